@@ -1,0 +1,118 @@
+#pragma once
+// The typed N-dimensional array: a strided view of one to ten dimensions over a
+// shared, reference-counted data block. Slices, sub-ranges and part views are
+// arrays of their own over the same block.
+
+#include "base/array/arry_type.h"
+
+#include <cstdint>
+#include <utility>
+
+class ArryShape;
+
+// Data block services. A block is one heap allocation: a header {reference
+// count, payload size} directly in front of a 64-byte aligned payload. Arrays
+// hold the payload address. Reference counts are plain integers: arrays live on
+// one thread only.
+void ReleaseBlock(char *payload);             // drops one reference, frees at the last
+void ShareBlock(char *&field, char *payload); // an empty data field takes a reference
+int32_t BlockRefCount(const char *payload);   // 0 for null
+uint32_t BlockSize(const char *payload);      // payload bytes, 0 for null
+
+// Arrays are not copyable: a copy would have to choose between sharing and
+// copying the block, and the callers say which (shared views and copies are
+// explicit operations). Moving hands over records and block reference and
+// leaves the source empty.
+class Arry {
+public:
+  static constexpr int MaxRank = 10;
+
+  Arry() = default;
+  // One-dimensional array of n elements.
+  Arry(ArryType type, uint32_t n);
+  // Every count 1; the single element copied from value (element-size bytes).
+  Arry(ArryType type, int rank, const void *value);
+  // Laid out from the counts over a new block.
+  Arry(ArryType type, int rank, const uint32_t *counts);
+  // An int list is ambiguous between counts and an element value: say which by
+  // passing uint32_t counts or a void pointer.
+  Arry(ArryType type, int rank, const int32_t *countsOrValue) = delete;
+  Arry(ArryType type, const DimSpec &spec);
+  Arry(ArryType type, const ArryShape &shape);
+  // A view with a new shape over another array's block (its data field).
+  Arry(char *data, ArryType type, int rank, const uint32_t *counts);
+  Arry(char *data, ArryType type, const DimSpec &spec);
+  ~Arry();
+
+  Arry(const Arry &) = delete;
+  Arry &operator=(const Arry &) = delete;
+  Arry(Arry &&other) noexcept;
+  Arry &operator=(Arry &&other) noexcept;
+
+  // On failure these leave the array empty (type set).
+  void Create(ArryType type, int rank, const uint32_t *counts);
+  void CreateView(ArryType type, char *data, int rank, const uint32_t *counts);
+
+  void Clear(); // empty, element type kept
+  void Swap(Arry &other);
+
+  // Data block.
+  void AllocData(uint64_t bytes);
+  void ReallocData(uint64_t bytes);
+  void ReleaseData();
+  void ShareData(const Arry &other);
+  void SetDataBlock(char *payload);
+  void SetRawData(const void *bytes, uint64_t n);
+  bool IsShared() const;
+  bool SameData(const Arry &other) const;
+
+  // Records and validation.
+  void EnsureRecords(int n);
+  void CopyRecords(const Arry &other);
+  uint32_t LayoutDims(const uint32_t *counts, uint32_t elementSize);
+  int Validate() const;
+  ArryDim *Dims() const { return records; }
+
+  // Queries; n is a visible dimension unless noted.
+  const ArryDim &Dim(int n) const;
+  ArryDim &Dim(int n) { return const_cast<ArryDim &>(std::as_const(*this).Dim(n)); }
+  const ArryDim &DimRecord(int n, bool all) const;
+  ArryDim &DimRecord(int n, bool all) {
+    return const_cast<ArryDim &>(std::as_const(*this).DimRecord(n, all));
+  }
+  uint32_t DimSize(int n) const { return Dim(n).count; }
+  uint32_t DimFullSize(int n) const { return Dim(n).fullLength; }
+  bool IsDimSubranged(int n) const;
+  int CountSubranged() const;
+  int32_t GetDimRange(int n, ArryRange &range) const;
+  void GetDimInfo(int n, ArryDimInfo &info) const;
+  uint32_t Length() const;
+  uint32_t Count() const;
+  uint32_t AllocatedCount() const;
+  int GetCounts(uint32_t *list) const;
+  int GetFullLengths(uint32_t *list) const;
+  int GetFreeLengths(int32_t *list) const;
+  int FixedCount() const { return recordCount - rank; }
+
+  // Addressing.
+  char *ElementPtr(const int32_t *indexes, int n) const;
+  char *FirstElementPtr(int64_t *byteStep = nullptr, const ArryDim **record = nullptr) const;
+  char *LastElementPtr() const;
+  char *BasePtr(int *count) const;
+  char *InitCursors(ArrCursor *cursors, int n) const;
+
+  ArryType Type() const { return static_cast<ArryType>(type); }
+  uint32_t ElementSize() const { return ArryElementSize(type); }
+  int Rank() const { return rank; }
+  int RecordCount() const { return recordCount; }
+  int RecordCapacity() const { return recordCapacity; }
+  char *Data() const { return data; }
+
+protected:
+  ArryDim *records = nullptr;
+  uint8_t recordCount = 0;
+  uint8_t recordCapacity = 0;
+  uint8_t type = ArrDouble;
+  int8_t rank = 0;
+  char *data = nullptr;
+};
