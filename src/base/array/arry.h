@@ -108,6 +108,13 @@ public:
   int RecordCapacity() const { return recordCapacity; }
   char *Data() const { return data; }
 
+  // ---- In-place element operations (base/engine/) ----
+
+  // ---- Views, copies and reshaping (base/array/arry_views*.cpp) ----
+
+  // ---- Constructors that build a new array from others (base/engine/) ----
+
+
 protected:
   ArryDim *records = nullptr;
   uint8_t recordCount = 0;
