@@ -1,0 +1,350 @@
+#include "app/settings/ini_import.h"
+
+#include "app/settings/settings_key.h"
+#include "platform/settings_store.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Room of the entry-name list (each name with its terminator, the list with a second one) and of
+// one value, terminator included: what does not fit is left out or cut.
+constexpr std::size_t kNameListRoom = 10000;
+constexpr std::size_t kValueRoom = 1000;
+// Factory settings are a few kilobytes; a larger file is not taken.
+constexpr std::size_t kMaxIniBytes = 16u << 20;
+
+struct IniEntry {
+  std::string name;
+  std::string value;
+};
+
+std::string SystemDir() {
+  if (const char *dir = std::getenv("ORVALIS_SYSTEM_DIR"); dir && *dir)
+    return dir;
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty())
+    return {};
+  return (exe.parent_path() / ".." / "share" / "orvalis").lexically_normal().string();
+}
+
+bool ReadFileBytes(const char *path, std::string &bytes) {
+  // O_NONBLOCK: a FIFO in place of the file must not block the start.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) <= kMaxIniBytes;
+  char chunk[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n == 0)
+      break;
+    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxIniBytes)
+      ok = false;
+    else
+      bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t extra;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= s.size())
+      return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80)
+        return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string &out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A factory file written on Windows is in its ANSI code page.
+std::string Windows1252ToUtf8(std::string_view s) {
+  static const std::uint16_t k80[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(s.size() + s.size() / 2);
+  for (char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : c);
+  }
+  return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z')
+      y = static_cast<char>(y + 32);
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+
+// Cuts a text to fewer than `room` bytes without splitting a UTF-8 sequence.
+void CutToRoom(std::string &s, std::size_t room) {
+  if (s.size() < room)
+    return;
+  std::size_t cut = room - 1;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+    --cut;
+  s.resize(cut);
+}
+
+// The entries of the first section of that name, as the profile functions give them: names and
+// values trimmed, a value in matching quotes without them, the first of equal names only.
+bool ReadIniSection(const char *path, const char *section, std::vector<IniEntry> &entries) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes))
+    return false;
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF"))
+    text.remove_prefix(3);
+  std::string converted;
+  if (!IsValidUtf8(text)) {
+    converted = Windows1252ToUtf8(text);
+    text = converted;
+  }
+  const std::string_view wanted = Trim(section);
+  bool inSection = false, found = false;
+  std::size_t listUsed = 1; // the list's final terminator
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos)
+      end = text.size();
+    const std::string_view line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line.front() == ';')
+      continue;
+    if (line.front() == '[') {
+      if (found)
+        break; // only the first section of that name counts
+      std::string_view name = line.substr(1);
+      name = name.substr(0, name.find(']'));
+      inSection = EqualNoCase(Trim(name), wanted);
+      found = inSection;
+      continue;
+    }
+    if (!inSection)
+      continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+      continue;
+    const std::string_view name = Trim(line.substr(0, eq));
+    std::string_view value = Trim(line.substr(eq + 1));
+    if (name.empty())
+      continue;
+    bool seen = false;
+    for (const IniEntry &e : entries)
+      seen = seen || EqualNoCase(e.name, name);
+    if (seen)
+      continue;
+    if (listUsed + name.size() + 1 > kNameListRoom)
+      break;
+    listUsed += name.size() + 1;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    IniEntry entry{std::string(name), std::string(value)};
+    CutToRoom(entry.value, kValueRoom);
+    entries.push_back(std::move(entry));
+  }
+  return !entries.empty();
+}
+
+// 1 for blanks, an optional '-', an optional '+', digits and blanks (a lone sign counts);
+// 0 for an empty or all-blank text; -1 otherwise.
+int IntegerTextKind(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsBlank(s[i]))
+    ++i;
+  if (i == s.size())
+    return 0;
+  if (s[i] == '-')
+    ++i;
+  if (i < s.size() && s[i] == '+')
+    ++i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    ++i;
+  while (i < s.size() && IsBlank(s[i]))
+    ++i;
+  return i == s.size() ? 1 : -1;
+}
+
+// The value as C's atol reads it, for a 32-bit long: white space, one sign, digits; beyond the
+// range it stays at the nearest end.
+int Atol32(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (IsBlank(s[i]) || (s[i] >= '\n' && s[i] <= '\r')))
+    ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+    negative = s[i++] == '-';
+  long long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    if (v <= static_cast<long long>(INT_MAX) + 1)
+      v = v * 10 + (s[i] - '0');
+  if (negative)
+    v = -v;
+  return static_cast<int>(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
+}
+
+bool IsStringName(std::string_view entry, std::span<const char *const> stringNames) {
+  for (const char *name : stringNames) {
+    if (!name)
+      continue;
+    if (name[0] == '*') {
+      if (entry.find(name + 1) != std::string_view::npos)
+        return true;
+    } else if (EqualNoCase(entry, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const char *const kDiagramTexts[] = {"Position", "Size", "Angle", "*.Pos", "*.Grid"};
+const char *const kPlotTexts[] = {"PaperWidth", "PaperHeight", "FontHeight"};
+
+const char *const kFactorySections[] = {"Links", "Client",  "PlotWin", "Cmd", "Diag2D", "Diag3D",
+                                        "Frame", "BmpView", "Edit",    "Fit", "Trn",    "Plot"};
+
+// Marks the first start: "X" in section "Frame" is missing until the import has run.
+constexpr int kAbsentX = -123456;
+
+} // namespace
+
+const char *WindowsDirPath(std::string &holder, const char *name) {
+  if (!name || !*name)
+    return nullptr;
+  if (name[0] == '/') {
+    if (std::strlen(name) > static_cast<std::size_t>(kMaxIniPath))
+      return nullptr;
+    holder = name;
+    return holder.c_str();
+  }
+  std::string path = SystemDir();
+  if (path.empty())
+    return nullptr;
+  if (path.back() != '/')
+    path += '/';
+  path += name;
+  if (path.size() > static_cast<std::size_t>(kMaxIniPath))
+    return nullptr;
+  holder = std::move(path);
+  return holder.c_str();
+}
+
+std::span<const char *const> IniStringNames(const char *section) {
+  if (!section)
+    return {};
+  if (EqualNoCase(section, "Diag2D") || EqualNoCase(section, "Diag3D"))
+    return kDiagramTexts;
+  if (EqualNoCase(section, "Plot"))
+    return kPlotTexts;
+  return {};
+}
+
+bool ImportIniSection(const char *section, std::span<const char *const> stringNames) {
+  if (!section)
+    return false;
+  std::string holder;
+  const char *path = WindowsDirPath(holder, "Orvalis.ini");
+  std::vector<IniEntry> entries;
+  if (!path || !ReadIniSection(path, section, entries))
+    return false;
+  SettingsKey key(platform::kSettingsRoot, section, true);
+  if (!key.IsOpen())
+    return false;
+  for (const IniEntry &e : entries) {
+    if (e.value.empty())
+      continue;
+    if (IntegerTextKind(e.value) != 1 || IsStringName(e.name, stringNames)) {
+      key.WriteString(e.name.c_str(), e.value.c_str());
+    } else {
+      key.WriteInt(e.name.c_str(), Atol32(e.value));
+    }
+  }
+  return true;
+}
+
+bool ImportFactorySettings() {
+  if (SettingsKey(platform::kSettingsRoot, "Frame", true).ReadInt("X", kAbsentX) != kAbsentX)
+    return false;
+  for (const char *section : kFactorySections)
+    ImportIniSection(section, IniStringNames(section));
+  SettingsKey frame(platform::kSettingsRoot, "Frame", true);
+  if (frame.ReadInt("X", kAbsentX) == kAbsentX)
+    frame.WriteInt("X", 0);
+  return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The program's settings: keys addressed by backslash-separated paths below the program root
+// ("Software\\Qantrel\\Orvalis\\Frame"), each with sub-keys and typed values. A 32-bit integer,
+// a string and a binary value are kept apart: reading a value as another type finds nothing.
+// The value with the empty name is the key's default value.
+//
+// One text file holds one root (registry.ini for the current user, machine.ini for the
+// machine-wide settings). Nothing is kept between uses: every operation reads the file as it is
+// now, and every change writes it again, atomically (temporary file, fsync, rename).
+// Names of keys and values compare without regard to case; the stored spelling is kept.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The program's root key; the settings file stands for it.
+inline constexpr const char *kSettingsRoot = "Software\\Qantrel\\Orvalis";
+
+enum class SettingsHive { CurrentUser, LocalMachine };
+
+enum class SettingsType { Dword, String, Binary };
+
+struct SettingsValueInfo {
+  std::string name;
+  SettingsType type;
+};
+
+class SettingsStore {
+public:
+  // The file of the hive in ConfigDir().
+  explicit SettingsStore(SettingsHive hive = SettingsHive::CurrentUser);
+  // A store kept in the given file.
+  explicit SettingsStore(std::filesystem::path file);
+  ~SettingsStore();
+  SettingsStore(const SettingsStore &) = delete;
+  SettingsStore &operator=(const SettingsStore &) = delete;
+
+  // $ORVALIS_CONFIG_DIR when set, else $XDG_CONFIG_HOME/Qantrel/Orvalis (XDG default ~/.config).
+  // Empty when no folder can be found.
+  static std::filesystem::path ConfigDir();
+  // registry.ini (current user) or machine.ini in ConfigDir(); empty without a folder.
+  static std::filesystem::path FileOf(SettingsHive hive);
+  const std::filesystem::path &File() const { return file_; }
+
+  // Keys. Paths must lie at or below kSettingsRoot; the root always exists.
+  bool CreateKey(std::string_view key); // creates missing parents too; true when it exists now
+  bool KeyExists(std::string_view key);
+  bool DeleteKey(std::string_view key); // with everything below it; the root cannot go
+  // Sub-key names and values of a key, ordered by name; nullopt when the key does not exist.
+  std::optional<std::vector<std::string>> SubKeys(std::string_view key);
+  std::optional<std::vector<SettingsValueInfo>> Values(std::string_view key);
+
+  // Values. A read answers nullopt when the key or value is missing or of another type.
+  std::optional<std::uint32_t> ReadDword(std::string_view key, std::string_view name);
+  std::optional<std::string> ReadString(std::string_view key, std::string_view name);
+  std::optional<std::vector<std::uint8_t>> ReadBinary(std::string_view key, std::string_view name);
+  std::optional<SettingsType> TypeOf(std::string_view key, std::string_view name);
+
+  // A write replaces a value of the same name whatever its type. The key must exist.
+  // False when the key is missing or the file could not be written (the file is then unchanged).
+  bool WriteDword(std::string_view key, std::string_view name, std::uint32_t value);
+  bool WriteString(std::string_view key, std::string_view name, std::string_view text);
+  bool WriteBinary(std::string_view key, std::string_view name, std::span<const std::uint8_t> data);
+  bool DeleteValue(std::string_view key, std::string_view name); // false when it was missing
+
+  // Limits: key names of at most 255 bytes, value names of at most 16383 bytes, at most 512
+  // levels below the root, and a file of at most 64 MiB with at most 100000 keys and 1000000
+  // values. A damaged file is read as far as it makes sense; what breaks a limit is skipped.
+  static constexpr std::size_t kMaxKeyName = 255;
+  static constexpr std::size_t kMaxValueName = 16383;
+  static constexpr std::size_t kMaxDepth = 512;
+  static constexpr std::size_t kMaxFileBytes = 64u << 20;
+  static constexpr std::size_t kMaxKeys = 100000;
+  static constexpr std::size_t kMaxValues = 1000000;
+
+  // The parsed file (internal).
+  struct Value;
+  struct Node;
+  struct Tree;
+
+private:
+  bool Load();                      // reads the file; false when it exists but is unusable
+  Node *Find(std::string_view key); // after Load
+  bool Save();                      // writes the tree; on failure forgets what was loaded
+  template <class F> bool Change(std::string_view key, std::string_view name, F &&apply);
+
+  std::filesystem::path file_;
+  std::unique_ptr<Tree> tree_;
+};
+
+} // namespace platform

@@ -1,0 +1,448 @@
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::SettingsHive;
+using platform::SettingsStore;
+using platform::SettingsType;
+
+namespace {
+
+const char kFrame[] = "Software\\Qantrel\\Orvalis\\Frame";
+const char kPlot[] = "Software\\Qantrel\\Orvalis\\Plot";
+const char kRoot[] = "Software\\Qantrel\\Orvalis";
+
+// Each test gets its own settings folder.
+class SettingsStoreTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orv-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    if (const char *old = std::getenv("ORVALIS_CONFIG_DIR"))
+      oldDir_ = old;
+    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (oldDir_)
+      ::setenv("ORVALIS_CONFIG_DIR", oldDir_->c_str(), 1);
+    else
+      ::unsetenv("ORVALIS_CONFIG_DIR");
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+  fs::path File() const { return dir_ / "registry.ini"; }
+  std::string FileText() const {
+    std::ifstream in(File(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void WriteFileText(const std::string &text) const {
+    std::ofstream(File(), std::ios::binary) << text;
+  }
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename());
+    return names;
+  }
+
+  fs::path dir_;
+  std::optional<std::string> oldDir_;
+};
+
+TEST_F(SettingsStoreTest, FileLiesInTheConfigFolder) {
+  EXPECT_EQ(SettingsStore::FileOf(SettingsHive::CurrentUser), File());
+  EXPECT_EQ(SettingsStore::FileOf(SettingsHive::LocalMachine), dir_ / "machine.ini");
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  EXPECT_TRUE(fs::exists(File()));
+  EXPECT_FALSE(fs::exists(dir_ / "machine.ini"));
+}
+
+TEST_F(SettingsStoreTest, FolderFollowsXdgWithoutOverride) {
+  const char *oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> savedXdg =
+      oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
+  const char *oldHome = std::getenv("HOME");
+  const std::optional<std::string> savedHome =
+      oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+  ::unsetenv("ORVALIS_CONFIG_DIR");
+  ::setenv("XDG_CONFIG_HOME", "/xdg/conf", 1);
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(SettingsStore::FileOf(SettingsHive::CurrentUser),
+            fs::path("/xdg/conf/Qantrel/Orvalis/registry.ini"));
+  ::setenv("XDG_CONFIG_HOME", "relative/conf", 1); // not valid: the default takes over
+  EXPECT_EQ(SettingsStore::ConfigDir(), fs::path("/home/someone/.config/Qantrel/Orvalis"));
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(SettingsStore::ConfigDir(), fs::path("/home/someone/.config/Qantrel/Orvalis"));
+  if (savedXdg)
+    ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
+  if (savedHome)
+    ::setenv("HOME", savedHome->c_str(), 1);
+  else
+    ::unsetenv("HOME");
+}
+
+TEST_F(SettingsStoreTest, TypesAreKeptApart) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteDword(kFrame, "X", 12));
+  EXPECT_EQ(store.ReadDword(kFrame, "X"), 12u);
+  EXPECT_EQ(store.ReadString(kFrame, "X"), std::nullopt);
+  EXPECT_EQ(store.ReadBinary(kFrame, "X"), std::nullopt);
+  EXPECT_EQ(store.TypeOf(kFrame, "X"), SettingsType::Dword);
+
+  // A write of another type replaces the value.
+  ASSERT_TRUE(store.WriteString(kFrame, "X", "12"));
+  EXPECT_EQ(store.ReadDword(kFrame, "X"), std::nullopt);
+  EXPECT_EQ(store.ReadString(kFrame, "X"), "12");
+
+  const std::vector<std::uint8_t> bytes = {0, 1, 0xFF};
+  ASSERT_TRUE(store.WriteBinary(kFrame, "X", bytes));
+  EXPECT_EQ(store.ReadString(kFrame, "X"), std::nullopt);
+  EXPECT_EQ(store.ReadBinary(kFrame, "X"), bytes);
+  EXPECT_EQ(store.TypeOf(kFrame, "X"), SettingsType::Binary);
+  EXPECT_EQ(store.TypeOf(kFrame, "Y"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, NamesIgnoreCaseAndKeepTheirSpelling) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey("software\\QANTREL\\orvalis\\PlotWin\\Größe"));
+  ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\plotwin\\GRÖSSE", "a", 1) == false);
+  ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\plotwin\\GRÖßE", "PaperWidth", 1));
+  ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\PLOTWIN\\größe", "paperwidth", 2));
+  EXPECT_EQ(store.ReadDword("Software\\Qantrel\\Orvalis\\PlotWin\\Größe", "PAPERWIDTH"), 2u);
+  EXPECT_EQ(*store.SubKeys(kRoot), std::vector<std::string>{"PlotWin"});
+  EXPECT_EQ(*store.SubKeys("Software\\Qantrel\\Orvalis\\PlotWin"),
+            std::vector<std::string>{"Größe"});
+  const auto values = store.Values("Software\\Qantrel\\Orvalis\\plotwin\\größe");
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->size(), 1u);
+  EXPECT_EQ((*values)[0].name, "PaperWidth");
+}
+
+TEST_F(SettingsStoreTest, SubKeysAndValuesAreEnumerated) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(std::string(kPlot) + "\\b"));
+  ASSERT_TRUE(store.CreateKey(std::string(kPlot) + "\\A\\deeper"));
+  ASSERT_TRUE(store.WriteString(kPlot, "Zeta", "z"));
+  ASSERT_TRUE(store.WriteDword(kPlot, "alpha", 1));
+  ASSERT_TRUE(store.WriteBinary(kPlot, "Mid", std::vector<std::uint8_t>{1}));
+
+  EXPECT_EQ(*store.SubKeys(kPlot), (std::vector<std::string>{"A", "b"}));
+  EXPECT_EQ(*store.SubKeys(std::string(kPlot) + "\\b"), std::vector<std::string>{});
+  const auto values = *store.Values(kPlot);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].name, "alpha");
+  EXPECT_EQ(values[0].type, SettingsType::Dword);
+  EXPECT_EQ(values[1].name, "Mid");
+  EXPECT_EQ(values[1].type, SettingsType::Binary);
+  EXPECT_EQ(values[2].name, "Zeta");
+  EXPECT_EQ(values[2].type, SettingsType::String);
+  EXPECT_EQ(store.SubKeys("Software\\Qantrel\\Orvalis\\Missing"), std::nullopt);
+  EXPECT_EQ(store.Values("Software\\Qantrel\\Orvalis\\Missing"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, WritesNeedAnExistingKeyBelowTheRoot) {
+  SettingsStore store;
+  EXPECT_FALSE(store.WriteDword(kFrame, "X", 1)); // not created yet
+  EXPECT_FALSE(store.KeyExists(kFrame));
+  EXPECT_TRUE(store.KeyExists(kRoot));
+  EXPECT_FALSE(store.CreateKey("Software\\Other\\Orvalis"));
+  EXPECT_FALSE(store.CreateKey("Software\\Qantrel"));
+  EXPECT_FALSE(store.CreateKey(std::string(kRoot) + "\\" + std::string(256, 'k')));
+  EXPECT_TRUE(store.CreateKey(std::string(kRoot) + "\\" + std::string(255, 'k')));
+  // Empty parts of a path are ignored.
+  EXPECT_TRUE(store.CreateKey("\\Software\\\\Qantrel\\Orvalis\\Frame\\"));
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 1));
+}
+
+TEST_F(SettingsStoreTest, DefaultValueIsTheEmptyName) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteString(kFrame, "", "standard"));
+  ASSERT_TRUE(store.WriteString(kFrame, "@", "named at"));
+  SettingsStore again;
+  EXPECT_EQ(again.ReadString(kFrame, ""), "standard");
+  EXPECT_EQ(again.ReadString(kFrame, "@"), "named at");
+  EXPECT_TRUE(again.DeleteValue(kFrame, ""));
+  EXPECT_EQ(again.ReadString(kFrame, ""), std::nullopt);
+  EXPECT_EQ(again.ReadString(kFrame, "@"), "named at");
+}
+
+TEST_F(SettingsStoreTest, DeletesValuesAndKeysWithEverythingBelow) {
+  SettingsStore store;
+  const std::string deep = std::string(kPlot) + "\\Sub\\Deeper";
+  ASSERT_TRUE(store.CreateKey(deep));
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteDword(deep, "V", 1));
+  ASSERT_TRUE(store.WriteDword(kPlot, "W", 2));
+  ASSERT_TRUE(store.WriteDword(kFrame, "X", 3));
+
+  EXPECT_TRUE(store.DeleteValue(kPlot, "w"));
+  EXPECT_FALSE(store.DeleteValue(kPlot, "w"));
+  EXPECT_EQ(store.ReadDword(kPlot, "W"), std::nullopt);
+
+  EXPECT_TRUE(store.DeleteKey("Software\\Qantrel\\Orvalis\\PLOT"));
+  EXPECT_FALSE(store.KeyExists(deep));
+  EXPECT_FALSE(store.KeyExists(kPlot));
+  EXPECT_FALSE(store.DeleteKey(kPlot));
+  EXPECT_FALSE(store.DeleteKey(kRoot));
+  EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), 3u);
+  EXPECT_EQ(*SettingsStore().SubKeys(kRoot), std::vector<std::string>{"Frame"});
+  // A key made again starts empty.
+  ASSERT_TRUE(store.CreateKey(deep));
+  EXPECT_EQ(store.ReadDword(deep, "V"), std::nullopt);
+}
+
+TEST_F(SettingsStoreTest, EverythingSurvivesTheFile) {
+  std::string allBytes;
+  for (int i = 0; i < 256; ++i)
+    allBytes += static_cast<char>(i);
+  struct Case {
+    std::string key; // below the root
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Frame", "plain", "C:\\Programme\\Orvalis\\daten.xdf"},
+      {"Frame", "line\nbreak", "a\r\nb\tc"},
+      {"Frame", "equals=sign", "x=y=z"},
+      {"Frame", "[bracket]", "[not a header]"},
+      {"Frame", ";comment", "#not a comment; really"},
+      {"Frame", " blanks ", "  both ends  "},
+      {"Frame", "empty", ""},
+      {"Frame", "umlaut Größe", "Öffnen äöü ß"},
+      {"Frame", "bytes", allBytes},
+      {"Frame", "\\x41", "\\x41 \\n \\"},
+      {"Odd/Key [1]=2", "@", "named at"},
+      {"Odd/Key [1]=2\\ sub ", "", "default value"},
+      {"#key;", "name", "value"},
+  };
+  {
+    SettingsStore store;
+    for (const Case &c : cases) {
+      const std::string key = std::string(kRoot) + "\\" + c.key;
+      ASSERT_TRUE(store.CreateKey(key)) << c.key;
+      ASSERT_TRUE(store.WriteString(key, c.name, c.text)) << c.name;
+    }
+    ASSERT_TRUE(store.CreateKey(kPlot));
+    ASSERT_TRUE(store.WriteDword(kPlot, "max", 0xFFFFFFFFu));
+    ASSERT_TRUE(store.WriteDword(kPlot, "min", 0x80000000u));
+    std::vector<std::uint8_t> blob(allBytes.begin(), allBytes.end());
+    ASSERT_TRUE(store.WriteBinary(kPlot, "blob", blob));
+    ASSERT_TRUE(store.WriteBinary(kPlot, "none", {}));
+  }
+  SettingsStore store;
+  for (const Case &c : cases) {
+    EXPECT_EQ(store.ReadString(std::string(kRoot) + "\\" + c.key, c.name), c.text) << c.name;
+  }
+  EXPECT_EQ(store.ReadDword(kPlot, "max"), 0xFFFFFFFFu);
+  EXPECT_EQ(store.ReadDword(kPlot, "min"), 0x80000000u);
+  EXPECT_EQ(store.ReadBinary(kPlot, "blob"),
+            std::vector<std::uint8_t>(allBytes.begin(), allBytes.end()));
+  EXPECT_EQ(store.ReadBinary(kPlot, "none"), std::vector<std::uint8_t>{});
+  EXPECT_EQ(*store.SubKeys(std::string(kRoot) + "\\Odd/Key [1]=2"),
+            std::vector<std::string>{" sub "});
+  // Every line of the file is one line: nothing a value holds breaks it.
+  for (char c : FileText())
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+}
+
+TEST_F(SettingsStoreTest, FileIsReadableText) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteDword(kFrame, "X", static_cast<std::uint32_t>(-8)));
+  ASSERT_TRUE(store.WriteString(kFrame, "Title", "a=b"));
+  ASSERT_TRUE(store.CreateKey(std::string(kRoot) + "\\Toolbars\\Bar1"));
+  ASSERT_TRUE(store.WriteBinary(std::string(kRoot) + "\\Toolbars\\Bar1", "",
+                                std::vector<std::uint8_t>{0x0A, 0xFF}));
+  EXPECT_EQ(FileText(), "; Orvalis settings\n\n"
+                        "[Frame]\n"
+                        "Title=sz:a\\=b\n"
+                        "X=dword:-8\n"
+                        "\n"
+                        "[Toolbars]\n"
+                        "\n"
+                        "[Toolbars/Bar1]\n"
+                        "@=hex:0aff\n"
+                        "\n");
+}
+
+TEST_F(SettingsStoreTest, HandEditedLinesAreRead) {
+  WriteFileText("\xEF\xBB\xBF# edited by hand\r\n"
+                "  [Frame]  \r\n"
+                "  X = dword:0x10  \r\n"
+                "Y=dword:4294967295\n"
+                "Title = sz:Hallo Welt\n"
+                "Data = hex:0A, 0b ,FF\n");
+  SettingsStore store;
+  EXPECT_EQ(store.ReadDword(kFrame, "X"), 16u);
+  EXPECT_EQ(store.ReadDword(kFrame, "Y"), 0xFFFFFFFFu);
+  EXPECT_EQ(store.ReadString(kFrame, "Title"), "Hallo Welt");
+  EXPECT_EQ(store.ReadBinary(kFrame, "Data"), (std::vector<std::uint8_t>{0x0A, 0x0B, 0xFF}));
+}
+
+TEST_F(SettingsStoreTest, DamagedLinesAreSkipped) {
+  std::string deepHeader = "[";
+  for (int i = 0; i < 600; ++i)
+    deepHeader += i ? "/k" : "k";
+  deepHeader += "]\nDeep=dword:1\n";
+  WriteFileText("Orphan=dword:1\n" // before any key
+                "[Frame]\n"
+                "Good=dword:5\n"
+                "NoType=5\n"
+                "BadType=float:1.5\n"
+                "Big=dword:4294967296\n"
+                "Neg=dword:-2147483649\n"
+                "Junk=dword:12abc\n"
+                "Odd=hex:abc\n"
+                "NotHex=hex:zz\n"
+                "=sz:nameless\n"
+                "just text\n"
+                "Cut=sz:ends in \\\n"
+                "[Broken\n"
+                "InBroken=dword:1\n"
+                "[Frame//Empty]\n"
+                "InEmpty=dword:1\n" +
+                deepHeader +
+                "[Frame]\n"
+                "Later=sz:" +
+                std::string(1 << 20, 'v') + "\n" + std::string("\0\0\xff\xfe garbage\n", 13) +
+                "Tail=dword:7");
+  SettingsStore store;
+  EXPECT_EQ(store.ReadDword(kFrame, "Good"), 5u);
+  EXPECT_EQ(store.ReadDword(kFrame, "Tail"), 7u);
+  EXPECT_EQ(store.ReadString(kFrame, "Later")->size(), 1u << 20);
+  EXPECT_EQ(store.ReadString(kFrame, "Cut"), "ends in ");
+  for (const char *skipped : {"NoType", "BadType", "Big", "Neg", "Junk", "Odd", "NotHex",
+                              "InBroken", "InEmpty", "Orphan", ""})
+    EXPECT_EQ(store.TypeOf(kFrame, skipped), std::nullopt) << skipped;
+  EXPECT_EQ(store.TypeOf(kRoot, "Orphan"), std::nullopt);
+  EXPECT_EQ(*store.SubKeys(kRoot), std::vector<std::string>{"Frame"});
+  // The next write leaves a clean file with what was read.
+  ASSERT_TRUE(store.WriteDword(kFrame, "Good", 6));
+  EXPECT_EQ(FileText().find("garbage"), std::string::npos);
+  SettingsStore again;
+  EXPECT_EQ(again.ReadDword(kFrame, "Good"), 6u);
+  EXPECT_EQ(again.ReadDword(kFrame, "Tail"), 7u);
+}
+
+TEST_F(SettingsStoreTest, RandomBytesNeverBreakTheStore) {
+  std::mt19937 random(1234);
+  for (int round = 0; round < 50; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 4000);
+    const char alphabet[] = "[]/\\=@:;#\n\r\t xsdwordhexz0123456789";
+    for (int i = 0; i < length; ++i) {
+      text += random() % 4 ? alphabet[random() % (sizeof alphabet - 1)]
+                           : static_cast<char>(random() % 256);
+    }
+    WriteFileText(text);
+    SettingsStore store;
+    ASSERT_TRUE(store.KeyExists(kRoot));
+    const auto keys = store.SubKeys(kRoot);
+    ASSERT_TRUE(keys);
+    // Whatever was read survives a write and a new read unchanged.
+    ASSERT_TRUE(store.CreateKey(kFrame));
+    ASSERT_TRUE(store.WriteDword(kFrame, "Marker", static_cast<std::uint32_t>(round)));
+    SettingsStore again;
+    EXPECT_EQ(again.ReadDword(kFrame, "Marker"), static_cast<std::uint32_t>(round));
+    for (const std::string &k : *keys)
+      EXPECT_TRUE(again.KeyExists(std::string(kRoot) + "\\" + k));
+  }
+}
+
+TEST_F(SettingsStoreTest, UnusableFileIsNeitherReadNorReplaced) {
+  fs::create_directory(File()); // a folder where the file should be
+  SettingsStore store;
+  EXPECT_FALSE(store.CreateKey(kFrame));
+  EXPECT_FALSE(store.KeyExists(kRoot));
+  EXPECT_TRUE(fs::is_directory(File()));
+  fs::remove(File());
+
+  ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0); // must not block
+  EXPECT_FALSE(store.CreateKey(kFrame));
+  EXPECT_EQ(store.ReadDword(kFrame, "X"), std::nullopt);
+  EXPECT_TRUE(fs::is_fifo(File()));
+}
+
+// Keeps writes of this process below a file size, as a full disk would.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFile) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteDword(kFrame, "X", 1));
+  const std::string before = FileText();
+  {
+    FileSizeLimit limit(before.size() + 100);
+    EXPECT_FALSE(store.WriteString(kFrame, "Long", std::string(10000, 'l')));
+  }
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.ini"}); // no temporary left
+  // The failed value is not seen, neither by this store nor by a new one.
+  EXPECT_EQ(store.ReadString(kFrame, "Long"), std::nullopt);
+  EXPECT_EQ(SettingsStore().ReadString(kFrame, "Long"), std::nullopt);
+  EXPECT_EQ(store.ReadDword(kFrame, "X"), 1u);
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 2));
+  EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), 2u);
+}
+
+TEST_F(SettingsStoreTest, EveryUseSeesTheFileAsItIsNow) {
+  SettingsStore first;
+  SettingsStore second;
+  ASSERT_TRUE(first.CreateKey(kFrame));
+  ASSERT_TRUE(first.WriteDword(kFrame, "A", 1));
+  EXPECT_EQ(second.ReadDword(kFrame, "A"), 1u);
+  ASSERT_TRUE(second.WriteDword(kFrame, "B", 2));
+  ASSERT_TRUE(first.WriteDword(kFrame, "C", 3)); // keeps B
+  EXPECT_EQ(second.ReadDword(kFrame, "B"), 2u);
+  EXPECT_EQ(second.ReadDword(kFrame, "C"), 3u);
+  fs::remove(File());
+  EXPECT_FALSE(first.KeyExists(kFrame));
+  EXPECT_FALSE(first.WriteDword(kFrame, "A", 1));
+}
+
+TEST_F(SettingsStoreTest, MachineSettingsAreASecondFile) {
+  SettingsStore user(SettingsHive::CurrentUser);
+  SettingsStore machine(SettingsHive::LocalMachine);
+  ASSERT_TRUE(machine.CreateKey(kFrame));
+  ASSERT_TRUE(machine.WriteDword(kFrame, "X", 9));
+  EXPECT_FALSE(user.KeyExists(kFrame));
+  EXPECT_EQ(SettingsStore(SettingsHive::LocalMachine).ReadDword(kFrame, "X"), 9u);
+}
+
+} // namespace
