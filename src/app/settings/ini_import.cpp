@@ -1,6 +1,8 @@
 #include "app/settings/ini_import.h"
 
 #include "app/settings/settings_key.h"
+#include "base/text/text_encoding.h"
+#include "base/text/text_routines.h"
 #include "platform/settings_store.h"
 
 #include <cerrno>
@@ -60,70 +62,6 @@ bool ReadFileBytes(const char *path, std::string &bytes) {
   }
   ::close(fd);
   return ok;
-}
-
-bool IsValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t extra;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size())
-      return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80)
-        return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-void AppendUtf8(std::string &out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// A factory file written on Windows is in its ANSI code page.
-std::string Windows1252ToUtf8(std::string_view s) {
-  static const std::uint16_t k80[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  std::string out;
-  out.reserve(s.size() + s.size() / 2);
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : c);
-  }
-  return out;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -222,25 +160,6 @@ bool ReadIniSection(const char *path, const char *section, std::vector<IniEntry>
   return !entries.empty();
 }
 
-// 1 for blanks, an optional '-', an optional '+', digits and blanks (a lone sign counts);
-// 0 for an empty or all-blank text; -1 otherwise.
-int IntegerTextKind(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && IsBlank(s[i]))
-    ++i;
-  if (i == s.size())
-    return 0;
-  if (s[i] == '-')
-    ++i;
-  if (i < s.size() && s[i] == '+')
-    ++i;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-    ++i;
-  while (i < s.size() && IsBlank(s[i]))
-    ++i;
-  return i == s.size() ? 1 : -1;
-}
-
 // The value as C's atol reads it, for a 32-bit long: white space, one sign, digits; beyond the
 // range it stays at the nearest end.
 int Atol32(std::string_view s) {
@@ -329,7 +248,7 @@ bool ImportIniSection(const char *section, std::span<const char *const> stringNa
   for (const IniEntry &e : entries) {
     if (e.value.empty())
       continue;
-    if (IntegerTextKind(e.value) != 1 || IsStringName(e.name, stringNames)) {
+    if (CheckIntegerText(e.value.c_str(), true) != 1 || IsStringName(e.name, stringNames)) {
       key.WriteString(e.name.c_str(), e.value.c_str());
     } else {
       key.WriteInt(e.name.c_str(), Atol32(e.value));
