@@ -22,9 +22,7 @@ template <int Code, class T> void MapScalar(const Arry &a, const void *s) {
   WalkLines(a, [s](char *p, int64_t step, uint32_t n) {
     const T v = LoadOperand<T>(s);
     if (step == static_cast<int64_t>(sizeof(T))) {
-      T *q = reinterpret_cast<T *>(p);
-      for (uint32_t i = 0; i < n; ++i)
-        ElemOp<Code, true>(q[i], v);
+      ForRun(reinterpret_cast<T *>(p), n, [v](T &x) { ElemOp<Code, true>(x, v); });
     } else {
       for (uint32_t i = 0; i < n; ++i, p += step)
         ElemOp<Code, true>(*reinterpret_cast<T *>(p), v);

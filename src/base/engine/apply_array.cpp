@@ -38,10 +38,9 @@ template <int Code, class T, class S> void MapPair(PairWalk &walk, bool shared) 
       if constexpr (Code == OpAssign && std::is_same_v<T, S>) {
         std::memcpy(pt, ps, static_cast<size_t>(n) * sizeof(T));
       } else {
-        T *__restrict t = reinterpret_cast<T *>(pt);
-        const S *__restrict s = reinterpret_cast<const S *>(ps);
-        for (uint32_t i = 0; i < n; ++i)
-          ElemOp<Code, false>(t[i], s[i]);
+        // No overlap here: the blocks differ.
+        ForRunPair(reinterpret_cast<T *>(pt), reinterpret_cast<const S *>(ps), n,
+                   [](T &t, S s) { ElemOp<Code, false>(t, s); });
       }
       return;
     }

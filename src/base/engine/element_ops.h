@@ -74,6 +74,28 @@ inline ArrCplx CplxDiv(ArrCplx a, ArrCplx b) {
   return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
 }
 
+// Contiguous runs in blocks of a fixed length, so that the compiler
+// vectorises the block body even where its cost model refuses loops of unknown
+// length; then the remainder one by one. f(element) or f(target, source).
+constexpr uint32_t kRunBlock = 16;
+template <class T, class F> inline void ForRun(T *q, uint32_t n, F &&f) {
+  T *const end = q + (n & ~(kRunBlock - 1));
+  for (; q != end; q += kRunBlock)
+    for (int j = 0; j < int{kRunBlock}; ++j)
+      f(q[j]);
+  for (uint32_t r = n & (kRunBlock - 1); r; --r)
+    f(*q++);
+}
+template <class T, class S, class F>
+inline void ForRunPair(T *__restrict t, const S *__restrict s, uint32_t n, F &&f) {
+  T *const end = t + (n & ~(kRunBlock - 1));
+  for (; t != end; t += kRunBlock, s += kRunBlock)
+    for (int j = 0; j < int{kRunBlock}; ++j)
+      f(t[j], s[j]);
+  for (uint32_t r = n & (kRunBlock - 1); r; --r)
+    f(*t++, *s++);
+}
+
 template <class S> inline ArrCplx AsCplx(S s) { return ConvertElement<ArrCplx>(s); }
 
 // One element step of an arithmetic code: x is the target element, s the

@@ -16,7 +16,8 @@ inline Arry MakeArry(ArryType type, std::initializer_list<T> values,
   if (counts.empty())
     counts.push_back(static_cast<uint32_t>(values.size()));
   Arry a(type, static_cast<int>(counts.size()), counts.data());
-  std::memcpy(a.Data(), values.begin(), values.size() * sizeof(T));
+  if (values.size())
+    std::memcpy(a.Data(), values.begin(), values.size() * sizeof(T));
   return a;
 }
 
