@@ -514,3 +514,23 @@ TEST(CreateBinaryOp, RejectsUnsupportedCombinations) {
               c.error)
         << c.op;
 }
+
+TEST(CreateBinaryOp, ReadsOperandViews) {
+  // The second operand is row 2 of a 3 x 3 block (a fixed first record); the
+  // first is columns 0 and 2 of each row of a 2 x 3 block (rows 2 and 3 of it).
+  std::vector<double> block(9);
+  for (int i = 0; i < 9; ++i)
+    block[i] = i;
+  TestArry row(ArrDouble, 2, std::vector<uint32_t>{3, 3}.data());
+  std::memcpy(row.Data(), block.data(), sizeof(double) * 9);
+  row.Collapse(0, 2);
+  row.Dims()[1] = {0, 2, 2, 3, 8, 0}; // 6, 8
+  Arry m = Doubles({1, 2, 3, 4, 5, 6}, {2, 3});
+  m.Dims()[1] = {0, 2, 2, 3, 8, 0}; // 1 3 / 4 6
+  Arry r;
+  Arry::CreateBinaryOp(r, ArrDouble, m, row, BinMultiply);
+  EXPECT_EQ(Counts(r), (std::vector<uint32_t>{2, 2}));
+  ExpectSame(Values(r), {6, 24, 24, 48}, "views");
+  Arry::CreateBinaryOp(r, ArrInt, m, row, BinLess);
+  ExpectSame(Values(r), {1, 1, 1, 1}, "views compared");
+}
