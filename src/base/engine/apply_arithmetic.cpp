@@ -171,6 +171,8 @@ template <class T> void Arithmetic(const Arry &a, int32_t op, void *s, void *d) 
 } // namespace
 
 void EngineArithmetic(const Arry &a, int32_t op, void *s, void *d) {
+  if (!s || (!d && (op == OpRamp || op == OpRampFromDouble)))
+    return; // no operand to read
   const bool known = VisitElemType(
       a.Type(), [&](auto tag) { Arithmetic<typename decltype(tag)::Type>(a, op, s, d); });
   if (!known && op == OpRampFromDouble)

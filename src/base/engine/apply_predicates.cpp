@@ -154,5 +154,7 @@ template <class T> void Predicate(const Arry &a, int32_t op, void *s) {
 } // namespace
 
 void EnginePredicate(const Arry &a, int32_t op, void *s) {
+  if (!s && op < OpFillGapsWhere)
+    return; // no operand to read or result to write
   VisitElemType(a.Type(), [&](auto tag) { Predicate<typename decltype(tag)::Type>(a, op, s); });
 }

@@ -194,6 +194,8 @@ void EngineLinePosition(const Arry &a, bool largest, void *s) {
 }
 
 void EngineReduction(const Arry &a, int32_t op, void *s, void *d) {
+  if (!s || (!d && (op == OpMinAbove || op == OpMaxBelow)))
+    return; // no result to write
   const bool known =
       VisitElemType(a.Type(), [&](auto tag) { Reduce<typename decltype(tag)::Type>(a, op, s, d); });
   if (!known && op != OpSum && op != OpProduct && op != OpArgMin && op != OpArgMax)

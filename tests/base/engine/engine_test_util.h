@@ -3,6 +3,7 @@
 
 #include "base/array/arry.h"
 #include "base/engine/element_convert.h"
+#include "base/text/any_error.h"
 
 #include <cstdint>
 #include <cstring>
