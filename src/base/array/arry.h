@@ -9,6 +9,7 @@
 #include <utility>
 
 class ArryShape;
+enum ArryBinOp : int32_t;
 
 // Data block services. A block is one heap allocation: a header {reference
 // count, payload size} directly in front of a 64-byte aligned payload. Arrays
@@ -133,6 +134,14 @@ public:
   // ---- Views, copies and reshaping (base/array/arry_views*.cpp) ----
 
   // ---- Constructors that build a new array from others (base/engine/) ----
+  // Each builds result (any previous content dropped) with its own contiguous
+  // block; on an exception result is left empty.
+  static Arry &CreateScalarOp(Arry &result, ArryType type, const void *scalar,
+                              const Arry &source, ArryBinOp op);
+  static Arry &CreateBinaryOp(Arry &result, ArryType type, const Arry &first,
+                              const Arry &second, ArryBinOp op);
+  // code: an ArryMaskCode, 1000 + ArryPredicate for a predicate mask.
+  static Arry &CreateMask(Arry &result, ArryType type, const Arry &source, int32_t code);
 
 protected:
   ArryDim *records = nullptr;
