@@ -169,6 +169,20 @@ public:
   int CompareShape(const Arry &other) const;
   bool SameShape(const Arry &other) const { return CompareShape(other) == 0; }
 
+  // Gathers by index arrays (base/engine/gather*.cpp). Modes: 0 pick, 1 leave
+  // out, 2 interpolate with clamping, 3 and more with extrapolation at the ends.
+  static void Gather(Arry &result, const Arry &source, const Arry &index, int mode);
+  static void GatherFrom(Arry &result, const Arry &source, const Arry &index, int mode);
+  static void GatherInPlace(Arry &array, const Arry &index, int mode);
+  static void GatherSlices(Arry &result, const Arry &source, const Arry &index, int dim,
+                           int leaveOut);
+  static void GatherAlongDim(Arry &array, const Arry &index, int dim, int leaveOut);
+
+  // Table lookup, index lists and sort index (base/engine/lookup*.cpp, sort_index.cpp).
+  static void IndexInterpolate(Arry &result, const Arry &table, const Arry &query);
+  int FindIndices(int code, const Arry &source); // code 1000 + ArryPredicate
+  void SortIndex(const Arry &source, bool ascending);
+
   // ---- Constructors that build a new array from others (base/engine/) ----
 
 protected:
