@@ -9,6 +9,7 @@
 #include <utility>
 
 class ArryShape;
+enum ArryBinOp : int32_t;
 
 // Data block services. A block is one heap allocation: a header {reference
 // count, payload size} directly in front of a 64-byte aligned payload. Arrays
@@ -109,6 +110,26 @@ public:
   char *Data() const { return data; }
 
   // ---- In-place element operations (base/engine/) ----
+  // Applies ArryOp op to every element of the view (the elements change, the
+  // view does not). s and d are addresses whose meaning the code fixes; the
+  // result is the byte count of a failed raw transfer, else 0.
+  int Apply(int32_t op, void *s, void *d = nullptr) const;
+  // Assignment from another array with broadcasting and conversion.
+  Arry &SetValues(const Arry &other);
+  void SetZero();
+  // The process-wide text output of Print; returning -1 skips the rest of a line.
+  using PrintFunction = int (*)(const char *format, ...);
+  static void SetPrintFunction(PrintFunction fn);
+  static PrintFunction GetPrintFunction();
+  // Prints every element with format, or the type's default format for null.
+  void Print(const char *format = nullptr) const;
+  // Evenly spaced values from start to end in element order.
+  void FillLinear(double start, double end);
+  // op applied to every pair (target element, source element); the source may
+  // have a lower rank and is then repeated over the target's leading dimensions.
+  static void ApplyArray(Arry &target, int32_t op, const Arry &source);
+  using PairFunction = void (*)(void *target, const void *source);
+  static void ForEachPair(Arry &target, PairFunction fn, const Arry &source);
 
   // ---- Views, copies and reshaping (base/array/arry_views*.cpp) ----
 
@@ -184,6 +205,14 @@ public:
   void SortIndex(const Arry &source, bool ascending);
 
   // ---- Constructors that build a new array from others (base/engine/) ----
+  // Each builds result (any previous content dropped) with its own contiguous
+  // block; on an exception result is left empty.
+  static Arry &CreateScalarOp(Arry &result, ArryType type, const void *scalar,
+                              const Arry &source, ArryBinOp op);
+  static Arry &CreateBinaryOp(Arry &result, ArryType type, const Arry &first,
+                              const Arry &second, ArryBinOp op);
+  // code: an ArryMaskCode, 1000 + ArryPredicate for a predicate mask.
+  static Arry &CreateMask(Arry &result, ArryType type, const Arry &source, int32_t code);
 
 protected:
   ArryDim *records = nullptr;

@@ -35,7 +35,7 @@ enum ArryOp : int32_t {
   OpLog10Or = 26,
   OpLnOr = 27,
   OpReciprocalOr = 28,
-  OpRoundToInt = 29,  // ApplyArray only: int target = floor(s + 0.5)
+  OpRoundToInt = 29, // ApplyArray only: int target = floor(s + 0.5)
   OpRemainder = 30,
   OpSubtractFrom = 31,
   OpTimesI = 32,

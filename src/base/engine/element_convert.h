@@ -38,10 +38,10 @@ inline int8_t LowByte(int32_t x) { return static_cast<int8_t>(static_cast<uint8_
 // Source element of type From converted to the target type To. A complex source
 // gives its real part (callers take the imaginary part explicitly).
 template <class To, class From> inline To ConvertElement(From x) {
-  if constexpr (IsCplxElem<From>) {
-    return ConvertElement<To>(x.re);
-  } else if constexpr (std::is_same_v<To, From>) {
+  if constexpr (std::is_same_v<To, From>) {
     return x;
+  } else if constexpr (IsCplxElem<From>) {
+    return ConvertElement<To>(x.re);
   } else if constexpr (IsCplxElem<To>) {
     return ArrCplx{static_cast<double>(x), 0.0};
   } else if constexpr (std::is_same_v<To, int8_t>) {
