@@ -182,6 +182,6 @@ void SplitComplex(const Arry &source, Arry *real, Arry *imag, int mode) {
     if (t->SameShape(view))
       ConvertView(*t, view, 0);
     else
-      throw ArryError(10, t, t->Rank()); // until the engine's broadcasting assignment is merged
+      t->SetValues(view); // broadcast over the target's leading dimensions
   }
 }

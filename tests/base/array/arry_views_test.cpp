@@ -258,6 +258,10 @@ TEST(ArryViews, SplitComplex) {
   SplitComplex(c, nullptr, &again, 2);
   EXPECT_FALSE(again.SameData(old)); // replaced even with an equal shape
   EXPECT_EQ(Values(again), (V{10, 11, 12, 13, 14}));
+  // Mode 0 keeps the target's shape and repeats the parts over its rows.
+  Arry rows(ArrDouble, DimSpec{2, {2, 5}});
+  SplitComplex(c, &rows, nullptr, 0);
+  EXPECT_EQ(Values(rows), (V{0, 1, 2, 3, 4, 0, 1, 2, 3, 4}));
   // The source may be one of the targets.
   Arry self = Complex5();
   Arry imag;
