@@ -3,6 +3,7 @@
 
 #include "base/array/arry.h"
 #include "base/engine/element_convert.h"
+#include "base/engine/gather_lines.h"
 #include "base/text/any_error.h"
 
 #include <cmath>
@@ -10,25 +11,7 @@
 
 namespace {
 
-// Byte addressing of the lines of a view: first element, outer steps and the
-// step along the line.
-struct Lines {
-  char *first;
-  int rank;
-  uint32_t count[Arry::MaxRank];
-  int64_t step[Arry::MaxRank];
-
-  explicit Lines(const Arry &a) : first(a.FirstElementPtr()), rank(a.Rank()) {
-    const ArryDim *d = a.Dims();
-    for (int r = 0, k = 0; r < a.RecordCount(); ++r)
-      if (!d[r].collapse) {
-        count[k] = d[r].count;
-        step[k++] = d[r].ByteStep();
-      }
-  }
-  uint32_t Inner() const { return count[rank - 1]; }
-  int64_t InnerStep() const { return step[rank - 1]; }
-};
+using Lines = ViewLines;
 
 // Walks the lines of the index array (its outer counts) and hands over the
 // matching line of the index, the source and the compact result.
