@@ -2,7 +2,7 @@
 // a binary operation of a scalar and an array, or of two arrays.
 
 #include "base/engine/create_binary_elements.h"
-#include "base/engine/create_walk.h"
+#include "base/engine/engine_walk.h"
 #include "base/text/any_error.h"
 
 using namespace binops;
@@ -68,12 +68,13 @@ Arry &Arry::CreateScalarOp(Arry &result, ArryType type, const void *scalar, cons
     char *dst = out.Data();
     const uint32_t size = out.ElementSize();
     const char *s = static_cast<const char *>(scalar);
-    createwalk::ForEachRun(source, [&](const createwalk::Run &x) {
+    WalkLines(source, [&](const char *x, int64_t step, uint32_t n) {
       if (scalarFirst)
-        fn(dst, s, 0, x.start, x.step, x.count);
+        fn(dst, s, 0, x, step, n);
       else
-        fn(dst, x.start, x.step, s, 0, x.count);
-      dst += static_cast<uint64_t>(x.count) * size;
+        fn(dst, x, step, s, 0, n);
+      dst += static_cast<uint64_t>(n) * size;
+      return true;
     });
     result.Clear();
     result.Swap(out);
@@ -116,13 +117,15 @@ Arry &Arry::CreateBinaryOp(Arry &result, ArryType type, const Arry &first, const
     BuildLike(out, type, larger);
     char *dst = out.Data();
     const uint32_t size = out.ElementSize();
-    createwalk::ForEachRunPair(larger, smaller,
-                               [&](const createwalk::Run &l, const createwalk::Run &s) {
-                                 const createwalk::Run &a = firstLarger ? l : s;
-                                 const createwalk::Run &b = firstLarger ? s : l;
-                                 fn(dst, a.start, a.step, b.start, b.step, l.count);
-                                 dst += static_cast<uint64_t>(l.count) * size;
-                               });
+    PairWalk walk;
+    walk.Init(larger, smaller); // counts checked above
+    walk.Run([&](const char *l, int64_t ls, const char *s, int64_t ss, uint32_t n) {
+      if (firstLarger)
+        fn(dst, l, ls, s, ss, n);
+      else
+        fn(dst, s, ss, l, ls, n);
+      dst += static_cast<uint64_t>(n) * size;
+    });
     result.Clear();
     result.Swap(out);
   } catch (...) {

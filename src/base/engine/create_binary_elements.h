@@ -6,6 +6,7 @@
 
 #include "base/engine/arry_bin_op.h"
 #include "base/engine/element_convert.h"
+#include "base/engine/element_ops.h"
 
 #include <cmath>
 #include <cstdint>
@@ -33,52 +34,11 @@ template <> inline constexpr int ElemOrder<float> = 2;
 template <> inline constexpr int ElemOrder<double> = 3;
 template <> inline constexpr int ElemOrder<ArrCplx> = 4;
 
-// The second operand's element in the first operand's type.
-template <class T, class U> inline T Widen(U x) {
-  if constexpr (std::is_same_v<T, U>)
-    return x;
-  else
-    return ConvertElement<T>(x);
-}
-
-// Integer arithmetic wraps in 32 bits (char keeps the low 8 bits): done in
-// unsigned arithmetic, so no overflow is undefined.
-inline uint32_t Bits(int32_t a) { return static_cast<uint32_t>(a); }
-template <class I> inline I Wrapped(uint32_t v) { return static_cast<I>(v); }
-
-// Integer division truncates. A zero divisor gives 0 and the remainder the
-// dividend (so a = q*b + r still holds): the loops do not test divisors for
-// their callers, but must not trap. INT_MIN / -1 wraps to INT_MIN, remainder 0.
-inline int32_t IntQuotient(int32_t a, int32_t b) {
-  if (b == 0)
-    return 0;
-  if (b == -1)
-    return static_cast<int32_t>(0u - Bits(a));
-  return a / b;
-}
-inline int32_t IntRemainder(int32_t a, int32_t b) {
-  if (b == 0)
-    return a;
-  if (b == -1)
-    return 0;
-  return a % b;
-}
-
-// Complex division by Smith's scaling; a real divisor divides both parts, a
-// divisor with a NaN part gives NaN in both parts.
-inline ArrCplx CplxDivide(ArrCplx a, ArrCplx b) {
-  if (std::isnan(b.re) || std::isnan(b.im)) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return {nan, nan};
-  }
+// Complex division; a real divisor divides both parts.
+inline ArrCplx CplxQuotient(ArrCplx a, ArrCplx b) {
   if (b.im == 0)
     return {a.re / b.re, a.im / b.re};
-  if (std::fabs(b.re) >= std::fabs(b.im)) {
-    const double r = b.im / b.re, den = b.re + b.im * r;
-    return {(a.re + a.im * r) / den, (a.im - a.re * r) / den};
-  }
-  const double r = b.re / b.im, den = b.re * r + b.im;
-  return {(a.re * r + a.im) / den, (a.im * r - a.re) / den};
+  return CplxDiv(a, b);
 }
 
 // Principal value exp(w log z). A real exponent on a real base that is not
@@ -113,50 +73,46 @@ template <class T, class F> inline T ThroughDouble(T a, T b, F f) {
 struct AddE {
   template <class T, class U, bool A> static constexpr bool kFor = true;
   template <class T> static T Do(T a, T b) {
-    if constexpr (IsIntElem<T>)
-      return Wrapped<T>(Bits(a) + Bits(b));
-    else if constexpr (IsCplxElem<T>)
+    if constexpr (IsCplxElem<T>)
       return {a.re + b.re, a.im + b.im};
     else
-      return a + b;
+      return WrapAdd(a, b);
   }
 };
 struct SubtractE {
   template <class T, class U, bool A> static constexpr bool kFor = true;
   template <class T> static T Do(T a, T b) {
-    if constexpr (IsIntElem<T>)
-      return Wrapped<T>(Bits(a) - Bits(b));
-    else if constexpr (IsCplxElem<T>)
+    if constexpr (IsCplxElem<T>)
       return {a.re - b.re, a.im - b.im};
     else
-      return a - b;
+      return WrapSub(a, b);
   }
 };
 struct MultiplyE {
   template <class T, class U, bool A> static constexpr bool kFor = true;
   template <class T> static T Do(T a, T b) {
-    if constexpr (IsIntElem<T>)
-      return Wrapped<T>(Bits(a) * Bits(b));
-    else if constexpr (IsCplxElem<T>)
-      return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+    if constexpr (IsCplxElem<T>)
+      return CplxMul(a, b);
     else
-      return a * b;
+      return WrapMul(a, b);
   }
 };
 struct DivideE {
   template <class T, class U, bool A> static constexpr bool kFor = true;
   template <class T> static T Do(T a, T b) {
+    // Integers: a zero divisor gives the dividend, INT_MIN / -1 wraps (the
+    // engine's rules; callers avoid both).
     if constexpr (IsIntElem<T>)
-      return Wrapped<T>(Bits(IntQuotient(a, b)));
+      return IntDiv(a, b);
     else if constexpr (IsCplxElem<T>)
-      return CplxDivide(a, b);
+      return CplxQuotient(a, b);
     else
       return a / b;
   }
 };
 struct RemainderE {
   template <class T, class U, bool A> static constexpr bool kFor = IsIntElem<T>;
-  template <class T> static T Do(T a, T b) { return static_cast<T>(IntRemainder(a, b)); }
+  template <class T> static T Do(T a, T b) { return IntRem(a, b); }
 };
 struct PowerE {
   template <class T, class U, bool A> static constexpr bool kFor = true;

@@ -22,7 +22,7 @@ void RunLine(char *out, const char *pa, int64_t sa, const char *pb, int64_t sb, 
       Store(out, Op::Do(Load<T>(pa), b));
   } else {
     for (uint32_t i = 0; i < n; ++i, pa += sa, pb += sb, out += sizeof(R))
-      Store(out, Op::Do(Load<T>(pa), Widen<T>(Load<U>(pb))));
+      Store(out, Op::Do(Load<T>(pa), ConvertElement<T>(Load<U>(pb))));
   }
 }
 

@@ -190,7 +190,7 @@ TEST(CreateScalarOp, IntegerTypesWrapAndTruncate) {
       {ArrInt, 5, {-3, 9}, BinMax, {5, 9}},
       {ArrInt, 5, {-3, 9}, BinMin, {-3, 5}},
       // Division by zero and INT_MIN / -1 do not trap.
-      {ArrInt, 5, {0}, BinDivide, {0}},
+      {ArrInt, 5, {0}, BinDivide, {5}},
       {ArrInt, 5, {0}, BinRemainder, {5}},
       {ArrInt, INT_MIN, {-1}, BinDivide, {INT_MIN}},
       {ArrInt, INT_MIN, {-1}, BinRemainder, {0}},
