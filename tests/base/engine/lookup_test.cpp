@@ -1,6 +1,7 @@
 #include "base/array/arry.h"
 
 #include "base/array/arry_test_util.h"
+#include "base/engine/arry_op.h"
 #include "base/engine/lookup.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,37 @@ TEST(SortIndex, OrdersTiesAndAliasing) {
   EXPECT_EQ(Values(ch)[149], 0);
   Arry grid = Make(ArrDouble, {2, 2}, {0, 1, 2, 3});
   ExpectArryError([&] { ch.SortIndex(grid, true); }, 7, 2);
+}
+
+TEST(FindIndices, PositionsOfMatchingElements) {
+  struct Case {
+    int code;
+    ArryType type;
+    V source;
+    V expected;
+  } cases[] = {
+      {1000 + PredNan, ArrDouble, {1, kNan, 3, kNan}, {1, 3}},
+      {1000 + PredNotNan, ArrFloat, {1, kNan, 3, kNan}, {0, 2}},
+      {1000 + PredZero, ArrInt, {0, 5, 0}, {0, 2}},
+      {1000 + PredMax, ArrDouble, {4, 9, 2, 9}, {1, 3}},
+  };
+  for (const Case &c : cases) {
+    Arry src = Vec(c.type, c.source);
+    Arry r(ArrFloat, 1u);
+    EXPECT_EQ(r.FindIndices(c.code, src), static_cast<int>(c.expected.size()));
+    EXPECT_EQ(r.Type(), ArrFloat);
+    EXPECT_EQ(Values(r), c.expected);
+  }
+  // Nothing found: the result is emptied with its type kept.
+  Arry r(ArrInt, 3u);
+  EXPECT_EQ(r.FindIndices(1000 + PredNan, Vec(ArrDouble, {1, 2})), 0);
+  EXPECT_EQ(r.Rank(), 0);
+  EXPECT_EQ(r.Type(), ArrInt);
+  // In place over the source; a view counts positions of the view.
+  Arry a = Vec(ArrDouble, {kNan, 1, kNan, 2, kNan, kNan});
+  a.SubRange({1, 5, 1}, 0);
+  EXPECT_EQ(a.FindIndices(1000 + PredNan, a), 3);
+  EXPECT_EQ(Values(a), (V{1, 3, 4}));
+  Arry grid = Make(ArrDouble, {2, 2}, {0, 1, 2, 3});
+  ExpectArryError([&] { r.FindIndices(1000, grid); }, 7, 2);
 }
