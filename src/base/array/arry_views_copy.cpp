@@ -2,6 +2,7 @@
 
 #include "base/array/arry.h"
 #include "base/array/arry_views.h"
+#include "base/engine/arry_op.h"
 #include "base/text/any_error.h"
 
 namespace {
@@ -11,6 +12,8 @@ int PartOf(uint32_t flags) {
     return 0;
   return (flags & Arry::CopyImagPart) ? 2 : 1;
 }
+// The engine's element operation that copies that part with conversion.
+int32_t PartOp(int part) { return part == 0 ? OpAssign : part == 1 ? OpRealPart : OpImagPart; }
 } // namespace
 
 Arry::Arry(const Arry &source, ArryType t, uint32_t flags) {
@@ -73,7 +76,7 @@ void Arry::CopyFrom(const Arry &src, uint32_t flags) {
         if (!part && type == src.type)
           CopyViewBytes(*this, whole);
         else
-          ConvertView(*this, whole, part);
+          ApplyArray(*this, PartOp(part), whole);
       }
       if (!(flags & CopyAllRecords))
         CopyLayout(src);
@@ -89,7 +92,7 @@ void Arry::CopyFrom(const Arry &src, uint32_t flags) {
     if (!part && type == src.type)
       CopyViewBytes(*this, src);
     else
-      ConvertView(*this, src, part);
+      ApplyArray(*this, PartOp(part), src);
   } catch (...) {
     Clear();
     throw;
