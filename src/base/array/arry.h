@@ -133,6 +133,77 @@ public:
 
   // ---- Views, copies and reshaping (base/array/arry_views*.cpp) ----
 
+  // Copy, conversion or shared view of a source (CopyFrom), this array's
+  // element type set to the given type first.
+  Arry(const Arry &source, ArryType type, uint32_t flags);
+
+  // Sub-ranges relative to the current view; the *Dim forms return the number
+  // of elements available from the new start before the count limits it.
+  void SubRange(const ArryRange &range, int n);
+  uint32_t SubRangeDim(int32_t start, int32_t count, int32_t step, int n);
+  void SubRangeAll(const ArryRange *ranges); // one per visible dimension; step 0 skips
+  // Ranges relative to the full length.
+  void SetRange(const ArryRange &range, int n);
+  uint32_t SetRangeDim(int32_t start, int32_t count, int32_t step, int n);
+  void SetRangeAll(const ArryRange *ranges);
+  void ResetDimRange(int n);
+  void ResetRanges();
+
+  // Slices: collapsing fixes one index of a dimension; the rank drops by one.
+  void FixIndex(int32_t i, int n);
+  void FixRecord(int record, int32_t i); // record number among all records
+  int UnfixAll();
+  bool UnfixRecord(int n, bool all);
+  void ApplyFixPattern(const int32_t *indexes, bool all);
+  bool ShiftFixedIndex(int32_t amount, int n, bool all);
+  void GetLayoutShape(ArryShape &shape) const;
+
+  // Copy flags of CopyFrom and Assign.
+  enum : uint32_t {
+    CopyAllRecords = 0x01, // shared view: whole block visible; block copy: no view
+    CopyWholeBlock = 0x02,
+    CopyShare = 0x04,
+    CopyLayoutOnly = 0x08,
+    CopyRealPart = 0x10,
+    CopyImagPart = 0x20, // with CopyRealPart
+  };
+  void CopyFrom(const Arry &source, uint32_t flags); // on an empty array
+  void Assign(const Arry &source, uint32_t flags);
+  void CopyLayout(const Arry &source);
+  void MakeUnique();
+  void ViewAllParts();
+
+  // Reshaping.
+  void Resize(int rank, const uint32_t *counts);
+  void ResizeToShape(const ArryShape &shape);
+  void ResizeToSpec(const DimSpec &spec);
+  void ResizeDims(int rank, const int32_t *counts); // negative counts are refused
+  void Resize1D(uint32_t n);
+  void Redim(int rank, const uint32_t *counts);
+  void RedimToSpec(const DimSpec &spec);
+  void RedimToShape(const ArryShape &shape);
+  void Redim1D(uint32_t n);
+  void RedimFromShape(const Arry &source, const ArryShape &shape);
+  void RedimFromSpec(const Arry &source, const DimSpec &spec);
+  void Transpose();
+
+  int CompareShape(const Arry &other) const;
+  bool SameShape(const Arry &other) const { return CompareShape(other) == 0; }
+
+  // Gathers by index arrays (base/engine/gather*.cpp). Modes: 0 pick, 1 leave
+  // out, 2 interpolate with clamping, 3 and more with extrapolation at the ends.
+  static void Gather(Arry &result, const Arry &source, const Arry &index, int mode);
+  static void GatherFrom(Arry &result, const Arry &source, const Arry &index, int mode);
+  static void GatherInPlace(Arry &array, const Arry &index, int mode);
+  static void GatherSlices(Arry &result, const Arry &source, const Arry &index, int dim,
+                           int leaveOut);
+  static void GatherAlongDim(Arry &array, const Arry &index, int dim, int leaveOut);
+
+  // Table lookup, index lists and sort index (base/engine/lookup*.cpp, sort_index.cpp).
+  static void IndexInterpolate(Arry &result, const Arry &table, const Arry &query);
+  int FindIndices(int code, const Arry &source); // code 1000 + ArryPredicate
+  void SortIndex(const Arry &source, bool ascending);
+
   // ---- Constructors that build a new array from others (base/engine/) ----
   // Each builds result (any previous content dropped) with its own contiguous
   // block; on an exception result is left empty.
