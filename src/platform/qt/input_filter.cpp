@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace platform::detail {
@@ -64,14 +65,26 @@ public:
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget)
       return false;
-    // Qt offers an unused key event to the parents as well; take it once, at its first receiver.
-    QWidget *focus = QApplication::focusWidget();
-    if (focus ? widget != focus : widget != widget->window())
+    // Qt offers a key event its receiver leaves to the parents as well; take it once, at its
+    // first receiver.
+    auto *key = static_cast<QKeyEvent *>(e);
+    if (key == last_.event && key->timestamp() == last_.timestamp && key->key() == last_.key &&
+        e->type() == last_.type && last_.receiver && widget->isAncestorOf(last_.receiver))
       return false;
-    return Translate(*widget, *static_cast<QKeyEvent *>(e));
+    last_ = {key, key->timestamp(), key->key(), e->type(), widget};
+    return Translate(*widget, *key);
   }
 
 private:
+  struct Seen {
+    const QKeyEvent *event = nullptr;
+    quint64 timestamp = 0;
+    int key = 0;
+    QEvent::Type type = QEvent::None;
+    QPointer<QWidget> receiver;
+  };
+  Seen last_;
+
   static bool Translate(QWidget &widget, const QKeyEvent &e) {
     Runtime &rt = Runtime::Get();
     const bool down = e.type() == QEvent::KeyPress;
@@ -100,7 +113,7 @@ private:
       return consumed;
     };
     if (vk) {
-      const bool sys = alt || vk == VK_F1 + 9; // F10 is a system key
+      const bool sys = alt || vk == VK_MENU || vk == VK_F1 + 9; // so are Alt and F10
       const std::uint32_t msg =
           down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
       if (offer({msg, static_cast<WParam>(vk), flags}))
@@ -138,6 +151,38 @@ int VirtualKeyOf(const QKeyEvent &e) {
   for (const KeyRow &row : kKeys)
     if (row.qtKey == key)
       return row.vk;
+  return 0;
+}
+
+int QtKeyOf(int vk) {
+  if (vk >= 'A' && vk <= 'Z')
+    return Qt::Key_A + (vk - 'A');
+  if (vk >= '0' && vk <= '9')
+    return Qt::Key_0 + (vk - '0');
+  if (vk >= VK_F1 && vk < VK_F1 + 24)
+    return Qt::Key_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+    return Qt::Key_0 + (vk - VK_NUMPAD0);
+  switch (vk) {
+  case VK_ADD:
+  case VK_OEM_PLUS:
+    return Qt::Key_Plus;
+  case VK_SUBTRACT:
+  case VK_OEM_MINUS:
+    return Qt::Key_Minus;
+  case VK_MULTIPLY:
+    return Qt::Key_Asterisk;
+  case VK_DIVIDE:
+    return Qt::Key_Slash;
+  case VK_DECIMAL:
+  case VK_OEM_PERIOD:
+    return Qt::Key_Period;
+  default:
+    break;
+  }
+  for (const KeyRow &row : kKeys)
+    if (row.vk == vk)
+      return row.qtKey;
   return 0;
 }
 

@@ -12,5 +12,7 @@ namespace platform::detail {
 void InstallInputFilter(QObject *parent);
 // The virtual-key code of a Qt key event; 0 when there is none.
 int VirtualKeyOf(const QKeyEvent &e);
+// The Qt key of a virtual-key code; 0 when there is none.
+int QtKeyOf(int vk);
 
 } // namespace platform::detail

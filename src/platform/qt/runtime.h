@@ -121,6 +121,8 @@ public:
   // Keys held down, as the input filter saw them.
   bool KeyDown(int vk) const;
   void NoteKey(int vk, bool down);
+  // Timestamps of synthetic key events, so that two strokes are never taken for one.
+  quint64 NextSyntheticTimestamp() { return ++syntheticTime_; }
 
 protected:
   bool event(QEvent *e) override;
@@ -170,6 +172,7 @@ private:
   Handle focus_ = 0;
   bool settingFocus_ = false;
   std::set<int> keysDown_;
+  quint64 syntheticTime_ = 0;
 };
 
 } // namespace detail
