@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,7 @@ struct ColourDialogSpec {
   Colour initial = 0;
   std::array<Colour, 16> custom{}; // in: shown; out: as the person left them
   std::uint32_t flags = 0;         // CC_RGBINIT, CC_FULLOPEN, CC_SHOWHELP
-  int helpContext = 0;             // topic of the Help button (CC_SHOWHELP)
+  std::function<void()> help;      // what the Help button does (with CC_SHOWHELP)
 };
 
 struct FontDialogSpec {
@@ -57,7 +58,7 @@ struct FontDialogSpec {
   std::uint32_t flags = 0; // CF_EFFECTS, CF_LIMITSIZE, CF_APPLY, CF_SHOWHELP, ...
   int minSize = 0;         // points, with CF_LIMITSIZE
   int maxSize = 0;
-  int helpContext = 0;
+  std::function<void()> help; // what the Help button does (with CF_SHOWHELP)
 };
 
 struct FontDialogResult {

@@ -155,6 +155,16 @@ bool Window::Create() {
     peer_->SetEnabled(enabled_);
   });
   SetupWindow();
+  if (exists_) {
+    // As the system does at creation, after the set-up: the first size and place.
+    const Rect c = GetClientRect();
+    SendMessage(WM_SIZE, SIZE_RESTORED, MakeLParam(c.right, c.bottom));
+    if (exists_) {
+      const Point o =
+          parent_ ? parent_->ScreenToClient(ClientToScreen({0, 0})) : ClientToScreen({0, 0});
+      SendMessage(WM_MOVE, 0, MakeLParam(o.x, o.y));
+    }
+  }
   if (exists_ && visible_) {
     const int command = minimized_ ? SW_SHOWMINIMIZED : maximized_ ? SW_SHOWMAXIMIZED : SW_SHOW;
     rt.Sync([&] { peer_->Show(command); });

@@ -45,8 +45,9 @@ public:
   // True when this window is ancestor itself or lies below it.
   bool IsWithin(const Window *ancestor) const;
 
-  // Builds the Qt side, then runs SetupWindow; true when the window exists afterwards. Fails
-  // when the parent has no window yet.
+  // Builds the Qt side, runs SetupWindow, sends WM_SIZE and WM_MOVE and shows the window when
+  // it is to be visible; true when the window exists afterwards. Fails when the parent has no
+  // window yet.
   bool Create();
   // Takes the window and its children down: WM_DESTROY is sent to the window before its
   // children go; timers die, posted messages are dropped and the handle goes stale. Overrides

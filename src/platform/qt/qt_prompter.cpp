@@ -1,6 +1,5 @@
 #include "platform/qt_prompter.h"
 
-#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/qt/message_box_dialog.h"
 #include "platform/qt/runtime.h"
@@ -89,8 +88,8 @@ FontDescription FromQFont(const QFont &f) {
   return d;
 }
 
-// OK, Abbrechen and, with a help topic, Hilfe, below a picker widget.
-QHBoxLayout *AddButtonRow(QDialog &box, QVBoxLayout *layout, Window *owner, int helpContext) {
+// OK, Abbrechen and, when help is given, Hilfe, below a picker widget.
+QHBoxLayout *AddButtonRow(QDialog &box, QVBoxLayout *layout, const std::function<void()> &help) {
   auto *row = new QHBoxLayout;
   row->addStretch();
   auto *ok = new QPushButton(QStringLiteral("OK"));
@@ -100,19 +99,11 @@ QHBoxLayout *AddButtonRow(QDialog &box, QVBoxLayout *layout, Window *owner, int 
   QObject::connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
   row->addWidget(ok);
   row->addWidget(cancel);
-  if (helpContext) {
-    auto *help = new QPushButton(QStringLiteral("&Hilfe"));
-    const Handle h = owner ? owner->GetHandle() : 0;
-    QObject::connect(help, &QPushButton::clicked, &box, [h, helpContext] {
-      Runtime::Get().Guarded([&] {
-        HelpRequest request;
-        request.command = HELP_CONTEXT;
-        request.window = h;
-        request.context = static_cast<std::uint32_t>(helpContext);
-        ShowHelp(request);
-      });
-    });
-    row->addWidget(help);
+  if (help) {
+    auto *button = new QPushButton(QStringLiteral("&Hilfe"));
+    QObject::connect(button, &QPushButton::clicked, &box,
+                     [help] { Runtime::Get().Guarded([&] { help(); }); });
+    row->addWidget(button);
   }
   layout->addLayout(row);
   return row;
@@ -219,7 +210,7 @@ std::optional<Colour> QtPrompter::AskColour(Window *owner, ColourDialogSpec &spe
   if (spec.flags & CC_RGBINIT)
     picker->setCurrentColor(ToQColor(spec.initial));
   layout->addWidget(picker);
-  AddButtonRow(box, layout, owner, (spec.flags & CC_SHOWHELP) ? spec.helpContext : 0);
+  AddButtonRow(box, layout, (spec.flags & CC_SHOWHELP) ? spec.help : nullptr);
   const bool accepted = RunDialog(box);
   for (int i = 0; i < 16; ++i)
     spec.custom[static_cast<std::size_t>(i)] = FromQColor(QColorDialog::customColor(i));
@@ -237,8 +228,7 @@ std::optional<FontDialogResult> QtPrompter::AskFont(Window *owner, const FontDia
   picker->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   picker->setCurrentFont(ToQFont(spec.font));
   layout->addWidget(picker);
-  QHBoxLayout *row =
-      AddButtonRow(box, layout, owner, (spec.flags & CF_SHOWHELP) ? spec.helpContext : 0);
+  QHBoxLayout *row = AddButtonRow(box, layout, (spec.flags & CF_SHOWHELP) ? spec.help : nullptr);
   QColor colour = ToQColor(spec.colour);
   if (spec.flags & CF_EFFECTS) {
     auto *colourButton = new QPushButton(QStringLiteral("&Farbe..."));

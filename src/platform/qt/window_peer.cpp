@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 
 namespace platform {
 
@@ -42,6 +43,8 @@ WindowPeer::WindowPeer(Window &owner, QWidget *widget)
     : owner_(owner), widget_(widget), filter_(new Filter(this)) {
   Registry().insert(widget, this);
   widget->installEventFilter(filter_);
+  // A widget that Qt deletes by itself must not leave its address behind.
+  QObject::connect(widget, &QObject::destroyed, filter_, [widget] { Registry().remove(widget); });
 }
 
 WindowPeer::~WindowPeer() {

@@ -82,7 +82,7 @@ TEST(QtPrompter, CancelledDialogsAnswerNothing) {
   answerer.next = 0;
   ColourDialogSpec colour;
   colour.flags = CC_RGBINIT | CC_SHOWHELP;
-  colour.helpContext = 4405;
+  colour.help = [] {};
   for (std::size_t i = 0; i < colour.custom.size(); ++i)
     colour.custom[i] = MakeColour(static_cast<int>(i) * 10, 0, 0);
   const auto shown = colour.custom;

@@ -155,7 +155,11 @@ TEST(Window, MovingAChildReportsPositionAndSize) {
   top.MoveWindow({100, 50, 500, 350});
   top.Show(SW_SHOW);
   TestWindow child(&top, 7);
+  child.MoveWindow({1, 2, 41, 32});
   ASSERT_TRUE(child.Create());
+  ASSERT_EQ(child.Count(WM_SIZE), 1); // the first size comes with the window
+  EXPECT_EQ(child.received.back().msg, WM_MOVE);
+  EXPECT_EQ(child.received.back().lParam, MakeLParam(1, 2));
   child.received.clear();
 
   child.MoveWindow({10, 20, 110, 70});
