@@ -10,9 +10,10 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 
-# The base library once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The base library and the platform layer once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs" --target base_tests
-ctest --test-dir build-asan -R '^base\.' --output-on-failure --timeout 300 -j "$jobs"
+cmake --build build-asan -j "$jobs" --target base_tests platform_tests
+ctest --test-dir build-asan -R '^(base|platform)\.' --output-on-failure --timeout 300 -j "$jobs"
 
 ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs"

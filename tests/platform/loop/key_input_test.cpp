@@ -1,6 +1,6 @@
 #include "platform/application.h"
 #include "platform/keyboard.h"
-#include "platform/support/test_window.h"
+#include "support/test_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/application.h"
-#include "platform/support/test_window.h"
+#include "support/test_window.h"
 #include "platform/timer.h"
 
 #include <gtest/gtest.h>

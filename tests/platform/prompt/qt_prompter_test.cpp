@@ -1,7 +1,7 @@
 // The Qt dialogs themselves, answered by timers of the test while they are open.
 
 #include "platform/qt_prompter.h"
-#include "platform/support/test_window.h"
+#include "support/test_window.h"
 
 #include <gtest/gtest.h>
 

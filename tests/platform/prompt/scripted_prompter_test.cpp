@@ -1,5 +1,5 @@
 #include "platform/scripted_prompter.h"
-#include "platform/support/test_window.h"
+#include "support/test_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/application.h"
 #include "platform/handle_table.h"
-#include "platform/support/test_window.h"
+#include "support/test_window.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Every test of the platform runs with one application and a scripted prompter that fails any
+// Every GUI-capable test program runs with one application and a scripted prompter that fails any
 // prompt a test did not script, so nothing ever waits for a person.
 
 #include "platform/application.h"
