@@ -73,9 +73,11 @@ protected:
   std::vector<double> seq, prefix, suffix;
 };
 
-// Median filter over elements of type T. The window is kept as sorted keys
-// (an order-preserving integer image of the values, NaN above +Inf for doubles)
-// so removal finds the exact value that entered.
+// Median filter over elements of type T. The window of the 32-bit and double
+// kinds is kept as sorted keys (an order-preserving integer image of the
+// values, NaN above +Inf for doubles) so removal finds the exact value that
+// entered; the 16-bit kind keeps a histogram of the window instead. Small
+// windows of every kind go through a sorting network instead.
 template <class T> class BasicMedianFilter : public MovingFilterBase {
 public:
   using Key = std::conditional_t<sizeof(T) == 8, uint64_t, T>;
@@ -94,9 +96,20 @@ protected:
   void Allocate() override;
   void Release() override;
 
-  std::vector<Key> ring;      // height rows of cols keys
-  std::vector<Key> colSorted; // per column its height keys, ascending
-  std::vector<Key> window;    // the width * height keys of the window, ascending
+  std::vector<Key> ring;           // height rows of cols keys
+  std::vector<Key> colSorted;      // per column its height keys, ascending
+  std::vector<Key> window;         // the width * height keys of the window, ascending
+  std::vector<uint32_t> histogram; // 16-bit kind: 65536 value counts, then 256 group counts
+  std::vector<Key> padded;         // small windows: height rows with replicated border columns
+
+private:
+  // Windows up to this many values select with a sorting network over a run
+  // of outputs at once; larger ones update the window incrementally.
+  static constexpr int64_t kNetworkLimit = 49;
+
+  bool RunNetwork(int64_t first, int64_t taken);
+  bool RunSorted(int64_t first, int64_t taken);
+  bool RunHistogram(int64_t first, int64_t taken);
 };
 
 // Doubles of an array. Arrays of 8-bit, 32-bit or float elements are filtered

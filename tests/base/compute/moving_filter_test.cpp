@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -129,10 +130,13 @@ template <class T> Grid<T> RandomGrid(int cols, int rows, uint32_t seed, uint32_
 struct Shape {
   int cols, rows, w, h;
 };
-// Odd and even windows, windows wider than the data, single rows and columns.
-const Shape kShapes[] = {{9, 7, 3, 3},  {9, 7, 2, 2},   {10, 8, 4, 3},  {10, 8, 3, 4},
-                         {12, 9, 5, 5}, {12, 9, 6, 2},  {5, 4, 9, 9},   {7, 1, 3, 3},
-                         {1, 6, 3, 3},  {16, 11, 1, 5}, {16, 11, 7, 1}, {40, 30, 15, 13}};
+// Odd and even windows, windows wider than the data, single rows and columns;
+// small windows (up to 49 values, the sorting network) and large ones (the
+// incremental window), runs of outputs longer than one vector of lanes.
+const Shape kShapes[] = {
+    {9, 7, 3, 3},     {9, 7, 2, 2},   {10, 8, 4, 3},  {10, 8, 3, 4},  {12, 9, 5, 5},  {12, 9, 6, 2},
+    {5, 4, 9, 9},     {7, 1, 3, 3},   {1, 6, 3, 3},   {16, 11, 1, 5}, {16, 11, 7, 1}, {70, 9, 7, 7},
+    {40, 30, 15, 13}, {30, 20, 8, 7}, {25, 25, 7, 8}, {9, 60, 3, 20}, {80, 5, 50, 1}};
 
 template <class T> void CheckMedianAgainstDefinition(uint32_t range) {
   const int counts[] = {0, 0, 4, 9, 1000};
@@ -417,15 +421,28 @@ TEST(MovingFilter, MedianNanNeitherCorruptsTheWindowNorTheNeighbours) {
                              -0.0};
   for (int i = 0; i < 60; ++i)
     r.v[rng() % r.v.size()] = specials[i % 6];
-  for (int count : {0, 5}) {
-    for (int tie : {0, 1}) {
-      Grid<double> f = r;
-      ASSERT_TRUE(BasicMedianFilter<double>(f.Cursor(), 4, 3, 0).Run(count, tie));
-      for (int y = 0; y < r.rows; ++y)
-        for (int x = 0; x < r.cols; ++x)
-          ExpectSame(f.at(x, y), NaiveMedian(r, x, y, 4, 3, count, tie), "nan median", x, y);
+  // Both the small-window network (4x3) and the incremental window (9x7).
+  for (const auto &[w, h] : {std::pair{4, 3}, std::pair{9, 7}}) {
+    for (int count : {0, 5}) {
+      for (int tie : {0, 1}) {
+        Grid<double> f = r;
+        ASSERT_TRUE(BasicMedianFilter<double>(f.Cursor(), w, h, 0).Run(count, tie));
+        for (int y = 0; y < r.rows; ++y)
+          for (int x = 0; x < r.cols; ++x)
+            ExpectSame(f.at(x, y), NaiveMedian(r, x, y, w, h, count, tie), "nan median", x, y);
+      }
     }
   }
+  // A NaN row passing through a large window leaves it again.
+  Grid<double> band(12, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      band.at(x, y) = y == 2 ? kNan : x + 100.0 * y;
+  Grid<double> fb = band;
+  ASSERT_TRUE(BasicMedianFilter<double>(fb.Cursor(), 9, 7, 0).Run(0, 0));
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      ExpectSame(fb.at(x, y), NaiveMedian(band, x, y, 9, 7, 0, 0), "nan band", x, y);
 }
 
 TEST(MovingFilter, MeanNanOnlyReachesTheWindowsThatHoldIt) {
