@@ -214,6 +214,11 @@ public:
   // code: an ArryMaskCode, 1000 + ArryPredicate for a predicate mask.
   static Arry &CreateMask(Arry &result, ArryType type, const Arry &source, int32_t code);
 
+  // ---- Unary, mapped, joined and complex constructors; element math (base/engine/) ----
+  // op: an ArryUnaryOp. Codes 0 and 1 reduce every run along the last visible
+  // dimension to one element (the result has one dimension less).
+  static Arry &CreateUnary(Arry &result, const Arry &source, int32_t op);
+
 protected:
   ArryDim *records = nullptr;
   uint8_t recordCount = 0;
