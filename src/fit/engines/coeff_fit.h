@@ -63,19 +63,24 @@ protected:
   // The linear fits: checks the free count (MathError when nothing is free),
   // clears the lower triangle of the working matrix and rhs[1..m]; returns m.
   int32_t StartLinearSums(double *rhs);
-  // Adds one point: basis values b (0-based, all parameters), measured value
-  // y, weight factor f (1 without weights).
-  void AddLinearPoint(const double *b, double *bFree, double y, double f, double *rhs) {
+  // Adds one point: basis values b (0-based, all parameters, with one spare
+  // element in front of b[0]), measured value y, weight factor f (1 without
+  // weights); scratch holds m + 1 doubles.
+  void AddLinearPoint(const double *b, double *scratch, double y, double f, double *rhs) {
     const int32_t m = freeCount;
-    for (int32_t i = 0; i < fixedCount; ++i)
-      y -= b[fixedIndex[i]] * params[fixedIndex[i]];
-    for (int32_t k = 1; k <= m; ++k)
-      bFree[k] = b[freeIndex[k - 1]];
+    const double *d = b - 1; // all free: the basis itself, 1-based
+    if (fixedCount != 0) {
+      for (int32_t i = 0; i < fixedCount; ++i)
+        y -= b[fixedIndex[i]] * params[fixedIndex[i]];
+      for (int32_t k = 1; k <= m; ++k)
+        scratch[k] = b[freeIndex[k - 1]];
+      d = scratch;
+    }
     for (int32_t k = 1; k <= m; ++k) {
-      const double dk = bFree[k] * f;
+      const double dk = d[k] * f;
       double *row = matrix[k];
       for (int32_t l = 1; l <= k; ++l)
-        row[l] += dk * bFree[l];
+        row[l] += dk * d[l];
       rhs[k] += dk * y;
     }
   }

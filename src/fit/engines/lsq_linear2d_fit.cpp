@@ -50,8 +50,8 @@ bool LSqLinear2DFit::Rewind() {
 
 void LSqLinear2DFit::Fit() {
   const size_t n = static_cast<size_t>(paramCount);
-  std::unique_ptr<double[]> buffer(new double[3 * n + 3]);
-  double *b = buffer.get();
+  std::unique_ptr<double[]> buffer(new double[3 * n + 4]);
+  double *b = buffer.get() + 1;
   double *bFree = b + n + 1;
   double *rhs = bFree + n + 1;
   StartLinearSums(rhs);

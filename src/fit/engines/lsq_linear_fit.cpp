@@ -19,8 +19,8 @@ LSqLinearFit::LSqLinearFit(double *parameters, int32_t n, const int16_t *mask, L
 void LSqLinearFit::Fit() {
   // Basis values (0-based), the free ones 1-based, and the right-hand side.
   const size_t n = static_cast<size_t>(paramCount);
-  std::unique_ptr<double[]> buffer(new double[3 * n + 3]);
-  double *b = buffer.get();
+  std::unique_ptr<double[]> buffer(new double[3 * n + 4]);
+  double *b = buffer.get() + 1;
   double *bFree = b + n + 1;
   double *rhs = bFree + n + 1;
   StartLinearSums(rhs);
