@@ -2,12 +2,13 @@
 //
 // Twiddle factors come from the stable trigonometric recurrence
 // w <- w + w * (wpr + i wpi), wpr = -2 sin^2(theta/2), wpi = sin(theta), started
-// at 1 for every stage, so a stage costs two calls of sin and no table is kept
-// between calls. The loops are ordered for the cache: blocks that fit into it
-// run through all their short stages at once, and the long stages run in tiles
-// of twiddles with every block of the tile streamed contiguously. Each
-// butterfly still gets the same twiddle and the same arithmetic as in the plain
-// stage-by-stage loop, so the blocking never changes a result bit.
+// at 1 for every stage. The loops are ordered for the cache: blocks that fit
+// into it run through all their short stages at once (with the short stages'
+// twiddles made once per thread and kept), the long stages run in tiles of
+// twiddles with every block of a tile streamed contiguously, and two stages
+// share each pass over the data. Each butterfly still gets the same twiddle and
+// the same arithmetic as in the plain stage-by-stage loop, so none of this
+// changes a result bit.
 
 #include "base/compute/fft_kernels.h"
 
@@ -29,35 +30,6 @@ constexpr uint32_t kChunk = 1u << 14;
 // Twiddles per tile of a long stage.
 constexpr uint32_t kTile = 1u << 9;
 
-struct Twiddle {
-  double re;
-  double im;
-};
-
-// The twiddle sequence of one stage with span m (block length 2m).
-class TwiddleRecurrence {
-public:
-  TwiddleRecurrence(uint32_t m, int s) {
-    const double half = s * kPi / (2.0 * m);
-    const double sh = std::sin(half);
-    wpr_ = -2.0 * sh * sh;
-    wpi_ = std::sin(2.0 * half);
-  }
-  // The next count twiddles of the sequence.
-  void Fill(Twiddle *out, uint32_t count) {
-    for (uint32_t k = 0; k < count; ++k) {
-      out[k] = {wr_, wi_};
-      const double t = wr_;
-      wr_ = t * wpr_ - wi_ * wpi_ + t;
-      wi_ = wi_ * wpr_ + t * wpi_ + wi_;
-    }
-  }
-
-private:
-  double wpr_ = 0.0, wpi_ = 0.0;
-  double wr_ = 1.0, wi_ = 0.0;
-};
-
 // One complex value as a vector of two doubles (re, im). The product
 // w * q = (wr*qr + (-wi)*qi, wr*qi + wi*qr) rounds exactly like the scalar form
 // wr*qr - wi*qi, wr*qi + wi*qr.
@@ -71,56 +43,134 @@ inline V2 Load(const double *p) {
 }
 inline void Store(double *p, V2 v) { __builtin_memcpy(p, &v, sizeof v); }
 
-// The butterfly: t = w * q; q = p - t; p = p + t. wrr = (wr, wr), wii = (-wi, wi).
-inline void Butterfly(double *p, double *q, V2 wrr, V2 wii) {
-  const V2 qv = Load(q);
-  const V2 qs = __builtin_shuffle(qv, V2i{1, 0});
-  const V2 t = wrr * qv + wii * qs;
-  const V2 pv = Load(p);
-  Store(q, pv - t);
-  Store(p, pv + t);
+// A twiddle w kept as (wr, wr) and (-wi, wi), ready for the product.
+struct Twiddle {
+  V2 rr;
+  V2 ii;
+};
+
+inline V2 Times(V2 q, const Twiddle &w) {
+  return w.rr * q + w.ii * __builtin_shuffle(q, V2i{1, 0});
 }
 
-// Butterflies of span m with twiddles tw[0 .. kn-1] for offsets k0 .. k0+kn-1
-// of every block that starts in [begin, end) (complex indices).
-void StageBlocks(double *z, size_t begin, size_t end, size_t m, const Twiddle *tw, size_t k0,
-                 size_t kn) {
+// The butterfly on values: t = w * q; q = p - t; p = p + t.
+inline void Butterfly(V2 &p, V2 &q, const Twiddle &w) {
+  const V2 t = Times(q, w);
+  q = p - t;
+  p = p + t;
+}
+
+// The twiddle sequence of one stage with span m (block length 2m).
+class TwiddleRecurrence {
+public:
+  TwiddleRecurrence(size_t m, int s) {
+    const double half = s * kPi / (2.0 * static_cast<double>(m));
+    const double sh = std::sin(half);
+    wpr_ = -2.0 * sh * sh;
+    wpi_ = std::sin(2.0 * half);
+  }
+  // The next count twiddles of the sequence (out may be null to skip them).
+  void Fill(Twiddle *out, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+      if (out)
+        out[k] = {V2{wr_, wr_}, V2{-wi_, wi_}};
+      const double t = wr_;
+      wr_ = t * wpr_ - wi_ * wpi_ + t;
+      wi_ = wi_ * wpr_ + t * wpi_ + wi_;
+    }
+  }
+
+private:
+  double wpr_ = 0.0, wpi_ = 0.0;
+  double wr_ = 1.0, wi_ = 0.0;
+};
+
+// One stage of span m over the blocks that start in [begin, end) (complex
+// indices): offsets k0 .. k0+kn-1 with twiddles tw[0 .. kn-1].
+void Stage(double *z, size_t begin, size_t end, size_t m, const Twiddle *tw, size_t k0, size_t kn) {
   for (size_t b = begin; b < end; b += 2 * m) {
-    double *p = z + 2 * (b + k0);
-    double *q = p + 2 * m;
-    for (size_t k = 0; k < kn; ++k)
-      Butterfly(p + 2 * k, q + 2 * k, V2{tw[k].re, tw[k].re}, V2{-tw[k].im, tw[k].im});
+    double *p = z + 2 * (b + k0), *q = p + 2 * m;
+    for (size_t k = 0; k < kn; ++k) {
+      V2 x = Load(p + 2 * k), y = Load(q + 2 * k);
+      Butterfly(x, y, tw[k]);
+      Store(p + 2 * k, x);
+      Store(q + 2 * k, y);
+    }
   }
 }
 
-// The same for a short span known at compile time, so the offsets unroll.
-template <size_t M> void ShortStage(double *z, size_t begin, size_t end, const Twiddle *tw) {
-  V2 wrr[M], wii[M];
-  for (size_t k = 0; k < M; ++k) {
-    wrr[k] = V2{tw[k].re, tw[k].re};
-    wii[k] = V2{-tw[k].im, tw[k].im};
+// Two stages of spans m and 2m in one pass over blocks of 4m: four values are
+// loaded once for four butterflies. Offset k0+k uses a[k] in the first stage
+// and lo[k], hi[k] (the second stage's offsets k0+k and m+k0+k) in the second.
+// Every value sees the same operations as in two separate stages.
+inline void PairBody(double *z, size_t m, const Twiddle &a, const Twiddle &lo, const Twiddle &hi) {
+  V2 x0 = Load(z), x1 = Load(z + 2 * m), x2 = Load(z + 4 * m), x3 = Load(z + 6 * m);
+  Butterfly(x0, x1, a);
+  Butterfly(x2, x3, a);
+  Butterfly(x0, x2, lo);
+  Butterfly(x1, x3, hi);
+  Store(z, x0);
+  Store(z + 2 * m, x1);
+  Store(z + 4 * m, x2);
+  Store(z + 6 * m, x3);
+}
+
+void StagePair(double *z, size_t begin, size_t end, size_t m, const Twiddle *a, const Twiddle *lo,
+               const Twiddle *hi, size_t k0, size_t kn) {
+  for (size_t b = begin; b < end; b += 4 * m) {
+    double *p = z + 2 * (b + k0);
+    for (size_t k = 0; k < kn; ++k)
+      PairBody(p + 2 * k, m, a[k], lo[k], hi[k]);
   }
-  for (size_t b = begin; b < end; b += 2 * M) {
+}
+
+// The same for a span known at compile time, so that the offsets unroll and
+// the twiddles stay in registers.
+template <size_t M>
+void ShortStagePair(double *z, size_t begin, size_t end, const Twiddle *a, const Twiddle *b2) {
+  Twiddle ta[M], lo[M], hi[M];
+  for (size_t k = 0; k < M; ++k) {
+    ta[k] = a[k];
+    lo[k] = b2[k];
+    hi[k] = b2[k + M];
+  }
+  for (size_t b = begin; b < end; b += 4 * M) {
     double *p = z + 2 * b;
     for (size_t k = 0; k < M; ++k)
-      Butterfly(p + 2 * k, p + 2 * (k + M), wrr[k], wii[k]);
+      PairBody(p + 2 * k, M, ta[k], lo[k], hi[k]);
   }
 }
 
-void Stage(double *z, size_t begin, size_t end, size_t m, const Twiddle *tw) {
+// Stages m and 2m of the short part; tw holds stage m's twiddles at m-1.
+void ShortPair(double *z, size_t begin, size_t end, size_t m, const Twiddle *tw) {
+  const Twiddle *a = tw + (m - 1), *b2 = tw + (2 * m - 1);
   switch (m) {
   case 1:
-    ShortStage<1>(z, begin, end, tw);
+    ShortStagePair<1>(z, begin, end, a, b2);
     break;
   case 2:
-    ShortStage<2>(z, begin, end, tw);
+    ShortStagePair<2>(z, begin, end, a, b2);
     break;
   case 4:
-    ShortStage<4>(z, begin, end, tw);
+    ShortStagePair<4>(z, begin, end, a, b2);
     break;
   default:
-    StageBlocks(z, begin, end, m, tw, 0, m);
+    StagePair(z, begin, end, m, a, b2, b2 + m, 0, m);
   }
+}
+
+// The twiddles of every short stage up to span chunk/2, stage m's at m-1. They
+// depend on nothing but m and the sign, so each thread keeps the longest table
+// made so far for each sign: row-by-row transforms then make them once.
+const Twiddle *ShortTwiddles(size_t chunk, int s) {
+  thread_local std::vector<Twiddle> tables[2];
+  std::vector<Twiddle> &table = tables[s > 0 ? 0 : 1];
+  if (table.size() < chunk) {
+    table.assign(chunk, Twiddle{});
+    for (size_t m = 1; m < chunk; m *= 2)
+      TwiddleRecurrence(m, s).Fill(&table[m - 1], m);
+  }
+  return table.data();
 }
 
 inline void SwapPair(double *z, size_t i, size_t j) {
@@ -146,7 +196,7 @@ void BitReverse(double *z, uint32_t n) {
   int bits = 0;
   while ((1u << bits) < n)
     ++bits;
-  constexpr int q = 4;
+  constexpr int q = 3;
   if (bits < 2 * q + 2) {
     uint32_t j = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -193,23 +243,48 @@ void ComplexFftInPlace(double *data, uint32_t n, int s) {
   s = s > 0 ? 1 : -1;
   BitReverse(data, n);
 
-  // Short stages, block by block: every stage's twiddles once, stage m's at m-1.
-  const uint32_t chunk = std::min(n, kChunk);
-  std::vector<Twiddle> shortTw(chunk);
-  for (uint32_t m = 1; m < chunk; m *= 2)
-    TwiddleRecurrence(m, s).Fill(&shortTw[m - 1], m);
-  for (size_t c0 = 0; c0 < n; c0 += chunk)
-    for (uint32_t m = 1; m < chunk; m *= 2)
-      Stage(data, c0, c0 + chunk, m, &shortTw[m - 1]);
+  // Short stages, block by block, two at a time (the first alone when their
+  // number is odd).
+  const size_t chunk = std::min<size_t>(n, kChunk);
+  const Twiddle *shortTw = ShortTwiddles(chunk, s);
+  int shortStages = 0;
+  while ((size_t{1} << shortStages) < chunk)
+    ++shortStages;
+  const bool single = shortStages % 2 != 0;
+  for (size_t c0 = 0; c0 < n; c0 += chunk) {
+    size_t m = 1;
+    if (single) {
+      Stage(data, c0, c0 + chunk, 1, shortTw, 0, 1);
+      m = 2;
+    }
+    for (; m < chunk; m *= 4)
+      ShortPair(data, c0, c0 + chunk, m, shortTw);
+  }
 
-  // Long stages, a tile of offsets at a time across all blocks.
-  Twiddle tile[kTile];
-  for (size_t m = chunk; m < n; m *= 2) {
-    TwiddleRecurrence rec(static_cast<uint32_t>(m), s);
+  // Long stages, two at a time (the last alone when their number is odd), a
+  // tile of offsets at a time across all blocks.
+  if (chunk == n)
+    return;
+  std::vector<Twiddle> tiles(3 * size_t{kTile});
+  Twiddle *ta = tiles.data(), *tlo = ta + kTile, *thi = tlo + kTile;
+  size_t m = chunk;
+  for (; 2 * m < n; m *= 4) {
+    TwiddleRecurrence recA(m, s), recLo(2 * m, s), recHi(2 * m, s);
+    recHi.Fill(nullptr, m);
     for (size_t k0 = 0; k0 < m; k0 += kTile) {
       const size_t kn = std::min<size_t>(kTile, m - k0);
-      rec.Fill(tile, static_cast<uint32_t>(kn));
-      StageBlocks(data, 0, n, m, tile, k0, kn);
+      recA.Fill(ta, kn);
+      recLo.Fill(tlo, kn);
+      recHi.Fill(thi, kn);
+      StagePair(data, 0, n, m, ta, tlo, thi, k0, kn);
+    }
+  }
+  if (m < n) {
+    TwiddleRecurrence rec(m, s);
+    for (size_t k0 = 0; k0 < m; k0 += kTile) {
+      const size_t kn = std::min<size_t>(kTile, m - k0);
+      rec.Fill(ta, kn);
+      Stage(data, 0, n, m, ta, k0, kn);
     }
   }
 }

@@ -121,7 +121,7 @@ void PlainFft(std::vector<double> &d, uint32_t n, int s) {
 // The cache blocking reorders loops, never arithmetic: results are bit for bit
 // those of the plain loop.
 TEST(ComplexFftInPlace, BlockingKeepsEveryBit) {
-  for (uint32_t n : {2u, 16u, 2048u, 1u << 17}) {
+  for (uint32_t n : {2u, 16u, 256u, 2048u, 1u << 15, 1u << 16, 1u << 17}) {
     for (int s : {1, -1}) {
       std::vector<double> a = Noise(2 * size_t{n}, n), b = a;
       ComplexFftInPlace(a.data(), n, s);
