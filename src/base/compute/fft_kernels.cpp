@@ -387,9 +387,9 @@ void ComplexFft2D(double *re, double *im, uint32_t rowLength, uint32_t rowCount,
     }
   }
 
-  // Columns: a few adjacent columns are gathered together, so each row is
-  // read a cache line at a time instead of one value per line.
-  const size_t group = std::min<size_t>(8, len);
+  // Columns: 16 adjacent columns are gathered together, so each row is read
+  // two whole cache lines at a time instead of one value per line.
+  const size_t group = std::min<size_t>(16, len);
   std::vector<double> cols(group * 2 * rows);
   const double colScale = inverse ? 1.0 / rowCount : 1.0;
   for (size_t c0 = 0; c0 < len; c0 += group) {

@@ -345,7 +345,7 @@ TEST(Fft2D, MatchesDirectSumAndKeepsDimensionOrder) {
 
 TEST(Fft2D, InverseRoundTripDividesByBothCounts) {
   // Tall and wide shapes, and rows shorter than a column group.
-  const std::pair<uint32_t, uint32_t> shapes[] = {{16, 64}, {64, 4}, {2, 2}};
+  const std::pair<uint32_t, uint32_t> shapes[] = {{16, 64}, {64, 4}, {8, 32}, {2, 2}};
   for (auto [rows, cols] : shapes) {
     const std::vector<double> re = Noise(rows * cols, rows), im = Noise(rows * cols, cols);
     const uint32_t counts[] = {rows, cols};
