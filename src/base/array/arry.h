@@ -214,6 +214,29 @@ public:
   // code: an ArryMaskCode, 1000 + ArryPredicate for a predicate mask.
   static Arry &CreateMask(Arry &result, ArryType type, const Arry &source, int32_t code);
 
+  // ---- Unary, mapped, joined and complex constructors; element math (base/engine/) ----
+  // op: an ArryUnaryOp. Codes 0 and 1 reduce every run along the last visible
+  // dimension to one element (the result has one dimension less).
+  static Arry &CreateUnary(Arry &result, const Arry &source, int32_t op);
+  // A double array of fn(element); type is the source's element type (a type
+  // of another element size is refused with error 9).
+  using MappedFunction = double (*)(double);
+  static Arry &CreateMapped(Arry &result, ArryType type, const Arry &source, MappedFunction fn);
+  // mode 0-3: GatherFrom with that mode; 4: IndexInterpolate (double result)
+  // with source as the table and index as the query.
+  static Arry &CreateIndexed(Arry &result, int mode, const Arry &source, const Arry &index);
+  // An int list from a 1-D source: mode 0/1 the ascending/descending sorting
+  // permutation, 1000 + ArryPredicate the positions that meet the predicate.
+  static Arry &CreateIndexList(Arry &result, const Arry &source, int mode);
+  // laminate 0: concatenation along the last dimension; otherwise lamination
+  // along a new or the higher-ranked operand's first dimension.
+  static Arry &CreateJoined(Arry &result, const Arry &first, int laminate, const Arry &second);
+  // form 0: (first, second) as (real, imaginary), 1: as (magnitude, phase).
+  // kind says which operand is an Arry and which the address of one double:
+  // 0 array, array; 1 scalar, array; 2 array, scalar; 3 scalar, scalar.
+  static Arry &CreateComplex(Arry &result, const void *first, const void *second, int form,
+                             int kind);
+
 protected:
   ArryDim *records = nullptr;
   uint8_t recordCount = 0;
