@@ -6,7 +6,7 @@
 #include "base/array/arry.h"
 #include "base/compute/fft.h"
 #include "base/compute/fft_kernels.h"
-#include "base/text/any_error.h"
+#include "base/compute/math_error.h"
 #include "diagram/vector_storage.h"
 
 #include <cstdint>
@@ -69,7 +69,7 @@ void ConvolveBySpectrum(const double *data, uint32_t n, const double *response, 
     } else {
       const double mag2 = hr * hr + hi * hi;
       if (mag2 == 0.0)
-        throw MathError("Deconvolving at response zero in convlv");
+        ThrowMathError("Deconvolving at response zero in convlv");
       answer[2 * k] = (dr * hr + di * hi) / mag2 / half;
       answer[2 * k + 1] = (di * hr - dr * hi) / mag2 / half;
     }
@@ -95,7 +95,7 @@ void Convolve(const Arry &data, const Arry &response, Arry &result) {
 void Deconvolve(const Arry &data, const Arry &response, Arry &result) {
   const uint32_t a = data.Length(), b = response.Length();
   if (b >= a)
-    throw MathError("Entfaltung: Antwortfunktion zu lang");
+    ThrowMathError("Entfaltung: Antwortfunktion zu lang");
   const uint32_t n = FftLength(a);
   const uint32_t c = b / 2;
   std::vector<double> s = ToDoubles(data, a);

@@ -4,6 +4,7 @@
 
 #include "base/array/arry.h"
 #include "base/compute/fft_kernels.h"
+#include "base/compute/math_error.h"
 #include "base/engine/arry_op.h"
 #include "base/engine/element_convert.h"
 #include "base/text/any_error.h"
@@ -41,7 +42,7 @@ void CopyIntoCorner(Arry &out, const Arry &src, const uint32_t *counts) {
 
 uint32_t FftLength(uint64_t n) {
   if (n > (uint64_t{1} << 31))
-    throw MathError("FFT: Zu viele Daten");
+    ThrowMathError("FFT: Zu viele Daten");
   uint32_t length = 2;
   while (length < n)
     length *= 2;
