@@ -192,9 +192,9 @@ TEST(FftInverse, RoundTripReturnsPaddedSource) {
     const std::vector<double> v = Noise(len, len);
     Arry src(ArrDouble, len);
     std::memcpy(src.Data(), v.data(), len * sizeof(double));
-    Arry spec(ArrComplex, uint32_t{1}), back(ArrComplex, uint32_t{1});
-    FftForward(src, spec);
-    FftInverse(spec, back);
+    Arry spectrum(ArrComplex, uint32_t{1}), back(ArrComplex, uint32_t{1});
+    FftForward(src, spectrum);
+    FftInverse(spectrum, back);
     const std::vector<ArrCplx> got = Elements<ArrCplx>(back);
     ASSERT_EQ(got.size(), FftLength(len));
     for (size_t j = 0; j < got.size(); ++j)
