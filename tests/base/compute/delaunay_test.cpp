@@ -349,6 +349,16 @@ TEST(Triangulation, RasterizeTargetsAndCounts) {
   EXPECT_EQ(t.Rasterize(curve, 4), nullptr);
   EXPECT_EQ(curve.X.Length(), 15u);
 
+  // Extreme aspect ratios ask for counts no array can hold: a message, the target kept.
+  for (double width : {1e10, 2.5e7}) {
+    SetList(ds, {0, width, 0, width}, {0, 0, 1e-10, 1e-10});
+    ASSERT_EQ(t.Build(ds, 0, 0), nullptr);
+    d2DSet kept;
+    kept.X = Vec({1});
+    EXPECT_NE(t.Rasterize(kept, 2), nullptr) << width;
+    EXPECT_EQ(Values(kept.X), V{1});
+  }
+
   // All points on one horizontal line: nx = n, ny = 1.
   SetList(ds, {0, 1, 2, 3}, {5, 5, 5, 5});
   ASSERT_EQ(t.Build(ds, 0, 0), nullptr);
