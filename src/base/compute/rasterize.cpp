@@ -97,6 +97,46 @@ bool Joined(const TriPoint *a, const TriPoint *b, size_t edges) {
   return false;
 }
 
+// The convex hull's lower (or upper) chain over the points sorted by x, then y.
+std::vector<const TriPoint *> HullChain(const std::vector<TriPoint *> &sorted, bool lower) {
+  std::vector<const TriPoint *> v;
+  for (const TriPoint *p : sorted) {
+    while (v.size() >= 2) {
+      const double o = Orient(v[v.size() - 2], v.back(), p);
+      if (lower ? o > 0 : o < 0)
+        break;
+      v.pop_back();
+    }
+    v.push_back(p);
+  }
+  return v;
+}
+
+// The chain's lowest (or highest) y at x, and a margin that covers rounding,
+// wider along steep segments. x lies within the chain's x range.
+void ChainAt(const std::vector<const TriPoint *> &v, double x, bool lower, double scale, double &y,
+             double &margin) {
+  size_t i = static_cast<size_t>(
+      std::lower_bound(v.begin() + 1, v.end(), x,
+                       [](const TriPoint *p, double value) { return p->x < value; }) -
+      v.begin() - 1);
+  y = lower ? HUGE_VAL : -HUGE_VAL;
+  double steep = 0;
+  for (; i + 1 < v.size() && v[i]->x <= x; ++i) {
+    const TriPoint *a = v[i], *b = v[i + 1];
+    double at;
+    if (a->x == b->x) {
+      at = lower ? std::min(a->y, b->y) : std::max(a->y, b->y);
+    } else {
+      const double slope = (b->y - a->y) / (b->x - a->x);
+      at = a->y + (x - a->x) * slope;
+      steep = std::max(steep, std::fabs(slope));
+    }
+    y = lower ? std::min(y, at) : std::max(y, at);
+  }
+  margin = 1e-9 * scale * (1 + steep);
+}
+
 } // namespace
 
 const char *Triangulation::Rasterize(d2DSet &target, int mode) const {
@@ -158,6 +198,13 @@ const char *Triangulation::Rasterize(d2DSet &target, int mode) const {
       by1 = std::max(by1, p->y);
     }
 
+    // Nor do nodes clearly outside the convex hull, which the triangles fill:
+    // without this a node beside the hull would scan every point to its left.
+    const std::vector<const TriPoint *> lowerHull = HullChain(sorted, true);
+    const std::vector<const TriPoint *> upperHull = HullChain(sorted, false);
+    const double scale = std::max(
+        {std::fabs(bx0), std::fabs(bx1), std::fabs(by0), std::fabs(by1), bx1 - bx0, by1 - by0});
+
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (uint32_t i = 0; i < nx; ++i) {
       // The first point whose x exceeds the node's (the last point when none does).
@@ -165,11 +212,18 @@ const char *Triangulation::Rasterize(d2DSet &target, int mode) const {
       auto it = std::upper_bound(sorted.begin(), sorted.end(), x,
                                  [](double v, const TriPoint *p) { return v < p->x; });
       const size_t k = it == sorted.end() ? n - 1 : static_cast<size_t>(it - sorted.begin());
+      const bool column = x >= bx0 && x <= bx1;
+      double ylo = 0, yhi = 0, mlo = 0, mhi = 0;
+      if (column) {
+        ChainAt(lowerHull, x, true, scale, ylo, mlo);
+        ChainAt(upperHull, x, false, scale, yhi, mhi);
+      }
       for (uint32_t j = 0; j < ny; ++j) {
         double &out = pz[static_cast<size_t>(i) * ny + j];
         out = nan;
         const Node node{x, py[j]};
-        if (!(node.x >= bx0 && node.x <= bx1 && node.y >= by0 && node.y <= by1))
+        if (!column || !(node.y >= by0 && node.y <= by1) || node.y < ylo - mlo ||
+            node.y > yhi + mhi)
           continue;
         bool found = false;
         for (size_t m = k; m > 0 && !found; --m) {

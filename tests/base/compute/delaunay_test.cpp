@@ -435,3 +435,26 @@ TEST(Triangulation, NearlyDegenerateInputEndsCleanly) {
     }
   }
 }
+
+TEST(Triangulation, NodesOnAndJustOutsideASlantedHullEdge) {
+  // z = x + 10 y over the triangle (0, 0), (2, 0), (0, 2).
+  d2DSet ds;
+  const V x = {0, 2, 0}, y = {0, 0, 2}, z = {0, 2, 20};
+  SetList(ds, x, y, &z);
+  Triangulation t;
+  ASSERT_EQ(t.Build(ds, 0, 0), nullptr);
+  d2DSet grid;
+  grid.X = Vec({0, 1, 2});
+  grid.Y = Vec({0, 1, 1.001});
+  grid.Z = Make(ArrDouble, {3, 3}, V(9, 0));
+  grid.noZ = 0;
+  ASSERT_EQ(t.Rasterize(grid, 0), nullptr);
+  const V got = Values(grid.Z);
+  const V expected = {0, 10, 10.01, 1, 11, kNan, 2, kNan, kNan};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (std::isnan(expected[i]))
+      EXPECT_TRUE(std::isnan(got[i])) << i;
+    else
+      EXPECT_NEAR(got[i], expected[i], 1e-12) << i;
+  }
+}
