@@ -38,6 +38,10 @@ public:
   // Moves heap arrays into the members, deletes them and clears the pointers;
   // a null pointer empties the member.
   void TakeArrays(Arry *&x, Arry *&y, Arry *&z);
+  // Scattered X/Y/Z points into a grid, and a grid back into a list of points: a message
+  // text, or null on success (base/compute/grids.cpp).
+  const char *MakeGrid();
+  const char *MakeLine(bool xFastest);
 };
 
 class d3DSet : public d2DSet {};

@@ -212,3 +212,6 @@ const char *MakeLine(d2DSet &set, bool xFastest) {
     return "Ausnahmefehler";
   }
 }
+
+const char *d2DSet::MakeGrid() { return ::MakeGrid(*this); }
+const char *d2DSet::MakeLine(bool xFastest) { return ::MakeLine(*this, xFastest); }
