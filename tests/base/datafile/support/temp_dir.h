@@ -16,6 +16,15 @@ public:
   }
   ~TempDir() {
     std::error_code ec;
+    // Files written by the tests seed the reader's fuzz corpus.
+    if (const char *seeds = std::getenv("ORV_XDF_SEED_DIR"))
+      for (const auto &file : std::filesystem::directory_iterator(path, ec))
+        if (file.path().extension() == ".xdf")
+          std::filesystem::copy_file(
+              file.path(),
+              std::filesystem::path(seeds) /
+                  (path.filename().string() + file.path().filename().string()),
+              ec);
     std::filesystem::remove_all(path, ec);
   }
   std::string File(const char *name) const { return (path / name).string(); }
