@@ -65,6 +65,15 @@ TEST(DataFile, CreateModes) {
   EXPECT_EQ(ReadAll(name), std::vector<unsigned char>{'x'});
 }
 
+TEST(DataFile, ReplaceReportsAFailedDeleteOfAFolder) {
+  // A folder opens for reading but cannot be deleted as a file.
+  TempDir dir;
+  DataFile file;
+  EXPECT_NE(file.Create(dir.path.c_str(), CreateReplace), nullptr);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_FALSE(RemoveFile(dir.path.c_str()));
+}
+
 TEST(DataFile, ReplaceReportsAFailedDelete) {
   if (geteuid() == 0)
     GTEST_SKIP() << "root deletes anything";
