@@ -8,13 +8,13 @@ namespace platform {
 struct Point {
   int x = 0;
   int y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
+  friend bool operator==(const Point &, const Point &) = default;
 };
 
 struct Size {
   int cx = 0;
   int cy = 0;
-  friend bool operator==(const Size&, const Size&) = default;
+  friend bool operator==(const Size &, const Size &) = default;
 };
 
 struct Rect {
@@ -25,7 +25,7 @@ struct Rect {
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-  friend bool operator==(const Rect&, const Rect&) = default;
+  friend bool operator==(const Rect &, const Rect &) = default;
 };
 
 // 0x00BBGGRR, as stored in files and settings.

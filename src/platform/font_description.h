@@ -1,0 +1,21 @@
+#pragma once
+// A font as the program describes it (face, height and style), the way it keeps fonts in
+// settings and hands them to the font dialog.
+
+#include <string>
+
+namespace platform {
+
+struct FontDescription {
+  std::string face;
+  // Negative: the character height in pixels; positive: the cell height (with the internal
+  // leading); 0: the default size.
+  int height = 0;
+  int weight = 400; // 400 normal, 700 bold
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  friend bool operator==(const FontDescription &, const FontDescription &) = default;
+};
+
+} // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// Online help: every help request of the program goes through ShowHelp, in the help commands the
+// program speaks (HELP_CONTEXT, HELP_KEY, HELP_CONTENTS, HELP_CONTEXTMENU, HELP_WM_HELP, ...).
+// The program shows the topics in a help window; tests install a RecordingHelpSink.
+//
+// A help book is a folder of HTML files: index.html (the contents), <context id>.html (one topic
+// per context id) and keywords.txt (lines "keyword=file.html"). The request names the book by
+// its folder, or by a file name whose folder without the extension is the book
+// (".../Orvalis.chm" -> ".../Orvalis/").
+
+#include "platform/messages.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// {control id, help context}; a table ends with control id 0.
+struct HelpTableEntry {
+  int controlId = 0;
+  int context = 0;
+};
+
+struct HelpRequest {
+  unsigned command = HELP_CONTEXT;
+  Handle window = 0;                 // the window asking (for table commands: the control)
+  std::string file;                  // the help book
+  std::uint32_t context = 0;         // HELP_CONTEXT
+  std::string keyword;               // HELP_KEY
+  std::vector<HelpTableEntry> table; // HELP_CONTEXTMENU, HELP_WM_HELP
+  int controlId = 0;                 // table commands: the id of window, filled in by ShowHelp
+  // The table's context for controlId; 0 when the table has none.
+  int TableContext() const;
+};
+
+class HelpSink {
+public:
+  virtual ~HelpSink() = default;
+  // True when the topic could be shown (the help system answered with a window).
+  virtual bool Show(const HelpRequest &request) = 0;
+};
+
+// Keeps every request and answers with a set value (true unless told otherwise).
+class RecordingHelpSink : public HelpSink {
+public:
+  bool Show(const HelpRequest &request) override {
+    requests_.push_back(request);
+    return answer_;
+  }
+  void SetAnswer(bool answer) { answer_ = answer; }
+  const std::vector<HelpRequest> &Requests() const { return requests_; }
+  void Clear() { requests_.clear(); }
+
+private:
+  std::vector<HelpRequest> requests_;
+  bool answer_ = true;
+};
+
+// Passes the request to the installed sink, else to the help window. Tables are cut at their
+// terminating entry; for table commands controlId is the id of the window in the request.
+bool ShowHelp(HelpRequest request);
+// Installs a sink (nullptr: back to the help window); returns the one it replaces.
+HelpSink *SetHelpSink(HelpSink *sink);
+
+// The file of the topic the help window shows; empty when it shows none.
+std::string CurrentHelpTopic();
+
+} // namespace platform

@@ -1,0 +1,91 @@
+#include "platform/keyboard.h"
+
+#include "platform/messages.h"
+#include "platform/qt/input_filter.h"
+#include "platform/qt/runtime.h"
+#include "platform/qt/window_peer.h"
+#include "platform/window.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+namespace platform {
+
+namespace {
+
+// Modifiers of synthetic input, kept when the keys are queued (before they are delivered).
+Qt::KeyboardModifiers syntheticModifiers;
+
+Qt::KeyboardModifier ModifierOf(int vk) {
+  switch (vk) {
+  case VK_SHIFT:
+    return Qt::ShiftModifier;
+  case VK_CONTROL:
+    return Qt::ControlModifier;
+  case VK_MENU:
+    return Qt::AltModifier;
+  default:
+    return Qt::NoModifier;
+  }
+}
+
+QString TextOf(int vk, Qt::KeyboardModifiers mods) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (mods & Qt::ControlModifier)
+      return QString(QChar(vk - 'A' + 1));
+    return QString(QChar(mods & Qt::ShiftModifier ? vk : vk - 'A' + 'a'));
+  }
+  if (vk >= '0' && vk <= '9')
+    return QString(QChar(vk));
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+    return QString(QChar('0' + vk - VK_NUMPAD0));
+  switch (vk) {
+  case VK_SPACE:
+    return QStringLiteral(" ");
+  case VK_RETURN:
+    return QStringLiteral("\r");
+  case VK_ADD:
+  case VK_OEM_PLUS:
+    return QStringLiteral("+");
+  case VK_SUBTRACT:
+  case VK_OEM_MINUS:
+    return QStringLiteral("-");
+  default:
+    return {};
+  }
+}
+
+} // namespace
+
+bool IsKeyDown(int vk) {
+  detail::Runtime &rt = detail::Runtime::Get();
+  const Qt::KeyboardModifier modifier = ModifierOf(vk);
+  if (modifier != Qt::NoModifier && (QGuiApplication::queryKeyboardModifiers() & modifier))
+    return true;
+  return rt.KeyDown(vk);
+}
+
+bool SendKeyInput(int vk, bool down, Window *target) {
+  detail::Runtime &rt = detail::Runtime::Get();
+  if (!target)
+    target = Window::GetFocus();
+  QWidget *widget =
+      target && target->GetPeer() ? target->GetPeer()->Widget() : QApplication::focusWidget();
+  const int key = detail::QtKeyOf(vk);
+  if (!widget || !key)
+    return false;
+  // A modifier key's own event carries the state before it, as the window system reports it.
+  Qt::KeyboardModifiers mods = syntheticModifiers;
+  if (const Qt::KeyboardModifier m = ModifierOf(vk); m != Qt::NoModifier)
+    syntheticModifiers.setFlag(m, down);
+  if ((vk >= VK_NUMPAD0 && vk <= VK_DIVIDE))
+    mods |= Qt::KeypadModifier;
+  auto *e = new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, key, mods,
+                          down ? TextOf(vk, mods) : QString());
+  e->setTimestamp(rt.NextSyntheticTimestamp());
+  QCoreApplication::postEvent(widget, e);
+  return true;
+}
+
+} // namespace platform

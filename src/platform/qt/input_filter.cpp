@@ -1,0 +1,193 @@
+#include "platform/qt/input_filter.h"
+
+#include "platform/messages.h"
+#include "platform/qt/runtime.h"
+#include "platform/qt/window_peer.h"
+#include "platform/window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace platform::detail {
+
+namespace {
+
+struct KeyRow {
+  int qtKey;
+  int vk;
+};
+
+// Keys whose code does not follow from letters, digits or function keys.
+constexpr KeyRow kKeys[] = {
+    {Qt::Key_Escape, VK_ESCAPE},    {Qt::Key_Tab, VK_TAB},           {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Return, VK_RETURN},     {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},     {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_Print, VK_SNAPSHOT},   {Qt::Key_Clear, VK_CLEAR},       {Qt::Key_Home, VK_HOME},
+    {Qt::Key_End, VK_END},          {Qt::Key_Left, VK_LEFT},         {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},      {Qt::Key_Down, VK_DOWN},         {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},    {Qt::Key_Shift, VK_SHIFT},       {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},         {Qt::Key_AltGr, VK_MENU},        {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_NumLock, VK_NUMLOCK},  {Qt::Key_ScrollLock, VK_SCROLL}, {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_Help, VK_HELP},        {Qt::Key_Comma, VK_OEM_COMMA},   {Qt::Key_Udiaeresis, VK_OEM_1},
+    {Qt::Key_NumberSign, VK_OEM_2}, {Qt::Key_Odiaeresis, 0xC0},      {Qt::Key_ssharp, 0xDB},
+    {Qt::Key_Adiaeresis, 0xDE},
+};
+
+int KeypadKey(int key) {
+  switch (key) {
+  case Qt::Key_Plus:
+    return VK_ADD;
+  case Qt::Key_Minus:
+    return VK_SUBTRACT;
+  case Qt::Key_Asterisk:
+    return VK_MULTIPLY;
+  case Qt::Key_Slash:
+    return VK_DIVIDE;
+  case Qt::Key_Period:
+  case Qt::Key_Comma:
+    return VK_DECIMAL;
+  default:
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+      return VK_NUMPAD0 + (key - Qt::Key_0);
+    return 0;
+  }
+}
+
+class InputFilter : public QObject {
+public:
+  explicit InputFilter(QObject *parent) : QObject(parent) {}
+
+  bool eventFilter(QObject *watched, QEvent *e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+      return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+      return false;
+    // Qt offers a key event its receiver leaves to the parents as well; take it once, at its
+    // first receiver.
+    auto *key = static_cast<QKeyEvent *>(e);
+    if (key == last_.event && key->timestamp() == last_.timestamp && key->key() == last_.key &&
+        e->type() == last_.type && last_.receiver && widget->isAncestorOf(last_.receiver))
+      return false;
+    last_ = {key, key->timestamp(), key->key(), e->type(), widget};
+    return Translate(*widget, *key);
+  }
+
+private:
+  struct Seen {
+    const QKeyEvent *event = nullptr;
+    quint64 timestamp = 0;
+    int key = 0;
+    QEvent::Type type = QEvent::None;
+    QPointer<QWidget> receiver;
+  };
+  Seen last_;
+
+  static bool Translate(QWidget &widget, const QKeyEvent &e) {
+    Runtime &rt = Runtime::Get();
+    const bool down = e.type() == QEvent::KeyPress;
+    const int vk = VirtualKeyOf(e);
+    if (vk)
+      rt.NoteKey(vk, down);
+    Window *target = WindowPeer::WindowOf(&widget);
+    if (!target || rt.ExceptionPending())
+      return false;
+    const Handle h = target->GetHandle();
+    const bool alt = e.modifiers() & Qt::AltModifier;
+    // Repeat count 1, the Alt context bit, previous state and transition as the system sets them.
+    LParam flags = 1;
+    if (alt)
+      flags |= LParam{1} << 29;
+    if (!down)
+      flags |= LParam{3} << 30;
+    else if (e.isAutoRepeat())
+      flags |= LParam{1} << 30;
+    bool consumed = false;
+    auto offer = [&](const Message &m) {
+      rt.Guarded([&] {
+        if (Window *t = Window::FromHandle(h))
+          consumed = rt.PreTranslate(*t, m);
+      });
+      return consumed;
+    };
+    if (vk) {
+      const bool sys = alt || vk == VK_MENU || vk == VK_F1 + 9; // so are Alt and F10
+      const std::uint32_t msg =
+          down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+      if (offer({msg, static_cast<WParam>(vk), flags}))
+        return true;
+    }
+    const QString text = e.text();
+    if (down && !text.isEmpty()) {
+      const char32_t ch = text.toUcs4().value(0);
+      if (ch && offer({alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), flags}))
+        return true;
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+int VirtualKeyOf(const QKeyEvent &e) {
+  const int key = e.key();
+  if (e.modifiers() & Qt::KeypadModifier)
+    if (int vk = KeypadKey(key))
+      return vk;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z)
+    return 'A' + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9)
+    return '0' + (key - Qt::Key_0);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+    return VK_F1 + (key - Qt::Key_F1);
+  if (key == Qt::Key_Plus)
+    return VK_OEM_PLUS;
+  if (key == Qt::Key_Minus)
+    return VK_OEM_MINUS;
+  if (key == Qt::Key_Period)
+    return VK_OEM_PERIOD;
+  for (const KeyRow &row : kKeys)
+    if (row.qtKey == key)
+      return row.vk;
+  return 0;
+}
+
+int QtKeyOf(int vk) {
+  if (vk >= 'A' && vk <= 'Z')
+    return Qt::Key_A + (vk - 'A');
+  if (vk >= '0' && vk <= '9')
+    return Qt::Key_0 + (vk - '0');
+  if (vk >= VK_F1 && vk < VK_F1 + 24)
+    return Qt::Key_F1 + (vk - VK_F1);
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
+    return Qt::Key_0 + (vk - VK_NUMPAD0);
+  switch (vk) {
+  case VK_ADD:
+  case VK_OEM_PLUS:
+    return Qt::Key_Plus;
+  case VK_SUBTRACT:
+  case VK_OEM_MINUS:
+    return Qt::Key_Minus;
+  case VK_MULTIPLY:
+    return Qt::Key_Asterisk;
+  case VK_DIVIDE:
+    return Qt::Key_Slash;
+  case VK_DECIMAL:
+  case VK_OEM_PERIOD:
+    return Qt::Key_Period;
+  default:
+    break;
+  }
+  for (const KeyRow &row : kKeys)
+    if (row.vk == vk)
+      return row.qtKey;
+  return 0;
+}
+
+void InstallInputFilter(QObject *parent) {
+  QCoreApplication::instance()->installEventFilter(new InputFilter(parent));
+}
+
+} // namespace platform::detail

@@ -1,0 +1,18 @@
+#pragma once
+// Keyboard input as messages: key events on the way to a widget of one of our windows pass the
+// application's pre-translation as WM_KEYDOWN / WM_KEYUP (WM_SYSKEY... with Alt) and, for keys
+// that type a character, WM_CHAR / WM_SYSCHAR. A consumed message eats the key event.
+
+#include <QObject>
+
+class QKeyEvent;
+
+namespace platform::detail {
+
+void InstallInputFilter(QObject *parent);
+// The virtual-key code of a Qt key event; 0 when there is none.
+int VirtualKeyOf(const QKeyEvent &e);
+// The Qt key of a virtual-key code; 0 when there is none.
+int QtKeyOf(int vk);
+
+} // namespace platform::detail

@@ -1,0 +1,275 @@
+#include "platform/qt_prompter.h"
+
+#include "platform/messages.h"
+#include "platform/qt/message_box_dialog.h"
+#include "platform/qt/runtime.h"
+#include "platform/qt/window_peer.h"
+#include "platform/window.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+using detail::Runtime;
+
+std::vector<QPointer<QDialog>> &OpenDialogs() {
+  static std::vector<QPointer<QDialog>> dialogs;
+  return dialogs;
+}
+
+QWidget *OwnerWidget(Window *owner) {
+  if (!owner || !owner->GetPeer())
+    return nullptr;
+  return owner->GetPeer()->Widget()->window();
+}
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Runs a Qt dialog as a loop of the system; true when accepted.
+bool RunDialog(QDialog &dialog) {
+  OpenDialogs().push_back(&dialog);
+  bool accepted = false;
+  Runtime::Get().RunSystemLoop([&] { accepted = dialog.exec() == QDialog::Accepted; },
+                               [&dialog] { dialog.reject(); });
+  auto &open = OpenDialogs();
+  open.erase(std::remove(open.begin(), open.end(), QPointer<QDialog>(&dialog)), open.end());
+  return accepted;
+}
+
+QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+Colour FromQColor(const QColor &c) { return MakeColour(c.red(), c.green(), c.blue()); }
+
+QFont ToQFont(const FontDescription &d) {
+  QFont f;
+  if (!d.face.empty())
+    f.setFamily(QString::fromStdString(d.face));
+  if (d.height < 0) {
+    f.setPixelSize(-d.height);
+  } else if (d.height > 0) {
+    // A cell height includes the leading: scale the pixel size until the line height fits.
+    f.setPixelSize(d.height);
+    const int line = QFontMetrics(f).height();
+    if (line > 0)
+      f.setPixelSize(
+          std::max(1, static_cast<int>(std::lround(double(d.height) * d.height / line))));
+  }
+  f.setWeight(static_cast<QFont::Weight>(std::clamp(d.weight > 0 ? d.weight : 400, 1, 1000)));
+  f.setItalic(d.italic);
+  f.setUnderline(d.underline);
+  f.setStrikeOut(d.strikeOut);
+  return f;
+}
+
+FontDescription FromQFont(const QFont &f) {
+  FontDescription d;
+  d.face = f.family().toStdString();
+  d.height = -(f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize());
+  d.weight = static_cast<int>(f.weight());
+  d.italic = f.italic();
+  d.underline = f.underline();
+  d.strikeOut = f.strikeOut();
+  return d;
+}
+
+// OK, Abbrechen and, when help is given, Hilfe, below a picker widget.
+QHBoxLayout *AddButtonRow(QDialog &box, QVBoxLayout *layout, const std::function<void()> &help) {
+  auto *row = new QHBoxLayout;
+  row->addStretch();
+  auto *ok = new QPushButton(QStringLiteral("OK"));
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+  auto *cancel = new QPushButton(QStringLiteral("Abbrechen"));
+  QObject::connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  if (help) {
+    auto *button = new QPushButton(QStringLiteral("&Hilfe"));
+    QObject::connect(button, &QPushButton::clicked, &box,
+                     [help] { Runtime::Get().Guarded([&] { help(); }); });
+    row->addWidget(button);
+  }
+  layout->addLayout(row);
+  return row;
+}
+
+QString NameFilter(const std::string &description, const std::string &patterns) {
+  QString p = Q(patterns);
+  p.replace(';', ' ');
+  const QString d = Q(description);
+  // A description that already ends with its patterns in brackets is shown as it is.
+  if (d.endsWith("(" + p + ")") || d.endsWith("(" + Q(patterns) + ")"))
+    return d.left(d.lastIndexOf('(')).trimmed() + " (" + p + ")";
+  return d + " (" + p + ")";
+}
+
+std::optional<FileDialogResult> RunFileDialog(Window *owner, const FileDialogSpec &spec,
+                                              bool save) {
+  QFileDialog dialog(OwnerWidget(owner));
+  dialog.setWindowTitle(spec.title.empty()
+                            ? (save ? QStringLiteral("Speichern unter") : QStringLiteral("Öffnen"))
+                            : Q(spec.title));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  const bool mustExist = spec.flags & OFN_FILEMUSTEXIST;
+  if (!save && (spec.flags & OFN_ALLOWMULTISELECT))
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+  else
+    dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (save && !(spec.flags & OFN_OVERWRITEPROMPT))
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+
+  const auto pairs = ParseFileFilter(spec.filter);
+  QStringList filters;
+  for (const auto &[description, patterns] : pairs)
+    filters << NameFilter(description, patterns);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index =
+        spec.filterIndex >= 1 && spec.filterIndex <= filters.size() ? spec.filterIndex : 1;
+    dialog.selectNameFilter(filters[index - 1]);
+  }
+  const QFileInfo initial(Q(spec.initialName));
+  QString folder = Q(spec.initialDir);
+  if (folder.isEmpty() && spec.initialName.find('/') != std::string::npos)
+    folder = initial.absolutePath();
+  if (!folder.isEmpty())
+    dialog.setDirectory(folder);
+  const QString name = initial.fileName();
+  if (!name.isEmpty() && !name.contains('*') && !name.contains('?'))
+    dialog.selectFile(name);
+  if (!spec.defaultExt.empty())
+    dialog.setDefaultSuffix(Q(spec.defaultExt));
+
+  if (!RunDialog(dialog))
+    return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty())
+    return std::nullopt;
+  FileDialogResult result;
+  result.folder = QFileInfo(files.front()).absolutePath().toStdString();
+  for (const QString &f : files)
+    result.names.push_back(QFileInfo(f).fileName().toStdString());
+  result.filterIndex =
+      std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+  return result;
+}
+
+} // namespace
+
+int QtPrompter::MessageBox(Window *owner, std::string_view text, std::string_view caption,
+                           unsigned type) {
+  detail::MessageBoxDialog box(owner, text, caption, type);
+  return box.Run();
+}
+
+std::optional<FileDialogResult> QtPrompter::AskOpenFile(Window *owner, const FileDialogSpec &spec) {
+  return RunFileDialog(owner, spec, false);
+}
+
+std::optional<FileDialogResult> QtPrompter::AskSaveFile(Window *owner, const FileDialogSpec &spec) {
+  return RunFileDialog(owner, spec, true);
+}
+
+std::optional<std::string> QtPrompter::AskFolder(Window *owner, const FolderDialogSpec &spec) {
+  QFileDialog dialog(OwnerWidget(owner));
+  dialog.setWindowTitle(spec.title.empty() ? QStringLiteral("Ordner auswählen") : Q(spec.title));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (!spec.initialDir.empty())
+    dialog.setDirectory(Q(spec.initialDir));
+  if (!RunDialog(dialog) || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<Colour> QtPrompter::AskColour(Window *owner, ColourDialogSpec &spec) {
+  for (int i = 0; i < 16; ++i)
+    QColorDialog::setCustomColor(i, ToQColor(spec.custom[static_cast<std::size_t>(i)]));
+  QDialog box(OwnerWidget(owner));
+  box.setWindowTitle(QStringLiteral("Farbe"));
+  auto *layout = new QVBoxLayout(&box);
+  auto *picker = new QColorDialog(&box);
+  picker->setWindowFlags(Qt::Widget);
+  picker->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
+  if (spec.flags & CC_RGBINIT)
+    picker->setCurrentColor(ToQColor(spec.initial));
+  layout->addWidget(picker);
+  AddButtonRow(box, layout, (spec.flags & CC_SHOWHELP) ? spec.help : nullptr);
+  const bool accepted = RunDialog(box);
+  for (int i = 0; i < 16; ++i)
+    spec.custom[static_cast<std::size_t>(i)] = FromQColor(QColorDialog::customColor(i));
+  if (!accepted)
+    return std::nullopt;
+  return FromQColor(picker->currentColor());
+}
+
+std::optional<FontDialogResult> QtPrompter::AskFont(Window *owner, const FontDialogSpec &spec) {
+  QDialog box(OwnerWidget(owner));
+  box.setWindowTitle(QStringLiteral("Schriftart"));
+  auto *layout = new QVBoxLayout(&box);
+  auto *picker = new QFontDialog(&box);
+  picker->setWindowFlags(Qt::Widget);
+  picker->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+  picker->setCurrentFont(ToQFont(spec.font));
+  layout->addWidget(picker);
+  QHBoxLayout *row = AddButtonRow(box, layout, (spec.flags & CF_SHOWHELP) ? spec.help : nullptr);
+  QColor colour = ToQColor(spec.colour);
+  if (spec.flags & CF_EFFECTS) {
+    auto *colourButton = new QPushButton(QStringLiteral("&Farbe..."));
+    QObject::connect(colourButton, &QPushButton::clicked, &box, [&colour, &box] {
+      QColorDialog chooser(colour, &box);
+      chooser.setOption(QColorDialog::DontUseNativeDialog);
+      if (RunDialog(chooser))
+        colour = chooser.currentColor();
+    });
+    row->insertWidget(0, colourButton);
+  }
+  if (!RunDialog(box))
+    return std::nullopt;
+  FontDialogResult result{FromQFont(picker->currentFont()), spec.colour};
+  if (spec.flags & CF_EFFECTS)
+    result.colour = FromQColor(colour);
+  else {
+    result.font.underline = spec.font.underline;
+    result.font.strikeOut = spec.font.strikeOut;
+  }
+  return result;
+}
+
+bool QtPrompter::PressMessageBoxButton(int id) {
+  detail::MessageBoxDialog *box = detail::MessageBoxDialog::Innermost();
+  return box && box->Press(id);
+}
+
+bool QtPrompter::CancelOpenDialog() {
+  auto &open = OpenDialogs();
+  while (!open.empty() && !open.back())
+    open.pop_back();
+  if (!open.empty()) {
+    open.back()->reject();
+    return true;
+  }
+  if (detail::MessageBoxDialog *box = detail::MessageBoxDialog::Innermost()) {
+    box->reject();
+    return true;
+  }
+  return false;
+}
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+// The Qt side of a Window: one widget, its events translated into the window's messages, and
+// the operations the Window forwards to it. Kinds of window with a widget of their own (frames,
+// dialogs, controls) derive from WindowPeer.
+
+#include "platform/geometry.h"
+#include "platform/messages.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace platform {
+
+class Window;
+
+class WindowPeer {
+public:
+  // Takes the widget over; it is hidden with the peer and deleted once Qt is back in its loop.
+  WindowPeer(Window &owner, QWidget *widget);
+  virtual ~WindowPeer();
+  WindowPeer(const WindowPeer &) = delete;
+  WindowPeer &operator=(const WindowPeer &) = delete;
+
+  QWidget *Widget() const { return widget_; }
+  Window &Owner() const { return owner_; }
+
+  virtual void SetText(const QString &text);
+  virtual QString Text() const;
+  virtual void Show(int command);
+  virtual void SetEnabled(bool enable);
+  virtual void SetFocus();
+  // Outer rectangle in the parent's client coordinates (screen for a top-level widget).
+  virtual Rect OuterRect() const;
+  virtual void SetOuterRect(const Rect &rect);
+  Size ClientSize() const;
+  Point MapToGlobal(Point p) const;
+  Point MapFromGlobal(Point p) const;
+  void Raise();
+  void Lower();
+  bool IsMinimized() const;
+  bool IsMaximized() const;
+
+  static WindowPeer *ForWidget(const QWidget *widget);
+  // The window of the widget or of its nearest ancestor that belongs to a window.
+  static Window *WindowOf(const QWidget *widget);
+
+protected:
+  // Turns the widget's events into messages to the owner; true eats the event. Overrides
+  // handle their own events and pass the rest to the base. Nothing of the peer may be used
+  // after a message has been delivered: its handler may have destroyed the window.
+  virtual bool TranslateEvent(QEvent *e);
+  // Sends m to the owner as a message that came from Qt (exceptions stay out of Qt).
+  void Deliver(const Message &m);
+
+private:
+  class Filter;
+  Window &owner_;
+  QPointer<QWidget> widget_;
+  Filter *filter_;
+};
+
+} // namespace platform

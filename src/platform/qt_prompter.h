@@ -1,0 +1,26 @@
+#pragma once
+// The prompter of the running program: Qt dialogs, run modally for their owner. Timer ticks and
+// posted messages of other windows go on while a dialog is open.
+
+#include "platform/prompter.h"
+
+namespace platform {
+
+class QtPrompter : public Prompter {
+public:
+  int MessageBox(Window *owner, std::string_view text, std::string_view caption,
+                 unsigned type) override;
+  std::optional<FileDialogResult> AskOpenFile(Window *owner, const FileDialogSpec &spec) override;
+  std::optional<FileDialogResult> AskSaveFile(Window *owner, const FileDialogSpec &spec) override;
+  std::optional<std::string> AskFolder(Window *owner, const FolderDialogSpec &spec) override;
+  std::optional<Colour> AskColour(Window *owner, ColourDialogSpec &spec) override;
+  std::optional<FontDialogResult> AskFont(Window *owner, const FontDialogSpec &spec) override;
+
+  // Presses a button (IDOK, IDNO, ..., IDHELP) of the innermost message box that is open; false
+  // when none is open or it has no such button. Lets a timer answer a real box.
+  static bool PressMessageBoxButton(int id);
+  // Closes the innermost open dialog of this prompter as cancelled; false when none is open.
+  static bool CancelOpenDialog();
+};
+
+} // namespace platform

@@ -1,0 +1,480 @@
+#include "platform/window.h"
+
+#include "platform/application.h"
+#include "platform/command_enabler.h"
+#include "platform/qt/runtime.h"
+#include "platform/qt/window_peer.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+using detail::Runtime;
+
+QString ToQString(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+bool IsMainWindow(const Window *w) {
+  const Application *app = Application::Current();
+  return app && app->GetMainWindow() == w;
+}
+
+std::vector<Handle> HandlesOf(const std::vector<Window *> &windows) {
+  std::vector<Handle> handles;
+  handles.reserve(windows.size());
+  for (const Window *w : windows)
+    handles.push_back(w->GetHandle());
+  return handles;
+}
+
+// The command route below root: the focus window and its parents, when the focus lies inside.
+std::vector<Handle> RouteBelow(Window &root) {
+  std::vector<Handle> route;
+  Window *focus = Window::GetFocus();
+  if (focus && focus != &root && focus->IsWithin(&root))
+    for (Window *w = focus; w && w != &root; w = w->GetParent())
+      route.push_back(w->GetHandle());
+  return route;
+}
+
+std::optional<LResult> RouteMessage(Window &root, const Message &m) {
+  for (Handle h : RouteBelow(root))
+    if (Window *w = Window::FromHandle(h))
+      if (auto r = w->Respond(m))
+        return r;
+  const bool main = IsMainWindow(&root);
+  if (auto r = root.Respond(m))
+    return r;
+  if (main)
+    if (Application *app = Application::Current())
+      return app->Respond(m);
+  return std::nullopt;
+}
+
+} // namespace
+
+namespace detail {
+
+bool PreProcessChain(Window &target, const Message &m) {
+  std::vector<Handle> chain;
+  for (Window *w = &target; w; w = w->GetParent())
+    chain.push_back(w->GetHandle());
+  for (Handle h : chain)
+    if (Window *w = Window::FromHandle(h))
+      if (w->PreProcessMessage(m))
+        return true;
+  return false;
+}
+
+} // namespace detail
+
+Window::Window(Window *parent, int id) : id_(id), parent_(parent) {
+  handle_ = Runtime::Get().AcquireHandle(this);
+  visible_ = parent != nullptr; // children show with their parent, top-level windows on request
+  if (parent_)
+    parent_->children_.push_back(this);
+}
+
+Window::~Window() {
+  // Only the base's Destroy can run here: the derived parts are gone already.
+  if (exists_)
+    Window::Destroy(0);
+  while (!children_.empty())
+    delete children_.back(); // each child takes itself off the list
+  if (parent_) {
+    auto &siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  Runtime::Get().Forget(this);
+  RetireHandle();
+  if (Application *app = Application::Current(); app && app->GetMainWindow() == this)
+    app->SetMainWindow(nullptr);
+}
+
+void Window::RetireHandle() {
+  if (!handle_)
+    return;
+  Runtime &rt = Runtime::Get();
+  rt.KillTimers(handle_);
+  if (rt.Focus() == handle_)
+    rt.DropFocus();
+  rt.ReleaseHandle(handle_);
+  handle_ = 0;
+}
+
+Window *Window::FromHandle(Handle handle) {
+  return handle ? Runtime::Get().FindWindow(handle) : nullptr;
+}
+
+Window *Window::GetChild(int id) const {
+  for (Window *c : children_)
+    if (c->id_ == id)
+      return c;
+  return nullptr;
+}
+
+Window *Window::GetTopLevel() {
+  Window *w = this;
+  while (w->parent_)
+    w = w->parent_;
+  return w;
+}
+
+bool Window::IsWithin(const Window *ancestor) const {
+  for (const Window *w = this; w; w = w->parent_)
+    if (w == ancestor)
+      return true;
+  return false;
+}
+
+bool Window::Create() {
+  if (exists_)
+    return true;
+  if (parent_ && !parent_->exists_)
+    return false;
+  Runtime &rt = Runtime::Get();
+  if (!handle_)
+    handle_ = rt.AcquireHandle(this);
+  if (!handle_)
+    return false;
+  std::unique_ptr<WindowPeer> peer = MakePeer();
+  if (!peer)
+    return false;
+  peer_ = std::move(peer);
+  exists_ = true;
+  rt.Sync([&] {
+    if (!caption_.empty())
+      peer_->SetText(ToQString(caption_));
+    if (rect_.Width() > 0 || rect_.Height() > 0 || parent_)
+      peer_->SetOuterRect(rect_);
+    peer_->SetEnabled(enabled_);
+  });
+  SetupWindow();
+  if (exists_) {
+    // As the system does at creation, after the set-up: the first size and place.
+    const Rect c = GetClientRect();
+    SendMessage(WM_SIZE, SIZE_RESTORED, MakeLParam(c.right, c.bottom));
+    if (exists_) {
+      const Point o =
+          parent_ ? parent_->ScreenToClient(ClientToScreen({0, 0})) : ClientToScreen({0, 0});
+      SendMessage(WM_MOVE, 0, MakeLParam(o.x, o.y));
+    }
+  }
+  if (exists_ && visible_) {
+    const int command = minimized_ ? SW_SHOWMINIMIZED : maximized_ ? SW_SHOWMAXIMIZED : SW_SHOW;
+    rt.Sync([&] { peer_->Show(command); });
+  }
+  return exists_;
+}
+
+void Window::SetupWindow() {
+  for (Handle h : HandlesOf(children_))
+    if (Window *c = FromHandle(h); c && !c->exists_)
+      c->Create();
+}
+
+std::unique_ptr<WindowPeer> Window::MakePeer() {
+  QWidget *parentWidget = parent_ && parent_->peer_ ? parent_->peer_->Widget() : nullptr;
+  return std::make_unique<WindowPeer>(*this, new QWidget(parentWidget));
+}
+
+void Window::Destroy(int) {
+  if (!exists_)
+    return;
+  const Handle h = handle_;
+  SendMessage(WM_DESTROY);
+  if (!exists_ || handle_ != h)
+    return; // destroyed meanwhile
+  for (Handle ch : HandlesOf(children_))
+    if (Window *c = FromHandle(ch); c && c->exists_)
+      c->Destroy(0);
+  if (peer_) {
+    rect_ = peer_->OuterRect();
+    minimized_ = peer_->IsMinimized();
+    maximized_ = peer_->IsMaximized();
+    caption_ = peer_->Text().toStdString();
+    Runtime::Get().Sync([&] { peer_.reset(); });
+  }
+  exists_ = false;
+  RetireHandle();
+  // The message loop ends with its main window.
+  if (IsMainWindow(this) && Runtime::Get().MainLoopRunning())
+    Runtime::Get().PostQuit(0);
+}
+
+bool Window::CanClose() {
+  for (Handle h : HandlesOf(children_))
+    if (Window *c = FromHandle(h); c && c->exists_ && !c->CanClose())
+      return false;
+  return true;
+}
+
+bool Window::CloseWindow(int code) {
+  Application *app = Application::Current();
+  const bool ok = (app && app->GetMainWindow() == this) ? app->CanClose() : CanClose();
+  if (ok)
+    Destroy(code);
+  return ok;
+}
+
+LResult Window::SendMessage(std::uint32_t msg, WParam wParam, LParam lParam) {
+  return Dispatch({msg, wParam, lParam});
+}
+
+bool Window::PostMessage(std::uint32_t msg, WParam wParam, LParam lParam) {
+  return handle_ && Runtime::Get().Post(handle_, {msg, wParam, lParam});
+}
+
+LResult Window::Dispatch(const Message &m) {
+  if (m.msg == WM_COMMAND && m.lParam == 0 && RoutesCommands()) {
+    if (auto r = RouteMessage(*this, m))
+      return *r;
+    return DefaultProcessing(m);
+  }
+  if (auto r = Respond(m))
+    return *r;
+  if (IsMainWindow(this))
+    if (auto r = Application::Current()->Respond(m))
+      return *r;
+  return DefaultProcessing(m);
+}
+
+std::optional<LResult> Window::Respond(const Message &) { return std::nullopt; }
+
+bool Window::PreProcessMessage(const Message &) { return false; }
+
+bool Window::RoutesCommands() const { return IsMainWindow(this); }
+
+LResult Window::DefaultProcessing(const Message &m) {
+  switch (m.msg) {
+  case WM_CLOSE:
+    CloseWindow(0);
+    return 0;
+  case WM_WINDOWPOSCHANGED:
+    if (const auto *pos = reinterpret_cast<const WindowPos *>(m.lParam)) {
+      const unsigned flags = pos->flags;
+      if (!(flags & SWP_NOMOVE)) {
+        // WM_MOVE carries the client area's origin in the parent's client coordinates.
+        const Point origin =
+            parent_ ? parent_->ScreenToClient(ClientToScreen({0, 0})) : ClientToScreen({0, 0});
+        SendMessage(WM_MOVE, 0, MakeLParam(origin.x, origin.y));
+      }
+      if (!(flags & SWP_NOSIZE)) {
+        const Rect c = GetClientRect();
+        const int type = IsMinimized() ? SIZE_MINIMIZED : IsMaximized() ? SIZE_MAXIMIZED : 0;
+        SendMessage(WM_SIZE, static_cast<WParam>(type), MakeLParam(c.right, c.bottom));
+      }
+    }
+    return 0;
+  case WM_HELP:
+  case WM_CONTEXTMENU:
+  case WM_MOUSEWHEEL:
+  case WM_MOUSEHWHEEL:
+    // The window system hands these on to the parent of a child window.
+    if (parent_)
+      return parent_->SendMessage(m.msg, m.wParam, m.lParam);
+    return 0;
+  default:
+    return 0;
+  }
+}
+
+void Window::SetCaption(std::string_view caption) {
+  caption_ = std::string(caption);
+  if (peer_)
+    Runtime::Get().Sync([&] { peer_->SetText(ToQString(caption)); });
+}
+
+std::string Window::GetCaption() const { return peer_ ? peer_->Text().toStdString() : caption_; }
+
+bool Window::Show(int command) {
+  const bool was = visible_;
+  switch (command) {
+  case SW_HIDE:
+    visible_ = false;
+    break;
+  case SW_SHOWMINIMIZED:
+  case SW_MINIMIZE:
+  case SW_SHOWMINNOACTIVE:
+    visible_ = true;
+    minimized_ = true;
+    maximized_ = false;
+    break;
+  case SW_SHOWMAXIMIZED:
+    visible_ = true;
+    minimized_ = false;
+    maximized_ = true;
+    break;
+  case SW_SHOWNORMAL:
+  case SW_RESTORE:
+    visible_ = true;
+    minimized_ = false;
+    maximized_ = false;
+    break;
+  default:
+    visible_ = true;
+    break;
+  }
+  if (peer_)
+    Runtime::Get().Sync([&] { peer_->Show(command); });
+  return was;
+}
+
+bool Window::IsVisible() const { return visible_ && (!parent_ || parent_->IsVisible()); }
+
+bool Window::IsMinimized() const { return peer_ ? peer_->IsMinimized() : minimized_; }
+
+bool Window::IsMaximized() const { return peer_ ? peer_->IsMaximized() : maximized_; }
+
+bool Window::Enable(bool enable) {
+  const bool wasDisabled = !enabled_;
+  if (enabled_ == enable)
+    return wasDisabled;
+  enabled_ = enable;
+  if (peer_)
+    Runtime::Get().Sync([&] { peer_->SetEnabled(enable); });
+  SendMessage(WM_ENABLE, enable ? 1 : 0, 0);
+  return wasDisabled;
+}
+
+Rect Window::OuterRect() const { return peer_ ? peer_->OuterRect() : rect_; }
+
+Rect Window::GetWindowRect() const {
+  if (!parent_ && IsMinimized())
+    return {-32000, -32000, -32000 + 160, -32000 + 24}; // where the system keeps minimised windows
+  Rect r = OuterRect();
+  if (parent_) {
+    const Point o = parent_->ClientToScreen({0, 0});
+    r = {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
+  }
+  return r;
+}
+
+Rect Window::GetClientRect() const {
+  if (peer_) {
+    const Size s = peer_->ClientSize();
+    return {0, 0, s.cx, s.cy};
+  }
+  return {0, 0, std::max(rect_.Width(), 0), std::max(rect_.Height(), 0)};
+}
+
+Point Window::ClientToScreen(Point p) const {
+  if (peer_)
+    return peer_->MapToGlobal(p);
+  // Without a Qt side a window has no frame: its client area starts at its outer corner.
+  const Point corner{rect_.left + p.x, rect_.top + p.y};
+  return parent_ ? parent_->ClientToScreen(corner) : corner;
+}
+
+Point Window::ScreenToClient(Point p) const {
+  if (peer_)
+    return peer_->MapFromGlobal(p);
+  const Point origin = ClientToScreen({0, 0});
+  return {p.x - origin.x, p.y - origin.y};
+}
+
+void Window::NotifyPosChanged(unsigned flags) {
+  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE) || !exists_)
+    return;
+  const Rect r = OuterRect();
+  WindowPos pos{handle_, HWND_TOP, r.left, r.top, r.Width(), r.Height(), flags | SWP_NOZORDER};
+  SendMessage(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LParam>(&pos));
+}
+
+void Window::MoveWindow(const Rect &rect, bool repaint) {
+  SetWindowPos(HWND_TOP, rect.left, rect.top, rect.Width(), rect.Height(),
+               SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : SWP_NOREDRAW));
+}
+
+void Window::SetWindowPos(int insertAfter, int x, int y, int cx, int cy, unsigned flags) {
+  const Rect before = OuterRect();
+  Rect after = before;
+  if (!(flags & SWP_NOMOVE))
+    after = {x, y, x + before.Width(), y + before.Height()};
+  if (!(flags & SWP_NOSIZE)) {
+    after.right = after.left + cx;
+    after.bottom = after.top + cy;
+  }
+  Runtime &rt = Runtime::Get();
+  if (after != before) {
+    if (peer_)
+      rt.Sync([&] { peer_->SetOuterRect(after); });
+    else
+      rect_ = after;
+  }
+  if (peer_ && !(flags & SWP_NOZORDER))
+    rt.Sync([&] { insertAfter == HWND_BOTTOM ? peer_->Lower() : peer_->Raise(); });
+  if (flags & SWP_SHOWWINDOW)
+    Show((flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  else if (flags & SWP_HIDEWINDOW)
+    Show(SW_HIDE);
+  // The system leaves out what did not change.
+  const Rect now = OuterRect();
+  unsigned changed = flags & ~(SWP_NOMOVE | SWP_NOSIZE);
+  if (now.left == before.left && now.top == before.top)
+    changed |= SWP_NOMOVE;
+  if (now.Width() == before.Width() && now.Height() == before.Height())
+    changed |= SWP_NOSIZE;
+  NotifyPosChanged(changed);
+}
+
+Window *Window::SetFocus() {
+  Runtime &rt = Runtime::Get();
+  Window *old = GetFocus();
+  if (peer_) {
+    rt.SetSettingFocus(true);
+    try {
+      rt.Sync([&] { peer_->SetFocus(); });
+    } catch (...) {
+      rt.SetSettingFocus(false);
+      throw;
+    }
+    rt.SetSettingFocus(false);
+  }
+  if (handle_)
+    rt.ChangeFocus(this);
+  return old;
+}
+
+Window *Window::GetFocus() { return FromHandle(Runtime::Get().Focus()); }
+
+bool Window::SetTimer(unsigned id, unsigned ms) {
+  return handle_ && Runtime::Get().SetTimer(handle_, id, ms);
+}
+
+bool Window::KillTimer(unsigned id) { return handle_ && Runtime::Get().KillTimer(handle_, id); }
+
+LResult SendMessage(Handle target, std::uint32_t msg, WParam wParam, LParam lParam) {
+  Window *w = Window::FromHandle(target);
+  return w ? w->SendMessage(msg, wParam, lParam) : 0;
+}
+
+bool PostMessage(Handle target, std::uint32_t msg, WParam wParam, LParam lParam) {
+  return target && Runtime::Get().Post(target, {msg, wParam, lParam});
+}
+
+void PostQuitMessage(int code) { Runtime::Get().PostQuit(code); }
+
+bool RouteCommand(Window &root, int id, int notification) {
+  return RouteMessage(root, {WM_COMMAND, CommandWParam(id, notification), 0}).has_value();
+}
+
+bool RouteCommandEnable(Window &root, CommandEnabler &enabler) {
+  const Message ask{MSG_COMMAND_ENABLE, static_cast<WParam>(enabler.GetId()),
+                    reinterpret_cast<LParam>(&enabler)};
+  if (RouteMessage(root, ask)) {
+    enabler.SetHandled(true);
+    return true;
+  }
+  const Message probe{MSG_COMMAND_PROBE, static_cast<WParam>(enabler.GetId()), 0};
+  enabler.Enable(RouteMessage(root, probe).has_value());
+  enabler.SetHandled(false);
+  return false;
+}
+
+} // namespace platform

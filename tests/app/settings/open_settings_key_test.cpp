@@ -1,0 +1,72 @@
+#include "app/settings/open_settings_key.h"
+
+#include "app/settings/settings_key.h"
+#include "platform/application.h"
+#include "support/test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+using platform::test::TestWindow;
+
+namespace {
+
+class OpenSettingsKeyTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orv-open-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    platform::Application::Current()->SetMainWindow(nullptr);
+    ::unsetenv("ORVALIS_CONFIG_DIR");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  static void AnswerWithKeys(TestWindow &w) {
+    w.onMessage = [](TestWindow &, const platform::Message &m) -> std::optional<platform::LResult> {
+      if (m.msg != WM_SETTINGS_KEY)
+        return std::nullopt;
+      return reinterpret_cast<platform::LResult>(NewSettingsKeyFor(m.wParam, m.lParam));
+    };
+  }
+  fs::path dir_;
+};
+
+TEST_F(OpenSettingsKeyTest, MainWindowAnswersWithAKeyOfTheSection) {
+  TestWindow frame, child;
+  AnswerWithKeys(frame);
+  platform::Application::Current()->SetMainWindow(&frame);
+
+  std::unique_ptr<SettingsKey> key(OpenSettingsKey(&child, "Client", "MRU%dFile"));
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(key->WriteStringF(key->NamePattern(), 2, "a.xdf"));
+  EXPECT_EQ(child.Count(WM_SETTINGS_KEY), 0);
+
+  char text[32];
+  std::unique_ptr<SettingsKey> again(OpenSettingsKey(&child, "Client"));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->ReadString("MRU2File", text, sizeof text, ""));
+  EXPECT_STREQ(text, "a.xdf");
+}
+
+TEST_F(OpenSettingsKeyTest, FallsBackToTheWindowItselfAndElseGivesNull) {
+  TestWindow frame, child;
+  platform::Application::Current()->SetMainWindow(&frame); // answers nothing
+  EXPECT_EQ(OpenSettingsKey(&child, "Cmd"), nullptr);
+  EXPECT_EQ(frame.Count(WM_SETTINGS_KEY), 1);
+  EXPECT_EQ(child.Count(WM_SETTINGS_KEY), 1);
+
+  AnswerWithKeys(child);
+  std::unique_ptr<SettingsKey> key(OpenSettingsKey(&child, "Cmd"));
+  EXPECT_TRUE(key);
+}
+
+} // namespace

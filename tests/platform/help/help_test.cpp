@@ -1,0 +1,122 @@
+#include "platform/help.h"
+#include "support/test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+using test::TestWindow;
+
+TEST(Help, RecordingSinkKeepsTheRequests) {
+  RecordingHelpSink sink;
+  HelpSink *previous = SetHelpSink(&sink);
+  TestWindow dialog;
+  TestWindow field(&dialog, 1115);
+
+  HelpRequest context;
+  context.command = HELP_CONTEXT;
+  context.window = dialog.GetHandle();
+  context.file = "/opt/orvalis/Orvalis.chm";
+  context.context = 7692;
+  EXPECT_TRUE(ShowHelp(context));
+
+  HelpRequest control;
+  control.command = HELP_WM_HELP;
+  control.window = field.GetHandle();
+  control.table = {{1111, 5006}, {1115, 5004}, {0, 0}, {1115, 9999}};
+  EXPECT_TRUE(ShowHelp(control));
+
+  sink.SetAnswer(false); // no help file
+  HelpRequest keyword;
+  keyword.command = HELP_KEY;
+  keyword.keyword = "Datensatz";
+  EXPECT_FALSE(ShowHelp(keyword));
+
+  ASSERT_EQ(sink.Requests().size(), 3u);
+  EXPECT_EQ(sink.Requests()[0].context, 7692u);
+  EXPECT_EQ(sink.Requests()[0].file, "/opt/orvalis/Orvalis.chm");
+  const HelpRequest &seen = sink.Requests()[1];
+  EXPECT_EQ(seen.controlId, 1115);
+  EXPECT_EQ(seen.table.size(), 2u); // cut at the terminating entry
+  EXPECT_EQ(seen.TableContext(), 5004);
+  EXPECT_EQ(sink.Requests()[2].keyword, "Datensatz");
+  SetHelpSink(previous);
+}
+
+class HelpBook : public ::testing::Test {
+protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("orvalis-help-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder / "Orvalis");
+    Write("index.html", "<h1>Inhalt</h1>");
+    Write("7692.html", "<h1>Hilfe verwenden</h1>");
+    Write("5004.html", "<h1>Wiederherstellen</h1>");
+    Write("keywords.txt", "Datensatz = 7692.html\nFremd=../../etc/passwd\n");
+  }
+  void TearDown() override {
+    HelpRequest quit;
+    quit.command = HELP_QUIT;
+    ShowHelp(quit);
+    std::filesystem::remove_all(folder);
+  }
+  void Write(const std::string &name, const std::string &text) {
+    std::ofstream(folder / "Orvalis" / name) << text;
+  }
+  HelpRequest Request(unsigned command) {
+    HelpRequest r;
+    r.command = command;
+    r.file = (folder / "Orvalis.chm").string(); // the book beside it, named by its stem
+    return r;
+  }
+  static bool Shows(const std::string &file) {
+    const std::string topic = CurrentHelpTopic();
+    return topic.size() >= file.size() &&
+           topic.compare(topic.size() - file.size(), file.size(), file) == 0;
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(HelpBook, HelpWindowShowsTopicsOfTheBook) {
+  HelpRequest r = Request(HELP_CONTEXT);
+  r.context = 7692;
+  EXPECT_TRUE(ShowHelp(r));
+  EXPECT_TRUE(Shows("/Orvalis/7692.html"));
+  r.context = 1234; // no such topic
+  EXPECT_FALSE(ShowHelp(r));
+
+  EXPECT_TRUE(ShowHelp(Request(HELP_CONTENTS)));
+  EXPECT_TRUE(Shows("/index.html"));
+
+  HelpRequest key = Request(HELP_KEY);
+  key.keyword = "datensatz";
+  EXPECT_TRUE(ShowHelp(key));
+  EXPECT_TRUE(Shows("/7692.html"));
+  key.keyword = "Unbekannt"; // the index instead
+  EXPECT_TRUE(ShowHelp(key));
+  EXPECT_TRUE(Shows("/index.html"));
+  key.keyword = "Fremd"; // a link out of the book leads nowhere
+  EXPECT_TRUE(ShowHelp(key));
+  EXPECT_TRUE(Shows("/index.html"));
+
+  TestWindow dialog;
+  TestWindow restore(&dialog, 1115), other(&dialog, 1000);
+  HelpRequest table = Request(HELP_CONTEXTMENU);
+  table.table = {{1111, 5006}, {1115, 5004}, {0, 0}};
+  table.window = restore.GetHandle();
+  EXPECT_TRUE(ShowHelp(table));
+  EXPECT_TRUE(Shows("/5004.html"));
+  table.window = other.GetHandle();
+  EXPECT_FALSE(ShowHelp(table));
+
+  HelpRequest missing = Request(HELP_CONTENTS);
+  missing.file = (folder / "Fehlt.chm").string();
+  EXPECT_FALSE(ShowHelp(missing));
+}
+
+} // namespace
+} // namespace platform

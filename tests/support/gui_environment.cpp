@@ -1,0 +1,31 @@
+// Every GUI-capable test program runs with one application and a scripted prompter that fails any
+// prompt a test did not script, so nothing ever waits for a person.
+
+#include "platform/application.h"
+#include "platform/scripted_prompter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PlatformEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    app_ = new platform::Application("OrvalisTests");
+    prompter_ = new platform::ScriptedPrompter;
+    prompter_->SetFailureHandler([](const std::string &what) { ADD_FAILURE() << what; });
+  }
+  void TearDown() override {
+    delete prompter_;
+    delete app_;
+  }
+
+private:
+  platform::Application *app_ = nullptr;
+  platform::ScriptedPrompter *prompter_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment *const environment =
+    ::testing::AddGlobalTestEnvironment(new PlatformEnvironment);
+
+} // namespace
