@@ -236,6 +236,9 @@ public:
   // 0 array, array; 1 scalar, array; 2 array, scalar; 3 scalar, scalar.
   static Arry &CreateComplex(Arry &result, const void *first, const void *second, int form,
                              int kind);
+  // Replaces every element of the view by ArryMathFn fn of itself; unknown
+  // codes do nothing. Throws nothing.
+  void ApplyMath(int32_t fn) const;
 
 protected:
   ArryDim *records = nullptr;

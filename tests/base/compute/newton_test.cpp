@@ -56,8 +56,8 @@ TEST(NewtonSolve, BudgetAndFailureAreVisible) {
   EXPECT_EQ(NewtonSolve(1, &c, Square2, Square2Slope, 1e-15, 1, &s), 1.5);
   EXPECT_EQ(s, NewtonBudgetSpent);
   // A zero derivative turns the iterate infinite; the budget runs out.
-  EXPECT_TRUE(std::isinf(NewtonSolve(1, &c, Square2, Flat, 1e-12, 3, &s)) ||
-              std::isnan(NewtonSolve(1, &c, Square2, Flat, 1e-12, 3, &s)));
+  const double x = NewtonSolve(1, &c, Square2, Flat, 1e-12, 3, &s);
+  EXPECT_FALSE(std::isfinite(x));
   EXPECT_EQ(s, NewtonBudgetSpent);
   // An exception from f or df gives NaN, not a value that looks like a root.
   EXPECT_TRUE(std::isnan(NewtonSolve(1, &c, Throws, Square2Slope, 1e-12, 50, &s)));
