@@ -300,4 +300,426 @@ inline constexpr std::uint32_t CF_DIB = 8;          // PNG bytes, the same data 
 inline constexpr std::uint32_t CF_UNICODETEXT = 13; // UTF-8 text, the same data as CF_TEXT
 inline constexpr std::uint32_t CF_ENHMETAFILE = 14; // SVG bytes
 
+// ---- Dialogs, controls, menus and accelerators ----
+
+// Window styles.
+inline constexpr std::uint32_t WS_OVERLAPPED = 0x00000000;
+inline constexpr std::uint32_t WS_TABSTOP = 0x00010000;
+inline constexpr std::uint32_t WS_GROUP = 0x00020000;
+inline constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
+inline constexpr std::uint32_t WS_SYSMENU = 0x00080000;
+inline constexpr std::uint32_t WS_HSCROLL = 0x00100000;
+inline constexpr std::uint32_t WS_VSCROLL = 0x00200000;
+inline constexpr std::uint32_t WS_DLGFRAME = 0x00400000;
+inline constexpr std::uint32_t WS_BORDER = 0x00800000;
+inline constexpr std::uint32_t WS_CAPTION = 0x00C00000;
+inline constexpr std::uint32_t WS_DISABLED = 0x08000000;
+inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
+inline constexpr std::uint32_t WS_CHILD = 0x40000000;
+inline constexpr std::uint32_t WS_POPUP = 0x80000000;
+inline constexpr std::uint32_t WS_EX_CONTEXTHELP = 0x00000400;
+
+// Dialog styles.
+inline constexpr std::uint32_t DS_MODALFRAME = 0x0080;
+inline constexpr std::uint32_t DS_SETFONT = 0x0040;
+inline constexpr std::uint32_t DS_CENTER = 0x0800;
+inline constexpr std::uint32_t DS_CONTEXTHELP = 0x2000;
+
+// Edit styles.
+inline constexpr std::uint32_t ES_LEFT = 0x0000;
+inline constexpr std::uint32_t ES_CENTER = 0x0001;
+inline constexpr std::uint32_t ES_RIGHT = 0x0002;
+inline constexpr std::uint32_t ES_MULTILINE = 0x0004;
+inline constexpr std::uint32_t ES_UPPERCASE = 0x0008;
+inline constexpr std::uint32_t ES_LOWERCASE = 0x0010;
+inline constexpr std::uint32_t ES_PASSWORD = 0x0020;
+inline constexpr std::uint32_t ES_AUTOVSCROLL = 0x0040;
+inline constexpr std::uint32_t ES_AUTOHSCROLL = 0x0080;
+inline constexpr std::uint32_t ES_NOHIDESEL = 0x0100;
+inline constexpr std::uint32_t ES_READONLY = 0x0800;
+inline constexpr std::uint32_t ES_WANTRETURN = 0x1000;
+inline constexpr std::uint32_t ES_NUMBER = 0x2000;
+
+// Button styles.
+inline constexpr std::uint32_t BS_PUSHBUTTON = 0x0000;
+inline constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr std::uint32_t BS_CHECKBOX = 0x0002;
+inline constexpr std::uint32_t BS_AUTOCHECKBOX = 0x0003;
+inline constexpr std::uint32_t BS_RADIOBUTTON = 0x0004;
+inline constexpr std::uint32_t BS_3STATE = 0x0005;
+inline constexpr std::uint32_t BS_AUTO3STATE = 0x0006;
+inline constexpr std::uint32_t BS_GROUPBOX = 0x0007;
+inline constexpr std::uint32_t BS_AUTORADIOBUTTON = 0x0009;
+inline constexpr std::uint32_t BS_OWNERDRAW = 0x000B;
+inline constexpr std::uint32_t BS_TYPEMASK = 0x000F;
+inline constexpr std::uint32_t BS_LEFTTEXT = 0x0020;
+inline constexpr std::uint32_t BS_NOTIFY = 0x4000;
+
+// Static styles.
+inline constexpr std::uint32_t SS_LEFT = 0x0000;
+inline constexpr std::uint32_t SS_CENTER = 0x0001;
+inline constexpr std::uint32_t SS_RIGHT = 0x0002;
+inline constexpr std::uint32_t SS_ICON = 0x0003;
+inline constexpr std::uint32_t SS_BLACKRECT = 0x0004;
+inline constexpr std::uint32_t SS_GRAYRECT = 0x0005;
+inline constexpr std::uint32_t SS_BLACKFRAME = 0x0007;
+inline constexpr std::uint32_t SS_LEFTNOWORDWRAP = 0x000C;
+inline constexpr std::uint32_t SS_BITMAP = 0x000E;
+inline constexpr std::uint32_t SS_ETCHEDHORZ = 0x0010;
+inline constexpr std::uint32_t SS_ETCHEDFRAME = 0x0012;
+inline constexpr std::uint32_t SS_TYPEMASK = 0x001F;
+inline constexpr std::uint32_t SS_NOPREFIX = 0x0080;
+inline constexpr std::uint32_t SS_NOTIFY = 0x0100;
+inline constexpr std::uint32_t SS_CENTERIMAGE = 0x0200;
+inline constexpr std::uint32_t SS_SUNKEN = 0x1000;
+
+// List box styles.
+inline constexpr std::uint32_t LBS_NOTIFY = 0x0001;
+inline constexpr std::uint32_t LBS_SORT = 0x0002;
+inline constexpr std::uint32_t LBS_MULTIPLESEL = 0x0008;
+inline constexpr std::uint32_t LBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr std::uint32_t LBS_OWNERDRAWVARIABLE = 0x0020;
+inline constexpr std::uint32_t LBS_HASSTRINGS = 0x0040;
+inline constexpr std::uint32_t LBS_USETABSTOPS = 0x0080;
+inline constexpr std::uint32_t LBS_NOINTEGRALHEIGHT = 0x0100;
+inline constexpr std::uint32_t LBS_WANTKEYBOARDINPUT = 0x0400;
+inline constexpr std::uint32_t LBS_EXTENDEDSEL = 0x0800;
+inline constexpr std::uint32_t LBS_NOSEL = 0x4000;
+inline constexpr std::uint32_t LBS_STANDARD = 0x00A00003;
+
+// Combo box styles.
+inline constexpr std::uint32_t CBS_SIMPLE = 0x0001;
+inline constexpr std::uint32_t CBS_DROPDOWN = 0x0002;
+inline constexpr std::uint32_t CBS_DROPDOWNLIST = 0x0003;
+inline constexpr std::uint32_t CBS_TYPEMASK = 0x0003;
+inline constexpr std::uint32_t CBS_AUTOHSCROLL = 0x0040;
+inline constexpr std::uint32_t CBS_SORT = 0x0100;
+inline constexpr std::uint32_t CBS_HASSTRINGS = 0x0200;
+
+// Scroll bar, track bar, up-down and progress styles.
+inline constexpr std::uint32_t SBS_HORZ = 0x0000;
+inline constexpr std::uint32_t SBS_VERT = 0x0001;
+inline constexpr std::uint32_t TBS_AUTOTICKS = 0x0001;
+inline constexpr std::uint32_t TBS_VERT = 0x0002;
+inline constexpr std::uint32_t TBS_HORZ = 0x0000;
+inline constexpr std::uint32_t TBS_NOTICKS = 0x0010;
+inline constexpr std::uint32_t UDS_WRAP = 0x0001;
+inline constexpr std::uint32_t UDS_SETBUDDYINT = 0x0002;
+inline constexpr std::uint32_t UDS_ALIGNRIGHT = 0x0004;
+inline constexpr std::uint32_t UDS_ALIGNLEFT = 0x0008;
+inline constexpr std::uint32_t UDS_AUTOBUDDY = 0x0010;
+inline constexpr std::uint32_t UDS_ARROWKEYS = 0x0020;
+inline constexpr std::uint32_t UDS_HORZ = 0x0040;
+inline constexpr std::uint32_t UDS_NOTHOUSANDS = 0x0080;
+inline constexpr std::uint32_t PBS_SMOOTH = 0x0001;
+inline constexpr std::uint32_t PBS_VERTICAL = 0x0004;
+
+// Messages to dialogs.
+inline constexpr std::uint32_t DM_GETDEFID = WM_USER + 0;
+inline constexpr std::uint32_t DM_SETDEFID = WM_USER + 1;
+inline constexpr int DC_HASDEFID = 0x534B;
+
+// Messages to controls: edit.
+inline constexpr std::uint32_t EM_GETSEL = 0x00B0;
+inline constexpr std::uint32_t EM_SETSEL = 0x00B1;
+inline constexpr std::uint32_t EM_SCROLLCARET = 0x00B7;
+inline constexpr std::uint32_t EM_GETMODIFY = 0x00B8;
+inline constexpr std::uint32_t EM_SETMODIFY = 0x00B9;
+inline constexpr std::uint32_t EM_GETLINECOUNT = 0x00BA;
+inline constexpr std::uint32_t EM_LINELENGTH = 0x00C1;
+inline constexpr std::uint32_t EM_REPLACESEL = 0x00C2; // lParam: const char* (UTF-8)
+inline constexpr std::uint32_t EM_GETLINE = 0x00C4;    // lParam: char*, first 16 bits = room
+inline constexpr std::uint32_t EM_LIMITTEXT = 0x00C5;
+inline constexpr std::uint32_t EM_SETLIMITTEXT = EM_LIMITTEXT;
+inline constexpr std::uint32_t EM_SETREADONLY = 0x00CF;
+inline constexpr std::uint32_t EM_GETLIMITTEXT = 0x00D5;
+inline constexpr std::uint32_t WM_GETTEXTLENGTH = 0x000E;
+// Messages to controls: buttons.
+inline constexpr std::uint32_t BM_GETCHECK = 0x00F0;
+inline constexpr std::uint32_t BM_SETCHECK = 0x00F1;
+inline constexpr std::uint32_t BM_GETSTATE = 0x00F2;
+inline constexpr std::uint32_t BM_SETSTATE = 0x00F3;
+inline constexpr std::uint32_t BM_SETSTYLE = 0x00F4;
+inline constexpr std::uint32_t BM_CLICK = 0x00F5;
+inline constexpr int BST_PUSHED = 0x0004;
+inline constexpr int BST_FOCUS = 0x0008;
+// Messages to controls: list box (texts are UTF-8 const char* / char*).
+inline constexpr std::uint32_t LB_ADDSTRING = 0x0180;
+inline constexpr std::uint32_t LB_INSERTSTRING = 0x0181;
+inline constexpr std::uint32_t LB_DELETESTRING = 0x0182;
+inline constexpr std::uint32_t LB_SELITEMRANGEEX = 0x0183;
+inline constexpr std::uint32_t LB_RESETCONTENT = 0x0184;
+inline constexpr std::uint32_t LB_SETSEL = 0x0185;
+inline constexpr std::uint32_t LB_SETCURSEL = 0x0186;
+inline constexpr std::uint32_t LB_GETSEL = 0x0187;
+inline constexpr std::uint32_t LB_GETCURSEL = 0x0188;
+inline constexpr std::uint32_t LB_GETTEXT = 0x0189;
+inline constexpr std::uint32_t LB_GETTEXTLEN = 0x018A;
+inline constexpr std::uint32_t LB_GETCOUNT = 0x018B;
+inline constexpr std::uint32_t LB_SELECTSTRING = 0x018C;
+inline constexpr std::uint32_t LB_GETTOPINDEX = 0x018E;
+inline constexpr std::uint32_t LB_FINDSTRING = 0x018F;
+inline constexpr std::uint32_t LB_GETSELCOUNT = 0x0190;
+inline constexpr std::uint32_t LB_GETSELITEMS = 0x0191; // wParam: room, lParam: int*
+inline constexpr std::uint32_t LB_GETHORIZONTALEXTENT = 0x0193;
+inline constexpr std::uint32_t LB_SETHORIZONTALEXTENT = 0x0194;
+inline constexpr std::uint32_t LB_SETTOPINDEX = 0x0197;
+inline constexpr std::uint32_t LB_GETITEMRECT = 0x0198; // lParam: Rect*
+inline constexpr std::uint32_t LB_GETITEMDATA = 0x0199;
+inline constexpr std::uint32_t LB_SETITEMDATA = 0x019A;
+inline constexpr std::uint32_t LB_SELITEMRANGE = 0x019B;
+inline constexpr std::uint32_t LB_SETCARETINDEX = 0x019E;
+inline constexpr std::uint32_t LB_GETCARETINDEX = 0x019F;
+inline constexpr std::uint32_t LB_SETITEMHEIGHT = 0x01A0;
+inline constexpr std::uint32_t LB_GETITEMHEIGHT = 0x01A1;
+inline constexpr std::uint32_t LB_FINDSTRINGEXACT = 0x01A2;
+inline constexpr std::uint32_t LB_ITEMFROMPOINT = 0x01A9;
+inline constexpr LResult LB_ERR = -1;
+// Messages to controls: combo box.
+inline constexpr std::uint32_t CB_GETEDITSEL = 0x0140;
+inline constexpr std::uint32_t CB_LIMITTEXT = 0x0141;
+inline constexpr std::uint32_t CB_SETEDITSEL = 0x0142;
+inline constexpr std::uint32_t CB_ADDSTRING = 0x0143;
+inline constexpr std::uint32_t CB_DELETESTRING = 0x0144;
+inline constexpr std::uint32_t CB_GETCOUNT = 0x0146;
+inline constexpr std::uint32_t CB_GETCURSEL = 0x0147;
+inline constexpr std::uint32_t CB_GETLBTEXT = 0x0148;
+inline constexpr std::uint32_t CB_GETLBTEXTLEN = 0x0149;
+inline constexpr std::uint32_t CB_INSERTSTRING = 0x014A;
+inline constexpr std::uint32_t CB_RESETCONTENT = 0x014B;
+inline constexpr std::uint32_t CB_FINDSTRING = 0x014C;
+inline constexpr std::uint32_t CB_SELECTSTRING = 0x014D;
+inline constexpr std::uint32_t CB_SETCURSEL = 0x014E;
+inline constexpr std::uint32_t CB_SHOWDROPDOWN = 0x014F;
+inline constexpr std::uint32_t CB_GETITEMDATA = 0x0150;
+inline constexpr std::uint32_t CB_SETITEMDATA = 0x0151;
+inline constexpr std::uint32_t CB_GETDROPPEDSTATE = 0x0157;
+inline constexpr std::uint32_t CB_FINDSTRINGEXACT = 0x0158;
+inline constexpr std::uint32_t CB_GETTOPINDEX = 0x015B;
+inline constexpr LResult CB_ERR = -1;
+// Messages to controls: scroll bar, track bar, up-down, progress bar, tab control.
+inline constexpr std::uint32_t SBM_SETPOS = 0x00E0;
+inline constexpr std::uint32_t SBM_GETPOS = 0x00E1;
+inline constexpr std::uint32_t SBM_SETRANGE = 0x00E2;
+inline constexpr std::uint32_t SBM_GETRANGE = 0x00E3; // wParam, lParam: int* min, max
+inline constexpr std::uint32_t TBM_GETPOS = WM_USER;
+inline constexpr std::uint32_t TBM_GETRANGEMIN = WM_USER + 1;
+inline constexpr std::uint32_t TBM_GETRANGEMAX = WM_USER + 2;
+inline constexpr std::uint32_t TBM_SETPOS = WM_USER + 5;
+inline constexpr std::uint32_t TBM_SETRANGE = WM_USER + 6;
+inline constexpr std::uint32_t TBM_SETRANGEMIN = WM_USER + 7;
+inline constexpr std::uint32_t TBM_SETRANGEMAX = WM_USER + 8;
+inline constexpr std::uint32_t TBM_SETTICFREQ = WM_USER + 20;
+inline constexpr std::uint32_t TBM_SETPAGESIZE = WM_USER + 21;
+inline constexpr std::uint32_t TBM_SETLINESIZE = WM_USER + 23;
+inline constexpr std::uint32_t UDM_SETRANGE = WM_USER + 101;
+inline constexpr std::uint32_t UDM_GETRANGE = WM_USER + 102;
+inline constexpr std::uint32_t UDM_SETPOS = WM_USER + 103;
+inline constexpr std::uint32_t UDM_GETPOS = WM_USER + 104;
+inline constexpr std::uint32_t UDM_SETBUDDY = WM_USER + 105; // wParam: buddy handle
+inline constexpr std::uint32_t UDM_GETBUDDY = WM_USER + 106;
+inline constexpr std::uint32_t UDM_SETRANGE32 = WM_USER + 111;
+inline constexpr std::uint32_t UDM_GETRANGE32 = WM_USER + 112; // wParam, lParam: int*
+inline constexpr std::uint32_t UDM_SETPOS32 = WM_USER + 113;
+inline constexpr std::uint32_t UDM_GETPOS32 = WM_USER + 114;
+inline constexpr std::uint32_t PBM_SETRANGE = WM_USER + 1;
+inline constexpr std::uint32_t PBM_SETPOS = WM_USER + 2;
+inline constexpr std::uint32_t PBM_DELTAPOS = WM_USER + 3;
+inline constexpr std::uint32_t PBM_SETSTEP = WM_USER + 4;
+inline constexpr std::uint32_t PBM_STEPIT = WM_USER + 5;
+inline constexpr std::uint32_t PBM_SETRANGE32 = WM_USER + 6;
+inline constexpr std::uint32_t PBM_GETRANGE = WM_USER + 7; // wParam: TRUE for the low end
+inline constexpr std::uint32_t PBM_GETPOS = WM_USER + 8;
+inline constexpr std::uint32_t TCM_FIRST = 0x1300;
+inline constexpr std::uint32_t TCM_GETITEMCOUNT = TCM_FIRST + 4;
+inline constexpr std::uint32_t TCM_DELETEITEM = TCM_FIRST + 8;
+inline constexpr std::uint32_t TCM_DELETEALLITEMS = TCM_FIRST + 9;
+inline constexpr std::uint32_t TCM_GETCURSEL = TCM_FIRST + 11;
+inline constexpr std::uint32_t TCM_SETCURSEL = TCM_FIRST + 12;
+
+// Scroll codes of WM_HSCROLL / WM_VSCROLL (track bars use the same numbers as TB_...).
+inline constexpr int SB_LINEUP = 0;
+inline constexpr int SB_LINELEFT = 0;
+inline constexpr int SB_LINEDOWN = 1;
+inline constexpr int SB_LINERIGHT = 1;
+inline constexpr int SB_PAGEUP = 2;
+inline constexpr int SB_PAGEDOWN = 3;
+inline constexpr int SB_THUMBPOSITION = 4;
+inline constexpr int SB_THUMBTRACK = 5;
+inline constexpr int SB_TOP = 6;
+inline constexpr int SB_BOTTOM = 7;
+inline constexpr int SB_ENDSCROLL = 8;
+inline constexpr int TB_ENDTRACK = 8;
+
+// Notification codes of WM_COMMAND.
+inline constexpr int BN_CLICKED = 0;
+inline constexpr int BN_DOUBLECLICKED = 5;
+inline constexpr int BN_SETFOCUS = 6;
+inline constexpr int BN_KILLFOCUS = 7;
+inline constexpr int EN_SETFOCUS = 0x0100;
+inline constexpr int EN_KILLFOCUS = 0x0200;
+inline constexpr int EN_CHANGE = 0x0300;
+inline constexpr int EN_UPDATE = 0x0400;
+inline constexpr int EN_MAXTEXT = 0x0501;
+inline constexpr int LBN_SELCHANGE = 1;
+inline constexpr int LBN_DBLCLK = 2;
+inline constexpr int LBN_SELCANCEL = 3;
+inline constexpr int LBN_SETFOCUS = 4;
+inline constexpr int LBN_KILLFOCUS = 5;
+inline constexpr int CBN_SELCHANGE = 1;
+inline constexpr int CBN_DBLCLK = 2;
+inline constexpr int CBN_SETFOCUS = 3;
+inline constexpr int CBN_KILLFOCUS = 4;
+inline constexpr int CBN_EDITCHANGE = 5;
+inline constexpr int CBN_EDITUPDATE = 6;
+inline constexpr int CBN_DROPDOWN = 7;
+inline constexpr int CBN_CLOSEUP = 8;
+inline constexpr int CBN_SELENDOK = 9;
+inline constexpr int CBN_SELENDCANCEL = 10;
+inline constexpr int STN_CLICKED = 0;
+inline constexpr int STN_DBLCLK = 1;
+
+// WM_NOTIFY: lParam points to a NotifyHeader (or a record that begins with one).
+struct NotifyHeader {
+  Handle hwndFrom = 0;
+  std::uintptr_t idFrom = 0;
+  int code = 0;
+};
+inline constexpr int TCN_SELCHANGE = -551;
+inline constexpr int TCN_SELCHANGING = -552; // answer nonzero to refuse the change
+inline constexpr int UDN_DELTAPOS = -722;    // answer nonzero to refuse the step
+struct UpDownNotify {
+  NotifyHeader hdr;
+  int pos = 0;
+  int delta = 0;
+};
+inline constexpr int TTN_GETDISPINFO = -530;
+
+// Owner-drawn controls: WM_MEASUREITEM and WM_DRAWITEM (wParam = control id).
+inline constexpr int ODT_MENU = 1;
+inline constexpr int ODT_LISTBOX = 2;
+inline constexpr int ODT_COMBOBOX = 3;
+inline constexpr int ODT_BUTTON = 4;
+inline constexpr unsigned ODA_DRAWENTIRE = 0x0001;
+inline constexpr unsigned ODA_SELECT = 0x0002;
+inline constexpr unsigned ODA_FOCUS = 0x0004;
+inline constexpr unsigned ODS_SELECTED = 0x0001;
+inline constexpr unsigned ODS_GRAYED = 0x0002;
+inline constexpr unsigned ODS_DISABLED = 0x0004;
+inline constexpr unsigned ODS_CHECKED = 0x0008;
+inline constexpr unsigned ODS_FOCUS = 0x0010;
+struct MeasureItemInfo {
+  int ctlType = 0;
+  int ctlId = 0;
+  int itemId = 0;
+  int itemWidth = 0;
+  int itemHeight = 0;
+  std::uintptr_t itemData = 0;
+};
+class DeviceContext;
+struct DrawItemInfo {
+  int ctlType = 0;
+  int ctlId = 0;
+  int itemId = -1;
+  unsigned itemAction = ODA_DRAWENTIRE;
+  unsigned itemState = 0;
+  Handle hwndItem = 0;
+  DeviceContext *dc = nullptr;
+  Rect rcItem;
+  std::uintptr_t itemData = 0;
+};
+
+// WM_GETMINMAXINFO: lParam points to a MinMaxInfo (outer sizes in pixels).
+struct MinMaxInfo {
+  Point reserved;
+  Point maxSize;
+  Point maxPosition;
+  Point minTrackSize;
+  Point maxTrackSize;
+};
+
+// Drag lists: the parent of a list box made a drag list receives DL_MESSAGE with lParam
+// pointing to a DragListInfo. DL_BEGINDRAG answers nonzero to start the drag; DL_DRAGGING
+// answers the cursor (DL_STOPCURSOR, DL_COPYCURSOR, DL_MOVECURSOR, or any other value to keep
+// the cursor the program set).
+inline constexpr std::uint32_t DL_MESSAGE = 0xBF10;
+inline constexpr int DL_BEGINDRAG = WM_USER + 133;
+inline constexpr int DL_DRAGGING = WM_USER + 134;
+inline constexpr int DL_DROPPED = WM_USER + 135;
+inline constexpr int DL_CANCELDRAG = WM_USER + 136;
+inline constexpr int DL_STOPCURSOR = 1;
+inline constexpr int DL_COPYCURSOR = 2;
+inline constexpr int DL_MOVECURSOR = 3;
+struct DragListInfo {
+  int notification = 0;
+  Handle list = 0;
+  Point cursor; // screen coordinates
+};
+
+// Menu item flags (as in the menu resources and the menu operations).
+inline constexpr unsigned MF_BYCOMMAND = 0x0000;
+inline constexpr unsigned MF_STRING = 0x0000;
+inline constexpr unsigned MF_ENABLED = 0x0000;
+inline constexpr unsigned MF_UNCHECKED = 0x0000;
+inline constexpr unsigned MF_GRAYED = 0x0001;
+inline constexpr unsigned MF_DISABLED = 0x0002;
+inline constexpr unsigned MF_CHECKED = 0x0008;
+inline constexpr unsigned MF_POPUP = 0x0010;
+inline constexpr unsigned MF_MENUBARBREAK = 0x0020;
+inline constexpr unsigned MF_MENUBREAK = 0x0040;
+inline constexpr unsigned MF_HILITE = 0x0080;
+inline constexpr unsigned MF_OWNERDRAW = 0x0100;
+inline constexpr unsigned MF_BYPOSITION = 0x0400;
+inline constexpr unsigned MF_SEPARATOR = 0x0800;
+inline constexpr unsigned MF_DEFAULT = 0x1000;
+inline constexpr unsigned MF_MOUSESELECT = 0x8000;
+inline constexpr unsigned MF_RIGHTJUSTIFY = 0x4000;
+// TrackPopupMenu flags.
+inline constexpr unsigned TPM_LEFTALIGN = 0x0000;
+inline constexpr unsigned TPM_CENTERALIGN = 0x0004;
+inline constexpr unsigned TPM_RIGHTALIGN = 0x0008;
+inline constexpr unsigned TPM_TOPALIGN = 0x0000;
+inline constexpr unsigned TPM_VCENTERALIGN = 0x0010;
+inline constexpr unsigned TPM_BOTTOMALIGN = 0x0020;
+inline constexpr unsigned TPM_LEFTBUTTON = 0x0000;
+inline constexpr unsigned TPM_RIGHTBUTTON = 0x0002;
+inline constexpr unsigned TPM_NONOTIFY = 0x0080;
+inline constexpr unsigned TPM_RETURNCMD = 0x0100;
+
+// Accelerator flags.
+inline constexpr unsigned FVIRTKEY = 0x01;
+inline constexpr unsigned FNOINVERT = 0x02;
+inline constexpr unsigned FSHIFT = 0x04;
+inline constexpr unsigned FCONTROL = 0x08;
+inline constexpr unsigned FALT = 0x10;
+
+// WM_SETICON types.
+inline constexpr int ICON_SMALL = 0;
+inline constexpr int ICON_BIG = 1;
+
+// System colours.
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWFRAME = 6;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_3DFACE = 15;
+inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_3DSHADOW = 16;
+inline constexpr int COLOR_GRAYTEXT = 17;
+inline constexpr int COLOR_BTNTEXT = 18;
+inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_3DHIGHLIGHT = 20;
+
+// System metrics.
+inline constexpr int SM_CXSCREEN = 0;
+inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CXBORDER = 5;
+inline constexpr int SM_CYBORDER = 6;
+inline constexpr int SM_CXICON = 11;
+inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
+
 } // namespace platform

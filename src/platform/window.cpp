@@ -161,7 +161,7 @@ bool Window::Create() {
     SendMessage(WM_SIZE, SIZE_RESTORED, MakeLParam(c.right, c.bottom));
     if (exists_) {
       const Point o =
-          parent_ ? parent_->ScreenToClient(ClientToScreen({0, 0})) : ClientToScreen({0, 0});
+          InParent() ? parent_->ScreenToClient(ClientToScreen({0, 0})) : ClientToScreen({0, 0});
       SendMessage(WM_MOVE, 0, MakeLParam(o.x, o.y));
     }
   }
@@ -174,7 +174,7 @@ bool Window::Create() {
 
 void Window::SetupWindow() {
   for (Handle h : HandlesOf(children_))
-    if (Window *c = FromHandle(h); c && !c->exists_)
+    if (Window *c = FromHandle(h); c && !c->exists_ && !c->IsTopLevelWindow())
       c->Create();
 }
 
@@ -250,6 +250,8 @@ bool Window::PreProcessMessage(const Message &) { return false; }
 
 bool Window::RoutesCommands() const { return IsMainWindow(this); }
 
+bool Window::IsTopLevelWindow() const { return parent_ == nullptr; }
+
 LResult Window::DefaultProcessing(const Message &m) {
   switch (m.msg) {
   case WM_CLOSE:
@@ -261,7 +263,7 @@ LResult Window::DefaultProcessing(const Message &m) {
       if (!(flags & SWP_NOMOVE)) {
         // WM_MOVE carries the client area's origin in the parent's client coordinates.
         const Point origin =
-            parent_ ? parent_->ScreenToClient(ClientToScreen({0, 0})) : ClientToScreen({0, 0});
+            InParent() ? parent_->ScreenToClient(ClientToScreen({0, 0})) : ClientToScreen({0, 0});
         SendMessage(WM_MOVE, 0, MakeLParam(origin.x, origin.y));
       }
       if (!(flags & SWP_NOSIZE)) {
@@ -325,7 +327,7 @@ bool Window::Show(int command) {
   return was;
 }
 
-bool Window::IsVisible() const { return visible_ && (!parent_ || parent_->IsVisible()); }
+bool Window::IsVisible() const { return visible_ && (!InParent() || parent_->IsVisible()); }
 
 bool Window::IsMinimized() const { return peer_ ? peer_->IsMinimized() : minimized_; }
 
@@ -348,7 +350,7 @@ Rect Window::GetWindowRect() const {
   if (!parent_ && IsMinimized())
     return {-32000, -32000, -32000 + 160, -32000 + 24}; // where the system keeps minimised windows
   Rect r = OuterRect();
-  if (parent_) {
+  if (InParent()) {
     const Point o = parent_->ClientToScreen({0, 0});
     r = {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
   }
@@ -368,7 +370,7 @@ Point Window::ClientToScreen(Point p) const {
     return peer_->MapToGlobal(p);
   // Without a Qt side a window has no frame: its client area starts at its outer corner.
   const Point corner{rect_.left + p.x, rect_.top + p.y};
-  return parent_ ? parent_->ClientToScreen(corner) : corner;
+  return InParent() ? parent_->ClientToScreen(corner) : corner;
 }
 
 Point Window::ScreenToClient(Point p) const {

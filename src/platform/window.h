@@ -132,6 +132,9 @@ protected:
   // Whether a command from a menu, accelerator or toolbar is routed from the focus window up
   // to this one; by default only the application's main window routes.
   virtual bool RoutesCommands() const;
+  // A window of its own on the screen even with a parent (a dialog owned by its parent): its
+  // rectangle is in screen coordinates, and its parent's set-up does not create it.
+  virtual bool IsTopLevelWindow() const;
 
 private:
   friend class WindowPeer;
@@ -140,6 +143,8 @@ private:
   Rect OuterRect() const;
   // Sends WM_WINDOWPOSCHANGED for the current geometry unless flags rule out both move and size.
   void NotifyPosChanged(unsigned flags);
+  // Placed inside its parent's client area.
+  bool InParent() const { return parent_ && !IsTopLevelWindow(); }
 
   Handle handle_ = 0;
   int id_ = 0;

@@ -1,0 +1,362 @@
+#include "platform/controls/edit.h"
+
+#include "platform/qt/control_peer.h"
+#include "platform/qt/dialog_peer.h"
+#include "platform/qt/input_filter.h"
+#include "platform/qt/runtime.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace platform {
+
+using detail::QTextOf;
+using detail::Runtime;
+using detail::Utf8Of;
+
+class EditPeer : public detail::ControlPeer {
+public:
+  EditPeer(Edit &owner, QWidget *parent) : ControlPeer(owner, Make(owner, parent)) {
+    line_ = qobject_cast<QLineEdit *>(Widget());
+    text_ = qobject_cast<QPlainTextEdit *>(Widget());
+    if (line_) {
+      QObject::connect(line_, &QLineEdit::textEdited, line_, [this] { MarkUserChange(); });
+      QObject::connect(line_, &QLineEdit::textChanged, line_, [this] { NotifyLater(EN_CHANGE); });
+    } else {
+      QObject::connect(text_, &QPlainTextEdit::textChanged, text_, [this] {
+        if (!programmatic_) {
+          EnforceLimit();
+          MarkUserChange();
+        }
+        NotifyLater(EN_CHANGE);
+      });
+    }
+  }
+
+  static QWidget *Make(Edit &owner, QWidget *parent) {
+    const std::uint32_t style = owner.GetStyle();
+    Qt::Alignment align = (style & ES_RIGHT)    ? Qt::AlignRight
+                          : (style & ES_CENTER) ? Qt::AlignHCenter
+                                                : Qt::AlignLeft;
+    if (style & ES_MULTILINE) {
+      auto *text_ = new QPlainTextEdit(parent);
+      text_->setTabChangesFocus(true);
+      text_->setReadOnly(style & ES_READONLY);
+      text_->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                      : QPlainTextEdit::WidgetWidth);
+      text_->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                             : Qt::ScrollBarAlwaysOff);
+      text_->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                               : Qt::ScrollBarAlwaysOff);
+      text_->document()->setDocumentMargin(2);
+      return text_;
+    }
+    auto *line_ = new QLineEdit(parent);
+    line_->setAlignment(align | Qt::AlignVCenter);
+    line_->setReadOnly(style & ES_READONLY);
+    line_->setFrame(true);
+    line_->setTextMargins(0, 0, 0, 0);
+    if (style & ES_PASSWORD)
+      line_->setEchoMode(QLineEdit::Password);
+    line_->setMaxLength(std::clamp(owner.limit_, 1, 32767));
+    return line_;
+  }
+
+  void SetText(const QString &text) override {
+    Program([&] {
+      if (line_)
+        line_->setText(text);
+      else
+        text_->setPlainText(text);
+    });
+    static_cast<Edit &>(Owner()).modified_ = false;
+  }
+  QString Text() const override { return line_ ? line_->text() : text_->toPlainText(); }
+
+  void Program(const std::function<void()> &fn) {
+    const bool was = programmatic_;
+    programmatic_ = true;
+    try {
+      fn();
+    } catch (...) {
+      programmatic_ = was;
+      throw;
+    }
+    programmatic_ = was;
+  }
+
+  void MarkUserChange() {
+    if (!programmatic_)
+      static_cast<Edit &>(Owner()).modified_ = true;
+  }
+
+  void EnforceLimit() {
+    const int limit = static_cast<Edit &>(Owner()).limit_;
+    if (text_ && limit > 0 && text_->document()->characterCount() - 1 > limit) {
+      QTextCursor c(text_->document());
+      c.setPosition(limit);
+      c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+      Program([&] { c.removeSelectedText(); });
+    }
+  }
+
+  void SetLimit(int chars) {
+    if (line_)
+      line_->setMaxLength(std::clamp(chars, 1, 32767));
+  }
+
+  void Select(int start, int end) {
+    const int len = static_cast<int>(Text().size());
+    if (start < 0) { // the window system's "no selection": caret stays, selection goes
+      start = end = Selection().second;
+    }
+    if (end < 0 || end > len)
+      end = len;
+    start = std::min(start, len);
+    if (line_) {
+      line_->setSelection(start, end - start);
+    } else {
+      QTextCursor c = text_->textCursor();
+      c.setPosition(start);
+      c.setPosition(end, QTextCursor::KeepAnchor);
+      text_->setTextCursor(c);
+    }
+  }
+
+  std::pair<int, int> Selection() const {
+    if (line_) {
+      if (!line_->hasSelectedText())
+        return {line_->cursorPosition(), line_->cursorPosition()};
+      const int s = line_->selectionStart();
+      return {s, s + static_cast<int>(line_->selectedText().size())};
+    }
+    const QTextCursor c = text_->textCursor();
+    return {c.selectionStart(), c.selectionEnd()};
+  }
+
+  void Replace(const QString &s) {
+    Program([&] {
+      if (line_) {
+        // insert() obeys the limit as typing would.
+        line_->insert(s);
+      } else {
+        text_->textCursor().insertText(s);
+        EnforceLimit();
+      }
+    });
+  }
+
+  int LineCount() const { return line_ ? 1 : text_->document()->blockCount(); }
+  QString Line(int n) const {
+    if (line_)
+      return n == 0 ? line_->text() : QString();
+    const QTextBlock b = text_->document()->findBlockByNumber(n);
+    return b.isValid() ? b.text() : QString();
+  }
+
+  void CaretToEnd() {
+    if (line_) {
+      line_->end(false);
+      return;
+    }
+    QTextCursor c = text_->textCursor();
+    c.movePosition(QTextCursor::End);
+    text_->setTextCursor(c);
+    text_->ensureCursorVisible();
+  }
+
+  void SetReadOnly(bool ro) { line_ ? line_->setReadOnly(ro) : text_->setReadOnly(ro); }
+  bool ReadOnly() const { return line_ ? line_->isReadOnly() : text_->isReadOnly(); }
+
+protected:
+  bool TranslateEvent(QEvent *e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+      return Key(static_cast<QKeyEvent *>(e));
+    return ControlPeer::TranslateEvent(e);
+  }
+
+private:
+  // The control's own table sees the key first; what it takes is swallowed.
+  bool Key(QKeyEvent *e) {
+    const bool down = e->type() == QEvent::KeyPress;
+    const int vk = detail::VirtualKeyOf(*e);
+    bool taken = false;
+    const Handle h = Owner().GetHandle();
+    auto offer = [&](const Message &m) {
+      Runtime::Get().Guarded([&] {
+        if (Window *w = Window::FromHandle(h))
+          taken = w->Respond(m).has_value();
+      });
+      return taken;
+    };
+    if (vk && offer({down ? WM_KEYDOWN : WM_KEYUP, static_cast<WParam>(vk), 1}))
+      return true;
+    if (!Window::FromHandle(h))
+      return true; // the handler took the window down
+    if (!down)
+      return false;
+    const QString text = e->text();
+    if (!text.isEmpty() && text[0].isPrint() && (e->modifiers() & Qt::AltModifier)) {
+      detail::OfferKeyToDialog(Owner(), *e); // Alt+letter belongs to the dialog (mnemonics)
+      return true;
+    }
+    if (!text.isEmpty() && text[0].isPrint()) {
+      const char32_t ch = text.toUcs4().value(0);
+      if (offer({WM_CHAR, static_cast<WParam>(ch), 1}))
+        return true;
+      auto *edit = dynamic_cast<Edit *>(Window::FromHandle(h));
+      if (!edit)
+        return true;
+      if (!edit->AcceptsChar(ch))
+        return true;
+      if ((edit->GetStyle() & ES_NUMBER) && !(ch >= '0' && ch <= '9'))
+        return true;
+    } else if (vk == VK_RETURN) {
+      if (offer({WM_CHAR, static_cast<WParam>('\r'), 1}))
+        return true;
+      auto *edit = dynamic_cast<Edit *>(Window::FromHandle(h));
+      // Enter in a dialog belongs to the dialog unless a multi-line edit wants it.
+      if (text_ && edit && !(edit->GetStyle() & ES_WANTRETURN)) {
+        detail::OfferKeyToDialog(Owner(), *e);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  QLineEdit *line_ = nullptr;
+  QPlainTextEdit *text_ = nullptr;
+  bool programmatic_ = false;
+};
+
+namespace {
+EditPeer *PeerOf(const Edit &e) { return static_cast<EditPeer *>(e.GetPeer()); }
+} // namespace
+
+Edit::Edit(Window *parent, int id) : Control(parent, id, ControlKind::Edit) {}
+
+Edit::Edit(Window *parent, int id, std::string_view text, const Rect &rect, std::uint32_t style)
+    : Control(parent, id, ControlKind::Edit, text, rect, style) {}
+
+std::unique_ptr<WindowPeer> Edit::MakePeer() {
+  return std::make_unique<EditPeer>(*this, detail::ParentWidgetOf(*this));
+}
+
+void Edit::LimitText(int chars) {
+  limit_ = chars <= 0 ? 0x7FFFFFFE : chars;
+  if (EditPeer *p = PeerOf(*this))
+    Runtime::Get().Sync([&] { p->SetLimit(limit_); });
+}
+
+bool Edit::IsModified() const { return modified_; }
+void Edit::SetModified(bool modified) { modified_ = modified; }
+
+void Edit::SetReadOnly(bool readOnly) {
+  SetStyle(readOnly ? GetStyle() | ES_READONLY : GetStyle() & ~ES_READONLY);
+  if (EditPeer *p = PeerOf(*this))
+    p->SetReadOnly(readOnly);
+}
+
+bool Edit::IsReadOnly() const {
+  if (EditPeer *p = PeerOf(*this))
+    return p->ReadOnly();
+  return GetStyle() & ES_READONLY;
+}
+
+void Edit::SetSelection(int start, int end) {
+  if (EditPeer *p = PeerOf(*this))
+    Runtime::Get().Sync([&] { p->Select(start, end); });
+}
+
+std::pair<int, int> Edit::GetSelection() const {
+  if (EditPeer *p = PeerOf(*this))
+    return p->Selection();
+  return {0, 0};
+}
+
+void Edit::ReplaceSel(std::string_view text) {
+  if (EditPeer *p = PeerOf(*this)) {
+    Runtime::Get().Sync([&] { p->Replace(QTextOf(text)); });
+    modified_ = true;
+  }
+}
+
+int Edit::GetLineCount() const {
+  if (EditPeer *p = PeerOf(*this))
+    return p->LineCount();
+  return 1;
+}
+
+std::string Edit::GetLine(int line) const {
+  if (EditPeer *p = PeerOf(*this))
+    return Utf8Of(p->Line(line));
+  return line == 0 ? GetCaption() : std::string();
+}
+
+void Edit::ScrollCaretToEnd() {
+  if (EditPeer *p = PeerOf(*this))
+    Runtime::Get().Sync([&] { p->CaretToEnd(); });
+}
+
+std::optional<LResult> Edit::Respond(const Message &m) {
+  switch (m.msg) {
+  case EM_LIMITTEXT:
+    LimitText(static_cast<int>(m.wParam));
+    return 0;
+  case EM_GETLIMITTEXT:
+    return limit_;
+  case EM_GETMODIFY:
+    return IsModified() ? 1 : 0;
+  case EM_SETMODIFY:
+    SetModified(m.wParam != 0);
+    return 0;
+  case EM_SETREADONLY:
+    SetReadOnly(m.wParam != 0);
+    return 1;
+  case EM_SETSEL:
+    SetSelection(static_cast<int>(static_cast<std::intptr_t>(m.wParam)),
+                 static_cast<int>(m.lParam));
+    return 0;
+  case EM_GETSEL: {
+    const auto [s, e] = GetSelection();
+    if (m.wParam)
+      *reinterpret_cast<unsigned *>(m.wParam) = static_cast<unsigned>(s);
+    if (m.lParam)
+      *reinterpret_cast<unsigned *>(m.lParam) = static_cast<unsigned>(e);
+    return static_cast<LResult>(MakeLParam(s, e));
+  }
+  case EM_REPLACESEL:
+    ReplaceSel(m.lParam ? reinterpret_cast<const char *>(m.lParam) : "");
+    return 0;
+  case EM_GETLINECOUNT:
+    return GetLineCount();
+  case EM_LINELENGTH:
+    return static_cast<LResult>(QTextOf(GetLine(0)).size());
+  case EM_GETLINE: {
+    // lParam: buffer whose first 16 bits give its room in bytes; no terminator is written.
+    auto *buffer = reinterpret_cast<char *>(m.lParam);
+    if (!buffer)
+      return 0;
+    std::uint16_t room = 0;
+    std::memcpy(&room, buffer, sizeof room);
+    std::string line = GetLine(static_cast<int>(m.wParam));
+    std::size_t n = std::min<std::size_t>(line.size(), room);
+    while (n > 0 && n < line.size() && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80)
+      --n;
+    line.copy(buffer, n);
+    return static_cast<LResult>(n);
+  }
+  default:
+    return Control::Respond(m);
+  }
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+// Edit control: single line (QLineEdit) or, with ES_MULTILINE, several lines. Sends EN_CHANGE
+// after every change of its text (also by the program, as the window system does),
+// EN_SETFOCUS / EN_KILLFOCUS, EN_MAXTEXT when typing hits the limit.
+//
+// Keys reach the control's own response table first (WM_KEYDOWN, WM_CHAR, WM_KEYUP); a table
+// that takes a key swallows it, otherwise the edit handles it. A character filter may refuse
+// typed characters. The modified flag is set by typing and by ReplaceSel, cleared by SetText.
+
+#include "platform/controls/control.h"
+
+#include <functional>
+#include <utility>
+
+namespace platform {
+
+class Edit : public Control {
+public:
+  Edit(Window *parent, int id);
+  Edit(Window *parent, int id, std::string_view text, const Rect &rect, std::uint32_t style);
+
+  bool IsMultiLine() const { return (GetStyle() & ES_MULTILINE) != 0; }
+  // Maximum number of characters; 0 = the largest.
+  void LimitText(int chars);
+  int GetLimitText() const { return limit_; }
+  bool IsModified() const;
+  void SetModified(bool modified);
+  void SetReadOnly(bool readOnly);
+  bool IsReadOnly() const;
+  // Selection in characters; end -1 = to the end. GetSelection answers (start, end).
+  void SetSelection(int start, int end);
+  std::pair<int, int> GetSelection() const;
+  // Replaces the selection (not undoable) and sets the modified flag.
+  void ReplaceSel(std::string_view text);
+  int GetLineCount() const;
+  std::string GetLine(int line) const;
+  // Caret to the end of the text, scrolled into view.
+  void ScrollCaretToEnd();
+  // Typed characters for which filter answers false are dropped.
+  void SetCharFilter(std::function<bool(char32_t)> filter) { filter_ = std::move(filter); }
+  bool AcceptsChar(char32_t ch) const { return !filter_ || filter_(ch); }
+
+  std::optional<LResult> Respond(const Message &m) override;
+
+protected:
+  std::unique_ptr<WindowPeer> MakePeer() override;
+  int SetFocusCode() const override { return EN_SETFOCUS; }
+  int KillFocusCode() const override { return EN_KILLFOCUS; }
+
+private:
+  friend class EditPeer;
+  int limit_ = 30000;
+  bool modified_ = false;
+  std::function<bool(char32_t)> filter_;
+};
+
+} // namespace platform

@@ -1,0 +1,114 @@
+#include "platform/qt/dialog_peer.h"
+
+#include "platform/qt/input_filter.h"
+#include "platform/qt/runtime.h"
+
+#include <QImage>
+#include <QKeyEvent>
+
+namespace platform::detail {
+
+QImage QImageOf(const ImageSpec &spec) {
+  QImage image(std::max(spec.size.cx, 1), std::max(spec.size.cy, 1), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  for (int y = 0; y < spec.size.cy; ++y)
+    for (int x = 0; x < spec.size.cx; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * spec.size.cx + x;
+      if (i < spec.pixels.size())
+        image.setPixel(x, y, spec.pixels[i]);
+    }
+  return image;
+}
+
+DialogWidget::DialogWidget(QWidget *parent, Handle owner) : QDialog(parent), owner_(owner) {}
+
+void DialogWidget::reject() {
+  const Handle h = owner_;
+  Runtime::Get().Guarded([h] {
+    if (auto *d = dynamic_cast<Dialog *>(Window::FromHandle(h)))
+      d->SendMessage(WM_COMMAND, CommandWParam(IDCANCEL, BN_CLICKED), 0);
+  });
+}
+
+void DialogWidget::accept() {
+  const Handle h = owner_;
+  Runtime::Get().Guarded([h] {
+    if (auto *d = dynamic_cast<Dialog *>(Window::FromHandle(h)))
+      d->SendMessage(WM_COMMAND, CommandWParam(IDOK, BN_CLICKED), 0);
+  });
+}
+
+DialogPeer::DialogPeer(Dialog &owner, QWidget *parent, bool sizable)
+    : WindowPeer(owner, new DialogWidget(parent, owner.GetHandle())), sizable_(sizable) {}
+
+void DialogPeer::SetOuterRect(const Rect &rect) {
+  QWidget *w = Widget();
+  if (!sizable_) {
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  WindowPeer::SetOuterRect(rect);
+  if (!sizable_)
+    w->setFixedSize(w->size());
+}
+
+void DialogPeer::SetTrackLimits(Size minOuter, Size maxOuter) {
+  if (!sizable_)
+    return;
+  QWidget *w = Widget();
+  const int extraW = w->frameGeometry().width() - w->width();
+  const int extraH = w->frameGeometry().height() - w->height();
+  w->setMinimumSize(std::max(minOuter.cx - extraW, 0), std::max(minOuter.cy - extraH, 0));
+  w->setMaximumSize(maxOuter.cx > 0 ? std::max(maxOuter.cx - extraW, 1) : QWIDGETSIZE_MAX,
+                    maxOuter.cy > 0 ? std::max(maxOuter.cy - extraH, 1) : QWIDGETSIZE_MAX);
+}
+
+void DialogPeer::Done(int code) { Widget()->done(code); }
+
+bool DialogPeer::TranslateEvent(QEvent *e) {
+  if (e->type() == QEvent::KeyPress) {
+    auto *key = static_cast<QKeyEvent *>(e);
+    const int vk = VirtualKeyOf(*key);
+    const QString text = key->text();
+    const char32_t ch = text.isEmpty() || !text[0].isPrint() ? 0 : text.toUcs4().value(0);
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    bool handled = false;
+    const Handle h = Owner().GetHandle();
+    Runtime::Get().Guarded([&] {
+      if (auto *d = dynamic_cast<Dialog *>(Window::FromHandle(h)))
+        handled = d->HandleDialogKey(vk, ch, alt);
+    });
+    return handled;
+  }
+  const bool result = WindowPeer::TranslateEvent(e);
+  if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+    const Handle h = Owner().GetHandle();
+    Runtime::Get().Guarded([h] {
+      if (auto *d = dynamic_cast<Dialog *>(Window::FromHandle(h)))
+        d->UpdateTrackLimits();
+    });
+  }
+  return result;
+}
+
+} // namespace platform::detail
+
+namespace platform::detail {
+
+bool OfferKeyToDialog(Window &control, QKeyEvent &e) {
+  const Handle h = control.GetHandle();
+  bool handled = false;
+  Runtime::Get().Guarded([&] {
+    Window *w = Window::FromHandle(h);
+    for (; w; w = w->GetParent())
+      if (auto *d = dynamic_cast<Dialog *>(w)) {
+        const QString text = e.text();
+        const char32_t ch = text.isEmpty() || !text[0].isPrint() ? 0 : text.toUcs4().value(0);
+        handled = d->HandleDialogKey(VirtualKeyOf(e), ch, e.modifiers() & Qt::AltModifier);
+        return;
+      }
+  });
+  return handled;
+}
+
+} // namespace platform::detail

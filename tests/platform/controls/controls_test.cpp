@@ -1,0 +1,353 @@
+#include "platform/dialog/recording_dialog.h"
+
+#include "platform/application.h"
+#include "platform/controls/button.h"
+#include "platform/controls/combo_box.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/list_box.h"
+#include "platform/controls/range_controls.h"
+#include "platform/controls/tab_control.h"
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+using namespace test;
+
+void Pump() {
+  for (int i = 0; i < 5; ++i)
+    Application::Current()->PumpWaitingMessages();
+}
+
+class Controls : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dialog.Create());
+    dialog.Show(SW_SHOW);
+    dialog.seen.clear();
+  }
+  void TearDown() override { dialog.Destroy(0); }
+  RecordingDialog dialog{nullptr, kAllControlsDialog};
+};
+
+TEST_F(Controls, EditTextModifiedFlagLimitAndFilter) {
+  auto &edit = *dialog.GetControlAs<Edit>(kName);
+  SetDlgItemText(dialog, kName, "Vega");
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kName, EN_CHANGE)); // the program's change notifies too
+  EXPECT_EQ(edit.SendMessage(EM_GETMODIFY), 0);
+  edit.SendMessage(EM_SETSEL, 0, -1);
+  edit.SendMessage(EM_REPLACESEL, 0, reinterpret_cast<LParam>("Deneb"));
+  EXPECT_EQ(edit.GetText(), "Deneb");
+  EXPECT_EQ(edit.SendMessage(EM_GETMODIFY), 1);
+  edit.LimitText(3);
+  edit.SetText("");
+  edit.SetCharFilter([](char32_t c) { return c != 'x'; });
+  edit.SetFocus();
+  for (int vk : {'A', 'X', 'B', 'C', 'D'}) {
+    SendKeyInput(vk, true);
+    SendKeyInput(vk, false);
+  }
+  Pump();
+  EXPECT_EQ(edit.GetText(), "abc"); // x refused, d beyond the limit
+  EXPECT_TRUE(edit.IsModified());
+  // Leaving the field tells the dialog.
+  dialog.GetControl(kNotes)->SetFocus();
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kName, EN_KILLFOCUS));
+  // A multi-line edit.
+  auto &notes = *dialog.GetControlAs<Edit>(kNotes);
+  notes.SetText("eins\nzwei\ndrei");
+  EXPECT_EQ(notes.GetLineCount(), 3);
+  EXPECT_EQ(notes.GetLine(1), "zwei");
+  char line[16] = {};
+  line[0] = 16;
+  EXPECT_EQ(notes.SendMessage(EM_GETLINE, 2, reinterpret_cast<LParam>(line)), 4);
+  EXPECT_EQ(std::string(line, 4), "drei");
+}
+
+// The edit's own table sees keys first and may swallow them.
+class EnterEdit : public Edit {
+public:
+  using Edit::Edit;
+  int enters = 0;
+  std::optional<LResult> Respond(const Message &m) override {
+    if (m.msg == WM_CHAR && m.wParam == '\r') {
+      ++enters;
+      return 0;
+    }
+    if (m.msg == WM_COMMAND && HighWord(m.wParam) == EN_KILLFOCUS && LowWord(m.wParam) == GetId()) {
+      ++leaves; // the control's own notification stays with it
+      return 0;
+    }
+    return Edit::Respond(m);
+  }
+  int leaves = 0;
+};
+
+TEST(ControlsOwnTable, KeysAndOwnNotificationsReachTheControlFirst) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  auto *edit = new EnterEdit(&dialog, kName);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  edit->SetFocus();
+  SendKeyInput(VK_RETURN, true);
+  SendKeyInput(VK_RETURN, false);
+  Pump();
+  EXPECT_EQ(edit->enters, 1);
+  EXPECT_FALSE(dialog.Saw(WM_COMMAND, IDOK, BN_CLICKED)); // swallowed: no default button
+  dialog.GetControl(kNotes)->SetFocus();
+  EXPECT_EQ(edit->leaves, 1);
+  EXPECT_FALSE(dialog.Saw(WM_COMMAND, kName, EN_KILLFOCUS));
+  dialog.Destroy(0);
+}
+
+TEST_F(Controls, ButtonsChecksRadiosAndOwnerDrawing) {
+  auto &tri = *dialog.GetControlAs<Button>(kTriState);
+  // Three states cycle unchecked, checked, indeterminate.
+  const int cycle[] = {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED};
+  for (int expected : cycle) {
+    tri.Click();
+    EXPECT_EQ(tri.GetCheck(), expected);
+  }
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kTriState, BN_CLICKED));
+  // Setting a check by program notifies nothing.
+  dialog.seen.clear();
+  CheckDlgButton(dialog, kCheck, BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kCheck), BST_CHECKED);
+  EXPECT_TRUE(dialog.seen.empty());
+  // Automatic radio buttons keep one checked in their group.
+  SendDlgItemMessage(dialog, kRadio1, BM_CLICK);
+  SendDlgItemMessage(dialog, kRadio3, BM_CLICK);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kRadio1), BST_UNCHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kRadio3), BST_CHECKED);
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kRadio3, BN_CLICKED));
+  // The check box outside the group is not touched.
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kCheck), BST_CHECKED);
+  // The owner-drawn button is drawn by the dialog.
+  Window *drawn = dialog.GetControl(kDrawn);
+  MemoryDC dc({drawn->GetClientRect().Width(), drawn->GetClientRect().Height()});
+  ASSERT_TRUE(RenderWindow(*drawn, dc));
+  EXPECT_GT(dialog.drawn, 0);
+  EXPECT_EQ(dc.GetPixel({3, 3}), MakeColour(255, 0, 0));
+}
+
+TEST_F(Controls, ListBoxSelectionItemsAndNotifications) {
+  auto &list = *dialog.GetControlAs<ListBox>(kList);
+  for (const char *s : {"Rot", "Grün", "Blau", "Luminanz"})
+    list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LParam>(s));
+  list.SetItemData(2, 0xABCD);
+  EXPECT_EQ(list.SendMessage(LB_GETCOUNT), 4);
+  EXPECT_EQ(list.SendMessage(LB_GETITEMDATA, 2), 0xABCD);
+  EXPECT_EQ(list.GetString(1), "Grün");
+  EXPECT_EQ(list.SendMessage(LB_FINDSTRINGEXACT, static_cast<WParam>(-1),
+                             reinterpret_cast<LParam>("blau")),
+            2);
+  // The program's selection notifies nothing.
+  list.SendMessage(LB_SETCURSEL, 1);
+  EXPECT_EQ(list.GetSelIndex(), 1);
+  EXPECT_FALSE(dialog.Saw(WM_COMMAND, kList, LBN_SELCHANGE));
+  // The user's does.
+  list.SetFocus();
+  SendKeyInput(VK_DOWN, true);
+  SendKeyInput(VK_DOWN, false);
+  Pump();
+  EXPECT_EQ(list.GetSelIndex(), 2);
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kList, LBN_SELCHANGE));
+  // Item geometry: rows of the item height from the top index.
+  const int h = list.GetItemHeight();
+  EXPECT_GT(h, 8);
+  const Rect r = list.GetItemRect(1);
+  EXPECT_EQ(r.Height(), h);
+  EXPECT_EQ(list.ItemFromPoint({r.left + 2, r.top + h / 2}), 1);
+  EXPECT_EQ(list.GetTopIndex(), 0);
+  // Double click.
+  const Point at{r.left + 2, r.top + h / 2};
+  for (std::uint32_t msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    SendMouseInput(list, msg, at);
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kList, LBN_DBLCLK));
+}
+
+TEST(ListBoxMulti, ExtendedSelectionReadsAllSelectedItems) {
+  DialogTemplate t("Mehrfach", {100, 80}, WS_CAPTION);
+  t.Add(ControlKind::ListBox, 10, "", DluRect(5, 5, 90, 70), LBS_NOTIFY | LBS_EXTENDEDSEL);
+  const DialogSpec spec = t.Spec();
+  Dialog dialog(nullptr, spec);
+  ASSERT_TRUE(dialog.Create());
+  auto &list = *dialog.GetControlAs<ListBox>(10);
+  for (int i = 0; i < 6; ++i)
+    list.AddString("Bild " + std::to_string(i));
+  EXPECT_TRUE(list.IsMultiSel());
+  list.SendMessage(LB_SETSEL, 1, 1);
+  list.SendMessage(LB_SETSEL, 1, 4);
+  int items[8] = {};
+  EXPECT_EQ(list.SendMessage(LB_GETSELITEMS, 8, reinterpret_cast<LParam>(items)), 2);
+  EXPECT_EQ(items[0], 1);
+  EXPECT_EQ(items[1], 4);
+  EXPECT_EQ(list.GetSelIndex(), -1); // no single selection in such a list
+  list.SetSel(-1, false);
+  EXPECT_EQ(list.GetSelCount(), 0);
+  dialog.Destroy(0);
+}
+
+TEST(DragList, DraggingAnItemReportsBeginDraggingAndDrop) {
+  DialogTemplate t("Einträge neu anordnen:", {120, 100}, WS_CAPTION);
+  t.Add(ControlKind::ListBox, 1305, "", DluRect(5, 5, 110, 90), LBS_NOTIFY | WS_TABSTOP);
+  const DialogSpec spec = t.Spec();
+  RecordingDialog dialog(nullptr, spec);
+  std::vector<int> notes;
+  int source = -1;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg != DL_MESSAGE)
+      return std::nullopt;
+    const auto *info = reinterpret_cast<const DragListInfo *>(m.lParam);
+    auto &list = *dialog.GetControlAs<ListBox>(1305);
+    notes.push_back(info->notification);
+    const int item = ListItemFromPoint(list, info->cursor);
+    if (info->notification == DL_BEGINDRAG) {
+      source = item;
+      return 1;
+    }
+    if (info->notification == DL_DROPPED && item >= 0 && item != source) {
+      const std::string text = list.GetString(source);
+      list.DeleteString(source);
+      list.InsertString(text, item);
+    }
+    return 1234;
+  };
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  auto &list = *dialog.GetControlAs<ListBox>(1305);
+  ASSERT_TRUE(list.MakeDragList());
+  for (const char *s : {"A", "B", "C", "D"})
+    list.AddString(s);
+  const Rect from = list.GetItemRect(1), to = list.GetItemRect(3);
+  SendMouseInput(list, WM_LBUTTONDOWN, {from.left + 3, from.top + 2});
+  SendMouseInput(list, WM_MOUSEMOVE, {to.left + 3, to.top + 2}, MK_LBUTTON);
+  SendMouseInput(list, WM_LBUTTONUP, {to.left + 3, to.top + 2});
+  EXPECT_EQ(notes, (std::vector<int>{DL_BEGINDRAG, DL_DRAGGING, DL_DROPPED}));
+  EXPECT_EQ(source, 1);
+  std::string order;
+  for (int i = 0; i < list.GetCount(); ++i)
+    order += list.GetString(i);
+  EXPECT_EQ(order, "ACDB");
+  // Escape during a drag cancels it.
+  notes.clear();
+  list.SetFocus();
+  SendMouseInput(list, WM_LBUTTONDOWN, {from.left + 3, from.top + 2});
+  SendKeyInput(VK_ESCAPE, true, &list);
+  Pump();
+  EXPECT_EQ(notes, (std::vector<int>{DL_BEGINDRAG, DL_CANCELDRAG}));
+  dialog.Destroy(0);
+}
+
+TEST_F(Controls, ComboBoxPickTypeAndDropState) {
+  auto &combo = *dialog.GetControlAs<ComboBox>(kCombo);
+  for (const char *s : {"Linear", "Logarithmisch", "Wurzel"})
+    combo.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LParam>(s));
+  EXPECT_EQ(combo.GetSelIndex(), -1);
+  combo.SendMessage(CB_SETCURSEL, 1);
+  EXPECT_EQ(combo.GetText(), "Logarithmisch");
+  EXPECT_FALSE(dialog.Saw(WM_COMMAND, kCombo, CBN_SELCHANGE));
+  combo.PickItem(2);
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kCombo, CBN_SELCHANGE));
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kCombo, CBN_SELENDOK));
+  EXPECT_EQ(combo.SendMessage(CB_GETCURSEL), 2);
+  EXPECT_EQ(combo.SendMessage(CB_GETDROPPEDSTATE), 0);
+  // An editable combo tells about typing.
+  DialogTemplate t("Wert", {100, 40}, WS_CAPTION);
+  t.Add(ControlKind::ComboBox, 20, "", DluRect(5, 5, 90, 60), CBS_DROPDOWN | WS_TABSTOP);
+  const DialogSpec spec = t.Spec();
+  RecordingDialog other(nullptr, spec);
+  ASSERT_TRUE(other.Create());
+  other.Show(SW_SHOW);
+  auto &edit = *other.GetControlAs<ComboBox>(20);
+  edit.LimitText(4);
+  edit.SetFocus();
+  for (int vk : {'A', 'B', 'C', 'D', 'E'}) {
+    SendKeyInput(vk, true);
+    SendKeyInput(vk, false);
+  }
+  Pump();
+  EXPECT_TRUE(other.Saw(WM_COMMAND, 20, CBN_EDITCHANGE));
+  EXPECT_EQ(edit.GetText(), "abcd");
+  other.Destroy(0);
+}
+
+TEST_F(Controls, TabControlAsksBeforeItChanges) {
+  auto &tabs = *dialog.GetControlAs<TabControl>(kTabs);
+  tabs.AddItem("&Daten");
+  tabs.AddItem("Achsen");
+  tabs.AddItem("&Kurven");
+  EXPECT_EQ(tabs.GetSel(), 0);
+  bool refuse = true;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg == WM_NOTIFY && reinterpret_cast<NotifyHeader *>(m.lParam)->code == TCN_SELCHANGING)
+      return refuse ? 1 : 0;
+    return std::nullopt;
+  };
+  EXPECT_FALSE(tabs.UserSelect(2));
+  EXPECT_EQ(tabs.GetSel(), 0);
+  EXPECT_FALSE(dialog.Saw(WM_NOTIFY, kTabs, TCN_SELCHANGE));
+  refuse = false;
+  EXPECT_TRUE(tabs.UserSelect(2));
+  EXPECT_EQ(tabs.GetSel(), 2);
+  EXPECT_TRUE(dialog.Saw(WM_NOTIFY, kTabs, TCN_SELCHANGE));
+  dialog.seen.clear();
+  tabs.SendMessage(TCM_SETCURSEL, 1);
+  EXPECT_EQ(tabs.GetSel(), 1);
+  EXPECT_TRUE(dialog.seen.empty());
+}
+
+TEST_F(Controls, ScrollTrackUpDownAndProgress) {
+  auto &scroll = *dialog.GetControlAs<ScrollBar>(kScroll);
+  scroll.SetRange(0, 10);
+  scroll.SetPosition(4);
+  scroll.UserScroll(SB_LINEDOWN);
+  EXPECT_TRUE(dialog.Saw(WM_VSCROLL, SB_LINEDOWN, 4));
+  EXPECT_TRUE(dialog.Saw(WM_VSCROLL, SB_ENDSCROLL, 0));
+  EXPECT_EQ(scroll.SendMessage(SBM_GETPOS), 4); // the owner moves it
+
+  auto &track = *dialog.GetControlAs<TrackBar>(kTrack);
+  track.SendMessage(TBM_SETRANGE, 1, MakeLParam(0, 20));
+  track.SendMessage(TBM_SETPOS, 1, 5);
+  track.UserMove(SB_LINEDOWN);
+  EXPECT_EQ(track.SendMessage(TBM_GETPOS), 6);
+  EXPECT_TRUE(dialog.Saw(WM_HSCROLL, SB_LINEDOWN, 6));
+
+  auto &spin = *dialog.GetControlAs<UpDown>(kSpin);
+  EXPECT_EQ(spin.GetBuddy(), dialog.GetControl(kSpinEdit)); // the control before it
+  spin.SendMessage(UDM_SETRANGE32, 0, 3);
+  spin.SendMessage(UDM_SETPOS32, 0, 2);
+  EXPECT_EQ(GetDlgItemText(dialog, kSpinEdit), "2");
+  spin.Step(1);
+  spin.Step(1); // stays at the top
+  EXPECT_EQ(spin.GetPosition(), 3);
+  EXPECT_EQ(GetDlgItemText(dialog, kSpinEdit), "3");
+  EXPECT_TRUE(dialog.Saw(WM_NOTIFY, kSpin, UDN_DELTAPOS));
+  dialog.onMessage = [](const Message &m) -> std::optional<LResult> {
+    if (m.msg == WM_NOTIFY && reinterpret_cast<NotifyHeader *>(m.lParam)->code == UDN_DELTAPOS)
+      return 1; // refused
+    return std::nullopt;
+  };
+  spin.Step(-1);
+  EXPECT_EQ(spin.GetPosition(), 3);
+
+  // Progress: a 16-bit range, positions clamped.
+  auto &bar = *dialog.GetControlAs<ProgressBar>(kProgress);
+  struct Case {
+    int min, max, pos, wantMax, wantPos;
+  };
+  const Case cases[] = {{0, 65535, 70000, 65535, 65535}, {0, 0, 5, 1, 1}, {10, 20, 3, 20, 10}};
+  for (const Case &c : cases) {
+    bar.SendMessage(PBM_SETRANGE, 0, MakeLParam(c.min, c.max));
+    bar.SendMessage(PBM_SETPOS, static_cast<WParam>(c.pos));
+    EXPECT_EQ(bar.SendMessage(PBM_GETRANGE, 0), c.wantMax);
+    EXPECT_EQ(bar.SendMessage(PBM_GETPOS), c.wantPos);
+  }
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,231 @@
+#include "platform/dialog/recording_dialog.h"
+
+#include "platform/application.h"
+#include "platform/controls/button.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/list_box.h"
+#include "platform/keyboard.h"
+#include "support/test_window.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using namespace test;
+
+void Pump() {
+  for (int i = 0; i < 5; ++i)
+    Application::Current()->PumpWaitingMessages();
+}
+
+TEST(Dialog, TemplateGivesSizeControlsAndProportions) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  auto *name = new Edit(&dialog, kName); // attached before creation
+  ASSERT_TRUE(dialog.Create());
+  const DialogBaseUnits base = dialog.GetBaseUnits();
+  EXPECT_GT(base.cx, 3);
+  EXPECT_GT(base.cy, 8);
+  const Rect client = dialog.GetClientRect();
+  EXPECT_EQ(client.Width(), DialogUnitsToPixels(kAllControlsDialog.dlu, base).cx);
+  EXPECT_EQ(client.Height(), DialogUnitsToPixels(kAllControlsDialog.dlu, base).cy);
+  EXPECT_EQ(dialog.GetCaption(), "Darstellung einstellen");
+  EXPECT_EQ(dialog.GetControl(kName), name);
+  for (const ControlSpec &c : kAllControls) {
+    if (c.id > 0) {
+      EXPECT_NE(dialog.GetControl(c.id), nullptr) << c.id;
+    }
+  }
+  EXPECT_NE(dialog.GetControlAs<ListBox>(kList), nullptr);
+  EXPECT_EQ(dialog.GetControl(9999), nullptr);
+  // Control rectangles follow the template's dialog units.
+  Window *ok = dialog.GetControl(IDOK);
+  const Rect expected = dialog.MapDialogRect(DluRect(77, 176, 50, 14));
+  const Point origin = dialog.ScreenToClient({ok->GetWindowRect().left, ok->GetWindowRect().top});
+  EXPECT_EQ(origin, (Point{expected.left, expected.top}));
+  EXPECT_EQ(ok->GetWindowRect().Width(), expected.Width());
+  EXPECT_EQ(dialog.GetDefaultId(), IDOK);
+  // The first control with WS_TABSTOP has the focus.
+  EXPECT_EQ(Window::GetFocus(), dialog.GetControl(kTabs));
+  dialog.Destroy(0);
+}
+
+TEST(Dialog, MissingTemplateFails) {
+  Dialog dialog(nullptr, ResourceId(12345));
+  EXPECT_FALSE(dialog.HasTemplate());
+  EXPECT_EQ(dialog.Execute(), -1);
+  EXPECT_FALSE(dialog.Create());
+}
+
+TEST(Dialog, TemplateMadeAtRunTime) {
+  DialogTemplate t("Optionen", {120, 60}, WS_CAPTION);
+  for (int i = 0; i < 3; ++i) {
+    t.Add(ControlKind::Static, 1211 + i, "Wert " + std::to_string(i + 1) + ":",
+          DluRect(5, 5 + 14 * i, 40, 8));
+    t.Add(ControlKind::Edit, 1221 + i, "", DluRect(50, 3 + 14 * i, 60, 12), WS_TABSTOP | WS_BORDER);
+  }
+  const DialogSpec spec = t.Spec();
+  Dialog dialog(nullptr, spec);
+  ASSERT_TRUE(dialog.Create());
+  EXPECT_EQ(GetDlgItemText(dialog, 1212), "Wert 2:");
+  EXPECT_TRUE(SetDlgItemText(dialog, 1223, "17"));
+  EXPECT_EQ(GetDlgItemText(dialog, 1223), "17");
+  dialog.Destroy(0);
+}
+
+// Ends the dialog from inside its loop with what the test posts.
+constexpr std::uint32_t kAct = WM_USER + 300;
+
+TEST(Dialog, ExecuteEndsWithItsCodeAndDisablesTheOwner) {
+  TestWindow owner;
+  ASSERT_TRUE(owner.Create());
+  RecordingDialog dialog(&owner, kAllControlsDialog);
+  bool ownerEnabledInside = true;
+  bool executing = false;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg != kAct)
+      return std::nullopt;
+    ownerEnabledInside = owner.IsEnabled();
+    executing = dialog.IsExecuting();
+    static_cast<Button *>(dialog.GetControl(IDOK))->Click(); // OK: close check, then IDOK
+    return 0;
+  };
+  dialog.PostMessage(kAct);
+  EXPECT_EQ(dialog.Execute(), IDOK);
+  EXPECT_FALSE(ownerEnabledInside);
+  EXPECT_TRUE(executing);
+  EXPECT_TRUE(owner.IsEnabled());
+  EXPECT_FALSE(dialog.Exists());
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, IDOK, BN_CLICKED));
+}
+
+// A dialog whose close check can refuse, and which ends the application's modal loop when it
+// is destroyed (as a dialog run inside that loop does).
+class LoopDialog : public RecordingDialog {
+public:
+  using RecordingDialog::RecordingDialog;
+  bool allowClose = true;
+  int asked = 0;
+  bool inLoop = false;
+  bool CanClose() override {
+    ++asked;
+    return allowClose && RecordingDialog::CanClose();
+  }
+  void Destroy(int code) override {
+    const bool ending = inLoop && Exists();
+    RecordingDialog::Destroy(code);
+    if (ending) {
+      inLoop = false;
+      Application::Current()->EndModalLoop(code);
+    }
+  }
+};
+
+TEST(Dialog, ModelessInsideTheApplicationLoopEndsWithItsCode) {
+  TestWindow frame;
+  ASSERT_TRUE(frame.Create());
+  Application::Current()->SetMainWindow(&frame);
+  LoopDialog dialog(&frame, kAllControlsDialog);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  dialog.inLoop = true;
+  dialog.allowClose = false;
+  int filtered = 0;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg != kAct)
+      return std::nullopt;
+    ++filtered;
+    SendKeyInput(VK_RETURN, true, dialog.GetControl(kName)); // OK refused by the close check
+    SendKeyInput(VK_RETURN, false, dialog.GetControl(kName));
+    dialog.PostMessage(kAct + 1);
+    return 0;
+  };
+  bool escaped = false;
+  auto previous = dialog.onMessage;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg == kAct + 1) {
+      EXPECT_TRUE(dialog.Exists());
+      escaped = true;
+      SendKeyInput(VK_ESCAPE, true, dialog.GetControl(kName)); // Cancel needs no check
+      return 0;
+    }
+    return previous(m);
+  };
+  dialog.PostMessage(kAct);
+  EXPECT_EQ(Application::Current()->RunModalLoop(&dialog), IDCANCEL);
+  EXPECT_TRUE(escaped);
+  EXPECT_EQ(filtered, 1);
+  EXPECT_GE(dialog.asked, 1);
+  EXPECT_FALSE(dialog.Exists());
+  EXPECT_TRUE(frame.IsEnabled());
+  Application::Current()->SetMainWindow(nullptr);
+}
+
+TEST(Dialog, KeysEnterMnemonicsTabAndHelp) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  int helpFor = 0;
+  bool ended = false;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg == WM_HELP) {
+      helpFor = reinterpret_cast<const HelpInfo *>(m.lParam)->ctrlId;
+      return 1;
+    }
+    if (m.msg == WM_COMMAND && LowWord(m.wParam) == IDOK) {
+      ended = true;
+      return 0; // stays open
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  Window *name = dialog.GetControl(kName);
+  name->SetFocus();
+  // Enter in a single-line edit presses the default button.
+  SendKeyInput(VK_RETURN, true);
+  SendKeyInput(VK_RETURN, false);
+  Pump();
+  EXPECT_TRUE(ended);
+  // Alt+E (a label) moves the focus to the list after it.
+  SendKeyInput(VK_MENU, true);
+  SendKeyInput('E', true);
+  SendKeyInput('E', false);
+  SendKeyInput(VK_MENU, false);
+  Pump();
+  EXPECT_EQ(Window::GetFocus(), dialog.GetControl(kList));
+  // F1 asks for help on the focused control; the dialog hears it.
+  SendKeyInput(VK_F1, true);
+  SendKeyInput(VK_F1, false);
+  Pump();
+  EXPECT_EQ(helpFor, kList);
+  // Tab moves on to the next control with WS_TABSTOP.
+  name->SetFocus();
+  SendKeyInput(VK_TAB, true);
+  SendKeyInput(VK_TAB, false);
+  Pump();
+  EXPECT_EQ(Window::GetFocus(), dialog.GetControl(kNotes));
+  dialog.Destroy(0);
+}
+
+TEST(Dialog, MinimumTrackingSizeComesFromTheDialog) {
+  DialogTemplate t("Liste", {100, 80}, WS_CAPTION | WS_THICKFRAME);
+  const DialogSpec spec = t.Spec();
+  RecordingDialog dialog(nullptr, spec);
+  int asked = 0;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg != WM_GETMINMAXINFO)
+      return std::nullopt;
+    ++asked;
+    reinterpret_cast<MinMaxInfo *>(m.lParam)->minTrackSize = {150, 120};
+    return 0;
+  };
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  Pump();
+  EXPECT_GT(asked, 0);
+  dialog.MoveWindow({10, 10, 400, 300});
+  EXPECT_EQ(dialog.GetWindowRect().Width(), 390);
+  dialog.Destroy(0);
+}
+
+} // namespace
+} // namespace platform
