@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev            # bench/
   zlib1g-dev                  # xdf data blocks are zlib-compressed
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
+  fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
 )
 
 missing=()
