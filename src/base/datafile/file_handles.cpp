@@ -1,0 +1,84 @@
+#include "base/datafile/file_handles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+const char *OpenHandle(const char *name, bool update, int &fd) {
+  if (!name) {
+    fd = -1;
+    return DataFileErrorText(2);
+  }
+  errno = 0;
+  fd = ::open(name, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd > 0)
+    return nullptr;
+  if (fd == 0) { // descriptor 0 counts as closed: never hand it out
+    ::close(fd);
+    fd = -1;
+    return DataFileErrorText(24);
+  }
+  return DataFileErrorText(errno ? errno : 2);
+}
+
+DataFileError ReadHandle(int fd, void *data, uint64_t n) {
+  if (fd <= 0)
+    return 9;
+  auto *p = static_cast<char *>(data);
+  while (n > 0) {
+    const ssize_t got = ::read(fd, p, n);
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno ? errno : 9;
+    }
+    if (got == 0)
+      return DFE_UNEXPECTED_EOF;
+    p += got;
+    n -= static_cast<uint64_t>(got);
+  }
+  return 0;
+}
+
+const char *ReadHandleMsg(int fd, void *data, uint64_t n) {
+  return DataFileErrorText(ReadHandle(fd, data, n));
+}
+
+DataFileError WriteHandle(int fd, const void *data, uint64_t n) {
+  if (fd <= 0)
+    return 9;
+  auto *p = static_cast<const char *>(data);
+  while (n > 0) {
+    const ssize_t put = ::write(fd, p, n);
+    if (put < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno == ENOSPC ? DFE_DISK_FULL : (errno ? errno : DFE_DISK_FULL);
+    }
+    if (put == 0)
+      return DFE_DISK_FULL;
+    p += put;
+    n -= static_cast<uint64_t>(put);
+  }
+  return 0;
+}
+
+const char *WriteHandleMsg(int fd, const void *data, uint64_t n) {
+  return DataFileErrorText(WriteHandle(fd, data, n));
+}
+
+bool RemoveFile(const char *name) {
+  if (!name)
+    return false;
+  return ::unlink(name) == 0 || errno == ENOENT;
+}
+
+bool FileExists(const char *name) {
+  if (!name)
+    return false;
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  ::close(fd);
+  return true;
+}

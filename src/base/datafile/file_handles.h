@@ -1,0 +1,22 @@
+#pragma once
+// Plain functions on file descriptors and names, for code without a DataFile object.
+// Reads and writes loop over partial transfers; their codes follow DataFile.
+
+#include "base/datafile/data_file_error.h"
+
+#include <cstdint>
+
+// Opens a file in binary mode, read-only or read-write, never creating it. The descriptor
+// (or the failed result, <= 0) goes to fd; returns the error text, null on success.
+const char *OpenHandle(const char *name, bool update, int &fd);
+
+DataFileError ReadHandle(int fd, void *data, uint64_t n);
+const char *ReadHandleMsg(int fd, void *data, uint64_t n);
+DataFileError WriteHandle(int fd, const void *data, uint64_t n);
+const char *WriteHandleMsg(int fd, const void *data, uint64_t n);
+
+// Deletes a file. True when it is gone afterwards (deleted or never there); every other
+// failure is reported as false.
+bool RemoveFile(const char *name);
+// True when the file can be opened read-only.
+bool FileExists(const char *name);

@@ -1,0 +1,10 @@
+#include "base/datafile/random_file.h"
+
+void RandomFile::HandOver(DataFile &target) {
+  if (&target == this)
+    return;
+  target.Close(target.written);
+  target.handle = handle;
+  target.written = written;
+  handle = 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Data files read and written through the base operations unchanged: the raw binary file
+// and its import form.
+
+#include "base/datafile/data_file.h"
+
+class RandomFile : public DataFile {
+public:
+  // Closes the target (with its header when its written flag is set), gives it this file's
+  // handle and written flag, and forgets the handle here.
+  void HandOver(DataFile &target);
+};
+
+class RandomImport : public RandomFile {
+public:
+  // n 16-bit or 32-bit values (2n or 4n bytes) into the buffer, by the rule of ReadMsg.
+  const char *ReadShorts(void *buffer, uint64_t n) { return ReadMsg(buffer, 2 * n); }
+  const char *ReadLongs(void *buffer, uint64_t n) { return ReadMsg(buffer, 4 * n); }
+};
