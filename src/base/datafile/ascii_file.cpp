@@ -74,6 +74,11 @@ const char *AsciiFile::OpenMemory(const char *source, size_t len) {
   return nullptr;
 }
 
+const char *AsciiFile::Detach() {
+  DropSource();
+  return DataFile::Detach();
+}
+
 bool AsciiFile::IsOpen() const { return memory_ || DataFile::IsOpen(); }
 
 const char *AsciiFile::Close(bool writeHeader) {

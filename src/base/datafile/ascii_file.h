@@ -32,6 +32,8 @@ public:
   const char *Attach(int fd);
   // Closes the current file and reads from a copy of len bytes of text instead.
   const char *OpenMemory(const char *source, size_t len);
+  // Gives the handle up without closing it.
+  const char *Detach();
 
   bool IsOpen() const override;
   int64_t Seek(int64_t pos) override;
