@@ -442,7 +442,8 @@ FileKind AsciiFile::DetectFileKind(const char *name) {
   size_t got = 0;
   if (memory_) {
     got = validCount_ - readPos_ < sizeof probe ? validCount_ - readPos_ : sizeof probe;
-    std::memcpy(probe, buffer_.Data() + readPos_, got);
+    if (got) // an empty text may have no buffer at all
+      std::memcpy(probe, buffer_.Data() + readPos_, got);
     readPos_ += static_cast<uint32_t>(got);
   } else if (handle > 0) {
     if (validCount_) { // read from the logical position, not from behind the buffer

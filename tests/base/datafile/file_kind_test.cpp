@@ -96,4 +96,7 @@ TEST(FileKind, DetectFromAnOpenFile) {
   const std::string png("\x89PNG\r\n\x1a\nrest", 12);
   m.OpenMemory(png.data(), png.size());
   EXPECT_EQ(m.DetectFileKind("a.dat"), FK_PNG);
+  AsciiFile empty;
+  empty.OpenMemory(nullptr, 0);
+  EXPECT_EQ(empty.DetectFileKind("a.bmp"), FK_BINARY);
 }
