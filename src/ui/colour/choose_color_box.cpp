@@ -1,6 +1,7 @@
 #include "ui/colour/choose_color_box.h"
 
 #include "app/settings/settings_key.h"
+#include "platform/dc.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
@@ -9,22 +10,12 @@
 #include <algorithm>
 
 namespace {
-// The classic default system colours, by COLOR_* index.
-constexpr platform::Colour kSystemColours[] = {
-    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-    0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0,
-    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-    0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,
-};
-
 int Clamp255(int v) { return std::clamp(v, 0, 255); }
 } // namespace
 
 platform::Colour ResolveColour(platform::Colour c) {
   if ((c & 0xFF000000u) == 0x80000000u) {
-    const unsigned index = c & 0xFF;
-    if (index < std::size(kSystemColours))
-      return kSystemColours[index];
+    return platform::GetSysColor(static_cast<int>(c & 0xFF)) & 0x00FFFFFFu;
   }
   return c & 0x00FFFFFFu;
 }
