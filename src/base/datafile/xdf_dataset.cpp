@@ -7,6 +7,7 @@
 #include "base/datafile/le_bytes.h"
 #include "base/text/new_str.h"
 #include "base/text/text_encoding.h"
+#include "diagram/curve_data.h"
 
 #include <bit>
 #include <cstring>
@@ -72,24 +73,40 @@ const char *xdfile::WriteDataSet(const Arry *const *arrays, int count, bool comp
   return nullptr;
 }
 
+namespace {
+// How many of the three arrays a data-set object writes, and the aux of its entry.
+int DataSetArrayCount(const Arry *const arrays[3], bool noZ, int count) {
+  if (count == kXdfThreeArrays)
+    return 3;
+  if (count > 0)
+    return std::min(count, 3);
+  const int most = count == -1 && noZ ? 2 : 3;
+  int present = 0;
+  for (int i = 0; i < most; ++i)
+    if (arrays[i] && arrays[i]->Dims())
+      present = i + 1;
+  return present;
+}
+
+int DataSetAux(const Arry *const arrays[3], int count) {
+  if (count == 3 && (ClassifyXYZ(arrays[0], arrays[1], arrays[2]) & (XyzSurface | XyzCloud)))
+    return kXdfThreeArrays;
+  return count;
+}
+} // namespace
+
 const char *xdfile::WriteDataSetObject(const d2DSet &set, int count, bool compact, const char *name,
                                        uint16_t arrayAux) {
   const Arry *arrays[3] = {&set.X, &set.Y, &set.Z};
-  if (count == kXdfThreeArrays) {
-    count = 3;
-  } else if (count > 0) {
-    count = std::min(count, 3);
-  } else {
-    const int most = count == -1 && set.noZ ? 2 : 3;
-    count = 0;
-    for (int i = 0; i < most; ++i)
-      if (arrays[i]->Dims())
-        count = i + 1;
-  }
-  int aux = count;
-  if (count == 3 && (ClassifyXYZ(arrays[0], arrays[1], arrays[2]) & (XyzSurface | XyzCloud)))
-    aux = kXdfThreeArrays;
-  return WriteDataSet(arrays, aux, compact, name, arrayAux);
+  count = DataSetArrayCount(arrays, set.noZ, count);
+  return WriteDataSet(arrays, DataSetAux(arrays, count), compact, name, arrayAux);
+}
+
+const char *xdfile::WriteCurveData(const CurveData &curve, int count, bool compact,
+                                   const char *name, uint16_t arrayAux) {
+  const Arry *arrays[3] = {curve.arrays[0], curve.arrays[1], curve.arrays[2]};
+  count = DataSetArrayCount(arrays, curve.noZ, count);
+  return WriteDataSet(arrays, DataSetAux(arrays, count), compact, name, arrayAux);
 }
 
 const char *xdfile::ReadDataSetArrays(int32_t n, Arry **arrays, int32_t aux, int type, char *name,

@@ -16,6 +16,7 @@ class ArryShape;
 class BlockChain;
 class NewStr;
 class d2DSet;
+class CurveData;
 
 constexpr uint32_t kXdfMagic1 = 0x17A6BB13;
 constexpr uint32_t kXdfMagic2 = 0x17A6BB14;
@@ -121,6 +122,8 @@ public:
                            uint16_t arrayAux);
   const char *WriteDataSetObject(const d2DSet &set, int count, bool compact, const char *name,
                                  uint16_t arrayAux);
+  const char *WriteCurveData(const CurveData &curve, int count, bool compact, const char *name,
+                             uint16_t arrayAux);
   // out is null on failure; the caller owns the array.
   const char *ReadArray(int32_t n, Arry *&out, bool acceptShapeOnly, int type);
   const char *ReadArrayInto(int32_t n, Arry &array, bool acceptShapeOnly);

@@ -3,6 +3,7 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
+#include "diagram/curve_data.h"
 
 #include "base/datafile/support/bytes.h"
 #include "base/datafile/support/temp_dir.h"
@@ -324,4 +325,41 @@ TEST(XdfArray, DataSetsAndObjects) {
   EXPECT_EQ(f.FindAppDataSet(77, found), nullptr);
   EXPECT_EQ(found.Z.DimSize(0), 2u);
   EXPECT_EQ(Text(f.FindAppDataSet(78, found)), Text(DataFile::ErrorText(DFE_UNKNOWN_OBJECT)));
+}
+
+// Curve data writes the same entries as a data-set object with the same arrays; it may lack
+// arrays altogether.
+TEST(XdfArray, CurveDataWritesLikeADataSetObject) {
+  TempDir dir;
+  const std::string viaSet = dir.File("set.xdf"), viaCurve = dir.File("curve.xdf");
+  d2DSet set;
+  set.X = Ramp(ArrDouble, 4, 0);
+  set.Y = Ramp(ArrDouble, 4, 0);
+  set.noZ = 1;
+  CurveData curve;
+  curve.SetArrays(&set.X, &set.Y, nullptr, d3DPtrSet::TakeBorrow);
+  curve.noZ = 1;
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(viaSet.c_str(), 0, ""), nullptr);
+    ASSERT_EQ(f.WriteDataSetObject(set, -1, false, "Kurve", 0), nullptr);
+  }
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(viaCurve.c_str(), 0, ""), nullptr);
+    ASSERT_EQ(f.WriteCurveData(curve, -1, false, "Kurve", 0), nullptr);
+    CurveData none;
+    ASSERT_EQ(f.WriteCurveData(none, 2, false, "leer", 0), nullptr);
+  }
+  const auto setBytes = ReadAll(viaSet);
+  const auto curveBytes = ReadAll(viaCurve);
+  ASSERT_GT(curveBytes.size(), setBytes.size());
+  // The first object's entries and data are byte for byte the same (the header's counts differ).
+  EXPECT_EQ(Slice(curveBytes, 1024, setBytes.size() - 1024),
+            Slice(setBytes, 1024, setBytes.size() - 1024));
+  EXPECT_EQ(U16At(curveBytes, 120 + 2), 2u);
+
+  XtdDataFile f;
+  ASSERT_EQ(f.Open(viaCurve.c_str(), false), nullptr);
+  EXPECT_EQ(f.CountDataSets(0), 2u);
 }
