@@ -320,6 +320,17 @@ TEST(ImageAlignment, FromShortArray) {
   }
 }
 
+TEST(ImageAlignment, FromShortArrayOfIntegers) {
+  Arry ints(ArrInt, 4u); // values are converted, not read as raw doubles
+  const int32_t v[4] = {2, -3, 2, 0};
+  std::memcpy(ints.Data(), v, sizeof v);
+  ImageAlignment a;
+  a.FromArray(ints, false);
+  EXPECT_EQ(a.dx, 512.0f);
+  EXPECT_EQ(a.dy, -768.0f);
+  EXPECT_EQ(a.scale, 0.5f);
+}
+
 TEST(ImageAlignment, InvertedShortArrayUndoesTheForwardAlignment) {
   const double sets[][4] = {
       {3, -2, 0.8, 0.2}, {-40.5, 12.25, 1.25, -1.1}, {7, 7, 1, 0.7}, {0.5, -0.5, 2, 0}};
