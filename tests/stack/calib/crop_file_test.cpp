@@ -1,0 +1,61 @@
+#include "stack/calib/crop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(CropFile, LineTable) {
+  struct Case {
+    const char *line;
+    bool ok;
+    int x, y, mask;
+  } cases[] = {
+      {"5 7 gb", true, 5, 7, 6},
+      {"5 7 xyz", true, 5, 7, 7},
+      {"5,7", true, 5, 7, 7},
+      {"  5 ,  7 R", true, 5, 7, 1},
+      {"-1 12", true, -1, 12, 7},
+      {"12 -1 B", true, 12, -1, 4},
+      {"5\t7", false, 0, 0, 0},    // a tab is not a separator
+      {"57", false, 0, 0, 0},      // one number
+      {"5 x 7", false, 0, 0, 0},   // garbage between
+      {"70000 7", false, 0, 0, 0}, // beyond what an entry can hold
+      {"5 99999999999999999999", false, 0, 0, 0},
+      {"-2 7", false, 0, 0, 0},
+      {"# 5 7", false, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    BadPixelFileData d;
+    const bool ok = ParseBadPixelLine(c.line, d);
+    EXPECT_EQ(ok, c.ok) << c.line;
+    if (ok && c.ok) {
+      ASSERT_EQ(d.entries.size(), 1u) << c.line;
+      EXPECT_EQ(d.entries[0].x, c.x) << c.line;
+      EXPECT_EQ(d.entries[0].y, c.y) << c.line;
+      EXPECT_EQ(d.entries[0].mask, c.mask) << c.line;
+    } else {
+      EXPECT_TRUE(d.entries.empty()) << c.line;
+    }
+  }
+}
+
+TEST(CropFile, KeywordLines) {
+  const BadPixelFileData d = ParseBadPixelText("  CROP 1 2 3 4\r\nHeight 3000\r\ncrop 9 9 9\n"
+                                               "crop -1 0 0 0\ncrop 70000 0 0 0\nheight -5\n");
+  ASSERT_TRUE(d.crop.has_value());
+  EXPECT_EQ(*d.crop, (CropRecord{1, 2, 3, 4}));
+  EXPECT_EQ(d.height, 3000);
+  EXPECT_TRUE(d.entries.empty());
+}
+
+TEST(CropFile, OverlongLineEndsTheReading) {
+  const std::string text = "1 1\n" + std::string(99, ' ') + "\n2 2\n";
+  EXPECT_EQ(ParseBadPixelText(text).entries.size(), 1u);
+  // 98 characters and a Windows line end are still a line.
+  const std::string ok = "1 1\n" + std::string(95, ' ') + "3 3\r\n2 2\n";
+  EXPECT_EQ(ParseBadPixelText(ok).entries.size(), 3u);
+}
+
+TEST(CropFile, MissingFileIsNotOpened) {
+  EXPECT_FALSE(ReadBadPixelFile("/nonexistent/badpixels.txt").opened);
+}
