@@ -49,9 +49,16 @@ struct Twiddle {
   V2 ii;
 };
 
-inline V2 Times(V2 q, const Twiddle &w) {
-  return w.rr * q + w.ii * __builtin_shuffle(q, V2i{1, 0});
+// (re, im) -> (im, re); clang spells the vector shuffle differently from gcc.
+inline V2 SwapParts(V2 q) {
+#if defined(__clang__)
+  return __builtin_shufflevector(q, q, 1, 0);
+#else
+  return __builtin_shuffle(q, V2i{1, 0});
+#endif
 }
+
+inline V2 Times(V2 q, const Twiddle &w) { return w.rr * q + w.ii * SwapParts(q); }
 
 // The butterfly on values: t = w * q; q = p - t; p = p + t.
 inline void Butterfly(V2 &p, V2 &q, const Twiddle &w) {
