@@ -8,6 +8,17 @@ bool ImageHasAlpha(const Arry &image) {
   return dRGB16Word(image.FirstElementPtr(), 3) != dRGB16PlainTag;
 }
 
+void SizeRGB16Image(Arry &image, uint32_t width, uint32_t height) {
+  if (image.Rank() == 2 && image.Data() && !image.IsShared() && image.ElementSize() == 8 &&
+      image.DimSize(0) == width && image.DimSize(1) == height)
+    return;
+  DimSpec spec;
+  spec.count = 2;
+  spec.lengths[0] = width;
+  spec.lengths[1] = height;
+  image = Arry(ArrDouble, spec);
+}
+
 void CreateRGB16Image(Arry &image, uint32_t width, uint32_t height) {
   DimSpec spec;
   spec.count = 2;

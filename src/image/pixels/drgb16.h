@@ -96,3 +96,6 @@ bool ImageHasAlpha(const Arry &image);
 // dimension 1 the row, row 0 the bottom of the picture) filled with the
 // plain black pixel.
 void CreateRGB16Image(Arry &image, uint32_t width, uint32_t height);
+// The same shape without the fill, for code that writes every pixel: an array
+// that already has that shape keeps its block.
+void SizeRGB16Image(Arry &image, uint32_t width, uint32_t height);

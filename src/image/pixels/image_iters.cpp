@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 char *HiResIter::Attach(const HiResBuffer &buffer) {
   if (!buffer.pixels || buffer.width <= 0 || buffer.height <= 0) {
     *static_cast<Arr2DIter *>(this) = Arr2DIter();
@@ -133,10 +137,12 @@ bool RawIter::NextRow() {
 
 namespace {
 
-// Rows converted together: the image may keep its rows apart by more than a
-// cache line (a (width, height) array has y innermost), so a band of rows is
-// written column by column, each column's band in one run.
+// Rows converted together. A (width, height) image keeps y innermost, so its
+// picture rows lie a whole column apart: a band of rows is written column by
+// column, each column's part of the band being one run of 64 bytes.
 constexpr int32_t kBand = 8;
+
+inline uint64_t GreyBits(uint64_t s) { return dRGB16FillBits | s | s << 16 | s << 32; }
 
 template <int Step, int Rows>
 void ConvertBand(const uint16_t *const *rows, const int32_t (*off)[2], int32_t rowCount,
@@ -145,16 +151,41 @@ void ConvertBand(const uint16_t *const *rows, const int32_t (*off)[2], int32_t r
   for (int32_t x = 0; x < width; ++x) {
     char *p = out + x * xStep;
     for (int32_t k = 0; k < n; ++k) {
-      const uint64_t s = rows[k][Step * x + (Step == 4 ? off[k][x & 1] : 0)];
-      const uint64_t bits = dRGB16FillBits | s | s << 16 | s << 32;
+      const uint64_t bits = GreyBits(rows[k][Step * x + (Step == 4 ? off[k][x & 1] : 0)]);
       std::memcpy(p + k * yStep, &bits, 8);
     }
   }
 }
 
+#if defined(__SSE2__)
+// A full band of contiguous elements per column, written past the caches:
+// the image is far larger than any cache and is not read back here.
+template <int Step>
+void StreamBand(const uint16_t *const *rows, const int32_t (*off)[2], int32_t width, char *out,
+                int64_t xStep) {
+  for (int32_t x = 0; x < width; ++x) {
+    __m128i *p = reinterpret_cast<__m128i *>(out + x * xStep);
+    for (int32_t k = 0; k < kBand; k += 2) {
+      const int32_t i0 = Step * x + (Step == 4 ? off[k][x & 1] : 0);
+      const int32_t i1 = Step * x + (Step == 4 ? off[k + 1][x & 1] : 0);
+      const __m128i v = _mm_set_epi64x(static_cast<int64_t>(GreyBits(rows[k + 1][i1])),
+                                       static_cast<int64_t>(GreyBits(rows[k][i0])));
+      _mm_stream_si128(p + k / 2, v);
+    }
+  }
+}
+#endif
+
 template <int Step>
 void Convert(const uint16_t *const *rows, const int32_t (*off)[2], int32_t rowCount, int32_t width,
              char *out, int64_t xStep, int64_t yStep) {
+#if defined(__SSE2__)
+  if (rowCount == kBand && yStep == 8 && xStep % 16 == 0 &&
+      reinterpret_cast<uintptr_t>(out) % 16 == 0) {
+    StreamBand<Step>(rows, off, width, out, xStep);
+    return;
+  }
+#endif
   if (rowCount == kBand)
     ConvertBand<Step, kBand>(rows, off, rowCount, width, out, xStep, yStep);
   else
@@ -167,7 +198,7 @@ bool RawToRGB16(RawIter &source, Arry &image) {
   const int32_t w = source.Width(), h = source.Height();
   if (w == 0 || h == 0 || !source.firstSample)
     return false;
-  CreateRGB16Image(image, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  SizeRGB16Image(image, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   dRGB16Iter out;
   out.Init(&image);
   const int64_t xStep = out.cursor[0].step, yStep = out.cursor[1].step;
@@ -190,6 +221,9 @@ bool RawToRGB16(RawIter &source, Arry &image) {
     else
       Convert<4>(rows, off, n, w, base, xStep, yStep);
   }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
   return true;
 }
 
