@@ -2,6 +2,7 @@
 // the raw iterators into a dRGB16 image, and a dRGB16 image handed out as
 // export rows, each next to a plain copy of the bytes it writes.
 
+#include "image/pixels/bad_pixel_interp.h"
 #include "image/pixels/export_rows.h"
 #include "image/pixels/image_iters.h"
 
@@ -127,3 +128,24 @@ void BM_ExportRows(benchmark::State &state) {
 BENCHMARK(BM_ExportRows)->Args({2, 0})->Args({2, 1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// 10 000 listed bad pixels spread over the frame, repaired in a dRGB16 image
+// with the passes of the master creation (deferred, repeated).
+void BM_InterpolateBadPixels(benchmark::State &state) {
+  Arry image;
+  CompactRawIter it;
+  it.Attach(Compact().data(), kWidth, kHeight, kWidth, 2, false);
+  RawToRGB16(it, image);
+  std::vector<BadPixelEntry> listed;
+  for (uint32_t i = 0; i < 10000; ++i) {
+    const uint32_t p = i * 2400u + (i * 7919u) % 2400u; // rising row by row
+    listed.push_back({static_cast<uint16_t>(p % kWidth), static_cast<uint16_t>(p / kWidth), 7});
+  }
+  for (auto _ : state) {
+    BadPixelRowList list;
+    list.entries = listed;
+    benchmark::DoNotOptimize(list.InterpolateRGB16(image, 8 + 2, nullptr));
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_InterpolateBadPixels)->Unit(benchmark::kMicrosecond);
