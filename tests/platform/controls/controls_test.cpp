@@ -68,6 +68,57 @@ TEST_F(Controls, EditTextModifiedFlagLimitAndFilter) {
   EXPECT_EQ(std::string(line, 4), "drei");
 }
 
+// Typed keys; a negative code is typed with Shift held.
+void Type(std::initializer_list<int> keys) {
+  for (int k : keys) {
+    if (k < 0)
+      SendKeyInput(VK_SHIFT, true);
+    SendKeyInput(k < 0 ? -k : k, true);
+    SendKeyInput(k < 0 ? -k : k, false);
+    if (k < 0)
+      SendKeyInput(VK_SHIFT, false);
+  }
+  Pump();
+}
+
+TEST_F(Controls, EditStylesConvertOrRefuseTypedCharacters) {
+  struct Case {
+    int id;
+    std::uint32_t style;
+    std::initializer_list<int> keys;
+    const char *text;
+  };
+  const Case cases[] = {
+      {kName, ES_UPPERCASE, {'A', -'B', '1', 'C'}, "AB1C"},
+      {kName, ES_LOWERCASE, {-'A', 'B', -'C', '2'}, "abc2"},
+      {kNotes, ES_UPPERCASE, {'X', -'Y', 'Z'}, "XYZ"},
+      {kSpinEdit, ES_NUMBER, {'1', 'X', VK_SPACE, '2'}, "12"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    auto &edit = *dialog.GetControlAs<Edit>(c.id);
+    const std::uint32_t style = edit.GetStyle();
+    edit.SetStyle((style & ~(ES_UPPERCASE | ES_LOWERCASE)) | c.style);
+    edit.SetText("");
+    edit.SetFocus();
+    dialog.seen.clear();
+    Type(c.keys);
+    EXPECT_EQ(edit.GetText(), c.text);
+    EXPECT_TRUE(edit.IsModified());
+    EXPECT_TRUE(dialog.Saw(WM_COMMAND, c.id, EN_CHANGE));
+    edit.SetStyle(style);
+  }
+  // The conversion replaces the selection and keeps to the limit, as typing does.
+  auto &name = *dialog.GetControlAs<Edit>(kName);
+  name.SetStyle(name.GetStyle() | ES_UPPERCASE);
+  name.SetText("abcd");
+  name.LimitText(4);
+  name.SetFocus();
+  name.SetSelection(1, 3);
+  Type({'X', 'Y', 'Z'});
+  EXPECT_EQ(name.GetText(), "aXYd");
+}
+
 // The edit's own table sees keys first and may swallow them.
 class EnterEdit : public Edit {
 public:
