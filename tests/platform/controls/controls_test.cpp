@@ -7,6 +7,7 @@
 #include "platform/controls/list_box.h"
 #include "platform/controls/range_controls.h"
 #include "platform/controls/tab_control.h"
+#include "platform/controls/tooltip.h"
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -398,6 +399,48 @@ TEST_F(Controls, ScrollTrackUpDownAndProgress) {
     EXPECT_EQ(bar.SendMessage(PBM_GETRANGE, 0), c.wantMax);
     EXPECT_EQ(bar.SendMessage(PBM_GETPOS), c.wantPos);
   }
+}
+
+TEST_F(Controls, ToolTipsOfWindowsAndOfRectangles) {
+  Window &list = *dialog.GetControl(kList);
+  Window &drawn = *dialog.GetControl(kDrawn);
+  ToolTip tip(dialog);
+  EXPECT_TRUE(tip.AddTool(list, "Einträge"));
+  EXPECT_TRUE(tip.AddTool(drawn, "Oben", {0, 0, 20, 7}, 1));
+  EXPECT_TRUE(tip.AddTool(drawn, "Unten", {0, 7, 20, 14}, 2));
+  struct Case {
+    Window *tool;
+    Point at;
+    const char *text;
+  };
+  const Case cases[] = {
+      {&list, {1, 1}, "Einträge"},
+      {&drawn, {5, 3}, "Oben"},
+      {&drawn, {19, 13}, "Unten"},
+      {&drawn, {20, 3}, ""}, // beside both rectangles: nothing over the rest of the window
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(tip.TextAt(*c.tool, c.at), c.text) << c.at.x << "," << c.at.y;
+  // A whole-window tool answers where no rectangle does.
+  EXPECT_TRUE(tip.AddTool(drawn, "Feld"));
+  EXPECT_EQ(tip.TextAt(drawn, {25, 3}), "Feld");
+  EXPECT_EQ(tip.TextAt(drawn, {5, 3}), "Oben");
+  tip.SetToolRect(drawn, {10, 0, 30, 14}, 1);
+  tip.UpdateTipText(drawn, "Rechts", 1);
+  EXPECT_EQ(tip.TextAt(drawn, {25, 3}), "Rechts");
+  EXPECT_EQ(tip.GetText(drawn, 2), "Unten");
+  tip.DelTool(drawn, 1);
+  EXPECT_EQ(tip.TextAt(drawn, {25, 3}), "Feld");
+  tip.Activate(false);
+  EXPECT_EQ(tip.TextAt(list, {1, 1}), "");
+  tip.Activate(true);
+  tip.DelTool(drawn);
+  EXPECT_EQ(tip.TextAt(drawn, {5, 10}), "");
+  // Only windows inside the owner are tools.
+  RecordingDialog other{nullptr, kAllControlsDialog};
+  ASSERT_TRUE(other.Create());
+  EXPECT_FALSE(tip.AddTool(*other.GetControl(kList), "Fremd"));
+  other.Destroy(0);
 }
 
 } // namespace
