@@ -401,6 +401,39 @@ TEST_F(Controls, ScrollTrackUpDownAndProgress) {
   }
 }
 
+TEST_F(Controls, ListBoxScrollsSidewaysOverItsHorizontalExtent) {
+  auto *list = new ListBox(&dialog, 900, {10, 10, 110, 90}, WS_HSCROLL | WS_VSCROLL | WS_BORDER);
+  ASSERT_TRUE(list->Create());
+  list->AddString("Ein Eintrag");
+  const Rect start = list->GetItemRect(0);
+  // Narrower than the box: nothing to scroll.
+  list->SendMessage(LB_SETHORIZONTALEXTENT, 50);
+  list->SendMessage(WM_HSCROLL, SB_BOTTOM);
+  EXPECT_EQ(list->GetItemRect(0).left, start.left);
+  // Wider: the rows are that wide and scroll to their right end, and back.
+  list->SendMessage(LB_SETHORIZONTALEXTENT, 400);
+  EXPECT_EQ(list->SendMessage(LB_GETHORIZONTALEXTENT), 400);
+  EXPECT_EQ(list->GetItemRect(0).Width(), 400);
+  list->SendMessage(WM_HSCROLL, SB_LINERIGHT);
+  const int line = start.left - list->GetItemRect(0).left;
+  EXPECT_GT(line, 0);
+  list->SendMessage(WM_HSCROLL, SB_BOTTOM);
+  const Rect end = list->GetItemRect(0);
+  EXPECT_LT(end.left, start.left - 250); // the box is about 100 wide
+  EXPECT_GE(end.right, list->GetClientRect().right - 4);
+  EXPECT_LE(end.right, list->GetClientRect().right + 4);
+  list->SendMessage(WM_HSCROLL, MakeLParam(SB_THUMBPOSITION, 20));
+  EXPECT_EQ(list->GetItemRect(0).left, start.left - 20);
+  list->SendMessage(WM_HSCROLL, SB_TOP);
+  EXPECT_EQ(list->GetItemRect(0).left, start.left);
+  // Set before the window exists, the extent holds from the start.
+  auto *early = new ListBox(&dialog, 901, {10, 100, 110, 180}, WS_HSCROLL | WS_BORDER);
+  early->SetHorizontalExtent(300);
+  ASSERT_TRUE(early->Create());
+  early->AddString("x");
+  EXPECT_EQ(early->GetItemRect(0).Width(), 300);
+}
+
 TEST_F(Controls, ToolTipsOfWindowsAndOfRectangles) {
   Window &list = *dialog.GetControl(kList);
   Window &drawn = *dialog.GetControl(kDrawn);
