@@ -49,6 +49,15 @@ bool IsLabel(const Window *w) {
 
 bool Usable(const Window *w) { return w && w->Exists() && w->IsVisible() && w->IsEnabled(); }
 
+// A mnemonic reaches visible controls and, so that a dialog can give itself shortcuts through
+// them, hidden push buttons as well (Tab never stops on those: hidden widgets take no focus).
+bool ReachesMnemonic(const Window *w) {
+  if (Usable(w))
+    return true;
+  auto *b = dynamic_cast<const Button *>(w);
+  return b && b->Exists() && b->IsEnabled() && b->IsPushButton();
+}
+
 } // namespace
 
 std::vector<Window *> ControlsInOrder(Window &parent) {
@@ -371,7 +380,7 @@ bool Dialog::Mnemonic(char32_t ch) {
   const std::vector<Window *> order = GetControlsInOrder();
   for (std::size_t i = 0; i < order.size(); ++i) {
     Window *w = order[i];
-    if (!Usable(w) || MnemonicOf(w->GetCaption()) != ch)
+    if (!ReachesMnemonic(w) || MnemonicOf(w->GetCaption()) != ch)
       continue;
     if (IsLabel(w)) {
       for (std::size_t j = i + 1; j < order.size(); ++j)
@@ -382,9 +391,12 @@ bool Dialog::Mnemonic(char32_t ch) {
       return true;
     }
     if (auto *b = dynamic_cast<Button *>(w)) {
+      // Check boxes and radio buttons take the focus; push buttons send their command.
+      const Handle h = b->GetHandle();
       if (!b->IsPushButton())
         b->SetFocus();
-      b->Click();
+      if (FromHandle(h))
+        b->Click();
       return true;
     }
     w->SetFocus();

@@ -5,9 +5,13 @@
 // pre-translation does not run inside), or modeless inside the application's modal loop.
 //
 // Keyboard: Tab and Shift+Tab move through the controls with WS_TABSTOP, Enter presses the
-// focused push button or else the default button (IDOK when there is none), Esc sends IDCANCEL,
-// Alt+letter (and the letter alone outside text fields) acts on the control whose text marks that
-// letter with '&', F1 sends WM_HELP to the focused control (which hands it to the dialog).
+// focused push button or else the default button (IDOK when there is none), Esc sends IDCANCEL
+// (also where the Cancel button is hidden or missing), Alt+letter (and the letter alone outside
+// text fields) acts on the control whose text marks that letter with '&': a label moves the focus
+// to the control after it, a check box or radio button takes the focus and is clicked, a push
+// button is clicked, also a hidden one (hidden 2x2 buttons give a dialog shortcuts in every
+// loop; Tab never stops on them). F1 sends WM_HELP to the focused control (which hands it to the
+// dialog).
 // Right click sends WM_CONTEXTMENU; the "?" button of DS_CONTEXTHELP sends WM_HELP for the
 // control clicked.
 //

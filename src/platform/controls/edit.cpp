@@ -219,6 +219,20 @@ private:
         return true;
       if ((edit->GetStyle() & ES_NUMBER) && !(ch >= '0' && ch <= '9'))
         return true;
+      if ((edit->GetStyle() & (ES_UPPERCASE | ES_LOWERCASE)) && !ReadOnly()) {
+        const QString cased = (edit->GetStyle() & ES_UPPERCASE) ? text.toUpper() : text.toLower();
+        if (cased != text) {
+          // Typed in its converted form: as typing, this replaces the selection and marks the
+          // text modified.
+          if (line_) {
+            line_->insert(cased);
+            MarkUserChange();
+          } else {
+            text_->insertPlainText(cased);
+          }
+          return true;
+        }
+      }
     } else if (vk == VK_RETURN) {
       if (offer({WM_CHAR, static_cast<WParam>('\r'), 1}))
         return true;

@@ -5,7 +5,8 @@
 //
 // Keys reach the control's own response table first (WM_KEYDOWN, WM_CHAR, WM_KEYUP); a table
 // that takes a key swallows it, otherwise the edit handles it. A character filter may refuse
-// typed characters. The modified flag is set by typing and by ReplaceSel, cleared by SetText.
+// typed characters; ES_NUMBER refuses all but digits; ES_UPPERCASE and ES_LOWERCASE convert
+// typed letters. The modified flag is set by typing and by ReplaceSel, cleared by SetText.
 
 #include "platform/controls/control.h"
 

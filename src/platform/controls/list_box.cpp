@@ -30,11 +30,14 @@ class RowDelegate : public QStyledItemDelegate {
 public:
   RowDelegate(QObject *parent, Handle list) : QStyledItemDelegate(parent), list_(list) {}
   int height = 13;
+  int extent = 0; // the horizontal extent: rows this wide scroll sideways in a narrower box
   bool ownerDrawn = false;
 
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     s.setHeight(height);
+    if (extent > 0)
+      s.setWidth(extent);
     return s;
   }
 
@@ -262,6 +265,7 @@ std::unique_ptr<WindowPeer> ListBox::MakePeer() {
   }
   itemHeight_ = height;
   peer->Delegate()->height = height;
+  peer->Delegate()->extent = extent_;
   peer->Program([&] {
     for (const Item &item : pending_)
       list->addItem(MakeItem(item.text, item.data));
@@ -475,7 +479,49 @@ int ListBox::ItemFromPoint(Point client) const {
   return item ? p->List()->row(item) : -1;
 }
 
-void ListBox::SetHorizontalExtent(int pixels) { extent_ = std::max(pixels, 0); }
+void ListBox::SetHorizontalExtent(int pixels) {
+  extent_ = std::max(pixels, 0);
+  if (ListBoxPeer *p = PeerOf(*this))
+    Runtime::Get().Sync([&] {
+      p->Delegate()->extent = extent_;
+      p->List()->doItemsLayout();
+    });
+}
+
+void ListBox::ScrollHorizontally(int code, int position) {
+  ListBoxPeer *p = PeerOf(*this);
+  if (!p)
+    return;
+  QScrollBar *bar = p->List()->horizontalScrollBar();
+  int to = bar->value();
+  switch (code) {
+  case SB_LINELEFT:
+    to -= bar->singleStep();
+    break;
+  case SB_LINERIGHT:
+    to += bar->singleStep();
+    break;
+  case SB_PAGEUP:
+    to -= bar->pageStep();
+    break;
+  case SB_PAGEDOWN:
+    to += bar->pageStep();
+    break;
+  case SB_THUMBPOSITION:
+  case SB_THUMBTRACK:
+    to = position;
+    break;
+  case SB_TOP:
+    to = bar->minimum();
+    break;
+  case SB_BOTTOM:
+    to = bar->maximum();
+    break;
+  default:
+    return;
+  }
+  Runtime::Get().Sync([&] { bar->setValue(std::clamp(to, bar->minimum(), bar->maximum())); });
+}
 
 void ListBox::RedrawItem(int index) {
   if (ListBoxPeer *p = PeerOf(*this)) {
@@ -604,6 +650,9 @@ std::optional<LResult> ListBox::Respond(const Message &m) {
     return 0;
   case LB_GETHORIZONTALEXTENT:
     return extent_;
+  case WM_HSCROLL:
+    ScrollHorizontally(LowWord(m.wParam), static_cast<std::int16_t>(HighWord(m.wParam)));
+    return 0;
   default:
     return Control::Respond(m);
   }

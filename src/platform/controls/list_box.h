@@ -54,8 +54,12 @@ public:
   Rect GetItemRect(int index) const;
   // The item at a point of the client area, or -1 (between or below items).
   int ItemFromPoint(Point client) const;
+  // Rows this many pixels wide: a narrower box scrolls sideways (WM_HSCROLL, the scroll bar of
+  // WS_HSCROLL); 0 = no sideways scrolling asked for.
   void SetHorizontalExtent(int pixels);
   int GetHorizontalExtent() const { return extent_; }
+  // As WM_HSCROLL with an SB_ code (SB_TOP / SB_BOTTOM: the left / right end).
+  void ScrollHorizontally(int code, int position = 0);
   // Repaints one item (or all with -1).
   void RedrawItem(int index = -1);
 

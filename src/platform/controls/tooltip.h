@@ -1,8 +1,10 @@
 #pragma once
-// Tooltips: texts shown when the mouse rests on a tool window (or a rectangle of it).
+// Tooltips: texts shown when the mouse rests on a tool: a whole window, or a rectangle of its
+// client area (several such tools of one window are told apart by an id of the caller's).
 
 #include "platform/window.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,26 +15,43 @@ class ToolTip {
 public:
   // Tools of windows inside owner.
   explicit ToolTip(Window &owner);
-  // The text shown over tool (the whole window, or rect of its client area when not empty).
-  bool AddTool(Window &tool, std::string_view text, const Rect &rect = {});
-  void UpdateTipText(Window &tool, std::string_view text);
+  ~ToolTip();
+  ToolTip(const ToolTip &) = delete;
+  ToolTip &operator=(const ToolTip &) = delete;
+
+  // The text shown over tool: the whole window, or rect of its client area when not empty.
+  // A tool with the same window and id is replaced. False when tool is not inside the owner.
+  bool AddTool(Window &tool, std::string_view text, const Rect &rect = {}, int id = 0);
+  void UpdateTipText(Window &tool, std::string_view text, int id = 0);
+  // A new rectangle for a tool (after its window's layout changed).
+  void SetToolRect(Window &tool, const Rect &rect, int id = 0);
+  // Every tool of the window.
   void DelTool(Window &tool);
+  void DelTool(Window &tool, int id);
   // Off: no tips are shown.
   void Activate(bool active);
-  // The text for tool, empty when it has none.
-  std::string GetText(const Window &tool) const;
+  // The text of a tool, empty when it has none.
+  std::string GetText(const Window &tool, int id = 0) const;
+  // The tip shown while the mouse rests at client (tool's client coordinates): the tool whose
+  // rectangle holds the point, else the whole-window tool; empty when none or not active.
+  std::string TextAt(const Window &tool, Point client) const;
   bool IsActive() const { return active_; }
 
 private:
-  void Apply(const Window &tool) const;
   struct Tool {
     Handle window;
+    int id;
     std::string text;
     Rect rect;
   };
+  class Filter;
+  const Tool *ToolAt(const Window &tool, Point client) const;
+  void Watch(const Window &tool);
+
   Handle owner_;
   std::vector<Tool> tools_;
   bool active_ = true;
+  std::unique_ptr<Filter> filter_;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/qt/input_filter.h"
 
+#include "platform/dialog.h"
 #include "platform/messages.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
@@ -60,6 +61,17 @@ public:
   explicit InputFilter(QObject *parent) : QObject(parent) {}
 
   bool eventFilter(QObject *watched, QEvent *e) override {
+    if (e->type() == QEvent::ShortcutOverride) {
+      // Alt+character in a dialog is the dialog's mnemonic, not a Qt shortcut of one of its
+      // widgets (those would click a button later, or miss hidden ones): claim the key so that
+      // it arrives as a key press.
+      auto *widget = qobject_cast<QWidget *>(watched);
+      if (widget && IsAltCharacter(*static_cast<QKeyEvent *>(e)) && DialogOf(*widget)) {
+        e->accept();
+        return true;
+      }
+      return false;
+    }
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
       return false;
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -84,6 +96,24 @@ private:
     QPointer<QWidget> receiver;
   };
   Seen last_;
+
+  static char32_t PrintableOf(const QKeyEvent &e) {
+    const QString text = e.text();
+    return text.isEmpty() || !text[0].isPrint() ? 0 : text.toUcs4().value(0);
+  }
+
+  static bool IsAltCharacter(const QKeyEvent &e) {
+    return (e.modifiers() & Qt::AltModifier) && !(e.modifiers() & Qt::ControlModifier) &&
+           PrintableOf(e) != 0;
+  }
+
+  // The dialog a widget lies in: the nearest dialog among its window and that window's parents.
+  static Dialog *DialogOf(QWidget &widget) {
+    for (Window *w = WindowPeer::WindowOf(&widget); w; w = w->GetParent())
+      if (auto *d = dynamic_cast<Dialog *>(w))
+        return d;
+    return nullptr;
+  }
 
   static bool Translate(QWidget &widget, const QKeyEvent &e) {
     Runtime &rt = Runtime::Get();
@@ -124,6 +154,19 @@ private:
       const char32_t ch = text.toUcs4().value(0);
       if (ch && offer({alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), flags}))
         return true;
+    }
+    // What the pre-translation left of Alt+character is the dialog's mnemonic, before the
+    // focused control sees it, in every loop (the system's dialog loop included).
+    if (down && IsAltCharacter(e)) {
+      rt.Guarded([&] {
+        if (Window *t = Window::FromHandle(h))
+          for (Window *w = t; w; w = w->GetParent())
+            if (auto *d = dynamic_cast<Dialog *>(w)) {
+              consumed = d->HandleDialogKey(vk, PrintableOf(e), true);
+              break;
+            }
+      });
+      return consumed;
     }
     return false;
   }

@@ -7,6 +7,7 @@
 #include "platform/controls/list_box.h"
 #include "platform/controls/range_controls.h"
 #include "platform/controls/tab_control.h"
+#include "platform/controls/tooltip.h"
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,57 @@ TEST_F(Controls, EditTextModifiedFlagLimitAndFilter) {
   line[0] = 16;
   EXPECT_EQ(notes.SendMessage(EM_GETLINE, 2, reinterpret_cast<LParam>(line)), 4);
   EXPECT_EQ(std::string(line, 4), "drei");
+}
+
+// Typed keys; a negative code is typed with Shift held.
+void Type(std::initializer_list<int> keys) {
+  for (int k : keys) {
+    if (k < 0)
+      SendKeyInput(VK_SHIFT, true);
+    SendKeyInput(k < 0 ? -k : k, true);
+    SendKeyInput(k < 0 ? -k : k, false);
+    if (k < 0)
+      SendKeyInput(VK_SHIFT, false);
+  }
+  Pump();
+}
+
+TEST_F(Controls, EditStylesConvertOrRefuseTypedCharacters) {
+  struct Case {
+    int id;
+    std::uint32_t style;
+    std::initializer_list<int> keys;
+    const char *text;
+  };
+  const Case cases[] = {
+      {kName, ES_UPPERCASE, {'A', -'B', '1', 'C'}, "AB1C"},
+      {kName, ES_LOWERCASE, {-'A', 'B', -'C', '2'}, "abc2"},
+      {kNotes, ES_UPPERCASE, {'X', -'Y', 'Z'}, "XYZ"},
+      {kSpinEdit, ES_NUMBER, {'1', 'X', VK_SPACE, '2'}, "12"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    auto &edit = *dialog.GetControlAs<Edit>(c.id);
+    const std::uint32_t style = edit.GetStyle();
+    edit.SetStyle((style & ~(ES_UPPERCASE | ES_LOWERCASE)) | c.style);
+    edit.SetText("");
+    edit.SetFocus();
+    dialog.seen.clear();
+    Type(c.keys);
+    EXPECT_EQ(edit.GetText(), c.text);
+    EXPECT_TRUE(edit.IsModified());
+    EXPECT_TRUE(dialog.Saw(WM_COMMAND, c.id, EN_CHANGE));
+    edit.SetStyle(style);
+  }
+  // The conversion replaces the selection and keeps to the limit, as typing does.
+  auto &name = *dialog.GetControlAs<Edit>(kName);
+  name.SetStyle(name.GetStyle() | ES_UPPERCASE);
+  name.SetText("abcd");
+  name.LimitText(4);
+  name.SetFocus();
+  name.SetSelection(1, 3);
+  Type({'X', 'Y', 'Z'});
+  EXPECT_EQ(name.GetText(), "aXYd");
 }
 
 // The edit's own table sees keys first and may swallow them.
@@ -347,6 +399,81 @@ TEST_F(Controls, ScrollTrackUpDownAndProgress) {
     EXPECT_EQ(bar.SendMessage(PBM_GETRANGE, 0), c.wantMax);
     EXPECT_EQ(bar.SendMessage(PBM_GETPOS), c.wantPos);
   }
+}
+
+TEST_F(Controls, ListBoxScrollsSidewaysOverItsHorizontalExtent) {
+  auto *list = new ListBox(&dialog, 900, {10, 10, 110, 90}, WS_HSCROLL | WS_VSCROLL | WS_BORDER);
+  ASSERT_TRUE(list->Create());
+  list->AddString("Ein Eintrag");
+  const Rect start = list->GetItemRect(0);
+  // Narrower than the box: nothing to scroll.
+  list->SendMessage(LB_SETHORIZONTALEXTENT, 50);
+  list->SendMessage(WM_HSCROLL, SB_BOTTOM);
+  EXPECT_EQ(list->GetItemRect(0).left, start.left);
+  // Wider: the rows are that wide and scroll to their right end, and back.
+  list->SendMessage(LB_SETHORIZONTALEXTENT, 400);
+  EXPECT_EQ(list->SendMessage(LB_GETHORIZONTALEXTENT), 400);
+  EXPECT_EQ(list->GetItemRect(0).Width(), 400);
+  list->SendMessage(WM_HSCROLL, SB_LINERIGHT);
+  const int line = start.left - list->GetItemRect(0).left;
+  EXPECT_GT(line, 0);
+  list->SendMessage(WM_HSCROLL, SB_BOTTOM);
+  const Rect end = list->GetItemRect(0);
+  EXPECT_LT(end.left, start.left - 250); // the box is about 100 wide
+  EXPECT_GE(end.right, list->GetClientRect().right - 4);
+  EXPECT_LE(end.right, list->GetClientRect().right + 4);
+  list->SendMessage(WM_HSCROLL, MakeLParam(SB_THUMBPOSITION, 20));
+  EXPECT_EQ(list->GetItemRect(0).left, start.left - 20);
+  list->SendMessage(WM_HSCROLL, SB_TOP);
+  EXPECT_EQ(list->GetItemRect(0).left, start.left);
+  // Set before the window exists, the extent holds from the start.
+  auto *early = new ListBox(&dialog, 901, {10, 100, 110, 180}, WS_HSCROLL | WS_BORDER);
+  early->SetHorizontalExtent(300);
+  ASSERT_TRUE(early->Create());
+  early->AddString("x");
+  EXPECT_EQ(early->GetItemRect(0).Width(), 300);
+}
+
+TEST_F(Controls, ToolTipsOfWindowsAndOfRectangles) {
+  Window &list = *dialog.GetControl(kList);
+  Window &drawn = *dialog.GetControl(kDrawn);
+  ToolTip tip(dialog);
+  EXPECT_TRUE(tip.AddTool(list, "Einträge"));
+  EXPECT_TRUE(tip.AddTool(drawn, "Oben", {0, 0, 20, 7}, 1));
+  EXPECT_TRUE(tip.AddTool(drawn, "Unten", {0, 7, 20, 14}, 2));
+  struct Case {
+    Window *tool;
+    Point at;
+    const char *text;
+  };
+  const Case cases[] = {
+      {&list, {1, 1}, "Einträge"},
+      {&drawn, {5, 3}, "Oben"},
+      {&drawn, {19, 13}, "Unten"},
+      {&drawn, {20, 3}, ""}, // beside both rectangles: nothing over the rest of the window
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(tip.TextAt(*c.tool, c.at), c.text) << c.at.x << "," << c.at.y;
+  // A whole-window tool answers where no rectangle does.
+  EXPECT_TRUE(tip.AddTool(drawn, "Feld"));
+  EXPECT_EQ(tip.TextAt(drawn, {25, 3}), "Feld");
+  EXPECT_EQ(tip.TextAt(drawn, {5, 3}), "Oben");
+  tip.SetToolRect(drawn, {10, 0, 30, 14}, 1);
+  tip.UpdateTipText(drawn, "Rechts", 1);
+  EXPECT_EQ(tip.TextAt(drawn, {25, 3}), "Rechts");
+  EXPECT_EQ(tip.GetText(drawn, 2), "Unten");
+  tip.DelTool(drawn, 1);
+  EXPECT_EQ(tip.TextAt(drawn, {25, 3}), "Feld");
+  tip.Activate(false);
+  EXPECT_EQ(tip.TextAt(list, {1, 1}), "");
+  tip.Activate(true);
+  tip.DelTool(drawn);
+  EXPECT_EQ(tip.TextAt(drawn, {5, 10}), "");
+  // Only windows inside the owner are tools.
+  RecordingDialog other{nullptr, kAllControlsDialog};
+  ASSERT_TRUE(other.Create());
+  EXPECT_FALSE(tip.AddTool(*other.GetControl(kList), "Fremd"));
+  other.Destroy(0);
 }
 
 } // namespace

@@ -206,6 +206,147 @@ TEST(Dialog, KeysEnterMnemonicsTabAndHelp) {
   dialog.Destroy(0);
 }
 
+void AltKey(int vk, Window *target = nullptr) {
+  SendKeyInput(VK_MENU, true, target);
+  SendKeyInput(vk, true, target);
+  SendKeyInput(vk, false, target);
+  SendKeyInput(VK_MENU, false, target);
+}
+
+TEST(Dialog, MnemonicsOfButtonsActAtOnce) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg == WM_COMMAND && LowWord(m.wParam) == IDOK)
+      return 0; // stays open
+    return std::nullopt;
+  };
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  CheckRadioButton(dialog, kRadio1, kRadio3, kRadio1);
+  // From a text field and from a list: Alt+letter belongs to the dialog, not to the control.
+  for (int from : {kName, kList}) {
+    SCOPED_TRACE(from);
+    dialog.GetControl(from)->SetFocus();
+    dialog.seen.clear();
+    const int before = IsDlgButtonChecked(dialog, kCheck);
+    AltKey('G'); // check box: toggles, tells the dialog, takes the focus
+    Pump();
+    EXPECT_NE(IsDlgButtonChecked(dialog, kCheck), before);
+    EXPECT_TRUE(dialog.Saw(WM_COMMAND, kCheck, BN_CLICKED));
+    EXPECT_EQ(Window::GetFocus(), dialog.GetControl(kCheck));
+  }
+  dialog.GetControl(kName)->SetFocus();
+  AltKey('Z'); // radio button: checked, the others of its group unchecked
+  Pump();
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kRadio2), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kRadio1), BST_UNCHECKED);
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, kRadio2, BN_CLICKED));
+  EXPECT_EQ(Window::GetFocus(), dialog.GetControl(kRadio2));
+  dialog.GetControl(kName)->SetFocus();
+  dialog.seen.clear();
+  AltKey('O'); // push button: its command, the focus stays
+  Pump();
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, IDOK, BN_CLICKED));
+  EXPECT_EQ(Window::GetFocus(), dialog.GetControl(kName));
+  // A disabled button does not react; a letter nobody marks does nothing.
+  dialog.GetControl(IDHELP)->Enable(false);
+  dialog.seen.clear();
+  AltKey('H');
+  AltKey('Q');
+  Pump();
+  EXPECT_TRUE(dialog.seen.empty());
+  dialog.Destroy(0);
+}
+
+TEST(Dialog, HiddenButtonsReactToTheirMnemonicButTakeNoFocus) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  // Hidden 2x2 buttons as a dialog's own shortcuts.
+  auto *x = new Button(&dialog, 1160, "&X", {22, 22, 24, 24}, BS_PUSHBUTTON | kHidden);
+  auto *y = new Button(&dialog, 1161, "&Y", {22, 22, 24, 24}, BS_PUSHBUTTON | kHidden);
+  ASSERT_TRUE(x->Create());
+  ASSERT_TRUE(y->Create());
+  EXPECT_FALSE(x->IsVisible());
+  dialog.GetControl(kName)->SetFocus();
+  dialog.seen.clear();
+  AltKey('X');
+  AltKey('Y');
+  Pump();
+  EXPECT_EQ(dialog.seen,
+            (std::vector<Seen>{{WM_COMMAND, 1160, BN_CLICKED}, {WM_COMMAND, 1161, BN_CLICKED}}));
+  EXPECT_EQ(Window::GetFocus(), dialog.GetControl(kName));
+  // Tab goes round all controls without stopping on them.
+  dialog.GetControl(IDHELP)->SetFocus();
+  for (int i = 0; i < 3; ++i) {
+    SendKeyInput(VK_TAB, true);
+    SendKeyInput(VK_TAB, false);
+    Pump();
+    EXPECT_NE(Window::GetFocus(), x);
+    EXPECT_NE(Window::GetFocus(), y);
+  }
+  dialog.Destroy(0);
+}
+
+// In the system's dialog loop the application's pre-translation does not run: mnemonics of
+// hidden buttons are how such a dialog gets shortcuts.
+TEST(Dialog, HiddenMnemonicButtonWorksInTheSystemLoop) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  bool pressed = false;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg == kAct) {
+      auto *b = new Button(&dialog, 1162, "&K", {22, 22, 24, 24}, BS_PUSHBUTTON | kHidden);
+      b->Create();
+      AltKey('K', dialog.GetControl(kName));
+      dialog.PostMessage(kAct + 1);
+      return 0;
+    }
+    if (m.msg == kAct + 1) { // the key did nothing: end the loop all the same
+      if (!pressed)
+        dialog.EndDialog(0);
+      return 0;
+    }
+    if (m.msg == WM_COMMAND && LowWord(m.wParam) == 1162) {
+      pressed = true;
+      dialog.EndDialog(1162);
+      return 0;
+    }
+    return std::nullopt;
+  };
+  dialog.PostMessage(kAct);
+  EXPECT_EQ(dialog.Execute(), 1162);
+}
+
+// Esc cancels also where the Cancel button is hidden (auto-apply) or missing.
+TEST(Dialog, EscapeCancelsWithoutAVisibleCancelButton) {
+  DialogTemplate t("Ohne Abbrechen", {120, 60}, WS_CAPTION);
+  t.Add(ControlKind::Edit, 1221, "", DluRect(5, 5, 60, 12), WS_TABSTOP | WS_BORDER);
+  t.Add(ControlKind::Button, IDOK, "OK", DluRect(5, 40, 50, 14), WS_TABSTOP | BS_DEFPUSHBUTTON);
+  const DialogSpec without = t.Spec();
+  for (bool hidden : {true, false}) {
+    SCOPED_TRACE(hidden);
+    RecordingDialog dialog(nullptr, hidden ? kAllControlsDialog : without);
+    dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+      if (m.msg == kAct + 1) { // Esc did nothing: end the loop all the same
+        if (!dialog.Saw(WM_COMMAND, IDCANCEL, BN_CLICKED))
+          dialog.EndDialog(0);
+        return 0;
+      }
+      if (m.msg != kAct)
+        return std::nullopt;
+      dialog.PostMessage(kAct + 1);
+      if (hidden)
+        dialog.GetControl(IDCANCEL)->Show(SW_HIDE);
+      SendKeyInput(VK_ESCAPE, true, dialog.GetControl(hidden ? kName : 1221));
+      SendKeyInput(VK_ESCAPE, false, dialog.GetControl(hidden ? kName : 1221));
+      return 0;
+    };
+    dialog.PostMessage(kAct);
+    EXPECT_EQ(dialog.Execute(), IDCANCEL);
+    EXPECT_TRUE(dialog.Saw(WM_COMMAND, IDCANCEL, BN_CLICKED));
+  }
+}
+
 TEST(Dialog, MinimumTrackingSizeComesFromTheDialog) {
   DialogTemplate t("Liste", {100, 80}, WS_CAPTION | WS_THICKFRAME);
   const DialogSpec spec = t.Spec();
