@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev   # unit tests
   libbenchmark-dev            # bench/
   zlib1g-dev                  # xdf data blocks are zlib-compressed
+  libraw-dev                  # camera raw files; the demosaicing benchmarks compare against it
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
 )
