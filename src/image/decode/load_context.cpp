@@ -3,6 +3,8 @@
 
 #include "image/decode/load_context.h"
 
+#include "stack/calib/bad_pixel_list.h"
+
 #include "base/array/arry.h"
 #include "base/datafile/le_bytes.h"
 
@@ -13,26 +15,19 @@
 
 namespace {
 
-// The crop word of the bad-pixel and crop data: a 1-D double array whose cell 1 counts the
-// extra header cells a, with the word in cell a + 2 (four u16: left, right, top, bottom).
-// The data come with image-edit files, so every count is checked before it is used.
+// The margins stored in the bad-pixel and crop data (checked by the list's own parser: the
+// data come with image-edit files); false when there are none.
 bool ReadCropWord(const Arry *data, uint16_t margins[4]) {
-  if (!data || data->Rank() != 1 || data->Type() != ArrDouble || !data->Data())
+  if (!data)
     return false;
-  Arr1DIter cells;
-  if (!cells.Init(data) || !cells.Seek(1))
-    return false;
-  double extra;
-  std::memcpy(&extra, cells.address, 8);
-  if (!(extra >= 0 && extra < 1e9) || extra != std::floor(extra))
-    return false;
-  const char *word = cells.Seek(static_cast<int32_t>(extra) + 2);
-  if (!word)
-    return false;
-  const auto *p = reinterpret_cast<const unsigned char *>(word);
-  for (int k = 0; k < 4; ++k)
-    margins[k] = GetU16(p + 2 * k);
-  return margins[0] | margins[1] | margins[2] | margins[3];
+  BadPixelList view;
+  BadPixelList::Parse(view, data);
+  const CropRecord crop = view.Crop();
+  margins[0] = static_cast<uint16_t>(crop.left);
+  margins[1] = static_cast<uint16_t>(crop.right);
+  margins[2] = static_cast<uint16_t>(crop.top);
+  margins[3] = static_cast<uint16_t>(crop.bottom);
+  return !crop.IsZero();
 }
 
 } // namespace
