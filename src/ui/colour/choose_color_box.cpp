@@ -1,0 +1,93 @@
+#include "ui/colour/choose_color_box.h"
+
+#include "app/settings/settings_key.h"
+#include "platform/help.h"
+#include "platform/messages.h"
+#include "platform/prompter.h"
+#include "platform/window.h"
+
+#include <algorithm>
+
+namespace {
+// The classic default system colours, by COLOR_* index.
+constexpr platform::Colour kSystemColours[] = {
+    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+    0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0,
+    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+    0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,
+};
+
+int Clamp255(int v) { return std::clamp(v, 0, 255); }
+} // namespace
+
+platform::Colour ResolveColour(platform::Colour c) {
+  if ((c & 0xFF000000u) == 0x80000000u) {
+    const unsigned index = c & 0xFF;
+    if (index < std::size(kSystemColours))
+      return kSystemColours[index];
+  }
+  return c & 0x00FFFFFFu;
+}
+
+int32_t ChooseColorBox(platform::Window *parent, PaletteColours &palette, int helpContext) {
+  platform::ColourDialogSpec spec;
+  spec.flags = platform::CC_RGBINIT | platform::CC_SHOWHELP;
+  std::copy(palette, palette + kPaletteSize, spec.custom.begin());
+  spec.help = [parent, helpContext] {
+    if (helpContext == 0)
+      return;
+    platform::HelpRequest request;
+    request.command = platform::HELP_CONTEXT;
+    request.window = parent ? parent->GetHandle() : 0;
+    request.context = static_cast<uint32_t>(helpContext);
+    platform::ShowHelp(request);
+  };
+  const std::optional<platform::Colour> chosen = platform::GetPrompter().AskColour(parent, spec);
+  if (!chosen)
+    return -1;
+  bool changed = false;
+  for (int i = 0; i < kPaletteSize; ++i) {
+    const platform::Colour custom = ResolveColour(spec.custom[static_cast<size_t>(i)]);
+    if (custom != ResolveColour(palette[i])) {
+      palette[i] = custom;
+      changed = true;
+    }
+  }
+  const platform::Colour wanted = ResolveColour(*chosen);
+  int32_t index = -1;
+  for (int i = 0; i < kPaletteSize; ++i)
+    if (ResolveColour(spec.custom[static_cast<size_t>(i)]) == wanted)
+      index = i;
+  if (index < 0)
+    return -1;
+  return changed ? static_cast<int32_t>(static_cast<uint32_t>(index) | 0x80000000u) : index;
+}
+
+int32_t ChooseColorIndex(platform::Window *parent, PaletteColours &palette, int helpContext) {
+  const int32_t result = ChooseColorBox(parent, palette, helpContext);
+  return result == -1 ? -1 : (result & 0xFF);
+}
+
+bool ReadCustomColors(PaletteColours &palette, SettingsKey *section, const char *nameFormat) {
+  if (!section)
+    return false;
+  for (int n = 1; n <= kPaletteSize; ++n) {
+    int rgb[3];
+    if (section->ReadIntListF(nameFormat, n, rgb, 3) == 3)
+      palette[n - 1] = platform::MakeColour(Clamp255(rgb[0]), Clamp255(rgb[1]), Clamp255(rgb[2]));
+  }
+  return true;
+}
+
+bool WriteCustomColors(const PaletteColours &palette, SettingsKey *section,
+                       const char *nameFormat) {
+  if (!section)
+    return false;
+  bool ok = true;
+  for (int i = 0; i < kPaletteSize; ++i) {
+    const int rgb[3] = {platform::RedOf(palette[i]), platform::GreenOf(palette[i]),
+                        platform::BlueOf(palette[i])};
+    ok = section->WriteIntListF(nameFormat, i + 1, rgb, 3) && ok;
+  }
+  return ok;
+}
