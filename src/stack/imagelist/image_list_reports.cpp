@@ -111,13 +111,14 @@ void KindValues(int kind, const ImageListEntry &e, double *out) {
   }
 }
 
+// ElementPtr takes the index of the last index given.
 double *DoubleAt(Arry &array, int32_t i, int32_t j) {
   const int32_t index[2] = {i, j};
-  return reinterpret_cast<double *>(array.ElementPtr(index, 2));
+  return reinterpret_cast<double *>(array.ElementPtr(index, 1));
 }
 
 double *DoubleAt(Arry &array, int32_t i) {
-  return reinterpret_cast<double *>(array.ElementPtr(&i, 1));
+  return reinterpret_cast<double *>(array.ElementPtr(&i, 0));
 }
 
 template <typename T> std::string Printed(const char *format, T value) {
