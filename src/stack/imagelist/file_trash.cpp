@@ -78,6 +78,7 @@ bool MoveFileToTrash(const char *path) {
   if (home.empty())
     return false;
   const std::string filesDir = home + "/files", infoDir = home + "/info";
+  fs::create_directories(fs::path(home).parent_path(), ec);
   for (const std::string &dir : {home, filesDir, infoDir})
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
       return false;
