@@ -1,0 +1,178 @@
+#include "ui/files/dropped_files.h"
+
+#include "base/datafile/le_bytes.h"
+#include "base/datafile/xdf_file.h"
+#include "base/text/text_encoding.h"
+
+#include <algorithm>
+#include <cstring>
+
+const char *const kWrongObjectTypeText =
+    "Falscher Objekttyp (aus neuerer Programm-Version oder beschädigter Datei)!";
+
+DroppedFiles::DroppedFiles(const DroppedFiles &other) : headerSize_(other.headerSize_) {
+  *this = other;
+}
+
+DroppedFiles &DroppedFiles::operator=(const DroppedFiles &other) {
+  if (this == &other)
+    return *this;
+  std::vector<std::unique_ptr<FileListItem>> copy;
+  copy.reserve(other.items_.size());
+  for (const auto &item : other.items_)
+    copy.push_back(item->Clone());
+  items_ = std::move(copy);
+  return *this;
+}
+
+int DroppedFiles::EntryAdded(uint32_t) { return 0; }
+
+bool DroppedFiles::UpgradeHeader(unsigned char *, uint32_t) { return false; }
+
+uint32_t DroppedFiles::Grow(uint32_t n) {
+  const uint32_t first = Count();
+  items_.reserve(items_.size() + n);
+  for (uint32_t k = 0; k < n; ++k)
+    items_.push_back(NewItem());
+  return first;
+}
+
+int DroppedFiles::SetName(uint32_t index, const char *name) {
+  if (index >= Count())
+    Grow(index + 1 - Count());
+  items_[index]->name = name ? name : "";
+  return static_cast<int>(items_[index]->name.size() + 1);
+}
+
+uint32_t DroppedFiles::AddNames(const std::vector<std::string> &names) {
+  const uint32_t first = Grow(static_cast<uint32_t>(names.size()));
+  uint32_t next = first;
+  for (const std::string &name : names) {
+    SetName(next, name.c_str());
+    next += 1 + static_cast<uint32_t>(std::max(0, EntryAdded(next)));
+  }
+  return next - first;
+}
+
+uint32_t DroppedFiles::Remove(uint32_t index) {
+  if (index < Count())
+    items_.erase(items_.begin() + index);
+  return Count();
+}
+
+void DroppedFiles::SetRaw(uint32_t index, const FileListItem &source) {
+  if (index >= Count())
+    Grow(index + 1 - Count());
+  items_[index] = source.Clone();
+}
+
+void DroppedFiles::InsertCopies(uint32_t index, const FileListItem &source, uint32_t n) {
+  const auto at = items_.begin() + std::min<std::size_t>(index + 1u, items_.size());
+  std::vector<std::unique_ptr<FileListItem>> copies;
+  copies.reserve(n);
+  for (uint32_t k = 0; k < n; ++k)
+    copies.push_back(source.Clone());
+  items_.insert(at, std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
+}
+
+void DroppedFiles::InitHeader(unsigned char *header) const {
+  std::memset(header, 0, kFileListHeaderSize);
+  PutU16(header, kFileListHeaderSize);
+  header[2] = 4;
+  PutU32(header + 4, headerSize_);
+  PutU32(header + 8, Count());
+}
+
+const char *DroppedFiles::WriteXdf(xdfile &file, const unsigned char *header, uint16_t type,
+                                   uint16_t aux) const {
+  uint64_t total = kFileListHeaderSize;
+  for (const auto &item : items_)
+    total += 4 + uint64_t{headerSize_} + item->name.size();
+  if (uint64_t{file.EndOfData()} + total > UINT32_MAX)
+    return DataFile::ErrorText(DFE_DISK_FULL);
+  uint32_t entry = 0;
+  if (const char *text = file.NewEntry(entry, aux))
+    return text;
+  if (const char *text = file.WriteMsg(header, kFileListHeaderSize))
+    return text;
+  std::vector<unsigned char> bytes;
+  for (const auto &item : items_) {
+    const uint64_t length = uint64_t{headerSize_} + item->name.size();
+    if (length > UINT32_MAX)
+      return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
+    bytes.assign(4 + length, 0);
+    PutU32(bytes.data(), static_cast<uint32_t>(length));
+    item->StoreHeader(bytes.data() + 4);
+    std::memcpy(bytes.data() + 4 + headerSize_, item->name.data(), item->name.size());
+    if (const char *text = file.WriteMsg(bytes.data(), bytes.size()))
+      return text;
+  }
+  file.SetEntryType(entry, type);
+  file.AddDataSize(total);
+  return nullptr;
+}
+
+namespace {
+
+// Where the data of the current entry ends: the start of the next entry's data, else the end
+// of the file.
+uint64_t RecordEnd(xdfile &file) {
+  const int64_t length = file.Length();
+  uint64_t end = length > 0 ? static_cast<uint64_t>(length) : 0;
+  const uint32_t start = file.Entry(file.CurrentEntry()).offset;
+  for (uint32_t i = 0; i <= file.LastEntry(); ++i) {
+    const XdfEntry e = file.Entry(i);
+    if (e.type != XDF_FREE && e.offset > start)
+      end = std::min<uint64_t>(end, e.offset);
+  }
+  return end;
+}
+
+} // namespace
+
+const char *DroppedFiles::ReadXdf(xdfile &file, unsigned char *header, uint16_t type, int32_t n,
+                                  uint16_t *aux) {
+  std::memset(header, 0, kFileListHeaderSize);
+  if (const char *text = file.ReadSizedRecord(n, type, header, kFileListHeaderSize, 1))
+    return text;
+  if (aux)
+    *aux = file.CurrentAux();
+  const int width = header[2];
+  const uint32_t storedSize = GetU32(header + 4);
+  const uint32_t count = GetU32(header + 8);
+  if (width != 1 && width != 2 && width != 4)
+    return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
+  if (storedSize > headerSize_)
+    return kWrongObjectTypeText;
+  const uint64_t end = RecordEnd(file);
+  std::vector<unsigned char> bytes;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t length = 0;
+    if (const char *text = file.ReadUInt(length, width))
+      return text;
+    // The stored header must fit the item, and the item the record.
+    const int64_t pos = file.Skip(0);
+    if (length < storedSize)
+      return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
+    if (pos < 0 || uint64_t(pos) + length > end)
+      return DataFile::ErrorText(DFE_UNEXPECTED_EOF);
+    bytes.assign(uint64_t{headerSize_} + (length - storedSize), 0);
+    if (storedSize)
+      if (const char *text = file.ReadMsg(bytes.data(), storedSize))
+        return text;
+    const uint32_t added = headerSize_ - storedSize;
+    if (added && !UpgradeHeader(bytes.data(), added))
+      std::memset(bytes.data() + storedSize, 0, added);
+    const uint32_t nameLength = length - storedSize;
+    if (nameLength)
+      if (const char *text = file.ReadMsg(bytes.data() + headerSize_, nameLength))
+        return text;
+    std::unique_ptr<FileListItem> item = NewItem();
+    item->LoadHeader(bytes.data());
+    const char *name = reinterpret_cast<const char *>(bytes.data() + headerSize_);
+    const std::string_view stored(name, strnlen(name, nameLength));
+    item->name = IsValidUtf8(stored) ? std::string(stored) : ToUtf8(stored);
+    items_.push_back(std::move(item));
+  }
+  return nullptr;
+}
