@@ -4,6 +4,7 @@
 #include "image/decode/load_context.h"
 
 #include "stack/calib/bad_pixel_list.h"
+#include "stack/imagelist/image_list.h"
 
 #include "base/array/arry.h"
 #include "base/datafile/le_bytes.h"
@@ -41,6 +42,8 @@ ImageFileIter::ImageFileIter(const DecodeSettings *settings, ImageList *list) {
   CopyDecodingBlock(decoding, settings);
   bayerCode = settings ? settings->BayerCodeForReaders() : -1;
   imageList = list;
+  if (list)
+    SetListOptions(list->fitsFlip, list->rawSizeCompat);
 }
 
 ImageFileIter::~ImageFileIter() { ReleaseSource(); }
