@@ -76,8 +76,8 @@ struct Dib {
   bool Valid() const;
 };
 
-// A 32-bit bitmap whose pixels the program reads and writes directly (0x00RRGGBB a pixel, rows
-// top-down, no padding); a MemoryDC can draw into it.
+// A 32-bit bitmap whose pixels the program reads and writes directly (0xXXRRGGBB a pixel, the
+// top byte unused; rows top-down, no padding); a MemoryDC can draw into it.
 class DibSection {
 public:
   DibSection() = default;

@@ -151,7 +151,8 @@ void Metafile::Play(DeviceContext &dc) const {
       dc.SaveDC();
       break;
     case MetaOp::RestoreDC:
-      dc.RestoreDC(v[0]);
+      // Levels counted from the recording's start lie above the one saved for the playback.
+      dc.RestoreDC(v[0] > 0 ? v[0] + level : v[0]);
       break;
     case MetaOp::MoveTo:
       dc.MoveTo({v[0], v[1]});
