@@ -52,6 +52,14 @@ public:
                                                     const platform::FontDialogSpec &) override {
     return std::nullopt;
   }
+  std::optional<platform::PrintSettings> AskPrintSetup(platform::Window *,
+                                                       const platform::PrintDialogSpec &) override {
+    return std::nullopt;
+  }
+  std::optional<platform::PageSetupSpec> AskPageSetup(platform::Window *,
+                                                      const platform::PageSetupSpec &) override {
+    return std::nullopt;
+  }
   uint32_t flags = 0;
 };
 
