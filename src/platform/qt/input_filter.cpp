@@ -1,6 +1,7 @@
 #include "platform/qt/input_filter.h"
 
 #include "platform/messages.h"
+#include "platform/qt/mouse_filter.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
 #include "platform/window.h"
@@ -110,6 +111,8 @@ private:
         if (Window *t = Window::FromHandle(h))
           consumed = rt.PreTranslate(*t, m);
       });
+      if (!consumed)
+        DeliverKeyToPlainWindow(widget, m);
       return consumed;
     };
     if (vk) {
