@@ -5,8 +5,10 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 
 namespace platform {
 
@@ -177,6 +179,10 @@ MdiChildPeer::MdiChildPeer(MdiChild &owner, QMdiArea *area)
     : WindowPeer(owner, new QWidget), filter_(nullptr) {
   auto *sub = new QMdiSubWindow;
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  // No icon until the program sets one (Qt would show its own logo).
+  QPixmap blank(16, 16);
+  blank.fill(Qt::transparent);
+  sub->setWindowIcon(QIcon(blank));
   sub->setWidget(Widget());
   sub_ = sub;
   Quietly([&] {
