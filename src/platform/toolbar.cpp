@@ -93,7 +93,7 @@ public:
   // Hover and tooltips of the bar's buttons.
   class ButtonFilter : public QObject {
   public:
-    ButtonFilter(Handle bar, int id) : bar_(bar), id_(id) {}
+    ButtonFilter(QObject *button, Handle bar, int id) : QObject(button), bar_(bar), id_(id) {}
     bool eventFilter(QObject *, QEvent *e) override {
       if (e->type() == QEvent::ToolTip) {
         auto *t = dynamic_cast<Toolbar *>(Window::FromHandle(bar_));
@@ -216,7 +216,7 @@ void Toolbar::Build() {
           f->PostMessage(WM_COMMAND, CommandWParam(id, 0), 0);
       });
       if (QWidget *button = peer->Bar()->widgetForAction(a))
-        button->installEventFilter(new ToolbarPeer::ButtonFilter(self, id));
+        button->installEventFilter(new ToolbarPeer::ButtonFilter(button, self, id));
       peer->entries.push_back({id, a});
     }
   });

@@ -132,16 +132,21 @@ void Deliver(Handle h, const Message &m) {
 }
 
 // WM_SETCURSOR to the window and then its parents until one answers nonzero; otherwise the
-// window's class cursor.
-void OfferSetCursor(Window &w, QWidget *widget) {
+// window's class cursor (controls and frames keep Qt's cursor unless a class cursor was set).
+void OfferSetCursor(Window &w, QWidget *widget, bool qtCursor) {
   const Handle h = w.GetHandle();
   bool handled = false;
   Runtime::Get().Guarded([&] {
     for (Window *t = Window::FromHandle(h); t && !handled; t = t->GetParent())
       handled = t->SendMessage(WM_SETCURSOR, h, MakeLParam(HTCLIENT, WM_MOUSEMOVE)) != 0;
   });
-  if (!handled)
-    ApplyCursor(widget, GetClassCursor(w));
+  if (handled)
+    return;
+  if (Window *again = Window::FromHandle(h)) {
+    const bool own = Pointer().classCursors.count(h) != 0;
+    if (own || !qtCursor)
+      ApplyCursor(widget, GetClassCursor(*again));
+  }
 }
 
 class MouseFilter : public QObject {
@@ -216,7 +221,7 @@ private:
     const bool keep = KeepsEventForQt(peer);
     if (msg == WM_MOUSEMOVE) {
       ps.underMouse = widget;
-      OfferSetCursor(w, widget);
+      OfferSetCursor(w, widget, keep);
     }
     Deliver(h, {msg, keys, PackPoint(widget->mapFromGlobal(global))});
     return !keep;
