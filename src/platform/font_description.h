@@ -15,6 +15,10 @@ struct FontDescription {
   bool italic = false;
   bool underline = false;
   bool strikeOut = false;
+  // Direction of the text, tenths of a degree counter-clockwise from the x axis.
+  int escapement = 0;
+  // ANSI_CHARSET, GREEK_CHARSET or SYMBOL_CHARSET: how the codes 0-255 of a text read.
+  int charset = 0;
   friend bool operator==(const FontDescription &, const FontDescription &) = default;
 };
 

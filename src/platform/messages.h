@@ -765,4 +765,152 @@ inline constexpr int IDC_HAND = 32649;
 inline constexpr int IDC_APPSTARTING = 32650;
 inline constexpr int IDC_HELP = 32651;
 
+// ---- Drawing: device contexts, painting, printing, metafiles ----
+
+// Pen styles.
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;
+inline constexpr int PS_DOT = 2;
+inline constexpr int PS_DASHDOT = 3;
+inline constexpr int PS_DASHDOTDOT = 4;
+inline constexpr int PS_NULL = 5;
+inline constexpr int PS_INSIDEFRAME = 6;
+// Brush styles and hatches.
+inline constexpr int BS_SOLID = 0;
+inline constexpr int BS_NULL = 1;
+inline constexpr int BS_HOLLOW = 1;
+inline constexpr int BS_HATCHED = 2;
+inline constexpr int BS_PATTERN = 3;
+inline constexpr int HS_HORIZONTAL = 0;
+inline constexpr int HS_VERTICAL = 1;
+inline constexpr int HS_FDIAGONAL = 2;
+inline constexpr int HS_BDIAGONAL = 3;
+inline constexpr int HS_CROSS = 4;
+inline constexpr int HS_DIAGCROSS = 5;
+// Background modes.
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+// Mix modes of pens and brushes (SetROP2).
+inline constexpr int R2_BLACK = 1;
+inline constexpr int R2_NOT = 6;
+inline constexpr int R2_XORPEN = 7;
+inline constexpr int R2_NOTXORPEN = 10;
+inline constexpr int R2_COPYPEN = 13;
+inline constexpr int R2_WHITE = 16;
+// Polygon fill modes.
+inline constexpr int ALTERNATE = 1;
+inline constexpr int WINDING = 2;
+// Mapping modes.
+inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_LOMETRIC = 2;
+inline constexpr int MM_HIMETRIC = 3;
+inline constexpr int MM_LOENGLISH = 4;
+inline constexpr int MM_HIENGLISH = 5;
+inline constexpr int MM_TWIPS = 6;
+inline constexpr int MM_ISOTROPIC = 7;
+inline constexpr int MM_ANISOTROPIC = 8;
+// Text alignment.
+inline constexpr unsigned TA_NOUPDATECP = 0;
+inline constexpr unsigned TA_UPDATECP = 1;
+inline constexpr unsigned TA_LEFT = 0;
+inline constexpr unsigned TA_RIGHT = 2;
+inline constexpr unsigned TA_CENTER = 6;
+inline constexpr unsigned TA_TOP = 0;
+inline constexpr unsigned TA_BOTTOM = 8;
+inline constexpr unsigned TA_BASELINE = 24;
+// Character sets of fonts.
+inline constexpr int ANSI_CHARSET = 0;
+inline constexpr int DEFAULT_CHARSET = 1;
+inline constexpr int SYMBOL_CHARSET = 2;
+inline constexpr int GREEK_CHARSET = 161;
+// DrawText formats.
+inline constexpr unsigned DT_LEFT = 0x0000;
+inline constexpr unsigned DT_TOP = 0x0000;
+inline constexpr unsigned DT_CENTER = 0x0001;
+inline constexpr unsigned DT_RIGHT = 0x0002;
+inline constexpr unsigned DT_VCENTER = 0x0004;
+inline constexpr unsigned DT_BOTTOM = 0x0008;
+inline constexpr unsigned DT_WORDBREAK = 0x0010;
+inline constexpr unsigned DT_SINGLELINE = 0x0020;
+inline constexpr unsigned DT_EXPANDTABS = 0x0040;
+inline constexpr unsigned DT_NOCLIP = 0x0100;
+inline constexpr unsigned DT_CALCRECT = 0x0400;
+inline constexpr unsigned DT_NOPREFIX = 0x0800;
+inline constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+// DrawEdge edges and borders.
+inline constexpr unsigned BDR_RAISEDOUTER = 0x0001;
+inline constexpr unsigned BDR_SUNKENOUTER = 0x0002;
+inline constexpr unsigned BDR_RAISEDINNER = 0x0004;
+inline constexpr unsigned BDR_SUNKENINNER = 0x0008;
+inline constexpr unsigned EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr unsigned EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr unsigned EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+inline constexpr unsigned EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+inline constexpr unsigned BF_LEFT = 0x0001;
+inline constexpr unsigned BF_TOP = 0x0002;
+inline constexpr unsigned BF_RIGHT = 0x0004;
+inline constexpr unsigned BF_BOTTOM = 0x0008;
+inline constexpr unsigned BF_RECT = 0x000F;
+inline constexpr unsigned BF_MIDDLE = 0x0800;
+inline constexpr unsigned BF_SOFT = 0x1000;
+inline constexpr unsigned BF_ADJUST = 0x2000;
+inline constexpr unsigned BF_FLAT = 0x4000;
+inline constexpr unsigned BF_MONO = 0x8000;
+// Raster operations of bitmaps and PatBlt.
+inline constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+inline constexpr std::uint32_t SRCPAINT = 0x00EE0086;
+inline constexpr std::uint32_t SRCAND = 0x008800C6;
+inline constexpr std::uint32_t SRCINVERT = 0x00660046;
+inline constexpr std::uint32_t PATCOPY = 0x00F00021;
+inline constexpr std::uint32_t PATINVERT = 0x005A0049;
+inline constexpr std::uint32_t DSTINVERT = 0x00550009;
+inline constexpr std::uint32_t BLACKNESS = 0x00000042;
+inline constexpr std::uint32_t WHITENESS = 0x00FF0062;
+// Device capabilities (GetDeviceCaps).
+inline constexpr int TECHNOLOGY = 2;
+inline constexpr int HORZSIZE = 4;
+inline constexpr int VERTSIZE = 6;
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int NUMCOLORS = 24;
+inline constexpr int RASTERCAPS = 38;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
+// Device technologies.
+inline constexpr int DT_PLOTTER = 0;
+inline constexpr int DT_RASDISPLAY = 1;
+inline constexpr int DT_RASPRINTER = 2;
+inline constexpr int DT_METAFILE = 5;
+// More system colours.
+inline constexpr int COLOR_SCROLLBAR = 0;
+inline constexpr int COLOR_BACKGROUND = 1;
+inline constexpr int COLOR_ACTIVECAPTION = 2;
+inline constexpr int COLOR_INACTIVECAPTION = 3;
+inline constexpr int COLOR_MENU = 4;
+inline constexpr int COLOR_MENUTEXT = 7;
+inline constexpr int COLOR_CAPTIONTEXT = 9;
+inline constexpr int COLOR_APPWORKSPACE = 12;
+inline constexpr int COLOR_3DDKSHADOW = 21;
+inline constexpr int COLOR_3DLIGHT = 22;
+inline constexpr int COLOR_INFOTEXT = 23;
+inline constexpr int COLOR_INFOBK = 24;
+// Printing: print dialog and page set-up flags, orientations, margin units.
+inline constexpr std::uint32_t PD_ALLPAGES = 0x0000;
+inline constexpr std::uint32_t PD_SELECTION = 0x0001;
+inline constexpr std::uint32_t PD_PAGENUMS = 0x0002;
+inline constexpr std::uint32_t PD_PRINTSETUP = 0x0040;
+inline constexpr std::uint32_t PD_RETURNDC = 0x0100;
+inline constexpr std::uint32_t PD_RETURNDEFAULT = 0x0400;
+inline constexpr std::uint32_t PSD_MARGINS = 0x0002;
+inline constexpr std::uint32_t PSD_INTHOUSANDTHSOFINCHES = 0x0004;
+inline constexpr std::uint32_t PSD_INHUNDREDTHSOFMILLIMETERS = 0x0008;
+inline constexpr int DMORIENT_PORTRAIT = 1;
+inline constexpr int DMORIENT_LANDSCAPE = 2;
+
 } // namespace platform

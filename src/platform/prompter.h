@@ -5,6 +5,7 @@
 
 #include "platform/font_description.h"
 #include "platform/geometry.h"
+#include "platform/printer_settings.h"
 
 #include <array>
 #include <cstdint>
@@ -85,6 +86,13 @@ public:
   // person left them either way.
   virtual std::optional<Colour> AskColour(Window *owner, ColourDialogSpec &spec) = 0;
   virtual std::optional<FontDialogResult> AskFont(Window *owner, const FontDialogSpec &spec) = 0;
+  // The print dialog (with PD_PRINTSETUP the printer set-up): the settings chosen, or nullopt
+  // when cancelled.
+  virtual std::optional<PrintSettings> AskPrintSetup(Window *owner,
+                                                     const PrintDialogSpec &spec) = 0;
+  // The page set-up dialog: margins (in the spec's units, or in hundredths of a millimetre
+  // when the spec had no margins), orientation and paper; nullopt when cancelled.
+  virtual std::optional<PageSetupSpec> AskPageSetup(Window *owner, const PageSetupSpec &spec) = 0;
 };
 
 // The prompter in use: the one installed last, else a QtPrompter.

@@ -15,6 +15,8 @@ public:
   std::optional<std::string> AskFolder(Window *owner, const FolderDialogSpec &spec) override;
   std::optional<Colour> AskColour(Window *owner, ColourDialogSpec &spec) override;
   std::optional<FontDialogResult> AskFont(Window *owner, const FontDialogSpec &spec) override;
+  std::optional<PrintSettings> AskPrintSetup(Window *owner, const PrintDialogSpec &spec) override;
+  std::optional<PageSetupSpec> AskPageSetup(Window *owner, const PageSetupSpec &spec) override;
 
   // Presses a button (IDOK, IDNO, ..., IDHELP) of the innermost message box that is open; false
   // when none is open or it has no such button. Lets a timer answer a real box.

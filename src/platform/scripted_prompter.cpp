@@ -40,6 +40,10 @@ const char *PromptKindName(PromptKind kind) {
     return "colour dialog";
   case PromptKind::Font:
     return "font dialog";
+  case PromptKind::PrintSetup:
+    return "print dialog";
+  case PromptKind::PageSetup:
+    return "page set-up dialog";
   }
   return "prompt";
 }
@@ -117,6 +121,20 @@ ScriptedPrompter &ScriptedPrompter::AnswerColour(std::optional<Colour> answer,
 ScriptedPrompter &ScriptedPrompter::AnswerFont(std::optional<FontDialogResult> answer) {
   Scripted s(PromptKind::Font);
   s.font = std::move(answer);
+  script_.push_back(std::move(s));
+  return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::AnswerPrintSetup(std::optional<PrintSettings> answer) {
+  Scripted s(PromptKind::PrintSetup);
+  s.print = std::move(answer);
+  script_.push_back(std::move(s));
+  return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::AnswerPageSetup(std::optional<PageSetupSpec> answer) {
+  Scripted s(PromptKind::PageSetup);
+  s.pageSetup = std::move(answer);
   script_.push_back(std::move(s));
   return *this;
 }
@@ -212,6 +230,20 @@ std::optional<FontDialogResult> ScriptedPrompter::AskFont(Window *owner,
   PromptRecord r = NewRecord(PromptKind::Font, owner);
   r.font = spec;
   return Take(r).font;
+}
+
+std::optional<PrintSettings> ScriptedPrompter::AskPrintSetup(Window *owner,
+                                                             const PrintDialogSpec &spec) {
+  PromptRecord r = NewRecord(PromptKind::PrintSetup, owner);
+  r.print = spec;
+  return Take(r).print;
+}
+
+std::optional<PageSetupSpec> ScriptedPrompter::AskPageSetup(Window *owner,
+                                                            const PageSetupSpec &spec) {
+  PromptRecord r = NewRecord(PromptKind::PageSetup, owner);
+  r.pageSetup = spec;
+  return Take(r).pageSetup;
 }
 
 } // namespace platform

@@ -19,7 +19,16 @@
 
 namespace platform {
 
-enum class PromptKind { MessageBox, OpenFile, SaveFile, Folder, Colour, Font };
+enum class PromptKind {
+  MessageBox,
+  OpenFile,
+  SaveFile,
+  Folder,
+  Colour,
+  Font,
+  PrintSetup,
+  PageSetup
+};
 const char *PromptKindName(PromptKind kind);
 
 struct PromptRecord {
@@ -35,6 +44,8 @@ struct PromptRecord {
   FolderDialogSpec folder;
   ColourDialogSpec colour;
   FontDialogSpec font;
+  PrintDialogSpec print;
+  PageSetupSpec pageSetup;
 };
 
 class UnexpectedPrompt : public std::logic_error {
@@ -61,6 +72,8 @@ public:
   ScriptedPrompter &AnswerColour(std::optional<Colour> answer,
                                  std::optional<std::array<Colour, 16>> custom = std::nullopt);
   ScriptedPrompter &AnswerFont(std::optional<FontDialogResult> answer);
+  ScriptedPrompter &AnswerPrintSetup(std::optional<PrintSettings> answer);
+  ScriptedPrompter &AnswerPageSetup(std::optional<PageSetupSpec> answer);
 
   const std::vector<PromptRecord> &Records() const { return records_; }
   std::size_t PendingAnswers() const { return script_.size(); }
@@ -79,6 +92,8 @@ public:
   std::optional<std::string> AskFolder(Window *owner, const FolderDialogSpec &spec) override;
   std::optional<Colour> AskColour(Window *owner, ColourDialogSpec &spec) override;
   std::optional<FontDialogResult> AskFont(Window *owner, const FontDialogSpec &spec) override;
+  std::optional<PrintSettings> AskPrintSetup(Window *owner, const PrintDialogSpec &spec) override;
+  std::optional<PageSetupSpec> AskPageSetup(Window *owner, const PageSetupSpec &spec) override;
 
 private:
   struct Scripted {
@@ -92,6 +107,8 @@ private:
     std::optional<Colour> colour;
     std::optional<std::array<Colour, 16>> custom;
     std::optional<FontDialogResult> font;
+    std::optional<PrintSettings> print;
+    std::optional<PageSetupSpec> pageSetup;
   };
   // The next scripted answer for record, or a failure.
   Scripted Take(PromptRecord &record);

@@ -1,22 +1,15 @@
 #include "platform/qt/painter_dc.h"
 
-#include "platform/messages.h"
 #include "platform/qt/fonts.h"
-#include "platform/qt/runtime.h"
-#include "platform/qt/window_peer.h"
-#include "platform/window.h"
 
-#include <QApplication>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPalette>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPolygon>
-#include <QScreen>
-#include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <utility>
-#include <vector>
 
 namespace platform::detail {
 
@@ -24,329 +17,639 @@ QColor QColorOf(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 Colour ColourOf(const QColor &c) { return MakeColour(c.red(), c.green(), c.blue()); }
 QRect QRectOf(const Rect &r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
-QFont QFontOfDescription(const FontDescription &font, const QFont &base) {
-  if (font.face.empty() && font.height == 0)
-    return base;
-  QFont f = base;
-  if (!font.face.empty()) {
-    f.setFamily(MapFace(QString::fromStdString(font.face)));
+DeviceInfo ScreenDeviceInfo(Size size) {
+  DeviceInfo d;
+  d.resolution = size;
+  return d;
+}
+
+namespace {
+
+long RoundHalfAway(double v) { return std::lround(v); }
+
+// Rows of the hatches, high bit leftmost.
+std::array<std::uint8_t, 8> HatchRows(int hatch) {
+  switch (hatch) {
+  case HS_VERTICAL:
+    return {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08};
+  case HS_FDIAGONAL:
+    return {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  case HS_BDIAGONAL:
+    return {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+  case HS_CROSS:
+    return {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08};
+  case HS_DIAGCROSS:
+    return {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+  default:
+    return {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00};
   }
-  if (font.height != 0)
-    f.setPixelSize(std::abs(font.height));
-  f.setWeight(font.weight >= 600 ? QFont::Bold : QFont::Normal);
-  f.setItalic(font.italic);
-  f.setUnderline(font.underline);
-  f.setStrikeOut(font.strikeOut);
-  return f;
 }
 
-PainterDC::PainterDC(QPainter &painter) : p_(painter), baseFont_(painter.font()) {
-  p_.setPen(MakePen());
-  p_.setBrush(MakeBrush(brush_));
+QImage PatternImage(const std::array<std::uint8_t, 8> &rows, QColor set, QColor clear) {
+  QImage img(8, 8, QImage::Format_ARGB32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      img.setPixelColor(x, y, (rows[y] & (0x80 >> x)) ? set : clear);
+  return img;
 }
 
-QPen PainterDC::MakePen() const {
-  if (pen_.style == PS_NULL)
+QPolygon DevicePolygon(const CanvasState &st, std::span<const Point> points) {
+  QPolygon poly;
+  poly.reserve(static_cast<qsizetype>(points.size()));
+  for (const Point &pt : points)
+    poly << st.Map(pt);
+  return poly;
+}
+
+// Counter-clockwise angle (degrees) of the ray from the centre of box towards pt, in the
+// ellipse's own parameter so that Qt's arcs end on that ray.
+double ArcAngle(const QRectF &box, QPointF pt) {
+  const QPointF c = box.center();
+  const double rx = std::max(box.width() / 2, 1e-9);
+  const double ry = std::max(box.height() / 2, 1e-9);
+  return std::atan2(-(pt.y() - c.y()) / ry, (pt.x() - c.x()) / rx) * 180 / std::numbers::pi;
+}
+
+} // namespace
+
+CanvasState::CanvasState(QPainter &painter, const DeviceInfo &device)
+    : p(painter), baseFont(painter.font()), dev(device) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  font = baseFont;
+}
+
+double CanvasState::ScaleX() const {
+  double sx = 1;
+  switch (s.mapMode) {
+  case MM_LOMETRIC:
+    return dev.dpiX / 254.0;
+  case MM_HIMETRIC:
+    return dev.dpiX / 2540.0;
+  case MM_LOENGLISH:
+    return dev.dpiX / 100.0;
+  case MM_HIENGLISH:
+    return dev.dpiX / 1000.0;
+  case MM_TWIPS:
+    return dev.dpiX / 1440.0;
+  case MM_ISOTROPIC:
+  case MM_ANISOTROPIC:
+    sx = s.winExt.cx ? static_cast<double>(s.vpExt.cx) / s.winExt.cx : 1;
+    break;
+  default:
+    return 1;
+  }
+  if (s.mapMode == MM_ISOTROPIC) {
+    const double sy = s.winExt.cy ? static_cast<double>(s.vpExt.cy) / s.winExt.cy : 1;
+    if (std::abs(sy) < std::abs(sx))
+      sx = std::copysign(std::abs(sy), sx);
+  }
+  return sx;
+}
+
+double CanvasState::ScaleY() const {
+  double sy = 1;
+  switch (s.mapMode) {
+  case MM_LOMETRIC:
+    return -dev.dpiY / 254.0;
+  case MM_HIMETRIC:
+    return -dev.dpiY / 2540.0;
+  case MM_LOENGLISH:
+    return -dev.dpiY / 100.0;
+  case MM_HIENGLISH:
+    return -dev.dpiY / 1000.0;
+  case MM_TWIPS:
+    return -dev.dpiY / 1440.0;
+  case MM_ISOTROPIC:
+  case MM_ANISOTROPIC:
+    sy = s.winExt.cy ? static_cast<double>(s.vpExt.cy) / s.winExt.cy : 1;
+    break;
+  default:
+    return 1;
+  }
+  if (s.mapMode == MM_ISOTROPIC) {
+    const double sx = s.winExt.cx ? static_cast<double>(s.vpExt.cx) / s.winExt.cx : 1;
+    if (std::abs(sx) < std::abs(sy))
+      sy = std::copysign(std::abs(sx), sy);
+  }
+  return sy;
+}
+
+QPointF CanvasState::MapF(Point pt) const {
+  return {(pt.x - s.winOrg.x) * ScaleX() + s.vpOrg.x, (pt.y - s.winOrg.y) * ScaleY() + s.vpOrg.y};
+}
+
+QPoint CanvasState::Map(Point pt) const {
+  const QPointF d = MapF(pt);
+  return {static_cast<int>(RoundHalfAway(d.x())), static_cast<int>(RoundHalfAway(d.y()))};
+}
+
+QRect CanvasState::MapRect(const Rect &r) const {
+  const QPoint a = Map({r.left, r.top});
+  const QPoint b = Map({r.right, r.bottom});
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));
+}
+
+Point CanvasState::Unmap(QPointF d) const {
+  const double sx = ScaleX();
+  const double sy = ScaleY();
+  return {static_cast<int>(RoundHalfAway((d.x() - s.vpOrg.x) / sx + s.winOrg.x)),
+          static_cast<int>(RoundHalfAway((d.y() - s.vpOrg.y) / sy + s.winOrg.y))};
+}
+
+int CanvasState::DeviceLength(int logical, bool vertical) const {
+  const double scale = std::abs(vertical ? ScaleY() : ScaleX());
+  return static_cast<int>(RoundHalfAway(std::abs(logical) * scale));
+}
+
+void CanvasState::ApplyClip() {
+  if (s.clipped)
+    p.setClipRegion(s.clip);
+  else
+    p.setClipping(false);
+}
+
+bool CanvasState::RasterOps() const {
+  return p.paintEngine() && p.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+}
+
+void CanvasState::ApplyMix() {
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  switch (s.rop2) {
+  case R2_XORPEN:
+    mode = QPainter::RasterOp_SourceXorDestination;
+    break;
+  case R2_NOTXORPEN:
+    mode = QPainter::RasterOp_NotSourceXorDestination;
+    break;
+  case R2_NOT:
+    mode = QPainter::RasterOp_NotDestination;
+    break;
+  default:
+    break;
+  }
+  if (mode != QPainter::CompositionMode_SourceOver && !RasterOps())
+    mode = QPainter::CompositionMode_SourceOver;
+  p.setCompositionMode(mode);
+}
+
+QPen CanvasState::MakePen() const {
+  if (s.pen.style == PS_NULL)
     return QPen(Qt::NoPen);
-  QPen pen(QColorOf(pen_.colour));
-  pen.setWidth(std::max(pen_.width, 1));
-  pen.setStyle(pen_.style == PS_DASH  ? Qt::DashLine
-               : pen_.style == PS_DOT ? Qt::DotLine
-                                      : Qt::SolidLine);
+  QColor colour = QColorOf(s.pen.colour);
+  if (s.rop2 == R2_BLACK)
+    colour = Qt::black;
+  else if (s.rop2 == R2_WHITE)
+    colour = Qt::white;
+  const int width = std::max(s.pen.width == 0 ? 1 : DeviceLength(s.pen.width, false), 1);
+  QPen pen(colour);
+  pen.setWidth(width);
+  pen.setCosmetic(true);
+  pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+  pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
+  if (width == 1) {
+    switch (s.pen.style) {
+    case PS_DASH:
+      pen.setDashPattern({18, 6});
+      break;
+    case PS_DOT:
+      pen.setDashPattern({3, 3});
+      break;
+    case PS_DASHDOT:
+      pen.setDashPattern({9, 6, 3, 6});
+      break;
+    case PS_DASHDOTDOT:
+      pen.setDashPattern({9, 3, 3, 3, 3, 3});
+      break;
+    default:
+      break;
+    }
+  }
   return pen;
 }
 
-QBrush PainterDC::MakeBrush(const Brush &b) const {
-  return b.style == BS_NULL ? QBrush(Qt::NoBrush) : QBrush(QColorOf(b.colour));
-}
-
-Pen PainterDC::SelectPen(const Pen &pen) {
-  const Pen old = pen_;
-  pen_ = pen;
-  p_.setPen(MakePen());
-  return old;
-}
-
-Brush PainterDC::SelectBrush(const Brush &brush) {
-  const Brush old = brush_;
-  brush_ = brush;
-  p_.setBrush(MakeBrush(brush));
-  return old;
-}
-
-FontDescription PainterDC::SelectFont(const FontDescription &font) {
-  const FontDescription old = font_;
-  font_ = font;
-  p_.setFont(QFontOfDescription(font, baseFont_));
-  return old;
-}
-
-Colour PainterDC::SetTextColor(Colour colour) { return std::exchange(text_, colour); }
-Colour PainterDC::SetBkColor(Colour colour) { return std::exchange(bk_, colour); }
-int PainterDC::SetBkMode(int mode) { return std::exchange(bkMode_, mode); }
-
-void PainterDC::MoveTo(Point p) { pos_ = p; }
-
-void PainterDC::LineTo(Point p) {
-  // The end point is not drawn, as the window system draws lines.
-  p_.drawLine(QPoint(pos_.x, pos_.y), QPoint(p.x, p.y));
-  pos_ = p;
-}
-
-void PainterDC::Polyline(std::span<const Point> points) {
-  QPolygon poly;
-  for (const Point &pt : points)
-    poly << QPoint(pt.x, pt.y);
-  p_.drawPolyline(poly);
-}
-
-void PainterDC::Polygon(std::span<const Point> points) {
-  QPolygon poly;
-  for (const Point &pt : points)
-    poly << QPoint(pt.x, pt.y);
-  p_.drawPolygon(poly);
-}
-
-void PainterDC::Rectangle(const Rect &r) {
-  if (brush_.style != BS_NULL)
-    p_.fillRect(QRectOf(r), MakeBrush(brush_));
-  if (pen_.style != PS_NULL && r.Width() > 0 && r.Height() > 0) {
-    p_.save();
-    p_.setBrush(Qt::NoBrush);
-    p_.drawRect(r.left, r.top, r.Width() - 1, r.Height() - 1);
-    p_.restore();
+QBrush CanvasState::MakeBrush(const Brush &b) const {
+  switch (b.style) {
+  case BS_NULL:
+    return QBrush(Qt::NoBrush);
+  case BS_HATCHED:
+    return QBrush(PatternImage(HatchRows(b.hatch), QColorOf(b.colour),
+                               s.bkMode == OPAQUE ? QColorOf(s.bk) : QColor(0, 0, 0, 0)));
+  case BS_PATTERN:
+    return QBrush(PatternImage(b.pattern, QColorOf(b.colour), QColorOf(b.patternBackground)));
+  default:
+    if (s.rop2 == R2_BLACK)
+      return QBrush(Qt::black);
+    if (s.rop2 == R2_WHITE)
+      return QBrush(Qt::white);
+    return QBrush(QColorOf(b.colour));
   }
 }
 
-void PainterDC::Ellipse(const Rect &r) {
-  p_.drawEllipse(r.left, r.top, r.Width() - 1, r.Height() - 1);
+void CanvasState::ApplyPenAndBrush() {
+  p.setPen(MakePen());
+  p.setBrush(MakeBrush(s.brush));
+  p.setBrushOrigin(0, 0);
+  ApplyMix();
 }
 
-void PainterDC::FillRect(const Rect &r, const Brush &brush) {
-  if (brush.style != BS_NULL)
-    p_.fillRect(QRectOf(r), QColorOf(brush.colour));
-}
-
-void PainterDC::FrameRect(const Rect &r, const Brush &brush) {
-  if (r.Width() <= 0 || r.Height() <= 0)
+void CanvasState::FillDevice(const QRect &r, const Brush &b) {
+  if (b.style == BS_NULL || r.isEmpty())
     return;
-  const QColor c = QColorOf(brush.colour);
-  p_.fillRect(r.left, r.top, r.Width(), 1, c);
-  p_.fillRect(r.left, r.bottom - 1, r.Width(), 1, c);
-  p_.fillRect(r.left, r.top, 1, r.Height(), c);
-  p_.fillRect(r.right - 1, r.top, 1, r.Height(), c);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setBrushOrigin(0, 0);
+  p.fillRect(r, MakeBrush(b));
 }
-
-void PainterDC::InvertRect(const Rect &r) {
-  p_.save();
-  p_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-  p_.fillRect(QRectOf(r), Qt::white);
-  p_.restore();
-}
-
-void PainterDC::DrawFocusRect(const Rect &r) {
-  p_.save();
-  QPen pen(Qt::white);
-  pen.setStyle(Qt::DotLine);
-  p_.setPen(pen);
-  p_.setBrush(Qt::NoBrush);
-  p_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-  p_.drawRect(r.left, r.top, r.Width() - 1, r.Height() - 1);
-  p_.restore();
-}
-
-void PainterDC::TextOut(Point p, std::string_view text) {
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  const QFontMetrics fm(p_.font());
-  const QRect box(p.x, p.y, fm.horizontalAdvance(s), fm.height());
-  if (bkMode_ == OPAQUE)
-    p_.fillRect(box, QColorOf(bk_));
-  p_.save();
-  p_.setPen(QColorOf(text_));
-  p_.drawText(QPoint(p.x, p.y + fm.ascent()), s);
-  p_.restore();
-}
-
-int PainterDC::DrawText(std::string_view text, Rect &rect, unsigned format) {
-  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  int flags = 0;
-  flags |= (format & DT_CENTER)  ? Qt::AlignHCenter
-           : (format & DT_RIGHT) ? Qt::AlignRight
-                                 : Qt::AlignLeft;
-  if (format & DT_SINGLELINE)
-    flags |= (format & DT_VCENTER)  ? Qt::AlignVCenter
-             : (format & DT_BOTTOM) ? Qt::AlignBottom
-                                    : Qt::AlignTop;
-  else
-    flags |= Qt::AlignTop;
-  if (format & DT_WORDBREAK)
-    flags |= Qt::TextWordWrap;
-  if (format & DT_EXPANDTABS)
-    flags |= Qt::TextExpandTabs;
-  if (format & DT_SINGLELINE)
-    flags |= Qt::TextSingleLine;
-  if (!(format & DT_NOPREFIX))
-    flags |= Qt::TextShowMnemonic;
-  const QFontMetrics fm(p_.font());
-  if (format & DT_CALCRECT) {
-    const QRect r = fm.boundingRect(QRectOf(rect), flags, s);
-    rect.right = rect.left + r.width();
-    rect.bottom = rect.top + r.height();
-    return r.height();
-  }
-  QRect bounds;
-  p_.save();
-  if (!(format & DT_NOCLIP))
-    p_.setClipRect(QRectOf(rect), Qt::IntersectClip);
-  if (bkMode_ == OPAQUE)
-    p_.fillRect(fm.boundingRect(QRectOf(rect), flags, s), QColorOf(bk_));
-  p_.setPen(QColorOf(text_));
-  p_.drawText(QRectOf(rect), flags, s, &bounds);
-  p_.restore();
-  return bounds.height();
-}
-
-Size PainterDC::GetTextExtent(std::string_view text) {
-  const QFontMetrics fm(p_.font());
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  return {fm.horizontalAdvance(s), fm.height()};
-}
-
-TextMetrics PainterDC::GetTextMetrics() {
-  const QFontMetrics fm(p_.font());
-  TextMetrics tm;
-  tm.height = fm.height();
-  tm.ascent = fm.ascent();
-  tm.descent = fm.descent();
-  tm.externalLeading = fm.leading();
-  tm.aveCharWidth = fm.averageCharWidth();
-  tm.maxCharWidth = fm.maxWidth();
-  return tm;
-}
-
-void PainterDC::IntersectClipRect(const Rect &r) { p_.setClipRect(QRectOf(r), Qt::IntersectClip); }
 
 } // namespace platform::detail
 
 namespace platform {
 
-struct MemoryDC::Impl {
-  explicit Impl(Size s)
-      : image(std::max(s.cx, 1), std::max(s.cy, 1), QImage::Format_RGB32), painter(&image),
-        dc((image.fill(Qt::white), painter)) {}
-  QImage image;
-  QPainter painter;
-  detail::PainterDC dc;
-};
+using detail::CanvasState;
+using detail::QColorOf;
 
-MemoryDC::MemoryDC(Size size) {
-  detail::Runtime::Get(); // fonts need the application
-  impl_ = std::make_unique<Impl>(size);
-}
-MemoryDC::~MemoryDC() = default;
+CanvasDC::CanvasDC() = default;
+CanvasDC::~CanvasDC() = default;
 
-Size MemoryDC::GetSize() const { return {impl_->image.width(), impl_->image.height()}; }
-
-Colour MemoryDC::GetPixel(Point p) const {
-  if (p.x < 0 || p.y < 0 || p.x >= impl_->image.width() || p.y >= impl_->image.height())
-    return 0xFFFFFFFF; // the window system's CLR_INVALID
-  impl_->painter.end();
-  const Colour c = detail::ColourOf(impl_->image.pixelColor(p.x, p.y));
-  // Drawing goes on where it was; the painter's state starts afresh.
-  impl_->painter.begin(&impl_->image);
-  return c;
+detail::PainterDC::PainterDC(QPainter &painter, const DeviceInfo &device) {
+  state_ = std::make_unique<CanvasState>(painter, device);
 }
 
-bool MemoryDC::SavePng(const std::string &path) const {
-  impl_->painter.end();
-  const bool ok = impl_->image.save(QString::fromStdString(path), "PNG");
-  impl_->painter.begin(&impl_->image);
-  return ok;
+int MulDiv(int a, int b, int c) {
+  if (c == 0)
+    return -1;
+  const long long n = static_cast<long long>(a) * b;
+  const long long q = (std::llabs(n) + std::llabs(c) / 2) / std::llabs(c);
+  return static_cast<int>(((n < 0) != (c < 0)) ? -q : q);
 }
 
-Pen MemoryDC::SelectPen(const Pen &pen) { return impl_->dc.SelectPen(pen); }
-Brush MemoryDC::SelectBrush(const Brush &brush) { return impl_->dc.SelectBrush(brush); }
-FontDescription MemoryDC::SelectFont(const FontDescription &font) {
-  return impl_->dc.SelectFont(font);
+Pen CanvasDC::SelectPen(const Pen &pen) { return std::exchange(state_->s.pen, pen); }
+Brush CanvasDC::SelectBrush(const Brush &brush) { return std::exchange(state_->s.brush, brush); }
+FontDescription CanvasDC::SelectFont(const FontDescription &font) {
+  FontDescription old = std::exchange(state_->s.font, font);
+  state_->RebuildFont();
+  return old;
 }
-Colour MemoryDC::SetTextColor(Colour colour) { return impl_->dc.SetTextColor(colour); }
-Colour MemoryDC::SetBkColor(Colour colour) { return impl_->dc.SetBkColor(colour); }
-int MemoryDC::SetBkMode(int mode) { return impl_->dc.SetBkMode(mode); }
-void MemoryDC::MoveTo(Point p) { impl_->dc.MoveTo(p); }
-void MemoryDC::LineTo(Point p) { impl_->dc.LineTo(p); }
-void MemoryDC::Polyline(std::span<const Point> points) { impl_->dc.Polyline(points); }
-void MemoryDC::Polygon(std::span<const Point> points) { impl_->dc.Polygon(points); }
-void MemoryDC::Rectangle(const Rect &rect) { impl_->dc.Rectangle(rect); }
-void MemoryDC::Ellipse(const Rect &rect) { impl_->dc.Ellipse(rect); }
-void MemoryDC::FillRect(const Rect &rect, const Brush &brush) { impl_->dc.FillRect(rect, brush); }
-void MemoryDC::FrameRect(const Rect &rect, const Brush &brush) { impl_->dc.FrameRect(rect, brush); }
-void MemoryDC::InvertRect(const Rect &rect) { impl_->dc.InvertRect(rect); }
-void MemoryDC::DrawFocusRect(const Rect &rect) { impl_->dc.DrawFocusRect(rect); }
-void MemoryDC::TextOut(Point p, std::string_view text) { impl_->dc.TextOut(p, text); }
-int MemoryDC::DrawText(std::string_view text, Rect &rect, unsigned format) {
-  return impl_->dc.DrawText(text, rect, format);
-}
-Size MemoryDC::GetTextExtent(std::string_view text) { return impl_->dc.GetTextExtent(text); }
-TextMetrics MemoryDC::GetTextMetrics() { return impl_->dc.GetTextMetrics(); }
-void MemoryDC::IntersectClipRect(const Rect &rect) { impl_->dc.IntersectClipRect(rect); }
+Colour CanvasDC::SetTextColor(Colour colour) { return std::exchange(state_->s.text, colour); }
+Colour CanvasDC::SetBkColor(Colour colour) { return std::exchange(state_->s.bk, colour); }
+int CanvasDC::SetBkMode(int mode) { return std::exchange(state_->s.bkMode, mode); }
+int CanvasDC::SetROP2(int mode) { return std::exchange(state_->s.rop2, mode); }
+int CanvasDC::SetPolyFillMode(int mode) { return std::exchange(state_->s.fillMode, mode); }
+unsigned CanvasDC::SetTextAlign(unsigned align) { return std::exchange(state_->s.align, align); }
 
-bool RenderWindow(Window &window, MemoryDC &dc) {
-  if (!window.GetPeer())
+int CanvasDC::SetMapMode(int mode) {
+  if (mode < MM_TEXT || mode > MM_ANISOTROPIC)
+    return 0;
+  auto &s = state_->s;
+  const int old = s.mapMode;
+  if (mode == MM_TEXT) {
+    s.winExt = s.vpExt = {1, 1};
+  } else if ((mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC) && old != MM_ISOTROPIC &&
+             old != MM_ANISOTROPIC) {
+    // The extents start as the mode left them: the same scale as before.
+    const double sx = state_->ScaleX();
+    const double sy = state_->ScaleY();
+    s.winExt = {10000, 10000};
+    s.vpExt = {static_cast<int>(std::lround(sx * 10000)),
+               static_cast<int>(std::lround(sy * 10000))};
+  }
+  s.mapMode = mode;
+  state_->RebuildFont();
+  return old;
+}
+
+Point CanvasDC::SetWindowOrg(Point origin) { return std::exchange(state_->s.winOrg, origin); }
+Point CanvasDC::SetViewportOrg(Point origin) { return std::exchange(state_->s.vpOrg, origin); }
+
+Size CanvasDC::SetWindowExt(Size extent) {
+  auto &s = state_->s;
+  const Size old = s.winExt;
+  if ((s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC) && extent.cx && extent.cy) {
+    s.winExt = extent;
+    state_->RebuildFont();
+  }
+  return old;
+}
+
+Size CanvasDC::SetViewportExt(Size extent) {
+  auto &s = state_->s;
+  const Size old = s.vpExt;
+  if ((s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC) && extent.cx && extent.cy) {
+    s.vpExt = extent;
+    state_->RebuildFont();
+  }
+  return old;
+}
+
+Point CanvasDC::LPtoDP(Point p) {
+  const QPoint d = state_->Map(p);
+  return {d.x(), d.y()};
+}
+Point CanvasDC::DPtoLP(Point p) { return state_->Unmap(QPointF(p.x, p.y)); }
+
+void CanvasDC::IntersectClipRect(const Rect &rect) {
+  auto &s = state_->s;
+  const QRegion r(state_->MapRect(rect));
+  s.clip = s.clipped ? s.clip.intersected(r) : r;
+  s.clipped = true;
+  state_->ApplyClip();
+}
+
+void CanvasDC::ExcludeClipRect(const Rect &rect) {
+  auto &s = state_->s;
+  if (!s.clipped) {
+    QRect all = state_->p.window();
+    if (state_->dev.resolution.cx > 0)
+      all = QRect(0, 0, state_->dev.resolution.cx, state_->dev.resolution.cy);
+    s.clip = QRegion(all.adjusted(-100000, -100000, 100000, 100000));
+  }
+  s.clip = s.clip.subtracted(QRegion(state_->MapRect(rect)));
+  s.clipped = true;
+  state_->ApplyClip();
+}
+
+void CanvasDC::SelectClipRect(const Rect *rect) {
+  auto &s = state_->s;
+  s.clipped = rect != nullptr;
+  s.clip = rect ? QRegion(state_->MapRect(*rect)) : QRegion();
+  state_->ApplyClip();
+}
+
+int CanvasDC::SaveDC() {
+  state_->saved.push_back(state_->s);
+  return static_cast<int>(state_->saved.size());
+}
+
+bool CanvasDC::RestoreDC(int level) {
+  auto &saved = state_->saved;
+  if (level < 0)
+    level = static_cast<int>(saved.size()) + 1 + level;
+  if (level < 1 || level > static_cast<int>(saved.size()))
     return false;
-  QWidget *w = window.GetPeer()->Widget();
-  w->ensurePolished();
-  w->render(&dc.impl_->painter, QPoint(0, 0), QRegion(),
-            QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  state_->s = saved[static_cast<std::size_t>(level - 1)];
+  saved.resize(static_cast<std::size_t>(level - 1));
+  state_->ApplyClip();
+  state_->RebuildFont();
   return true;
 }
 
-Colour GetSysColor(int index) {
-  detail::Runtime::Get();
-  const QPalette pal = QApplication::palette();
-  switch (index) {
-  case COLOR_WINDOW:
-    return detail::ColourOf(pal.color(QPalette::Base));
-  case COLOR_WINDOWTEXT:
-    return detail::ColourOf(pal.color(QPalette::Text));
-  case COLOR_HIGHLIGHT:
-    return detail::ColourOf(pal.color(QPalette::Highlight));
-  case COLOR_HIGHLIGHTTEXT:
-    return detail::ColourOf(pal.color(QPalette::HighlightedText));
-  case COLOR_BTNFACE:
-    return detail::ColourOf(pal.color(QPalette::Button));
-  case COLOR_BTNSHADOW:
-    return detail::ColourOf(pal.color(QPalette::Dark));
-  case COLOR_GRAYTEXT:
-    return detail::ColourOf(pal.color(QPalette::Disabled, QPalette::Text));
-  case COLOR_BTNTEXT:
-    return detail::ColourOf(pal.color(QPalette::ButtonText));
-  case COLOR_BTNHIGHLIGHT:
-    return detail::ColourOf(pal.color(QPalette::Light));
-  case COLOR_WINDOWFRAME:
-    return 0;
+void CanvasDC::MoveTo(Point p) { state_->s.pos = p; }
+Point CanvasDC::GetCurrentPosition() { return state_->s.pos; }
+
+void CanvasDC::LineTo(Point p) {
+  auto &st = *state_;
+  st.ApplyPenAndBrush();
+  st.p.drawLine(st.Map(st.s.pos), st.Map(p));
+  st.s.pos = p;
+}
+
+void CanvasDC::Polyline(std::span<const Point> points) {
+  if (points.size() < 2)
+    return;
+  auto &st = *state_;
+  st.ApplyPenAndBrush();
+  st.p.drawPolyline(detail::DevicePolygon(st, points));
+}
+
+void CanvasDC::Polygon(std::span<const Point> points) {
+  if (points.size() < 2)
+    return;
+  auto &st = *state_;
+  st.ApplyPenAndBrush();
+  st.p.drawPolygon(detail::DevicePolygon(st, points),
+                   st.s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+}
+
+void CanvasDC::Rectangle(const Rect &rect) {
+  auto &st = *state_;
+  const QRect r = st.MapRect(rect);
+  if (r.isEmpty())
+    return;
+  st.ApplyPenAndBrush();
+  // Qt's aliased rectangle covers one pixel more than its size in each direction.
+  st.p.drawRect(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1));
+}
+
+void CanvasDC::RoundRect(const Rect &rect, Size corner) {
+  auto &st = *state_;
+  const QRect r = st.MapRect(rect);
+  if (r.isEmpty())
+    return;
+  st.ApplyPenAndBrush();
+  st.p.drawRoundedRect(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1),
+                       st.DeviceLength(corner.cx, false) / 2.0,
+                       st.DeviceLength(corner.cy, true) / 2.0, Qt::AbsoluteSize);
+}
+
+void CanvasDC::Ellipse(const Rect &rect) {
+  auto &st = *state_;
+  const QRect r = st.MapRect(rect);
+  if (r.isEmpty())
+    return;
+  st.ApplyPenAndBrush();
+  st.p.drawEllipse(QRect(r.x(), r.y(), r.width() - 1, r.height() - 1));
+}
+
+void CanvasDC::Arc(const Rect &rect, Point start, Point end) {
+  auto &st = *state_;
+  const QRect r = st.MapRect(rect);
+  if (r.isEmpty())
+    return;
+  const QRectF box(r.x(), r.y(), r.width() - 1, r.height() - 1);
+  const double a0 = detail::ArcAngle(box, st.Map(start));
+  double span = detail::ArcAngle(box, st.Map(end)) - a0;
+  while (span <= 0)
+    span += 360;
+  st.ApplyPenAndBrush();
+  st.p.drawArc(box, static_cast<int>(std::lround(a0 * 16)),
+               static_cast<int>(std::lround(span * 16)));
+}
+
+void CanvasDC::Pie(const Rect &rect, Point start, Point end) {
+  auto &st = *state_;
+  const QRect r = st.MapRect(rect);
+  if (r.isEmpty())
+    return;
+  const QRectF box(r.x(), r.y(), r.width() - 1, r.height() - 1);
+  const double a0 = detail::ArcAngle(box, st.Map(start));
+  double span = detail::ArcAngle(box, st.Map(end)) - a0;
+  while (span <= 0)
+    span += 360;
+  st.ApplyPenAndBrush();
+  st.p.drawPie(box, static_cast<int>(std::lround(a0 * 16)),
+               static_cast<int>(std::lround(span * 16)));
+}
+
+void CanvasDC::SetPixel(Point p, Colour colour) {
+  auto &st = *state_;
+  st.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  st.p.fillRect(QRect(st.Map(p), QSize(1, 1)), QColorOf(colour));
+}
+
+void CanvasDC::FillRect(const Rect &rect, const Brush &brush) {
+  state_->FillDevice(state_->MapRect(rect), brush);
+}
+
+void CanvasDC::FrameRect(const Rect &rect, const Brush &brush) {
+  auto &st = *state_;
+  const QRect r = st.MapRect(rect);
+  if (r.isEmpty())
+    return;
+  st.FillDevice(QRect(r.left(), r.top(), r.width(), 1), brush);
+  st.FillDevice(QRect(r.left(), r.bottom(), r.width(), 1), brush);
+  st.FillDevice(QRect(r.left(), r.top(), 1, r.height()), brush);
+  st.FillDevice(QRect(r.right(), r.top(), 1, r.height()), brush);
+}
+
+void CanvasDC::InvertRect(const Rect &rect) {
+  auto &st = *state_;
+  if (!st.RasterOps())
+    return;
+  st.p.setCompositionMode(QPainter::RasterOp_NotDestination);
+  st.p.fillRect(st.MapRect(rect), Qt::black);
+  st.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void CanvasDC::DrawFocusRect(const Rect &rect) {
+  auto &st = *state_;
+  const QRect r = st.MapRect(rect);
+  if (r.isEmpty() || !st.RasterOps())
+    return;
+  // Every other pixel of the frame, inverted; the pattern lies on the pixel grid so a second
+  // call restores the same pixels.
+  st.p.setCompositionMode(QPainter::RasterOp_NotDestination);
+  auto dot = [&](int x, int y) {
+    if ((x + y) % 2 == 0)
+      st.p.fillRect(QRect(x, y, 1, 1), Qt::black);
+  };
+  for (int x = r.left(); x <= r.right(); ++x) {
+    dot(x, r.top());
+    if (r.bottom() != r.top())
+      dot(x, r.bottom());
+  }
+  for (int y = r.top() + 1; y < r.bottom(); ++y) {
+    dot(r.left(), y);
+    if (r.right() != r.left())
+      dot(r.right(), y);
+  }
+  st.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+bool CanvasDC::DrawEdge(Rect &rect, unsigned edge, unsigned flags) {
+  auto &st = *state_;
+  QRect r = st.MapRect(rect);
+  if (r.isEmpty() && !(flags & BF_ADJUST))
+    return false;
+  struct Border {
+    unsigned raised, sunken;
+    int raisedTL, raisedBR, sunkenTL, sunkenBR;
+  };
+  const Border borders[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW,
+                              COLOR_3DSHADOW, COLOR_3DHIGHLIGHT},
+                             {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_3DHIGHLIGHT, COLOR_3DSHADOW,
+                              COLOR_3DDKSHADOW, COLOR_3DLIGHT}};
+  st.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  int inset = 0;
+  for (const Border &b : borders) {
+    const bool raised = edge & b.raised;
+    const bool sunken = edge & b.sunken;
+    if (!raised && !sunken)
+      continue;
+    QColor tl = QColorOf(GetSysColor(raised ? b.raisedTL : b.sunkenTL));
+    QColor br = QColorOf(GetSysColor(raised ? b.raisedBR : b.sunkenBR));
+    if (flags & BF_MONO)
+      tl = br = QColorOf(GetSysColor(COLOR_WINDOWFRAME));
+    else if (flags & BF_FLAT)
+      tl = br = QColorOf(GetSysColor(COLOR_3DSHADOW));
+    if (r.width() > 0 && r.height() > 0) {
+      if (flags & BF_LEFT)
+        st.p.fillRect(QRect(r.left(), r.top(), 1, r.height()), tl);
+      if (flags & BF_TOP)
+        st.p.fillRect(QRect(r.left(), r.top(), r.width(), 1), tl);
+      if (flags & BF_RIGHT)
+        st.p.fillRect(QRect(r.right(), r.top(), 1, r.height()), br);
+      if (flags & BF_BOTTOM)
+        st.p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), br);
+    }
+    r.adjust((flags & BF_LEFT) ? 1 : 0, (flags & BF_TOP) ? 1 : 0, (flags & BF_RIGHT) ? -1 : 0,
+             (flags & BF_BOTTOM) ? -1 : 0);
+    ++inset;
+  }
+  if ((flags & BF_MIDDLE) && !r.isEmpty())
+    st.p.fillRect(r, QColorOf(GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_3DFACE)));
+  if (flags & BF_ADJUST) {
+    const Point a = st.Unmap(QPointF(r.left(), r.top()));
+    const Point b = st.Unmap(QPointF(r.right() + 1, r.bottom() + 1));
+    rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+  return inset > 0 || (flags & BF_MIDDLE);
+}
+
+void CanvasDC::PatBlt(const Rect &rect, std::uint32_t rop) {
+  auto &st = *state_;
+  const QRect r = st.MapRect(rect);
+  if (r.isEmpty())
+    return;
+  switch (rop) {
+  case BLACKNESS:
+    st.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    st.p.fillRect(r, Qt::black);
+    break;
+  case WHITENESS:
+    st.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    st.p.fillRect(r, Qt::white);
+    break;
+  case DSTINVERT:
+    InvertRect(rect);
+    break;
+  case PATINVERT:
+    if (st.RasterOps()) {
+      st.p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      st.p.setBrushOrigin(0, 0);
+      st.p.fillRect(r, st.MakeBrush(st.s.brush));
+      st.p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    break;
   default:
-    return detail::ColourOf(pal.color(QPalette::Window));
+    st.FillDevice(r, st.s.brush);
+    break;
   }
 }
 
-int GetSystemMetrics(int index) {
-  detail::Runtime::Get();
-  const QScreen *screen = QGuiApplication::primaryScreen();
-  const QRect g = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+int CanvasDC::GetDeviceCaps(int index) {
+  const auto &d = state_->dev;
+  const bool printer = d.technology == DT_RASPRINTER || d.technology == DT_PLOTTER;
   switch (index) {
-  case SM_CXSCREEN:
-    return g.width();
-  case SM_CYSCREEN:
-    return g.height();
-  case SM_CXBORDER:
-  case SM_CYBORDER:
+  case TECHNOLOGY:
+    return d.technology;
+  case HORZRES:
+    return d.resolution.cx;
+  case VERTRES:
+    return d.resolution.cy;
+  case HORZSIZE:
+    return MulDiv(d.resolution.cx, 254, d.dpiX * 10);
+  case VERTSIZE:
+    return MulDiv(d.resolution.cy, 254, d.dpiY * 10);
+  case LOGPIXELSX:
+    return d.dpiX;
+  case LOGPIXELSY:
+    return d.dpiY;
+  case BITSPIXEL:
+    return d.bitsPixel;
+  case PLANES:
     return 1;
-  case SM_CXICON:
-  case SM_CYICON:
-    return 32;
-  case SM_CXSMICON:
-  case SM_CYSMICON:
-    return 16;
+  case NUMCOLORS:
+    return -1;
+  case RASTERCAPS:
+    return 0x0001 | 0x0008 | 0x0800; // bit blits, bitmaps over 64K, stretched DIBs
+  case PHYSICALWIDTH:
+    return printer ? d.physical.cx : 0;
+  case PHYSICALHEIGHT:
+    return printer ? d.physical.cy : 0;
+  case PHYSICALOFFSETX:
+    return printer ? d.physicalOffset.x : 0;
+  case PHYSICALOFFSETY:
+    return printer ? d.physicalOffset.y : 0;
   default:
     return 0;
   }

@@ -1,10 +1,18 @@
 #pragma once
-// The device context on a QPainter: what owner-drawn controls and memory bitmaps draw through.
+// The device context on a QPainter: what owner-drawn controls, windows being painted, memory
+// bitmaps and printer pages draw through. Every drawing call maps its logical coordinates to
+// device pixels first and draws in device space, so pixel rules (excluded right and bottom
+// edges, pen widths, upright text under flipped mappings) hold in every mapping mode.
 
 #include "platform/dc.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
+#include <QRegion>
+#include <QString>
+
+#include <vector>
 
 namespace platform::detail {
 
@@ -12,47 +20,82 @@ QColor QColorOf(Colour c);
 Colour ColourOf(const QColor &c);
 QRect QRectOf(const Rect &r);
 QFont QFontOfDescription(const FontDescription &font, const QFont &base);
+// A text in a font's character set as Unicode: codes 0-255 of the Greek set (Windows code page
+// 1253, as Latin-1 characters) and of the symbol set become the Greek letters and signs they
+// stand for; everything else stays.
+QString MapCharset(const QString &text, int charset);
+// A bitmap as a 32-bit image, the picture's top row first; a null image for a bad bitmap.
+QImage QImageOfDib(const Dib &dib);
 
-class PainterDC : public DeviceContext {
-public:
-  // painter must outlive the context; its current font is the context's first font.
-  explicit PainterDC(QPainter &painter);
+// What a device is: its kind and sizes in device pixels.
+struct DeviceInfo {
+  int technology = DT_RASDISPLAY;
+  int dpiX = 96;
+  int dpiY = 96;
+  Size resolution;      // the drawable area
+  Size physical;        // the whole sheet (printers only)
+  Point physicalOffset; // of the drawable area on the sheet (printers only)
+  int bitsPixel = 32;
+};
 
-  Pen SelectPen(const Pen &pen) override;
-  Brush SelectBrush(const Brush &brush) override;
-  FontDescription SelectFont(const FontDescription &font) override;
-  Colour SetTextColor(Colour colour) override;
-  Colour SetBkColor(Colour colour) override;
-  int SetBkMode(int mode) override;
-  void MoveTo(Point p) override;
-  void LineTo(Point p) override;
-  void Polyline(std::span<const Point> points) override;
-  void Polygon(std::span<const Point> points) override;
-  void Rectangle(const Rect &rect) override;
-  void Ellipse(const Rect &rect) override;
-  void FillRect(const Rect &rect, const Brush &brush) override;
-  void FrameRect(const Rect &rect, const Brush &brush) override;
-  void InvertRect(const Rect &rect) override;
-  void DrawFocusRect(const Rect &rect) override;
-  void TextOut(Point p, std::string_view text) override;
-  int DrawText(std::string_view text, Rect &rect, unsigned format) override;
-  Size GetTextExtent(std::string_view text) override;
-  TextMetrics GetTextMetrics() override;
-  void IntersectClipRect(const Rect &rect) override;
+struct DcState {
+  Pen pen;
+  Brush brush;
+  FontDescription font;
+  Colour text = 0;
+  Colour bk = 0xFFFFFF;
+  int bkMode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int fillMode = ALTERNATE;
+  unsigned align = TA_LEFT | TA_TOP;
+  int mapMode = MM_TEXT;
+  Point winOrg;
+  Size winExt{1, 1};
+  Point vpOrg;
+  Size vpExt{1, 1};
+  Point pos; // current position, logical
+  bool clipped = false;
+  QRegion clip; // device pixels, while clipped
+};
 
-private:
+struct CanvasState {
+  CanvasState(QPainter &painter, const DeviceInfo &device);
+
+  QPainter &p;
+  QFont baseFont;
+  DeviceInfo dev;
+  DcState s;
+  std::vector<DcState> saved;
+  QFont font; // the selected font at device size
+
+  // Mapping.
+  double ScaleX() const;
+  double ScaleY() const;
+  QPointF MapF(Point p) const;
+  QPoint Map(Point p) const;
+  // Device rectangle of a logical one, normalised, right and bottom exclusive.
+  QRect MapRect(const Rect &r) const;
+  Point Unmap(QPointF d) const;
+  int DeviceLength(int logical, bool vertical) const;
+
+  // Painter set-up for one operation.
+  void ApplyClip();
+  void ApplyMix(); // the ROP2 mode
+  bool RasterOps() const;
   QPen MakePen() const;
   QBrush MakeBrush(const Brush &b) const;
-
-  QPainter &p_;
-  QFont baseFont_;
-  Pen pen_;
-  Brush brush_;
-  FontDescription font_;
-  Colour text_ = 0;
-  Colour bk_ = 0xFFFFFF;
-  int bkMode_ = OPAQUE;
-  Point pos_;
+  void ApplyPenAndBrush();
+  void RebuildFont();
+  void FillDevice(const QRect &r, const Brush &b);
 };
+
+class PainterDC : public CanvasDC {
+public:
+  // painter must outlive the context; its current font is the context's first font.
+  explicit PainterDC(QPainter &painter, const DeviceInfo &device = {});
+};
+
+// Device info of a widget or an image at the screen's 96 dots per inch.
+DeviceInfo ScreenDeviceInfo(Size size);
 
 } // namespace platform::detail

@@ -1,5 +1,6 @@
 #include "platform/qt/window_peer.h"
 
+#include "platform/qt/paint.h"
 #include "platform/qt/runtime.h"
 #include "platform/window.h"
 
@@ -184,6 +185,8 @@ bool WindowPeer::TranslateEvent(QEvent *e) {
                widget_->isMinimized() ? 0 : MakeLParam(widget_->width(), widget_->height())});
     return false;
   }
+  case QEvent::Paint:
+    return detail::PaintWindow(*this, e);
   case QEvent::Close:
     // The close box: the window decides through WM_CLOSE whether and how it closes.
     e->ignore();

@@ -1,0 +1,300 @@
+// Memory bitmaps, device-independent bitmaps and the colours and metrics of the desktop.
+
+#include "platform/qt/memory_dc.h"
+#include "platform/qt/runtime.h"
+#include "platform/qt/window_peer.h"
+#include "platform/window.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+
+#include <cstring>
+
+namespace platform {
+
+using detail::QColorOf;
+
+bool Dib::Valid() const {
+  if (width <= 0 || height == 0 || width > 65535 || std::abs(height) > 65535)
+    return false;
+  if (bitCount != 1 && bitCount != 8 && bitCount != 24 && bitCount != 32)
+    return false;
+  if (bitCount <= 8 && palette.size() < (1u << bitCount) && palette.size() < 2)
+    return false;
+  return bits.size() >= static_cast<std::size_t>(Stride()) * std::abs(height);
+}
+
+DibSection::DibSection(int width, int height, std::uint32_t fill)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      pixels_(
+          static_cast<std::size_t>(width_) * height_,
+          static_cast<std::uint32_t>((RedOf(fill) << 16) | (GreenOf(fill) << 8) | BlueOf(fill))) {}
+
+Colour DibSection::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_)
+    return 0xFFFFFFFF;
+  const std::uint32_t v = Row(y)[x];
+  return MakeColour((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+Dib DibSection::AsDib() const {
+  Dib d;
+  d.width = width_;
+  d.height = -height_;
+  d.bitCount = 32;
+  d.bits = {reinterpret_cast<const std::uint8_t *>(pixels_.data()), pixels_.size() * 4};
+  return d;
+}
+
+namespace detail {
+
+QImage QImageOfDib(const Dib &dib) {
+  if (!dib.Valid())
+    return {};
+  const int h = std::abs(dib.height);
+  QImage img(dib.width, h, QImage::Format_RGB32);
+  const int stride = dib.Stride();
+  for (int y = 0; y < h; ++y) {
+    const int row = dib.height > 0 ? h - 1 - y : y;
+    const std::uint8_t *src = dib.bits.data() + static_cast<std::size_t>(row) * stride;
+    auto *dst = reinterpret_cast<QRgb *>(img.scanLine(y));
+    switch (dib.bitCount) {
+    case 32:
+      std::memcpy(dst, src, static_cast<std::size_t>(dib.width) * 4);
+      for (int x = 0; x < dib.width; ++x)
+        dst[x] |= 0xFF000000u;
+      break;
+    case 24:
+      for (int x = 0; x < dib.width; ++x)
+        dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+      break;
+    case 8:
+      for (int x = 0; x < dib.width; ++x)
+        dst[x] = src[x] < dib.palette.size() ? (dib.palette[src[x]] | 0xFF000000u) : 0xFF000000u;
+      break;
+    default: // 1
+      for (int x = 0; x < dib.width; ++x) {
+        const unsigned bit = (src[x / 8] >> (7 - x % 8)) & 1;
+        dst[x] = (bit < dib.palette.size() ? dib.palette[bit] : 0) | 0xFF000000u;
+      }
+      break;
+    }
+  }
+  return img;
+}
+
+QPainter::CompositionMode CompositionOfRop(std::uint32_t rop, bool rasterOps) {
+  if (!rasterOps)
+    return QPainter::CompositionMode_SourceOver;
+  switch (rop) {
+  case SRCINVERT:
+    return QPainter::RasterOp_SourceXorDestination;
+  case SRCAND:
+    return QPainter::RasterOp_SourceAndDestination;
+  case SRCPAINT:
+    return QPainter::RasterOp_SourceOrDestination;
+  default:
+    return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+void DrawImage(CanvasState &st, const Rect &dst, const QImage &img, const QRect &src,
+               std::uint32_t rop) {
+  const QRect d = st.MapRect(dst);
+  if (d.isEmpty() || img.isNull() || src.isEmpty())
+    return;
+  st.p.save();
+  st.p.setCompositionMode(CompositionOfRop(rop, st.RasterOps()));
+  st.p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  st.p.drawImage(d, img, src);
+  st.p.restore();
+}
+
+} // namespace detail
+
+void CanvasDC::StretchDIBits(const Rect &dst, const Rect &src, const Dib &bitmap,
+                             std::uint32_t rop) {
+  const QImage img = detail::QImageOfDib(bitmap);
+  detail::DrawImage(*state_, dst, img, detail::QRectOf(src), rop);
+}
+
+void CanvasDC::BitBlt(const Rect &dst, const MemoryDC &source, Point srcOrigin, std::uint32_t rop) {
+  const QRect d = state_->MapRect(dst);
+  detail::DrawImage(*state_, dst, source.GetImpl().image,
+                    QRect(srcOrigin.x, srcOrigin.y, d.width(), d.height()), rop);
+}
+
+void CanvasDC::StretchBlt(const Rect &dst, const MemoryDC &source, const Rect &src,
+                          std::uint32_t rop) {
+  detail::DrawImage(*state_, dst, source.GetImpl().image, detail::QRectOf(src), rop);
+}
+
+MemoryDC::Impl::Impl(Size s) : image(std::max(s.cx, 1), std::max(s.cy, 1), QImage::Format_RGB32) {
+  image.fill(Qt::white);
+  painter.begin(&image);
+}
+
+MemoryDC::Impl::Impl(DibSection &section)
+    : image(reinterpret_cast<uchar *>(section.Bits()), std::max(section.Width(), 1),
+            std::max(section.Height(), 1), std::max(section.Width(), 1) * 4, QImage::Format_RGB32) {
+  painter.begin(&image);
+}
+
+MemoryDC::MemoryDC(Size size) {
+  detail::Runtime::Get(); // fonts need the application
+  impl_ = std::make_unique<Impl>(size);
+  state_ = std::make_unique<detail::CanvasState>(
+      impl_->painter, detail::ScreenDeviceInfo({impl_->image.width(), impl_->image.height()}));
+}
+
+MemoryDC::MemoryDC(DibSection &section) {
+  detail::Runtime::Get();
+  impl_ = std::make_unique<Impl>(section);
+  state_ = std::make_unique<detail::CanvasState>(
+      impl_->painter, detail::ScreenDeviceInfo({impl_->image.width(), impl_->image.height()}));
+}
+
+MemoryDC::~MemoryDC() {
+  state_.reset();
+  impl_->painter.end();
+}
+
+Size MemoryDC::GetSize() const { return {impl_->image.width(), impl_->image.height()}; }
+
+Colour MemoryDC::GetPixel(Point p) const {
+  const QImage &img = impl_->image;
+  if (p.x < 0 || p.y < 0 || p.x >= img.width() || p.y >= img.height())
+    return 0xFFFFFFFF;
+  // The raster engine draws at once into the image's memory: reading needs no flush.
+  const QRgb v = reinterpret_cast<const QRgb *>(img.constScanLine(p.y))[p.x];
+  return MakeColour(qRed(v), qGreen(v), qBlue(v));
+}
+
+DibSection MemoryDC::GetBitmap() const {
+  const QImage &img = impl_->image;
+  DibSection out(img.width(), img.height());
+  for (int y = 0; y < img.height(); ++y) {
+    const auto *src = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+    std::uint32_t *dst = out.Row(y);
+    for (int x = 0; x < img.width(); ++x)
+      dst[x] = src[x] & 0x00FFFFFFu;
+  }
+  return out;
+}
+
+bool MemoryDC::SavePng(const std::string &path) const {
+  return impl_->image.save(QString::fromStdString(path), "PNG");
+}
+
+std::vector<std::uint8_t> MemoryDC::EncodePng() const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!impl_->image.save(&buffer, "PNG"))
+    return {};
+  return {bytes.begin(), bytes.end()};
+}
+
+bool RenderWindow(Window &window, MemoryDC &dc) {
+  if (!window.GetPeer())
+    return false;
+  QWidget *w = window.GetPeer()->Widget();
+  w->ensurePolished();
+  QPainter &p = dc.GetImpl().painter;
+  p.save();
+  p.setClipping(false);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  w->render(&p, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  p.restore();
+  return true;
+}
+
+Colour GetSysColor(int index) {
+  detail::Runtime::Get();
+  const QPalette pal = QApplication::palette();
+  auto c = [&](QPalette::ColorRole role) { return detail::ColourOf(pal.color(role)); };
+  switch (index) {
+  case COLOR_WINDOW:
+    return c(QPalette::Base);
+  case COLOR_WINDOWTEXT:
+  case COLOR_MENUTEXT:
+    return c(QPalette::Text);
+  case COLOR_HIGHLIGHT:
+  case COLOR_ACTIVECAPTION:
+    return c(QPalette::Highlight);
+  case COLOR_HIGHLIGHTTEXT:
+  case COLOR_CAPTIONTEXT:
+    return c(QPalette::HighlightedText);
+  case COLOR_BTNFACE:
+    return c(QPalette::Button);
+  case COLOR_BTNSHADOW:
+    return c(QPalette::Dark);
+  case COLOR_GRAYTEXT:
+    return detail::ColourOf(pal.color(QPalette::Disabled, QPalette::Text));
+  case COLOR_BTNTEXT:
+    return c(QPalette::ButtonText);
+  case COLOR_BTNHIGHLIGHT:
+    return c(QPalette::Light);
+  case COLOR_3DLIGHT:
+    return c(QPalette::Midlight);
+  case COLOR_3DDKSHADOW:
+    return c(QPalette::Shadow);
+  case COLOR_APPWORKSPACE:
+  case COLOR_INACTIVECAPTION:
+    return c(QPalette::Mid);
+  case COLOR_INFOBK:
+    return c(QPalette::ToolTipBase);
+  case COLOR_INFOTEXT:
+    return c(QPalette::ToolTipText);
+  case COLOR_WINDOWFRAME:
+    return 0;
+  default:
+    return c(QPalette::Window);
+  }
+}
+
+int GetSystemMetrics(int index) {
+  detail::Runtime::Get();
+  const QScreen *screen = QGuiApplication::primaryScreen();
+  const QRect g = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  switch (index) {
+  case SM_CXSCREEN:
+    return g.width();
+  case SM_CYSCREEN:
+    return g.height();
+  case SM_CXBORDER:
+  case SM_CYBORDER:
+    return 1;
+  case SM_CXICON:
+  case SM_CYICON:
+    return 32;
+  case SM_CXSMICON:
+  case SM_CYSMICON:
+    return 16;
+  default:
+    return 0;
+  }
+}
+
+} // namespace platform
+
+namespace platform {
+
+DibSection CopyDib(const Dib &dib) {
+  const QImage img = detail::QImageOfDib(dib);
+  if (img.isNull())
+    return {};
+  DibSection out(img.width(), img.height());
+  for (int y = 0; y < img.height(); ++y) {
+    const auto *src = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+    std::uint32_t *dst = out.Row(y);
+    for (int x = 0; x < img.width(); ++x)
+      dst[x] = src[x] & 0x00FFFFFFu;
+  }
+  return out;
+}
+
+} // namespace platform
