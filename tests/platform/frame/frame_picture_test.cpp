@@ -4,6 +4,7 @@
 
 #include "platform/dc.h"
 #include "platform/frame/frame_fixture.h"
+#include "platform/paint.h"
 
 #include <cstdlib>
 
@@ -63,13 +64,56 @@ TEST(FramePicture, DISABLED_WritesTheFrameWithToolbarsStatusBarAndChildren) {
   frame->Show(SW_SHOW);
   status->SetText("Bereit");
   status->SetGadgetText(0, "20303");
+  int kind = 0;
   for (const char *title : {"Bild 1 - M42.fits", "Plot 1", "Daten 101"}) {
     auto *c = new RecordingChild(frame->GetClient(), title);
     auto *view = new RecordingView(c, 1);
+    view->onMessage = [view, kind](const Message &m) -> std::optional<LResult> {
+      PaintDC *dc = m.msg == WM_PAINT ? PaintDCOf(m) : nullptr;
+      if (!dc)
+        return std::nullopt;
+      const Rect r = view->GetClientRect();
+      if (kind == 0) { // a star field
+        dc->FillRect(r, Brush{BS_SOLID, 0x201010});
+        dc->SelectPen(Pen{PS_NULL, 0, 0});
+        dc->SelectBrush(Brush{BS_SOLID, 0xF0F0FF});
+        for (int i = 0; i < 60; ++i) {
+          const int x = (i * 97) % std::max(r.Width(), 1);
+          const int y = (i * 53) % std::max(r.Height(), 1);
+          const int d = 2 + i % 4;
+          dc->Ellipse({x, y, x + d, y + d});
+        }
+      } else if (kind == 1) { // a curve in a diagram
+        dc->FillRect(r, Brush{BS_SOLID, 0xFFFFFF});
+        dc->SelectPen(Pen{PS_SOLID, 1, 0x000000});
+        dc->SelectBrush(Brush{BS_NULL, 0});
+        const Rect box{40, 20, r.right - 20, r.bottom - 30};
+        dc->Rectangle(box);
+        dc->SelectPen(Pen{PS_SOLID, 2, 0xC00000});
+        std::vector<Point> curve;
+        for (int x = box.left; x < box.right; x += 4) {
+          const double t = static_cast<double>(x - box.left) / std::max(box.Width(), 1);
+          curve.push_back({x, box.bottom - static_cast<int>(box.Height() * t * t * 0.9) - 2});
+        }
+        dc->Polyline(curve);
+        dc->TextOut({box.left, box.bottom + 6}, "Zeit / s");
+      } else { // a table
+        dc->FillRect(r, Brush{BS_SOLID, 0xFFFFFF});
+        dc->SelectPen(Pen{PS_SOLID, 1, 0xC0C0C0});
+        for (int row = 0; row < 12; ++row) {
+          dc->MoveTo({0, row * 20});
+          dc->LineTo({r.right, row * 20});
+          dc->TextOut({6, row * 20 + 3},
+                      std::to_string(row + 1) + ".  " + std::to_string(row * 0.25).substr(0, 4));
+        }
+      }
+      return 0;
+    };
     c->SetClientWindow(view);
     ASSERT_TRUE(c->Create());
+    ++kind;
   }
-  frame->GetClient()->Cascade();
+  frame->GetClient()->Tile(MDITILE_VERTICAL);
   for (int i = 0; i < 20; ++i)
     app.PumpWaitingMessages();
   const Rect r = frame->GetClientRect();
