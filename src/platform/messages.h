@@ -722,6 +722,48 @@ inline constexpr int SM_CYICON = 12;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
 
+// Frame, MDI, mouse, capture, cursors and dropped files.
+inline constexpr std::uint32_t WM_NCPAINT = 0x0085;
+inline constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215; // lParam: the window gaining it
+inline constexpr std::uint32_t WM_MDICREATE = 0x0220;
+inline constexpr std::uint32_t WM_MDINEXT = 0x0224;
+inline constexpr std::uint32_t WM_MDIMAXIMIZE = 0x0225;
+inline constexpr std::uint32_t WM_MDITILE = 0x0226;        // wParam: MDITILE_...
+inline constexpr std::uint32_t WM_MDICASCADE = 0x0227;
+inline constexpr std::uint32_t WM_MDIICONARRANGE = 0x0228;
+inline constexpr std::uint32_t WM_MDIGETACTIVE = 0x0229;   // answers the active child's handle
+inline constexpr std::uint32_t WM_MDIREFRESHMENU = 0x0234;
+inline constexpr unsigned MDITILE_VERTICAL = 0x0000;
+inline constexpr unsigned MDITILE_HORIZONTAL = 0x0001;
+inline constexpr unsigned MDITILE_SKIPDISABLED = 0x0002;
+// WM_ACTIVATE states (low word of wParam).
+inline constexpr int WA_INACTIVE = 0;
+inline constexpr int WA_ACTIVE = 1;
+inline constexpr int WA_CLICKACTIVE = 2;
+// WM_ENTERIDLE sources.
+inline constexpr int MSGF_DIALOGBOX = 0;
+inline constexpr int MSGF_MENU = 2;
+// WM_SETCURSOR hit-test code of the client area (low word of lParam).
+inline constexpr int HTCLIENT = 1;
+// Mouse buttons as virtual keys (for GetKeyState).
+inline constexpr int VK_LBUTTON = 0x01;
+inline constexpr int VK_RBUTTON = 0x02;
+inline constexpr int VK_MBUTTON = 0x04;
+// Standard cursors.
+inline constexpr int IDC_ARROW = 32512;
+inline constexpr int IDC_IBEAM = 32513;
+inline constexpr int IDC_WAIT = 32514;
+inline constexpr int IDC_CROSS = 32515;
+inline constexpr int IDC_UPARROW = 32516;
+inline constexpr int IDC_SIZENWSE = 32642;
+inline constexpr int IDC_SIZENESW = 32643;
+inline constexpr int IDC_SIZEWE = 32644;
+inline constexpr int IDC_SIZENS = 32645;
+inline constexpr int IDC_SIZEALL = 32646;
+inline constexpr int IDC_NO = 32648;
+inline constexpr int IDC_HAND = 32649;
+inline constexpr int IDC_APPSTARTING = 32650;
+inline constexpr int IDC_HELP = 32651;
 
 // ---- Drawing: device contexts, painting, printing, metafiles ----
 

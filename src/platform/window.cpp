@@ -118,6 +118,20 @@ Window *Window::GetChild(int id) const {
   return nullptr;
 }
 
+bool Window::SetParent(Window *parent) {
+  if (exists_ || (parent && (parent->exists_ || parent->IsWithin(this))))
+    return false;
+  if (parent_) {
+    auto &siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = parent;
+  if (parent_)
+    parent_->children_.push_back(this);
+  visible_ = parent_ != nullptr; // as a window made there would be
+  return true;
+}
+
 Window *Window::GetTopLevel() {
   Window *w = this;
   while (w->parent_)

@@ -40,6 +40,9 @@ public:
   const std::vector<Window *> &GetChildren() const { return children_; }
   // The first direct child with this id, or nullptr.
   Window *GetChild(int id) const;
+  // Moves a window that does not exist yet under another parent that does not exist yet
+  // either (nullptr: no parent); false when one of them exists or parent lies below this one.
+  bool SetParent(Window *parent);
   // The ancestor without a parent (the window itself when it has none).
   Window *GetTopLevel();
   // True when this window is ancestor itself or lies below it.

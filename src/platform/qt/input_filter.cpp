@@ -2,6 +2,7 @@
 
 #include "platform/dialog.h"
 #include "platform/messages.h"
+#include "platform/qt/mouse_filter.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
 #include "platform/window.h"
@@ -140,6 +141,8 @@ private:
         if (Window *t = Window::FromHandle(h))
           consumed = rt.PreTranslate(*t, m);
       });
+      if (!consumed)
+        DeliverKeyToPlainWindow(widget, m);
       return consumed;
     };
     if (vk) {

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/qt/input_filter.h"
+#include "platform/qt/mouse_filter.h"
 #include "platform/qt/window_peer.h"
 #include "platform/window.h"
 
@@ -47,6 +48,7 @@ Runtime &Runtime::Get(int *argc, char **argv) {
 
 Runtime::Runtime() {
   InstallInputFilter(this);
+  InstallMouseFilter(this);
   QObject::connect(qApp, &QApplication::focusChanged, this,
                    [this](QWidget *, QWidget *now) { OnQtFocusChanged(now); });
   if (auto *dispatcher = QAbstractEventDispatcher::instance())

@@ -36,10 +36,10 @@ public:
   Size ClientSize() const;
   Point MapToGlobal(Point p) const;
   Point MapFromGlobal(Point p) const;
-  void Raise();
-  void Lower();
-  bool IsMinimized() const;
-  bool IsMaximized() const;
+  virtual void Raise();
+  virtual void Lower();
+  virtual bool IsMinimized() const;
+  virtual bool IsMaximized() const;
 
   static WindowPeer *ForWidget(const QWidget *widget);
   // The window of the widget or of its nearest ancestor that belongs to a window.

@@ -1,0 +1,66 @@
+#pragma once
+// The Qt side of the MDI frame (QMainWindow), its client (QMdiArea) and its children (a content
+// widget inside a QMdiSubWindow).
+
+#include "platform/mdi_child.h"
+#include "platform/mdi_client.h"
+#include "platform/mdi_frame.h"
+#include "platform/qt/window_peer.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+class QMenu;
+
+namespace platform {
+
+class MdiFramePeer : public WindowPeer {
+public:
+  MdiFramePeer(MdiFrame &owner, QMainWindow *window);
+  QMainWindow *Main() const { return static_cast<QMainWindow *>(Widget()); }
+  // Rebuilds the Qt menu bar from bar.
+  void BuildMenuBar(const Menu &bar);
+
+private:
+  void FillPopup(QMenu &q, Menu &menu);
+  Handle frame_;
+};
+
+class MdiAreaPeer : public WindowPeer {
+public:
+  MdiAreaPeer(MdiClient &owner, QMdiArea *area);
+  QMdiArea *Area() const { return static_cast<QMdiArea *>(Widget()); }
+  static MdiChild *ChildOf(QMdiSubWindow *sub);
+};
+
+class MdiChildPeer : public WindowPeer {
+public:
+  MdiChildPeer(MdiChild &owner, QMdiArea *area);
+  ~MdiChildPeer() override;
+  QMdiSubWindow *Sub() const { return sub_; }
+
+  void SetText(const QString &text) override;
+  QString Text() const override;
+  void Show(int command) override;
+  void SetEnabled(bool enable) override;
+  Rect OuterRect() const override;
+  void SetOuterRect(const Rect &rect) override;
+  void Raise() override;
+  void Lower() override;
+  bool IsMinimized() const override;
+  bool IsMaximized() const override;
+
+private:
+  class SubFilter;
+  // Runs fn with the client's own activation changes marked as ours.
+  template <class F> void Quietly(F &&fn);
+  void NotifyGeometry(unsigned flags);
+  QPointer<QMdiSubWindow> sub_;
+  SubFilter *filter_;
+  int settingGeometry_ = 0;
+  bool shownOnce_ = false;
+};
+
+} // namespace platform

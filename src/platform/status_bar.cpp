@@ -1,0 +1,143 @@
+#include "platform/status_bar.h"
+
+#include "platform/qt/runtime.h"
+#include "platform/qt/window_peer.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+
+namespace platform {
+
+using detail::Runtime;
+
+namespace {
+
+class StatusBarPeer : public WindowPeer {
+public:
+  StatusBarPeer(StatusBar &owner, QStatusBar *bar) : WindowPeer(owner, bar), bar_(bar) {
+    message_ = new QLabel(bar);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setIndent(2);
+    bar->addWidget(message_, 1);
+    bar->setSizeGripEnabled(true);
+  }
+  QStatusBar *Bar() const { return bar_; }
+  QLabel *Message() const { return message_; }
+  std::vector<QLabel *> gadgets;
+
+private:
+  QStatusBar *bar_;
+  QLabel *message_;
+};
+
+StatusBarPeer *PeerOf(const StatusBar &bar) { return static_cast<StatusBarPeer *>(bar.GetPeer()); }
+
+} // namespace
+
+StatusBar::StatusBar(Window *frame, int id) : Window(frame, id) {}
+
+std::unique_ptr<WindowPeer> StatusBar::MakePeer() {
+  QWidget *parent =
+      GetParent() && GetParent()->GetPeer() ? GetParent()->GetPeer()->Widget() : nullptr;
+  auto *bar = new QStatusBar(parent);
+  auto peer = std::make_unique<StatusBarPeer>(*this, bar);
+  if (auto *main = qobject_cast<QMainWindow *>(parent))
+    main->setStatusBar(bar);
+  return peer;
+}
+
+void StatusBar::SetupWindow() {
+  Window::SetupWindow();
+  Build();
+  Refresh();
+}
+
+void StatusBar::Build() {
+  StatusBarPeer *peer = PeerOf(*this);
+  if (!peer)
+    return;
+  Runtime::Get().Sync([&] {
+    for (QLabel *l : peer->gadgets)
+      delete l;
+    peer->gadgets.clear();
+    const QFontMetrics fm(peer->Bar()->font());
+    for (const Gadget &g : gadgets_) {
+      auto *label = new QLabel(peer->Bar());
+      label->setTextFormat(Qt::PlainText);
+      label->setFixedWidth(fm.averageCharWidth() * g.widthChars + 8);
+      label->setAlignment((g.align == Align::Left    ? Qt::AlignLeft
+                           : g.align == Align::Right ? Qt::AlignRight
+                                                     : Qt::AlignHCenter) |
+                          Qt::AlignVCenter);
+      label->setFrameStyle(
+          g.border == Border::None
+              ? QFrame::NoFrame
+              : QFrame::Panel | (g.border == Border::Recessed ? QFrame::Sunken : QFrame::Raised));
+      label->setText(QString::fromStdString(g.text));
+      peer->Bar()->addPermanentWidget(label);
+      peer->gadgets.push_back(label);
+    }
+  });
+}
+
+void StatusBar::Refresh() {
+  StatusBarPeer *peer = PeerOf(*this);
+  if (!peer)
+    return;
+  Runtime::Get().Sync([&] {
+    peer->Message()->setText(QString::fromStdString(GetShownText()));
+    for (std::size_t i = 0; i < gadgets_.size() && i < peer->gadgets.size(); ++i)
+      peer->gadgets[i]->setText(QString::fromStdString(gadgets_[i].text));
+    // Shown at once, as the message area is repainted at once.
+    peer->Message()->repaint();
+  });
+}
+
+void StatusBar::AddTextGadget(int id, int widthChars, Border border, Align align) {
+  gadgets_.push_back({id, widthChars, border, align, {}});
+  if (GetPeer())
+    Build();
+}
+
+bool StatusBar::SetGadgetText(int id, std::string_view text) {
+  for (Gadget &g : gadgets_)
+    if (g.id == id) {
+      g.text = std::string(text);
+      Refresh();
+      return true;
+    }
+  return false;
+}
+
+std::string StatusBar::GetGadgetText(int id) const {
+  for (const Gadget &g : gadgets_)
+    if (g.id == id)
+      return g.text;
+  return {};
+}
+
+void StatusBar::SetText(std::string_view text) {
+  text_ = std::string(text);
+  Refresh();
+}
+
+void StatusBar::SetHintText(std::string_view hint) {
+  hint_ = std::string(hint);
+  Refresh();
+}
+
+FontDescription StatusBar::GetFont() const {
+  QFont f;
+  if (GetPeer())
+    f = GetPeer()->Widget()->font();
+  FontDescription d;
+  d.face = f.family().toStdString();
+  d.height = -(f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height());
+  d.weight = f.bold() ? 700 : 400;
+  d.italic = f.italic();
+  return d;
+}
+
+} // namespace platform
