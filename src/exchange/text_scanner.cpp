@@ -1,7 +1,7 @@
 #include "exchange/text_scanner.h"
 
 #include "base/datafile/ascii_file.h"
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "base/datafile/ascii_file.h"
 
 #include "base/text/new_str.h"
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 #include "base/text/text_routines.h"
 #include "base/text/value_parse.h"
 

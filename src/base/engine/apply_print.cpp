@@ -6,7 +6,7 @@
 #include "base/engine/engine_internal.h"
 #include "base/engine/engine_walk.h"
 #include "base/text/any_error.h"
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 
 #include <cstdint>
 #include <cstring>

@@ -36,7 +36,7 @@ constexpr int kFormatSpecRoom = 40;
 // bytes than the input consumed plus one.
 bool CopyFormatText(char *&out, const char *&in);
 
-// Writes one conversion specification ("%" ...) into out (kFormatSpecRoom bytes) from in,
+// Writes one printf conversion ("%" ...) into out (kFormatSpecRoom bytes) from in,
 // which stands after the '%' and is left on the conversion letter. Returns the letter in
 // lower case when a '^' modifier was read (then 'e'/'E' is written as 'f'), else 0.
 char ParseFormatSpec(char *out, const char *&in, bool allowCaret);

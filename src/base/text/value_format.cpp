@@ -1,7 +1,7 @@
 #include "base/text/value_format.h"
 
 #include "base/text/date_functions.h"
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 #include "base/text/value_format_writer.h"
 
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "base/text/value_parse.h"
 
 #include "base/text/date_functions.h"
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "fit/engines/levenmarq2d_fit.h"
 
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 
 LevenMarq2DFit::LevenMarq2DFit(double *parameters, int32_t n, const int16_t *mask,
                                LevenMarqModel2D modelFn, LevenMarqAfterStep afterStepFn,

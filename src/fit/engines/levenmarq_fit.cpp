@@ -1,6 +1,6 @@
 #include "fit/engines/levenmarq_fit.h"
 
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 #include "diagram/vector_storage.h"
 #include "fit/engines/gauss_jordan.h"
 #include "fit/engines/iteration_progress.h"

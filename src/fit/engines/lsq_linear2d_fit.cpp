@@ -1,7 +1,7 @@
 #include "fit/engines/lsq_linear2d_fit.h"
 
 #include "base/text/any_error.h"
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "fit/engines/lsq_linear_fit.h"
 
 #include "base/text/any_error.h"
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/file_names.h"
 #include "base/text/new_str.h"
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 #include "stack/imagelist/image_list.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "base/text/special_values.h"
+#include "base/text/float_specials.h"
 
 #include <gtest/gtest.h>
 
