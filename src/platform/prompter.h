@@ -90,8 +90,8 @@ public:
   // when cancelled.
   virtual std::optional<PrintSettings> AskPrintSetup(Window *owner,
                                                      const PrintDialogSpec &spec) = 0;
-  // The page set-up dialog: margins (in the spec's units, or in hundredths of a millimetre
-  // when the spec had no margins), orientation and paper; nullopt when cancelled.
+  // The page set-up dialog: margins (in the request's units, or in hundredths of a millimetre
+  // when the request had none), orientation and paper; nullopt when cancelled.
   virtual std::optional<PageSetupSpec> AskPageSetup(Window *owner, const PageSetupSpec &spec) = 0;
 };
 
