@@ -10,6 +10,7 @@ namespace {
 
 // Corrects every pixel the cursor walks; signed results only when the iterator keeps signs.
 template <bool Signed> void CorrectWalk(Arr2DIter &it, CorrIter &corr) {
+  const bool columnsFirst = corr.columnsFirst != 0;
   do {
     dRGB16 p = dRGB16::Load(it.address);
     if constexpr (Signed)
@@ -17,17 +18,21 @@ template <bool Signed> void CorrectWalk(Arr2DIter &it, CorrIter &corr) {
     else
       corr.CorrectPixel(&p);
     p.Store(it.address);
-  } while (it.Next());
+  } while (Step(it, columnsFirst));
 }
 
+// In place, the order is free: memory order, with the masters' cursors in step.
 void CorrectArray(Arry &image, CorrIter &corr) {
   Arr2DIter it;
   if (!it.Init(&image))
     return;
+  const uint8_t saved = corr.columnsFirst;
+  corr.columnsFirst = ColumnsFirstIsFaster(it) ? 1 : 0;
   if (corr.keepSign)
     CorrectWalk<true>(it, corr);
   else
     CorrectWalk<false>(it, corr);
+  corr.columnsFirst = saved;
 }
 
 } // namespace
@@ -65,7 +70,17 @@ bool ApplyCalibration(ImageFileIter &iter, CorrIter *corr) {
   if (!target)
     return false;
 
-  if (!active || (iter.source == SrcDib && iter.dib && iter.dib->bitCount != 24)) {
+  if (active && iter.source == SrcBorrowedArray && iter.array) {
+    // Whole elements are copied: copy in memory order, then correct in place.
+    try {
+      target->Assign(*iter.array, 0);
+    } catch (...) {
+      iter.SetOutOfMemory();
+      return false;
+    }
+    CorrectArray(*target, *corr);
+    corr->Rewind();
+  } else if (!active || (iter.source == SrcDib && iter.dib && iter.dib->bitCount != 24)) {
     // A plain conversion; bitmaps of other depths are converted whole, then corrected.
     if (!iter.ConvertToArray(target.get())) {
       if (iter.HasMessage())

@@ -32,7 +32,8 @@ bool SameCounts(const Arr2DIter &a, const Arr2DIter &b) {
 }
 
 // The grey correction loop for one mode, hoisted out of the pixel walk.
-template <int Mode, bool Signed> void CorrectGrey(CorrIter &corr, Arr2DIter &image) {
+template <int Mode, bool Signed, bool ColumnsFirst>
+void CorrectGrey(CorrIter &corr, Arr2DIter &image) {
   const int32_t p = corr.meanPedestal;
   const float *table = corr.flatTable;
   do {
@@ -45,16 +46,26 @@ template <int Mode, bool Signed> void CorrectGrey(CorrIter &corr, Arr2DIter &ima
       const int32_t r = ((Mode & CorrDark) && d == 65535)
                             ? 0
                             : LimitSigned16(CorrectValueSigned(Mode, v, d, f, p));
-      out = dRGB16::MakeSigned(r, r, r);
+      const auto word = static_cast<uint16_t>(r);
+      out = dRGB16::Make(word, word, word,
+                         static_cast<uint16_t>(dRGB16PlainTag | (r < 0 ? dRGB16SignBits : 0)));
     } else {
       out = dRGB16::Grey(CorrectValue16(Mode, v, d, f, p));
     }
     out.Store(image.address);
     if constexpr ((Mode & CorrDark) != 0)
-      corr.darkCursor.Next();
+      Step(corr.darkCursor, ColumnsFirst);
     if constexpr ((Mode & CorrFlat) != 0)
-      corr.flatCursor.Next();
-  } while (image.Next());
+      Step(corr.flatCursor, ColumnsFirst);
+  } while (Step(image, ColumnsFirst));
+}
+
+template <int Mode, bool Signed> void CorrectGreyWalk(CorrIter &corr, Arr2DIter &image) {
+  // Every cursor walks the same (x, y) order; the image's memory order decides which.
+  if (ColumnsFirstIsFaster(image))
+    CorrectGrey<Mode, Signed, true>(corr, image);
+  else
+    CorrectGrey<Mode, Signed, false>(corr, image);
 }
 
 } // namespace
@@ -134,22 +145,22 @@ bool CorrIter::CorrectImage(Arry &image, const ArryRange *range) {
     return false;
   switch (mode + (keepSign ? 4 : 0)) {
   case 1:
-    CorrectGrey<1, false>(*this, it);
+    CorrectGreyWalk<1, false>(*this, it);
     break;
   case 2:
-    CorrectGrey<2, false>(*this, it);
+    CorrectGreyWalk<2, false>(*this, it);
     break;
   case 3:
-    CorrectGrey<3, false>(*this, it);
+    CorrectGreyWalk<3, false>(*this, it);
     break;
   case 5:
-    CorrectGrey<1, true>(*this, it);
+    CorrectGreyWalk<1, true>(*this, it);
     break;
   case 6:
-    CorrectGrey<2, true>(*this, it);
+    CorrectGreyWalk<2, true>(*this, it);
     break;
   case 7:
-    CorrectGrey<3, true>(*this, it);
+    CorrectGreyWalk<3, true>(*this, it);
     break;
   default:
     break;

@@ -29,6 +29,9 @@ public:
   const float *flatTable = nullptr; // 65536 factors, not owned
   int32_t pedestal[3] = {0, 0, 0};  // R, G, B black offset left in place by the flat
   int32_t meanPedestal = 0;         // the pedestal of grey data
+  // The cursors step along dimension 1 first (see Arr2DIter::NextColumnFirst): loops whose
+  // order is free walk images in memory order, where the rows of a picture are not contiguous.
+  uint8_t columnsFirst = 0;
 
   CorrIter() = default;
   virtual ~CorrIter() = default;
@@ -114,15 +117,25 @@ public:
   }
   void Advance() {
     if (mode & CorrDark)
-      darkCursor.Next();
+      columnsFirst ? darkCursor.NextColumnFirst() : darkCursor.Next();
     if (mode & CorrFlat)
-      flatCursor.Next();
+      columnsFirst ? flatCursor.NextColumnFirst() : flatCursor.Next();
   }
 
 protected:
   bool darkReady = false; // the dark cursor was set on a usable source
   bool flatReady = false;
 };
+
+// Whether a walk over the cursor is in memory order when it steps dimension 1 first.
+inline bool ColumnsFirstIsFaster(const Arr2DIter &it) {
+  const int64_t s0 = it.cursor[0].step < 0 ? -it.cursor[0].step : it.cursor[0].step;
+  const int64_t s1 = it.cursor[1].step < 0 ? -it.cursor[1].step : it.cursor[1].step;
+  return it.cursor[1].count > 1 && s1 < s0;
+}
+inline bool Step(Arr2DIter &it, bool columnsFirst) {
+  return columnsFirst ? it.NextColumnFirst() : it.Next();
+}
 
 // A CorrIter that owns copies of its masters, the flat table and the bad-pixel data, so a job
 // keeps working while the window changes its masters.

@@ -10,13 +10,14 @@ uint16_t FlatMinimumAbove(const Arry &flat, int32_t key) {
   Arr2DIter it;
   if (flat.Rank() != 2 || flat.ElementSize() != 8 || !it.Init(&flat))
     return 65535;
+  const bool columnsFirst = ColumnsFirstIsFaster(it);
   do
     for (int k = 0; k < 3; ++k) {
       const int32_t v = dRGB16Word(it.address, k);
       if (v < g && v > key)
         g = v;
     }
-  while (it.Next());
+  while (Step(it, columnsFirst));
   return static_cast<uint16_t>(g);
 }
 
@@ -62,13 +63,14 @@ void PrepareFlatForBayer(CalibMaster &flat, int code) {
   bool grey = true;
   Arr2DIter it;
   if (flat.image.Rank() == 2 && flat.image.ElementSize() == 8 && it.Init(&flat.image)) {
+    const bool columnsFirst = ColumnsFirstIsFaster(it);
     do {
       const dRGB16 p = dRGB16::Load(it.address);
       if (grey && (p.w[0] != p.w[1] || p.w[1] != p.w[2]))
         grey = false;
       SetdRGB16Word(it.address, 3,
                     p.w[BayerSiteWord(code, it.cursor[0].index, it.cursor[1].index)]);
-    } while (it.Next());
+    } while (Step(it, columnsFirst));
   }
   uint32_t f = flat.flags & ~(CalibMaster::Raw | CalibMaster::PatternMask | CalibMaster::Grey);
   if (grey)

@@ -217,6 +217,7 @@ bool ScaleDarkByTemperature(RawDarkSet &set, bool raw, int32_t black, double fra
   else
     s.appliedBlack = static_cast<int32_t>(g);
 
+  const bool columnsFirst = ColumnsFirstIsFaster(out); // same (x, y) order for every cursor
   do {
     uint16_t result[3];
     for (int k = 0; k < channels; ++k) {
@@ -235,10 +236,10 @@ bool ScaleDarkByTemperature(RawDarkSet &set, bool raw, int32_t black, double fra
       std::memcpy(out.address, result, 2);
     else
       dRGB16::Make(result[0], result[1], result[2]).Store(out.address);
-    dark.it.Next();
+    Step(dark.it, columnsFirst);
     if (useBias)
-      bias.it.Next();
-  } while (out.Next());
+      Step(bias.it, columnsFirst);
+  } while (Step(out, columnsFirst));
   return true;
 }
 
