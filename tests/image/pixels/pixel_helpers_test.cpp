@@ -1,0 +1,347 @@
+#include "image/pixels/pixel_helpers.h"
+
+#include "base/array/arr_iter.h"
+#include "base/array/arry.h"
+#include "image/decode/decode_modes.h"
+#include "image/decode/decode_settings.h"
+#include "image/pixels/drgb16.h"
+#include "platform/messages.h"
+#include "platform/scripted_prompter.h"
+#include "support/test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+char *At(const Arry &a, int x, int y) {
+  static Arr2DIter it;
+  it.Init(&a);
+  return it.Seek(x, y);
+}
+
+// A grey mosaic w x h whose photosite (x, y) holds 100 y + x.
+Arry Mosaic(uint32_t w, uint32_t h) {
+  Arry a;
+  CreateRGB16Image(a, w, h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      dRGB16::Grey(static_cast<uint16_t>(100 * y + x)).Store(At(a, x, y));
+  return a;
+}
+
+// Values row by row, x fastest.
+Arry Doubles(uint32_t w, uint32_t h, std::initializer_list<double> v) {
+  const uint32_t counts[2] = {w, h};
+  Arry a(ArrDouble, 2, counts);
+  const double *p = v.begin();
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      std::memcpy(At(a, x, y), p++, 8);
+  return a;
+}
+
+double D(const Arry &a, int x, int y) {
+  double v;
+  std::memcpy(&v, At(a, x, y), 8);
+  return v;
+}
+
+} // namespace
+
+TEST(PixelHelpers, ImportBitmapForms) {
+  auto dib = CreateDib24(2, 1);
+  dib->Row(0)[0] = 10; // B
+  dib->Row(0)[1] = 20; // G
+  dib->Row(0)[2] = 30; // R
+  Arry a;
+  ASSERT_EQ(ImportBitmap(nullptr, a, *dib, ImportHighBytes), nullptr);
+  EXPECT_EQ(dRGB16::Load(At(a, 0, 0)).Bits(), dRGB16::Make(30 * 256, 20 * 256, 10 * 256).Bits());
+  ASSERT_EQ(ImportBitmap(nullptr, a, *dib, ImportHighBytes | ImportAdd), nullptr);
+  EXPECT_EQ(dRGB16::Load(At(a, 0, 0)).w[0], 60 * 256);
+  ASSERT_EQ(ImportBitmap(nullptr, a, *dib, ImportPlainWords), nullptr);
+  EXPECT_EQ(dRGB16::Load(At(a, 0, 0)).Bits(), dRGB16::Make(30, 20, 10).Bits());
+  ASSERT_EQ(ImportBitmap(nullptr, a, *dib, 0), nullptr);
+  EXPECT_EQ(D(a, 0, 0), 30 + 256 * 20 + 65536 * 10);
+  ASSERT_EQ(ImportBitmap(nullptr, a, *dib, ImportGrey), nullptr);
+  EXPECT_EQ(D(a, 0, 0), 20);
+
+  Dib hi;
+  hi.width = hi.height = 1;
+  hi.bitCount = 16;
+  hi.bits = {0xFF, 0x7F, 0, 0};
+  ASSERT_EQ(ImportBitmap(nullptr, a, hi, ImportGrey), nullptr); // no grey for 16 bits
+  EXPECT_EQ(D(a, 0, 0), 2039583);
+
+  Arry wrong = Doubles(3, 1, {0, 0, 0});
+  EXPECT_STREQ(ImportBitmap(nullptr, wrong, *dib, ImportAdd), "Die Form der Bitmap passt nicht!");
+  Dib none;
+  EXPECT_STREQ(ImportBitmap(nullptr, a, none, 0), "Keine Bitmap gefunden!");
+}
+
+TEST(PixelHelpers, ImportGreyPaletteAsksOnce) {
+  Dib pal;
+  pal.width = 2;
+  pal.height = 1;
+  pal.bitCount = 8;
+  for (uint32_t i = 0; i < 256; ++i)
+    pal.colours.push_back(i | i << 8 | i << 16);
+  pal.bits = {7, 200, 0, 0};
+  platform::ScriptedPrompter prompter;
+  prompter.AnswerMessageBox(platform::IDYES,
+                            "Bitmap-Grafik mit 256 Farben (oder Grauwerten) "
+                            "gelesen.\nRGB-Farbwerte in 256 Graustufen umrechnen?");
+  platform::test::TestWindow owner;
+  Arry a;
+  EXPECT_EQ(ImportBitmap(&owner, a, pal, ImportAskGrey), nullptr);
+  ASSERT_EQ(prompter.Records().size(), 1u);
+  EXPECT_EQ(prompter.Records()[0].caption, "Bitmap-Import:");
+  EXPECT_EQ(prompter.PendingAnswers(), 0u);
+  EXPECT_EQ(D(a, 0, 0), 7);
+  EXPECT_EQ(D(a, 1, 0), 200);
+}
+
+TEST(PixelHelpers, MirrorAndTurns) {
+  // Rows bottom-up: row 0 = (1 2 3), row 1 = (4 5 6).
+  struct Case {
+    int code;
+    uint32_t w, h;
+    std::vector<double> values; // row by row
+  };
+  const Case cases[] = {
+      {0, 3, 2, {1, 2, 3, 4, 5, 6}},
+      {1, 2, 3, {4, 1, 5, 2, 6, 3}}, // counter-clockwise
+      {2, 3, 2, {6, 5, 4, 3, 2, 1}},
+      {3, 2, 3, {3, 6, 2, 5, 1, 4}}, // clockwise
+  };
+  for (const Case &c : cases) {
+    Arry a = Doubles(3, 2, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(RotateArray(a, c.code), 0);
+    ASSERT_EQ(a.DimSize(0), c.w) << c.code;
+    ASSERT_EQ(a.DimSize(1), c.h) << c.code;
+    std::vector<double> got;
+    for (uint32_t y = 0; y < c.h; ++y)
+      for (uint32_t x = 0; x < c.w; ++x)
+        got.push_back(D(a, x, y));
+    EXPECT_EQ(got, c.values) << c.code;
+  }
+  Arry a = Doubles(3, 2, {1, 2, 3, 4, 5, 6});
+  MirrorArray(a, 1);
+  EXPECT_EQ(D(a, 0, 1), 6);
+  MirrorArray(a, 2);
+  EXPECT_EQ(D(a, 0, 1), 3);
+}
+
+TEST(PixelHelpers, ScaleByBlocks) {
+  Arry image = Mosaic(5, 5);
+  Arry out;
+  ASSERT_EQ(ScaleImage(image, out, 0.5), nullptr);
+  ASSERT_EQ(out.DimSize(0), 2u);
+  ASSERT_EQ(out.DimSize(1), 2u);
+  // Block (1, 1): sites 202, 203, 302, 303.
+  EXPECT_EQ(dRGB16::Load(At(out, 1, 1)).Bits(), dRGB16::Grey(252).Bits());
+  EXPECT_STREQ(ScaleImage(image, out, 0.3), "Fehler bei der Skalierung des Bildes");
+  ASSERT_EQ(ScaleImage(image, out, 1.0), nullptr);
+  EXPECT_EQ(out.DimSize(0), 5u);
+}
+
+TEST(PixelHelpers, GreyCountAndValueScale) {
+  Arry image = Mosaic(2, 2);
+  EXPECT_EQ(CountNonZeroGrey(image), 3);
+  dRGB16::Make(1, 2, 1).Store(At(image, 1, 1));
+  EXPECT_EQ(CountNonZeroGrey(image), -1);
+
+  struct Case {
+    Arry a;
+    int code;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  Case cases[] = {
+      {Mosaic(3, 3), 1},
+      {Doubles(4, 1, {300, 4000, 65535, 10}), 0},
+      {Doubles(4, 1, {0, 0, 0, 0}), -1},
+      {Doubles(4, 1, {12, 255, 40, 0}), 2},
+      {Doubles(4, 1, {0.5, inf, 0, 0}), 1},
+      {Doubles(4, 1, {12, 300, 0, 0}), -1},
+  };
+  for (Case &c : cases)
+    EXPECT_EQ(GuessValueScale(c.a), c.code);
+}
+
+TEST(PixelHelpers, ChannelExtraction) {
+  const Arry image = Mosaic(5, 5);
+  struct Case {
+    int32_t code;
+    uint32_t flags;
+    int32_t w, h;
+    uint16_t first, last; // samples (0, 0) and (w - 1, h - 1)
+  };
+  const Case cases[] = {
+      {0, 2, 3, 3, 0, 404},     // red of RGGB: columns and rows 0, 2, 4
+      {2, 2, 2, 2, 101, 303},   // blue: 1, 3
+      {1, 2, 2, 3, 1, 403},     // green of the red rows
+      {0, 2 | 8, 2, 2, 0, 202}, // half size
+      {-1, 2, 2, 2, 50, 252},   // (1 + 100) >> 1
+      {-2, 2, 2, 4, 1, 302},    // alternating green sites, full height
+      {-3, 2, 2, 2, 50, 252},   // mean of the cell
+      {1, 4, 5, 5, 0, 404},     // not a mosaic: the word itself
+      {0, 0, 3, 2, 100, 304},   // GBRG: red on the odd rows
+  };
+  for (const Case &c : cases) {
+    ChannelImage ci;
+    uint16_t *s = ci.Extract(image, c.code, c.flags, nullptr);
+    ASSERT_NE(s, nullptr) << c.code << " " << c.flags;
+    EXPECT_EQ(ci.Width(), c.w) << c.code << " " << c.flags;
+    EXPECT_EQ(ci.Height(), c.h) << c.code << " " << c.flags;
+    EXPECT_EQ(ci.Sample(0, 0), c.first) << c.code << " " << c.flags;
+    EXPECT_EQ(ci.Sample(c.w - 1, c.h - 1), c.last) << c.code << " " << c.flags;
+  }
+  // A sub-field re-bases the pattern: starting at column 1 makes blue the even columns.
+  const ArryRange field[2] = {{1, 4, 1}, {0, 5, 1}};
+  ChannelImage ci;
+  ASSERT_NE(ci.Extract(image, 2, 2, field), nullptr);
+  EXPECT_EQ(ci.originX, 1);
+  EXPECT_EQ(ci.originY, 1);
+  EXPECT_EQ(ci.Sample(0, 0), 101);
+  EXPECT_EQ(ci.Extract(Mosaic(1, 1), 2, 2, nullptr), nullptr);
+}
+
+TEST(PixelHelpers, ChannelViewAndStatistics) {
+  const Arry image = Mosaic(5, 5);
+  ChannelImage view;
+  ASSERT_TRUE(view.View(image, 0, 2, nullptr));
+  EXPECT_TRUE(view.buffer.empty());
+  EXPECT_EQ(view.Width(), 3);
+  EXPECT_EQ(view.Sample(2, 1), 204);
+  EXPECT_FALSE(view.View(Mosaic(3, 3), 2, 2, nullptr)); // one blue column
+  ChannelImage word;
+  ASSERT_TRUE(word.View(image, 1, 4, nullptr));
+  EXPECT_EQ(word.Sample(4, 4), 404);
+
+  // Ten samples 0..9 in one row: deciles 0..7, maximum 9, mean 4, sigma 2.
+  Arry row;
+  CreateRGB16Image(row, 10, 1);
+  for (int x = 0; x < 10; ++x)
+    dRGB16::Grey(static_cast<uint16_t>(x)).Store(At(row, x, 0));
+  ChannelImage ci;
+  ASSERT_NE(ci.Extract(row, 0, 4 | 0x100, nullptr), nullptr);
+  EXPECT_EQ(ci.mean, 4u);
+  EXPECT_EQ(ci.sigma, 2u); // sqrt(28.5 - 20.25)
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(ci.deciles[k], k) << k;
+  EXPECT_EQ(ci.deciles[8], 9);
+  EXPECT_EQ(ci.maxCount, 1);
+  EXPECT_TRUE(ci.histogram.empty());
+
+  // Weighted by a mask of 0x8000 everywhere: every sample halves.
+  std::vector<uint16_t> mask(10, 0x8000);
+  Arr2DIter m;
+  m.InitRaw(reinterpret_cast<char *>(mask.data()), 10, 1, 2, 20);
+  ci.WeightedStats(&m);
+  EXPECT_EQ(ci.deciles[8], 4);
+  ChannelImage copy(ci);
+  EXPECT_NE(copy.buffer.data(), ci.buffer.data());
+  EXPECT_EQ(copy.Sample(9, 0), 9);
+
+  DecodeSettings s;
+  s.decodeMode = DsModeBayer | (2 << DsModePatternShift);
+  ChannelImage stars;
+  ASSERT_NE(stars.ExtractForStars(Mosaic(5, 5), s, 0, nullptr), nullptr);
+  EXPECT_EQ(stars.Width(), 3);
+  s.decodeMode = 0;
+  ASSERT_NE(stars.ExtractForStars(Mosaic(5, 5), s, 0, nullptr), nullptr);
+  EXPECT_EQ(stars.Width(), 5);
+}
+
+TEST(PixelHelpers, MaxFilterSum) {
+  MaxFilterSum m(2);
+  for (int v : {5, 9, 1, 7})
+    m.Add(v);
+  EXPECT_EQ(m.sum, 22);
+  EXPECT_EQ(m.largest[0], 9);
+  EXPECT_EQ(m.largest[1], 7);
+  m.DropLargest(2);
+  EXPECT_EQ(m.sum, 6);
+  EXPECT_EQ(m.count, 2);
+  m.DropLargest(1);
+  EXPECT_EQ(m.sum, -3);
+  EXPECT_EQ(m.count, 1);
+  m.DropLargest(1); // a single value stays
+  EXPECT_EQ(m.count, 1);
+  m.DropLargest(0);
+  EXPECT_EQ(m.count, 1);
+
+  EXPECT_EQ(GreenSitesInBlock(3), 5);
+  EXPECT_EQ(GreenSitesInBlock(4), 8);
+  EXPECT_EQ(MaxFilterCapacityBayerRB(3, 2), 2);
+  EXPECT_EQ(MaxFilterCapacityBayerRB(9, 1), 1);
+  EXPECT_EQ(MaxFilterCapacityBayerGreen(9, 2), 20);
+  EXPECT_EQ(MaxFilterCapacityBayerGreen(16, 2), 32);
+  EXPECT_EQ(MaxFilterCapacityMono(4, 2), 8);
+  EXPECT_EQ(MaxFilterCapacityMono(4, 1), 1);
+}
+
+TEST(DecodeModes, ChoicesAndWords) {
+  const int32_t modes[] = {-1, -2, 0, 1, 2, 3, -3, -4};
+  for (uint32_t k = 0; k < 8; ++k)
+    EXPECT_EQ(DecodeModeOfChoice(k | 0x380), modes[k]) << k;
+  EXPECT_EQ(BinningChoiceOfIndex(0), 0);
+  EXPECT_EQ(BinningChoiceOfIndex(1), 0);
+  EXPECT_EQ(BinningChoiceOfIndex(2), 1);
+  EXPECT_EQ(BinningChoiceOfIndex(3), 6);
+  EXPECT_EQ(DecodeModeOfChoice(BinningChoiceOfIndex(3)), -3);
+
+  DecodingBlock block;
+  block.decodingChoice = 3;
+  EXPECT_EQ(DecodeModeOfRawSettings(block), 1);
+  block.rawOptions = DsRawMonochrome;
+  EXPECT_EQ(DecodeModeOfRawSettings(block), -1);
+  block.decodingChoice = 7;
+  EXPECT_EQ(DecodeModeOfRawSettings(block), -4);
+
+  EXPECT_EQ(EffectiveModeOfMosaicWord(0x03), 3);
+  EXPECT_EQ(EffectiveModeOfMosaicWord(0x10), 2);
+  EXPECT_EQ(EffectiveModeOfMosaicWord(0x11), 7);
+  EXPECT_EQ(EffectiveModeOfMosaicWord(0x14), 4);
+  EXPECT_EQ(RawFormatModeWord(0x0B, 9), 0x201u + 16 * 5 + 0x1000);
+  EXPECT_EQ(RawFormatModeWord(0x13, 9), 0x211u);
+  EXPECT_EQ(RawFormatModeWord(0x02, 9), 9u);
+
+  DecodeSettings s; // options 0x083C: neither dark nor flat
+  s.decodeMode = 0x11;
+  s.options = DsOptApplyDark | DsOptApplyFlat | DsOptModeFlag40;
+  EXPECT_EQ(EffectiveDecodeMode(s, 0), 0x11 | 0x2000 | 0x4000 | 0x400 | 0x800);
+  s.options = DsOptApplyDark | DsOptModeFlag20;
+  EXPECT_EQ(EffectiveDecodeMode(s, 0x01), 0x201 | 0x1000);
+}
+
+TEST(PixelHelpers, RegionListAndMenus) {
+  Arry list;
+  RegionList::AddRect(list, {1, 2, 1}, {3, 4, 1});
+  RegionList::AddRect(list, {5, 6, 1}, {7, 8, 1});
+  ASSERT_EQ(list.DimSize(0), 4u);
+  ASSERT_EQ(list.DimSize(1), 2u);
+  EXPECT_EQ(D(list, 2, 0), 3);
+  EXPECT_EQ(D(list, 3, 1), 8);
+
+  RegionMenuState s;
+  s.hasRegionList = true;
+  EXPECT_TRUE(RegionCommandState(17892, s).enabled);
+  EXPECT_FALSE(RegionCommandState(17930, s).enabled);
+  EXPECT_FALSE(RegionCommandState(17891, s).enabled);
+  s.imageShown = true;
+  CommandState mark = RegionCommandState(17891, s);
+  EXPECT_TRUE(mark.enabled);
+  EXPECT_EQ(mark.check, 1);
+  s.displayState = 0x40;
+  EXPECT_EQ(RegionCommandState(17891, s).check, 0);
+  s.regionToolsLocked = true;
+  EXPECT_FALSE(RegionCommandState(17891, s).enabled);
+  EXPECT_FALSE(RegionCommandState(17935, s).enabled);
+  s.hasWeights = true;
+  EXPECT_TRUE(RegionCommandState(17955, s).enabled);
+  EXPECT_FALSE(RegionCommandState(17940, s).handled);
+}
