@@ -30,6 +30,23 @@ struct BayerView {
   uint16_t *Pix(int32_t x, int32_t y) const {
     return reinterpret_cast<uint16_t *>(base + x * sx + y * sy);
   }
+  // True when neighbouring rows lie closer in memory than neighbouring columns:
+  // loops then run down the columns.
+  bool ColumnsInner() const { return (sy < 0 ? -sy : sy) < (sx < 0 ? -sx : sx); }
+  // Calls f(x, y) for every pixel of [x0, x1) x [y0, y1), the inner loop along
+  // the direction that is contiguous in memory. For steps whose pixels do not
+  // depend on one another.
+  template <class F> void ForRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1, F &&f) const {
+    if (ColumnsInner()) {
+      for (int32_t x = x0; x < x1; ++x)
+        for (int32_t y = y0; y < y1; ++y)
+          f(x, y);
+    } else {
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x)
+          f(x, y);
+    }
+  }
   // Byte offset of a neighbour.
   int64_t Off(int32_t dx, int32_t dy) const { return dx * sx + dy * sy; }
 };

@@ -30,30 +30,22 @@ void DemosaicLinear(BayerPhase phase, Arr2DIter &image) {
   BayerBorderInterpolate(1, phase, image);
   const BayerView v(phase, image);
   const int64_t l = -v.sx, r = v.sx, u = -v.sy, d = v.sy;
-  for (int32_t y = 1; y < v.h - 1; ++y) {
-    for (int32_t x0 = 1; x0 <= 2; ++x0) {
-      const int own = v.Colour(x0, y);
-      uint16_t *p = v.Pix(x0, y);
-      const int64_t step = 2 * v.sx;
-      if (own == 1) {
-        // Green: each other colour from its two neighbours.
-        const int hc = v.Colour(x0 + 1, y); // colour left and right
-        const int vc = 2 - hc;
-        for (int32_t x = x0; x < v.w - 1; x += 2, p = At(p, step)) {
-          p[hc] = static_cast<uint16_t>((At(p, l)[hc] + At(p, r)[hc]) >> 1);
-          p[vc] = static_cast<uint16_t>((At(p, u)[vc] + At(p, d)[vc]) >> 1);
-        }
-      } else {
-        const int oc = 2 - own;
-        for (int32_t x = x0; x < v.w - 1; x += 2, p = At(p, step)) {
-          p[1] =
-              static_cast<uint16_t>((At(p, l)[1] + At(p, r)[1] + At(p, u)[1] + At(p, d)[1]) >> 2);
-          p[oc] = static_cast<uint16_t>(
-              (At(p, l + u)[oc] + At(p, r + u)[oc] + At(p, l + d)[oc] + At(p, r + d)[oc]) >> 2);
-        }
-      }
+  v.ForRect(1, v.w - 1, 1, v.h - 1, [&](int32_t x, int32_t y) {
+    const int own = v.Colour(x, y);
+    uint16_t *p = v.Pix(x, y);
+    if (own == 1) {
+      // Green: each other colour from its two neighbours.
+      const int hc = v.Colour(x + 1, y);
+      const int vc = 2 - hc;
+      p[hc] = static_cast<uint16_t>((At(p, l)[hc] + At(p, r)[hc]) >> 1);
+      p[vc] = static_cast<uint16_t>((At(p, u)[vc] + At(p, d)[vc]) >> 1);
+    } else {
+      const int oc = 2 - own;
+      p[1] = static_cast<uint16_t>((At(p, l)[1] + At(p, r)[1] + At(p, u)[1] + At(p, d)[1]) >> 2);
+      p[oc] = static_cast<uint16_t>(
+          (At(p, l + u)[oc] + At(p, r + u)[oc] + At(p, l + d)[oc] + At(p, r + d)[oc]) >> 2);
     }
-  }
+  });
 }
 
 void DemosaicByMode(int32_t mode, BayerPhase phase, Arr2DIter &image) {

@@ -9,11 +9,12 @@ void DemosaicPPG(BayerPhase phase, Arr2DIter &image) {
   const int64_t dir[2] = {v.sx, v.sy}; // horizontal, vertical
 
   // Green at red and blue sites along the direction with the smaller gradient.
-  for (int32_t y = 3; y < v.h - 3; ++y) {
-    const int32_t x0 = 3 + (v.Colour(3, y) == 1);
-    const int c = v.Colour(x0, y);
-    uint16_t *p = v.Pix(x0, y);
-    for (int32_t x = x0; x < v.w - 3; x += 2, p = At(p, 2 * v.sx)) {
+  v.ForRect(3, v.w - 3, 3, v.h - 3, [&](int32_t x, int32_t y) {
+    const int c = v.Colour(x, y);
+    if (c == 1)
+      return;
+    uint16_t *p = v.Pix(x, y);
+    {
       int32_t diff[2], guess[2];
       for (int i = 0; i < 2; ++i) {
         const int64_t d = dir[i];
@@ -27,28 +28,31 @@ void DemosaicPPG(BayerPhase phase, Arr2DIter &image) {
       const int32_t a = At(p, -dir[i])[1], b = At(p, dir[i])[1];
       p[1] = static_cast<uint16_t>(std::clamp(guess[i] >> 2, std::min(a, b), std::max(a, b)));
     }
-  }
+  });
   // Red and blue at green sites.
-  for (int32_t y = 1; y < v.h - 1; ++y) {
-    const int32_t x0 = 1 + (v.Colour(1, y) != 1);
-    const int hc = v.Colour(x0 + 1, y);
+  v.ForRect(1, v.w - 1, 1, v.h - 1, [&](int32_t x, int32_t y) {
+    if (v.Colour(x, y) != 1)
+      return;
+    const int hc = v.Colour(x + 1, y);
     const int vc = 2 - hc;
-    uint16_t *p = v.Pix(x0, y);
-    for (int32_t x = x0; x < v.w - 1; x += 2, p = At(p, 2 * v.sx)) {
+    uint16_t *p = v.Pix(x, y);
+    {
       const int32_t g2 = 2 * p[1];
       p[hc] = static_cast<uint16_t>(Clip16(
           (At(p, -v.sx)[hc] + At(p, v.sx)[hc] + g2 - At(p, -v.sx)[1] - At(p, v.sx)[1]) >> 1));
       p[vc] = static_cast<uint16_t>(Clip16(
           (At(p, -v.sy)[vc] + At(p, v.sy)[vc] + g2 - At(p, -v.sy)[1] - At(p, v.sy)[1]) >> 1));
     }
-  }
+  });
   // Blue at red sites and red at blue ones along the diagonals.
   const int64_t diag[2] = {v.sx + v.sy, -v.sx + v.sy};
-  for (int32_t y = 1; y < v.h - 1; ++y) {
-    const int32_t x0 = 1 + (v.Colour(1, y) == 1);
-    const int c = 2 - v.Colour(x0, y);
-    uint16_t *p = v.Pix(x0, y);
-    for (int32_t x = x0; x < v.w - 1; x += 2, p = At(p, 2 * v.sx)) {
+  v.ForRect(1, v.w - 1, 1, v.h - 1, [&](int32_t x, int32_t y) {
+    const int own = v.Colour(x, y);
+    if (own == 1)
+      return;
+    const int c = 2 - own;
+    uint16_t *p = v.Pix(x, y);
+    {
       int32_t diff[2], guess[2];
       const int32_t g = p[1];
       for (int i = 0; i < 2; ++i) {
@@ -61,5 +65,5 @@ void DemosaicPPG(BayerPhase phase, Arr2DIter &image) {
       else
         p[c] = static_cast<uint16_t>(Clip16((guess[0] + guess[1]) >> 2));
     }
-  }
+  });
 }

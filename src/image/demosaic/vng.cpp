@@ -122,18 +122,23 @@ void DemosaicVNG(BayerPhase phase, Arr2DIter &image) {
     for (int c = 0; c < 2; ++c)
       code[r][c] = BuildCode(v, terms, r + 2, c + 2); // same parity as (r, c)
 
-  const int32_t rowLen = v.w;
-  std::vector<uint16_t> ring(3 * size_t(rowLen) * 3, 0);
-  auto bufRow = [&](int32_t y) { return ring.data() + size_t(y % 3) * rowLen * 3; };
-  auto writeBack = [&](int32_t y) {
-    const uint16_t *b = bufRow(y);
-    for (int32_t x = 2; x < v.w - 2; ++x)
-      std::memcpy(v.Pix(x, y), b + 3 * size_t(x), 6);
+  // Results wait in a ring of three lines and go back two lines later, so every
+  // pixel is computed from the bilinear image. Lines run along the direction
+  // that is contiguous in memory.
+  const bool byColumn = v.ColumnsInner();
+  const int32_t lines = byColumn ? v.w : v.h, lineLen = byColumn ? v.h : v.w;
+  std::vector<uint16_t> ring(3 * size_t(lineLen) * 3, 0);
+  auto bufLine = [&](int32_t i) { return ring.data() + size_t(i % 3) * lineLen * 3; };
+  auto writeBack = [&](int32_t i) {
+    const uint16_t *b = bufLine(i);
+    for (int32_t j = 2; j < lineLen - 2; ++j)
+      std::memcpy(byColumn ? v.Pix(i, j) : v.Pix(j, i), b + 3 * size_t(j), 6);
   };
 
-  for (int32_t y = 2; y < v.h - 2; ++y) {
-    uint16_t *out = bufRow(y);
-    for (int32_t x = 2; x < v.w - 2; ++x) {
+  for (int32_t i = 2; i < lines - 2; ++i) {
+    uint16_t *out = bufLine(i);
+    for (int32_t j = 2; j < lineLen - 2; ++j) {
+      const int32_t x = byColumn ? i : j, y = byColumn ? j : i;
       const PositionCode &pc = code[y & 1][x & 1];
       const char *p = reinterpret_cast<const char *>(v.Pix(x, y));
       int32_t gval[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -149,7 +154,7 @@ void DemosaicVNG(BayerPhase phase, Arr2DIter &image) {
         gmin = std::min(gmin, gval[g]);
         gmax = std::max(gmax, gval[g]);
       }
-      uint16_t *o = out + 3 * size_t(x);
+      uint16_t *o = out + 3 * size_t(j);
       if (gmax == 0) {
         o[0] = self[0];
         o[1] = self[1];
@@ -175,9 +180,9 @@ void DemosaicVNG(BayerPhase phase, Arr2DIter &image) {
         o[c] = c == own ? self[own]
                         : static_cast<uint16_t>(Clip16(self[own] + (sum[c] - sum[own]) / num));
     }
-    if (y - 2 >= 2)
-      writeBack(y - 2);
+    if (i - 2 >= 2)
+      writeBack(i - 2);
   }
-  for (int32_t y = std::max(2, v.h - 4); y < v.h - 2; ++y)
-    writeBack(y);
+  for (int32_t i = std::max(2, lines - 4); i < lines - 2; ++i)
+    writeBack(i);
 }
