@@ -115,6 +115,10 @@ public:
   float Factor(int k) const {
     return (mode & CorrFlat) ? flatTable[dRGB16Word(flatCursor.address, k)] : 1.0f;
   }
+  // Grey (mosaic) data: the flat value is the flat pixel's fourth word.
+  float GreyFactor() const {
+    return (mode & CorrFlat) ? flatTable[dRGB16Word(flatCursor.address, 3)] : 1.0f;
+  }
   void Advance() {
     if (mode & CorrDark)
       columnsFirst ? darkCursor.NextColumnFirst() : darkCursor.Next();

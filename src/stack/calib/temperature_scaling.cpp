@@ -333,3 +333,10 @@ bool InactiveCodeFromFileName(const char *path, int16_t &code) {
   code = static_cast<int16_t>(c < -32768 ? -32768 : c);
   return true;
 }
+
+const Arry *RawDarkSet::RawDark(int32_t blackLevel, double temperature) {
+  if (ScaleDarkByTemperature(*this, true, blackLevel, temperature, nullptr) &&
+      scaling.scaledRawDark.Rank() != 0)
+    return &scaling.scaledRawDark;
+  return scaling.rawDark.Rank() != 0 ? &scaling.rawDark : nullptr;
+}

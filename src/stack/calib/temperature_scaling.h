@@ -59,6 +59,9 @@ public:
   int32_t AppliedBlack() const;
   // Drops the scaled forms, raw dark and raw bias and the prepared mark.
   void DropCaches();
+  // The raw dark for a frame of that black level and temperature (at or below -274 unknown):
+  // scaled when per-frame scaling is prepared, else the raw dark as held; null without one.
+  const Arry *RawDark(int32_t blackLevel, double temperature);
 };
 
 // Loads the parameters from the settings; a developed dark (darkIsRaw false) is scaled at once,

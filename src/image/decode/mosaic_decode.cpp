@@ -1,0 +1,407 @@
+#include "image/decode/mosaic_decode.h"
+
+#include "base/array/arry.h"
+#include "image/decode/decode_modes.h"
+#include "image/decode/load_context.h"
+#include "image/demosaic/demosaic.h"
+#include "image/pixels/bayer_code.h"
+#include "image/pixels/pixel_helpers.h"
+#include "image/pixels/raw_frame.h"
+#include "stack/calib/temperature_scaling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Colour index of a stored photosite: 0 red, 1 green on a red row, 2 blue,
+// 3 green on a blue row.
+inline int ColourIndex(int32_t code, int32_t x, int32_t row) {
+  const int c = BayerSiteColour(code, x, row);
+  if (c != 1)
+    return c < 0 ? 0 : c;
+  const int32_t redRow = (code & 2) ? 0 : 1;
+  return (row & 1) == redRow ? 1 : 3;
+}
+
+inline uint16_t Limit16(double v) {
+  return !(v > 0) ? 0 : v >= 65535 ? 65535 : static_cast<uint16_t>(v);
+}
+
+void PutPixel(char *p, bool array16, uint16_t r, uint16_t g, uint16_t b) {
+  if (array16) {
+    dRGB16::Make(r, g, b).Store(p);
+  } else {
+    auto *q = reinterpret_cast<uint8_t *>(p);
+    q[0] = static_cast<uint8_t>(b >> 8);
+    q[1] = static_cast<uint8_t>(g >> 8);
+    q[2] = static_cast<uint8_t>(r >> 8);
+  }
+}
+
+int32_t MonoOptions(const ImageFileIter &it) { return it.decoding.rawOptions & DsRawMonochrome; }
+
+// The stored row of walked row k.
+inline int32_t WalkedRow(const CompactRawIter &c, int32_t k) {
+  return c.topDown ? c.endRow - 1 - k : c.firstRow + k;
+}
+
+} // namespace
+
+int32_t PatternForHeight(const ImageFileIter &it, int32_t /*height*/) {
+  // The settings name the pattern of the stored data; crops are applied to the
+  // cursor afterwards (PhaseAfterCrop).
+  return it.bayerCode < 0 ? -1 : (it.bayerCode & 3);
+}
+
+int32_t PhaseAfterCrop(const CompactRawIter &cursor) {
+  return ShiftBayerPattern(cursor.bayerCode, cursor.firstColumn, cursor.firstRow);
+}
+
+float SetLevelGains(ImageFileInfo &info, int32_t whiteLevel, const float *multipliers) {
+  float m[4] = {1, 1, 1, 1};
+  float b = 1;
+  if (multipliers && !(info.decoding.rawOptions & (DsRawMonochrome | DsRawEqualGains))) {
+    for (int i = 0; i < 4; ++i)
+      m[i] = multipliers[i];
+    if (m[3] == 0)
+      m[3] = m[1];
+    b = std::max(1.0f, *std::max_element(m, m + 4));
+  }
+  for (int i = 0; i < 4; ++i) {
+    // A white level at or below the offset would divide by zero or flip signs.
+    const float range = std::max(1.0f, static_cast<float>(whiteLevel) - info.offset[i]);
+    info.gain[i] = (65535.0f / b) / range * m[i];
+  }
+  return b;
+}
+
+bool FindRawDark(ImageFileIter &it, int32_t width, int32_t height, CompactRawIter &darkCursor,
+                 int32_t blackLevel, double temperature) {
+  if (!(it.decoding.rawOptions & DsRawSubtractDark) || !it.rawDarks)
+    return false;
+  const Arry *dark = it.rawDarks->RawDark(blackLevel, temperature);
+  int32_t w = 0, h = 0;
+  uint16_t *samples = nullptr;
+  if (!dark || !RawFrameArray::Parse(*dark, w, h, samples) || w != width || h != height)
+    return false;
+  darkCursor.Attach(samples, w, h, w, BayerNone, false);
+  return true;
+}
+
+bool SubtractRawDarkLevels(ImageFileIter &it, CompactRawIter &cursor, bool reverseDark,
+                           int32_t whiteLevel, int32_t blackLevel, double temperature) {
+  const int32_t zero = static_cast<int32_t>(it.decoding.zeroOffset);
+  int32_t s = blackLevel + zero;
+  CompactRawIter dark;
+  const bool found =
+      FindRawDark(it, cursor.fullWidth, cursor.fullHeight, dark, blackLevel, temperature);
+  if (found) {
+    it.format |= ImgFmtRawDarkSubtracted;
+    for (int32_t r = 0; r < cursor.fullHeight; ++r) {
+      uint16_t *row = cursor.firstSample + r * cursor.rowStride;
+      const int32_t dr = reverseDark ? cursor.fullHeight - 1 - r : r;
+      const uint16_t *drow = dark.firstSample + dr * dark.rowStride;
+      for (int32_t x = 0; x < cursor.fullWidth; ++x)
+        row[x] = static_cast<uint16_t>(std::max(0, row[x] - drow[x] - zero));
+    }
+    s = 0;
+  }
+  const float g =
+      static_cast<float>(it.decoding.levelGain * (whiteLevel > 0 ? 65535.0 / whiteLevel : 1.0));
+  for (int i = 0; i < 4; ++i) {
+    it.gain[i] = g;
+    it.offset[i] = static_cast<float>(std::clamp(s, -65534, 65534));
+  }
+  return found;
+}
+
+bool CopyMosaicPlain(ImageFileIter &it, CompactRawIter &cursor) {
+  Arr2DIter target;
+  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false))
+    return false;
+  for (int32_t k = 0; k < cursor.Height(); ++k) {
+    const uint16_t *row = cursor.firstSample + WalkedRow(cursor, k) * cursor.rowStride;
+    char *p = target.Seek(0, k);
+    for (int32_t x = cursor.firstColumn; x < cursor.endColumn; ++x, p += target.cursor[0].step)
+      dRGB16::Grey(row[x]).Store(p);
+  }
+  return true;
+}
+
+bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
+  Arr2DIter target;
+  if (!it->PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false))
+    return false;
+  const int32_t code = cursor.bayerCode;
+  for (int32_t k = 0; k < cursor.Height(); ++k) {
+    const int32_t r = WalkedRow(cursor, k);
+    const uint16_t *row = cursor.firstSample + r * cursor.rowStride;
+    char *p = target.Seek(0, k);
+    for (int32_t x = cursor.firstColumn; x < cursor.endColumn; ++x, p += target.cursor[0].step) {
+      const uint16_t v = it->MapRawLevel(row[x], IsBayerCode(code) ? ColourIndex(code, x, r) : 0);
+      PutPixel(p, array16, v, v, v);
+    }
+  }
+  return true;
+}
+
+bool DecodeMosaicInterpolated(ImageFileIter &it, CompactRawIter &cursor, int32_t mode,
+                              int32_t phase) {
+  if (!DecodeMosaicMono(&it, cursor, true))
+    return false;
+  Arr2DIter image;
+  image.Init(it.array);
+  BayerPhase ph;
+  if (phase >= 0) {
+    // Walked row 0 is the last stored row for a top-down walk.
+    const int32_t rowPhase = cursor.topDown
+                                 ? (((cursor.firstRow ^ cursor.endRow ^ (phase >> 1)) & 1) ^ 1)
+                                 : ((phase >> 1) & 1);
+    ph = BayerPhase{static_cast<uint8_t>(phase & 1), static_cast<uint8_t>(rowPhase)};
+    const int32_t w = cursor.Width(), h = cursor.Height();
+    if (w >= 12 && h >= 12) // below that the kernels' borders overlap
+      DemosaicByMode(mode, ph, image);
+    else
+      BayerBorderInterpolate(std::max(w, h), ph, image);
+  }
+  it.mosaicCode |= 0x100;
+  return true;
+}
+
+bool DecodeMosaicBinned(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
+  const int32_t n = -DecodeModeOfRawSettings(it->decoding);
+  if (n < 2)
+    return false;
+  const int32_t f = it->decoding.decodingChoice >> 7;
+  const int32_t tw = cursor.Width() / n, th = cursor.Height() / n;
+  Arr2DIter target;
+  if (!it->PrepareTarget(std::max(tw, 1), std::max(th, 1), array16, &target, false))
+    return false;
+  const bool mono = MonoOptions(*it) || !IsBayerCode(cursor.bayerCode);
+  const int32_t code = cursor.bayerCode;
+  MaxFilterSum acc[3];
+  for (int32_t ty = 0; ty < th; ++ty) {
+    char *p = target.Seek(0, ty);
+    for (int32_t tx = 0; tx < tw; ++tx, p += target.cursor[0].step) {
+      const int32_t x0 = cursor.firstColumn + tx * n;
+      if (mono) {
+        acc[0].Reset(MaxFilterCapacityMono(n, f));
+      } else {
+        acc[0].Reset(MaxFilterCapacityBayerRB(n, f));
+        acc[1].Reset(MaxFilterCapacityBayerGreen(n, f));
+        acc[2].Reset(MaxFilterCapacityBayerRB(n, f));
+      }
+      int32_t a[4] = {0, 0, 0, 0};
+      const bool plain2 = !mono && n == 2 && f == 0;
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t r = WalkedRow(cursor, ty * n + i);
+        const uint16_t *row = cursor.firstSample + r * cursor.rowStride;
+        for (int32_t x = x0; x < x0 + n; ++x) {
+          if (mono) {
+            acc[0].Add(row[x]);
+            continue;
+          }
+          const int ci = ColourIndex(code, x, r);
+          if (plain2)
+            a[ci] = static_cast<int32_t>((row[x] - it->offset[ci]) * it->gain[ci]);
+          else
+            acc[ci == 3 ? 1 : ci].Add(row[x]);
+        }
+      }
+      if (mono) {
+        acc[0].DropLargest(f);
+        const int32_t v = acc[0].count ? acc[0].sum / acc[0].count : 0;
+        const uint16_t out = Limit16((v - it->offset[0]) * it->gain[0]);
+        PutPixel(p, array16, out, out, out);
+      } else if (plain2) {
+        const int32_t gs = a[1] + a[3];
+        const uint16_t g = gs < 0 ? 0 : gs >= 131072 ? 65535 : static_cast<uint16_t>(gs / 2);
+        PutPixel(p, array16, static_cast<uint16_t>(std::clamp(a[0], 0, 65535)), g,
+                 static_cast<uint16_t>(std::clamp(a[2], 0, 65535)));
+      } else {
+        uint16_t out[3];
+        for (int c = 0; c < 3; ++c) {
+          acc[c].DropLargest(f);
+          const int32_t v = acc[c].count ? acc[c].sum / acc[c].count : 0;
+          out[c] = Limit16((v - it->offset[c]) * it->gain[c]);
+        }
+        PutPixel(p, array16, out[0], out[1], out[2]);
+      }
+    }
+  }
+  return true;
+}
+
+void AppendDecodingText(ImageFileIter &it, int32_t mode, int32_t pattern) {
+  if (!it.description)
+    return;
+  static const char *const kNames[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
+  NewStr &d = *it.description;
+  d.AppendFormat("Raw colors: %d", it.channels);
+  if (pattern >= 0 && pattern <= 3)
+    d.AppendFormat(", Matrix %s", kNames[pattern]);
+  if (mode != -1) {
+    d.AppendFormat("%s", "  -  Decoding: ");
+    if (mode < -1) {
+      const int32_t n = -mode;
+      d.AppendFormat("%d", n);
+      d.AppendFormat(MonoOptions(it) ? "x%d Binning" : "x%d Superpixel", n);
+      if (it.decoding.decodingChoice >= 128)
+        d.AppendFormat("%s", ", Max-Filter 1");
+      if (it.decoding.decodingChoice >= 256)
+        d.AppendFormat(" aus %d", static_cast<int32_t>(it.decoding.decodingChoice >> 7));
+    } else {
+      static const char *const kMethods[4] = {"Bilinear ", "VNG-", "PPG-", "AHD-"};
+      d.AppendFormat("%s", mode <= 3 ? kMethods[mode]
+                                     : "??"
+                                       "?-");
+      d.AppendFormat("%s", "Interpolation");
+    }
+  }
+  d.AppendFormat("%s", "\r\n");
+}
+
+namespace {
+
+// Steps shared by both buffer decoders once levels are set: decoding by mode.
+bool DecodeByMode(ImageFileIter &it, CompactRawIter &cursor, int32_t mode, int32_t phase,
+                  bool array16) {
+  bool ok;
+  if (mode < -1) {
+    ok = DecodeMosaicBinned(&it, cursor, array16);
+    if (ok)
+      it.mosaicCode |= 0x100;
+  } else if (mode >= 0) {
+    ok = DecodeMosaicInterpolated(it, cursor, mode, phase);
+  } else {
+    ok = DecodeMosaicMono(&it, cursor, array16);
+    if (ok && MonoOptions(it))
+      it.mosaicCode |= 0x100;
+  }
+  if (!ok)
+    it.SetOutOfMemory();
+  return ok;
+}
+
+void ApplyCrop(const ImageFileIter &it, CompactRawIter &cursor) {
+  const croppedI &c = it.crop;
+  if (c.fullWidth == cursor.fullWidth && c.fullHeight == cursor.fullHeight && c.Width() > 0 &&
+      c.Height() > 0) {
+    cursor.firstColumn = c.firstColumn;
+    cursor.endColumn = c.endColumn;
+    cursor.firstRow = c.firstRow;
+    cursor.endRow = c.endRow;
+  }
+}
+
+} // namespace
+
+bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
+                        bool rowOrder, bool fromLastRow, int32_t pattern, int32_t whiteLevel,
+                        bool array16) {
+  if (!it || !samples || width <= 0 || height <= 0)
+    return false;
+  it->width = width;
+  it->height = height;
+  const bool monoDecoding = MonoOptions(*it) != 0;
+  it->channels = ((it->format & ImgFmtMonochrome) || monoDecoding) ? 1 : 3;
+  it->format |= 0x240;
+  if (pattern >= 0)
+    it->format |= ImgFmtPatternWithData;
+  if (pattern < 0 || (it->bayerCode >= 0 && (it->bayerCode & 16)))
+    pattern = PatternForHeight(*it, height);
+
+  // Dark subtraction changes the samples: work on a copy of the caller's buffer.
+  std::vector<uint16_t> own(samples, samples + size_t(width) * size_t(height));
+  CompactRawIter cursor;
+  cursor.Attach(own.data(), width, height, width, pattern, fromLastRow);
+  ApplyCrop(*it, cursor);
+
+  if (it->bayerCode == -1) {
+    const bool ok = CopyMosaicPlain(*it, cursor);
+    AppendDecodingText(*it, -1, pattern);
+    if (!ok)
+      it->SetOutOfMemory();
+    return ok;
+  }
+  SubtractRawDarkLevels(*it, cursor, false, whiteLevel, it->decoding.rawBlack, it->temperature);
+  cursor.topDown = rowOrder ? 1 : 0;
+
+  const int32_t phase = PhaseAfterCrop(cursor);
+  const int32_t mode = DecodeModeOfRawSettings(it->decoding);
+  if (mode < -1) {
+    if (((cursor.Height() / -mode) & 1) == 0)
+      it->mosaicCode = phase;
+  } else {
+    it->mosaicCode = phase;
+  }
+  const bool ok = DecodeByMode(*it, cursor, mode, phase, array16);
+  AppendDecodingText(*it, mode, pattern);
+  return ok;
+}
+
+bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
+                     int32_t pattern, int32_t blackLevel, int32_t whiteLevel, bool array16) {
+  if (!it || !samples || width <= 0 || height <= 0)
+    return false;
+  it->width = width;
+  it->height = height;
+  it->format = 789;
+  it->decoding.rawBlack = blackLevel;
+  const bool monoDecoding = MonoOptions(*it) != 0;
+  it->channels = monoDecoding ? 1 : 3;
+  if (pattern < 0 || (it->bayerCode >= 0 && (it->bayerCode & 16)))
+    pattern = PatternForHeight(*it, height);
+  std::vector<uint16_t> own(samples, samples + size_t(width) * size_t(height));
+  CompactRawIter cursor;
+  cursor.Attach(own.data(), width, height, width, pattern, true);
+  ApplyCrop(*it, cursor);
+  if (it->bayerCode == -1) {
+    const bool ok = CopyMosaicPlain(*it, cursor);
+    AppendDecodingText(*it, -1, pattern);
+    if (!ok)
+      it->SetOutOfMemory();
+    return ok;
+  }
+
+  int32_t l = static_cast<int32_t>(it->decoding.zeroOffset);
+  const int32_t blackMode = (it->decoding.rawOptions & DsRawBlackModeMask) >> 5;
+  CompactRawIter dark;
+  int32_t u, white;
+  const bool rawWhiteMissing = whiteLevel < 1;
+  if (FindRawDark(*it, width, height, dark, blackLevel, -274.0)) {
+    if (blackMode == 2)
+      l += blackLevel;
+    for (int32_t r = 0; r < height; ++r)
+      for (int32_t x = 0; x < width; ++x) {
+        uint16_t &s = own[size_t(r) * width + x];
+        s = static_cast<uint16_t>(std::max(0, s - dark.firstSample[size_t(r) * width + x] - l));
+      }
+    it->format |= ImgFmtRawDarkSubtracted;
+    u = 0;
+    white = whiteLevel - blackLevel;
+    l = 0;
+  } else {
+    u = blackMode == 1 ? 0 : blackLevel;
+    white = whiteLevel;
+  }
+  if ((it->decoding.rawOptions & DsRawFullRange) || rawWhiteMissing)
+    white = u + 65535;
+  if (l != 0 || it->decoding.levelGain != 1.0) {
+    u = std::clamp(u + l, -65534, 65534);
+    const double gain = it->decoding.levelGain > 0 ? it->decoding.levelGain : 1.0;
+    white = std::max(u + 1, static_cast<int32_t>((white - u) / gain + u));
+  }
+  for (float &o : it->offset)
+    o = static_cast<float>(u);
+  SetLevelGains(*it, white, nullptr);
+
+  const int32_t phase = PhaseAfterCrop(cursor);
+  it->mosaicCode = phase;
+  const int32_t mode = DecodeModeOfRawSettings(it->decoding);
+  const bool ok = DecodeByMode(*it, cursor, mode, phase, array16);
+  AppendDecodingText(*it, mode, pattern);
+  return ok;
+}

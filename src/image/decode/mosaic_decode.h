@@ -1,0 +1,38 @@
+#pragma once
+// Decoding of single-channel sample buffers that may hold a Bayer mosaic: raw
+// dark subtraction, the raw level map, and the decoded forms (grey mosaic,
+// binning and superpixels with an optional max filter, or demosaicing).
+
+#include <cstdint>
+
+class ImageFileIter;
+struct ImageFileInfo;
+class CompactRawIter;
+
+bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
+                        bool rowOrder, bool fromLastRow, int32_t pattern, int32_t whiteLevel,
+                        bool array16);
+bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
+                     int32_t pattern, int32_t blackLevel, int32_t whiteLevel, bool array16);
+
+// True when a dark frame was subtracted from the mosaic under the cursor.
+bool SubtractRawDarkLevels(ImageFileIter &it, CompactRawIter &cursor, bool reverseDark,
+                           int32_t whiteLevel, int32_t blackLevel, double temperature);
+// Sets the dark cursor over the provider's dark when raw-dark subtraction is on
+// and that dark has exactly the frame's size.
+bool FindRawDark(ImageFileIter &it, int32_t width, int32_t height, CompactRawIter &darkCursor,
+                 int32_t blackLevel, double temperature);
+// Gains that map [offset, white] to [0, 65535] for the strongest colour.
+float SetLevelGains(ImageFileInfo &info, int32_t whiteLevel, const float *multipliers);
+
+// The pattern the settings give for data of this height (bit 4 of the code:
+// the settings override the file), and a cursor's pattern re-based on its crop.
+int32_t PatternForHeight(const ImageFileIter &it, int32_t height);
+int32_t PhaseAfterCrop(const CompactRawIter &cursor);
+
+bool DecodeMosaicBinned(ImageFileIter *it, CompactRawIter &cursor, bool array16);
+bool DecodeMosaicInterpolated(ImageFileIter &it, CompactRawIter &cursor, int32_t mode,
+                              int32_t phase);
+bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16);
+bool CopyMosaicPlain(ImageFileIter &it, CompactRawIter &cursor);
+void AppendDecodingText(ImageFileIter &it, int32_t mode, int32_t pattern);

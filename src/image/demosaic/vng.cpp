@@ -1,0 +1,188 @@
+#include "image/demosaic/bayer_view.h"
+#include "image/demosaic/demosaic.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// One gradient term: two photosites that are compared, the weight shift and
+// the gradients (bit g = direction g) it adds to.
+struct Term {
+  int8_t y1, x1, y2, x2, weight;
+  uint8_t bits;
+};
+
+// Directions g = 0..7 as (dy, dx).
+constexpr int kDir[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
+
+// The gradient terms of the 5 x 5 neighbourhood. A direction's gradient compares
+// photosites along that direction on its side of the pixel: for an orthogonal
+// direction the pairs two steps apart that start at the pixel or straddle it,
+// in the pixel's column (full weight) and the two beside it (half weight); for
+// a diagonal direction the pairs two steps apart through and from the pixel
+// (full weight) and the one-step pairs that start at the four orthogonal
+// neighbours (half weight). Pairs that serve several directions are merged.
+// Which terms a position keeps depends on the colours (see BuildCode).
+std::vector<Term> GradientTerms() {
+  std::map<std::tuple<int, int, int, int, int>, uint8_t> merged;
+  auto add = [&](int y1, int x1, int y2, int x2, int weight, int g) {
+    if (std::make_pair(y2, x2) < std::make_pair(y1, x1)) {
+      std::swap(y1, y2);
+      std::swap(x1, x2);
+    }
+    merged[{y1, x1, y2, x2, weight}] |= static_cast<uint8_t>(1u << g);
+  };
+  for (int g = 0; g < 8; ++g) {
+    const int dy = kDir[g][0], dx = kDir[g][1];
+    if (dy == 0 || dx == 0) {
+      const int uy = dx, ux = dy; // across the direction
+      for (int o = -1; o <= 1; ++o) {
+        const int w = o == 0 ? 1 : 0;
+        add(o * uy, o * ux, o * uy + 2 * dy, o * ux + 2 * dx, w, g);
+        add(o * uy - dy, o * ux - dx, o * uy + dy, o * ux + dx, w, g);
+      }
+    } else {
+      add(0, 0, 2 * dy, 2 * dx, 1, g);
+      add(-dy, -dx, dy, dx, 1, g);
+      for (const auto &n : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}})
+        add(n.first, n.second, n.first + dy, n.second + dx, 0, g);
+    }
+  }
+  std::vector<Term> terms;
+  // This knight's-move pair joins two colours in every 2 x 2 layout, so it never
+  // survives the colour test; it is listed for completeness of the neighbourhood.
+  terms.push_back({-2, -2, 0, -1, 0, 0x01});
+  for (const auto &[k, bits] : merged) {
+    const auto [y1, x1, y2, x2, w] = k;
+    terms.push_back({static_cast<int8_t>(y1), static_cast<int8_t>(x1), static_cast<int8_t>(y2),
+                     static_cast<int8_t>(x2), static_cast<int8_t>(w), bits});
+  }
+  return terms;
+}
+
+struct KeptTerm {
+  int64_t o1, o2; // byte offsets including the channel
+  int32_t weight;
+  uint8_t bits;
+};
+struct Neighbour {
+  int64_t off; // byte offset of the pixel in direction g
+  int64_t far; // of the photosite two steps away (own channel), or 0
+  int colour;  // neighbour's colour
+};
+struct PositionCode {
+  std::vector<KeptTerm> terms;
+  Neighbour nb[8];
+  int own;
+};
+
+PositionCode BuildCode(const BayerView &v, const std::vector<Term> &terms, int row, int col) {
+  PositionCode pc;
+  pc.own = v.Colour(col, row);
+  for (const Term &t : terms) {
+    const int c1 = v.Colour(col + t.x1, row + t.y1);
+    if (c1 != v.Colour(col + t.x2, row + t.y2))
+      continue;
+    const int diag = (v.Colour(col + 1, row) == c1 && v.Colour(col, row + 1) == c1) ? 2 : 1;
+    if (std::abs(t.y1 - t.y2) == diag && std::abs(t.x1 - t.x2) == diag)
+      continue;
+    pc.terms.push_back({v.Off(t.x1, t.y1) + 2 * c1, v.Off(t.x2, t.y2) + 2 * c1, t.weight, t.bits});
+  }
+  for (int g = 0; g < 8; ++g) {
+    const int dy = kDir[g][0], dx = kDir[g][1];
+    Neighbour &n = pc.nb[g];
+    n.off = v.Off(dx, dy);
+    n.colour = v.Colour(col + dx, row + dy);
+    n.far = n.colour != pc.own ? v.Off(2 * dx, 2 * dy) + 2 * pc.own : 0;
+  }
+  return pc;
+}
+
+inline int32_t Word(const char *p, int64_t off) {
+  uint16_t w;
+  std::memcpy(&w, p + off, 2);
+  return w;
+}
+
+} // namespace
+
+void DemosaicVNG(BayerPhase phase, Arr2DIter &image) {
+  DemosaicLinear(phase, image);
+  const BayerView v(phase, image);
+  if (v.w < 5 || v.h < 5)
+    return;
+  const std::vector<Term> terms = GradientTerms();
+  PositionCode code[2][2];
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      code[r][c] = BuildCode(v, terms, r + 2, c + 2); // same parity as (r, c)
+
+  // Results wait in a ring of three lines and go back two lines later, so every
+  // pixel is computed from the bilinear image. Lines run along the direction
+  // that is contiguous in memory.
+  const bool byColumn = v.ColumnsInner();
+  const int32_t lines = byColumn ? v.w : v.h, lineLen = byColumn ? v.h : v.w;
+  std::vector<uint16_t> ring(3 * size_t(lineLen) * 3, 0);
+  auto bufLine = [&](int32_t i) { return ring.data() + size_t(i % 3) * lineLen * 3; };
+  auto writeBack = [&](int32_t i) {
+    const uint16_t *b = bufLine(i);
+    for (int32_t j = 2; j < lineLen - 2; ++j)
+      std::memcpy(byColumn ? v.Pix(i, j) : v.Pix(j, i), b + 3 * size_t(j), 6);
+  };
+
+  for (int32_t i = 2; i < lines - 2; ++i) {
+    uint16_t *out = bufLine(i);
+    for (int32_t j = 2; j < lineLen - 2; ++j) {
+      const int32_t x = byColumn ? i : j, y = byColumn ? j : i;
+      const PositionCode &pc = code[y & 1][x & 1];
+      const char *p = reinterpret_cast<const char *>(v.Pix(x, y));
+      int32_t gval[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+      for (const KeptTerm &t : pc.terms) {
+        const int32_t diff = std::abs(Word(p, t.o1) - Word(p, t.o2)) << t.weight;
+        for (int g = 0; g < 8; ++g)
+          if (t.bits & (1u << g))
+            gval[g] += diff;
+      }
+      const uint16_t *self = reinterpret_cast<const uint16_t *>(p);
+      int32_t gmin = gval[0], gmax = gval[0];
+      for (int g = 1; g < 8; ++g) {
+        gmin = std::min(gmin, gval[g]);
+        gmax = std::max(gmax, gval[g]);
+      }
+      uint16_t *o = out + 3 * size_t(j);
+      if (gmax == 0) {
+        o[0] = self[0];
+        o[1] = self[1];
+        o[2] = self[2];
+        continue;
+      }
+      const int32_t thold = gmin + (gmax >> 1);
+      int32_t sum[3] = {0, 0, 0}, num = 0;
+      const int own = pc.own;
+      for (int g = 0; g < 8; ++g) {
+        if (gval[g] > thold)
+          continue;
+        const Neighbour &n = pc.nb[g];
+        for (int c = 0; c < 3; ++c) {
+          if (c == own && n.colour != own)
+            sum[c] += (self[own] + Word(p, n.far)) >> 1;
+          else
+            sum[c] += Word(p, n.off + 2 * c);
+        }
+        ++num;
+      }
+      for (int c = 0; c < 3; ++c)
+        o[c] = c == own ? self[own]
+                        : static_cast<uint16_t>(Clip16(self[own] + (sum[c] - sum[own]) / num));
+    }
+    if (i - 2 >= 2)
+      writeBack(i - 2);
+  }
+  for (int32_t i = std::max(2, lines - 4); i < lines - 2; ++i)
+    writeBack(i);
+}

@@ -1,0 +1,208 @@
+#include "base/array/arry.h"
+#include "image/decode/load_context.h"
+#include "image/decode/mosaic_decode.h"
+#include "image/pixels/bayer_code.h"
+#include "image/pixels/drgb16.h"
+#include "image/pixels/raw_frame.h"
+#include "stack/calib/temperature_scaling.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ColourFn = std::function<int(int c, int x, int y)>; // stored row y
+
+std::vector<uint16_t> Samples(int w, int h, int code, const ColourFn &f) {
+  std::vector<uint16_t> s(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      s[size_t(y) * w + x] = static_cast<uint16_t>(f(BayerSiteColour(code, x, y), x, y));
+  return s;
+}
+
+dRGB16 Pixel(ImageFileIter &it, int x, int y) {
+  Arr2DIter a;
+  a.Init(it.array);
+  return dRGB16::Load(a.Seek(x, y));
+}
+
+struct Decoder {
+  ImageFileIter it{nullptr, nullptr};
+  explicit Decoder(int code, uint16_t choice) {
+    it.bayerCode = code;
+    it.decoding.decodingChoice = choice;
+  }
+};
+
+const int kLevel[3] = {4000, 21000, 9000};
+int Constant(int c, int, int) { return kLevel[c]; }
+int Gradient(int c, int x, int y) { return 1000 * (c + 1) + 37 * x + 53 * y; }
+
+TEST(MosaicDecode, ConstantColourThroughEveryMode) {
+  // Choices: 1 2x2 superpixel, 2..5 interpolations, 6 3x3, 7 4x4.
+  for (uint16_t choice : {1, 2, 3, 4, 5, 6, 7})
+    for (int code = 0; code < 4; ++code)
+      for (bool topDown : {false, true}) {
+        Decoder d(code, choice);
+        const int w = 36, h = 30;
+        auto s = Samples(w, h, code, Constant);
+        ASSERT_TRUE(DecodeSampleBuffer(&d.it, s.data(), w, h, topDown, topDown, code, 0, true));
+        const int n = choice == 1 ? 2 : choice >= 6 ? choice - 3 : 1;
+        ASSERT_EQ(d.it.array->DimSize(0), uint32_t(w / n));
+        ASSERT_EQ(d.it.array->DimSize(1), uint32_t(h / n));
+        for (int y = 0; y < h / n; ++y)
+          for (int x = 0; x < w / n; ++x) {
+            const dRGB16 p = Pixel(d.it, x, y);
+            for (int c = 0; c < 3; ++c)
+              ASSERT_EQ(p.w[c], kLevel[c])
+                  << choice << " " << code << " " << topDown << " " << x << "," << y;
+          }
+        EXPECT_EQ(d.it.mosaicCode & 0x100, 0x100);
+      }
+}
+
+TEST(MosaicDecode, GradientThroughEveryMode) {
+  const int w = 40, h = 36, code = 2;
+  auto s = Samples(w, h, code, Gradient);
+  // Interpolations: exact away from the border.
+  for (uint16_t choice : {2, 3, 4, 5}) {
+    Decoder d(code, choice);
+    ASSERT_TRUE(DecodeSampleBuffer(&d.it, s.data(), w, h, false, false, code, 0, true));
+    for (int y = 6; y < h - 6; ++y)
+      for (int x = 6; x < w - 6; ++x)
+        for (int c = 0; c < 3; ++c)
+          ASSERT_EQ(Pixel(d.it, x, y).w[c], Gradient(c, x, y)) << choice << " " << x << "," << y;
+  }
+  // Binning: each channel is the integer mean of its photosites in the cell.
+  for (int n : {2, 3, 4}) {
+    Decoder d(code, static_cast<uint16_t>(n == 2 ? 1 : n + 3));
+    ASSERT_TRUE(DecodeSampleBuffer(&d.it, s.data(), w, h, false, false, code, 0, true));
+    for (int ty = 0; ty < h / n; ++ty)
+      for (int tx = 0; tx < w / n; ++tx) {
+        int sum[3] = {0, 0, 0}, count[3] = {0, 0, 0};
+        for (int y = ty * n; y < ty * n + n; ++y)
+          for (int x = tx * n; x < tx * n + n; ++x) {
+            const int c = BayerSiteColour(code, x, y);
+            sum[c] += s[size_t(y) * w + x];
+            ++count[c];
+          }
+        for (int c = 0; c < 3; ++c) {
+          const int expected = n == 2 && c == 1 ? sum[1] / 2 : sum[c] / count[c];
+          ASSERT_EQ(Pixel(d.it, tx, ty).w[c], expected) << n << " " << tx << "," << ty;
+        }
+      }
+  }
+  // Grey mosaic: every sample as it is.
+  Decoder g(code, 0);
+  ASSERT_TRUE(DecodeSampleBuffer(&g.it, s.data(), w, h, false, false, code, 0, true));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(Pixel(g.it, x, y).w[1], s[size_t(y) * w + x]);
+}
+
+TEST(MosaicDecode, SuperpixelSizeDropsPartialCells) {
+  Decoder d(2, 1);
+  auto s = Samples(101, 75, 2, Constant);
+  ASSERT_TRUE(DecodeSampleBuffer(&d.it, s.data(), 101, 75, false, false, 2, 0, true));
+  EXPECT_EQ(d.it.array->DimSize(0), 50u);
+  EXPECT_EQ(d.it.array->DimSize(1), 37u);
+}
+
+TEST(MosaicDecode, MaxFilterDropsBrightestGreen) {
+  Decoder d(2, 128 + 1);
+  // RGGB cell: R 100, greens 500 and 900, B 300.
+  const uint16_t s[4] = {100, 500, 900, 300};
+  ASSERT_TRUE(DecodeSampleBuffer(&d.it, s, 2, 2, false, false, 2, 0, true));
+  const dRGB16 p = Pixel(d.it, 0, 0);
+  EXPECT_EQ(p.w[0], 100);
+  EXPECT_EQ(p.w[1], 500);
+  EXPECT_EQ(p.w[2], 300);
+}
+
+TEST(MosaicDecode, MonochromeDecodingGivesGreyMosaic) {
+  Decoder d(2, 5); // AHD asked for
+  d.it.decoding.rawOptions = DsRawMonochrome;
+  auto s = Samples(20, 20, 2, Gradient);
+  ASSERT_TRUE(DecodeSampleBuffer(&d.it, s.data(), 20, 20, false, false, 2, 0, true));
+  const dRGB16 p = Pixel(d.it, 3, 4);
+  EXPECT_EQ(p.w[0], s[4 * 20 + 3]);
+  EXPECT_EQ(p.w[2], s[4 * 20 + 3]);
+  EXPECT_EQ(d.it.channels, 1);
+}
+
+TEST(MosaicDecode, LevelsAndWhite) {
+  // White level 1000 maps samples to 65535 / 1000 per unit.
+  Decoder d(2, 0);
+  const uint16_t s[4] = {500, 1000, 1200, 0};
+  ASSERT_TRUE(DecodeSampleBuffer(&d.it, s, 2, 2, false, false, 2, 1000, true));
+  EXPECT_EQ(Pixel(d.it, 0, 0).w[0], 32767);
+  EXPECT_EQ(Pixel(d.it, 1, 0).w[0], 65535);
+  EXPECT_EQ(Pixel(d.it, 0, 1).w[0], 65535); // limited
+  // Raw buffer: no white level and full range off gives white = black + 65535.
+  Decoder r(2, 0);
+  const uint16_t raw[4] = {2100, 2048, 100, 65535};
+  ASSERT_TRUE(DecodeRawBuffer(&r.it, raw, 2, 2, 2, 2048, 0, true));
+  EXPECT_FLOAT_EQ(r.it.gain[0], 1.0f);
+  EXPECT_FLOAT_EQ(r.it.offset[2], 2048.0f);
+  // The raw walk starts at the last row: array row 0 is stored row 1.
+  EXPECT_EQ(Pixel(r.it, 0, 1).w[0], 52);
+  EXPECT_EQ(Pixel(r.it, 0, 0).w[0], 0);
+}
+
+// A dark record holding one raw dark, without temperature scaling.
+struct OneDark : RawDarkSet {
+  Arry &frame = scaling.rawDark;
+};
+
+TEST(MosaicDecode, RawDarkOnlyWithItsOption) {
+  OneDark darks;
+  RawFrameArray::Create(darks.frame, 2, 2);
+  int32_t w, h;
+  uint16_t *ds;
+  ASSERT_TRUE(RawFrameArray::Parse(darks.frame, w, h, ds));
+  for (int i = 0; i < 4; ++i)
+    ds[i] = 100;
+  const uint16_t s[4] = {1000, 1000, 50, 1000};
+  for (bool on : {false, true}) {
+    Decoder d(2, 0);
+    d.it.rawDarks = &darks;
+    d.it.decoding.rawOptions = on ? DsRawSubtractDark : 0;
+    ASSERT_TRUE(DecodeSampleBuffer(&d.it, s, 2, 2, false, false, 2, 0, true));
+    EXPECT_EQ(Pixel(d.it, 0, 0).w[0], on ? 900 : 1000);
+    EXPECT_EQ(Pixel(d.it, 0, 1).w[0], on ? 0 : 50);
+    EXPECT_EQ((d.it.format & ImgFmtRawDarkSubtracted) != 0, on);
+  }
+}
+
+TEST(MosaicDecode, PlainCopyAndTexts) {
+  Decoder d(-1, 5);
+  auto s = Samples(4, 4, 2, Gradient);
+  ASSERT_TRUE(DecodeSampleBuffer(&d.it, s.data(), 4, 4, false, false, 2, 0, false));
+  ASSERT_NE(d.it.array, nullptr); // an array even though a bitmap was asked for
+  EXPECT_EQ(Pixel(d.it, 1, 2).w[2], s[2 * 4 + 1]);
+
+  NewStr text;
+  Decoder t(2, 1);
+  t.it.description = &text;
+  t.it.channels = 3;
+  AppendDecodingText(t.it, -2, 2);
+  EXPECT_STREQ(text.text, "Raw colors: 3, Matrix RG/GB  -  Decoding: 2x2 Superpixel\r\n");
+  NewStr text2;
+  Decoder t2(2, 256 + 6);
+  t2.it.description = &text2;
+  t2.it.channels = 1;
+  t2.it.decoding.rawOptions = DsRawMonochrome;
+  AppendDecodingText(t2.it, -3, 7);
+  EXPECT_STREQ(text2.text, "Raw colors: 1  -  Decoding: 3x3 Binning, Max-Filter 1 aus 2\r\n");
+  NewStr text3;
+  Decoder t3(1, 4);
+  t3.it.description = &text3;
+  AppendDecodingText(t3.it, 2, 1);
+  EXPECT_STREQ(text3.text, "Raw colors: 3, Matrix BG/GR  -  Decoding: PPG-Interpolation\r\n");
+}
+
+} // namespace
