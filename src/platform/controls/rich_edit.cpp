@@ -5,7 +5,7 @@
 #include "platform/qt/rtf.h"
 #include "platform/qt/runtime.h"
 
-#include <QRegularExpression>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -37,6 +37,11 @@ public:
                        if (removed != 0 || added != 0)
                          NotifyLater(EN_CHANGE);
                      });
+    // Typing and pasting keep to the limit; the change is complete when this signal comes.
+    QObject::connect(edit_, &QTextEdit::textChanged, edit_, [this] {
+      if (!enforcing_)
+        EnforceLimit(static_cast<const RichEdit &>(Owner()));
+    });
   }
 
   static QWidget *Make(RichEdit &owner, QWidget *parent) {
@@ -87,15 +92,33 @@ public:
 
   void EnforceLimit(const RichEdit &owner) {
     if (Length() > owner.limit_) {
+      enforcing_ = true;
       QTextCursor c(&Doc());
       c.setPosition(owner.limit_);
       c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
       c.removeSelectedText();
+      enforcing_ = false;
     }
+  }
+
+protected:
+  // A typed character that would pass the limit is refused, as the window system's control does.
+  bool TranslateEvent(QEvent *e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const auto *k = static_cast<QKeyEvent *>(e);
+      const QTextCursor c = Cursor();
+      const bool typing = !k->text().isEmpty() && k->text()[0].isPrint() &&
+                          !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+      if (typing && Length() - (c.selectionEnd() - c.selectionStart()) + k->text().size() >
+                        static_cast<const RichEdit &>(Owner()).limit_)
+        return true;
+    }
+    return ControlPeer::TranslateEvent(e);
   }
 
 private:
   QTextEdit *edit_ = nullptr;
+  bool enforcing_ = false;
 };
 
 namespace {

@@ -61,7 +61,8 @@ TEST_F(RichEditTest, RtfRoundTripKeepsCharacterAndParagraphFormats) {
   edit.SetSelection(6, 10);
   edit.SetCharFormat(Effects(CFE_UNDERLINE | CFE_STRIKEOUT));
   CharFormat colour;
-  colour.mask = CFM_COLOR | CFM_FACE | CFM_SIZE;
+  colour.mask = CFM_COLOR | CFM_FACE | CFM_SIZE | CFM_BACKCOLOR;
+  colour.backColour = MakeColour(255, 255, 0);
   colour.textColour = MakeColour(200, 10, 30);
   colour.face = "Arial";
   colour.height = 280;
@@ -102,6 +103,8 @@ TEST_F(RichEditTest, RtfRoundTripKeepsCharacterAndParagraphFormats) {
   EXPECT_FALSE(f.effects & CFE_AUTOCOLOR);
   EXPECT_EQ(f.face, "Arial");
   EXPECT_EQ(f.height, 280);
+  EXPECT_EQ(f.backColour, MakeColour(255, 255, 0));
+  EXPECT_FALSE(f.effects & CFE_AUTOBACKCOLOR);
   other.SetSelection(0, 16); // mixed formats: the mask says which fields differ
   f = other.GetCharFormat();
   EXPECT_FALSE(f.mask & CFM_BOLD);
@@ -275,6 +278,12 @@ TEST_F(RichEditTest, ModifiedFlagAndChangeNotification) {
   EXPECT_TRUE(edit.IsModified());
   EXPECT_EQ(edit.StreamOut(SF_TEXT), "xText!");
   EXPECT_GE(Changes(), 1);
+  // Typing keeps to the limit.
+  edit.LimitText(6);
+  SendKeyInput('Y', true, &edit);
+  SendKeyInput('Y', false, &edit);
+  Pump();
+  EXPECT_EQ(edit.StreamOut(SF_TEXT), "xText!");
   // Text mode changes only while empty.
   EXPECT_FALSE(edit.SetTextMode(TM_PLAINTEXT));
   edit.StreamIn("", SF_TEXT);
