@@ -196,12 +196,14 @@ public:
           continue;
         }
         skipCount_ = 0;
+        starred_ = false;
         stack_.push_back(state_);
         groupStart_ = true;
         continue;
       }
       if (c == '}') {
         skipCount_ = 0;
+        starred_ = false;
         EndGroup();
         continue;
       }
@@ -211,6 +213,7 @@ public:
         continue;
       }
       groupStart_ = false;
+      starred_ = false;
       if (c == '\r' || c == '\n')
         continue;
       Char(FromCp1252(static_cast<unsigned char>(c)));
@@ -396,6 +399,10 @@ private:
     const bool first = groupStart_ || starred_;
     const bool starred = starred_;
     starred_ = false;
+    if (w == "bin") { // binary data: never text
+      pos_ += std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), data_.size() - pos_);
+      return;
+    }
     if (state_.dest == Dest::Skip)
       return;
     // Destinations
@@ -412,19 +419,33 @@ private:
       pnBullet_ = false;
       return;
     }
-    static const char *const kSkipped[] = {"stylesheet", "info",
-                                           "pict",       "object",
-                                           "header",     "footer",
-                                           "headerl",    "headerr",
-                                           "headerf",    "footerl",
-                                           "footerr",    "footerf",
-                                           "fldinst",    "listtable",
-                                           "pntext",     "pntxta",
-                                           "pntxtb",     "xe",
-                                           "tc",         "revtbl",
-                                           "filetbl",    "listoverridetable",
-                                           "rsidtbl",    "generator",
-                                           "themedata",  "latentstyles"};
+    static const char *const kSkipped[] = {"stylesheet",
+                                           "info",
+                                           "pict",
+                                           "object",
+                                           "header",
+                                           "footer",
+                                           "headerl",
+                                           "headerr",
+                                           "headerf",
+                                           "footerl",
+                                           "footerr",
+                                           "footerf",
+                                           "fldinst",
+                                           "listtable",
+                                           "pntext",
+                                           "listtext",
+                                           "pntxta",
+                                           "pntxtb",
+                                           "xe",
+                                           "tc",
+                                           "revtbl",
+                                           "filetbl",
+                                           "listoverridetable",
+                                           "rsidtbl",
+                                           "generator",
+                                           "themedata",
+                                           "latentstyles"};
     if (first) {
       for (const char *s : kSkipped)
         if (w == s) {
@@ -500,6 +521,8 @@ private:
       ch.colour = std::max(0, n);
     } else if (w == "highlight" || w == "cb") {
       ch.back = std::max(0, n);
+    } else if (w == "ls") {
+      para_.bullet = n > 0; // a list of another writer shows as bullets
     } else if (w == "ql" || w == "qj") {
       para_.align = 1;
     } else if (w == "qr") {

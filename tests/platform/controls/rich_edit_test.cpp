@@ -149,6 +149,17 @@ TEST_F(RichEditTest, ReadsHandWrittenRtfSkippingUnknownGroups) {
   EXPECT_FALSE(f.effects & CFE_BOLD);
   edit.SetSelection(20, 20);
   EXPECT_EQ(edit.GetParaFormat().alignment, PFA_LEFT);
+
+  // Another writer's lists show as bullets; binary data and list text never show.
+  ASSERT_TRUE(edit.StreamIn("{\\rtf1{\\*\\listtable{\\list{\\listlevel x}}}"
+                            "{\\pict\\bin4 }{{}}\\pard\\ls1{\\listtext \\'b7\\tab}eins\\par "
+                            "\\pard zwei}",
+                            SF_RTF));
+  EXPECT_EQ(edit.StreamOut(SF_TEXT), "eins\r\nzwei");
+  edit.SetSelection(0, 0);
+  EXPECT_EQ(edit.GetParaFormat().numbering, PFN_BULLET);
+  edit.SetSelection(7, 7);
+  EXPECT_EQ(edit.GetParaFormat().numbering, 0);
 }
 
 TEST_F(RichEditTest, MalformedRtfNeverFailsOnceItLooksLikeRtf) {
