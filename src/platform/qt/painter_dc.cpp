@@ -78,60 +78,35 @@ CanvasState::CanvasState(QPainter &painter, const DeviceInfo &device)
   font = baseFont;
 }
 
-double CanvasState::ScaleX() const {
-  double sx = 1;
+// Device units per logical unit along one axis. The metric and English modes have y growing
+// upward; the isotropic mode takes the smaller magnitude of the two axes, keeping each sign.
+double CanvasState::Scale(bool vertical) const {
+  const double dpi = vertical ? dev.dpiY : dev.dpiX;
+  const double sign = vertical ? -1 : 1;
   switch (s.mapMode) {
   case MM_LOMETRIC:
-    return dev.dpiX / 254.0;
+    return sign * dpi / 254.0;
   case MM_HIMETRIC:
-    return dev.dpiX / 2540.0;
+    return sign * dpi / 2540.0;
   case MM_LOENGLISH:
-    return dev.dpiX / 100.0;
+    return sign * dpi / 100.0;
   case MM_HIENGLISH:
-    return dev.dpiX / 1000.0;
+    return sign * dpi / 1000.0;
   case MM_TWIPS:
-    return dev.dpiX / 1440.0;
+    return sign * dpi / 1440.0;
   case MM_ISOTROPIC:
   case MM_ANISOTROPIC:
-    sx = s.winExt.cx ? static_cast<double>(s.vpExt.cx) / s.winExt.cx : 1;
     break;
   default:
     return 1;
   }
-  if (s.mapMode == MM_ISOTROPIC) {
-    const double sy = s.winExt.cy ? static_cast<double>(s.vpExt.cy) / s.winExt.cy : 1;
-    if (std::abs(sy) < std::abs(sx))
-      sx = std::copysign(std::abs(sy), sx);
-  }
-  return sx;
-}
-
-double CanvasState::ScaleY() const {
-  double sy = 1;
-  switch (s.mapMode) {
-  case MM_LOMETRIC:
-    return -dev.dpiY / 254.0;
-  case MM_HIMETRIC:
-    return -dev.dpiY / 2540.0;
-  case MM_LOENGLISH:
-    return -dev.dpiY / 100.0;
-  case MM_HIENGLISH:
-    return -dev.dpiY / 1000.0;
-  case MM_TWIPS:
-    return -dev.dpiY / 1440.0;
-  case MM_ISOTROPIC:
-  case MM_ANISOTROPIC:
-    sy = s.winExt.cy ? static_cast<double>(s.vpExt.cy) / s.winExt.cy : 1;
-    break;
-  default:
-    return 1;
-  }
-  if (s.mapMode == MM_ISOTROPIC) {
-    const double sx = s.winExt.cx ? static_cast<double>(s.vpExt.cx) / s.winExt.cx : 1;
-    if (std::abs(sx) < std::abs(sy))
-      sy = std::copysign(std::abs(sx), sy);
-  }
-  return sy;
+  const double sx = s.winExt.cx ? static_cast<double>(s.vpExt.cx) / s.winExt.cx : 1;
+  const double sy = s.winExt.cy ? static_cast<double>(s.vpExt.cy) / s.winExt.cy : 1;
+  double own = vertical ? sy : sx;
+  const double other = vertical ? sx : sy;
+  if (s.mapMode == MM_ISOTROPIC && std::abs(other) < std::abs(own))
+    own = std::copysign(std::abs(other), own);
+  return own;
 }
 
 QPointF CanvasState::MapF(Point pt) const {

@@ -69,8 +69,9 @@ struct CanvasState {
   QFont font; // the selected font at device size
 
   // Mapping.
-  double ScaleX() const;
-  double ScaleY() const;
+  double Scale(bool vertical) const;
+  double ScaleX() const { return Scale(false); }
+  double ScaleY() const { return Scale(true); }
   QPointF MapF(Point p) const;
   QPoint Map(Point p) const;
   // Device rectangle of a logical one, normalised, right and bottom exclusive.
