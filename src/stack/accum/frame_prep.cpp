@@ -1,0 +1,78 @@
+#include "stack/accum/frame_prep.h"
+
+#include "image/decode/load_context.h"
+#include "stack/decode/row_decoder.h"
+
+bool PixelGrid::Init(const Arry *image) {
+  Arr2DIter it;
+  if (!image || !it.Init(image))
+    return false;
+  it.Rewind();
+  base = it.address;
+  s0 = it.cursor[0].step;
+  s1 = it.cursor[1].step;
+  width = static_cast<int32_t>(it.cursor[0].count);
+  height = static_cast<int32_t>(it.cursor[1].count);
+  return base != nullptr;
+}
+
+Arry *FramePixels(ImageFileIter &frame) {
+  Arry *a = frame.GetArray();
+  if (!a || a->Rank() != 2 || a->ElementSize() != 8)
+    return nullptr;
+  return a;
+}
+
+bool ApplyFrameGain(ImageFileIter &frame, int32_t k) {
+  if (k == 0 || k == 256)
+    return true;
+  return frame.ScaleValues(k);
+}
+
+bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &corr) {
+  Arry *a = FramePixels(frame);
+  if (!a)
+    return false;
+  Arr2DIter src;
+  src.Init(a);
+  decoder.mode = static_cast<uint8_t>((decoder.mode & ~(RdInputMask | RdStreaming)) | RdInput16);
+  decoder.stream = nullptr;
+  CorrIter *c = corr.mode ? &corr : nullptr;
+  decoder.Start(src, c);
+  const int32_t h = static_cast<int32_t>(src.cursor[1].count);
+  int32_t y = 0;
+  do {
+    if (y >= h)
+      break;
+    Arr2DIter t = src;
+    t.end = 0;
+    t.Seek(0, y);
+    decoder.DecodeRowSigned16(t);
+    ++y;
+  } while (decoder.NextRow(src, c));
+  return true;
+}
+
+CorrAccess::CorrAccess(CorrIter &corr) {
+  mode = corr.mode;
+  keepSign = corr.keepSign != 0;
+  table = corr.flatTable;
+  for (int c = 0; c < 3; ++c)
+    pedestal[c] = corr.pedestal[c];
+  darkWord = corr.darkChannels == 3 ? 1 : 0;
+  auto grid = [](const Arr2DIter &cur, PixelGrid &g) {
+    Arr2DIter it = cur;
+    it.Rewind();
+    g.base = it.address;
+    g.s0 = it.cursor[0].step;
+    g.s1 = it.cursor[1].step;
+    g.width = static_cast<int32_t>(it.cursor[0].count);
+    g.height = static_cast<int32_t>(it.cursor[1].count);
+  };
+  if (mode & CorrDark)
+    grid(corr.darkCursor, dark);
+  if (mode & CorrFlat)
+    grid(corr.flatCursor, flat);
+  if ((mode & CorrFlat) && !table)
+    mode &= ~CorrFlat;
+}

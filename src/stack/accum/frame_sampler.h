@@ -1,0 +1,106 @@
+#pragma once
+// Maps a working-image pixel into a frame through the frame's alignment and the working scale,
+// decides how much of the frame covers it and computes a sample: plain (three channels), Bayer
+// (each photosite into its own channel, with per-channel weights), alpha-weighted, or nearest.
+// A working pixel is a square of 1/s frame pixels (s = working scale x alignment scale): an
+// enlarging sampler touches at most four frame pixels, a plain shift interpolates bilinearly and
+// a shrinking one averages the covered area. Weights and fractions are in 1/256.
+//
+// The positioning entry points that take a SamplePos are const, so the adding loops can run
+// rows in parallel; the member forms (Position, Sample, ...) keep the last position as state.
+
+#include "align/geometry/image_alignment.h"
+#include "base/array/arr_iter.h"
+
+#include <cstdint>
+
+struct ImageAlignment;
+
+// One axis of a sample position.
+struct SampleAxis {
+  int32_t size = 0;        // frame size along the axis
+  int32_t first = 0;       // first frame pixel
+  int32_t fraction = 0;    // plain and enlarge: 1/256 of the next pixel; shrink: weight of the last
+  int32_t firstWeight = 0; // shrink: weight of the first pixel; translation: the fixed fraction
+  int32_t fullCount = 0;   // shrink: fully covered pixels between first and last
+};
+
+struct SamplePos {
+  SampleAxis x, y;
+};
+
+class FrameSampler {
+public:
+  enum Kind : int32_t {
+    KindTranslation0 = 0, // 0..3: translation with integer offsets and fixed fractions
+    KindTranslation = 4,  // before preparation
+    KindPolynomial = 5,
+    KindScale = 7,
+    KindRotation = 8,
+  };
+
+  double m[8] = {1, 0, 0, 0, 1, 0, 0, 0};
+  double inverseScale = 1.0;
+  double centreX = 0, centreY = 0;
+  double X0 = 0, Y0 = 0;
+  int32_t kind = KindTranslation;
+  int32_t offsetX = 0, offsetY = 0;
+  int32_t mode = 0; // -1 enlarge, 0 plain, n >= 1 shrink
+  double footprint = 1.0;
+  int32_t areaWeight = 256;
+  SamplePos pos;      // the last position of the member forms
+  int32_t option = 0; // -1 nearest, 0 normal, 1 snap
+  // The polynomial copy: transform type (0 none or similarity, 1 linear, 2, 3, 4), per output
+  // coordinate the linear and the higher-order coefficients (constant terms dropped: the shift
+  // is X0, Y0).
+  int32_t polyType = 0;
+  PolyTransform poly;
+  Arr2DIter frame; // over the frame's dRGB16 pixels
+  uint8_t isSigned = 0;
+  int32_t fixedX = 0, fixedY = 0; // fixed fractions of the translation kinds
+
+  void Setup(const ImageAlignment &a, double workScale, bool bayer);
+  void SetFramePosition(double dx, double dy);
+  void SetWorkingCentre(double cx, double cy, bool prepare);
+
+  static int ModeForScale(double s, bool bayer);
+  void SetModeByScale(double s, bool bayer);
+  void SetRotationScale(double sin, double cos, double c, bool bayer);
+  void CopyTransform(const PolyTransform &t);
+  double ScalePolynomial(double s);
+  void Prepare();
+
+  // Member forms over the stored position.
+  int Position(int x, int y) { return PositionAt(x, y, pos); }
+  int RowPosition(int y) { return RowPositionAt(y, pos.y); }
+  int ColumnPosition(int x) { return ColumnPositionAt(x, pos.x); }
+  bool IsLeftOfFrame(int x) const;
+  void Sample(int32_t out[3]) const { SampleAt(pos, out); }
+  void SampleBayer(int32_t out[6], int phaseX, int phaseY) const {
+    SampleBayerAt(pos, out, phaseX, phaseY);
+  }
+  void SampleWeighted(int64_t out[4], double gain) const { SampleWeightedAt(pos, out, gain); }
+
+  // Stateless forms.
+  int PositionAt(int x, int y, SamplePos &p) const;
+  int RowPositionAt(int y, SampleAxis &a) const;
+  int ColumnPositionAt(int x, SampleAxis &a) const;
+  void SampleAt(const SamplePos &p, int32_t out[3]) const;
+  void SampleBayerAt(const SamplePos &p, int32_t out[6], int phaseX, int phaseY) const;
+  // Values and weight are 64-bit: alpha-weighted products exceed 32 bits.
+  void SampleWeightedAt(const SamplePos &p, int64_t out[4], double gain) const;
+
+  bool Shrinks() const { return mode > 0; }
+  bool IsAxisAligned() const { return kind <= KindTranslation || kind == KindScale; }
+  int32_t FrameWidth() const { return static_cast<int32_t>(frame.cursor[0].count); }
+  int32_t FrameHeight() const { return static_cast<int32_t>(frame.cursor[1].count); }
+
+private:
+  int AxisCode(double h, SampleAxis &a) const; // shrink, plain, enlarge
+  int TranslationCode(int32_t first, int32_t fixed, SampleAxis &a) const;
+  void MapPoint(int x, int y, double &h, double &g) const;
+  const char *Pixel(int32_t x, int32_t y) const { return base + x * step0 + y * step1; }
+  const char *base = nullptr; // the frame's pixel (0, 0)
+  int64_t step0 = 0, step1 = 0;
+  int32_t Word(const char *p, int c) const;
+};

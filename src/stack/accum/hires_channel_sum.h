@@ -1,0 +1,31 @@
+#pragma once
+// One element of the working image's clipping accumulator, and the pixel-entry buffer that the
+// pixel-map searches fill.
+
+#include <cstdint>
+#include <vector>
+
+// Three channel sums and three channel weights in 1/256 of a frame.
+struct HiResChannelSum {
+  int32_t sum[3] = {0, 0, 0};
+  uint32_t weight[3] = {0, 0, 0};
+};
+static_assert(sizeof(HiResChannelSum) == 24);
+
+// A defective or noisy pixel: position and channel bits (r 1, g 2, b 4).
+struct PixelEntry {
+  int16_t x = 0;
+  int16_t y = 0;
+  uint16_t channels = 0;
+};
+
+// Unordered pixel entries, appended at the end; the input of the sorted bad-pixel list.
+struct PixelEntryBuffer {
+  std::vector<PixelEntry> entries;
+  uint32_t counter = 0;
+
+  void Append(int32_t x, int32_t y, uint16_t bits) {
+    entries.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y), bits});
+  }
+  uint64_t Count() const { return entries.size(); }
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Rows of a pixel loop may run in parallel when every row writes only its own pixels, so the
+// result is the same as in the serial order. Without OpenMP the loops run serially.
+
+#ifdef _OPENMP
+#define ORV_PRAGMA(x) _Pragma(#x)
+#define ORV_PARALLEL_ROWS ORV_PRAGMA(omp parallel for schedule(static))
+#define ORV_PARALLEL_ROWS_SUM(var) ORV_PRAGMA(omp parallel for schedule(static) reduction(+ : var))
+#else
+#define ORV_PARALLEL_ROWS
+#define ORV_PARALLEL_ROWS_SUM(var)
+#endif

@@ -1,0 +1,269 @@
+#include "stack/accum/rejection_controller.h"
+
+#include "stack/accum/work_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+inline float AsFloat(int32_t v) { return std::bit_cast<float>(v); }
+inline int32_t FromFloat(float f) { return std::bit_cast<int32_t>(f); }
+
+inline uint16_t Clamp16(double v) {
+  return v <= 0 ? 0 : v >= 65535.0 ? 65535 : static_cast<uint16_t>(v);
+}
+
+} // namespace
+
+void RejectionController::Attach(int newMode, WorkImage *wi, bool withMap) {
+  workImage = wi;
+  pass = 0;
+  wi->PixelIter(refCursor, true);
+  if (!wi->clip)
+    wi->AllocateClipBuffer(static_cast<uint32_t>(wi->Width()), static_cast<uint32_t>(wi->Height()));
+  wi->ClipIter(accCursor, true);
+  wi->clipping = 1;
+  mode = newMode;
+  rules = mode == 2 ? RulesSigmaStats : RulesNone;
+  mapBase = nullptr;
+  map = Arry();
+  if (withMap) {
+    SizeRGB16Image(map, static_cast<uint32_t>(wi->Width()), static_cast<uint32_t>(wi->Height()));
+    mapCursor.Init(&map);
+    std::memset(mapCursor.address, 0, size_t(wi->PixelCount()) * 8);
+    mapBase = mapCursor.address;
+    mapStep0 = mapCursor.cursor[0].step;
+    mapStep1 = mapCursor.cursor[1].step;
+    mapWidth = wi->Width();
+  }
+}
+
+void RejectionController::SetDeviationLimits(float high, float low) {
+  factor = high + 1;
+  ratio = (low + 1) / (high + 1);
+}
+
+const char *RejectionController::SetReference(const Arry *mean16) {
+  if (!workImage || !workImage->SameSize(mean16))
+    return "Das Referenz-Bild hat nicht die passende Größe!";
+  double f[3] = {1, 1, 1};
+  if (!workImage->decoder.ChannelFactors(1.0, f))
+    f[0] = f[1] = f[2] = 1.0;
+  double inv[3];
+  for (int c = 0; c < 3; ++c)
+    inv[c] = f[c] == 0 ? 1.0 : 1.0 / f[c];
+  Arr2DIter it;
+  it.Init(mean16);
+  for (int32_t y = 0; y < workImage->Height(); ++y)
+    for (int32_t x = 0; x < workImage->Width(); ++x) {
+      const char *p = it.address + x * it.cursor[0].step + y * it.cursor[1].step;
+      HiResPixel &r = workImage->At(x, y);
+      for (int c = 0; c < 3; ++c) {
+        const double v = std::min(dRGB16Word(p, c) * inv[c], 4294967295.0);
+        r[c] = static_cast<int32_t>(static_cast<uint32_t>(v));
+      }
+      r.w = dRGB16Word(p, 3);
+    }
+  return nullptr;
+}
+
+void RejectionController::StartNextPass() {
+  if (pass < 0 || !workImage)
+    return;
+  ++pass;
+  WorkImage &wi = *workImage;
+  const size_t n = wi.PixelCount();
+  if (mode == 2) {
+    for (size_t i = 0; i < n; ++i) {
+      HiResPixel &r = wi.pixels[i];
+      const HiResChannelSum &a = wi.clip[i];
+      for (int c = 0; c < 3; ++c)
+        r[c] = static_cast<int32_t>(AsFloat(r[c]) * factor) + a.sum[c];
+    }
+    rules = RulesUpper;
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      for (int c = 0; c < 3; ++c)
+        wi.pixels[i][c] = static_cast<int32_t>(static_cast<float>(wi.pixels[i][c]) * factor);
+    rules = (mode == 0 && ratio > 0) ? RulesBothSides : RulesUpper;
+  }
+  wi.Clear(true);
+}
+
+uint32_t RejectionController::FinishPass() {
+  if (!workImage || !workImage->clip)
+    return 0;
+  WorkImage &wi = *workImage;
+  const size_t n = wi.PixelCount();
+  uint32_t empty = 0;
+  if (mode != 2) {
+    const bool first = pass == 0;
+    for (size_t i = 0; i < n; ++i) {
+      HiResPixel &r = wi.pixels[i];
+      HiResChannelSum &a = wi.clip[i];
+      for (int c = 0; c < 3; ++c) {
+        if (a.weight[c] != 0) {
+          const int32_t mean = static_cast<int32_t>(a.sum[c] * 256.0 / a.weight[c]);
+          r[c] = mean;
+          a.sum[c] = mean;
+        } else if (first) {
+          ++empty;
+        } else {
+          a.sum[c] = r[c];
+          a.weight[c] = 256;
+        }
+      }
+      r.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) / 768);
+    }
+    return empty;
+  }
+  if (pass != 0)
+    return 0;
+  for (size_t i = 0; i < n; ++i) {
+    HiResPixel &r = wi.pixels[i];
+    HiResChannelSum &a = wi.clip[i];
+    const uint64_t before = uint64_t{a.weight[0]} + a.weight[1] + a.weight[2];
+    for (int c = 0; c < 3; ++c) {
+      if (a.weight[c] == 0) {
+        ++empty;
+        continue;
+      }
+      const double count = a.weight[c] / 256.0;
+      const double mean = a.sum[c] / count;
+      const double variance = std::max(0.0, static_cast<double>(AsFloat(r[c])) / count);
+      r[c] = FromFloat(static_cast<float>(std::sqrt(variance)));
+      a.sum[c] = static_cast<int32_t>(mean);
+      a.weight[c] = 256;
+    }
+    r.w = static_cast<int32_t>((before + 384) / 768);
+  }
+  return empty;
+}
+
+void RejectionController::ExportMean(Arry *out, uint16_t offset, double f) const {
+  if (!workImage || !workImage->clip || !out)
+    return;
+  const WorkImage &wi = *workImage;
+  double g[3] = {f, f, f};
+  if (!wi.decoder.ChannelFactors(f, g))
+    g[0] = g[1] = g[2] = f;
+  SizeRGB16Image(*out, static_cast<uint32_t>(wi.Width()), static_cast<uint32_t>(wi.Height()));
+  Arr2DIter t;
+  t.Init(out);
+  const double b = wi.isSigned ? offset : 0;
+  for (int32_t y = 0; y < wi.Height(); ++y)
+    for (int32_t x = 0; x < wi.Width(); ++x) {
+      const size_t i = size_t(y) * wi.Width() + x;
+      const HiResChannelSum &a = wi.clip[i];
+      dRGB16 q;
+      for (int c = 0; c < 3; ++c) {
+        const double s = wi.isSigned ? static_cast<double>(a.sum[c])
+                                     : static_cast<double>(static_cast<uint32_t>(a.sum[c]));
+        q.w[c] = Clamp16(std::trunc(g[c] * s + b));
+      }
+      q.w[3] = HiResTo16(wi.pixels[i].w);
+      q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
+    }
+}
+
+void RejectionController::ExportSigma(Arry *out, bool relative, double f) const {
+  if (!workImage || !workImage->clip || !out)
+    return;
+  const WorkImage &wi = *workImage;
+  SizeRGB16Image(*out, static_cast<uint32_t>(wi.Width()), static_cast<uint32_t>(wi.Height()));
+  Arr2DIter t;
+  t.Init(out);
+  for (int32_t y = 0; y < wi.Height(); ++y)
+    for (int32_t x = 0; x < wi.Width(); ++x) {
+      const size_t i = size_t(y) * wi.Width() + x;
+      dRGB16 q;
+      for (int c = 0; c < 3; ++c) {
+        double v = AsFloat(wi.pixels[i][c]) * f;
+        if (relative) {
+          const int32_t mean = wi.clip[i].sum[c];
+          v = mean == 0 ? 0 : v / mean;
+        }
+        q.w[c] = Clamp16(std::min(v, 65535.0));
+      }
+      q.w[3] = HiResTo16(wi.pixels[i].w);
+      q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
+    }
+}
+
+uint32_t RejectionController::FindNoisy(PixelEntryBuffer &list, float x, bool relative, int maxMean,
+                                        bool mark) {
+  if (!workImage || !workImage->clip)
+    return 0;
+  WorkImage &wi = *workImage;
+  uint32_t count = 0;
+  for (int32_t py = 0; py < wi.Height(); ++py)
+    for (int32_t px = 0; px < wi.Width(); ++px) {
+      const size_t i = size_t(py) * wi.Width() + px;
+      HiResChannelSum &a = wi.clip[i];
+      uint16_t bits = 0;
+      for (int c = 0; c < 3; ++c) {
+        const float sigma = AsFloat(wi.pixels[i][c]);
+        const int32_t mean = a.sum[c];
+        if (mean >= maxMean)
+          continue;
+        const bool noisy = relative ? sigma > static_cast<float>(mean) * x : sigma > x;
+        if (!noisy)
+          continue;
+        bits |= static_cast<uint16_t>(1u << c);
+        ++count;
+        if (mark)
+          a.weight[c] |= 0x80000000u;
+      }
+      if (bits)
+        list.Append(px, py, bits);
+    }
+  list.counter = count;
+  return count;
+}
+
+void RejectionController::Describe(NewStr *text) {
+  NewStr &t = text ? *text : description;
+  char buf[96];
+  if (mode == 2) {
+    std::snprintf(buf, sizeof buf, "Sigma-Clipping < %.2g Sigma\r\n", static_cast<double>(factor));
+    t.AppendFormat("%s", buf);
+    return;
+  }
+  const double f = factor;
+  const int upper = static_cast<int>(std::floor(f * 100 + 0.499 - 100 + 0.5));
+  const int lower =
+      ratio > 0
+          ? static_cast<int>(std::floor(static_cast<double>(ratio) * f * 100 + 0.499 - 100 + 0.5))
+          : -100;
+  std::snprintf(buf, sizeof buf, "Mittel-Abweichung [%+d%%", lower);
+  t.AppendFormat("%s", buf);
+  std::snprintf(buf, sizeof buf, " ... %+d%%]\r\n", upper);
+  t.AppendFormat("%s", buf);
+}
+
+void RejectionController::RecordReject(int channel, int32_t value) {
+  ++rejected;
+  if (!mapBase || !workImage)
+    return;
+  const int64_t off = refCursor.address - reinterpret_cast<char *>(workImage->pixels.get());
+  MapReject(static_cast<size_t>(off / static_cast<int64_t>(sizeof(HiResPixel))), channel, value);
+}
+
+void RejectionController::MapReject(size_t index, int c, int32_t value) {
+  const int32_t x = static_cast<int32_t>(index % mapWidth),
+                y = static_cast<int32_t>(index / mapWidth);
+  char *p = mapBase + x * mapStep0 + y * mapStep1;
+  const uint16_t b = static_cast<uint16_t>(std::clamp(value, 0, 65535));
+  if (b <= dRGB16Word(p, c))
+    return;
+  SetdRGB16Word(p, c, b);
+  bool largest = true;
+  for (int k = 0; k < 3; ++k)
+    if (k != c && b <= dRGB16Word(p, k))
+      largest = false;
+  if (largest)
+    SetdRGB16Word(p, 3, static_cast<uint16_t>(entry + 1));
+}

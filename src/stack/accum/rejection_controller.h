@@ -1,0 +1,150 @@
+#pragma once
+// Decides sample by sample whether a frame's value enters the stack during clipping passes: a
+// deviation limit around the mean of the previous pass (modes 0 and 1) or sigma clipping against
+// mean + k sigma (mode 2). References live in the working image's main sums, accepted values in
+// its clipping accumulator; the controller keeps only settings, the rejection count and the
+// optional rejection map.
+
+#include "base/array/arr_iter.h"
+#include "base/array/arry.h"
+#include "base/text/new_str.h"
+#include "image/pixels/drgb16.h"
+#include "image/pixels/hires_pixel.h"
+#include "stack/accum/hires_channel_sum.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+class WorkImage;
+
+enum RejectionRules : int32_t {
+  RulesNone = 0,       // accept everything
+  RulesUpper = 1,      // accept below the reference
+  RulesBothSides = 2,  // accept below the reference and above reference x ratio
+  RulesSigmaStats = 3, // accept everything and gather the spread
+};
+
+class RejectionController {
+public:
+  Arr2DIter refCursor;
+  Arr2DIter accCursor;
+  WorkImage *workImage = nullptr;
+  int32_t pass = -1;
+  float factor = 1.1f;
+  float ratio = 0.9f / 1.1f;
+  NewStr description;
+  int32_t rejected = 0;
+  Arry map;
+  Arr2DIter mapCursor;
+  int32_t entry = 0;
+  int32_t mode = 0;
+  RejectionRules rules = RulesNone;
+
+  RejectionController() = default;
+  RejectionController(const RejectionController &) = delete;
+  RejectionController &operator=(const RejectionController &) = delete;
+
+  void Attach(int mode, WorkImage *wi, bool withMap);
+  void SetDeviationLimits(float high, float low);
+  void SetSigmaFactor(float k) { factor = k; }
+  const char *SetReference(const Arry *mean16);
+  void StartNextPass();
+  uint32_t FinishPass();
+  void ExportMean(Arry *out, uint16_t offset, double factor) const;
+  void ExportSigma(Arry *out, bool relative, double factor) const;
+  uint32_t FindNoisy(PixelEntryBuffer &list, float x, bool relative, int maxMean, bool mark);
+  void Describe(NewStr *text);
+  // At the reference cursor's position.
+  void RecordReject(int channel, int32_t value);
+
+  // ---- rules, by pixel index (row * width + x); each returns the number of rejected values ----
+  // Accepted values go into acc; ref is the pixel's reference.
+  template <RejectionRules R>
+  int RecordRule(HiResPixel &ref, HiResChannelSum &acc, const int32_t v[3], size_t index) {
+    int n = 0;
+    for (int c = 0; c < 3; ++c) {
+      if (Accepts<R>(ref[c], v[c])) {
+        if constexpr (R == RulesSigmaStats)
+          AddSpread(ref[c], acc, c, v[c], 256);
+        acc.sum[c] += v[c];
+        acc.weight[c] += 256;
+      } else {
+        ++n;
+        RejectAt(index, c, v[c]);
+      }
+    }
+    return n;
+  }
+  template <RejectionRules R>
+  int ChannelRule(HiResPixel &ref, HiResChannelSum &acc, int c, int32_t v, size_t index) {
+    if (Accepts<R>(ref[c], v)) {
+      if constexpr (R == RulesSigmaStats)
+        AddSpread(ref[c], acc, c, v, 256);
+      acc.sum[c] += v;
+      acc.weight[c] += 256;
+      return 0;
+    }
+    RejectAt(index, c, v);
+    return 1;
+  }
+  template <RejectionRules R>
+  int BayerRule(HiResPixel &ref, HiResChannelSum &acc, const int32_t s[6], size_t index) {
+    int n = 0;
+    for (int c = 0; c < 3; ++c) {
+      const int32_t w = s[3 + c];
+      if (w == 0)
+        continue;
+      bool ok = true;
+      if constexpr (R == RulesUpper || R == RulesBothSides) {
+        const int64_t lhs = int64_t{s[c]} * 256, rhs = int64_t{w} * ref[c];
+        ok = lhs < rhs;
+        if constexpr (R == RulesBothSides)
+          ok = ok && static_cast<float>(lhs) > static_cast<float>(rhs) * ratio;
+      }
+      if (ok) {
+        if constexpr (R == RulesSigmaStats)
+          AddSpread(ref[c], acc, c, static_cast<double>(s[c]) * 256.0 / w, w);
+        acc.sum[c] += s[c];
+        acc.weight[c] += static_cast<uint32_t>(w);
+      } else {
+        ++n;
+        RejectAt(index, c, w ? static_cast<int32_t>(int64_t{s[c]} * 256 / w) : 0);
+      }
+    }
+    return n;
+  }
+
+  // Map update of one rejected value at a pixel index (no counting).
+  void RejectAt(size_t index, int c, int32_t value) {
+    if (!mapBase)
+      return;
+    MapReject(index, c, value);
+  }
+
+private:
+  template <RejectionRules R> bool Accepts(int32_t ref, int32_t v) const {
+    if constexpr (R == RulesUpper)
+      return v < ref;
+    else if constexpr (R == RulesBothSides)
+      return v<ref &&static_cast<float>(v)> static_cast<float>(ref) * ratio;
+    else
+      return true;
+  }
+  // The spread of the accepted values by Welford's update, so that it cannot turn negative the
+  // way a float sum of squares minus the squared mean does: ref holds, as a float, the weighted
+  // sum of squared deviations from the running mean. weight is in 1/256 of a frame.
+  static void AddSpread(int32_t &ref, const HiResChannelSum &acc, int c, double value,
+                        uint32_t weight) {
+    const double wOld = acc.weight[c], wNew = wOld + weight;
+    const double meanOld = wOld > 0 ? acc.sum[c] * 256.0 / wOld : value;
+    const double meanNew = (acc.sum[c] * 256.0 + value * weight) / wNew;
+    const double m2 = static_cast<double>(std::bit_cast<float>(ref)) +
+                      weight / 256.0 * (value - meanOld) * (value - meanNew);
+    ref = std::bit_cast<int32_t>(static_cast<float>(m2));
+  }
+  void MapReject(size_t index, int c, int32_t value);
+  char *mapBase = nullptr;
+  int64_t mapStep0 = 0, mapStep1 = 0;
+  int32_t mapWidth = 0;
+};

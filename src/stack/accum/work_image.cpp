@@ -1,0 +1,321 @@
+#include "stack/accum/work_image.h"
+
+#include "image/decode/decode_settings.h"
+#include "image/pixels/drgb16.h"
+#include "stack/accum/parallel_rows.h"
+#include "stack/calib/corr_iter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// The decoder as the decoding settings describe it (no crop: the phase comes from the pattern).
+void InitDecoder(RowDecoder &d, const DecodeSettings *settings) {
+  d.ResetLevels();
+  d.phaseX = 255;
+  d.phaseY = 0;
+  if (!settings || !(settings->decodeMode & DsModeBayer)) {
+    d.SetBayerInput(false);
+    return;
+  }
+  d.SetPhase((settings->decodeMode & DsModePatternMask) >> DsModePatternShift);
+  d.SetColorScale(settings);
+  if ((settings->decodeMode & DsModeMask) == 1)
+    d.mode |= 1;
+  d.SetRawInputDisabled(!(settings->options & DsOptModeFlag20));
+}
+
+inline uint32_t SatMul(uint32_t v, double x) {
+  const double r = static_cast<double>(v) * x;
+  return r >= 4294967295.0 ? 0xFFFFFFFFu : r > 0 ? static_cast<uint32_t>(r) : 0u;
+}
+
+} // namespace
+
+WorkImage::WorkImage(const DecodeSettings *settings) { InitDecoder(decoder, settings); }
+
+// ---- geometry ---------------------------------------------------------------------------------
+
+std::unique_ptr<WorkImage> WorkImage::CopyLayout() const {
+  auto copy = std::make_unique<WorkImage>();
+  copy->decoder.SetModeWord(decoder.ModeWord());
+  copy->decoder.factor0 = decoder.factor0;
+  copy->decoder.factor1 = decoder.factor1;
+  copy->scale = scale;
+  copy->centreX = centreX;
+  copy->centreY = centreY;
+  copy->unscaled = unscaled;
+  copy->AllocatePixels(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  return copy;
+}
+
+void WorkImage::AllocatePixels(uint32_t w, uint32_t h) {
+  const uint64_t n = uint64_t{w} * h;
+  if (n == 0)
+    return;
+  if (n > std::numeric_limits<size_t>::max() / sizeof(HiResPixel) || w > INT32_MAX || h > INT32_MAX)
+    throw std::bad_alloc();
+  pixels.reset(new HiResPixel[n]);
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
+  frames = 0;
+  normalised = 0;
+  cursor.InitRaw(reinterpret_cast<char *>(pixels.get()), w, h, sizeof(HiResPixel),
+                 static_cast<int64_t>(sizeof(HiResPixel)) * w);
+}
+
+void WorkImage::AllocatePlain(uint32_t w, uint32_t h) {
+  centreX = w / 2;
+  centreY = h / 2;
+  AllocatePixels(w, h);
+  unscaled = 1;
+  scale = 1.0;
+}
+
+void WorkImage::Allocate(uint32_t w, uint32_t h, double s) {
+  if (s != 1.0) {
+    AllocatePixels(static_cast<uint32_t>(std::floor(w * s)),
+                   static_cast<uint32_t>(std::floor(h * s)));
+    scale = s;
+    unscaled = 0;
+    centreX = (w / 2) * s;
+    centreY = (h / 2) * s;
+  } else {
+    AllocatePlain(w, h);
+  }
+}
+
+void WorkImage::AllocateWindow(int32_t frameW, int32_t frameH, int32_t x0, int32_t y0,
+                               uint32_t outW, uint32_t outH, double s) {
+  const double bx = frameW / 2 - x0, by = frameH / 2 - y0;
+  if (s != 1.0) {
+    scale = s;
+    unscaled = 0;
+    AllocatePixels(static_cast<uint32_t>(std::floor(outW * s)),
+                   static_cast<uint32_t>(std::floor(outH * s)));
+    centreX = bx * s;
+    centreY = by * s;
+  } else {
+    centreX = bx;
+    centreY = by;
+    AllocatePixels(outW, outH);
+    unscaled = 1;
+    scale = 1.0;
+  }
+}
+
+void WorkImage::AllocateCentred(uint32_t w, uint32_t h, double cx, double cy, double s) {
+  if (s != 1.0) {
+    AllocatePixels(static_cast<uint32_t>(std::floor(w * s)),
+                   static_cast<uint32_t>(std::floor(h * s)));
+    centreX = cx * s;
+    centreY = cy * s;
+    scale = s;
+    unscaled = 0;
+  } else {
+    centreX = cx;
+    centreY = cy;
+    AllocatePixels(w, h);
+    scale = 1.0;
+    unscaled = 1;
+  }
+}
+
+void WorkImage::Clear(bool countOnly) {
+  frames = 0;
+  if (!countOnly && pixels) {
+    std::memset(static_cast<void *>(pixels.get()), 0, PixelCount() * sizeof(HiResPixel));
+    normalised = 0;
+  }
+  if (clip) {
+    std::memset(static_cast<void *>(clip.get()), 0, PixelCount() * sizeof(HiResChannelSum));
+    clipFrames = 0;
+  }
+}
+
+void WorkImage::Reset() {
+  if (pixels)
+    std::memset(static_cast<void *>(pixels.get()), 0, PixelCount() * sizeof(HiResPixel));
+  frames = 0;
+  normalised = 0;
+}
+
+void WorkImage::AllocateClipBuffer(uint32_t w, uint32_t h) {
+  const uint64_t n = uint64_t{w} * h;
+  if (n > std::numeric_limits<size_t>::max() / sizeof(HiResChannelSum))
+    throw std::bad_alloc();
+  clip.reset(new HiResChannelSum[n]());
+  clipFrames = 0;
+  clipCursor.InitRaw(reinterpret_cast<char *>(clip.get()), w, h, sizeof(HiResChannelSum),
+                     static_cast<int64_t>(sizeof(HiResChannelSum)) * w);
+}
+
+HiResChannelSum *WorkImage::PrepareClipBuffer() {
+  if (!clip)
+    AllocateClipBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  cursor.Rewind();
+  clipCursor.Rewind();
+  return clip.get();
+}
+
+void WorkImage::PixelIter(Arr2DIter &out, bool fresh) const {
+  if (!fresh) {
+    out = cursor;
+    return;
+  }
+  out.InitRaw(reinterpret_cast<char *>(pixels.get()), static_cast<uint32_t>(width),
+              static_cast<uint32_t>(height), sizeof(HiResPixel),
+              static_cast<int64_t>(sizeof(HiResPixel)) * width);
+}
+
+void WorkImage::ClipIter(Arr2DIter &out, bool fresh) const {
+  if (!fresh) {
+    out = clipCursor;
+    return;
+  }
+  out.InitRaw(reinterpret_cast<char *>(clip.get()), static_cast<uint32_t>(width),
+              static_cast<uint32_t>(height), sizeof(HiResChannelSum),
+              static_cast<int64_t>(sizeof(HiResChannelSum)) * width);
+}
+
+bool WorkImage::SameSize(const Arry *a) const {
+  return a && a->Rank() == 2 && pixels && a->DimSize(0) == static_cast<uint32_t>(width) &&
+         a->DimSize(1) == static_cast<uint32_t>(height);
+}
+
+// ---- first frame ------------------------------------------------------------------------------
+
+void WorkImage::SetFirstFrame(Arr2DIter &image16, CorrIter &corr) {
+  if (corr.mode && corr.keepSign)
+    isSigned = 1;
+  Arr2DIter src = image16;
+  src.Rewind();
+  const int32_t w = std::min<int32_t>(width, static_cast<int32_t>(src.cursor[0].count));
+  const int32_t h = std::min<int32_t>(height, static_cast<int32_t>(src.cursor[1].count));
+  if (decoder.mode & RdPlainRGB) {
+    corr.Rewind();
+    Arr2DIter darkBase = corr.darkCursor, flatBase = corr.flatCursor;
+    darkBase.Rewind();
+    flatBase.Rewind();
+    const bool keep = corr.keepSign;
+    const int m = corr.mode;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const char *p = src.address + x * src.cursor[0].step + y * src.cursor[1].step;
+        HiResPixel &o = At(x, y);
+        int32_t v[3];
+        for (int c = 0; c < 3; ++c) {
+          v[c] = dRGB16Word(p, c);
+          if (m) {
+            const int32_t d = (m & CorrDark)
+                                  ? dRGB16Word(darkBase.address + x * darkBase.cursor[0].step +
+                                                   y * darkBase.cursor[1].step,
+                                               corr.darkChannels == 3 ? c : 0)
+                                  : 0;
+            const float f =
+                (m & CorrFlat)
+                    ? corr.flatTable[dRGB16Word(flatBase.address + x * flatBase.cursor[0].step +
+                                                    y * flatBase.cursor[1].step,
+                                                c)]
+                    : 1.0f;
+            v[c] = CorrectValue32(m, v[c], d, f, corr.pedestal[c], keep);
+          }
+        }
+        o.r = v[0];
+        o.g = v[1];
+        o.b = v[2];
+        o.w = 1;
+      }
+  } else {
+    decoder.mode = static_cast<uint8_t>((decoder.mode & ~RdInputMask) | RdInput16);
+    decoder.Start(src, &corr);
+    int32_t y = 0;
+    do {
+      if (y >= h)
+        break;
+      for (int32_t x = 0; x < w; ++x, ++decoder.column) {
+        decoder.DecodePixel();
+        At(x, y) = HiResPixel{};
+        At(x, y).r = decoder.out0;
+        At(x, y).g = decoder.out1;
+        At(x, y).b = decoder.out2;
+        At(x, y).w = 1;
+      }
+      ++y;
+    } while (decoder.NextRow(src, &corr));
+  }
+  frames = 1;
+}
+
+// ---- export -----------------------------------------------------------------------------------
+
+uint32_t WorkImage::StoreScaled(int offset, double factor, Arry *out) {
+  Normalize(static_cast<uint16_t>(offset), factor);
+  return ToRGB16(out);
+}
+
+uint32_t WorkImage::ToRGB16(Arry *out) const {
+  if (!pixels || !out)
+    return 0;
+  SizeRGB16Image(*out, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  Arr2DIter t;
+  t.Init(out);
+  const int64_t s0 = t.cursor[0].step, s1 = t.cursor[1].step;
+  char *base = t.address;
+  const bool mono = lastChannel == 0;
+  ORV_PARALLEL_ROWS
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const HiResPixel &p = At(x, y);
+      const uint16_t c0 = HiResTo16(p.r);
+      const dRGB16 q = mono ? dRGB16::Make(c0, c0, c0, HiResTo16(p.w))
+                            : dRGB16::Make(c0, HiResTo16(p.g), HiResTo16(p.b), HiResTo16(p.w));
+      q.Store(base + x * s0 + y * s1);
+    }
+  return frames;
+}
+
+void WorkImage::ChannelArray16(uint16_t **dest, int channel, bool bottomUp) const {
+  if (channel < 0 || channel > 3 || !dest || !pixels)
+    return;
+  if (!*dest)
+    *dest = new uint16_t[PixelCount()];
+  uint16_t *o = *dest;
+  for (int32_t r = 0; r < height; ++r) {
+    const int32_t y = bottomUp ? r : height - 1 - r;
+    for (int32_t x = 0; x < width; ++x)
+      *o++ = HiResTo16(At(x, y)[channel]);
+  }
+}
+
+void WorkImage::ChannelArray32(int32_t **dest, int channel, bool bottomUp) const {
+  if (channel < 0 || channel > 3 || !dest || !pixels)
+    return;
+  if (!*dest)
+    *dest = new int32_t[PixelCount()];
+  int32_t *o = *dest;
+  for (int32_t r = 0; r < height; ++r) {
+    const int32_t y = bottomUp ? r : height - 1 - r;
+    for (int32_t x = 0; x < width; ++x)
+      *o++ = At(x, y)[channel];
+  }
+}
+
+void WorkImage::ScaleValues(double x) {
+  const size_t n = PixelCount();
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c <= lastChannel; ++c)
+      pixels[i][c] = static_cast<int32_t>(SatMul(static_cast<uint32_t>(pixels[i][c]), x));
+}
+
+int WorkImage::BayerCoverage() const {
+  if ((decoder.mode & RdPlainRGB) || decoder.interpolation != 0)
+    return -1;
+  int percent = 0;
+  decoder.CoverageEvenness(&percent);
+  return percent;
+}

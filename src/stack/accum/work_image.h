@@ -1,0 +1,132 @@
+#pragma once
+// The accumulator into which frames are added: per pixel three 32-bit channel sums and a weight
+// (HiResPixel, rows of width pixels, row 0 at the bottom), a second per-channel accumulator for
+// clipping passes, the geometry that places frames (scale and centre), the row decoder that says
+// how frames are decoded, and the conversions to 16-bit images. Master computation uses the same
+// object as a plain sum image with cut-outs and pixel maps.
+
+#include "base/array/arr_iter.h"
+#include "base/array/arry.h"
+#include "image/pixels/hires_pixel.h"
+#include "stack/accum/hires_channel_sum.h"
+#include "stack/decode/row_decoder.h"
+
+#include <cstdint>
+#include <memory>
+
+class CorrIter;
+class DecodeSettings;
+class ImageFileIter;
+class RejectionController;
+class ProgressInfo;
+struct ImageAlignment;
+
+inline constexpr const char *kTooLittleMemoryText = "Zu wenig Speicher!";
+
+class WorkImage {
+public:
+  std::unique_ptr<HiResPixel[]> pixels;
+  Arr2DIter cursor; // inner x, outer y
+  uint32_t frames = 0;
+  int32_t lastChannel = 2;
+  uint32_t limit[3] = {0, 0, 0};
+  int32_t limitMode = 0;
+  const Arry *reference = nullptr; // dark subtracted before the cut-out tests; not owned
+  uint8_t normalised = 0;
+  RowDecoder decoder;
+  std::unique_ptr<HiResChannelSum[]> clip;
+  Arr2DIter clipCursor;
+  uint32_t clipFrames = 0;
+  double scale = 1.0;
+  double centreX = 0, centreY = 0;
+  uint8_t unscaled = 0;
+  uint8_t isSigned = 0;
+  uint8_t clipping = 0;
+  uint8_t includeEdges = 0;
+  uint32_t weightShift = 0; // 0 count mode, 8 alpha mode
+  int32_t samplingOption = 0;
+
+  explicit WorkImage(const DecodeSettings *settings = nullptr);
+  WorkImage(const WorkImage &) = delete;
+  WorkImage &operator=(const WorkImage &) = delete;
+
+  // ---- geometry ----
+  std::unique_ptr<WorkImage> CopyLayout() const;
+  void AllocatePixels(uint32_t w, uint32_t h);
+  void AllocatePlain(uint32_t w, uint32_t h);
+  void Allocate(uint32_t w, uint32_t h, double s);
+  void AllocateWindow(int32_t frameW, int32_t frameH, int32_t x0, int32_t y0, uint32_t outW,
+                      uint32_t outH, double s);
+  void AllocateCentred(uint32_t w, uint32_t h, double cx, double cy, double s);
+  void Clear(bool countOnly);
+  void Reset();
+  void AllocateClipBuffer(uint32_t w, uint32_t h);
+  HiResChannelSum *PrepareClipBuffer();
+  void PixelIter(Arr2DIter &out, bool fresh) const;
+  void ClipIter(Arr2DIter &out, bool fresh) const;
+  void ResetIter() { cursor.Rewind(); }
+  bool SameSize(const Arry *a) const;
+
+  int32_t Width() const { return width; }
+  int32_t Height() const { return height; }
+  HiResPixel &At(int32_t x, int32_t y) { return pixels[size_t(y) * width + x]; }
+  const HiResPixel &At(int32_t x, int32_t y) const { return pixels[size_t(y) * width + x]; }
+  HiResBuffer Buffer() { return {pixels.get(), width, height, lastChannel}; }
+  size_t PixelCount() const { return size_t(width) * size_t(height); }
+
+  // ---- adding ----
+  bool AddFrame(ImageFileIter &frame, const ImageAlignment &a);
+  void SetFirstFrame(Arr2DIter &image16, CorrIter &corr);
+
+  // ---- conversion and export ----
+  void Normalize(uint16_t offset, double factor);
+  void DivideByCount();
+  bool ApplyColorFactors();
+  uint32_t StoreScaled(int offset, double factor, Arry *out);
+  uint32_t ToRGB16(Arry *out) const;
+  // Channel 0..3 (3 = weight) in row order, bottom row first when bottomUp; *dest is allocated
+  // (width x height values) when null and then belongs to the caller.
+  void ChannelArray16(uint16_t **dest, int channel, bool bottomUp) const;
+  void ChannelArray32(int32_t **dest, int channel, bool bottomUp) const;
+  void ScaleValues(double x);
+  int BayerCoverage() const;
+
+  // ---- master accumulation and pixel maps ----
+  const char *AddForMaster(ImageFileIter &frame);
+  const char *AddArrayForMaster(Arry *image);
+  double MixToRGB16(Arry *out, double oldWeight);
+  const char *SubtractDark(Arr2DIter &dark, int n);
+  void ChannelMeans(double out[4], int pattern) const;
+  void BayerChannelMeans(double out[4], int pattern) const;
+  void ScaleChannel(int channel, double f);
+  void ScaleBayerCells(const double f[4]);
+  void FilterChannels(int channelBits, int windowW, int windowH, bool median, int count);
+  uint32_t FindHotPixels(Arry *target, int threshold, int options, uint32_t radius,
+                         uint32_t saturation, int pattern);
+  void ListBelow(PixelEntryBuffer &list, const uint32_t lim[3], int pattern, uint32_t channelBits,
+                 bool clearWeight);
+  void ListAbove(PixelEntryBuffer &list, const uint32_t lim[3], int pattern, uint32_t channelBits,
+                 bool clearWeight);
+  int ListLowCount(PixelEntryBuffer &list, uint32_t minCount);
+  uint32_t RestoreRejected(uint32_t maxCount);
+  uint32_t SetFixedLevel(uint32_t maxCount, uint32_t level);
+  void SetWeightsFrom(const Arry *image16);
+
+  // ---- polynomial surface fits ----
+  const char *FitPolynomial(int channelBits, uint32_t order);
+  const char *FitPolynomialTiles(int channelBits, uint32_t order, uint32_t tileSize,
+                                 ProgressInfo *progress);
+  const char *FitRadialSurface(int channelBits, int order, ProgressInfo *progress);
+
+private:
+  void ListCompare(PixelEntryBuffer &list, const uint32_t lim[3], int pattern, uint32_t channelBits,
+                   bool clearWeight, bool above);
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Adds one loaded frame through the corrections, an optional saturation limit (0 = none) and the
+// frame's gain, into the main sums or through the rejection controller into the clipping
+// accumulator. False with the frame's error text set when the frame cannot be added.
+bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
+                       uint16_t limit, RejectionController &rc);

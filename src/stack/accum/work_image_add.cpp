@@ -1,0 +1,446 @@
+// Adding frames: the alpha-weighted form of WorkImage::AddFrame and AddFrameCorrected with its
+// whole-pixel loops and the sampled path.
+
+#include "stack/accum/work_image.h"
+
+#include "align/geometry/image_alignment.h"
+#include "image/decode/calibrate_on_read.h"
+#include "image/decode/load_context.h"
+#include "stack/accum/frame_prep.h"
+#include "stack/accum/frame_sampler.h"
+#include "stack/accum/parallel_rows.h"
+#include "stack/accum/rejection_controller.h"
+#include "stack/calib/corr_iter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr const char *kCorrSizeText = "Die Bildgröße passt nicht zum Korrekturbild!";
+constexpr const char *kZeroGainText = "Der Verstärkungsfaktor des Bildes ist 0!";
+constexpr int32_t kStripRows = 16; // rows per block of the column-order walk
+
+struct Span {
+  int32_t work = 0, frame = 0, count = 0;
+};
+
+// The overlap of a whole-pixel shifted frame with the working area along one axis.
+bool Overlap(float shift, int32_t frameSize, double centre, int32_t workSize, Span &s) {
+  const int32_t sx = static_cast<int32_t>(shift) >> 8;
+  const int64_t e = int64_t{sx} + frameSize / 2 - static_cast<int64_t>(std::floor(centre));
+  if (e < 0) {
+    if (workSize + e <= 0)
+      return false;
+    s = {static_cast<int32_t>(-e), 0,
+         static_cast<int32_t>(std::min<int64_t>(workSize + e, frameSize))};
+  } else {
+    if (e >= frameSize)
+      return false;
+    s = {0, static_cast<int32_t>(e),
+         static_cast<int32_t>(std::min<int64_t>(workSize, frameSize - e))};
+  }
+  return s.count > 0;
+}
+
+inline void SatAdd(int32_t &sum, uint64_t v) {
+  const uint64_t r = uint64_t{static_cast<uint32_t>(sum)} + v;
+  sum = static_cast<int32_t>(r > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(r));
+}
+
+inline void AddPlain(HiResPixel &p, const int32_t v[3]) {
+  p.r = static_cast<int32_t>(static_cast<uint32_t>(p.r) + static_cast<uint32_t>(v[0]));
+  p.g = static_cast<int32_t>(static_cast<uint32_t>(p.g) + static_cast<uint32_t>(v[1]));
+  p.b = static_cast<int32_t>(static_cast<uint32_t>(p.b) + static_cast<uint32_t>(v[2]));
+  p.w += 1;
+}
+
+inline bool WithinLimit(const int32_t v[3], int32_t lim) {
+  return v[0] <= lim && v[1] <= lim && v[2] <= lim;
+}
+
+int32_t GainFactor(double g) {
+  if (g == 1.0)
+    return 0;
+  const double k = std::trunc(g * 256.0);
+  return k < 1 ? 1 : k > 2147483647.0 ? 2147483647 : static_cast<int32_t>(k);
+}
+
+// Calls body(workX, workY, frameX, frameY) over the overlap window in memory order of the frame:
+// blocks of rows, each walked column by column when the frame's columns are contiguous. Blocks
+// write disjoint working rows, so they may run in parallel.
+template <class Body>
+void WalkWindow(const Span &sx, const Span &sy, bool columnsFirst, Body &&body) {
+  const int32_t blocks = (sy.count + kStripRows - 1) / kStripRows;
+  ORV_PARALLEL_ROWS
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t y0 = b * kStripRows, y1 = std::min(sy.count, y0 + kStripRows);
+    if (columnsFirst) {
+      for (int32_t i = 0; i < sx.count; ++i)
+        for (int32_t j = y0; j < y1; ++j)
+          body(sx.work + i, sy.work + j, sx.frame + i, sy.frame + j);
+    } else {
+      for (int32_t j = y0; j < y1; ++j)
+        for (int32_t i = 0; i < sx.count; ++i)
+          body(sx.work + i, sy.work + j, sx.frame + i, sy.frame + j);
+    }
+  }
+}
+
+template <bool Corr, bool Lim, bool Gain>
+void AddWholeRGB(WorkImage &wi, const PixelGrid &g, const CorrAccess &ca, const Span &sx,
+                 const Span &sy, int32_t limit, int32_t k) {
+  WalkWindow(sx, sy, g.ColumnsContiguous(), [&](int32_t x, int32_t y, int32_t fx, int32_t fy) {
+    const char *p = g.At(fx, fy);
+    int32_t v[3] = {dRGB16Word(p, 0), dRGB16Word(p, 1), dRGB16Word(p, 2)};
+    if constexpr (Gain && Lim && !Corr) {
+      // The limit is tested before the gain, against limit / gain.
+      if (!WithinLimit(v, limit))
+        return;
+      for (int c = 0; c < 3; ++c)
+        v[c] = static_cast<int32_t>((int64_t{v[c]} * k) >> 8);
+    } else {
+      if constexpr (Gain)
+        for (int c = 0; c < 3; ++c)
+          v[c] = static_cast<int32_t>((int64_t{v[c]} * k) >> 8);
+      if constexpr (Corr)
+        ca.Apply(fx, fy, v);
+      if constexpr (Lim)
+        if (!WithinLimit(v, limit))
+          return;
+    }
+    AddPlain(wi.At(x, y), v);
+  });
+}
+
+using WholeLoop = void (*)(WorkImage &, const PixelGrid &, const CorrAccess &, const Span &,
+                           const Span &, int32_t, int32_t);
+constexpr WholeLoop kWholeLoops[8] = {
+    AddWholeRGB<false, true, false>,  AddWholeRGB<true, true, false>,
+    AddWholeRGB<false, false, false>, AddWholeRGB<true, false, false>,
+    AddWholeRGB<false, true, true>,   AddWholeRGB<true, true, true>,
+    AddWholeRGB<false, false, true>,  AddWholeRGB<true, false, true>};
+
+// Calls visit(index, pos) for every working pixel the sampler covers with at least m, and sums
+// what visit returns (rejections). Rows are independent: each writes only its own pixels.
+template <class Visit>
+int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, Visit &&visit) {
+  const int32_t W = wi.Width(), H = wi.Height();
+  int64_t rejected = 0;
+  if (perPixel) {
+    ORV_PARALLEL_ROWS_SUM(rejected)
+    for (int32_t y = 0; y < H; ++y) {
+      SamplePos p;
+      for (int32_t x = 0; x < W; ++x)
+        if (fs.PositionAt(x, y, p) >= m)
+          rejected += visit(size_t(y) * W + x, p);
+    }
+    return rejected;
+  }
+  // Axis-aligned: the columns a row visits are the same for every row.
+  int32_t start = 0;
+  while (start < W && fs.IsLeftOfFrame(start))
+    ++start;
+  if (start >= W)
+    return 0;
+  std::vector<std::pair<int32_t, SampleAxis>> columns;
+  for (int32_t x = start; x < W; ++x) {
+    SampleAxis a;
+    const int code = fs.ColumnPositionAt(x, a);
+    if (code >= m)
+      columns.emplace_back(x, a);
+    else if (x != start && !(code & 4))
+      break;
+  }
+  if (columns.empty())
+    return 0;
+  ORV_PARALLEL_ROWS_SUM(rejected)
+  for (int32_t y = 0; y < H; ++y) {
+    SamplePos p;
+    if (fs.RowPositionAt(y, p.y) < m)
+      continue;
+    const size_t row = size_t(y) * W;
+    for (const auto &col : columns) {
+      p.x = col.second;
+      rejected += visit(row + col.first, p);
+    }
+  }
+  return rejected;
+}
+
+bool PerPixelWalk(const ImageAlignment &a, const FrameSampler &fs) {
+  return a.angle != 0 || fs.kind == FrameSampler::KindPolynomial;
+}
+
+} // namespace
+
+// ---- alpha-weighted adding --------------------------------------------------------------------
+
+bool WorkImage::AddFrame(ImageFileIter &frame, const ImageAlignment &a) {
+  if (weightShift == 0) {
+    CorrIter none;
+    RejectionController rc;
+    return AddFrameCorrected(*this, frame, a, none, 0, rc);
+  }
+  const int32_t k = GainFactor(a.preamp);
+  Arry *pixelsOfFrame = FramePixels(frame);
+  if (!pixelsOfFrame) {
+    frame.SetError(kTooLittleMemoryText);
+    return false;
+  }
+  PixelGrid g;
+  g.Init(pixelsOfFrame);
+  if (unscaled && a.IsWholePixelShift()) {
+    Span sx, sy;
+    if (!Overlap(a.dx, g.width, centreX, width, sx) ||
+        !Overlap(a.dy, g.height, centreY, height, sy))
+      return true;
+    // Products and sums in 64 bits, saturating in the 32-bit sums: alpha-weighted values exceed
+    // 32 bits after a few frames.
+    WalkWindow(sx, sy, g.ColumnsContiguous(), [&](int32_t x, int32_t y, int32_t fx, int32_t fy) {
+      const char *p = g.At(fx, fy);
+      const uint64_t alpha = dRGB16Word(p, 3);
+      HiResPixel &o = At(x, y);
+      if (k == 0) {
+        for (int c = 0; c < 3; ++c)
+          SatAdd(o[c], alpha * dRGB16Word(p, c));
+        SatAdd(o.w, alpha * 256);
+      } else {
+        const uint64_t q = static_cast<uint64_t>(k) * alpha;
+        for (int c = 0; c < 3; ++c)
+          SatAdd(o[c], (q * dRGB16Word(p, c)) >> 8);
+        SatAdd(o.w, q);
+      }
+    });
+    ++frames;
+    return true;
+  }
+  FrameSampler fs;
+  fs.Setup(a, scale, false);
+  fs.option = (samplingOption == 1 && scale <= 1.0) ? 0 : samplingOption;
+  fs.frame.Init(pixelsOfFrame);
+  fs.SetFramePosition(a.dx / 256.0, a.dy / 256.0);
+  fs.SetWorkingCentre(centreX, centreY, true);
+  const int m = includeEdges ? 1 : 7;
+  const double gain = a.preamp;
+  WalkSampled(*this, fs, PerPixelWalk(a, fs), m, [&](size_t i, const SamplePos &p) {
+    int64_t s[4];
+    fs.SampleWeightedAt(p, s, gain);
+    HiResPixel &o = pixels[i];
+    for (int c = 0; c < 4; ++c)
+      SatAdd(o[c], static_cast<uint64_t>(std::max<int64_t>(s[c], 0)));
+    return 0;
+  });
+  ++frames;
+  return true;
+}
+
+// ---- adding with correction -------------------------------------------------------------------
+
+namespace {
+
+bool AddWholePixel(WorkImage &wi, ImageFileIter &frame, Arry *pix, const ImageAlignment &a,
+                   CorrIter &corr, uint16_t limit, double g, int32_t k, RejectionController &rc) {
+  PixelGrid grid;
+  grid.Init(pix);
+  Arr2DIter fc;
+  fc.Init(pix);
+  if (corr.mode && !corr.FitsCursor(fc)) {
+    frame.SetError(kCorrSizeText);
+    return false;
+  }
+  Span sx, sy;
+  if (!Overlap(a.dx, grid.width, wi.centreX, wi.Width(), sx) ||
+      !Overlap(a.dy, grid.height, wi.centreY, wi.Height(), sy))
+    return true;
+  RowDecoder &dec = wi.decoder;
+  if (dec.mode & RdPlainRGB) {
+    const int K = (corr.mode ? 1 : 0) + (limit == 0 ? 2 : 0) + (k != 0 ? 4 : 0);
+    const int32_t lim = K == 4 ? static_cast<int32_t>(limit / g) : limit;
+    const CorrAccess ca(corr);
+    kWholeLoops[K](wi, grid, ca, sx, sy, lim, k);
+    ++wi.frames;
+    return true;
+  }
+  // Bayer input, decoded row by row in a three-row window.
+  const bool rawSites = dec.interpolation == 0;
+  HiResChannelSum *acc = nullptr;
+  if (rawSites) {
+    if (limit) {
+      acc = wi.PrepareClipBuffer();
+      ++wi.clipFrames;
+    } else {
+      dec.AddCoverage(a.dx / 256.0, a.dy / 256.0);
+    }
+  }
+  dec.mode = static_cast<uint8_t>((dec.mode & ~(RdInputMask | RdStreaming)) | RdInput16);
+  dec.stream = nullptr;
+  dec.level = static_cast<uint32_t>(std::trunc(g * 256.0));
+  CorrIter *cp = corr.mode ? &corr : nullptr;
+  dec.StartAt(fc, cp, sy.frame, sx.frame, sx.count);
+  (void)rc;
+  for (int32_t j = 0; j < sy.count; ++j) {
+    const int32_t y = sy.work + j;
+    dec.column = static_cast<uint32_t>(sx.frame);
+    for (int32_t i = 0; i < sx.count; ++i, ++dec.column) {
+      const int32_t x = sx.work + i;
+      if (acc) {
+        const int32_t v = dec.cur[dec.column];
+        if (v <= limit) {
+          const int ch = dec.SiteChannel(dec.column);
+          HiResChannelSum &s = acc[size_t(y) * wi.Width() + x];
+          s.sum[ch] += v;
+          s.weight[ch] += 256;
+        }
+        continue;
+      }
+      dec.DecodePixel();
+      const int32_t v[3] = {dec.out0, dec.out1, dec.out2};
+      if (limit && !WithinLimit(v, limit))
+        continue;
+      AddPlain(wi.At(x, y), v);
+    }
+    if (j + 1 < sy.count && !dec.NextRow(fc, cp))
+      break;
+  }
+  ++wi.frames;
+  return true;
+}
+
+template <RejectionRules R>
+int64_t SampleIntoClip(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, bool bayer,
+                       int32_t limit, RejectionController &rc) {
+  HiResPixel *ref = wi.pixels.get();
+  HiResChannelSum *acc = wi.clip.get();
+  const int px = wi.decoder.phaseX & 1, py = wi.decoder.phaseY & 1;
+  if (bayer)
+    return WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
+      int32_t s[6];
+      fs.SampleBayerAt(p, s, px, py);
+      if (limit && !WithinLimit(s, limit))
+        return 0;
+      return rc.BayerRule<R>(ref[i], acc[i], s, i);
+    });
+  return WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
+    int32_t s[3];
+    fs.SampleAt(p, s);
+    if (limit && !WithinLimit(s, limit))
+      return 0;
+    return rc.RecordRule<R>(ref[i], acc[i], s, i);
+  });
+}
+
+bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
+                uint16_t limit, double g, int32_t k, RejectionController &rc) {
+  RowDecoder &dec = wi.decoder;
+  const bool plain = (dec.mode & RdPlainRGB) != 0;
+  const bool rawBayer = !plain && dec.interpolation == 0;
+  FrameSampler fs;
+  fs.Setup(a, wi.scale, rawBayer);
+  if (!FramePixels(frame)) {
+    frame.SetError(kTooLittleMemoryText);
+    return false;
+  }
+  const uint32_t level = static_cast<uint32_t>(std::trunc(g * 256.0));
+  bool ok = true;
+  if (plain) {
+    ok = ApplyFrameGain(frame, k) && (!corr.mode || ApplyCalibration(frame, &corr));
+  } else if (rawBayer && fs.Shrinks()) {
+    dec.interpolation = 1;
+    dec.level = level;
+    ok = DecodeFrameInPlace(frame, dec, corr);
+    if (ok)
+      dec.interpolation = 0;
+  } else {
+    dec.level = level;
+    ok = DecodeFrameInPlace(frame, dec, corr);
+  }
+  Arry *pix = ok ? FramePixels(frame) : nullptr;
+  if (!pix) {
+    if (!frame.HasMessage())
+      frame.SetError(kTooLittleMemoryText);
+    return false;
+  }
+  fs.frame.Init(pix);
+  fs.isSigned = corr.mode && corr.keepSign;
+  const bool snapOff = rawBayer ? wi.scale <= 2.0 : wi.scale <= 1.0;
+  fs.option = (wi.samplingOption == 1 && snapOff) ? 0 : wi.samplingOption;
+  fs.SetFramePosition(a.dx / 256.0, a.dy / 256.0);
+  fs.SetWorkingCentre(wi.centreX, wi.centreY, true);
+  const int m = wi.includeEdges ? 1 : 7;
+  const bool perPixel = PerPixelWalk(a, fs);
+  const int32_t lim = limit;
+
+  bool toClip = wi.clipping != 0;
+  bool bayerSamples = false;
+  if (rawBayer) {
+    if (!wi.clipping && wi.unscaled && a.angle == 0 && a.scale == 1.0f && fs.polyType == 0) {
+      dec.AddCoverage(a.dx / 256.0, a.dy / 256.0);
+    } else {
+      toClip = true;
+      bayerSamples = true;
+    }
+  }
+  if (toClip) {
+    wi.PrepareClipBuffer();
+    ++wi.clipFrames;
+    int64_t n = 0;
+    switch (rc.rules) {
+    case RulesUpper:
+      n = SampleIntoClip<RulesUpper>(wi, fs, perPixel, m, bayerSamples, lim, rc);
+      break;
+    case RulesBothSides:
+      n = SampleIntoClip<RulesBothSides>(wi, fs, perPixel, m, bayerSamples, lim, rc);
+      break;
+    case RulesSigmaStats:
+      n = SampleIntoClip<RulesSigmaStats>(wi, fs, perPixel, m, bayerSamples, lim, rc);
+      break;
+    default:
+      n = SampleIntoClip<RulesNone>(wi, fs, perPixel, m, bayerSamples, lim, rc);
+      break;
+    }
+    rc.rejected += static_cast<int32_t>(n);
+  } else {
+    HiResPixel *px = wi.pixels.get();
+    WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
+      int32_t s[3];
+      fs.SampleAt(p, s);
+      if (lim && !WithinLimit(s, lim))
+        return 0;
+      AddPlain(px[i], s);
+      return 0;
+    });
+  }
+  ++wi.frames;
+  return true;
+}
+
+} // namespace
+
+bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
+                       uint16_t limit, RejectionController &rc) {
+  const double g = a.preamp;
+  // A gain of 0 would divide the limit by zero and blank the frame: refused.
+  if (!(g != 0.0) || !std::isfinite(g)) {
+    frame.SetError(kZeroGainText);
+    return false;
+  }
+  if (!wi.pixels) {
+    frame.SetError(kTooLittleMemoryText);
+    return false;
+  }
+  const int32_t k = GainFactor(g);
+  if (corr.mode && corr.keepSign)
+    wi.isSigned = 1;
+  wi.ResetIter();
+  if (wi.unscaled && !wi.clipping && a.IsWholePixelShift()) {
+    Arry *pix = FramePixels(frame);
+    if (!pix) {
+      frame.SetError(kTooLittleMemoryText);
+      return false;
+    }
+    return AddWholePixel(wi, frame, pix, a, corr, limit, g, k, rc);
+  }
+  return AddSampled(wi, frame, a, corr, limit, g, k, rc);
+}

@@ -1,0 +1,409 @@
+// Master accumulation: plain sums with cut-outs, dark subtraction, channel means, filters, hot
+// pixels, pixel lists and the store into the master's 16-bit image.
+
+#include "stack/accum/work_image.h"
+
+#include "base/compute/moving_filter.h"
+#include "image/decode/load_context.h"
+#include "stack/accum/frame_prep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr const char *kSizeText = "Bildgröße passt nicht!";
+constexpr const char *kDarkSizeText = "Die Dunkelbildgröße passt nicht zur Bildgröße!";
+constexpr const char *kDarkBayerText = "Die Dunkelbildgröße passt nicht zur Bildgröße!\n(Achtung: "
+                                       "Darks werden nicht vorab Bayer-dekodiert!)";
+constexpr const char *kDarkDepthText = "Dunkelbildgröße oder Farbtiefe passt nicht!";
+
+inline uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
+inline int32_t I(uint32_t v) { return static_cast<int32_t>(v); }
+inline uint32_t SatMul(uint32_t v, double f) {
+  const double r = v * f;
+  return r >= 4294967295.0 ? 0xFFFFFFFFu : r > 0 ? static_cast<uint32_t>(r) : 0u;
+}
+
+// Means accumulated in double with partial sums flushed every 10,000 values.
+struct MeanSum {
+  double total = 0, part = 0;
+  uint64_t n = 0;
+  uint32_t inPart = 0;
+  void Add(double v) {
+    part += v;
+    ++n;
+    if (++inPart == 10000) {
+      total += part;
+      part = 0;
+      inPart = 0;
+    }
+  }
+  double Mean() const { return n ? (total + part) / n : 0.0; }
+};
+
+} // namespace
+
+const char *WorkImage::AddForMaster(ImageFileIter &frame) {
+  Arry *img = FramePixels(frame);
+  if (!img)
+    return kTooLittleMemoryText;
+  PixelGrid g;
+  g.Init(img);
+  if (limitMode != 0) {
+    if (!pixels) {
+      AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
+      Clear(false);
+    } else if (g.width != width || g.height != height) {
+      return kSizeText;
+    }
+    PixelGrid ref;
+    if (reference) {
+      ref.Init(reference);
+      if (ref.width != g.width || ref.height != g.height)
+        return (ref.width * 2 == g.width && ref.height * 2 == g.height) ? kDarkBayerText
+                                                                        : kDarkSizeText;
+    }
+    if (lastChannel == 0 && limitMode < 0) {
+      const int complement = ~limitMode;
+      const int px = complement & 1, py = (complement >> 1) & 1;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          const int32_t v = dRGB16Word(g.At(x, y), 0);
+          const int32_t d = reference ? dRGB16Word(ref.At(x, y), 0) : 0;
+          const int index = ((y + py) & 1) == ((x + px) & 1) ? 1 : ((y + py) & 1) ? 0 : 2;
+          HiResPixel &p = At(x, y);
+          if (static_cast<int64_t>(limit[index]) < v - d) {
+            p.g = I(U(p.g) + U(v));
+            p.b += 1;
+          } else {
+            p.r = I(U(p.r) + U(v));
+            p.w += 1;
+          }
+        }
+    } else {
+      const int64_t A = int64_t{lastChannel + 1} * limitMode;
+      uint32_t maxLimit = 0;
+      for (int c = 0; c <= lastChannel; ++c)
+        maxLimit = std::max(maxLimit, limit[c]);
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          const char *q = g.At(x, y);
+          HiResPixel &p = At(x, y);
+          int64_t s = 0;
+          int j = 0;
+          for (int c = 0; c <= lastChannel; ++c) {
+            const int32_t v = dRGB16Word(q, c);
+            p[c] = I(U(p[c]) + U(v));
+            const int32_t dv = v - (reference ? dRGB16Word(ref.At(x, y), c) : 0);
+            s += dv;
+            if (dv > static_cast<int64_t>(limit[c]))
+              ++j;
+          }
+          const bool keep = maxLimit > 65279 ? s <= A : (j <= lastChannel && s <= A);
+          if (keep) {
+            p.w += 1;
+          } else {
+            for (int c = 0; c <= lastChannel; ++c)
+              p[c] = I(U(p[c]) - dRGB16Word(q, c));
+          }
+        }
+    }
+    ++frames;
+    return nullptr;
+  }
+  if (!pixels) {
+    AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
+    Clear(false);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        HiResPixel &p = At(x, y);
+        for (int c = 0; c <= lastChannel; ++c)
+          p[c] = dRGB16Word(g.At(x, y), c);
+        p.w = 1;
+      }
+    frames = 1;
+    return nullptr;
+  }
+  if (g.width != width || g.height != height)
+    return kSizeText;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      HiResPixel &p = At(x, y);
+      for (int c = 0; c <= lastChannel; ++c)
+        p[c] = I(U(p[c]) + dRGB16Word(g.At(x, y), c));
+      p.w += 1;
+    }
+  ++frames;
+  return nullptr;
+}
+
+const char *WorkImage::AddArrayForMaster(Arry *image) {
+  if (limitMode != 0 || pixels) {
+    ImageFileIter it(image);
+    return AddForMaster(it);
+  }
+  if (!image || image->Rank() != 2)
+    return nullptr;
+  PixelGrid g;
+  g.Init(image);
+  AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
+  Clear(false);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      HiResPixel &p = At(x, y);
+      for (int c = 0; c <= lastChannel; ++c)
+        p[c] = dRGB16Word(g.At(x, y), c);
+      p.w = 1;
+    }
+  frames = 1;
+  return nullptr;
+}
+
+double WorkImage::MixToRGB16(Arry *out, double V) {
+  if (!pixels || !out)
+    return 0;
+  if (V != 0 && SameSize(out)) {
+    const double D = frames + V;
+    if (D == 0)
+      return 0;
+    PixelGrid g;
+    g.Init(out);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        char *q = g.At(x, y);
+        const HiResPixel &p = At(x, y);
+        uint16_t o[3];
+        for (int c = 0; c < 3; ++c) {
+          const int src = lastChannel == 0 ? 0 : c;
+          const double r = std::trunc((U(p[src]) + dRGB16Word(q, c) * V) / D);
+          o[c] = r <= 0 ? 0 : r >= 65535 ? 65535 : static_cast<uint16_t>(r);
+        }
+        dRGB16::Make(o[0], o[1], o[2], dRGB16PlainTag).Store(q);
+      }
+    return D;
+  }
+  SizeRGB16Image(*out, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  PixelGrid g;
+  g.Init(out);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const HiResPixel &p = At(x, y);
+      uint16_t o[4] = {0, 0, 0, 0};
+      if (normalised) {
+        for (int c = 0; c < 3; ++c)
+          o[c] = HiResTo16(p[lastChannel == 0 ? 0 : c]);
+        o[3] = lastChannel == 0 ? HiResTo16(p.w) : dRGB16PlainTag;
+      } else if (p.w != 0) {
+        for (int c = 0; c < 3; ++c)
+          o[c] = HiResTo16(I(U(p[lastChannel == 0 ? 0 : c]) / U(p.w)));
+        o[3] = HiResTo16(p.w);
+      }
+      dRGB16::Make(o[0], o[1], o[2], o[3]).Store(g.At(x, y));
+    }
+  return frames;
+}
+
+const char *WorkImage::SubtractDark(Arr2DIter &dark, int n) {
+  if (n == 0)
+    return nullptr;
+  Arr2DIter d = dark;
+  d.Rewind();
+  if (!pixels || d.cursor[0].count != U(width) || d.cursor[1].count != U(height) ||
+      (lastChannel > 0 && std::abs(d.cursor[0].step) < 8 && std::abs(d.cursor[1].step) < 8))
+    return kDarkDepthText;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const char *q = d.address + x * d.cursor[0].step + y * d.cursor[1].step;
+      HiResPixel &p = At(x, y);
+      for (int c = lastChannel; c >= 0; --c) {
+        int64_t b = int64_t{U(p[c])} - int64_t{n} * dRGB16Word(q, c);
+        if (b <= 0) {
+          p.w = 0;
+          b = 0;
+        }
+        p[c] = I(static_cast<uint32_t>(b));
+      }
+    }
+  return nullptr;
+}
+
+void WorkImage::BayerChannelMeans(double out[4], int pattern) const {
+  MeanSum cell[4];
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      cell[2 * (y & 1) + (x & 1)].Add(U(At(x, y).r));
+  double m[4];
+  for (int k = 0; k < 4; ++k)
+    m[k] = cell[k].Mean();
+  if (pattern < 0) {
+    std::copy(m, m + 4, out);
+    return;
+  }
+  const int px = pattern & 1, py = (pattern >> 1) & 1;
+  const bool same = px == py;
+  out[1] = same ? (m[0] + m[3]) / 2 : (m[1] + m[2]) / 2;
+  // Non-green cells: channel 0 on rows whose y + phase y is odd.
+  const int a = same ? 1 : 0,
+            b = same ? 2 : 3; // cells (x odd, y even) / (x even, y odd) or the others
+  const int rowA = a >> 1;
+  if (((rowA + py) & 1) == 1) {
+    out[0] = m[a];
+    out[2] = m[b];
+  } else {
+    out[0] = m[b];
+    out[2] = m[a];
+  }
+}
+
+void WorkImage::ChannelMeans(double out[4], int pattern) const {
+  if (pattern >= 0) {
+    BayerChannelMeans(out, pattern);
+    return;
+  }
+  MeanSum s[3];
+  const size_t n = PixelCount();
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c)
+      s[c].Add(U(pixels[i][c]));
+  for (int c = 0; c < 3; ++c)
+    out[c] = s[c].Mean();
+}
+
+void WorkImage::ScaleChannel(int channel, double f) {
+  if (channel < 0 || channel > 3)
+    return;
+  const size_t n = PixelCount();
+  for (size_t i = 0; i < n; ++i)
+    pixels[i][channel] = I(SatMul(U(pixels[i][channel]), f));
+}
+
+void WorkImage::ScaleBayerCells(const double f[4]) {
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const double k = f[2 * (y & 1) + (x & 1)];
+      if (k != 1.0)
+        At(x, y).r = I(SatMul(U(At(x, y).r), k));
+    }
+}
+
+void WorkImage::FilterChannels(int bits, int windowW, int windowH, bool median, int count) {
+  DivideByCount();
+  if (!pixels)
+    return;
+  Arr2DIter it;
+  PixelIter(it, true);
+  for (int c = 0; c < 3; ++c) {
+    if (!(bits & (1 << c)))
+      continue;
+    const int offset = c * 4;
+    if (median) {
+      MedianFilter32 f(it, windowW, windowH, offset);
+      f.Run(count);
+    } else {
+      MeanFilter32 f(it, windowW, windowH, offset);
+      f.Run();
+    }
+  }
+}
+
+void WorkImage::SetWeightsFrom(const Arry *image16) {
+  if (!SameSize(image16))
+    return;
+  PixelGrid g;
+  g.Init(image16);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      At(x, y).w = dRGB16Word(g.At(x, y), 3);
+}
+
+// ---- pixel lists ------------------------------------------------------------------------------
+
+void WorkImage::ListCompare(PixelEntryBuffer &list, const uint32_t lim[3], int pattern,
+                            uint32_t bits, bool clearWeight, bool above) {
+  auto hit = [above](uint32_t v, uint32_t l) { return above ? v > l : v < l; };
+  if (pattern < 0) {
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        HiResPixel &p = At(x, y);
+        uint16_t found = 0;
+        for (int c = 0; c <= lastChannel; ++c)
+          if ((bits & (1u << c)) && hit(U(p[c]), lim[c]))
+            found |= static_cast<uint16_t>(1u << c);
+        if (found) {
+          list.Append(x, y, found);
+          if (clearWeight)
+            p.w = 0;
+        }
+      }
+    return;
+  }
+  const int px = pattern & 1, py = (pattern >> 1) & 1;
+  for (int cell = 0; cell < 4; ++cell) {
+    const int cxp = cell & 1, cyp = cell >> 1;
+    int ch = ((cyp + py) & 1) == ((cxp + px) & 1) ? 1 : ((cyp + py) & 1) ? 0 : 2;
+    if (!(bits & (1u << ch)))
+      continue;
+    for (int32_t y = cyp; y < height; y += 2)
+      for (int32_t x = cxp; x < width; x += 2) {
+        HiResPixel &p = At(x, y);
+        if (hit(U(p.r), lim[ch])) {
+          list.Append(x, y, 1);
+          if (clearWeight)
+            p.w = 0;
+        }
+      }
+  }
+}
+
+void WorkImage::ListBelow(PixelEntryBuffer &list, const uint32_t lim[3], int pattern, uint32_t bits,
+                          bool clearWeight) {
+  ListCompare(list, lim, pattern, bits, clearWeight, false);
+}
+
+void WorkImage::ListAbove(PixelEntryBuffer &list, const uint32_t lim[3], int pattern, uint32_t bits,
+                          bool clearWeight) {
+  ListCompare(list, lim, pattern, bits, clearWeight, true);
+}
+
+int WorkImage::ListLowCount(PixelEntryBuffer &list, uint32_t minCount) {
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (U(At(x, y).w) < minCount)
+        list.Append(x, y, 7);
+  return static_cast<int>(list.Count());
+}
+
+uint32_t WorkImage::RestoreRejected(uint32_t maxCount) {
+  uint32_t n = 0;
+  const size_t count = PixelCount();
+  for (size_t i = 0; i < count; ++i) {
+    HiResPixel &p = pixels[i];
+    if (U(p.w) <= maxCount) {
+      p.r = I(U(p.r) + U(p.g));
+      p.w = I(U(p.w) + U(p.b));
+      p.g = p.b = 0;
+      ++n;
+    }
+  }
+  return n;
+}
+
+uint32_t WorkImage::SetFixedLevel(uint32_t maxCount, uint32_t level) {
+  uint32_t n = 0;
+  const size_t count = PixelCount();
+  const int32_t v = static_cast<int32_t>(level & 0xFFFF);
+  for (size_t i = 0; i < count; ++i) {
+    HiResPixel &p = pixels[i];
+    if (U(p.w) <= maxCount) {
+      p.w = 1;
+      p.r = v;
+      if (lastChannel > 0)
+        p.g = p.b = v;
+      ++n;
+    }
+  }
+  return n;
+}
