@@ -1,0 +1,269 @@
+// The numeric rules of the accumulation core, one table or fixture per behaviour.
+
+#include "accum_test_support.h"
+
+#include "image/decode/load_context.h"
+#include "image/surface/tile_iter.h"
+#include "stack/accum/frame_sampler.h"
+#include "stack/accum/rejection_controller.h"
+#include "stack/accum/work_image.h"
+#include "stack/calib/corr_iter.h"
+
+#include <gtest/gtest.h>
+
+using namespace accum_test;
+
+TEST(FrameSampler, ModeThresholds) {
+  struct Case {
+    double s;
+    bool bayer;
+    int mode;
+  } cases[] = {{1.003, false, 0},  {1.0031, false, -1}, {0.995, false, 0},
+               {0.9949, false, 1}, {0.5, false, 2},     {1.03, true, 0},
+               {1.031, true, -1},  {0.95, true, 0},     {0.9499, true, 1}};
+  for (const Case &c : cases)
+    EXPECT_EQ(FrameSampler::ModeForScale(c.s, c.bayer), c.mode) << c.s;
+  FrameSampler fs;
+  fs.SetModeByScale(0.9949, false);
+  EXPECT_EQ(fs.areaWeight, 258);
+  fs.SetModeByScale(0.5, false);
+  EXPECT_EQ(fs.areaWeight, 1024);
+}
+
+TEST(FrameSampler, EdgesAndShrinkFootprint) {
+  Arry f = Flat(10, 10, 100);
+  // Shift so that the left edge is covered by 128/256 or 127/256 of pixel 0.
+  for (int frac : {128, 127}) {
+    ImageAlignment a;
+    a.dx = static_cast<float>(-256 * 5 + 0); // frame centre on working 0
+    FrameSampler fs;
+    fs.Setup(a, 1.0, false);
+    fs.frame.Init(&f);
+    fs.SetFramePosition(-5.0 - 1.0 + frac / 256.0, 0);
+    fs.SetWorkingCentre(0, 5, true);
+    EXPECT_EQ(fs.ColumnPosition(0), frac == 128 ? 4 : 0) << frac;
+  }
+  // Scale 0.5 aligned to the frame grid: two whole pixels per axis.
+  ImageAlignment a;
+  FrameSampler fs;
+  fs.Setup(a, 0.5, false);
+  fs.frame.Init(&f);
+  fs.SetFramePosition(0, 0);
+  fs.SetWorkingCentre(2.5, 2.5, true);
+  ASSERT_EQ(fs.Position(1, 1), 7);
+  EXPECT_EQ(fs.pos.x.firstWeight, 256);
+  EXPECT_EQ(fs.pos.x.fullCount, 1);
+  EXPECT_EQ(fs.pos.x.fraction, 0);
+  int32_t out[3];
+  fs.Sample(out);
+  EXPECT_EQ(out[0], 100);
+  // A tiny angle is no rotation.
+  a.angle = 1e-8f;
+  fs.Setup(a, 1.0, false);
+  EXPECT_EQ(fs.kind, FrameSampler::KindTranslation);
+}
+
+TEST(AddFrameCorrected, GainLimitAndRefusals) {
+  // K = 4: limit 1000, gain 0.5, value 1800 is kept and contributes 900.
+  WorkImage wi;
+  wi.AllocatePlain(4, 4);
+  wi.Clear(false);
+  Arry f = Flat(4, 4, 1800);
+  ImageFileIter it(&f);
+  ImageAlignment a;
+  a.preamp = 0.5f;
+  CorrIter none;
+  RejectionController rc;
+  ASSERT_TRUE(AddFrameCorrected(wi, it, a, none, 1000, rc));
+  EXPECT_EQ(wi.At(1, 1).r, 900);
+  EXPECT_EQ(wi.At(1, 1).w, 1);
+  EXPECT_EQ(wi.frames, 1u);
+  // A gain of 0 is refused with a message, nothing added.
+  a.preamp = 0;
+  ImageFileIter it0(&f);
+  EXPECT_FALSE(AddFrameCorrected(wi, it0, a, none, 1000, rc));
+  EXPECT_STREQ(it0.error.text, "Der Verstärkungsfaktor des Bildes ist 0!");
+  EXPECT_EQ(wi.frames, 1u);
+  // A frame outside the working area is handled and not counted.
+  a.preamp = 1;
+  a.dx = 256 * 100;
+  ImageFileIter it1(&f);
+  EXPECT_TRUE(AddFrameCorrected(wi, it1, a, none, 0, rc));
+  EXPECT_EQ(wi.frames, 1u);
+}
+
+TEST(WorkImage, GeometryExportAndSaturation) {
+  WorkImage wi;
+  wi.Allocate(101, 51, 2.0);
+  EXPECT_EQ(wi.Width(), 202);
+  EXPECT_EQ(wi.Height(), 102);
+  EXPECT_EQ(wi.centreX, 100);
+  EXPECT_EQ(wi.centreY, 50);
+  wi.Allocate(8, 4, 1.0);
+  EXPECT_TRUE(wi.unscaled);
+  wi.Clear(false);
+  wi.At(0, 0).r = static_cast<int32_t>(3000000000u);
+  wi.ScaleValues(2.0);
+  EXPECT_EQ(static_cast<uint32_t>(wi.At(0, 0).r), 4294967295u);
+  Arry out;
+  wi.ToRGB16(&out);
+  EXPECT_EQ(Word(out, 0, 0, 0), 65535);
+
+  // Alpha mode: sums that would wrap 32 bits saturate instead.
+  WorkImage al;
+  al.AllocatePlain(2, 2);
+  al.Clear(false);
+  al.weightShift = 8;
+  Arry f = MakeImage(2, 2, [](int32_t, int32_t) { return dRGB16::Make(65535, 0, 0, 65535); });
+  ImageAlignment a;
+  for (int k = 0; k < 3; ++k) {
+    ImageFileIter it(&f);
+    ASSERT_TRUE(al.AddFrame(it, a));
+  }
+  EXPECT_EQ(static_cast<uint32_t>(al.At(0, 0).r), 4294967295u);
+  EXPECT_EQ(static_cast<uint32_t>(al.At(0, 0).w), 3u * 65535u * 256u);
+}
+
+TEST(RejectionController, DeviationLimitIsStrict) {
+  WorkImage wi;
+  wi.AllocatePlain(1, 1);
+  wi.Clear(false);
+  RejectionController rc;
+  rc.Attach(1, &wi, true);
+  rc.SetDeviationLimits(0.1f, -0.1f);
+  HiResChannelSum &acc = wi.clip[0];
+  for (int c = 0; c < 3; ++c) {
+    acc.sum[c] = 1000;
+    acc.weight[c] = 256;
+  }
+  rc.FinishPass();
+  rc.StartNextPass();
+  EXPECT_EQ(wi.At(0, 0).r, 1100);
+  const int32_t in[3] = {1099, 1100, 1099};
+  EXPECT_EQ(rc.RecordRule<RulesUpper>(wi.At(0, 0), wi.clip[0], in, 0), 1);
+  EXPECT_EQ(wi.clip[0].weight[0], 256u);
+  EXPECT_EQ(wi.clip[0].weight[1], 0u);
+
+  NewStr t;
+  rc.Describe(&t);
+  EXPECT_STREQ(t.text, "Mittel-Abweichung [-10% ... +10%]\r\n");
+  rc.factor = 1.25f;
+  rc.ratio = 0.6f;
+  NewStr t2;
+  rc.Describe(&t2);
+  EXPECT_STREQ(t2.text, "Mittel-Abweichung [-25% ... +25%]\r\n");
+}
+
+TEST(RejectionController, SigmaOfBrightEqualValuesIsZero) {
+  // A float sum of squares of 20 values near 60000 minus the squared mean is far from 0; the
+  // running spread stays exact.
+  WorkImage wi;
+  wi.AllocatePlain(1, 1);
+  wi.Clear(false);
+  RejectionController rc;
+  rc.Attach(2, &wi, false);
+  rc.SetSigmaFactor(2.5f);
+  const int32_t v[3] = {60001, 60001, 60001};
+  for (int k = 0; k < 20; ++k)
+    rc.RecordRule<RulesSigmaStats>(wi.At(0, 0), wi.clip[0], v, 0);
+  rc.FinishPass();
+  EXPECT_EQ(std::bit_cast<float>(wi.At(0, 0).r), 0.0f);
+  rc.StartNextPass();
+  EXPECT_EQ(wi.At(0, 0).r, 60001); // limit = mean: equal values are rejected
+}
+
+TEST(WorkImage, HotPixelExcessBySaturation) {
+  // Tolerant-mean reference over a 5 x 5 window of 10s: the reference is 10 whatever the centre.
+  struct Case {
+    uint16_t value;
+    uint16_t excess;
+  } cases[] = {{650, 650}, {500, 490}, {105, 0}};
+  for (const Case &c : cases) {
+    WorkImage wi;
+    wi.lastChannel = 0;
+    Arry img = Flat(5, 5, 10);
+    dRGB16::Grey(c.value).Store(PixelPtr(img, 2, 2));
+    ASSERT_EQ(wi.AddArrayForMaster(&img), nullptr);
+    Arry target;
+    EXPECT_EQ(wi.FindHotPixels(&target, 100, 4 | 8, 2, 600, -1), c.excess ? 1u : 0u);
+    EXPECT_EQ(Word(target, 2, 2, 0), c.excess) << c.value;
+    EXPECT_EQ(Word(target, 2, 2, 2), c.excess);
+  }
+}
+
+TEST(WorkImage, TolerantMeanEndsForSmallMeans) {
+  WorkImage wi;
+  wi.lastChannel = 0;
+  // Values 0 and 6: window mean 3 < 8, no value within threshold/4 = 0 of it.
+  Arry img = MakeImage(4, 4, [](int32_t x, int32_t) { return dRGB16::Grey(x % 2 ? 6 : 0); });
+  ASSERT_EQ(wi.AddArrayForMaster(&img), nullptr);
+  Arry target;
+  EXPECT_EQ(wi.FindHotPixels(&target, 1, 4 | 8, 1, 65535, -1), 8u);
+}
+
+TEST(TileIter, AdjustedGrid) {
+  TileAxis a;
+  a.Adjust(200, 1000);
+  EXPECT_EQ(a.step, 116);
+  EXPECT_EQ(a.size, 191);
+  EXPECT_EQ(a.overlap, 23);
+  EXPECT_EQ(a.count, 8);
+  a.Seek(7);
+  EXPECT_EQ(a.start, 809);
+  EXPECT_EQ(a.start + a.size, 1000);
+  a.Adjust(1200, 1000);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(a.size, 1000);
+  EXPECT_EQ(a.overlap, 0);
+
+  WorkImage wi;
+  wi.AllocatePlain(1000, 20);
+  wi.Clear(false);
+  EXPECT_STREQ(wi.FitPolynomialTiles(1, 145, 200, nullptr),
+               "Die innere Kachelgröße muss die Polynomordnung übertreffen!");
+}
+
+TEST(WorkImage, PolynomialFitsReproduceASmoothSurface) {
+  auto surface = [](int32_t x, int32_t y) { return 20000 + 30 * x - 20 * y + 0.5 * x * y; };
+  for (uint32_t tile : {0u, 24u}) {
+    WorkImage wi;
+    wi.AllocatePlain(60, 40);
+    wi.Clear(false);
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 60; ++x) {
+        wi.At(x, y).r = static_cast<int32_t>(surface(x, y));
+        wi.At(x, y).w = 1;
+      }
+    ASSERT_EQ(wi.FitPolynomialTiles(1, 2, tile, nullptr), nullptr);
+    for (int32_t y = 0; y < 40; y += 7)
+      for (int32_t x = 0; x < 60; x += 9)
+        EXPECT_NEAR(wi.At(x, y).r, surface(x, y), 2.0) << tile << " " << x << "," << y;
+  }
+}
+
+TEST(WorkImage, MasterCutOutsAndStore) {
+  // One channel, limit mode -1 (phases 0, 0): (0,0) against limit[1], (1,0) limit[2], (0,1)
+  // limit[0].
+  WorkImage wi;
+  wi.lastChannel = 0;
+  wi.limitMode = -1;
+  wi.limit[0] = 100;
+  wi.limit[1] = 200;
+  wi.limit[2] = 300;
+  Arry img = Flat(2, 2, 250);
+  ASSERT_EQ(wi.AddArrayForMaster(&img), nullptr);
+  EXPECT_EQ(wi.At(0, 0).w, 0); // 250 > 200: rejected
+  EXPECT_EQ(wi.At(0, 0).g, 250);
+  EXPECT_EQ(wi.At(1, 0).w, 1); // 250 <= 300
+  EXPECT_EQ(wi.At(0, 1).w, 0); // 250 > 100
+  EXPECT_EQ(wi.At(1, 1).w, 0); // green again
+  EXPECT_EQ(wi.RestoreRejected(0), 3u);
+  EXPECT_EQ(wi.At(0, 0).r, 250);
+
+  // Mixing with weight -frames writes nothing.
+  WorkImage sum;
+  Arry a = Flat(2, 2, 1000), out = Flat(2, 2, 7);
+  ASSERT_EQ(sum.AddArrayForMaster(&a), nullptr);
+  EXPECT_EQ(sum.MixToRGB16(&out, -1.0), 0.0);
+  EXPECT_EQ(Word(out, 0, 0, 0), 7);
+}
