@@ -1,6 +1,7 @@
 #include "align/stars/star_fit.h"
 
 #include "align/stars/star_list.h"
+#include "base/array/arr_iter.h"
 #include "base/text/any_error.h"
 #include "fit/engines/levenmarq2d_fit.h"
 #include "fit/engines/lsq_linear2d_fit.h"
@@ -68,6 +69,10 @@ void StarFitter::Rebuild(int32_t r) {
     px[k] = (k - r) * fx;
     py[k] = (k - r) * fy;
   }
+  Arr2DIter it;
+  it.Init(&values);
+  step0 = it.cursor[0].step / 8;
+  step1 = it.cursor[1].step / 8;
   areaFactor = (2 * r * fx) * (2 * r * fy) / std::numbers::pi * 4 / 100;
   radius = r;
 }
@@ -102,18 +107,19 @@ bool StarFitter::FitStar(StarRec &star, const uint16_t *data, int32_t W, int32_t
   int valid = 0;
   for (int32_t j = 0; j < side; ++j) {
     const int32_t y = row - r + j;
-    double *out = v + static_cast<size_t>(j) * side;
+    double *out = v + j * step1;
     if (y < 0 || y >= H) {
-      std::fill(out, out + side, nan);
+      for (int32_t i = 0; i < side; ++i)
+        out[i * step0] = nan;
       continue;
     }
     const uint16_t *line = data + static_cast<size_t>(y) * W;
     for (int32_t i = 0; i < side; ++i) {
       const int32_t x = column - r + i;
       if (x < 0 || x >= W || line[x] > cutoff) {
-        out[i] = nan;
+        out[i * step0] = nan;
       } else {
-        out[i] = line[x];
+        out[i * step0] = line[x];
         ++valid;
       }
     }
@@ -150,7 +156,7 @@ bool StarFitter::FitStar(StarRec &star, const uint16_t *data, int32_t W, int32_t
   int inside = 0;
   for (int32_t j = 0; j < side; ++j)
     for (int32_t i = 0; i < side; ++i) {
-      double &z = v[static_cast<size_t>(j) * side + i];
+      double &z = v[i * step0 + j * step1];
       z -= A + b;
       const double dx = xo[i] - x0, dy = yo[j] - y0;
       if (dx * dx + dy * dy >= R2)

@@ -40,5 +40,6 @@ public:
   int32_t radius = 0;
 
 private:
+  int64_t step0 = 0, step1 = 0; // element steps of values along its two dimensions
   void Rebuild(int32_t r);
 };

@@ -255,15 +255,13 @@ void StarList::ToTable(Arry &table, int plane) const {
   const uint32_t counts[2] = {static_cast<uint32_t>(n), kTableColumns};
   Arry made(ArrDouble, 2, counts);
   made.SetZero();
-  double *p = reinterpret_cast<double *>(made.Data());
   const int first = 2 + 5 * std::clamp(plane, 0, 2);
-  // Rows run along the first dimension: element (i, j) sits at i + j·n.
-  for (int32_t i = 0; i < n && p; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
     const StarRec &s = records[i];
     const double values[7] = {s.x, s.y, s.peak, s.fwhm, s.eccentricity, s.angle, s.quality};
     for (int k = 0; k < 7; ++k) {
-      const int column = k < 2 ? k : first + k - 2;
-      p[i + static_cast<size_t>(column) * n] = values[k];
+      const int32_t index[2] = {i, k < 2 ? k : first + k - 2};
+      StoreElementValue(made.ElementPtr(index, 1), ArrDouble, values[k]);
     }
   }
   table.Swap(made);

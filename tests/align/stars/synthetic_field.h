@@ -3,6 +3,7 @@
 // Gaussian stars on a flat background with Poisson noise and hot pixels, rendered into grey
 // dRGB16 images, and the known positions to compare with.
 
+#include "base/array/arr_iter.h"
 #include "base/array/arry.h"
 #include "image/pixels/drgb16.h"
 
@@ -38,6 +39,13 @@ inline std::vector<Star> RandomStars(int n, double w, double h, uint32_t seed, d
   return stars;
 }
 
+// Address of pixel (x, y) whatever the array's strides.
+inline char *PixelAt(const Arry &image, int x, int y) {
+  Arr2DIter it;
+  it.Init(&image);
+  return it.address + x * it.cursor[0].step + y * it.cursor[1].step;
+}
+
 struct RenderOptions {
   double background = 1000;
   bool noise = true;
@@ -63,19 +71,19 @@ inline Arry Render(int width, int height, const std::vector<Star> &stars,
   std::mt19937 rng(o.seed);
   Arry image;
   CreateRGB16Image(image, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-  char *p = image.Data();
-  for (size_t i = 0; i < sky.size(); ++i) {
-    double v = sky[i];
-    if (o.noise) {
-      std::poisson_distribution<int> poisson(v);
-      v = poisson(rng);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double v = sky[static_cast<size_t>(y) * width + x];
+      if (o.noise) {
+        std::poisson_distribution<int> poisson(v);
+        v = poisson(rng);
+      }
+      const uint16_t s = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
+      dRGB16::Grey(s).Store(PixelAt(image, x, y));
     }
-    const uint16_t s = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
-    dRGB16::Grey(s).Store(p + i * 8);
-  }
   std::uniform_int_distribution<int> hx(0, width - 1), hy(0, height - 1);
   for (int k = 0; k < o.hotPixels; ++k)
-    dRGB16::Grey(60000).Store(p + (static_cast<size_t>(hy(rng)) * width + hx(rng)) * 8);
+    dRGB16::Grey(60000).Store(PixelAt(image, hx(rng), hy(rng)));
   return image;
 }
 
