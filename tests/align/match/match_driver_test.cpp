@@ -158,8 +158,9 @@ TEST(MatchDriver, ThirdOrderDistortion) {
   AlignSettings linear = AlignSettings::Defaults();
   linear.scaling = AlignSettings::ScaleAnisotropic;
   linear.maxDeviation = 20;
-  if (reset_A_coords(a, b, linear, nullptr) == nullptr)
+  if (reset_A_coords(a, b, linear, nullptr) == nullptr) {
     EXPECT_GT(RmsOver(linear.result.transform, truth, W, H), 0.5);
+  }
 }
 
 TEST(MatchDriver, GridSearchPlacesSmallMaster) {
