@@ -1,0 +1,174 @@
+#include "align/match/frame_match.h"
+
+#include "align/match/match_driver.h"
+#include "align/settings/align_settings.h"
+#include "align/stars/star_list.h"
+#include "base/text/new_str.h"
+#include "stack/imagelist/image_list.h"
+#include "stack/imagelist/image_list_entry.h"
+
+#include <algorithm>
+
+namespace {
+
+// Options and scaling are restored however the matcher leaves them.
+struct OptionGuard {
+  AlignSettings &s;
+  uint32_t options;
+  explicit OptionGuard(AlignSettings &settings) : s(settings), options(settings.options) {}
+  ~OptionGuard() { s.options = options; }
+};
+
+int32_t MasterStarsConsidered(const StarList &master) {
+  return master.HasSubField() ? master.subCount : master.Count();
+}
+
+} // namespace
+
+const char *StarList::MatchToMaster(StarList &master, AlignSettings &settings) {
+  const int16_t scaling = settings.scaling;
+  struct ScalingGuard {
+    AlignSettings &s;
+    int16_t v;
+    ~ScalingGuard() { s.scaling = v; }
+  } scalingGuard{settings, scaling};
+
+  const uint32_t twoStage = AlignSettings::OptThirdOrder | AlignSettings::OptLinearThenDistortion;
+  const bool staged = (settings.options & twoStage) == twoStage;
+  const char *message;
+  {
+    OptionGuard guard(settings);
+    if (staged)
+      settings.options &= ~AlignSettings::OptThirdOrder;
+    else if (!(settings.options & AlignSettings::OptThirdOrder))
+      ApplyDistortion(settings.result.transform);
+    message = reset_A_coords(master, *this, settings, nullptr);
+  }
+  if (message)
+    return message;
+  if (staged) {
+    const PolyTransform stage1 = settings.result.transform;
+    PolyTransform prior = stage1;
+    prior.InvertLinear();
+    const char *second;
+    {
+      OptionGuard guard(settings);
+      settings.options &= ~AlignSettings::OptLinearThenDistortion;
+      settings.options |= AlignSettings::OptThirdOrder;
+      second = reset_A_coords(master, *this, settings, &prior);
+    }
+    if (second) {
+      settings.result.SetTransform(stage1);
+    } else {
+      const PolyTransform &t2 = settings.result.transform;
+      PolyTransform c = t2;
+      const double *a = stage1.cx, *b = stage1.cy, *cc = t2.cx, *d = t2.cy;
+      c.cx[0] = cc[0] + cc[1] * a[0] + cc[2] * b[0];
+      c.cx[1] = cc[1] * a[1] + cc[2] * b[1];
+      c.cx[2] = cc[1] * a[2] + cc[2] * b[2];
+      c.cy[0] = d[0] + d[1] * a[0] + d[2] * b[0];
+      c.cy[1] = d[1] * a[1] + d[2] * b[1];
+      c.cy[2] = d[1] * a[2] + d[2] * b[2];
+      c.order = PolyTransform::KindDistortion;
+      settings.result.SetTransform(c);
+    }
+  }
+  settings.result.transform.N = MasterStarsConsidered(master);
+  return nullptr;
+}
+
+bool AppendMatchResult(NewStr &log, AlignSettings &settings, const char *message) {
+  ++settings.matchCount;
+  if (message) {
+    log.AppendFormat("%s", message);
+    return false;
+  }
+  const PolyTransform &t = settings.result.transform;
+  const int32_t ok = t.N_ok, n = t.N;
+  if (ok <= 0) {
+    log.AppendFormat("%s", "Keine Stern-Übereinstimmungen gefunden!");
+    return false;
+  }
+  if (ok < settings.minStars) {
+    log.AppendFormat("Nur %d Stern-Übereinstimmungen ", ok);
+    log.AppendFormat("(von %d) gefunden!", settings.minStars);
+    return false;
+  }
+  static const char *const kRatings[6] = {"     ", "*    ", "**   ", "***  ", "**** ", "*****"};
+  const int32_t b = std::max(n, ok);
+  const int32_t k = std::clamp((5 * ok + b / 2) / b, 0, 5);
+  log.AppendFormat("%s", kRatings[k]);
+  log.AppendFormat(" (%d", ok);
+  log.AppendFormat(" / %d matches, ", b);
+  log.AppendFormat("sigma=%.3g) ", t.sig);
+  return true;
+}
+
+bool StoreMatchResult(const StarList &frameList, ImageListEntry &entry,
+                      const AlignSettings &settings, int32_t width, int32_t height) {
+  entry.width = static_cast<uint16_t>(width);
+  entry.height = static_cast<uint16_t>(height);
+  ImageAlignment &al = entry.alignment;
+  al.transform = settings.result.transform;
+  al.dx = settings.result.dx;
+  al.dy = settings.result.dy;
+  al.angle = settings.result.angle;
+  al.scale = settings.result.scale;
+  entry.subCount = frameList.subCount;
+  entry.starCount = frameList.StoredCount();
+  entry.meanFwhm = frameList.meanFwhm;
+  entry.meanEccentricity = frameList.meanEccentricity;
+  entry.meanAngle = frameList.meanAngle;
+  entry.deformation = frameList.deformation;
+  entry.drift = frameList.drift;
+  entry.flags |= ImageListEntry::FlagIdentified;
+  al.transform.N_Master = al.transform.N;
+  const QualityWeights w{settings.selectLimit,     settings.coefficients[0],
+                         settings.coefficients[1], settings.coefficients[2],
+                         settings.coefficients[3], settings.coefficients[4]};
+  const int mode = 1 | ((settings.options & AlignSettings::OptUnmarkIfNot) ? 2 : 0);
+  return entry.EvaluateQuality(w, mode) != 0;
+}
+
+void AppendSelectionMark(NewStr &log, bool evaluated) {
+  log.AppendFormat("%s", evaluated ? "[+] " : "[  ] ");
+}
+
+const char *MatchFrame(FrameMatchHost &host, StarList &frameList, const Arry &image,
+                       AlignSettings &settings, StarList *masterList) {
+  StarList &master = masterList ? *masterList : host.MasterStars();
+  int32_t n;
+  if (settings.HasMasterField()) {
+    n = master.SetSubField(&settings.masterField);
+    if (n <= 0)
+      return "Im gewählten Ausschnitt des Masters wurden keine Sterne identifiziert!";
+  } else {
+    master.SetSubField(nullptr);
+    n = master.Count();
+    if (n <= 0)
+      return "Im Master wurden keine Sterne identifiziert!";
+  }
+  frameList.header = settings.detect;
+  const int32_t format = host.ImageFormat() | settings.result.format;
+  if (frameList.Detect(image, format, nullptr, 0) <= 0)
+    return "Keine Sterne identifiziert!";
+  return frameList.MatchToMaster(master, settings);
+}
+
+bool StoreMasterStats(FrameMatchHost &host) {
+  ImageList *list = host.List();
+  if (host.HasOwnImage() || !list)
+    return false;
+  ImageListEntry *m = list->MasterEntry();
+  if (!m)
+    return false;
+  const StarList &s = host.MasterStars();
+  m->subCount = s.subCount;
+  m->starCount = s.StoredCount();
+  m->meanFwhm = s.meanFwhm;
+  m->meanEccentricity = s.meanEccentricity;
+  m->meanAngle = s.meanAngle;
+  m->deformation = s.deformation;
+  m->drift = s.drift;
+  return true;
+}

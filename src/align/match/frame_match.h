@@ -1,0 +1,43 @@
+#pragma once
+// Matching a frame's stars against the master's and storing the result in the frame's image-list
+// entry, with the one-line result texts of the alignment log.
+
+#include <cstdint>
+
+class Arry;
+class ImageList;
+class ImageListEntry;
+class NewStr;
+class StarList;
+struct AlignSettings;
+
+// What the matching needs of the image window that owns the list and the master.
+class FrameMatchHost {
+public:
+  virtual ~FrameMatchHost() = default;
+  // The window's star list of the master image.
+  virtual StarList &MasterStars() = 0;
+  // The window's image-format word (bit 4 raw Bayer data, bits 5-6 Bayer phase).
+  virtual int32_t ImageFormat() const = 0;
+  // Whether the window shows an image of its own (not a list image).
+  virtual bool HasOwnImage() const = 0;
+  virtual ImageList *List() = 0;
+};
+
+// Searches the frame image with the settings' detection header and matches it against the
+// master list (the host's when null). Null on success, else the message to show.
+const char *MatchFrame(FrameMatchHost &host, StarList &frameList, const Arry &image,
+                       AlignSettings &settings, StarList *masterList);
+
+// Appends the result text; true when the match counts as identified.
+bool AppendMatchResult(NewStr &log, AlignSettings &settings, const char *message);
+
+// Stores the match into the entry and evaluates it; true when the evaluation ran.
+bool StoreMatchResult(const StarList &frameList, ImageListEntry &entry,
+                      const AlignSettings &settings, int32_t width, int32_t height);
+
+void AppendSelectionMark(NewStr &log, bool evaluated);
+
+// Copies the master list's statistics into the master entry when the window holds no image of
+// its own and the list has a master.
+bool StoreMasterStats(FrameMatchHost &host);
