@@ -129,7 +129,7 @@ void HDialog::SetupWindow() {
       new TRepaintingControl(this, c.id);
   Dialog::SetupWindow();
   ApplyAutoApplyState();
-  const Rect r = GetWindowRect();
+  const Rect r = GetClientRect(); // the anchoring's reference (see SetAnchorTable)
   refWidth_ = r.Width();
   refHeight_ = r.Height();
   PlaceWindow(runMode_);

@@ -181,7 +181,7 @@ private:
   platform::Handle keyList_ = 0;
   platform::AcceleratorTable accelerators_;
   int nextMnemonicId_ = kFirstMnemonicId;
-  int refWidth_ = 0;
+  int refWidth_ = 0; // client size at the last anchoring step
   int refHeight_ = 0;
   const AnchorEntry *anchorTable_ = nullptr;
   bool autoApply_ = false;

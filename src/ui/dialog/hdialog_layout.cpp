@@ -14,8 +14,10 @@ namespace {
 const AnchorEntry kEmptyAnchorTable[] = {{0, 0}};
 }
 
+// The reference size is the client area's: it changes exactly as the window's does, and it
+// stays put when the platform learns the frame's size only once the window is shown.
 void HDialog::SetAnchorTable(const AnchorEntry *table) {
-  const Rect r = GetWindowRect();
+  const Rect r = GetClientRect();
   refWidth_ = r.Width();
   refHeight_ = r.Height();
   if (!Exists() && HasTemplate() && (refWidth_ <= 0 || refHeight_ <= 0)) {
@@ -68,8 +70,10 @@ void HDialog::AnchorControls(int width, int height) {
 
 LResult HDialog::OnWindowPosChanged(const Message &m) {
   const auto *pos = reinterpret_cast<const WindowPos *>(m.lParam);
-  if (anchorTable_ && pos && !(pos->flags & SWP_NOSIZE))
-    AnchorControls(pos->cx, pos->cy);
+  if (anchorTable_ && pos && !(pos->flags & SWP_NOSIZE)) {
+    const Rect client = GetClientRect();
+    AnchorControls(client.Width(), client.Height());
+  }
   return DefaultProcessing(m);
 }
 

@@ -205,9 +205,8 @@ TEST(ProgressDialog, LongJobKeepsOtherTimersFiring) {
     int ticksAtHalf = 0;
     const int &ticks_;
   } job(ticks);
-  // Run in the application's modal loop (run mode 1: no placement), which waits for messages
-  // instead of spinning.
-  EXPECT_EQ(job.RunModalMode(1), IDOK);
+  ASSERT_TRUE(job.Create());
+  ASSERT_TRUE(PumpUntil([&] { return !job.Exists(); }, 280000));
   other.KillTimer(7);
   EXPECT_EQ(job.done, kSteps);
   EXPECT_EQ(job.GetResultCode(), IDOK);
