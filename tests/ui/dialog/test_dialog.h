@@ -37,7 +37,10 @@ inline const platform::ControlSpec kTestControls[] = {
 inline void RegisterTestDialog() {
   static const bool done = [] {
     platform::ApplicationModule().Add(platform::DialogSpec{
-        kTestDialogId, "Testdialog", {}, {230, 125},
+        kTestDialogId,
+        "Testdialog",
+        {},
+        {230, 125},
         platform::WS_POPUP | platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_THICKFRAME,
         kTestControls});
     return true;

@@ -254,8 +254,8 @@ TEST(ProgressLogDialog, AppendModeAndTakeLog) {
   ASSERT_TRUE(PumpUntil([&] { return job.GetRunningState() == 0 && job.steps == 4; }));
   // Three logs were moved (before steps 2, 3 and 4); the fourth waits for the next tick.
   EXPECT_TRUE(job.TakeLog(out));
-  EXPECT_EQ(std::string(out.text), std::string(100, 'a') + std::string(100, 'b') +
-                                       std::string(100, 'c'));
+  EXPECT_EQ(std::string(out.text),
+            std::string(100, 'a') + std::string(100, 'b') + std::string(100, 'c'));
   EXPECT_STREQ(job.GetLogText(), std::string(100, 'd').c_str());
   job.Destroy(IDCANCEL);
 }
