@@ -127,8 +127,9 @@ TEST(ProgressDialog, FailingStepsShowOneBoxAndCancel) {
     EXPECT_EQ(job.GetResultCode(), IDCANCEL);
     EXPECT_EQ(job.GetRunningState(), 0);
     ASSERT_EQ(prompts.Records().size(), c.text.empty() ? 0u : 1u);
-    if (!c.text.empty())
+    if (!c.text.empty()) {
       EXPECT_EQ(prompts.Records()[0].caption, "Fehler bei der Berechnung:");
+    }
   }
 }
 
