@@ -16,6 +16,7 @@
 namespace platform {
 
 class Window;
+class Menu;
 
 class CommandEnabler {
 public:
@@ -34,11 +35,15 @@ public:
   // An enabler of some table ran for the command.
   bool WasHandled() const { return handled_; }
   void SetHandled(bool handled) { handled_ = handled; }
+  // The menu whose item the enabler asks for (set by RunMenuEnablers); nullptr otherwise.
+  Menu *GetMenu() const { return menu_; }
+  void SetMenu(Menu *menu) { menu_ = menu; }
 
 private:
   int id_;
   bool enabled_ = true;
   bool handled_ = false;
+  Menu *menu_ = nullptr;
   std::optional<int> check_;
   std::optional<std::string> text_;
 };

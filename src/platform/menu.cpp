@@ -196,6 +196,7 @@ void RunMenuEnablers(Menu &menu, Window &owner) {
     if (!o)
       return;
     CommandEnabler e(id);
+    e.SetMenu(&menu);
     RouteCommandEnable(*o, e);
     menu.EnableItem(p, MF_BYPOSITION | (e.IsEnabled() ? MF_ENABLED : MF_GRAYED));
     if (e.GetCheck())

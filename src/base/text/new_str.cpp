@@ -301,6 +301,20 @@ NewStr &NewStr::Format(const char *format, double value) {
   return FormatRoom(uint64_t{Len(format)} + 60, format, value);
 }
 
+int32_t NewStr::PrintfInPlace(const char *format, ...) {
+  if (!text || size == 0 || !format)
+    return -1;
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, size, format, args);
+  va_end(args);
+  if (n < 0) {
+    text[0] = 0;
+    return -1;
+  }
+  return static_cast<uint32_t>(n) < size ? n : -1;
+}
+
 // ---- appending ----
 
 NewStr &NewStr::AppendFormat(uint32_t n, const char *format, ...) {

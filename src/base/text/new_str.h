@@ -61,6 +61,11 @@ public:
   // Appending: the present text stays, the room grows through Reserve (same rooms as
   // Format). AppendCount applies SelectPlural to the appended part only. AppendSpace returns
   // the terminator's address with room for n more characters behind it.
+  // Formats into the present buffer without growing it; the caller has reserved the room.
+  // Returns the length written, or -1 when there is no buffer or the result does not fit
+  // (the text is then cut at the room and terminated).
+  int32_t PrintfInPlace(const char *format, ...) __attribute__((format(printf, 2, 3)));
+
   NewStr &AppendFormat(uint32_t n, const char *format, ...) __attribute__((format(printf, 3, 4)));
   NewStr &AppendFormat(const char *format, const char *text);
   NewStr &AppendFormat(const char *format, int32_t number);

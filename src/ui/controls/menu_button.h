@@ -1,0 +1,48 @@
+#pragma once
+// A button that opens a popup menu as soon as it is pressed; the menu's commands go to the
+// button's parent. Without a menu of its own it loads the menu resource with its control id.
+// Check16: a check box read and written as a 16-bit flag.
+
+#include "platform/controls/button.h"
+#include "platform/menu.h"
+
+#include <cstdint>
+#include <memory>
+
+class MenuButton : public platform::Button {
+public:
+  // Attached to the template control id of parent (or made by the program before the parent's
+  // set-up).
+  MenuButton(platform::Window *parent, int id,
+             const platform::ResourceModule &module = platform::ApplicationModule());
+
+  // The button owns the menu; the old one goes.
+  void SetMenu(std::unique_ptr<platform::Menu> menu);
+  void SetMenuAlign(std::unique_ptr<platform::Menu> menu, unsigned align);
+  platform::Menu *GetMenu() const { return menu_.get(); }
+  unsigned GetAlign() const { return align_; }
+
+  // Opens the popup below the button (left corner for alignment 0, right corner for
+  // TPM_RIGHTALIGN, the middle otherwise), then releases the button.
+  void Clicked();
+
+  std::optional<platform::LResult> Respond(const platform::Message &m) override;
+
+private:
+  // BM_SETSTATE: pressing takes the pressed look and the focus and opens the menu.
+  void OnSetState(bool press);
+
+  const platform::ResourceModule *module_;
+  std::unique_ptr<platform::Menu> menu_;
+  unsigned align_ = platform::TPM_RIGHTALIGN;
+};
+
+class Check16 : public platform::CheckBox {
+public:
+  using platform::CheckBox::CheckBox;
+  // 1 when checked, else 0.
+  uint16_t GetValue() const { return GetCheck() == platform::BST_CHECKED ? 1 : 0; }
+  void SetValue(uint16_t value) {
+    SetCheck(value ? platform::BST_CHECKED : platform::BST_UNCHECKED);
+  }
+};
