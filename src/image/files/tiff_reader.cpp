@@ -271,6 +271,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
     Pass pass = ReadGreySamples(tif, ti, s, samples.data());
     if (pass == Pass::Again) {
       s.floatScale = s.gain;
+      s.sawOne = false;
       pass = ReadGreySamples(tif, ti, s, samples.data());
     }
     if (pass != Pass::Done)
@@ -285,6 +286,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
   Pass pass = ReadColourRows(tif, ti, s, it->crop, target);
   if (pass == Pass::Again) {
     s.floatScale = s.gain;
+    s.sawOne = false;
     pass = ReadColourRows(tif, ti, s, it->crop, target);
   }
   if (pass != Pass::Done) {
