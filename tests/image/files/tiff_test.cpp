@@ -1,0 +1,330 @@
+#include "image/files/tiff_description.h"
+#include "image/files/tiff_layout.h"
+#include "image/files/tiff_reader.h"
+#include "image/files/tiff_writer.h"
+
+#include "fits_test_util.h"
+
+#include <tiffio.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+using namespace imagefiles_test;
+
+namespace {
+
+struct Reading {
+  ImageFileIter it{nullptr, nullptr};
+  NewStr text;
+  explicit Reading(bool withText = true) {
+    if (withText)
+      it.description = &text;
+  }
+  int32_t Read(const std::string &name, bool want16 = true) {
+    return ReadTiffImage(name.c_str(), -1, want16, &it, false);
+  }
+  std::string Message() const { return it.error.text ? it.error.text : ""; }
+};
+
+struct TiffSpec {
+  uint32_t w = 6, h = 4;
+  uint16_t spp = 1, bps = 16, format = SAMPLEFORMAT_UINT;
+  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  bool tiled = false;
+  const char *description = nullptr;
+};
+
+// Sample s of pixel (x, y from the top) as a double, stored in the spec's format.
+void WriteTiffFile(const std::string &name, const TiffSpec &t,
+                   const std::function<double(int, int, int)> &value) {
+  TIFF *tif = TIFFOpen(name.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, t.w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, t.h);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, t.spp);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, t.bps);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, t.format);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, t.photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, t.planar);
+  if (t.photometric == PHOTOMETRIC_SEPARATED)
+    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  if (t.description)
+    TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, t.description);
+  const int bytes = t.bps / 8;
+  auto put = [&](uint8_t *p, double v) {
+    if (t.format == SAMPLEFORMAT_IEEEFP && bytes == 4) {
+      const float f = static_cast<float>(v);
+      std::memcpy(p, &f, 4);
+    } else if (t.format == SAMPLEFORMAT_IEEEFP) {
+      std::memcpy(p, &v, 8);
+    } else {
+      const uint64_t u = static_cast<uint64_t>(static_cast<int64_t>(v));
+      std::memcpy(p, &u, static_cast<size_t>(bytes)); // little-endian host
+    }
+  };
+  const int planes = t.planar == PLANARCONFIG_SEPARATE ? t.spp : 1;
+  const int perPixel = t.planar == PLANARCONFIG_SEPARATE ? 1 : t.spp;
+  if (t.tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)), 0);
+    for (uint32_t x = 0; x < 16; ++x)
+      for (uint32_t y = 0; y < 16; ++y)
+        for (int s = 0; s < t.spp; ++s)
+          if (x < t.w && y < t.h)
+            put(tile.data() + ((y * 16 + x) * t.spp + s) * bytes, value(x, y, s));
+    TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3u);
+    std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
+    for (int p = 0; p < planes; ++p)
+      for (uint32_t y = 0; y < t.h; ++y) {
+        for (uint32_t x = 0; x < t.w; ++x)
+          for (int s = 0; s < perPixel; ++s)
+            put(row.data() + (x * perPixel + s) * bytes, value(x, y, planes > 1 ? p : s));
+        TIFFWriteScanline(tif, row.data(), y, static_cast<uint16_t>(p));
+      }
+  }
+  TIFFClose(tif);
+}
+
+std::string Identify(const std::string &name) {
+  return RunOutput("identify -format '%w %h %z %[channels]' '" + name + "' 2>/dev/null");
+}
+
+} // namespace
+
+TEST(TiffLayout, Codes) {
+  struct Case {
+    int b, s, f, code;
+  };
+  for (const Case c :
+       {Case{12, 1, 1, 257}, Case{12, 2, 1, 273}, Case{10, 3, 1, 265}, Case{14, 4, 1, 281},
+        Case{16, 1, 1, 1},   Case{24, 1, 1, 2},   Case{32, 1, 2, 35},  Case{16, 3, 1, 9},
+        Case{24, 2, 1, 18},  Case{16, 4, 1, 25},  Case{32, 2, 1, 19},  Case{24, 3, 1, 10},
+        Case{32, 3, 2, 43},  Case{24, 4, 1, 26},  Case{32, 4, 1, 27},  Case{8, 3, 1, 0},
+        Case{32, 1, 3, 67},  Case{64, 1, 3, 71},  Case{32, 2, 3, 67},  Case{32, 3, 3, 75},
+        Case{64, 3, 3, 79},  Case{32, 2, 6, 195}, Case{64, 2, 6, 199}, Case{16, 1, 4, 0}})
+    EXPECT_EQ(TiffLayout(c.b, c.s, c.f), c.code) << c.b << " " << c.s << " " << c.f;
+}
+
+TEST(TiffWriter, RoundTripsCheckedByIdentify) {
+  const int w = 23, h = 11;
+  const bool haveIdentify = HaveTool("identify");
+  struct Case {
+    bool sixteen, alpha, mono;
+    const char *identify;
+  };
+  for (const Case c :
+       {Case{true, false, false, "23 11 16 srgb"}, Case{true, true, false, "23 11 16 srgba"},
+        Case{false, false, false, "23 11 8 srgb"}, Case{true, false, true, "23 11 16 gray"}}) {
+    SCOPED_TRACE(c.identify);
+    const Arry image = MakeImage(
+        w, h, [&](int x, int y, int k) { return Pattern(c.mono ? x : x + 40 * k, y, w); }, c.alpha);
+    const std::string name = TempPath("rt.tif");
+    ASSERT_EQ(WriteTiffRGB16(name.c_str(), image, c.sixteen, c.alpha, c.mono, "Titel"), nullptr);
+    if (haveIdentify)
+      EXPECT_EQ(Identify(name), c.identify);
+    Reading r;
+    const int32_t result = r.Read(name);
+    ASSERT_EQ(result, c.mono ? 1 : 0) << r.Message();
+    EXPECT_EQ(r.it.severity, 0);
+    EXPECT_NE(std::string(r.text.text).find("Software: Orvalis"), std::string::npos);
+    EXPECT_NE(std::string(r.text.text).find("Description:\r\nTitel\r\n"), std::string::npos);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const dRGB16 in = PixelAt(image, x, y), out = PixelAt(*r.it.array, x, y);
+        for (int k = 0; k < (c.mono ? 1 : 3); ++k)
+          ASSERT_EQ(out.w[k], c.sixteen ? in.w[k] : in.w[k] & 0xFF00) << x << "," << y;
+        if (c.alpha)
+          ASSERT_EQ(out.w[3], in.w[3]);
+      }
+  }
+  if (!haveIdentify)
+    GTEST_SKIP() << "ImageMagick identify is not installed";
+}
+
+TEST(TiffWriter, WorkingImageThirtyTwoBits) {
+  std::vector<HiResPixel> pixels(12);
+  for (int i = 0; i < 12; ++i)
+    pixels[i] = HiResPixel{i * 100000, i, 2 * i, 7};
+  const std::string name = TempPath("hires.tif");
+  ASSERT_EQ(WriteTiffHiRes(name.c_str(), HiResBuffer{pixels.data(), 4, 3, 2}, true, true, nullptr),
+            nullptr);
+  if (HaveTool("identify"))
+    EXPECT_EQ(Identify(name), "4 3 32 srgba");
+  Reading r;
+  ASSERT_EQ(r.Read(name), 0);
+  // 32-bit integers keep their high 16 bits; pixel (1, 2) of the image is the first TIFF row.
+  EXPECT_EQ(PixelAt(*r.it.array, 1, 2).w[0], (9 * 100000) >> 16);
+  EXPECT_EQ(r.it.hasAlpha, 1);
+}
+
+TEST(TiffReader, FitsCardsInTheDescriptionGiveTheMosaic) {
+  const char *header = "Bild 1\r\n\r\nSIMPLE  = T\r\nBAYERPAT= 'RGGB'\r\nROWORDER= 'TOP-DOWN'";
+  EXPECT_EQ(FitsCardsForTiff(header),
+            "SIMPLE  = T\r\nBAYERPAT= 'RGGB'\r\nROWORDER= 'TOP-DOWN'\r\nBild 1\r\n");
+  EXPECT_EQ(FitsCardsForTiff("Nur Titel\nZeile"), "Nur Titel\nZeile");
+  EXPECT_EQ(FitsCardsForTiff("Kein Umbruch"), "Kein Umbruch");
+
+  const Arry image = MakeImage(6, 4, [](int x, int y, int) { return Pattern(x, y, 6); });
+  const std::string name = TempPath("mosaic.tif");
+  ASSERT_EQ(WriteTiffRGB16(name.c_str(), image, true, false, true, header), nullptr);
+  Reading r;
+  r.it.bayerCode = 0; // mosaic decoding on, shown as grey mosaic: the file's pattern is kept
+  ASSERT_EQ(r.Read(name), 1);
+  EXPECT_EQ(r.it.mosaicCode, 2);
+  EXPECT_TRUE(r.it.format & ImgFmtPatternWithData);
+  EXPECT_EQ(PixelAt(*r.it.array, 2, 1).w[0], Pattern(2, 1, 6));
+  Reading plain;
+  plain.it.description = nullptr;
+  const std::string other = TempPath("plain.tif");
+  ASSERT_EQ(WriteTiffRGB16(other.c_str(), image, true, false, true, nullptr), nullptr);
+  ASSERT_EQ(plain.Read(other), 1);
+  EXPECT_EQ(plain.it.mosaicCode, -1);
+}
+
+TEST(TiffReader, SampleLayouts) {
+  struct Case {
+    const char *label;
+    TiffSpec spec;
+    std::function<double(int, int, int)> value;
+    uint16_t expect[3]; // R, G, B of pixel (1, 0) from the top, i.e. image row h - 1
+    const char *message;
+  };
+  auto ramp = [](int x, int y, int s) { return 1000.0 * s + 10 * x + y; };
+  const Case cases[] = {
+      {"planar 16",
+       {6, 4, 3, 16, 1, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE},
+       ramp,
+       {10, 1010, 2010},
+       ""},
+      {"float normalised",
+       {6, 4, 3, 32, 3, PHOTOMETRIC_RGB},
+       [](int x, int, int s) { return 0.25 * s + 0.01 * x; },
+       {655, 17039, 33423},
+       ""},
+      {"float above one",
+       {6, 4, 3, 32, 3, PHOTOMETRIC_RGB},
+       [](int x, int y, int s) { return x == 5 && y == 3 ? 1.5 : 100.0 * s + x; },
+       {1, 101, 201},
+       ""},
+      {"double grey",
+       {6, 4, 1, 64, 3},
+       [](int x, int, int) { return 0.5 + 0.01 * x; },
+       {33423, 33423, 33423},
+       ""},
+      {"32-bit grey",
+       {6, 4, 1, 32, 1},
+       [](int x, int, int) { return 65536.0 * (7 + x); },
+       {8, 8, 8},
+       ""},
+      {"24-bit colour",
+       {6, 4, 3, 24, 1, PHOTOMETRIC_RGB},
+       [](int x, int, int s) { return 256.0 * (100 * s + x); },
+       {1, 101, 201},
+       ""},
+      {"CMYK 16",
+       {6, 4, 4, 16, 1, PHOTOMETRIC_SEPARATED},
+       ramp,
+       {10, 1010, 2010},
+       kTiffCmykWarning},
+      {"tiled 16",
+       {6, 4, 3, 16, 1, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, true},
+       [](int, int, int s) { return 256.0 * (10 + s); },
+       {2560, 2816, 3072},
+       kTiffOnly8Bit},
+      {"8-bit grey",
+       {6, 4, 1, 8, 1},
+       [](int x, int, int) { return 40.0 + x; },
+       {41 << 8, 41 << 8, 41 << 8},
+       ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = TempPath("layout.tif");
+    WriteTiffFile(name, c.spec, c.value);
+    Reading r;
+    ASSERT_GE(r.Read(name), 0) << r.Message();
+    EXPECT_EQ(r.Message(), c.message);
+    const dRGB16 p = PixelAt(*r.it.array, 1, static_cast<int>(c.spec.h) - 1);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(p.w[k], c.expect[k]) << k;
+  }
+}
+
+TEST(TiffReader, PaletteThroughTheRgbaInterface) {
+  const std::string name = TempPath("palette.tif");
+  TIFF *tif = TIFFOpen(name.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2u);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+  std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
+  red[1] = 0xFF00;
+  blue[1] = 0x8000;
+  TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  uint8_t row[2] = {0, 1};
+  TIFFWriteScanline(tif, row, 0, 0);
+  TIFFClose(tif);
+  Reading r;
+  ASSERT_EQ(r.Read(name), 0);
+  EXPECT_EQ(r.Message(), "");
+  EXPECT_EQ(r.it.channels, -1);
+  EXPECT_EQ(PixelAt(*r.it.array, 1, 0).w[0], 0xFF00);
+  EXPECT_EQ(PixelAt(*r.it.array, 1, 0).w[2], 0x8000);
+}
+
+TEST(TiffReader, DamagedFilesAreRefused) {
+  // A little-endian header with one IFD claiming 100000 x 100000 16-bit pixels in 120 bytes.
+  const std::string big = TempPath("big.tif");
+  {
+    std::string d("II*\0\x08\0\0\0", 8);
+    auto u16 = [&](uint16_t v) { d.append(reinterpret_cast<const char *>(&v), 2); };
+    auto u32 = [&](uint32_t v) { d.append(reinterpret_cast<const char *>(&v), 4); };
+    u16(7);
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+      u16(tag);
+      u16(type);
+      u32(1);
+      u32(value);
+    };
+    entry(256, 4, 100000);
+    entry(257, 4, 100000);
+    entry(258, 3, 16);
+    entry(262, 3, 1);
+    entry(273, 4, 8);
+    entry(278, 4, 100000);
+    entry(279, 4, 20000000);
+    u32(0);
+    std::ofstream(big, std::ios::binary) << d;
+  }
+  Reading r;
+  EXPECT_EQ(r.Read(big), -1);
+  EXPECT_EQ(r.Message(), kTiffReadError);
+  EXPECT_EQ(r.it.array, nullptr);
+
+  const std::string cut = TempPath("cut.tif");
+  WriteTiffFile(cut, {64, 64, 3, 16, 1, PHOTOMETRIC_RGB}, [](int x, int, int) { return x; });
+  std::filesystem::resize_file(cut, 3000);
+  Reading t;
+  EXPECT_EQ(t.Read(cut), -1);
+  EXPECT_EQ(t.Message(), kTiffReadError);
+
+  const std::string junk = TempPath("junk.tif");
+  std::ofstream(junk, std::ios::binary) << "II*\0garbage-garbage";
+  EXPECT_FALSE(IsReadableTiff(junk.c_str()));
+  Reading j;
+  EXPECT_EQ(j.Read(junk), -1);
+  EXPECT_EQ(j.Message(), kTiffReadError);
+  EXPECT_STREQ(WriteTiffRGB16("/nonexistent-dir/x.tif",
+                              MakeImage(2, 2, [](int, int, int) { return 1; }), true, false, false,
+                              nullptr),
+               kTiffCreateError);
+}
