@@ -357,7 +357,9 @@ void Toolbar::UpdateButtons() {
   for (const auto &e : peer->entries)
     if (e.id != 0 && e.action)
       buttons.emplace_back(e.id, e.action);
-  for (const auto &[id, action] : buttons) {
+  for (const auto &button : buttons) {
+    const int id = button.first;
+    const QPointer<QAction> &action = button.second;
     Window *fw = FromHandle(frame);
     if (!fw || FromHandle(self) != this)
       return;

@@ -65,16 +65,18 @@ TEST(FitsWriter, RoundTripOfEveryLayoutAndCompression) {
       EXPECT_EQ(single, l.channels == 1);
       EXPECT_EQ(reader.width, w);
       EXPECT_EQ(reader.height, h);
-      if (l.channels > 1)
+      if (l.channels > 1) {
         EXPECT_EQ(r.it.channels, l.channels);
+      }
       EXPECT_NE(r.Text().find("COMMENT Titel"), std::string::npos);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           const dRGB16 in = PixelAt(image, x, y), out = PixelAt(*r.it.array, x, y);
           if (grey) {
             ASSERT_EQ(out.w[0], in.w[0]) << x << "," << y;
-            if (l.alpha)
+            if (l.alpha) {
               ASSERT_EQ(out.w[3], in.w[3]);
+            }
           } else {
             ASSERT_EQ(out.Bits(), in.Bits()) << x << "," << y;
           }

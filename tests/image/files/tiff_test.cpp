@@ -127,8 +127,9 @@ TEST(TiffWriter, RoundTripsCheckedByIdentify) {
         w, h, [&](int x, int y, int k) { return Pattern(c.mono ? x : x + 40 * k, y, w); }, c.alpha);
     const std::string name = TempPath("rt.tif");
     ASSERT_EQ(WriteTiffRGB16(name.c_str(), image, c.sixteen, c.alpha, c.mono, "Titel"), nullptr);
-    if (haveIdentify)
+    if (haveIdentify) {
       EXPECT_EQ(Identify(name), c.identify);
+    }
     Reading r;
     const int32_t result = r.Read(name);
     ASSERT_EQ(result, c.mono ? 1 : 0) << r.Message();
@@ -140,8 +141,9 @@ TEST(TiffWriter, RoundTripsCheckedByIdentify) {
         const dRGB16 in = PixelAt(image, x, y), out = PixelAt(*r.it.array, x, y);
         for (int k = 0; k < (c.mono ? 1 : 3); ++k)
           ASSERT_EQ(out.w[k], c.sixteen ? in.w[k] : in.w[k] & 0xFF00) << x << "," << y;
-        if (c.alpha)
+        if (c.alpha) {
           ASSERT_EQ(out.w[3], in.w[3]);
+        }
       }
   }
   if (!haveIdentify)
@@ -155,8 +157,9 @@ TEST(TiffWriter, WorkingImageThirtyTwoBits) {
   const std::string name = TempPath("hires.tif");
   ASSERT_EQ(WriteTiffHiRes(name.c_str(), HiResBuffer{pixels.data(), 4, 3, 2}, true, true, nullptr),
             nullptr);
-  if (HaveTool("identify"))
+  if (HaveTool("identify")) {
     EXPECT_EQ(Identify(name), "4 3 32 srgba");
+  }
   Reading r;
   ASSERT_EQ(r.Read(name), 0);
   // 32-bit integers keep their high 16 bits; pixel (1, 2) of the image is the first TIFF row.
