@@ -59,7 +59,7 @@ TEST(MlvUnpack, PackedDepthsGiveTheirSamples) {
 
 class MlvFile : public ::testing::Test {
 protected:
-  TempDir dir;
+  VideoTempDir dir;
   static constexpr int kW = 16, kH = 6;
 
   std::string Write(const std::string &name, MlvWriter &w) {
@@ -243,7 +243,7 @@ TEST_F(MlvFile, LoadsIntoTheContextWithItsDescription) {
 }
 
 TEST(MlvMosaic, CfaCodeFollowsTheRowCount) {
-  TempDir dir;
+  VideoTempDir dir;
   for (int h : {4, 5}) {
     MlvWriter w;
     w.Mlvi(1).Rawi(8, h, 12, 0, 4095, 0x02010100);

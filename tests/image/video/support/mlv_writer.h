@@ -40,10 +40,10 @@ private:
 };
 
 // A scratch directory removed with the object.
-class TempDir {
+class VideoTempDir {
 public:
-  TempDir();
-  ~TempDir();
+  VideoTempDir();
+  ~VideoTempDir();
   std::string Path(const std::string &name) const { return dir + "/" + name; }
 
 private:
@@ -190,13 +190,13 @@ inline bool MlvWriter::Save(const std::string &path) const {
   return std::fclose(f) == 0 && ok;
 }
 
-inline TempDir::TempDir() {
+inline VideoTempDir::VideoTempDir() {
   char pattern[] = "/tmp/orv_video_XXXXXX";
   const char *made = mkdtemp(pattern);
   dir = made ? made : "/tmp";
 }
 
-inline TempDir::~TempDir() {
+inline VideoTempDir::~VideoTempDir() {
   std::error_code ec;
   if (dir != "/tmp")
     std::filesystem::remove_all(dir, ec);
