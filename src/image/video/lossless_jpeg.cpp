@@ -98,8 +98,8 @@ bool EnterScan(LosslessJpegState &s) {
 }
 
 bool FrameUsable(const LosslessJpegState &s) {
-  return s.width > 0 && s.height > 0 && s.components > 0 && s.precision >= 1 &&
-         s.precision <= 16 && s.tableBits > 0 && s.out;
+  return s.width > 0 && s.height > 0 && s.components > 0 && s.precision >= 1 && s.precision <= 16 &&
+         s.tableBits > 0 && s.out;
 }
 
 inline bool PutSample(LosslessJpegState &s, size_t at, uint16_t v) {
@@ -126,14 +126,30 @@ inline bool DecodeRow(LosslessJpegState &s, uint16_t *cur, const uint16_t *prev,
     } else {
       const int32_t ra = cur[i - nc], rb = prev[i], rc = prev[i - nc];
       switch (Predictor) {
-      case 1: p = ra; break;
-      case 2: p = rb; break;
-      case 3: p = rc; break;
-      case 4: p = rb + ra - rc; break;
-      case 5: p = ra + ((rb - rc) >> 1); break;
-      case 6: p = rb + ((ra - rc) >> 1); break;
-      case 7: p = (ra + rb) >> 1; break;
-      default: p = 0; break;
+      case 1:
+        p = ra;
+        break;
+      case 2:
+        p = rb;
+        break;
+      case 3:
+        p = rc;
+        break;
+      case 4:
+        p = rb + ra - rc;
+        break;
+      case 5:
+        p = ra + ((rb - rc) >> 1);
+        break;
+      case 6:
+        p = rb + ((ra - rc) >> 1);
+        break;
+      case 7:
+        p = (ra + rb) >> 1;
+        break;
+      default:
+        p = 0;
+        break;
       }
     }
     const uint16_t v = static_cast<uint16_t>(p + NextJpegDifference(s));
@@ -176,8 +192,7 @@ int ParseLosslessJpegHeader(LosslessJpegState &s) {
       return kLjCorrupt;
     const uint8_t marker = s.data[s.pos + 1];
     // Markers without a segment: start of image, restarts, fill bytes.
-    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 ||
-        marker == 0x00) {
+    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0x00) {
       s.pos += 2;
       continue;
     }
@@ -269,14 +284,22 @@ int DecodeLosslessJpegScan(LosslessJpegState &s) {
     }
   }
   switch (predictor) {
-  case 1: return DecodeRows<1>(s);
-  case 2: return DecodeRows<2>(s);
-  case 3: return DecodeRows<3>(s);
-  case 4: return DecodeRows<4>(s);
-  case 5: return DecodeRows<5>(s);
-  case 6: return DecodeRows<6>(s);
-  case 7: return DecodeRows<7>(s);
-  default: return DecodeRows<0>(s);
+  case 1:
+    return DecodeRows<1>(s);
+  case 2:
+    return DecodeRows<2>(s);
+  case 3:
+    return DecodeRows<3>(s);
+  case 4:
+    return DecodeRows<4>(s);
+  case 5:
+    return DecodeRows<5>(s);
+  case 6:
+    return DecodeRows<6>(s);
+  case 7:
+    return DecodeRows<7>(s);
+  default:
+    return DecodeRows<0>(s);
   }
 }
 

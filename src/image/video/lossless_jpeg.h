@@ -22,15 +22,15 @@ struct LosslessJpegState {
   int32_t width = 0, height = 0, precision = 0, components = 0;
   int32_t run = 1, gap = 0; // output layout: after every run of samples skip gap samples
   const uint16_t *linear = nullptr;
-  int32_t linearMax = 0;  // largest index of the linearisation table
-  uint32_t sizeCount[17]; // difference sizes seen in the last scan
+  int32_t linearMax = 0;       // largest index of the linearisation table
+  uint32_t sizeCount[17];      // difference sizes seen in the last scan
   std::vector<uint32_t> table; // 2^tableBits entries of (difference size << 8 | code length)
   int32_t tableBits = 0;
   uint32_t bitBuffer = 0;
   int32_t bitCount = 0;
   int32_t padBits = 0; // zero bits appended past the end of the data
   uint16_t *out = nullptr;
-  size_t outCapacity = 0; // samples the output can take; nothing is written beyond
+  size_t outCapacity = 0;     // samples the output can take; nothing is written beyond
   std::vector<uint16_t> rows; // the current and the previous row
 };
 

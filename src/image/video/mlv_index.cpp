@@ -154,8 +154,8 @@ void MlvIndex::Scan(bool indexFrames, uint32_t limit) {
           frames.reserve(static_cast<size_t>(want));
         }
         AddFrame(static_cast<uint32_t>(GetU64(h + 8) / 1000), offset, blockSize);
-      } else if (Has(MlvMLVI) && Has(MlvRAWI) && Has(MlvRAWC) && Has(MlvRTCI) &&
-                 Has(MlvIDNT) && exposureCount > 0) {
+      } else if (Has(MlvMLVI) && Has(MlvRAWI) && Has(MlvRAWC) && Has(MlvRTCI) && Has(MlvIDNT) &&
+                 exposureCount > 0) {
         break;
       }
       largestVidf = std::max(largestVidf, blockSize);
@@ -163,8 +163,8 @@ void MlvIndex::Scan(bool indexFrames, uint32_t limit) {
       ++exposureCount;
       unsigned char e[40] = {};
       if (ReadAt(offset, e, std::min<uint32_t>(blockSize, sizeof e)))
-        exposures.push_back({static_cast<uint32_t>(GetU64(h + 8) / 1000), GetU32(e + 20),
-                             GetU32(e + 32)});
+        exposures.push_back(
+            {static_cast<uint32_t>(GetU64(h + 8) / 1000), GetU32(e + 20), GetU32(e + 32)});
     } else if (IsType(h, "AUDF")) {
       ++audioCount;
     } else if (IsType(h, "NULL")) {
@@ -174,14 +174,12 @@ void MlvIndex::Scan(bool indexFrames, uint32_t limit) {
     }
     offset += blockSize;
   }
-  std::stable_sort(frames.begin(), frames.end(),
-                   [](const MlvFrameEntry &a, const MlvFrameEntry &b) {
-                     return a.timeMs < b.timeMs;
-                   });
-  std::stable_sort(exposures.begin(), exposures.end(),
-                   [](const MlvExposureEntry &a, const MlvExposureEntry &b) {
-                     return a.timeMs < b.timeMs;
-                   });
+  std::stable_sort(
+      frames.begin(), frames.end(),
+      [](const MlvFrameEntry &a, const MlvFrameEntry &b) { return a.timeMs < b.timeMs; });
+  std::stable_sort(
+      exposures.begin(), exposures.end(),
+      [](const MlvExposureEntry &a, const MlvExposureEntry &b) { return a.timeMs < b.timeMs; });
 }
 
 const MlvExposureEntry *MlvIndex::ExposureOfFrame(int32_t n) const {
@@ -239,8 +237,7 @@ bool MlvIndex::Unpack(const uint8_t *data, size_t bytes, int32_t bits, uint16_t 
   return true;
 }
 
-const char *MlvIndex::ReadFrame(int32_t n, uint16_t *buffer, int32_t width,
-                                int32_t height) const {
+const char *MlvIndex::ReadFrame(int32_t n, uint16_t *buffer, int32_t width, int32_t height) const {
   static const char *const kNotFound = "Frame nicht gefunden!";
   if (n < 0 || n >= FrameCount() || !buffer || width <= 0 || height <= 0)
     return kNotFound;

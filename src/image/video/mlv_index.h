@@ -89,8 +89,7 @@ public:
 
   // Samples unpacked from MSB-first little-endian words of bits 10, 12 or 14; false for
   // other depths. Whole groups only; samples without data are 0.
-  static bool Unpack(const uint8_t *data, size_t bytes, int32_t bits, uint16_t *out,
-                     size_t count);
+  static bool Unpack(const uint8_t *data, size_t bytes, int32_t bits, uint16_t *out, size_t count);
 
 private:
   bool ReadAt(uint64_t offset, void *to, size_t n) const;

@@ -259,9 +259,9 @@ bool MlvReader::Describe(int32_t n, ImageFileIter *it) {
   if (rtci.count && rtci.bytes.size() >= 28) {
     const unsigned char *p = rtci.bytes.data();
     char text[96];
-    std::snprintf(text, sizeof text, "%4d:%02d:%02d %02d:%02d:%02d + %.6g",
-                  GetU16(p + 26) + 1900, GetU16(p + 24) + 1, GetU16(p + 22), GetU16(p + 20),
-                  GetU16(p + 18), GetU16(p + 16), index.Frame(n).timeMs / 1000.0);
+    std::snprintf(text, sizeof text, "%4d:%02d:%02d %02d:%02d:%02d + %.6g", GetU16(p + 26) + 1900,
+                  GetU16(p + 24) + 1, GetU16(p + 22), GetU16(p + 20), GetU16(p + 18),
+                  GetU16(p + 16), index.Frame(n).timeMs / 1000.0);
     date = text;
   }
   d.AppendFormat("Date Time: %s\r\n", date.c_str());

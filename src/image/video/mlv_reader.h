@@ -14,8 +14,7 @@
 class ImageList;
 
 inline constexpr const char *kMlvTextCannotOpen = "Die MLV-Datei konnte nicht geöffnet werden!";
-inline constexpr const char *kMlvTextNoSuchFrame =
-    "Die MLV-Datei enthält das gesuchte Bild nicht!";
+inline constexpr const char *kMlvTextNoSuchFrame = "Die MLV-Datei enthält das gesuchte Bild nicht!";
 inline constexpr const char *kMlvTextUnknownFormat =
     "Das Format des MLV-Videos konnte nicht bestimmt werden!\n\r(Falls es sich um eine "
     "MLV-Erweiterungsdatei handelt, konnte das Basis-MLV nicht gefunden werden.)";

@@ -152,7 +152,7 @@ TEST_F(MlvFile, DamageIsSkippedAndTruncatedFramesAreLeftOut) {
   MlvWriter w;
   w.StandardHeaders(kW, kH, 14, false);
   w.Vidf(0, PackMlvSamples(FrameSamples(kW, kH, 14, 0), 14));
-  w.Raw(std::vector<uint8_t>(150001, 0x55)); // garbage longer than one search window
+  w.Raw(std::vector<uint8_t>(150001, 0x55));           // garbage longer than one search window
   w.Raw({'V', 'I', 'D', 'F', 0xFF, 0xFF, 0xFF, 0x7F}); // letters with an impossible size
   w.Vidf(40000, PackMlvSamples(FrameSamples(kW, kH, 14, 1), 14));
   w.Raw({'X', 'Y', 'Z', 'W', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // zero size
@@ -232,8 +232,7 @@ TEST_F(MlvFile, LoadsIntoTheContextWithItsDescription) {
   EXPECT_NE(text.find("Date Time: 2021:07:14 22:30:05 + 0.04\r\n"), std::string::npos);
   EXPECT_NE(text.find("Camera: Canon EOS Test\r\nLens: EF 50mm\r\nFocal length: 50 mm\r\n"),
             std::string::npos);
-  EXPECT_NE(text.find("\r\nRaw Black level: 2048, Raw White level: 15000\r\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("\r\nRaw Black level: 2048, Raw White level: 15000\r\n"), std::string::npos);
 
   // The reader stays open for further frames of the same file.
   MlvReader *open = dynamic_cast<MlvReader *>(it.mlv.get());
