@@ -3,7 +3,7 @@
 #include "image/video/support/mlv_writer.h"
 
 #include "image/decode/load_context.h"
-#include "platform/avi/avi_test_writer.h"
+#include "platform/avi_test_writer.h"
 
 #include <gtest/gtest.h>
 

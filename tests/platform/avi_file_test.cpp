@@ -1,7 +1,7 @@
 #include "platform/avi_decompress.h"
 #include "platform/avi_file.h"
 
-#include "platform/avi/avi_test_writer.h"
+#include "platform/avi_test_writer.h"
 
 #include <gtest/gtest.h>
 
