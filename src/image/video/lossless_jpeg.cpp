@@ -79,6 +79,31 @@ inline void FillBits(LosslessJpegState &s, int need) {
   }
 }
 
+// The next difference: one table look-up for the code, then its extra bits.
+inline int NextDifference(LosslessJpegState &s) {
+  FillBits(s, s.tableBits);
+  const uint32_t entry =
+      s.table[(s.bitBuffer >> (s.bitCount - s.tableBits)) & ((1u << s.tableBits) - 1)];
+  const int32_t size = static_cast<int32_t>(entry >> 8);
+  s.bitCount -= static_cast<int32_t>(entry & 0xFF);
+  if (size == 0) {
+    ++s.sizeCount[0];
+    return 0;
+  }
+  if (size > 16) {
+    // Not a difference size: read as 0, and the stream runs out of bits soon after.
+    s.padBits += 1 << 20;
+    return 0;
+  }
+  ++s.sizeCount[size];
+  FillBits(s, size);
+  int32_t v = static_cast<int32_t>((s.bitBuffer >> (s.bitCount - size)) & ((1u << size) - 1));
+  s.bitCount -= size;
+  if (v < (1 << (size - 1)))
+    v += 1 - (1 << size);
+  return v;
+}
+
 // True when bits appended past the end of the data were consumed.
 inline bool RanPastEnd(const LosslessJpegState &s) { return s.padBits > s.bitCount; }
 
@@ -152,7 +177,7 @@ inline bool DecodeRow(LosslessJpegState &s, uint16_t *cur, const uint16_t *prev,
         break;
       }
     }
-    const uint16_t v = static_cast<uint16_t>(p + NextJpegDifference(s));
+    const uint16_t v = static_cast<uint16_t>(p + NextDifference(s));
     cur[i] = v;
     const size_t at = outBase + static_cast<size_t>(i);
     if (at >= limit)
@@ -185,6 +210,8 @@ template <int Predictor> int DecodeRows(LosslessJpegState &s) {
 } // namespace
 
 int ParseLosslessJpegHeader(LosslessJpegState &s) {
+  // Only the last table counts: it is built once the scan is found.
+  size_t lastTable = 0;
   for (;;) {
     while (s.pos < s.length && s.data[s.pos] != 0xFF)
       ++s.pos;
@@ -216,14 +243,20 @@ int ParseLosslessJpegHeader(LosslessJpegState &s) {
       s.components = p[7];
       break;
     }
-    case 0xC4: {
-      const int r = ReadHuffmanTable(s);
-      if (r != kLjOk)
-        return r;
+    case 0xC4:
+      if (s.pos + 2 > s.length || s.pos + BigEndian16(s.data + s.pos) > s.length)
+        return kLjCorrupt;
+      lastTable = s.pos;
       break;
-    }
     case 0xDA:
       s.scanStart = s.pos;
+      if (lastTable) {
+        s.pos = lastTable;
+        const int r = ReadHuffmanTable(s);
+        s.pos = s.scanStart;
+        if (r != kLjOk)
+          return r;
+      }
       return kLjOk;
     default:
       break;
@@ -237,29 +270,7 @@ int ParseLosslessJpegHeader(LosslessJpegState &s) {
   }
 }
 
-int NextJpegDifference(LosslessJpegState &s) {
-  FillBits(s, s.tableBits);
-  const uint32_t entry =
-      s.table[(s.bitBuffer >> (s.bitCount - s.tableBits)) & ((1u << s.tableBits) - 1)];
-  const int32_t size = static_cast<int32_t>(entry >> 8);
-  s.bitCount -= static_cast<int32_t>(entry & 0xFF);
-  if (size == 0) {
-    ++s.sizeCount[0];
-    return 0;
-  }
-  if (size > 16) {
-    // Not a difference size: read as 0, and the stream runs out of bits soon after.
-    s.padBits += 1 << 20;
-    return 0;
-  }
-  ++s.sizeCount[size];
-  FillBits(s, size);
-  int32_t v = static_cast<int32_t>((s.bitBuffer >> (s.bitCount - size)) & ((1u << size) - 1));
-  s.bitCount -= size;
-  if (v < (1 << (size - 1)))
-    v += 1 - (1 << size);
-  return v;
-}
+int NextJpegDifference(LosslessJpegState &s) { return NextDifference(s); }
 
 int DecodeLosslessJpegScan(LosslessJpegState &s) {
   if (s.scanStart == 0 || s.scanStart + 3 > s.length)
@@ -329,7 +340,7 @@ int DecodeLosslessJpegPredictor6(LosslessJpegState &s) {
         p = prev[0];
       else
         p = prev[x] + ((cur[x - 1] - prev[x - 1]) >> 1);
-      const uint16_t v = static_cast<uint16_t>(p + NextJpegDifference(s));
+      const uint16_t v = static_cast<uint16_t>(p + NextDifference(s));
       cur[x] = v;
       if (at >= s.outCapacity)
         return kLjOk; // output full: cut off

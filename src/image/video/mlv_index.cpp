@@ -48,6 +48,8 @@ const unsigned char *Field(const MlvHeaderBlock &b, size_t at, size_t n) {
 } // namespace
 
 void MlvIndex::Clear() {
+  window.clear();
+  windowStart = 0;
   file = nullptr;
   fileSize = 0;
   frames.clear();
@@ -58,6 +60,7 @@ void MlvIndex::Clear() {
 }
 
 void MlvIndex::Attach(std::FILE *f) {
+  window.clear();
   file = f;
   fileSize = 0;
   if (f && fseeko(f, 0, SEEK_END) == 0) {
@@ -89,30 +92,37 @@ void MlvIndex::AddFrame(uint32_t timeMs, uint64_t offset, uint32_t blockSize) {
   frames.push_back({timeMs, blockSize, offset});
 }
 
-bool MlvIndex::Resync(uint64_t &offset) const {
-  const size_t window = std::max<size_t>(kResyncWindow, largestVidf);
-  std::vector<unsigned char> buf;
-  try {
-    buf.resize(window);
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
+bool MlvIndex::Resync(uint64_t &offset) {
+  const size_t size = std::max<size_t>(kResyncWindow, largestVidf);
   // The damaged block itself is never a hit: the search starts one byte behind it.
-  uint64_t start = offset + 1;
-  while (start < fileSize && fileSize - start >= 4) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(window, fileSize - start));
-    if (!ReadAt(start, buf.data(), n))
-      return false;
-    for (size_t p = 0; p + 4 <= n; ++p) {
-      const unsigned char *q = buf.data() + p;
+  uint64_t at = offset + 1;
+  while (at < fileSize && fileSize - at >= 4) {
+    // Reuse the window while at lies in it with four letters to spare; else read a new one.
+    if (window.empty() || at < windowStart || at + 4 > windowStart + window.size()) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(size, fileSize - at));
+      try {
+        window.resize(n);
+      } catch (const std::bad_alloc &) {
+        window.clear();
+        return false;
+      }
+      windowStart = at;
+      if (!ReadAt(at, window.data(), n)) {
+        window.clear();
+        return false;
+      }
+    }
+    const size_t n = window.size();
+    for (size_t p = static_cast<size_t>(at - windowStart); p + 4 <= n; ++p) {
+      const unsigned char *q = window.data() + p;
       if (IsType(q, "VIDF") || IsType(q, "AUDF") || IsType(q, "NULL") || IsType(q, "RTCI")) {
-        offset = start + p;
+        offset = windowStart + p;
         return true;
       }
     }
-    if (n < window)
+    if (windowStart + n >= fileSize)
       return false;
-    start += window - 3;
+    at = windowStart + n - 3;
   }
   return false;
 }

@@ -94,7 +94,7 @@ public:
 private:
   bool ReadAt(uint64_t offset, void *to, size_t n) const;
   // Offset of the next block letters from offset on; false when none remains.
-  bool Resync(uint64_t &offset) const;
+  bool Resync(uint64_t &offset);
   void KeepHeader(MlvHeaderKind kind, uint64_t offset, uint32_t blockSize);
 
   std::FILE *file = nullptr;
@@ -106,4 +106,7 @@ private:
   uint32_t audioCount = 0;
   uint32_t exposureCount = 0;
   MlvHeaderBlock headers[MlvHeaderKinds];
+  // The last window read by Resync, reused while the search stays inside it.
+  std::vector<unsigned char> window;
+  uint64_t windowStart = 0;
 };
