@@ -63,7 +63,8 @@ inline void FillBits(LosslessJpegState &s, int need) {
     } else {
       if (s.pos < s.length)
         a = s.data[s.pos];
-      s.padBits += s.pos < s.length ? 8 : 16;
+      if (s.padBits < (1 << 24)) // past the end for good: no need to count further
+        s.padBits += s.pos < s.length ? 8 : 16;
     }
     s.bitBuffer = (s.bitBuffer & 0xFFFFu) << 16 | a << 8 | b;
     s.bitCount += 16;
@@ -91,8 +92,8 @@ inline int NextDifference(LosslessJpegState &s) {
     return 0;
   }
   if (size > 16) {
-    // Not a difference size: read as 0, and the stream runs out of bits soon after.
-    s.padBits += 1 << 20;
+    // Not a difference size: read as 0; the row ends the scan as corrupt.
+    s.badSymbol = true;
     return 0;
   }
   ++s.sizeCount[size];
@@ -105,7 +106,7 @@ inline int NextDifference(LosslessJpegState &s) {
 }
 
 // True when bits appended past the end of the data were consumed.
-inline bool RanPastEnd(const LosslessJpegState &s) { return s.padBits > s.bitCount; }
+inline bool RanPastEnd(const LosslessJpegState &s) { return s.badSymbol || s.padBits > s.bitCount; }
 
 // Skips the SOS segment and empties the bit buffer; false when the segment is out of range.
 bool EnterScan(LosslessJpegState &s) {
@@ -118,6 +119,7 @@ bool EnterScan(LosslessJpegState &s) {
   s.bitBuffer = 0;
   s.bitCount = 0;
   s.padBits = 0;
+  s.badSymbol = false;
   std::memset(s.sizeCount, 0, sizeof s.sizeCount);
   return true;
 }

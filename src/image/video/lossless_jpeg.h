@@ -28,7 +28,8 @@ struct LosslessJpegState {
   int32_t tableBits = 0;
   uint32_t bitBuffer = 0;
   int32_t bitCount = 0;
-  int32_t padBits = 0; // zero bits appended past the end of the data
+  int32_t padBits = 0;    // zero bits appended past the end of the data
+  bool badSymbol = false; // a code named a difference size above 16
   uint16_t *out = nullptr;
   size_t outCapacity = 0;     // samples the output can take; nothing is written beyond
   std::vector<uint16_t> rows; // the current and the previous row

@@ -123,6 +123,17 @@ TEST(LosslessJpeg, RejectsBadStreamsWithoutWritingBeyondTheOutput) {
   EXPECT_EQ(small.back(), 0x5A5A);
   EXPECT_TRUE(std::equal(small.begin(), small.end() - 1, samples.begin()));
 
+  // A table naming a difference size above 16.
+  auto bad = good;
+  for (size_t k = 0; k + 1 < bad.size(); ++k)
+    if (bad[k] == 0xFF && bad[k + 1] == 0xC4) {
+      for (size_t i = 0; i < 17; ++i) // every symbol after the 16 counts
+        bad[k + 4 + 1 + 16 + i] = 17;
+      break;
+    }
+  std::vector<uint16_t> o3(samples.size());
+  EXPECT_EQ(DecodeLosslessJpeg(bad.data(), bad.size(), o3.data(), o3.size()), kLjCorrupt);
+
   // Headers cut inside their segments, or no scan at all.
   for (size_t n : {size_t(1), size_t(4), size_t(10), size_t(25), size_t(60)}) {
     std::vector<uint16_t> o2(samples.size());
