@@ -5,7 +5,8 @@
 // Opening and dispatch.
 inline constexpr const char *kImgTextCannotOpen = "Die Bild-Datei konnte nicht geöffnet werden!";
 inline constexpr const char *kImgTextRawFailed = "Die Bilddatei konnte nicht geöffnet werden!";
-inline constexpr const char *kImgTextFitsCannotOpen = "Die FITS-Datei konnte nicht geöffnet werden!";
+inline constexpr const char *kImgTextFitsCannotOpen =
+    "Die FITS-Datei konnte nicht geöffnet werden!";
 inline constexpr const char *kImgTextFitsNoImage = "Die FITS-Datei enthält kein geeignetes Bild!";
 inline constexpr const char *kImgTextNoMemory = "Nicht ausreichend Speicher verfügbar!";
 // Readers not present in this build.
