@@ -1,0 +1,391 @@
+// Reading FITS frames: HDU walk and frame numbering, header cards into the description, the
+// scale CFITSIO applies, and the layers into samples, dRGB16 pixels or a 24-bit bitmap.
+
+#include "image/files/fits_reader.h"
+
+#include "image/decode/mosaic_decode.h"
+#include "image/files/fits_keys.h"
+#include "image/files/fits_plane.h"
+#include "image/files/fits_size_limits.h"
+
+#include <fitsio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr int kOverflowErr = -11; // CFITSIO's internal code for a clipped conversion
+
+const char *const kFloatOverflowAuto =
+    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei trotz automatischer Skalierung mit "
+    "0.0005 bzw. 1/(2^11)!\n\nBitte das RAW Gain manuell einstellen!";
+const char *const kFloatOverflow =
+    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei!\n\nBitte RAW Gain ggf. manuell "
+    "einstellen!";
+const char *const kNegativeClipped = "Negative Werte wurden abgeschnitten beim Lesen der "
+                                     "FITS-Datei!\n\nBitte RAW Gain und Zero ggf. manuell "
+                                     "einstellen!";
+
+uint64_t FileSizeOf(const char *name) {
+  struct stat st;
+  if (!name || stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+    return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+double KeyOr(fitsfile *f, const char *key, double fallback) {
+  int st = 0;
+  double v = fallback;
+  if (fits_read_key(f, TDOUBLE, key, &v, nullptr, &st))
+    return fallback;
+  return v;
+}
+
+} // namespace
+
+int32_t FitsLayersPerFrame(int32_t layers) {
+  if (layers <= 4)
+    return layers;
+  if (layers % 3 == 0)
+    return 3;
+  if (layers % 4 == 0)
+    return 4;
+  if (layers % 2 == 0)
+    return 2;
+  return 3;
+}
+
+int32_t FitsFramesOfLayers(int32_t layers) {
+  if (layers <= 0)
+    return 0;
+  return layers <= 4 ? 1 : layers / FitsLayersPerFrame(layers);
+}
+
+int32_t FitsReader::Open(const char *name) {
+  Close();
+  fileSize = FileSizeOf(name);
+  status = 0;
+  // The disk-file form: a file name is never parsed as CFITSIO's filter or URL syntax.
+  if (!name || fits_open_diskfile(&file, name, READONLY, &status)) {
+    file = nullptr;
+    return -1;
+  }
+  firstImageHdu = 0;
+  hdu = 0;
+  frame = -1;
+  frameCount = 0;
+  SelectFrame(-1);
+  if (frameCount == 0) {
+    Close();
+    return 0;
+  }
+  return frameCount;
+}
+
+bool FitsReader::Close() {
+  bool ok = true;
+  if (file) {
+    int st = 0;
+    fits_close_file(file, &st);
+    ok = st == 0;
+    file = nullptr;
+  }
+  hdu = 0;
+  hduFirstFrame = 0;
+  frame = -1;
+  return ok;
+}
+
+bool FitsReader::SelectFrame(int32_t n) {
+  if (!file)
+    return false;
+  status = 0;
+  if (n < 0 || hdu == 0 || n < hduFirstFrame) {
+    const int32_t start = (n < 0 || firstImageHdu == 0) ? 1 : firstImageHdu;
+    int type = 0;
+    if (fits_movabs_hdu(file, start, &type, &status)) {
+      status = 0;
+      hdu = 0;
+      return false;
+    }
+    hdu = start;
+    hduFirstFrame = 0;
+    if (n < 0)
+      firstImageHdu = 0;
+  }
+  for (;;) {
+    int type = -1, bp = 0, naxis = 0;
+    long naxes[3] = {0, 0, 0};
+    bool usable = false;
+    if (!fits_get_hdu_type(file, &type, &status) && type == IMAGE_HDU &&
+        !fits_get_img_param(file, 3, &bp, &naxis, naxes, &status))
+      usable = naxis >= 2 && naxes[0] > 0 && naxes[1] > 0 && naxes[0] <= INT32_MAX &&
+               naxes[1] <= INT32_MAX && (naxis == 2 || (naxes[2] > 0 && naxes[2] <= INT32_MAX));
+    status = 0;
+    if (usable) {
+      if (!firstImageHdu)
+        firstImageHdu = hdu;
+      const int32_t p = naxis >= 3 ? static_cast<int32_t>(naxes[2]) : 1;
+      const int32_t f = FitsFramesOfLayers(p);
+      if (n >= 0 && n < hduFirstFrame + f) {
+        frame = n;
+        frameInHdu = n - hduFirstFrame;
+        width = static_cast<int32_t>(naxes[0]);
+        height = static_cast<int32_t>(naxes[1]);
+        bitpix = bp;
+        layers = p;
+        layersPerFrame = FitsLayersPerFrame(p);
+        framesInHdu = f;
+        return true;
+      }
+      hduFirstFrame += f;
+    }
+    int next = 0;
+    if (fits_movrel_hdu(file, 1, &next, &status)) {
+      status = 0;
+      break;
+    }
+    ++hdu;
+  }
+  const int32_t total = hduFirstFrame;
+  hdu = 0;
+  hduFirstFrame = 0;
+  if (n < 0) {
+    frameCount = total;
+    return true;
+  }
+  return false;
+}
+
+bool FitsReader::ReadHeader(int32_t n, ImageFileIter &it) {
+  it.SetError(nullptr);
+  if (!SelectFrame(n)) {
+    it.SetError(kFitsReadError);
+    return false;
+  }
+  if (it.description) {
+    FitsBayerKeys keys;
+    int cards = 0, more = 0, st = 0;
+    fits_get_hdrspace(file, &cards, &more, &st);
+    char card[FLEN_CARD];
+    for (int i = 1; !st && i <= cards; ++i) {
+      if (fits_read_record(file, i, card, &st))
+        break;
+      it.description->AppendN(card, static_cast<uint32_t>(std::strlen(card)));
+      it.description->AppendN("\r\n", 2);
+      keys.ParseCard(card);
+    }
+    keys.ApplyOffsets();
+    topDown = keys.topDown;
+    it.mosaicCode = keys.CodeForRows(height);
+  }
+  int st = 0;
+  double t = 0;
+  if (!fits_read_key(file, TDOUBLE, "CCD-TEMP", &t, nullptr, &st))
+    it.temperature = t;
+  return true;
+}
+
+bool FitsReader::ReadHeaderSize(int32_t n, ImageFileIter &it) {
+  if (!ReadHeader(n, it))
+    return false;
+  it.width = width;
+  it.height = height;
+  return true;
+}
+
+bool FitsReader::SizeIsPlausible() {
+  LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+  int st = 0;
+  if (fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &st))
+    return false;
+  const bool compressed = fits_is_compressed_image(file, &st) != 0;
+  const uint64_t available =
+      fileSize > static_cast<uint64_t>(dataStart) ? fileSize - static_cast<uint64_t>(dataStart) : 0;
+  const int64_t bytes = std::abs(bitpix) / 8;
+  // The whole cube must be in the file, not just this frame: CFITSIO addresses it as one.
+  return PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
+                            compressed);
+}
+
+bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow) {
+  overflow = false;
+  const LONGLONG n = static_cast<LONGLONG>(width) * height;
+  const LONGLONG first = n * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) + 1;
+  int anyNull = 0;
+  status = 0;
+  if (signedSamples) {
+    short zero = 0;
+    fits_read_img(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull, &status);
+  } else {
+    unsigned short zero = 0;
+    fits_read_img(file, TUSHORT, first, n, &zero, out, &anyNull, &status);
+  }
+  if (status == NUM_OVERFLOW || status == kOverflowErr) {
+    overflow = true;
+    status = 0;
+  }
+  return status == 0;
+}
+
+bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
+  if (!ReadHeader(n, it))
+    return false;
+  const int32_t w = width, h = height, p = layersPerFrame;
+  const int64_t count = static_cast<int64_t>(w) * h;
+  const bool floating = bitpix < 0;
+  const bool sixteen = want16 || p == 1 || bitpix > 8 || floating;
+  const bool flip = it.fitsFlip && !topDown;
+  const uint16_t options = it.decoding.rawOptions;
+  const bool signedSamples = (options & DsRawSigned16) != 0;
+  const double G = it.decoding.levelGain, O = it.decoding.zeroOffset;
+
+  if (!SizeIsPlausible()) {
+    it.SetError(kFitsReadError);
+    return false;
+  }
+
+  double Z = 0;
+  if (bitpix >= 1) {
+    const double z = KeyOr(file, "BZERO", 0.0);
+    if (z == std::ldexp(1.0, bitpix - 1))
+      Z = z;
+  }
+  bool scaleSet = false;
+  double S = 1, T = 0;
+  if (bitpix > 16 || floating) {
+    const double R = floating ? 1.0 : std::ldexp(1.0, bitpix) - 1.0;
+    // The target holds 16-bit words whenever such data are read, so the range is 16 bits.
+    const double K = (sixteen ? 65534.0 : 254.0) / R;
+    if (p != 1) {
+      S = G * K;
+      T = (Z - O / K) * S;
+      scaleSet = true;
+    }
+  } else if (p > 1 && (signedSamples || G != 1.0 || static_cast<int32_t>(O) != 0)) {
+    S = G;
+    T = (Z - O) * G;
+    scaleSet = true;
+  }
+  status = 0;
+  if (scaleSet)
+    fits_set_bscale(file, S, T, &status);
+  else // a scale set for an earlier frame of this HDU must not linger
+    fits_set_bscale(file, KeyOr(file, "BSCALE", 1.0), KeyOr(file, "BZERO", 0.0), &status);
+  status = 0;
+
+  Arr2DIter target;
+  if (p > 1 && !it.PrepareTarget(w, h, sixteen, &target, sixteen && p == 3))
+    return false;
+  const PlaneGeometry g = p > 1 ? PlaneGeometry::Of(target) : PlaneGeometry{};
+
+  std::vector<uint16_t> samples;
+  std::vector<uint8_t> bytes;
+  try {
+    if (sixteen)
+      samples.resize(static_cast<size_t>(count));
+    else
+      bytes.resize(static_cast<size_t>(count));
+  } catch (...) {
+    it.SetOutOfMemory();
+    return false;
+  }
+
+  const int32_t lastLayer = sixteen ? std::min(p - 1, 3) : (p == 2 ? 0 : std::min(p - 1, 2));
+  bool overflowed = false, failed = false, decoded = false;
+  int32_t smallest = 0;
+  for (int32_t i = 0; i <= lastLayer && !failed; ++i) {
+    bool overflow = false;
+    if (sixteen) {
+      failed = !ReadLayer16(i, signedSamples, samples.data(), overflow);
+    } else {
+      const LONGLONG first = count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1;
+      unsigned char zero = 0;
+      int anyNull = 0;
+      status = 0;
+      fits_read_img(file, TBYTE, first, count, &zero, bytes.data(), &anyNull, &status);
+      if (status == NUM_OVERFLOW || status == kOverflowErr) {
+        overflow = true;
+        status = 0;
+      }
+      failed = status != 0;
+    }
+    if (failed)
+      break;
+    if (overflow && !(options & DsRawNoOverflowReport))
+      overflowed = true;
+    if (signedSamples && sixteen)
+      for (const uint16_t v : samples)
+        smallest = std::min<int32_t>(smallest, static_cast<int16_t>(v));
+
+    if (p == 1) {
+      if (flip && it.mosaicCode >= 0 && !(h & 1))
+        it.mosaicCode ^= 2;
+      decoded = DecodeSampleBuffer(&it, samples.data(), w, h, flip, flip, it.mosaicCode, 0, want16);
+      if (!decoded)
+        failed = true;
+    } else if (sixteen) {
+      const uint16_t *s = samples.data();
+      if (p == 2 && i == 0)
+        ForEachPlanePixel(g, flip, w, [s](char *px, int64_t k) { dRGB16::Grey(s[k]).Store(px); });
+      else
+        ForEachPlanePixel(g, flip, w, [s, word = p == 2 ? 3 : i](char *px, int64_t k) {
+          SetdRGB16Word(px, word, s[k]);
+        });
+    } else {
+      const uint8_t *s = bytes.data();
+      if (p == 2)
+        ForEachPlanePixel(g, flip, w, [s](char *px, int64_t k) {
+          px[0] = px[1] = px[2] = static_cast<char>(s[k]);
+        });
+      else
+        ForEachPlanePixel(
+            g, flip, w, [s, at = 2 - i](char *px, int64_t k) { px[at] = static_cast<char>(s[k]); });
+    }
+    status = 0;
+  }
+
+  if (failed) {
+    if (!it.HasMessage())
+      it.SetError(kFitsReadError);
+    status = status ? status : -1;
+    return false;
+  }
+  if (signedSamples) {
+    it.signedOffset = static_cast<int16_t>(-smallest);
+    if (bitpix != 16)
+      it.decoding.rawOptions &= static_cast<uint16_t>(~DsRawSigned16);
+  } else if (overflowed) {
+    if (floating)
+      it.SetMessageOnce(2, (G == 1.0 && O == 0.0) ? kFloatOverflowAuto : kFloatOverflow);
+    else
+      it.SetMessageOnce(1, kNegativeClipped);
+  }
+  if (p > 1) {
+    if (flip && it.mosaicCode >= 0 && !(h & 1))
+      it.mosaicCode ^= 2;
+    it.channels = p;
+    it.hasAlpha = sixteen && (p > 3 || p == 2) ? 1 : 0;
+  }
+  it.bitsPerSample = bitpix;
+  if (it.description) {
+    if (scaleSet) {
+      it.description->AppendFormat(64, "\r\nApplied: BSCALE=%.5g", S);
+      it.description->AppendFormat(64, ", BZERO=%f\r\n", T);
+    }
+    if (flip)
+      it.description->AppendN("Vertical Flip\r\n", 15);
+  }
+  return p == 1;
+}
+
+int32_t CountFitsFrames(const char *name) {
+  FitsReader reader;
+  const int32_t n = reader.Open(name);
+  return n < 0 ? 0 : n;
+}

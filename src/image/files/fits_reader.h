@@ -1,0 +1,66 @@
+#pragma once
+// Frames of FITS files read into a load context through CFITSIO. Frames are numbered from 0
+// across all image HDUs of the file; an HDU of more than four layers holds several frames.
+// The reader stays open between calls, so that several frames of one file can be read.
+
+#include "image/decode/load_context.h"
+
+#include <cstdint>
+#include <string>
+
+#include <fitsio.h>
+
+inline constexpr const char *kFitsReadError = "Fehler beim Lesen der FITS-Datei";
+
+// Layers that make one frame of an HDU with p layers, and the frames of that HDU.
+int32_t FitsLayersPerFrame(int32_t layers);
+int32_t FitsFramesOfLayers(int32_t layers);
+
+class FitsReader : public OpenImageReader {
+public:
+  fitsfile *file = nullptr;
+  int status = 0;
+  int32_t firstImageHdu = 0; // 1-based; 0 = not known yet
+  int32_t bitpix = 0;
+  int32_t frameCount = 0;
+  int32_t frame = -1; // last selected frame
+  int32_t frameInHdu = 0;
+  int32_t width = 0;  // NAXIS1
+  int32_t height = 0; // NAXIS2
+  int32_t layersPerFrame = 0;
+  int32_t topDown = 0;
+  int32_t framesInHdu = 0;
+  // Where the walk stands: the current HDU and the number of its first frame.
+  int32_t hdu = 0;
+  int32_t hduFirstFrame = 0;
+  int32_t layers = 0; // NAXIS3 of the current HDU (1 for two axes)
+  uint64_t fileSize = 0;
+
+  FitsReader() = default;
+  ~FitsReader() override { Close(); }
+  FitsReader(const FitsReader &) = delete;
+  FitsReader &operator=(const FitsReader &) = delete;
+
+  // Frame count; -1 when the file cannot be opened, 0 (and closed again) without frames.
+  int32_t Open(const char *name);
+  // n < 0 counts the frames of the whole file into frameCount.
+  bool SelectFrame(int32_t n);
+  bool ReadHeader(int32_t n, ImageFileIter &it);
+  bool ReadHeaderSize(int32_t n, ImageFileIter &it);
+  // True when the frame has a single layer (it went through the sample decoding); false for
+  // colour frames and on failure (told by status and the context's error text).
+  bool ReadFrame(int32_t n, bool want16, ImageFileIter &it);
+  // True when CFITSIO reported no error on closing.
+  bool Close();
+
+  // Reads layer `layer` of the selected frame as 16-bit samples (row-major, first stored row
+  // first) with the scale currently set; overflows are reported through `overflow`. The status
+  // afterwards is CFITSIO's; NUM_OVERFLOW is cleared.
+  bool ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow);
+
+private:
+  bool SizeIsPlausible();
+};
+
+// Frame count of a file (0 when unreadable); opens and closes it.
+int32_t CountFitsFrames(const char *name);

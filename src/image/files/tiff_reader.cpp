@@ -1,0 +1,461 @@
+// The TIFF reader: classification of the sample layout, strip-wise direct reading with the raw
+// gain, libtiff's RGBA interface as the fallback, FITS cards of the description as the mosaic
+// pattern of grey images.
+
+#include "image/files/tiff_reader.h"
+
+#include "base/text/text_encoding.h"
+#include "image/decode/mosaic_decode.h"
+#include "image/files/fits_size_limits.h"
+#include "image/files/tiff_description.h"
+#include "image/files/tiff_layout.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// libtiff's message handlers switched off for a scope.
+class QuietTiff {
+public:
+  QuietTiff() : warning(TIFFSetWarningHandler(nullptr)), error(TIFFSetErrorHandler(nullptr)) {}
+  ~QuietTiff() {
+    TIFFSetWarningHandler(warning);
+    TIFFSetErrorHandler(error);
+  }
+  QuietTiff(const QuietTiff &) = delete;
+  QuietTiff &operator=(const QuietTiff &) = delete;
+
+private:
+  TIFFErrorHandler warning;
+  TIFFErrorHandler error;
+};
+
+uint64_t FileSizeOf(const char *name) {
+  struct stat st;
+  if (!name || stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+    return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// The stored bits of the image must fit the file (within the compression limit).
+bool StoredSizePlausible(uint32_t w, uint32_t h, uint32_t spp, uint32_t bps, uint64_t fileSize,
+                         bool compressed) {
+  if (w == 0 || h == 0 || spp == 0 || bps == 0 || w > (1u << 24) || h > (1u << 24) || spp > 64 ||
+      bps > 128)
+    return false;
+  const uint64_t rowBytes = (static_cast<uint64_t>(w) * spp * bps + 7) / 8;
+  const uint64_t need = rowBytes * h;
+  if (need > (uint64_t{1} << 40) || static_cast<uint64_t>(w) * h > (uint64_t{1} << 34))
+    return false;
+  return compressed ? need / kMaxCompressionRatio <= fileSize : need <= fileSize;
+}
+
+inline uint16_t Limit16(double v) {
+  return !(v > 0) ? 0 : v >= 65535.0 ? 65535 : static_cast<uint16_t>(v);
+}
+
+// Reads the rows of a strip-organised image, one strip buffer per plane.
+class StripRows {
+public:
+  bool Init(TIFF *t, int32_t planeCount, uint32_t height) {
+    tif = t;
+    planes = planeCount;
+    scan = TIFFScanlineSize(tif);
+    const tmsize_t strip = TIFFStripSize(tif);
+    uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    if (scan <= 0 || strip <= 0)
+      return false;
+    if (rows == 0 || rows > height)
+      rows = static_cast<uint32_t>(std::max<tmsize_t>(1, strip / scan));
+    rowsPerStrip = rows;
+    stripsPerPlane = (height + rows - 1) / rows;
+    // A strip never holds more than its rows; libtiff's strip size is cut to that.
+    const tmsize_t bytes = std::min<tmsize_t>(strip, scan * static_cast<tmsize_t>(rows));
+    try {
+      for (int32_t p = 0; p < planes; ++p)
+        buffer[p].assign(static_cast<size_t>(bytes), 0);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  // Row r of plane p, null when it cannot be read.
+  const uint8_t *Row(uint32_t r, int32_t p) {
+    const uint32_t strip = r / rowsPerStrip + static_cast<uint32_t>(p) * stripsPerPlane;
+    if (strip >= TIFFNumberOfStrips(tif))
+      return nullptr;
+    if (strip != current[p]) {
+      current[p] = strip;
+      got[p] = TIFFReadEncodedStrip(tif, strip, buffer[p].data(),
+                                    static_cast<tmsize_t>(buffer[p].size()));
+    }
+    const tmsize_t offset = static_cast<tmsize_t>(r % rowsPerStrip) * scan;
+    if (got[p] < 0 || offset + scan > got[p])
+      return nullptr;
+    return buffer[p].data() + offset;
+  }
+  tmsize_t ScanBytes() const { return scan; }
+
+private:
+  TIFF *tif = nullptr;
+  int32_t planes = 1;
+  tmsize_t scan = 0;
+  uint32_t rowsPerStrip = 1;
+  uint32_t stripsPerPlane = 1;
+  std::vector<uint8_t> buffer[4];
+  uint32_t current[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+  tmsize_t got[4] = {-1, -1, -1, -1};
+};
+
+// Converts the samples of one layout to 16-bit values.
+struct SampleReader {
+  int32_t bits = 16;
+  int32_t bytes = 2;
+  int32_t spp = 1;
+  bool planar = false;
+  bool isSigned = false;
+  bool isFloat = false;
+  bool packed = false;
+  double gain = 1.0;
+  double floatScale = 65536.0; // 65536 x gain while the data look normalised, then gain
+  bool sawOne = false;         // a float sample of 1 or more met in the normalised pass
+
+  // Sample j of pixel x; row[j] is the row of plane j when planar, else row[0] holds all.
+  uint16_t Get(const uint8_t *const *row, int64_t x, int32_t j) {
+    const uint8_t *base = planar ? row[j] : row[0];
+    const int64_t index = planar ? x : x * spp + j;
+    if (packed) {
+      int64_t bit = index * bits;
+      uint32_t v = 0;
+      for (int32_t k = 0; k < bits; ++k, ++bit)
+        v = v << 1 | ((base[bit >> 3] >> (7 - (bit & 7))) & 1);
+      return static_cast<uint16_t>(v << (16 - bits));
+    }
+    const uint8_t *p = base + index * bytes;
+    if (isFloat) {
+      double v;
+      if (bytes == 4) {
+        float f;
+        std::memcpy(&f, p, 4);
+        v = f;
+      } else {
+        std::memcpy(&v, p, 8);
+      }
+      if (floatScale != gain && v >= 1.0)
+        sawOne = true;
+      return Limit16(v * floatScale);
+    }
+    if (bytes == 2) {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    int64_t v;
+    if (bytes == 3) {
+      uint32_t u = p[0] | p[1] << 8 | p[2] << 16;
+      if (isSigned && (u & 0x800000))
+        u |= 0xFF000000u;
+      v = isSigned ? static_cast<int32_t>(u) : static_cast<int64_t>(u);
+    } else {
+      uint32_t u;
+      std::memcpy(&u, p, 4);
+      v = isSigned ? static_cast<int32_t>(u) : static_cast<int64_t>(u);
+    }
+    const int shift = 8 * bytes - 16;
+    if (gain == 1.0)
+      return static_cast<uint16_t>(v >> shift);
+    return Limit16(static_cast<double>(v) * gain / static_cast<double>(int64_t{1} << shift));
+  }
+};
+
+struct TiffInfo {
+  uint32_t width = 0, height = 0;
+  uint16_t spp = 1, bps = 1, photometric = 0, compression = 1, planar = 1, format = 1;
+  int32_t layout = 0;
+  bool grey = false;
+};
+
+enum class Pass { Done, Again, Failed };
+
+// Grey images: the first sample of every pixel, first stored row first.
+Pass ReadGreySamples(TIFF *tif, const TiffInfo &ti, SampleReader &s, uint16_t *out) {
+  StripRows rows;
+  const int32_t planes = ti.planar == PLANARCONFIG_SEPARATE ? std::min<int32_t>(ti.spp, 4) : 1;
+  if (!rows.Init(tif, planes, ti.height))
+    return Pass::Failed;
+  const bool plain16 = s.bytes == 2 && !s.packed && !s.isFloat;
+  for (uint32_t r = 0; r < ti.height; ++r) {
+    const uint8_t *row[4] = {rows.Row(r, 0), nullptr, nullptr, nullptr};
+    if (!row[0])
+      return Pass::Failed;
+    uint16_t *o = out + static_cast<size_t>(r) * ti.width;
+    if (plain16 && (s.planar || s.spp == 1)) {
+      std::memcpy(o, row[0], static_cast<size_t>(ti.width) * 2);
+    } else if (plain16) {
+      for (uint32_t x = 0; x < ti.width; ++x)
+        std::memcpy(o + x, row[0] + static_cast<size_t>(x) * s.spp * 2, 2);
+    } else {
+      for (uint32_t x = 0; x < ti.width; ++x)
+        o[x] = s.Get(row, x, 0);
+      if (s.sawOne)
+        return Pass::Again;
+    }
+  }
+  return Pass::Done;
+}
+
+// Colour images: the crop rows into the target, the first stored row becoming the last.
+Pass ReadColourRows(TIFF *tif, const TiffInfo &ti, SampleReader &s, const croppedI &crop,
+                    Arr2DIter &target) {
+  StripRows rows;
+  const int32_t planes = ti.planar == PLANARCONFIG_SEPARATE ? std::min<int32_t>(ti.spp, 4) : 1;
+  if (!rows.Init(tif, planes, ti.height))
+    return Pass::Failed;
+  const bool alpha = (ti.layout & TiffExtra) != 0;
+  const int32_t h = crop.Height();
+  for (int32_t r = crop.firstRow; r < crop.endRow; ++r) {
+    const uint8_t *row[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int32_t p = 0; p < planes; ++p)
+      if (!(row[p] = rows.Row(static_cast<uint32_t>(r), p)))
+        return Pass::Failed;
+    char *px = target.Seek(0, h - 1 - (r - crop.firstRow));
+    const int64_t step = target.cursor[0].step;
+    for (int32_t x = crop.firstColumn; x < crop.endColumn; ++x, px += step) {
+      const uint16_t a = alpha ? s.Get(row, x, 3) : dRGB16PlainTag;
+      dRGB16::Make(s.Get(row, x, 0), s.Get(row, x, 1), s.Get(row, x, 2), a).Store(px);
+    }
+    if (s.sawOne)
+      return Pass::Again;
+  }
+  return Pass::Done;
+}
+
+bool DecodeGrey(ImageFileIter *it, TIFF *tif, const std::vector<uint16_t> &samples,
+                const TiffInfo &ti, bool want16) {
+  const int32_t code = it->description ? TiffBayerCode(tif, static_cast<int32_t>(ti.height)) : -1;
+  return DecodeSampleBuffer(it, samples.data(), static_cast<int32_t>(ti.width),
+                            static_cast<int32_t>(ti.height), true, true, code, 0, want16);
+}
+
+// Direct reading; -1 failed, else the result of the reader.
+int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it) {
+  SampleReader s;
+  s.bits = ti.bps;
+  s.bytes = (ti.layout & TiffBytesMask) + 1;
+  s.spp = ti.spp;
+  s.planar = ti.planar == PLANARCONFIG_SEPARATE;
+  s.isSigned = (ti.layout & TiffSigned) != 0;
+  s.isFloat = (ti.layout & TiffFloat) != 0;
+  s.packed = (ti.layout & TiffPacked) != 0;
+  if (s.packed)
+    s.bytes = 2;
+  s.gain = ti.grey ? 1.0 : it->decoding.levelGain;
+  s.floatScale = 65536.0 * s.gain;
+
+  if (ti.grey) {
+    std::vector<uint16_t> samples;
+    try {
+      samples.resize(static_cast<size_t>(ti.width) * ti.height);
+    } catch (...) {
+      it->SetOutOfMemory();
+      return -1;
+    }
+    Pass pass = ReadGreySamples(tif, ti, s, samples.data());
+    if (pass == Pass::Again) {
+      s.floatScale = s.gain;
+      pass = ReadGreySamples(tif, ti, s, samples.data());
+    }
+    if (pass != Pass::Done)
+      return -1;
+    return DecodeGrey(it, tif, samples, ti, want16) ? 1 : -1;
+  }
+
+  it->SetCropFrame(static_cast<int32_t>(ti.width), static_cast<int32_t>(ti.height), true);
+  Arr2DIter target;
+  if (!it->PrepareCroppedTarget(true, &target, false))
+    return -1;
+  Pass pass = ReadColourRows(tif, ti, s, it->crop, target);
+  if (pass == Pass::Again) {
+    s.floatScale = s.gain;
+    pass = ReadColourRows(tif, ti, s, it->crop, target);
+  }
+  if (pass != Pass::Done) {
+    it->ReleaseSource();
+    return -1;
+  }
+  it->hasAlpha = (ti.layout & TiffExtra) ? 1 : 0;
+  if (ti.photometric == PHOTOMETRIC_SEPARATED)
+    it->SetWarningOnce(kTiffCmykWarning);
+  it->RestartIter();
+  return 0;
+}
+
+// The RGBA interface; -1 failed, else the result of the reader.
+int32_t ReadRgba(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it, uint64_t fileSize) {
+  char message[1024] = "";
+  TIFFRGBAImage img;
+  if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&img, tif, 0, message)) {
+    NewStr text;
+    text.AppendFormat(static_cast<uint32_t>(std::strlen(message) + 64), kTiffReadErrorWith,
+                      message);
+    it->SetError(text.text);
+    return -1;
+  }
+  const uint32_t w = ti.width, h = ti.height;
+  std::vector<uint32_t> raster;
+  bool ok = StoredSizePlausible(w, h, ti.spp, ti.bps, fileSize, ti.compression != COMPRESSION_NONE);
+  if (ok) {
+    try {
+      raster.resize(static_cast<size_t>(w) * h);
+    } catch (...) {
+      ok = false;
+    }
+  }
+  ok = ok && TIFFRGBAImageGet(&img, raster.data(), w, h) != 0;
+  TIFFRGBAImageEnd(&img);
+  if (!ok)
+    return -1;
+
+  int32_t result;
+  if (ti.grey) {
+    // Raster rows come bottom first; the sample buffer is laid out like the file.
+    std::vector<uint16_t> samples;
+    try {
+      samples.resize(static_cast<size_t>(w) * h);
+    } catch (...) {
+      it->SetOutOfMemory();
+      return -1;
+    }
+    for (uint32_t r = 0; r < h; ++r) {
+      const uint32_t *src = raster.data() + static_cast<size_t>(h - 1 - r) * w;
+      uint16_t *o = samples.data() + static_cast<size_t>(r) * w;
+      for (uint32_t x = 0; x < w; ++x)
+        o[x] = Widen8(static_cast<uint8_t>(TIFFGetR(src[x])));
+    }
+    result = DecodeGrey(it, tif, samples, ti, want16) ? 1 : -1;
+  } else {
+    it->SetCropFrame(static_cast<int32_t>(w), static_cast<int32_t>(h), false);
+    const bool sixteen = want16 || ti.bps > 8;
+    Arr2DIter target;
+    if (!it->PrepareCroppedTarget(sixteen, &target, false))
+      return -1;
+    const croppedI &c = it->crop;
+    const bool alpha = ti.spp == 4;
+    for (int32_t k = 0; k < c.Height(); ++k) {
+      const uint32_t *src = raster.data() + static_cast<size_t>(c.firstRow + k) * w;
+      char *px = target.Seek(0, k);
+      const int64_t step = target.cursor[0].step;
+      for (int32_t x = c.firstColumn; x < c.endColumn; ++x, px += step) {
+        const uint32_t v = src[x];
+        const uint8_t r = TIFFGetR(v), g = TIFFGetG(v), b = TIFFGetB(v);
+        if (sixteen) {
+          dRGB16::Make(Widen8(r), Widen8(g), Widen8(b),
+                       alpha ? static_cast<uint16_t>(TIFFGetA(v)) : dRGB16PlainTag)
+              .Store(px);
+        } else {
+          px[0] = static_cast<char>(b);
+          px[1] = static_cast<char>(g);
+          px[2] = static_cast<char>(r);
+        }
+      }
+    }
+    it->hasAlpha = sixteen && alpha ? 1 : 0;
+    it->RestartIter();
+    result = 0;
+  }
+  if (ti.bps > 8)
+    it->SetMessageOnce(0, kTiffOnly8Bit);
+  return result;
+}
+
+void AppendTag(ImageFileIter *it, TIFF *tif, uint32_t tag, const char *format) {
+  char *value = nullptr;
+  if (!TIFFGetField(tif, tag, &value) || !value || !*value)
+    return;
+  const std::string text = ToUtf8(value);
+  it->description->AppendFormat(static_cast<uint32_t>(text.size() + 32), format, text.c_str());
+}
+
+} // namespace
+
+bool IsReadableTiff(const char *name) {
+  if (!name)
+    return false;
+  QuietTiff quiet;
+  TIFF *tif = TIFFOpen(name, "r");
+  if (!tif)
+    return false;
+  TIFFClose(tif);
+  return true;
+}
+
+int32_t ReadTiffImage(const char *name, int handle, bool want16, ImageFileIter *it, bool infoOnly) {
+  if (!it)
+    return -1;
+  it->SetError(nullptr);
+  if (handle >= 0)
+    close(handle);
+  QuietTiff quiet;
+  TIFF *tif = name ? TIFFOpen(name, "r") : nullptr;
+  int32_t result = -1;
+  if (tif) {
+    TiffInfo ti;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &ti.photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &ti.compression);
+    if (ti.photometric == PHOTOMETRIC_LOGLUV)
+      TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &ti.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &ti.height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &ti.spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &ti.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &ti.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &ti.format);
+
+    const uint16_t b = ti.bps;
+    const bool depthOk = b == 1 || b == 4 || b == 8 || (b >= 9 && b <= 16) || b == 24 || b == 32 ||
+                         b == 64 || b == 128;
+    if (ti.photometric != PHOTOMETRIC_PALETTE && depthOk)
+      ti.layout = TiffLayout(b, ti.spp, ti.format);
+    if (ti.layout & TiffComplex)
+      ti.layout = 0;
+    ti.grey = ti.layout ? !(ti.layout & TiffColour)
+                        : (ti.photometric <= PHOTOMETRIC_MINISBLACK && ti.spp <= 2);
+    it->channels = ti.photometric == PHOTOMETRIC_PALETTE ? -ti.spp : ti.spp;
+    it->bitsPerSample = ti.format == SAMPLEFORMAT_IEEEFP ? -b : b;
+
+    if (infoOnly) {
+      it->width = static_cast<int32_t>(ti.width);
+      it->height = static_cast<int32_t>(ti.height);
+      result = 0;
+    } else {
+      const uint64_t fileSize = FileSizeOf(name);
+      if (!StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, fileSize,
+                               ti.compression != COMPRESSION_NONE)) {
+        result = -1;
+      } else if (ti.layout && !TIFFIsTiled(tif)) {
+        result = ReadDirect(tif, ti, want16, it);
+      } else {
+        result = ReadRgba(tif, ti, want16, it, fileSize);
+      }
+    }
+    if (it->description) {
+      AppendTag(it, tif, TIFFTAG_DATETIME, "Timestamp: %s\r\n");
+      AppendTag(it, tif, TIFFTAG_SOFTWARE, "Software: %s\r\n");
+      AppendTag(it, tif, TIFFTAG_IMAGEDESCRIPTION, "Description:\r\n%s\r\n");
+    }
+    TIFFClose(tif);
+  }
+  if (result < 0) {
+    it->SetWarningOnce(kTiffReadError);
+    return -1;
+  }
+  return result;
+}
