@@ -16,9 +16,14 @@ namespace {
 
 constexpr const char *kPngLibraryVersion = PNG_LIBPNG_VER_STRING;
 
+// Library warnings (rows left unread below a crop, unknown chunks) are not printed.
+void SilentWarning(png_structp, png_const_charp) {}
+// Errors return through the jump buffer without a printed message.
+void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 // Creates the read and info structures; false with the context's error set.
 bool CreateStructs(ImageFileIter &it, PngFileRowReader &r) {
-  r.png = png_create_read_struct(kPngLibraryVersion, nullptr, nullptr, nullptr);
+  r.png = png_create_read_struct(kPngLibraryVersion, nullptr, SilentError, SilentWarning);
   if (!r.png) {
     it.SetError(kImgTextPngNoReadStruct);
     return false;

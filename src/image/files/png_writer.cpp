@@ -13,6 +13,9 @@
 
 namespace {
 
+void SilentWarning(png_structp, png_const_charp) {}
+void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 struct PngWriteState {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -62,7 +65,7 @@ const char *WritePng(const char *name, const Arry &image, bool sixteenBit, bool 
     s.file = std::fopen(name, "wb");
     if (!s.file)
       return kImgTextWriteError;
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
     s.info = s.png ? png_create_info_struct(s.png) : nullptr;
     if (!s.png || !s.info) {
       png_destroy_write_struct(s.png ? &s.png : nullptr, nullptr);
