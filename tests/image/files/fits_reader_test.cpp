@@ -1,0 +1,211 @@
+#include "image/files/fits_reader.h"
+
+#include "fits_test_util.h"
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+using namespace imagefiles_test;
+
+namespace {
+
+// Element k of a w x h x p cube: layer in the upper digits, position below.
+double CubeValue(long long k, long long n) { return 1000.0 * (k / n) + (k % n); }
+
+struct Reading {
+  ImageFileIter it{nullptr, nullptr};
+  NewStr text;
+  explicit Reading(bool withText = true) {
+    if (withText)
+      it.description = &text;
+  }
+  std::string Text() const { return text.text ? text.text : ""; }
+};
+
+} // namespace
+
+TEST(FitsReader, FramesOfLayers) {
+  struct Case {
+    long layers;
+    int frames;
+    int perFrame;
+  };
+  for (const Case c : {Case{1, 1, 1}, Case{2, 1, 2}, Case{4, 1, 4}, Case{6, 2, 3}, Case{8, 2, 4},
+                       Case{10, 5, 2}, Case{7, 2, 3}}) {
+    const std::string name = TempPath("layers.fits");
+    WriteFitsFile(name, {16, {5, 4, c.layers}, {}, {{"BZERO", 32768}}},
+                  [](long long) { return 0.0; });
+    EXPECT_EQ(CountFitsFrames(name.c_str()), c.frames) << c.layers;
+    EXPECT_EQ(FitsLayersPerFrame(static_cast<int32_t>(c.layers)), c.perFrame);
+  }
+}
+
+TEST(FitsReader, FrameUsesItsLayersAndExtensionAfterEmptyPrimary) {
+  const std::string name = TempPath("ext.fits");
+  const long w = 5, h = 4, n = w * h;
+  FitsSpec spec{16, {w, h, 6}, {}, {}, true};
+  WriteFitsFile(name, spec, [n](long long k) { return CubeValue(k, n); });
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 2);
+  Reading r;
+  EXPECT_FALSE(reader.ReadFrame(1, true, r.it)); // colour frame
+  EXPECT_FALSE(r.it.HasMessage()) << r.it.error.text;
+  EXPECT_EQ(r.it.channels, 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(PixelAt(*r.it.array, x, y).w[c], 1000 * (3 + c) + y * w + x);
+  Reading missing;
+  EXPECT_FALSE(reader.ReadFrame(2, true, missing.it));
+  EXPECT_STREQ(missing.it.error.text, kFitsReadError);
+  // Going back to an earlier frame restarts the walk.
+  Reading first;
+  reader.ReadFrame(0, true, first.it);
+  EXPECT_EQ(PixelAt(*first.it.array, 1, 0).w[2], 2001);
+}
+
+TEST(FitsReader, UnsignedSixteenBitIsReadWithoutScale) {
+  const std::string name = TempPath("u16.fits");
+  const long w = 6, h = 3, n = w * h;
+  WriteFitsFile(name, {16, {w, h, 3}, {}, {{"BZERO", 32768}}},
+                [](long long k) { return (k * 3001) % 65536 - 32768.0; });
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 1);
+  Reading r;
+  reader.ReadFrame(0, true, r.it);
+  EXPECT_EQ(r.Text().find("Applied"), std::string::npos);
+  EXPECT_EQ(PixelAt(*r.it.array, 5, 2).w[2], ((2 * n + 17) * 3001) % 65536);
+  EXPECT_EQ(r.it.bitsPerSample, 16);
+}
+
+TEST(FitsReader, GainReplacesFileScaleAndOddBzeroIsIgnored) {
+  const std::string name = TempPath("bz1000.fits");
+  WriteFitsFile(name, {16, {4, 2, 3}, {}, {{"BZERO", 1000}}}, [](long long k) { return k * 10.0; });
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 1);
+  Reading r;
+  r.it.decoding.levelGain = 2.0;
+  reader.ReadFrame(0, true, r.it);
+  // S = G, T = (0 - O) G: the stored values doubled, the file's BZERO of 1000 dropped.
+  EXPECT_EQ(PixelAt(*r.it.array, 3, 1).w[0], 2 * 10 * 7);
+  EXPECT_NE(r.Text().find("Applied: BSCALE=2, BZERO=0.000000\r\n"), std::string::npos) << r.Text();
+}
+
+TEST(FitsReader, ThirtyTwoBitFullRangeMapsOntoSixteenBits) {
+  const std::string name = TempPath("i32.fits");
+  WriteFitsFile(name, {32, {2, 1, 3}, {}, {{"BZERO", 2147483648.0}}}, [](long long k) {
+    return k == 0 ? -2147483648.0 : k == 1 ? 2147483647.0 : 0.0;
+  });
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 1);
+  Reading r;
+  reader.ReadFrame(0, true, r.it);
+  EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[0], 0);
+  EXPECT_EQ(PixelAt(*r.it.array, 1, 0).w[0], 65534);
+  EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[1], 32767); // 2^31 of 2^32 - 1
+}
+
+TEST(FitsReader, GreyFrameWithBayerPatternAndTemperature) {
+  const std::string name = TempPath("bayer.fits");
+  FitsSpec spec{16, {6, 4}, {{"BAYERPAT", "RGGB"}}, {{"BZERO", 32768}, {"CCD-TEMP", -12.5}}};
+  WriteFitsFile(name, spec, [](long long k) { return k * 100.0 - 32768; });
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 1);
+  Reading r;
+  EXPECT_TRUE(reader.ReadFrame(0, true, r.it));
+  EXPECT_EQ(r.it.mosaicCode, 0); // RGGB named for the picture as seen, even height
+  EXPECT_DOUBLE_EQ(r.it.temperature, -12.5);
+  EXPECT_NE(r.Text().find("BAYERPAT= 'RGGB"), std::string::npos);
+  EXPECT_EQ(PixelAt(*r.it.array, 5, 3).w[0], 2300);
+
+  // The image list's flip reverses the rows and moves the pattern with them.
+  Reading flipped;
+  flipped.it.fitsFlip = 1;
+  EXPECT_TRUE(reader.ReadFrame(0, true, flipped.it));
+  EXPECT_EQ(flipped.it.mosaicCode, 2);
+  EXPECT_EQ(PixelAt(*flipped.it.array, 5, 0).w[0], 2300);
+  EXPECT_NE(flipped.Text().find("Vertical Flip\r\n"), std::string::npos);
+}
+
+TEST(FitsReader, OverflowMessages) {
+  const std::string ints = TempPath("neg.fits");
+  WriteFitsFile(ints, {16, {4, 4}, {}, {}}, [](long long k) { return k - 8.0; });
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(ints.c_str()), 1);
+  Reading r;
+  reader.ReadFrame(0, true, r.it);
+  EXPECT_EQ(r.it.severity, 1);
+  EXPECT_NE(std::string(r.it.error.text).find("Negative Werte wurden abgeschnitten"),
+            std::string::npos);
+  EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[0], 0); // clipped values are used
+  Reading quiet;
+  quiet.it.decoding.rawOptions = DsRawNoOverflowReport;
+  reader.ReadFrame(0, true, quiet.it);
+  EXPECT_FALSE(quiet.it.HasMessage());
+  // Signed samples: kept as they are, the offset tells the smallest value.
+  Reading withSign;
+  withSign.it.decoding.rawOptions = DsRawSigned16;
+  reader.ReadFrame(0, true, withSign.it);
+  EXPECT_FALSE(withSign.it.HasMessage());
+  EXPECT_EQ(withSign.it.signedOffset, 8);
+
+  const std::string floats = TempPath("float.fits");
+  WriteFitsFile(floats, {-32, {3, 2, 3}, {}, {}}, [](long long k) { return k == 4 ? 2.0 : 0.5; });
+  ASSERT_EQ(reader.Open(floats.c_str()), 1);
+  Reading f;
+  reader.ReadFrame(0, true, f.it);
+  EXPECT_EQ(f.it.severity, 2);
+  EXPECT_NE(std::string(f.it.error.text).find("trotz automatischer Skalierung"), std::string::npos);
+  EXPECT_EQ(PixelAt(*f.it.array, 0, 0).w[0], 32767);
+  EXPECT_EQ(PixelAt(*f.it.array, 1, 1).w[0], 65535);
+}
+
+TEST(FitsReader, EightBitColourIntoBitmap) {
+  const std::string name = TempPath("rgb8.fits");
+  WriteFitsFile(name, {8, {3, 2, 3}, {}, {}}, [](long long k) { return (k / 6) * 100 + k % 6; });
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 1);
+  Reading r;
+  EXPECT_FALSE(reader.ReadFrame(0, false, r.it));
+  ASSERT_EQ(r.it.source, SrcDib);
+  const uint8_t *px = r.it.dib->Row(1) + 3 * 2; // x 2, y 1: element 5
+  EXPECT_EQ(px[2], 5);                          // red
+  EXPECT_EQ(px[1], 105);
+  EXPECT_EQ(px[0], 205);
+}
+
+TEST(FitsReader, DamagedFilesAreRefused) {
+  // A header that claims 100000 x 100000 pixels followed by no data.
+  const std::string big = TempPath("big.fits");
+  {
+    std::string header;
+    for (const char *c : {"SIMPLE  =                    T", "BITPIX  =                   16",
+                          "NAXIS   =                    2", "NAXIS1  =               100000",
+                          "NAXIS2  =               100000", "END"})
+      header += std::string(c) + std::string(80 - std::string(c).size(), ' ');
+    header.resize(2880, ' ');
+    std::ofstream(big, std::ios::binary) << header;
+  }
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(big.c_str()), 1);
+  Reading r;
+  EXPECT_FALSE(reader.ReadFrame(0, true, r.it));
+  EXPECT_STREQ(r.it.error.text, kFitsReadError);
+  EXPECT_EQ(r.it.array, nullptr);
+
+  // Truncated data, a 16-byte file and a file that is no FITS at all.
+  const std::string cut = TempPath("cut.fits");
+  WriteFitsFile(cut, {16, {64, 64}, {}, {}}, [](long long k) { return double(k % 100); });
+  std::filesystem::resize_file(cut, 2880 + 4000);
+  ASSERT_EQ(reader.Open(cut.c_str()), 1);
+  Reading t;
+  EXPECT_FALSE(reader.ReadFrame(0, true, t.it));
+  EXPECT_STREQ(t.it.error.text, kFitsReadError);
+
+  const std::string tiny = TempPath("tiny.fits");
+  std::ofstream(tiny, std::ios::binary) << "SIMPLE  =      T";
+  EXPECT_EQ(reader.Open(tiny.c_str()), -1);
+  EXPECT_EQ(CountFitsFrames(tiny.c_str()), 0);
+  EXPECT_EQ(reader.Open(TempPath("missing.fits").c_str()), -1);
+}

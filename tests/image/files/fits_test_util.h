@@ -1,0 +1,152 @@
+#pragma once
+// Helpers of the FITS and TIFF tests: temporary files, dRGB16 test images, FITS files made with
+// CFITSIO directly, and the checkers of the system (fitsverify, fitscopy, identify).
+
+#include "base/array/arry.h"
+#include "image/pixels/drgb16.h"
+
+#include <fitsio.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace imagefiles_test {
+
+inline std::string TempPath(const std::string &name) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("orv_files_" + std::to_string(static_cast<long>(getpid())));
+  std::filesystem::create_directories(dir);
+  const auto p = dir / name;
+  std::filesystem::remove(p);
+  return p.string();
+}
+
+inline bool HaveTool(const char *tool) {
+  const std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
+
+inline int RunQuiet(const std::string &command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+inline std::string RunOutput(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+      out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// A w x h image whose words follow f(x, y, word) (word 3 only when alpha is wanted).
+template <class F> Arry MakeImage(int w, int h, F f, bool alpha = false) {
+  Arry image;
+  CreateRGB16Image(image, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  Arr2DIter it;
+  it.Init(&image);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const dRGB16 p =
+          dRGB16::Make(f(x, y, 0), f(x, y, 1), f(x, y, 2), alpha ? f(x, y, 3) : dRGB16PlainTag);
+      p.Store(it.Seek(x, y));
+    }
+  return image;
+}
+
+inline dRGB16 PixelAt(const Arry &image, int x, int y) {
+  Arr2DIter it;
+  it.Init(&image);
+  return dRGB16::Load(it.Seek(x, y));
+}
+
+inline uint16_t Pattern(int x, int y, int w) {
+  return static_cast<uint16_t>((x * 131 + y * 977 + w * 7) & 0xFFFF);
+}
+
+// A FITS file of one image HDU (after an empty primary HDU when extension is set) with the
+// given BITPIX, axes and keywords; the data are values(k) for element k.
+struct FitsSpec {
+  int bitpix = 16;
+  std::vector<long> axes;
+  std::vector<std::pair<std::string, std::string>> strings;
+  std::vector<std::pair<std::string, double>> numbers;
+  bool extension = false;
+};
+
+template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &spec, V values) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  ASSERT_EQ(fits_create_diskfile(&f, name.c_str(), &st), 0);
+  if (spec.extension)
+    fits_create_img(f, SHORT_IMG, 0, nullptr, &st);
+  std::vector<long> axes = spec.axes;
+  fits_create_img(f, spec.bitpix, static_cast<int>(axes.size()), axes.data(), &st);
+  for (const auto &[k, v] : spec.strings)
+    fits_update_key_str(f, k.c_str(), v.c_str(), nullptr, &st);
+  for (const auto &[k, v] : spec.numbers) {
+    double d = v;
+    fits_update_key(f, TDOUBLE, k.c_str(), &d, nullptr, &st);
+  }
+  long long n = 1;
+  for (long a : axes)
+    n *= a;
+  std::vector<double> data(static_cast<size_t>(n));
+  for (long long k = 0; k < n; ++k)
+    data[static_cast<size_t>(k)] = values(k);
+  // Raw values as stored: no scaling while writing.
+  fits_set_bscale(f, 1.0, 0.0, &st);
+  fits_write_img(f, TDOUBLE, 1, n, data.data(), &st);
+  fits_close_file(f, &st);
+  ASSERT_EQ(st, 0);
+}
+
+// The raw elements of the first image HDU holding data, through CFITSIO with its own scaling.
+inline std::vector<double> ReadAllElements(const std::string &name, std::vector<long> &axes) {
+  fitsfile *f = nullptr;
+  int st = 0, naxis = 0, bitpix = 0, type = 0;
+  std::vector<double> out;
+  if (fits_open_diskfile(&f, name.c_str(), READONLY, &st))
+    return out;
+  for (int hdu = 1; !st; ++hdu) {
+    fits_movabs_hdu(f, hdu, &type, &st);
+    long naxes[3] = {0, 0, 0};
+    fits_get_img_param(f, 3, &bitpix, &naxis, naxes, &st);
+    if (!st && naxis > 0) {
+      axes.assign(naxes, naxes + naxis);
+      long long n = 1;
+      for (long a : axes)
+        n *= a;
+      out.resize(static_cast<size_t>(n));
+      int anyNull = 0;
+      fits_read_img(f, TDOUBLE, 1, n, nullptr, out.data(), &anyNull, &st);
+      break;
+    }
+  }
+  fits_close_file(f, &st);
+  return out;
+}
+
+inline std::string KeyString(const std::string &name, const char *key) {
+  fitsfile *f = nullptr;
+  int st = 0, type = 0;
+  char value[FLEN_VALUE] = "";
+  fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+  // The keywords of a compressed image live in the extension.
+  int hdus = 0;
+  fits_get_num_hdus(f, &hdus, &st);
+  fits_movabs_hdu(f, hdus, &type, &st);
+  if (fits_read_key(f, TSTRING, key, value, nullptr, &st))
+    value[0] = 0;
+  int ignored = 0;
+  fits_close_file(f, &ignored);
+  return st ? std::string() : std::string(value);
+}
+
+} // namespace imagefiles_test
