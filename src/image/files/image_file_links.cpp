@@ -1,5 +1,5 @@
-// The dispatch's calls into the FITS and TIFF code. Until the video and MLV readers are part of
-// the build, their files are refused with a clear message.
+// The dispatch's calls into the FITS, TIFF and MLV code. Until the video reader is part of the
+// build, video files are refused with a clear message.
 
 #include "image/files/image_file_links.h"
 
@@ -9,6 +9,7 @@
 #include "image/files/image_file_texts.h"
 #include "image/files/tiff_reader.h"
 #include "image/files/tiff_writer.h"
+#include "image/video/mlv_reader.h"
 
 #include <cstring>
 #include <memory>
@@ -78,15 +79,15 @@ bool AviLoad(ImageFileIter &it, const char *, int, bool, bool) {
 }
 int AviCountFrames(const char *, std::vector<int32_t> *) { return 0; }
 
-bool MlvReadInfo(ImageFileIter &it, const char *, int, bool) {
-  it.SetError(kImgTextFormatNotSupported);
-  return false;
+bool MlvReadInfo(ImageFileIter &it, const char *name, int frame, bool) {
+  return ReadMlvInfo(it, name, frame);
 }
-bool MlvLoad(ImageFileIter &it, const char *, int, bool, bool) {
-  it.SetError(kImgTextFormatNotSupported);
-  return false;
+bool MlvLoad(ImageFileIter &it, const char *name, int frame, bool array16, bool) {
+  return LoadMlvFrame(it, name, frame, array16);
 }
-int MlvCountFrames(const char *, std::vector<int32_t> *) { return 0; }
+int MlvCountFrames(const char *name, std::vector<int32_t> *list) {
+  return CountMlvFrames(name, list);
+}
 
 const char *WriteTiffImage(const char *name, const Arry &image, bool sixteenBit, bool alpha,
                            bool mono, const char *text) {

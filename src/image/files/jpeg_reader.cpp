@@ -5,6 +5,7 @@
 #include "image/files/jpeg_reader.h"
 
 #include "image/decode/mosaic_decode.h"
+#include "image/files/exif_text.h"
 #include "image/files/image_file_texts.h"
 #include "image/pixels/drgb16.h"
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-JpegExifTextFn g_exifText = nullptr;
 
 struct JpegLoadState {
   ImageFileIter *it = nullptr;
@@ -135,9 +134,22 @@ int LoadCore(JpegLoadState &s) {
   return 0;
 }
 
+// With a description, the information text of the file's Exif data replaces it.
 void ApplyExifText(ImageFileIter &it, const char *name) {
-  if (it.description && g_exifText && name)
-    g_exifText(name, *it.description);
+  if (!it.description || !name)
+    return;
+  platform::ExifInfo info;
+  if (!platform::ReadJpegInfoFile(name, info))
+    return;
+  const bool exif =
+      std::any_of(info.sections.begin(), info.sections.end(), [](const platform::JpegSection &s) {
+        return s.marker == 0xE1 && s.size >= 4 && std::memcmp(s.data, "Exif", 4) == 0;
+      });
+  if (!exif)
+    return;
+  NewStr text;
+  WriteExifText(info, text);
+  it.description->Take(text);
 }
 
 } // namespace
@@ -161,8 +173,6 @@ void DeleteJpegReader(JpegReader **reader) {
   delete *reader;
   *reader = nullptr;
 }
-
-void SetJpegExifTextFn(JpegExifTextFn fn) { g_exifText = fn; }
 
 bool ReadJpegInfo(ImageFileIter &it, const char *name, int fd) {
   auto *r = new (std::nothrow) JpegReader;

@@ -25,8 +25,3 @@ void DeleteJpegReader(JpegReader **reader);
 // Both take over fd (>= 0) or open name. ReadJpegInfo leaves no pixel source.
 bool ReadJpegInfo(ImageFileIter &it, const char *name, int fd);
 ReaderResult LoadJpeg(ImageFileIter &it, const char *name, int fd, bool array16);
-
-// Replaces the description by the Exif information text of the file, when it has one. Set by
-// the Exif code; without it the description stays.
-using JpegExifTextFn = bool (*)(const char *name, NewStr &description);
-void SetJpegExifTextFn(JpegExifTextFn fn);
