@@ -89,7 +89,7 @@ bool ReadDibFile(const char *name, std::unique_ptr<Dib> &out) {
   const int32_t height = topDown ? -h.height : h.height;
   const int64_t rowBytes = Dib::RowBytes(h.width, h.bitCount);
   // Every pixel must be in the file before anything is allocated for it.
-  if (length < 0 || h.offBits > length || rowBytes * height > length - int64_t{h.offBits})
+  if (length < 0 || h.offBits > length || rowBytes > (length - int64_t{h.offBits}) / height)
     return false;
   auto dib = std::make_unique<Dib>();
   dib->width = h.width;

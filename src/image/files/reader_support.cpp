@@ -38,15 +38,23 @@ void TopDownRowWriter::Begin(const Arr2DIter &target, bool array16) {
   rowsGiven = 0;
   bandRows = 0;
   bandStart = 0;
+  deferred = false;
+  band.clear();
   if (!base) {
     width = height = 0;
     return;
   }
   // Bitmaps and arrays with contiguous rows take each row at once; the band is one row then.
-  const bool banded = array16 && step1 == 8 && step0 != 8;
+  if (!array16) {
+    bandRows = -1; // bitmap rows are written in place
+    return;
+  }
+  const bool banded = step1 == 8 && step0 != 8;
   band.assign(static_cast<size_t>(width) * (banded ? kBand : 1), 0);
-  if (!banded)
+  if (!banded) {
     bandRows = -1;
+    deferred = true;
+  }
 }
 
 void TopDownRowWriter::Flush() {
@@ -64,10 +72,10 @@ void TopDownRowWriter::Flush() {
 }
 
 uint64_t *TopDownRowWriter::NextArrayRow() {
-  if (rowsGiven >= height || !base)
+  if (rowsGiven >= height || !base || band.empty())
     return nullptr;
   const int32_t y = height - 1 - rowsGiven++;
-  if (bandRows < 0) { // contiguous rows or a plain stride: convert into the row buffer
+  if (deferred) { // contiguous rows or a plain stride: convert into the row buffer
     // Written back by the next call or Finish.
     if (rowsGiven > 1) {
       const int32_t prev = y + 1;
@@ -84,15 +92,16 @@ uint64_t *TopDownRowWriter::NextArrayRow() {
 }
 
 uint8_t *TopDownRowWriter::NextDibRow() {
-  if (rowsGiven >= height || !base)
+  if (rowsGiven >= height || !base || !band.empty())
     return nullptr;
   const int32_t y = height - 1 - rowsGiven++;
   return reinterpret_cast<uint8_t *>(base + y * step1);
 }
 
 void TopDownRowWriter::Finish() {
-  if (bandRows < 0) {
-    if (rowsGiven > 0 && base && !band.empty()) {
+  if (deferred) {
+    deferred = false;
+    if (rowsGiven > 0 && base) {
       const int32_t last = height - rowsGiven;
       for (int32_t x = 0; x < width; ++x)
         std::memcpy(base + x * step0 + last * step1, &band[x], 8);

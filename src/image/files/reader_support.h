@@ -51,6 +51,7 @@ private:
   int32_t width = 0, height = 0;
   int32_t rowsGiven = 0;
   int32_t bandStart = 0, bandRows = 0;
+  bool deferred = false; // an array written one row behind, through the band buffer
   static constexpr int32_t kBand = 8;
   std::vector<uint64_t> band;
 };

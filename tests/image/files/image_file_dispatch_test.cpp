@@ -134,6 +134,14 @@ TEST(ImageFileDispatch, TruncatedCorruptAndOversizedFilesAreRefused) {
       huge = {'B', 'M',  0,    0, 0, 0,    0,    0, 0, 0, 54, 0,  0, 0, 40, 0, 0,
               0,   0xA0, 0x86, 1, 0, 0xA0, 0x86, 1, 0, 1, 0,  24, 0, 0, 0,  0, 0};
     variants.push_back({"oversized", huge});
+    if (std::string(c.ext) == "bmp") {
+      // Row bytes times rows beyond 64 bits must not wrap into a small number.
+      std::vector<unsigned char> wrap = huge;
+      for (int k : {18, 19, 20, 22, 23, 24})
+        wrap[k] = 0xFF;
+      wrap[21] = wrap[25] = 0x7F;
+      variants.push_back({"overflowing", wrap});
+    }
     for (const Variant &v : variants) {
       const std::string name = dir.File(std::string("bad.") + c.ext);
       WriteBytes(name, v.bytes);

@@ -116,6 +116,13 @@ TEST(TextImages, ReadsRowsTopFirstWithDecimalComma) {
   EXPECT_EQ(PixelAt(a, 1, 0).w[0], 300);
   EXPECT_EQ(PixelAt(a, 1, 0).w[3], dRGB16PlainTag);
 
+  // Into a bitmap: the levels' high bytes.
+  ImageFileIter bitmap(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(bitmap, name.c_str(), 0, false, 1));
+  ASSERT_EQ(bitmap.source, SrcDib);
+  EXPECT_EQ(bitmap.dib->Row(1)[3 * 2], 255);
+  EXPECT_EQ(bitmap.dib->Row(0)[3 * 1], 1);
+
   EXPECT_FALSE(LoadImageFile(it, name.c_str(), 1, true, 1));
   EXPECT_STREQ(it.error.text, kImgTextOnlyOneImage);
 }
