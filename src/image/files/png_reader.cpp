@@ -151,10 +151,11 @@ int LoadCore(LoadState &s) {
   const bool widen = s.channels < 3 && s.depth <= 8;
   const size_t rowRoom = widen ? rowBytes * 2 : rowBytes;
   r.oneRow = (s.channels >= 3 && !s.interlaced) ? 1 : 0;
-  // What the rows and the target will need; refused before anything is allocated.
+  // What the rows and the target (8 bytes a pixel) will need; refused before anything is
+  // allocated.
   const uint64_t pixels = uint64_t(r.width) * uint64_t(r.height);
   if (!DecodedSizeAllowed(uint64_t(rowBytes) * uint64_t(r.height), s.fileLength) ||
-      !DecodedSizeAllowed(pixels, s.fileLength)) {
+      !DecodedSizeAllowed(pixels * 8, s.fileLength)) {
     it.SetError(kImgTextNoImageOrDamaged);
     return -1;
   }
