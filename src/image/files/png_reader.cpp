@@ -1,0 +1,300 @@
+// libpng reports errors by a long jump back to the set-jump point. Every function that sets one
+// keeps only plain data in its own frame; what must survive the jump lives in the reader object
+// owned by the caller.
+
+#include "image/files/png_reader.h"
+
+#include "image/decode/mosaic_decode.h"
+#include "image/files/image_file_texts.h"
+#include "image/pixels/drgb16.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr const char *kPngLibraryVersion = PNG_LIBPNG_VER_STRING;
+
+// Library warnings (rows left unread below a crop, unknown chunks) are not printed.
+void SilentWarning(png_structp, png_const_charp) {}
+// Errors return through the jump buffer without a printed message.
+void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Creates the read and info structures; false with the context's error set.
+bool CreateStructs(ImageFileIter &it, PngFileRowReader &r) {
+  r.png = png_create_read_struct(kPngLibraryVersion, nullptr, SilentError, SilentWarning);
+  if (!r.png) {
+    it.SetError(kImgTextPngNoReadStruct);
+    return false;
+  }
+  r.info = png_create_info_struct(r.png);
+  if (!r.info) {
+    it.SetError(kImgTextPngNoInfoStruct);
+    return false;
+  }
+  return true;
+}
+
+// The description after png_read_info: channels -1 palette, 1 grey, 3 colour.
+void Describe(ImageFileIter &it, png_structp png, png_infop info) {
+  it.width = static_cast<int32_t>(png_get_image_width(png, info));
+  it.height = static_cast<int32_t>(png_get_image_height(png, info));
+  const int type = png_get_color_type(png, info);
+  it.channels = type == PNG_COLOR_TYPE_PALETTE ? -1 : (type & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+  it.bitsPerSample = png_get_bit_depth(png, info);
+  it.format = ImgFmtPng;
+}
+
+int ReadInfoCore(ImageFileIter &it, PngFileRowReader &r) {
+  if (setjmp(png_jmpbuf(r.png)))
+    return -1;
+  png_init_io(r.png, r.file);
+  png_set_sig_bytes(r.png, 0);
+  png_read_info(r.png, r.info);
+  Describe(it, r.png, r.info);
+  return 0;
+}
+
+// Reading state shared between the set-jump function and its caller.
+struct LoadState {
+  ImageFileIter *it = nullptr;
+  PngFileRowReader *r = nullptr;
+  bool array16 = true;
+  int64_t fileLength = 0;
+  int channels = 0;
+  int depth = 0;
+  bool alpha = false;
+  bool interlaced = false;
+  int result = ReaderFailed;
+  TopDownRowWriter writer;
+  std::vector<uint16_t> samples; // single-channel rows for the mosaic decoder
+};
+
+// Converts the used part of one 8- or 16-bit colour row.
+[[gnu::noinline]] void ConvertColourRow(LoadState &s, const unsigned char *row) {
+  ImageFileIter &it = *s.it;
+  const int spp = s.alpha ? 4 : 3;
+  const int bytes = s.depth > 8 ? 2 : 1;
+  const unsigned char *p = row + static_cast<size_t>(it.crop.firstColumn) * spp * bytes;
+  const int32_t w = s.writer.Width();
+  if (s.array16) {
+    uint64_t *out = s.writer.NextArrayRow();
+    if (!out)
+      return;
+    if (bytes == 2) {
+      for (int32_t x = 0; x < w; ++x, p += spp * 2) {
+        uint16_t v[4];
+        std::memcpy(v, p, 6);
+        v[3] = s.alpha ? static_cast<uint16_t>(p[6] | p[7] << 8) : dRGB16PlainTag;
+        std::memcpy(out + x, v, 8);
+      }
+    } else {
+      for (int32_t x = 0; x < w; ++x, p += spp) {
+        const uint16_t v[4] = {Widen8(p[0]), Widen8(p[1]), Widen8(p[2]),
+                               s.alpha ? uint16_t{p[3]} : dRGB16PlainTag};
+        std::memcpy(out + x, v, 8);
+      }
+    }
+  } else {
+    uint8_t *out = s.writer.NextDibRow();
+    if (!out)
+      return;
+    const int hi = bytes == 2 ? 1 : 0; // little-endian words: the high byte second
+    for (int32_t x = 0; x < w; ++x, p += spp * bytes, out += 3) {
+      out[0] = p[2 * bytes + hi];
+      out[1] = p[bytes + hi];
+      out[2] = p[hi];
+    }
+  }
+}
+
+int LoadCore(LoadState &s) {
+  ImageFileIter &it = *s.it;
+  PngFileRowReader &r = *s.r;
+  if (setjmp(png_jmpbuf(r.png)))
+    return -2;
+  png_init_io(r.png, r.file);
+  png_set_sig_bytes(r.png, 0);
+  png_read_info(r.png, r.info);
+  Describe(it, r.png, r.info);
+  const int type = png_get_color_type(r.png, r.info);
+  s.channels = it.channels;
+  s.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+  if (s.channels < 3) {
+    it.hasAlpha = 0;
+    if (type & PNG_COLOR_MASK_ALPHA)
+      png_set_strip_alpha(r.png);
+  } else {
+    const bool trns = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+    if (trns)
+      png_set_tRNS_to_alpha(r.png);
+    s.alpha = trns || (type & PNG_COLOR_MASK_ALPHA);
+    it.hasAlpha = s.alpha ? 1 : 0;
+  }
+  if (png_get_bit_depth(r.png, r.info) < 8)
+    png_set_packing(r.png);
+  if (png_get_bit_depth(r.png, r.info) == 16)
+    png_set_swap(r.png);
+  if (s.interlaced)
+    png_set_interlace_handling(r.png);
+  png_read_update_info(r.png, r.info);
+  s.depth = png_get_bit_depth(r.png, r.info);
+
+  r.width = static_cast<int32_t>(png_get_image_width(r.png, r.info));
+  r.height = static_cast<int32_t>(png_get_image_height(r.png, r.info));
+  if (r.width <= 0 || r.height <= 0) {
+    it.SetError(kImgTextNoImageOrDamaged);
+    return -1;
+  }
+  const size_t rowBytes = png_get_rowbytes(r.png, r.info);
+  const bool widen = s.channels < 3 && s.depth <= 8;
+  const size_t rowRoom = widen ? rowBytes * 2 : rowBytes;
+  r.oneRow = (s.channels >= 3 && !s.interlaced) ? 1 : 0;
+  // What the rows and the target (8 bytes a pixel) will need; refused before anything is
+  // allocated.
+  const uint64_t pixels = uint64_t(r.width) * uint64_t(r.height);
+  if (!DecodedSizeAllowed(uint64_t(rowBytes) * uint64_t(r.height), s.fileLength) ||
+      !DecodedSizeAllowed(pixels * 8, s.fileLength)) {
+    it.SetError(kImgTextNoImageOrDamaged);
+    return -1;
+  }
+  it.sixteenBit = s.depth > 8 ? 1 : 0;
+  it.format = ImgFmtPng;
+  it.bitsPerSample = s.depth;
+
+  if (r.oneRow) {
+    r.block.resize(rowBytes);
+    it.SetCropFrame(r.width, r.height, true);
+    Arr2DIter target;
+    if (!it.PrepareCroppedTarget(s.array16, &target, false))
+      return -1;
+    s.writer.Begin(target, s.array16);
+    s.result = ReaderPostProcess; // from here on a partly filled target is the source
+    const int32_t first = it.crop.firstRow, end = it.crop.endRow;
+    for (int32_t y = 0; y < end; ++y) {
+      png_read_row(r.png, r.block.data(), nullptr);
+      if (y >= first)
+        ConvertColourRow(s, r.block.data());
+    }
+    s.writer.Finish();
+    it.RestartIter();
+    r.block.clear();
+    r.block.shrink_to_fit();
+    png_read_end(r.png, nullptr);
+    return 0;
+  }
+
+  r.block.resize(rowRoom * r.height);
+  r.rows.resize(r.height);
+  for (int32_t y = 0; y < r.height; ++y)
+    r.rows[y] = r.block.data() + rowRoom * y;
+  png_read_image(r.png, r.rows.data());
+  png_read_end(r.png, nullptr);
+  if (s.channels >= 3) {
+    s.result = ReaderPostProcess;
+    return 0;
+  }
+  // One sample per pixel: widen to 16-bit words for the mosaic decoder.
+  s.samples.resize(pixels);
+  for (int32_t y = 0; y < r.height; ++y) {
+    const unsigned char *p = r.rows[y];
+    uint16_t *out = s.samples.data() + size_t(y) * r.width;
+    if (widen)
+      for (int32_t x = 0; x < r.width; ++x)
+        out[x] = Widen8(p[x]);
+    else
+      std::memcpy(out, p, size_t(r.width) * 2);
+  }
+  s.result = ReaderDone;
+  return 0;
+}
+
+} // namespace
+
+PngFileRowReader::~PngFileRowReader() { DestroyLibraryState(); }
+
+void PngFileRowReader::DestroyLibraryState() {
+  if (png)
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  png = nullptr;
+  info = nullptr;
+  if (file)
+    std::fclose(file);
+  file = nullptr;
+}
+
+bool ReadPngInfo(ImageFileIter &it, const char *name, int fd) {
+  PngFileRowReader r;
+  r.file = OpenImageStream(name, fd);
+  if (!r.file)
+    return false;
+  it.SetError(nullptr);
+  if (!CreateStructs(it, r))
+    return false;
+  if (ReadInfoCore(it, r) != 0) {
+    it.SetError(kImgTextPngCannotRead);
+    return false;
+  }
+  return true;
+}
+
+ReaderResult LoadPng(ImageFileIter &it, const char *name, int fd, bool array16) {
+  std::unique_ptr<PngFileRowReader> r;
+  try {
+    r = std::make_unique<PngFileRowReader>();
+  } catch (const std::bad_alloc &) {
+    it.SetOutOfMemory();
+    return ReaderFailed;
+  }
+  r->file = OpenImageStream(name, fd);
+  if (!r->file)
+    return ReaderFailed;
+  it.SetError(nullptr);
+  if (!CreateStructs(it, *r))
+    return ReaderFailed;
+  LoadState s;
+  s.it = &it;
+  s.r = r.get();
+  s.array16 = array16;
+  s.fileLength = StreamLength(r->file);
+  int core;
+  try {
+    core = LoadCore(s);
+  } catch (const std::bad_alloc &) {
+    it.SetOutOfMemory();
+    core = -1;
+  } catch (const std::length_error &) {
+    it.SetOutOfMemory();
+    core = -1;
+  }
+  if (core == -2)
+    it.SetError(kImgTextPngCannotRead);
+  r->DestroyLibraryState(); // the file is closed in every case
+  if (core != 0) {
+    if (s.result == ReaderPostProcess && it.source != SrcNone) {
+      // A failure while rows were converted leaves the partly filled target.
+      s.writer.Finish();
+      it.RestartIter();
+      return ReaderPostProcess;
+    }
+    if (it.source == SrcOwnedArray || it.source == SrcDib)
+      it.ReleaseSource();
+    return ReaderFailed;
+  }
+  if (r->oneRow)
+    return ReaderPostProcess;
+  if (s.result == ReaderPostProcess) {
+    it.ReleaseSource();
+    it.png = std::move(r);
+    it.source = SrcPngRows;
+    it.RestartIter();
+    return ReaderPostProcess;
+  }
+  const int32_t w = r->width, h = r->height;
+  r.reset();
+  it.ReleaseSource();
+  if (!DecodeSampleBuffer(&it, s.samples.data(), w, h, true, true, -1, 0, array16))
+    return it.source != SrcNone ? ReaderDone : ReaderFailed;
+  return ReaderDone;
+}

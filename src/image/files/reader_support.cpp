@@ -1,0 +1,113 @@
+#include "image/files/reader_support.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FILE *OpenImageStream(const char *name, int fd) {
+  if (fd >= 0) {
+    FILE *f = fdopen(fd, "rb");
+    if (!f)
+      close(fd);
+    return f;
+  }
+  return name ? std::fopen(name, "rb") : nullptr;
+}
+
+int64_t StreamLength(FILE *file) {
+  struct stat st;
+  if (!file || fstat(fileno(file), &st) != 0)
+    return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool DecodedSizeAllowed(uint64_t decodedBytes, int64_t fileLength) {
+  if (fileLength < 0)
+    fileLength = 0;
+  const uint64_t limit = static_cast<uint64_t>(fileLength) * 1100u + (uint64_t{4} << 20);
+  return decodedBytes <= limit;
+}
+
+void TopDownRowWriter::Begin(const Arr2DIter &target, bool array16) {
+  Arr2DIter t = target;
+  width = static_cast<int32_t>(t.cursor[0].count);
+  height = static_cast<int32_t>(t.cursor[1].count);
+  base = t.Seek(0, 0);
+  step0 = t.cursor[0].step;
+  step1 = t.cursor[1].step;
+  rowsGiven = 0;
+  bandRows = 0;
+  bandStart = 0;
+  deferred = false;
+  band.clear();
+  if (!base) {
+    width = height = 0;
+    return;
+  }
+  // Bitmaps and arrays with contiguous rows take each row at once; the band is one row then.
+  if (!array16) {
+    bandRows = -1; // bitmap rows are written in place
+    return;
+  }
+  const bool banded = step1 == 8 && step0 != 8;
+  band.assign(static_cast<size_t>(width) * (banded ? kBand : 1), 0);
+  if (!banded) {
+    bandRows = -1;
+    deferred = true;
+  }
+}
+
+void TopDownRowWriter::Flush() {
+  if (bandRows <= 0)
+    return;
+  // Band rows k = 0.. go to target rows bandStart - k: descending, so they are written as one
+  // run per column from the lowest address up.
+  const int32_t lowest = bandStart - bandRows + 1;
+  for (int32_t x = 0; x < width; ++x) {
+    char *p = base + x * step0 + lowest * step1;
+    for (int32_t k = bandRows - 1; k >= 0; --k, p += step1)
+      std::memcpy(p, &band[static_cast<size_t>(k) * width + x], 8);
+  }
+  bandRows = 0;
+}
+
+uint64_t *TopDownRowWriter::NextArrayRow() {
+  if (rowsGiven >= height || !base || band.empty())
+    return nullptr;
+  const int32_t y = height - 1 - rowsGiven++;
+  if (deferred) { // contiguous rows or a plain stride: convert into the row buffer
+    // Written back by the next call or Finish.
+    if (rowsGiven > 1) {
+      const int32_t prev = y + 1;
+      for (int32_t x = 0; x < width; ++x)
+        std::memcpy(base + x * step0 + prev * step1, &band[x], 8);
+    }
+    return band.data();
+  }
+  if (bandRows == kBand)
+    Flush();
+  if (bandRows == 0)
+    bandStart = y;
+  return band.data() + static_cast<size_t>(bandRows++) * width;
+}
+
+uint8_t *TopDownRowWriter::NextDibRow() {
+  if (rowsGiven >= height || !base || !band.empty())
+    return nullptr;
+  const int32_t y = height - 1 - rowsGiven++;
+  return reinterpret_cast<uint8_t *>(base + y * step1);
+}
+
+void TopDownRowWriter::Finish() {
+  if (deferred) {
+    deferred = false;
+    if (rowsGiven > 0 && base) {
+      const int32_t last = height - rowsGiven;
+      for (int32_t x = 0; x < width; ++x)
+        std::memcpy(base + x * step0 + last * step1, &band[x], 8);
+    }
+    rowsGiven = height;
+    return;
+  }
+  Flush();
+}

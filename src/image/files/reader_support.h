@@ -1,0 +1,57 @@
+#pragma once
+// Pieces the image readers share: opening from the detection's handle, the bound on what a
+// file of a given size may make us allocate, and the writer of converted rows into a prepared
+// target.
+
+#include "base/array/arr_iter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+class ImageFileIter;
+
+// Result of a reader step of the dispatch: no pixel source, a source that still gets the
+// bad-pixel interpolation and crop, or one that the reader decoded and cropped itself.
+enum ReaderResult : int { ReaderFailed = -1, ReaderPostProcess = 0, ReaderDone = 1 };
+
+// Opens name for binary reading, or takes over fd (>= 0), which is closed on failure. Null when
+// neither works.
+FILE *OpenImageStream(const char *name, int fd);
+// Bytes in the file (-1 unknown).
+int64_t StreamLength(FILE *file);
+
+// Compressed formats may expand a lot, but not beyond what their coding allows: a file of n
+// bytes may decode to at most n x 1100 bytes plus 4 MiB. Anything claiming more is damaged or
+// hostile and is refused before allocating.
+bool DecodedSizeAllowed(uint64_t decodedBytes, int64_t fileLength);
+
+// Receives rows of a picture from the top and writes them into the target rows from the last
+// one down (targets are bottom-up). Arrays whose rows are far apart in memory (the row index
+// innermost) are written a band of rows at a time, so that each column's part of the band is
+// one run of memory.
+class TopDownRowWriter {
+public:
+  // Over the cursor of a prepared target: a dRGB16 array (array16) or a 24-bit bitmap.
+  void Begin(const Arr2DIter &target, bool array16);
+  int32_t Width() const { return width; }
+  int32_t Height() const { return height; }
+  // Storage for the next row: width uint64 pixels (array) or 3 x width bytes B, G, R (bitmap);
+  // null after the last row.
+  uint64_t *NextArrayRow();
+  uint8_t *NextDibRow();
+  // Writes what is still buffered.
+  void Finish();
+
+private:
+  void Flush();
+  char *base = nullptr;
+  int64_t step0 = 0, step1 = 0;
+  int32_t width = 0, height = 0;
+  int32_t rowsGiven = 0;
+  int32_t bandStart = 0, bandRows = 0;
+  bool deferred = false; // an array written one row behind, through the band buffer
+  static constexpr int32_t kBand = 8;
+  std::vector<uint64_t> band;
+};

@@ -1,0 +1,261 @@
+#include "base/datafile/file_kind.h"
+#include "image/decode/load_context.h"
+#include "image/files/bmp_file.h"
+#include "image/files/camera_files.h"
+#include "image/files/image_file_read.h"
+#include "image/files/image_file_texts.h"
+
+#include "image_files_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+void PutLe(std::vector<unsigned char> &v, size_t at, uint32_t value, int bytes) {
+  for (int k = 0; k < bytes; ++k)
+    v[at + k] = static_cast<unsigned char>(value >> (8 * k));
+}
+
+TEST(BmpFiles, TwentyFourBitRoundTripAndPaletteGrey) {
+  ScratchDir dir;
+  const Arry image = Pattern(5, 3);
+  std::unique_ptr<Dib> dib;
+  ASSERT_TRUE(RGB16ToDib24(dib, image));
+  const std::string name = dir.File("a.bmp");
+  ASSERT_EQ(WriteDibFile(name.c_str(), *dib), nullptr);
+  ImageFileIter it(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1));
+  EXPECT_EQ(it.format, ImgFmtBmp);
+  EXPECT_EQ(it.width, 5);
+  EXPECT_EQ(it.bitsPerSample, 8);
+  const dRGB16 p = PixelAt(*it.GetArray(), 4, 2);
+  EXPECT_EQ(p.w[0] >> 8, DisplayByte(PixelAt(image, 4, 2).w[0]));
+  EXPECT_EQ(p.w[2] >> 8, DisplayByte(PixelAt(image, 4, 2).w[2]));
+
+  // An 8-bit bitmap: the index bytes are the samples of the mosaic decoder.
+  Dib grey;
+  grey.width = 3;
+  grey.height = 2;
+  grey.bitCount = 8;
+  for (uint32_t i = 0; i < 256; ++i)
+    grey.colours.push_back(i * 0x010101);
+  grey.bits.assign(static_cast<size_t>(grey.RowBytes() * 2), 0);
+  grey.Row(0)[1] = 10;
+  grey.Row(1)[2] = 200;
+  const std::string g = dir.File("g.bmp");
+  ASSERT_EQ(WriteDibFile(g.c_str(), grey), nullptr);
+  ImageFileIter gi(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(gi, g.c_str(), 0, true, 1));
+  EXPECT_EQ(gi.channels, 3);
+  EXPECT_EQ(PixelAt(*gi.GetArray(), 1, 0).w[0], 10 * 256);
+  EXPECT_EQ(PixelAt(*gi.GetArray(), 2, 1).w[1], 200 * 256);
+}
+
+TEST(BmpFiles, InfoAcceptsOnlyClassicHeaderSizes) {
+  ScratchDir dir;
+  struct Case {
+    uint32_t headerSize;
+    uint16_t bits;
+    bool ok;
+    int channels, bitsPerSample;
+  } cases[] = {{40, 24, true, 3, 8},   {40, 8, true, 3, -8}, {40, 4, true, 3, -4},
+               {40, 1, true, 1, 1},    {40, 16, true, 3, 5}, {12, 24, true, 3, 8},
+               {108, 24, false, 0, 0}, {64, 24, false, 0, 0}};
+  for (const Case &c : cases) {
+    std::vector<unsigned char> b(14 + 40 + 64, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    PutLe(b, 14, c.headerSize, 4);
+    if (c.headerSize == 12) {
+      PutLe(b, 18, 7, 2);
+      PutLe(b, 20, 9, 2);
+      PutLe(b, 24, c.bits, 2);
+    } else {
+      PutLe(b, 18, 7, 4);
+      PutLe(b, 22, 9, 4);
+      PutLe(b, 28, c.bits, 2);
+    }
+    const std::string name = dir.File("h.bmp");
+    WriteBytes(name, b);
+    ImageFileIter it(nullptr, nullptr);
+    EXPECT_EQ(ReadImageFileInfo(it, name.c_str(), 0, FK_BMP), c.ok) << c.headerSize;
+    if (c.ok) {
+      EXPECT_EQ(it.width, 7);
+      EXPECT_EQ(it.height, 9);
+      EXPECT_EQ(it.channels, c.channels);
+      EXPECT_EQ(it.bitsPerSample, c.bitsPerSample);
+    } else {
+      EXPECT_STREQ(it.error.text, kImgTextCannotOpen);
+    }
+  }
+}
+
+TEST(TextImages, ReadsRowsTopFirstWithDecimalComma) {
+  ScratchDir dir;
+  const std::string name = dir.File("t.txt");
+  const std::string text = "#TSG Lock-In data consisting of 2 lines with 3 columns\n"
+                           "1,5 2 70000\n"
+                           "-4 300,9 5\n";
+  WriteBytes(name, {text.begin(), text.end()});
+  ImageFileIter it(nullptr, nullptr);
+  NewStr description;
+  it.description = &description;
+  ASSERT_TRUE(ReadImageFileInfo(it, name.c_str(), 0, 1));
+  EXPECT_EQ(it.format, ImgFmtTextImage);
+  EXPECT_EQ(it.width, 3);
+  EXPECT_EQ(it.height, 2);
+  ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1));
+  EXPECT_EQ(it.format, ImgFmtMonochrome | ImgFmtTextImage);
+  EXPECT_STREQ(description.text, "#TSG Lock-In data consisting of 2 lines with 3 columns");
+  const Arry &a = *it.GetArray();
+  ASSERT_EQ(a.DimSize(0), 3u);
+  ASSERT_EQ(a.DimSize(1), 2u);
+  EXPECT_EQ(PixelAt(a, 0, 1).w[0], 1);     // first line = top row; 1,5 truncated
+  EXPECT_EQ(PixelAt(a, 2, 1).w[1], 65535); // limited
+  EXPECT_EQ(PixelAt(a, 0, 0).w[2], 0);     // negative
+  EXPECT_EQ(PixelAt(a, 1, 0).w[0], 300);
+  EXPECT_EQ(PixelAt(a, 1, 0).w[3], dRGB16PlainTag);
+
+  // Into a bitmap: the levels' high bytes.
+  ImageFileIter bitmap(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(bitmap, name.c_str(), 0, false, 1));
+  ASSERT_EQ(bitmap.source, SrcDib);
+  EXPECT_EQ(bitmap.dib->Row(1)[3 * 2], 255);
+  EXPECT_EQ(bitmap.dib->Row(0)[3 * 1], 1);
+
+  EXPECT_FALSE(LoadImageFile(it, name.c_str(), 1, true, 1));
+  EXPECT_STREQ(it.error.text, kImgTextOnlyOneImage);
+}
+
+TEST(TextImages, ShortLineEndsReadingWithWarning) {
+  ScratchDir dir;
+  const std::string name = dir.File("s.txt");
+  const std::string text = "x consisting of 99999 lines with 99999 columns\n1 2\n3 4\n\n5 6\n";
+  WriteBytes(name, {text.begin(), text.end()});
+  ImageFileIter it(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, FK_LOCKIN));
+  EXPECT_EQ(it.GetArray()->DimSize(1), 2u); // the empty line ends the table
+  const std::string bad = dir.File("b.txt");
+  const std::string none = "header only\nabc\n";
+  WriteBytes(bad, {none.begin(), none.end()});
+  EXPECT_FALSE(LoadImageFile(it, bad.c_str(), 0, true, FK_LOCKIN));
+  EXPECT_STREQ(it.error.text, kImgTextTooFewColumns);
+}
+
+TEST(CameraFrames, WordsAreRotatedAndLevelsMapped) {
+  ScratchDir dir;
+  std::vector<unsigned char> b(kSensorDumpFullSize, 0);
+  PutLe(b, 0, 0x1234, 2);         // top-left
+  PutLe(b, 2 * 1388, 50 << 4, 2); // second row, first column: sample 50
+  const std::string name = dir.File("frame.raw");
+  WriteBytes(name, b);
+  struct Case {
+    double zero, gain;
+    uint16_t topLeft, sample50;
+  } cases[] = {{0, 1, 0x4123, 50},
+               {100, 1, 0x4123, 50},
+               {100, 2, (0x4123 - 100) * 2 > 65535 ? 65535 : (0x4123 - 100) * 2, 0}};
+  for (const Case &c : cases) {
+    ImageFileIter it(nullptr, nullptr);
+    it.decoding.zeroOffset = c.zero;
+    it.decoding.levelGain = c.gain;
+    NewStr description;
+    it.description = &description;
+    ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1));
+    EXPECT_EQ(it.format, ImgFmtMonochrome | ImgFmtCameraFrame);
+    EXPECT_STREQ(description.text, "FOB432SB F7M0 1388x1040");
+    const Arry &a = *it.GetArray();
+    EXPECT_EQ(PixelAt(a, 0, 1039).w[0], c.topLeft) << c.zero << " " << c.gain;
+    EXPECT_EQ(PixelAt(a, 0, 1038).w[0], c.sample50) << c.zero << " " << c.gain;
+  }
+}
+
+// An Andor file: title, then per image a header of F + E + X + 25 lines and F frames of floats.
+std::string AndorHeader(bool first, int frames, int w, int h, const char *temp, const char *v55,
+                        const char *v56) {
+  std::string s = first ? "x 1\n" : "1\n";
+  std::string line2;
+  for (int t = 1; t <= 58; ++t) {
+    std::string v = "0";
+    if (t == 5)
+      v = "86400";
+    if (t == 6)
+      v = temp;
+    if (t == 13)
+      v = "0.5";
+    if (t == 19)
+      v = "1e-7";
+    if (t == 48)
+      v = "-61";
+    if (t == 55)
+      v = v55;
+    if (t == 56)
+      v = v56;
+    line2 += (t > 1 ? " " : "") + v;
+  }
+  s += line2 + "\n";
+  const int version = std::atoi(v55) * 1000 + std::atoi(v56);
+  const int e = version > 4012 || version == 0 ? 4 : 0;
+  const int x = version > 4014 || version == 0 ? 1 : 0;
+  for (int n = 3; n <= frames + e + x + 25; ++n) {
+    if (n == 3)
+      s += "iXon\n";
+    else if (n == 24 + e)
+      s += "a b c " + std::to_string(w) + " " + std::to_string(h) + " f " + std::to_string(frames) +
+           " g " + std::to_string(frames * w * h) + " " + std::to_string(w * h) + "\n";
+    else if (n == 25 + e)
+      s += "s 1 " + std::to_string(h) + " " + std::to_string(w) + " 1 1 1\n";
+    else
+      s += "l\n";
+  }
+  return s;
+}
+
+void AppendFrames(std::string &s, int frames, int w, int h, float base) {
+  for (int f = 0; f < frames; ++f)
+    for (int i = 0; i < w * h; ++i) {
+      const float v = base + f * 100 + i;
+      char bytes[4];
+      std::memcpy(bytes, &v, 4);
+      s.append(bytes, 4);
+    }
+}
+
+TEST(AndorFiles, FramesAcrossImagesAndInformationText) {
+  ScratchDir dir;
+  std::string s = "Andor Technology Multi-Channel File\n";
+  s += AndorHeader(true, 10, 3, 2, "-999", "0", "0");
+  AppendFrames(s, 10, 3, 2, 1000);
+  s += "0\n"; // no reference image
+  s += AndorHeader(false, 5, 3, 2, "-20", "4", "15");
+  AppendFrames(s, 5, 3, 2, 5000);
+  const std::string name = dir.File("a.sif");
+  WriteBytes(name, {s.begin(), s.end()});
+  EXPECT_EQ(CountFileImages(name.c_str(), 1, nullptr), -15);
+
+  ImageFileIter it(nullptr, nullptr);
+  NewStr description;
+  it.description = &description;
+  ASSERT_TRUE(LoadImageFile(it, name.c_str(), 12, true, 1));
+  EXPECT_EQ(it.format, ImgFmtMonochrome | ImgFmtAndor);
+  const Arry &a = *it.GetArray();
+  ASSERT_EQ(a.DimSize(0), 3u);
+  // Frame 12 = frame 2 of the background image; its first sample is the top-left pixel.
+  EXPECT_EQ(PixelAt(a, 0, 1).w[0], 5200);
+  EXPECT_EQ(PixelAt(a, 2, 0).w[0], 5205);
+  const std::string text = description.text;
+  EXPECT_NE(text.find("Andor Technology Multi-Channel File\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Temperature (°C)\t: -20\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("(4.18.30005.0 ?)"), std::string::npos); // first image's text is cut
+
+  ImageFileIter first(nullptr, nullptr);
+  NewStr d1;
+  first.description = &d1;
+  ASSERT_TRUE(LoadImageFile(first, name.c_str(), 0, true, 1));
+  const std::string t1 = d1.text;
+  EXPECT_NE(t1.find("Temperature (°C)\t: -61 (Unstable)\r\n"), std::string::npos);
+  EXPECT_NE(t1.find("Software Version\t: 0.0.0.0 (4.18.30005.0 ?)\r\n"), std::string::npos);
+  EXPECT_NE(t1.find("Date (UTC)\t: 02.01.1970 00:00:00"), std::string::npos) << t1;
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "image/decode/load_context.h"
+#include "image/files/image_file_read.h"
+#include "image/files/image_file_texts.h"
+#include "image/files/image_save.h"
+#include "platform/scripted_prompter.h"
+#include "ui/files/fname.h"
+
+#include "image_files_fixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class TestHost : public ImageSaveHost {
+public:
+  bool HasDisplayedImage() const override { return displayed; }
+  std::unique_ptr<Arry> RenderImage(int) override {
+    auto a = std::make_unique<Arry>();
+    CreateRGB16Image(*a, 4, 3);
+    return a;
+  }
+  std::unique_ptr<Dib> RenderDisplayDib(int) override { return CreateDib24(4, 3); }
+  bool displayed = true;
+};
+
+platform::FileDialogResult Chosen(const std::string &path, int filter) {
+  platform::FileDialogResult r;
+  const size_t slash = path.find_last_of('/');
+  r.folder = path.substr(0, slash);
+  r.names = {path.substr(slash + 1)};
+  r.filterIndex = filter;
+  return r;
+}
+
+TEST(ImageSave, FileTypeFromFilterAndExtension) {
+  struct Case {
+    const char *file;
+    int filter;
+    int code;
+    const char *finalName; // null: unchanged
+  } cases[] = {
+      {"a.TIFF", 5, 5, nullptr}, {"a.fts", 1, 6, nullptr},  {"a.fit", 1, 6, nullptr},
+      {"a.png", 2, 2, nullptr},  {"a", 3, 3, "a.jpg"},      {"a", 2, 2, "a.png"},
+      {"a.bmp", 9, 7, nullptr},  {"a.XDF", 10, 8, nullptr},
+  };
+  TestHost host;
+  for (const Case &c : cases) {
+    platform::ScriptedPrompter prompter;
+    prompter.AnswerSaveFile(Chosen(std::string("/tmp/") + c.file, c.filter));
+    FName name;
+    EXPECT_EQ(AskImageSaveName(host, name, 0, kSaveImageTitle), c.code) << c.file;
+    if (c.finalName)
+      EXPECT_EQ(std::string(name.Text()), std::string("/tmp/") + c.finalName);
+  }
+  // Refused names are asked again after a warning.
+  platform::ScriptedPrompter prompter;
+  prompter.AnswerSaveFile(Chosen("/tmp/a.jpeg", 3))
+      .AnswerMessageBox(platform::IDOK, kImgTextTypeUnsupported)
+      .AnswerSaveFile(Chosen("/tmp/a", 9))
+      .AnswerMessageBox(platform::IDOK, kImgTextGiveType)
+      .AnswerSaveFile(std::nullopt);
+  FName name;
+  EXPECT_EQ(AskImageSaveName(host, name, 0, kSaveImageTitle), 0);
+  EXPECT_EQ(prompter.Records()[1].caption, kSaveImageTitle);
+  // An 8-bit request turns 16-bit choices into 8-bit ones.
+  ImageSaveRequest request;
+  request.depth = 1;
+  prompter.Clear();
+  prompter.AnswerSaveFile(Chosen("/tmp/a.tif", 4));
+  EXPECT_EQ(AskImageSaveName(host, name, 0, kSaveImageTitle, &request), 5);
+}
+
+TEST(ImageSave, EveryWriterRoundTrips) {
+  ScratchDir dir;
+  const Arry image = Pattern(6, 5);
+  struct Case {
+    int type;
+    const char *ext;
+    int format;
+    bool exact16;
+  } cases[] = {{ImgSavePng16, "png", ImgFmtPng, true},   {ImgSavePng8, "png", ImgFmtPng, false},
+               {ImgSaveJpeg, "jpg", ImgFmtJpeg, false},  {ImgSaveTiff16, "tif", ImgFmtTiff, true},
+               {ImgSaveTiff8, "tif", ImgFmtTiff, false}, {ImgSaveFits, "fits", ImgFmtFits, true},
+               {ImgSaveBmp, "bmp", ImgFmtBmp, false},    {ImgSaveXdf, "xdf", ImgFmtXdfField, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string name = dir.File(std::string("r.") + c.ext);
+    ASSERT_EQ(SaveImageFile(c.type, name.c_str(), image, false, 95, 0, "Beschreibung"), nullptr);
+    ImageFileIter it(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1))
+        << (it.error.text ? it.error.text : "");
+    EXPECT_EQ(it.format & 0x3F, c.format);
+    const Arry &out = *it.GetArray();
+    ASSERT_EQ(out.DimSize(0), 6u);
+    ASSERT_EQ(out.DimSize(1), 5u);
+    for (int y : {0, 4})
+      for (int x : {0, 5}) {
+        const dRGB16 a = PixelAt(image, x, y), b = PixelAt(out, x, y);
+        for (int ch = 0; ch < 3; ++ch) {
+          if (c.exact16)
+            EXPECT_EQ(a.w[ch], b.w[ch]) << x << "," << y;
+          else
+            EXPECT_NEAR(a.w[ch] >> 8, b.w[ch] >> 8, c.type == ImgSaveJpeg ? 12 : 1);
+        }
+      }
+  }
+}
+
+TEST(ImageSave, IrreplaceableTargetIsKeptAndReported) {
+  ScratchDir dir;
+  const Arry image = Pattern(2, 2);
+  // A folder of that name cannot be replaced by the written file, whatever the rights.
+  const std::string folder = dir.File("folder.png");
+  std::filesystem::create_directories(folder + "/inner");
+  EXPECT_STREQ(SaveImageFile(ImgSavePng16, folder.c_str(), image, false, 85, 0, nullptr),
+               kImgTextCannotDelete);
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/inner"));
+  EXPECT_FALSE(std::filesystem::exists(folder + ".~tmp"));
+}
+
+TEST(ImageSave, ReadOnlyTargetIsKeptAndReported) {
+  ScratchDir dir;
+  const std::string name = dir.File("ro.png");
+  WriteBytes(name, {1, 2, 3});
+  chmod(name.c_str(), 0444);
+  if (access(name.c_str(), W_OK) == 0)
+    GTEST_SKIP() << "running with rights that ignore file modes (root)";
+  const Arry image = Pattern(2, 2);
+  EXPECT_STREQ(SaveImageFile(ImgSavePng16, name.c_str(), image, false, 85, 0, nullptr),
+               kImgTextCannotDelete);
+  EXPECT_EQ(ReadBytes(name).size(), 3u);
+}
+
+TEST(ImageSave, SaveAsRendersWhenNoImageAndReportsErrors) {
+  ScratchDir dir;
+  TestHost host;
+  {
+    platform::ScriptedPrompter prompter;
+    prompter.AnswerSaveFile(Chosen(dir.File("w"), 1));
+    FName name;
+    EXPECT_EQ(SaveImageAs(host, name, nullptr, nullptr, nullptr), 2);
+    ImageFileIter it(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(it, dir.File("w.png").c_str(), 0, true, 1));
+    EXPECT_EQ(it.width, 4);
+  }
+  {
+    platform::ScriptedPrompter prompter;
+    prompter.AnswerSaveFile(Chosen(dir.File("w.bmp"), 7));
+    FName name;
+    EXPECT_EQ(SaveImageAs(host, name, nullptr, nullptr, nullptr), 1);
+    prompter.AnswerSaveFile(Chosen(dir.File("none/w.jpg"), 3))
+        .AnswerMessageBox(platform::IDOK, kImgTextWriteError);
+    EXPECT_EQ(SaveImageAs(host, name, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(prompter.Records().back().text,
+              dir.File("none/w.jpg") + " :\n\n" + kImgTextWriteError);
+  }
+  host.displayed = false;
+  platform::ScriptedPrompter prompter;
+  prompter.AnswerMessageBox(platform::IDOK, kImgTextNoImageData);
+  FName name;
+  EXPECT_EQ(SaveImageAs(host, name, nullptr, nullptr, nullptr), 0);
+}
+
+class TestWork : public StackExportSource {
+public:
+  HiResBuffer buffer;
+  std::vector<HiResPixel> pixels = std::vector<HiResPixel>(6);
+  std::vector<std::string> calls;
+  TestWork() {
+    buffer.pixels = pixels.data();
+    buffer.width = 3;
+    buffer.height = 2;
+  }
+  const HiResBuffer &Buffer() const override { return buffer; }
+  void Normalise(double zero, double factor) override {
+    calls.push_back("normalise " + std::to_string(int(zero)) + " " + std::to_string(int(factor)));
+  }
+  void Scale(double factor) override { calls.push_back("scale " + std::to_string(factor)); }
+  std::unique_ptr<Arry> StoreScaled(double, double) override {
+    auto a = std::make_unique<Arry>();
+    CreateRGB16Image(*a, 3, 2);
+    return a;
+  }
+};
+
+TEST(ImageSave, StackExportNormalisesAndRestoresTheFactor) {
+  ScratchDir dir;
+  TestHost host;
+  TestWork work;
+  platform::ScriptedPrompter prompter;
+  prompter.AnswerSaveFile(Chosen(dir.File("s.tif"), 1));
+  FName name;
+  EXPECT_EQ(ExportStack(host, name, 0, false, work, 10, 65536, nullptr), 4);
+  EXPECT_EQ(work.calls, (std::vector<std::string>{"normalise 10 32768", "scale 2.000000"}));
+  prompter.AnswerSaveFile(Chosen(dir.File("s"), 3));
+  EXPECT_EQ(ExportStack(host, name, 0, true, work, 10, 65536, nullptr), 2);
+  ImageFileIter it(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(it, dir.File("s.png").c_str(), 0, true, 1));
+  EXPECT_EQ(it.hasAlpha, 1);
+}
+
+} // namespace
