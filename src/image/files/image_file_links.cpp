@@ -1,5 +1,4 @@
-// The dispatch's calls into the FITS, TIFF and MLV code. Until the video reader is part of the
-// build, video files are refused with a clear message.
+// The dispatch's calls into the FITS, TIFF, MLV and video code.
 
 #include "image/files/image_file_links.h"
 
@@ -9,10 +8,15 @@
 #include "image/files/image_file_texts.h"
 #include "image/files/tiff_reader.h"
 #include "image/files/tiff_writer.h"
+#include "base/datafile/le_bytes.h"
+#include "image/decode/mosaic_decode.h"
+#include "image/video/avi_frames.h"
 #include "image/video/mlv_reader.h"
 
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -69,15 +73,45 @@ int TiffRead(const char *name, int fd, bool array16, ImageFileIter &it, bool inf
   return ReadTiffImage(name, fd, array16, &it, infoOnly);
 }
 
-bool AviReadInfo(ImageFileIter &it, const char *, int, bool) {
-  it.SetError(kImgTextFormatNotSupported);
-  return false;
+bool AviReadInfo(ImageFileIter &it, const char *name, int, bool) {
+  return ReadVideoInfo(it, name);
 }
-bool AviLoad(ImageFileIter &it, const char *, int, bool, bool) {
-  it.SetError(kImgTextFormatNotSupported);
-  return false;
+
+// Single-channel streams come out of the decompressor as grey 24-bit rows: their red bytes
+// become 16-bit samples for the mosaic decoder, rows as stored (bottom-up).
+bool AviLoad(ImageFileIter &it, const char *name, int frame, bool array16, bool) {
+  if (!LoadVideoFrame(it, name, frame))
+    return false;
+  if (it.channels >= 3)
+    return true;
+  const unsigned char *bitmap = it.aviFrame;
+  if (!bitmap) {
+    it.SetError(kImgTextCannotOpen);
+    return false;
+  }
+  const int32_t w = static_cast<int32_t>(GetU32(bitmap + 4));
+  const int32_t h = std::abs(static_cast<int32_t>(GetU32(bitmap + 8)));
+  if (w <= 0 || h <= 0) {
+    it.SetError(kImgTextCannotOpen);
+    return false;
+  }
+  const size_t rowBytes = (size_t(w) * 3 + 3) & ~size_t{3};
+  const unsigned char *rows = bitmap + GetU32(bitmap);
+  std::vector<uint16_t> samples(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const unsigned char *row = rows + size_t(y) * rowBytes;
+    uint16_t *out = samples.data() + size_t(y) * w;
+    for (int32_t x = 0; x < w; ++x)
+      out[x] = static_cast<uint16_t>(row[3 * x + 2] << 8);
+  }
+  it.ReleaseSource();
+  DecodeSampleBuffer(&it, samples.data(), w, h, false, false, -1, 0, array16);
+  return it.source != SrcNone;
 }
-int AviCountFrames(const char *, std::vector<int32_t> *) { return 0; }
+
+int AviCountFrames(const char *name, std::vector<int32_t> *list) {
+  return CountAviFrames(name, list);
+}
 
 bool MlvReadInfo(ImageFileIter &it, const char *name, int frame, bool) {
   return ReadMlvInfo(it, name, frame);
