@@ -42,12 +42,21 @@ public:
   CalibMaster &Master(int kind) override { return slots[kind]; }
   RawDarkSet &DarkRecord() override { return dark; }
   FlatNormTable &FlatTable() override { return table; }
-  uint16_t OptionFlags() override { return options; }
-  bool RawDarkFlag() override { return rawDarkFlag; }
-  bool NoFlatPedestal() override { return noPedestal; }
-  uint16_t FlatCutoff() override { return cutoff; }
-  double RawOffset() override { return rawOffset; }
-  uint32_t DecodeModeWord() override { return modeWord; }
+  DecodeSettings settings;
+  const DecodeSettings &Settings() override {
+    settings.options = options;
+    settings.rawOptions = static_cast<uint16_t>((rawDarkFlag ? DsRawSubtractDark : 0) |
+                                                (noPedestal ? DsRawNoFlatPedestal : 0));
+    settings.flatCutoff = cutoff;
+    settings.zeroOffset = rawOffset;
+    settings.decodeMode = static_cast<uint16_t>(modeWord);
+    settings.darkScale = scaling.factor;
+    settings.darkTempCode = scaling.darkCode;
+    settings.biasTempCode = scaling.biasCode;
+    settings.tempCoefficient = scaling.coefficient;
+    settings.saturationLimit = scaling.saturation;
+    return settings;
+  }
   bool IsRawSource() override { return rawSource; }
   bool RawLevelFactors(float f[3]) override {
     f[0] = 2.0f;
@@ -68,10 +77,11 @@ public:
     calls.push_back("enable" + std::to_string(kind) + "," + std::to_string(state));
     return false;
   }
-  void PrepareDarkScaling() override {
+  const char *PrepareDarkScaling() override {
     if (failDarkScaling)
       throw std::bad_alloc();
-    ::PrepareDarkScaling(dark, scaling, rawDarkFlag && (dark.dark.flags & CalibMaster::Raw));
+    return ::PrepareDarkScaling(dark, DarkScalingOf(Settings()),
+                                rawDarkFlag && (dark.dark.flags & CalibMaster::Raw));
   }
   void PrepareFlatForBayer() override {
     if (modeWord & 0x10)
