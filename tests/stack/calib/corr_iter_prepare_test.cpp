@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -223,4 +224,19 @@ TEST(PrepareCorrection, OutOfMemoryLeavesTheOtherKind) {
   ASSERT_EQ(host.calls.size(), 3u);
   EXPECT_EQ(host.calls[1],
             "Nicht ausreichend Speicher verfügbar:\n\nDas Master-Dark wird nicht angewandt!");
+}
+
+TEST(PrepareCorrection, TemperatureScalingWithoutCoefficientLeavesTheDarkOff) {
+  FakeHost host;
+  host.dark.dark.image = Grey(4, 2, 500);
+  host.scaling.darkCode = static_cast<int16_t>(TemperatureCode(20));
+  host.scaling.coefficient = 0;
+  CorrIter iter;
+  EXPECT_FALSE(InitCorrIter(host, iter, false, 0) && (iter.mode & CorrDark));
+  EXPECT_EQ(iter.darkOn, 0);
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), kNoTemperatureCoefficientText), 1);
+  // The file iterator gets no raw dark either.
+  ImageFileIter file(nullptr, nullptr);
+  EXPECT_FALSE(SetFileIterDark(host, file, true));
+  EXPECT_EQ(file.rawDarks, nullptr);
 }
