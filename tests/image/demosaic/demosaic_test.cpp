@@ -126,7 +126,7 @@ TEST(Demosaic, SmoothColourImageWithinBound) {
     const char *name;
     int maxError;
   };
-  // Measured: bilinear 18, PPG 56, AHD 54, VNG 352 (its threshold may pick a
+  // Measured: bilinear 18, PPG 56, AHD 54, VNG up to 352 (its threshold may pick a
   // direction without its opposite, which costs first-order accuracy on curved data).
   const Bound bounds[] = {{DemosaicLinear, "bilinear", 40},
                           {DemosaicVNG, "vng", 500},
