@@ -154,10 +154,12 @@ TEST(ImageFileDispatch, TruncatedCorruptAndOversizedFilesAreRefused) {
         for (const char *m : c.messages)
           known = known || std::strcmp(it.error.text, m) == 0;
         EXPECT_TRUE(known) << it.error.text;
-        if (std::string(v.what) == "oversized" && std::string(c.ext) == "png")
+        if (std::string(v.what) == "oversized" && std::string(c.ext) == "png") {
           EXPECT_STREQ(it.error.text, kImgTextNoImageOrDamaged); // refused by the size bound
-        if (ok) // only a damaged stream the library could finish may give a picture, warned
+        }
+        if (ok) { // only a damaged stream the library could finish may give a picture, warned
           EXPECT_EQ(it.severity, std::string(c.ext) == "jpg" ? 0 : -1);
+        }
       }
     }
   }

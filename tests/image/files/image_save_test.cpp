@@ -49,8 +49,9 @@ TEST(ImageSave, FileTypeFromFilterAndExtension) {
     prompter.AnswerSaveFile(Chosen(std::string("/tmp/") + c.file, c.filter));
     FName name;
     EXPECT_EQ(AskImageSaveName(host, name, 0, kSaveImageTitle), c.code) << c.file;
-    if (c.finalName)
+    if (c.finalName) {
       EXPECT_EQ(std::string(name.Text()), std::string("/tmp/") + c.finalName);
+    }
   }
   // Refused names are asked again after a warning.
   platform::ScriptedPrompter prompter;
