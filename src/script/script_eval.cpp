@@ -18,7 +18,7 @@ using namespace symtab;
 
 namespace {
 
-[[noreturn]] void Fail(const char *text) { throw MathError(text); }
+[[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
 
 // Frees the temporary texts of argument values; temporary arrays stay with the context.
 struct ArgGuard {

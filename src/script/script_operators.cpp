@@ -11,7 +11,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char *text) { throw MathError(text); }
+[[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
 
 using Fn = double (*)(double, double);
 

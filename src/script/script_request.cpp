@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace {
-[[noreturn]] void Fail(const char *text) { throw MathError(text); }
+[[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
 
 const int32_t kRequestOfKind[7] = {ReqDataSetObject, ReqDataView, ReqPlot, ReqFit,
                                    ReqOptics,        ReqImage,    0};

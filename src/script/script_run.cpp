@@ -59,15 +59,15 @@ int32_t EvaluateTree(const ScriptNode *tree, NewStr &message) {
     SvRelease(value);
     return ScriptOk;
   } catch (const MathError &e) {
-    message.Assign(e.Message());
+    message.Assign(ScriptErrorText(e));
     SvRelease(value);
     return ScriptMathError;
   } catch (const ArryError &e) {
-    message.Assign(e.Message());
+    message.Assign(ScriptErrorText(e));
     SvRelease(value);
     return ScriptArrayError;
   } catch (const AnyError &e) {
-    message.Assign(e.Message());
+    message.Assign(ScriptErrorText(e));
     SvRelease(value);
     return ScriptOtherError;
   } catch (...) {
@@ -247,7 +247,7 @@ const char *EvalTextExpression(const char *text, ScriptEnv *env, void *target, i
         *static_cast<double *>(target) = SvNumberOf(value);
     }
   } catch (const AnyError &e) {
-    message.Assign(e.Message());
+    message.Assign(ScriptErrorText(e));
     answer = message.text;
   } catch (...) {
     answer = "Ausnahmefehler";

@@ -53,7 +53,7 @@ char *CopyTextBlock(const char *text) {
   return block;
 }
 
-[[noreturn]] void Fail(const char *text) { throw MathError(text); }
+[[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
 } // namespace
 
 double SvElementAsDouble(const char *element, int type) {

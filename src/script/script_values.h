@@ -8,9 +8,29 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/text/any_error.h"
+
 class Arry;
 class NewStr;
 class BrelixData;
+
+// MathError whose full text survives: the shared exception keeps 79 bytes, which cuts German
+// texts of 80 characters. Script code throws its static texts through this.
+class ScriptTextError : public MathError {
+public:
+  explicit ScriptTextError(const char *text) : MathError(text), full(text) {}
+  const char *FullText() const { return full; }
+
+private:
+  const char *full;
+};
+
+// The text of an exception as the interpreter reports it.
+inline const char *ScriptErrorText(const AnyError &e) {
+  if (const auto *s = dynamic_cast<const ScriptTextError *>(&e))
+    return s->FullText();
+  return e.Message();
+}
 
 // ---- raw payload access ----
 template <class T> inline T SvGet(const ScriptValue &v, int offset = 0) {

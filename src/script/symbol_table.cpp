@@ -140,6 +140,13 @@ void ConstantReader(ScriptValue &result, int32_t symbol, ScriptValue *, int32_t)
 
 void NothingHandler(ScriptValue &, int32_t, ScriptValue *, int32_t) {}
 
+int32_t Find(const SymbolEntry *entries, const char *name) {
+  for (int32_t i = 0; i < kEntries; ++i)
+    if (std::strcmp(entries[i].name, name) == 0)
+      return i;
+  return 0;
+}
+
 Table::Table() : pure(kEntries, 0) {
   std::memset(entries, 0, sizeof entries);
   for (auto &e : entries) {
@@ -217,6 +224,8 @@ Table::Table() : pure(kEntries, 0) {
     while (*p == ',' || *p == ' ')
       ++p;
   }
+  entries[Find(entries, "ASSIGN")].handler = AssignFunction;
+  entries[Find(entries, "SET")].handler = SetFunction;
   // Pure entries: operators other than the assigning ones and `?`, the constants, the
   // variable readers and the listed built-ins.
   for (int i = 0; i <= kOpe; ++i)
@@ -404,7 +413,7 @@ namespace {
 ScriptValue &SlotOrThrow(const ScriptValue &v) {
   ScriptValue *slot = SymbolTable::FindSlotOfValue(v);
   if (!slot)
-    throw MathError("Variable nicht gefunden!");
+    throw ScriptTextError("Variable nicht gefunden!");
   return *slot;
 }
 ScriptValue ReferenceTo(ScriptValue &slot) {
