@@ -3,6 +3,7 @@
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
 #include "base/text/any_error.h"
+#include "base/text/new_str.h"
 #include "script/script_parser.h"
 #include "script/script_values.h"
 #include "script/symbol_table.h"
@@ -40,7 +41,33 @@ ScriptContext::~ScriptContext() {
   if (entered)
     Leave();
   FreeNodes();
+  EndStatement();
+}
+
+void ScriptContext::PinBlock(char *block) {
+  if (!block)
+    return;
+  if (!pinned.empty() && pinned.back() == block)
+    return; // the same block again (a loop over one array)
+  char *field = nullptr;
+  ShareBlock(field, block);
+  pinned.push_back(field);
+}
+
+void ScriptContext::Bury(Arry *array) { buriedArrays.push_back(array); }
+void ScriptContext::Bury(char *text) { buriedTexts.push_back(text); }
+
+void ScriptContext::EndStatement() {
   DestroyTemps();
+  for (Arry *a : buriedArrays)
+    delete a;
+  buriedArrays.clear();
+  for (char *t : buriedTexts)
+    NewStr::FreeBlock(t);
+  buriedTexts.clear();
+  for (char *b : pinned)
+    ReleaseBlock(b);
+  pinned.clear();
 }
 
 void ScriptContext::Enter() {

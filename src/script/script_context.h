@@ -69,6 +69,14 @@ public:
   void AddTemp(Arry *array);
   bool RemoveTemp(Arry *array);
   void DestroyTemps();
+  // Keeps a data block alive until the statement ends (element references point into it).
+  void PinBlock(char *block);
+  // Arrays and texts of variables released while the statement runs: other argument values
+  // may still point at them, so they are destroyed when the statement ends.
+  void Bury(Arry *array);
+  void Bury(char *text);
+  // End of one statement's evaluation: temporaries, pins and buried storage go.
+  void EndStatement();
 
   ScriptEnv *env = nullptr;
   const char *source = nullptr;
@@ -76,6 +84,9 @@ public:
   void *userData = nullptr;
   ScriptSafety safety = ScriptSafety::Full;
   std::vector<Arry *> temps;
+  std::vector<char *> pinned;
+  std::vector<Arry *> buriedArrays;
+  std::vector<char *> buriedTexts;
   ScriptNodeBlock *firstBlock = nullptr;
   ScriptNodeBlock *lastBlock = nullptr;
   int32_t usedInLast = 0;

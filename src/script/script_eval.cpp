@@ -305,14 +305,14 @@ void AssignValue(ScriptValue &left, ScriptValue &right) {
   const double *d = SvNumberPtr(right);
   double value;
   if (d) {
-    value = *d;
+    value = SvLoad(d);
   } else {
     const Arry *a = SvArrayPtr(right);
     if (!a || !a->Data() || a->Rank() == 0 || a->Count() != 1)
       Fail("Die Zuweisung eines Arrays an einen Skalar ist nicht sinnvoll!");
     value = SvNumberOf(right);
   }
-  *SvGet<double *>(left) = value;
+  SvStore(SvGet<double *>(left), value);
   if (left.kind == SvElementRef)
     SvNotifyWrite(left, false);
 }
@@ -389,7 +389,7 @@ void AssignFunction(ScriptValue &result, int32_t, ScriptValue *args, int32_t cou
   } else if (SvIsVariableKind(left.kind) && SvIsScalarKind(right.kind)) {
     const double d = SvNumberOf(right);
     SymbolTable::MakeScalarVariable(left);
-    *SvGet<double *>(left) = d;
+    SvStore(SvGet<double *>(left), d);
   } else if (SvIsVariableKind(left.kind) && SvIsTextKind(right.kind)) {
     SymbolTable::MakeTextVariable(left, right);
   } else {

@@ -179,7 +179,7 @@ void Compound(ScriptValue &result, ScriptValue *args, int32_t count, Fn fn) {
       r = SvNumberOf(R);
     }
     double *p = SvGet<double *>(L);
-    *p = fn(*p, r);
+    SvStore(p, fn(SvLoad(p), r));
     if (L.kind == SvElementRef)
       SvNotifyWrite(L, false);
   } else {

@@ -454,7 +454,7 @@ ScriptNode *Parser::Declarations(int32_t index) {
     } else if (cls == TokVariable) {
       slot = lx.symbol;
       ScriptValue &v = SymbolTable::At(slot).value;
-      v.ReleaseStorage();
+      ReleaseSlot(v);
       v = ScriptValue{};
       v.kind = kind;
     } else {

@@ -79,6 +79,9 @@ void SvSetTempArray(ScriptValue &v, Arry *array) {
 void SvSetElementRef(ScriptValue &v, const ScriptValue &arrayValue, const int32_t *indexes) {
   Arry *a = SvArrayPtr(arrayValue);
   char *p = a->ElementPtr(indexes, a->Rank() - 1);
+  // The block stays alive until the statement ends, even when the array is replaced meanwhile.
+  if (ScriptContext *c = CurrentScriptContext())
+    c->PinBlock(a->Data());
   DropText(v);
   v.kind = SvElementRef;
   SvPut(v, reinterpret_cast<double *>(p));
@@ -195,7 +198,7 @@ double SvNumberOf(const ScriptValue &v) {
   switch (v.kind) {
   case SvNumberRef:
   case SvElementRef:
-    return *SvGet<const double *>(v);
+    return SvLoad(SvGet<const double *>(v));
   case SvNumber:
     return SvGet<double>(v);
   case SvTempArray:

@@ -41,6 +41,14 @@ template <class T> inline T SvGet(const ScriptValue &v, int offset = 0) {
 template <class T> inline void SvPut(ScriptValue &v, T x, int offset = 0) {
   std::memcpy(v.payload + offset, &x, sizeof x);
 }
+// Numbers behind references: a variable cell's number sits 2 bytes into its record, so it is
+// read and written without assuming alignment.
+inline double SvLoad(const void *p) {
+  double d;
+  std::memcpy(&d, p, sizeof d);
+  return d;
+}
+inline void SvStore(void *p, double d) { std::memcpy(p, &d, sizeof d); }
 inline ScriptValue SvMakeNumber(double d) {
   ScriptValue v{};
   v.kind = SvNumber;

@@ -3,6 +3,7 @@
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
+#include "script/script_context.h"
 #include "script/script_eval.h"
 #include "script/script_operators.h"
 #include "script/script_values.h"
@@ -254,6 +255,21 @@ Table &TheTable() {
 
 } // namespace
 
+void ReleaseSlot(ScriptValue &slot) {
+  ScriptContext *c = CurrentScriptContext();
+  if (c && (slot.kind == SvArrayVar || slot.kind == SvTextVar)) {
+    if (slot.kind == SvArrayVar) {
+      if (Arry *a = SvArrayPtr(slot))
+        c->Bury(a);
+    } else if (char *t = SvGet<char *>(slot)) {
+      c->Bury(t);
+    }
+    slot.Reset(SvNumberRef);
+    return;
+  }
+  slot.ReleaseStorage();
+}
+
 void UnavailableHandler(ScriptValue &, int32_t, ScriptValue *, int32_t) {
   throw AnyError("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!");
 }
@@ -327,7 +343,7 @@ void SymbolTable::ClearVariable(int32_t index) {
   SymbolEntry *e = Entries();
   if (index <= kUis || index >= kUie)
     return;
-  e[index].value.ReleaseStorage();
+  ReleaseSlot(e[index].value);
   std::memset(e[index].name, 0, sizeof e[index].name);
   e[index].value = SvMakeNumber(0);
   e[index].value.kind = SvNumberRef;
@@ -342,7 +358,7 @@ void SymbolTable::ClearVariables(int mode) {
   SymbolEntry *e = Entries();
   if ((mode & 3) == 3) {
     for (int32_t i = kUis + 1; i < kUie; ++i) {
-      e[i].value.ReleaseStorage();
+      ReleaseSlot(e[i].value);
       std::memset(e[i].name, 0, sizeof e[i].name);
       e[i].value = ScriptValue{};
       e[i].value.kind = SvNumberRef;
@@ -365,7 +381,7 @@ void SymbolTable::ClearAll() {
   SymbolEntry *e = Entries();
   for (int32_t i = kScs + 1; i < kSce; ++i) {
     if (e[i].value.kind == SvArrayVar || e[i].value.kind == SvTextVar) {
-      e[i].value.ReleaseStorage();
+      ReleaseSlot(e[i].value);
       e[i].value = ScriptValue{};
       e[i].value.kind = SvNumberRef;
     }
@@ -427,7 +443,7 @@ ScriptValue ReferenceTo(ScriptValue &slot) {
 void SymbolTable::MakeArrayVariable(ScriptValue &v) {
   ScriptValue &slot = SlotOrThrow(v);
   if (slot.kind != SvArrayVar) {
-    slot.ReleaseStorage();
+    ReleaseSlot(slot);
     slot.kind = SvArrayVar;
     SvPut<Arry *>(slot, new Arry());
   }
@@ -437,7 +453,7 @@ void SymbolTable::MakeArrayVariable(ScriptValue &v) {
 
 void SymbolTable::MakeScalarVariable(ScriptValue &v) {
   ScriptValue &slot = SlotOrThrow(v);
-  slot.ReleaseStorage();
+  ReleaseSlot(slot);
   slot.kind = SvNumberRef;
   std::memset(slot.payload, 0, sizeof slot.payload);
   SvRelease(v);
@@ -453,7 +469,7 @@ void SymbolTable::MakeTextVariable(ScriptValue &v, const ScriptValue &text) {
 void SymbolTable::MakeTextVariable(ScriptValue &v, NewStr &text) {
   ScriptValue &slot = SlotOrThrow(v);
   char *block = text.text ? text.Detach() : NewStr::AllocBlock(1);
-  slot.ReleaseStorage();
+  ReleaseSlot(slot);
   slot.kind = SvTextVar;
   SvPut<char *>(slot, block);
   SvRelease(v);

@@ -80,5 +80,9 @@ public:
   static int32_t IndexOf(const char *name); // whole table, 0 when absent
 };
 
+// Releases what a variable cell owns; while a statement runs, the storage is kept until it
+// ends (argument values of the statement may still point at it).
+void ReleaseSlot(ScriptValue &slot);
+
 // Handler of entries that have none yet: reports that the command is not available here.
 void UnavailableHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32_t count);
