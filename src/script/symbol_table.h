@@ -5,6 +5,7 @@
 
 #include "base/array/script_value.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class NewStr;
@@ -15,9 +16,14 @@ using ScriptHandler = void (*)(ScriptValue &result, int32_t symbol, ScriptValue 
 struct SymbolEntry {
   char name[16];
   int32_t count;
+  // Puts the value's payload on an 8-byte boundary, so the pointers that variables own are
+  // stored aligned (leak checkers only see aligned pointers).
+  uint16_t reserved;
   ScriptValue value;
   ScriptHandler handler;
 };
+
+static_assert(offsetof(SymbolEntry, value) % 8 == 6, "payload of a cell 8-byte aligned");
 
 // Notation flags of a function entry (its value's kind field).
 enum : int16_t { NotationCall = 1, NotationObject = 2, NotationDeclare = 4 };
