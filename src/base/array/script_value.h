@@ -9,6 +9,39 @@
 #include <cstddef>
 #include <cstdint>
 
+// Kind codes of the record. Handles are kinds 10 to 16 (HandleKind).
+enum ScriptKind : int16_t {
+  SvNumberRef = 0,    // reference to a scalar variable (double*); in a variable cell the number
+  SvElementRef = 1,   // double* to an array element, then the owning Arry* or null
+  SvNumber = 2,       // double
+  SvTempArray = 3,    // Arry* registered with the running context
+  SvForeignArray = 4, // Arry* owned by a data set or a bound set
+  SvArrayVar = 5,     // Arry* owned by a variable cell
+  SvSourceText = 6,   // int32 offset into the running context's source text
+  SvTempText = 7,     // counted text block owned by the value
+  SvTextVar = 8,      // counted text block owned by a variable cell
+  SvStaticText = 9,   // const char* owned by nobody
+  SvUndefHandle = 10, // handle payload: u16 variable slot, u16 window id, i32 data-set index
+  SvDataSetHandle = 11,
+  SvViewHandle = 12,
+  SvPlotHandle = 13,
+  SvFitHandle = 14,
+  SvOpticsHandle = 15,
+  SvImageHandle = 16,
+  SvMissing = 17, // omitted argument
+};
+
+// The handle kinds of ScriptValue (kinds 10 to 16).
+enum HandleKind : int16_t {
+  HandleUndefined = 10,
+  HandleDataSet = 11,
+  HandleDataView = 12,
+  HandlePlot = 13,
+  HandleFit = 14,
+  HandleOptics = 15,
+  HandleImage = 16,
+};
+
 struct ScriptValue {
   int16_t kind;
   unsigned char payload[16];

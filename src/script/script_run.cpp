@@ -1,0 +1,261 @@
+#include "script/script_run.h"
+
+#include "base/array/arry.h"
+#include "base/text/any_error.h"
+#include "base/text/new_str.h"
+#include "script/script_eval.h"
+#include "script/script_lexer.h"
+#include "script/script_parser.h"
+#include "script/script_request.h"
+#include "script/script_values.h"
+#include "script/symbol_table.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+ScriptLexer &Lexer() {
+  static ScriptLexer lexer;
+  return lexer;
+}
+
+NewStr &RunMessage() {
+  static NewStr message;
+  return message;
+}
+
+NewStr &ExpressionMessage() {
+  static NewStr message;
+  return message;
+}
+
+uint64_t gParseCount = 0;
+
+// Parsed statements by text. A tree stays valid while the symbol table's names are unchanged
+// (declarations, removals and column bindings bump its generation); statements that declare
+// or remove names are re-parsed every time, since parsing them is what takes effect.
+struct CachedTree {
+  uint64_t generation = 0;
+  std::unique_ptr<ScriptContext> pool;
+  ScriptNode *tree = nullptr;
+};
+
+std::unordered_map<std::string, CachedTree> &Cache() {
+  static std::unordered_map<std::string, CachedTree> cache;
+  return cache;
+}
+
+constexpr size_t kCacheLimit = 256;
+
+// Runs the evaluation and maps exceptions to result codes and messages.
+int32_t EvaluateTree(const ScriptNode *tree, NewStr &message) {
+  ScriptValue value = SvMakeNumber(0);
+  try {
+    Evaluate(value, tree);
+    SvRelease(value);
+    return ScriptOk;
+  } catch (const MathError &e) {
+    message.Assign(ScriptErrorText(e));
+    SvRelease(value);
+    return ScriptMathError;
+  } catch (const ArryError &e) {
+    message.Assign(ScriptErrorText(e));
+    SvRelease(value);
+    return ScriptArrayError;
+  } catch (const AnyError &e) {
+    message.Assign(ScriptErrorText(e));
+    SvRelease(value);
+    return ScriptOtherError;
+  } catch (...) {
+    message.Assign("Ausnahmefehler");
+    SvRelease(value);
+    return ScriptOtherError;
+  }
+}
+
+const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bool &syntax) {
+  syntax = false;
+  auto &cache = Cache();
+  const uint64_t generation = SymbolTable::Generation();
+  std::string key;
+  if (useCache) {
+    key.assign(text);
+    auto it = cache.find(key);
+    if (it != cache.end()) {
+      if (it->second.generation == generation)
+        return it->second.tree;
+      cache.erase(it);
+    }
+  }
+  ScriptLexer &lx = Lexer();
+  std::unique_ptr<ScriptContext> pool;
+  if (useCache) {
+    pool = std::make_unique<ScriptContext>(nullptr, nullptr, nullptr, nullptr);
+    SetNodePool(pool.get());
+  }
+  ++gParseCount;
+  lx.Start(text);
+  ScriptNode *tree = ParseStatement(lx);
+  if (!lx.error && !lx.AtEnd())
+    lx.SetError(4);
+  SetNodePool(nullptr);
+  if (lx.error) {
+    lx.FormatError(message, text);
+    syntax = true;
+    return nullptr;
+  }
+  if (useCache && !lx.uncacheable && SymbolTable::Generation() == generation) {
+    if (cache.size() >= kCacheLimit)
+      cache.clear();
+    CachedTree &entry = cache[key];
+    entry.generation = generation;
+    entry.pool = std::move(pool);
+    entry.tree = tree;
+    return tree;
+  }
+  if (pool) {
+    CurrentScriptContext()->AdoptNodes(*pool); // not cacheable: nodes live with the run
+  }
+  return tree;
+}
+
+} // namespace
+
+uint64_t ScriptParseCount() { return gParseCount; }
+void ClearScriptCache() { Cache().clear(); }
+
+const char *LastScriptMessage() {
+  const NewStr &m = RunMessage();
+  return m.text ? m.text : "";
+}
+
+int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
+                      bool reuse) {
+  if (!text)
+    text = "";
+  NewStr &message = RunMessage();
+  message.Assign("");
+  ScriptContext *current = CurrentScriptContext();
+  std::unique_ptr<ScriptContext> own;
+  const char *savedSource = nullptr;
+  if (reuse && current) {
+    savedSource = current->source;
+    current->source = text;
+  } else {
+    reuse = false;
+    own = std::make_unique<ScriptContext>(env, text, callback, userData);
+    own->Enter();
+  }
+  int32_t code;
+  bool syntax = false;
+  NewStr local;
+  const ScriptNode *tree = ParseLine(text, !reuse, local, syntax);
+  if (syntax)
+    code = ScriptSyntaxError;
+  else
+    code = EvaluateTree(tree, local);
+  // Nested runs inside the evaluation may have used the shared message: set it last.
+  message.Assign(local.text ? local.text : "");
+  if (callback && message.text && *message.text) {
+    ScriptContext *before = CurrentScriptContext();
+    ScriptRequest r;
+    r.kind = ReqMessage;
+    r.first = reinterpret_cast<int64_t>(message.text);
+    callback(userData, r);
+    SetCurrentScriptContext(before);
+  }
+  if (reuse)
+    current->source = savedSource;
+  else
+    own->Leave();
+  return code;
+}
+
+const char *EvalTextExpression(const char *text, ScriptEnv *env, void *target, int32_t mode) {
+  NewStr &message = ExpressionMessage();
+  if (!text)
+    text = "";
+  const char *start = text;
+  while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n')
+    ++start;
+  if (*start == '=')
+    ++start;
+  const int32_t skipped = static_cast<int32_t>(start - text);
+  int32_t length = 0;
+  if (mode < 0) {
+    length = -mode - skipped;
+    if (length <= 0) {
+      // Nothing of the text is left to read: parse an empty expression.
+      start = "";
+      length = 0;
+    }
+  }
+  ScriptContext context(env, mode < 0 ? nullptr : start, nullptr, nullptr);
+  context.safety = ScriptSafety::Pure;
+  context.Enter();
+  ScriptLexer lx; // its own lexer: expression texts may be evaluated inside a statement's run
+  lx.Start(start, length);
+  ScriptNode *tree = ParseExpression(lx);
+  if (!lx.error && !lx.AtEnd())
+    lx.SetError(4);
+  if (lx.error) {
+    std::string line(start, lx.length);
+    lx.FormatError(message, line.c_str());
+    return message.text;
+  }
+  ScriptValue value = SvMakeNumber(0);
+  const char *answer = nullptr;
+  try {
+    Evaluate(value, tree);
+    if (mode > 0) {
+      Arry &out = *static_cast<Arry *>(target);
+      if (SvIsScalarKind(value.kind)) {
+        const double d = SvNumberOf(value);
+        if (!out.Data() || out.Rank() == 0) {
+          Arry one(ArrDouble, 1u);
+          out.Swap(one);
+        }
+        FillArray(out, d);
+      } else if (SvIsArrayKind(value.kind) && SvArrayPtr(value) && SvArrayPtr(value)->Data()) {
+        const Arry &r = *SvArrayPtr(value);
+        if (out.Data() && out.Rank() > 0) {
+          try {
+            out.SetValues(r);
+          } catch (const AnyError &) {
+            answer = "Hier wird ein Feld geeigneter Größe oder ein Zahlenwert erwartet!";
+          }
+        } else {
+          Arry copy(r, r.Type(), 0);
+          out.Swap(copy);
+        }
+      } else {
+        answer = "Hier wird ein Feld geeigneter Größe oder ein Zahlenwert erwartet!";
+      }
+    } else {
+      bool scalar = SvIsScalarKind(value.kind);
+      if (SvIsArrayKind(value.kind)) {
+        const Arry *a = SvArrayPtr(value);
+        scalar = a && a->Data() && a->Rank() > 0 && a->Count() == 1;
+      }
+      if (!scalar)
+        answer = "Das Ergebnis ist kein skalarer Zahlenwert!";
+      else
+        *static_cast<double *>(target) = SvNumberOf(value);
+    }
+  } catch (const AnyError &e) {
+    message.Assign(ScriptErrorText(e));
+    answer = message.text;
+  } catch (...) {
+    answer = "Ausnahmefehler";
+  }
+  SvRelease(value);
+  if (answer && answer != message.text) {
+    message.Assign(answer);
+    answer = message.text;
+  }
+  return answer;
+}
