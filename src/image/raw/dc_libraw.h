@@ -8,6 +8,7 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -87,11 +88,29 @@ public:
   int64_t RawPitch() const {
     return imgdata.sizes.raw_pitch ? imgdata.sizes.raw_pitch / 2 : imgdata.sizes.raw_width;
   }
-  // Sample of visible photosite (row, col), rows from the top, from `image` or the raw buffer.
+  // Rows and columns the per-photosite steps walk: the visible image, limited to what the
+  // four-word `image` holds (rotated sensors keep it in another shape).
+  int32_t WalkWidth() const {
+    const libraw_image_sizes_t &S = imgdata.sizes;
+    if (!imgdata.image)
+      return S.width;
+    return std::min<int32_t>(S.width,
+                             S.iwidth << libraw_internal_data.internal_output_params.shrink);
+  }
+  int32_t WalkHeight() const {
+    const libraw_image_sizes_t &S = imgdata.sizes;
+    if (!imgdata.image)
+      return S.height;
+    return std::min<int32_t>(S.height,
+                             S.iheight << libraw_internal_data.internal_output_params.shrink);
+  }
+  // Sample of visible photosite (row, col), rows from the top, from `image` (the word of its
+  // colour) or the raw buffer.
   uint16_t &SampleAt(int32_t row, int32_t col) {
     if (imgdata.image) {
       const int s = libraw_internal_data.internal_output_params.shrink;
-      return imgdata.image[(row >> s) * imgdata.sizes.iwidth + (col >> s)][FC(row, col)];
+      const int word = imgdata.idata.filters ? COLOR(row, col) & 3 : 0;
+      return imgdata.image[(row >> s) * imgdata.sizes.iwidth + (col >> s)][word];
     }
     return imgdata.rawdata
         .raw_image[(row + imgdata.sizes.top_margin) * RawPitch() + col + imgdata.sizes.left_margin];

@@ -227,13 +227,26 @@ bool DCLibRaw::OutputImage(bool array16, bool colour) {
   const int32_t iw = S.iwidth;
   const int64_t pitch = RawPitch();
   const uint16_t *raw = RawBuffer();
+  const ushort(*image)[4] = imgdata.image;
+  const int32_t top = S.top_margin, left = S.left_margin;
+  const int32_t first = output.firstColumn, end = output.endColumn;
   int32_t k = 0;
   for (int32_t row = output.endRow - 1; row >= output.firstRow; --row, ++k) {
     char *p = start + k * yStep;
-    for (int32_t col = output.firstColumn; col < output.endColumn; ++col, p += xStep) {
+    if (!image && array16) {
+      // The fast path's hot loop: grey pixels straight from the raw buffer.
+      const uint16_t *src = raw + (row + top) * pitch + left;
+      for (int32_t col = first; col < end; ++col, p += xStep) {
+        const uint64_t v = src[col];
+        const uint64_t word = v | v << 16 | v << 32 | uint64_t{dRGB16PlainTag} << 48;
+        std::memcpy(p, &word, 8);
+      }
+      continue;
+    }
+    for (int32_t col = first; col < end; ++col, p += xStep) {
       uint16_t r, g, b;
-      if (imgdata.image) {
-        const ushort *px = imgdata.image[static_cast<int64_t>(row) * iw + col];
+      if (image) {
+        const ushort *px = image[static_cast<int64_t>(row) * iw + col];
         if (colour) {
           r = px[0];
           g = px[1];
@@ -242,7 +255,7 @@ bool DCLibRaw::OutputImage(bool array16, bool colour) {
           r = g = b = px[pickColour ? COLOR(row, col) & 3 : 0];
         }
       } else {
-        r = g = b = raw[(row + S.top_margin) * pitch + col + S.left_margin];
+        r = g = b = raw[(row + top) * pitch + col + left];
       }
       if (array16)
         PutPixel16(p, r, g, b);

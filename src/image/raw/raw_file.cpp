@@ -292,7 +292,7 @@ bool LoadUnpacked(DCLibRaw &lr, ImageFileIter &it, int32_t method, bool array16)
   const int32_t code = MosaicCodeOfFilters(D.idata.filters, D.idata.colors, 255);
   lr.InterpolateBadPixels(code);
 
-  lr.output.SetFull(D.sizes.width, D.sizes.height, true);
+  lr.output.SetFull(lr.WalkWidth(), lr.WalkHeight(), true);
   const int32_t parity = it.ComputeCropRect(lr.output, BinFactorOf(method));
   it.mosaicCode = code < 4 ? code ^ parity : code;
 

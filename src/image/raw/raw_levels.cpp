@@ -44,7 +44,7 @@ int32_t BlackMode(const ImageFileIter &it) {
 void DCLibRaw::FillZeroSamples() {
   if (!OutputParams().zero_is_bad || !imgdata.idata.filters)
     return;
-  const int32_t h = imgdata.sizes.height, w = imgdata.sizes.width;
+  const int32_t h = WalkHeight(), w = WalkWidth();
   for (int32_t row = 0; row < h; ++row)
     for (int32_t col = 0; col < w; ++col) {
       uint16_t &s = SampleAt(row, col);
@@ -106,7 +106,7 @@ int32_t DCLibRaw::SubtractDarkByTemperature() {
   const int32_t d = static_cast<int32_t>(it.decoding.zeroOffset);
   const int32_t mode = BlackMode(it);
   libraw_colordata_t &C = imgdata.color;
-  const int32_t w = imgdata.sizes.width, h = imgdata.sizes.height;
+  const int32_t w = WalkWidth(), h = WalkHeight();
 
   if ((it.decoding.rawOptions & DsRawSubtractDark) && it.rawDarks) {
     RawDarkSet &set = *it.rawDarks;
@@ -130,7 +130,8 @@ int32_t DCLibRaw::SubtractDarkByTemperature() {
         developed = nullptr;
       }
     }
-    if ((haveRaw || developed) && dw == w && dh == h) {
+    if ((haveRaw || developed) && dw == w && dh == h && w == imgdata.sizes.width &&
+        h == imgdata.sizes.height) {
       formatCode |= 128;
       const int32_t applied = set.AppliedBlack();
       int32_t off[4];
@@ -160,7 +161,7 @@ int32_t DCLibRaw::SubtractDarkByTemperature() {
             ds = word;
           }
           uint16_t &s = SampleAt(row, col);
-          const int32_t v = s - off[COLOR(row, col) & 3] - ds;
+          const int32_t v = s - off[imgdata.idata.filters ? COLOR(row, col) & 3 : 0] - ds;
           s = static_cast<uint16_t>(v < 0 ? 0 : v);
         }
       C.maximum -= C.black;
@@ -185,8 +186,8 @@ void DCLibRaw::InterpolateBadPixels(int32_t code) {
   BadPixelList::Parse(list, context->badPixelData);
   LibRawRows rows;
   rows.lr = this;
-  rows.width = imgdata.sizes.width;
-  rows.height = imgdata.sizes.height;
+  rows.width = WalkWidth();
+  rows.height = WalkHeight();
   rows.bayerCode = code < 4 ? code : 0;
   list.InterpolateRows(rows, (context->decoding.rawOptions & DsRawMonochrome) != 0);
 }

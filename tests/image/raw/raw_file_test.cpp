@@ -283,3 +283,39 @@ TEST(RawFile, DispatchHookReadsRawFiles) {
   EXPECT_EQ(load.it->source, SrcDib);
   SetRawFileReaderHooks(old);
 }
+
+TEST(RawFile, ListedBadPixelsTakeTheirColoursNeighbours) {
+  TempDir dir;
+  const std::string name = dir.File("bad.dng");
+  SynthDng d = PatchDng();
+  d.At(10, 10) = 9000; // red
+  d.At(11, 12) = 9;    // green
+  ASSERT_TRUE(WriteSynthDng(name, d));
+  BadPixelEntry entries[2] = {{10, 10, 7}, {11, 12, 7}};
+  Arry list;
+  BadPixelList view;
+  BadPixelList::Build(view, entries, 2, nullptr, 30, list);
+  for (const uint16_t choice : {0, 1}) {
+    RawLoad load(kWbOff, choice);
+    load.it->SetBadPixelData(&list, 2);
+    ASSERT_TRUE(LoadRawImage(name.c_str(), -1, 0, true, load.it.get()));
+    if (choice == 0) {
+      EXPECT_NEAR(PixelAt(*load.it, 10, 29 - 10).r, ScaledSignal(0), 1);
+      EXPECT_NEAR(PixelAt(*load.it, 11, 29 - 12).r, ScaledSignal(1), 1);
+    } else {
+      // Superpixels: the cell of the bad red site shows the patch colour.
+      const Rgb p = PixelAt(*load.it, 5, 14 - 5);
+      EXPECT_NEAR(p.r, ScaledSignal(0), 1);
+      EXPECT_NEAR(p.g, ScaledSignal(1), 1);
+    }
+    EXPECT_NE(std::string(load.Text()).find("\r\nBad pixels interpolated: 2\r\n"),
+              std::string::npos);
+  }
+  // A list of another rank is refused as the array error, which ends the load.
+  const uint32_t counts[2] = {4, 4};
+  Arry flat(ArrDouble, 2, counts);
+  RawLoad load(kWbOff, 0);
+  load.it->SetBadPixelData(&flat, 2);
+  EXPECT_FALSE(LoadRawImage(name.c_str(), -1, 0, true, load.it.get()));
+  EXPECT_STREQ(load.it->error.text, "Kann RAW-Datei nicht lesen!");
+}
