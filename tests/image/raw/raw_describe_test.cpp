@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 namespace {
@@ -102,11 +103,29 @@ TEST(RawDescribe, TemperatureLineAndSampleLayout) {
   ASSERT_EQ(lr.OpenFile(name.c_str()), LIBRAW_SUCCESS);
   lr.imgdata.makernotes.common.SensorTemperature = -12.0f;
   lr.TakeTemperature();
+  std::tm local{};
+  local.tm_year = 124;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 21;
+  local.tm_min = 30;
+  local.tm_sec = 7;
+  local.tm_isdst = -1;
+  lr.imgdata.other.timestamp = std::mktime(&local);
+  lr.imgdata.other.iso_speed = 800;
+  lr.imgdata.other.shutter = 1.0f / 250;
+  lr.imgdata.other.aperture = 5.6f;
+  lr.imgdata.other.focal_len = 50;
   lr.savedWhite = 4095;
   lr.savedFilters = lr.imgdata.idata.filters;
   lr.output.SetFull(40, 30, true);
   lr.DescribeRaw(-1);
-  EXPECT_TRUE(Has(load.Text(), "DNG Version: 1.4.0.0\r\nCamera Temperature: -12 °C\r\n"));
+  const std::string text = load.Text();
+  EXPECT_EQ(text.rfind("Timestamp: Tue Mar  5 21:30:07 2024\r\nCamera: ", 0), 0u) << text;
+  EXPECT_TRUE(Has(text, "DNG Version: 1.4.0.0\r\nCamera Temperature: -12 °C\r\n"
+                        "ISO speed: 800\r\nShutter: 1/250.0 sec\r\nAperture: f/5.6\r\n"
+                        "Focal length: 50.0 mm\r\n"))
+      << text;
   EXPECT_EQ(load.it->temperature, -12.0);
   EXPECT_EQ(load.it->bitsPerSample, 12);
   EXPECT_EQ(load.it->format, 17 | 256);

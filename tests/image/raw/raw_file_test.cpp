@@ -319,3 +319,50 @@ TEST(RawFile, ListedBadPixelsTakeTheirColoursNeighbours) {
   EXPECT_FALSE(LoadRawImage(name.c_str(), -1, 0, true, load.it.get()));
   EXPECT_STREQ(load.it->error.text, "Kann RAW-Datei nicht lesen!");
 }
+
+TEST(RawFile, BlackPatternFoldsIntoColourLevels) {
+  TempDir dir;
+  const std::string name = dir.File("pattern.dng");
+  SynthDng d = PatchDng();
+  d.black = {500, 510, 520, 530}; // R, G / G, B
+  const uint16_t level[4] = {500, 510, 520, 530};
+  for (int32_t y = 0; y < d.height; ++y)
+    for (int32_t x = 0; x < d.width; ++x)
+      d.At(x, y) = static_cast<uint16_t>(level[(y & 1) * 2 + (x & 1)] + SignalOf(d.ColourAt(x, y)));
+  ASSERT_TRUE(WriteSynthDng(name, d));
+  RawLoad load(kWbOff, 0);
+  ASSERT_TRUE(LoadRawImage(name.c_str(), -1, 0, true, load.it.get()));
+  // The common part of the pattern became the black level; every site lost its own level.
+  EXPECT_EQ(load.it->decoding.rawBlack, 500);
+  EXPECT_NE(std::string(load.Text()).find("Raw Black level: 500,"), std::string::npos);
+  const ChannelScale k = ChannelScaleOf(65535.0 / (kPatchWhite - 500), 16, 0);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 2; ++x)
+      EXPECT_NEAR(PixelAt(*load.it, x, 29 - y).r,
+                  uint64_t{SignalOf(d.ColourAt(x, y))} * k.multiplier >> k.shift, 1)
+          << x << "," << y;
+}
+
+TEST(RawFile, InsetCropMovesToEvenEdgesWhenOddMarginsAreOff) {
+  TempDir dir;
+  const std::string name = dir.File("inset.dng");
+  ASSERT_TRUE(WriteSynthDng(name, PatchDng()));
+  struct Case {
+    libraw_raw_inset_crop_t in, out;
+  } cases[] = {{{3, 5, 21, 15, 0}, {4, 6, 20, 14, 0}},
+               {{2, 4, 21, 15, 0}, {2, 4, 21, 15, 0}},
+               {{3, 1, 2, 2, 0}, {3, 1, 2, 2, 0}},
+               {{65535, 65535, 0, 0, 0}, {65535, 65535, 0, 0, 0}}};
+  for (const Case &c : cases) {
+    RawLoad load(0, 0, 0);
+    DCLibRaw lr(load.it.get());
+    ASSERT_EQ(lr.OpenFile(name.c_str()), LIBRAW_SUCCESS);
+    lr.imgdata.sizes.raw_inset_crop = c.in;
+    lr.AdjustOddMargins();
+    const libraw_raw_inset_crop_t &r = lr.imgdata.sizes.raw_inset_crop;
+    EXPECT_EQ(r.cleft, c.out.cleft);
+    EXPECT_EQ(r.ctop, c.out.ctop);
+    EXPECT_EQ(r.cwidth, c.out.cwidth);
+    EXPECT_EQ(r.cheight, c.out.cheight);
+  }
+}
