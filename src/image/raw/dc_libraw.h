@@ -116,6 +116,26 @@ public:
         .raw_image[(row + imgdata.sizes.top_margin) * RawPitch() + col + imgdata.sizes.left_margin];
   }
 
+  // Row `row` of the visible photosites for hot loops: sample col is
+  // base[col * step + word[col & 1]]. False where only SampleAt applies (non-Bayer layouts).
+  bool SiteRow(int32_t row, uint16_t *&base, int32_t &step, int32_t word[2]) {
+    const libraw_image_sizes_t &S = imgdata.sizes;
+    if (!imgdata.image) {
+      base = imgdata.rawdata.raw_image + (row + S.top_margin) * RawPitch() + S.left_margin;
+      step = 1;
+      word[0] = word[1] = 0;
+      return true;
+    }
+    if (imgdata.idata.filters <= 1000 || libraw_internal_data.internal_output_params.shrink ||
+        libraw_internal_data.internal_output_params.fuji_width)
+      return false;
+    base = &imgdata.image[static_cast<int64_t>(row) * S.iwidth][0];
+    step = 4;
+    word[0] = FC(row, 0);
+    word[1] = FC(row, 1);
+    return true;
+  }
+
 private:
   bool RestoreLibraryMovedMargins();
 };

@@ -45,26 +45,35 @@ void DCLibRaw::FillZeroSamples() {
   if (!OutputParams().zero_is_bad || !imgdata.idata.filters)
     return;
   const int32_t h = WalkHeight(), w = WalkWidth();
-  for (int32_t row = 0; row < h; ++row)
-    for (int32_t col = 0; col < w; ++col) {
-      uint16_t &s = SampleAt(row, col);
-      if (s != 0)
-        continue;
-      const int colour = COLOR(row, col);
-      uint32_t sum = 0, n = 0;
-      for (int32_t r = std::max(0, row - 2); r <= std::min(h - 1, row + 2); ++r)
-        for (int32_t c = std::max(0, col - 2); c <= std::min(w - 1, col + 2); ++c) {
-          if (COLOR(r, c) != colour)
-            continue;
-          const uint16_t v = SampleAt(r, c);
-          if (v) {
-            sum += v;
-            ++n;
-          }
+  auto fill = [&](int32_t row, int32_t col) {
+    const int colour = COLOR(row, col);
+    uint32_t sum = 0, n = 0;
+    for (int32_t r = std::max(0, row - 2); r <= std::min(h - 1, row + 2); ++r)
+      for (int32_t c = std::max(0, col - 2); c <= std::min(w - 1, col + 2); ++c) {
+        if (COLOR(r, c) != colour)
+          continue;
+        const uint16_t v = SampleAt(r, c);
+        if (v) {
+          sum += v;
+          ++n;
         }
-      if (n)
-        s = static_cast<uint16_t>(sum / n);
+      }
+    if (n)
+      SampleAt(row, col) = static_cast<uint16_t>(sum / n);
+  };
+  for (int32_t row = 0; row < h; ++row) {
+    uint16_t *base;
+    int32_t step, word[2];
+    if (SiteRow(row, base, step, word)) {
+      for (int32_t col = 0; col < w; ++col)
+        if (base[col * step + word[col & 1]] == 0)
+          fill(row, col);
+    } else {
+      for (int32_t col = 0; col < w; ++col)
+        if (SampleAt(row, col) == 0)
+          fill(row, col);
     }
+  }
 }
 
 void DCLibRaw::AdjustBlackLevels() {
@@ -149,21 +158,35 @@ int32_t DCLibRaw::SubtractDarkByTemperature() {
       Arr2DIter dark;
       if (developed)
         dark.Init(developed);
-      for (int32_t row = h - 1, k = 0; row >= 0; --row, ++k)
-        for (int32_t col = 0; col < w; ++col) {
-          int32_t ds;
-          if (haveRaw) {
-            ds = rawSamples[static_cast<size_t>(k) * dw + col];
-          } else {
-            uint16_t word;
-            std::memcpy(&word, dark.address + k * dark.cursor[1].step + col * dark.cursor[0].step,
-                        2);
-            ds = word;
+      // The dark's row k belongs to the image's row h - 1 - k: the dark is stored bottom-up.
+      auto darkSample = [&](int32_t k, int32_t col) -> int32_t {
+        if (haveRaw)
+          return rawSamples[static_cast<size_t>(k) * dw + col];
+        uint16_t word;
+        std::memcpy(&word, dark.address + k * dark.cursor[1].step + col * dark.cursor[0].step, 2);
+        return word;
+      };
+      const bool bayer = imgdata.idata.filters != 0;
+      for (int32_t row = h - 1, k = 0; row >= 0; --row, ++k) {
+        uint16_t *base;
+        int32_t step, word[2];
+        if (SiteRow(row, base, step, word)) {
+          const int32_t colourOff[2] = {off[bayer ? COLOR(row, 0) & 3 : 0],
+                                        off[bayer ? COLOR(row, 1) & 3 : 0]};
+          const uint16_t *drow = haveRaw ? rawSamples + static_cast<size_t>(k) * dw : nullptr;
+          for (int32_t col = 0; col < w; ++col) {
+            uint16_t &s = base[col * step + word[col & 1]];
+            const int32_t v = s - colourOff[col & 1] - (drow ? drow[col] : darkSample(k, col));
+            s = static_cast<uint16_t>(v < 0 ? 0 : v);
           }
+          continue;
+        }
+        for (int32_t col = 0; col < w; ++col) {
           uint16_t &s = SampleAt(row, col);
-          const int32_t v = s - off[imgdata.idata.filters ? COLOR(row, col) & 3 : 0] - ds;
+          const int32_t v = s - off[bayer ? COLOR(row, col) & 3 : 0] - darkSample(k, col);
           s = static_cast<uint16_t>(v < 0 ? 0 : v);
         }
+      }
       C.maximum -= C.black;
       std::fill(C.cblack, C.cblack + 7, 0u);
       C.black = 0;

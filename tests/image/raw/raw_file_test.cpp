@@ -163,6 +163,14 @@ TEST(RawFile, DarkFrameIsSubtractedOnlyAtTheImageSize) {
       EXPECT_NEAR(PixelAt(*load.it, 0, 0).r, scaled(kPatchBlack + SignalOf(bottom) - 600 + 7), 1);
       EXPECT_NE(std::string(load.Text()).find("Raw Black level: 512 (not applied)"),
                 std::string::npos);
+      // The same on the four-word image that superpixels are made from.
+      RawLoad cells(kWbOff | 0x08, 1);
+      cells.it->rawDarks = &darks;
+      cells.it->decoding.zeroOffset = -7;
+      ASSERT_TRUE(LoadRawImage(name.c_str(), -1, 0, true, cells.it.get()));
+      EXPECT_EQ(cells.it->format, 17 | 128 | 256);
+      EXPECT_NEAR(PixelAt(*cells.it, 0, 14).r, scaled(kPatchBlack + SignalOf(top) - 100 + 7), 1);
+      EXPECT_NEAR(PixelAt(*cells.it, 0, 14).b, scaled(kPatchBlack + kBlueSignal - 100 + 7), 1);
     } else {
       EXPECT_EQ(load.it->format, 17 | 256);
       const ChannelScale k2 = ChannelScaleOf(65535.0 / (kPatchWhite - kPatchBlack + 7), 16, 0);
