@@ -99,7 +99,8 @@ TEST(RawDescribe, TemperatureLineAndSampleLayout) {
   const std::string name = dir.File("t.dng");
   ASSERT_TRUE(WriteSynthDng(name, PatchDng()));
   RawLoad load(0, 0);
-  DCLibRaw lr(load.it.get());
+  auto owned = std::make_unique<DCLibRaw>(load.it.get()); // large: on the heap
+  DCLibRaw &lr = *owned;
   ASSERT_EQ(lr.OpenFile(name.c_str()), LIBRAW_SUCCESS);
   lr.imgdata.makernotes.common.SensorTemperature = -12.0f;
   lr.TakeTemperature();

@@ -24,7 +24,8 @@ Expected PatchColours(bool balance) {
 } // namespace
 
 TEST(RawDevelop, ChannelScalesInFixedPoint) {
-  DCLibRaw lr(nullptr);
+  auto owned = std::make_unique<DCLibRaw>(nullptr); // large: on the heap
+  DCLibRaw &lr = *owned;
   libraw_colordata_t &C = lr.imgdata.color;
   const float mul[4] = {2.0f, 1.0f, 1.5f, 1.0f};
   std::copy(mul, mul + 4, C.pre_mul);

@@ -190,7 +190,8 @@ TEST(RawFile, ZeroSamplesTakeTheMeanOfTheirColour) {
         d.At(x, y) = static_cast<uint16_t>(1000 + 10 * x + y);
   ASSERT_TRUE(WriteSynthDng(name, d));
   RawLoad load(0, 0);
-  DCLibRaw lr(load.it.get());
+  auto owned = std::make_unique<DCLibRaw>(load.it.get()); // large: on the heap
+  DCLibRaw &lr = *owned;
   ASSERT_EQ(lr.OpenFile(name.c_str()), LIBRAW_SUCCESS);
   ASSERT_EQ(lr.Unpack(), LIBRAW_SUCCESS);
   lr.OutputParams().zero_is_bad = 1;
@@ -221,7 +222,8 @@ TEST(RawFile, TemperaturePrefersTheSensor) {
                {-1000.0f, -1000.0f, INT_MAX}};
   for (const Case &c : cases) {
     RawLoad load(0, 0);
-    DCLibRaw lr(load.it.get());
+    auto owned = std::make_unique<DCLibRaw>(load.it.get()); // large: on the heap
+    DCLibRaw &lr = *owned;
     ASSERT_EQ(lr.OpenFile(name.c_str()), LIBRAW_SUCCESS);
     lr.imgdata.makernotes.common.CameraTemperature = c.camera;
     lr.imgdata.makernotes.common.SensorTemperature = c.sensor;
@@ -363,7 +365,8 @@ TEST(RawFile, InsetCropMovesToEvenEdgesWhenOddMarginsAreOff) {
                {{65535, 65535, 0, 0, 0}, {65535, 65535, 0, 0, 0}}};
   for (const Case &c : cases) {
     RawLoad load(0, 0, 0);
-    DCLibRaw lr(load.it.get());
+    auto owned = std::make_unique<DCLibRaw>(load.it.get()); // large: on the heap
+    DCLibRaw &lr = *owned;
     ASSERT_EQ(lr.OpenFile(name.c_str()), LIBRAW_SUCCESS);
     lr.imgdata.sizes.raw_inset_crop = c.in;
     lr.AdjustOddMargins();
