@@ -7,6 +7,7 @@
 #include "script/script_eval.h"
 #include "script/script_operators.h"
 #include "script/script_values.h"
+#include "script/builtins/builtin_families.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -250,6 +251,12 @@ Table::Table() : pure(kEntries, 0) {
 
 Table &TheTable() {
   static Table table;
+  // The families install their handlers through SetHandler, which reaches the table again.
+  static bool families = false;
+  if (!families) {
+    families = true;
+    RegisterBuiltinFamilies();
+  }
   return table;
 }
 

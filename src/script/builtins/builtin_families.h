@@ -1,0 +1,12 @@
+#pragma once
+// Registration of the built-in function families with the symbol table.
+
+void RegisterMathFunctions();
+void RegisterReductions();
+void RegisterArrayConstruction();
+void RegisterColourFunctions();
+void RegisterFourierFunctions();
+void RegisterPolynomialFunctions();
+
+// Installs the handlers of every family (called once when the symbol table is built).
+void RegisterBuiltinFamilies();

@@ -1,0 +1,8 @@
+#include "script/builtins/builtin_families.h"
+
+void RegisterBuiltinFamilies() {
+  RegisterMathFunctions();
+  RegisterReductions();
+  RegisterArrayConstruction();
+  RegisterFourierFunctions();
+}
