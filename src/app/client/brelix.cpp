@@ -1,11 +1,12 @@
 #include "app/client/brelix.h"
 
 #include "app/frame/main_menu.h"
+#include "app/mdi/dmdi_child.h"
+#include "app/mdi/window_kinds.h"
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/product_name.h"
 #include "app/shell/shell_ids.h"
-#include "app/shell/window_kinds.h"
 #include "base/datafile/data_file.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -186,10 +187,12 @@ void Brelix::UpdateFrameCaption() {
 }
 
 bool Brelix::OpenEmptyImageWindow() {
-  const WindowKind *kind = WindowKindForLink(70);
-  if (!kind || !kind->openEmpty)
+  const WindowKindEntry *kind = FindWindowKind(WindowKind::Image);
+  DMDIChild *window = kind && kind->create ? kind->create(*this) : nullptr;
+  if (!window)
     return false;
-  return kind->openEmpty(*this);
+  ActivateChild(window);
+  return true;
 }
 
 int Brelix::ShowError(const char *text) {
@@ -225,14 +228,14 @@ void Brelix::AnswerOpticsRequest(RequestRecord &r) const {
   }
   switch (r.c) {
   case 0:
-    r.code = nextOptics;
+    r.code = windowIds.optics;
     break;
   case 1:
     r.code = static_cast<int32_t>(r.b + 5302);
     break;
   case 2:
     r.b = 0;
-    r.code = nextOptics;
+    r.code = windowIds.optics;
     break;
   default:
     break;
@@ -271,10 +274,11 @@ bool Brelix::CrashSave() {
     return false;
   }
   const std::string file = CrashSaveName();
-  const std::string error =
-      g_projectWriter ? g_projectWriter(*this, file) : "Projekte können noch nicht gespeichert werden!";
+  const std::string error = g_projectWriter ? g_projectWriter(*this, file)
+                                            : "Projekte können noch nicht gespeichert werden!";
   if (!error.empty()) {
-    FileErrorBox(nullptr, file.c_str(), error.c_str(), "Fehler beim Schreiben der Projekt-Datei", 0);
+    FileErrorBox(nullptr, file.c_str(), error.c_str(), "Fehler beim Schreiben der Projekt-Datei",
+                 0);
     return false;
   }
   prompter.MessageBox(nullptr, file, "Unbehandelte Exception! Das Projekt wurde gesichert in:",
@@ -282,13 +286,16 @@ bool Brelix::CrashSave() {
   return true;
 }
 
-void Brelix::NotAvailable() { MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION); }
+void Brelix::NotAvailable() {
+  MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
+}
 
 void Brelix::SelectByAltKey(int c) {
   MdiChild *active = GetActiveChild();
-  const int id = active ? active->GetId() : 0;
-  const bool dataWindow = (id >= 100 && id <= 5098) || (id >= 5102 && id <= 5201) ||
-                          id == 5099 || id == 5100;
+  auto *dmdi = dynamic_cast<DMDIChild *>(active);
+  const int id = dmdi ? dmdi->GetWindowId() : 0;
+  const bool dataWindow =
+      (id >= 100 && id <= 5098) || (id >= 5102 && id <= 5201) || id == 5099 || id == 5100;
   if (active && !dataWindow) {
     Window *target = active;
     if (id >= 15302 && id <= 20301 && active->GetClientWindow())
@@ -507,8 +514,9 @@ std::optional<LResult> Brelix::Respond(const Message &m) {
   case WM_CONTEXTMENU:
     if (contextMenu_) {
       Menu copy(*contextMenu_);
-      TrackPopupMenu(copy, 0, Point{static_cast<int16_t>(LowWord(static_cast<uintptr_t>(m.lParam))),
-                                    static_cast<int16_t>(HighWord(static_cast<uintptr_t>(m.lParam)))},
+      TrackPopupMenu(copy, 0,
+                     Point{static_cast<int16_t>(LowWord(static_cast<uintptr_t>(m.lParam))),
+                           static_cast<int16_t>(HighWord(static_cast<uintptr_t>(m.lParam)))},
                      MainWindow() ? *MainWindow() : *this);
       return 0;
     }

@@ -3,6 +3,7 @@
 // document window, and the owner of all data sets, the shared file-name objects, the window
 // numbering and the state the whole program shares (active data set, layer, modified mark).
 
+#include "app/mdi/window_ids.h"
 #include "datasets/model/data_head.h"
 #include "datasets/palette/color_palette.h"
 #include "platform/mdi_client.h"
@@ -17,7 +18,7 @@
 namespace platform {
 class Menu;
 class CommandEnabler;
-}
+} // namespace platform
 
 class Brelix : public platform::MdiClient {
 public:
@@ -83,9 +84,8 @@ public:
   ColorPalette palette;
   FName importName, projectName, dataName;
 
-  // Next window numbers per kind.
-  int nextDataView = 100, nextPlot = 15302, nextGrid = 5102, nextEditor = 5202,
-      nextOptics = 5302, nextFit = 10302, nextImage = 20302;
+  // The last window number given out per kind.
+  WindowIdCounters windowIds;
 
   void UpdateFrameCaption();
   void SaveSettings();

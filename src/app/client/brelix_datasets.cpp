@@ -6,8 +6,8 @@
 #include "platform/window.h"
 #include "ui/progress/msg_box.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {

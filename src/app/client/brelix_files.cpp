@@ -4,10 +4,11 @@
 #include "app/client/brelix.h"
 
 #include "app/frame/dec_mdi_frame.h"
+#include "app/mdi/dmdi_child.h"
+#include "app/mdi/window_kinds.h"
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
-#include "app/shell/window_kinds.h"
 #include "platform/application.h"
 #include "ui/progress/msg_box.h"
 
@@ -29,6 +30,24 @@ bool IsProjectName(const char *name) {
       part = p + 1;
   const char *dot = std::strrchr(part, '.');
   return dot && strcasecmp(dot + 1, "qpr") == 0;
+}
+
+// The window kind that opens files of an action code of section "Links".
+const WindowKindEntry *KindForLink(int code) {
+  switch (code) {
+  case 40:
+    return FindWindowKind(WindowKind::Plot);
+  case 50:
+    return FindWindowKind(WindowKind::Fit);
+  case 60:
+  case 61:
+    return FindWindowKind(WindowKind::CommandWindow);
+  case 70:
+  case 80:
+    return FindWindowKind(WindowKind::Image);
+  default:
+    return nullptr; // the general data import
+  }
 }
 
 std::string Absolute(const char *name) {
@@ -69,8 +88,9 @@ int Brelix::OpenFilesByExtension(int mode) {
               key->WriteInt("StartupProject", 0);
           } else {
             // Projects are opened by the project code once it is part of the program.
-            FileErrorBox(this, name, "Projekte können in dieser Version noch nicht geöffnet werden!",
-                         nullptr, 0);
+            FileErrorBox(this, name,
+                         "Projekte können in dieser Version noch nicht geöffnet werden!", nullptr,
+                         0);
             if (startupState_ == 1 || startupState_ == 9)
               startupState_ = 3;
           }
@@ -85,10 +105,11 @@ int Brelix::OpenFilesByExtension(int mode) {
     const int code = record.link;
     if (code == -1 || (code >= 1 && code <= 9))
       continue;
-    const WindowKind *kind = WindowKindForLink(code);
-    if (kind && kind->openFile)
-      kind->openFile(*this, file, code);
-    else
+    const WindowKindEntry *kind = KindForLink(code);
+    if (kind && kind->openFile) {
+      if (DMDIChild *window = kind->openFile(*this, file))
+        ActivateChild(window);
+    } else
       FileErrorBox(this, file.c_str(), kCannotOpen, nullptr, 0);
   }
   if (projectFirst && mode == -2) {

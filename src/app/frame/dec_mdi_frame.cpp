@@ -1,6 +1,7 @@
 #include "app/frame/dec_mdi_frame.h"
 
 #include "app/client/brelix.h"
+#include "app/mdi/dmdi_child.h"
 #include "app/settings/ini_import.h"
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
@@ -210,7 +211,8 @@ void DecMDIFrame::AppendWindowList(Menu &popup) {
   if (!client)
     return;
   for (MdiChild *child : client->GetMdiChildren())
-    if (child->Exists() && child->IsEnabled() && child->IsVisible())
+    if (dynamic_cast<DMDIChild *>(child) && child->Exists() && child->IsEnabled() &&
+        child->IsVisible())
       list.push_back(child->GetHandle());
   MdiChild *active = client->GetActiveChild();
   const Handle activeHandle = active ? active->GetHandle() : 0;
@@ -330,7 +332,8 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
     return 0;
   case WM_ACTIVE_CHILD_ID: {
     MdiChild *active = GetClient() ? GetClient()->GetActiveChild() : nullptr;
-    return active ? active->GetId() : 0;
+    auto *dmdi = dynamic_cast<DMDIChild *>(active);
+    return dmdi ? dmdi->GetWindowId() : 0;
   }
   case WM_SYNTH_ALT_KEY:
     SendKeyInput(VK_MENU, true, this);
@@ -364,8 +367,7 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
       }
       if (id == CM_TOGGLE_TOOLBAR) {
         for (auto *bar : GetToolbars())
-          bar->Show(
-bar->IsVisible() ? SW_HIDE : SW_SHOW);
+          bar->Show(bar->IsVisible() ? SW_HIDE : SW_SHOW);
         return 0;
       }
       if (id == CM_HELP_SUPPORT) {
@@ -373,8 +375,8 @@ bar->IsVisible() ? SW_HIDE : SW_SHOW);
         return 0;
       }
       if (id == CM_PRINTER_SETUP) {
-        MsgBoxCentered(this, "Diese Funktion ist noch nicht verfügbar!", "Hinweis:",
-                       MB_OK | MB_ICONINFORMATION);
+        MsgBoxCentered(this, "Diese Funktion ist noch nicht verfügbar!",
+                       "Hinweis:", MB_OK | MB_ICONINFORMATION);
         return 0;
       }
       if (id == CM_EXIT) {

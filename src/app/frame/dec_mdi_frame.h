@@ -15,7 +15,7 @@ class Brelix;
 namespace platform {
 class Menu;
 class MdiChild;
-}
+} // namespace platform
 
 // Filled by the next-pending-file request (WM_USER + 180).
 struct PendingFileRecord {

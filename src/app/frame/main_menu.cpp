@@ -114,9 +114,9 @@ std::unique_ptr<Menu> MathMenu() {
     const char *caption; // the function's own caption when it stands in a popup of its own
     const char *pattern; // '@' stands for the axis
   };
-  static const F kPlain[8] = {{"l&og (...)", "log (@)"},  {"10 ^ (...)", "10 ^ @"},
-                              {"&ln (...)", "ln (@)"},    {"&exp (...)", "exp (@)"},
-                              {"&1 / (...)", "1 / @"},    {"&sqr (...)", "sqr (@)"},
+  static const F kPlain[8] = {{"l&og (...)", "log (@)"},   {"10 ^ (...)", "10 ^ @"},
+                              {"&ln (...)", "ln (@)"},     {"&exp (...)", "exp (@)"},
+                              {"&1 / (...)", "1 / @"},     {"&sqr (...)", "sqr (@)"},
                               {"s&qrt (...)", "sqrt (@)"}, {"&abs (...)", "abs (@)"}};
   auto m = std::make_unique<Menu>();
   for (int f = 0; f < 8; ++f) {
@@ -130,10 +130,9 @@ std::unique_ptr<Menu> MathMenu() {
     int first;
     const char *names[3];
   };
-  static const Group kGroups[3] = {
-      {"&Trigonometrische Funktionen", 8, {"sin", "cos", "tan"}},
-      {"&Inverse trigonom. Funktionen", 11, {"asin", "acos", "atan"}},
-      {"&Hyperbelfunktionen", 14, {"sinh", "cosh", "tanh"}}};
+  static const Group kGroups[3] = {{"&Trigonometrische Funktionen", 8, {"sin", "cos", "tan"}},
+                                   {"&Inverse trigonom. Funktionen", 11, {"asin", "acos", "atan"}},
+                                   {"&Hyperbelfunktionen", 14, {"sinh", "cosh", "tanh"}}};
   for (const Group &g : kGroups) {
     auto p = std::make_unique<Menu>();
     for (int k = 0; k < 3; ++k) {

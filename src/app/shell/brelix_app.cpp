@@ -121,8 +121,7 @@ bool BrelixApp::ProcessAppMsg(Window &target, const Message &m) {
       LeaveContextHelpMode();
       return true;
     }
-    if (m.wParam == static_cast<WParam>(VK_F1 + 3) && IsKeyDown(VK_SHIFT) &&
-        IsKeyDown(VK_CONTROL))
+    if (m.wParam == static_cast<WParam>(VK_F1 + 3) && IsKeyDown(VK_SHIFT) && IsKeyDown(VK_CONTROL))
       return true;
     break;
   case WM_COMMAND: {
@@ -206,8 +205,8 @@ void BrelixApp::HandleEscapedException(std::exception_ptr error) {
     if (client_)
       client_->CrashSave();
     if (ownMessage)
-      GetPrompter().MessageBox(nullptr, ownMessage, "Unbehandelte Exception:",
-                               MB_OK | MB_ICONERROR);
+      GetPrompter().MessageBox(nullptr, ownMessage,
+                               "Unbehandelte Exception:", MB_OK | MB_ICONERROR);
   } catch (...) {
   }
 }

@@ -5,13 +5,12 @@
 namespace {
 
 constexpr std::array<const char *, kClipKinds> kNames = {
-    "Brelix-Achse",          "Brelix-Kurve",          "Brelix-Diagramm",
-    "Brelix-Plot",           "Brelix-Legende",        "Brelix-AText",
-    "Brelix-KText",          "Brelix-Titel",          "Brelix-UTitel",
-    "Brelix-Farbref",        "Brelix-Polynom",        "Brelix-Datensatz",
-    "Brelix-Datensatzobjekt", "Brelix-Array",         "Brelix-Kurvenfit",
-    "Brelix-Optikauswertung", "Brelix-Datenansicht",  "Brelix-Dateiliste",
-    "Brelix-Bilderliste",    "Brelix-Farbeinstellungen", "Brelix-Bitmapansicht",
+    "Brelix-Achse",           "Brelix-Kurve",      "Brelix-Diagramm",    "Brelix-Plot",
+    "Brelix-Legende",         "Brelix-AText",      "Brelix-KText",       "Brelix-Titel",
+    "Brelix-UTitel",          "Brelix-Farbref",    "Brelix-Polynom",     "Brelix-Datensatz",
+    "Brelix-Datensatzobjekt", "Brelix-Array",      "Brelix-Kurvenfit",   "Brelix-Optikauswertung",
+    "Brelix-Datenansicht",    "Brelix-Dateiliste", "Brelix-Bilderliste", "Brelix-Farbeinstellungen",
+    "Brelix-Bitmapansicht",
 };
 
 std::array<platform::ClipFormat, kClipKinds> &Numbers() {

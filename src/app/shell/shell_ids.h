@@ -7,23 +7,23 @@
 #include <cstdint>
 
 // Frame services (sent to the main window).
-inline constexpr std::uint32_t WM_STATUS_TEXT = platform::WM_USER + 100;     // 1124
-inline constexpr std::uint32_t WM_TOOLBAR_GROUP = platform::WM_USER + 101;   // 1125
-inline constexpr std::uint32_t WM_TOOLBAR_BUTTONS = platform::WM_USER + 102; // 1126
-inline constexpr std::uint32_t WM_DATASET_SPIN = platform::WM_USER + 103;    // 1127
-inline constexpr std::uint32_t WM_CLIENT_TIMER = platform::WM_USER + 105;    // 1129
-inline constexpr std::uint32_t WM_CLIENT_REQUEST = platform::WM_USER + 120;  // 1144
-inline constexpr std::uint32_t WM_DATASETS_CHANGED = platform::WM_USER + 122; // 1146
-inline constexpr std::uint32_t WM_OPEN_QUEUED = platform::WM_USER + 124;     // 1148
-inline constexpr std::uint32_t WM_FRAME_MOVED = platform::WM_USER + 126;     // 1150
-inline constexpr std::uint32_t WM_IS_MAIN_FRAME = platform::WM_USER + 171;   // 1195
-inline constexpr std::uint32_t WM_NEXT_PENDING_FILE = platform::WM_USER + 180; // 1204
-inline constexpr std::uint32_t WM_SAVE_SETTINGS = platform::WM_USER + 182;   // 1206
-inline constexpr std::uint32_t WM_STATUS_FONT = platform::WM_USER + 183;     // 1207
-inline constexpr std::uint32_t WM_ABOUT_BOX = platform::WM_USER + 185;       // 1209
-inline constexpr std::uint32_t WM_APP_PRINTER = platform::WM_USER + 186;     // 1210
-inline constexpr std::uint32_t WM_ACTIVE_CHILD_ID = platform::WM_USER + 193; // 1217
-inline constexpr std::uint32_t WM_SYNTH_ALT_KEY = platform::WM_USER + 198;   // 1222
+inline constexpr std::uint32_t WM_STATUS_TEXT = platform::WM_USER + 100;        // 1124
+inline constexpr std::uint32_t WM_TOOLBAR_GROUP = platform::WM_USER + 101;      // 1125
+inline constexpr std::uint32_t WM_TOOLBAR_BUTTONS = platform::WM_USER + 102;    // 1126
+inline constexpr std::uint32_t WM_DATASET_SPIN = platform::WM_USER + 103;       // 1127
+inline constexpr std::uint32_t WM_CLIENT_TIMER = platform::WM_USER + 105;       // 1129
+inline constexpr std::uint32_t WM_CLIENT_REQUEST = platform::WM_USER + 120;     // 1144
+inline constexpr std::uint32_t WM_DATASETS_CHANGED = platform::WM_USER + 122;   // 1146
+inline constexpr std::uint32_t WM_OPEN_QUEUED = platform::WM_USER + 124;        // 1148
+inline constexpr std::uint32_t WM_FRAME_MOVED = platform::WM_USER + 126;        // 1150
+inline constexpr std::uint32_t WM_IS_MAIN_FRAME = platform::WM_USER + 171;      // 1195
+inline constexpr std::uint32_t WM_NEXT_PENDING_FILE = platform::WM_USER + 180;  // 1204
+inline constexpr std::uint32_t WM_SAVE_SETTINGS = platform::WM_USER + 182;      // 1206
+inline constexpr std::uint32_t WM_STATUS_FONT = platform::WM_USER + 183;        // 1207
+inline constexpr std::uint32_t WM_ABOUT_BOX = platform::WM_USER + 185;          // 1209
+inline constexpr std::uint32_t WM_APP_PRINTER = platform::WM_USER + 186;        // 1210
+inline constexpr std::uint32_t WM_ACTIVE_CHILD_ID = platform::WM_USER + 193;    // 1217
+inline constexpr std::uint32_t WM_SYNTH_ALT_KEY = platform::WM_USER + 198;      // 1222
 inline constexpr std::uint32_t WM_APPEND_WINDOW_LIST = platform::WM_USER + 199; // 1223
 
 // Commands answered by the application object.
