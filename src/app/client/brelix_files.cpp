@@ -1,0 +1,120 @@
+// Opening the files queued at the frame (command line, drops) by their action codes of
+// section "Links".
+
+#include "app/client/brelix.h"
+
+#include "app/frame/dec_mdi_frame.h"
+#include "app/mdi/dmdi_child.h"
+#include "app/mdi/window_kinds.h"
+#include "app/settings/open_settings_key.h"
+#include "app/settings/settings_key.h"
+#include "app/shell/shell_ids.h"
+#include "platform/application.h"
+#include "ui/progress/msg_box.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <strings.h>
+
+namespace {
+
+constexpr const char kCannotOpen[] =
+    "Dateien dieser Art können in dieser Version noch nicht geöffnet werden!";
+
+bool IsProjectName(const char *name) {
+  const char *part = name;
+  for (const char *p = name; *p; ++p)
+    if (*p == '/' || *p == '\\')
+      part = p + 1;
+  const char *dot = std::strrchr(part, '.');
+  return dot && strcasecmp(dot + 1, "qpr") == 0;
+}
+
+// The window kind that opens files of an action code of section "Links".
+const WindowKindEntry *KindForLink(int code) {
+  switch (code) {
+  case 40:
+    return FindWindowKind(WindowKind::Plot);
+  case 50:
+    return FindWindowKind(WindowKind::Fit);
+  case 60:
+  case 61:
+    return FindWindowKind(WindowKind::CommandWindow);
+  case 70:
+  case 80:
+    return FindWindowKind(WindowKind::Image);
+  default:
+    return nullptr; // the general data import
+  }
+}
+
+std::string Absolute(const char *name) {
+  std::error_code ec;
+  auto p = std::filesystem::absolute(name, ec);
+  return ec ? std::string(name) : p.string();
+}
+
+} // namespace
+
+int Brelix::OpenFilesByExtension(int mode) {
+  platform::Application *app = platform::Application::Current();
+  platform::Window *main = app ? app->GetMainWindow() : nullptr;
+  bool first = true;
+  bool projectFirst = false;
+  bool anyName = false;
+  const int loaded = 0;
+  for (;;) {
+    PendingFileRecord record;
+    if (main)
+      main->SendMessage(WM_NEXT_PENDING_FILE, 0, reinterpret_cast<platform::LParam>(&record));
+    const bool hasName = record.count > 0 && record.name;
+    if (first && mode == -2) {
+      if (hasName && IsProjectName(record.name)) {
+        projectFirst = true;
+      } else {
+        std::unique_ptr<SettingsKey> key(OpenSettingsKey(this, "Client"));
+        const int startup = key ? key->ReadInt("StartupProject", -1) : -1;
+        if (startup != 0) {
+          char name[261];
+          if (key)
+            key->ReadString("DefProject", name, sizeof name, "vorlage.qpr");
+          else
+            std::snprintf(name, sizeof name, "%s", "vorlage.qpr");
+          std::error_code ec;
+          if (startup < 0 && !std::filesystem::exists(name, ec)) {
+            if (key)
+              key->WriteInt("StartupProject", 0);
+          } else {
+            // Projects are opened by the project code once it is part of the program.
+            FileErrorBox(this, name,
+                         "Projekte können in dieser Version noch nicht geöffnet werden!", nullptr,
+                         0);
+            if (startupState_ == 1 || startupState_ == 9)
+              startupState_ = 3;
+          }
+        }
+      }
+    }
+    first = false;
+    if (!hasName)
+      break;
+    anyName = true;
+    const std::string file = Absolute(record.name);
+    const int code = record.link;
+    if (code == -1 || (code >= 1 && code <= 9))
+      continue;
+    const WindowKindEntry *kind = KindForLink(code);
+    if (kind && kind->openFile) {
+      if (DMDIChild *window = kind->openFile(*this, file))
+        ActivateChild(window);
+    } else
+      FileErrorBox(this, file.c_str(), kCannotOpen, nullptr, 0);
+  }
+  if (projectFirst && mode == -2) {
+    startupState_ = 5;
+    PostMessage(platform::WM_COMMAND, platform::CommandWParam(CM_STARTUP), 0);
+  }
+  return anyName ? loaded : -1;
+}

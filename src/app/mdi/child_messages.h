@@ -1,0 +1,42 @@
+#pragma once
+// Private messages between the client-area windows, the main client and the main frame
+// (WM_USER + n).
+
+#include "platform/messages.h"
+
+#include <cstdint>
+
+// To the main frame: status text (wParam 1, lParam = the text).
+inline constexpr std::uint32_t kMsgStatusText = platform::WM_USER + 100; // 1124
+// To the main frame: the active child's id (lParam -1: the window goes).
+inline constexpr std::uint32_t kMsgActiveChildId = platform::WM_USER + 101; // 1125
+// Opens a recent-list entry (wParam = group * 256 + offset, lParam = the recent-list set).
+inline constexpr std::uint32_t kMsgOpenRecent = platform::WM_USER + 187; // 1211
+// To the main client: a child was activated (lParam = the child) or goes (lParam 0).
+inline constexpr std::uint32_t kMsgChildActivated = platform::WM_USER + 189; // 1213
+// The drop-target query of dragging code.
+inline constexpr std::uint32_t kMsgDropTargetQuery = platform::WM_USER + 191; // 1215
+// State access (wParam = which flag, lParam < 0 reads, else the value written).
+inline constexpr std::uint32_t kMsgStateAccess = platform::WM_USER + 192; // 1216
+// Answers the window id.
+inline constexpr std::uint32_t kMsgGetWindowId = platform::WM_USER + 193; // 1217
+// Layer requests (wParam = operation, lParam = layer index); to the main client with wParam 0
+// and lParam -> i32: the current layer index.
+inline constexpr std::uint32_t kMsgLayer = platform::WM_USER + 194; // 1218
+// Hides (wParam != 0) or shows in layer lParam (wParam 0).
+inline constexpr std::uint32_t kMsgHideShow = platform::WM_USER + 195; // 1219
+// Stacking rank: lParam != 0 -> i32 receives it; lParam 0 sets it to wParam.
+inline constexpr std::uint32_t kMsgStackRank = platform::WM_USER + 196; // 1220
+// To a child's client window: the frame is shown or hidden (wParam = show command).
+inline constexpr std::uint32_t kMsgNotifyShow = platform::WM_USER + 197; // 1221
+
+// Commands of the client-area windows.
+inline constexpr int kCmSelectWindow = 11711;    // make this the current window
+inline constexpr int kCmCurrentWindow = 11712;   // to the client: low word, id high word
+inline constexpr int kCmExit = 24310;            // "Beenden", prepares the recent lists
+inline constexpr int kCmRecentFileFirst = 15900; // .. 15912
+inline constexpr int kCmRecentFileLast = 15912;
+inline constexpr int kCmRecentDirFirst = 15920; // .. 15942
+inline constexpr int kCmRecentDirLast = 15942;
+inline constexpr int kCmRecentProjectFirst = 15950; // .. 15962
+inline constexpr int kCmRecentProjectLast = 15962;

@@ -1,0 +1,240 @@
+#include "app/shell/brelix_app.h"
+
+#include "app/client/brelix.h"
+#include "app/frame/dec_mdi_frame.h"
+#include "app/frame/main_menu.h"
+#include "app/help/help.h"
+#include "app/shell/clip_formats.h"
+#include "app/shell/shell_ids.h"
+#include "base/array/arry.h"
+#include "base/text/any_error.h"
+#include "base/text/fpu.h"
+#include "platform/accelerator.h"
+#include "platform/cursor.h"
+#include "platform/keyboard.h"
+#include "platform/mdi_child.h"
+#include "platform/mouse.h"
+#include "platform/prompter.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+using namespace platform;
+
+namespace {
+
+BrelixApp *g_app = nullptr;
+std::function<void(const char *)> g_printSink;
+
+bool IsProjectFile(const char *name) {
+  if (!name)
+    return false;
+  const char *dot = std::strrchr(name, '.');
+  return dot && strcasecmp(dot + 1, "qpr") == 0;
+}
+
+} // namespace
+
+BrelixApp::BrelixApp(int *argc, char **argv)
+    : Application("Orvalis", argc, argv), argc_(argc ? *argc : 0), argv_(argv) {
+  g_app = this;
+}
+
+BrelixApp::~BrelixApp() {
+  Arry::SetPrintFunction(nullptr);
+  if (GetMainWindow() == frame_)
+    SetMainWindow(nullptr);
+  delete frame_; // the client goes with it
+  if (g_app == this)
+    g_app = nullptr;
+}
+
+BrelixApp *BrelixApp::Instance() { return g_app; }
+
+void BrelixApp::InitMainWindow() {
+  client_ = new Brelix;
+  frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
+  frame_->SetIcon(kLargeIconId);
+  frame_->SetAccelerators(MainAccelerators());
+  platform::MenuDescr descr = BuildMainMenu();
+  InsertProjectPopup(descr.GetMenu());
+  frame_->SetMenuDescr(descr);
+  SetMainWindow(frame_);
+  Arry::SetPrintFunction(&ArrayPrintHook);
+  if (!(argc_ > 1 && IsProjectFile(argv_[1])))
+    client_->SetStartupState(8);
+}
+
+void BrelixApp::InitInstance() { Application::InitInstance(); }
+
+bool BrelixApp::CanClose() {
+  if (!Application::CanClose())
+    return false;
+  if (Window *main = GetMainWindow()) {
+    ShowHelp(main->GetHandle(), HELP_QUIT, uint32_t{0});
+    main->SendMessage(WM_SAVE_SETTINGS, 0, 0);
+  }
+  return true;
+}
+
+void BrelixApp::EnterContextHelpMode() {
+  contextHelpMode_ = true;
+  helpCursorLoaded_ = true;
+  SetCursor(LoadCursor(kHelpCursorId));
+}
+
+void BrelixApp::LeaveContextHelpMode() {
+  contextHelpMode_ = false;
+  if (helpCursorLoaded_) {
+    helpCursorLoaded_ = false;
+    SetCursor(LoadCursor(IDC_ARROW));
+  }
+}
+
+bool BrelixApp::ProcessAppMsg(Window &target, const Message &m) {
+  Window *main = GetMainWindow();
+  if (!main || !main->IsEnabled())
+    return Application::ProcessAppMsg(target, m);
+  switch (m.msg) {
+  case WM_NCMOUSEMOVE:
+  case WM_MOUSEMOVE:
+    if (contextHelpMode_) {
+      SetCursor(LoadCursor(kHelpCursorId));
+      return true;
+    }
+    break;
+  case WM_KEYDOWN:
+    if (m.wParam == static_cast<WParam>(VK_F1)) {
+      if (IsKeyDown(VK_SHIFT))
+        EnterContextHelpMode();
+      else if (!IsKeyDown(VK_CONTROL) && !GetCapture())
+        ShowHelp(main->GetHandle(), HELP_CONTENTS, uint32_t{0});
+      else if (Brelix *client = client_) {
+        Window *active = client->GetActiveChild();
+        (active ? active : main)->PostMessage(WM_COMMAND, CommandWParam(CM_HELP_ACTIVE_WINDOW), 0);
+      }
+      return true;
+    }
+    if (m.wParam == static_cast<WParam>(VK_ESCAPE) && contextHelpMode_) {
+      LeaveContextHelpMode();
+      return true;
+    }
+    if (m.wParam == static_cast<WParam>(VK_F1 + 3) && IsKeyDown(VK_SHIFT) && IsKeyDown(VK_CONTROL))
+      return true;
+    break;
+  case WM_COMMAND: {
+    const int id = LowWord(m.wParam);
+    if (GetCapture()) {
+      if (id == CM_HELP_CONTEXT_MODE) {
+        EnterContextHelpMode();
+        return true;
+      }
+      break;
+    }
+    if (contextHelpMode_ || (IsKeyDown(VK_F1) && !IsKeyDown(VK_CONTROL))) {
+      contextHelpMode_ = true;
+      LeaveContextHelpMode();
+      ShowHelp(main->GetHandle(), HELP_CONTEXT, static_cast<uint32_t>(id));
+      return true;
+    }
+    if (id == CM_HELP_CONTEXT_MODE) {
+      EnterContextHelpMode();
+      return true;
+    }
+    break;
+  }
+  case WM_ENTERIDLE:
+    if (m.wParam == 2 && IsKeyDown(VK_F1)) {
+      EnterContextHelpMode();
+      main->PostMessage(WM_KEYDOWN, static_cast<WParam>(VK_RETURN), 0);
+      return true;
+    }
+    break;
+  default:
+    break;
+  }
+  return Application::ProcessAppMsg(target, m);
+}
+
+std::optional<LResult> BrelixApp::Respond(const Message &m) {
+  Window *main = GetMainWindow();
+  if (m.msg == WM_COMMAND && m.lParam == 0) {
+    switch (LowWord(m.wParam)) {
+    case CM_HELP_CONTEXT_MODE:
+      EnterContextHelpMode();
+      return 0;
+    case CM_HELP_CONTENTS:
+      ShowHelp(main ? main->GetHandle() : 0, HELP_CONTENTS, uint32_t{0});
+      return 0;
+    case CM_HELP_USING:
+      ShowHelp(main ? main->GetHandle() : 0, HELP_CONTEXT, kHelpUsingContext);
+      return 0;
+    case CM_HELP_ABOUT:
+      if (main)
+        main->PostMessage(WM_ABOUT_BOX, 0, 0);
+      return 0;
+    case CM_HELP_OLD_SYSTEM:
+      oldHelpSystem_ = !oldHelpSystem_;
+      return 0;
+    default:
+      break;
+    }
+  }
+  if (m.msg == MSG_COMMAND_PROBE) {
+    const int id = static_cast<int>(m.wParam);
+    if (id == CM_HELP_CONTEXT_MODE || id == CM_HELP_CONTENTS || id == CM_HELP_USING ||
+        id == CM_HELP_ABOUT || id == CM_HELP_OLD_SYSTEM)
+      return 1;
+  }
+  return Application::Respond(m);
+}
+
+void BrelixApp::HandleEscapedException(std::exception_ptr error) {
+  const char *ownMessage = nullptr;
+  std::string text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const AnyError &e) {
+    text = e.GetText();
+    ownMessage = text.c_str();
+  } catch (...) {
+  }
+  try {
+    if (client_)
+      client_->CrashSave();
+    if (ownMessage)
+      GetPrompter().MessageBox(nullptr, ownMessage,
+                               "Unbehandelte Exception:", MB_OK | MB_ICONERROR);
+  } catch (...) {
+  }
+}
+
+int ArrayPrintHook(const char *format, ...) {
+  char buffer[208];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0)
+    return -1;
+  if (g_printSink)
+    g_printSink(buffer);
+  return n < 207 ? n : 207;
+}
+
+void SetArrayPrintSink(std::function<void(const char *)> sink) { g_printSink = std::move(sink); }
+
+int OrvalisMain(int argc, char **argv) {
+  InitFpu();
+  static int s_argc = argc;
+  int result = 0;
+  {
+    BrelixApp app(&s_argc, argv);
+    RegisterClipFormats();
+    app.SetExceptionHook([&app](std::exception_ptr e) { app.HandleEscapedException(e); });
+    result = app.Run();
+  }
+  return result;
+}

@@ -1,0 +1,59 @@
+#include "shell_fixture.h"
+
+#include "app/mdi/dmdi_child.h"
+#include "app/shell/shell_ids.h"
+#include "platform/menu.h"
+#include "platform/status_bar.h"
+
+using namespace platform;
+
+TEST_F(ShellTest, WindowListNumbersUpToSixteenAndOffersTheRest) {
+  Start();
+  Frame()->Show(SW_SHOWNORMAL);
+  for (int i = 0; i < 17; ++i) {
+    auto *w = new DMDIChild(Client(), i == 0 ? "A & B" : "Fenster", 20302 + i, nullptr);
+    ASSERT_TRUE(w->Create());
+  }
+  Menu popup;
+  Frame()->SendMessage(WM_APPEND_WINDOW_LIST, 0, reinterpret_cast<LParam>(&popup));
+  ASSERT_EQ(popup.GetItemCount(), 17);
+  EXPECT_EQ(popup.GetText(0, MF_BYPOSITION), "&1 A && B");
+  EXPECT_EQ(popup.GetItemId(8), 32009);
+  EXPECT_EQ(popup.GetText(9, MF_BYPOSITION), "&0 Fenster");
+  EXPECT_EQ(popup.GetItemId(9), 32011);
+  EXPECT_EQ(popup.GetText(10, MF_BYPOSITION).substr(0, 2), "  ");
+  EXPECT_EQ(popup.GetItemId(16), 32010);
+  EXPECT_EQ(Frame()->WindowList().size(), 17u);
+  // The active (last made) window lies beyond place 15: it takes the sixteenth item, checked.
+  EXPECT_EQ(popup.GetItemId(15), 32017);
+  EXPECT_TRUE(popup.GetState(15, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_EQ(Frame()->SendMessage(WM_ACTIVE_CHILD_ID), 20302 + 16);
+}
+
+TEST_F(ShellTest, StatusTextsAndThePendingFileQueue) {
+  Start({"a.fits"});
+  StatusBar *bar = Frame()->GetStatusBar();
+  ASSERT_TRUE(bar);
+  Frame()->SendMessage(WM_STATUS_TEXT, 1, reinterpret_cast<LParam>("Bereit"));
+  for (int i = 0; i < 5; ++i)
+    Frame()->SendMessage(WM_STATUS_TEXT, 2, reinterpret_cast<LParam>("Laden"));
+  EXPECT_EQ(bar->GetShownText(), "Laden #####");
+  Frame()->SendMessage(WM_STATUS_TEXT, 2, 0);
+  EXPECT_EQ(bar->GetShownText(), "Bereit");
+  Frame()->SendMessage(WM_STATUS_TEXT, 2, reinterpret_cast<LParam>("Laden"));
+  EXPECT_EQ(bar->GetShownText(), "Laden #");
+
+  platform::SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(Key("Links")));
+  ASSERT_TRUE(store.WriteDword(Key("Links"), "fits", 70));
+  PendingFileRecord r;
+  EXPECT_EQ(Frame()->SendMessage(WM_NEXT_PENDING_FILE, 0, reinterpret_cast<LParam>(&r)), 1000);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_STREQ(r.name, "a.fits");
+  EXPECT_EQ(r.link, 70);
+  PendingFileRecord after{5, 9, "x"};
+  EXPECT_EQ(Frame()->SendMessage(WM_NEXT_PENDING_FILE, 0, reinterpret_cast<LParam>(&after)), 1000);
+  EXPECT_EQ(after.count, 0);
+  EXPECT_EQ(after.link, 5);
+  EXPECT_STREQ(after.name, "x");
+}

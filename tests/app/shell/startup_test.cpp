@@ -1,0 +1,134 @@
+#include "shell_fixture.h"
+
+#include "app/shell/clip_formats.h"
+#include "app/shell/product_name.h"
+#include "app/shell/shell_ids.h"
+#include "platform/clipboard.h"
+#include "platform/mdi_child.h"
+
+#include <set>
+
+using namespace platform;
+
+TEST_F(ShellTest, FirstStartImportsFactorySettingsAndRestoresTheFrame) {
+  WriteIni("[Frame]\r\nX=10\r\nY=20\r\nW=800\r\nH=600\r\nZ=0\r\n"
+           "[Client]\r\nStatusbar=0\r\nPreviewLimit=500\r\n"
+           "[Links]\r\nfits=70\r\n");
+  Start();
+  EXPECT_EQ(Dword("Links", "fits"), 70u);
+  EXPECT_EQ(app_->GetShowCommand(), SW_SHOWNORMAL);
+  const Rect r = Frame()->GetRestoredRect();
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 600);
+  EXPECT_EQ(Client()->StatusbarFlag(), 0);
+  EXPECT_EQ(Client()->PreviewLimit(), 500);
+  EXPECT_EQ(Client()->DataSetCount(), 3u);
+  EXPECT_EQ(Client()->ActiveDataSet(), 0);
+  EXPECT_EQ(Frame()->GetCaption(), "Orvalis");
+  // The menu bar in its groups, German captions.
+  const Menu &bar = Frame()->GetMenuDescr().GetMenu();
+  ASSERT_EQ(bar.GetItemCount(), 8);
+  EXPECT_EQ(bar.GetText(0, MF_BYPOSITION), "&Datei  ");
+  EXPECT_EQ(bar.GetText(5, MF_BYPOSITION), "&Fenster");
+  EXPECT_EQ(bar.GetText(7, MF_BYPOSITION), "     &Ebene");
+  EXPECT_EQ(bar.GetSubMenu(0)->GetText(0, MF_BYPOSITION), "Pro&jekt\tAlt-P");
+}
+
+TEST_F(ShellTest, FirstStartWithoutFactorySettingsIsMaximisedAtDefaults) {
+  Start();
+  EXPECT_EQ(app_->GetShowCommand(), SW_SHOWMAXIMIZED);
+  const Rect r = Frame()->GetRestoredRect();
+  EXPECT_EQ(r.right - r.left, 640);
+  EXPECT_EQ(r.bottom - r.top, 480);
+  EXPECT_EQ(Dword("Frame", "X"), 0u);
+}
+
+TEST_F(ShellTest, HiddenStartIgnoresTheMaximisedFlag) {
+  for (int show : {SW_HIDE, SW_SHOWMINNOACTIVE}) {
+    Start({}, show);
+    EXPECT_EQ(app_->GetShowCommand(), show);
+    app_.reset();
+  }
+}
+
+TEST_F(ShellTest, ShutDownSavesClientThenChildrenThenFrame) {
+  WriteIni("[Client]\r\nStatusbar=0\r\n");
+  Start();
+  platform::SettingsStore().DeleteKey(Key("Frame"));
+  // A child window checks at its save what was written before it.
+  struct Child : MdiChild {
+    using MdiChild::MdiChild;
+    int saves = 0;
+    bool clientBefore = false, frameBefore = false;
+    std::optional<LResult> Respond(const Message &m) override {
+      if (m.msg == WM_SAVE_SETTINGS) {
+        ++saves;
+        clientBefore = Dword("Client", "Toolbar").has_value();
+        frameBefore = Dword("Frame", "Z").has_value();
+        return 0;
+      }
+      return MdiChild::Respond(m);
+    }
+  };
+  auto *child = new Child(Client(), "Kind", 20302);
+  ASSERT_TRUE(child->Create());
+  ASSERT_TRUE(app_->CanClose());
+  EXPECT_EQ(child->saves, 1);
+  EXPECT_TRUE(child->clientBefore);
+  EXPECT_FALSE(child->frameBefore);
+  EXPECT_EQ(Dword("Client", "Statusbar"), 0u);
+  EXPECT_TRUE(Dword("Frame", "Z").has_value());
+  EXPECT_EQ(Dword("Frame", "W"), 640u);
+}
+
+TEST_F(ShellTest, RefusedCloseWritesNoSettings) {
+  Start();
+  platform::SettingsStore().DeleteKey(Key("Client"));
+  struct Stubborn : MdiChild {
+    using MdiChild::MdiChild;
+    bool CanClose() override { return false; }
+  };
+  auto *child = new Stubborn(Client(), "Bleibt", 20303);
+  ASSERT_TRUE(child->Create());
+  EXPECT_FALSE(app_->CanClose());
+  EXPECT_FALSE(Dword("Client", "Toolbar").has_value());
+}
+
+TEST(ProductName, EveryOccurrenceIsRewritten) {
+  struct Case {
+    const char *in;
+    bool rewritten;
+    const char *out;
+  };
+  const Case cases[] = {
+      {"Brelix und Brelix", true, "Orvalis und Orvalis"},
+      {"BrelixApp", true, "OrvalisApp"},
+      {"brelix bleibt", false, "brelix bleibt"},
+      {"", false, ""},
+  };
+  for (const Case &c : cases) {
+    ProductNameHolder h;
+    EXPECT_EQ(SubstituteProductName(h, c.in), c.rewritten) << c.in;
+    EXPECT_STREQ(h.Result(), c.out);
+  }
+  ProductNameHolder h;
+  EXPECT_FALSE(SubstituteProductName(h, nullptr));
+  EXPECT_EQ(h.Result(), nullptr);
+}
+
+TEST(ClipFormats, TwentyOneDistinctFormatsAreRegistered) {
+  RegisterClipFormats();
+  std::set<ClipFormat> numbers;
+  for (int k = 0; k < kClipKinds; ++k) {
+    const ClipFormat f = GetClipFormat(k);
+    EXPECT_NE(f, 0u);
+    EXPECT_EQ(Clipboard::Get().FormatName(f), ClipFormatRegName(k));
+    numbers.insert(f);
+  }
+  EXPECT_EQ(numbers.size(), 21u);
+  EXPECT_STREQ(ClipFormatRegName(0), "Brelix-Achse");
+  EXPECT_STREQ(ClipFormatRegName(20), "Brelix-Bitmapansicht");
+  EXPECT_EQ(GetClipFormat(21), 0u);
+}
