@@ -9,6 +9,7 @@
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
+#include "image/raw/raw_reader_install.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
@@ -233,6 +234,7 @@ int OrvalisMain(int argc, char **argv) {
   {
     BrelixApp app(&s_argc, argv);
     RegisterClipFormats();
+    InstallRawFileReader();
     app.SetExceptionHook([&app](std::exception_ptr e) { app.HandleEscapedException(e); });
     result = app.Run();
   }

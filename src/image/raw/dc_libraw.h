@@ -4,6 +4,7 @@
 // the library's single development steps itself (never its all-in-one processing), writing the
 // result into the image-load context.
 
+#include "image/raw/raw_reader_install.h"
 #include "image/pixels/image_iters.h"
 
 #include <libraw/libraw.h>
@@ -145,7 +146,5 @@ int CountRawImages(const char *name, int fd);
 int ReadRawInfo(const char *name, int fd, ImageFileIter *it);
 bool LoadRawImage(const char *name, int fd, int index, bool array16, ImageFileIter *it);
 
-// Registers the raw reader with the image-file dispatch.
-void InstallRawFileReader();
 
 inline constexpr const char *kRawReadFailedText = "Kann RAW-Datei nicht lesen!";
