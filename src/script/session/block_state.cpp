@@ -21,7 +21,7 @@ void BlockState::Push() {
   saved.push_back(std::move(current));
   current = BlockRecord{};
   current.flags =
-      (f & ~(BlockExecuted | BlockCondition | BlockBranchTaken)) | (execute ? BlockExecuted : 0);
+      (f & ~(BlockExecuted | BlockCondition | BlockBranchTaken)) | (execute ? static_cast<uint32_t>(BlockExecuted) : 0u);
 }
 
 bool BlockState::Pop() {
