@@ -1,0 +1,128 @@
+#include "script/session/reader_slot.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+bool ReaderSlot::OpenFile(const char *fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in)
+    return false;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad())
+    return false;
+  data.swap(text);
+  name = fileName;
+  pos = 0;
+  lineStart = 0;
+  isFile = true;
+  return true;
+}
+
+void ReaderSlot::OpenText(const char *text) {
+  data = text ? text : "";
+  name.clear();
+  pos = 0;
+  lineStart = 0;
+  isFile = false;
+}
+
+int32_t ReaderSlot::ReadPhysical(char *buffer, int32_t at, int32_t room) {
+  int32_t len = at;
+  while (len < room && pos < data.size()) {
+    const char c = data[pos++];
+    if (c == '\n' || c == '\r') {
+      // CR LF and LF CR are one line end; two equal ones are two.
+      if (pos < data.size()) {
+        const char d = data[pos];
+        if ((d == '\n' || d == '\r') && d != c)
+          ++pos;
+      }
+      break;
+    }
+    if (c == 0 || c == 26)
+      break;
+    buffer[len++] = c;
+  }
+  return len;
+}
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+// Position of the first "//" outside double-quoted strings, or length.
+int32_t CommentStart(const char *line, int32_t length) {
+  bool inString = false;
+  for (int32_t i = 0; i < length; ++i) {
+    if (line[i] == '"')
+      inString = !inString;
+    else if (!inString && line[i] == '/' && i + 1 < length && line[i + 1] == '/')
+      return i;
+  }
+  return length;
+}
+} // namespace
+
+int32_t ContinuationCut(const char *line, int32_t length) {
+  if (length <= 0)
+    return -1;
+  if (line[length - 1] == '\\') {
+    // The rightmost "//" before the backslash, unless it lies inside a string.
+    for (int32_t i = length - 3; i >= 0; --i) {
+      if (line[i] == '/' && line[i + 1] == '/') {
+        const void *before = std::memchr(line, '"', static_cast<size_t>(i));
+        const void *after = std::memchr(line + i, '"', static_cast<size_t>(length - 1 - i));
+        if (before && after)
+          break;
+        return i;
+      }
+    }
+    return length - 1;
+  }
+  const int32_t comment = CommentStart(line, length);
+  if (comment >= length)
+    return -1;
+  int32_t b = comment - 1;
+  while (b > 0 && IsBlank(line[b]))
+    --b;
+  if (b <= 0 || line[b] != '\\')
+    return -1;
+  return b;
+}
+
+int32_t ReaderSlot::ReadLine(char *buffer) {
+  lineStart = static_cast<int64_t>(pos);
+  if (pos >= data.size()) {
+    buffer[0] = 0;
+    return -1;
+  }
+  int32_t at = 0;
+  int32_t len = 0;
+  for (;;) {
+    len = ReadPhysical(buffer, at, kLineRoom);
+    const bool full = len >= kLineRoom;
+    while (len > at &&
+           (IsBlank(buffer[len - 1]) || buffer[len - 1] == '\r' || buffer[len - 1] == '\n'))
+      --len;
+    buffer[len] = 0;
+    if (len == at || full)
+      break;
+    const int32_t cut = ContinuationCut(buffer, len);
+    if (cut < 0 || pos >= data.size())
+      break;
+    const int64_t consumed = static_cast<int64_t>(pos) - lineStart;
+    if (consumed >= kLineRoom)
+      break;
+    // Blanks up to the stream offset of the next physical line keep offsets equal.
+    std::memset(buffer + cut, ' ', static_cast<size_t>(consumed - cut));
+    at = static_cast<int32_t>(consumed);
+    len = at;
+    buffer[len] = 0;
+  }
+  // A continuation whose next line was empty leaves blanks: trim them.
+  while (len > 0 && IsBlank(buffer[len - 1]))
+    --len;
+  buffer[len] = 0;
+  return len;
+}

@@ -1,0 +1,662 @@
+#include "script/session/script_session.h"
+
+#include "base/array/arry.h"
+#include "platform/messages.h"
+#include "platform/prompter.h"
+#include "script/script_request.h"
+#include "script/script_run.h"
+#include "script/statements/loop_record.h"
+#include "script/statements/statement_builtins.h"
+
+#include "base/text/new_str.h"
+#include "script/script_context.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void ErrorBox(const std::string &name, const char *text) {
+  std::string message = name + " :\n\n" + text;
+  platform::GetPrompter().MessageBox(nullptr, message,
+                                     "Fehler:", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+}
+
+// The session whose arrays are being printed (Arry::Print's hook is process-wide).
+ScriptSession *gPrinting = nullptr;
+
+int PrintHook(const char *format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (gPrinting && n > 0)
+    gPrinting->Print(std::string_view(buffer, std::min<size_t>(n, sizeof buffer - 1)));
+  return n;
+}
+
+} // namespace
+
+std::string ConvertOutputEscapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char lastEnd = 0; // 'n' or 'r' right after a converted line end
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\\' || i + 1 >= text.size()) {
+      out += c;
+      lastEnd = 0;
+      continue;
+    }
+    const char d = text[i + 1];
+    if (d == 'n' || d == 'r') {
+      if (lastEnd && lastEnd != d) {
+        lastEnd = 0;
+      } else {
+        out += "\r\n";
+        lastEnd = d;
+      }
+      ++i;
+      continue;
+    }
+    lastEnd = 0;
+    if (d == '\\') {
+      out += '\\';
+      ++i;
+    } else if (d == 't') {
+      out += '\t';
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+ScriptSession::ScriptSession(ScriptEnv *e) : env(e) { RegisterStatementBuiltins(); }
+
+ScriptSession::~ScriptSession() {
+  if (gPrinting == this)
+    gPrinting = nullptr;
+}
+
+void ScriptSession::Print(std::string_view text) {
+  if (output)
+    output(text);
+}
+
+void ScriptSession::PushReader(std::unique_ptr<ReaderSlot> slot) {
+  if (reader)
+    stack.push_back(std::move(reader));
+  reader = std::move(slot);
+}
+
+bool ScriptSession::PopReader() {
+  reader.reset();
+  if (stack.empty())
+    return false;
+  reader = std::move(stack.back());
+  stack.pop_back();
+  return true;
+}
+
+void ScriptSession::DeleteReaders() {
+  reader.reset();
+  stack.clear();
+}
+
+void ScriptSession::Stop() {
+  DeleteReaders();
+  blocks.Top().flags |= BlockStop;
+}
+
+int32_t ScriptSession::RunText(const char *text) {
+  if (!text || !*text)
+    return 0;
+  auto slot = std::make_unique<ReaderSlot>();
+  slot->OpenText(text);
+  PushReader(std::move(slot));
+  return RunReader(false, false);
+}
+
+bool ScriptSession::OpenCommandFile(const char *name) {
+  auto slot = std::make_unique<ReaderSlot>();
+  if (!slot->OpenFile(name)) {
+    ErrorBox(name, "Kann Befehlsdatei nicht öffnen!");
+    return false;
+  }
+  PushReader(std::move(slot));
+  return true;
+}
+
+std::string ScriptSession::ResolveCommandFile(const char *text, bool &chosen) {
+  namespace fs = std::filesystem;
+  chosen = false;
+  const std::string given = text ? text : "";
+  const bool usable = !given.empty() && given.find_first_of("*?") == std::string::npos;
+  if (usable) {
+    std::error_code ec;
+    fs::path full = fs::absolute(fs::path(given), ec);
+    if (!ec && fs::is_regular_file(full, ec))
+      return full.string();
+    const bool plain =
+        given.find_first_of(":|\\") == std::string::npos && given.find("//") == std::string::npos;
+    if (plain && !commandFileName.empty()) {
+      fs::path other = fs::path(commandFileName).parent_path() / fs::path(given).filename();
+      if (fs::is_regular_file(other, ec))
+        return other.string();
+    }
+  }
+  platform::FileDialogSpec spec;
+  spec.title = "Befehldatei ausführen (*.qcm)";
+  spec.filter = "Befehlsdateien (*.qcm, *.txt)|*.qcm;*.txt|Alle Dateien (*.*)|*.*|";
+  spec.defaultExt = "qcm";
+  spec.initialName = given;
+  spec.flags = 0x1000 | 4;
+  auto answer = platform::GetPrompter().AskOpenFile(nullptr, spec);
+  if (!answer || answer->names.empty())
+    return std::string();
+  chosen = true;
+  return answer->Paths().front();
+}
+
+int32_t ScriptSession::RunCommandFile(const char *text, bool runFile, bool quiet,
+                                      std::string *remember) {
+  if (!runFile) {
+    if (text && *text)
+      RunText(text);
+    return 0;
+  }
+  if (Busy())
+    return 0;
+  bool chosen = false;
+  const std::string name = ResolveCommandFile(text, chosen);
+  if (name.empty())
+    return 0;
+  if (chosen && remember)
+    *remember = name;
+  if (!OpenCommandFile(name.c_str()))
+    return chosen ? 1 : 0;
+  commandFileName = name;
+  RunReader(true, quiet);
+  return chosen ? 1 : 0;
+}
+
+bool ScriptSession::LoadCommandFileText(const char *name, std::string &text) {
+  bool chosen = false;
+  const std::string resolved = ResolveCommandFile(name, chosen);
+  if (resolved.empty())
+    return false;
+  ReaderSlot slot;
+  FILE *f = std::fopen(resolved.c_str(), "rb");
+  if (!f) {
+    ErrorBox(resolved, "Fehler beim Lesen der Datei!");
+    return false;
+  }
+  text.clear();
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    text.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    ErrorBox(resolved, "Fehler beim Lesen der Datei!");
+    return false;
+  }
+  return true;
+}
+
+void ScriptSession::PrintOutputLine(const char *text) {
+  // Every further leading point is a line break; a quoted text loses its quotes.
+  ++text;
+  std::string out;
+  while (*text == '.') {
+    out += "\r\n";
+    ++text;
+  }
+  std::string_view body(text);
+  if (!body.empty() && body.front() == '"') {
+    body.remove_prefix(1);
+    if (!body.empty() && body.back() == '"')
+      body.remove_suffix(1);
+  }
+  out += ConvertOutputEscapes(body);
+  Print(out);
+}
+
+int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
+  if (env)
+    env->ResetChanged();
+  const bool savedEcho = echo;
+  if (quiet)
+    echo = false;
+  exitFlag = false;
+  int32_t result = 0;
+  std::vector<char> buffer(ReaderSlot::kLineRoom + 1);
+  while (reader && result >= 0) {
+    const int32_t length = reader->ReadLine(buffer.data());
+    if (length < 0) {
+      if (PopReader()) {
+        if (quiet)
+          echo = savedEcho;
+        return 0;
+      }
+      result = kRunEnded;
+      break;
+    }
+    if (length >= ReaderSlot::kLineRoom) {
+      char question[200];
+      std::snprintf(question, sizeof question,
+                    "Die Zeile:\n '%.50s...'\nenthält mehr als %d Zeichen und kann deshalb "
+                    "nicht korrekt ausgeführt werden!\nSoll die Ausführung trotzdem fortgesetzt "
+                    "werden?",
+                    buffer.data(), ReaderSlot::kLongestLine);
+      const int answer = platform::GetPrompter().MessageBox(
+          nullptr, question,
+          "Zeile in Befehlsdatei zu lang:", platform::MB_YESNO | platform::MB_ICONQUESTION);
+      if (answer != platform::IDYES) {
+        result = kRunEnded;
+        break;
+      }
+    }
+    if (buffer[0] != '.') {
+      ReaderSlot &slot = *reader;
+      result = RunStatements(buffer.data(), slot, echo);
+      if (exitFlag)
+        break;
+    } else if (blocks.Top().flags & BlockExecuted) {
+      PrintOutputLine(buffer.data());
+    }
+    PumpMessages();
+  }
+  if (exitFlag) {
+    if (closeOnExit)
+      closed = true;
+    DeleteReaders();
+    if (quiet)
+      echo = savedEcho;
+    return result < 0 ? result : kRunEnded;
+  }
+  DeleteReaders();
+  if (blocks.Top().flags & BlockStop) {
+    blocks.Reset();
+    blocks.Top().flags |= BlockStop;
+    result = kRunEnded;
+  } else if (!blocks.HasOpenBlocks() && (blocks.Top().state == 2 || blocks.Top().state == 5)) {
+    blocks.Reset();
+    Print("\r\n'{' erwartet");
+    result = -1;
+  } else if (blocks.HasOpenBlocks()) {
+    blocks.Reset();
+    Print("\r\nUngepaartes '{'");
+    result = -3;
+  } else if (result >= 0) {
+    result = kRunEnded;
+  }
+  if (!quiet || echo || result == -1 || result == -3)
+    Print("\r\n>");
+  if (quiet)
+    echo = savedEcho;
+  return result;
+}
+
+int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho) {
+  BlockRecord *top = &blocks.Top();
+  top->flags = (top->flags & ~BlockStop) | BlockLineRunning;
+  int32_t result = 0;
+  bool echoed = false;
+  const int64_t lineStart = slot.LineStart();
+  if (*line == '@')
+    lineEcho = false;
+  char *p = line;
+  for (;;) {
+    bool statementEcho = lineEcho;
+    while (*p == '@' || IsSpace(*p)) {
+      if (*p == '@')
+        statementEcho = false;
+      ++p;
+    }
+    if (!*p)
+      break;
+    // The statement ends at ';', '{', '}', "//" or the end, stepping over strings.
+    char *start = p;
+    char *q = p;
+    bool inString = false;
+    while (*q) {
+      if (*q == '"')
+        inString = !inString;
+      else if (!inString && (*q == ';' || *q == '{' || *q == '}' || (*q == '/' && q[1] == '/')))
+        break;
+      ++q;
+    }
+    const char terminator = *q;
+    char *end = q;
+    while (end > start && IsSpace(end[-1]))
+      --end;
+    const bool nonEmpty = end > start;
+    top = &blocks.Top();
+    if (nonEmpty && (top->state == 2 || top->state == 5)) {
+      Print("\r\n'{' erwartet");
+      result = -1;
+      break;
+    }
+    if (nonEmpty && (top->flags & BlockExecuted)) {
+      std::string statement(start, end);
+      if (statementEcho) {
+        Print(statement);
+        if (terminator == '/')
+          Print(q);
+        else
+          Print(";");
+        echoed = true;
+      }
+      const int32_t code = RunScriptLine(statement.c_str(), env, RequestCallback, this, false);
+      top = &blocks.Top();
+      if (code < 0) {
+        result = code;
+        break;
+      }
+      if (top->flags & BlockStop) {
+        result = kRunEnded;
+        break;
+      }
+      if (top->state == 1 && (top->kind == BlockDo || top->kind == BlockWhile))
+        top->loopPosition = lineStart + (start - line);
+      else if (top->state == 1 && top->kind == BlockLoop)
+        top->loopPosition = lineStart + (q - line);
+      if (top->state == 11 && (top->flags & BlockCondition)) {
+        top->kind = top->state = 0;
+        slot.SeekTo(top->loopPosition);
+        break;
+      }
+    }
+    if (nonEmpty && blocks.Advance() < 0) {
+      platform::GetPrompter().MessageBox(nullptr, "do {...} ohne while()",
+                                         "Fehler:", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+      result = -5;
+      break;
+    }
+    if (terminator == '/' || !terminator) {
+      p = q + std::strlen(q);
+    } else {
+      p = q + 1;
+    }
+    while (waitState) {
+      PumpMessages();
+      if (blocks.Top().flags & BlockStop) {
+        result = kRunEnded;
+        break;
+      }
+    }
+    if (result < 0)
+      break;
+    top = &blocks.Top();
+    if (terminator == '}' && top->state != 2 && top->state != 5) {
+      const bool show = statementEcho && (top->flags & BlockExecuted);
+      if (!blocks.Pop()) {
+        Print("\r\nUngepaartes '}'");
+        result = -3;
+        break;
+      }
+      if (show) {
+        Print("}");
+        echoed = true;
+      }
+      top = &blocks.Top();
+      bool loopBack = false;
+      if (top->kind == BlockWhile && top->state == 2 &&
+          (top->flags & (BlockExecuted | BlockCondition)) == (BlockExecuted | BlockCondition)) {
+        blocks.Advance();
+        loopBack = true;
+      } else if (top->kind == BlockLoop && top->loop) {
+        if ((top->flags & BlockExecuted) && top->loop->Step()) {
+          blocks.Advance();
+          loopBack = true;
+        } else {
+          top->loop.reset();
+          top->kind = top->state = 0;
+          blocks.Advance();
+        }
+      } else {
+        blocks.Advance();
+      }
+      if (loopBack) {
+        slot.SeekTo(blocks.Top().loopPosition);
+        break;
+      }
+      continue;
+    }
+    if ((top->state == 2 || top->state == 5) && (terminator == ';' || terminator == '}')) {
+      Print("\r\n'{' erwartet");
+      result = -1;
+      break;
+    }
+    if (terminator == '{') {
+      blocks.Push();
+      if (statementEcho && (blocks.Top().flags & BlockExecuted)) {
+        Print("{");
+        echoed = true;
+      }
+    }
+  }
+  if (result < 0) {
+    blocks.Reset();
+    blocks.Top().flags |= BlockStop;
+  }
+  if (echoed)
+    Print("\r\n");
+  blocks.Top().flags &= ~BlockLineRunning;
+  return result;
+}
+
+void ScriptSession::WaitPause(int32_t) { waitState = 0; }
+
+void ScriptSession::Interrupt() {
+  auto &prompter = platform::GetPrompter();
+  if (reader) {
+    if (waitState) {
+      const int answer = prompter.MessageBox(
+          nullptr, "Pause beenden?\n<Abbrechen>, um die Programmausführung zu beenden?",
+          "Befehlszeile:", platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+      if (answer == platform::IDYES) {
+        waitState = 0;
+      } else if (answer == platform::IDCANCEL) {
+        waitState = 0;
+        Stop();
+      }
+      return;
+    }
+    const int answer = prompter.MessageBox(nullptr, "Programmausführung beenden?",
+                                           "Befehlszeile:", platform::MB_YESNO);
+    if (answer == platform::IDYES)
+      Stop();
+    return;
+  }
+  if (waitState)
+    waitState = 0;
+  else
+    blocks.Top().flags |= BlockStop;
+}
+
+int32_t ScriptSession::RequestCallback(void *userData, ScriptRequest &request) {
+  return static_cast<ScriptSession *>(userData)->HandleRequest(request);
+}
+
+int32_t ScriptSession::ControlRequest(ScriptRequest &r) {
+  BlockRecord &c = blocks.Top();
+  const bool truth = r.first != 0;
+  auto setCondition = [&c](bool on) {
+    c.flags = on ? (c.flags | BlockCondition) : (c.flags & ~BlockCondition);
+  };
+  switch (r.kind) {
+  case 35:
+    c.flags = truth ? (c.flags | BlockBranchTaken) : (c.flags & ~BlockBranchTaken);
+    setCondition(truth);
+    c.kind = BlockIf;
+    c.state = 1;
+    return 1;
+  case 36:
+    if (c.state != 3)
+      return 0;
+    if (c.flags & BlockBranchTaken) {
+      setCondition(false);
+    } else {
+      c.flags = truth ? (c.flags | BlockBranchTaken) : (c.flags & ~BlockBranchTaken);
+      setCondition(truth);
+    }
+    c.kind = BlockIf;
+    c.state = 1;
+    return 1;
+  case 37:
+    if (c.state != 3)
+      return 0;
+    c.state = 4;
+    setCondition(!(c.flags & BlockBranchTaken));
+    return 1;
+  case 38:
+    if (c.kind == BlockDo) {
+      if (c.state != 10)
+        return 0;
+      c.state = 11;
+      setCondition(truth);
+      return 1;
+    }
+    c.kind = BlockWhile;
+    c.state = 1;
+    setCondition(truth);
+    return 1;
+  case 39:
+    c.kind = BlockDo;
+    c.state = 1;
+    setCondition(true);
+    return 1;
+  case 40:
+    c.state = 6;
+    return 1;
+  case 41:
+    c.state = 9;
+    return 1;
+  case 42:
+  case 43:
+    c.kind = BlockLoop;
+    c.state = 1;
+    setCondition(true);
+    c.loop.reset(reinterpret_cast<LoopRecord *>(r.first));
+    return 1;
+  default:
+    return 0;
+  }
+}
+
+int32_t ScriptSession::HandleRequest(ScriptRequest &r) {
+  r.code = RunRequest(r);
+  return r.code;
+}
+
+int32_t ScriptSession::RunRequest(ScriptRequest &r) {
+  switch (r.kind) {
+  case ReqExit:
+    exitFlag = true;
+    blocks.Top().flags |= BlockStop;
+    return 1;
+  case ReqMessage:
+    if (r.first)
+      Print(reinterpret_cast<const char *>(r.first));
+    return 1;
+  case 3: { // EXEC of a command file (mode 0) or a command text
+    const char *text = reinterpret_cast<const char *>(r.first);
+    const int32_t mode = static_cast<int32_t>(r.second) & 0xFF;
+    if (static_cast<int32_t>(r.second) == -1) {
+      // Resolve only: the resolved name goes into the text of the third field.
+      bool chosen = false;
+      const std::string name = ResolveCommandFile(text, chosen);
+      if (name.empty())
+        return 0;
+      if (r.third)
+        reinterpret_cast<NewStr *>(r.third)->Assign(name.c_str());
+      return 1;
+    }
+    if (mode == 0) {
+      bool chosen = false;
+      const std::string name = ResolveCommandFile(text, chosen);
+      if (name.empty() || !OpenCommandFile(name.c_str()))
+        return 0;
+      commandFileName = name;
+      const int32_t answer = RunReader(false, true);
+      return answer == 0 ? 1 : answer;
+    }
+    r.kind = -1;
+    return -1;
+  }
+  case 5: // QUIT
+    blocks.Top().flags |= BlockStop;
+    return 1;
+  case 6: {
+    const int32_t before = echo ? 1 : 0;
+    if (r.first >= 0)
+      echo = r.first != 0;
+    return before;
+  }
+  case 7:
+    Print("\f"); // a form feed asks the output to clear itself
+    return 1;
+  case 8: {
+    const char *text = reinterpret_cast<const char *>(r.first);
+    const char *caption = reinterpret_cast<const char *>(r.second);
+    const int answer = platform::GetPrompter().MessageBox(
+        nullptr, text ? text : "", caption ? caption : "", static_cast<unsigned>(r.third));
+    if (answer == platform::IDCANCEL && !(r.code & 1))
+      Stop();
+    return answer;
+  }
+  case 20:
+    waitState = 1;
+    WaitPause(static_cast<int32_t>(r.first));
+    return 1;
+  case 25: {
+    const uint64_t i = static_cast<uint64_t>(r.first);
+    if (i < selectedFiles.size() && r.second)
+      reinterpret_cast<NewStr *>(r.second)->Assign(selectedFiles[i].c_str());
+    return 1;
+  }
+  case 26:
+    return static_cast<int32_t>(selectedFiles.size());
+  case 27: {
+    selectedFiles.clear();
+    const char *p = reinterpret_cast<const char *>(r.second);
+    while (p && *p) {
+      selectedFiles.emplace_back(p);
+      p += std::strlen(p) + 1;
+    }
+    return static_cast<int32_t>(selectedFiles.size());
+  }
+  case 28:
+    if (r.first)
+      Print(reinterpret_cast<const char *>(r.first));
+    return 1;
+  case 29: {
+    const Arry *a = reinterpret_cast<const Arry *>(r.first);
+    ScriptSession *before = gPrinting;
+    auto hookBefore = Arry::GetPrintFunction();
+    gPrinting = this;
+    Arry::SetPrintFunction(PrintHook);
+    a->Print(reinterpret_cast<const char *>(r.second));
+    Arry::SetPrintFunction(hookBefore);
+    gPrinting = before;
+    return 1;
+  }
+  default:
+    if (r.kind >= 35 && r.kind <= 43)
+      return ControlRequest(r);
+    r.kind = -1;
+    return -1;
+  }
+}

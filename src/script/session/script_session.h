@@ -1,0 +1,92 @@
+#pragma once
+// A command session without a window: it reads command files and typed text, splits them into
+// statements and blocks, runs the statements through the interpreter, writes its output into a
+// sink and asks its questions through the platform's prompter. The command window owns one and
+// shows its output; tests and the headless driver use it directly.
+
+#include "script/session/block_state.h"
+#include "script/session/reader_slot.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ScriptEnv;
+struct ScriptRequest;
+
+// Result of a run that ended (outermost input done, failure or stop).
+constexpr int32_t kRunEnded = -105;
+
+class ScriptSession {
+public:
+  using OutputSink = std::function<void(std::string_view)>;
+
+  explicit ScriptSession(ScriptEnv *env = nullptr);
+  virtual ~ScriptSession();
+  ScriptSession(const ScriptSession &) = delete;
+  ScriptSession &operator=(const ScriptSession &) = delete;
+
+  void SetOutput(OutputSink sink) { output = std::move(sink); }
+  void Print(std::string_view text);
+
+  // Runs typed text (a private copy) as the current reader.
+  int32_t RunText(const char *text);
+  // Resolves and runs a command file; answers 1 when the name was chosen in a dialog.
+  int32_t RunCommandFile(const char *text, bool runFile, bool quiet, std::string *remember);
+  // Opens a command file as the new current reader; false (with an error box) when it cannot.
+  bool OpenCommandFile(const char *name);
+  // Resolves a command-file name: current directory first, then the folder of the last
+  // command file, else the open dialog. Empty when none was chosen; chosen tells whether the
+  // name came from the dialog.
+  std::string ResolveCommandFile(const char *text, bool &chosen);
+  // Whole text of a command file (for tool buttons); false when none was read.
+  bool LoadCommandFileText(const char *name, std::string &text);
+
+  int32_t RunReader(bool closeOnExit, bool quiet);
+  int32_t RunStatements(char *line, ReaderSlot &slot, bool echo);
+  // Escape: asks whether to end the pause or the run.
+  void Interrupt();
+
+  // The interpreter's callback (userData is the session).
+  static int32_t RequestCallback(void *userData, ScriptRequest &request);
+  // Answers one request; unknown kinds are marked unhandled (kind and code -1).
+  virtual int32_t HandleRequest(ScriptRequest &request);
+
+  bool echo = false;
+  bool closed = false; // EXIT with closeOnExit
+  std::string commandFileName;
+  std::vector<std::string> selectedFiles;
+  BlockState &Blocks() { return blocks; }
+  bool Busy() const { return reader != nullptr; }
+  ScriptEnv *Env() const { return env; }
+
+protected:
+  // Pumps waiting messages between lines (a window processes its queue here).
+  virtual void PumpMessages() {}
+  // Ends a PAUSE: headless sessions have no timer, the wait ends at once.
+  virtual void WaitPause(int32_t milliseconds);
+
+private:
+  int32_t RunRequest(ScriptRequest &request);
+  int32_t ControlRequest(ScriptRequest &request);
+  void PushReader(std::unique_ptr<ReaderSlot> slot);
+  bool PopReader();
+  void DeleteReaders();
+  void PrintOutputLine(const char *text);
+  void Stop();
+
+  ScriptEnv *env;
+  OutputSink output;
+  BlockState blocks;
+  std::unique_ptr<ReaderSlot> reader;
+  std::vector<std::unique_ptr<ReaderSlot>> stack;
+  bool exitFlag = false;
+  int32_t waitState = 0;
+};
+
+// Escape conversion of output lines and printed texts: \\ \n \r \t, with \r\n and \n\r giving
+// one line end (written as CR LF).
+std::string ConvertOutputEscapes(std::string_view text);

@@ -1,0 +1,259 @@
+// PRINT, ?, PREC, ECHO, CLS, PAUSE, MSGBOX and FORMAT: output goes to the command window as
+// requests; FORMAT builds text locally.
+
+#include "base/array/arry.h"
+#include "base/engine/element_convert.h"
+#include "base/text/float_specials.h"
+#include "base/text/new_str.h"
+#include "base/text/text_routines.h"
+#include "base/text/value_format.h"
+#include "script/script_request.h"
+#include "script/script_values.h"
+#include "script/session/script_session.h"
+#include "script/statements/statement_builtins.h"
+#include "script/symbol_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int32_t gPrecision = 6;
+
+[[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
+
+std::string NumberFormat() {
+  if (gPrecision == 0)
+    return "%lg";
+  char f[32];
+  if (gPrecision > 0)
+    std::snprintf(f, sizeof f, "%%.%dlg", gPrecision);
+  else
+    std::snprintf(f, sizeof f, "%%.%dlf", -gPrecision);
+  return f;
+}
+
+std::string FormatNumber(double d) {
+  std::vector<char> out(400);
+  FormatDouble(out.data(), out.size(), NumberFormat().c_str(), d);
+  return out.data();
+}
+
+void SendText(const std::string &text) {
+  ScriptRequest r;
+  r.kind = 28;
+  r.first = reinterpret_cast<int64_t>(text.c_str());
+  SendScriptRequest(r);
+}
+
+// Entries of a text list (a NewStr chain).
+std::vector<std::string> Entries(const NewStr &list) {
+  std::vector<std::string> out;
+  if (!list.text)
+    return out;
+  for (int n = 0;; ++n) {
+    const char *e = list.GetEntry(n);
+    if (!e)
+      break;
+    out.emplace_back(e);
+  }
+  if (out.empty())
+    out.emplace_back(list.text);
+  return out;
+}
+
+void PrintValue(const ScriptValue &v, const ScriptValue *second) {
+  if (SvIsScalarKind(v.kind)) {
+    SendText(FormatNumber(SvNumberOf(v)));
+    return;
+  }
+  if (SvIsArrayKind(v.kind)) {
+    const Arry *a = SvArrayPtr(v);
+    if (!a || !a->Data())
+      Fail("Dieses Array ist nicht initialisiert!");
+    const std::string format = gPrecision != 0 ? NumberFormat() + "  " : std::string();
+    ScriptRequest r;
+    r.kind = 29;
+    r.first = reinterpret_cast<int64_t>(a);
+    r.second = gPrecision != 0 ? reinterpret_cast<int64_t>(format.c_str()) : 0;
+    SendScriptRequest(r);
+    return;
+  }
+  if (SvIsHandleKind(v.kind)) {
+    NewStr text;
+    DescribeHandle(v, text);
+    SendText(text.text ? text.text : "");
+    return;
+  }
+  if (!SvIsTextKind(v.kind))
+    Fail("Daten dieses Typs können nicht angezeigt werden!");
+  std::vector<std::string> separators{" /\n"};
+  bool convert = true;
+  if (second && SvIsTextKind(second->kind)) {
+    NewStr s;
+    SvTextOf(*second, s);
+    separators = Entries(s);
+  } else if (second) {
+    double raw = 0;
+    SvOptional(*second, raw);
+    convert = raw == 0;
+  }
+  NewStr text;
+  SvTextOf(v, text);
+  const std::vector<std::string> entries = Entries(text);
+  std::string joined;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    joined += entries[i];
+    if (i + 1 < entries.size())
+      joined += separators[i % separators.size()];
+  }
+  SendText(convert ? ConvertOutputEscapes(joined) : joined);
+}
+
+void PrintHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
+  const ScriptValue *second = count > 1 && args[1].kind != SvMissing ? &args[1] : nullptr;
+  if (second && SvIsTextKind(second->kind) && !SvIsTextKind(args[0].kind))
+    Fail("Diese Funktion benötigt einen skalaren Parameter!");
+  PrintValue(args[0], second);
+  SvCopy(result, args[0]);
+}
+
+void QueryHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
+  PrintValue(args[0], nullptr);
+  SvCopy(result, args[0]);
+}
+
+void PrecHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
+  const int32_t before = gPrecision;
+  SvOptional(args[0], gPrecision);
+  SvSetNumber(result, before);
+}
+
+void EchoHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
+  int32_t state = -1;
+  SvOptional(args[0], state);
+  ScriptRequest r;
+  r.kind = 6;
+  r.first = state;
+  SendScriptRequest(r);
+  SvSetNumber(result, r.code);
+}
+
+void ClsHandler(ScriptValue &result, int32_t, ScriptValue *, int32_t) {
+  SimpleScriptRequest(7);
+  SvSetNumber(result, 0);
+}
+
+void PauseHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
+  ScriptRequest r;
+  r.kind = 20;
+  r.first = SvIntOf(args[0]);
+  SendScriptRequest(r);
+  SvSetNumber(result, 0);
+}
+
+void MsgBoxHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
+  NewStr text, caption;
+  SvTextOf(args[0], text);
+  if (args[1].kind != SvMissing)
+    SvTextOf(args[1], caption);
+  int32_t icon = 4, style = 0, cancel = 0, owner = 1;
+  SvOptional(args[2], icon);
+  SvOptional(args[3], style);
+  SvOptional(args[4], cancel);
+  SvOptional(args[5], owner);
+  const std::string message = ConvertOutputEscapes(text.text ? text.text : "");
+  ScriptRequest r;
+  r.kind = 8;
+  r.first = reinterpret_cast<int64_t>(message.c_str());
+  r.second = reinterpret_cast<int64_t>(caption.text ? caption.text : "");
+  r.third = (style & 0xF0F) + icon * 16;
+  r.code = (owner != 0 ? 2 : 0) | (cancel != 0 ? 1 : 0);
+  SendScriptRequest(r);
+  SvSetNumber(result, r.code);
+}
+
+void FormatHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
+  if (count < 1)
+    Fail("Diese Funktion erwartet mindestens einen Format-String!");
+  if (count == 1 && SvIsScalarKind(args[0].kind)) {
+    const std::string s = FormatNumber(SvNumberOf(args[0]));
+    SvSetText(result, s.c_str(), static_cast<int32_t>(s.size()));
+    return;
+  }
+  NewStr formatText;
+  SvTextOf(args[0], formatText);
+  const char *in = formatText.text ? formatText.text : "";
+  std::string output;
+  int next = 1;
+  std::vector<char> literal(std::strlen(in) + 2);
+  for (;;) {
+    char *out = literal.data();
+    const bool conversion = CopyFormatText(out, in);
+    output += literal.data();
+    if (!conversion)
+      break;
+    char spec[kFormatSpecRoom];
+    ParseFormatSpec(spec, in, true);
+    if (next >= count)
+      Fail("Weiterer Parameter erwartet!");
+    const ScriptValue &v = args[next++];
+    const char letter = *in;
+    std::vector<char> piece(4096);
+    switch (letter) {
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
+    case 'p':
+    case 'P':
+    case ']':
+      FormatValue(piece.data(), piece.size(), spec, SvNumberOf(v));
+      break;
+    case 'i':
+    case 'x':
+    case 'X':
+    case 'I': {
+      std::string f(spec);
+      if (letter == 'I' && !f.empty())
+        f.back() = 'i';
+      std::snprintf(piece.data(), piece.size(), f.c_str(), TruncToInt32(SvNumberOf(v)));
+      break;
+    }
+    case 's': {
+      NewStr s;
+      SvTextOf(v, s);
+      const std::string f(spec);
+      const int n = std::snprintf(nullptr, 0, f.c_str(), s.text ? s.text : "");
+      piece.resize(static_cast<size_t>(n > 0 ? n : 0) + 1);
+      std::snprintf(piece.data(), piece.size(), f.c_str(), s.text ? s.text : "");
+      break;
+    }
+    default:
+      Fail("Ungültiges Format-Zeichen!");
+    }
+    output += piece.data();
+    if (*in)
+      ++in;
+  }
+  SvSetText(result, output.c_str(), static_cast<int32_t>(output.size()));
+}
+
+} // namespace
+
+void RegisterOutputFunctions() {
+  SymbolTable::SetHandler("PRINT", PrintHandler);
+  SymbolTable::SetHandler("PREC", PrecHandler);
+  SymbolTable::SetHandler("ECHO", EchoHandler);
+  SymbolTable::SetHandler("PAUSE", PauseHandler);
+  SymbolTable::SetHandler("MSGBOX", MsgBoxHandler);
+  SymbolTable::SetHandler("FORMAT", FormatHandler);
+  for (const char *name : {"CLS", "?"}) {
+    const int32_t i = SymbolTable::IndexOf(name);
+    if (i > 0)
+      SymbolTable::At(i).handler = name[0] == '?' ? QueryHandler : ClsHandler;
+  }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Registration of the statement built-ins (control statements, EXEC, EVAL, queries), the
+// output and format functions, the text functions and the file-name and date functions.
+
+#include <cstdint>
+
+void RegisterControlStatements();
+void RegisterOutputFunctions();
+void RegisterTextFunctions();
+void RegisterFileDateFunctions();
+// All of the above (idempotent).
+void RegisterStatementBuiltins();
+
+// Status code of the last star detection, answered by GETERROR.
+void SetLastStarStatus(int32_t status);

@@ -1,0 +1,120 @@
+// The headless session: line reading, statement splitting, blocks and loops, output lines,
+// command files and the statement built-ins that drive them.
+
+#include "platform/messages.h"
+#include "platform/scripted_prompter.h"
+#include "script/script_test_util.h"
+#include "script/session/script_session.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class SessionTest : public ScriptTest {
+protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    session.SetOutput([this](std::string_view s) { out.append(s); });
+  }
+  // Runs typed text and answers the output without the trailing prompt.
+  std::string Run(const std::string &text, int32_t *result = nullptr) {
+    out.clear();
+    const int32_t r = session.RunText(text.c_str());
+    if (result)
+      *result = r;
+    std::string s = out;
+    if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\r\n>") == 0)
+      s.resize(s.size() - 3);
+    return s;
+  }
+  static platform::ScriptedPrompter &Prompter() {
+    return static_cast<platform::ScriptedPrompter &>(platform::GetPrompter());
+  }
+  ScriptSession session;
+  std::string out;
+};
+
+TEST(ReaderSlot, LineEndsAndContinuations) {
+  ReaderSlot r;
+  r.OpenText("a\r\nb\n\rc\n\nd\\   // note\ne  \nf \\ x\ng");
+  char buffer[ReaderSlot::kLineRoom + 1];
+  std::vector<std::string> lines;
+  int32_t n;
+  while ((n = r.ReadLine(buffer)) >= 0)
+    lines.emplace_back(buffer, static_cast<size_t>(n));
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "a");
+  EXPECT_EQ(lines[1], "b");
+  EXPECT_EQ(lines[2], "c");
+  EXPECT_EQ(lines[3], "");
+  // The continued line keeps stream offsets: "e" stands where it stands in the input.
+  EXPECT_EQ(lines[4].substr(0, 1), "d");
+  EXPECT_EQ(lines[4].back(), 'e');
+  EXPECT_EQ(lines[4].size(), std::string("d\\   // note\ne").size());
+  EXPECT_EQ(lines[5], "f \\ x"); // a backslash followed by text does not continue
+  EXPECT_EQ(lines[6], "g");
+}
+
+TEST(OutputEscapes, LineEndPairs) {
+  EXPECT_EQ(ConvertOutputEscapes("a\\r\\nb"), "a\r\nb");
+  EXPECT_EQ(ConvertOutputEscapes("a\\n\\nb"), "a\r\n\r\nb");
+  EXPECT_EQ(ConvertOutputEscapes("\\\\x\\t\\q"), "\\x\t\\q");
+}
+
+TEST_F(SessionTest, OutputLines) {
+  EXPECT_EQ(Run(". word"), " word");
+  EXPECT_EQ(Run(".. word"), "\r\n word");
+  EXPECT_EQ(Run(".\"quoted\\n\""), "quoted\r\n");
+}
+
+TEST_F(SessionTest, IfElsifElseChains) {
+  EXPECT_EQ(Run("V2=2\nif(V2==1){PRINT(\"a\")}\nelsif(V2==2){PRINT(\"b\")}\nelse{PRINT(\"c\")}"),
+            "b");
+  EXPECT_EQ(Run("V2=5\nif(V2==1){PRINT(\"a\")} elsif(V2==2){PRINT(\"b\")} else {PRINT(\"c\")}"),
+            "c");
+  EXPECT_EQ(Run("if(0/0){PRINT(\"nan\")}"), "nan"); // NaN counts as true
+  // Block beginning on a later line.
+  EXPECT_EQ(Run("if(1)\n{\nPRINT(\"late\")\n}"), "late");
+}
+
+TEST_F(SessionTest, LoopsBreakAndContinue) {
+  EXPECT_EQ(Run("V1=0\nwhile(V1<3){PRINT(V1); V1+=1}"), "012");
+  EXPECT_EQ(Run("V1=0; while(V1<3){V1+=1; PRINT(V1)}"), "123"); // on one typed line
+  EXPECT_EQ(Run("V1=0\ndo{PRINT(V1); V1+=1} while(V1<2)\nPRINT(\"e\")"), "01e");
+  EXPECT_EQ(Run("V1=0\nwhile(1){V1+=1; if(V1==3){BREAK} PRINT(V1)}\nPRINT(\"e\")"), "12e");
+  EXPECT_EQ(Run("V1=0\nwhile(V1<4){V1+=1; if(V1==2){CONTINUE} PRINT(V1)}"), "134");
+  EXPECT_EQ(Run("V1=0\ndo{V1+=1; if(V1==2){BREAK}} while(1)\nPRINT(V1)"), "2");
+}
+
+TEST_F(SessionTest, BlockErrors) {
+  int32_t r = 0;
+  EXPECT_EQ(Run("}", &r), "\r\nUngepaartes '}'");
+  EXPECT_EQ(r, kRunEnded);
+  EXPECT_EQ(Run("if(1){V2=1", &r), "\r\nUngepaartes '{'");
+  EXPECT_EQ(r, -3);
+  EXPECT_EQ(Run("if(1)", &r), "\r\n'{' erwartet");
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(Run("if(1); V2=1", &r), "\r\n'{' erwartet");
+  Prompter().AnswerMessageBox(platform::IDOK, "do {...} ohne while()");
+  Run("V2=0\ndo{V2=1}\nV2=2", &r);
+  EXPECT_EQ(r, kRunEnded);
+  EXPECT_EQ(Value("V2"), 2); // the assignment ran before the error
+  EXPECT_NE(Run("ELSE", &r).find("Falsch platzierte 'else' Anweisung!"), std::string::npos);
+}
+
+TEST_F(SessionTest, ErrorStopsTheRunAndExitEndsIt) {
+  EXPECT_EQ(Run("PRINT(\"a\")\nPRINT(UNKNOWNFN(1))\nPRINT(\"zz\")").find("zz"), std::string::npos);
+  EXPECT_EQ(Run("PRINT(\"a\")\nEXIT\nPRINT(\"b\")"), "a");
+  EXPECT_EQ(Run("PRINT(\"a\"); QUIT; PRINT(\"b\")"), "a");
+}
+
+TEST_F(SessionTest, ExecChecksItsArguments) {
+  int32_t r = 0;
+  EXPECT_NE(Run("EXEC(\"a\", 1, 0, \"p\")", &r).find("Zu viele Parameter!"), std::string::npos);
+  EXPECT_NE(Run("EXEC(5)", &r).find("Diese Funktion erwartet einen Dateinamen oder Befehlstext!"),
+            std::string::npos);
+}
+
+} // namespace
