@@ -108,8 +108,8 @@ void BM_ResampledSigmaClip(benchmark::State &state) {
     wi.Normalize(0, 1.0);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  state.counters["s/frame"] =
-      benchmark::Counter(40, benchmark::Counter::kAvgIterations | benchmark::Counter::kInvert);
+  // Seconds per frame and pass: 20 frames, two passes, per iteration.
+  state.counters["s/frame"] = seconds / (40.0 * static_cast<double>(state.iterations()));
   state.counters["peak MiB"] = PeakMiB();
 }
 BENCHMARK(BM_ResampledSigmaClip)

@@ -340,7 +340,7 @@ int32_t FrameSampler::Word(const char *p, int c) const {
   return v;
 }
 
-void FrameSampler::SampleAt(const SamplePos &p, int32_t out[3]) const {
+void FrameSampler::SampleOther(const SamplePos &p, int32_t out[3]) const {
   if (option < 0 && mode <= 0) {
     const char *q =
         Pixel(p.x.first + (p.x.fraction >= 128 ? 1 : 0), p.y.first + (p.y.fraction >= 128 ? 1 : 0));
