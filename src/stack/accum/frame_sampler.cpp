@@ -58,8 +58,9 @@ int ClipArea(SampleAxis &a) {
     code = 6;
     last = a.first + a.fullCount + 1;
   }
-  // A footprint that ends exactly at the edge (last weight 0) does not reach past it.
-  if (last > size - 1 && !(last == size && a.fraction == 0)) {
+  // The last index past the frame, also when its weight is 0 (a footprint ending exactly on the
+  // edge): cut there and not interior on that side.
+  if (last > size - 1) {
     if (a.first == size - 1) {
       if (a.firstWeight < 128)
         return 0;
@@ -361,8 +362,16 @@ void FrameSampler::SampleOther(const SamplePos &p, int32_t out[3]) const {
         const int32_t wx = AreaWeight(p.x, i);
         if (wx == 0)
           continue;
-        const int64_t k = (static_cast<int64_t>(wx) * wy) >> 8;
         const char *q = row + i * step0;
+        if (isSigned) {
+          // Halved products times the value, shifted by 7: the corner terms keep their
+          // fractions, so a constant negative frame stays constant.
+          const int64_t h = (static_cast<int64_t>(wx) * wy) >> 1;
+          for (int c = 0; c < 3; ++c)
+            sum[c] += (h * Word(q, c)) >> 7;
+          continue;
+        }
+        const int64_t k = (static_cast<int64_t>(wx) * wy) >> 8;
         for (int c = 0; c < 3; ++c)
           sum[c] += k * Word(q, c);
       }
