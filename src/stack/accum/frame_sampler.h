@@ -125,6 +125,7 @@ private:
     std::memcpy(&b10, q10, 8);
     std::memcpy(&b01, q01, 8);
     std::memcpy(&b11, q11, 8);
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       const uint32_t p00 = (b00 >> (16 * c)) & 0xFFFF, p10 = (b10 >> (16 * c)) & 0xFFFF,
                      p01 = (b01 >> (16 * c)) & 0xFFFF, p11 = (b11 >> (16 * c)) & 0xFFFF;

@@ -64,6 +64,7 @@ public:
   template <RejectionRules R>
   int RecordRule(HiResPixel &ref, HiResChannelSum &acc, const int32_t v[3], size_t index) {
     int n = 0;
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       if (Accepts<R>(ref[c], v[c])) {
         if constexpr (R == RulesSigmaStats)
