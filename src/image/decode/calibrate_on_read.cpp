@@ -116,3 +116,5 @@ bool ApplyCalibration(ImageFileIter &iter, CorrIter *corr) {
   iter.RestartIter();
   return true;
 }
+
+bool ImageFileIter::ApplyCalibration(CorrIter *corr) { return ::ApplyCalibration(*this, corr); }

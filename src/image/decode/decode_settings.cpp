@@ -14,8 +14,8 @@ void DecodeSettings::Assign(const DecodeSettings &other) {
   channelGain[0] = other.channelGain[0];
   channelGain[1] = other.channelGain[1];
   display40 = other.display40;
-  display48 = other.display48;
-  display56 = other.display56;
+  debayerBalance[0] = other.debayerBalance[0];
+  debayerBalance[1] = other.debayerBalance[1];
   rangeLow = other.rangeLow;
   rangeHigh = other.rangeHigh;
   baseOffset = other.baseOffset;
@@ -43,6 +43,12 @@ void DecodeSettings::Assign(const DecodeSettings &other) {
   display128 = other.display128;
   display130 = other.display130;
   rawBlack = other.rawBlack;
+  darkScale = other.darkScale;
+  darkTempCode = other.darkTempCode;
+  biasTempCode = other.biasTempCode;
+  tempCoefficient = other.tempCoefficient;
+  saturationLimit = other.saturationLimit;
+  flatCutoff = other.flatCutoff;
   std::memcpy(displayState, other.displayState, sizeof displayState);
   // The curve gets arrays of its own, so that editing one window's curve leaves the other's.
   curve.noZ = other.curve.noZ;

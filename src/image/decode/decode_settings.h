@@ -23,7 +23,7 @@ struct DecodingBlock {
 // Bits of the option flags (offset 82).
 enum : uint16_t {
   DsOptModeFlag20 = 0x0020,
-  DsOptModeFlag40 = 0x0040,
+  DsOptModeFlag40 = 0x0040, // the row decoder applies the debayer colour balance
   DsOptApplyDark = 0x0080,
   DsOptApplyFlat = 0x0200,
   DsOptKeepNegative = 0x0800,
@@ -48,6 +48,7 @@ enum : uint16_t {
   DsRawFullRange = 0x10,
   DsRawBlackModeMask = 0x60,
   DsRawMonochrome = 0x80,
+  DsRawNoFlatPedestal = 0x100, // the raw offset is not kept as a pedestal by the flat
 };
 
 // Gradation types (offset 120).
@@ -64,42 +65,48 @@ class DecodeSettings {
 public:
   static constexpr uint32_t RecordSize = 252;
   static constexpr int16_t CurrentVersion = 6;
-  static constexpr uint32_t DisplayStateSize = 116;
+  static constexpr uint32_t DisplayStateSize = 98;
 
-  uint64_t display0 = 0;             // 0: image window display parameter
-  double gamma = 1.0;                // 8
-  double baseGain = 1.0;             // 16
-  double channelGain[2] = {1, 1};    // 24, 32: factors of colour indices 0 and 1
-  double display40 = 1.0;            // 40
-  double display48 = 0.8;            // 48
-  double display56 = 0.7;            // 56
-  int32_t rangeLow = 0;              // 64
-  int32_t rangeHigh = 65535;         // 68
-  int16_t baseOffset = 0;            // 72
-  int16_t offsetDelta[2] = {0, 0};   // 74, 76
-  int16_t display78 = 100;           // 78
-  uint16_t displayFlags = 0x001D;    // 80
-  uint16_t options = 0x083C;         // 82
-  uint16_t decodeMode = 0;           // 84
-  uint16_t reserved86 = 0;           // 86
-  uint16_t reserved88 = 0;           // 88
-  int16_t version = CurrentVersion;  // 90
-  int32_t displayPercent = 0;        // 92
-  double levelGain = 1.0;            // 96
-  double zeroOffset = 0.0;           // 104
-  uint16_t rawOptions = 8;           // 112
-  uint16_t decodingChoice = 0;       // 114
-  uint16_t reserved116 = 0;          // 116
-  uint8_t curveFlags = 0;            // 118: bit 0 a gradation curve follows the record
-  uint8_t reserved119 = 0;           // 119
-  int16_t gradationType = GradAsinh; // 120
-  int16_t reserved122 = 0;           // 122
-  uint16_t display124 = 46720;       // 124
-  uint16_t display126 = 46720;       // 126
-  uint16_t display128 = 1280;        // 128
-  uint16_t display130 = 0xC000;      // 130
-  int32_t rawBlack = 0;              // 132
-  unsigned char displayState[DisplayStateSize] = {}; // 136
+  uint64_t display0 = 0;                 // 0: image window display parameter
+  double gamma = 1.0;                    // 8
+  double baseGain = 1.0;                 // 16
+  double channelGain[2] = {1, 1};        // 24, 32: factors of colour indices 0 and 1
+  double display40 = 1.0;                // 40
+  double debayerBalance[2] = {0.8, 0.7}; // 48, 56: colour factors of the row decoder (0x40)
+  int32_t rangeLow = 0;                  // 64
+  int32_t rangeHigh = 65535;             // 68
+  int16_t baseOffset = 0;                // 72
+  int16_t offsetDelta[2] = {0, 0};       // 74, 76
+  int16_t display78 = 100;               // 78
+  uint16_t displayFlags = 0x001D;        // 80
+  uint16_t options = 0x083C;             // 82
+  uint16_t decodeMode = 0;               // 84
+  uint16_t reserved86 = 0;               // 86
+  uint16_t reserved88 = 0;               // 88
+  int16_t version = CurrentVersion;      // 90
+  int32_t displayPercent = 0;            // 92
+  double levelGain = 1.0;                // 96
+  double zeroOffset = 0.0;               // 104
+  uint16_t rawOptions = 8;               // 112
+  uint16_t decodingChoice = 0;           // 114
+  uint16_t reserved116 = 0;              // 116
+  uint8_t curveFlags = 0;                // 118: bit 0 a gradation curve follows the record
+  uint8_t reserved119 = 0;               // 119
+  int16_t gradationType = GradAsinh;     // 120
+  int16_t reserved122 = 0;               // 122
+  uint16_t display124 = 46720;           // 124
+  uint16_t display126 = 46720;           // 126
+  uint16_t display128 = 1280;            // 128
+  uint16_t display130 = 0xC000;          // 130
+  int32_t rawBlack = 0;                  // 132
+  // Calibration of the image window (136..153), then its display state.
+  double darkScale = 1.0;           // 136: "Skalierung" of the master dark, 1.0 as recorded
+  int16_t darkTempCode = 0;         // 144: (T + 274) x 64; positive active, negative inactive
+  int16_t biasTempCode = 0;         // 146: the same; active = the bias is a second dark
+  int16_t tempCoefficient = 0;      // 148: degrees per doubling x 256; 0 = not set
+  uint16_t saturationLimit = 65535; // 150: "Hotpixel-Grenze"; darks above it are not scaled down
+  uint16_t flatCutoff = 0;          // 152: "Flat-Cutoff" in 8-bit units
+  unsigned char displayState[DisplayStateSize] = {}; // 154
 
   // The gradation curve: X the input levels, Y the output levels, both in 0..1.
   d3DSet curve;

@@ -43,8 +43,8 @@ void StoreDecodeSettings(const DecodeSettings &s, unsigned char *r) {
   PutF64(r + 24, s.channelGain[0]);
   PutF64(r + 32, s.channelGain[1]);
   PutF64(r + 40, s.display40);
-  PutF64(r + 48, s.display48);
-  PutF64(r + 56, s.display56);
+  PutF64(r + 48, s.debayerBalance[0]);
+  PutF64(r + 56, s.debayerBalance[1]);
   PutI32(r + 64, s.rangeLow);
   PutI32(r + 68, s.rangeHigh);
   PutI16(r + 72, s.baseOffset);
@@ -72,7 +72,13 @@ void StoreDecodeSettings(const DecodeSettings &s, unsigned char *r) {
   PutU16(r + 128, s.display128);
   PutU16(r + 130, s.display130);
   PutI32(r + 132, s.rawBlack);
-  std::memcpy(r + 136, s.displayState, DecodeSettings::DisplayStateSize);
+  PutF64(r + 136, s.darkScale);
+  PutI16(r + 144, s.darkTempCode);
+  PutI16(r + 146, s.biasTempCode);
+  PutI16(r + 148, s.tempCoefficient);
+  PutU16(r + 150, s.saturationLimit);
+  PutU16(r + 152, s.flatCutoff);
+  std::memcpy(r + 154, s.displayState, DecodeSettings::DisplayStateSize);
 }
 
 void LoadDecodeSettings(DecodeSettings &s, const unsigned char *r) {
@@ -82,8 +88,8 @@ void LoadDecodeSettings(DecodeSettings &s, const unsigned char *r) {
   s.channelGain[0] = GetF64(r + 24);
   s.channelGain[1] = GetF64(r + 32);
   s.display40 = GetF64(r + 40);
-  s.display48 = GetF64(r + 48);
-  s.display56 = GetF64(r + 56);
+  s.debayerBalance[0] = GetF64(r + 48);
+  s.debayerBalance[1] = GetF64(r + 56);
   s.rangeLow = GetI32(r + 64);
   s.rangeHigh = GetI32(r + 68);
   s.baseOffset = GetI16(r + 72);
@@ -111,7 +117,13 @@ void LoadDecodeSettings(DecodeSettings &s, const unsigned char *r) {
   s.display128 = GetU16(r + 128);
   s.display130 = GetU16(r + 130);
   s.rawBlack = GetI32(r + 132);
-  std::memcpy(s.displayState, r + 136, DecodeSettings::DisplayStateSize);
+  s.darkScale = GetF64(r + 136);
+  s.darkTempCode = GetI16(r + 144);
+  s.biasTempCode = GetI16(r + 146);
+  s.tempCoefficient = GetI16(r + 148);
+  s.saturationLimit = GetU16(r + 150);
+  s.flatCutoff = GetU16(r + 152);
+  std::memcpy(s.displayState, r + 154, DecodeSettings::DisplayStateSize);
 }
 
 void UpgradeDecodeSettings(DecodeSettings &s) {

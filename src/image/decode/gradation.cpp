@@ -129,8 +129,8 @@ bool DecodeSettings::ClearFreeCurve() {
 
 void DecodeSettings::ResetDisplay() {
   gamma = baseGain = channelGain[0] = channelGain[1] = display40 = 1.0;
-  display48 = 0.8;
-  display56 = 0.7;
+  debayerBalance[0] = 0.8;
+  debayerBalance[1] = 0.7;
   ResetRange();
   baseOffset = offsetDelta[0] = offsetDelta[1] = display78 = 0;
   displayFlags |= 0x1C;

@@ -15,7 +15,9 @@
 #include <memory>
 
 class Arry;
+class CorrIter;
 class ImageList;
+class RowDecoder;
 class RawDarkSet;
 
 // Format word: the low byte names the format, the bits above are flags.
@@ -179,6 +181,13 @@ public:
   // Red, green and blue of every pixel times gain / 256, saturating at 65535.
   bool ScaleValues(int32_t gain);
   std::unique_ptr<Dib> MakePreviewDib(const Arry *dark, double gain);
+
+  // ---- calibration while reading (calibrate_on_read.cpp, run_correction.cpp) ----
+  // Streams the image through corr into an owned dRGB16 array (see ::ApplyCalibration).
+  bool ApplyCalibration(CorrIter *corr);
+  // Decodes the loaded image as an array through the row decoder with corr, each decoded row
+  // written back in place (signed form when corr keeps signs). False without an array.
+  bool RunCorrection(RowDecoder *decoder, CorrIter *corr);
 
   // ---- errors ----
   void SetError(const char *text);

@@ -7,6 +7,7 @@
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/pixel_helpers.h"
 #include "image/pixels/raw_frame.h"
+#include "stack/calib/bad_pixel_fix.h"
 #include "stack/calib/temperature_scaling.h"
 
 #include <algorithm>
@@ -49,10 +50,44 @@ inline int32_t WalkedRow(const CompactRawIter &c, int32_t k) {
 
 } // namespace
 
-int32_t PatternForHeight(const ImageFileIter &it, int32_t /*height*/) {
-  // The settings name the pattern of the stored data; crops are applied to the
-  // cursor afterwards (PhaseAfterCrop).
-  return it.bayerCode < 0 ? -1 : (it.bayerCode & 3);
+int32_t PatternForHeight(const ImageFileIter &it, int32_t height, bool rowOrder) {
+  if (it.bayerCode < 0)
+    return -1;
+  int32_t left = 0, first = 0, end = height;
+  const croppedI &c = it.crop;
+  if (c.fullWidth == it.width && c.fullHeight == height && c.Width() > 0 && c.Height() > 0) {
+    left = c.firstColumn;
+    first = c.firstRow;
+    end = c.endRow;
+  }
+  // The stored row that becomes the decoded image's row 0.
+  const int32_t row0 = rowOrder ? end - 1 : first;
+  return ShiftBayerPattern(it.bayerCode & 3, left, row0);
+}
+
+bool InterpolateMosaicBadPixels(ImageFileIter &it, CompactRawIter &cursor, bool mono) {
+  if (!it.badPixelData || !cursor.firstSample)
+    return false;
+  try {
+    BadPixelList view;
+    BadPixelList::Parse(view, it.badPixelData);
+    if (view.count < 1)
+      return false;
+    RawSampleRows rows;
+    rows.data = cursor.firstSample;
+    rows.width = cursor.fullWidth;
+    rows.height = cursor.fullHeight;
+    rows.rowStride = cursor.rowStride;
+    rows.topDown = cursor.topDown != 0; // stored row 0 is the top of the picture
+    const bool bayer = IsBayerCode(cursor.bayerCode);
+    // The list counts rows from the top: the code of the top row.
+    rows.bayerCode = !bayer         ? 0
+                     : rows.topDown ? cursor.bayerCode
+                                    : PictureBayerCode(cursor.bayerCode, rows.height);
+    return view.InterpolateRows(rows, mono || !bayer);
+  } catch (...) {
+    return false; // unusable list data: the frame is read without it
+  }
 }
 
 int32_t PhaseAfterCrop(const CompactRawIter &cursor) {
@@ -311,7 +346,7 @@ bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t widt
   if (pattern >= 0)
     it->format |= ImgFmtPatternWithData;
   if (pattern < 0 || (it->bayerCode >= 0 && (it->bayerCode & 16)))
-    pattern = PatternForHeight(*it, height);
+    pattern = PatternForHeight(*it, height, rowOrder);
 
   // Dark subtraction changes the samples: work on a copy of the caller's buffer.
   std::vector<uint16_t> own(samples, samples + size_t(width) * size_t(height));
@@ -327,6 +362,7 @@ bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t widt
     return ok;
   }
   SubtractRawDarkLevels(*it, cursor, false, whiteLevel, it->decoding.rawBlack, it->temperature);
+  InterpolateMosaicBadPixels(*it, cursor, monoDecoding);
   cursor.topDown = rowOrder ? 1 : 0;
 
   const int32_t phase = PhaseAfterCrop(cursor);
@@ -353,7 +389,7 @@ bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, 
   const bool monoDecoding = MonoOptions(*it) != 0;
   it->channels = monoDecoding ? 1 : 3;
   if (pattern < 0 || (it->bayerCode >= 0 && (it->bayerCode & 16)))
-    pattern = PatternForHeight(*it, height);
+    pattern = PatternForHeight(*it, height, true);
   std::vector<uint16_t> own(samples, samples + size_t(width) * size_t(height));
   CompactRawIter cursor;
   cursor.Attach(own.data(), width, height, width, pattern, true);
@@ -398,6 +434,7 @@ bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, 
     o = static_cast<float>(u);
   SetLevelGains(*it, white, nullptr);
 
+  InterpolateMosaicBadPixels(*it, cursor, monoDecoding);
   const int32_t phase = PhaseAfterCrop(cursor);
   it->mosaicCode = phase;
   const int32_t mode = DecodeModeOfRawSettings(it->decoding);

@@ -25,10 +25,16 @@ bool FindRawDark(ImageFileIter &it, int32_t width, int32_t height, CompactRawIte
 // Gains that map [offset, white] to [0, 65535] for the strongest colour.
 float SetLevelGains(ImageFileInfo &info, int32_t whiteLevel, const float *multipliers);
 
-// The pattern the settings give for data of this height (bit 4 of the code:
-// the settings override the file), and a cursor's pattern re-based on its crop.
-int32_t PatternForHeight(const ImageFileIter &it, int32_t height);
+// The pattern of stored row 0, column 0 of data of this height, from the settings' pattern
+// (which names the decoded image: its first column and its row 0, the first row of the walk in
+// rowOrder - the last stored row when set - after the crop). Bit 4 of the code: the settings
+// override the file. -1 without a pattern.
+int32_t PatternForHeight(const ImageFileIter &it, int32_t height, bool rowOrder = true);
+// A cursor's pattern re-based on its crop.
 int32_t PhaseAfterCrop(const CompactRawIter &cursor);
+// Interpolates the listed bad photosites of the whole mosaic under the cursor (before its crop),
+// same-colour neighbours only unless mono. False without a list or entries.
+bool InterpolateMosaicBadPixels(ImageFileIter &it, CompactRawIter &cursor, bool mono);
 
 bool DecodeMosaicBinned(ImageFileIter *it, CompactRawIter &cursor, bool array16);
 bool DecodeMosaicInterpolated(ImageFileIter &it, CompactRawIter &cursor, int32_t mode,

@@ -9,6 +9,7 @@
 #include "image/pixels/bayer_code.h"
 
 #include <cstdint>
+#include <vector>
 
 // Fills the missing channels of the pixels within `border` of an edge from
 // the own-colour values of their clipped 3 x 3 neighbourhood.
@@ -21,3 +22,14 @@ void DemosaicAHD(BayerPhase phase, Arr2DIter &image);
 
 // Kernel by decoding mode: 0 bilinear, 1 VNG, 2 PPG, anything else AHD.
 void DemosaicByMode(int32_t mode, BayerPhase phase, Arr2DIter &image);
+
+// One term of VNG's gradient table: the photosites (y1, x1) and (y2, x2) relative to the pixel
+// are compared, the difference shifted left by weight and added to the gradients of the
+// directions whose bits are set (bit g: direction g of (-1,-1), (-1,0), (-1,+1), (0,+1), (+1,+1),
+// (+1,0), (+1,-1), (0,-1) as (dy, dx)).
+struct VngTerm {
+  int8_t y1, x1, y2, x2, weight;
+  uint8_t bits;
+};
+// The 64 terms, in table order.
+std::vector<VngTerm> VngGradientTerms();

@@ -10,25 +10,44 @@
 
 namespace {
 
-// One gradient term: two photosites that are compared, the weight shift and
-// the gradients (bit g = direction g) it adds to.
-struct Term {
-  int8_t y1, x1, y2, x2, weight;
-  uint8_t bits;
-};
+using Term = VngTerm;
 
 // Directions g = 0..7 as (dy, dx).
 constexpr int kDir[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
 
-// The gradient terms of the 5 x 5 neighbourhood. A direction's gradient compares
-// photosites along that direction on its side of the pixel: for an orthogonal
-// direction the pairs two steps apart that start at the pixel or straddle it,
-// in the pixel's column (full weight) and the two beside it (half weight); for
-// a diagonal direction the pairs two steps apart through and from the pixel
-// (full weight) and the one-step pairs that start at the four orthogonal
-// neighbours (half weight). Pairs that serve several directions are merged.
-// Which terms a position keeps depends on the colours (see BuildCode).
-std::vector<Term> GradientTerms() {
+} // namespace
+
+// The 64 gradient terms of the 5 x 5 neighbourhood, each y1, x1, y2, x2 (the upper point first),
+// the weight shift and the directions (bit g = direction g) whose gradient it adds to.
+//
+// A direction's gradient compares photosites two steps apart along it on its side of the pixel:
+//  - orthogonal g: the pair from the pixel two steps towards g and the pair straddling the pixel
+//    (weight 1), the same two pairs in the columns (rows) beside it (weight 0);
+//  - diagonal g: the pair from the pixel two steps towards g and the pair straddling it
+//    (weight 1), one-step pairs from each of the four orthogonal neighbours towards g, and
+//    two-step pairs from the two orthogonal neighbours behind g (weight 0).
+// A pair that serves two directions is one term with both bits. Which terms a position keeps is
+// decided by the colours (BuildCode): at a red or blue site the one-step green pairs stand and
+// the two-step green pairs fall (diag = 2), at a green site the other way round.
+// The table opens with the twenty knight's-move pairs of the upper half of the neighbourhood
+// (rows -2 to 0), added to the diagonal they lean to; they join two colours in any 2 x 2 layout
+// and so never survive the colour test. The gradient terms follow in raster order.
+std::vector<VngTerm> VngGradientTerms() {
+  std::vector<Term> terms;
+  // Knight's moves: two rows apart, then one row apart.
+  for (int dy : {2, 1})
+    for (int y1 = -2; y1 + dy <= 0; ++y1)
+      for (int x1 = -2; x1 <= 2; ++x1)
+        for (int dx : {-(3 - dy), 3 - dy}) {
+          const int x2 = x1 + dx;
+          if (x2 < -2 || x2 > 2)
+            continue;
+          // The upper point left of the lower one leans to the upper left (direction 0).
+          terms.push_back({static_cast<int8_t>(y1), static_cast<int8_t>(x1),
+                           static_cast<int8_t>(y1 + dy), static_cast<int8_t>(x2), 0,
+                           static_cast<uint8_t>(x1 < x2 ? 0x01 : 0x04)});
+        }
+
   std::map<std::tuple<int, int, int, int, int>, uint8_t> merged;
   auto add = [&](int y1, int x1, int y2, int x2, int weight, int g) {
     if (std::make_pair(y2, x2) < std::make_pair(y1, x1)) {
@@ -37,6 +56,7 @@ std::vector<Term> GradientTerms() {
     }
     merged[{y1, x1, y2, x2, weight}] |= static_cast<uint8_t>(1u << g);
   };
+  auto inside = [](int y, int x) { return y >= -2 && y <= 2 && x >= -2 && x <= 2; };
   for (int g = 0; g < 8; ++g) {
     const int dy = kDir[g][0], dx = kDir[g][1];
     if (dy == 0 || dx == 0) {
@@ -49,14 +69,13 @@ std::vector<Term> GradientTerms() {
     } else {
       add(0, 0, 2 * dy, 2 * dx, 1, g);
       add(-dy, -dx, dy, dx, 1, g);
-      for (const auto &n : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}})
+      for (const auto &n : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}}) {
         add(n.first, n.second, n.first + dy, n.second + dx, 0, g);
+        if (inside(n.first + 2 * dy, n.second + 2 * dx))
+          add(n.first, n.second, n.first + 2 * dy, n.second + 2 * dx, 0, g);
+      }
     }
   }
-  std::vector<Term> terms;
-  // This knight's-move pair joins two colours in every 2 x 2 layout, so it never
-  // survives the colour test; it is listed for completeness of the neighbourhood.
-  terms.push_back({-2, -2, 0, -1, 0, 0x01});
   for (const auto &[k, bits] : merged) {
     const auto [y1, x1, y2, x2, w] = k;
     terms.push_back({static_cast<int8_t>(y1), static_cast<int8_t>(x1), static_cast<int8_t>(y2),
@@ -64,6 +83,8 @@ std::vector<Term> GradientTerms() {
   }
   return terms;
 }
+
+namespace {
 
 struct KeptTerm {
   int64_t o1, o2; // byte offsets including the channel
@@ -116,7 +137,7 @@ void DemosaicVNG(BayerPhase phase, Arr2DIter &image) {
   const BayerView v(phase, image);
   if (v.w < 5 || v.h < 5)
     return;
-  const std::vector<Term> terms = GradientTerms();
+  const std::vector<Term> terms = VngGradientTerms();
   PositionCode code[2][2];
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 2; ++c)

@@ -42,10 +42,7 @@ void CorrectGrey(CorrIter &corr, Arr2DIter &image) {
     const float f = (Mode & CorrFlat) ? table[dRGB16Word(corr.flatCursor.address, 3)] : 1.0f;
     dRGB16 out;
     if constexpr (Signed) {
-      // A dark value of 65535 marks a photosite without data.
-      const int32_t r = ((Mode & CorrDark) && d == 65535)
-                            ? 0
-                            : LimitSigned16(CorrectValueSigned(Mode, v, d, f, p));
+      const int32_t r = LimitSigned16(CorrectGreySigned(Mode, v, d, f, p));
       const auto word = static_cast<uint16_t>(r);
       out = dRGB16::Make(word, word, word,
                          static_cast<uint16_t>(dRGB16PlainTag | (r < 0 ? dRGB16SignBits : 0)));

@@ -32,7 +32,11 @@ void PrepareFlat(CorrectionHost &host, CorrIter &iter, bool on, bool fit) {
 void PrepareDark(CorrectionHost &host, CorrIter &iter, bool on, bool fit) {
   RawDarkSet &record = host.DarkRecord();
   if (on) {
-    host.PrepareDarkScaling();
+    if (const char *text = host.PrepareDarkScaling()) {
+      host.ShowImageError(text);
+      iter.darkOn = 0;
+      return;
+    }
     const Arry *source = nullptr;
     if (Present(record.scaling.scaledDark))
       source = &record.scaling.scaledDark;
@@ -48,7 +52,10 @@ void PrepareDark(CorrectionHost &host, CorrIter &iter, bool on, bool fit) {
   if (copy && host.RawDarkFlag() && host.IsRawSource() && (host.OptionFlags() & kApplyDark) &&
       record.dark.HasImage()) {
     // The job's file iterator subtracts the dark during raw import.
-    host.PrepareDarkScaling();
+    if (const char *text = host.PrepareDarkScaling()) {
+      host.ShowImageError(text);
+      return;
+    }
     DarkRecordCopy(copy->darkRecord, record, fit ? host.SubFieldRange() : nullptr);
   }
 }
@@ -111,7 +118,11 @@ bool SetFileIterDark(CorrectionHost &host, ImageFileIter &fileIter, bool force) 
     return false;
   }
   try {
-    host.PrepareDarkScaling();
+    if (const char *text = host.PrepareDarkScaling()) {
+      host.ShowImageError(text);
+      fileIter.rawDarks = nullptr;
+      return false;
+    }
     RawDarkSet &record = host.DarkRecord();
     fileIter.rawDarks = record.HasDark() ? &record : nullptr;
     return true;

@@ -3,6 +3,7 @@
 // the flat table and pedestals, the dark (scaled when scaling is active), the sign handling,
 // and the hand-over of raw darks and bad pixels to image-file iterators.
 
+#include "image/decode/decode_settings.h"
 #include "stack/calib/calib_master.h"
 #include "stack/calib/corr_iter.h"
 #include "stack/calib/corr_iter_flat.h"
@@ -22,13 +23,15 @@ public:
   virtual RawDarkSet &DarkRecord() = 0;      // the dark slot with its scaling record and bias
   virtual FlatNormTable &FlatTable() = 0;
 
-  // Decoding settings.
-  virtual uint16_t OptionFlags() = 0; // 0x80 dark on, 0x200 flat on, 0x800 keep negative
-  virtual bool RawDarkFlag() = 0;     // darks are subtracted from raw photosites while reading
-  virtual bool NoFlatPedestal() = 0;
-  virtual uint16_t FlatCutoff() = 0; // 8-bit units
-  virtual double RawOffset() = 0;    // the negated offset in 16-bit units
-  virtual uint32_t DecodeModeWord() = 0;
+  // The window's decoding settings (switches, flat cut-off, raw offset, dark scaling).
+  virtual const DecodeSettings &Settings() = 0;
+  uint16_t OptionFlags() { return Settings().options; } // 0x80 dark, 0x200 flat, 0x800 signs
+  // Darks are subtracted from raw photosites while reading ("Dark ist RAW").
+  bool RawDarkFlag() { return (Settings().rawOptions & DsRawSubtractDark) != 0; }
+  bool NoFlatPedestal() { return (Settings().rawOptions & DsRawNoFlatPedestal) != 0; }
+  uint16_t FlatCutoff() { return Settings().flatCutoff; } // 8-bit units
+  double RawOffset() { return Settings().zeroOffset; }    // the negated offset, 16-bit units
+  uint32_t DecodeModeWord() { return Settings().decodeMode; }
 
   // The shown image.
   virtual bool IsRawSource() = 0; // read from a raw camera file whose photosites are kept
@@ -40,7 +43,8 @@ public:
   virtual int DarkMatchesImage(int kind, int interactive) = 0;
   virtual int FitMasterToImage(int kind) = 0; // -1 adapted, 0 left, 1 switched off
   virtual bool EnableMaster(int kind, int state) = 0;
-  virtual void PrepareDarkScaling() = 0;  // checks the bias, then ::PrepareDarkScaling
+  // Checks the bias, then ::PrepareDarkScaling with DarkScalingOf(Settings()); its message.
+  virtual const char *PrepareDarkScaling() = 0;
   virtual void PrepareFlatForBayer() = 0; // ::PrepareFlatForBayer with the settings' pattern
   virtual void ShowImageError(const char *text) = 0;
 };

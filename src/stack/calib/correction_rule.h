@@ -50,6 +50,12 @@ inline int32_t CorrectValueSigned(int mode, int32_t v, int32_t d, float factor, 
   }
 }
 
+// Grey (mosaic) data with signs kept: a dark value of 65535 marks a photosite without data, which
+// reads as 0 whenever the dark is subtracted.
+inline int32_t CorrectGreySigned(int mode, int32_t v, int32_t d, float factor, int32_t p) {
+  return ((mode & CorrDark) && d == 65535) ? 0 : CorrectValueSigned(mode, v, d, factor, p);
+}
+
 // A signed result as a dRGB16 channel can hold it (low 16 bits plus a sign bit).
 inline int32_t LimitSigned16(int32_t r) { return r < -65535 ? -65535 : r > 65535 ? 65535 : r; }
 

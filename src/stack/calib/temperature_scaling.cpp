@@ -91,10 +91,26 @@ void RawDarkSet::DropCaches() {
   scaling.darkWeight = -1.0;
 }
 
-void PrepareDarkScaling(RawDarkSet &set, const DarkScalingSettings &settings, bool darkIsRaw) {
+DarkScalingSettings DarkScalingOf(const DecodeSettings &settings) {
+  DarkScalingSettings s;
+  s.darkCode = settings.darkTempCode;
+  s.biasCode = settings.biasTempCode;
+  s.coefficient = settings.tempCoefficient;
+  s.saturation = settings.saturationLimit;
+  s.factor = settings.darkScale;
+  return s;
+}
+
+const char *PrepareDarkScaling(RawDarkSet &set, const DarkScalingSettings &settings,
+                               bool darkIsRaw) {
   if (settings.Inactive()) {
     set.DropCaches();
-    return;
+    return nullptr;
+  }
+  // Doublings per degree are 1 / K: without K no temperature can be interpolated.
+  if (settings.darkCode > 0 && settings.coefficient <= 0) {
+    set.DropCaches();
+    return kNoTemperatureCoefficientText;
   }
   DarkScaling &s = set.scaling;
   s.factor = settings.factor;
@@ -105,6 +121,7 @@ void PrepareDarkScaling(RawDarkSet &set, const DarkScalingSettings &settings, bo
   s.prepared = 1;
   if (!darkIsRaw)
     ScaleDarkByTemperature(set, false, 0, kUnknownTemperature, nullptr);
+  return nullptr;
 }
 
 bool ScaleDarkByTemperature(RawDarkSet &set, bool raw, int32_t black, double frameTemp,
@@ -124,10 +141,10 @@ bool ScaleDarkByTemperature(RawDarkSet &set, bool raw, int32_t black, double fra
   double c = F, d = 1.0 - F;
   int32_t mode = 0;
   bool biasAsDark = false;
-  // A coefficient of 0 (or less) names no doubling distance: only the factor applies.
-  if (TemperatureKnown(frameTemp) && TemperatureKnown(s.darkTemp) && frameTemp != s.darkTemp &&
-      s.coefficient > 0.0) {
+  if (TemperatureKnown(frameTemp) && TemperatureKnown(s.darkTemp) && frameTemp != s.darkTemp) {
     const double K = s.coefficient;
+    if (!(K > 0.0)) // refused when prepared; a record copied without one scales nothing
+      return false;
     if (biasUsable && frameTemp == s.biasTemp) {
       biasAsDark = true;
       c = 0.0;

@@ -5,6 +5,7 @@
 // level reuse it.
 
 #include "base/array/arry.h"
+#include "image/decode/decode_settings.h"
 #include "stack/calib/calib_master.h"
 
 #include <cstdint>
@@ -25,6 +26,15 @@ struct DarkScalingSettings {
   double factor = 1.0;     // "Skalierung", 1.0 = as recorded
   bool Inactive() const { return darkCode <= 0 && factor == 1.0; }
 };
+
+// The scaling fields of the decoding settings.
+DarkScalingSettings DarkScalingOf(const DecodeSettings &settings);
+
+// Shown when temperature scaling is switched on without a coefficient.
+inline constexpr const char *kNoTemperatureCoefficientText =
+    "Der Temperaturkoeffizient der Dark-Skalierung ist 0!\n\nDie Temperaturinterpolation braucht "
+    "die Temperaturdifferenz (°C), bei der sich das Dunkelsignal verdoppelt.\nDas Master-Dark "
+    "wird nicht angewandt!";
 
 struct DarkScaling {
   double darkTemp = kUnknownTemperature; // Td
@@ -67,8 +77,11 @@ public:
 // Loads the parameters from the settings; a developed dark (darkIsRaw false) is scaled at once,
 // without temperatures, a raw dark is left prepared for per-frame scaling. With inactive
 // settings the caches are dropped and nothing is scaled. The bias must have been checked
-// (shape, classification) before.
-void PrepareDarkScaling(RawDarkSet &set, const DarkScalingSettings &settings, bool darkIsRaw);
+// (shape, classification) before. Active temperatures with a coefficient of 0 (or below) are
+// refused: the caches are dropped, nothing is prepared and kNoTemperatureCoefficientText is
+// returned; else null.
+const char *PrepareDarkScaling(RawDarkSet &set, const DarkScalingSettings &settings,
+                               bool darkIsRaw);
 
 // Computes the scaled dark (raw false) or scaled raw dark for a frame of black level
 // blackLevel (16-bit units) and temperature frameTemp (at or below -274 unknown), restricted to

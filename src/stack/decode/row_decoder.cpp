@@ -55,9 +55,10 @@ bool RowDecoder::SetColorFactors(double a, double b) {
 }
 
 bool RowDecoder::SetColorScale(const DecodeSettings *settings) {
-  if (!settings)
+  // The debayer colour balance applies only while its option is on.
+  if (!settings || !(settings->options & DsOptModeFlag40))
     return SetColorFactors(1.0, 1.0);
-  return SetColorFactors(settings->channelGain[0], settings->channelGain[1]);
+  return SetColorFactors(settings->debayerBalance[0], settings->debayerBalance[1]);
 }
 
 void RowDecoder::SetCellXor(const croppedI &crop) {
@@ -151,29 +152,13 @@ void RowDecoder::ReadRow(int32_t *dst, Arr2DIter &frame, CorrIter *corr, int32_t
         if (lv != 256)
           v = (lv * v) >> 8;
         if (correcting) {
-          const int32_t d = (corr->mode & 1) ? corr->Dark(0) : 0;
-          const float t = (corr->mode & 2) ? corr->GreyFactor() : 1.0f;
+          const int m = corr->mode;
+          const int32_t d = (m & CorrDark) ? corr->Dark(0) : 0;
+          const float t = (m & CorrFlat) ? corr->GreyFactor() : 1.0f;
           const int32_t ped = corr->meanPedestal;
-          int32_t r;
-          if (signedOutput) {
-            const int32_t sv = static_cast<int32_t>(v);
-            if (corr->mode == 1)
-              r = d == 65535 ? 0 : sv - d;
-            else if (corr->mode == 2)
-              r = ped + static_cast<int32_t>(static_cast<float>(sv - ped) * t);
-            else
-              r = d == 65535 ? 0 : ped + static_cast<int32_t>(static_cast<float>(sv - d - ped) * t);
-          } else {
-            const int32_t sv = static_cast<int32_t>(v & 0xFFFF);
-            if (corr->mode == 1)
-              r = sv < d ? 0 : sv - d;
-            else if (corr->mode == 2)
-              r = ped + static_cast<int32_t>(static_cast<float>(sv - ped) * t);
-            else
-              r = ped + static_cast<int32_t>(static_cast<float>(sv - d - ped) * t);
-            // Stored as 16 bits: saturate rather than wrap a bright value to black.
-            r = std::clamp(r, 0, 65535);
-          }
+          const int32_t r = signedOutput
+                                ? CorrectGreySigned(m, static_cast<int32_t>(v), d, t, ped)
+                                : CorrectValue16(m, static_cast<int32_t>(v & 0xFFFF), d, t, ped);
           corr->Advance();
           dst[x] = r;
         } else {

@@ -84,6 +84,12 @@ TEST(DecodeSettingsRecord, DefaultsAtTheirOffsets) {
       {128, 2, 1280},
       {130, 2, 49152},
       {132, 4, 0},
+      {136, 8, std::bit_cast<uint64_t>(1.0)},
+      {144, 2, 0},
+      {146, 2, 0},
+      {148, 2, 0},
+      {150, 2, 65535},
+      {152, 2, 0},
   };
   for (const Case &c : cases) {
     const uint64_t got = c.width == 2   ? U16At(r, c.at)
@@ -91,7 +97,7 @@ TEST(DecodeSettingsRecord, DefaultsAtTheirOffsets) {
                                         : U64At(r, c.at);
     EXPECT_EQ(got, c.value) << "offset " << c.at;
   }
-  for (size_t i = 136; i < 252; ++i)
+  for (size_t i = 154; i < 252; ++i)
     ASSERT_EQ(r[i], 0) << i;
 }
 
@@ -107,6 +113,12 @@ TEST(DecodeSettingsRecord, EveryFieldSurvivesBytesBothWays) {
   EXPECT_EQ(s.decodingChoice, U16At(record, 114));
   EXPECT_EQ(s.curveFlags, record[118]);
   EXPECT_EQ(s.rawBlack, static_cast<int32_t>(U32At(record, 132)));
+  EXPECT_EQ(std::bit_cast<uint64_t>(s.darkScale), U64At(record, 136));
+  EXPECT_EQ(static_cast<uint16_t>(s.darkTempCode), U16At(record, 144));
+  EXPECT_EQ(static_cast<uint16_t>(s.biasTempCode), U16At(record, 146));
+  EXPECT_EQ(static_cast<uint16_t>(s.tempCoefficient), U16At(record, 148));
+  EXPECT_EQ(s.saturationLimit, U16At(record, 150));
+  EXPECT_EQ(s.flatCutoff, U16At(record, 152));
 }
 
 TEST(DecodeSettingsRecord, WriteAndReadWithAndWithoutCurve) {
@@ -127,7 +139,7 @@ TEST(DecodeSettingsRecord, WriteAndReadWithAndWithoutCurve) {
     s.curveFlags = 0x81; // recomputed by the writer
     s.reserved119 = 5;
     s.displayState[0] = 1;
-    s.displayState[115] = 0xAB;
+    s.displayState[97] = 0xAB;
     if (withCurve) {
       ASSERT_EQ(s.SetCurve(Values({0, 0.25, 1}), Values({0, 0.5, 1}), true), nullptr);
     }

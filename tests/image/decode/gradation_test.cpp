@@ -188,7 +188,7 @@ TEST(Gradation, ResetDisplay) {
     s.gradationType = type;
     s.gamma = 0.3;
     s.baseGain = s.channelGain[0] = s.channelGain[1] = s.display40 = 4;
-    s.display48 = s.display56 = 0;
+    s.debayerBalance[0] = s.debayerBalance[1] = 0;
     s.rangeLow = 10;
     s.rangeHigh = 20;
     s.baseOffset = s.offsetDelta[0] = s.offsetDelta[1] = s.display78 = 9;
@@ -199,8 +199,8 @@ TEST(Gradation, ResetDisplay) {
     EXPECT_EQ(s.gamma, type == GradMidtone ? 10.0 : 1.0);
     EXPECT_EQ(s.gradationType, GradLinear);
     EXPECT_EQ(s.baseGain * s.channelGain[0] * s.channelGain[1] * s.display40, 1.0);
-    EXPECT_EQ(s.display48, 0.8);
-    EXPECT_EQ(s.display56, 0.7);
+    EXPECT_EQ(s.debayerBalance[0], 0.8);
+    EXPECT_EQ(s.debayerBalance[1], 0.7);
     EXPECT_EQ(s.rangeLow, 0);
     EXPECT_EQ(s.rangeHigh, 65535);
     EXPECT_EQ(s.baseOffset | s.offsetDelta[0] | s.offsetDelta[1] | s.display78, 0);

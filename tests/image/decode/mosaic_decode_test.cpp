@@ -4,6 +4,7 @@
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/raw_frame.h"
+#include "stack/calib/bad_pixel_list.h"
 #include "stack/calib/temperature_scaling.h"
 
 #include <gtest/gtest.h>
@@ -206,3 +207,71 @@ TEST(MosaicDecode, PlainCopyAndTexts) {
 }
 
 } // namespace
+
+TEST(MosaicDecode, SettingsPatternNamesTheDecodedImage) {
+  // Without a pattern from the file, the settings' pattern is that of the decoded image (its
+  // row 0 and first column, after the crop); the data are stored top-down or bottom-up.
+  for (int code = 0; code < 4; ++code)
+    for (int h : {30, 31})
+      for (bool topDown : {true, false})
+        for (bool cropped : {false, true}) {
+          const int w = 36;
+          Decoder d(code, 2); // bilinear
+          d.it.width = w;
+          int left = 0, first = 0, end = h;
+          if (cropped) {
+            d.it.crop.SetFull(w, h, topDown);
+            d.it.crop.firstColumn = left = 1;
+            d.it.crop.endColumn = w - 2;
+            d.it.crop.firstRow = first = 3;
+            d.it.crop.endRow = end = h - 2;
+          }
+          // Stored row r is decoded row (topDown ? end - 1 - r : r - first).
+          auto s = Samples(w, h, 0, [&](int, int x, int r) {
+            const int y = topDown ? end - 1 - r : r - first;
+            return kLevel[BayerSiteColour(code, x - left, y)];
+          });
+          ASSERT_TRUE(DecodeSampleBuffer(&d.it, s.data(), w, h, topDown, topDown, -1, 0, true));
+          const int ow = static_cast<int>(d.it.array->DimSize(0));
+          const int oh = static_cast<int>(d.it.array->DimSize(1));
+          ASSERT_EQ(oh, end - first);
+          for (int y = 0; y < oh; ++y)
+            for (int x = 0; x < ow; ++x)
+              for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(Pixel(d.it, x, y).w[c], kLevel[c])
+                    << code << " h" << h << " " << topDown << cropped << " " << x << "," << y;
+        }
+}
+
+TEST(MosaicDecode, BadPhotositesInterpolatedBeforeDecoding) {
+  // Listed photosites (counted from the top-left) are replaced from same-colour neighbours.
+  const int w = 20, h = 16, code = 1;
+  BadPixelEntry entries[] = {{5, 4, 7}, {-1, 9, 7}}; // a photosite and a whole row
+  Arry list;
+  BadPixelList view;
+  BadPixelList::Build(view, entries, 2, nullptr, h, list);
+  for (bool topDown : {true, false}) {
+    auto s = Samples(w, h, code, Constant);
+    auto top = [&](int x, int y) -> uint16_t & { // list coordinates
+      return s[size_t(topDown ? y : h - 1 - y) * w + x];
+    };
+    top(5, 4) = 65535;
+    for (int x = 0; x < w; ++x)
+      top(x, 9) = 7;
+    for (uint16_t choice : {0, 2}) { // grey mosaic and bilinear
+      Decoder d(code, choice);
+      d.it.SetBadPixelData(&list, code);
+      ASSERT_TRUE(DecodeSampleBuffer(&d.it, s.data(), w, h, topDown, topDown, code, 0, true));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int stored = topDown ? h - 1 - y : y; // decoded row y
+          const int c = BayerSiteColour(code, x, stored);
+          ASSERT_EQ(Pixel(d.it, x, y).w[c], kLevel[c]) << choice << topDown << " " << x << "," << y;
+        }
+    }
+    // Without the list the defects stay.
+    Decoder plain(code, 0);
+    ASSERT_TRUE(DecodeSampleBuffer(&plain.it, s.data(), w, h, topDown, topDown, code, 0, true));
+    EXPECT_EQ(Pixel(plain.it, 5, h - 1 - 4).w[0], 65535); // list row 4 is decoded row h - 5
+  }
+}

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -123,7 +126,7 @@ TEST(Demosaic, SmoothColourImageWithinBound) {
     const char *name;
     int maxError;
   };
-  // Measured: bilinear 18, PPG 56, AHD 54, VNG 352 (its threshold may pick a
+  // Measured: bilinear 18, PPG 56, AHD 54, VNG up to 352 (its threshold may pick a
   // direction without its opposite, which costs first-order accuracy on curved data).
   const Bound bounds[] = {{DemosaicLinear, "bilinear", 40},
                           {DemosaicVNG, "vng", 500},
@@ -238,3 +241,27 @@ TEST(Demosaic, LinearGradientNearlyExactInside) {
     }
 }
 } // namespace
+
+TEST(Demosaic, VngGradientTable) {
+  const std::vector<VngTerm> t = VngGradientTerms();
+  ASSERT_EQ(t.size(), 64u);
+  auto same = [](const VngTerm &a, std::initializer_list<int> b) {
+    const int v[6] = {a.y1, a.x1, a.y2, a.x2, a.weight, a.bits};
+    return std::equal(b.begin(), b.end(), v);
+  };
+  EXPECT_TRUE(same(t.front(), {-2, -2, 0, -1, 0, 0x01}));
+  EXPECT_TRUE(same(t.back(), {1, 0, 2, 1, 0, 0x10}));
+  // Every term lies in the 5 x 5 neighbourhood, names a gradient and weighs 1 or 2.
+  int perDirection[8] = {};
+  for (const VngTerm &k : t) {
+    for (int v : {k.y1, k.x1, k.y2, k.x2})
+      EXPECT_LE(std::abs(v), 2);
+    EXPECT_NE(k.bits, 0);
+    EXPECT_LE(k.weight, 1);
+    for (int g = 0; g < 8; ++g)
+      perDirection[g] += (k.bits >> g) & 1;
+  }
+  // Opposite orthogonal directions are served alike: six pairs each.
+  for (int g : {1, 3, 5, 7})
+    EXPECT_EQ(perDirection[g], 6) << g;
+}

@@ -48,7 +48,9 @@ TEST(DebayerDib24, PatternFollowsCropAndSettingsScaleRed) {
   croppedI crop;
   crop.firstColumn = 1;
   DecodeSettings s;
-  s.channelGain[0] = 2.0;
+  s.debayerBalance[0] = 2.0;
+  s.debayerBalance[1] = 1.0;
+  s.options |= DsOptModeFlag40; // the colour balance applies only with its option
   ASSERT_TRUE(DebayerDib24(it, &s, 2, &crop));
   const uint8_t *p = dib->Row(2) + 3 * 2;
   EXPECT_EQ(p[2], 2 * kLevel[0]);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -42,12 +43,21 @@ public:
   CalibMaster &Master(int kind) override { return slots[kind]; }
   RawDarkSet &DarkRecord() override { return dark; }
   FlatNormTable &FlatTable() override { return table; }
-  uint16_t OptionFlags() override { return options; }
-  bool RawDarkFlag() override { return rawDarkFlag; }
-  bool NoFlatPedestal() override { return noPedestal; }
-  uint16_t FlatCutoff() override { return cutoff; }
-  double RawOffset() override { return rawOffset; }
-  uint32_t DecodeModeWord() override { return modeWord; }
+  DecodeSettings settings;
+  const DecodeSettings &Settings() override {
+    settings.options = options;
+    settings.rawOptions = static_cast<uint16_t>((rawDarkFlag ? DsRawSubtractDark : 0) |
+                                                (noPedestal ? DsRawNoFlatPedestal : 0));
+    settings.flatCutoff = cutoff;
+    settings.zeroOffset = rawOffset;
+    settings.decodeMode = static_cast<uint16_t>(modeWord);
+    settings.darkScale = scaling.factor;
+    settings.darkTempCode = scaling.darkCode;
+    settings.biasTempCode = scaling.biasCode;
+    settings.tempCoefficient = scaling.coefficient;
+    settings.saturationLimit = scaling.saturation;
+    return settings;
+  }
   bool IsRawSource() override { return rawSource; }
   bool RawLevelFactors(float f[3]) override {
     f[0] = 2.0f;
@@ -68,10 +78,11 @@ public:
     calls.push_back("enable" + std::to_string(kind) + "," + std::to_string(state));
     return false;
   }
-  void PrepareDarkScaling() override {
+  const char *PrepareDarkScaling() override {
     if (failDarkScaling)
       throw std::bad_alloc();
-    ::PrepareDarkScaling(dark, scaling, rawDarkFlag && (dark.dark.flags & CalibMaster::Raw));
+    return ::PrepareDarkScaling(dark, DarkScalingOf(Settings()),
+                                rawDarkFlag && (dark.dark.flags & CalibMaster::Raw));
   }
   void PrepareFlatForBayer() override {
     if (modeWord & 0x10)
@@ -213,4 +224,19 @@ TEST(PrepareCorrection, OutOfMemoryLeavesTheOtherKind) {
   ASSERT_EQ(host.calls.size(), 3u);
   EXPECT_EQ(host.calls[1],
             "Nicht ausreichend Speicher verfügbar:\n\nDas Master-Dark wird nicht angewandt!");
+}
+
+TEST(PrepareCorrection, TemperatureScalingWithoutCoefficientLeavesTheDarkOff) {
+  FakeHost host;
+  host.dark.dark.image = Grey(4, 2, 500);
+  host.scaling.darkCode = static_cast<int16_t>(TemperatureCode(20));
+  host.scaling.coefficient = 0;
+  CorrIter iter;
+  EXPECT_FALSE(InitCorrIter(host, iter, false, 0) && (iter.mode & CorrDark));
+  EXPECT_EQ(iter.darkOn, 0);
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), kNoTemperatureCoefficientText), 1);
+  // The file iterator gets no raw dark either.
+  ImageFileIter file(nullptr, nullptr);
+  EXPECT_FALSE(SetFileIterDark(host, file, true));
+  EXPECT_EQ(file.rawDarks, nullptr);
 }

@@ -234,3 +234,33 @@ TEST(TemperatureScaling, FileNames) {
   EXPECT_FALSE(InactiveCodeFromFileName("Dark.fits", code));
   EXPECT_EQ(code, 5);
 }
+
+TEST(TemperatureScaling, ZeroCoefficientIsRefused) {
+  // Active temperatures need the degrees per doubling; 0 would divide by zero.
+  RawDarkSet set;
+  set.dark.image = MakeImage(4, 2, [](int, int) { return uint16_t{800}; });
+  const char *text = PrepareDarkScaling(set, Settings(20, -300, 0, 1.0), false);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, kNoTemperatureCoefficientText);
+  EXPECT_EQ(set.scaling.prepared, 0);
+  EXPECT_EQ(set.scaling.scaledDark.Rank(), 0);
+  // An inactive dark temperature does not need it: the factor alone scales.
+  EXPECT_EQ(PrepareDarkScaling(set, Settings(-300, -300, 0, 0.5), false), nullptr);
+  EXPECT_EQ(Word(set.scaling.scaledDark, 1, 1), 400);
+}
+
+TEST(TemperatureScaling, SettingsFieldsOfTheDecodingSettings) {
+  DecodeSettings d;
+  d.darkTempCode = static_cast<int16_t>(TemperatureCode(20));
+  d.biasTempCode = -static_cast<int16_t>(TemperatureCode(0));
+  d.tempCoefficient = 6 * 256;
+  d.saturationLimit = 60000;
+  d.darkScale = 0.75;
+  const DarkScalingSettings s = DarkScalingOf(d);
+  EXPECT_EQ(s.darkCode, d.darkTempCode);
+  EXPECT_EQ(s.biasCode, d.biasTempCode);
+  EXPECT_EQ(s.coefficient, 1536);
+  EXPECT_EQ(s.saturation, 60000);
+  EXPECT_EQ(s.factor, 0.75);
+  EXPECT_FALSE(s.Inactive());
+}

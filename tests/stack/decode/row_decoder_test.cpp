@@ -1,4 +1,7 @@
 #include "base/array/arry.h"
+#include "image/decode/decode_settings.h"
+#include "image/decode/load_context.h"
+#include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "stack/calib/corr_iter.h"
 #include "stack/decode/row_decoder.h"
@@ -317,3 +320,55 @@ TEST(HiResBayerIter, WalksOneSubLattice) {
 }
 
 } // namespace
+
+TEST(RowDecoder, ColourBalanceOnlyWithItsOption) {
+  DecodeSettings s; // balance 0.8 / 0.7 by default, option 0x40 clear
+  RowDecoder d;
+  d.ResetLevels();
+  EXPECT_FALSE(d.SetColorScale(&s));
+  EXPECT_EQ(d.factor0, 0);
+  s.options |= DsOptModeFlag40;
+  EXPECT_TRUE(d.SetColorScale(&s));
+  EXPECT_EQ(d.factor0, 52428); // trunc(0.8 x 65536)
+  EXPECT_EQ(d.factor1, 45875);
+  s.debayerBalance[0] = s.debayerBalance[1] = 1.0; // neutral
+  EXPECT_FALSE(d.SetColorScale(&s));
+  EXPECT_EQ(d.factor0, 0);
+  EXPECT_FALSE(d.SetColorScale(nullptr));
+}
+
+TEST(RowDecoder, CorrectionRunOnALoadedImageInPlace) {
+  // A constant-colour mosaic minus a constant dark, decoded in place through the load context.
+  const int w = 10, h = 8, code = 2;
+  const int level[3] = {5000, 9000, 3000};
+  auto site = [&](int x, int y) { return level[BayerSiteColour(code, x, y)]; };
+  Arry frame = Mosaic(w, h, site);
+  Arry dark = Mosaic(w, h, [](int x, int) { return x == 3 ? 9500 : 100; });
+  CorrIter corr;
+  ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+  corr.SetMode(CorrDark);
+  corr.keepSign = 1;
+  ImageFileIter it(&frame);
+  RowDecoder d;
+  Fresh(d, code, 1);
+  d.mode = 0; // set from the iterator
+  ASSERT_TRUE(it.RunCorrection(&d, &corr));
+  EXPECT_EQ(d.mode & RdInputMask, RdInput16);
+  Arr2DIter rd;
+  rd.Init(&frame);
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 5; x < w - 1; ++x) { // away from the odd dark column
+      const dRGB16 p = dRGB16::Load(rd.Seek(x, y));
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(p.w[c], level[c] - 100) << x << "," << y;
+      ASSERT_EQ(p.w[3], dRGB16PlainTag);
+    }
+  // The dark above the value keeps its sign: 5000 or 9000 or 3000 - 9500 < 0.
+  const dRGB16 q = dRGB16::Load(rd.Seek(3, 4));
+  const int own = BayerSiteColour(code, 3, 4);
+  EXPECT_EQ(static_cast<int16_t>(q.w[own]), level[own] - 9500);
+  EXPECT_NE(q.w[3] & dRGB16SignBit(own), 0);
+  // Without pixels there is nothing to run.
+  ImageFileIter empty(nullptr, nullptr);
+  EXPECT_FALSE(empty.RunCorrection(&d, &corr));
+}
