@@ -81,6 +81,12 @@ void AddWholeRGB(WorkImage &wi, const PixelGrid &g, const CorrAccess &ca, const 
     HiResPixel *o = &wi.At(sx.work, sy.work + j);
     const int32_t fy = sy.frame + j;
     const char *row = g.At(sx.frame, fy);
+    // The next working row of the tile is far away in memory: fetch it ahead.
+    if (j + 1 < sy.count) {
+      const HiResPixel *next = o + wi.Width();
+      for (int32_t i = i0; i < i1; i += 4)
+        __builtin_prefetch(next + i, 1);
+    }
     for (int32_t i = i0; i < i1; ++i) {
       const uint64_t bits = LoadPixel(row + i * g.s0);
       int32_t v[3] = {static_cast<int32_t>(bits & 0xFFFF),
@@ -215,6 +221,9 @@ bool WorkImage::AddFrame(ImageFileIter &frame, const ImageAlignment &a) {
     WalkTiles(sx.count, sy.count, [&](int32_t j, int32_t i0, int32_t i1) {
       HiResPixel *row = &At(sx.work, sy.work + j);
       const char *frow = g.At(sx.frame, sy.frame + j);
+      if (j + 1 < sy.count)
+        for (int32_t i = i0; i < i1; i += 4)
+          __builtin_prefetch(row + width + i, 1);
       for (int32_t i = i0; i < i1; ++i) {
         const char *p = frow + i * g.s0;
         const uint64_t alpha = dRGB16Word(p, 3);
