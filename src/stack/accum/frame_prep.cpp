@@ -38,6 +38,10 @@ const char *RowMajorCopy(const PixelGrid &g, std::unique_ptr<uint64_t[]> &scratc
     for (int32_t x0 = 0; x0 < g.width; x0 += B) {
       const int32_t x1 = std::min(g.width, x0 + B);
       for (int32_t x = x0; x < x1; ++x) {
+        // The column two ahead starts a new page: fetch it while this one is copied.
+        if (x + 2 < g.width)
+          for (int32_t y = y0; y < y1; y += 8)
+            __builtin_prefetch(g.At(x + 2, y));
         const char *src = g.At(x, y0);
         for (int32_t y = y0; y < y1; ++y, src += g.s1)
           std::memcpy(out + size_t(y) * g.width + x, src, 8);

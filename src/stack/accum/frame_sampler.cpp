@@ -299,11 +299,27 @@ int FrameSampler::PositionAt(int x, int y, SamplePos &p) const {
   } else {
     MapPoint(x, y, h, g);
   }
+  return PositionOfPoint(h, g, p);
+}
+
+int FrameSampler::PositionOfPoint(double h, double g, SamplePos &p) const {
+  p.x.size = FrameWidth();
+  p.y.size = FrameHeight();
   if (!(h < p.x.size) || !(h > -footprint) || !(g < p.y.size) || !(g > -footprint))
     return 0;
   const int cx = AxisCode(h, p.x);
   const int cy = AxisCode(g, p.y);
   return mode > 0 ? std::min(cx, cy) : Combine(cx, cy);
+}
+
+void FrameSampler::RotationColumnTerms(int x, double &h, double &g) const {
+  h = X0 + (x - centreX) * m[0];
+  g = (x - centreX) * m[3];
+}
+
+void FrameSampler::RotationRowTerms(int y, double &h, double &g) const {
+  h = (centreY - y) * m[3];
+  g = Y0 + (y - centreY) * m[4];
 }
 
 int FrameSampler::RowPositionAt(int y, SampleAxis &a) const {

@@ -85,6 +85,13 @@ public:
   // Stateless forms.
   int PositionAt(int x, int y, SamplePos &p) const;
   int RowPositionAt(int y, SampleAxis &a) const;
+  // The rotation kind's mapping split into the terms of a column and of a row: with
+  // (ch, cg) of column x and (rh, rg) of row y, PositionOfPoint(ch + rh, rg + cg) equals
+  // PositionAt(x, y) bit for bit (the same operations in the same order).
+  bool IsRotation() const { return kind == KindRotation; }
+  void RotationColumnTerms(int x, double &h, double &g) const;
+  void RotationRowTerms(int y, double &h, double &g) const;
+  int PositionOfPoint(double h, double g, SamplePos &p) const;
   int ColumnPositionAt(int x, SampleAxis &a) const;
   // Plain unsigned bilinear samples are inlined into the adding loops; the other kernels are not.
   void SampleAt(const SamplePos &p, int32_t out[3]) const {

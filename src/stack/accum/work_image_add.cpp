@@ -129,6 +129,26 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
   const int32_t W = wi.Width(), H = wi.Height();
   // The frame is read from a row-major copy: whole rows stream on both sides.
   const int32_t tileCols = std::max(W, 1);
+  if (perPixel && fs.IsRotation()) {
+    // The per-column terms of the mapping once per frame, the per-row ones once per row.
+    std::vector<double> colH(static_cast<size_t>(W)), colG(static_cast<size_t>(W));
+    for (int32_t x = 0; x < W; ++x)
+      fs.RotationColumnTerms(x, colH[x], colG[x]);
+    return WalkTilesSum(
+        W, H,
+        [&](int32_t y, int32_t x0, int32_t x1) {
+          int64_t n = 0;
+          SamplePos p;
+          double rh, rg;
+          fs.RotationRowTerms(y, rh, rg);
+          const size_t row = size_t(y) * W;
+          for (int32_t x = x0; x < x1; ++x)
+            if (fs.PositionOfPoint(colH[x] + rh, rg + colG[x], p) >= m)
+              n += visit(row + x, p);
+          return n;
+        },
+        tileCols);
+  }
   if (perPixel)
     return WalkTilesSum(
         W, H,
