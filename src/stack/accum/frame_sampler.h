@@ -92,6 +92,10 @@ public:
   void RotationColumnTerms(int x, double &h, double &g) const;
   void RotationRowTerms(int y, double &h, double &g) const;
   int PositionOfPoint(double h, double g, SamplePos &p) const;
+  // PositionOfPoint for the n columns x0 .. x0 + n - 1 of row y, from the column terms of all
+  // columns: positions into p[0 .. n), results into code[0 .. n).
+  void PositionRotatedRun(int y, int x0, int n, const double *colH, const double *colG,
+                          SamplePos *p, uint8_t *code) const;
   int ColumnPositionAt(int x, SampleAxis &a) const;
   // Plain unsigned bilinear samples are inlined into the adding loops; the other kernels are not.
   void SampleAt(const SamplePos &p, int32_t out[3]) const {
