@@ -2,10 +2,11 @@
 // The walk of the adding loops over a window of the working image. Working pixels are stored row
 // by row, frames column by column: walking either in its own order makes every access to the
 // other a new cache line and a new page. The window is therefore cut into strips of 64 rows,
-// each strip into tiles 64 columns wide, and every tile walked row by row: the
-// working rows stream, and the tile's frame columns stay in the first-level cache and the TLB.
-// Strips write disjoint working rows, so they may run in parallel; every pixel is visited once,
-// so the result does not depend on the order.
+// each strip into tiles 64 columns wide, and every tile walked row by row: the working rows
+// stream, and the tile's frame columns stay in the cache and the TLB. (Sampled frames are read
+// from a row-major copy instead, and their walk takes whole rows as one tile.) Strips write
+// disjoint working rows, so they may run in parallel; every pixel is visited once, so the result
+// does not depend on the order.
 
 #include "stack/accum/parallel_rows.h"
 
