@@ -1,6 +1,8 @@
 // Adding 6000 x 4000 frames into the working image: the plain whole-pixel mean against a summing
 // loop over the same bytes (the memory-bandwidth floor), and resampled adding with sigma clipping
-// (statistics pass and clipping pass). Peak memory is reported as a counter.
+// (statistics pass and clipping pass). Peak memory is reported as a counter. The pixel loops use
+// OMP_NUM_THREADS threads; on a shared machine the process CPU time per frame ("cpu s/frame")
+// shows the serial cost better than the wall time.
 
 #include "align/geometry/image_alignment.h"
 #include "image/decode/load_context.h"
@@ -11,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -33,6 +36,12 @@ Arry &Frame() {
     return a;
   }();
   return frame;
+}
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 double PeakMiB() {
@@ -58,7 +67,7 @@ void BM_BandwidthFloor(benchmark::State &state) {
   }
   state.counters["peak MiB"] = PeakMiB();
 }
-BENCHMARK(BM_BandwidthFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BandwidthFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_PlainMean(benchmark::State &state) {
   Arry &f = Frame();
@@ -76,7 +85,7 @@ void BM_PlainMean(benchmark::State &state) {
   }
   state.counters["peak MiB"] = PeakMiB();
 }
-BENCHMARK(BM_PlainMean)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainMean)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // Twenty resampled frames (sub-pixel shift and a small rotation) through both sigma passes;
 // time per frame and pass.
@@ -85,9 +94,10 @@ void BM_ResampledSigmaClip(benchmark::State &state) {
   WorkImage wi;
   wi.AllocatePlain(kW, kH);
   CorrIter none;
-  double seconds = 0;
+  double seconds = 0, cpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessSeconds();
     wi.Clear(false);
     RejectionController rc;
     rc.Attach(2, &wi, false);
@@ -107,9 +117,11 @@ void BM_ResampledSigmaClip(benchmark::State &state) {
     }
     wi.Normalize(0, 1.0);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu += ProcessSeconds() - c0;
   }
-  state.counters["s/frame"] =
-      benchmark::Counter(40, benchmark::Counter::kAvgIterations | benchmark::Counter::kInvert);
+  // Seconds per frame and pass: 20 frames, two passes, per iteration.
+  state.counters["s/frame"] = seconds / (40.0 * static_cast<double>(state.iterations()));
+  state.counters["cpu s/frame"] = cpu / (40.0 * static_cast<double>(state.iterations()));
   state.counters["peak MiB"] = PeakMiB();
 }
 BENCHMARK(BM_ResampledSigmaClip)

@@ -1,7 +1,11 @@
 #include "stack/accum/frame_prep.h"
 
 #include "image/decode/load_context.h"
+#include "stack/accum/parallel_rows.h"
 #include "stack/decode/row_decoder.h"
+
+#include <algorithm>
+#include <cstring>
 
 bool PixelGrid::Init(const Arry *image) {
   Arr2DIter it;
@@ -14,6 +18,37 @@ bool PixelGrid::Init(const Arry *image) {
   width = static_cast<int32_t>(it.cursor[0].count);
   height = static_cast<int32_t>(it.cursor[1].count);
   return base != nullptr;
+}
+
+const char *RowMajorCopy(const PixelGrid &g, std::unique_ptr<uint64_t[]> &scratch,
+                         size_t &scratchSize) {
+  const size_t n = size_t(g.width) * size_t(g.height);
+  if (scratchSize < n) {
+    scratch.reset();
+    scratch = std::make_unique_for_overwrite<uint64_t[]>(n);
+    scratchSize = n;
+  }
+  uint64_t *out = scratch.get();
+  // Blocks of 64 x 64 pixels: both sides of the copy stay in the first-level cache.
+  constexpr int32_t B = 64;
+  const int32_t blocks = (g.height + B - 1) / B;
+  ORV_PARALLEL_ROWS
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t y0 = b * B, y1 = std::min(g.height, y0 + B);
+    for (int32_t x0 = 0; x0 < g.width; x0 += B) {
+      const int32_t x1 = std::min(g.width, x0 + B);
+      for (int32_t x = x0; x < x1; ++x) {
+        // The column two ahead starts a new page: fetch it while this one is copied.
+        if (x + 2 < g.width)
+          for (int32_t y = y0; y < y1; y += 8)
+            __builtin_prefetch(g.At(x + 2, y));
+        const char *src = g.At(x, y0);
+        for (int32_t y = y0; y < y1; ++y, src += g.s1)
+          std::memcpy(out + size_t(y) * g.width + x, src, 8);
+      }
+    }
+  }
+  return reinterpret_cast<const char *>(out);
 }
 
 Arry *FramePixels(ImageFileIter &frame) {

@@ -7,6 +7,7 @@
 #include "stack/calib/corr_iter.h"
 
 #include <cstdint>
+#include <memory>
 
 class ImageFileIter;
 class RowDecoder;
@@ -22,6 +23,12 @@ struct PixelGrid {
   // Memory runs along y (a picture column is contiguous).
   bool ColumnsContiguous() const { return (s1 < 0 ? -s1 : s1) < (s0 < 0 ? -s0 : s0); }
 };
+
+// The image's pixels copied row by row (x fastest) into scratch, which is resized when too small;
+// returns pixel (0, 0) of the copy. Frames are stored column by column while the working image is
+// stored row by row: sampling from a row-major copy lets both be read in memory order.
+const char *RowMajorCopy(const PixelGrid &g, std::unique_ptr<uint64_t[]> &scratch,
+                         size_t &scratchSize);
 
 // The frame's pixels as an array (loaded and converted when needed); null when they cannot be
 // had.

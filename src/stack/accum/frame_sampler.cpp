@@ -58,8 +58,9 @@ int ClipArea(SampleAxis &a) {
     code = 6;
     last = a.first + a.fullCount + 1;
   }
-  // A footprint that ends exactly at the edge (last weight 0) does not reach past it.
-  if (last > size - 1 && !(last == size && a.fraction == 0)) {
+  // The last index past the frame, also when its weight is 0 (a footprint ending exactly on the
+  // edge): cut there and not interior on that side.
+  if (last > size - 1) {
     if (a.first == size - 1) {
       if (a.firstWeight < 128)
         return 0;
@@ -298,11 +299,35 @@ int FrameSampler::PositionAt(int x, int y, SamplePos &p) const {
   } else {
     MapPoint(x, y, h, g);
   }
+  return PositionOfPoint(h, g, p);
+}
+
+int FrameSampler::PositionOfPoint(double h, double g, SamplePos &p) const {
+  p.x.size = FrameWidth();
+  p.y.size = FrameHeight();
   if (!(h < p.x.size) || !(h > -footprint) || !(g < p.y.size) || !(g > -footprint))
     return 0;
   const int cx = AxisCode(h, p.x);
   const int cy = AxisCode(g, p.y);
   return mode > 0 ? std::min(cx, cy) : Combine(cx, cy);
+}
+
+void FrameSampler::PositionRotatedRun(int y, int x0, int n, const double *colH, const double *colG,
+                                      SamplePos *p, uint8_t *code) const {
+  double rh, rg;
+  RotationRowTerms(y, rh, rg);
+  for (int i = 0; i < n; ++i)
+    code[i] = static_cast<uint8_t>(PositionOfPoint(colH[x0 + i] + rh, rg + colG[x0 + i], p[i]));
+}
+
+void FrameSampler::RotationColumnTerms(int x, double &h, double &g) const {
+  h = X0 + (x - centreX) * m[0];
+  g = (x - centreX) * m[3];
+}
+
+void FrameSampler::RotationRowTerms(int y, double &h, double &g) const {
+  h = (centreY - y) * m[3];
+  g = Y0 + (y - centreY) * m[4];
 }
 
 int FrameSampler::RowPositionAt(int y, SampleAxis &a) const {
@@ -340,7 +365,7 @@ int32_t FrameSampler::Word(const char *p, int c) const {
   return v;
 }
 
-void FrameSampler::SampleAt(const SamplePos &p, int32_t out[3]) const {
+void FrameSampler::SampleOther(const SamplePos &p, int32_t out[3]) const {
   if (option < 0 && mode <= 0) {
     const char *q =
         Pixel(p.x.first + (p.x.fraction >= 128 ? 1 : 0), p.y.first + (p.y.fraction >= 128 ? 1 : 0));
@@ -361,8 +386,16 @@ void FrameSampler::SampleAt(const SamplePos &p, int32_t out[3]) const {
         const int32_t wx = AreaWeight(p.x, i);
         if (wx == 0)
           continue;
-        const int64_t k = (static_cast<int64_t>(wx) * wy) >> 8;
         const char *q = row + i * step0;
+        if (isSigned) {
+          // Halved products times the value, shifted by 7: the corner terms keep their
+          // fractions, so a constant negative frame stays constant.
+          const int64_t h = (static_cast<int64_t>(wx) * wy) >> 1;
+          for (int c = 0; c < 3; ++c)
+            sum[c] += (h * Word(q, c)) >> 7;
+          continue;
+        }
+        const int64_t k = (static_cast<int64_t>(wx) * wy) >> 8;
         for (int c = 0; c < 3; ++c)
           sum[c] += k * Word(q, c);
       }

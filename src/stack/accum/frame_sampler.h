@@ -13,6 +13,7 @@
 #include "base/array/arr_iter.h"
 
 #include <cstdint>
+#include <cstring>
 
 struct ImageAlignment;
 
@@ -84,11 +85,35 @@ public:
   // Stateless forms.
   int PositionAt(int x, int y, SamplePos &p) const;
   int RowPositionAt(int y, SampleAxis &a) const;
+  // The rotation kind's mapping split into the terms of a column and of a row: with
+  // (ch, cg) of column x and (rh, rg) of row y, PositionOfPoint(ch + rh, rg + cg) equals
+  // PositionAt(x, y) bit for bit (the same operations in the same order).
+  bool IsRotation() const { return kind == KindRotation; }
+  void RotationColumnTerms(int x, double &h, double &g) const;
+  void RotationRowTerms(int y, double &h, double &g) const;
+  int PositionOfPoint(double h, double g, SamplePos &p) const;
+  // PositionOfPoint for the n columns x0 .. x0 + n - 1 of row y, from the column terms of all
+  // columns: positions into p[0 .. n), results into code[0 .. n).
+  void PositionRotatedRun(int y, int x0, int n, const double *colH, const double *colG,
+                          SamplePos *p, uint8_t *code) const;
   int ColumnPositionAt(int x, SampleAxis &a) const;
-  void SampleAt(const SamplePos &p, int32_t out[3]) const;
+  // Plain unsigned bilinear samples are inlined into the adding loops; the other kernels are not.
+  void SampleAt(const SamplePos &p, int32_t out[3]) const {
+    if (mode <= 0 && option >= 0 && !isSigned)
+      SampleBilinear(p, out);
+    else
+      SampleOther(p, out);
+  }
   void SampleBayerAt(const SamplePos &p, int32_t out[6], int phaseX, int phaseY) const;
   // Values and weight are 64-bit: alpha-weighted products exceed 32 bits.
   void SampleWeightedAt(const SamplePos &p, int64_t out[4], double gain) const;
+
+  // Reads the frame's pixels from a copy with another layout (same size) from here on.
+  void SetPixelLayout(const char *pixel00, int64_t xStep, int64_t yStep) {
+    base = pixel00;
+    step0 = xStep;
+    step1 = yStep;
+  }
 
   bool Shrinks() const { return mode > 0; }
   bool IsAxisAligned() const { return kind <= KindTranslation || kind == KindScale; }
@@ -96,6 +121,30 @@ public:
   int32_t FrameHeight() const { return static_cast<int32_t>(frame.cursor[1].count); }
 
 private:
+  void SampleOther(const SamplePos &p, int32_t out[3]) const;
+  // ((p10 - p00) fx 256 + fy ((p01 - p00) 256 + fx (p11 + p00 - p01 - p10)) + p00 65536) >> 16 with
+  // the low 16 bits kept: 32-bit wrapping arithmetic gives exactly those bits.
+  void SampleBilinear(const SamplePos &p, int32_t out[3]) const {
+    const uint32_t fx = static_cast<uint32_t>(p.x.fraction),
+                   fy = static_cast<uint32_t>(p.y.fraction);
+    const char *q00 = Pixel(p.x.first, p.y.first);
+    const char *q10 = fx ? q00 + step0 : q00;
+    const char *q01 = fy ? q00 + step1 : q00;
+    const char *q11 = fy ? q10 + step1 : q10;
+    uint64_t b00, b10, b01, b11;
+    std::memcpy(&b00, q00, 8);
+    std::memcpy(&b10, q10, 8);
+    std::memcpy(&b01, q01, 8);
+    std::memcpy(&b11, q11, 8);
+#pragma GCC unroll 3
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t p00 = (b00 >> (16 * c)) & 0xFFFF, p10 = (b10 >> (16 * c)) & 0xFFFF,
+                     p01 = (b01 >> (16 * c)) & 0xFFFF, p11 = (b11 >> (16 * c)) & 0xFFFF;
+      const uint32_t v = (p10 - p00) * fx * 256 +
+                         fy * ((p01 - p00) * 256 + fx * (p11 + p00 - p01 - p10)) + p00 * 65536;
+      out[c] = static_cast<int32_t>(v >> 16);
+    }
+  }
   int AxisCode(double h, SampleAxis &a) const; // shrink, plain, enlarge
   int TranslationCode(int32_t first, int32_t fixed, SampleAxis &a) const;
   void MapPoint(int x, int y, double &h, double &g) const;

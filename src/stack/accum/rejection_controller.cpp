@@ -1,5 +1,6 @@
 #include "stack/accum/rejection_controller.h"
 
+#include "stack/accum/parallel_rows.h"
 #include "stack/accum/work_image.h"
 
 #include <algorithm>
@@ -17,6 +18,14 @@ inline uint16_t Clamp16(double v) {
 }
 
 } // namespace
+
+const std::array<double, RejectionController::kPairTableSize> RejectionController::kInvPairProduct =
+    [] {
+      std::array<double, kPairTableSize> t{};
+      for (uint32_t n = 1; n < kPairTableSize; ++n)
+        t[n] = 1.0 / (double(n) * (n + 1.0));
+      return t;
+    }();
 
 void RejectionController::Attach(int newMode, WorkImage *wi, bool withMap) {
   workImage = wi;
@@ -75,9 +84,11 @@ void RejectionController::StartNextPass() {
     return;
   ++pass;
   WorkImage &wi = *workImage;
-  const size_t n = wi.PixelCount();
+  const int64_t n = static_cast<int64_t>(wi.PixelCount());
+  // Pixels are independent: the loops may run in parallel.
   if (mode == 2) {
-    for (size_t i = 0; i < n; ++i) {
+    ORV_PARALLEL_ROWS
+    for (int64_t i = 0; i < n; ++i) {
       HiResPixel &r = wi.pixels[i];
       const HiResChannelSum &a = wi.clip[i];
       for (int c = 0; c < 3; ++c)
@@ -85,7 +96,8 @@ void RejectionController::StartNextPass() {
     }
     rules = RulesUpper;
   } else {
-    for (size_t i = 0; i < n; ++i)
+    ORV_PARALLEL_ROWS
+    for (int64_t i = 0; i < n; ++i)
       for (int c = 0; c < 3; ++c)
         wi.pixels[i][c] = static_cast<int32_t>(static_cast<float>(wi.pixels[i][c]) * factor);
     rules = (mode == 0 && ratio > 0) ? RulesBothSides : RulesUpper;
@@ -97,11 +109,12 @@ uint32_t RejectionController::FinishPass() {
   if (!workImage || !workImage->clip)
     return 0;
   WorkImage &wi = *workImage;
-  const size_t n = wi.PixelCount();
+  const int64_t n = static_cast<int64_t>(wi.PixelCount());
   uint32_t empty = 0;
   if (mode != 2) {
     const bool first = pass == 0;
-    for (size_t i = 0; i < n; ++i) {
+    ORV_PARALLEL_ROWS_SUM(empty)
+    for (int64_t i = 0; i < n; ++i) {
       HiResPixel &r = wi.pixels[i];
       HiResChannelSum &a = wi.clip[i];
       for (int c = 0; c < 3; ++c) {
@@ -122,7 +135,8 @@ uint32_t RejectionController::FinishPass() {
   }
   if (pass != 0)
     return 0;
-  for (size_t i = 0; i < n; ++i) {
+  ORV_PARALLEL_ROWS_SUM(empty)
+  for (int64_t i = 0; i < n; ++i) {
     HiResPixel &r = wi.pixels[i];
     HiResChannelSum &a = wi.clip[i];
     const uint64_t before = uint64_t{a.weight[0]} + a.weight[1] + a.weight[2];

@@ -12,6 +12,7 @@
 #include "image/pixels/hires_pixel.h"
 #include "stack/accum/hires_channel_sum.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -63,10 +64,11 @@ public:
   template <RejectionRules R>
   int RecordRule(HiResPixel &ref, HiResChannelSum &acc, const int32_t v[3], size_t index) {
     int n = 0;
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
       if (Accepts<R>(ref[c], v[c])) {
         if constexpr (R == RulesSigmaStats)
-          AddSpread(ref[c], acc, c, v[c], 256);
+          AddSpreadWhole(ref[c], acc, c, v[c]);
         acc.sum[c] += v[c];
         acc.weight[c] += 256;
       } else {
@@ -80,7 +82,7 @@ public:
   int ChannelRule(HiResPixel &ref, HiResChannelSum &acc, int c, int32_t v, size_t index) {
     if (Accepts<R>(ref[c], v)) {
       if constexpr (R == RulesSigmaStats)
-        AddSpread(ref[c], acc, c, v, 256);
+        AddSpreadWhole(ref[c], acc, c, v);
       acc.sum[c] += v;
       acc.weight[c] += 256;
       return 0;
@@ -143,6 +145,26 @@ private:
                       weight / 256.0 * (value - meanOld) * (value - meanNew);
     ref = std::bit_cast<int32_t>(static_cast<float>(m2));
   }
+  // The same for a whole sample (weight 256) onto n whole samples of sum S: the running mean
+  // moves from S/n to (S + v)/(n + 1), so the sum of squared deviations grows by
+  // (n v - S)^2 / (n (n + 1)); the numerator is an exact integer, the divisor a table entry.
+  static void AddSpreadWhole(int32_t &ref, const HiResChannelSum &acc, int c, int32_t v) {
+    const uint32_t w = acc.weight[c];
+    if (w & 255) {
+      AddSpread(ref, acc, c, v, 256);
+      return;
+    }
+    const uint32_t n = w >> 8;
+    if (n == 0)
+      return;
+    const double d = static_cast<double>(int64_t{n} * v - acc.sum[c]);
+    const double inv = n < kPairTableSize ? kInvPairProduct[n] : 1.0 / (double(n) * (n + 1.0));
+    const double m2 = static_cast<double>(std::bit_cast<float>(ref)) + d * d * inv;
+    ref = std::bit_cast<int32_t>(static_cast<float>(m2));
+  }
+  static constexpr uint32_t kPairTableSize = 1024;
+  // 1 / (n (n + 1)) for n < kPairTableSize.
+  static const std::array<double, kPairTableSize> kInvPairProduct;
   void MapReject(size_t index, int c, int32_t value);
   char *mapBase = nullptr;
   int64_t mapStep0 = 0, mapStep1 = 0;

@@ -118,6 +118,10 @@ public:
                                  ProgressInfo *progress);
   const char *FitRadialSurface(int channelBits, int order, ProgressInfo *progress);
 
+  // Row-major copy of the frame being sampled, kept for the next frame.
+  std::unique_ptr<uint64_t[]> frameCopy;
+  size_t frameCopySize = 0;
+
 private:
   void ListCompare(PixelEntryBuffer &list, const uint32_t lim[3], int pattern, uint32_t channelBits,
                    bool clearWeight, bool above);

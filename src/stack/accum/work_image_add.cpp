@@ -10,17 +10,18 @@
 #include "stack/accum/frame_sampler.h"
 #include "stack/accum/parallel_rows.h"
 #include "stack/accum/rejection_controller.h"
+#include "stack/accum/tile_walk.h"
 #include "stack/calib/corr_iter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr const char *kCorrSizeText = "Die Bildgröße passt nicht zum Korrekturbild!";
 constexpr const char *kZeroGainText = "Der Verstärkungsfaktor des Bildes ist 0!";
-constexpr int32_t kStripRows = 16; // rows per block of the column-order walk
 
 struct Span {
   int32_t work = 0, frame = 0, count = 0;
@@ -56,6 +57,12 @@ inline void AddPlain(HiResPixel &p, const int32_t v[3]) {
   p.w += 1;
 }
 
+inline uint64_t LoadPixel(const char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
 inline bool WithinLimit(const int32_t v[3], int32_t lim) {
   return v[0] <= lim && v[1] <= lim && v[2] <= lim;
 }
@@ -67,50 +74,42 @@ int32_t GainFactor(double g) {
   return k < 1 ? 1 : k > 2147483647.0 ? 2147483647 : static_cast<int32_t>(k);
 }
 
-// Calls body(workX, workY, frameX, frameY) over the overlap window in memory order of the frame:
-// blocks of rows, each walked column by column when the frame's columns are contiguous. Blocks
-// write disjoint working rows, so they may run in parallel.
-template <class Body>
-void WalkWindow(const Span &sx, const Span &sy, bool columnsFirst, Body &&body) {
-  const int32_t blocks = (sy.count + kStripRows - 1) / kStripRows;
-  ORV_PARALLEL_ROWS
-  for (int32_t b = 0; b < blocks; ++b) {
-    const int32_t y0 = b * kStripRows, y1 = std::min(sy.count, y0 + kStripRows);
-    if (columnsFirst) {
-      for (int32_t i = 0; i < sx.count; ++i)
-        for (int32_t j = y0; j < y1; ++j)
-          body(sx.work + i, sy.work + j, sx.frame + i, sy.frame + j);
-    } else {
-      for (int32_t j = y0; j < y1; ++j)
-        for (int32_t i = 0; i < sx.count; ++i)
-          body(sx.work + i, sy.work + j, sx.frame + i, sy.frame + j);
-    }
-  }
-}
-
 template <bool Corr, bool Lim, bool Gain>
 void AddWholeRGB(WorkImage &wi, const PixelGrid &g, const CorrAccess &ca, const Span &sx,
                  const Span &sy, int32_t limit, int32_t k) {
-  WalkWindow(sx, sy, g.ColumnsContiguous(), [&](int32_t x, int32_t y, int32_t fx, int32_t fy) {
-    const char *p = g.At(fx, fy);
-    int32_t v[3] = {dRGB16Word(p, 0), dRGB16Word(p, 1), dRGB16Word(p, 2)};
-    if constexpr (Gain && Lim && !Corr) {
-      // The limit is tested before the gain, against limit / gain.
-      if (!WithinLimit(v, limit))
-        return;
-      for (int c = 0; c < 3; ++c)
-        v[c] = static_cast<int32_t>((int64_t{v[c]} * k) >> 8);
-    } else {
-      if constexpr (Gain)
+  WalkTiles(sx.count, sy.count, [&](int32_t j, int32_t i0, int32_t i1) {
+    HiResPixel *o = &wi.At(sx.work, sy.work + j);
+    const int32_t fy = sy.frame + j;
+    const char *row = g.At(sx.frame, fy);
+    // The next working row of the tile is far away in memory: fetch it ahead.
+    if (j + 1 < sy.count) {
+      const HiResPixel *next = o + wi.Width();
+      for (int32_t i = i0; i < i1; i += 4)
+        __builtin_prefetch(next + i, 1);
+    }
+    for (int32_t i = i0; i < i1; ++i) {
+      const uint64_t bits = LoadPixel(row + i * g.s0);
+      int32_t v[3] = {static_cast<int32_t>(bits & 0xFFFF),
+                      static_cast<int32_t>((bits >> 16) & 0xFFFF),
+                      static_cast<int32_t>((bits >> 32) & 0xFFFF)};
+      if constexpr (Gain && Lim && !Corr) {
+        // The limit is tested before the gain, against limit / gain.
+        if (!WithinLimit(v, limit))
+          continue;
         for (int c = 0; c < 3; ++c)
           v[c] = static_cast<int32_t>((int64_t{v[c]} * k) >> 8);
-      if constexpr (Corr)
-        ca.Apply(fx, fy, v);
-      if constexpr (Lim)
-        if (!WithinLimit(v, limit))
-          return;
+      } else {
+        if constexpr (Gain)
+          for (int c = 0; c < 3; ++c)
+            v[c] = static_cast<int32_t>((int64_t{v[c]} * k) >> 8);
+        if constexpr (Corr)
+          ca.Apply(sx.frame + i, fy, v);
+        if constexpr (Lim)
+          if (!WithinLimit(v, limit))
+            continue;
+      }
+      AddPlain(o[i], v);
     }
-    AddPlain(wi.At(x, y), v);
   });
 }
 
@@ -123,28 +122,57 @@ constexpr WholeLoop kWholeLoops[8] = {
     AddWholeRGB<false, false, true>,  AddWholeRGB<true, false, true>};
 
 // Calls visit(index, pos) for every working pixel the sampler covers with at least m, and sums
-// what visit returns (rejections). Rows are independent: each writes only its own pixels.
+// what visit returns (rejections). Every pixel is visited once, so the tile order of the walk
+// does not change the result.
 template <class Visit>
 int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, Visit &&visit) {
   const int32_t W = wi.Width(), H = wi.Height();
-  int64_t rejected = 0;
-  if (perPixel) {
-    ORV_PARALLEL_ROWS_SUM(rejected)
-    for (int32_t y = 0; y < H; ++y) {
-      SamplePos p;
-      for (int32_t x = 0; x < W; ++x)
-        if (fs.PositionAt(x, y, p) >= m)
-          rejected += visit(size_t(y) * W + x, p);
-    }
-    return rejected;
+  // The frame is read from a row-major copy: whole rows stream on both sides.
+  const int32_t tileCols = std::max(W, 1);
+  if (perPixel && fs.IsRotation()) {
+    // The per-column terms of the mapping once per frame, the per-row ones once per row.
+    std::vector<double> colH(static_cast<size_t>(W)), colG(static_cast<size_t>(W));
+    for (int32_t x = 0; x < W; ++x)
+      fs.RotationColumnTerms(x, colH[x], colG[x]);
+    return WalkTilesSum(
+        W, H,
+        [&](int32_t y, int32_t x0, int32_t x1) {
+          int64_t n = 0;
+          constexpr int32_t kRun = 256;
+          SamplePos p[kRun];
+          uint8_t code[kRun];
+          const size_t row = size_t(y) * W;
+          for (int32_t r0 = x0; r0 < x1; r0 += kRun) {
+            const int32_t len = std::min(kRun, x1 - r0);
+            fs.PositionRotatedRun(y, r0, len, colH.data(), colG.data(), p, code);
+            for (int32_t i = 0; i < len; ++i)
+              if (code[i] >= m)
+                n += visit(row + r0 + i, p[i]);
+          }
+          return n;
+        },
+        tileCols);
   }
+  if (perPixel)
+    return WalkTilesSum(
+        W, H,
+        [&](int32_t y, int32_t x0, int32_t x1) {
+          int64_t n = 0;
+          SamplePos p;
+          const size_t row = size_t(y) * W;
+          for (int32_t x = x0; x < x1; ++x)
+            if (fs.PositionAt(x, y, p) >= m)
+              n += visit(row + x, p);
+          return n;
+        },
+        tileCols);
   // Axis-aligned: the columns a row visits are the same for every row.
   int32_t start = 0;
   while (start < W && fs.IsLeftOfFrame(start))
     ++start;
   if (start >= W)
     return 0;
-  std::vector<std::pair<int32_t, SampleAxis>> columns;
+  std::vector<std::pair<int32_t, SampleAxis>> columns, rows;
   for (int32_t x = start; x < W; ++x) {
     SampleAxis a;
     const int code = fs.ColumnPositionAt(x, a);
@@ -153,20 +181,36 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
     else if (x != start && !(code & 4))
       break;
   }
-  if (columns.empty())
-    return 0;
-  ORV_PARALLEL_ROWS_SUM(rejected)
   for (int32_t y = 0; y < H; ++y) {
-    SamplePos p;
-    if (fs.RowPositionAt(y, p.y) < m)
-      continue;
-    const size_t row = size_t(y) * W;
-    for (const auto &col : columns) {
-      p.x = col.second;
-      rejected += visit(row + col.first, p);
-    }
+    SampleAxis a;
+    if (fs.RowPositionAt(y, a) >= m)
+      rows.emplace_back(y, a);
   }
-  return rejected;
+  if (columns.empty() || rows.empty())
+    return 0;
+  return WalkTilesSum(
+      static_cast<int32_t>(columns.size()), static_cast<int32_t>(rows.size()),
+      [&](int32_t j, int32_t i0, int32_t i1) {
+        int64_t n = 0;
+        SamplePos p;
+        p.y = rows[j].second;
+        const size_t row = size_t(rows[j].first) * W;
+        for (int32_t i = i0; i < i1; ++i) {
+          p.x = columns[i].second;
+          n += visit(row + columns[i].first, p);
+        }
+        return n;
+      },
+      tileCols);
+}
+
+// Points the sampler at a row-major copy of its frame when the frame is stored column by column.
+void UseRowMajorFrame(WorkImage &wi, FrameSampler &fs, const Arry *pix) {
+  PixelGrid g;
+  if (!g.Init(pix) || !g.ColumnsContiguous())
+    return;
+  const char *copy = RowMajorCopy(g, wi.frameCopy, wi.frameCopySize);
+  fs.SetPixelLayout(copy, 8, int64_t{g.width} * 8);
 }
 
 bool PerPixelWalk(const ImageAlignment &a, const FrameSampler &fs) {
@@ -198,19 +242,26 @@ bool WorkImage::AddFrame(ImageFileIter &frame, const ImageAlignment &a) {
       return true;
     // Products and sums in 64 bits, saturating in the 32-bit sums: alpha-weighted values exceed
     // 32 bits after a few frames.
-    WalkWindow(sx, sy, g.ColumnsContiguous(), [&](int32_t x, int32_t y, int32_t fx, int32_t fy) {
-      const char *p = g.At(fx, fy);
-      const uint64_t alpha = dRGB16Word(p, 3);
-      HiResPixel &o = At(x, y);
-      if (k == 0) {
-        for (int c = 0; c < 3; ++c)
-          SatAdd(o[c], alpha * dRGB16Word(p, c));
-        SatAdd(o.w, alpha * 256);
-      } else {
-        const uint64_t q = static_cast<uint64_t>(k) * alpha;
-        for (int c = 0; c < 3; ++c)
-          SatAdd(o[c], (q * dRGB16Word(p, c)) >> 8);
-        SatAdd(o.w, q);
+    WalkTiles(sx.count, sy.count, [&](int32_t j, int32_t i0, int32_t i1) {
+      HiResPixel *row = &At(sx.work, sy.work + j);
+      const char *frow = g.At(sx.frame, sy.frame + j);
+      if (j + 1 < sy.count)
+        for (int32_t i = i0; i < i1; i += 4)
+          __builtin_prefetch(row + width + i, 1);
+      for (int32_t i = i0; i < i1; ++i) {
+        const char *p = frow + i * g.s0;
+        const uint64_t alpha = dRGB16Word(p, 3);
+        HiResPixel &o = row[i];
+        if (k == 0) {
+          for (int c = 0; c < 3; ++c)
+            SatAdd(o[c], alpha * dRGB16Word(p, c));
+          SatAdd(o.w, alpha * 256);
+        } else {
+          const uint64_t q = static_cast<uint64_t>(k) * alpha;
+          for (int c = 0; c < 3; ++c)
+            SatAdd(o[c], (q * dRGB16Word(p, c)) >> 8);
+          SatAdd(o.w, q);
+        }
       }
     });
     ++frames;
@@ -221,6 +272,7 @@ bool WorkImage::AddFrame(ImageFileIter &frame, const ImageAlignment &a) {
   fs.option = (samplingOption == 1 && scale <= 1.0) ? 0 : samplingOption;
   fs.frame.Init(pixelsOfFrame);
   fs.SetFramePosition(a.dx / 256.0, a.dy / 256.0);
+  UseRowMajorFrame(*this, fs, pixelsOfFrame);
   fs.SetWorkingCentre(centreX, centreY, true);
   const int m = includeEdges ? 1 : 7;
   const double gain = a.preamp;
@@ -367,6 +419,7 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
   const bool snapOff = rawBayer ? wi.scale <= 2.0 : wi.scale <= 1.0;
   fs.option = (wi.samplingOption == 1 && snapOff) ? 0 : wi.samplingOption;
   fs.SetFramePosition(a.dx / 256.0, a.dy / 256.0);
+  UseRowMajorFrame(wi, fs, pix);
   fs.SetWorkingCentre(wi.centreX, wi.centreY, true);
   const int m = wi.includeEdges ? 1 : 7;
   const bool perPixel = PerPixelWalk(a, fs);

@@ -44,9 +44,10 @@ int64_t Reference(std::vector<int64_t> &win, int options, int threshold) {
       --hi;
     while (lo <= hi && win[lo] <= mean - K)
       ++lo;
-    if (lo > hi)
-      return mean;
-    return win[lo + (hi - lo) / 2];
+    // The middle of what remains, the lower one for an even count. When everything was dropped
+    // (lo = hi + 1) that is the largest value kept by the upper cut. hi >= 0: some value is at
+    // most the mean.
+    return win[(lo + hi) / 2];
   }
   return mean;
 }

@@ -50,6 +50,8 @@ void WorkImage::DivideByCount() {
 void WorkImage::Normalize(uint16_t offset, double factor) {
   if (normalised || !pixels)
     return;
+  frameCopy.reset(); // no more frames until the next clear
+  frameCopySize = 0;
   double vec[4][3] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
   int kind = decoder.ColorVectors(vec, factor);
   if (kind == 0)

@@ -63,6 +63,51 @@ TEST(FrameSampler, EdgesAndShrinkFootprint) {
   EXPECT_EQ(fs.kind, FrameSampler::KindTranslation);
 }
 
+TEST(FrameSampler, ShrinkFootprintEndingOnTheRightEdge) {
+  // Scale 0.5: footprints of two frame pixels. Working column 1 covers frame columns 8 and 9 and
+  // ends exactly on the edge of the 10-pixel frame: cut there, so not interior (3, not 7).
+  Arry f = MakeImage(10, 10, [](int32_t x, int32_t) { return dRGB16::Grey(uint16_t(100 * x)); });
+  ImageAlignment a;
+  FrameSampler fs;
+  fs.Setup(a, 0.5, false);
+  fs.frame.Init(&f);
+  fs.SetFramePosition(1, 0);
+  fs.SetWorkingCentre(0, 0, true);
+  EXPECT_EQ(fs.Position(0, 0), 7);
+  ASSERT_EQ(fs.Position(1, 0), 3);
+  EXPECT_EQ(fs.pos.x.first, 8);
+  EXPECT_EQ(fs.pos.x.fraction, 0);
+  int32_t out[3];
+  fs.Sample(out);
+  EXPECT_EQ(out[0], 850); // still the mean of the covered pixels when edges are included
+}
+
+TEST(FrameSampler, SignedShrinkKeepsCornerFractions) {
+  // Footprint 1.5 starting 0.3 into a pixel: corner weights 180 and 204, whose products are no
+  // multiples of 256. Unsigned corners take (wx wy) >> 8 and lose their fractions (1000 reads
+  // 996); signed frames take the halved products times the value >> 7, so -1000 stays -1000.
+  const dRGB16 minus1000 = dRGB16::Make(64536, 64536, 64536, 0x70);
+  for (bool isSigned : {false, true}) {
+    Arry f = MakeImage(10, 10,
+                       [&](int32_t, int32_t) { return isSigned ? minus1000 : dRGB16::Grey(1000); });
+    ImageAlignment a;
+    FrameSampler fs;
+    fs.Setup(a, 1 / 1.5, false);
+    fs.isSigned = isSigned;
+    fs.frame.Init(&f);
+    fs.SetFramePosition(0.3, 0.3);
+    fs.SetWorkingCentre(2, 2, true);
+    ASSERT_EQ(fs.Position(2, 2), 7);
+    ASSERT_EQ(fs.pos.x.firstWeight, 180);
+    ASSERT_EQ(fs.pos.x.fraction, 204);
+    ASSERT_EQ(fs.areaWeight, 576);
+    int32_t out[3];
+    fs.Sample(out);
+    EXPECT_EQ(out[0], isSigned ? -1000 : 996);
+    EXPECT_EQ(out[2], isSigned ? -1000 : 996);
+  }
+}
+
 TEST(AddFrameCorrected, GainLimitAndRefusals) {
   // K = 4: limit 1000, gain 0.5, value 1800 is kept and contributes 900.
   WorkImage wi;
@@ -199,6 +244,20 @@ TEST(WorkImage, TolerantMeanEndsForSmallMeans) {
   ASSERT_EQ(wi.AddArrayForMaster(&img), nullptr);
   Arry target;
   EXPECT_EQ(wi.FindHotPixels(&target, 1, 4 | 8, 1, 65535, -1), 8u);
+}
+
+TEST(WorkImage, MedianReferenceWhenEveryValueIsDropped) {
+  // Threshold 3: K = 0, so values above the window mean and values at or below it are all
+  // dropped. The reference is then the largest value at or below the mean (10), not the mean
+  // (20): the hot centre of 100 adds 90.
+  WorkImage wi;
+  wi.lastChannel = 0;
+  Arry img = Flat(3, 3, 10);
+  dRGB16::Grey(100).Store(PixelPtr(img, 1, 1));
+  ASSERT_EQ(wi.AddArrayForMaster(&img), nullptr);
+  Arry target;
+  EXPECT_EQ(wi.FindHotPixels(&target, 3, 4, 1, 65535, -1), 1u);
+  EXPECT_EQ(Word(target, 1, 1, 0), 90);
 }
 
 TEST(TileIter, AdjustedGrid) {

@@ -1,5 +1,6 @@
 // End-to-end: twenty synthetic frames with sub-pixel shifts, small rotations and outliers,
-// stacked with sigma clipping, against the noiseless sky.
+// stacked with sigma clipping, against the noiseless sky; and the same stack on one and on
+// several threads.
 
 #include "accum_test_support.h"
 
@@ -9,6 +10,9 @@
 #include "stack/calib/corr_iter.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstring>
 
 using namespace accum_test;
 
@@ -60,14 +64,23 @@ Series MakeSeries() {
   return s;
 }
 
-// A sigma-clipped stack (k = 3) of the frames.
-std::unique_ptr<WorkImage> Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &a) {
-  auto wi = std::make_unique<WorkImage>();
-  wi->AllocatePlain(kSize, kSize);
-  wi->Clear(false);
-  wi->includeEdges = 1;
+struct StackResult {
+  std::unique_ptr<WorkImage> wi;
+  Arry sigma; // per-pixel spread of the frames (statistics pass)
+  Arry map;   // largest rejected values
+  int64_t rejected = 0;
+};
+
+// A sigma-clipped stack (k = 3) of the frames, with the rejection map.
+StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &a) {
+  StackResult r;
+  r.wi = std::make_unique<WorkImage>();
+  WorkImage &wi = *r.wi;
+  wi.AllocatePlain(kSize, kSize);
+  wi.Clear(false);
+  wi.includeEdges = 1;
   RejectionController rc;
-  rc.Attach(2, wi.get(), false);
+  rc.Attach(2, &wi, true);
   rc.SetSigmaFactor(3.0f);
   CorrIter none;
   for (int pass = 0; pass < 2; ++pass) {
@@ -75,14 +88,20 @@ std::unique_ptr<WorkImage> Stack(std::vector<Arry> &frames, const std::vector<Im
       Arry copy;
       copy.Assign(frames[k], 0);
       ImageFileIter it(&copy);
-      EXPECT_TRUE(AddFrameCorrected(*wi, it, a[k], none, 0, rc));
+      rc.entry = static_cast<int32_t>(k);
+      rc.rejected = 0;
+      EXPECT_TRUE(AddFrameCorrected(wi, it, a[k], none, 0, rc));
+      r.rejected += rc.rejected;
     }
     rc.FinishPass();
-    if (pass == 0)
+    if (pass == 0) {
+      rc.ExportSigma(&r.sigma, false, 1.0);
       rc.StartNextPass();
+    }
   }
-  wi->Normalize(0, 1.0);
-  return wi;
+  r.map.Assign(rc.map, 0);
+  wi.Normalize(0, 1.0);
+  return r;
 }
 
 bool Background(const Sky &sky, int32_t x, int32_t y) {
@@ -94,8 +113,9 @@ bool Background(const Sky &sky, int32_t x, int32_t y) {
 
 TEST(Stacking, SigmaClippedStackMatchesTheSky) {
   Series s = MakeSeries();
-  auto clean = Stack(s.clean, s.align);
-  auto dirty = Stack(s.dirty, s.align);
+  StackResult cleanStack = Stack(s.clean, s.align);
+  StackResult dirtyStack = Stack(s.dirty, s.align);
+  const WorkImage *clean = cleanStack.wi.get(), *dirty = dirtyStack.wi.get();
 
   // Noise of one resampled frame, the reference for 1/sqrt(N).
   double singleVar = 0;
@@ -120,8 +140,11 @@ TEST(Stacking, SigmaClippedStackMatchesTheSky) {
   }
   const double expected = std::sqrt(singleVar / kFrames / kFrames);
 
-  // How many frames put an outlier onto each working pixel: single-pass clipping removes one
-  // outlier among twenty samples; pixels where outliers of several frames meet are left out.
+  // How many frames put an outlier onto each working pixel. One clipping pass against
+  // mean + 3 sigma of all samples removes a lone outlier: its excess y is rejected once
+  // y > y/N + 3 y sqrt((N - 1)/N^2), which holds for N = 20. Two equal outliers on one pixel
+  // raise mean and sigma so far that the limit reaches them (k outliers need
+  // 3 < sqrt((N - k)/k)); such pixels are left out of the comparison.
   std::vector<int> hits(size_t(kSize) * kSize, 0);
   for (int k = 0; k < kFrames; ++k) {
     Arry diff = MakeImage(kSize, kSize, [&](int32_t x, int32_t y) {
@@ -138,7 +161,14 @@ TEST(Stacking, SigmaClippedStackMatchesTheSky) {
         hits[size_t(y) * kSize + x] += one.At(x, y).r > 0;
   }
   auto single = [&](int32_t x, int32_t y) { return hits[size_t(y) * kSize + x] <= 1; };
+  int multi = 0;
+  for (int32_t y = kMargin; y < kSize - kMargin; ++y)
+    for (int32_t x = kMargin; x < kSize - kMargin; ++x)
+      multi += !single(x, y);
+  EXPECT_LT(multi, 40); // a handful of places where two frames' hot pixels meet
 
+  // Against the noiseless sky on the background: unbiased, and the noise is that of one frame
+  // divided by sqrt(N).
   double sum = 0, sum2 = 0, n = 0;
   for (int32_t y = 0; y < kSize; ++y)
     for (int32_t x = 0; x < kSize; ++x)
@@ -150,14 +180,30 @@ TEST(Stacking, SigmaClippedStackMatchesTheSky) {
   EXPECT_NEAR(sigma, expected, 0.1 * expected);
   EXPECT_LT(std::fabs(mean), expected);
 
-  // The outliers leave no trace: on the sky background the stack with them differs from the one
-  // without by less than three times the stack noise.
+  // The outliers leave no trace: everywhere in the compared area, stars included, the stack with
+  // them differs from the one without by less than three standard errors of the stacked pixel,
+  // sigma / sqrt(N) with the pixel's own spread over the frames (resampling makes star pixels
+  // vary from frame to frame far more than the background).
   double worst = 0;
   for (int32_t y = kMargin; y < kSize - kMargin; ++y)
-    for (int32_t x = kMargin; x < kSize - kMargin; ++x)
-      if (single(x, y) && Background(s.sky, x, y))
-        worst = std::max(worst, std::fabs(double(dirty->At(x, y).r) - clean->At(x, y).r));
-  EXPECT_LT(worst, 3 * expected);
+    for (int32_t x = kMargin; x < kSize - kMargin; ++x) {
+      if (!single(x, y))
+        continue;
+      const double se = std::max<double>(Word(cleanStack.sigma, x, y, 0), 1.0) / std::sqrt(kFrames);
+      const double d = std::fabs(double(dirty->At(x, y).r) - clean->At(x, y).r);
+      worst = std::max(worst, d / se);
+    }
+  EXPECT_LT(worst, 3.0);
+  // Every outlier was seen: the map holds the hot-pixel value where a hot pixel landed.
+  const ImageAlignment &a5 = s.align[5];
+  const int32_t hx = static_cast<int32_t>(std::lround(40 - a5.dx / 256.0)),
+                hy = static_cast<int32_t>(std::lround(50 - a5.dy / 256.0));
+  int32_t best = 0;
+  for (int32_t y = hy - 1; y <= hy + 1; ++y)
+    for (int32_t x = hx - 1; x <= hx + 1; ++x)
+      best = std::max<int32_t>(best, Word(dirtyStack.map, x, y, 0));
+  EXPECT_GT(best, 4000);
+  EXPECT_GT(dirtyStack.rejected, cleanStack.rejected);
 
   // Star widths survive the resampling.
   Arry &first = s.clean[0];
@@ -176,4 +222,51 @@ TEST(Stacking, SigmaClippedStackMatchesTheSky) {
                    s.sky.background, 7);
     EXPECT_NEAR(stacked, single, 0.1 * single) << st.x << "," << st.y;
   }
+}
+
+// Pixel loops run on several threads; each pixel is handled once, so the result, the rejection
+// map and the rejection count are those of the serial order.
+TEST(Stacking, SameResultOnAnyNumberOfThreads) {
+  Series s = MakeSeries();
+  // Rotated frames take the per-pixel walk; unrotated sub-pixel frames the row-wise one, whole
+  // pixel shifts the unsampled loops and a half-size working image the shrinking kernel.
+  std::vector<ImageAlignment> plain = s.align;
+  for (size_t k = 0; k < plain.size(); ++k) {
+    plain[k].angle = 0;
+    if (k % 3 == 0)
+      plain[k].dx = std::round(plain[k].dx / 256) * 256,
+      plain[k].dy = std::round(plain[k].dy / 256) * 256;
+  }
+  auto run = [&](int threads) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    StackResult rotated = Stack(s.dirty, s.align);
+    StackResult shifted = Stack(s.dirty, plain);
+    WorkImage half;
+    half.Allocate(kSize, kSize, 0.5);
+    half.Clear(false);
+    for (size_t k = 0; k < s.dirty.size(); ++k) {
+      Arry copy;
+      copy.Assign(s.dirty[k], 0);
+      ImageFileIter it(&copy);
+      EXPECT_TRUE(half.AddFrame(it, plain[k]));
+    }
+    half.Normalize(0, 1.0);
+    omp_set_num_threads(before);
+    std::vector<char> bytes;
+    auto put = [&](const void *p, size_t n) {
+      bytes.insert(bytes.end(), static_cast<const char *>(p), static_cast<const char *>(p) + n);
+    };
+    for (StackResult *r : {&rotated, &shifted}) {
+      put(r->wi->pixels.get(), r->wi->PixelCount() * sizeof(HiResPixel));
+      put(r->map.Data(), size_t(kSize) * kSize * 8);
+      put(r->sigma.Data(), size_t(kSize) * kSize * 8);
+      put(&r->rejected, sizeof r->rejected);
+    }
+    put(half.pixels.get(), half.PixelCount() * sizeof(HiResPixel));
+    return bytes;
+  };
+  const std::vector<char> one = run(1), several = run(4);
+  ASSERT_EQ(one.size(), several.size());
+  EXPECT_TRUE(std::memcmp(one.data(), several.data(), one.size()) == 0);
 }
