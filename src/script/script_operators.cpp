@@ -200,16 +200,34 @@ double Complement(double x) {
 }
 double Not(double x) { return x == 0 ? 1 : 0; }
 
+ScriptTextOperator gTextOperator = nullptr;
+
+bool TextForm(ScriptValue &result, ScriptValue *args, int32_t count, int32_t op) {
+  if (count != 2 || !gTextOperator || !SvIsTextKind(args[0].kind))
+    return false;
+  gTextOperator(result, args, op);
+  return true;
+}
+
 } // namespace
+
+void SetScriptTextOperator(ScriptTextOperator fn) { gTextOperator = fn; }
+
+#define TEXT_BINARY(name, fn, op)                                                                  \
+  void name(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {                      \
+    if (!TextForm(result, args, count, op))                                                        \
+      Binary(result, args, count, fn, false);                                                      \
+  }
+TEXT_BINARY(OpPlus, Add, 0)
+TEXT_BINARY(OpDivide, Div, 2)
+#undef TEXT_BINARY
 
 #define BINARY(name, fn, either)                                                                   \
   void name(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {                      \
     Binary(result, args, count, fn, either);                                                       \
   }
-BINARY(OpPlus, Add, false)
 BINARY(OpMinus, Sub, false)
 BINARY(OpTimes, Mul, false)
-BINARY(OpDivide, Div, false)
 BINARY(OpRemainderOp, Rem, false)
 BINARY(OpPower, Pow, true)
 BINARY(OpBitAnd, BitAnd, false)
@@ -229,11 +247,18 @@ BINARY(OpGreaterEqual, Ge, true)
   void name(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {                      \
     Compound(result, args, count, fn);                                                             \
   }
-COMPOUND(OpPlusAssign, Add)
 COMPOUND(OpMinusAssign, Sub)
 COMPOUND(OpTimesAssign, Mul)
-COMPOUND(OpDivideAssign, Div)
 #undef COMPOUND
+
+void OpPlusAssign(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
+  if (!TextForm(result, args, count, 1))
+    Compound(result, args, count, Add);
+}
+void OpDivideAssign(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
+  if (!TextForm(result, args, count, 3))
+    Compound(result, args, count, Div);
+}
 
 void OpNegate(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   Unary(result, args, count, Negate);

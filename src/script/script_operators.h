@@ -34,3 +34,8 @@ ORV_SCRIPT_OPERATOR(OpMinusAssign);
 ORV_SCRIPT_OPERATOR(OpTimesAssign);
 ORV_SCRIPT_OPERATOR(OpDivideAssign);
 #undef ORV_SCRIPT_OPERATOR
+
+// Text forms of + (0), += (1), / (2) and /= (3) for a text left operand; installed by the text
+// functions.
+using ScriptTextOperator = void (*)(ScriptValue &result, ScriptValue *args, int32_t op);
+void SetScriptTextOperator(ScriptTextOperator fn);

@@ -11,10 +11,17 @@
 #include "base/text/new_str.h"
 #include "script/script_context.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +47,135 @@ int PrintHook(const char *format, ...) {
   if (gPrinting && n > 0)
     gPrinting->Print(std::string_view(buffer, std::min<size_t>(n, sizeof buffer - 1)));
   return n;
+}
+
+// Day number of a file time: days since 1899-12-30 00:00 UTC.
+double FileDay(const struct timespec &t) {
+  return (static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9) / 86400.0 + 25569.0;
+}
+
+// Facts about a file for GETFILEINFO: the full path or its name part as text, or a number
+// written into the first 8 bytes of the buffer. False when the file cannot be examined.
+bool FileInfo(NewStr &buffer, int32_t what, const char **namePart) {
+  namespace fs = std::filesystem;
+  const std::string given = buffer.text ? buffer.text : "";
+  if (given.empty())
+    return false;
+  std::error_code ec;
+  const fs::path full = fs::absolute(fs::path(given), ec);
+  struct statx sx {};
+  if (ec || statx(AT_FDCWD, full.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return false;
+  double number = 0;
+  switch (what) {
+  case 1:
+  case 2: {
+    buffer.Assign(full.c_str());
+    if (what == 2 && namePart) {
+      const char *slash = std::strrchr(buffer.text, '/');
+      *namePart = slash ? slash + 1 : buffer.text;
+    }
+    return true;
+  }
+  case 3:
+    number = static_cast<double>(sx.stx_size);
+    break;
+  case 4: {
+    const statx_timestamp &t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime;
+    number = FileDay({static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)});
+    break;
+  }
+  case 5:
+    number = FileDay(
+        {static_cast<time_t>(sx.stx_atime.tv_sec), static_cast<long>(sx.stx_atime.tv_nsec)});
+    break;
+  case 6:
+    number = FileDay(
+        {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)});
+    break;
+  case 7: { // the attribute bits a Windows program would see
+    int32_t bits = 0;
+    if (S_ISDIR(sx.stx_mode))
+      bits |= 0x10;
+    else
+      bits |= 0x20;
+    if (!(sx.stx_mode & S_IWUSR))
+      bits |= 0x01;
+    if (full.filename().string().starts_with('.'))
+      bits |= 0x02;
+    number = bits;
+    break;
+  }
+  case 8:
+    if (S_ISREG(sx.stx_mode))
+      number = 1;
+    else if (S_ISCHR(sx.stx_mode))
+      number = 2;
+    else if (S_ISFIFO(sx.stx_mode) || S_ISSOCK(sx.stx_mode))
+      number = 3;
+    else
+      return false;
+    break;
+  default:
+    return true; // the caller reports the bad selector
+  }
+  buffer.Reserve(sizeof number);
+  std::memcpy(buffer.text, &number, sizeof number);
+  return true;
+}
+
+// Moves a file into the user's trash folder (the freedesktop layout), with the record that
+// lets the desktop restore it. No shell and no other program is involved.
+bool MoveToTrash(const std::string &name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path full = fs::absolute(fs::path(name), ec);
+  if (ec || !fs::exists(fs::symlink_status(full, ec)))
+    return false;
+  fs::path base;
+  if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    base = fs::path(xdg) / "Trash";
+  else if (const char *home = std::getenv("HOME"); home && *home)
+    base = fs::path(home) / ".local/share/Trash";
+  else
+    return false;
+  fs::create_directories(base / "files", ec);
+  fs::create_directories(base / "info", ec);
+  const std::string stem = full.filename().string();
+  std::string entry = stem;
+  for (int i = 2; fs::exists(base / "files" / entry, ec) ||
+                  fs::exists(base / "info" / (entry + ".trashinfo"), ec);
+       ++i)
+    entry = stem + "." + std::to_string(i);
+  std::string url;
+  for (unsigned char c : full.string()) {
+    if (std::isalnum(c) || std::strchr("/-_.~", c)) {
+      url += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      url += hex;
+    }
+  }
+  char when[32];
+  const std::time_t now = std::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &local);
+  const fs::path info = base / "info" / (entry + ".trashinfo");
+  {
+    std::FILE *f = std::fopen(info.c_str(), "wx");
+    if (!f)
+      return false;
+    std::fprintf(f, "[Trash Info]\nPath=%s\nDeletionDate=%s\n", url.c_str(), when);
+    std::fclose(f);
+  }
+  fs::rename(full, base / "files" / entry, ec);
+  if (ec) {
+    fs::remove(info, ec);
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -233,6 +369,14 @@ void ScriptSession::PrintOutputLine(const char *text) {
 }
 
 int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
+  // A nested run (EXEC of a command file) must not free the readers of its callers while they
+  // are still in use: it only sets the stop flag, the outermost run cleans up.
+  struct Depth {
+    int32_t &n;
+    explicit Depth(int32_t &d) : n(d) { ++n; }
+    ~Depth() { --n; }
+  } depth(runDepth);
+  const bool nested = runDepth > 1;
   if (env)
     env->ResetChanged();
   const bool savedEcho = echo;
@@ -276,6 +420,12 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
       PrintOutputLine(buffer.data());
     }
     PumpMessages();
+  }
+  if (nested) {
+    blocks.Top().flags |= BlockStop;
+    if (quiet)
+      echo = savedEcho;
+    return result < 0 ? result : kRunEnded;
   }
   if (exitFlag) {
     if (closeOnExit)
@@ -652,6 +802,23 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
     Arry::SetPrintFunction(hookBefore);
     gPrinting = before;
     return 1;
+  }
+  case 44: {
+    NewStr *buffer = reinterpret_cast<NewStr *>(r.first);
+    if (!buffer)
+      return 0;
+    return FileInfo(*buffer, static_cast<int32_t>(r.second),
+                    reinterpret_cast<const char **>(r.third))
+               ? 1
+               : 0;
+  }
+  case 45: {
+    const char *name = reinterpret_cast<const char *>(r.first);
+    if (!name || !*name)
+      return 0;
+    if (r.second != 0)
+      return ::unlink(name) == 0 ? 1 : 0;
+    return MoveToTrash(name) ? 1 : 0;
   }
   default:
     if (r.kind >= 35 && r.kind <= 43)

@@ -85,6 +85,7 @@ private:
   std::vector<std::unique_ptr<ReaderSlot>> stack;
   bool exitFlag = false;
   int32_t waitState = 0;
+  int32_t runDepth = 0;
 };
 
 // Escape conversion of output lines and printed texts: \\ \n \r \t, with \r\n and \n\r giving

@@ -123,6 +123,18 @@ void EvalHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   SvSetNumber(result, code);
 }
 
+// Appends ext when the name part (behind the last separator) has no extension.
+void AppendMissingExt(NewStr &name, const char *ext) {
+  if (!name.text || !*name.text || IsPipeName(name.text))
+    return;
+  const char *base = name.text;
+  for (const char *p = name.text; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':')
+      base = p + 1;
+  if (!std::strchr(base, '.'))
+    name.AppendN(ext, static_cast<uint32_t>(std::strlen(ext)));
+}
+
 void ExecHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   if (!SvIsTextKind(args[0].kind))
     Fail("Diese Funktion erwartet einen Dateinamen oder Befehlstext!");
@@ -133,10 +145,8 @@ void ExecHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
     Fail("Zu viele Parameter!");
   NewStr name;
   SvTextOf(args[0], name);
-  if (mode == 0)
-    SetDefaultExt(name, "qcm");
-  else if (mode == 4 && !IsDeviceName(name.text) && !IsPipeName(name.text))
-    SetDefaultExt(name, "exe");
+  if (mode == 0 || (mode == 4 && !IsDeviceName(name.text)))
+    AppendMissingExt(name, mode == 0 ? ".qcm" : ".exe");
   NewStr parameters;
   if (args[3].kind != SvMissing)
     SvTextOf(args[3], parameters);
@@ -180,7 +190,7 @@ class ForEachRecord : public LoopRecord {
 public:
   int32_t Kind() const override { return 0; }
   bool Step() override {
-    char *element = array->ElementPtr(cursor.data(), array->Rank());
+    char *element = array->ElementPtr(cursor.data(), array->Rank() - 1);
     if (elementVar)
       StoreElement(element, array->Type(), SvLoad(elementVar));
     int d = array->Rank() - 1;
@@ -199,8 +209,8 @@ public:
       if (indexVars[d])
         SvStore(indexVars[d], cursor[d]);
     if (elementVar)
-      SvStore(elementVar,
-              SvElementAsDouble(array->ElementPtr(cursor.data(), array->Rank()), array->Type()));
+      SvStore(elementVar, SvElementAsDouble(array->ElementPtr(cursor.data(), array->Rank() - 1),
+                                            array->Type()));
   }
 
   Arry *array = nullptr;
@@ -248,6 +258,17 @@ void SetKeyword(const char *name, ScriptHandler handler) {
 } // namespace
 
 void SetLastStarStatus(int32_t status) { gStarStatus = status; }
+
+void StoreArrayElement(Arry &array, uint64_t linear, double value) {
+  const int rank = array.Rank();
+  std::vector<int32_t> index(static_cast<size_t>(rank), 0);
+  for (int d = rank - 1; d >= 0; --d) {
+    const uint32_t size = array.DimSize(d);
+    index[static_cast<size_t>(d)] = static_cast<int32_t>(linear % size);
+    linear /= size;
+  }
+  StoreElement(array.ElementPtr(index.data(), rank - 1), array.Type(), value);
+}
 
 void RegisterControlStatements() {
   SymbolTable::SetHandler("IF", IfHandler);

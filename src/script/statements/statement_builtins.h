@@ -11,5 +11,9 @@ void RegisterFileDateFunctions();
 // All of the above (idempotent).
 void RegisterStatementBuiltins();
 
+class Arry;
+// Writes a number into the element of array at a position in element order (last index fastest).
+void StoreArrayElement(Arry &array, uint64_t linear, double value);
+
 // Status code of the last star detection, answered by GETERROR.
 void SetLastStarStatus(int32_t status);

@@ -1,10 +1,13 @@
 // The headless session: line reading, statement splitting, blocks and loops, output lines,
 // command files and the statement built-ins that drive them.
 
+#include "base/array/arry.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
 #include "script/script_test_util.h"
+#include "script/script_values.h"
 #include "script/session/script_session.h"
+#include "script/statements/statement_builtins.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -115,6 +118,107 @@ TEST_F(SessionTest, ExecChecksItsArguments) {
   EXPECT_NE(Run("EXEC(\"a\", 1, 0, \"p\")", &r).find("Zu viele Parameter!"), std::string::npos);
   EXPECT_NE(Run("EXEC(5)", &r).find("Diese Funktion erwartet einen Dateinamen oder Befehlstext!"),
             std::string::npos);
+}
+
+TEST_F(SessionTest, ForEachWalksEveryElement) {
+  Arry &a = MakeArrayVar("ARR", {2, 2});
+  for (int i = 0; i < 4; ++i)
+    StoreArrayElement(a, i, i + 1);
+  EXPECT_EQ(Run("ARR.FOREACH(V1, V2, V3){PRINT(V1); PRINT(V2); PRINT(V3); V1 = V1 * 10}"),
+            "100201310411"); // value, then the indexes; last index fastest
+  const int32_t last[] = {1, 1};
+  EXPECT_EQ(SvElementAsDouble(a.ElementPtr(last, 1), a.Type()), 40); // written back
+}
+
+// A session whose pause is interrupted by Escape at once.
+class EscapeDuringPause : public ScriptSession {
+protected:
+  void WaitPause(int32_t) override { Interrupt(); }
+};
+
+TEST_F(SessionTest, InterruptAsksBeforeStopping) {
+  EscapeDuringPause s;
+  std::string text;
+  s.SetOutput([&text](std::string_view v) { text.append(v); });
+  Prompter().AnswerMessageBox(platform::IDYES, "Pause beenden?");
+  s.RunText("PAUSE(10)\nPRINT(\"a\")");
+  EXPECT_NE(text.find('a'), std::string::npos); // only the pause ended
+  text.clear();
+  Prompter().AnswerMessageBox(platform::IDCANCEL, "Pause beenden?");
+  s.RunText("PAUSE(10)\nPRINT(\"b\")");
+  EXPECT_EQ(text.find('b'), std::string::npos); // Cancel ends the run
+}
+
+class CommandFileTest : public SessionTest {
+protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    dir = std::filesystem::temp_directory_path() / "orv_cmdfile_test";
+    std::filesystem::create_directories(dir / "sub");
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    SessionTest::TearDown();
+  }
+  std::string Write(const std::string &name, const std::string &text) {
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(CommandFileTest, RunByPathAndByPlainName) {
+  const std::string first = Write("sub/first.qcm", "PRINT(\"one\")\r\nV3 = 3\r\n");
+  Write("sub/second.qcm", "PRINT(\"two\")\n");
+  out.clear();
+  EXPECT_EQ(session.RunCommandFile(first.c_str(), true, true, nullptr), 0);
+  EXPECT_NE(out.find("one"), std::string::npos);
+  EXPECT_EQ(Value("V3"), 3);
+  // A plain name is looked up in the folder of the last command file.
+  out.clear();
+  EXPECT_EQ(session.RunCommandFile("second.qcm", true, true, nullptr), 0);
+  EXPECT_NE(out.find("two"), std::string::npos);
+  // Wildcards open the dialog with the pattern; cancelling runs nothing.
+  Prompter().AnswerOpenFile(std::nullopt);
+  EXPECT_EQ(session.RunCommandFile("*.qcm", true, true, nullptr), 0);
+  // A missing file shows the dialog; the chosen name is remembered.
+  platform::FileDialogResult chosen;
+  chosen.folder = (dir / "sub").string();
+  chosen.names = {"first.qcm"};
+  Prompter().AnswerOpenFile(chosen);
+  std::string remember;
+  EXPECT_EQ(session.RunCommandFile("nothere.qcm", true, true, &remember), 1);
+  EXPECT_EQ(remember, first);
+}
+
+TEST_F(CommandFileTest, ExecRunsNestedFilesAndErrorsStopTheCaller) {
+  const std::string inner = Write("inner.qcm", "PRINT(\"in\")\nV4 = 4\n");
+  Write("bad.qcm", "PRINT(\"b\")\nPRINT(UNKNOWNFN(1))\nPRINT(\"after\")\n");
+  const std::string base = (dir / "").string();
+  const std::string outer =
+      Write("outer.qcm", "EXEC(\"" + base + "inner\")\nPRINT(\"back\")\nEXEC(\"" + base +
+                             "bad\")\nPRINT(\"not reached\")\n");
+  (void)inner;
+  out.clear();
+  session.RunCommandFile(outer.c_str(), true, true, nullptr);
+  EXPECT_NE(out.find("inback"), std::string::npos) << out;
+  EXPECT_EQ(Value("V4"), 4);
+  EXPECT_EQ(out.find("after"), std::string::npos);
+  EXPECT_EQ(out.find("not reached"), std::string::npos);
+  EXPECT_FALSE(session.Busy());
+}
+
+TEST_F(CommandFileTest, LoadsWholeText) {
+  const std::string name = Write("tool.qcm", "a\r\nb");
+  std::string text;
+  EXPECT_TRUE(session.LoadCommandFileText(name.c_str(), text));
+  EXPECT_EQ(text, "a\r\nb");
+  Write("empty.qcm", "");
+  EXPECT_TRUE(session.LoadCommandFileText((dir / "empty.qcm").c_str(), text));
+  EXPECT_EQ(text, "");
+  Prompter().AnswerOpenFile(std::nullopt);
+  EXPECT_FALSE(session.LoadCommandFileText("", text));
 }
 
 } // namespace

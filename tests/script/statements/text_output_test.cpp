@@ -4,7 +4,12 @@
 #include "script/script_test_util.h"
 #include "script/session/script_session.h"
 
+#include "script/statements/statement_builtins.h"
+
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -115,6 +120,125 @@ TEST_F(FunctionTest, QueriesAndEval) {
   EXPECT_EQ(Value("V8"), 0);
   RunOk("V8 = EVAL(\"V9 = (\")");
   EXPECT_EQ(Value("V8"), -4);
+}
+
+TEST_F(FunctionTest, Sections) {
+  const struct {
+    const char *call;
+    const char *expected;
+  } cases[] = {
+      {"SECTION(\"a,b,c\", 1, 2, \",\")", "b,c"},
+      {"SECTION(\"a,b,c\", 1, 2, \",\", -1)", "bc"},
+      {"SECTION(\"a,b,c\", 0, 2, \",\", 0)", "a,b,"},
+      {"SECTION(\"a,b,c\", 3, 1, 44)", ""},        // skipping past the last separator
+      {"SECTION(\"a,b,c\", 0, 1, \"\")", "a,b,c"}, // empty separator: the whole text
+      {"SECTION(\"a::b::c\", 2, 1, \"::\")", "c"},
+      {"SECTION(\"a,b\", 0, 0, \",\")", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(Text(c.call), c.expected) << c.call;
+  // CR LF and LF CR each count as one line end.
+  RunOk("V6 = CHR(97) + CHR(13) + CHR(10) + CHR(98) + CHR(10) + CHR(13) + CHR(99)");
+  EXPECT_EQ(Text("SECTION(V6, 1)"), "b");
+  EXPECT_EQ(Text("SECTION(V6, 2)"), "c");
+}
+
+TEST_F(FunctionTest, ScanStoresNumbersAndTexts) {
+  RunOk("V1 = 0");
+  RunOk("V2 = 0");
+  RunOk("V3 = 0");
+  RunOk("V9 = SCAN(\"12 ab\", \"%d %s\", V1, V2)");
+  EXPECT_EQ(Value("V9"), 2);
+  EXPECT_EQ(Value("V1"), 12);
+  EXPECT_EQ(Text("V2"), "ab");
+  RunOk("V9 = SCAN(\"101 x1F 7.5\", \"%o x%x%*d%g\", V1, V2, V3)");
+  EXPECT_EQ(Value("V1"), 5); // base 2
+  EXPECT_EQ(Value("V2"), 31);
+  EXPECT_EQ(Value("V9"), 3); // %*d read 7 and stored nothing, %g then found ".5"
+  EXPECT_EQ(Value("V3"), 0.5);
+  RunOk("V9 = SCAN(\"abc123\", \"%[a-z]%2d\", V1, V2)");
+  EXPECT_EQ(Text("V1"), "abc");
+  EXPECT_EQ(Value("V2"), 12); // the width cuts the number
+  // An array target takes numbers element by element.
+  Arry &a = MakeArrayVar("ARR", {3});
+  RunOk("V9 = SCAN(\"1,2,3,4\", \"%d,%d,%d,%d\", ARR, V4)");
+  EXPECT_EQ(Value("V9"), 4);
+  EXPECT_EQ(SvElementAsDouble(a.ElementPtr(std::array<int32_t, 1>{2}.data(), 0), a.Type()), 3);
+  EXPECT_EQ(Value("V4"), 4);
+  const struct {
+    const char *call;
+    const char *message;
+  } errors[] = {
+      {"V9 = SCAN(\"1\", \"%d\")", "Diese Funktion erwartet mindestens 3 Parameter!"},
+      {"V9 = SCAN(\"1 2\", \"%d %d\", V1)", "Zu wenige Ziel-Parameter angegeben!"},
+      {"V9 = SCAN(\"ab\", \"%[a-\", V1)", "Ungültige Zeichensatzangabe!"},
+      {"V9 = SCAN(\"ab\", \"%q\", V1)", "Ungültige Formatangabe!"},
+      {"V9 = SCAN(\"1\", \"%d\", 5)", "Ziel-Parameter kann keinen Zahlenwert aufnehmen!"},
+  };
+  for (const auto &e : errors) {
+    EXPECT_EQ(Run(e.call), -1) << e.call;
+    EXPECT_STREQ(LastScriptMessage(), e.message) << e.call;
+  }
+}
+
+TEST_F(FunctionTest, TextOperators) {
+  EXPECT_EQ(Text("\"abc\" + 1"), "bc");
+  EXPECT_EQ(Text("\"abc\" + 9"), "");
+  EXPECT_EQ(Text("\"abc\" + \"de\""), "abcde");
+  RunOk("V5 = \"x\"");
+  RunOk("V5 += \"y\"");
+  EXPECT_EQ(Text("V5"), "xy");
+  RunOk("V5 /= \"z\"");
+  EXPECT_EQ(Value("LEN(V5)"), 2); // the first entry of the list
+  EXPECT_EQ(Run("V5 += 1"), -1);
+  EXPECT_STREQ(LastScriptMessage(), "String-Parameter erwartet!");
+}
+
+TEST_F(FunctionTest, ReplaceInTexts) {
+  EXPECT_EQ(Text("REPLACE(\"aXbXc\", \"X\", \"--\")"), "a--bXc");
+  EXPECT_EQ(Text("REPLACE(\"aXbXc\", \"X\", \"XX\", 5)"), "aXXbXXc"); // searches behind the insert
+  EXPECT_EQ(Text("REPLACE(\"aXbXc\", \"X\", \"-\", 0)"), "aXbXc");
+  EXPECT_EQ(Text("REPLACE(\"abcdef\", 1, \"XY\")"), "aXYdef");      // overwrites
+  EXPECT_EQ(Text("REPLACE(\"abcdef\", -2, 1, \"XY\")"), "abcdXYf"); // from the end
+}
+
+TEST_F(FunctionTest, ObjectNotationWritesTextsBack) {
+  RunOk("V5 = \"  ab \"");
+  RunOk("V6 = V5.TRIM()");
+  EXPECT_EQ(Text("V5"), "ab");
+  RunOk("V5.SUBST(1)");
+  EXPECT_EQ(Text("V5"), "AB");
+  RunOk("V5 = \"aXb\"");
+  RunOk("V5.REPLACE(\"X\", \"-\")");
+  EXPECT_EQ(Text("V5"), "a-b");
+  RunOk("V6 = \"keep \"");
+  RunOk("V7 = TRIM(V6)"); // the call form leaves its argument alone
+  EXPECT_EQ(Text("V6"), "keep ");
+}
+
+TEST_F(FunctionTest, FileFactsAndDeletion) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "orv_fileinfo_test";
+  fs::create_directories(dir);
+  const fs::path file = dir / "five.txt";
+  std::ofstream(file) << "12345";
+  const std::string q = "\"" + file.string() + "\"";
+  EXPECT_EQ(Printed("PRINT(GETFILEINFO(" + q + ", 3))"), "5");
+  EXPECT_EQ(Printed("PRINT(GETFILEINFO(" + q + ", 2))"), "five.txt");
+  EXPECT_EQ(Printed("PRINT(GETFILEINFO(" + q + ", 8))"), "1");
+  EXPECT_EQ(Printed("PRINT(GETFILEINFO(" + q + ", 7))"), "32");
+  const double today = Value("DATE()");
+  out.clear();
+  RunScriptLine(("V8 = GETFILEINFO(" + q + ", 6)").c_str(), nullptr, ScriptSession::RequestCallback,
+                &session, false);
+  EXPECT_NEAR(Value("V8"), today + 1, 1.01); // file days count one higher than DATE's
+  const std::string missing = "\"" + (dir / "none.txt").string() + "\"";
+  EXPECT_EQ(Printed("PRINT(GETFILEINFO(" + missing + ", 7))"), "-2.14748e+09");
+  EXPECT_EQ(Printed("PRINT(GETFILEINFO(" + missing + ", 3))"), "-1");
+  EXPECT_EQ(Printed("PRINT(DELETE(" + q + ", 1))"), "1");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(Printed("PRINT(DELETE(" + q + ", 1))"), "0");
+  fs::remove_all(dir);
 }
 
 } // namespace
