@@ -10,6 +10,7 @@
 #include "script/statements/statement_builtins.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -153,7 +154,9 @@ class CommandFileTest : public SessionTest {
 protected:
   void SetUp() override {
     SessionTest::SetUp();
-    dir = std::filesystem::temp_directory_path() / "orv_cmdfile_test";
+    // One folder per process: ctest runs the tests of this fixture side by side.
+    dir = std::filesystem::temp_directory_path() /
+          ("orv_cmdfile_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "sub");
   }
   void TearDown() override {
