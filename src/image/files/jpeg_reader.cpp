@@ -218,16 +218,7 @@ ReaderResult LoadJpeg(ImageFileIter &it, const char *name, int fd, bool array16)
   s.r = r;
   s.array16 = array16;
   s.fileLength = StreamLength(r->file);
-  int core;
-  try {
-    core = LoadCore(s);
-  } catch (const std::bad_alloc &) {
-    it.SetOutOfMemory();
-    core = -1;
-  } catch (const std::length_error &) {
-    it.SetOutOfMemory();
-    core = -1;
-  }
+  const int core = RunReaderStep(it, [&] { return LoadCore(s); });
   if (core == -2)
     it.SetError(kImgTextJpegCannotRead);
   // A damaged stream that the library could finish (with its own filler) is kept, with a

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 class ImageFileIter;
@@ -15,6 +17,10 @@ class ImageFileIter;
 // Result of a reader step of the dispatch: no pixel source, a source that still gets the
 // bad-pixel interpolation and crop, or one that the reader decoded and cropped itself.
 enum ReaderResult : int { ReaderFailed = -1, ReaderPostProcess = 0, ReaderDone = 1 };
+
+// Runs a reader's core step; running out of memory (also as a too long container) sets the
+// out-of-memory message and gives -1.
+template <class Iter, class Step> int RunReaderStep(Iter &it, Step &&step);
 
 // Opens name for binary reading, or takes over fd (>= 0), which is closed on failure. Null when
 // neither works.
@@ -55,3 +61,14 @@ private:
   static constexpr int32_t kBand = 8;
   std::vector<uint64_t> band;
 };
+
+template <class Iter, class Step> int RunReaderStep(Iter &it, Step &&step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc &) {
+    it.SetOutOfMemory();
+  } catch (const std::length_error &) {
+    it.SetOutOfMemory();
+  }
+  return -1;
+}
