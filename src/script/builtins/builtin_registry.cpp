@@ -5,4 +5,5 @@ void RegisterBuiltinFamilies() {
   RegisterReductions();
   RegisterArrayConstruction();
   RegisterFourierFunctions();
+  RegisterSortingFunctions();
 }
