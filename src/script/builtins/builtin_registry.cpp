@@ -6,4 +6,5 @@ void RegisterBuiltinFamilies() {
   RegisterArrayConstruction();
   RegisterFourierFunctions();
   RegisterSortingFunctions();
+  RegisterPolynomialFunctions();
 }
