@@ -7,4 +7,5 @@ void RegisterBuiltinFamilies() {
   RegisterFourierFunctions();
   RegisterSortingFunctions();
   RegisterPolynomialFunctions();
+  RegisterFilterFunctions();
 }
