@@ -7,6 +7,8 @@ void RegisterArrayConstruction();
 void RegisterColourFunctions();
 void RegisterFourierFunctions();
 void RegisterPolynomialFunctions();
+void RegisterSortingFunctions();
+void RegisterFilterFunctions();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

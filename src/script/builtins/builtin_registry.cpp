@@ -5,4 +5,7 @@ void RegisterBuiltinFamilies() {
   RegisterReductions();
   RegisterArrayConstruction();
   RegisterFourierFunctions();
+  RegisterSortingFunctions();
+  RegisterPolynomialFunctions();
+  RegisterFilterFunctions();
 }
