@@ -63,99 +63,107 @@ void InterpolateTile(const BayerView &v, const LabSpace &lab, AhdTile &tile, int
 
   const int32_t rowEnd = std::min(top + kTile, v.h - 2), colEnd = std::min(left + kTile, v.w - 2);
   // a. Green in both directions (green sites keep their own).
-  v.ForRect(left, colEnd, top, rowEnd, [&](int32_t x, int32_t y) {
-    const uint16_t *p = v.Pix(x, y);
-    const int c = v.Colour(x, y);
-    uint16_t *h0 = rgb(0, y - top, x - left), *h1 = rgb(1, y - top, x - left);
-    if (c == 1) {
-      h0[1] = h1[1] = p[1];
-      return;
-    }
-    for (int d = 0; d < 2; ++d) {
-      const int64_t s = d == 0 ? v.sx : v.sy;
-      const int32_t a = At(const_cast<uint16_t *>(p), -s)[1];
-      const int32_t b = At(const_cast<uint16_t *>(p), s)[1];
-      const int32_t val = ((a + p[c] + b) * 2 - At(const_cast<uint16_t *>(p), -2 * s)[c] -
-                           At(const_cast<uint16_t *>(p), 2 * s)[c]) >>
-                          2;
-      (d == 0 ? h0 : h1)[1] =
-          static_cast<uint16_t>(std::clamp(val, std::min(a, b), std::max(a, b)));
-    }
-  });
+  v.ForRect(
+      left, colEnd, top, rowEnd, [&](int32_t x, int32_t y) __attribute__((always_inline)) {
+        const uint16_t *p = v.Pix(x, y);
+        const int c = v.Colour(x, y);
+        uint16_t *h0 = rgb(0, y - top, x - left), *h1 = rgb(1, y - top, x - left);
+        if (c == 1) {
+          h0[1] = h1[1] = p[1];
+          return;
+        }
+        for (int d = 0; d < 2; ++d) {
+          const int64_t s = d == 0 ? v.sx : v.sy;
+          const int32_t a = At(const_cast<uint16_t *>(p), -s)[1];
+          const int32_t b = At(const_cast<uint16_t *>(p), s)[1];
+          const int32_t val = ((a + p[c] + b) * 2 - At(const_cast<uint16_t *>(p), -2 * s)[c] -
+                               At(const_cast<uint16_t *>(p), 2 * s)[c]) >>
+                              2;
+          (d == 0 ? h0 : h1)[1] =
+              static_cast<uint16_t>(std::clamp(val, std::min(a, b), std::max(a, b)));
+        }
+      });
   // b. Red and blue from the directional greens, then CIELab.
   for (int d = 0; d < 2; ++d)
-    v.ForRect(left + 1, colEnd - 1, top + 1, rowEnd - 1, [&](int32_t x, int32_t y) {
-      uint16_t *p = v.Pix(x, y);
-      uint16_t *t = rgb(d, y - top, x - left);
-      const int own = v.Colour(x, y);
-      auto gAt = [&](int dx, int dy) {
-        return static_cast<int32_t>(rgb(d, y - top + dy, x - left + dx)[1]);
-      };
-      if (own == 1) {
-        const int c = v.Colour(x, y + 1);
-        const int h = 2 - c;
-        t[h] = static_cast<uint16_t>(
-            Clip16(p[1] + ((At(p, -v.sx)[h] + At(p, v.sx)[h] - gAt(-1, 0) - gAt(1, 0)) >> 1)));
-        t[c] = static_cast<uint16_t>(
-            Clip16(p[1] + ((At(p, -v.sy)[c] + At(p, v.sy)[c] - gAt(0, -1) - gAt(0, 1)) >> 1)));
-      } else {
-        const int c = 2 - own;
-        const int32_t s = At(p, -v.sx - v.sy)[c] + At(p, v.sx - v.sy)[c] + At(p, -v.sx + v.sy)[c] +
-                          At(p, v.sx + v.sy)[c] - gAt(-1, -1) - gAt(1, -1) - gAt(-1, 1) -
-                          gAt(1, 1) + 1;
-        t[c] = static_cast<uint16_t>(Clip16(t[1] + (s >> 2)));
-      }
-      t[own] = p[own];
-      lab.ToLab(t, labAt(d, y - top, x - left));
-    });
+    v.ForRect(
+        left + 1, colEnd - 1, top + 1,
+        rowEnd - 1, [&](int32_t x, int32_t y) __attribute__((always_inline)) {
+          uint16_t *p = v.Pix(x, y);
+          uint16_t *t = rgb(d, y - top, x - left);
+          const int own = v.Colour(x, y);
+          auto gAt = [&](int dx, int dy) {
+            return static_cast<int32_t>(rgb(d, y - top + dy, x - left + dx)[1]);
+          };
+          if (own == 1) {
+            const int c = v.Colour(x, y + 1);
+            const int h = 2 - c;
+            t[h] = static_cast<uint16_t>(
+                Clip16(p[1] + ((At(p, -v.sx)[h] + At(p, v.sx)[h] - gAt(-1, 0) - gAt(1, 0)) >> 1)));
+            t[c] = static_cast<uint16_t>(
+                Clip16(p[1] + ((At(p, -v.sy)[c] + At(p, v.sy)[c] - gAt(0, -1) - gAt(0, 1)) >> 1)));
+          } else {
+            const int c = 2 - own;
+            const int32_t s = At(p, -v.sx - v.sy)[c] + At(p, v.sx - v.sy)[c] +
+                              At(p, -v.sx + v.sy)[c] + At(p, v.sx + v.sy)[c] - gAt(-1, -1) -
+                              gAt(1, -1) - gAt(-1, 1) - gAt(1, 1) + 1;
+            t[c] = static_cast<uint16_t>(Clip16(t[1] + (s >> 2)));
+          }
+          t[own] = p[own];
+          lab.ToLab(t, labAt(d, y - top, x - left));
+        });
   // c. Homogeneity maps.
   std::fill(homoBuf.begin(), homoBuf.end(), 0);
-  v.ForRect(left + 2, colEnd - 2, top + 2, rowEnd - 2, [&](int32_t x, int32_t y) {
-    const int r = y - top, c = x - left;
-    static constexpr int nb[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}}; // (dx, dy)
-    uint32_t ld[2][4], abd[2][4];
-    for (int d = 0; d < 2; ++d) {
-      const int16_t *l0 = labAt(d, r, c);
-      for (int k = 0; k < 4; ++k) {
-        const int16_t *ln = labAt(d, r + nb[k][1], c + nb[k][0]);
-        ld[d][k] = static_cast<uint32_t>(std::abs(l0[0] - ln[0]));
-        const int32_t da = l0[1] - ln[1], db = l0[2] - ln[2];
-        abd[d][k] = static_cast<uint32_t>(da * da) + static_cast<uint32_t>(db * db);
-      }
-    }
-    const uint32_t leps = std::min(std::max(ld[0][0], ld[0][1]), std::max(ld[1][2], ld[1][3]));
-    const uint32_t abeps = std::min(std::max(abd[0][0], abd[0][1]), std::max(abd[1][2], abd[1][3]));
-    for (int d = 0; d < 2; ++d) {
-      uint8_t n = 0;
-      for (int k = 0; k < 4; ++k)
-        n += ld[d][k] <= leps && abd[d][k] <= abeps;
-      homo(d, r, c) = n;
-    }
-  });
+  v.ForRect(
+      left + 2, colEnd - 2, top + 2,
+      rowEnd - 2, [&](int32_t x, int32_t y) __attribute__((always_inline)) {
+        const int r = y - top, c = x - left;
+        static constexpr int nb[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}}; // (dx, dy)
+        uint32_t ld[2][4], abd[2][4];
+        for (int d = 0; d < 2; ++d) {
+          const int16_t *l0 = labAt(d, r, c);
+          for (int k = 0; k < 4; ++k) {
+            const int16_t *ln = labAt(d, r + nb[k][1], c + nb[k][0]);
+            ld[d][k] = static_cast<uint32_t>(std::abs(l0[0] - ln[0]));
+            const int32_t da = l0[1] - ln[1], db = l0[2] - ln[2];
+            abd[d][k] = static_cast<uint32_t>(da * da) + static_cast<uint32_t>(db * db);
+          }
+        }
+        const uint32_t leps = std::min(std::max(ld[0][0], ld[0][1]), std::max(ld[1][2], ld[1][3]));
+        const uint32_t abeps =
+            std::min(std::max(abd[0][0], abd[0][1]), std::max(abd[1][2], abd[1][3]));
+        for (int d = 0; d < 2; ++d) {
+          uint8_t n = 0;
+          for (int k = 0; k < 4; ++k)
+            n += ld[d][k] <= leps && abd[d][k] <= abeps;
+          homo(d, r, c) = n;
+        }
+      });
   // d. Each pixel from the more homogeneous direction.
-  v.ForRect(left + 3, colEnd - 3, top + 3, rowEnd - 3, [&](int32_t x, int32_t y) {
-    const int r = y - top, c = x - left;
-    int hm[2] = {0, 0};
-    for (int d = 0; d < 2; ++d)
-      for (int i = r - 1; i <= r + 1; ++i)
-        for (int j = c - 1; j <= c + 1; ++j)
-          hm[d] += homo(d, i, j);
-    uint16_t *p = v.Pix(x, y);
-    const uint16_t *a = rgb(0, r, c), *b = rgb(1, r, c);
-    // The own colour is the same in both directions and stays as it is: neighbouring tiles
-    // read it.
-    const int own = v.Colour(x, y);
-    if (hm[0] != hm[1]) {
-      const uint16_t *s = hm[1] > hm[0] ? b : a;
-      for (int k = 0; k < 3; ++k)
-        if (k != own)
-          p[k] = s[k];
-    } else {
-      for (int k = 0; k < 3; ++k)
-        if (k != own)
-          p[k] = static_cast<uint16_t>((a[k] + b[k]) >> 1);
-    }
-  });
+  v.ForRect(
+      left + 3, colEnd - 3, top + 3,
+      rowEnd - 3, [&](int32_t x, int32_t y) __attribute__((always_inline)) {
+        const int r = y - top, c = x - left;
+        int hm[2] = {0, 0};
+        for (int d = 0; d < 2; ++d)
+          for (int i = r - 1; i <= r + 1; ++i)
+            for (int j = c - 1; j <= c + 1; ++j)
+              hm[d] += homo(d, i, j);
+        uint16_t *p = v.Pix(x, y);
+        const uint16_t *a = rgb(0, r, c), *b = rgb(1, r, c);
+        // The own colour is the same in both directions and stays as it is: neighbouring tiles
+        // read it.
+        const int own = v.Colour(x, y);
+        if (hm[0] != hm[1]) {
+          const uint16_t *s = hm[1] > hm[0] ? b : a;
+          for (int k = 0; k < 3; ++k)
+            if (k != own)
+              p[k] = s[k];
+        } else {
+          for (int k = 0; k < 3; ++k)
+            if (k != own)
+              p[k] = static_cast<uint16_t>((a[k] + b[k]) >> 1);
+        }
+      });
 }
 
 } // namespace
