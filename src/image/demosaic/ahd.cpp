@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,29 +40,31 @@ struct LabSpace {
   }
 };
 
-} // namespace
+// Tile buffers: two RGB tiles, two Lab tiles and two homogeneity maps, one of each per direction.
+struct AhdTile {
+  std::vector<uint16_t> rgbBuf = std::vector<uint16_t>(2 * kTile * kTile * 3);
+  std::vector<int16_t> labBuf = std::vector<int16_t>(2 * kTile * kTile * 3);
+  std::vector<uint8_t> homoBuf = std::vector<uint8_t>(2 * kTile * kTile);
+};
 
-void DemosaicAHD(BayerPhase phase, Arr2DIter &image) {
-  const LabSpace lab;
-  BayerBorderInterpolate(5, phase, image);
-  const BayerView v(phase, image);
-
-  // Two RGB tiles, two Lab tiles and two homogeneity maps, one of each per direction.
-  std::vector<uint16_t> rgbBuf(2 * kTile * kTile * 3);
-  std::vector<int16_t> labBuf(2 * kTile * kTile * 3);
-  std::vector<uint8_t> homoBuf(2 * kTile * kTile);
+// Interpolates the tile at (left, top) and writes the missing channels of its interior, three
+// pixels in from each side. Only own-colour words are read from the image, and those are never
+// written, so tiles may run at the same time.
+void InterpolateTile(const BayerView &v, const LabSpace &lab, AhdTile &tile, int32_t top,
+                     int32_t left) {
+  std::vector<uint16_t> &rgbBuf = tile.rgbBuf;
+  std::vector<int16_t> &labBuf = tile.labBuf;
+  std::vector<uint8_t> &homoBuf = tile.homoBuf;
   auto rgb = [&](int d, int r, int c) { return &rgbBuf[((d * kTile + r) * kTile + c) * 3]; };
   auto labAt = [&](int d, int r, int c) { return &labBuf[((d * kTile + r) * kTile + c) * 3]; };
   auto homo = [&](int d, int r, int c) -> uint8_t & {
     return homoBuf[(d * kTile + r) * kTile + c];
   };
 
-  for (int32_t top = 2; top < v.h - 5; top += kStep)
-    for (int32_t left = 2; left < v.w - 5; left += kStep) {
-      const int32_t rowEnd = std::min(top + kTile, v.h - 2),
-                    colEnd = std::min(left + kTile, v.w - 2);
-      // a. Green in both directions (green sites keep their own).
-      v.ForRect(left, colEnd, top, rowEnd, [&](int32_t x, int32_t y) {
+  const int32_t rowEnd = std::min(top + kTile, v.h - 2), colEnd = std::min(left + kTile, v.w - 2);
+  // a. Green in both directions (green sites keep their own).
+  v.ForRect(
+      left, colEnd, top, rowEnd, [&](int32_t x, int32_t y) __attribute__((always_inline)) {
         const uint16_t *p = v.Pix(x, y);
         const int c = v.Colour(x, y);
         uint16_t *h0 = rgb(0, y - top, x - left), *h1 = rgb(1, y - top, x - left);
@@ -80,9 +83,11 @@ void DemosaicAHD(BayerPhase phase, Arr2DIter &image) {
               static_cast<uint16_t>(std::clamp(val, std::min(a, b), std::max(a, b)));
         }
       });
-      // b. Red and blue from the directional greens, then CIELab.
-      for (int d = 0; d < 2; ++d)
-        v.ForRect(left + 1, colEnd - 1, top + 1, rowEnd - 1, [&](int32_t x, int32_t y) {
+  // b. Red and blue from the directional greens, then CIELab.
+  for (int d = 0; d < 2; ++d)
+    v.ForRect(
+        left + 1, colEnd - 1, top + 1,
+        rowEnd - 1, [&](int32_t x, int32_t y) __attribute__((always_inline)) {
           uint16_t *p = v.Pix(x, y);
           uint16_t *t = rgb(d, y - top, x - left);
           const int own = v.Colour(x, y);
@@ -106,9 +111,11 @@ void DemosaicAHD(BayerPhase phase, Arr2DIter &image) {
           t[own] = p[own];
           lab.ToLab(t, labAt(d, y - top, x - left));
         });
-      // c. Homogeneity maps.
-      std::fill(homoBuf.begin(), homoBuf.end(), 0);
-      v.ForRect(left + 2, colEnd - 2, top + 2, rowEnd - 2, [&](int32_t x, int32_t y) {
+  // c. Homogeneity maps.
+  std::fill(homoBuf.begin(), homoBuf.end(), 0);
+  v.ForRect(
+      left + 2, colEnd - 2, top + 2,
+      rowEnd - 2, [&](int32_t x, int32_t y) __attribute__((always_inline)) {
         const int r = y - top, c = x - left;
         static constexpr int nb[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}}; // (dx, dy)
         uint32_t ld[2][4], abd[2][4];
@@ -131,8 +138,10 @@ void DemosaicAHD(BayerPhase phase, Arr2DIter &image) {
           homo(d, r, c) = n;
         }
       });
-      // d. Each pixel from the more homogeneous direction.
-      v.ForRect(left + 3, colEnd - 3, top + 3, rowEnd - 3, [&](int32_t x, int32_t y) {
+  // d. Each pixel from the more homogeneous direction.
+  v.ForRect(
+      left + 3, colEnd - 3, top + 3,
+      rowEnd - 3, [&](int32_t x, int32_t y) __attribute__((always_inline)) {
         const int r = y - top, c = x - left;
         int hm[2] = {0, 0};
         for (int d = 0; d < 2; ++d)
@@ -141,15 +150,39 @@ void DemosaicAHD(BayerPhase phase, Arr2DIter &image) {
               hm[d] += homo(d, i, j);
         uint16_t *p = v.Pix(x, y);
         const uint16_t *a = rgb(0, r, c), *b = rgb(1, r, c);
+        // The own colour is the same in both directions and stays as it is: neighbouring tiles
+        // read it.
+        const int own = v.Colour(x, y);
         if (hm[0] != hm[1]) {
           const uint16_t *s = hm[1] > hm[0] ? b : a;
-          p[0] = s[0];
-          p[1] = s[1];
-          p[2] = s[2];
+          for (int k = 0; k < 3; ++k)
+            if (k != own)
+              p[k] = s[k];
         } else {
           for (int k = 0; k < 3; ++k)
-            p[k] = static_cast<uint16_t>((a[k] + b[k]) >> 1);
+            if (k != own)
+              p[k] = static_cast<uint16_t>((a[k] + b[k]) >> 1);
         }
       });
-    }
+}
+
+} // namespace
+
+void DemosaicAHD(BayerPhase phase, Arr2DIter &image) {
+  const LabSpace lab;
+  BayerBorderInterpolate(5, phase, image);
+  const BayerView v(phase, image);
+
+  std::vector<std::pair<int32_t, int32_t>> tiles; // (top, left)
+  for (int32_t top = 2; top < v.h - 5; top += kStep)
+    for (int32_t left = 2; left < v.w - 5; left += kStep)
+      tiles.emplace_back(top, left);
+  const int64_t count = static_cast<int64_t>(tiles.size());
+#pragma omp parallel if (count > 1)
+  {
+    AhdTile tile;
+#pragma omp for schedule(dynamic)
+    for (int64_t k = 0; k < count; ++k)
+      InterpolateTile(v, lab, tile, tiles[size_t(k)].first, tiles[size_t(k)].second);
+  }
 }

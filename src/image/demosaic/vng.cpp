@@ -86,15 +86,20 @@ std::vector<VngTerm> VngGradientTerms() {
 
 namespace {
 
+// A kept gradient term: the two photosites as byte offsets (channel included), the weight shift
+// and the one or two directions it adds to (8: a slot nobody reads).
 struct KeptTerm {
-  int64_t o1, o2; // byte offsets including the channel
+  int64_t o1, o2;
   int32_t weight;
-  uint8_t bits;
+  uint8_t g1, g2;
 };
+// What direction g contributes to the colour sums when its gradient is low enough: the byte
+// offsets of the three words to add, and for the pixel's own colour, when the neighbour is of
+// another colour, the photosite two steps away to average with the pixel instead.
 struct Neighbour {
-  int64_t off; // byte offset of the pixel in direction g
-  int64_t far; // of the photosite two steps away (own channel), or 0
-  int colour;  // neighbour's colour
+  int64_t off[3];
+  int64_t far;
+  bool useFar;
 };
 struct PositionCode {
   std::vector<KeptTerm> terms;
@@ -112,14 +117,28 @@ PositionCode BuildCode(const BayerView &v, const std::vector<Term> &terms, int r
     const int diag = (v.Colour(col + 1, row) == c1 && v.Colour(col, row + 1) == c1) ? 2 : 1;
     if (std::abs(t.y1 - t.y2) == diag && std::abs(t.x1 - t.x2) == diag)
       continue;
-    pc.terms.push_back({v.Off(t.x1, t.y1) + 2 * c1, v.Off(t.x2, t.y2) + 2 * c1, t.weight, t.bits});
+    KeptTerm k{v.Off(t.x1, t.y1) + 2 * c1, v.Off(t.x2, t.y2) + 2 * c1, t.weight, 8, 8};
+    int n = 0;
+    for (int g = 0; g < 8; ++g)
+      if (t.bits & (1u << g)) {
+        (n == 0 ? k.g1 : k.g2) = static_cast<uint8_t>(g);
+        if (++n == 2) {
+          pc.terms.push_back(k);
+          k.g1 = k.g2 = 8;
+          n = 0;
+        }
+      }
+    if (n)
+      pc.terms.push_back(k);
   }
   for (int g = 0; g < 8; ++g) {
     const int dy = kDir[g][0], dx = kDir[g][1];
     Neighbour &n = pc.nb[g];
-    n.off = v.Off(dx, dy);
-    n.colour = v.Colour(col + dx, row + dy);
-    n.far = n.colour != pc.own ? v.Off(2 * dx, 2 * dy) + 2 * pc.own : 0;
+    const int64_t off = v.Off(dx, dy);
+    for (int c = 0; c < 3; ++c)
+      n.off[c] = off + 2 * c;
+    n.useFar = v.Colour(col + dx, row + dy) != pc.own;
+    n.far = v.Off(2 * dx, 2 * dy) + 2 * pc.own;
   }
   return pc;
 }
@@ -162,12 +181,11 @@ void DemosaicVNG(BayerPhase phase, Arr2DIter &image) {
       const int32_t x = byColumn ? i : j, y = byColumn ? j : i;
       const PositionCode &pc = code[y & 1][x & 1];
       const char *p = reinterpret_cast<const char *>(v.Pix(x, y));
-      int32_t gval[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+      int32_t gval[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
       for (const KeptTerm &t : pc.terms) {
         const int32_t diff = std::abs(Word(p, t.o1) - Word(p, t.o2)) << t.weight;
-        for (int g = 0; g < 8; ++g)
-          if (t.bits & (1u << g))
-            gval[g] += diff;
+        gval[t.g1] += diff;
+        gval[t.g2] += diff;
       }
       const uint16_t *self = reinterpret_cast<const uint16_t *>(p);
       int32_t gmin = gval[0], gmax = gval[0];
@@ -189,12 +207,10 @@ void DemosaicVNG(BayerPhase phase, Arr2DIter &image) {
         if (gval[g] > thold)
           continue;
         const Neighbour &n = pc.nb[g];
-        for (int c = 0; c < 3; ++c) {
-          if (c == own && n.colour != own)
-            sum[c] += (self[own] + Word(p, n.far)) >> 1;
-          else
-            sum[c] += Word(p, n.off + 2 * c);
-        }
+        for (int c = 0; c < 3; ++c)
+          sum[c] += Word(p, n.off[c]);
+        if (n.useFar)
+          sum[own] += ((self[own] + Word(p, n.far)) >> 1) - Word(p, n.off[own]);
         ++num;
       }
       for (int c = 0; c < 3; ++c)

@@ -52,58 +52,143 @@ int ReadHuffmanTable(LosslessJpegState &s) {
   return kLjOk;
 }
 
-// Refills the bit buffer until it holds at least `need` (at most 16) bits. A 0xFF byte is
-// followed by a stuffed byte that is dropped.
-inline void FillBits(LosslessJpegState &s, int need) {
-  while (s.bitCount < need) {
-    uint32_t a = 0, b = 0;
-    if (s.pos + 1 < s.length) {
-      a = s.data[s.pos];
-      b = s.data[s.pos + 1];
-    } else {
-      if (s.pos < s.length)
-        a = s.data[s.pos];
-      if (s.padBits < (1 << 24)) // past the end for good: no need to count further
-        s.padBits += s.pos < s.length ? 8 : 16;
+constexpr uint32_t kSlowCode = ~0u; // no entry yet
+constexpr int kFastBits = 11;
+// Kinds of short-code entries (bits 16-23): the whole difference, bits 32-63, with the code and
+// extra bits to drop in bits 0-7 and the size in bits 8-15; only the code (low 16 bits as in the
+// direct table); or a code longer than the short table reaches.
+constexpr uint64_t kFastWhole = 0, kFastCode = 1, kFastLonger = 2;
+
+// The short-code table from the direct one, by the first fastBits bits.
+void BuildFastTable(LosslessJpegState &s) {
+  const int fb = std::min(s.tableBits, kFastBits);
+  const int rest = s.tableBits - fb;
+  s.fastBits = fb;
+  s.fast.resize(size_t{1} << fb);
+  for (size_t q = 0; q < s.fast.size(); ++q) {
+    const uint32_t *e = s.table.data() + (q << rest);
+    if (!std::all_of(e, e + (size_t{1} << rest), [&](uint32_t x) { return x == *e; })) {
+      s.fast[q] = kFastLonger << 16;
+      continue;
     }
-    s.bitBuffer = (s.bitBuffer & 0xFFFFu) << 16 | a << 8 | b;
-    s.bitCount += 16;
-    s.pos += 2;
-    if (a == 0xFF) {
-      s.bitBuffer >>= 8;
-      s.bitCount -= 8;
-      if (s.padBits > 0)
-        s.padBits = std::max(0, s.padBits - 8);
-    } else if (b == 0xFF) {
-      ++s.pos;
+    const int len = static_cast<int>(*e & 0xFF), size = static_cast<int>(*e >> 8);
+    if (size > 16 || len + size > fb) {
+      s.fast[q] = kFastCode << 16 | *e;
+      continue;
     }
+    // The extra bits follow the code within the fastBits bits.
+    int32_t v = 0;
+    if (size > 0) {
+      v = static_cast<int32_t>((q >> (fb - len - size)) & ((1u << size) - 1));
+      if (v < (1 << (size - 1)))
+        v += 1 - (1 << size);
+    }
+    s.fast[q] = uint64_t{static_cast<uint32_t>(v)} << 32 | kFastWhole << 16 |
+                static_cast<uint64_t>(size) << 8 | static_cast<uint64_t>(len + size);
   }
 }
 
-// The next difference: one table look-up for the code, then its extra bits.
-inline int NextDifference(LosslessJpegState &s) {
-  FillBits(s, s.tableBits);
-  const uint32_t entry =
-      s.table[(s.bitBuffer >> (s.bitCount - s.tableBits)) & ((1u << s.tableBits) - 1)];
-  const int32_t size = static_cast<int32_t>(entry >> 8);
-  s.bitCount -= static_cast<int32_t>(entry & 0xFF);
-  if (size == 0) {
-    ++s.sizeCount[0];
-    return 0;
+// The bit reader's working copy of the state, kept in locals over a row so that the compiler
+// can hold it in registers; written back before the state is looked at again.
+struct BitReader {
+  const uint8_t *data;
+  size_t length, pos;
+  uint64_t buffer;
+  int32_t count, padBits;
+  const uint64_t *fast;
+  const uint32_t *table;
+  int32_t fastBits, tableBits;
+  uint32_t *sizeCount;
+  bool badSymbol;
+
+  explicit BitReader(LosslessJpegState &s)
+      : data(s.data), length(s.length), pos(s.pos), buffer(s.bitBuffer), count(s.bitCount),
+        padBits(s.padBits), fast(s.fast.data()), table(s.table.data()), fastBits(s.fastBits),
+        tableBits(s.tableBits), sizeCount(s.sizeCount), badSymbol(s.badSymbol) {}
+  void Store(LosslessJpegState &s) const {
+    s.pos = pos;
+    s.bitBuffer = buffer;
+    s.bitCount = count;
+    s.padBits = padBits;
+    s.badSymbol = badSymbol;
   }
-  if (size > 16) {
-    // Not a difference size: read as 0; the row ends the scan as corrupt.
-    s.badSymbol = true;
-    return 0;
+
+  // Fills the buffer to at least 57 bits, a byte at a time. A 0xFF byte is followed by a stuffed
+  // byte that is dropped; past the end of the data zero bytes are appended and counted.
+  [[gnu::noinline]] void FillSlow() {
+    while (count <= 56) {
+      uint32_t c = 0;
+      if (pos < length) {
+        c = data[pos];
+        if (c == 0xFF)
+          ++pos;
+      } else if (padBits < (1 << 24)) { // past the end for good: no need to count further
+        padBits += 8;
+      }
+      ++pos;
+      buffer = buffer << 8 | c;
+      count += 8;
+    }
   }
-  ++s.sizeCount[size];
-  FillBits(s, size);
-  int32_t v = static_cast<int32_t>((s.bitBuffer >> (s.bitCount - size)) & ((1u << size) - 1));
-  s.bitCount -= size;
-  if (v < (1 << (size - 1)))
-    v += 1 - (1 << size);
-  return v;
-}
+
+  // Refills when fewer than 32 bits are left, enough for a code and its extra bits. Eight bytes
+  // without 0xFF among them go in at once.
+  [[gnu::always_inline]] void Fill() {
+    if (count >= 32)
+      return;
+    if (pos + 8 <= length) {
+      uint64_t w;
+      std::memcpy(&w, data + pos, 8);
+      // Any 0xFF byte: the zero-byte test on the complement.
+      const uint64_t inv = ~w;
+      if (((inv - 0x0101010101010101ull) & ~inv & 0x8080808080808080ull) == 0) {
+        w = __builtin_bswap64(w);
+        const int take = (64 - count) >> 3; // 5 to 8 bytes
+        buffer = take == 8 ? w : buffer << (8 * take) | w >> (64 - 8 * take);
+        count += 8 * take;
+        pos += static_cast<size_t>(take);
+        return;
+      }
+    }
+    FillSlow();
+  }
+
+  // The next difference: one table look-up for the code, then its extra bits.
+  template <bool Fast> [[gnu::always_inline]] int Next() {
+    Fill();
+    uint32_t entry = kSlowCode;
+    if (Fast) {
+      const uint64_t f = fast[(buffer >> (count - fastBits)) & ((1u << fastBits) - 1)];
+      const uint64_t kind = (f >> 16) & 0xFF;
+      if (kind == kFastWhole) {
+        count -= static_cast<int32_t>(f & 0xFF);
+        ++sizeCount[(f >> 8) & 0xFF];
+        return static_cast<int32_t>(f >> 32);
+      }
+      if (kind == kFastCode)
+        entry = static_cast<uint32_t>(f & 0xFFFF);
+    }
+    if (entry == kSlowCode)
+      entry = table[(buffer >> (count - tableBits)) & ((1u << tableBits) - 1)];
+    const int32_t size = static_cast<int32_t>(entry >> 8);
+    count -= static_cast<int32_t>(entry & 0xFF);
+    if (size == 0) {
+      ++sizeCount[0];
+      return 0;
+    }
+    if (size > 16) {
+      // Not a difference size: read as 0; the row ends the scan as corrupt.
+      badSymbol = true;
+      return 0;
+    }
+    ++sizeCount[size];
+    int32_t v = static_cast<int32_t>((buffer >> (count - size)) & ((1u << size) - 1));
+    count -= size;
+    if (v < (1 << (size - 1)))
+      v += 1 - (1 << size);
+    return v;
+  }
+};
 
 // True when bits appended past the end of the data were consumed.
 inline bool RanPastEnd(const LosslessJpegState &s) { return s.badSymbol || s.padBits > s.bitCount; }
@@ -121,6 +206,11 @@ bool EnterScan(LosslessJpegState &s) {
   s.padBits = 0;
   s.badSymbol = false;
   std::memset(s.sizeCount, 0, sizeof s.sizeCount);
+  try {
+    BuildFastTable(s);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
   return true;
 }
 
@@ -144,6 +234,11 @@ template <int Predictor>
 inline bool DecodeRow(LosslessJpegState &s, uint16_t *cur, const uint16_t *prev, int32_t rowLen,
                       int32_t nc, bool first, size_t outBase, size_t limit) {
   const int32_t start = 1 << (s.precision - 1);
+  BitReader bits(s);
+  uint16_t *const out = s.out;
+  const uint16_t *const linear = s.linear;
+  const int32_t linearMax = s.linearMax;
+  bool ok = true;
   for (int32_t i = 0; i < rowLen; ++i) {
     int32_t p;
     if (i < nc) {
@@ -179,15 +274,22 @@ inline bool DecodeRow(LosslessJpegState &s, uint16_t *cur, const uint16_t *prev,
         break;
       }
     }
-    const uint16_t v = static_cast<uint16_t>(p + NextDifference(s));
+    uint16_t v = static_cast<uint16_t>(p + bits.Next<true>());
     cur[i] = v;
     const size_t at = outBase + static_cast<size_t>(i);
     if (at >= limit)
-      return true; // output full: the rest is cut off
-    if (!PutSample(s, at, v))
-      return false;
+      break; // output full: the rest is cut off
+    if (linear) {
+      if (v > linearMax) {
+        ok = false;
+        break;
+      }
+      v = linear[v];
+    }
+    out[at] = v;
   }
-  return true;
+  bits.Store(s);
+  return ok;
 }
 
 template <int Predictor> int DecodeRows(LosslessJpegState &s) {
@@ -272,7 +374,12 @@ int ParseLosslessJpegHeader(LosslessJpegState &s) {
   }
 }
 
-int NextJpegDifference(LosslessJpegState &s) { return NextDifference(s); }
+int NextJpegDifference(LosslessJpegState &s) {
+  BitReader bits(s);
+  const int v = bits.Next<false>();
+  bits.Store(s);
+  return v;
+}
 
 int DecodeLosslessJpegScan(LosslessJpegState &s) {
   if (s.scanStart == 0 || s.scanStart + 3 > s.length)
@@ -334,6 +441,7 @@ int DecodeLosslessJpegPredictor6(LosslessJpegState &s) {
   size_t at = 0;
   int32_t inRun = 0;
   for (int32_t y = 0; y < s.height; ++y) {
+    BitReader bits(s);
     for (size_t x = 0; x < w; ++x) {
       int32_t p;
       if (y == 0)
@@ -342,18 +450,23 @@ int DecodeLosslessJpegPredictor6(LosslessJpegState &s) {
         p = prev[0];
       else
         p = prev[x] + ((cur[x - 1] - prev[x - 1]) >> 1);
-      const uint16_t v = static_cast<uint16_t>(p + NextDifference(s));
+      const uint16_t v = static_cast<uint16_t>(p + bits.Next<true>());
       cur[x] = v;
-      if (at >= s.outCapacity)
+      if (at >= s.outCapacity) {
+        bits.Store(s);
         return kLjOk; // output full: cut off
-      if (!PutSample(s, at, v))
+      }
+      if (!PutSample(s, at, v)) {
+        bits.Store(s);
         return kLjCorrupt;
+      }
       ++at;
       if (++inRun == run) {
         inRun = 0;
         at += gap;
       }
     }
+    bits.Store(s);
     if (RanPastEnd(s))
       return kLjCorrupt;
     std::swap(cur, prev);

@@ -1,7 +1,8 @@
 #pragma once
 // Decoder of lossless JPEG streams (SOF3, Huffman-coded prediction differences, predictors 1 to
 // 7) from a memory buffer into 16-bit samples. One Huffman table serves every component and is
-// looked up directly; the bit reader takes 16 bits at a time.
+// looked up directly, short codes through a small table first; the bit reader refills up to 64
+// bits at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,9 @@ struct LosslessJpegState {
   uint32_t sizeCount[17];      // difference sizes seen in the last scan
   std::vector<uint32_t> table; // 2^tableBits entries of (difference size << 8 | code length)
   int32_t tableBits = 0;
-  uint32_t bitBuffer = 0;
+  std::vector<uint64_t> fast; // short codes (with their extra bits) by the first fastBits bits
+  int32_t fastBits = 0;
+  uint64_t bitBuffer = 0; // the low bitCount bits are unread
   int32_t bitCount = 0;
   int32_t padBits = 0;    // zero bits appended past the end of the data
   bool badSymbol = false; // a code named a difference size above 16

@@ -265,3 +265,51 @@ TEST(Demosaic, VngGradientTable) {
   for (int g : {1, 3, 5, 7})
     EXPECT_EQ(perDirection[g], 6) << g;
 }
+
+// The exact output of the adaptive kernels on a noisy mosaic spanning several AHD tiles each way,
+// for every phase, as an FNV-1a hash of all pixels: any change of a single value shows.
+TEST(Demosaic, AdaptiveKernelsGiveFixedOutput) {
+  struct Pinned {
+    const char *name;
+    Kernel run;
+    uint64_t hash[4];
+  } pinned[] = {
+      {"vng",
+       DemosaicVNG,
+       {4509053643273222057ull, 14473208071812442620ull, 14119692065016834546ull,
+        11350774181267314229ull}},
+      {"ahd",
+       DemosaicAHD,
+       {17846931533850617521ull, 4982017143634537215ull, 1919562725521422061ull,
+        4188578607338492444ull}},
+  };
+  const int w = 517, h = 263;
+  for (const Pinned &k : pinned)
+    for (int code = 0; code < 4; ++code) {
+      const BayerPhase ph = BayerPhase::FromCode(code);
+      uint32_t seed = 2463534242u + static_cast<uint32_t>(code);
+      Arry a = MakeMosaic(w, h, ph, [&](int x, int y, int rgb[3]) {
+        for (int c = 0; c < 3; ++c) {
+          seed ^= seed << 13;
+          seed ^= seed >> 17;
+          seed ^= seed << 5;
+          // Smooth structure with noise, some edges and clipped highlights.
+          const int base = (x / 40 + y / 30) % 2 ? 40000 : 12000 + 40 * x + 25 * y + 3000 * c;
+          rgb[c] = std::clamp(base + static_cast<int>(seed % 4096) - 2048 +
+                                  ((x * 7 + y * 13) % 211 == 0 ? 60000 : 0),
+                              0, 65535);
+        }
+      });
+      RunKernel(k.run, ph, a);
+      uint64_t hash = 1469598103934665603ull;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const dRGB16 p = PixelAt(a, x, y);
+          for (int c = 0; c < 4; ++c) {
+            hash ^= p.w[c];
+            hash *= 1099511628211ull;
+          }
+        }
+      EXPECT_EQ(hash, k.hash[code]) << k.name << " code " << code;
+    }
+}

@@ -45,6 +45,29 @@ TEST(LosslessJpeg, RoundTripsEveryPredictorAndComponentCount) {
   }
 }
 
+TEST(LosslessJpeg, RoundTripsTablesOfShortAndLongCodes) {
+  // All codes shorter than the decoder's short-code look-up, and long codes for every size but
+  // two, so that differences are decoded whole, by code and extra bits, and by the long path.
+  LjHuffmanSpec shortCodes{}, longCodes{};
+  shortCodes.counts[4] = 17;
+  longCodes.counts[1] = 2;
+  longCodes.counts[12] = 15;
+  for (int s = 0; s <= 16; ++s) {
+    shortCodes.symbols.push_back(uint8_t(16 - s));
+    longCodes.symbols.push_back(uint8_t(s == 0 ? 4 : s == 4 ? 0 : s));
+  }
+  for (const LjHuffmanSpec *t : {&shortCodes, &longCodes}) {
+    const auto samples = Pattern(37, 9, 2, 14, 9);
+    LjEncodeOptions o;
+    o.table = *t;
+    o.predictor = 4;
+    const auto stream = EncodeLosslessJpeg(samples, 37, 9, 2, o);
+    std::vector<uint16_t> out(samples.size());
+    ASSERT_EQ(DecodeLosslessJpeg(stream.data(), stream.size(), out.data(), out.size()), kLjOk);
+    EXPECT_EQ(out, samples);
+  }
+}
+
 TEST(LosslessJpeg, StuffedByteAfterFfIsSkipped) {
   // One-bit codes, all of difference size 8, over the bytes 7F FF (00) FF (00) 00: the bits
   // read are 0 11111111 | 1 11111111 | 1 11111000.
