@@ -397,7 +397,7 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
       break;
     }
     if (length >= ReaderSlot::kLineRoom) {
-      char question[200];
+      char question[512];
       std::snprintf(question, sizeof question,
                     "Die Zeile:\n '%.50s...'\nenthält mehr als %d Zeichen und kann deshalb "
                     "nicht korrekt ausgeführt werden!\nSoll die Ausführung trotzdem fortgesetzt "
@@ -823,6 +823,10 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
   default:
     if (r.kind >= 35 && r.kind <= 43)
       return ControlRequest(r);
+    if (r.kind == 18)
+      return TextFileRequest(r);
+    if (r.kind == 21 || r.kind == 24 || (r.kind >= 30 && r.kind <= 32))
+      return DialogRequest(r);
     r.kind = -1;
     return -1;
   }

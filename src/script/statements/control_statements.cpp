@@ -296,4 +296,5 @@ void RegisterStatementBuiltins() {
   RegisterOutputFunctions();
   RegisterTextFunctions();
   RegisterFileDateFunctions();
+  RegisterDialogFunctions();
 }
