@@ -297,4 +297,6 @@ void RegisterStatementBuiltins() {
   RegisterTextFunctions();
   RegisterFileDateFunctions();
   RegisterDialogFunctions();
+  RegisterToolStatements();
+  RegisterColourLoops();
 }

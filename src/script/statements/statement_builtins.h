@@ -9,6 +9,8 @@ void RegisterOutputFunctions();
 void RegisterTextFunctions();
 void RegisterFileDateFunctions();
 void RegisterDialogFunctions();
+void RegisterToolStatements();
+void RegisterColourLoops();
 // All of the above (idempotent).
 void RegisterStatementBuiltins();
 
