@@ -107,8 +107,8 @@ TEST_F(ToolTest, ColourLoopsVisitTheMaskedChannels) {
 
 TEST_F(ToolTest, SixteenBitLoopsKeepTheOtherChannels) {
   Arry &image = MakeArrayVar("IMG", {2});
-  SetBits(image, 0, 0xBF8D000000000000ull);                    // a new colour: alpha 49037
-  SetBits(image, 1, 0x0004000300020001ull);                    // 1, 2, 3, 4
+  SetBits(image, 0, 0xBF8D000000000000ull);                       // a new colour: alpha 49037
+  SetBits(image, 1, 0x0004000300020001ull);                       // 1, 2, 3, 4
   Run("VAR CH\nIMG.FORRGBA16(CH, V1, 8){ V2 = V1; CH = 70000 }"); // alpha only, clamped
   EXPECT_EQ(Value("V2"), 3);
   EXPECT_EQ(BitsAt(image, 0), 0xFFFF000000000000ull);
