@@ -16,6 +16,16 @@ Prompter &GetPrompter() {
   return qtPrompter;
 }
 
+std::optional<std::string> Prompter::AskText(Window *, std::string_view, std::string_view,
+                                             std::string_view) {
+  return std::nullopt;
+}
+
+std::optional<int> Prompter::AskChoice(Window *, std::string_view, std::string_view,
+                                       const std::vector<std::string> &) {
+  return std::nullopt;
+}
+
 Prompter *SetPrompter(Prompter *prompter) {
   Prompter *previous = installed;
   installed = prompter;

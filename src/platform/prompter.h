@@ -93,6 +93,14 @@ public:
   // The page set-up dialog: margins (in the request's units, or in hundredths of a millimetre
   // when the request had none), orientation and paper; nullopt when cancelled.
   virtual std::optional<PageSetupSpec> AskPageSetup(Window *owner, const PageSetupSpec &spec) = 0;
+  // A line of text: the prompt above an edit field preset with text; the edited text, or
+  // nullopt when cancelled. Prompters without such a dialog answer as cancelled.
+  virtual std::optional<std::string> AskText(Window *owner, std::string_view prompt,
+                                             std::string_view caption, std::string_view text);
+  // One entry of a list: its index, or nullopt when cancelled (or when the list is empty).
+  virtual std::optional<int> AskChoice(Window *owner, std::string_view prompt,
+                                       std::string_view caption,
+                                       const std::vector<std::string> &choices);
 };
 
 // The prompter in use: the one installed last, else a QtPrompter.

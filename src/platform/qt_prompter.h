@@ -17,6 +17,10 @@ public:
   std::optional<FontDialogResult> AskFont(Window *owner, const FontDialogSpec &spec) override;
   std::optional<PrintSettings> AskPrintSetup(Window *owner, const PrintDialogSpec &spec) override;
   std::optional<PageSetupSpec> AskPageSetup(Window *owner, const PageSetupSpec &spec) override;
+  std::optional<std::string> AskText(Window *owner, std::string_view prompt,
+                                     std::string_view caption, std::string_view text) override;
+  std::optional<int> AskChoice(Window *owner, std::string_view prompt, std::string_view caption,
+                               const std::vector<std::string> &choices) override;
 
   // Presses a button (IDOK, IDNO, ..., IDHELP) of the innermost message box that is open; false
   // when none is open or it has no such button. Lets a timer answer a real box.

@@ -44,6 +44,10 @@ const char *PromptKindName(PromptKind kind) {
     return "print dialog";
   case PromptKind::PageSetup:
     return "page set-up dialog";
+  case PromptKind::Text:
+    return "text prompt";
+  case PromptKind::Choice:
+    return "list choice";
   }
   return "prompt";
 }
@@ -105,6 +109,24 @@ ScriptedPrompter &ScriptedPrompter::AnswerSaveFile(std::optional<FileDialogResul
 ScriptedPrompter &ScriptedPrompter::AnswerFolder(std::optional<std::string> answer) {
   Scripted s(PromptKind::Folder);
   s.folder = std::move(answer);
+  script_.push_back(std::move(s));
+  return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::AnswerText(std::optional<std::string> answer,
+                                               std::string expectText) {
+  Scripted s(PromptKind::Text);
+  s.text = std::move(answer);
+  s.expectText = std::move(expectText);
+  script_.push_back(std::move(s));
+  return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::AnswerChoice(std::optional<int> answer,
+                                                 std::string expectText) {
+  Scripted s(PromptKind::Choice);
+  s.choice = answer;
+  s.expectText = std::move(expectText);
   script_.push_back(std::move(s));
   return *this;
 }
@@ -214,6 +236,29 @@ std::optional<std::string> ScriptedPrompter::AskFolder(Window *owner,
   r.caption = spec.title;
   r.folder = spec;
   return Take(r).folder;
+}
+
+std::optional<std::string> ScriptedPrompter::AskText(Window *owner, std::string_view prompt,
+                                                     std::string_view caption,
+                                                     std::string_view text) {
+  PromptRecord r = NewRecord(PromptKind::Text, owner);
+  r.text = std::string(prompt);
+  r.caption = std::string(caption);
+  r.initialText = std::string(text);
+  return Take(r).text;
+}
+
+std::optional<int> ScriptedPrompter::AskChoice(Window *owner, std::string_view prompt,
+                                               std::string_view caption,
+                                               const std::vector<std::string> &choices) {
+  PromptRecord r = NewRecord(PromptKind::Choice, owner);
+  r.text = std::string(prompt);
+  r.caption = std::string(caption);
+  r.choices = choices;
+  const Scripted s = Take(r);
+  if (s.choice && (*s.choice < 0 || static_cast<std::size_t>(*s.choice) >= choices.size()))
+    Fail(Describe(r) + " has no entry " + std::to_string(*s.choice));
+  return s.choice;
 }
 
 std::optional<Colour> ScriptedPrompter::AskColour(Window *owner, ColourDialogSpec &spec) {

@@ -27,19 +27,23 @@ enum class PromptKind {
   Colour,
   Font,
   PrintSetup,
-  PageSetup
+  PageSetup,
+  Text,
+  Choice
 };
 const char *PromptKindName(PromptKind kind);
 
 struct PromptRecord {
   PromptKind kind = PromptKind::MessageBox;
   Handle owner = 0;
-  std::string caption;      // message box caption, dialog title
-  std::string text;         // message box text
-  unsigned type = 0;        // message box type word (MB_...)
-  unsigned icon = 0;        // its MB_ICON... bits
-  std::vector<int> buttons; // results the box offers, IDHELP last with MB_HELP
-  int answer = 0;           // the button that answered
+  std::string caption;              // message box caption, dialog title
+  std::string text;                 // message box text, prompt of a text or list choice
+  std::string initialText;          // the text a text prompt shows at first
+  std::vector<std::string> choices; // entries of a list choice
+  unsigned type = 0;                // message box type word (MB_...)
+  unsigned icon = 0;                // its MB_ICON... bits
+  std::vector<int> buttons;         // results the box offers, IDHELP last with MB_HELP
+  int answer = 0;                   // the button that answered
   FileDialogSpec file;
   FolderDialogSpec folder;
   ColourDialogSpec colour;
@@ -74,6 +78,10 @@ public:
   ScriptedPrompter &AnswerFont(std::optional<FontDialogResult> answer);
   ScriptedPrompter &AnswerPrintSetup(std::optional<PrintSettings> answer);
   ScriptedPrompter &AnswerPageSetup(std::optional<PageSetupSpec> answer);
+  // nullopt answers as cancelled; with expectText the prompt or caption must contain it.
+  ScriptedPrompter &AnswerText(std::optional<std::string> answer, std::string expectText = {});
+  // The index of the entry chosen; it must lie in the list offered.
+  ScriptedPrompter &AnswerChoice(std::optional<int> answer, std::string expectText = {});
 
   const std::vector<PromptRecord> &Records() const { return records_; }
   std::size_t PendingAnswers() const { return script_.size(); }
@@ -94,6 +102,10 @@ public:
   std::optional<FontDialogResult> AskFont(Window *owner, const FontDialogSpec &spec) override;
   std::optional<PrintSettings> AskPrintSetup(Window *owner, const PrintDialogSpec &spec) override;
   std::optional<PageSetupSpec> AskPageSetup(Window *owner, const PageSetupSpec &spec) override;
+  std::optional<std::string> AskText(Window *owner, std::string_view prompt,
+                                     std::string_view caption, std::string_view text) override;
+  std::optional<int> AskChoice(Window *owner, std::string_view prompt, std::string_view caption,
+                               const std::vector<std::string> &choices) override;
 
 private:
   struct Scripted {
@@ -109,6 +121,8 @@ private:
     std::optional<FontDialogResult> font;
     std::optional<PrintSettings> print;
     std::optional<PageSetupSpec> pageSetup;
+    std::optional<std::string> text;
+    std::optional<int> choice;
   };
   // The next scripted answer for record, or a failure.
   Scripted Take(PromptRecord &record);

@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -196,6 +197,38 @@ std::optional<std::string> QtPrompter::AskFolder(Window *owner, const FolderDial
   if (!RunDialog(dialog) || dialog.selectedFiles().isEmpty())
     return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> QtPrompter::AskText(Window *owner, std::string_view prompt,
+                                               std::string_view caption, std::string_view text) {
+  QInputDialog dialog(OwnerWidget(owner));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(Q(caption));
+  dialog.setLabelText(Q(prompt));
+  dialog.setTextValue(Q(text));
+  if (!RunDialog(dialog))
+    return std::nullopt;
+  return dialog.textValue().toStdString();
+}
+
+std::optional<int> QtPrompter::AskChoice(Window *owner, std::string_view prompt,
+                                         std::string_view caption,
+                                         const std::vector<std::string> &choices) {
+  if (choices.empty())
+    return std::nullopt;
+  QStringList items;
+  for (const std::string &c : choices)
+    items.push_back(Q(c));
+  QInputDialog dialog(OwnerWidget(owner));
+  dialog.setWindowTitle(Q(caption));
+  dialog.setLabelText(Q(prompt));
+  dialog.setComboBoxItems(items);
+  dialog.setComboBoxEditable(false);
+  dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+  if (!RunDialog(dialog))
+    return std::nullopt;
+  const int index = static_cast<int>(items.indexOf(dialog.textValue()));
+  return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
 std::optional<Colour> QtPrompter::AskColour(Window *owner, ColourDialogSpec &spec) {

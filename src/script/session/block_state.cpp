@@ -20,8 +20,8 @@ void BlockState::Push() {
     execute = (f & BlockExecuted) != 0;
   saved.push_back(std::move(current));
   current = BlockRecord{};
-  current.flags =
-      (f & ~(BlockExecuted | BlockCondition | BlockBranchTaken)) | (execute ? static_cast<uint32_t>(BlockExecuted) : 0u);
+  current.flags = (f & ~(BlockExecuted | BlockCondition | BlockBranchTaken)) |
+                  (execute ? static_cast<uint32_t>(BlockExecuted) : 0u);
 }
 
 bool BlockState::Pop() {

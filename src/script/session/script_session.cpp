@@ -397,7 +397,7 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
       break;
     }
     if (length >= ReaderSlot::kLineRoom) {
-      char question[200];
+      char question[512];
       std::snprintf(question, sizeof question,
                     "Die Zeile:\n '%.50s...'\nenthält mehr als %d Zeichen und kann deshalb "
                     "nicht korrekt ausgeführt werden!\nSoll die Ausführung trotzdem fortgesetzt "
@@ -698,7 +698,8 @@ int32_t ScriptSession::ControlRequest(ScriptRequest &r) {
   case 43:
     c.kind = BlockLoop;
     c.state = 1;
-    setCondition(true);
+    setCondition(r.first != 0); // no record: a loop without passes
+
     c.loop.reset(reinterpret_cast<LoopRecord *>(r.first));
     return 1;
   default:
@@ -725,13 +726,12 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
     const char *text = reinterpret_cast<const char *>(r.first);
     const int32_t mode = static_cast<int32_t>(r.second) & 0xFF;
     if (static_cast<int32_t>(r.second) == -1) {
-      // Resolve only: the resolved name goes into the text of the third field.
-      bool chosen = false;
-      const std::string name = ResolveCommandFile(text, chosen);
-      if (name.empty())
+      // Resolve and load: the whole text of the file goes into the text of the third field.
+      std::string loaded;
+      if (!LoadCommandFileText(text, loaded))
         return 0;
       if (r.third)
-        reinterpret_cast<NewStr *>(r.third)->Assign(name.c_str());
+        reinterpret_cast<NewStr *>(r.third)->Assign(loaded.c_str());
       return 1;
     }
     if (mode == 0) {
@@ -823,6 +823,10 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
   default:
     if (r.kind >= 35 && r.kind <= 43)
       return ControlRequest(r);
+    if (r.kind == 18)
+      return TextFileRequest(r);
+    if (r.kind == 21 || r.kind == 24 || (r.kind >= 30 && r.kind <= 32))
+      return DialogRequest(r);
     r.kind = -1;
     return -1;
   }

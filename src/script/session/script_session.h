@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class NewStr;
 class ScriptEnv;
 struct ScriptRequest;
 
@@ -55,10 +56,18 @@ public:
   // Answers one request; unknown kinds are marked unhandled (kind and code -1).
   virtual int32_t HandleRequest(ScriptRequest &request);
 
+  // The open or save dialog for a command file's request; false (name emptied) when cancelled.
+  bool AskFileName(std::string &name, const char *caption, bool save, int32_t flags);
+  // The list of named pipes of the pipe folder named by name; the bare name of the chosen one.
+  bool ChoosePipe(std::string &name, const char *caption);
+
   bool echo = false;
   bool closed = false; // EXIT with closeOnExit
   std::string commandFileName;
   std::vector<std::string> selectedFiles;
+  // The text-file name the file services remember between requests, and its filter.
+  std::string textFileName;
+  int32_t textFileFilterIndex = 1;
   BlockState &Blocks() { return blocks; }
   bool Busy() const { return reader != nullptr; }
   ScriptEnv *Env() const { return env; }
@@ -72,6 +81,16 @@ protected:
 private:
   int32_t RunRequest(ScriptRequest &request);
   int32_t ControlRequest(ScriptRequest &request);
+  int32_t DialogRequest(ScriptRequest &request);
+  // Request 18: code = operation 0-4, first = NewStr* (filled, or the text to write), second
+  // = the file or pipe name, third = two int32 (low: skip or offset, high: count) for
+  // operations 0-2, the write mode in the low byte for 3 and 4.
+  int32_t TextFileRequest(ScriptRequest &request);
+  int32_t ReadTextFile(NewStr *text, std::string name, int32_t operation, int32_t first,
+                       int32_t second);
+  int32_t WriteTextFile(const NewStr *text, const std::string &name, int32_t mode);
+  int32_t ReadPipe(NewStr *text, const std::string &name, int32_t skip, int32_t count);
+  int32_t NumberInput(const NewStr *texts, double **numbers, int32_t rows);
   void PushReader(std::unique_ptr<ReaderSlot> slot);
   bool PopReader();
   void DeleteReaders();

@@ -296,4 +296,7 @@ void RegisterStatementBuiltins() {
   RegisterOutputFunctions();
   RegisterTextFunctions();
   RegisterFileDateFunctions();
+  RegisterDialogFunctions();
+  RegisterToolStatements();
+  RegisterColourLoops();
 }

@@ -93,7 +93,7 @@ void PrintValue(const ScriptValue &v, const ScriptValue *second) {
   bool convert = true;
   if (second && SvIsTextKind(second->kind)) {
     NewStr s;
-    SvTextOf(*second, s);
+    TextListOf(*second, s);
     separators = Entries(s);
   } else if (second) {
     double raw = 0;
@@ -101,7 +101,7 @@ void PrintValue(const ScriptValue &v, const ScriptValue *second) {
     convert = raw == 0;
   }
   NewStr text;
-  SvTextOf(v, text);
+  TextListOf(v, text);
   const std::vector<std::string> entries = Entries(text);
   std::string joined;
   for (size_t i = 0; i < entries.size(); ++i) {

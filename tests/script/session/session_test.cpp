@@ -10,9 +10,9 @@
 #include "script/statements/statement_builtins.h"
 
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -131,6 +131,67 @@ TEST_F(SessionTest, ForEachWalksEveryElement) {
   EXPECT_EQ(SvElementAsDouble(a.ElementPtr(last, 1), a.Type()), 40); // written back
 }
 
+TEST_F(SessionTest, LineThatFillsTheBufferAsksFirst) {
+  // Exactly 4001 characters: a statement and a comment that reach the end of the buffer.
+  std::string line = "V1 = 5 //";
+  line.append(ReaderSlot::kLineRoom - line.size(), 'x');
+  const std::string question = "Die Zeile:\n '" + line.substr(0, 50) +
+                               "...'\nenthält mehr als 4000 Zeichen und kann deshalb nicht "
+                               "korrekt ausgeführt werden!\nSoll die Ausführung trotzdem "
+                               "fortgesetzt werden?";
+  int32_t r = 0;
+  Prompter().AnswerMessageBox(platform::IDNO, question);
+  Run(line + "\nV2 = 7", &r);
+  EXPECT_EQ(r, kRunEnded);
+  EXPECT_EQ(Value("V1"), 0);
+  EXPECT_EQ(Value("V2"), 0);
+  ASSERT_FALSE(Prompter().Records().empty());
+  EXPECT_EQ(Prompter().Records().back().caption, "Zeile in Befehlsdatei zu lang:");
+  Prompter().AnswerMessageBox(platform::IDYES, question);
+  Run(line + "\nV2 = 7", &r);
+  EXPECT_EQ(Value("V1"), 5);
+  EXPECT_EQ(Value("V2"), 7);
+  // Trailing blanks do not count: a short statement padded past the room runs unasked.
+  Run("V3 = 2" + std::string(ReaderSlot::kLineRoom, ' '), &r);
+  EXPECT_EQ(Value("V3"), 2);
+}
+
+TEST_F(SessionTest, ClearingVariablesKeepsTheOtherKind) {
+  Run("VAR NUM = 3, T = \"x\"\nHANDLE HW\nV1 = 4\nCLRVARS");
+  EXPECT_EQ(SymbolTable::Find("NUM", symtab::kUis, symtab::kUie), 0);
+  EXPECT_EQ(SymbolTable::Find("T", symtab::kUis, symtab::kUie), 0);
+  EXPECT_GT(SymbolTable::Find("HW", symtab::kUis, symtab::kUie), 0);
+  EXPECT_EQ(Value("V1"), 4); // the predeclared variables are no user variables
+  Run("VAR NUM = 3\nCLRHNDLS");
+  EXPECT_EQ(SymbolTable::Find("HW", symtab::kUis, symtab::kUie), 0);
+  EXPECT_GT(SymbolTable::Find("NUM", symtab::kUis, symtab::kUie), 0);
+  EXPECT_EQ(Value("V1"), 4);
+}
+
+TEST_F(SessionTest, TypeErrorAndHandleQueries) {
+  Run("VAR T = \"x\", N = 2\nHANDLE HW, HD");
+  MakeArrayVar("ARR", {3});
+  SvMakeHandle(Slot("HW"), 20400, HandlePlot);
+  Slot("HD").kind = SvDataSetHandle;
+  SvSetHandleId(Slot("HD"), 4);
+  int32_t r = 0;
+  Run("V1 = T.GETTYPE()\nV2 = N.GETTYPE()\nV3 = ARR.GETTYPE()\nV4 = HW.GETTYPE()", &r);
+  EXPECT_EQ(Value("V1"), 8);
+  EXPECT_EQ(Value("V2"), 1);
+  EXPECT_EQ(Value("V3"), 4);
+  EXPECT_EQ(Value("V4"), 49); // a plot handle
+  Run("V1 = HW.HANDLE()\nV2 = HD.HANDLE()", &r);
+  EXPECT_EQ(Value("V1"), 20400);
+  EXPECT_EQ(Value("V2"), 5); // data sets count from 1
+  EXPECT_NE(Run("V1 = N.HANDLE()").find("Diese Funktion benötigt ein Handle"), std::string::npos);
+  SetLastStarStatus(-7);
+  Run("V1 = GETERROR()");
+  EXPECT_EQ(Value("V1"), -7);
+  SetLastStarStatus(0);
+  Run("V1 = GETERROR()");
+  EXPECT_EQ(Value("V1"), 0);
+}
+
 // A session whose pause is interrupted by Escape at once.
 class EscapeDuringPause : public ScriptSession {
 protected:
@@ -155,8 +216,8 @@ protected:
   void SetUp() override {
     SessionTest::SetUp();
     // One folder per process: ctest runs the tests of this fixture side by side.
-    dir = std::filesystem::temp_directory_path() /
-          ("orv_cmdfile_test_" + std::to_string(::getpid()));
+    dir =
+        std::filesystem::temp_directory_path() / ("orv_cmdfile_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "sub");
   }
   void TearDown() override {

@@ -54,6 +54,11 @@ TEST_F(FunctionTest, PrintTexts) {
   EXPECT_EQ(Run("V4 = PRINT(1)"), -3); // no callback outside a session
 }
 
+TEST_F(FunctionTest, PrintJoinsListsWithSeparatorsInTurn) {
+  EXPECT_EQ(Printed("PRINT(\"a\" / \"b\" / \"c\", \";\" / \"|\")"), "a;b|c");
+  EXPECT_EQ(Printed("PRINT(\"a\" / \"b\", \"-\")"), "a-b");
+}
+
 TEST_F(FunctionTest, FormatConversions) {
   EXPECT_EQ(Text("FORMAT(2.5)"), "2.5");
   EXPECT_EQ(Text("FORMAT(\"%i|\", 5.9)"), "5|");
@@ -190,6 +195,17 @@ TEST_F(FunctionTest, TextOperators) {
   EXPECT_EQ(Text("V5"), "xy");
   RunOk("V5 /= \"z\"");
   EXPECT_EQ(Value("LEN(V5)"), 2); // the first entry of the list
+  // A list on either side keeps all its entries.
+  RunOk("V5 /= (\"p\" / \"q\")");
+  RunOk("V5 /= \"r\"");
+  NewStr list;
+  list.AssignList(SvGet<const char *>(Slot("V5")));
+  const char *entries[] = {"xy", "z", "p", "q", "r"};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_NE(list.GetEntry(i), nullptr) << i;
+    EXPECT_STREQ(list.GetEntry(i), entries[i]);
+  }
+  EXPECT_EQ(list.GetEntry(5), nullptr);
   EXPECT_EQ(Run("V5 += 1"), -1);
   EXPECT_STREQ(LastScriptMessage(), "String-Parameter erwartet!");
 }

@@ -1,0 +1,195 @@
+// Request 18 of the session: reading and writing text files and the messages of named pipes.
+
+#include "script/session/script_session.h"
+
+#include "base/text/new_str.h"
+#include "platform/messages.h"
+#include "platform/prompter.h"
+#include "script/script_request.h"
+#include "script/session/named_pipes.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+void ErrorBox(const std::string &title, const std::string &text) {
+  platform::GetPrompter().MessageBox(nullptr, text, title,
+                                     platform::MB_OK | platform::MB_ICONEXCLAMATION);
+}
+
+bool Usable(const std::string &name) {
+  return !name.empty() && name.find_first_of("*?") == std::string::npos;
+}
+
+// Offset behind the line that begins at p (the line end included).
+size_t NextLine(const std::string &text, size_t p) {
+  const size_t lf = text.find('\n', p);
+  return lf == std::string::npos ? text.size() : lf + 1;
+}
+
+} // namespace
+
+int32_t ScriptSession::TextFileRequest(ScriptRequest &r) {
+  const int32_t operation = r.code;
+  NewStr *text = reinterpret_cast<NewStr *>(r.first);
+  std::string name = r.second ? reinterpret_cast<const char *>(r.second) : "";
+  const auto first = static_cast<int32_t>(r.third & 0xFFFFFFFF);
+  const auto second = static_cast<int32_t>(static_cast<uint64_t>(r.third) >> 32);
+  switch (operation) {
+  case 0:
+  case 1:
+    return ReadTextFile(text, name, operation, first, second);
+  case 2:
+    return ReadPipe(text, name, first, second);
+  case 3:
+    return WriteTextFile(text, name, static_cast<int32_t>(r.third & 0xFF));
+  case 4: {
+    int fd = -1;
+    if (const char *error = OpenPipe(fd, name, 2000, false)) {
+      ErrorBox(name, error);
+      return 0;
+    }
+    const char *message = text && text->text ? text->text : "";
+    const bool ok = WritePipeMessage(fd, message, std::strlen(message));
+    ::close(fd);
+    if (!ok)
+      ErrorBox(name, "Schreiben der Pipe fehlgeschlagen!");
+    return ok ? 1 : 0;
+  }
+  default:
+    r.kind = -1;
+    return -1;
+  }
+}
+
+int32_t ScriptSession::ReadTextFile(NewStr *text, std::string name, int32_t operation,
+                                    int32_t first, int32_t second) {
+  if (!Usable(name) && !AskFileName(name, "Text-Datei einlesen (*.txt)", false, 0))
+    return 0;
+  std::ifstream in(name, std::ios::binary);
+  if (!in || std::filesystem::is_directory(name)) {
+    ErrorBox(name, "Datei nicht gefunden!");
+    return -1;
+  }
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    ErrorBox(name, "Fehler beim Lesen der Datei!");
+    return -1;
+  }
+  size_t from = 0, to = 0;
+  if (operation == 0) {
+    for (int32_t i = 0; i < first && from < all.size(); ++i)
+      from = NextLine(all, from);
+    to = from;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(second) && to < all.size(); ++i)
+      to = NextLine(all, to);
+  } else {
+    from = first > 0 ? std::min<size_t>(static_cast<size_t>(first), all.size()) : 0;
+    const size_t left = all.size() - from;
+    to = from + (second < 0 ? left : std::min<size_t>(static_cast<size_t>(second), left));
+  }
+  if (text)
+    text->Assign(all.substr(from, to - from).c_str());
+  return static_cast<int32_t>(to - from);
+}
+
+int32_t ScriptSession::WriteTextFile(const NewStr *text, const std::string &given, int32_t mode) {
+  if (!given.empty())
+    textFileName = given;
+  std::string name = textFileName;
+  auto &prompter = platform::GetPrompter();
+  if (!Usable(name)) {
+    platform::FileDialogSpec spec;
+    spec.title = "Text-Datei speichern (*.txt)";
+    spec.filter = "Text-Dateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*|";
+    spec.filterIndex = textFileFilterIndex;
+    spec.initialName = name;
+    spec.defaultExt = "txt";
+    spec.flags = platform::OFN_HIDEREADONLY;
+    auto chosen = prompter.AskSaveFile(nullptr, spec);
+    if (!chosen || chosen->Paths().empty())
+      return 0;
+    name = chosen->Paths().front();
+    textFileName = name;
+    textFileFilterIndex = chosen->filterIndex;
+  }
+  bool append = mode == 2;
+  if ((mode == 0 || mode >= 3) && std::filesystem::exists(name)) {
+    const int answer = prompter.MessageBox(
+        nullptr,
+        "Die ausgewählte Datei existiert bereits!\nSoll an das Dateiende angehängt oder soll die "
+        "Datei überschrieben werden?\n(Ja: anhängen, Nein: überschreiben)",
+        "Speichern", platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    if (answer == platform::IDCANCEL)
+      return 0;
+    append = answer == platform::IDYES;
+  }
+  std::ofstream out(name, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  const char *t = text && text->text ? text->text : "";
+  if (out)
+    out.write(t, static_cast<std::streamsize>(std::strlen(t)));
+  if (out)
+    out.close();
+  if (!out) {
+    ErrorBox(name, std::string("Fehler beim Schreiben der Datei\n") + std::strerror(errno));
+    return 0;
+  }
+  return 1;
+}
+
+int32_t ScriptSession::ReadPipe(NewStr *text, const std::string &given, int32_t skip,
+                                int32_t count) {
+  // "name:message" sends message first; a "*" before the ":" asks to wait for answers.
+  const size_t colon = given.find(':');
+  const size_t star = given.find('*');
+  const bool waiting = star != std::string::npos && (colon == std::string::npos || star < colon);
+  const std::string name = given.substr(0, std::min(colon, star));
+  const std::string message = colon != std::string::npos ? given.substr(colon + 1) : "";
+  const bool nonBlocking = count == -1;
+  int fd = -1;
+  if (const char *error = OpenPipe(fd, name, 2000, nonBlocking)) {
+    ErrorBox(name, error);
+    return 0;
+  }
+  if (!message.empty() && !WritePipeMessage(fd, message.c_str(), message.size())) {
+    ::close(fd);
+    ErrorBox(name, "Abfrage der Pipe fehlgeschlagen!");
+    return 0;
+  }
+  std::string kept;
+  int32_t read = 0;
+  bool failed = false;
+  for (;;) {
+    std::string one;
+    const int got = ReadPipeMessage(fd, nonBlocking, one);
+    if (got <= 0) {
+      if (waiting && reader) {
+        PumpMessages();
+        continue;
+      }
+      failed = true;
+      break;
+    }
+    if (read >= skip) {
+      if (read > skip)
+        kept += "\r\n";
+      kept += one;
+    }
+    ++read;
+    if (count == -1 || static_cast<uint32_t>(read) >= static_cast<uint32_t>(count))
+      break;
+  }
+  ::close(fd);
+  if (failed && !nonBlocking)
+    ErrorBox(name, "Lesen der Pipe fehlgeschlagen!");
+  if (text)
+    text->Assign(kept.c_str());
+  return read;
+}
