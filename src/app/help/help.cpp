@@ -4,66 +4,172 @@
 #include "platform/prompter.h"
 #include "platform/window.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-int32_t msgBoxHelp = 0;
+constexpr const char *kProductName = "Orvalis";
+constexpr const char *kCaption = "Fehler beim Starten der Hilfe:";
 
-std::string ProgramPathWithoutExtension() {
+bool useOldHelp = false;
+bool lastResult = false;
+int32_t pendingContext = 0;
+
+// What a request carries besides its command.
+struct HelpData {
+  uint32_t number = 0;
+  const char *keyword = nullptr;
+  const HelpIdPair *table = nullptr;
+};
+
+fs::path ProgramFolder() {
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty())
-    exe = "orvalis";
-  exe.replace_extension();
-  return exe.string();
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec || exe.empty() ? fs::current_path(ec) : exe.parent_path();
 }
 
-int Show(platform::HelpRequest request) {
-  const std::string base = ProgramPathWithoutExtension();
-  request.file = base + ".chm";
-  if (platform::ShowHelp(request))
-    return 1;
-  platform::Window *owner = platform::Window::FromHandle(request.window);
-  platform::GetPrompter().MessageBox(
-      owner, "Die Hilfedatei " + base + ".chm (oder .hlp) ist nicht vorhanden!",
-      "Fehler beim Starten der Hilfe:", platform::MB_OK | platform::MB_ICONERROR);
-  return 0;
+fs::path SystemFolder(const fs::path &programFolder) {
+  if (const char *dir = std::getenv("ORVALIS_SYSTEM_DIR"); dir && *dir)
+    return dir;
+  return programFolder / ".." / "share" / "orvalis";
+}
+
+// A book is a file or folder with its own name, or the folder of its name without extension.
+bool BookExists(const std::string &book) {
+  std::error_code ec;
+  const fs::path p(book);
+  if (fs::exists(p, ec))
+    return true;
+  fs::path stem = p;
+  stem.replace_extension();
+  return fs::is_directory(stem, ec);
+}
+
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// One attempt at the help system in use.
+bool Attempt(platform::Handle window, unsigned command, const HelpData &data) {
+  platform::HelpRequest request;
+  request.command = command;
+  request.window = window;
+  request.file = HelpFilePath() + (useOldHelp ? ".hlp" : ".chm");
+  switch (command) {
+  case platform::HELP_KEY:
+    request.keyword = data.keyword ? data.keyword : "";
+    break;
+  case platform::HELP_WM_HELP:
+  case platform::HELP_CONTEXTMENU:
+    for (const HelpIdPair *p = data.table; p && p->controlId != 0; ++p)
+      request.table.push_back({p->controlId, p->helpContext});
+    break;
+  default:
+    request.context = data.number;
+    break;
+  }
+  return platform::ShowHelp(std::move(request));
+}
+
+platform::Window *Owner(platform::Handle window) { return platform::Window::FromHandle(window); }
+
+bool Show(platform::Handle window, unsigned command, const HelpData &data);
+
+bool SwitchSystem(platform::Handle window, uint32_t data) {
+  if (data == 0)
+    return useOldHelp;
+  Show(window, platform::HELP_QUIT, {});
+  useOldHelp = !useOldHelp;
+  if (window && useOldHelp && !Show(window, platform::HELP_CONTENTS, {})) {
+    useOldHelp = false;
+    return false;
+  }
+  return useOldHelp;
+}
+
+bool Show(platform::Handle window, unsigned command, const HelpData &data) {
+  if (command == kHelpSwitchSystem)
+    return SwitchSystem(window, data.number);
+  if (command == platform::HELP_WM_HELP || command == platform::HELP_CONTEXTMENU) {
+    const platform::Window *w = Owner(window);
+    if (!w || w->GetId() == 0) {
+      // Not a dialog control: a right click has no topic (and is no reason to complain about
+      // the help book); F1 opens the default topic.
+      if (command == platform::HELP_CONTEXTMENU)
+        return lastResult = false;
+      return Show(window, platform::HELP_CONTEXT, HelpData{uint32_t(kHelpDefaultPopup)});
+    }
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const bool shown = Attempt(window, command, data);
+    lastResult = shown;
+    if (command == platform::HELP_QUIT)
+      return lastResult = false;
+    if (shown)
+      return true;
+    const std::string path = HelpFilePath();
+    if (attempt == 1) {
+      platform::GetPrompter().MessageBox(
+          Owner(window), "Die Hilfedatei " + path + ".chm (oder .hlp) ist nicht vorhanden!",
+          kCaption, platform::MB_OK | platform::MB_ICONERROR);
+      return false;
+    }
+    if (useOldHelp) {
+      useOldHelp = false; // quietly back to the HTML help
+      continue;
+    }
+    const std::string chm = path + ".chm";
+    const std::string text =
+        "Die Hilfedatei " + chm +
+        (BookExists(chm) ? " konnte nicht geöffnet werden\n oder enthält das gesuchte Thema nicht!"
+                         : " ist nicht vorhanden!") +
+        "\nSoll stattdessen das alte Hilfesystem verwendet werden?";
+    if (platform::GetPrompter().MessageBox(Owner(window), text, kCaption,
+                                           platform::MB_YESNO | platform::MB_ICONWARNING) !=
+        platform::IDYES)
+      return false;
+    useOldHelp = true;
+  }
+  return false;
 }
 
 } // namespace
 
-std::string HelpFileName() { return ProgramPathWithoutExtension() + ".chm"; }
-
-int ShowHelp(platform::Handle window, unsigned command, uint32_t data) {
-  platform::HelpRequest request;
-  request.command = command;
-  request.window = window;
-  request.context = data;
-  return Show(std::move(request));
-}
-
-int ShowHelp(platform::Handle window, unsigned command, const HelpIdPair *table) {
-  if (command != platform::HELP_WM_HELP && command != platform::HELP_CONTEXTMENU)
-    return 0;
-  platform::Window *w = platform::Window::FromHandle(window);
-  if (!w || w->GetId() == 0) {
-    // A window without control id has no pop-up topic.
-    if (command == platform::HELP_WM_HELP)
-      return ShowHelp(window, platform::HELP_CONTEXT, uint32_t{5011});
-    return 0;
+std::string HelpFilePath() {
+  const fs::path program = ProgramFolder();
+  for (const fs::path &folder : {program, SystemFolder(program)}) {
+    const std::string base = (folder / kProductName).lexically_normal().string();
+    if (BookExists(base + ".chm") || BookExists(base + ".hlp"))
+      return base;
   }
-  platform::HelpRequest request;
-  request.command = command;
-  request.window = window;
-  for (const HelpIdPair *p = table; p && p->controlId != 0; ++p)
-    request.table.push_back({p->controlId, p->helpContext});
-  return Show(std::move(request));
+  return (program / kProductName).string();
 }
 
-void ShowHelpId(platform::Window *window, unsigned command, uint32_t topic) {
-  ShowHelp(window ? window->GetHandle() : 0, command, topic);
+std::string HelpFileName() { return HelpFilePath() + ".chm"; }
+
+bool ShowHelp(platform::Handle window, unsigned command, uint32_t data) {
+  return Show(window, command, HelpData{data});
+}
+
+bool ShowHelp(platform::Handle window, unsigned command, const char *keyword) {
+  HelpData data;
+  data.keyword = keyword;
+  return Show(window, command, data);
+}
+
+bool ShowHelp(platform::Handle window, unsigned command, const HelpIdPair *table) {
+  HelpData data;
+  data.table = table;
+  return Show(window, command, data);
+}
+
+void ShowHelpId(platform::Window *window, unsigned command, int32_t data) {
+  ShowHelp(window ? window->GetHandle() : 0, command, static_cast<uint32_t>(data));
 }
 
 void ShowHelpContext(platform::Window *window, int32_t context) {
@@ -72,7 +178,36 @@ void ShowHelpContext(platform::Window *window, int32_t context) {
              static_cast<uint32_t>(context));
 }
 
-void SetMsgBoxHelp(int32_t context) { msgBoxHelp = context; }
-int32_t GetMsgBoxHelp() { return msgBoxHelp; }
+void ShowHelpKeyword(platform::Window *window, int32_t context, char *text, int position) {
+  if (text && position >= 0 && static_cast<std::size_t>(position) <= std::strlen(text)) {
+    const int length = static_cast<int>(std::strlen(text));
+    bool word = true;
+    if (position > 0 && IsWordChar(text[position - 1])) {
+      if (!IsWordChar(text[position]))
+        --position;
+    } else if (position == length || !IsWordChar(text[position])) {
+      word = false;
+    }
+    if (word) {
+      int start = position;
+      while (start > 0 && IsWordChar(text[start - 1]))
+        --start;
+      int end = position;
+      while (IsWordChar(text[end]))
+        ++end;
+      text[end] = '\0';
+      if (end > start) {
+        ShowHelp(window ? window->GetHandle() : 0, platform::HELP_KEY, text + start);
+        return;
+      }
+    }
+  }
+  ShowHelpContext(window, context);
+}
 
-void ShowMsgBoxHelp(platform::Window *window) { ShowHelpContext(window, msgBoxHelp); }
+bool UseOldHelp() { return useOldHelp; }
+
+void SetPendingHelpContext(int32_t context) { pendingContext = context; }
+int32_t GetPendingHelpContext() { return pendingContext; }
+
+void ShowPendingHelp(platform::Window *window) { ShowHelpContext(window, pendingContext); }
