@@ -542,10 +542,12 @@ std::optional<LResult> Brelix::Respond(const Message &m) {
     }
     break;
   }
-  case MSG_COMMAND_PROBE:
-    if (IsClientCommand(static_cast<int>(m.wParam)))
+  case MSG_COMMAND_PROBE: {
+    const int id = static_cast<int>(m.wParam);
+    if (IsClientCommand(id) || IsRecentFileCmd(id) || IsRecentDirCmd(id) || IsRecentFileCmdB(id))
       return 1;
     break;
+  }
   case WM_SAVE_SETTINGS:
     SaveSettings();
     return 0;

@@ -101,7 +101,7 @@ TEST_F(ClientRecentTest, CleaningDropsMissingEntries) {
   ASSERT_TRUE(c.recentProjects.Has(0));
   EXPECT_EQ(c.recentProjects.Entry(), kept);
   EXPECT_FALSE(c.recentProjects.Has(1));
-  Command(c, 15910);
+  Command(*Frame(), 15910); // from the menu, through the frame
   EXPECT_FALSE(c.recentFiles.Has(0));
   // A present project is resolved without asking; opening it is refused with a notice.
   Prompts().AnswerMessageBox(IDOK, "Projekte können");
