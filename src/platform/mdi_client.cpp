@@ -5,6 +5,8 @@
 #include "platform/qt/runtime.h"
 
 #include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -212,6 +214,60 @@ void MdiClient::ArrangeIcons() {
   }
 }
 
+void MdiClient::EnableScrollBars(bool on) {
+  auto *peer = static_cast<MdiAreaPeer *>(GetPeer());
+  if (!peer)
+    return;
+  const auto policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  Runtime::Get().Sync([&] {
+    peer->Area()->setHorizontalScrollBarPolicy(policy);
+    peer->Area()->setVerticalScrollBarPolicy(policy);
+  });
+}
+
+namespace {
+
+QScrollBar *BarOf(const MdiClient &client, int bar) {
+  auto *peer = static_cast<MdiAreaPeer *>(client.GetPeer());
+  if (!peer)
+    return nullptr;
+  QScrollBar *b = bar == SB_HORZ   ? peer->Area()->horizontalScrollBar()
+                  : bar == SB_VERT ? peer->Area()->verticalScrollBar()
+                                   : nullptr;
+  const auto policy = bar == SB_HORZ ? peer->Area()->horizontalScrollBarPolicy()
+                                     : peer->Area()->verticalScrollBarPolicy();
+  // Shown: not turned off, and a range to scroll (visibility lags while the area is hidden).
+  if (!b || policy == Qt::ScrollBarAlwaysOff || b->maximum() <= b->minimum())
+    return nullptr;
+  return b;
+}
+
+} // namespace
+
+bool MdiClient::GetScrollInfo(int bar, ScrollInfo &info) const {
+  QScrollBar *b = BarOf(*this, bar);
+  if (!b)
+    return false;
+  info.min = b->minimum();
+  info.max = b->maximum() + b->pageStep() - 1;
+  info.page = b->pageStep();
+  info.pos = b->value();
+  info.trackPos = b->sliderPosition();
+  return true;
+}
+
+void MdiClient::ScrollBy(int dx, int dy) {
+  auto *peer = static_cast<MdiAreaPeer *>(GetPeer());
+  if (!peer || (dx == 0 && dy == 0))
+    return;
+  Runtime::Get().Sync([&] {
+    QMdiArea *area = peer->Area();
+    for (QMdiSubWindow *sub : area->subWindowList())
+      sub->move(sub->pos() + QPoint(dx, dy));
+    area->viewport()->repaint();
+  });
+}
+
 std::optional<LResult> MdiClient::Respond(const Message &m) {
   auto childOf = [this](WParam w) {
     auto *c = dynamic_cast<MdiChild *>(Window::FromHandle(static_cast<Handle>(w)));
@@ -257,6 +313,44 @@ std::optional<LResult> MdiClient::Respond(const Message &m) {
   case WM_MDIICONARRANGE:
     ArrangeIcons();
     return 0;
+  case WM_HSCROLL:
+  case WM_VSCROLL: {
+    if (m.lParam != 0)
+      return Window::Respond(m);
+    QScrollBar *b = BarOf(*this, m.msg == WM_HSCROLL ? SB_HORZ : SB_VERT);
+    if (!b)
+      return 0;
+    const int code = LowWord(m.wParam);
+    const int pos = static_cast<std::int16_t>(HighWord(m.wParam));
+    Runtime::Get().Sync([&] {
+      switch (code) {
+      case SB_LINEUP:
+        b->setValue(b->value() - b->singleStep());
+        break;
+      case SB_LINEDOWN:
+        b->setValue(b->value() + b->singleStep());
+        break;
+      case SB_PAGEUP:
+        b->setValue(b->value() - b->pageStep());
+        break;
+      case SB_PAGEDOWN:
+        b->setValue(b->value() + b->pageStep());
+        break;
+      case SB_THUMBPOSITION:
+        b->setValue(pos);
+        break;
+      case SB_TOP:
+        b->setValue(b->minimum());
+        break;
+      case SB_BOTTOM:
+        b->setValue(b->maximum());
+        break;
+      default:
+        break;
+      }
+    });
+    return 0;
+  }
   default:
     return Window::Respond(m);
   }

@@ -45,6 +45,18 @@ public:
   void Tile(unsigned how);
   void ArrangeIcons();
 
+  // The client area's own scroll bars (off unless turned on): shown as the children need them.
+  // WM_HSCROLL / WM_VSCROLL with lParam 0 then move the area (line, page, SB_THUMBPOSITION with
+  // the position in the high word of wParam, SB_TOP, SB_BOTTOM; SB_THUMBTRACK does nothing).
+  void EnableScrollBars(bool on);
+  struct ScrollInfo {
+    int min = 0, max = 0, page = 0, pos = 0, trackPos = 0;
+  };
+  // The state of bar (SB_HORZ or SB_VERT) while it is shown; false and info untouched otherwise.
+  bool GetScrollInfo(int bar, ScrollInfo &info) const;
+  // Moves the area's contents by dx, dy (the children follow) and repaints at once.
+  void ScrollBy(int dx, int dy);
+
   std::optional<LResult> Respond(const Message &m) override;
 
 protected:

@@ -962,4 +962,8 @@ inline constexpr unsigned FR_DOWN = 0x0001;
 inline constexpr unsigned FR_WHOLEWORD = 0x0002;
 inline constexpr unsigned FR_MATCHCASE = 0x0004;
 
+// MDI client scroll bars: which bar of a window's own scroll bars.
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
+
 } // namespace platform

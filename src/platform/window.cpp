@@ -395,7 +395,9 @@ Point Window::ScreenToClient(Point p) const {
 }
 
 void Window::NotifyPosChanged(unsigned flags) {
-  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE) || !exists_)
+  // A changed frame is reported even when the window stays where it is.
+  const bool still = (flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE);
+  if ((still && !(flags & SWP_FRAMECHANGED)) || !exists_)
     return;
   const Rect r = OuterRect();
   WindowPos pos{handle_, HWND_TOP, r.left, r.top, r.Width(), r.Height(), flags | SWP_NOZORDER};

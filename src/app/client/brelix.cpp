@@ -1,6 +1,7 @@
 #include "app/client/brelix.h"
 
 #include "app/frame/main_menu.h"
+#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "app/settings/open_settings_key.h"
@@ -15,7 +16,9 @@
 #include "platform/keyboard.h"
 #include "platform/mdi_child.h"
 #include "platform/menu.h"
+#include "platform/mouse.h"
 #include "platform/prompter.h"
+#include "script/script_context.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
@@ -72,6 +75,8 @@ Brelix::Brelix() : MdiClient(0) {
 }
 
 Brelix::~Brelix() {
+  if (ScriptEnv::Default().dataList == &dataSets)
+    ScriptEnv::Default().SetDataList(nullptr);
   if (g_client == this)
     g_client = nullptr;
 }
@@ -80,8 +85,10 @@ Brelix *Brelix::Instance() { return g_client; }
 
 void Brelix::SetupWindow() {
   MdiClient::SetupWindow();
+  EnableScrollBars(true);
   ReadSettings();
   if (EnsureInitialDataSets()) {
+    ScriptEnv::Default().SetDataList(&dataSets);
     DragAcceptFiles(*this, true);
     PostMessage(WM_COMMAND, CommandWParam(CM_STARTUP), 0);
     if (Window *main = MainWindow()) {
@@ -105,8 +112,10 @@ void Brelix::SetupWindow() {
 
 void Brelix::ReadSettings() {
   std::unique_ptr<SettingsKey> key(OpenSettingsKey(this, "Client"));
-  if (!key)
+  if (!key) {
+    AttachRecentLists(nullptr);
     return;
+  }
   toolbar_ = key->ReadInt("Toolbar", 1);
   statusbar_ = key->ReadInt("Statusbar", 1);
   key->ReadWorkDir(dataName);
@@ -124,6 +133,7 @@ void Brelix::ReadSettings() {
   const int level = key->ReadInt("CompressionLevel", -1);
   if (level != -1)
     SetCompressionLevel(level);
+  AttachRecentLists(std::move(key));
 }
 
 void Brelix::SaveSettings() {
@@ -286,6 +296,79 @@ bool Brelix::CrashSave() {
   return true;
 }
 
+bool Brelix::HasScrollBar(int bar) const {
+  ScrollInfo info;
+  info.trackPos = -12345;
+  return GetScrollInfo(bar, info) && info.trackPos != -12345;
+}
+
+void Brelix::RedrawChildFrames() {
+  for (MdiChild *child : GetMdiChildren())
+    child->SetWindowPos(HWND_TOP, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+std::optional<LResult> Brelix::MouseMessage(const Message &m) {
+  switch (m.msg) {
+  case WM_LBUTTONDOWN:
+    dragPoint_ = PointOfLParam(m.lParam);
+    SetCapture(*this);
+    return 0;
+  case WM_MOUSEMOVE: {
+    if (GetCapture() != this)
+      return std::nullopt;
+    const Point p = PointOfLParam(m.lParam);
+    const int dx = HasScrollBar(SB_HORZ) ? p.x - dragPoint_.x : 0;
+    const int dy = HasScrollBar(SB_VERT) ? p.y - dragPoint_.y : 0;
+    ScrollBy(dx, dy);
+    dragPoint_ = p;
+    return 0;
+  }
+  case WM_LBUTTONUP:
+    if (GetCapture() == this)
+      ReleaseCapture();
+    RedrawChildFrames();
+    return 0;
+  case WM_MOUSEWHEEL: {
+    if (IsKeyDown(VK_MENU)) {
+      // Alt+wheel scrolls sideways; the timer later takes the menu bar's Alt state back.
+      PostMessage(WM_MOUSEHWHEEL, m.wParam, m.lParam);
+      if (Window *main = MainWindow())
+        main->PostMessage(WM_CLIENT_TIMER, 100, 0);
+      return 0;
+    }
+    if (!HasScrollBar(SB_VERT))
+      return std::nullopt;
+    const bool page = KeyFlagsOf(m.wParam) & MK_SHIFT;
+    const bool down = WheelDeltaOf(m.wParam) < 0;
+    const int code = down ? (page ? SB_PAGEDOWN : SB_LINEDOWN) : (page ? SB_PAGEUP : SB_LINEUP);
+    SendMessage(WM_VSCROLL, MakeWParam(static_cast<unsigned>(code), 0), 0);
+    RedrawChildFrames();
+    return 0;
+  }
+  case WM_MOUSEHWHEEL: {
+    if (!HasScrollBar(SB_HORZ))
+      return std::nullopt;
+    const bool page = KeyFlagsOf(m.wParam) & MK_SHIFT;
+    const bool right = WheelDeltaOf(m.wParam) >= 0;
+    const int code = right ? (page ? SB_PAGEDOWN : SB_LINERIGHT) : (page ? SB_PAGEUP : SB_LINELEFT);
+    PostMessage(WM_HSCROLL, MakeWParam(static_cast<unsigned>(code), 0), 0);
+    RedrawChildFrames();
+    return 0;
+  }
+  case WM_HSCROLL:
+  case WM_VSCROLL:
+    // Our own bar's thumb drag moves the area as it goes.
+    if (m.lParam == 0 && LowWord(m.wParam) == SB_THUMBTRACK) {
+      SendMessage(m.msg, MakeWParam(SB_THUMBPOSITION, HighWord(m.wParam)), 0);
+      return 0;
+    }
+    return std::nullopt;
+  default:
+    return std::nullopt;
+  }
+}
+
 void Brelix::NotAvailable() {
   MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
 }
@@ -439,21 +522,32 @@ static bool IsClientCommand(int id) {
 std::optional<LResult> Brelix::Respond(const Message &m) {
   switch (m.msg) {
   case WM_COMMAND:
+    if (m.lParam == 0 && LowWord(m.wParam) >= 15900 && LowWord(m.wParam) <= 16155 &&
+        HandleRecentCommand(LowWord(m.wParam)))
+      return 0;
     if (m.lParam == 0 && RunCommand(LowWord(m.wParam)))
       return 0;
     break;
+  case kMsgOpenRecent:
+    return HandleRecentFileCommand(m.wParam);
   case MSG_COMMAND_ENABLE: {
     const int id = static_cast<int>(m.wParam);
+    if (IsRecentFileCmd(id) || IsRecentDirCmd(id) || IsRecentFileCmdB(id)) {
+      reinterpret_cast<CommandEnabler *>(m.lParam)->Enable(true);
+      return 1;
+    }
     if (IsClientCommand(id) || id == CM_EXIT) {
       EnableCommand(*reinterpret_cast<CommandEnabler *>(m.lParam));
       return 1;
     }
     break;
   }
-  case MSG_COMMAND_PROBE:
-    if (IsClientCommand(static_cast<int>(m.wParam)))
+  case MSG_COMMAND_PROBE: {
+    const int id = static_cast<int>(m.wParam);
+    if (IsClientCommand(id) || IsRecentFileCmd(id) || IsRecentDirCmd(id) || IsRecentFileCmdB(id))
       return 1;
     break;
+  }
   case WM_SAVE_SETTINGS:
     SaveSettings();
     return 0;
@@ -472,13 +566,15 @@ std::optional<LResult> Brelix::Respond(const Message &m) {
       return 0;
     }
     break;
+  case WM_LBUTTONDOWN:
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONUP:
   case WM_MOUSEWHEEL:
-    if (IsKeyDown(VK_MENU)) {
-      PostMessage(WM_MOUSEHWHEEL, m.wParam, m.lParam);
-      if (Window *main = MainWindow())
-        main->PostMessage(WM_CLIENT_TIMER, 100, 0);
-      return 0;
-    }
+  case WM_MOUSEHWHEEL:
+  case WM_HSCROLL:
+  case WM_VSCROLL:
+    if (auto r = MouseMessage(m))
+      return r;
     break;
   case WM_OPEN_QUEUED:
     return OpenFilesByExtension(static_cast<int>(static_cast<intptr_t>(m.wParam)));

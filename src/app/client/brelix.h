@@ -8,6 +8,7 @@
 #include "datasets/palette/color_palette.h"
 #include "platform/mdi_client.h"
 #include "ui/files/fname.h"
+#include "ui/files/recent_profile.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,8 @@ namespace platform {
 class Menu;
 class CommandEnabler;
 } // namespace platform
+
+class SettingsKey;
 
 class Brelix : public platform::MdiClient {
 public:
@@ -118,6 +121,22 @@ public:
   std::string CrashSaveName() const;
   bool HasUnsavedData() const;
 
+  // Recent lists of section "Client": data files, their folders, projects.
+  RecentProfile recentFiles, recentDirs, recentProjects;
+  // Commands 15900-16155 of the recent lists (files, folders with their extra items, projects);
+  // true when one of them was carried out.
+  bool HandleRecentCommand(int id);
+  // A recent file or folder command given as an offset from 15900 in the low byte of wParam (the
+  // child windows' open-recent message); above 0 when handled.
+  int HandleRecentFileCommand(platform::WParam wParam);
+  // Opens a data file by the action code of its extension in section "Links".
+  bool OpenFileByLink(const std::string &file);
+
+  // A scroll bar of the client area counts as present when its full state can be read.
+  bool HasScrollBar(int bar) const;
+  // Every child window redraws its frame (after the area scrolled).
+  void RedrawChildFrames();
+
   // The client's context menu.
   const platform::Menu *ContextMenu() const { return contextMenu_.get(); }
 
@@ -129,13 +148,18 @@ protected:
 
 private:
   void ReadSettings();
+  void AttachRecentLists(std::unique_ptr<SettingsKey> key);
+  bool ResolveRecentFile(RecentProfile &list, int index, std::string &out);
+  bool ResolveRecentDir(int index, std::string &out);
+  void ImportFrom(const std::string &folder);
+  bool OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;
   bool RunCommand(int id);
   void EnableCommand(platform::CommandEnabler &ce);
   void SelectByAltKey(int c);
   void ChooseActiveDataSet();
   void NotAvailable();
-  int WheelMessage(const platform::Message &m);
+  std::optional<platform::LResult> MouseMessage(const platform::Message &m);
 
   int activeDataSet_ = 0;
   int secondaryIndex_ = -1;
@@ -148,6 +172,7 @@ private:
   int statusbar_ = 1;
   int previewLimit_ = 10000;
   int startupState_ = 0;
+  platform::Point dragPoint_{};
   bool waitCursor_ = false;
   std::unique_ptr<platform::Menu> contextMenu_;
   std::vector<std::pair<int, DataSetListener>> listeners_;

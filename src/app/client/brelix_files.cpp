@@ -58,6 +58,18 @@ std::string Absolute(const char *name) {
 
 } // namespace
 
+bool Brelix::OpenByCode(const std::string &file, int code) {
+  const WindowKindEntry *kind = KindForLink(code);
+  if (!kind || !kind->openFile) {
+    FileErrorBox(this, file.c_str(), kCannotOpen, nullptr, 0);
+    return false;
+  }
+  DMDIChild *window = kind->openFile(*this, file);
+  if (window)
+    ActivateChild(window);
+  return window != nullptr;
+}
+
 int Brelix::OpenFilesByExtension(int mode) {
   platform::Application *app = platform::Application::Current();
   platform::Window *main = app ? app->GetMainWindow() : nullptr;
@@ -105,12 +117,7 @@ int Brelix::OpenFilesByExtension(int mode) {
     const int code = record.link;
     if (code == -1 || (code >= 1 && code <= 9))
       continue;
-    const WindowKindEntry *kind = KindForLink(code);
-    if (kind && kind->openFile) {
-      if (DMDIChild *window = kind->openFile(*this, file))
-        ActivateChild(window);
-    } else
-      FileErrorBox(this, file.c_str(), kCannotOpen, nullptr, 0);
+    OpenByCode(file, code);
   }
   if (projectFirst && mode == -2) {
     startupState_ = 5;

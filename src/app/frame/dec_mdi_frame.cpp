@@ -1,5 +1,6 @@
 #include "app/frame/dec_mdi_frame.h"
 
+#include "app/about/about_dialog.h"
 #include "app/client/brelix.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/settings/ini_import.h"
@@ -330,6 +331,8 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
     return 0;
   case WM_APP_PRINTER:
     return 0;
+  case WM_ABOUT_BOX:
+    return ShowAboutDialog(this);
   case WM_ACTIVE_CHILD_ID: {
     MdiChild *active = GetClient() ? GetClient()->GetActiveChild() : nullptr;
     auto *dmdi = dynamic_cast<DMDIChild *>(active);

@@ -1,0 +1,146 @@
+#include "ui/files/recent_profile.h"
+
+#include "app/settings/settings_key.h"
+
+#include <algorithm>
+#include <strings.h>
+#include <vector>
+
+RecentProfile::RecentProfile() = default;
+RecentProfile::~RecentProfile() = default;
+
+void RecentProfile::Setup(SettingsKey *section, const char *format, int maxEntries, int maxLength) {
+  section_.reset(section);
+  maxEntries_ = std::clamp(maxEntries, 0, kMaxEntries);
+  maxLength_ = std::max(maxLength, 1);
+  // The section builds names from the first conversion only; one is added when missing.
+  const std::string in = format ? format : "";
+  format_ = in.find("%d") == std::string::npos ? in + "%d" : in;
+  // The count key: the format without each '%' and the character after it, then "Count".
+  countKey_.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%') {
+      ++i;
+      continue;
+    }
+    countKey_ += in[i];
+  }
+  countKey_ += "Count";
+  if (section_)
+    section_->SetIndexFormat(format_.c_str());
+}
+
+int RecentProfile::Count() const {
+  if (!section_)
+    return 0;
+  return std::clamp(section_->ReadInt(countKey_.c_str(), maxEntries_), 0, kMaxEntries);
+}
+
+bool RecentProfile::Has(int i) {
+  buffer_.clear();
+  if (!section_ || i < 0 || i >= Count())
+    return false;
+  std::vector<char> room(static_cast<std::size_t>(maxLength_) + 1);
+  if (!section_->ReadStringF(format_.c_str(), i, room.data(), static_cast<int>(room.size()), ""))
+    return false;
+  buffer_ = room.data();
+  return !buffer_.empty();
+}
+
+void RecentProfile::Write(int i, const std::string &text) {
+  section_->WriteStringF(format_.c_str(), i, text.c_str());
+}
+
+int RecentProfile::Find(const char *text) {
+  if (!text)
+    return -1;
+  const int n = Count();
+  for (int i = 0; i < n; ++i)
+    if (Has(i) && strcasecmp(buffer_.c_str(), text) == 0)
+      return i;
+  return -1;
+}
+
+void RecentProfile::Remove(int i) {
+  const int n = Count();
+  if (!section_ || i < 0 || i >= n)
+    return;
+  for (int k = i; k + 1 < n; ++k)
+    Write(k, Has(k + 1) ? buffer_ : std::string());
+  Write(n - 1, std::string());
+}
+
+void RecentProfile::Add(const char *text) {
+  if (!section_ || !text || !*text)
+    return;
+  // Longer names than the list keeps would read back as missing: cut at a character start.
+  std::string name = text;
+  if (name.size() > static_cast<std::size_t>(maxLength_)) {
+    std::size_t n = static_cast<std::size_t>(maxLength_);
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+      --n;
+    name.resize(n);
+  }
+  for (int at; (at = Find(name.c_str())) >= 0;)
+    Remove(at);
+  const int n = Count();
+  std::string carry = name;
+  for (int i = 0; i < n; ++i) {
+    const bool had = Has(i);
+    std::string old = buffer_;
+    Write(i, carry);
+    if (!had)
+      break;
+    carry = std::move(old);
+  }
+}
+
+bool RecentProfile::AddDirectory(const char *path, bool stripName) {
+  if (!section_ || !path)
+    return false;
+  std::string dir = path;
+  if (stripName) {
+    const std::size_t slash = dir.find_last_of("\\/");
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  }
+  if (dir.empty())
+    return false;
+  const bool separator = dir.back() == '\\' || dir.back() == '/';
+  if (separator && !(dir.size() >= 2 && dir[dir.size() - 2] == ':'))
+    dir.pop_back();
+  if (dir.empty())
+    return false;
+  if (dir.back() == ':')
+    dir += '\\';
+  Add(dir.c_str());
+  return true;
+}
+
+void RecentProfile::Clean(const std::function<bool(const std::string &)> &test) {
+  for (int i = 0; i < Count();) {
+    if (Has(i) && test(buffer_))
+      Remove(i);
+    else
+      ++i;
+  }
+}
+
+void RecentProfile::Sort() {
+  const int n = Count();
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i)
+    if (Has(i))
+      names.push_back(buffer_);
+  if (names.size() < 2)
+    return;
+  std::stable_sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
+  for (int i = 0; i < n; ++i)
+    Write(i, static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)]
+                                                        : std::string());
+}
+
+bool IsRecentFileCmd(int id) { return id >= 15900 && id <= 15912; }
+bool IsRecentDirCmd(int id) { return id >= 15920 && id <= 15942; }
+bool IsRecentFileCmdB(int id) { return id >= 15950 && id <= 15962; }
