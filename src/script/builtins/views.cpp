@@ -9,6 +9,7 @@
 #include "base/engine/arry_op.h"
 #include "datasets/model/brelix_data.h"
 #include "script/script_context.h"
+#include "script/script_request.h"
 #include "script/symbol_table.h"
 
 #include <cstdint>
@@ -58,6 +59,13 @@ std::unique_ptr<Arry> SharedView(const Arry &a) {
 }
 
 // ---- SUB, UNSUB, ISSUB ----
+
+// Fit-window requests: a sub-range of the fit data, and its query or reset.
+constexpr int32_t kFitSubRange = 2023;
+constexpr int32_t kFitSubState = 2024;
+struct FitSubRange {
+  int32_t start, count, step, relative;
+};
 
 struct SubRange {
   int32_t start, count, step, dim, relative;
@@ -120,6 +128,13 @@ void SubHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32_t 
       ApplyRange(*view, r, r.dim);
     }
     SetTempResult(result, std::move(view));
+    return;
+  }
+  if (x.kind == SvFitHandle && !templateForm) {
+    FitSubRange range{r.start, r.count, r.step, r.relative};
+    ScriptRequest q;
+    FitRequest(q, x, kFitSubRange, reinterpret_cast<intptr_t>(&range), r.dim);
+    SvCopy(result, x);
     return;
   }
   if (!xIsSet)
@@ -209,6 +224,10 @@ void SubStateHandler(bool reset, ScriptValue &result, ScriptValue *args, int32_t
     }
     if (reset)
       MarkSetChanged(x);
+  } else if (x.kind == SvFitHandle) {
+    ScriptRequest q;
+    FitRequest(q, x, kFitSubState, reset ? 1 : 0, OptionalInt(dv, -1));
+    sub = q.code != 0;
   } else {
     BuiltinFail(kWrongType);
   }

@@ -4,9 +4,11 @@
 #include "datasets/model/data_head.h"
 #include "script/script_context.h"
 #include "script/script_operators.h"
+#include "script/script_request.h"
 #include "script/statements/statement_builtins.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -162,6 +164,41 @@ TEST_F(Views, ReplaceKeepsTheTextForm) {
   EXPECT_EQ(Values("A"), (V{5, 1}));
   RunOk("N = LEN(REPLACE(\"abc\", \"b\", \"xy\"))");
   EXPECT_EQ(Value("N"), 4);
+}
+
+// The fit window's side of the sub-range requests.
+struct FitWindowStub {
+  std::vector<ScriptRequest> seen;
+  int32_t range[4] = {};
+  static int32_t Answer(void *user, ScriptRequest &q) {
+    auto *self = static_cast<FitWindowStub *>(user);
+    self->seen.push_back(q);
+    if (q.code == 2023)
+      std::memcpy(self->range, reinterpret_cast<const void *>(q.second), sizeof self->range);
+    q.code = q.code == 2024 && q.second == 0 ? 1 : 0;
+    return 0;
+  }
+};
+
+TEST_F(Views, FitHandlesAskTheFitWindow) {
+  SvMakeHandle(Slot("F"), 7, SvFitHandle);
+  FitWindowStub stub;
+  const auto run = [&](const char *line) {
+    return RunScriptLine(line, nullptr, FitWindowStub::Answer, &stub, false);
+  };
+  ASSERT_EQ(run("F.SUB(2, 5, 1, 0, 1)"), 0) << LastScriptMessage();
+  ASSERT_EQ(stub.seen.size(), 1u);
+  EXPECT_EQ(stub.seen[0].kind, ReqFit);
+  EXPECT_EQ(stub.seen[0].third, 0);
+  EXPECT_EQ((std::vector<int32_t>(stub.range, stub.range + 4)), (std::vector<int32_t>{2, 5, 1, 1}));
+  ASSERT_EQ(run("N = F.ISSUB()"), 0) << LastScriptMessage();
+  EXPECT_EQ(Value("N"), 1);
+  EXPECT_EQ(stub.seen[1].third, -1);
+  ASSERT_EQ(run("F.UNSUB(0)"), 0) << LastScriptMessage();
+  EXPECT_EQ(stub.seen[2].second, 1);
+  EXPECT_EQ(stub.seen[2].third, 0);
+  // Without a command window there is nobody to ask.
+  EXPECT_NE(Run("F.UNSUB()"), 0);
 }
 
 class ViewSets : public BuiltinTest {
