@@ -9,6 +9,8 @@ void RegisterFourierFunctions();
 void RegisterPolynomialFunctions();
 void RegisterSortingFunctions();
 void RegisterFilterFunctions();
+void RegisterInterpolationFunctions();
+void RegisterViewFunctions();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

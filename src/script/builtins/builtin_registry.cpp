@@ -8,4 +8,6 @@ void RegisterBuiltinFamilies() {
   RegisterSortingFunctions();
   RegisterPolynomialFunctions();
   RegisterFilterFunctions();
+  RegisterInterpolationFunctions();
+  RegisterViewFunctions();
 }
