@@ -8,4 +8,5 @@ void RegisterBuiltinFamilies() {
   RegisterSortingFunctions();
   RegisterPolynomialFunctions();
   RegisterFilterFunctions();
+  RegisterColourFunctions();
 }
