@@ -9,6 +9,7 @@ void RegisterFourierFunctions();
 void RegisterPolynomialFunctions();
 void RegisterSortingFunctions();
 void RegisterFilterFunctions();
+void RegisterCoordinateMap();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

@@ -9,4 +9,5 @@ void RegisterBuiltinFamilies() {
   RegisterPolynomialFunctions();
   RegisterFilterFunctions();
   RegisterColourFunctions();
+  RegisterCoordinateMap();
 }
