@@ -11,6 +11,7 @@ void RegisterSortingFunctions();
 void RegisterFilterFunctions();
 void RegisterInterpolationFunctions();
 void RegisterViewFunctions();
+void RegisterCoordinateMap();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

@@ -10,4 +10,6 @@ void RegisterBuiltinFamilies() {
   RegisterFilterFunctions();
   RegisterInterpolationFunctions();
   RegisterViewFunctions();
+  RegisterColourFunctions();
+  RegisterCoordinateMap();
 }
