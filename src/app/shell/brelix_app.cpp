@@ -170,7 +170,7 @@ std::optional<LResult> BrelixApp::Respond(const Message &m) {
       ShowHelp(main ? main->GetHandle() : 0, HELP_CONTENTS, uint32_t{0});
       return 0;
     case CM_HELP_USING:
-      ShowHelp(main ? main->GetHandle() : 0, HELP_CONTEXT, kHelpUsingContext);
+      ShowHelp(main ? main->GetHandle() : 0, HELP_CONTEXT, kHelpUsingHelp);
       return 0;
     case CM_HELP_ABOUT:
       if (main)

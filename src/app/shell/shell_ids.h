@@ -59,7 +59,3 @@ inline constexpr int kWindowListFirst = 32001;
 inline constexpr int kWindowListMore = 32010;
 inline constexpr int kWindowListLast = 32017;
 
-// Help context of "Hilfe verwenden".
-inline constexpr int kHelpUsingContext = 7692;
-// Help command of the old help system switch.
-inline constexpr unsigned kHelpOldSystem = 34567;
