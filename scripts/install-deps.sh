@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev                  # xdf data blocks are zlib-compressed
   libraw-dev                  # camera raw files; the demosaicing benchmarks compare against it
   libcfitsio-dev libtiff-dev libpng-dev libjpeg-dev   # image file formats
-  fitsverify libcfitsio-bin imagemagick               # tests check written files with independent tools
+  fitsverify libcfitsio-bin imagemagick libimage-exiftool-perl  # independent checks of written files
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
 )

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -260,4 +262,38 @@ TEST(ExifText, DamagedSectionsAreSkipped) {
   platform::ExifInfo info;
   const uint8_t notJpeg[4] = {1, 2, 3, 4};
   EXPECT_FALSE(platform::ReadJpegInfo(notJpeg, 4, info));
+}
+
+// The Exif block written by an independent tool (exiftool) reads into the same layout.
+TEST(ExifText, BlockWrittenByExiftool) {
+  if (std::system("exiftool -ver > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
+  char name[] = "/tmp/orv-exif-XXXXXX.jpg";
+  const int fd = mkstemps(name, 4);
+  ASSERT_GE(fd, 0);
+  const std::vector<uint8_t> plain = MakeJpeg(32, 16, {});
+  ASSERT_EQ(write(fd, plain.data(), plain.size()), static_cast<ssize_t>(plain.size()));
+  close(fd);
+  const std::string command =
+      std::string("exiftool -q -overwrite_original -Make=Kamerawerk '-Model=Modell 7' "
+                  "'-ModifyDate=2024:01:02 03:04:05' -ExposureTime=1/250 -FNumber=5.6 -ISO=800 "
+                  "-FocalLength=50 '-GPSLatitude=48 8 12.34' -GPSLatitudeRef=N "
+                  "'-GPSLongitude=11 34 5' -GPSLongitudeRef=E ") +
+      name;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::FILE *f = std::fopen(name, "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> bytes;
+  for (int ch; (ch = std::fgetc(f)) != EOF;)
+    bytes.push_back(static_cast<uint8_t>(ch));
+  std::fclose(f);
+  std::remove(name);
+  const std::string text = TextOf(bytes);
+  for (const char *line :
+       {"Camera make  : Kamerawerk\r\n", "Camera model : Modell 7\r\n",
+        "Date/Time  : 2024:01:02 03:04:05\r\n", "Resolution   : 32 x 16\r\n",
+        "Focal length : 50.0mm\r\n", "Exposure time: 0.0040 s", "Aperture   : f/5.6\r\n",
+        "ISO equiv.   : 800\r\n", "GPS Latitude : N 48d  8m 12.34s\r\n",
+        "GPS Longitude: E 11d 34m 5.00s\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
