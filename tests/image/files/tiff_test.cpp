@@ -38,7 +38,7 @@ struct TiffSpec {
   const char *description = nullptr;
 };
 
-// Sample s of pixel (x, y from the top) as a double, stored in the spec's format.
+// Sample s of pixel (x, y from the top) as a double, stored in the layout's sample format.
 void WriteTiffFile(const std::string &name, const TiffSpec &t,
                    const std::function<double(int, int, int)> &value) {
   TIFF *tif = TIFFOpen(name.c_str(), "w");
