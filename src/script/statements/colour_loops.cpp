@@ -3,6 +3,8 @@
 // block runner writes it back into the image and loads the next channel.
 
 #include "base/array/arry.h"
+#include "script/builtins/builtin_util.h"
+#include "script/builtins/colour_channels.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
 #include "script/script_values.h"
@@ -10,62 +12,11 @@
 #include "script/statements/statement_builtins.h"
 #include "script/symbol_table.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
 [[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
-
-constexpr uint64_t kNewColour16 = 0xBF8D000000000000ull;
-
-// Calls fn(element pointer) for every element of a in element order (last index fastest).
-template <class Fn> void ForElements(const Arry &a, Fn fn) {
-  const int rank = a.Rank();
-  const uint32_t n = a.Count();
-  if (n == 0 || rank == 0)
-    return;
-  std::vector<int32_t> index(static_cast<size_t>(rank), 0);
-  for (uint32_t k = 0; k < n; ++k) {
-    fn(a.ElementPtr(index.data(), rank - 1));
-    for (int d = rank - 1; d >= 0; --d) {
-      if (++index[static_cast<size_t>(d)] < static_cast<int32_t>(a.DimSize(d)))
-        break;
-      index[static_cast<size_t>(d)] = 0;
-    }
-  }
-}
-
-uint64_t Bits(const char *element, int type) {
-  if (type == ArrDouble) {
-    uint64_t b;
-    std::memcpy(&b, element, 8);
-    return b;
-  }
-  const double d = SvElementAsDouble(element, type);
-  uint64_t b;
-  std::memcpy(&b, &d, 8);
-  return b;
-}
-
-bool SameShape(const Arry &a, const Arry &b) {
-  if (a.Rank() != b.Rank())
-    return false;
-  for (int d = 0; d < a.Rank(); ++d)
-    if (a.DimSize(d) != b.DimSize(d))
-      return false;
-  return true;
-}
-
-double ChannelOf(uint64_t bits, const char *element, int type, int channel, bool wide) {
-  if (wide)
-    return static_cast<double>((bits >> (16 * channel)) & 0xFFFF);
-  const auto v = static_cast<uint32_t>(static_cast<int32_t>(SvElementAsDouble(element, type)));
-  return static_cast<double>((v >> (8 * channel)) & 0xFF);
-}
 
 class ColourLoop : public LoopRecord {
 public:
@@ -86,73 +37,23 @@ public:
 
   // The channel array becomes the image's values of the current channel.
   void Load() {
-    const int rank = image->Rank();
-    std::vector<uint32_t> counts(static_cast<size_t>(rank));
-    for (int d = 0; d < rank; ++d)
-      counts[static_cast<size_t>(d)] = image->DimSize(d);
-    channelArray->Create(ArrDouble, rank, counts.data());
-    auto *out = reinterpret_cast<double *>(channelArray->FirstElementPtr());
-    const int type = image->Type();
-    ForElements(*image, [&](const char *e) {
-      *out++ = ChannelOf(wide ? Bits(e, type) : 0, e, type, channel, wide);
-    });
+    auto values = DenseDoubles(*image);
+    if (wide)
+      ExtractColorChannel16(*values, channel);
+    else
+      ExtractColorChannel8(*values, channel);
+    ReplaceContents(*channelArray, *values);
   }
 
   // Writes the channel array back into the current channel of the image.
   void Store() {
-    if (!wide && channel > 2)
-      return; // 8-bit alpha is not set from values
-    const Arry &values = *channelArray;
-    if (!values.Data())
+    if (!channelArray->Data())
       return;
-    std::vector<double> v;
-    v.reserve(values.Count());
-    ForElements(values, [&](const char *e) { v.push_back(SvElementAsDouble(e, values.Type())); });
-    if (!SameShape(*image, values)) {
-      const int rank = values.Rank();
-      std::vector<uint32_t> counts(static_cast<size_t>(rank));
-      for (int d = 0; d < rank; ++d)
-        counts[static_cast<size_t>(d)] = values.DimSize(d);
-      image->Create(ArrDouble, rank, counts.data());
-      auto *out = reinterpret_cast<double *>(image->FirstElementPtr());
-      for (size_t k = 0; k < v.size(); ++k) {
-        if (wide) {
-          std::memcpy(&out[k], &kNewColour16, 8);
-        } else {
-          out[k] = v[k] * std::pow(256.0, channel);
-        }
-      }
-      if (!wide)
-        return;
-    }
-    const int type = image->Type();
-    size_t k = 0;
-    const int shift = (wide ? 16 : 8) * channel;
-    const double top = wide ? 65535 : 255;
-    std::vector<char *> elements;
-    ForElements(*image, [&](const char *e) { elements.push_back(const_cast<char *>(e)); });
-    for (char *e : elements) {
-      const double x = std::clamp(v[k++], 0.0, top); // NaN stays NaN: taken as 0 below
-      const uint64_t part = std::isnan(x) ? 0 : static_cast<uint64_t>(x);
-      if (wide) {
-        uint64_t bits = Bits(e, type);
-        bits = (bits & ~(0xFFFFull << shift)) | (part << shift);
-        if (type == ArrDouble) {
-          std::memcpy(e, &bits, 8);
-        } else {
-          double d;
-          std::memcpy(&d, &bits, 8);
-          WriteNumber(e, type, d);
-        }
-      } else {
-        auto c = static_cast<uint32_t>(static_cast<int32_t>(SvElementAsDouble(e, type)));
-        c = (c & ~(0xFFu << shift)) | (static_cast<uint32_t>(part) << shift);
-        WriteNumber(e, type, static_cast<double>(static_cast<int32_t>(c)));
-      }
-    }
+    if (wide)
+      SetColorChannel16FromArray(*image, *channelArray, channel);
+    else
+      SetColorChannel8FromArray(*image, *channelArray, channel);
   }
-
-  static void WriteNumber(char *e, int type, double d);
 
   int32_t mask = 7;
   bool wide = false;
@@ -161,30 +62,6 @@ public:
   void *indexVar = nullptr;
   Arry *channelArray = nullptr;
 };
-
-void ColourLoop::WriteNumber(char *e, int type, double d) {
-  switch (type) {
-  case ArrChar: {
-    const auto c = static_cast<signed char>(static_cast<int>(d));
-    std::memcpy(e, &c, 1);
-    break;
-  }
-  case ArrInt:
-  case ArrLong: {
-    const auto i = static_cast<int32_t>(d);
-    std::memcpy(e, &i, 4);
-    break;
-  }
-  case ArrFloat: {
-    const auto f = static_cast<float>(d);
-    std::memcpy(e, &f, 4);
-    break;
-  }
-  default:
-    std::memcpy(e, &d, 8);
-    break;
-  }
-}
 
 void *ScalarStorage(const ScriptValue &v) {
   if (v.kind == SvNumberRef || v.kind == SvElementRef)
