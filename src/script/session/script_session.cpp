@@ -3,6 +3,7 @@
 #include "base/array/arry.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
+#include "platform/window.h"
 #include "script/script_request.h"
 #include "script/script_run.h"
 #include "script/statements/loop_record.h"
@@ -421,6 +422,7 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
     }
     PumpMessages();
   }
+  NotifyDataChanges();
   if (nested) {
     blocks.Top().flags |= BlockStop;
     if (quiet)
@@ -609,6 +611,18 @@ int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho
 
 void ScriptSession::WaitPause(int32_t) { waitState = 0; }
 
+void ScriptSession::NotifyDataChanges() {
+  constexpr uint32_t kDataNotice = platform::WM_USER + 120;
+  if (!env)
+    return;
+  if (notifyClient && env->Changed() && env->dataList)
+    platform::PostMessage(notifyClient, kDataNotice, 8, -2);
+  if (notifyOwner)
+    for (int32_t i = 0; i < env->BoundCount(); ++i)
+      if (env->IsSetChanged(i))
+        platform::PostMessage(notifyOwner, kDataNotice, 8, i);
+}
+
 void ScriptSession::Interrupt() {
   auto &prompter = platform::GetPrompter();
   if (reader) {
@@ -759,6 +773,7 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
     Print("\f"); // a form feed asks the output to clear itself
     return 1;
   case 8: {
+    NotifyDataChanges();
     const char *text = reinterpret_cast<const char *>(r.first);
     const char *caption = reinterpret_cast<const char *>(r.second);
     const int answer = platform::GetPrompter().MessageBox(
@@ -769,6 +784,7 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
   }
   case 20:
     waitState = 1;
+    NotifyDataChanges();
     WaitPause(static_cast<int32_t>(r.first));
     return 1;
   case 25: {

@@ -51,6 +51,15 @@ public:
   // Escape: asks whether to end the pause or the run.
   void Interrupt();
 
+  // Where data-change notices go: the client hears of changes to its data-set list, the owner
+  // (the window that bound data sets to this session) of each changed bound set. 0 for none.
+  void SetNotifyTargets(uint32_t client, uint32_t owner) {
+    notifyClient = client;
+    notifyOwner = owner;
+  }
+  // Lets open views show the data of this moment: after every run and before every dialog.
+  virtual void NotifyDataChanges();
+
   // The interpreter's callback (userData is the session).
   static int32_t RequestCallback(void *userData, ScriptRequest &request);
   // Answers one request; unknown kinds are marked unhandled (kind and code -1).
@@ -105,6 +114,8 @@ private:
   bool exitFlag = false;
   int32_t waitState = 0;
   int32_t runDepth = 0;
+  uint32_t notifyClient = 0;
+  uint32_t notifyOwner = 0;
 };
 
 // Escape conversion of output lines and printed texts: \\ \n \r \t, with \r\n and \n\r giving

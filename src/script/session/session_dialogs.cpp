@@ -127,6 +127,7 @@ bool ScriptSession::AskFileName(std::string &name, const char *caption, bool sav
 }
 
 int32_t ScriptSession::DialogRequest(ScriptRequest &r) {
+  NotifyDataChanges();
   NewStr *texts = reinterpret_cast<NewStr *>(r.first);
   int32_t answer = 0;
   switch (r.kind) {
