@@ -8,14 +8,17 @@
 #include "script/script_request.h"
 #include "script/session/named_pipes.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -168,10 +171,21 @@ int32_t ScriptSession::ReadPipe(NewStr *text, const std::string &given, int32_t 
   bool failed = false;
   for (;;) {
     std::string one;
-    const int got = ReadPipeMessage(fd, nonBlocking, one);
+    int got;
+    if (waiting) {
+      // Waiting mode never blocks: between reads the session stays responsive to Escape.
+      pollfd ready{fd, POLLIN, 0};
+      got = ::poll(&ready, 1, 50) > 0 ? ReadPipeMessage(fd, true, one) : 0;
+    } else {
+      got = ReadPipeMessage(fd, nonBlocking, one);
+    }
     if (got <= 0) {
-      if (waiting && reader) {
+      if (waiting) {
         PumpMessages();
+        if (blocks.Top().flags & BlockStop)
+          break;     // a stop ends the wait without an error
+        if (got < 0) // the other end is gone: retry without spinning
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
       }
       failed = true;

@@ -172,6 +172,43 @@ TEST_F(TextFileTest, EmptyPipeWithoutWaitingGivesNothingQuietly) {
   ::close(listener);
 }
 
+// A session whose message pump presses Escape on the third round.
+class EscapingSession : public ScriptSession {
+public:
+  int pumps = 0;
+
+protected:
+  void PumpMessages() override {
+    if (++pumps == 3)
+      Interrupt();
+  }
+};
+
+TEST_F(TextFileTest, WaitingModeRetriesFailedReadsUntilEscape) {
+  for (const bool waiting : {true, false}) {
+    const int listener = Listen(waiting ? "wait" : "nowait");
+    std::string received;
+    std::thread server = Serve(listener, true, {"eins"}, received);
+    // The server answers once and hangs up; two messages are asked for.
+    const std::string name = waiting ? "\\\\.\\pipe\\wait*:frage" : "\\\\.\\pipe\\nowait:frage";
+    if (!waiting)
+      Prompter().AnswerMessageBox(platform::IDOK, "Lesen der Pipe fehlgeschlagen!");
+    EscapingSession escaping;
+    ScriptRequest r;
+    r.kind = 18;
+    r.code = 2;
+    r.first = reinterpret_cast<int64_t>(&text);
+    r.second = reinterpret_cast<int64_t>(name.c_str());
+    r.third = Pair(0, 2);
+    EXPECT_EQ(escaping.HandleRequest(r), 1) << waiting;
+    server.join();
+    EXPECT_EQ(received, "frage") << waiting; // the star before the colon is no part of it
+    EXPECT_EQ(Text(), "eins");
+    EXPECT_EQ(escaping.pumps, waiting ? 3 : 0);
+    ::close(listener);
+  }
+}
+
 TEST_F(TextFileTest, MessageWrittenToAPipe) {
   const int listener = Listen("post");
   std::string received;
