@@ -2,8 +2,12 @@
 // scripted prompter.
 
 #include "base/text/new_str.h"
+#include "datasets/model/brelix_data.h"
+#include "datasets/model/data_head.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
+#include "script/script_context.h"
+#include "script/script_request.h"
 #include "script/script_test_util.h"
 #include "script/session/named_pipes.h"
 #include "script/session/script_session.h"
@@ -98,6 +102,49 @@ TEST_F(DialogTest, InputChecksItsTargets) {
     RunLines(c.call);
     EXPECT_NE(out.find(c.message), std::string::npos) << c.call << ": " << out;
   }
+}
+
+// The grid input of arrays and data sets belongs to the window: the built-in hands over the
+// object with the dialog texts and marks it changed when the user confirmed.
+TEST_F(DialogTest, InputOfAnArrayOrDataSetGoesToTheWindow) {
+  struct Seen {
+    int32_t kind = 0;
+    std::string prompt, caption;
+    int64_t object = 0;
+  } seen;
+  auto callback = [](void *user, ScriptRequest &r) -> int32_t {
+    auto &s = *static_cast<Seen *>(user);
+    s.kind = r.kind;
+    const NewStr *texts = reinterpret_cast<const NewStr *>(r.first);
+    s.caption = texts->GetEntry(0);
+    s.prompt = texts->GetEntry(2);
+    s.object = r.third;
+    r.code = 1;
+    return 1;
+  };
+  DDataHead list;
+  BrelixData *set = list.InsertNew(0, 1);
+  ScriptEnv env;
+  env.SetDataList(&list);
+  Arry &a = MakeArrayVar("A", {3});
+  RunLines("HANDLE D");
+  SvSetDataSetHandle(Slot("D"), 0);
+  ASSERT_EQ(
+      RunScriptLine("V1 = INPUT(A, \"Werte\\t:\", \"Tabelle\")", &env, callback, &seen, false), 0);
+  EXPECT_EQ(seen.kind, 22);
+  EXPECT_EQ(seen.prompt, "Werte\t:");
+  EXPECT_EQ(seen.caption, "Tabelle");
+  EXPECT_EQ(seen.object, reinterpret_cast<int64_t>(&a));
+  EXPECT_EQ(Value("V1"), 1);
+  env.ResetChanged();
+  ASSERT_EQ(RunScriptLine("INPUT(D)", &env, callback, &seen, false), 0);
+  EXPECT_EQ(seen.kind, 23);
+  EXPECT_EQ(seen.prompt, "Eingabe:");
+  EXPECT_EQ(seen.object, reinterpret_cast<int64_t>(set));
+  EXPECT_TRUE(env.Changed());
+  // The session itself has no grid input.
+  RunLines("INPUT(A)");
+  EXPECT_NE(out.find("im aktuellen Kontext nicht verf"), std::string::npos) << out;
 }
 
 TEST_F(DialogTest, OpenDialogNamesAndSelections) {
