@@ -12,6 +12,7 @@ packages=(
   libraw-dev                  # camera raw files; the demosaicing benchmarks compare against it
   libcfitsio-dev libtiff-dev libpng-dev libjpeg-dev   # image file formats
   fitsverify libcfitsio-bin imagemagick libimage-exiftool-perl  # independent checks of written files
+  octave                      # independent check of the array built-ins (about a minute to install)
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
 )
