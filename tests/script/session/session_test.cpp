@@ -92,6 +92,23 @@ TEST_F(SessionTest, LoopsBreakAndContinue) {
   EXPECT_EQ(Run("V1=0\ndo{V1+=1; if(V1==2){BREAK}} while(1)\nPRINT(V1)"), "2");
 }
 
+TEST_F(SessionTest, EchoOnAndOff) {
+  struct Case {
+    const char *text, *output;
+  } cases[] = {
+      // The switch counts from the next line; each echoed line ends with a line break.
+      {"ECHO(1)\nV1=2; PRINT(V1)\nECHO(0)\nV1=3", "V1=2;PRINT(V1);2\r\nECHO(0);\r\n"},
+      {"ECHO(1)\n@V1=2; PRINT(V1)\nV1=1 // note\nECHO(0)",
+       "2V1=1// note\r\nECHO(0);\r\n"}, // "@" silences its line; a comment is echoed
+      {"ECHO(1)\nV1=1; @PRINT(V1); V1=2\nECHO(0)", "V1=1;1V1=2;\r\nECHO(0);\r\n"},
+      {"ECHO(1)\nif(1){V1=5}\nif(0){V1=6}\nECHO(0)",
+       "if(1);{V1=5;}\r\nif(0);\r\nECHO(0);\r\n"}, // skipped blocks are not echoed
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Run(c.text), c.output) << c.text;
+  EXPECT_EQ(Value("V1"), 5);
+}
+
 TEST_F(SessionTest, BlockErrors) {
   int32_t r = 0;
   EXPECT_EQ(Run("}", &r), "\r\nUngepaartes '}'");
