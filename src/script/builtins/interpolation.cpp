@@ -56,17 +56,6 @@ Arry FractionalIndex(const Arry &table, const Arry &query) {
   return k;
 }
 
-BrelixData *DataSetOf(const ScriptValue &v) {
-  BrelixData *set = nullptr;
-  SvVerifiedDataSetIndex(v, -1, &set);
-  return set;
-}
-
-void MarkSetChanged(const ScriptValue &v) {
-  if (ScriptContext *c = CurrentScriptContext(); c && c->env)
-    c->env->MarkSetChanged(SvHandleDataSet(v));
-}
-
 void IdxIpolHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   const Arry &table = SvArrayOf(args[0]);
   SvRequireData(table);
@@ -105,8 +94,13 @@ template <int Mode>
 void LookupEntry(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   if (!IsArrayValue(args[0]))
     BuiltinFail("Diese Funktion benötigt ein Array als Parameter!");
-  const Arry &table = SvArrayOf(args[0]);
-  SvRequireData(table);
+  const Arry &given = SvArrayOf(args[0]);
+  SvRequireData(given);
+  // The engine picks in the table's own type: interpolated values from a table of integers or
+  // floats would come back rounded to that type.
+  const bool lowType = given.Type() < ArrDouble;
+  std::unique_ptr<Arry> asDouble = lowType ? DenseDoubles(given) : nullptr;
+  const Arry &table = lowType ? *asDouble : given;
   const ScriptValue &i = BuiltinArg(args, count, 1);
   RequireNumeric(i);
   Arry picked;

@@ -57,6 +57,31 @@ TEST_F(Interpolation, ArraysKeepTheValueShape) {
   EXPECT_NE(Run("A = IDXIPOL(I, 1)"), 0);
 }
 
+TEST_F(Interpolation, LookupInIntegerTables) {
+  // Integer tables interpolate like double ones; signed bytes keep their sign.
+  for (ArryType type : {ArrChar, ArrInt, ArrLong, ArrFloat}) {
+    Arry &t = MakeArrayVar("T", {3}, type);
+    Arry values(ArrDouble, 3u);
+    double *v = reinterpret_cast<double *>(values.FirstElementPtr());
+    v[0] = -3;
+    v[1] = 10;
+    v[2] = 20;
+    t.SetValues(values);
+    const struct {
+      const char *expression;
+      double expected;
+    } cases[] = {
+        {"LOOKUP(T, 1.5)", 20},     {"LOOKUPIPOL(T, 0.5)", 3.5}, {"LOOKUPIPOL(T, 1.25)", 12.5},
+        {"LOOKUPIPOL(T, -2)", -3},  {"LOOKUPIPOL(T, 9)", 20},    {"LOOKUPXPOL(T, 3)", 30},
+        {"LOOKUPXPOL(T, -1)", -16},
+    };
+    for (const auto &c : cases)
+      EXPECT_DOUBLE_EQ(Value(c.expression), c.expected) << c.expression << " type " << int{type};
+    RunOk("A = LOOKUPXPOL(T, VECTOR(0.5, 2.5))");
+    EXPECT_EQ(Values("A"), (V{3.5, 25})) << "type " << int{type};
+  }
+}
+
 TEST_F(Interpolation, JoinPairsMatchingPoints) {
   const struct {
     double tol;
