@@ -58,7 +58,7 @@ TEST_F(Interpolation, ArraysKeepTheValueShape) {
 }
 
 TEST_F(Interpolation, LookupInIntegerTables) {
-  // Integer tables interpolate like double ones; signed bytes keep their sign.
+  // Integer and float tables interpolate like double ones; signed bytes keep their sign.
   for (ArryType type : {ArrChar, ArrInt, ArrLong, ArrFloat}) {
     Arry &t = MakeArrayVar("T", {3}, type);
     Arry values(ArrDouble, 3u);
@@ -71,9 +71,15 @@ TEST_F(Interpolation, LookupInIntegerTables) {
       const char *expression;
       double expected;
     } cases[] = {
-        {"LOOKUP(T, 1.5)", 20},     {"LOOKUPIPOL(T, 0.5)", 3.5}, {"LOOKUPIPOL(T, 1.25)", 12.5},
-        {"LOOKUPIPOL(T, -2)", -3},  {"LOOKUPIPOL(T, 9)", 20},    {"LOOKUPXPOL(T, 3)", 30},
+        {"LOOKUP(T, 1.5)", 20},
+        {"LOOKUPIPOL(T, 0.5)", 3.5},
+        {"LOOKUPIPOL(T, 1.25)", 12.5},
+        {"LOOKUPIPOL(T, -2)", -3},
+        {"LOOKUPIPOL(T, 9)", 20},
+        {"LOOKUPXPOL(T, 3)", 30},
         {"LOOKUPXPOL(T, -1)", -16},
+        {"IPOL(VECTOR(0, 1, 2), T, 0.25)", 0.25},
+        {"XPOL(VECTOR(0, 1, 2), T, 2.5)", 25},
     };
     for (const auto &c : cases)
       EXPECT_DOUBLE_EQ(Value(c.expression), c.expected) << c.expression << " type " << int{type};
@@ -162,6 +168,10 @@ TEST_F(InterpolationSets, CurvesAndGrids) {
   ASSERT_EQ(RunIn("A = IPOL2D(D, VECTOR(0, 10, 2.5), VECTOR(0, 2))"), 0) << LastScriptMessage();
   EXPECT_EQ(Counts("A"), (std::vector<uint32_t>{3, 2}));
   EXPECT_EQ(Values("A"), (V{0, 2, 10, 12, 2.5, 4.5}));
+  // An integer grid gives the same values, not rounded ones.
+  Arry zi(set->Z, ArrInt, 0);
+  set->Z.Swap(zi);
+  EXPECT_DOUBLE_EQ(EvalIn("IPOL2D(D, 5, 1.5)"), 6.5);
   EXPECT_NE(RunIn("N = D.IPOL2D(1)"), 0);
   EXPECT_STREQ(LastScriptMessage(),
                "Beim Aufruf als Objekt-Funktion kann kein weiterer Parameter verwendet werden!");
