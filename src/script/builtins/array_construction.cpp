@@ -6,9 +6,13 @@
 #include "script/builtins/builtin_util.h"
 
 #include "base/array/arry_views.h"
+#include "base/array/dset_views.h"
 #include "base/engine/arry_bin_op.h"
 #include "base/engine/arry_op.h"
 #include "base/text/new_str.h"
+#include "datasets/model/brelix_data.h"
+#include "script/script_context.h"
+#include "script/script_request.h"
 #include "script/symbol_table.h"
 
 #include <cmath>
@@ -54,10 +58,66 @@ void MatrixHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
 // Static array for in-place work; variables of kind 0, 5 or 8 become array variables.
 Arry &TargetArray(ScriptValue &v) { return SvStaticArray(v, true); }
 
+// Environment requests of kind 9 on a data set: create it when missing, drop its data.
+constexpr int32_t kCreateSet = 0;
+constexpr int32_t kEmptySet = 1;
+
+// The index of the data set a handle names, created by the client when missing.
+int32_t CreatedDataSet(const ScriptValue &handle) {
+  ScriptValue ignored{};
+  const int32_t index = DataSetRequest(ignored, handle, kCreateSet, 0);
+  if (index < 0)
+    BuiltinFail("Ungültiger Datensatzindex!");
+  return index;
+}
+
+Arry ZeroDoubles(int rank, const uint32_t *counts) {
+  Arry a(ArrDouble, rank, counts);
+  a.SetZero();
+  return a;
+}
+
+void DimDataSet(ScriptValue &result, ScriptValue *args, int32_t count) {
+  ScriptValue &target = args[0];
+  const bool undefine = count == 2 && SvIsScalarKind(args[1].kind) && SvNumberOf(args[1]) == 0;
+  if (count == 1 || undefine) {
+    ScriptValue ignored{};
+    DataSetRequest(ignored, target, kEmptySet, 0);
+    SvCopy(result, target);
+    return;
+  }
+  int32_t sizes[Arry::MaxRank];
+  int n = 0;
+  SvIntegerList(args + 1, count - 1, 1, sizes, n, Arry::MaxRank);
+  if (n > 2)
+    BuiltinFail("Datensätze können nur 2D oder 3D dimensioniert werden!");
+  const int32_t index = CreatedDataSet(target);
+  BrelixData &d = *ContextDataSet(index);
+  const uint32_t nx = static_cast<uint32_t>(sizes[0]);
+  const uint32_t ny = static_cast<uint32_t>(n == 2 ? sizes[1] : sizes[0]);
+  // Fresh columns: sets sharing the old ones keep their data.
+  Arry x = ZeroDoubles(1, &nx), y = ZeroDoubles(1, &ny), z;
+  if (n == 2) {
+    const uint32_t grid[2] = {nx, ny};
+    z = ZeroDoubles(2, grid);
+  }
+  d.X.Swap(x);
+  d.Y.Swap(y);
+  d.Z.Swap(z);
+  if (n == 2)
+    d.noZ = 0;
+  MarkSetChanged(index);
+  SvCopy(result, target);
+}
+
 void DimHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   if (count <= 0)
     BuiltinFail("Zu wenige Parameter!");
   ScriptValue &target = args[0];
+  if (target.kind == SvDataSetHandle) {
+    DimDataSet(result, args, count);
+    return;
+  }
   if (SvIsHandleKind(target.kind))
     BuiltinFail("Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
   if (count == 2 && SvIsScalarKind(args[1].kind) && SvNumberOf(args[1]) == 0) {
@@ -171,10 +231,39 @@ void RefToHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count
   SetTempResult(result, std::move(out));
 }
 
+// Copy mode of request 10 that makes the target set use the source's columns.
+constexpr int64_t kShareColumns = 4;
+
+void ReferDataSet(ScriptValue &result, ScriptValue *args, int32_t count) {
+  ScriptValue &x = args[0];
+  if (count > 2)
+    BuiltinFail("Zu viele Parameter!");
+  const int32_t source = SvVerifiedDataSetIndex(args[1], -1);
+  int32_t target = SvHandleDataSet(x);
+  if (target < 0)
+    BuiltinFail("Ungültiger Datensatzindex!");
+  if (target == source)
+    BuiltinFail("Datensätze können sich nicht selbst referenzieren!");
+  if (!ContextHasDataSet(target))
+    target = CreatedDataSet(x);
+  ScriptRequest r;
+  r.kind = ReqDataSetCopy;
+  r.first = target;
+  r.second = source;
+  r.third = kShareColumns;
+  SendScriptRequest(r);
+  MarkSetChanged(target);
+  SvCopy(result, x);
+}
+
 void ReferHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   if (count < 2)
     BuiltinFail("Datenquelle fehlt!");
   ScriptValue &x = args[0];
+  if (x.kind == SvDataSetHandle) {
+    ReferDataSet(result, args, count);
+    return;
+  }
   if (SvIsHandleKind(x.kind))
     BuiltinFail("Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
   if (!(SvIsVariableKind(x.kind) || SvIsStaticArray(x)))
@@ -358,6 +447,19 @@ void RotateHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
   FinishObject(result, v);
 }
 
+// 3 for a grid or three columns of one length, 2 for a curve, 0 for any other shape, -1
+// without columns, -2 for a set that does not exist.
+double DataSetDims(const ScriptValue &v) {
+  const ScriptContext *c = CurrentScriptContext();
+  const BrelixData *d = c && c->env ? c->env->DataSet(SvHandleDataSet(v)) : nullptr;
+  if (!d)
+    return -2;
+  const uint32_t shape = ShapeOf(*d);
+  if (!(shape & (XyzHasX | XyzHasY | XyzHasZ)))
+    return -1;
+  return XYZKind(shape);
+}
+
 void DimsHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   const ScriptValue &v = args[0];
   double r = -2;
@@ -366,6 +468,8 @@ void DimsHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   else if (SvIsArrayKind(v.kind)) {
     const Arry *a = SvArrayPtr(v);
     r = a && a->Data() && a->Rank() > 0 ? a->Rank() : -1;
+  } else if (v.kind == SvDataSetHandle) {
+    r = DataSetDims(v);
   }
   SvRelease(args[0]);
   SvSetNumber(result, r);

@@ -1,6 +1,9 @@
 #include "script/builtins/builtin_util.h"
 
+#include "base/array/dset_views.h"
 #include "base/text/any_error.h"
+#include "datasets/model/brelix_data.h"
+#include "script/script_context.h"
 
 void BuiltinFail(const char *text) { throw ScriptTextError(text); }
 
@@ -51,6 +54,24 @@ void FinishObject(ScriptValue &result, ScriptValue &object) {
 void ReplaceContents(Arry &target, Arry &source) {
   // Views sharing the old block keep it; the object takes the new one.
   target.Swap(source);
+}
+
+BrelixData *DataSetOf(const ScriptValue &v) {
+  BrelixData *set = nullptr;
+  SvVerifiedDataSetIndex(v, -1, &set);
+  return set;
+}
+
+void MarkSetChanged(int32_t index) {
+  if (ScriptContext *c = CurrentScriptContext(); c && c->env)
+    c->env->MarkSetChanged(index);
+}
+
+void MarkSetChanged(const ScriptValue &v) { MarkSetChanged(SvHandleDataSet(v)); }
+
+uint32_t ShapeOf(const BrelixData &d) {
+  return ClassifyXYZ(d.X.Data() ? &d.X : nullptr, d.Y.Data() ? &d.Y : nullptr,
+                     d.HasZ() && d.Z.Data() ? &d.Z : nullptr);
 }
 
 void CheckTrailingShape(const Arry &a, const Arry &b) {

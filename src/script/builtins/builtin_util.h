@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+class BrelixData;
+
 [[noreturn]] void BuiltinFail(const char *text);
 
 // Argument i, or a missing-argument value when the call supplied fewer.
@@ -40,6 +42,14 @@ Arry &ObjectArray(ScriptValue &object);
 void FinishObject(ScriptValue &result, ScriptValue &object);
 // Replaces the object's contents by a new array (keeping the object's array record).
 void ReplaceContents(Arry &target, Arry &source);
+
+// The existing data set a data-set handle names (the context's access texts otherwise).
+BrelixData *DataSetOf(const ScriptValue &v);
+// Marks the data set at index, or the one a data-set handle names, changed.
+void MarkSetChanged(int32_t index);
+void MarkSetChanged(const ScriptValue &v);
+// Shape flags of a data set's columns (ClassifyXYZ); a set without Z counts none.
+uint32_t ShapeOf(const BrelixData &d);
 
 // Shape rule for operations that build a new array: the operand with more dimensions gives
 // the shape, the other must equal its trailing dimensions (ArryError 10). Returns the counts of

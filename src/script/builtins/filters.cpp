@@ -3,11 +3,13 @@
 #include "script/builtins/builtin_families.h"
 #include "script/builtins/builtin_util.h"
 
+#include "base/array/dset_views.h"
 #include "base/compute/filter_array.h"
 #include "base/compute/filter_weights.h"
 #include "base/compute/local_polynomials.h"
 #include "base/compute/moving_filter.h"
 #include "base/engine/arry_op.h"
+#include "datasets/model/brelix_data.h"
 #include "script/symbol_table.h"
 
 #include <cmath>
@@ -235,10 +237,31 @@ int64_t BinOf(double p, const Bins &b) {
   return -1;
 }
 
-void HistogramHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32_t count) {
-  SvRequireMissing(BuiltinArg(args, count, 4));
-  if (IsObjectCall(symbol))
-    BuiltinFail("Diese Funktion ist hier nicht erlaubt!");
+// Where the bins of an axis start: the boundary table, or start + i * width.
+Arry BinAxis(const Bins &b) {
+  if (b.boundaries)
+    return Arry(*b.bounds, ArrDouble, 0);
+  Arry axis(ArrDouble, b.m);
+  double *p = DoublesOf(axis);
+  for (uint32_t i = 0; i < b.m; ++i)
+    p[i] = b.start + i * b.width;
+  return axis;
+}
+
+// Object notation: the data set that receives the counts and the bins.
+BrelixData *HistogramTarget(const ScriptValue &object) {
+  if (object.kind != SvDataSetHandle)
+    BuiltinFail("Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
+  return DataSetOf(object);
+}
+
+void HistogramHandler(ScriptValue &result, int32_t symbol, ScriptValue *all, int32_t total) {
+  const bool object = IsObjectCall(symbol);
+  BrelixData *set = object ? HistogramTarget(all[0]) : nullptr;
+  if (!object)
+    SvRequireMissing(BuiltinArg(all, total, 4));
+  ScriptValue *args = object ? all + 1 : all;
+  const int32_t count = object ? total - 1 : total;
   int32_t channel = -1, mode = 0;
   SvOptional(BuiltinArg(args, count, 2), channel);
   SvOptional(BuiltinArg(args, count, 3), mode);
@@ -252,13 +275,26 @@ void HistogramHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, in
     if (k >= 0)
       o[k] += 1;
   }
-  SetTempResult(result, std::move(out));
+  if (!object) {
+    SetTempResult(result, std::move(out));
+    return;
+  }
+  // The set becomes a curve of counts over the bins.
+  Arry x = BinAxis(b), none;
+  set->X.Swap(x);
+  set->Y.Swap(*out);
+  set->Z.Swap(none);
+  MarkSetChanged(all[0]);
+  SvSetNumber(result, b.m);
 }
 
-void Histogram2DHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32_t count) {
-  SvRequireMissing(BuiltinArg(args, count, 6));
-  if (IsObjectCall(symbol))
-    BuiltinFail("Diese Funktion ist hier nicht erlaubt!");
+void Histogram2DHandler(ScriptValue &result, int32_t symbol, ScriptValue *all, int32_t total) {
+  const bool object = IsObjectCall(symbol);
+  BrelixData *set = object ? HistogramTarget(all[0]) : nullptr;
+  if (!object)
+    SvRequireMissing(BuiltinArg(all, total, 6));
+  ScriptValue *args = object ? all + 1 : all;
+  const int32_t count = object ? total - 1 : total;
   int32_t channel = -1, mode = 0;
   SvOptional(BuiltinArg(args, count, 4), channel);
   SvOptional(BuiltinArg(args, count, 5), mode);
@@ -282,7 +318,18 @@ void Histogram2DHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, 
     if (kx >= 0 && ky >= 0)
       o[kx * by.m + ky] += 1;
   }
-  SetTempResult(result, std::move(out));
+  if (!object) {
+    SetTempResult(result, std::move(out));
+    return;
+  }
+  // The set becomes a grid of counts over the bins of both axes.
+  Arry x = BinAxis(bx), y = BinAxis(by);
+  set->X.Swap(x);
+  set->Y.Swap(y);
+  set->Z.Swap(*out);
+  set->noZ = 0;
+  MarkSetChanged(all[0]);
+  SvSetNumber(result, static_cast<double>(bx.m) * by.m);
 }
 
 } // namespace

@@ -48,23 +48,21 @@ void SetShapedResult(ScriptValue &result, const ScriptValue &v, const Arry &flat
   SetTempResult(result, std::move(out));
 }
 
+// The engine picks in the table's own type, so values interpolated from integers or floats
+// would come back rounded to that type: such tables are read from a double copy.
+const Arry &PickableTable(const Arry &table, std::unique_ptr<Arry> &held) {
+  if (table.Type() >= ArrDouble)
+    return table;
+  held = DenseDoubles(table);
+  return *held;
+}
+
 // Fractional index of every value of the flat query in the table.
 Arry FractionalIndex(const Arry &table, const Arry &query) {
   const uint32_t n = query.Count();
   Arry k(ArrDouble, 1, &n);
   Arry::IndexInterpolate(k, table, query);
   return k;
-}
-
-BrelixData *DataSetOf(const ScriptValue &v) {
-  BrelixData *set = nullptr;
-  SvVerifiedDataSetIndex(v, -1, &set);
-  return set;
-}
-
-void MarkSetChanged(const ScriptValue &v) {
-  if (ScriptContext *c = CurrentScriptContext(); c && c->env)
-    c->env->MarkSetChanged(SvHandleDataSet(v));
 }
 
 void IdxIpolHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
@@ -92,8 +90,9 @@ void IpolHandler(int mode, ScriptValue &result, ScriptValue *args, int32_t count
   SvRequireData(*x);
   SvRequireData(*y);
   const Arry k = FractionalIndex(*x, FlatDoubles(*at));
+  std::unique_ptr<Arry> held;
   Arry picked;
-  Arry::GatherFrom(picked, *y, k, mode);
+  Arry::GatherFrom(picked, PickableTable(*y, held), k, mode);
   SetShapedResult(result, *at, picked);
 }
 
@@ -105,8 +104,10 @@ template <int Mode>
 void LookupEntry(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   if (!IsArrayValue(args[0]))
     BuiltinFail("Diese Funktion benötigt ein Array als Parameter!");
-  const Arry &table = SvArrayOf(args[0]);
-  SvRequireData(table);
+  const Arry &given = SvArrayOf(args[0]);
+  SvRequireData(given);
+  std::unique_ptr<Arry> held;
+  const Arry &table = PickableTable(given, held);
   const ScriptValue &i = BuiltinArg(args, count, 1);
   RequireNumeric(i);
   Arry picked;
@@ -210,8 +211,10 @@ void Ipol2DHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
   const Arry kx = FractionalIndex(set->X, FlatDoubles(xv));
   const Arry ky = FractionalIndex(set->Y, FlatDoubles(yv));
   const uint32_t nx = set->X.Count();
+  std::unique_ptr<Arry> held;
+  const Arry &z = PickableTable(set->Z, held);
   if (!IsArrayValue(xv)) {
-    SvSetNumber(result, GridValue(set->Z, nx, DoublesOf(kx)[0], DoublesOf(ky)[0]));
+    SvSetNumber(result, GridValue(z, nx, DoublesOf(kx)[0], DoublesOf(ky)[0]));
     return;
   }
   const uint32_t counts[2] = {kx.Count(), ky.Count()};
@@ -219,7 +222,7 @@ void Ipol2DHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
   double *o = DoublesOf(*out);
   for (uint32_t i = 0; i < counts[0]; ++i)
     for (uint32_t j = 0; j < counts[1]; ++j)
-      o[size_t{i} * counts[1] + j] = GridValue(set->Z, nx, DoublesOf(kx)[i], DoublesOf(ky)[j]);
+      o[size_t{i} * counts[1] + j] = GridValue(z, nx, DoublesOf(kx)[i], DoublesOf(ky)[j]);
   SetTempResult(result, std::move(out));
 }
 

@@ -23,21 +23,6 @@ constexpr const char *kWrongType =
 constexpr const char *kBadDim = "Ungültige Dimensionsangabe!";
 constexpr const char *kObjectOnly = "Hier ist nur OO-Notation möglich!";
 
-BrelixData *DataSetOf(const ScriptValue &v) {
-  BrelixData *set = nullptr;
-  SvVerifiedDataSetIndex(v, -1, &set);
-  return set;
-}
-
-void MarkSetChanged(const ScriptValue &v) {
-  if (ScriptContext *c = CurrentScriptContext(); c && c->env)
-    c->env->MarkSetChanged(SvHandleDataSet(v));
-}
-
-uint32_t ShapeOf(BrelixData &d) {
-  return ClassifyXYZ(d.X.Data() ? &d.X : nullptr, d.Y.Data() ? &d.Y : nullptr,
-                     d.HasZ() && d.Z.Data() ? &d.Z : nullptr);
-}
 bool IsGrid(uint32_t shape) { return shape & XyzSurface; }
 bool IsList(uint32_t shape) { return !IsGrid(shape) && (shape & XyzCurve); }
 

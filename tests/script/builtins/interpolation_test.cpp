@@ -57,6 +57,37 @@ TEST_F(Interpolation, ArraysKeepTheValueShape) {
   EXPECT_NE(Run("A = IDXIPOL(I, 1)"), 0);
 }
 
+TEST_F(Interpolation, LookupInIntegerTables) {
+  // Integer and float tables interpolate like double ones; signed bytes keep their sign.
+  for (ArryType type : {ArrChar, ArrInt, ArrLong, ArrFloat}) {
+    Arry &t = MakeArrayVar("T", {3}, type);
+    Arry values(ArrDouble, 3u);
+    double *v = reinterpret_cast<double *>(values.FirstElementPtr());
+    v[0] = -3;
+    v[1] = 10;
+    v[2] = 20;
+    t.SetValues(values);
+    const struct {
+      const char *expression;
+      double expected;
+    } cases[] = {
+        {"LOOKUP(T, 1.5)", 20},
+        {"LOOKUPIPOL(T, 0.5)", 3.5},
+        {"LOOKUPIPOL(T, 1.25)", 12.5},
+        {"LOOKUPIPOL(T, -2)", -3},
+        {"LOOKUPIPOL(T, 9)", 20},
+        {"LOOKUPXPOL(T, 3)", 30},
+        {"LOOKUPXPOL(T, -1)", -16},
+        {"IPOL(VECTOR(0, 1, 2), T, 0.25)", 0.25},
+        {"XPOL(VECTOR(0, 1, 2), T, 2.5)", 25},
+    };
+    for (const auto &c : cases)
+      EXPECT_DOUBLE_EQ(Value(c.expression), c.expected) << c.expression << " type " << int{type};
+    RunOk("A = LOOKUPXPOL(T, VECTOR(0.5, 2.5))");
+    EXPECT_EQ(Values("A"), (V{3.5, 25})) << "type " << int{type};
+  }
+}
+
 TEST_F(Interpolation, JoinPairsMatchingPoints) {
   const struct {
     double tol;
@@ -137,6 +168,10 @@ TEST_F(InterpolationSets, CurvesAndGrids) {
   ASSERT_EQ(RunIn("A = IPOL2D(D, VECTOR(0, 10, 2.5), VECTOR(0, 2))"), 0) << LastScriptMessage();
   EXPECT_EQ(Counts("A"), (std::vector<uint32_t>{3, 2}));
   EXPECT_EQ(Values("A"), (V{0, 2, 10, 12, 2.5, 4.5}));
+  // An integer grid gives the same values, not rounded ones.
+  Arry zi(set->Z, ArrInt, 0);
+  set->Z.Swap(zi);
+  EXPECT_DOUBLE_EQ(EvalIn("IPOL2D(D, 5, 1.5)"), 6.5);
   EXPECT_NE(RunIn("N = D.IPOL2D(1)"), 0);
   EXPECT_STREQ(LastScriptMessage(),
                "Beim Aufruf als Objekt-Funktion kann kein weiterer Parameter verwendet werden!");
