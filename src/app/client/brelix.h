@@ -8,7 +8,7 @@
 #include "datasets/palette/color_palette.h"
 #include "platform/mdi_client.h"
 #include "ui/files/fname.h"
-#include "ui/files/recent_profile.h"
+#include "ui/files/recent_lists.h"
 
 #include <cstdint>
 #include <functional>
@@ -121,8 +121,11 @@ public:
   std::string CrashSaveName() const;
   bool HasUnsavedData() const;
 
-  // Recent lists of section "Client": data files, their folders, projects.
-  RecentProfile recentFiles, recentDirs, recentProjects;
+  // Recent lists of section "Client": data files and their folders (group 0 of the recent
+  // lists), projects (group 7).
+  RecentProfile &recentFiles = RecentLists::Instance().FileMenu(0);
+  RecentProfile &recentDirs = RecentLists::Instance().DirMenu(0);
+  RecentProfile &recentProjects = RecentLists::Instance().FileMenu(RecentLists::kProjects);
   // Commands 15900-16155 of the recent lists (files, folders with their extra items, projects);
   // true when one of them was carried out.
   bool HandleRecentCommand(int id);
@@ -149,8 +152,6 @@ protected:
 private:
   void ReadSettings();
   void AttachRecentLists(std::unique_ptr<SettingsKey> key);
-  bool ResolveRecentFile(RecentProfile &list, int index, std::string &out);
-  bool ResolveRecentDir(int index, std::string &out);
   void ImportFrom(const std::string &folder);
   bool OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;

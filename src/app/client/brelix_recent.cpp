@@ -8,6 +8,7 @@
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "platform/prompter.h"
+#include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
 
 #include <cstdio>
@@ -26,29 +27,9 @@ const char kImportFilter[] =
     "*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.fit;*.fits;*.fts;*.avi;*.qim|"
     "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 
-bool FileExists(const std::string &name) {
-  std::error_code ec;
-  return !name.empty() && std::filesystem::is_regular_file(name, ec);
-}
-
-bool DirExists(std::string name) {
-  if (name.size() > 1 && (name.back() == '/' || name.back() == '\\'))
-    name.pop_back();
-  std::error_code ec;
-  return !name.empty() && std::filesystem::is_directory(name, ec);
-}
-
 std::string ExtensionOf(const std::string &name) {
   const std::string ext = std::filesystem::path(name).extension().string();
   return ext.empty() ? ext : ext.substr(1);
-}
-
-std::string Ask(const char *format, const std::string &name) {
-  std::string text(format);
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos)
-    text.replace(at, 2, name);
-  return text;
 }
 
 // The action code of section "Links" for a file's extension (0 when none).
@@ -59,96 +40,12 @@ int LinkCode(Window *owner, const std::string &file) {
 
 } // namespace
 
+// The client is set up once per run and owns section "Client": its lists always take the
+// section it opens (a list left from an earlier client would hold a stale one).
 void Brelix::AttachRecentLists(std::unique_ptr<SettingsKey> key) {
-  if (!recentDirs.HasList())
-    recentDirs.Setup(OpenSettingsKey(this, "Client"), "MRU%dDir", 20, kNameLength);
-  if (!recentProjects.HasList())
-    recentProjects.Setup(OpenSettingsKey(this, "Client"), "MRU%dPrj", 10, kNameLength);
-  if (!recentFiles.HasList() && key)
-    recentFiles.Setup(key.release(), "MRU%dFile", 10, kNameLength);
-}
-
-bool Brelix::ResolveRecentFile(RecentProfile &list, int index, std::string &out) {
-  if (!list.Has(index))
-    return false;
-  const std::string name = list.Entry();
-  if (FileExists(name)) {
-    out = name;
-    return true;
-  }
-  const int answer =
-      GetPrompter().MessageBox(this,
-                               Ask("Die ausgewählte Datei\n\n   %s\n\nkonnte nicht gefunden "
-                                   "werden! Möchten Sie nach der Datei suchen?",
-                                   name),
-                               "Fehler:", MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDNO) {
-    list.Remove(index);
-    return false;
-  }
-  if (answer != IDYES)
-    return false;
-  const std::string ext = ExtensionOf(name);
-  FileDialogSpec spec;
-  spec.title = "Datei suchen:";
-  spec.filter = "Gesuchter Dateityp|*." + ext +
-                "|Brelix Dateien|*.xdf;*.qgm;*.qcm;*.fmo;*.qim|Optik-Dateien|"
-                "*.trn;*.rfl;*.pds;*.spc;*.trd;*.ird;*.pdd;*.ord|Importierbare Dateien "
-                "|*.txt;*.asc;*.csv;*.dat;*.bmp;*.xls|Alle Dateien  (*.*)|*.*|";
-  spec.initialName = name;
-  spec.defaultExt = ext;
-  const auto chosen = GetPrompter().AskOpenFile(this, spec);
-  if (!chosen || chosen->Paths().empty())
-    return false;
-  out = chosen->Paths().front();
-  list.Add(out.c_str());
-  return true;
-}
-
-bool Brelix::ResolveRecentDir(int index, std::string &out) {
-  const int slots = recentDirs.Count();
-  if (index < slots) {
-    if (!recentDirs.Has(index))
-      return false;
-    const std::string dir = recentDirs.Entry();
-    if (DirExists(dir)) {
-      recentDirs.AddDirectory(dir.c_str(), false);
-      out = dir;
-      return true;
-    }
-    const int answer = GetPrompter().MessageBox(
-        this,
-        Ask("Das ausgewählte Verzeichnis\n\n   %s\n\nkonnte nicht gefunden werden! Möchten Sie "
-            "nach dem Verzeichnis suchen?",
-            dir),
-        "Fehler:", MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDYES) {
-      out = dir;
-      return true;
-    }
-    if (answer == IDNO)
-      recentDirs.Remove(index);
-    return false;
-  }
-  switch (index - slots) {
-  case 0: {
-    FolderDialogSpec spec;
-    const auto folder = GetPrompter().AskFolder(this, spec);
-    if (!folder || folder->empty())
-      return false;
-    recentDirs.AddDirectory(folder->c_str(), false);
-    out = *folder;
-    return true;
-  }
-  case 1:
-    recentDirs.Sort();
-    return false;
-  case 2:
-    recentDirs.Clean([](const std::string &dir) { return !DirExists(dir); });
-    return false;
-  default:
-    return true;
-  }
+  recentDirs.Setup(OpenSettingsKey(this, "Client"), "MRU%dDir", 20, kNameLength);
+  recentProjects.Setup(OpenSettingsKey(this, "Client"), "MRU%dPrj", 10, kNameLength);
+  recentFiles.Setup(key.release(), "MRU%dFile", 10, kNameLength);
 }
 
 bool Brelix::OpenFileByLink(const std::string &file) {
@@ -171,38 +68,28 @@ void Brelix::ImportFrom(const std::string &folder) {
 }
 
 bool Brelix::HandleRecentCommand(int id) {
+  RecentLists &lists = RecentLists::Instance();
   std::string out;
   if (id >= kCmRecentFileFirst && id <= kCmRecentFileLast + 1) {
-    const int index = id - kCmRecentFileFirst;
-    if (index == recentFiles.Count()) { // "Bereinigen"
-      recentFiles.Clean([](const std::string &name) { return !FileExists(name); });
-      return true;
-    }
-    if (index > recentFiles.Count())
+    if (id - kCmRecentFileFirst > recentFiles.Count())
       return false;
-    if (ResolveRecentFile(recentFiles, index, out)) {
+    if (lists.ResolveFile(this, 0, id, out)) {
       recentFiles.Add(out.c_str());
       OpenFileByLink(out);
     }
     return true;
   }
   if (id >= kCmRecentDirFirst && id <= kCmRecentDirLast + 3) {
-    const int index = id - kCmRecentDirFirst;
-    if (index >= recentDirs.Count() + 3)
+    if (id - kCmRecentDirFirst >= recentDirs.Count() + 3)
       return false;
-    if (ResolveRecentDir(index, out) && !out.empty())
+    if (lists.ResolveDir(this, 0, id, out) && !out.empty())
       ImportFrom(out);
     return true;
   }
   if (id >= kCmRecentProjectFirst && id <= kCmRecentProjectLast + 1) {
-    const int index = id - kCmRecentProjectFirst;
-    if (index == recentProjects.Count()) { // "Be&reinigen"
-      recentProjects.Clean([](const std::string &name) { return !FileExists(name); });
-      return true;
-    }
-    if (index > recentProjects.Count())
+    if (id - kCmRecentProjectFirst > recentProjects.Count())
       return false;
-    if (ResolveRecentFile(recentProjects, index, out))
+    if (lists.ResolveFile(this, RecentLists::kProjects, id, out))
       FileErrorBox(this, out.c_str(),
                    "Projekte können in dieser Version noch nicht geöffnet werden!", nullptr, 0);
     return true;

@@ -319,7 +319,7 @@ int32_t ScriptSession::RunCommandFile(const char *text, bool runFile, bool quiet
     return 0;
   if (chosen && remember)
     *remember = name;
-  if (!OpenCommandFile(name.c_str()))
+  if (!OpenCommandFile(name.c_str(), chosen && !quiet))
     return chosen ? 1 : 0;
   commandFileName = name;
   RunReader(true, quiet);

@@ -16,6 +16,9 @@
 
 class NewStr;
 class ScriptEnv;
+namespace platform {
+class Window;
+}
 struct ScriptRequest;
 
 // Result of a run that ended (outermost input done, failure or stop).
@@ -39,6 +42,19 @@ public:
   int32_t RunCommandFile(const char *text, bool runFile, bool quiet, std::string *remember);
   // Opens a command file as the new current reader; false (with an error box) when it cannot.
   bool OpenCommandFile(const char *name);
+  // The same for the window's commands: refused while busy; on success with addToRecent the
+  // name goes into the recent command files and its folder into the recent folders.
+  bool OpenCommandFile(const char *name, bool addToRecent);
+
+  // Recent command files and folders (group 1 of the recent lists, section "Cmd"). Attaches
+  // the lists unless they are attached already; owner answers the settings-key request.
+  static void AttachRecentLists(platform::Window *owner = nullptr);
+  // A recent-file command (15900-15912): the resolved file is opened and run. False when the
+  // command is not a recent file or nothing was run.
+  bool OpenRecentFile(int command);
+  // A recent-folder command: the open dialog for a command file starts in the resolved folder;
+  // a chosen file is opened (and remembered as recent) and run. False when nothing was run.
+  bool OpenRecentDir(int command);
   // Resolves a command-file name: current directory first, then the folder of the last
   // command file, else the open dialog. Empty when none was chosen; chosen tells whether the
   // name came from the dialog.

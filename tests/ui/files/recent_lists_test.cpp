@@ -1,0 +1,223 @@
+#include "ui/files/recent_lists.h"
+
+#include "app/settings/settings_key.h"
+#include "base/text/new_str.h"
+#include "platform/messages.h"
+#include "platform/scripted_prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kGroup = 2;
+const char kRoot[] = "Software\\Qantrel\\Orvalis";
+using Names = std::vector<std::string>;
+
+class RecentListsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "orv-recentlists-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
+    Prompts().Clear();
+    RecentLists &lists = RecentLists::Instance();
+    lists.FileMenu(kGroup).Setup(new SettingsKey(kRoot, "Edit", true), "MRU%dFile", 10, 1024);
+    lists.DirMenu(kGroup).Setup(new SettingsKey(kRoot, "Edit", true), "MRU%dDir", 20, 1024);
+  }
+  void TearDown() override {
+    EXPECT_EQ(Prompts().PendingAnswers(), 0u);
+    RecentLists::Instance().Detach(kGroup);
+    ::unsetenv("ORVALIS_CONFIG_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  static ScriptedPrompter &Prompts() { return static_cast<ScriptedPrompter &>(GetPrompter()); }
+  static RecentMenu &Files() { return RecentLists::Instance().FileMenu(kGroup); }
+  static RecentMenu &Dirs() { return RecentLists::Instance().DirMenu(kGroup); }
+  static Names Entries(RecentProfile &list) {
+    Names out;
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Has(i))
+        out.push_back(list.Entry());
+    return out;
+  }
+  std::string MakeFile(const char *name) {
+    const auto p = dir_ / name;
+    std::ofstream(p) << "x";
+    return p.string();
+  }
+  std::string MakeDir(const char *name) {
+    std::filesystem::create_directory(dir_ / name);
+    return (dir_ / name).string();
+  }
+  std::string Missing(const char *name) const { return (dir_ / name).string(); }
+  bool File(int command, std::string &out) {
+    return RecentLists::Instance().ResolveFile(nullptr, kGroup, command, out);
+  }
+  bool Dir(int command, std::string &out) {
+    return RecentLists::Instance().ResolveDir(nullptr, kGroup, command, out);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST(RecentItemText, NumbersAndLetters) {
+  struct Case {
+    int i;
+    bool submenu;
+    const char *text;
+  };
+  for (const Case c : {Case{0, false, "&1 x"}, Case{9, false, "1&0 x"}, Case{12, false, "1&3 x"},
+                       Case{9, true, "1&0 x"}, Case{10, true, "&a x"}, Case{35, true, "&z x"}})
+    EXPECT_EQ(RecentItemText(c.i, "x", c.submenu), c.text) << c.i << " " << c.submenu;
+}
+
+TEST_F(RecentListsTest, AddPutsFileAndFolderOnTop) {
+  RecentLists &lists = RecentLists::Instance();
+  lists.Add(kGroup, "/data/a/x.xdf");
+  lists.Add(kGroup, "/data/b/y.xdf");
+  lists.Add(kGroup, "/data/a/z.xdf");
+  EXPECT_EQ(Entries(Files()), (Names{"/data/a/z.xdf", "/data/b/y.xdf", "/data/a/x.xdf"}));
+  EXPECT_EQ(Entries(Dirs()), (Names{"/data/a", "/data/b"}));
+  EXPECT_EQ(Files().ItemText(0), "&1 /data/a/z.xdf");
+  EXPECT_EQ(Files().ItemText(3), "");
+  NewStr text;
+  EXPECT_TRUE(Files().GetEntry(1, text));
+  EXPECT_STREQ(text.text, "/data/b/y.xdf");
+  EXPECT_FALSE(Files().GetEntry(5, text));
+  EXPECT_STREQ(text.text, "");
+  Files().RemoveCommand(15901);
+  EXPECT_EQ(Entries(Files()), (Names{"/data/a/z.xdf", "/data/a/x.xdf"}));
+  // Projects count their commands from 15950; unattached lists take nothing.
+  EXPECT_EQ(lists.FileMenu(RecentLists::kProjects).Base(), 15950);
+  lists.Add(3, "/data/c/w.xdf");
+  EXPECT_EQ(lists.FileMenu(3).Count(), 0);
+}
+
+TEST_F(RecentListsTest, MissingFileIsRemovedSearchedOrKept) {
+  const std::string kept = MakeFile("kept.qcm");
+  const std::string found = MakeFile("found.qcm");
+  Files().Add(Missing("gone.qcm").c_str());
+  Files().Add(kept.c_str());
+  std::string out;
+  // An existing file resolves without a question.
+  ASSERT_TRUE(File(15900, out));
+  EXPECT_EQ(out, kept);
+  // Cancel, and Yes with the dialog cancelled, keep the entry.
+  Prompts().AnswerMessageBox(IDCANCEL).AnswerMessageBox(IDYES).AnswerOpenFile(std::nullopt);
+  out.clear();
+  EXPECT_FALSE(File(15901, out));
+  EXPECT_FALSE(File(15901, out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(Entries(Files()), (Names{kept, Missing("gone.qcm")}));
+  // Yes: the search dialog offers the missing name's type first; the pick goes on top.
+  FileDialogResult pick;
+  pick.folder = dir_.string();
+  pick.names = {"found.qcm"};
+  Prompts().AnswerMessageBox(IDYES).AnswerOpenFile(pick);
+  ASSERT_TRUE(File(15901, out));
+  EXPECT_EQ(out, found);
+  const auto &r = Prompts().Records();
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[3].caption, "Fehler:");
+  EXPECT_EQ(r[3].text, "Die ausgewählte Datei\n\n   " + Missing("gone.qcm") +
+                           "\n\nkonnte nicht gefunden werden! Möchten Sie nach der Datei suchen?");
+  EXPECT_EQ(r[3].type & 0xF, MB_YESNOCANCEL);
+  EXPECT_EQ(r[3].icon, MB_ICONQUESTION);
+  EXPECT_EQ(r[4].file.title, "Datei suchen:");
+  EXPECT_EQ(r[4].file.filter.substr(0, 31), "Gesuchter Dateityp|*.qcm|Brelix");
+  EXPECT_EQ(r[4].file.defaultExt, "qcm");
+  EXPECT_EQ(Entries(Files()), (Names{found, kept, Missing("gone.qcm")}));
+  // No: the entry goes.
+  Prompts().AnswerMessageBox(IDNO, "konnte nicht gefunden werden");
+  EXPECT_FALSE(File(15902, out));
+  EXPECT_EQ(Entries(Files()), (Names{found, kept}));
+}
+
+TEST_F(RecentListsTest, CleaningTheFileList) {
+  const std::string a = MakeFile("a.xdf");
+  const std::string b = MakeFile("b.xdf");
+  for (const std::string &name : {a, Missing("x.xdf"), b, Missing("y.xdf")})
+    Files().Add(name.c_str());
+  std::string out;
+  EXPECT_FALSE(File(15910, out)); // "Bereinigen" follows the ten slots
+  EXPECT_EQ(Entries(Files()), (Names{b, a}));
+  EXPECT_FALSE(File(15911, out)); // beyond the menu
+  EXPECT_FALSE(File(15899, out));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(RecentListsTest, FoldersResolveSearchSortAndClean) {
+  const std::string a = MakeDir("a");
+  const std::string b = MakeDir("b");
+  for (const std::string &name : {Missing("m1"), b, Missing("m2"), a})
+    Dirs().Add(name.c_str());
+  std::string out;
+  // An existing folder moves to the top; a trailing separator is no hindrance.
+  ASSERT_TRUE(Dir(15922, out));
+  EXPECT_EQ(out, b);
+  EXPECT_EQ(Entries(Dirs()), (Names{b, a, Missing("m2"), Missing("m1")}));
+  // A missing folder: Yes answers it for a search from there, No removes it, Cancel keeps it.
+  Prompts()
+      .AnswerMessageBox(IDYES, "Das ausgewählte Verzeichnis\n\n   " + Missing("m2") +
+                                   "\n\nkonnte nicht gefunden werden! Möchten Sie nach dem "
+                                   "Verzeichnis suchen?")
+      .AnswerMessageBox(IDCANCEL)
+      .AnswerMessageBox(IDNO);
+  ASSERT_TRUE(Dir(15922, out));
+  EXPECT_EQ(out, Missing("m2"));
+  out.clear();
+  EXPECT_FALSE(Dir(15923, out));
+  EXPECT_EQ(Entries(Dirs()).size(), 4u);
+  EXPECT_FALSE(Dir(15922, out));
+  EXPECT_EQ(Entries(Dirs()), (Names{b, a, Missing("m1")}));
+  EXPECT_TRUE(out.empty());
+  // "&Suchen" (the first item after the 20 slots): a chosen folder goes on top.
+  const std::string c = MakeDir("c");
+  Prompts().AnswerFolder(c).AnswerFolder(std::nullopt);
+  ASSERT_TRUE(Dir(15940, out));
+  EXPECT_EQ(out, c);
+  out.clear();
+  EXPECT_FALSE(Dir(15940, out));
+  EXPECT_TRUE(out.empty());
+  Dirs().Add(Missing("m3").c_str());
+  // "S&ortieren", then "Be&reinigen" keeps the existing folders in their order.
+  EXPECT_FALSE(Dir(15941, out));
+  EXPECT_EQ(Entries(Dirs()), (Names{a, b, c, Missing("m1"), Missing("m3")}));
+  EXPECT_FALSE(Dir(15942, out));
+  EXPECT_EQ(Entries(Dirs()), (Names{a, b, c}));
+  // An empty slot gives nothing; beyond the extra items out stays as it was.
+  EXPECT_FALSE(Dir(15930, out));
+  out = "kept";
+  EXPECT_TRUE(Dir(15943, out));
+  EXPECT_EQ(out, "kept");
+}
+
+TEST_F(RecentListsTest, CommandsGoToTheirList) {
+  const std::string file = MakeFile("f.qcm");
+  const std::string folder = MakeDir("d");
+  Files().Add(file.c_str());
+  Dirs().Add(folder.c_str());
+  RecentLists &lists = RecentLists::Instance();
+  std::string out;
+  ASSERT_TRUE(lists.ResolveCommand(nullptr, kGroup, 15900, out));
+  EXPECT_EQ(out, file);
+  ASSERT_TRUE(lists.ResolveCommand(nullptr, kGroup, 15920, out));
+  EXPECT_EQ(out, folder);
+  EXPECT_FALSE(lists.ResolveCommand(nullptr, kGroup, 15910, out)); // "Bereinigen"
+  EXPECT_EQ(Entries(Files()), (Names{file}));
+  // Unattached lists have no entries and ask nothing.
+  EXPECT_FALSE(lists.ResolveCommand(nullptr, 4, 15900, out));
+  EXPECT_FALSE(lists.ResolveCommand(nullptr, 4, 15920, out));
+}
+
+} // namespace
