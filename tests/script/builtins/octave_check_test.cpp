@@ -1,0 +1,396 @@
+// Cross-check of the array built-ins against GNU Octave: every case computes the same numbers in
+// the command language and in one Octave script, run once; values are compared in storage order.
+//
+// Storage order: the last index varies fastest. A 2-D array of sizes (c, r) made by
+// MATRIX(c, ...) holds the matrix written row by row, so its storage order is the column-major
+// order of the r x c Octave matrix: an Octave matrix O stands for our array with
+// element (j, i) = O(i+1, j+1), our dimension 0 being Octave's dimension 2 and our dimension 1
+// Octave's dimension 1. The harness flattens every Octave result with (:).
+//
+// Where a function of ours is defined differently from Octave's nearest built-in (sign of the
+// Fourier exponent, packing of the real transform, rounding before % and the bit operators,
+// shrinking windows at the borders, histogram bins, NaN instead of complex results), the Octave
+// side is written in plain Octave code from our definition; the case says so.
+
+#include "builtin_test_util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class OctaveCheck : public BuiltinTest {};
+
+// The same data on both sides.
+constexpr const char *kSetup = "A = VECTOR(3, -1.5, 4, 1, -5, 9, 2.25, 6), "
+                               "B = VECTOR(0.5, 2, -3, 1.25, 4, -0.75, 7, 2.5), "
+                               "M = MATRIX(3, 1, -2, 3.5, 4, 5, -6, 7, 8, 0.5, -1, 2, 9), "
+                               "X = VECTOR(0, 0.5, 1.5, 2, 3.5, 4, 5.5, 7), "
+                               "Y = VECTOR(1, 2.5, 0.5, 3, 4.5, 2, 6, 5)";
+
+constexpr const char *kOctavePreamble = R"(1;
+a = [3 -1.5 4 1 -5 9 2.25 6];
+b = [0.5 2 -3 1.25 4 -0.75 7 2.5];
+Mo = [1 -2 3.5; 4 5 -6; 7 8 0.5; -1 2 9];
+x = [0 0.5 1.5 2 3.5 4 5.5 7];
+y = [1 2.5 0.5 3 4.5 2 6 5];
+% Moving window whose half-width shrinks symmetrically at the ends.
+function r = shrinkwin(v, h, f)
+  n = numel(v); r = zeros(1, n);
+  for j = 1:n
+    k = min([h, j - 1, n - j]);
+    r(j) = f(v(j - k:j + k));
+  end
+end
+% Window of numel(w) values correlated with w (no reversal), borders repeated.
+function r = filt1(v, w, type)
+  m = numel(w); h = floor((m - 1) / 2);
+  p = [repmat(v(1), 1, h), v, repmat(v(end), 1, m - 1 - h)];
+  r = zeros(1, numel(v));
+  for j = 1:numel(v)
+    s = p(j:j + m - 1);
+    switch type
+      case 0, r(j) = sum(s .* w);
+      case 1, r(j) = prod(s .* w);
+      case 2, if all(w == 1), r(j) = median(s); else r(j) = median(s) .* w; end
+      case 3, r(j) = min(s .* w);
+      case 4, r(j) = max(s .* w);
+    end
+  end
+end
+% Two-dimensional correlation with repeated borders (O and W in the matrix mapping above).
+function r = filt2sum(O, W)
+  [wr, wc] = size(W); hr = floor((wr - 1) / 2); hc = floor((wc - 1) / 2);
+  ri = [ones(1, hr), 1:rows(O), repmat(rows(O), 1, wr - 1 - hr)];
+  ci = [ones(1, hc), 1:columns(O), repmat(columns(O), 1, wc - 1 - hc)];
+  r = conv2(O(ri, ci), rot90(W, 2), 'valid');
+end
+% Counts in bins of width w from s: floor of the position, clamped or only inside.
+function r = bins(v, s, w, m, clampit)
+  r = zeros(1, m);
+  for t = v(:)'
+    p = (t - s) / w;
+    if clampit
+      k = min(max(floor(p), 0), m - 1);
+    elseif floor(p) >= 0 && ceil(p) <= m - 1
+      k = floor(p);
+    else
+      continue;
+    end
+    r(k + 1) += 1;
+  end
+end
+% Our forward transform (exponent +2 pi i j k / N) is the conjugate of Octave's of the conjugate.
+function r = fwd(z)
+  r = conj(fft(conj(z)));
+end
+% Real forward transform, N/2 values, value 0 packing X(0) and X(N/2).
+function r = rfftpacked(v)
+  n = numel(v); F = fwd(v);
+  re = real(F(1:n / 2)); im = imag(F(1:n / 2));
+  re(1) = real(F(1)); im(1) = real(F(n / 2 + 1));
+  r = [re, im];
+end
+% Inverse of the packed layout: Hermitian spectrum, exponent -2 pi i j k / N, divided by N.
+function r = irfftpacked(re, im)
+  m = numel(re); n = 2 * m;
+  F = zeros(1, n);
+  F(1) = re(1); F(m + 1) = im(1);
+  F(2:m) = re(2:m) + 1i * im(2:m);
+  F(n:-1:m + 2) = conj(F(2:m));
+  r = real(fft(F)) / n;
+end
+% Slopes at the samples: one-sided at the ends, the mean of both neighbouring slopes inside.
+function r = slopes(v, t)
+  D = diff(v) ./ diff(t);
+  r = [D(1), (D(1:end - 1) + D(2:end)) / 2, D(end)];
+end
+% Running integral of samples read as means of neighbouring point values.
+function r = intmeans(v, t)
+  n = numel(v); l = zeros(1, n); l(1) = v(1);
+  for i = 2:n, l(i) = 2 * v(i) - l(i - 1); end
+  r = [0, cumsum(l(1:end - 1) .* diff(t))];
+end
+% A function whose result is NaN where its argument is negative (no complex results).
+function r = realonly(f, v)
+  r = f(v); r(v < 0) = NaN; r = real(r);
+end
+% 1 + 2u + 3u^2 - v + 0.5uv + 4v^2 on the grid of xs and ys (ys varying fastest).
+function r = poly2grid(xs, ys)
+  [U, V] = meshgrid(xs, ys);
+  r = 1 + 2*U + 3*U.^2 - V + 0.5*U.*V + 4*V.^2;
+end
+% Least squares of the two-variable polynomial, coefficients grouped by the power of y.
+function c = fit2(X, Y, Z, n)
+  D = [];
+  for py = 0:n
+    for px = 0:n - py
+      D = [D, X(:) .^ px .* Y(:) .^ py];
+    end
+  end
+  c = D \ Z(:);
+end
+)";
+
+struct Case {
+  const char *name;
+  const char *ours;   // statements after the common setup; RR (or var) holds the result
+  const char *octave; // Octave expression with the same numbers
+  const char *var = "RR";
+};
+
+// clang-format off
+const Case kCases[] = {
+    // Reductions: ARRx(A, d) keeps dimension d.
+    {"sum", "RR = VECTOR(ARRSUM(A), ARRSUM(M))", "[sum(a), sum(Mo(:))]"},
+    {"sum keep 0", "RR = ARRSUM(M, 0)", "sum(Mo, 1)"},
+    {"sum keep 1", "RR = ARRSUM(M, 1)", "sum(Mo, 2)"},
+    {"mean", "RR = VECTOR(ARRMEAN(A), ARRMEAN(M))", "[mean(a), mean(Mo(:))]"},
+    {"mean keep 0", "RR = ARRMEAN(M, 0)", "mean(Mo, 1)"},
+    {"mean keep 1", "RR = ARRMEAN(M, 1)", "mean(Mo, 2)"},
+    {"prod", "RR = VECTOR(ARRPROD(A), ARRPROD(M))", "[prod(a), prod(Mo(:))]"},
+    {"prod keep 1", "RR = ARRPROD(M, 1)", "prod(Mo, 2)"},
+    {"min max", "RR = VECTOR(ARRMIN(A), ARRMAX(A), ARRMIN(M), ARRMAX(M))",
+     "[min(a), max(a), min(Mo(:)), max(Mo(:))]"},
+    {"max keep 0", "RR = ARRMAX(M, 0)", "max(Mo, [], 1)"},
+    {"min keep 1", "RR = ARRMIN(M, 1)", "min(Mo, [], 2)"},
+    // Running values along the innermost dimension (Octave's dimension 1 for matrices).
+    {"cumsum", "RR = VECTOR(CSUM(A), CSUM(B))", "[cumsum(a), cumsum(b)]"},
+    {"cumsum matrix", "RR = CSUM(M)", "cumsum(Mo, 1)"},
+    {"cumprod", "RR = CPROD(A)", "cumprod(a)"},
+    {"cumprod matrix", "RR = CPROD(M)", "cumprod(Mo, 1)"},
+    {"cummin cummax", "RR = VECTOR(CMIN(A), CMAX(A))", "[cummin(a), cummax(a)]"},
+    {"cummax matrix", "RR = CMAX(M)", "cummax(Mo, 1)"},
+    {"reverse", "RR = VECTOR(REV(A), REV(B, 0))", "[fliplr(a), fliplr(b)]"},
+    {"reverse dim 0", "RR = REV(M, 0)", "fliplr(Mo)"},
+    {"reverse dim 1", "RR = REV(M, 1)", "flipud(Mo)"},
+    // Sorting.
+    {"sorted", "RR = VECTOR(SORTED(A), SORTED(B, 0))", "[sort(a), sort(b, 'descend')]"},
+    {"sort index", "RR = VECTOR(SORTIDX(A), SORTIDX(B, 0))",
+     "[nthargout(2, @sort, a) - 1, nthargout(2, @sort, b, 'descend') - 1]"},
+    {"sort pairs", "A.SORT(B), RR = VECTOR(A, B)",
+     "[sort(a), b(nthargout(2, @sort, a))]"},
+    {"sort reverse pairs", "B.SORTREV(A), RR = VECTOR(B, A)",
+     "[sort(b, 'descend'), a(nthargout(2, @sort, b, 'descend'))]"},
+    {"sort matrix columns", "CC = VECTOR(2, 0, 1), CC.SORT(M, 0), RR = M",
+     "Mo(:, nthargout(2, @sort, [2 0 1]))"},
+    {"sort by index", "CC = SORTIDX(B), A.SORTBYINDEX(CC), RR = A",
+     "a(nthargout(2, @sort, b))"},
+    // Polynomials: our coefficients are in ascending powers.
+    {"fit degree 1", "RR = FITPOLY(X, Y, 1)", "fliplr(polyfit(x, y, 1))"},
+    {"fit degree 2", "RR = FITPOLY(X, Y, 2)", "fliplr(polyfit(x, y, 2))"},
+    {"fit degree 3", "RR = FITPOLY(X, Y, 3)", "fliplr(polyfit(x, y, 3))"},
+    {"poly eval", "RR = POLY(X, VECTOR(1.5, -2, 0.25, 0.125))",
+     "polyval([0.125 0.25 -2 1.5], x)"},
+    {"poly eval matrix", "RR = POLY(M, VECTOR(-1, 0.5, 3))", "polyval([3 0.5 -1], Mo)"},
+    {"poly 2-D eval", "RR = POLY(VECTOR(0, 1.5, -2), VECTOR(1, 2), VECTOR(1, 2, 3, -1, 0.5, 4))",
+     "poly2grid([0 1.5 -2], [1 2])"},
+    {"fit 2-D", "RR = FITPOLY(X, Y, A, 2)", "fit2(x, y, a, 2)"},
+    {"poly derivative", "RR = DIFFPOLY(VECTOR(1.5, -2, 0.25, 0.125))",
+     "fliplr(polyder([0.125 0.25 -2 1.5]))"},
+    {"poly integral", "RR = INTPOLY(VECTOR(1.5, -2, 0.25, 0.125))",
+     "fliplr(polyint([0.125 0.25 -2 1.5]))"},
+    // Derivative and integral of samples.
+    {"diff", "A.DIFF(), RR = A", "diff(a)"},
+    {"diff over x", "CC = Y.DIFF(X), RR = VECTOR(CC, Y)",
+     "[x(1:end-1) + diff(x) / 2, diff(y) ./ diff(x)]"},
+    {"slopes", "A.DIFF(, , 1), RR = A", "gradient(a)"},
+    // Octave's gradient divides by x(i+1) - x(i-1) on uneven spacing; ours averages the slopes.
+    {"slopes over x", "Y.DIFF(X, , 1), RR = Y", "slopes(y, x)"},
+    {"trapezoid", "A.INT(), RR = A", "cumtrapz(a)"},
+    {"trapezoid over x", "Y.INT(X), RR = Y", "cumtrapz(x, y)"},
+    // Octave has no integral of samples read as interval means: our definition.
+    {"integral of means", "Y.INT(X, , 1), RR = Y", "intmeans(y, x)"},
+    // Fourier transforms: our forward transform has the positive exponent (conjugated Octave).
+    {"fft magnitude", "FFT(A, 0, X, Y), RR = POW(X * X + Y * Y, 0.5)", "abs(fft(a))"},
+    {"fft parts", "FFT(A, B, X, Y), RR = VECTOR(X, Y)",
+     "[real(fwd(a + 1i*b)), imag(fwd(a + 1i*b))]"},
+    {"fft padded", "FFT(VECTOR(1, 2, -1, 0.5, 3), 0, X, Y), RR = VECTOR(X, Y)",
+     "[real(fwd([1 2 -1 0.5 3 0 0 0])), imag(fwd([1 2 -1 0.5 3 0 0 0]))]"},
+    {"ifft parts", "IFFT(A, B, X, Y), RR = VECTOR(X, Y)",
+     "[real(fft(a + 1i*b) / 8), imag(fft(a + 1i*b) / 8)]"},
+    {"fft 2-D magnitude", "FFT(M, 0, X, Y), RR = POW(X * X + Y * Y, 0.5)",
+     "abs(fft2([Mo, zeros(4, 1)]))"},
+    {"fft 2-D real part", "FFT(M, 0, X), RR = X", "real(fft2([Mo, zeros(4, 1)]))"},
+    {"fft 2-D imaginary part", "FFT(M, 0, X, Y), RR = Y",
+     "imag(conj(fft2(conj([Mo, zeros(4, 1)]))))"},
+    // Packed layout of the real transform: value 0 holds X(0) and X(N/2).
+    {"rfft", "RFFT(A, X, Y), RR = VECTOR(X, Y)", "rfftpacked(a)"},
+    {"irfft", "IRFFT(VECTOR(3, -1, 0.5, 2), VECTOR(1.5, 2, -0.25, 1), X), RR = X",
+     "irfftpacked([3 -1 0.5 2], [1.5 2 -0.25 1])"},
+    // Linear interpolation: IPOL holds the end values, XPOL extrapolates.
+    {"ipol", "RR = IPOL(X, Y, VECTOR(-1, 0.25, 1.9, 3.75, 6, 7, 9))",
+     "interp1(x, y, min(max([-1 0.25 1.9 3.75 6 7 9], 0), 7))"},
+    {"xpol", "RR = XPOL(X, Y, VECTOR(-1, 0.25, 1.9, 3.75, 6, 7, 9))",
+     "interp1(x, y, [-1 0.25 1.9 3.75 6 7 9], 'linear', 'extrap')"},
+    {"fractional index", "RR = IDXIPOL(X, VECTOR(-1, 0.25, 1.9, 3.75, 7, 9))",
+     "interp1(x, 0:7, [-1 0.25 1.9 3.75 7 9], 'linear', 'extrap')"},
+    {"fractional index falling", "RR = IDXIPOL(REV(X), VECTOR(0.25, 1.9, 6.5))",
+     "interp1(fliplr(x), 0:7, [0.25 1.9 6.5])"},
+    {"lookup", "RR = VECTOR(LOOKUP(A, VECTOR(-2, 0.4, 0.5, 3.49, 6.5, 12)))",
+     "a(min(max(floor([-2 0.4 0.5 3.49 6.5 12] + 0.5), 0), 7) + 1)"},
+    {"lookup interpolated", "RR = LOOKUPIPOL(A, VECTOR(-2, 0.4, 3.25, 6.5, 12))",
+     "interp1(0:7, a, min(max([-2 0.4 3.25 6.5 12], 0), 7))"},
+    {"lookup extrapolated", "RR = LOOKUPXPOL(A, VECTOR(-2, 0.4, 3.25, 6.5, 12))",
+     "interp1(0:7, a, [-2 0.4 3.25 6.5 12], 'linear', 'extrap')"},
+    // Moving windows shrink symmetrically at the ends (no Octave equivalent): our definition.
+    {"median r1", "RR = MEDIAN(A, 1)", "shrinkwin(a, 1, @median)"},
+    {"median r2", "RR = MEDIAN(B, 2)", "shrinkwin(b, 2, @median)"},
+    {"mean r2", "RR = MEAN(A, 2)", "shrinkwin(a, 2, @mean)"},
+    {"mean r3", "RR = MEAN(B, 3)", "shrinkwin(b, 3, @mean)"},
+    // Filters with repeated borders: plain Octave correlation of the padded data.
+    {"filter sum", "RR = FILTER(A, VECTOR(0.25, 0.5, 0.25), 0)",
+     "filt1(a, [0.25 0.5 0.25], 0)"},
+    {"filter even width", "RR = FILTER(A, VECTOR(1, 2, -1, 0.5), 0)",
+     "filt1(a, [1 2 -1 0.5], 0)"},
+    {"filter median", "RR = FILTER(B, VECTOR(1, 1, 1, 1, 1), 2)", "filt1(b, ones(1, 5), 2)"},
+    {"filter min max", "RR = VECTOR(FILTER(A, VECTOR(1, 2, 1), 3), FILTER(A, VECTOR(1, 2, 1), 4))",
+     "[filt1(a, [1 2 1], 3), filt1(a, [1 2 1], 4)]"},
+    {"filter 2-D", "W = MATRIX(2, 1, 2, -1, 0.5, 0.25, 3), RR = FILTER(M, W, 0)",
+     "filt2sum(Mo, [1 2; -1 0.5; 0.25 3])"},
+    // Histograms: bins from the data range (maximum widened by 1e-11), counted by our rule.
+    {"histogram width", "RR = HISTOGRAM(VECTOR(A, B), 2)",
+     "bins([a b], min([a b]), 2, ceil((max([a b]) * 1.00000000001 - min([a b])) / 2), 1)"},
+    {"histogram count", "RR = HISTOGRAM(VECTOR(A, B), -5)",
+     "bins([a b], -5, (9 * 1.00000000001 + 5) / 5, 5, 1)"},
+    {"histogram range", "RR = VECTOR(HISTOGRAM(A, VECTOR(-2, 6, 2)), HISTOGRAM(A, VECTOR(-2, 6, 2), -1, 1))",
+     "[bins(a, -2, 2, 4, 0), bins(a, -2, 2, 4, 1)]"},
+    {"histogram boundaries", "RR = HISTOGRAM(VECTOR(A, B, 4), VECTOR(-3, -1, 0.5, 2, 4, 6))",
+     "histc([a b 4], [-3 -1 0.5 2 4 6])"},
+    // Element-wise mathematics.
+    {"trigonometric", "RR = VECTOR(SIN(A), COS(A), TAN(A))", "[sin(a), cos(a), tan(a)]"},
+    {"inverse trigonometric", "RR = VECTOR(ASIN(B / 8), ACOS(B / 8), ATAN(B))",
+     "[asin(b / 8), acos(b / 8), atan(b)]"},
+    {"hyperbolic", "RR = VECTOR(SINH(A), COSH(A), TANH(A))", "[sinh(a), cosh(a), tanh(a)]"},
+    {"exp log", "RR = VECTOR(EXP(A), LN(ABS(A)), LOG(ABS(B)), LOGN(3, ABS(A)))",
+     "[exp(a), log(abs(a)), log10(abs(b)), log(abs(a)) / log(3)]"},
+    // Our roots and logarithms of negative numbers are NaN, not complex.
+    {"sqrt ln negative", "RR = VECTOR(SQRT(A), LN(B))",
+     "[realonly(@sqrt, a), realonly(@log, b)]"},
+    {"sqr", "RR = VECTOR(SQR(A), SQR(B))", "[a .^ 2, b .^ 2]"},
+    {"erf", "RR = VECTOR(ERF(B / 2), ERFC(B / 2))", "[erf(b / 2), erfc(b / 2)]"},
+    {"pow", "RR = VECTOR(POW(ABS(A), B), A ** 3, POW(2, B))",
+     "[abs(a) .^ b, a .^ 3, 2 .^ b]"},
+    {"pow matrix", "RR = POW(M, 2)", "Mo .^ 2"},
+    {"atan2 arg mag", "RR = VECTOR(ATAN2(A, B), ARG(A, B), MAG(A, B), ABS(A, B))",
+     "[atan2(a, b), atan2(b, a), hypot(a, b), hypot(a, b)]"},
+    {"atan2 axes", "RR = VECTOR(ATAN2(VECTOR(0, 1, 0, -1, 0), VECTOR(1, 0, -1, 0, 0)))",
+     "atan2([0 1 0 -1 0], [1 0 -1 0 0])"},
+    {"abs signum", "RR = VECTOR(ABS(A), SIGNUM(VECTOR(A, 0)))", "[abs(a), sign([a 0])]"},
+    {"floor ceil", "RR = VECTOR(FLOOR(A), CEIL(A), FLOOR(B))",
+     "[floor(a), ceil(a), floor(b)]"},
+    // FIX rounds halves upward, which is floor(x + 0.5), not Octave's truncating fix.
+    {"fix", "RR = FIX(VECTOR(2.5, -2.5, -2.6, 1.49, -0.5, 7.5, -7.5))",
+     "floor([2.5 -2.5 -2.6 1.49 -0.5 7.5 -7.5] + 0.5)"},
+    {"mod", "RR = VECTOR(MOD(A, 2.5), MOD(B, A), MOD(-7, 3), MOD(7, 0))",
+     "[rem(a, 2.5), rem(b, a), rem(-7, 3), rem(7, 0)]"},
+    // % rounds both operands (halves upward) and truncates; a zero divisor gives 0.
+    {"remainder operator", "RR = VECTOR(A % 3, B % A, 7 % 0, 7.5 % 2, -7 % 3)",
+     "[rem(floor(a + 0.5), 3), rem(floor(b + 0.5), floor(a + 0.5)), 0, 0, -1]"},
+    {"min max pairs", "RR = VECTOR(MIN(A, B), MAX(A, B), MAX(A, 2))",
+     "[min(a, b), max(a, b), max(a, 2)]"},
+    // Bit operators round halves upward first; ~ complements the truncated value.
+    {"bit operators", "CC = ABS(A) * 3 + 0.5, D = ABS(B) * 5, RR = VECTOR(CC & D, CC | D, CC ^ D)",
+     "(@(u, v) [bitand(u, v), bitor(u, v), bitxor(u, v)])(floor(abs(a) * 3 + 1), floor(abs(b) * 5 + 0.5))"},
+    {"complement", "RR = ~VECTOR(A, 2.7, -2.7, 0)", "-fix([a 2.7 -2.7 0]) - 1"},
+    // Operators on whole arrays; a shorter right array repeats over the leading dimension.
+    {"arithmetic", "RR = VECTOR(A + B, A - B, A * B, A / B, 1 / A, 2 - B)",
+     "[a + b, a - b, a .* b, a ./ b, 1 ./ a, 2 - b]"},
+    {"matrix with vector", "RR = M + VECTOR(1, 2, 3, 4)", "Mo + [1; 2; 3; 4]"},
+    {"matrix times vector", "RR = M * VECTOR(1, -2, 0.5, 4)", "Mo .* [1; -2; 0.5; 4]"},
+    {"comparisons", "RR = VECTOR(A > B, A <= B, A == 1, A != 1, 2 >= A)",
+     "double([a > b, a <= b, a == 1, a ~= 1, 2 >= a])"},
+    // Similarity transform of interleaved points: our matrix, written out.
+    {"map", "P = VECTOR(0, 1, 1.5, -2, 2, 0.5, 0.3, 0), RR = VECTOR(X, Y), MAP(RR, P)",
+     "(@(c, s, u, v) [2 * (c * (u - 1.5) + s * (v + 2)); 0.5 * (-s * (u - 1.5) + c * (v + 2))])"
+     "(cos(0.3), sin(0.3), [x(1:2:end), y(1:2:end)], [x(2:2:end), y(2:2:end)])"},
+};
+// clang-format on
+
+bool Close(double ours, double ref) {
+  if (std::isnan(ref) || std::isinf(ref))
+    return std::isnan(ref) ? std::isnan(ours) : ours == ref;
+  return std::fabs(ours - ref) <= 1e-12 * std::max(1.0, std::fabs(ref));
+}
+
+// Runs the script; the output of case k is the line "@k v1 v2 ...".
+std::map<int, std::vector<double>> RunOctave(const std::string &script) {
+  char path[] = "/tmp/orv_octave_check_XXXXXX.m";
+  const int fd = mkstemps(path, 2);
+  if (fd < 0)
+    return {};
+  close(fd);
+  std::ofstream(path) << script;
+  const std::string command = std::string("octave-cli --norc -q ") + path + " 2>/dev/null";
+  std::map<int, std::vector<double>> out;
+  std::string text;
+  if (FILE *pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      text.append(buffer, n);
+    pclose(pipe);
+  }
+  std::remove(path);
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] != '@')
+      continue;
+    std::istringstream fields(line.substr(1));
+    int k;
+    fields >> k;
+    std::vector<double> values;
+    std::string token;
+    while (fields >> token)
+      values.push_back(std::strtod(token.c_str(), nullptr));
+    out[k] = values;
+  }
+  return out;
+}
+
+TEST_F(OctaveCheck, BuiltinsAgreeWithOctave) {
+  if (std::system("command -v octave-cli >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "octave-cli is not on PATH";
+  std::string script = kOctavePreamble;
+  constexpr int count = static_cast<int>(std::size(kCases));
+  for (int k = 0; k < count; ++k)
+    script += "try\n r = " + std::string(kCases[k].octave) + ";\n printf('@" + std::to_string(k) +
+              "'); printf(' %.17g', double(r(:))); printf('\\n');\ncatch e\n printf('@" +
+              std::to_string(k) + " octave-error %s\\n', e.message);\nend\n";
+  const auto reference = RunOctave(script);
+  ASSERT_FALSE(reference.empty()) << "no output from octave-cli";
+  for (int k = 0; k < count; ++k) {
+    const Case &c = kCases[k];
+    SCOPED_TRACE(c.name);
+    SymbolTable::ClearAll();
+    SetUp();
+    RunOk(kSetup);
+    if (Run(c.ours) != 0) {
+      ADD_FAILURE() << c.ours << ": " << LastScriptMessage();
+      continue;
+    }
+    const std::vector<double> ours = Values(c.var);
+    const auto it = reference.find(k);
+    if (it == reference.end() || it->second.empty()) {
+      ADD_FAILURE() << "no Octave result for " << c.octave;
+      continue;
+    }
+    const std::vector<double> &ref = it->second;
+    if (ours.size() != ref.size()) {
+      ADD_FAILURE() << c.ours << ": " << ours.size() << " values, Octave " << ref.size();
+      continue;
+    }
+    for (size_t i = 0; i < ref.size(); ++i)
+      EXPECT_TRUE(Close(ours[i], ref[i]))
+          << c.ours << " [" << i << "]: ours " << ours[i] << ", Octave " << ref[i];
+  }
+}
+
+} // namespace
