@@ -40,6 +40,7 @@ b = [0.5 2 -3 1.25 4 -0.75 7 2.5];
 Mo = [1 -2 3.5; 4 5 -6; 7 8 0.5; -1 2 9];
 x = [0 0.5 1.5 2 3.5 4 5.5 7];
 y = [1 2.5 0.5 3 4.5 2 6 5];
+l = 0:999;
 % Moving window whose half-width shrinks symmetrically at the ends.
 function r = shrinkwin(v, h, f)
   n = numel(v); r = zeros(1, n);
@@ -64,12 +65,24 @@ function r = filt1(v, w, type)
     end
   end
 end
-% Two-dimensional correlation with repeated borders (O and W in the matrix mapping above).
-function r = filt2sum(O, W)
+% Two-dimensional window of W's shape with repeated borders (O and W in the matrix mapping
+% above), combined as in filt1.
+function r = filt2(O, W, type)
   [wr, wc] = size(W); hr = floor((wr - 1) / 2); hc = floor((wc - 1) / 2);
   ri = [ones(1, hr), 1:rows(O), repmat(rows(O), 1, wr - 1 - hr)];
   ci = [ones(1, hc), 1:columns(O), repmat(columns(O), 1, wc - 1 - hc)];
-  r = conv2(O(ri, ci), rot90(W, 2), 'valid');
+  P = O(ri, ci); r = zeros(size(O));
+  for p = 1:rows(O)
+    for q = 1:columns(O)
+      s = P(p:p + wr - 1, q:q + wc - 1);
+      switch type
+        case 0, r(p, q) = sum(s(:) .* W(:));
+        case 2, r(p, q) = median(s(:));
+        case 3, r(p, q) = min(s(:) .* W(:));
+        case 4, r(p, q) = max(s(:) .* W(:));
+      end
+    end
+  end
 end
 % Counts in bins of width w from s: floor of the position, clamped or only inside.
 function r = bins(v, s, w, m, clampit)
@@ -85,6 +98,63 @@ function r = bins(v, s, w, m, clampit)
     end
     r(k + 1) += 1;
   end
+end
+% Bin of a position p among m bins: floor(p), clamped, or -1 when p is not inside.
+function k = binof(p, m, clampit)
+  if clampit
+    k = min(max(floor(p), 0), m - 1);
+  elseif floor(p) >= 0 && ceil(p) <= m - 1
+    k = floor(p);
+  else
+    k = -1;
+  end
+end
+% Counts over boundaries: the position is the fractional index among them.
+function r = bounds(v, bnd, clampit)
+  m = numel(bnd); r = zeros(1, m);
+  for t = v(:)'
+    k = binof(interp1(bnd, 0:m - 1, t, 'linear', 'extrap'), m, clampit);
+    if k >= 0, r(k + 1) += 1; end
+  end
+end
+% Pair counts; element (i, j) counts X bin i and Y bin j (stored as C(j+1, i+1)).
+function C = bins2(u, v, su, wu, mu, sv, wv, mv, clampit)
+  C = zeros(mv, mu);
+  for t = 1:numel(u)
+    i = binof((u(t) - su) / wu, mu, clampit); j = binof((v(t) - sv) / wv, mv, clampit);
+    if i >= 0 && j >= 0, C(j + 1, i + 1) += 1; end
+  end
+end
+% Interpolation of each column of O at the indices of the same column of I.
+function R = lookcols(O, I, extrap)
+  R = zeros(size(I)); n = rows(O);
+  for j = 1:columns(I)
+    if extrap
+      R(:, j) = interp1(0:n - 1, O(:, j), I(:, j), 'linear', 'extrap');
+    else
+      R(:, j) = interp1(0:n - 1, O(:, j), min(max(I(:, j), 0), n - 1));
+    end
+  end
+end
+% f of the (2h+1) x (2h+1) window around each element; NaN where it does not fit.
+function R = win2(O, h, f)
+  R = NaN(size(O));
+  for p = 1 + h:rows(O) - h
+    for q = 1 + h:columns(O) - h
+      s = O(p - h:p + h, q - h:q + h);
+      R(p, q) = f(s(:));
+    end
+  end
+end
+% Mean of k central values of the sorted window: at most all but one, starting at
+% floor((N - k) / 2) (so k = N averages the lowest N - 1).
+function r = central(s, k)
+  s = sort(s); n = numel(s); k = min(k, n - 1); f = floor((n - k) / 2);
+  r = mean(s(f + 1:f + k));
+end
+% Real and imaginary parts, one after the other.
+function r = parts(Z)
+  r = [real(Z(:)); imag(Z(:))];
 end
 % Our forward transform (exponent +2 pi i j k / N) is the conjugate of Octave's of the conjugate.
 function r = fwd(z)
@@ -140,9 +210,14 @@ end
 
 struct Case {
   const char *name;
-  const char *ours;   // statements after the common setup; RR (or var) holds the result
-  const char *octave; // Octave expression with the same numbers
-  const char *var = "RR";
+  const char *ours;        // statements after the common setup; RR (or var) holds the result
+  const char *octave;      // Octave expression with the same numbers
+  const char *vars = "RR"; // result variables, their values joined in this order
+  // Transforms round every value with the error of the largest one: compare them to 1e-12 of
+  // the largest magnitude of the case instead of element by element.
+  bool normwise = false;
+  // Border elements (NaN in the Octave result) are handled by our own rule and not compared.
+  bool interior = false;
 };
 
 // clang-format off
@@ -253,7 +328,7 @@ const Case kCases[] = {
     {"filter min max", "RR = VECTOR(FILTER(A, VECTOR(1, 2, 1), 3), FILTER(A, VECTOR(1, 2, 1), 4))",
      "[filt1(a, [1 2 1], 3), filt1(a, [1 2 1], 4)]"},
     {"filter 2-D", "W = MATRIX(2, 1, 2, -1, 0.5, 0.25, 3), RR = FILTER(M, W, 0)",
-     "filt2sum(Mo, [1 2; -1 0.5; 0.25 3])"},
+     "filt2(Mo, [1 2; -1 0.5; 0.25 3], 0)"},
     // Histograms: bins from the data range (maximum widened by 1e-11), counted by our rule.
     {"histogram width", "RR = HISTOGRAM(VECTOR(A, B), 2)",
      "bins([a b], min([a b]), 2, ceil((max([a b]) * 1.00000000001 - min([a b])) / 2), 1)"},
@@ -310,13 +385,141 @@ const Case kCases[] = {
     {"map", "P = VECTOR(0, 1, 1.5, -2, 2, 0.5, 0.3, 0), RR = VECTOR(X, Y), MAP(RR, P)",
      "(@(c, s, u, v) [2 * (c * (u - 1.5) + s * (v + 2)); 0.5 * (-s * (u - 1.5) + c * (v + 2))])"
      "(cos(0.3), sin(0.3), [x(1:2:end), y(1:2:end)], [x(2:2:end), y(2:2:end)])"},
+    // Three dimensions: REDIM keeps the storage order, so (2, 2, 2) is Octave's reshape with the
+    // dimensions reversed.
+    {"sum 3-D keep 2 and 0", "REDIM(A, 2, 2, 2), RR = ARRSUM(A, VECTOR(2, 0))",
+     "sum(reshape(a, 2, 2, 2), 2)"},
+    {"max 3-D keep 1", "REDIM(A, 2, 2, 2), RR = ARRMAX(A, 1)",
+     "max(max(reshape(a, 2, 2, 2), [], 1), [], 3)"},
+    {"cumsum 3-D", "REDIM(A, 2, 2, 2), RR = CSUM(A)", "cumsum(reshape(a, 2, 2, 2), 1)"},
+    {"reverse 3-D", "REDIM(A, 2, 2, 2), RR = REV(A, 0)", "flip(reshape(a, 2, 2, 2), 3)"},
+    {"prod keep 0", "RR = ARRPROD(M, 0)", "prod(Mo, 1)"},
+    // A grid: the rows of M follow the sorted first axis, its columns the sorted second axis.
+    {"sort grid", "CC = VECTOR(2, 0, 1), D = VECTOR(4, 1, 3, 2), CC.SORT(D, M)",
+     "Mo(nthargout(2, @sort, [4 1 3 2]), nthargout(2, @sort, [2 0 1]))", "M"},
+    {"fit degree 0", "RR = FITPOLY(X, Y, 0)", "mean(y)"},
+    // Arrays of different rank: the smaller one matches the trailing dimension.
+    {"pow vector matrix", "S = POW(VECTOR(1, 2, 3, 0.5), M), T = POW(M, VECTOR(2, 3, 1, 0))",
+     "[[1; 2; 3; 0.5] .^ Mo, Mo .^ [2; 3; 1; 0]]", "S T"},
+    {"pow negative base", "RR = VECTOR(POW(A, 0.5), A ** -0.25)",
+     "[realonly(@(v) v .^ 0.5, a), realonly(@(v) v .^ -0.25, a)]"},
+    {"compare vector matrix", "S = VECTOR(1, 2, 3, 4) > M, T = M >= VECTOR(1, 5, 0, 9)",
+     "double([[1; 2; 3; 4] > Mo, Mo >= [1; 5; 0; 9]])", "S T"},
+    {"two-argument vector matrix",
+     "S = ATAN2(M, VECTOR(1, -1, 2, -2)), T = MIN(M, VECTOR(0, 6, 1, 3)), "
+     "W = MAX(VECTOR(0, 6, 1, 3), M), Z = MOD(M, VECTOR(1.5, -4, 3, 2))",
+     "[atan2(Mo, [1; -1; 2; -2]), min(Mo, [0; 6; 1; 3]), max([0; 6; 1; 3], Mo), "
+     "rem(Mo, [1.5; -4; 3; 2])]", "S T W Z"},
+    {"arithmetic matrix vector",
+     "S = M - VECTOR(1, 2, 3, 4), T = M / VECTOR(2, -4, 0.5, 8), W = M % VECTOR(2, 3, -2, 4.5)",
+     "[Mo - [1; 2; 3; 4], Mo ./ [2; -4; 0.5; 8], rem(floor(Mo + 0.5), [2; 3; -2; 5])]", "S T W"},
+    // FIX of a number rounds halves upward; roots of negative numbers are NaN.
+    {"numbers", "RR = VECTOR(FIX(2.5), FIX(-2.5), FIX(-2.6), SIN(0.5), EXP(1.5), ATAN2(-1, -1), "
+     "MOD(-7.5, 2), LOGN(2, 8), POW(-8, 1 / 3), SQRT(-1), ARG(-1, 0), MAG(3e200, 4e200))",
+     "[3, -2, -3, sin(0.5), exp(1.5), atan2(-1, -1), rem(-7.5, 2), log(8) / log(2), NaN, NaN, "
+     "pi, 5e200]"},
+    {"fft of imaginary data", "FFT(0, B, X, Y), RR = VECTOR(X, Y)",
+     "[real(fwd(1i*b)), imag(fwd(1i*b))]"},
+    {"fft 2-D complex", "FFT(M, M * 0.5 - 1, X, Y)",
+     "(@(Z) [real(Z), imag(Z)])(conj(fft2(conj([Mo, zeros(4, 1)] + 1i * [Mo * 0.5 - 1, zeros(4, 1)]))))",
+     "X Y"},
+    {"ifft 2-D", "IFFT(M, 0, X, Y)",
+     "(@(Z) [real(Z), imag(Z)])(fft2([Mo, zeros(4, 1)]) / 16)", "X Y"},
+    {"rfft padded", "RFFT(VECTOR(1, 2, 3, 4, 5), X, Y), RR = VECTOR(X, Y)",
+     "rfftpacked([1 2 3 4 5 0 0 0])"},
+    {"irfft padded", "IRFFT(VECTOR(3, -1, 0.5), VECTOR(1.5, 2, -0.25), X), RR = X",
+     "irfftpacked([3 -1 0.5 0], [1.5 2 -0.25 0])"},
+    {"ipol falling table", "RR = IPOL(REV(X), Y, VECTOR(-1, 0.25, 3.75, 9))",
+     "interp1(fliplr(x), y, min(max([-1 0.25 3.75 9], 0), 7))"},
+    {"lookup rows", "CC = MATRIX(3, 0.5, -1, 2.25, 3, 1.75, 0, 2.5, 4, 1), RR = LOOKUPIPOL(M, CC)",
+     "lookcols(Mo, [0.5 -1 2.25; 3 1.75 0; 2.5 4 1], 0)"},
+    {"lookup rows extrapolated",
+     "CC = MATRIX(3, 0.5, -1, 2.25, 3, 1.75, 0, 2.5, 4, 1), RR = LOOKUPXPOL(M, CC)",
+     "lookcols(Mo, [0.5 -1 2.25; 3 1.75 0; 2.5 4 1], 1)"},
+    {"filter 2-D median min max",
+     "W = MATRIX(3, 1, 1, 1, 1, 1, 1, 1, 1, 1), "
+     "S = FILTER(M, W, 2), T = FILTER(M, W * 2, 3), Z = FILTER(M, W, 4)",
+     "[filt2(Mo, ones(3), 2), filt2(Mo, 2 * ones(3), 3), filt2(Mo, ones(3), 4)]", "S T Z"},
+    // Falling boundaries; a value on a boundary belongs to the bin that starts there.
+    {"histogram falling boundaries",
+     "RR = VECTOR(HISTOGRAM(A, VECTOR(6, 4, 2, 0.5, -1, -3)), "
+     "HISTOGRAM(A, VECTOR(6, 4, 2, 0.5, -1, -3), -1, 1))",
+     "[bounds(a, [6 4 2 0.5 -1 -3], 0), bounds(a, [6 4 2 0.5 -1 -3], 1)]"},
+    {"histogram 2-D widths", "RR = HISTOGRAM2D(X, Y, 2)",
+     "bins2(x, y, 0, 2, ceil(7 * 1.00000000001 / 2), 0.5, 2, ceil((6 * 1.00000000001 - 0.5) / 2), 1)"},
+    {"histogram 2-D ranges", "RR = HISTOGRAM2D(X, Y, VECTOR(0, 8, 2), VECTOR(0, 6, 1.5))",
+     "bins2(x, y, 0, 2, 4, 0, 1.5, 4, 0)"},
+    // Maps with the inverse matrix, and with parameters derived from three reference pairs
+    // (source points mapped by x' = 2 (y - 1), y' = -2 (x - 1)).
+    {"map inverse", "P = VECTOR(0, 5, 1.5, -2, 2, 0.5, 0.3, 0), RR = VECTOR(X, Y), MAP(RR, P)",
+     "(@(c, s, u, v) [c * u / 2 - s * v / 0.5 + 1.5; s * u / 2 + c * v / 0.5 - 2])"
+     "(cos(0.3), sin(0.3), [x(1:2:end), y(1:2:end)], [x(2:2:end), y(2:2:end)])"},
+    {"map from reference pairs",
+     "P = VECTOR(0, 2, 0, 0, 0, 0, 0, 3, 0, 0, -2, 2, 3, 1, 0, -4, 1, 4, 6, 0), "
+     "RR = VECTOR(X, Y), MAP(RR, P)",
+     "(@(u, v) [2 * (v - 1); -2 * (u - 1)])([x(1:2:end), y(1:2:end)], [x(2:2:end), y(2:2:end)])"},
+    // Long data (L = 0, 1, ..., 999): accuracy of the transforms, searches and sums.
+    {"long fft", "FFT(SIN(L * 0.37) + COS(L * L * 0.001), 0, X, Y)",
+     "parts(fwd([sin(l * 0.37) + cos(l .* l * 0.001), zeros(1, 24)]))", "X Y", true},
+    {"long complex fft", "FFT(SIN(L * 0.37), COS(L * 0.05) * 2, X, Y)",
+     "parts(fwd([sin(l * 0.37) + 2i * cos(l * 0.05), zeros(1, 24)]))", "X Y", true},
+    {"long ifft", "IFFT(SIN(L * 0.37), L / 1000, X, Y)",
+     "parts(fft([sin(l * 0.37) + 1i * l / 1000, zeros(1, 24)]) / 1024)", "X Y", true},
+    {"long rfft", "RFFT(SIN(L * 0.37) + L / 500, X, Y), RR = VECTOR(X, Y)",
+     "rfftpacked([sin(l * 0.37) + l / 500, zeros(1, 24)])", "RR", true},
+    {"long sums", "RR = VECTOR(ARRSUM(SQR(SIN(L))), ARRMEAN(COS(L)), ARRPROD(1 + SIN(L) / 1000))",
+     "[sum(sin(l) .^ 2), mean(cos(l)), prod(1 + sin(l) / 1000)]"},
+    {"long cumsum", "RR = CSUM(SIN(L))", "cumsum(sin(l))"},
+    {"long sorted", "RR = VECTOR(SORTED(SIN(L * 7.3)), SORTIDX(COS(L * 3.1 + 0.2), 0))",
+     "[sort(sin(l * 7.3)), nthargout(2, @sort, cos(l * 3.1 + 0.2), 'descend') - 1]"},
+    {"long interpolation",
+     "T = L + SIN(L) * 0.5, S = L * 0.9973 + 0.3, "
+     "RR = VECTOR(IPOL(T, COS(L), S), XPOL(T, COS(L), S - 3), IDXIPOL(T, S))",
+     "(@(t, q) [interp1(t, cos(l), min(max(q, t(1)), t(end))), "
+     "interp1(t, cos(l), q - 3, 'linear', 'extrap'), interp1(t, l, q, 'linear', 'extrap')])"
+     "(l + sin(l) * 0.5, l * 0.9973 + 0.3)"},
+    {"long median", "RR = MEDIAN(SIN(L * 0.37) + COS(L * 1.3), 5)",
+     "shrinkwin(sin(l * 0.37) + cos(l * 1.3), 5, @median)"},
+    {"long mean", "RR = MEAN(SIN(L * 0.37) + COS(L * 1.3), 7)",
+     "shrinkwin(sin(l * 0.37) + cos(l * 1.3), 7, @mean)"},
+    {"long fit", "RR = FITPOLY(L / 500 - 1, SIN(L / 150), 4)",
+     "fliplr(polyfit(l / 500 - 1, sin(l / 150), 4))"},
+    {"long histogram", "RR = HISTOGRAM(SIN(L * 0.37), 0.1)",
+     "(@(v) bins(v, min(v), 0.1, ceil((max(v) * 1.00000000001 - min(v)) / 0.1), 1))"
+     "(sin(l * 0.37))"},
+    // Object notation changes the object itself.
+    {"object notation", "A.SIN(), B.CPROD(), M.REV(), X.SQR(), Y.SORTREV()",
+     "[sin(a), cumprod(b), fliplr(Mo)(:)', x .^ 2, sort(y, 'descend')]", "A B M X Y"},
+    {"object notation polynomials", "A.DIFFPOLY(), B.INTPOLY()",
+     "[fliplr(polyder(fliplr(a))), fliplr(polyint(fliplr(b)))]", "A B"},
+    // Moving windows over a 20 x 50 array: the elements whose window lies inside.
+    {"mean 2-D", "T = SIN(L * 0.37) + COS(L * 0.011), REDIM(T, 20, 50), RR = MEAN(T, 2)",
+     "win2(reshape(sin(l * 0.37) + cos(l * 0.011), 50, 20), 2, @mean)", "RR", false, true},
+    {"median 2-D", "T = SIN(L * 0.37) + COS(L * 0.011), REDIM(T, 20, 50), RR = MEDIAN(T, 1)",
+     "win2(reshape(sin(l * 0.37) + cos(l * 0.011), 50, 20), 1, @median)", "RR", false, true},
+    {"median 2-D central values",
+     "T = SIN(L * 0.37) + COS(L * 0.011), REDIM(T, 20, 50), S = MEDIAN(T, 1, -3), "
+     "RR = MEDIAN(T, 1, 1), Z = MEDIAN(T, 2, 1)",
+     "(@(O) [win2(O, 1, @(s) central(s, 3)), win2(O, 1, @(s) central(s, 9)), "
+     "win2(O, 2, @(s) central(s, 9))])(reshape(sin(l * 0.37) + cos(l * 0.011), 50, 20))",
+     "S RR Z", false, true},
+    // Infinities and NaNs follow IEEE rules; SIGNUM gives -1 for a NaN number and 0 for a NaN
+    // array element (Octave: NaN); a zero divisor gives NaN in MOD and 0 in %.
+    {"special values",
+     "RR = VECTOR(EXP(1000), LN(0), 1 / 0, -1 / 0, 0 / 0, ATAN2(1 / 0, 1 / 0), SQRT(1 / 0), "
+     "POW(0, -1), TANH(1 / 0), EXP(VECTOR(1000, -1000)), LN(VECTOR(0, -1)), ATAN2(-0.0, -1))",
+     "[Inf, -Inf, Inf, -Inf, NaN, pi / 4, Inf, Inf, 1, Inf, 0, -Inf, NaN, atan2(-0, -1)]"},
+    {"signum of NaN", "RR = VECTOR(SIGNUM(0 / 0), SIGNUM(VECTOR(0 / 0, -2, 0, 3)))",
+     "[-1, 0, -1, 0, 1]"},
+    {"zero divisors", "RR = VECTOR(MOD(VECTOR(5, -5), 0), MOD(5, VECTOR(0, 3, -3)), A % 0, 5 % VECTOR(0, 2))",
+     "[NaN, NaN, NaN, 2, 2, zeros(1, 8), 0, 1]"},
 };
 // clang-format on
 
-bool Close(double ours, double ref) {
+bool Close(double ours, double ref, double scale) {
   if (std::isnan(ref) || std::isinf(ref))
     return std::isnan(ref) ? std::isnan(ours) : ours == ref;
-  return std::fabs(ours - ref) <= 1e-12 * std::max(1.0, std::fabs(ref));
+  return std::fabs(ours - ref) <= 1e-12 * std::max({1.0, std::fabs(ref), scale});
 }
 
 // Runs the script; the output of case k is the line "@k v1 v2 ...".
@@ -372,11 +575,17 @@ TEST_F(OctaveCheck, BuiltinsAgreeWithOctave) {
     SymbolTable::ClearAll();
     SetUp();
     RunOk(kSetup);
+    MakeArrayVar("L", {1000});
     if (Run(c.ours) != 0) {
       ADD_FAILURE() << c.ours << ": " << LastScriptMessage();
       continue;
     }
-    const std::vector<double> ours = Values(c.var);
+    std::vector<double> ours;
+    std::istringstream names(c.vars);
+    for (std::string name; names >> name;) {
+      const std::vector<double> part = Values(name.c_str());
+      ours.insert(ours.end(), part.begin(), part.end());
+    }
     const auto it = reference.find(k);
     if (it == reference.end() || it->second.empty()) {
       ADD_FAILURE() << "no Octave result for " << c.octave;
@@ -387,9 +596,16 @@ TEST_F(OctaveCheck, BuiltinsAgreeWithOctave) {
       ADD_FAILURE() << c.ours << ": " << ours.size() << " values, Octave " << ref.size();
       continue;
     }
-    for (size_t i = 0; i < ref.size(); ++i)
-      EXPECT_TRUE(Close(ours[i], ref[i]))
+    double scale = 0;
+    if (c.normwise)
+      for (double r : ref)
+        scale = std::max(scale, std::fabs(r));
+    for (size_t i = 0; i < ref.size(); ++i) {
+      if (c.interior && std::isnan(ref[i]))
+        continue;
+      EXPECT_TRUE(Close(ours[i], ref[i], scale))
           << c.ours << " [" << i << "]: ours " << ours[i] << ", Octave " << ref[i];
+    }
   }
 }
 
