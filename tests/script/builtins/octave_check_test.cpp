@@ -33,6 +33,8 @@ constexpr const char *kSetup = "A = VECTOR(3, -1.5, 4, 1, -5, 9, 2.25, 6), "
                                "M = MATRIX(3, 1, -2, 3.5, 4, 5, -6, 7, 8, 0.5, -1, 2, 9), "
                                "X = VECTOR(0, 0.5, 1.5, 2, 3.5, 4, 5.5, 7), "
                                "Y = VECTOR(1, 2.5, 0.5, 3, 4.5, 2, 6, 5)";
+// Run after the ramps N = 0 .. 39 and L = 0 .. 999 exist.
+constexpr const char *kSetupLong = "D = SIN(N * 0.37) + N * N / 400, EE = N + SIN(N) * 0.3";
 
 constexpr const char *kOctavePreamble = R"(1;
 a = [3 -1.5 4 1 -5 9 2.25 6];
@@ -41,6 +43,9 @@ Mo = [1 -2 3.5; 4 5 -6; 7 8 0.5; -1 2 9];
 x = [0 0.5 1.5 2 3.5 4 5.5 7];
 y = [1 2.5 0.5 3 4.5 2 6 5];
 l = 0:999;
+n40 = 0:39;
+d40 = sin(n40 * 0.37) + n40 .* n40 / 400;
+x40 = n40 + sin(n40) * 0.3;
 % Moving window whose half-width shrinks symmetrically at the ends.
 function r = shrinkwin(v, h, f)
   n = numel(v); r = zeros(1, n);
@@ -133,6 +138,48 @@ function R = lookcols(O, I, extrap)
       R(:, j) = interp1(0:n - 1, O(:, j), I(:, j), 'linear', 'extrap');
     else
       R(:, j) = interp1(0:n - 1, O(:, j), min(max(I(:, j), 0), n - 1));
+    end
+  end
+end
+% Moving median (type 0) or mean (type 1) around a local baseline polynomial of the given
+% order, fitted over the window widened by extra points on each side; one global fit when the
+% data are not longer than a full fit region. t = [] for equally spaced data.
+function r = localpoly(Y, type, win, order, extra, X)
+  c = numel(Y); e = max(floor(win / 2), 1); r = zeros(1, c);
+  if type == 1 && extra == 0 && order > 0, type = 3; end
+  g = 2 * e + 1 + 2 * extra; glob = order > 0 && c <= g;
+  if glob
+    if isempty(X), t = (0:c - 1) / (c - 1); else t = X; end
+    P = polyval(polyfit(t, Y, order), t);
+  elseif isempty(X)
+    loc = (0:g - 1) / (g - 1);
+  end
+  for j = 1:c
+    h = min([e, j - 1, c - j]); idx = j - h:j + h; w = Y(idx);
+    if glob
+      R = w - P(idx); [~, o] = sort(R); k = idx(o(h + 1));
+      switch type
+        case 0, r(j) = Y(k) - P(k) + P(j);
+        case 1, r(j) = mean(R) + P(j);
+        case 3, r(j) = P(j);
+      end
+    elseif order <= 0 || h == 0
+      sw = sort(w);
+      switch type
+        case 0, r(j) = sw(h + 1);
+        case 1, r(j) = mean(w);
+        case 3, r(j) = Y(j);
+      end
+    else
+      q = min([extra, j - 1 - h, c - j - h]); reg = j - h - q:j + h + q;
+      if isempty(X), t = loc(1:2 * (h + q) + 1); else t = X(reg) - X(j); end
+      P = polyval(polyfit(t, Y(reg), min(order, h + q)), t(q + 1:q + 2 * h + 1));
+      R = w - P; [~, o] = sort(R); k = o(h + 1);
+      switch type
+        case 0, r(j) = w(k) - P(k) + P(h + 1);
+        case 1, r(j) = mean(R) + P(h + 1);
+        case 3, r(j) = P(h + 1);
+      end
     end
   end
 end
@@ -513,6 +560,27 @@ const Case kCases[] = {
      "[-1, 0, -1, 0, 1]"},
     {"zero divisors", "RR = VECTOR(MOD(VECTOR(5, -5), 0), MOD(5, VECTOR(0, 3, -3)), A % 0, 5 % VECTOR(0, 2))",
      "[NaN, NaN, NaN, 2, 2, zeros(1, 8), 0, 1]"},
+    // Moving windows around a local baseline polynomial (D holds 40 samples, X40 their
+    // uneven abscissae); short data take one global fit.
+    {"median with baseline", "RR = MEDIAN(D, 2, 1, 2)", "localpoly(d40, 0, 5, 1, 2, [])"},
+    {"median with quadratic baseline", "RR = MEDIAN(D, 3, 2, 1)", "localpoly(d40, 0, 7, 2, 1, [])"},
+    {"mean with baseline", "RR = MEAN(D, 2, 2, 1)", "localpoly(d40, 1, 5, 2, 1, [])"},
+    {"local polynomial value", "RR = MEAN(D, 3, 2)", "localpoly(d40, 1, 7, 2, 0, [])"},
+    {"median with baseline over x", "RR = MEDIAN(D, 2, 2, 2, EE)", "localpoly(d40, 0, 5, 2, 2, x40)"},
+    {"mean with baseline over x", "RR = MEAN(D, 3, 1, 2, EE)", "localpoly(d40, 1, 7, 1, 2, x40)"},
+    {"global baseline", "RR = VECTOR(MEDIAN(A, 2, 1, 2), MEAN(B, 1, 2, 3, X))",
+     "[localpoly(a, 0, 5, 1, 2, []), localpoly(b, 1, 3, 2, 3, x)]"},
+    {"sort point list", "X.SORT(Y, A)", "(@(o) [x(o), y(o), a(o)])(nthargout(2, @sort, x))",
+     "X Y A"},
+    {"sort matrix by index", "S = M, S.SORTBYINDEX(VECTOR(3, 0, 2, 1), 1), M.SORTBYINDEX(VECTOR(2, 0, 1))",
+     "[Mo([4 1 3 2], :), Mo(:, [3 1 2])]", "S M"},
+    {"integral of means unit spacing", "A.INT(, , 1)", "intmeans(a, 0:7)", "A"},
+    {"mean 3-D keep 2", "REDIM(A, 2, 2, 2), RR = ARRMEAN(A, 2)",
+     "mean(mean(reshape(a, 2, 2, 2), 2), 3)"},
+    // Cone profile over a 3 x 5 array, scaled to sum 1.
+    {"filter weights", "W = MATRIX(5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), W.FILTERWEIGHTS(1)",
+     "(@(P) P / sum(P(:)))(max(0, 0.5 - sqrt(((1:3)' / 4 - 0.5) .^ 2 + ((1:5) / 6 - 0.5) .^ 2)))",
+     "W"},
 };
 // clang-format on
 
@@ -576,6 +644,8 @@ TEST_F(OctaveCheck, BuiltinsAgreeWithOctave) {
     SetUp();
     RunOk(kSetup);
     MakeArrayVar("L", {1000});
+    MakeArrayVar("N", {40});
+    RunOk(kSetupLong);
     if (Run(c.ours) != 0) {
       ADD_FAILURE() << c.ours << ": " << LastScriptMessage();
       continue;
