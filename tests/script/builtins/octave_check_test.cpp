@@ -14,14 +14,17 @@
 
 #include "builtin_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -207,6 +210,9 @@ end
 function r = fwd(z)
   r = conj(fft(conj(z)));
 end
+function r = fwd2(z)
+  r = conj(fft2(conj(z)));
+end
 % Real forward transform, N/2 values, value 0 packing X(0) and X(N/2).
 function r = rfftpacked(v)
   n = numel(v); F = fwd(v);
@@ -341,7 +347,7 @@ const Case kCases[] = {
      "abs(fft2([Mo, zeros(4, 1)]))"},
     {"fft 2-D real part", "FFT(M, 0, X), RR = X", "real(fft2([Mo, zeros(4, 1)]))"},
     {"fft 2-D imaginary part", "FFT(M, 0, X, Y), RR = Y",
-     "imag(conj(fft2(conj([Mo, zeros(4, 1)]))))"},
+     "imag(fwd2([Mo, zeros(4, 1)]))"},
     // Packed layout of the real transform: value 0 holds X(0) and X(N/2).
     {"rfft", "RFFT(A, X, Y), RR = VECTOR(X, Y)", "rfftpacked(a)"},
     {"irfft", "IRFFT(VECTOR(3, -1, 0.5, 2), VECTOR(1.5, 2, -0.25, 1), X), RR = X",
@@ -381,7 +387,8 @@ const Case kCases[] = {
      "bins([a b], min([a b]), 2, ceil((max([a b]) * 1.00000000001 - min([a b])) / 2), 1)"},
     {"histogram count", "RR = HISTOGRAM(VECTOR(A, B), -5)",
      "bins([a b], -5, (9 * 1.00000000001 + 5) / 5, 5, 1)"},
-    {"histogram range", "RR = VECTOR(HISTOGRAM(A, VECTOR(-2, 6, 2)), HISTOGRAM(A, VECTOR(-2, 6, 2), -1, 1))",
+    {"histogram range",
+     "RR = VECTOR(HISTOGRAM(A, VECTOR(-2, 6, 2)), HISTOGRAM(A, VECTOR(-2, 6, 2), -1, 1))",
      "[bins(a, -2, 2, 4, 0), bins(a, -2, 2, 4, 1)]"},
     {"histogram boundaries", "RR = HISTOGRAM(VECTOR(A, B, 4), VECTOR(-3, -1, 0.5, 2, 4, 6))",
      "histc([a b 4], [-3 -1 0.5 2 4 6])"},
@@ -419,7 +426,8 @@ const Case kCases[] = {
      "[min(a, b), max(a, b), max(a, 2)]"},
     // Bit operators round halves upward first; ~ complements the truncated value.
     {"bit operators", "CC = ABS(A) * 3 + 0.5, D = ABS(B) * 5, RR = VECTOR(CC & D, CC | D, CC ^ D)",
-     "(@(u, v) [bitand(u, v), bitor(u, v), bitxor(u, v)])(floor(abs(a) * 3 + 1), floor(abs(b) * 5 + 0.5))"},
+     "(@(u, v) [bitand(u, v), bitor(u, v), bitxor(u, v)])"
+     "(floor(abs(a) * 3 + 1), floor(abs(b) * 5 + 0.5))"},
     {"complement", "RR = ~VECTOR(A, 2.7, -2.7, 0)", "-fix([a 2.7 -2.7 0]) - 1"},
     // Operators on whole arrays; a shorter right array repeats over the leading dimension.
     {"arithmetic", "RR = VECTOR(A + B, A - B, A * B, A / B, 1 / A, 2 - B)",
@@ -468,7 +476,7 @@ const Case kCases[] = {
     {"fft of imaginary data", "FFT(0, B, X, Y), RR = VECTOR(X, Y)",
      "[real(fwd(1i*b)), imag(fwd(1i*b))]"},
     {"fft 2-D complex", "FFT(M, M * 0.5 - 1, X, Y)",
-     "(@(Z) [real(Z), imag(Z)])(conj(fft2(conj([Mo, zeros(4, 1)] + 1i * [Mo * 0.5 - 1, zeros(4, 1)]))))",
+     "parts(fwd2([Mo, zeros(4, 1)] + 1i * [Mo * 0.5 - 1, zeros(4, 1)]))",
      "X Y"},
     {"ifft 2-D", "IFFT(M, 0, X, Y)",
      "(@(Z) [real(Z), imag(Z)])(fft2([Mo, zeros(4, 1)]) / 16)", "X Y"},
@@ -493,7 +501,8 @@ const Case kCases[] = {
      "HISTOGRAM(A, VECTOR(6, 4, 2, 0.5, -1, -3), -1, 1))",
      "[bounds(a, [6 4 2 0.5 -1 -3], 0), bounds(a, [6 4 2 0.5 -1 -3], 1)]"},
     {"histogram 2-D widths", "RR = HISTOGRAM2D(X, Y, 2)",
-     "bins2(x, y, 0, 2, ceil(7 * 1.00000000001 / 2), 0.5, 2, ceil((6 * 1.00000000001 - 0.5) / 2), 1)"},
+     "bins2(x, y, 0, 2, ceil(7 * 1.00000000001 / 2), "
+     "0.5, 2, ceil((6 * 1.00000000001 - 0.5) / 2), 1)"},
     {"histogram 2-D ranges", "RR = HISTOGRAM2D(X, Y, VECTOR(0, 8, 2), VECTOR(0, 6, 1.5))",
      "bins2(x, y, 0, 2, 4, 0, 1.5, 4, 0)"},
     // Maps with the inverse matrix, and with parameters derived from three reference pairs
@@ -558,7 +567,8 @@ const Case kCases[] = {
      "[Inf, -Inf, Inf, -Inf, NaN, pi / 4, Inf, Inf, 1, Inf, 0, -Inf, NaN, atan2(-0, -1)]"},
     {"signum of NaN", "RR = VECTOR(SIGNUM(0 / 0), SIGNUM(VECTOR(0 / 0, -2, 0, 3)))",
      "[-1, 0, -1, 0, 1]"},
-    {"zero divisors", "RR = VECTOR(MOD(VECTOR(5, -5), 0), MOD(5, VECTOR(0, 3, -3)), A % 0, 5 % VECTOR(0, 2))",
+    {"zero divisors",
+     "RR = VECTOR(MOD(VECTOR(5, -5), 0), MOD(5, VECTOR(0, 3, -3)), A % 0, 5 % VECTOR(0, 2))",
      "[NaN, NaN, NaN, 2, 2, zeros(1, 8), 0, 1]"},
     // Moving windows around a local baseline polynomial (D holds 40 samples, X40 their
     // uneven abscissae); short data take one global fit.
@@ -566,19 +576,22 @@ const Case kCases[] = {
     {"median with quadratic baseline", "RR = MEDIAN(D, 3, 2, 1)", "localpoly(d40, 0, 7, 2, 1, [])"},
     {"mean with baseline", "RR = MEAN(D, 2, 2, 1)", "localpoly(d40, 1, 5, 2, 1, [])"},
     {"local polynomial value", "RR = MEAN(D, 3, 2)", "localpoly(d40, 1, 7, 2, 0, [])"},
-    {"median with baseline over x", "RR = MEDIAN(D, 2, 2, 2, EE)", "localpoly(d40, 0, 5, 2, 2, x40)"},
+    {"median with baseline over x", "RR = MEDIAN(D, 2, 2, 2, EE)",
+     "localpoly(d40, 0, 5, 2, 2, x40)"},
     {"mean with baseline over x", "RR = MEAN(D, 3, 1, 2, EE)", "localpoly(d40, 1, 7, 1, 2, x40)"},
     {"global baseline", "RR = VECTOR(MEDIAN(A, 2, 1, 2), MEAN(B, 1, 2, 3, X))",
      "[localpoly(a, 0, 5, 1, 2, []), localpoly(b, 1, 3, 2, 3, x)]"},
     {"sort point list", "X.SORT(Y, A)", "(@(o) [x(o), y(o), a(o)])(nthargout(2, @sort, x))",
      "X Y A"},
-    {"sort matrix by index", "S = M, S.SORTBYINDEX(VECTOR(3, 0, 2, 1), 1), M.SORTBYINDEX(VECTOR(2, 0, 1))",
+    {"sort matrix by index",
+     "S = M, S.SORTBYINDEX(VECTOR(3, 0, 2, 1), 1), M.SORTBYINDEX(VECTOR(2, 0, 1))",
      "[Mo([4 1 3 2], :), Mo(:, [3 1 2])]", "S M"},
     {"integral of means unit spacing", "A.INT(, , 1)", "intmeans(a, 0:7)", "A"},
     {"mean 3-D keep 2", "REDIM(A, 2, 2, 2), RR = ARRMEAN(A, 2)",
      "mean(mean(reshape(a, 2, 2, 2), 2), 3)"},
     // Cone profile over a 3 x 5 array, scaled to sum 1.
-    {"filter weights", "W = MATRIX(5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), W.FILTERWEIGHTS(1)",
+    {"filter weights",
+     "W = MATRIX(5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), W.FILTERWEIGHTS(1)",
      "(@(P) P / sum(P(:)))(max(0, 0.5 - sqrt(((1:3)' / 4 - 0.5) .^ 2 + ((1:5) / 6 - 0.5) .^ 2)))",
      "W"},
 };
@@ -590,8 +603,13 @@ bool Close(double ours, double ref, double scale) {
   return std::fabs(ours - ref) <= 1e-12 * std::max({1.0, std::fabs(ref), scale});
 }
 
-// Runs the script; the output of case k is the line "@k v1 v2 ...".
-std::map<int, std::vector<double>> RunOctave(const std::string &script) {
+struct OctaveResult {
+  std::vector<double> values;
+  std::string error; // Octave's message when the reference expression failed
+};
+
+// Runs the script; the output of case k is the line "@k v1 v2 ..." or "@k octave-error ...".
+std::map<int, OctaveResult> RunOctave(const std::string &script) {
   char path[] = "/tmp/orv_octave_check_XXXXXX.m";
   const int fd = mkstemps(path, 2);
   if (fd < 0)
@@ -599,7 +617,7 @@ std::map<int, std::vector<double>> RunOctave(const std::string &script) {
   close(fd);
   std::ofstream(path) << script;
   const std::string command = std::string("octave-cli --norc -q ") + path + " 2>/dev/null";
-  std::map<int, std::vector<double>> out;
+  std::map<int, OctaveResult> out;
   std::string text;
   if (FILE *pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -617,11 +635,15 @@ std::map<int, std::vector<double>> RunOctave(const std::string &script) {
     std::istringstream fields(line.substr(1));
     int k;
     fields >> k;
-    std::vector<double> values;
+    OctaveResult &result = out[k];
     std::string token;
-    while (fields >> token)
-      values.push_back(std::strtod(token.c_str(), nullptr));
-    out[k] = values;
+    while (fields >> token) {
+      if (token == "octave-error") {
+        std::getline(fields, result.error);
+        break;
+      }
+      result.values.push_back(std::strtod(token.c_str(), nullptr));
+    }
   }
   return out;
 }
@@ -657,11 +679,12 @@ TEST_F(OctaveCheck, BuiltinsAgreeWithOctave) {
       ours.insert(ours.end(), part.begin(), part.end());
     }
     const auto it = reference.find(k);
-    if (it == reference.end() || it->second.empty()) {
-      ADD_FAILURE() << "no Octave result for " << c.octave;
+    if (it == reference.end() || it->second.values.empty()) {
+      ADD_FAILURE() << "no Octave result for " << c.octave
+                    << (it == reference.end() ? "" : ": " + it->second.error);
       continue;
     }
-    const std::vector<double> &ref = it->second;
+    const std::vector<double> &ref = it->second.values;
     if (ours.size() != ref.size()) {
       ADD_FAILURE() << c.ours << ": " << ours.size() << " values, Octave " << ref.size();
       continue;
