@@ -244,10 +244,17 @@ end
 function r = realonly(f, v)
   r = f(v); r(v < 0) = NaN; r = real(r);
 end
-% 1 + 2u + 3u^2 - v + 0.5uv + 4v^2 on the grid of xs and ys (ys varying fastest).
-function r = poly2grid(xs, ys)
+% Polynomial in two variables on the grid of xs and ys (ys varying fastest); the coefficients
+% are grouped by the power of y, the degree follows from their count.
+function r = poly2grid(xs, ys, c)
   [U, V] = meshgrid(xs, ys);
-  r = 1 + 2*U + 3*U.^2 - V + 0.5*U.*V + 4*V.^2;
+  n = floor((floor(sqrt(8 * numel(c) + 1)) - 3) / 2);
+  r = zeros(size(U)); k = 1;
+  for py = 0:n
+    for px = 0:n - py
+      r += c(k) * U .^ px .* V .^ py; k += 1;
+    end
+  end
 end
 % Least squares of the two-variable polynomial, coefficients grouped by the power of y.
 function c = fit2(X, Y, Z, n)
@@ -271,6 +278,8 @@ struct Case {
   bool normwise = false;
   // Border elements (NaN in the Octave result) are handled by our own rule and not compared.
   bool interior = false;
+  // Tiny values compared relative to themselves (catches cancellation such as 1 - erf).
+  bool relative = false;
 };
 
 // clang-format off
@@ -318,7 +327,7 @@ const Case kCases[] = {
      "polyval([0.125 0.25 -2 1.5], x)"},
     {"poly eval matrix", "RR = POLY(M, VECTOR(-1, 0.5, 3))", "polyval([3 0.5 -1], Mo)"},
     {"poly 2-D eval", "RR = POLY(VECTOR(0, 1.5, -2), VECTOR(1, 2), VECTOR(1, 2, 3, -1, 0.5, 4))",
-     "poly2grid([0 1.5 -2], [1 2])"},
+     "poly2grid([0 1.5 -2], [1 2], [1 2 3 -1 0.5 4])"},
     {"fit 2-D", "RR = FITPOLY(X, Y, A, 2)", "fit2(x, y, a, 2)"},
     {"poly derivative", "RR = DIFFPOLY(VECTOR(1.5, -2, 0.25, 0.125))",
      "fliplr(polyder([0.125 0.25 -2 1.5]))"},
@@ -594,13 +603,51 @@ const Case kCases[] = {
      "W = MATRIX(5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), W.FILTERWEIGHTS(1)",
      "(@(P) P / sum(P(:)))(max(0, 0.5 - sqrt(((1:3)' / 4 - 0.5) .^ 2 + ((1:5) / 6 - 0.5) .^ 2)))",
      "W"},
+    // Ten coefficients make degree 3; seven make degree 2 and the last one is not used.
+    {"poly 2-D degree 3",
+     "RR = POLY(VECTOR(0, 1.5, -2, 0.25), VECTOR(1, 2, -0.5), "
+     "VECTOR(1, 2, 3, -1, 0.5, 4, 0.25, -2, 1.5, 0.75)), "
+     "S = POLY(VECTOR(0, 1.5), VECTOR(1, 2), VECTOR(1, 2, 3, -1, 0.5, 4, 100))",
+     "[poly2grid([0 1.5 -2 0.25], [1 2 -0.5], [1 2 3 -1 0.5 4 0.25 -2 1.5 0.75])(:); "
+     "poly2grid([0 1.5], [1 2], [1 2 3 -1 0.5 4])(:)]", "RR S"},
+    {"fit 2-D degree 3", "RR = FITPOLY(SIN(L), COS(L * 0.7), SIN(L) * COS(L) + L / 999, 3)",
+     "fit2(sin(l), cos(l * 0.7), sin(l) .* cos(l) + l / 999, 3)"},
+    {"fft of tiny data", "FFT(VECTOR(5), 0, X, Y), RFFT(VECTOR(5), S, T), FFT(M, 2, CC, D)",
+     "[5, 5, 0, 0, 5, 5, parts(fwd2([Mo, zeros(4, 1)] + 2i * [ones(4, 3), zeros(4, 1)]))']",
+     "X Y S T CC D"},
+    // The same mirrored map derived from three, two or one reference pairs (one pair: a pure
+    // translation), and the inverse direction of the derived map.
+    {"map mirrored from pairs",
+     "P = VECTOR(0, 2, 0, 0, 0, 0, 0, 3, 0, 0, -2, 2, 3, 1, 4, 0, 1, 4, 0, -6), "
+     "S = VECTOR(X, Y), MAP(S, P), "
+     "P = VECTOR(0, 2, 0, 0, 0, 0, 0, 2, 0, 0, -2, 2, 3, 1, 4, 0), T = VECTOR(X, Y), MAP(T, P), "
+     "P = VECTOR(0, 2, 0, 0, 0, 0, 0, 1, 5, 5, 7, 8), RR = VECTOR(X, Y), MAP(RR, P), "
+     "P = VECTOR(0, 6, 0, 0, 0, 0, 0, 3, 0, 0, -2, 2, 3, 1, 4, 0, 1, 4, 0, -6), "
+     "Z = VECTOR(X, Y), MAP(Z, P)",
+     "(@(u, v) [[2 * (u - 1); -2 * (v - 1)](:); [2 * (u - 1); -2 * (v - 1)](:); "
+     "[u + 2; v + 3](:); [u / 2 + 1; -v / 2 + 1](:)])"
+     "([x(1:2:end), y(1:2:end)], [x(2:2:end), y(2:2:end)])",
+     "S T RR Z"},
+    // Tiny results of the special functions keep their relative precision.
+    {"tiny values", "RR = VECTOR(ERFC(VECTOR(3, 5.5, 8, 20)), EXP(VECTOR(-30, -700)), "
+     "ERF(VECTOR(1e-10, -3e-9)), SINH(VECTOR(1e-9, -2e-12)), TANH(1e-11), ASIN(3e-10), "
+     "ATAN(-4e-13), TAN(5e-14), SIN(1e-8), LN(1 + 1e-6), MAG(3e-200, 4e-200))",
+     "[erfc([3 5.5 8 20]), exp([-30 -700]), erf([1e-10 -3e-9]), sinh([1e-9 -2e-12]), "
+     "tanh(1e-11), asin(3e-10), atan(-4e-13), tan(5e-14), sin(1e-8), log(1 + 1e-6), 5e-200]",
+     "RR", false, false, true},
+    // FIX of a number is a 32-bit integer (out of range: -2147483648); array elements are not.
+    {"fix range and bits",
+     "RR = VECTOR(FIX(3e9), FIX(VECTOR(3e9, -3e9)), BIT(0, VECTOR(1, 3)), BIT(31, 31), "
+     "LOGN(VECTOR(2, 10), VECTOR(8, 1000)))",
+     "[-2147483648, 3e9, -3e9, 11, 2147483648, log(8) / log(2), log(1000) / log(10)]"},
 };
 // clang-format on
 
-bool Close(double ours, double ref, double scale) {
+bool Close(double ours, double ref, double scale, bool relative) {
   if (std::isnan(ref) || std::isinf(ref))
     return std::isnan(ref) ? std::isnan(ours) : ours == ref;
-  return std::fabs(ours - ref) <= 1e-12 * std::max({1.0, std::fabs(ref), scale});
+  const double size = relative ? std::fabs(ref) : std::max({1.0, std::fabs(ref), scale});
+  return std::fabs(ours - ref) <= 1e-12 * size;
 }
 
 struct OctaveResult {
@@ -696,7 +743,7 @@ TEST_F(OctaveCheck, BuiltinsAgreeWithOctave) {
     for (size_t i = 0; i < ref.size(); ++i) {
       if (c.interior && std::isnan(ref[i]))
         continue;
-      EXPECT_TRUE(Close(ours[i], ref[i], scale))
+      EXPECT_TRUE(Close(ours[i], ref[i], scale, c.relative))
           << c.ours << " [" << i << "]: ours " << ours[i] << ", Octave " << ref[i];
     }
   }
