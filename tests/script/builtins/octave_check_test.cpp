@@ -640,6 +640,25 @@ const Case kCases[] = {
      "RR = VECTOR(FIX(3e9), FIX(VECTOR(3e9, -3e9)), BIT(0, VECTOR(1, 3)), BIT(31, 31), "
      "LOGN(VECTOR(2, 10), VECTOR(8, 1000)))",
      "[-2147483648, 3e9, -3e9, 11, 2147483648, log(8) / log(2), log(1000) / log(10)]"},
+    {"3-D reductions and reversals",
+     "REDIM(A, 2, 2, 2), S = ARRMIN(A, 0, 1), T = ARRPROD(A, VECTOR(1, 2)), W = REV(A, 1), "
+     "Z = REV(A, 2), RR = CPROD(A)",
+     "(@(T) [min(T, [], 1)(:); prod(T, 3)(:); flip(T, 2)(:); flip(T, 1)(:); "
+     "cumprod(T, 1)(:)])(reshape(a, 2, 2, 2))",
+     "S T W Z RR"},
+    {"sort grid columns and triples",
+     "CC = VECTOR(4, 1, 3, 2), CC.SORT(M, 1), X.SORTREV(Y, A)",
+     "[Mo(nthargout(2, @sort, [4 1 3 2]), :)(:); "
+     "(@(o) [x(o), y(o), a(o)])(nthargout(2, @sort, x, 'descend'))(:)]",
+     "M X Y A"},
+    {"ifft of imaginary data", "IFFT(2, B, X, Y)", "parts(fft(2 + 1i * b) / 8)", "X Y"},
+    // Tolerance relative to |A| + |B|; mode 1 is A > B or equal within it.
+    {"compare relative",
+     "CC = VECTOR(3.1, -1.5, 4.5, 1, -5.2, 9, 2, 6.1), "
+     "RR = VECTOR(COMPARE(A, CC, 1, -0.02), COMPARE(A, CC, 10, -0.02), COMPARE(A, CC, 7))",
+     "(@(c) (@(e) [double(a > c | e), double(~e), a - c])"
+     "(abs(a - c) <= 0.02 * (abs(a) + abs(c) + 1.2323723789144e-13)))"
+     "([3.1 -1.5 4.5 1 -5.2 9 2 6.1])"},
 };
 // clang-format on
 
