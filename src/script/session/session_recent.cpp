@@ -83,7 +83,7 @@ bool ScriptSession::OpenRecentDir(int command) {
   spec.defaultExt = "qcm";
   spec.initialDir = dir;
   spec.initialName = commandFileName;
-  spec.flags = 0x1000 | 4;
+  spec.flags = platform::OFN_FILEMUSTEXIST | platform::OFN_HIDEREADONLY;
   const auto answer = platform::GetPrompter().AskOpenFile(nullptr, spec);
   if (!answer || answer->Paths().empty()) {
     commandFileName = previous;
