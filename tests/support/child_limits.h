@@ -1,0 +1,99 @@
+#pragma once
+// Runs a check in a child process under a memory or file-size limit, so a reader that allocates
+// far beyond its input, or a save that meets a full disk, fails one test instead of taking the
+// machine or the test program with it.
+//
+// The child is a fresh process (GoogleTest's thread-safe death-test style re-runs the test up to
+// the check), so the limits never reach the test program and no OpenMP pool crosses a fork.
+//
+//   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512 << 20), [&] { return ReadIt(bytes) != 0; });
+//   EXPECT_IN_LIMITED_CHILD(testlimits::FileSize(4096), [&] { return SaveIt(path) != nullptr; });
+//
+// The check returns true when the outcome is the expected one. Exit codes of the child: 0 passed,
+// 1 the check returned false, 2 the memory budget was exceeded (seen from the peak resident size,
+// which also holds under AddressSanitizer, where an address-space limit cannot be set).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+namespace testlimits {
+
+struct Limits {
+  size_t memoryBytes = 0;   // extra address space allowed beyond what the process holds; 0: none
+  long long fileBytes = -1; // largest file the child may write; -1: none
+};
+
+inline Limits Memory(size_t bytes) { return Limits{bytes, -1}; }
+inline Limits FileSize(long long bytes) { return Limits{0, bytes}; }
+
+// Virtual size of this process now, from /proc/self/statm (pages).
+inline size_t VirtualBytes() {
+  FILE *f = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (f) {
+    if (std::fscanf(f, "%lu", &pages) != 1)
+      pages = 0;
+    std::fclose(f);
+  }
+  return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+inline size_t PeakResidentBytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return size_t(u.ru_maxrss) * 1024;
+}
+
+// Body of the child: applies the limits, runs the check, ends the process with its verdict.
+[[noreturn]] inline void RunChild(const Limits &limits, const std::function<bool()> &check) {
+  const size_t peakBefore = PeakResidentBytes();
+#ifndef ORV_TEST_UNDER_ASAN
+  if (limits.memoryBytes) {
+    rlimit r{};
+    r.rlim_cur = r.rlim_max = rlim_t(VirtualBytes() + limits.memoryBytes);
+    setrlimit(RLIMIT_AS, &r);
+  }
+#endif
+  if (limits.fileBytes >= 0) {
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+    rlimit r{};
+    r.rlim_cur = r.rlim_max = rlim_t(limits.fileBytes);
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  bool ok = false;
+  try {
+    ok = check();
+  } catch (...) {
+    std::fprintf(stderr, "limited child: the check threw\n");
+    std::_Exit(1);
+  }
+  if (limits.memoryBytes && PeakResidentBytes() > peakBefore + limits.memoryBytes) {
+    std::fprintf(stderr, "limited child: peak resident size grew by %zu bytes\n",
+                 PeakResidentBytes() - peakBefore);
+    std::_Exit(2);
+  }
+  if (!ok)
+    std::fprintf(stderr, "limited child: unexpected outcome\n");
+  std::_Exit(ok ? 0 : 1);
+}
+
+} // namespace testlimits
+
+#define EXPECT_IN_LIMITED_CHILD(limits, check)                                                     \
+  do {                                                                                             \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                \
+    EXPECT_EXIT(::testlimits::RunChild((limits), (check)), ::testing::ExitedWithCode(0), "");      \
+  } while (0)
