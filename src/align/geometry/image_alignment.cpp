@@ -23,6 +23,10 @@ double SnapToUnit(double value) {
   return value;
 }
 
+bool IsNoRotation(double snappedSin, double snappedCos) {
+  return snappedCos == 1.0 && snappedSin == 0.0;
+}
+
 void ImageAlignment::Store(unsigned char *out) const {
   PutF32(out + 0, dx);
   PutF32(out + 4, dy);

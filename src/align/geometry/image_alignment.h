@@ -12,6 +12,10 @@ struct SubField;
 
 // 0, 1 or −1 when the value lies within 1e-7 of it; else the value.
 double SnapToUnit(double value);
+// Whether a snapped sine and cosine leave a frame unturned. The cosine alone does not tell: it
+// snaps to 1 below about 0.026°, where the sine still moves the corners of a large frame by a
+// pixel.
+bool IsNoRotation(double snappedSin, double snappedCos);
 
 struct ImageAlignment {
   // Bytes of the stored record (little-endian, field by field; 4 reserved

@@ -116,7 +116,8 @@ void FrameSampler::SetRotationScale(double sin, double cos, double c, bool bayer
   SetModeByScale(c, bayer);
   kind = KindRotation;
   std::fill(m, m + 8, 0.0);
-  if (cos != 1.0) {
+  // A cosine snapped to 1 with a sine that is not 0 is still a turn (below about 0.026°).
+  if (!IsNoRotation(sin, cos)) {
     m[0] = cos / c;
     m[1] = -sin / c;
     m[3] = sin / c;

@@ -110,6 +110,21 @@ TEST(ImageAlignment, Snapping) {
   EXPECT_NE(a.scale, 1.0f);
 }
 
+// The cosine snaps to 1 up to about 0.026°, the sine only below 1e-7 radian: both must agree.
+TEST(ImageAlignment, NoRotationNeedsSineAndCosine) {
+  struct Case {
+    float angle;
+    bool cosSnapsToOne, none;
+  } cases[] = {{0, true, true},           {1e-8f, true, true},   {3.054e-4f, true, false},
+               {-1.763e-4f, true, false}, {5e-4f, false, false}, {float(M_PI), false, false}};
+  for (const Case &c : cases) {
+    ImageAlignment a;
+    a.angle = c.angle;
+    EXPECT_EQ(a.Cos() == 1.0, c.cosSnapsToOne) << c.angle;
+    EXPECT_EQ(IsNoRotation(a.Sin(), a.Cos()), c.none) << c.angle;
+  }
+}
+
 TEST(ImageAlignment, ResetAndIdentity) {
   ImageAlignment a = Aligned(12, -3, 0.25f, 1.5f);
   a.aspect = 1.1f;

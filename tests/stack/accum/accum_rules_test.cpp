@@ -57,10 +57,23 @@ TEST(FrameSampler, EdgesAndShrinkFootprint) {
   int32_t out[3];
   fs.Sample(out);
   EXPECT_EQ(out[0], 100);
-  // A tiny angle is no rotation.
-  a.angle = 1e-8f;
-  fs.Setup(a, 1.0, false);
-  EXPECT_EQ(fs.kind, FrameSampler::KindTranslation);
+  // A tiny angle is no rotation; one whose cosine snaps to 1 but whose sine does not still is.
+  struct Turn {
+    float angle;
+    double scale;
+    int32_t kind;
+  } turns[] = {{1e-8f, 1.0, FrameSampler::KindTranslation},
+               {1e-8f, 0.5, FrameSampler::KindScale},
+               {3.054e-4f, 1.0, FrameSampler::KindRotation},
+               {-1.763e-4f, 0.5, FrameSampler::KindRotation}};
+  for (const Turn &t : turns) {
+    a.angle = t.angle;
+    fs.Setup(a, t.scale, false);
+    EXPECT_EQ(fs.kind, t.kind) << t.angle;
+    if (t.kind == FrameSampler::KindRotation) {
+      EXPECT_DOUBLE_EQ(fs.m[3], std::sin(double(t.angle)) / t.scale) << t.angle;
+    }
+  }
 }
 
 TEST(FrameSampler, ShrinkFootprintEndingOnTheRightEdge) {
