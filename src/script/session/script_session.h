@@ -25,6 +25,8 @@ struct ScriptRequest;
 constexpr int32_t kRunEnded = -105;
 // Most inputs (command files and texts) that may run inside one another.
 constexpr int32_t kMaxRunDepth = 32;
+// Default wait of a blocking pipe read for one message, in milliseconds.
+constexpr int32_t kPipeReadTimeoutMs = 10000;
 
 class ScriptSession {
 public:
@@ -99,6 +101,9 @@ public:
   // The text-file name the file services remember between requests, and its filter.
   std::string textFileName;
   int32_t textFileFilterIndex = 1;
+  // How long a blocking read of a pipe waits for the next message before it fails, so that a
+  // server that accepts and never answers cannot hang the session.
+  int32_t pipeReadTimeoutMs = kPipeReadTimeoutMs;
   BlockState &Blocks() { return blocks; }
   bool Busy() const { return reader != nullptr; }
   ScriptEnv *Env() const { return env; }
