@@ -113,6 +113,7 @@ void HandleHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
 
 // A text that evaluates itself would recurse until the stack is gone: EVAL nests only so deep.
 constexpr int32_t kMaxEvalDepth = 32;
+static_assert(kMaxEvalDepth == 32, "the message below names the limit");
 int32_t gEvalDepth = 0;
 
 void EvalHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {

@@ -147,18 +147,15 @@ TEST_F(SessionTest, ExecRunsCommandTexts) {
       {"V1 = EXEC(\"PRINT(\"\"in\"\"); V2 = 7\", 1); PRINT(\"out\")", "inout", 1},
       {"V1 = EXEC(\"V3=0; while(V3<3){V3+=1; PRINT(V3)}\", 2)\nPRINT(\"e\")", "123e", 1},
       // An error inside the text stops the caller too.
-      {"V1 = 5; EXEC(\"PRINT(UNKNOWNFN(1))\", 1)\nPRINT(\"nie\")", "", 5},
+      {"V1 = 5; EXEC(\"PRINT(UNKNOWNFN(1))\", 1)\nPRINT(\"nie\")",
+       "\nSyntaxfehler:  PRINT(UNKNOWNFN(...   <<--  Unbekanntes Symbol", 5},
       // Option bit 0 keeps the echo on inside the text.
       {"V1 = 0; ECHO(1)\nEXEC(\"V1=2\", 1)\nECHO(0)", "EXEC(\"V1=2\", 1);\r\nECHO(0);\r\n", 2},
       {"V1 = 0; ECHO(1)\nEXEC(\"V1=3\", 1, 1)\nECHO(0)",
        "EXEC(\"V1=3\", 1, 1);V1=3;\r\n\r\nECHO(0);\r\n", 3},
   };
   for (const Case &c : cases) {
-    const std::string output = Run(c.text);
-    if (*c.output)
-      EXPECT_EQ(output, c.output) << c.text;
-    else
-      EXPECT_EQ(output.find("nie"), std::string::npos) << c.text;
+    EXPECT_EQ(Run(c.text), c.output) << c.text;
     EXPECT_EQ(Value("V1"), c.v1) << c.text;
     EXPECT_FALSE(session.Busy());
   }
