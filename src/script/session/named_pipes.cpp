@@ -55,6 +55,17 @@ std::string PipeFolder() {
   return "/tmp/orvalis-pipes-" + std::to_string(::getuid());
 }
 
+const char *CheckPipeFolder(const std::string &folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return "Fehler beim Öffnen: Die Pipe reagiert nicht!";
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return "Fehler beim Öffnen: Die Pipe reagiert nicht!";
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+    return "Fehler beim Öffnen: Der Pipe-Ordner ist nicht allein diesem Benutzer zugänglich!";
+  return nullptr;
+}
+
 std::string PipePath(const std::string &pipeName) {
   std::string server, rest;
   if (!SplitPipeName(pipeName, server, rest) || server != ".")
@@ -71,15 +82,19 @@ const char *OpenPipe(int &fd, const std::string &name, int32_t timeoutMs, bool n
   sockaddr_un address{};
   if (path.empty() || path.size() >= sizeof address.sun_path)
     return "Fehler beim Öffnen: Die Pipe reagiert nicht!";
+  if (const char *error = CheckPipeFolder(PipeFolder()))
+    return error;
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    // Connecting never blocks: a server whose queue is full answers EAGAIN and is waited for
+    // below, for at most the time-out.
+    fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
       return "Fehler beim Öffnen: Die Pipe reagiert nicht!";
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-      if (nonBlocking && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+      if (!nonBlocking && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         fd = -1;
         return "Fehler beim Konfigurieren des Pipe-Status!";
@@ -127,6 +142,8 @@ bool ListPipes(NewStr &text, const std::string &directory) {
   std::string server, rest;
   if (!SplitPipeName(directory, server, rest) || server != ".")
     return true;
+  if (CheckPipeFolder(PipeFolder()))
+    return true; // an unsafe folder lists nothing
   std::error_code ec;
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(PipeFolder(), ec), end; !ec && it != end;

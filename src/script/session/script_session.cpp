@@ -254,13 +254,40 @@ void ScriptSession::Stop() {
   blocks.Top().flags |= BlockStop;
 }
 
-int32_t ScriptSession::RunText(const char *text) {
+int32_t ScriptSession::RunText(const char *text, bool quiet) {
   if (!text || !*text)
     return 0;
   auto slot = std::make_unique<ReaderSlot>();
   slot->OpenText(text);
   PushReader(std::move(slot));
-  return RunReader(false, false);
+  return RunReader(false, quiet);
+}
+
+int32_t ScriptSession::ExecCommand(const char *text, bool runFile, bool quiet) {
+  // Every nested input costs a stack of runner and interpreter frames: a file that runs itself
+  // must end in a message, not in a crash.
+  if (runDepth >= kMaxRunDepth) {
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "Befehlsdateien sind zu tief verschachtelt (mehr als %d Ebenen)!", kMaxRunDepth);
+    ScriptRequest report;
+    report.kind = ReqMessage;
+    report.first = reinterpret_cast<int64_t>(message);
+    HandleRequest(report);
+    blocks.Top().flags |= BlockStop;
+    return 0;
+  }
+  if (!runFile) {
+    RunText(text, quiet);
+    return 1;
+  }
+  bool chosen = false;
+  const std::string name = ResolveCommandFile(text, chosen);
+  if (name.empty() || !OpenCommandFile(name.c_str()))
+    return 0;
+  commandFileName = name;
+  const int32_t answer = RunReader(false, quiet);
+  return answer == 0 ? 1 : answer;
 }
 
 bool ScriptSession::OpenCommandFile(const char *name) {
@@ -378,6 +405,7 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
     ~Depth() { --n; }
   } depth(runDepth);
   const bool nested = runDepth > 1;
+  const size_t below = stack.size(); // readers of the callers
   if (env)
     env->ResetChanged();
   const bool savedEcho = echo;
@@ -424,6 +452,9 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
   }
   NotifyDataChanges();
   if (nested) {
+    // This input is done with: free it on the way out, the callers stop after their statement.
+    if (reader && stack.size() == below)
+      PopReader();
     blocks.Top().flags |= BlockStop;
     if (quiet)
       echo = savedEcho;
@@ -736,9 +767,10 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
     if (r.first)
       Print(reinterpret_cast<const char *>(r.first));
     return 1;
-  case 3: { // EXEC of a command file (mode 0) or a command text
+  case 3: { // EXEC of a command file (mode 0) or a command text (modes 1 and 2)
     const char *text = reinterpret_cast<const char *>(r.first);
     const int32_t mode = static_cast<int32_t>(r.second) & 0xFF;
+    const int32_t option = (static_cast<int32_t>(r.second) >> 8) & 0xFF;
     if (static_cast<int32_t>(r.second) == -1) {
       // Resolve and load: the whole text of the file goes into the text of the third field.
       std::string loaded;
@@ -748,16 +780,9 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
         reinterpret_cast<NewStr *>(r.third)->Assign(loaded.c_str());
       return 1;
     }
-    if (mode == 0) {
-      bool chosen = false;
-      const std::string name = ResolveCommandFile(text, chosen);
-      if (name.empty() || !OpenCommandFile(name.c_str()))
-        return 0;
-      commandFileName = name;
-      const int32_t answer = RunReader(false, true);
-      return answer == 0 ? 1 : answer;
-    }
-    r.kind = -1;
+    if (mode <= 2)
+      return ExecCommand(text, mode == 0, !(option & 1));
+    r.kind = -1; // starting programs and documents is the window's
     return -1;
   }
   case 5: // QUIT

@@ -23,6 +23,10 @@ struct ScriptRequest;
 
 // Result of a run that ended (outermost input done, failure or stop).
 constexpr int32_t kRunEnded = -105;
+// Most inputs (command files and texts) that may run inside one another.
+constexpr int32_t kMaxRunDepth = 32;
+// Default wait of a blocking pipe read for one message, in milliseconds.
+constexpr int32_t kPipeReadTimeoutMs = 10000;
 
 class ScriptSession {
 public:
@@ -37,7 +41,11 @@ public:
   void Print(std::string_view text);
 
   // Runs typed text (a private copy) as the current reader.
-  int32_t RunText(const char *text);
+  int32_t RunText(const char *text, bool quiet = false);
+  // EXEC of a command file (runFile) or of a command text inside the running statement: the
+  // calling input continues afterwards. Answers 1 when it ran, 0 when the file could not be
+  // opened or the inputs nest deeper than kMaxRunDepth (then the run stops with a message).
+  int32_t ExecCommand(const char *text, bool runFile, bool quiet);
   // Resolves and runs a command file; answers 1 when the name was chosen in a dialog.
   int32_t RunCommandFile(const char *text, bool runFile, bool quiet, std::string *remember);
   // Opens a command file as the new current reader; false (with an error box) when it cannot.
@@ -93,6 +101,9 @@ public:
   // The text-file name the file services remember between requests, and its filter.
   std::string textFileName;
   int32_t textFileFilterIndex = 1;
+  // How long a blocking read of a pipe waits for the next message before it fails, so that a
+  // server that accepts and never answers cannot hang the session.
+  int32_t pipeReadTimeoutMs = kPipeReadTimeoutMs;
   BlockState &Blocks() { return blocks; }
   bool Busy() const { return reader != nullptr; }
   ScriptEnv *Env() const { return env; }

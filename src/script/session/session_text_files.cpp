@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -176,8 +177,13 @@ int32_t ScriptSession::ReadPipe(NewStr *text, const std::string &given, int32_t 
       // Waiting mode never blocks: between reads the session stays responsive to Escape.
       pollfd ready{fd, POLLIN, 0};
       got = ::poll(&ready, 1, 50) > 0 ? ReadPipeMessage(fd, true, one) : 0;
+    } else if (nonBlocking) {
+      got = ReadPipeMessage(fd, true, one);
     } else {
-      got = ReadPipeMessage(fd, nonBlocking, one);
+      // A blocking read waits for the next message only so long; silence counts as failure.
+      pollfd ready{fd, POLLIN, 0};
+      got = ::poll(&ready, 1, std::max(pipeReadTimeoutMs, 0)) > 0 ? ReadPipeMessage(fd, false, one)
+                                                                  : -1;
     }
     if (got <= 0) {
       if (waiting) {

@@ -111,9 +111,20 @@ void HandleHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
   SvSetNumber(result, args[0].kind == SvDataSetHandle ? id + 1 : id);
 }
 
+// A text that evaluates itself would recurse until the stack is gone: EVAL nests only so deep.
+constexpr int32_t kMaxEvalDepth = 32;
+static_assert(kMaxEvalDepth == 32, "the message below names the limit");
+int32_t gEvalDepth = 0;
+
 void EvalHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   if (!SvIsTextKind(args[0].kind))
     Fail("String erwartet!");
+  if (gEvalDepth >= kMaxEvalDepth)
+    Fail("EVAL ist zu tief verschachtelt (mehr als 32 Ebenen)!");
+  struct Depth {
+    Depth() { ++gEvalDepth; }
+    ~Depth() { --gEvalDepth; }
+  } depth;
   NewStr text;
   SvTextOf(args[0], text);
   ScriptContext *c = CurrentScriptContext();

@@ -196,7 +196,7 @@ TEST_F(DialogTest, PipeChoiceGivesTheBareName) {
   const char *saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string before = saved ? saved : "";
   ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  std::filesystem::create_directories(PipeFolder());
+  ASSERT_EQ(CheckPipeFolder(PipeFolder()), nullptr); // creates it
   int sockets[2];
   const char *names[2] = {"beta", "alpha"};
   for (int i = 0; i < 2; ++i) {

@@ -47,4 +47,11 @@ TEST(CommandFileDriver, AFailingStatementEndsTheRun) {
   EXPECT_EQ(RunDriver(kData + "missing.qcm").status, 1);
 }
 
+TEST(CommandFileDriver, AFileThatRunsItselfEndsInAMessage) {
+  const DriverRun run = RunDriver(kData + "driver_self.qcm");
+  EXPECT_EQ(run.output, std::string(32, 'x') +
+                            "Befehlsdateien sind zu tief verschachtelt (mehr als 32 Ebenen)!");
+  EXPECT_EQ(run.status, 1);
+}
+
 } // namespace

@@ -138,6 +138,34 @@ TEST_F(SessionTest, ExecChecksItsArguments) {
             std::string::npos);
 }
 
+TEST_F(SessionTest, ExecRunsCommandTexts) {
+  struct Case {
+    const char *text, *output;
+    double v1;
+  } cases[] = {
+      // Modes 1 and 2 run the text inside the statement, which answers 1; the caller goes on.
+      {"V1 = EXEC(\"PRINT(\"\"in\"\"); V2 = 7\", 1); PRINT(\"out\")", "inout", 1},
+      {"V1 = EXEC(\"V3=0; while(V3<3){V3+=1; PRINT(V3)}\", 2)\nPRINT(\"e\")", "123e", 1},
+      // An error inside the text stops the caller too.
+      {"V1 = 5; EXEC(\"PRINT(UNKNOWNFN(1))\", 1)\nPRINT(\"nie\")",
+       "\nSyntaxfehler:  PRINT(UNKNOWNFN(...   <<--  Unbekanntes Symbol", 5},
+      // Option bit 0 keeps the echo on inside the text.
+      {"V1 = 0; ECHO(1)\nEXEC(\"V1=2\", 1)\nECHO(0)", "EXEC(\"V1=2\", 1);\r\nECHO(0);\r\n", 2},
+      {"V1 = 0; ECHO(1)\nEXEC(\"V1=3\", 1, 1)\nECHO(0)",
+       "EXEC(\"V1=3\", 1, 1);V1=3;\r\n\r\nECHO(0);\r\n", 3},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Run(c.text), c.output) << c.text;
+    EXPECT_EQ(Value("V1"), c.v1) << c.text;
+    EXPECT_FALSE(session.Busy());
+  }
+  EXPECT_EQ(Value("V2"), 7);
+  // Starting programs and documents is left to the window.
+  EXPECT_NE(
+      Run("EXEC(\"true\", 3)").find("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"),
+      std::string::npos);
+}
+
 TEST_F(SessionTest, ForEachWalksEveryElement) {
   Arry &a = MakeArrayVar("ARR", {2, 2});
   for (int i = 0; i < 4; ++i)
@@ -288,6 +316,24 @@ TEST_F(CommandFileTest, ExecRunsNestedFilesAndErrorsStopTheCaller) {
   EXPECT_EQ(out.find("after"), std::string::npos);
   EXPECT_EQ(out.find("not reached"), std::string::npos);
   EXPECT_FALSE(session.Busy());
+}
+
+TEST_F(CommandFileTest, FileThatRunsItselfEndsAtTheDepthLimit) {
+  const std::string self = Write("self.qcm", "V1 += 1\nEXEC(\"self\")\nPRINT(\"nie\")\n");
+  out.clear();
+  session.RunCommandFile(self.c_str(), true, true, nullptr);
+  EXPECT_EQ(out, "Befehlsdateien sind zu tief verschachtelt (mehr als 32 Ebenen)!");
+  EXPECT_EQ(Value("V1"), kMaxRunDepth);
+  EXPECT_FALSE(session.Busy());
+  // A command text that runs itself meets the same limit.
+  Run("VAR T = \"V2 += 1; EXEC(T, 1)\"\nV2 = 0; EXEC(T, 1)");
+  EXPECT_EQ(Value("V2"), kMaxRunDepth - 1);
+  // So does a text that evaluates itself; EVAL answers the inner failure as its value.
+  EXPECT_EQ(Run("VAR U = \"EVAL(U)\"\nV3 = 1; V3 = EVAL(U)"),
+            "EVAL ist zu tief verschachtelt (mehr als 32 Ebenen)!");
+  EXPECT_EQ(Value("V3"), 0);
+  // After the limit the session runs again as usual.
+  EXPECT_EQ(Run("PRINT(\"ok\")"), "ok");
 }
 
 TEST_F(CommandFileTest, LoadsWholeText) {

@@ -8,6 +8,7 @@
 #include "script/session/named_pipes.h"
 #include "script/session/script_session.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@ protected:
     hadRuntime = saved != nullptr;
     runtime = saved ? saved : "";
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    std::filesystem::create_directories(PipeFolder());
+    ASSERT_EQ(CheckPipeFolder(PipeFolder()), nullptr); // creates it
   }
   void TearDown() override {
     if (hadRuntime)
@@ -223,6 +224,64 @@ TEST_F(TextFileTest, MessageWrittenToAPipe) {
   EXPECT_EQ(Prompter().Records().back().caption, "\\\\.\\pipe\\nobody");
   Prompter().AnswerMessageBox(platform::IDOK, "Pipe reagiert nicht");
   EXPECT_EQ(Request(4, "\\\\.\\pipe\\..", 0), 0); // never leaves the pipe folder
+}
+
+TEST_F(TextFileTest, PipeFolderMustBeTheUsersOwn) {
+  namespace fs = std::filesystem;
+  const char *refused = "Fehler beim Öffnen: Der Pipe-Ordner ist nicht allein diesem Benutzer "
+                        "zugänglich!";
+  // A missing folder is made private.
+  const fs::path made = dir / "made";
+  EXPECT_EQ(CheckPipeFolder(made.string()), nullptr);
+  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+  const fs::path open = dir / "open", link = dir / "link", file = dir / "file";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory_symlink(made, link); // points at a private folder, still refused
+  std::ofstream(file) << "x";
+  for (const fs::path &p : {open, link, file})
+    EXPECT_STREQ(CheckPipeFolder(p.string()), refused) << p;
+  if (::getuid() == 0) { // only root can give a folder away
+    const fs::path foreign = dir / "foreign";
+    fs::create_directory(foreign, made);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_STREQ(CheckPipeFolder(foreign.string()), refused);
+  }
+
+  // A server planted in a folder open to others is never contacted, nor listed.
+  const int listener = Listen("planted");
+  fs::permissions(PipeFolder(), fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::add);
+  text.Assign("geheim");
+  Prompter().AnswerMessageBox(platform::IDOK, refused);
+  EXPECT_EQ(Request(4, "\\\\.\\pipe\\planted", 0), 0);
+  NewStr list;
+  ListPipes(list, "\\\\.\\pipe\\");
+  EXPECT_STREQ(list.text, "");
+  pollfd waiting{listener, POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 0), 0); // nobody knocked
+  ::close(listener);
+}
+
+TEST_F(TextFileTest, SilentPipeEndsInTheReadError) {
+  const int listener = Listen("silent");
+  // Accepts, reads nothing, answers nothing, and waits for the client to give up.
+  std::thread server([listener] {
+    const int c = ::accept(listener, nullptr, nullptr);
+    char rest[16];
+    while (c >= 0 && ::recv(c, rest, sizeof rest, 0) > 0) {
+    }
+    ::close(c);
+  });
+  session.pipeReadTimeoutMs = 1000;
+  text.Assign("alt");
+  Prompter().AnswerMessageBox(platform::IDOK, "Lesen der Pipe fehlgeschlagen!");
+  EXPECT_EQ(Request(2, "\\\\.\\pipe\\silent:frage", Pair(0, 1)), 0);
+  EXPECT_EQ(Prompter().Records().back().caption, "\\\\.\\pipe\\silent");
+  EXPECT_EQ(Text(), "");
+  server.join();
+  ::close(listener);
 }
 
 } // namespace
