@@ -89,7 +89,8 @@ const char *SaveVariables(xdfile &container, uint16_t aux, NewStr &warning) {
     if (v.kind == SvArrayVar) {
       text = container.WriteArray(*SvArrayPtr(v), true, 0);
     } else if (v.kind == SvTempText || v.kind == SvTextVar) {
-      NewStr list(SvGet<const char *>(v));
+      NewStr list;
+      list.AssignList(SvGet<const char *>(v));
       text = container.WriteStrings(list, 0);
     }
     if (text)

@@ -44,13 +44,14 @@ double ElementAsDouble(const char *p, ArryType t) {
   }
 }
 
-char *CopyTextBlock(const char *text) {
-  const size_t n = text ? std::strlen(text) : 0;
-  char *block = NewStr::AllocBlock(static_cast<uint32_t>(n + 1));
-  if (n)
-    std::memcpy(block, text, n);
-  block[n] = 0;
-  return block;
+// A counted text block with every entry of its list; an empty text for null.
+char *CopyTextList(const char *text) {
+  NewStr copy;
+  if (text)
+    copy.AssignList(text);
+  else
+    copy.Assign("");
+  return copy.Detach();
 }
 
 [[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
@@ -126,7 +127,7 @@ void SvSetText(ScriptValue &v, const char *text, int32_t length) {
 }
 
 void SvSetText(ScriptValue &v, NewStr &text) {
-  char *block = text.text ? text.Detach() : CopyTextBlock("");
+  char *block = text.text ? text.Detach() : CopyTextList(nullptr);
   DropText(v);
   v.kind = SvTempText;
   SvPut(v, block);
@@ -156,7 +157,7 @@ void SvSetHandleId(ScriptValue &v, int32_t id) {
 void SvCopy(ScriptValue &dst, const ScriptValue &src) {
   if (&dst == &src)
     return;
-  char *copy = src.kind == SvTempText ? CopyTextBlock(SvGet<const char *>(src)) : nullptr;
+  char *copy = src.kind == SvTempText ? CopyTextList(SvGet<const char *>(src)) : nullptr;
   DropText(dst);
   dst = src;
   if (copy)
@@ -295,7 +296,12 @@ void SvTextOf(const ScriptValue &v, NewStr &out) {
     ReadSourceLiteral(ContextSource(), SvGet<int32_t>(v), out);
     return;
   case SvTempText:
-  case SvTextVar:
+  case SvTextVar: // counted blocks carry the links of further list entries
+    if (const char *t = SvGet<const char *>(v))
+      out.AssignList(t);
+    else
+      out.Assign("");
+    return;
   case SvStaticText:
     out.Assign(SvGet<const char *>(v));
     return;

@@ -109,6 +109,7 @@ int32_t SvDataSetIndex(const ScriptValue &v, int mode);
 // Requires the index to be accessible in the current context; returns the data set.
 int32_t SvVerifiedDataSetIndex(const ScriptValue &v, int mode, BrelixData **set = nullptr);
 int32_t SvHandleId(const ScriptValue &v);
+// The text of a value; a text list keeps all its entries (out.text is the first).
 void SvTextOf(const ScriptValue &v, NewStr &out);
 // Text read from the source text at an offset: doubled quotes become one, adjacent literals
 // joined. Appends to out.

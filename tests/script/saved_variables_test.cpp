@@ -5,8 +5,10 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "script/saved_variables.h"
+#include "script/statements/statement_builtins.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +16,10 @@ namespace {
 
 class SavedVariables : public ScriptTest {
 protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    RegisterStatementBuiltins(); // the text operators build lists
+  }
   std::string path = "/tmp/orv_script_vars_" + std::to_string(getpid()) + ".xdf";
   void TearDown() override {
     std::remove(path.c_str());
@@ -22,7 +28,7 @@ protected:
 };
 
 TEST_F(SavedVariables, RoundTripThroughAContainer) {
-  RunOk("VAR NUM = 2.5, TXT = \"Hallo\", ARR");
+  RunOk("VAR NUM = 2.5, TXT = \"Hallo\", ARR, LST = \"x\" / \"y\" / \"z\"");
   RunOk("ASSIGN(ARR, 1, 2, 3)");
   RunOk("HANDLE HW");
   SvMakeHandle(Slot("HW"), 20400, HandlePlot);
@@ -35,7 +41,7 @@ TEST_F(SavedVariables, RoundTripThroughAContainer) {
     EXPECT_STREQ(warning.text, "");
     EXPECT_EQ(file.CountEntries(XDF_CMD_VARIABLE), 1u);
     EXPECT_EQ(file.CountEntries(XDF_ARRAY), 1u);
-    EXPECT_EQ(file.CountEntries(XDF_STRINGS), 1u);
+    EXPECT_EQ(file.CountEntries(XDF_STRINGS), 2u);
     file.Close(true);
   }
   SymbolTable::ClearAll();
@@ -49,6 +55,8 @@ TEST_F(SavedVariables, RoundTripThroughAContainer) {
   EXPECT_EQ(Value("ARR[2]"), 3);
   EXPECT_EQ(Value("V3"), 7);
   EXPECT_STREQ(SvGet<const char *>(Slot("TXT")), "Hallo");
+  EXPECT_EQ(Value("SHAPE(LST)[0]"), 3); // every entry of a text list
+  EXPECT_EQ(Value("LEN(LST[2])"), 1);
   EXPECT_EQ(Slot("HW").kind, HandlePlot);
   EXPECT_EQ(SvHandleWindow(Slot("HW")), 20400);
   EXPECT_EQ(SymbolTable::Find("OTHER", symtab::kUis, symtab::kUie), 0);

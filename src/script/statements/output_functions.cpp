@@ -13,8 +13,10 @@
 #include "script/statements/statement_builtins.h"
 #include "script/symbol_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,13 @@ void PrintValue(const ScriptValue &v, const ScriptValue *second) {
     if (!a || !a->Data())
       Fail("Dieses Array ist nicht initialisiert!");
     const std::string format = gPrecision != 0 ? NumberFormat() + "  " : std::string();
+    // The number format reads doubles: integer elements are printed from a double copy.
+    std::unique_ptr<Arry> doubles;
+    const bool integers = a->Type() == ArrChar || a->Type() == ArrInt || a->Type() == ArrLong;
+    if (gPrecision != 0 && integers) {
+      doubles = std::make_unique<Arry>(*a, ArrDouble, 0);
+      a = doubles.get();
+    }
     ScriptRequest r;
     r.kind = 29;
     r.first = reinterpret_cast<int64_t>(a);
@@ -93,7 +102,7 @@ void PrintValue(const ScriptValue &v, const ScriptValue *second) {
   bool convert = true;
   if (second && SvIsTextKind(second->kind)) {
     NewStr s;
-    TextListOf(*second, s);
+    SvTextOf(*second, s);
     separators = Entries(s);
   } else if (second) {
     double raw = 0;
@@ -101,7 +110,7 @@ void PrintValue(const ScriptValue &v, const ScriptValue *second) {
     convert = raw == 0;
   }
   NewStr text;
-  TextListOf(v, text);
+  SvTextOf(v, text);
   const std::vector<std::string> entries = Entries(text);
   std::string joined;
   for (size_t i = 0; i < entries.size(); ++i) {

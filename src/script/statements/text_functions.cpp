@@ -464,7 +464,7 @@ void ScanHandler(ScriptValue &r, int32_t, ScriptValue *a, int32_t n) {
 void TextOperator(ScriptValue &result, ScriptValue *args, int32_t op) {
   ScriptValue &L = args[0], &R = args[1];
   NewStr left;
-  TextListOf(L, left);
+  SvTextOf(L, left);
   if (!left.text)
     left.Assign("");
   if (!SvIsTextKind(R.kind)) {
@@ -476,7 +476,7 @@ void TextOperator(ScriptValue &result, ScriptValue *args, int32_t op) {
     return;
   }
   NewStr right;
-  TextListOf(R, right);
+  SvTextOf(R, right);
   const char *rt = right.text ? right.text : "";
   if (op <= 1)
     left.AppendN(rt, static_cast<uint32_t>(std::strlen(rt)));
@@ -544,18 +544,6 @@ void ReplaceHandler(ScriptValue &r, int32_t symbol, ScriptValue *a, int32_t n) {
 }
 
 } // namespace
-
-void TextListOf(const ScriptValue &v, NewStr &out) {
-  if (v.kind == SvTempText || v.kind == SvTextVar) { // counted blocks carry the entry links
-    const char *t = SvGet<const char *>(v);
-    if (t)
-      out.AssignList(t);
-    else
-      out.Assign("");
-  } else {
-    SvTextOf(v, out);
-  }
-}
 
 void RegisterTextFunctions() {
   SymbolTable::SetHandler("SECTION", SectionHandler);
