@@ -103,20 +103,35 @@ void SvSetStaticText(ScriptValue &v, const char *text) {
   SvPut(v, text);
 }
 
-void SvSetText(ScriptValue &v, const char *text, int32_t length) {
+void SvRequireTextLength(uint64_t length) {
+  if (length > kMaxTextLength)
+    Fail("Maximale Stringlänge überschritten");
+}
+
+void SvSetText(ScriptValue &v, const char *text, int64_t length) {
   char *block;
   if (!text) {
-    const uint32_t n = length > 0 ? static_cast<uint32_t>(length) : 0;
-    block = NewStr::AllocBlock(n + 1);
+    const uint64_t n = length > 0 ? static_cast<uint64_t>(length) : 0;
+    SvRequireTextLength(n);
+    block = NewStr::AllocBlock(static_cast<uint32_t>(n + 1));
     std::memset(block, 0, n + 1);
   } else if (length >= 0) {
-    const size_t own = std::strlen(text);
-    const size_t room = own > static_cast<size_t>(length) ? own : static_cast<size_t>(length);
+    // The room asked beyond the text is a size from the script: bounded before allocating.
+    const uint64_t own = std::strlen(text);
+    const uint64_t asked = static_cast<uint64_t>(length);
+    if (asked > own)
+      SvRequireTextLength(asked);
+    const uint64_t room = own > asked ? own : asked;
+    if (room >= UINT32_MAX)
+      Fail("Maximale Stringlänge überschritten");
     block = NewStr::AllocBlock(static_cast<uint32_t>(room + 1));
     std::memset(block, 0, room + 1);
     std::memcpy(block, text, own);
   } else {
-    const size_t n = strnlen(text, static_cast<size_t>(-static_cast<int64_t>(length)));
+    const uint64_t limit = length == INT64_MIN ? uint64_t{INT64_MAX} + 1 : uint64_t(-length);
+    const uint64_t n = strnlen(text, static_cast<size_t>(limit));
+    if (n >= UINT32_MAX)
+      Fail("Maximale Stringlänge überschritten");
     block = NewStr::AllocBlock(static_cast<uint32_t>(n + 1));
     std::memcpy(block, text, n);
     block[n] = 0;

@@ -24,7 +24,7 @@ std::string TextArg(const ScriptValue &v) {
 }
 
 void SetText(ScriptValue &result, const std::string &s) {
-  SvSetText(result, s.c_str(), static_cast<int32_t>(s.size()));
+  SvSetText(result, s.c_str(), static_cast<int64_t>(s.size()));
 }
 
 // Substring with the shared rules: a negative start counts from the end; count cut to the rest.
@@ -472,7 +472,7 @@ void TextOperator(ScriptValue &result, ScriptValue *args, int32_t op) {
       Fail("String-Parameter erwartet!");
     const int64_t len = static_cast<int64_t>(std::strlen(left.text));
     const int64_t cut = std::clamp<int64_t>(SvIntOf(R), 0, len);
-    SvSetText(result, left.text + cut, static_cast<int32_t>(len - cut));
+    SvSetText(result, left.text + cut, len - cut);
     return;
   }
   NewStr right;
