@@ -246,7 +246,7 @@ void FormatHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
     if (!conversion)
       break;
     char spec[kFormatSpecRoom];
-    ParseFormatSpec(spec, in, true);
+    const char exponentMode = ParseFormatSpec(spec, in, true); // a caret's letter, else 0
     if (next >= count)
       Fail("Weiterer Parameter erwartet!");
     // Widths and precisions are sizes the script asks for: bounded before anything is sized.
@@ -267,7 +267,7 @@ void FormatHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
     case ']': {
       // The number formatter keeps one printf result within its own room.
       char text[4096];
-      const char *end = FormatValue(text, sizeof text, spec, SvNumberOf(v));
+      const char *end = FormatValue(text, sizeof text, spec, SvNumberOf(v), exponentMode);
       piece.assign(text, static_cast<size_t>(end - text));
       break;
     }

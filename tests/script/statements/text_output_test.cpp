@@ -64,6 +64,10 @@ TEST_F(FunctionTest, FormatConversions) {
   EXPECT_EQ(Text("FORMAT(2.5)"), "2.5");
   EXPECT_EQ(Text("FORMAT(\"%i|\", 5.9)"), "5|");
   EXPECT_EQ(Text("FORMAT(\"%5.2f %s\", 3.14159, \"pi\")"), " 3.14 pi");
+  // A caret writes a mantissa and its power of ten in the label markup.
+  EXPECT_EQ(Text("FORMAT(\"%.2^e|%.3^g\", 12345.678, 1.5e-7)"), "1.23\xC3\x97"
+                                                                "10\\^4\\v|1.5\xC3\x97"
+                                                                "10\\^-7\\v");
   EXPECT_EQ(Run("V7 = FORMAT(\"%d\", 1)"), -1);
   EXPECT_STREQ(LastScriptMessage(), "Ungültiges Format-Zeichen!");
   EXPECT_EQ(Run("V7 = FORMAT(\"%g %g\", 1)"), -1);
