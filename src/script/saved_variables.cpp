@@ -1,6 +1,7 @@
 #include "script/saved_variables.h"
 
 #include "base/array/arry.h"
+#include "base/datafile/data_file_error.h"
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
@@ -47,6 +48,14 @@ std::vector<int32_t> SavedSlots(int32_t &predeclared) {
   return slots;
 }
 
+// Kinds a stored item may name: numbers and handles by their item, arrays, texts and the
+// references by an entry of their own.
+bool StorableKind(int16_t kind) {
+  return kind == SvNumberRef || kind == SvNumber || SvIsHandleKind(kind) ||
+         kind == SvForeignArray || kind == SvArrayVar || kind == SvTempText || kind == SvTextVar ||
+         kind == SvMissing;
+}
+
 } // namespace
 
 const char *SaveVariables(xdfile &container, uint16_t aux, NewStr &warning) {
@@ -89,7 +98,8 @@ const char *SaveVariables(xdfile &container, uint16_t aux, NewStr &warning) {
     if (v.kind == SvArrayVar) {
       text = container.WriteArray(*SvArrayPtr(v), true, 0);
     } else if (v.kind == SvTempText || v.kind == SvTextVar) {
-      NewStr list(SvGet<const char *>(v));
+      NewStr list;
+      list.AssignList(SvGet<const char *>(v));
       text = container.WriteStrings(list, 0);
     }
     if (text)
@@ -121,6 +131,11 @@ const char *RestoreVariables(int32_t entry, xdfile &container, NewStr &warning, 
   const uint32_t predeclared = Get32(p + 16);
   if (items > (size - kHeader) / kItem)
     items = (size - kHeader) / kItem;
+  // An item never carries an address: a kind whose payload would be a pointer, or no kind at
+  // all, marks a damaged entry, refused before any variable changes.
+  for (uint32_t k = 0; k < items; ++k)
+    if (!StorableKind(static_cast<int16_t>(Get16(p + kHeader + kItem * k + 16))))
+      return DataFileErrorText(DFE_UNKNOWN_TYPE);
   SymbolTable::ClearAll();
   bool missingSlot = false;
   uint32_t lostReferences = 0;
@@ -132,6 +147,7 @@ const char *RestoreVariables(int32_t entry, xdfile &container, NewStr &warning, 
     std::memcpy(name, item, 16);
     const int16_t kind = static_cast<int16_t>(Get16(item + 16));
     ScriptValue *slot = nullptr;
+    int32_t slotIndex = 0;
     if (std::memchr(name, 0, 16)) {
       int32_t i = k < predeclared ? SymbolTable::Find(name, kScs, kSce) : 0;
       if (!i) {
@@ -139,8 +155,10 @@ const char *RestoreVariables(int32_t entry, xdfile &container, NewStr &warning, 
         if (i > 0 && (i <= kUis || i >= kUie))
           i = 0;
       }
-      if (i > 0)
+      if (i > 0) {
         slot = &SymbolTable::At(i).value;
+        slotIndex = i;
+      }
     }
     const bool ownEntry = kind == SvForeignArray || kind == SvArrayVar || kind == SvTempText ||
                           kind == SvTextVar || kind == SvMissing;
@@ -153,8 +171,17 @@ const char *RestoreVariables(int32_t entry, xdfile &container, NewStr &warning, 
     if (!ownEntry) {
       slot->ReleaseStorage();
       *slot = ScriptValue{};
-      slot->kind = kind;
-      std::memcpy(slot->payload, item + 18, 8);
+      if (SvIsHandleKind(kind)) {
+        // Rebuilt from its numbers: the window id or data-set index; the slot is this one.
+        SvMakeHandle(*slot,
+                     kind == SvDataSetHandle ? static_cast<int32_t>(Get32(item + 22))
+                                             : Get16(item + 20),
+                     kind);
+        SvSetHandleSlot(*slot, static_cast<uint16_t>(slotIndex));
+      } else {
+        slot->kind = kind;
+        std::memcpy(slot->payload, item + 18, 8);
+      }
       continue;
     }
     if (kind == SvTempText || kind == SvTextVar) {

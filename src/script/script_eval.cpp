@@ -415,13 +415,18 @@ void AssignFunction(ScriptValue &result, int32_t, ScriptValue *args, int32_t cou
 void IndexHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   ScriptValue &x = args[0];
   if (SvIsTextKind(x.kind)) {
-    // A text holds one entry: index 0, or -1 counted from the end.
-    const int32_t i = count == 2 ? SvIntOf(args[1]) : 1;
-    if (i != 0 && i != -1)
+    // One index into the entries of a text list; a negative one counts from the end.
+    if (count != 2 || !SvIsScalarKind(args[1].kind))
       Fail("Ungültiger String-Array Index!");
     NewStr s;
     SvTextOf(x, s);
-    SvSetText(result, s);
+    int64_t i = SvIntOf(args[1]);
+    if (i < 0)
+      i += CountEntries(s.text);
+    const char *entry = i >= 0 && i <= INT32_MAX ? s.GetEntry(static_cast<int>(i)) : nullptr;
+    if (!entry)
+      Fail("Ungültiger String-Array Index!");
+    SvSetText(result, entry, 0);
     return;
   }
   if (!SvIsArrayKind(x.kind) || !SvArrayPtr(x))

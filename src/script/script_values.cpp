@@ -44,13 +44,14 @@ double ElementAsDouble(const char *p, ArryType t) {
   }
 }
 
-char *CopyTextBlock(const char *text) {
-  const size_t n = text ? std::strlen(text) : 0;
-  char *block = NewStr::AllocBlock(static_cast<uint32_t>(n + 1));
-  if (n)
-    std::memcpy(block, text, n);
-  block[n] = 0;
-  return block;
+// A counted text block with every entry of its list; an empty text for null.
+char *CopyTextList(const char *text) {
+  NewStr copy;
+  if (text)
+    copy.AssignList(text);
+  else
+    copy.Assign("");
+  return copy.Detach();
 }
 
 [[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
@@ -102,20 +103,35 @@ void SvSetStaticText(ScriptValue &v, const char *text) {
   SvPut(v, text);
 }
 
-void SvSetText(ScriptValue &v, const char *text, int32_t length) {
+void SvRequireTextLength(uint64_t length) {
+  if (length > kMaxTextLength)
+    Fail("Maximale Stringlänge überschritten");
+}
+
+void SvSetText(ScriptValue &v, const char *text, int64_t length) {
   char *block;
   if (!text) {
-    const uint32_t n = length > 0 ? static_cast<uint32_t>(length) : 0;
-    block = NewStr::AllocBlock(n + 1);
+    const uint64_t n = length > 0 ? static_cast<uint64_t>(length) : 0;
+    SvRequireTextLength(n);
+    block = NewStr::AllocBlock(static_cast<uint32_t>(n + 1));
     std::memset(block, 0, n + 1);
   } else if (length >= 0) {
-    const size_t own = std::strlen(text);
-    const size_t room = own > static_cast<size_t>(length) ? own : static_cast<size_t>(length);
+    // The room asked beyond the text is a size from the script: bounded before allocating.
+    const uint64_t own = std::strlen(text);
+    const uint64_t asked = static_cast<uint64_t>(length);
+    if (asked > own)
+      SvRequireTextLength(asked);
+    const uint64_t room = own > asked ? own : asked;
+    if (room >= UINT32_MAX)
+      Fail("Maximale Stringlänge überschritten");
     block = NewStr::AllocBlock(static_cast<uint32_t>(room + 1));
     std::memset(block, 0, room + 1);
     std::memcpy(block, text, own);
   } else {
-    const size_t n = strnlen(text, static_cast<size_t>(-static_cast<int64_t>(length)));
+    const uint64_t limit = length == INT64_MIN ? uint64_t{INT64_MAX} + 1 : uint64_t(-length);
+    const uint64_t n = strnlen(text, static_cast<size_t>(limit));
+    if (n >= UINT32_MAX)
+      Fail("Maximale Stringlänge überschritten");
     block = NewStr::AllocBlock(static_cast<uint32_t>(n + 1));
     std::memcpy(block, text, n);
     block[n] = 0;
@@ -126,7 +142,7 @@ void SvSetText(ScriptValue &v, const char *text, int32_t length) {
 }
 
 void SvSetText(ScriptValue &v, NewStr &text) {
-  char *block = text.text ? text.Detach() : CopyTextBlock("");
+  char *block = text.text ? text.Detach() : CopyTextList(nullptr);
   DropText(v);
   v.kind = SvTempText;
   SvPut(v, block);
@@ -156,7 +172,7 @@ void SvSetHandleId(ScriptValue &v, int32_t id) {
 void SvCopy(ScriptValue &dst, const ScriptValue &src) {
   if (&dst == &src)
     return;
-  char *copy = src.kind == SvTempText ? CopyTextBlock(SvGet<const char *>(src)) : nullptr;
+  char *copy = src.kind == SvTempText ? CopyTextList(SvGet<const char *>(src)) : nullptr;
   DropText(dst);
   dst = src;
   if (copy)
@@ -295,7 +311,12 @@ void SvTextOf(const ScriptValue &v, NewStr &out) {
     ReadSourceLiteral(ContextSource(), SvGet<int32_t>(v), out);
     return;
   case SvTempText:
-  case SvTextVar:
+  case SvTextVar: // counted blocks carry the links of further list entries
+    if (const char *t = SvGet<const char *>(v))
+      out.AssignList(t);
+    else
+      out.Assign("");
+    return;
   case SvStaticText:
     out.Assign(SvGet<const char *>(v));
     return;

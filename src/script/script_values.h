@@ -73,7 +73,9 @@ void SvSetTempArray(ScriptValue &v, Arry *array);
 void SvSetElementRef(ScriptValue &v, const ScriptValue &arrayValue, const int32_t *indexes);
 void SvSetSourceText(ScriptValue &v, int32_t offset);
 void SvSetStaticText(ScriptValue &v, const char *text);
-void SvSetText(ScriptValue &v, const char *text, int32_t length);
+// A copy of text with room for at least length characters (a negative length: at most -length
+// characters of text are taken); null text: length zero bytes.
+void SvSetText(ScriptValue &v, const char *text, int64_t length);
 void SvSetText(ScriptValue &v, NewStr &text); // takes over the buffer
 void SvSetDataSetHandle(ScriptValue &v, int32_t index);
 void SvMakeHandle(ScriptValue &v, int32_t id, int16_t kind);
@@ -109,6 +111,7 @@ int32_t SvDataSetIndex(const ScriptValue &v, int mode);
 // Requires the index to be accessible in the current context; returns the data set.
 int32_t SvVerifiedDataSetIndex(const ScriptValue &v, int mode, BrelixData **set = nullptr);
 int32_t SvHandleId(const ScriptValue &v);
+// The text of a value; a text list keeps all its entries (out.text is the first).
 void SvTextOf(const ScriptValue &v, NewStr &out);
 // Text read from the source text at an offset: doubled quotes become one, adjacent literals
 // joined. Appends to out.
@@ -126,6 +129,10 @@ void SvRequireDim(int d, int rank);
 void SvCheckParamCount(int difference);
 void SvRequireMissing(const ScriptValue &v);
 void SvThrowIf(bool condition, const char *text);
+// Longest text a script may ask for by a size (a width, a count): 16 MiB.
+constexpr uint64_t kMaxTextLength = uint64_t{1} << 24;
+// "Maximale Stringlänge überschritten" for a length above kMaxTextLength.
+void SvRequireTextLength(uint64_t length);
 void SvRequireStringTarget(const ScriptValue &v);
 
 // Elements a vector of arguments gives: 1 per number, handle or missing argument, the length

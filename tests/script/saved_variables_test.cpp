@@ -5,8 +5,10 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "script/saved_variables.h"
+#include "script/statements/statement_builtins.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +16,10 @@ namespace {
 
 class SavedVariables : public ScriptTest {
 protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    RegisterStatementBuiltins(); // the text operators build lists
+  }
   std::string path = "/tmp/orv_script_vars_" + std::to_string(getpid()) + ".xdf";
   void TearDown() override {
     std::remove(path.c_str());
@@ -22,7 +28,7 @@ protected:
 };
 
 TEST_F(SavedVariables, RoundTripThroughAContainer) {
-  RunOk("VAR NUM = 2.5, TXT = \"Hallo\", ARR");
+  RunOk("VAR NUM = 2.5, TXT = \"Hallo\", ARR, LST = \"x\" / \"y\" / \"z\"");
   RunOk("ASSIGN(ARR, 1, 2, 3)");
   RunOk("HANDLE HW");
   SvMakeHandle(Slot("HW"), 20400, HandlePlot);
@@ -35,7 +41,7 @@ TEST_F(SavedVariables, RoundTripThroughAContainer) {
     EXPECT_STREQ(warning.text, "");
     EXPECT_EQ(file.CountEntries(XDF_CMD_VARIABLE), 1u);
     EXPECT_EQ(file.CountEntries(XDF_ARRAY), 1u);
-    EXPECT_EQ(file.CountEntries(XDF_STRINGS), 1u);
+    EXPECT_EQ(file.CountEntries(XDF_STRINGS), 2u);
     file.Close(true);
   }
   SymbolTable::ClearAll();
@@ -49,6 +55,8 @@ TEST_F(SavedVariables, RoundTripThroughAContainer) {
   EXPECT_EQ(Value("ARR[2]"), 3);
   EXPECT_EQ(Value("V3"), 7);
   EXPECT_STREQ(SvGet<const char *>(Slot("TXT")), "Hallo");
+  EXPECT_EQ(Value("SHAPE(LST)[0]"), 3); // every entry of a text list
+  EXPECT_EQ(Value("LEN(LST[2])"), 1);
   EXPECT_EQ(Slot("HW").kind, HandlePlot);
   EXPECT_EQ(SvHandleWindow(Slot("HW")), 20400);
   EXPECT_EQ(SymbolTable::Find("OTHER", symtab::kUis, symtab::kUie), 0);
@@ -81,6 +89,53 @@ TEST_F(SavedVariables, UnsavableVariablesAndAFullTableWarn) {
                  "Eine oder mehrere Referenzen konnten nicht wiederhergestellt werden!");
     EXPECT_EQ(Value("A"), 1);
   }
+}
+
+// A variables entry with one item of the given kind and payload, written byte by byte.
+void WriteItem(const std::string &path, const char *name, int16_t kind,
+               const uint8_t (&payload)[8]) {
+  unsigned char block[20 + 26] = {};
+  block[2] = 20;
+  block[12] = 1; // one item
+  std::memcpy(block + 20, name, std::strlen(name));
+  block[36] = static_cast<unsigned char>(kind);
+  block[37] = static_cast<unsigned char>(static_cast<uint16_t>(kind) >> 8);
+  std::memcpy(block + 38, payload, 8);
+  std::remove(path.c_str());
+  XtdDataFile file;
+  ASSERT_EQ(file.Create(path.c_str(), 0, "t"), nullptr);
+  ASSERT_EQ(file.WriteBlob(XDF_CMD_VARIABLE, block, sizeof block, 0), nullptr);
+  file.Close(true);
+}
+
+TEST_F(SavedVariables, AStoredItemNeverCarriesAnAddress) {
+  const uint8_t address[8] = {0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41};
+  // Kinds whose payload would be a pointer or a source offset, and kinds that do not exist:
+  // the entry is refused as damaged and no variable changes.
+  const int16_t damaged[] = {SvElementRef, SvTempArray, SvSourceText, SvStaticText, 18, -1};
+  for (const int16_t kind : damaged) {
+    WriteItem(path, "P", kind, address);
+    RunOk("VAR KEEP = 5");
+    XtdDataFile file;
+    ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+    NewStr warning;
+    EXPECT_STREQ(RestoreVariables(0, file, warning, nullptr), "Datentyp nicht bekannt") << kind;
+    EXPECT_EQ(Value("KEEP"), 5) << kind;
+    EXPECT_EQ(SymbolTable::Find("P", symtab::kUis, symtab::kUie), 0) << kind;
+  }
+  // A handle is rebuilt from its numbers: the slot field names its own variable.
+  const uint8_t handle[8] = {0xFF, 0x7F, 0xB4, 0x4F, 0x41, 0x41, 0x41, 0x41}; // window 20404
+  WriteItem(path, "H", HandlePlot, handle);
+  XtdDataFile file;
+  ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+  NewStr warning;
+  ASSERT_EQ(RestoreVariables(0, file, warning, nullptr), nullptr);
+  const int32_t h = SymbolTable::Find("H", symtab::kUis, symtab::kUie);
+  ASSERT_GT(h, 0);
+  const ScriptValue &v = SymbolTable::At(h).value;
+  EXPECT_EQ(v.kind, HandlePlot);
+  EXPECT_EQ(SvHandleWindow(v), 20404);
+  EXPECT_EQ(SvHandleSlot(v), h);
 }
 
 } // namespace

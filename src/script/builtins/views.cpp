@@ -330,29 +330,41 @@ Arry IndexList(const Arry &a, int32_t k) {
   return list;
 }
 
+// Object forms: the target becomes the index list in its own element type. The list is built
+// aside, so views sharing the target's old block keep it.
+uint32_t IndexListInto(Arry &target, const Arry &source, int32_t k) {
+  SvRequireData(source);
+  SvRequire1D(source);
+  Arry list(target.Type(), 1u);
+  const int n = list.FindIndices(1000 + k, source);
+  ReplaceContents(target, list);
+  return static_cast<uint32_t>(n);
+}
+
 void IndicesHandler(int32_t k, ScriptValue &result, int32_t symbol, ScriptValue *args,
                     bool sourceForm) {
   ScriptValue &x = args[0];
   if (sourceForm) {
     if (!IsObjectCall(symbol))
       BuiltinFail("OO-Notation erwartet!");
-    Arry list = IndexList(SvArrayOf(args[1]), k);
-    const uint32_t n = list.Data() ? list.Count() : 0;
+    const Arry &source = SvArrayOf(args[1]);
     if (!SvIsStaticArray(x) && x.kind != SvNumberRef && x.kind != SvArrayVar && x.kind != SvTextVar)
       BuiltinFail("Indexfelder können nur Arrayvariablen zugewiesen werden!");
-    ReplaceContents(SvStaticArray(x, true), list);
+    SvRequireData(source);
+    SvRequire1D(source);
+    const uint32_t n = IndexListInto(SvStaticArray(x, true), source, k);
+    SvNotifyWrite(x, true);
+    SvSetNumber(result, n);
+    return;
+  }
+  if (IsObjectCall(symbol)) {
+    Arry &target = ObjectArray(x);
+    const uint32_t n = IndexListInto(target, target, k);
     SvNotifyWrite(x, true);
     SvSetNumber(result, n);
     return;
   }
   Arry list = IndexList(SvArrayOf(x), k);
-  if (IsObjectCall(symbol)) {
-    const uint32_t n = list.Data() ? list.Count() : 0;
-    ReplaceContents(ObjectArray(x), list);
-    SvNotifyWrite(x, true);
-    SvSetNumber(result, n);
-    return;
-  }
   auto out = std::make_unique<Arry>();
   out->Swap(list);
   SetTempResult(result, std::move(out));

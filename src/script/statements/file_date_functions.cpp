@@ -25,7 +25,7 @@ std::string TextArg(const ScriptValue &v) {
 }
 
 void SetText(ScriptValue &result, const std::string &s) {
-  SvSetText(result, s.c_str(), static_cast<int32_t>(s.size()));
+  SvSetText(result, s.c_str(), static_cast<int64_t>(s.size()));
 }
 
 void FileNameHandler(ScriptValue &r, int32_t, ScriptValue *a, int32_t) {

@@ -13,8 +13,10 @@
 #include "script/statements/statement_builtins.h"
 #include "script/symbol_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ std::string NumberFormat() {
   if (gPrecision > 0)
     std::snprintf(f, sizeof f, "%%.%dlg", gPrecision);
   else
-    std::snprintf(f, sizeof f, "%%.%dlf", -gPrecision);
+    std::snprintf(f, sizeof f, "%%.%lldlf", -static_cast<long long>(gPrecision));
   return f;
 }
 
@@ -74,6 +76,13 @@ void PrintValue(const ScriptValue &v, const ScriptValue *second) {
     if (!a || !a->Data())
       Fail("Dieses Array ist nicht initialisiert!");
     const std::string format = gPrecision != 0 ? NumberFormat() + "  " : std::string();
+    // The number format reads doubles: integer elements are printed from a double copy.
+    std::unique_ptr<Arry> doubles;
+    const bool integers = a->Type() == ArrChar || a->Type() == ArrInt || a->Type() == ArrLong;
+    if (gPrecision != 0 && integers) {
+      doubles = std::make_unique<Arry>(*a, ArrDouble, 0);
+      a = doubles.get();
+    }
     ScriptRequest r;
     r.kind = 29;
     r.first = reinterpret_cast<int64_t>(a);
@@ -93,7 +102,7 @@ void PrintValue(const ScriptValue &v, const ScriptValue *second) {
   bool convert = true;
   if (second && SvIsTextKind(second->kind)) {
     NewStr s;
-    TextListOf(*second, s);
+    SvTextOf(*second, s);
     separators = Entries(s);
   } else if (second) {
     double raw = 0;
@@ -101,7 +110,7 @@ void PrintValue(const ScriptValue &v, const ScriptValue *second) {
     convert = raw == 0;
   }
   NewStr text;
-  TextListOf(v, text);
+  SvTextOf(v, text);
   const std::vector<std::string> entries = Entries(text);
   std::string joined;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -175,12 +184,53 @@ void MsgBoxHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   SvSetNumber(result, r.code);
 }
 
+// Width and precision of a conversion ("%-12.3f"), each saturated just above the text limit.
+struct SpecSizes {
+  uint64_t width = 0;
+  uint64_t precision = 0;
+};
+
+SpecSizes SizesOf(const char *spec) {
+  SpecSizes sizes;
+  auto number = [](const char *&p) {
+    uint64_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+      n = std::min(n * 10 + static_cast<uint64_t>(*p - '0'), kMaxTextLength + 1);
+    return n;
+  };
+  const char *p = spec + 1;
+  while (*p && std::strchr("+- #", *p))
+    ++p;
+  sizes.width = number(p);
+  if (*p == '.')
+    sizes.precision = number(++p);
+  return sizes;
+}
+
+// One printf conversion of a single argument, sized exactly; a result beyond the text limit
+// fails before its room is allocated.
+template <class T> std::string PrintfPiece(const char *format, T value) {
+  const int n = std::snprintf(nullptr, 0, format, value);
+  if (n < 0)
+    Fail("Maximale Stringlänge überschritten");
+  SvRequireTextLength(static_cast<uint64_t>(n));
+  std::string piece(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(piece.data(), piece.size(), format, value);
+  piece.resize(static_cast<size_t>(n));
+  return piece;
+}
+
+void AppendBounded(std::string &output, const char *text, size_t n) {
+  SvRequireTextLength(uint64_t{output.size()} + n);
+  output.append(text, n);
+}
+
 void FormatHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   if (count < 1)
     Fail("Diese Funktion erwartet mindestens einen Format-String!");
   if (count == 1 && SvIsScalarKind(args[0].kind)) {
     const std::string s = FormatNumber(SvNumberOf(args[0]));
-    SvSetText(result, s.c_str(), static_cast<int32_t>(s.size()));
+    SvSetText(result, s.c_str(), static_cast<int64_t>(s.size()));
     return;
   }
   NewStr formatText;
@@ -192,16 +242,20 @@ void FormatHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
   for (;;) {
     char *out = literal.data();
     const bool conversion = CopyFormatText(out, in);
-    output += literal.data();
+    AppendBounded(output, literal.data(), static_cast<size_t>(out - literal.data()));
     if (!conversion)
       break;
     char spec[kFormatSpecRoom];
-    ParseFormatSpec(spec, in, true);
+    const char exponentMode = ParseFormatSpec(spec, in, true); // a caret's letter, else 0
     if (next >= count)
       Fail("Weiterer Parameter erwartet!");
+    // Widths and precisions are sizes the script asks for: bounded before anything is sized.
+    const SpecSizes sizes = SizesOf(spec);
+    SvRequireTextLength(sizes.width);
+    SvRequireTextLength(sizes.precision);
     const ScriptValue &v = args[next++];
     const char letter = *in;
-    std::vector<char> piece(4096);
+    std::string piece;
     switch (letter) {
     case 'e':
     case 'E':
@@ -210,9 +264,13 @@ void FormatHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
     case 'G':
     case 'p':
     case 'P':
-    case ']':
-      FormatValue(piece.data(), piece.size(), spec, SvNumberOf(v));
+    case ']': {
+      // The number formatter keeps one printf result within its own room.
+      char text[4096];
+      const char *end = FormatValue(text, sizeof text, spec, SvNumberOf(v), exponentMode);
+      piece.assign(text, static_cast<size_t>(end - text));
       break;
+    }
     case 'i':
     case 'x':
     case 'X':
@@ -220,26 +278,23 @@ void FormatHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
       std::string f(spec);
       if (letter == 'I' && !f.empty())
         f.back() = 'i';
-      std::snprintf(piece.data(), piece.size(), f.c_str(), TruncToInt32(SvNumberOf(v)));
+      piece = PrintfPiece(f.c_str(), TruncToInt32(SvNumberOf(v)));
       break;
     }
     case 's': {
       NewStr s;
       SvTextOf(v, s);
-      const std::string f(spec);
-      const int n = std::snprintf(nullptr, 0, f.c_str(), s.text ? s.text : "");
-      piece.resize(static_cast<size_t>(n > 0 ? n : 0) + 1);
-      std::snprintf(piece.data(), piece.size(), f.c_str(), s.text ? s.text : "");
+      piece = PrintfPiece(spec, static_cast<const char *>(s.text ? s.text : ""));
       break;
     }
     default:
       Fail("Ungültiges Format-Zeichen!");
     }
-    output += piece.data();
+    AppendBounded(output, piece.data(), piece.size());
     if (*in)
       ++in;
   }
-  SvSetText(result, output.c_str(), static_cast<int32_t>(output.size()));
+  SvSetText(result, output.c_str(), static_cast<int64_t>(output.size()));
 }
 
 } // namespace

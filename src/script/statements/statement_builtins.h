@@ -15,11 +15,6 @@ void RegisterColourLoops();
 void RegisterStatementBuiltins();
 
 class Arry;
-class NewStr;
-struct ScriptValue;
-// Text of a value with every entry of a text list (a plain text gives one entry).
-void TextListOf(const ScriptValue &value, NewStr &out);
-
 // Writes a number into the element of array at a position in element order (last index fastest).
 void StoreArrayElement(Arry &array, uint64_t linear, double value);
 

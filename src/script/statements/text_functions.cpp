@@ -24,7 +24,7 @@ std::string TextArg(const ScriptValue &v) {
 }
 
 void SetText(ScriptValue &result, const std::string &s) {
-  SvSetText(result, s.c_str(), static_cast<int32_t>(s.size()));
+  SvSetText(result, s.c_str(), static_cast<int64_t>(s.size()));
 }
 
 // Substring with the shared rules: a negative start counts from the end; count cut to the rest.
@@ -464,7 +464,7 @@ void ScanHandler(ScriptValue &r, int32_t, ScriptValue *a, int32_t n) {
 void TextOperator(ScriptValue &result, ScriptValue *args, int32_t op) {
   ScriptValue &L = args[0], &R = args[1];
   NewStr left;
-  TextListOf(L, left);
+  SvTextOf(L, left);
   if (!left.text)
     left.Assign("");
   if (!SvIsTextKind(R.kind)) {
@@ -472,11 +472,11 @@ void TextOperator(ScriptValue &result, ScriptValue *args, int32_t op) {
       Fail("String-Parameter erwartet!");
     const int64_t len = static_cast<int64_t>(std::strlen(left.text));
     const int64_t cut = std::clamp<int64_t>(SvIntOf(R), 0, len);
-    SvSetText(result, left.text + cut, static_cast<int32_t>(len - cut));
+    SvSetText(result, left.text + cut, len - cut);
     return;
   }
   NewStr right;
-  TextListOf(R, right);
+  SvTextOf(R, right);
   const char *rt = right.text ? right.text : "";
   if (op <= 1)
     left.AppendN(rt, static_cast<uint32_t>(std::strlen(rt)));
@@ -544,18 +544,6 @@ void ReplaceHandler(ScriptValue &r, int32_t symbol, ScriptValue *a, int32_t n) {
 }
 
 } // namespace
-
-void TextListOf(const ScriptValue &v, NewStr &out) {
-  if (v.kind == SvTempText || v.kind == SvTextVar) { // counted blocks carry the entry links
-    const char *t = SvGet<const char *>(v);
-    if (t)
-      out.AssignList(t);
-    else
-      out.Assign("");
-  } else {
-    SvTextOf(v, out);
-  }
-}
 
 void RegisterTextFunctions() {
   SymbolTable::SetHandler("SECTION", SectionHandler);

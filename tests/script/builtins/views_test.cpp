@@ -93,6 +93,13 @@ TEST_F(Views, ClassesFindAndSelect) {
   RunOk("N = I.TRUEIDX(VECTOR(0, 1, 1))");
   EXPECT_EQ(Value("N"), 2);
   EXPECT_EQ(Values("I"), (V{1, 2}));
+  // The object keeps its element type, whatever type the index list has in call notation.
+  EXPECT_EQ(SvArrayPtr(Slot("A"))->Type(), ArrDouble);
+  EXPECT_EQ(SvArrayPtr(Slot("I"))->Type(), ArrDouble);
+  MakeArrayVar("F", {4}, ArrFloat);
+  EXPECT_EQ(Obj("F.TRUEIDX()"), 3);
+  EXPECT_EQ(SvArrayPtr(Slot("F"))->Type(), ArrFloat);
+  EXPECT_EQ(Values("F"), (V{1, 2, 3}));
   RunFails("A = TRUEIDX(A, A)", "OO-Notation erwartet!");
   MakeArrayVar("M", {2, 2});
   EXPECT_NE(Run("A = INDICES(M, 1)"), 0);

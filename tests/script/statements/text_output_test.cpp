@@ -5,6 +5,7 @@
 #include "script/session/script_session.h"
 
 #include "script/statements/statement_builtins.h"
+#include "support/child_limits.h"
 
 #include <array>
 #include <cmath>
@@ -63,10 +64,40 @@ TEST_F(FunctionTest, FormatConversions) {
   EXPECT_EQ(Text("FORMAT(2.5)"), "2.5");
   EXPECT_EQ(Text("FORMAT(\"%i|\", 5.9)"), "5|");
   EXPECT_EQ(Text("FORMAT(\"%5.2f %s\", 3.14159, \"pi\")"), " 3.14 pi");
+  // A caret writes a mantissa and its power of ten in the label markup.
+  EXPECT_EQ(Text("FORMAT(\"%.2^e|%.3^g\", 12345.678, 1.5e-7)"), "1.23\xC3\x97"
+                                                                "10\\^4\\v|1.5\xC3\x97"
+                                                                "10\\^-7\\v");
   EXPECT_EQ(Run("V7 = FORMAT(\"%d\", 1)"), -1);
   EXPECT_STREQ(LastScriptMessage(), "Ungültiges Format-Zeichen!");
   EXPECT_EQ(Run("V7 = FORMAT(\"%g %g\", 1)"), -1);
   EXPECT_STREQ(LastScriptMessage(), "Weiterer Parameter erwartet!");
+}
+
+TEST_F(FunctionTest, FormatBoundsWidthsAndTheResultBeforeAllocating) {
+  EXPECT_EQ(Value("LEN(FORMAT(\"%20000s|\", \"x\"))"), 20001);
+  EXPECT_EQ(Text("FORMAT(\"%-3s|%.2s|%6.3i|%#x\", \"a\", \"xyz\", 7, 255)"), "a  |xy|   007|0xff");
+  // Each width or precision, and the whole result, is bounded by the text limit.
+  const char *tooLong[] = {
+      "FORMAT(\"%16777217s\", \"x\")",         "FORMAT(\"%.16777217i\", 1)",
+      "FORMAT(\"%99999999999999999999i\", 1)", "FORMAT(\"%9000000s%9000000s\", \"a\", \"b\")",
+      "FORMAT(\"%.99999999999f\", 1)",
+  };
+  for (const char *expression : tooLong) {
+    EXPECT_EQ(Run(std::string("V7 = ") + expression), -1) << expression;
+    EXPECT_STREQ(LastScriptMessage(), "Maximale Stringlänge überschritten") << expression;
+  }
+  // Widths that once wrote past a cut size, or made a text of gigabytes, fail without
+  // taking the memory (in a child, so that a regression cannot take the test program along).
+  const char *huge[] = {
+      "V7 = FORMAT(\"%2147483647s%2147483647s%2s\", \"a\", \"b\", \"c\")",
+      "V7 = FORMAT(\"%2000000000s\", \"x\")",
+  };
+  for (const char *line : huge)
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      return Run(line) == -1 &&
+             std::string(LastScriptMessage()) == "Maximale Stringlänge überschritten";
+    });
 }
 
 TEST_F(FunctionTest, Substrings) {
