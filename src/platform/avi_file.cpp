@@ -335,9 +335,12 @@ std::unique_ptr<AviStream> AviStream::OpenFromStdio(std::FILE *f, uint32_t type,
           r = AviRect{0, 0, static_cast<int32_t>(std::clamp<int64_t>(w, 0, INT32_MAX)),
                       static_cast<int32_t>(std::clamp<int64_t>(h < 0 ? -h : h, 0, INT32_MAX))};
         }
-        for (int32_t n = 0; n < s->Length(); ++n)
+        for (int32_t n = 0; n < s->Length(); ++n) {
           if (s->samples[static_cast<size_t>(n)].key)
             s->keyFrames.push_back(n);
+          if (s->samples[static_cast<size_t>(n)].size)
+            s->withData.push_back(n);
+        }
       }
     }
   } catch (const std::bad_alloc &) {
@@ -356,6 +359,13 @@ std::unique_ptr<AviStream> AviStream::OpenFromStdio(std::FILE *f, uint32_t type,
 int32_t AviStream::FindNextKeyFrame(int32_t pos) const {
   auto it = std::lower_bound(keyFrames.begin(), keyFrames.end(), std::max(pos, 0));
   return it == keyFrames.end() ? -1 : *it;
+}
+
+int32_t AviStream::LastSampleWithData(int32_t n) const {
+  if (n < 0)
+    return -1;
+  auto it = std::upper_bound(withData.begin(), withData.end(), n);
+  return it == withData.begin() ? -1 : *std::prev(it);
 }
 
 bool AviStream::ReadSample(int32_t n, std::vector<uint8_t> &data) const {

@@ -95,6 +95,35 @@ TEST_F(AviFile, EveryIndexFormGivesTheSameFramesAndKeyFrames) {
   }
 }
 
+TEST_F(AviFile, DroppedFramesShowTheFrameBefore) {
+  for (Index index : {Index::Idx1, Index::OpenDml, Index::None}) {
+    SCOPED_TRACE(int(index));
+    // Frames 0 and 3 hold data; 1, 2 and 4 are dropped; so is the first of a second video.
+    Video v = Rgb24(4, 2, 5, index);
+    for (int k : {1, 2, 4})
+      v.frames[size_t(k)].data.clear();
+    auto s = platform::AviStream::OpenFromFile(Write("drop.avi", Build(v)).c_str(),
+                                               platform::kStreamTypeVideo);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->Length(), 5);
+    auto d = platform::AviFrameDecoder::Open(*s, nullptr);
+    ASSERT_TRUE(d);
+    for (int k : {0, 1, 2, 3, 4}) {
+      const uint8_t *f = d->GetFrame(k);
+      ASSERT_TRUE(f) << k;
+      EXPECT_EQ(At(f, 4, 0, 0)[2], uint8_t(100 + (k < 3 ? 0 : 3))) << k;
+    }
+    v.frames[0].data.clear();
+    s = platform::AviStream::OpenFromFile(Write("drop0.avi", Build(v)).c_str(),
+                                          platform::kStreamTypeVideo);
+    ASSERT_TRUE(s);
+    d = platform::AviFrameDecoder::Open(*s, nullptr);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetFrame(1), nullptr);
+    EXPECT_TRUE(d->GetFrame(4));
+  }
+}
+
 TEST_F(AviFile, PixelFormatsBecomeBottomUp24Bit) {
   const int w = 4, h = 2;
   struct Case {
