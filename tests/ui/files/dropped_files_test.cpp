@@ -65,7 +65,7 @@ TEST(DroppedFiles, RecordOfTinyEntriesIsRefused) {
   for (uint32_t header : {0u, 280u}) {
     SCOPED_TRACE(header);
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(64u << 20), [header] {
-      char name[] = "/tmp/orv_files_XXXXXX";
+      char name[] = "/tmp/orv_filelist_XXXXXX";
       const int fd = mkstemp(name);
       if (fd < 0)
         return false;
