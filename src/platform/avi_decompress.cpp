@@ -315,11 +315,10 @@ bool AviFrameDecoder::Decode(const std::vector<uint8_t> &data) {
 const uint8_t *AviFrameDecoder::GetFrame(int32_t n) {
   if (!stream || n < 0 || n >= stream->Length())
     return nullptr;
-  // A dropped frame shows the last frame that has data.
-  int32_t k = n;
-  while (k > 0 && stream->Sample(k)->size == 0)
-    --k;
-  if (!stream->ReadSample(k, sample) || sample.empty())
+  // A dropped frame shows the last frame that has data (looked up, not walked back to: a
+  // stream of many dropped frames would make reading them all quadratic).
+  const int32_t k = stream->LastSampleWithData(n);
+  if (k < 0 || !stream->ReadSample(k, sample) || sample.empty())
     return nullptr;
   if (!Decode(sample))
     return nullptr;

@@ -3,7 +3,10 @@
 #include "platform/avi_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <new>
 #include <sys/types.h>
 
@@ -167,6 +170,8 @@ struct AviStream::Parser {
   bool AddSample(uint64_t offset, uint32_t size, bool key) {
     if (offset > s.fileSize || size > s.fileSize - offset)
       return false; // beyond the end: the intact part ends here
+    if (s.samples.size() >= INT32_MAX)
+      return false; // frame numbers are 32-bit
     s.samples.push_back({offset, size, key});
     return true;
   }
@@ -195,6 +200,10 @@ struct AviStream::Parser {
       return false;
     const uint64_t entries = std::min<uint64_t>(U32(indx.data() + 4), (indx.size() - 24) / 16);
     std::vector<uint8_t> chunk;
+    // Each index chunk is read once: entries that name a chunk again, or one overlapping a
+    // chunk already read, would repeat its samples without limit. So every sample stands for
+    // 8 bytes of its own in the file.
+    std::map<uint64_t, uint64_t> read; // start -> end of the chunks read
     for (uint64_t k = 0; k < entries; ++k) {
       const uint8_t *e = indx.data() + 24 + 16 * k;
       const uint64_t pos = U64(e);
@@ -202,6 +211,12 @@ struct AviStream::Parser {
       if (!Read(pos, h, 8))
         break;
       const uint32_t size = U32(h + 4);
+      const uint64_t end = pos + 8 + uint64_t{size};
+      auto next = read.lower_bound(pos);
+      if ((next != read.end() && next->first < end) ||
+          (next != read.begin() && std::prev(next)->second > pos))
+        continue;
+      read.emplace(pos, end);
       if (!ReadBytes(pos + 8, size, chunk, s.fileSize) || !ReadChunkIndex(chunk.data(), size))
         break;
     }
@@ -320,9 +335,12 @@ std::unique_ptr<AviStream> AviStream::OpenFromStdio(std::FILE *f, uint32_t type,
           r = AviRect{0, 0, static_cast<int32_t>(std::clamp<int64_t>(w, 0, INT32_MAX)),
                       static_cast<int32_t>(std::clamp<int64_t>(h < 0 ? -h : h, 0, INT32_MAX))};
         }
-        for (int32_t n = 0; n < s->Length(); ++n)
+        for (int32_t n = 0; n < s->Length(); ++n) {
           if (s->samples[static_cast<size_t>(n)].key)
             s->keyFrames.push_back(n);
+          if (s->samples[static_cast<size_t>(n)].size)
+            s->withData.push_back(n);
+        }
       }
     }
   } catch (const std::bad_alloc &) {
@@ -341,6 +359,13 @@ std::unique_ptr<AviStream> AviStream::OpenFromStdio(std::FILE *f, uint32_t type,
 int32_t AviStream::FindNextKeyFrame(int32_t pos) const {
   auto it = std::lower_bound(keyFrames.begin(), keyFrames.end(), std::max(pos, 0));
   return it == keyFrames.end() ? -1 : *it;
+}
+
+int32_t AviStream::LastSampleWithData(int32_t n) const {
+  if (n < 0)
+    return -1;
+  auto it = std::upper_bound(withData.begin(), withData.end(), n);
+  return it == withData.begin() ? -1 : *std::prev(it);
 }
 
 bool AviStream::ReadSample(int32_t n, std::vector<uint8_t> &data) const {

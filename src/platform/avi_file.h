@@ -66,6 +66,9 @@ public:
   // The first key frame at or after pos; -1 when there is none.
   int32_t FindNextKeyFrame(int32_t pos) const;
   bool IsKeyFrame(int32_t n) const { return n >= 0 && n < Length() && samples[n].key; }
+  // The last sample at or before n that holds data (an empty sample is a dropped frame); -1
+  // when there is none.
+  int32_t LastSampleWithData(int32_t n) const;
   const AviSample *Sample(int32_t n) const {
     return n >= 0 && n < Length() ? &samples[n] : nullptr;
   }
@@ -84,6 +87,7 @@ private:
   std::vector<uint8_t> format;
   std::vector<AviSample> samples;
   std::vector<int32_t> keyFrames; // sample numbers of the key frames, ascending
+  std::vector<int32_t> withData;  // sample numbers of the samples that hold data, ascending
 };
 
 } // namespace platform

@@ -2,11 +2,13 @@
 #include "platform/avi_file.h"
 
 #include "platform/avi_test_writer.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,35 @@ TEST_F(AviFile, EveryIndexFormGivesTheSameFramesAndKeyFrames) {
       EXPECT_EQ(At(f, 5, 0, 0)[2], uint8_t(100 + k));
     }
     EXPECT_EQ(d->GetFrame(100), nullptr);
+  }
+}
+
+TEST_F(AviFile, DroppedFramesShowTheFrameBefore) {
+  for (Index index : {Index::Idx1, Index::OpenDml, Index::None}) {
+    SCOPED_TRACE(int(index));
+    // Frames 0 and 3 hold data; 1, 2 and 4 are dropped; so is the first of a second video.
+    Video v = Rgb24(4, 2, 5, index);
+    for (int k : {1, 2, 4})
+      v.frames[size_t(k)].data.clear();
+    auto s = platform::AviStream::OpenFromFile(Write("drop.avi", Build(v)).c_str(),
+                                               platform::kStreamTypeVideo);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->Length(), 5);
+    auto d = platform::AviFrameDecoder::Open(*s, nullptr);
+    ASSERT_TRUE(d);
+    for (int k : {0, 1, 2, 3, 4}) {
+      const uint8_t *f = d->GetFrame(k);
+      ASSERT_TRUE(f) << k;
+      EXPECT_EQ(At(f, 4, 0, 0)[2], uint8_t(100 + (k < 3 ? 0 : 3))) << k;
+    }
+    v.frames[0].data.clear();
+    s = platform::AviStream::OpenFromFile(Write("drop0.avi", Build(v)).c_str(),
+                                          platform::kStreamTypeVideo);
+    ASSERT_TRUE(s);
+    d = platform::AviFrameDecoder::Open(*s, nullptr);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetFrame(1), nullptr);
+    EXPECT_TRUE(d->GetFrame(4));
   }
 }
 
@@ -212,6 +243,76 @@ TEST_F(AviFile, TruncatedFileKeepsItsIntactFrames) {
     for (int k = 0; k < s->Length(); ++k)
       EXPECT_TRUE(d->GetFrame(k)) << k;
   }
+}
+
+// An OpenDML file whose super index has `repeats` entries that all name one standard index
+// chunk of `samples` entries (each an empty frame at the file start).
+std::vector<uint8_t> SuperIndexNamingOneChunk(uint32_t repeats, uint32_t samples) {
+  std::vector<uint8_t> b;
+  const size_t riff = Begin(b, "RIFF");
+  AddId(b, "AVI ");
+  const size_t hdrl = Begin(b, "LIST");
+  AddId(b, "hdrl");
+  const size_t strl = Begin(b, "LIST");
+  AddId(b, "strl");
+  const size_t strh = Begin(b, "strh");
+  AddId(b, "vids");
+  b.resize(b.size() + 52, 0);
+  End(b, strh);
+  const size_t strf = Begin(b, "strf");
+  for (uint32_t v : {40u, 1u, 1u})
+    Add32(b, v);
+  Add16(b, 1);
+  Add16(b, 24);
+  b.resize(b.size() + 24, 0);
+  End(b, strf);
+  const size_t indx = Begin(b, "indx");
+  Add16(b, 4);
+  Add16(b, 0); // index of indexes
+  Add32(b, repeats);
+  AddId(b, "00db");
+  b.resize(b.size() + 12, 0);
+  const size_t entries = b.size();
+  b.resize(b.size() + 16 * size_t(repeats), 0);
+  End(b, indx);
+  End(b, strl);
+  End(b, hdrl);
+  const size_t movi = Begin(b, "LIST");
+  AddId(b, "movi");
+  const size_t chunk = b.size();
+  const size_t ix = Begin(b, "ix00");
+  Add16(b, 2);
+  b.push_back(0);
+  b.push_back(1); // index of chunks
+  Add32(b, samples);
+  AddId(b, "00db");
+  b.resize(b.size() + 12 + 8 * size_t(samples), 0);
+  End(b, ix);
+  End(b, movi);
+  End(b, riff);
+  for (uint32_t k = 0; k < repeats; ++k) {
+    Put32(b, entries + 16 * k, uint32_t(chunk));
+    Put32(b, entries + 16 * k + 8, uint32_t(b.size() - chunk));
+  }
+  return b;
+}
+
+// The stream of bytes as an unnamed temporary file.
+std::unique_ptr<platform::AviStream> OpenBytes(const std::vector<uint8_t> &bytes) {
+  std::FILE *f = std::tmpfile();
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    return nullptr;
+  return platform::AviStream::OpenFromStdio(f, platform::kStreamTypeVideo);
+}
+
+TEST(AviFileBudget, IndexChunkNamedAgainIsReadOnce) {
+  // 1000 entries naming one chunk of 100000 samples: 816 KB that once made 100 million
+  // samples (2.1 GB). Each chunk counts once, so the samples stay within the file's size.
+  const std::vector<uint8_t> bytes = SuperIndexNamingOneChunk(1000, 100000);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    auto s = OpenBytes(bytes);
+    return s && s->Length() == 100000;
+  });
 }
 
 TEST_F(AviFile, WrittenFilesAreValidForFfprobe) {

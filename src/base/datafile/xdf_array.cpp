@@ -220,6 +220,45 @@ const char *xdfile::ReadArrayData(const unsigned char *rawHead, uint32_t index, 
   return nullptr;
 }
 
+// The data block of array `source` for an array that shares it and needs `bytes` of it, read
+// from the source's own entry. Each source is read once per container: its block or its failure
+// stays for every further sharer, so a file of many sharers costs one reading of their source,
+// not one each.
+const char *xdfile::ReadSharedSource(int32_t source, uint64_t bytes, char *&block) {
+  block = nullptr;
+  if (const XdfShareTable::Source *known = share.FindSource(source)) {
+    ShareBlock(block, known->block);
+    return known->error;
+  }
+  const uint32_t saved = current;
+  const char *text = SeekEntry(source, XDF_ARRAY);
+  const uint32_t sourceIndex = current;
+  unsigned char srcRaw[kArrayHeader];
+  if (!text)
+    text = ErrorText(ReadCode(srcRaw, kArrayHeader));
+  if (!text) {
+    const ArrayHead s = DecodeHead(srcRaw);
+    const uint64_t widened = s.type == ArrFloat ? 2ull * s.dataSize : s.dataSize;
+    if (s.tag != kXdfArrayTag)
+      text = ErrorText(DFE_UNKNOWN_TYPE);
+    else if (s.flags & XdfArrShapeOnly)
+      text = ErrorText(DFE_ARRAY_NO_DATA);
+    else if (s.flags & XdfArrShared)
+      text = ErrorText(DFE_UNKNOWN_OBJECT);
+    else if (widened < bytes) {
+      // Only this sharer is too large for the source; others may fit.
+      current = saved;
+      return ErrorText(DFE_BAD_OBJECT_SIZE);
+    } else if (Skip(s.dimSize) < 0)
+      text = ErrorText(DFE_UNEXPECTED_EOF);
+    else
+      text = ReadArrayData(srcRaw, sourceIndex, widened, block);
+  }
+  current = saved;
+  share.AddSource(source, block, text);
+  return text;
+}
+
 const char *xdfile::ReadArrayAt(uint32_t index, Arry *&out, bool acceptShapeOnly) {
   out = nullptr;
   unsigned char raw[kArrayHeader];
@@ -266,30 +305,7 @@ const char *xdfile::ReadArrayAt(uint32_t index, Arry *&out, bool acceptShapeOnly
       // The source is an earlier array of this container.
       if (h.dataSize >= static_cast<uint32_t>(ordinal))
         return ErrorText(DFE_UNKNOWN_OBJECT);
-      const uint32_t saved = current;
-      const char *text = SeekEntry(source, XDF_ARRAY);
-      const uint32_t sourceIndex = current;
-      unsigned char srcRaw[kArrayHeader];
-      if (!text)
-        text = ErrorText(ReadCode(srcRaw, kArrayHeader));
-      if (!text) {
-        const ArrayHead s = DecodeHead(srcRaw);
-        if (s.tag != kXdfArrayTag)
-          text = ErrorText(DFE_UNKNOWN_TYPE);
-        else if (s.flags & XdfArrShapeOnly)
-          text = ErrorText(DFE_ARRAY_NO_DATA);
-        else if (s.flags & XdfArrShared)
-          text = ErrorText(DFE_UNKNOWN_OBJECT);
-        else if (Skip(s.dimSize) < 0)
-          text = ErrorText(DFE_UNEXPECTED_EOF);
-        else {
-          const uint64_t widened = s.type == ArrFloat ? 2ull * s.dataSize : s.dataSize;
-          text = widened < bytes ? ErrorText(DFE_BAD_OBJECT_SIZE)
-                                 : ReadArrayData(srcRaw, sourceIndex, widened, block);
-        }
-      }
-      current = saved;
-      if (text)
+      if (const char *text = ReadSharedSource(source, bytes, block))
         return text;
     }
     try {

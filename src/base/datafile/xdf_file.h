@@ -162,6 +162,7 @@ protected:
   const char *ReadArrayData(const unsigned char *head, uint32_t index, uint64_t allocBytes,
                             char *&block);
   uint64_t StreamLength(uint32_t index);
+  const char *ReadSharedSource(int32_t source, uint64_t bytes, char *&block);
 
   std::vector<unsigned char> block; // header and continuation entries
   uint32_t current = 0;

@@ -14,6 +14,9 @@ void XdfShareTable::Clear() {
     for (Item &item : items)
       ReleaseBlock(item.block);
   items.clear();
+  for (auto &source : sources)
+    ReleaseBlock(source.second.block);
+  sources.clear();
   mode = 0;
 }
 
@@ -39,4 +42,17 @@ char *XdfShareTable::FindOrdinal(int32_t ordinal) const {
     if (item.ordinal == ordinal)
       return item.block;
   return nullptr;
+}
+
+void XdfShareTable::AddSource(int32_t ordinal, char *block, const char *error) {
+  if (sources.count(ordinal))
+    return;
+  Source &held = sources[ordinal];
+  held = {nullptr, error};
+  ShareBlock(held.block, block);
+}
+
+const XdfShareTable::Source *XdfShareTable::FindSource(int32_t ordinal) const {
+  const auto it = sources.find(ordinal);
+  return it == sources.end() ? nullptr : &it->second;
 }

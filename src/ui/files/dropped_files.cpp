@@ -31,7 +31,11 @@ bool DroppedFiles::UpgradeHeader(unsigned char *, uint32_t) { return false; }
 
 uint32_t DroppedFiles::Grow(uint32_t n) {
   const uint32_t first = Count();
-  items_.reserve(items_.size() + n);
+  // Names are often appended one at a time: the room grows geometrically, so that appending
+  // stays linear in the number of names.
+  const size_t wanted = items_.size() + n;
+  if (wanted > items_.capacity())
+    items_.reserve(std::max(wanted, 2 * items_.capacity()));
   for (uint32_t k = 0; k < n; ++k)
     items_.push_back(NewItem());
   return first;
@@ -114,6 +118,14 @@ const char *DroppedFiles::WriteXdf(xdfile &file, const unsigned char *header, ui
 
 namespace {
 
+// What an entry takes in memory beside its header and name: the item, its pointer in the list
+// and the allocator's share.
+constexpr uint64_t kItemOverhead = 64;
+// The entries read so far may take this many times the bytes they took in the record (its
+// header included): a record of tiny entries, each growing into an item and a full header, is
+// damage, not a list.
+constexpr uint64_t kMaxExpansion = 32;
+
 // Where the data of the current entry ends: the start of the next entry's data, else the end
 // of the file.
 uint64_t RecordEnd(xdfile &file) {
@@ -145,6 +157,7 @@ const char *DroppedFiles::ReadXdf(xdfile &file, unsigned char *header, uint16_t 
   if (storedSize > headerSize_)
     return kWrongObjectTypeText;
   const uint64_t end = RecordEnd(file);
+  uint64_t stored = kFileListHeaderSize, held = 0;
   std::vector<unsigned char> bytes;
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t length = 0;
@@ -156,6 +169,10 @@ const char *DroppedFiles::ReadXdf(xdfile &file, unsigned char *header, uint16_t 
       return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
     if (pos < 0 || uint64_t(pos) + length > end)
       return DataFile::ErrorText(DFE_UNEXPECTED_EOF);
+    stored += uint64_t(width) + length;
+    held += kItemOverhead + headerSize_ + (length - storedSize);
+    if (held > kMaxExpansion * stored)
+      return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
     bytes.assign(uint64_t{headerSize_} + (length - storedSize), 0);
     if (storedSize)
       if (const char *text = file.ReadMsg(bytes.data(), storedSize))

@@ -7,11 +7,15 @@
 
 #include "base/datafile/support/bytes.h"
 #include "base/datafile/support/temp_dir.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -155,6 +159,108 @@ TEST(XdfArray, SharedBlockWrittenOnce) {
   ASSERT_EQ(g.ReadArray(1, view, false, -1), nullptr);
   EXPECT_EQ(ViewAt(*view, 0), 3);
   delete view;
+}
+
+namespace {
+
+// A container of a compressed source array and `sharers` arrays over its block, with the
+// source's "shareable" flag cleared: the share table then never holds it, and each sharer has
+// to find the source by itself. `damaged` makes the source claim 8 bytes more than its stream
+// holds, so that reading it fails after the whole stream.
+void WriteSharersOfPlainSource(const std::string &name, const Arry &source, int sharers,
+                               bool damaged) {
+  Arry view(source, source.Type(), Arry::CopyShare);
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(name.c_str(), 0, ""), nullptr);
+    ASSERT_EQ(f.WriteArray(source, false, 0), nullptr);
+    for (int k = 0; k < sharers; ++k)
+      ASSERT_EQ(f.WriteArray(view, false, 0), nullptr);
+  }
+  auto bytes = ReadAll(name);
+  ASSERT_EQ(U16At(bytes, 1024 + 6), 0x19u);
+  bytes[1024 + 6] = 0x11;
+  if (damaged)
+    bytes[1024 + 10] += 8;
+  WriteAll(name, bytes);
+}
+
+// Counts the bytes the container reads from its file.
+class CountingFile : public XtdDataFile {
+public:
+  uint64_t bytesRead = 0;
+  DataFileError ReadCode(void *data, uint64_t n) override {
+    bytesRead += n;
+    return XtdDataFile::ReadCode(data, n);
+  }
+};
+
+} // namespace
+
+TEST(XdfArray, SharersReadTheirSourceOnce) {
+  Settings settings;
+  TempDir dir;
+  const Arry source = Ramp(ArrDouble, 20000, 0);
+  constexpr int kSharers = 50;
+  struct Case {
+    const char *what;
+    bool update, damaged;
+  } cases[] = {{"read-only", false, false},
+               {"for update", true, false},
+               {"damaged source", false, true},
+               {"damaged source, for update", true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = dir.File("share.xdf");
+    std::remove(name.c_str());
+    WriteSharersOfPlainSource(name, source, kSharers, c.damaged);
+    const uint64_t fileSize = ReadAll(name).size();
+    CountingFile f;
+    ASSERT_EQ(f.Open(name.c_str(), c.update), nullptr);
+    std::vector<std::unique_ptr<Arry>> read;
+    for (int k = 1; k <= kSharers; ++k) {
+      Arry *a = nullptr;
+      const char *text = f.ReadArray(k, a, false, -1);
+      read.emplace_back(a);
+      if (c.damaged) {
+        EXPECT_EQ(Text(text), Text(DataFile::ErrorText(DFE_UNPACK_FAILED)));
+        continue;
+      }
+      ASSERT_EQ(text, nullptr);
+      // One block for all, holding the source's values.
+      EXPECT_EQ(a->Data(), read.front()->Data());
+      EXPECT_EQ(At(*a, 19999), 20000);
+    }
+    // Reading the source once per sharer would read the file many times over.
+    EXPECT_LT(f.bytesRead, fileSize);
+  }
+}
+
+TEST(XdfArray, SharersOfALargeSourceStayWithinMemory) {
+  Settings settings;
+  // 100 sharers of a source of 16 MB of zeros: once 1.6 GB, now one block.
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [] {
+    char name[] = "/tmp/orv_share_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+      return false;
+    close(fd);
+    std::remove(name);
+    Arry zeros(ArrDouble, 2u << 20);
+    std::memset(zeros.Data(), 0, 16u << 20);
+    WriteSharersOfPlainSource(name, zeros, 100, false);
+    XtdDataFile f;
+    const bool opened = f.Open(name, false) == nullptr;
+    std::remove(name);
+    std::vector<std::unique_ptr<Arry>> read;
+    for (int k = 1; opened && k <= 100; ++k) {
+      Arry *a = nullptr;
+      if (f.ReadArray(k, a, false, -1))
+        return false;
+      read.emplace_back(a);
+    }
+    return opened && read.back()->Data() == read.front()->Data();
+  });
 }
 
 TEST(XdfArray, CompressedInChunks) {
