@@ -84,7 +84,6 @@ private:
   bool created_ = false;         // made by Create: replaces the target even when empty
   int uncaught_ = 0;             // exceptions in flight when the file was opened
 
-  friend class RandomFile;
 };
 
 // Compression settings of the container's array writer (one set for the program).
