@@ -1,5 +1,7 @@
 #include "platform/settings_file.h"
 
+#include "platform/safe_file.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -242,19 +244,7 @@ SettingsFileRead ReadWholeFile(const std::filesystem::path &file, std::string &b
   return result;
 }
 
-bool WriteAll(int fd, const std::string &content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
+// The settings may name private files and folders: a new file is readable by its owner only.
 bool WriteFileAtomically(const std::filesystem::path &file, const std::string &content) {
   if (file.empty())
     return false;
@@ -262,25 +252,7 @@ bool WriteFileAtomically(const std::filesystem::path &file, const std::string &c
   std::error_code ec;
   if (!folder.empty())
     std::filesystem::create_directories(folder, ec);
-  std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok)
-    ok = ::rename(temp.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return WriteFileSafely(file.string(), content, 0600) == 0;
 }
 
 using Tree = SettingsStore::Tree;

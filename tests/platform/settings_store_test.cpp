@@ -72,6 +72,13 @@ TEST_F(SettingsStoreTest, FileLiesInTheConfigFolder) {
   ASSERT_TRUE(store.CreateKey(kFrame));
   EXPECT_TRUE(fs::exists(File()));
   EXPECT_FALSE(fs::exists(dir_ / "machine.ini"));
+  // The settings name private files and folders: only the owner reads a new file, and a mode
+  // the user gave the file survives the next write.
+  EXPECT_EQ(fs::status(File()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(store.WriteDword(kFrame, "X", 1));
+  EXPECT_EQ(fs::status(File()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(SettingsStoreTest, FolderFollowsXdgWithoutOverride) {

@@ -3,8 +3,14 @@
 // virtual operations, so that the container code runs unchanged on a disk file or a memory
 // buffer. Nothing here throws: each operation returns a DataFileError code or its text
 // (null on success). Positions are 64-bit.
+//
+// A file opened for writing is never changed in place: Create and Open for update work on a
+// temporary beside the file (an updated file starts as a copy of it), which replaces the file
+// when it is closed cleanly. A failed write, a header that was due but not written, an
+// exception on the way out, or Discard leave the old file exactly as it was.
 
 #include "base/datafile/data_file_error.h"
+#include "platform/safe_file.h"
 
 #include <cstdint>
 
@@ -21,7 +27,8 @@ public:
   DataFile() = default;
   DataFile(const DataFile &) = delete;
   DataFile &operator=(const DataFile &) = delete;
-  // Closes an open handle without writing any header.
+  // Closes an open handle without writing any header (so a file whose header is due is
+  // discarded).
   virtual ~DataFile();
 
   virtual bool IsOpen() const { return handle > 0; }
@@ -39,6 +46,8 @@ public:
   virtual const char *ReadMsg(void *data, uint64_t n);
   virtual bool UseCompression(uint64_t size) const;
   // Writes the header first when asked (its code is kept), closes, returns the code's text.
+  // A file being written takes its target's place here, unless a write failed or its header
+  // was due and not written: then it is dropped and the failure's text returned.
   virtual const char *Close(bool writeHeader);
   virtual DataFileError WriteHeader() { return 0; }
 
@@ -47,7 +56,11 @@ public:
   const char *Create(const char *name, int mode);
   const char *Open(const char *name, bool update);
   const char *Attach(int fd);
+  // Hands the descriptor to the caller; a file being written takes its target's place first.
   const char *Detach();
+  // Drops what was written since Create or Open: the target stays as it was. (A handle that
+  // was attached, or a device written in place, is only closed.)
+  void Discard();
 
   int Handle() const { return handle; }
 
@@ -55,9 +68,22 @@ public:
   bool written = false;
 
 protected:
+  // Gives the open file (with its pending replacement) to target, which must be closed.
+  void PassFileTo(DataFile &target);
+
   int handle = 0; // valid only when > 0
 
-  friend class RandomFile;
+private:
+  void ResetWriteState();
+  const char *OpenExisting(const char *name);
+  DataFileError Release(DataFileError code, bool headerWritten);
+
+  platform::SafeFile safe_;      // the temporary that replaces the target on a clean close
+  DataFileError writeError_ = 0; // the first failed write since opening
+  bool modified_ = false;        // something was written since opening
+  bool created_ = false;         // made by Create: replaces the target even when empty
+  int uncaught_ = 0;             // exceptions in flight when the file was opened
+
 };
 
 // Compression settings of the container's array writer (one set for the program).

@@ -53,7 +53,10 @@ DataFileError WriteHandle(int fd, const void *data, uint64_t n) {
     if (put < 0) {
       if (errno == EINTR)
         continue;
-      return errno == ENOSPC ? DFE_DISK_FULL : (errno ? errno : DFE_DISK_FULL);
+      // A full disk, a quota or a file-size limit all mean: no room for the data.
+      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT || errno == 0)
+        return DFE_DISK_FULL;
+      return errno;
     }
     if (put == 0)
       return DFE_DISK_FULL;

@@ -4,7 +4,5 @@ void RandomFile::HandOver(DataFile &target) {
   if (&target == this)
     return;
   target.Close(target.written);
-  target.handle = handle;
-  target.written = written;
-  handle = 0;
+  PassFileTo(target);
 }

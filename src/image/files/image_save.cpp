@@ -10,10 +10,11 @@
 #include "image/pixels/image_iters.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
+#include "platform/safe_file.h"
 #include "ui/files/fname.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <strings.h>
@@ -78,21 +79,19 @@ bool SameExtension(const char *given, const char *entry) {
   return false;
 }
 
-// A file is never lost to a failed write: the writer makes a temporary file beside the target,
-// which replaces the target only when it is complete. A target that may not be replaced is
-// reported as not deletable, and nothing is written.
+// A file is never lost to a failed write: the writer makes its file under a temporary name
+// beside the target, which replaces the target only when it is complete. A target that may
+// not be replaced is reported as not deletable, and nothing is written.
 const char *WriteReplacing(const char *name, const std::function<const char *(const char *)> &fn) {
   if (FileExists(name) && access(name, W_OK) != 0)
     return kImgTextCannotDelete;
-  const std::string temp = std::string(name) + ".~tmp";
-  if (const char *error = fn(temp.c_str())) {
-    std::remove(temp.c_str());
-    return error;
-  }
-  if (std::rename(temp.c_str(), name) != 0) {
-    std::remove(temp.c_str());
-    return kImgTextCannotDelete;
-  }
+  platform::SafeFile file;
+  if (const int error = file.Begin(name ? name : ""))
+    return error == EISDIR ? kImgTextCannotDelete : kImgTextWriteError;
+  if (const char *error = fn(file.TempName().c_str()))
+    return error; // the temporary goes with `file`
+  if (file.Commit() != 0)
+    return file.ReplaceFailed() ? kImgTextCannotDelete : kImgTextWriteError;
   return nullptr;
 }
 

@@ -446,10 +446,12 @@ bool ExportImageList(ImageListTextWindow &window) {
   AsciiFile file;
   const char *error = file.Create(name.c_str(), CreateReplace);
   if (!error) {
+    // The old list is replaced only by a complete one.
     error = WriteImageListText(file, window);
-    const char *closing = file.Close(false);
-    if (!error)
-      error = closing;
+    if (error)
+      file.Discard();
+    else
+      error = file.Close(false);
   }
   ShowFileError(window, name, error);
   return !error;

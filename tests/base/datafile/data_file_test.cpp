@@ -4,10 +4,15 @@
 #include "base/text/any_error.h"
 
 #include "base/datafile/support/temp_dir.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
@@ -91,6 +96,131 @@ TEST(DataFile, ReplaceReportsAFailedDelete) {
   EXPECT_TRUE(RemoveFile(name.c_str()));
   EXPECT_TRUE(RemoveFile(name.c_str())); // already gone
   EXPECT_FALSE(FileExists(name.c_str()));
+}
+
+namespace {
+std::vector<std::string> Entries(const TempDir &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir.path))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+} // namespace
+
+TEST(DataFile, FailedWriteLeavesTheOldFileByteIdentical) {
+  struct Case {
+    const char *what;
+    int mode; // -1: opened for update
+  };
+  const Case cases[] = {{"replace", CreateReplace}, {"append", CreateAppend}, {"update", -1}};
+  TempDir dir;
+  const std::string name = dir.File("old.bin");
+  const std::vector<unsigned char> old(3000, 'o');
+  const std::vector<unsigned char> big(10000, 'n');
+  // The child runs this test again from its start and checks its own folder.
+  EXPECT_IN_LIMITED_CHILD(testlimits::FileSize(4096), [&] {
+    bool ok = true;
+    for (const Case &c : cases) {
+      WriteAll(name, old);
+      DataFile file;
+      const char *opened =
+          c.mode < 0 ? file.Open(name.c_str(), true) : file.Create(name.c_str(), c.mode);
+      const char *wrote = file.WriteMsg(big.data(), big.size());
+      const char *closed = file.Close(false);
+      const bool good = !opened && Text(wrote) == "Diskette/Platte voll" && closed &&
+                        ReadAll(name) == old && Entries(dir) == std::vector<std::string>{"old.bin"};
+      if (!good)
+        std::fprintf(stderr, "%s: %s / %s\n", c.what, Text(wrote).c_str(), Text(closed).c_str());
+      ok = ok && good;
+    }
+    std::filesystem::remove_all(dir.path);
+    return ok;
+  });
+}
+
+TEST(DataFile, WrittenFileReplacesTheOldOnlyOnACleanClose) {
+  TempDir dir;
+  const std::string name = dir.File("a.bin");
+  const std::vector<unsigned char> old{'o', 'l', 'd'};
+  const std::vector<unsigned char> fresh{'n', 'e', 'w'};
+  WriteAll(name, old);
+  {
+    DataFile file;
+    ASSERT_EQ(file.Create(name.c_str(), CreateReplace), nullptr);
+    EXPECT_EQ(file.WriteMsg("new", 3), nullptr);
+    EXPECT_EQ(ReadAll(name), old); // not before the close
+    EXPECT_EQ(file.Close(false), nullptr);
+  }
+  EXPECT_EQ(ReadAll(name), fresh);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"a.bin"});
+
+  // Ways a write ends without a complete file: the old one stays.
+  struct Case {
+    const char *what;
+    void (*write)(const char *name);
+  };
+  const Case dropped[] = {
+      {"discarded",
+       [](const char *n) {
+         DataFile f;
+         f.Create(n, CreateReplace);
+         f.WriteMsg("xyz", 3);
+         f.Discard();
+       }},
+      {"header due but not written",
+       [](const char *n) {
+         DataFile f;
+         f.Create(n, CreateReplace);
+         f.WriteMsg("xyz", 3);
+         f.written = true;
+         f.Close(false);
+       }},
+      {"exception on the way out",
+       [](const char *n) {
+         try {
+           DataFile f;
+           f.Create(n, CreateReplace);
+           f.WriteMsg("xyz", 3);
+           throw std::runtime_error("interrupted");
+         } catch (const std::runtime_error &) {
+         }
+       }},
+  };
+  for (const Case &c : dropped) {
+    c.write(name.c_str());
+    EXPECT_EQ(ReadAll(name), fresh) << c.what;
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"a.bin"}) << c.what;
+  }
+
+  // An update that writes nothing leaves the very file alone.
+  struct stat before {
+  }, after{};
+  ::stat(name.c_str(), &before);
+  DataFile file;
+  ASSERT_EQ(file.Open(name.c_str(), true), nullptr);
+  EXPECT_EQ(file.Close(false), nullptr);
+  ::stat(name.c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+
+  // A new file is not put over one that appeared while it was written.
+  const std::string other = dir.File("b.bin");
+  ASSERT_EQ(file.Create(other.c_str(), CreateNew), nullptr);
+  EXPECT_EQ(file.WriteMsg("mine", 4), nullptr);
+  WriteAll(other, old);
+  EXPECT_EQ(Text(file.Close(false)), "Zieldatei existiert schon");
+  EXPECT_EQ(ReadAll(other), old);
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"a.bin", "b.bin"}));
+
+  // A file handed over is put in place by its new owner.
+  RandomFile source;
+  RandomImport target;
+  ASSERT_EQ(source.Create(name.c_str(), CreateReplace), nullptr);
+  EXPECT_EQ(source.WriteMsg("hand", 4), nullptr);
+  source.HandOver(target);
+  EXPECT_EQ(ReadAll(name), fresh);
+  EXPECT_EQ(target.Close(false), nullptr);
+  EXPECT_EQ(ReadAll(name), (std::vector<unsigned char>{'h', 'a', 'n', 'd'}));
 }
 
 TEST(DataFile, ReadsWritesAndPositions) {

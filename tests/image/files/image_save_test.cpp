@@ -6,8 +6,11 @@
 #include "ui/files/fname.h"
 
 #include "image_files_fixture.h"
+#include "support/child_limits.h"
 
+#include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +89,9 @@ TEST(ImageSave, EveryWriterRoundTrips) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.type);
     const std::string name = dir.File(std::string("r.") + c.ext);
+    // Saved twice: the second image replaces the first, also for writers that refuse to
+    // create a file that exists.
+    ASSERT_EQ(SaveImageFile(c.type, name.c_str(), Pattern(3, 2), false, 95, 0, nullptr), nullptr);
     ASSERT_EQ(SaveImageFile(c.type, name.c_str(), image, false, 95, 0, "Beschreibung"), nullptr);
     ImageFileIter it(nullptr, nullptr);
     ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1))
@@ -107,6 +113,69 @@ TEST(ImageSave, EveryWriterRoundTrips) {
   }
 }
 
+namespace {
+std::vector<std::string> Entries(const ScratchDir &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir.File("")))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Pixels that no format packs small.
+Arry Noise(int w, int h) {
+  Arry a;
+  CreateRGB16Image(a, w, h);
+  uint32_t state = 12345;
+  auto next = [&] { return static_cast<uint16_t>((state = state * 1664525u + 1013904223u) >> 16); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      SetPixel(a, x, y, dRGB16::Make(next(), next(), next(), dRGB16PlainTag));
+  return a;
+}
+} // namespace
+
+TEST(ImageSave, FailedSaveLeavesTheOldFileByteIdentical) {
+  ScratchDir dir;
+  const std::vector<unsigned char> old(3000, 'o');
+  const Arry image = Noise(120, 100);
+  const int types[] = {ImgSavePng16, ImgSaveJpeg, ImgSaveTiff16,
+                       ImgSaveFits,  ImgSaveBmp,  ImgSaveXdf};
+  // The child runs this test again from its start and checks its own folder.
+  EXPECT_IN_LIMITED_CHILD(testlimits::FileSize(8192), [&] {
+    bool ok = true;
+    for (const int type : types) {
+      const std::string name = dir.File("old.img");
+      WriteBytes(name, old);
+      const char *error = SaveImageFile(type, name.c_str(), image, false, 95, 0, nullptr);
+      const bool good =
+          error && ReadBytes(name) == old && Entries(dir) == std::vector<std::string>{"old.img"};
+      if (!good)
+        std::fprintf(stderr, "type %d: %s\n", type, error ? error : "(saved)");
+      ok = ok && good;
+    }
+    std::filesystem::remove_all(dir.File(""));
+    return ok;
+  });
+}
+
+TEST(ImageSave, PlantedLinkAtATemporaryNameIsNotFollowed) {
+  ScratchDir dir;
+  const std::string victim = dir.File("victim");
+  WriteBytes(victim, {'k', 'e', 'e', 'p'});
+  const std::string name = dir.File("bild.png");
+  WriteBytes(name, {1, 2, 3});
+  for (const char *guess : {"bild.png.~tmp", "bild.png.tmp", ".bild.png.tmp", "bild.png~"})
+    ASSERT_EQ(::symlink(victim.c_str(), dir.File(guess).c_str()), 0);
+  EXPECT_EQ(SaveImageFile(ImgSavePng16, name.c_str(), Pattern(2, 2), false, 85, 0, nullptr),
+            nullptr);
+  EXPECT_EQ(ReadBytes(victim), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+  ImageFileIter it(nullptr, nullptr);
+  EXPECT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1));
+  EXPECT_EQ(Entries(dir).size(), 6u); // the image, the victim and the four links
+}
+
 TEST(ImageSave, IrreplaceableTargetIsKeptAndReported) {
   ScratchDir dir;
   const Arry image = Pattern(2, 2);
@@ -116,7 +185,7 @@ TEST(ImageSave, IrreplaceableTargetIsKeptAndReported) {
   EXPECT_STREQ(SaveImageFile(ImgSavePng16, folder.c_str(), image, false, 85, 0, nullptr),
                kImgTextCannotDelete);
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/inner"));
-  EXPECT_FALSE(std::filesystem::exists(folder + ".~tmp"));
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"folder.png"});
 }
 
 TEST(ImageSave, ReadOnlyTargetIsKeptAndReported) {

@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
 #include "stack/imagelist/image_list.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -449,4 +450,25 @@ TEST(ImageListText, ExportCommand) {
   const std::string text = ReadFileText(dir.File("liste.txt"));
   EXPECT_EQ(text.rfind("##Morvek_Image_List_Version_1_1\r\n", 0), 0u);
   EXPECT_NE(text.find("nacht.cr2\", 0, -0"), std::string::npos);
+}
+
+TEST(ImageListText, FailedExportLeavesTheOldListByteIdentical) {
+  ListTempDir dir;
+  const std::string old(3000, 'o');
+  const std::string name = dir.Touch("liste.txt", old);
+  TextWindow w;
+  for (int i = 0; i < 200; ++i)
+    w.list.AppendEntry((dir.path / ("nacht" + std::to_string(i) + ".cr2")).c_str());
+  // The child runs this test again from its start and checks its own folder.
+  EXPECT_IN_LIMITED_CHILD(testlimits::FileSize(4096), [&] {
+    Prompts prompts;
+    prompts.AnswerSaveFile(platform::FileDialogResult{dir.path.string(), {"liste.txt"}, 1});
+    prompts.AnswerMessageBox(IDOK, name + " :\n\nDiskette/Platte voll");
+    const bool failed = !ExportImageList(w) && prompts.Records().size() == 2;
+    const bool kept =
+        ReadFileText(name) == old && std::distance(std::filesystem::directory_iterator(dir.path),
+                                                   std::filesystem::directory_iterator()) == 1;
+    std::filesystem::remove_all(dir.path);
+    return failed && kept;
+  });
 }
