@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -76,6 +77,9 @@ inline size_t PeakResidentBytes() {
   bool ok = false;
   try {
     ok = check();
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "limited child: the check threw: %s\n", e.what());
+    std::_Exit(1);
   } catch (...) {
     std::fprintf(stderr, "limited child: the check threw\n");
     std::_Exit(1);

@@ -3,6 +3,7 @@
 #include "script/session/script_session.h"
 
 #include "base/text/new_str.h"
+#include "platform/safe_file.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "script/script_request.h"
@@ -135,14 +136,23 @@ int32_t ScriptSession::WriteTextFile(const NewStr *text, const std::string &give
       return 0;
     append = answer == platform::IDYES;
   }
-  std::ofstream out(name, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   const char *t = text && text->text ? text->text : "";
-  if (out)
-    out.write(t, static_cast<std::streamsize>(std::strlen(t)));
-  if (out)
-    out.close();
-  if (!out) {
-    ErrorBox(name, std::string("Fehler beim Schreiben der Datei\n") + std::strerror(errno));
+  int error = 0;
+  if (append) {
+    // Appending keeps what is there even when the write fails half way.
+    std::ofstream out(name, std::ios::binary | std::ios::app);
+    if (out)
+      out.write(t, static_cast<std::streamsize>(std::strlen(t)));
+    if (out)
+      out.close();
+    if (!out)
+      error = errno ? errno : EIO;
+  } else {
+    // Overwriting replaces the old file only once the new text is safely on disk.
+    error = platform::WriteFileSafely(name, t);
+  }
+  if (error) {
+    ErrorBox(name, std::string("Fehler beim Schreiben der Datei\n") + std::strerror(error));
     return 0;
   }
   return 1;

@@ -7,6 +7,7 @@
 #include "script/script_test_util.h"
 #include "script/session/named_pipes.h"
 #include "script/session/script_session.h"
+#include "support/child_limits.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -147,6 +148,19 @@ TEST_F(TextFileTest, WritesByMode) {
   // The name is remembered: an empty one writes to the same file.
   EXPECT_EQ(Request(3, "", 1), 1);
   EXPECT_EQ(FileText(file), "abc");
+}
+
+// Overwriting a text file on a full disk keeps the old one.
+TEST_F(TextFileTest, FailedOverwriteKeepsTheOldFile) {
+  EXPECT_IN_LIMITED_CHILD(testlimits::FileSize(4096), [&] {
+    const std::string file = Path("kept.txt");
+    std::ofstream(file, std::ios::binary) << "old text";
+    text.Assign(std::string(10000, 'x').c_str());
+    Prompter().AnswerMessageBox(platform::IDOK, "Fehler beim Schreiben");
+    const bool kept = Request(3, file, 1) == 0 && FileText(file) == "old text";
+    std::filesystem::remove_all(dir); // the child ends without TearDown
+    return kept;
+  });
 }
 
 TEST_F(TextFileTest, PipeQueryAndAnswers) {
