@@ -3,6 +3,8 @@
 // compress extremely well must still load under a limit that allows their decoded picture.
 
 #include "image/decode/load_context.h"
+#include "image/files/fits_reader.h"
+#include "image/files/image_file_read.h"
 #include "image/files/image_file_texts.h"
 #include "image/files/jpeg_reader.h"
 #include "image/files/png_reader.h"
@@ -11,6 +13,7 @@
 #include "image_files_fixture.h"
 #include "support/child_limits.h"
 
+#include <fitsio.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
@@ -75,6 +78,7 @@ void WriteBlackPng(const std::string &name, uint32_t w, uint32_t h) {
   png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 9);
+  png_set_compression_strategy(png, Z_RLE); // as small as the default strategy, much faster
   png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);
   std::vector<png_byte> row(w, 0);
@@ -137,6 +141,38 @@ void WriteTiff(const std::string &name, uint32_t w, uint32_t h, uint16_t bits) {
   for (uint32_t y = 0; y < h; ++y)
     TIFFWriteScanline(tif, row.data(), y, 0);
   TIFFClose(tif);
+}
+
+// A GZIP tile-compressed 16-bit FITS image of zeros in tiles of 256 rows.
+void WriteCompressedFits(const std::string &name, long w, long h) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  ASSERT_EQ(fits_create_diskfile(&f, name.c_str(), &st), 0);
+  fits_set_compression_type(f, GZIP_1, &st);
+  long tile[2] = {w, std::min(h, 256L)};
+  fits_set_tile_dim(f, 2, tile, &st);
+  long axes[2] = {w, h};
+  fits_create_img(f, USHORT_IMG, 2, axes, &st);
+  std::vector<uint16_t> zeros(static_cast<size_t>(w * h), 0);
+  fits_write_img(f, TUSHORT, 1, w * h, zeros.data(), &st);
+  fits_close_file(f, &st);
+  ASSERT_EQ(st, 0);
+}
+
+// Replaces the value of header card `key` (columns 11 to 30) in the file's bytes; the old value.
+long SetCard(Bytes &b, const char *key, long value) {
+  const std::string k = std::string(key) + std::string(8 - std::strlen(key), ' ') + "= ";
+  for (size_t at = 0; at + 80 <= b.size(); at += 80)
+    if (std::memcmp(b.data() + at, k.data(), 10) == 0) {
+      const long old =
+          std::strtol(std::string(b.begin() + at + 10, b.begin() + at + 30).c_str(), nullptr, 10);
+      char field[21];
+      std::snprintf(field, sizeof field, "%20ld", value);
+      std::memcpy(b.data() + at + 10, field, 20);
+      return old;
+    }
+  ADD_FAILURE() << "no card " << key;
+  return 0;
 }
 
 } // namespace
@@ -221,19 +257,19 @@ TEST(ReaderBudget, HighlyCompressedValidJpegLoads) {
 
 TEST(ReaderBudget, TiffDataMustFillThePictureBeforeItIsAllocated) {
   ScratchDir dir;
-  // A 1-bit deflate TIFF claiming 30000 x 27500 pixels from one strip of 100 KB that is no
-  // deflate stream: plausible at one bit a pixel, gigabytes once decoded.
+  // A 1-bit deflate TIFF claiming 8000 x 6000 pixels from one strip of 100 KB that is no
+  // deflate stream: plausible at one bit a pixel, about 700 MB once decoded.
   const std::string hostile = dir.File("bits.tif");
   {
     TIFF *tif = TIFFOpen(hostile.c_str(), "w");
     ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 30000u);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 27500u);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8000u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 6000u);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t{1});
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1});
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 27500u);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 6000u);
     std::vector<uint8_t> junk(100000, 0);
     TIFFWriteRawStrip(tif, 0, junk.data(), static_cast<tmsize_t>(junk.size()));
     TIFFClose(tif);
@@ -261,4 +297,49 @@ TEST(ReaderBudget, TiffDataMustFillThePictureBeforeItIsAllocated) {
              PixelAt(*it.GetArray(), 5, 7).w[0] == 0;
     });
   }
+}
+
+TEST(ReaderBudget, CompressedFitsMustDecodeBeforeThePictureIsAllocated) {
+  ScratchDir dir;
+  // A valid file of zeros that deflate compresses several hundred times loads.
+  const std::string zeros = dir.File("zeros.fits");
+  WriteCompressedFits(zeros, 3000, 3000);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return LoadImageFile(it, zeros.c_str(), 0, true, 1) && it.GetArray() &&
+           it.GetArray()->DimSize(0) == 3000 && PixelAt(*it.GetArray(), 9, 9).w[0] == 0;
+  });
+
+  // A 100 x 100 image in one tile made to claim 20000 x 20000 pixels in tiles of a row, with a
+  // table row for each tile and 800 KB of heap padding, so that the claim looks compressible;
+  // the tiles' data are not there.
+  const std::string small = dir.File("small.fits");
+  WriteCompressedFits(small, 100, 100);
+  Bytes b = ReadBytes(small);
+  size_t end = 2880;
+  while (end + 80 <= b.size() && std::memcmp(b.data() + end, "END     ", 8) != 0)
+    end += 80;
+  const size_t data = (end / 2880 + 1) * 2880;
+  SetCard(b, "ZNAXIS1", 20000);
+  SetCard(b, "ZNAXIS2", 20000);
+  SetCard(b, "ZTILE1", 20000);
+  SetCard(b, "ZTILE2", 1);
+  const long rowBytes = SetCard(b, "NAXIS1", 8);
+  const long rows = SetCard(b, "NAXIS2", 20000);
+  const long heap = SetCard(b, "PCOUNT", 0);
+  ASSERT_EQ(rowBytes, 8);
+  ASSERT_EQ(rows, 1);
+  SetCard(b, "PCOUNT", heap + 806400);
+  Bytes claim(b.begin(), b.begin() + static_cast<long>(data + 8));
+  claim.insert(claim.end(), 19999 * 8, 0);
+  claim.insert(claim.end(), b.begin() + static_cast<long>(data + 8),
+               b.begin() + static_cast<long>(data + 8 + heap));
+  claim.insert(claim.end(), 806400 + (2880 - (20000 * 8 + heap) % 2880) % 2880, 0);
+  b = claim;
+  const std::string hostile = dir.File("claims.fits");
+  WriteBytes(hostile, b);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return !LoadImageFile(it, hostile.c_str(), 0, true, 1) && ErrorIs(it, kFitsReadError);
+  });
 }
