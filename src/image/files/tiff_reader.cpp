@@ -83,9 +83,12 @@ bool StoredSizePlausible(uint32_t w, uint32_t h, uint32_t spp, uint32_t bps, uin
   return true;
 }
 
-// Bytes the readers below allocate for a picture at most: the RGBA raster or the samples, the
-// 16-bit sample buffer and the 8-byte target pixels.
-uint64_t DecodedBytes(uint32_t w, uint32_t h) { return uint64_t{w} * h * 16; }
+// Bytes the readers below allocate for a picture at most: a strip (at most the stored image),
+// the RGBA raster or the samples, the 16-bit sample buffer and the 8-byte target pixels.
+uint64_t DecodedBytes(const TiffInfo &ti) {
+  const uint64_t stored = (uint64_t{ti.width} * ti.spp * ti.bps + 7) / 8 * ti.height;
+  return stored + uint64_t{ti.width} * ti.height * 16;
+}
 
 thread_local int codecWarnings = 0;
 void CountWarning(const char *, const char *, va_list) { ++codecWarnings; }
@@ -506,8 +509,7 @@ int32_t ReadTiffImage(const char *name, int handle, bool want16, ImageFileIter *
       // Compressed data that would expand far beyond their size are decoded once before
       // anything is allocated for the picture, so only data that really fill it are loaded.
       if (!StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, dataBytes, ti.compression) ||
-          (ti.compression != COMPRESSION_NONE &&
-           !AllocateUpFront(DecodedBytes(ti.width, ti.height), dataBytes) &&
+          (ti.compression != COMPRESSION_NONE && !AllocateUpFront(DecodedBytes(ti), dataBytes) &&
            !VerifyImageData(tif, ti))) {
         result = -1;
       } else if (ti.layout && !TIFFIsTiled(tif)) {
