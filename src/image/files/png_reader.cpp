@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr const char *kPngLibraryVersion = PNG_LIBPNG_VER_STRING;
@@ -57,30 +59,31 @@ int ReadInfoCore(ImageFileIter &it, PngFileRowReader &r) {
   return 0;
 }
 
-// Bytes of compressed image data (the IDAT chunks, as far as they lie in the file) from the
-// file's position, which is restored; UINT64_MAX when the file cannot be walked.
+// Bytes of compressed image data (the IDAT chunks, as far as they lie in the file) after the
+// file's position; UINT64_MAX when the file cannot be walked. Chunk headers are read by offset,
+// so the stream keeps its position and buffer.
 uint64_t ImageDataBytes(FILE *f) {
   const long start = std::ftell(f);
   const int64_t length = StreamLength(f);
   if (start < 0 || length < 0)
     return UINT64_MAX;
+  const int fd = fileno(f);
   uint64_t idat = 0;
   unsigned char head[8];
-  if (std::fread(head, 1, 8, f) == 8) {
-    while (std::fread(head, 1, 8, f) == 8) {
-      const uint32_t n =
-          uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
-      const long at = std::ftell(f);
-      if (n > 0x7FFFFFFFu || at < 0)
-        break;
-      if (std::memcmp(head + 4, "IDAT", 4) == 0)
-        idat += std::min<uint64_t>(n, uint64_t(std::max<int64_t>(length - at, 0)));
-      if (std::memcmp(head + 4, "IEND", 4) == 0 || int64_t{at} + n + 4 >= length ||
-          std::fseek(f, long(n) + 4, SEEK_CUR) != 0)
-        break;
-    }
+  for (int64_t at = int64_t{start} + 8; at + 8 <= length;) {
+    if (pread(fd, head, 8, static_cast<off_t>(at)) != 8)
+      break;
+    const uint32_t n =
+        uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+    if (n > 0x7FFFFFFFu)
+      break;
+    at += 8;
+    if (std::memcmp(head + 4, "IDAT", 4) == 0)
+      idat += std::min<uint64_t>(n, uint64_t(length - at));
+    if (std::memcmp(head + 4, "IEND", 4) == 0)
+      break;
+    at += int64_t{n} + 4;
   }
-  std::fseek(f, start, SEEK_SET);
   return idat;
 }
 
