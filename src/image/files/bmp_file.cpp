@@ -159,7 +159,8 @@ const char *WriteDibFile(const char *name, const Dib &dib) {
 bool ReadBmpInfo(ImageFileIter &it, const char *name) {
   FilePtr f(name ? std::fopen(name, "rb") : nullptr);
   BmpHeader h;
-  if (!f || !ReadHeader(f.get(), h, true))
+  // Sizes that cannot be read are refused here as well: INT32_MIN has no positive height.
+  if (!f || !ReadHeader(f.get(), h, true) || h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
     return false; // the dispatch's opening error stays
   it.SetError(nullptr);
   it.width = h.width;

@@ -7,6 +7,7 @@
 #include "image/files/fits_keys.h"
 #include "image/files/fits_plane.h"
 #include "image/files/fits_size_limits.h"
+#include "image/files/reader_support.h"
 
 #include <fitsio.h>
 
@@ -205,12 +206,55 @@ bool FitsReader::SizeIsPlausible() {
   if (fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &st))
     return false;
   const bool compressed = fits_is_compressed_image(file, &st) != 0;
+  // Only this HDU's data as far as they lie in the file hold the image (for tile-compressed
+  // images the table and its heap), not the HDUs that follow.
+  const uint64_t end =
+      std::min<uint64_t>(fileSize, static_cast<uint64_t>(std::max<LONGLONG>(dataEnd, 0)));
   const uint64_t available =
-      fileSize > static_cast<uint64_t>(dataStart) ? fileSize - static_cast<uint64_t>(dataStart) : 0;
+      end > static_cast<uint64_t>(dataStart) ? end - static_cast<uint64_t>(dataStart) : 0;
   const int64_t bytes = std::abs(bitpix) / 8;
   // The whole cube must be in the file, not just this frame: CFITSIO addresses it as one.
-  return PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
-                            compressed);
+  if (!PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
+                          compressed))
+    return false;
+  if (!compressed)
+    return true;
+  // CFITSIO decompresses a whole tile at a time (as 8-byte values at most); the frame's layers
+  // take the samples, the target and its copy, 16 bytes a pixel at most.
+  long tile[3] = {1, 1, 1};
+  if (fits_get_tile_dim(file, 3, tile, &st))
+    return false;
+  const uint64_t tileBytes = static_cast<uint64_t>(std::max(tile[0], 1L)) *
+                             static_cast<uint64_t>(std::max(tile[1], 1L)) *
+                             static_cast<uint64_t>(std::max(tile[2], 1L)) * 8;
+  const uint64_t decoded = static_cast<uint64_t>(width) * height * 16;
+  if (!AllocateUpFront(tileBytes, available))
+    return false;
+  return AllocateUpFront(decoded, available) || FrameDataComplete();
+}
+
+bool FitsReader::FrameDataComplete() {
+  // The layers of the frame are decompressed once into one small buffer.
+  const LONGLONG n = static_cast<LONGLONG>(width) * height;
+  const LONGLONG chunk = std::min<LONGLONG>(n, LONGLONG{1} << 20);
+  std::vector<double> buffer;
+  try {
+    buffer.resize(static_cast<size_t>(chunk));
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  for (int32_t layer = 0; layer < layersPerFrame; ++layer) {
+    const LONGLONG first = n * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) + 1;
+    for (LONGLONG done = 0; done < n; done += chunk) {
+      double zero = 0;
+      int anyNull = 0, st = 0;
+      fits_read_img(file, TDOUBLE, first + done, std::min(chunk, n - done), &zero, buffer.data(),
+                    &anyNull, &st);
+      if (st != 0 && st != NUM_OVERFLOW)
+        return false;
+    }
+  }
+  return true;
 }
 
 bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow) {

@@ -60,6 +60,8 @@ public:
 
 private:
   bool SizeIsPlausible();
+  // Whether the compressed data of the selected frame decode completely.
+  bool FrameDataComplete();
 };
 
 // Frame count of a file (0 when unreadable); opens and closes it.

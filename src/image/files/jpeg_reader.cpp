@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -20,34 +21,140 @@ struct JpegLoadState {
   ImageFileIter *it = nullptr;
   JpegReader *r = nullptr;
   bool array16 = true;
-  int64_t fileLength = 0;
+  uint64_t entropyBytes = 0;
   TopDownRowWriter writer;
   std::vector<uint16_t> samples;
   int result = ReaderFailed;
 };
 
+// Buffered bytes of a file for the marker scan.
+class ByteScan {
+public:
+  explicit ByteScan(FILE *file) : f(file) {}
+  int Get() {
+    if (pos == end && !Fill())
+      return -1;
+    return buffer[pos++];
+  }
+  // Bytes before the next 0xFF, which is left unread; false at the end of the file.
+  bool SkipToFF(uint64_t &counted) {
+    for (;;) {
+      if (pos == end && !Fill())
+        return false;
+      const void *ff = std::memchr(buffer + pos, 0xFF, end - pos);
+      const size_t stop =
+          ff ? static_cast<size_t>(static_cast<const unsigned char *>(ff) - buffer) : end;
+      counted += stop - pos;
+      pos = stop;
+      if (ff)
+        return true;
+    }
+  }
+  bool Skip(uint64_t n) {
+    const size_t here = static_cast<size_t>(std::min<uint64_t>(n, end - pos));
+    pos += here;
+    n -= here;
+    if (n == 0)
+      return true;
+    pos = end = 0;
+    return std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0;
+  }
+
+private:
+  bool Fill() {
+    pos = 0;
+    end = std::fread(buffer, 1, sizeof buffer, f);
+    return end > 0;
+  }
+  FILE *f;
+  unsigned char buffer[1 << 16];
+  size_t pos = 0, end = 0;
+};
+
+// Bytes of entropy-coded data (the scans) in the JPEG stream at the file's position, which is
+// restored. Tables, comments and application data do not count. UINT64_MAX when the file cannot
+// be scanned.
+uint64_t EntropyCodedBytes(FILE *f) {
+  const long start = std::ftell(f);
+  if (start < 0)
+    return UINT64_MAX;
+  auto scan = std::make_unique<ByteScan>(f);
+  uint64_t entropy = 0;
+  if (scan->Get() == 0xFF && scan->Get() == 0xD8) {
+    int marker = -1; // a marker met at the end of a scan
+    for (;;) {
+      if (marker < 0) {
+        int c;
+        while ((c = scan->Get()) >= 0 && c != 0xFF) {
+        }
+        if (c < 0)
+          break;
+        do
+          marker = scan->Get();
+        while (marker == 0xFF);
+      }
+      const int m = marker;
+      marker = -1;
+      if (m < 0 || m == 0xD9)
+        break;
+      if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7))
+        continue;
+      const int hi = scan->Get(), lo = scan->Get();
+      if (lo < 0 || (hi << 8 | lo) < 2 || !scan->Skip(static_cast<uint64_t>(hi << 8 | lo) - 2))
+        break;
+      if (m != 0xDA)
+        continue;
+      // The scan's data run to the next marker that is no stuffed zero and no restart.
+      while (marker < 0 && scan->SkipToFF(entropy)) {
+        scan->Get();
+        int next;
+        do
+          next = scan->Get();
+        while (next == 0xFF);
+        if (next < 0)
+          break;
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+          entropy += 2;
+        else
+          marker = next;
+      }
+      if (marker < 0)
+        break;
+    }
+  }
+  std::fseek(f, start, SEEK_SET);
+  return entropy;
+}
+
+// Huffman coding spends at least one bit on every 8 x 8 block of the fullest component in some
+// scan, so n bytes of scan data hold at most 512 n pixels. A header claiming more (a blank
+// picture of filler behind a padded comment) is refused before anything is allocated.
+bool JpegSizeHeld(uint64_t pixels, uint64_t entropyBytes) {
+  constexpr uint64_t kPixelsPerByte = 512, kFloor = uint64_t{1} << 20;
+  return pixels <= kFloor || entropyBytes == UINT64_MAX || pixels / kPixelsPerByte <= entropyBytes;
+}
+
 // The header, with the size bound checked: false without an image.
-bool ReadHeader(ImageFileIter &it, JpegReader &r, int64_t fileLength) {
+bool ReadHeader(ImageFileIter &it, JpegReader &r, uint64_t entropyBytes) {
   jpeg_stdio_src(&r.cinfo, r.file);
   jpeg_read_header(&r.cinfo, TRUE);
-  const uint64_t samples = uint64_t(r.cinfo.image_width) * r.cinfo.image_height *
-                           uint64_t(std::max(r.cinfo.num_components, 1));
-  if (r.cinfo.image_width == 0 || r.cinfo.image_height == 0 ||
-      !DecodedSizeAllowed(samples, fileLength)) {
+  const uint64_t pixels = uint64_t(r.cinfo.image_width) * r.cinfo.image_height;
+  if (pixels == 0 || !JpegSizeHeld(pixels, entropyBytes)) {
     it.SetError(kImgTextNoImageOrDamaged);
     return false;
   }
-  // Progressive files keep all coefficients in memory: bound that as well.
-  r.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(
-      uint64_t(fileLength > 0 ? fileLength : 0) * 1100 + (64u << 20), uint64_t{1} << 40));
+  // Progressive files keep all coefficients (2 bytes each) in memory: bound that as well.
+  const uint64_t coefficients = pixels * uint64_t(std::max(r.cinfo.num_components, 1));
+  r.cinfo.mem->max_memory_to_use =
+      static_cast<long>(std::min<uint64_t>(coefficients * 2 + (64u << 20), uint64_t{1} << 40));
   return true;
 }
 
-int InfoCore(ImageFileIter &it, JpegReader &r, int64_t fileLength) {
+int InfoCore(ImageFileIter &it, JpegReader &r, uint64_t entropyBytes) {
   if (setjmp(r.err.jump))
     return -2;
   JpegReader::Create(&r);
-  if (!ReadHeader(it, r, fileLength))
+  if (!ReadHeader(it, r, entropyBytes))
     return -1;
   it.width = static_cast<int32_t>(r.cinfo.image_width);
   it.height = static_cast<int32_t>(r.cinfo.image_height);
@@ -87,7 +194,7 @@ int LoadCore(JpegLoadState &s) {
   if (setjmp(r.err.jump))
     return -2;
   JpegReader::Create(&r);
-  if (!ReadHeader(it, r, s.fileLength))
+  if (!ReadHeader(it, r, s.entropyBytes))
     return -1;
   jpeg_start_decompress(&r.cinfo);
   const int components = r.cinfo.output_components;
@@ -186,7 +293,8 @@ bool ReadJpegInfo(ImageFileIter &it, const char *name, int fd) {
     return false;
   }
   it.SetError(nullptr);
-  const int core = InfoCore(it, *r, StreamLength(r->file));
+  // The description allocates nothing for pixels: the scan data are not measured for it.
+  const int core = InfoCore(it, *r, UINT64_MAX);
   if (core == -2)
     it.SetError(kImgTextJpegCannotRead);
   DeleteJpegReader(&r);
@@ -217,7 +325,7 @@ ReaderResult LoadJpeg(ImageFileIter &it, const char *name, int fd, bool array16)
   s.it = &it;
   s.r = r;
   s.array16 = array16;
-  s.fileLength = StreamLength(r->file);
+  s.entropyBytes = EntropyCodedBytes(r->file);
   const int core = RunReaderStep(it, [&] { return LoadCore(s); });
   if (core == -2)
     it.SetError(kImgTextJpegCannotRead);

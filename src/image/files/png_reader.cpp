@@ -8,9 +8,12 @@
 #include "image/files/image_file_texts.h"
 #include "image/pixels/drgb16.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,12 +59,71 @@ int ReadInfoCore(ImageFileIter &it, PngFileRowReader &r) {
   return 0;
 }
 
+// Bytes of compressed image data (the IDAT chunks, as far as they lie in the file) after the
+// file's position; UINT64_MAX when the file cannot be walked. Chunk headers are read by offset,
+// so the stream keeps its position and buffer.
+uint64_t ImageDataBytes(FILE *f) {
+  const long start = std::ftell(f);
+  const int64_t length = StreamLength(f);
+  if (start < 0 || length < 0)
+    return UINT64_MAX;
+  const int fd = fileno(f);
+  uint64_t idat = 0;
+  unsigned char head[8];
+  for (int64_t at = int64_t{start} + 8; at + 8 <= length;) {
+    if (pread(fd, head, 8, static_cast<off_t>(at)) != 8)
+      break;
+    const uint32_t n =
+        uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+    if (n > 0x7FFFFFFFu)
+      break;
+    at += 8;
+    if (std::memcmp(head + 4, "IDAT", 4) == 0)
+      idat += std::min<uint64_t>(n, uint64_t(length - at));
+    if (std::memcmp(head + 4, "IEND", 4) == 0)
+      break;
+    at += int64_t{n} + 4;
+  }
+  return idat;
+}
+
+// Decodes every row once into one row buffer, so that a picture the data really fill is known
+// before anything is allocated for it. Nonzero when the data do not make the picture.
+int VerifyRowsCore(PngFileRowReader &r) {
+  if (setjmp(png_jmpbuf(r.png)))
+    return -2;
+  png_init_io(r.png, r.file);
+  png_set_sig_bytes(r.png, 0);
+  png_read_info(r.png, r.info);
+  const int passes = png_set_interlace_handling(r.png);
+  png_read_update_info(r.png, r.info);
+  const uint32_t h = png_get_image_height(r.png, r.info);
+  r.block.resize(png_get_rowbytes(r.png, r.info));
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t y = 0; y < h; ++y)
+      png_read_row(r.png, r.block.data(), nullptr);
+  r.block.clear();
+  r.block.shrink_to_fit();
+  return 0;
+}
+
+// Back to the start of the file with fresh library structures.
+bool RestartPng(ImageFileIter &it, PngFileRowReader &r, long start) {
+  png_destroy_read_struct(&r.png, &r.info, nullptr);
+  r.png = nullptr;
+  r.info = nullptr;
+  return std::fseek(r.file, start, SEEK_SET) == 0 && CreateStructs(it, r);
+}
+
+constexpr int kVerifyFirst = 1; // LoadCore: the rows must be decoded once before allocating
+
 // Reading state shared between the set-jump function and its caller.
 struct LoadState {
   ImageFileIter *it = nullptr;
   PngFileRowReader *r = nullptr;
   bool array16 = true;
-  int64_t fileLength = 0;
+  uint64_t dataBytes = 0; // compressed image data in the file
+  bool verified = false;  // the data are known to fill the picture
   int channels = 0;
   int depth = 0;
   bool alpha = false;
@@ -118,6 +180,7 @@ int LoadCore(LoadState &s) {
   png_set_sig_bytes(r.png, 0);
   png_read_info(r.png, r.info);
   Describe(it, r.png, r.info);
+  const uint64_t storedRowBytes = png_get_rowbytes(r.png, r.info);
   const int type = png_get_color_type(r.png, r.info);
   s.channels = it.channels;
   s.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
@@ -151,14 +214,19 @@ int LoadCore(LoadState &s) {
   const bool widen = s.channels < 3 && s.depth <= 8;
   const size_t rowRoom = widen ? rowBytes * 2 : rowBytes;
   r.oneRow = (s.channels >= 3 && !s.interlaced) ? 1 : 0;
-  // What the rows and the target (8 bytes a pixel) will need; refused before anything is
-  // allocated.
+  // The filtered rows (a filter byte each) must be what the compressed data can inflate to;
+  // chunks of other kinds do not count.
   const uint64_t pixels = uint64_t(r.width) * uint64_t(r.height);
-  if (!DecodedSizeAllowed(uint64_t(rowBytes) * uint64_t(r.height), s.fileLength) ||
-      !DecodedSizeAllowed(pixels * 8, s.fileLength)) {
+  if (s.dataBytes != UINT64_MAX &&
+      !DeflateCanProduce((storedRowBytes + 1) * uint64_t(r.height), s.dataBytes)) {
     it.SetError(kImgTextNoImageOrDamaged);
     return -1;
   }
+  // What the rows, the samples and the target (8 bytes a pixel) will need.
+  const uint64_t decoded = (r.oneRow ? rowBytes : uint64_t(rowRoom) * uint64_t(r.height)) +
+                           (s.channels < 3 ? pixels * 2 : 0) + pixels * 8;
+  if (!s.verified && s.dataBytes != UINT64_MAX && !AllocateUpFront(decoded, s.dataBytes))
+    return kVerifyFirst;
   it.sixteenBit = s.depth > 8 ? 1 : 0;
   it.format = ImgFmtPng;
   it.bitsPerSample = s.depth;
@@ -257,8 +325,19 @@ ReaderResult LoadPng(ImageFileIter &it, const char *name, int fd, bool array16) 
   s.it = &it;
   s.r = r.get();
   s.array16 = array16;
-  s.fileLength = StreamLength(r->file);
-  const int core = RunReaderStep(it, [&] { return LoadCore(s); });
+  const long start = std::ftell(r->file);
+  s.dataBytes = ImageDataBytes(r->file);
+  int core = RunReaderStep(it, [&] { return LoadCore(s); });
+  if (core == kVerifyFirst) {
+    // Highly compressed: the rows are decoded once before the picture is allocated.
+    core = RestartPng(it, *r, start) ? RunReaderStep(it, [&] { return VerifyRowsCore(*r); }) : -1;
+    if (core == 0 && RestartPng(it, *r, start)) {
+      s.verified = true;
+      core = RunReaderStep(it, [&] { return LoadCore(s); });
+    } else if (core == 0) {
+      core = -1;
+    }
+  }
   if (core == -2)
     it.SetError(kImgTextPngCannotRead);
   r->DestroyLibraryState(); // the file is closed in every case

@@ -1,5 +1,7 @@
 #include "image/files/reader_support.h"
 
+#include "image/files/fits_size_limits.h"
+
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +23,13 @@ int64_t StreamLength(FILE *file) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool DecodedSizeAllowed(uint64_t decodedBytes, int64_t fileLength) {
-  if (fileLength < 0)
-    fileLength = 0;
-  const uint64_t limit = static_cast<uint64_t>(fileLength) * 1100u + (uint64_t{4} << 20);
-  return decodedBytes <= limit;
+bool DeflateCanProduce(uint64_t storedBytes, uint64_t compressedBytes) {
+  return storedBytes / kMaxCompressionRatio <= compressedBytes;
+}
+
+bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes) {
+  constexpr uint64_t kFactor = 64, kFloor = uint64_t{64} << 20;
+  return decodedBytes <= kFloor || decodedBytes / kFactor <= dataBytes;
 }
 
 void TopDownRowWriter::Begin(const Arr2DIter &target, bool array16) {

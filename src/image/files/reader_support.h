@@ -28,10 +28,17 @@ FILE *OpenImageStream(const char *name, int fd);
 // Bytes in the file (-1 unknown).
 int64_t StreamLength(FILE *file);
 
-// Compressed formats may expand a lot, but not beyond what their coding allows: a file of n
-// bytes may decode to at most n x 1100 bytes plus 4 MiB. Anything claiming more is damaged or
-// hostile and is refused before allocating.
-bool DecodedSizeAllowed(uint64_t decodedBytes, int64_t fileLength);
+// Budgets of what an image file may make a reader allocate. They count the bytes a reader
+// allocates for the decoded picture against the bytes of image data the file really holds (not
+// its length, which comments and padding can inflate).
+//
+// Deflate streams of n bytes inflate to at most about 1032 n bytes; a stored size beyond that
+// cannot come from the data.
+bool DeflateCanProduce(uint64_t storedBytes, uint64_t compressedBytes);
+// Whether decodedBytes may be allocated before the compressed data have been decoded: a small
+// multiple of the data bytes, or a few megabytes. Beyond that a reader decodes the data once
+// without keeping them and allocates only when they really fill the picture.
+bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes);
 
 // Receives rows of a picture from the top and writes them into the target rows from the last
 // one down (targets are bottom-up). Arrays whose rows are far apart in memory (the row index

@@ -19,6 +19,10 @@
 namespace {
 
 constexpr uint64_t kRowLimitNumerator = 0x1FFFFFFF;
+// Short lines are padded to the first line's width. The padding may at most make the table this
+// many times the values really read, so a wide first line followed by a flood of short lines
+// cannot make a small file fill gigabytes.
+constexpr uint64_t kPaddingFactor = 4;
 
 // The number after `key` in text at or after from; 0 when missing. pos receives where the
 // number ends.
@@ -82,6 +86,7 @@ bool ReadAsciiRowsHinted(AsciiFile *file, int skip, Arry *out, const char **mess
   rows.insert(rows.end(), first.begin() + skip, first.begin() + c);
   std::vector<double> line(first.begin(), first.begin() + c);
   uint64_t filled = 1;
+  uint64_t valuesRead = static_cast<uint64_t>(c);
   while (result != 4) {
     result = file->ReadValues(c, line.data(), got);
     if (result == 1)
@@ -97,6 +102,11 @@ bool ReadAsciiRowsHinted(AsciiFile *file, int skip, Arry *out, const char **mess
       // otherwise the values of the line before stay.
       if (result == 2 || result == 3)
         std::fill(line.begin() + got, line.end(), file->missingValue);
+    }
+    valuesRead += static_cast<uint64_t>(got);
+    if ((filled + 1) * rowLength > kPaddingFactor * valuesRead) {
+      *message = kImgTextOutOfMemoryStop;
+      break;
     }
     if (filled == capacity) {
       if (capacity >= rowLimit) {

@@ -6,13 +6,14 @@
 
 #include "base/text/text_encoding.h"
 #include "image/decode/mosaic_decode.h"
-#include "image/files/fits_size_limits.h"
+#include "image/files/reader_support.h"
 #include "image/files/tiff_description.h"
 #include "image/files/tiff_layout.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -44,9 +45,30 @@ uint64_t FileSizeOf(const char *name) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-// The stored bits of the image must fit the file (within the compression limit).
-bool StoredSizePlausible(uint32_t w, uint32_t h, uint32_t spp, uint32_t bps, uint64_t fileSize,
-                         bool compressed) {
+struct TiffInfo {
+  uint32_t width = 0, height = 0;
+  uint16_t spp = 1, bps = 1, photometric = 0, compression = 1, planar = 1, format = 1;
+  int32_t layout = 0;
+  bool grey = false;
+};
+
+// Bytes of image data (strips or tiles) that really lie in the file: what a reader can decode
+// from, unlike the file's length, which other tags and padding make up as well.
+uint64_t ImageDataBytes(TIFF *tif, uint64_t fileSize) {
+  const uint32_t n = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < n && sum < fileSize; ++i) {
+    const uint64_t at = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
+    if (at < fileSize)
+      sum += std::min(count, fileSize - at);
+  }
+  return std::min(sum, fileSize);
+}
+
+// The stored bits of the image must come from the image data: all of them when uncompressed,
+// within deflate's limit for deflate data. Other codecs are bounded by VerifyImageData.
+bool StoredSizePlausible(uint32_t w, uint32_t h, uint32_t spp, uint32_t bps, uint64_t dataBytes,
+                         uint16_t compression) {
   if (w == 0 || h == 0 || spp == 0 || bps == 0 || w > (1u << 24) || h > (1u << 24) || spp > 64 ||
       bps > 128)
     return false;
@@ -54,7 +76,60 @@ bool StoredSizePlausible(uint32_t w, uint32_t h, uint32_t spp, uint32_t bps, uin
   const uint64_t need = rowBytes * h;
   if (need > (uint64_t{1} << 40) || static_cast<uint64_t>(w) * h > (uint64_t{1} << 34))
     return false;
-  return compressed ? need / kMaxCompressionRatio <= fileSize : need <= fileSize;
+  if (compression == COMPRESSION_NONE)
+    return need <= dataBytes;
+  if (compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE)
+    return DeflateCanProduce(need, dataBytes);
+  return true;
+}
+
+// Bytes the readers below allocate for a picture at most: a strip (at most the stored image),
+// the RGBA raster or the samples, the 16-bit sample buffer and the 8-byte target pixels.
+uint64_t DecodedBytes(const TiffInfo &ti) {
+  const uint64_t stored = (uint64_t{ti.width} * ti.spp * ti.bps + 7) / 8 * ti.height;
+  return stored + uint64_t{ti.width} * ti.height * 16;
+}
+
+thread_local int codecWarnings = 0;
+void CountWarning(const char *, const char *, va_list) { ++codecWarnings; }
+
+// Decodes every strip or tile once, keeping only one of them (or one row), and tells whether
+// the data fill the whole picture: no codec error and no warning (libtiff's JPEG codec, for
+// one, fills missing data with a warning).
+bool VerifyImageData(TIFF *tif, const TiffInfo &ti) {
+  constexpr uint64_t kBufferLimit = uint64_t{64} << 20;
+  const TIFFErrorHandler before = TIFFSetWarningHandler(CountWarning);
+  codecWarnings = 0;
+  bool ok = true;
+  try {
+    std::vector<uint8_t> buffer;
+    if (TIFFIsTiled(tif)) {
+      const uint64_t size = TIFFTileSize64(tif);
+      ok = size > 0 && size <= kBufferLimit;
+      if (ok)
+        buffer.resize(static_cast<size_t>(size));
+      for (uint32_t i = 0, n = TIFFNumberOfTiles(tif); ok && i < n; ++i)
+        ok = TIFFReadEncodedTile(tif, i, buffer.data(), static_cast<tmsize_t>(size)) >= 0;
+    } else if (const uint64_t size = TIFFStripSize64(tif); size > 0 && size <= kBufferLimit) {
+      buffer.resize(static_cast<size_t>(size));
+      for (uint32_t i = 0, n = TIFFNumberOfStrips(tif); ok && i < n; ++i)
+        ok = TIFFReadEncodedStrip(tif, i, buffer.data(), static_cast<tmsize_t>(size)) >= 0;
+    } else {
+      // Strips too large for one buffer are decoded row by row.
+      const uint64_t row = TIFFScanlineSize64(tif);
+      ok = row > 0 && row <= kBufferLimit;
+      if (ok)
+        buffer.resize(static_cast<size_t>(row));
+      const uint16_t planes = ti.planar == PLANARCONFIG_SEPARATE ? ti.spp : 1;
+      for (uint16_t p = 0; ok && p < planes; ++p)
+        for (uint32_t r = 0; ok && r < ti.height; ++r)
+          ok = TIFFReadScanline(tif, buffer.data(), r, p) >= 0;
+    }
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
+  TIFFSetWarningHandler(before);
+  return ok && codecWarnings == 0;
 }
 
 inline uint16_t Limit16(double v) {
@@ -176,13 +251,6 @@ struct SampleReader {
   }
 };
 
-struct TiffInfo {
-  uint32_t width = 0, height = 0;
-  uint16_t spp = 1, bps = 1, photometric = 0, compression = 1, planar = 1, format = 1;
-  int32_t layout = 0;
-  bool grey = false;
-};
-
 enum class Pass { Done, Again, Failed };
 
 // Grey images: the first sample of every pixel, first stored row first.
@@ -301,7 +369,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
 }
 
 // The RGBA interface; -1 failed, else the result of the reader.
-int32_t ReadRgba(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it, uint64_t fileSize) {
+int32_t ReadRgba(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it) {
   char message[1024] = "";
   TIFFRGBAImage img;
   if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&img, tif, 0, message)) {
@@ -313,13 +381,12 @@ int32_t ReadRgba(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it, 
   }
   const uint32_t w = ti.width, h = ti.height;
   std::vector<uint32_t> raster;
-  bool ok = StoredSizePlausible(w, h, ti.spp, ti.bps, fileSize, ti.compression != COMPRESSION_NONE);
-  if (ok) {
-    try {
-      raster.resize(static_cast<size_t>(w) * h);
-    } catch (...) {
-      ok = false;
-    }
+  bool ok = true;
+  try {
+    raster.resize(static_cast<size_t>(w) * h);
+  } catch (const std::bad_alloc &) {
+    it->SetOutOfMemory();
+    ok = false;
   }
   ok = ok && TIFFRGBAImageGet(&img, raster.data(), w, h) != 0;
   TIFFRGBAImageEnd(&img);
@@ -438,14 +505,17 @@ int32_t ReadTiffImage(const char *name, int handle, bool want16, ImageFileIter *
       it->height = static_cast<int32_t>(ti.height);
       result = 0;
     } else {
-      const uint64_t fileSize = FileSizeOf(name);
-      if (!StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, fileSize,
-                               ti.compression != COMPRESSION_NONE)) {
+      const uint64_t dataBytes = ImageDataBytes(tif, FileSizeOf(name));
+      // Compressed data that would expand far beyond their size are decoded once before
+      // anything is allocated for the picture, so only data that really fill it are loaded.
+      if (!StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, dataBytes, ti.compression) ||
+          (ti.compression != COMPRESSION_NONE && !AllocateUpFront(DecodedBytes(ti), dataBytes) &&
+           !VerifyImageData(tif, ti))) {
         result = -1;
       } else if (ti.layout && !TIFFIsTiled(tif)) {
         result = ReadDirect(tif, ti, want16, it);
       } else {
-        result = ReadRgba(tif, ti, want16, it, fileSize);
+        result = ReadRgba(tif, ti, want16, it);
       }
     }
     if (it->description) {

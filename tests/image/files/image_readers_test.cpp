@@ -6,6 +6,7 @@
 #include "image/files/image_file_texts.h"
 
 #include "image_files_fixture.h"
+#include "support/child_limits.h"
 
 #include <cstring>
 
@@ -90,6 +91,33 @@ TEST(BmpFiles, InfoAcceptsOnlyClassicHeaderSizes) {
   }
 }
 
+TEST(BmpFiles, InfoRefusesSizesNoBitmapCanHave) {
+  ScratchDir dir;
+  struct Case {
+    int32_t width, height;
+    bool ok;
+  } cases[] = {{7, -9, true}, {7, INT32_MIN, false}, {7, 0, false}, {0, 9, false}, {-7, 9, false}};
+  for (const Case &c : cases) {
+    std::vector<unsigned char> b(14 + 40 + 64, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    PutLe(b, 10, 14 + 40, 4);
+    PutLe(b, 14, 40, 4);
+    PutLe(b, 18, static_cast<uint32_t>(c.width), 4);
+    PutLe(b, 22, static_cast<uint32_t>(c.height), 4);
+    PutLe(b, 28, 24, 2);
+    const std::string name = dir.File("s.bmp");
+    WriteBytes(name, b);
+    ImageFileIter it(nullptr, nullptr);
+    EXPECT_EQ(ReadImageFileInfo(it, name.c_str(), 0, FK_BMP), c.ok) << c.width << " " << c.height;
+    if (c.ok) {
+      EXPECT_EQ(it.height, 9); // rows stored from the top
+    } else {
+      EXPECT_STREQ(it.error.text, kImgTextCannotOpen);
+    }
+  }
+}
+
 TEST(TextImages, ReadsRowsTopFirstWithDecimalComma) {
   ScratchDir dir;
   const std::string name = dir.File("t.txt");
@@ -140,6 +168,36 @@ TEST(TextImages, ShortLineEndsReadingWithWarning) {
   WriteBytes(bad, {none.begin(), none.end()});
   EXPECT_FALSE(LoadImageFile(it, bad.c_str(), 0, true, FK_LOCKIN));
   EXPECT_STREQ(it.error.text, kImgTextTooFewColumns);
+}
+
+TEST(TextImages, PaddingOfShortLinesIsBoundedByTheValuesRead) {
+  ScratchDir dir;
+  // A line of 16000 values, then 16000 lines of one value each: padded to the first line's
+  // width they would fill 2 GB of doubles from 64 KB of text.
+  std::string text = "x consisting of 16001 lines with 16000 columns\n";
+  for (int k = 0; k < 16000; ++k)
+    text += "7 ";
+  text += "\n";
+  for (int k = 0; k < 16000; ++k)
+    text += "1\n";
+  const std::string name = dir.File("flood.txt");
+  WriteBytes(name, {text.begin(), text.end()});
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return LoadImageFile(it, name.c_str(), 0, true, FK_LOCKIN) &&
+           std::strcmp(it.error.text, kImgTextOutOfMemoryStop) == 0 &&
+           it.GetArray()->DimSize(0) == 16000 && it.GetArray()->DimSize(1) < 8;
+  });
+
+  // Short lines in an ordinary table are still padded with the values of the line before.
+  const std::string small = dir.File("short.txt");
+  const std::string table = "x\n10 20 30 40\n5 6\n1 2 3 4\n";
+  WriteBytes(small, {table.begin(), table.end()});
+  ImageFileIter it(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(it, small.c_str(), 0, true, FK_LOCKIN));
+  ASSERT_EQ(it.GetArray()->DimSize(1), 3u);
+  EXPECT_EQ(PixelAt(*it.GetArray(), 3, 1).w[0], 40); // second line from the top, padded
+  EXPECT_EQ(PixelAt(*it.GetArray(), 1, 1).w[0], 6);
 }
 
 TEST(CameraFrames, WordsAreRotatedAndLevelsMapped) {

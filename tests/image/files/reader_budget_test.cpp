@@ -1,0 +1,345 @@
+// Hostile and extreme files against the readers' memory budgets: each check runs in a child
+// process under an address-space limit, small hostile inputs are made here, and valid files that
+// compress extremely well must still load under a limit that allows their decoded picture.
+
+#include "image/decode/load_context.h"
+#include "image/files/fits_reader.h"
+#include "image/files/image_file_read.h"
+#include "image/files/image_file_texts.h"
+#include "image/files/jpeg_reader.h"
+#include "image/files/png_reader.h"
+#include "image/files/tiff_reader.h"
+
+#include "image_files_fixture.h"
+#include "support/child_limits.h"
+
+#include <fitsio.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+bool ErrorIs(const ImageFileIter &it, const char *text) {
+  return it.error.text && std::strcmp(it.error.text, text) == 0;
+}
+
+void PutBe32(Bytes &b, uint32_t v) {
+  for (int k = 3; k >= 0; --k)
+    b.push_back(static_cast<unsigned char>(v >> (8 * k)));
+}
+
+void PngChunk(Bytes &b, const char *type, const Bytes &data) {
+  PutBe32(b, static_cast<uint32_t>(data.size()));
+  const size_t start = b.size();
+  b.insert(b.end(), type, type + 4);
+  b.insert(b.end(), data.begin(), data.end());
+  PutBe32(b,
+          static_cast<uint32_t>(crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
+}
+
+// An 8-bit grey PNG of w x h whose IDAT holds the first `coded` zero rows at zlib level `level`
+// (a stream ending there), after `padding` bytes of ancillary chunks.
+Bytes GreyPng(uint32_t w, uint32_t h, uint32_t coded, int level, size_t padding) {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes ihdr;
+  PutBe32(ihdr, w);
+  PutBe32(ihdr, h);
+  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+  PngChunk(b, "IHDR", ihdr);
+  for (; padding > 0; padding -= std::min<size_t>(padding, 60000))
+    PngChunk(b, "teXt", Bytes(std::min<size_t>(padding, 60000), 'x'));
+  if (coded > 0) {
+    const Bytes raw(size_t(coded) * (w + 1), 0); // filter byte 0 and zero samples
+    Bytes z(compressBound(static_cast<uLong>(raw.size())));
+    uLongf n = static_cast<uLongf>(z.size());
+    compress2(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()), level);
+    z.resize(n);
+    PngChunk(b, "IDAT", z);
+  }
+  PngChunk(b, "IEND", {});
+  return b;
+}
+
+// The same picture, complete, as libpng writes it at its best compression.
+void WriteBlackPng(const std::string &name, uint32_t w, uint32_t h) {
+  FILE *f = std::fopen(name.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 9);
+  png_set_compression_strategy(png, Z_RLE); // as small as the default strategy, much faster
+  png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  std::vector<png_byte> row(w, 0);
+  for (uint32_t y = 0; y < h; ++y)
+    png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+// A black grey JPEG as libjpeg writes it with its smallest coding.
+Bytes BlackJpeg(int w, int h, bool progressive) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  c.optimize_coding = TRUE;
+  if (progressive)
+    jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w), 0);
+  JSAMPROW rows[1] = {row.data()};
+  for (int y = 0; y < h; ++y)
+    jpeg_write_scanlines(&c, rows, 1);
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+size_t FindMarker(const Bytes &b, unsigned char marker) {
+  for (size_t k = 2; k + 1 < b.size(); ++k)
+    if (b[k] == 0xFF && b[k + 1] == marker)
+      return k;
+  return b.size();
+}
+
+void WriteTiff(const std::string &name, uint32_t w, uint32_t h, uint16_t bits) {
+  TIFF *tif = TIFFOpen(name.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1});
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 256u);
+  std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)), 0);
+  for (uint32_t y = 0; y < h; ++y)
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  TIFFClose(tif);
+}
+
+// A GZIP tile-compressed 16-bit FITS image of zeros in tiles of 256 rows.
+void WriteCompressedFits(const std::string &name, long w, long h) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  ASSERT_EQ(fits_create_diskfile(&f, name.c_str(), &st), 0);
+  fits_set_compression_type(f, GZIP_1, &st);
+  long tile[2] = {w, std::min(h, 256L)};
+  fits_set_tile_dim(f, 2, tile, &st);
+  long axes[2] = {w, h};
+  fits_create_img(f, USHORT_IMG, 2, axes, &st);
+  std::vector<uint16_t> zeros(static_cast<size_t>(w * h), 0);
+  fits_write_img(f, TUSHORT, 1, w * h, zeros.data(), &st);
+  fits_close_file(f, &st);
+  ASSERT_EQ(st, 0);
+}
+
+// Replaces the value of header card `key` (columns 11 to 30) in the file's bytes; the old value.
+long SetCard(Bytes &b, const char *key, long value) {
+  const std::string k = std::string(key) + std::string(8 - std::strlen(key), ' ') + "= ";
+  for (size_t at = 0; at + 80 <= b.size(); at += 80)
+    if (std::memcmp(b.data() + at, k.data(), 10) == 0) {
+      const long old =
+          std::strtol(std::string(b.begin() + at + 10, b.begin() + at + 30).c_str(), nullptr, 10);
+      char field[21];
+      std::snprintf(field, sizeof field, "%20ld", value);
+      std::memcpy(b.data() + at + 10, field, 20);
+      return old;
+    }
+  ADD_FAILURE() << "no card " << key;
+  return 0;
+}
+
+} // namespace
+
+TEST(ReaderBudget, PngPaddingAndCutStreamsAllocateNoPicture) {
+  ScratchDir dir;
+  struct Case {
+    const char *what;
+    Bytes bytes;
+    const char *error;
+  } cases[] = {
+      // 1 MB of text chunks, then the data of one row of a 10000 x 10000 picture.
+      {"padding", GreyPng(10000, 10000, 1, 9, 1 << 20), kImgTextNoImageOrDamaged},
+      // Enough compressed data to be plausible, but the stream ends after half of the rows.
+      {"cut", GreyPng(12000, 12000, 6000, 1, 0), kImgTextPngCannotRead},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = dir.File(std::string(c.what) + ".png");
+    WriteBytes(name, c.bytes);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(128u << 20), [&] {
+      ImageFileIter it(nullptr, nullptr);
+      return LoadPng(it, name.c_str(), -1, true) == ReaderFailed && ErrorIs(it, c.error) &&
+             it.source == SrcNone;
+    });
+  }
+}
+
+TEST(ReaderBudget, HighlyCompressedValidPngLoads) {
+  ScratchDir dir;
+  const std::string name = dir.File("black.png");
+  WriteBlackPng(name, 12000, 12000); // about 140 KB
+  ASSERT_LT(ReadBytes(name).size(), 200000u);
+  // The picture (1.15 GB of 8-byte pixels) and two 16-bit sample buffers of 288 MB fit; a
+  // second picture would not.
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(1800u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return LoadPng(it, name.c_str(), -1, true) == ReaderDone && it.GetArray() &&
+           it.GetArray()->DimSize(0) == 12000 && it.GetArray()->DimSize(1) == 12000 &&
+           PixelAt(*it.GetArray(), 300, 6000).w[0] == 0;
+  });
+}
+
+TEST(ReaderBudget, JpegCommentPaddingIsNoImageData) {
+  ScratchDir dir;
+  Bytes b = BlackJpeg(16, 16, false);
+  const size_t sof = FindMarker(b, 0xC0);
+  ASSERT_LT(sof, b.size());
+  b[sof + 5] = 11682 >> 8; // height
+  b[sof + 6] = 11682 & 0xFF;
+  b[sof + 7] = 10000 >> 8; // width
+  b[sof + 8] = 10000 & 0xFF;
+  Bytes comments;
+  for (int k = 0; k < 2; ++k) {
+    comments.insert(comments.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+    comments.insert(comments.end(), 65533, ' ');
+  }
+  b.insert(b.begin() + static_cast<long>(FindMarker(b, 0xDA)), comments.begin(), comments.end());
+  const std::string name = dir.File("padded.jpg");
+  WriteBytes(name, b);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return LoadJpeg(it, name.c_str(), -1, true) == ReaderFailed &&
+           ErrorIs(it, kImgTextNoImageOrDamaged) && it.source == SrcNone;
+  });
+}
+
+TEST(ReaderBudget, HighlyCompressedValidJpegLoads) {
+  ScratchDir dir;
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const std::string name = dir.File(progressive ? "p.jpg" : "b.jpg");
+    WriteBytes(name, BlackJpeg(4096, 4096, progressive));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      ImageFileIter it(nullptr, nullptr);
+      return LoadJpeg(it, name.c_str(), -1, true) == ReaderDone && it.GetArray() &&
+             it.GetArray()->DimSize(0) == 4096 && it.GetArray()->DimSize(1) == 4096 &&
+             PixelAt(*it.GetArray(), 100, 4000).w[0] < 0x400;
+    });
+  }
+}
+
+TEST(ReaderBudget, TiffDataMustFillThePictureBeforeItIsAllocated) {
+  ScratchDir dir;
+  // A 1-bit deflate TIFF claiming 8000 x 6000 pixels from one strip of 100 KB that is no
+  // deflate stream: plausible at one bit a pixel, about 700 MB once decoded.
+  const std::string hostile = dir.File("bits.tif");
+  {
+    TIFF *tif = TIFFOpen(hostile.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 8000u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 6000u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t{1});
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1});
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 6000u);
+    std::vector<uint8_t> junk(100000, 0);
+    TIFFWriteRawStrip(tif, 0, junk.data(), static_cast<tmsize_t>(junk.size()));
+    TIFFClose(tif);
+  }
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return ReadTiffImage(hostile.c_str(), -1, true, &it, false) == -1 &&
+           ErrorIs(it, kTiffReadError) && it.source == SrcNone;
+  });
+
+  // Valid files of zeros that deflate compresses about a thousand times load: 16 bits through
+  // the direct reading, 1 bit through the RGBA interface.
+  struct Case {
+    uint32_t w, h;
+    uint16_t bits;
+  } cases[] = {{6000, 6000, 16}, {4000, 4000, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bits);
+    const std::string name = dir.File("zeros" + std::to_string(c.bits) + ".tif");
+    WriteTiff(name, c.w, c.h, c.bits);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      ImageFileIter it(nullptr, nullptr);
+      return ReadTiffImage(name.c_str(), -1, true, &it, false) == 1 && it.GetArray() &&
+             it.GetArray()->DimSize(0) == c.w && it.GetArray()->DimSize(1) == c.h &&
+             PixelAt(*it.GetArray(), 5, 7).w[0] == 0;
+    });
+  }
+}
+
+TEST(ReaderBudget, CompressedFitsMustDecodeBeforeThePictureIsAllocated) {
+  ScratchDir dir;
+  // A valid file of zeros that deflate compresses several hundred times loads.
+  const std::string zeros = dir.File("zeros.fits");
+  WriteCompressedFits(zeros, 3000, 3000);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return LoadImageFile(it, zeros.c_str(), 0, true, 1) && it.GetArray() &&
+           it.GetArray()->DimSize(0) == 3000 && PixelAt(*it.GetArray(), 9, 9).w[0] == 0;
+  });
+
+  // A 100 x 100 image in one tile made to claim 20000 x 20000 pixels in tiles of a row, with a
+  // table row for each tile and 800 KB of heap padding, so that the claim looks compressible;
+  // the tiles' data are not there.
+  const std::string small = dir.File("small.fits");
+  WriteCompressedFits(small, 100, 100);
+  Bytes b = ReadBytes(small);
+  size_t end = 2880;
+  while (end + 80 <= b.size() && std::memcmp(b.data() + end, "END     ", 8) != 0)
+    end += 80;
+  const size_t data = (end / 2880 + 1) * 2880;
+  SetCard(b, "ZNAXIS1", 20000);
+  SetCard(b, "ZNAXIS2", 20000);
+  SetCard(b, "ZTILE1", 20000);
+  SetCard(b, "ZTILE2", 1);
+  const long rowBytes = SetCard(b, "NAXIS1", 8);
+  const long rows = SetCard(b, "NAXIS2", 20000);
+  const long heap = SetCard(b, "PCOUNT", 0);
+  ASSERT_EQ(rowBytes, 8);
+  ASSERT_EQ(rows, 1);
+  SetCard(b, "PCOUNT", heap + 806400);
+  Bytes claim(b.begin(), b.begin() + static_cast<long>(data + 8));
+  claim.insert(claim.end(), 19999 * 8, 0);
+  claim.insert(claim.end(), b.begin() + static_cast<long>(data + 8),
+               b.begin() + static_cast<long>(data + 8 + heap));
+  claim.insert(claim.end(), 806400 + (2880 - (20000 * 8 + heap) % 2880) % 2880, 0);
+  b = claim;
+  const std::string hostile = dir.File("claims.fits");
+  WriteBytes(hostile, b);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return !LoadImageFile(it, hostile.c_str(), 0, true, 1) && ErrorIs(it, kFitsReadError);
+  });
+}
