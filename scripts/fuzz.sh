@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer programs and runs each for a while over a copy of its seed corpus.
 #
-#   scripts/fuzz.sh [-t seconds] [-j jobs] [-b build folder] [--no-build] [target ...]
+#   scripts/fuzz.sh [-t seconds] [-j jobs] [-k] [-b build folder] [--no-build] [target ...]
 #
 #   -t  seconds per target (default 60)
 #   -j  targets run at once, also the build's job count (default 1)
+#   -k  keep going after a finding (libFuzzer's fork mode), so one known crash does not end
+#       a target's run
 #   -b  build folder (default build-fuzz)
 #   target: a name in fuzz/ with or without "_fuzz" (default: all)
 #
@@ -19,14 +21,16 @@ seconds=60
 jobs=1
 build=$root/build-fuzz
 do_build=1
+keep_going=()
 targets=()
 while [ $# -gt 0 ]; do
   case $1 in
   -t) seconds=$2; shift 2 ;;
   -j) jobs=$2; shift 2 ;;
+  -k) keep_going=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1); shift ;;
   -b) build=$(realpath -m "$2"); shift 2 ;;
   --no-build) do_build=0; shift ;;
-  -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   -*) echo "unknown option $1" >&2; exit 2 ;;
   *) targets+=("${1%_fuzz}_fuzz"); shift ;;
   esac
@@ -49,8 +53,9 @@ done
 
 runs=$build/fuzz-runs
 mkdir -p "$runs"
-# Undefined behaviour stops the run like a crash, so it leaves a reproducer.
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# Undefined behaviour stops the run like a crash, so it leaves a reproducer (set UBSAN_OPTIONS
+# yourself, e.g. with suppressions=<file>, to fuzz past a known report).
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}handle_abort=1
 
 # One table row: target | seconds | executions | exec/s | findings.
@@ -64,7 +69,7 @@ run_one() {
   local start=$SECONDS
   "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
     -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$dir/artifacts/" \
-    "$dir/corpus" >"$dir/log" 2>&1
+    "${keep_going[@]}" "$dir/corpus" >"$dir/log" 2>&1
   local took=$((SECONDS - start))
   local execs rate
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -1 | grep -o '[0-9]*$')
