@@ -81,9 +81,12 @@ run_one() {
   local findings=none new
   new=$(ls "$dir/artifacts" | sort | comm -13 "$dir/before" - | grep -E '^(crash|leak|oom|timeout)-')
   if [ -n "$new" ]; then
-    local what
-    what=$(grep -m1 '^SUMMARY: ' "$dir/log" | sed -e 's/^SUMMARY: //' -e "s#$root/##g")
-    findings="$(echo "$new" | sed "s#^#$dir/artifacts/#" | tr '\n' ' ')${what:+- $what}"
+    # Counts by kind, the folder, and the first report (sanitizer summary or error line).
+    local counts what
+    counts=$(echo "$new" | sed 's/-.*//' | sort | uniq -c | awk '{printf "%s%d %s", (NR > 1 ? ", " : ""), $1, $2}')
+    what=$(grep -m1 -E '^SUMMARY: |runtime error: |ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)' \
+      "$dir/log" | sed -e 's/^SUMMARY: //' -e 's/^==[0-9]*== *//' -e "s#$root/##g" -e 's#\.\./##g' -e 's#|#/#g')
+    findings="$counts in ${dir#"$root"/}/artifacts${what:+ - $what}"
   fi
   printf '| %s | %d | %d | %d | %s |\n' "$t" "$took" "$execs" "$rate" "$findings" |
     tee "$dir/row"
