@@ -46,6 +46,7 @@ void RoundTrip(const ImageList &list) {
   static const std::string name = TempName("again");
   {
     XtdDataFile f;
+    std::remove(name.c_str()); // Create refuses an existing file
     if (f.Create(name.c_str(), 0, "F") || list.Save(f, 0) || f.Close(true))
       return;
   }
@@ -75,6 +76,7 @@ void ReadRecord(const uint8_t *data, size_t size, bool trailer) {
   static const std::string name = TempName("record");
   {
     XtdDataFile f;
+    std::remove(name.c_str());
     if (f.Create(name.c_str(), 0, "F"))
       return;
     uint32_t entry = 0;

@@ -1,0 +1,561 @@
+// Writes the seed files of the fuzz targets whose formats the program (or its test writers)
+// produces: containers, records, saved variables, video files and lossless JPEG streams, FITS
+// and TIFF files. Usage: make_fuzz_seeds <corpus folder>; each seed goes to <folder>/<target>/.
+// Run once by fuzz/tools/make_seeds.sh; the small files are committed.
+
+#include "base/array/arr_iter.h"
+#include "base/array/arry.h"
+#include "base/array/dset_views.h"
+#include "base/datafile/le_bytes.h"
+#include "base/datafile/xdf_entry_type.h"
+#include "base/datafile/xdf_file.h"
+#include "base/text/block_chain.h"
+#include "base/text/new_str.h"
+#include "image/files/fits_writer.h"
+#include "image/files/tiff_writer.h"
+#include "image/pixels/drgb16.h"
+#include "script/saved_variables.h"
+#include "script/script_run.h"
+#include "script/script_values.h"
+#include "script/symbol_table.h"
+#include "stack/imagelist/image_list.h"
+#include "ui/files/dropped_files.h"
+
+#include "image/video/support/ljpeg_encoder.h"
+#include "image/video/support/mlv_writer.h"
+#include "platform/avi_test_writer.h"
+
+#include <fitsio.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+fs::path g_root;
+const std::string g_scratch = "/tmp/make_fuzz_seeds_" + std::to_string(getpid());
+
+void Put(const std::string &target, const std::string &name, const Bytes &bytes) {
+  fs::create_directories(g_root / target);
+  std::ofstream(g_root / target / name, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes Cat(uint8_t first, const Bytes &rest) {
+  Bytes b{first};
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+std::string Scratch(const char *name) { return g_scratch + "_" + name; }
+
+// Create refuses an existing file.
+void CreateFresh(XtdDataFile &f, const std::string &path, const char *title) {
+  std::remove(path.c_str());
+  f.Create(path.c_str(), 0, title);
+}
+
+// The data of the first entry of a container: from its offset to the next entry's or the end.
+Bytes FirstEntryData(const std::string &path) {
+  const Bytes file = ReadAll(path);
+  XtdDataFile f;
+  if (f.Open(path.c_str(), false))
+    return {};
+  const uint32_t start = f.Entry(0).offset;
+  uint32_t end = f.EndOfData();
+  for (uint32_t i = 1; i <= f.LastEntry(); ++i)
+    if (f.Entry(i).type != XDF_FREE && f.Entry(i).offset > start)
+      end = std::min(end, f.Entry(i).offset);
+  end = std::min<uint32_t>(end, uint32_t(file.size()));
+  return Bytes(file.begin() + start, file.begin() + end);
+}
+
+std::vector<uint16_t> Samples(int w, int h, int nc, int bits, int k) {
+  std::vector<uint16_t> s(size_t(w) * h * nc);
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = uint16_t((i * 37 + size_t(k) * 1009 + (i / size_t(w)) * 101) % (1u << bits));
+  return s;
+}
+
+// ---- xdf container ----
+void Containers() {
+  const std::string path = Scratch("all.xdf");
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "Alle Arten");
+    f.WriteText("Hallo Welt", 0, XDF_STRING);
+    NewStr list("eins\ttwo\tdrei");
+    f.WriteStrings(list, 0);
+    f.WriteFileNameEntry("/home/a/bild.fits", true);
+    const unsigned char blob[12] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+    f.WriteBlob(XDF_INT32, blob, sizeof blob, 3);
+    BlockChain chain;
+    std::memcpy(chain.AppendBlock(10), "{\\rtf1 x}", 10);
+    f.WriteBlockChain(XDF_RTF, chain, 0);
+    Arry ints(ArrInt, 5u);
+    ints.FillLinear(0, 4);
+    f.WriteArray(ints, false, 0);
+    const uint32_t counts[2] = {4, 3};
+    Arry grid(ArrDouble, 2, counts);
+    grid.FillLinear(1, 12);
+    f.WriteArray(grid, true, 0);
+    Arry view(grid, ArrDouble, Arry::CopyShare);
+    view.SetRangeDim(1, 2, 1, 0);
+    f.WriteArray(view, false, 0);
+    Arry complex(ArrComplex, 2u);
+    complex.FillLinear(1, 2);
+    f.WriteArray(complex, false, 0);
+    d2DSet curve;
+    curve.X = Arry(ArrDouble, 4u);
+    curve.X.FillLinear(0, 3);
+    curve.Y = Arry(ArrDouble, 4u);
+    curve.Y.FillLinear(5, 8);
+    curve.noZ = 1;
+    f.WriteDataSetObject(curve, -1, false, "Kurve", 0);
+    const Arry *three[3] = {&curve.X, &curve.Y, &ints};
+    f.WriteDataSet(three, 3, true, "Messung", 0);
+    f.Close(true);
+  }
+  Put("xdf_reader_fuzz", "all_kinds.xdf", ReadAll(path));
+
+  // A compressed array and a container whose directory continues beyond the header block.
+  const int level = SetCompressionLevel(1);
+  const uint32_t threshold = SetCompressionThreshold(256);
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "");
+    Arry a(ArrDouble, 600u);
+    a.FillLinear(0, 1);
+    f.WriteArray(a, false, 0);
+    f.WriteText("nach", 0, XDF_STRING);
+    f.Close(true);
+  }
+  Put("xdf_reader_fuzz", "compressed.xdf", ReadAll(path));
+  SetCompressionLevel(level);
+  SetCompressionThreshold(threshold);
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "viele");
+    for (int i = 0; i < 120; ++i)
+      f.WriteText(i & 1 ? "a" : "bb", uint16_t(i), XDF_STRING);
+    f.Close(true);
+  }
+  Put("xdf_reader_fuzz", "continued_directory.xdf", ReadAll(path));
+}
+
+// ---- file-list records ----
+// A list of a given header size whose entries keep their header bytes.
+class SeedList : public DroppedFiles {
+public:
+  explicit SeedList(uint32_t headerSize) : DroppedFiles(headerSize) {}
+};
+
+Bytes ListRecord(const DroppedFiles &list) {
+  const std::string path = Scratch("list.xdf");
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "");
+    unsigned char header[kFileListHeaderSize];
+    list.InitHeader(header);
+    list.WriteXdf(f, header, XDF_IMAGE_FILE_LIST, 0);
+    f.Close(true);
+  }
+  return FirstEntryData(path);
+}
+
+// A record laid out by hand with 1- or 2-byte length fields.
+Bytes NarrowRecord(int width, uint32_t headerSize, const std::vector<std::string> &names) {
+  Bytes b(kFileListHeaderSize, 0);
+  PutU16(b.data(), kFileListHeaderSize);
+  b[2] = uint8_t(width);
+  PutU32(b.data() + 4, headerSize);
+  PutU32(b.data() + 8, uint32_t(names.size()));
+  for (const std::string &n : names) {
+    const uint32_t length = headerSize + uint32_t(n.size());
+    for (int k = 0; k < width; ++k)
+      b.push_back(uint8_t(length >> (8 * k)));
+    b.insert(b.end(), headerSize, 0x11);
+    b.insert(b.end(), n.begin(), n.end());
+  }
+  return b;
+}
+
+void FileLists() {
+  const std::vector<std::string> names = {"/home/a/bild 1.fits", "/home/a/b\xc3\xa4r.png",
+                                          "C:\\alt\\caf\xe9.jpg", ""};
+  SeedList plain(0);
+  plain.AddNames(names);
+  Put("dropped_files_fuzz", "plain.rec", Cat(0x00, ListRecord(plain)));
+  SeedList small(4);
+  small.AddNames(names);
+  Put("dropped_files_fuzz", "header4.rec", Cat(0x01, ListRecord(small)));
+  // Stored with 4 bytes, read with 17: the upgrade fills the rest.
+  Put("dropped_files_fuzz", "upgrade4to17.rec", Cat(0x02 | 0x08, ListRecord(small)));
+  SeedList big(280);
+  big.AddNames({"/x/a.tif", "/x/b.tif"});
+  Put("dropped_files_fuzz", "header280.rec", Cat(0x03 | 0x04, ListRecord(big)));
+  Put("dropped_files_fuzz", "width1.rec", Cat(0x00, NarrowRecord(1, 0, names)));
+  Put("dropped_files_fuzz", "width2.rec", Cat(0x01, NarrowRecord(2, 4, names)));
+
+  // Image lists: the current layout, and records of the older, shorter entry headers.
+  ImageList list;
+  ImageListEntry &a = list.AppendEntry("/d/plain.png");
+  a.frame = 2;
+  ImageListEntry &b = list.AppendEntry("/d/mit, Komma.fits");
+  b.alignment.dx = -384;
+  b.alignment.scale = 1.25f;
+  b.alignment.transform.order = 2;
+  b.alignment.transform.N_match = 9;
+  b.flags = 0x8001;
+  b.mismatch = 640;
+  b.starCount = 55;
+  list.AppendEntry("/d/caf\xc3\xa9.tif");
+  list.master = 1;
+  list.StackOptions = 0x2804;
+  list.MixWeight = 0.25;
+  list.RangeFirst = 1;
+  list.RangeLast = 2;
+  const std::string path = Scratch("images.xdf");
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "");
+    list.Save(f, 2);
+    f.Close(true);
+  }
+  const Bytes record = FirstEntryData(path);
+  Put("image_list_fuzz", "record.bin", Cat(0x01, record));
+  Put("image_list_fuzz", "record_trailer.bin", Cat(0x03, record));
+  for (uint32_t shorter : {16u, 20u, 80u}) {
+    SeedList old(ImageListEntry::kHeaderSize - shorter);
+    old.AddNames({"/alt/a.png", "/alt/b.png"});
+    Put("image_list_fuzz", "record_old" + std::to_string(shorter) + ".bin",
+        Cat(0x01, ListRecord(old)));
+  }
+}
+
+// ---- saved variables ----
+void Variables() {
+  SymbolTable::ClearAll();
+  RunScriptLine("VAR NUM = 2.5, TXT = \"Hallo\", ARR, LEER = \"\", M", nullptr, nullptr, nullptr,
+                false);
+  RunScriptLine("ASSIGN(ARR, 1, 2, 3)", nullptr, nullptr, nullptr, false);
+  RunScriptLine("M = ZEROS(3, 2)", nullptr, nullptr, nullptr, false);
+  RunScriptLine("HANDLE HW", nullptr, nullptr, nullptr, false);
+  RunScriptLine("V3 = 7", nullptr, nullptr, nullptr, false);
+  const int32_t hw = SymbolTable::Find("HW", symtab::kUis, symtab::kUie);
+  if (hw > 0)
+    SvMakeHandle(SymbolTable::At(hw).value, 20400, HandlePlot);
+  const std::string path = Scratch("vars.xdf");
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "");
+    f.WriteText("davor", 0, XDF_STRING);
+    NewStr warning;
+    SaveVariables(f, 0, warning);
+    f.Close(true);
+  }
+  Put("saved_variables_fuzz", "saved.xdf", ReadAll(path));
+  SymbolTable::ClearAll();
+
+  // References by hand: an array, a view of it (kind 17 naming item 0), a data-set column
+  // (kind 4, set 1, column 1) and a number. Three arrays follow the block.
+  Bytes block(20 + 26 * 4, 0);
+  PutU16(block.data() + 2, 20);
+  PutU32(block.data() + 4, 3);
+  PutU32(block.data() + 12, 4);
+  const struct {
+    const char *name;
+    uint16_t kind;
+    uint32_t a;
+    uint16_t b;
+  } items[] = {{"QUELLE", SvArrayVar, 0, 0},
+               {"SICHT", SvMissing, 0, 0},
+               {"SPALTE", SvForeignArray, 1, 1},
+               {"ZAHL", SvNumber, 0, 0}};
+  for (int k = 0; k < 4; ++k) {
+    unsigned char *item = block.data() + 20 + 26 * k;
+    std::strncpy(reinterpret_cast<char *>(item), items[k].name, 16);
+    PutU16(item + 16, items[k].kind);
+    PutU32(item + 18, items[k].a);
+    PutU16(item + 22, items[k].b);
+  }
+  const double number = 4.5;
+  std::memcpy(block.data() + 20 + 26 * 3 + 18, &number, 8);
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "");
+    f.WriteBlob(XDF_CMD_VARIABLE, block.data(), block.size(), 0);
+    Arry source(ArrDouble, 6u), view(ArrDouble, 4u), column(ArrDouble, 8u);
+    source.FillLinear(1, 6);
+    view.FillLinear(1, 4);
+    column.FillLinear(0, 7);
+    f.WriteArray(source, false, 0);
+    f.WriteArray(view, false, 0);
+    f.WriteArray(column, false, 0);
+    f.Close(true);
+  }
+  Bytes references = ReadAll(path);
+  Put("saved_variables_fuzz", "references.xdf", references);
+}
+
+// ---- video ----
+Bytes JpegFrame(int w, int h, int k) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *mem = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 75, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  Bytes row(size_t(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < w; ++x) {
+      row[size_t(x) * 3] = uint8_t(x * 16 + k);
+      row[size_t(x) * 3 + 1] = uint8_t(c.next_scanline * 16);
+      row[size_t(x) * 3 + 2] = uint8_t(128 + k);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+void Videos() {
+  using namespace avi_test;
+  auto frames = [](int n, size_t bytes) {
+    std::vector<Frame> f;
+    for (int k = 0; k < n; ++k)
+      f.push_back({Bytes(bytes, uint8_t(40 + k)), k % 3 == 0});
+    return f;
+  };
+  Video rgb;
+  rgb.width = 5;
+  rgb.height = 3;
+  rgb.frames = frames(4, 5 * 3 * 3 + 3);
+  Put("avi_reader_fuzz", "rgb24_idx1.avi", Build(rgb));
+  Video dml = rgb;
+  dml.frames = frames(6, 48);
+  dml.index = Index::OpenDml;
+  dml.framesPerRiff = 2;
+  Put("avi_reader_fuzz", "rgb24_opendml.avi", Build(dml));
+  Video none = rgb;
+  none.index = Index::None;
+  none.audioFirst = true;
+  none.rectInHeader = false;
+  Put("avi_reader_fuzz", "audio_first_no_index.avi", Build(none));
+  Video pal;
+  pal.width = 4;
+  pal.height = 2;
+  pal.bitCount = 8;
+  for (int i = 0; i < 16; ++i)
+    pal.palette.insert(pal.palette.end(), {uint8_t(i * 16), uint8_t(i * 8), uint8_t(i), 0});
+  pal.frames = {{Bytes{0, 1, 2, 3, 4, 5, 6, 7}, true}};
+  Put("avi_reader_fuzz", "pal8.avi", Build(pal));
+  const struct {
+    const char *file;
+    uint16_t bits;
+    const char *code;
+    int height;
+    size_t bytes;
+  } formats[] = {{"y800_topdown.avi", 8, "Y800", -2, 8},
+                 {"yuy2.avi", 16, "YUY2", 2, 16},
+                 {"uyvy.avi", 16, "UYVY", 2, 16},
+                 {"rgb555.avi", 16, nullptr, 2, 16},
+                 {"rgb32_topdown.avi", 32, nullptr, -2, 32}};
+  for (const auto &c : formats) {
+    Video v;
+    v.width = 4;
+    v.height = c.height;
+    v.bitCount = c.bits;
+    v.compression = c.code ? Code(c.code) : 0;
+    v.frames = {{Bytes(c.bytes, 0x5A), true}, {Bytes(c.bytes, 0x10), false}};
+    Put("avi_reader_fuzz", c.file, Build(v));
+  }
+  Video mjpg;
+  mjpg.width = 16;
+  mjpg.height = 8;
+  mjpg.compression = Code("MJPG");
+  mjpg.frames = {{JpegFrame(16, 8, 0), true}, {JpegFrame(16, 8, 9), false}};
+  Put("avi_reader_fuzz", "mjpg.avi", Build(mjpg));
+
+  // Lossless JPEG: two bytes of output size (in units of 4 samples), then the stream.
+  const struct {
+    int w, h, nc, precision, predictor;
+    bool comment;
+  } streams[] = {{8, 4, 1, 8, 1, false},  {6, 3, 2, 12, 2, true},  {4, 4, 3, 14, 3, false},
+                 {5, 2, 1, 16, 4, false}, {8, 2, 2, 14, 5, false}, {3, 3, 1, 10, 6, false},
+                 {4, 2, 4, 15, 7, false}};
+  for (const auto &s : streams) {
+    LjEncodeOptions o;
+    o.precision = s.precision;
+    o.predictor = s.predictor;
+    o.withComment = s.comment;
+    const size_t count = size_t(s.w) * s.h * s.nc;
+    const uint16_t units = uint16_t((count + 3) / 4);
+    Bytes b{uint8_t(units), uint8_t(units >> 8)};
+    const Bytes stream =
+        EncodeLosslessJpeg(Samples(s.w, s.h, s.nc, s.precision, s.predictor), s.w, s.h, s.nc, o);
+    b.insert(b.end(), stream.begin(), stream.end());
+    Put("ljpeg_decoder_fuzz",
+        "p" + std::to_string(s.predictor) + "_c" + std::to_string(s.nc) + "_b" +
+            std::to_string(s.precision) + ".ljpg",
+        b);
+  }
+
+  // MLV: uncompressed at the three packed depths, and lossless JPEG frames.
+  const int w = 16, h = 4;
+  for (int bits : {10, 12, 14}) {
+    MlvWriter m;
+    m.StandardHeaders(w, h, bits, false);
+    m.Vidf(40000, PackMlvSamples(Samples(w, h, 1, bits, 1), bits), 8);
+    m.Null();
+    m.Vidf(0, PackMlvSamples(Samples(w, h, 1, bits, 0), bits));
+    m.Expo(60000, 1600, 5000);
+    Put("mlv_reader_fuzz", "raw" + std::to_string(bits) + ".mlv", m.Bytes());
+  }
+  MlvWriter m;
+  m.StandardHeaders(w, h, 14, true);
+  for (int k = 0; k < 2; ++k) {
+    LjEncodeOptions o;
+    o.predictor = k == 0 ? 1 : 6;
+    Bytes stream = EncodeLosslessJpeg(Samples(w / 2, h, 2, 14, k), w / 2, h, 2, o);
+    stream.insert(stream.begin(), {0x00, 0x12});
+    m.Vidf(uint64_t(k) * 40000, stream, 4);
+  }
+  Put("mlv_reader_fuzz", "ljpeg14.mlv", m.Bytes());
+}
+
+// ---- FITS and TIFF ----
+void FitsImage(const std::string &name, int bitpix, const std::vector<long> &axes,
+               const char *extra, bool second, const char *compression) {
+  const std::string path = Scratch(name.c_str());
+  std::remove(path.c_str());
+  fitsfile *f = nullptr;
+  int status = 0;
+  fits_create_file(&f, path.c_str(), &status);
+  if (compression) {
+    fits_create_img(f, 8, 0, nullptr, &status); // the tiles go to an extension
+    fits_set_compression_type(f, std::strcmp(compression, "rice") ? GZIP_1 : RICE_1, &status);
+  }
+  fits_create_img(f, bitpix, int(axes.size()), const_cast<long *>(axes.data()), &status);
+  long n = 1;
+  for (long a : axes)
+    n *= a;
+  std::vector<double> values(static_cast<size_t>(n));
+  for (long i = 0; i < n; ++i)
+    values[size_t(i)] = double((i * 37) % 200) - (bitpix < 0 ? 50.5 : 0);
+  if (bitpix == 16 && !compression) {
+    double zero = 32768;
+    fits_update_key(f, TDOUBLE, "BZERO", &zero, nullptr, &status);
+    fits_set_bscale(f, 1, 32768, &status);
+  }
+  if (extra) {
+    char card[FLEN_CARD];
+    for (const char *p = extra; *p;) {
+      const char *end = std::strchr(p, '\n');
+      const size_t len = end ? size_t(end - p) : std::strlen(p);
+      std::snprintf(card, sizeof card, "%.*s", int(len), p);
+      fits_write_record(f, card, &status);
+      p += len + (end ? 1 : 0);
+    }
+  }
+  if (compression && bitpix == 16) { // compressed images take their own pixel type only
+    std::vector<short> whole(values.begin(), values.end());
+    fits_write_img(f, TSHORT, 1, n, whole.data(), &status);
+  } else {
+    fits_write_img(f, TDOUBLE, 1, n, values.data(), &status);
+  }
+  if (second) {
+    long two[2] = {3, 2};
+    fits_create_img(f, 8, 2, two, &status);
+    unsigned char b[6] = {1, 2, 3, 4, 5, 6};
+    fits_write_img(f, TBYTE, 1, 6, b, &status);
+  }
+  fits_close_file(f, &status);
+  if (status)
+    std::fprintf(stderr, "FITS seed %s: status %d\n", name.c_str(), status);
+  else
+    Put("fits_reader_fuzz", name, ReadAll(path));
+}
+
+void FitsAndTiff() {
+  FitsImage("u8.fits", 8, {6, 4}, "BAYERPAT= 'RGGB'\nXBAYROFF= 1\nEXPTIME = 30.0", false, nullptr);
+  FitsImage("i16_bzero.fits", 16, {5, 3}, "DATE-OBS= '2021-06-14T22:30:05'", false, nullptr);
+  FitsImage("i32_cube.fits", 32, {4, 3, 3}, nullptr, false, nullptr);
+  FitsImage("i64.fits", 64, {3, 3}, nullptr, false, nullptr);
+  FitsImage("f32_two_hdus.fits", -32, {4, 4}, "CTYPE3  = 'RGB'", true, nullptr);
+  FitsImage("f64_frames.fits", -64, {3, 2, 4}, nullptr, false, nullptr);
+  FitsImage("rice.fits", 16, {32, 8}, nullptr, false, "rice");
+  FitsImage("gzip.fits", -32, {8, 8}, nullptr, false, "gzip");
+
+  Arry image;
+  CreateRGB16Image(image, 7, 5);
+  Arr2DIter it;
+  it.Init(&image);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      dRGB16::Make(uint16_t(x * 9000), uint16_t(y * 12000), 20000, dRGB16PlainTag)
+          .Store(it.Seek(x, y));
+  const std::string fits = Scratch("rgb.fits");
+  std::remove(fits.c_str());
+  if (!WriteFitsRGB16(fits.c_str(), image, false, 0, "Aufnahme 1\nZeile 2"))
+    Put("fits_reader_fuzz", "rgb16_written.fits", ReadAll(fits));
+
+  const char *cards = "Titelzeile\nSIMPLE  =                    T\nBAYERPAT= 'GBRG'\n"
+                      "EXPTIME =                 12.5\nEND";
+  const std::string tif = Scratch("t.tif");
+  if (!WriteTiffRGB16(tif.c_str(), image, true, false, false, cards))
+    Put("tiff_reader_fuzz", "rgb16_cards.tif", ReadAll(tif));
+  if (!WriteTiffRGB16(tif.c_str(), image, false, true, false, "nur Text"))
+    Put("tiff_reader_fuzz", "rgba8.tif", ReadAll(tif));
+  if (!WriteTiffRGB16(tif.c_str(), image, true, false, true, cards))
+    Put("tiff_reader_fuzz", "grey16_cards.tif", ReadAll(tif));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  g_root = argv[1];
+  Containers();
+  FileLists();
+  Variables();
+  Videos();
+  FitsAndTiff();
+  for (const char *name : {"all.xdf", "list.xdf", "images.xdf", "vars.xdf"})
+    std::remove(Scratch(name).c_str());
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator("/tmp", ec))
+    if (e.path().string().rfind(g_scratch, 0) == 0)
+      fs::remove(e.path(), ec);
+  return 0;
+}

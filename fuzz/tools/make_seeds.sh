@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Rebuilds the seed corpora in fuzz/corpus/<target>/: images with ImageMagick, texts by hand,
+# and everything the program writes itself with make_fuzz_seeds (built in the fuzz build).
+#   fuzz/tools/make_seeds.sh [build folder, default build-fuzz]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build-fuzz}
+corpus=$root/fuzz/corpus
+seeds=$build/fuzz/make_fuzz_seeds
+[ -x "$seeds" ] || cmake --build "$build" --target make_fuzz_seeds
+rm -rf "$corpus"
+mkdir -p "$corpus"
+"$seeds" "$corpus"
+
+# ImageMagick without time stamps or profiles; small pictures with some structure.
+im() { convert -size 16x12 "$@"; }
+src=(gradient:red-blue -swirl 90)
+plain="-strip -define png:exclude-chunks=date,time +set date:create +set date:modify"
+
+d=$corpus/png_reader_fuzz
+mkdir -p "$d"
+for depth in 1 2 4 8 16; do
+  im "${src[@]}" -colorspace Gray $plain -define png:bit-depth=$depth \
+    -define png:color-type=0 "$d/grey$depth.png"
+done
+im "${src[@]}" $plain -define png:color-type=2 -depth 8 "$d/rgb8.png"
+im "${src[@]}" $plain -define png:color-type=2 -depth 16 "$d/rgb16.png"
+im "${src[@]}" -alpha set -channel A -evaluate set 60% +channel $plain \
+  -define png:color-type=6 -depth 8 "$d/rgba8.png"
+im "${src[@]}" -alpha set -channel A -evaluate set 60% +channel $plain \
+  -define png:color-type=6 -depth 16 "$d/rgba16.png"
+im "${src[@]}" -colorspace Gray -alpha set -channel A -evaluate set 30% +channel $plain \
+  -define png:color-type=4 -depth 8 "$d/grey_alpha8.png"
+im "${src[@]}" -colors 6 -transparent-color white $plain -define png:color-type=3 "PNG8:$d/palette.png"
+im "${src[@]}" $plain -interlace PNG -define png:color-type=2 -depth 8 "$d/interlaced.png"
+
+d=$corpus/jpeg_reader_fuzz
+mkdir -p "$d"
+im "${src[@]}" -strip -colorspace Gray -quality 80 "$d/grey.jpg"
+im "${src[@]}" -strip -sampling-factor 2x2 -quality 75 "$d/ycc420.jpg"
+im "${src[@]}" -strip -sampling-factor 1x1 -quality 90 "$d/ycc444.jpg"
+im "${src[@]}" -strip -interlace JPEG -quality 70 "$d/progressive.jpg"
+im "${src[@]}" -strip -define jpeg:restart-interval=1 -quality 60 "$d/restart.jpg"
+im "${src[@]}" -strip -colorspace CMYK -quality 70 "$d/cmyk.jpg"
+im "${src[@]}" -quality 85 -set comment "Aufnahme" "$d/exif_comment.jpg"
+
+d=$corpus/bmp_reader_fuzz
+mkdir -p "$d"
+im "${src[@]}" -strip -type Bilevel "BMP3:$d/bilevel1.bmp"
+im "${src[@]}" -strip -colors 12 -depth 4 "BMP3:$d/pal4.bmp"
+im "${src[@]}" -strip +dither -colors 200 -type Palette -compress None "BMP3:$d/pal8.bmp"
+im "${src[@]}" -strip -colors 40 -type Palette -compress RLE "BMP3:$d/rle8.bmp"
+im "${src[@]}" -strip -type TrueColor "BMP3:$d/rgb24.bmp"
+im "${src[@]}" -strip -define bmp:subtype=RGB565 "BMP:$d/rgb565.bmp"
+im "${src[@]}" -strip -alpha set -channel A -evaluate set 50% +channel "BMP:$d/bgra32.bmp"
+# Top-down rows: the height of the info header negated.
+cp "$d/rgb24.bmp" "$d/rgb24_topdown.bmp"
+printf '\xf4\xff\xff\xff' | dd of="$d/rgb24_topdown.bmp" bs=1 seek=22 conv=notrunc status=none
+# 4-bit run lengths (not written by ImageMagick): the 4-bit file with its pixels as runs.
+python3 - "$d/pal4.bmp" "$d/rle4.bmp" <<'EOF'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+offset = struct.unpack_from('<I', b, 10)[0]
+runs = bytearray()
+for row in range(12):
+    runs += bytes([10, 0x12, 0, 3, 0x34, 0x50, 0, 0]) if row % 2 else bytes([16, 0x21, 0, 0])
+runs += bytes([0, 2, 1, 1, 0, 1])  # a delta, then the end of the picture
+b = b[:offset] + runs
+struct.pack_into('<I', b, 2, len(b))
+struct.pack_into('<I', b, 30, 2)
+struct.pack_into('<I', b, 34, len(runs))
+open(sys.argv[2], 'wb').write(b)
+EOF
+
+d=$corpus/tiff_reader_fuzz
+mkdir -p "$d"
+im "${src[@]}" -strip -colorspace Gray -depth 8 -compress None "$d/grey8.tif"
+im "${src[@]}" -strip -depth 16 -compress LZW "$d/rgb16_lzw.tif"
+im "${src[@]}" -strip -depth 16 -compress Zip -define tiff:predictor=2 "$d/rgb16_zip_pred.tif"
+im "${src[@]}" -strip -depth 8 -compress RLE "$d/rgb8_packbits.tif"
+im "${src[@]}" -strip -colorspace Gray -depth 32 -define quantum:format=floating-point -compress Zip \
+  "$d/grey_float32.tif"
+im "${src[@]}" -strip -depth 8 -define tiff:tile-geometry=16x16 "$d/rgb8_tiled.tif"
+im "${src[@]}" -strip -depth 8 -interlace Plane "$d/rgb8_planar.tif"
+im "${src[@]}" -strip -depth 16 -define tiff:endian=msb "$d/rgb16_bigendian.tif"
+im "${src[@]}" -strip -colors 16 -type Palette "$d/palette.tif"
+im "${src[@]}" -strip -type Bilevel -compress Group4 "$d/bilevel_g4.tif"
+im "${src[@]}" -strip -alpha set -channel A -evaluate set 50% +channel -depth 8 "$d/rgba8.tif"
+im "${src[@]}" -strip -depth 8 -compress JPEG "$d/rgb8_jpeg.tif"
+convert -size 8x6 gradient:white-black gradient:red-green -strip -depth 16 "$d/two_pages.tif"
+
+d=$corpus/text_image_reader_fuzz
+mkdir -p "$d"
+printf '#TSG Lock-In data consisting of 2 lines with 3 columns\n1,5 2 70000\n-4 300,9 5\n' \
+  >"$d/lockin.txt"
+printf '#TSG Lock-In data consisting of 3 lines with 2 columns\r\n1\t2\r\n3\t4\r\n5\t6\r\n' \
+  >"$d/lockin_crlf.txt"
+printf 'x consisting of 99999 lines with 99999 columns\n1 2\n3 4\n\n5 6\n' >"$d/short.txt"
+printf 'Messung\n0,25;1,5;2e3\n-1;nan;7\n' >"$d/no_sizes.txt"
+
+d=$corpus/ascii_file_fuzz
+mkdir -p "$d"
+printf '\x00x y\n1 2\n3.5 -4e2\n5 6 7\n' >"$d/columns.txt"
+printf '\x01a;b\r\n1,5;2,25\r\n3;n/a\r\n' >"$d/decimal_comma.txt"
+printf '\x13 1 * 3\n--* 5 6\n\n# Kommentar\n7 8 9\n' >"$d/missing_tokens.txt"
+printf '\x80DATA          \xff\xff\xff\xff\x01\x00\x02\x00' >"$d/data_header.bin"
+printf '\x60#TSG Lock-In data consisting of 1 lines with 2 columns\n1 2\n' >"$d/lockin.txt"
+printf '\x41##Morvek_Image_List_Version_1_1\r\n#Num_Images=1\r\n"/a.png", 0\r\n' >"$d/list.txt"
+printf '\x22\xbe\xda\x00\x01\x02\x03' >"$d/magic_dabe.bin"
+printf '\xf0%s\n' "$(printf 'x%.0s' $(seq 1 300))" >"$d/long_line.txt"
+
+d=$corpus/bad_pixel_file_fuzz
+mkdir -p "$d"
+printf '10, 20\n10 20 r\n# a comment 1 2\ncrop 4 4 2 2\nheight 2000\n' >"$d/mixed.txt"
+printf '  CROP 1 2 3 4\r\nHeight 3000\r\n3 5 g\r\n3 6 b\r\n-1 0\r\n' >"$d/crop_crlf.txt"
+printf '0 0\n1 0\n2 0\n3 0\n4 0\n0 1\n0 2\n5 5 rgb\n16 12\n' >"$d/rows_columns.txt"
+
+d=$corpus/image_list_fuzz
+mkdir -p "$d"
+{
+  printf '\x00##Morvek_Image_List_Version_1_1\r\n#Comment=Zeile 1\r\n#Num_Images=3\r\n'
+  printf '#Is_Active=1\r\n#Master_Index=0\r\n#StackOptions=10244\r\n#MixWeight=0.125\r\n'
+  printf '#Sub_Field_0_X=10, 100, 2\r\n#Rows=11: Imagefile, Frameindex, X, Y, Angle\r\n'
+  printf '"/d/plain.png", 0, -0, -0, -0, 1, 1, 1, 0, 0, 0\r\n'
+  printf '"/d/mit, Komma.png", 12, 1.5, -4, 2, 1.25, 1, 0.5, 17, -32767, 2.5\r\n'
+  printf '"/d/z.png", 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '
+  printf '0, 0, 0, 9, 0, 0, 0, 0, 0, 55, 0, 3.25, 0, 0, 0, 0\r\n'
+} >"$d/text_full.txt"
+printf '\x00#Master_Index=0\r\n"/q/a,b""c"".png", 1, 2\r\n"/q/nur Anfang, 3, 4, 5\n/q/ohne.png, 7\r"/q/zwei.png" 2\n/q/caf\xe9.png\n' \
+  >"$d/text_rows.txt"
+printf '\x00#Master_Index=99999999999999\n#RangeLast=-5\n#MixWeight=nan\n/w/a.png, nan, 1e300, -inf\n' \
+  >"$d/text_hostile.txt"
+
+d=$corpus/script_line_fuzz
+mkdir -p "$d"
+printf 'VAR NUM = 2.5, TXT = "Hallo", ARR' >"$d/declare.txt"
+printf 'A = MATRIX(2, 1, 2, 3, 4, 5, 6), V1 = A[1, 0] * 2 + SIN(PI / 4)' >"$d/matrix.txt"
+printf 'A = VECTOR(1, VECTOR(2, 3), 4), A.MEDIAN(1), V2 = MEAN(A, 1)' >"$d/vector_methods.txt"
+printf 'S = "text""q"  "r", V5 = "aXb", V5.REPLACE("X", "-"), V5 += "y"' >"$d/texts.txt"
+printf 'V9 = SCAN("101 x1F 7.5", "%%o x%%x%%*d%%g", V1, V2, V3)' >"$d/scan.txt"
+printf 'V8 = EVAL("V9 = ("), V0 = (VAR A = 1, B, CC(2)), V3 = ISDEF "A"' >"$d/eval_isdef.txt"
+printf 'A = VALIDIDX(VECTOR(1/0, 5, 0/0, 2)), V4 = -2 ^ 0.5 %% 3' >"$d/numbers.txt"
+
+echo "seeds:"
+for t in "$corpus"/*/; do
+  printf '  %-24s %3d files %7d bytes\n' "$(basename "$t")" "$(ls "$t" | wc -l)" \
+    "$(cat "$t"/* | wc -c)"
+done
