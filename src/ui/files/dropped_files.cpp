@@ -187,7 +187,8 @@ const char *DroppedFiles::ReadXdf(xdfile &file, unsigned char *header, uint16_t 
     std::unique_ptr<FileListItem> item = NewItem();
     item->LoadHeader(bytes.data());
     const char *name = reinterpret_cast<const char *>(bytes.data() + headerSize_);
-    const std::string_view stored(name, strnlen(name, nameLength));
+    // An empty entry has no bytes at all (data() may be null).
+    const std::string_view stored(name, nameLength ? strnlen(name, nameLength) : 0);
     item->name = IsValidUtf8(stored) ? std::string(stored) : ToUtf8(stored);
     items_.push_back(std::move(item));
   }
