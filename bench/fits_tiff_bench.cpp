@@ -20,6 +20,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -43,8 +44,22 @@ const Arry &Frame() {
   return image;
 }
 
+// Named after the process (other runs on the machine must not replace the files being read)
+// and removed at exit.
 std::string Path(const char *name) {
-  return (std::filesystem::temp_directory_path() / name).string();
+  struct Removed {
+    std::vector<std::string> names;
+    ~Removed() {
+      for (const std::string &n : names)
+        std::filesystem::remove(n);
+    }
+  };
+  static Removed files;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            (std::to_string(static_cast<long>(getpid())) + "_" + name))
+                               .string();
+  files.names.push_back(path);
+  return path;
 }
 
 const std::string &FitsFile() {
@@ -169,6 +184,23 @@ void BM_FitsReadFrame(benchmark::State &state) {
       [&] { CfitsioRead(name); });
 }
 BENCHMARK(BM_FitsReadFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The same with one load context for all reads, whose image array of the frame's size is
+// reused: the read without the kernel's clearing of fresh memory for the 192 MB image.
+void BM_FitsReadFrameReused(benchmark::State &state) {
+  const std::string &name = FitsFile();
+  ImageFileIter it(nullptr, nullptr);
+  ReadAgainstLibrary(
+      state,
+      [&] {
+        FitsReader reader;
+        reader.Open(name.c_str());
+        reader.ReadFrame(0, true, it);
+        benchmark::DoNotOptimize(it.array);
+      },
+      [&] { CfitsioRead(name); });
+}
+BENCHMARK(BM_FitsReadFrameReused)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_FitsWrite(benchmark::State &state) {
   const std::string name = Path("orv_bench_write.fits");
