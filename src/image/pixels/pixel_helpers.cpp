@@ -300,9 +300,11 @@ struct PlaneStats {
 // Writes sample(x, y) to out[y * w + x] for the whole plane, in the source's memory order:
 // rows of the plane when the source keeps rows contiguous, else tiles walked column by column.
 // With stats, the samples are counted into the histogram and the sums as they are written.
-template <bool kStats, class Sample>
+// In the tiled walk, prefetch(x, y0, y1) is called for each plane column x of a tile with the
+// rows of the next tile down, whose source it may fetch ahead.
+template <bool kStats, class Sample, class Prefetch>
 void FillPlane(uint16_t *out, int64_t w, int64_t h, bool rowsContiguous, PlaneStats &stats,
-               Sample &&sample) {
+               Sample &&sample, Prefetch &&prefetch) {
   // The squares of a tile or of a row (under 2^31 samples of at most 65535^2) fit 64 bits.
   uint64_t sum = 0, squares = 0;
   auto put = [&](uint16_t *o, uint32_t s) {
@@ -331,7 +333,9 @@ void FillPlane(uint16_t *out, int64_t w, int64_t h, bool rowsContiguous, PlaneSt
     const int64_t x1 = std::min(w, x0 + kExtractTileCols);
     for (int64_t y0 = 0; y0 < h; y0 += kExtractTileRows) {
       const int64_t y1 = std::min(h, y0 + kExtractTileRows);
+      const int64_t y2 = std::min(h, y1 + kExtractTileRows);
       for (int64_t x = x0; x < x1; ++x) {
+        prefetch(x, y1, y2);
         uint16_t *o = out + y0 * w + x;
         for (int64_t y = y0; y < y1; ++y, o += w)
           put(o, sample(x, y));
@@ -405,13 +409,29 @@ uint16_t *ChannelImage::Extract(const Arry &image, int32_t code, uint32_t flags,
     ResetStats();
   PlaneStats stats{histogram.data()};
   const bool rowsContiguous = std::abs(sx) <= std::abs(sy);
+  auto at = [&](int64_t x, int64_t y) { return base + x * sx + y * sy; };
+  // Plane column x reads source columns cx * x + c0 and cx * x + c1 and, for plane rows
+  // [y0, y1), the source rows from cy * y0 to cy * y1 (plus one for cells).
+  const int64_t cx = mosaic ? 2 : 1, cy = mosaic && code != -2 ? 2 : 1;
+  const int64_t c0 = mosaic && code >= 0 ? px : 0, c1 = mosaic && code < 0 ? 1 : c0;
+  auto prefetch = [&](int64_t x, int64_t y0, int64_t y1) {
+    if (y0 >= y1)
+      return;
+    const int64_t r0 = cy * y0 + (mosaic && code >= 0 ? py : 0);
+    const int64_t r1 = std::min(H, cy * y1 + 1);
+    const int64_t bytes = (r1 - r0) * std::abs(sy), dir = sy < 0 ? -1 : 1;
+    for (int64_t c = cx * x + c0; c <= cx * x + c1; ++c) {
+      const char *p = at(c, r0);
+      for (int64_t i = 0; i < bytes; i += 64)
+        __builtin_prefetch(p + dir * i);
+    }
+  };
   auto fill = [&](auto &&sample) {
     if (withStats)
-      FillPlane<true>(out, w, h, rowsContiguous, stats, sample);
+      FillPlane<true>(out, w, h, rowsContiguous, stats, sample, prefetch);
     else
-      FillPlane<false>(out, w, h, rowsContiguous, stats, sample);
+      FillPlane<false>(out, w, h, rowsContiguous, stats, sample, prefetch);
   };
-  auto at = [&](int64_t x, int64_t y) { return base + x * sx + y * sy; };
   if (!mosaic) {
     if (code >= 0)
       fill([&](int64_t x, int64_t y) -> uint32_t { return dRGB16Word(at(x, y), code); });
