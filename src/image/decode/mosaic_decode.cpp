@@ -201,15 +201,25 @@ bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
   Arr2DIter target;
   if (!it->PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false))
     return false;
-  const int32_t code = cursor.bayerCode;
-  const bool bayer = IsBayerCode(code);
   const PlaneGeometry g = PlaneGeometry::Of(target);
+  // Samples of picture row k start at row0 + k * step, in stored row r0 -+ k.
+  const int32_t r0 = WalkedRow(cursor, 0), x0 = cursor.firstColumn;
+  const int64_t step = cursor.topDown ? -cursor.rowStride : cursor.rowStride;
+  const uint16_t *row0 = cursor.firstSample + x0 + r0 * cursor.rowStride;
+  // Colour index by the parities of stored row and column.
+  int colour[2][2] = {{0, 0}, {0, 0}};
+  if (IsBayerCode(cursor.bayerCode))
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c)
+        colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
   ForEachPicturePixel(g, [&](int32_t i, int32_t k) {
-    const int32_t r = WalkedRow(cursor, k), x = cursor.firstColumn + i;
-    const uint16_t s = cursor.firstSample[r * cursor.rowStride + x];
-    const uint16_t v = it->MapRawLevel(s, bayer ? ColourIndex(code, x, r) : 0);
-    PutPixel(g.At(i, k), array16, v, v, v);
+    const uint16_t v = it->MapRawLevel(row0[k * step + i], colour[(r0 + k) & 1][(x0 + i) & 1]);
+    if (array16) // dRGB16::Grey(v), as in the plain copy
+      StreamPixel(g.At(i, k), v * uint64_t{0x0000000100010001} | dRGB16FillBits);
+    else
+      PutPixel(g.At(i, k), false, v, v, v);
   });
+  EndStreaming();
   return true;
 }
 
@@ -390,9 +400,15 @@ bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t widt
       it->SetOutOfMemory();
     return ok;
   }
-  // Dark subtraction changes the samples: work on a copy of the caller's buffer.
-  LargeVector<uint16_t> own(samples, samples + size_t(width) * size_t(height));
-  cursor.Attach(own.data(), width, height, width, pattern, fromLastRow);
+  // Dark subtraction and bad-pixel interpolation change the samples: they work on a copy of the
+  // caller's buffer. The decoding only reads them.
+  const bool changes =
+      ((it->decoding.rawOptions & DsRawSubtractDark) && it->rawDarks) || it->badPixelData;
+  LargeVector<uint16_t> own;
+  if (changes)
+    own.assign(samples, samples + size_t(width) * size_t(height));
+  cursor.Attach(changes ? own.data() : const_cast<uint16_t *>(samples), width, height, width,
+                pattern, fromLastRow);
   ApplyCrop(*it, cursor);
   SubtractRawDarkLevels(*it, cursor, false, whiteLevel, it->decoding.rawBlack, it->temperature);
   InterpolateMosaicBadPixels(*it, cursor, monoDecoding);

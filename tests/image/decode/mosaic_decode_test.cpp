@@ -4,6 +4,7 @@
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
+#include "image/pixels/image_iters.h"
 #include "image/pixels/raw_frame.h"
 #include "stack/calib/bad_pixel_list.h"
 #include "stack/calib/temperature_scaling.h"
@@ -195,6 +196,40 @@ TEST(MosaicDecode, FramesOfSeveralBandsKeepEveryPixel) {
             }
           }
       }
+}
+
+TEST(MosaicDecode, GreyMosaicLevelsEachPhotositeByItsColour) {
+  // Gains of their own for red, green on red rows, blue and green on blue rows, over a cropped
+  // frame of several bands walked either way: each pixel is its photosite's sample at that
+  // photosite's level.
+  const int w = 41, h = 277;
+  auto s = Samples(w, h, 0, [](int, int x, int y) { return (x * 313 + y * 71) & 0x3FFF; });
+  for (int code = 0; code < 4; ++code)
+    for (bool topDown : {false, true}) {
+      ImageFileIter it(nullptr, nullptr);
+      const float gains[4] = {1.0f, 2.5f, 3.0f, 4.25f};
+      for (int c = 0; c < 4; ++c) {
+        it.gain[c] = gains[c];
+        it.offset[c] = 100.0f * c;
+      }
+      CompactRawIter cursor;
+      cursor.Attach(s.data(), w, h, w, code, topDown);
+      cursor.firstColumn = 3;
+      cursor.endColumn = w - 2;
+      cursor.firstRow = 5;
+      cursor.endRow = h - 1;
+      ASSERT_TRUE(DecodeMosaicMono(&it, cursor, true));
+      for (int k = 0; k < cursor.Height(); ++k)
+        for (int i = 0; i < cursor.Width(); ++i) {
+          const int r = topDown ? cursor.endRow - 1 - k : cursor.firstRow + k;
+          const int x = cursor.firstColumn + i;
+          int colour = BayerSiteColour(code, x, r);
+          if (colour == 1 && BayerSiteColour(code, x ^ 1, r) == 2)
+            colour = 3; // green on a blue row
+          const uint16_t want = it.MapRawLevel(s[size_t(r) * w + x], colour);
+          ASSERT_EQ(Pixel(it, i, k).w[1], want) << code << " " << topDown << " " << i << "," << k;
+        }
+    }
 }
 
 TEST(MosaicDecode, SuperpixelSizeDropsPartialCells) {
