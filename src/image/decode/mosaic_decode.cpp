@@ -16,9 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -47,22 +44,10 @@ void PutPixel(char *p, bool array16, uint16_t r, uint16_t g, uint16_t b) {
   }
 }
 
-// The decoded image is far larger than the caches and each pixel is written once: its stores
-// bypass the caches (sparing the reads of the lines they fill), drained by EndStreaming.
-inline void StreamPixel(char *p, uint64_t bits) {
-#if defined(__SSE2__)
-  long long v;
-  std::memcpy(&v, &bits, 8);
-  _mm_stream_si64(reinterpret_cast<long long *>(p), v);
-#else
+// dRGB16::Grey(v) in one multiplication: the sample in words 0 to 2, then the tag.
+inline void PutGrey16(char *p, uint16_t v) {
+  const uint64_t bits = v * uint64_t{0x0000000100010001} | dRGB16FillBits;
   std::memcpy(p, &bits, 8);
-#endif
-}
-
-inline void EndStreaming() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
 }
 
 int32_t MonoOptions(const ImageFileIter &it) { return it.decoding.rawOptions & DsRawMonochrome; }
@@ -188,12 +173,7 @@ bool CopyMosaicPlain(ImageFileIter &it, CompactRawIter &cursor) {
   const uint16_t *row0 =
       cursor.firstSample + cursor.firstColumn + WalkedRow(cursor, 0) * cursor.rowStride;
   auto row = [row0, step](int32_t k) { return row0 + k * step; };
-  ForEachPicturePixel(g, [&](int32_t x, int32_t k) {
-    // dRGB16::Grey in one multiplication: the sample in words 0 to 2, then the tag.
-    const uint64_t bits = row(k)[x] * uint64_t{0x0000000100010001} | dRGB16FillBits;
-    StreamPixel(g.At(x, k), bits);
-  });
-  EndStreaming();
+  ForEachPicturePixel(g, [&](int32_t x, int32_t k) { PutGrey16(g.At(x, k), row(k)[x]); });
   return true;
 }
 
@@ -214,12 +194,11 @@ bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
         colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
   ForEachPicturePixel(g, [&](int32_t i, int32_t k) {
     const uint16_t v = it->MapRawLevel(row0[k * step + i], colour[(r0 + k) & 1][(x0 + i) & 1]);
-    if (array16) // dRGB16::Grey(v), as in the plain copy
-      StreamPixel(g.At(i, k), v * uint64_t{0x0000000100010001} | dRGB16FillBits);
+    if (array16)
+      PutGrey16(g.At(i, k), v);
     else
       PutPixel(g.At(i, k), false, v, v, v);
   });
-  EndStreaming();
   return true;
 }
 
