@@ -1,10 +1,16 @@
 // Star detection with the Gaussian fit over a 6000 x 4000 frame, and matching two lists of
-// 2000 stars.
+// 2000 stars. The detection is measured against a plain pass over the frame (one word of every
+// pixel summed in memory order, the bandwidth floor) timed in the same run; its pieces, the
+// plane extraction with statistics and the 3 x 3 median of the search, have their own entries.
+// Run with OMP_NUM_THREADS=1 for per-core figures.
 
 #include "../tests/align/stars/synthetic_field.h"
 #include "align/match/match_driver.h"
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
+#include "base/compute/moving_filter.h"
+#include "bench_timing.h"
+#include "image/pixels/pixel_helpers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,18 +27,86 @@ const Arry &Frame() {
   return frame;
 }
 
+// Word 0 of every pixel, summed in memory order.
+uint64_t PlainPass(const Arry &frame) {
+  const auto *p = reinterpret_cast<const uint64_t *>(frame.Data());
+  uint64_t sum = 0;
+  for (size_t i = 0; i < size_t{6000} * 4000; ++i)
+    sum += p[i] & 0xFFFF;
+  return sum;
+}
+
+bench::MinTimes PlainReference(const Arry &frame) {
+  return bench::TimeReference(5, [&] { benchmark::DoNotOptimize(PlainPass(frame)); });
+}
+
+void BM_PlainPass(benchmark::State &state) {
+  const Arry &frame = Frame();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(PlainPass(frame));
+}
+BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
+
 void BM_DetectAndFit(benchmark::State &state) {
   const Arry &frame = Frame();
+  const bench::MinTimes plain = PlainReference(frame);
+  bench::MinTimes own;
   int found = 0;
-  for (auto _ : state) {
-    StarList l;
-    l.header.threshold = 3;
-    found = l.Detect(frame, 0, nullptr, 0);
-    benchmark::DoNotOptimize(found);
-  }
+  for (auto _ : state)
+    own.Time([&] {
+      StarList l;
+      l.header.threshold = 3;
+      found = l.Detect(frame, 0, nullptr, 0);
+      benchmark::DoNotOptimize(found);
+    });
   state.counters["stars"] = found;
+  bench::ReportAgainst(state, own, plain, "plain");
 }
-BENCHMARK(BM_DetectAndFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectAndFit)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The plane the detection extracts (red word, statistics), and its 3 x 3 median.
+void BM_ExtractPlane(benchmark::State &state) {
+  const Arry &frame = Frame();
+  const bench::MinTimes plain = PlainReference(frame);
+  bench::MinTimes own;
+  for (auto _ : state)
+    own.Time([&] {
+      ChannelImage plane;
+      benchmark::DoNotOptimize(plane.Extract(frame, 0, ChannelStats | ChannelNotMosaic, nullptr));
+    });
+  bench::ReportAgainst(state, own, plain, "plain");
+}
+BENCHMARK(BM_ExtractPlane)->Unit(benchmark::kMillisecond);
+
+// The search's 3 x 3 median, and the general moving median with the same window (in place, on
+// a copy) for comparison.
+void BM_MedianPlane(benchmark::State &state) {
+  ChannelImage plane;
+  plane.Extract(Frame(), 0, ChannelNotMosaic, nullptr);
+  std::vector<uint16_t> filtered(plane.buffer.size());
+  for (auto _ : state) {
+    MedianFilter3x3(plane.buffer.data(), filtered.data(), plane.Width(), plane.Height());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MedianPlane)->Unit(benchmark::kMillisecond);
+
+void BM_MedianPlaneMoving(benchmark::State &state) {
+  ChannelImage plane;
+  plane.Extract(Frame(), 0, ChannelNotMosaic, nullptr);
+  const int32_t w = plane.Width(), h = plane.Height();
+  std::vector<uint16_t> filtered(plane.buffer.size());
+  for (auto _ : state) {
+    std::copy(plane.buffer.begin(), plane.buffer.end(), filtered.begin());
+    Arr2DIter cursor;
+    cursor.InitRaw(reinterpret_cast<char *>(filtered.data()), static_cast<uint32_t>(w),
+                   static_cast<uint32_t>(h), 2, int64_t{2} * w);
+    MedianFilter16 filter(cursor, 3, 3, 0);
+    filter.Run();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MedianPlaneMoving)->Unit(benchmark::kMillisecond);
 
 StarList Listed(const std::vector<StarRec> &stars) {
   StarList l;

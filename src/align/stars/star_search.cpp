@@ -4,6 +4,7 @@
 #include "align/stars/star_fit.h"
 #include "align/stars/star_list.h"
 #include "base/array/arry.h"
+#include "base/array/large_buffer.h"
 #include "base/compute/moving_filter.h"
 #include "image/pixels/pixel_helpers.h"
 
@@ -107,16 +108,22 @@ int StarList::Search(const ChannelImage &plane, int flags) {
       std::min(65535.0, std::trunc(static_cast<double>(plane.sigma) * header.threshold + median)));
 
   // Hot pixels are removed from the searched copy only; statistics and fits use the plane.
-  std::vector<uint16_t> filtered;
+  LargeVector<uint16_t> filtered;
   const uint16_t *S = samples.data;
   if (header.medianRadius > 0) {
-    filtered.assign(samples.data, samples.data + static_cast<size_t>(W) * H);
-    Arr2DIter cursor;
-    cursor.InitRaw(reinterpret_cast<char *>(filtered.data()), static_cast<uint32_t>(W),
-                   static_cast<uint32_t>(H), 2, int64_t{2} * W);
-    const int n = 2 * header.medianRadius + 1;
-    MedianFilter16 filter(cursor, n, n, 0);
-    filter.Run();
+    const size_t n = static_cast<size_t>(W) * H;
+    filtered.resize(n);
+    if (header.medianRadius == 1) {
+      MedianFilter3x3(samples.data, filtered.data(), W, H);
+    } else {
+      std::copy(samples.data, samples.data + n, filtered.data());
+      Arr2DIter cursor;
+      cursor.InitRaw(reinterpret_cast<char *>(filtered.data()), static_cast<uint32_t>(W),
+                     static_cast<uint32_t>(H), 2, int64_t{2} * W);
+      const int k = 2 * header.medianRadius + 1;
+      MedianFilter16 filter(cursor, k, k, 0);
+      filter.Run();
+    }
     S = filtered.data();
   }
 

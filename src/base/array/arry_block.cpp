@@ -2,6 +2,7 @@
 
 #include "base/array/arry.h"
 
+#include "base/array/large_buffer.h"
 #include "base/text/any_error.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ BlockHeader *HeaderOf(const char *payload) {
 
 char *NewBlock(uint32_t bytes) {
   void *raw = ::operator new(kAlign + bytes, std::align_val_t(kAlign));
+  AdviseHugePages(raw, kAlign + bytes);
   char *payload = static_cast<char *>(raw) + kAlign;
   BlockHeader *h = HeaderOf(payload);
   h->refCount = 1;

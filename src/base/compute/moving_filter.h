@@ -157,6 +157,11 @@ public:
   MedianFilter32(const Arr2DIter &cursor, int width, int height, int byteOffset);
 };
 
+// The 3 x 3 median of cols x rows 16-bit values stored row by row, borders replicated, written
+// to out (which must not overlap in): the values MedianFilter16 gives with a 3 x 3 window on a
+// plane of at least 3 x 3, much faster. Smaller planes get the 3 x 3 window of replicated values.
+void MedianFilter3x3(const uint16_t *in, uint16_t *out, int64_t cols, int64_t rows);
+
 extern template class BasicMeanFilter<double>;
 extern template class BasicMeanFilter<uint16_t>;
 extern template class BasicMeanFilter<uint32_t>;

@@ -1,17 +1,20 @@
 #include "image/decode/mosaic_decode.h"
 
 #include "base/array/arry.h"
+#include "base/array/large_buffer.h"
 #include "image/decode/decode_modes.h"
 #include "image/decode/load_context.h"
 #include "image/demosaic/demosaic.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/pixel_helpers.h"
+#include "image/pixels/plane_walk.h"
 #include "image/pixels/raw_frame.h"
 #include "stack/calib/bad_pixel_fix.h"
 #include "stack/calib/temperature_scaling.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,6 +42,12 @@ void PutPixel(char *p, bool array16, uint16_t r, uint16_t g, uint16_t b) {
     q[1] = static_cast<uint8_t>(g >> 8);
     q[2] = static_cast<uint8_t>(r >> 8);
   }
+}
+
+// dRGB16::Grey(v) in one multiplication: the sample in words 0 to 2, then the tag.
+inline void PutGrey16(char *p, uint16_t v) {
+  const uint64_t bits = v * uint64_t{0x0000000100010001} | dRGB16FillBits;
+  std::memcpy(p, &bits, 8);
 }
 
 int32_t MonoOptions(const ImageFileIter &it) { return it.decoding.rawOptions & DsRawMonochrome; }
@@ -152,16 +161,19 @@ bool SubtractRawDarkLevels(ImageFileIter &it, CompactRawIter &cursor, bool rever
   return found;
 }
 
+// Image row k is the k-th walked row of the cursor, so the picture stays bottom-up; the
+// samples are taken in the target's memory order.
 bool CopyMosaicPlain(ImageFileIter &it, CompactRawIter &cursor) {
   Arr2DIter target;
   if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false))
     return false;
-  for (int32_t k = 0; k < cursor.Height(); ++k) {
-    const uint16_t *row = cursor.firstSample + WalkedRow(cursor, k) * cursor.rowStride;
-    char *p = target.Seek(0, k);
-    for (int32_t x = cursor.firstColumn; x < cursor.endColumn; ++x, p += target.cursor[0].step)
-      dRGB16::Grey(row[x]).Store(p);
-  }
+  const PlaneGeometry g = PlaneGeometry::Of(target);
+  // Samples of picture row k start at row0 + k * step (the walk goes up or down the rows).
+  const int64_t step = cursor.topDown ? -cursor.rowStride : cursor.rowStride;
+  const uint16_t *row0 =
+      cursor.firstSample + cursor.firstColumn + WalkedRow(cursor, 0) * cursor.rowStride;
+  auto row = [row0, step](int32_t k) { return row0 + k * step; };
+  ForEachPicturePixel(g, [&](int32_t x, int32_t k) { PutGrey16(g.At(x, k), row(k)[x]); });
   return true;
 }
 
@@ -169,16 +181,24 @@ bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
   Arr2DIter target;
   if (!it->PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false))
     return false;
-  const int32_t code = cursor.bayerCode;
-  for (int32_t k = 0; k < cursor.Height(); ++k) {
-    const int32_t r = WalkedRow(cursor, k);
-    const uint16_t *row = cursor.firstSample + r * cursor.rowStride;
-    char *p = target.Seek(0, k);
-    for (int32_t x = cursor.firstColumn; x < cursor.endColumn; ++x, p += target.cursor[0].step) {
-      const uint16_t v = it->MapRawLevel(row[x], IsBayerCode(code) ? ColourIndex(code, x, r) : 0);
-      PutPixel(p, array16, v, v, v);
-    }
-  }
+  const PlaneGeometry g = PlaneGeometry::Of(target);
+  // Samples of picture row k start at row0 + k * step, in stored row r0 -+ k.
+  const int32_t r0 = WalkedRow(cursor, 0), x0 = cursor.firstColumn;
+  const int64_t step = cursor.topDown ? -cursor.rowStride : cursor.rowStride;
+  const uint16_t *row0 = cursor.firstSample + x0 + r0 * cursor.rowStride;
+  // Colour index by the parities of stored row and column.
+  int colour[2][2] = {{0, 0}, {0, 0}};
+  if (IsBayerCode(cursor.bayerCode))
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c)
+        colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
+  ForEachPicturePixel(g, [&](int32_t i, int32_t k) {
+    const uint16_t v = it->MapRawLevel(row0[k * step + i], colour[(r0 + k) & 1][(x0 + i) & 1]);
+    if (array16)
+      PutGrey16(g.At(i, k), v);
+    else
+      PutPixel(g.At(i, k), false, v, v, v);
+  });
   return true;
 }
 
@@ -217,55 +237,55 @@ bool DecodeMosaicBinned(ImageFileIter *it, CompactRawIter &cursor, bool array16)
   const bool mono = MonoOptions(*it) || !IsBayerCode(cursor.bayerCode);
   const int32_t code = cursor.bayerCode;
   MaxFilterSum acc[3];
-  for (int32_t ty = 0; ty < th; ++ty) {
-    char *p = target.Seek(0, ty);
-    for (int32_t tx = 0; tx < tw; ++tx, p += target.cursor[0].step) {
-      const int32_t x0 = cursor.firstColumn + tx * n;
-      if (mono) {
-        acc[0].Reset(MaxFilterCapacityMono(n, f));
-      } else {
-        acc[0].Reset(MaxFilterCapacityBayerRB(n, f));
-        acc[1].Reset(MaxFilterCapacityBayerGreen(n, f));
-        acc[2].Reset(MaxFilterCapacityBayerRB(n, f));
-      }
-      int32_t a[4] = {0, 0, 0, 0};
-      const bool plain2 = !mono && n == 2 && f == 0;
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t r = WalkedRow(cursor, ty * n + i);
-        const uint16_t *row = cursor.firstSample + r * cursor.rowStride;
-        for (int32_t x = x0; x < x0 + n; ++x) {
-          if (mono) {
-            acc[0].Add(row[x]);
-            continue;
-          }
-          const int ci = ColourIndex(code, x, r);
-          if (plain2)
-            a[ci] = static_cast<int32_t>((row[x] - it->offset[ci]) * it->gain[ci]);
-          else
-            acc[ci == 3 ? 1 : ci].Add(row[x]);
+  const PlaneGeometry g = PlaneGeometry::Of(target);
+  const PlaneGeometry bins{g.origin, g.stepX, g.stepY, tw, th}; // whole bins only
+  ForEachPicturePixel(bins, [&](int32_t tx, int32_t ty) {
+    char *p = g.At(tx, ty);
+    const int32_t x0 = cursor.firstColumn + tx * n;
+    if (mono) {
+      acc[0].Reset(MaxFilterCapacityMono(n, f));
+    } else {
+      acc[0].Reset(MaxFilterCapacityBayerRB(n, f));
+      acc[1].Reset(MaxFilterCapacityBayerGreen(n, f));
+      acc[2].Reset(MaxFilterCapacityBayerRB(n, f));
+    }
+    int32_t a[4] = {0, 0, 0, 0};
+    const bool plain2 = !mono && n == 2 && f == 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t r = WalkedRow(cursor, ty * n + i);
+      const uint16_t *row = cursor.firstSample + r * cursor.rowStride;
+      for (int32_t x = x0; x < x0 + n; ++x) {
+        if (mono) {
+          acc[0].Add(row[x]);
+          continue;
         }
-      }
-      if (mono) {
-        acc[0].DropLargest(f);
-        const int32_t v = acc[0].count ? acc[0].sum / acc[0].count : 0;
-        const uint16_t out = Limit16((v - it->offset[0]) * it->gain[0]);
-        PutPixel(p, array16, out, out, out);
-      } else if (plain2) {
-        const int32_t gs = a[1] + a[3];
-        const uint16_t g = gs < 0 ? 0 : gs >= 131072 ? 65535 : static_cast<uint16_t>(gs / 2);
-        PutPixel(p, array16, static_cast<uint16_t>(std::clamp(a[0], 0, 65535)), g,
-                 static_cast<uint16_t>(std::clamp(a[2], 0, 65535)));
-      } else {
-        uint16_t out[3];
-        for (int c = 0; c < 3; ++c) {
-          acc[c].DropLargest(f);
-          const int32_t v = acc[c].count ? acc[c].sum / acc[c].count : 0;
-          out[c] = Limit16((v - it->offset[c]) * it->gain[c]);
-        }
-        PutPixel(p, array16, out[0], out[1], out[2]);
+        const int ci = ColourIndex(code, x, r);
+        if (plain2)
+          a[ci] = static_cast<int32_t>((row[x] - it->offset[ci]) * it->gain[ci]);
+        else
+          acc[ci == 3 ? 1 : ci].Add(row[x]);
       }
     }
-  }
+    if (mono) {
+      acc[0].DropLargest(f);
+      const int32_t v = acc[0].count ? acc[0].sum / acc[0].count : 0;
+      const uint16_t out = Limit16((v - it->offset[0]) * it->gain[0]);
+      PutPixel(p, array16, out, out, out);
+    } else if (plain2) {
+      const int32_t gs = a[1] + a[3];
+      const uint16_t g = gs < 0 ? 0 : gs >= 131072 ? 65535 : static_cast<uint16_t>(gs / 2);
+      PutPixel(p, array16, static_cast<uint16_t>(std::clamp(a[0], 0, 65535)), g,
+               static_cast<uint16_t>(std::clamp(a[2], 0, 65535)));
+    } else {
+      uint16_t out[3];
+      for (int c = 0; c < 3; ++c) {
+        acc[c].DropLargest(f);
+        const int32_t v = acc[c].count ? acc[c].sum / acc[c].count : 0;
+        out[c] = Limit16((v - it->offset[c]) * it->gain[c]);
+      }
+      PutPixel(p, array16, out[0], out[1], out[2]);
+    }
+  });
   return true;
 }
 
@@ -348,19 +368,27 @@ bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t widt
   if (pattern < 0 || (it->bayerCode >= 0 && (it->bayerCode & 16)))
     pattern = PatternForHeight(*it, height, rowOrder);
 
-  // Dark subtraction changes the samples: work on a copy of the caller's buffer.
-  std::vector<uint16_t> own(samples, samples + size_t(width) * size_t(height));
   CompactRawIter cursor;
-  cursor.Attach(own.data(), width, height, width, pattern, fromLastRow);
-  ApplyCrop(*it, cursor);
-
   if (it->bayerCode == -1) {
+    // The plain copy only reads the samples.
+    cursor.Attach(const_cast<uint16_t *>(samples), width, height, width, pattern, fromLastRow);
+    ApplyCrop(*it, cursor);
     const bool ok = CopyMosaicPlain(*it, cursor);
     AppendDecodingText(*it, -1, pattern);
     if (!ok)
       it->SetOutOfMemory();
     return ok;
   }
+  // Dark subtraction and bad-pixel interpolation change the samples: they work on a copy of the
+  // caller's buffer. The decoding only reads them.
+  const bool changes =
+      ((it->decoding.rawOptions & DsRawSubtractDark) && it->rawDarks) || it->badPixelData;
+  LargeVector<uint16_t> own;
+  if (changes)
+    own.assign(samples, samples + size_t(width) * size_t(height));
+  cursor.Attach(changes ? own.data() : const_cast<uint16_t *>(samples), width, height, width,
+                pattern, fromLastRow);
+  ApplyCrop(*it, cursor);
   SubtractRawDarkLevels(*it, cursor, false, whiteLevel, it->decoding.rawBlack, it->temperature);
   InterpolateMosaicBadPixels(*it, cursor, monoDecoding);
   cursor.topDown = rowOrder ? 1 : 0;
@@ -390,7 +418,7 @@ bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, 
   it->channels = monoDecoding ? 1 : 3;
   if (pattern < 0 || (it->bayerCode >= 0 && (it->bayerCode & 16)))
     pattern = PatternForHeight(*it, height, true);
-  std::vector<uint16_t> own(samples, samples + size_t(width) * size_t(height));
+  LargeVector<uint16_t> own(samples, samples + size_t(width) * size_t(height));
   CompactRawIter cursor;
   cursor.Attach(own.data(), width, height, width, pattern, true);
   ApplyCrop(*it, cursor);

@@ -3,11 +3,12 @@
 
 #include "image/files/fits_reader.h"
 
+#include "base/array/large_buffer.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/fits_keys.h"
-#include "image/files/fits_plane.h"
 #include "image/files/fits_size_limits.h"
 #include "image/files/reader_support.h"
+#include "image/pixels/plane_walk.h"
 
 #include <fitsio.h>
 
@@ -328,8 +329,8 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     return false;
   const PlaneGeometry g = p > 1 ? PlaneGeometry::Of(target) : PlaneGeometry{};
 
-  std::vector<uint16_t> samples;
-  std::vector<uint8_t> bytes;
+  LargeVector<uint16_t> samples; // filled completely by the library's read
+  LargeVector<uint8_t> bytes;
   try {
     if (sixteen)
       samples.resize(static_cast<size_t>(count));

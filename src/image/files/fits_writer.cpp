@@ -4,9 +4,9 @@
 #include "image/files/fits_writer.h"
 
 #include "base/array/arry.h"
-#include "image/files/fits_plane.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/image_iters.h"
+#include "image/pixels/plane_walk.h"
 
 #include <fitsio.h>
 

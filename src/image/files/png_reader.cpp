@@ -130,7 +130,7 @@ struct LoadState {
   bool interlaced = false;
   int result = ReaderFailed;
   TopDownRowWriter writer;
-  std::vector<uint16_t> samples; // single-channel rows for the mosaic decoder
+  LargeVector<uint16_t> samples; // single-channel rows for the mosaic decoder
 };
 
 // Converts the used part of one 8- or 16-bit colour row.

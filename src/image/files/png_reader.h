@@ -4,6 +4,7 @@
 // colour images stay in memory as a row-table source; grey and palette images go through the
 // mosaic decoder.
 
+#include "base/array/large_buffer.h"
 #include "image/decode/load_context.h"
 #include "image/files/reader_support.h"
 
@@ -25,7 +26,7 @@ public:
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::vector<unsigned char *> rows; // row table
-  std::vector<unsigned char> block;  // all rows, or one row in one-row mode
+  LargeVector<unsigned char> block;  // all rows, or one row in one-row mode
   int32_t height = 0;
   int32_t width = 0;
   uint8_t oneRow = 0;

@@ -4,6 +4,7 @@
 
 #include "image/files/tiff_reader.h"
 
+#include "base/array/large_buffer.h"
 #include "base/text/text_encoding.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/reader_support.h"
@@ -306,10 +307,10 @@ Pass ReadColourRows(TIFF *tif, const TiffInfo &ti, SampleReader &s, const croppe
   return Pass::Done;
 }
 
-bool DecodeGrey(ImageFileIter *it, TIFF *tif, const std::vector<uint16_t> &samples,
-                const TiffInfo &ti, bool want16) {
+bool DecodeGrey(ImageFileIter *it, TIFF *tif, const uint16_t *samples, const TiffInfo &ti,
+                bool want16) {
   const int32_t code = it->description ? TiffBayerCode(tif, static_cast<int32_t>(ti.height)) : -1;
-  return DecodeSampleBuffer(it, samples.data(), static_cast<int32_t>(ti.width),
+  return DecodeSampleBuffer(it, samples, static_cast<int32_t>(ti.width),
                             static_cast<int32_t>(ti.height), true, true, code, 0, want16);
 }
 
@@ -329,7 +330,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
   s.floatScale = 65536.0 * s.gain;
 
   if (ti.grey) {
-    std::vector<uint16_t> samples;
+    LargeVector<uint16_t> samples; // every row is read into it
     try {
       samples.resize(static_cast<size_t>(ti.width) * ti.height);
     } catch (...) {
@@ -344,7 +345,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
     }
     if (pass != Pass::Done)
       return -1;
-    return DecodeGrey(it, tif, samples, ti, want16) ? 1 : -1;
+    return DecodeGrey(it, tif, samples.data(), ti, want16) ? 1 : -1;
   }
 
   it->SetCropFrame(static_cast<int32_t>(ti.width), static_cast<int32_t>(ti.height), true);
@@ -409,7 +410,7 @@ int32_t ReadRgba(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it) 
       for (uint32_t x = 0; x < w; ++x)
         o[x] = Widen8(static_cast<uint8_t>(TIFFGetR(src[x])));
     }
-    result = DecodeGrey(it, tif, samples, ti, want16) ? 1 : -1;
+    result = DecodeGrey(it, tif, samples.data(), ti, want16) ? 1 : -1;
   } else {
     it->SetCropFrame(static_cast<int32_t>(w), static_cast<int32_t>(h), false);
     const bool sixteen = want16 || ti.bps > 8;

@@ -264,14 +264,11 @@ void ColourParity(int32_t d, int32_t code, int32_t &px, int32_t &py) {
   py = ((d >> 1) & 1) ^ ty[code];
 }
 
-uint16_t Word0(const char *base, int64_t sx, int64_t sy, int64_t x, int64_t y) {
-  return dRGB16Word(base + x * sx + y * sy, 0);
-}
-
 } // namespace
 
 void ChannelImage::SetBuffer(int32_t w, int32_t h) {
-  buffer.assign(static_cast<size_t>(w) * h, 0);
+  // Every sample is written by the caller.
+  buffer.resize(static_cast<size_t>(w) * h);
   samples.InitRaw(reinterpret_cast<char *>(buffer.data()), static_cast<uint32_t>(w),
                   static_cast<uint32_t>(h), 2, int64_t{2} * w);
 }
@@ -284,6 +281,71 @@ uint16_t ChannelImage::Sample(int32_t x, int32_t y) const {
   std::memcpy(&v, p, 2);
   return v;
 }
+
+namespace {
+
+// Source images keep a column contiguous, the plane a row. The plane is written in tiles of
+// this many columns and rows, each walked column by column, so that the tile's plane rows stay
+// in the first-level cache; the tiles go down a strip of columns first, so that the source
+// columns keep streaming.
+constexpr int64_t kExtractTileCols = 32;
+constexpr int64_t kExtractTileRows = 128;
+
+struct PlaneStats {
+  int32_t *histogram = nullptr;
+  uint64_t sum = 0;
+  unsigned __int128 sumSquares = 0;
+};
+
+// Writes sample(x, y) to out[y * w + x] for the whole plane, in the source's memory order:
+// rows of the plane when the source keeps rows contiguous, else tiles walked column by column.
+// With stats, the samples are counted into the histogram and the sums as they are written.
+// In the tiled walk, prefetch(x, y0, y1) is called for each plane column x of a tile with the
+// rows of the next tile down, whose source it may fetch ahead.
+template <bool kStats, class Sample, class Prefetch>
+void FillPlane(uint16_t *out, int64_t w, int64_t h, bool rowsContiguous, PlaneStats &stats,
+               Sample &&sample, Prefetch &&prefetch) {
+  // The squares of a tile or of a row (under 2^31 samples of at most 65535^2) fit 64 bits.
+  uint64_t sum = 0, squares = 0;
+  auto put = [&](uint16_t *o, uint32_t s) {
+    *o = static_cast<uint16_t>(s);
+    if constexpr (kStats) {
+      ++stats.histogram[static_cast<uint16_t>(s)];
+      sum += static_cast<uint16_t>(s);
+      squares += uint64_t{static_cast<uint16_t>(s)} * static_cast<uint16_t>(s);
+    }
+  };
+  auto flush = [&] {
+    stats.sum += sum;
+    stats.sumSquares += squares;
+    sum = squares = 0;
+  };
+  if (rowsContiguous) {
+    for (int64_t y = 0; y < h; ++y) {
+      uint16_t *o = out + y * w;
+      for (int64_t x = 0; x < w; ++x)
+        put(o + x, sample(x, y));
+      flush();
+    }
+    return;
+  }
+  for (int64_t x0 = 0; x0 < w; x0 += kExtractTileCols) {
+    const int64_t x1 = std::min(w, x0 + kExtractTileCols);
+    for (int64_t y0 = 0; y0 < h; y0 += kExtractTileRows) {
+      const int64_t y1 = std::min(h, y0 + kExtractTileRows);
+      const int64_t y2 = std::min(h, y1 + kExtractTileRows);
+      for (int64_t x = x0; x < x1; ++x) {
+        prefetch(x, y1, y2);
+        uint16_t *o = out + y0 * w + x;
+        for (int64_t y = y0; y < y1; ++y, o += w)
+          put(o, sample(x, y));
+      }
+      flush();
+    }
+  }
+}
+
+} // namespace
 
 uint16_t *ChannelImage::Extract(const Arry &image, int32_t code, uint32_t flags,
                                 const ArryRange *field) {
@@ -341,37 +403,70 @@ uint16_t *ChannelImage::Extract(const Arry &image, int32_t code, uint32_t flags,
   int32_t g1x, g1y, g2x, g2y;
   ColourParity(d, 1, g1x, g1y);
   ColourParity(d, 3, g2x, g2y);
-  for (int64_t y = 0; y < h; ++y)
-    for (int64_t x = 0; x < w; ++x) {
-      uint32_t s;
-      if (!mosaic) {
-        const char *p = base + x * sx + y * sy;
-        if (code >= 0)
-          s = dRGB16Word(p, code);
-        else if (code == -3)
-          s = (dRGB16Word(p, 0) + dRGB16Word(p, 1) + dRGB16Word(p, 2)) / 3;
-        else
-          s = dRGB16Word(p, 1);
-      } else if (code >= 0) {
-        s = Word0(base, sx, sy, 2 * x + px, 2 * y + py);
-      } else if (code == -1) {
-        s = (Word0(base, sx, sy, 2 * x + g1x, 2 * y + g1y) +
-             Word0(base, sx, sy, 2 * x + g2x, 2 * y + g2y)) >>
-            1;
-      } else if (code == -2) {
-        const int32_t column = (y & 1) == g1y ? g1x : g2x;
-        s = Word0(base, sx, sy, 2 * x + column, y);
-      } else {
-        s = (Word0(base, sx, sy, 2 * x, 2 * y) + Word0(base, sx, sy, 2 * x + 1, 2 * y) +
-             Word0(base, sx, sy, 2 * x, 2 * y + 1) + Word0(base, sx, sy, 2 * x + 1, 2 * y + 1)) >>
-            2;
-      }
-      out[y * w + x] = static_cast<uint16_t>(s);
-    }
-  if (flags & ChannelStats) {
+
+  const bool withStats = flags & ChannelStats;
+  if (withStats)
     ResetStats();
-    for (uint16_t s : buffer)
-      AddToStats(s);
+  PlaneStats stats{histogram.data()};
+  const bool rowsContiguous = std::abs(sx) <= std::abs(sy);
+  auto at = [&](int64_t x, int64_t y) { return base + x * sx + y * sy; };
+  // Plane column x reads source columns cx * x + c0 and cx * x + c1 and, for plane rows
+  // [y0, y1), the source rows from cy * y0 to cy * y1 (plus one for cells).
+  const int64_t cx = mosaic ? 2 : 1, cy = mosaic && code != -2 ? 2 : 1;
+  const int64_t c0 = mosaic && code >= 0 ? px : 0, c1 = mosaic && code < 0 ? 1 : c0;
+  auto prefetch = [&](int64_t x, int64_t y0, int64_t y1) {
+    if (y0 >= y1)
+      return;
+    const int64_t r0 = cy * y0 + (mosaic && code >= 0 ? py : 0);
+    const int64_t r1 = std::min(H, cy * y1 + 1);
+    const int64_t bytes = (r1 - r0) * std::abs(sy), dir = sy < 0 ? -1 : 1;
+    for (int64_t c = cx * x + c0; c <= cx * x + c1; ++c) {
+      const char *p = at(c, r0);
+      for (int64_t i = 0; i < bytes; i += 64)
+        __builtin_prefetch(p + dir * i);
+    }
+  };
+  auto fill = [&](auto &&sample) {
+    if (withStats)
+      FillPlane<true>(out, w, h, rowsContiguous, stats, sample, prefetch);
+    else
+      FillPlane<false>(out, w, h, rowsContiguous, stats, sample, prefetch);
+  };
+  if (!mosaic) {
+    if (code >= 0)
+      fill([&](int64_t x, int64_t y) -> uint32_t { return dRGB16Word(at(x, y), code); });
+    else if (code == -3)
+      fill([&](int64_t x, int64_t y) -> uint32_t {
+        const char *p = at(x, y);
+        return (dRGB16Word(p, 0) + dRGB16Word(p, 1) + dRGB16Word(p, 2)) / 3;
+      });
+    else
+      fill([&](int64_t x, int64_t y) -> uint32_t { return dRGB16Word(at(x, y), 1); });
+  } else if (code >= 0) {
+    fill([&](int64_t x, int64_t y) -> uint32_t {
+      return dRGB16Word(at(2 * x + px, 2 * y + py), 0);
+    });
+  } else if (code == -1) {
+    fill([&](int64_t x, int64_t y) -> uint32_t {
+      return (dRGB16Word(at(2 * x + g1x, 2 * y + g1y), 0) +
+              dRGB16Word(at(2 * x + g2x, 2 * y + g2y), 0)) >>
+             1;
+    });
+  } else if (code == -2) {
+    fill([&](int64_t x, int64_t y) -> uint32_t {
+      return dRGB16Word(at(2 * x + ((y & 1) == g1y ? g1x : g2x), y), 0);
+    });
+  } else {
+    fill([&](int64_t x, int64_t y) -> uint32_t {
+      const char *p = at(2 * x, 2 * y);
+      return (dRGB16Word(p, 0) + dRGB16Word(p + sx, 0) + dRGB16Word(p + sy, 0) +
+              dRGB16Word(p + sx + sy, 0)) >>
+             2;
+    });
+  }
+  if (withStats) {
+    sum = stats.sum;
+    sumSquares = stats.sumSquares;
     FinishStats();
   }
   return out;

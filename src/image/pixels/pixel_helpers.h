@@ -6,6 +6,7 @@
 #include "image/pixels/dib.h"
 
 #include "base/array/arr_iter.h"
+#include "base/array/large_buffer.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,7 +57,7 @@ class ChannelImage {
 public:
   Arr2DIter samples; // over u16 samples: the own buffer, or a view into the source
   int32_t channel = 0;
-  std::vector<uint16_t> buffer;   // owned samples (empty in view mode)
+  LargeVector<uint16_t> buffer;   // owned samples (empty in view mode)
   std::vector<int32_t> histogram; // only while statistics are collected
   uint16_t deciles[9] = {};       // deciles 1..8, then the maximum
   uint64_t sigma = 0;

@@ -337,6 +337,35 @@ TEST(MovingFilter, ConstantDataStaysConstant) {
   }
 }
 
+TEST(MovingFilter, Median3x3PlaneGivesTheMovingMedian) {
+  // Every 3 x 3 window of the values 0, 1, 2 (all orders and ties): the centre of a 3 x 3
+  // plane sees exactly its nine values.
+  Grid<uint16_t> g(3, 3);
+  std::vector<uint16_t> out(9);
+  for (int code = 0; code < 19683; ++code) {
+    for (int i = 0, c = code; i < 9; ++i, c /= 3)
+      g.v[i] = static_cast<uint16_t>(c % 3 == 2 ? 65535 : c % 3);
+    MedianFilter3x3(g.v.data(), out.data(), 3, 3);
+    ASSERT_EQ(out[4], NaiveMedian(g, 1, 1, 3, 3, 0, 0)) << code;
+  }
+  // Planes wider than a vector of lanes and than a block of columns, with odd remainders,
+  // full-range and tie-heavy values: the moving median of the same plane, value for value.
+  const int shapes[][2] = {{3, 3}, {4, 5}, {17, 3}, {45, 7}, {1031, 4}, {2067, 3}};
+  uint32_t seed = 500;
+  for (const auto &shape : shapes)
+    for (uint32_t range : {65536u, 4u}) {
+      const Grid<uint16_t> in = RandomGrid<uint16_t>(shape[0], shape[1], seed++, range);
+      Grid<uint16_t> want = in;
+      ASSERT_TRUE(MedianFilter16(want.Cursor(), 3, 3, 0).Run());
+      std::vector<uint16_t> got(in.v.size());
+      MedianFilter3x3(in.v.data(), got.data(), in.cols, in.rows);
+      for (int y = 0; y < in.rows; ++y)
+        for (int x = 0; x < in.cols; ++x)
+          ASSERT_EQ(got[static_cast<size_t>(y) * in.cols + x], want.at(x, y))
+              << shape[0] << " x " << shape[1] << " range " << range << " at " << x << "," << y;
+    }
+}
+
 TEST(MovingFilter, MedianCountIsLimitedToAllButOneValue) {
   // 3x3 data, 3x3 window: the centre's window is the data itself; count 9
   // averages v[0] .. v[7], leaving out only the largest.

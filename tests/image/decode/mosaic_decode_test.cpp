@@ -2,7 +2,9 @@
 #include "image/decode/load_context.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/pixels/bayer_code.h"
+#include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
+#include "image/pixels/image_iters.h"
 #include "image/pixels/raw_frame.h"
 #include "stack/calib/bad_pixel_list.h"
 #include "stack/calib/temperature_scaling.h"
@@ -103,6 +105,131 @@ TEST(MosaicDecode, GradientThroughEveryMode) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       ASSERT_EQ(Pixel(g.it, x, y).w[1], s[size_t(y) * w + x]);
+}
+
+TEST(MosaicDecode, FramesOfSeveralBandsKeepEveryPixel) {
+  // Frames that cross several bands of the memory-order walk and end in a part-filled one, read
+  // in both row orders, whole and cropped, into arrays and bitmaps: every pixel is the sample
+  // that the walked row and column name (grey copy, levels of the Bayer colours) or the mean of
+  // its bin.
+  const int w = 75, h = 301;
+  const auto s = Samples(w, h, 2, [](int, int x, int y) { return (x * 131 + y * 977) & 0xFFFF; });
+  struct Case {
+    const char *what;
+    int code;
+    uint16_t choice;
+    bool array16;
+  };
+  const Case cases[] = {{"plain copy", -1, 0, true},
+                        {"grey mosaic", 2, 0, true},
+                        {"grey mosaic into a bitmap", 1, 0, false},
+                        {"2x2 superpixel", 2, 1, true},
+                        {"3x3 superpixel into a bitmap", 3, 6, false}};
+  for (const Case &c : cases)
+    for (bool topDown : {false, true})
+      for (bool cropped : {false, true}) {
+        const std::string what =
+            std::string(c.what) + (topDown ? " top-down" : "") + (cropped ? " cropped" : "");
+        Decoder d(c.code, c.choice);
+        d.it.width = w;
+        d.it.decoding.levelGain = 1.5; // levels differ from the samples
+        int left = 0, right = w, first = 0, end = h;
+        if (cropped) {
+          d.it.crop.SetFull(w, h, topDown);
+          d.it.crop.firstColumn = left = 3;
+          d.it.crop.endColumn = right = w - 5;
+          d.it.crop.firstRow = first = 2;
+          d.it.crop.endRow = end = h - 7;
+        }
+        ASSERT_TRUE(
+            DecodeSampleBuffer(&d.it, s.data(), w, h, topDown, topDown, c.code, 0, c.array16))
+            << what;
+        const int n = c.choice == 1 ? 2 : c.choice == 6 ? 3 : 1;
+        const int ow = (right - left) / n, oh = (end - first) / n;
+        Arr2DIter out;
+        Dib *slot = nullptr;
+        if (c.array16 || c.code == -1) {
+          ASSERT_EQ(d.it.source, SrcOwnedArray) << what;
+          out.Init(d.it.array);
+        } else {
+          ASSERT_EQ(d.it.source, SrcDib) << what;
+          AttachDib(out, slot, d.it.dib.get());
+        }
+        ASSERT_EQ(out.cursor[0].count, uint32_t(ow)) << what;
+        ASSERT_EQ(out.cursor[1].count, uint32_t(oh)) << what;
+        // Stored row of walked row k.
+        auto stored = [&](int k) { return topDown ? end - 1 - k : first + k; };
+        for (int y = 0; y < oh; ++y)
+          for (int x = 0; x < ow; ++x) {
+            uint16_t want[3];
+            if (n == 1) {
+              const int r = stored(y), col = left + x;
+              const uint16_t v = s[size_t(r) * w + col];
+              for (int k = 0; k < 3; ++k)
+                want[k] = c.code < 0 ? v : d.it.MapRawLevel(v, BayerSiteColour(c.code, col, r));
+            } else {
+              // 2 x 2: each site levelled, the greens averaged; larger bins: the mean levelled.
+              int32_t sum[3] = {0, 0, 0}, count[3] = {0, 0, 0}, levelled[3] = {0, 0, 0};
+              for (int i = 0; i < n; ++i)
+                for (int col = left + x * n; col < left + x * n + n; ++col) {
+                  const int r = stored(y * n + i), k = BayerSiteColour(c.code, col, r);
+                  const uint16_t v = s[size_t(r) * w + col];
+                  sum[k] += v;
+                  ++count[k];
+                  levelled[k] += int32_t((v - d.it.offset[k]) * d.it.gain[k]);
+                }
+              for (int k = 0; k < 3; ++k) {
+                const float level = n == 2 ? float(levelled[k] / count[k])
+                                           : (sum[k] / count[k] - d.it.offset[k]) * d.it.gain[k];
+                want[k] = !(level > 0) ? 0 : level >= 65535 ? 65535 : uint16_t(level);
+              }
+            }
+            const char *p = out.Seek(x, y);
+            if (c.array16 || c.code == -1) {
+              const dRGB16 got = dRGB16::Load(p);
+              for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(got.w[k], want[k]) << what << " at " << x << "," << y << " word " << k;
+            } else {
+              const auto *b = reinterpret_cast<const uint8_t *>(p);
+              for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(b[2 - k], want[k] >> 8) << what << " at " << x << "," << y;
+            }
+          }
+      }
+}
+
+TEST(MosaicDecode, GreyMosaicLevelsEachPhotositeByItsColour) {
+  // Gains of their own for red, green on red rows, blue and green on blue rows, over a cropped
+  // frame of several bands walked either way: each pixel is its photosite's sample at that
+  // photosite's level.
+  const int w = 41, h = 277;
+  auto s = Samples(w, h, 0, [](int, int x, int y) { return (x * 313 + y * 71) & 0x3FFF; });
+  for (int code = 0; code < 4; ++code)
+    for (bool topDown : {false, true}) {
+      ImageFileIter it(nullptr, nullptr);
+      const float gains[4] = {1.0f, 2.5f, 3.0f, 4.25f};
+      for (int c = 0; c < 4; ++c) {
+        it.gain[c] = gains[c];
+        it.offset[c] = 100.0f * c;
+      }
+      CompactRawIter cursor;
+      cursor.Attach(s.data(), w, h, w, code, topDown);
+      cursor.firstColumn = 3;
+      cursor.endColumn = w - 2;
+      cursor.firstRow = 5;
+      cursor.endRow = h - 1;
+      ASSERT_TRUE(DecodeMosaicMono(&it, cursor, true));
+      for (int k = 0; k < cursor.Height(); ++k)
+        for (int i = 0; i < cursor.Width(); ++i) {
+          const int r = topDown ? cursor.endRow - 1 - k : cursor.firstRow + k;
+          const int x = cursor.firstColumn + i;
+          int colour = BayerSiteColour(code, x, r);
+          if (colour == 1 && BayerSiteColour(code, x ^ 1, r) == 2)
+            colour = 3; // green on a blue row
+          const uint16_t want = it.MapRawLevel(s[size_t(r) * w + x], colour);
+          ASSERT_EQ(Pixel(it, i, k).w[1], want) << code << " " << topDown << " " << i << "," << k;
+        }
+    }
 }
 
 TEST(MosaicDecode, SuperpixelSizeDropsPartialCells) {

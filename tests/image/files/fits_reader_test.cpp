@@ -65,6 +65,44 @@ TEST(FitsReader, FrameUsesItsLayersAndExtensionAfterEmptyPrimary) {
   EXPECT_EQ(PixelAt(*first.it.array, 1, 0).w[2], 2001);
 }
 
+TEST(FitsReader, FramesOfSeveralBandsKeepEveryPixel) {
+  // Grey 16-bit and float frames and a colour frame of three layers, crossing several bands of
+  // the memory-order copy, stored bottom-up as FITS has it or flipped: picture row y holds
+  // stored row y, or h - 1 - y when flipped.
+  const long w = 70, h = 301, n = w * h;
+  const auto value = [](long long k) { return static_cast<double>((k * 37 + 11) % 65000); };
+  struct Case {
+    const char *what;
+    int bitpix;
+    long layers;
+  };
+  for (const Case &c : {Case{"16-bit", 16, 1}, Case{"float", -32, 1}, Case{"colour", 16, 3}})
+    for (bool flip : {false, true}) {
+      const std::string name = TempPath("large.fits");
+      FitsSpec spec{c.bitpix, {w, h, c.layers}, {}, {}};
+      if (c.bitpix == 16)
+        spec.numbers = {{"BZERO", 32768}};
+      WriteFitsFile(name, spec,
+                    [&](long long k) { return value(k) - (c.bitpix == 16 ? 32768 : 0); });
+      FitsReader reader;
+      ASSERT_EQ(reader.Open(name.c_str()), 1) << c.what;
+      Reading r;
+      r.it.fitsFlip = flip;
+      EXPECT_EQ(reader.ReadFrame(0, true, r.it), c.layers == 1) << c.what;
+      EXPECT_FALSE(r.it.HasMessage()) << c.what << ": " << r.it.error.text;
+      ASSERT_EQ(r.it.array->DimSize(0), uint32_t(w));
+      ASSERT_EQ(r.it.array->DimSize(1), uint32_t(h));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const long stored = flip ? h - 1 - y : y;
+          const dRGB16 p = PixelAt(*r.it.array, x, y);
+          for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(p.w[k], value((c.layers == 1 ? 0 : k * n) + stored * w + x))
+                << c.what << (flip ? " flipped" : "") << " at " << x << "," << y << " word " << k;
+        }
+    }
+}
+
 TEST(FitsReader, UnsignedSixteenBitIsReadWithoutScale) {
   const std::string name = TempPath("u16.fits");
   const long w = 6, h = 3, n = w * h;

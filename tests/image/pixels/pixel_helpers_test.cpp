@@ -4,6 +4,7 @@
 #include "base/array/arry.h"
 #include "image/decode/decode_modes.h"
 #include "image/decode/decode_settings.h"
+#include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -207,6 +211,144 @@ TEST(PixelHelpers, ChannelExtraction) {
   EXPECT_EQ(ci.originY, 1);
   EXPECT_EQ(ci.Sample(0, 0), 101);
   EXPECT_EQ(ci.Extract(Mosaic(1, 1), 2, 2, nullptr), nullptr);
+}
+
+namespace {
+
+// The plane as the plain per-pixel walk makes it, sample (x, y) at [y * w + x]; empty when
+// there is none. Flags and codes as ChannelImage::Extract takes them.
+std::vector<uint16_t> PlainPlane(const Arry &image, int32_t code, uint32_t flags,
+                                 const ArryRange *field, int64_t &w, int64_t &h) {
+  Arr2DIter src;
+  src.Init(&image);
+  const int32_t ox = field ? field[0].start : 0, oy = field ? field[1].start : 0;
+  if (field)
+    src.Restrict(field);
+  const int64_t W = src.cursor[0].count, H = src.cursor[1].count;
+  auto word = [&](int64_t x, int64_t y, int k) -> uint32_t {
+    return dRGB16Word(src.address + x * src.cursor[0].step + y * src.cursor[1].step, k);
+  };
+  // Parities of the colours within the 2 x 2 cell of the shifted pattern.
+  const int32_t d = ShiftBayerPattern(static_cast<int32_t>(flags & 3), ox, oy);
+  auto parity = [&](int32_t colour, int32_t &px, int32_t &py) {
+    static constexpr int32_t tx[4] = {0, 1, 1, 0}, ty[4] = {1, 1, 0, 0};
+    px = (d & 1) ^ tx[colour];
+    py = ((d >> 1) & 1) ^ ty[colour];
+  };
+  const bool mosaic = !(flags & ChannelNotMosaic);
+  code = std::min(code, 3);
+  int32_t px = 0, py = 0, g1x, g1y, g2x, g2y;
+  parity(1, g1x, g1y);
+  parity(3, g2x, g2y);
+  w = W;
+  h = H;
+  if (mosaic) {
+    if (code >= 0)
+      parity(code, px, py);
+    if (code == -2) {
+      w = W / 2;
+      h = H & ~int64_t{1};
+    } else if (code < 0 || (flags & ChannelHalfSize)) {
+      w = W / 2;
+      h = H / 2;
+    } else {
+      w = px == 0 ? (W + 1) / 2 : W / 2;
+      h = py == 0 ? (H + 1) / 2 : H / 2;
+    }
+  }
+  std::vector<uint16_t> out;
+  if (w <= 0 || h <= 0 || src.end)
+    return out;
+  for (int64_t y = 0; y < h; ++y)
+    for (int64_t x = 0; x < w; ++x) {
+      uint32_t s;
+      if (!mosaic)
+        s = code >= 0    ? word(x, y, code)
+            : code == -3 ? (word(x, y, 0) + word(x, y, 1) + word(x, y, 2)) / 3
+                         : word(x, y, 1);
+      else if (code >= 0)
+        s = word(2 * x + px, 2 * y + py, 0);
+      else if (code == -1)
+        s = (word(2 * x + g1x, 2 * y + g1y, 0) + word(2 * x + g2x, 2 * y + g2y, 0)) >> 1;
+      else if (code == -2)
+        s = word(2 * x + ((y & 1) == g1y ? g1x : g2x), y, 0);
+      else
+        s = (word(2 * x, 2 * y, 0) + word(2 * x + 1, 2 * y, 0) + word(2 * x, 2 * y + 1, 0) +
+             word(2 * x + 1, 2 * y + 1, 0)) >>
+            2;
+      out.push_back(static_cast<uint16_t>(s));
+    }
+  return out;
+}
+
+// w x h pixels with four random words each; transposed: stored row by row (a transposed view).
+Arry RandomWords(uint32_t w, uint32_t h, uint32_t seed, bool transposed = false) {
+  const uint32_t counts[2] = {transposed ? h : w, transposed ? w : h};
+  Arry a(ArrDouble, 2, counts);
+  if (transposed)
+    a.Transpose();
+  std::mt19937 rng(seed);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      for (int k = 0; k < 4; ++k)
+        SetdRGB16Word(At(a, x, y), k, static_cast<uint16_t>(rng()));
+  return a;
+}
+
+} // namespace
+
+TEST(PixelHelpers, ChannelExtractionMatchesThePlainWalk) {
+  // Odd sizes that leave tiles part-filled, a source stored row by row, and sub-fields at odd
+  // positions; every code with every pattern, mosaic or not, at half size or not.
+  const ArryRange oddField[2] = {{3, 70, 1}, {1, 600, 1}};
+  const ArryRange smallField[2] = {{1, 3, 1}, {2, 2, 1}};
+  struct Case {
+    const char *what;
+    Arry image;
+    const ArryRange *field;
+  };
+  const Case cases[] = {
+      {"77 x 1031", RandomWords(77, 1031, 1), nullptr},
+      {"row-major 75 x 530", RandomWords(75, 530, 2, true), nullptr},
+      {"field of 77 x 1031", RandomWords(77, 1031, 3), oddField},
+      {"field of 6 x 5", RandomWords(6, 5, 4), smallField},
+      {"1 x 1", RandomWords(1, 1, 5), nullptr},
+      {"2 x 3", RandomWords(2, 3, 6), nullptr},
+  };
+  const uint32_t kinds[] = {0, ChannelNotMosaic, ChannelHalfSize};
+  for (const Case &c : cases)
+    for (int32_t code = -4; code <= 4; ++code)
+      for (uint32_t kind : kinds)
+        for (uint32_t pattern = 0; pattern < 4; ++pattern) {
+          const uint32_t flags = kind | pattern;
+          const std::string what = std::string(c.what) + " code " + std::to_string(code) +
+                                   " flags " + std::to_string(flags);
+          int64_t w = 0, h = 0;
+          const std::vector<uint16_t> want = PlainPlane(c.image, code, flags, c.field, w, h);
+          ChannelImage ci;
+          const uint16_t *got = ci.Extract(c.image, code, flags | ChannelStats, c.field);
+          if (want.empty()) {
+            EXPECT_EQ(got, nullptr) << what;
+            continue;
+          }
+          ASSERT_NE(got, nullptr) << what;
+          ASSERT_EQ(ci.Width(), w) << what;
+          ASSERT_EQ(ci.Height(), h) << what;
+          EXPECT_EQ(ci.channel, code) << what;
+          ASSERT_TRUE(std::equal(want.begin(), want.end(), got)) << what;
+
+          // The statistics gathered while extracting equal a separate pass over the plane.
+          ChannelImage ref;
+          ASSERT_NE(ref.Extract(c.image, code, flags, c.field), nullptr) << what;
+          ref.ResetStats();
+          for (uint16_t s : want)
+            ref.AddToStats(s);
+          ref.FinishStats();
+          EXPECT_EQ(ci.mean, ref.mean) << what;
+          EXPECT_EQ(ci.sigma, ref.sigma) << what;
+          EXPECT_EQ(ci.maxCount, ref.maxCount) << what;
+          EXPECT_TRUE(std::equal(ref.deciles, ref.deciles + 9, ci.deciles)) << what;
+        }
 }
 
 TEST(PixelHelpers, ChannelViewAndStatistics) {
