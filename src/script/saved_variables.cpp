@@ -148,7 +148,8 @@ const char *RestoreVariables(int32_t entry, xdfile &container, NewStr &warning, 
     const int16_t kind = static_cast<int16_t>(Get16(item + 16));
     ScriptValue *slot = nullptr;
     int32_t slotIndex = 0;
-    if (std::memchr(name, 0, 16)) {
+    // A nameless item has no variable to go to (a nameless slot would never be cleared).
+    if (name[0] && std::memchr(name, 0, 16)) {
       int32_t i = k < predeclared ? SymbolTable::Find(name, kScs, kSce) : 0;
       if (!i) {
         i = SymbolTable::FindOrAddVariable(name, SvNumberRef);

@@ -1,41 +1,13 @@
 // Short command files run by the headless driver, each with its exact output: text lists,
 // index lists written into their target, and arrays of integer elements in the output.
 
+#include "script/driver_run.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
-
-struct FileRun {
-  std::string output;
-  int status = -1;
-};
-
-FileRun RunLines(const std::string &lines) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("orv_faults_" + std::to_string(::getpid()) + ".qcm");
-  std::ofstream(file, std::ios::binary) << lines;
-  FileRun run;
-  const std::string command =
-      std::string("'") + ORV_RUN_COMMAND_FILE + "' '" + file.string() + "' 2>/dev/null";
-  if (FILE *pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      run.output.append(buffer, n);
-    const int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
-  std::filesystem::remove(file);
-  return run;
-}
 
 struct Case {
   const char *lines;
@@ -44,7 +16,7 @@ struct Case {
 };
 
 void Check(const Case &c) {
-  const FileRun run = RunLines(c.lines);
+  const DriverRun run = RunDriverLines(c.lines);
   EXPECT_EQ(run.output, c.output) << c.lines;
   EXPECT_EQ(run.status, c.status) << c.lines;
 }

@@ -123,6 +123,16 @@ TEST_F(SavedVariables, AStoredItemNeverCarriesAnAddress) {
     EXPECT_EQ(Value("KEEP"), 5) << kind;
     EXPECT_EQ(SymbolTable::Find("P", symtab::kUis, symtab::kUie), 0) << kind;
   }
+  // A nameless item goes to no variable (a nameless slot would outlive every clearing).
+  const uint8_t two[8] = {0, 0, 0, 0, 0, 0, 0, 0x40};
+  WriteItem(path, "", SvNumber, two);
+  {
+    XtdDataFile file;
+    ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+    NewStr warning;
+    EXPECT_EQ(RestoreVariables(0, file, warning, nullptr), nullptr);
+    EXPECT_STREQ(warning.text, "Nicht alle Daten und Referenzen konnten wiederhergestellt werden!");
+  }
   // A handle is rebuilt from its numbers: the slot field names its own variable.
   const uint8_t handle[8] = {0xFF, 0x7F, 0xB4, 0x4F, 0x41, 0x41, 0x41, 0x41}; // window 20404
   WriteItem(path, "H", HandlePlot, handle);

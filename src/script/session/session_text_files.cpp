@@ -3,9 +3,9 @@
 #include "script/session/script_session.h"
 
 #include "base/text/new_str.h"
-#include "platform/safe_file.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
+#include "platform/safe_file.h"
 #include "script/script_request.h"
 #include "script/session/named_pipes.h"
 

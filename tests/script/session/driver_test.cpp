@@ -1,34 +1,12 @@
 // Whole command files run by the headless driver program: its output and exit status.
 
+#include "script/driver_run.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 namespace {
-
-struct DriverRun {
-  std::string output;
-  int status = -1;
-};
-
-DriverRun RunDriver(const std::string &file) {
-  DriverRun run;
-  const std::string command =
-      std::string("'") + ORV_RUN_COMMAND_FILE + "' '" + file + "' 2>/dev/null";
-  FILE *pipe = ::popen(command.c_str(), "r");
-  if (!pipe)
-    return run;
-  char buffer[256];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.output.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
 
 const std::string kData = std::string(ORV_TEST_DATA_DIR) + "/script/";
 

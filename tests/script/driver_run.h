@@ -1,0 +1,42 @@
+#pragma once
+// Runs a whole command file through the headless driver program, as a user's file would run:
+// its standard output and its exit status (0 ran to its end, 1 failed, -1 did not end normally).
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+struct DriverRun {
+  std::string output;
+  int status = -1;
+};
+
+inline DriverRun RunDriver(const std::string &file) {
+  DriverRun run;
+  const std::string command =
+      std::string("'") + ORV_RUN_COMMAND_FILE + "' '" + file + "' 2>/dev/null";
+  FILE *pipe = ::popen(command.c_str(), "r");
+  if (!pipe)
+    return run;
+  char buffer[256];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    run.output.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+// The lines as a command file of their own, run by the driver.
+inline DriverRun RunDriverLines(const std::string &lines) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("orv_lines_" + std::to_string(::getpid()) + ".qcm");
+  std::ofstream(file, std::ios::binary) << lines;
+  DriverRun run = RunDriver(file.string());
+  std::filesystem::remove(file);
+  return run;
+}
