@@ -151,7 +151,11 @@ const char *RestoreVariables(int32_t entry, xdfile &container, NewStr &warning, 
     // A nameless item has no variable to go to (a nameless slot would never be cleared).
     if (name[0] && std::memchr(name, 0, 16)) {
       int32_t i = k < predeclared ? SymbolTable::Find(name, kScs, kSce) : 0;
-      if (!i) {
+      // Only the predeclared variables take a stored value: other predeclared entries
+      // (constants, readers of system values) would read its bytes as their own.
+      if (i && SymbolTable::At(i).handler != SymbolTable::At(kV0).handler)
+        i = -1;
+      if (i == 0) {
         i = SymbolTable::FindOrAddVariable(name, SvNumberRef);
         if (i > 0 && (i <= kUis || i >= kUie))
           i = 0;

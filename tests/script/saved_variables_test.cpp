@@ -92,11 +92,12 @@ TEST_F(SavedVariables, UnsavableVariablesAndAFullTableWarn) {
 }
 
 // A variables entry with one item of the given kind and payload, written byte by byte.
-void WriteItem(const std::string &path, const char *name, int16_t kind,
-               const uint8_t (&payload)[8]) {
+void WriteItem(const std::string &path, const char *name, int16_t kind, const uint8_t (&payload)[8],
+               bool predeclared = false) {
   unsigned char block[20 + 26] = {};
   block[2] = 20;
   block[12] = 1; // one item
+  block[16] = predeclared ? 1 : 0;
   std::memcpy(block + 20, name, std::strlen(name));
   block[36] = static_cast<unsigned char>(kind);
   block[37] = static_cast<unsigned char>(static_cast<uint16_t>(kind) >> 8);
@@ -132,6 +133,22 @@ TEST_F(SavedVariables, AStoredItemNeverCarriesAnAddress) {
     NewStr warning;
     EXPECT_EQ(RestoreVariables(0, file, warning, nullptr), nullptr);
     EXPECT_STREQ(warning.text, "Nicht alle Daten und Referenzen konnten wiederhergestellt werden!");
+  }
+  // Of the predeclared entries only the variables take a value: every other one keeps its own
+  // (a reader of a system value would take the stored bytes for an address).
+  for (int32_t i = symtab::kScs + 1; i < symtab::kSce; ++i) {
+    const SymbolEntry &e = SymbolTable::At(i);
+    if (!e.name[0] || e.handler == SymbolTable::At(symtab::kV0).handler)
+      continue;
+    const std::string name(e.name, strnlen(e.name, sizeof e.name));
+    const ScriptValue before = e.value;
+    WriteItem(path, name.c_str(), SvNumberRef, address, true);
+    XtdDataFile file;
+    ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+    NewStr warning;
+    EXPECT_EQ(RestoreVariables(0, file, warning, nullptr), nullptr) << name;
+    EXPECT_EQ(SymbolTable::At(i).value.kind, before.kind) << name;
+    EXPECT_EQ(std::memcmp(SymbolTable::At(i).value.payload, before.payload, 8), 0) << name;
   }
   // A handle is rebuilt from its numbers: the slot field names its own variable.
   const uint8_t handle[8] = {0xFF, 0x7F, 0xB4, 0x4F, 0x41, 0x41, 0x41, 0x41}; // window 20404
