@@ -57,6 +57,104 @@ inline int32_t WalkedRow(const CompactRawIter &c, int32_t k) {
   return c.topDown ? c.endRow - 1 - k : c.firstRow + k;
 }
 
+// Stored rows [first, end) of the cursor's frame for a band of the walk: stored row `first`,
+// the rows cursor.rowStride samples apart; null when they cannot be had.
+using StoredRows = SampleRowReader;
+
+StoredRows RowsOfCursor(const CompactRawIter &c) {
+  return [&c](int32_t first, int32_t) -> const uint16_t * {
+    return c.firstSample + first * c.rowStride;
+  };
+}
+
+// Calls put(pixel, sample, x, k) for every pixel of the picture, whose row k is the cursor's
+// walked row k, in memory order a band of rows at a time; the stored rows of a band are asked
+// for just before it, so a band read from the file is copied while it is in the cache.
+template <class Put>
+bool ForEachMosaicSample(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
+                         Put &&put) {
+  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
+  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
+    const int32_t y1 = std::min(g.height, y0 + kPlaneBandRows);
+    const int32_t first = c.topDown ? c.endRow - y1 : c.firstRow + y0;
+    const uint16_t *stored = rows(first, first + (y1 - y0));
+    if (!stored)
+      return false;
+    // Samples of picture row y0 + k start at row0 + k * step (the walk goes up or down).
+    const uint16_t *row0 = stored + (c.topDown ? (y1 - 1 - y0) * c.rowStride : 0) + c.firstColumn;
+    char *const origin = g.At(0, y0);
+    if (std::abs(g.stepY) >= std::abs(g.stepX)) { // bitmap rows are contiguous
+      for (int32_t k = 0; k < y1 - y0; ++k)
+        for (int32_t x = 0; x < g.width; ++x)
+          put(origin + k * g.stepY + x * g.stepX, row0[k * step + x], x, y0 + k);
+      continue;
+    }
+    // Column by column: each image column takes its run of the band's rows.
+    for (int32_t x = 0; x < g.width; ++x) {
+      char *px = origin + x * g.stepX;
+      const uint16_t *sample = row0 + x;
+      for (int32_t y = y0; y < y1; ++y, px += g.stepY, sample += step)
+        put(px, *sample, x, y);
+    }
+  }
+  return true;
+}
+
+// Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
+bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows) {
+  Arr2DIter target;
+  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false))
+    return false;
+  return ForEachMosaicSample(PlaneGeometry::Of(target), cursor, rows,
+                             [](char *px, uint16_t v, int32_t, int32_t) { PutGrey16(px, v); });
+}
+
+bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
+                          bool array16) {
+  Arr2DIter target;
+  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false))
+    return false;
+  // Picture row k is stored row r0 -+ k, of the parity of r0 + k.
+  const int32_t r0 = WalkedRow(cursor, 0), x0 = cursor.firstColumn;
+  // Colour index by the parities of stored row and column.
+  int colour[2][2] = {{0, 0}, {0, 0}};
+  if (IsBayerCode(cursor.bayerCode))
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c)
+        colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
+  return ForEachMosaicSample(
+      PlaneGeometry::Of(target), cursor, rows, [&](char *px, uint16_t s, int32_t i, int32_t k) {
+        const uint16_t v = it.MapRawLevel(s, colour[(r0 + k) & 1][(x0 + i) & 1]);
+        if (array16)
+          PutGrey16(px, v);
+        else
+          PutPixel(px, false, v, v, v);
+      });
+}
+
+bool DecodeMosaicInterpolatedRows(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &rows,
+                                  int32_t mode, int32_t phase) {
+  if (!DecodeMosaicMonoRows(it, cursor, rows, true))
+    return false;
+  Arr2DIter image;
+  image.Init(it.array);
+  BayerPhase ph;
+  if (phase >= 0) {
+    // Walked row 0 is the last stored row for a top-down walk.
+    const int32_t rowPhase = cursor.topDown
+                                 ? (((cursor.firstRow ^ cursor.endRow ^ (phase >> 1)) & 1) ^ 1)
+                                 : ((phase >> 1) & 1);
+    ph = BayerPhase{static_cast<uint8_t>(phase & 1), static_cast<uint8_t>(rowPhase)};
+    const int32_t w = cursor.Width(), h = cursor.Height();
+    if (w >= 12 && h >= 12) // below that the kernels' borders overlap
+      DemosaicByMode(mode, ph, image);
+    else
+      BayerBorderInterpolate(std::max(w, h), ph, image);
+  }
+  it.mosaicCode |= 0x100;
+  return true;
+}
+
 } // namespace
 
 int32_t PatternForHeight(const ImageFileIter &it, int32_t height, bool rowOrder) {
@@ -161,68 +259,17 @@ bool SubtractRawDarkLevels(ImageFileIter &it, CompactRawIter &cursor, bool rever
   return found;
 }
 
-// Image row k is the k-th walked row of the cursor, so the picture stays bottom-up; the
-// samples are taken in the target's memory order.
 bool CopyMosaicPlain(ImageFileIter &it, CompactRawIter &cursor) {
-  Arr2DIter target;
-  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false))
-    return false;
-  const PlaneGeometry g = PlaneGeometry::Of(target);
-  // Samples of picture row k start at row0 + k * step (the walk goes up or down the rows).
-  const int64_t step = cursor.topDown ? -cursor.rowStride : cursor.rowStride;
-  const uint16_t *row0 =
-      cursor.firstSample + cursor.firstColumn + WalkedRow(cursor, 0) * cursor.rowStride;
-  auto row = [row0, step](int32_t k) { return row0 + k * step; };
-  ForEachPicturePixel(g, [&](int32_t x, int32_t k) { PutGrey16(g.At(x, k), row(k)[x]); });
-  return true;
+  return CopyMosaicRows(it, cursor, RowsOfCursor(cursor));
 }
 
 bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
-  Arr2DIter target;
-  if (!it->PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false))
-    return false;
-  const PlaneGeometry g = PlaneGeometry::Of(target);
-  // Samples of picture row k start at row0 + k * step, in stored row r0 -+ k.
-  const int32_t r0 = WalkedRow(cursor, 0), x0 = cursor.firstColumn;
-  const int64_t step = cursor.topDown ? -cursor.rowStride : cursor.rowStride;
-  const uint16_t *row0 = cursor.firstSample + x0 + r0 * cursor.rowStride;
-  // Colour index by the parities of stored row and column.
-  int colour[2][2] = {{0, 0}, {0, 0}};
-  if (IsBayerCode(cursor.bayerCode))
-    for (int r = 0; r < 2; ++r)
-      for (int c = 0; c < 2; ++c)
-        colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
-  ForEachPicturePixel(g, [&](int32_t i, int32_t k) {
-    const uint16_t v = it->MapRawLevel(row0[k * step + i], colour[(r0 + k) & 1][(x0 + i) & 1]);
-    if (array16)
-      PutGrey16(g.At(i, k), v);
-    else
-      PutPixel(g.At(i, k), false, v, v, v);
-  });
-  return true;
+  return DecodeMosaicMonoRows(*it, cursor, RowsOfCursor(cursor), array16);
 }
 
 bool DecodeMosaicInterpolated(ImageFileIter &it, CompactRawIter &cursor, int32_t mode,
                               int32_t phase) {
-  if (!DecodeMosaicMono(&it, cursor, true))
-    return false;
-  Arr2DIter image;
-  image.Init(it.array);
-  BayerPhase ph;
-  if (phase >= 0) {
-    // Walked row 0 is the last stored row for a top-down walk.
-    const int32_t rowPhase = cursor.topDown
-                                 ? (((cursor.firstRow ^ cursor.endRow ^ (phase >> 1)) & 1) ^ 1)
-                                 : ((phase >> 1) & 1);
-    ph = BayerPhase{static_cast<uint8_t>(phase & 1), static_cast<uint8_t>(rowPhase)};
-    const int32_t w = cursor.Width(), h = cursor.Height();
-    if (w >= 12 && h >= 12) // below that the kernels' borders overlap
-      DemosaicByMode(mode, ph, image);
-    else
-      BayerBorderInterpolate(std::max(w, h), ph, image);
-  }
-  it.mosaicCode |= 0x100;
-  return true;
+  return DecodeMosaicInterpolatedRows(it, cursor, RowsOfCursor(cursor), mode, phase);
 }
 
 bool DecodeMosaicBinned(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
@@ -321,17 +368,17 @@ void AppendDecodingText(ImageFileIter &it, int32_t mode, int32_t pattern) {
 namespace {
 
 // Steps shared by both buffer decoders once levels are set: decoding by mode.
-bool DecodeByMode(ImageFileIter &it, CompactRawIter &cursor, int32_t mode, int32_t phase,
-                  bool array16) {
+bool DecodeByMode(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &rows, int32_t mode,
+                  int32_t phase, bool array16) {
   bool ok;
   if (mode < -1) {
     ok = DecodeMosaicBinned(&it, cursor, array16);
     if (ok)
       it.mosaicCode |= 0x100;
   } else if (mode >= 0) {
-    ok = DecodeMosaicInterpolated(it, cursor, mode, phase);
+    ok = DecodeMosaicInterpolatedRows(it, cursor, rows, mode, phase);
   } else {
-    ok = DecodeMosaicMono(&it, cursor, array16);
+    ok = DecodeMosaicMonoRows(it, cursor, rows, array16);
     if (ok && MonoOptions(it))
       it.mosaicCode |= 0x100;
   }
@@ -351,13 +398,15 @@ void ApplyCrop(const ImageFileIter &it, CompactRawIter &cursor) {
   }
 }
 
-} // namespace
+// Dark subtraction and bad-pixel interpolation change the samples.
+bool ChangesSamples(const ImageFileIter &it) {
+  return ((it.decoding.rawOptions & DsRawSubtractDark) && it.rawDarks) || it.badPixelData;
+}
 
-bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
-                        bool rowOrder, bool fromLastRow, int32_t pattern, int32_t whiteLevel,
-                        bool array16) {
-  if (!it || !samples || width <= 0 || height <= 0)
-    return false;
+// The frame's samples either whole or, without `samples`, read a band at a time by bandRows.
+bool DecodeSamples(ImageFileIter *it, const uint16_t *samples, const StoredRows *bandRows,
+                   int32_t width, int32_t height, bool rowOrder, bool fromLastRow, int32_t pattern,
+                   int32_t whiteLevel, bool array16) {
   it->width = width;
   it->height = height;
   const bool monoDecoding = MonoOptions(*it) != 0;
@@ -373,16 +422,15 @@ bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t widt
     // The plain copy only reads the samples.
     cursor.Attach(const_cast<uint16_t *>(samples), width, height, width, pattern, fromLastRow);
     ApplyCrop(*it, cursor);
-    const bool ok = CopyMosaicPlain(*it, cursor);
+    const bool ok = CopyMosaicRows(*it, cursor, bandRows ? *bandRows : RowsOfCursor(cursor));
     AppendDecodingText(*it, -1, pattern);
     if (!ok)
       it->SetOutOfMemory();
     return ok;
   }
-  // Dark subtraction and bad-pixel interpolation change the samples: they work on a copy of the
-  // caller's buffer. The decoding only reads them.
-  const bool changes =
-      ((it->decoding.rawOptions & DsRawSubtractDark) && it->rawDarks) || it->badPixelData;
+  // Dark subtraction and bad-pixel interpolation work on a copy of the caller's buffer (a band
+  // read never comes here with them). The decoding only reads the samples.
+  const bool changes = ChangesSamples(*it);
   LargeVector<uint16_t> own;
   if (changes)
     own.assign(samples, samples + size_t(width) * size_t(height));
@@ -392,6 +440,7 @@ bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t widt
   SubtractRawDarkLevels(*it, cursor, false, whiteLevel, it->decoding.rawBlack, it->temperature);
   InterpolateMosaicBadPixels(*it, cursor, monoDecoding);
   cursor.topDown = rowOrder ? 1 : 0;
+  const StoredRows rows = bandRows ? *bandRows : RowsOfCursor(cursor);
 
   const int32_t phase = PhaseAfterCrop(cursor);
   const int32_t mode = DecodeModeOfRawSettings(it->decoding);
@@ -401,9 +450,33 @@ bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t widt
   } else {
     it->mosaicCode = phase;
   }
-  const bool ok = DecodeByMode(*it, cursor, mode, phase, array16);
+  const bool ok = DecodeByMode(*it, cursor, rows, mode, phase, array16);
   AppendDecodingText(*it, mode, pattern);
   return ok;
+}
+
+} // namespace
+
+bool SampleBandsSuffice(const ImageFileIter &it) {
+  return it.bayerCode == -1 || (!ChangesSamples(it) && DecodeModeOfRawSettings(it.decoding) >= -1);
+}
+
+bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
+                        bool rowOrder, bool fromLastRow, int32_t pattern, int32_t whiteLevel,
+                        bool array16) {
+  if (!it || !samples || width <= 0 || height <= 0)
+    return false;
+  return DecodeSamples(it, samples, nullptr, width, height, rowOrder, fromLastRow, pattern,
+                       whiteLevel, array16);
+}
+
+bool DecodeSampleBands(ImageFileIter *it, const SampleRowReader &rows, int32_t width,
+                       int32_t height, bool rowOrder, bool fromLastRow, int32_t pattern,
+                       int32_t whiteLevel, bool array16) {
+  if (!it || !rows || width <= 0 || height <= 0 || !SampleBandsSuffice(*it))
+    return false;
+  return DecodeSamples(it, nullptr, &rows, width, height, rowOrder, fromLastRow, pattern,
+                       whiteLevel, array16);
 }
 
 bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
@@ -466,7 +539,7 @@ bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, 
   const int32_t phase = PhaseAfterCrop(cursor);
   it->mosaicCode = phase;
   const int32_t mode = DecodeModeOfRawSettings(it->decoding);
-  const bool ok = DecodeByMode(*it, cursor, mode, phase, array16);
+  const bool ok = DecodeByMode(*it, cursor, RowsOfCursor(cursor), mode, phase, array16);
   AppendDecodingText(*it, mode, pattern);
   return ok;
 }

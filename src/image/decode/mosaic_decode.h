@@ -4,6 +4,7 @@
 // binning and superpixels with an optional max filter, or demosaicing).
 
 #include <cstdint>
+#include <functional>
 
 class ImageFileIter;
 struct ImageFileInfo;
@@ -12,6 +13,17 @@ class CompactRawIter;
 bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
                         bool rowOrder, bool fromLastRow, int32_t pattern, int32_t whiteLevel,
                         bool array16);
+// Stored rows [first, end) of a frame, read when a band of the decoding needs them: returns
+// stored row `first`, the rows `width` samples apart, or null when they cannot be read.
+using SampleRowReader = std::function<const uint16_t *(int32_t first, int32_t end)>;
+// DecodeSampleBuffer for a frame read a band of rows at a time, without a buffer of the whole
+// frame; only where SampleBandsSuffice.
+bool DecodeSampleBands(ImageFileIter *it, const SampleRowReader &rows, int32_t width,
+                       int32_t height, bool rowOrder, bool fromLastRow, int32_t pattern,
+                       int32_t whiteLevel, bool array16);
+// False when the decoding needs the whole frame at once: raw dark subtraction, the bad-pixel
+// list, binning.
+bool SampleBandsSuffice(const ImageFileIter &it);
 bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
                      int32_t pattern, int32_t blackLevel, int32_t whiteLevel, bool array16);
 

@@ -259,9 +259,16 @@ bool FitsReader::FrameDataComplete() {
 }
 
 bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow) {
+  return ReadRows16(layer, 0, height, signedSamples, out, overflow);
+}
+
+bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
+                            uint16_t *out, bool &overflow) {
   overflow = false;
-  const LONGLONG n = static_cast<LONGLONG>(width) * height;
-  const LONGLONG first = n * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) + 1;
+  const LONGLONG size = static_cast<LONGLONG>(width) * height;
+  const LONGLONG first = size * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) +
+                         static_cast<LONGLONG>(firstRow) * width + 1;
+  const LONGLONG n = static_cast<LONGLONG>(endRow - firstRow) * width;
   int anyNull = 0;
   status = 0;
   if (signedSamples) {
@@ -276,6 +283,17 @@ bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, b
     status = 0;
   }
   return status == 0;
+}
+
+bool FitsReader::ReadsInBands() {
+  int st = 0;
+  if (!fits_is_compressed_image(file, &st))
+    return st == 0;
+  // A band starts and ends inside a tile at most: tiles of a few rows are decompressed about
+  // once, taller ones would be decompressed for every band they overlap. Tiles are a row high
+  // unless ZTILE2 tells otherwise.
+  const double tileRows = KeyOr(file, "ZTILE2", 1.0);
+  return tileRows >= 1 && tileRows <= kPlaneBandRows / 8;
 }
 
 bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
@@ -329,10 +347,15 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     return false;
   const PlaneGeometry g = p > 1 ? PlaneGeometry::Of(target) : PlaneGeometry{};
 
+  // A single layer that needs no step over the whole frame is read a band of rows at a time
+  // and each band decoded while it is in the cache: no buffer of the whole frame.
+  const bool bands = p == 1 && SampleBandsSuffice(it) && ReadsInBands();
   LargeVector<uint16_t> samples; // filled completely by the library's read
   LargeVector<uint8_t> bytes;
   try {
-    if (sixteen)
+    if (bands)
+      samples.resize(static_cast<size_t>(std::min(h, kPlaneBandRows)) * static_cast<size_t>(w));
+    else if (sixteen)
       samples.resize(static_cast<size_t>(count));
     else
       bytes.resize(static_cast<size_t>(count));
@@ -346,7 +369,9 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   int32_t smallest = 0;
   for (int32_t i = 0; i <= lastLayer && !failed; ++i) {
     bool overflow = false;
-    if (sixteen) {
+    if (bands) {
+      // Read with the decoding below.
+    } else if (sixteen) {
       failed = !ReadLayer16(i, signedSamples, samples.data(), overflow);
     } else {
       const LONGLONG first = count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1;
@@ -364,14 +389,38 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       break;
     if (overflow && !(options & DsRawNoOverflowReport))
       overflowed = true;
-    if (signedSamples && sixteen)
-      for (const uint16_t v : samples)
-        smallest = std::min<int32_t>(smallest, static_cast<int16_t>(v));
+    auto noteSmallest = [&](const uint16_t *s, int64_t n) {
+      if (signedSamples)
+        for (int64_t k = 0; k < n; ++k)
+          smallest = std::min<int32_t>(smallest, static_cast<int16_t>(s[k]));
+    };
+    if (sixteen && !bands)
+      noteSmallest(samples.data(), count);
 
     if (p == 1) {
       if (flip && it.mosaicCode >= 0 && !(h & 1))
         it.mosaicCode ^= 2;
-      decoded = DecodeSampleBuffer(&it, samples.data(), w, h, flip, flip, it.mosaicCode, 0, want16);
+      if (bands) {
+        bool readFailed = false;
+        const SampleRowReader rows = [&](int32_t first, int32_t end) -> const uint16_t * {
+          bool over = false;
+          if (static_cast<size_t>(end - first) * static_cast<size_t>(w) > samples.size() ||
+              !ReadRows16(0, first, end, signedSamples, samples.data(), over)) {
+            readFailed = true;
+            return nullptr;
+          }
+          if (over && !(options & DsRawNoOverflowReport))
+            overflowed = true;
+          noteSmallest(samples.data(), static_cast<int64_t>(end - first) * w);
+          return samples.data();
+        };
+        decoded = DecodeSampleBands(&it, rows, w, h, flip, flip, it.mosaicCode, 0, want16);
+        if (readFailed) // not the decoding's message of memory
+          it.SetError(kFitsReadError);
+      } else {
+        decoded =
+            DecodeSampleBuffer(&it, samples.data(), w, h, flip, flip, it.mosaicCode, 0, want16);
+      }
       if (!decoded)
         failed = true;
     } else if (sixteen) {

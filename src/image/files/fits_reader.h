@@ -57,6 +57,12 @@ public:
   // first) with the scale currently set; overflows are reported through `overflow`. The status
   // afterwards is CFITSIO's; NUM_OVERFLOW is cleared.
   bool ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow);
+  // The same for stored rows [firstRow, endRow) of the layer.
+  bool ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
+                  uint16_t *out, bool &overflow);
+  // Whether the selected frame can be read a band of rows at a time without CFITSIO
+  // decompressing any tile more than about once.
+  bool ReadsInBands();
 
 private:
   bool SizeIsPlausible();

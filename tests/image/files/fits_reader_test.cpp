@@ -3,6 +3,7 @@
 #include "fits_test_util.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -101,6 +102,137 @@ TEST(FitsReader, FramesOfSeveralBandsKeepEveryPixel) {
                 << c.what << (flip ? " flipped" : "") << " at " << x << "," << y << " word " << k;
         }
     }
+}
+
+// A signed 16-bit frame of the given values, RICE-compressed in tiles of that many rows
+// when tileRows > 0.
+template <class V>
+void WriteSixteenBitFrame(const std::string &name, long w, long h, long tileRows, V value) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  ASSERT_EQ(fits_create_diskfile(&f, name.c_str(), &st), 0);
+  if (tileRows > 0) {
+    long tile[2] = {w, tileRows};
+    fits_set_compression_type(f, RICE_1, &st);
+    fits_set_tile_dim(f, 2, tile, &st);
+  }
+  long axes[2] = {w, h};
+  fits_create_img(f, SHORT_IMG, 2, axes, &st);
+  std::vector<short> data(static_cast<size_t>(w * h));
+  for (long k = 0; k < w * h; ++k)
+    data[static_cast<size_t>(k)] = static_cast<short>(value(k));
+  fits_write_img(f, TSHORT, 1, w * h, data.data(), &st);
+  fits_close_file(f, &st);
+  ASSERT_EQ(st, 0);
+}
+
+TEST(FitsReader, BandsOfRowsDecodeAsTheWholeFrame) {
+  // A grey frame is read and decoded a band of rows at a time unless a step needs the whole
+  // frame, as a bad-pixel list does (here one without entries, which changes no sample). Both
+  // give the same image, pattern, texts and messages across band boundaries, cropped, flipped,
+  // compressed, into arrays and bitmaps. One sample of the last band is negative in the
+  // uncompressed frames.
+  const long w = 41, h = 301;
+  const auto positive = [](long long k) { return static_cast<double>((k * 37 + 11) % 30000); };
+  const auto value = [&](long long k) { return k == 290 * w + 7 ? -5.0 : positive(k); };
+  struct Case {
+    const char *what;
+    int bayerCode;
+    uint16_t choice; // 0 grey mosaic, 2 bilinear, 3 VNG
+    uint16_t options;
+    bool cropped;
+    long tileRows;
+    bool array16;
+  };
+  const Arry noEntries;
+  for (const Case &c :
+       {Case{"grey mosaic", 1, 0, 0, true, 0, true}, Case{"bilinear", 2, 2, 0, false, 0, true},
+        Case{"VNG cropped", 0, 3, 0, true, 0, true},
+        Case{"signed", 3, 0, DsRawSigned16, false, 0, true},
+        Case{"bitmap", 1, 0, 0, true, 0, false}, Case{"RICE rows", 1, 2, 0, false, 1, true},
+        Case{"RICE whole", 1, 2, 0, false, h, true}})
+    for (bool flip : {false, true}) {
+      const std::string what = std::string(c.what) + (flip ? " flipped" : "");
+      const std::string name = TempPath("bands.fits");
+      // CFITSIO leaves the tiles after one that overflows unread: no negative sample there.
+      if (c.tileRows > 0)
+        WriteSixteenBitFrame(name, w, h, c.tileRows, positive);
+      else
+        WriteSixteenBitFrame(name, w, h, c.tileRows, value);
+      const auto read = [&](Reading &r, bool whole) {
+        r.it.bayerCode = c.bayerCode;
+        r.it.decoding.decodingChoice = c.choice;
+        r.it.decoding.rawOptions = c.options;
+        r.it.fitsFlip = flip;
+        if (c.cropped) {
+          r.it.crop.SetFull(w, h, false);
+          r.it.crop.firstColumn = 3;
+          r.it.crop.endColumn = w - 4;
+          r.it.crop.firstRow = 5;
+          r.it.crop.endRow = h - 2;
+        }
+        if (whole)
+          r.it.badPixelData = &noEntries;
+        FitsReader reader;
+        EXPECT_EQ(reader.Open(name.c_str()), 1);
+        return reader.ReadFrame(0, c.array16, r.it);
+      };
+      Reading bands, whole;
+      ASSERT_TRUE(read(bands, false)) << what;
+      ASSERT_TRUE(read(whole, true)) << what;
+      EXPECT_EQ(bands.Text(), whole.Text()) << what;
+      EXPECT_EQ(bands.it.mosaicCode, whole.it.mosaicCode) << what;
+      // The negative sample is reported or, for signed samples, gives the offset.
+      if (c.tileRows == 0) {
+        EXPECT_EQ(bands.it.signedOffset, c.options ? 5 : 0) << what;
+        EXPECT_EQ(bands.it.severity, c.options ? 0 : 1) << what;
+      }
+      EXPECT_STREQ(bands.it.error.text, whole.it.error.text) << what;
+      if (!c.array16) {
+        ASSERT_EQ(bands.it.source, SrcDib) << what;
+        ASSERT_EQ(bands.it.dib->width, whole.it.dib->width);
+        ASSERT_EQ(bands.it.dib->height, whole.it.dib->height);
+        for (int y = 0; y < bands.it.dib->height; ++y)
+          ASSERT_EQ(std::memcmp(bands.it.dib->Row(y), whole.it.dib->Row(y),
+                                static_cast<size_t>(bands.it.dib->width) * 3),
+                    0)
+              << what << " row " << y;
+        continue;
+      }
+      const Arry &a = *bands.it.array, &b = *whole.it.array;
+      ASSERT_EQ(a.DimSize(0), b.DimSize(0)) << what;
+      ASSERT_EQ(a.DimSize(1), b.DimSize(1)) << what;
+      EXPECT_EQ(a.DimSize(1), uint32_t(c.cropped ? h - 7 : h)) << what;
+      for (int y = 0; y < int(a.DimSize(1)); ++y)
+        for (int x = 0; x < int(a.DimSize(0)); ++x)
+          for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(PixelAt(a, x, y).w[k], PixelAt(b, x, y).w[k])
+                << what << " at " << x << "," << y << " word " << k;
+    }
+}
+
+TEST(FitsReader, DamagedTileOfALaterBandIsAReadError) {
+  // Tiles of one row; the tile of stored row 290, in the last band, points past the file.
+  const long w = 41, h = 301;
+  const std::string name = TempPath("bad_tile.fits");
+  WriteSixteenBitFrame(name, w, h, 1, [](long long k) { return double((k * 7919) % 30000); });
+  {
+    fitsfile *f = nullptr;
+    int st = 0, type = 0;
+    fits_open_diskfile(&f, name.c_str(), READWRITE, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    LONGLONG length = 0, offset = 0;
+    fits_read_descriptll(f, 1, 291, &length, &offset, &st);
+    fits_write_descript(f, 1, 291, static_cast<long>(length), 1L << 30, &st);
+    fits_close_file(f, &st);
+    ASSERT_EQ(st, 0);
+  }
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 1);
+  Reading r;
+  r.it.bayerCode = 1;
+  EXPECT_FALSE(reader.ReadFrame(0, true, r.it));
+  EXPECT_STREQ(r.it.error.text, kFitsReadError);
 }
 
 TEST(FitsReader, UnsignedSixteenBitIsReadWithoutScale) {
