@@ -262,6 +262,15 @@ bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, b
   return ReadRows16(layer, 0, height, signedSamples, out, overflow);
 }
 
+// The library's read of a compressed image stops at the first tile whose samples overflow the
+// type and leaves the rest of the buffer as it was: those rows start as 0, never as whatever the
+// buffer held before.
+void FitsReader::ClearIfCompressed(void *buffer, size_t bytes) {
+  int st = 0;
+  if (fits_is_compressed_image(file, &st))
+    std::memset(buffer, 0, bytes);
+}
+
 bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
                             uint16_t *out, bool &overflow) {
   overflow = false;
@@ -271,6 +280,7 @@ bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, boo
   const LONGLONG n = static_cast<LONGLONG>(endRow - firstRow) * width;
   int anyNull = 0;
   status = 0;
+  ClearIfCompressed(out, static_cast<size_t>(n) * sizeof *out);
   if (signedSamples) {
     short zero = 0;
     fits_read_img(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull, &status);
@@ -378,6 +388,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       unsigned char zero = 0;
       int anyNull = 0;
       status = 0;
+      ClearIfCompressed(bytes.data(), static_cast<size_t>(count));
       fits_read_img(file, TBYTE, first, count, &zero, bytes.data(), &anyNull, &status);
       if (status == NUM_OVERFLOW || status == kOverflowErr) {
         overflow = true;

@@ -58,6 +58,7 @@ public:
   // afterwards is CFITSIO's; NUM_OVERFLOW is cleared.
   bool ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow);
   // The same for stored rows [firstRow, endRow) of the layer.
+  void ClearIfCompressed(void *buffer, size_t bytes);
   bool ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
                   uint16_t *out, bool &overflow);
   // Whether the selected frame can be read a band of rows at a time without CFITSIO

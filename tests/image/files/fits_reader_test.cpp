@@ -211,6 +211,32 @@ TEST(FitsReader, BandsOfRowsDecodeAsTheWholeFrame) {
     }
 }
 
+TEST(FitsReader, RowsAfterAnOverflowingTileAreNeverStaleMemory) {
+  // The library stops reading a compressed frame at a tile whose sample does not fit the
+  // unsigned type; the rows it leaves are 0 in both the banded and the whole-frame read, never
+  // the rows of an earlier band.
+  const long w = 41, h = 301, bad = 130;
+  const std::string name = TempPath("overflow_tile.fits");
+  WriteSixteenBitFrame(name, w, h, 1,
+                       [&](long long k) { return k == bad * w + 7 ? -5.0 : 1000.0; });
+  const Arry noEntries;
+  for (bool whole : {false, true}) {
+    FitsReader reader;
+    ASSERT_EQ(reader.Open(name.c_str()), 1);
+    Reading r;
+    if (whole)
+      r.it.badPixelData = &noEntries;
+    ASSERT_TRUE(reader.ReadFrame(0, true, r.it));
+    const Arry &a = *r.it.array;
+    EXPECT_EQ(PixelAt(a, 0, 0).w[0], PixelAt(a, 3, 100).w[0]);
+    EXPECT_NE(PixelAt(a, 0, 0).w[0], 0);
+    for (int y = int(bad) + 1; y < 256; ++y)
+      for (int x = 0; x < int(w); ++x)
+        ASSERT_EQ(PixelAt(a, x, y).w[0], 0)
+            << (whole ? "whole" : "bands") << " at " << x << "," << y;
+  }
+}
+
 TEST(FitsReader, DamagedTileOfALaterBandIsAReadError) {
   // Tiles of one row; the tile of stored row 290, in the last band, points past the file.
   const long w = 41, h = 301;
