@@ -7,6 +7,7 @@
 #include "image/files/fits_keys.h"
 #include "image/files/fits_plane.h"
 #include "image/files/fits_size_limits.h"
+#include "image/files/fits_tile_check.h"
 #include "image/files/reader_support.h"
 
 #include <fitsio.h>
@@ -99,6 +100,7 @@ bool FitsReader::Close() {
   hdu = 0;
   hduFirstFrame = 0;
   frame = -1;
+  tilesCheckedHdu = 0;
   return ok;
 }
 
@@ -219,6 +221,8 @@ bool FitsReader::SizeIsPlausible() {
     return false;
   if (!compressed)
     return true;
+  if (!TilesAreSound())
+    return false;
   // CFITSIO decompresses a whole tile at a time (as 8-byte values at most); the frame's layers
   // take the samples, the target and its copy, 16 bytes a pixel at most.
   long tile[3] = {1, 1, 1};
@@ -231,6 +235,14 @@ bool FitsReader::SizeIsPlausible() {
   if (!AllocateUpFront(tileBytes, available))
     return false;
   return AllocateUpFront(decoded, available) || FrameDataComplete();
+}
+
+bool FitsReader::TilesAreSound() {
+  if (hdu == 0 || tilesCheckedHdu != hdu) {
+    tilesSound = CompressedTilesAreSound(file, fileSize);
+    tilesCheckedHdu = hdu;
+  }
+  return tilesSound;
 }
 
 bool FitsReader::FrameDataComplete() {
@@ -259,6 +271,10 @@ bool FitsReader::FrameDataComplete() {
 
 bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow) {
   overflow = false;
+  if (!TilesAreSound()) {
+    status = DATA_DECOMPRESSION_ERR;
+    return false;
+  }
   const LONGLONG n = static_cast<LONGLONG>(width) * height;
   const LONGLONG first = n * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) + 1;
   int anyNull = 0;

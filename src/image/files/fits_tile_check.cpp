@@ -1,0 +1,196 @@
+#include "image/files/fits_tile_check.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxTileAxes = 6; // CFITSIO compresses images of up to six axes
+
+struct RiceCoding {
+  int fsBits, fsMax, bBits;
+};
+
+RiceCoding CodingFor(int bytePix) {
+  if (bytePix == 1)
+    return {3, 6, 8};
+  if (bytePix == 2)
+    return {4, 14, 16};
+  return {5, 25, 32};
+}
+
+// BLOCKSIZE and BYTEPIX as the ZNAMEi/ZVALi pairs give them. Without BYTEPIX the library
+// decodes 4-byte values whatever ZBITPIX says.
+bool RiceParameters(fitsfile *f, int &blockSize, int &bytePix) {
+  blockSize = 32;
+  bytePix = 4;
+  for (int i = 1; i < 1000; ++i) {
+    char key[FLEN_KEYWORD], name[FLEN_VALUE];
+    int st = 0;
+    std::snprintf(key, sizeof key, "ZNAME%d", i);
+    if (fits_read_key(f, TSTRING, key, name, nullptr, &st))
+      return true;
+    const bool block = std::strcmp(name, "BLOCKSIZE") == 0;
+    if (!block && std::strcmp(name, "BYTEPIX") != 0)
+      continue;
+    int value = 0;
+    std::snprintf(key, sizeof key, "ZVAL%d", i);
+    if (fits_read_key(f, TINT, key, &value, nullptr, &st))
+      return false;
+    (block ? blockSize : bytePix) = value;
+  }
+  return true;
+}
+
+int64_t SaturatingProduct(int64_t a, int64_t b) {
+  int64_t r = 0;
+  return __builtin_mul_overflow(a, b, &r) ? INT64_MAX : r;
+}
+
+} // namespace
+
+bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
+                     int bytePix) {
+  if (blockSize < 1 || pixels < 0)
+    return false;
+  const RiceCoding k = CodingFor(bytePix);
+  // The first value is stored raw, in as many bytes as the decoder's word.
+  size_t at = static_cast<size_t>(k.bBits / 8);
+  auto next = [&](uint32_t &byte) {
+    if (at >= count)
+      return false;
+    byte = bytes[at++];
+    return true;
+  };
+  // The unread bits of the current byte(s): b holds the lowest nbits of them.
+  uint32_t b = 0, in = 0;
+  int nbits = 8;
+  if (!next(b))
+    return false;
+  for (int64_t i = 0; i < pixels;) {
+    nbits -= k.fsBits;
+    while (nbits < 0) {
+      if (!next(in))
+        return false;
+      b = (b << 8) | in;
+      nbits += 8;
+    }
+    const int fs = static_cast<int>(b >> nbits) - 1;
+    b &= (1u << nbits) - 1;
+    const int64_t end = pixels - i > blockSize ? i + blockSize : pixels;
+    if (fs < 0) { // a block of zero differences, no further bits
+      i = end;
+    } else if (fs == k.fsMax) { // each difference stored in bBits bits
+      for (; i < end; ++i) {
+        int left = k.bBits - nbits;
+        for (left -= 8; left >= 0; left -= 8)
+          if (!next(b))
+            return false;
+        if (nbits > 0) {
+          if (!next(b))
+            return false;
+          b &= (1u << nbits) - 1;
+        } else {
+          b = 0;
+        }
+      }
+    } else { // Rice codes: leading zeros up to a one bit, then fs bits
+      for (; i < end; ++i) {
+        while (b == 0) {
+          nbits += 8;
+          if (!next(b))
+            return false;
+        }
+        nbits = static_cast<int>(std::bit_width(b)) - 1; // past the zeros and the one bit
+        b ^= 1u << nbits;
+        nbits -= fs;
+        while (nbits < 0) {
+          if (!next(in))
+            return false;
+          b = (b << 8) | in;
+          nbits += 8;
+        }
+        b &= (1u << nbits) - 1;
+      }
+    }
+  }
+  return true;
+}
+
+bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
+  int st = 0;
+  if (!fits_is_compressed_image(f, &st))
+    return st == 0;
+  char type[FLEN_VALUE] = "";
+  if (fits_read_key(f, TSTRING, "ZCMPTYPE", type, nullptr, &st))
+    return false;
+  if (std::strcmp(type, "RICE_1") != 0 && std::strcmp(type, "RICE_ONE") != 0)
+    return true;
+  int blockSize = 0, bytePix = 0;
+  if (!RiceParameters(f, blockSize, bytePix) || blockSize < 1)
+    return false;
+
+  int naxis = 0;
+  long axes[kMaxTileAxes] = {}, tile[kMaxTileAxes] = {};
+  if (fits_get_img_dim(f, &naxis, &st) || naxis < 1 || naxis > kMaxTileAxes ||
+      fits_get_img_size(f, naxis, axes, &st))
+    return false;
+  for (int d = 0; d < naxis; ++d) {
+    if (axes[d] <= 0)
+      return true; // no pixels, nothing is decompressed
+    // ZTILEn as written (fits_get_tile_dim tells the tiles requested for writing); without
+    // them each row is a tile.
+    char key[FLEN_KEYWORD];
+    std::snprintf(key, sizeof key, "ZTILE%d", d + 1);
+    int missing = 0;
+    if (fits_read_key(f, TLONG, key, &tile[d], nullptr, &missing))
+      tile[d] = d == 0 ? axes[0] : 1;
+    if (tile[d] <= 0)
+      return false;
+  }
+  int column = 0;
+  LONGLONG rows = 0;
+  char name[] = "COMPRESSED_DATA";
+  if (fits_get_colnum(f, CASEINSEN, name, &column, &st) || fits_get_num_rowsll(f, &rows, &st))
+    return false;
+
+  // Tiles are stored one a row, the first axis running fastest; edge tiles are smaller.
+  long start[kMaxTileAxes] = {};
+  std::vector<uint8_t> bytes;
+  for (LONGLONG row = 1;; ++row) {
+    if (row > rows)
+      return false;
+    LONGLONG length = 0, offset = 0;
+    if (fits_read_descriptll(f, column, row, &length, &offset, &st) || length < 0)
+      return false;
+    if (length > 0) { // an empty cell means the tile is kept in another column
+      if (static_cast<uint64_t>(length) > fileSize)
+        return false;
+      int64_t pixels = 1;
+      for (int d = 0; d < naxis; ++d)
+        pixels = SaturatingProduct(pixels, std::min(tile[d], axes[d] - start[d]));
+      try {
+        bytes.resize(static_cast<size_t>(length));
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+      int anyNull = 0;
+      if (fits_read_col_byt(f, column, row, 1, length, 0, bytes.data(), &anyNull, &st) ||
+          !RiceTileIsSound(bytes.data(), bytes.size(), pixels, blockSize, bytePix))
+        return false;
+    }
+    int d = 0;
+    for (; d < naxis; ++d) {
+      start[d] += tile[d];
+      if (start[d] < axes[d])
+        break;
+      start[d] = 0;
+    }
+    if (d == naxis)
+      return true;
+  }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Checks tile-compressed FITS images before CFITSIO decompresses them. The library's Rice
+// decoder notices the end of a tile's bytes only after each block, so a damaged tile makes it
+// read far past its buffer; each RICE_1 tile is therefore walked first as the decoder walks it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <fitsio.h>
+
+// Whether a Rice stream of `count` bytes yields `pixels` values of `bytePix` bytes (1, 2, any
+// other value decodes as 4) in blocks of `blockSize` pixels without reading past its end.
+bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
+                     int bytePix);
+
+// Whether every RICE_1 tile of the current HDU decodes within its bytes; true for images that
+// are not tile-compressed and for the other compressions. Tiles larger than `fileSize` are
+// refused unread.
+bool CompressedTilesAreSound(fitsfile *file, uint64_t fileSize);
