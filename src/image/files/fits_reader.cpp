@@ -71,6 +71,7 @@ int32_t FitsFramesOfLayers(int32_t layers) {
 int32_t FitsReader::Open(const char *name) {
   Close();
   fileSize = FileSizeOf(name);
+  path = name ? name : "";
   status = 0;
   // The disk-file form: a file name is never parsed as CFITSIO's filter or URL syntax.
   if (!name || fits_open_diskfile(&file, name, READONLY, &status)) {
@@ -148,8 +149,12 @@ bool FitsReader::SelectFrame(int32_t n) {
       }
       hduFirstFrame += f;
     }
+    // The next header is looked at before CFITSIO parses it; a hostile one ends the walk.
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
     int next = 0;
-    if (fits_movrel_hdu(file, 1, &next, &status)) {
+    if (fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &status) ||
+        !HeaderIsSafeToParse(path, static_cast<uint64_t>(dataEnd)) ||
+        fits_movrel_hdu(file, 1, &next, &status)) {
       status = 0;
       break;
     }

@@ -35,6 +35,7 @@ public:
   int32_t hduFirstFrame = 0;
   int32_t layers = 0; // NAXIS3 of the current HDU (1 for two axes)
   uint64_t fileSize = 0;
+  std::string path;
   // The HDU whose compressed tiles were checked (0: none yet) and the verdict.
   int32_t tilesCheckedHdu = 0;
   bool tilesSound = false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -51,7 +53,91 @@ int64_t SaturatingProduct(int64_t a, int64_t b) {
   return __builtin_mul_overflow(a, b, &r) ? INT64_MAX : r;
 }
 
+constexpr size_t kCard = 80, kBlock = 2880;
+
+// The value field of a card as a number, when it holds nothing else but a comment.
+bool CleanNumber(std::string field, bool integer, double &value) {
+  std::replace(field.begin(), field.end(), 'D', 'E'); // FITS exponents
+  const char *p = field.c_str();
+  while (*p == ' ')
+    ++p;
+  if (!(*p == '+' || *p == '-' || *p == '.' || (*p >= '0' && *p <= '9')))
+    return false;
+  char *end = nullptr;
+  if (integer) {
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p || v > (1LL << 40) || v < -(1LL << 40))
+      return false;
+    value = static_cast<double>(v);
+  } else {
+    value = std::strtod(p, &end);
+    if (end == p)
+      return false;
+  }
+  while (*end == ' ')
+    ++end;
+  return *end == 0 || *end == '/';
+}
+
+// The content of a quoted string value without its trailing blanks.
+std::string StringValue(const std::string &field) {
+  const size_t open = field.find('\'');
+  const size_t close = open == std::string::npos ? open : field.find('\'', open + 1);
+  if (close == std::string::npos)
+    return {};
+  std::string v = field.substr(open + 1, close - open - 1);
+  v.erase(v.find_last_not_of(' ') + 1);
+  return v;
+}
+
+bool StartsWith(const std::string &s, const char *prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
 } // namespace
+
+bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
+  FILE *in = std::fopen(path.c_str(), "rb");
+  if (!in)
+    return true; // CFITSIO cannot read it either
+  bool compressed = false;
+  // Every occurrence counts: which of repeated keywords the library takes is not ours to guess.
+  std::multimap<std::string, std::string> values; // keyword -> value field
+  char block[kBlock];
+  bool end = false;
+  if (fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0)
+    while (!end && std::fread(block, 1, kBlock, in) == kBlock)
+      for (size_t at = 0; at < kBlock && !end; at += kCard) {
+        std::string key(block + at, 8);
+        key.erase(key.find_last_not_of(' ') + 1);
+        end = key == "END";
+        if (block[at + 8] != '=')
+          continue;
+        values.emplace(key, std::string(block + at + 10, kCard - 10));
+        compressed = compressed || key == "ZIMAGE";
+      }
+  std::fclose(in);
+  if (!compressed)
+    return true;
+  for (const auto &[key, field] : values) {
+    const bool parameter = StartsWith(key, "ZVAL");
+    const bool size = (StartsWith(key, "ZNAXIS") && key != "ZNAXIS") || StartsWith(key, "ZTILE");
+    if (!parameter && !size && key != "ZNAXIS" && key != "ZBITPIX")
+      continue;
+    double v = 0;
+    if (!CleanNumber(field, !parameter, v))
+      return false;
+    bool positive = size;
+    if (parameter) {
+      const auto names = values.equal_range("ZNAME" + key.substr(4));
+      for (auto n = names.first; n != names.second; ++n)
+        positive = positive || StringValue(n->second) == "BLOCKSIZE";
+    }
+    if (positive && v < 1)
+      return false;
+  }
+  return true;
+}
 
 bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
                      int bytePix) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <fitsio.h>
 
@@ -17,3 +18,9 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
 // are not tile-compressed and for the other compressions. Tiles larger than `fileSize` are
 // refused unread.
 bool CompressedTilesAreSound(fitsfile *file, uint64_t fileSize);
+
+// Whether CFITSIO may parse the header that starts at byte `offset` of the file. The library
+// divides by the tile sizes and copies keyword values into small buffers while it moves to a
+// compressed image HDU, so such a header must give clean numbers: positive ZNAXISn, ZTILEn and
+// Rice block size, and plain numbers for the other ZVALi. Headers of other HDUs pass.
+bool HeaderIsSafeToParse(const std::string &path, uint64_t offset);

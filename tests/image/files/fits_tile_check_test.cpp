@@ -260,3 +260,32 @@ TEST(FitsTileCheck, DamagedRiceTilesAreRefusedBeforeDecompression) {
     });
   }
 }
+
+TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
+  // Values that make CFITSIO divide by zero or overrun a buffer while it moves to the HDU.
+  const std::string good = TempPath("rice_header.fits");
+  WriteRiceFile(good, {16, {32, 8}, {32, 1}});
+  const Bytes original = ReadBytes(good);
+  const std::string cards[] = {
+      "ZTILE2  =                    0", "ZTILE2  =  0                 1",
+      "ZTILE1  = 'BLOCKSIZE'",          "ZNAXIS1 =                    0",
+      "ZVAL1   =                    0", "ZVAL2   =           (        2",
+  };
+  EXPECT_TRUE(HeaderIsSafeToParse(good, 2880));
+  for (const std::string &card : cards) {
+    SCOPED_TRACE(card);
+    Bytes bytes = original;
+    const std::string key = card.substr(0, 8);
+    const auto at = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+    ASSERT_NE(at, bytes.end());
+    std::fill(at, at + 80, ' ');
+    std::copy(card.begin(), card.end(), at);
+    const std::string name = TempPath("rice_hostile_header.fits");
+    WriteBytes(name, bytes);
+    EXPECT_FALSE(HeaderIsSafeToParse(name, 2880));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      FitsReader reader;
+      return reader.Open(name.c_str()) == 0 && CountFitsFrames(name.c_str()) == 0;
+    });
+  }
+}
