@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kMaxTileAxes = 6; // CFITSIO compresses images of up to six axes
-
 struct RiceCoding {
   int fsBits, fsMax, bBits;
 };
@@ -23,29 +21,6 @@ RiceCoding CodingFor(int bytePix) {
   if (bytePix == 2)
     return {4, 14, 16};
   return {5, 25, 32};
-}
-
-// BLOCKSIZE and BYTEPIX as the ZNAMEi/ZVALi pairs give them. Without BYTEPIX the library
-// decodes 4-byte values whatever ZBITPIX says.
-bool RiceParameters(fitsfile *f, int &blockSize, int &bytePix) {
-  blockSize = 32;
-  bytePix = 4;
-  for (int i = 1; i < 1000; ++i) {
-    char key[FLEN_KEYWORD], name[FLEN_VALUE];
-    int st = 0;
-    std::snprintf(key, sizeof key, "ZNAME%d", i);
-    if (fits_read_key(f, TSTRING, key, name, nullptr, &st))
-      return true;
-    const bool block = std::strcmp(name, "BLOCKSIZE") == 0;
-    if (!block && std::strcmp(name, "BYTEPIX") != 0)
-      continue;
-    int value = 0;
-    std::snprintf(key, sizeof key, "ZVAL%d", i);
-    if (fits_read_key(f, TINT, key, &value, nullptr, &st))
-      return false;
-    (block ? blockSize : bytePix) = value;
-  }
-  return true;
 }
 
 int64_t SaturatingProduct(int64_t a, int64_t b) {
@@ -211,41 +186,30 @@ bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
   int st = 0;
   if (!fits_is_compressed_image(f, &st))
     return st == 0;
-  char type[FLEN_VALUE] = "";
-  if (fits_read_key(f, TSTRING, "ZCMPTYPE", type, nullptr, &st))
-    return false;
-  if (std::strcmp(type, "RICE_1") != 0 && std::strcmp(type, "RICE_ONE") != 0)
+  // What CFITSIO took from the header when it moved to this HDU is what it decodes with: the
+  // ZNAMEi/ZVALi keywords alone do not tell it (they may be out of order or incomplete).
+  const FITSfile &hdu = *f->Fptr;
+  if (hdu.compress_type != RICE_1)
     return true;
-  int blockSize = 0, bytePix = 0;
-  if (!RiceParameters(f, blockSize, bytePix) || blockSize < 1)
+  const int blockSize = hdu.rice_blocksize, bytePix = hdu.rice_bytepix;
+  const int naxis = hdu.zndim, column = hdu.cn_compressed;
+  if (blockSize < 1 || naxis < 1 || naxis > MAX_COMPRESS_DIM || column < 1)
     return false;
-
-  int naxis = 0;
-  long axes[kMaxTileAxes] = {}, tile[kMaxTileAxes] = {};
-  if (fits_get_img_dim(f, &naxis, &st) || naxis < 1 || naxis > kMaxTileAxes ||
-      fits_get_img_size(f, naxis, axes, &st))
-    return false;
+  long axes[MAX_COMPRESS_DIM] = {}, tile[MAX_COMPRESS_DIM] = {};
   for (int d = 0; d < naxis; ++d) {
+    axes[d] = hdu.znaxis[d];
+    tile[d] = hdu.tilesize[d];
     if (axes[d] <= 0)
       return true; // no pixels, nothing is decompressed
-    // ZTILEn as written (fits_get_tile_dim tells the tiles requested for writing); without
-    // them each row is a tile.
-    char key[FLEN_KEYWORD];
-    std::snprintf(key, sizeof key, "ZTILE%d", d + 1);
-    int missing = 0;
-    if (fits_read_key(f, TLONG, key, &tile[d], nullptr, &missing))
-      tile[d] = d == 0 ? axes[0] : 1;
     if (tile[d] <= 0)
       return false;
   }
-  int column = 0;
   LONGLONG rows = 0;
-  char name[] = "COMPRESSED_DATA";
-  if (fits_get_colnum(f, CASEINSEN, name, &column, &st) || fits_get_num_rowsll(f, &rows, &st))
+  if (fits_get_num_rowsll(f, &rows, &st))
     return false;
 
   // Tiles are stored one a row, the first axis running fastest; edge tiles are smaller.
-  long start[kMaxTileAxes] = {};
+  long start[MAX_COMPRESS_DIM] = {};
   std::vector<uint8_t> bytes;
   for (LONGLONG row = 1;; ++row) {
     if (row > rows)

@@ -216,8 +216,9 @@ TEST(FitsTileCheck, DamagedRiceTilesAreRefusedBeforeDecompression) {
 
   struct Damage {
     const char *what;
-    size_t from, to;    // bytes set to zero
-    uint32_t newLength; // 0: the descriptor is kept
+    size_t from, to;             // bytes set to zero
+    uint32_t newLength;          // 0: the descriptor is kept
+    bool nameOutOfOrder = false; // ZNAME2 = 'BYTEPIX' renamed ZNAME3: the library still uses it
   };
   const Damage damages[] = {
       // The first value and the FS field of a Rice-coded block kept, the codes after it zeroed.
@@ -225,11 +226,18 @@ TEST(FitsTileCheck, DamagedRiceTilesAreRefusedBeforeDecompression) {
       {"codes and all later tiles zeroed", tile + 3, original.size(), 0},
       {"descriptor length cut", 0, 0, length / 2},
       {"descriptor length of the first value only", 0, 0, 2},
+      {"codes zeroed, BYTEPIX named out of order", tile + 3, tile + length, 0, true},
   };
   for (const Damage &d : damages) {
     SCOPED_TRACE(d.what);
     Bytes bytes = original;
     std::fill(bytes.begin() + d.from, bytes.begin() + d.to, 0);
+    if (d.nameOutOfOrder) {
+      const std::string name = "ZNAME2  ";
+      const auto card = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+      ASSERT_NE(card, bytes.end());
+      card[5] = '3';
+    }
     if (d.newLength)
       for (int b = 0; b < 4; ++b)
         bytes[descriptor + b] = static_cast<uint8_t>(d.newLength >> (24 - 8 * b));
