@@ -92,6 +92,16 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
         compressed = compressed || key == "ZIMAGE";
       }
   std::fclose(in);
+  // The structure keywords of any HDU: a garbled count makes the library allocate beyond reason.
+  for (const auto &[key, field] : values) {
+    const bool count = key == "TFIELDS" || key == "NAXIS";
+    if (!count && key != "BITPIX" && key != "PCOUNT" && key != "GCOUNT" &&
+        !(StartsWith(key, "NAXIS") && key.size() > 5))
+      continue;
+    double v = 0;
+    if (!CleanNumber(field, true, v) || (key != "BITPIX" && v < 0) || (count && v > 999))
+      return false;
+  }
   if (!compressed)
     return true;
   for (const auto &[key, field] : values) {

@@ -20,7 +20,8 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
 bool CompressedTilesAreSound(fitsfile *file, uint64_t fileSize);
 
 // Whether CFITSIO may parse the header that starts at byte `offset` of the file. The library
-// divides by the tile sizes and copies keyword values into small buffers while it moves to a
-// compressed image HDU, so such a header must give clean numbers: positive ZNAXISn, ZTILEn and
-// Rice block size, and plain numbers for the other ZVALi. Headers of other HDUs pass.
+// allocates by the structure keywords of any HDU, and divides by the tile sizes and copies
+// keyword values into small buffers while it moves to a compressed image HDU; so BITPIX, NAXIS,
+// NAXISn, PCOUNT, GCOUNT and TFIELDS must be clean integers, and a compressed image's ZNAXISn,
+// ZTILEn and Rice block size clean positive numbers and its other ZVALi plain numbers.
 bool HeaderIsSafeToParse(const std::string &path, uint64_t offset);

@@ -270,14 +270,16 @@ TEST(FitsTileCheck, DamagedRiceTilesAreRefusedBeforeDecompression) {
 }
 
 TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
-  // Values that make CFITSIO divide by zero or overrun a buffer while it moves to the HDU.
+  // Values that make CFITSIO divide by zero, overrun a buffer or allocate beyond reason while it
+  // moves to the HDU.
   const std::string good = TempPath("rice_header.fits");
   WriteRiceFile(good, {16, {32, 8}, {32, 1}});
   const Bytes original = ReadBytes(good);
   const std::string cards[] = {
-      "ZTILE2  =                    0", "ZTILE2  =  0                 1",
-      "ZTILE1  = 'BLOCKSIZE'",          "ZNAXIS1 =                    0",
-      "ZVAL1   =                    0", "ZVAL2   =           (        2",
+      "ZTILE2  =                    0",  "ZTILE2  =  0                 1",
+      "ZTILE1  = 'BLOCKSIZE'",           "ZNAXIS1 =                    0",
+      "ZVAL1   =                    0",  "ZVAL2   =           (        2",
+      "NAXIS1  =     \"              8", "TFIELDS =           1000000000",
   };
   EXPECT_TRUE(HeaderIsSafeToParse(good, 2880));
   for (const std::string &card : cards) {
