@@ -78,6 +78,7 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
   bool compressed = false;
   // Every occurrence counts: which of repeated keywords the library takes is not ours to guess.
   std::multimap<std::string, std::string> values; // keyword -> value field
+  std::vector<std::pair<std::string, std::string>> cards;
   char block[kBlock];
   bool end = false;
   if (fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0)
@@ -86,19 +87,40 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
         std::string key(block + at, 8);
         key.erase(key.find_last_not_of(' ') + 1);
         end = key == "END";
+        cards.emplace_back(key, std::string(block + at + 10, kCard - 10));
         if (block[at + 8] != '=')
           continue;
-        values.emplace(key, std::string(block + at + 10, kCard - 10));
+        values.emplace(key, cards.back().second);
         compressed = compressed || key == "ZIMAGE";
       }
   std::fclose(in);
+  if (cards.empty())
+    return true; // nothing to parse: the library fails on its own
+  // The library takes the mandatory keywords by their place, whatever their names.
+  size_t i = 1;
+  double v = 0;
+  auto take = [&](const std::string &key, double low, double high) {
+    if (i >= cards.size() || cards[i].first != key || !CleanNumber(cards[i].second, true, v) ||
+        v < low || v > high)
+      return false;
+    ++i;
+    return true;
+  };
+  if (cards[0].first != "XTENSION" || !take("BITPIX", -64, 64) || !take("NAXIS", 0, 999))
+    return false;
+  for (int n = 1, axes = static_cast<int>(v); n <= axes; ++n)
+    if (!take("NAXIS" + std::to_string(n), 0, 1e12))
+      return false;
+  const std::string type = StringValue(cards[0].second);
+  if (!take("PCOUNT", 0, 1e12) || !take("GCOUNT", 0, 1e12) ||
+      ((type == "BINTABLE" || type == "TABLE") && !take("TFIELDS", 0, 999)))
+    return false;
   // The structure keywords of any HDU: a garbled count makes the library allocate beyond reason.
   for (const auto &[key, field] : values) {
     const bool count = key == "TFIELDS" || key == "NAXIS";
     if (!count && key != "BITPIX" && key != "PCOUNT" && key != "GCOUNT" &&
         !(StartsWith(key, "NAXIS") && key.size() > 5))
       continue;
-    double v = 0;
     if (!CleanNumber(field, true, v) || (key != "BITPIX" && v < 0) || (count && v > 999))
       return false;
   }
@@ -109,7 +131,6 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
     const bool size = (StartsWith(key, "ZNAXIS") && key != "ZNAXIS") || StartsWith(key, "ZTILE");
     if (!parameter && !size && key != "ZNAXIS" && key != "ZBITPIX")
       continue;
-    double v = 0;
     if (!CleanNumber(field, !parameter, v))
       return false;
     bool positive = size;

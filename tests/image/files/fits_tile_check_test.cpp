@@ -276,16 +276,21 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
   WriteRiceFile(good, {16, {32, 8}, {32, 1}});
   const Bytes original = ReadBytes(good);
   const std::string cards[] = {
-      "ZTILE2  =                    0",  "ZTILE2  =  0                 1",
-      "ZTILE1  = 'BLOCKSIZE'",           "ZNAXIS1 =                    0",
-      "ZVAL1   =                    0",  "ZVAL2   =           (        2",
-      "NAXIS1  =     \"              8", "TFIELDS =           1000000000",
+      "ZTILE2  =                    0",
+      "ZTILE2  =  0                 1",
+      "ZTILE1  = 'BLOCKSIZE'",
+      "ZNAXIS1 =                    0",
+      "ZVAL1   =                    0",
+      "ZVAL2   =           (        2",
+      "NAXIS1  =     \"              8",
+      "TFIELDS =           1000000000",
+      "BITPIX  \x02\x02\x02\x02\x02PIX  =     8",
   };
   EXPECT_TRUE(HeaderIsSafeToParse(good, 2880));
   for (const std::string &card : cards) {
     SCOPED_TRACE(card);
     Bytes bytes = original;
-    const std::string key = card.substr(0, 8);
+    const std::string key = card.substr(0, 8); // the card replaced
     const auto at = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
     ASSERT_NE(at, bytes.end());
     std::fill(at, at + 80, ' ');
