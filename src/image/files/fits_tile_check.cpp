@@ -87,8 +87,10 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
         std::string key(block + at, 8);
         key.erase(key.find_last_not_of(' ') + 1);
         end = key == "END";
-        cards.emplace_back(key, std::string(block + at + 10, kCard - 10));
-        if (block[at + 8] != '=')
+        // The value field with the blank that must follow "=".
+        const bool value = block[at + 8] == '=';
+        cards.emplace_back(key, value ? std::string(block + at + 9, kCard - 9) : std::string());
+        if (!value)
           continue;
         values.emplace(key, cards.back().second);
         compressed = compressed || key == "ZIMAGE";

@@ -285,6 +285,7 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
       "NAXIS1  =     \"              8",
       "TFIELDS =           1000000000",
       "BITPIX  \x02\x02\x02\x02\x02PIX  =     8",
+      "NAXIS2  =$                   8",
   };
   EXPECT_TRUE(HeaderIsSafeToParse(good, 2880));
   for (const std::string &card : cards) {
