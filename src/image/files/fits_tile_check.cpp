@@ -69,6 +69,15 @@ bool StartsWith(const std::string &s, const char *prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// Keywords that give the layout of an HDU's data.
+bool StructureKey(const std::string &key) {
+  return key == "BITPIX" || key == "NAXIS" || key == "PCOUNT" || key == "GCOUNT" ||
+         key == "TFIELDS" || (StartsWith(key, "NAXIS") && key.size() > 5);
+}
+
+// Cards kept in their order: the mandatory ones of an HDU with up to 999 axes.
+constexpr size_t kPlacedCards = 1010;
+
 } // namespace
 
 bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
@@ -81,18 +90,25 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
   std::vector<std::pair<std::string, std::string>> cards;
   char block[kBlock];
   bool end = false;
+  size_t seen = 0;
   if (fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0)
     while (!end && std::fread(block, 1, kBlock, in) == kBlock)
       for (size_t at = 0; at < kBlock && !end; at += kCard) {
         std::string key(block + at, 8);
         key.erase(key.find_last_not_of(' ') + 1);
         end = key == "END";
+        if (seen == 0 && key != "XTENSION") { // no extension: CFITSIO stops there as well
+          std::fclose(in);
+          return false;
+        }
+        ++seen;
         // The value field with the blank that must follow "=".
         const bool value = block[at + 8] == '=';
-        cards.emplace_back(key, value ? std::string(block + at + 9, kCard - 9) : std::string());
-        if (!value)
-          continue;
-        values.emplace(key, cards.back().second);
+        const std::string field = value ? std::string(block + at + 9, kCard - 9) : std::string();
+        if (cards.size() < kPlacedCards)
+          cards.emplace_back(key, field);
+        if (value && (key[0] == 'Z' || StructureKey(key)))
+          values.emplace(key, field);
         compressed = compressed || key == "ZIMAGE";
       }
   std::fclose(in);
@@ -120,8 +136,7 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
   // The structure keywords of any HDU: a garbled count makes the library allocate beyond reason.
   for (const auto &[key, field] : values) {
     const bool count = key == "TFIELDS" || key == "NAXIS";
-    if (!count && key != "BITPIX" && key != "PCOUNT" && key != "GCOUNT" &&
-        !(StartsWith(key, "NAXIS") && key.size() > 5))
+    if (!StructureKey(key))
       continue;
     if (!CleanNumber(field, true, v) || (key != "BITPIX" && v < 0) || (count && v > 999))
       return false;
