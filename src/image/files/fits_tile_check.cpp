@@ -69,6 +69,35 @@ bool StartsWith(const std::string &s, const char *prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// A quoted string, or a single short token (a number or logical), then at most a comment: the
+// library copies such values into buffers of its own.
+bool WellFormedValue(const std::string &field) {
+  size_t i = field.find_first_not_of(' ');
+  if (i == std::string::npos)
+    return true;
+  if (field[i] == '\'') {
+    bool closed = false;
+    for (++i; i < field.size() && !closed; ++i)
+      if (field[i] == '\'') {
+        if (i + 1 < field.size() && field[i + 1] == '\'')
+          ++i; // a quote doubled inside the string
+        else
+          closed = true;
+      }
+    if (!closed)
+      return false;
+  } else {
+    const size_t start = i;
+    i = field.find_first_of(" /", start);
+    if (i == std::string::npos)
+      i = field.size();
+    if (i - start > 24)
+      return false;
+  }
+  i = field.find_first_not_of(' ', i);
+  return i == std::string::npos || field[i] == '/';
+}
+
 // Keywords that give the layout of an HDU's data.
 bool StructureKey(const std::string &key) {
   return key == "BITPIX" || key == "NAXIS" || key == "PCOUNT" || key == "GCOUNT" ||
@@ -107,7 +136,7 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
         const std::string field = value ? std::string(block + at + 9, kCard - 9) : std::string();
         if (cards.size() < kPlacedCards)
           cards.emplace_back(key, field);
-        if (value && (key[0] == 'Z' || StructureKey(key)))
+        if (value && (key[0] == 'Z' || key[0] == 'T' || StructureKey(key)))
           values.emplace(key, field);
         compressed = compressed || key == "ZIMAGE";
       }
@@ -135,6 +164,8 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
     return false;
   // The structure keywords of any HDU: a garbled count makes the library allocate beyond reason.
   for (const auto &[key, field] : values) {
+    if (!WellFormedValue(field))
+      return false;
     const bool count = key == "TFIELDS" || key == "NAXIS";
     if (!StructureKey(key))
       continue;

@@ -286,6 +286,8 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
       "TFIELDS =           1000000000",
       "BITPIX  \x02\x02\x02\x02\x02PIX  =     8",
       "NAXIS2  =$                   8",
+      "TTYPE1  =999999999999999999999999999999999999999999999999999999999999999999999",
+      "TTYPE1  = 'COMPRESSED_DATA",
   };
   EXPECT_TRUE(HeaderIsSafeToParse(good, 2880));
   for (const std::string &card : cards) {
