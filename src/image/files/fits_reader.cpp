@@ -7,6 +7,7 @@
 #include "image/decode/mosaic_decode.h"
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
+#include "image/files/fits_tile_check.h"
 #include "image/files/reader_support.h"
 #include "image/pixels/plane_walk.h"
 
@@ -71,6 +72,7 @@ int32_t FitsFramesOfLayers(int32_t layers) {
 int32_t FitsReader::Open(const char *name) {
   Close();
   fileSize = FileSizeOf(name);
+  path = name ? name : "";
   status = 0;
   // The disk-file form: a file name is never parsed as CFITSIO's filter or URL syntax.
   if (!name || fits_open_diskfile(&file, name, READONLY, &status)) {
@@ -100,6 +102,7 @@ bool FitsReader::Close() {
   hdu = 0;
   hduFirstFrame = 0;
   frame = -1;
+  tilesCheckedHdu = 0;
   return ok;
 }
 
@@ -147,8 +150,12 @@ bool FitsReader::SelectFrame(int32_t n) {
       }
       hduFirstFrame += f;
     }
+    // The next header is looked at before CFITSIO parses it; a hostile one ends the walk.
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
     int next = 0;
-    if (fits_movrel_hdu(file, 1, &next, &status)) {
+    if (fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &status) ||
+        !HeaderIsSafeToParse(path, static_cast<uint64_t>(dataEnd)) ||
+        fits_movrel_hdu(file, 1, &next, &status)) {
       status = 0;
       break;
     }
@@ -220,18 +227,26 @@ bool FitsReader::SizeIsPlausible() {
     return false;
   if (!compressed)
     return true;
+  if (!TilesAreSound())
+    return false;
   // CFITSIO decompresses a whole tile at a time (as 8-byte values at most); the frame's layers
   // take the samples, the target and its copy, 16 bytes a pixel at most.
-  long tile[3] = {1, 1, 1};
-  if (fits_get_tile_dim(file, 3, tile, &st))
+  const uint64_t tilePixels = CompressedTilePixels(file);
+  if (tilePixels == 0 || tilePixels > UINT64_MAX / 8)
     return false;
-  const uint64_t tileBytes = static_cast<uint64_t>(std::max(tile[0], 1L)) *
-                             static_cast<uint64_t>(std::max(tile[1], 1L)) *
-                             static_cast<uint64_t>(std::max(tile[2], 1L)) * 8;
+  const uint64_t tileBytes = tilePixels * 8;
   const uint64_t decoded = static_cast<uint64_t>(width) * height * 16;
   if (!AllocateUpFront(tileBytes, available))
     return false;
   return AllocateUpFront(decoded, available) || FrameDataComplete();
+}
+
+bool FitsReader::TilesAreSound() {
+  if (hdu == 0 || tilesCheckedHdu != hdu) {
+    tilesSound = CompressedTilesAreSound(file, fileSize);
+    tilesCheckedHdu = hdu;
+  }
+  return tilesSound;
 }
 
 bool FitsReader::FrameDataComplete() {
@@ -274,6 +289,10 @@ void FitsReader::ClearIfCompressed(void *buffer, size_t bytes) {
 bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
                             uint16_t *out, bool &overflow) {
   overflow = false;
+  if (!TilesAreSound()) {
+    status = DATA_DECOMPRESSION_ERR;
+    return false;
+  }
   const LONGLONG size = static_cast<LONGLONG>(width) * height;
   const LONGLONG first = size * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) +
                          static_cast<LONGLONG>(firstRow) * width + 1;

@@ -35,6 +35,10 @@ public:
   int32_t hduFirstFrame = 0;
   int32_t layers = 0; // NAXIS3 of the current HDU (1 for two axes)
   uint64_t fileSize = 0;
+  std::string path;
+  // The HDU whose compressed tiles were checked (0: none yet) and the verdict.
+  int32_t tilesCheckedHdu = 0;
+  bool tilesSound = false;
 
   FitsReader() = default;
   ~FitsReader() override { Close(); }
@@ -69,6 +73,8 @@ private:
   bool SizeIsPlausible();
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
+  // Whether CFITSIO may decompress the current HDU; checked once per HDU.
+  bool TilesAreSound();
 };
 
 // Frame count of a file (0 when unreadable); opens and closes it.

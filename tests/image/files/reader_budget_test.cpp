@@ -4,6 +4,7 @@
 
 #include "image/decode/load_context.h"
 #include "image/files/fits_reader.h"
+#include "image/files/fits_tile_check.h"
 #include "image/files/image_file_read.h"
 #include "image/files/image_file_texts.h"
 #include "image/files/jpeg_reader.h"
@@ -341,5 +342,27 @@ TEST(ReaderBudget, CompressedFitsMustDecodeBeforeThePictureIsAllocated) {
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
     ImageFileIter it(nullptr, nullptr);
     return !LoadImageFile(it, hostile.c_str(), 0, true, 1) && ErrorIs(it, kFitsReadError);
+  });
+
+  // The same claim in one tile of 20000 x 20000 pixels: the library would allocate the whole
+  // tile (3.2 GB) to decompress it, so the tile's size alone refuses the file.
+  Bytes one = ReadBytes(small);
+  SetCard(one, "ZNAXIS1", 20000);
+  SetCard(one, "ZNAXIS2", 20000);
+  SetCard(one, "ZTILE1", 20000);
+  SetCard(one, "ZTILE2", 20000);
+  const std::string wholeTile = dir.File("tile.fits");
+  WriteBytes(wholeTile, one);
+  {
+    fitsfile *f = nullptr;
+    int st = 0, type = 0;
+    ASSERT_EQ(fits_open_diskfile(&f, wholeTile.c_str(), READONLY, &st), 0);
+    fits_movabs_hdu(f, 2, &type, &st);
+    EXPECT_EQ(CompressedTilePixels(f), 400000000u); // not the sizes set for writing
+    fits_close_file(f, &st);
+  }
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return !LoadImageFile(it, wholeTile.c_str(), 0, true, 1) && ErrorIs(it, kFitsReadError);
   });
 }

@@ -1,0 +1,346 @@
+#include "image/files/fits_tile_check.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct RiceCoding {
+  int fsBits, fsMax, bBits;
+};
+
+RiceCoding CodingFor(int bytePix) {
+  if (bytePix == 1)
+    return {3, 6, 8};
+  if (bytePix == 2)
+    return {4, 14, 16};
+  return {5, 25, 32};
+}
+
+int64_t SaturatingProduct(int64_t a, int64_t b) {
+  int64_t r = 0;
+  return __builtin_mul_overflow(a, b, &r) ? INT64_MAX : r;
+}
+
+constexpr size_t kCard = 80, kBlock = 2880;
+
+// The value field of a card as a number, when it holds nothing else but a comment.
+bool CleanNumber(std::string field, bool integer, double &value) {
+  std::replace(field.begin(), field.end(), 'D', 'E'); // FITS exponents
+  const char *p = field.c_str();
+  while (*p == ' ')
+    ++p;
+  if (!(*p == '+' || *p == '-' || *p == '.' || (*p >= '0' && *p <= '9')))
+    return false;
+  char *end = nullptr;
+  if (integer) {
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p || v > (1LL << 40) || v < -(1LL << 40))
+      return false;
+    value = static_cast<double>(v);
+  } else {
+    value = std::strtod(p, &end);
+    if (end == p)
+      return false;
+  }
+  while (*end == ' ')
+    ++end;
+  return *end == 0 || *end == '/';
+}
+
+// The content of a quoted string value without its trailing blanks.
+std::string StringValue(const std::string &field) {
+  const size_t open = field.find('\'');
+  const size_t close = open == std::string::npos ? open : field.find('\'', open + 1);
+  if (close == std::string::npos)
+    return {};
+  std::string v = field.substr(open + 1, close - open - 1);
+  v.erase(v.find_last_not_of(' ') + 1);
+  return v;
+}
+
+bool StartsWith(const std::string &s, const char *prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// A quoted string, or a single short token (a number or logical), then at most a comment: the
+// library copies such values into buffers of its own.
+bool WellFormedValue(const std::string &field) {
+  size_t i = field.find_first_not_of(' ');
+  if (i == std::string::npos)
+    return true;
+  if (field[i] == '\'') {
+    bool closed = false;
+    for (++i; i < field.size() && !closed; ++i)
+      if (field[i] == '\'') {
+        if (i + 1 < field.size() && field[i + 1] == '\'')
+          ++i; // a quote doubled inside the string
+        else
+          closed = true;
+      }
+    if (!closed)
+      return false;
+  } else {
+    const size_t start = i;
+    i = field.find_first_of(" /", start);
+    if (i == std::string::npos)
+      i = field.size();
+    if (i - start > 24)
+      return false;
+  }
+  i = field.find_first_not_of(' ', i);
+  return i == std::string::npos || field[i] == '/';
+}
+
+// Keywords that give the layout of an HDU's data.
+bool StructureKey(const std::string &key) {
+  return key == "BITPIX" || key == "NAXIS" || key == "PCOUNT" || key == "GCOUNT" ||
+         key == "TFIELDS" || (StartsWith(key, "NAXIS") && key.size() > 5);
+}
+
+// Cards kept in their order: the mandatory ones of an HDU with up to 999 axes.
+constexpr size_t kPlacedCards = 1010;
+
+} // namespace
+
+bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
+  FILE *in = std::fopen(path.c_str(), "rb");
+  if (!in)
+    return true; // CFITSIO cannot read it either
+  bool compressed = false;
+  // Every occurrence counts: which of repeated keywords the library takes is not ours to guess.
+  std::multimap<std::string, std::string> values; // keyword -> value field
+  std::vector<std::pair<std::string, std::string>> cards;
+  char block[kBlock];
+  bool end = false;
+  size_t seen = 0;
+  if (fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0)
+    while (!end && std::fread(block, 1, kBlock, in) == kBlock)
+      for (size_t at = 0; at < kBlock && !end; at += kCard) {
+        std::string key(block + at, 8);
+        key.erase(key.find_last_not_of(' ') + 1);
+        end = key == "END";
+        if (seen == 0 && key != "XTENSION") { // no extension: CFITSIO stops there as well
+          std::fclose(in);
+          return false;
+        }
+        ++seen;
+        // The value field with the blank that must follow "=".
+        const bool value = block[at + 8] == '=';
+        const std::string field = value ? std::string(block + at + 9, kCard - 9) : std::string();
+        if (cards.size() < kPlacedCards)
+          cards.emplace_back(key, field);
+        if (value && (key[0] == 'Z' || key[0] == 'T' || StructureKey(key)))
+          values.emplace(key, field);
+        compressed = compressed || key == "ZIMAGE";
+      }
+  std::fclose(in);
+  if (cards.empty())
+    return true; // nothing to parse: the library fails on its own
+  // The library takes the mandatory keywords by their place, whatever their names.
+  size_t i = 1;
+  double v = 0;
+  auto take = [&](const std::string &key, double low, double high) {
+    if (i >= cards.size() || cards[i].first != key || !CleanNumber(cards[i].second, true, v) ||
+        v < low || v > high)
+      return false;
+    ++i;
+    return true;
+  };
+  if (cards[0].first != "XTENSION" || !take("BITPIX", -64, 64) || !take("NAXIS", 0, 999))
+    return false;
+  for (int n = 1, axes = static_cast<int>(v); n <= axes; ++n)
+    if (!take("NAXIS" + std::to_string(n), 0, 1e12))
+      return false;
+  const std::string type = StringValue(cards[0].second);
+  if (!take("PCOUNT", 0, 1e12) || !take("GCOUNT", 0, 1e12) ||
+      ((type == "BINTABLE" || type == "TABLE") && !take("TFIELDS", 0, 999)))
+    return false;
+  // The structure keywords of any HDU: a garbled count makes the library allocate beyond reason.
+  for (const auto &[key, field] : values) {
+    if (!WellFormedValue(field))
+      return false;
+    const bool count = key == "TFIELDS" || key == "NAXIS";
+    if (!StructureKey(key))
+      continue;
+    if (!CleanNumber(field, true, v) || (key != "BITPIX" && v < 0) || (count && v > 999))
+      return false;
+  }
+  if (!compressed)
+    return true;
+  for (const auto &[key, field] : values) {
+    const bool parameter = StartsWith(key, "ZVAL");
+    const bool size = (StartsWith(key, "ZNAXIS") && key != "ZNAXIS") || StartsWith(key, "ZTILE");
+    if (!parameter && !size && key != "ZNAXIS" && key != "ZBITPIX")
+      continue;
+    if (!CleanNumber(field, !parameter, v))
+      return false;
+    bool positive = size;
+    if (parameter) {
+      const auto names = values.equal_range("ZNAME" + key.substr(4));
+      for (auto n = names.first; n != names.second; ++n)
+        positive = positive || StringValue(n->second) == "BLOCKSIZE";
+    }
+    if (positive && v < 1)
+      return false;
+  }
+  return true;
+}
+
+bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
+                     int bytePix) {
+  if (blockSize < 1 || pixels < 0)
+    return false;
+  const RiceCoding k = CodingFor(bytePix);
+  // The first value is stored raw, in as many bytes as the decoder's word.
+  size_t at = static_cast<size_t>(k.bBits / 8);
+  auto next = [&](uint32_t &byte) {
+    if (at >= count)
+      return false;
+    byte = bytes[at++];
+    return true;
+  };
+  // The unread bits of the current byte(s): b holds the lowest nbits of them.
+  uint32_t b = 0, in = 0;
+  int nbits = 8;
+  if (!next(b))
+    return false;
+  for (int64_t i = 0; i < pixels;) {
+    nbits -= k.fsBits;
+    while (nbits < 0) {
+      if (!next(in))
+        return false;
+      b = (b << 8) | in;
+      nbits += 8;
+    }
+    const int fs = static_cast<int>(b >> nbits) - 1;
+    b &= (1u << nbits) - 1;
+    const int64_t end = pixels - i > blockSize ? i + blockSize : pixels;
+    if (fs < 0) { // a block of zero differences, no further bits
+      i = end;
+    } else if (fs == k.fsMax) { // each difference stored in bBits bits
+      for (; i < end; ++i) {
+        int left = k.bBits - nbits;
+        for (left -= 8; left >= 0; left -= 8)
+          if (!next(b))
+            return false;
+        if (nbits > 0) {
+          if (!next(b))
+            return false;
+          b &= (1u << nbits) - 1;
+        } else {
+          b = 0;
+        }
+      }
+    } else { // Rice codes: leading zeros up to a one bit, then fs bits
+      for (; i < end; ++i) {
+        while (b == 0) {
+          nbits += 8;
+          if (!next(b))
+            return false;
+        }
+        nbits = static_cast<int>(std::bit_width(b)) - 1; // past the zeros and the one bit
+        b ^= 1u << nbits;
+        nbits -= fs;
+        while (nbits < 0) {
+          if (!next(in))
+            return false;
+          b = (b << 8) | in;
+          nbits += 8;
+        }
+        b &= (1u << nbits) - 1;
+      }
+    }
+  }
+  return true;
+}
+
+uint64_t CompressedTilePixels(fitsfile *f) {
+  int st = 0;
+  if (!fits_is_compressed_image(f, &st))
+    return 1;
+  // fits_get_tile_dim answers the sizes set for writing, not the file's tiles.
+  const FITSfile &hdu = *f->Fptr;
+  if (hdu.zndim < 1 || hdu.zndim > MAX_COMPRESS_DIM)
+    return 0;
+  uint64_t pixels = 1;
+  for (int d = 0; d < hdu.zndim; ++d) {
+    if (hdu.tilesize[d] <= 0)
+      return 0;
+    const uint64_t along = static_cast<uint64_t>(
+        hdu.znaxis[d] > 0 ? std::min<LONGLONG>(hdu.tilesize[d], hdu.znaxis[d]) : 1);
+    if (pixels > UINT64_MAX / along)
+      return 0;
+    pixels *= along;
+  }
+  return pixels;
+}
+
+bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
+  int st = 0;
+  if (!fits_is_compressed_image(f, &st))
+    return st == 0;
+  // What CFITSIO took from the header when it moved to this HDU is what it decodes with: the
+  // ZNAMEi/ZVALi keywords alone do not tell it (they may be out of order or incomplete).
+  const FITSfile &hdu = *f->Fptr;
+  if (hdu.compress_type != RICE_1)
+    return true;
+  const int blockSize = hdu.rice_blocksize, bytePix = hdu.rice_bytepix;
+  const int naxis = hdu.zndim, column = hdu.cn_compressed;
+  if (blockSize < 1 || naxis < 1 || naxis > MAX_COMPRESS_DIM || column < 1)
+    return false;
+  long axes[MAX_COMPRESS_DIM] = {}, tile[MAX_COMPRESS_DIM] = {};
+  for (int d = 0; d < naxis; ++d) {
+    axes[d] = hdu.znaxis[d];
+    tile[d] = hdu.tilesize[d];
+    if (axes[d] <= 0)
+      return true; // no pixels, nothing is decompressed
+    if (tile[d] <= 0)
+      return false;
+  }
+  LONGLONG rows = 0;
+  if (fits_get_num_rowsll(f, &rows, &st))
+    return false;
+
+  // Tiles are stored one a row, the first axis running fastest; edge tiles are smaller.
+  long start[MAX_COMPRESS_DIM] = {};
+  std::vector<uint8_t> bytes;
+  for (LONGLONG row = 1;; ++row) {
+    if (row > rows)
+      return false;
+    LONGLONG length = 0, offset = 0;
+    if (fits_read_descriptll(f, column, row, &length, &offset, &st) || length < 0)
+      return false;
+    if (length > 0) { // an empty cell means the tile is kept in another column
+      if (static_cast<uint64_t>(length) > fileSize)
+        return false;
+      int64_t pixels = 1;
+      for (int d = 0; d < naxis; ++d)
+        pixels = SaturatingProduct(pixels, std::min(tile[d], axes[d] - start[d]));
+      try {
+        bytes.resize(static_cast<size_t>(length));
+      } catch (const std::bad_alloc &) {
+        return false;
+      }
+      int anyNull = 0;
+      if (fits_read_col_byt(f, column, row, 1, length, 0, bytes.data(), &anyNull, &st) ||
+          !RiceTileIsSound(bytes.data(), bytes.size(), pixels, blockSize, bytePix))
+        return false;
+    }
+    int d = 0;
+    for (; d < naxis; ++d) {
+      start[d] += tile[d];
+      if (start[d] < axes[d])
+        break;
+      start[d] = 0;
+    }
+    if (d == naxis)
+      return true;
+  }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Checks tile-compressed FITS images before CFITSIO decompresses them. The library's Rice
+// decoder notices the end of a tile's bytes only after each block, so a damaged tile makes it
+// read far past its buffer; each RICE_1 tile is therefore walked first as the decoder walks it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <fitsio.h>
+
+// Whether a Rice stream of `count` bytes yields `pixels` values of `bytePix` bytes (1, 2, any
+// other value decodes as 4) in blocks of `blockSize` pixels without reading past its end.
+bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
+                     int bytePix);
+
+// Whether every RICE_1 tile of the current HDU decodes within its bytes; true for images that
+// are not tile-compressed and for the other compressions. Tiles larger than `fileSize` are
+// refused unread.
+bool CompressedTilesAreSound(fitsfile *file, uint64_t fileSize);
+
+// Pixels of one tile of the current HDU's compressed image as CFITSIO took them from the header
+// (clamped to the image; 1 for an image that is not tile-compressed, 0 when they make no sense).
+uint64_t CompressedTilePixels(fitsfile *file);
+
+// Whether CFITSIO may parse the header that starts at byte `offset` of the file. The library
+// allocates by the structure keywords of any HDU, and divides by the tile sizes and copies
+// keyword values into small buffers while it moves to a compressed image HDU; so BITPIX, NAXIS,
+// NAXISn, PCOUNT, GCOUNT and TFIELDS must be clean integers, and a compressed image's ZNAXISn,
+// ZTILEn and Rice block size clean positive numbers and its other ZVALi plain numbers.
+bool HeaderIsSafeToParse(const std::string &path, uint64_t offset);

@@ -1,0 +1,309 @@
+#include "image/files/fits_reader.h"
+#include "image/files/fits_tile_check.h"
+
+#include "fits_test_util.h"
+#include "support/child_limits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace imagefiles_test;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RiceSpec {
+  int bitpix;
+  std::vector<long> axes;
+  std::vector<long> tile;
+  int blockSize = 0; // 0: the library's default
+};
+
+// Values in the unsigned 16-bit range the reader delivers without clipping: noise for Rice
+// codes of several widths, flat stretches for zero blocks, alternating extremes for directly
+// coded blocks.
+double NoisyValue(int bitpix, long long k) {
+  const long long r = (k * 2654435761LL) % 1000;
+  const double high = bitpix == 8 ? 250 : bitpix == 16 ? 30000 : 65000;
+  if (k % 211 < 40)
+    return k % 2 ? high : 0;
+  const double v = k % 97 < 40 ? 50 : 20 + r % 60;
+  return bitpix < 0 ? v * 0.37 + r * 1e-3 : v * (bitpix == 8 ? 1 : 3);
+}
+
+void WriteRiceFile(const std::string &name, const RiceSpec &spec) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  ASSERT_EQ(fits_create_diskfile(&f, name.c_str(), &st), 0);
+  fits_set_compression_type(f, RICE_1, &st);
+  std::vector<long> tile = spec.tile;
+  fits_set_tile_dim(f, static_cast<int>(tile.size()), tile.data(), &st);
+  std::vector<long> axes = spec.axes;
+  fits_create_img(f, spec.bitpix, static_cast<int>(axes.size()), axes.data(), &st);
+  if (spec.blockSize) // the writer takes the block size from the header
+    fits_update_key(f, TINT, "ZVAL1", const_cast<int *>(&spec.blockSize), nullptr, &st);
+  long long n = 1;
+  for (long a : axes)
+    n *= a;
+  // The writer compresses integer images only from values of their own type.
+  auto write = [&]<class T>(int type, T) {
+    std::vector<T> data(static_cast<size_t>(n));
+    for (long long k = 0; k < n; ++k)
+      data[static_cast<size_t>(k)] = static_cast<T>(NoisyValue(spec.bitpix, k));
+    fits_write_img(f, type, 1, n, data.data(), &st);
+  };
+  switch (spec.bitpix) {
+  case 8:
+    write(TBYTE, uint8_t{});
+    break;
+  case 16:
+    write(TSHORT, int16_t{});
+    break;
+  case 32:
+    write(TINT, int32_t{});
+    break;
+  default:
+    write(TFLOAT, float{});
+  }
+  fits_close_file(f, &st);
+  ASSERT_EQ(st, 0);
+}
+
+Bytes ReadBytes(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string &name, const Bytes &bytes) {
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// Where the descriptors (length, offset; 32 bits each) and the heap of the compressed HDU lie.
+struct TableLayout {
+  size_t descriptors = 0, heap = 0;
+};
+
+TableLayout LayoutOf(const std::string &name) {
+  fitsfile *f = nullptr;
+  int st = 0, type = 0;
+  LONGLONG head = 0, data = 0, end = 0, rows = 0;
+  long rowBytes = 0;
+  fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+  fits_movabs_hdu(f, 2, &type, &st);
+  fits_get_hduaddrll(f, &head, &data, &end, &st);
+  fits_get_num_rowsll(f, &rows, &st);
+  fits_read_key(f, TLONG, "NAXIS1", &rowBytes, nullptr, &st);
+  fits_close_file(f, &st);
+  EXPECT_EQ(st, 0);
+  return {static_cast<size_t>(data), static_cast<size_t>(data + rows * rowBytes)};
+}
+
+uint32_t BigEndian32(const uint8_t *p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The pixels of the file's first frame as the reader delivers them; empty when it fails.
+std::vector<uint64_t> FirstFramePixels(const std::string &name) {
+  std::vector<uint64_t> pixels;
+  FitsReader reader;
+  if (reader.Open(name.c_str()) != 1)
+    return pixels;
+  ImageFileIter it(nullptr, nullptr);
+  reader.ReadFrame(0, true, it);
+  if (it.severity == -1 || !it.array)
+    return pixels;
+  for (int y = 0; y < reader.height; ++y)
+    for (int x = 0; x < reader.width; ++x)
+      pixels.push_back(PixelAt(*it.array, x, y).Bits());
+  return pixels;
+}
+
+} // namespace
+
+TEST(FitsTileCheck, RiceStreamsEndingEarlyAreRefused) {
+  struct Case {
+    const char *what;
+    Bytes bytes;
+    int64_t pixels;
+    int blockSize, bytePix;
+    bool sound;
+  };
+  const Case cases[] = {
+      // 16-bit: first value, then the FS field 0000 (a zero block) and no further bits.
+      {"zero block", {0x12, 0x34, 0x00}, 32, 32, 2, true},
+      {"no byte after the first value", {0x12, 0x34}, 1, 32, 2, false},
+      {"first value cut", {0x12}, 1, 32, 2, false},
+      // Two zero blocks take 8 bits, a third needs a further byte.
+      {"zero blocks", {0x00, 0x00, 0x00}, 64, 32, 2, true},
+      {"zero blocks past the end", {0x00, 0x00, 0x00}, 65, 32, 2, false},
+      // FS field 0010 (fs 1), then only zero bits: the one bit of the Rice code never comes.
+      {"rice code of zeros", {0x00, 0x00, 0x20, 0x00, 0x00, 0x00}, 4, 32, 2, false},
+      // fs 1, codes "10" "10" "10" "10": four pixels in the byte's last four bits and the next.
+      {"rice codes", {0x00, 0x00, 0x2a, 0xa0}, 4, 32, 2, true},
+      {"rice codes, fs bits missing", {0x00, 0x00, 0x2a}, 4, 32, 2, false},
+      // 8-bit, FS field 111 (fsmax 6 + 1): two directly coded pixels need 3 + 16 bits.
+      {"direct", {0x05, 0xe0, 0x00, 0x00}, 2, 32, 1, true},
+      {"direct cut", {0x05, 0xe0, 0x00}, 2, 32, 1, false},
+      // 32-bit, FS field 11010 (fsmax 25 + 1), one pixel of 32 bits.
+      {"direct 32", {0, 0, 0, 0, 0xd0, 0, 0, 0, 0}, 1, 32, 4, true},
+      {"direct 32 cut", {0, 0, 0, 0, 0xd0, 0, 0, 0}, 1, 32, 4, false},
+      {"no block size", {0x12, 0x34, 0x00}, 32, 0, 2, false},
+      {"unknown byte count decodes as 4", {0x12, 0x34, 0x00}, 1, 32, 3, false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(RiceTileIsSound(c.bytes.data(), c.bytes.size(), c.pixels, c.blockSize, c.bytePix),
+              c.sound)
+        << c.what;
+}
+
+TEST(FitsTileCheck, ValidRiceImagesLoadAsTheirPlainCopies) {
+  const RiceSpec specs[] = {
+      {8, {45, 21}, {16, 8}},        {16, {45, 21}, {16, 8}},     {32, {45, 21}, {16, 8}},
+      {-32, {45, 21}, {16, 8}},      {16, {45, 21}, {45, 1}, 16}, {8, {37, 5}, {10, 4}, 7},
+      {16, {45, 21, 3}, {16, 8, 1}}, {32, {30, 9}, {30, 9}, 100},
+  };
+  for (const RiceSpec &spec : specs) {
+    SCOPED_TRACE(std::to_string(spec.bitpix) + " bits, " + std::to_string(spec.axes.size()) +
+                 " axes, block " + std::to_string(spec.blockSize));
+    const std::string rice = TempPath("rice.fits"), plain = TempPath("plain.fits");
+    WriteRiceFile(rice, spec);
+    // The plain copy holds the values CFITSIO decodes (floats are quantised).
+    std::vector<long> axes;
+    const std::vector<double> values = ReadAllElements(rice, axes);
+    ASSERT_EQ(axes, spec.axes);
+    WriteFitsFile(plain, {spec.bitpix, spec.axes, {}, {}},
+                  [&](long long k) { return values[static_cast<size_t>(k)]; });
+
+    fitsfile *f = nullptr;
+    int st = 0, type = 0;
+    fits_open_diskfile(&f, rice.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    EXPECT_TRUE(CompressedTilesAreSound(f, ReadBytes(rice).size()));
+    fits_close_file(f, &st);
+
+    const std::vector<uint64_t> fromRice = FirstFramePixels(rice);
+    EXPECT_EQ(fromRice.size(), static_cast<size_t>(spec.axes[0] * spec.axes[1]));
+    const std::vector<uint64_t> fromPlain = FirstFramePixels(plain);
+    if (spec.bitpix > 0) {
+      EXPECT_TRUE(fromRice == fromPlain);
+    } else { // CFITSIO rounds quantised values into 16 bits apart from stored floats
+      ASSERT_EQ(fromRice.size(), fromPlain.size());
+      for (size_t i = 0; i < fromRice.size(); ++i)
+        for (int w = 0; w < 64; w += 16)
+          ASSERT_NEAR(uint16_t(fromRice[i] >> w), uint16_t(fromPlain[i] >> w), 1) << i;
+    }
+  }
+}
+
+TEST(FitsTileCheck, DamagedRiceTilesAreRefusedBeforeDecompression) {
+  // Tiles large enough that the library keeps their bytes in a mapping of their own, whose end
+  // a decoder running on through zeros soon reaches; the second tile is damaged.
+  const std::string good = TempPath("rice_good.fits");
+  WriteRiceFile(good, {16, {512, 512}, {512, 256}});
+  const Bytes original = ReadBytes(good);
+  const TableLayout at = LayoutOf(good);
+  const size_t row = 1, descriptor = at.descriptors + 8 * row;
+  const uint32_t length = BigEndian32(&original[descriptor]);
+  const size_t tile = at.heap + BigEndian32(&original[descriptor + 4]);
+  ASSERT_GT(length, 8u);
+
+  struct Damage {
+    const char *what;
+    size_t from, to;             // bytes set to zero
+    uint32_t newLength;          // 0: the descriptor is kept
+    bool nameOutOfOrder = false; // ZNAME2 = 'BYTEPIX' renamed ZNAME3: the library still uses it
+  };
+  const Damage damages[] = {
+      // The first value and the FS field of a Rice-coded block kept, the codes after it zeroed.
+      {"codes zeroed", tile + 3, tile + length, 0},
+      {"codes and all later tiles zeroed", tile + 3, original.size(), 0},
+      {"descriptor length cut", 0, 0, length / 2},
+      {"descriptor length of the first value only", 0, 0, 2},
+      {"codes zeroed, BYTEPIX named out of order", tile + 3, tile + length, 0, true},
+  };
+  for (const Damage &d : damages) {
+    SCOPED_TRACE(d.what);
+    Bytes bytes = original;
+    std::fill(bytes.begin() + d.from, bytes.begin() + d.to, 0);
+    if (d.nameOutOfOrder) {
+      const std::string name = "ZNAME2  ";
+      const auto card = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+      ASSERT_NE(card, bytes.end());
+      card[5] = '3';
+    }
+    if (d.newLength)
+      for (int b = 0; b < 4; ++b)
+        bytes[descriptor + b] = static_cast<uint8_t>(d.newLength >> (24 - 8 * b));
+    const std::string name = TempPath("rice_damaged.fits");
+    WriteBytes(name, bytes);
+
+    fitsfile *f = nullptr;
+    int st = 0, type = 0;
+    fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    EXPECT_FALSE(CompressedTilesAreSound(f, bytes.size()));
+    fits_close_file(f, &st);
+
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      FitsReader reader;
+      if (reader.Open(name.c_str()) != 1)
+        return false;
+      for (const bool want16 : {true, false}) {
+        ImageFileIter it(nullptr, nullptr);
+        if (reader.ReadFrame(0, want16, it) || !it.error.text ||
+            std::strcmp(it.error.text, kFitsReadError) != 0)
+          return false;
+      }
+      // Reading the layer directly is refused too.
+      std::vector<uint16_t> samples(512 * 512);
+      bool overflow = false;
+      return reader.SelectFrame(0) && !reader.ReadLayer16(0, false, samples.data(), overflow);
+    });
+  }
+}
+
+TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
+  // Values that make CFITSIO divide by zero, overrun a buffer or allocate beyond reason while it
+  // moves to the HDU.
+  const std::string good = TempPath("rice_header.fits");
+  WriteRiceFile(good, {16, {32, 8}, {32, 1}});
+  const Bytes original = ReadBytes(good);
+  const std::string cards[] = {
+      "ZTILE2  =                    0",
+      "ZTILE2  =  0                 1",
+      "ZTILE1  = 'BLOCKSIZE'",
+      "ZNAXIS1 =                    0",
+      "ZVAL1   =                    0",
+      "ZVAL2   =           (        2",
+      "NAXIS1  =     \"              8",
+      "TFIELDS =           1000000000",
+      "BITPIX  \x02\x02\x02\x02\x02PIX  =     8",
+      "NAXIS2  =$                   8",
+      "TTYPE1  =999999999999999999999999999999999999999999999999999999999999999999999",
+      "TTYPE1  = 'COMPRESSED_DATA",
+  };
+  EXPECT_TRUE(HeaderIsSafeToParse(good, 2880));
+  for (const std::string &card : cards) {
+    SCOPED_TRACE(card);
+    Bytes bytes = original;
+    const std::string key = card.substr(0, 8); // the card replaced
+    const auto at = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+    ASSERT_NE(at, bytes.end());
+    std::fill(at, at + 80, ' ');
+    std::copy(card.begin(), card.end(), at);
+    const std::string name = TempPath("rice_hostile_header.fits");
+    WriteBytes(name, bytes);
+    EXPECT_FALSE(HeaderIsSafeToParse(name, 2880));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      FitsReader reader;
+      return reader.Open(name.c_str()) == 0 && CountFitsFrames(name.c_str()) == 0;
+    });
+  }
+}
