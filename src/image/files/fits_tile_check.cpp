@@ -282,10 +282,56 @@ uint64_t CompressedTilePixels(fitsfile *f) {
   return pixels;
 }
 
+namespace {
+
+// CFITSIO sizes its buffer for a gzip-compressed tile by the stream's own trailer (the last four
+// bytes, the uncompressed length), so a hostile trailer asks for gigabytes; a tile never holds
+// more than its pixels at 8 bytes.
+bool GzipTrailersAreSound(fitsfile *f, uint64_t fileSize) {
+  const FITSfile &hdu = *f->Fptr;
+  int columns[2] = {}, n = 0;
+  if ((hdu.compress_type == GZIP_1 || hdu.compress_type == GZIP_2) && hdu.cn_compressed > 0)
+    columns[n++] = hdu.cn_compressed;
+  if (hdu.cn_gzip_data > 0)
+    columns[n++] = hdu.cn_gzip_data;
+  if (n == 0)
+    return true;
+  const uint64_t pixels = CompressedTilePixels(f);
+  if (pixels == 0 || pixels > UINT64_MAX / 8)
+    return false;
+  int st = 0;
+  LONGLONG rows = 0;
+  if (fits_get_num_rowsll(f, &rows, &st))
+    return false;
+  for (int c = 0; c < n; ++c)
+    for (LONGLONG row = 1; row <= rows; ++row) {
+      LONGLONG length = 0, offset = 0;
+      if (fits_read_descriptll(f, columns[c], row, &length, &offset, &st) || length < 0)
+        return false;
+      if (length == 0) // kept in another column
+        continue;
+      if (length < 4 || static_cast<uint64_t>(length) > fileSize)
+        return false;
+      unsigned char trailer[4] = {};
+      int anyNull = 0;
+      if (fits_read_col_byt(f, columns[c], row, length - 3, 4, 0, trailer, &anyNull, &st))
+        return false;
+      const uint32_t size = uint32_t{trailer[0]} | uint32_t{trailer[1]} << 8 |
+                            uint32_t{trailer[2]} << 16 | uint32_t{trailer[3]} << 24;
+      if (size > pixels * 8)
+        return false;
+    }
+  return true;
+}
+
+} // namespace
+
 bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
   int st = 0;
   if (!fits_is_compressed_image(f, &st))
     return st == 0;
+  if (!GzipTrailersAreSound(f, fileSize))
+    return false;
   // What CFITSIO took from the header when it moved to this HDU is what it decodes with: the
   // ZNAMEi/ZVALi keywords alone do not tell it (they may be out of order or incomplete).
   const FITSfile &hdu = *f->Fptr;

@@ -14,9 +14,9 @@
 bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
                      int bytePix);
 
-// Whether every RICE_1 tile of the current HDU decodes within its bytes; true for images that
-// are not tile-compressed and for the other compressions. Tiles larger than `fileSize` are
-// refused unread.
+// Whether every RICE_1 tile of the current HDU decodes within its bytes and every gzip-compressed
+// tile's stream claims no more than the tile can hold; true for images that are not
+// tile-compressed. Tiles larger than `fileSize` are refused unread.
 bool CompressedTilesAreSound(fitsfile *file, uint64_t fileSize);
 
 // Pixels of one tile of the current HDU's compressed image as CFITSIO took them from the header

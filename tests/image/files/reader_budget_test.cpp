@@ -300,6 +300,50 @@ TEST(ReaderBudget, TiffDataMustFillThePictureBeforeItIsAllocated) {
   }
 }
 
+TEST(ReaderBudget, GzipTileClaimingMoreThanItsPixelsIsRefused) {
+  // The library sizes a gzip tile's buffer by the stream's trailer; one claiming 4 GB for a tile
+  // of 100 x 100 pixels is refused before it decompresses anything.
+  ScratchDir dir;
+  const std::string good = dir.File("gzip.fits");
+  WriteCompressedFits(good, 100, 100);
+  const auto sound = [](const std::string &name, LONGLONG *trailerAt) {
+    fitsfile *f = nullptr;
+    int st = 0, type = 0;
+    fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    if (trailerAt) {
+      LONGLONG head = 0, data = 0, end = 0, length = 0, offset = 0, heap = 0;
+      fits_get_hduaddrll(f, &head, &data, &end, &st);
+      fits_read_key_lnglng(f, "THEAP", &heap, nullptr, &st);
+      if (st == KEY_NO_EXIST) {
+        st = 0;
+        LONGLONG rowBytes = 0, rows = 0;
+        fits_read_key_lnglng(f, "NAXIS1", &rowBytes, nullptr, &st);
+        fits_read_key_lnglng(f, "NAXIS2", &rows, nullptr, &st);
+        heap = rowBytes * rows;
+      }
+      fits_read_descriptll(f, f->Fptr->cn_compressed, 1, &length, &offset, &st);
+      *trailerAt = data + heap + offset + length - 4;
+    }
+    const bool ok = st == 0 && CompressedTilesAreSound(f, 1u << 30);
+    fits_close_file(f, &st);
+    return ok;
+  };
+  LONGLONG at = 0;
+  ASSERT_TRUE(sound(good, &at));
+  Bytes b = ReadBytes(good);
+  ASSERT_LT(static_cast<size_t>(at) + 4, b.size());
+  EXPECT_EQ(b[size_t(at)] | b[size_t(at) + 1] << 8, 100 * 100 * 2); // the true length
+  std::fill(b.begin() + at, b.begin() + at + 4, 0xFF);
+  const std::string claim = dir.File("claim.fits");
+  WriteBytes(claim, b);
+  EXPECT_FALSE(sound(claim, nullptr));
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return !LoadImageFile(it, claim.c_str(), 0, true, 1) && ErrorIs(it, kFitsReadError);
+  });
+}
+
 TEST(ReaderBudget, CompressedFitsMustDecodeBeforeThePictureIsAllocated) {
   ScratchDir dir;
   // A valid file of zeros that deflate compresses several hundred times loads.
