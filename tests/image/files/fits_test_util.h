@@ -16,9 +16,22 @@
 
 namespace imagefiles_test {
 
+// A folder of this test process's own, removed when the process ends normally.
+inline const std::filesystem::path &TempDir() {
+  struct Dir {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("orv_files_" + std::to_string(static_cast<long>(getpid())));
+    ~Dir() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Dir dir;
+  return dir.path;
+}
+
 inline std::string TempPath(const std::string &name) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("orv_files_" + std::to_string(static_cast<long>(getpid())));
+  const auto &dir = TempDir();
   std::filesystem::create_directories(dir);
   const auto p = dir / name;
   std::filesystem::remove(p);
