@@ -1,5 +1,7 @@
 #include "image/files/fits_tile_check.h"
 
+#include "base/datafile/le_bytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -316,9 +318,7 @@ bool GzipTrailersAreSound(fitsfile *f, uint64_t fileSize) {
       int anyNull = 0;
       if (fits_read_col_byt(f, columns[c], row, length - 3, 4, 0, trailer, &anyNull, &st))
         return false;
-      const uint32_t size = uint32_t{trailer[0]} | uint32_t{trailer[1]} << 8 |
-                            uint32_t{trailer[2]} << 16 | uint32_t{trailer[3]} << 24;
-      if (size > pixels * 8)
+      if (GetU32(trailer) > pixels * 8) // gzip keeps its length little-endian
         return false;
     }
   return true;
