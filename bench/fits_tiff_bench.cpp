@@ -170,6 +170,8 @@ void BM_FitsReaderSamples(benchmark::State &state) {
 }
 BENCHMARK(BM_FitsReaderSamples)->Unit(benchmark::kMillisecond);
 
+// Each read makes a fresh load context and image, as the stacking passes do frame after frame
+// (the image block of the frame before is handed on).
 void BM_FitsReadFrame(benchmark::State &state) {
   const std::string &name = FitsFile();
   ReadAgainstLibrary(

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -24,9 +25,75 @@ BlockHeader *HeaderOf(const char *payload) {
   return reinterpret_cast<BlockHeader *>(const_cast<char *>(payload) - sizeof(BlockHeader));
 }
 
+// Frames are read, worked and dropped one after another, each in a block of the same size.
+// Handing the kernel such a block back and asking for a fresh one costs a page fault and a
+// cleared page per 4 KiB (or 2 MiB) each time, a quarter of a frame's read. So the last large
+// block freed is kept and handed out again for a request of exactly its size. Its pages are
+// given to the kernel to take back lazily under memory pressure (MADV_FREE), so the kept
+// block holds no memory that the system needs. Any other large request drops it first, so it
+// never adds to the peak of large blocks. Sanitizer builds keep no block: a use after free
+// must be seen there.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_KEEP_SPARE_BLOCK 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_KEEP_SPARE_BLOCK 0
+#endif
+#endif
+#ifndef ORV_KEEP_SPARE_BLOCK
+#define ORV_KEEP_SPARE_BLOCK 1
+#endif
+
+constexpr size_t kSpareMinBytes = size_t{16} << 20;
+
+std::mutex spareMutex;
+void *spareRaw = nullptr; // reachable, so leak checkers do not count it at exit
+size_t spareBytes = 0;
+
+void DeleteRaw(void *raw) { ::operator delete(raw, std::align_val_t(kAlign)); }
+
+// The kept block when it has exactly total bytes; otherwise the kept block goes when the
+// request is large.
+void *TakeSpare(size_t total) {
+  if (!ORV_KEEP_SPARE_BLOCK || total < kSpareMinBytes)
+    return nullptr;
+  void *drop = nullptr;
+  void *taken = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    (spareBytes == total ? taken : drop) = spareRaw;
+    spareRaw = nullptr;
+    spareBytes = 0;
+  }
+  if (drop)
+    DeleteRaw(drop);
+  return taken;
+}
+
+// true when the block is kept instead of freed.
+bool KeepSpare(void *raw, size_t total) {
+  if (!ORV_KEEP_SPARE_BLOCK || total < kSpareMinBytes)
+    return false;
+  ReleasePagesLazily(raw, total);
+  void *drop = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    drop = spareRaw;
+    spareRaw = raw;
+    spareBytes = total;
+  }
+  if (drop)
+    DeleteRaw(drop);
+  return true;
+}
+
 char *NewBlock(uint32_t bytes) {
-  void *raw = ::operator new(kAlign + bytes, std::align_val_t(kAlign));
-  AdviseHugePages(raw, kAlign + bytes);
+  const size_t total = kAlign + size_t{bytes};
+  void *raw = TakeSpare(total);
+  if (!raw) {
+    raw = ::operator new(total, std::align_val_t(kAlign));
+    AdviseHugePages(raw, total);
+  }
   char *payload = static_cast<char *>(raw) + kAlign;
   BlockHeader *h = HeaderOf(payload);
   h->refCount = 1;
@@ -34,7 +101,11 @@ char *NewBlock(uint32_t bytes) {
   return payload;
 }
 
-void FreeBlock(char *payload) { ::operator delete(payload - kAlign, std::align_val_t(kAlign)); }
+void FreeBlock(char *payload) {
+  void *raw = payload - kAlign;
+  if (!KeepSpare(raw, kAlign + size_t{HeaderOf(payload)->size}))
+    DeleteRaw(raw);
+}
 } // namespace
 
 void ReleaseBlock(char *payload) {

@@ -14,6 +14,11 @@
 // buffers or where the kernel does not offer them. Call before the first write.
 void AdviseHugePages(void *p, size_t bytes);
 
+// Lets the kernel take back the whole pages inside [p, p + bytes) when it needs memory; until
+// then they keep their contents and cost nothing to touch again. The contents are undefined
+// afterwards (zero where a page was taken).
+void ReleasePagesLazily(void *p, size_t bytes);
+
 // Elements are default-initialised (left as they come for plain types) and large allocations
 // advised for huge pages.
 template <class T> struct LargeBufferAllocator {

@@ -2,6 +2,7 @@
 
 #include "base/array/arry_shape.h"
 #include "base/text/any_error.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,33 @@ TEST(Arry, ReallocDataKeepsANearlyFittingPrivateBlock) {
   Arry a(ArrChar, 10u);
   ExpectArryError([&] { a.ReallocData(0); }, 4, 0);
   ExpectArryError([&] { a.AllocData(0x100000000ull); }, 4, 0);
+}
+
+TEST(Arry, AFrameSizedBlockIsHandedToTheNextFrame) {
+#ifdef ORV_TEST_UNDER_ASAN
+  GTEST_SKIP() << "blocks are never kept under the address sanitizer";
+#endif
+  constexpr uint32_t kFrame = 24u << 20;
+  const char *first = nullptr;
+  {
+    Arry a(ArrChar, kFrame);
+    std::memset(a.Data(), 0x5a, kFrame);
+    first = a.Data();
+  }
+  { Arry small(ArrChar, 1000u); } // small blocks do not displace it
+  Arry b(ArrChar, kFrame);
+  EXPECT_EQ(b.Data(), first);
+  EXPECT_EQ(BlockSize(b.Data()), kFrame);
+  EXPECT_EQ(BlockRefCount(b.Data()), 1);
+  // Writable over its whole length, whether the kernel took pages back or not.
+  std::memset(b.Data(), 0x33, kFrame);
+  EXPECT_EQ(b.Data()[0], 0x33);
+  EXPECT_EQ(b.Data()[kFrame - 1], 0x33);
+  b.ReleaseData();
+  // A large request of another size gets a block of its own size.
+  Arry c(ArrChar, kFrame + 4096);
+  EXPECT_EQ(BlockSize(c.Data()), kFrame + 4096);
+  std::memset(c.Data(), 1, kFrame + 4096);
 }
 
 TEST(Arry, SetRawDataCopiesAtMostTheLayout) {
