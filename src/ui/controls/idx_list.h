@@ -128,7 +128,8 @@ class HListBox : public platform::ListBox {
 public:
   using platform::ListBox::ListBox;
   // In a list with LBS_MULTIPLESEL or LBS_EXTENDEDSEL the item is added to the selection (the
-  // whole position, never cut to 16 bits); otherwise it becomes the single selection.
+  // whole position, never cut to 16 bits; a negative one adds nothing); otherwise it becomes the
+  // single selection (-1 clears it).
   int SetSelIndex(int position);
 };
 

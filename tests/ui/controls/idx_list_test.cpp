@@ -226,6 +226,8 @@ TEST(HListBox, SetSelIndexKeepsPositionsBeyondSixteenBits) {
   EXPECT_EQ(list->GetSelIndexes(), (std::vector<int>{65537, 65539}));
   EXPECT_FALSE(list->GetSel(1));
   EXPECT_FALSE(list->GetSel(3));
+  list->SetSelIndex(-1); // no position: nothing added, nothing lost
+  EXPECT_EQ(list->GetSelCount(), 2);
   parent.Destroy();
 }
 
