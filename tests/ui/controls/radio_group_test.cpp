@@ -36,6 +36,7 @@ TEST(RadioGroup, EnableButtonsMovesTheCheckToTheNearestEnabledButton) {
     std::vector<int> notices;
   } steps[] = {
       {"checked button disabled: the one below", 2, 0b011, 1, {1}},
+      {"enabled buttons on both sides: the one below", 1, 0b101, 0, {0}},
       {"nothing enabled below: the one above", 1, 0b100, 2, {2}},
       {"checked button stays enabled", 1, 0b110, 1, {}},
       {"none checked: the first enabled", -1, 0b110, 1, {1}},
