@@ -1,5 +1,7 @@
 #include "base/datafile/xdf_mem_file.h"
 
+#include "base/array/large_buffer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -63,6 +65,8 @@ int64_t XtdMemFile::WriteBytes(const void *data, uint64_t n) {
   if (end > owned_.Capacity()) {
     try {
       owned_.Reserve(end - 1);
+      // A large array fills fresh pages: fewer, larger ones fault far less often.
+      AdviseHugePages(owned_.Data() + size_, owned_.Capacity() - size_);
     } catch (const std::bad_alloc &) {
       // What still fits is written; the caller sees the short count.
     }
