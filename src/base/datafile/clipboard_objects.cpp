@@ -118,8 +118,10 @@ const char *PasteCurveData(platform::Window *window, CurveData &curve, char *nam
   Arry *read[kSetArrays] = {};
   const char *error = PasteDataSetArrays(window, read, ArrDouble, name);
   for (int i = 0; i < kSetArrays; ++i)
-    if (read[i])
-      curve.SetArray(i, read[i], d3DPtrSet::TakeAdopt);
+    if (read[i]) {
+      curve.arrays[i] = read[i]; // also an empty one: it was read, and is the curve's now
+      curve.SetOwned(i, true);
+    }
   return error;
 }
 

@@ -290,6 +290,16 @@ TEST_F(ClipboardFile, PasteChoosesByKindAndContentMask) {
     ASSERT_TRUE(curve.HasArray(i)) << i;
   }
   EXPECT_EQ(Values(*curve.arrays[2]), Values(z));
+  // An empty array read is the curve's too (not dropped, not leaked).
+  {
+    XtdClipbdFile out;
+    ASSERT_EQ(out.WriteArray(Arry(), false, 0), nullptr);
+    ASSERT_EQ(out.PutOnClipboard(nullptr, nullptr, CLIP_ARRAY), nullptr);
+  }
+  ASSERT_EQ(PasteCurveData(nullptr, curve, nullptr), nullptr);
+  EXPECT_TRUE(curve.IsOwned(0));
+  EXPECT_FALSE(curve.HasArray(0));
+  EXPECT_EQ(curve.arrays[1], nullptr);
 
   EmptyClipboard();
   Arry *none[3] = {};
