@@ -31,7 +31,8 @@ public:
   ClipFormat RegisterFormat(std::string_view name);
   // The name a private format was registered with; empty for others.
   std::string FormatName(ClipFormat format) const;
-  // The MIME type that carries a format; empty for an unknown number.
+  // The MIME type that carries a format (a private one: its name as first registered, e.g.
+  // "Brelix-Array"); empty for an unknown number.
   std::string MimeType(ClipFormat format) const;
 
   // False while it is open already.

@@ -181,12 +181,14 @@ std::string Clipboard::MimeType(ClipFormat format) const {
   const std::string name = FormatName(format);
   if (name.empty())
     return {};
-  // Registered names compare without regard to case: so do their types.
-  std::string mime = "application/x-orvalis-";
+  // The type is the name itself ("Brelix-Array"), as other programs of the family offer it on
+  // the desktop. Characters a type should not hold are escaped; so is '/', so that no private
+  // name can pass for a standard type such as text/plain.
+  std::string mime;
   static const char hex[] = "0123456789abcdef";
-  for (const char c : Lower(name)) {
+  for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || c == '-' || c == '.' || c == '_') {
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '+') {
       mime += c;
     } else {
       mime += '%';
