@@ -43,6 +43,8 @@ public:
   // The following need the clipboard open.
   bool Empty();
   bool SetData(ClipFormat format, std::span<const std::uint8_t> bytes);
+  // The same, taking the bytes over (a large block is not copied once more).
+  bool SetData(ClipFormat format, Bytes &&bytes);
   bool SetText(std::string_view text);
   // Text formats come without a terminating zero; bitmaps as PNG.
   std::optional<Bytes> GetData(ClipFormat format) const;

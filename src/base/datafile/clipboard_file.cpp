@@ -147,7 +147,7 @@ const char *PutClipboardBlock(platform::Window *window, const void *data, uint64
       if (textSize)
         std::memcpy(p + kClipBlockHeaderSize + size, text, textSize);
       emptied = clipboard.Empty();
-      done = emptied && clipboard.SetData(format, block);
+      done = emptied && clipboard.SetData(format, std::move(block));
     } catch (const std::bad_alloc &) {
       done = false;
     }

@@ -230,6 +230,12 @@ bool Clipboard::Empty() {
 }
 
 bool Clipboard::SetData(ClipFormat format, std::span<const std::uint8_t> bytes) {
+  if (!open_ || MimeType(format).empty())
+    return false;
+  return SetData(format, Bytes(bytes.begin(), bytes.end()));
+}
+
+bool Clipboard::SetData(ClipFormat format, Bytes &&data) {
   const std::string mime = MimeType(format);
   if (!open_ || mime.empty())
     return false;
@@ -237,7 +243,6 @@ bool Clipboard::SetData(ClipFormat format, std::span<const std::uint8_t> bytes) 
     pending_ = ActiveStore().ReadAll(); // added to what is there
     dirty_ = true;
   }
-  Bytes data(bytes.begin(), bytes.end());
   if (mime == kText)
     while (!data.empty() && data.back() == 0)
       data.pop_back(); // a C string's terminator is not part of the text
