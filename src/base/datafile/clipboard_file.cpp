@@ -114,7 +114,7 @@ void XtdClipbdFile::Release() {
 }
 
 const char *XtdClipbdFile::PutOnClipboard(platform::Window *window, const char *text, int kind) {
-  if (const char *error = Close(true))
+  if (const char *error = Close(written)) // written to: the header is due
     return error;
   return PutClipboardBlock(window, Image(), Size(), text, kind);
 }
