@@ -6,6 +6,8 @@
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
+#include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
@@ -246,6 +248,80 @@ void FileLists() {
     Put("image_list_fuzz", "record_old" + std::to_string(shorter) + ".bin",
         Cat(0x01, ListRecord(old)));
   }
+}
+
+// ---- clipboard blocks ----
+// A block: the kind selector byte of the target, the 24-byte header, the payload, the text.
+Bytes ClipBlock(uint8_t selector, uint32_t kind, const Bytes &payload, const std::string &text) {
+  const uint32_t textSize = text.empty() ? 0 : uint32_t(text.size() + 1);
+  Bytes b(1 + kClipBlockHeaderSize, 0);
+  b[0] = selector;
+  PutU32(&b[1], kind);
+  PutU32(&b[5], uint32_t(payload.size()));
+  PutU32(&b[9], textSize);
+  b.insert(b.end(), payload.begin(), payload.end());
+  if (textSize)
+    b.insert(b.end(), text.c_str(), text.c_str() + textSize);
+  return b;
+}
+
+template <class Fill> Bytes ClipImage(Fill fill) {
+  XtdClipbdFile f;
+  fill(f);
+  f.Close(true);
+  return Bytes(f.Image(), f.Image() + f.Size());
+}
+
+void ClipboardBlocks() {
+  const std::string t = "clipboard_block_fuzz";
+  constexpr uint8_t kKeepType = 7 << 5; // the selector's element type bits: keep the stored one
+  const uint32_t counts[2] = {3, 4};
+  Arry grid(ArrDouble, 2, counts);
+  grid.FillLinear(1, 12);
+  Put(t, "array.blk",
+      ClipBlock(kKeepType | CLIP_ARRAY, CLIP_ARRAY,
+                ClipImage([&](XtdClipbdFile &f) { f.WriteArray(grid, false, 0); }), "Array 3 x 4"));
+  Put(t, "array_as_int.blk",
+      ClipBlock((1 << 5) | CLIP_ARRAY, CLIP_ARRAY,
+                ClipImage([&](XtdClipbdFile &f) { f.WriteArray(grid, false, 0); }), ""));
+  const int level = SetCompressionLevel(1);
+  const uint32_t threshold = SetCompressionThreshold(64);
+  Put(t, "array_compressed.blk",
+      ClipBlock(kKeepType | CLIP_ARRAY, CLIP_ARRAY,
+                ClipImage([&](XtdClipbdFile &f) { f.WriteArray(grid, false, 0); }), ""));
+  SetCompressionLevel(level);
+  SetCompressionThreshold(threshold);
+
+  Arry x(ArrDouble, 4u), y(ArrDouble, 4u), z(ArrDouble, 4u);
+  x.FillLinear(0, 3);
+  y.FillLinear(5, 8);
+  z.FillLinear(-1, 2);
+  const Arry *three[3] = {&x, &y, &z};
+  auto dataSet = [&](XtdClipbdFile &f) { f.WriteDataSet(three, 3, false, "Messung", 0); };
+  Put(t, "dataset.blk", ClipBlock((4 << 5) | CLIP_DATASET, CLIP_DATASET, ClipImage(dataSet), ""));
+  Put(t, "curve.blk", ClipBlock(kKeepType | CLIP_CURVE, CLIP_CURVE, ClipImage(dataSet), "Kurve"));
+  // A data-set object: its header (X and Y present, a name list follows), names, arrays.
+  Put(t, "dataset_object.blk",
+      ClipBlock(kKeepType | CLIP_DATASET_OBJECT, CLIP_DATASET_OBJECT,
+                ClipImage([&](XtdClipbdFile &f) {
+                  unsigned char head[44] = {};
+                  PutU16(head, 26191);
+                  PutU32(head + 4, 77);
+                  PutU32(head + 8, 0x3 | 1u << 17);
+                  uint32_t entry = 0;
+                  f.NewEntry(entry, 0);
+                  f.WriteRaw(head, sizeof head);
+                  f.SetEntryType(entry, XDF_APP_DATASET);
+                  f.AddDataSize(sizeof head);
+                  f.WriteStrings(NewStr("Objekt"), 0);
+                  f.WriteDataSet(three, 2, false, "", 0);
+                }),
+                ""));
+  Put(t, "legend.blk",
+      ClipBlock(kKeepType | CLIP_LEGEND, CLIP_LEGEND,
+                ClipImage([&](XtdClipbdFile &f) { f.WriteStrings(NewStr("Legende"), 0); }),
+                "Legende"));
+  Put(t, "axis_record.blk", ClipBlock(CLIP_AXIS, CLIP_AXIS, Bytes(548, 0x21), "Achse"));
 }
 
 // ---- saved variables ----
@@ -548,6 +624,7 @@ int main(int argc, char **argv) {
   g_root = argv[1];
   Containers();
   FileLists();
+  ClipboardBlocks();
   Variables();
   Videos();
   FitsAndTiff();

@@ -31,7 +31,8 @@ public:
   ClipFormat RegisterFormat(std::string_view name);
   // The name a private format was registered with; empty for others.
   std::string FormatName(ClipFormat format) const;
-  // The MIME type that carries a format; empty for an unknown number.
+  // The MIME type that carries a format (a private one: its name as first registered, e.g.
+  // "Brelix-Array"); empty for an unknown number.
   std::string MimeType(ClipFormat format) const;
 
   // False while it is open already.
@@ -42,6 +43,8 @@ public:
   // The following need the clipboard open.
   bool Empty();
   bool SetData(ClipFormat format, std::span<const std::uint8_t> bytes);
+  // The same, taking the bytes over (a large block is not copied once more).
+  bool SetData(ClipFormat format, Bytes &&bytes);
   bool SetText(std::string_view text);
   // Text formats come without a terminating zero; bitmaps as PNG.
   std::optional<Bytes> GetData(ClipFormat format) const;

@@ -4,7 +4,7 @@
 #include "app/frame/dec_mdi_frame.h"
 #include "app/frame/main_menu.h"
 #include "app/help/help.h"
-#include "app/shell/clip_formats.h"
+#include "base/datafile/clip_formats.h"
 #include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "base/text/any_error.h"

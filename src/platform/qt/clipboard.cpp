@@ -181,12 +181,14 @@ std::string Clipboard::MimeType(ClipFormat format) const {
   const std::string name = FormatName(format);
   if (name.empty())
     return {};
-  // Registered names compare without regard to case: so do their types.
-  std::string mime = "application/x-orvalis-";
+  // The type is the name itself ("Brelix-Array"), as other programs of the family offer it on
+  // the desktop. Characters a type should not hold are escaped; so is '/', so that no private
+  // name can pass for a standard type such as text/plain.
+  std::string mime;
   static const char hex[] = "0123456789abcdef";
-  for (const char c : Lower(name)) {
+  for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || c == '-' || c == '.' || c == '_') {
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '+') {
       mime += c;
     } else {
       mime += '%';
@@ -228,6 +230,12 @@ bool Clipboard::Empty() {
 }
 
 bool Clipboard::SetData(ClipFormat format, std::span<const std::uint8_t> bytes) {
+  if (!open_ || MimeType(format).empty())
+    return false;
+  return SetData(format, Bytes(bytes.begin(), bytes.end()));
+}
+
+bool Clipboard::SetData(ClipFormat format, Bytes &&data) {
   const std::string mime = MimeType(format);
   if (!open_ || mime.empty())
     return false;
@@ -235,7 +243,6 @@ bool Clipboard::SetData(ClipFormat format, std::span<const std::uint8_t> bytes) 
     pending_ = ActiveStore().ReadAll(); // added to what is there
     dirty_ = true;
   }
-  Bytes data(bytes.begin(), bytes.end());
   if (mime == kText)
     while (!data.empty() && data.back() == 0)
       data.pop_back(); // a C string's terminator is not part of the text

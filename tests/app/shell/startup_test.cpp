@@ -1,6 +1,6 @@
 #include "shell_fixture.h"
 
-#include "app/shell/clip_formats.h"
+#include "base/datafile/clip_formats.h"
 #include "app/shell/product_name.h"
 #include "app/shell/shell_ids.h"
 #include "platform/clipboard.h"

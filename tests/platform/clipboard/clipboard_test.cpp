@@ -45,7 +45,14 @@ TEST(Clipboard, PrivateFormatsHaveStableNumbersAndTypesOfTheirOwn) {
   EXPECT_EQ(RegisterAll(), formats);
   EXPECT_EQ(Clipboard::Get().RegisterFormat("BRELIX-ACHSE"), formats[0]); // names ignore case
   EXPECT_EQ(Clipboard::Get().FormatName(formats[13]), "Brelix-Array");
-  EXPECT_EQ(Clipboard::Get().MimeType(formats[0]), "application/x-orvalis-brelix-achse");
+  // The type is the name as other programs of the family offer it.
+  EXPECT_EQ(Clipboard::Get().MimeType(formats[0]), "Brelix-Achse");
+  EXPECT_EQ(Clipboard::Get().MimeType(formats[13]), "Brelix-Array");
+  // No private name passes for a standard type.
+  EXPECT_EQ(Clipboard::Get().MimeType(Clipboard::Get().RegisterFormat("text/plain")),
+            "text%2fplain");
+  EXPECT_EQ(Clipboard::Get().MimeType(Clipboard::Get().RegisterFormat("Größe 1")),
+            "Gr%c3%b6%c3%9fe%201");
   EXPECT_EQ(Clipboard::Get().RegisterFormat(""), 0u);
   EXPECT_EQ(Clipboard::Get().MimeType(0xBFFF), "");
 }

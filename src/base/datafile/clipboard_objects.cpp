@@ -1,0 +1,188 @@
+// Objects through the clipboard: arrays and data sets pasted from blocks, objects of xdf files
+// copied to blocks or plain text.
+
+#include "base/datafile/clipboard_file.h"
+
+#include "base/array/arry.h"
+#include "base/array/dset_views.h"
+#include "base/datafile/clip_formats.h"
+#include "base/datafile/le_bytes.h"
+#include "base/text/new_str.h"
+#include "base/text/text_encoding.h"
+#include "diagram/curve_data.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr char kNoSuitableData[] = "Die Zwischenablage enthält keine geeigneten Daten!";
+constexpr char kNoConversion[] =
+    "Die Konvertierung eines Datensatzes in den gewünschten Typ ist noch nicht implementiert!";
+constexpr char kAccessError[] = "Fehler beim Zugriff auf die Zwischenablage!";
+constexpr char kNoArrays[] = "Das Objekt in der Zwischenablage enthält keine Datenfelder!";
+constexpr char kNotCopyable[] = "Dieser Objekttyp kann nicht in die Zwischenablage kopiert werden!";
+// Objects whose readers belong to a part of the program that is not there yet.
+constexpr char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
+
+// A document may start with a tag and the count of leading bytes that are not text.
+constexpr uint16_t kDocumentSkipTag = 14511;
+
+constexpr int kSetArrays = 3;
+
+// The array of a set member when it has one, else null.
+Arry *TakeMember(Arry &member) { return member.Dims() ? new Arry(std::move(member)) : nullptr; }
+
+// The texts of a string list, one line each.
+std::string ListText(const NewStr &list) {
+  std::string text;
+  for (int i = 0; const char *entry = list.GetEntry(i); ++i) {
+    if (i)
+      text += '\n';
+    text += entry;
+  }
+  return text;
+}
+
+// The bytes of a type-32 document as text: a leading skip count is bounded by the document.
+const char *DocumentText(xdfile &file, int32_t ordinal, std::string &text) {
+  uint32_t size = 0;
+  if (const char *error = file.ReadEntrySize(ordinal, XDF_RTF, size))
+    return error;
+  const int64_t length = file.Length();
+  if (length < 0 || size > static_cast<uint64_t>(length))
+    return DataFile::ErrorText(DFE_UNEXPECTED_EOF);
+  std::string bytes(size, '\0');
+  if (const char *error = file.ReadRecord(ordinal, XDF_RTF, bytes.data(), size))
+    return error;
+  uint32_t skip = 0;
+  const auto *raw = reinterpret_cast<const unsigned char *>(bytes.data());
+  if (size > 3 && GetU16(raw) == kDocumentSkipTag)
+    skip = std::min<uint32_t>(GetU16(raw + 2), size);
+  text = ToUtf8(std::string_view(bytes.c_str() + skip));
+  return nullptr;
+}
+
+const char *CopyArray(platform::Window *window, xdfile &file, int32_t ordinal, uint16_t aux) {
+  Arry *read = nullptr;
+  if (const char *error = file.ReadArray(ordinal, read, false, -1))
+    return error;
+  const std::unique_ptr<Arry> array(read);
+  XtdClipbdFile clip;
+  if (const char *error = clip.WriteArray(*array, false, aux))
+    return error;
+  return clip.PutOnClipboard(window, nullptr, CLIP_ARRAY);
+}
+
+const char *CopyDataSet(platform::Window *window, xdfile &file, int32_t ordinal, uint16_t aux) {
+  d2DSet set;
+  char name[kXdfTitleRoom] = {};
+  if (const char *error = file.ReadDataSetObject(ordinal, set, 0, name, nullptr))
+    return error;
+  XtdClipbdFile clip;
+  if (const char *error = clip.WriteDataSetObject(set, 0, false, name, aux))
+    return error;
+  return clip.PutOnClipboard(window, nullptr, CLIP_DATASET);
+}
+
+} // namespace
+
+const char *PasteDataSetArrays(platform::Window *window, Arry **arrays, int type, char *name) {
+  const int kind = FindClipFormat();
+  if (kind < 0)
+    return kClipNoFormat;
+  XtdClipbdFile clip(window, kind);
+  if (!clip.Holds())
+    return kNoSuitableData;
+  if (kind == CLIP_DATASET_OBJECT) {
+    if (type >= 0 && type != ArrDouble)
+      return kNoConversion;
+    d2DSet set;
+    if (const char *error = clip.ReadAppDataSet(0, set, name, nullptr))
+      return error;
+    arrays[0] = TakeMember(set.X);
+    arrays[1] = TakeMember(set.Y);
+    arrays[2] = TakeMember(set.Z);
+    return nullptr;
+  }
+  if (ClipFormatHasFlag(kind, CLIP_DATASET))
+    return clip.ReadDataSetArrays(0, arrays, -kSetArrays, type, name, nullptr) ? kAccessError
+                                                                               : nullptr;
+  if (ClipFormatHasFlag(kind, CLIP_ARRAY))
+    return clip.ReadArray(0, arrays[0], false, type);
+  return kNoArrays;
+}
+
+const char *PasteCurveData(platform::Window *window, CurveData &curve, char *name) {
+  curve.Clear();
+  Arry *read[kSetArrays] = {};
+  const char *error = PasteDataSetArrays(window, read, ArrDouble, name);
+  for (int i = 0; i < kSetArrays; ++i)
+    if (read[i]) {
+      curve.arrays[i] = read[i]; // also an empty one: it was read, and is the curve's now
+      curve.SetOwned(i, true);
+    }
+  return error;
+}
+
+const char *PasteTextDataSet(platform::Window *window, d2DSet &) {
+  NewStr text;
+  if (const char *error = GetClipboardText(window, text))
+    return error;
+  return kNotAvailable;
+}
+
+const char *CopyFileObjectToClipboard(platform::Window *window, const char *fileName,
+                                      int32_t index) {
+  XtdDataFile file;
+  if (const char *error = file.Open(fileName, false))
+    return error;
+  const auto at = static_cast<uint32_t>(index);
+  const uint16_t type = index >= 0 ? file.EntryType(at) : 0;
+  const int kind = EntryTypeClipKind(type);
+  const int32_t ordinal = index >= 0 ? file.EntryOrdinal(index, XDF_FREE) : -1;
+  if (ordinal < 0 || kind == kClipNotCopied) {
+    file.Close(false);
+    return nullptr;
+  }
+  const uint16_t aux = file.Entry(at).aux;
+  const char *result = nullptr;
+  NewStr str;
+  std::string text;
+  switch (type) {
+  case XDF_STRING:
+    result = file.ReadString(ordinal, str);
+    if (!result)
+      result = PutClipboardText(window, str.text, true);
+    break;
+  case XDF_STRINGS:
+    result = file.ReadStrings(ordinal, str);
+    if (!result)
+      result = PutClipboardText(window, ListText(str).c_str(), true);
+    break;
+  case XDF_RTF:
+    result = DocumentText(file, ordinal, text);
+    if (!result)
+      result = PutClipboardText(window, text.c_str(), true);
+    break;
+  case XDF_ARRAY:
+    result = CopyArray(window, file, ordinal, aux);
+    break;
+  case XDF_DATASET:
+    result = CopyDataSet(window, file, ordinal, aux);
+    break;
+  case XDF_DIAGRAM:
+  case XDF_AXIS:
+  case XDF_CURVE:
+  case XDF_PLOT:
+    result = kNotAvailable;
+    break;
+  case XDF_APP_DATASET:
+    break;
+  default:
+    result = kNotCopyable;
+    break;
+  }
+  const char *closed = file.Close(false);
+  return result ? result : closed;
+}
