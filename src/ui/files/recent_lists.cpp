@@ -1,11 +1,15 @@
 #include "ui/files/recent_lists.h"
 
 #include "base/text/new_str.h"
+#include "exchange/browse_for_folder.h"
+#include "platform/command_enabler.h"
+#include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 using namespace platform;
 
@@ -78,14 +82,42 @@ bool RecentMenu::GetEntry(int i, NewStr &out) {
   return has;
 }
 
-void RecentMenu::RemoveCommand(int command) { Remove(command - base_); }
+bool RecentMenu::ItemText(int n, std::string &text) {
+  if (!Has(n))
+    return false;
+  text = RecentItemText(n, Entry(), submenu_);
+  return true;
+}
+
+void RecentMenu::RemoveCommand(int command) { RecentProfile::Remove(command - Base()); }
 
 RecentLists::RecentLists() {
   for (int type = 0; type < kGroups; ++type) {
-    files_[type] =
-        std::make_unique<RecentMenu>(type == kProjects ? kProjectBase : kFileBase, false);
+    const int fileBase = type == kProjects ? kProjectBase : kFileBase;
+    files_[type] = std::make_unique<RecentMenu>(fileBase, false);
+    files_[type]->Reset(kAnchorId, fileBase);
+    files_[type]->Init(nullptr, "Bereinigen", 1);
     dirs_[type] = std::make_unique<RecentMenu>(kDirBase, true);
+    dirs_[type]->Reset(kAnchorId, kDirBase);
+    dirs_[type]->Init("Ver&zeichnisse", "&Suchen", 1);
+    dirs_[type]->AddExtraText("S&ortieren");
+    dirs_[type]->AddExtraText("Be&reinigen");
   }
+}
+
+void RecentLists::OnEnable(int type, CommandEnabler &enabler) {
+  Menu *menu = enabler.GetMenu();
+  if (!menu)
+    return;
+  // In the order they stand above the anchor; taken out from the one next to it.
+  std::vector<RecentMenu *> runs;
+  if (type >= 0 && type < kGroups && type != kProjects)
+    runs.insert(runs.end(), {files_[type].get(), dirs_[type].get()});
+  runs.push_back(files_[kProjects].get());
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+    (*it)->Remove(*menu);
+  for (RecentMenu *run : runs)
+    run->Insert(*menu);
 }
 
 RecentLists &RecentLists::Instance() {
@@ -196,11 +228,11 @@ bool RecentLists::ResolveDir(Window *window, int type, int command, std::string 
   }
   switch (i - slots) {
   case 0: { // "&Suchen"
-    const auto folder = GetPrompter().AskFolder(window, FolderDialogSpec{});
-    if (!folder || folder->empty())
+    NewStr folder;
+    if (!BrowseForFolder(window, folder))
       return false;
-    list.AddDirectory(folder->c_str(), false);
-    out = *folder;
+    list.AddDirectory(folder.text, false);
+    out = folder.text;
     return true;
   }
   case 1: // "S&ortieren"

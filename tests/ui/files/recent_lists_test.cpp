@@ -2,6 +2,8 @@
 
 #include "app/settings/settings_key.h"
 #include "base/text/new_str.h"
+#include "platform/command_enabler.h"
+#include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
 
@@ -186,6 +188,7 @@ TEST_F(RecentListsTest, FoldersResolveSearchSortAndClean) {
   Prompts().AnswerFolder(c).AnswerFolder(std::nullopt);
   ASSERT_TRUE(Dir(15940, out));
   EXPECT_EQ(out, c);
+  EXPECT_EQ(Prompts().Records().back().folder.title, "Verzeichnis suchen:");
   out.clear();
   EXPECT_FALSE(Dir(15940, out));
   EXPECT_TRUE(out.empty());
@@ -200,6 +203,55 @@ TEST_F(RecentListsTest, FoldersResolveSearchSortAndClean) {
   out = "kept";
   EXPECT_TRUE(Dir(15943, out));
   EXPECT_EQ(out, "kept");
+}
+
+// The runs of the group and of the projects stand before "Programm beenden", each followed by a
+// separator; opening the menu again gives the same items.
+TEST_F(RecentListsTest, MenusRebuildBeforeTheExitItem) {
+  RecentMenu &projects = RecentLists::Instance().FileMenu(RecentLists::kProjects);
+  projects.Setup(new SettingsKey(kRoot, "Client", true), "MRU%dPrj", 10, 1024);
+  for (int k = 0; k < 11; ++k)
+    Files().Add(("/f/" + std::to_string(k) + ".txt").c_str());
+  for (int k = 0; k < 12; ++k)
+    Dirs().Add(("/d" + std::to_string(k)).c_str());
+  projects.Add("/p/vorlage.qpr");
+  Menu menu;
+  menu.AppendItem(0, 24334, "Text speichern &als...");
+  menu.AppendSeparator();
+  menu.AppendItem(0, 24310, "Beenden\tAlt+F4");
+  CommandEnabler enabler(24310);
+  enabler.SetMenu(&menu);
+  std::vector<std::string> first;
+  for (int round = 0; round < 3; ++round) {
+    RecentLists::Instance().OnEnable(kGroup, enabler);
+    std::vector<std::string> items;
+    for (const Menu::Item &item : menu.Items())
+      items.push_back(std::to_string(item.id) + " " + item.text);
+    if (round == 0)
+      first = items;
+    EXPECT_EQ(items, first) << round;
+  }
+  // The oldest of eleven files fell out; the tenth shows 1&0.
+  ASSERT_EQ(first.size(), 20u);
+  EXPECT_EQ(first[2], "15900 &1 /f/10.txt");
+  EXPECT_EQ(first[11], "15909 1&0 /f/1.txt");
+  EXPECT_EQ(first[12], "15910 Bereinigen");
+  EXPECT_EQ(first[13], "0 ");
+  EXPECT_EQ(first[14], "-1 Ver&zeichnisse");
+  EXPECT_EQ(first[16], "15950 &1 /p/vorlage.qpr");
+  EXPECT_EQ(first[17], "15960 Bereinigen");
+  EXPECT_EQ(first[19], "24310 Beenden\tAlt+F4");
+  const Menu *dirs = menu.GetSubMenu(14);
+  ASSERT_NE(dirs, nullptr);
+  ASSERT_EQ(dirs->GetItemCount(), 15);
+  EXPECT_EQ(dirs->GetText(0, MF_BYPOSITION), "&1 /d11");
+  EXPECT_EQ(dirs->GetText(10, MF_BYPOSITION), "&a /d1");
+  EXPECT_EQ(dirs->GetText(12, MF_BYPOSITION), "&Suchen");
+  EXPECT_EQ(dirs->GetItemId(12), 15940);
+  EXPECT_EQ(dirs->GetItemId(14), 15942);
+  // A window without recent lists of its own rebuilds the projects' run only.
+  RecentLists::Instance().OnEnable(-1, enabler);
+  RecentLists::Instance().Detach(RecentLists::kProjects);
 }
 
 TEST_F(RecentListsTest, CommandsGoToTheirList) {
