@@ -174,9 +174,12 @@ const char *RecentProfile::LoadFromXdf(xdfile &file, int32_t n) {
       at = end + 1;
       if (!name.empty() && name.back() == '\r')
         name.remove_suffix(1);
-      if (name.empty() || name.size() > static_cast<std::size_t>(maxLength_))
+      if (name.empty())
         continue;
       std::string utf8 = IsValidUtf8(name) ? std::string(name) : ToUtf8(name);
+      // A name longer than the list keeps would read back as missing.
+      if (utf8.size() > static_cast<std::size_t>(maxLength_))
+        continue;
       const bool twice = std::any_of(names.begin(), names.end(), [&](const std::string &had) {
         return strcasecmp(had.c_str(), utf8.c_str()) == 0;
       });
