@@ -6,6 +6,7 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "platform/messages.h"
+#include "ui/files/files_fixture.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,32 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FileDialogResult;
 
-// A scratch folder of the test's own.
-struct Scratch {
-  Scratch() {
-    path = fs::temp_directory_path() /
-           ("fname_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Scratch() { fs::remove_all(path); }
-  std::string File(const std::string &name) const { return (path / name).string(); }
-  void Write(const std::string &name, const std::string &content = "x") const {
-    std::ofstream(File(name), std::ios::binary) << content;
-  }
-  fs::path path;
-};
-
-FileDialogResult Chosen(const std::string &folder, std::vector<std::string> names, int filter = 1) {
-  FileDialogResult r;
-  r.folder = folder;
-  r.names = std::move(names);
-  r.filterIndex = filter;
-  return r;
-}
+using uitest::Chosen;
+using uitest::Scratch;
 
 TEST(FName, SetCopiesIntoTheBuffer) {
   FName name;
