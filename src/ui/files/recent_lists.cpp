@@ -6,6 +6,7 @@
 #include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
+#include "ui/files/fname.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -175,18 +176,20 @@ bool RecentLists::ResolveFile(Window *window, int type, int command, std::string
     if (answer != IDYES)
       return false;
     const std::string ext = ExtensionOf(name);
-    FileDialogSpec spec;
-    spec.title = "Datei suchen:";
-    spec.filter = "Gesuchter Dateityp|*." + ext +
-                  "|Brelix Dateien|*.xdf;*.qgm;*.qcm;*.fmo;*.qim|Optik-Dateien|"
-                  "*.trn;*.rfl;*.pds;*.spc;*.trd;*.ird;*.pdd;*.ord|Importierbare Dateien "
-                  "|*.txt;*.asc;*.csv;*.dat;*.bmp;*.xls|Alle Dateien  (*.*)|*.*|";
-    spec.initialName = name;
-    spec.defaultExt = ext;
-    const auto chosen = GetPrompter().AskOpenFile(window, spec);
-    if (!chosen || chosen->Paths().empty())
+    FName search;
+    search.Set(name.c_str(), 0x01);
+    search.SetOwner(window);
+    search.SetDefaultExt(ext.c_str());
+    const std::string filter =
+        "Gesuchter Dateityp|*." + ext +
+        "|Brelix Dateien|*.xdf;*.qgm;*.qcm;*.fmo;*.qim|Optik-Dateien|"
+        "*.trn;*.rfl;*.pds;*.spc;*.trd;*.ird;*.pdd;*.ord|Importierbare Dateien "
+        "|*.txt;*.asc;*.csv;*.dat;*.bmp;*.xls|Alle Dateien  (*.*)|*.*|";
+    search.SetFilter(filter.c_str());
+    search.SetFilterIndex(1);
+    if (!search.AskSaveName(SaveChooseExisting, "Datei suchen:") || !*search.Text())
       return false;
-    out = chosen->Paths().front();
+    out = search.Text();
     list.Add(out.c_str());
     return true;
   }

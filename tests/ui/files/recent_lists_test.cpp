@@ -121,15 +121,23 @@ TEST_F(RecentListsTest, MissingFileIsRemovedSearchedOrKept) {
   EXPECT_FALSE(File(15901, out));
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(Entries(Files()), (Names{kept, Missing("gone.qcm")}));
-  // Yes: the search dialog offers the missing name's type first; the pick goes on top.
-  FileDialogResult pick;
-  pick.folder = dir_.string();
+  // Yes: the search dialog offers the missing name's type first and asks again until an
+  // existing file is picked; the pick goes on top.
+  FileDialogResult pick, wrong;
+  pick.folder = wrong.folder = dir_.string();
   pick.names = {"found.qcm"};
-  Prompts().AnswerMessageBox(IDYES).AnswerOpenFile(pick);
+  wrong.names = {"auch-weg.qcm"};
+  Prompts()
+      .AnswerMessageBox(IDYES)
+      .AnswerOpenFile(wrong)
+      .AnswerMessageBox(IDOK, Missing("auch-weg.qcm") + " :\n\nDie Datei wurde nicht gefunden!")
+      .AnswerOpenFile(pick);
   ASSERT_TRUE(File(15901, out));
   EXPECT_EQ(out, found);
   const auto &r = Prompts().Records();
-  ASSERT_EQ(r.size(), 5u);
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[6].file.title, "Datei suchen:");
+  EXPECT_EQ(r[5].caption, "Datei suchen:");
   EXPECT_EQ(r[3].caption, "Fehler:");
   EXPECT_EQ(r[3].text, "Die ausgewählte Datei\n\n   " + Missing("gone.qcm") +
                            "\n\nkonnte nicht gefunden werden! Möchten Sie nach der Datei suchen?");
