@@ -261,10 +261,10 @@ const char *DroppedFiles::ReadEntries(xdfile &file, unsigned char *header, uint1
     const int64_t pos = file.Skip(0);
     if (length < storedSize)
       return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
-    if (length - storedSize > kMaxNameBytes)
-      return DataFile::ErrorText(DFE_STRING_TOO_LONG);
     if (pos < 0 || uint64_t(pos) + length > end)
       return DataFile::ErrorText(DFE_UNEXPECTED_EOF);
+    if (length - storedSize > kMaxNameBytes)
+      return DataFile::ErrorText(DFE_STRING_TOO_LONG);
     stored += uint64_t(width) + length;
     held += kItemOverhead + headerSize_ + (length - storedSize);
     if (held > kMaxExpansion * stored)
