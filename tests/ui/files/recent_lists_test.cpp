@@ -257,8 +257,15 @@ TEST_F(RecentListsTest, MenusRebuildBeforeTheExitItem) {
   EXPECT_EQ(dirs->GetText(12, MF_BYPOSITION), "&Suchen");
   EXPECT_EQ(dirs->GetItemId(12), 15940);
   EXPECT_EQ(dirs->GetItemId(14), 15942);
-  // A window without recent lists of its own rebuilds the projects' run only.
-  RecentLists::Instance().OnEnable(-1, enabler);
+  // The exit item's enabler asks for the group, then for the projects; a window without recent
+  // lists of its own rebuilds the projects' run only. The menu stays the same.
+  for (int type : {kGroup, RecentLists::kProjects, -1}) {
+    RecentLists::Instance().OnEnable(type, enabler);
+    std::vector<std::string> items;
+    for (const Menu::Item &item : menu.Items())
+      items.push_back(std::to_string(item.id) + " " + item.text);
+    EXPECT_EQ(items, first) << type;
+  }
   RecentLists::Instance().Detach(RecentLists::kProjects);
 }
 
