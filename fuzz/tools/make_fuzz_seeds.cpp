@@ -325,6 +325,37 @@ void ClipboardBlocks() {
 }
 
 // ---- saved variables ----
+// Recent lists as projects carry them: one text of names, the first text of a string list,
+// a text of the Windows program (CR LF, Windows-1252), and more names than a list holds.
+void RecentLists() {
+  const std::string path = Scratch("recent.xdf");
+  auto put = [&](const char *name, uint8_t options, const auto &write) {
+    {
+      XtdDataFile f;
+      CreateFresh(f, path, "");
+      write(f);
+      f.Close(true);
+    }
+    Put("recent_profile_fuzz", name, Cat(options, FirstEntryData(path)));
+  };
+  put("names.bin", 0x49,
+      [](xdfile &f) { f.WriteText("/d/a.xdf\n/d/B.xdf\n/d/b.XDF\n/e/c.qgm\n", 0, XDF_STRINGS); });
+  put("list.bin", 0x29, [](xdfile &f) {
+    NewStr list("/d/a.xdf\n/d/b.xdf\n");
+    list.AddEntry("/nicht/gelesen.xdf");
+    f.WriteStrings(list, 0);
+  });
+  put("windows.bin", 0x6F, [](xdfile &f) {
+    f.WriteText("C:\\Daten\\M\xe4rz.xdf\r\nC:\\Daten\\\r\n\r\nD:\\x.qcm\r\n", 0, XDF_STRINGS);
+  });
+  put("many.bin", 0x18, [](xdfile &f) {
+    std::string text;
+    for (int k = 0; k < 40; ++k)
+      text += "/viele/" + std::to_string(k) + ".xdf\n";
+    f.WriteText(text.c_str(), 0, XDF_STRINGS);
+  });
+}
+
 void Variables() {
   SymbolTable::ClearAll();
   RunScriptLine("VAR NUM = 2.5, TXT = \"Hallo\", ARR, LEER = \"\", M", nullptr, nullptr, nullptr,
@@ -625,10 +656,11 @@ int main(int argc, char **argv) {
   Containers();
   FileLists();
   ClipboardBlocks();
+  RecentLists();
   Variables();
   Videos();
   FitsAndTiff();
-  for (const char *name : {"all.xdf", "list.xdf", "images.xdf", "vars.xdf"})
+  for (const char *name : {"all.xdf", "list.xdf", "images.xdf", "vars.xdf", "recent.xdf"})
     std::remove(Scratch(name).c_str());
   std::error_code ec;
   for (const auto &e : fs::directory_iterator("/tmp", ec))

@@ -84,6 +84,8 @@ SafeFile &SafeFile::operator=(SafeFile &&other) noexcept {
     target_ = std::move(other.target_);
     folder_ = std::move(other.folder_);
     temp_ = std::move(other.temp_);
+    backup_ = std::move(other.backup_);
+    staged_ = std::move(other.staged_);
     fd_ = std::exchange(other.fd_, -1);
     how_ = other.how_;
     newMode_ = other.newMode_;
@@ -101,6 +103,8 @@ void SafeFile::Reset() {
   target_.clear();
   folder_.clear();
   temp_.clear();
+  backup_.clear();
+  staged_.clear();
   fd_ = -1;
   keepMode_ = false;
 }
@@ -136,6 +140,43 @@ int SafeFile::Begin(const std::string &target, SafeReplace how, mode_t newMode) 
   temp_ = folder_ + "/" + name;
   how_ = how;
   newMode_ = newMode;
+  return 0;
+}
+
+int SafeFile::KeepAsBackup(const std::string &backup) {
+  if (!Pending())
+    return EINVAL;
+  if (!staged_.empty())
+    ::unlink(staged_.c_str());
+  backup_.clear();
+  staged_.clear();
+  struct stat st;
+  if (::lstat(target_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return 0;
+  struct stat old;
+  if (backup.empty() || backup == target_ ||
+      (::lstat(backup.c_str(), &old) == 0 && S_ISDIR(old.st_mode)))
+    return EISDIR;
+  // A second name for the old file in our folder (never the temporary's own name); where the
+  // file system has no hard links, a copy that keeps its mode.
+  const std::string staged = folder_ + (temp_ == folder_ + "/~backup" ? "/~backup~" : "/~backup");
+  if (::link(target_.c_str(), staged.c_str()) != 0) {
+    const int from = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0)
+      return errno ? errno : EACCES;
+    const int to = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          st.st_mode & 07777);
+    int error = to < 0 ? (errno ? errno : EACCES) : CopyAll(from, to);
+    if (to >= 0 && ::close(to) != 0 && !error)
+      error = errno ? errno : EIO;
+    ::close(from);
+    if (error) {
+      ::unlink(staged.c_str());
+      return error;
+    }
+  }
+  backup_ = backup;
+  staged_ = staged;
   return 0;
 }
 
@@ -203,6 +244,10 @@ int SafeFile::Commit(bool keepOpen) {
     replaceFailed_ = refused;
     return error;
   }
+  // The new file is in place; only now does the old one replace the older backup. Should
+  // that rename fail, the save still stands and the old file goes with the folder.
+  if (!staged_.empty() && ::rename(staged_.c_str(), backup_.c_str()) != 0)
+    ::unlink(staged_.c_str());
   ::rmdir(folder_.c_str());
   const size_t slash = target_.find_last_of('/');
   SyncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash));
@@ -216,6 +261,8 @@ void SafeFile::Discard(bool keepOpen) {
   fd_ = -1;
   if (Pending()) {
     ::unlink(temp_.c_str());
+    if (!staged_.empty())
+      ::unlink(staged_.c_str());
     if (::rmdir(folder_.c_str()) != 0 && (errno == ENOTEMPTY || errno == EEXIST)) {
       // Whatever a writer left beside its file; the folder is ours alone.
       if (DIR *dir = ::opendir(folder_.c_str())) {

@@ -39,6 +39,13 @@ public:
   // its start, and is left positioned at its end. Returns the descriptor, -1 with errno set.
   int Create(int copyFrom = -1);
 
+  // After Begin: on Commit, the file the target held is kept under backup (in the target's
+  // folder; an older file of that name is replaced), once the new file has taken the target's
+  // place. The old file is put aside now, so that a backup that cannot be made is known before
+  // anything is written; nothing is kept for a target that is missing or not a regular file.
+  // 0 or an errno value; on failure no backup is pending.
+  int KeepAsBackup(const std::string &backup);
+
   // The name under which a writer without a descriptor makes the file.
   const std::string &TempName() const { return temp_; }
   const std::string &Target() const { return target_; }
@@ -61,6 +68,8 @@ private:
   std::string target_;
   std::string folder_; // the private folder, empty when nothing is pending
   std::string temp_;
+  std::string backup_; // where the old file goes on Commit
+  std::string staged_; // the old file put aside in the private folder
   int fd_ = -1;
   SafeReplace how_ = SafeReplace::Overwrite;
   mode_t newMode_ = 0666;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 int g_compressionLevel = 1;
@@ -177,7 +178,17 @@ const char *DataFile::OpenExisting(const char *name) {
   return nullptr;
 }
 
+void DataFile::ReplaceOnCreate(const char *backup) {
+  replaceNext_ = true;
+  backupNext_ = backup ? backup : "";
+}
+
 const char *DataFile::Create(const char *name, int mode) {
+  const std::string backup = std::move(backupNext_);
+  backupNext_.clear();
+  backupFailed_ = false;
+  if (std::exchange(replaceNext_, false))
+    mode = CreateReplace;
   // Device names have no meaning here: every name is an ordinary file.
   if (!Open(name, false)) {
     Close(false);
@@ -203,6 +214,8 @@ const char *DataFile::Create(const char *name, int mode) {
     return ErrorText(2);
   int error = safe_.Begin(name, mode == CreateNew ? platform::SafeReplace::MustNotExist
                                                   : platform::SafeReplace::Overwrite);
+  if (!error && !backup.empty() && (error = safe_.KeepAsBackup(backup)) != 0)
+    backupFailed_ = true;
   if (!error && safe_.Create() < 0)
     error = errno ? errno : EIO;
   if (error) {

@@ -13,6 +13,7 @@
 #include "platform/safe_file.h"
 
 #include <cstdint>
+#include <string>
 
 // Modes of DataFile::Create.
 enum : int {
@@ -54,6 +55,12 @@ public:
   static const char *ErrorText(DataFileError code) { return DataFileErrorText(code); }
 
   const char *Create(const char *name, int mode);
+  // Makes the next Create replace a file of its name whatever its mode (as CreateReplace: on
+  // a clean close). With a backup name the file replaced is then kept under that name; an
+  // older file of that name is replaced only then. When the old file cannot be put aside for
+  // it, that Create fails with nothing changed and BackupFailed() tells.
+  void ReplaceOnCreate(const char *backup = nullptr);
+  bool BackupFailed() const { return backupFailed_; }
   const char *Open(const char *name, bool update);
   const char *Attach(int fd);
   // Hands the descriptor to the caller; a file being written takes its target's place first.
@@ -83,7 +90,9 @@ private:
   bool modified_ = false;        // something was written since opening
   bool created_ = false;         // made by Create: replaces the target even when empty
   int uncaught_ = 0;             // exceptions in flight when the file was opened
-
+  bool replaceNext_ = false;     // set by ReplaceOnCreate for the next Create
+  std::string backupNext_;       // its backup name
+  bool backupFailed_ = false;
 };
 
 // Compression settings of the container's array writer (one set for the program).

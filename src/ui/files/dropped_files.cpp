@@ -2,10 +2,14 @@
 
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_file.h"
+#include "base/text/new_str.h"
 #include "base/text/text_encoding.h"
+#include "platform/drop.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 const char *const kWrongObjectTypeText =
     "Falscher Objekttyp (aus neuerer Programm-Version oder beschädigter Datei)!";
@@ -58,10 +62,85 @@ uint32_t DroppedFiles::AddNames(const std::vector<std::string> &names) {
   return next - first;
 }
 
+uint32_t DroppedFiles::AddPacked(const char *buffer, uint32_t n) {
+  const uint32_t first = Grow(n);
+  uint32_t next = first;
+  const char *name = buffer;
+  for (uint32_t k = 0; k < n && name; ++k) {
+    SetName(next, name);
+    name += std::strlen(name) + 1;
+    next += 1 + static_cast<uint32_t>(std::max(0, EntryAdded(next)));
+  }
+  return next - first;
+}
+
+uint32_t DroppedFiles::Set(const char *buffer, uint32_t n) {
+  Clear();
+  return AddPacked(buffer, n);
+}
+
+namespace {
+
+// Names in a row, each with its zero, up to the first empty one.
+uint32_t CountPacked(const char *buffer) {
+  uint32_t n = 0;
+  if (buffer)
+    for (const char *p = buffer; *p; p += std::strlen(p) + 1)
+      ++n;
+  return n;
+}
+
+} // namespace
+
+uint32_t DroppedFiles::SetPacked(const char *buffer) {
+  Clear();
+  return AddPacked(buffer, CountPacked(buffer));
+}
+
+uint32_t DroppedFiles::AddFromMultiSel(const char *buffer, int32_t offset) {
+  if (!buffer || offset < 1)
+    return 0;
+  const char *names = buffer + offset;
+  const uint32_t n = CountPacked(names);
+  const uint32_t first = Grow(n);
+  // The folder as the dialog left it (before the zero or the separator that precedes the
+  // first name); a single path already carries its separator there.
+  const std::string folder(buffer, strnlen(buffer, static_cast<std::size_t>(offset - 1)));
+  std::string path;
+  uint32_t next = first;
+  for (const char *name = names; *name; name += std::strlen(name) + 1) {
+    path.assign(folder).append(1, '/').append(name);
+    SetName(next, path.c_str());
+    next += 1 + static_cast<uint32_t>(std::max(0, EntryAdded(next)));
+  }
+  return next - first;
+}
+
+uint32_t DroppedFiles::SetFromMultiSel(const char *buffer, int32_t offset) {
+  Clear();
+  return AddFromMultiSel(buffer, offset);
+}
+
 uint32_t DroppedFiles::Remove(uint32_t index) {
   if (index < Count())
     items_.erase(items_.begin() + index);
   return Count();
+}
+
+int DroppedFiles::SetDirectory(uint32_t index, const char *directory, int n) {
+  if (index >= Count())
+    return -1;
+  std::string &name = items_[index]->name;
+  const std::size_t cut = name.find_last_of("/\\");
+  const std::size_t oldFolder = cut == std::string::npos ? 0 : cut + 1;
+  std::string rest = n > 0 && static_cast<std::size_t>(n) < oldFolder
+                         ? name.substr(static_cast<std::size_t>(n))
+                         : name.substr(oldFolder);
+  std::string folder = directory ? directory : "";
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+    folder += '/';
+  name = folder + rest;
+  return static_cast<int>(folder.size());
 }
 
 void DroppedFiles::SetRaw(uint32_t index, const FileListItem &source) {
@@ -125,6 +204,8 @@ constexpr uint64_t kItemOverhead = 64;
 // header included): a record of tiny entries, each growing into an item and a full header, is
 // damage, not a list.
 constexpr uint64_t kMaxExpansion = 32;
+// The longest file name an entry may hold; a longer one is damage, not a path.
+constexpr uint32_t kMaxNameBytes = 32768;
 
 // Where the data of the current entry ends: the start of the next entry's data, else the end
 // of the file.
@@ -144,6 +225,19 @@ uint64_t RecordEnd(xdfile &file) {
 
 const char *DroppedFiles::ReadXdf(xdfile &file, unsigned char *header, uint16_t type, int32_t n,
                                   uint16_t *aux) {
+  // A record larger than the memory left ends in the same message as a damaged one; file code
+  // never throws.
+  try {
+    return ReadEntries(file, header, type, n, aux);
+  } catch (const std::bad_alloc &) {
+    return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
+  } catch (const std::length_error &) {
+    return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
+  }
+}
+
+const char *DroppedFiles::ReadEntries(xdfile &file, unsigned char *header, uint16_t type, int32_t n,
+                                      uint16_t *aux) {
   std::memset(header, 0, kFileListHeaderSize);
   if (const char *text = file.ReadSizedRecord(n, type, header, kFileListHeaderSize, 1))
     return text;
@@ -169,6 +263,8 @@ const char *DroppedFiles::ReadXdf(xdfile &file, unsigned char *header, uint16_t 
       return DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
     if (pos < 0 || uint64_t(pos) + length > end)
       return DataFile::ErrorText(DFE_UNEXPECTED_EOF);
+    if (length - storedSize > kMaxNameBytes)
+      return DataFile::ErrorText(DFE_STRING_TOO_LONG);
     stored += uint64_t(width) + length;
     held += kItemOverhead + headerSize_ + (length - storedSize);
     if (held > kMaxExpansion * stored)

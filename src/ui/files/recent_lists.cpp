@@ -1,11 +1,16 @@
 #include "ui/files/recent_lists.h"
 
 #include "base/text/new_str.h"
+#include "exchange/browse_for_folder.h"
+#include "platform/command_enabler.h"
+#include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
+#include "ui/files/fname.h"
 
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 using namespace platform;
 
@@ -78,14 +83,42 @@ bool RecentMenu::GetEntry(int i, NewStr &out) {
   return has;
 }
 
-void RecentMenu::RemoveCommand(int command) { Remove(command - base_); }
+bool RecentMenu::ItemText(int n, std::string &text) {
+  if (!Has(n))
+    return false;
+  text = RecentItemText(n, Entry(), submenu_);
+  return true;
+}
+
+void RecentMenu::RemoveCommand(int command) { RecentProfile::Remove(command - Base()); }
 
 RecentLists::RecentLists() {
   for (int type = 0; type < kGroups; ++type) {
-    files_[type] =
-        std::make_unique<RecentMenu>(type == kProjects ? kProjectBase : kFileBase, false);
+    const int fileBase = type == kProjects ? kProjectBase : kFileBase;
+    files_[type] = std::make_unique<RecentMenu>(fileBase, false);
+    files_[type]->Reset(kAnchorId, fileBase);
+    files_[type]->Init(nullptr, "Bereinigen", 1);
     dirs_[type] = std::make_unique<RecentMenu>(kDirBase, true);
+    dirs_[type]->Reset(kAnchorId, kDirBase);
+    dirs_[type]->Init("Ver&zeichnisse", "&Suchen", 1);
+    dirs_[type]->AddExtraText("S&ortieren");
+    dirs_[type]->AddExtraText("Be&reinigen");
   }
+}
+
+void RecentLists::OnEnable(int type, CommandEnabler &enabler) {
+  Menu *menu = enabler.GetMenu();
+  if (!menu)
+    return;
+  // In the order they stand above the anchor; taken out from the one next to it.
+  std::vector<RecentMenu *> runs;
+  if (type >= 0 && type < kGroups && type != kProjects)
+    runs.insert(runs.end(), {files_[type].get(), dirs_[type].get()});
+  runs.push_back(files_[kProjects].get());
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+    (*it)->Remove(*menu);
+  for (RecentMenu *run : runs)
+    run->Insert(*menu);
 }
 
 RecentLists &RecentLists::Instance() {
@@ -143,18 +176,20 @@ bool RecentLists::ResolveFile(Window *window, int type, int command, std::string
     if (answer != IDYES)
       return false;
     const std::string ext = ExtensionOf(name);
-    FileDialogSpec spec;
-    spec.title = "Datei suchen:";
-    spec.filter = "Gesuchter Dateityp|*." + ext +
-                  "|Brelix Dateien|*.xdf;*.qgm;*.qcm;*.fmo;*.qim|Optik-Dateien|"
-                  "*.trn;*.rfl;*.pds;*.spc;*.trd;*.ird;*.pdd;*.ord|Importierbare Dateien "
-                  "|*.txt;*.asc;*.csv;*.dat;*.bmp;*.xls|Alle Dateien  (*.*)|*.*|";
-    spec.initialName = name;
-    spec.defaultExt = ext;
-    const auto chosen = GetPrompter().AskOpenFile(window, spec);
-    if (!chosen || chosen->Paths().empty())
+    FName search;
+    search.Set(name.c_str(), 0x01);
+    search.SetOwner(window);
+    search.SetDefaultExt(ext.c_str());
+    const std::string filter =
+        "Gesuchter Dateityp|*." + ext +
+        "|Brelix Dateien|*.xdf;*.qgm;*.qcm;*.fmo;*.qim|Optik-Dateien|"
+        "*.trn;*.rfl;*.pds;*.spc;*.trd;*.ird;*.pdd;*.ord|Importierbare Dateien "
+        "|*.txt;*.asc;*.csv;*.dat;*.bmp;*.xls|Alle Dateien  (*.*)|*.*|";
+    search.SetFilter(filter.c_str());
+    search.SetFilterIndex(1);
+    if (!search.AskSaveName(SaveChooseExisting, "Datei suchen:") || !*search.Text())
       return false;
-    out = chosen->Paths().front();
+    out = search.Text();
     list.Add(out.c_str());
     return true;
   }
@@ -196,11 +231,11 @@ bool RecentLists::ResolveDir(Window *window, int type, int command, std::string 
   }
   switch (i - slots) {
   case 0: { // "&Suchen"
-    const auto folder = GetPrompter().AskFolder(window, FolderDialogSpec{});
-    if (!folder || folder->empty())
+    NewStr folder;
+    if (!BrowseForFolder(window, folder))
       return false;
-    list.AddDirectory(folder->c_str(), false);
-    out = *folder;
+    list.AddDirectory(folder.text, false);
+    out = folder.text;
     return true;
   }
   case 1: // "S&ortieren"

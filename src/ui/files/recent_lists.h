@@ -8,6 +8,7 @@
 // Groups: 0 data views, project descriptions and grids; 1 command window; 2 text editors;
 // 3 the fourth window kind; 4 fit windows; 5 plot windows; 6 image windows; 7 projects.
 
+#include "ui/controls/menu_build.h"
 #include "ui/files/recent_profile.h"
 
 #include <array>
@@ -17,17 +18,21 @@
 class NewStr;
 
 namespace platform {
+class CommandEnabler;
 class Window;
-}
+} // namespace platform
 
-// A recent list as a menu shows it: the list, the command id of its first entry and whether
-// its items sit in a submenu. The extra items follow the slots (the first extra item's index
-// is the number of slots).
-class RecentMenu : public RecentProfile {
+// A recent list as a menu shows it: the run of its entries (command ids from the base on),
+// placed before an anchor item each time the menu opens, in a submenu or not. The extra items
+// follow the slots (the first extra item's index is the number of slots).
+class RecentMenu : public MenuAdder, public RecentProfile {
 public:
-  RecentMenu(int base, bool submenu) : base_(base), submenu_(submenu) {}
+  RecentMenu(int base, bool submenu) : MenuAdder(0, base), submenu_(submenu) {}
 
-  int Base() const { return base_; }
+  using MenuAdder::Remove;
+  using RecentProfile::Remove;
+
+  int Base() const { return FirstId(); }
   bool InSubmenu() const { return submenu_; }
   // The menu text of entry i: "&1 name" .. "1&0 name" (every index in a list without
   // submenu), "&a name" .. "&z name" for 10..35 in a submenu. Empty when the entry is missing.
@@ -37,8 +42,11 @@ public:
   // Removes the entry of a menu command.
   void RemoveCommand(int command);
 
+protected:
+  bool ItemText(int n, std::string &text) override;
+  int ItemCount() override { return Count(); }
+
 private:
-  int base_;
   bool submenu_;
 };
 
@@ -49,6 +57,8 @@ class RecentLists {
 public:
   static constexpr int kGroups = 8;
   static constexpr int kProjects = 7;
+  // The menu item the runs go before.
+  static constexpr int kAnchorId = 24310;
 
   // The one object of the process.
   static RecentLists &Instance();
@@ -71,6 +81,12 @@ public:
   // items: "&Suchen" asks for a folder, "S&ortieren" sorts, "Be&reinigen" drops every missing
   // folder. True when out holds a folder (unchanged for a command beyond the extra items).
   bool ResolveDir(platform::Window *window, int type, int command, std::string &out);
+
+  // Rebuilds the runs in the menu of the enabler of the anchor ("Programm beenden"): the
+  // group's recent files and folders, then those of the projects (type 7), all of them before
+  // the anchor. Type -1: only the projects'. Every run is taken out before any is put back,
+  // so runs sharing the anchor find their places again.
+  void OnEnable(int type, platform::CommandEnabler &enabler);
 
   // Releases both lists of a group (the owner of their section goes).
   void Detach(int type);

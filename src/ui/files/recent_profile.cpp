@@ -1,8 +1,14 @@
 #include "ui/files/recent_profile.h"
 
 #include "app/settings/settings_key.h"
+#include "base/datafile/xdf_file.h"
+#include "base/text/new_str.h"
+#include "base/text/text_encoding.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -139,6 +145,66 @@ void RecentProfile::Sort() {
   for (int i = 0; i < n; ++i)
     Write(i, static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)]
                                                         : std::string());
+}
+
+const char *RecentProfile::SaveToXdf(xdfile &file, uint16_t aux) {
+  std::string text;
+  const int n = Count();
+  for (int i = 0; i < n; ++i)
+    if (Has(i))
+      text.append(buffer_).append(1, '\n');
+  return file.WriteText(text.c_str(), aux, XDF_STRINGS);
+}
+
+const char *RecentProfile::LoadFromXdf(xdfile &file, int32_t n) {
+  const int slots = Count();
+  std::vector<std::string> names;
+  try {
+    NewStr bytes;
+    if (const char *text = file.ReadBlob(n, XDF_STRINGS, bytes))
+      return text;
+    // Up to the first zero: a plain text, or the first text of a list.
+    const std::string_view all(bytes.text ? bytes.text : "",
+                               bytes.text ? strnlen(bytes.text, bytes.size) : 0);
+    for (std::size_t at = 0; at < all.size() && static_cast<int>(names.size()) < slots;) {
+      std::size_t end = all.find('\n', at);
+      if (end == std::string_view::npos)
+        end = all.size();
+      std::string_view name = all.substr(at, end - at);
+      at = end + 1;
+      if (!name.empty() && name.back() == '\r')
+        name.remove_suffix(1);
+      if (name.empty())
+        continue;
+      std::string utf8 = IsValidUtf8(name) ? std::string(name) : ToUtf8(name);
+      // A name longer than the list keeps would read back as missing.
+      if (utf8.size() > static_cast<std::size_t>(maxLength_))
+        continue;
+      const bool twice = std::any_of(names.begin(), names.end(), [&](const std::string &had) {
+        return strcasecmp(had.c_str(), utf8.c_str()) == 0;
+      });
+      if (!twice)
+        names.push_back(std::move(utf8));
+    }
+  } catch (const std::bad_alloc &) {
+    return DataFileErrorText(DFE_STRING_TOO_LONG);
+  }
+  if (names.empty())
+    return nullptr;
+  // The present names the stored list lacks follow it.
+  for (int i = 0; i < slots && static_cast<int>(names.size()) < slots; ++i) {
+    if (!Has(i))
+      continue;
+    const bool known = std::any_of(names.begin(), names.end(), [&](const std::string &name) {
+      return strcasecmp(name.c_str(), buffer_.c_str()) == 0;
+    });
+    if (!known)
+      names.push_back(buffer_);
+  }
+  for (int i = 0; i < slots; ++i)
+    Write(i, static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)]
+                                                        : std::string());
+  return nullptr;
 }
 
 bool IsRecentFileCmd(int id) { return id >= 15900 && id <= 15912; }

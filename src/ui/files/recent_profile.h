@@ -4,11 +4,13 @@
 // ("MRUFileCount", the list's maximum when missing). Every change is written to the section at
 // once; nothing is cached beyond the entry buffer.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class SettingsKey;
+class xdfile;
 
 class RecentProfile {
 public:
@@ -46,6 +48,14 @@ public:
   void Clean(const std::function<bool(const std::string &)> &test);
   // Entries sorted ignoring case, followed by the empty slots.
   void Sort();
+
+  // All entries, each followed by "\n", as one text of type 31 (as projects carry the list).
+  // Error text or null.
+  const char *SaveToXdf(xdfile &file, uint16_t aux);
+  // The n-th such text becomes the list: its names first, then those of the present list that
+  // it lacks (ignoring case), up to the number of slots. A read error or an empty text changes
+  // nothing. Error text or null.
+  const char *LoadFromXdf(xdfile &file, int32_t n);
 
 private:
   void Write(int i, const std::string &text);

@@ -114,3 +114,42 @@ TEST(DroppedFiles, RealRecordsStayWithinTheBudget) {
     EXPECT_EQ(std::string(in.Name(4999)), c.prefix + std::string("4999"));
   }
 }
+
+TEST(DroppedFiles, RecordsLargerThanMemoryOrNamesEndInAMessage) {
+  TempDir dir;
+  const std::string name = dir.File("huge.xdf");
+  auto write = [&](uint32_t count, size_t nameLength) {
+    DroppedFiles out;
+    for (uint32_t k = 0; k < count; ++k)
+      out.SetName(k, (std::to_string(k) + std::string(nameLength, 'n')).c_str());
+    std::remove(name.c_str());
+    XtdDataFile f;
+    unsigned char head[kFileListHeaderSize];
+    out.InitHeader(head);
+    return f.Create(name.c_str(), 0, "") == nullptr && out.WriteXdf(f, head, 38, 0) == nullptr &&
+           f.Close(true) == nullptr;
+  };
+  auto read = [&](std::string &text) {
+    XtdDataFile f;
+    if (f.Open(name.c_str(), false))
+      return false;
+    DroppedFiles in;
+    unsigned char head[kFileListHeaderSize];
+    const char *result = in.ReadXdf(f, head, 38, 0, nullptr);
+    text = result ? result : "";
+    return true;
+  };
+  // A name no path reaches.
+  ASSERT_TRUE(write(1, 40000));
+  std::string text;
+  ASSERT_TRUE(read(text));
+  EXPECT_EQ(text, "Maximale Stringlänge überschritten");
+#ifndef ORV_TEST_UNDER_ASAN
+  // Real names, more of them than the memory holds: a message, nothing thrown.
+  ASSERT_TRUE(write(3000, 16000));
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(24u << 20), [&] {
+    std::string message;
+    return read(message) && message == DataFile::ErrorText(DFE_BAD_OBJECT_SIZE);
+  });
+#endif
+}

@@ -2,6 +2,8 @@
 
 #include "app/settings/settings_key.h"
 #include "base/text/new_str.h"
+#include "platform/command_enabler.h"
+#include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
 
@@ -119,15 +121,23 @@ TEST_F(RecentListsTest, MissingFileIsRemovedSearchedOrKept) {
   EXPECT_FALSE(File(15901, out));
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(Entries(Files()), (Names{kept, Missing("gone.qcm")}));
-  // Yes: the search dialog offers the missing name's type first; the pick goes on top.
-  FileDialogResult pick;
-  pick.folder = dir_.string();
+  // Yes: the search dialog offers the missing name's type first and asks again until an
+  // existing file is picked; the pick goes on top.
+  FileDialogResult pick, wrong;
+  pick.folder = wrong.folder = dir_.string();
   pick.names = {"found.qcm"};
-  Prompts().AnswerMessageBox(IDYES).AnswerOpenFile(pick);
+  wrong.names = {"auch-weg.qcm"};
+  Prompts()
+      .AnswerMessageBox(IDYES)
+      .AnswerOpenFile(wrong)
+      .AnswerMessageBox(IDOK, Missing("auch-weg.qcm") + " :\n\nDie Datei wurde nicht gefunden!")
+      .AnswerOpenFile(pick);
   ASSERT_TRUE(File(15901, out));
   EXPECT_EQ(out, found);
   const auto &r = Prompts().Records();
-  ASSERT_EQ(r.size(), 5u);
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[6].file.title, "Datei suchen:");
+  EXPECT_EQ(r[5].caption, "Datei suchen:");
   EXPECT_EQ(r[3].caption, "Fehler:");
   EXPECT_EQ(r[3].text, "Die ausgewählte Datei\n\n   " + Missing("gone.qcm") +
                            "\n\nkonnte nicht gefunden werden! Möchten Sie nach der Datei suchen?");
@@ -186,6 +196,7 @@ TEST_F(RecentListsTest, FoldersResolveSearchSortAndClean) {
   Prompts().AnswerFolder(c).AnswerFolder(std::nullopt);
   ASSERT_TRUE(Dir(15940, out));
   EXPECT_EQ(out, c);
+  EXPECT_EQ(Prompts().Records().back().folder.title, "Verzeichnis suchen:");
   out.clear();
   EXPECT_FALSE(Dir(15940, out));
   EXPECT_TRUE(out.empty());
@@ -200,6 +211,62 @@ TEST_F(RecentListsTest, FoldersResolveSearchSortAndClean) {
   out = "kept";
   EXPECT_TRUE(Dir(15943, out));
   EXPECT_EQ(out, "kept");
+}
+
+// The runs of the group and of the projects stand before "Programm beenden", each followed by a
+// separator; opening the menu again gives the same items.
+TEST_F(RecentListsTest, MenusRebuildBeforeTheExitItem) {
+  RecentMenu &projects = RecentLists::Instance().FileMenu(RecentLists::kProjects);
+  projects.Setup(new SettingsKey(kRoot, "Client", true), "MRU%dPrj", 10, 1024);
+  for (int k = 0; k < 11; ++k)
+    Files().Add(("/f/" + std::to_string(k) + ".txt").c_str());
+  for (int k = 0; k < 12; ++k)
+    Dirs().Add(("/d" + std::to_string(k)).c_str());
+  projects.Add("/p/vorlage.qpr");
+  Menu menu;
+  menu.AppendItem(0, 24334, "Text speichern &als...");
+  menu.AppendSeparator();
+  menu.AppendItem(0, 24310, "Beenden\tAlt+F4");
+  CommandEnabler enabler(24310);
+  enabler.SetMenu(&menu);
+  std::vector<std::string> first;
+  for (int round = 0; round < 3; ++round) {
+    RecentLists::Instance().OnEnable(kGroup, enabler);
+    std::vector<std::string> items;
+    for (const Menu::Item &item : menu.Items())
+      items.push_back(std::to_string(item.id) + " " + item.text);
+    if (round == 0)
+      first = items;
+    EXPECT_EQ(items, first) << round;
+  }
+  // The oldest of eleven files fell out; the tenth shows 1&0.
+  ASSERT_EQ(first.size(), 20u);
+  EXPECT_EQ(first[2], "15900 &1 /f/10.txt");
+  EXPECT_EQ(first[11], "15909 1&0 /f/1.txt");
+  EXPECT_EQ(first[12], "15910 Bereinigen");
+  EXPECT_EQ(first[13], "0 ");
+  EXPECT_EQ(first[14], "-1 Ver&zeichnisse");
+  EXPECT_EQ(first[16], "15950 &1 /p/vorlage.qpr");
+  EXPECT_EQ(first[17], "15960 Bereinigen");
+  EXPECT_EQ(first[19], "24310 Beenden\tAlt+F4");
+  const Menu *dirs = menu.GetSubMenu(14);
+  ASSERT_NE(dirs, nullptr);
+  ASSERT_EQ(dirs->GetItemCount(), 15);
+  EXPECT_EQ(dirs->GetText(0, MF_BYPOSITION), "&1 /d11");
+  EXPECT_EQ(dirs->GetText(10, MF_BYPOSITION), "&a /d1");
+  EXPECT_EQ(dirs->GetText(12, MF_BYPOSITION), "&Suchen");
+  EXPECT_EQ(dirs->GetItemId(12), 15940);
+  EXPECT_EQ(dirs->GetItemId(14), 15942);
+  // The exit item's enabler asks for the group, then for the projects; a window without recent
+  // lists of its own rebuilds the projects' run only. The menu stays the same.
+  for (int type : {kGroup, RecentLists::kProjects, -1}) {
+    RecentLists::Instance().OnEnable(type, enabler);
+    std::vector<std::string> items;
+    for (const Menu::Item &item : menu.Items())
+      items.push_back(std::to_string(item.id) + " " + item.text);
+    EXPECT_EQ(items, first) << type;
+  }
+  RecentLists::Instance().Detach(RecentLists::kProjects);
 }
 
 TEST_F(RecentListsTest, CommandsGoToTheirList) {

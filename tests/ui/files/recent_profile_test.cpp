@@ -1,6 +1,8 @@
 #include "ui/files/recent_profile.h"
 
 #include "app/settings/settings_key.h"
+#include "base/datafile/xdf_file.h"
+#include "base/text/new_str.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,60 @@ TEST_F(RecentProfileTest, DirectoriesCleanAndSort) {
   list.Add("/Alpha");
   list.Sort();
   EXPECT_EQ(Entries(list), (Names{"/Alpha", "/home/x", "/tmp"}));
+}
+
+// Projects carry the list as one text; loading merges it with the present list.
+TEST_F(RecentProfileTest, XdfTextRoundTripAndMerge) {
+  const std::string name = (dir_ / "p.xdf").string();
+  RecentProfile list;
+  list.Setup(Section(), "MRU%dFile", 4, 1024);
+  for (const char *n : {"/d/c.xdf", "/d/b.xdf", "/d/a.xdf"})
+    list.Add(n);
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(name.c_str(), 0, ""), nullptr);
+    ASSERT_EQ(list.SaveToXdf(f, 0), nullptr);
+    // As other lists are stored: a string list whose first text carries the names, a text
+    // with more names than slots, an empty one.
+    NewStr other("/e/x.xdf\n/D/C.XDF\n");
+    other.AddEntry("/nicht/gelesen.xdf");
+    ASSERT_EQ(f.WriteStrings(other, 0), nullptr);
+    ASSERT_EQ(f.WriteText("/1\n/2\r\n\n/3\n/4\n/5\n", 0, XDF_STRINGS), nullptr);
+    ASSERT_EQ(f.WriteText("", 0, XDF_STRINGS), nullptr);
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  XtdDataFile f;
+  ASSERT_EQ(f.Open(name.c_str(), false), nullptr);
+  NewStr text;
+  ASSERT_EQ(f.ReadBlob(0, XDF_STRINGS, text), nullptr);
+  EXPECT_STREQ(text.text, "/d/a.xdf\n/d/b.xdf\n/d/c.xdf\n");
+
+  struct Case {
+    const char *what;
+    int32_t n;
+    bool error;
+    Names before, after;
+  } cases[] = {
+      {"the same names", 0, false, {"/d/x.xdf"}, {"/d/a.xdf", "/d/b.xdf", "/d/c.xdf", "/d/x.xdf"}},
+      {"stored first, the rest behind, one of equal name",
+       1,
+       false,
+       {"/d/c.xdf", "/d/q.xdf", "/d/r.xdf", "/d/s.xdf"},
+       {"/e/x.xdf", "/D/C.XDF", "/d/q.xdf", "/d/r.xdf"}},
+      {"no more than the slots", 2, false, {"/d/q.xdf"}, {"/1", "/2", "/3", "/4"}},
+      {"an empty text changes nothing", 3, false, {"/d/q.xdf"}, {"/d/q.xdf"}},
+      {"a missing text changes nothing", 4, true, {"/d/q.xdf"}, {"/d/q.xdf"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 4; ++i)
+      list.Remove(0);
+    for (auto it = c.before.rbegin(); it != c.before.rend(); ++it)
+      list.Add(it->c_str());
+    const char *error = list.LoadFromXdf(f, c.n);
+    EXPECT_EQ(error != nullptr, c.error);
+    EXPECT_EQ(Entries(list), c.after);
+  }
 }
 
 TEST(RecentCommands, IdRanges) {
