@@ -232,6 +232,12 @@ template <class T> void IntegerEdit<T>::ShowNumber(long long n) {
   this->SetModified(true);
 }
 
+template <class T> T IntegerEdit<T>::FromDouble(double x) {
+  T out{};
+  Convert(x, out);
+  return out;
+}
+
 template <class T> void IntegerEdit<T>::ShowValue(T v) {
   this->value = v;
   if constexpr (std::is_signed_v<T>)
@@ -259,7 +265,7 @@ template <class T> T IntegerEdit<T>::ParseText(double *out) {
   }
   double x = 0;
   ValueEdit::EvaluateWithCommaRetry(text, x);
-  Convert(x, this->value);
+  this->value = FromDouble(x);
   if (out)
     *out = x;
   return this->value;

@@ -216,6 +216,8 @@ protected:
       : TypedEdit<T>(parent, id, kRoom, variable, min, max) {}
   // Writes n into the field as ShowValue does (the check-box members show a magnitude).
   void ShowNumber(long long n);
+  // x cut toward zero, clamped to T (a NaN gives 0).
+  static T FromDouble(double x);
   // Toggles EF_BLANK and shows the value again (16-bit members).
   void SetHiddenState(bool hidden);
 };
