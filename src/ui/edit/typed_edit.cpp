@@ -76,6 +76,11 @@ double ValueEdit::KeyFactor() {
   return f;
 }
 
+void ValueEdit::SetupWindow() {
+  destroying_ = false;
+  HEdit::SetupWindow();
+}
+
 void ValueEdit::UnblankField() {
   if (flags & EF_BLANK) {
     flags &= static_cast<uint16_t>(~EF_BLANK);
@@ -206,13 +211,19 @@ std::optional<LResult> ValueEdit::Respond(const Message &m) {
     EnableCompanions(m.wParam != 0);
     break;
   case WM_COMMAND:
-    // The control's own kill-focus notification stays with it.
+    // The control's own kill-focus notification stays with it. A field that goes with its
+    // dialog loses the focus too, but is not left by the user: no check, no box.
     if (HighWord(m.wParam) == EN_KILLFOCUS && LowWord(m.wParam) == LowWord(GetId()) &&
         m.lParam == static_cast<LParam>(GetHandle())) {
-      OnLeave();
+      if (!destroying_)
+        OnLeave();
       return 0;
     }
     break;
+  case WM_DESTROY:
+    destroying_ = true;
+    break;
+
   case HEM_KEY:
     return OnRemoteKey(m.wParam, m.lParam);
   default:

@@ -65,19 +65,19 @@ TEST_F(TypedEdits, IntEditParsesExpressionsAndChecksTheUnclampedValue) {
     const char *tail;
   };
   const Case cases[] = {
-      {"7/2", 5, 3, ""},   // a fraction passes and is cut toward zero
-      {" 7 ", 5, 7, ""},   // blanks around
-      {"", 5, 5, ""},      // nothing typed keeps the variable
-      {"=4*2", 5, 8, ""},  // a leading '=' is skipped
-      {"-", 5, 0, ""},     // a lone sign counts as an integer and gives 0
+      {"7/2", 5, 3, ""},  // a fraction passes and is cut toward zero
+      {" 7 ", 5, 7, ""},  // blanks around
+      {"", 5, 5, ""},     // nothing typed keeps the variable
+      {"=4*2", 5, 8, ""}, // a leading '=' is skipped
+      {"-", 5, 0, ""},    // a lone sign counts as an integer and gives 0
       {"2.5", 5, 5, "Hier sind nur ganzzahlige Werte erlaubt!"},
       {"1e3", 5, 5, "Hier sind nur ganzzahlige Werte erlaubt!"},
       {"+INF", 5, 5, "Hier sind nur ganzzahlige Werte erlaubt!"},
       {"101", 5, 5, "(Größter erlaubter Wert ist 100)"},
       {"-1", 5, 5, "(Kleinster erlaubter Wert ist 0)"},
-      {"1/0", 5, 5, "(Größter erlaubter Wert ist 100)"},    // +INF before clamping
-      {"-1/0", 5, 5, "(Kleinster erlaubter Wert ist 0)"},   // -INF
-      {"10^300", 5, 5, "(Größter erlaubter Wert ist 100)"}, // far beyond the type
+      {"1/0", 5, 5, "(Größter erlaubter Wert ist 100)"},          // +INF before clamping
+      {"-1/0", 5, 5, "(Kleinster erlaubter Wert ist 0)"},         // -INF
+      {"10^300", 5, 5, "(Größter erlaubter Wert ist 100)"},       // far beyond the type
       {"0/0", 5, 5, "Die Werte +/-NAN sind hier nicht erlaubt!"}, // would be stored as 0
   };
   for (const Case &c : cases) {
@@ -244,7 +244,8 @@ TEST_F(TypedEdits, ErrorBoxCutsLongTextsAtCharacterBoundaries) {
   // may be longer: too long for the check, and parsing reads what fits.
   IntEdit loose(&dialog, 0);
   loose.SetText(std::string(39, '1') + "2");
-  prompts.AnswerMessageBox(IDOK, kHead + std::string(19, '1') + "   «««««\n\nDie Eingabe ist zu lang!");
+  prompts.AnswerMessageBox(IDOK,
+                           kHead + std::string(19, '1') + "   «««««\n\nDie Eingabe ist zu lang!");
   EXPECT_FALSE(loose.Commit());
   EXPECT_EQ(loose.ParseText(), IntEdit::kMax); // 39 ones, clamped
   DblEdit looseDbl(&dialog, 0);
