@@ -147,9 +147,9 @@ template <class Base> void CheckedEdit<Base>::SetBox(bool checked) {
     check->SetValue(checked ? 1 : 0);
 }
 
-template <class Base> void CheckedEdit<Base>::ShowValue(Value v) {
+template <class Base> void CheckedEdit<Base>::ShowValue(ValueType v) {
   SetBox(!IsNegative(v) != IsInverted());
-  if constexpr (std::is_floating_point_v<Value>) {
+  if constexpr (std::is_floating_point_v<ValueType>) {
     Base::ShowValue(std::fabs(v));
   } else {
     this->value = v;
@@ -158,13 +158,14 @@ template <class Base> void CheckedEdit<Base>::ShowValue(Value v) {
   this->value = v;
 }
 
-template <class Base> typename CheckedEdit<Base>::Value CheckedEdit<Base>::ParseText(double *out) {
+template <class Base>
+typename CheckedEdit<Base>::ValueType CheckedEdit<Base>::ParseText(double *out) {
   std::string text;
   const bool fits = this->ReadLine(text, this->Room());
   double x = 0;
-  Value t{};
+  ValueType t{};
   bool gives = false;
-  if constexpr (std::is_floating_point_v<Value>) {
+  if constexpr (std::is_floating_point_v<ValueType>) {
     const int c = fits ? CheckNumberText(text.c_str(), true) : 0;
     gives = fits && (c == 1 || (c < 0 && ValueEdit::EvaluateWithCommaRetry(text, x)));
     if (gives) {

@@ -90,12 +90,12 @@ inline constexpr uint32_t kChkAutoCheck = 0x2; // stepping or typing turns the b
 
 template <class Base> class CheckedEdit : public Base {
 public:
-  using Value = decltype(Base::value);
+  using ValueType = decltype(Base::value);
   uint32_t checkFlags = 0;
   edCheck *check;
 
-  void ShowValue(Value v) override;
-  Value ParseText(double *out = nullptr) override;
+  void ShowValue(ValueType v) override;
+  ValueType ParseText(double *out = nullptr) override;
   // When the state changes: the flag, the box's initial state and (with a window) its check
   // toggle.
   void SetInverted(bool inverted = true);
