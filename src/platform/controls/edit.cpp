@@ -268,6 +268,10 @@ public:
       Deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, HeldModifiers()));
       return;
     }
+    if (ch == '\r') {
+      Deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+      return;
+    }
     const auto &edit = static_cast<const Edit &>(Owner());
     const std::uint32_t style = edit.GetStyle();
     if (!edit.AcceptsChar(ch) || ((style & ES_NUMBER) && !(ch >= '0' && ch <= '9')))
@@ -388,8 +392,11 @@ std::optional<LResult> Edit::Respond(const Message &m) {
   case WM_CHAR:
     if (EditPeer *p = PeerOf(*this)) {
       const auto ch = static_cast<char32_t>(m.wParam);
-      const bool typed = ch == '\b' || (ch >= 0x20 && ch != 0x7F && ch < 0x110000 &&
-                                        !(ch >= 0xD800 && ch <= 0xDFFF));
+      // A carriage return is typed only where a new line is wanted; elsewhere Enter belongs
+      // to the dialog.
+      const bool typed =
+          ch == '\b' || (ch == '\r' && IsMultiLine() && (GetStyle() & ES_WANTRETURN)) ||
+          (ch >= 0x20 && ch != 0x7F && ch < 0x110000 && !(ch >= 0xD800 && ch <= 0xDFFF));
       if (typed) {
         Runtime::Get().Sync([&] { p->TypeChar(ch); });
         return 0;

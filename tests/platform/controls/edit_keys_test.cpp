@@ -50,6 +50,17 @@ TEST_F(EditKeys, SentKeysMoveTheCaretAndDeleteSentCharactersType) {
   for (char32_t ch : {U'1', U'x', U'2'})
     number.SendMessage(WM_CHAR, ch, 1);
   EXPECT_EQ(number.GetText(), "12");
+  // A carriage return makes a new line only where one is wanted.
+  edit.SendMessage(WM_CHAR, '\r', 1);
+  EXPECT_EQ(edit.GetText(), "VWega");
+  Edit &notes = *dialog.GetControlAs<Edit>(kNotes);
+  notes.SetStyle(notes.GetStyle() | ES_WANTRETURN);
+  notes.SetText("a");
+  notes.SetSelection(1, 1);
+  notes.SendMessage(WM_CHAR, '\r', 1);
+  notes.SendMessage(WM_CHAR, 'b', 1);
+  EXPECT_EQ(notes.GetLineCount(), 2);
+  EXPECT_EQ(notes.GetLine(1), "b");
 }
 
 TEST(VirtualKeys, KeysThatTypeCharacters) {
