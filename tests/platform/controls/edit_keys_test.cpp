@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/controls/edit.h"
+#include "platform/controls/range_controls.h"
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,30 @@ TEST_F(EditKeys, SentKeysMoveTheCaretAndDeleteSentCharactersType) {
   notes.SendMessage(WM_CHAR, 'b', 1);
   EXPECT_EQ(notes.GetLineCount(), 2);
   EXPECT_EQ(notes.GetLine(1), "b");
+}
+
+// A scroll bar that takes its own notices and tells its parent again.
+class EchoBar : public ScrollBar {
+public:
+  using ScrollBar::ScrollBar;
+  int seen = 0;
+  std::optional<LResult> Respond(const Message &m) override {
+    if (m.msg == WM_VSCROLL) {
+      ++seen;
+      GetParent()->SendMessage(WM_VSCROLL, m.wParam, m.lParam);
+      return 0;
+    }
+    return ScrollBar::Respond(m);
+  }
+};
+
+TEST(ScrollReflection, ParentPassesScrollNoticesToTheChildOnce) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  auto *bar = new EchoBar(&dialog, kScroll);
+  ASSERT_TRUE(dialog.Create());
+  bar->UserScroll(SB_LINEDOWN); // SB_LINEDOWN, then SB_ENDSCROLL
+  EXPECT_EQ(bar->seen, 2);
+  dialog.Destroy(0);
 }
 
 TEST(VirtualKeys, KeysThatTypeCharacters) {
