@@ -215,6 +215,8 @@ private:
       detail::OfferKeyToDialog(Owner(), *e); // Alt+letter belongs to the dialog (mnemonics)
       return true;
     }
+    if (!text.isEmpty() && text[0].isPrint() && (e->modifiers() & Qt::ControlModifier))
+      return false; // Ctrl with a key types nothing, as in the window system
     if (!text.isEmpty() && text[0].isPrint()) {
       // Each character goes to the tables as WM_CHAR; the edit's own (Edit::Respond) types it.
       for (const char32_t ch : text.toUcs4())

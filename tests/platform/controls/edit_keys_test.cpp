@@ -42,6 +42,19 @@ TEST_F(EditKeys, SentKeysMoveTheCaretAndDeleteSentCharactersType) {
     edit.SendMessage(WM_CHAR, ch, 1);
   EXPECT_EQ(edit.GetText(), "VWega");
   EXPECT_TRUE(edit.IsModified());
+  // Typed keys: with Ctrl held a key types nothing.
+  edit.SetFocus();
+  edit.SetSelection(5, 5);
+  SendKeyInput(VK_CONTROL, true);
+  SendKeyInput('7', true);
+  SendKeyInput('7', false);
+  SendKeyInput(VK_CONTROL, false);
+  SendKeyInput('8', true);
+  SendKeyInput('8', false);
+  for (int i = 0; i < 5; ++i)
+    Application::Current()->PumpWaitingMessages();
+  EXPECT_EQ(edit.GetText(), "VWega8");
+  edit.SetText("VWega");
   // Control characters other than backspace type nothing; the styles still apply.
   edit.SendMessage(WM_CHAR, 7, 1);
   EXPECT_EQ(edit.GetText(), "VWega");
