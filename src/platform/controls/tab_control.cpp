@@ -163,6 +163,14 @@ int TabControl::SetSel(int index) {
   return old;
 }
 
+Rect TabControl::GetItemRect(int index) const {
+  TabControlPeer *p = PeerOf(*this);
+  if (!p || index < 0 || index >= GetCount())
+    return {};
+  const QRect r = p->Bar()->tabRect(index);
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 bool TabControl::UserSelect(int index) {
   if (index < 0 || index >= GetCount() || index == sel_)
     return false;

@@ -22,6 +22,8 @@ public:
   std::string GetItemText(int index) const;
   int GetSel() const;
   int SetSel(int index); // the previous selection
+  // Tab index in the control's client coordinates; empty when there is no such tab.
+  Rect GetItemRect(int index) const;
   // As if the user clicked tab index; false when the parent refused the change.
   bool UserSelect(int index);
   std::optional<LResult> Respond(const Message &m) override;
