@@ -72,13 +72,19 @@ Brelix::Brelix() : MdiClient(0) {
   dataName.Set("", 0x01);
   palette.SetDefault();
   g_client = this;
+  // The exit item of every child's menu anchors the program's recent lists.
+  DMDIChild::SetRecentLists({&RecentLists::Instance(), [](int type, CommandEnabler &enabler) {
+                               RecentLists::Instance().OnEnable(type, enabler);
+                             }});
 }
 
 Brelix::~Brelix() {
   if (ScriptEnv::Default().dataList == &dataSets)
     ScriptEnv::Default().SetDataList(nullptr);
-  if (g_client == this)
+  if (g_client == this) {
     g_client = nullptr;
+    DMDIChild::SetRecentLists({});
+  }
 }
 
 Brelix *Brelix::Instance() { return g_client; }

@@ -341,9 +341,9 @@ LResult DMDIChild::EvMdiActivate(const Message &m) {
 }
 
 LResult DMDIChild::EvSizeOrMove(const Message &m) {
-  const LResult r = DefaultProcessing(m);
+  DefaultProcessing(m);
   SetStateBits(Changed, true);
-  return r;
+  return 0;
 }
 
 LResult DMDIChild::EvMouseWheel(WParam wParam, LParam) {
@@ -378,7 +378,7 @@ LResult DMDIChild::EvHideShow(WParam wParam, LParam lParam) {
   }
   if (lParam == -2) {
     const int current = CurrentLayer();
-    if (current >= 0 && current < 9)
+    if (current >= 0 && current < 16)
       layerWord_ |= 1u << current;
   }
   SetStateBits(Hidden, false);
@@ -457,8 +457,7 @@ LResult DMDIChild::EvDropTargetQuery(const Message &m) {
 
 void DMDIChild::CeExit(CommandEnabler &enabler) {
   enabler.Enable(true);
-  if (MruGroupOfId(windowId_) < 0 || !Recent().fillMenu)
-    return;
-  Recent().fillMenu(MruGroup(), enabler);
-  Recent().fillMenu(kProjectMruGroup, enabler);
+  // A window without a document type of its own still shows the projects' lists.
+  if (Recent().fillMenu)
+    Recent().fillMenu(MruGroupOfId(windowId_), enabler);
 }

@@ -88,11 +88,12 @@ public:
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
   // The program's recent-list set: passed as lParam of the open-recent message, and the routine
-  // that puts the entries of a group's recent-file and recent-folder lists into a menu being
-  // prepared. Installed by the main client.
+  // that rebuilds, in the menu of the exit item's enabler, the recent-file and recent-folder runs
+  // of a document type (none for -1) and always the common ones of the projects (type 7).
+  // Installed by the main client, which makes the children.
   struct RecentLists {
     void *set = nullptr;
-    std::function<void(int group, platform::CommandEnabler &enabler)> fillMenu;
+    std::function<void(int type, platform::CommandEnabler &enabler)> fillMenu;
   };
   static void SetRecentLists(RecentLists lists);
 

@@ -328,7 +328,12 @@ TEST_F(DMDIChildTest, RecentCommandsAndSelection) {
   exit.Enable(false);
   w->SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&exit));
   EXPECT_TRUE(exit.IsEnabled());
-  EXPECT_EQ(filled, (std::vector<int>{0, kProjectMruGroup}));
+  // The project description (5101) has no document type of its own: the projects' lists only.
+  auto *description = new TestChild(client, int32_t{5101});
+  ASSERT_TRUE(description->Create());
+  description->SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&exit));
+  EXPECT_EQ(filled, (std::vector<int>{0, -1}));
+  description->CloseWindow();
 
   // 11711 makes the window the client's current one.
   client->received.clear();
