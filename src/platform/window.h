@@ -91,6 +91,8 @@ public:
   bool Show(int command);
   // Visible itself and all its ancestors.
   bool IsVisible() const;
+  // Shown itself, whatever its ancestors (the window system's WS_VISIBLE style bit).
+  bool IsVisibleItself() const { return visible_; }
   bool IsMinimized() const;
   bool IsMaximized() const;
   // Returns whether the window was disabled before, as the system does. Sends WM_ENABLE.

@@ -40,9 +40,16 @@ private:
 class Check16 : public platform::CheckBox {
 public:
   using platform::CheckBox::CheckBox;
+  // Checked (an indeterminate box is not).
+  bool IsChecked() const { return GetCheck() == platform::BST_CHECKED; }
   // 1 when checked, else 0.
-  uint16_t GetValue() const { return GetCheck() == platform::BST_CHECKED ? 1 : 0; }
-  void SetValue(uint16_t value) {
-    SetCheck(value ? platform::BST_CHECKED : platform::BST_UNCHECKED);
+  int16_t GetFlag() const { return IsChecked() ? 1 : 0; }
+  // Checked when flag is not 0, else unchecked.
+  void SetChecked(int16_t flag) {
+    SetCheck(flag ? platform::BST_CHECKED : platform::BST_UNCHECKED);
   }
+  void Uncheck() { SetCheck(platform::BST_UNCHECKED); }
+  // The 16-bit transfer: reads and writes the flag.
+  uint16_t GetValue() const { return static_cast<uint16_t>(GetFlag()); }
+  void SetValue(uint16_t value) { SetChecked(value ? 1 : 0); }
 };
