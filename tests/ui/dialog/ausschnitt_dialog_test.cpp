@@ -7,13 +7,16 @@
 #include "ui/edit/typed_edit.h"
 #include "ui/support/ui_fixture.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace platform;
+using uitest::Click;
 using uitest::Scripted;
+using uitest::Type;
 
 Arry MakeArray(const std::vector<double> &values) {
   Arry a(ArrDouble, static_cast<uint32_t>(values.size()));
@@ -27,16 +30,6 @@ Arry Ramp(int n, bool descending = false) {
     v.push_back(descending ? n - i : i + 1);
   return MakeArray(v);
 }
-
-// Types text into a field as a person would (the field then counts as edited).
-void Type(HDialog &d, int id, const char *text) {
-  auto *e = dynamic_cast<Edit *>(d.GetControl(id));
-  ASSERT_NE(e, nullptr) << id;
-  e->SetSelection(0, -1);
-  e->ReplaceSel(text);
-}
-
-void Click(HDialog &d, int id) { dynamic_cast<Button *>(d.GetControl(id))->Click(); }
 
 struct Range {
   uint32_t start, count, step;

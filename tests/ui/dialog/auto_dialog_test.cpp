@@ -7,6 +7,7 @@
 namespace {
 
 using namespace platform;
+using uitest::Click;
 using uitest::Scripted;
 
 constexpr int kAutoTestDialog = 9310;
@@ -57,8 +58,6 @@ AutoOptions Options() {
   return o;
 }
 
-Button *ButtonOf(HDialog &dialog, int id) { return dynamic_cast<Button *>(dialog.GetControl(id)); }
-
 TEST(AutoDialog, ClosingButtonsEndBelowTheChecksAndRadiosAboveThem) {
   AutoOptions o;
   o.firstButton = 1328;
@@ -98,13 +97,13 @@ TEST(AutoDialog, AClosingButtonStoresChecksRadioAndItsNumber) {
     label = GetDlgItemText(d, kLabel);
     EXPECT_EQ(IsDlgButtonChecked(d, kCheck), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(d, kGroup + 2), BST_CHECKED);
-    ButtonOf(d, kCheck)->Click();
-    ButtonOf(d, kCheck + 1)->Click();
-    ButtonOf(d, kGroup + 3)->Click();
+    Click(d, kCheck);
+    Click(d, kCheck + 1);
+    Click(d, kGroup + 3);
     // A command that does not come from a control does not close.
     d.SendMessage(WM_COMMAND, CommandWParam(kFirstButton, 0), 0);
     EXPECT_TRUE(d.Exists());
-    ButtonOf(d, kFirstButton)->Click();
+    Click(d, kFirstButton);
   });
   EXPECT_EQ(code, IDCANCEL);
   EXPECT_EQ(result, 0);
@@ -131,11 +130,11 @@ TEST(AutoDialog, CancelAndARefusedCloseCheckStoreNothing) {
   const int code = dialog.Run([&](Refusing &d) {
     firstBoxEnabled = d.GetControl(kCheck)->IsEnabled();
     radioAfterMask = IsDlgButtonChecked(d, kGroup + 1);
-    ButtonOf(d, kCheck + 1)->Click();
-    ButtonOf(d, kFirstButton + 1)->Click(); // refused
+    Click(d, kCheck + 1);
+    Click(d, kFirstButton + 1); // refused
     EXPECT_TRUE(d.Exists());
     EXPECT_EQ(o.result, 0);
-    ButtonOf(d, IDCANCEL)->Click();
+    Click(d, IDCANCEL);
   });
   EXPECT_EQ(code, IDCANCEL);
   EXPECT_FALSE(firstBoxEnabled);

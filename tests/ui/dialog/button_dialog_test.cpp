@@ -8,9 +8,8 @@
 namespace {
 
 using namespace platform;
+using uitest::Click;
 using uitest::Scripted;
-
-Button *ButtonOf(HDialog &dialog, int id) { return dynamic_cast<Button *>(dialog.GetControl(id)); }
 
 TEST(ButtonDialog, ReportsTheButtonAndTheCheckBox) {
   ButtonInfo info;
@@ -31,8 +30,8 @@ TEST(ButtonDialog, ReportsTheButtonAndTheCheckBox) {
     message = GetDlgItemText(d, kInputPromptId);
     caption = d.GetCaption();
     checked = IsDlgButtonChecked(d, kInputCheckId);
-    ButtonOf(d, kInputCheckId)->Click(); // off
-    ButtonOf(d, kButtonFirstId + 1)->Click();
+    Click(d, kInputCheckId); // off
+    Click(d, kButtonFirstId + 1);
   });
   EXPECT_EQ(code, IDCANCEL);
   EXPECT_FALSE(thirdVisible);
