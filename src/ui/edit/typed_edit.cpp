@@ -76,6 +76,11 @@ double ValueEdit::KeyFactor() {
   return f;
 }
 
+void ValueEdit::SetupWindow() {
+  destroying_ = false;
+  HEdit::SetupWindow();
+}
+
 void ValueEdit::UnblankField() {
   if (flags & EF_BLANK) {
     flags &= static_cast<uint16_t>(~EF_BLANK);
@@ -206,13 +211,19 @@ std::optional<LResult> ValueEdit::Respond(const Message &m) {
     EnableCompanions(m.wParam != 0);
     break;
   case WM_COMMAND:
-    // The control's own kill-focus notification stays with it.
+    // The control's own kill-focus notification stays with it. A field that goes with its
+    // dialog loses the focus too, but is not left by the user: no check, no box.
     if (HighWord(m.wParam) == EN_KILLFOCUS && LowWord(m.wParam) == LowWord(GetId()) &&
         m.lParam == static_cast<LParam>(GetHandle())) {
-      OnLeave();
+      if (!destroying_)
+        OnLeave();
       return 0;
     }
     break;
+  case WM_DESTROY:
+    destroying_ = true;
+    break;
+
   case HEM_KEY:
     return OnRemoteKey(m.wParam, m.lParam);
   default:
@@ -230,6 +241,12 @@ template <class T> void IntegerEdit<T>::ShowNumber(long long n) {
   this->SetSelection(0, -1);
   this->ReplaceSel((this->flags & EF_BLANK) ? std::string() : std::to_string(n));
   this->SetModified(true);
+}
+
+template <class T> T IntegerEdit<T>::FromDouble(double x) {
+  T out{};
+  Convert(x, out);
+  return out;
 }
 
 template <class T> void IntegerEdit<T>::ShowValue(T v) {
@@ -259,7 +276,7 @@ template <class T> T IntegerEdit<T>::ParseText(double *out) {
   }
   double x = 0;
   ValueEdit::EvaluateWithCommaRetry(text, x);
-  Convert(x, this->value);
+  this->value = FromDouble(x);
   if (out)
     *out = x;
   return this->value;

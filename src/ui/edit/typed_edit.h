@@ -63,6 +63,7 @@ protected:
   ValueEdit(platform::Window *parent, int id, int room);
 
   int Room() const { return room_; }
+  void SetupWindow() override;
   // WM_VSCROLL with code (SB_LINEUP steps up, SB_LINEDOWN down, Shift x10, Ctrl x0.1).
   virtual void OnScroll(int code);
   // Shows the current value (a blank field that gets the focus or a scroll message).
@@ -87,6 +88,7 @@ private:
   platform::LResult OnRemoteKey(platform::WParam vk, platform::LParam lParam);
 
   int room_;
+  bool destroying_ = false;
 };
 
 // The binding, showing and storing operations over a value of type T.
@@ -183,7 +185,7 @@ protected:
         maximum(max) {}
 
   void SetupWindow() override {
-    HEdit::SetupWindow();
+    ValueEdit::SetupWindow();
     if (bound != &value)
       Refresh();
   }
@@ -216,6 +218,8 @@ protected:
       : TypedEdit<T>(parent, id, kRoom, variable, min, max) {}
   // Writes n into the field as ShowValue does (the check-box members show a magnitude).
   void ShowNumber(long long n);
+  // x cut toward zero, clamped to T (a NaN gives 0).
+  static T FromDouble(double x);
   // Toggles EF_BLANK and shows the value again (16-bit members).
   void SetHiddenState(bool hidden);
 };
