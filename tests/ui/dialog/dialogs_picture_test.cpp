@@ -3,10 +3,12 @@
 // (default: the file name given below, in the current folder).
 
 #include "base/array/arry.h"
+#include "base/text/new_str.h"
 #include "platform/dc.h"
 #include "ui/dialog/ausschnitt_dialog.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/dialog/button_dialog.h"
+#include "ui/dialog/input_dialogs.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cstdlib>
@@ -94,6 +96,44 @@ TEST(DialogPictures, DISABLED_RangeDialog15360) {
   data.SetRangeDim(20, 50, 2, 0);
   AusschnittDialog dialog(nullptr, 5100, data);
   WritePicture(dialog, "ORV_RANGE15360_PNG", "range_15360.png");
+}
+
+TEST(DialogPictures, DISABLED_NumberDialog1270) {
+  int32_t n = 25;
+  IntInputDialog dialog(nullptr, "Datensätze löschen",
+                        "&Wie viele Datensätze sollen gelöscht werden?", n, 1, 100);
+  WritePicture(dialog, "ORV_INPUT1270_PNG", "input_1270.png");
+}
+
+TEST(DialogPictures, DISABLED_NumberDialog1271) {
+  double x = 0.75;
+  DblInputDialog dialog(nullptr, "Gamma", "&Gamma-Wert der Darstellung\n(0.1 bis 10):", x, 0.1, 10,
+                        5100);
+  WritePicture(dialog, "ORV_INPUT1271_PNG", "input_1271.png");
+}
+
+TEST(DialogPictures, DISABLED_NumberDialog1280WithCheckBox) {
+  int32_t n = 2;
+  InputInfo info;
+  info.InitHelpText("Achse laden", "In welche Gruppe soll die Achse geladen werden?",
+                    "&Neue Gruppe", "&Achsenbeschriftung übernehmen",
+                    kInputScrollBar | kInputChecked);
+  IntInputDialog dialog(nullptr, info, n, 1, 4);
+  WritePicture(dialog, "ORV_INPUT1280_PNG", "input_1280.png");
+}
+
+TEST(DialogPictures, DISABLED_TextDialog1272) {
+  NewStr text("Messung vom 12. März");
+  TxtInputDialog dialog(nullptr, "Titel ändern", "&Neuer Titel des Diagramms:", text);
+  WritePicture(dialog, "ORV_INPUT1272_PNG", "input_1272.png");
+}
+
+TEST(DialogPictures, DISABLED_TwoTextsDialog1294) {
+  NewStr first("M 42"), second("Orionnebel, 30 x 120 s");
+  InputInfo info;
+  info.Init("Objekt", "&Name des Objekts:", 0, nullptr, 0, "&Beschreibung:");
+  TxtInputDialog dialog(nullptr, info, first, second);
+  WritePicture(dialog, "ORV_INPUT1294_PNG", "input_1294.png");
 }
 
 } // namespace
