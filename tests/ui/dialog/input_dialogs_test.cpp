@@ -176,6 +176,25 @@ TEST(TxtInputDialog, TwoTextsAreStoredOnOkOnly) {
     EXPECT_STREQ(first.text, ok ? "Neuer Name mit Umlauten: äöü" : "alt");
     EXPECT_STREQ(second.text, ok ? "" : "zwei");
   }
+  // With an extra button the second label moves to 1282; the button leaves both texts alone.
+  NewStr first("a"), second("b");
+  InputInfo info;
+  info.InitHelpText("Umbenennen", "&Name:", "&Vorgabe", nullptr, 0, "&Beschreibung:");
+  Scripted<TxtInputDialog> extra(nullptr, info, first, second);
+  std::string label, button;
+  const int code = extra.Run([&](TxtInputDialog &dialog) {
+    label = GetDlgItemText(dialog, kInputLabel2AltId);
+    button = GetDlgItemText(dialog, kInputExtraId);
+    Type(dialog, kInputEditId, "neu");
+    Click(dialog, kInputExtraId);
+  });
+  EXPECT_EQ(extra.GetTemplate().id.number, kInputTwoTextsExtra);
+  EXPECT_EQ(code, IDCANCEL);
+  EXPECT_TRUE(extra.ExtraPressed());
+  EXPECT_EQ(label, "&Beschreibung:");
+  EXPECT_EQ(button, "&Vorgabe");
+  EXPECT_STREQ(first.text, "a");
+
   NewStr text("x");
   TxtInputDialog help(nullptr, "Titel", "Text:", text, "Ein Hilfetext");
   EXPECT_EQ(help.GetTemplate().id.number, kInputTextHelp);

@@ -16,7 +16,7 @@ namespace {
 using namespace platform;
 
 constexpr int kSliderDialog = 9320;
-constexpr int kDblSlider = 600, kStaticSlider = 610, kShortSlider = 620;
+constexpr int kDblSlider = 600, kStaticSlider = 610, kShortSlider = 620, kFineSlider = 630;
 
 const ControlSpec kControls[] = {
     {ControlKind::TrackBar, kDblSlider, "", DluRect(7, 7, 150, 16), WS_TABSTOP},
@@ -25,7 +25,9 @@ const ControlSpec kControls[] = {
     {ControlKind::Static, kStaticSlider + 1, "", DluRect(162, 29, 50, 9), 0},
     {ControlKind::TrackBar, kShortSlider, "", DluRect(7, 47, 150, 16), WS_TABSTOP},
     {ControlKind::Edit, kShortSlider + 1, "", DluRect(162, 49, 50, 12), WS_BORDER | WS_TABSTOP},
-    {ControlKind::Button, IDOK, "OK", DluRect(80, 70, 50, 14), BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlKind::TrackBar, kFineSlider, "", DluRect(7, 67, 150, 16), WS_TABSTOP},
+    {ControlKind::Edit, kFineSlider + 1, "", DluRect(162, 69, 50, 12), WS_BORDER | WS_TABSTOP},
+    {ControlKind::Button, IDOK, "OK", DluRect(80, 90, 50, 14), BS_DEFPUSHBUTTON | WS_TABSTOP},
 };
 
 DialogInfo Info() {
@@ -33,7 +35,7 @@ DialogInfo Info() {
     ApplicationModule().Add(DialogSpec{kSliderDialog,
                                        "Regler",
                                        {},
-                                       {220, 90},
+                                       {220, 110},
                                        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
                                        kControls});
     return true;
@@ -49,19 +51,21 @@ public:
       : HDialog(nullptr, Info()),
         dbl(new dHSlider(this, kDblSlider, &exponent, 400, 0, kSliderSqrt, kSliderBuddy)),
         shown(new dHSlider(this, kStaticSlider, &level, 1, 0, 0, kSliderShowStatic | kSlider256)),
-        small(new dHSlider(this, kShortSlider, &count, 1, 0, 0, shortFlags)) {}
+        small(new dHSlider(this, kShortSlider, &count, 1, 0, 0, shortFlags)),
+        fine(new dHSlider(this, kFineSlider, &fineLevel, 1, 0, 0, kSliderBuddy | kSlider256)) {}
 
   double exponent = 1.0;
   int16_t level = 512; // 2.00 in 1/256 units
   int16_t count = 100;
-  dHSlider *dbl, *shown, *small;
+  int16_t fineLevel = 384; // 1.5 in 1/256 units
+  dHSlider *dbl, *shown, *small, *fine;
   std::vector<int> scrollCodes;
   int taken = 0;
 
   std::optional<LResult> Respond(const Message &m) override {
     if (m.msg == WM_HSCROLL) {
       scrollCodes.push_back(LowWord(m.wParam));
-      for (dHSlider *s : {dbl, shown, small})
+      for (dHSlider *s : {dbl, shown, small, fine})
         if (static_cast<Handle>(m.lParam) == s->GetHandle() && s->TakePosition())
           ++taken;
       return 0;
@@ -76,7 +80,8 @@ protected:
     dbl->SetBuddyRange(0, 2.0);
     shown->SetValueRange(0, 255 * 256, 10);
     small->SetValueRange(-1000, 1000, 20);
-    for (dHSlider *s : {dbl, shown, small})
+    fine->SetValueRange(0, 10 * 256, 10);
+    for (dHSlider *s : {dbl, shown, small, fine})
       s->Refresh();
   }
 };
@@ -146,6 +151,28 @@ TEST(dHSlider, ARefusedBuddyValueChangesNothing) {
   EXPECT_TRUE(d.scrollCodes.empty());
   EXPECT_EQ(d.count, 100);
   EXPECT_EQ(prompts.Records().size(), 1u);
+  d.Destroy(IDCANCEL);
+}
+
+TEST(dHSlider, AFineBuddyShowsAndTakesUnitsOf256) {
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "(Größter erlaubter Wert ist 10)");
+  SliderDialog d;
+  ASSERT_TRUE(d.Create());
+  auto *buddy = d.fine->GetDblBuddy();
+  ASSERT_NE(buddy, nullptr);
+  EXPECT_EQ(GetDlgItemText(d, kFineSlider + 1), "1.5");
+  EXPECT_EQ(d.fine->GetPosition(), 384);
+  buddy->SetSelection(0, -1);
+  buddy->ReplaceSel("3.5");
+  buddy->SendMessage(HEM_KEY, VK_RETURN, 0);
+  EXPECT_EQ(d.fineLevel, 896);
+  EXPECT_EQ(d.fine->GetPosition(), 896);
+  // The buddy's range is the slider's in shown units: 11 is refused.
+  buddy->SetSelection(0, -1);
+  buddy->ReplaceSel("11");
+  buddy->SendMessage(HEM_KEY, VK_RETURN, 0);
+  EXPECT_EQ(d.fineLevel, 896);
   d.Destroy(IDCANCEL);
 }
 
