@@ -14,6 +14,7 @@ packages=(
   fitsverify libcfitsio-bin imagemagick libimage-exiftool-perl  # independent checks of written files
   octave                      # independent check of the array built-ins (about a minute to install)
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
+  libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
 )
 

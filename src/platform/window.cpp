@@ -297,10 +297,22 @@ LResult Window::DefaultProcessing(const Message &m) {
   case WM_HSCROLL:
   case WM_VSCROLL:
     // A child scroll bar's notice that the parent leaves alone goes to the child's own table
-    // (a scroll bar that steps a paired edit).
-    if (Window *child = FromHandle(static_cast<Handle>(m.lParam)); child && child->parent_ == this)
-      if (auto r = child->Respond(m))
+    // (a scroll bar that steps a paired edit); once, so that a child which tells its parent
+    // again from there does not go round.
+    if (Window *child = FromHandle(static_cast<Handle>(m.lParam));
+        child && child->parent_ == this && !reflectingScroll_) {
+      reflectingScroll_ = true;
+      std::optional<LResult> r;
+      try {
+        r = child->Respond(m);
+      } catch (...) {
+        reflectingScroll_ = false;
+        throw;
+      }
+      reflectingScroll_ = false;
+      if (r)
         return *r;
+    }
     return 0;
   case WM_SETFONT:
     SetWindowFont(static_cast<Handle>(m.wParam), m.lParam != 0);

@@ -167,6 +167,7 @@ private:
   std::vector<Window *> children_;
   std::string caption_;
   bool exists_ = false;
+  bool reflectingScroll_ = false; // a scroll notice is with a child (DefaultProcessing)
   bool visible_ = false;
   bool enabled_ = true;
   bool minimized_ = false;

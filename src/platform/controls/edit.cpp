@@ -215,6 +215,8 @@ private:
       detail::OfferKeyToDialog(Owner(), *e); // Alt+letter belongs to the dialog (mnemonics)
       return true;
     }
+    if (!text.isEmpty() && text[0].isPrint() && (e->modifiers() & Qt::ControlModifier))
+      return false; // Ctrl with a key types nothing, as in the window system
     if (!text.isEmpty() && text[0].isPrint()) {
       // Each character goes to the tables as WM_CHAR; the edit's own (Edit::Respond) types it.
       for (const char32_t ch : text.toUcs4())
@@ -266,6 +268,10 @@ public:
   void TypeChar(char32_t ch) {
     if (ch == '\b') {
       Deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, HeldModifiers()));
+      return;
+    }
+    if (ch == '\r') {
+      Deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
       return;
     }
     const auto &edit = static_cast<const Edit &>(Owner());
@@ -388,8 +394,11 @@ std::optional<LResult> Edit::Respond(const Message &m) {
   case WM_CHAR:
     if (EditPeer *p = PeerOf(*this)) {
       const auto ch = static_cast<char32_t>(m.wParam);
-      const bool typed = ch == '\b' || (ch >= 0x20 && ch != 0x7F && ch < 0x110000 &&
-                                        !(ch >= 0xD800 && ch <= 0xDFFF));
+      // A carriage return is typed only where a new line is wanted; elsewhere Enter belongs
+      // to the dialog.
+      const bool typed =
+          ch == '\b' || (ch == '\r' && IsMultiLine() && (GetStyle() & ES_WANTRETURN)) ||
+          (ch >= 0x20 && ch != 0x7F && ch < 0x110000 && !(ch >= 0xD800 && ch <= 0xDFFF));
       if (typed) {
         Runtime::Get().Sync([&] { p->TypeChar(ch); });
         return 0;

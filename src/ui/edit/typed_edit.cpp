@@ -4,6 +4,7 @@
 #include "base/text/number_routines.h"
 #include "base/text/text_routines.h"
 #include "base/text/value_parse.h"
+#include "platform/dialog.h"
 #include "platform/keyboard.h"
 #include "script/script_run.h"
 
@@ -96,6 +97,20 @@ void ValueEdit::OnLeave() {
   if (flags & EF_STORE)
     Store();
   Notify(2);
+}
+
+void ValueEdit::LeaveQuietly() {
+  // A field that goes with its dialog is not left by the user: no box and no notice to a
+  // parent on its way out, but a valid pending text of an EF_STORE field is not lost.
+  if ((flags & EF_STORE) && IsModified() && CheckInput(true))
+    Store();
+}
+
+bool ValueEdit::InDialog() const {
+  for (const Window *w = GetParent(); w; w = w->GetParent())
+    if (dynamic_cast<const Dialog *>(w))
+      return true;
+  return false;
 }
 
 void ValueEdit::Notify(int reason) {
@@ -196,7 +211,9 @@ std::optional<LResult> ValueEdit::Respond(const Message &m) {
       return 0;
     break;
   case WM_CHAR:
-    if (m.wParam == '\r') {
+    // In a dialog Enter is the dialog's (its default button), as the window system's dialog
+    // manager takes it before the field sees a character; elsewhere it commits the field.
+    if (m.wParam == '\r' && !InDialog()) {
       OnLeave();
       return 0;
     }
@@ -215,7 +232,9 @@ std::optional<LResult> ValueEdit::Respond(const Message &m) {
     // dialog loses the focus too, but is not left by the user: no check, no box.
     if (HighWord(m.wParam) == EN_KILLFOCUS && LowWord(m.wParam) == LowWord(GetId()) &&
         m.lParam == static_cast<LParam>(GetHandle())) {
-      if (!destroying_)
+      if (destroying_)
+        LeaveQuietly();
+      else
         OnLeave();
       return 0;
     }

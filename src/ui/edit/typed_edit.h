@@ -17,7 +17,10 @@
 // is at least one unit); Ctrl with the '+' / '-' key (or the number pad's) a step; Ctrl+Page
 // Up/Down jump to the maximum / minimum. A range with maximum < minimum is an excluded interval
 // that steps jump over. The arrows of a paired scroll bar (WM_VSCROLL SB_LINEUP / SB_LINEDOWN)
-// step alike. HEM_KEY with a virtual-key code acts as the key typed (VK_RETURN leaves).
+// step alike. HEM_KEY with a virtual-key code acts as the key typed (VK_RETURN leaves). Enter
+// typed in a field of a dialog is the dialog's (its default button); elsewhere it leaves.
+// A field destroyed with its window shows no box: a valid pending text of an EF_STORE field is
+// stored, nothing else happens.
 //
 // The change notice after a step (reason 1, with EF_NOTIFYSTEP) or after a commit on leaving
 // (reason 2, with EF_NOTIFYCOMMIT) reaches the parent as WM_COMMAND (HEN_CHANGED << 16 | id,
@@ -47,7 +50,7 @@ public:
   // A step: direction 0 nothing; factor 0 jumps to the minimum (direction <= 0) or maximum;
   // otherwise pending text is parsed first and StepValue gives the new value. Notice reason 1.
   virtual void Step(int direction, double factor) = 0;
-  // Leaving the field (kill focus, Enter, remote VK_RETURN): with EF_NOTIFYCOMMIT,
+  // Leaving the field (kill focus, Enter outside dialogs, remote VK_RETURN): with EF_NOTIFYCOMMIT,
   // EF_CHECKLEAVE or EF_STORE a modified field is checked loudly; when valid, EF_STORE stores,
   // and the notice with reason 2 follows.
   virtual void OnLeave();
@@ -83,6 +86,9 @@ protected:
   void UnblankField();
 
 private:
+  // The field goes with its window: a valid pending text of an EF_STORE field is stored.
+  void LeaveQuietly();
+  bool InDialog() const;
   bool OnKeyDown(int vk);
   bool OnKeyUp(int vk);
   platform::LResult OnRemoteKey(platform::WParam vk, platform::LParam lParam);

@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/controls/edit.h"
+#include "platform/controls/range_controls.h"
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,19 @@ TEST_F(EditKeys, SentKeysMoveTheCaretAndDeleteSentCharactersType) {
     edit.SendMessage(WM_CHAR, ch, 1);
   EXPECT_EQ(edit.GetText(), "VWega");
   EXPECT_TRUE(edit.IsModified());
+  // Typed keys: with Ctrl held a key types nothing.
+  edit.SetFocus();
+  edit.SetSelection(5, 5);
+  SendKeyInput(VK_CONTROL, true);
+  SendKeyInput('7', true);
+  SendKeyInput('7', false);
+  SendKeyInput(VK_CONTROL, false);
+  SendKeyInput('8', true);
+  SendKeyInput('8', false);
+  for (int i = 0; i < 5; ++i)
+    Application::Current()->PumpWaitingMessages();
+  EXPECT_EQ(edit.GetText(), "VWega8");
+  edit.SetText("VWega");
   // Control characters other than backspace type nothing; the styles still apply.
   edit.SendMessage(WM_CHAR, 7, 1);
   EXPECT_EQ(edit.GetText(), "VWega");
@@ -50,6 +64,41 @@ TEST_F(EditKeys, SentKeysMoveTheCaretAndDeleteSentCharactersType) {
   for (char32_t ch : {U'1', U'x', U'2'})
     number.SendMessage(WM_CHAR, ch, 1);
   EXPECT_EQ(number.GetText(), "12");
+  // A carriage return makes a new line only where one is wanted.
+  edit.SendMessage(WM_CHAR, '\r', 1);
+  EXPECT_EQ(edit.GetText(), "VWega");
+  Edit &notes = *dialog.GetControlAs<Edit>(kNotes);
+  notes.SetStyle(notes.GetStyle() | ES_WANTRETURN);
+  notes.SetText("a");
+  notes.SetSelection(1, 1);
+  notes.SendMessage(WM_CHAR, '\r', 1);
+  notes.SendMessage(WM_CHAR, 'b', 1);
+  EXPECT_EQ(notes.GetLineCount(), 2);
+  EXPECT_EQ(notes.GetLine(1), "b");
+}
+
+// A scroll bar that takes its own notices and tells its parent again.
+class EchoBar : public ScrollBar {
+public:
+  using ScrollBar::ScrollBar;
+  int seen = 0;
+  std::optional<LResult> Respond(const Message &m) override {
+    if (m.msg == WM_VSCROLL) {
+      ++seen;
+      GetParent()->SendMessage(WM_VSCROLL, m.wParam, m.lParam);
+      return 0;
+    }
+    return ScrollBar::Respond(m);
+  }
+};
+
+TEST(ScrollReflection, ParentPassesScrollNoticesToTheChildOnce) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  auto *bar = new EchoBar(&dialog, kScroll);
+  ASSERT_TRUE(dialog.Create());
+  bar->UserScroll(SB_LINEDOWN); // SB_LINEDOWN, then SB_ENDSCROLL
+  EXPECT_EQ(bar->seen, 2);
+  dialog.Destroy(0);
 }
 
 TEST(VirtualKeys, KeysThatTypeCharacters) {

@@ -3,6 +3,7 @@
 #include "ui/edit/edit_test_dialog.h"
 
 #include "platform/keyboard.h"
+#include "support/test_window.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cmath>
@@ -226,32 +227,65 @@ TEST_F(Stepping, LeavingAChangedFieldCommitsAsItsFlagsSay) {
   e.SetFocus();
   dialog.s32->SetFocus();
   EXPECT_EQ(Notices(e), 1);
-  // Enter commits in place; an invalid text shows the box and the focus stays.
-  e.SetFocus();
-  e.SetText("17");
-  e.MarkModified();
-  Press({}, VK_RETURN);
-  EXPECT_EQ(dialog.i32, 17);
-  EXPECT_EQ(Window::GetFocus(), &e);
+  // An invalid text shows the box when the field is left, and the focus stays.
   prompts.AnswerMessageBox(IDOK, "(Größter erlaubter Wert ist 100)");
+  e.SetFocus();
   e.SetText("427");
   e.MarkModified();
   dialog.s32->SetFocus();
   EXPECT_EQ(Window::GetFocus(), &e);
   EXPECT_TRUE(e.IsModified());
-  EXPECT_EQ(dialog.i32, 17);
+  EXPECT_EQ(dialog.i32, 42);
   // A step with EF_STORE writes at once and leaves nothing pending.
   e.SetText("10");
   e.MarkModified();
   e.Step(1, 1);
   EXPECT_EQ(dialog.i32, 11);
   EXPECT_FALSE(e.IsModified());
-  // A field that goes with its dialog is not left by the user: no box for a pending text.
-  e.SetFocus();
-  e.SetText("abc(");
+  // Enter in a field of a dialog presses the dialog's default button. The field goes with the
+  // dialog: its valid pending text is stored (EF_STORE), without a notice.
+  e.SetText("33");
   e.MarkModified();
-  dialog.Destroy(IDCANCEL);
-  EXPECT_EQ(dialog.i32, 11);
+  const int notices = Notices(e);
+  Press({}, VK_RETURN);
+  EXPECT_EQ(dialog.Count(CommandWParam(IDOK, BN_CLICKED)), 1);
+  EXPECT_FALSE(dialog.Exists());
+  EXPECT_EQ(dialog.i32, 33);
+  EXPECT_EQ(Notices(e), notices);
+  // An invalid pending text shows no box when its dialog goes.
+  EditDialog second;
+  ASSERT_TRUE(second.Create());
+  second.Show(SW_SHOW);
+  second.intEdit->flags = EF_STORE | EF_NOTIFYCOMMIT;
+  second.intEdit->SetFocus();
+  second.intEdit->SetText("abc(");
+  second.intEdit->MarkModified();
+  second.Destroy(IDCANCEL);
+  EXPECT_EQ(second.i32, 5);
+}
+
+TEST(SteppingOutsideDialogs, EnterCommitsTheField) {
+  uitest::Prompts prompts;
+  test::TestWindow frame;
+  frame.MoveWindow({40, 40, 300, 120});
+  int32_t v = 1;
+  auto *e = new IntEdit(&frame, 7, &v, 0, 100);
+  e->Configure("", {10, 10, 110, 32}, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
+  e->flags = EF_STORE | EF_NOTIFYCOMMIT;
+  ASSERT_TRUE(frame.Create());
+  frame.Show(SW_SHOW);
+  EXPECT_EQ(e->GetText(), "1");
+  e->SetFocus();
+  e->SetText("64");
+  e->MarkModified();
+  Press({}, VK_RETURN);
+  EXPECT_EQ(v, 64);
+  EXPECT_EQ(e->LastReason(), 2);
+  int notices = 0;
+  for (const Message &m : frame.received)
+    notices += m.msg == WM_COMMAND && m.wParam == CommandWParam(7, HEN_CHANGED);
+  EXPECT_EQ(notices, 1);
+  frame.Destroy();
 }
 
 TEST_F(Stepping, ScrollArrowsAndRemoteKeysStepTheField) {

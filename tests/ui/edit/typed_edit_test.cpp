@@ -3,6 +3,7 @@
 #include "ui/edit/edit_test_dialog.h"
 
 #include "base/text/text_encoding.h"
+#include "platform/keyboard.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cmath>
@@ -141,6 +142,16 @@ TEST_F(TypedEdits, MembersKeepTheirTypeLimits) {
       {dialog.u16, "65535", ""},
       {dialog.u16, "65536", "(Größter erlaubter Wert ist 65535)"},
       {dialog.u16, "sqrt(0-1)", "Die Werte +/-NAN sind hier nicht erlaubt!"},
+      {dialog.s32, "0/0", "Die Werte +/-NAN sind hier nicht erlaubt!"},
+      {dialog.s32, "-1/0", "(Kleinster erlaubter Wert ist -2147483648)"},
+      {dialog.u32, "0/0", "Die Werte +/-NAN sind hier nicht erlaubt!"},
+      {dialog.ast, "0*(1/0)", "Die Werte +/-NAN sind hier nicht erlaubt!"},
+      {dialog.s16, "0/0", "Die Werte +/-NAN sind hier nicht erlaubt!"},
+      {dialog.s16, "-1/0", "(Kleinster erlaubter Wert ist -32768)"},
+      {dialog.u16, "1/0", "(Größter erlaubter Wert ist 65535)"},
+      {dialog.s16Chk, "0/0", "Die Werte +/-NAN sind hier nicht erlaubt!"},
+      {dialog.s32Chk, "1/0", "(Größter erlaubter Wert ist 2147483647)"},
+      {dialog.dblChk, "0/0", "Die Werte +/-NAN sind hier nicht erlaubt!"},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.text);
@@ -260,6 +271,25 @@ TEST_F(TypedEdits, ErrorBoxCutsLongTextsAtCharacterBoundaries) {
   prompts.AnswerMessageBox(IDOK);
   EXPECT_FALSE(e.Commit());
   EXPECT_TRUE(IsValidUtf8(prompts.Records().back().text));
+}
+
+TEST_F(TypedEdits, TypingStopsAtTheTextLimit) {
+  IntEdit &e = *dialog.intEdit;
+  DblEdit &d = *dialog.dbl;
+  for (ValueEdit *edit : {static_cast<ValueEdit *>(&e), static_cast<ValueEdit *>(&d)}) {
+    edit->SetText("");
+    edit->SetFocus();
+    for (int i = 0; i < 90; ++i) {
+      SendKeyInput('1', true);
+      SendKeyInput('1', false);
+    }
+    uitest::Pump();
+  }
+  EXPECT_EQ(e.GetText(), std::string(39, '1'));
+  EXPECT_EQ(d.GetText(), std::string(79, '1'));
+  EXPECT_TRUE(e.CheckInput(true) == false); // far above the maximum, but not "too long"
+  prompts.AnswerMessageBox(IDOK, "(Größter erlaubter Wert ist 100)");
+  EXPECT_FALSE(e.Commit());
 }
 
 TEST_F(TypedEdits, BindingShowsAndClearsPendingInputStoringWritesTheVariable) {
