@@ -112,9 +112,11 @@ bool IdxSel::AddItem(std::string_view text, int value) {
 int IdxSel::GetValue() const { return ValueAt(GetSelIndex()); }
 
 int IdxSel::SelectValue(int key) {
+  if (key == -1)
+    return -1; // the mark of free slots, no value
   const int64_t used = std::min<int64_t>(static_cast<int64_t>(Capacity()), GetCount());
   for (int64_t i = 0; i < used; ++i)
-    if ((*this)[static_cast<uint64_t>(i)] == key && key != -1) {
+    if ((*this)[static_cast<uint64_t>(i)] == key) {
       SetSelIndex(static_cast<int>(i));
       position = static_cast<int32_t>(i);
       return static_cast<int>(i);
@@ -161,8 +163,12 @@ void IdxComboBox::SetupWindow() {
 }
 
 int HListBox::SetSelIndex(int position) {
-  if (IsMultiSel())
+  if (IsMultiSel()) {
+    // No position adds nothing (LB_SETSEL with -1 would select every item).
+    if (position < 0)
+      return static_cast<int>(platform::LB_ERR);
     return SetSel(position, true);
+  }
   return ListBox::SetSelIndex(position);
 }
 

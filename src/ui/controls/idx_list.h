@@ -51,7 +51,6 @@ public:
   // capacitySpec > 0: a fixed array of that many slots; < 0: growable, starting with
   // -capacitySpec slots; 0: growable, 10 slots made on first use.
   IdxSel(int capacitySpec, int initialKey);
-  virtual ~IdxSel() = default;
 
   // Slot 0: appends the item for index value index (InsertString(text, -1)) and answers a
   // positive number; 0 when that value has no item; negative when there are no more (or the
@@ -64,6 +63,7 @@ public:
   virtual void ClearList() = 0;
   virtual int InsertString(std::string_view text, int position) = 0; // -1 appends
   virtual int DeleteString(int position) = 0;
+  virtual ~IdxSel() = default;
 
   // (Re)fills the list from GenerateItem with the values 0, 1, 2, ...; capacitySpec as in the
   // constructor (0 keeps the array). Selects the item whose value is key, else the first with a
@@ -128,7 +128,8 @@ class HListBox : public platform::ListBox {
 public:
   using platform::ListBox::ListBox;
   // In a list with LBS_MULTIPLESEL or LBS_EXTENDEDSEL the item is added to the selection (the
-  // whole position, never cut to 16 bits); otherwise it becomes the single selection.
+  // whole position, never cut to 16 bits; a negative one adds nothing); otherwise it becomes the
+  // single selection (-1 clears it).
   int SetSelIndex(int position);
 };
 
