@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/command_enabler.h"
+#include "platform/controls/control.h"
 #include "platform/font.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
@@ -185,6 +186,9 @@ bool Window::Create() {
   if (exists_ && visible_) {
     const int command = minimized_ ? SW_SHOWMINIMIZED : maximized_ ? SW_SHOWMAXIMIZED : SW_SHOW;
     rt.Sync([&] { peer_->Show(command); });
+  } else if (exists_ && InParent() && dynamic_cast<Control *>(this)) {
+    // A control made hidden (a template's hidden control) must not appear with its parent.
+    rt.Sync([&] { peer_->Show(SW_HIDE); });
   }
   return exists_;
 }
