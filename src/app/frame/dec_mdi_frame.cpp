@@ -17,6 +17,7 @@
 #include "platform/shell.h"
 #include "platform/status_bar.h"
 #include "platform/toolbar.h"
+#include "ui/dialog/list_sel_dialog.h"
 #include "ui/progress/msg_box.h"
 
 #include <climits>
@@ -278,17 +279,37 @@ bool DecMDIFrame::ActivateListed(int position) {
 }
 
 void DecMDIFrame::ChooseWindow() {
-  // The list-selection dialog comes with the dialog toolkit; until then the prompter's
-  // message box offers the windows one by one is no choice, so the list is shown as text.
-  const auto &list = ListedWindows();
-  std::string text;
+  // A copy: the list belongs to the last menu, and menus may open while the dialog runs.
+  const std::vector<Handle> list = ListedWindows();
+  Brelix *client = GetBrelix();
+  if (list.empty() || !client)
+    return;
+  MdiChild *active = client->GetActiveChild();
+  int activePos = -1;
+  // One zero-terminated line per window, the run ended by an empty one (a caption may hold any
+  // separator character but the zero).
+  std::string lines;
   for (std::size_t i = 0; i < list.size(); ++i) {
     Window *w = Window::FromHandle(list[i]);
     std::string caption = w ? w->GetCaption() : std::string();
     CutUtf8(caption, 254);
-    text += std::to_string(i + 1) + ": " + caption + "\n";
+    lines += std::to_string(i + 1) + ": " + caption;
+    lines.push_back('\0');
+    if (active && list[i] == active->GetHandle())
+      activePos = static_cast<int>(i);
   }
-  MsgBoxCentered(this, text.c_str(), "Fenster-Liste", MB_OK);
+  lines.push_back('\0');
+  StringListGenerator generator(0, activePos, '\0', lines.c_str());
+  IndexList chosen;
+  ListSelDialog dialog(this, chosen, generator, "Fenster-Liste", "Fenster auswählen:", 0,
+                       kListSelSingle | kListSelLarge);
+  if (dialog.RunModal() != IDOK || chosen.count == 0)
+    return;
+  const int32_t pos = chosen.At(0);
+  // A window closed meanwhile is not activated.
+  if (pos >= 0 && pos < static_cast<int32_t>(list.size()) &&
+      Window::FromHandle(list[static_cast<std::size_t>(pos)]))
+    client->SendMessage(WM_MDIACTIVATE, list[static_cast<std::size_t>(pos)], 0);
 }
 
 bool DecMDIFrame::PreProcessMessage(const Message &m) {
