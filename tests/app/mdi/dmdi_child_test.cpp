@@ -171,6 +171,16 @@ TEST_F(DMDIChildTest, StateQueriesAndStateAccess) {
   // A move marks the window as changed.
   w->MoveWindow({5, 5, 305, 205});
   EXPECT_TRUE(w->GetState() & S::Changed);
+  // Saving: changed and modified (0x05) become saved, saved once and modified (0x0E).
+  TestChild *fresh = Open();
+  ASSERT_TRUE(fresh);
+  fresh->StateQuery(1);
+  ASSERT_EQ(fresh->GetState(), 0x05u);
+  EXPECT_EQ(fresh->SendMessage(kMsgStateAccess, 2, 1), 0);
+  EXPECT_EQ(fresh->GetState(), 0x0Eu);
+  // Size and move notices answer 0 and mark the window changed.
+  EXPECT_EQ(fresh->SendMessage(WM_SIZE, 0, MakeLParam(300, 200)), 0);
+  EXPECT_EQ(fresh->GetState(), 0x0Fu);
 }
 
 TEST_F(DMDIChildTest, SavedWindowClosesWithoutAskingItsView) {
