@@ -451,7 +451,9 @@ void ChkDragList::Dropped(int item, Point screen) {
 void ChkDragList::MeasureItem(MeasureItemInfo &info) {
   MemoryDC dc({1, 1});
   dc.SelectFont(RowFont());
-  info.itemHeight = dc.GetTextMetrics().ascent;
+  // The whole text height, not only the ascent: rows as high as the ascent cut off
+  // underscores and descenders, and "M31_001" would read as "M31 001".
+  info.itemHeight = dc.GetTextMetrics().height;
   checkWidth_ = (flags_ & kDragCheckBoxes) ? info.itemHeight - info.itemHeight / 4 : 0;
 }
 
