@@ -393,3 +393,39 @@ TEST(DragList, UpdateItemAndPlainAddingMarks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DragList, EditDirectHelpAndThePlainDistinction) {
+  TextModel model{"A", "B", "C"};
+  int edited = -1;
+  model.answer = [&](uint32_t code, platform::LResult arg) -> platform::LResult {
+    if (code == kDragEdited) {
+      edited = static_cast<int>(arg);
+      model.entries[static_cast<std::size_t>(arg)].text = "b";
+      return kDragRefill;
+    }
+    return 0;
+  };
+  DragListHost host(model, kImageList & ~kDragMenuAtMouse);
+  ChkDragList &list = host.List();
+  list.SetSelIndex(1);
+  list.SendMessage(WM_COMMAND, kCmDragEdit, 0);
+  EXPECT_EQ(edited, 1);
+  EXPECT_EQ(ListTexts(list), "AbC"); // refilled from the model
+  // "Direkthilfe": the dialog is asked for the list's help as for a help request of the list.
+  uitest::HelpCapture help;
+  list.SendMessage(WM_COMMAND, kCmDragDirectHelp, 0);
+  ASSERT_EQ(help.sink.Requests().size(), 1u);
+  EXPECT_EQ(help.sink.Requests()[0].controlId, kDragListId);
+  EXPECT_EQ(help.sink.Requests()[0].TableContext(), 5207);
+  // The plain list flips the distinction without rules and selects where it is told.
+  list.SetFlags(kImageList | kDragProtectDistinguished | kDragDistinguishMarked);
+  list.SetChecks(2, 0);
+  static_cast<HDragList &>(list).ToggleDistinguished(2, 0);
+  EXPECT_EQ(list.ItemData(2), kDragDistinguished);
+  EXPECT_EQ(list.GetSelIndex(), 0);
+  EXPECT_TRUE(list.IsModified());
+}
+
+} // namespace
