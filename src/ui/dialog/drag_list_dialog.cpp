@@ -53,8 +53,7 @@ void DragListDialog::SetupWindow() {
 void DragListDialog::SetupLayout() {
   // The corner marks, when the template has them, keep to the right and bottom edges.
   for (int id : {65534, 65533})
-    if (GetChild(id))
-      SetControlLayout(id, 1, 1, 0, 0);
+    SetControlLayout(id, 1, 1, 0, 0);
 }
 
 bool DragListDialog::CanClose() {
@@ -80,50 +79,46 @@ void DragListDialog::CmAutoApply() {
   ToggleAutoApply();
 }
 
-LResult DragListDialog::EvDragList(WParam, LParam lParam) {
-  const auto *info = reinterpret_cast<const DragListInfo *>(lParam);
-  if (!info || info->list != list_->GetHandle())
-    return 0;
-  const int item = ListItemFromPoint(*list_, info->cursor);
-  switch (info->notification) {
+LResult DragListDialog::EvDragList(const DragListInfo &info) {
+  const int item = ListItemFromPoint(*list_, info.cursor);
+  switch (info.notification) {
   case DL_BEGINDRAG:
-    return list_->BeginDrag(item, info->cursor) ? 1 : 0;
+    return list_->BeginDrag(item, info.cursor) ? 1 : 0;
   case DL_DRAGGING:
-    return list_->Dragging(item, info->cursor);
+    return list_->Dragging(item, info.cursor);
   case DL_DROPPED:
-    list_->Dropped(item, info->cursor);
+    list_->Dropped(item, info.cursor);
     return 0;
   case DL_CANCELDRAG:
-    list_->CancelDrag(item, info->cursor);
+    list_->CancelDrag(item, info.cursor);
     return 0;
   default:
     return 0;
   }
 }
 
-LResult DragListDialog::EvMeasureItem(WParam wParam, LParam lParam) {
-  if (static_cast<int>(wParam) != kDragListId || !lParam)
-    return 0;
-  list_->MeasureItem(*reinterpret_cast<MeasureItemInfo *>(lParam));
-  return 1;
-}
-
-LResult DragListDialog::EvDrawItem(WParam wParam, LParam lParam) {
-  if (static_cast<int>(wParam) != kDragListId || !lParam)
-    return 0;
-  list_->DrawItem(*reinterpret_cast<const DrawItemInfo *>(lParam));
-  return 1;
-}
-
 std::optional<LResult> DragListDialog::Respond(const Message &m) {
   static const ResponseTable<DragListDialog> table{
       OnCommand(kCmdApply, &DragListDialog::CmApply),
       OnCommand(kCmdAutoApply, &DragListDialog::CmAutoApply),
-      OnMessage(DL_MESSAGE, &DragListDialog::EvDragList),
-      OnMessage(WM_MEASUREITEM, &DragListDialog::EvMeasureItem),
-      OnMessage(WM_DRAWITEM, &DragListDialog::EvDrawItem),
   };
   if (auto r = table.Find(*this, m))
     return r;
+  // The list's drag notices and owner drawing go to the list; those of other controls on the
+  // template stay with the dialog.
+  const bool forList = static_cast<int>(m.wParam) == kDragListId && m.lParam != 0;
+  if (m.msg == DL_MESSAGE && forList) {
+    const auto &info = *reinterpret_cast<const DragListInfo *>(m.lParam);
+    if (info.list == list_->GetHandle())
+      return EvDragList(info);
+  }
+  if (m.msg == WM_MEASUREITEM && forList) {
+    list_->MeasureItem(*reinterpret_cast<MeasureItemInfo *>(m.lParam));
+    return 1;
+  }
+  if (m.msg == WM_DRAWITEM && forList) {
+    list_->DrawItem(*reinterpret_cast<const DrawItemInfo *>(m.lParam));
+    return 1;
+  }
   return HDialog::Respond(m);
 }

@@ -36,9 +36,7 @@ protected:
 private:
   void CmApply();
   void CmAutoApply();
-  platform::LResult EvDragList(platform::WParam wParam, platform::LParam lParam);
-  platform::LResult EvMeasureItem(platform::WParam wParam, platform::LParam lParam);
-  platform::LResult EvDrawItem(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvDragList(const platform::DragListInfo &info);
 
   DragListData *model_;
   HDragList *list_;
