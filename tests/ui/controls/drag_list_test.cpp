@@ -1,6 +1,7 @@
 #include "ui/controls/drag_list.h"
 
 #include "drag_list_fixture.h"
+#include "platform/dc.h"
 #include "platform/keyboard.h"
 #include "platform/menu.h"
 
@@ -426,6 +427,33 @@ TEST(DragList, EditDirectHelpAndThePlainDistinction) {
   EXPECT_EQ(list.ItemData(2), kDragDistinguished);
   EXPECT_EQ(list.GetSelIndex(), 0);
   EXPECT_TRUE(list.IsModified());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DragList, TheDistinguishedEntryKeepsItsOwnColours) {
+  TextModel model{"A", "B", "C"};
+  model.entries[1].data = kDragMarked | kDragDistinguished;
+  DragListHost host(model, kImageList);
+  ChkDragList &list = host.List();
+  auto colourOfRow = [&](int row) {
+    uitest::Pump();
+    const Rect dr = host.dialog.GetClientRect();
+    MemoryDC dc({dr.Width(), dr.Height()});
+    EXPECT_TRUE(RenderWindow(host.dialog, dc));
+    const Rect wr = list.GetWindowRect();
+    const Point origin = host.dialog.ScreenToClient({wr.left, wr.top});
+    const Rect r = list.GetItemRect(row);
+    return dc.GetPixel({origin.x + r.right - 3, origin.y + r.top + r.Height() / 2});
+  };
+  list.SetSelIndex(0);
+  EXPECT_EQ(colourOfRow(1), ChkDragList::kDistinguishedBack);
+  EXPECT_EQ(colourOfRow(2), GetSysColor(COLOR_WINDOW));
+  list.SetSelIndex(1);
+  EXPECT_EQ(colourOfRow(1), ChkDragList::kDistinguishedSelBack);
+  EXPECT_EQ(colourOfRow(0), GetSysColor(COLOR_WINDOW));
 }
 
 } // namespace
