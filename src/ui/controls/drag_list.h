@@ -32,7 +32,6 @@ inline constexpr uint32_t kDragDistinguished = 0x02;
 
 // DragListData::flags.
 inline constexpr uint32_t kDragDataAutoApply = 0x01;
-inline constexpr uint32_t kDragDataOptions = 0xF0; // display options, checks of 1373-1376
 
 // Codes of DragListData::Command.
 inline constexpr uint32_t kDragSelChanged = 0;     // arg: int* selected position
