@@ -40,7 +40,7 @@ protected:
     frame = new platform::MdiFrame("Orvalis", new platform::MdiClient);
     status = new platform::StatusBar(frame);
     owner = new OwnerWindow(frame, 77);
-    owner->MoveWindow({10, 10, 210, 110});
+    owner->MoveWindow({300, 150, 600, 350});
     frame->MoveWindow({0, 0, 700, 500});
     app_->SetMainWindow(frame);
     ASSERT_TRUE(frame->Create());

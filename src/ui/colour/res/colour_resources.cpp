@@ -1,5 +1,6 @@
 #include "ui/colour/res/colour_resources.h"
 
+#include "platform/dc.h"
 #include "platform/resources.h"
 
 #include <array>
@@ -53,4 +54,25 @@ void RegisterColourResources() {
     return true;
   }();
   (void)done;
+}
+
+void DrawDropGlyph(DeviceContext &dc, Point p, bool enabled) {
+  RegisterColourResources();
+  const ImageSpec *image =
+      ApplicationModule().FindBitmap(enabled ? kBmpDropGlyph : kBmpDropGlyphDisabled);
+  if (!image)
+    return;
+  const int w = image->size.cx;
+  const int h = image->size.cy;
+  const Colour face = GetSysColor(COLOR_3DFACE);
+  const std::uint32_t faceRgb = (static_cast<std::uint32_t>(RedOf(face)) << 16) |
+                                (static_cast<std::uint32_t>(GreenOf(face)) << 8) |
+                                static_cast<std::uint32_t>(BlueOf(face));
+  DibSection bits(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t px = image->pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFFu;
+      bits.Row(y)[x] = px == 0xC0C0C0u ? faceRgb : px;
+    }
+  dc.StretchDIBits({p.x, p.y, p.x + w, p.y + h}, {0, 0, w, h}, bits.AsDib());
 }
