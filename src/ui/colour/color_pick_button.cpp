@@ -101,7 +101,7 @@ void ColorPickButton::PaintSwatch(DeviceContext &dc, Colour c) {
   dc.SelectFont(GetShownFont());
   dc.FillRect(client, Solid(face));
   Rect edge = client;
-  dc.DrawEdge(edge, GetState() ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  dc.DrawEdge(edge, (GetState() & BST_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   Layout(dc);
   const std::string text = GetText();
   if (!text.empty()) {
