@@ -267,13 +267,6 @@ void ColorIndexPicker::SetIndex(int16_t index) {
     InvalidateRect(*this);
 }
 
-void ColorIndexPicker::SetPalette(ColorPalette *palette) {
-  palette_ = palette;
-  picker_->SetPalette(palette);
-  if (Exists())
-    InvalidateRect(*this);
-}
-
 Colour ColorIndexPicker::SwatchColour() const {
   return palette_ ? palette_->GetColor(index_) : kDefaultColour;
 }

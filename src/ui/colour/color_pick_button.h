@@ -99,7 +99,6 @@ public:
   int16_t GetIndex() const { return index_; }
   // current index := index, repaint.
   void SetIndex(int16_t index);
-  void SetPalette(ColorPalette *palette);
   PalettePicker *GetPicker() const { return picker_; }
 
 protected:

@@ -339,7 +339,9 @@ std::optional<LResult> PickerWindow::Respond(const Message &m) {
     break;
   case WM_ACTIVATEAPP:
     // While the colour dialog is up the popup waits for it.
-    if (m.wParam == 0 && busy_)
+    if (m.wParam == 0 && !busy_ && IsOpen())
+      Dismiss();
+    if (m.wParam == 0)
       return 0;
     break;
   default:

@@ -147,7 +147,6 @@ public:
   PalettePicker(platform::Window *owner, ColorPalette *palette, int helpId, int controlId,
                 int defaultId, int moreId,
                 const platform::ResourceModule &module = platform::ApplicationModule());
-  void SetPalette(ColorPalette *palette) { palette_ = palette; }
   ColorPalette *GetPalette() const { return palette_; }
 
 protected:

@@ -274,9 +274,12 @@ TEST_F(PickerTest, F1OpensTheHelpOfThePopupAndDeactivationClosesIt) {
   EXPECT_EQ(help.sink.Requests()[0].command, HELP_CONTEXT);
   EXPECT_EQ(help.sink.Requests()[0].context, static_cast<uint32_t>(kColorPickerHelp));
   EXPECT_TRUE(p->IsOpen());
+  SendMouseInput(*p, WM_MOUSEMOVE, Centre(p->CellRect(kMoreCell)));
+  EXPECT_FALSE(Hint().empty());
   NotifyApplicationActivation(true);
   NotifyApplicationActivation(false);
   EXPECT_FALSE(p->IsOpen());
+  EXPECT_EQ(Hint(), "");
   NotifyApplicationActivation(true);
   EXPECT_TRUE(owner->commands.empty());
 }
