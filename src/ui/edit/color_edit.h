@@ -13,7 +13,6 @@
 // handler calls ColorText for each colour-index edit so that the text takes its colour.
 
 #include "platform/controls/button.h"
-#include "ui/controls/menu_button.h"
 #include "ui/edit/edit_companions.h"
 #include "ui/edit/typed_edit.h"
 
