@@ -1,5 +1,6 @@
 #include "platform/controls/edit.h"
 
+#include "platform/dc.h"
 #include "platform/keyboard.h"
 #include "platform/qt/control_peer.h"
 #include "platform/qt/dialog_peer.h"
@@ -8,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -181,10 +183,49 @@ protected:
   bool TranslateEvent(QEvent *e) override {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
       return Key(static_cast<QKeyEvent *>(e));
+    if (e->type() == QEvent::Paint && line_)
+      AskTextColour();
     return ControlPeer::TranslateEvent(e);
   }
 
 private:
+  // WM_CTLCOLOREDIT to the parent before the field paints (wParam a device context, lParam the
+  // edit's handle): the text colour the parent leaves in the context is the text's colour.
+  void AskTextColour() {
+    const Handle h = Owner().GetHandle();
+    Window *parent = Owner().GetParent();
+    if (!parent)
+      return;
+    const Colour normal = GetSysColor(COLOR_WINDOWTEXT);
+    MemoryDC dc({1, 1});
+    dc.SetTextColor(normal);
+    Runtime::Get().Guarded([&] {
+      parent->SendMessage(WM_CTLCOLOREDIT,
+                          reinterpret_cast<WParam>(static_cast<DeviceContext *>(&dc)),
+                          static_cast<LParam>(h));
+    });
+    const Colour asked = dc.SetTextColor(normal);
+    if (Window::FromHandle(h) != &Owner())
+      return;
+    if (!ownPalette_) {
+      if (asked == normal)
+        return;
+      plain_ = line_->palette();
+      ownPalette_ = true;
+    }
+    QPalette p = plain_;
+    if (asked != normal) {
+      const QColor c(RedOf(asked), GreenOf(asked), BlueOf(asked));
+      // Disabled text keeps the gray of the style.
+      p.setColor(QPalette::Active, QPalette::Text, c);
+      p.setColor(QPalette::Inactive, QPalette::Text, c);
+    }
+    if (p != line_->palette())
+      line_->setPalette(p);
+  }
+
+  bool ownPalette_ = false; // the parent asked for a colour of its own once
+  QPalette plain_;          // the palette before that
   // The control's own table sees the key first; what it takes is swallowed.
   bool Key(QKeyEvent *e) {
     const bool down = e->type() == QEvent::KeyPress;

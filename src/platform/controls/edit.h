@@ -15,6 +15,10 @@
 // WM_KEYDOWN / WM_KEYUP that the program sends (SendMessage) act on the field as the typed key
 // would (VK_LEFT moves the caret, VK_DELETE deletes, with Shift held the selection grows); they
 // type no character.
+//
+// Before a single-line edit paints, its parent gets WM_CTLCOLOREDIT (wParam the DeviceContext*
+// of the question, lParam the edit's handle); the text colour the parent sets in that context
+// is the colour of the edit's text (a disabled edit keeps its gray).
 
 #include "platform/controls/control.h"
 

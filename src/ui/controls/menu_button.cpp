@@ -1,5 +1,8 @@
 #include "ui/controls/menu_button.h"
 
+#include "platform/dc.h"
+#include "ui/colour/res/colour_resources.h"
+
 using namespace platform;
 
 MenuButton::MenuButton(Window *parent, int id, const ResourceModule &module)
@@ -46,7 +49,22 @@ void MenuButton::Clicked() {
     SendMessage(BM_SETSTATE, 0);
 }
 
+void MenuButton::PaintGlyph(DeviceContext &dc) {
+  // Over the face the button has painted: the glyph alone in the middle, or at the right edge
+  // beside a caption.
+  const Rect r = GetClientRect();
+  const int x =
+      GetText().empty() ? (r.Width() - kDropGlyphWidth) / 2 : r.right - 4 - kDropGlyphWidth;
+  const int shift = (GetState() & BST_PUSHED) ? 1 : 0;
+  DrawDropGlyph(dc, {x + shift, (r.Height() - kDropGlyphHeight) / 2 + shift}, IsEnabled());
+}
+
 std::optional<LResult> MenuButton::Respond(const Message &m) {
+  if (m.msg == WM_PAINT) {
+    if (auto *dc = reinterpret_cast<DeviceContext *>(m.wParam))
+      PaintGlyph(*dc);
+    return 0;
+  }
   if (m.msg == BM_SETSTATE) {
     OnSetState(m.wParam != 0);
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A button that opens a popup menu as soon as it is pressed; the menu's commands go to the
 // button's parent. Without a menu of its own it loads the menu resource with its control id.
+// Its glyph is the drop-down triangle (bitmap 1283, 1284 when disabled).
 // Check16: a check box read and written as a 16-bit flag.
 
 #include "platform/controls/button.h"
@@ -8,6 +9,10 @@
 
 #include <cstdint>
 #include <memory>
+
+namespace platform {
+class DeviceContext;
+}
 
 class MenuButton : public platform::Button {
 public:
@@ -29,6 +34,7 @@ public:
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
 private:
+  void PaintGlyph(platform::DeviceContext &dc);
   // BM_SETSTATE: pressing takes the pressed look and the focus and opens the menu.
   void OnSetState(bool press);
 
