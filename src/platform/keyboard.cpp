@@ -88,4 +88,25 @@ bool SendKeyInput(int vk, bool down, Window *target) {
   return true;
 }
 
+int VirtualKeyOfChar(char32_t ch) {
+  if (ch >= 'a' && ch <= 'z')
+    return static_cast<int>('A' + (ch - 'a'));
+  if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))
+    return static_cast<int>(ch);
+  switch (ch) {
+  case ' ':
+    return VK_SPACE;
+  case '+':
+    return VK_OEM_PLUS;
+  case '-':
+    return VK_OEM_MINUS;
+  case ',':
+    return VK_OEM_COMMA;
+  case '.':
+    return VK_OEM_PERIOD;
+  default:
+    return 0;
+  }
+}
+
 } // namespace platform

@@ -15,4 +15,10 @@ bool IsKeyDown(int vk);
 // carry it. False when there is no window to send it to or the key is unknown.
 bool SendKeyInput(int vk, bool down, Window *target = nullptr);
 
+// The virtual-key code of the key that types ch (VkKeyScan's low byte), 0 when none does:
+// letters, digits, blank, and '+' / '-' / ',' / '.' on their OEM keys. Key-down messages name
+// these keys by the physical key, whichever level Shift selects: on a German layout Shift+'+'
+// types '*' and is still VK_OEM_PLUS.
+int VirtualKeyOfChar(char32_t ch);
+
 } // namespace platform

@@ -287,6 +287,14 @@ LResult Window::DefaultProcessing(const Message &m) {
       }
     }
     return 0;
+  case WM_HSCROLL:
+  case WM_VSCROLL:
+    // A child scroll bar's notice that the parent leaves alone goes to the child's own table
+    // (a scroll bar that steps a paired edit).
+    if (Window *child = FromHandle(static_cast<Handle>(m.lParam)); child && child->parent_ == this)
+      if (auto r = child->Respond(m))
+        return *r;
+    return 0;
   case WM_HELP:
   case WM_CONTEXTMENU:
   case WM_MOUSEWHEEL:

@@ -127,7 +127,8 @@ protected:
   // that do not exist yet; overrides call it first.
   virtual void SetupWindow();
   // What the window system does with a message no table handles: WM_CLOSE runs CloseWindow;
-  // WM_HELP, WM_CONTEXTMENU and the wheel messages of a child go on to its parent; everything
+  // WM_HELP, WM_CONTEXTMENU and the wheel messages of a child go on to its parent;
+  // WM_HSCROLL / WM_VSCROLL naming a child (lParam) go to that child's own table; everything
   // else answers 0.
   virtual LResult DefaultProcessing(const Message &m);
   // The Qt side of this kind of window; the base makes a plain widget.

@@ -1,5 +1,6 @@
 #include "platform/controls/edit.h"
 
+#include "platform/keyboard.h"
 #include "platform/qt/control_peer.h"
 #include "platform/qt/dialog_peer.h"
 #include "platform/qt/input_filter.h"
@@ -197,8 +198,14 @@ private:
       });
       return taken;
     };
-    if (vk && offer({down ? WM_KEYDOWN : WM_KEYUP, static_cast<WParam>(vk), 1}))
-      return true;
+    if (vk) {
+      // The key itself is the widget's to handle when the tables pass it on (Edit::Respond).
+      ownKey_ = {down ? WM_KEYDOWN : WM_KEYUP, vk};
+      const bool keyTaken = offer({down ? WM_KEYDOWN : WM_KEYUP, static_cast<WParam>(vk), 1});
+      ownKey_ = {};
+      if (keyTaken)
+        return true;
+    }
     if (!Window::FromHandle(h))
       return true; // the handler took the window down
     if (!down)
@@ -209,30 +216,15 @@ private:
       return true;
     }
     if (!text.isEmpty() && text[0].isPrint()) {
-      const char32_t ch = text.toUcs4().value(0);
-      if (offer({WM_CHAR, static_cast<WParam>(ch), 1}))
-        return true;
-      auto *edit = dynamic_cast<Edit *>(Window::FromHandle(h));
-      if (!edit)
-        return true;
-      if (!edit->AcceptsChar(ch))
-        return true;
-      if ((edit->GetStyle() & ES_NUMBER) && !(ch >= '0' && ch <= '9'))
-        return true;
-      if ((edit->GetStyle() & (ES_UPPERCASE | ES_LOWERCASE)) && !ReadOnly()) {
-        const QString cased = (edit->GetStyle() & ES_UPPERCASE) ? text.toUpper() : text.toLower();
-        if (cased != text) {
-          // Typed in its converted form: as typing, this replaces the selection and marks the
-          // text modified.
-          if (line_) {
-            line_->insert(cased);
-            MarkUserChange();
-          } else {
-            text_->insertPlainText(cased);
-          }
-          return true;
-        }
-      }
+      // Each character goes to the tables as WM_CHAR; the edit's own (Edit::Respond) types it.
+      for (const char32_t ch : text.toUcs4())
+        if (!offer({WM_CHAR, static_cast<WParam>(ch), 1}) || !Window::FromHandle(h))
+          break;
+      return true;
+    }
+    if (vk == VK_BACK) {
+      offer({WM_CHAR, static_cast<WParam>('\b'), 1});
+      return true;
     } else if (vk == VK_RETURN) {
       if (offer({WM_CHAR, static_cast<WParam>('\r'), 1}))
         return true;
@@ -246,9 +238,71 @@ private:
     return false;
   }
 
+public:
+  // A key message the tables passed on: true when it is the key the widget is delivering
+  // (the widget then handles it itself); the mark is used up.
+  bool TakeOwnKey(std::uint32_t msg, int vk) {
+    if (ownKey_.msg != msg || ownKey_.vk != vk)
+      return false;
+    ownKey_ = {};
+    return true;
+  }
+
+  // A key message sent by the program acts on the field as the key typed would: navigation,
+  // deletion, selection with Shift. Characters come only with WM_CHAR, so the event carries no
+  // text. Delivered to the widget directly, past the key translation.
+  void ApplyKey(int vk, bool down) {
+    const int key = detail::QtKeyOf(vk);
+    if (!key)
+      return;
+    Qt::KeyboardModifiers mods = HeldModifiers();
+    if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE)
+      mods |= Qt::KeypadModifier;
+    Deliver(QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, key, mods));
+  }
+
+  // WM_CHAR: types ch as the window system's edit would, after the character filter,
+  // ES_NUMBER and the case styles; '\b' deletes backward.
+  void TypeChar(char32_t ch) {
+    if (ch == '\b') {
+      Deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, HeldModifiers()));
+      return;
+    }
+    const auto &edit = static_cast<const Edit &>(Owner());
+    const std::uint32_t style = edit.GetStyle();
+    if (!edit.AcceptsChar(ch) || ((style & ES_NUMBER) && !(ch >= '0' && ch <= '9')))
+      return;
+    QString text = QString::fromUcs4(&ch, 1);
+    if (style & ES_UPPERCASE)
+      text = text.toUpper();
+    else if (style & ES_LOWERCASE)
+      text = text.toLower();
+    // An unknown key with text: the widget inserts the text as typed (selection replaced,
+    // limit kept, modified flag set).
+    Deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text));
+  }
+
+private:
+  static Qt::KeyboardModifiers HeldModifiers() {
+    Qt::KeyboardModifiers mods;
+    if (IsKeyDown(VK_SHIFT))
+      mods |= Qt::ShiftModifier;
+    if (IsKeyDown(VK_CONTROL))
+      mods |= Qt::ControlModifier;
+    return mods;
+  }
+  // Straight to the widget, past the key translation of the filters.
+  void Deliver(QKeyEvent &&e) { static_cast<QObject *>(Widget())->event(&e); }
+
+  struct KeyMark {
+    std::uint32_t msg = 0;
+    int vk = 0;
+  };
+
   QLineEdit *line_ = nullptr;
   QPlainTextEdit *text_ = nullptr;
   bool programmatic_ = false;
+  KeyMark ownKey_;
 };
 
 namespace {
@@ -322,6 +376,26 @@ void Edit::ScrollCaretToEnd() {
 
 std::optional<LResult> Edit::Respond(const Message &m) {
   switch (m.msg) {
+  case WM_KEYDOWN:
+  case WM_KEYUP:
+    if (EditPeer *p = PeerOf(*this)) {
+      if (p->TakeOwnKey(m.msg, static_cast<int>(m.wParam)))
+        return std::nullopt;
+      Runtime::Get().Sync([&] { p->ApplyKey(static_cast<int>(m.wParam), m.msg == WM_KEYDOWN); });
+      return 0;
+    }
+    return std::nullopt;
+  case WM_CHAR:
+    if (EditPeer *p = PeerOf(*this)) {
+      const auto ch = static_cast<char32_t>(m.wParam);
+      const bool typed = ch == '\b' || (ch >= 0x20 && ch != 0x7F && ch < 0x110000 &&
+                                        !(ch >= 0xD800 && ch <= 0xDFFF));
+      if (typed) {
+        Runtime::Get().Sync([&] { p->TypeChar(ch); });
+        return 0;
+      }
+    }
+    return std::nullopt;
   case EM_LIMITTEXT:
     LimitText(static_cast<int>(m.wParam));
     return 0;

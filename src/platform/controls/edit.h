@@ -7,6 +7,13 @@
 // that takes a key swallows it, otherwise the edit handles it. A character filter may refuse
 // typed characters; ES_NUMBER refuses all but digits; ES_UPPERCASE and ES_LOWERCASE convert
 // typed letters. The modified flag is set by typing and by ReplaceSel, cleared by SetText.
+//
+// The edit's own table types what reaches it: WM_CHAR with a printable character (or '\b',
+// which deletes backward; typed keys send it for Backspace) types it as the window system's
+// edit does, whether it came from the keyboard or was sent by the program; a table before it
+// that takes WM_CHAR swallows the character. WM_KEYDOWN / WM_KEYUP that the program sends
+// (SendMessage) act on the field as the typed key would (VK_LEFT moves the caret, VK_DELETE
+// deletes, with Shift held the selection grows); they type no character.
 
 #include "platform/controls/control.h"
 

@@ -8,9 +8,17 @@
 #include "platform/window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
+
+#if defined(ORV_HAVE_XCB) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#define ORV_KEYMAP_FROM_X 1
+#endif
 
 namespace platform::detail {
 
@@ -55,6 +63,42 @@ int KeypadKey(int key) {
       return VK_NUMPAD0 + (key - Qt::Key_0);
     return 0;
   }
+}
+
+// The sign ('+' or '-') the physical key of e types at either level of its group (without and
+// with Shift), read from the X server's keyboard map; 0 for other keys and where there is no X
+// connection (offscreen, synthetic events).
+char SignOfPhysicalKey(const QKeyEvent &e) {
+#ifdef ORV_KEYMAP_FROM_X
+  constexpr xcb_keysym_t kPlus = 0x2b, kMinus = 0x2d;
+  const quint32 code = e.nativeScanCode();
+  if (code < 8 || code > 255)
+    return 0;
+  auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+  if (!c)
+    return 0;
+  const auto keycode = static_cast<xcb_keycode_t>(code);
+  xcb_get_keyboard_mapping_reply_t *reply =
+      xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, keycode, 1), nullptr);
+  if (!reply)
+    return 0;
+  const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply);
+  const int count = xcb_get_keyboard_mapping_keysyms_length(reply);
+  // The core map lists group 1 (levels 1, 2), then group 2; the group is in bits 13-14.
+  const int group = static_cast<int>((e.nativeModifiers() >> 13) & 3);
+  int first = group < 2 ? 2 * group : 0;
+  if (first + 1 >= count || (syms[first] == 0 && syms[first + 1] == 0))
+    first = 0;
+  char sign = 0;
+  for (int i = first; i < first + 2 && i < count && !sign; ++i)
+    sign = syms[i] == kPlus ? '+' : syms[i] == kMinus ? '-' : 0;
+  std::free(reply);
+  return sign;
+#else
+  (void)e;
+  return 0;
+#endif
 }
 
 class InputFilter : public QObject {
@@ -188,15 +232,19 @@ int VirtualKeyOf(const QKeyEvent &e) {
     return '0' + (key - Qt::Key_0);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
     return VK_F1 + (key - Qt::Key_F1);
+  for (const KeyRow &row : kKeys)
+    if (row.qtKey == key)
+      return row.vk;
+  // The '+' and '-' keys by their place, as the window system names them: Shift+'+' typing
+  // '*' on a German layout is still VK_OEM_PLUS, and so is the '=' key of a US layout.
+  if (const char sign = SignOfPhysicalKey(e))
+    return sign == '+' ? VK_OEM_PLUS : VK_OEM_MINUS;
   if (key == Qt::Key_Plus)
     return VK_OEM_PLUS;
   if (key == Qt::Key_Minus)
     return VK_OEM_MINUS;
   if (key == Qt::Key_Period)
     return VK_OEM_PERIOD;
-  for (const KeyRow &row : kKeys)
-    if (row.qtKey == key)
-      return row.vk;
   return 0;
 }
 

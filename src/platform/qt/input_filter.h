@@ -10,7 +10,9 @@ class QKeyEvent;
 namespace platform::detail {
 
 void InstallInputFilter(QObject *parent);
-// The virtual-key code of a Qt key event; 0 when there is none.
+// The virtual-key code of a Qt key event; 0 when there is none. The '+' and '-' keys are named
+// by their place (VK_OEM_PLUS / VK_OEM_MINUS whichever level Shift selects) where the X
+// keyboard map is at hand, else by the character.
 int VirtualKeyOf(const QKeyEvent &e);
 // The Qt key of a virtual-key code; 0 when there is none.
 int QtKeyOf(int vk);
