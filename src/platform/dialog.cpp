@@ -106,7 +106,10 @@ std::unique_ptr<WindowPeer> Dialog::MakePeer() {
     if (QWindow *own = w->windowHandle(); own && parentWidget->windowHandle())
       own->setTransientParent(parentWidget->windowHandle());
   }
-  w->setFont(detail::QFontOf(spec_.font));
+  // Shown once the window exists, before its controls are made.
+  if (!templateFont_)
+    templateFont_ = std::make_unique<Font>(DescriptionOf(spec_.font));
+  SetWindowFont(templateFont_->GetHandle(), false);
   Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
   if (spec_.style & DS_CONTEXTHELP)
     flags |= Qt::WindowContextHelpButtonHint;
@@ -189,6 +192,9 @@ void Dialog::SetupWindow() {
       px.bottom = px.top + std::min(px.Height(), MapDialogRect({0, 0, 0, 14}).bottom);
     }
     control->Configure(spec.text ? spec.text : "", px, spec.style | WS_CHILD);
+    // As the window system's dialogs do: every template control gets the dialog's font.
+    if (templateFont_)
+      control->SendMessage(WM_SETFONT, templateFont_->GetHandle(), 0);
     order_.push_back(control->GetHandle());
     if (spec.kind == ControlKind::Button && (spec.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
         !defId_)

@@ -20,6 +20,7 @@
 // limits how far a person can size it (only WS_THICKFRAME dialogs are sizable by hand).
 
 #include "platform/controls/control.h"
+#include "platform/font.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -96,6 +97,8 @@ private:
 
   DialogSpec spec_;
   bool hasSpec_ = false;
+  // The template's font as a font object: the dialog's font and its template controls'.
+  std::unique_ptr<Font> templateFont_;
   DialogBaseUnits base_;
   std::vector<Handle> order_; // the template's controls
   int defId_ = 0;

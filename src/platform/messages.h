@@ -693,6 +693,10 @@ inline constexpr unsigned FSHIFT = 0x04;
 inline constexpr unsigned FCONTROL = 0x08;
 inline constexpr unsigned FALT = 0x10;
 
+// Stock fonts (GetStockFont).
+inline constexpr int ANSI_VAR_FONT = 12;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+
 // WM_SETICON types.
 inline constexpr int ICON_SMALL = 0;
 inline constexpr int ICON_BIG = 1;

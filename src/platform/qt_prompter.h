@@ -27,6 +27,9 @@ public:
   static bool PressMessageBoxButton(int id);
   // Closes the innermost open dialog of this prompter as cancelled; false when none is open.
   static bool CancelOpenDialog();
+  // Closes the innermost open dialog of this prompter as confirmed, with what it shows; false
+  // when none is open.
+  static bool AcceptOpenDialog();
 };
 
 } // namespace platform

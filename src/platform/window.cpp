@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/command_enabler.h"
+#include "platform/font.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
 
@@ -162,6 +163,8 @@ bool Window::Create() {
   peer_ = std::move(peer);
   exists_ = true;
   rt.Sync([&] {
+    if (const Font *font = Font::FromHandle(font_))
+      peer_->SetFont(&font->GetDescription(), false);
     if (!caption_.empty())
       peer_->SetText(ToQString(caption_));
     if (rect_.Width() > 0 || rect_.Height() > 0 || parent_)
@@ -295,6 +298,11 @@ LResult Window::DefaultProcessing(const Message &m) {
       if (auto r = child->Respond(m))
         return *r;
     return 0;
+  case WM_SETFONT:
+    SetWindowFont(static_cast<Handle>(m.wParam), m.lParam != 0);
+    return 0;
+  case WM_GETFONT:
+    return Font::FromHandle(font_) ? static_cast<LResult>(font_) : 0;
   case WM_HELP:
   case WM_CONTEXTMENU:
   case WM_MOUSEWHEEL:
@@ -306,6 +314,28 @@ LResult Window::DefaultProcessing(const Message &m) {
   default:
     return 0;
   }
+}
+
+void Window::SetWindowFont(Handle font, bool redraw) {
+  font_ = font;
+  if (!peer_)
+    return;
+  const Font *object = Font::FromHandle(font);
+  Runtime::Get().Sync([&] {
+    // The window system gives a font to one window; Qt would hand it down to the child windows
+    // without a font of their own, so those keep what they show now.
+    for (Window *c : children_)
+      if (c->peer_ && !c->font_ && !c->IsTopLevelWindow())
+        c->peer_->KeepFont();
+    peer_->SetFont(object ? &object->GetDescription() : nullptr, redraw);
+  });
+}
+
+FontDescription Window::GetShownFont() const {
+  if (peer_)
+    return peer_->ShownFont();
+  const Font *font = Font::FromHandle(font_);
+  return font ? font->GetDescription() : FontDescription{};
 }
 
 void Window::SetCaption(std::string_view caption) {

@@ -8,6 +8,7 @@
 // object destroys it first. A parent owns its children: deleting it deletes the child objects
 // that still exist, so children are made with new (or destroyed before their parent).
 
+#include "platform/font_description.h"
 #include "platform/geometry.h"
 #include "platform/messages.h"
 
@@ -122,6 +123,11 @@ public:
   // The Qt side; nullptr while the window does not exist.
   WindowPeer *GetPeer() const { return peer_.get(); }
 
+  // The font the window's text shows in now (face, character height in pixels, styles), as
+  // the widget has it; before creation the description of the font object it was given, or an
+  // all-default description.
+  FontDescription GetShownFont() const;
+
 protected:
   // After the Qt side exists, before the window is first shown. The base creates the children
   // that do not exist yet; overrides call it first.
@@ -139,6 +145,9 @@ protected:
   // A window of its own on the screen even with a parent (a dialog owned by its parent): its
   // rectangle is in screen coordinates, and its parent's set-up does not create it.
   virtual bool IsTopLevelWindow() const;
+  // WM_SETFONT: the font object with this handle (0: the default font) becomes the window's
+  // font; before creation it is taken on when the window is made.
+  void SetWindowFont(Handle font, bool redraw);
 
 private:
   friend class WindowPeer;
@@ -160,7 +169,8 @@ private:
   bool enabled_ = true;
   bool minimized_ = false;
   bool maximized_ = false;
-  Rect rect_; // outer rectangle in the parent's client coordinates (screen when top-level)
+  Rect rect_;       // outer rectangle in the parent's client coordinates (screen when top-level)
+  Handle font_ = 0; // the font object given by WM_SETFONT
   std::unique_ptr<WindowPeer> peer_;
 };
 

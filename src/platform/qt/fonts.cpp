@@ -1,5 +1,8 @@
 #include "platform/qt/fonts.h"
 
+#include "platform/font.h"
+
+#include <QFontInfo>
 #include <QFontMetrics>
 
 namespace platform::detail {
@@ -19,17 +22,38 @@ QString MapFace(const QString &face) {
 
 int PointsToPixels(int points) { return (points * 96 + 36) / 72; }
 
-QFont QFontOf(const FontSpec &font) {
-  QFont f(MapFace(QString::fromUtf8(font.face ? font.face : "")));
-  f.setStyleHint(QFont::SansSerif);
-  f.setPixelSize(std::max(PointsToPixels(font.points > 0 ? font.points : 8), 1));
-  f.setBold(font.bold);
-  return f;
+QFont QFontOf(const FontDescription &font) {
+  QFont base(MapFace(QString()));
+  base.setStyleHint(QFont::SansSerif);
+  base.setPixelSize(PointsToPixels(8));
+  return QFontOfDescription(font, base);
+}
+
+QFont QFontOf(const FontSpec &font) { return QFontOf(DescriptionOf(font)); }
+
+FontDescription DescriptionOfShown(const QFont &font) {
+  const QFontInfo info(font);
+  FontDescription d;
+  d.face = info.family().toStdString();
+  d.height = -info.pixelSize();
+  d.weight = info.bold() ? 700 : 400;
+  d.italic = info.italic();
+  d.underline = font.underline();
+  d.strikeOut = font.strikeOut();
+  return d;
 }
 
 } // namespace platform::detail
 
 namespace platform {
+
+FontDescription DescriptionOf(const FontSpec &font) {
+  FontDescription d;
+  d.face = font.face ? font.face : "";
+  d.height = -std::max(detail::PointsToPixels(font.points > 0 ? font.points : 8), 1);
+  d.weight = font.bold ? 700 : 400;
+  return d;
+}
 
 DialogBaseUnits MeasureDialogFont(const FontSpec &font) {
   const QFontMetrics fm(detail::QFontOf(font));

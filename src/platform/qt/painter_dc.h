@@ -5,6 +5,7 @@
 // edges, pen widths, upright text under flipped mappings) hold in every mapping mode.
 
 #include "platform/dc.h"
+#include "platform/qt/fonts.h"
 
 #include <QFont>
 #include <QImage>
@@ -19,7 +20,6 @@ namespace platform::detail {
 QColor QColorOf(Colour c);
 Colour ColourOf(const QColor &c);
 QRect QRectOf(const Rect &r);
-QFont QFontOfDescription(const FontDescription &font, const QFont &base);
 // A text in a font's character set as Unicode: codes 0-255 of the Greek set (Windows code page
 // 1253, as Latin-1 characters) and of the symbol set become the Greek letters and signs they
 // stand for; everything else stays.

@@ -1,6 +1,7 @@
 #include "platform/qt_prompter.h"
 
 #include "platform/messages.h"
+#include "platform/qt/fonts.h"
 #include "platform/qt/message_box_dialog.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
@@ -59,8 +60,9 @@ Colour FromQColor(const QColor &c) { return MakeColour(c.red(), c.green(), c.blu
 
 QFont ToQFont(const FontDescription &d) {
   QFont f;
+  // The faces the program names are the Windows ones: the dialog lists their twins.
   if (!d.face.empty())
-    f.setFamily(QString::fromStdString(d.face));
+    f.setFamily(detail::MapFace(QString::fromStdString(d.face)));
   if (d.height < 0) {
     f.setPixelSize(-d.height);
   } else if (d.height > 0) {
@@ -303,6 +305,16 @@ bool QtPrompter::CancelOpenDialog() {
     return true;
   }
   return false;
+}
+
+bool QtPrompter::AcceptOpenDialog() {
+  auto &open = OpenDialogs();
+  while (!open.empty() && !open.back())
+    open.pop_back();
+  if (open.empty())
+    return false;
+  open.back()->accept();
+  return true;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/qt/window_peer.h"
 
+#include "platform/qt/fonts.h"
 #include "platform/qt/paint.h"
 #include "platform/qt/runtime.h"
 #include "platform/window.h"
@@ -62,6 +63,26 @@ WindowPeer::~WindowPeer() {
 void WindowPeer::SetText(const QString &text) { widget_->setWindowTitle(text); }
 
 QString WindowPeer::Text() const { return widget_->windowTitle(); }
+
+void WindowPeer::SetFont(const FontDescription *font, bool redraw) {
+  if (!widget_)
+    return;
+  widget_->setFont(font ? detail::QFontOf(*font) : QFont());
+  if (redraw)
+    widget_->update();
+}
+
+void WindowPeer::KeepFont() {
+  if (!widget_ || widget_->testAttribute(Qt::WA_SetFont))
+    return;
+  QFont f = widget_->font();
+  f.setResolveMask(QFont::AllPropertiesResolved);
+  widget_->setFont(f);
+}
+
+FontDescription WindowPeer::ShownFont() const {
+  return widget_ ? detail::DescriptionOfShown(widget_->font()) : FontDescription{};
+}
 
 void WindowPeer::Show(int command) {
   const bool top = widget_->isWindow();

@@ -3,6 +3,7 @@
 // the operations the Window forwards to it. Kinds of window with a widget of their own (frames,
 // dialogs, controls) derive from WindowPeer.
 
+#include "platform/font_description.h"
 #include "platform/geometry.h"
 #include "platform/messages.h"
 
@@ -40,6 +41,12 @@ public:
   virtual void Lower();
   virtual bool IsMinimized() const;
   virtual bool IsMaximized() const;
+  // The window's font (nullptr: the default one, as the parent shows it); with redraw the
+  // widget is invalidated now (Qt repaints a widget whose font changed anyway).
+  void SetFont(const FontDescription *font, bool redraw);
+  // Makes the font the widget shows now its own, so that a parent's font does not reach it.
+  void KeepFont();
+  FontDescription ShownFont() const;
 
   static WindowPeer *ForWidget(const QWidget *widget);
   // The window of the widget or of its nearest ancestor that belongs to a window.

@@ -303,6 +303,12 @@ void HDialog::ForwardKey(int command) {
 
 // ---- free functions ----
 
+Window *HDialog::ApplyFont(const platform::FontHolder &font, Window *window) {
+  if (font && window)
+    window->SendMessage(WM_SETFONT, font->GetHandle(), 1);
+  return window;
+}
+
 bool EnableDlgItem(Window &dialog, int controlId, bool enable) {
   Window *w = dialog.GetChild(controlId);
   return w ? w->Enable(enable) : false;

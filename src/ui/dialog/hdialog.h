@@ -29,6 +29,7 @@
 #include "platform/command_enabler.h"
 #include "platform/controls/static_control.h"
 #include "platform/dialog.h"
+#include "platform/font.h"
 #include "platform/response_table.h"
 #include "ui/dialog/dialog_info.h"
 
@@ -107,6 +108,9 @@ public:
 
   // The control with this id, or nullptr; ids 65400-65499 are TRepaintingControl aliases.
   platform::Window *GetControl(int id);
+  // When the holder holds a font object, window shows it at once (the holder keeps it; the
+  // window only uses it); otherwise nothing happens. Returns window.
+  static platform::Window *ApplyFont(const platform::FontHolder &font, platform::Window *window);
 
   // Help, shortcuts and key list (hdialog_keys.cpp).
   // Registers Alt+character shortcuts (chars is UTF-8, count characters); the first command id
