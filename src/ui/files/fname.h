@@ -165,7 +165,8 @@ public:
   // flag 0x40 it is opened by OpenForSave (and dropped when that fails). True when an object
   // remains.
   bool CreateDataFile(std::unique_ptr<DataFile> &file);
-  // Asks the name (AskSaveName), runs the comment dialog when given, then CreateDataFile.
+  // Asks the name (AskSaveName), runs the comment dialog when given (anything but OK gives
+  // null; a dialog without a caption of its own takes the chosen name), then CreateDataFile.
   std::unique_ptr<DataFile> CreateSaveFile(uint32_t flags, const char *title,
                                            CmntDialog *commentDialog = nullptr);
   bool PrepareSaveFile(std::unique_ptr<DataFile> &file, uint32_t flags, const char *title,

@@ -13,6 +13,7 @@
 #include "base/text/new_str.h"
 #include "platform/messages.h"
 #include "platform/safe_file.h"
+#include "ui/files/cmnt_dialog.h"
 #include "ui/files/fname_counter.h"
 #include "ui/files/save_app_dialog.h"
 #include "ui/progress/msg_box.h"
@@ -237,9 +238,17 @@ bool FName::CreateDataFile(std::unique_ptr<DataFile> &file) {
 
 std::unique_ptr<DataFile> FName::CreateSaveFile(uint32_t flags, const char *title,
                                                 CmntDialog *commentDialog) {
-  (void)commentDialog;
   if (!AskSaveName(flags, title))
     return nullptr;
+  if (commentDialog) {
+    // A dialog without a caption of its own shows the chosen name, also in its later runs.
+    if (!commentDialog->HasOwnCaption())
+      commentDialog->SetOwnCaption(Text());
+    if (commentDialog->RunModal() != platform::IDOK) {
+      SetExternal(nullptr);
+      return nullptr;
+    }
+  }
   std::unique_ptr<DataFile> file;
   CreateDataFile(file);
   return file;
