@@ -18,9 +18,11 @@
 
 namespace {
 
+// In memory where there is a tmpfs: every round trip is a safe save with its flush.
 std::string TempName(const char *tag) {
-  char pattern[64];
-  std::snprintf(pattern, sizeof pattern, "/tmp/fname_read_fuzz_%s_XXXXXX", tag);
+  const char *folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  char pattern[96];
+  std::snprintf(pattern, sizeof pattern, "%s/fname_read_fuzz_%s_XXXXXX", folder, tag);
   const int fd = mkstemp(pattern);
   if (fd >= 0)
     close(fd);

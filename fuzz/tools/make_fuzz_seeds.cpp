@@ -545,8 +545,14 @@ void FileNames() {
     XtdDataFile f;
     CreateFresh(f, path, "Dateinamen");
     const std::string longName = "/lang/" + std::string(900, 'n') + ".fits";
-    const char *names[] = {"/data/night/M31_001.fits", "C:\\Bilder\\Nacht\\a.xdf", "x*.xdf",
-                           "", "Bild \xc3\xa4.fit", "\xe4\xf6.fit", "f.bak", "rel/../f.jpeg2",
+    const char *names[] = {"/data/night/M31_001.fits",
+                           "C:\\Bilder\\Nacht\\a.xdf",
+                           "x*.xdf",
+                           "",
+                           "Bild \xc3\xa4.fit",
+                           "\xe4\xf6.fit",
+                           "f.bak",
+                           "rel/../f.jpeg2",
                            longName.c_str()};
     bool flag = false;
     for (const char *name : names) {
