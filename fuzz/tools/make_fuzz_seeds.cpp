@@ -645,6 +645,40 @@ void FitsAndTiff() {
     Put("tiff_reader_fuzz", "grey16_cards.tif", ReadAll(tif));
 }
 
+// ---- file names stored in containers ----
+void FileNames() {
+  const std::string path = Scratch("names.xdf");
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "Dateinamen");
+    const std::string longName = "/lang/" + std::string(900, 'n') + ".fits";
+    const char *names[] = {"/data/night/M31_001.fits",
+                           "C:\\Bilder\\Nacht\\a.xdf",
+                           "x*.xdf",
+                           "",
+                           "Bild \xc3\xa4.fit",
+                           "\xe4\xf6.fit",
+                           "f.bak",
+                           "rel/../f.jpeg2",
+                           longName.c_str()};
+    bool flag = false;
+    for (const char *name : names) {
+      f.WriteFileNameEntry(name, flag);
+      flag = !flag;
+    }
+    f.WriteText("kein Dateiname", 0, XDF_STRING);
+    f.Close(true);
+  }
+  Put("fname_read_fuzz", "names.xdf", ReadAll(path));
+  {
+    XtdDataFile f;
+    CreateFresh(f, path, "");
+    f.WriteFileNameEntry("/a/b.xdf", true);
+    f.Close(true);
+  }
+  Put("fname_read_fuzz", "one.xdf", ReadAll(path));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -660,7 +694,9 @@ int main(int argc, char **argv) {
   Variables();
   Videos();
   FitsAndTiff();
-  for (const char *name : {"all.xdf", "list.xdf", "images.xdf", "vars.xdf", "recent.xdf"})
+  FileNames();
+  for (const char *name :
+       {"all.xdf", "list.xdf", "images.xdf", "vars.xdf", "recent.xdf", "names.xdf"})
     std::remove(Scratch(name).c_str());
   std::error_code ec;
   for (const auto &e : fs::directory_iterator("/tmp", ec))

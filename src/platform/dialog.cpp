@@ -1,5 +1,7 @@
 #include "platform/dialog.h"
 
+#include <algorithm>
+
 #include "platform/application.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combo_box.h"
@@ -174,12 +176,16 @@ Control *Dialog::MakeControl(const ControlSpec &spec) {
 void Dialog::SetupWindow() {
   order_.clear();
   defId_ = 0;
+  // A dialog run again keeps its control objects: a template line takes its object of the
+  // last run (configured then) rather than getting a second one beside it.
+  std::vector<Control *> taken;
   for (const ControlSpec &spec : spec_.controls) {
     Control *control = nullptr;
     for (Window *c : GetChildren()) {
       auto *candidate = dynamic_cast<Control *>(c);
-      if (candidate && candidate->GetId() == spec.id && !candidate->IsConfigured() &&
-          !candidate->Exists()) {
+      if (candidate && candidate->GetId() == spec.id &&
+          (!candidate->IsConfigured() || setups_ > 0) && !candidate->Exists() &&
+          std::find(taken.begin(), taken.end(), candidate) == taken.end()) {
         control = candidate;
         break;
       }
@@ -195,11 +201,13 @@ void Dialog::SetupWindow() {
     // As the window system's dialogs do: every template control gets the dialog's font.
     if (templateFont_)
       control->SendMessage(WM_SETFONT, templateFont_->GetHandle(), 0);
+    taken.push_back(control);
     order_.push_back(control->GetHandle());
     if (spec.kind == ControlKind::Button && (spec.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON &&
         !defId_)
       defId_ = spec.id;
   }
+  ++setups_;
   Window::SetupWindow();
 
   const std::vector<Window *> order = GetControlsInOrder();

@@ -101,6 +101,7 @@ private:
   std::unique_ptr<Font> templateFont_;
   DialogBaseUnits base_;
   std::vector<Handle> order_; // the template's controls
+  int setups_ = 0;            // window set-ups so far: a second run keeps its control objects
   int defId_ = 0;
   bool executing_ = false;
   bool ended_ = false;

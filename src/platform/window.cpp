@@ -194,6 +194,10 @@ bool Window::Create() {
 }
 
 void Window::SetupWindow() {
+  // Children destroyed with an earlier window of this object come back with it.
+  for (Window *c : children_)
+    if (!c->handle_ && !c->IsTopLevelWindow())
+      c->handle_ = Runtime::Get().AcquireHandle(c);
   for (Handle h : HandlesOf(children_))
     if (Window *c = FromHandle(h); c && !c->exists_ && !c->IsTopLevelWindow())
       c->Create();

@@ -10,15 +10,13 @@
 #include "image/pixels/image_iters.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
-#include "platform/safe_file.h"
 #include "ui/files/fname.h"
+#include "ui/files/fname_counter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <new>
 #include <strings.h>
-#include <unistd.h>
 
 const char *const kSaveImageFilter =
     "PNG - 16-Bit Farbtiefe (*.png)|*.png|PNG - 8-Bit Farbtiefe (*.png)|*.png|JPG - JPEG "
@@ -57,18 +55,6 @@ void ErrorBox(ImageSaveHost &host, const char *text) {
                                        platform::MB_OK | platform::MB_ICONERROR);
 }
 
-// Replaces what follows the last dot of the name part, or appends the extension.
-void SetExtension(FName &name, const char *ext) {
-  std::string text = name.Text();
-  const size_t part = text.find_last_of("/\\");
-  const size_t dot = text.find_last_of('.');
-  if (dot != std::string::npos && (part == std::string::npos || dot > part))
-    text.erase(dot);
-  text += '.';
-  text += ext;
-  name.Set(text.c_str(), 0);
-}
-
 bool SameExtension(const char *given, const char *entry) {
   if (strcasecmp(given, entry) == 0)
     return true;
@@ -79,29 +65,24 @@ bool SameExtension(const char *given, const char *entry) {
   return false;
 }
 
-// A file is never lost to a failed write: the writer makes its file under a temporary name
-// beside the target, which replaces the target only when it is complete. A target that may
-// not be replaced is reported as not deletable, and nothing is written.
-const char *WriteReplacing(const char *name, const std::function<const char *(const char *)> &fn) {
-  if (FileExists(name) && access(name, W_OK) != 0)
-    return kImgTextCannotDelete;
-  platform::SafeFile file;
-  if (const int error = file.Begin(name ? name : ""))
-    return error == EISDIR ? kImgTextCannotDelete : kImgTextWriteError;
-  if (const char *error = fn(file.TempName().c_str()))
-    return error; // the temporary goes with `file`
-  if (file.Commit() != 0)
-    return file.ReplaceFailed() ? kImgTextCannotDelete : kImgTextWriteError;
-  return nullptr;
-}
-
-// The numbered target name; false after a message was shown (or the user cancelled).
-bool ResolveName(ImageSaveHost &host, FName &name, int saveMode) {
-  const char *message = host.NextTargetName(name, saveMode);
+// The target name of a single save: numbered on when the save mode says so; false after a
+// message was shown (or the user cancelled).
+bool ResolveName(ImageSaveHost &host, FName &name) {
+  name.SetOwner(host.Owner());
+  FNameCounter counter;
+  counter.Init(name, 3);
+  const char *message = counter.Next();
   if (!message)
     return true;
   FileErrorMessage(host, name, message);
   return false;
+}
+
+// Writes through the writer, which makes its file under the name it is given; the file of the
+// name is replaced only by a complete file.
+const char *WriteThrough(const FName &name,
+                         const std::function<const char *(const char *)> &writer) {
+  return name.WriteFile(writer, kImgTextWriteError);
 }
 
 // The image to write: the given one, or the displayed image rendered (kept in holder).
@@ -135,25 +116,6 @@ void ImageSaveHost::ImageErrorBox(const char *text) {
                                      platform::MB_OK | platform::MB_ICONERROR);
 }
 
-std::optional<int> ImageSaveHost::AskSaveName(FName &name, int /*saveMode*/, const char *title,
-                                              const char *filter, int filterIndex) {
-  platform::FileDialogSpec spec;
-  spec.title = title ? title : "";
-  spec.filter = filter ? filter : "";
-  spec.filterIndex = std::max(filterIndex, 1);
-  spec.initialName = name.Text();
-  const auto result = platform::GetPrompter().AskSaveFile(Owner(), spec);
-  if (!result)
-    return std::nullopt;
-  const auto paths = result->Paths();
-  if (paths.empty())
-    return std::nullopt;
-  name.Set(paths.front().c_str(), 0);
-  return result->filterIndex;
-}
-
-const char *ImageSaveHost::NextTargetName(FName &, int) { return nullptr; }
-
 void FileErrorMessage(ImageSaveHost &host, const FName &name, const char *text) {
   if (!text || !*text)
     return;
@@ -164,7 +126,9 @@ void FileErrorMessage(ImageSaveHost &host, const FName &name, const char *text) 
 const char *SaveImageFile(int type, const char *name, const Arry &image, bool alpha, int quality,
                           int colourMode, const char *text) {
   try {
-    return WriteReplacing(name, [&](const char *target) -> const char * {
+    FName target;
+    target.Set(name, 0);
+    return WriteThrough(target, [&](const char *target) -> const char * {
       switch (type) {
       case ImgSavePng16:
       case ImgSavePng8:
@@ -190,20 +154,22 @@ const char *SaveImageFile(int type, const char *name, const Arry &image, bool al
 int AskImageFileType(ImageSaveHost &host, FName &name, int preselection, const char *title,
                      const char *filter, const char *const *extensions, int count,
                      int *chosenFilter) {
+  name.SetFilter(filter);
+  name.SetOwner(host.Owner());
   for (;;) {
-    const std::optional<int> chosen =
-        host.AskSaveName(name, SaveModeOf(preselection), title, filter, preselection);
+    const int asked = name.AskSaveName(SaveModeOf(preselection), title);
     name.SetExternal(nullptr);
-    if (!chosen)
+    if (!asked)
       return 0;
+    const int chosen = name.FilterIndex();
     if (chosenFilter)
-      *chosenFilter = *chosen;
+      *chosenFilter = chosen;
     const char *ext = name.Ext();
     const char *message;
     if (!ext || !*ext) {
-      const int f = *chosen;
+      const int f = chosen;
       if (f >= 1 && f <= count) {
-        SetExtension(name, extensions[f - 1]);
+        name.SetExtension(extensions[f - 1]);
         return f;
       }
       message = kImgTextGiveType;
@@ -240,11 +206,10 @@ int SavePng(ImageSaveHost &host, FName &name, const Arry *image, int renderFlags
             bool alpha, bool mono) {
   std::unique_ptr<Arry> rendered;
   const Arry *source = ImageOrRendered(host, image, renderFlags, rendered);
-  if (!source || !ResolveName(host, name, SaveModeOf(0)))
+  if (!source || !ResolveName(host, name))
     return 0;
-  const char *error = WriteReplacing(name.Text(), [&](const char *target) {
-    return WritePng(target, *source, sixteenBit, alpha, mono);
-  });
+  const char *error = WriteThrough(
+      name, [&](const char *target) { return WritePng(target, *source, sixteenBit, alpha, mono); });
   if (error) {
     FileErrorMessage(host, name, error);
     return 0;
@@ -256,9 +221,9 @@ int SaveTiff(ImageSaveHost &host, FName &name, const Arry *image, int renderFlag
              bool alpha, bool mono, const char *text) {
   std::unique_ptr<Arry> rendered;
   const Arry *source = ImageOrRendered(host, image, renderFlags, rendered);
-  if (!source || !ResolveName(host, name, SaveModeOf(0)))
+  if (!source || !ResolveName(host, name))
     return 0;
-  const char *error = WriteReplacing(name.Text(), [&](const char *target) {
+  const char *error = WriteThrough(name, [&](const char *target) {
     return WriteTiffImage(target, *source, sixteenBit, alpha, mono, text);
   });
   if (error) {
@@ -272,9 +237,9 @@ int SaveFits(ImageSaveHost &host, FName &name, const Arry *image, int renderFlag
              int colourMode, const char *text) {
   std::unique_ptr<Arry> rendered;
   const Arry *source = ImageOrRendered(host, image, renderFlags, rendered);
-  if (!source || !ResolveName(host, name, SaveModeOf(0)))
+  if (!source || !ResolveName(host, name))
     return 0;
-  const char *error = WriteReplacing(name.Text(), [&](const char *target) {
+  const char *error = WriteThrough(name, [&](const char *target) {
     return WriteFitsImage(target, *source, alpha, colourMode, text);
   });
   if (error) {
@@ -287,9 +252,9 @@ int SaveFits(ImageSaveHost &host, FName &name, const Arry *image, int renderFlag
 int SaveXdf(ImageSaveHost &host, FName &name, const Arry *image, int renderFlags, bool alpha) {
   std::unique_ptr<Arry> rendered;
   const Arry *source = ImageOrRendered(host, image, renderFlags, rendered);
-  if (!source || !ResolveName(host, name, SaveModeOf(0)))
+  if (!source || !ResolveName(host, name))
     return 0;
-  const char *error = WriteReplacing(name.Text(), [&](const char *target) {
+  const char *error = WriteThrough(name, [&](const char *target) {
     return WriteXdfImage(target, *source, alpha, host.InformationText());
   });
   if (error) {
@@ -332,12 +297,12 @@ int SaveImageAs(ImageSaveHost &host, FName &name, const ImageSaveRequest *reques
     default:
       break;
     }
-    if (!ResolveName(host, name, SaveModeOf(req.preselection)))
+    if (!ResolveName(host, name))
       return 0;
     const char *error = nullptr;
     if (code == ImgSaveJpeg) {
       if (image) {
-        error = WriteReplacing(name.Text(), [&](const char *target) {
+        error = WriteThrough(name, [&](const char *target) {
           return WriteJpegOfImage(target, *image, host.JpegQuality());
         });
       } else {
@@ -347,9 +312,8 @@ int SaveImageAs(ImageSaveHost &host, FName &name, const ImageSaveRequest *reques
           ErrorBox(host, kImgTextRenderError);
           return 0;
         }
-        error = WriteReplacing(name.Text(), [&](const char *target) {
-          return WriteJpeg(target, iter, host.JpegQuality());
-        });
+        error = WriteThrough(
+            name, [&](const char *target) { return WriteJpeg(target, iter, host.JpegQuality()); });
       }
     } else { // BMP
       std::unique_ptr<Dib> dib;
@@ -357,9 +321,9 @@ int SaveImageAs(ImageSaveHost &host, FName &name, const ImageSaveRequest *reques
         RGB16ToDib24(dib, *image);
       else
         dib = host.RenderDisplayDib(renderFlags);
-      error = dib ? WriteReplacing(name.Text(),
-                                   [&](const char *target) { return WriteDibFile(target, *dib); })
-                  : kImgTextWriteError;
+      error =
+          dib ? WriteThrough(name, [&](const char *target) { return WriteDibFile(target, *dib); })
+              : kImgTextWriteError;
     }
     if (error) {
       FileErrorMessage(host, name, error);
@@ -380,8 +344,8 @@ int ExportStack(ImageSaveHost &host, FName &name, int preselection, bool weights
     if (code == 1 || code == 2) {
       work.Normalise(zeroOffset, 32768.0);
       int result = 0;
-      if (ResolveName(host, name, SaveModeOf(preselection))) {
-        const char *error = WriteReplacing(name.Text(), [&](const char *target) {
+      if (ResolveName(host, name)) {
+        const char *error = WriteThrough(name, [&](const char *target) {
           return code == 1 ? WriteTiffWorkImage(target, work.Buffer(), true, weightsAsAlpha, text)
                            : WriteFitsWorkImage(target, work.Buffer(), true, weightsAsAlpha, text);
         });
@@ -402,9 +366,9 @@ int ExportStack(ImageSaveHost &host, FName &name, int preselection, bool weights
       }
       if (code == 4)
         return SaveXdf(host, name, image.get(), 0, weightsAsAlpha);
-      if (!ResolveName(host, name, SaveModeOf(preselection)))
+      if (!ResolveName(host, name))
         return 0;
-      const char *error = WriteReplacing(name.Text(), [&](const char *target) {
+      const char *error = WriteThrough(name, [&](const char *target) {
         return WritePng(target, *image, true, weightsAsAlpha, false);
       });
       if (error) {

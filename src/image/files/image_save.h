@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 class Arry;
@@ -70,13 +69,6 @@ public:
   virtual const char *InformationText() const { return nullptr; }
   // The window's image-error box (caught exceptions).
   virtual void ImageErrorBox(const char *text);
-
-  // The toolkit's file-name services: the save dialog (the chosen 1-based filter, nullopt when
-  // cancelled) and the numbered target name (null when the name may be written, "" when the
-  // user cancelled, else a message).
-  virtual std::optional<int> AskSaveName(FName &name, int saveMode, const char *title,
-                                         const char *filter, int filterIndex);
-  virtual const char *NextTargetName(FName &name, int saveMode);
 };
 
 // The working image of a stack export.

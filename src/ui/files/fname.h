@@ -9,6 +9,7 @@
 // have no meaning.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -164,11 +165,21 @@ public:
   // flag 0x40 it is opened by OpenForSave (and dropped when that fails). True when an object
   // remains.
   bool CreateDataFile(std::unique_ptr<DataFile> &file);
-  // Asks the name (AskSaveName), runs the comment dialog when given, then CreateDataFile.
+  // Asks the name (AskSaveName), runs the comment dialog when given (anything but OK gives
+  // null; a dialog without a caption of its own takes the chosen name), then CreateDataFile.
   std::unique_ptr<DataFile> CreateSaveFile(uint32_t flags, const char *title,
                                            CmntDialog *commentDialog = nullptr);
   bool PrepareSaveFile(std::unique_ptr<DataFile> &file, uint32_t flags, const char *title,
                        CmntDialog *commentDialog = nullptr);
+  // Saving by a writer that makes its file by name (image writers, libraries): the writer is
+  // given a temporary name beside the file of the name in use, which takes the file's place
+  // only when the writer returned null and the file was flushed; in mode 1 with a backup
+  // extension the old file is then kept under the backup name (asked first when that cannot
+  // be made). Null on success, "" when the user declined, the writer's text, "Die Datei konnte
+  // nicht gelöscht werden!" for a file that may not be replaced, else failText. Nothing is
+  // shown.
+  const char *WriteFile(const std::function<const char *(const char *)> &writer,
+                        const char *failText) const;
   // Mode 5: the name in use becomes the first free numbered name (width digits before the
   // extension). The name in use is copied into the buffer. Null or the overflow message.
   const char *NumberName(int width);

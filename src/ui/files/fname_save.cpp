@@ -12,10 +12,13 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "platform/messages.h"
+#include "platform/safe_file.h"
+#include "ui/files/cmnt_dialog.h"
 #include "ui/files/fname_counter.h"
 #include "ui/files/save_app_dialog.h"
 #include "ui/progress/msg_box.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +37,13 @@ constexpr const char *kBackupQuestion =
 bool PresentButLocked(const char *name) {
   struct stat st;
   return ::lstat(name, &st) == 0 && ::access(name, W_OK) != 0;
+}
+
+// The question when the old file cannot be kept under backup; true for going on without.
+bool GoOnWithoutBackup(platform::Window *owner, const std::string &backup) {
+  const NewStr question(kBackupQuestion, GetFileName(backup.c_str()));
+  return MsgBoxEx(owner, 0, question.text,
+                  "Fehler:", platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
 }
 
 // The data file of the format, made under name; null or the error text. Formats without a
@@ -182,6 +192,26 @@ bool FName::OpenForSave(DataFile &file) {
   return opened;
 }
 
+const char *FName::WriteFile(const std::function<const char *(const char *)> &writer,
+                             const char *failText) const {
+  const char *name = Text();
+  if (PresentButLocked(name))
+    return kNotDeletable;
+  platform::SafeFile file;
+  if (const int error = file.Begin(name))
+    return error == EISDIR ? kNotDeletable : failText;
+  if (*backupExt_ && SaveMode() == SaveCreate && FileExists(name)) {
+    const std::string backup = BackupName();
+    if (file.KeepAsBackup(backup) != 0 && !GoOnWithoutBackup(owner_, backup))
+      return "";
+  }
+  if (const char *error = writer(file.TempName().c_str()))
+    return error; // the temporary goes with `file`
+  if (file.Commit() != 0)
+    return file.ReplaceFailed() ? kNotDeletable : failText;
+  return nullptr;
+}
+
 bool FName::CreateDataFile(std::unique_ptr<DataFile> &file) {
   file.reset();
   switch (format_) {
@@ -208,9 +238,17 @@ bool FName::CreateDataFile(std::unique_ptr<DataFile> &file) {
 
 std::unique_ptr<DataFile> FName::CreateSaveFile(uint32_t flags, const char *title,
                                                 CmntDialog *commentDialog) {
-  (void)commentDialog;
   if (!AskSaveName(flags, title))
     return nullptr;
+  if (commentDialog) {
+    // A dialog without a caption of its own shows the chosen name, also in its later runs.
+    if (!commentDialog->HasOwnCaption())
+      commentDialog->SetOwnCaption(Text());
+    if (commentDialog->RunModal() != platform::IDOK) {
+      SetExternal(nullptr);
+      return nullptr;
+    }
+  }
   std::unique_ptr<DataFile> file;
   CreateDataFile(file);
   return file;

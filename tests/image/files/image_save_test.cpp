@@ -4,6 +4,8 @@
 #include "image/files/image_save.h"
 #include "platform/scripted_prompter.h"
 #include "ui/files/fname.h"
+#include "ui/files/res/save_app_resources.h"
+#include "ui/files/save_app_answers.h"
 
 #include "image_files_fixture.h"
 #include "support/child_limits.h"
@@ -23,8 +25,13 @@ public:
     return a;
   }
   std::unique_ptr<Dib> RenderDisplayDib(int) override { return CreateDib24(4, 3); }
+  platform::Window *Owner() override { return owner; }
   bool displayed = true;
+  platform::Window *owner = nullptr;
 };
+
+// A folder that does not exist: no name chosen there brings the question for existing files.
+constexpr const char *kNowhere = "/nonexistent-image-save-folder/";
 
 platform::FileDialogResult Chosen(const std::string &path, int filter) {
   platform::FileDialogResult r;
@@ -49,18 +56,18 @@ TEST(ImageSave, FileTypeFromFilterAndExtension) {
   TestHost host;
   for (const Case &c : cases) {
     platform::ScriptedPrompter prompter;
-    prompter.AnswerSaveFile(Chosen(std::string("/tmp/") + c.file, c.filter));
+    prompter.AnswerSaveFile(Chosen(std::string(kNowhere) + c.file, c.filter));
     FName name;
     EXPECT_EQ(AskImageSaveName(host, name, 0, kSaveImageTitle), c.code) << c.file;
     if (c.finalName) {
-      EXPECT_EQ(std::string(name.Text()), std::string("/tmp/") + c.finalName);
+      EXPECT_EQ(std::string(name.Text()), std::string(kNowhere) + c.finalName);
     }
   }
   // Refused names are asked again after a warning.
   platform::ScriptedPrompter prompter;
-  prompter.AnswerSaveFile(Chosen("/tmp/a.jpeg", 3))
+  prompter.AnswerSaveFile(Chosen(std::string(kNowhere) + "a.jpeg", 3))
       .AnswerMessageBox(platform::IDOK, kImgTextTypeUnsupported)
-      .AnswerSaveFile(Chosen("/tmp/a", 9))
+      .AnswerSaveFile(Chosen(std::string(kNowhere) + "a", 9))
       .AnswerMessageBox(platform::IDOK, kImgTextGiveType)
       .AnswerSaveFile(std::nullopt);
   FName name;
@@ -70,7 +77,7 @@ TEST(ImageSave, FileTypeFromFilterAndExtension) {
   ImageSaveRequest request;
   request.depth = 1;
   prompter.Clear();
-  prompter.AnswerSaveFile(Chosen("/tmp/a.tif", 4));
+  prompter.AnswerSaveFile(Chosen(std::string(kNowhere) + "a.tif", 4));
   EXPECT_EQ(AskImageSaveName(host, name, 0, kSaveImageTitle, &request), 5);
 }
 
@@ -229,6 +236,51 @@ TEST(ImageSave, SaveAsRendersWhenNoImageAndReportsErrors) {
   prompter.AnswerMessageBox(platform::IDOK, kImgTextNoImageData);
   FName name;
   EXPECT_EQ(SaveImageAs(host, name, nullptr, nullptr, nullptr), 0);
+}
+
+// The save mode of the preselection decides what happens to an existing name: mode 6 asks
+// (number on or overwrite), mode 5 numbers without asking; the old file stays when numbered.
+TEST(ImageSave, ExistingNameIsNumberedOrOverwrittenAsAnswered) {
+  ScratchDir dir;
+  const std::vector<unsigned char> old = {'a', 'l', 't'};
+  WriteBytes(dir.File("w.png"), old);
+  TestHost host;
+  auto loads = [&](const char *file) {
+    ImageFileIter it(nullptr, nullptr);
+    return LoadImageFile(it, dir.File(file).c_str(), 0, true, 1);
+  };
+  {
+    uitest::SaveAppAnswers answers({kSaveAppFirstId});
+    host.owner = &answers.owner;
+    platform::ScriptedPrompter prompter;
+    prompter.AnswerSaveFile(Chosen(dir.File("w.png"), 1));
+    FName name;
+    EXPECT_EQ(SaveImageAs(host, name, nullptr, nullptr, nullptr), 2);
+    EXPECT_STREQ(name.NamePart(), "w001.png");
+    EXPECT_EQ(ReadBytes(dir.File("w.png")), old);
+    EXPECT_TRUE(loads("w001.png"));
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].templateId, kSaveAppNumberDialog);
+  }
+  {
+    ImageSaveRequest numbered;
+    numbered.preselection = 3; // mode 5: the first free number, no question
+    platform::ScriptedPrompter prompter;
+    prompter.AnswerSaveFile(Chosen(dir.File("w.png"), 1));
+    FName name;
+    EXPECT_EQ(SaveImageAs(host, name, &numbered, nullptr, nullptr), 2);
+    EXPECT_STREQ(name.NamePart(), "w002.png");
+    EXPECT_EQ(ReadBytes(dir.File("w.png")), old);
+  }
+  uitest::SaveAppAnswers answers({kSaveAppOverwriteId});
+  host.owner = &answers.owner;
+  platform::ScriptedPrompter prompter;
+  prompter.AnswerSaveFile(Chosen(dir.File("w.png"), 1));
+  FName name;
+  EXPECT_EQ(SaveImageAs(host, name, nullptr, nullptr, nullptr), 2);
+  EXPECT_TRUE(loads("w.png"));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"w.png", "w001.png", "w002.png"}));
+  host.owner = nullptr;
 }
 
 class TestWork : public StackExportSource {

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,6 +271,48 @@ TEST(FNameSave, BackupsTakeTheOldFileOnlyWhenTheNewOneIsComplete) {
   EXPECT_EQ(dir.Read("g.xdf"), "old");
   EXPECT_EQ(dir.Read("g.bak"), "older backup");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"g.bak", "g.xdf"}));
+}
+
+// Writers that make their file by name (image libraries) go the same way.
+TEST(FNameSave, WriteFileReplacesOnlyWithACompleteFile) {
+  Scratch dir;
+  dir.Write("bild.png", "old");
+  dir.Write("bild.bak", "older");
+  FName name;
+  name.Set(dir.File("bild.png").c_str(), 0);
+  name.SetBackupExt("bak");
+  name.SetSaveFlags(SaveCreate);
+  auto writes = [](const std::string &text, const char *result) {
+    return [text, result](const char *temp) -> const char * {
+      std::ofstream(temp, std::ios::binary) << text;
+      return result;
+    };
+  };
+  EXPECT_STREQ(name.WriteFile(writes("halb", "Fehler beim Schreiben der Bilddatei!"), "F"),
+               "Fehler beim Schreiben der Bilddatei!");
+  EXPECT_EQ(dir.Read("bild.png"), "old");
+  EXPECT_EQ(dir.Read("bild.bak"), "older");
+  EXPECT_EQ(name.WriteFile(writes("NEW", nullptr), "F"), nullptr);
+  EXPECT_EQ(dir.Read("bild.png"), "NEW");
+  EXPECT_EQ(dir.Read("bild.bak"), "old");
+  // Another mode keeps no backup; a folder in the way cannot be replaced.
+  name.SetSaveFlags(SaveNumbered);
+  EXPECT_EQ(name.WriteFile(writes("NEWER", nullptr), "F"), nullptr);
+  EXPECT_EQ(dir.Read("bild.bak"), "old");
+  std::filesystem::create_directories(dir.File("ordner.png/inner"));
+  name.Set(dir.File("ordner.png").c_str(), 0);
+  EXPECT_STREQ(name.WriteFile(writes("x", nullptr), "F"),
+               "Die Datei konnte nicht gelöscht werden!");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bild.bak", "bild.png", "ordner.png"}));
+  // A backup that cannot be made: asked; No writes nothing and answers "".
+  std::filesystem::remove(dir.File("bild.bak"));
+  std::filesystem::create_directories(dir.File("bild.bak/inner"));
+  name.Set(dir.File("bild.png").c_str(), 0);
+  name.SetSaveFlags(SaveCreate);
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(platform::IDNO, "Die Backup-Datei  bild.bak");
+  EXPECT_STREQ(name.WriteFile(writes("x", nullptr), "F"), "");
+  EXPECT_EQ(dir.Read("bild.png"), "NEWER");
 }
 
 TEST(FNameSave, BackupThatCannotBeMadeIsAsked) {
