@@ -13,9 +13,17 @@
 #include "ui/dialog/hdialog.h"
 #include "ui/support/ui_fixture.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -419,6 +427,74 @@ TEST_F(DragFixture, CtrlCAndCtrlVTellTheParentTheSelectedSet) {
   ASSERT_EQ(host.received.size(), 2u);
   EXPECT_EQ(host.received[0], (std::pair<WParam, LParam>{2, -1}));
   EXPECT_EQ(host.received[1], (std::pair<WParam, LParam>{3, 4}));
+}
+
+// Runs a program while the application keeps pumping; its exit status, -1 when it could not
+// be started or took longer than 20 seconds.
+int RunPumping(std::vector<std::string> args) {
+  std::vector<char *> argv;
+  for (std::string &a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    uitest::Pump(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  uitest::Pump(20);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A person's drag on a real X server: xdotool presses on an item, moves onto the target window
+// and releases there.
+// Run: xvfb-run -a env QT_QPA_PLATFORM=xcb ui_tests --gtest_also_run_disabled_tests
+//      --gtest_filter='DListBoxOnX.*'
+TEST(DListBoxOnX, DISABLED_ARealDragReachesTheTargetWithTheDraggedSets) {
+  if (!std::getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display (run under xvfb-run with QT_QPA_PLATFORM=xcb)";
+  if (RunPumping({"xdotool", "version"}) != 0)
+    GTEST_SKIP() << "xdotool not available";
+  Client data;
+  Host host(&data.client);
+  host.MoveWindow({20, 20, 520, 320});
+  ASSERT_TRUE(host.Create());
+  host.Show(SW_SHOW);
+  host.multi->Fill(kListAllSets, 0, true, false, 80);
+  host.multi->EnableDrag(true);
+  host.multi->SelectSpecial(-1);
+  host.multi->SelectSpecial(3);
+  host.multi->SelectSpecial(6);
+  Target target({600, 120, 880, 400});
+  uitest::Pump(50);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  uitest::Pump(50);
+
+  const Rect r = host.multi->GetItemRect(6);
+  const Point from = host.multi->ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  const Rect t = target.window.GetClientRect();
+  const Point to = target.window.ClientToScreen({t.Width() / 2, t.Height() / 2});
+  auto s = [](int v) { return std::to_string(v); };
+  ASSERT_EQ(
+      RunPumping({"xdotool",     "mousemove", s(from.x),   s(from.y),   "sleep",      "0.3",
+                  "mousedown",   "1",         "sleep",     "0.3",       "mousemove",  s(from.x + 4),
+                  s(from.y + 6), "sleep",     "0.3",       "mousemove", s(to.x - 10), s(to.y),
+                  "sleep",       "0.3",       "mousemove", s(to.x),     s(to.y),      "sleep",
+                  "0.3",         "mouseup",   "1",         "sleep",     "0.3"}),
+      0);
+  EXPECT_GT(target.queries, 0);
+  ASSERT_EQ(target.drops.size(), 1u);
+  EXPECT_EQ(target.drops[0], (std::vector<int>{3, 6}));
+  EXPECT_EQ(host.multi->GetDragState(), kDragIdle);
+  host.Destroy(IDCANCEL);
 }
 
 } // namespace
