@@ -3,6 +3,7 @@
 #include "app/mdi/window_ids.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
 #include "diagram/curve_data.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
@@ -194,6 +195,22 @@ TEST(ClientRequest, SendToMainWindowReachesTheFrameOrItsClientAndPostsOnRequest)
     app->SetMainWindow(nullptr);
     EXPECT_EQ(SendToMainWindow(&lone, WM_CLIENT_REQUEST, kRequestTransfer, 0, kToClient), 0);
     EXPECT_EQ(CountDataSets(0), -1);
+    PostFrameStatus(&lone, "ohne Hauptfenster"); // nothing to post to
+
+    // The frame's status text is posted to the main window, with word 2.
+    TestWindow frame;
+    frame.Create();
+    app->SetMainWindow(&frame);
+    static const char kStatus[] = "Lese Datei";
+    PostFrameStatus(&lone, kStatus);
+    EXPECT_EQ(frame.Count(WM_STATUS_TEXT), 0);
+    uitest::Pump();
+    ASSERT_EQ(frame.Count(WM_STATUS_TEXT), 1);
+    for (const Message &m : frame.received)
+      if (m.msg == WM_STATUS_TEXT) {
+        EXPECT_EQ(m.wParam, 2u);
+        EXPECT_EQ(reinterpret_cast<const char *>(m.lParam), kStatus);
+      }
     app->SetMainWindow(previous);
   }
   MainFrame main;
@@ -354,6 +371,20 @@ TEST(FetchTransferData, AskingForTheSourceOffersTheClipboardOnlyWithOurFormats) 
   EXPECT_EQ(mode, 1);
   EXPECT_NE(answer, nullptr);
   EXPECT_STRNE(answer ? answer : "", "");
+
+  // Mode 1 reads what is there: here an array, which becomes X.
+  {
+    XtdClipbdFile out;
+    ASSERT_EQ(out.WriteArray(*Doubles({4, 5, 6}), false, 0), nullptr);
+    ASSERT_EQ(out.PutOnClipboard(nullptr, "Array", CLIP_ARRAY), nullptr);
+  }
+  CurveData pasted;
+  mode = 1;
+  EXPECT_EQ(FetchTransferData(&ask.owner, pasted, name, mode), nullptr);
+  ASSERT_TRUE(pasted.HasArray(0));
+  EXPECT_EQ(At(*pasted.arrays[0], 2), 6);
+  EXPECT_EQ(pasted.arrays[0]->Count(), 3u);
+
   ASSERT_TRUE(clip.Open());
   clip.Empty();
   clip.Close();
