@@ -282,7 +282,7 @@ void DListBox::OnButtonDown(WParam keys, Point at) {
   SetCapture(*this);
 }
 
-void DListBox::OnMouseMove(Point at) {
+void DListBox::OnMouseMove(WParam keys, Point at) {
   DragDropRecord &record = TheDragDropRecord();
   if (dragState_ == kDragPressed || dragState_ == kDragPressedOnSelection) {
     if (std::abs(at.x - pressedAt_.x) <= kDragThreshold &&
@@ -295,8 +295,7 @@ void DListBox::OnMouseMove(Point at) {
     dragState_ = kDragOverTarget;
     return;
   }
-  if (Window *target = FindDropTarget(*this, record.keys, at)) {
-    (void)target;
+  if (FindDropTarget(*this, static_cast<int32_t>(keys), at)) {
     ShowDragCursor(record.keys);
     dragState_ = kDragOverTarget;
   } else {
@@ -317,7 +316,7 @@ void DListBox::OnButtonUp(WParam keys, Point at) {
   if (dragState_ > kDragPressedOnSelection) {
     if (Window *target = FindDropTarget(*this, static_cast<int32_t>(keys), at)) {
       DragDropRecord &record = TheDragDropRecord();
-      record.keys = static_cast<int32_t>(keys & (MK_CONTROL | MK_SHIFT));
+      record.keys = static_cast<int32_t>(keys);
       target->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record));
     }
   }
@@ -333,7 +332,7 @@ std::optional<LResult> DListBox::Respond(const Message &m) {
     break;
   case WM_MOUSEMOVE:
     if (dragState_ > kDragIdle) {
-      OnMouseMove(PointOfLParam(m.lParam));
+      OnMouseMove(m.wParam, PointOfLParam(m.lParam));
       return 0;
     }
     break;

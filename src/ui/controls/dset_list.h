@@ -91,7 +91,7 @@ private:
   void SelectAt(int position, bool select);
   bool IsMarked(int index);
   void OnButtonDown(platform::WParam keys, platform::Point at);
-  void OnMouseMove(platform::Point at);
+  void OnMouseMove(platform::WParam keys, platform::Point at);
   void OnButtonUp(platform::WParam keys, platform::Point at);
   void ShowDragCursor(int kind);
 

@@ -268,6 +268,7 @@ struct Target {
   LResult answer = 3;
   std::vector<std::vector<int>> drops;
   int queries = 0;
+  int32_t queryKeys = 0; // the drag's keys as the last query saw them
   explicit Target(Rect at) {
     window.onMessage = [this](TestWindow &, const Message &m) -> std::optional<LResult> {
       if (m.msg != kMsgDropTargetQuery)
@@ -275,6 +276,7 @@ struct Target {
       auto &record = *reinterpret_cast<DragDropRecord *>(m.lParam);
       if (m.wParam == 0) {
         ++queries;
+        queryKeys = record.keys;
         return answer;
       }
       if (m.wParam == 1)
@@ -356,8 +358,10 @@ TEST_F(DragFixture, DraggingOverATargetShowsItsCursorAndDropsTheSelectedSets) {
   RegisterDragCursors();
   EXPECT_EQ(GetCursor(), LoadCursor(ApplicationModule(), kDragCursorFirst));
 
-  SendMouseInput(list, WM_MOUSEMOVE, Over({600, 400}), MK_LBUTTON);
+  SendMouseInput(list, WM_MOUSEMOVE, Over({600, 400}), MK_LBUTTON | MK_SHIFT);
   EXPECT_EQ(list.GetDragState(), kDragOverTarget);
+  EXPECT_TRUE(target.queryKeys & MK_SHIFT);
+  EXPECT_EQ(TheDragDropRecord().keys, 3);                       // afterwards the answer
   EXPECT_EQ(GetCursor(), LoadCursor(ApplicationModule(), 464)); // kind 3
   EXPECT_EQ(TheDragDropRecord().point, (Point{600, 400}));
 
