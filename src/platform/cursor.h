@@ -5,12 +5,15 @@
 // cursor is shown; a handler that answers nonzero keeps the cursor it set with SetCursor.
 
 #include "platform/messages.h"
+#include "platform/resources.h"
 
 namespace platform {
 
 class Window;
 
-// A standard cursor (IDC_...); 0 stands for no cursor.
+// A standard cursor (IDC_...) or one made from a resource (ids from kResourceCursorBase on); 0
+// stands for no cursor.
+inline constexpr int kResourceCursorBase = 0x100000;
 struct Cursor {
   int id = 0;
   friend bool operator==(const Cursor &, const Cursor &) = default;
@@ -18,6 +21,9 @@ struct Cursor {
 
 // The standard cursor with this id; a cursor with id 0 for an unknown id.
 Cursor LoadCursor(int id);
+// A cursor resource of module (image and hot spot), made once and kept for the program's run;
+// a cursor with id 0 when module has no such cursor.
+Cursor LoadCursor(const ResourceModule &module, const ResourceId &id);
 // Shows cursor now (over the window under the mouse, or over the window holding the capture);
 // returns the cursor shown before.
 Cursor SetCursor(Cursor cursor);

@@ -6,6 +6,7 @@
 #include "platform/qt/window_peer.h"
 #include "platform/window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMouseEvent>
@@ -51,6 +52,13 @@ Window *GetCapture() {
     return nullptr;
   }
   return w;
+}
+
+Window *WindowFromPoint(Point screen) {
+  Runtime::Get();
+  // Qt knows only this program's widgets: other programs' windows answer none.
+  QWidget *widget = QApplication::widgetAt(QPoint(screen.x, screen.y));
+  return widget ? WindowPeer::WindowOf(widget) : nullptr;
 }
 
 Point GetCursorPos() {

@@ -38,6 +38,9 @@ Window *GetCapture();
 
 // The mouse position in screen coordinates.
 Point GetCursorPos();
+// The program's window under a screen point (the innermost visible one); nullptr over the windows
+// of other programs and over no window.
+Window *WindowFromPoint(Point screen);
 // Key and button state as the window system reports it: negative (high bit set) while the key
 // is down. Mouse buttons are VK_LBUTTON, VK_RBUTTON and VK_MBUTTON.
 short GetKeyState(int vk);

@@ -57,6 +57,9 @@ const ImageSpec *ResourceModule::FindIcon(const ResourceId &id) const { return F
 const ImageSpec *ResourceModule::FindBitmap(const ResourceId &id) const {
   return Find(bitmaps_, id);
 }
+const CursorSpec *ResourceModule::FindCursor(const ResourceId &id) const {
+  return Find(cursors_, id);
+}
 
 std::string ResourceModule::LoadString(int id) const {
   auto it = strings_.find(id);

@@ -131,6 +131,14 @@ struct ImageSpec {
   std::span<const std::uint32_t> pixels;
 };
 
+// A cursor: its image (as ImageSpec) and the hot spot, in pixels from the image's top left.
+struct CursorSpec {
+  ResourceId id = 0;
+  Size size;
+  std::span<const std::uint32_t> pixels;
+  Point hotSpot;
+};
+
 // Resources of one module (the application, or a library of dialogs). Lookups answer nullptr
 // for an id the module lacks.
 class ResourceModule {
@@ -141,12 +149,14 @@ public:
   void Add(std::span<const StringSpec> strings);
   void AddIcon(const ImageSpec &spec) { icons_[spec.id] = spec; }
   void AddBitmap(const ImageSpec &spec) { bitmaps_[spec.id] = spec; }
+  void AddCursor(const CursorSpec &spec) { cursors_[spec.id] = spec; }
 
   const DialogSpec *FindDialog(const ResourceId &id) const;
   const MenuSpec *FindMenu(const ResourceId &id) const;
   const AcceleratorTableSpec *FindAccelerators(const ResourceId &id) const;
   const ImageSpec *FindIcon(const ResourceId &id) const;
   const ImageSpec *FindBitmap(const ResourceId &id) const;
+  const CursorSpec *FindCursor(const ResourceId &id) const;
   // The string with this id; empty when there is none.
   std::string LoadString(int id) const;
   bool HasString(int id) const { return strings_.count(id) != 0; }
@@ -158,6 +168,7 @@ private:
   std::map<int, std::string> strings_;
   std::map<ResourceId, ImageSpec> icons_;
   std::map<ResourceId, ImageSpec> bitmaps_;
+  std::map<ResourceId, CursorSpec> cursors_;
 };
 
 // The application's own module.

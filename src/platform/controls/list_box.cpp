@@ -1,6 +1,7 @@
 #include "platform/controls/list_box.h"
 
 #include "platform/qt/control_peer.h"
+#include "platform/qt/mouse_filter.h"
 #include "platform/qt/painter_dc.h"
 #include "platform/qt/runtime.h"
 
@@ -186,8 +187,35 @@ private:
     SendDrag(notification, global);
   }
 
+  // The items lie on the view's viewport, which has no window of its own: its mouse messages
+  // go to the list box (in the list's coordinates), as the window system gives them to the
+  // control. Qt handles the event as well.
+  void DeliverViewportMouse(QEvent *e) {
+    const QEvent::Type t = e->type();
+    auto *me = static_cast<QMouseEvent *>(e);
+    std::uint32_t msg = 0;
+    if (t == QEvent::MouseMove)
+      msg = WM_MOUSEMOVE;
+    else if (me->button() == Qt::LeftButton)
+      msg = t == QEvent::MouseButtonPress     ? WM_LBUTTONDOWN
+            : t == QEvent::MouseButtonRelease ? WM_LBUTTONUP
+                                              : WM_LBUTTONDBLCLK;
+    if (!msg)
+      return;
+    const QPoint at = list_->mapFromGlobal(me->globalPosition().toPoint());
+    Deliver({msg, static_cast<WParam>(detail::KeyFlags(me->buttons(), me->modifiers())),
+             MakeLParam(at.x(), at.y())});
+  }
+
   bool ViewportEvent(QEvent *e) {
     auto *list = dynamic_cast<ListBox *>(&Owner());
+    const QEvent::Type t = e->type();
+    if (list && !list->IsDragList() &&
+        (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+         t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove)) {
+      DeliverViewportMouse(e);
+      return false;
+    }
     if (!list || !list->IsDragList())
       return false;
     switch (e->type()) {

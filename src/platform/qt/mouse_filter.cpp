@@ -77,7 +77,11 @@ void ApplyCursor(QWidget *widget, Cursor cursor) {
   Pointer().shown = cursor;
   if (Window *holder = Window::FromHandle(Pointer().capture); holder && holder->GetPeer())
     widget = holder->GetPeer()->Widget();
-  if (widget)
+  if (!widget)
+    return;
+  if (const QCursor *own = ResourceCursor(cursor.id))
+    widget->setCursor(*own);
+  else
     widget->setCursor(QCursor(ShapeOf(cursor)));
 }
 

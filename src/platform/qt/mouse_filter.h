@@ -34,6 +34,8 @@ struct PointerState {
 PointerState &Pointer();
 
 Qt::CursorShape ShapeOf(Cursor cursor);
+// The image cursor made by LoadCursor from a resource; null for other ids.
+const QCursor *ResourceCursor(int id);
 // Shows cursor over widget (the capture's widget takes precedence).
 void ApplyCursor(QWidget *widget, Cursor cursor);
 // The MK_ flags of buttons and modifiers.
