@@ -209,6 +209,27 @@ bool NarrowToArea(Arry &view, const SubField &area) {
 
 } // namespace
 
+void ArrayRef::MakeOwn() {
+  if (isOwn) {
+    own.MakeUnique();
+    return;
+  }
+  if (!borrowed)
+    return;
+  own = Arry(*borrowed, borrowed->Type(), 0);
+  isOwn = true;
+}
+
+void ArrayRef::RestrictTo(const SubField &area) {
+  if (!borrowed)
+    return;
+  Arry view(*borrowed, borrowed->Type(), Arry::CopyShare);
+  if (!NarrowToArea(view, area))
+    return;
+  own = std::move(view);
+  isOwn = true;
+}
+
 bool CropToSubField(Arry &array, const SubField *area) {
   if (!area)
     return false;

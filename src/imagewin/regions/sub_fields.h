@@ -5,11 +5,11 @@
 // window hands in its current image's size; nothing here draws.
 
 #include "align/geometry/sub_field.h"
+#include "base/array/arry.h"
 #include "imagewin/regions/region_list.h"
 
 #include <cstdint>
 
-class Arry;
 struct ImageAlignment;
 
 namespace regions {
@@ -70,6 +70,29 @@ MarkRect AreaMarkRect(const SubField &area, const ImageExtent &image, double sca
                       int32_t originX, int32_t originY, int64_t bottomEdge);
 // Side of the square in the top right corner of sub-field 2's mark; drawn when above 1.
 int32_t CornerSquareSide(const MarkRect &rect);
+
+// View flag bits of the window that hide the marks.
+constexpr uint32_t kHideSubFieldMarks = 0x04;
+constexpr uint32_t kHideRegionMarks = 0x40;
+
+// The array a tool works on: the window's array, borrowed, or an own one (a private copy, or a
+// shared view narrowed to a sub-field).
+class ArrayRef {
+public:
+  explicit ArrayRef(const Arry *borrowed = nullptr) : borrowed(borrowed) {}
+
+  const Arry *Get() const { return isOwn ? &own : borrowed; }
+  bool IsOwn() const { return isOwn; }
+  // Replaces the borrowed array by a private copy; an own array gets unshared data.
+  void MakeOwn();
+  // The own array becomes a view sharing the borrowed one's data, narrowed to the area.
+  void RestrictTo(const SubField &area);
+
+private:
+  const Arry *borrowed = nullptr;
+  Arry own;
+  bool isOwn = false;
+};
 
 // The array narrowed to the area (x on dimension 0, y on dimension 1) as a compact copy; false
 // and the array unchanged without a defined area.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace regions;
 
@@ -243,4 +244,32 @@ TEST(SubFields, CroppingToTheSubFieldMakesACompactCopy) {
   EXPECT_EQ(tiny.Count(), 1u);
   Arry empty;
   EXPECT_FALSE(CropToSubField(empty, &area));
+}
+
+TEST(SubFields, ArrayRefBorrowsSharesAndCopies) {
+  const Arry image = Image(6, 4);
+  ArrayRef ref(&image);
+  EXPECT_EQ(ref.Get(), &image);
+  ref.RestrictTo(Area(1, 2, 2, kAll));
+  ASSERT_TRUE(ref.IsOwn());
+  const Arry *view = ref.Get();
+  EXPECT_TRUE(view->SameData(image));
+  ASSERT_EQ(view->DimSize(0), 2u);
+  ASSERT_EQ(view->DimSize(1), 2u);
+  ref.MakeOwn(); // the view gets data of its own
+  EXPECT_FALSE(ref.Get()->SameData(image));
+  EXPECT_EQ(ref.Get()->DimSize(0), 2u);
+  float first;
+  std::memcpy(&first, ref.Get()->FirstElementPtr(), sizeof first);
+  EXPECT_EQ(first, 1002.0f);
+
+  ArrayRef copy(&image);
+  copy.MakeOwn();
+  ASSERT_TRUE(copy.IsOwn());
+  EXPECT_FALSE(copy.Get()->SameData(image));
+  EXPECT_EQ(copy.Get()->Count(), 24u);
+  ArrayRef none;
+  none.MakeOwn();
+  none.RestrictTo(Area(1, 1, 1, 1));
+  EXPECT_EQ(none.Get(), nullptr);
 }
