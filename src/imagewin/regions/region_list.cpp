@@ -159,14 +159,15 @@ bool ExportRegionTable(const Arry &list, Arry &table, const ImageExtent *image) 
   std::vector<Region> r = ReadRegions(list);
   if (r.empty())
     return false;
-  if (image && image->height != 0)
-    for (Region &g : r)
-      g = ToTable(g, *image);
-  // Stored order x, width, y, height; the table reads left, top, width, height.
-  std::vector<Region> columns(r.size());
-  for (size_t i = 0; i < r.size(); ++i)
-    columns[i] = {r[i].x, r[i].y, r[i].width, r[i].height};
-  WriteRegions(table, columns);
+  // Without an image to measure against the table is a plain copy of the list.
+  if (image && image->height != 0) {
+    // Stored order x, width, y, height; the table reads left, top, width, height.
+    for (Region &g : r) {
+      const Region t = ToTable(g, *image);
+      g = {t.x, t.y, t.width, t.height};
+    }
+  }
+  WriteRegions(table, r);
   return true;
 }
 

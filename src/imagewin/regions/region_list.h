@@ -50,7 +50,8 @@ void AddRegionToList(Arry &list, const SubField &area);
 bool MergeRegions(Arry &list, const Arry &array, bool append);
 bool RegionListContains(const Arry &list, int32_t x, int32_t y);
 
-// Table form of the list against the current image (null: none); false without regions.
+// Table form of the list against the current image; without one (null) or with a height of 0
+// a plain copy of the list. False without regions.
 bool ExportRegionTable(const Arry &list, Arry &table, const ImageExtent *image);
 // Reads a 4 x N table into the list, replacing it or (extend) appending the regions not yet in
 // it. Returns the index of the first region added (the list's count when none was new), or -1

@@ -154,9 +154,12 @@ TEST(RegionList, ImportAndExportRoundTripThroughTheTableForm) {
   ASSERT_TRUE(ExportRegionTable(list, table, &image));
   EXPECT_EQ(ValuesOf(table), (std::vector<double>{5, 0, 20, 10, 7, 99, 3, 1}));
 
-  // without an image the table is the stored list reordered
+  // without an image to measure against the table is a copy of the list
   ASSERT_TRUE(ExportRegionTable(list, table, nullptr));
-  EXPECT_EQ(ValuesOf(table), (std::vector<double>{5, 90, 20, 10, 7, 0, 3, 1}));
+  EXPECT_EQ(ValuesOf(table), ValuesOf(list));
+  const ImageExtent flat{200, 0};
+  ASSERT_TRUE(ExportRegionTable(list, table, &flat));
+  EXPECT_EQ(ValuesOf(table), ValuesOf(list));
   Arry empty;
   EXPECT_FALSE(ExportRegionTable(empty, table, &image));
 }
