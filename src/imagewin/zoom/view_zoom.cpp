@@ -88,6 +88,15 @@ uint16_t FitZoom(uint16_t zoom, double scale) {
 
 bool NeedsRefit(uint16_t zoom, double fitFactor) { return zoom * fitFactor > kOneToOne; }
 
+uint16_t ViewFlagsAfterZoom(uint16_t flags, uint16_t zoom, bool capture) {
+  if (capture) {
+    if (zoom != kOneToOne)
+      flags = static_cast<uint16_t>((flags | kZoomToWindow) & ~(kFitWindowToImage | kZoomFlag4));
+    return flags;
+  }
+  return static_cast<uint16_t>(flags & ~(kZoomToWindow | kZoomFlag4));
+}
+
 int64_t ZoomedExtent(uint16_t zoom, int64_t extent) {
   return extent > 0 ? (int64_t{zoom} * extent) >> 8 : 0;
 }

@@ -10,6 +10,15 @@ namespace viewzoom {
 constexpr int32_t kOneToOne = 256;
 constexpr int32_t kMaxZoom = 0xFFFF; // the zoom is held as u16
 
+// View flag bits of the window that the zoom sets and clears.
+constexpr uint16_t kZoomToWindow = 0x01;     // command 17883
+constexpr uint16_t kFitWindowToImage = 0x02; // command 17884
+constexpr uint16_t kZoomFlag4 = 0x10;        // cleared with them
+
+// The view flags after a zoom is applied: in capture mode a zoom other than 1:1 zooms to the
+// window and stops fitting the window; otherwise zooming to the window ends.
+uint16_t ViewFlagsAfterZoom(uint16_t flags, uint16_t zoom, bool capture);
+
 // Mantissas of the zoom after normalising it into 256..511.
 inline constexpr uint16_t ZoomSteps[6] = {192, 256, 320, 384, 512, 576};
 

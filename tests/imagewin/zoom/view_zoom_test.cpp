@@ -126,3 +126,10 @@ TEST(ViewZoom, ScrollLineSizeFollowsTheIntegerFactor) {
   EXPECT_EQ(ScrollLineSize(1024, true), 4);
   EXPECT_EQ(ScrollLineSize(65535, true), 256);
 }
+
+TEST(ViewZoom, ApplyingAZoomUpdatesTheViewFlags) {
+  EXPECT_EQ(ViewFlagsAfterZoom(0x13, 512, false), 0x02);
+  EXPECT_EQ(ViewFlagsAfterZoom(0x12, 512, true), 0x01);
+  EXPECT_EQ(ViewFlagsAfterZoom(0x12, 256, true), 0x12);
+  EXPECT_EQ(ViewFlagsAfterZoom(0xFF40, 128, true), 0xFF41);
+}
