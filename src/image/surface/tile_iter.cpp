@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-void TileAxis::Adjust(int32_t b, int32_t n) {
+void TileAxis::Fit(int32_t b, int32_t stride, int32_t margin, int32_t n) {
   length = n;
   if (b < 2) {
     size = step = 1;
@@ -14,12 +14,14 @@ void TileAxis::Adjust(int32_t b, int32_t n) {
     overlap = 0;
     count = n > 0 ? 1 : 0;
   } else {
-    const int32_t o = b / 8;
-    const int32_t d0 = 3 * (b / 8);
-    const int32_t k = (n - d0 - 1) / (b - d0);
-    step = (n - d0 - 1) / (k + 1) + 1;
-    size = d0 + step;
-    overlap = k == 0 ? 0 : static_cast<int32_t>(int64_t{size} * o / b);
+    // A stride outside 1..size would leave gaps or never advance.
+    const int32_t d = std::clamp(stride, 1, b);
+    const int32_t o = b - d;
+    const int32_t k = (n - o - 1) / d;
+    step = (n - o - 1) / (k + 1) + 1;
+    size = o + step;
+    overlap = k == 0 ? 0 : static_cast<int32_t>(int64_t{size} * std::clamp(margin, 0, b) / b);
+    overlap = std::min(overlap, size - size / 2); // the weights' half width stays >= 0
     count = k + 1;
   }
   Seek(0);

@@ -14,8 +14,12 @@ struct TileAxis {
   int32_t index = 0; // current tile
   int32_t start = 0; // current tile's first pixel
 
-  // Adjusts the requested tile size b to the length n.
-  void Adjust(int32_t b, int32_t n);
+  // Adjusts a requested tile size, stride and margin to the length n: the stride grows until
+  // equal steps end at the edge, the size keeps its overlap (size - stride) and the margin its
+  // share of the size. The margin is held in overlap.
+  void Fit(int32_t tileSize, int32_t stride, int32_t margin, int32_t n);
+  // Fit with the stacking proportions: overlap 3/8 and margin 1/8 of the tile size b.
+  void Adjust(int32_t b, int32_t n) { Fit(b, b - 3 * (b / 8), b / 8, n); }
   int32_t Centre() const { return size / 2; }
   int32_t HalfWidth() const { return size - overlap - size / 2; }
   bool IsFirst() const { return index == 0; }
@@ -34,7 +38,7 @@ public:
     x.Rewind();
     y.Rewind();
   }
-  int32_t Count() const { return x.count * y.count; }
+  int64_t Count() const { return int64_t{x.count} * y.count; } // 64 bits: no wrap
   // The next tile, x fastest; false after the last.
   bool Next();
   // Tent weight of a tile-local position; the outer halves of border tiles do not fade.
