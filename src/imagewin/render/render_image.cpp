@@ -440,10 +440,33 @@ bool RenderImage(const RenderJob &job, const char **error) {
       pass.x0 = pass.y0 = 0;
     }
     const int32_t ax = area.x, ay = area.y;
-    WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
-      for (int32_t i = i0; i < i1; ++i)
-        pass.Pixel(ax + i, ay + j);
-    });
+    // The common display case (16-bit RGB, tables only) runs a loop of three look-ups.
+    const bool tablesOnly = pass.dib && pass.format == 1 && !pass.mosaic && !pass.corrMode &&
+                            !pass.scaleI && !pass.negativeSums && !pass.gradation &&
+                            !pass.greyMode && pass.K == 0;
+    if (tablesOnly) {
+      // Byte tables: a third of the cache the word tables take.
+      std::vector<uint8_t> bytes(3 * 65536);
+      for (int c = 0; c < 3; ++c)
+        for (int32_t i = 0; i < 65536; ++i)
+          bytes[c * 65536 + i] = static_cast<uint8_t>(pass.table[c][i] >> 8);
+      const uint8_t *t0 = bytes.data(), *t1 = t0 + 65536, *t2 = t1 + 65536;
+      WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
+        const char *p = pass.src + (ax + i0) * pass.sx + (ay + j) * pass.sy;
+        char *o = pass.out + (ax + i0) * pass.ox + (ay + j) * pass.oy;
+        for (int32_t i = i0; i < i1; ++i, p += pass.sx, o += 3) {
+          const uint64_t v = LoadBits(p);
+          o[0] = static_cast<char>(t2[(v >> 32) & 0xFFFF]);
+          o[1] = static_cast<char>(t1[(v >> 16) & 0xFFFF]);
+          o[2] = static_cast<char>(t0[v & 0xFFFF]);
+        }
+      });
+    } else {
+      WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
+        for (int32_t i = i0; i < i1; ++i)
+          pass.Pixel(ax + i, ay + j);
+      });
+    }
 
     // 10. Filters over the output (the region only, when given).
     FilterSurface surface;
