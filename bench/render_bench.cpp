@@ -11,6 +11,7 @@
 #include "image/pixels/drgb16.h"
 #include "imagewin/render/gradation_lut.h"
 #include "imagewin/render/render_image.h"
+#include "platform/dc.h"
 #include "stack/accum/tile_walk.h"
 #include "stack/calib/corr_iter.h"
 
@@ -129,5 +130,21 @@ void BM_RenderWavelet(benchmark::State &state) {
   RunRender(state, s, Image(), nullptr, 0, 2);
 }
 BENCHMARK(BM_RenderWavelet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One paint of a 1280 x 960 client area at 1:1 from the 6000 x 4000 display bitmap.
+void BM_PaintClientArea(benchmark::State &state) {
+  std::unique_ptr<Dib> dib = CreateDib24(kW, kH);
+  platform::Dib view;
+  view.width = kW;
+  view.height = kH;
+  view.bitCount = 24;
+  view.bits = dib->bits;
+  platform::MemoryDC dc({1280, 960});
+  bench::MinTimes times;
+  for (auto _ : state)
+    times.Time([&] { dc.StretchDIBits({0, 0, 1280, 960}, {2000, 1500, 3280, 2460}, view); });
+  state.counters["min ms"] = times.wall * 1000.0;
+}
+BENCHMARK(BM_PaintClientArea)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
