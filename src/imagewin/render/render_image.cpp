@@ -52,8 +52,10 @@ struct Pass {
   const char *src = nullptr;
   int64_t sx = 0, sy = 0;
   int format = 1;
-  bool mosaic = false; // one photosite per element, no interpolation
-  bool grey4 = false;  // flag 0x04: a mosaic site is written as grey
+  bool mosaic = false;      // one photosite per element, no interpolation
+  bool interpolate = false; // a mosaic with each missing colour from its nearest sites
+  int32_t width = 0, height = 0;
+  bool grey4 = false; // flag 0x04: a mosaic site is written as grey
   int phaseX = 0, phaseY = 0;
   int32_t scaleI = 0; // I' = trunc(Q x 256) when raw values are scaled before the dark, else 0
   // Corrections
@@ -81,7 +83,51 @@ struct Pass {
   int32_t x0 = 0, y0 = 0; // region origin (source and output coordinates)
 
   void Pixel(int32_t x, int32_t y) const;
+  int SiteChannel(int32_t x, int32_t y) const {
+    const int col = (x + phaseX) & 1, row = (y + phaseY) & 1;
+    return col == row ? 1 : row ? 0 : 2;
+  }
+  // The photosite's value, scaled and corrected (signed with negative sums).
+  int32_t Site(int32_t x, int32_t y, int site) const;
+  void Interpolated(int32_t x, int32_t y, int32_t v[3]) const;
 };
+
+int32_t Pass::Site(int32_t x, int32_t y, int site) const {
+  const uint64_t bits = LoadBits(src + x * sx + y * sy);
+  int32_t s = format == 0   ? static_cast<int32_t>(PackedRGB(bits) & 0xFF) << 8
+              : format == 2 ? GreyValue(bits)
+                            : static_cast<int32_t>(bits & 0xFFFF);
+  if (scaleI)
+    s = Clamp16((int64_t{s} * scaleI) >> 8);
+  if (!corrMode)
+    return s;
+  const int32_t d = dark ? dRGB16Word(dark + x * dx + y * dy, 0) : 0;
+  const float t = flat ? flatTable[dRGB16Word(flat + x * fx + y * fy, 3)] : 1.0f;
+  return negativeSums ? CorrectGreySigned(corrMode, s, d, t, pedestal[site])
+                      : CorrectValue16(corrMode, s, d, t, pedestal[site]);
+}
+
+// Bilinear: each missing colour is the mean of the nearest sites of that colour, the borders
+// mirrored.
+void Pass::Interpolated(int32_t x, int32_t y, int32_t v[3]) const {
+  const int32_t xl = x > 0 ? x - 1 : x + 1, xr = x + 1 < width ? x + 1 : x - 1;
+  const int32_t yd = y > 0 ? y - 1 : y + 1, yu = y + 1 < height ? y + 1 : y - 1;
+  const int own = SiteChannel(x, y);
+  v[own] = Site(x, y, own);
+  if (own == 1) {
+    // Green: the horizontal neighbours carry one colour, the vertical ones the other.
+    const int h = SiteChannel(xl, y), vc = SiteChannel(x, yd);
+    v[h] = (Site(xl, y, h) + Site(xr, y, h)) / 2;
+    v[vc] = (Site(x, yd, vc) + Site(x, yu, vc)) / 2;
+  } else {
+    const int other = 2 - own;
+    v[1] = (Site(xl, y, 1) + Site(xr, y, 1) + Site(x, yd, 1) + Site(x, yu, 1)) / 4;
+    v[other] =
+        (Site(xl, yd, other) + Site(xr, yd, other) + Site(xl, yu, other) + Site(xr, yu, other)) / 4;
+  }
+  for (int c = 0; c < 3; ++c)
+    v[c] = negativeSums ? Clamp16(int64_t{v[c]} + offset[c]) : Clamp16(v[c]);
+}
 
 void Pass::Pixel(int32_t x, int32_t y) const {
   const char *p = src + x * sx + y * sy;
@@ -92,9 +138,10 @@ void Pass::Pixel(int32_t x, int32_t y) const {
   const char *dp = dark ? dark + x * dx + y * dy : nullptr;
   const char *fp = flat ? flat + x * fx + y * fy : nullptr;
 
-  if (mosaic) {
-    const int col = (x + phaseX) & 1, row = (y + phaseY) & 1;
-    site = col == row ? 1 : row ? 0 : 2;
+  if (interpolate) {
+    Interpolated(x, y, v);
+  } else if (mosaic) {
+    site = SiteChannel(x, y);
     int32_t s = format == 0   ? static_cast<int32_t>(PackedRGB(bits) & 0xFF) << 8
                 : format == 2 ? GreyValue(bits)
                               : static_cast<int32_t>(bits & 0xFFFF);
@@ -350,14 +397,25 @@ bool RenderImage(const RenderJob &job, const char **error) {
     double Q = std::fabs(job.intensityScale);
     Q = std::isnan(Q) ? 1.0 : std::clamp(Q, 0.001, 10000.0);
 
-    // 6. Decoding: a Bayer mosaic is shown per photosite (the interpolating row decoder is not
-    // part of this pass).
+    // 6. Decoding: a Bayer mosaic is interpolated (bilinear) or shown per photosite.
     pass.format = s.decodeMode & DsModeMask;
     if (pass.format > 2)
       pass.format = 1;
     const bool bayer = s.decodeMode & DsModeBayer;
-    pass.mosaic = bayer;
     pass.grey4 = flags & RenderMosaic;
+    pass.width = width;
+    pass.height = height;
+    bool interpolate = bayer && (s.options & 0x20);
+    if (width < 2 || height < 2 || (flags & RenderMosaic))
+      interpolate = false;
+    if (flags & RenderInterpolate)
+      interpolate = bayer;
+    if (flags & RenderNoInterpolate)
+      interpolate = false;
+    if (bayer && (width < 2 || height < 2))
+      interpolate = false;
+    pass.interpolate = interpolate;
+    pass.mosaic = bayer && !interpolate;
     if (bayer) {
       const int code = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
       const int32_t sx0 = useSub ? job.subField[0].start : 0;
@@ -392,7 +450,7 @@ bool RenderImage(const RenderJob &job, const char **error) {
       }
       for (int c = 0; c < 3; ++c)
         pass.pedestal[c] = corr->pedestal[c];
-      if (pass.mosaic || pass.format == 2)
+      if (bayer || pass.format == 2)
         pass.pedestal[0] = pass.pedestal[1] = pass.pedestal[2] = corr->meanPedestal;
       // The masters must cover the pixels read.
       if (pass.dark && (corr->darkCursor.cursor[0].count < static_cast<uint32_t>(width) ||
@@ -406,7 +464,7 @@ bool RenderImage(const RenderJob &job, const char **error) {
     }
 
     // 8. Levels.
-    if ((pass.corrMode & CorrDark) && Q != 1.0) {
+    if ((pass.interpolate || (pass.corrMode & CorrDark)) && Q != 1.0) {
       pass.scaleI = static_cast<int32_t>(Q * 256.0);
       Q = 1.0;
     }
@@ -441,7 +499,7 @@ bool RenderImage(const RenderJob &job, const char **error) {
     }
     const int32_t ax = area.x, ay = area.y;
     // The common display case (16-bit RGB, tables only) runs a loop of three look-ups.
-    const bool tablesOnly = pass.dib && pass.format == 1 && !pass.mosaic && !pass.corrMode &&
+    const bool tablesOnly = pass.dib && pass.format == 1 && !bayer && !pass.corrMode &&
                             !pass.scaleI && !pass.negativeSums && !pass.gradation &&
                             !pass.greyMode && pass.K == 0;
     if (tablesOnly) {

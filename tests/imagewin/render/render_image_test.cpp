@@ -295,3 +295,38 @@ TEST(RenderImage, FiltersRunOnlyWhenSwitchedOn) {
   r = Render(s, image);
   EXPECT_EQ(r.R(0, 0), 255);
 }
+
+TEST(RenderImage, DebayerFillsMissingColours) {
+  // Every site holds its colour's constant: interpolation gives that colour everywhere.
+  const int w = 6, h = 4;
+  const uint16_t level[3] = {0x4000, 0x8000, 0xC000};
+  std::vector<dRGB16> sites;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int c = (x & 1) == (y & 1) ? 1 : (y & 1) ? 0 : 2;
+      sites.push_back(dRGB16::Make(level[c], 0, 0));
+    }
+  const Arry image = Image(w, h, sites);
+  DecodeSettings s = Plain();
+  s.decodeMode = 1 | DsModeBayer;
+  s.options |= 0x20;
+  Rendered r = Render(s, image);
+  ASSERT_TRUE(r.ok);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      EXPECT_EQ(r.R(x, y), 0x40) << x << "," << y;
+      EXPECT_EQ(r.G(x, y), 0x80) << x << "," << y;
+      EXPECT_EQ(r.B(x, y), 0xC0) << x << "," << y;
+    }
+  // No interpolation without the option, with flag 0x100, or for a one-row image.
+  s.options &= ~0x20;
+  r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0) + r.B(0, 0), 0);
+  s.options |= 0x20;
+  r = Render(s, image, RenderNoInterpolate);
+  EXPECT_EQ(r.R(0, 0) + r.B(0, 0), 0);
+  const Arry row = Image(3, 1, {sites[0], sites[1], sites[2]});
+  r = Render(s, row, RenderInterpolate);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.R(0, 0) + r.B(0, 0), 0);
+}
