@@ -104,6 +104,7 @@ BENCHMARK(BM_RenderLevelChange)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_RenderBayerMosaic(benchmark::State &state) {
   DecodeSettings s = Settings();
   s.decodeMode = 1 | DsModeBayer;
+  s.options |= 0x20; // interpolated
   RunRender(state, s, Image(), nullptr, 0, 5);
 }
 BENCHMARK(BM_RenderBayerMosaic)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -237,7 +237,7 @@ void Pass::Pixel(int32_t x, int32_t y) const {
     const double yv =
         256.0 * (0.0004453125 * v[2] + 0.002292879184406859 * v[1] + 0.00116796875 * v[0]);
     v[0] = v[1] = v[2] = Clamp16(static_cast<int64_t>(yv));
-  } else if (K != 0 && site < 0) {
+  } else if (K != 0) {
     int32_t mx = 0, mn = 65535;
     int64_t S = 0;
     for (int c = 0; c < 3; ++c)
@@ -314,7 +314,16 @@ bool RenderImage(const RenderJob &job, const char **error) {
     if ((flags & RenderInPlace) && job.target && job.target->Data()) {
       image = job.target;
       if (flags & RenderTransposed) {
-        copy = Arry(*job.target, ArrDouble, 0);
+        // Copied as bit patterns: alpha words may read as NaN doubles.
+        Arr2DIter from;
+        if (job.target->Rank() != 2 || job.target->ElementSize() != 8 || !from.Init(job.target))
+          return Fail(error, nullptr);
+        const uint32_t cw = from.cursor[0].count, ch = std::max<uint32_t>(1, from.cursor[1].count);
+        SizeRGB16Image(copy, cw, ch);
+        char *to = copy.Data();
+        for (uint32_t x = 0; x < cw; ++x)
+          for (uint32_t y = 0; y < ch; ++y, to += 8)
+            std::memcpy(to, from.address + x * from.cursor[0].step + y * from.cursor[1].step, 8);
         image = &copy;
       }
     }

@@ -234,6 +234,11 @@ TEST(RenderImage, SixteenBitTargets) {
   ASSERT_EQ(target.DimSize(1), 3u);
   EXPECT_EQ(TargetPixel(target, 1, 2).w[0], 16);
   EXPECT_EQ(TargetPixel(target, 0, 1).w[0], 4);
+  // Fourth words that read as signalling NaNs pass bit for bit.
+  const dRGB16 nanPixel = dRGB16::Make(5, 6, 7, 0xFFF1);
+  nanPixel.Store(target.Data());
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(TargetPixel(target, 0, 0).Bits(), nanPixel.Bits());
 }
 
 TEST(RenderImage, MosaicSitesAndDark) {
