@@ -117,6 +117,7 @@ const char *WaveletFilter(FilterSurface &out, double threshold) {
 
   for (int c = 0; c < 3; ++c) {
     float *image = slot[0];
+    ORV_PARALLEL_ROWS
     for (int32_t o = 0; o < lines; ++o) {
       const char *p = it.address + o * outer.step;
       for (int32_t i = 0; i < len; ++i, p += inner.step) {
@@ -151,16 +152,22 @@ const char *WaveletFilter(FilterSurface &out, double threshold) {
       const float t = static_cast<float>(threshold) * kNoiseWeights[level];
       float *hs = slot[h];
       const float *ls = slot[l];
-      for (uint64_t i = 0; i < size; ++i) {
-        float d = hs[i] - ls[i];
-        d = d < -t ? d + t : d > t ? d - t : 0.0f;
-        hs[i] = d;
-        if (h != 0)
-          image[i] += d;
+      const bool accumulate = h != 0;
+      ORV_PARALLEL_ROWS
+      for (int32_t o = 0; o < lines; ++o) {
+        const int64_t first = int64_t{o} * len;
+        for (int64_t i = first; i < first + len; ++i) {
+          float d = hs[i] - ls[i];
+          d = d < -t ? d + t : d > t ? d - t : 0.0f;
+          hs[i] = d;
+          if (accumulate)
+            image[i] += d;
+        }
       }
       h = l;
     }
     const float *low = slot[l];
+    ORV_PARALLEL_ROWS
     for (int32_t o = 0; o < lines; ++o) {
       char *p = it.address + o * outer.step;
       for (int32_t i = 0; i < len; ++i, p += inner.step) {
