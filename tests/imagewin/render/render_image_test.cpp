@@ -335,3 +335,34 @@ TEST(RenderImage, DebayerFillsMissingColours) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.R(0, 0) + r.B(0, 0), 0);
 }
+
+TEST(RenderImage, IntensityScale) {
+  const Arry image = Image(1, 1, {dRGB16::Make(0x1000, 0x1000, 0x1000)});
+  DecodeSettings s = Plain();
+  s.baseOffset = -0x400;
+  GradationLut lut;
+  std::unique_ptr<Dib> dib;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.image = &image;
+  job.display = &dib;
+  job.intensityScale = -2.0; // the absolute value counts
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib->Row(0)[2], (2 * (0x1000 - 0x200)) >> 8); // offset / Q, gain x Q
+  job.intensityScale = 0.0;                               // counts as 0.001
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib->Row(0)[2], 0);
+  // With the dark the raw values are scaled first and the tables use Q = 1.
+  s.baseOffset = 0;
+  s.options |= DsOptApplyDark;
+  s.options &= ~DsOptKeepNegative;
+  const Arry dark = Image(1, 1, {dRGB16::Make(0x0800, 0x0800, 0x0800)});
+  CorrIter corr;
+  ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+  corr.SetMode(CorrDark);
+  job.corr = &corr;
+  job.intensityScale = 2.0;
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib->Row(0)[2], 0x18);
+}
