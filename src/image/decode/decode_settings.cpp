@@ -13,7 +13,7 @@ void DecodeSettings::Assign(const DecodeSettings &other) {
   baseGain = other.baseGain;
   channelGain[0] = other.channelGain[0];
   channelGain[1] = other.channelGain[1];
-  display40 = other.display40;
+  redBlueMinimum = other.redBlueMinimum;
   debayerBalance[0] = other.debayerBalance[0];
   debayerBalance[1] = other.debayerBalance[1];
   rangeLow = other.rangeLow;
@@ -21,12 +21,12 @@ void DecodeSettings::Assign(const DecodeSettings &other) {
   baseOffset = other.baseOffset;
   offsetDelta[0] = other.offsetDelta[0];
   offsetDelta[1] = other.offsetDelta[1];
-  display78 = other.display78;
+  noiseThreshold = other.noiseThreshold;
   displayFlags = other.displayFlags;
   options = other.options;
   decodeMode = other.decodeMode;
-  reserved86 = other.reserved86;
-  reserved88 = other.reserved88;
+  fringeSuppression = other.fringeSuppression;
+  histogramOptions = other.histogramOptions;
   version = other.version;
   displayPercent = other.displayPercent;
   levelGain = other.levelGain;
@@ -37,7 +37,7 @@ void DecodeSettings::Assign(const DecodeSettings &other) {
   curveFlags = other.curveFlags;
   reserved119 = other.reserved119;
   gradationType = other.gradationType;
-  reserved122 = other.reserved122;
+  edgeCompression = other.edgeCompression;
   display124 = other.display124;
   display126 = other.display126;
   display128 = other.display128;

@@ -2,6 +2,8 @@
 // The file-format, decoding and display settings of an image window. The first 252 bytes are a
 // stored record (xdf entry type 39, image-edit files and clipboard data); behind them the
 // settings hold the gradation curve. Fields are listed in record order with their byte offsets.
+// The display filters' fields sit in slots older records left unused; the defaults switch no
+// filter on.
 
 #include "base/array/dset_views.h"
 
@@ -71,18 +73,18 @@ public:
   double gamma = 1.0;                    // 8
   double baseGain = 1.0;                 // 16
   double channelGain[2] = {1, 1};        // 24, 32: factors of colour indices 0 and 1
-  double display40 = 1.0;                // 40
+  double redBlueMinimum = 1.0;           // 40: limit of the colour-fringe filter, 0..1
   double debayerBalance[2] = {0.8, 0.7}; // 48, 56: colour factors of the row decoder (0x40)
   int32_t rangeLow = 0;                  // 64
   int32_t rangeHigh = 65535;             // 68
   int16_t baseOffset = 0;                // 72
   int16_t offsetDelta[2] = {0, 0};       // 74, 76
-  int16_t display78 = 100;               // 78
+  uint16_t noiseThreshold = 0;           // 78: wavelet filter threshold (low byte); 0 = off
   uint16_t displayFlags = 0x001D;        // 80
   uint16_t options = 0x083C;             // 82
   uint16_t decodeMode = 0;               // 84
-  uint16_t reserved86 = 0;               // 86
-  uint16_t reserved88 = 0;               // 88
+  int16_t fringeSuppression = 0;         // 86: colour-fringe strength x 10000; 0 = off
+  uint16_t histogramOptions = 0;         // 88: bit 1 only the total histogram
   int16_t version = CurrentVersion;      // 90
   int32_t displayPercent = 0;            // 92
   double levelGain = 1.0;                // 96
@@ -93,7 +95,7 @@ public:
   uint8_t curveFlags = 0;                // 118: bit 0 a gradation curve follows the record
   uint8_t reserved119 = 0;               // 119
   int16_t gradationType = GradAsinh;     // 120
-  int16_t reserved122 = 0;               // 122
+  uint16_t edgeCompression = 1;          // 122: 1..1000; 0 in older records counts as 1
   uint16_t display124 = 46720;           // 124
   uint16_t display126 = 46720;           // 126
   uint16_t display128 = 1280;            // 128

@@ -42,7 +42,7 @@ void StoreDecodeSettings(const DecodeSettings &s, unsigned char *r) {
   PutF64(r + 16, s.baseGain);
   PutF64(r + 24, s.channelGain[0]);
   PutF64(r + 32, s.channelGain[1]);
-  PutF64(r + 40, s.display40);
+  PutF64(r + 40, s.redBlueMinimum);
   PutF64(r + 48, s.debayerBalance[0]);
   PutF64(r + 56, s.debayerBalance[1]);
   PutI32(r + 64, s.rangeLow);
@@ -50,12 +50,12 @@ void StoreDecodeSettings(const DecodeSettings &s, unsigned char *r) {
   PutI16(r + 72, s.baseOffset);
   PutI16(r + 74, s.offsetDelta[0]);
   PutI16(r + 76, s.offsetDelta[1]);
-  PutI16(r + 78, s.display78);
+  PutU16(r + 78, s.noiseThreshold);
   PutU16(r + 80, s.displayFlags);
   PutU16(r + 82, s.options);
   PutU16(r + 84, s.decodeMode);
-  PutU16(r + 86, s.reserved86);
-  PutU16(r + 88, s.reserved88);
+  PutI16(r + 86, s.fringeSuppression);
+  PutU16(r + 88, s.histogramOptions);
   PutI16(r + 90, s.version);
   PutI32(r + 92, s.displayPercent);
   PutF64(r + 96, s.levelGain);
@@ -66,7 +66,7 @@ void StoreDecodeSettings(const DecodeSettings &s, unsigned char *r) {
   r[118] = s.curveFlags;
   r[119] = s.reserved119;
   PutI16(r + 120, s.gradationType);
-  PutI16(r + 122, s.reserved122);
+  PutU16(r + 122, s.edgeCompression);
   PutU16(r + 124, s.display124);
   PutU16(r + 126, s.display126);
   PutU16(r + 128, s.display128);
@@ -87,7 +87,7 @@ void LoadDecodeSettings(DecodeSettings &s, const unsigned char *r) {
   s.baseGain = GetF64(r + 16);
   s.channelGain[0] = GetF64(r + 24);
   s.channelGain[1] = GetF64(r + 32);
-  s.display40 = GetF64(r + 40);
+  s.redBlueMinimum = GetF64(r + 40);
   s.debayerBalance[0] = GetF64(r + 48);
   s.debayerBalance[1] = GetF64(r + 56);
   s.rangeLow = GetI32(r + 64);
@@ -95,12 +95,12 @@ void LoadDecodeSettings(DecodeSettings &s, const unsigned char *r) {
   s.baseOffset = GetI16(r + 72);
   s.offsetDelta[0] = GetI16(r + 74);
   s.offsetDelta[1] = GetI16(r + 76);
-  s.display78 = GetI16(r + 78);
+  s.noiseThreshold = GetU16(r + 78);
   s.displayFlags = GetU16(r + 80);
   s.options = GetU16(r + 82);
   s.decodeMode = GetU16(r + 84);
-  s.reserved86 = GetU16(r + 86);
-  s.reserved88 = GetU16(r + 88);
+  s.fringeSuppression = GetI16(r + 86);
+  s.histogramOptions = GetU16(r + 88);
   s.version = GetI16(r + 90);
   s.displayPercent = GetI32(r + 92);
   s.levelGain = GetF64(r + 96);
@@ -111,7 +111,7 @@ void LoadDecodeSettings(DecodeSettings &s, const unsigned char *r) {
   s.curveFlags = r[118];
   s.reserved119 = r[119];
   s.gradationType = GetI16(r + 120);
-  s.reserved122 = GetI16(r + 122);
+  s.edgeCompression = GetU16(r + 122);
   s.display124 = GetU16(r + 124);
   s.display126 = GetU16(r + 126);
   s.display128 = GetU16(r + 128);

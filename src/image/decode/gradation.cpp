@@ -128,11 +128,14 @@ bool DecodeSettings::ClearFreeCurve() {
 }
 
 void DecodeSettings::ResetDisplay() {
-  gamma = baseGain = channelGain[0] = channelGain[1] = display40 = 1.0;
+  // The dark scale moved from offset 40 to the calibration block; offset 40 now holds the
+  // fringe filter's limit, which a neutral reset leaves alone.
+  gamma = baseGain = channelGain[0] = channelGain[1] = darkScale = 1.0;
   debayerBalance[0] = 0.8;
   debayerBalance[1] = 0.7;
   ResetRange();
-  baseOffset = offsetDelta[0] = offsetDelta[1] = display78 = 0;
+  baseOffset = offsetDelta[0] = offsetDelta[1] = 0;
+  noiseThreshold = 0;
   displayFlags |= 0x1C;
   options |= 0x1C;
   // Leaving the midtone type turns the parameter 1.0 into the gamma 10.
@@ -141,7 +144,8 @@ void DecodeSettings::ResetDisplay() {
 }
 
 int32_t DecodeSettings::DisplayStrength(int32_t *second) const {
-  const int n = std::popcount(static_cast<unsigned>(displayFlags & 0x1C));
+  // The shown channels and the non-linear bit live in the option flags, not the display flags.
+  const int n = std::popcount(static_cast<unsigned>(options & 0x1C));
   if (second)
     *second = -1;
   if (n == 0)
@@ -152,7 +156,7 @@ int32_t DecodeSettings::DisplayStrength(int32_t *second) const {
   const int64_t c = static_cast<int64_t>(scaled);
   if (c <= 0)
     return n == 3 ? static_cast<int32_t>(c) : 0;
-  if ((displayFlags & 0x1000) && n >= 2 && second)
+  if ((options & 0x1000) && n >= 2 && second)
     *second = static_cast<int32_t>((256 - c) >> 1);
   const int64_t r = (c * c + 15) >> 4;
   return r > INT32_MAX ? INT32_MAX : static_cast<int32_t>(r);

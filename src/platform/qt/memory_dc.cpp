@@ -51,39 +51,55 @@ Dib DibSection::AsDib() const {
 
 namespace detail {
 
-QImage QImageOfDib(const Dib &dib) {
+// The part of the bitmap inside `part` (top-down picture coordinates, clipped to the bitmap) as
+// an image of that part's size: painting converts only what it shows.
+static QImage QImageOfDibPart(const Dib &dib, const QRect &part) {
   if (!dib.Valid())
     return {};
   const int h = std::abs(dib.height);
-  QImage img(dib.width, h, QImage::Format_RGB32);
+  const QRect r = part.intersected(QRect(0, 0, dib.width, h));
+  if (r.isEmpty())
+    return {};
+  QImage img(r.width(), r.height(), QImage::Format_RGB32);
   const int stride = dib.Stride();
-  for (int y = 0; y < h; ++y) {
-    const int row = dib.height > 0 ? h - 1 - y : y;
+  for (int y = 0; y < r.height(); ++y) {
+    const int picY = r.top() + y;
+    const int row = dib.height > 0 ? h - 1 - picY : picY;
     const std::uint8_t *src = dib.bits.data() + static_cast<std::size_t>(row) * stride;
     auto *dst = reinterpret_cast<QRgb *>(img.scanLine(y));
+    const int x0 = r.left(), n = r.width();
     switch (dib.bitCount) {
     case 32:
-      std::memcpy(dst, src, static_cast<std::size_t>(dib.width) * 4);
-      for (int x = 0; x < dib.width; ++x)
+      std::memcpy(dst, src + 4 * static_cast<std::size_t>(x0), static_cast<std::size_t>(n) * 4);
+      for (int x = 0; x < n; ++x)
         dst[x] |= 0xFF000000u;
       break;
     case 24:
-      for (int x = 0; x < dib.width; ++x)
-        dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+      for (int x = 0; x < n; ++x) {
+        const std::uint8_t *p = src + 3 * static_cast<std::size_t>(x0 + x);
+        dst[x] = qRgb(p[2], p[1], p[0]);
+      }
       break;
     case 8:
-      for (int x = 0; x < dib.width; ++x)
-        dst[x] = src[x] < dib.palette.size() ? (dib.palette[src[x]] | 0xFF000000u) : 0xFF000000u;
+      for (int x = 0; x < n; ++x) {
+        const std::uint8_t v = src[x0 + x];
+        dst[x] = v < dib.palette.size() ? (dib.palette[v] | 0xFF000000u) : 0xFF000000u;
+      }
       break;
     default: // 1
-      for (int x = 0; x < dib.width; ++x) {
-        const unsigned bit = (src[x / 8] >> (7 - x % 8)) & 1;
+      for (int x = 0; x < n; ++x) {
+        const int bx = x0 + x;
+        const unsigned bit = (src[bx / 8] >> (7 - bx % 8)) & 1;
         dst[x] = (bit < dib.palette.size() ? dib.palette[bit] : 0) | 0xFF000000u;
       }
       break;
     }
   }
   return img;
+}
+
+QImage QImageOfDib(const Dib &dib) {
+  return QImageOfDibPart(dib, QRect(0, 0, dib.width, std::abs(dib.height)));
 }
 
 QPainter::CompositionMode CompositionOfRop(std::uint32_t rop, bool rasterOps) {
@@ -117,8 +133,16 @@ void DrawImage(CanvasState &st, const Rect &dst, const QImage &img, const QRect 
 
 void CanvasDC::StretchDIBits(const Rect &dst, const Rect &src, const Dib &bitmap,
                              std::uint32_t rop) {
-  const QImage img = detail::QImageOfDib(bitmap);
-  detail::DrawImage(*state_, dst, img, detail::QRectOf(src), rop);
+  // Only the source rectangle is converted; the drawn rectangle keeps its place relative to it,
+  // so a source reaching past the bitmap scales as before.
+  const QRect s = detail::QRectOf(src);
+  const QRect shown = s.normalized();
+  const QImage img = detail::QImageOfDibPart(bitmap, shown);
+  if (img.isNull())
+    return;
+  const QPoint origin =
+      shown.intersected(QRect(0, 0, bitmap.width, std::abs(bitmap.height))).topLeft();
+  detail::DrawImage(*state_, dst, img, s.translated(-origin), rop);
 }
 
 void CanvasDC::BitBlt(const Rect &dst, const MemoryDC &source, Point srcOrigin, std::uint32_t rop) {

@@ -67,7 +67,7 @@ TEST(DecodeSettingsRecord, DefaultsAtTheirOffsets) {
       {64, 4, 0},
       {68, 4, 65535},
       {72, 2, 0},
-      {78, 2, 100},
+      {78, 2, 0}, // the noise filter threshold: off by default
       {80, 2, 0x001D},
       {82, 2, 0x083C},
       {84, 2, 0},

@@ -1,4 +1,6 @@
+#include "base/datafile/le_bytes.h"
 #include "image/decode/decode_settings.h"
+#include "image/decode/decode_settings_record.h"
 
 #include "base/array/arry.h"
 #include "base/text/new_str.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -187,27 +190,61 @@ TEST(Gradation, ResetDisplay) {
     DecodeSettings s;
     s.gradationType = type;
     s.gamma = 0.3;
-    s.baseGain = s.channelGain[0] = s.channelGain[1] = s.display40 = 4;
+    s.baseGain = s.channelGain[0] = s.channelGain[1] = s.darkScale = 4;
+    s.redBlueMinimum = 0.25;
     s.debayerBalance[0] = s.debayerBalance[1] = 0;
     s.rangeLow = 10;
     s.rangeHigh = 20;
-    s.baseOffset = s.offsetDelta[0] = s.offsetDelta[1] = s.display78 = 9;
+    s.baseOffset = s.offsetDelta[0] = s.offsetDelta[1] = s.noiseThreshold = 9;
     s.displayFlags = 0x1000;
     s.options = 0x0200;
     s.displayPercent = 40;
     s.ResetDisplay();
     EXPECT_EQ(s.gamma, type == GradMidtone ? 10.0 : 1.0);
     EXPECT_EQ(s.gradationType, GradLinear);
-    EXPECT_EQ(s.baseGain * s.channelGain[0] * s.channelGain[1] * s.display40, 1.0);
+    EXPECT_EQ(s.baseGain * s.channelGain[0] * s.channelGain[1] * s.darkScale, 1.0);
+    EXPECT_EQ(s.redBlueMinimum, 0.25); // the fringe limit is no neutral setting
     EXPECT_EQ(s.debayerBalance[0], 0.8);
     EXPECT_EQ(s.debayerBalance[1], 0.7);
     EXPECT_EQ(s.rangeLow, 0);
     EXPECT_EQ(s.rangeHigh, 65535);
-    EXPECT_EQ(s.baseOffset | s.offsetDelta[0] | s.offsetDelta[1] | s.display78, 0);
+    EXPECT_EQ(s.baseOffset | s.offsetDelta[0] | s.offsetDelta[1] | s.noiseThreshold, 0);
     EXPECT_EQ(s.displayFlags, 0x101C);
     EXPECT_EQ(s.options, 0x021C);
     EXPECT_EQ(s.displayPercent, 0);
   }
+}
+
+// Defaults switch no display filter on, and the filter fields keep their record offsets.
+TEST(Gradation, DisplayFilterFieldsInRecord) {
+  DecodeSettings s;
+  EXPECT_EQ(s.fringeSuppression, 0);
+  EXPECT_EQ(s.noiseThreshold & 0xFF, 0);
+  EXPECT_EQ(s.edgeCompression, 1);
+  EXPECT_EQ(s.histogramOptions, 0);
+  s.redBlueMinimum = 0.375;
+  s.noiseThreshold = 0x1234;
+  s.fringeSuppression = -5;
+  s.histogramOptions = 2;
+  s.edgeCompression = 700;
+  s.darkScale = 1.5;
+  unsigned char r[DecodeSettings::RecordSize] = {};
+  StoreDecodeSettings(s, r);
+  EXPECT_EQ(GetU16(r + 78), 0x1234);
+  EXPECT_EQ(GetU16(r + 86), 0xFFFB);
+  EXPECT_EQ(GetU16(r + 88), 2);
+  EXPECT_EQ(GetU16(r + 122), 700);
+  double d;
+  std::memcpy(&d, r + 40, 8);
+  EXPECT_EQ(d, 0.375);
+  std::memcpy(&d, r + 136, 8);
+  EXPECT_EQ(d, 1.5);
+  DecodeSettings back;
+  LoadDecodeSettings(back, r);
+  EXPECT_EQ(back.noiseThreshold, 0x1234);
+  EXPECT_EQ(back.fringeSuppression, -5);
+  EXPECT_EQ(back.edgeCompression, 700);
+  EXPECT_EQ(back.redBlueMinimum, 0.375);
 }
 
 TEST(Gradation, DisplayStrength) {
@@ -226,7 +263,8 @@ TEST(Gradation, DisplayStrength) {
   };
   for (const Case &c : cases) {
     DecodeSettings s;
-    s.displayFlags = c.flags;
+    s.options = c.flags; // the display flag word does not count
+    s.displayFlags = static_cast<uint16_t>(~c.flags);
     s.displayPercent = c.percent;
     int32_t second = 7;
     const int32_t r = s.DisplayStrength(&second);

@@ -1,0 +1,151 @@
+// Re-rendering a 6000 x 4000 16-bit RGB image into the display bitmap after a level change (the
+// bitmap reused, the gradation table cached, no dark or flat, filters off) against a plain pass
+// that reads the same pixels in memory order (tiles) and writes the same bitmap bytes, with the
+// same threads. Also: a Bayer mosaic, dark plus flat, and the wavelet filter. The pixel loops
+// use OMP_NUM_THREADS threads; on a shared machine compare the minimum wall times of one run.
+
+#include "bench_timing.h"
+
+#include "image/decode/decode_settings.h"
+#include "image/pixels/dib.h"
+#include "image/pixels/drgb16.h"
+#include "imagewin/render/gradation_lut.h"
+#include "imagewin/render/render_image.h"
+#include "platform/dc.h"
+#include "stack/accum/tile_walk.h"
+#include "stack/calib/corr_iter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kW = 6000, kH = 4000;
+
+Arry MakeImage(uint32_t seed) {
+  Arry a;
+  CreateRGB16Image(a, kW, kH);
+  uint64_t *p = reinterpret_cast<uint64_t *>(a.Data());
+  std::mt19937 rng(seed);
+  for (size_t i = 0; i < size_t{kW} * kH; ++i)
+    p[i] = dRGB16::Make(static_cast<uint16_t>(rng()), static_cast<uint16_t>(rng()),
+                        static_cast<uint16_t>(rng()))
+               .Bits();
+  return a;
+}
+
+const Arry &Image() {
+  static const Arry image = MakeImage(7);
+  return image;
+}
+
+DecodeSettings Settings() {
+  DecodeSettings s;
+  s.decodeMode = 1;
+  s.options = 0x1C;
+  s.displayFlags = 0x1C;
+  s.gradationType = GradGamma;
+  s.gamma = 2.2;
+  s.baseOffset = -500;
+  return s;
+}
+
+// The floor: the same pixels read in tiles, the same bitmap bytes written (high bytes).
+void PlainPass(const Arry &image, Dib &dib) {
+  const uint64_t *src = reinterpret_cast<const uint64_t *>(image.Data());
+  uint8_t *bits = dib.bits.data();
+  const int64_t rowBytes = dib.RowBytes();
+  WalkTiles(kW, kH, [&](int32_t y, int32_t x0, int32_t x1) {
+    uint8_t *o = bits + y * rowBytes + 3 * x0;
+    for (int32_t x = x0; x < x1; ++x, o += 3) {
+      const uint64_t v = src[size_t(x) * kH + y];
+      o[0] = static_cast<uint8_t>(v >> 40);
+      o[1] = static_cast<uint8_t>(v >> 24);
+      o[2] = static_cast<uint8_t>(v >> 8);
+    }
+  });
+}
+
+void RunRender(benchmark::State &state, DecodeSettings s, const Arry &image, CorrIter *corr,
+               uint32_t flags, int runs) {
+  GradationLut lut;
+  std::unique_ptr<Dib> dib;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.image = &image;
+  job.display = &dib;
+  job.corr = corr;
+  job.flags = flags;
+  RenderImage(job); // the bitmap and the gradation table exist from here on
+  std::unique_ptr<Dib> plainDib = CreateDib24(kW, kH);
+  const bench::MinTimes reference =
+      bench::TimeReference(runs, [&] { PlainPass(image, *plainDib); });
+  bench::MinTimes times;
+  for (auto _ : state) {
+    s.baseGain = s.baseGain == 1.0 ? 1.25 : 1.0; // a level change
+    times.Time([&] { benchmark::DoNotOptimize(RenderImage(job)); });
+  }
+  bench::ReportAgainst(state, times, reference, "plain");
+  state.counters["min ms"] = times.wall * 1000.0;
+  state.counters["plain ms"] = reference.wall * 1000.0;
+  state.counters["x plain wall"] = times.wall / reference.wall;
+  state.counters["fills"] = lut.Fills();
+}
+
+void BM_RenderLevelChange(benchmark::State &state) {
+  RunRender(state, Settings(), Image(), nullptr, 0, 5);
+}
+BENCHMARK(BM_RenderLevelChange)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_RenderBayerMosaic(benchmark::State &state) {
+  DecodeSettings s = Settings();
+  s.decodeMode = 1 | DsModeBayer;
+  s.options |= 0x20; // interpolated
+  RunRender(state, s, Image(), nullptr, 0, 5);
+}
+BENCHMARK(BM_RenderBayerMosaic)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RenderDarkFlat(benchmark::State &state) {
+  static const Arry dark = MakeImage(11);
+  static const Arry flat = MakeImage(13);
+  static std::vector<float> table(kFlatTableSize, 0.9f);
+  DecodeSettings s = Settings();
+  s.options |= DsOptApplyDark | DsOptApplyFlat;
+  s.options &= ~DsOptKeepNegative;
+  CorrIter corr;
+  corr.SetDark(&dark, nullptr);
+  corr.SetFlat(&flat, nullptr);
+  corr.SetFlatTable(table.data());
+  corr.SetMode(CorrDarkFlat);
+  RunRender(state, s, Image(), &corr, 0, 5);
+}
+BENCHMARK(BM_RenderDarkFlat)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RenderWavelet(benchmark::State &state) {
+  DecodeSettings s = Settings();
+  s.noiseThreshold = 4;
+  RunRender(state, s, Image(), nullptr, 0, 2);
+}
+BENCHMARK(BM_RenderWavelet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One paint of a 1280 x 960 client area at 1:1 from the 6000 x 4000 display bitmap.
+void BM_PaintClientArea(benchmark::State &state) {
+  std::unique_ptr<Dib> dib = CreateDib24(kW, kH);
+  platform::Dib view;
+  view.width = kW;
+  view.height = kH;
+  view.bitCount = 24;
+  view.bits = dib->bits;
+  platform::MemoryDC dc({1280, 960});
+  bench::MinTimes times;
+  for (auto _ : state)
+    times.Time([&] { dc.StretchDIBits({0, 0, 1280, 960}, {2000, 1500, 3280, 2460}, view); });
+  state.counters["min ms"] = times.wall * 1000.0;
+}
+BENCHMARK(BM_PaintClientArea)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

@@ -1,0 +1,552 @@
+// The pixel pass of the image window's renderer. Source images are x-first (a picture row strides
+// a whole column) while the display bitmap is stored row by row, so the pass walks 64 x 64 tiles
+// (stack/accum/tile_walk.h): both sides stay in the cache, and strips run in parallel because
+// each writes only its own output rows.
+
+#include "imagewin/render/render_image.h"
+
+#include "image/decode/decode_settings.h"
+#include "image/pixels/drgb16.h"
+#include "imagewin/render/display_filters.h"
+#include "imagewin/render/gradation_lut.h"
+#include "stack/accum/tile_walk.h"
+#include "stack/calib/corr_iter.h"
+#include "stack/calib/correction_rule.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr const char *kNoMemory = "Nicht ausreichend Speicher verfügbar!";
+
+uint64_t LoadBits(const char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Doubles of the 8-bit and grey formats become integers only after clamping; NaN, the
+// missing-value marker and negative values read as 0.
+uint32_t PackedRGB(uint64_t bits) {
+  const double v = std::bit_cast<double>(bits);
+  if (!(v > 0.0))
+    return 0;
+  return v >= 16777215.0 ? 16777215u : static_cast<uint32_t>(v);
+}
+int32_t GreyValue(uint64_t bits) {
+  const double v = std::bit_cast<double>(bits) * 256.0;
+  if (!(v > 0.0))
+    return 0;
+  return v >= 65535.0 ? 65535 : static_cast<int32_t>(v);
+}
+
+int32_t Clamp16(int64_t v) { return v < 0 ? 0 : v > 65535 ? 65535 : static_cast<int32_t>(v); }
+
+struct Pass {
+  // Source
+  const char *src = nullptr;
+  int64_t sx = 0, sy = 0;
+  int format = 1;
+  bool mosaic = false;      // one photosite per element, no interpolation
+  bool interpolate = false; // a mosaic with each missing colour from its nearest sites
+  int32_t width = 0, height = 0;
+  bool grey4 = false; // flag 0x04: a mosaic site is written as grey
+  int phaseX = 0, phaseY = 0;
+  int32_t scaleI = 0; // I' = trunc(Q x 256) when raw values are scaled before the dark, else 0
+  // Corrections
+  int corrMode = CorrNone;
+  bool negativeSums = false;
+  const char *dark = nullptr, *flat = nullptr;
+  int64_t dx = 0, dy = 0, fx = 0, fy = 0;
+  int darkChannels = 3;
+  const float *flatTable = nullptr;
+  int32_t pedestal[3] = {0, 0, 0};
+  int32_t offset[3] = {0, 0, 0};
+  // Tables and colour
+  const uint16_t *table[3] = {nullptr, nullptr, nullptr};
+  const uint16_t *gradation = nullptr;
+  bool shown[3] = {false, false, false};
+  bool gradChannel[3] = {false, false, false};
+  int n = 0;
+  bool joint = false, hue = false;
+  int32_t K = 0, b = -1;
+  bool greyMode = false, nonLinear = false;
+  // Output
+  char *out = nullptr;
+  int64_t ox = 0, oy = 0;
+  bool dib = true;
+  int32_t x0 = 0, y0 = 0; // region origin (source and output coordinates)
+
+  void Pixel(int32_t x, int32_t y) const;
+  int SiteChannel(int32_t x, int32_t y) const {
+    const int col = (x + phaseX) & 1, row = (y + phaseY) & 1;
+    return col == row ? 1 : row ? 0 : 2;
+  }
+  // The photosite's value, scaled and corrected (signed with negative sums).
+  int32_t Site(int32_t x, int32_t y, int site) const;
+  void Interpolated(int32_t x, int32_t y, int32_t v[3]) const;
+};
+
+int32_t Pass::Site(int32_t x, int32_t y, int site) const {
+  const uint64_t bits = LoadBits(src + x * sx + y * sy);
+  int32_t s = format == 0   ? static_cast<int32_t>(PackedRGB(bits) & 0xFF) << 8
+              : format == 2 ? GreyValue(bits)
+                            : static_cast<int32_t>(bits & 0xFFFF);
+  if (scaleI)
+    s = Clamp16((int64_t{s} * scaleI) >> 8);
+  if (!corrMode)
+    return s;
+  const int32_t d = dark ? dRGB16Word(dark + x * dx + y * dy, 0) : 0;
+  const float t = flat ? flatTable[dRGB16Word(flat + x * fx + y * fy, 3)] : 1.0f;
+  return negativeSums ? CorrectGreySigned(corrMode, s, d, t, pedestal[site])
+                      : CorrectValue16(corrMode, s, d, t, pedestal[site]);
+}
+
+// Bilinear: each missing colour is the mean of the nearest sites of that colour, the borders
+// mirrored.
+void Pass::Interpolated(int32_t x, int32_t y, int32_t v[3]) const {
+  const int32_t xl = x > 0 ? x - 1 : x + 1, xr = x + 1 < width ? x + 1 : x - 1;
+  const int32_t yd = y > 0 ? y - 1 : y + 1, yu = y + 1 < height ? y + 1 : y - 1;
+  const int own = SiteChannel(x, y);
+  v[own] = Site(x, y, own);
+  if (own == 1) {
+    // Green: the horizontal neighbours carry one colour, the vertical ones the other.
+    const int h = SiteChannel(xl, y), vc = SiteChannel(x, yd);
+    v[h] = (Site(xl, y, h) + Site(xr, y, h)) / 2;
+    v[vc] = (Site(x, yd, vc) + Site(x, yu, vc)) / 2;
+  } else {
+    const int other = 2 - own;
+    v[1] = (Site(xl, y, 1) + Site(xr, y, 1) + Site(x, yd, 1) + Site(x, yu, 1)) / 4;
+    v[other] =
+        (Site(xl, yd, other) + Site(xr, yd, other) + Site(xl, yu, other) + Site(xr, yu, other)) / 4;
+  }
+  for (int c = 0; c < 3; ++c)
+    v[c] = negativeSums ? Clamp16(int64_t{v[c]} + offset[c]) : Clamp16(v[c]);
+}
+
+void Pass::Pixel(int32_t x, int32_t y) const {
+  const char *p = src + x * sx + y * sy;
+  const uint64_t bits = LoadBits(p);
+  int32_t v[3] = {0, 0, 0};
+  uint16_t tag = dRGB16PlainTag;
+  int site = -1;
+  const char *dp = dark ? dark + x * dx + y * dy : nullptr;
+  const char *fp = flat ? flat + x * fx + y * fy : nullptr;
+
+  if (interpolate) {
+    Interpolated(x, y, v);
+  } else if (mosaic) {
+    site = SiteChannel(x, y);
+    int32_t s = format == 0   ? static_cast<int32_t>(PackedRGB(bits) & 0xFF) << 8
+                : format == 2 ? GreyValue(bits)
+                              : static_cast<int32_t>(bits & 0xFFFF);
+    if (scaleI)
+      s = Clamp16((int64_t{s} * scaleI) >> 8);
+    if (corrMode) {
+      const int32_t d = dp ? dRGB16Word(dp, 0) : 0;
+      const float t = fp ? flatTable[dRGB16Word(fp, 3)] : 1.0f;
+      if (negativeSums)
+        s = Clamp16(int64_t{CorrectGreySigned(corrMode, s, d, t, pedestal[site])} + offset[site]);
+      else
+        s = CorrectValue16(corrMode, s, d, t, pedestal[site]);
+    } else if (negativeSums) {
+      s = Clamp16(int64_t{s} + offset[site]);
+    }
+    if (negativeSums)
+      for (int c = 0; c < 3; ++c)
+        if (c != site && offset[c] > 0)
+          v[c] = offset[c];
+    v[site] = s;
+  } else {
+    if (format == 1) {
+      v[0] = static_cast<int32_t>(bits & 0xFFFF);
+      v[1] = static_cast<int32_t>((bits >> 16) & 0xFFFF);
+      v[2] = static_cast<int32_t>((bits >> 32) & 0xFFFF);
+      tag = static_cast<uint16_t>(bits >> 48);
+    } else if (format == 0) {
+      const uint32_t rgb = PackedRGB(bits);
+      v[0] = static_cast<int32_t>(rgb & 0xFF) << 8;
+      v[1] = static_cast<int32_t>((rgb >> 8) & 0xFF) << 8;
+      v[2] = static_cast<int32_t>((rgb >> 16) & 0xFF) << 8;
+    } else {
+      v[0] = v[1] = v[2] = GreyValue(bits);
+    }
+    if (scaleI)
+      for (int32_t &c : v)
+        c = Clamp16((int64_t{c} * scaleI) >> 8);
+    if (corrMode) {
+      if (format == 2) {
+        const int32_t d = dp ? dRGB16Word(dp, 0) : 0;
+        const float t = fp ? flatTable[dRGB16Word(fp, 0)] : 1.0f;
+        v[0] = v[1] = v[2] = CorrectValue16(corrMode, v[0], d, t, pedestal[0]);
+      } else {
+        for (int c = 0; c < 3; ++c) {
+          const int32_t d = dp ? dRGB16Word(dp, darkChannels == 3 ? c : 0) : 0;
+          const float t = fp ? flatTable[dRGB16Word(fp, c)] : 1.0f;
+          v[c] = negativeSums
+                     ? Clamp16(int64_t{CorrectValueSigned(corrMode, v[c], d, t, pedestal[c])} +
+                               offset[c])
+                     : CorrectValue16(corrMode, v[c], d, t, pedestal[c]);
+        }
+      }
+    } else if (negativeSums && format != 2) {
+      for (int c = 0; c < 3; ++c)
+        v[c] = Clamp16(int64_t{v[c]} + offset[c]);
+    }
+  }
+
+  // Levels, and the gradation where it is composed into the channel's table.
+  if (site >= 0)
+    v[site] = table[site][v[site]];
+  else
+    for (int c = 0; c < 3; ++c)
+      v[c] = table[c][v[c]];
+
+  if (joint && gradation) {
+    const int64_t S = int64_t{v[0]} + v[1] + v[2];
+    float J = 1.0f;
+    if (S >= n) {
+      const int64_t k = std::min<int64_t>(S / n, 65535);
+      J = k > 0 ? static_cast<float>(gradation[k]) / static_cast<float>(k) : 1.0f;
+    }
+    if (hue) {
+      if (J > 1.0f) {
+        int32_t m = 0;
+        for (int c = 0; c < 3; ++c)
+          if (gradChannel[c])
+            m = std::max(m, v[c]);
+        if (m > 0 && static_cast<float>(m) * J >= 65535.0f)
+          J = 65535.0f / static_cast<float>(m);
+      }
+      for (int c = 0; c < 3; ++c)
+        if (gradChannel[c])
+          v[c] = Clamp16(static_cast<int64_t>(static_cast<float>(v[c]) * J));
+    } else {
+      for (int c = 0; c < 3; ++c)
+        if (gradChannel[c])
+          v[c] = Clamp16(static_cast<int64_t>(static_cast<float>(v[c]) * J));
+    }
+  }
+
+  if (greyMode) {
+    const double yv =
+        256.0 * (0.0004453125 * v[2] + 0.002292879184406859 * v[1] + 0.00116796875 * v[0]);
+    v[0] = v[1] = v[2] = Clamp16(static_cast<int64_t>(yv));
+  } else if (K != 0) {
+    int32_t mx = 0, mn = 65535;
+    int64_t S = 0;
+    for (int c = 0; c < 3; ++c)
+      if (shown[c]) {
+        mx = std::max(mx, v[c]);
+        mn = std::min(mn, v[c]);
+        S += v[c];
+      }
+    const bool coloured = n == 3 ? mn != mx : mx > 0;
+    if (coloured && n > 0) {
+      if (b < 0) {
+        int64_t H;
+        if (nonLinear)
+          H = static_cast<int64_t>(std::sqrt(65536.0 - mx) * mn * K / 65536.0);
+        else
+          H = (int64_t{K >= 0 ? mx : mn} * K) >> 8;
+        if (H != 0) {
+          const int64_t den = int64_t{n} * H + S;
+          const int64_t q = den > 0 ? (S * 256) / den : S * 256;
+          for (int c = 0; c < 3; ++c)
+            v[c] = Clamp16(((v[c] + H) * q) >> 8);
+        }
+      } else {
+        // A smallest channel of 0 follows the same formula (w = b x b), not black.
+        const int64_t w = int64_t{b} * (b + (int64_t{mn} * 128) / mx);
+        for (int c = 0; c < 3; ++c)
+          v[c] = Clamp16(mn + (((int64_t{v[c]} - mn) * w) >> 15));
+      }
+    }
+  }
+
+  char *o = out + (x - x0) * ox + (y - y0) * oy;
+  if (dib) {
+    if (site >= 0 && grey4) {
+      o[0] = o[1] = o[2] = static_cast<char>(v[site] >> 8);
+    } else {
+      o[0] = static_cast<char>(v[2] >> 8);
+      o[1] = static_cast<char>(v[1] >> 8);
+      o[2] = static_cast<char>(v[0] >> 8);
+    }
+  } else {
+    uint64_t w;
+    if (site >= 0 && grey4) {
+      const uint64_t s = static_cast<uint64_t>(v[site]);
+      w = s | s << 16 | s << 32 | uint64_t{dRGB16PlainTag} << 48;
+    } else {
+      w = static_cast<uint64_t>(v[0]) | static_cast<uint64_t>(v[1]) << 16 |
+          static_cast<uint64_t>(v[2]) << 32 | uint64_t{tag} << 48;
+    }
+    std::memcpy(o, &w, 8);
+  }
+}
+
+bool Fail(const char **error, const char *text) {
+  if (error)
+    *error = text;
+  return false;
+}
+
+} // namespace
+
+bool RenderImage(const RenderJob &job, const char **error) {
+  if (error)
+    *error = nullptr;
+  if (!job.settings || (!job.target && !job.display))
+    return Fail(error, nullptr);
+  try {
+    const DecodeSettings &s = *job.settings;
+    const uint32_t flags = job.flags;
+    // 1. Source. Rendering in place reads a copy when the layout changes (transposed), so the
+    // target really receives the result.
+    Arry copy;
+    const Arry *image = job.image;
+    if ((flags & RenderInPlace) && job.target && job.target->Data()) {
+      image = job.target;
+      if (flags & RenderTransposed) {
+        // Copied as bit patterns: alpha words may read as NaN doubles.
+        Arr2DIter from;
+        if (job.target->Rank() != 2 || job.target->ElementSize() != 8 || !from.Init(job.target))
+          return Fail(error, nullptr);
+        const uint32_t cw = from.cursor[0].count, ch = std::max<uint32_t>(1, from.cursor[1].count);
+        SizeRGB16Image(copy, cw, ch);
+        char *to = copy.Data();
+        for (uint32_t x = 0; x < cw; ++x)
+          for (uint32_t y = 0; y < ch; ++y, to += 8)
+            std::memcpy(to, from.address + x * from.cursor[0].step + y * from.cursor[1].step, 8);
+        image = &copy;
+      }
+    }
+    if (!image || image->Rank() != 2 || !image->Data() || image->ElementSize() != 8)
+      return Fail(error, nullptr);
+    Arr2DIter in;
+    const bool useSub = job.subField && !(flags & RenderWhole);
+    if (!(useSub ? in.InitRange(image, job.subField) : in.Init(image)) || in.end)
+      return Fail(error, nullptr);
+    const int32_t width = static_cast<int32_t>(in.cursor[0].count);
+    const int32_t height = static_cast<int32_t>(std::max<uint32_t>(1, in.cursor[1].count));
+
+    // 2. Output.
+    RenderRect area{0, 0, width, height};
+    Pass pass;
+    if (job.target) {
+      if (!(flags & RenderInPlace) || (flags & RenderTransposed)) {
+        if (flags & RenderTransposed)
+          SizeRGB16Image(*job.target, static_cast<uint32_t>(height), static_cast<uint32_t>(width));
+        else
+          SizeRGB16Image(*job.target, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+      }
+      Arr2DIter o;
+      if (!o.Init(job.target) || !job.target->Data())
+        return Fail(error, kNoMemory);
+      pass.dib = false;
+      pass.out = o.address;
+      pass.ox = (flags & RenderTransposed) ? o.cursor[1].step : o.cursor[0].step;
+      pass.oy = (flags & RenderTransposed) ? o.cursor[0].step : o.cursor[1].step;
+    } else {
+      std::unique_ptr<Dib> &display = *job.display;
+      const bool fits = display && display->width == width && display->height == height &&
+                        display->bitCount == 24;
+      if (job.region) {
+        if (!fits)
+          return Fail(error, nullptr);
+      } else if (!fits) {
+        display.reset();
+        display = CreateDib24(width, height);
+        if (!display)
+          return Fail(error, kNoMemory);
+      }
+      pass.dib = true;
+      pass.out = reinterpret_cast<char *>(display->bits.data());
+      pass.ox = 3;
+      pass.oy = display->RowBytes();
+    }
+    if (job.region) {
+      const RenderRect &r = *job.region;
+      const int32_t xa = std::max(0, r.x), ya = std::max(0, r.y);
+      const int32_t xb = static_cast<int32_t>(std::min<int64_t>(width, int64_t{r.x} + r.width));
+      const int32_t yb = static_cast<int32_t>(std::min<int64_t>(height, int64_t{r.y} + r.height));
+      if (xa >= xb || ya >= yb)
+        return true;
+      area = {xa, ya, xb - xa, yb - ya};
+    }
+    pass.src = in.address;
+    pass.sx = in.cursor[0].step;
+    pass.sy = in.cursor[1].count ? in.cursor[1].step : 0;
+
+    // 3. Gradation.
+    const bool gradationOn = job.gradation && job.gradation->Update(&s);
+    pass.gradation = gradationOn ? job.gradation->Table() : nullptr;
+
+    // 4. Channel sets.
+    const bool all = flags & RenderAllChannels;
+    const int optionChannels = std::popcount(static_cast<unsigned>(s.options & 0x1C));
+    for (int c = 0; c < 3; ++c) {
+      pass.shown[c] = all || (s.options & (0x04 << c));
+      pass.gradChannel[c] = pass.shown[c] && gradationOn && (all || (s.displayFlags & (0x04 << c)));
+    }
+    pass.n = pass.shown[0] + pass.shown[1] + pass.shown[2];
+    const int gradCount = pass.gradChannel[0] + pass.gradChannel[1] + pass.gradChannel[2];
+    pass.joint = (s.displayFlags & 0x400) || pass.n == 1;
+    pass.hue = gradCount >= 2 && (s.displayFlags & 0x02);
+    if (all && optionChannels == 1)
+      pass.joint = pass.hue = false;
+
+    // 5. Scale: |Q| limited to 0.001..10000 (NaN counts as 1).
+    double Q = std::fabs(job.intensityScale);
+    Q = std::isnan(Q) ? 1.0 : std::clamp(Q, 0.001, 10000.0);
+
+    // 6. Decoding: a Bayer mosaic is interpolated (bilinear) or shown per photosite.
+    pass.format = s.decodeMode & DsModeMask;
+    if (pass.format > 2)
+      pass.format = 1;
+    const bool bayer = s.decodeMode & DsModeBayer;
+    pass.grey4 = flags & RenderMosaic;
+    pass.width = width;
+    pass.height = height;
+    bool interpolate = bayer && (s.options & 0x20);
+    if (width < 2 || height < 2 || (flags & RenderMosaic))
+      interpolate = false;
+    if (flags & RenderInterpolate)
+      interpolate = bayer;
+    if (flags & RenderNoInterpolate)
+      interpolate = false;
+    if (bayer && (width < 2 || height < 2))
+      interpolate = false;
+    pass.interpolate = interpolate;
+    pass.mosaic = bayer && !interpolate;
+    if (bayer) {
+      const int code = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
+      const int32_t sx0 = useSub ? job.subField[0].start : 0;
+      const int32_t sy0 = useSub ? job.subField[1].start : 0;
+      pass.phaseX = ((code & 1) + sx0) & 1;
+      pass.phaseY = (((code >> 1) & 1) + sy0) & 1;
+    }
+
+    // 7. Corrections.
+    CorrIter *corr = (flags & RenderNoCorrection) ? nullptr : job.corr;
+    if (corr) {
+      const int want = ((s.options & DsOptApplyDark) ? CorrDark : 0) |
+                       ((s.options & DsOptApplyFlat) ? CorrFlat : 0);
+      const int mode = want & corr->mode;
+      pass.corrMode = mode;
+      pass.negativeSums = (mode & CorrDark) && (s.options & DsOptKeepNegative);
+      if ((mode & CorrDark) && !corr->darkCursor.end) {
+        pass.dark = corr->darkCursor.address;
+        pass.dx = corr->darkCursor.cursor[0].step;
+        pass.dy = corr->darkCursor.cursor[1].step;
+        pass.darkChannels = corr->darkChannels;
+      } else {
+        pass.corrMode &= ~CorrDark;
+      }
+      if ((mode & CorrFlat) && !corr->flatCursor.end && corr->flatTable) {
+        pass.flat = corr->flatCursor.address;
+        pass.fx = corr->flatCursor.cursor[0].step;
+        pass.fy = corr->flatCursor.cursor[1].step;
+        pass.flatTable = corr->flatTable;
+      } else {
+        pass.corrMode &= ~CorrFlat;
+      }
+      for (int c = 0; c < 3; ++c)
+        pass.pedestal[c] = corr->pedestal[c];
+      if (bayer || pass.format == 2)
+        pass.pedestal[0] = pass.pedestal[1] = pass.pedestal[2] = corr->meanPedestal;
+      // The masters must cover the pixels read.
+      if (pass.dark && (corr->darkCursor.cursor[0].count < static_cast<uint32_t>(width) ||
+                        corr->darkCursor.cursor[1].count < static_cast<uint32_t>(height)))
+        pass.corrMode &= ~CorrDark, pass.dark = nullptr;
+      if (pass.flat && (corr->flatCursor.cursor[0].count < static_cast<uint32_t>(width) ||
+                        corr->flatCursor.cursor[1].count < static_cast<uint32_t>(height)))
+        pass.corrMode &= ~CorrFlat, pass.flat = nullptr;
+      if (!(pass.corrMode & CorrDark))
+        pass.negativeSums = false;
+    }
+
+    // 8. Levels.
+    if ((pass.interpolate || (pass.corrMode & CorrDark)) && Q != 1.0) {
+      pass.scaleI = static_cast<int32_t>(Q * 256.0);
+      Q = 1.0;
+    }
+    std::vector<uint16_t> tables(3 * 65536);
+    for (int c = 0; c < 3; ++c) {
+      uint16_t *t = tables.data() + c * 65536;
+      const int32_t o = static_cast<int32_t>(s.LevelOffset(c) / Q);
+      pass.offset[c] = o;
+      if (pass.shown[c]) {
+        FillLevelTable(t, pass.negativeSums ? 0 : o, s.LevelGain(c) * Q);
+        if (pass.gradChannel[c] && !pass.joint)
+          ComposeTables(pass.gradation, t);
+      } else {
+        FillLevelTable(t, 0, 0.0);
+      }
+      pass.table[c] = t;
+    }
+    if (!pass.joint)
+      pass.gradation = nullptr;
+    int32_t second = -1;
+    pass.K = s.DisplayStrength(&second);
+    pass.b = second;
+    pass.greyMode = pass.K == 4096 && pass.b < 0;
+    pass.nonLinear = s.options & 0x1000;
+
+    // 9. Pixel pass over the area, tile by tile.
+    pass.x0 = area.x;
+    pass.y0 = area.y;
+    if (job.region) {
+      // Output coordinates equal source coordinates inside an existing bitmap.
+      pass.x0 = pass.y0 = 0;
+    }
+    const int32_t ax = area.x, ay = area.y;
+    // The common display case (16-bit RGB, tables only) runs a loop of three look-ups.
+    const bool tablesOnly = pass.dib && pass.format == 1 && !bayer && !pass.corrMode &&
+                            !pass.scaleI && !pass.negativeSums && !pass.gradation &&
+                            !pass.greyMode && pass.K == 0;
+    if (tablesOnly) {
+      // Byte tables: a third of the cache the word tables take.
+      std::vector<uint8_t> bytes(3 * 65536);
+      for (int c = 0; c < 3; ++c)
+        for (int32_t i = 0; i < 65536; ++i)
+          bytes[c * 65536 + i] = static_cast<uint8_t>(pass.table[c][i] >> 8);
+      const uint8_t *t0 = bytes.data(), *t1 = t0 + 65536, *t2 = t1 + 65536;
+      WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
+        const char *p = pass.src + (ax + i0) * pass.sx + (ay + j) * pass.sy;
+        char *o = pass.out + (ax + i0) * pass.ox + (ay + j) * pass.oy;
+        for (int32_t i = i0; i < i1; ++i, p += pass.sx, o += 3) {
+          const uint64_t v = LoadBits(p);
+          o[0] = static_cast<char>(t2[(v >> 32) & 0xFFFF]);
+          o[1] = static_cast<char>(t1[(v >> 16) & 0xFFFF]);
+          o[2] = static_cast<char>(t0[v & 0xFFFF]);
+        }
+      });
+    } else {
+      WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
+        for (int32_t i = i0; i < i1; ++i)
+          pass.Pixel(ax + i, ay + j);
+      });
+    }
+
+    // 10. Filters over the output (the region only, when given).
+    FilterSurface surface;
+    surface.bytes = pass.dib;
+    char *first = pass.out + (area.x - pass.x0) * pass.ox + (area.y - pass.y0) * pass.oy;
+    surface.iter.InitRaw(first, static_cast<uint32_t>(area.width),
+                         static_cast<uint32_t>(area.height), pass.ox, pass.oy);
+    if (s.fringeSuppression > 0)
+      FringeFilter(surface, s.fringeSuppression / 10000.0, s.redBlueMinimum);
+    if (s.noiseThreshold & 0xFF)
+      WaveletFilter(surface, (s.noiseThreshold & 0xFF) * 256.0);
+    return true;
+  } catch (const std::bad_alloc &) {
+    return Fail(error, kNoMemory);
+  }
+}

@@ -1,0 +1,368 @@
+#include "imagewin/render/render_image.h"
+
+#include "base/array/arry.h"
+#include "image/decode/decode_settings.h"
+#include "image/pixels/dib.h"
+#include "image/pixels/drgb16.h"
+#include "imagewin/render/gradation_lut.h"
+#include "stack/calib/corr_iter.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Settings that show the picture unchanged: 16-bit RGB, all channels, linear, no saturation.
+DecodeSettings Plain() {
+  DecodeSettings s;
+  s.decodeMode = 1;
+  s.options = 0x1C;
+  s.displayFlags = 0x1C;
+  s.gradationType = GradLinear;
+  s.gamma = 1.0;
+  return s;
+}
+
+Arry Image(int w, int h, const std::vector<dRGB16> &pixels) {
+  Arry a;
+  CreateRGB16Image(a, w, h);
+  Arr2DIter it;
+  it.Init(&a);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pixels[static_cast<size_t>(y * w + x)].Store(it.Seek(x, y));
+  return a;
+}
+
+Arry Doubles(int w, int h, const std::vector<double> &values) {
+  Arry a;
+  CreateRGB16Image(a, w, h);
+  Arr2DIter it;
+  it.Init(&a);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      std::memcpy(it.Seek(x, y), &values[static_cast<size_t>(y * w + x)], 8);
+  return a;
+}
+
+struct Rendered {
+  std::unique_ptr<Dib> dib;
+  bool ok = false;
+  int R(int x, int y) const { return dib->Row(y)[3 * x + 2]; }
+  int G(int x, int y) const { return dib->Row(y)[3 * x + 1]; }
+  int B(int x, int y) const { return dib->Row(y)[3 * x]; }
+};
+
+Rendered Render(const DecodeSettings &s, const Arry &image, uint32_t flags = 0,
+                GradationLut *lut = nullptr) {
+  GradationLut own;
+  Rendered r;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = lut ? lut : &own;
+  job.image = &image;
+  job.flags = flags;
+  job.display = &r.dib;
+  r.ok = RenderImage(job);
+  return r;
+}
+
+dRGB16 TargetPixel(const Arry &t, int x, int y) {
+  Arr2DIter it;
+  it.Init(&t);
+  return dRGB16::Load(it.Seek(x, y));
+}
+
+} // namespace
+
+TEST(RenderImage, LevelsAndGammaPerChannel) {
+  DecodeSettings s = Plain();
+  s.baseOffset = -1000;
+  s.baseGain = 1.5;
+  s.gradationType = GradGamma;
+  s.gamma = 2.2;
+  const Arry image = Image(3, 2,
+                           {dRGB16::Make(0, 5000, 20000), dRGB16::Make(30000, 40000, 65535),
+                            dRGB16::Make(1000, 1001, 2000), dRGB16::Make(7, 8, 9),
+                            dRGB16::Make(60000, 100, 33333), dRGB16::Make(12345, 0, 1)});
+  Rendered r = Render(s, image);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.dib->width, 3);
+  ASSERT_EQ(r.dib->height, 2);
+  std::vector<uint16_t> level(65536), grad(65536);
+  FillLevelTable(level.data(), -1000, 1.5);
+  FillGradationTable(grad.data(), 65536, 1.0 / 65535, s);
+  ComposeTables(grad.data(), level.data());
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const dRGB16 p = TargetPixel(image, x, y);
+      EXPECT_EQ(r.R(x, y), level[p.w[0]] >> 8) << x << "," << y;
+      EXPECT_EQ(r.G(x, y), level[p.w[1]] >> 8) << x << "," << y;
+      EXPECT_EQ(r.B(x, y), level[p.w[2]] >> 8) << x << "," << y;
+    }
+}
+
+TEST(RenderImage, DoubleFormatsClampBeforeConverting) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double marker = std::bit_cast<double>(dRGB16FillBits);
+  // Grey 8.8: 300.0 and +INF clamp to white; NaN, -INF, the marker and negatives read as 0.
+  DecodeSettings s = Plain();
+  s.decodeMode = 2;
+  Rendered r = Render(s, Doubles(7, 1, {300.0, inf, 1e300, nan, -inf, marker, 128.0}));
+  ASSERT_TRUE(r.ok);
+  const int expected[7] = {255, 255, 255, 0, 0, 0, 128};
+  for (int x = 0; x < 7; ++x)
+    EXPECT_EQ(r.G(x, 0), expected[x]) << x;
+  // Packed 8-bit RGB.
+  s.decodeMode = 0;
+  r = Render(s, Doubles(4, 1, {1.0 + 256 * 2 + 65536 * 3, inf, nan, -5.0}));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.R(0, 0), 1);
+  EXPECT_EQ(r.G(0, 0), 2);
+  EXPECT_EQ(r.B(0, 0), 3);
+  EXPECT_EQ(r.R(1, 0) + r.G(1, 0) + r.B(1, 0), 3 * 255);
+  EXPECT_EQ(r.R(2, 0) + r.G(2, 0) + r.B(2, 0), 0);
+  EXPECT_EQ(r.R(3, 0) + r.G(3, 0) + r.B(3, 0), 0);
+}
+
+TEST(RenderImage, SaturationAndGrey) {
+  const Arry image =
+      Image(2, 1, {dRGB16::Make(40000, 20000, 0), dRGB16::Make(30000, 30000, 30000)});
+  DecodeSettings s = Plain();
+  s.displayPercent = -99; // grey
+  Rendered r = Render(s, image);
+  const int y = static_cast<int>(256 * (0.00116796875 * 40000 + 0.002292879184406859 * 20000)) >> 8;
+  EXPECT_EQ(r.R(0, 0), y);
+  EXPECT_EQ(r.G(0, 0), y);
+  EXPECT_EQ(r.B(0, 0), y);
+  // Non-linear grey: every pixel becomes its smallest channel.
+  s.options |= 0x1000;
+  r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0), 0);
+  EXPECT_EQ(r.R(1, 0), 30000 >> 8);
+  // Non-linear desaturation with a smallest channel of 0 follows the formula, not black:
+  // c = 129, b = 63, w = 63 x 63.
+  s.displayPercent = -50;
+  r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0), ((40000 * 63 * 63) >> 15) >> 8);
+  EXPECT_EQ(r.G(0, 0), ((20000 * 63 * 63) >> 15) >> 8);
+  EXPECT_EQ(r.B(0, 0), 0);
+  // Linear desaturation pulls the channels together and leaves grey alone.
+  s.options &= ~0x1000; // linear: K = 1041, H = 162656, q = 28
+  r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0), ((40000 + 162656) * 28 >> 8) >> 8);
+  EXPECT_EQ(r.B(0, 0), (162656 * 28 >> 8) >> 8);
+  EXPECT_LT(r.R(0, 0), 40000 >> 8);
+  EXPECT_GT(r.B(0, 0), 0);
+  EXPECT_EQ(r.R(1, 0), 30000 >> 8);
+}
+
+TEST(RenderImage, ShownChannelsAndJointGradation) {
+  const Arry image = Image(1, 1, {dRGB16::Make(16384, 30000, 50000)});
+  DecodeSettings s = Plain();
+  s.options = 0x04; // red only
+  s.gradationType = GradGamma;
+  s.gamma = 2.0;
+  Rendered r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0), 32767 >> 8); // joint with n = 1: G[k] / k on red alone
+  EXPECT_EQ(r.G(0, 0), 0);
+  EXPECT_EQ(r.B(0, 0), 0);
+  s.options = 0; // nothing shown: black, no fault
+  r = Render(s, image);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.R(0, 0) + r.G(0, 0) + r.B(0, 0), 0);
+  // Stretch low above high: a picture, no fault.
+  s = Plain();
+  s.rangeLow = 50000;
+  s.rangeHigh = 100;
+  s.edgeCompression = 0;
+  r = Render(s, image);
+  EXPECT_TRUE(r.ok);
+}
+
+TEST(RenderImage, ReusesBitmapAndGradation) {
+  const Arry image = Image(2, 2, std::vector<dRGB16>(4, dRGB16::Grey(1000)));
+  DecodeSettings s = Plain();
+  s.gradationType = GradGamma;
+  s.gamma = 2.0;
+  GradationLut lut;
+  std::unique_ptr<Dib> dib;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.image = &image;
+  job.display = &dib;
+  ASSERT_TRUE(RenderImage(job));
+  const Dib *first = dib.get();
+  s.baseGain = 2.0; // a level change
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib.get(), first);
+  EXPECT_EQ(lut.Fills(), 1);
+  // A region of an existing bitmap; a bitmap of another size fails the region render.
+  RenderRect region{1, 1, 1, 1};
+  job.region = &region;
+  EXPECT_TRUE(RenderImage(job));
+  std::unique_ptr<Dib> other = CreateDib24(5, 5);
+  job.display = &other;
+  EXPECT_FALSE(RenderImage(job));
+}
+
+TEST(RenderImage, SixteenBitTargets) {
+  Arry image =
+      Image(3, 2,
+            {dRGB16::Make(1, 2, 3, 0x1234), dRGB16::Make(4, 5, 6), dRGB16::Make(7, 8, 9),
+             dRGB16::Make(10, 11, 12), dRGB16::Make(13, 14, 15), dRGB16::Make(16, 17, 18)});
+  DecodeSettings s = Plain();
+  GradationLut lut;
+  Arry target;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.image = &image;
+  job.target = &target;
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(TargetPixel(target, 0, 0).Bits(), dRGB16::Make(1, 2, 3, 0x1234).Bits());
+  // Transposed in place: the target really changes.
+  job.flags = RenderTransposed | RenderInPlace;
+  ASSERT_TRUE(RenderImage(job));
+  ASSERT_EQ(target.DimSize(0), 2u);
+  ASSERT_EQ(target.DimSize(1), 3u);
+  EXPECT_EQ(TargetPixel(target, 1, 2).w[0], 16);
+  EXPECT_EQ(TargetPixel(target, 0, 1).w[0], 4);
+  // Fourth words that read as signalling NaNs pass bit for bit.
+  const dRGB16 nanPixel = dRGB16::Make(5, 6, 7, 0xFFF1);
+  nanPixel.Store(target.Data());
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(TargetPixel(target, 0, 0).Bits(), nanPixel.Bits());
+}
+
+TEST(RenderImage, MosaicSitesAndDark) {
+  // A 2 x 2 RGGB-like cell of photosites in word 0.
+  Arry image = Image(2, 2,
+                     {dRGB16::Make(0x1000, 0, 0), dRGB16::Make(0x2000, 0, 0),
+                      dRGB16::Make(0x3000, 0, 0), dRGB16::Make(0x4000, 0, 0)});
+  DecodeSettings s = Plain();
+  s.decodeMode = 1 | DsModeBayer;
+  Rendered r = Render(s, image, RenderMosaic);
+  ASSERT_TRUE(r.ok);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      const int v = (0x1000 * (1 + x + 2 * y)) >> 8;
+      EXPECT_EQ(r.R(x, y), v);
+      EXPECT_EQ(r.G(x, y), v);
+      EXPECT_EQ(r.B(x, y), v);
+    }
+  // Without the grey flag each site shows in its own colour only.
+  r = Render(s, image);
+  EXPECT_EQ(r.G(0, 0), 0x10); // (0 + 0) even on both: green
+  EXPECT_EQ(r.R(0, 0) + r.B(0, 0), 0);
+  // Dark subtraction per channel, clamped at 0.
+  s.decodeMode = 1;
+  s.options |= DsOptApplyDark;
+  s.options &= ~DsOptKeepNegative;
+  const Arry dark = Image(2, 2, std::vector<dRGB16>(4, dRGB16::Make(0x1800, 0, 0)));
+  CorrIter corr;
+  ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+  corr.SetMode(CorrDark);
+  GradationLut lut;
+  std::unique_ptr<Dib> dib;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.image = &image;
+  job.display = &dib;
+  job.corr = &corr;
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib->Row(0)[2], 0);
+  EXPECT_EQ(dib->Row(1)[5], (0x4000 - 0x1800) >> 8);
+  job.flags = RenderNoCorrection;
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib->Row(0)[2], 0x10);
+}
+
+TEST(RenderImage, FiltersRunOnlyWhenSwitchedOn) {
+  const Arry image = Image(1, 1, {dRGB16::Make(65535, 0, 65535)});
+  DecodeSettings s = Plain();
+  Rendered r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0), 255); // defaults: no filter
+  s.fringeSuppression = 10000;
+  s.redBlueMinimum = 1.0;
+  r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0), 0);
+  EXPECT_EQ(r.B(0, 0), 0);
+  s.fringeSuppression = 0;
+  s.noiseThreshold = 0x0100; // low byte 0: off
+  r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0), 255);
+}
+
+TEST(RenderImage, DebayerFillsMissingColours) {
+  // Every site holds its colour's constant: interpolation gives that colour everywhere.
+  const int w = 6, h = 4;
+  const uint16_t level[3] = {0x4000, 0x8000, 0xC000};
+  std::vector<dRGB16> sites;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int c = (x & 1) == (y & 1) ? 1 : (y & 1) ? 0 : 2;
+      sites.push_back(dRGB16::Make(level[c], 0, 0));
+    }
+  const Arry image = Image(w, h, sites);
+  DecodeSettings s = Plain();
+  s.decodeMode = 1 | DsModeBayer;
+  s.options |= 0x20;
+  Rendered r = Render(s, image);
+  ASSERT_TRUE(r.ok);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      EXPECT_EQ(r.R(x, y), 0x40) << x << "," << y;
+      EXPECT_EQ(r.G(x, y), 0x80) << x << "," << y;
+      EXPECT_EQ(r.B(x, y), 0xC0) << x << "," << y;
+    }
+  // No interpolation without the option, with flag 0x100, or for a one-row image.
+  s.options &= ~0x20;
+  r = Render(s, image);
+  EXPECT_EQ(r.R(0, 0) + r.B(0, 0), 0);
+  s.options |= 0x20;
+  r = Render(s, image, RenderNoInterpolate);
+  EXPECT_EQ(r.R(0, 0) + r.B(0, 0), 0);
+  const Arry row = Image(3, 1, {sites[0], sites[1], sites[2]});
+  r = Render(s, row, RenderInterpolate);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.R(0, 0) + r.B(0, 0), 0);
+}
+
+TEST(RenderImage, IntensityScale) {
+  const Arry image = Image(1, 1, {dRGB16::Make(0x1000, 0x1000, 0x1000)});
+  DecodeSettings s = Plain();
+  s.baseOffset = -0x400;
+  GradationLut lut;
+  std::unique_ptr<Dib> dib;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.image = &image;
+  job.display = &dib;
+  job.intensityScale = -2.0; // the absolute value counts
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib->Row(0)[2], (2 * (0x1000 - 0x200)) >> 8); // offset / Q, gain x Q
+  job.intensityScale = 0.0;                               // counts as 0.001
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib->Row(0)[2], 0);
+  // With the dark the raw values are scaled first and the tables use Q = 1.
+  s.baseOffset = 0;
+  s.options |= DsOptApplyDark;
+  s.options &= ~DsOptKeepNegative;
+  const Arry dark = Image(1, 1, {dRGB16::Make(0x0800, 0x0800, 0x0800)});
+  CorrIter corr;
+  ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+  corr.SetMode(CorrDark);
+  job.corr = &corr;
+  job.intensityScale = 2.0;
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_EQ(dib->Row(0)[2], 0x18);
+}
