@@ -9,6 +9,7 @@
 #include "app/shell/product_name.h"
 #include "app/shell/shell_ids.h"
 #include "base/datafile/data_file.h"
+#include "base/text/text_encoding.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
 #include "platform/cursor.h"
@@ -174,12 +175,7 @@ void Brelix::UpdateFrameCaption() {
     return;
   std::string caption = main->GetCaption();
   // Counted in bytes as the caption buffer was; cut at a character boundary.
-  if (caption.size() > 100) {
-    std::size_t n = 100;
-    while (n > 0 && (static_cast<unsigned char>(caption[n]) & 0xC0) == 0x80)
-      --n;
-    caption.resize(n);
-  }
+  CutUtf8(caption, 100);
   bool changed = false;
   std::size_t cut = caption.find(" [");
   if (cut == std::string::npos)

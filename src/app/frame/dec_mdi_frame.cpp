@@ -7,6 +7,7 @@
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
+#include "base/text/text_encoding.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
 #include "platform/dc.h"
@@ -35,16 +36,6 @@ constexpr const char kSupportMail[] =
 std::vector<Handle> &ListedWindows() {
   static std::vector<Handle> list;
   return list;
-}
-
-// Cut to room bytes at a character boundary.
-void CutUtf8(std::string &text, std::size_t room) {
-  if (text.size() <= room)
-    return;
-  std::size_t n = room;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-    --n;
-  text.resize(n);
 }
 
 // The extension after the last dot of the file-name part; empty without a dot.

@@ -66,3 +66,12 @@ std::string Windows1252ToUtf8(std::string_view s) {
 std::string ToUtf8(std::string_view s) {
   return IsValidUtf8(s) ? std::string(s) : Windows1252ToUtf8(s);
 }
+
+std::size_t Utf8FitLength(std::string_view text, std::size_t room) {
+  if (text.size() <= room)
+    return text.size();
+  std::size_t n = room;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+    --n;
+  return n;
+}

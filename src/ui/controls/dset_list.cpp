@@ -1,6 +1,7 @@
 #include "ui/controls/dset_list.h"
 
 #include "app/client/brelix.h"
+#include "base/text/text_encoding.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
@@ -25,12 +26,7 @@ DDataHead *ListOf(Brelix *client) { return client ? &client->dataSets : nullptr;
 
 // Bytes of text that fit into room without cutting a character.
 std::size_t FitUtf8(const char *text, std::size_t length, std::size_t room) {
-  if (length <= room)
-    return length;
-  std::size_t n = room;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-    --n;
-  return n;
+  return Utf8FitLength(std::string_view(text, length), room);
 }
 
 uint32_t ShapeOf(BrelixData &set) {

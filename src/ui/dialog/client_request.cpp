@@ -2,6 +2,7 @@
 
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/text/text_encoding.h"
 #include "diagram/curve_data.h"
 #include "platform/application.h"
 #include "platform/mdi_client.h"
@@ -29,12 +30,7 @@ bool SmallWhole(double v, double max) { return v >= 0 && v <= max && std::floor(
 
 // name := text, cut to the room on a character boundary.
 void AssignName(NewStr &name, const char *text) {
-  std::size_t n = text ? std::strlen(text) : 0;
-  if (n > kNameRoom - 1) {
-    n = kNameRoom - 1;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-      --n;
-  }
+  const std::size_t n = text ? Utf8FitLength(text, kNameRoom - 1) : 0;
   name.AssignMax(text ? text : "", static_cast<uint32_t>(n));
 }
 

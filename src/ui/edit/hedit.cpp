@@ -1,5 +1,6 @@
 #include "ui/edit/hedit.h"
 
+#include "base/text/text_encoding.h"
 #include "platform/prompter.h"
 
 #include <algorithm>
@@ -20,10 +21,7 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 void AppendBounded(std::string &out, const std::string &piece, std::size_t room) {
   if (out.size() + 1 >= room)
     return;
-  std::size_t n = std::min(piece.size(), room - 1 - out.size());
-  while (n > 0 && n < piece.size() && IsContinuation(piece[n]))
-    --n;
-  out.append(piece, 0, n);
+  out.append(piece, 0, Utf8FitLength(piece, room - 1 - out.size()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/edit/txt_edit.h"
 
 #include "base/text/new_str.h"
+#include "base/text/text_encoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,9 +61,7 @@ void TxtEdit::Store() {
   }
   if (!buffer_ || size_ <= 0)
     return;
-  std::size_t n = std::min(text.size(), static_cast<std::size_t>(size_ - 1));
-  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-    --n;
+  const std::size_t n = Utf8FitLength(text, static_cast<std::size_t>(size_ - 1));
   std::memcpy(buffer_, text.data(), n);
   buffer_[n] = '\0';
 }

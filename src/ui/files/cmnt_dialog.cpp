@@ -1,6 +1,7 @@
 #include "ui/files/cmnt_dialog.h"
 
 #include "base/text/new_str.h"
+#include "base/text/text_encoding.h"
 #include "platform/controls/button.h"
 #include "ui/edit/txt_edit.h"
 #include "ui/edit/window_font.h"
@@ -20,9 +21,7 @@ DialogInfo InfoOf(int templateId, int32_t helpContext = 0) {
 
 // At most room - 1 bytes of text, cut at a character boundary, and the terminator.
 void CopyCut(char *to, const char *text, std::size_t room) {
-  std::size_t n = text ? std::min(std::strlen(text), room - 1) : 0;
-  while (n > 0 && text[n] && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-    --n;
+  const std::size_t n = text ? Utf8FitLength(text, room - 1) : 0;
   if (n)
     std::memcpy(to, text, n);
   to[n] = '\0';

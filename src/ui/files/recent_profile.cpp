@@ -81,12 +81,7 @@ void RecentProfile::Add(const char *text) {
     return;
   // Longer names than the list keeps would read back as missing: cut at a character start.
   std::string name = text;
-  if (name.size() > static_cast<std::size_t>(maxLength_)) {
-    std::size_t n = static_cast<std::size_t>(maxLength_);
-    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-      --n;
-    name.resize(n);
-  }
+  CutUtf8(name, static_cast<std::size_t>(maxLength_));
   for (int at; (at = Find(name.c_str())) >= 0;)
     Remove(at);
   const int n = Count();

@@ -16,3 +16,17 @@ TEST(TextEncoding, Utf8PassesWindows1252IsConverted) {
   for (const Case &c : cases)
     EXPECT_EQ(ToUtf8(c.in), c.out) << c.in;
 }
+
+TEST(TextEncoding, CutsFallOnCharacterBoundaries) {
+  const std::string text = "a\xC3\xBC\xE2\x82\xAC"; // a, ü (2 bytes), € (3 bytes)
+  struct Case {
+    std::size_t room, fit;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6}, {100, 6}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.room);
+    EXPECT_EQ(Utf8FitLength(text, c.room), c.fit);
+    std::string cut = text;
+    CutUtf8(cut, c.room);
+    EXPECT_EQ(cut, text.substr(0, c.fit));
+  }
+}
