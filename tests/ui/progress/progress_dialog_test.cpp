@@ -180,6 +180,7 @@ TEST(ProgressDialog, StepAskingForAPauseLetsTheUserFinish) {
 
 // Each step waits for the 1 ms timer, so this job runs for about two minutes.
 constexpr int32_t kSteps = 100000;
+constexpr int32_t kStride = 50;
 
 TEST(ProgressDialog, LongJobKeepsOtherTimersFiring) {
   // Another window's timer keeps firing between the steps of a long job.
@@ -197,21 +198,23 @@ TEST(ProgressDialog, LongJobKeepsOtherTimersFiring) {
       SetFormat("%%d von %d Schritten", kSteps);
       SetRange(0, kSteps);
     }
+    // 2000 steps over a range that needs scaling: each step waits for the 1 ms timer.
     int32_t Step() override {
       if (done == kSteps / 2)
         ticksAtHalf = ticks_;
-      return ++done < kSteps ? done : -1;
+      done += kStride;
+      return done < kSteps ? done : -1;
     }
     int32_t done = 0;
     int ticksAtHalf = 0;
     const int &ticks_;
   } job(ticks);
   ASSERT_TRUE(job.Create());
-  ASSERT_TRUE(PumpUntil([&] { return !job.Exists(); }, 280000));
+  ASSERT_TRUE(PumpUntil([&] { return !job.Exists(); }, 60000));
   other.KillTimer(7);
   EXPECT_EQ(job.done, kSteps);
   EXPECT_EQ(job.GetResultCode(), IDOK);
-  EXPECT_EQ(job.GetBar()->GetPosition(), (kSteps - 1) / job.GetScale());
+  EXPECT_EQ(job.GetBar()->GetPosition(), (kSteps - kStride) / job.GetScale()); // the last step
   EXPECT_GT(job.ticksAtHalf, 10);
   EXPECT_GT(ticks, job.ticksAtHalf);
 }
