@@ -141,8 +141,7 @@ TEST(IdxSel, AGrowableArrayGrowsByAtMostAHundredSlotsAtATime) {
   EXPECT_EQ(list.ValueAt(249), 498);
   EXPECT_EQ(list.ValueAt(250), -1);
 
-  // A fresh array of a given size replaces a smaller one; the spec's negative form stays
-  // growable.
+  // A fresh array of a given size replaces a smaller one; a negative size keeps it growable.
   list.values = {1};
   EXPECT_EQ(list.Fill(-400, -1), 1);
   EXPECT_EQ(list.Capacity(), 400u);
