@@ -11,10 +11,8 @@
 #include "support/test_window.h"
 #include "ui/controls/res/drag_cursors.h"
 #include "ui/dialog/hdialog.h"
+#include "ui/support/run_pumping.h"
 #include "ui/support/ui_fixture.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,8 +20,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -433,30 +429,7 @@ TEST_F(DragFixture, CtrlCAndCtrlVTellTheParentTheSelectedSet) {
   EXPECT_EQ(host.received[1], (std::pair<WParam, LParam>{3, 4}));
 }
 
-// Runs a program while the application keeps pumping; its exit status, -1 when it could not
-// be started or took longer than 20 seconds.
-int RunPumping(std::vector<std::string> args) {
-  std::vector<char *> argv;
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return -1;
-  int status = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    uitest::Pump(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  uitest::Pump(20);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using uitest::RunPumping;
 
 // A person's drag on a real X server: xdotool presses on an item, moves onto the target window
 // and releases there.

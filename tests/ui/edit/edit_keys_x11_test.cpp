@@ -5,48 +5,19 @@
 
 #include "ui/edit/edit_test_dialog.h"
 
+#include "ui/support/run_pumping.h"
 #include "ui/support/ui_fixture.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 using namespace platform;
 using namespace edittest;
 
-// Runs a program with arguments while the application keeps pumping; its exit status, or -1
-// when it could not be started.
-int RunPumping(std::vector<std::string> args) {
-  std::vector<char *> argv;
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return -1;
-  int status = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    uitest::Pump(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  uitest::Pump(20);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using uitest::RunPumping;
 
 TEST(EditKeysOnX, DISABLED_GermanPlusKeyStepsWithAndWithoutShift) {
   if (!std::getenv("DISPLAY"))
