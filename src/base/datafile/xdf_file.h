@@ -17,6 +17,8 @@ class BlockChain;
 class NewStr;
 class d2DSet;
 class CurveData;
+class Axis;
+struct AxisIdBuffer;
 
 constexpr uint32_t kXdfMagic1 = 0x17A6BB13;
 constexpr uint32_t kXdfMagic2 = 0x17A6BB14;
@@ -136,6 +138,12 @@ public:
   const char *FindAppDataSet(uint32_t id, d2DSet &set);
   const char *ReadAppDataSetHeader(int32_t n, unsigned char *header);
   const char *ReadAppDataSetArrays(uint32_t flags, d2DSet &set);
+
+  // ---- axis records (bodies in src/diagram/axis/) ----
+  // The n-th axis object; ids supplies id and diagram type for records below version 3.
+  const char *ReadAxis(int32_t n, Axis &axis, const AxisIdBuffer *ids);
+  // aux = diagram type * 4096 + axis id.
+  const char *WriteAxis(const Axis &axis, uint16_t aux);
 
   // ---- compression ----
   const char *WriteCompressed(const void *data, uint64_t &size);
