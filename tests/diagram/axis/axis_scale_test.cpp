@@ -62,8 +62,9 @@ TEST(AxisScale, FitRangeWidensRoundsAndDividesAsDocumented) {
   for (const Case &c : cases) {
     Axis a = LinearAxis();
     const double step = a.FitRange(c.a, c.b, true);
-    EXPECT_NEAR(a.min, c.min, 1e-12 * (1 + std::fabs(c.min))) << c.what;
-    EXPECT_NEAR(a.max, c.max, 1e-12 * (1 + std::fabs(c.max))) << c.what;
+    // Close enough to see the 1 -/+ 5e-14 factors.
+    EXPECT_DOUBLE_EQ(a.min, c.min) << c.what;
+    EXPECT_DOUBLE_EQ(a.max, c.max) << c.what;
     EXPECT_NEAR(a.step, c.step, 1e-12 * c.step) << c.what;
     EXPECT_EQ(step, a.step) << c.what;
     EXPECT_EQ(a.tickStart, 0) << c.what;
