@@ -215,8 +215,8 @@ TEST(AxisRecord, ContainerRoundTripIsByteIdentical) {
   EXPECT_EQ(Text(bad.ReadAxis(0, d, nullptr)), Text(DataFile::ErrorText(DFE_BAD_OBJECT_SIZE)));
   EXPECT_EQ(d.max, 1);
   // Past the end of the file.
-  std::vector<unsigned char> cut = Container(0, body, 548);
-  cut.resize(cut.size() - 100);
+  const std::vector<unsigned char> full = Container(0, body, 548);
+  const std::vector<unsigned char> cut(full.begin(), full.end() - 100);
   XtdMemFile truncated;
   ASSERT_EQ(truncated.OpenImage(cut.data(), cut.size()), nullptr);
   EXPECT_NE(truncated.ReadAxis(0, d, nullptr), nullptr);
@@ -383,4 +383,38 @@ TEST(AxisRecord, HostileFieldsAreClamped) {
   TickList ticks;
   EXPECT_LE(a.BuildTicks(ticks, false), TickList::kMaxTicks);
   EXPECT_NE(Written(a)[146 + 255], 'A');
+}
+
+TEST(AxisRecord, ArbitraryBytesGiveAUsableAxis) {
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<unsigned char> bytes(Axis::kRecordSize);
+  for (int round = 0; round < 2000; ++round) {
+    for (unsigned char &b : bytes)
+      b = static_cast<unsigned char>(next());
+    // Small versions often, so that every upgrade step meets garbage.
+    bytes[422] = static_cast<unsigned char>(round % 6);
+    bytes[423] = round % 7 ? 0 : bytes[423];
+    const AxisIdBuffer ids{static_cast<uint32_t>(next() % 40), 3};
+    Axis a = FromBytes(bytes, static_cast<uint16_t>(next()), round % 2 ? &ids : nullptr);
+    ASSERT_GE(a.type, AXIS_UNDIVIDED) << round;
+    ASSERT_LE(a.type, AXIS_LOG_PLAIN) << round;
+    ASSERT_GE(a.minorCount, 0) << round;
+    ASSERT_GE(a.diagramType, 2) << round;
+    ASSERT_LE(a.diagramType, 4) << round;
+    ASSERT_TRUE(std::isfinite(a.min) && std::isfinite(a.max) && std::isfinite(a.factor)) << round;
+    ASSERT_LT(std::strlen(a.title), 256u) << round;
+    ASSERT_LT(std::strlen(a.name), 16u) << round;
+    ASSERT_LT(std::strlen(a.freeFormat), 80u) << round;
+    TickList ticks;
+    ASSERT_LE(a.BuildTicks(ticks, round % 3 == 0), TickList::kMaxTicks) << round;
+    a.FitRange(a.min, a.max, true);
+    ASSERT_TRUE(std::isfinite(a.min) && std::isfinite(a.max) && std::isfinite(a.step)) << round;
+    ASSERT_LE(a.BuildTicks(ticks, false), TickList::kMaxTicks) << round;
+  }
 }

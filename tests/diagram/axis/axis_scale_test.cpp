@@ -114,6 +114,12 @@ TEST(AxisScale, NonFiniteInputNeverReachesTheRecord) {
   z.factor = 0;
   z.FitRange(0, 7, true);
   EXPECT_TRUE(Finite(z));
+  // Rounded in display units the upper limit fits; back in data units it would overflow.
+  Axis tiny = LinearAxis();
+  tiny.factor = 1e-300;
+  tiny.FitRange(0, 1.79e308, true);
+  EXPECT_TRUE(Finite(tiny));
+  EXPECT_GE(tiny.max, 1.79e308);
 }
 
 TEST(AxisScale, RoundingEndsForAnEmptyRoundedSpan) {
