@@ -22,7 +22,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitized build compiles the tests plain and defines ORV_TEST_UNDER_ASAN itself.
+#if defined(ORV_TEST_UNDER_ASAN)
+#elif defined(__SANITIZE_ADDRESS__)
 #define ORV_TEST_UNDER_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
