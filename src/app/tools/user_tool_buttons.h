@@ -44,6 +44,7 @@ public:
 private:
   std::list<RequestNode> nodes_;
   bool busy_ = false;
+  uint64_t generation_ = 0; // counts Clear, which a running command may call
 };
 
 class UserToolButtons {
