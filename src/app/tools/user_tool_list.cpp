@@ -108,10 +108,12 @@ UserToolEntry *UserToolList::DefineBinding(int slot, const BindingDefinition *de
     return nullptr;
   UserToolEntry *e = Place(slot, commandLine, options);
   if (e && definition) {
-    std::vector<int32_t> words;
-    if (definition->mask != 0)
-      words.push_back(definition->mask | kMaskFlag);
-    words.insert(words.end(), definition->targets, definition->targets + definition->count);
+    const std::size_t first = definition->mask != 0 ? 1 : 0;
+    std::vector<int32_t> words(first + definition->count);
+    if (first)
+      words[0] = definition->mask | kMaskFlag;
+    for (uint32_t k = 0; k < definition->count; ++k)
+      words[first + k] = definition->targets[k];
     e->SetWords(words);
   }
   return e;
@@ -256,14 +258,17 @@ int UserToolList::MatchChangedDataSet(int position, const DDataHead &sets, int32
 // --- records ----------------------------------------------------------------------------------
 
 std::vector<uint8_t> EncodeUserToolRecord(const UserToolEntry &entry) {
-  std::vector<uint8_t> r(kRecordHead, 0);
+  const std::size_t length = entry.data.size();
+  std::vector<uint8_t> r(kRecordHead + length + entry.commandLine.size() + 1, 0);
   r[1] = static_cast<uint8_t>(kRecordHead);
   r[2] = static_cast<uint8_t>(static_cast<int8_t>(entry.Slot()));
   r[3] = static_cast<uint8_t>(entry.options);
-  PutU16(r.data() + 8, static_cast<uint32_t>(std::min<std::size_t>(entry.data.size(), 0xFFFF)));
-  r.insert(r.end(), entry.data.begin(), entry.data.end());
-  r.insert(r.end(), entry.commandLine.begin(), entry.commandLine.end());
-  r.push_back(0);
+  PutU16(r.data() + 8, static_cast<uint32_t>(std::min<std::size_t>(length, 0xFFFF)));
+  if (length)
+    std::memcpy(r.data() + kRecordHead, entry.data.data(), length);
+  if (!entry.commandLine.empty())
+    std::memcpy(r.data() + kRecordHead + length, entry.commandLine.data(),
+                entry.commandLine.size());
   return r;
 }
 
