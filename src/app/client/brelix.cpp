@@ -145,6 +145,7 @@ void Brelix::ReadSettings() {
 }
 
 void Brelix::SaveSettings() {
+  toolButtons.queue.Clear();
   std::unique_ptr<SettingsKey> key(OpenSettingsKey(this, "Client"));
   if (key) {
     key->WriteInt("Toolbar", toolbar_);
