@@ -67,8 +67,12 @@ void EventQueue::AddEvent(const double *values, int32_t binding, int mode) {
         it->length = fresh.length;
         return;
       }
+      // Mode 1: the pending event stays only when it carries the same extra values; else the
+      // new one takes its turn at the end.
       if (SameExtras(*it, fresh))
         return;
+      nodes_.erase(it);
+      break;
     }
   nodes_.push_back(std::move(fresh));
 }
@@ -190,7 +194,6 @@ int32_t UserToolButtons::EventValuesRequest(Arry *target, bool all) const {
 
 bool UserToolButtons::QueueEvent(const double *values, const DDataHead &sets,
                                  const std::function<int(int32_t)> &windowKind) {
-  const std::size_t before = queue.Size();
   const auto &entries = list.Entries();
   if (values) {
     if (EventRecordLength(values) < 3)
@@ -211,7 +214,7 @@ bool UserToolButtons::QueueEvent(const double *values, const DDataHead &sets,
       queue.AddDataSetEvent(number, -e.Slot(), e.QueueMode() != 0);
     }
   }
-  return queue.Size() != before || queue.Size() != 0;
+  return queue.Size() != 0;
 }
 
 bool UserToolButtons::Click(int id) {

@@ -6,6 +6,7 @@
 
 #include "app/frame/toolbars.h"
 #include "app/shell/shell_ids.h"
+#include "app/tools/user_tool_buttons.h"
 #include "app/tools/user_tool_list.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -135,6 +136,26 @@ TEST_F(ToolbarsTest, UserButtonsFollowASeparatorInSlotOrder) {
   prompts.AnswerMessageBox(IDOK, "noch nicht verfügbar");
   EXPECT_TRUE(bar->PressButton(15972));
   uitest::Pump();
+}
+
+TEST_F(ToolbarsTest, RequestedButtonsReachTheBarAndTheirClicksTheCommandWindow) {
+  bool changed = false;
+  UserToolButtons &tools = Client()->toolButtons;
+  const auto text = reinterpret_cast<std::intptr_t>("Neun");
+  const auto line = reinterpret_cast<std::intptr_t>("neun.qcm");
+  ASSERT_EQ(tools.DefineRequest(9, text, line, 0, changed), 1);
+  ASSERT_EQ(tools.DefineRequest(4, text, line, 1, changed), 1);
+  Client()->PostToolButtonsChanged();
+  uitest::Pump(5);
+  std::vector<int> expected = Group0WithoutOptics();
+  expected.insert(expected.end(), {0, 15974, 15979});
+  EXPECT_EQ(Bars().GeneralBar()->GetShownIds(), expected);
+  std::vector<std::pair<int, std::string>> runs;
+  SetToolRunHook([&](UserToolEntry &e) { runs.emplace_back(e.id, e.commandLine); });
+  EXPECT_TRUE(Bars().GeneralBar()->PressButton(15979));
+  uitest::Pump(5);
+  SetToolRunHook({});
+  EXPECT_EQ(runs, (std::vector<std::pair<int, std::string>>{{15979, "neun.qcm"}}));
 }
 
 TEST_F(ToolbarsTest, SpinBoxStepsByOneOrTenAndGivesTheFocusBack) {
@@ -267,4 +288,15 @@ TEST_F(ToolbarsTest, DISABLED_WritesTheFrameWithBothBars) {
   ASSERT_TRUE(RenderWindow(*Frame(), dc));
   const char *path = std::getenv("ORV_TOOLBARS_PNG");
   EXPECT_TRUE(dc.SavePng(path ? path : "toolbars.png"));
+}
+
+// Picture check of popup 7101 (written to ORV_TOOLBAR_POPUP_PNG).
+TEST_F(ToolbarsTest, DISABLED_WritesTheToolbarPopup) {
+  std::unique_ptr<Menu> popup = BuildToolbarMenu();
+  const Size size = PopupMenuSize(*popup, *Frame());
+  ASSERT_GT(size.cx, 0);
+  MemoryDC dc(size);
+  ASSERT_TRUE(RenderPopupMenu(*popup, *Frame(), dc));
+  const char *path = std::getenv("ORV_TOOLBAR_POPUP_PNG");
+  EXPECT_TRUE(dc.SavePng(path ? path : "toolbar_popup.png"));
 }

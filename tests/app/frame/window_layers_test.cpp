@@ -140,6 +140,23 @@ TEST_F(WindowLayersTest, MovingTheActiveWindowAddsItAndLeavesTheCurrentLayer) {
   EXPECT_EQ(a->GetLayerMask(), 0b100);
 }
 
+TEST_F(WindowLayersTest, AWindowOfItsOwnJoinsOrLeavesTheCurrentLayer) {
+  DMDIChild *a = Open("A");
+  EXPECT_FALSE(Layers().AddToCurrentLayer(*a)); // layer 0 holds every window
+  Layers().ShowLayer(6);
+  EXPECT_FALSE(a->IsVisible());
+  EXPECT_TRUE(Layers().AddToCurrentLayer(*a));
+  EXPECT_EQ(a->GetLayerMask(), 0b100000);
+  EXPECT_TRUE(a->IsVisible());
+  EXPECT_FALSE(Layers().AddToCurrentLayer(*a));
+  Client()->ActivateChild(a);
+  EXPECT_TRUE(Layers().RemoveFromCurrentLayer(*a));
+  EXPECT_EQ(a->GetLayerMask(), 0);
+  EXPECT_FALSE(a->IsVisible());
+  EXPECT_NE(Client()->GetActiveChild(), a); // the placeholder's turn
+  EXPECT_FALSE(Layers().RemoveFromCurrentLayer(*a));
+}
+
 TEST_F(WindowLayersTest, ClearingLayers) {
   Open("A", 0b1000);
   Open("B", 0b1001);
@@ -390,6 +407,21 @@ TEST_F(WindowLayersPicture, DISABLED_WritesTheDuplicateAndChooseDialogs) {
                  }});
   RunWithDialogs(CM_LAYER_CHOOSE_ADD, {[](HDialog &d) {
                    Write(d, "ORV_LAYER_CHOOSE_PNG", "layer_choose.png");
+                   uitest::Click(d, IDCANCEL);
+                 }});
+}
+
+// ORV_LAYER_REDUCE_PNG and ORV_LAYER_RENAME_PNG: the dialogs of 7463 and 7467.
+TEST_F(WindowLayersPicture, DISABLED_WritesTheReduceAndRenameDialogs) {
+  Open("Bild 1", 0b10);
+  Layers().ShowLayer(2);
+  Layers().SetName(2, "&Messung");
+  RunWithDialogs(CM_LAYER_DUP_REDUCE, {[](HDialog &d) {
+                   Write(d, "ORV_LAYER_REDUCE_PNG", "layer_reduce.png");
+                   uitest::Click(d, IDCANCEL);
+                 }});
+  RunWithDialogs(CM_LAYER_RENAME, {[](HDialog &d) {
+                   Write(d, "ORV_LAYER_RENAME_PNG", "layer_rename.png");
                    uitest::Click(d, IDCANCEL);
                  }});
 }

@@ -130,8 +130,11 @@ TEST(UserToolButtons, EventsOfOneWindowAndCodeCoalesceByMode) {
       EXPECT_EQ(t.queue.Nodes().front().record[6], 3);
       EXPECT_EQ(t.queue.Nodes().front().record[3], 127); // the binding number
     } else {
-      // Repeated only when the extra values differ.
-      ASSERT_EQ(t.queue.Size(), 3u);
+      // The same extra values are not repeated; other ones replace the pending event at the
+      // end of the queue.
+      ASSERT_EQ(t.queue.Size(), 2u);
+      EXPECT_EQ(t.queue.Nodes().front().record[6], 3);
+      EXPECT_EQ(t.queue.Nodes().back().record[2], 0x11);
     }
   }
 }
