@@ -73,6 +73,7 @@ Brelix::Brelix() : MdiClient(0) {
   dataName.Set("", 0x01);
   palette.SetDefault();
   g_client = this;
+  layers.layerChanged = [this] { UpdateFrameCaption(); };
   // The exit item of every child's menu anchors the program's recent lists.
   DMDIChild::SetRecentLists({&RecentLists::Instance(), [](int type, CommandEnabler &enabler) {
                                RecentLists::Instance().OnEnable(type, enabler);
@@ -144,6 +145,7 @@ void Brelix::ReadSettings() {
 }
 
 void Brelix::SaveSettings() {
+  toolButtons.queue.Clear();
   std::unique_ptr<SettingsKey> key(OpenSettingsKey(this, "Client"));
   if (key) {
     key->WriteInt("Toolbar", toolbar_);
@@ -190,8 +192,8 @@ void Brelix::UpdateFrameCaption() {
     caption += "]";
     changed = true;
   }
-  if (currentLayer_ != 0) {
-    caption += " /" + std::to_string(currentLayer_) + "/";
+  if (layers.Current() != 0) {
+    caption += " /" + std::to_string(layers.Current()) + "/";
     changed = true;
   }
   if (changed)
@@ -252,6 +254,11 @@ void Brelix::AnswerOpticsRequest(RequestRecord &r) const {
   default:
     break;
   }
+}
+
+void Brelix::PostToolButtonsChanged() {
+  if (Window *main = MainWindow())
+    main->PostMessage(WM_TOOLBAR_BUTTONS, 0, reinterpret_cast<LParam>(&toolButtons.list));
 }
 
 void Brelix::SetProjectWriter(ProjectWriter writer) { g_projectWriter = std::move(writer); }
@@ -464,9 +471,7 @@ bool Brelix::RunCommand(int id) {
     ArrangeIcons();
     return true;
   case CM_CLOSE_CHILDREN:
-    for (MdiChild *child : GetMdiChildren())
-      if (!child->CloseWindow())
-        break;
+    layers.CloseChildren();
     return true;
   case 7235:
     palette.SetDefault();
@@ -476,6 +481,15 @@ bool Brelix::RunCommand(int id) {
   }
   if (id >= 7010 && id <= 7021) {
     SelectByAltKey(id - 7010);
+    return true;
+  }
+  if (layers.RunCommand(id))
+    return true;
+  if (id >= kToolButtonBase && id <= kToolButtonLast) {
+    if (!HasToolRunHook())
+      NotAvailable();
+    else
+      toolButtons.Click(id);
     return true;
   }
   if (PendingCommands().count(id)) {
@@ -501,16 +515,12 @@ void Brelix::EnableCommand(CommandEnabler &ce) {
   case CM_CLIENT_STATUSBAR:
     ce.SetCheck(statusbar_ ? 1 : 0);
     return;
-  case 7464:
-  case 7465:
-  case 7467:
-    ce.Enable(currentLayer_ != 0);
-    return;
   case CM_EXIT:
     ce.Enable(true);
     return;
   default:
-    ce.Enable(true);
+    if (!layers.EnableCommand(ce))
+      ce.Enable(true);
   }
 }
 
@@ -518,7 +528,8 @@ static bool IsClientCommand(int id) {
   return id == CM_STARTUP || id == CM_EMPTY_IMAGE_WINDOW || id == CM_STARTUP_ADJUST ||
          id == CM_CLIENT_TOOLBAR || id == CM_CLIENT_STATUSBAR || id == CM_OPTICS_WINDOW ||
          (id >= CM_CASCADE_CHILDREN && id <= CM_CLOSE_CHILDREN) || id == 7235 ||
-         (id >= 7010 && id <= 7021) || PendingCommands().count(id) != 0;
+         (id >= 7010 && id <= 7021) || (id >= 7430 && id <= 7467) ||
+         (id >= kToolButtonBase && id <= kToolButtonLast) || PendingCommands().count(id) != 0;
 }
 
 std::optional<LResult> Brelix::Respond(const Message &m) {
@@ -598,7 +609,7 @@ std::optional<LResult> Brelix::Respond(const Message &m) {
     return 0;
   case WM_USER + 194:
     if (m.wParam == 0 && m.lParam) {
-      *reinterpret_cast<int *>(m.lParam) = currentLayer_ - 1;
+      *reinterpret_cast<int *>(m.lParam) = layers.Current() - 1;
       return 1;
     }
     return 0;

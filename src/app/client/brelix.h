@@ -3,7 +3,9 @@
 // document window, and the owner of all data sets, the shared file-name objects, the window
 // numbering and the state the whole program shares (active data set, layer, modified mark).
 
+#include "app/frame/window_layers.h"
 #include "app/mdi/window_ids.h"
+#include "app/tools/user_tool_buttons.h"
 #include "datasets/model/data_head.h"
 #include "datasets/palette/color_palette.h"
 #include "platform/mdi_client.h"
@@ -75,8 +77,8 @@ public:
   void SetModified(bool on) { modified_ = on; }
   bool ProjectLoaded() const { return projectLoaded_; }
   void SetProjectLoaded(bool on) { projectLoaded_ = on; }
-  int CurrentLayer() const { return currentLayer_; }
-  void SetCurrentLayer(int layer) { currentLayer_ = layer; }
+  int CurrentLayer() const { return layers.Current(); }
+  void SetCurrentLayer(int layer) { layers.SetCurrent(layer); }
   int ToolbarFlag() const { return toolbar_; }
   int StatusbarFlag() const { return statusbar_; }
   int PreviewLimit() const { return previewLimit_; }
@@ -89,6 +91,12 @@ public:
 
   // The last window number given out per kind.
   WindowIdCounters windowIds;
+
+  // The nine window layers, and the user tool buttons with the event bindings and their queue.
+  WindowLayers layers{*this};
+  UserToolButtons toolButtons;
+  // Posts WM_USER + 102 with the tool list to the main window (the general bar follows).
+  void PostToolButtonsChanged();
 
   void UpdateFrameCaption();
   void SaveSettings();
@@ -167,8 +175,6 @@ private:
   platform::Handle titleWindow_ = 0;
   bool modified_ = false;
   bool projectLoaded_ = false;
-  int currentLayer_ = 0;
-  int layerMask_ = 511;
   int toolbar_ = 1;
   int statusbar_ = 1;
   int previewLimit_ = 10000;

@@ -44,6 +44,8 @@ public:
   uint32_t GetLayerWord() const { return layerWord_; }
   uint16_t GetLayerMask() const { return static_cast<uint16_t>(layerWord_ & 0xFFFF); }
   uint16_t GetStackRank() const { return static_cast<uint16_t>(layerWord_ >> 16); }
+  // The layer bits, set by the main client's layer commands (the rank stays).
+  void SetLayerMask(uint16_t mask) { layerWord_ = (layerWord_ & 0xFFFF0000u) | mask; }
   const NewStr &GetStatusText() const { return statusText_; }
 
   // The client window that fills the frame (the view, the editor control, ...).
