@@ -21,6 +21,8 @@ class Curve;
 class Diagram;
 struct CurveArrays;
 struct PlotSettings;
+class Axis;
+struct AxisIdBuffer;
 
 constexpr uint32_t kXdfMagic1 = 0x17A6BB13;
 constexpr uint32_t kXdfMagic2 = 0x17A6BB14;
@@ -159,6 +161,12 @@ public:
                                   uint16_t &count, uint16_t *aux);
   const char *ReadArrayAsCurveData(int32_t n, uint16_t type, CurveArrays &out, char *name);
   const char *ReadArrayIntoCurve(int32_t n, uint16_t type, Curve &curve, char *name);
+
+  // ---- axis records (bodies in src/diagram/axis/) ----
+  // The n-th axis object; ids supplies id and diagram type for records below version 3.
+  const char *ReadAxis(int32_t n, Axis &axis, const AxisIdBuffer *ids);
+  // aux = diagram type * 4096 + axis id.
+  const char *WriteAxis(const Axis &axis, uint16_t aux);
 
   // ---- compression ----
   const char *WriteCompressed(const void *data, uint64_t &size);
