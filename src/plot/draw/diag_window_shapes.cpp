@@ -40,10 +40,13 @@ void DiagWindow::DrawSymbol(const SymbolShape &shape, double rx, double ry, doub
       const double a = Radians(theta);
       const int dx = Floor(rx * sx_ * std::cos(a) + kPointRound);
       const int dy = Floor(ry * sy_ * std::sin(a) + kPointRound);
-      const Point line[3] = {{c.x - dx, c.y + dy}, {c.x + dx, c.y - dy}, {c.x + dx, c.y - dy}};
+      const Point line[2] = {{c.x - dx, c.y + dy}, {c.x + dx, c.y - dy}};
       output_->MoveTo(line[0]);
       output_->Polyline(line);
-      output_->MoveTo(line[2]);
+      // Lines leave out their end pixel; a star's line keeps it (a wider pen's cap covers it).
+      if (penColour_ != kNoColour && penWidth_ == 1)
+        output_->SetPixel(line[1], static_cast<Colour>(penColour_));
+      output_->MoveTo(line[1]);
     }
     return;
   }
