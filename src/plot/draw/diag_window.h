@@ -90,6 +90,8 @@ public:
   bool MapPage(const platform::Rect &rect, const platform::Rect *sub = nullptr);
   // Draws what is pending and deselects font, pen and brush from the output DC.
   void ReleaseObjects();
+  // Draws the pending line pieces now (they reach the device as one polyline).
+  void Flush() { FlushLine(); }
 
   // --- Page and device ---
   // Page coordinates of a device point.
