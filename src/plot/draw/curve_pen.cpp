@@ -14,13 +14,15 @@ bool Finite(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 } // namespace
 
 ColumnEnvelope::ColumnEnvelope(int columns, double left, double width)
-    : n_(std::max(columns, 2) - 1), left_(left), width_(width > 0 ? width : 1) {
+    : n_(std::max(columns, 2) - 1), left_(left), width_(width > 0 ? width : 1),
+      scale_(n_ / width_) {
   low_.assign(static_cast<std::size_t>(n_) + 1, 1.0);
   high_.assign(static_cast<std::size_t>(n_) + 1, 0.0);
+  lastColumn_ = Column(0);
 }
 
 int ColumnEnvelope::Column(double x) const {
-  const double f = (x - left_) / width_ * n_;
+  const double f = (x - left_) * scale_;
   if (!(f > 0))
     return 0;
   if (f >= n_)
@@ -31,6 +33,7 @@ int ColumnEnvelope::Column(double x) const {
 void ColumnEnvelope::SetLast(double x, double y, int state) {
   lastX_ = x;
   lastY_ = y;
+  lastColumn_ = Column(x);
   state_ = state;
 }
 
@@ -94,9 +97,10 @@ void ColumnEnvelope::Piece(DiagWindow &w, int c, double xa, double ya, double xb
 
 void ColumnEnvelope::LineTo(DiagWindow &w, double x, double y) {
   const double x0 = lastX_, y0 = lastY_;
+  const int c0 = lastColumn_, c1 = Column(x);
   lastX_ = x;
   lastY_ = y;
-  const int c0 = Column(x0), c1 = Column(x);
+  lastColumn_ = c1;
   if (c0 == c1 || x == x0) {
     Piece(w, c0, x0, y0, x, y);
     return;
@@ -128,9 +132,10 @@ void ColumnEnvelope::Record(int c, double ya, double yb) {
 
 void ColumnEnvelope::EnterHidden(double x, double y) {
   const double x0 = lastX_, y0 = lastY_;
+  const int c0 = lastColumn_, c1 = Column(x);
   lastX_ = x;
   lastY_ = y;
-  const int c0 = Column(x0), c1 = Column(x);
+  lastColumn_ = c1;
   if (c0 == c1 || x == x0) {
     Record(c0, y0, y);
     return;

@@ -42,7 +42,9 @@ private:
   std::vector<double> low_, high_;
   int n_ = 1;
   double left_ = 0, width_ = 1;
+  double scale_ = 1; // columns per page unit
   double lastX_ = 0, lastY_ = 0;
+  int lastColumn_ = 0;
   int state_ = 0;
   int32_t highColour_ = 0, lowColour_ = 0;
 };

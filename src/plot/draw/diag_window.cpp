@@ -28,7 +28,9 @@ constexpr double kDeviceLimit = 4194304.0;
 constexpr int kScreenDpi = 96;
 
 int MapOffset(double v) {
-  return static_cast<int>(std::floor(std::clamp(v + kPointRound, -kDeviceLimit, kDeviceLimit)));
+  const double c = std::clamp(v + kPointRound, -kDeviceLimit, kDeviceLimit);
+  const int t = static_cast<int>(c); // floor without a library call: c is small
+  return t > c ? t - 1 : t;
 }
 
 int ClampDevice(int64_t v) {

@@ -28,10 +28,22 @@ int64_t Dist2(Point a, Point b) {
 
 // --- OutlinePoints ---
 
+namespace {
+// The dense grid stays below this many cells; points beyond it go to the far list.
+constexpr int64_t kMaxCells = int64_t{1} << 22;
+// The byte map of near units stays below this size.
+constexpr int64_t kMaxNearMap = int64_t{1} << 27; // bits
+} // namespace
+
 void OutlinePoints::Clear() {
   points_.clear();
-  grid_.clear();
+  head_.clear();
+  next_.clear();
+  far_.clear();
+  near_.clear();
+  gw_ = gh_ = rw_ = rh_ = 0;
   minDist2_ = 0;
+  lastNear_ = 0;
   box_ = {};
 }
 
@@ -43,7 +55,7 @@ void OutlinePoints::BeginAt(Point p, int a, int64_t expected) {
     minDist2_ /= 2;
   cell_ = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(minDist2_)))));
   points_.push_back({0, 0});
-  IndexPoint(0);
+  Place(0);
 }
 
 void OutlinePoints::BeginRect(const Rect &r) {
@@ -57,29 +69,128 @@ int OutlinePoints::CellOf(int v) const {
   return static_cast<int>(std::floor(static_cast<double>(v) / cell_));
 }
 
-uint64_t OutlinePoints::CellKey(int cx, int cy) const {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
+bool OutlinePoints::Grow(int cx, int cy) {
+  int x0 = gw_ ? gx0_ : cx, y0 = gh_ ? gy0_ : cy;
+  int x1 = gw_ ? gx0_ + gw_ : cx + 1, y1 = gh_ ? gy0_ + gh_ : cy + 1;
+  // Generous steps: every growth rebuilds the grid.
+  const int mx = std::max(64, x1 - x0), my = std::max(64, y1 - y0);
+  if (cx < x0)
+    x0 = cx - mx;
+  if (cx >= x1)
+    x1 = cx + 1 + mx;
+  if (cy < y0)
+    y0 = cy - my;
+  if (cy >= y1)
+    y1 = cy + 1 + my;
+  if (int64_t{x1 - x0} * (y1 - y0) > kMaxCells)
+    return false;
+  gx0_ = x0;
+  gy0_ = y0;
+  gw_ = x1 - x0;
+  gh_ = y1 - y0;
+  Rebuild();
+  return true;
 }
 
-void OutlinePoints::IndexPoint(std::size_t i) {
+void OutlinePoints::Rebuild() {
+  head_.assign(static_cast<std::size_t>(gw_) * gh_, -1);
+  next_.assign(points_.size(), -1);
+  far_.clear();
+  rx0_ = gx0_ * cell_;
+  ry0_ = gy0_ * cell_;
+  rw_ = gw_ * cell_;
+  rh_ = gh_ * cell_;
+  if (int64_t{rw_} * rh_ > kMaxNearMap)
+    rw_ = rh_ = 0;
+  near_.assign((static_cast<std::size_t>(rw_) * rh_ + 63) / 64, 0);
+  for (uint32_t i = 0; i < points_.size(); ++i)
+    Link(i);
+}
+
+void OutlinePoints::Stamp(uint32_t i) {
+  if (rw_ == 0)
+    return;
+  const Point c = points_[i];
+  for (int dy = -cell_; dy <= cell_; ++dy) {
+    const int y = c.y + dy - ry0_;
+    const int64_t room = minDist2_ - 1 - int64_t{dy} * dy; // dx * dx <= room
+    if (y < 0 || y >= rh_ || room < 0)
+      continue;
+    int r = static_cast<int>(std::sqrt(static_cast<double>(room)));
+    while (int64_t{r} * r > room)
+      --r;
+    while (int64_t{r + 1} * (r + 1) <= room)
+      ++r;
+    const int from = std::max(c.x - r - rx0_, 0), to = std::min(c.x + r - rx0_, rw_ - 1);
+    const std::size_t row = static_cast<std::size_t>(y) * rw_;
+    for (int x = from; x <= to; ++x) {
+      const std::size_t bit = row + x;
+      near_[bit >> 6] |= uint64_t{1} << (bit & 63);
+    }
+  }
+}
+
+bool OutlinePoints::Link(uint32_t i) {
+  const int cx = CellOf(points_[i].x), cy = CellOf(points_[i].y);
+  if (cx < gx0_ || cx >= gx0_ + gw_ || cy < gy0_ || cy >= gy0_ + gh_) {
+    far_.push_back(i);
+    return false;
+  }
+  int32_t &h = head_[static_cast<std::size_t>(cy - gy0_) * gw_ + (cx - gx0_)];
+  next_[i] = h;
+  h = static_cast<int32_t>(i);
+  Stamp(i);
+  return true;
+}
+
+void OutlinePoints::Place(uint32_t i) {
   if (minDist2_ <= 0)
     return;
-  const Point p = points_[i];
-  grid_[CellKey(CellOf(p.x), CellOf(p.y))].push_back(static_cast<uint32_t>(i));
+  if (next_.size() <= i)
+    next_.resize(i + 1, -1);
+  const int cx = CellOf(points_[i].x), cy = CellOf(points_[i].y);
+  if (cx >= gx0_ && cx < gx0_ + gw_ && cy >= gy0_ && cy < gy0_ + gh_)
+    Link(i);
+  else if (!Grow(cx, cy)) // a grown grid links every point, this one too
+    far_.push_back(i);
 }
 
-bool OutlinePoints::NearKept(Point p) const {
+bool OutlinePoints::Near(uint32_t k, Point p) const { return Dist2(points_[k], p) < minDist2_; }
+
+bool OutlinePoints::NearKept(Point p) {
   if (minDist2_ <= 0)
     return false;
+  if (lastNear_ < points_.size() && Near(lastNear_, p))
+    return true;
+  const int mx = p.x - rx0_, my = p.y - ry0_;
+  if (mx >= 0 && mx < rw_ && my >= 0 && my < rh_) {
+    const std::size_t bit = static_cast<std::size_t>(my) * rw_ + mx;
+    if (near_[bit >> 6] >> (bit & 63) & 1)
+      return true;
+    for (uint32_t k : far_) // points off the map are not stamped
+      if (Near(k, p))
+        return true;
+    return false;
+  }
   const int cx = CellOf(p.x), cy = CellOf(p.y);
-  for (int i = -1; i <= 1; ++i)
-    for (int j = -1; j <= 1; ++j) {
-      auto it = grid_.find(CellKey(cx + i, cy + j));
-      if (it == grid_.end())
+  for (int y = cy - 1; y <= cy + 1; ++y) {
+    if (y < gy0_ || y >= gy0_ + gh_)
+      continue;
+    for (int x = cx - 1; x <= cx + 1; ++x) {
+      if (x < gx0_ || x >= gx0_ + gw_)
         continue;
-      for (uint32_t k : it->second)
-        if (Dist2(points_[k], p) < minDist2_)
+      for (int32_t k = head_[static_cast<std::size_t>(y - gy0_) * gw_ + (x - gx0_)]; k >= 0;
+           k = next_[k])
+        if (Near(static_cast<uint32_t>(k), p)) {
+          lastNear_ = static_cast<uint32_t>(k);
           return true;
+        }
+    }
+  }
+  for (uint32_t k : far_)
+    if (Near(k, p)) {
+      lastNear_ = k;
+      return true;
     }
   return false;
 }
@@ -89,11 +200,22 @@ void OutlinePoints::Thin() {
   cell_ = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(minDist2_)))));
   std::vector<Point> all;
   all.swap(points_);
-  grid_.clear();
+  // The same area in the larger cells.
+  const int px0 = rw_ ? rx0_ : 0, py0 = rw_ ? ry0_ : 0;
+  const int px1 = rw_ ? rx0_ + rw_ : 0, py1 = rw_ ? ry0_ + rh_ : 0;
+  gw_ = gh_ = 0;
+  if (px1 > px0 && py1 > py0) {
+    gx0_ = CellOf(px0);
+    gy0_ = CellOf(py0);
+    gw_ = CellOf(px1 - 1) - gx0_ + 1;
+    gh_ = CellOf(py1 - 1) - gy0_ + 1;
+  }
+  Rebuild();
+  lastNear_ = 0;
   for (const Point &p : all)
     if (!NearKept(p)) {
       points_.push_back(p);
-      IndexPoint(points_.size() - 1);
+      Place(static_cast<uint32_t>(points_.size() - 1));
     }
 }
 
@@ -103,7 +225,7 @@ void OutlinePoints::Add(Point relative) {
   if (NearKept(relative))
     return;
   points_.push_back(relative);
-  IndexPoint(points_.size() - 1);
+  Place(static_cast<uint32_t>(points_.size() - 1));
 }
 
 Rect MakeRect(Point a, Point b) {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class DiagWindow;
@@ -76,18 +75,31 @@ public:
   int64_t MinDistance2() const { return minDist2_; }
 
 private:
-  bool NearKept(platform::Point p) const;
-  void IndexPoint(std::size_t i);
+  bool NearKept(platform::Point p);
+  bool Near(uint32_t k, platform::Point p) const;
+  void Place(uint32_t i);
+  bool Link(uint32_t i);
+  void Stamp(uint32_t i);
+  bool Grow(int cx, int cy);
+  void Rebuild();
   void Thin();
-  uint64_t CellKey(int cx, int cy) const;
   int CellOf(int v) const;
 
   platform::Rect box_;
   std::vector<platform::Point> points_;
   int64_t minDist2_ = 0;
-  // Kept points by grid cell (side: the minimum distance), so a test looks at nine cells.
+  // Kept points by grid cell (side: the minimum distance), so a test looks at nine cells: a
+  // dense grid of list heads around the points, and the rare far-off points in a list.
   int cell_ = 1;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> grid_;
+  int gx0_ = 0, gy0_ = 0, gw_ = 0, gh_ = 0;
+  std::vector<int32_t> head_, next_;
+  std::vector<uint32_t> far_;
+  // Where the last close point was found: consecutive points along a curve meet it first.
+  uint32_t lastNear_ = 0;
+  // Over the grid's area, one bit per unit: set where a kept point is closer than the minimum
+  // distance, so most tests are one look-up.
+  std::vector<uint64_t> near_;
+  int rx0_ = 0, ry0_ = 0, rw_ = 0, rh_ = 0;
 };
 
 // The rectangle spanned by two points, smaller coordinates first.
