@@ -100,7 +100,8 @@ void BM_CurveEnvelope(benchmark::State &state) {
   MetafileDC calls({kW, kH});
   DrawCurve(w, calls, true);
   int drawing = 0;
-  for (const MetaRecord &r : calls.GetMetafile().Records())
+  const Metafile recorded = calls.GetMetafile();
+  for (const MetaRecord &r : recorded.Records())
     drawing += r.op == MetaOp::Polyline || r.op == MetaOp::MoveTo || r.op == MetaOp::LineTo ||
                r.op == MetaOp::SelectPen;
   state.counters["calls / column"] = benchmark::Counter(static_cast<double>(drawing) / kW);
