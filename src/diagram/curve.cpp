@@ -233,7 +233,7 @@ Arry *Curve::GetDataArray(int i) const {
 
 uint32_t Curve::SectionCount() const {
   const Arry *a = Arrays()[swap ? 0 : 1];
-  return a && a->Dims() ? a->Length() : 0;
+  return a && a->Dims() ? a->Count() : 0;
 }
 
 bool Curve::IsGrid() const {
@@ -255,12 +255,12 @@ bool Curve::IsValid() const {
     return false;
   for (int i = 0; i < kind && i < 3; ++i) {
     const Arry *a = data->arrays[MapCoordinate(i)];
-    if (!a || !a->Dims() || a->Length() == 0)
+    if (!a || !a->Dims() || a->Count() == 0)
       return false;
   }
   for (int c = 0; c < 2 * kind && c < kChannels; ++c)
     if (channels[c].mode == ChannelArray &&
-        (!channels[c].array || !channels[c].array->Dims() || channels[c].array->Length() == 0))
+        (!channels[c].array || !channels[c].array->Dims() || channels[c].array->Count() == 0))
       return false;
   return true;
 }
@@ -433,8 +433,8 @@ void Curve::SetColorReference(const ColorReferenceSettings &record) {
   refX = record.x;
   refDepth = record.depth;
   refY = record.y;
-  refWidth = SwitchedI16(static_cast<int16_t>(std::abs(record.width)), record.flags & RefShown,
-                         100);
+  refWidth =
+      SwitchedI16(static_cast<int16_t>(std::abs(record.width)), record.flags & RefShown, 100);
   refHeight = record.height;
   // A negative field count draws the frame.
   const int16_t fields = static_cast<int16_t>(std::abs(record.fields));

@@ -50,8 +50,7 @@ double Curve::ChannelValue(int channel, int dim) const {
 }
 
 double *Curve::ChannelValuePtr(int channel) {
-  return channel < 0 || channel >= kChannels ? nullptr
-                                             : &channels[ChannelArraySlot(channel)].value;
+  return channel < 0 || channel >= kChannels ? nullptr : &channels[ChannelArraySlot(channel)].value;
 }
 
 bool Curve::HasErrors(int channel, int dim) const {
@@ -117,11 +116,13 @@ void Curve::SetChannelArray(int channel, Arry *array, bool asArrayMode) {
   const int16_t former = channels[c].mode;
   ClearChannel(channel);
   channels[c].array = std::move(owned);
-  channels[c].mode = asArrayMode ? (channels[c].array ? ChannelArray : ChannelOff) : former;
+  if (asArrayMode)
+    channels[c].mode = channels[c].array ? int16_t{ChannelArray} : int16_t{ChannelOff};
+  else
+    channels[c].mode = former;
 }
 
-void Curve::SetChannelValues(int channel, const double *values, uint32_t count,
-                             bool asArrayMode) {
+void Curve::SetChannelValues(int channel, const double *values, uint32_t count, bool asArrayMode) {
   Arry *copy = nullptr;
   if (values && count) {
     copy = new Arry;

@@ -111,8 +111,7 @@ bool Curve::Section(Arry &out, const Arry &z) {
   double f = 0;
   if (HasData(coords) && coords->Rank() == 1) {
     Arry query(ArrDouble, 1u), index;
-    *reinterpret_cast<double *>(query.FirstElementPtr()) =
-        SectionCoordinate(*coords, sectionMode);
+    *reinterpret_cast<double *>(query.FirstElementPtr()) = SectionCoordinate(*coords, sectionMode);
     Arry::CreateIndexed(index, 4, *coords, query);
     f = DoubleValues(index)[0];
   }
@@ -144,9 +143,8 @@ int32_t Curve::SectionOrientation() const {
 
 void Curve::StartSections(int dim) {
   const uint32_t n = SectionCount();
-  currentSection = (dim == 2 && kind == 3 && sectionMode == -3 && n > 0)
-                       ? static_cast<int32_t>(n - 1)
-                       : 0;
+  currentSection =
+      (dim == 2 && kind == 3 && sectionMode == -3 && n > 0) ? static_cast<int32_t>(n - 1) : 0;
 }
 
 bool Curve::NextSection() {

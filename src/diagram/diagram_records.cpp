@@ -33,9 +33,7 @@ void TextOut(char *text, const unsigned char *field) {
 uint16_t Count16(uint32_t n) { return static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n); }
 
 // Every pair of direction bits merged into its lower bit.
-uint16_t MergePairsLow(uint16_t m) {
-  return static_cast<uint16_t>(m | ((m >> 1) & 0x555u));
-}
+uint16_t MergePairsLow(uint16_t m) { return static_cast<uint16_t>(m | ((m >> 1) & 0x555u)); }
 
 void UpgradeDiagramBlock(Diagram &d) {
   const uint16_t v = d.version;
@@ -365,8 +363,8 @@ const char *xdfile::ReadCurve(int32_t n, Curve &curve, char *text, bool asTempla
         if (v < 10)
           firstArray -= kind;
       }
-    } else if (const char *error = ReadDataSetArrays(dataIndex, read, -3, ArrDouble, nullptr,
-                                                     nullptr)) {
+    } else if (const char *error =
+                   ReadDataSetArrays(dataIndex, read, -3, ArrDouble, nullptr, nullptr)) {
       freeRead();
       return error;
     }

@@ -23,9 +23,8 @@ void DrawError::Set(int32_t newCode, int32_t newSeverity, int context, int32_t n
   value = 0;
   code = newCode;
   severity = newSeverity;
-  const char *name = context >= 0 && context < static_cast<int>(std::size(kContexts))
-                         ? kContexts[context]
-                         : "";
+  const char *name =
+      context >= 0 && context < static_cast<int>(std::size(kContexts)) ? kContexts[context] : "";
   if (!message) {
     text = name;
     return;

@@ -66,8 +66,7 @@ bool Present(const std::unique_ptr<Arry> &a) { return a && a->Dims(); }
 
 // ---- plot settings --------------------------------------------------------------------------
 
-const char *xdfile::WritePlotSettings(const PlotSettings &s, uint16_t diagramCount,
-                                      uint16_t kind) {
+const char *xdfile::WritePlotSettings(const PlotSettings &s, uint16_t diagramCount, uint16_t kind) {
   unsigned char head[kPlotSettingsHeaderSize] = {};
   PutU16(head, kPlotSettingsTag);
   PutU16(head + 2, kPaletteSize);
@@ -163,8 +162,8 @@ const char *xdfile::ReadPlotSettings(int32_t n, PlotSettings &s, uint16_t *diagr
     s.resolution = GetU16(p + 78);
   if (version == 0) {
     const int16_t h = GetI16(p + 8);
-    s.font.height = static_cast<int16_t>(h > 0 ? std::floor(h * 7.5 + 0.5)
-                                               : std::floor(h * -10.0 + 0.5));
+    s.font.height =
+        static_cast<int16_t>(h > 0 ? std::floor(h * 7.5 + 0.5) : std::floor(h * -10.0 + 0.5));
     // The first records stored an area and a ratio of the paper instead of its size.
     const double ratio = std::sqrt(GetF64(p + 12));
     const double area = GetF64(p + 20);
@@ -173,8 +172,8 @@ const char *xdfile::ReadPlotSettings(int32_t n, PlotSettings &s, uint16_t *diagr
     if (static_cast<int16_t>(s.resolution) <= 0)
       s.resolution = 100;
   }
-  s.paperColor = version < 3 ? static_cast<int32_t>(s.palette.GetColor(GetI16(p + 10)))
-                             : GetI32(p + 8);
+  s.paperColor =
+      version < 3 ? static_cast<int32_t>(s.palette.GetColor(GetI16(p + 10))) : GetI32(p + 8);
   return nullptr;
 }
 
