@@ -11,6 +11,10 @@ class DoubleValues {
 public:
   explicit DoubleValues(const Arry &a);
   uint32_t Count() const { return n; }
+  // The elements when they lie one after the other, else null.
+  const double *Contiguous() const {
+    return step == sizeof(double) ? reinterpret_cast<const double *>(p) : nullptr;
+  }
   double operator[](uint32_t i) const {
     return *reinterpret_cast<const double *>(p + static_cast<int64_t>(i) * step);
   }

@@ -51,6 +51,35 @@ bool AsColumnGrid(Arry &out, const Arry *a, bool swapped) {
   return true;
 }
 
+// Smallest and largest values (NaN skipped), and the largest positive one when asked.
+void ScanExtent(const DoubleValues &v, bool positive, double &lo, double &hi, double &hiPositive) {
+  const uint32_t n = v.Count();
+  double l = lo, h = hi;
+  if (const double *p = v.Contiguous()) {
+    for (uint32_t k = 0; k < n; ++k) {
+      const double x = p[k];
+      if (x != x)
+        continue;
+      l = std::min(l, x);
+      h = std::max(h, x);
+    }
+  } else {
+    for (uint32_t k = 0; k < n; ++k) {
+      const double x = v[k];
+      if (x != x)
+        continue;
+      l = std::min(l, x);
+      h = std::max(h, x);
+    }
+  }
+  lo = l;
+  hi = h;
+  if (positive)
+    for (uint32_t k = 0; k < n; ++k)
+      if (v[k] > 0)
+        hiPositive = std::max(hiPositive, v[k]);
+}
+
 } // namespace
 
 double Curve::SectionCoordinate(const Arry &coords, int32_t mode) {
@@ -244,24 +273,13 @@ bool Curve::DataRange(int i, int dim, double *out, bool withErrors, uint32_t log
     return false;
   const bool logged = (logMask >> i) & 1;
   double lo = std::numeric_limits<double>::infinity(), hi = -lo, hiPositive = -lo;
-  bool any = false;
   auto take = [&](const Arry &a) {
     DoubleValues v(a);
-    const uint32_t n = v.Count();
-    for (uint32_t k = 0; k < n; ++k) {
-      const double x = v[k];
-      if (std::isnan(x))
-        continue;
-      any = true;
-      lo = std::min(lo, x);
-      hi = std::max(hi, x);
-      if (x > 0)
-        hiPositive = std::max(hiPositive, x);
-    }
+    ScanExtent(v, logged, lo, hi, hiPositive);
   };
   take(values);
-  if (!any)
-    return false;
+  if (!(lo <= hi))
+    return false; // nothing but NaN
   if (withErrors)
     for (int side = 0; side < 2; ++side)
       if (HasErrors(2 * i + side, dim)) {
