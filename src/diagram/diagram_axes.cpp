@@ -239,8 +239,11 @@ Axis *Diagram::ReferenceAxis(int kind, const Curve *curve) const {
   const uint32_t mask = curve ? static_cast<uint16_t>(curve->groupMask) : 0xFFFFFFFFu;
   for (int pass = 0; pass < 2; ++pass) {
     Axis *first = nullptr;
-    for (int g = 0; g < groups.count; ++g) {
+    int g = 0;
+    for (const AxisGroup *h = groups.head; h; h = h->next, ++g) {
       if (pass == 0 && (g >= 32 || !((mask >> g) & 1)))
+        continue;
+      if (!h->Get(kind))
         continue;
       Axis *a = ResolveAxisLink(kind + 3 * g, false, true);
       if (!a)

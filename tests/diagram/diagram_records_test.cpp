@@ -328,6 +328,25 @@ TEST(DiagramRecords, OldDiagramBlocksAreUpgraded) {
   EXPECT_STREQ(v0.legendTitle, "");
   EXPECT_EQ(v0.legendFlags, 0);
   EXPECT_EQ(v0.frameExtentBits, 5);
+  // Version 4: the legend text size is reset; versions 1 to 3 also the contour line count.
+  Diagram v4 = ReadPatched([](Bytes &b) {
+    PutU16(DiagramBlock(b), 4);
+    PutU16(DiagramBlock(b) + 1010, 50);
+    PutU16(DiagramBlock(b) + 1008, 7);
+  });
+  EXPECT_EQ(v4.legendTextSize, 100);
+  EXPECT_EQ(v4.maxContourLines, 7);
+  EXPECT_EQ(v4.version, 6);
+  Diagram v1 = ReadPatched([](Bytes &b) {
+    PutU16(DiagramBlock(b), 1);
+    PutU16(DiagramBlock(b) + 1008, 7);
+  });
+  EXPECT_EQ(v1.maxContourLines, 250);
+  // Versions up to 2 shorten the label distance of X axes and allow 10 % rounding.
+  const Diagram v2 = ReadPatched([](Bytes &b) { PutU16(DiagramBlock(b), 2); });
+  EXPECT_NEAR(v2.GetAxisById(0)->labelGap, 0.33 - 0.67, 1e-12);
+  EXPECT_NEAR(v2.GetAxisById(1)->labelGap, 0.33, 1e-12);
+  EXPECT_EQ(v2.GetAxisById(1)->maxRoundPct, 10);
   // A frame distance stored as 0 or negative switches the frame off.
   Diagram framed = ReadPatched([](Bytes &b) {
     PutU16(DiagramBlock(b) + 156, static_cast<uint16_t>(-40));
