@@ -70,7 +70,6 @@ public:
   double refY = 0;
   int16_t reserved1388 = 0;
   int32_t reserved1390 = 0;
-  int16_t reserved1392 = 0;
   int16_t steepestSlope = 9000;
   uint16_t flags = 0;    // bit 0: ignored by the hit test
   int16_t errorMode = 0; // < 0 hidden, 0 error bars, > 0 vector field

@@ -4,6 +4,7 @@
 // curves and curve template, and the in-memory layout and projection state rebuilt after every
 // read. The diagram never throws to its callers: errors go into its DrawError record.
 
+#include "diagram/axis/axis_group.h"
 #include "diagram/curve.h"
 #include "diagram/draw_error.h"
 
@@ -12,14 +13,9 @@
 #include <string>
 
 class Arry;
-class Axis;
-class AxisGroup;
-class AxisGroupList;
 class ColorPalette;
 class DiagWindow;
 class d2DSet;
-struct AxisSpec;
-struct AxisSpecRange;
 
 // Diagram types.
 enum : int16_t {
@@ -135,7 +131,7 @@ public:
   Curve *curves = nullptr;
   int32_t curveCount = 0;
   Curve *curveTemplate = nullptr;
-  std::unique_ptr<AxisGroupList> groups;
+  AxisGroupList groups;
   Diagram *undoSnapshot = nullptr; // see UndoDisabled
   bool layoutDirty = true;
   DiagWindow *window = nullptr; // output of the current pass

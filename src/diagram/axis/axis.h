@@ -244,7 +244,6 @@ public:
 private:
   int32_t Kind() const { return static_cast<int32_t>(id % 3); }
   int32_t MinorCount() const { return minorCount < 0 ? 0 : minorCount; }
-  void SetDirections(uint32_t dirs, uint32_t which);
 };
 
 // Log-mask helpers: bit k of mask set = the data of axis kind k are logarithmic.
