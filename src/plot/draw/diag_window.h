@@ -171,6 +171,8 @@ public:
   // The tracker's range on an axis in axis values, ascending; false when there is none.
   bool TrackerRangeOnAxis(int axisId, double &low, double &high);
   bool RubberBandHitsDiagram(Diagram &diagram);
+  // The mouse-state record published last (17 doubles; empty before any).
+  const std::vector<double> &LastMouseState() const { return lastMouseState_; }
   // The result of the last button-up (DragTracker::GetResult), -1 before any.
   int LastDragResult() const { return lastResult_; }
 

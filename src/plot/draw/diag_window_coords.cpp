@@ -6,6 +6,7 @@
 
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
+#include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "platform/messages.h"
 #include "plot/draw/drag_tracker.h"
@@ -50,20 +51,32 @@ void DiagWindow::ShowCoordinates(unsigned keyFlags, int mode) {
   if (outside)
     flags |= 0x40;
 
+  // The display triple (a, b, c): b is the space axis of 3-D diagrams, c their vertical axis.
   double shown[3] = {0, 0, 0};
   int digits[3] = {3, 3, 3};
-  bool show = true;
   double values[3] = {P[0], P[1], 0};
-  const bool action = t.HasDC() && t.IsDragging();
+  auto convert = [&](const double page[2], bool withCtrl, double out[3], int *prec) {
+    double v[2] = {0, 0};
+    int32_t places[2] = {3, 3};
+    d.PageToData(-1, page, v, withCtrl, places);
+    out[0] = v[0];
+    out[is3D ? 2 : 1] = v[1];
+    if (prec) {
+      prec[0] = places[0];
+      prec[is3D ? 2 : 1] = places[1];
+    }
+  };
+  bool show = true;
+  const bool action = t.IsDragging();
   if (action && is3D && !(shift && ctrl)) {
     const int dc = t.DepthCurrent();
-    double point[3] = {(cur.x - dc - x0_) / sx_, (y0_ - RoundDown(dc * t.Slope()) - cur.y) / sy_,
-                       0};
+    const double slope = t.Slope() == kNoDepthSlope ? 0 : t.Slope();
+    const double page[2] = {(cur.x - dc - x0_) / sx_, (y0_ - RoundDown(dc * slope) - cur.y) / sy_};
+    convert(page, ctrl, shown, digits);
     if (d.depthLength != 0) {
       flags |= 0x20;
-      point[2] = ((dc - x0_) / sx_) / d.depthLength;
+      shown[1] = ((dc - x0_) / sx_) / d.depthLength;
     }
-    d.PageToData(-1, point, shown, ctrl, digits);
     std::copy(shown, shown + 3, values);
   } else if (shift && ctrl) {
     shown[0] = P[0];
@@ -72,12 +85,8 @@ void DiagWindow::ShowCoordinates(unsigned keyFlags, int mode) {
     shown[0] = F[0];
     shown[1] = F[1];
   } else if (!outside) {
-    double point[3] = {P[0], is3D ? 0 : P[1], is3D ? P[1] : 0};
-    d.PageToData(-1, point, shown, ctrl, digits);
-    double plain[3] = {0, 0, 0};
-    int unused[3] = {3, 3, 3};
-    d.PageToData(-1, point, plain, false, unused);
-    std::copy(plain, plain + 3, values);
+    convert(P, ctrl, shown, digits);
+    convert(P, false, values, nullptr);
   } else {
     show = false;
   }
@@ -116,36 +125,31 @@ bool DiagWindow::TrackerRangeOnAxis(int axisId, double &low, double &high) {
   if (!diagram_ || !mapped_)
     return false;
   Diagram &d = *diagram_;
-  if (!d.GetAxisById(axisId))
+  const Axis *axis = d.GetAxisById(axisId);
+  if (!axis)
     return false;
   const DragTracker &t = *tracker_;
   const int dir = axisId % 3;
   const bool is3D = d.type != Diag2D;
+  const bool space = is3D && dir == 1;
+  if ((!is3D && dir == 2) || (space && d.depthLength == 0))
+    return false;
   const double slope = t.Slope() == kNoDepthSlope ? 0 : t.Slope();
-  double page[2];
-  int kind = dir;
   const Point ends[2] = {t.Start(), t.Current()};
   const int depth[2] = {t.DepthStart(), t.DepthCurrent()};
-  for (int i = 0; i < 2; ++i) {
-    if (dir == 0) {
-      page[i] = (ends[i].x - depth[i] - x0_) / sx_;
-    } else if ((dir == 1 && !is3D) || (dir == 2 && is3D)) {
-      page[i] = (y0_ - (ends[i].y + RoundDown(depth[i] * slope))) / sy_;
-    } else if (dir == 1 && is3D) {
-      if (d.depthLength == 0)
-        return false;
-      page[i] = ((depth[i] - x0_) / sx_) / d.depthLength;
-    } else {
-      return false;
-    }
-  }
   double v[2];
   for (int i = 0; i < 2; ++i) {
-    double point[3] = {0, 0, 0};
-    double out[3] = {0, 0, 0};
-    point[kind == 0 ? 0 : (is3D ? (kind == 2 ? 1 : 2) : 1)] = page[i];
-    d.PageToData(-1, point, out, false, nullptr);
-    v[i] = out[kind];
+    double fraction;
+    if (space) {
+      fraction = ((depth[i] - x0_) / sx_) / d.depthLength;
+    } else {
+      // Each corner reduced by its depth displacement.
+      double px, py, fx, fy;
+      DeviceToPage(ends[i].x - depth[i], ends[i].y + RoundDown(depth[i] * slope), px, py);
+      d.FromPage(px, py, fx, fy);
+      fraction = dir == 0 ? fx : fy;
+    }
+    v[i] = axis->Unlog(axis->FromFraction(fraction));
   }
   low = std::min(v[0], v[1]);
   high = std::max(v[0], v[1]);
