@@ -193,7 +193,6 @@ public:
   uint32_t FontStyle() const { return style_; }
   double CurrentX() const { return curX_; }
   double CurrentY() const { return curY_; }
-  int Output() const { return output_ == nullptr ? 0 : lineOutput_; }
   void SetLineOutput(int v) { lineOutput_ = v; }
   int LineOutput() const { return lineOutput_; }
   bool Changed() const { return changed_; }

@@ -73,9 +73,9 @@ void DiagWindow::ShowCoordinates(unsigned keyFlags, int mode) {
     const double slope = t.Slope() == kNoDepthSlope ? 0 : t.Slope();
     const double page[2] = {(cur.x - dc - x0_) / sx_, (y0_ - RoundDown(dc * slope) - cur.y) / sy_};
     convert(page, ctrl, shown, digits);
-    if (d.depthLength != 0) {
+    if (d.depthDX != 0) {
       flags |= 0x20;
-      shown[1] = ((dc - x0_) / sx_) / d.depthLength;
+      shown[1] = ((dc - x0_) / sx_) / d.depthDX;
     }
     std::copy(shown, shown + 3, values);
   } else if (shift && ctrl) {
@@ -132,7 +132,7 @@ bool DiagWindow::TrackerRangeOnAxis(int axisId, double &low, double &high) {
   const int dir = axisId % 3;
   const bool is3D = d.type != Diag2D;
   const bool space = is3D && dir == 1;
-  if ((!is3D && dir == 2) || (space && d.depthLength == 0))
+  if ((!is3D && dir == 2) || (space && d.depthDX == 0))
     return false;
   const double slope = t.Slope() == kNoDepthSlope ? 0 : t.Slope();
   const Point ends[2] = {t.Start(), t.Current()};
@@ -141,7 +141,7 @@ bool DiagWindow::TrackerRangeOnAxis(int axisId, double &low, double &high) {
   for (int i = 0; i < 2; ++i) {
     double fraction;
     if (space) {
-      fraction = ((depth[i] - x0_) / sx_) / d.depthLength;
+      fraction = ((depth[i] - x0_) / sx_) / d.depthDX;
     } else {
       // Each corner reduced by its depth displacement.
       double px, py, fx, fy;

@@ -1,9 +1,12 @@
 #include "plot/draw/diag_window.h"
 
 #include "app/settings/settings_key.h"
+#include "app/shell/shell_ids.h"
+#include "platform/application.h"
 #include "platform/metafile.h"
 #include "platform/printer.h"
 #include "plot/draw/support/draw_fixture.h"
+#include "support/test_window.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +114,42 @@ TEST(DiagWindowMapping, OnAPrinterThePageSpansTheWholeSheet) {
   EXPECT_NEAR(w.GetDeviceMetric(nullptr, 1), 297, 1.5);
   EXPECT_NEAR(w.GetDeviceMetric(nullptr, 8 + 2), 5, 0.5);
   EXPECT_NEAR(w.GetDeviceMetric(nullptr, 3), 5.0 / 297, 0.002);
+  // A sub-rectangle: the right half of the printable area takes the page.
+  const Rect half{page.cx / 2, 0, page.cx, page.cy};
+  ASSERT_TRUE(w.MapPage({0, 0, page.cx, page.cy}, &half));
+  Point left, right;
+  ASSERT_TRUE(w.PageToDevice(0, 0, left));
+  ASSERT_TRUE(w.PageToDevice(1, 0, right));
+  EXPECT_NEAR(left.x, -5 * mm + 297 * mm / 2, 3);
+  EXPECT_NEAR(right.x - left.x, 297 * mm / 2, 3);
   drawtest::EndPass(w);
   MemoryDC screen({10, 10});
   EXPECT_EQ(w.GetDeviceMetric(&screen, 2), 0);
   EXPECT_EQ(w.GetDeviceMetric(&screen, 1), w.GetDeviceMetric(&screen, 0));
+}
+
+TEST(DiagWindowMapping, PaperSizeWithTheApplicationPrintersMargins) {
+  Printer printer;
+  printer.Settings().outputFile = "/dev/null";
+  printer.Settings().deviceMargins = {100, 50, 50, 50}; // 10 mm left, 5 mm top, upright
+  test::TestWindow main;
+  main.onMessage = [&](test::TestWindow &, const Message &m) -> std::optional<LResult> {
+    if (m.msg == WM_APP_PRINTER)
+      return reinterpret_cast<LResult>(&printer);
+    return std::nullopt;
+  };
+  Application::Current()->SetMainWindow(&main);
+  DiagWindow w(nullptr, "Test");
+  double out[4] = {};
+  w.GetPaperSize(out, false);
+  EXPECT_EQ(out[0], 297.0);
+  EXPECT_EQ(out[1], 210.0);
+  EXPECT_EQ(out[2], 0.0);
+  // An upright printer for a landscape page: the margin fractions change places.
+  w.GetPaperSize(out, true);
+  EXPECT_NEAR(out[2], 5.0, 0.1);
+  EXPECT_NEAR(out[3], 10.0, 0.1);
+  Application::Current()->SetMainWindow(nullptr);
 }
 
 TEST(DiagWindowMapping, AspectFollowsTheMode) {
