@@ -70,7 +70,10 @@ DiagWindow::DiagWindow(Window *parent, const char *title, int id)
   ReadMouseThresholds();
 }
 
-DiagWindow::~DiagWindow() = default;
+DiagWindow::~DiagWindow() {
+  // The tracker's DC draws on this window: it goes first.
+  tracker_->Reset();
+}
 
 void DiagWindow::ResetDrawingDefaults() {
   baseFont_ = LogFont{};
@@ -124,11 +127,14 @@ std::optional<LResult> DiagWindow::Respond(const Message &m) {
       OnMessage(WM_LBUTTONDOWN, &DiagWindow::EvLButtonDown),
       OnMessage(WM_MOUSEMOVE, &DiagWindow::EvMouseMove),
       OnMessage(WM_LBUTTONUP, &DiagWindow::EvLButtonUp),
-      OnMessage(WM_KEYDOWN, &DiagWindow::EvKeyDown),
-      OnMessage(WM_SETFOCUS, &DiagWindow::EvSetFocus),
   };
   if (auto r = table.Find(*this, m))
     return r;
+  // Keys the tracker does not take, and the focus, go on to the default processing.
+  if (m.msg == WM_KEYDOWN && OnKey(static_cast<int>(m.wParam)))
+    return 0;
+  if (m.msg == WM_SETFOCUS)
+    focusClick_ = true;
   return Window::Respond(m);
 }
 

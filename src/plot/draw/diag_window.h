@@ -122,6 +122,12 @@ public:
   bool SetPaletteEntry(int index, int32_t colour);
   bool SetPalette(const ColorPalette &p);
   const ColorPalette &Palette() const { return palette_; }
+  // The plot settings' number characters and where printouts put the file name.
+  void SetNumberChars(bool decimalComma, bool multiplyDot) {
+    decimalComma_ = decimalComma, multiplyDot_ = multiplyDot;
+  }
+  int FileNamePosition() const { return fileNamePosition_; }
+  void SetFileNamePosition(int position) { fileNamePosition_ = static_cast<int16_t>(position); }
   char DecimalChar() const { return decimalComma_ ? ',' : '.'; }
   signed char MultiplyChar() const { return static_cast<signed char>(multiplyDot_ ? 0xB7 : 0xD7); }
   void GetBaseFont(LogFont &out, int unit) const;
@@ -228,8 +234,6 @@ protected:
   platform::LResult EvLButtonDown(const platform::Message &m);
   platform::LResult EvMouseMove(const platform::Message &m);
   platform::LResult EvLButtonUp(const platform::Message &m);
-  platform::LResult EvKeyDown(const platform::Message &m);
-  platform::LResult EvSetFocus(const platform::Message &m);
 
 private:
   void ResetDrawingDefaults();

@@ -187,13 +187,3 @@ LResult DiagWindow::EvLButtonUp(const Message &m) {
   OnButtonUp(KeyFlagsOf(m.wParam), PointOfLParam(m.lParam));
   return 0;
 }
-
-LResult DiagWindow::EvKeyDown(const Message &m) {
-  OnKey(static_cast<int>(m.wParam));
-  return 0;
-}
-
-LResult DiagWindow::EvSetFocus(const Message &) {
-  focusClick_ = true;
-  return 0;
-}

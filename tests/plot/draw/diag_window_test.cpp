@@ -269,6 +269,9 @@ TEST(DiagWindowState, PaletteAndCharacters) {
   EXPECT_TRUE(w.SetPalette(p));
   EXPECT_EQ(w.DecimalChar(), '.');
   EXPECT_EQ(w.MultiplyChar(), -41);
+  w.SetNumberChars(true, true);
+  EXPECT_EQ(w.DecimalChar(), ',');
+  EXPECT_EQ(w.MultiplyChar(), -73);
 }
 
 TEST(DiagWindowState, BaseFontUnits) {
