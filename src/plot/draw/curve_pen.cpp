@@ -38,15 +38,15 @@ void ColumnEnvelope::SetLast(double x, double y, int state) {
 }
 
 // Brings the window's pen to (x, y) of column c. From a point in the same column it draws there
-// (inside the column's drawn range, so nothing new shows); otherwise it moves.
-void ColumnEnvelope::Reach(DiagWindow &w, int c, double x, double y, bool entry) {
+// (inside the column's drawn range, so nothing new shows); otherwise it moves. The point where
+// the curve enters the column from column `from` (-1: none) is also reached by drawing from
+// that column: the curve's part there ended inside its drawn range.
+void ColumnEnvelope::Reach(DiagWindow &w, int c, int from, double x, double y) {
   const double cx = w.CurrentX(), cy = w.CurrentY();
   if (cx == x && cy == y)
     return;
   const int at = Column(cx);
-  // An entry point of the column is also reached from the neighbouring column the curve comes
-  // from: the line stays inside that column's drawn range.
-  if (!std::isnan(cx) && !std::isnan(cy) && (at == c || (entry && std::abs(at - c) == 1)))
+  if (!std::isnan(cx) && !std::isnan(cy) && (at == c || (from >= 0 && at == from)))
     w.LineTo(x, y);
   else
     w.MoveTo(x, y);
@@ -54,11 +54,12 @@ void ColumnEnvelope::Reach(DiagWindow &w, int c, double x, double y, bool entry)
 
 // The part (xa, ya) - (xb, yb) of a segment that lies in column c: only what lies beyond the
 // column's drawn range is drawn, above in the high colour, below in the low colour.
-void ColumnEnvelope::Piece(DiagWindow &w, int c, double xa, double ya, double xb, double yb) {
+void ColumnEnvelope::Piece(DiagWindow &w, int c, int from, double xa, double ya, double xb,
+                           double yb) {
   double &lo = low_[c];
   double &hi = high_[c];
   if (lo > hi) { // nothing drawn in this column yet
-    Reach(w, c, xa, ya, true);
+    Reach(w, c, from, xa, ya);
     w.SetPenColor(yb >= ya ? highColour_ : lowColour_);
     w.LineTo(xb, yb);
     lo = std::min(ya, yb);
@@ -72,7 +73,7 @@ void ColumnEnvelope::Piece(DiagWindow &w, int c, double xa, double ya, double xb
   int state = 0;
   if (aAbove || aBelow) {
     // The curve enters the column beyond its range: that part first.
-    Reach(w, c, xa, ya, true);
+    Reach(w, c, from, xa, ya);
     w.SetPenColor(aAbove ? highColour_ : lowColour_);
     if (aAbove ? bAbove : bBelow) {
       w.LineTo(xb, yb);
@@ -85,7 +86,7 @@ void ColumnEnvelope::Piece(DiagWindow &w, int c, double xa, double ya, double xb
   if ((bAbove && !aAbove) || (bBelow && !aBelow)) {
     // The curve leaves the range towards its end.
     const double edge = bAbove ? hi : lo;
-    Reach(w, c, xAt(edge), edge, false);
+    Reach(w, c, -1, xAt(edge), edge);
     w.SetPenColor(bAbove ? highColour_ : lowColour_);
     w.LineTo(xb, yb);
     state = bAbove ? 1 : -1;
@@ -102,7 +103,7 @@ void ColumnEnvelope::LineTo(DiagWindow &w, double x, double y) {
   lastY_ = y;
   lastColumn_ = c1;
   if (c0 == c1 || x == x0) {
-    Piece(w, c0, x0, y0, x, y);
+    Piece(w, c0, -1, x0, y0, x, y);
     return;
   }
   const int s = c1 > c0 ? 1 : -1;
@@ -110,11 +111,11 @@ void ColumnEnvelope::LineTo(DiagWindow &w, double x, double y) {
   for (int c = c0; c != c1; c += s) {
     const double bx = ColumnX(s > 0 ? c + 1 : c);
     const double by = y0 + (y - y0) * (bx - x0) / (x - x0);
-    Piece(w, c, xa, ya, bx, by);
+    Piece(w, c, c == c0 ? -1 : c - s, xa, ya, bx, by);
     xa = bx;
     ya = by;
   }
-  Piece(w, c1, xa, ya, x, y);
+  Piece(w, c1, c1 - s, xa, ya, x, y);
 }
 
 void ColumnEnvelope::Record(int c, double ya, double yb) {

@@ -35,8 +35,8 @@ public:
 private:
   // The page x where column c begins.
   double ColumnX(int c) const { return left_ + width_ * c / n_; }
-  void Piece(DiagWindow &w, int c, double xa, double ya, double xb, double yb);
-  void Reach(DiagWindow &w, int c, double x, double y, bool entry);
+  void Piece(DiagWindow &w, int c, int from, double xa, double ya, double xb, double yb);
+  void Reach(DiagWindow &w, int c, int from, double x, double y);
   void Record(int c, double ya, double yb);
 
   std::vector<double> low_, high_;
