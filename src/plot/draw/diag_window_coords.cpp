@@ -65,6 +65,17 @@ void DiagWindow::ShowCoordinates(unsigned keyFlags, int mode) {
       prec[0] = places[0];
       prec[is3D ? 2 : 1] = places[1];
     }
+    if (is3D) {
+      // The model converts X and Y; the vertical of a 3-D diagram is its Z axis.
+      double fx = 0, fy = 0;
+      d.FromPage(page[0], page[1], fx, fy);
+      if (const Axis *z = d.ReferenceAxis(2, nullptr)) {
+        const double value = z->Unlog(z->FromFraction(fy));
+        out[2] = withCtrl ? z->ToDisplay(value) : value;
+        if (prec)
+          prec[2] = 3;
+      }
+    }
   };
   bool show = true;
   const bool action = t.IsDragging();
@@ -86,6 +97,7 @@ void DiagWindow::ShowCoordinates(unsigned keyFlags, int mode) {
     shown[1] = F[1];
   } else if (!outside) {
     convert(P, ctrl, shown, digits);
+    values[1] = 0;
     convert(P, false, values, nullptr);
   } else {
     show = false;

@@ -182,6 +182,29 @@ TEST_F(CoordinateWindow, ShowsAxisValuesAndPublishesTheMouseState) {
   EXPECT_EQ(w.LastMouseState()[5], 2 + 0x40);
 }
 
+TEST_F(CoordinateWindow, ThreeDimensionalDiagramsShowTheirVerticalAxisThird) {
+  Diagram d3(Diag3D);
+  for (int k = 0; k < 3; ++k) {
+    AxisSpecRange spec;
+    spec.Init(k, 0);
+    ASSERT_NE(d3.AddAxisCopy(spec), nullptr);
+  }
+  d3.GetAxis(0, 0)->SetRange(0, 100, 0);
+  d3.GetAxis(2, 0)->SetRange(0, 10, 0);
+  d3.x = d3.y = 0.2;
+  d3.width = d3.effHeight = 0.5;
+  d3.layoutDirty = false;
+  w.SetCurrentDiagram(&d3);
+  w.Tracker().Move(0, {450, 550});
+  w.ShowCoordinates(0, 0);
+  EXPECT_EQ(status, "50 : 0 : 5");
+  EXPECT_EQ(w.LastMouseState()[5], 3);
+  EXPECT_NEAR(w.LastMouseState()[9], 50, 1e-9);
+  EXPECT_EQ(w.LastMouseState()[10], 0);
+  EXPECT_NEAR(w.LastMouseState()[11], 5, 1e-9);
+  w.SetCurrentDiagram(&d);
+}
+
 TEST_F(CoordinateWindow, TheTrackersRangeOnAnAxis) {
   DragTracker &t = w.Tracker();
   t.Press({300, 800}, kNoDepthSlope); // page (0.3, 0.2) .. (0.6, 0.7)
