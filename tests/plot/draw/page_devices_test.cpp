@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -139,6 +140,9 @@ TEST_F(PageDevices, ThePdfPrintoutPlacesThePageOnTheWholeSheet) {
   TestPagePrintout printout(w);
   ASSERT_TRUE(printer.Print(nullptr, printout, false)) << printer.GetError();
   EXPECT_TRUE(printout.mapped);
+  // For a look at the printout: ORV_PAGE_PDF names where to keep a copy.
+  if (const char *keep = std::getenv("ORV_PAGE_PDF"))
+    fs::copy_file(pdf, keep, fs::copy_options::overwrite_existing);
 
   std::string info;
   ASSERT_EQ(RunTool("/usr/bin/pdfinfo '" + pdf + "'", &info), 0) << info;
