@@ -19,24 +19,8 @@ using namespace platform;
 
 namespace {
 
-// The rounding offset of every point mapping.
-constexpr double kPointRound = 0.49999971;
-// Device coordinates stay within this range: far-off page values (a curve point of 1e30) are
-// clamped here instead of overflowing a 32-bit device coordinate.
-constexpr double kDeviceLimit = 4194304.0;
 // Screen contexts of our layer measure at 96 dots per inch.
 constexpr int kScreenDpi = 96;
-
-int MapOffset(double v) {
-  const double c = std::clamp(v + kPointRound, -kDeviceLimit, kDeviceLimit);
-  const int t = static_cast<int>(c); // floor without a library call: c is small
-  return t > c ? t - 1 : t;
-}
-
-int ClampDevice(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, -2 * static_cast<int64_t>(kDeviceLimit),
-                                              2 * static_cast<int64_t>(kDeviceLimit)));
-}
 
 } // namespace
 
@@ -250,30 +234,6 @@ void DiagWindow::ReleaseObjects() {
 
 // --- Page and device ---
 
-bool DiagWindow::MapX(double x, int &X) const {
-  const double v = x * sx_;
-  if (std::isnan(v))
-    return false;
-  X = ClampDevice(int64_t{x0_} + MapOffset(v));
-  return true;
-}
-
-bool DiagWindow::MapY(double y, int &Y) const {
-  const double v = y * sy_;
-  if (std::isnan(v))
-    return false;
-  Y = ClampDevice(int64_t{y0_} - MapOffset(v));
-  return true;
-}
-
-bool DiagWindow::PageToDevice(double x, double y, Point &p) const {
-  Point q;
-  if (!MapX(x, q.x) || !MapY(y, q.y))
-    return false;
-  p = q;
-  return true;
-}
-
 void DiagWindow::DeviceToPage(int X, int Y, double &x, double &y) const {
   x = (X - x0_) / sx_;
   y = (y0_ - Y) / sy_;
@@ -299,8 +259,8 @@ void DiagWindow::ScalePage(double fx, double fy) {
 }
 
 void DiagWindow::SetPageOrigin(double x, double y) {
-  x0_ = -static_cast<int>(std::floor(x * sx_ + 0.5));
-  y0_ = static_cast<int>(std::floor(y * sy_ + 0.5)) + deviceHeight_;
+  x0_ = ClampOrigin(-std::floor(x * sx_ + 0.5));
+  y0_ = ClampOrigin(std::floor(y * sy_ + 0.5) + deviceHeight_);
 }
 
 void DiagWindow::KeepPageAspect(int width, int height) {

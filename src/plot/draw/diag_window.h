@@ -96,8 +96,15 @@ public:
   // --- Page and device ---
   // Page coordinates of a device point.
   void DeviceToPage(int X, int Y, double &x, double &y) const;
-  // The device point of a page point; false (and nothing written) for NaN.
-  bool PageToDevice(double x, double y, platform::Point &p) const;
+  // The device point of a page point; false (and nothing written) for NaN. Far-off values are
+  // clamped to a safe device range instead of overflowing a 32-bit device coordinate.
+  bool PageToDevice(double x, double y, platform::Point &p) const {
+    const double u = x * sx_ + kPointRound, v = y * sy_ + kPointRound;
+    if (u != u || v != v)
+      return false;
+    p = {x0_ + DeviceOffset(u), y0_ - DeviceOffset(v)};
+    return true;
+  }
   void UseDeviceAspect(bool flag) { aspectMode_ = flag ? 1 : 2; }
   void FitPageToAspect();
   void ScalePage(double fx, double fy);
@@ -236,10 +243,22 @@ protected:
   platform::LResult EvLButtonUp(const platform::Message &m);
 
 private:
+  // The rounding offset of every point mapping, and the device range points are clamped to.
+  static constexpr double kPointRound = 0.49999971;
+  static constexpr double kDeviceLimit = 4194304.0;
+  // floor(c) within the device range, without a library call (NaN gives the lower end).
+  static int DeviceOffset(double c) {
+    c = !(c >= -kDeviceLimit) ? -kDeviceLimit : c > kDeviceLimit ? kDeviceLimit : c;
+    const int t = static_cast<int>(c);
+    return t > c ? t - 1 : t;
+  }
+  // Keeps a page origin inside the device range, so origin plus offset fits 32 bits.
+  static int ClampOrigin(double v) {
+    return static_cast<int>(!(v >= -kDeviceLimit) ? -kDeviceLimit
+                            : v > kDeviceLimit    ? kDeviceLimit
+                                                  : v);
+  }
   void ResetDrawingDefaults();
-  // Device coordinate of a page coordinate; false for NaN (clamped to a safe device range).
-  bool MapX(double x, int &X) const;
-  bool MapY(double y, int &Y) const;
   void RebuildPen();
   void SelectPenObject(const platform::Pen &pen);
   void BuildFont();

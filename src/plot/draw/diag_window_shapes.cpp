@@ -13,15 +13,11 @@ using namespace platform;
 
 namespace {
 
-constexpr double kPointRound = 0.49999971;
-
 // For C0..C7 of a bar, by the signs of its depths: the output position '0'..'6' or a blank
 // (hidden corner); the eight characters start at (dy > 0 ? 0 : 16) + (dx > 0 ? 0 : 8).
 constexpr char kBarCorners[] = "012 563412 063455610432 610532 4";
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
-
-int Floor(double v) { return static_cast<int>(std::floor(std::clamp(v, -4194304.0, 4194304.0))); }
 
 } // namespace
 
@@ -38,8 +34,8 @@ void DiagWindow::DrawSymbol(const SymbolShape &shape, double rx, double ry, doub
     double theta = shape.start;
     for (int i = 0; i < -n; ++i, theta += shape.step) {
       const double a = Radians(theta);
-      const int dx = Floor(rx * sx_ * std::cos(a) + kPointRound);
-      const int dy = Floor(ry * sy_ * std::sin(a) + kPointRound);
+      const int dx = DeviceOffset(rx * sx_ * std::cos(a) + kPointRound);
+      const int dy = DeviceOffset(ry * sy_ * std::sin(a) + kPointRound);
       const Point line[2] = {{c.x - dx, c.y + dy}, {c.x + dx, c.y - dy}};
       output_->MoveTo(line[0]);
       output_->Polyline(line);
@@ -51,7 +47,7 @@ void DiagWindow::DrawSymbol(const SymbolShape &shape, double rx, double ry, doub
     return;
   }
   if (n == 0) {
-    const int u = Floor(sx_ * rx + 0.5), v = Floor(sy_ * ry + 0.5);
+    const int u = DeviceOffset(sx_ * rx + 0.5), v = DeviceOffset(sy_ * ry + 0.5);
     if (u < 3 || v < 3) {
       DrawSymbol({6, 30, 60}, rx * 0.7, ry * 0.7, x, y, filled);
       return;
@@ -74,8 +70,8 @@ void DiagWindow::DrawSymbol(const SymbolShape &shape, double rx, double ry, doub
   double theta = shape.start;
   for (int i = 0; i <= n; ++i, theta += shape.step) {
     const double a = Radians(theta);
-    pts[i] = {x0_ + Floor((rx * std::cos(a) + x) * sx_ + kPointRound),
-              y0_ - Floor((ry * std::sin(a) + y) * sy_ + kPointRound)};
+    pts[i] = {x0_ + DeviceOffset((rx * std::cos(a) + x) * sx_ + kPointRound),
+              y0_ - DeviceOffset((ry * std::sin(a) + y) * sy_ + kPointRound)};
   }
   const int fill = filled && n == 5 ? WINDING : ALTERNATE;
   if (!filled) {

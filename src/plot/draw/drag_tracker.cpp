@@ -33,6 +33,8 @@ namespace {
 constexpr int64_t kMaxCells = int64_t{1} << 22;
 // The byte map of near units stays below this size.
 constexpr int64_t kMaxNearMap = int64_t{1} << 27; // bits
+// Cells added on each side when the grid grows: a whole screen of points rarely needs more.
+constexpr int kGrowCells = 64;
 } // namespace
 
 void OutlinePoints::Clear() {
@@ -73,7 +75,7 @@ bool OutlinePoints::Grow(int cx, int cy) {
   int x0 = gw_ ? gx0_ : cx, y0 = gh_ ? gy0_ : cy;
   int x1 = gw_ ? gx0_ + gw_ : cx + 1, y1 = gh_ ? gy0_ + gh_ : cy + 1;
   // Generous steps: every growth rebuilds the grid.
-  const int mx = std::max(64, x1 - x0), my = std::max(64, y1 - y0);
+  const int mx = std::max(kGrowCells, x1 - x0), my = std::max(kGrowCells, y1 - y0);
   if (cx < x0)
     x0 = cx - mx;
   if (cx >= x1)
@@ -160,8 +162,6 @@ bool OutlinePoints::Near(uint32_t k, Point p) const { return Dist2(points_[k], p
 bool OutlinePoints::NearKept(Point p) {
   if (minDist2_ <= 0)
     return false;
-  if (lastNear_ < points_.size() && Near(lastNear_, p))
-    return true;
   const int mx = p.x - rx0_, my = p.y - ry0_;
   if (mx >= 0 && mx < rw_ && my >= 0 && my < rh_) {
     const std::size_t bit = static_cast<std::size_t>(my) * rw_ + mx;
@@ -172,6 +172,8 @@ bool OutlinePoints::NearKept(Point p) {
         return true;
     return false;
   }
+  if (lastNear_ < points_.size() && Near(lastNear_, p))
+    return true;
   const int cx = CellOf(p.x), cy = CellOf(p.y);
   for (int y = cy - 1; y <= cy + 1; ++y) {
     if (y < gy0_ || y >= gy0_ + gh_)
