@@ -471,6 +471,41 @@ TEST(RenderImage, DebayerIsTheRowDecoders) {
     }
 }
 
+TEST(RenderImage, DebayerSmallPictures) {
+  // The smallest mosaics that interpolate, with dark, flat and negative sums: every site inside
+  // the masters, the colours of a constant cell everywhere.
+  for (auto [w, h] : {std::pair{2, 2}, {2, 5}, {5, 2}, {3, 3}}) {
+    std::vector<dRGB16> sites;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        sites.push_back(dRGB16::Make((x & 1) == (y & 1) ? 0x8000
+                                     : (y & 1)          ? 0x4000
+                                                        : 0xC000,
+                                     0, 0));
+    const Arry mosaic = Image(w, h, sites);
+    const Arry dark = Image(w, h, std::vector<dRGB16>(size_t(w * h), dRGB16::Make(0x100, 0, 0)));
+    const Arry flat = Image(w, h, std::vector<dRGB16>(size_t(w * h), dRGB16::Make(1, 1, 1, 7)));
+    std::vector<float> table(kFlatTableSize, 1.0f);
+    CorrIter corr;
+    ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+    ASSERT_TRUE(corr.SetFlat(&flat, nullptr));
+    corr.SetFlatTable(table.data());
+    corr.SetMode(CorrDarkFlat);
+    DecodeSettings s = Debayer(0);
+    s.options |= DsOptApplyDark | DsOptApplyFlat | DsOptKeepNegative;
+    const Arry out = RenderTo(s, mosaic, 0, &corr);
+    Arr2DIter it;
+    it.Init(&out);
+    for (int x = 0; x < w; ++x)
+      for (int y = 0; y < h; ++y) {
+        const dRGB16 p = dRGB16::Load(it.Seek(x, y));
+        EXPECT_EQ(p.w[0], 0x4000 - 0x100) << w << " x " << h << " at " << x << "," << y;
+        EXPECT_EQ(p.w[1], 0x8000 - 0x100) << w << " x " << h << " at " << x << "," << y;
+        EXPECT_EQ(p.w[2], 0xC000 - 0x100) << w << " x " << h << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(RenderImage, DebayerPathsAgree) {
   const int w = 9, h = 7;
   const Arry mosaic = RandomMosaic(w, h, 9);
