@@ -364,6 +364,7 @@ void DecodeColumns(const Pass &pass, const DecoderPass &dp, int32_t c0, int32_t 
   }
   Arr2DIter frame = dp.frame;
   const int32_t height = static_cast<int32_t>(frame.cursor[0].count);
+  const bool direct = pass.dib && pass.tablesOnly && !pass.negativeSums;
   for (int32_t b0 = y0; b0 < y1; b0 += kBlock) {
     const int32_t b1 = std::min(y1, b0 + kBlock);
     const int32_t first = std::max(0, b0 - 1), end = std::min(height, b1 + 1);
@@ -371,6 +372,19 @@ void DecodeColumns(const Pass &pass, const DecoderPass &dp, int32_t c0, int32_t 
     for (int32_t x = c0; x < c1; ++x) {
       if (x > c0)
         dec.NextRow(frame, cp);
+      if (direct) {
+        // The common display case without a call per pixel: three byte look-ups.
+        const uint8_t *t0 = pass.bytes, *t1 = t0 + 65536, *t2 = t1 + 65536;
+        char *o = pass.out + (x - pass.x0) * pass.ox + (b0 - pass.y0) * pass.oy;
+        for (int32_t y = b0; y < b1; ++y, o += pass.oy) {
+          dec.column = static_cast<uint32_t>(y);
+          dec.DecodePixel();
+          o[0] = static_cast<char>(t2[Clamp16(dec.out2)]);
+          o[1] = static_cast<char>(t1[Clamp16(dec.out1)]);
+          o[2] = static_cast<char>(t0[Clamp16(dec.out0)]);
+        }
+        continue;
+      }
       for (int32_t y = b0; y < b1; ++y) {
         dec.column = static_cast<uint32_t>(y);
         dec.DecodePixel();
