@@ -1,8 +1,10 @@
 // Re-rendering a 6000 x 4000 16-bit RGB image into the display bitmap after a level change (the
 // bitmap reused, the gradation table cached, no dark or flat, filters off) against a plain pass
 // that reads the same pixels in memory order (tiles) and writes the same bitmap bytes, with the
-// same threads. Also: a Bayer mosaic, dark plus flat, and the wavelet filter. The pixel loops
-// use OMP_NUM_THREADS threads; on a shared machine compare the minimum wall times of one run.
+// same threads. Also: a Bayer mosaic through the row decoder (plain, and with dark, flat and the
+// debayer colour balance), dark plus flat, and the wavelet filter. The pixel loops use
+// OMP_NUM_THREADS threads; on a shared machine compare the minimum wall times of one run, and the
+// CPU ratios to the plain pass.
 
 #include "bench_timing.h"
 
@@ -109,19 +111,37 @@ void BM_RenderBayerMosaic(benchmark::State &state) {
 }
 BENCHMARK(BM_RenderBayerMosaic)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_RenderDarkFlat(benchmark::State &state) {
+// The masters of the dark and flat benchmarks.
+CorrIter &DarkFlat() {
   static const Arry dark = MakeImage(11);
   static const Arry flat = MakeImage(13);
   static std::vector<float> table(kFlatTableSize, 0.9f);
+  static CorrIter corr;
+  static const bool ready = [] {
+    corr.SetDark(&dark, nullptr);
+    corr.SetFlat(&flat, nullptr);
+    corr.SetFlatTable(table.data());
+    corr.SetMode(CorrDarkFlat);
+    return true;
+  }();
+  (void)ready;
+  return corr;
+}
+
+void BM_RenderBayerDarkFlat(benchmark::State &state) {
+  DecodeSettings s = Settings();
+  s.decodeMode = 1 | DsModeBayer;
+  s.options |= 0x20 | 0x40 | DsOptApplyDark | DsOptApplyFlat; // interpolated, balanced
+  s.options &= ~DsOptKeepNegative;
+  RunRender(state, s, Image(), &DarkFlat(), 0, 5);
+}
+BENCHMARK(BM_RenderBayerDarkFlat)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RenderDarkFlat(benchmark::State &state) {
   DecodeSettings s = Settings();
   s.options |= DsOptApplyDark | DsOptApplyFlat;
   s.options &= ~DsOptKeepNegative;
-  CorrIter corr;
-  corr.SetDark(&dark, nullptr);
-  corr.SetFlat(&flat, nullptr);
-  corr.SetFlatTable(table.data());
-  corr.SetMode(CorrDarkFlat);
-  RunRender(state, s, Image(), &corr, 0, 5);
+  RunRender(state, s, Image(), &DarkFlat(), 0, 5);
 }
 BENCHMARK(BM_RenderDarkFlat)->Unit(benchmark::kMillisecond)->Iterations(5);
 

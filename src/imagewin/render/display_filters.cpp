@@ -84,13 +84,95 @@ void FringeFilter(FilterSurface &out, double a, double b) {
   });
 }
 
+namespace {
+
+// Element loops over unaliased rows in blocks of a fixed length: the compiler vectorises those
+// at -O2 (as ForRunPair does).
+constexpr int32_t kBlock = 16;
+
+// The hat filter's middle, where both neighbours lie inside the line.
+void HatMiddle(float *__restrict out, const float *__restrict in, int32_t from, int32_t to,
+               int32_t s) {
+  int32_t i = from;
+  for (; to - i >= kBlock; i += kBlock)
+    for (int32_t j = i; j < i + kBlock; ++j)
+      out[j] = 2.0f * in[j] + in[j - s] + in[j + s];
+  for (; i < to; ++i)
+    out[i] = 2.0f * in[i] + in[i - s] + in[i + s];
+}
+
+} // namespace
+
 void HatTransform(float *out, const float *in, int64_t step, int32_t n, int32_t s) {
-  for (int32_t i = 0; i < n; ++i) {
+  // Only the ends reflect.
+  const int32_t lo = std::min(s, n), hi = std::max(lo, n - s);
+  auto reflected = [&](int32_t i) {
     const float left = in[Reflect(int64_t{i} - s, n) * step];
     const float right = in[Reflect(int64_t{i} + s, n) * step];
     out[i * step] = 2.0f * in[i * step] + left + right;
-  }
+  };
+  for (int32_t i = 0; i < lo; ++i)
+    reflected(i);
+  if (step == 1)
+    HatMiddle(out, in, lo, hi, s);
+  else
+    for (int32_t i = lo; i < hi; ++i)
+      out[i * step] = 2.0f * in[i * step] + in[(i - s) * step] + in[(i + s) * step];
+  for (int32_t i = hi; i < n; ++i)
+    reflected(i);
 }
+
+namespace {
+
+// One level's low pass of line o: across the lines (o - s, o, o + s) into a line buffer, then
+// along it into dst, each pass x 0.25.
+void LowPassLine(float *__restrict dst, const float *src, int32_t o, int32_t len, int32_t lines,
+                 int32_t s, std::vector<float> &line) {
+  const float *__restrict a = src + int64_t{Reflect(int64_t{o} - s, lines)} * len;
+  const float *__restrict b = src + int64_t{Reflect(int64_t{o} + s, lines)} * len;
+  const float *__restrict m = src + int64_t{o} * len;
+  line.resize(static_cast<size_t>(len));
+  float *__restrict l = line.data();
+  int32_t i = 0;
+  for (; len - i >= kBlock; i += kBlock)
+    for (int32_t j = i; j < i + kBlock; ++j)
+      l[j] = 0.25f * (2.0f * m[j] + a[j] + b[j]);
+  for (; i < len; ++i)
+    l[i] = 0.25f * (2.0f * m[i] + a[i] + b[i]);
+  float *__restrict d = dst + int64_t{o} * len;
+  HatTransform(d, l, 1, len, s);
+  for (i = 0; len - i >= kBlock; i += kBlock)
+    for (int32_t j = i; j < i + kBlock; ++j)
+      d[j] *= 0.25f;
+  for (; i < len; ++i)
+    d[i] *= 0.25f;
+}
+
+// d + t below -t, d - t above t, else 0: the same values, written so that it vectorises.
+inline float SoftThreshold(float d, float t) { return d - std::min(std::max(d, -t), t); }
+
+// One line of a level: sum += the thresholded detail h - l.
+void AddDetail(float *__restrict sum, const float *__restrict h, const float *__restrict l,
+               int32_t len, float t) {
+  int32_t i = 0;
+  for (; len - i >= kBlock; i += kBlock)
+    for (int32_t j = i; j < i + kBlock; ++j)
+      sum[j] += SoftThreshold(h[j] - l[j], t);
+  for (; i < len; ++i)
+    sum[i] += SoftThreshold(h[i] - l[i], t);
+}
+
+// Level 0's detail replaces its input: image := thresholded (image - l).
+void SetDetail(float *__restrict image, const float *__restrict l, int32_t len, float t) {
+  int32_t i = 0;
+  for (; len - i >= kBlock; i += kBlock)
+    for (int32_t j = i; j < i + kBlock; ++j)
+      image[j] = SoftThreshold(image[j] - l[j], t);
+  for (; i < len; ++i)
+    image[i] = SoftThreshold(image[i] - l[i], t);
+}
+
+} // namespace
 
 const char *WaveletFilter(FilterSurface &out, double threshold) {
   static const char *const kNoMemory = "Nicht genug Speicher für Wavelet-Filter verfügbar!";
@@ -114,6 +196,12 @@ const char *WaveletFilter(FilterSurface &out, double threshold) {
   const bool bytes = out.bytes;
   const double limit = bytes ? 255.0 : 65535.0;
   const double scaleBack = bytes ? 1.0 / 16777216.0 : 1.0 / 65536.0;
+  // Each line's low pass needs only lines of the level before, so a level runs line by line:
+  // its low pass, the detail against the level's input, and the sum of the details. The details
+  // are not kept: from level 1 on only their sum is read again. Level 0's detail replaces the
+  // float image, which level 0 still reads, so it is taken with level 1; the last level writes
+  // the result.
+  thread_local std::vector<float> line;
 
   for (int c = 0; c < 3; ++c) {
     float *image = slot[0];
@@ -125,55 +213,34 @@ const char *WaveletFilter(FilterSurface &out, double threshold) {
         image[int64_t{o} * len + i] = 256.0f * std::sqrt(static_cast<float>(v));
       }
     }
-    int h = 0, l = 0;
-    for (int level = 0; level < 5; ++level) {
-      const int32_t s = 1 << level;
-      l = (level & 1) + 1;
-      float *src = slot[h], *dst = slot[l];
-      // Across the lines: whole lines at once, so memory streams.
-      ORV_PARALLEL_ROWS
-      for (int32_t o = 0; o < lines; ++o) {
-        const float *a = src + int64_t{Reflect(int64_t{o} - s, lines)} * len;
-        const float *b = src + int64_t{Reflect(int64_t{o} + s, lines)} * len;
-        const float *m = src + int64_t{o} * len;
-        float *d = dst + int64_t{o} * len;
-        for (int32_t i = 0; i < len; ++i)
-          d[i] = 0.25f * (2.0f * m[i] + a[i] + b[i]);
-      }
-      // Along each line, in place through a copy of the line.
-      ORV_PARALLEL_ROWS
-      for (int32_t o = 0; o < lines; ++o) {
-        std::vector<float> line(dst + int64_t{o} * len, dst + int64_t{o} * len + len);
-        float *d = dst + int64_t{o} * len;
-        HatTransform(d, line.data(), 1, len, s);
-        for (int32_t i = 0; i < len; ++i)
-          d[i] *= 0.25f;
-      }
-      const float t = static_cast<float>(threshold) * kNoiseWeights[level];
-      float *hs = slot[h];
-      const float *ls = slot[l];
-      const bool accumulate = h != 0;
-      ORV_PARALLEL_ROWS
-      for (int32_t o = 0; o < lines; ++o) {
-        const int64_t first = int64_t{o} * len;
-        for (int64_t i = first; i < first + len; ++i) {
-          float d = hs[i] - ls[i];
-          d = d < -t ? d + t : d > t ? d - t : 0.0f;
-          hs[i] = d;
-          if (accumulate)
-            image[i] += d;
-        }
-      }
-      h = l;
-    }
-    const float *low = slot[l];
     ORV_PARALLEL_ROWS
-    for (int32_t o = 0; o < lines; ++o) {
-      char *p = it.address + o * outer.step;
-      for (int32_t i = 0; i < len; ++i, p += inner.step) {
-        const double q = double{image[int64_t{o} * len + i]} + low[int64_t{o} * len + i];
-        const double v = std::min(limit, q * q * scaleBack);
-        SetValue(p, bytes, c, static_cast<int32_t>(v));
+    for (int32_t o = 0; o < lines; ++o)
+      LowPassLine(slot[1], image, o, len, lines, 1, line);
+    const float t0 = static_cast<float>(threshold) * kNoiseWeights[0];
+    for (int level = 1; level < 5; ++level) {
+      const int32_t s = 1 << level;
+      const int h = 2 - (level & 1), l = (level & 1) + 1;
+      const float *hs = slot[h];
+      float *ls = slot[l];
+      const float t = static_cast<float>(threshold) * kNoiseWeights[level];
+      const bool last = level == 4;
+      ORV_PARALLEL_ROWS
+      for (int32_t o = 0; o < lines; ++o) {
+        LowPassLine(ls, hs, o, len, lines, s, line);
+        const int64_t first = int64_t{o} * len;
+        float *im = image + first;
+        const float *ll = ls + first;
+        if (level == 1)
+          SetDetail(im, hs + first, len, t0); // level 1's input is level 0's low pass
+        AddDetail(im, hs + first, ll, len, t);
+        if (last) {
+          char *p = it.address + o * outer.step;
+          for (int32_t i = 0; i < len; ++i, p += inner.step) {
+            const double q = double{im[i]} + ll[i];
+            const double v = std::min(limit, q * q * scaleBack);
+            SetValue(p, bytes, c, static_cast<int32_t>(v));
+          }
+        }
       }
     }
   }

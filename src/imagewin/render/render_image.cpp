@@ -1,19 +1,23 @@
 // The pixel pass of the image window's renderer. Source images are x-first (a picture row strides
 // a whole column) while the display bitmap is stored row by row, so the pass walks 64 x 64 tiles
 // (stack/accum/tile_walk.h): both sides stay in the cache, and strips run in parallel because
-// each writes only its own output rows.
+// each writes only its own output rows. An interpolated mosaic goes through the row decoder,
+// which is handed the picture transposed, so that its rows are the picture's contiguous columns.
 
 #include "imagewin/render/render_image.h"
 
 #include "image/decode/decode_settings.h"
+#include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/render/display_filters.h"
 #include "imagewin/render/gradation_lut.h"
 #include "stack/accum/tile_walk.h"
 #include "stack/calib/corr_iter.h"
 #include "stack/calib/correction_rule.h"
+#include "stack/decode/row_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -52,10 +56,8 @@ struct Pass {
   const char *src = nullptr;
   int64_t sx = 0, sy = 0;
   int format = 1;
-  bool mosaic = false;      // one photosite per element, no interpolation
-  bool interpolate = false; // a mosaic with each missing colour from its nearest sites
-  int32_t width = 0, height = 0;
-  bool grey4 = false; // flag 0x04: a mosaic site is written as grey
+  bool mosaic = false; // one photosite per element, no interpolation
+  bool grey4 = false;  // flag 0x04: a mosaic site is written as grey
   int phaseX = 0, phaseY = 0;
   int32_t scaleI = 0; // I' = trunc(Q x 256) when raw values are scaled before the dark, else 0
   // Corrections
@@ -82,65 +84,36 @@ struct Pass {
   bool dib = true;
   int32_t x0 = 0, y0 = 0; // region origin (source and output coordinates)
 
-  void Pixel(int32_t x, int32_t y) const;
+  // Only the channel tables between reading and writing (no joint gradation, grey or saturation).
+  bool tablesOnly = false;
+  const uint8_t *bytes = nullptr; // the tables' high bytes, for the bitmap
+
+  void Pixel(int32_t x, int32_t y) const {
+    int32_t v[3];
+    uint16_t tag;
+    const int site = Read(x, y, v, tag);
+    Finish(x, y, v, site, tag);
+  }
+  // Steps a to c: the pixel's channels; returns the mosaic site's channel or -1.
+  int Read(int32_t x, int32_t y, int32_t v[3], uint16_t &tag) const;
+  // Steps e to h.
+  void Finish(int32_t x, int32_t y, int32_t v[3], int site, uint16_t tag) const;
   int SiteChannel(int32_t x, int32_t y) const {
     const int col = (x + phaseX) & 1, row = (y + phaseY) & 1;
     return col == row ? 1 : row ? 0 : 2;
   }
-  // The photosite's value, scaled and corrected (signed with negative sums).
-  int32_t Site(int32_t x, int32_t y, int site) const;
-  void Interpolated(int32_t x, int32_t y, int32_t v[3]) const;
 };
 
-int32_t Pass::Site(int32_t x, int32_t y, int site) const {
-  const uint64_t bits = LoadBits(src + x * sx + y * sy);
-  int32_t s = format == 0   ? static_cast<int32_t>(PackedRGB(bits) & 0xFF) << 8
-              : format == 2 ? GreyValue(bits)
-                            : static_cast<int32_t>(bits & 0xFFFF);
-  if (scaleI)
-    s = Clamp16((int64_t{s} * scaleI) >> 8);
-  if (!corrMode)
-    return s;
-  const int32_t d = dark ? dRGB16Word(dark + x * dx + y * dy, 0) : 0;
-  const float t = flat ? flatTable[dRGB16Word(flat + x * fx + y * fy, 3)] : 1.0f;
-  return negativeSums ? CorrectGreySigned(corrMode, s, d, t, pedestal[site])
-                      : CorrectValue16(corrMode, s, d, t, pedestal[site]);
-}
-
-// Bilinear: each missing colour is the mean of the nearest sites of that colour, the borders
-// mirrored.
-void Pass::Interpolated(int32_t x, int32_t y, int32_t v[3]) const {
-  const int32_t xl = x > 0 ? x - 1 : x + 1, xr = x + 1 < width ? x + 1 : x - 1;
-  const int32_t yd = y > 0 ? y - 1 : y + 1, yu = y + 1 < height ? y + 1 : y - 1;
-  const int own = SiteChannel(x, y);
-  v[own] = Site(x, y, own);
-  if (own == 1) {
-    // Green: the horizontal neighbours carry one colour, the vertical ones the other.
-    const int h = SiteChannel(xl, y), vc = SiteChannel(x, yd);
-    v[h] = (Site(xl, y, h) + Site(xr, y, h)) / 2;
-    v[vc] = (Site(x, yd, vc) + Site(x, yu, vc)) / 2;
-  } else {
-    const int other = 2 - own;
-    v[1] = (Site(xl, y, 1) + Site(xr, y, 1) + Site(x, yd, 1) + Site(x, yu, 1)) / 4;
-    v[other] =
-        (Site(xl, yd, other) + Site(xr, yd, other) + Site(xl, yu, other) + Site(xr, yu, other)) / 4;
-  }
-  for (int c = 0; c < 3; ++c)
-    v[c] = negativeSums ? Clamp16(int64_t{v[c]} + offset[c]) : Clamp16(v[c]);
-}
-
-void Pass::Pixel(int32_t x, int32_t y) const {
+int Pass::Read(int32_t x, int32_t y, int32_t v[3], uint16_t &tag) const {
   const char *p = src + x * sx + y * sy;
   const uint64_t bits = LoadBits(p);
-  int32_t v[3] = {0, 0, 0};
-  uint16_t tag = dRGB16PlainTag;
+  v[0] = v[1] = v[2] = 0;
+  tag = dRGB16PlainTag;
   int site = -1;
   const char *dp = dark ? dark + x * dx + y * dy : nullptr;
   const char *fp = flat ? flat + x * fx + y * fy : nullptr;
 
-  if (interpolate) {
-    Interpolated(x, y, v);
-  } else if (mosaic) {
+  if (mosaic) {
     site = SiteChannel(x, y);
     int32_t s = format == 0   ? static_cast<int32_t>(PackedRGB(bits) & 0xFF) << 8
                 : format == 2 ? GreyValue(bits)
@@ -177,8 +150,8 @@ void Pass::Pixel(int32_t x, int32_t y) const {
       v[0] = v[1] = v[2] = GreyValue(bits);
     }
     if (scaleI)
-      for (int32_t &c : v)
-        c = Clamp16((int64_t{c} * scaleI) >> 8);
+      for (int c = 0; c < 3; ++c)
+        v[c] = Clamp16((int64_t{v[c]} * scaleI) >> 8);
     if (corrMode) {
       if (format == 2) {
         const int32_t d = dp ? dRGB16Word(dp, 0) : 0;
@@ -199,7 +172,23 @@ void Pass::Pixel(int32_t x, int32_t y) const {
         v[c] = Clamp16(int64_t{v[c]} + offset[c]);
     }
   }
+  return site;
+}
 
+void Pass::Finish(int32_t x, int32_t y, int32_t v[3], int site, uint16_t tag) const {
+  char *o = out + (x - x0) * ox + (y - y0) * oy;
+  if (tablesOnly && site < 0) {
+    if (dib) {
+      o[0] = static_cast<char>(bytes[2 * 65536 + v[2]]);
+      o[1] = static_cast<char>(bytes[65536 + v[1]]);
+      o[2] = static_cast<char>(bytes[v[0]]);
+    } else {
+      const uint64_t w = uint64_t{table[0][v[0]]} | uint64_t{table[1][v[1]]} << 16 |
+                         uint64_t{table[2][v[2]]} << 32 | uint64_t{tag} << 48;
+      std::memcpy(o, &w, 8);
+    }
+    return;
+  }
   // Levels, and the gradation where it is composed into the channel's table.
   if (site >= 0)
     v[site] = table[site][v[site]];
@@ -269,7 +258,6 @@ void Pass::Pixel(int32_t x, int32_t y) const {
     }
   }
 
-  char *o = out + (x - x0) * ox + (y - y0) * oy;
   if (dib) {
     if (site >= 0 && grey4) {
       o[0] = o[1] = o[2] = static_cast<char>(v[site] >> 8);
@@ -289,6 +277,150 @@ void Pass::Pixel(int32_t x, int32_t y) const {
     }
     std::memcpy(o, &w, 8);
   }
+}
+
+// Plain 16-bit RGB through the channel tables only, with the dark and flat of Mode: byte tables
+// (a third of the cache the word tables take) and no branch per pixel.
+template <int Mode> void TablesPass(const Pass &pass, const RenderRect &area, const uint8_t *t) {
+  const uint8_t *t0 = t, *t1 = t + 65536, *t2 = t + 2 * 65536;
+  WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
+    const int64_t x = area.x + i0, y = area.y + j;
+    const char *p = pass.src + x * pass.sx + y * pass.sy;
+    const char *dp = (Mode & CorrDark) ? pass.dark + x * pass.dx + y * pass.dy : nullptr;
+    const char *fp = (Mode & CorrFlat) ? pass.flat + x * pass.fx + y * pass.fy : nullptr;
+    char *o = pass.out + (x - pass.x0) * pass.ox + (y - pass.y0) * pass.oy;
+    for (int32_t i = i0; i < i1; ++i, p += pass.sx, o += 3) {
+      const uint64_t v = LoadBits(p);
+      int32_t c0 = static_cast<int32_t>(v & 0xFFFF), c1 = static_cast<int32_t>((v >> 16) & 0xFFFF),
+              c2 = static_cast<int32_t>((v >> 32) & 0xFFFF);
+      if constexpr (Mode != CorrNone) {
+        int32_t d0 = 0, d1 = 0, d2 = 0;
+        float f0 = 1.0f, f1 = 1.0f, f2 = 1.0f;
+        if constexpr (Mode & CorrDark) {
+          d0 = dRGB16Word(dp, 0);
+          d1 = pass.darkChannels == 3 ? dRGB16Word(dp, 1) : d0;
+          d2 = pass.darkChannels == 3 ? dRGB16Word(dp, 2) : d0;
+          dp += pass.dx;
+        }
+        if constexpr (Mode & CorrFlat) {
+          const uint64_t f = LoadBits(fp);
+          f0 = pass.flatTable[f & 0xFFFF];
+          f1 = pass.flatTable[(f >> 16) & 0xFFFF];
+          f2 = pass.flatTable[(f >> 32) & 0xFFFF];
+          fp += pass.fx;
+        }
+        c0 = CorrectValue16(Mode, c0, d0, f0, pass.pedestal[0]);
+        c1 = CorrectValue16(Mode, c1, d1, f1, pass.pedestal[1]);
+        c2 = CorrectValue16(Mode, c2, d2, f2, pass.pedestal[2]);
+      }
+      o[0] = static_cast<char>(t2[c2]);
+      o[1] = static_cast<char>(t1[c1]);
+      o[2] = static_cast<char>(t0[c0]);
+    }
+  });
+}
+
+// The row decoder's view of an interpolated mosaic: the picture transposed (its rows are the
+// picture's columns, contiguous in memory), the masters seen the same way, and its set-up.
+struct DecoderPass {
+  Arr2DIter frame; // dimension 0 the picture's y, dimension 1 its x; 16-bit words
+  int32_t code = 0;
+  uint32_t level = 256;
+  const DecodeSettings *settings = nullptr;
+  int corrMode = CorrNone;
+  bool keepSign = false;
+  Arr2DIter dark, flat;
+  int32_t darkChannels = 3;
+  const float *flatTable = nullptr;
+  int32_t meanPedestal = 0;
+};
+
+// Picture columns c0 <= x < c1, rows y0 <= y < y1: each column one decoder row. The rows go in
+// blocks, so the bitmap rows written stay in the cache; each block's decoder window reaches one
+// site beyond it, so its edges decode as in one pass over whole columns.
+void DecodeColumns(const Pass &pass, const DecoderPass &dp, int32_t c0, int32_t c1, int32_t y0,
+                   int32_t y1) {
+  constexpr int32_t kBlock = 128;
+  RowDecoder dec;
+  dec.ResetLevels();
+  dec.SetPhase(dp.code);
+  dec.SetBayerInput(true);
+  dec.mode |= RdInput16;
+  dec.SetColorScale(dp.settings);
+  dec.level = dp.level;
+  CorrIter corr;
+  CorrIter *cp = nullptr;
+  if (dp.corrMode) {
+    corr.darkCursor = dp.dark;
+    corr.flatCursor = dp.flat;
+    corr.darkChannels = dp.darkChannels;
+    corr.flatTable = dp.flatTable;
+    corr.meanPedestal = dp.meanPedestal;
+    corr.darkOn = (dp.corrMode & CorrDark) ? 1 : 0;
+    corr.flatOn = (dp.corrMode & CorrFlat) ? 1 : 0;
+    corr.keepSign = dp.keepSign ? 1 : 0;
+    corr.mode = static_cast<uint8_t>(dp.corrMode);
+    cp = &corr;
+  }
+  Arr2DIter frame = dp.frame;
+  const int32_t height = static_cast<int32_t>(frame.cursor[0].count);
+  const bool direct = pass.dib && pass.tablesOnly && !pass.negativeSums;
+  for (int32_t b0 = y0; b0 < y1; b0 += kBlock) {
+    const int32_t b1 = std::min(y1, b0 + kBlock);
+    const int32_t first = std::max(0, b0 - 1), end = std::min(height, b1 + 1);
+    dec.StartAt(frame, cp, c0, first, end - first);
+    for (int32_t x = c0; x < c1; ++x) {
+      if (x > c0)
+        dec.NextRow(frame, cp);
+      if (direct) {
+        // The common display case without a call per pixel: three byte look-ups.
+        const uint8_t *t0 = pass.bytes, *t1 = t0 + 65536, *t2 = t1 + 65536;
+        char *o = pass.out + (x - pass.x0) * pass.ox + (b0 - pass.y0) * pass.oy;
+        for (int32_t y = b0; y < b1; ++y, o += pass.oy) {
+          dec.column = static_cast<uint32_t>(y);
+          dec.DecodePixel();
+          o[0] = static_cast<char>(t2[Clamp16(dec.out2)]);
+          o[1] = static_cast<char>(t1[Clamp16(dec.out1)]);
+          o[2] = static_cast<char>(t0[Clamp16(dec.out0)]);
+        }
+        continue;
+      }
+      for (int32_t y = b0; y < b1; ++y) {
+        dec.column = static_cast<uint32_t>(y);
+        dec.DecodePixel();
+        // Each output read on its own: one wide load of two just-stored outputs would wait for
+        // both stores to retire.
+        int32_t v[3];
+        v[0] = Clamp16(int64_t{dec.out0} + (pass.negativeSums ? pass.offset[0] : 0));
+        v[1] = Clamp16(int64_t{dec.out1} + (pass.negativeSums ? pass.offset[1] : 0));
+        v[2] = Clamp16(int64_t{dec.out2} + (pass.negativeSums ? pass.offset[2] : 0));
+        pass.Finish(x, y, v, -1, dRGB16PlainTag);
+      }
+    }
+  }
+}
+
+// The mosaic's photosites as 16-bit words, each picture column contiguous: for double elements,
+// for a pass that writes into its own source, and for a scale above 1 (applied here, limited to
+// 16 bits, so the decoder's 32-bit product cannot overflow).
+std::unique_ptr<uint16_t[]> SitePlane(const Pass &pass, int32_t width, int32_t height) {
+  std::unique_ptr<uint16_t[]> plane(new uint16_t[size_t(width) * size_t(height)]);
+  uint16_t *to = plane.get();
+  ORV_PARALLEL_ROWS
+  for (int32_t x = 0; x < width; ++x) {
+    const char *p = pass.src + x * pass.sx;
+    uint16_t *t = to + size_t(x) * size_t(height);
+    for (int32_t y = 0; y < height; ++y, p += pass.sy) {
+      const uint64_t bits = LoadBits(p);
+      int32_t s = pass.format == 0   ? static_cast<int32_t>(PackedRGB(bits) & 0xFF) << 8
+                  : pass.format == 2 ? GreyValue(bits)
+                                     : static_cast<int32_t>(bits & 0xFFFF);
+      if (pass.scaleI)
+        s = Clamp16((int64_t{s} * pass.scaleI) >> 8);
+      t[y] = static_cast<uint16_t>(s);
+    }
+  }
+  return plane;
 }
 
 bool Fail(const char **error, const char *text) {
@@ -406,14 +538,12 @@ bool RenderImage(const RenderJob &job, const char **error) {
     double Q = std::fabs(job.intensityScale);
     Q = std::isnan(Q) ? 1.0 : std::clamp(Q, 0.001, 10000.0);
 
-    // 6. Decoding: a Bayer mosaic is interpolated (bilinear) or shown per photosite.
+    // 6. Decoding: a Bayer mosaic is interpolated by the row decoder or shown per photosite.
     pass.format = s.decodeMode & DsModeMask;
     if (pass.format > 2)
       pass.format = 1;
     const bool bayer = s.decodeMode & DsModeBayer;
     pass.grey4 = flags & RenderMosaic;
-    pass.width = width;
-    pass.height = height;
     bool interpolate = bayer && (s.options & 0x20);
     if (width < 2 || height < 2 || (flags & RenderMosaic))
       interpolate = false;
@@ -423,14 +553,13 @@ bool RenderImage(const RenderJob &job, const char **error) {
       interpolate = false;
     if (bayer && (width < 2 || height < 2))
       interpolate = false;
-    pass.interpolate = interpolate;
     pass.mosaic = bayer && !interpolate;
     if (bayer) {
-      const int code = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
-      const int32_t sx0 = useSub ? job.subField[0].start : 0;
-      const int32_t sy0 = useSub ? job.subField[1].start : 0;
-      pass.phaseX = ((code & 1) + sx0) & 1;
-      pass.phaseY = (((code >> 1) & 1) + sy0) & 1;
+      const int32_t code =
+          ShiftBayerPattern((s.decodeMode & DsModePatternMask) >> DsModePatternShift,
+                            useSub ? job.subField[0].start : 0, useSub ? job.subField[1].start : 0);
+      pass.phaseX = code & 1;
+      pass.phaseY = (code >> 1) & 1;
     }
 
     // 7. Corrections.
@@ -472,8 +601,12 @@ bool RenderImage(const RenderJob &job, const char **error) {
         pass.negativeSums = false;
     }
 
-    // 8. Levels.
-    if ((pass.interpolate || (pass.corrMode & CorrDark)) && Q != 1.0) {
+    // 8. Levels. Interpolated rows take the scale in the decoder, dark subtraction before it.
+    uint32_t decoderLevel = 256;
+    if (interpolate && Q != 1.0) {
+      decoderLevel = static_cast<uint32_t>(Q * 256.0);
+      Q = 1.0;
+    } else if ((pass.corrMode & CorrDark) && Q != 1.0) {
       pass.scaleI = static_cast<int32_t>(Q * 256.0);
       Q = 1.0;
     }
@@ -506,29 +639,79 @@ bool RenderImage(const RenderJob &job, const char **error) {
       // Output coordinates equal source coordinates inside an existing bitmap.
       pass.x0 = pass.y0 = 0;
     }
-    const int32_t ax = area.x, ay = area.y;
-    // The common display case (16-bit RGB, tables only) runs a loop of three look-ups.
-    const bool tablesOnly = pass.dib && pass.format == 1 && !bayer && !pass.corrMode &&
-                            !pass.scaleI && !pass.negativeSums && !pass.gradation &&
-                            !pass.greyMode && pass.K == 0;
-    if (tablesOnly) {
-      // Byte tables: a third of the cache the word tables take.
-      std::vector<uint8_t> bytes(3 * 65536);
+    pass.tablesOnly = !pass.gradation && !pass.greyMode && pass.K == 0;
+    // The bitmap takes the tables' high bytes: a third of the cache the word tables take.
+    std::vector<uint8_t> bytes;
+    if (pass.dib && pass.tablesOnly) {
+      bytes.resize(3 * 65536);
       for (int c = 0; c < 3; ++c)
         for (int32_t i = 0; i < 65536; ++i)
           bytes[c * 65536 + i] = static_cast<uint8_t>(pass.table[c][i] >> 8);
-      const uint8_t *t0 = bytes.data(), *t1 = t0 + 65536, *t2 = t1 + 65536;
-      WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
-        const char *p = pass.src + (ax + i0) * pass.sx + (ay + j) * pass.sy;
-        char *o = pass.out + (ax + i0) * pass.ox + (ay + j) * pass.oy;
-        for (int32_t i = i0; i < i1; ++i, p += pass.sx, o += 3) {
-          const uint64_t v = LoadBits(p);
-          o[0] = static_cast<char>(t2[(v >> 32) & 0xFFFF]);
-          o[1] = static_cast<char>(t1[(v >> 16) & 0xFFFF]);
-          o[2] = static_cast<char>(t0[v & 0xFFFF]);
+      pass.bytes = bytes.data();
+    }
+    if (interpolate) {
+      DecoderPass dp;
+      dp.settings = &s;
+      // Transposed, the decoder's row parity is the picture's column parity and its column
+      // parity the row parity, both inverted: so its channel 0 is still red.
+      dp.code = (pass.phaseY ^ 1) | ((pass.phaseX ^ 1) << 1);
+      std::unique_ptr<uint16_t[]> plane;
+      if (pass.format != 1 || image == job.target || decoderLevel > 256) {
+        pass.scaleI = decoderLevel > 256 ? static_cast<int32_t>(decoderLevel) : 0;
+        plane = SitePlane(pass, width, height);
+        pass.scaleI = 0;
+        dp.level = decoderLevel > 256 ? 256 : decoderLevel;
+        dp.frame.InitRaw(reinterpret_cast<char *>(plane.get()), static_cast<uint32_t>(height),
+                         static_cast<uint32_t>(width), 2, 2 * int64_t{height});
+      } else {
+        dp.level = decoderLevel;
+        dp.frame.InitRaw(const_cast<char *>(pass.src), static_cast<uint32_t>(height),
+                         static_cast<uint32_t>(width), pass.sy, pass.sx);
+      }
+      dp.corrMode = pass.corrMode;
+      dp.keepSign = pass.negativeSums;
+      if (pass.dark)
+        dp.dark.InitRaw(const_cast<char *>(pass.dark), static_cast<uint32_t>(height),
+                        static_cast<uint32_t>(width), pass.dy, pass.dx);
+      if (pass.flat)
+        dp.flat.InitRaw(const_cast<char *>(pass.flat), static_cast<uint32_t>(height),
+                        static_cast<uint32_t>(width), pass.fy, pass.fx);
+      dp.darkChannels = pass.darkChannels;
+      dp.flatTable = pass.flatTable;
+      dp.meanPedestal = pass.pedestal[0];
+      // Strips of picture columns in parallel; each decoder reads its strip's neighbours.
+      constexpr int32_t kStrip = 64;
+      const int32_t strips = (area.width + kStrip - 1) / kStrip;
+      std::atomic<bool> outOfMemory{false};
+      ORV_PARALLEL_ROWS
+      for (int32_t k = 0; k < strips; ++k) {
+        const int32_t c0 = area.x + k * kStrip, c1 = std::min(area.x + area.width, c0 + kStrip);
+        try {
+          DecodeColumns(pass, dp, c0, c1, area.y, area.y + area.height);
+        } catch (const std::bad_alloc &) {
+          outOfMemory = true;
         }
-      });
+      }
+      if (outOfMemory)
+        return Fail(error, kNoMemory);
+    } else if (pass.dib && pass.format == 1 && !bayer && !pass.scaleI && !pass.negativeSums &&
+               pass.tablesOnly) {
+      // The common display case: 16-bit RGB, the dark and flat if any, three look-ups.
+      switch (pass.corrMode) {
+      case CorrDark:
+        TablesPass<CorrDark>(pass, area, bytes.data());
+        break;
+      case CorrFlat:
+        TablesPass<CorrFlat>(pass, area, bytes.data());
+        break;
+      case CorrDarkFlat:
+        TablesPass<CorrDarkFlat>(pass, area, bytes.data());
+        break;
+      default:
+        TablesPass<CorrNone>(pass, area, bytes.data());
+      }
     } else {
+      const int32_t ax = area.x, ay = area.y;
       WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
         for (int32_t i = i0; i < i1; ++i)
           pass.Pixel(ax + i, ay + j);

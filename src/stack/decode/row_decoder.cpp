@@ -170,7 +170,9 @@ void RowDecoder::ReadRow(int32_t *dst, Arr2DIter &frame, CorrIter *corr, int32_t
   // Columns the frame does not reach read as zero.
   if (last < end)
     std::fill(dst + std::max(last, first), dst + end, 0);
-  if (frameWidth <= end + 1 && last >= 2)
+  // The right pad repeats the site two to its left, unless it was read from the frame already
+  // (a frame one column wider than the window): then the row holds no element after it.
+  if (last <= end && last >= 2)
     dst[last] = dst[last - 2];
   if (startColumn == 0)
     dst[-1] = dst[1];

@@ -2,16 +2,19 @@
 
 #include "base/array/arry.h"
 #include "image/decode/decode_settings.h"
+#include "image/pixels/bayer_code.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/render/gradation_lut.h"
 #include "stack/calib/corr_iter.h"
+#include "stack/decode/row_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -365,4 +368,231 @@ TEST(RenderImage, IntensityScale) {
   job.intensityScale = 2.0;
   ASSERT_TRUE(RenderImage(job));
   EXPECT_EQ(dib->Row(0)[2], 0x18);
+}
+
+namespace {
+
+// A mosaic of random photosites in word 0 (below 32768, so doubling stays in 16 bits).
+Arry RandomMosaic(int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<dRGB16> sites;
+  for (int i = 0; i < w * h; ++i)
+    sites.push_back(dRGB16::Make(static_cast<uint16_t>(rng() & 0x7FFF), 0, 0));
+  return Image(w, h, sites);
+}
+
+// The row decoder's own pass over a mosaic, row by row, as the stacking code runs it.
+Arry DecodeRows(const Arry &mosaic, int code, const DecodeSettings &s) {
+  RowDecoder dec;
+  dec.ResetLevels();
+  dec.SetPhase(code);
+  dec.SetBayerInput(true);
+  dec.mode |= RdInput16;
+  dec.SetColorScale(&s);
+  Arr2DIter frame;
+  frame.Init(&mosaic);
+  Arry out;
+  CreateRGB16Image(out, mosaic.DimSize(0), mosaic.DimSize(1));
+  Arr2DIter target;
+  target.Init(&out);
+  dec.Start(frame, nullptr);
+  do
+    dec.DecodeRow16(target);
+  while (dec.NextRow(frame, nullptr));
+  return out;
+}
+
+Arry RenderTo(const DecodeSettings &s, const Arry &image, uint32_t flags = 0,
+              CorrIter *corr = nullptr, double scale = 1.0, const ArryRange *sub = nullptr) {
+  GradationLut lut;
+  Arry target;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.image = &image;
+  job.flags = flags;
+  job.corr = corr;
+  job.intensityScale = scale;
+  job.subField = sub;
+  job.target = &target;
+  EXPECT_TRUE(RenderImage(job));
+  return target;
+}
+
+DecodeSettings Debayer(int code) {
+  DecodeSettings s = Plain();
+  s.decodeMode = static_cast<uint16_t>(1 | DsModeBayer | (code << DsModePatternShift));
+  s.options |= 0x20;
+  s.options &= ~0x40;
+  return s;
+}
+
+bool SameWords(const Arry &a, const Arry &b) {
+  return a.DimSize(0) == b.DimSize(0) && a.DimSize(1) == b.DimSize(1) &&
+         std::memcmp(a.Data(), b.Data(), size_t{a.DimSize(0)} * a.DimSize(1) * 8) == 0;
+}
+
+} // namespace
+
+TEST(RenderImage, DebayerIsTheRowDecoders) {
+  // 70 x 600: more than one strip of columns and one block of rows.
+  const int w = 70, h = 600;
+  const Arry mosaic = RandomMosaic(w, h, 5);
+  for (int code = 0; code < 4; ++code)
+    for (bool balance : {false, true}) {
+      DecodeSettings s = Debayer(code);
+      if (balance) {
+        s.options |= 0x40;
+        s.debayerBalance[0] = 1.7;
+        s.debayerBalance[1] = 0.6;
+      }
+      const Arry rendered = RenderTo(s, mosaic);
+      const Arry expected = DecodeRows(mosaic, code, s);
+      Arr2DIter r, e;
+      r.Init(&rendered);
+      e.Init(&expected);
+      // The picture's outermost sites are completed from mirrored neighbours, which the decoder
+      // synthesises differently along its rows and across them.
+      int wrong = 0;
+      for (int x = 1; x + 1 < w; ++x)
+        for (int y = 1; y + 1 < h; ++y)
+          wrong += dRGB16::Load(r.Seek(x, y)).Bits() != dRGB16::Load(e.Seek(x, y)).Bits();
+      EXPECT_EQ(wrong, 0) << "code " << code << " balance " << balance;
+      // The balance scales red and green only.
+      if (balance) {
+        const Arry plain = RenderTo(Debayer(code), mosaic);
+        Arr2DIter p;
+        p.Init(&plain);
+        const dRGB16 a = dRGB16::Load(p.Seek(5, 7)), b = dRGB16::Load(r.Seek(5, 7));
+        EXPECT_EQ(b.w[0], std::min(65535, static_cast<int>((int64_t{a.w[0]} * 111411) >> 16)));
+        EXPECT_EQ(b.w[1], (a.w[1] * 39321) >> 16);
+        EXPECT_EQ(b.w[2], a.w[2]);
+      }
+    }
+}
+
+TEST(RenderImage, DebayerSmallPictures) {
+  // The smallest mosaics that interpolate, with dark, flat and negative sums: every site inside
+  // the masters, the colours of a constant cell everywhere.
+  for (auto [w, h] : {std::pair{2, 2}, {2, 5}, {5, 2}, {3, 3}}) {
+    std::vector<dRGB16> sites;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        sites.push_back(dRGB16::Make((x & 1) == (y & 1) ? 0x8000
+                                     : (y & 1)          ? 0x4000
+                                                        : 0xC000,
+                                     0, 0));
+    const Arry mosaic = Image(w, h, sites);
+    const Arry dark = Image(w, h, std::vector<dRGB16>(size_t(w * h), dRGB16::Make(0x100, 0, 0)));
+    const Arry flat = Image(w, h, std::vector<dRGB16>(size_t(w * h), dRGB16::Make(1, 1, 1, 7)));
+    std::vector<float> table(kFlatTableSize, 1.0f);
+    CorrIter corr;
+    ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+    ASSERT_TRUE(corr.SetFlat(&flat, nullptr));
+    corr.SetFlatTable(table.data());
+    corr.SetMode(CorrDarkFlat);
+    DecodeSettings s = Debayer(0);
+    s.options |= DsOptApplyDark | DsOptApplyFlat | DsOptKeepNegative;
+    const Arry out = RenderTo(s, mosaic, 0, &corr);
+    Arr2DIter it;
+    it.Init(&out);
+    for (int x = 0; x < w; ++x)
+      for (int y = 0; y < h; ++y) {
+        const dRGB16 p = dRGB16::Load(it.Seek(x, y));
+        EXPECT_EQ(p.w[0], 0x4000 - 0x100) << w << " x " << h << " at " << x << "," << y;
+        EXPECT_EQ(p.w[1], 0x8000 - 0x100) << w << " x " << h << " at " << x << "," << y;
+        EXPECT_EQ(p.w[2], 0xC000 - 0x100) << w << " x " << h << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(RenderImage, DebayerPathsAgree) {
+  const int w = 9, h = 7;
+  const Arry mosaic = RandomMosaic(w, h, 9);
+  const DecodeSettings s = Debayer(2);
+  const Arry whole = RenderTo(s, mosaic);
+
+  // An odd sub-field start shifts the pattern: the same as the cut-out with the shifted code.
+  const ArryRange sub[2] = {{1, 6, 1}, {3, 4, 1}};
+  std::vector<dRGB16> cut;
+  Arr2DIter m;
+  m.Init(&mosaic);
+  for (int y = 3; y < 7; ++y)
+    for (int x = 1; x < 7; ++x)
+      cut.push_back(dRGB16::Load(m.Seek(x, y)));
+  EXPECT_TRUE(SameWords(RenderTo(s, mosaic, 0, nullptr, 1.0, sub),
+                        RenderTo(Debayer(ShiftBayerPattern(2, 1, 3)), Image(6, 4, cut))));
+
+  // Rendering in place reads the sites before any is overwritten.
+  Arry inPlace = RandomMosaic(w, h, 9);
+  GradationLut lut;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.target = &inPlace;
+  job.flags = RenderInPlace;
+  ASSERT_TRUE(RenderImage(job));
+  EXPECT_TRUE(SameWords(inPlace, whole));
+
+  // Grey 8.8 doubles decode like the same words.
+  std::vector<double> grey;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      grey.push_back(dRGB16::Load(m.Seek(x, y)).w[0] / 256.0);
+  DecodeSettings g = s;
+  g.decodeMode = static_cast<uint16_t>((s.decodeMode & ~DsModeMask) | 2);
+  EXPECT_TRUE(SameWords(RenderTo(g, Doubles(w, h, grey)), whole));
+
+  // The intensity scale goes into the decoder: like sites scaled before decoding, also above 1.
+  for (double q : {0.5, 2.0}) {
+    std::vector<dRGB16> scaled;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        scaled.push_back(
+            dRGB16::Make(static_cast<uint16_t>(dRGB16::Load(m.Seek(x, y)).w[0] * q), 0, 0));
+    EXPECT_TRUE(SameWords(RenderTo(s, mosaic, 0, nullptr, q), RenderTo(s, Image(w, h, scaled))))
+        << q;
+  }
+
+  // The dark goes off each site before the colours are completed.
+  const Arry dark = RandomMosaic(w, h, 10);
+  Arr2DIter d;
+  d.Init(&dark);
+  std::vector<dRGB16> subtracted;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int v = dRGB16::Load(m.Seek(x, y)).w[0] - dRGB16::Load(d.Seek(x, y)).w[0];
+      subtracted.push_back(dRGB16::Make(static_cast<uint16_t>(std::max(v, 0)), 0, 0));
+    }
+  DecodeSettings withDark = s;
+  withDark.options |= DsOptApplyDark;
+  withDark.options &= ~DsOptKeepNegative;
+  CorrIter corr;
+  ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+  corr.SetMode(CorrDark);
+  EXPECT_TRUE(
+      SameWords(RenderTo(withDark, mosaic, 0, &corr), RenderTo(s, Image(w, h, subtracted))));
+
+  // A region of the bitmap renders as the whole does there.
+  GradationLut lut2;
+  std::unique_ptr<Dib> dib;
+  RenderJob display;
+  display.settings = &s;
+  display.gradation = &lut2;
+  display.image = &mosaic;
+  display.display = &dib;
+  ASSERT_TRUE(RenderImage(display));
+  const std::vector<uint8_t> full = dib->bits;
+  std::fill(dib->bits.begin(), dib->bits.end(), uint8_t{0});
+  const RenderRect rect{2, 1, 5, 4};
+  display.region = &rect;
+  ASSERT_TRUE(RenderImage(display));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int b = 0; b < 3; ++b) {
+        const bool inside = x >= 2 && x < 7 && y >= 1 && y < 5;
+        EXPECT_EQ(dib->Row(y)[3 * x + b],
+                  inside ? full[size_t(y) * dib->RowBytes() + 3 * x + b] : 0)
+            << x << "," << y;
+      }
 }
