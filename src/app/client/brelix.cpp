@@ -20,6 +20,7 @@
 #include "platform/mouse.h"
 #include "platform/prompter.h"
 #include "script/script_context.h"
+#include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
@@ -233,20 +234,20 @@ void Brelix::ShowDataSetError(Window *owner, const char *text) {
               "Fehler bei der Erzeugung eines Datensatzes:");
 }
 
-void Brelix::AnswerOpticsRequest(RequestRecord &r) const {
+void Brelix::AnswerOpticsRequest(ClientRequest &r) const {
   if (r.code != 17) {
     r.code = 0;
     return;
   }
-  switch (r.c) {
+  switch (r.c.Int()) {
   case 0:
     r.code = windowIds.optics;
     break;
   case 1:
-    r.code = static_cast<int32_t>(r.b + 5302);
+    r.code = r.b.Int() + 5302;
     break;
   case 2:
-    r.b = 0;
+    r.b.SetInt(0);
     r.code = windowIds.optics;
     break;
   default:
@@ -469,7 +470,7 @@ bool Brelix::RunCommand(int id) {
         break;
     return true;
   case 7235:
-    palette.SetDefault();
+    ResetPalette();
     return true;
   default:
     break;
@@ -524,6 +525,10 @@ static bool IsClientCommand(int id) {
 std::optional<LResult> Brelix::Respond(const Message &m) {
   switch (m.msg) {
   case WM_COMMAND:
+    if (LowWord(m.wParam) == kCmCurrentWindow && HighWord(m.wParam) != 0) {
+      currentWindow_ = HighWord(m.wParam);
+      return 0;
+    }
     if (m.lParam == 0 && LowWord(m.wParam) >= 15900 && LowWord(m.wParam) <= 16155 &&
         HandleRecentCommand(LowWord(m.wParam)))
       return 0;
@@ -592,6 +597,16 @@ std::optional<LResult> Brelix::Respond(const Message &m) {
   }
   case WM_USER + 172:
     return 0;
+  case kMsgChildActivated:
+    return EvChildActivity(m.wParam, m.lParam);
+  case kMsgForwardToChildren:
+    return EvForwardToChildren(m.wParam, m.lParam);
+  case WM_FRAME_MOVED:
+    return EvFrameMoved(m.wParam, m.lParam);
+  case kMsgFocusRequest:
+    return EvFocusRequest(m.wParam, m.lParam);
+  case WM_MDIDESTROY:
+    return EvMDIDestroy(m);
   case WM_USER + 192:
     if (m.wParam == 1 && m.lParam > 0)
       modified_ = true;

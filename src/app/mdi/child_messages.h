@@ -10,6 +10,14 @@
 inline constexpr std::uint32_t kMsgStatusText = platform::WM_USER + 100; // 1124
 // To the main frame: the active child's id (lParam -1: the window goes).
 inline constexpr std::uint32_t kMsgActiveChildId = platform::WM_USER + 101; // 1125
+// Forwarded by the main client to the client windows of all children.
+inline constexpr std::uint32_t kMsgForwardToChildren = platform::WM_USER + 104; // 1128
+// Data-set notices to fit, plot and image windows (wParam = what, lParam = its record).
+inline constexpr std::uint32_t kMsgDataSetNotice = platform::WM_USER + 121; // 1145
+// To the main client: focus requests (wParam 0 focus to lParam, 1 placeholder, 2 restore it).
+inline constexpr std::uint32_t kMsgFocusRequest = platform::WM_USER + 127; // 1151
+// Data-set notices to data-entry grids (wParam = what, lParam = its record).
+inline constexpr std::uint32_t kMsgGridNotice = platform::WM_USER + 141; // 1165
 // Opens a recent-list entry (wParam = group * 256 + offset, lParam = the recent-list set).
 inline constexpr std::uint32_t kMsgOpenRecent = platform::WM_USER + 187; // 1211
 // To the main client: a child was activated (lParam = the child) or goes (lParam 0).

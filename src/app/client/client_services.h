@@ -1,0 +1,101 @@
+#pragma once
+// What the main client hands on to other parts of the program: data views, grids, plots, the
+// command window, the data-set dialogs, import and export, the user tool buttons. Each part
+// fills in its hooks when it starts; an empty hook means that part is not there, and the client
+// then answers "not handled" (code 0) or, for a menu command, its notice, never a success.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class Arry;
+class BrelixData;
+class DMDIChild;
+class IdxSel;
+struct ClientRequest;
+struct IndexMove;
+namespace platform {
+class CommandEnabler;
+class MdiChild;
+} // namespace platform
+
+// Who carries out a menu command of the client's table.
+enum class CommandService : int {
+  Project, // project files, the start-up template
+  ProjectDescription,
+  DataFiles,      // loading, saving, import, export, file information
+  DataSetDialogs, // active set chooser aside: sub-range, grid, new, delete, move, management
+  Filters,        // data-set transforms
+  Arithmetic,     // data-set arithmetic
+  Analytics,      // three-data-set operations, FFT
+  DataView,
+  ImageWindow,
+  PlotWindow,
+  FitWindow,
+  Editor,
+  CommandWindow, // the window and command files
+  Layers,
+  Count
+};
+inline constexpr int kCommandServiceCount = static_cast<int>(CommandService::Count);
+
+// The data-set sub-dialog's input (requests 10 and 11).
+struct SubDialogRequest {
+  int32_t dataSet = 0;
+  int32_t code = 0;
+  bool negative = false; // the request named the data set as -index - 1
+  const char *text = nullptr;
+  double values[2] = {};
+  bool update = false; // request 11
+};
+
+struct ClientServices {
+  // --- windows (Parts of the data sets, plots and image windows) -----------------------------
+  std::function<bool(int index)> openDataView;                            // request 3
+  std::function<DMDIChild *(void *plot, int64_t options)> openPlotWindow; // request 7
+  // Fills the plot's diagrams into the list; the current diagram's index, -1 without one.
+  std::function<int(DMDIChild &plot, IdxSel &list)> fillDiagramList; // request 6
+  std::function<bool(int index)> openGrid;                           // request 16
+  std::function<void(void *bindingRecord)> bindCommandWindow;        // request 9
+  std::function<void(const SubDialogRequest &)> dataSetSubDialog;    // requests 10, 11
+  // 1 when data set index is shown in the plot selection (request 12).
+  std::function<int(void *selection, int index)> plotSelectionShows;
+
+  // --- data-set dialogs and services --------------------------------------------------------
+  std::function<void(uint32_t flags)> tellDataSetDialogs;
+  std::function<void(int dx, int dy)> moveDataSetDialogs; // the main frame moved
+  // The selection dialog of data-set service 18 with index 0; writes the request's code.
+  std::function<void(ClientRequest &)> chooseDataSet;
+  // The transfer target dialog: the chosen index or a negative answer; options may change.
+  std::function<int(int defaultIndex, int flags, int32_t *options)> chooseTransferTarget;
+  // Assigns arrays to a data set (asking about fields the new data lacks); false when refused.
+  std::function<bool(BrelixData &set, Arry *x, Arry *y, Arry *z)> assignArrays;
+  // File services 1017-1026, 1028, 1029 of a data set; the request's code.
+  std::function<int32_t(ClientRequest &, BrelixData &set, int index)> dataSetFileService;
+  // One dropped file into a new data set; false ends the import.
+  std::function<bool(const char *file)> importDroppedFile;
+  // A plot window's curve layout for service 1057 (sub-kind 4, code 1056 with the record).
+  std::function<int(int32_t plotId, const int32_t *record, void *layout)> plotCurveLayout;
+
+  // --- user tool buttons, event bindings and their queue -----------------------------------
+  std::function<int32_t(ClientRequest &)> toolButtonRequest; // sub-kind 11: the code
+  std::function<int32_t(ClientRequest &)> eventValues;       // sub-kind 12: the code
+  std::function<void(const double *values)> queueEvent;      // request 18
+  std::function<void()> runNextEvent;                        // request 19
+  std::function<void()> clearEvents;                         // request 20
+  std::function<void()> queueDataSetEvents;                  // bindings of changed data sets
+  std::function<void(const IndexMove &)> toolButtonsShifted;
+  std::function<void(int32_t target)> toolButtonsDropTarget; // window id or 0x10000 + set
+  std::function<void(int32_t windowId)> toolButtonsWindowGone;
+  std::function<const void *()> toolList; // lParam of the buttons-changed message
+
+  // --- layers and menus ---------------------------------------------------------------------
+  std::function<void(bool notifyFrame)> rebuildLayerMenu;
+  std::function<void(platform::MdiChild *active)> prepareRecentProjectMenu;
+
+  // --- menu commands ------------------------------------------------------------------------
+  std::array<std::function<void(int id)>, kCommandServiceCount> commands;
+  // The enablers of commands whose rule lies with the service (none: enabled).
+  std::array<std::function<void(int id, platform::CommandEnabler &)>, kCommandServiceCount>
+      enablers;
+};
