@@ -26,6 +26,7 @@ class CommandEnabler;
 class DMDIChild;
 class SettingsKey;
 struct ClientRequest;
+struct StackEntry;
 struct TransferRequest;
 
 class Brelix : public platform::MdiClient {
@@ -71,7 +72,7 @@ public:
   // (caption, id) of each window of the kinds but excluded into the list at slot A; the count.
   int ListChildWindows(ClientRequest &request, int32_t kinds, int32_t excluded);
   DMDIChild *FindCommandWindow();
-  void CollectStacking(std::vector<StackingEntry> &list);
+  void CollectStacking(std::vector<StackEntry> &list);
   // 0 close check, 1 any changed, 2 mark saved, 3 mark loaded, 4 clear changed, 5 destroy.
   bool StateBroadcast(int operation, int32_t kinds);
   DMDIChild *FindDataViewShowing(int32_t value, int32_t flags);

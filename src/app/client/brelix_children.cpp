@@ -3,6 +3,7 @@
 
 #include "app/client/brelix.h"
 
+#include "app/frame/window_layers.h"
 #include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/settings/open_settings_key.h"
@@ -98,7 +99,7 @@ ChildQuery &Brelix::QueryChildren(ChildQuery &q) {
     case kQuerySetRanks:
       if (!q.ptr || !w.Exists() || (q.code == kQueryMatchStacking && !KindMatches(q.value, w)))
         break;
-      for (StackingEntry &e : *static_cast<std::vector<StackingEntry> *>(q.ptr))
+      for (StackEntry &e : *static_cast<std::vector<StackEntry> *>(q.ptr))
         if (e.handle == w.GetHandle()) {
           e.window = &w;
           if (q.code == kQuerySetRanks)
@@ -171,7 +172,7 @@ ChildQuery &Brelix::QueryChildren(ChildQuery &q) {
       break;
     case kQueryCollectStacking:
       if (q.ptr)
-        static_cast<std::vector<StackingEntry> *>(q.ptr)->push_back(
+        static_cast<std::vector<StackEntry> *>(q.ptr)->push_back(
             {w.GetHandle(), &w, w.GetStackRank()});
       break;
     case kQueryDestroy:
@@ -266,7 +267,7 @@ DMDIChild *Brelix::FindCommandWindow() {
   return static_cast<DMDIChild *>(QueryChildren(q).ptr);
 }
 
-void Brelix::CollectStacking(std::vector<StackingEntry> &list) {
+void Brelix::CollectStacking(std::vector<StackEntry> &list) {
   ChildQuery q{kQueryCollectStacking};
   q.ptr = &list;
   QueryChildren(q);

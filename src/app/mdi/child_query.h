@@ -24,7 +24,7 @@ struct ChildQuery {
 enum ChildQueryCode : int32_t {
   kQueryFindById = -500,
   kQueryNthOfKinds = -499,
-  kQueryMatchStacking = -498,
+  kQueryMatchStacking = -498, // ptr: std::vector<StackEntry> (window_layers.h)
   kQueryFindByCaption = -497,
   kQueryCountPlots = -496,
   kQueryListWindows = -495,
@@ -63,13 +63,6 @@ enum DataSetNoticeCode : int32_t {
   kNoticePalette = 7,       // ptr = the palette
   kNoticeSelectDataSet = 8, // value = index
   kNoticeIndexShift = 9,    // value, arg, arg2 = first, end, number; ptr = that IndexMove
-};
-
-// An entry of a stacking list (layers): the window handle, the window and its rank.
-struct StackingEntry {
-  platform::Handle handle = 0;
-  DMDIChild *window = nullptr;
-  int32_t rank = 0;
 };
 
 // Caption match modes (-497 and the data-set name search): 0/1 equal, 2/3 begins with, 4/5 ends

@@ -3,6 +3,7 @@
 
 #include "client_fixture.h"
 
+#include "app/frame/window_layers.h"
 #include "platform/application.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
@@ -204,10 +205,10 @@ TEST_F(ClientTest, LayerQueriesChangeTheMasksAsTheirCodesSay) {
   ChildQuery occupied{kQueryOccupiedLayers};
   EXPECT_EQ(Client()->QueryChildren(occupied).value, 0x105);
 
-  std::vector<StackingEntry> stack;
+  std::vector<StackEntry> stack;
   Client()->CollectStacking(stack);
   ASSERT_EQ(stack.size(), 3u);
-  for (StackingEntry &e : stack) {
+  for (StackEntry &e : stack) {
     e.rank = e.window == b ? 1 : 2;
     e.window = nullptr;
   }
