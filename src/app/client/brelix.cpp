@@ -585,16 +585,14 @@ std::optional<LResult> Brelix::Respond(const Message &m) {
     break;
   case WM_OPEN_QUEUED:
     return OpenFilesByExtension(static_cast<int>(static_cast<intptr_t>(m.wParam)));
-  case WM_DATASET_SPIN: {
-    SetDataSetTitleWindow(static_cast<Handle>(m.wParam));
-    const int step = static_cast<int16_t>(LowWord(static_cast<uintptr_t>(m.lParam)));
-    const int index = activeDataSet_ + step;
-    if (index >= 0 && index < static_cast<int>(dataSets.count))
-      SetActiveDataSet(index);
-    else if (titleWindow_)
-      SetActiveDataSet(activeDataSet_);
-    return 0;
-  }
+  case WM_DATASET_SPIN:
+    return OnDataSetScroll(static_cast<Handle>(m.wParam), m.lParam);
+  case WM_CLIENT_REQUEST:
+    return HandleRequest(static_cast<int>(m.wParam), m.lParam);
+  case WM_DATASETS_CHANGED:
+    return OnDataSetsChanged(m.wParam, m.lParam);
+  case kMsgImportDropped:
+    return EvImportDropped(m.wParam, m.lParam);
   case WM_USER + 172:
     return 0;
   case kMsgChildActivated:

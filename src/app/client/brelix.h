@@ -149,7 +149,8 @@ public:
   // --- Requests of windows, dialogs and the command language (brelix_requests.cpp) ------------
   // Message 1144: 1000 handled, 1001 handled by a grid (request 16), 0 not handled.
   platform::LResult HandleRequest(int code, platform::LParam record);
-  void HandleTransferRequest(TransferRequest &request, int code);
+  // Requests 0-2; false when not handled (no target dialog to ask with).
+  bool HandleTransferRequest(TransferRequest &request, int code);
   // Request 13, sub-kind 6: only code 17 (window number) is answered.
   void AnswerOpticsRequest(ClientRequest &r) const;
   platform::LResult OnDataSetsChanged(platform::WParam code, platform::LParam value);
@@ -202,6 +203,17 @@ private:
   void ImportFrom(const std::string &folder);
   bool OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;
+  void ShowDataSetInView(ClientRequest &r);
+  platform::LResult ScriptRequest(ClientRequest &r);
+  void DataSetOrderRequest(ClientRequest &r);
+  void CopyDataSetRequest(ClientRequest &r);
+  platform::LResult DataSetServiceRequest(ClientRequest &r);
+  platform::LResult FindDataSetByName(ClientRequest &r);
+  void CurveLayoutService(ClientRequest &r, BrelixData &set, int index);
+  void ClipboardPutRequest(ClientRequest &r);
+  void ClipboardGetRequest(ClientRequest &r);
+  void ToolButtonRequest(ClientRequest &r);
+  platform::LResult EvImportDropped(platform::WParam list, platform::LParam);
   platform::LResult EvChildActivity(platform::WParam id, platform::LParam child);
   platform::LResult EvForwardToChildren(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvFrameMoved(platform::WParam wParam, platform::LParam lParam);
@@ -229,5 +241,6 @@ private:
   bool waitCursor_ = false;
   std::unique_ptr<platform::Menu> contextMenu_;
   int32_t currentWindow_ = 0;
+  int32_t transferOptions_ = 8; // shared by the transfer dialogs
   platform::Handle placeholder_ = 0;
 };

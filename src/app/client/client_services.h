@@ -10,6 +10,7 @@
 
 class Arry;
 class BrelixData;
+class CurveLayoutX;
 class DMDIChild;
 class IdxSel;
 struct ClientRequest;
@@ -17,6 +18,7 @@ struct IndexMove;
 namespace platform {
 class CommandEnabler;
 class MdiChild;
+class Window;
 } // namespace platform
 
 // Who carries out a menu command of the client's table.
@@ -74,16 +76,20 @@ struct ClientServices {
   std::function<int32_t(ClientRequest &, BrelixData &set, int index)> dataSetFileService;
   // One dropped file into a new data set; false ends the import.
   std::function<bool(const char *file)> importDroppedFile;
-  // A plot window's curve layout for service 1057 (sub-kind 4, code 1056 with the record).
-  std::function<int(int32_t plotId, const int32_t *record, void *layout)> plotCurveLayout;
+  // A plot window's curve layout for service 1057 (sub-kind 4, code 1056 with the record); the
+  // plot window's answer, 1 when the layout was filled.
+  std::function<int(const int32_t *record, CurveLayoutX &layout)> plotCurveLayout;
+  // A bitmap of the clipboard as a new double array (packed mode 2); null when it failed.
+  std::function<Arry *(platform::Window *owner)> clipboardBitmapToArray;
 
   // --- user tool buttons, event bindings and their queue -----------------------------------
   std::function<int32_t(ClientRequest &)> toolButtonRequest; // sub-kind 11: the code
   std::function<int32_t(ClientRequest &)> eventValues;       // sub-kind 12: the code
-  std::function<void(const double *values)> queueEvent;      // request 18
-  std::function<void()> runNextEvent;                        // request 19
-  std::function<void()> clearEvents;                         // request 20
-  std::function<void()> queueDataSetEvents;                  // bindings of changed data sets
+  // Request 18: true when request 19 is due. Request 19: true when events remain.
+  std::function<bool(const double *values)> queueEvent;
+  std::function<bool()> runNextEvent;
+  std::function<void()> clearEvents;        // request 20
+  std::function<void()> queueDataSetEvents; // bindings of changed data sets
   std::function<void(const IndexMove &)> toolButtonsShifted;
   std::function<void(int32_t target)> toolButtonsDropTarget; // window id or 0x10000 + set
   std::function<void(int32_t windowId)> toolButtonsWindowGone;

@@ -14,6 +14,8 @@ inline constexpr std::uint32_t kMsgActiveChildId = platform::WM_USER + 101; // 1
 inline constexpr std::uint32_t kMsgForwardToChildren = platform::WM_USER + 104; // 1128
 // Data-set notices to fit, plot and image windows (wParam = what, lParam = its record).
 inline constexpr std::uint32_t kMsgDataSetNotice = platform::WM_USER + 121; // 1145
+// To the main client: import a dropped-file list into data sets (wParam = the list).
+inline constexpr std::uint32_t kMsgImportDropped = platform::WM_USER + 125; // 1149
 // To the main client: focus requests (wParam 0 focus to lParam, 1 placeholder, 2 restore it).
 inline constexpr std::uint32_t kMsgFocusRequest = platform::WM_USER + 127; // 1151
 // Data-set notices to data-entry grids (wParam = what, lParam = its record).
