@@ -191,6 +191,25 @@ public:
   // The client's context menu.
   const platform::Menu *ContextMenu() const { return contextMenu_.get(); }
 
+  // --- Commands (brelix_commands.cpp) -----------------------------------------------------------
+  // One row per command or id range: who carries it out (the client's own handler, or the
+  // service's hook, or nothing here when run is null and the service is Count: an enabler only)
+  // and its enabler rule (none: enabled while the command is there).
+  struct CommandEntry {
+    int first;
+    int last;
+    CommandService service = CommandService::Count;
+    void (Brelix::*run)(int id) = nullptr;
+    void (Brelix::*enable)(platform::CommandEnabler &) = nullptr;
+    bool serviceEnabler = false; // the service's enabler hook decides
+  };
+  static const std::vector<CommandEntry> &CommandTable();
+  static const CommandEntry *FindCommand(int id);
+  // False when the client has no handler for the id.
+  bool RunCommand(int id);
+  // False when the command has no enabler rule here.
+  bool EnableCommand(platform::CommandEnabler &ce);
+
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool CanClose() override;
 
@@ -219,11 +238,46 @@ private:
   platform::LResult EvFrameMoved(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvFocusRequest(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvMDIDestroy(const platform::Message &m);
-  bool RunCommand(int id);
-  void EnableCommand(platform::CommandEnabler &ce);
+  void RunService(CommandService service, int id, int argument = 0);
   void SelectByAltKey(int c);
-  void ChooseActiveDataSet();
   void NotAvailable();
+  void CmProjectPopup(int);
+  void CmChooseActiveDataSet(int);
+  void CmDataSetDialog(int id);
+  void CmThreeDataSets(int id);
+  void CmNewWindow(int id);
+  void CmOptics(int);
+  void CmArrange(int id);
+  void CmCloseChildren(int id);
+  void CmBars(int id);
+  void CmAltSelect(int id);
+  void CmStartup(int id);
+  void CmResetPalette(int);
+  void CmRecent(int id);
+  void CeAlways(platform::CommandEnabler &ce);
+  void CeNever(platform::CommandEnabler &ce);
+  void CeExit(platform::CommandEnabler &ce);
+  void CeRecentProjects(platform::CommandEnabler &ce);
+  void CeMoreThanOneSet(platform::CommandEnabler &ce);
+  void CeShape(platform::CommandEnabler &ce);
+  void CeBars(platform::CommandEnabler &ce);
+  void CeLayerChosen(platform::CommandEnabler &ce);
+  std::optional<platform::LResult> CommandMessage(const platform::Message &m);
+  platform::LResult EvTimer(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvTimerStart(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvDropFiles(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvContextMenu(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvDataSetScroll(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvRequest(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvOpenQueued(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvServiceMessage(const platform::Message &m);
+  platform::LResult EvModelessClosing(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvNothing(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvSaveSettings(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvOpenRecent(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvStateAccess(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvLayer(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvProjectMenuMerge(platform::WParam mode, platform::LParam menu);
   std::optional<platform::LResult> MouseMessage(const platform::Message &m);
 
   int activeDataSet_ = 0;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/messages.h"
+
 class Arry;
 class BrelixData;
 class CurveLayoutX;
@@ -37,7 +39,8 @@ enum class CommandService : int {
   Editor,
   CommandWindow, // the window and command files
   Layers,
-  Count
+  ToolButtons, // the user's buttons 15970-15989
+  Count        // none: the client's own
 };
 inline constexpr int kCommandServiceCount = static_cast<int>(CommandService::Count);
 
@@ -95,12 +98,20 @@ struct ClientServices {
   std::function<void(int32_t windowId)> toolButtonsWindowGone;
   std::function<const void *()> toolList; // lParam of the buttons-changed message
 
+  // Messages answered by other parts: 1152 (run a command file), 1185 (an xdf object) and
+  // 1215 (the drag-and-drop target query).
+  std::function<platform::LResult(std::uint32_t msg, platform::WParam, platform::LParam)> message;
+  // A modeless data-set dialog closes: the client's part forgets it (1186).
+  std::function<void(platform::Window *dialog)> modelessClosing;
+
   // --- layers and menus ---------------------------------------------------------------------
   std::function<void(bool notifyFrame)> rebuildLayerMenu;
   std::function<void(platform::MdiChild *active)> prepareRecentProjectMenu;
 
   // --- menu commands ------------------------------------------------------------------------
-  std::array<std::function<void(int id)>, kCommandServiceCount> commands;
+  // argument: the proposal of the data-set dialogs (7189 the position, 7190 the first data set
+  // to delete), the operation of the three-data-set commands; else 0.
+  std::array<std::function<void(int id, int argument)>, kCommandServiceCount> commands;
   // The enablers of commands whose rule lies with the service (none: enabled).
   std::array<std::function<void(int id, platform::CommandEnabler &)>, kCommandServiceCount>
       enablers;
