@@ -2,11 +2,13 @@
 
 #include "platform/command_enabler.h"
 #include "platform/qt/control_peer.h"
+#include "platform/qt/memory_dc.h"
 #include "platform/qt/runtime.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 
 namespace platform {
@@ -323,6 +325,46 @@ int TrackPopupMenu(Menu &menu, unsigned flags, Point screen, Window &owner) {
     if (Window *o = Window::FromHandle(h))
       o->PostMessage(WM_COMMAND, CommandWParam(chosen, 0), 0);
   return chosen ? 1 : 0;
+}
+
+namespace {
+
+// A menu bar shows its first popup.
+Menu &ShownPopup(Menu &menu) {
+  if (menu.GetItemCount() == 1 && menu.GetSubMenu(0))
+    return *menu.GetSubMenu(0);
+  return menu;
+}
+
+} // namespace
+
+Size PopupMenuSize(Menu &menu, Window &owner) {
+  Menu &shown = ShownPopup(menu);
+  RunMenuEnablers(shown, owner);
+  Size size;
+  Runtime::Get().Sync([&] {
+    QMenu q;
+    Fill(q, shown, owner.GetHandle());
+    const QSize s = q.sizeHint();
+    size = Size{s.width(), s.height()};
+  });
+  return size;
+}
+
+bool RenderPopupMenu(Menu &menu, Window &owner, MemoryDC &dc) {
+  Menu &shown = ShownPopup(menu);
+  RunMenuEnablers(shown, owner);
+  Runtime::Get().Sync([&] {
+    QMenu q;
+    Fill(q, shown, owner.GetHandle());
+    q.resize(q.sizeHint());
+    q.ensurePolished();
+    QPainter &p = dc.GetImpl().painter;
+    p.save();
+    q.render(&p, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    p.restore();
+  });
+  return true;
 }
 
 } // namespace platform

@@ -117,4 +117,10 @@ PopupMenuHandler SetPopupMenuHandler(PopupMenuHandler handler);
 // takes over what they decide: enabled state, check mark, text.
 void RunMenuEnablers(Menu &menu, Window &owner);
 
+class MemoryDC;
+// The popup as TrackPopupMenu shows it (enablers run from owner), for picture checks: its size,
+// and the popup painted into dc at dc's origin.
+Size PopupMenuSize(Menu &menu, Window &owner);
+bool RenderPopupMenu(Menu &menu, Window &owner, MemoryDC &dc);
+
 } // namespace platform

@@ -73,7 +73,19 @@ Qt::ToolBarArea AreaOf(Toolbar::Dock dock) {
 class ToolbarPeer : public WindowPeer {
 public:
   ToolbarPeer(Toolbar &owner, QToolBar *bar) : WindowPeer(owner, bar), bar_(bar) {
-    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // A right click on a bar reaches the frame as WM_RBUTTONDOWN at the frame's client point.
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    Toolbar *self = &owner;
+    QObject::connect(bar, &QToolBar::customContextMenuRequested, bar, [self, bar](QPoint pos) {
+      const QPoint global = bar->mapToGlobal(pos);
+      Runtime::Get().Guarded([&] {
+        auto *frame = dynamic_cast<MdiFrame *>(self->GetParent());
+        if (!frame)
+          return;
+        const Point p = frame->ScreenToClient(Point{global.x(), global.y()});
+        frame->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(p.x, p.y));
+      });
+    });
   }
   QToolBar *Bar() const { return bar_; }
 
@@ -226,6 +238,9 @@ void Toolbar::Build() {
       continue;
     gadgetWindows_.push_back(w->GetHandle());
     Runtime::Get().Sync([&] {
+      // A control keeps the width its descriptor gives (a bar would stretch an edit).
+      if (const GadgetDesc *d = GadgetRegistry::Get().Find(w->GetId()); d && d->width > 0)
+        w->GetPeer()->Widget()->setFixedWidth(d->width);
       QAction *a = peer->Bar()->addWidget(w->GetPeer()->Widget());
       w->GetPeer()->Widget()->show();
       // Keep the layout's order: move the widget's action to its place.

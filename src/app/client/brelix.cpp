@@ -50,6 +50,8 @@ Brelix::Brelix() : MdiClient(0) {
   dataName.Set("", 0x01);
   palette.SetDefault();
   g_client = this;
+  layers.layerChanged = [this] { UpdateFrameCaption(); };
+  layers.activatePlaceholder = [this] { ActivateChild(nullptr); };
   // The exit item of every child's menu anchors the program's recent lists.
   DMDIChild::SetRecentLists({&RecentLists::Instance(), [](int type, CommandEnabler &enabler) {
                                RecentLists::Instance().OnEnable(type, enabler);
@@ -118,6 +120,7 @@ void Brelix::ReadSettings() {
 }
 
 void Brelix::SaveSettings() {
+  toolButtons.queue.Clear();
   std::unique_ptr<SettingsKey> key(OpenSettingsKey(this, "Client"));
   if (key) {
     key->WriteInt("Toolbar", toolbar_);
@@ -164,8 +167,8 @@ void Brelix::UpdateFrameCaption() {
     caption += "]";
     changed = true;
   }
-  if (currentLayer_ != 0) {
-    caption += " /" + std::to_string(currentLayer_) + "/";
+  if (layers.Current() != 0) {
+    caption += " /" + std::to_string(layers.Current()) + "/";
     changed = true;
   }
   if (changed)
@@ -513,7 +516,7 @@ LResult Brelix::EvStateAccess(WParam wParam, LParam lParam) {
 LResult Brelix::EvLayer(WParam wParam, LParam lParam) {
   if (wParam != 0 || !lParam)
     return 0;
-  *reinterpret_cast<int32_t *>(lParam) = currentLayer_ - 1;
+  *reinterpret_cast<int32_t *>(lParam) = layers.Current() - 1;
   return 1;
 }
 

@@ -4,8 +4,10 @@
 // numbering and the state the whole program shares (active data set, layer, modified mark).
 
 #include "app/client/client_services.h"
+#include "app/frame/window_layers.h"
 #include "app/mdi/child_query.h"
 #include "app/mdi/window_ids.h"
+#include "app/tools/user_tool_buttons.h"
 #include "datasets/model/data_head.h"
 #include "datasets/palette/color_palette.h"
 #include "platform/mdi_client.h"
@@ -118,8 +120,8 @@ public:
   void SetModified(bool on) { modified_ = on; }
   bool ProjectLoaded() const { return projectLoaded_; }
   void SetProjectLoaded(bool on) { projectLoaded_ = on; }
-  int CurrentLayer() const { return currentLayer_; }
-  void SetCurrentLayer(int layer) { currentLayer_ = layer; }
+  int CurrentLayer() const { return layers.Current(); }
+  void SetCurrentLayer(int layer) { layers.SetCurrent(layer); }
   int ToolbarFlag() const { return toolbar_; }
   int StatusbarFlag() const { return statusbar_; }
   int PreviewLimit() const { return previewLimit_; }
@@ -132,6 +134,15 @@ public:
 
   // The last window number given out per kind.
   WindowIdCounters windowIds;
+
+  // The nine window layers, and the user tool buttons with the event bindings and their queue.
+  WindowLayers layers{*this};
+  UserToolButtons toolButtons;
+  // Posts WM_USER + 102 with the tool list to the main window (the general bar follows).
+  void PostToolButtonsChanged();
+  // Queues the events of every matching binding (null: data sets changed) and posts request 19
+  // when one is due.
+  void QueueEvent(const double *values);
 
   void UpdateFrameCaption();
   void SaveSettings();
@@ -157,7 +168,6 @@ public:
   // The files in list order into new data sets until one fails; the number loaded.
   int ImportDroppedFiles(const std::vector<std::string> &files);
   platform::LResult OnDataSetScroll(platform::Handle box, platform::LParam word);
-  void PostToolButtonsChanged();
 
   // Crash save after an escaped exception: writes the project under a crash name through the
   // project writer, when there is one and something is unsaved. True when saved.
@@ -248,7 +258,9 @@ private:
   void CmNewWindow(int id);
   void CmOptics(int);
   void CmArrange(int id);
-  void CmCloseChildren(int id);
+  void CmCloseChildren(int);
+  void CmLayer(int id);
+  void CmToolButton(int id);
   void CmBars(int id);
   void CmAltSelect(int id);
   void CmStartup(int id);
@@ -261,7 +273,7 @@ private:
   void CeMoreThanOneSet(platform::CommandEnabler &ce);
   void CeShape(platform::CommandEnabler &ce);
   void CeBars(platform::CommandEnabler &ce);
-  void CeLayerChosen(platform::CommandEnabler &ce);
+  void CeLayer(platform::CommandEnabler &ce);
   std::optional<platform::LResult> CommandMessage(const platform::Message &m);
   platform::LResult EvTimer(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvTimerStart(platform::WParam wParam, platform::LParam lParam);
@@ -285,8 +297,6 @@ private:
   platform::Handle titleWindow_ = 0;
   bool modified_ = false;
   bool projectLoaded_ = false;
-  int currentLayer_ = 0;
-  int layerMask_ = 511;
   int toolbar_ = 1;
   int statusbar_ = 1;
   int previewLimit_ = 10000;

@@ -367,8 +367,7 @@ void Brelix::DataSetsShifted(int first, int end, int number) {
   }
   if (services.tellDataSetDialogs)
     services.tellDataSetDialogs(48);
-  if (services.toolButtonsShifted)
-    services.toolButtonsShifted(move);
+  toolButtons.list.RenumberDataSets(move);
   for (uint32_t i = 0; i < dataSets.count; ++i)
     dataSets.GetAt(i)->SetFlags(false, DsChanged | 0x10);
 }
@@ -382,8 +381,7 @@ void Brelix::DataSetRemoved(BrelixData *set, int index) {
   ChildQuery plots{kQueryTellPlots, 0, 14};
   plots.result = set;
   QueryChildren(plots);
-  if (services.toolButtonsDropTarget)
-    services.toolButtonsDropTarget(index + 65536);
+  toolButtons.list.RemoveDataSet(index);
 }
 
 bool Brelix::GridsRelease(const std::vector<int> &selection) {
@@ -443,8 +441,8 @@ void Brelix::RefreshViews(uint32_t flags, bool clearMarks) {
         QueryChildren(q);
       }
     }
-  if ((flags & 1) && services.queueDataSetEvents)
-    services.queueDataSetEvents();
+  if (flags & 1)
+    QueueEvent(nullptr);
   if (clearMarks)
     for (uint32_t i = 0; i < dataSets.count; ++i)
       dataSets.GetAt(i)->SetFlags(false, DsChanged);
@@ -522,8 +520,7 @@ void Brelix::ActivateChild(MdiChild *child) {
   }
   dummy->Show(SW_HIDE);
   dummy->Enable(false);
-  if (services.rebuildLayerMenu)
-    services.rebuildLayerMenu(true);
+  layers.UpdateLayerMenu(nullptr, true);
   if (services.prepareRecentProjectMenu)
     services.prepareRecentProjectMenu(nullptr);
 }
@@ -550,9 +547,8 @@ void Brelix::DestroyPlaceholder() {
 
 LResult Brelix::EvChildActivity(WParam wParam, LParam lParam) {
   if (lParam != 0) {
-    if (services.rebuildLayerMenu)
-      services.rebuildLayerMenu(false);
     auto *child = reinterpret_cast<MdiChild *>(lParam);
+    layers.UpdateLayerMenu(child, false);
     if (child->GetMenuDescr() && services.prepareRecentProjectMenu)
       services.prepareRecentProjectMenu(child);
     return 0;
@@ -560,8 +556,7 @@ LResult Brelix::EvChildActivity(WParam wParam, LParam lParam) {
   const auto id = static_cast<int32_t>(wParam);
   if (services.prepareRecentProjectMenu)
     services.prepareRecentProjectMenu(nullptr);
-  if (services.toolButtonsWindowGone)
-    services.toolButtonsWindowGone(id);
+  toolButtons.list.RemoveWindow(id);
   // The next new window of the kind gets the id again, when it was the last one given out.
   for (int32_t *counter : {&windowIds.dataView, &windowIds.plot, &windowIds.dataGrid,
                            &windowIds.editor, &windowIds.optics, &windowIds.fit, &windowIds.image})
@@ -569,8 +564,7 @@ LResult Brelix::EvChildActivity(WParam wParam, LParam lParam) {
       --*counter;
       break;
     }
-  if (services.rebuildLayerMenu)
-    services.rebuildLayerMenu(true);
+  layers.UpdateLayerMenu(GetActiveChild(), true);
   return 0;
 }
 

@@ -82,7 +82,7 @@ const std::vector<Brelix::CommandEntry> &Brelix::CommandTable() {
         {7423, 7428, S::Analytics},
         // "&Fenster"
         {CM_CASCADE_CHILDREN, CM_ARRANGE_ICONS, kOwn, &Brelix::CmArrange},
-        {CM_CLOSE_CHILDREN, CM_CLOSE_CHILDREN, S::Layers, &Brelix::CmCloseChildren},
+        {CM_CLOSE_CHILDREN, CM_CLOSE_CHILDREN, kOwn, &Brelix::CmCloseChildren},
         {CM_CLIENT_TOOLBAR, CM_CLIENT_STATUSBAR, kOwn, &Brelix::CmBars, &Brelix::CeBars},
         {7492, 7492, S::DataView, &Brelix::CmNewWindow},
         {7493, 7493, S::ImageWindow, &Brelix::CmNewWindow},
@@ -92,12 +92,9 @@ const std::vector<Brelix::CommandEntry> &Brelix::CommandTable() {
         {7497, 7497, S::Editor, &Brelix::CmNewWindow},
         {CM_OPTICS_WINDOW, CM_OPTICS_WINDOW, kOwn, &Brelix::CmOptics, &Brelix::CeNever},
         // "     &Ebene"
-        {7430, 7439, S::Layers, nullptr, nullptr, true},
-        {7441, 7450, S::Layers, nullptr, nullptr, true},
-        {7452, 7463, S::Layers, nullptr, nullptr, true},
-        {7464, 7465, S::Layers, nullptr, &Brelix::CeLayerChosen},
-        {7466, 7466, S::Layers},
-        {7467, 7467, S::Layers, nullptr, &Brelix::CeLayerChosen},
+        {7430, 7439, kOwn, &Brelix::CmLayer, &Brelix::CeLayer},
+        {7441, 7450, kOwn, &Brelix::CmLayer, &Brelix::CeLayer},
+        {7452, 7467, kOwn, &Brelix::CmLayer, &Brelix::CeLayer},
         // Without a menu entry.
         {7010, 7021, kOwn, &Brelix::CmAltSelect},
         {CM_STARTUP, CM_STARTUP_ADJUST, kOwn, &Brelix::CmStartup},
@@ -106,7 +103,7 @@ const std::vector<Brelix::CommandEntry> &Brelix::CommandTable() {
         {kCmRecentDirFirst, kCmRecentDirLast + 3, kOwn, &Brelix::CmRecent, &Brelix::CeAlways},
         {kCmRecentProjectFirst, kCmRecentProjectLast + 1, kOwn, &Brelix::CmRecent,
          &Brelix::CeAlways},
-        {kCmToolButtonFirst, kCmToolButtonLast, S::ToolButtons},
+        {kCmToolButtonFirst, kCmToolButtonLast, kOwn, &Brelix::CmToolButton},
     };
     // "&Math  ": ids 7302 + 5 f + axis, always enabled.
     for (int f = 0; f < 20; ++f)
@@ -266,15 +263,15 @@ void Brelix::CmArrange(int id) {
   }
 }
 
-void Brelix::CmCloseChildren(int id) {
-  // The layers close only the current layer's windows; without them every window is current.
-  if (services.commands[static_cast<int>(CommandService::Layers)]) {
-    RunService(CommandService::Layers, id);
-    return;
-  }
-  for (MdiChild *child : GetMdiChildren())
-    if (child != Placeholder() && !child->CloseWindow())
-      break;
+void Brelix::CmCloseChildren(int) { layers.CloseChildren(); }
+
+void Brelix::CmLayer(int id) { layers.RunCommand(id); }
+
+void Brelix::CmToolButton(int id) {
+  if (!HasToolRunHook())
+    NotAvailable(); // no command window to run the button's command in
+  else
+    toolButtons.Click(id);
 }
 
 void Brelix::CmBars(int id) {
@@ -377,4 +374,7 @@ void Brelix::CeBars(CommandEnabler &ce) {
   ce.SetCheck((ce.GetId() == CM_CLIENT_TOOLBAR ? toolbar_ : statusbar_) ? 1 : 0);
 }
 
-void Brelix::CeLayerChosen(CommandEnabler &ce) { ce.Enable(currentLayer_ != 0); }
+void Brelix::CeLayer(CommandEnabler &ce) {
+  if (!layers.EnableCommand(ce))
+    ce.Enable(true);
+}

@@ -102,21 +102,14 @@ LResult Brelix::HandleRequest(int code, LParam record) {
     services.bindCommandWindow(reinterpret_cast<void *>(record));
     return kRequestHandled;
   case kRequestEvent:
-    if (!services.queueEvent)
-      return 0;
-    if (services.queueEvent(reinterpret_cast<const double *>(record)))
-      PostMessage(WM_CLIENT_REQUEST, kRequestRunQueued, 0);
+    QueueEvent(reinterpret_cast<const double *>(record));
     return kRequestHandled;
   case kRequestRunQueued:
-    if (!services.runNextEvent)
-      return 0;
-    if (services.runNextEvent())
+    if (toolButtons.RunNext())
       PostMessage(WM_CLIENT_REQUEST, kRequestRunQueued, 0);
     return kRequestHandled;
   case kRequestClearEvents:
-    if (!services.clearEvents)
-      return 0;
-    services.clearEvents();
+    toolButtons.queue.Clear();
     return kRequestHandled;
   default:
     break;
@@ -245,7 +238,7 @@ LResult Brelix::ScriptRequest(ClientRequest &r) {
     ToolButtonRequest(r);
     return kRequestHandled;
   case kSubEventValues:
-    r.code = services.eventValues ? services.eventValues(r) : 0;
+    r.code = toolButtons.EventValuesRequest(r.a.Ptr<Arry>(), r.b.word != 0);
     return kRequestHandled;
   default:
     return 0;
@@ -652,21 +645,24 @@ void Brelix::ClipboardGetRequest(ClientRequest &r) {
 // --- user tool buttons and event bindings (sub-kind 11) ---------------------------------------
 
 void Brelix::ToolButtonRequest(ClientRequest &r) {
-  const int32_t s = r.code;
-  // A removal without a slot would hit button 1; binding slots are signed bytes.
-  if ((s == -1 && r.a.word == 0) || s < -129 || s >= 20 || !services.toolButtonRequest) {
-    r.code = 0;
-    return;
-  }
-  r.code = services.toolButtonRequest(r);
-  if (r.code > 0)
+  bool changed = false;
+  r.code = toolButtons.DefineRequest(r.code, static_cast<std::intptr_t>(r.a.word),
+                                     static_cast<std::intptr_t>(r.b.word),
+                                     static_cast<std::intptr_t>(r.c.word), changed);
+  if (changed)
     PostToolButtonsChanged();
 }
 
 void Brelix::PostToolButtonsChanged() {
   if (Window *main = MainWindow())
-    main->PostMessage(WM_TOOLBAR_BUTTONS, 0,
-                      reinterpret_cast<LParam>(services.toolList ? services.toolList() : nullptr));
+    main->PostMessage(WM_TOOLBAR_BUTTONS, 0, reinterpret_cast<LParam>(&toolButtons.list));
+}
+
+void Brelix::QueueEvent(const double *values) {
+  // Bindings run one per posted request 19, never inside the call that caused the event.
+  if (toolButtons.QueueEvent(values, dataSets,
+                             [](int32_t id) { return static_cast<int>(WindowKindOfId(id)); }))
+    PostMessage(WM_CLIENT_REQUEST, kRequestRunQueued, 0);
 }
 
 // --- the smaller messages ---------------------------------------------------------------------

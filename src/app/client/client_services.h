@@ -16,7 +16,6 @@ class CurveLayoutX;
 class DMDIChild;
 class IdxSel;
 struct ClientRequest;
-struct IndexMove;
 namespace platform {
 class CommandEnabler;
 class MdiChild;
@@ -85,27 +84,13 @@ struct ClientServices {
   // A bitmap of the clipboard as a new double array (packed mode 2); null when it failed.
   std::function<Arry *(platform::Window *owner)> clipboardBitmapToArray;
 
-  // --- user tool buttons, event bindings and their queue -----------------------------------
-  std::function<int32_t(ClientRequest &)> toolButtonRequest; // sub-kind 11: the code
-  std::function<int32_t(ClientRequest &)> eventValues;       // sub-kind 12: the code
-  // Request 18: true when request 19 is due. Request 19: true when events remain.
-  std::function<bool(const double *values)> queueEvent;
-  std::function<bool()> runNextEvent;
-  std::function<void()> clearEvents;        // request 20
-  std::function<void()> queueDataSetEvents; // bindings of changed data sets
-  std::function<void(const IndexMove &)> toolButtonsShifted;
-  std::function<void(int32_t target)> toolButtonsDropTarget; // window id or 0x10000 + set
-  std::function<void(int32_t windowId)> toolButtonsWindowGone;
-  std::function<const void *()> toolList; // lParam of the buttons-changed message
-
   // Messages answered by other parts: 1152 (run a command file), 1185 (an xdf object) and
   // 1215 (the drag-and-drop target query).
   std::function<platform::LResult(std::uint32_t msg, platform::WParam, platform::LParam)> message;
   // A modeless data-set dialog closes: the client's part forgets it (1186).
   std::function<void(platform::Window *dialog)> modelessClosing;
 
-  // --- layers and menus ---------------------------------------------------------------------
-  std::function<void(bool notifyFrame)> rebuildLayerMenu;
+  // --- menus --------------------------------------------------------------------------------
   std::function<void(platform::MdiChild *active)> prepareRecentProjectMenu;
 
   // --- menu commands ------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/drop.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_child.h"
+#include "platform/mouse.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "platform/status_bar.h"
@@ -96,6 +97,9 @@ void DecMDIFrame::SetupWindow() {
   lastPos_ = Point{INT_MAX, 0};
   MdiFrame::SetupWindow();
   DragAcceptFiles(*this, true);
+  toolbars.Construct();
+  SettingsStore store;
+  toolbars.LoadLayout(store);
 }
 
 void DecMDIFrame::StatusText(WParam which, const char *text) {
@@ -151,6 +155,8 @@ void DecMDIFrame::SaveSettings() {
   key->WriteInt("Y", r.top);
   key->WriteInt("H", r.bottom - r.top);
   key->WriteInt("W", r.right - r.left);
+  SettingsStore store;
+  toolbars.SaveLayout(store);
 }
 
 void DecMDIFrame::DropFiles(const Message &m) {
@@ -325,6 +331,19 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
   case WM_STATUS_TEXT:
     StatusText(m.wParam, reinterpret_cast<const char *>(m.lParam));
     return 0;
+  case WM_TOOLBAR_GROUP:
+    toolbars.SwitchGroup(static_cast<int32_t>(m.wParam), static_cast<int32_t>(m.lParam));
+    return 0;
+  case WM_TOOLBAR_BUTTONS:
+    toolbars.RebuildUserButtons(reinterpret_cast<const UserToolList *>(m.lParam));
+    return 0;
+  case WM_RBUTTONDOWN:
+    toolbars.RightClick(ClientToScreen(PointOfLParam(m.lParam)));
+    break;
+  case MSG_COMMAND_ENABLE:
+    if (toolbars.EnableCommand(*reinterpret_cast<CommandEnabler *>(m.lParam)))
+      return 1;
+    break;
   case WM_DATASET_SPIN:
   case WM_DATASETS_CHANGED:
     return GetClient() ? GetClient()->SendMessage(m.msg, m.wParam, m.lParam) : 0;
@@ -385,6 +404,8 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
           bar->Show(bar->IsVisible() ? SW_HIDE : SW_SHOW);
         return 0;
       }
+      if (toolbars.RunCommand(id))
+        return 0;
       if (id == CM_HELP_SUPPORT) {
         OpenDocument(kSupportMail);
         return 0;
@@ -403,7 +424,7 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
   case MSG_COMMAND_PROBE: {
     const int id = static_cast<int>(m.wParam);
     if (id == CM_TOGGLE_STATUSBAR || id == CM_TOGGLE_TOOLBAR || id == CM_HELP_SUPPORT ||
-        id == CM_PRINTER_SETUP || id == CM_EXIT)
+        id == CM_PRINTER_SETUP || id == CM_EXIT || (id >= CM_BAR_GENERAL && id <= CM_BAR_FIX))
       return 1;
     break;
   }

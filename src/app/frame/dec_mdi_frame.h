@@ -4,6 +4,7 @@
 // the queue of pending file names, settings keys, saving all settings, the window list of
 // menus, synthetic key strokes).
 
+#include "app/frame/toolbars.h"
 #include "platform/accelerator.h"
 #include "platform/mdi_frame.h"
 
@@ -35,6 +36,9 @@ public:
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool PreProcessMessage(const platform::Message &m) override;
+
+  // The general and the window-specific toolbar.
+  ToolbarSet toolbars{*this};
 
   // The hint text of the status bar's progress line (WM_USER + 100, wParam 2).
   int ProgressCounter() const { return progressCounter_; }

@@ -235,6 +235,7 @@ std::unique_ptr<Menu> LayerMenu() {
   for (int n = 1; n <= 9; ++n)
     move->AppendItem(0, 7441 + n, "&" + std::to_string(n) + "\tStrg+Shift+" + std::to_string(n));
   m->AppendPopup(std::move(move), "Aktuelles Fenster &verschieben nach Ebene");
+  m->AppendItem(0, 7441, "Aktuelles Fenster aus der aktiven Ebene &entfernen\tStrg+Shift+0");
   m->AppendItem(0, 7466, "Aktuelles Fenster du&plizieren nach Ebene ...");
   m->AppendSeparator();
   auto clear = std::make_unique<Menu>();

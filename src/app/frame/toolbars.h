@@ -25,6 +25,7 @@ class UserToolList;
 
 inline constexpr int kToolbarMenuId = 7101;
 inline constexpr int kDataSetSpinId = 7197;
+inline constexpr int kToolComboWidth = 100; // the combo boxes of the window groups
 inline constexpr int CM_BAR_GENERAL = 7481;
 inline constexpr int CM_BAR_WINDOW = 7482;
 inline constexpr int CM_BAR_FLAT = 7483;
@@ -64,10 +65,9 @@ std::unique_ptr<platform::Menu> BuildToolbarMenu();
 // The data-set spin box (control 7197): a read-only field with a vertical scroll bar. Its
 // arrows post WM_USER + 103 to the main window (step +1 up, -1 down, times 10 with Shift); it
 // never keeps the focus.
-class TBScroll : public platform::Window {
+class TBScroll : public platform::Edit {
 public:
   TBScroll(platform::Window *parent, int id, int width);
-  platform::Edit *Field() const { return field_; }
   platform::ScrollBar *Arrows() const { return arrows_; }
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
@@ -76,7 +76,6 @@ protected:
 
 private:
   void PostStep(int step);
-  platform::Edit *field_ = nullptr;
   platform::ScrollBar *arrows_ = nullptr;
 };
 

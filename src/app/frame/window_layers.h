@@ -16,6 +16,7 @@ class CommandEnabler;
 class MdiChild;
 class MdiClient;
 class MdiFrame;
+class Window;
 } // namespace platform
 class DMDIChild;
 
@@ -101,6 +102,8 @@ private:
   std::vector<DMDIChild *> Windows() const;
   DMDIChild *ActiveDMDI() const;
   platform::MdiFrame *Frame() const;
+  // The frame owns the layer dialogs.
+  platform::Window *Owner() const;
   void EnsureActiveVisible();
   void Changed();
 

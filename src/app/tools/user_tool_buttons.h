@@ -26,8 +26,9 @@ bool HasToolRunHook();
 // Pending events: nodes {binding number (kind), data-set number (key), values}.
 class EventQueue {
 public:
-  // Appends an event for binding b unless a pending one of the same window and code is
-  // updated (mode 0) or repeated with the same extra values (mode 1).
+  // Appends an event for binding b, unless a pending one of the same window and code takes the
+  // new values (mode 0) or already carries the same extra values (mode 1; with other extra
+  // values the pending one is dropped and the new one appended).
   void AddEvent(const double *values, int32_t binding, int mode);
   // Appends a data-set event; with noDuplicates nothing when one for (b, d) is pending.
   void AddDataSetEvent(int32_t dataSet, int32_t binding, bool noDuplicates);
@@ -44,6 +45,7 @@ public:
 private:
   std::list<RequestNode> nodes_;
   bool busy_ = false;
+  uint64_t generation_ = 0; // counts Clear, which a running command may call
 };
 
 class UserToolButtons {

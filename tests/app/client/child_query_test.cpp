@@ -252,16 +252,14 @@ TEST_F(ClientTest, RefreshRunsItsStepsInOrderAndClearsTheMarks) {
   Client()->services.tellDataSetDialogs = [&](uint32_t f) {
     log.push_back("dialogs " + std::to_string(f));
   };
-  Client()->services.queueDataSetEvents = [&] { log.push_back("events"); };
 
   // Data set 1 is marked and has a grid (the grid reference is only passed on).
   int gridRef = 0;
   Client()->DataSet(1)->editor = reinterpret_cast<GridFrame *>(&gridRef);
   Client()->DataSet(1)->SetFlags(true, DsChanged);
   Client()->RefreshViews(1 | 256 | 512 | 4 | 16 | 32 | 2 | 8, true);
-  const std::vector<std::string> expected{"view 2",   "view 3", "grid 4",     "fit 6",
-                                          "image 22", "fit 3",  "dialogs 48", "view 6",
-                                          "grid 0",   "plot 8", "events"};
+  const std::vector<std::string> expected{"view 2", "view 3",     "grid 4", "fit 6",  "image 22",
+                                          "fit 3",  "dialogs 48", "view 6", "grid 0", "plot 8"};
   EXPECT_EQ(log, expected);
   EXPECT_FALSE(Client()->DataSet(1)->flags & DsChanged);
   Client()->DataSet(1)->editor = nullptr;
@@ -283,8 +281,12 @@ TEST_F(ClientTest, AnIndexShiftReachesEveryKindAndTheToolButtons) {
   ProbeChild *fit = Open(10303);
   ProbeChild *plot = Open(15303);
   ProbeChild *image = Open(20303);
-  std::vector<IndexMove> buttons;
-  Client()->services.toolButtonsShifted = [&](const IndexMove &m) { buttons.push_back(m); };
+  // A binding on data set 1 follows it.
+  const int32_t binding[3] = {1, 0, kDataSetTarget + 1};
+  bool changed = false;
+  Client()->toolButtons.DefineRequest(-1, 1, reinterpret_cast<std::intptr_t>("x"),
+                                      reinterpret_cast<std::intptr_t>(binding), changed);
+  ASSERT_EQ(Client()->toolButtons.list.Entries().size(), 1u);
   std::vector<uint32_t> marksSeen;
   Client()->services.tellDataSetDialogs = [&](uint32_t) {
     for (uint32_t i = 0; i < Client()->DataSetCount(); ++i)
@@ -306,10 +308,9 @@ TEST_F(ClientTest, AnIndexShiftReachesEveryKindAndTheToolButtons) {
   ASSERT_EQ(plot->ViewGot(kMsgDataSetNotice).size(), 1u);
   EXPECT_EQ(plot->ViewGot(kMsgDataSetNotice)[0].wParam, 17u);
   EXPECT_EQ(image->ViewGot(kMsgDataSetNotice)[0].wParam, 17u);
-  // The record lived while it was sent; the tool buttons get the same move.
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_EQ(std::make_tuple(buttons[0].from, buttons[0].to, buttons[0].count),
-            std::make_tuple(1, 4, 2));
+  // The binding's data set moved from 1 to 2.
+  EXPECT_EQ(Client()->toolButtons.list.Entries()[0].Targets(),
+            std::vector<int32_t>{kDataSetTarget + 2});
   // Sets 1 to 3 were marked while the dialogs were told, none afterwards.
   EXPECT_EQ(marksSeen, (std::vector<uint32_t>{0, 2, 2, 2, 0, 0}));
   for (uint32_t i = 0; i < Client()->DataSetCount(); ++i)

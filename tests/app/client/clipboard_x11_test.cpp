@@ -90,7 +90,8 @@ TEST_F(ClientTest, ClipboardTextReachesOtherProgramsAndBack) {
   put.kind = 9;
   put.a.SetInt(0);
   put.b.SetPtr("Grüße aus Orvalis");
-  Client()->SendMessage(WM_CLIENT_REQUEST, kRequestScript, reinterpret_cast<platform::LParam>(&put));
+  Client()->SendMessage(WM_CLIENT_REQUEST, kRequestScript,
+                        reinterpret_cast<platform::LParam>(&put));
   EXPECT_EQ(put.code, 1);
   EXPECT_EQ(RunPumping({"xclip", "-o", "-selection", "clipboard"}), "Grüße aus Orvalis");
 
@@ -107,7 +108,8 @@ TEST_F(ClientTest, ClipboardTextReachesOtherProgramsAndBack) {
   get.kind = 10;
   get.a.SetInt(1);
   get.c.SetPtr(&text);
-  Client()->SendMessage(WM_CLIENT_REQUEST, kRequestScript, reinterpret_cast<platform::LParam>(&get));
+  Client()->SendMessage(WM_CLIENT_REQUEST, kRequestScript,
+                        reinterpret_cast<platform::LParam>(&get));
   EXPECT_EQ(get.code, 8);
   EXPECT_STREQ(text.text, "von xclip");
 }

@@ -146,7 +146,7 @@ TEST_F(CommandTest, EveryMenuCommandReachesItsHandler) {
 }
 
 TEST_F(CommandTest, WithoutTheirPartsCommandsKeepTheNotice) {
-  for (int id : {7110, 7161, 7131, 7302, 7423, 7430, 15970}) {
+  for (int id : {7110, 7161, 7131, 7302, 7423, 15970}) {
     prompts.AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
     Command(id);
   }
@@ -341,14 +341,14 @@ TEST_F(CommandTest, AltPShowsTheProjectMenu) {
   EXPECT_EQ(shown.front(), 7110);
 }
 
-TEST_F(CommandTest, CloseAllGoesToTheLayersWhenThere) {
-  Open(101);
-  Open(102);
-  RecordServices();
+TEST_F(CommandTest, CloseAllClosesTheCurrentLayersWindows) {
+  Open(101, "a", 0); // layer 1
+  Open(102, "b", 1); // layer 2
+  Client()->SetCurrentLayer(1);
   Command(CM_CLOSE_CHILDREN);
-  ASSERT_EQ(ran.size(), 1u);
-  EXPECT_EQ(ran[0].service, static_cast<int>(CommandService::Layers));
-  Client()->services.commands[static_cast<int>(CommandService::Layers)] = nullptr;
+  Pump();
+  EXPECT_EQ(ChildIds(), std::vector<int32_t>{102});
+  Client()->SetCurrentLayer(0);
   Command(CM_CLOSE_CHILDREN);
   Pump();
   EXPECT_TRUE(ChildIds().empty());

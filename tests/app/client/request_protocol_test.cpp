@@ -5,6 +5,7 @@
 #include "client_fixture.h"
 
 #include "app/mdi/window_kinds.h"
+#include "app/tools/user_tool_buttons.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/text/new_str.h"
@@ -85,9 +86,6 @@ TEST_F(RequestTest, CodesWithoutAReceiverAnswerNotHandled) {
       {14, reinterpret_cast<LParam>(&r), 0},
       {15, reinterpret_cast<LParam>(&r), 0},
       {17, reinterpret_cast<LParam>(&r), 0},
-      {18, 0, 0},
-      {19, 0, 0},
-      {20, 0, 0},
       {21, reinterpret_cast<LParam>(&r), 0},
       {-1, reinterpret_cast<LParam>(&r), 0},
       {5, 0, 0}, // no record
@@ -97,7 +95,7 @@ TEST_F(RequestTest, CodesWithoutAReceiverAnswerNotHandled) {
   for (const Case &c : cases)
     EXPECT_EQ(Send(c.code, c.l), c.answer) << c.code;
 
-  for (int sub : {3, 4, 5, 7, 8, 11, 12}) {
+  for (int sub : {3, 4, 5, 7, 8, 12}) {
     ClientRequest q = Script(sub, sub == 8 ? 1017 : 1, 0, 0, 0);
     EXPECT_EQ(Send(13, q), kRequestHandled) << sub;
     EXPECT_EQ(q.code, 0) << sub;
@@ -133,14 +131,6 @@ TEST_F(RequestTest, RequestsReachTheirReceivers) {
     got.push_back("grid " + std::to_string(i));
     return i == 1;
   };
-  int queued = 0, ran = 0, cleared = 0;
-  s.queueEvent = [&](const double *v) {
-    queued += v ? static_cast<int>(v[0]) : 100;
-    return true;
-  };
-  s.runNextEvent = [&] { return ++ran < 2; }; // two events: the first asks for another 19
-  s.clearEvents = [&] { ++cleared; };
-
   ClientRequest r = Script(2, 0);
   EXPECT_EQ(Send(3, r), kRequestHandled);
   int plotObject = 0;
@@ -165,16 +155,6 @@ TEST_F(RequestTest, RequestsReachTheirReceivers) {
       "view 2", "plot 77 object", "bind", "sub 2 neg 4 abc 2.500000 update", "sub 1 6 x 0.000000",
       "grid 1", "grid 2"};
   EXPECT_EQ(got, expected);
-
-  // Events are queued in request 18 and run one per posted 19, never inside 18.
-  const double event[4] = {3, 20303, 2, 0};
-  EXPECT_EQ(Send(18, reinterpret_cast<LParam>(event)), kRequestHandled);
-  EXPECT_EQ(queued, 3);
-  EXPECT_EQ(ran, 0);
-  Pump();
-  EXPECT_EQ(ran, 2);
-  EXPECT_EQ(Send(20, 0), kRequestHandled);
-  EXPECT_EQ(cleared, 1);
 
   // The command language's requests for window kinds go to the kind's receiver.
   std::vector<int32_t> kinds;
@@ -699,42 +679,81 @@ TEST_F(RequestTest, ClipboardPutAndGet) {
 }
 
 TEST_F(RequestTest, ToolButtonRequestsWithHostileSlots) {
-  std::vector<int32_t> slots;
-  int notices = 0;
-  Client()->services.toolButtonRequest = [&](ClientRequest &q) {
-    slots.push_back(q.code);
-    return q.code < 0 ? -(q.code + 2) : 1;
-  };
-  Client()->services.toolList = [&]() -> const void * {
-    ++notices;
-    return nullptr;
-  };
+  UserToolList &list = Client()->toolButtons.list;
+  const int32_t def[3] = {1, 0, 20303};
   struct Case {
     const char *what;
     int32_t slot;
-    int64_t a;
+    int64_t a, c;
     int32_t code;
-    bool reaches;
+    std::size_t entries;
   };
   const Case cases[] = {
-      {"button 20", 20, P("T"), 0, false},        {"removal without slot", -1, 0, 0, false},
-      {"below the byte", -130, P("T"), 0, false}, {"most negative", INT32_MIN, 0, 0, false},
-      {"button 0", 0, P("T"), 1, true},           {"binding -129", -129, P("T"), 127, true},
-      {"new binding", -1, 5, -1, true},
+      {"button 20", 20, P("T"), 0, 0, 0},        {"removal without slot", -1, 0, 0, 0, 0},
+      {"below the byte", -130, 1, P(def), 0, 0}, {"most negative", INT32_MIN, 1, P(def), 0, 0},
+      {"button 3", 3, P("Drei"), 0, 1, 1},       {"button 0", 0, P("Null"), 0, 1, 2},
+      {"binding -129", -129, 1, P(def), 127, 3}, {"new binding", -1, 1, P(def), 126, 4},
+      {"remove binding -129", -129, 0, 0, 1, 3},
   };
   for (const Case &c : cases) {
-    slots.clear();
-    const int before = notices;
-    ClientRequest r = Script(11, c.slot, c.a);
+    ClientRequest r = Script(11, c.slot, c.a, P("cmd.qcm"), c.c);
     EXPECT_EQ(Send(13, r), kRequestHandled) << c.what;
     EXPECT_EQ(r.code, c.code) << c.what;
-    EXPECT_EQ(!slots.empty(), c.reaches) << c.what;
-    EXPECT_EQ(notices - before, c.code > 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(list.Entries().size(), c.entries) << c.what;
   }
-  Client()->services.eventValues = [](ClientRequest &q) { return q.b.word ? 1 : 0; };
+  // The buttons requested appear on the general bar in slot order.
+  Pump();
+  std::vector<int> shown;
+  for (int id : Frame()->toolbars.GeneralBar()->GetShownIds())
+    if (id >= 15970 && id <= 15989)
+      shown.push_back(id);
+  EXPECT_EQ(shown, (std::vector<int>{15970, 15973}));
+
   ClientRequest r = Script(12, 0, 0, 1);
   Send(13, r);
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 0); // no event runs
+}
+
+TEST_F(RequestTest, EventsRunOnePerPostedRequest) {
+  std::vector<int> runs;
+  std::vector<double> values;
+  SetToolRunHook([&](UserToolEntry &e) {
+    runs.push_back(e.id);
+    // The running event's values through sub-kind 12.
+    Arry all;
+    ClientRequest v = Script(12, 0, P(&all), 1);
+    Send(13, v);
+    EXPECT_EQ(v.code, 1);
+    const double *p = reinterpret_cast<const double *>(all.Data());
+    values.assign(p, p + all.Length());
+  });
+  const int32_t def[3] = {1, 0, 20303};
+  ClientRequest r = Script(11, -1, 1, P("cmd.qcm"), P(def));
+  Send(13, r);
+  ASSERT_EQ(r.code, 127);
+  const double event[6] = {5, 20303, 2, 0, 1, 7.5};
+  const double other[6] = {5, 20303, 3, 0, 1, 7.5};
+  EXPECT_EQ(Send(18, reinterpret_cast<LParam>(event)), kRequestHandled);
+  EXPECT_EQ(Send(18, reinterpret_cast<LParam>(other)), kRequestHandled);
+  EXPECT_TRUE(runs.empty()); // never inside the request that raised the event
+  Pump();
+  EXPECT_EQ(runs.size(), 2u);
+  ASSERT_EQ(values.size(), 6u);
+  EXPECT_EQ(values[5], 7.5);
+  Send(18, reinterpret_cast<LParam>(event));
+  EXPECT_EQ(Send(20, 0), kRequestHandled);
+  Pump();
+  EXPECT_EQ(runs.size(), 2u);
+
+  // A binding on a data set runs when the views are told that set changed.
+  runs.clear();
+  const int32_t onSet[3] = {1, 0, kDataSetTarget + 1};
+  r = Script(11, -1, 1, P("set.qcm"), P(onSet));
+  Send(13, r);
+  EXPECT_EQ(Send(8, 1), kRequestHandled);
+  Pump();
+  EXPECT_EQ(runs.size(), 1u);
+  SetToolRunHook({});
 }
 
 TEST_F(RequestTest, SmallerMessagesOfWindows) {
