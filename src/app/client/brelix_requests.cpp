@@ -343,7 +343,12 @@ bool Brelix::HandleTransferRequest(TransferRequest &r, int code) {
     } else {
       try {
         // Without the assignment dialog, fields the record lacks stay as they are.
-        set->SetArrays(r.X ? r.X : &set->X, r.Y ? r.Y : &set->Y, r.Z ? r.Z : &set->Z, 0);
+        if (r.X && r.X != &set->X)
+          set->X.Assign(*r.X, 0);
+        if (r.Y && r.Y != &set->Y)
+          set->Y.Assign(*r.Y, 0);
+        if (r.Z && r.Z != &set->Z)
+          set->Z.Assign(*r.Z, 0);
         stored = true;
       } catch (const std::exception &e) {
         ShowDataSetError(this, e.what());
