@@ -16,16 +16,19 @@
 #include "platform/drop.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_child.h"
+#include "platform/mdi_frame_menu.h"
 #include "platform/menu.h"
 #include "platform/mouse.h"
 #include "platform/prompter.h"
+#include "platform/response_table.h"
 #include "script/script_context.h"
+#include "ui/colour/choose_color_box.h"
+#include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <set>
 
 using namespace platform;
 
@@ -33,32 +36,6 @@ namespace {
 
 Brelix *g_client = nullptr;
 Brelix::ProjectWriter g_projectWriter;
-
-constexpr const char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
-
-// Commands of the main menu that the frame, the application or the active child answer.
-bool AnsweredElsewhere(int id) {
-  return (id >= 11700 && id <= 11714) || (id >= 7481 && id <= 7486) || id == CM_EXIT ||
-         (id >= kWindowListFirst && id <= kWindowListLast) || id == 7180;
-}
-
-// The menu's commands that later parts of the program will carry out; until then the client
-// answers them with a notice.
-const std::set<int> &PendingCommands() {
-  static const std::set<int> ids = [] {
-    std::set<int> s;
-    platform::MenuDescr descr = BuildMainMenu();
-    for (int id : MenuCommandIds(descr.GetMenu()))
-      s.insert(id);
-    for (int id : MenuCommandIds(*BuildProjectMenu()))
-      s.insert(id);
-    s.insert(7121);
-    for (auto it = s.begin(); it != s.end();)
-      it = AnsweredElsewhere(*it) ? s.erase(it) : std::next(it);
-    return s;
-  }();
-  return ids;
-}
 
 Window *MainWindow() {
   Application *app = Application::Current();
@@ -74,6 +51,7 @@ Brelix::Brelix() : MdiClient(0) {
   palette.SetDefault();
   g_client = this;
   layers.layerChanged = [this] { UpdateFrameCaption(); };
+  layers.activatePlaceholder = [this] { ActivateChild(nullptr); };
   // The exit item of every child's menu anchors the program's recent lists.
   DMDIChild::SetRecentLists({&RecentLists::Instance(), [](int type, CommandEnabler &enabler) {
                                RecentLists::Instance().OnEnable(type, enabler);
@@ -129,11 +107,8 @@ void Brelix::ReadSettings() {
   key->ReadWorkDir(dataName);
   importName.Set(dataName.Text(), 0x01);
   key->ReadFolder("PrjFile", projectName);
-  for (int i = 0; i < ColorPalette::kSize; ++i) {
-    const int v = key->ReadIntF("RGB%d", i, -1);
-    if (v != -1)
-      palette.SetColor(i, static_cast<uint32_t>(v));
-  }
+  // The palette as SetClientPalette writes it: "RGB1" to "RGB16", red, green, blue.
+  ReadCustomColors(palette.colors, key.get(), "RGB%d");
   previewLimit_ = key->ReadInt("PreviewLimit", 10000);
   const int limit = key->ReadInt("CompressionLimit", -1);
   if (limit != -1)
@@ -235,30 +210,25 @@ void Brelix::ShowDataSetError(Window *owner, const char *text) {
               "Fehler bei der Erzeugung eines Datensatzes:");
 }
 
-void Brelix::AnswerOpticsRequest(RequestRecord &r) const {
+void Brelix::AnswerOpticsRequest(ClientRequest &r) const {
   if (r.code != 17) {
     r.code = 0;
     return;
   }
-  switch (r.c) {
+  switch (r.c.Int()) {
   case 0:
     r.code = windowIds.optics;
     break;
   case 1:
-    r.code = static_cast<int32_t>(r.b + 5302);
+    r.code = r.b.Int() + 5302;
     break;
   case 2:
-    r.b = 0;
+    r.b.SetInt(0);
     r.code = windowIds.optics;
     break;
   default:
     break;
   }
-}
-
-void Brelix::PostToolButtonsChanged() {
-  if (Window *main = MainWindow())
-    main->PostMessage(WM_TOOLBAR_BUTTONS, 0, reinterpret_cast<LParam>(&toolButtons.list));
 }
 
 void Brelix::SetProjectWriter(ProjectWriter writer) { g_projectWriter = std::move(writer); }
@@ -378,10 +348,6 @@ std::optional<LResult> Brelix::MouseMessage(const Message &m) {
   }
 }
 
-void Brelix::NotAvailable() {
-  MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
-}
-
 void Brelix::SelectByAltKey(int c) {
   MdiChild *active = GetActiveChild();
   auto *dmdi = dynamic_cast<DMDIChild *>(active);
@@ -409,229 +375,186 @@ void Brelix::SelectByAltKey(int c) {
     SetActiveDataSet(index);
 }
 
-bool Brelix::RunCommand(int id) {
-  switch (id) {
-  case CM_STARTUP: {
-    const int s = startupState_;
-    startupState_ = s + 1;
-    if (s == 0 || s == 8) {
-      if (Window *main = MainWindow())
-        main->SetFocus();
-      const int result = OpenFilesByExtension(-2);
-      if (startupState_ == 9) {
-        startupState_ = 2;
-        if (result < 0) {
-          PostMessage(WM_COMMAND, CommandWParam(CM_EMPTY_IMAGE_WINDOW), 0);
-          if (Window *main = MainWindow())
-            main->PostMessage(WM_TOOLBAR_GROUP, 100, 1);
-        }
-      }
-    } else if (s == 1) {
-      PostMessage(WM_COMMAND, CommandWParam(CM_EMPTY_IMAGE_WINDOW), 0);
-      if (Window *main = MainWindow())
-        main->PostMessage(WM_TOOLBAR_GROUP, 100, 1);
-    } else if (s == 3) {
-      if (Window *main = MainWindow())
-        main->PostMessage(WM_TOOLBAR_GROUP, 100, 1);
-    } else if (s != 5) {
-      startupState_ = s;
-    }
-    return true;
-  }
-  case CM_EMPTY_IMAGE_WINDOW:
-    OpenEmptyImageWindow();
-    return true;
-  case CM_STARTUP_ADJUST:
-    if (startupState_ == 1)
-      startupState_ = 3;
-    return true;
-  case CM_CLIENT_TOOLBAR:
-  case CM_CLIENT_STATUSBAR: {
-    const bool bar = id == CM_CLIENT_TOOLBAR;
-    if (Window *main = MainWindow())
-      main->PostMessage(WM_COMMAND, CommandWParam(bar ? CM_TOGGLE_TOOLBAR : CM_TOGGLE_STATUSBAR),
-                        0);
-    int &flag = bar ? toolbar_ : statusbar_;
-    flag = flag ? 0 : 1;
-    return true;
-  }
-  case CM_OPTICS_WINDOW:
-    ShowError("In Brelix sind keine Optik-Funktionen verfügbar!");
-    return true;
-  case CM_CASCADE_CHILDREN:
-    Cascade();
-    return true;
-  case CM_TILE_CHILDREN:
-    Tile(MDITILE_VERTICAL);
-    return true;
-  case CM_TILE_CHILDREN_HORIZ:
-    Tile(MDITILE_HORIZONTAL);
-    return true;
-  case CM_ARRANGE_ICONS:
-    ArrangeIcons();
-    return true;
-  case CM_CLOSE_CHILDREN:
-    layers.CloseChildren();
-    return true;
-  case 7235:
-    palette.SetDefault();
-    return true;
-  default:
-    break;
-  }
-  if (id >= 7010 && id <= 7021) {
-    SelectByAltKey(id - 7010);
-    return true;
-  }
-  if (layers.RunCommand(id))
-    return true;
-  if (id >= kToolButtonBase && id <= kToolButtonLast) {
-    if (!HasToolRunHook())
-      NotAvailable();
-    else
-      toolButtons.Click(id);
-    return true;
-  }
-  if (PendingCommands().count(id)) {
-    NotAvailable();
-    return true;
-  }
-  return false;
-}
-
-void Brelix::EnableCommand(CommandEnabler &ce) {
-  const int id = ce.GetId();
-  switch (id) {
-  case 7190:
-  case 7191:
-    ce.Enable(dataSets.count > 1);
-    return;
-  case CM_OPTICS_WINDOW:
-    ce.Enable(false);
-    return;
-  case CM_CLIENT_TOOLBAR:
-    ce.SetCheck(toolbar_ ? 1 : 0);
-    return;
-  case CM_CLIENT_STATUSBAR:
-    ce.SetCheck(statusbar_ ? 1 : 0);
-    return;
-  case CM_EXIT:
-    ce.Enable(true);
-    return;
-  default:
-    if (!layers.EnableCommand(ce))
-      ce.Enable(true);
-  }
-}
-
-static bool IsClientCommand(int id) {
-  return id == CM_STARTUP || id == CM_EMPTY_IMAGE_WINDOW || id == CM_STARTUP_ADJUST ||
-         id == CM_CLIENT_TOOLBAR || id == CM_CLIENT_STATUSBAR || id == CM_OPTICS_WINDOW ||
-         (id >= CM_CASCADE_CHILDREN && id <= CM_CLOSE_CHILDREN) || id == 7235 ||
-         (id >= 7010 && id <= 7021) || (id >= 7430 && id <= 7467) ||
-         (id >= kToolButtonBase && id <= kToolButtonLast) || PendingCommands().count(id) != 0;
-}
-
 std::optional<LResult> Brelix::Respond(const Message &m) {
+  using B = Brelix;
+  static const ResponseTable<Brelix> table{
+      OnMessage(WM_DROPFILES, &B::EvDropFiles),
+      OnMessage(WM_MDIDESTROY, &B::EvMDIDestroy),
+      OnMessage(WM_CONTEXTMENU, &B::EvContextMenu),
+      OnMessage(WM_DATASET_SPIN, &B::EvDataSetScroll),
+      OnMessage(kMsgForwardToChildren, &B::EvForwardToChildren),
+      OnMessage(WM_CLIENT_TIMER, &B::EvTimerStart),
+      OnMessage(WM_CLIENT_REQUEST, &B::EvRequest),
+      OnMessage(WM_DATASETS_CHANGED, &B::OnDataSetsChanged),
+      OnMessage(WM_OPEN_QUEUED, &B::EvOpenQueued),
+      OnMessage(kMsgImportDropped, &B::EvImportDropped),
+      OnMessage(WM_FRAME_MOVED, &B::EvFrameMoved),
+      OnMessage(kMsgFocusRequest, &B::EvFocusRequest),
+      OnMessage(kMsgRunCommandFile, &B::EvServiceMessage),
+      OnMessage(kMsgOpenXdfObject, &B::EvServiceMessage),
+      OnMessage(kMsgModelessClosing, &B::EvModelessClosing),
+      OnMessage(kMsgNothing, &B::EvNothing),
+      OnMessage(WM_SAVE_SETTINGS, &B::EvSaveSettings),
+      OnMessage(kMsgOpenRecent, &B::EvOpenRecent),
+      OnMessage(kMsgChildActivated, &B::EvChildActivity),
+      OnMessage(kMsgProjectMenu, &B::EvProjectMenuMerge),
+      OnMessage(kMsgDropTargetQuery, &B::EvServiceMessage),
+      OnMessage(kMsgStateAccess, &B::EvStateAccess),
+      OnMessage(kMsgLayer, &B::EvLayer),
+  };
+  // Commands, enablers and probes fall through to the framework when not the client's.
+  if (auto r = CommandMessage(m))
+    return r;
+  if (auto r = MouseMessage(m))
+    return r;
+  if (m.msg == WM_TIMER && m.wParam == 1)
+    return EvTimer(m.wParam, m.lParam);
+  if (auto r = table.Find(*this, m))
+    return r;
+  return MdiClient::Respond(m);
+}
+
+std::optional<LResult> Brelix::CommandMessage(const Message &m) {
   switch (m.msg) {
-  case WM_COMMAND:
-    if (m.lParam == 0 && LowWord(m.wParam) >= 15900 && LowWord(m.wParam) <= 16155 &&
-        HandleRecentCommand(LowWord(m.wParam)))
+  case WM_COMMAND: {
+    const int id = LowWord(m.wParam);
+    if (id == kCmCurrentWindow && HighWord(m.wParam) != 0) {
+      currentWindow_ = HighWord(m.wParam); // the current plot's number
       return 0;
-    if (m.lParam == 0 && RunCommand(LowWord(m.wParam)))
+    }
+    if (m.lParam == 0 && RunCommand(id))
       return 0;
-    break;
-  case kMsgOpenRecent:
-    return HandleRecentFileCommand(m.wParam);
-  case MSG_COMMAND_ENABLE: {
-    const int id = static_cast<int>(m.wParam);
-    if (IsRecentFileCmd(id) || IsRecentDirCmd(id) || IsRecentFileCmdB(id)) {
-      reinterpret_cast<CommandEnabler *>(m.lParam)->Enable(true);
-      return 1;
-    }
-    if (IsClientCommand(id) || id == CM_EXIT) {
-      EnableCommand(*reinterpret_cast<CommandEnabler *>(m.lParam));
-      return 1;
-    }
-    break;
+    return std::nullopt;
   }
   case MSG_COMMAND_PROBE: {
-    const int id = static_cast<int>(m.wParam);
-    if (IsClientCommand(id) || IsRecentFileCmd(id) || IsRecentDirCmd(id) || IsRecentFileCmdB(id))
+    const CommandEntry *e = FindCommand(static_cast<int>(m.wParam));
+    if (e && (e->run || e->service != CommandService::Count))
       return 1;
-    break;
+    return std::nullopt;
   }
-  case WM_SAVE_SETTINGS:
-    SaveSettings();
-    return 0;
-  case WM_CLIENT_TIMER:
-    SetTimer(1, static_cast<unsigned>(m.wParam));
-    return 1;
-  case WM_TIMER:
-    if (m.wParam == 1) {
-      if (!IsKeyDown(VK_MENU)) {
-        KillTimer(1);
-        if (Window *main = MainWindow()) {
-          SendKeyInput(VK_MENU, true, main);
-          SendKeyInput(VK_MENU, false, main);
-        }
-      }
-      return 0;
-    }
-    break;
-  case WM_LBUTTONDOWN:
-  case WM_MOUSEMOVE:
-  case WM_LBUTTONUP:
-  case WM_MOUSEWHEEL:
-  case WM_MOUSEHWHEEL:
-  case WM_HSCROLL:
-  case WM_VSCROLL:
-    if (auto r = MouseMessage(m))
-      return r;
-    break;
-  case WM_OPEN_QUEUED:
-    return OpenFilesByExtension(static_cast<int>(static_cast<intptr_t>(m.wParam)));
-  case WM_DATASET_SPIN: {
-    SetDataSetTitleWindow(static_cast<Handle>(m.wParam));
-    const int step = static_cast<int16_t>(LowWord(static_cast<uintptr_t>(m.lParam)));
-    const int index = activeDataSet_ + step;
-    if (index >= 0 && index < static_cast<int>(dataSets.count))
-      SetActiveDataSet(index);
-    else if (titleWindow_)
-      SetActiveDataSet(activeDataSet_);
-    return 0;
-  }
-  case WM_USER + 172:
-    return 0;
-  case WM_USER + 192:
-    if (m.wParam == 1 && m.lParam > 0)
-      modified_ = true;
-    return 0;
-  case WM_USER + 194:
-    if (m.wParam == 0 && m.lParam) {
-      *reinterpret_cast<int *>(m.lParam) = layers.Current() - 1;
+  case MSG_COMMAND_ENABLE:
+    if (m.lParam && EnableCommand(*reinterpret_cast<CommandEnabler *>(m.lParam)))
       return 1;
-    }
-    return 0;
-  case WM_DROPFILES: {
-    DragAcceptFiles(*this, false);
-    if (Window *main = MainWindow())
-      main->SendMessage(WM_DROPFILES, m.wParam, m.lParam);
-    DragAcceptFiles(*this, true);
-    return 0;
-  }
-  case WM_CONTEXTMENU:
-    if (contextMenu_) {
-      Menu copy(*contextMenu_);
-      TrackPopupMenu(copy, 0,
-                     Point{static_cast<int16_t>(LowWord(static_cast<uintptr_t>(m.lParam))),
-                           static_cast<int16_t>(HighWord(static_cast<uintptr_t>(m.lParam)))},
-                     MainWindow() ? *MainWindow() : *this);
-      return 0;
-    }
-    break;
+    return std::nullopt;
   default:
-    break;
+    return std::nullopt;
   }
-  return MdiClient::Respond(m);
+}
+
+LResult Brelix::EvTimer(WParam, LParam) {
+  if (!IsKeyDown(VK_MENU)) {
+    KillTimer(1);
+    if (Window *main = MainWindow()) {
+      SendKeyInput(VK_MENU, true, main);
+      SendKeyInput(VK_MENU, false, main);
+    }
+  }
+  return 0;
+}
+
+LResult Brelix::EvTimerStart(WParam wParam, LParam) {
+  SetTimer(1, static_cast<unsigned>(wParam));
+  return 1;
+}
+
+LResult Brelix::EvDropFiles(WParam wParam, LParam lParam) {
+  DragAcceptFiles(*this, false);
+  if (Window *main = MainWindow())
+    main->SendMessage(WM_DROPFILES, wParam, lParam);
+  DragAcceptFiles(*this, true);
+  return 0;
+}
+
+LResult Brelix::EvContextMenu(WParam, LParam lParam) {
+  if (!contextMenu_)
+    return 0;
+  Menu copy(*contextMenu_);
+  TrackPopupMenu(copy, 0,
+                 Point{static_cast<int16_t>(LowWord(static_cast<uintptr_t>(lParam))),
+                       static_cast<int16_t>(HighWord(static_cast<uintptr_t>(lParam)))},
+                 MainWindow() ? *MainWindow() : *this);
+  return 0;
+}
+
+LResult Brelix::EvDataSetScroll(WParam wParam, LParam lParam) {
+  return OnDataSetScroll(static_cast<Handle>(wParam), lParam);
+}
+
+LResult Brelix::EvRequest(WParam wParam, LParam lParam) {
+  return HandleRequest(static_cast<int>(wParam), lParam);
+}
+
+LResult Brelix::EvOpenQueued(WParam wParam, LParam) {
+  return OpenFilesByExtension(static_cast<int>(static_cast<intptr_t>(wParam)));
+}
+
+LResult Brelix::EvServiceMessage(const Message &m) {
+  return services.message ? services.message(m.msg, m.wParam, m.lParam) : 0;
+}
+
+LResult Brelix::EvModelessClosing(WParam wParam, LParam lParam) {
+  if ((wParam & 2) && services.modelessClosing)
+    services.modelessClosing(reinterpret_cast<Window *>(lParam));
+  return 0;
+}
+
+LResult Brelix::EvNothing(WParam, LParam) { return 0; }
+
+LResult Brelix::EvSaveSettings(WParam, LParam) {
+  SaveSettings();
+  return 0;
+}
+
+LResult Brelix::EvOpenRecent(WParam wParam, LParam) { return HandleRecentFileCommand(wParam); }
+
+LResult Brelix::EvStateAccess(WParam wParam, LParam lParam) {
+  if (wParam == 1 && lParam > 0)
+    modified_ = true;
+  return 0;
+}
+
+LResult Brelix::EvLayer(WParam wParam, LParam lParam) {
+  if (wParam != 0 || !lParam)
+    return 0;
+  *reinterpret_cast<int32_t *>(lParam) = layers.Current() - 1;
+  return 1;
+}
+
+namespace {
+
+// The caption cut after count characters.
+std::string FirstCharacters(const std::string &text, int count) {
+  std::size_t i = 0;
+  for (int n = 0; i < text.size() && n < count; ++n) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+      ++i;
+  }
+  return text.substr(0, i);
+}
+
+} // namespace
+
+LResult Brelix::EvProjectMenuMerge(WParam mode, LParam lParam) {
+  auto *descr = reinterpret_cast<MenuDescr *>(lParam);
+  Menu *first = descr ? descr->GetMenu().GetSubMenu(0) : nullptr;
+  if (!first)
+    return 0;
+  std::unique_ptr<Menu> project = BuildProjectMenu();
+  if (mode == 0) {
+    first->InsertPopup(0, std::move(project), "Pro&jekt\tAlt-P");
+    return 0;
+  }
+  first->InsertItem(0, MF_BYPOSITION | MF_SEPARATOR, 0, "");
+  int at = 0;
+  for (const auto &item : project->Items()) {
+    const std::string caption = FirstCharacters(item.text, 39);
+    if (caption.empty())
+      continue;
+    if (item.popup)
+      first->InsertPopup(at++, std::make_unique<Menu>(*item.popup), caption);
+    else
+      first->InsertItem(at++, MF_BYPOSITION, item.id, caption);
+  }
+  return 0;
 }

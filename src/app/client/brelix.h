@@ -3,7 +3,9 @@
 // document window, and the owner of all data sets, the shared file-name objects, the window
 // numbering and the state the whole program shares (active data set, layer, modified mark).
 
+#include "app/client/client_services.h"
 #include "app/frame/window_layers.h"
+#include "app/mdi/child_query.h"
 #include "app/mdi/window_ids.h"
 #include "app/tools/user_tool_buttons.h"
 #include "datasets/model/data_head.h"
@@ -23,7 +25,11 @@ class Menu;
 class CommandEnabler;
 } // namespace platform
 
+class DMDIChild;
 class SettingsKey;
+struct ClientRequest;
+struct StackEntry;
+struct TransferRequest;
 
 class Brelix : public platform::MdiClient {
 public:
@@ -52,20 +58,57 @@ public:
   int SetDataSetModifiedQuiet(int index, bool on);
   bool EnsureInitialDataSets();
 
-  // Windows are told about data-set changes through these (each window kind listens).
-  struct DataSetListener {
-    // References from position on move by count (negative: sets went); from/to of a move.
-    std::function<void(int position, int count)> shifted;
-    std::function<void(int from, int to, int count)> moved;
-    std::function<void(int index)> removed;
-    std::function<void(uint32_t flags)> refresh;
-  };
-  int AddDataSetListener(DataSetListener listener);
-  void RemoveDataSetListener(int id);
-  void DataSetsShifted(int position, int count);
-  void DataSetsMoved(int from, int to, int count);
-  void DataSetRemoved(int index);
-  void RefreshViews(uint32_t flags);
+  // --- Child windows (brelix_children.cpp) -----------------------------------------------------
+  // The children in creation order; the next one is taken before a visit, so a visit may destroy
+  // its window. The placeholder is skipped.
+  void ForEachChild(const std::function<void(DMDIChild &)> &visit);
+  // Walks the children with the query (codes in child_query.h) and answers it.
+  ChildQuery &QueryChildren(ChildQuery &query);
+  DMDIChild *FindChildById(int32_t id);
+  // id 0: the current plot, else the only plot window.
+  DMDIChild *GetPlotWindow(int32_t id);
+  // n = -999: the topmost of the kinds; otherwise skips n matching windows (-1000: only the one
+  // that has the focus).
+  DMDIChild *FindChildOfKinds(uint32_t kinds, int n);
+  DMDIChild *FindChildByCaption(uint32_t kinds, const char *text, int mode);
+  // (caption, id) of each window of the kinds but excluded into the list at slot A; the count.
+  int ListChildWindows(ClientRequest &request, int32_t kinds, int32_t excluded);
+  DMDIChild *FindCommandWindow();
+  void CollectStacking(std::vector<StackEntry> &list);
+  // 0 close check, 1 any changed, 2 mark saved, 3 mark loaded, 4 clear changed, 5 destroy.
+  bool StateBroadcast(int operation, int32_t kinds);
+  DMDIChild *FindDataViewShowing(int32_t value, int32_t flags);
+  // The number of the current window (the current plot); set by notification 11712.
+  int32_t CurrentWindowNumber() const { return currentWindow_; }
+  void SetCurrentWindowNumber(int32_t id) { currentWindow_ = id; }
+  int PlotRequestDiagram(ClientRequest &request, int32_t id);
+
+  // Data-set notices to the windows.
+  void NotifyDataSetChange(bool going, int index);
+  void DataSetUpdated(int index) { NotifyDataSetChange(false, index); }
+  void SelectDataSetInViews(int index);
+  // References move: first, end (-1: the number of data sets), number; as IndexMove.
+  void DataSetsShifted(int first, int end, int number);
+  void DataSetRemoved(BrelixData *set, int index);
+  // False as soon as a grid keeps its data set.
+  bool GridsRelease(const std::vector<int> &selection);
+  // Flags 1, 256, 512, 4, 16/32, 2, 8 in that order over the marked data sets (mask 2).
+  void RefreshViews(uint32_t flags, bool clearMarks = false);
+  void DataSetChanged(int index, bool withSharing);
+  void DataSetRedraw(int index, bool withSharing);
+  void RefreshAfterLoad(bool keepLists);
+  void SetClientPalette(const ColorPalette &colours);
+  void ResetPalette();
+
+  // Activation; without a child the placeholder becomes the active one.
+  void ActivateChild(platform::MdiChild *child);
+  void ActivateWindow(platform::Handle window);
+  bool EnsureActiveVisible(platform::MdiChild *child);
+  void DestroyPlaceholder();
+  platform::MdiChild *Placeholder() const;
+
+  // Receivers of other parts of the program (client_services.h).
+  ClientServices services;
 
   // The data-set title window (the toolbar's data-set field), when registered.
   void SetDataSetTitleWindow(platform::Handle window) { titleWindow_ = window; }
@@ -97,6 +140,9 @@ public:
   UserToolButtons toolButtons;
   // Posts WM_USER + 102 with the tool list to the main window (the general bar follows).
   void PostToolButtonsChanged();
+  // Queues the events of every matching binding (null: data sets changed) and posts request 19
+  // when one is due.
+  void QueueEvent(const double *values);
 
   void UpdateFrameCaption();
   void SaveSettings();
@@ -111,13 +157,17 @@ public:
   int AskUser(const char *text, const char *caption, unsigned type);
   void ShowDataSetError(platform::Window *owner, const char *text);
 
+  // --- Requests of windows, dialogs and the command language (brelix_requests.cpp) ------------
+  // Message 1144: 1000 handled, 1001 handled by a grid (request 16), 0 not handled.
+  platform::LResult HandleRequest(int code, platform::LParam record);
+  // Requests 0-2; false when not handled (no target dialog to ask with).
+  bool HandleTransferRequest(TransferRequest &request, int code);
   // Request 13, sub-kind 6: only code 17 (window number) is answered.
-  struct RequestRecord {
-    int32_t kind = 0;
-    int32_t code = 0;
-    std::intptr_t a = 0, b = 0, c = 0, d = 0;
-  };
-  void AnswerOpticsRequest(RequestRecord &r) const;
+  void AnswerOpticsRequest(ClientRequest &r) const;
+  platform::LResult OnDataSetsChanged(platform::WParam code, platform::LParam value);
+  // The files in list order into new data sets until one fails; the number loaded.
+  int ImportDroppedFiles(const std::vector<std::string> &files);
+  platform::LResult OnDataSetScroll(platform::Handle box, platform::LParam word);
 
   // Crash save after an escaped exception: writes the project under a crash name through the
   // project writer, when there is one and something is unsaved. True when saved.
@@ -151,6 +201,25 @@ public:
   // The client's context menu.
   const platform::Menu *ContextMenu() const { return contextMenu_.get(); }
 
+  // --- Commands (brelix_commands.cpp) -----------------------------------------------------------
+  // One row per command or id range: who carries it out (the client's own handler, or the
+  // service's hook, or nothing here when run is null and the service is Count: an enabler only)
+  // and its enabler rule (none: enabled while the command is there).
+  struct CommandEntry {
+    int first;
+    int last;
+    CommandService service = CommandService::Count;
+    void (Brelix::*run)(int id) = nullptr;
+    void (Brelix::*enable)(platform::CommandEnabler &) = nullptr;
+    bool serviceEnabler = false; // the service's enabler hook decides
+  };
+  static const std::vector<CommandEntry> &CommandTable();
+  static const CommandEntry *FindCommand(int id);
+  // False when the client has no handler for the id.
+  bool RunCommand(int id);
+  // False when the command has no enabler rule here.
+  bool EnableCommand(platform::CommandEnabler &ce);
+
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool CanClose() override;
 
@@ -163,11 +232,64 @@ private:
   void ImportFrom(const std::string &folder);
   bool OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;
-  bool RunCommand(int id);
-  void EnableCommand(platform::CommandEnabler &ce);
+  void ShowDataSetInView(ClientRequest &r);
+  platform::LResult ScriptRequest(ClientRequest &r);
+  void DataSetOrderRequest(ClientRequest &r);
+  void CopyDataSetRequest(ClientRequest &r);
+  platform::LResult DataSetServiceRequest(ClientRequest &r);
+  platform::LResult FindDataSetByName(ClientRequest &r);
+  void CurveLayoutService(ClientRequest &r, BrelixData &set, int index);
+  void ClipboardPutRequest(ClientRequest &r);
+  void ClipboardGetRequest(ClientRequest &r);
+  void ToolButtonRequest(ClientRequest &r);
+  platform::LResult EvImportDropped(platform::WParam list, platform::LParam);
+  platform::LResult EvChildActivity(platform::WParam id, platform::LParam child);
+  platform::LResult EvForwardToChildren(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvFrameMoved(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvFocusRequest(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvMDIDestroy(const platform::Message &m);
+  void RunService(CommandService service, int id, int argument = 0);
   void SelectByAltKey(int c);
-  void ChooseActiveDataSet();
   void NotAvailable();
+  void CmProjectPopup(int);
+  void CmChooseActiveDataSet(int);
+  void CmDataSetDialog(int id);
+  void CmThreeDataSets(int id);
+  void CmNewWindow(int id);
+  void CmOptics(int);
+  void CmArrange(int id);
+  void CmCloseChildren(int);
+  void CmLayer(int id);
+  void CmToolButton(int id);
+  void CmBars(int id);
+  void CmAltSelect(int id);
+  void CmStartup(int id);
+  void CmResetPalette(int);
+  void CmRecent(int id);
+  void CeAlways(platform::CommandEnabler &ce);
+  void CeNever(platform::CommandEnabler &ce);
+  void CeExit(platform::CommandEnabler &ce);
+  void CeRecentProjects(platform::CommandEnabler &ce);
+  void CeMoreThanOneSet(platform::CommandEnabler &ce);
+  void CeShape(platform::CommandEnabler &ce);
+  void CeBars(platform::CommandEnabler &ce);
+  void CeLayer(platform::CommandEnabler &ce);
+  std::optional<platform::LResult> CommandMessage(const platform::Message &m);
+  platform::LResult EvTimer(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvTimerStart(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvDropFiles(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvContextMenu(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvDataSetScroll(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvRequest(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvOpenQueued(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvServiceMessage(const platform::Message &m);
+  platform::LResult EvModelessClosing(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvNothing(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvSaveSettings(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvOpenRecent(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvStateAccess(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvLayer(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvProjectMenuMerge(platform::WParam mode, platform::LParam menu);
   std::optional<platform::LResult> MouseMessage(const platform::Message &m);
 
   int activeDataSet_ = 0;
@@ -182,6 +304,7 @@ private:
   platform::Point dragPoint_{};
   bool waitCursor_ = false;
   std::unique_ptr<platform::Menu> contextMenu_;
-  std::vector<std::pair<int, DataSetListener>> listeners_;
-  int nextListener_ = 1;
+  int32_t currentWindow_ = 0;
+  int32_t transferOptions_ = 8; // shared by the transfer dialogs
+  platform::Handle placeholder_ = 0;
 };

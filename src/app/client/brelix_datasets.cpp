@@ -51,7 +51,7 @@ bool Brelix::InsertDataSets(int position, int count) {
   for (int k = 0; k < count; ++k)
     DefaultLayout(*DataSet(position + k), position + k);
   if (inside) {
-    DataSetsShifted(position, count);
+    DataSetsShifted(position, -1, count);
     modified_ = true;
   } else {
     RefreshViews(16);
@@ -85,7 +85,7 @@ bool Brelix::MoveDataSets(int from, int to, int count) {
   if (!dataSets.Rearrange(static_cast<uint32_t>(from), static_cast<uint32_t>(to),
                           static_cast<uint32_t>(count)))
     return false;
-  DataSetsMoved(from, to, count);
+  DataSetsShifted(from, to, count);
   modified_ = true;
   return true;
 }
@@ -110,8 +110,8 @@ bool Brelix::DeleteDataSets(int first, int count) {
     MoveDataSets(first, n, count);
   for (int k = 0; k < count; ++k) {
     const int last = static_cast<int>(dataSets.count) - 1;
-    DataSetRemoved(last);
     BrelixData *set = DataSet(last);
+    DataSetRemoved(set, last);
     set->SetFlags(true, DsChanged);
     RefreshViews(517);
     dataSets.Delete(static_cast<uint32_t>(last), 1);
@@ -198,37 +198,4 @@ bool Brelix::EnsureInitialDataSets() {
   }
   ShowError("Nicht genügend Speicher für die Initialisierung der Datensätze vorhanden!");
   return false;
-}
-
-int Brelix::AddDataSetListener(DataSetListener listener) {
-  listeners_.emplace_back(nextListener_, std::move(listener));
-  return nextListener_++;
-}
-
-void Brelix::RemoveDataSetListener(int id) {
-  std::erase_if(listeners_, [id](const auto &l) { return l.first == id; });
-}
-
-void Brelix::DataSetsShifted(int position, int count) {
-  for (auto &[id, l] : listeners_)
-    if (l.shifted)
-      l.shifted(position, count);
-}
-
-void Brelix::DataSetsMoved(int from, int to, int count) {
-  for (auto &[id, l] : listeners_)
-    if (l.moved)
-      l.moved(from, to, count);
-}
-
-void Brelix::DataSetRemoved(int index) {
-  for (auto &[id, l] : listeners_)
-    if (l.removed)
-      l.removed(index);
-}
-
-void Brelix::RefreshViews(uint32_t flags) {
-  for (auto &[id, l] : listeners_)
-    if (l.refresh)
-      l.refresh(flags);
 }

@@ -10,6 +10,27 @@
 inline constexpr std::uint32_t kMsgStatusText = platform::WM_USER + 100; // 1124
 // To the main frame: the active child's id (lParam -1: the window goes).
 inline constexpr std::uint32_t kMsgActiveChildId = platform::WM_USER + 101; // 1125
+// Forwarded by the main client to the client windows of all children.
+inline constexpr std::uint32_t kMsgForwardToChildren = platform::WM_USER + 104; // 1128
+// Data-set notices to fit, plot and image windows (wParam = what, lParam = its record).
+inline constexpr std::uint32_t kMsgDataSetNotice = platform::WM_USER + 121; // 1145
+// To the main client: import a dropped-file list into data sets (wParam = the list).
+inline constexpr std::uint32_t kMsgImportDropped = platform::WM_USER + 125; // 1149
+// To the main client: focus requests (wParam 0 focus to lParam, 1 placeholder, 2 restore it).
+inline constexpr std::uint32_t kMsgFocusRequest = platform::WM_USER + 127; // 1151
+// Data-set notices to data-entry grids (wParam = what, lParam = its record).
+inline constexpr std::uint32_t kMsgGridNotice = platform::WM_USER + 141; // 1165
+// To the main client: run the command file named by the text in lParam.
+inline constexpr std::uint32_t kMsgRunCommandFile = platform::WM_USER + 128; // 1152
+// To the main client: load one object of an xdf file by its index.
+inline constexpr std::uint32_t kMsgOpenXdfObject = platform::WM_USER + 161; // 1185
+// To the main client: a modeless dialog closes (wParam bit 1, lParam = the dialog).
+inline constexpr std::uint32_t kMsgModelessClosing = platform::WM_USER + 162; // 1186
+// Answered with 0 and nothing else.
+inline constexpr std::uint32_t kMsgNothing = platform::WM_USER + 172; // 1196
+// To the main client: merge the project commands into a menu (wParam = mode, lParam = the
+// MenuDescr whose first popup takes them).
+inline constexpr std::uint32_t kMsgProjectMenu = platform::WM_USER + 190; // 1214
 // Opens a recent-list entry (wParam = group * 256 + offset, lParam = the recent-list set).
 inline constexpr std::uint32_t kMsgOpenRecent = platform::WM_USER + 187; // 1211
 // To the main client: a child was activated (lParam = the child) or goes (lParam 0).

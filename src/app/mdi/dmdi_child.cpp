@@ -1,6 +1,7 @@
 #include "app/mdi/dmdi_child.h"
 
 #include "app/mdi/child_messages.h"
+#include "app/mdi/child_query.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
 #include "platform/controls/tooltip.h"
@@ -188,6 +189,35 @@ bool DMDIChild::StateQuery(int code) {
 void DMDIChild::GetSaveInfo(uint16_t *, int32_t *, int) {}
 
 const char *DMDIChild::SaveData(xdfile &) { return nullptr; }
+
+void DMDIChild::DataSetNotice(ChildQuery &q) {
+  // Code 9 carries its index move (first, end, number) also as the record at ptr.
+  const LParam shift = reinterpret_cast<LParam>(q.ptr);
+  switch (WindowKindOfId(windowId_)) {
+  case WindowKind::DataGrid:
+    if (q.code == kNoticeLayout) {
+      SendMessage(kMsgGridNotice, 4, 0);
+    } else if (q.code == kNoticeGrid && q.ptr) {
+      if (SendMessage(kMsgGridNotice, static_cast<WParam>(q.value),
+                      reinterpret_cast<LParam>(q.ptr)) == 1001)
+        q.ptr = nullptr;
+    } else if (q.code == kNoticeIndexShift) {
+      SendMessage(kMsgGridNotice, 3, shift);
+    }
+    break;
+  case WindowKind::Fit:
+    if (q.code == kNoticeIndexShift)
+      SendMessage(kMsgDataSetNotice, 5, shift);
+    break;
+  case WindowKind::Plot:
+  case WindowKind::Image:
+    if (q.code == kNoticeIndexShift)
+      SendTo(GetClientWindow(), kMsgDataSetNotice, 17, shift);
+    break;
+  default:
+    break;
+  }
+}
 
 // --- framework overrides ----------------------------------------------------------------------
 

@@ -20,6 +20,7 @@ class MdiClient;
 class ToolTip;
 } // namespace platform
 class xdfile;
+struct ChildQuery;
 struct ProjectWindowRecord;
 
 class DMDIChild : public platform::MdiChild {
@@ -44,7 +45,7 @@ public:
   uint32_t GetLayerWord() const { return layerWord_; }
   uint16_t GetLayerMask() const { return static_cast<uint16_t>(layerWord_ & 0xFFFF); }
   uint16_t GetStackRank() const { return static_cast<uint16_t>(layerWord_ >> 16); }
-  // The layer bits, set by the main client's layer commands (the rank stays).
+  // The layer mask (bits 0-15); the rank stays.
   void SetLayerMask(uint16_t mask) { layerWord_ = (layerWord_ & 0xFFFF0000u) | mask; }
   const NewStr &GetStatusText() const { return statusText_; }
 
@@ -68,6 +69,9 @@ public:
   virtual void GetSaveInfo(uint16_t *version, int32_t *extra, int capacity);
   // Writes the window's own entries after its record; null on success, else a message.
   virtual const char *SaveData(xdfile &file);
+  // A data-set notice of the main client (codes 0-9). By the kind of the id: grids, fit, plot
+  // and image windows get their messages here; data views override it.
+  virtual void DataSetNotice(ChildQuery &query);
 
   bool CanClose() override;
   void Destroy(int code = 0) override;

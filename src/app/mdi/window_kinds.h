@@ -15,6 +15,7 @@ class MdiClient;
 }
 class DMDIChild;
 class xdfile;
+struct ClientRequest;
 struct ProjectWindowRecord;
 
 struct WindowKindEntry {
@@ -30,6 +31,9 @@ struct WindowKindEntry {
   std::function<DMDIChild *(platform::MdiClient &client, const ProjectWindowRecord &record,
                             xdfile &project)>
       readRecord;
+  // A command-language request for a window of the kind (request 13, the script's handle in
+  // the record); the receiver writes code and slots itself.
+  std::function<void(ClientRequest &request)> request;
 };
 
 // Registers (or replaces) the entry of its kind.

@@ -27,25 +27,49 @@ class Window;
 }
 
 // Request codes (word parameter of WM_CLIENT_REQUEST).
-inline constexpr int kRequestStore = 0;       // TransferRequest: store X, Y, Z into a data set
-inline constexpr int kRequestTransfer = 1;    // TransferRequest: a data set's arrays
-inline constexpr int kRequestWindowList = 5;  // ClientRequest: the child windows into a list
-inline constexpr int kRequestDiagramList = 6; // ClientRequest: a plot's diagrams into a list
-inline constexpr int kRequestEvent = 18;      // an event record
-inline constexpr int kRequestRunQueued = 19;  // posted by the client to itself
+inline constexpr int kRequestStore = 0;          // TransferRequest: store X, Y, Z into a data set
+inline constexpr int kRequestTransfer = 1;       // TransferRequest: a data set's arrays
+inline constexpr int kRequestTransferLayout = 2; // as 1, and the curve layout
+inline constexpr int kRequestShowDataSet = 3;    // kind = data set: show it in a data view
+inline constexpr int kRequestFindWindow = 4;     // kind = window number
+inline constexpr int kRequestWindowList = 5;     // ClientRequest: the child windows into a list
+inline constexpr int kRequestDiagramList = 6;    // ClientRequest: a plot's diagrams into a list
+inline constexpr int kRequestOpenPlot = 7;       // slot A plot object, slot B options
+inline constexpr int kRequestDataSetChanged = 8; // lParam = index (negative: all)
+inline constexpr int kRequestBindCommandWindow = 9;
+inline constexpr int kRequestSubDialog = 10; // 11: with two values
+inline constexpr int kRequestSubDialogValues = 11;
+inline constexpr int kRequestInPlotSelection = 12;
+inline constexpr int kRequestScript = 13;    // kind = sub-kind
+inline constexpr int kRequestOpenGrid = 16;  // lParam = data set, -1 = none
+inline constexpr int kRequestEvent = 18;     // an event record
+inline constexpr int kRequestRunQueued = 19; // posted by the client to itself
+inline constexpr int kRequestClearEvents = 20;
 inline constexpr platform::LResult kRequestHandled = 1000;
+inline constexpr platform::LResult kRequestHandledByGrid = 1001;
 
 // Flags of SendToMainWindow.
 inline constexpr unsigned kPostOnly = 1; // post, answer whether posting succeeded
 inline constexpr unsigned kToClient = 2; // the main window's client window, not the frame
 
-struct ClientRequest {
-  int32_t selector = 0;     // request 6: the plot index
-  int32_t result = 0;       // written by the client
-  IdxSel *object = nullptr; // requests 5 and 6: the list the client fills
-  int64_t kind = 0;         // request 5: window kinds (WindowKindMask bits, -1 = all)
-  int64_t extra = 0;        // request 5: a window number to leave out
+// One 8-byte slot of a request record: a 32-bit integer in its low half, or a pointer.
+struct RequestSlot {
+  int64_t word = 0;
+
+  int32_t Int() const { return static_cast<int32_t>(word); }
+  void SetInt(int32_t value) { word = value; }
+  template <class T> T *Ptr() const { return reinterpret_cast<T *>(static_cast<intptr_t>(word)); }
+  void SetPtr(const void *p) { word = static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
 };
+
+// The 40-byte record of message 1144, changed in place by the client.
+struct ClientRequest {
+  int32_t kind = 0; // request 13: the sub-kind; else an index or a window number
+  int32_t code = 0; // in: the operation; out: the result
+  RequestSlot a, b, c;
+  const char *d = nullptr; // a text
+};
+static_assert(sizeof(ClientRequest) == 40);
 
 struct TransferRequest {
   // In: -3 count the data sets, -2 let the user choose, -1 the current one, >= 0 that one.

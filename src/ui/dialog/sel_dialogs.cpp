@@ -9,7 +9,7 @@ using namespace platform;
 namespace {
 constexpr int32_t kPlotWindowKind = 2;
 // The window chooser's kinds carry bit 31, which matches no kind of window.
-constexpr int64_t kChooserKindBit = static_cast<int64_t>(INT32_MIN);
+constexpr int32_t kChooserKindBit = INT32_MIN;
 } // namespace
 
 void EmptyIdxList(IdxListBox &list) {
@@ -31,9 +31,9 @@ void ChildSelDialog::SetupWindow() {
     SetCaption(caption_);
   EmptyIdxList(*list_);
   ClientRequest request;
-  request.object = list_;
-  request.kind = static_cast<int64_t>(kind_) | kChooserKindBit;
-  request.extra = extra_;
+  request.a.SetPtr(static_cast<IdxSel *>(list_));
+  request.b.SetInt(kind_ | kChooserKindBit);
+  request.c.SetInt(extra_);
   SendToMainWindow(this, WM_CLIENT_REQUEST, kRequestWindowList, reinterpret_cast<LParam>(&request),
                    kToClient);
   list_->SelectValue(0);
@@ -64,8 +64,8 @@ void PlotSelDialog::RefreshLists() {
   EmptyIdxList(*plots_);
   plots_->AddItem("<Neuen Plot erzeugen>", 0);
   ClientRequest request;
-  request.object = plots_;
-  request.kind = kPlotWindowKind;
+  request.a.SetPtr(static_cast<IdxSel *>(plots_));
+  request.b.SetInt(kPlotWindowKind);
   if (Window *client = MainClientWindow())
     client->SendMessage(WM_CLIENT_REQUEST, kRequestWindowList, reinterpret_cast<LParam>(&request));
   plots_->SelectValue(0);
@@ -84,8 +84,8 @@ void PlotSelDialog::FillDiagrams() {
   if (plot <= 0)
     return; // a new plot has no diagrams yet
   ClientRequest request;
-  request.selector = plot;
-  request.object = diagrams_;
+  request.kind = plot;
+  request.a.SetPtr(static_cast<IdxSel *>(diagrams_));
   if (Window *client = MainClientWindow())
     client->SendMessage(WM_CLIENT_REQUEST, kRequestDiagramList, reinterpret_cast<LParam>(&request));
 }

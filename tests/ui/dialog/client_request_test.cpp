@@ -64,21 +64,21 @@ struct StandInClient : MdiClient {
       return knowsTransfer ? Transfer(*reinterpret_cast<TransferRequest *>(m.lParam)) : 0;
     case kRequestWindowList: {
       auto &r = *reinterpret_cast<ClientRequest *>(m.lParam);
-      askedKinds.push_back(r.kind);
-      const auto mask = static_cast<uint32_t>(r.kind);
-      r.result = 0;
+      askedKinds.push_back(r.b.Int());
+      const auto mask = static_cast<uint32_t>(r.b.Int());
+      r.code = 0;
       for (const Child &c : children)
-        if ((WindowKindMask(c.number) & mask) && c.number != static_cast<int32_t>(r.extra) &&
-            r.object->AddItem(c.caption, c.number))
-          ++r.result;
+        if ((WindowKindMask(c.number) & mask) && c.number != r.c.Int() &&
+            r.a.Ptr<IdxSel>()->AddItem(c.caption, c.number))
+          ++r.code;
       return kRequestHandled;
     }
     case kRequestDiagramList: {
       auto &r = *reinterpret_cast<ClientRequest *>(m.lParam);
       int n = 0;
       for (auto &[plot, caption] : diagrams)
-        if (plot == r.selector)
-          r.object->AddItem(caption, ++n);
+        if (plot == r.kind)
+          r.a.Ptr<IdxSel>()->AddItem(caption, ++n);
       return kRequestHandled;
     }
     case kRequestEvent: {

@@ -1,42 +1,49 @@
-#include "shell_fixture.h"
+#include "client_fixture.h"
 
 #include "datasets/palette/color_palette.h"
 #include "support/test_window.h"
+#include "ui/dialog/client_request.h"
 
 #include <string>
+#include <tuple>
 
 using namespace platform;
 
 namespace {
-// Records what the windows are told.
+// What a data view and a plot are told about the data sets.
 struct Notices {
-  std::vector<std::pair<int, int>> shifted;
-  std::vector<int> removed;
-  int refreshes = 0;
-  Brelix::DataSetListener Listener() {
-    Brelix::DataSetListener l;
-    l.shifted = [this](int p, int n) { shifted.emplace_back(p, n); };
-    l.removed = [this](int i) { removed.push_back(i); };
-    l.refresh = [this](uint32_t) { ++refreshes; };
-    return l;
+  ProbeChild *view = nullptr;
+  ProbeChild *plot = nullptr;
+  std::vector<std::tuple<int, int, int>> Shifted() const {
+    std::vector<std::tuple<int, int, int>> list;
+    for (const ChildQuery &q : view->notices)
+      if (q.code == kNoticeIndexShift)
+        list.emplace_back(q.value, q.arg, q.arg2);
+    return list;
   }
+  int Removed() const {
+    int n = 0;
+    for (const Message &m : plot->ViewGot(kMsgDataSetNotice))
+      n += m.wParam == 14;
+    return n;
+  }
+  int Refreshes() const { return static_cast<int>(view->notices.size()); }
 };
 } // namespace
 
-TEST_F(ShellTest, InsertedDataSetsGetTheirDefaultLayout) {
+TEST_F(ClientTest, InsertedDataSetsGetTheirDefaultLayout) {
   Start();
-  Notices notes;
-  Client()->AddDataSetListener(notes.Listener());
+  Notices notes{Open(101), Open(15303)};
   ASSERT_TRUE(Client()->InsertDataSets(0, 1));
   EXPECT_EQ(Client()->DataSet(0)->colors.colorIndex, 2);
   EXPECT_EQ(Client()->DataSet(0)->symbol, -4);
-  ASSERT_EQ(notes.shifted.size(), 1u);
-  EXPECT_EQ(notes.shifted[0], std::make_pair(0, 1));
+  ASSERT_EQ(notes.Shifted().size(), 1u);
+  EXPECT_EQ(notes.Shifted()[0], std::make_tuple(0, -1, 1));
   EXPECT_TRUE(Client()->IsModified());
 
   Client()->SetModified(false);
   ASSERT_TRUE(Client()->InsertDataSets(4, 1)); // appended: nobody's references move
-  EXPECT_EQ(notes.shifted.size(), 1u);
+  EXPECT_EQ(notes.Shifted().size(), 1u);
   EXPECT_FALSE(Client()->IsModified());
   EXPECT_FALSE(Client()->InsertDataSets(6, 1));
 
@@ -58,15 +65,14 @@ TEST_F(ShellTest, InsertedDataSetsGetTheirDefaultLayout) {
               (((quarter >> shift) & 0xFF) + 0x80) & 0xFF);
 }
 
-TEST_F(ShellTest, DeletingKeepsOneDataSetAndMovesTheActiveOne) {
+TEST_F(ClientTest, DeletingKeepsOneDataSetAndMovesTheActiveOne) {
   Start();
-  Notices notes;
-  Client()->AddDataSetListener(notes.Listener());
+  Notices notes{Open(101), Open(15303)};
   EXPECT_FALSE(Client()->DeleteDataSets(3, 1));
   EXPECT_FALSE(Client()->DeleteDataSets(0, 0));
   ASSERT_TRUE(Client()->DeleteDataSets(0, 10));
   EXPECT_EQ(Client()->DataSetCount(), 1u);
-  EXPECT_EQ(notes.removed.size(), 2u);
+  EXPECT_EQ(notes.Removed(), 2);
   EXPECT_FALSE(Client()->DeleteDataSets(0, 1)); // the last one stays
 
   ASSERT_TRUE(Client()->EnsureDataSets(2));
@@ -82,7 +88,7 @@ TEST_F(ShellTest, DeletingKeepsOneDataSetAndMovesTheActiveOne) {
   Client()->SetDataSetTitleWindow(0);
 }
 
-TEST_F(ShellTest, MovingDataSetsKeepsTheirContent) {
+TEST_F(ClientTest, MovingDataSetsKeepsTheirContent) {
   Start();
   for (int i = 0; i < 3; ++i)
     Client()->SetDataSetComment(i, std::to_string(i).c_str());
@@ -95,14 +101,14 @@ TEST_F(ShellTest, MovingDataSetsKeepsTheirContent) {
   EXPECT_FALSE(Client()->SetActiveDataSet(3));
 }
 
-TEST_F(ShellTest, CommentsChangeOnlyWhenDifferentAndStayWithin79) {
+TEST_F(ClientTest, CommentsChangeOnlyWhenDifferentAndStayWithin79) {
   Start();
-  Notices notes;
-  Client()->AddDataSetListener(notes.Listener());
+  Notices notes{Open(101), Open(15303)};
   EXPECT_EQ(Client()->SetDataSetComment(0, "Messung"), 1);
-  const int refreshes = notes.refreshes;
+  const int refreshes = notes.Refreshes();
+  EXPECT_GT(refreshes, 0); // the layout notice of flag 256
   EXPECT_EQ(Client()->SetDataSetComment(0, "Messung"), 0);
-  EXPECT_EQ(notes.refreshes, refreshes);
+  EXPECT_EQ(notes.Refreshes(), refreshes);
   EXPECT_EQ(Client()->SetDataSetComment(1, nullptr), 0); // already empty
 
   const std::string c76(76, 'a');
@@ -119,7 +125,7 @@ TEST_F(ShellTest, CommentsChangeOnlyWhenDifferentAndStayWithin79) {
   EXPECT_EQ(Client()->SetDataSetsModified({0, 1}, true), 1);
 }
 
-TEST_F(ShellTest, AltDigitsSelectDataSetsWithinTheList) {
+TEST_F(ClientTest, AltDigitsSelectDataSetsWithinTheList) {
   Start();
   Client()->EnsureDataSets(6);
   struct Case {
