@@ -102,7 +102,9 @@ bool BitmapView::AreaScreenRect(const SubField &area, Rect &rect) {
   const double sx = zoomed ? scaleX_ : zoom_ / 256.0;
   const double sy = zoomed ? scaleY_ : zoom_ / 256.0;
   const int64_t shownHeight = zoomed ? ViewRect().Height() : displayH_;
-  const int64_t bottom = shownHeight - (zoomed ? 0 : scrollY_);
+  // The mark's formula counts its bottom edge one row below the picture's last row, so that
+  // the frame encloses exactly the area's pixels.
+  const int64_t bottom = shownHeight - (zoomed ? 0 : scrollY_) + 1;
   const regions::MarkRect m = regions::AreaMarkRect(area, e, sx, sy, ox, oy, bottom);
   const int64_t dx = zoomed ? 0 : scrollX_;
   const auto clampInt = [](int64_t v) {

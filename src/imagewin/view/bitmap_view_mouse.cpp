@@ -203,8 +203,10 @@ Point BitmapView::ImagePoint(Point p) const {
 }
 
 SubField BitmapView::MarkedArea(Point a, Point b) {
-  const Point p = ImagePoint({std::min(a.x, b.x), std::max(a.y, b.y)});
-  const Point q = ImagePoint({std::max(a.x, b.x), std::min(a.y, b.y)});
+  // The right and bottom screen edges are exclusive: a drag across n screen pixels at 1:1
+  // marks n image pixels.
+  const Point p = ImagePoint({std::min(a.x, b.x), std::max(std::max(a.y, b.y) - 1, 0)});
+  const Point q = ImagePoint({std::max(std::max(a.x, b.x) - 1, 0), std::min(a.y, b.y)});
   SubField s;
   s.Reset();
   int32_t ox = 0, oy = 0;
@@ -212,11 +214,10 @@ SubField BitmapView::MarkedArea(Point a, Point b) {
     ox = r[0].start;
     oy = r[1].start;
   }
-  // The far edge is exclusive: a drag across n screen pixels at 1:1 marks n image pixels.
-  s.axis[0].start = p.x + ox;
-  s.axis[0].count = static_cast<uint32_t>(std::max(q.x - p.x, 1));
-  s.axis[1].start = p.y + oy;
-  s.axis[1].count = static_cast<uint32_t>(std::max(q.y - p.y, 1));
+  s.axis[0].start = std::min(p.x, q.x) + ox;
+  s.axis[0].count = static_cast<uint32_t>(std::abs(q.x - p.x) + 1);
+  s.axis[1].start = std::min(p.y, q.y) + oy;
+  s.axis[1].count = static_cast<uint32_t>(std::abs(q.y - p.y) + 1);
   return s;
 }
 
