@@ -421,8 +421,9 @@ void BitmapView::AdjustScrolling(int retries) {
     hBar_->Show(needH ? SW_SHOW : SW_HIDE);
     vBar_->Show(needV ? SW_SHOW : SW_HIDE);
     const Rect view = ViewRect();
-    hBar_->SetRange(0, static_cast<int>(std::max<int64_t>(displayW_ - view.Width(), 0)));
-    vBar_->SetRange(0, static_cast<int>(std::max<int64_t>(displayH_ - view.Height(), 0)));
+    // As on the window system: the range is the whole picture, the page what the view shows.
+    hBar_->SetRange(0, static_cast<int>(std::clamp<int64_t>(displayW_ - 1, 0, INT32_MAX)));
+    vBar_->SetRange(0, static_cast<int>(std::clamp<int64_t>(displayH_ - 1, 0, INT32_MAX)));
     hBar_->SetPageSize(view.Width());
     vBar_->SetPageSize(view.Height());
   }
