@@ -23,6 +23,8 @@ namespace {
 constexpr const char *kRenderErrorCaption = "Fehler bei der Bilderzeugung:";
 constexpr const char *kNoMemory = "Nicht ausreichend Speicher verfügbar!";
 constexpr uint32_t kMsgDataSetNotice = WM_USER + 121;
+// Client request: does a selection concern a data set (selector)?
+constexpr WParam kRequestSelectionOf = 12;
 
 bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
 
@@ -366,6 +368,30 @@ bool BitmapView::CanClose() {
   return answer == IDNO;
 }
 
+LResult BitmapView::EvDataSetNotice(const Message &m) {
+  if (dataSet_ < 0)
+    return 0;
+  if (m.wParam == 17 && m.lParam) {
+    // Data sets moved: the link follows its data set.
+    const int n = MapMovedIndex(dataSet_, *reinterpret_cast<const IndexMove *>(m.lParam));
+    if (n != dataSet_) {
+      dataSet_ = n;
+      UpdateTitle();
+    }
+  } else if (m.wParam == 22) {
+    // A selection changed: the client tells whether it concerns this data set.
+    ClientRequest r;
+    r.selector = dataSet_;
+    r.extra = m.lParam;
+    const LResult answer = client_ ? client_->SendMessage(WM_CLIENT_REQUEST, kRequestSelectionOf,
+                                                          reinterpret_cast<LParam>(&r))
+                                   : 0;
+    if (answer != kRequestHandled || r.result != 0)
+      Refresh();
+  }
+  return 0;
+}
+
 // --- messages ---------------------------------------------------------------------------------
 
 std::optional<LResult> BitmapView::Respond(const Message &m) {
@@ -382,13 +408,7 @@ std::optional<LResult> BitmapView::Respond(const Message &m) {
       OnMessage(WM_MOUSEWHEEL, &BitmapView::EvMouseWheel),
       OnMessage(WM_MOUSEHWHEEL, &BitmapView::EvMouseWheel),
       OnMessage(WM_SETCURSOR, &BitmapView::EvSetCursor),
-      ResponseEntry<BitmapView>(ResponseKind::Message, kMsgDataSetNotice, kMsgDataSetNotice, 0,
-                                [](BitmapView &v, const Message &msg) -> LResult {
-                                  // A selection that concerns the linked data set refreshes.
-                                  if (v.dataSet_ >= 0 && msg.wParam == 22)
-                                    v.Refresh();
-                                  return 0;
-                                }),
+      OnMessage(kMsgDataSetNotice, &BitmapView::EvDataSetNotice),
       OnCommandRange(kCmScrollFirst, kCmScrollLast, &BitmapView::ScrollCommand),
       OnCommand(kCmEndMouseMode, &BitmapView::CmEscape),
       OnCommand(kCmZoomIn, &BitmapView::CmZoomIn),
@@ -404,7 +424,7 @@ std::optional<LResult> BitmapView::Respond(const Message &m) {
       OnCommandEnable(kCmToggleSubFieldMarks, &BitmapView::CeToggleSubFieldMarks),
       OnCommandRange(kCmShowSubField1, kCmShowSubField1 + 2, &BitmapView::CmShowSubField),
       OnCommandEnableRange(kCmShowSubField1, kCmShowSubField1 + 2, &BitmapView::CeShowSubField),
-      OnCommandRange(kCmDefineSubField1, kCmDefineSubField1 + 2, &BitmapView::CmDefineSubField),
+      OnCommandRange(kCmDefineSubField1, kCmDefineSubField1 + 3, &BitmapView::CmDefineSubField),
       OnCommandRange(kCmDeleteSubField1, kCmDeleteSubField1 + 2, &BitmapView::CmDeleteSubField),
       OnCommandEnableRange(kCmDeleteSubField1, kCmDeleteSubField1 + 2,
                            &BitmapView::CeDeleteSubField),

@@ -50,6 +50,7 @@ enum : int {
   kCmPixelInfoShift = 18247,
   kCmPixelInfoCopy = 18248,
   kCmDefineSubField1 = 18257, // .. 18259
+  kCmDefineSubFieldByNumbers = 18260,
   kCmDeleteSubField1 = 18261, // .. 18263
   kCmChannelsAll = 18430,
   kCmChannelRed = 18431, // .. 18433
@@ -145,6 +146,8 @@ public:
   bool IsSubFieldDefined(int n);
   void SetCurrentSubField(int n);
   void DeleteSubField(int n);
+  // The row dialog that defines a sub-field by numbers (mouse mode -1, command 18260).
+  void DefineSubFieldByDialog();
   // Sets sub-field n (0..2) to an image rectangle; current: make it the current one.
   void DefineSubField(int n, const SubField &area, bool current);
   Arry &RegionList() { return regionList_; }
@@ -232,6 +235,7 @@ private:
 
   void Init(platform::Window *client, int32_t dataSet, const char *fileName);
   void UpdateTitle();
+  platform::LResult EvDataSetNotice(const platform::Message &m);
   regions::ImageExtent ExtentOf(const Arry *image) const;
 
   // Painting and layout (bitmap_view_paint.cpp).
@@ -265,7 +269,9 @@ private:
   void CmEscape();
   void CmPixelInfoShift();
   void CePixelInfoShift(platform::CommandEnabler &enabler);
-  void CmDefineSubField(int id) { SetMouseMode(id - kCmDefineSubField1); }
+  void CmDefineSubField(int id) {
+    SetMouseMode(id == kCmDefineSubFieldByNumbers ? kMouseNone : id - kCmDefineSubField1);
+  }
   void CmPixelInfoCopy() { SetMouseMode(kMousePixelInfoCopy); }
   int HitTest(platform::Point p, platform::Rect *areaRect);
   void ToggleDragOutline();

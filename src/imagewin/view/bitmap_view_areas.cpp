@@ -9,6 +9,8 @@
 #include "platform/command_enabler.h"
 #include "platform/dc.h"
 #include "platform/paint.h"
+#include "ui/dialog/auto_rows.h"
+#include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"
 
 #include <memory>
@@ -82,6 +84,69 @@ void BitmapView::DefineSubField(int n, const SubField &area, bool current) {
   }
   RequestRedraw(current);
   MarkModified();
+}
+
+void BitmapView::DefineSubFieldByDialog() {
+  const Arry *image = CurrentImage();
+  if (!image)
+    return;
+  const auto w = static_cast<int32_t>(std::min<int64_t>(image->DimSize(0), INT32_MAX));
+  const auto h = static_cast<int32_t>(std::min<int64_t>(image->DimSize(1), INT32_MAX));
+  int n = 2;
+  if (list_.Count() > 0) {
+    static int last = 2; // the last answer is offered the next time
+    const int answer =
+        AskItemNumber(this, last, 3, "Welcher Bildausschnitt soll bearbeitet werden?",
+                      "Bildausschnitt definieren");
+    if (answer < 0)
+      return;
+    n = last = answer;
+  }
+  SubField &s = *subFields_.fields[n];
+  // The rows start from the sub-field, limited to the image; the top is counted from the top.
+  int32_t left = std::clamp(s.axis[0].start, 0, w - 1);
+  int32_t width = static_cast<int32_t>(std::clamp<int64_t>(s.axis[0].count, 1, w - left));
+  int32_t height = static_cast<int32_t>(std::clamp<int64_t>(s.axis[1].count, 1, h));
+  int32_t top = std::clamp(regions::DisplayEdge(s, 1, nullptr), 0, h - 1);
+  if (s.axis[1].IsDefined())
+    top = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{h} - s.axis[1].start - height, 0, int64_t{h} - 1));
+  int32_t limit = 0;
+  const std::string caption = "Bildausschnitt " + std::to_string(n + 1) + " definieren";
+  for (;;) {
+    AutoEditItem rl, rw, rt, rh, rc;
+    rl.InitInt(&left, 0, w - 1, 1);
+    rw.InitInt(&width, 1, w, 1);
+    rt.InitInt(&top, 0, h - 1, 1);
+    rh.InitInt(&height, 1, h, 1);
+    rc.InitInt(&limit, 0, 1, 1);
+    AutoEditItem *rows[] = {&rl, &rw, &rt, &rh, &rc, nullptr};
+    const AutoLabel labels[] = {
+        {"Abstand des Ausschnitts vom &linken Bildrand:", 0}, {"B&reite:", 0},
+        {"&Abstand des Ausschnitts vom oberen Bildrand:", 0}, {"&Höhe:", 0},
+        {"Höhe und Breite automatisch begren&zen", 1},        {}};
+    AutoNEditDialog dialog(this, DialogInfo{}, rows, labels, caption.c_str());
+    dialog.RunModal();
+    if (!AutoNEditDialog::WasConfirmed())
+      return;
+    if (limit) {
+      width = std::min(width, w - left);
+      height = std::min(height, h - top);
+      break;
+    }
+    const char *problem = int64_t{left} + width > w   ? "Die Breite ist zu groß gewählt!"
+                          : int64_t{top} + height > h ? "Die Höhe ist zu groß gewählt!"
+                                                      : nullptr;
+    if (!problem)
+      break;
+    MsgBoxEx(this, 0, problem, "Bildausschnitt definieren:", MB_OK | MB_ICONWARNING);
+  }
+  SubField area;
+  area.axis[0].start = left;
+  area.axis[0].count = static_cast<uint32_t>(width);
+  area.axis[1].start = h - top - height;
+  area.axis[1].count = static_cast<uint32_t>(height);
+  DefineSubField(n, area, n == 2 || subFields_.current == n);
 }
 
 // --- marks ------------------------------------------------------------------------------------

@@ -130,8 +130,7 @@ LResult BitmapView::EvSetCursor(const Message &) {
 
 void BitmapView::SetMouseMode(int mode) {
   if (mode == kMouseNone) {
-    // The manual sub-field dialog comes with the row dialogs of the image window's commands.
-    EndMouseMode();
+    DefineSubFieldByDialog();
     return;
   }
   if (frame_) {

@@ -7,7 +7,11 @@
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/command_enabler.h"
 #include "platform/paint.h"
+#include "support/test_window.h"
+#include "ui/dialog/modal_script.h"
+#include "ui/dialog/res/auto_resources.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -173,6 +177,89 @@ TEST_F(ImageWindowTest, ClosingAModifiedWindowAsks) {
   prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
   EXPECT_TRUE(f->CloseWindow());
   uitest::Pump();
+}
+
+} // namespace
+
+namespace {
+
+// Answers each modal dialog that takes the focus, from a timer that ticks inside its modal
+// loop; a loop that shows no dialog for two seconds is ended, so the test cannot hang.
+class DialogAnswer : public test::TestWindow {
+public:
+  explicit DialogAnswer(std::function<void(HDialog &, int)> script) : script_(std::move(script)) {
+    onMessage = [this](test::TestWindow &, const Message &m) -> std::optional<LResult> {
+      if (m.msg != WM_TIMER)
+        return std::nullopt;
+      HDialog *d = nullptr;
+      for (Window *w = Window::GetFocus(); w && !d; w = w->GetParent())
+        d = dynamic_cast<HDialog *>(w);
+      Application *app = Application::Current();
+      if (d && d->GetHandle() != last_) {
+        last_ = d->GetHandle();
+        idle_ = 0;
+        script_(*d, answered++);
+      } else if (!d && app->ModalDepth() > 0 && ++idle_ > 100) {
+        app->EndModalLoop(IDCANCEL);
+      }
+      return 0;
+    };
+    Create();
+    SetTimer(1, 20);
+  }
+  int answered = 0;
+
+private:
+  std::function<void(HDialog &, int)> script_;
+  Handle last_ = 0;
+  int idle_ = 0;
+};
+
+TEST_F(ImageWindowTest, SubFieldDialogDefinesSubFieldThreeFromTheTop) {
+  uitest::Prompts prompts;
+  BitmapView *v = OpenWith(RampImage(100, 60));
+  ASSERT_TRUE(v);
+  std::vector<std::string> captions;
+  DialogAnswer answer([&](HDialog &d, int run) {
+    captions.push_back(d.GetCaption());
+    uitest::Type(d, kAutoEditId, "10");
+    // The first time too wide: refused, and the dialog comes again.
+    uitest::Type(d, kAutoEditId + 1, run == 0 ? "95" : "30");
+    uitest::Type(d, kAutoEditId + 2, "5");
+    uitest::Type(d, kAutoEditId + 3, "20");
+    uitest::Click(d, IDOK);
+  });
+  prompts.AnswerMessageBox(IDOK, "Die Breite ist zu groß gewählt!");
+  Command(*v, kCmDefineSubFieldByNumbers);
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], "Bildausschnitt 3 definieren");
+  EXPECT_EQ(prompts.Records().at(0).caption, "Bildausschnitt definieren:");
+  // Top 5, height 20 in an image 60 high: rows 35..54 from the bottom; shown at once.
+  const SubField *s = v->GetSubField(2);
+  EXPECT_EQ(s->axis[0].start, 10);
+  EXPECT_EQ(s->axis[0].count, 30u);
+  EXPECT_EQ(s->axis[1].start, 35);
+  EXPECT_EQ(s->axis[1].count, 20u);
+  EXPECT_EQ(v->ActiveSubFieldIndex(), 2);
+}
+
+// The picture check of the sub-field dialog: written to ORV_SUBFIELD_DIALOG_PNG (default
+// subfield_dialog.png); run with --gtest_also_run_disabled_tests under xvfb-run.
+TEST_F(ImageWindowTest, DISABLED_WritesTheSubFieldDialog) {
+  BitmapView *v = OpenWith(RampImage(100, 60));
+  ASSERT_TRUE(v);
+  DialogAnswer answer([&](HDialog &d, int) {
+    uitest::Pump(10);
+    const Rect r = d.GetWindowRect();
+    MemoryDC dc({r.Width(), r.Height()});
+    EXPECT_TRUE(RenderWindow(d, dc));
+    const char *path = std::getenv("ORV_SUBFIELD_DIALOG_PNG");
+    EXPECT_TRUE(dc.SavePng(path ? path : "subfield_dialog.png"));
+    uitest::Click(d, IDCANCEL);
+  });
+  Command(*v, kCmDefineSubFieldByNumbers);
+  EXPECT_EQ(answer.answered, 1);
+  EXPECT_FALSE(v->IsSubFieldDefined(2));
 }
 
 } // namespace

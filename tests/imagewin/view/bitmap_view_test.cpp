@@ -189,6 +189,16 @@ TEST_F(ImageWindowTest, ShowsADataSetsGreyFieldAndItsSize) {
   // The window has fitted itself to the picture.
   EXPECT_EQ(v->ViewRect().Width(), 50);
   EXPECT_EQ(v->ViewRect().Height(), 30);
+  // Moving data sets in the client moves the link along.
+  IndexMove move;
+  move.from = 0;
+  move.to = 3;
+  move.count = 1;
+  v->SendMessage(WM_USER + 121, 17, reinterpret_cast<LParam>(&move));
+  EXPECT_EQ(v->DataSetNumber(), MapMovedIndex(0, move));
+  EXPECT_NE(v->DataSetNumber(), 0);
+  EXPECT_EQ(f->GetCaption(), "Bild " + std::to_string(f->GetWindowId() - 20302) + " (Datensatz " +
+                                 std::to_string(v->DataSetNumber()) + ")");
 }
 
 TEST_F(ImageWindowTest, LargeDataSetAsksForACappedClientArea) {
