@@ -1,6 +1,7 @@
 #include "imagewin/view/bitmap_view.h"
 
 #include "app/shell/shell_ids.h"
+#include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "platform/command_enabler.h"
@@ -14,6 +15,7 @@
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
 
+#include <cstring>
 #include <new>
 
 using namespace platform;
@@ -67,11 +69,7 @@ void BitmapView::SetupWindow() {
   hBar_->Show(SW_HIDE);
   vBar_->Show(SW_HIDE);
   SetDefaultPrompt();
-  if (const Arry *image = CurrentImage()) {
-    const int scale = GuessValueScale(*image);
-    if (scale >= 0)
-      settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~7u) | scale);
-  }
+  DeriveValueScale();
   if (CurrentImage())
     displayState_ = 3;
   UpdateTitle();
@@ -108,15 +106,27 @@ bool BitmapView::FetchDataSet() {
 void BitmapView::SetImage(Arry image, double intensityScale) {
   image_ = std::move(image);
   intensityScale_ = intensityScale;
-  if (HasPixels(image_)) {
-    const int scale = GuessValueScale(image_);
-    if (scale >= 0)
-      settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~7u) | scale);
-  }
+  DeriveValueScale();
   displayState_ = 3;
   UpdateTitle();
   if (Exists())
     InvalidateRect(*this);
+}
+
+void BitmapView::DeriveValueScale() {
+  const Arry *image = CurrentImage();
+  if (!image)
+    return;
+  const int scale = GuessValueScale(*image);
+  if (scale >= 0)
+    settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~7u) | scale);
+  // Weights sit in the fourth word of 16-bit pixels; plain pixels carry the fixed tag there.
+  hasWeights_ = false;
+  if ((settings_.decodeMode & DsModeMask) == 1) {
+    Arr2DIter it;
+    it.Init(image);
+    hasWeights_ = dRGB16::Load(it.Seek(0, 0)).w[3] != dRGB16PlainTag;
+  }
 }
 
 const Arry *BitmapView::CurrentImageConst() const {

@@ -206,6 +206,8 @@ public:
   StarList &MasterStars() override { return stars_; }
   int32_t ImageFormat() const override { return settingsInUse_->decodeMode; }
   bool HasOwnImage() const override { return image_.Data() != nullptr; }
+  // The pixels carry weights in their fourth word.
+  bool HasWeights() const { return hasWeights_; }
   ImageList *List() override { return &list_; }
 
   bool HasDisplayedImage() const override { return CurrentImageConst() != nullptr; }
@@ -235,6 +237,7 @@ private:
 
   void Init(platform::Window *client, int32_t dataSet, const char *fileName);
   void UpdateTitle();
+  void DeriveValueScale();
   platform::LResult EvDataSetNotice(const platform::Message &m);
   regions::ImageExtent ExtentOf(const Arry *image) const;
 
@@ -278,6 +281,7 @@ private:
   void SetDefaultPrompt();
   void ShowCoordinates(platform::Point p, unsigned keys);
   void ShowPixelTooltip(platform::Point p, unsigned keys);
+  void AppendCorrections(std::string &text, platform::Point full, const unsigned raw[3], int site);
   void SendScriptEvent(int category, platform::Point p, unsigned keys, bool dragEnd);
   // The image rectangle of two view points, clipped to the (sub-field of the) image.
   SubField MarkedArea(platform::Point a, platform::Point b);
@@ -304,6 +308,7 @@ private:
   int32_t listPosition_ = -1;
   double intensityScale_ = 1.0;
   uint32_t rawFlags_ = 0;
+  bool hasWeights_ = false;
   ImageList list_;
   DecodeSettings settings_;
   const DecodeSettings *settingsInUse_ = &settings_;

@@ -11,6 +11,7 @@
 #include "platform/cursor.h"
 #include "platform/mouse.h"
 #include "platform/paint.h"
+#include "ui/dialog/button_dialog.h"
 #include "ui/dialog/client_request.h"
 
 #include <cmath>
@@ -80,7 +81,8 @@ int Diagonal(int64_t w, int64_t h) {
 }
 
 // The raw channel words of an element in the sample format of the settings.
-void RawWords(const unsigned char *element, int format, unsigned words[3]) {
+void RawWords(const unsigned char *element, int format, unsigned words[4]) {
+  words[3] = 0;
   double v;
   std::memcpy(&v, element, 8);
   switch (format) {
@@ -101,11 +103,62 @@ void RawWords(const unsigned char *element, int format, unsigned words[3]) {
     words[0] = p.w[0];
     words[1] = p.w[1];
     words[2] = p.w[2];
+    words[3] = p.w[3];
   }
   }
 }
 
+// A photosite's value in the column of its colour.
+std::string SiteText(unsigned v, int site) {
+  return site == 0   ? Format("0x%x, -- , --", v)
+         : site == 1 ? Format(" -- , 0x%x, --", v)
+                     : Format(" -- , -- , 0x%x", v);
+}
+
 } // namespace
+
+void BitmapView::AppendCorrections(std::string &text, Point full, const unsigned raw[3], int site) {
+  // A calibrated result has its corrections inside already.
+  const uint16_t options = settingsInUse_->options;
+  if (options & 0x2000)
+    return;
+  const bool dark = (options & DsOptApplyDark) && DarkMatchesImage(MasterDark, 0) > 0;
+  const bool flat = (options & DsOptApplyFlat) && DarkMatchesImage(MasterFlat, 0) > 0;
+  if (!dark && !flat)
+    return;
+  unsigned d[3] = {0, 0, 0};
+  double f[3] = {1, 1, 1};
+  if (dark) {
+    Arr2DIter it;
+    it.Init(&dark_.dark.image);
+    const dRGB16 p = dRGB16::Load(it.Seek(full.x, full.y));
+    for (int c = 0; c < 3; ++c)
+      d[c] = p.w[c];
+    text += d[0] == d[1] && d[1] == d[2] ? Format("\r\n Dark: 0x%x", d[0])
+                                         : Format("\r\n Dark: 0x%x, 0x%x, 0x%x", d[0], d[1], d[2]);
+  }
+  if (flat) {
+    const float *table =
+        flatTable_.Prepare(&masters_[MasterFlat].image, settingsInUse_->flatCutoff);
+    Arr2DIter it;
+    it.Init(&masters_[MasterFlat].image);
+    const dRGB16 p = dRGB16::Load(it.Seek(full.x, full.y));
+    if (table)
+      for (int c = 0; c < 3; ++c)
+        f[c] = table[p.w[site >= 0 ? 3 : c]];
+    text += f[0] == f[1] && f[1] == f[2] ? Format("\r\n Flat: %.3f", f[0])
+                                         : Format("\r\n Flat: %.3f, %.3f, %.3f", f[0], f[1], f[2]);
+  }
+  unsigned cal[3];
+  for (int c = 0; c < 3; ++c) {
+    const int i = site >= 0 ? 0 : c;
+    const double v =
+        std::max(0.0, double(raw[i]) - double(d[site >= 0 ? site : c])) * f[site >= 0 ? site : c];
+    cal[c] = static_cast<unsigned>(std::min(v, 65535.0));
+  }
+  text += site >= 0 ? "\r\n cal.Raw: " + SiteText(cal[0], site)
+                    : Format("\r\n cal.Raw: 0x%x, 0x%x, 0x%x", cal[0], cal[1], cal[2]);
+}
 
 const std::string &BitmapView::PixelInfoText() { return PixelInfoBuffer(); }
 void BitmapView::SetPixelInfoOption(int value) { PixelInfoSetting() = value; }
@@ -202,21 +255,39 @@ Point BitmapView::ImagePoint(Point p) const {
 }
 
 SubField BitmapView::MarkedArea(Point a, Point b) {
-  // The right and bottom screen edges are exclusive: a drag across n screen pixels at 1:1
-  // marks n image pixels.
-  const Point p = ImagePoint({std::min(a.x, b.x), std::max(std::max(a.y, b.y) - 1, 0)});
-  const Point q = ImagePoint({std::max(std::max(a.x, b.x) - 1, 0), std::min(a.y, b.y)});
   SubField s;
   s.Reset();
+  const Arry *image = CurrentImageConst();
+  if (!image)
+    return s;
+  int64_t w = image->DimSize(0), h = image->DimSize(1);
+  if (display_) {
+    w = display_->width;
+    h = display_->height;
+  }
+  // Screen edges to pixel edges of the shown picture: the right and bottom ones exclusive, so a
+  // drag across n screen pixels marks n / scale image pixels.
+  const bool zoomed = viewFlags_ & kViewZoomToWindow;
+  const auto edge = [](int v, int scroll, double scale, int64_t extent) {
+    const double f = std::floor((v + scroll) / (scale > 0 ? scale : 1.0));
+    return std::clamp<int64_t>(static_cast<int64_t>(std::clamp(f, -1e15, 1e15)), 0, extent);
+  };
+  const int sx = zoomed ? 0 : scrollX_, sy = zoomed ? 0 : scrollY_;
+  const int64_t x0 = edge(std::min(a.x, b.x), sx, scaleX_, w);
+  const int64_t x1 = edge(std::max(a.x, b.x), sx, scaleX_, w);
+  const int64_t t0 = edge(std::min(a.y, b.y), sy, scaleY_, h);
+  const int64_t t1 = edge(std::max(a.y, b.y), sy, scaleY_, h);
   int32_t ox = 0, oy = 0;
   if (const ArryRange *r = SubFieldRange()) {
     ox = r[0].start;
     oy = r[1].start;
   }
-  s.axis[0].start = std::min(p.x, q.x) + ox;
-  s.axis[0].count = static_cast<uint32_t>(std::abs(q.x - p.x) + 1);
-  s.axis[1].start = std::min(p.y, q.y) + oy;
-  s.axis[1].count = static_cast<uint32_t>(std::abs(q.y - p.y) + 1);
+  const int64_t width = std::max<int64_t>(x1 - x0, 1);
+  const int64_t height = std::max<int64_t>(t1 - t0, 1);
+  s.axis[0].start = static_cast<int32_t>(std::min(x0, w - 1) + ox);
+  s.axis[0].count = static_cast<uint32_t>(width);
+  s.axis[1].start = static_cast<int32_t>(std::max<int64_t>(h - t0 - height, 0) + oy);
+  s.axis[1].count = static_cast<uint32_t>(height);
   return s;
 }
 
@@ -242,18 +313,19 @@ void BitmapView::ShowCoordinates(Point p, unsigned keys) {
       frame_->SetStatusText("Bearbeitungs- und Ansichtsbereich markieren (Cntl: Ausschnitt 2, "
                             "Shift: Ausschnitt 3)");
   } else if (displayState_ == 0 && display_ && ip.y < display_->height && ip.x < display_->width) {
+    unsigned w[4];
+    Arr2DIter it;
+    it.Init(image);
+    RawWords(reinterpret_cast<const unsigned char *>(it.Seek(ip.x + ox, ip.y + oy)),
+             settingsInUse_->decodeMode & DsModeMask, w);
     if (ctrl) {
-      unsigned w[3];
-      Arr2DIter it;
-      it.Init(image);
-      RawWords(reinterpret_cast<const unsigned char *>(it.Seek(ip.x + ox, ip.y + oy)),
-               settingsInUse_->decodeMode & DsModeMask, w);
-      text += w[0] == w[1] && w[1] == w[2] ? Format(" (0x%x)", w[0])
-                                           : Format(" (0x%x,%x,%x)", w[0], w[1], w[2]);
+      text += w[0] == w[1] && w[1] == w[2] ? Format(" (0x%x", w[0])
+                                           : Format(" (0x%x,%x,%x", w[0], w[1], w[2]);
     } else {
       const uint8_t *px = display_->Row(ip.y) + 3 * ip.x;
-      text += Format(" (%d,%d,%d)", px[2], px[1], px[0]);
+      text += Format(" (%d,%d,%d", px[2], px[1], px[0]);
     }
+    text += hasWeights_ ? Format(", %d)", w[3]) : std::string(")");
   }
   coordText_ = text;
   if (Window *main = DMDIChild::MainFrame())
@@ -290,28 +362,31 @@ void BitmapView::ShowPixelTooltip(Point p, unsigned keys) {
     shown[0] = px[2];
     shown[1] = px[1];
     shown[2] = px[0];
-    text += Format("\r\n R, G, B = %d, %d, %d", shown[0], shown[1], shown[2]);
   }
-  unsigned w[3];
+  unsigned w[4];
   Arr2DIter it;
   it.Init(image);
   RawWords(reinterpret_cast<const unsigned char *>(it.Seek(ip.x + ox, ip.y + oy)),
            settingsInUse_->decodeMode & DsModeMask, w);
+  if (shown[0] >= 0)
+    text += hasWeights_
+                ? Format("\r\n R, G, B, W = %d, %d, %d, %d", shown[0], shown[1], shown[2], w[3])
+                : Format("\r\n R, G, B = %d, %d, %d", shown[0], shown[1], shown[2]);
   const uint16_t mode = settingsInUse_->decodeMode;
+  int site = -1;
   if (mode & DsModeBayer) {
     const int code = (mode & DsModePatternMask) >> DsModePatternShift;
     const int col = ip.x + ox, row = ip.y + oy;
-    const int site = ((col + (code & 1)) & 1) == ((row + (code >> 1)) & 1)
-                         ? 1
-                         : (((row + (code >> 1)) & 1) ? 0 : 2);
+    site = ((col + (code & 1)) & 1) == ((row + (code >> 1)) & 1) ? 1
+           : ((row + (code >> 1)) & 1)                           ? 0
+                                                                 : 2;
     if (shown[site] < 0 || w[0] != static_cast<unsigned>(shown[site]) * 256)
-      text += site == 0   ? Format("\r\n Raw: 0x%x, -- , --", w[0])
-              : site == 1 ? Format("\r\n Raw:  -- , 0x%x, --", w[0])
-                          : Format("\r\n Raw:  -- , -- , 0x%x", w[0]);
+      text += "\r\n Raw: " + SiteText(w[0], site);
   } else if (shown[0] < 0 || w[0] != unsigned(shown[0]) * 256 || w[1] != unsigned(shown[1]) * 256 ||
              w[2] != unsigned(shown[2]) * 256) {
     text += Format("\r\n RawRGB: 0x%x, 0x%x, 0x%x", w[0], w[1], w[2]);
   }
+  AppendCorrections(text, {ip.x + ox, ip.y + oy}, w, site);
   if ((keys & MK_LBUTTON) && mouse_.mode != kMousePixelInfoCopy) {
     const SubField a = MarkedArea(mouse_.start, mouse_.current);
     const int64_t aw = a.axis[0].count, ah = a.axis[1].count;
@@ -575,6 +650,28 @@ void BitmapView::FinishMark(int mode, bool click, bool ctrlClick, unsigned keys,
     n = 1;
   } else if (subFields_.current == 0 || subFields_.current == 1) {
     n = subFields_.current;
+  } else if (list_.active) {
+    // With an image list a large mark is only for viewing; a smaller one becomes sub-field 1,
+    // and the user chooses when sub-field 1 exists already.
+    const int64_t larger = std::max<int64_t>(area.axis[0].count, area.axis[1].count);
+    n = larger > 1536 ? 2 : 0;
+    if (n == 0 && IsSubFieldDefined(0)) {
+      ButtonInfo info;
+      info.caption = "Ausschnitt wählen:";
+      info.message = "\n\nWelcher Ausschnitt soll definiert werden?";
+      info.buttons[0] = "&1. Ausschnitt";
+      info.buttons[1] = "&2. Ausschnitt";
+      info.buttons[2] = "&3: Nur für Ansicht";
+      info.checkText = "Eine der Ausschnitt-Definitionen &löschen:";
+      ButtonDialog(this, info).RunModal();
+      if (info.result < 1 || info.result > 3)
+        return;
+      if (info.checkState) {
+        DeleteSubField(info.result - 1);
+        return;
+      }
+      n = info.result - 1;
+    }
   } else {
     n = 2;
   }
@@ -614,7 +711,13 @@ LResult BitmapView::EvMouseWheel(const Message &m) {
       Zoom(delta > 0 ? 1 : -1);
     return 0;
   }
-  const bool horizontal = m.msg == WM_MOUSEHWHEEL || GetKeyState(VK_MENU) < 0;
+  if (m.msg == WM_MOUSEWHEEL && GetKeyState(VK_MENU) < 0) {
+    // Alt turns the wheel sideways; the main client's timer 1 follows the scrolling.
+    PostMessage(WM_MOUSEHWHEEL, m.wParam, m.lParam);
+    SendToMainWindow(this, WM_CLIENT_TIMER, 100, 0, kPostOnly | kToClient);
+    return 0;
+  }
+  const bool horizontal = m.msg == WM_MOUSEHWHEEL;
   const int notches = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : delta < 0 ? -1 : 0);
   const int speed = (keys & MK_SHIFT) ? 10 : 1;
   if (horizontal) {

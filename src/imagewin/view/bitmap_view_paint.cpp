@@ -183,6 +183,8 @@ void BitmapView::SetZoom(double scale) {
 void BitmapView::ApplyZoom(uint16_t zoom) {
   zoom_ = zoom;
   viewFlags_ = viewzoom::ViewFlagsAfterZoom(viewFlags_, zoom_, false);
+  // The mouse maps points with the new scale before the next paint.
+  scaleX_ = scaleY_ = zoom_ / 256.0;
   if (display_)
     ShowDib();
   if (!HasActiveSubField())

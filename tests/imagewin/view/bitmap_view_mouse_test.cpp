@@ -4,6 +4,7 @@
 #include "imagewin/regions/region_list.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/clipboard.h"
+#include "platform/mouse.h"
 
 #include <cstdio>
 
@@ -175,6 +176,97 @@ TEST_F(ImageWindowTest, ScriptsHearOfChangedPositionsButtonsAndKeysOnly) {
   Drag(*v, {10, 10}, {30, 20});
   EXPECT_EQ(v->LastScriptEvent()[2], 'C');
   EXPECT_EQ(v->LastScriptEvent()[5], 6);
+}
+
+TEST_F(ImageWindowTest, PixelInformationShowsWeightsAndActiveCorrections) {
+  Arry image = RampImage(40, 30);
+  Arr2DIter it;
+  it.Init(&image);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      dRGB16 p = Ramp(x, y);
+      p.w[3] = 77; // a weight
+      p.Store(it.Seek(x, y));
+    }
+  BitmapView *v = OpenWith(std::move(image));
+  ASSERT_TRUE(v);
+  EXPECT_TRUE(v->HasWeights());
+  BitmapView::SetPixelInfoOption(1);
+  const dRGB16 p = Ramp(5, 24);
+  const int r = p.w[0] >> 8, g = p.w[1] >> 8, b = p.w[2] >> 8;
+  char want[300];
+  SendMouseInput(*v, WM_MOUSEMOVE, {5, 5}, MK_SHIFT);
+  std::snprintf(want, sizeof want, "5 : 24 (%d,%d,%d, 77)", r, g, b);
+  EXPECT_EQ(v->CoordinateText(), want);
+  std::snprintf(want, sizeof want, "\r\n R, G, B, W = %d, %d, %d, 77", r, g, b);
+  EXPECT_NE(BitmapView::PixelInfoText().find(want), std::string::npos)
+      << BitmapView::PixelInfoText();
+
+  // A dark of 0x800 in every channel is subtracted: the calibrated values follow.
+  CalibMaster &dark = v->Master(MasterDark);
+  CreateRGB16Image(dark.image, 40, 30);
+  Arr2DIter d;
+  d.Init(&dark.image);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      dRGB16 q;
+      q.w[0] = q.w[1] = q.w[2] = 0x800;
+      q.Store(d.Seek(x, y));
+    }
+  v->OwnSettings().options |= DsOptApplyDark;
+  v->Refresh();
+  Paint(*v);
+  SendMouseInput(*v, WM_MOUSEMOVE, {6, 5}, MK_SHIFT);
+  const dRGB16 q = Ramp(6, 24);
+  const auto sub = [](unsigned v) { return v > 0x800 ? v - 0x800 : 0u; };
+  std::snprintf(want, sizeof want, "\r\n Dark: 0x800\r\n cal.Raw: 0x%x, 0x%x, 0x%x", sub(q.w[0]),
+                sub(q.w[1]), sub(q.w[2]));
+  EXPECT_NE(BitmapView::PixelInfoText().find(want), std::string::npos)
+      << BitmapView::PixelInfoText();
+}
+
+TEST_F(ImageWindowTest, WithAnImageListMarksChooseSubFieldOneThreeOrAsk) {
+  BitmapView *v = OpenWith(RampImage(2000, 1500));
+  ASSERT_TRUE(v);
+  v->ApplyZoom(64); // 1:4: a screen pixel is four image pixels
+  Paint(*v);
+  v->List()->active = 1;
+  // 1200 x 800 image pixels while sub-field 1 is undefined: sub-field 1, nothing asked.
+  Drag(*v, {10, 10}, {310, 210});
+  ASSERT_TRUE(v->IsSubFieldDefined(0));
+  EXPECT_EQ(v->GetSubField(0)->axis[0].count, 1200u);
+  EXPECT_EQ(v->ActiveSubFieldIndex(), -1);
+  // Now sub-field 1 exists: the user picks "2. Ausschnitt".
+  std::vector<std::string> captions;
+  DialogAnswer answer([&](HDialog &d, int) {
+    captions.push_back(d.GetCaption());
+    uitest::Click(d, 1287);
+  });
+  Drag(*v, {20, 20}, {120, 120});
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0], "Ausschnitt wählen:");
+  ASSERT_TRUE(v->IsSubFieldDefined(1));
+  EXPECT_EQ(v->GetSubField(1)->axis[0].count, 400u);
+  // Over 1536 pixels: sub-field 3, shown.
+  Drag(*v, {0, 0}, {420, 300});
+  EXPECT_EQ(captions.size(), 1u);
+  EXPECT_EQ(v->ActiveSubFieldIndex(), 2);
+  EXPECT_EQ(v->GetSubField(2)->axis[0].count, 1680u);
+}
+
+TEST_F(ImageWindowTest, CtrlWheelZoomsAndTheWheelScrolls) {
+  BitmapView *v = OpenWith(RampImage(2000, 1500));
+  ASSERT_TRUE(v);
+  SendWheelInput(*v, {10, 10}, 120, MK_CONTROL);
+  EXPECT_EQ(v->Zoom(), 320);
+  SendWheelInput(*v, {10, 10}, -120, MK_CONTROL);
+  EXPECT_EQ(v->Zoom(), 256);
+  Paint(*v);
+  SendWheelInput(*v, {10, 10}, -120);
+  EXPECT_GT(v->ScrollPosition().y, 0);
+  const int down = v->ScrollPosition().y;
+  SendWheelInput(*v, {10, 10}, -120, MK_SHIFT);
+  EXPECT_EQ(v->ScrollPosition().y, down * 11);
 }
 
 } // namespace
