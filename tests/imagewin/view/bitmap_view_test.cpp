@@ -237,3 +237,48 @@ TEST_F(ImageWindowTest, BayerMosaicShowsEachSiteInItsColour) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImageWindowTest, OnePixelImageAndExtremeZoomsStayInBounds) {
+  BitmapView *v = OpenWith(RampImage(1, 1));
+  ASSERT_TRUE(v);
+  Painted one = Paint(*v);
+  EXPECT_TRUE(Shows(one, {0, 0}, Ramp(0, 0)));
+  EXPECT_EQ(one.GetPixel({1, 0}), kGrey);
+  for (int i = 0; i < 40; ++i)
+    Command(*v, kCmZoomIn);
+  EXPECT_EQ(v->Zoom(), 32768);
+  Painted big = Paint(*v);
+  EXPECT_TRUE(Shows(big, {100, 100}, Ramp(0, 0)));
+  Command(*v, kCmScrollFirst + 13);
+  Command(*v, kCmScrollFirst + 15);
+  Paint(*v);
+  for (int i = 0; i < 80; ++i)
+    Command(*v, kCmZoomOut);
+  EXPECT_EQ(v->Zoom(), 3); // the smallest step
+  Painted tiny = Paint(*v);
+  EXPECT_EQ(tiny.GetPixel({5, 5}), kGrey);
+  // Marks and pixel information on a picture of one pixel.
+  Drag(*v, {0, 0}, {30, 30});
+  SendMouseInput(*v, WM_MOUSEMOVE, {3, 3}, MK_SHIFT);
+  EXPECT_EQ(BitmapView::PixelInfoText().rfind("Pixel 0, 0:", 0), 0u);
+  Paint(*v);
+}
+
+TEST_F(ImageWindowTest, DataSetWithoutAFieldShowsNothing) {
+  const uint32_t counts[1] = {10};
+  Arry line(ArrDouble, 1, counts);
+  dataSetZ = &line;
+  BitmapFrame *f = NewImageWindow(*client, 0, nullptr, false);
+  ASSERT_TRUE(f);
+  BitmapView *v = f->View();
+  EXPECT_EQ(v->CurrentImage(), nullptr);
+  EXPECT_EQ(v->RequestedClientSize().cx, 640);
+  Painted dc = Paint(*v);
+  EXPECT_EQ(dc.GetPixel({5, 5}), kGrey);
+  Drag(*v, {5, 5}, {50, 50});
+  EXPECT_FALSE(v->IsSubFieldDefined(2));
+}
+
+} // namespace
