@@ -10,7 +10,6 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kMsgSaveSettings = WM_USER + 182;
 constexpr uint32_t kMsgMarkModified = WM_USER + 219;
 
 int32_t &OwnImageCounter() {
@@ -35,12 +34,6 @@ void BitmapFrame::Init() {
     view_->SetFrame(this);
 }
 
-bool BitmapFrame::StateQuery(int code) {
-  // A saved project no longer binds the window to its image-edit file; that flag comes with the
-  // image-edit files.
-  return DMDIChild::StateQuery(code);
-}
-
 void BitmapFrame::GetSaveInfo(uint16_t *version, int32_t *, int) {
   if (version) {
     version[0] = 1;
@@ -62,8 +55,6 @@ std::optional<LResult> BitmapFrame::Respond(const Message &m) {
                                    f.StateQuery(1);
                                    return 0;
                                  }),
-      ResponseEntry<BitmapFrame>(ResponseKind::Message, kMsgSaveSettings, kMsgSaveSettings, 0,
-                                 [](BitmapFrame &, const Message &) -> LResult { return 0; }),
   };
   if (auto r = table.Find(*this, m))
     return r;

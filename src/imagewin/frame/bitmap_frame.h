@@ -20,7 +20,6 @@ public:
   // 0 full menus, 1 reduced menus.
   int32_t menuType = 0;
 
-  bool StateQuery(int code) override;
   void GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) override;
   bool CanClose() override;
   std::optional<platform::LResult> Respond(const platform::Message &m) override;

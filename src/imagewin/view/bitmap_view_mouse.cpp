@@ -22,7 +22,6 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kMsgStatusPane = WM_USER + 100;
 constexpr int kStatusPaneCoordinates = 4;
 constexpr int kEdgeSlack = 3;
 
@@ -329,7 +328,7 @@ void BitmapView::ShowCoordinates(Point p, unsigned keys) {
   }
   coordText_ = text;
   if (Window *main = DMDIChild::MainFrame())
-    main->PostMessage(kMsgStatusPane, kStatusPaneCoordinates,
+    main->PostMessage(WM_STATUS_TEXT, kStatusPaneCoordinates,
                       reinterpret_cast<LParam>(coordText_.c_str()));
 }
 
