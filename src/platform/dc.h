@@ -161,6 +161,8 @@ public:
   void StretchDIBits(const Rect &dst, const Rect &src, const Dib &bitmap,
                      std::uint32_t rop = SRCCOPY) override;
   int GetDeviceCaps(int index) override;
+  // COLORONCOLOR (the default) or HALFTONE; returns the previous mode.
+  int SetStretchBltMode(int mode);
 
   // Copies a rectangle of a memory bitmap: dst is the destination rectangle in logical units,
   // srcOrigin the device point of the bitmap it starts at; StretchBlt scales src into dst.

@@ -862,6 +862,9 @@ inline constexpr unsigned BF_FLAT = 0x4000;
 inline constexpr unsigned BF_MONO = 0x8000;
 // Raster operations of bitmaps and PatBlt.
 inline constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+// Stretch modes of bitmap transfers: HALFTONE averages when a bitmap is drawn smaller.
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
 inline constexpr std::uint32_t SRCPAINT = 0x00EE0086;
 inline constexpr std::uint32_t SRCAND = 0x008800C6;
 inline constexpr std::uint32_t SRCINVERT = 0x00660046;

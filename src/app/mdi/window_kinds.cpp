@@ -23,6 +23,11 @@ bool SameExtension(std::string_view a, std::string_view b) {
 
 } // namespace
 
+// Defined beside their window kinds.
+void RegisterImageWindowKind();
+
+void RegisterProgramWindowKinds() { RegisterImageWindowKind(); }
+
 void RegisterWindowKind(WindowKindEntry entry) {
   const int k = static_cast<int>(entry.kind);
   if (k < 0 || k >= kWindowKindCount)

@@ -45,3 +45,6 @@ const WindowKindEntry *FindWindowKind(WindowKind kind);
 const WindowKindEntry *FindWindowKindOfId(int32_t id);
 // The first registered kind that opens files with this extension (with or without the dot).
 const WindowKindEntry *FindWindowKindForExtension(std::string_view extension);
+
+// Registers the kinds of the program's own windows (each kind's registration lives with it).
+void RegisterProgramWindowKinds();

@@ -4,6 +4,7 @@
 #include "app/frame/dec_mdi_frame.h"
 #include "app/frame/main_menu.h"
 #include "app/help/help.h"
+#include "app/mdi/window_kinds.h"
 #include "base/datafile/clip_formats.h"
 #include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
@@ -55,6 +56,7 @@ BrelixApp::~BrelixApp() {
 BrelixApp *BrelixApp::Instance() { return g_app; }
 
 void BrelixApp::InitMainWindow() {
+  RegisterProgramWindowKinds();
   client_ = new Brelix;
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);

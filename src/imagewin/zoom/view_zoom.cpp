@@ -40,6 +40,10 @@ int32_t SteppedZoom(int32_t zoom, int step) {
     else if (step < 0 && n > -7)
       --i;
     z = n >= 0 ? int64_t{ZoomSteps[i]} << n : int64_t{ZoomSteps[i]} >> -n;
+    // At the smallest zooms a table step rounds to the same whole number (1 and 2 would stay):
+    // a step up always raises the zoom, to the next whole number, which is the next step there.
+    if (step > 0 && n < 7 && z <= c)
+      z = c + 1;
   } else {
     z = std::max<int64_t>(std::min<int64_t>(4096, (c * step) >> 8), 16);
   }

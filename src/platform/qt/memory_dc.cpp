@@ -124,7 +124,10 @@ void DrawImage(CanvasState &st, const Rect &dst, const QImage &img, const QRect 
     return;
   st.p.save();
   st.p.setCompositionMode(CompositionOfRop(rop, st.RasterOps()));
-  st.p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // HALFTONE: a bitmap drawn smaller is averaged instead of dropping pixels.
+  const bool smooth =
+      st.s.stretchMode == HALFTONE && (d.width() < src.width() || d.height() < src.height());
+  st.p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   st.p.drawImage(d, img, src);
   st.p.restore();
 }

@@ -269,6 +269,7 @@ Colour CanvasDC::SetTextColor(Colour colour) { return std::exchange(state_->s.te
 Colour CanvasDC::SetBkColor(Colour colour) { return std::exchange(state_->s.bk, colour); }
 int CanvasDC::SetBkMode(int mode) { return std::exchange(state_->s.bkMode, mode); }
 int CanvasDC::SetROP2(int mode) { return std::exchange(state_->s.rop2, mode); }
+int CanvasDC::SetStretchBltMode(int mode) { return std::exchange(state_->s.stretchMode, mode); }
 int CanvasDC::SetPolyFillMode(int mode) { return std::exchange(state_->s.fillMode, mode); }
 unsigned CanvasDC::SetTextAlign(unsigned align) { return std::exchange(state_->s.align, align); }
 

@@ -46,6 +46,7 @@ struct DcState {
   Colour bk = 0xFFFFFF;
   int bkMode = OPAQUE;
   int rop2 = R2_COPYPEN;
+  int stretchMode = COLORONCOLOR;
   int fillMode = ALTERNATE;
   unsigned align = TA_LEFT | TA_TOP;
   int mapMode = MM_TEXT;

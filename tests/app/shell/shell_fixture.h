@@ -4,6 +4,7 @@
 
 #include "app/client/brelix.h"
 #include "app/frame/dec_mdi_frame.h"
+#include "app/mdi/window_kinds.h"
 #include "app/shell/brelix_app.h"
 #include "platform/settings_store.h"
 
@@ -54,6 +55,8 @@ protected:
     app_ = std::make_unique<BrelixApp>(&argc_, argv_.data());
     app_->SetShowCommand(showCommand);
     app_->InitMainWindow();
+    // The shell's tests run without the empty image window the start-up opens.
+    UnregisterWindowKind(WindowKind::Image);
     ASSERT_TRUE(Frame()->Create());
   }
   DecMDIFrame *Frame() const { return app_->Frame(); }

@@ -32,6 +32,10 @@ TEST(ViewZoom, StepsThroughTheTable) {
       {32768, 1, 32768},
       {2, -1, 2},
       {4, -1, 3},
+      // The smallest zooms, where a table step rounds to the same number, still step up.
+      {1, 1, 2},
+      {2, 1, 3},
+      {3, 1, 4},
       {1, -1, 1},
       {1000, 0, 256},
       {512, 1000, 2000},
@@ -87,9 +91,10 @@ TEST(ViewZoom, FitsDownToATableStepButNeverEnlargesPastOneToOne) {
   // down-steps end at 3 (mantissa 384, exponent -7)
   EXPECT_EQ(FitZoom(256, std::numeric_limits<double>::infinity()), 3);
   EXPECT_EQ(FitZoom(256, 1e300), 3);
-  // 1 and 2 are below what a step up can leave (the shift truncates): they stay
-  EXPECT_EQ(FitZoom(2, 1.0), 2);
-  EXPECT_EQ(FitZoom(0, 1.0), 1);
+  // 1 and 2, where the table steps truncate to the same number, still fit up to 1:1
+  EXPECT_EQ(FitZoom(2, 1.0), 256);
+  EXPECT_EQ(FitZoom(1, 1.0), 256);
+  EXPECT_EQ(FitZoom(0, 1.0), 256);
 }
 
 TEST(ViewZoom, FitFactorNeedsAClientAreaAndAnImage) {

@@ -1,0 +1,39 @@
+#pragma once
+// The image window's frame: the MDI child that carries the window number of the image range, the
+// icon and the state bits, with the view as its client window; and the ways an image window is
+// made.
+
+#include "app/mdi/dmdi_child.h"
+
+#include <cstdint>
+
+class BitmapView;
+
+class BitmapFrame : public DMDIChild {
+public:
+  // A new window number from the counter (the image-window range).
+  BitmapFrame(platform::MdiClient *client, BitmapView *view, int32_t *counter);
+  // The given window number (restored windows).
+  BitmapFrame(platform::MdiClient *client, BitmapView *view, int32_t windowId);
+
+  BitmapView *View() const { return view_; }
+  // 0 full menus, 1 reduced menus.
+  int32_t menuType = 0;
+
+  void GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) override;
+  bool CanClose() override;
+  std::optional<platform::LResult> Respond(const platform::Message &m) override;
+
+private:
+  void Init();
+  platform::LResult EvSize(const platform::Message &m);
+  BitmapView *view_;
+};
+
+// A new image window for a data set (-1 none) or a file (null none), shown at 640 x 480 in the
+// client's current layer unless hidden; null when it cannot be made.
+BitmapFrame *NewImageWindow(platform::MdiClient &client, int32_t dataSet, const char *fileName,
+                            bool hidden, int32_t *counter = nullptr);
+
+// Registers the image-window kind with the main client's kind table.
+void RegisterImageWindowKind();

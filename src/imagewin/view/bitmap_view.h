@@ -1,0 +1,349 @@
+#pragma once
+// The image window's view: the frame's client window that owns the image, the masters, the image
+// list, the sub-fields and the region list, renders the display bitmap and paints it zoomed and
+// scrolled, and interprets the mouse (marking areas, pixel information, script events). It is
+// the window the image road's host interfaces stand for.
+
+#include "align/match/frame_match.h"
+#include "align/stars/star_list.h"
+#include "base/array/arry.h"
+#include "image/decode/decode_settings.h"
+#include "image/files/image_save.h"
+#include "image/pixels/dib.h"
+#include "imagewin/regions/sub_fields.h"
+#include "imagewin/render/gradation_lut.h"
+#include "imagewin/render/render_image.h"
+#include "platform/window.h"
+#include "stack/calib/bad_pixel_host.h"
+#include "stack/calib/corr_iter_prepare.h"
+#include "stack/imagelist/image_list.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class CommandEnabler;
+class DeviceContext;
+class ScrollBar;
+} // namespace platform
+class BitmapFrame;
+
+// Commands of the view that this window answers.
+enum : int {
+  kCmScrollFirst = 17860, // 17860 .. 17875 scroll keys
+  kCmScrollLast = 17875,
+  kCmEndMouseMode = 17880, // Esc
+  kCmZoomIn = 17881,
+  kCmZoomOut = 17882,
+  kCmZoomToWindow = 17883,
+  kCmFitWindowToImage = 17884,
+  kCmToggleSubFieldMarks = 17885,
+  kCmShowSubField1 = 17886, // .. 17888
+  kCmExtendRegionList = 17890,
+  kCmToggleRegionMarks = 17891,
+  kCmClearRegionList = 17893,
+  kCmCopyRegionList = 17894,
+  kCmPasteRegionList = 17895,
+  kCmFitImageToFrame = 17899,
+  kCmPixelInfoShift = 18247,
+  kCmPixelInfoCopy = 18248,
+  kCmDefineSubField1 = 18257, // .. 18259
+  kCmDefineSubFieldByNumbers = 18260,
+  kCmDeleteSubField1 = 18261, // .. 18263
+  kCmChannelsAll = 18430,
+  kCmChannelRed = 18431, // .. 18433
+};
+
+// Mouse modes that this window knows (the tools add their own numbers).
+enum : int {
+  kMouseNone = -1,
+  kMousePixelInfoCopy = 34,
+  kMouseScriptArea = 200,
+  kMouseRegionList = 201,
+};
+
+// The view flag bits.
+enum : uint16_t {
+  kViewZoomToWindow = 0x01,
+  kViewFitWindow = 0x02,
+  kViewHideSubFieldMarks = 0x04,
+  kViewRedrawPending = 0x08,
+  kViewSized = 0x10,
+  kViewSizedFit = 0x20,
+  kViewHideRegionMarks = 0x40,
+};
+
+class BitmapView : public platform::Window,
+                   public CorrectionHost,
+                   public BadPixelHost,
+                   public FrameMatchHost,
+                   public ImageSaveHost {
+public:
+  // client: the main client (may be null in tests); dataSet -1 for none.
+  BitmapView(platform::Window *client, int32_t dataSet, const char *fileName, int flag);
+  BitmapView(); // for streaming: no client, no data set
+  ~BitmapView() override;
+
+  void SetFrame(BitmapFrame *frame) { frame_ = frame; }
+  BitmapFrame *Frame() const { return frame_; }
+  // The client size the window asks for: the data set's field capped at 1024 x 768, else
+  // 640 x 480.
+  platform::Size RequestedClientSize() const { return requestedSize_; }
+
+  // --- image ---------------------------------------------------------------------------------
+  // The own image becomes the shown one; the value scale is guessed into the decoding mode and
+  // the window renders and (display flag 2) fits anew.
+  void SetImage(Arry image, double intensityScale = 1.0);
+  // The shown image when it has pixels, else the linked data set's last two-dimensional array.
+  const Arry *CurrentImage() override;
+  const Arry *CurrentImageConst() const;
+  regions::ImageExtent ImageSize() const;
+  int32_t DataSetNumber() const { return dataSet_; }
+  // Asks the main client for the data set's arrays again.
+  bool FetchDataSet();
+  DecodeSettings &OwnSettings() { return settings_; }
+  const DecodeSettings &ActiveSettings() const { return *settingsInUse_; }
+  void SetSettingsInUse(const DecodeSettings *settings) {
+    settingsInUse_ = settings ? settings : &settings_;
+  }
+
+  // --- display -------------------------------------------------------------------------------
+  bool RenderImage(Arry *target, uint32_t flags, const RenderRect *region = nullptr);
+  void UpdateDisplay();
+  void Refresh();
+  void RequestRedraw(bool recompute);
+  void DropDisplay() { display_.reset(); }
+  const Dib *DisplayDib() const { return display_.get(); }
+  int32_t DisplayState() const { return displayState_; }
+  void SetDisplayState(int32_t state) { displayState_ = state; }
+  GradationLut &Gradation() { return gradation_; }
+
+  // --- zoom and scrolling --------------------------------------------------------------------
+  uint16_t Zoom() const { return zoom_; }
+  uint16_t ViewFlags() const { return viewFlags_; }
+  bool ZoomStep(int step);
+  void SetZoom(double scale);
+  void ApplyZoom(uint16_t zoom);
+  double FitFactor(bool useDib);
+  void AdjustScrolling(int retries);
+  void SetViewFlags(uint16_t mask, bool toggle);
+  platform::Point ScrollPosition() const { return {scrollX_, scrollY_}; }
+  void ScrollTo(int64_t x, int64_t y);
+  // The area the picture is shown in: the client rectangle less the shown scroll bars.
+  platform::Rect ViewRect() const;
+  double ScaleX() const { return scaleX_; }
+  double ScaleY() const { return scaleY_; }
+  int64_t DisplayWidth() const { return displayW_; }
+  int64_t DisplayHeight() const { return displayH_; }
+
+  // --- areas ---------------------------------------------------------------------------------
+  SubField *GetSubField(int n);
+  int ActiveSubFieldIndex() const { return subFields_.current; }
+  SubField *ActiveSubField();
+  bool HasActiveSubField();
+  bool IsSubFieldDefined(int n);
+  void SetCurrentSubField(int n);
+  void DeleteSubField(int n);
+  // The row dialog that defines a sub-field by numbers (mouse mode -1, command 18260).
+  void DefineSubFieldByDialog();
+  // Sets sub-field n (0..2) to an image rectangle; current: make it the current one.
+  void DefineSubField(int n, const SubField &area, bool current);
+  Arry &RegionList() { return regionList_; }
+  bool AddRegion(const SubField &area);
+  bool MoveRegion(uint32_t i, const SubField &area);
+  int64_t AddRegions(const Arry &array, bool append);
+  bool ImportRegionList(const Arry &table, bool extend);
+  bool ExportRegionList(Arry &table);
+  void ClearRegionList();
+  void CopyRegionList();
+  void PasteRegionList();
+  void ExtendRegionList();
+  void OffsetAreas(int32_t dx, int32_t dy);
+  // Screen rectangle (view coordinates) of an image area, or false when it is not drawn.
+  bool AreaScreenRect(const SubField &area, platform::Rect &rect);
+  const SubField &LastMarked() const { return lastMarked_; }
+
+  // --- mouse ---------------------------------------------------------------------------------
+  void SetMouseMode(int mode);
+  bool EndMouseMode();
+  int MouseMode() const { return mouse_.mode; }
+  // Image coordinates of a view point: x from the left, y from the bottom, clamped.
+  platform::Point ImagePoint(platform::Point view) const;
+  // The pixel-information text of the last move (one buffer for all image windows).
+  static const std::string &PixelInfoText();
+  const std::string &CoordinateText() const { return coordText_; }
+  // The program-wide pixel-information option (setting "PixelInfo").
+  static void SetPixelInfoOption(int value);
+  static int PixelInfoOption();
+  const std::vector<double> &LastScriptEvent() const { return lastEvent_; }
+
+  // --- host interfaces -----------------------------------------------------------------------
+  CalibMaster &Master(int kind) override;
+  RawDarkSet &DarkRecord() override { return dark_; }
+  FlatNormTable &FlatTable() override { return flatTable_; }
+  const DecodeSettings &Settings() override { return *settingsInUse_; }
+  bool IsRawSource() override { return (rawFlags_ & 3) == 3; }
+  bool RawLevelFactors(float factors[3]) override;
+  const ArryRange *SubFieldRange() override;
+  int DarkMatchesImage(int kind, int interactive) override;
+  int FitMasterToImage(int kind) override;
+  bool EnableMaster(int kind, int state) override;
+  const char *PrepareDarkScaling() override;
+  void PrepareFlatForBayer() override;
+  void ShowImageError(const char *text) override;
+
+  platform::Window *Owner() override { return this; }
+  uint32_t DecodeModeWord() override { return settingsInUse_->decodeMode; }
+  bool RawDarkFlag() override { return (settingsInUse_->rawOptions & DsRawSubtractDark) != 0; }
+  bool ApplyCropChange(const CropRecord &crop) override;
+  void Reload() override { Refresh(); }
+  void RefreshForMaster(int kind) override;
+  void MarkModified() override;
+  bool CheckBias() override;
+
+  StarList &MasterStars() override { return stars_; }
+  int32_t ImageFormat() const override { return settingsInUse_->decodeMode; }
+  bool HasOwnImage() const override { return image_.Data() != nullptr; }
+  // The pixels carry weights in their fourth word.
+  bool HasWeights() const { return hasWeights_; }
+  ImageList *List() override { return &list_; }
+
+  bool HasDisplayedImage() const override { return CurrentImageConst() != nullptr; }
+  std::unique_ptr<Arry> RenderImage(int renderFlags) override;
+  std::unique_ptr<Dib> RenderDisplayDib(int renderFlags) override;
+  int JpegQuality() const override { return jpegQuality_; }
+  void ImageErrorBox(const char *text) override { ShowImageError(text); }
+
+  std::optional<platform::LResult> Respond(const platform::Message &m) override;
+  bool CanClose() override;
+
+protected:
+  void SetupWindow() override;
+
+private:
+  struct MouseState {
+    platform::Point start, current, press;
+    unsigned grabbed = 0;  // the edges a drag moves
+    bool dragging = false; // the marking context exists
+    bool modeCursor = false;
+    int cursorId = 32512;
+    int mode = kMouseNone;
+    int hitArea = 0;
+    bool outlineShown = false; // the drag's focus rectangle is in the overlay
+    platform::Rect shownRect;
+  };
+
+  void Init(platform::Window *client, int32_t dataSet, const char *fileName);
+  void UpdateTitle();
+  void DeriveValueScale();
+  platform::LResult EvDataSetNotice(const platform::Message &m);
+  regions::ImageExtent ExtentOf(const Arry *image) const;
+
+  // Painting and layout (bitmap_view_paint.cpp).
+  platform::LResult EvPaint(const platform::Message &m);
+  platform::LResult EvEraseBackground(const platform::Message &m);
+  platform::LResult EvSize(const platform::Message &m);
+  platform::LResult EvScroll(const platform::Message &m);
+  void ShowDib();
+  void UpdateLayout();
+  void ScrollCommand(int id);
+  void CmZoomIn() { Zoom(1); }
+  void CmZoomOut() { Zoom(-1); }
+  void Zoom(int step);
+  void CmZoomToWindow();
+  void CmFitWindowToImage();
+  void CmFitImageToFrame() { SetZoom(0); }
+  void CmChannels(int id);
+  void CeChannels(platform::CommandEnabler &enabler);
+  void CeZoomToWindow(platform::CommandEnabler &enabler);
+  void CeFitWindowToImage(platform::CommandEnabler &enabler);
+  void FitFrameToDisplay(int retries);
+  void DrawMarks(platform::DeviceContext &dc);
+
+  // Mouse (bitmap_view_mouse.cpp).
+  platform::LResult EvLButtonDown(const platform::Message &m);
+  platform::LResult EvMouseMove(const platform::Message &m);
+  platform::LResult EvLButtonUp(const platform::Message &m);
+  platform::LResult EvLButtonDblClk(const platform::Message &m);
+  platform::LResult EvMouseWheel(const platform::Message &m);
+  platform::LResult EvSetCursor(const platform::Message &m);
+  void CmEscape();
+  void CmPixelInfoShift();
+  void CePixelInfoShift(platform::CommandEnabler &enabler);
+  void CmDefineSubField(int id) {
+    SetMouseMode(id == kCmDefineSubFieldByNumbers ? kMouseNone : id - kCmDefineSubField1);
+  }
+  void CmPixelInfoCopy() { SetMouseMode(kMousePixelInfoCopy); }
+  int HitTest(platform::Point p, platform::Rect *areaRect);
+  void ToggleDragOutline();
+  void SetDefaultPrompt();
+  void ShowCoordinates(platform::Point p, unsigned keys);
+  void ShowPixelTooltip(platform::Point p, unsigned keys);
+  void AppendCorrections(std::string &text, platform::Point full, const unsigned raw[3], int site);
+  void SendScriptEvent(int category, platform::Point p, unsigned keys, bool dragEnd);
+  // The image rectangle of two view points, clipped to the (sub-field of the) image.
+  SubField MarkedArea(platform::Point a, platform::Point b);
+  void FinishMark(int mode, bool click, bool ctrlClick, unsigned keys, platform::Point p);
+  void DeleteAreaAt(platform::Point p, int mode);
+  void SetCursorId(int id);
+
+  // Areas (bitmap_view_areas.cpp).
+  void CmToggleSubFieldMarks();
+  void CmShowSubField(int id) { SetCurrentSubField(id - kCmShowSubField1); }
+  void CmDeleteSubField(int id) { DeleteSubField(id - kCmDeleteSubField1); }
+  void CmToggleRegionMarks();
+  void CeToggleSubFieldMarks(platform::CommandEnabler &enabler);
+  void CeShowSubField(platform::CommandEnabler &enabler);
+  void CeDeleteSubField(platform::CommandEnabler &enabler);
+  void CeHasRegions(platform::CommandEnabler &enabler);
+
+  platform::Window *client_ = nullptr;
+  BitmapFrame *frame_ = nullptr;
+  Arry image_;      // the shown image (the own image)
+  Arry localImage_; // an edited result kept instead of the image list
+  Arry dataSetField_;
+  int32_t dataSet_ = -1;
+  int32_t listPosition_ = -1;
+  double intensityScale_ = 1.0;
+  uint32_t rawFlags_ = 0;
+  bool hasWeights_ = false;
+  ImageList list_;
+  DecodeSettings settings_;
+  const DecodeSettings *settingsInUse_ = &settings_;
+  GradationLut gradation_;
+  RawDarkSet dark_;
+  CalibMaster masters_[kMasterSlots];
+  FlatNormTable flatTable_;
+  Arry regionList_;
+  SubField subField3_;
+  regions::SubFieldSet subFields_;
+  SubField lastMarked_;
+  bool lastMarkedShown_ = false; // outlined after a script's mark
+  ArryRange subFieldRange_[2] = {};
+  bool wholeImageRender_ = false;
+  StarList stars_;
+  NewStr history_;
+  int32_t historyCounter_ = 1;
+  std::string fileName_;
+  uint16_t jpegQuality_ = 85;
+  uint16_t zoom_ = 256;
+  uint16_t viewFlags_ = 10;
+  int32_t displayState_ = 0;
+  bool autoZoom_ = false;
+  std::unique_ptr<Dib> display_;
+  platform::Size requestedSize_{640, 480};
+
+  int64_t displayW_ = 0, displayH_ = 0;
+  double scaleX_ = 1.0, scaleY_ = 1.0;
+  int scrollX_ = 0, scrollY_ = 0;
+  int lineX_ = 1, lineY_ = 1;
+  platform::ScrollBar *hBar_ = nullptr;
+  platform::ScrollBar *vBar_ = nullptr;
+
+  MouseState mouse_;
+  std::string coordText_;
+  std::vector<double> lastEvent_;
+  bool eventRecorded_ = false;
+};

@@ -1,0 +1,184 @@
+#pragma once
+// An image window inside a main frame whose client answers the data-set transfer request, with
+// helpers that build 16-bit images, paint the view into memory and drive the mouse.
+
+#include "app/mdi/window_kinds.h"
+#include "app/shell/shell_ids.h"
+#include "base/array/arry.h"
+#include "image/pixels/drgb16.h"
+#include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/view/bitmap_view.h"
+#include "platform/controls/control.h"
+#include "platform/dc.h"
+#include "platform/frame/frame_fixture.h"
+#include "support/test_window.h"
+#include "ui/dialog/client_request.h"
+#include "ui/dialog/hdialog.h"
+#include "ui/dialog/modal_script.h"
+#include "ui/support/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace imagewintest {
+
+using namespace platform;
+
+// Red grows to the right, green upwards (image rows count from the bottom), blue is constant.
+inline dRGB16 Ramp(int x, int y) {
+  dRGB16 p;
+  p.w[0] = static_cast<uint16_t>(std::min(x * 600, 65535));
+  p.w[1] = static_cast<uint16_t>(std::min(y * 600, 65535));
+  p.w[2] = 0x8000;
+  return p;
+}
+
+inline Arry RampImage(int w, int h) {
+  Arry a;
+  CreateRGB16Image(a, w, h);
+  Arr2DIter it;
+  it.Init(&a);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      Ramp(x, y).Store(it.Seek(x, y));
+  return a;
+}
+
+// Shows the picture unchanged: levels neutral, linear, all channels, no saturation.
+inline void PlainSettings(DecodeSettings &s, uint16_t format = 1) {
+  s.decodeMode = format;
+  s.options = 0x1C;
+  s.displayFlags = 0x1C;
+  s.gradationType = GradLinear;
+  s.gamma = 1.0;
+  s.displayPercent = 0;
+}
+
+// What the view showed, kept after the memory context is gone.
+struct Painted {
+  DibSection bits;
+  Colour GetPixel(Point p) const {
+    if (p.x < 0 || p.y < 0 || p.x >= bits.Width() || p.y >= bits.Height())
+      return 0xFFFFFFFF;
+    return bits.GetPixel(p.x, p.y);
+  }
+};
+
+// Answers each modal dialog that takes the focus, from a timer that ticks inside its modal
+// loop; a loop that shows no dialog for two seconds is ended, so the test cannot hang.
+class DialogAnswer : public test::TestWindow {
+public:
+  explicit DialogAnswer(std::function<void(HDialog &, int)> script) : script_(std::move(script)) {
+    onMessage = [this](test::TestWindow &, const Message &m) -> std::optional<LResult> {
+      if (m.msg != WM_TIMER)
+        return std::nullopt;
+      HDialog *d = nullptr;
+      for (Window *w = Window::GetFocus(); w && !d; w = w->GetParent())
+        d = dynamic_cast<HDialog *>(w);
+      Application *app = Application::Current();
+      if (d && d->GetHandle() != last_) {
+        last_ = d->GetHandle();
+        idle_ = 0;
+        script_(*d, answered++);
+      } else if (!d && app->ModalDepth() > 0 && ++idle_ > 100) {
+        app->EndModalLoop(IDCANCEL);
+      }
+      return 0;
+    };
+    Create();
+    SetTimer(1, 20);
+  }
+  int answered = 0;
+
+private:
+  std::function<void(HDialog &, int)> script_;
+  Handle last_ = 0;
+  int idle_ = 0;
+};
+
+class ImageWindowTest : public ::testing::Test {
+public:
+  static Colour Expected(const dRGB16 &p) {
+    return MakeColour(p.w[0] >> 8, p.w[1] >> 8, p.w[2] >> 8);
+  }
+
+protected:
+  void SetUp() override {
+    app_ = Application::Current();
+    previousMain_ = app_->GetMainWindow();
+    client = new test::Recording<MdiClient>;
+    client->onMessage = [this](const Message &m) -> std::optional<LResult> {
+      if (m.msg == WM_CLIENT_REQUEST && m.wParam == kRequestTransfer && dataSetZ) {
+        auto *r = reinterpret_cast<TransferRequest *>(m.lParam);
+        if (r->source < 0)
+          return 0;
+        r->Z = dataSetZ;
+        return kRequestHandled;
+      }
+      return std::nullopt;
+    };
+    frame = new test::Recording<MdiFrame>("Orvalis", client);
+    frame->MoveWindow({0, 0, 1000, 800});
+    app_->SetMainWindow(frame);
+    ASSERT_TRUE(frame->Create());
+    frame->Show(SW_SHOW);
+    RegisterProgramWindowKinds();
+    uitest::Pump();
+  }
+  void TearDown() override {
+    UnregisterWindowKind(WindowKind::Image);
+    app_->SetMainWindow(previousMain_);
+    delete frame;
+    uitest::Pump();
+  }
+
+  // A new window through the kind's registration (as the main client opens an empty one).
+  BitmapView *OpenEmpty() {
+    const WindowKindEntry *kind = FindWindowKind(WindowKind::Image);
+    if (!kind || !kind->create)
+      return nullptr;
+    auto *f = static_cast<BitmapFrame *>(kind->create(*client));
+    uitest::Pump();
+    return f ? f->View() : nullptr;
+  }
+
+  // fitWindow false: the window keeps its size instead of fitting itself to the picture.
+  BitmapView *OpenWith(Arry image, bool fitWindow = false) {
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    if (!fitWindow)
+      v->SetViewFlags(kViewFitWindow, true);
+    PlainSettings(v->OwnSettings());
+    v->SetImage(std::move(image));
+    Paint(*v);
+    return v;
+  }
+
+  // Paints the view (with its scroll bars) into memory, as it shows on the screen.
+  static Painted Paint(BitmapView &v) {
+    uitest::Pump();
+    const Rect r = v.GetClientRect();
+    MemoryDC dc({std::max(r.Width(), 1), std::max(r.Height(), 1)});
+    RenderWindow(v, dc);
+    return {dc.GetBitmap()};
+  }
+
+  static void Drag(BitmapView &v, Point from, Point to, unsigned keys = 0) {
+    SendMouseInput(v, WM_LBUTTONDOWN, from, keys | MK_LBUTTON);
+    const Point mid{(from.x + to.x) / 2, (from.y + to.y) / 2};
+    SendMouseInput(v, WM_MOUSEMOVE, mid, keys | MK_LBUTTON);
+    SendMouseInput(v, WM_MOUSEMOVE, to, keys | MK_LBUTTON);
+    SendMouseInput(v, WM_LBUTTONUP, to, keys);
+    uitest::Pump();
+  }
+
+  Application *app_ = nullptr;
+  Window *previousMain_ = nullptr;
+  test::Recording<MdiClient> *client = nullptr;
+  test::Recording<MdiFrame> *frame = nullptr;
+  Arry *dataSetZ = nullptr;
+};
+
+} // namespace imagewintest
