@@ -26,7 +26,6 @@ constexpr const char *kRenderErrorCaption = "Fehler bei der Bilderzeugung:";
 constexpr const char *kNoMemory = "Nicht ausreichend Speicher verfügbar!";
 constexpr uint32_t kMsgDataSetNotice = WM_USER + 121;
 // Client request: does a selection concern a data set (selector)?
-constexpr WParam kRequestSelectionOf = 12;
 
 bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
 
@@ -391,12 +390,12 @@ LResult BitmapView::EvDataSetNotice(const Message &m) {
   } else if (m.wParam == 22) {
     // A selection changed: the client tells whether it concerns this data set.
     ClientRequest r;
-    r.selector = dataSet_;
-    r.extra = m.lParam;
-    const LResult answer = client_ ? client_->SendMessage(WM_CLIENT_REQUEST, kRequestSelectionOf,
+    r.kind = dataSet_;
+    r.a.SetPtr(reinterpret_cast<const void *>(m.lParam));
+    const LResult answer = client_ ? client_->SendMessage(WM_CLIENT_REQUEST, kRequestInPlotSelection,
                                                           reinterpret_cast<LParam>(&r))
                                    : 0;
-    if (answer != kRequestHandled || r.result != 0)
+    if (answer != kRequestHandled || r.code != 0)
       Refresh();
   }
   return 0;
