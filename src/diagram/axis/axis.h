@@ -244,6 +244,8 @@ public:
 private:
   int32_t Kind() const { return static_cast<int32_t>(id % 3); }
   int32_t MinorCount() const { return minorCount < 0 ? 0 : minorCount; }
+  // FitRange in display units.
+  void FitDisplayRange(double lo, double hi, bool autoStep);
 };
 
 // Log-mask helpers: bit k of mask set = the data of axis kind k are logarithmic.

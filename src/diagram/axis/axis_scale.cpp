@@ -83,6 +83,7 @@ void Axis::RoundLimits(double lo, double hi, double roundStep) {
     step = IsLog() ? std::ceil(step) : step * 2;
     return;
   }
+  const double givenMin = min, givenMax = max;
   min = std::floor(min / roundStep + 1e-12) * roundStep;
   max = std::ceil(max / roundStep - 1e-12) * roundStep;
   const double t = max - min;
@@ -106,14 +107,31 @@ void Axis::RoundLimits(double lo, double hi, double roundStep) {
     max *= 1.00000000000005;
     step *= 2;
   }
+  // Limits next to the largest double round beyond it: keep them as given instead.
+  if (!std::isfinite(min) || !std::isfinite(max) || !std::isfinite(step))
+    RoundLimits(givenMin, givenMax, 0);
 }
 
 double Axis::FitRange(double a, double b, bool autoStep) {
   double s = std::fabs(factor);
+  double shift = offset;
   // A scale of zero would map every limit to the offset and back to infinity.
   if (!(s > 0) || !std::isfinite(s))
     s = 1;
-  const double lo = s * a + offset, hi = s * b + offset;
+  for (;;) {
+    FitDisplayRange(s * a + shift, s * b + shift, autoStep);
+    min = (min - shift) / s;
+    max = (max - shift) / s;
+    step /= s;
+    // An extreme display scaling can overflow on the way back: fit the data values instead.
+    if ((std::isfinite(min) && std::isfinite(max) && std::isfinite(step)) || (s == 1 && shift == 0))
+      return step;
+    s = 1;
+    shift = 0;
+  }
+}
+
+void Axis::FitDisplayRange(double lo, double hi, bool autoStep) {
   const double mag = std::fabs(lo) + std::fabs(hi);
   const double span = std::fabs(hi - lo);
   if (span < kTiny) {
@@ -133,10 +151,6 @@ double Axis::FitRange(double a, double b, bool autoStep) {
   } else {
     RoundLimits(lo, hi, 0);
   }
-  min = (min - offset) / s;
-  max = (max - offset) / s;
-  step /= s;
-  return step;
 }
 
 int32_t Axis::SetLimits(double a, double b) {

@@ -62,8 +62,9 @@ TEST(AxisScale, FitRangeWidensRoundsAndDividesAsDocumented) {
   for (const Case &c : cases) {
     Axis a = LinearAxis();
     const double step = a.FitRange(c.a, c.b, true);
-    EXPECT_NEAR(a.min, c.min, 1e-12 * (1 + std::fabs(c.min))) << c.what;
-    EXPECT_NEAR(a.max, c.max, 1e-12 * (1 + std::fabs(c.max))) << c.what;
+    // Close enough to see the 1 -/+ 5e-14 factors.
+    EXPECT_DOUBLE_EQ(a.min, c.min) << c.what;
+    EXPECT_DOUBLE_EQ(a.max, c.max) << c.what;
     EXPECT_NEAR(a.step, c.step, 1e-12 * c.step) << c.what;
     EXPECT_EQ(step, a.step) << c.what;
     EXPECT_EQ(a.tickStart, 0) << c.what;
@@ -113,6 +114,12 @@ TEST(AxisScale, NonFiniteInputNeverReachesTheRecord) {
   z.factor = 0;
   z.FitRange(0, 7, true);
   EXPECT_TRUE(Finite(z));
+  // Rounded in display units the upper limit fits; back in data units it would overflow.
+  Axis tiny = LinearAxis();
+  tiny.factor = 1e-300;
+  tiny.FitRange(0, 1.79e308, true);
+  EXPECT_TRUE(Finite(tiny));
+  EXPECT_GE(tiny.max, 1.79e308);
 }
 
 TEST(AxisScale, RoundingEndsForAnEmptyRoundedSpan) {
