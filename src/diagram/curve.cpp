@@ -25,6 +25,14 @@ void DropUnstored(const CurveData &d, Arry *x, Arry *y, Arry *z) {
       delete given[i];
 }
 
+// A value truncated into a 16-bit field (NaN gives 0).
+int16_t TruncI16(double v) {
+  return v >= -32768 && v <= 32767 ? static_cast<int16_t>(std::trunc(v))
+         : v > 0                   ? int16_t{32767}
+         : v < 0                   ? int16_t{-32768}
+                                   : int16_t{0};
+}
+
 } // namespace
 
 uint16_t CodingTargetsToStored(int32_t logical) {
@@ -462,11 +470,11 @@ void Curve::SetColorReferenceParts(uint32_t mask, const double *parts) {
   if (mask & 8)
     refY = parts[3];
   if (mask & 16)
-    refWidth = static_cast<int16_t>(std::trunc(parts[4]));
+    refWidth = TruncI16(parts[4]);
   if (mask & 32)
-    refHeight = static_cast<int16_t>(std::trunc(parts[5]));
+    refHeight = TruncI16(parts[5]);
   if (mask & 1) {
-    const auto f = static_cast<int32_t>(std::trunc(parts[0]));
+    const int32_t f = TruncI16(parts[0]);
     refWidth = SwitchedI16(refWidth, f & 1, 100);
     const int16_t fields = static_cast<int16_t>(std::abs(refFields));
     refFields = (f & 2) ? static_cast<int16_t>(-fields) : fields;
@@ -684,11 +692,12 @@ bool Curve::NextPattern() {
 bool Curve::NextDensity() {
   if (density < 1 || pattern < 1)
     return false;
-  density = static_cast<int16_t>(std::trunc(density * 1.5));
-  if (density > 60) {
+  const auto grown = static_cast<int32_t>(density * 3 / 2);
+  if (grown > 60) {
     density = 5;
     return true;
   }
+  density = static_cast<int16_t>(grown);
   return false;
 }
 

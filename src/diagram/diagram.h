@@ -13,7 +13,7 @@
 #include <string>
 
 class Arry;
-class ColorPalette;
+struct ColorPalette;
 class DiagWindow;
 class d2DSet;
 

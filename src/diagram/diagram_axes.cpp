@@ -6,6 +6,7 @@
 #include "base/text/any_error.h"
 #include "diagram/array_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -585,9 +586,9 @@ bool Diagram::PageToData(int32_t curveIndex, const double *point, double *out, b
     if (digits) {
       const double span = std::fabs(a->max - a->min);
       const double mag = std::max(std::fabs(a->min), std::fabs(a->max));
-      digits[k] = span > 0 && mag > 0
-                      ? std::max(1, static_cast<int32_t>(std::ceil(std::log10(mag / span))) + 3)
-                      : 3;
+      const double decades = span > 0 && mag > 0 ? std::ceil(std::log10(mag / span)) : 0;
+      digits[k] =
+          std::isfinite(decades) ? static_cast<int32_t>(std::clamp(decades, 0.0, 14.0)) + 3 : 3;
     }
     v = a->Unlog(v);
     out[k] = useAxisScale ? a->ToDisplay(v) : v;

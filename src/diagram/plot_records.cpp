@@ -8,6 +8,7 @@
 #include "diagram/plot_settings.h"
 #include "diagram/record_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -162,8 +163,8 @@ const char *xdfile::ReadPlotSettings(int32_t n, PlotSettings &s, uint16_t *diagr
     s.resolution = GetU16(p + 78);
   if (version == 0) {
     const int16_t h = GetI16(p + 8);
-    s.font.height =
-        static_cast<int16_t>(h > 0 ? std::floor(h * 7.5 + 0.5) : std::floor(h * -10.0 + 0.5));
+    const double height = h > 0 ? std::floor(h * 7.5 + 0.5) : std::floor(h * -10.0 + 0.5);
+    s.font.height = static_cast<int16_t>(std::min(height, 32767.0));
     // The first records stored an area and a ratio of the paper instead of its size.
     const double ratio = std::sqrt(GetF64(p + 12));
     const double area = GetF64(p + 20);
