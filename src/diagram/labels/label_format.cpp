@@ -253,10 +253,41 @@ int32_t CheckLabelFormat(uint32_t &flags, char *message, size_t room, const char
 }
 
 bool CheckLabelFormat(const Axis &axis, const char *format, char *message, size_t room) {
-  const int kind = static_cast<int>(axis.id % 3) % (axis.diagramType == 2 ? 2 : 3);
+  const int kind = NeighbourDirection(axis, 0);
   const char pair[3] = {static_cast<char>('x' + kind), static_cast<char>('X' + kind), 0};
   uint32_t flags;
   return CheckLabelFormat(flags, message, room, format, pair) >= 0;
+}
+
+int32_t LabelFormatLineBreaks(const char *format) {
+  int32_t most = 0, count = 0;
+  for (const char *p = format ? format : ""; *p; ++p) {
+    if (p[0] == '%' && (p[1] == '%' || p[1] == '|')) {
+      if (p[1] == '|')
+        count = 0;
+      ++p;
+    } else if (p[0] == '\\' && p[1]) {
+      count += p[1] == 'n';
+      most = std::max(most, count);
+      ++p;
+    }
+  }
+  return most;
+}
+
+bool LabelFormatHasPowerForm(const char *format) {
+  for (const char *p = format ? format : ""; *p; ++p) {
+    if (*p != '%')
+      continue;
+    const char *q = p + 1;
+    while (*q && !std::strchr("feEgGpP[%", *q) && *q != '^')
+      ++q;
+    if (*q == '^')
+      return true;
+    if (*q == '%' && q == p + 1)
+      p = q; // "%%" is no conversion
+  }
+  return false;
 }
 
 // ---- expansion ----------------------------------------------------------------------

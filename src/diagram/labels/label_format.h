@@ -32,6 +32,12 @@ int32_t CheckLabelFormat(uint32_t &flags, char *message, size_t room, const char
 // The same with the axis's own pair of letters; false with the message when invalid.
 bool CheckLabelFormat(const Axis &axis, const char *format, char *message, size_t room);
 
+// Largest number of "\n" line breaks in one alternative of a format.
+int32_t LabelFormatLineBreaks(const char *format);
+// True when some conversion asks for the power-of-ten form ('^' before its type letter), so
+// labels need room for a superscript.
+bool LabelFormatHasPowerForm(const char *format);
+
 // Expands label formats for one label pass. The contexts are the source axes in X, Y, Z order.
 class LabelFactory {
 public:

@@ -158,3 +158,18 @@ int32_t ChooseDecimals(const Axis &axis, const LabelStyle &style, LabelContext &
   }
   return context.decimals;
 }
+
+bool TickPosition(const Axis &axis, double &value) {
+  const double f = axis.ToFraction(value);
+  if ((f < -1e-5 && !(axis.lineFlags & AxisStartMark)) ||
+      (f > 1.00001 && !(axis.lineFlags & AxisEndMark)))
+    return false;
+  value = f * axis.length;
+  return true;
+}
+
+int32_t NeighbourDirection(const Axis &axis, int32_t step) {
+  const int32_t m = axis.diagramType == 2 ? 2 : 3;
+  const int64_t k = (static_cast<int64_t>(axis.id % 3) + step) % m;
+  return static_cast<int32_t>(k < 0 ? k + m : k);
+}

@@ -49,3 +49,11 @@ int32_t LabelText(const Axis &axis, const LabelStyle &style, char *out, size_t r
 // labelled ones when asked). Returns the decimals, -1 when there is no tick.
 int32_t ChooseDecimals(const Axis &axis, const LabelStyle &style, LabelContext &context,
                        bool labelledOnly);
+
+// The tick at value as a distance along the axis (fraction x length, page units). False when it
+// lies before the start or past the end and the axis does not show ticks there.
+bool TickPosition(const Axis &axis, double &value);
+
+// Kind (0 X, 1 Y, 2 Z) of the axis `step` places on from this one: modulo 2 in 2-D diagrams,
+// modulo 3 otherwise.
+int32_t NeighbourDirection(const Axis &axis, int32_t step);

@@ -195,3 +195,14 @@ TEST(LabelFormat, HostileFormatsStayBounded) {
   EXPECT_EQ(f.Expand("%[", 1), "");
   EXPECT_EQ(f.Expand("%x.", 1), "%.");
 }
+
+TEST(LabelFormat, LineBreaksAndPowerForms) {
+  EXPECT_EQ(LabelFormatLineBreaks("%x.1f\\n%|a\\nb\\nc%|"), 2);
+  EXPECT_EQ(LabelFormatLineBreaks("a\\\\n %%\\n"), 1); // an escaped backslash is no break
+  EXPECT_EQ(LabelFormatLineBreaks(nullptr), 0);
+  EXPECT_TRUE(LabelFormatHasPowerForm("%x.2^e"));
+  EXPECT_TRUE(LabelFormatHasPowerForm("%x.1f%|%.1^!"));
+  EXPECT_TRUE(LabelFormatHasPowerForm("%|%8.2^f"));
+  EXPECT_FALSE(LabelFormatHasPowerForm("%x.2e ^"));
+  EXPECT_FALSE(LabelFormatHasPowerForm("%%^ %[hh^mm]"));
+}

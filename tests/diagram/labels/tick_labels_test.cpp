@@ -115,3 +115,25 @@ TEST(TickLabels, LogarithmicAxes) {
   ChooseDecimals(axis, style, ticks, true);
   EXPECT_EQ(ticks.plainDigits, 4);
 }
+
+TEST(TickLabels, PositionsAndNeighbours) {
+  Axis axis;
+  axis.length = 0.5;
+  double v = 0.4;
+  EXPECT_TRUE(TickPosition(axis, v));
+  EXPECT_DOUBLE_EQ(v, 0.2);
+  v = -0.1;
+  EXPECT_FALSE(TickPosition(axis, v));
+  axis.lineFlags = AxisStartMark;
+  EXPECT_TRUE(TickPosition(axis, v));
+  EXPECT_DOUBLE_EQ(v, -0.05);
+  v = 1.5;
+  EXPECT_FALSE(TickPosition(axis, v));
+
+  axis.id = 4; // Y axis of group 1
+  EXPECT_EQ(NeighbourDirection(axis, 0), 1);
+  EXPECT_EQ(NeighbourDirection(axis, 1), 0);
+  axis.diagramType = 3;
+  EXPECT_EQ(NeighbourDirection(axis, 1), 2);
+  EXPECT_EQ(NeighbourDirection(axis, -2), 2);
+}
