@@ -181,8 +181,9 @@ void TraceCubicSpline(const TraceScale &scale, const Arry &X, const Arry &Y, Lin
       continue;
     }
     if (skipped) {
-      // The skipped intervals lay outside: trace on from this interval's start.
-      s.x = a, s.y = y[k], s.inside = false;
+      // The skipped intervals lay outside: trace on from this interval's start, which may
+      // sit on the left border.
+      StartPiece(s, a, y[k], pen);
       skipped = false;
     }
     spline.SelectInterval(static_cast<int32_t>(k));

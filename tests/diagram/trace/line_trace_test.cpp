@@ -145,6 +145,14 @@ TEST(LineTrace, CubicSplines) {
   EXPECT_NEAR(far.ops.front().x, 0, 1e-9);
   EXPECT_NEAR(far.ops.back().x, 1, 1e-9);
 
+  // After intervals left of the area a spline starting on its border begins there.
+  RecordingPen border;
+  TraceCubicSpline(TraceScale(), Doubles({-2, -1, 0, 0.5, 1}), Doubles({0.5, 0.5, 0.5, 0.5, 0.5}),
+                   border);
+  ASSERT_FALSE(border.ops.empty());
+  ExpectOp(border.ops[0], true, 0, 0.5, 0, "on the border");
+  EXPECT_EQ(border.Moves(), 1);
+
   // Descending abscissae cannot carry a spline: straight lines.
   RecordingPen back;
   TraceCubicSpline(TraceScale(), Doubles({0.9, 0.6, 0.3, 0.1}), Doubles(y), back);
