@@ -23,6 +23,7 @@
 #include "stack/imagelist/image_list.h"
 #include "ui/files/dropped_files.h"
 
+#include "diagram/support/plot_file.h"
 #include "image/video/support/ljpeg_encoder.h"
 #include "image/video/support/mlv_writer.h"
 #include "platform/avi_test_writer.h"
@@ -679,6 +680,18 @@ void FileNames() {
   Put("fname_read_fuzz", "one.xdf", ReadAll(path));
 }
 
+// ---- diagram records ----
+void DiagramRecords() {
+  Put("diagram_records_fuzz", "plot.xdf", plotfile::MakePlot());
+  PlotSettings settings;
+  XtdMemFile f;
+  f.CreateImage(0, "Vorlage");
+  f.WritePlotSettings(settings, 1, kPlotFileKind);
+  f.WriteDiagram(*plotfile::MakeDiagram2D(), DiagKindTemplate, "Vorlage");
+  f.Close(true);
+  Put("diagram_records_fuzz", "template.xdf", Bytes(f.Image(), f.Image() + f.Size()));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -695,6 +708,7 @@ int main(int argc, char **argv) {
   Videos();
   FitsAndTiff();
   FileNames();
+  DiagramRecords();
   for (const char *name :
        {"all.xdf", "list.xdf", "images.xdf", "vars.xdf", "recent.xdf", "names.xdf"})
     std::remove(Scratch(name).c_str());

@@ -1,5 +1,6 @@
 #include "diagram/curve_layout.h"
 
+#include "diagram/curve.h"
 #include "diagram/curve_layout_bytes.h"
 
 #include <cstring>
@@ -44,6 +45,18 @@ void CurveLayout::ShowLine(bool on) {
 
 void CurveLayout::ShowSymbols(bool on) {
   symbol = SwitchedI16(symbol ? symbol : int16_t{4}, on, 4);
+}
+
+void CurveLayout::TakeFromCurve(const Curve &curve) {
+  curve.GetColorRecord(colors);
+  symbol = curve.symbol;
+  symbolSize = curve.symbolSize;
+  curve.GetLineStyle(line);
+  opaque = curve.opaque;
+  lineMode3D = curve.lineMode3D;
+  curve.GetBars(bars);
+  curve.GetColorReference(colorRef);
+  steepestSlope = curve.steepestSlope;
 }
 
 void CurveLayout::Write(unsigned char *p) const {
@@ -100,6 +113,15 @@ uint16_t CurveLayout::ReadStored(const unsigned char *p) {
   if (stored != kLayoutVersion && steepestSlope == 0)
     steepestSlope = kDefaultSlope;
   return stored;
+}
+
+CurveLayoutX::CurveLayoutX(const Curve &curve) {
+  TakeFromCurve(curve);
+  if (const DataLabelSettings *curveLabels = curve.GetDataLabels()) {
+    labels = std::make_unique<DataLabelSettings>();
+    labels->Show(true);
+    *labels = *curveLabels;
+  }
 }
 
 void CurveLayoutX::Assign(const CurveLayoutX &other) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+class Curve;
+
 // Version words of the stored layout.
 enum : uint16_t {
   kLayoutVersion = 47763,
@@ -36,6 +38,10 @@ public:
   void ShowLine(bool on);
   void ShowSymbols(bool on);
 
+  // The curve's display attributes (colour record, symbol, line style, surfaces, bars,
+  // colour reference bar, steepest slope); Curve::ApplyLayout is the way back.
+  void TakeFromCurve(const Curve &curve);
+
   void Write(unsigned char *p) const;
   // The bytes as they stand, without upgrading.
   void Read(const unsigned char *p);
@@ -49,6 +55,8 @@ public:
 class CurveLayoutX : public CurveLayout {
 public:
   CurveLayoutX() = default;
+  // The curve's layout, with a copy of its data-label record when it has one.
+  explicit CurveLayoutX(const Curve &curve);
   CurveLayoutX(const CurveLayoutX &) = delete;
   CurveLayoutX &operator=(const CurveLayoutX &) = delete;
   ~CurveLayoutX() = default;

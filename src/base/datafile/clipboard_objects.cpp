@@ -9,7 +9,11 @@
 #include "base/datafile/le_bytes.h"
 #include "base/text/new_str.h"
 #include "base/text/text_encoding.h"
+#include "diagram/axis/axis.h"
+#include "diagram/curve.h"
 #include "diagram/curve_data.h"
+#include "diagram/diagram.h"
+#include "diagram/plot_settings.h"
 
 #include <memory>
 #include <string>
@@ -83,6 +87,59 @@ const char *CopyDataSet(platform::Window *window, xdfile &file, int32_t ordinal,
   if (const char *error = clip.WriteDataSetObject(set, 0, false, name, aux))
     return error;
   return clip.PutOnClipboard(window, nullptr, CLIP_DATASET);
+}
+
+const char *CopyDiagram(platform::Window *window, xdfile &file, int32_t ordinal) {
+  Diagram diagram;
+  if (const char *error = file.ReadDiagram(ordinal, diagram, 255, nullptr, false))
+    return error;
+  XtdClipbdFile clip;
+  const char *error = clip.WriteDiagram(diagram, DiagKindClipboard, nullptr);
+  diagram.Clear();
+  return error ? error : clip.PutOnClipboard(window, nullptr, CLIP_DIAGRAM);
+}
+
+// The axis record itself is the payload, not a container.
+const char *CopyAxis(platform::Window *window, xdfile &file, int32_t ordinal) {
+  Axis axis;
+  axis.Init(nullptr);
+  if (const char *error = file.ReadAxis(ordinal, axis, nullptr))
+    return error;
+  unsigned char record[Axis::kRecordSize];
+  axis.WriteRecord(record);
+  return PutClipboardBlock(window, record, sizeof record, nullptr, CLIP_AXIS);
+}
+
+const char *CopyCurve(platform::Window *window, xdfile &file, int32_t ordinal) {
+  Curve curve(2);
+  if (const char *error = file.ReadCurve(ordinal, curve, nullptr, false, false))
+    return error;
+  XtdClipbdFile clip;
+  if (const char *error = clip.WriteCurve(curve, DiagKindClipboard, nullptr, false))
+    return error;
+  return clip.PutOnClipboard(window, nullptr, CLIP_CURVE);
+}
+
+// The plot record as stored, then each of the plot's diagrams.
+const char *CopyPlot(platform::Window *window, xdfile &file, int32_t ordinal) {
+  unsigned char header[kPlotSettingsHeaderSize];
+  uint32_t palette[ColorPalette::kSize];
+  uint16_t count = 0, aux = 0;
+  if (const char *error = file.ReadPlotSettingsRaw(ordinal, header, palette, count, &aux))
+    return error;
+  XtdClipbdFile clip;
+  if (const char *error = clip.WritePlotSettingsRaw(header, palette, count, aux))
+    return error;
+  const uint16_t diagrams = GetU16(header + 4), first = GetU16(header + 6);
+  for (uint32_t i = 0; i < diagrams; ++i) {
+    Diagram diagram;
+    if (const char *error =
+            file.ReadDiagram(static_cast<int32_t>(first + i), diagram, 255, nullptr, false))
+      return error;
+    if (const char *error = clip.WriteDiagram(diagram, DiagKindClipboard, nullptr))
+      return error;
+  }
+  return clip.PutOnClipboard(window, nullptr, CLIP_PLOT);
 }
 
 } // namespace
@@ -172,10 +229,16 @@ const char *CopyFileObjectToClipboard(platform::Window *window, const char *file
     result = CopyDataSet(window, file, ordinal, aux);
     break;
   case XDF_DIAGRAM:
+    result = CopyDiagram(window, file, ordinal);
+    break;
   case XDF_AXIS:
+    result = CopyAxis(window, file, ordinal);
+    break;
   case XDF_CURVE:
+    result = CopyCurve(window, file, ordinal);
+    break;
   case XDF_PLOT:
-    result = kNotAvailable;
+    result = CopyPlot(window, file, ordinal);
     break;
   case XDF_APP_DATASET:
     break;

@@ -17,6 +17,10 @@ class BlockChain;
 class NewStr;
 class d2DSet;
 class CurveData;
+class Curve;
+class Diagram;
+struct CurveArrays;
+struct PlotSettings;
 class Axis;
 struct AxisIdBuffer;
 
@@ -138,6 +142,25 @@ public:
   const char *FindAppDataSet(uint32_t id, d2DSet &set);
   const char *ReadAppDataSetHeader(int32_t n, unsigned char *header);
   const char *ReadAppDataSetArrays(uint32_t flags, d2DSet &set);
+
+  // ---- diagram records (bodies in src/diagram/diagram_records*.cpp) ----
+  const char *WriteDiagram(const Diagram &diagram, uint16_t kind, const char *text);
+  // parts: 1 axes, 2 curves, 4 template (255 all); text receives 80 characters when not null.
+  const char *ReadDiagram(int32_t n, Diagram &diagram, uint32_t parts, char *text,
+                          bool dataFromApplication);
+  const char *WriteCurve(const Curve &curve, uint16_t kind, const char *text, bool asTemplate);
+  const char *ReadCurve(int32_t n, Curve &curve, char *text, bool asTemplate,
+                        bool dataFromApplication);
+  const char *WritePlotSettings(const PlotSettings &settings, uint16_t diagramCount, uint16_t kind);
+  // diagrams (when not null) receives the diagram count and the index of the first diagram.
+  const char *ReadPlotSettings(int32_t n, PlotSettings &settings, uint16_t *diagrams);
+  // The header and palette as stored (header: 198 bytes; palette: the colours that follow).
+  const char *WritePlotSettingsRaw(const unsigned char *header, const uint32_t *palette,
+                                   uint16_t count, uint16_t aux);
+  const char *ReadPlotSettingsRaw(int32_t n, unsigned char *header, uint32_t *palette,
+                                  uint16_t &count, uint16_t *aux);
+  const char *ReadArrayAsCurveData(int32_t n, uint16_t type, CurveArrays &out, char *name);
+  const char *ReadArrayIntoCurve(int32_t n, uint16_t type, Curve &curve, char *name);
 
   // ---- axis records (bodies in src/diagram/axis/) ----
   // The n-th axis object; ids supplies id and diagram type for records below version 3.

@@ -447,7 +447,6 @@ TEST_F(ClipboardFile, CopyFileObjectToClipboardByEntryType) {
       ASSERT_EQ(f.WriteBlob(type, blob, sizeof blob, 0), nullptr);
     ASSERT_EQ(f.Close(true), nullptr);
   }
-  const char *notAvailable = "Diese Funktion ist noch nicht verfügbar!";
   const char *notCopyable = "Dieser Objekttyp kann nicht in die Zwischenablage kopiert werden!";
   struct Case {
     const char *what;
@@ -466,7 +465,7 @@ TEST_F(ClipboardFile, CopyFileObjectToClipboardByEntryType) {
       {"array of the data set", 7, nullptr, nullptr, CLIP_ARRAY},
       {"gauss peak: not copyable, nothing done", 8, nullptr, nullptr, -1},
       {"curve fit", 9, notCopyable, nullptr, -1},
-      {"diagram: needs the diagram records", 10, notAvailable, nullptr, -1},
+      {"diagram record cut short", 10, "Unerwartet Dateiende erreicht", nullptr, -1},
       {"data-set object: nothing done", 11, nullptr, nullptr, -1},
       {"beyond the last entry", 40, nullptr, nullptr, -1},
       {"negative index", -1, nullptr, nullptr, -1},
