@@ -54,7 +54,6 @@ TEST(LabelFormat, CheckerEstimatesAndFlags) {
       {"%!", nullptr, 12, LabelFormatAutomatic},
       {"%x.1f m", "xX", 8, LabelFormatNumber | LabelFormatText},
       {"%%%i", nullptr, 19, LabelFormatText | LabelFormatIndex},
-      {"%ix.2d", "xX", 0, 0}, // replaced below: 'd' is no type
       {"%Ix3i", "xX", 18, LabelFormatIndex},
       {"%f%|%8.2f mm", nullptr, 18, LabelFormatNumber | LabelFormatText},
       {"%f%|", nullptr, 18, LabelFormatNumber},
@@ -66,8 +65,6 @@ TEST(LabelFormat, CheckerEstimatesAndFlags) {
       {"%X", "yY", 18, 0}, // hexadecimal when X is no source here
   };
   for (const Case &c : cases) {
-    if (std::string(c.format) == "%ix.2d")
-      continue;
     const Checked r = Check(c.format, c.letters);
     EXPECT_EQ(r.estimate, c.estimate) << c.format << ": " << r.message;
     EXPECT_EQ(r.flags, c.flags) << c.format;
@@ -93,6 +90,7 @@ TEST(LabelFormat, CheckerMessages) {
        "Ungültiger Ausdruck: 1234567890123456789012345678901234567890!"},
       {"%[hh:mm", nullptr, "Unvollständiges Datum/Zeit-Format!"},
       {"%q", nullptr, "Ungültiges Typ-Zeichen im Format: 'q' ist nicht in [feEgGpP] enthalten!"},
+      {"%ix.2d", "xX", "Ungültiges Typ-Zeichen im Format: 'd' ist nicht in [feEgGpP] enthalten!"},
       {"%.2ä", nullptr, "Ungültiges Typ-Zeichen im Format: 'ä' ist nicht in [feEgGpP] enthalten!"},
   };
   for (const Case &c : cases) {
