@@ -39,6 +39,8 @@ void FillContourPlane(Diagram &diagram, const std::vector<double> &x, const std:
                           if (colourOf) {
                             const int32_t colour = colourOf(c.v);
                             if (colour != -5 && colour != brush) {
+                              // The outline in the fill's colour, so that no mesh shows.
+                              diagram.SetPenColor(colour);
                               diagram.SetBrushColor(colour);
                               brush = colour;
                             }

@@ -20,7 +20,7 @@ void DrawContourPolylines(Diagram &diagram, const std::deque<ContourPolyline> &p
 
 // The colour-stepped areas of a projection plane at height planeZ: the sub-cells of the grid
 // (ForEachContourSubCell) as filled quadrilaterals. colourOf gives a sub-cell's brush colour
-// from its value; -5 keeps the current brush. A null colourOf keeps it for all.
+// from its value (pen and brush); -5 keeps the current ones. A null colourOf keeps them for all.
 void FillContourPlane(Diagram &diagram, const std::vector<double> &x, const std::vector<double> &y,
                       const std::vector<double> &z, double planeZ,
                       const std::vector<double> &levelFractions,
