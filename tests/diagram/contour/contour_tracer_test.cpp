@@ -266,6 +266,12 @@ TEST(ContourTracer, DegenerateGridsGiveNothing) {
       MakeGrid(6, 6, 0, 1, 0, 1, [](double, double) { return 0.5; }),
       MakeGrid(6, 6, 0, 1, 0, 1,
                [](double, double) { return std::numeric_limits<double>::quiet_NaN(); }),
+      // A NaN row: every contour runs into it and is lost.
+      MakeGrid(20, 20, 0, 1, 0, 1,
+               [](double x, double y) {
+                 return std::fabs(y - 10 / 19.0) < 1e-9 ? std::numeric_limits<double>::quiet_NaN()
+                                                        : x;
+               }),
       Grid{},
   };
   for (const Grid &g : cases) {
@@ -321,6 +327,20 @@ TEST(ContourTracer, CubicSplineSmoothing) {
   ASSERT_EQ(t.Polylines().size(), 1u);
   EXPECT_EQ(t.Polylines().front().points.size(), 2u);
   EXPECT_EQ(t.Polylines().front().firstContourPoint, 0);
+}
+
+TEST(ContourTracer, SmoothingOfFarOffContoursIsBounded) {
+  const Grid g = MakeGrid(2, 2, 0, 1, 0, 1, [](double x, double y) { return x + y; });
+  ContourTracer t(g.x, g.y, g.z);
+  // Fractions far outside the data area at the default density would give 10^9 points.
+  const std::vector<ContourPoint> far = {{0, 0}, {1e6, 1}, {2e6, 0}, {3e6, 5}};
+  t.EmitCubicSpline(far, true, 297);
+  t.EmitBSpline(far, 3, true, 297);
+  ASSERT_EQ(t.Polylines().size(), 2u);
+  for (const ContourPolyline &line : t.Polylines()) {
+    EXPECT_LE(line.points.size(), 4000010u);
+    EXPECT_GT(line.points.size(), 1000000u);
+  }
 }
 
 TEST(ContourTracer, SplineSystemSolvesPeriodicAndNaturalSystems) {
