@@ -120,6 +120,17 @@ double OverlayValue(const Curve &c, double x) {
   return v;
 }
 
+// Projection planes 1 and 2 that are on and drawn as areas, with their Z fractions.
+int AreaPlanes(const Curve &c, double *z) {
+  int n = 0;
+  if (!c.contour)
+    return 0;
+  for (const uint32_t on : {0x20u, 0x400u})
+    if ((c.contour->planes & on) && (c.contour->planes & (on << 1)))
+      z[n++] = ContourSettings::PlaneZ(*c.contour, on);
+  return n;
+}
+
 void Store(int32_t *found, int32_t i, int32_t j) {
   if (found) {
     found[0] = i;
@@ -185,7 +196,58 @@ int32_t Diagram::HitTestCurve(int32_t curveIndex, uint32_t mode, double px, doub
   const bool points = mode & 8;
   const int vertical = type == Diag3D ? 2 : 1;
 
-  if ((mode & 1) && c->color > 0 && !(mode & 4)) {
+  // The cursor mapped back onto the projection planes drawn as areas of a grid in space.
+  const auto onContourArea = [&]() {
+    double planeZ[2];
+    const int planes = AreaPlanes(*c, planeZ);
+    if (type != Diag3D || !c->IsGrid() || !(std::fabs(depthDY) > 0) || planes == 0)
+      return false;
+    uint32_t nx = 0, ny = 0, zr = 0, zc = 0;
+    Arry ax, ay, az;
+    if (!c->GetCoordinates(ax, 0, 3) || !c->GetCoordinates(ay, 1, 3) ||
+        !c->GetCoordinates(az, 2, 3))
+      return false;
+    DataToFractions(0, c, ax, -1);
+    DataToFractions(1, c, ay, -1);
+    DataToFractions(2, c, az, -1);
+    nx = ax.Count(), ny = ay.Count(), zr = az.Rank() == 2 ? az.DimSize(0) : 0;
+    zc = az.Rank() == 2 ? az.DimSize(1) : 0;
+    if (zr != nx || zc != ny)
+      return false;
+    const auto range = [](const Arry &a, double v) {
+      DoubleValues e(a);
+      double lo = INFINITY, hi = -INFINITY;
+      for (uint32_t k = 0; k < e.Count(); ++k)
+        if (e[k] == e[k])
+          lo = std::min(lo, e[k]), hi = std::max(hi, e[k]);
+      return v >= lo && v <= hi;
+    };
+    const Arry *arrays[3] = {&ax, &ay, &az};
+    for (int p = 0; p < planes; ++p) {
+      // Invert the oblique projection at Z = the plane's height.
+      const double depthF = (h.fy - planeZ[p]) / (depthDY / areaHeight);
+      const double xF = h.fx - depthF * depthDX / width;
+      if (!range(ax, xF) || !range(ay, depthF))
+        continue;
+      const double v = GridValueAt(arrays, xF, depthF);
+      if (v > 0 && v <= 1)
+        return true;
+    }
+    return false;
+  };
+
+  if ((mode & 1) && c->color > 0 && (mode & 4)) {
+    // Only the contour areas projected outside the box qualify.
+    double planeZ[2];
+    const int planes = AreaPlanes(*c, planeZ);
+    bool outside = false;
+    for (int p = 0; p < planes; ++p)
+      outside = outside || planeZ[p] < 0 || planeZ[p] > 1;
+    if (!points && outside && onContourArea())
+      return 16;
+    return 0;
+  }
+  if ((mode & 1) && c->color > 0) {
     const bool lineOn = LineOn(*this, *c) && !points;
     const bool bars = c->barsDrawn != 0;
     double u = 0, hw = 0, m = 0, mv = 0;
@@ -367,6 +429,8 @@ int32_t Diagram::HitTestCurve(int32_t curveIndex, uint32_t mode, double px, doub
                 return HitLine;
             }
         }
+        if (onContourArea())
+          return 16;
         continue;
       }
       // Points in space: a 2-D curve standing in the 3-D box, or a cloud.

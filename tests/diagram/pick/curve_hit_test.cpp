@@ -189,3 +189,56 @@ TEST(CurveHit, GridValueAtInterpolatesBilinearly) {
   for (const Case &k : cases)
     EXPECT_NEAR(GridValueAt(arrays, k.x, k.y), k.v, 1e-12) << k.x << ", " << k.y;
 }
+
+TEST(CurveHit, ContourAreasProjectedBelowTheBox) {
+  auto d = MakeDiagram(3);
+  Curve *c =
+      d->AddCurveFromArrays(Values({0, 0.5, 1}), Values({0, 0.5, 1}),
+                            GridOf(3, 3, [](uint32_t, uint32_t) { return 0.5; }), 1, true, false);
+  c->SetDrawMode(0, false);
+  ContourSettings s = DefaultContourSettings();
+  s.planes = 0x60; // plane 1 on, as areas
+  s.planeZ1 = -0.5;
+  c->SetContourSettings(s);
+  double px, py;
+  d->ToPage(0.4, 0.7, -0.5, px, py);
+  EXPECT_EQ(d->HitTestCurve(0, 1 | 4, px, py, nullptr), 16);
+  EXPECT_EQ(d->HitTestCurve(0, 1, px, py, nullptr), 16);
+  EXPECT_EQ(d->HitTestCurve(0, 9, px, py, nullptr), 0) << "points mode";
+  d->ToPage(1.4, 0.7, -0.5, px, py);
+  EXPECT_EQ(d->HitTestCurve(0, 1 | 4, px, py, nullptr), 0) << "beside the grid";
+  s.planeZ1 = 0.2;
+  c->SetContourSettings(s);
+  d->ToPage(0.4, 0.7, 0.2, px, py);
+  EXPECT_EQ(d->HitTestCurve(0, 1 | 4, px, py, nullptr), 0) << "a plane inside the box";
+}
+
+TEST(CurveHit, BadDataIsNoHit) {
+  const double nan = std::nan("");
+  struct Case {
+    int type;
+    Arry *x, *y, *z;
+  } cases[] = {
+      {2, Values({nan, nan}), Values({nan, nan}), nullptr},
+      {2, Values({0.5}), Values({0.5, 0.6, 0.7}), nullptr},
+      {3, Values({0.5}), Values({0.5}), GridOf(1, 1, [nan](uint32_t, uint32_t) { return nan; })},
+      {4, Values({0, 1}), Values({0.5}),
+       GridOf(2, 1, [nan](uint32_t i, uint32_t) { return i ? nan : 0.5; })},
+      {3, Values({0, 0.5, 1}), Values({0, 1}),
+       GridOf(3, 2, [nan](uint32_t i, uint32_t) { return i == 1 ? nan : 0.5; })},
+  };
+  for (const Case &k : cases) {
+    auto d = MakeDiagram(k.type);
+    d->AddCurveFromArrays(k.x, k.y, k.z, 1, true, false);
+    if (Curve *c = d->GetCurve(0)) {
+      c->SetDrawMode(3, true);
+      c->SetSymbol(3, 100);
+    }
+    for (uint32_t mode : {1u, 3u, 5u, 9u})
+      EXPECT_EQ(Hit(*d, 0, mode, 0.25, 0.95), 0) << "type " << k.type << " mode " << mode;
+  }
+  Diagram flat(2);
+  flat.width = 0;
+  flat.AddCurveFromArrays(Values({0}), Values({0}), nullptr, 1, true, false);
+  EXPECT_EQ(flat.HitTestCurve(0, 1, 0.15, 0.15, nullptr), 0) << "a diagram without width";
+}
