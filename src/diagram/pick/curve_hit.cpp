@@ -294,12 +294,13 @@ int32_t Diagram::HitTestCurve(int32_t curveIndex, uint32_t mode, double px, doub
         }
         continue;
       }
-      uint32_t nx = 0, ny = 0, zr = 0, zc = 0;
-      const std::vector<double> X = Fractions(*this, *c, 0, 3, 0, &nx);
-      const std::vector<double> Y = Fractions(*this, *c, 1, 3, 1, &ny);
+      uint32_t zr = 0, zc = 0;
+      const std::vector<double> X = Fractions(*this, *c, 0, 3, 0);
+      const std::vector<double> Y = Fractions(*this, *c, 1, 3, 1);
       const std::vector<double> Z = Fractions(*this, *c, 2, 3, 2, &zr, &zc);
       if (X.empty() || Y.empty() || Z.empty())
         break;
+      const auto nx = static_cast<uint32_t>(X.size()), ny = static_cast<uint32_t>(Y.size());
       const bool grid = zc > 1 && zr == X.size() && zc == Y.size() && X.size() > 1;
       // Projected page fractions of a node.
       const auto project = [&](double fx3, double fy3, double fz3, double &ox, double &oy) {
@@ -467,16 +468,30 @@ int32_t Diagram::HitTestCurve(int32_t curveIndex, uint32_t mode, double px, doub
     } while (c->NextSection());
   }
 
+  const bool overlay = (mode & 2) && !points && !(mode & 4) && c->polyMode == 1 &&
+                       (c->polyColor < 0 ? c->color : c->polyColor) > 0;
+  const double polyLow = std::min(c->polyDisplay[0], c->polyDisplay[1]),
+               polyHigh = std::max(c->polyDisplay[0], c->polyDisplay[1]);
+  // The overlay of a 2-D curve standing in space: the cursor on the curve's vertical plane.
+  if (overlay && type == Diag3D && c->Kind() == 2) {
+    Arry depthValue;
+    if (c->GetCoordinates(depthValue, 1, 3) && depthValue.Count() > 0) {
+      const double yd = DataToFraction(1, c, DoubleValues(depthValue)[0], -1);
+      const double xF = h.fx - yd * depthDX / width;
+      const double zF = h.fy - yd * depthDY / areaHeight;
+      const double xv = FractionToData(0, c, xF, -1);
+      if (xv > polyLow && xv < polyHigh && zF >= 0 &&
+          std::fabs(DataToFraction(2, c, OverlayValue(*c, xv), -1) - zF) <= h.ty)
+        return HitPolynomial;
+    }
+  }
   // The polynomial overlay of a 2-D diagram.
-  if ((mode & 2) && !points && !(mode & 4) && c->polyMode == 1 &&
-      (c->polyColor < 0 ? c->color : c->polyColor) > 0 && type == Diag2D) {
+  if (overlay && type == Diag2D) {
     const int arg = c->swap ? 1 : 0, val = 1 - arg;
     const double cursorArg = arg ? h.fy : h.fx, cursorVal = arg ? h.fx : h.fy;
     const double t = arg ? h.tx : h.ty;
     const double xv = FractionToData(arg, c, cursorArg, -1);
-    const double lo = std::min(c->polyDisplay[0], c->polyDisplay[1]),
-                 hi = std::max(c->polyDisplay[0], c->polyDisplay[1]);
-    if (xv > lo && xv < hi) {
+    if (xv > polyLow && xv < polyHigh) {
       const double pf = DataToFraction(val, c, OverlayValue(*c, xv), -1);
       if (std::fabs((cursorVal - pf) / t) < 1)
         return HitPolynomial;

@@ -242,3 +242,18 @@ TEST(CurveHit, BadDataIsNoHit) {
   flat.AddCurveFromArrays(Values({0}), Values({0}), nullptr, 1, true, false);
   EXPECT_EQ(flat.HitTestCurve(0, 1, 0.15, 0.15, nullptr), 0) << "a diagram without width";
 }
+
+TEST(CurveHit, OverlayOfAPlaneCurveInSpace) {
+  auto d = MakeDiagram(3);
+  Curve *c = d->AddCurveFromArrays(Values({0, 1}), Values({0.2, 0.2}), nullptr, 1, true, false);
+  c->SetDepthPosition(0.5);
+  c->polyMode = 1;
+  c->polyOrder = 0;
+  c->polyCoeff[0] = 0.7;
+  c->polyDisplay[1] = 1;
+  double px, py;
+  d->ToPage(0.4, 0.5, 0.7, px, py);
+  EXPECT_EQ(d->HitTestCurve(0, 3, px, py, nullptr), 8);
+  d->ToPage(0.4, 0.0, 0.7, px, py);
+  EXPECT_EQ(d->HitTestCurve(0, 3, px, py, nullptr), 0) << "in front of the curve's plane";
+}
