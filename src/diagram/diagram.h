@@ -7,10 +7,12 @@
 #include "diagram/axis/axis_group.h"
 #include "diagram/curve.h"
 #include "diagram/draw_error.h"
+#include "diagram/pick/element_ref.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Arry;
 struct ColorPalette;
@@ -305,6 +307,31 @@ public:
   void SetOutput(bool on);
   int32_t NotifyWindow(int32_t change); // guarded: 0
   void MarkWindowChanged();
+
+  // ---- element selection and curve hit test (bodies in src/diagram/pick/) ----
+  // Boxes the last paint recorded for the selection: the legend's, and per curve its colour
+  // reference's (indexed like the curves; empty when none was drawn).
+  PageRect legendBox;
+  std::vector<PageRect> colorRefBoxes;
+  uint32_t HitTest(double px, double py, ElementRef *result, const ElementRef *previous,
+                   uint32_t options);
+  bool MakeRef(ElementRef *ref, int32_t kind, uint32_t index, uint32_t sub) const;
+  void SetHandleCode(ElementRef &ref) const;
+  bool ElementName(const ElementRef &ref, std::string &out, int32_t max,
+                   int32_t diagramNumber) const;
+  bool ElementBox(const ElementRef &ref, PageRect &box) const;
+  bool DeleteElement(const ElementRef &ref);
+  bool MoveElement(const ElementRef &ref, double dx, double dy, double snapX, double snapY);
+  bool ResizeElement(const ElementRef &ref, uint32_t edges, double dx, double dy);
+  bool DataAreaContains(double px, double py) const;
+  bool BoxContains(double px, double py) const;
+  // Result 0 none, 1 point, 2 bar, 4 line/node/cell, 8 polynomial, 16 contour area; found
+  // (two entries, optional) receives the data indices of the point (second -1 for a list).
+  int32_t HitTestCurve(int32_t curveIndex, uint32_t mode, double px, double py, int32_t *found);
+  // The data area on the page (3-D: with the space axis), and whether an axis lies behind the
+  // curves in a 3-D view.
+  PageRect DataAreaBox() const;
+  bool AxisAtBack(const Axis &a) const;
 
 private:
   void InitDefaults(int diagramType);

@@ -231,6 +231,9 @@ public:
   // Moves the title by page distance d; h is the diagram's text height across the axis (the
   // vertical text unit for an X axis, the horizontal one otherwise). Returns side.
   int16_t MoveTitle(double d, double h);
+  // Moves pos0 (dir 1) or pos1 (dir -1) by delta; with snap > 0 onto a tick of the neighbouring
+  // axis or a multiple of 1/20 or 1/16 nearby (element selection, src/diagram/pick/).
+  void NudgePosition(int dir, double delta, double snap);
 
   // ---- record ----
   void WriteRecord(unsigned char *p) const;
