@@ -531,23 +531,6 @@ void SelectHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
 
 } // namespace
 
-std::string ScriptText(const ScriptValue &v) {
-  NewStr s;
-  SvTextOf(v, s);
-  return s.text ? s.text : "";
-}
-
-bool SendObjectRequest(ScriptRequest &r, const ScriptValue &x, bool mustExist, int32_t code,
-                       int64_t second, int64_t third) {
-  if (!ObjectRequest(r, x, mustExist, 0))
-    return false;
-  r.second = second;
-  r.third = third;
-  r.code = code;
-  SendScriptRequest(r);
-  return true;
-}
-
 void RegisterWindowHandleFunctions() {
   SymbolTable::SetHandler("PLOT", NewHandleHandler<HandlePlot, ReqPlot>);
   SymbolTable::SetHandler("FIT", NewHandleHandler<HandleFit, ReqFit>);
