@@ -235,6 +235,11 @@ void StoreHandle(ScriptValue &left, const ScriptValue &right) {
 
 } // namespace
 
+void StoreHandleVariable(const ScriptValue &v, const ScriptValue &h) {
+  if (IsHandleSlot(v))
+    SvCopyHandle(SymbolTable::At(SvHandleSlot(v)).value, h);
+}
+
 void AssignValue(ScriptValue &left, ScriptValue &right) {
   if (left.kind == SvDataSetHandle && right.kind == SvDataSetHandle) {
     CopyDataSet(left, right, 0);

@@ -26,3 +26,7 @@ void FillArray(Arry &array, double value);
 
 // Assignment of R to L as `=` does it (L is left holding the assigned value).
 void AssignValue(ScriptValue &left, ScriptValue &right);
+
+// When v was read from a handle variable (a user variable or THIS), that variable takes the
+// handle h (keeping its own slot field).
+void StoreHandleVariable(const ScriptValue &v, const ScriptValue &h);

@@ -153,14 +153,13 @@ ScriptRequest &WindowQuery(ScriptRequest &request, int32_t code, const ScriptVal
 
 int32_t DataSetListRequest(int32_t code, const ScriptValue *handle, const ScriptValue *args,
                            int32_t count) {
-  std::vector<int32_t> list(static_cast<size_t>(count) + 1);
-  std::vector<ScriptValue> sets;
-  for (int32_t i = 0; i < count; ++i)
-    if (args[i].kind == SvDataSetHandle)
-      sets.push_back(args[i]);
+  // Data-set numbers (1-based) and handles, also in one-dimensional arrays.
+  const int64_t room = SvVectorCount(args, count);
+  if (room < 0 || room >= INT32_MAX)
+    Fail("Skalar oder eindimensionales Array erwartet!");
+  std::vector<int32_t> list(static_cast<size_t>(room) + 1);
   int n = 0;
-  SvIntegerList(sets.data(), static_cast<int>(sets.size()), -1, list.data(), n,
-                static_cast<int>(list.size()));
+  SvIntegerList(args, count, -1, list.data(), n, static_cast<int>(list.size()));
   for (int i = 0; i < n; ++i)
     --list[static_cast<size_t>(i)];
   ScriptRequest r;

@@ -90,6 +90,13 @@ inline uint16_t SvHandleSlot(const ScriptValue &v) { return SvGet<uint16_t>(v, 0
 inline uint16_t SvHandleWindow(const ScriptValue &v) { return SvGet<uint16_t>(v, 2); }
 inline int32_t SvHandleDataSet(const ScriptValue &v) { return SvGet<int32_t>(v, 4); }
 inline void SvSetHandleSlot(ScriptValue &v, uint16_t slot) { SvPut(v, slot, 0); }
+// The selection a window handle carries where data sets keep their index: a plot's diagram and
+// curve numbers (1-based, 0 for the plot's current one); data views, fits and optics analyses
+// use the diagram field as their index.
+inline int16_t SvHandleDiagram(const ScriptValue &v) { return SvGet<int16_t>(v, 4); }
+inline int16_t SvHandleCurve(const ScriptValue &v) { return SvGet<int16_t>(v, 6); }
+inline void SvSetHandleDiagram(ScriptValue &v, int16_t diagram) { SvPut(v, diagram, 4); }
+inline void SvSetHandleCurve(ScriptValue &v, int16_t curve) { SvPut(v, curve, 6); }
 
 // ---- copying and releasing ----
 // Copies type and payload; a temporary text source gives the destination its own copy.

@@ -139,7 +139,7 @@ TEST_F(Expressions, RuntimeErrorsGiveResultCodes) {
       {"5 = 3", ScriptMathError, "Die Zuweisung an Zahlenwerte ist nicht sinnvoll!"},
       {"A[5]", ScriptArrayError, nullptr},
       {"A[1, 1]", ScriptArrayError, nullptr},
-      {"OPTICS(1)", ScriptOtherError, "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"},
+      {"OPTICS(1)", ScriptOtherError, "Diese Funktion ist hier nicht erlaubt!"},
       {"V1 = \"x\", V1 + 1", ScriptMathError, "Numerischer Parameter erwartet!"},
       {"V2 = A", 0, nullptr},
       {"V3 = A + 1", 0, nullptr},

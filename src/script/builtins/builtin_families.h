@@ -12,6 +12,9 @@ void RegisterFilterFunctions();
 void RegisterInterpolationFunctions();
 void RegisterViewFunctions();
 void RegisterCoordinateMap();
+void RegisterWindowHandleFunctions();
+void RegisterClipboardFunctions();
+void RegisterFileFunctions();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

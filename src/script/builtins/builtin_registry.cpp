@@ -12,4 +12,7 @@ void RegisterBuiltinFamilies() {
   RegisterViewFunctions();
   RegisterColourFunctions();
   RegisterCoordinateMap();
+  RegisterWindowHandleFunctions();
+  RegisterClipboardFunctions();
+  RegisterFileFunctions();
 }

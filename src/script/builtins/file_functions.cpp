@@ -1,0 +1,298 @@
+// Loading and saving files: a text variable reads and writes through the command window
+// (environment request 18); windows and data sets load and save themselves on request. The
+// script chooses the target, the name with its default extension and the options.
+//
+// Fields of the window requests: second = the file name (SAVE: the packed options), third =
+// the options (OPENIMG: int32[2] a, b; SAVEIMG: int32[3] a, b, c; SAVEXLS: int32[3] a, b, 0;
+// SAVETXT: int32[3] a, b, c, with the second field pointing to const char *[4]: file, text 1,
+// text 2, text 3, a missing text null).
+
+#include "script/builtins/builtin_families.h"
+#include "script/builtins/builtin_util.h"
+#include "script/builtins/object_requests.h"
+
+#include "base/datafile/file_names.h"
+#include "base/text/any_error.h"
+#include "base/text/new_str.h"
+#include "script/symbol_table.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr const char *kWrongType =
+    "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!";
+constexpr const char *kTooMany = "Zu viele Parameter!";
+
+enum : int32_t {
+  kReqTextFile = 18,
+  kCodeOpen = 1017,
+  kCodeOpenText = 1018,
+  kCodeOpenBinary = 1019,
+  kCodeOpenImage = 1021,
+  kCodeSave = 1022,
+  kCodeSaveAs = 1023,
+  kCodeSaveText = 1024,
+  kCodeSaveImage = 1025,
+  kCodeSaveSheet = 1026,
+};
+
+// Operations of request 18.
+enum : int32_t { kReadLines = 0, kReadBytes = 1, kReadPipe = 2, kWriteFile = 3, kWritePipe = 4 };
+
+// The default extension of OPEN and SAVEAS by target; data views and image windows have none.
+const char *TargetExtension(int16_t kind) {
+  switch (kind) {
+  case HandlePlot:
+    return ".qgm";
+  case HandleFit:
+    return ".fmo";
+  case HandleOptics:
+    return ".trd";
+  case HandleDataSet:
+    return ".xdf";
+  default:
+    return nullptr;
+  }
+}
+
+// A file-name argument with its default extension (not for pipe paths or names holding a dot);
+// a missing name is empty and the receiver asks for one.
+std::string FileArg(const ScriptValue &v, const char *ext) {
+  if (v.kind == SvMissing)
+    return std::string();
+  NewStr name;
+  SvTextOf(v, name);
+  if (ext)
+    SetDefaultExt(name, ext);
+  return name.text ? name.text : "";
+}
+
+int32_t IntArg(const ScriptValue &v, int32_t value) {
+  SvOptional(v, value);
+  return value;
+}
+
+// Request 18; the third field carries two 32-bit numbers (low first).
+int32_t TextFileRequest(int32_t operation, NewStr &text, const std::string &name, int32_t low,
+                        int32_t high) {
+  ScriptRequest r;
+  r.kind = kReqTextFile;
+  r.first = RequestPointer(&text);
+  r.second = RequestPointer(name.c_str());
+  r.third = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
+                                 static_cast<uint32_t>(low));
+  r.code = operation;
+  SendScriptRequest(r);
+  return r.code;
+}
+
+// Reads into the text variable target; the answer only when the text was stored, else 0.
+int32_t ReadIntoVariable(ScriptValue &target, int32_t operation, const std::string &name,
+                         int32_t low, int32_t high) {
+  NewStr text("");
+  const int32_t answer = TextFileRequest(operation, text, name, low, high);
+  if (answer <= 0)
+    return 0;
+  SymbolTable::MakeTextVariable(target, text);
+  return answer;
+}
+
+// A window request to what is no window or data set has nobody to answer it.
+void RequireReceiver(const ScriptValue &target) {
+  if (!IsWindowHandle(target) && target.kind != SvDataSetHandle)
+    throw AnyError("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!");
+}
+
+// Sends code to an ensured window or data set; 0 when it could not be made.
+int32_t OpenObject(const ScriptValue &target, int32_t code, const std::string &name,
+                   int64_t third) {
+  RequireReceiver(target);
+  ScriptRequest r;
+  if (!SendObjectRequest(r, target, false, code, RequestPointer(name.c_str()), third))
+    return 0;
+  return r.code;
+}
+
+int32_t PackedSaveOptions(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(b) * 256u + (static_cast<uint32_t>(a) & 255u));
+}
+
+// The record options the receivers remember (text, binary and spreadsheet import) belong to the
+// data import; the forms that send a modified copy of one are not available before it.
+[[noreturn]] void RecordFormUnavailable() {
+  throw AnyError("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!");
+}
+
+void OpenHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
+  ScriptValue &target = a[0];
+  if (SvIsHandleKind(target.kind)) {
+    SvRequireMissing(a[3]);
+    const std::string name = FileArg(a[1], TargetExtension(target.kind));
+    SvSetNumber(result, OpenObject(target, kCodeOpen, name, IntArg(a[2], 0)));
+    return;
+  }
+  SvRequireStringTarget(target);
+  const std::string name = FileArg(a[1], ".txt");
+  SvSetNumber(result,
+              ReadIntoVariable(target, kReadBytes, name, IntArg(a[2], 0), IntArg(a[3], -1)));
+}
+
+void OpenTextHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count) {
+  if (count < 1)
+    BuiltinFail("Diese Funktion benötigt mindestens einen Zielparameter!");
+  ScriptValue &target = a[0];
+  const std::string name = FileArg(BuiltinArg(a, count, 1), ".txt");
+  if (!SvIsHandleKind(target.kind)) {
+    if (count > 4)
+      BuiltinFail(kTooMany);
+    SvRequireStringTarget(target);
+    const int32_t operation = IsPipeName(name.c_str()) ? kReadPipe : kReadLines;
+    SvSetNumber(result,
+                ReadIntoVariable(target, operation, name, IntArg(BuiltinArg(a, count, 2), 0),
+                                 IntArg(BuiltinArg(a, count, 3), -1)));
+    return;
+  }
+  if (count > 10)
+    BuiltinFail(kTooMany);
+  if (count >= 9) {
+    const int32_t sets = IntArg(a[8], 1);
+    if (sets > 1000 || sets < -1000)
+      BuiltinFail("Zu viele Datensätze verlangt!");
+  }
+  if (count >= 3)
+    RecordFormUnavailable();
+  SvSetNumber(result, OpenObject(target, kCodeOpenText, name, 0));
+}
+
+void OpenBinaryHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count) {
+  if (count < 1)
+    BuiltinFail("Diese Funktion benötigt mindestens ein Handle!");
+  if (count > 8)
+    BuiltinFail(kTooMany);
+  const ScriptValue &target = a[0];
+  if (!IsWindowHandle(target) && target.kind != SvDataSetHandle) {
+    SvSetNumber(result, 0);
+    return;
+  }
+  if (count >= 3)
+    RecordFormUnavailable();
+  const std::string name = FileArg(BuiltinArg(a, count, 1), nullptr);
+  SvSetNumber(result, OpenObject(target, kCodeOpenBinary, name, 0));
+}
+
+void OpenImageHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
+  const ScriptValue &target = a[0];
+  const bool image = target.kind == HandleImage;
+  int32_t pair[2] = {image ? 1 : 0, 0};
+  if (image)
+    SvOptional(a[3], pair[1]);
+  else
+    SvRequireMissing(a[3]);
+  SvOptional(a[2], pair[0]);
+  const std::string name = FileArg(a[1], image ? nullptr : ".bmp");
+  SvSetNumber(result, OpenObject(target, kCodeOpenImage, name, RequestPointer(pair)));
+}
+
+// ---- saving ----
+
+// Sends code to the existing window or data set target; 1 when the answer is not 0.
+int32_t SaveObject(const ScriptValue &target, int32_t code, int64_t second, int64_t third) {
+  RequireReceiver(target);
+  ScriptRequest r;
+  SendObjectRequest(r, target, true, code, second, third);
+  return r.code != 0 ? 1 : 0;
+}
+
+void SaveHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
+  const int32_t options = PackedSaveOptions(IntArg(a[1], 0), IntArg(a[2], 1));
+  SvSetNumber(result, SaveObject(a[0], kCodeSave, options, 0));
+}
+
+void SaveAsHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
+  const ScriptValue &target = a[0];
+  if (SvIsTextKind(target.kind)) {
+    SvRequireMissing(a[3]);
+    NewStr text;
+    SvTextOf(target, text);
+    const std::string name = FileArg(a[1], ".txt");
+    const int32_t operation = IsPipeName(name.c_str()) ? kWritePipe : kWriteFile;
+    const int32_t mode = 256 + (IntArg(a[2], 0) & 255);
+    SvSetNumber(result, TextFileRequest(operation, text, name, mode, 0) != 0 ? 1 : 0);
+    return;
+  }
+  const std::string name =
+      FileArg(a[1], SvIsHandleKind(target.kind) ? TargetExtension(target.kind) : nullptr);
+  const int32_t options = PackedSaveOptions(IntArg(a[2], 0), IntArg(a[3], 1));
+  SvSetNumber(result, SaveObject(target, kCodeSaveAs, RequestPointer(name.c_str()), options));
+}
+
+void SaveImageHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
+  const ScriptValue &target = a[0];
+  if (target.kind != HandleImage && target.kind != SvDataSetHandle)
+    BuiltinFail(kWrongType);
+  const std::string name = FileArg(a[1], ".bmp");
+  int32_t options[3] = {IntArg(a[2], 0), IntArg(a[3], 0), IntArg(a[4], 0)};
+  SvSetNumber(result, SaveObject(target, kCodeSaveImage, RequestPointer(name.c_str()),
+                                 RequestPointer(options)));
+}
+
+// SAVETXT's texts: \\, \n, \r and \t become their characters; line ends are not paired.
+std::string ConvertEscapes(const std::string &t) {
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char d = t[i] == '\\' && i + 1 < t.size() ? t[i + 1] : 0;
+    const char c = d == '\\' ? '\\' : d == 'n' ? '\n' : d == 't' ? '\t' : d == 'r' ? '\r' : 0;
+    if (c) {
+      out += c;
+      ++i;
+    } else {
+      out += t[i];
+    }
+  }
+  return out;
+}
+
+void SaveTextHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
+  const ScriptValue &target = a[0];
+  if (target.kind != SvDataSetHandle)
+    BuiltinFail(kWrongType);
+  const std::string name = FileArg(a[1], ".txt");
+  int32_t options[3] = {IntArg(a[2], 0), IntArg(a[3], 0), IntArg(a[4], 3)};
+  std::string texts[3] = {" ", "", ""};
+  const char *fields[4] = {name.c_str(), nullptr, nullptr, nullptr};
+  for (int i = 0; i < 3; ++i) {
+    if (a[5 + i].kind != SvMissing)
+      texts[i] = ConvertEscapes(ScriptText(a[5 + i]));
+    if (i == 0 || a[5 + i].kind != SvMissing)
+      fields[1 + i] = texts[i].c_str();
+  }
+  SvSetNumber(result,
+              SaveObject(target, kCodeSaveText, RequestPointer(fields), RequestPointer(options)));
+}
+
+void SaveSheetHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
+  const ScriptValue &target = a[0];
+  if (target.kind != SvDataSetHandle)
+    BuiltinFail(kWrongType);
+  const std::string name = FileArg(a[1], ".xls");
+  int32_t options[3] = {IntArg(a[2], 0), IntArg(a[3], -1), 0};
+  SvSetNumber(result, SaveObject(target, kCodeSaveSheet, RequestPointer(name.c_str()),
+                                 RequestPointer(options)));
+}
+
+} // namespace
+
+void RegisterFileFunctions() {
+  SymbolTable::SetHandler("OPEN", OpenHandler);
+  SymbolTable::SetHandler("OPENTXT", OpenTextHandler);
+  SymbolTable::SetHandler("OPENBIN", OpenBinaryHandler);
+  SymbolTable::SetHandler("OPENIMG", OpenImageHandler);
+  SymbolTable::SetHandler("SAVE", SaveHandler);
+  SymbolTable::SetHandler("SAVEAS", SaveAsHandler);
+  SymbolTable::SetHandler("SAVEIMG", SaveImageHandler);
+  SymbolTable::SetHandler("SAVETXT", SaveTextHandler);
+  SymbolTable::SetHandler("SAVEXLS", SaveSheetHandler);
+}

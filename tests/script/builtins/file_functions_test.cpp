@@ -1,0 +1,219 @@
+// File functions: text variables read and write real files through the headless session's
+// request 18; window and data-set targets against a recording stand-in.
+
+#include "request_recorder.h"
+
+#include "datasets/model/brelix_data.h"
+#include "datasets/model/data_head.h"
+#include "platform/messages.h"
+#include "platform/scripted_prompter.h"
+#include "script/session/script_session.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+class FileFunctions : public RequestTest {
+protected:
+  DDataHead list;
+  ScriptEnv dataEnv;
+  ScriptSession session;
+  std::filesystem::path dir;
+
+  void SetUp() override {
+    RequestTest::SetUp();
+    // No dot in the folder: a dot anywhere keeps a name from getting its default extension.
+    dir =
+        std::filesystem::temp_directory_path() / ("orv_file_functions_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    list.InsertNew(0, 1);
+    dataEnv.SetDataList(&list);
+    env = &dataEnv;
+    RunInOk("HANDLE HP, HI, HW");
+    SetHandle("HP", 20, HandlePlot);
+    SetHandle("HI", 30, HandleImage);
+    SetHandle("HW", 50, HandleDataView);
+    SvSetDataSetHandle(Slot("D"), 0);
+    answer = [this](ScriptRequest &r, SeenRequest &s) {
+      if (r.kind != 18) {
+        s.second = r.code == 1022 ? "" : TextAt(r.second);
+        r.code = 1;
+        return true;
+      }
+      s.second = TextAt(r.second);
+      if (IsPipeName(s.second))
+        r.code = 1;
+      else
+        session.HandleRequest(r);
+      return true;
+    };
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    RequestTest::TearDown();
+  }
+  static bool IsPipeName(const std::string &name) { return name.rfind("\\\\.\\pipe\\", 0) == 0; }
+  static void SetHandle(const char *name, int32_t id, int16_t kind) {
+    ScriptValue &slot = Slot(name);
+    const uint16_t index = SvHandleSlot(slot);
+    SvMakeHandle(slot, id, kind);
+    SvSetHandleSlot(slot, index);
+  }
+  std::string Path(const char *name) const { return (dir / name).string(); }
+  void Write(const char *name, const std::string &text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+  std::string FileText(const char *name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // A script text literal of the path of name.
+  std::string Quoted(const char *name) const { return "\"" + Path(name) + "\""; }
+};
+
+TEST_F(FileFunctions, TextVariablesReadAndWriteFiles) {
+  Write("daten.txt", "0123456789abcdefghij\nzweite\n");
+  RunInOk("V1 = T.OPEN(" + Quoted("daten") + ")"); // ".txt" added
+  EXPECT_EQ(Text("T"), "0123456789abcdefghij\nzweite\n");
+  EXPECT_EQ(Number("V1"), 28);
+  RunInOk("V1 = T.OPEN(" + Quoted("daten.txt") + ", 10, 5)");
+  EXPECT_EQ(Text("T"), "abcde");
+
+  Write("zeilen.txt", "l1\nl2\nl3\nl4\nl5\nl6\n");
+  RunInOk("V1 = T.OPENTXT(" + Quoted("zeilen") + ", 2, 3)");
+  EXPECT_EQ(Text("T"), "l3\nl4\nl5\n");
+  EXPECT_EQ(Last().r.code, 0); // whole lines
+
+  // A file that is not there leaves the variable as it was.
+  RunInOk("T = \"bleibt\"");
+  static_cast<platform::ScriptedPrompter &>(platform::GetPrompter())
+      .AnswerMessageBox(platform::IDOK, "Datei nicht gefunden!");
+  EXPECT_EQ(RunIn("V1 = T.OPEN(" + Quoted("fehlt") + ")"), 0);
+  EXPECT_EQ(Number("V1"), 0);
+  EXPECT_EQ(Text("T"), "bleibt");
+
+  RunInOk("T = \"Hallo\"");
+  RunInOk("V1 = T.SAVEAS(" + Quoted("ausgabe") + ")");
+  EXPECT_EQ(Number("V1"), 1);
+  EXPECT_EQ(FileText("ausgabe.txt"), "Hallo");
+
+  // A pipe path goes to the pipe, unchanged.
+  RunInOk("V1 = T.SAVEAS(\"\\\\.\\pipe\\orvalis\", 2)");
+  EXPECT_EQ(Last().r.code, 4);
+  EXPECT_EQ(Last().second, "\\\\.\\pipe\\orvalis");
+  EXPECT_EQ(Last().r.third & 0xFFFF, 256 + 2);
+  RunInOk("V1 = T.OPENTXT(\"\\\\.\\pipe\\orvalis\")");
+  EXPECT_EQ(Last().r.code, 2);
+
+  RunInFails("V1 = T.OPENTXT(\"a\", 1, 2, 3)", "Zu viele Parameter!");
+  RunInFails("V1 = T.SAVEAS(\"a\", 0, 1)", "Zu viele Parameter!");
+  MakeArrayVar("A", {3});
+  RunInFails("V1 = A[1].OPEN(\"a\")", "Die Zuweisung eines Strings ist hier nicht möglich!");
+}
+
+TEST_F(FileFunctions, WindowsAndDataSetsGetNamesWithTheirExtension) {
+  struct Case {
+    const char *line;
+    int32_t kind, code;
+    const char *name;
+  } cases[] = {
+      {"V1 = HP.OPEN(\"kurve\")", ReqPlot, 1017, "kurve.qgm"},
+      {"V1 = HP.OPEN(\"kurve.dat\")", ReqPlot, 1017, "kurve.dat"},
+      {"V1 = D.OPEN(\"satz\")", ReqDataSetObject, 1017, "satz.xdf"},
+      {"V1 = HI.OPEN(\"bild\")", ReqImage, 1017, "bild"},
+      {"V1 = HW.OPEN()", ReqDataView, 1017, ""},
+      {"V1 = D.OPENTXT(\"tabelle\")", ReqDataSetObject, 1018, "tabelle.txt"},
+      {"V1 = HP.OPENBIN(\"roh\")", ReqPlot, 1019, "roh"},
+      {"V1 = HP.OPENIMG(\"bild\")", ReqPlot, 1021, "bild.bmp"},
+      {"V1 = HP.SAVEAS(\"p\")", ReqPlot, 1023, "p.qgm"},
+      {"V1 = HI.SAVEIMG(\"b\")", ReqImage, 1025, "b.bmp"},
+      {"V1 = D.SAVEXLS()", ReqDataSetObject, 1026, ""},
+  };
+  for (const Case &c : cases) {
+    seen.clear();
+    RunInOk(c.line);
+    ASSERT_EQ(seen.size(), 1u) << c.line;
+    EXPECT_EQ(Last().r.kind, c.kind) << c.line;
+    EXPECT_EQ(Last().r.code, c.code) << c.line;
+    EXPECT_EQ(Last().second, c.name) << c.line;
+    EXPECT_EQ(Number("V1"), 1) << c.line;
+  }
+}
+
+TEST_F(FileFunctions, OptionsOfWindowRequests) {
+  std::vector<int32_t> ints;
+  std::vector<std::string> texts;
+  answer = [&](ScriptRequest &r, SeenRequest &) {
+    ints.clear();
+    texts.clear();
+    const auto *v = reinterpret_cast<const int32_t *>(r.third);
+    if (r.code == 1021)
+      ints.assign(v, v + 2);
+    if (r.code == 1024 || r.code == 1025 || r.code == 1026)
+      ints.assign(v, v + 3);
+    if (r.code == 1024)
+      for (const char *const *t = reinterpret_cast<const char *const *>(r.second), *const *e =
+                                                                                       t + 4;
+           t != e; ++t)
+        texts.emplace_back(*t ? *t : "(null)");
+    r.code = 2;
+    return true;
+  };
+  RunInOk("V1 = HI.OPENIMG(\"b\", 2, 3)");
+  EXPECT_EQ(ints, (std::vector<int32_t>{2, 3}));
+  RunInOk("V1 = HI.OPENIMG(\"b\")");
+  EXPECT_EQ(ints, (std::vector<int32_t>{1, 0}));
+  RunInFails("V1 = HP.OPENIMG(\"b\", 1, 2)", "Zu viele Parameter!");
+
+  RunInOk("V1 = HP.SAVE()");
+  EXPECT_EQ(Last().r.second, 256);
+  EXPECT_EQ(Number("V1"), 1); // any answer but 0
+  RunInOk("V1 = HP.SAVE(259, 2)");
+  EXPECT_EQ(Last().r.second, 2 * 256 + 3);
+  RunInOk("V1 = HP.SAVEAS(\"p\", 1, 0)");
+  EXPECT_EQ(Last().r.third, 1);
+
+  RunInOk("V1 = D.SAVETXT(\"t\", 1, 2, , \"\\t\", \"a\\\\b\")");
+  EXPECT_EQ(ints, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"t.txt", "\t", "a\\b", "(null)"}));
+  RunInOk("V1 = D.SAVETXT()");
+  EXPECT_EQ(texts, (std::vector<std::string>{"", " ", "(null)", "(null)"}));
+  RunInOk("V1 = D.SAVEXLS(\"x\", 4)");
+  EXPECT_EQ(ints, (std::vector<int32_t>{4, -1, 0}));
+
+  RunInFails("V1 = HP.SAVETXT()",
+             "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
+  RunInFails("V1 = HP.SAVEIMG()",
+             "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
+  RunInFails("V1 = HP.OPEN(\"a\", 0, 1)", "Zu viele Parameter!");
+  RunInFails("V1 = D.OPENTXT(\"a\", 1, 2, 3, 4, 5, 6, 1001)", "Zu viele Datensätze verlangt!");
+  RunInFails("V1 = V2.SAVE()", "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!");
+  seen.clear();
+  RunInOk("V1 = V2.OPENBIN(\"a\")"); // no window: nothing sent
+  EXPECT_EQ(Number("V1"), 0);
+  EXPECT_TRUE(seen.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(HandleAndFileBuiltins, EveryNameHasItsHandler) {
+  for (const char *name :
+       {"PLOT",    "FIT",         "OPTICS",      "IMAGE",       "VIEW",     "ADD",     "REMOVE",
+        "FIND",    "ISVALID",     "CLOSE",       "GETTITLE",    "SETTITLE", "SHOW",    "SETPOS",
+        "SETSIZE", "SHOWTOOLTIP", "SETCOLOR",    "SETCOLOR16",  "GETINFO",  "GETCMNT", "SETCMNT",
+        "ISDIRTY", "SETDIRTY",    "GETFILENAME", "SETFILENAME", "SELECT",   "COPY",    "PASTE",
+        "OPEN",    "OPENTXT",     "OPENBIN",     "OPENIMG",     "SAVE",     "SAVEAS",  "SAVEIMG",
+        "SAVETXT", "SAVEXLS"}) {
+    const int32_t i = SymbolTable::IndexOf(name);
+    ASSERT_GT(i, 0) << name;
+    EXPECT_NE(SymbolTable::At(i).handler, &UnavailableHandler) << name;
+  }
+}
+
+} // namespace
