@@ -14,6 +14,7 @@
 
 class Arry;
 struct ColorPalette;
+class DashPen;
 class DiagWindow;
 class d2DSet;
 
@@ -305,6 +306,14 @@ public:
   void SetOutput(bool on);
   int32_t NotifyWindow(int32_t change); // guarded: 0
   void MarkWindowChanged();
+
+  // ---- painting and layout (bodies in src/diagram/paint/) ----
+  // A pen over the data area: origin at its lower left corner, X scale = its width, Y scale =
+  // the Z extent, no shear and no depth. hiddenLines: with a hidden-line record over the data
+  // width in pixels.
+  DashPen InitDashPen(DiagWindow &w, bool hiddenLines = false) const;
+  // The data width in device pixels (plus the depth offset's in type 3); 0 without a window.
+  int32_t DataPixelWidth() const;
 
 private:
   void InitDefaults(int diagramType);
