@@ -15,6 +15,7 @@
 class Arry;
 struct ColorPalette;
 class DashPen;
+struct CurveDataRange;
 class DiagWindow;
 class d2DSet;
 
@@ -314,6 +315,9 @@ public:
   DashPen InitDashPen(DiagWindow &w, bool hiddenLines = false) const;
   // The data width in device pixels (plus the depth offset's in type 3); 0 without a window.
   int32_t DataPixelWidth() const;
+  // The visible, thinned data of curve c (arrays: X, Y, Z out, mapped to axis fractions); the
+  // range's index bits ask for data indices. The number of X points, 0 when nothing shows.
+  uint32_t VisibleCurveData(Curve &c, CurveDataRange &range, Arry *arrays);
 
 private:
   void InitDefaults(int diagramType);
