@@ -306,6 +306,11 @@ public:
   int32_t NotifyWindow(int32_t change); // guarded: 0
   void MarkWindowChanged();
 
+  // ---- polynomial overlay (bodies in src/diagram/poly/) ----
+  // Points of the curve's polynomial line as axis fractions (count <= 0: the default width
+  // factor x data-area width); the number of points.
+  int32_t PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &Z, int32_t count);
+
 private:
   void InitDefaults(int diagramType);
   void InitMemory();
