@@ -14,6 +14,7 @@
 
 class Arry;
 struct ColorPalette;
+class DashPen;
 class DiagWindow;
 class d2DSet;
 
@@ -310,6 +311,14 @@ public:
   // Points of the curve's polynomial line as axis fractions (count <= 0: the default width
   // factor x data-area width); the number of points.
   int32_t PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &Z, int32_t count);
+
+  // ---- painting and layout (bodies in src/diagram/paint/) ----
+  // A pen over the data area: origin at its lower left corner, X scale = its width, Y scale =
+  // the Z extent, no shear and no depth. hiddenLines: with a hidden-line record over the data
+  // width in pixels.
+  DashPen InitDashPen(DiagWindow &w, bool hiddenLines = false) const;
+  // The data width in device pixels (plus the depth offset's in type 3); 0 without a window.
+  int32_t DataPixelWidth() const;
 
 private:
   void InitDefaults(int diagramType);
