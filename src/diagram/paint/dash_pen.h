@@ -60,6 +60,7 @@ private:
   double pattern_ = 1;
   double dash_[4] = {1e30, 0, 1e30, 0};
   bool solid_ = true;
+  bool placed_ = false; // MoveTo was called since the last reset
   int phase_ = 0;
   double remaining_ = 1e30;
   double x_ = 0, y_ = 0;
