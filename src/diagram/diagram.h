@@ -6,6 +6,7 @@
 
 #include "diagram/axis/axis_group.h"
 #include "diagram/curve.h"
+#include "diagram/curves2d/curve_symbols.h"
 #include "diagram/draw_error.h"
 
 #include <cstdint>
@@ -319,6 +320,17 @@ public:
   DashPen InitDashPen(DiagWindow &w, bool hiddenLines = false) const;
   // The data width in device pixels (plus the depth offset's in type 3); 0 without a window.
   int32_t DataPixelWidth() const;
+
+  // ---- 2-D curve painting (bodies in src/diagram/curves2d/) ----
+  CurveSymbolState symbolState; // set by SetupCurveStyle, drawn by DrawCurveSymbol
+  uint8_t lineOn = 0;           // the curve set up last draws its line
+  // Paints curve index with its data bound as the columns "X", "Y", "Z"; errors go into the
+  // error record (code 610, severity 3).
+  void PaintCurve(int32_t index, bool numberLabel);
+  void PaintCurve2D(Curve &curve, bool numberLabel);
+  // Line and symbol state of a curve, or of its polynomial overlay line; pen may be null.
+  void SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen);
+  void DrawCurveSymbol(double px, double py);
 
 private:
   void InitDefaults(int diagramType);
