@@ -16,6 +16,7 @@
 class Arry;
 struct ColorPalette;
 class DashPen;
+struct CurveDataRange;
 class DiagWindow;
 class d2DSet;
 
@@ -320,6 +321,9 @@ public:
   DashPen InitDashPen(DiagWindow &w, bool hiddenLines = false) const;
   // The data width in device pixels (plus the depth offset's in type 3); 0 without a window.
   int32_t DataPixelWidth() const;
+  // The visible, thinned data of curve c (arrays: X, Y, Z out, mapped to axis fractions); the
+  // range's index bits ask for data indices. The number of X points, 0 when nothing shows.
+  uint32_t VisibleCurveData(Curve &c, CurveDataRange &range, Arry *arrays);
 
   // ---- 2-D curve painting (bodies in src/diagram/curves2d/) ----
   CurveSymbolState symbolState; // set by SetupCurveStyle, drawn by DrawCurveSymbol
