@@ -11,6 +11,7 @@
 #include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
 #include "diagram/paint/dash_pen.h"
+#include "diagram/paint/visible_range.h"
 #include "diagram/poly/polynomial_settings.h"
 #include "diagram/trace/line_trace.h"
 #include "plot/draw/diag_window.h"
@@ -211,7 +212,7 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
   if (d_.lineOn && c_.interpolation == 0 && HasNaN(m.y)) {
     Arry lx(m.x, ArrDouble, 0), ly(m.y, ArrDouble, 0);
     Arry *both[2] = {&lx, &ly};
-    ThinOutPoints(both, 2, d_.maxPoints);
+    ThinOutPoints(both, 2, nullptr, d_.maxPoints);
     Map(lx, ly);
     Trace(lx, ly);
     m.lineDrawn = true;
@@ -245,7 +246,13 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
         return !std::isnan(py[i]) && !(pc && std::isnan(pc[i]));
       }) == 0)
     return;
-  m.step = ThinOutPoints(arrays, 4, d_.maxPoints);
+  // Companion arrays follow X and Y through the thinning.
+  Arry *present[4] = {};
+  int count = 0;
+  for (Arry *a : arrays)
+    if (a)
+      present[count++] = a;
+  m.step = ThinOutPoints(present, count, nullptr, d_.maxPoints);
   if (m.step > 1 && labels && labels->interval > 0 && !m.index.Count()) {
     double *p = NewDoubles(m.index, m.x.Count());
     for (uint32_t i = 0; i < m.x.Count(); ++i)

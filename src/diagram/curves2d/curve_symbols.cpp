@@ -5,6 +5,7 @@
 #include "base/array/arry.h"
 #include "diagram/array_values.h"
 #include "diagram/diagram.h"
+#include "diagram/paint/visible_range.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,8 @@ void KeepEveryInGrid(Arry &z, uint32_t gx, uint32_t gy) {
 
 } // namespace
 
-int32_t ThinOutPoints(Arry *const *arrays, int32_t count, int32_t maximum) {
+int32_t ThinOutPoints(Arry *const *arrays, int count, CurveDataRange *range, int32_t maximum) {
+  (void)range; // the painters of 2-D curves keep no range record
   if (maximum <= 0 || count <= 0 || !arrays[0])
     return 1;
   const auto limit = static_cast<uint64_t>(maximum);

@@ -1,10 +1,8 @@
 #pragma once
-// The symbol a curve draws at its points, as set up from the curve's settings, the table of
-// the 14 symbol shapes, and the thinning of point arrays to a diagram's point limit.
+// The symbol a curve draws at its points, as set up from the curve's settings, and the table of
+// the 14 symbol shapes.
 
 #include <cstdint>
-
-class Arry;
 
 // Shape kind, fill mode and radii of the current curve symbol.
 struct CurveSymbolState {
@@ -24,8 +22,3 @@ enum : int32_t {
 // Rows 1-14 (row 0 unused): vertex count (negative: that many diameters, 0: a circle), start
 // angle and step angle in degrees, anticlockwise with y upward.
 extern const int32_t SymbolShapeTable[15][3];
-
-// Keeps every step-th element of the first `count` arrays (a grid, count 3 with a 2-D Z, is
-// thinned along both dimensions) so that at most about `maximum` points remain; the step, 1
-// when nothing changed (maximum 0: no limit).
-int32_t ThinOutPoints(Arry *const *arrays, int32_t count, int32_t maximum);

@@ -1,6 +1,7 @@
 #include "diagram/curves2d/curve_symbols.h"
 
 #include "diagram/diagram.h"
+#include "diagram/paint/visible_range.h"
 #include "diagram/support/plot_file.h"
 #include "plot/draw/support/draw_fixture.h"
 
@@ -76,15 +77,15 @@ TEST(ThinOutPoints, StepKeepsEveryStepthPoint) {
   x->FillLinear(0, 999);
   y->FillLinear(0, 999);
   Arry *arrays[2] = {x, y};
-  EXPECT_EQ(ThinOutPoints(arrays, 2, 0), 1);
+  EXPECT_EQ(ThinOutPoints(arrays, 2, nullptr, 0), 1);
   EXPECT_EQ(x->Count(), 1000u);
-  EXPECT_EQ(ThinOutPoints(arrays, 2, 100), 10);
+  EXPECT_EQ(ThinOutPoints(arrays, 2, nullptr, 100), 10);
   ASSERT_EQ(y->Count(), 100u);
   const auto *p = reinterpret_cast<const double *>(y->FirstElementPtr());
   EXPECT_EQ(p[0], 0);
   EXPECT_EQ(p[1], 10);
   EXPECT_EQ(p[99], 990);
-  EXPECT_EQ(ThinOutPoints(arrays, 2, 100), 1);
+  EXPECT_EQ(ThinOutPoints(arrays, 2, nullptr, 100), 1);
   delete x;
   delete y;
 }
@@ -95,7 +96,7 @@ TEST(ThinOutPoints, GridThinsBothDimensions) {
   y->FillLinear(0, 59);
   Arry *z = plotfile::Grid(40, 60);
   Arry *arrays[3] = {x, y, z};
-  const int32_t step = ThinOutPoints(arrays, 3, 100);
+  const int32_t step = ThinOutPoints(arrays, 3, nullptr, 100);
   EXPECT_GT(step, 1);
   EXPECT_EQ(z->DimSize(0), x->Count());
   EXPECT_EQ(z->DimSize(1), y->Count());
