@@ -16,6 +16,7 @@ class Arry;
 struct ColorPalette;
 class DiagWindow;
 class d2DSet;
+struct TextStyle;
 
 // Diagram types.
 enum : int16_t {
@@ -305,6 +306,15 @@ public:
   void SetOutput(bool on);
   int32_t NotifyWindow(int32_t change); // guarded: 0
   void MarkWindowChanged();
+
+  // ---- rich text (bodies in src/diagram/richtext/) ----
+  // Draws a rich text; true when something was drawn. box (when given) receives the bounding
+  // box; collect also merges it into extent.
+  bool DrawRichText(const char *text, const TextStyle &style, bool collect, PageRect *box);
+  // Line advances of a text in text heights (the largest running sum).
+  double TextBlockHeight(const char *text);
+  // Width of the first (or the widest) line in page units.
+  double TextLineWidth(const char *text, bool allLines, double size);
 
 private:
   void InitDefaults(int diagramType);
