@@ -19,6 +19,7 @@ class DashPen;
 struct CurveDataRange;
 class DiagWindow;
 class d2DSet;
+struct TextStyle;
 
 // Diagram types.
 enum : int16_t {
@@ -335,6 +336,15 @@ public:
   // Line and symbol state of a curve, or of its polynomial overlay line; pen may be null.
   void SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen);
   void DrawCurveSymbol(double px, double py);
+
+  // ---- rich text (bodies in src/diagram/richtext/) ----
+  // Draws a rich text; true when something was drawn. box (when given) receives the bounding
+  // box; collect also merges it into extent.
+  bool DrawRichText(const char *text, const TextStyle &style, bool collect, PageRect *box);
+  // Line advances of a text in text heights (the largest running sum).
+  double TextBlockHeight(const char *text);
+  // Width of the first (or the widest) line in page units.
+  double TextLineWidth(const char *text, bool allLines, double size);
 
 private:
   void InitDefaults(int diagramType);
