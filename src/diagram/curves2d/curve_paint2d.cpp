@@ -13,6 +13,7 @@
 #include "diagram/paint/dash_pen.h"
 #include "diagram/paint/visible_range.h"
 #include "diagram/poly/polynomial_settings.h"
+#include "diagram/richtext/rich_text.h"
 #include "diagram/trace/line_trace.h"
 #include "plot/draw/diag_window.h"
 
@@ -151,6 +152,7 @@ public:
 
   void Member(bool lastMember, bool numberLabel);
   void Overlay(int16_t colour);
+  void FreeTexts();
 
 private:
   bool Fetch(Arry &x, Arry &y);
@@ -383,7 +385,14 @@ void CurvePainter2D::DataLabels(const MemberArrays &m) {
     d_.error.SetText(kDataLabelFormatCode, DrawErrProblem, kBadDataLabelFormat, 0);
     return;
   }
-  d_.SetPenColor(rec.curveColor > 0 ? d_.PaletteColor(c_.color) : d_.labelColour);
+  TextStyle text;
+  text.InitFromDiagram(d_);
+  if (rec.curveColor > 0)
+    text.SetPaletteColor(d_, c_.color);
+  else
+    text.color = d_.labelColour;
+  text.size = rec.size / 100.0;
+  text.align = AlignmentFromLabelCode(rec.align);
   DoubleValues fx(m.x), fy(m.y);
   const bool relative = rec.angle < 0;
   const double aspect = d_.WindowAspect() > 0 ? d_.WindowAspect() : 1;
@@ -418,14 +427,60 @@ void CurvePainter2D::DataLabels(const MemberArrays &m) {
         m.index.Count() ? static_cast<int32_t>(DoubleValues(m.index)[c]) : static_cast<int32_t>(c);
     factory.index[1] = factory.index[0];
     factory.Expand(SelectAlternative(format, label), true);
-    const double px = PageX(fx[c]), py = PageY(fy[c]);
-    d_.SetTextAngle(angle);
-    d_.SetTextStart(px, py);
-    d_.DrawText(factory.text.c_str());
-    d_.dataLabelExtent.Include(px, py);
-    d_.dataLabelExtent.Include(px + d_.TextWidth(factory.text.c_str()), py + d_.lineHeight);
+    text.SetRelative(fx[c], fy[c]);
+    text.SetAngleDegrees(angle);
+    PageRect box;
+    if (d_.DrawRichText(factory.text.c_str(), text, false, &box))
+      d_.dataLabelExtent.Union(box);
   }
-  d_.SetTextAngle(0);
+}
+
+void CurvePainter2D::FreeTexts() {
+  const int32_t colour = d_.freeTextInCurveColour ? d_.PaletteColor(c_.color) : d_.freeTextColour;
+  if (colour == kNoColour)
+    return;
+  // Texts without their anchor bit stand relative to the first data point inside the area.
+  double ax = 0, ay = 0;
+  bool anchorFound = false;
+  std::string text;
+  for (int j = 0; j < Curve::kTexts; ++j) {
+    if (c_.IsTextChained(j))
+      continue; // drawn as part of the text it continues
+    double *rect = c_.textRects[j];
+    c_.GetText(j, text);
+    if (text.empty()) {
+      for (int k = j; k < Curve::kTexts && (k == j || c_.IsTextChained(k)); ++k)
+        std::fill(c_.textRects[k], c_.textRects[k] + 4, 0.0);
+      continue;
+    }
+    TextStyle style;
+    style.InitFromDiagram(d_);
+    style.color = colour;
+    if ((c_.textFlags >> j) & 1) {
+      style.SetAbsolute(c_.texts[j].x, c_.texts[j].y);
+    } else {
+      if (!anchorFound) {
+        anchorFound = true;
+        Arry x, y;
+        if (Fetch(x, y)) {
+          Map(x, y);
+          DoubleValues fx(x), fy(y);
+          for (uint32_t i = 0; i < fx.Count(); ++i)
+            if (fx[i] >= 0 && fx[i] < 1 && fy[i] >= 0 && fy[i] < 1) {
+              ax = fx[i];
+              ay = fy[i];
+              break;
+            }
+        }
+      }
+      style.SetRelative(c_.texts[j].x + ax, c_.texts[j].y + ay);
+    }
+    PageRect box;
+    if (d_.DrawRichText(text.c_str(), style, false, &box)) {
+      rect[0] = box.x0, rect[1] = box.y0, rect[2] = box.x1, rect[3] = box.y1;
+      d_.freeTextExtent.Union(box);
+    }
+  }
 }
 
 void CurvePainter2D::Overlay(int16_t colour) {
@@ -457,6 +512,7 @@ void Diagram::PaintCurve2D(Curve &curve, bool numberLabel) {
       painter.Member(curve.currentSection == 0, numberLabel);
     while (curve.NextSection());
   }
+  painter.FreeTexts();
   if (overlay > 0) {
     curve.StartSections(2);
     do

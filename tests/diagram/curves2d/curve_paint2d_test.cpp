@@ -318,3 +318,27 @@ TEST(CurvePaint2D, PolynomialOverlayLineInItsColour) {
   EXPECT_NEAR(v[v.size() - 2], PageX(8), 1);
   EXPECT_NEAR(v.back(), kH - (0.15 + 0.075 * 9) * kH, 1);
 }
+
+TEST(CurvePaint2D, FreeTextsStandByTheFirstInsidePoint) {
+  Fixture f;
+  Curve *c = f.Add({-1, 5, 6}, {5, 5, 6}); // the first point lies outside
+  c->density = -30;
+  c->SetText(0, 0.05, 0.05, "Hallo");
+  c->SetText(1, 0.2, 0.3, "Fest");
+  c->SetTextAbsolute(1, true);
+  f.d.freeTextInCurveColour = 0;
+  f.d.freeTextColour = 0x0000FF;
+  EXPECT_EQ(Texts(f.Paint()), (std::vector<std::string>{"Hallo", "Fest"}));
+  // Relative text: (0.05, 0.05) from the point (5, 5) at fractions (0.5, 0.5).
+  EXPECT_NEAR(c->textRects[0][0], 0.15 + 0.55 * 0.75, 0.01);
+  EXPECT_NEAR(c->textRects[1][0], 0.2, 0.01);
+  EXPECT_EQ(c->textRects[2][0], 0);
+  EXPECT_GT(f.d.freeTextExtent.Width(), 0);
+
+  Fixture g;
+  Curve *h = g.Add({1, 2}, {1, 2});
+  h->SetText(0, 0.05, 0.05, "Hallo");
+  g.d.freeTextInCurveColour = 0;
+  g.d.freeTextColour = -5;
+  EXPECT_TRUE(Texts(g.Paint()).empty());
+}
