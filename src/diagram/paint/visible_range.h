@@ -35,8 +35,6 @@ struct CurveDataRange {
   AxisClip clip[2]; // dimension 0 = X, 1 = Y
   uint32_t mode = 0;
 
-  CurveDataRange();
-
   // Applies the clips to a grid Z (already made on X and Y by ClipAxisArray) or takes the whole
   // point list, thins to maxPoints (0: no limit) and cuts the index arrays whose bits the caller
   // set (an empty one becomes the ramp of data indices).
