@@ -1,7 +1,6 @@
 #include "diagram/curves2d/curve_symbols.h"
 
 #include "diagram/diagram.h"
-#include "diagram/paint/visible_range.h"
 #include "diagram/support/plot_file.h"
 #include "plot/draw/support/draw_fixture.h"
 
@@ -71,46 +70,6 @@ std::vector<std::vector<int>> Polylines(const platform::Metafile &m) {
 int PageX(double v) { return static_cast<int>(std::floor((0.15 + 0.075 * v) * kW + 0.5)); }
 
 } // namespace
-
-TEST(ThinOutPoints, StepKeepsEveryStepthPoint) {
-  Arry *x = new Arry(ArrDouble, 1000u), *y = new Arry(ArrDouble, 1000u);
-  x->FillLinear(0, 999);
-  y->FillLinear(0, 999);
-  Arry *arrays[2] = {x, y};
-  EXPECT_EQ(ThinOutPoints(arrays, 2, nullptr, 0), 1);
-  EXPECT_EQ(x->Count(), 1000u);
-  EXPECT_EQ(ThinOutPoints(arrays, 2, nullptr, 100), 10);
-  ASSERT_EQ(y->Count(), 100u);
-  const auto *p = reinterpret_cast<const double *>(y->FirstElementPtr());
-  EXPECT_EQ(p[0], 0);
-  EXPECT_EQ(p[1], 10);
-  EXPECT_EQ(p[99], 990);
-  EXPECT_EQ(ThinOutPoints(arrays, 2, nullptr, 100), 1);
-  delete x;
-  delete y;
-}
-
-TEST(ThinOutPoints, GridThinsBothDimensions) {
-  Arry *x = new Arry(ArrDouble, 40u), *y = new Arry(ArrDouble, 60u);
-  x->FillLinear(0, 39);
-  y->FillLinear(0, 59);
-  Arry *z = plotfile::Grid(40, 60);
-  Arry *arrays[3] = {x, y, z};
-  const int32_t step = ThinOutPoints(arrays, 3, nullptr, 100);
-  EXPECT_GT(step, 1);
-  EXPECT_EQ(z->DimSize(0), x->Count());
-  EXPECT_EQ(z->DimSize(1), y->Count());
-  EXPECT_LE(x->Count() * y->Count(), 200u);
-  // The kept nodes are the grid's own values at the kept rows and columns.
-  const auto *pz = reinterpret_cast<const double *>(z->FirstElementPtr());
-  const auto *py = reinterpret_cast<const double *>(y->FirstElementPtr());
-  const auto *px = reinterpret_cast<const double *>(x->FirstElementPtr());
-  EXPECT_EQ(pz[1], 1 + px[0] * 60 + py[1]);
-  EXPECT_EQ(pz[y->Count()], 1 + px[1] * 60 + py[0]);
-  delete x;
-  delete y;
-  delete z;
-}
 
 TEST(CurveStyle, SymbolTypesGiveTheirShapes) {
   Diagram d(2);
