@@ -6,6 +6,7 @@
 
 #include "diagram/axis/axis_group.h"
 #include "diagram/curve.h"
+#include "diagram/curves2d/curve_symbols.h"
 #include "diagram/draw_error.h"
 
 #include <cstdint>
@@ -18,6 +19,7 @@ class DashPen;
 struct CurveDataRange;
 class DiagWindow;
 class d2DSet;
+struct TextStyle;
 
 // Diagram types.
 enum : int16_t {
@@ -308,6 +310,11 @@ public:
   int32_t NotifyWindow(int32_t change); // guarded: 0
   void MarkWindowChanged();
 
+  // ---- polynomial overlay (bodies in src/diagram/poly/) ----
+  // Points of the curve's polynomial line as axis fractions (count <= 0: the default width
+  // factor x data-area width); the number of points.
+  int32_t PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &Z, int32_t count);
+
   // ---- painting and layout (bodies in src/diagram/paint/) ----
   // A pen over the data area: origin at its lower left corner, X scale = its width, Y scale =
   // the Z extent, no shear and no depth. hiddenLines: with a hidden-line record over the data
@@ -351,6 +358,26 @@ public:
   // line -1: the title and all entries joined with CR LF.
   void LegendText(double line, std::string &out) const;
   double legendWidest = 0; // the widest legend text (page units)
+
+  // ---- 2-D curve painting (bodies in src/diagram/curves2d/) ----
+  CurveSymbolState symbolState; // set by SetupCurveStyle, drawn by DrawCurveSymbol
+  uint8_t lineOn = 0;           // the curve set up last draws its line
+  // Paints curve index with its data bound as the columns "X", "Y", "Z"; errors go into the
+  // error record (code 610, severity 3).
+  void PaintCurve(int32_t index, bool numberLabel);
+  void PaintCurve2D(Curve &curve, bool numberLabel);
+  // Line and symbol state of a curve, or of its polynomial overlay line; pen may be null.
+  void SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen);
+  void DrawCurveSymbol(double px, double py);
+
+  // ---- rich text (bodies in src/diagram/richtext/) ----
+  // Draws a rich text; true when something was drawn. box (when given) receives the bounding
+  // box; collect also merges it into extent.
+  bool DrawRichText(const char *text, const TextStyle &style, bool collect, PageRect *box);
+  // Line advances of a text in text heights (the largest running sum).
+  double TextBlockHeight(const char *text);
+  // Width of the first (or the widest) line in page units.
+  double TextLineWidth(const char *text, bool allLines, double size);
 
 private:
   void InitDefaults(int diagramType);
