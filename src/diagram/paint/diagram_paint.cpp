@@ -4,6 +4,7 @@
 // stops at the first failure (severity 3).
 
 #include "base/text/any_error.h"
+#include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/richtext/rich_text.h"
 
@@ -11,6 +12,33 @@
 #include <exception>
 
 namespace {
+
+// Widens r by an axis box (corners in any order; an empty box adds nothing).
+void IncludeBox(PageRect &r, const AxisBox &b) {
+  if (b.left == b.right && b.top == b.bottom)
+    return;
+  r.Include(b.left, b.top);
+  r.Include(b.right, b.bottom);
+}
+
+// Lays out the axes of a group: each takes its grid directions from its neighbours, so its
+// origin lies on the data area's edge its position asks for.
+void LayOutGroup(const Diagram &d, AxisGroup &g) {
+  Axis *x = g.Get(0), *y = g.Get(1), *z = d.type == Diag2D ? nullptr : g.Get(2);
+  if (d.type == Diag3D) {
+    if (x)
+      x->SetGridDirection(z, 0), x->SetGridDirection(y, 1);
+    if (y)
+      y->SetGridDirection(x, 0), y->SetGridDirection(z, 1);
+    if (z)
+      z->SetGridDirection(x, 0), z->SetGridDirection(y, 1);
+    return;
+  }
+  if (x)
+    x->SetGridDirection(y, 0);
+  if (y)
+    y->SetGridDirection(x, 0);
+}
 
 void Outline(Diagram &d, const PageRect &r) {
   d.MoveTo(r.x0, r.y0);
@@ -97,6 +125,8 @@ void Diagram::PaintAxes(int32_t pass) {
   int32_t current = 0;
   try {
     SetLineWidth(framePenWidth);
+    for (AxisGroup *g = groups.head; g; g = g->next)
+      LayOutGroup(*this, *g);
     const int vertical = type == Diag3D ? 2 : 1;
     for (int round = 0; round < 2; ++round) {
       const bool measureOnly = round == 1;
@@ -107,8 +137,15 @@ void Diagram::PaintAxes(int32_t pass) {
           Axis *a = g->Get(k);
           if (!a)
             continue;
-          current = a->id;
-          if (!a->Paint(pass, measureOnly) || measureOnly)
+          current = static_cast<int32_t>(a->id);
+          const bool drawn = a->Paint(pass, measureOnly);
+          if (measureOnly) {
+            // Labels and titles belong to what a frame encloses.
+            IncludeBox(dataArea, a->markBox);
+            IncludeBox(dataArea, a->titleBox);
+            continue;
+          }
+          if (!drawn)
             continue;
           if (k == 0) {
             dataArea.Include(dataArea.x0, a->originY);
@@ -130,7 +167,8 @@ void Diagram::PaintAxes(int32_t pass) {
       style.align = TextAlignCentre;
       style.x = (dataArea.x0 + dataArea.x1) / 2;
       style.y = dataArea.y1 + (TextBlockHeight(title) * lineSpacing + titleDistance) * lineHeight;
-      DrawRichText(title, style, false, &titleRect);
+      if (DrawRichText(title, style, false, &titleRect))
+        dataArea.Union(titleRect);
     } else {
       titleRect.Clear();
     }
@@ -139,7 +177,8 @@ void Diagram::PaintAxes(int32_t pass) {
       style.align = captionCentred ? TextAlignCentre : TextAlignStart;
       style.x = captionCentred ? (dataArea.x0 + dataArea.x1) / 2 : dataArea.x0;
       style.y = dataArea.y0 - captionDistance * lineHeight;
-      DrawRichText(caption, style, false, &captionRect);
+      if (DrawRichText(caption, style, false, &captionRect))
+        dataArea.Union(captionRect);
     } else {
       captionRect.Clear();
     }

@@ -2,6 +2,7 @@
 // entry at a text line.
 
 #include "diagram/diagram.h"
+#include "diagram/paint/dash_pen.h"
 #include "diagram/richtext/rich_text.h"
 
 #include <algorithm>
@@ -155,8 +156,13 @@ void Diagram::PaintLegend() {
       SetPenColor(colour);
       SetLineWidth(curve->lineWidth);
       const double sy = base + 0.3 * step;
-      MoveTo(box.x0 + 0.9 * c, sy);
-      LineTo(box.x0 + W - c, sy);
+      if (window && width > 0 && zExtent > 0) {
+        // The sample shows the curve's dash pattern at the curve's scale.
+        DashPen pen = InitDashPen(*window);
+        pen.SetPattern(curve->density, curve->pattern);
+        pen.MoveTo((box.x0 + 0.9 * c - x) / width, (sy - y) / zExtent);
+        pen.DashTo((box.x0 + W - c - x) / width, (sy - y) / zExtent);
+      }
     }
     SetLineWidth(framePenWidth);
     DrawLegendText(*this, e.text, box.x0 + W, base, legendCurveColours ? colour : labelColour,
