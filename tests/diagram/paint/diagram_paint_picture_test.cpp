@@ -35,7 +35,8 @@ TEST(DiagramPaintPicture, DISABLED_WritesAFramedDiagramWithLegend) {
     int16_t colour, pattern;
     double damping;
     const char *legend;
-  } curves[] = {{2, 0, 0.5, "durchgezogen"}, {3, 2121, 1.0, "Muster 2121"},
+  } curves[] = {{2, 0, 0.5, "durchgezogen"},
+                {3, 2121, 1.0, "Muster 2121"},
                 {5, 4010, 2.0, "Muster 4010 (ohne Lücken)"}};
   for (const auto &c : curves) {
     auto *x = new Arry(ArrDouble, 200u), *y = new Arry(ArrDouble, 200u);
