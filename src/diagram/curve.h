@@ -13,6 +13,8 @@
 #include <string>
 
 class CurveLayout;
+struct PolynomialSettings;
+struct PolynomialStyle;
 class d2DSet;
 class d3DSet;
 
@@ -263,6 +265,29 @@ public:
   bool NextPattern();
   bool NextDensity();
   bool NextWidth();
+
+  // ---- polynomial overlay (bodies in src/diagram/poly/) ----
+  // The record's dimension for a request: the data kind, except 2 for a request of 2 on X/Y/Z
+  // data cut at a fixed section index.
+  int16_t PolynomialDimension(int requested) const;
+  void GetPolynomial(PolynomialSettings &out, int requested) const;
+  // False, changing nothing, when the record's dimension is not the curve's effective one.
+  bool SetPolynomial(const PolynomialSettings &in, int requested);
+  // flags 1 the fit range, 2 the display range, from the curve's data.
+  void DefaultPolynomialRange(PolynomialSettings &record, uint32_t flags) const;
+  // Fits the record's coefficients to the data: null, or the German text of the failure.
+  const char *FitOverlayPolynomial(PolynomialSettings &record);
+  double PolynomialValue(double x);
+  double PolynomialValueXY(double x, double y) const;
+  // Y := the polynomial along X (X first filled with an even ramp over the range when asked).
+  void PolynomialLine(Arry &X, Arry &Y, bool fillX);
+  // Z := the two-variable polynomial over the grid X x Y (grid data) or at the pairs (X, Y).
+  void PolynomialGrid(const Arry &X, const Arry &Y, Arry &Z) const;
+  void PolynomialGridValues(const Arry &X, const Arry &Y, Arry &Z) const;
+  double PolynomialRangeBound(int index, int dimension);
+  void SetPolynomialStyle(const PolynomialStyle &style);
+  // Combines the shown vertical values with the polynomial by the display mode (2-7).
+  void CombineWithPolynomial(Arry &horizontal, Arry &vertical);
 
   int Kind() const { return kind; }
 

@@ -6,6 +6,7 @@
 
 #include "diagram/axis/axis_group.h"
 #include "diagram/curve.h"
+#include "diagram/curves2d/curve_symbols.h"
 #include "diagram/draw_error.h"
 #include "diagram/pick/element_ref.h"
 
@@ -16,8 +17,11 @@
 
 class Arry;
 struct ColorPalette;
+class DashPen;
+struct CurveDataRange;
 class DiagWindow;
 class d2DSet;
+struct TextStyle;
 
 // Diagram types.
 enum : int16_t {
@@ -332,6 +336,80 @@ public:
   // curves in a 3-D view.
   PageRect DataAreaBox() const;
   bool AxisAtBack(const Axis &a) const;
+
+  // ---- polynomial overlay (bodies in src/diagram/poly/) ----
+  // Points of the curve's polynomial line as axis fractions (count <= 0: the default width
+  // factor x data-area width); the number of points.
+  int32_t PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &Z, int32_t count);
+
+  // ---- painting and layout (bodies in src/diagram/paint/) ----
+  // A pen over the data area: origin at its lower left corner, X scale = its width, Y scale =
+  // the Z extent, no shear and no depth. hiddenLines: with a hidden-line record over the data
+  // width in pixels.
+  DashPen InitDashPen(DiagWindow &w, bool hiddenLines = false) const;
+  // The data width in device pixels (plus the depth offset's in type 3); 0 without a window.
+  int32_t DataPixelWidth() const;
+  // The visible, thinned data of curve c (arrays: X, Y, Z out, mapped to axis fractions); the
+  // range's index bits ask for data indices. The number of X points, 0 when nothing shows.
+  uint32_t VisibleCurveData(Curve &c, CurveDataRange &range, Arry *arrays);
+  // Paints the diagram on w. label 0: all; -1: all but the curves; > 0: a placeholder showing
+  // " Diagramm <label>". curveOption goes to every curve painter.
+  const DrawError &Paint(DiagWindow *w, int32_t label, int32_t curveOption);
+  // Axis pass: 0 measuring, -1 under the curves, 1 final (with title and caption).
+  void PaintAxes(int32_t pass);
+  // Readies the window for a paint: error record cleared, version-6 palette indices turned into
+  // colours, aspect ratio, axis geometry and font metrics.
+  void PrepareOutput(DiagWindow *w);
+  // The data area on the page (in type 3 with the depth offsets).
+  PageRect DataAreaRect() const;
+  // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x02 legend, 0x01
+  // contour projection planes (type 3).
+  void ExtendExtent(PageRect &rect, uint32_t bits) const;
+  // The last drawn extent; false when none was stored.
+  bool DrawnExtent(PageRect &rect) const;
+  // Background, frame and shadow around the data extent.
+  void PaintBackground();
+  // flags: 1 filled, 2 also the line from (x, y).
+  void DrawArrowHead(double px, double py, double dx, double dy, double sizePercent, int32_t flags);
+  double SpacedLineHeight() const { return lineHeight * lineSpacing; }
+  double LegendScaled(double n) const { return n * charWidth * legendTextSize / 100; }
+  // The placeholder text " Diagramm %d" at the data area's upper left corner.
+  void PaintPlaceholder(int32_t label);
+  // Writes the curve number ("P%d" for negative numbers) at the first point inside the area.
+  void PaintCurveNumber(const Arry &X, const Arry &Y, int32_t number);
+  // Places curve c's first free text after those of the preceding curves (start: x, y, x step,
+  // y step); which rule applied, -1 for a missing curve.
+  int32_t PlaceCurveText(int32_t c, const double *start);
+  // Legend: which curves it lists, its size in text lines, box and texts.
+  bool InLegend(int32_t c);
+  void MeasureLegend();
+  bool LegendRect(PageRect &rect) const;
+  void PaintLegend();
+  // 0 in the title, +(index + 1) for a curve text, -(index + 1) for a colour-reference text.
+  int32_t LegendEntryAt(double line);
+  // line -1: the title and all entries joined with CR LF.
+  void LegendText(double line, std::string &out);
+  double legendWidest = 0; // the widest legend text (page units)
+
+  // ---- 2-D curve painting (bodies in src/diagram/curves2d/) ----
+  CurveSymbolState symbolState; // set by SetupCurveStyle, drawn by DrawCurveSymbol
+  uint8_t lineOn = 0;           // the curve set up last draws its line
+  // Paints curve index with its data bound as the columns "X", "Y", "Z"; errors go into the
+  // error record (code 610, severity 3).
+  void PaintCurve(int32_t index, bool numberLabel);
+  void PaintCurve2D(Curve &curve, bool numberLabel);
+  // Line and symbol state of a curve, or of its polynomial overlay line; pen may be null.
+  void SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen);
+  void DrawCurveSymbol(double px, double py);
+
+  // ---- rich text (bodies in src/diagram/richtext/) ----
+  // Draws a rich text; true when something was drawn. box (when given) receives the bounding
+  // box; collect also merges it into extent.
+  bool DrawRichText(const char *text, const TextStyle &style, bool collect, PageRect *box);
+  // Line advances of a text in text heights (the largest running sum).
+  double TextBlockHeight(const char *text);
+  // Width of the first (or the widest) line in page units.
+  double TextLineWidth(const char *text, bool allLines, double size);
 
 private:
   void InitDefaults(int diagramType);

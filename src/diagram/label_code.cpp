@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-const char *SkipLabelCode(const char *p) {
+const char *SkipTextCode(const char *p) {
   if (!p || !*p)
     return p;
   if (std::strchr("biuk-+.^v_~s,{}gmn ", *p))

@@ -6,4 +6,4 @@
 // "biuk-+.^v_~s,{}gmn " is a one-character code; one of "aAcl/>" takes a parenthesised argument
 // (up to the closing parenthesis, or the end of the text when it is missing) or a run of
 // digits; any other character is no code: the result is p itself (the backslash stands alone).
-const char *SkipLabelCode(const char *p);
+const char *SkipTextCode(const char *p);

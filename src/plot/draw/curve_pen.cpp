@@ -21,6 +21,12 @@ ColumnEnvelope::ColumnEnvelope(int columns, double left, double width)
   lastColumn_ = Column(0);
 }
 
+void ColumnEnvelope::Reset() {
+  std::fill(low_.begin(), low_.end(), 1.0);
+  std::fill(high_.begin(), high_.end(), 0.0);
+  SetLast(left_, 0, 0);
+}
+
 int ColumnEnvelope::Column(double x) const {
   const double f = (x - left_) * scale_;
   if (!(f > 0))

@@ -25,6 +25,8 @@ public:
   double LastY() const { return lastY_; }
   void SetLast(double x, double y, int state);
   void SetColors(int32_t high, int32_t low) { highColour_ = high, lowColour_ = low; }
+  // Forgets everything drawn: every column empty again, the last point at the left edge.
+  void Reset();
 
   // Draws the segment from the last point to (x, y) on w, only where it extends the columns'
   // drawn ranges: above in the high colour, below in the low colour.

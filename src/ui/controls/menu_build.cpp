@@ -191,7 +191,7 @@ int AppendTextMenu(Menu &menu, const char *text, int commandId) {
           begins.push_back(item.size());
           item += '\\';
           p += 2;
-        } else if (const char *q = SkipLabelCode(p + 1); q != p + 1) {
+        } else if (const char *q = SkipTextCode(p + 1); q != p + 1) {
           p = q; // a formatting code: left out, not counted
           continue;
         } else {

@@ -1,0 +1,50 @@
+// The curve dispatcher of a paint: binds the curve's data as the columns "X", "Y", "Z" of a
+// fresh interpreter environment, so that label formats can use them, and records what the
+// painter throws.
+
+#include "base/array/dset_views.h"
+#include "base/text/any_error.h"
+#include "diagram/diagram.h"
+#include "script/script_context.h"
+
+#include <new>
+
+namespace {
+
+const char *const kColumnNames[3] = {"X", "Y", "Z"};
+const char kForeignError[] = "Ausnahmefehler";
+
+// The binding lives for one curve's paint; the diagram reaches it while the curve is painted.
+class CurveBinding {
+public:
+  CurveBinding(Diagram &d, const Curve &curve) : d_(d) {
+    curve.CopyDataTo(set_);
+    env_.BindSets(1, &set_, 3, kColumnNames);
+    d_.environment = &env_;
+  }
+  ~CurveBinding() { d_.environment = nullptr; }
+  CurveBinding(const CurveBinding &) = delete;
+  CurveBinding &operator=(const CurveBinding &) = delete;
+
+private:
+  Diagram &d_;
+  d2DSet set_;
+  ScriptEnv env_;
+};
+
+} // namespace
+
+void Diagram::PaintCurve(int32_t index, bool numberLabel) {
+  Curve *curve = CheckedCurve(index);
+  if (!curve)
+    return;
+  try {
+    CurveBinding binding(*this, *curve);
+    if (type == Diag2D)
+      PaintCurve2D(*curve, numberLabel);
+  } catch (const AnyError &e) {
+    error.Set(DrawErrCodeCurveDraw, DrawErrFailure, CtxDrawCurve, index, e.GetText());
+  } catch (const std::bad_alloc &) {
+    error.Set(DrawErrCodeCurveDraw, DrawErrFailure, CtxDrawCurve, index, kForeignError);
+  }
+}

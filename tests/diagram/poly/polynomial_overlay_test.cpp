@@ -1,0 +1,247 @@
+#include "diagram/poly/polynomial_settings.h"
+
+#include "base/compute/polynomial.h"
+#include "diagram/curve.h"
+#include "diagram/diagram.h"
+#include "diagram/support/plot_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+using plotfile::Grid;
+using plotfile::Values;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string Text(const char *s) { return s ? s : "(null)"; }
+
+PolynomialSettings Record(const Curve &c, int order, double fitLow, double fitHigh) {
+  PolynomialSettings r;
+  c.GetPolynomial(r, 2);
+  r.order = static_cast<int16_t>(order);
+  r.fit[0] = fitLow;
+  r.fit[1] = fitHigh;
+  return r;
+}
+
+} // namespace
+
+TEST(PolynomialSettings, CoefficientCountsAndOrders) {
+  PolynomialSettings r;
+  r.dimension = 2;
+  r.order = 10;
+  EXPECT_EQ(r.CoefficientCount(), 11);
+  EXPECT_EQ(r.MaxOrder(), 10);
+  r.dimension = 3;
+  r.order = 3;
+  EXPECT_EQ(r.CoefficientCount(), 10);
+  EXPECT_EQ(r.MaxOrder(), 3);
+  // An order from a file beyond the slots never reaches past them.
+  r.order = 500;
+  EXPECT_EQ(r.CoefficientCount(), 10);
+  for (double &c : r.coefficients)
+    c = 7;
+  r.order = 1;
+  r.ClearCoefficients();
+  EXPECT_EQ(r.coefficients[2], 0);
+  EXPECT_EQ(r.coefficients[3], 7);
+}
+
+TEST(PolynomialSettings, SwapXYExchangesTheVariables) {
+  // Order 2: 1 + 2x + 3x^2 + 4y + 5xy + 6y^2.
+  const double c[6] = {1, 2, 3, 4, 5, 6};
+  PolynomialSettings t;
+  PolynomialSettings::SwapXY(t, c, 2);
+  for (double x : {-1.5, 0.0, 2.0})
+    for (double y : {-2.0, 0.5, 3.0})
+      EXPECT_DOUBLE_EQ(PolyValue2D(y, x, t.coefficients, 2), PolyValue2D(x, y, c, 2));
+}
+
+TEST(PolynomialOverlay, StyleDefaultsAndOverlayColour) {
+  const PolynomialStyle s = DefaultPolynomialStyle();
+  EXPECT_EQ(s.mode, 0);
+  EXPECT_EQ(s.color, -1);
+  EXPECT_EQ(s.pattern, -1111);
+  EXPECT_EQ(s.density, -20);
+  Diagram d(2);
+  Curve c(2, Values({0, 1}), Values({0, 1}), nullptr, true);
+  c.color = 4;
+  EXPECT_EQ(PolynomialOverlayColor(d, c), 0);
+  c.SetPolynomialStyle({PolyOverlay, -1, 0, 5});
+  EXPECT_EQ(PolynomialOverlayColor(d, c), 4);
+  c.polyColor = 9;
+  EXPECT_EQ(PolynomialOverlayColor(d, c), 9);
+  c.polyMode = PolyMax;
+  EXPECT_EQ(PolynomialOverlayColor(d, c), 0);
+}
+
+TEST(PolynomialOverlay, DefaultRanges) {
+  Arry *x = new Arry(ArrDouble, 11u);
+  x->FillLinear(0, 10);
+  Curve c(2, x, Values({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), nullptr, true);
+  PolynomialSettings r;
+  c.GetPolynomial(r, 2);
+  c.DefaultPolynomialRange(r, 3);
+  EXPECT_DOUBLE_EQ(r.display[0], -1.0 / 3);
+  EXPECT_DOUBLE_EQ(r.display[1], 10 + 1.0 / 3);
+  EXPECT_DOUBLE_EQ(r.fit[0], 0);
+  EXPECT_DOUBLE_EQ(r.fit[1], 10.01);
+  // Flag 1 alone leaves the display range.
+  PolynomialSettings f;
+  c.DefaultPolynomialRange(f, 1);
+  EXPECT_EQ(f.display[0], 0);
+  // One point: no widening.
+  Curve one(2, Values({4}), Values({1}), nullptr, true);
+  one.DefaultPolynomialRange(f, 2);
+  EXPECT_EQ(f.display[0], 4);
+  EXPECT_EQ(f.display[1], 4);
+}
+
+TEST(PolynomialOverlay, ParabolaThroughThePointsInTheFitRange) {
+  // Five points; the fit range covers x = 1, 2, 3 only, which lie on 1 + x^2 - 0.5 x.
+  auto p = [](double x) { return 1 - 0.5 * x + x * x; };
+  Curve c(2, Values({0, 1, 2, 3, 4}), Values({50, p(1), p(2), p(3), -20}), nullptr, true);
+  PolynomialSettings r = Record(c, 2, 0.5, 3.5);
+  EXPECT_EQ(Text(c.FitOverlayPolynomial(r)), "(null)");
+  EXPECT_NEAR(r.coefficients[0], 1, 1e-9);
+  EXPECT_NEAR(r.coefficients[1], -0.5, 1e-9);
+  EXPECT_NEAR(r.coefficients[2], 1, 1e-9);
+  ASSERT_TRUE(c.SetPolynomial(r, 2));
+  for (double x : {1.0, 2.0, 3.0})
+    EXPECT_NEAR(c.PolynomialValue(x), p(x), 1e-9);
+}
+
+TEST(PolynomialOverlay, FitFailuresAreGermanTexts) {
+  Curve c(2, Values({0, 1, 2, 3, 4}), Values({1, 2, kNaN, 4, 5}), nullptr, true);
+  // Order 3 with three points in range (x = 0, 1, 3: the NaN point goes first).
+  PolynomialSettings r = Record(c, 3, -0.5, 3.5);
+  EXPECT_EQ(Text(c.FitOverlayPolynomial(r)),
+            "Zu wenige Datenpunkte für die gewünschte Polynom-Ordnung!");
+  Curve empty(2, Values({kNaN, 1}), Values({1, kNaN}), nullptr, true);
+  r = Record(empty, 1, -10, 10);
+  EXPECT_EQ(Text(empty.FitOverlayPolynomial(r)), "Keine gültigen Datenpunkte!");
+  // Order 1 on two equal X values: the solver's singular system comes back as its text.
+  Curve same(2, Values({2, 2}), Values({1, 3}), nullptr, true);
+  r = Record(same, 1, 0, 5);
+  const std::string text = Text(same.FitOverlayPolynomial(r));
+  EXPECT_NE(text, "(null)");
+  EXPECT_NE(text, "Ausnahmefehler");
+}
+
+TEST(PolynomialOverlay, DimensionOfTheRecordMustMatchTheCurve) {
+  Curve grid(2, Values({0, 1, 2}), Values({0, 1, 2, 3}), Grid(3, 4), true);
+  grid.SetSection(-2, 0.5);
+  PolynomialSettings r;
+  grid.GetPolynomial(r, 2);
+  EXPECT_EQ(r.dimension, 3);
+  r.dimension = 2;
+  r.order = 1;
+  r.fit[1] = 10;
+  EXPECT_EQ(Text(grid.FitOverlayPolynomial(r)),
+            "Die Polynom-Dimensionalität passt nicht zur dargestellten Kurve!");
+  EXPECT_FALSE(grid.SetPolynomial(r, 2));
+  // A fixed section index makes it a line: the Z values along X at that node.
+  grid.SetSection(1, 0.5);
+  grid.GetPolynomial(r, 2);
+  EXPECT_EQ(r.dimension, 2);
+  r.order = 1;
+  r.fit[0] = -1;
+  r.fit[1] = 10;
+  EXPECT_EQ(Text(grid.FitOverlayPolynomial(r)), "(null)");
+  // Grid(3, 4) counts 1..12 with X slowest: the node at Y index 1 gives 2, 6, 10.
+  EXPECT_NEAR(r.coefficients[0], 2, 1e-9);
+  EXPECT_NEAR(r.coefficients[1], 4, 1e-9);
+}
+
+TEST(PolynomialOverlay, SurfaceFitOfOrderThree) {
+  // z = 1 + x - 2y + x y^2 on a 5 x 5 grid.
+  Arry *x = Values({0, 1, 2, 3, 4}), *y = Values({-2, -1, 0, 1, 2});
+  const uint32_t counts[2] = {5, 5};
+  Arry *z = new Arry(ArrDouble, 2, counts);
+  auto *pz = reinterpret_cast<double *>(z->FirstElementPtr());
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      const double xv = i, yv = j - 2;
+      pz[i * 5 + j] = 1 + xv - 2 * yv + xv * yv * yv;
+    }
+  Curve c(2, x, y, z, true);
+  PolynomialSettings r;
+  c.GetPolynomial(r, 3);
+  r.order = 3;
+  r.fit[0] = -1;
+  r.fit[1] = 5;
+  r.display[0] = -3;
+  r.display[1] = 3;
+  EXPECT_EQ(Text(c.FitOverlayPolynomial(r)), "(null)");
+  EXPECT_EQ(r.CoefficientCount(), 10);
+  ASSERT_TRUE(c.SetPolynomial(r, 3));
+  EXPECT_NEAR(c.PolynomialValueXY(3, -1.5), 1 + 3 + 3 + 3 * 2.25, 1e-8);
+  // The Y range keeps two rows only: too few for order 3 along Y.
+  r.display[0] = 0.5;
+  r.display[1] = 2;
+  EXPECT_EQ(Text(c.FitOverlayPolynomial(r)),
+            "Zu wenige Datenpunkte in Y-Richtung für die gewünschte Polynom-Ordnung!");
+}
+
+TEST(PolynomialOverlay, CombineModes) {
+  struct Case {
+    int16_t mode;
+    double expected[3];
+  } cases[] = {
+      {PolyMax, {2, 3, 5}},          {PolyMin, {1, 3, 4}},        {PolyKeepAbove, {kNaN, 3, 5}},
+      {PolyKeepBelow, {1, 3, kNaN}}, {PolyResiduals, {-1, 0, 1}}, {PolyReplace, {2, 3, 4}},
+      {PolyOverlay, {1, 3, 5}},
+  };
+  for (const Case &k : cases) {
+    // p(x) = 2 + x against v = {1, 3, 5} at x = 0, 1, 2.
+    Curve c(2, Values({0, 1, 2}), Values({1, 3, 5}), nullptr, true);
+    c.polyOrder = 1;
+    c.polyCoeff[0] = 2;
+    c.polyCoeff[1] = 1;
+    c.polyMode = k.mode;
+    Arry x, y;
+    ASSERT_TRUE(c.GetCoordinates2D(x, 0) && c.GetCoordinates2D(y, 1));
+    c.CombineWithPolynomial(x, y);
+    const auto *v = reinterpret_cast<const double *>(y.FirstElementPtr());
+    for (int i = 0; i < 3; ++i) {
+      if (std::isnan(k.expected[i]))
+        EXPECT_TRUE(std::isnan(v[i])) << "mode " << k.mode << " point " << i;
+      else
+        EXPECT_EQ(v[i], k.expected[i]) << "mode " << k.mode << " point " << i;
+    }
+  }
+}
+
+TEST(PolynomialOverlay, LinePointsFollowTheDisplayRange) {
+  Diagram d(2);
+  plotfile::AddAxes(d, 1);
+  Curve *c = d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
+  c->polyOrder = 2;
+  c->polyCoeff[2] = 1; // x^2
+  c->polyDisplay[0] = 0;
+  c->polyDisplay[1] = 1;
+  Arry x, y, z;
+  ASSERT_EQ(d.PolynomialPoints(*c, x, y, z, 5), 5);
+  const auto *px = reinterpret_cast<const double *>(x.FirstElementPtr());
+  const auto *py = reinterpret_cast<const double *>(y.FirstElementPtr());
+  // The default axes run 0..1, so fractions equal values.
+  EXPECT_DOUBLE_EQ(px[2], 0.5);
+  EXPECT_DOUBLE_EQ(py[2], 0.25);
+  EXPECT_DOUBLE_EQ(py[4], 1);
+  // Without a count: the density of offset 152 times the data-area width; a hostile width
+  // never asks for an unbounded line.
+  d.width = 0.5;
+  EXPECT_EQ(d.PolynomialPoints(*c, x, y, z, 0), 50);
+  d.width = 1e300;
+  EXPECT_LE(d.PolynomialPoints(*c, x, y, z, 0), 1 << 20);
+  // A swapped curve draws the values horizontally.
+  c->SetSwap(1);
+  ASSERT_EQ(d.PolynomialPoints(*c, x, y, z, 3), 3);
+  EXPECT_DOUBLE_EQ(reinterpret_cast<const double *>(x.FirstElementPtr())[1], 0.25);
+}
