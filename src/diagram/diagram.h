@@ -325,6 +325,39 @@ public:
   // The visible, thinned data of curve c (arrays: X, Y, Z out, mapped to axis fractions); the
   // range's index bits ask for data indices. The number of X points, 0 when nothing shows.
   uint32_t VisibleCurveData(Curve &c, CurveDataRange &range, Arry *arrays);
+  // Readies the window for a paint: error record cleared, version-6 palette indices turned into
+  // colours, aspect ratio, axis geometry and font metrics.
+  void PrepareOutput(DiagWindow *w);
+  // The data area on the page (in type 3 with the depth offsets).
+  PageRect DataAreaRect() const;
+  // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x02 legend, 0x01
+  // contour projection planes (type 3).
+  void ExtendExtent(PageRect &rect, uint32_t bits) const;
+  // The last drawn extent; false when none was stored.
+  bool DrawnExtent(PageRect &rect) const;
+  // Background, frame and shadow around the data extent.
+  void PaintBackground();
+  // flags: 1 filled, 2 also the line from (x, y).
+  void DrawArrowHead(double px, double py, double dx, double dy, double sizePercent, int32_t flags);
+  double SpacedLineHeight() const { return lineHeight * lineSpacing; }
+  double LegendScaled(double n) const { return n * charWidth * legendTextSize / 100; }
+  // The placeholder outline and " Diagramm %d" at the last drawn extent.
+  void PaintPlaceholder(int32_t label);
+  // Writes the curve number ("P%d" for negative numbers) at the first point inside the area.
+  void PaintCurveNumber(const Arry &X, const Arry &Y, int32_t number);
+  // Places curve c's first free text after those of the preceding curves (start: x, y, x step,
+  // y step); which rule applied, -1 for a missing curve.
+  int32_t PlaceCurveText(int32_t c, const double *start);
+  // Legend: which curves it lists, its size in text lines, box and texts.
+  bool InLegend(int32_t c) const;
+  void MeasureLegend();
+  bool LegendRect(PageRect &rect) const;
+  void PaintLegend();
+  // 0 in the title, +(index + 1) for a curve text, -(index + 1) for a colour-reference text.
+  int32_t LegendEntryAt(double line) const;
+  // line -1: the title and all entries joined with CR LF.
+  void LegendText(double line, std::string &out) const;
+  double legendWidest = 0; // the widest legend text (page units)
 
   // ---- 2-D curve painting (bodies in src/diagram/curves2d/) ----
   CurveSymbolState symbolState; // set by SetupCurveStyle, drawn by DrawCurveSymbol

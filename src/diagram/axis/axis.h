@@ -13,6 +13,7 @@ class Axis;
 class Diagram;
 struct AxisSpec;
 struct AxisSpecRange;
+struct LabelContext;
 
 // Axis types; every type above AXIS_LINEAR is logarithmic.
 enum : int16_t {
@@ -231,6 +232,35 @@ public:
   // Moves the title by page distance d; h is the diagram's text height across the axis (the
   // vertical text unit for an X axis, the horizontal one otherwise). Returns side.
   int16_t MoveTitle(double d, double h);
+
+  // ---- painting (bodies in axis_paint.cpp) ----
+  // Draws the axis in pass 0 (2-D), or -1 (behind the data) and 1 (in front) in 3-D; true when
+  // its line or its place was drawn. measureOnly keeps the boxes and draws no ticks, labels or
+  // title.
+  bool Paint(int32_t pass, bool measureOnly);
+  // Takes the grid extent and angle of tick direction dir from other (null: 0.5 and the normal
+  // of the own line), places the axis along that direction and updates side.
+  void SetGridDirection(const Axis *other, int32_t dir);
+  void PlaceAlongDir0();
+  void PlaceAlongDir1();
+  void UpdateSide();
+  void SetDirection(double angle);
+  // (a, b) turned by the current direction.
+  void Rotate(double &a, double &b) const;
+  double TickLength(int32_t dir) const;
+  bool DrawTicks(const TickList &list, int32_t dir);
+  void DrawGrid(const TickList &list, int32_t dir);
+  // A line of len page units from (x, y) along the current direction, in dashes of segment
+  // (a fraction of the line; negative: dots) centred on the line.
+  void DrawDashedLine(double x, double y, double len, double segment);
+  // The break mark at the page point (x, y) of the line.
+  void DrawBreakMark(double x, double y);
+  bool IsAtBack() const;
+  bool IsGridInFront(int32_t dir) const;
+  int32_t BackEdge();
+  // Draws the labels of the labelled ticks in both directions; returns their extent away from
+  // the axis.
+  double DrawLabels(LabelContext &context);
 
   // ---- record ----
   void WriteRecord(unsigned char *p) const;

@@ -578,18 +578,6 @@ private:
       box_.Include(x, y);
   }
 
-  // An arrow head with its tip at (x, y) pointing along the unit vector (ux, uy) (page y
-  // units in both directions).
-  void ArrowHead(double x, double y, double ux, double uy, bool filled) {
-    const double a = 1.2 * 0.5 * h_ * Size(), b = 0.35 * a;
-    const double bx = x - ux * a / aspect_, by = y - uy * a;
-    const double xy[6] = {x,          y, bx - uy * b / aspect_, by + ux * b, bx + uy * b / aspect_,
-                          by - ux * b};
-    if (filled)
-      d_.BrushFromPen();
-    d_.DrawPolygon(xy, 3, filled);
-  }
-
   void Arrow(const double args[3]) {
     const int32_t f = ArrowFlags(args[0]);
     double sx = penX_, sy = penY_;
@@ -622,9 +610,9 @@ private:
         d_.LineTo(ex, ey);
       }
       if (f & 2)
-        ArrowHead(ex, ey, ux, uy, !(f & 32));
+        DrawArrowTip(d_, ex, ey, ux, uy, 120 * Size(), !(f & 32));
       if (f & 4)
-        ArrowHead(sx, sy, -ux, -uy, !(f & 32));
+        DrawArrowTip(d_, sx, sy, -ux, -uy, 120 * Size(), !(f & 32));
       if (f & 7) {
         Include(sx, sy);
         Include(ex, ey);
@@ -652,6 +640,19 @@ private:
 };
 
 } // namespace
+
+void DrawArrowTip(Diagram &d, double x, double y, double ux, double uy, double percent,
+                  bool filled) {
+  double aspect = d.WindowAspect();
+  if (!(aspect > 0) || !std::isfinite(aspect))
+    aspect = 1;
+  const double a = percent / 100 * 0.5 * d.lineHeight, b = 0.35 * a;
+  const double bx = x - ux * a / aspect, by = y - uy * a;
+  const double xy[6] = {x, y, bx - uy * b / aspect, by + ux * b, bx + uy * b / aspect, by - ux * b};
+  if (filled)
+    d.BrushFromPen();
+  d.DrawPolygon(xy, 3, filled);
+}
 
 bool Diagram::DrawRichText(const char *text, const TextStyle &style, bool collect, PageRect *box) {
   if (box)

@@ -1,0 +1,206 @@
+// The legend of a diagram: which curves it lists, its measures and box, its painting and the
+// entry at a text line.
+
+#include "diagram/diagram.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Lines of a legend text: one plus one per line break.
+double TextLines(const char *text) {
+  double n = 1;
+  for (const char *p = text; *p; ++p)
+    n += *p == '\n';
+  return n;
+}
+
+struct LegendEntry {
+  int32_t curve;
+  bool reference; // the colour-reference text
+  const char *text;
+};
+
+// The legend's entries in the order drawn.
+std::vector<LegendEntry> Entries(const Diagram &d) {
+  std::vector<LegendEntry> list;
+  for (int32_t i = 0; i < d.curveCount; ++i) {
+    if (!d.InLegend(i))
+      continue;
+    const Curve *c = d.GetCurve(i);
+    list.push_back({i, false, c->legend});
+    if (c->IsColorCoded())
+      list.push_back({i, true, c->text2});
+  }
+  if (d.legendFlags & LegendReversed) {
+    // Reversed by curve; a curve's reference entry stays after its own.
+    std::vector<LegendEntry> reversed;
+    for (auto it = list.rbegin(); it != list.rend();) {
+      auto first = it;
+      while (it != list.rend() && it->curve == first->curve)
+        ++it;
+      for (auto k = it; k != first;)
+        reversed.push_back(*--k);
+    }
+    list.swap(reversed);
+  }
+  return list;
+}
+
+} // namespace
+
+bool Diagram::InLegend(int32_t i) const {
+  const Curve *c = GetCurve(i);
+  if (!c || c->color <= 0)
+    return false;
+  const bool grid = c->IsGrid();
+  const bool line = type != Diag2D && grid ? c->lineMode3D != 0 : c->density > 0;
+  const bool symbols = c->symbol > 0 && c->symbolSize > 0;
+  if (line || symbols || c->barsDrawn)
+    return true;
+  if (type != Diag2D && c->contour && (c->contour->planes & 0x0421))
+    return true;
+  if (type != Diag2D && grid && c->lineMode3D == 3)
+    return true;
+  if (c->errorMode >= 0)
+    for (const CurveChannel &ch : c->channels)
+      if (ch.mode != ChannelOff)
+        return true;
+  const DataLabelSettings *labels = c->GetDataLabels();
+  return labels && labels->interval >= 1;
+}
+
+void Diagram::MeasureLegend() {
+  legendLines = 0;
+  legendWidest = 0;
+  if (!legendShown)
+    return;
+  const double size = legendTextSize / 100.0;
+  for (const LegendEntry &e : Entries(*this)) {
+    if (!e.text[0])
+      continue;
+    legendLines += TextLines(e.text) + 1;
+    legendWidest = std::max(legendWidest, TextWidth(e.text) * size);
+  }
+  if (legendLines > 0 && legendTitle[0]) {
+    legendLines += TextLines(legendTitle) + 1.2;
+    const double W = charWidth * (legendSymbolWidth ? legendSymbolWidth + 1.25 : 0.75) * size;
+    legendWidest =
+        std::max(legendWidest, TextWidth(legendTitle) * size - W + 0.75 * charWidth * size);
+  }
+}
+
+bool Diagram::LegendRect(PageRect &rect) const {
+  rect.Clear();
+  if (!legendShown || legendLines <= 0)
+    return false;
+  const double size = legendTextSize / 100.0;
+  double ax = legendX, ay = legendY;
+  if (!(legendFlags & LegendInPage)) {
+    ax = x + ax * width;
+    ay = y + ay * effHeight;
+  }
+  const double W = charWidth * (legendSymbolWidth ? legendSymbolWidth + 1.25 : 0.75) * size;
+  const double w = W + 0.75 * charWidth * size + legendWidest;
+  const double h = size * SpacedLineHeight() * (legendLines + 0.5);
+  rect.x0 = legendFlags & LegendLeftwards ? ax - w : ax;
+  rect.x1 = rect.x0 + w;
+  rect.y0 = legendFlags & LegendUpwards ? ay : ay - h;
+  rect.y1 = rect.y0 + h;
+  return true;
+}
+
+void Diagram::PaintLegend() {
+  PageRect box;
+  if (!LegendRect(box))
+    return;
+  if (!legendTransparent) {
+    SetBrushColor(ResolveColor(legendBackground));
+    FillPageRect(box);
+  }
+  if (legendFrame) {
+    SelectFramePen();
+    MoveTo(box.x0, box.y0);
+    LineTo(box.x1, box.y0);
+    LineTo(box.x1, box.y1);
+    LineTo(box.x0, box.y1);
+    LineTo(box.x0, box.y0);
+  }
+  const double size = legendTextSize / 100.0, c = charWidth * size;
+  const double W = charWidth * (legendSymbolWidth ? legendSymbolWidth + 1.25 : 0.75) * size;
+  const double step = size * SpacedLineHeight();
+  double lines = 0;
+  ScaleFontHeight(size);
+  if (legendTitle[0]) {
+    const double tx = legendFlags & LegendTitleCentred
+                          ? (box.x0 + box.x1 - TextWidth(legendTitle)) / 2
+                          : box.x0 + 0.75 * c;
+    SetPenColor(labelColour);
+    SetTextStart(tx, box.y1 - step * (lines + 1.1));
+    DrawText(legendTitle);
+    lines += TextLines(legendTitle) + 1.2;
+  }
+  for (const LegendEntry &e : Entries(*this)) {
+    if (!e.text[0])
+      continue;
+    const Curve *curve = GetCurve(e.curve);
+    const int32_t colour = e.reference ? curve->scaleHigh : PaletteColor(curve->color);
+    const double base = box.y1 - step * (lines + 1.1);
+    const bool line =
+        type != Diag2D && curve->IsGrid() ? curve->lineMode3D != 0 : curve->density > 0;
+    if (legendSymbolWidth && line && !e.reference) {
+      SetPenColor(colour);
+      SetLineWidth(curve->lineWidth);
+      const double sy = base + 0.3 * step;
+      MoveTo(box.x0 + 0.9 * c, sy);
+      LineTo(box.x0 + W - c, sy);
+    }
+    SetLineWidth(framePenWidth);
+    SetPenColor(legendCurveColours ? colour : labelColour);
+    SetTextStart(box.x0 + W, base);
+    DrawText(e.text);
+    lines += TextLines(e.text) + 1;
+  }
+  ScaleFontHeight(1);
+}
+
+int32_t Diagram::LegendEntryAt(double line) const {
+  const std::vector<LegendEntry> list = Entries(*this);
+  if (list.empty())
+    return 0;
+  double at = 0;
+  if (legendTitle[0]) {
+    at += TextLines(legendTitle) + 2;
+    if (line < at)
+      return 0;
+  }
+  for (const LegendEntry &e : list) {
+    at += TextLines(e.text) + 1;
+    if (line < at)
+      return e.reference ? -(e.curve + 1) : e.curve + 1;
+  }
+  const LegendEntry &last = list.back();
+  return last.reference ? -(last.curve + 1) : last.curve + 1;
+}
+
+void Diagram::LegendText(double line, std::string &out) const {
+  out.clear();
+  if (line >= 0) {
+    const int32_t entry = LegendEntryAt(line);
+    const Curve *c = entry ? GetCurve(std::abs(entry) - 1) : nullptr;
+    out = c ? (entry > 0 ? c->legend : c->text2) : legendTitle;
+    return;
+  }
+  auto append = [&](const char *text) {
+    if (!text[0])
+      return;
+    if (!out.empty())
+      out += "\r\n";
+    out += text;
+  };
+  append(legendTitle);
+  for (const LegendEntry &e : Entries(*this))
+    append(e.text);
+}
