@@ -153,6 +153,8 @@ public:
   void Member(bool lastMember, bool numberLabel);
   void Overlay(int16_t colour);
   void FreeTexts();
+  // "P%d" at the first inside point of the overlay drawn last.
+  void OverlayNumber();
 
 private:
   bool Fetch(Arry &x, Arry &y);
@@ -171,6 +173,7 @@ private:
   Diagram &d_;
   Curve &c_;
   DashPen &pen_;
+  Arry overlayX_, overlayY_;
 };
 
 bool CurvePainter2D::Fetch(Arry &x, Arry &y) {
@@ -269,8 +272,8 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
     Symbols(m);
   if (labels && labels->interval > 0)
     DataLabels(m);
-  (void)lastMember;
-  (void)numberLabel;
+  if (numberLabel && lastMember)
+    d_.PaintCurveNumber(m.x, m.y, d_.CurveIndex(&c_) + 1);
 }
 
 double CurvePainter2D::ColourValue(const MemberArrays &m, uint32_t i) const {
@@ -494,6 +497,13 @@ void CurvePainter2D::Overlay(int16_t colour) {
   TraceLine(x, y, pen_);
   if (d_.window)
     d_.window->Flush();
+  overlayX_ = std::move(x);
+  overlayY_ = std::move(y);
+}
+
+void CurvePainter2D::OverlayNumber() {
+  if (overlayX_.Count())
+    d_.PaintCurveNumber(overlayX_, overlayY_, -(d_.CurveIndex(&c_) + 1));
 }
 
 } // namespace
@@ -518,5 +528,7 @@ void Diagram::PaintCurve2D(Curve &curve, bool numberLabel) {
     do
       painter.Overlay(overlay);
     while (curve.NextSection());
+    if (numberLabel)
+      painter.OverlayNumber();
   }
 }

@@ -44,8 +44,8 @@ struct Fixture {
     c->pattern = 0;
     return c;
   }
-  platform::Metafile Paint(int index = 0) {
-    d.PaintCurve(index, false);
+  platform::Metafile Paint(int index = 0, bool numberLabel = false) {
+    d.PaintCurve(index, numberLabel);
     drawtest::EndPass(w);
     return dc.Close();
   }
@@ -300,4 +300,16 @@ TEST(CurvePaint2D, FreeTextsStandByTheFirstInsidePoint) {
   g.d.freeTextInCurveColour = 0;
   g.d.freeTextColour = -5;
   EXPECT_TRUE(Texts(g.Paint()).empty());
+}
+
+TEST(CurvePaint2D, NumberLabelsOfCurveAndOverlay) {
+  Fixture f;
+  f.Add({1, 2}, {1, 2});
+  Curve *c = f.Add({0, 3, 4}, {5, 6, 7}); // the first point sits on the border
+  c->polyMode = 1;
+  c->polyOrder = 0;
+  c->polyCoeff[0] = 2;
+  c->polyDisplay[0] = 1;
+  c->polyDisplay[1] = 9;
+  EXPECT_EQ(Texts(f.Paint(1, true)), (std::vector<std::string>{"2", "P2"}));
 }
