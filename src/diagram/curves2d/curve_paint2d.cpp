@@ -45,6 +45,9 @@ bool HasNaN(const Arry &a) {
 
 // A compact 1-D double copy of a, so that the painter can write and shrink it.
 void Compact(Arry &a) {
+  int64_t step = 0;
+  if (a.Rank() == 1 && a.Type() == ArrDouble && a.FirstElementPtr(&step) && step == sizeof(double))
+    return;
   uint32_t n = 0;
   Arry copy;
   DoubleCopy(copy, a, n);
