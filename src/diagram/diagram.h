@@ -330,6 +330,11 @@ public:
   // The visible, thinned data of curve c (arrays: X, Y, Z out, mapped to axis fractions); the
   // range's index bits ask for data indices. The number of X points, 0 when nothing shows.
   uint32_t VisibleCurveData(Curve &c, CurveDataRange &range, Arry *arrays);
+  // Paints the diagram on w. label 0: all; -1: all but the curves; > 0: a placeholder showing
+  // " Diagramm <label>". curveOption goes to every curve painter.
+  const DrawError &Paint(DiagWindow *w, int32_t label, int32_t curveOption);
+  // Axis pass: 0 measuring, -1 under the curves, 1 final (with title and caption).
+  void PaintAxes(int32_t pass);
   // Readies the window for a paint: error record cleared, version-6 palette indices turned into
   // colours, aspect ratio, axis geometry and font metrics.
   void PrepareOutput(DiagWindow *w);
@@ -346,7 +351,7 @@ public:
   void DrawArrowHead(double px, double py, double dx, double dy, double sizePercent, int32_t flags);
   double SpacedLineHeight() const { return lineHeight * lineSpacing; }
   double LegendScaled(double n) const { return n * charWidth * legendTextSize / 100; }
-  // The placeholder outline and " Diagramm %d" at the last drawn extent.
+  // The placeholder text " Diagramm %d" at the data area's upper left corner.
   void PaintPlaceholder(int32_t label);
   // Writes the curve number ("P%d" for negative numbers) at the first point inside the area.
   void PaintCurveNumber(const Arry &X, const Arry &Y, int32_t number);
@@ -359,9 +364,9 @@ public:
   bool LegendRect(PageRect &rect) const;
   void PaintLegend();
   // 0 in the title, +(index + 1) for a curve text, -(index + 1) for a colour-reference text.
-  int32_t LegendEntryAt(double line) const;
+  int32_t LegendEntryAt(double line);
   // line -1: the title and all entries joined with CR LF.
-  void LegendText(double line, std::string &out) const;
+  void LegendText(double line, std::string &out);
   double legendWidest = 0; // the widest legend text (page units)
 
   // ---- 2-D curve painting (bodies in src/diagram/curves2d/) ----

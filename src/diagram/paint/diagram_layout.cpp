@@ -142,14 +142,6 @@ void Diagram::DrawArrowHead(double px, double py, double dx, double dy, double s
 }
 
 void Diagram::PaintPlaceholder(int32_t label) {
-  SetOutput(true);
-  dataArea = extent;
-  SetPenPaletteColor(1);
-  MoveTo(extent.x0, extent.y0);
-  LineTo(extent.x1, extent.y0);
-  LineTo(extent.x1, extent.y1);
-  LineTo(extent.x0, extent.y1);
-  LineTo(extent.x0, extent.y0);
   char text[32];
   std::snprintf(text, sizeof text, " Diagramm %d", label);
   const PageRect area = DataAreaRect();

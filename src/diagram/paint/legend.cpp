@@ -2,20 +2,14 @@
 // entry at a text line.
 
 #include "diagram/diagram.h"
+#include "diagram/paint/dash_pen.h"
+#include "diagram/richtext/rich_text.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// Lines of a legend text: one plus one per line break.
-double TextLines(const char *text) {
-  double n = 1;
-  for (const char *p = text; *p; ++p)
-    n += *p == '\n';
-  return n;
-}
 
 struct LegendEntry {
   int32_t curve;
@@ -47,6 +41,17 @@ std::vector<LegendEntry> Entries(const Diagram &d) {
     list.swap(reversed);
   }
   return list;
+}
+
+void DrawLegendText(Diagram &d, const char *text, double px, double py, int32_t colour,
+                    double size) {
+  TextStyle style;
+  style.InitFromDiagram(d);
+  style.SetAbsolute(px, py);
+  style.color = colour;
+  style.size = size;
+  style.lineSpacing *= 0.95;
+  d.DrawRichText(text, style, false, nullptr);
 }
 
 } // namespace
@@ -81,14 +86,14 @@ void Diagram::MeasureLegend() {
   for (const LegendEntry &e : Entries(*this)) {
     if (!e.text[0])
       continue;
-    legendLines += TextLines(e.text) + 1;
-    legendWidest = std::max(legendWidest, TextWidth(e.text) * size);
+    legendLines += TextBlockHeight(e.text) + 1;
+    legendWidest = std::max(legendWidest, TextLineWidth(e.text, true, size));
   }
   if (legendLines > 0 && legendTitle[0]) {
-    legendLines += TextLines(legendTitle) + 1.2;
+    legendLines += TextBlockHeight(legendTitle) + 1.2;
     const double W = charWidth * (legendSymbolWidth ? legendSymbolWidth + 1.25 : 0.75) * size;
-    legendWidest =
-        std::max(legendWidest, TextWidth(legendTitle) * size - W + 0.75 * charWidth * size);
+    legendWidest = std::max(legendWidest,
+                            TextLineWidth(legendTitle, true, size) - W + 0.75 * charWidth * size);
   }
 }
 
@@ -132,15 +137,12 @@ void Diagram::PaintLegend() {
   const double W = charWidth * (legendSymbolWidth ? legendSymbolWidth + 1.25 : 0.75) * size;
   const double step = size * SpacedLineHeight();
   double lines = 0;
-  ScaleFontHeight(size);
   if (legendTitle[0]) {
     const double tx = legendFlags & LegendTitleCentred
-                          ? (box.x0 + box.x1 - TextWidth(legendTitle)) / 2
+                          ? (box.x0 + box.x1 - TextLineWidth(legendTitle, true, size)) / 2
                           : box.x0 + 0.75 * c;
-    SetPenColor(labelColour);
-    SetTextStart(tx, box.y1 - step * (lines + 1.1));
-    DrawText(legendTitle);
-    lines += TextLines(legendTitle) + 1.2;
+    DrawLegendText(*this, legendTitle, tx, box.y1 - step * (lines + 1.1), labelColour, size);
+    lines += TextBlockHeight(legendTitle) + 1.2;
   }
   for (const LegendEntry &e : Entries(*this)) {
     if (!e.text[0])
@@ -154,30 +156,33 @@ void Diagram::PaintLegend() {
       SetPenColor(colour);
       SetLineWidth(curve->lineWidth);
       const double sy = base + 0.3 * step;
-      MoveTo(box.x0 + 0.9 * c, sy);
-      LineTo(box.x0 + W - c, sy);
+      if (window && width > 0 && zExtent > 0) {
+        // The sample shows the curve's dash pattern at the curve's scale.
+        DashPen pen = InitDashPen(*window);
+        pen.SetPattern(curve->density, curve->pattern);
+        pen.MoveTo((box.x0 + 0.9 * c - x) / width, (sy - y) / zExtent);
+        pen.DashTo((box.x0 + W - c - x) / width, (sy - y) / zExtent);
+      }
     }
     SetLineWidth(framePenWidth);
-    SetPenColor(legendCurveColours ? colour : labelColour);
-    SetTextStart(box.x0 + W, base);
-    DrawText(e.text);
-    lines += TextLines(e.text) + 1;
+    DrawLegendText(*this, e.text, box.x0 + W, base, legendCurveColours ? colour : labelColour,
+                   size);
+    lines += TextBlockHeight(e.text) + 1;
   }
-  ScaleFontHeight(1);
 }
 
-int32_t Diagram::LegendEntryAt(double line) const {
+int32_t Diagram::LegendEntryAt(double line) {
   const std::vector<LegendEntry> list = Entries(*this);
   if (list.empty())
     return 0;
   double at = 0;
   if (legendTitle[0]) {
-    at += TextLines(legendTitle) + 2;
+    at += TextBlockHeight(legendTitle) + 2;
     if (line < at)
       return 0;
   }
   for (const LegendEntry &e : list) {
-    at += TextLines(e.text) + 1;
+    at += TextBlockHeight(e.text) + 1;
     if (line < at)
       return e.reference ? -(e.curve + 1) : e.curve + 1;
   }
@@ -185,7 +190,7 @@ int32_t Diagram::LegendEntryAt(double line) const {
   return last.reference ? -(last.curve + 1) : last.curve + 1;
 }
 
-void Diagram::LegendText(double line, std::string &out) const {
+void Diagram::LegendText(double line, std::string &out) {
   out.clear();
   if (line >= 0) {
     const int32_t entry = LegendEntryAt(line);
