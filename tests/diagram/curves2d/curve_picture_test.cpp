@@ -41,6 +41,17 @@ TEST(CurvesPicture, DISABLED_WritesTwoDimensionalCurves) {
   spline->pattern = 0;
   spline->symbol = 7;
   spline->symbolSize = 120;
+  spline->errorMode = 0;
+  spline->channels[2] = {nullptr, 0.4, ChannelAbsolute};
+  spline->channels[3] = {nullptr, 0.4, ChannelAbsolute};
+
+  Curve *vectors = d.AddCurveFromArrays(Values({6.5, 7.5, 8.5, 9.5}), Values({2, 2, 2, 2}), nullptr,
+                                        1, true, false);
+  vectors->color = 6;
+  vectors->density = -30;
+  vectors->errorMode = 1;
+  vectors->SetChannelArray(1, Values({0.3, 0.5, 0.2, -0.4}), true);
+  vectors->SetChannelArray(3, Values({0.8, 0.4, -0.6, 0.7}), true);
 
   Curve *dashed = d.AddCurveFromArrays(Values({0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5}),
                                        Values({4, 4.5, 5.5, 5, 6, 5.8, 6.3, 5.9, 6.6, 6.1}),
