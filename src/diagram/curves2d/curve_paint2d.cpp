@@ -120,7 +120,10 @@ void Diagram::SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen) {
   if (kind >= 32) {
     s.fill = SymbolCharacter;
     s.kind = static_cast<uint8_t>(std::min(kind, 255));
-    const char text[2] = {static_cast<char>(s.kind), 0};
+    // The character is written in a font scaled by the symbol size.
+    ScaleFontHeight(size / 100.0);
+    char text[4];
+    SymbolCharacterText(s.kind, text);
     s.rx = TextWidth(text) / 2;
     s.ry = r;
     return;

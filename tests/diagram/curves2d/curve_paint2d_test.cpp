@@ -97,6 +97,11 @@ TEST(CurveStyle, SymbolTypesGiveTheirShapes) {
   d.SetupCurveStyle(c, false, nullptr);
   EXPECT_EQ(d.symbolState.kind, 'A');
   EXPECT_EQ(d.symbolState.fill, SymbolCharacter);
+  char text[4];
+  SymbolCharacterText(0x80, text);
+  EXPECT_STREQ(text, "\xE2\x82\xAC"); // the euro sign of Windows-1252
+  SymbolCharacterText(0xB0, text);
+  EXPECT_STREQ(text, "\xC2\xB0");
   // No symbol for a size of 0, and none on the overlay line.
   c.symbolSize = 0;
   d.SetupCurveStyle(c, false, nullptr);
