@@ -327,8 +327,9 @@ void CurvePainter2D::Bars(const MemberArrays &m) {
     d_.SetPenColor(border);
   ColorCoding coding;
   PrepareColorCoding(d_, coding, c_, CodeBars, d_.Palette());
-  if (border != kNoColour)
-    coding.mode &= static_cast<uint8_t>(~CodingPen);
+  // A border equal to the fill is no border: the pen then follows the coding too.
+  if (coding.mode)
+    coding.mode = static_cast<uint8_t>(CodingBrush | (border == kNoColour ? CodingPen : 0));
   const PointViews v(m);
   const DoubleValues &fx = v.x, &fy = v.y;
   for (uint32_t i = 0; i < fx.Count(); ++i) {
@@ -395,14 +396,6 @@ void CurvePainter2D::Symbols(const MemberArrays &m, bool symbols, ErrorBarChanne
   const bool filled = d_.symbolState.fill == SymbolFilled;
   ColorCoding coding;
   PrepareColorCoding(d_, coding, c_, CodeSymbols, d_.Palette());
-  uint8_t codingMode = 0;
-  if (coding.mode) {
-    if (!filled || c_.border == kNoColour)
-      codingMode |= CodingPen;
-    if (filled)
-      codingMode |= CodingBrush;
-  }
-  coding.mode = codingMode;
   const int32_t pen = (filled && c_.border != kNoColour) ? c_.border : d_.PaletteColor(c_.color);
   const PointViews v(m);
   const DoubleValues &fx = v.x, &fy = v.y;
