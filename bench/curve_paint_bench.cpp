@@ -1,12 +1,10 @@
-// A 2-D diagram with one 10^6-point line curve (no point limit) painted into a 1600 x 1200
-// memory bitmap through Diagram::PaintCurve (binding, fetching, mapping to fractions, clipping,
-// the dashed-line pen, the device), against DeviceContext::Polyline of the same 10^6 device
-// points into the same bitmap, timed in the same process. Offscreen Qt platform unless
-// QT_QPA_PLATFORM says otherwise; one thread.
+// A 2-D diagram with one 1 M-point line curve (no point limit) painted into a 1600 x 1200
+// memory bitmap through Diagram::Paint (layout, axes, the curve through its tracer and DashPen),
+// against DeviceContext::Polyline of the same 1 M device points into the same bitmap, timed in
+// the same process. Offscreen Qt platform unless QT_QPA_PLATFORM says otherwise; one thread.
 
 #include "bench_timing.h"
 #include "diagram/axis/axis.h"
-#include "diagram/axis/axis_group.h"
 #include "diagram/diagram.h"
 #include "platform/application.h"
 #include "platform/dc.h"
@@ -16,7 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <random>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -34,65 +32,66 @@ void EnsureApplication() {
   (void)app;
 }
 
-// A noisy sine over 0..1 in X, 0..1 in Y.
-void Fill(Arry &x, Arry &y) {
-  std::mt19937 rng(7);
-  std::normal_distribution<double> noise(0, 0.05);
-  auto *px = reinterpret_cast<double *>(x.FirstElementPtr());
-  auto *py = reinterpret_cast<double *>(y.FirstElementPtr());
-  for (uint32_t i = 0; i < kPoints; ++i) {
-    const double t = static_cast<double>(i) / (kPoints - 1);
-    px[i] = t;
-    py[i] = 0.5 + 0.3 * std::sin(9 * t) + noise(rng);
-  }
-}
+double Wave(double t) { return std::sin(40 * t) * std::exp(-t); }
 
-void BM_PaintLineCurve(benchmark::State &state) {
-  EnsureApplication();
-  DiagWindow w(nullptr, "Bench");
-  MemoryDC dc({kW, kH});
-  Diagram d(2);
+std::unique_ptr<Diagram> LineDiagram() {
+  auto d = std::make_unique<Diagram>(Diag2D);
   for (int k = 0; k < 2; ++k) {
     AxisSpecRange spec;
     spec.Init(k, 0);
-    d.AddAxisCopy(spec);
-    d.GetAxis(k, 0)->SetLimits(0, 1);
+    d->AddAxisCopy(spec);
   }
-  Arry *x = new Arry(ArrDouble, kPoints), *y = new Arry(ArrDouble, kPoints);
-  Fill(*x, *y);
-  Curve *c = d.AddCurveFromArrays(x, y, nullptr, 1, true, false);
-  c->color = 1;
+  auto *x = new Arry(ArrDouble, kPoints), *y = new Arry(ArrDouble, kPoints);
+  auto *px = reinterpret_cast<double *>(x->FirstElementPtr());
+  auto *py = reinterpret_cast<double *>(y->FirstElementPtr());
+  for (uint32_t i = 0; i < kPoints; ++i) {
+    px[i] = static_cast<double>(i) / (kPoints - 1);
+    py[i] = Wave(px[i]);
+  }
+  Curve *c = d->AddCurveFromArrays(x, y, nullptr, 1, true, false);
   c->symbol = 0;
   c->pattern = 0;
-  c->density = 30;
-  d.maxPoints = 0;
-  d.window = &w;
-  d.UpdateProjection();
+  c->density = 10;
+  d->maxPoints = 0;
+  d->AutoScaleAll(1);
+  return d;
+}
 
-  // The reference: the curve's device points drawn as one polyline.
+// The same points as device points of the diagram's data area, for the reference.
+std::vector<Point> DevicePoints(DiagWindow &w, const Diagram &d) {
+  std::vector<Point> pts(kPoints);
+  const Axis *ay = d.GetAxis(1, 0);
+  const double lo = ay->min, span = ay->max - ay->min;
+  for (uint32_t i = 0; i < kPoints; ++i) {
+    const double t = static_cast<double>(i) / (kPoints - 1);
+    w.PageToDevice(d.x + t * d.width, d.y + (Wave(t) - lo) / span * d.height, pts[i]);
+  }
+  return pts;
+}
+
+void BM_DiagramLineCurve(benchmark::State &state) {
+  EnsureApplication();
+  auto d = LineDiagram();
+  DiagWindow w(nullptr, "Bench");
+  MemoryDC dc({kW, kH});
   w.SetOutputDC(&dc);
   w.MapPage({0, 0, kW, kH});
-  std::vector<Point> points(kPoints);
-  const auto *px = reinterpret_cast<const double *>(x->FirstElementPtr());
-  const auto *py = reinterpret_cast<const double *>(y->FirstElementPtr());
-  for (uint32_t i = 0; i < kPoints; ++i)
-    w.PageToDevice(d.x + px[i] * d.width, d.y + py[i] * d.height, points[i]);
-  w.ReleaseObjects();
+  const std::vector<Point> pts = DevicePoints(w, *d);
   w.SetOutputDC(nullptr);
-  const bench::MinTimes reference = bench::TimeReference(3, [&] { dc.Polyline(points); });
-
+  const bench::MinTimes reference = bench::TimeReference(3, [&] { dc.Polyline(pts); });
   bench::MinTimes own;
   for (auto _ : state)
     own.Time([&] {
       w.SetOutputDC(&dc);
       w.MapPage({0, 0, kW, kH});
-      d.PaintCurve(0, false);
+      const DrawError &e = d->Paint(&w, 0, 0);
+      if (e.severity >= DrawErrFailure)
+        state.SkipWithError(e.Text().c_str());
       w.ReleaseObjects();
       w.SetOutputDC(nullptr);
     });
-  bench::ReportAgainst(state, own, reference, "Polyline");
-  state.counters["draw error"] = benchmark::Counter(d.error.severity);
+  bench::ReportAgainst(state, own, reference, "polyline");
 }
-BENCHMARK(BM_PaintLineCurve)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DiagramLineCurve)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

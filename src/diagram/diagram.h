@@ -359,7 +359,7 @@ public:
   // y step); which rule applied, -1 for a missing curve.
   int32_t PlaceCurveText(int32_t c, const double *start);
   // Legend: which curves it lists, its size in text lines, box and texts.
-  bool InLegend(int32_t c) const;
+  bool InLegend(int32_t c);
   void MeasureLegend();
   bool LegendRect(PageRect &rect) const;
   void PaintLegend();

@@ -18,7 +18,7 @@ struct LegendEntry {
 };
 
 // The legend's entries in the order drawn.
-std::vector<LegendEntry> Entries(const Diagram &d) {
+std::vector<LegendEntry> Entries(Diagram &d) {
   std::vector<LegendEntry> list;
   for (int32_t i = 0; i < d.curveCount; ++i) {
     if (!d.InLegend(i))
@@ -56,15 +56,14 @@ void DrawLegendText(Diagram &d, const char *text, double px, double py, int32_t 
 
 } // namespace
 
-bool Diagram::InLegend(int32_t i) const {
+bool Diagram::InLegend(int32_t i) {
   const Curve *c = GetCurve(i);
   if (!c || c->color <= 0)
     return false;
-  const bool grid = c->IsGrid();
-  const bool line = type != Diag2D && grid ? c->lineMode3D != 0 : c->density > 0;
-  const bool symbols = c->symbol > 0 && c->symbolSize > 0;
-  if (line || symbols || c->barsDrawn)
+  SetupCurveStyle(*c, false, nullptr);
+  if (lineOn || symbolState.kind != 0 || c->barsDrawn)
     return true;
+  const bool grid = c->IsGrid();
   if (type != Diag2D && c->contour && (c->contour->planes & 0x0421))
     return true;
   if (type != Diag2D && grid && c->lineMode3D == 3)
@@ -150,18 +149,25 @@ void Diagram::PaintLegend() {
     const Curve *curve = GetCurve(e.curve);
     const int32_t colour = e.reference ? curve->scaleHigh : PaletteColor(curve->color);
     const double base = box.y1 - step * (lines + 1.1);
-    const bool line =
-        type != Diag2D && curve->IsGrid() ? curve->lineMode3D != 0 : curve->density > 0;
-    if (legendSymbolWidth && line && !e.reference) {
+    const double sy = base + 0.3 * step;
+    if (!e.reference && window && width > 0 && zExtent > 0) {
+      // The samples show the curve's pattern and symbol at the curve's scale.
+      DashPen pen = InitDashPen(*window);
+      SetupCurveStyle(*curve, false, &pen);
       SetPenColor(colour);
       SetLineWidth(curve->lineWidth);
-      const double sy = base + 0.3 * step;
-      if (window && width > 0 && zExtent > 0) {
-        // The sample shows the curve's dash pattern at the curve's scale.
-        DashPen pen = InitDashPen(*window);
-        pen.SetPattern(curve->density, curve->pattern);
+      if (legendSymbolWidth && lineOn) {
         pen.MoveTo((box.x0 + 0.9 * c - x) / width, (sy - y) / zExtent);
         pen.DashTo((box.x0 + W - c - x) / width, (sy - y) / zExtent);
+      }
+      if (symbolState.kind != 0) {
+        if (curve->symbolSize > 200) {
+          symbolState.rx *= 200.0 / curve->symbolSize;
+          symbolState.ry *= 200.0 / curve->symbolSize;
+          SetLineWidth(200);
+        }
+        SetBrushColor(colour);
+        DrawCurveSymbol(box.x0 + W / 2, sy);
       }
     }
     SetLineWidth(framePenWidth);

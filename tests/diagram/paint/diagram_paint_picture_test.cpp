@@ -51,6 +51,8 @@ TEST(DiagramPaintPicture, DISABLED_WritesAFramedDiagramWithLegend) {
     curve->pattern = c.pattern;
     curve->density = 8;
     curve->lineWidth = 150;
+    curve->symbol = c.colour == 3 ? 15 : 0; // filled symbols on the dashed curve
+    curve->symbolSize = 80;
     std::strcpy(curve->legend, c.legend);
   }
   d.AutoScaleAll(1);

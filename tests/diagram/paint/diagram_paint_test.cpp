@@ -1,5 +1,6 @@
 #include "diagram/diagram.h"
 
+#include "diagram/paint/dash_pen.h"
 #include "diagram/support/plot_file.h"
 #include "platform/metafile.h"
 #include "plot/draw/diag_window.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -221,6 +223,39 @@ TEST(DiagramPaint, CurveNumbersAndFreeTextPlacement) {
   EXPECT_DOUBLE_EQ(d->GetCurve(2)->texts[0].x, 0.1);
   EXPECT_DOUBLE_EQ(d->GetCurve(2)->texts[0].y, 0.8);
   EXPECT_EQ(d->PlaceCurveText(9, start), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DiagramPaint, DegenerateLayoutsPaintWithoutFailing) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double w : {0.0, nan, inf, -0.5}) {
+    auto d = LineDiagram();
+    d->width = w;
+    d->frameDrawn = 1;
+    d->legendShown = 1;
+    AddLine(*d, 2, "a")->pattern = 2121;
+    DrawError e;
+    Record(*d, 0, &e);
+    EXPECT_NE(e.code, DrawErrCodeOutput) << w;
+  }
+  // A pen whose scales are zero or NaN and an absurd pattern density still end.
+  DiagWindow win(nullptr, "Test");
+  MetafileDC dc({kW, kH});
+  ASSERT_TRUE(drawtest::BeginPass(win, dc, kW, kH));
+  for (double scale : {0.0, nan}) {
+    DashPen pen(win, scale, 0, scale, 0, 0);
+    pen.SetPattern(1e30, 2121);
+    pen.MoveTo(0, 0);
+    pen.DashTo(1, 1);
+  }
+  DashPen fine(win, 1, 0, 1, 0, 0);
+  fine.SetPattern(1e30, 2121);
+  EXPECT_GE(fine.PatternLength(), 1e-4);
+  drawtest::EndPass(win);
 }
 
 } // namespace
