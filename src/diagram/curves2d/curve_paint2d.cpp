@@ -57,26 +57,32 @@ void Compact(Arry &a) {
   a = std::move(copy);
 }
 
-// Keeps the points where keep(i) holds in every array (all of one length).
+// Keeps the points where keep(i) holds in every array (all of one length, compact doubles).
 template <class Keep> uint32_t KeepPoints(Arry *const *arrays, int count, Keep keep) {
   const uint32_t n = arrays[0]->Count();
-  uint32_t m = 0;
-  for (uint32_t i = 0; i < n; ++i) {
+  uint32_t first = 0;
+  while (first < n && keep(first))
+    ++first;
+  if (first == n)
+    return n; // the usual case: nothing to remove, nothing copied
+  double *p[4] = {};
+  for (int k = 0; k < count; ++k)
+    p[k] = arrays[k] ? Doubles(*arrays[k]) : nullptr;
+  uint32_t m = first;
+  for (uint32_t i = first + 1; i < n; ++i) {
     if (!keep(i))
       continue;
     for (int k = 0; k < count; ++k)
-      if (arrays[k])
-        Doubles(*arrays[k])[m] = Doubles(*arrays[k])[i];
+      if (p[k])
+        p[k][m] = p[k][i];
     ++m;
   }
-  if (m != n)
-    for (int k = 0; k < count; ++k)
-      if (arrays[k]) {
-        Arry out;
-        double *p = NewDoubles(out, m);
-        std::copy(Doubles(*arrays[k]), Doubles(*arrays[k]) + m, p);
-        *arrays[k] = std::move(out);
-      }
+  for (int k = 0; k < count; ++k)
+    if (p[k]) {
+      Arry out;
+      std::copy(p[k], p[k] + m, NewDoubles(out, m));
+      *arrays[k] = std::move(out);
+    }
   return m;
 }
 
