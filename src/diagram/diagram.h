@@ -19,6 +19,7 @@ class Arry;
 struct ColorPalette;
 class DashPen;
 struct CurveDataRange;
+struct AxisClip;
 class DiagWindow;
 class d2DSet;
 struct TextStyle;
@@ -341,6 +342,10 @@ public:
   // Points of the curve's polynomial line as axis fractions (count <= 0: the default width
   // factor x data-area width); the number of points.
   int32_t PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &Z, int32_t count);
+  // Cuts data values of axis kind (NaN points removed first) to the axis range within the
+  // polynomial's range; mode -1: the span of the points inside exactly when the diagram is 3-D
+  // with bit 1 of its 3-D options. The points kept; throws "Bezugsachse fehlt" without an axis.
+  uint32_t ClipArrayToAxis(Arry &array, int kind, Curve &curve, AxisClip &range, int mode);
 
   // ---- painting and layout (bodies in src/diagram/paint/) ----
   // A pen over the data area: origin at its lower left corner, X scale = its width, Y scale =

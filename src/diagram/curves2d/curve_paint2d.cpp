@@ -11,6 +11,7 @@
 #include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
 #include "diagram/paint/dash_pen.h"
+#include "diagram/paint/error_bar_channels.h"
 #include "diagram/paint/visible_range.h"
 #include "diagram/poly/polynomial_settings.h"
 #include "diagram/richtext/rich_text.h"
@@ -45,6 +46,9 @@ bool HasNaN(const Arry &a) {
 
 // A compact 1-D double copy of a, so that the painter can write and shrink it.
 void Compact(Arry &a) {
+  int64_t step = 0;
+  if (a.Rank() == 1 && a.Type() == ArrDouble && a.FirstElementPtr(&step) && step == sizeof(double))
+    return;
   uint32_t n = 0;
   Arry copy;
   DoubleCopy(copy, a, n);
@@ -53,26 +57,32 @@ void Compact(Arry &a) {
   a = std::move(copy);
 }
 
-// Keeps the points where keep(i) holds in every array (all of one length).
+// Keeps the points where keep(i) holds in every array (all of one length, compact doubles).
 template <class Keep> uint32_t KeepPoints(Arry *const *arrays, int count, Keep keep) {
   const uint32_t n = arrays[0]->Count();
-  uint32_t m = 0;
-  for (uint32_t i = 0; i < n; ++i) {
+  uint32_t first = 0;
+  while (first < n && keep(first))
+    ++first;
+  if (first == n)
+    return n; // the usual case: nothing to remove, nothing copied
+  double *p[4] = {};
+  for (int k = 0; k < count; ++k)
+    p[k] = arrays[k] ? Doubles(*arrays[k]) : nullptr;
+  uint32_t m = first;
+  for (uint32_t i = first + 1; i < n; ++i) {
     if (!keep(i))
       continue;
     for (int k = 0; k < count; ++k)
-      if (arrays[k])
-        Doubles(*arrays[k])[m] = Doubles(*arrays[k])[i];
+      if (p[k])
+        p[k][m] = p[k][i];
     ++m;
   }
-  if (m != n)
-    for (int k = 0; k < count; ++k)
-      if (arrays[k]) {
-        Arry out;
-        double *p = NewDoubles(out, m);
-        std::copy(Doubles(*arrays[k]), Doubles(*arrays[k]) + m, p);
-        *arrays[k] = std::move(out);
-      }
+  for (int k = 0; k < count; ++k)
+    if (p[k]) {
+      Arry out;
+      std::copy(p[k], p[k] + m, NewDoubles(out, m));
+      *arrays[k] = std::move(out);
+    }
   return m;
 }
 
@@ -116,7 +126,10 @@ void Diagram::SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen) {
   if (kind >= 32) {
     s.fill = SymbolCharacter;
     s.kind = static_cast<uint8_t>(std::min(kind, 255));
-    const char text[2] = {static_cast<char>(s.kind), 0};
+    // The character is written in a font scaled by the symbol size.
+    ScaleFontHeight(size / 100.0);
+    char text[4];
+    SymbolCharacterText(s.kind, text);
     s.rx = TextWidth(text) / 2;
     s.ry = r;
     return;
@@ -146,6 +159,16 @@ struct MemberArrays {
   bool lineDrawn = false;
 };
 
+// Read access to the arrays of one member, made once per pass over the points.
+struct PointViews {
+  explicit PointViews(const MemberArrays &m)
+      : x(m.x), y(m.y), index(m.index.Count() ? m.index : m.x),
+        colour(m.colour.Count() ? m.colour : m.y), hasIndex(m.index.Count() > 0) {}
+  DoubleValues x, y, index, colour;
+  bool hasIndex;
+  double DataIndex(uint32_t i) const { return hasIndex ? index[i] : i; }
+};
+
 class CurvePainter2D {
 public:
   CurvePainter2D(Diagram &d, Curve &c, DashPen &pen) : d_(d), c_(c), pen_(pen) {}
@@ -153,9 +176,11 @@ public:
   void Member(bool lastMember, bool numberLabel);
   void Overlay(int16_t colour);
   void FreeTexts();
+  // "P%d" at the first inside point of the overlay drawn last.
+  void OverlayNumber();
 
 private:
-  bool Fetch(Arry &x, Arry &y);
+  bool Fetch(Arry &x, Arry &y, Arry *index = nullptr);
   void Map(Arry &x, Arry &y) {
     d_.DataToFractions(0, &c_, x, -1);
     d_.DataToFractions(1, &c_, y, -1);
@@ -163,17 +188,20 @@ private:
   void Trace(const Arry &x, const Arry &y);
   double PageX(double f) const { return f * d_.width + d_.x; }
   double PageY(double f) const { return f * d_.height + d_.y; }
-  double ColourValue(const MemberArrays &m, uint32_t i) const;
+  double ColourValue(const PointViews &v, uint32_t i) const;
   void Bars(const MemberArrays &m);
-  void Symbols(const MemberArrays &m);
+  // Error bars or vectors and symbols, point by point.
+  void Symbols(const MemberArrays &m, bool symbols, ErrorBarChannels *errors);
+  void ErrorBars(ErrorBarChannels &errors, uint32_t i, const double *f);
   void DataLabels(const MemberArrays &m);
 
   Diagram &d_;
   Curve &c_;
   DashPen &pen_;
+  Arry overlayX_, overlayY_;
 };
 
-bool CurvePainter2D::Fetch(Arry &x, Arry &y) {
+bool CurvePainter2D::Fetch(Arry &x, Arry &y, Arry *index) {
   if (!c_.GetCoordinates2D(x, 0) || !c_.GetCoordinates2D(y, 1))
     return false;
   Compact(x);
@@ -181,9 +209,14 @@ bool CurvePainter2D::Fetch(Arry &x, Arry &y) {
   if (x.Count() != y.Count())
     return false;
   c_.CombineWithPolynomial(x, y);
-  Arry *arrays[2] = {&x, &y};
+  if (index) {
+    double *p = NewDoubles(*index, x.Count());
+    for (uint32_t i = 0; i < x.Count(); ++i)
+      p[i] = i;
+  }
+  Arry *arrays[3] = {&x, &y, index};
   const double *px = Doubles(x);
-  return KeepPoints(arrays, 2, [px](uint32_t i) { return !std::isnan(px[i]); }) > 0;
+  return KeepPoints(arrays, 3, [px](uint32_t i) { return !std::isnan(px[i]); }) > 0;
 }
 
 void CurvePainter2D::Trace(const Arry &x, const Arry &y) {
@@ -205,10 +238,14 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
   const DataLabelSettings *labels = c_.GetDataLabels();
   const bool symbols = c_.symbol > 0 && c_.symbolSize > 0;
   const bool barsOrSymbols = c_.barsDrawn || symbols;
-  const bool wantIndex = (labels && labels->interval > 0) || (barsOrSymbols && c_.colorSource > 6);
+  ErrorBarChannels errors;
+  const bool withErrors =
+      c_.errorMode >= 0 && errors.Prepare(d_, c_, d_.LogAxisBits(&c_), true, c_.Arrays());
+  const bool wantIndex =
+      (labels && labels->interval > 0) || withErrors || (barsOrSymbols && c_.colorSource > 6);
 
   MemberArrays m;
-  if (!Fetch(m.x, m.y))
+  if (!Fetch(m.x, m.y, wantIndex ? &m.index : nullptr))
     return;
   // Straight lines break at NaN values: drawn from the unfiltered points.
   if (d_.lineOn && c_.interpolation == 0 && HasNaN(m.y)) {
@@ -235,11 +272,6 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
     const uint32_t counts[1] = {n};
     m.colour.Redim(1, counts);
   }
-  if (wantIndex) {
-    double *p = NewDoubles(m.index, m.x.Count());
-    for (uint32_t i = 0; i < m.x.Count(); ++i)
-      p[i] = i;
-  }
   Arry *arrays[4] = {&m.x, &m.y, m.index.Count() ? &m.index : nullptr,
                      m.colour.Count() ? &m.colour : nullptr};
   const double *py = Doubles(m.y);
@@ -265,21 +297,21 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
     Trace(m.x, m.y);
   if (c_.barsDrawn)
     Bars(m);
-  if (symbols)
-    Symbols(m);
+  if (symbols || withErrors)
+    Symbols(m, symbols, withErrors ? &errors : nullptr);
   if (labels && labels->interval > 0)
     DataLabels(m);
-  (void)lastMember;
-  (void)numberLabel;
+  if (numberLabel && lastMember)
+    d_.PaintCurveNumber(m.x, m.y, d_.CurveIndex(&c_) + 1);
 }
 
-double CurvePainter2D::ColourValue(const MemberArrays &m, uint32_t i) const {
-  const uint32_t n = m.x.Count();
+double CurvePainter2D::ColourValue(const PointViews &v, uint32_t i) const {
+  const uint32_t n = v.y.Count();
   if (c_.colorSource == 6)
     return n > 1 ? static_cast<double>(i) / (n - 1) : 0;
   if (c_.colorSource >= 7)
-    return m.index.Count() ? DoubleValues(m.index)[i] : i;
-  return m.colour.Count() ? DoubleValues(m.colour)[i] : DoubleValues(m.y)[i];
+    return v.hasIndex ? v.index[i] : i;
+  return v.colour[i];
 }
 
 void CurvePainter2D::Bars(const MemberArrays &m) {
@@ -301,9 +333,11 @@ void CurvePainter2D::Bars(const MemberArrays &m) {
     d_.SetPenColor(border);
   ColorCoding coding;
   PrepareColorCoding(d_, coding, c_, CodeBars, d_.Palette());
-  if (border != kNoColour)
-    coding.mode &= static_cast<uint8_t>(~CodingPen);
-  DoubleValues fx(m.x), fy(m.y);
+  // A border equal to the fill is no border: the pen then follows the coding too.
+  if (coding.mode)
+    coding.mode = static_cast<uint8_t>(CodingBrush | (border == kNoColour ? CodingPen : 0));
+  const PointViews v(m);
+  const DoubleValues &fx = v.x, &fy = v.y;
   for (uint32_t i = 0; i < fx.Count(); ++i) {
     if (!Inside(fx[i]))
       continue;
@@ -315,7 +349,7 @@ void CurvePainter2D::Bars(const MemberArrays &m) {
     else if (!Inside(y))
       continue;
     if (coding.mode)
-      SetColours(d_, coding, ColourValue(m, i));
+      SetColours(d_, coding, ColourValue(v, i));
     const double px = PageX(fx[i]), top = PageY(y);
     if (half == 0) {
       d_.MoveTo(px, base);
@@ -333,28 +367,57 @@ void CurvePainter2D::Bars(const MemberArrays &m) {
     d_.window->Flush();
 }
 
-void CurvePainter2D::Symbols(const MemberArrays &m) {
+void CurvePainter2D::ErrorBars(ErrorBarChannels &e, uint32_t i, const double *f) {
+  const double px = PageX(f[0]), py = PageY(f[1]);
+  d_.SetPenPaletteColor(c_.color);
+  if (c_.errorMode == 0) {
+    for (int32_t dir = 0; dir < 4; ++dir) {
+      if (!(e.bits & (1u << dir)))
+        continue;
+      e.current = dir;
+      if (!e.ComputeSeparate(d_, i, f))
+        continue;
+      d_.MoveTo(px, py);
+      d_.LineBy(e.offset[0] * d_.width, e.offset[1] * d_.height);
+      if (d_.errorBarSize != 0 && e.clip == 0) {
+        d_.MoveBy(e.stroke[0], e.stroke[1]);
+        d_.LineBy(-2 * e.stroke[0], -2 * e.stroke[1]);
+      }
+    }
+    return;
+  }
+  if (!e.ComputeVector(d_, i, f))
+    return;
+  const double dx = e.offset[0] * d_.width, dy = e.offset[1] * d_.height;
+  d_.MoveTo(px, py);
+  d_.LineBy(dx, dy);
+  if (d_.errorBarSize != 0 && e.clip == 0) {
+    d_.SetBrushColor(d_.PaletteColor(c_.color));
+    d_.DrawArrowHead(px, py, dx, dy, d_.errorBarSize, 1);
+  }
+}
+
+void CurvePainter2D::Symbols(const MemberArrays &m, bool symbols, ErrorBarChannels *errors) {
   d_.SetBrushColor(d_.PaletteColor(c_.color));
   const bool filled = d_.symbolState.fill == SymbolFilled;
   ColorCoding coding;
   PrepareColorCoding(d_, coding, c_, CodeSymbols, d_.Palette());
-  uint8_t codingMode = 0;
-  if (coding.mode) {
-    if (!filled || c_.border == kNoColour)
-      codingMode |= CodingPen;
-    if (filled)
-      codingMode |= CodingBrush;
-  }
-  coding.mode = codingMode;
   const int32_t pen = (filled && c_.border != kNoColour) ? c_.border : d_.PaletteColor(c_.color);
-  DoubleValues fx(m.x), fy(m.y);
+  const PointViews v(m);
+  const DoubleValues &fx = v.x, &fy = v.y;
   for (uint32_t i = 0; i < fx.Count(); ++i) {
     if (!Inside(fx[i]) || !Inside(fy[i]))
+      continue;
+    if (errors) {
+      const double f[3] = {fx[i], fy[i], 0};
+      ErrorBars(*errors, static_cast<uint32_t>(v.DataIndex(i)), f);
+    }
+    if (!symbols)
       continue;
     if (!(coding.mode & CodingPen))
       d_.SetPenColor(pen);
     if (coding.mode)
-      SetColours(d_, coding, ColourValue(m, i));
+      SetColours(d_, coding, ColourValue(v, i));
     d_.DrawCurveSymbol(PageX(fx[i]), PageY(fy[i]));
   }
   if (d_.window)
@@ -393,7 +456,8 @@ void CurvePainter2D::DataLabels(const MemberArrays &m) {
     text.color = d_.labelColour;
   text.size = rec.size / 100.0;
   text.align = AlignmentFromLabelCode(rec.align);
-  DoubleValues fx(m.x), fy(m.y);
+  const PointViews v(m);
+  const DoubleValues &fx = v.x, &fy = v.y;
   const bool relative = rec.angle < 0;
   const double aspect = d_.WindowAspect() > 0 ? d_.WindowAspect() : 1;
   auto direction = [&](uint32_t a, uint32_t b) {
@@ -494,6 +558,13 @@ void CurvePainter2D::Overlay(int16_t colour) {
   TraceLine(x, y, pen_);
   if (d_.window)
     d_.window->Flush();
+  overlayX_ = std::move(x);
+  overlayY_ = std::move(y);
+}
+
+void CurvePainter2D::OverlayNumber() {
+  if (overlayX_.Count())
+    d_.PaintCurveNumber(overlayX_, overlayY_, -(d_.CurveIndex(&c_) + 1));
 }
 
 } // namespace
@@ -518,5 +589,7 @@ void Diagram::PaintCurve2D(Curve &curve, bool numberLabel) {
     do
       painter.Overlay(overlay);
     while (curve.NextSection());
+    if (numberLabel)
+      painter.OverlayNumber();
   }
 }

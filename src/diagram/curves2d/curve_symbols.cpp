@@ -2,7 +2,12 @@
 
 #include "diagram/curves2d/curve_symbols.h"
 
+#include "base/text/text_encoding.h"
 #include "diagram/diagram.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 const int32_t SymbolShapeTable[15][3] = {
     {0, 0, 0},                                             // unused
@@ -13,19 +18,22 @@ const int32_t SymbolShapeTable[15][3] = {
     {-2, 0, 90},  {-2, 45, 90}, {-3, 30, 60}, {-4, 0, 45}, // plus, cross, stars of rays
 };
 
+void SymbolCharacterText(uint8_t code, char *out) {
+  const char c = static_cast<char>(code);
+  const std::string text = Windows1252ToUtf8(std::string_view(&c, 1));
+  const size_t n = std::min<size_t>(text.size(), 3);
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
 void Diagram::DrawCurveSymbol(double px, double py) {
   const CurveSymbolState &s = symbolState;
   if (s.kind == 0)
     return;
   if (s.fill == SymbolCharacter) {
     MoveTo(px - s.rx, py - s.ry);
-    // Character codes are Windows-1252; the text layer takes UTF-8 (0xA0-0xFF agree with
-    // Latin-1, so two bytes suffice for them).
-    char text[3] = {static_cast<char>(s.kind), 0, 0};
-    if (s.kind >= 0x80) {
-      text[0] = static_cast<char>(0xC0 | (s.kind >> 6));
-      text[1] = static_cast<char>(0x80 | (s.kind & 0x3F));
-    }
+    char text[4];
+    SymbolCharacterText(s.kind, text);
     DrawText(text);
     return;
   }

@@ -22,3 +22,6 @@ enum : int32_t {
 // Rows 1-14 (row 0 unused): vertex count (negative: that many diameters, 0: a circle), start
 // angle and step angle in degrees, anticlockwise with y upward.
 extern const int32_t SymbolShapeTable[15][3];
+
+// A character symbol (Windows-1252 code) as UTF-8 text; out holds at least 4 bytes.
+void SymbolCharacterText(uint8_t code, char *out);

@@ -9,6 +9,7 @@
 #include "diagram/array_values.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "diagram/paint/visible_range.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@ const char kTooFewPoints[] = "Zu wenige Datenpunkte für die gewünschte Polynom
 const char kTooFewPointsY[] =
     "Zu wenige Datenpunkte in Y-Richtung für die gewünschte Polynom-Ordnung!";
 const char kForeignError[] = "Ausnahmefehler";
+const char kNoReferenceAxis[] = "Bezugsachse fehlt";
 
 // An overlay line never asks for more points than this, whatever a file says about the
 // density or the data-area width.
@@ -411,27 +413,29 @@ int32_t Diagram::PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &, int32_
   } else {
     // A family of sections: the polynomial at the curve's own X inside the axis and the
     // polynomial's range.
-    Arry x;
-    if (!curve.GetCoordinates2D(x, 0))
+    if (!curve.GetCoordinates2D(X, 0))
       return 0;
-    double lo = -std::numeric_limits<double>::infinity(), hi = -lo;
-    if (ReferenceAxis(0, &curve)) {
-      const double a = FractionToData(0, &curve, 0, -1), b = FractionToData(0, &curve, 1, -1);
-      lo = std::min(a, b);
-      hi = std::max(a, b);
-    }
-    lo = std::max(lo, curve.PolynomialRangeBound(2, 2));
-    hi = std::min(hi, curve.PolynomialRangeBound(6, 2));
-    std::vector<double> kept;
-    for (double v : Values(x))
-      if (!std::isnan(v) && lo <= v && v <= hi)
-        kept.push_back(v);
-    if (kept.empty())
+    AxisClip clip;
+    if (curve.IsGrid() && ClipArrayToAxis(X, 0, curve, clip, -1) == 0)
       return 0;
-    X = ToArry(kept);
     curve.PolynomialLine(X, Y, false);
   }
   DataToFractions(0, &curve, X, -1);
   DataToFractions(1, &curve, Y, -1);
   return static_cast<int32_t>(X.Count());
+}
+
+uint32_t Diagram::ClipArrayToAxis(Arry &array, int kind, Curve &curve, AxisClip &range, int mode) {
+  const bool span = mode == -1 ? (type == Diag3D && (options3D & 2)) : mode > 0;
+  if (!ReferenceAxis(kind, &curve))
+    throw AnyError(kNoReferenceAxis);
+  std::vector<double> kept;
+  for (double v : Values(array))
+    if (!std::isnan(v))
+      kept.push_back(v);
+  array = ToArry(kept);
+  const double a = FractionToData(kind, &curve, 0, -1), b = FractionToData(kind, &curve, 1, -1);
+  const double low = std::max(std::min(a, b), curve.PolynomialRangeBound(2 + kind, Dims()));
+  const double high = std::min(std::max(a, b), curve.PolynomialRangeBound(6 + kind, Dims()));
+  return ClipAxisArray(array, low, high, range, span);
 }

@@ -44,8 +44,8 @@ struct Fixture {
     c->pattern = 0;
     return c;
   }
-  platform::Metafile Paint(int index = 0) {
-    d.PaintCurve(index, false);
+  platform::Metafile Paint(int index = 0, bool numberLabel = false) {
+    d.PaintCurve(index, numberLabel);
     drawtest::EndPass(w);
     return dc.Close();
   }
@@ -97,6 +97,11 @@ TEST(CurveStyle, SymbolTypesGiveTheirShapes) {
   d.SetupCurveStyle(c, false, nullptr);
   EXPECT_EQ(d.symbolState.kind, 'A');
   EXPECT_EQ(d.symbolState.fill, SymbolCharacter);
+  char text[4];
+  SymbolCharacterText(0x80, text);
+  EXPECT_STREQ(text, "\xE2\x82\xAC"); // the euro sign of Windows-1252
+  SymbolCharacterText(0xB0, text);
+  EXPECT_STREQ(text, "\xC2\xB0");
   // No symbol for a size of 0, and none on the overlay line.
   c.symbolSize = 0;
   d.SetupCurveStyle(c, false, nullptr);
@@ -300,4 +305,70 @@ TEST(CurvePaint2D, FreeTextsStandByTheFirstInsidePoint) {
   g.d.freeTextInCurveColour = 0;
   g.d.freeTextColour = -5;
   EXPECT_TRUE(Texts(g.Paint()).empty());
+}
+
+TEST(CurvePaint2D, NumberLabelsOfCurveAndOverlay) {
+  Fixture f;
+  f.Add({1, 2}, {1, 2});
+  Curve *c = f.Add({0, 3, 4}, {5, 6, 7}); // the first point sits on the border
+  c->polyMode = 1;
+  c->polyOrder = 0;
+  c->polyCoeff[0] = 2;
+  c->polyDisplay[0] = 1;
+  c->polyDisplay[1] = 9;
+  EXPECT_EQ(Texts(f.Paint(1, true)), (std::vector<std::string>{"2", "P2"}));
+}
+
+namespace {
+
+// Device points of every polyline and line piece.
+std::vector<std::pair<int, int>> LinePoints(const platform::Metafile &m) {
+  std::vector<std::pair<int, int>> out;
+  for (const auto &r : m.Records())
+    if (r.op == MetaOp::Polyline || r.op == MetaOp::LineTo || r.op == MetaOp::MoveTo)
+      for (size_t i = 0; i + 1 < r.v.size(); i += 2)
+        out.push_back({r.v[i], r.v[i + 1]});
+  return out;
+}
+
+int PageY(double v) { return static_cast<int>(std::floor(kH - (0.15 + 0.075 * v) * kH + 0.5)); }
+
+} // namespace
+
+TEST(CurvePaint2D, ErrorBarsAndVectors) {
+  {
+    Fixture f;
+    Curve *c = f.Add({2, 5}, {2, 5});
+    c->density = -30;
+    c->errorMode = 0;
+    c->channels[2] = {nullptr, 1, ChannelAbsolute}; // Y minus
+    c->channels[3] = {nullptr, 2, ChannelAbsolute}; // Y plus
+    const platform::Metafile m = f.Paint();
+    int top = kH, bottom = 0, capLeft = kW, capRight = 0;
+    for (auto [x, y] : LinePoints(m)) {
+      if (std::abs(x - PageX(5)) > 20 || std::abs(y - PageY(5)) > 60)
+        continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      capLeft = std::min(capLeft, x);
+      capRight = std::max(capRight, x);
+    }
+    EXPECT_NEAR(top, PageY(7), 1);
+    EXPECT_NEAR(bottom, PageY(4), 1);
+    EXPECT_GT(capRight - capLeft, 2); // horizontal end strokes
+  }
+  {
+    Fixture f;
+    Curve *c = f.Add({5}, {5});
+    c->density = -30;
+    c->errorMode = 1;
+    c->channels[1] = {nullptr, 1, ChannelAbsolute}; // X
+    c->channels[3] = {nullptr, 2, ChannelAbsolute}; // Y
+    const platform::Metafile m = f.Paint();
+    bool reached = false;
+    for (auto [x, y] : LinePoints(m))
+      reached = reached || (std::abs(x - PageX(6)) <= 1 && std::abs(y - PageY(7)) <= 1);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(drawtest::Count(m, MetaOp::Polygon), 1); // the arrow head
+  }
 }

@@ -1,6 +1,8 @@
 #include "diagram/poly/polynomial_settings.h"
 
 #include "base/compute/polynomial.h"
+#include "diagram/array_values.h"
+#include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "diagram/support/plot_file.h"
@@ -244,4 +246,29 @@ TEST(PolynomialOverlay, LinePointsFollowTheDisplayRange) {
   c->SetSwap(1);
   ASSERT_EQ(d.PolynomialPoints(*c, x, y, z, 3), 3);
   EXPECT_DOUBLE_EQ(reinterpret_cast<const double *>(x.FirstElementPtr())[1], 0.25);
+}
+
+TEST(PolynomialOverlay, SectionFamilyLineIsCutToTheAxisAndTheRange) {
+  Diagram d(2);
+  plotfile::AddAxes(d, 1);
+  d.GetAxis(0, 0)->SetLimits(0, 10);
+  d.GetAxis(1, 0)->SetLimits(0, 10);
+  Arry *x = new Arry(ArrDouble, 11u);
+  x->FillLinear(0, 10);
+  Curve *c = d.AddCurveFromArrays(x, Values({0, 1}), plotfile::Grid(11, 2), 1, true, false);
+  c->SetSection(-3, 0); // every section
+  c->polyOrder = 0;
+  c->polyCoeff[0] = 5;
+  c->polyDisplay[0] = 2.5;
+  c->polyDisplay[1] = 7.5;
+  Arry px, py, pz;
+  // 2.5 and 7.5 become the ends, 3..7 lie between.
+  ASSERT_EQ(d.PolynomialPoints(*c, px, py, pz, 0), 7);
+  EXPECT_NEAR(DoubleValues(px)[0], 0.25, 1e-12);
+  EXPECT_NEAR(DoubleValues(px)[6], 0.75, 1e-12);
+  EXPECT_NEAR(DoubleValues(py)[3], 0.5, 1e-12);
+  // Entirely outside the axis: nothing.
+  c->polyDisplay[0] = 20;
+  c->polyDisplay[1] = 30;
+  EXPECT_EQ(d.PolynomialPoints(*c, px, py, pz, 0), 0);
 }
