@@ -333,9 +333,7 @@ public:
   // Result 0 none, 1 point, 2 bar, 4 line/node/cell, 8 polynomial, 16 contour area; found
   // (two entries, optional) receives the data indices of the point (second -1 for a list).
   int32_t HitTestCurve(int32_t curveIndex, uint32_t mode, double px, double py, int32_t *found);
-  // The data area on the page (3-D: with the space axis), and whether an axis lies behind the
-  // curves in a 3-D view.
-  PageRect DataAreaBox() const;
+  // Whether an axis lies behind the curves in a 3-D view.
   bool AxisAtBack(const Axis &a) const;
 
   // ---- polynomial overlay (bodies in src/diagram/poly/) ----

@@ -38,7 +38,8 @@ void Diagram::PrepareOutput(DiagWindow *w) {
 }
 
 PageRect Diagram::DataAreaRect() const {
-  PageRect r{x, y, x + width, y + effHeight};
+  // Before the first layout the effective height is not known yet: the stored height stands in.
+  PageRect r{x, y, x + width, y + (effHeight > 0 ? effHeight : height)};
   if (type == Diag3D) {
     r.x0 += std::min(0.0, depthDX);
     r.x1 += std::max(0.0, depthDX);

@@ -266,7 +266,7 @@ bool Diagram::ElementBox(const ElementRef &ref, PageRect &box) const {
     box = extent;
     break;
   case ElemDataArea:
-    box = DataAreaBox();
+    box = DataAreaRect();
     break;
   case ElemLegend:
     if (legendShown)
@@ -307,20 +307,8 @@ bool Diagram::ElementBox(const ElementRef &ref, PageRect &box) const {
   return Positive(box);
 }
 
-PageRect Diagram::DataAreaBox() const {
-  const double h = effHeight > 0 ? effHeight : height;
-  PageRect r{x, y, x + width, y + h};
-  if (type == Diag3D) {
-    r.x0 += std::min(0.0, depthDX);
-    r.x1 += std::max(0.0, depthDX);
-    r.y0 += std::min(0.0, depthDY);
-    r.y1 += std::max(0.0, depthDY);
-  }
-  return r;
-}
-
 bool Diagram::DataAreaContains(double px, double py) const {
-  return DataAreaBox().Contains(px, py);
+  return DataAreaRect().Contains(px, py);
 }
 
 bool Diagram::BoxContains(double px, double py) const { return extent.Contains(px, py); }
@@ -334,7 +322,7 @@ uint32_t Diagram::HitTest(double px, double py, ElementRef *result, const Elemen
   const bool inBox = BoxContains(px, py);
   const bool inData = DataAreaContains(px, py);
   // The data area widened by the axes: curves drawn there are searched too.
-  PageRect widened = DataAreaBox();
+  PageRect widened = DataAreaRect();
   for (uint32_t id : AxisIds(*this)) {
     const Axis *a = GetAxisById(static_cast<int32_t>(id));
     if (Positive(FromAxisBox(a->markBox)))
