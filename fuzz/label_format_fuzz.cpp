@@ -1,8 +1,13 @@
-// Label formats come from plot and project files: the checker and the expander over arbitrary
-// text, on a linear and a logarithmic axis, as axis labels and as data labels.
+// Label formats and rich texts come from plot and project files: the checker and the expander
+// over arbitrary text, on a linear and a logarithmic axis, as axis labels and as data labels,
+// and the text as a rich text drawn on a drawing layer without a device (measures are
+// estimates there).
 
 #include "base/text/text_routines.h"
+#include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
+#include "diagram/richtext/rich_text.h"
+#include "plot/draw/diag_window.h"
 #include "script/script_run.h"
 #include "script/symbol_table.h"
 
@@ -24,6 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool dataLabels = letters && letters[0] == '-';
   const std::string format(reinterpret_cast<const char *>(data) + 1, size - 1);
 
+  static DiagWindow window(nullptr, "Fuzz");
+  static Diagram diagram(Diag2D);
+  diagram.window = &window;
+  diagram.SetFontSize(1, 10);
+  TextStyle style;
+  style.InitFromDiagram(diagram);
+  style.SetAbsolute(0.5, 0.5);
+  style.align = data[0] & 0x7F;
+  style.SetAngleDegrees(data[0] * 3);
+  style.lineSpacing = (data[0] & 3) * 0.5;
+  PageRect box;
+  diagram.DrawRichText(format.c_str(), style, (data[0] & 8) != 0, &box);
+  diagram.TextBlockHeight(format.c_str());
+  diagram.TextLineWidth(format.c_str(), true, 1);
+
   uint32_t flags;
   std::string message(format.size() + 100, '\0');
   CheckLabelFormat(flags, message.data(), message.size(), format.c_str(), letters);
@@ -38,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     contexts[i].value = (data[0] >> 3) * 0.37 - 3;
     contexts[i].decimals = data[0] & 7;
   }
-  LabelStyle style;
-  style.decimalChar = data[0] & 0x40 ? ',' : '.';
-  LabelFactory factory(contexts, dataLabels ? 3 : 1, style);
+  LabelStyle labelStyle;
+  labelStyle.decimalChar = data[0] & 0x40 ? ',' : '.';
+  LabelFactory factory(contexts, dataLabels ? 3 : 1, labelStyle);
   if (factory.Compile(format.c_str(), letters) < 0)
     return 0;
   for (int k = 0; k < 4; ++k) {
