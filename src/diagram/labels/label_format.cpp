@@ -3,6 +3,7 @@
 #include "base/text/float_specials.h"
 #include "base/text/text_routines.h"
 #include "base/text/value_format.h"
+#include "diagram/richtext/rich_text.h"
 #include "script/script_run.h"
 
 #include <algorithm>
@@ -55,18 +56,6 @@ int CutLength(const char *text, int n) {
   return length;
 }
 
-// The ')' that closes the '(' before p, or null.
-const char *FindClosingParen(const char *p) {
-  int depth = 1;
-  for (; *p; ++p) {
-    if (*p == '(')
-      ++depth;
-    else if (*p == ')' && --depth == 0)
-      return p;
-  }
-  return nullptr;
-}
-
 // Reads up to three digits as a number; longer runs count as 999 (and are skipped).
 int ReadCount(const char *&p) {
   int v = 0;
@@ -112,7 +101,7 @@ int32_t Checker::Fail(const char *format, ...) {
 const char *Checker::Conversion(const char *p, int32_t &estimate, uint32_t &flags) {
   // Source.
   if (*p == '(') {
-    const char *close = FindClosingParen(p + 1);
+    const char *close = FindClosing(p + 1, '(');
     if (!close || close == p + 1) {
       Fail(kBadExpression, CutLength(p + 1, 40), p + 1);
       return nullptr;
@@ -428,7 +417,7 @@ const char *LabelFactory::ReadSource(const char *p, bool dataLabels, Source &sou
 
 const char *LabelFactory::Expression(const char *p, Source &source) {
   const char *open = p + 1;
-  const char *close = FindClosingParen(open);
+  const char *close = FindClosing(open, '(');
   if (!close) {
     text += open;
     source.failed = true;
