@@ -8,6 +8,8 @@
 #include "platform/clipboard.h"
 #include "ui/dialog/client_request.h"
 
+#include "support/run_capturing.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -18,60 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
-
-// Runs a program with stdin from inputFile (when given) while the application keeps answering
-// the display; its standard output, or "\x01" when it failed or took longer than 10 seconds.
-std::string RunPumping(std::vector<std::string> args, const char *inputFile = nullptr) {
-  int out[2];
-  if (pipe(out) != 0)
-    return "\x01";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  if (inputFile)
-    posix_spawn_file_actions_addopen(&actions, 0, inputFile, O_RDONLY, 0);
-  std::vector<char *> argv;
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return "\x01";
-  }
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  std::string text;
-  int status = 0;
-  bool exited = false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!exited && std::chrono::steady_clock::now() < end) {
-    platform::Application::Current()->PumpWaitingMessages();
-    char buffer[1024];
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n > 0)
-      text.append(buffer, static_cast<size_t>(n));
-    exited = waitpid(pid, &status, WNOHANG) == pid;
-    if (n <= 0 && !exited)
-      usleep(2000);
-  }
-  char rest[1024];
-  for (ssize_t n; (n = read(out[0], rest, sizeof rest)) > 0;)
-    text.append(rest, static_cast<size_t>(n));
-  close(out[0]);
-  if (!exited) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return "\x01";
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "\x01";
-}
 
 bool HaveXAndXclip() {
   const char *qpa = std::getenv("QT_QPA_PLATFORM");
@@ -93,7 +42,7 @@ TEST_F(ClientTest, ClipboardTextReachesOtherProgramsAndBack) {
   Client()->SendMessage(WM_CLIENT_REQUEST, kRequestScript,
                         reinterpret_cast<platform::LParam>(&put));
   EXPECT_EQ(put.code, 1);
-  EXPECT_EQ(RunPumping({"xclip", "-o", "-selection", "clipboard"}), "Grüße aus Orvalis");
+  EXPECT_EQ(testrun::RunCapturing({"xclip", "-o", "-selection", "clipboard"}), "Grüße aus Orvalis");
 
   const std::string file = (dir_ / "clip.txt").string();
   {
@@ -102,7 +51,8 @@ TEST_F(ClientTest, ClipboardTextReachesOtherProgramsAndBack) {
     std::fputs("von xclip", f);
     std::fclose(f);
   }
-  ASSERT_NE(RunPumping({"xclip", "-i", "-selection", "clipboard"}, file.c_str()), "\x01");
+  ASSERT_NE(testrun::RunCapturing({"xclip", "-i", "-selection", "clipboard"}, file.c_str()),
+            "\x01");
   NewStr text;
   ClientRequest get;
   get.kind = 10;
