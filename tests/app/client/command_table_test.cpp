@@ -214,7 +214,7 @@ TEST_F(CommandTest, EnablerRules) {
       EXPECT_EQ(e.check, c.check) << c.what;
     }
   }
-  // A service's own rule decides where the Part gives it one.
+  // A service with a rule of its own decides for itself.
   Client()->services.enablers[static_cast<int>(CommandService::Project)] =
       [](int id, CommandEnabler &ce) { ce.SetCheck(id == 7116 ? 1 : 0); };
   EXPECT_EQ(Ask(7116).check, 1);
