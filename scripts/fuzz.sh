@@ -57,6 +57,8 @@ mkdir -p "$runs"
 # yourself, e.g. with suppressions=<file>, to fuzz past a known report).
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}handle_abort=1
+# Targets that build windows (the diagram readers and label formats) need no display.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 # One table row: target | seconds | executions | exec/s | findings.
 run_one() {
