@@ -104,8 +104,8 @@ public:
 
   // The window's requests; the rest goes to the session.
   int32_t HandleRequest(ScriptRequest &request);
-  // ClientRequest 13 with sub-code to the client; the client's code, or 0 with an error box.
-  int32_t ForwardToClient(int32_t subCode, ScriptRequest &request, bool copyBack = true);
+  // ClientRequest 13 with sub-code to the client (cmd_forward.h).
+  int32_t ForwardToClient(int32_t subCode, ScriptRequest &request);
 
   void SetClient(platform::Window *client) { client_ = client; }
   void SetToolbarSelector(int32_t selector);

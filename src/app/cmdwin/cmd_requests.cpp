@@ -1,6 +1,7 @@
 // The command window's answers to the interpreter's requests: what needs a window or the main
 // client; everything else is the session's.
 
+#include "app/cmdwin/cmd_forward.h"
 #include "app/cmdwin/cmd_frame.h"
 
 #include "app/mdi/window_ids.h"
@@ -23,29 +24,6 @@ using namespace platform;
 namespace {
 
 constexpr const char kNotAvailable[] = "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!";
-
-// The sub-code of ClientRequest 13 for a forwarded request kind, -1 for none.
-int32_t ForwardedSubCode(int32_t kind) {
-  switch (kind) {
-  case 4:
-    return 11;
-  case 11:
-  case 12:
-  case 13:
-  case 14:
-  case 15:
-  case 16:
-    return kind - 8;
-  case 19:
-    return 12;
-  case 33:
-    return 9;
-  case 34:
-    return 10;
-  default:
-    return -1;
-  }
-}
 
 // The program a name starts: a path as given, else the first executable on PATH. errno of the
 // failed look-up when there is none.
@@ -83,26 +61,58 @@ int FindProgram(const std::string &name, std::string &found) {
 
 } // namespace
 
-int32_t CmdFrame::ForwardToClient(int32_t subCode, ScriptRequest &r, bool copyBack) {
+int32_t ForwardedSubCode(int32_t kind) {
+  switch (kind) {
+  case 4:
+    return 11;
+  case 9:
+    return 0;
+  case 10:
+    return 1;
+  case 11:
+  case 12:
+  case 13:
+  case 14:
+  case 15:
+  case 16:
+    return kind - 8;
+  case 19:
+    return 12;
+  case 33:
+    return 9;
+  case 34:
+    return 10;
+  default:
+    return -1;
+  }
+}
+
+int32_t ForwardToClient(Window *client, Window *owner, int32_t subCode, ScriptRequest &r) {
   ClientRequest c;
   c.kind = subCode;
   c.code = subCode == 1 ? 0 : r.code;
   c.a.word = r.first;
   c.b.word = r.second;
   c.c.word = r.third;
-  const LResult answer = client_ ? client_->SendMessage(WM_CLIENT_REQUEST, kRequestScript,
-                                                        reinterpret_cast<LParam>(&c))
-                                 : 0;
-  if (copyBack) {
+  const LResult answer =
+      client ? client->SendMessage(WM_CLIENT_REQUEST, kRequestScript, reinterpret_cast<LParam>(&c))
+             : 0;
+  if (subCode > 1) {
     r.first = c.a.word;
     r.second = c.b.word;
     r.third = c.c.word;
   }
   if (answer != kRequestHandled) {
-    GetPrompter().MessageBox(this, kNotAvailable, "Fehler:", MB_OK | MB_ICONEXCLAMATION);
+    GetPrompter().MessageBox(owner, kNotAvailable, "Fehler:", MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
   return c.code;
+}
+
+int32_t DescribeWindowNumber(int32_t n) { return n - WindowIdBase(n); }
+
+int32_t CmdFrame::ForwardToClient(int32_t subCode, ScriptRequest &r) {
+  return ::ForwardToClient(client_, this, subCode, r);
 }
 
 int32_t CmdFrame::HandleRequest(ScriptRequest &r) {
@@ -127,17 +137,9 @@ int32_t CmdFrame::HandleRequest(ScriptRequest &r) {
     case 8:
       answer = MessageBoxRequest(r);
       break;
-    case ReqDataSet:
-      answer = ForwardToClient(0, r, false);
+    case ReqDescribe:
+      answer = DescribeWindowNumber(static_cast<int32_t>(r.first));
       break;
-    case ReqDataSetCopy:
-      answer = ForwardToClient(1, r, false);
-      break;
-    case ReqDescribe: {
-      const auto n = static_cast<int32_t>(r.first);
-      answer = n - WindowIdBase(n);
-      break;
-    }
     default:
       return SessionRequest(r);
     }
