@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 using namespace platform;
 
@@ -34,6 +36,18 @@ int ControlLength(std::string_view text) {
     n += c >= 0xF0 ? 2 : 1;
   }
   return n;
+}
+
+// Bytes of the first count control characters of a UTF-8 text.
+size_t BytesOfChars(std::string_view text, int count) {
+  size_t i = 0;
+  while (count > 0 && i < text.size()) {
+    count -= static_cast<unsigned char>(text[i]) >= 0xF0 ? 2 : 1;
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+      ++i;
+  }
+  return i;
 }
 
 // The control keeps "\n" as its line break: "\r\n" and a lone "\r" become one.
@@ -54,6 +68,18 @@ std::string ControlText(std::string_view text) {
 
 } // namespace
 
+namespace {
+
+constexpr unsigned kFlushTimer = 2;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+} // namespace
+
 // --- the session of the window ----------------------------------------------------------------
 
 class CmdFrame::WindowSession : public ScriptSession {
@@ -64,9 +90,18 @@ public:
   int32_t SessionRequest(ScriptRequest &request) { return ScriptSession::HandleRequest(request); }
 
 protected:
+  // Between lines the queue is looked at every few milliseconds (CmdEdit::PumpIfDue): often
+  // enough for Escape and repainting, rarely enough that a fast file does not spend its time
+  // in the pump. A PAUSE waits here without spinning.
   void PumpMessages() override {
-    if (Application *app = Application::Current())
-      app->PumpWaitingMessages();
+    if (WaitState() == 0) {
+      frame_.edit_->PumpIfDue();
+      return;
+    }
+    frame_.edit_->Flush();
+    Application *app = Application::Current();
+    if (app && !app->PumpWaitingMessages())
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   void WaitPause(int32_t milliseconds) override { frame_.StartPause(milliseconds); }
 
@@ -88,60 +123,108 @@ void CmdEdit::SetupWindow() {
   threshold_ = kInitialThreshold;
 }
 
-int CmdEdit::Length() const { return ControlLength(GetText()); }
+std::string CmdEdit::Text() {
+  Flush();
+  return GetText();
+}
+
+int CmdEdit::Length() { return (Exists() ? GetTextLength() : 0) + pendingChars_; }
 
 void CmdEdit::Clear() {
+  pending_.clear();
+  pendingChars_ = 0;
   SetText("");
   room_ = kInitialRoom;
   threshold_ = kInitialThreshold;
 }
 
-void CmdEdit::Append(std::string_view text) {
-  const std::string shown = ControlText(text);
-  if (shown.empty())
+void CmdEdit::Flush() {
+  if (flushTimer_) {
+    KillTimer(kFlushTimer);
+    flushTimer_ = false;
+  }
+  lastFlushMs_ = NowMs();
+  if (pending_.empty())
+    return;
+  std::string text;
+  text.swap(pending_);
+  pendingChars_ = 0;
+  if (!Exists())
     return;
   ScrollCaretToEnd();
+  ReplaceSel(text);
+  ScrollCaretToEnd();
+}
+
+void CmdEdit::FlushIfDue() {
+  if (!pending_.empty() && NowMs() - lastFlushMs_ >= kFlushDelayMs)
+    Flush();
+}
+
+bool CmdEdit::PumpIfDue() {
+  FlushIfDue();
+  const int64_t now = NowMs();
+  if (now - lastPumpMs_ < kPumpDelayMs)
+    return false;
+  lastPumpMs_ = now;
+  Application *app = Application::Current();
+  return app && app->PumpWaitingMessages();
+}
+
+// Removes the first count characters of the text, shown or still collected.
+void CmdEdit::DropFront(int count) {
+  const int shown = Exists() ? GetTextLength() : 0;
+  if (shown > count) {
+    SetSelection(0, count);
+    ReplaceSel("");
+    ScrollCaretToEnd();
+  } else {
+    if (shown > 0)
+      SetText("");
+    const size_t cut = BytesOfChars(pending_, count - shown);
+    pendingChars_ -= ControlLength(std::string_view(pending_).substr(0, cut));
+    pending_.erase(0, cut);
+  }
+  room_ = kLimit - ((Exists() ? GetTextLength() : 0) + pendingChars_);
+}
+
+void CmdEdit::Append(std::string_view text) {
+  std::string shown = ControlText(text);
+  if (shown.empty())
+    return;
   int n = ControlLength(shown);
   if (n > kLimit - kTrimStep) {
     // A text that alone would fill the control: only its end can be shown.
-    std::string_view tail(shown);
-    size_t cut = 0;
-    int drop = n - (kLimit - kTrimStep);
-    while (drop > 0 && cut < tail.size()) {
-      const auto c = static_cast<unsigned char>(tail[cut]);
-      drop -= c >= 0xF0 ? 2 : 1;
-      ++cut;
-      while (cut < tail.size() && (static_cast<unsigned char>(tail[cut]) & 0xC0) == 0x80)
-        ++cut;
-    }
     Clear();
-    ReplaceSel(tail.substr(cut));
-    n = ControlLength(tail.substr(cut));
+    shown.erase(0, BytesOfChars(shown, n - (kLimit - kTrimStep)));
+    n = ControlLength(shown);
   } else {
-    if (room_ - n < 0) {
-      // Not even room for this text: make it before inserting.
-      SetSelection(0, std::min(Length(), kTrimStep + n));
-      ReplaceSel("");
-      room_ = kLimit - Length();
-      ScrollCaretToEnd();
-    }
-    ReplaceSel(shown);
+    // Never past the limit: room is made before the text goes in.
+    while (room_ - n < 0 && room_ < kLimit)
+      DropFront(kTrimStep);
   }
+  pending_ += shown;
+  pendingChars_ += n;
   room_ -= n;
   if (room_ < threshold_) {
-    if (room_ < kTrimStep) {
-      SetSelection(0, kTrimStep);
-      ReplaceSel("");
-      ScrollCaretToEnd();
-      room_ = kLimit - Length();
-    }
-    if (Application *app = Application::Current())
-      app->PumpWaitingMessages();
+    if (room_ < kTrimStep)
+      DropFront(kTrimStep);
+    PumpIfDue();
     threshold_ = room_ - kPumpStep;
   }
+  if (!pending_.empty() && !flushTimer_ && Exists())
+    // Shown once the program is idle again, at the latest.
+    flushTimer_ = SetTimer(kFlushTimer, kFlushDelayMs);
 }
 
 std::optional<LResult> CmdEdit::Respond(const Message &m) {
+  if (m.msg == WM_TIMER && m.wParam == kFlushTimer) {
+    Flush();
+    return 0;
+  }
+  // Whatever reads or changes the control sees the collected text in it first.
+  if (!pending_.empty() && m.msg != WM_PAINT)
+    Flush();
   if (m.msg == WM_CHAR)
     if (auto r = EvChar(m); r >= 0)
       return r;
@@ -236,8 +319,9 @@ bool CmdFrame::CheckIdle(bool forRun) {
 }
 
 void CmdFrame::RunCurrentLine() {
+  edit_->Flush();
   auto [start, end] = edit_->GetSelection();
-  const std::string all = edit_->GetText();
+  const std::string all = edit_->Text();
   if (start != end) {
     // The selected characters of the control.
     if (start > end)
@@ -293,7 +377,7 @@ void CmdFrame::RunInput(const std::string &text) {
     PostMessage(WM_CLOSE);
     return;
   }
-  const std::string all = edit_->GetText();
+  const std::string all = edit_->Text();
   if (!all.empty() && all.back() != '\n')
     Print("\r\n");
   if (edit_->waitState == 0)
@@ -328,6 +412,7 @@ int32_t CmdFrame::RunCommandFile(const char *text, bool runFile, bool quiet,
 void CmdFrame::AfterRun() {
   if (runDepth_ > 0)
     return;
+  edit_->Flush();
   if (session_->closed || closePending_) {
     session_->closed = false;
     closePending_ = false;
@@ -501,8 +586,9 @@ void CmdFrame::CmClearOutput() {
 }
 
 void CmdFrame::CmHelp() {
+  edit_->Flush();
   auto [start, end] = edit_->GetSelection();
-  const std::string all = edit_->GetText();
+  const std::string all = edit_->Text();
   // The caret line and the caret's byte column in it.
   size_t lineStart = 0, i = 0;
   int pos = 0;

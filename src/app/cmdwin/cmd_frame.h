@@ -51,15 +51,28 @@ public:
 
   CmdEdit();
 
+  // Milliseconds that appended text may wait before it is written into the control.
+  static constexpr int kFlushDelayMs = 20;
+  static constexpr int kPumpDelayMs = 5;
+
   // Appends text at the end; trims the oldest characters and pumps waiting messages as the
-  // room runs out. "\r\n" and "\n" give line breaks.
+  // room runs out. "\r\n" and "\n" give line breaks. Text of a fast run is collected and
+  // written in pieces (at the pump points, after kFlushDelayMs and before the control is read
+  // or touched): laying out every small insert would cost the run most of its time.
   void Append(std::string_view text);
+  // Writes collected text into the control now; FlushIfDue only when it waited long enough.
+  void Flush();
+  void FlushIfDue();
+  // Pumps waiting messages unless that was done less than kPumpDelayMs ago; true when a
+  // message was delivered.
+  bool PumpIfDue();
   // Empties the control; room and threshold start again.
   void Clear();
   int Room() const { return room_; }
   int Threshold() const { return threshold_; }
-  // The text length in the control's characters.
-  int Length() const;
+  // The whole text (collected text written first) and its length in the control's characters.
+  std::string Text();
+  int Length();
 
   int waitState = 0; // 1 a PAUSE, 2 a box without owner
 
@@ -70,8 +83,14 @@ protected:
 
 private:
   platform::LResult EvChar(const platform::Message &m);
+  void DropFront(int count);
   int room_ = kInitialRoom;
   int threshold_ = kInitialThreshold;
+  std::string pending_;
+  int pendingChars_ = 0;
+  int64_t lastFlushMs_ = 0;
+  int64_t lastPumpMs_ = 0;
+  bool flushTimer_ = false;
 };
 
 class CmdFrame : public DMDIChild {

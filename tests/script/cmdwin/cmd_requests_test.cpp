@@ -98,7 +98,7 @@ TEST_F(CmdRequestTest, ClearAndEchoRequests) {
   frame->Print("text");
   ScriptRequest r = Request(7);
   EXPECT_EQ(frame->HandleRequest(r), 1);
-  EXPECT_EQ(frame->Edit().GetText(), "");
+  EXPECT_EQ(frame->Edit().Text(), "");
   EXPECT_EQ(frame->Edit().Room(), CmdEdit::kInitialRoom);
   r = Request(6);
   r.first = -1;

@@ -62,7 +62,7 @@ protected:
     }
     Pump();
   }
-  std::string Text() { return frame->Edit().GetText(); }
+  std::string Text() { return frame->Edit().Text(); }
 
   uitest::Prompts prompts;
   CmdFrame *frame = nullptr;
@@ -119,7 +119,7 @@ TEST_F(CmdWindowTest, PauseKeepsKeysOutUntilEscape) {
   Key(VK_RETURN);
   Key('X');
   Key(VK_ESCAPE);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return prompts.PendingAnswers() == 0; }, 10000));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return prompts.PendingAnswers() == 0; }, 10000)) << Text();
   Pump();
   EXPECT_EQ(frame->Edit().waitState, 0);
   EXPECT_EQ(Text().find('X'), std::string::npos);
