@@ -3,6 +3,7 @@
 
 #include "app/cmdwin/cmd_frame.h"
 #include "app/shell/shell_fixture.h"
+#include "platform/dc.h"
 #include "platform/drop.h"
 #include "platform/keyboard.h"
 #include "script/script_request.h"
@@ -55,6 +56,10 @@ protected:
         Shifted('9');
       else if (c == '*')
         Key(VK_MULTIPLY);
+      else if (c == '+')
+        Key(VK_ADD);
+      else if (c == '=')
+        Shifted('0');
       else if (c == ' ')
         Key(VK_SPACE);
       else
@@ -153,6 +158,31 @@ TEST_F(CmdWindowTest, DroppedFilesRunOrJoinTheList) {
   frame->SendMessage(WM_DROPFILES, reinterpret_cast<WParam>(&gone), 0);
   EXPECT_NE(Text().find("1 Dateiname bereit zur Bearbeitung.\n"), std::string::npos);
   EXPECT_EQ(frame->Session().selectedFiles.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The picture check a person makes: run with --gtest_also_run_disabled_tests (under xvfb-run
+// for the real look); the main window with the command window after a few statements is
+// written to ORV_CMDWIN_PNG (default command_window.png in the current folder).
+TEST_F(CmdWindowTest, DISABLED_WritesTheWindowAfterAFewStatements) {
+  Type("PRINT(6*7)");
+  Key(VK_RETURN);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Text().find("42") != std::string::npos; }, 5000));
+  for (const char *line : {"VAR A = 3", "PRINT(A*A+1)", "UNBEKANNT(1)"}) {
+    Type(line);
+    Key(VK_RETURN);
+    Pump();
+  }
+  uitest::Pump(20);
+  Window &main = *Frame();
+  const Rect r = main.GetWindowRect();
+  MemoryDC dc({r.Width(), r.Height()});
+  ASSERT_TRUE(RenderWindow(main, dc));
+  const char *path = std::getenv("ORV_CMDWIN_PNG");
+  EXPECT_TRUE(dc.SavePng(path ? path : "command_window.png"));
 }
 
 } // namespace
