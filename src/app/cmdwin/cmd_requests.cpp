@@ -10,14 +10,19 @@
 #include "platform/prompter.h"
 #include "platform/shell.h"
 #include "script/script_request.h"
+#include "ui/dialog/auto_rows.h"
 #include "ui/dialog/client_request.h"
+#include "ui/dialog/input_dialogs.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -58,6 +63,15 @@ int FindProgram(const std::string &name, std::string &found) {
   }
   return error;
 }
+
+// Entry n of a dialog's text list, "" when missing.
+const char *Entry(const NewStr *list, int n) {
+  const char *e = list && list->text ? list->GetEntry(n) : nullptr;
+  return e ? e : "";
+}
+
+// The largest number a row of the number dialog takes (rounded, not the largest double).
+constexpr double kRowLimit = 1.797693e308;
 
 } // namespace
 
@@ -137,6 +151,10 @@ int32_t CmdFrame::HandleRequest(ScriptRequest &r) {
     case 8:
       answer = MessageBoxRequest(r);
       break;
+    case 21:
+    case 24:
+      answer = InputDialog(r);
+      break;
     case ReqDescribe:
       answer = DescribeWindowNumber(static_cast<int32_t>(r.first));
       break;
@@ -208,4 +226,61 @@ int32_t CmdFrame::StartProgram(ScriptRequest &r) {
   if (!result.started)
     return ENOENT;
   return 0;
+}
+
+// INPUT of numbers (21) and of a text (24): the dialog over the caller's values; Cancel stops
+// the run unless the code field says to keep running.
+int32_t CmdFrame::InputDialog(ScriptRequest &r) {
+  Session().NotifyDataChanges();
+  const NewStr *texts = reinterpret_cast<const NewStr *>(r.first);
+  bool confirmed = false;
+  if (r.kind == 21) {
+    auto **numbers = reinterpret_cast<double **>(r.second);
+    const int rows = static_cast<int>(std::clamp<int64_t>(r.third, 0, 10));
+    std::vector<double> values(static_cast<size_t>(rows));
+    std::vector<AutoEditItem> items(static_cast<size_t>(rows));
+    std::vector<AutoEditItem *> list;
+    std::vector<std::string> prompts;
+    std::vector<AutoLabel> labels;
+    prompts.reserve(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+      std::string prompt = Entry(texts, i + 2);
+      // A prompt with a single leading "." is a check box (0 or 1).
+      const bool check =
+          prompt.size() >= 1 && prompt[0] == '.' && (prompt.size() < 2 || prompt[1] != '.');
+      if (check)
+        prompt.erase(0, 1);
+      prompts.push_back(prompt);
+      const double v = numbers && numbers[i] ? *numbers[i] : 0.0;
+      values[static_cast<size_t>(i)] =
+          std::isfinite(v) ? std::clamp(v, -kRowLimit, kRowLimit) : 0.0;
+      items[static_cast<size_t>(i)].InitDbl(&values[static_cast<size_t>(i)], -kRowLimit, kRowLimit,
+                                            1);
+      labels.push_back({prompts.back().c_str(), check ? 1 : 0});
+    }
+    for (AutoEditItem &item : items)
+      list.push_back(&item);
+    list.push_back(nullptr);
+    labels.push_back({nullptr, 0});
+    if (rows > 0) {
+      AutoNEditDialog dialog(this, DialogInfo{}, list.data(), labels.data(), Entry(texts, 0));
+      dialog.RunModal();
+      confirmed = AutoNEditDialog::WasConfirmed();
+    }
+    if (confirmed)
+      for (int i = 0; i < rows; ++i)
+        if (numbers && numbers[i])
+          *numbers[i] = values[static_cast<size_t>(i)];
+  } else {
+    NewStr *text = reinterpret_cast<NewStr *>(r.third);
+    NewStr edited;
+    edited.Assign(text && text->text ? text->text : "");
+    TxtInputDialog dialog(this, Entry(texts, 0), Entry(texts, 2), edited);
+    confirmed = dialog.RunModal() == IDOK;
+    if (confirmed && text)
+      text->Assign(edited.text ? edited.text : "");
+  }
+  if (!confirmed && r.code == 0)
+    Session().StopRun();
+  return confirmed ? 1 : 0;
 }

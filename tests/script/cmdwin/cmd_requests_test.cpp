@@ -7,10 +7,13 @@
 #include "script/script_request.h"
 #include "support/test_window.h"
 #include "ui/dialog/client_request.h"
+#include "ui/dialog/modal_script.h"
+#include "ui/dialog/res/input_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 using namespace platform;
@@ -147,6 +150,74 @@ TEST_F(CmdRequestTest, ExecStartsProgramsWithoutAShell) {
   r.first = reinterpret_cast<int64_t>("orvalis-no-such-program");
   r.second = 3;
   EXPECT_EQ(frame->HandleRequest(r), ENOENT);
+}
+
+// Answers the next modal dialog of the window from inside its loop.
+class DialogScript : public test::TestWindow {
+public:
+  DialogScript(CmdFrame &frame, std::function<void(HDialog &)> script)
+      : TestWindow(nullptr), frame_(frame), script_(std::move(script)) {
+    onMessage = [this](test::TestWindow &, const Message &m) -> std::optional<LResult> {
+      if (m.msg != uitest::kScriptMessage)
+        return std::nullopt;
+      for (Window *w : frame_.GetChildren())
+        if (auto *d = dynamic_cast<HDialog *>(w); d && d->Exists()) {
+          script_(*d);
+          ran = true;
+        }
+      return 0;
+    };
+    Create();
+    PostMessage(uitest::kScriptMessage);
+  }
+  bool ran = false;
+
+private:
+  CmdFrame &frame_;
+  std::function<void(HDialog &)> script_;
+};
+
+TEST_F(CmdRequestTest, NumberInputRowsAndCheckBoxes) {
+  NewStr texts;
+  texts.AddEntry("Werte:").AddEntry("").AddEntry("Radius").AddEntry(".Abschneiden");
+  double radius = 5, clip = 1;
+  double *numbers[] = {&radius, &clip};
+  DialogScript script(*frame, [](HDialog &d) {
+    uitest::Type(d, 1221, "2e308"); // beyond the row's limit: refused, then a number
+    uitest::Click(d, IDOK);
+    uitest::Type(d, 1221, "7.5");
+    uitest::Click(d, IDOK);
+  });
+  prompts.AnswerMessageBox(IDOK);
+  ScriptRequest r = Request(21, 0);
+  r.first = reinterpret_cast<int64_t>(&texts);
+  r.second = reinterpret_cast<int64_t>(numbers);
+  r.third = 2;
+  EXPECT_EQ(frame->HandleRequest(r), 1);
+  EXPECT_TRUE(script.ran);
+  EXPECT_EQ(radius, 7.5);
+  EXPECT_EQ(clip, 1);
+}
+
+TEST_F(CmdRequestTest, CancelledTextInputStopsTheRunUnlessAskedToKeepRunning) {
+  NewStr texts;
+  texts.AddEntry("Name:").AddEntry("").AddEntry("Dateiname");
+  NewStr text;
+  text.Assign("alt");
+  for (int32_t keep : {1, 0}) {
+    SCOPED_TRACE(keep);
+    DialogScript script(*frame, [](HDialog &d) {
+      uitest::Type(d, 1276, "neu");
+      uitest::Click(d, IDCANCEL);
+    });
+    frame->Session().Blocks().Top().flags &= ~BlockStop;
+    ScriptRequest r = Request(24, keep);
+    r.first = reinterpret_cast<int64_t>(&texts);
+    r.third = reinterpret_cast<int64_t>(&text);
+    EXPECT_EQ(frame->HandleRequest(r), 0);
+    EXPECT_STREQ(text.text, "alt");
+    EXPECT_EQ((frame->Session().Blocks().Top().flags & BlockStop) != 0, keep == 0);
+  }
 }
 
 } // namespace
