@@ -139,6 +139,25 @@ TEST_F(CmdWindowTest, ClosingDuringPauseWaitsForTheRunner) {
   EXPECT_EQ(Client()->FindCommandWindow(), nullptr);
 }
 
+TEST_F(CmdWindowTest, MessagesAppendTextAndRunFilesToTheirEnd) {
+  EXPECT_EQ(frame->SendMessage(kMsgAppendText, 0, reinterpret_cast<LParam>("abc")), 0);
+  EXPECT_EQ(Text(), ">abc");
+  // The array print hook lands here too.
+  EXPECT_EQ(Client()->PrintToCommandWindow("def"), 0);
+  EXPECT_EQ(Text(), ">abcdef");
+  const auto file = dir_ / "run.qcm";
+  std::ofstream(file) << "PRINT(2+3)\n";
+  const std::string name = file.string();
+  EXPECT_EQ(frame->SendMessage(kMsgRunFileToEnd, 17, reinterpret_cast<LParam>(name.c_str())),
+            kRunEnded);
+  EXPECT_NE(Text().find("5"), std::string::npos);
+  prompts.AnswerMessageBox(IDOK, "Kann Befehlsdatei nicht öffnen!");
+  const std::string missing = (dir_ / "fehlt.qcm").string();
+  EXPECT_EQ(frame->SendMessage(kMsgRunFileToEnd, 17, reinterpret_cast<LParam>(missing.c_str())),
+            kRunFileNotOpened);
+  EXPECT_EQ(frame->SendMessage(kMsgRunFileToEnd, 3, reinterpret_cast<LParam>(name.c_str())), 0);
+}
+
 TEST_F(CmdWindowTest, DroppedFilesRunOrJoinTheList) {
   const auto qcm = dir_ / "t.qcm";
   std::ofstream(qcm) << "PRINT(5+6)\n";
