@@ -65,7 +65,7 @@ void Brelix::ToggleCommandWindow() {
   if (frame) {
     Window *focus = Window::GetFocus();
     const bool focused = focus && focus->IsWithin(frame);
-    if (focused && !frame->IsMinimized() && CurrentLayer() >= 0 && frame->IsVisibleInLayer()) {
+    if (focused && !frame->IsMinimized() && CurrentLayer() > 0 && frame->IsVisibleInLayer()) {
       layers.RemoveFromCurrentLayer(*frame);
       return;
     }

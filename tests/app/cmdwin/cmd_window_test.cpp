@@ -97,6 +97,25 @@ TEST_F(CmdWindowTest, EveryOpeningPathFindsTheOneWindow) {
   EXPECT_EQ(count, 1);
 }
 
+TEST_F(CmdWindowTest, CtrlBHidesTheFocusedWindowAndShowsItAgain) {
+  // Without a chosen layer (all windows shown) there is nothing to hide it from.
+  frame->Edit().SetFocus();
+  Pump();
+  Client()->ToggleCommandWindow();
+  EXPECT_TRUE(frame->IsVisibleInLayer());
+  Client()->layers.ShowLayer(1);
+  Client()->layers.AddToCurrentLayer(*frame);
+  frame->Edit().SetFocus();
+  Pump();
+  Client()->ToggleCommandWindow();
+  Pump();
+  EXPECT_FALSE(frame->IsVisibleInLayer());
+  EXPECT_EQ(Client()->FindCommandWindow(), frame);
+  Client()->ToggleCommandWindow();
+  Pump();
+  EXPECT_TRUE(frame->IsVisibleInLayer());
+}
+
 TEST_F(CmdWindowTest, OutputStaysBelowTheLimit) {
   CmdEdit &edit = frame->Edit();
   const std::string line(99, 'x');
