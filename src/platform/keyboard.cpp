@@ -36,8 +36,11 @@ QString TextOf(int vk, Qt::KeyboardModifiers mods) {
       return QString(QChar(vk - 'A' + 1));
     return QString(QChar(mods & Qt::ShiftModifier ? vk : vk - 'A' + 'a'));
   }
-  if (vk >= '0' && vk <= '9')
-    return QString(QChar(vk));
+  if (vk >= '0' && vk <= '9') {
+    // Shift selects the upper level of the German layout's digit row.
+    static const char16_t kShifted[] = u"=!\"\u00A7$%&/()";
+    return QString(QChar(mods & Qt::ShiftModifier ? kShifted[vk - '0'] : char16_t(vk)));
+  }
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
     return QString(QChar('0' + vk - VK_NUMPAD0));
   switch (vk) {
@@ -46,8 +49,13 @@ QString TextOf(int vk, Qt::KeyboardModifiers mods) {
   case VK_RETURN:
     return QStringLiteral("\r");
   case VK_ADD:
-  case VK_OEM_PLUS:
     return QStringLiteral("+");
+  case VK_OEM_PLUS:
+    return mods & Qt::ShiftModifier ? QStringLiteral("*") : QStringLiteral("+");
+  case VK_MULTIPLY:
+    return QStringLiteral("*");
+  case VK_DIVIDE:
+    return QStringLiteral("/");
   case VK_SUBTRACT:
   case VK_OEM_MINUS:
     return QStringLiteral("-");

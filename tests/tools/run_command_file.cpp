@@ -1,15 +1,23 @@
-// Test-only driver: runs one command file without a window, writes its output to standard
-// output and exits with the run's outcome: 0 when the file ran to its end, 1 when a statement
-// failed or the file could not be opened, 2 for a wrong call. Nothing is ever asked: a prompt
-// is refused and counts as a failure.
+// Test-only driver: runs one command file without a command window, writes its output to
+// standard output and exits with the run's outcome: 0 when the file ran to its end, 1 when a
+// statement failed or the file could not be opened, 2 for a wrong call. Nothing is ever asked:
+// a prompt is refused and counts as a failure. The program's main client runs offscreen beside
+// the session, and the requests that belong to it travel there as the command window sends
+// them, so data sets, windows and tool buttons answer as in the program.
 
+#include "app/client/brelix.h"
+#include "app/cmdwin/cmd_forward.h"
+#include "app/frame/dec_mdi_frame.h"
+#include "app/shell/brelix_app.h"
 #include "platform/application.h"
 #include "platform/scripted_prompter.h"
+#include "script/script_context.h"
 #include "script/script_request.h"
 #include "script/session/script_session.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -17,12 +25,42 @@ namespace {
 // Counts the error messages the interpreter hands to the session.
 class DriverSession : public ScriptSession {
 public:
+  using ScriptSession::ScriptSession;
   int32_t HandleRequest(ScriptRequest &request) override {
     if (request.kind == 2)
       ++errors;
+    if (const int32_t sub = ForwardedSubCode(request.kind); sub >= 0 && client) {
+      request.code = ForwardToClient(client, nullptr, sub, request);
+      return request.code;
+    }
+    if (request.kind == ReqDescribe) {
+      request.code = DescribeWindowNumber(static_cast<int32_t>(request.first));
+      return request.code;
+    }
     return ScriptSession::HandleRequest(request);
   }
   int errors = 0;
+  Brelix *client = nullptr;
+};
+
+// The program's settings go to a folder of the run's own, removed afterwards.
+struct PrivateSettings {
+  std::filesystem::path dir;
+  PrivateSettings() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv-run-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) {
+      dir = pattern;
+      std::filesystem::create_directory(dir / "config");
+      std::filesystem::create_directory(dir / "system");
+      ::setenv("ORVALIS_CONFIG_DIR", (dir / "config").c_str(), 1);
+      ::setenv("ORVALIS_SYSTEM_DIR", (dir / "system").c_str(), 1);
+    }
+  }
+  ~PrivateSettings() {
+    std::error_code ec;
+    if (!dir.empty())
+      std::filesystem::remove_all(dir, ec);
+  }
 };
 
 } // namespace
@@ -33,14 +71,26 @@ int main(int argc, char **argv) {
     return 2;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::Application app("OrvalisRun");
+  PrivateSettings settings;
+  static int argcRun = 1;
+  static char name[] = "orvalis";
+  static char *argvRun[] = {name, nullptr};
+  BrelixApp app(&argcRun, argvRun);
+  app.InitMainWindow();
+  if (!app.Frame()->Create()) {
+    std::fprintf(stderr, "no main window\n");
+    return 2;
+  }
   platform::ScriptedPrompter prompter;
   bool prompted = false;
   prompter.SetFailureHandler([&prompted](const std::string &what) {
     prompted = true;
     std::fprintf(stderr, "%s\n", what.c_str());
   });
-  DriverSession session;
+  ScriptEnv env;
+  env.SetDataList(&app.Client()->dataSets);
+  DriverSession session(&env);
+  session.client = app.Client();
   session.SetOutput(
       [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
   int32_t result = 0;

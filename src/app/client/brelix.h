@@ -25,6 +25,7 @@ class Menu;
 class CommandEnabler;
 } // namespace platform
 
+class CmdFrame;
 class DMDIChild;
 class SettingsKey;
 struct ClientRequest;
@@ -74,6 +75,19 @@ public:
   // (caption, id) of each window of the kinds but excluded into the list at slot A; the count.
   int ListChildWindows(ClientRequest &request, int32_t kinds, int32_t excluded);
   DMDIChild *FindCommandWindow();
+  // The command window (app/cmdwin): made with title at 500 x 200 in the current layer; found
+  // or made (titled "Befehlseingabe", prompt written; a new one minimised without activation
+  // when minimized); found or made, brought into view and running a command file or text.
+  CmdFrame *CreateCommandWindow(const char *title);
+  CmdFrame *GetCommandWindow(bool minimized = false, bool prompt = true);
+  CmdFrame *OpenCommandWindow(bool runFile, const char *text);
+  // Ctrl+B: hides the focused command window from the current layer, else shows it.
+  void ToggleCommandWindow();
+  // Appends text to the command window (made when missing); -1 while a stop is requested.
+  int PrintToCommandWindow(const char *text);
+  // A tool button's or an event link's command line in the command window.
+  void RunToolButton(UserToolEntry &entry);
+  void RunLinkedToolButton(UserToolEntry &entry);
   void CollectStacking(std::vector<StackEntry> &list);
   // 0 close check, 1 any changed, 2 mark saved, 3 mark loaded, 4 clear changed, 5 destroy.
   bool StateBroadcast(int operation, int32_t kinds);

@@ -25,8 +25,12 @@ bool SameExtension(std::string_view a, std::string_view b) {
 
 // Defined beside their window kinds.
 void RegisterImageWindowKind();
+void RegisterCommandWindowKind();
 
-void RegisterProgramWindowKinds() { RegisterImageWindowKind(); }
+void RegisterProgramWindowKinds() {
+  RegisterImageWindowKind();
+  RegisterCommandWindowKind();
+}
 
 void RegisterWindowKind(WindowKindEntry entry) {
   const int k = static_cast<int>(entry.kind);

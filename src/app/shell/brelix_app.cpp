@@ -5,9 +5,9 @@
 #include "app/frame/main_menu.h"
 #include "app/help/help.h"
 #include "app/mdi/window_kinds.h"
-#include "base/datafile/clip_formats.h"
 #include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
+#include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
 #include "image/raw/raw_reader_install.h"
@@ -28,7 +28,7 @@ using namespace platform;
 namespace {
 
 BrelixApp *g_app = nullptr;
-std::function<void(const char *)> g_printSink;
+std::function<int(const char *)> g_printSink;
 
 bool IsProjectFile(const char *name) {
   if (!name)
@@ -58,6 +58,7 @@ BrelixApp *BrelixApp::Instance() { return g_app; }
 void BrelixApp::InitMainWindow() {
   RegisterProgramWindowKinds();
   client_ = new Brelix;
+  InstallCommandWindow(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
@@ -222,12 +223,12 @@ int ArrayPrintHook(const char *format, ...) {
   va_end(args);
   if (n < 0)
     return -1;
-  if (g_printSink)
-    g_printSink(buffer);
+  if (g_printSink && g_printSink(buffer) < 0)
+    return -1;
   return n < 207 ? n : 207;
 }
 
-void SetArrayPrintSink(std::function<void(const char *)> sink) { g_printSink = std::move(sink); }
+void SetArrayPrintSink(std::function<int(const char *)> sink) { g_printSink = std::move(sink); }
 
 int OrvalisMain(int argc, char **argv) {
   InitFpu();

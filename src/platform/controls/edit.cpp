@@ -158,6 +158,9 @@ public:
   }
 
   int LineCount() const { return line_ ? 1 : text_->document()->blockCount(); }
+  int Length() const {
+    return line_ ? static_cast<int>(line_->text().size()) : text_->document()->characterCount() - 1;
+  }
   QString Line(int n) const {
     if (line_)
       return n == 0 ? line_->text() : QString();
@@ -402,6 +405,12 @@ void Edit::ReplaceSel(std::string_view text) {
     Runtime::Get().Sync([&] { p->Replace(QTextOf(text)); });
     modified_ = true;
   }
+}
+
+int Edit::GetTextLength() const {
+  if (EditPeer *p = PeerOf(*this))
+    return p->Length();
+  return static_cast<int>(QTextOf(GetCaption()).size());
 }
 
 int Edit::GetLineCount() const {

@@ -45,6 +45,8 @@ public:
   std::pair<int, int> GetSelection() const;
   // Replaces the selection (not undoable) and sets the modified flag.
   void ReplaceSel(std::string_view text);
+  // The text's length in characters (UTF-16 units; a line break of a multi-line edit is one).
+  int GetTextLength() const;
   int GetLineCount() const;
   std::string GetLine(int line) const;
   // Caret to the end of the text, scrolled into view.

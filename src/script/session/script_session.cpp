@@ -254,13 +254,13 @@ void ScriptSession::Stop() {
   blocks.Top().flags |= BlockStop;
 }
 
-int32_t ScriptSession::RunText(const char *text, bool quiet) {
+int32_t ScriptSession::RunText(const char *text, bool quiet, bool closeOnExit) {
   if (!text || !*text)
     return 0;
   auto slot = std::make_unique<ReaderSlot>();
   slot->OpenText(text);
   PushReader(std::move(slot));
-  return RunReader(false, quiet);
+  return RunReader(closeOnExit, quiet);
 }
 
 int32_t ScriptSession::ExecCommand(const char *text, bool runFile, bool quiet) {

@@ -40,8 +40,9 @@ public:
   void SetOutput(OutputSink sink) { output = std::move(sink); }
   void Print(std::string_view text);
 
-  // Runs typed text (a private copy) as the current reader.
-  int32_t RunText(const char *text, bool quiet = false);
+  // Runs typed text (a private copy) as the current reader; with closeOnExit an EXIT in it
+  // sets closed.
+  int32_t RunText(const char *text, bool quiet = false, bool closeOnExit = false);
   // EXEC of a command file (runFile) or of a command text inside the running statement: the
   // calling input continues afterwards. Answers 1 when it ran, 0 when the file could not be
   // opened or the inputs nest deeper than kMaxRunDepth (then the run stops with a message).
@@ -106,6 +107,13 @@ public:
   int32_t pipeReadTimeoutMs = kPipeReadTimeoutMs;
   BlockState &Blocks() { return blocks; }
   bool Busy() const { return reader != nullptr; }
+  // EXIT ran in the last run (cleared when the next run starts).
+  bool ExitRequested() const { return exitFlag; }
+  // 1 while a PAUSE waits, 2 while a box without owner is open; a window ends the wait.
+  int32_t WaitState() const { return waitState; }
+  void SetWaitState(int32_t state) { waitState = state; }
+  // Stops the running input after its statement and drops every reader.
+  void StopRun() { Stop(); }
   ScriptEnv *Env() const { return env; }
 
 protected:

@@ -131,11 +131,11 @@ TEST_F(ToolbarsTest, UserButtonsFollowASeparatorInSlotOrder) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->text, "Sieben");
   EXPECT_EQ(d->hint, "ToolButton 8: sieben.qcm");
-  // A click reaches the client (no command window yet: the notice).
+  // A click reaches the client, whose own list has no such button: nothing runs, nothing asks.
   uitest::Prompts prompts;
-  prompts.AnswerMessageBox(IDOK, "noch nicht verfügbar");
   EXPECT_TRUE(bar->PressButton(15972));
   uitest::Pump();
+  EXPECT_EQ(Client()->FindCommandWindow(), nullptr);
 }
 
 TEST_F(ToolbarsTest, RequestedButtonsReachTheBarAndTheirClicksTheCommandWindow) {

@@ -1,0 +1,146 @@
+// The main client's side of the command window: finding or making the one window, opening it
+// for a run, Ctrl+B, the print hook of arrays, tool buttons and event links, command files
+// posted by other windows, and the window kind's entry.
+
+#include "app/client/brelix.h"
+
+#include "app/cmdwin/cmd_frame.h"
+#include "app/mdi/child_messages.h"
+#include "app/mdi/window_kinds.h"
+#include "app/shell/brelix_app.h"
+
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char kTitle[] = "Befehlseingabe";
+
+CmdFrame *AsCmdFrame(DMDIChild *child) { return dynamic_cast<CmdFrame *>(child); }
+
+} // namespace
+
+CmdFrame *Brelix::CreateCommandWindow(const char *title) {
+  auto *frame = new CmdFrame(this, title ? title : kTitle, this);
+  if (!frame->CreateShown(500, 200, CurrentLayer())) {
+    delete frame;
+    return nullptr;
+  }
+  return frame;
+}
+
+CmdFrame *Brelix::GetCommandWindow(bool minimized, bool prompt) {
+  if (CmdFrame *frame = AsCmdFrame(FindCommandWindow())) {
+    layers.AddToCurrentLayer(*frame);
+    return frame;
+  }
+  auto *frame = new CmdFrame(this, kTitle, this);
+  if (minimized)
+    frame->Show(SW_SHOWMINNOACTIVE);
+  if (!frame->CreateShown(500, 200, CurrentLayer())) {
+    delete frame;
+    return nullptr;
+  }
+  frame->Env().SetDataList(&dataSets);
+  frame->SetToolbarSelector(100);
+  if (prompt)
+    frame->Prompt();
+  return frame;
+}
+
+CmdFrame *Brelix::OpenCommandWindow(bool runFile, const char *text) {
+  CmdFrame *frame = GetCommandWindow();
+  if (!frame)
+    return nullptr;
+  frame->SetCaption(kTitle);
+  frame->BringToView();
+  if (runFile || (text && *text))
+    frame->RunCommandFile(text, runFile, false);
+  return frame;
+}
+
+void Brelix::ToggleCommandWindow() {
+  CmdFrame *frame = AsCmdFrame(FindCommandWindow());
+  if (frame) {
+    Window *focus = Window::GetFocus();
+    const bool focused = focus && focus->IsWithin(frame);
+    if (focused && !frame->IsMinimized() && CurrentLayer() > 0 && frame->IsVisibleInLayer()) {
+      layers.RemoveFromCurrentLayer(*frame);
+      return;
+    }
+  }
+  OpenCommandWindow(false, nullptr);
+}
+
+int Brelix::PrintToCommandWindow(const char *text) {
+  CmdFrame *frame = AsCmdFrame(FindCommandWindow());
+  if (!frame) {
+    frame = GetCommandWindow(false, false);
+    if (!frame)
+      return -1;
+    frame->BringToView();
+  }
+  return static_cast<int>(
+      frame->SendMessage(kMsgAppendText, 0, reinterpret_cast<LParam>(text ? text : "")));
+}
+
+void Brelix::RunToolButton(UserToolEntry &entry) { RunLinkedToolButton(entry); }
+
+void Brelix::RunLinkedToolButton(UserToolEntry &entry) {
+  CmdFrame *frame = GetCommandWindow(true);
+  if (!frame)
+    return;
+  // A file chosen in the dialog for a missing one is stored back into the button.
+  std::string chosen;
+  const bool statement = (entry.options & 1) != 0;
+  frame->RunCommandFile(entry.commandLine.c_str(), !statement, true, &chosen);
+  if (!chosen.empty())
+    entry.commandLine = chosen;
+}
+
+// --- installation -----------------------------------------------------------------------------
+
+void InstallCommandWindow(Brelix &client) {
+  Brelix *self = &client;
+  auto &commands = client.services.commands[static_cast<int>(CommandService::CommandWindow)];
+  commands = [self](int id, int) {
+    if (id == kCmRunFile)
+      self->OpenCommandWindow(true, nullptr);
+    else if (id == 7494)
+      self->ToggleCommandWindow();
+  };
+  auto before = client.services.message;
+  client.services.message = [self, before](uint32_t msg, WParam w, LParam l) -> LResult {
+    if (msg == kMsgRunCommandFile) {
+      CmdFrame *frame = self->GetCommandWindow(true);
+      if (!frame)
+        return 0;
+      frame->RunCommandFile(reinterpret_cast<const char *>(l), true, true);
+      return 1;
+    }
+    return before ? before(msg, w, l) : 0;
+  };
+  SetToolRunHook([self](UserToolEntry &entry) {
+    if (entry.IsButton())
+      self->RunToolButton(entry);
+    else
+      self->RunLinkedToolButton(entry);
+  });
+  SetArrayPrintSink([self](const char *text) { return self->PrintToCommandWindow(text); });
+}
+
+void RegisterCommandWindowKind() {
+  WindowKindEntry entry;
+  entry.kind = WindowKind::CommandWindow;
+  entry.extensions = {"qcm"};
+  entry.create = [](MdiClient &client) -> DMDIChild * {
+    auto *brelix = dynamic_cast<Brelix *>(&client);
+    return brelix ? brelix->OpenCommandWindow(false, nullptr) : nullptr;
+  };
+  entry.openFile = [](MdiClient &client, const std::string &file) -> DMDIChild * {
+    auto *brelix = dynamic_cast<Brelix *>(&client);
+    return brelix ? brelix->OpenCommandWindow(true, file.c_str()) : nullptr;
+  };
+  RegisterWindowKind(std::move(entry));
+}
