@@ -135,6 +135,8 @@ public:
   bool ProjectLoaded() const { return projectLoaded_; }
   void SetProjectLoaded(bool on) { projectLoaded_ = on; }
   int CurrentLayer() const { return layers.Current(); }
+  // The current layer as a window's layer index (layer n: n - 1; -1 for layer 0, which holds all).
+  int CurrentLayerIndex() const { return layers.CurrentIndex(); }
   void SetCurrentLayer(int layer) { layers.SetCurrent(layer); }
   int ToolbarFlag() const { return toolbar_; }
   int StatusbarFlag() const { return statusbar_; }

@@ -23,7 +23,7 @@ CmdFrame *AsCmdFrame(DMDIChild *child) { return dynamic_cast<CmdFrame *>(child);
 
 CmdFrame *Brelix::CreateCommandWindow(const char *title) {
   auto *frame = new CmdFrame(this, title ? title : kTitle, this);
-  if (!frame->CreateShown(500, 200, CurrentLayer())) {
+  if (!frame->CreateShown(500, 200, CurrentLayerIndex())) {
     delete frame;
     return nullptr;
   }
@@ -38,7 +38,7 @@ CmdFrame *Brelix::GetCommandWindow(bool minimized, bool prompt) {
   auto *frame = new CmdFrame(this, kTitle, this);
   if (minimized)
     frame->Show(SW_SHOWMINNOACTIVE);
-  if (!frame->CreateShown(500, 200, CurrentLayer())) {
+  if (!frame->CreateShown(500, 200, CurrentLayerIndex())) {
     delete frame;
     return nullptr;
   }

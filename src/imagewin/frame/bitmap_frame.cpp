@@ -88,7 +88,7 @@ BitmapFrame *NewImageWindow(MdiClient &client, int32_t dataSet, const char *file
   // The frame takes the view's size: the client area plus the frame's borders and caption.
   const int width = s.cx + 2 * 4 + 20;
   const int height = s.cy + 2 * 4 + 2 + 24;
-  const int layer = brelix ? brelix->CurrentLayer() : -1;
+  const int layer = brelix ? brelix->CurrentLayerIndex() : -1;
   if (!frame->CreateShown(width, height, layer)) {
     delete frame;
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/shell/shell_fixture.h"
 
+#include "app/cmdwin/cmd_frame.h"
 #include "app/frame/window_layers.h"
 #include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
@@ -155,6 +156,14 @@ TEST_F(WindowLayersTest, AWindowOfItsOwnJoinsOrLeavesTheCurrentLayer) {
   EXPECT_FALSE(a->IsVisible());
   EXPECT_NE(Client()->GetActiveChild(), a); // the placeholder's turn
   EXPECT_FALSE(Layers().RemoveFromCurrentLayer(*a));
+}
+
+TEST_F(WindowLayersTest, ANewCommandWindowJoinsTheCurrentLayer) {
+  Layers().ShowLayer(3);
+  DMDIChild *w = Client()->OpenCommandWindow(false, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetLayerMask(), 0b100);
+  EXPECT_TRUE(w->IsVisible());
 }
 
 TEST_F(WindowLayersTest, ClearingLayers) {
