@@ -48,7 +48,7 @@ TEST(RichTextPicture, DISABLED_WritesAxesAndRichTexts) {
   TextStyle s;
   s.InitFromDiagram(d);
   s.SetAbsolute(0.68, 0.85);
-  d.DrawRichText("\\bTitel\\b mit \\gagb\\gg, m\\^2\\v und x\\_i\\~", s, false, nullptr);
+  d.DrawRichText("\\bTitel\\b mit \\ga\\gb\\gg, m\\^2\\v und x\\_i\\~", s, false, nullptr);
   s.SetAbsolute(0.68, 0.76);
   s.color = 0xC00000;
   d.DrawRichText("Pfeil \\>(,2)Ende \\>(6,2,0) \\m+\\mx\\m%\\m2", s, false, nullptr);
