@@ -32,7 +32,8 @@ void FileNameHandler(ScriptValue &r, int32_t, ScriptValue *a, int32_t) {
   const std::string path = TextArg(a[0]);
   int32_t parts = 3;
   SvOptional(a[1], parts);
-  const size_t slash = path.rfind('\\');
+  // Linux paths split at '/', names stored by the Windows program at a backslash.
+  const size_t slash = path.find_last_of("/\\");
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string rest = path.substr(dir.size());
   const size_t dot = rest.rfind('.');

@@ -132,6 +132,10 @@ TEST_F(FunctionTest, FileNameParts) {
     EXPECT_EQ(Text("FILENAME(" + path + ", " + std::to_string(c.parts) + ")"), c.expected)
         << c.parts;
   EXPECT_EQ(Text("FILENAME(" + path + ", 7, \"/\")"), "C:/data/a.b.txt");
+  // Linux paths: a dot in a folder name is no extension.
+  EXPECT_EQ(Text("FILENAME(\"/home/ich/m.v2/m31.fits\", 4)"), "/home/ich/m.v2/");
+  EXPECT_EQ(Text("FILENAME(\"/home/ich/m.v2/m31.fits\", 2)"), "m31");
+  EXPECT_EQ(Text("FILENAME(\"/home/ich/m.v2/m31\", 1)"), "");
 }
 
 TEST_F(FunctionTest, DatesAndTimes) {
