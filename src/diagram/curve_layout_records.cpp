@@ -3,6 +3,7 @@
 #include "base/text/text_encoding.h"
 #include "base/text/text_routines.h"
 #include "diagram/curve_layout_bytes.h"
+#include "diagram/record_text.h"
 
 #include <climits>
 #include <cstring>
@@ -11,19 +12,6 @@
 using namespace curve_layout_bytes;
 
 namespace {
-
-// A format field as stored: always terminated; a text written by the Windows program (not
-// UTF-8) is converted and cut at a character boundary. Valid text keeps its bytes, fillers
-// behind the terminator included.
-void ReadFormat(char *format, const unsigned char *p) {
-  std::memcpy(format, p, kLabelFormatRoom);
-  format[kLabelFormatRoom - 1] = 0;
-  if (IsValidUtf8(format))
-    return;
-  const std::string text = ToUtf8(format);
-  std::memset(format, 0, kLabelFormatRoom);
-  StrCopyN(format, text.c_str(), kLabelFormatRoom);
-}
 
 void WriteFormat(unsigned char *p, const char *format) {
   std::memcpy(p, format, kLabelFormatRoom);
@@ -162,7 +150,7 @@ void DataLabelSettings::Read(const unsigned char *p) {
   size = GetI16(p + 6);
   align = GetU16(p + 8);
   curveColor = GetI16(p + 10);
-  ReadFormat(format, p + 12);
+  ReadCharField(format, p + 12, kLabelFormatRoom);
   std::memcpy(filler, p + 76, sizeof filler);
 }
 
@@ -214,7 +202,7 @@ void ContourSettings::Write(unsigned char *p) const {
 void ContourSettings::Read(const unsigned char *p) {
   planes = GetU16(p);
   interpolation = GetI16(p + 2);
-  ReadFormat(format, p + 4);
+  ReadCharField(format, p + 4, kLabelFormatRoom);
   colorMode = GetI16(p + 68);
   legacyOwnColor = GetI16(p + 70);
   legacyBoundary = GetI16(p + 72);

@@ -5,7 +5,9 @@
 #include "base/text/text_encoding.h"
 #include "base/text/text_routines.h"
 #include "diagram/axis/axis.h"
+
 #include "diagram/curve_layout_bytes.h"
+#include "diagram/record_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,19 +19,6 @@ using namespace curve_layout_bytes;
 namespace {
 
 constexpr double kHalfPi = 1.570796326794;
-
-// A text field as stored: terminated inside its field; text written by the Windows program
-// (not UTF-8) is converted and cut at a character boundary. Valid text keeps its bytes, those
-// behind the terminator included, so that a record read is written back unchanged.
-void ReadText(char *field, const unsigned char *p, size_t room) {
-  std::memcpy(field, p, room);
-  field[room - 1] = 0;
-  if (IsValidUtf8(field))
-    return;
-  const std::string text = ToUtf8(field);
-  std::memset(field, 0, room);
-  StrCopyN(field, text.c_str(), static_cast<int>(room));
-}
 
 void WriteText(unsigned char *p, const char *field, size_t room) {
   std::memcpy(p, field, room);
@@ -105,8 +94,8 @@ void Axis::ReadRecord(const unsigned char *p) {
   marks = GetU16(p + 128);
   dirAngle = GetF64(p + 130);
   lineAngle = GetF64(p + 138);
-  ReadText(title, p + 146, kTitleRoom);
-  ReadText(name, p + 402, kNameRoom);
+  ReadCharField(title, p + 146, kTitleRoom);
+  ReadCharField(name, p + 402, kNameRoom);
   link = GetI16(p + 418);
   maxRoundPct = GetI16(p + 420);
   version = GetI16(p + 422);
@@ -116,7 +105,7 @@ void Axis::ReadRecord(const unsigned char *p) {
   lineFlags = GetU16(p + 430);
   std::memcpy(reserved432, p + 432, sizeof reserved432);
   freeFormatOn = GetI16(p + 454);
-  ReadText(freeFormat, p + 456, kFormatRoom);
+  ReadCharField(freeFormat, p + 456, kFormatRoom);
   std::memcpy(reserved536, p + 536, sizeof reserved536);
 }
 
