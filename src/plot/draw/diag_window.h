@@ -224,6 +224,20 @@ public:
   bool HitDiagramElement(platform::Point logical, ElementHit &hit);
   bool FillMarkOutline(const ElementRef &element);
   void ShowHint(const char *text);
+  // The page mapping, kept across a printer pass so the screen's comes back.
+  struct PageMapping {
+    double sx, sy, aspect;
+    int x0, y0, width, height;
+    bool mapped;
+  };
+  PageMapping GetPageMapping() const {
+    return {sx_, sy_, aspect_, x0_, y0_, deviceWidth_, deviceHeight_, mapped_};
+  }
+  void SetPageMapping(const PageMapping &m) {
+    sx_ = m.sx, sy_ = m.sy, aspect_ = m.aspect, x0_ = m.x0, y0_ = m.y0;
+    deviceWidth_ = m.width, deviceHeight_ = m.height, mapped_ = m.mapped;
+  }
+  int DeviceHeight() const { return deviceHeight_; }
   // A change of the model made by these commands is complete: the plot window makes it an
   // undo step; other windows drop the snapshot.
   virtual void CommitSnapshot(Diagram *d);
