@@ -8,8 +8,8 @@
 
 class Diagram;
 class RadioGroup;
+class V16Check;
 
-inline constexpr int kDiagStyleDialogId = 1400;
 inline constexpr int kDiagStyleHelp = 4525;
 
 class DiagStyleDialog : public HDialog {
@@ -33,4 +33,5 @@ private:
   int16_t *contour_;
   RadioGroup *typeGroup_ = nullptr;
   RadioGroup *formGroup_ = nullptr;
+  V16Check *contourCheck_ = nullptr;
 };

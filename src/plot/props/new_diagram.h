@@ -8,6 +8,7 @@
 class Axis;
 class CurveLayoutX;
 class Diagram;
+class FName;
 class SettingsKey;
 class d2DSet;
 namespace platform {
@@ -27,12 +28,11 @@ Diagram *NewDiagramFromProfile(int type, int form, SettingsKey *section);
 // root of the program).
 Diagram *NewDiagramFromProfile(int type, int form, platform::Window *window);
 
-// Asks for a plot file with title (fileName: the name to start from, may be null), reads
-// diagram index of it with readParts (1 axes, 2 curves, 4 template; 133 settings, axes and
-// template; 255 all). index -1 asks which diagram when there are several; other negative
+// Asks for a plot file with title (an external name preset in file is taken without asking),
+// reads diagram index of it with readParts (1 axes, 2 curves, 4 template; 133 settings, axes
+// and template; 255 all). index -1 asks which diagram when there are several; other negative
 // indexes take the last. Errors are shown with the file name; null then or on cancel.
-Diagram *LoadDiagramTemplate(const char *fileName, const char *title, uint32_t readParts,
-                             int index);
+Diagram *LoadDiagramTemplate(FName &file, const char *title, uint32_t readParts, int index);
 // The template reader of "&Vorlage laden" and of the command language: filter and extension
 // of plot files, the last folder of "Diag2D", read parts 133.
 Diagram *AskDiagramTemplate(platform::Window *window, const char *fileName, int index);
