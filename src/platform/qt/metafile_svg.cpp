@@ -346,18 +346,17 @@ std::string Metafile::ToSvg() const {
   }
   device.Engine().Flush();
   const bool physical = widthMm_ > 0 && heightMm_ > 0;
-  QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
-                               "width=\"%1\" height=\"%2\" viewBox=\"0 0 %3 %4\">\n")
-                    .arg(physical ? Num(widthMm_) + QStringLiteral("mm")
-                                  : QString::number(size.width()),
-                         physical ? Num(heightMm_) + QStringLiteral("mm")
-                                  : QString::number(size.height()))
-                    .arg(size.width())
-                    .arg(size.height());
+  QString svg =
+      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
+                     "width=\"%1\" height=\"%2\" viewBox=\"0 0 %3 %4\">\n")
+          .arg(physical ? Num(widthMm_) + QStringLiteral("mm") : QString::number(size.width()),
+               physical ? Num(heightMm_) + QStringLiteral("mm") : QString::number(size.height()))
+          .arg(size.width())
+          .arg(size.height());
   if (!title_.empty())
-    svg += QStringLiteral("<title>%1</title>\n")
-               .arg(QString::fromStdString(title_).toHtmlEscaped());
+    svg +=
+        QStringLiteral("<title>%1</title>\n").arg(QString::fromStdString(title_).toHtmlEscaped());
   if (!description_.empty())
     svg += QStringLiteral("<desc>%1</desc>\n")
                .arg(QString::fromStdString(description_).toHtmlEscaped());

@@ -8,9 +8,9 @@
 // A drawing pass: SetOutputDC, MapPage, drawing calls, ReleaseObjects, SetOutputDC(nullptr).
 
 #include "datasets/palette/color_palette.h"
+#include "diagram/pick/element_ref.h"
 #include "platform/dc.h"
 #include "platform/window.h"
-#include "diagram/pick/element_ref.h"
 #include "plot/draw/log_font.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "plot/draw/diag_window.h"
 
+#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
@@ -21,7 +22,6 @@
 #include "plot/draw/drag_tracker.h"
 #include "plot/window/legend_record.h"
 #include "ui/dialog/client_request.h"
-#include "app/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,8 +56,8 @@ ElementRef RefOf(const ElementHit &h) {
 }
 
 ElementHit HitOf(const ElementRef &r) {
-  return {static_cast<uint32_t>(r.kind), static_cast<int32_t>(r.index),
-          static_cast<int32_t>(r.sub), r.handle};
+  return {static_cast<uint32_t>(r.kind), static_cast<int32_t>(r.index), static_cast<int32_t>(r.sub),
+          r.handle};
 }
 
 // Cuts text at a character boundary to at most room - 1 bytes into dest.
@@ -134,8 +134,8 @@ bool CurvePagePoints(Diagram &d, Curve &c, bool polynomial, std::vector<double> 
   uint32_t n = 0;
   try {
     if (polynomial) {
-      n = static_cast<uint32_t>(std::max(0, d.PolynomialPoints(c, arrays[0], arrays[1],
-                                                               arrays[2], 0)));
+      n = static_cast<uint32_t>(
+          std::max(0, d.PolynomialPoints(c, arrays[0], arrays[1], arrays[2], 0)));
     } else {
       CurveDataRange range;
       n = d.VisibleCurveData(c, range, arrays);
@@ -147,9 +147,8 @@ bool CurvePagePoints(Diagram &d, Curve &c, bool polynomial, std::vector<double> 
     return false;
   const bool flat = d.type == Diag2D;
   const DoubleValues X(arrays[0]), Y(arrays[1]);
-  const std::unique_ptr<DoubleValues> Z(flat || arrays[2].Count() == 0
-                                            ? nullptr
-                                            : new DoubleValues(arrays[2]));
+  const std::unique_ptr<DoubleValues> Z(
+      flat || arrays[2].Count() == 0 ? nullptr : new DoubleValues(arrays[2]));
   const uint32_t count = std::min(X.Count(), Y.Count());
   for (uint32_t i = 0; i < count; ++i) {
     const double fx = X[i], fy = Y[i];
@@ -363,7 +362,8 @@ void DiagWindow::MoveMarked(unsigned options) {
   const double gy = (options & 8) ? 0 : GetMetric(5) * 0.001;
   const Point s = tracker_->Start(), c = tracker_->Current();
   double dx = (c.x - s.x) / sx_, dy = (s.y - c.y) / sy_;
-  if (diagram_->type == Diag3D && (r.handle & HandleMoveDepth) && tracker_->Slope() != kNoDepthSlope)
+  if (diagram_->type == Diag3D && (r.handle & HandleMoveDepth) &&
+      tracker_->Slope() != kNoDepthSlope)
     dx += (tracker_->DepthCurrent() - tracker_->DepthStart()) / sx_;
   const bool took = diagram_->TakeUndoSnapshot();
   if (diagram_->MoveElement(r, dx, dy, gx, gy)) {
@@ -640,8 +640,7 @@ bool DiagWindow::Paste(bool showErrors) {
       d.MakeRef(&mark, ElemLegend, 0, 0);
       code = 12;
     }
-  } else if (format == CLIP_AXIS && textTarget &&
-             !(marked.kind & (ElemDiagram | ElemDataArea))) {
+  } else if (format == CLIP_AXIS && textTarget && !(marked.kind & (ElemDiagram | ElemDataArea))) {
     pasteText(nullptr);
   } else if (format == CLIP_AXIS) {
     unsigned char record[Axis::kRecordSize];
@@ -662,7 +661,8 @@ bool DiagWindow::Paste(bool showErrors) {
       } else {
         auto axis = std::make_unique<Axis>();
         axis->ReadRecord(record);
-        const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(axis->name[0])));
+        const char first =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(axis->name[0])));
         const int kind = first == 'R' || first == 'Y' ? 1 : first == 'Z' ? 2 : 0;
         int group = 0;
         for (int g = d.GroupCount() - 1; g >= 0; --g)
@@ -711,8 +711,8 @@ bool DiagWindow::Paste(bool showErrors) {
         target->SetData(arrays.x.release(), arrays.y.release(), arrays.z.release(), true, true);
         mark = marked;
       } else {
-        target = d.AddCurveFromArrays(arrays.x.release(), arrays.y.release(), arrays.z.release(),
-                                      1, true, true);
+        target = d.AddCurveFromArrays(arrays.x.release(), arrays.y.release(), arrays.z.release(), 1,
+                                      true, true);
         if (target && d.type == DiagTopView)
           target->SetContourDefaults(1);
         d.MakeRef(&mark, ElemCurve, static_cast<uint32_t>(d.curveCount - 1), 0);

@@ -4,7 +4,7 @@
 
 #include "plot/window/plot_window.h"
 
-#include "app/shell/shell_ids.h"
+#include "app/print/app_printer.h"
 #include "diagram/diagram.h"
 #include "platform/clipboard.h"
 #include "platform/dc.h"
@@ -14,7 +14,6 @@
 #include "platform/prompter.h"
 #include "platform/safe_file.h"
 #include "plot/draw/drag_tracker.h"
-#include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
@@ -51,10 +50,6 @@ Device KindOf(DeviceContext &dc) {
   if (tech == 0 || tech == DT_RASPRINTER)
     return Device::Printer;
   return Device::Screen;
-}
-
-Printer *AppPrinterOf(Window *w) {
-  return reinterpret_cast<Printer *>(SendToMainWindow(w, WM_APP_PRINTER, 0, 0, 0));
 }
 
 // The colour of the printable-area frame: each channel moved by 0x40 away from its half.
@@ -233,8 +228,8 @@ void PlotWindow::DrawAll(DeviceContext &dc, bool erase, const Rect &paintRect,
     DrawMarkOutline(false);
   if (collected.severity > DrawErrNone && !errorReported) {
     if (collected.severity < DrawErrFailure) {
-      GetPrompter().MessageBox(this, collected.Text(), "Fehler bei der Datenanzeige:",
-                               MB_OK | MB_ICONWARNING);
+      GetPrompter().MessageBox(this, collected.Text(),
+                               "Fehler bei der Datenanzeige:", MB_OK | MB_ICONWARNING);
     } else {
       char heading[96];
       std::snprintf(heading, sizeof heading, "Abbruch nach Fehler beim Zeichnen von Diagramm %d!",
@@ -253,8 +248,8 @@ bool PlotWindow::CheckPaperFormat(Rect &printRect, DeviceContext &dc) {
     const int answer =
         GetPrompter().MessageBox(this, kPaperQuestion, Title(), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) {
-      if (Printer *p = AppPrinterOf(this))
-        p->Abort();
+      if (AppPrinter *p = GetAppPrinter(this))
+        p->StopPrinting();
       return false;
     }
     if (answer == IDNO) {
@@ -278,13 +273,12 @@ bool PlotWindow::CheckPaperFormat(Rect &printRect, DeviceContext &dc) {
 }
 
 bool PlotWindow::Print() {
-  Printer *printer = AppPrinterOf(this);
-  if (!printer || !printer->Available()) {
+  AppPrinter *printer = GetAppPrinter(this);
+  if (!printer) {
     ErrorBox(this, kNoPrinter);
     return false;
   }
-  printer->Settings().orientation =
-      PageHeight() > 0 && PageWidth() / PageHeight() > 1 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  printer->SetOrientation(PageHeight() > 0 ? PageWidth() / PageHeight() : 1);
   PlotPrintout printout(*this);
   const bool done = printer->Print(this, printout, true);
   printing_ = false;
@@ -342,7 +336,8 @@ bool PlotWindow::ExportMetafile(int mode) {
       if (done != svg.size())
         error = "Kann Metafile nicht erstellen";
       else if (file.Commit() != 0)
-        error = file.ReplaceFailed() ? "Kann Datei nicht löschen!" : "Kann Metafile nicht erstellen";
+        error =
+            file.ReplaceFailed() ? "Kann Datei nicht löschen!" : "Kann Metafile nicht erstellen";
     }
     if (error) {
       file.Discard();

@@ -1,5 +1,7 @@
 #include "plot/window/plot_window.h"
 
+#include "app/print/app_printer.h"
+#include "app/settings/settings_key.h"
 #include "base/text/text_encoding.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
@@ -9,9 +11,7 @@
 #include "platform/prompter.h"
 #include "platform/response_table.h"
 #include "plot/draw/drag_tracker.h"
-#include "app/shell/shell_ids.h"
-#include "platform/printer.h"
-#include "ui/dialog/client_request.h"
+#include "plot/settings/plot_profile.h"
 #include "ui/dialog/input_dialogs.h"
 
 #include <cstdio>
@@ -33,8 +33,6 @@ constexpr char kMetafileFilter[] =
 constexpr char kAbortPrintQuestion[] = "Laufenden Ausdruck abbrechen?";
 
 PlotWindow::SaveHandler saveHandler = nullptr;
-// The undo depth is read once, by the first plot window that is set up.
-bool undoDepthRead = false;
 
 // The first n bytes of s, cut back to a character boundary.
 std::string Head(const std::string &s, size_t n) {
@@ -78,8 +76,7 @@ void PlotWindow::RefreshCurrent() {
   }
 }
 
-int32_t PlotWindow::AddDiagram(Diagram *diagram, int flag, const char *comment,
-                               int32_t position) {
+int32_t PlotWindow::AddDiagram(Diagram *diagram, int flag, const char *comment, int32_t position) {
   if (!diagram)
     return -1;
   if (position > list_.Count())
@@ -327,9 +324,8 @@ bool PlotWindow::AskSaveFirst(const char *question) {
     if (GetPrompter().MessageBox(this, kAbortPrintQuestion, Title(), MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
       return false;
-    if (auto *printer =
-            reinterpret_cast<Printer *>(SendToMainWindow(this, WM_APP_PRINTER, 0, 0, 0)))
-      printer->Abort();
+    if (AppPrinter *printer = GetAppPrinter(this))
+      printer->StopPrinting();
     return true;
   }
   return true;
@@ -338,6 +334,15 @@ bool PlotWindow::AskSaveFirst(const char *question) {
 bool PlotWindow::CanClose() {
   if (!AskSaveFirst("Plotfenster schließen: sollen die Plotdaten zuvor gesichert werden?"))
     return false;
+  std::unique_ptr<SettingsKey> key(OpenSettings(kPlotWinSection));
+  if (key && key->IsOpen()) {
+    PlotWinSettings s;
+    s.aspectMode = AspectMode();
+    s.indexing = indexing_;
+    s.showPrintable = showPrintable_;
+    s.templateRules = templateRules_;
+    WritePlotWinSettings(*key, s);
+  }
   return DiagWindow::CanClose();
 }
 
@@ -347,18 +352,31 @@ void PlotWindow::NewPlot() {
   Clear();
   undo_.Clear();
   hasFile_ = false;
+  ReadSettings();
   SetTitle("");
   NotifyChanged();
   SetChanged(false);
   UpdateCaption(nullptr);
 }
 
+void PlotWindow::ReadSettings() {
+  std::unique_ptr<SettingsKey> plot(OpenSettings(kPlotSection));
+  LoadPlotSettings(plot.get(), *this);
+}
+
 void PlotWindow::SetupWindow() {
   DiagWindow::SetupWindow();
-  if (!undoDepthRead) {
-    undoDepthRead = true;
-    DiagramList::LoadMaxUndoLevels();
+  std::unique_ptr<SettingsKey> key(OpenSettings(kPlotWinSection));
+  if (key && key->IsOpen()) {
+    PlotWinSettings s;
+    ReadPlotWinSettings(*key, s);
+    SetAspectMode(s.aspectMode);
+    indexing_ = s.indexing != 0;
+    showPrintable_ = s.showPrintable != 0;
+    templateRules_ = static_cast<uint16_t>(s.templateRules);
   }
+  LoadUndoDepthOnce(key.get());
+  ReadSettings();
   UpdateCaption(nullptr);
 }
 
@@ -445,7 +463,7 @@ void PlotWindow::CmPrint() { Print(); }
 
 void PlotWindow::CmMetafile(int id) {
   // 6826 clipboard, 6824 file, 6827 fine to the clipboard, 6825 fine to a file.
-  const int mode = id == CM_METAFILE_FILE            ? 1
+  const int mode = id == CM_METAFILE_FILE             ? 1
                    : id == CM_METAFILE_CLIPBOARD_FINE ? 2
                    : id == CM_METAFILE_FILE_FINE      ? 3
                                                       : 0;

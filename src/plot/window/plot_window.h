@@ -126,6 +126,8 @@ private:
   // The undo entry of the current diagram that counts, -1 for none.
   int32_t CountingUndo() const;
   void RefreshCurrent();
+  // Page, font and number characters of section "Plot".
+  void ReadSettings();
 
   DiagramList list_;
   DiagramList undo_;
