@@ -526,10 +526,20 @@ const char *DiagWindow::CopyToClipboard() {
 bool DiagWindow::CanPaste() {
   if (!diagram_)
     return false;
+  // The objects a diagram takes without a marked element; the diagram itself is the plot
+  // window's to paste.
   const int format = FindClipFormat();
-  if (format >= 0 && format != CLIP_DIAGRAM &&
-      (ClipFormatHasFlag(format, CLIP_DIAGRAM) || format == CLIP_DATASET_OBJECT))
+  switch (format) {
+  case CLIP_AXIS:
+  case CLIP_CURVE:
+  case CLIP_LEGEND:
+  case CLIP_DATASET:
+  case CLIP_DATASET_OBJECT:
+  case CLIP_ARRAY:
     return true;
+  default:
+    break;
+  }
   ElementRef r;
   return MarkedElement(r) && (r.kind & kTextTargets) && HasPasteText(format);
 }

@@ -531,7 +531,7 @@ void DiagPrnWin::CeMarked(CommandEnabler &ce) {
 
 void DiagPrnWin::CePaste(CommandEnabler &ce) {
   const int format = FindClipFormat();
-  ce.Enable(CanPaste() && format != CLIP_CURVE && !ClipFormatHasFlag(format, 12));
+  ce.Enable(CanPaste() && format != CLIP_CURVE && !ClipFormatHasFlag(CLIP_DATASET_OBJECT, format));
 }
 
 std::optional<LResult> DiagPrnWin::Respond(const Message &m) {

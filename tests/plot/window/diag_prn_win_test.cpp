@@ -1,0 +1,332 @@
+#include "plot/window/diag_prn_win.h"
+
+#include "diagram/axis/axis.h"
+#include "diagram/axis/axis_group.h"
+#include "platform/command_enabler.h"
+#include "platform/menu.h"
+#include "plot/window/plot_window.h"
+#include "plot/window/support/window_fixture.h"
+#include "ui/support/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+// A data window's diagram: axes in three groups, one curve of each group.
+class AxisRequestTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    parent.onMessage = [](test::TestWindow &, const Message &) { return std::nullopt; };
+    w = std::make_unique<DiagPrnWin>(&parent, "Daten");
+    Diagram &d = w->GetDiagram();
+    for (int g = 1; g < 3; ++g)
+      for (int k = 0; k < 2; ++k) {
+        AxisSpecRange spec;
+        spec.Init(k, g);
+        d.AddAxisCopy(spec);
+      }
+    for (int g = 0; g < 3; ++g) {
+      Curve *c = wintest::AddLine(d, 2, "Kurve");
+      c->groupMask = static_cast<int16_t>(1 << g);
+    }
+    for (int id = 0; id < 9; ++id)
+      if (Axis *a = d.GetAxisById(id))
+        a->SetRange(-50, 50, 0);
+  }
+  int Notices() { return parent.Count(kMsgContentsChanged); }
+  double Max(int id) { return w->GetDiagram().GetAxisById(id)->max; }
+
+  test::TestWindow parent;
+  std::unique_ptr<DiagPrnWin> w;
+};
+
+TEST_F(AxisRequestTest, NegativeIdsAutoScaleTheGroupsOfTheirBits) {
+  EXPECT_EQ(w->ExecAxisRequest({-5, 0, 0}, {}), 1);
+  EXPECT_LT(Max(1), 50); // group 0
+  EXPECT_EQ(Max(4), 50); // group 1 untouched
+  EXPECT_LT(Max(7), 50); // group 2
+  EXPECT_EQ(Notices(), 1);
+  // Any bit pattern is a mask, the sign bit too: no crash, groups beyond the diagram ignored.
+  EXPECT_EQ(w->ExecAxisRequest({INT32_MIN, 0, 0}, {}), 1);
+}
+
+TEST_F(AxisRequestTest, AxisCommandsLinkUnlinkFixAndDelete) {
+  EXPECT_EQ(w->ExecAxisRequest({0, 1, -13}, {}), 1);
+  EXPECT_EQ(w->GetDiagram().GetAxisById(0)->link, 4);
+  const int notices = Notices();
+  EXPECT_EQ(w->ExecAxisRequest({0, 1, -13}, {}), 1); // already linked: no change
+  EXPECT_EQ(Notices(), notices);
+  EXPECT_EQ(w->ExecAxisRequest({0, 1, -9}, {}), 1);
+  EXPECT_EQ(w->GetDiagram().GetAxisById(0)->link, 0);
+  EXPECT_EQ(w->ExecAxisRequest({0, 1, -9}, {}), 0);  // no link to remove
+  EXPECT_EQ(w->ExecAxisRequest({0, 1, -40}, {}), 0); // no axis 30
+  EXPECT_EQ(w->ExecAxisRequest({0, 1, -7}, {}), 0);
+  EXPECT_EQ(w->ExecAxisRequest({0, 1, -4}, {}), 1);
+  EXPECT_TRUE(w->Flags() & DiagFixedLimits);
+  EXPECT_EQ(w->ExecAxisRequest({0, 1, -5}, {}), 1);
+  EXPECT_FALSE(w->Flags() & DiagFixedLimits);
+  EXPECT_EQ(w->ExecAxisRequest({7, 1, -3}, {}), 1);
+  EXPECT_EQ(w->GetDiagram().GetAxisById(7), nullptr);
+  EXPECT_EQ(w->ExecAxisRequest({7, 1, -3}, {}), 0);
+}
+
+TEST_F(AxisRequestTest, LimitsStepsAndLabelFormats) {
+  // Equal minimum and maximum fit the axis to its data; the step stays as given.
+  EXPECT_EQ(w->ExecAxisRequest({1, 2 | 4 | 8, 0}, {2, 2, 0.5, {}}), 1);
+  const Axis *y = w->GetDiagram().GetAxisById(1);
+  EXPECT_LE(y->min, 0.2);
+  EXPECT_GE(y->max, 0.8);
+  EXPECT_LT(y->max, 50);
+  EXPECT_DOUBLE_EQ(y->step, 0.5);
+  EXPECT_TRUE(w->Flags() & DiagFixedLimits);
+
+  // Only a maximum: the minimum stays.
+  w->ModifyFlags(DiagFixedLimits, false);
+  EXPECT_EQ(w->ExecAxisRequest({0, 4, 0}, {0, 20, 0, {}}), 1);
+  const Axis *x = w->GetDiagram().GetAxisById(0);
+  EXPECT_DOUBLE_EQ(x->min, -50);
+  EXPECT_DOUBLE_EQ(x->max, 20);
+  EXPECT_TRUE(w->Flags() & DiagFixedLimits);
+
+  // A missing axis is made from the defaults of its kind and group.
+  EXPECT_EQ(w->GetDiagram().GetAxisById(9), nullptr);
+  EXPECT_EQ(w->ExecAxisRequest({9, 2 | 4, 0}, {1, 3, 0, {}}), 1);
+  ASSERT_NE(w->GetDiagram().GetAxisById(9), nullptr);
+  EXPECT_DOUBLE_EQ(w->GetDiagram().GetAxisById(9)->max, 3);
+
+  // Label formats: an invalid one answers 0 and notifies nothing.
+  const int notices = Notices();
+  EXPECT_EQ(w->ExecAxisRequest({0, 0x10, 0}, {0, 0, 0, "%(((("}), 0);
+  EXPECT_EQ(Notices(), notices);
+  EXPECT_EQ(w->ExecAxisRequest({0, 0x10, 0}, {0, 0, 0, ""}), 1);
+  EXPECT_EQ(x->freeFormatOn, 0);
+  EXPECT_TRUE(w->SetAxisTitle(0, "Zeit / s"));
+  EXPECT_STREQ(x->title, "Zeit / s");
+  EXPECT_FALSE(w->SetAxisTitle(29, "x"));
+}
+
+TEST_F(AxisRequestTest, SwitchesAndLogarithmicAxes) {
+  CommandEnabler layout(7237), exact(7216), fixed(7217);
+  w->CeAutoLayout(layout);
+  EXPECT_EQ(layout.GetCheck(), BST_CHECKED);
+  w->ModifyFlags(DiagFixedLayout, true);
+  w->CeAutoLayout(layout);
+  EXPECT_EQ(layout.GetCheck(), BST_UNCHECKED);
+  const int notices = Notices();
+  w->ToggleAutoLayout(); // fixed -> automatic repaints
+  EXPECT_FALSE(w->Flags() & DiagFixedLayout);
+  EXPECT_EQ(Notices(), notices + 1);
+  w->ToggleFixedLimits();
+  w->CeFixedLimits(fixed);
+  EXPECT_EQ(fixed.GetCheck(), BST_CHECKED);
+  w->ToggleExactLimits();
+  w->CeExactLimits(exact);
+  EXPECT_EQ(exact.GetCheck(), BST_CHECKED);
+  EXPECT_EQ(w->ModifyFlags(DiagExactLimits, false), DiagFixedLimits | DiagExactLimits | 8u);
+
+  // Log toggles: X of the first group, then back.
+  w->SetOutputStopped(false);
+  EXPECT_TRUE(w->ToggleLogAxis(0));
+  EXPECT_GT(w->GetDiagram().GetAxis(0, 0)->type, AXIS_LINEAR);
+  CommandEnabler log(0);
+  w->LogAxisChecked(0, log);
+  EXPECT_TRUE(log.IsEnabled());
+  EXPECT_EQ(log.GetCheck(), BST_CHECKED);
+  EXPECT_TRUE(w->ToggleLogAxis(0));
+  EXPECT_EQ(w->GetDiagram().GetAxis(0, 0)->type, AXIS_LINEAR);
+  EXPECT_EQ(w->GetAxisTypeCode(2, 0), -2);
+  w->SetOutputStopped(true);
+  w->LogAxisChecked(0, log);
+  EXPECT_FALSE(log.IsEnabled());
+}
+
+TEST(DiagPrnWindow, TypesLayoutAndTheCopyIntoAPlot) {
+  DiagPrnWin w(nullptr, "Daten");
+  EXPECT_EQ(w.Flags(), DiagAutoLegend);
+  EXPECT_EQ(w.AspectMode(), 1);
+  EXPECT_NE(w.GetDiagram().GetAxis(1, 0), nullptr);
+  w.GetDiagram().legendShown = 1;
+  w.SetDiagramType(Diag3D);
+  EXPECT_EQ(w.GetDiagram().type, Diag3D);
+  EXPECT_NE(w.GetDiagram().GetAxis(2, 0), nullptr);
+  EXPECT_EQ(w.GetDiagram().legendShown, 1); // the legend survives
+  w.SetDiagramType(Diag2D);
+  wintest::AddLine(w.GetDiagram(), 2, "a");
+
+  // The page's own proportions: a copy keeps its place, moved in by 0.025.
+  MemoryDC dc({297, 210});
+  w.SetOutputDC(&dc);
+  ASSERT_TRUE(w.MapPage({0, 0, 297, 210}));
+  w.SetOutputDC(nullptr);
+  Diagram &d = w.GetDiagram();
+  d.SetPosition(0.1, 0.2);
+  d.SetSize(0.6, 0.5, 0);
+  PlotWindow plot(nullptr, "Plot");
+  Diagram *copy = w.CopyDiagramToWindow(plot, true);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(plot.Diagrams().Count(), 1);
+  EXPECT_NEAR(copy->x, 0.125, 1e-9);
+  EXPECT_NEAR(copy->y, 0.225, 1e-9);
+  EXPECT_NEAR(copy->width, 0.55, 1e-9);
+  EXPECT_NEAR(copy->height, 0.45, 1e-9);
+  EXPECT_EQ(copy->curveCount, 1);
+
+  // The default layout of a data window.
+  w.DefaultLayout(d, 10, 15);
+  LogFont f;
+  w.GetBaseFont(f, 2);
+  EXPECT_EQ(f.height, 100);
+  EXPECT_NEAR(d.x, 20.0 / 297 + 0.04, 1e-9);
+  EXPECT_NEAR(d.width, 0.95 - d.x, 1e-9);
+}
+
+TEST(DiagPrnWindow, ObjectPopupAndClosingDuringAPrint) {
+  drawtest::ConfigDir config;
+  uitest::Prompts prompts;
+  DiagPrnWin w(nullptr, "Daten");
+  std::string name;
+  EXPECT_EQ(w.BuildObjectMenu(name), nullptr);
+  w.SetWindowPos(0, 0, 0, 400, 300, SWP_NOZORDER);
+  ASSERT_TRUE(w.Create());
+  w.GetDiagram().legendShown = 1;
+  ElementRef legend;
+  w.GetDiagram().MakeRef(&legend, ElemLegend, 0, 0);
+  ASSERT_TRUE(w.MarkElement(legend, false));
+  Menu *menu = w.BuildObjectMenu(name);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(name, "Legende");
+  ASSERT_EQ(menu->GetItemCount(), 4);
+  EXPECT_EQ(menu->GetText(0, MF_BYPOSITION), "&Bearbeiten\tEingabe");
+  EXPECT_EQ(menu->GetItemId(3), CM_ELEMENT_DELETE);
+  Menu bar;
+  bar.AppendItem(0, 1, "Datei");
+  ASSERT_TRUE(w.InsertObjectMenu(bar, 0));
+  EXPECT_EQ(bar.GetText(0, MF_BYPOSITION), "Legende");
+
+  CommandEnabler cut(CM_ELEMENT_CUT);
+  w.SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&cut));
+  EXPECT_TRUE(cut.IsEnabled());
+
+  w.SetPrinting(true);
+  prompts.AnswerMessageBox(IDNO, "Laufenden Ausdruck abbrechen?");
+  EXPECT_FALSE(w.CanClose());
+  EXPECT_EQ(prompts.Records().back().caption, "Applikationsdrucker");
+  w.SetPrinting(false);
+  EXPECT_TRUE(w.CanClose());
+  w.Destroy();
+}
+
+bool HavePoppler() {
+  return std::system("pdfinfo -v > /dev/null 2>&1") == 0 &&
+         std::system("pdftoppm -v > /dev/null 2>&1") == 0;
+}
+
+std::string Output(const std::string &command) {
+  std::string out;
+  if (FILE *p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p))
+      out += buffer;
+    ::pclose(p);
+  }
+  return out;
+}
+
+// A grey image in PGM form: width, height and the pixels.
+struct Grey {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+  bool Dark(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] < 128; }
+};
+
+bool ReadPgm(const std::string &path, Grey &g) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> g.width >> g.height >> maxval;
+  in.get();
+  if (magic != "P5" || g.width <= 0 || g.height <= 0)
+    return false;
+  g.pixels.resize(static_cast<size_t>(g.width) * g.height);
+  in.read(reinterpret_cast<char *>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
+  return static_cast<bool>(in);
+}
+
+TEST(DiagPrnWindow, PrintsTheDataAreaAtTwentyEightAndTwentyMillimetresOnA4Landscape) {
+  if (!HavePoppler())
+    GTEST_SKIP() << "pdfinfo / pdftoppm missing";
+  drawtest::ConfigDir config;
+  uitest::Prompts prompts;
+  wintest::MainWindow main;
+  const std::string pdf = wintest::TempPath("orv_diagprn.pdf");
+  main.PrintTo(pdf);
+  DiagPrnWin w(nullptr, "Daten");
+  wintest::AddLine(w.GetDiagram(), 2, "Messung");
+  w.SetOutputStopped(false);
+  ASSERT_TRUE(w.AutoScale(false));
+  // The screen's shape decides the orientation.
+  MemoryDC screen({600, 400});
+  w.SetOutputDC(&screen);
+  ASSERT_TRUE(w.MapPage({0, 0, 600, 400}));
+  w.SetOutputDC(nullptr);
+  PrintSettings answer = main.printer->Settings();
+  answer.orientation = DMORIENT_LANDSCAPE;
+  prompts.AnswerPrintSetup(answer);
+  ASSERT_TRUE(w.PrintDiagram());
+  EXPECT_FALSE(w.Printing());
+
+  const std::string info = Output("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_EQ(info.find("Pages:", 0) == std::string::npos
+                ? -1
+                : std::atoi(info.c_str() + info.find("Pages:") + 6),
+            1)
+      << info;
+  EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
+  const std::string base = wintest::TempPath("orv_diagprn");
+  Output("pdftoppm -r 100 -gray -singlefile '" + pdf + "' '" + base + "'");
+  Grey g;
+  ASSERT_TRUE(ReadPgm(base + ".pgm", g));
+  // The frame's left line: the column in the left third with the longest dark run across the
+  // middle rows; its bottom line likewise among the lower rows.
+  int bestX = -1, bestCount = 0;
+  for (int x = 0; x < g.width / 3; ++x) {
+    int n = 0;
+    for (int y = g.height / 4; y < g.height * 3 / 4; ++y)
+      n += g.Dark(x, y);
+    if (n > bestCount)
+      bestCount = n, bestX = x;
+  }
+  int bestY = -1;
+  bestCount = 0;
+  for (int y = g.height * 2 / 3; y < g.height; ++y) {
+    int n = 0;
+    for (int x = g.width / 4; x < g.width * 3 / 4; ++x)
+      n += g.Dark(x, y);
+    if (n > bestCount)
+      bestCount = n, bestY = y;
+  }
+  const double pxPerMm = 100 / 25.4;
+  EXPECT_NEAR(bestX, 28 * pxPerMm, 1.5) << "left edge";
+  EXPECT_NEAR(g.height - 1 - bestY, 20 * pxPerMm, 1.5) << "bottom edge";
+  std::remove(pdf.c_str());
+  std::remove((base + ".pgm").c_str());
+}
+
+TEST(DiagPrnWindow, WithoutAPrinterPrintingSaysSo) {
+  uitest::Prompts prompts;
+  DiagPrnWin w(nullptr, "Daten");
+  prompts.AnswerMessageBox(IDOK, "Kann Drucker nicht ansprechen!");
+  EXPECT_FALSE(w.PrintDiagram());
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
+} // namespace
