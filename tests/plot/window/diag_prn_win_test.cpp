@@ -5,6 +5,7 @@
 #include "platform/command_enabler.h"
 #include "platform/menu.h"
 #include "plot/window/plot_window.h"
+#include "plot/window/support/pdf_pixels.h"
 #include "plot/window/support/window_fixture.h"
 #include "ui/support/ui_fixture.h"
 
@@ -224,44 +225,8 @@ TEST(DiagPrnWindow, ObjectPopupAndClosingDuringAPrint) {
   w.Destroy();
 }
 
-bool HavePoppler() {
-  return std::system("pdfinfo -v > /dev/null 2>&1") == 0 &&
-         std::system("pdftoppm -v > /dev/null 2>&1") == 0;
-}
-
-std::string Output(const std::string &command) {
-  std::string out;
-  if (FILE *p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p))
-      out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
-
-// A grey image in PGM form: width, height and the pixels.
-struct Grey {
-  int width = 0, height = 0;
-  std::vector<unsigned char> pixels;
-  bool Dark(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] < 128; }
-};
-
-bool ReadPgm(const std::string &path, Grey &g) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> g.width >> g.height >> maxval;
-  in.get();
-  if (magic != "P5" || g.width <= 0 || g.height <= 0)
-    return false;
-  g.pixels.resize(static_cast<size_t>(g.width) * g.height);
-  in.read(reinterpret_cast<char *>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
-  return static_cast<bool>(in);
-}
-
 TEST(DiagPrnWindow, PrintsTheDataAreaAtTwentyEightAndTwentyMillimetresOnA4Landscape) {
-  if (!HavePoppler())
+  if (!wintest::HavePoppler())
     GTEST_SKIP() << "pdfinfo / pdftoppm missing";
   drawtest::ConfigDir config;
   uitest::Prompts prompts;
@@ -283,42 +248,22 @@ TEST(DiagPrnWindow, PrintsTheDataAreaAtTwentyEightAndTwentyMillimetresOnA4Landsc
   ASSERT_TRUE(w.PrintDiagram());
   EXPECT_FALSE(w.Printing());
 
-  const std::string info = Output("pdfinfo '" + pdf + "'");
-  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
-  EXPECT_EQ(info.find("Pages:", 0) == std::string::npos
-                ? -1
-                : std::atoi(info.c_str() + info.find("Pages:") + 6),
-            1)
-      << info;
+  const std::string info = wintest::PdfInfo(pdf);
   EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
-  const std::string base = wintest::TempPath("orv_diagprn");
-  Output("pdftoppm -r 100 -gray -singlefile '" + pdf + "' '" + base + "'");
-  Grey g;
-  ASSERT_TRUE(ReadPgm(base + ".pgm", g));
-  // The frame's left line: the column in the left third with the longest dark run across the
+  const size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 1) << info;
+  const drawtest::Gray g = wintest::RenderPdf(pdf, 100);
+  ASSERT_GT(g.width, 0);
+  // The frame's left line: the column in the left third with the most dark pixels across the
   // middle rows; its bottom line likewise among the lower rows.
-  int bestX = -1, bestCount = 0;
-  for (int x = 0; x < g.width / 3; ++x) {
-    int n = 0;
-    for (int y = g.height / 4; y < g.height * 3 / 4; ++y)
-      n += g.Dark(x, y);
-    if (n > bestCount)
-      bestCount = n, bestX = x;
-  }
-  int bestY = -1;
-  bestCount = 0;
-  for (int y = g.height * 2 / 3; y < g.height; ++y) {
-    int n = 0;
-    for (int x = g.width / 4; x < g.width * 3 / 4; ++x)
-      n += g.Dark(x, y);
-    if (n > bestCount)
-      bestCount = n, bestY = y;
-  }
+  const int left = wintest::DarkestColumn(g, 0, g.width / 3, g.height / 4, g.height * 3 / 4);
+  const int bottom =
+      wintest::DarkestRow(g, g.height * 2 / 3, g.height, g.width / 4, g.width * 3 / 4);
   const double pxPerMm = 100 / 25.4;
-  EXPECT_NEAR(bestX, 28 * pxPerMm, 1.5) << "left edge";
-  EXPECT_NEAR(g.height - 1 - bestY, 20 * pxPerMm, 1.5) << "bottom edge";
+  EXPECT_NEAR(left, 28 * pxPerMm, 1.5) << "left edge";
+  EXPECT_NEAR(g.height - 1 - bottom, 20 * pxPerMm, 1.5) << "bottom edge";
   std::remove(pdf.c_str());
-  std::remove((base + ".pgm").c_str());
 }
 
 TEST(DiagPrnWindow, WithoutAPrinterPrintingSaysSo) {

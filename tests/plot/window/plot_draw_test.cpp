@@ -6,6 +6,7 @@
 #include "diagram/diagram.h"
 #include "platform/clipboard.h"
 #include "platform/metafile.h"
+#include "plot/window/support/pdf_pixels.h"
 #include "plot/window/support/window_fixture.h"
 #include "ui/support/ui_fixture.h"
 
@@ -229,6 +230,104 @@ TEST(PlotExport, ClipboardGetsTheSvgPicture) {
   EXPECT_NE(text.find("viewBox=\"0 0 2970 2100\""), std::string::npos);
   EXPECT_NE(text.find("Ablage"), std::string::npos);
   Clipboard::Get().UseInProcessStore(false);
+}
+
+TEST(PlotExport, TheSvgShowsFrameAndAxesWhereTheScreenDoes) {
+  if (!drawtest::Have("/usr/bin/rsvg-convert"))
+    GTEST_SKIP() << "rsvg-convert missing";
+  drawtest::ConfigDir config;
+  uitest::Prompts prompts;
+  PlotWindow w(nullptr, "Plot");
+  Diagram *d = wintest::LineDiagram();
+  d->SetPosition(0.12, 0.15);
+  d->SetSize(0.7, 0.65, 0);
+  d->frameDrawn = 1;
+  d->AutoScaleAll(1);
+  w.AddDiagram(d, 1, nullptr, -1);
+  w.SetFileNamePosition(0);
+  w.SetShowPrintable(false);
+  const std::string svg = (config.Path() / "plot.svg").string();
+  FileDialogResult answer;
+  answer.folder = config.Path().string();
+  answer.names = {"plot.svg"};
+  prompts.AnswerSaveFile(answer);
+  ASSERT_TRUE(w.ExportMetafile(1));
+  const int W = 1485, H = 1050; // half the picture's 10 units per millimetre
+  const std::string png = (config.Path() / "plot.png").string();
+  std::string out;
+  ASSERT_EQ(drawtest::RunTool("/usr/bin/rsvg-convert -b white -w 1485 -h 1050 -o '" + png + "' '" +
+                                  svg + "'",
+                              &out),
+            0)
+      << out;
+  const drawtest::Gray r = drawtest::ReadPngGray(png);
+  ASSERT_EQ(r.width, W);
+  MemoryDC memory({W, H});
+  w.DrawAll(memory, true, {0, 0, W, H}, {0, 0, W, H}, nullptr);
+  const drawtest::Gray m = drawtest::GrayOf(memory);
+  // Smoothed one-pixel lines of the SVG are grey; the frame's shadow lies right of and below the
+  // frame, outside the ranges searched.
+  struct Line {
+    bool column;
+    int from, to;
+    const char *what;
+  } lines[] = {
+      {true, 0, 150, "left frame"},
+      {true, 150, 300, "left axis"},
+      {false, 0, 300, "top frame"},
+      {false, H / 2, 920, "bottom axis"},
+  };
+  for (const Line &l : lines) {
+    const int a = l.column ? wintest::DarkestColumn(r, l.from, l.to, H / 3, H * 2 / 3, 200)
+                           : wintest::DarkestRow(r, l.from, l.to, W / 3, W * 2 / 3, 200);
+    const int b = l.column ? wintest::DarkestColumn(m, l.from, l.to, H / 3, H * 2 / 3, 200)
+                           : wintest::DarkestRow(m, l.from, l.to, W / 3, W * 2 / 3, 200);
+    EXPECT_GE(a, 0) << l.what;
+    EXPECT_NEAR(a, b, 1) << l.what;
+  }
+}
+
+TEST(PlotPrint, AnA4PlotOnA3PaperKeepsItsSizeCentredOrFillsTheSheet) {
+  if (!wintest::HavePoppler())
+    GTEST_SKIP() << "pdfinfo / pdftoppm missing";
+  drawtest::ConfigDir config;
+  uitest::Prompts prompts;
+  wintest::MainWindow main;
+  const std::string pdf = wintest::TempPath("orv_plot_a3.pdf");
+  main.PrintTo(pdf, 2970, 4200);
+  PlotWindow w(nullptr, "A4 auf A3");
+  Diagram *d = wintest::LineDiagram();
+  d->SetPosition(0.1, 0.1);
+  d->SetSize(0.8, 0.8, 0);
+  d->AutoScaleAll(1);
+  w.AddDiagram(d, 1, nullptr, -1);
+  w.SetFileNamePosition(0);
+  struct Case {
+    int answer;
+    double leftMm, bottomMm; // the data area's left and bottom edge on the A3 sheet
+  } cases[] = {
+      // The page at its real size in the middle of the sheet: 61.5 mm in, 43.5 mm up.
+      {IDNO, (420 - 297) / 2.0 + 0.1 * 297, (297 - 210) / 2.0 + 0.1 * 210},
+      {IDYES, 0.1 * 420, 0.1 * 297},
+  };
+  for (const Case &c : cases) {
+    PrintSettings answer = main.printer->Settings();
+    answer.orientation = DMORIENT_LANDSCAPE;
+    prompts.AnswerPrintSetup(answer);
+    prompts.AnswerMessageBox(c.answer, "Papierformat");
+    ASSERT_TRUE(w.Print()) << c.answer;
+    EXPECT_FALSE(w.Printing());
+    EXPECT_NE(wintest::PdfInfo(pdf).find("1191 x 842 pts"), std::string::npos);
+    const drawtest::Gray g = wintest::RenderPdf(pdf, 50);
+    ASSERT_GT(g.width, 0);
+    const double pxPerMm = 50 / 25.4;
+    const int left = wintest::DarkestColumn(g, 0, g.width / 2, g.height / 3, g.height * 2 / 3);
+    const int bottom = wintest::DarkestRow(g, g.height / 2, g.height, g.width / 3, g.width * 2 / 3);
+    EXPECT_NEAR(left, c.leftMm * pxPerMm, 1.5) << c.answer;
+    EXPECT_NEAR(g.height - 1 - bottom, c.bottomMm * pxPerMm, 1.5) << c.answer;
+  }
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  std::remove(pdf.c_str());
 }
 
 } // namespace
