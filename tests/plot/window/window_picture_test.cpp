@@ -31,6 +31,8 @@ const char *PathOr(const char *variable, const char *fallback) {
 
 TEST(PlotWindowPicture, DISABLED_TwoDimensionalDiagramWithLegendAndMarkedCurveOverAnOutline) {
   drawtest::ConfigDir config;
+  wintest::MainWindow main; // an A4 printer: the printable area shows
+  main.PrintTo(wintest::TempPath("orv_picture.pdf"), 2100, 2970);
   PlotWindow w(nullptr, "Messreihe");
   Diagram *flat = wintest::LineDiagram("Kennlinie \\b1");
   flat->legendShown = 1;
@@ -42,8 +44,8 @@ TEST(PlotWindowPicture, DISABLED_TwoDimensionalDiagramWithLegendAndMarkedCurveOv
   flat->SetSize(0.5, 0.6, 0);
   flat->AutoScaleAll(1);
   std::unique_ptr<Diagram> space = plotfile::MakeDiagram3D();
-  space->SetPosition(0.68, 0.5);
-  space->SetSize(0.25, 0.3, 0.2);
+  space->SetPosition(0.66, 0.5);
+  space->SetSize(0.18, 0.22, 0.12);
   w.AddDiagram(flat, 1, nullptr, -1);
   w.AddDiagram(space.release(), 1, nullptr, -1);
   w.SetOutlineMode(1);
@@ -76,10 +78,10 @@ TEST(DiagPrnWinPicture, DISABLED_DiagramWindowWithThePopupOfTheMarkedElement) {
   std::strcpy(d.title, "Datensatz 3");
   d.GetAxis(0, 0)->SetTitle("Zeit / s");
   d.GetAxis(1, 0)->SetTitle("Strom / mA");
-  w.SetOutputStopped(false);
-  ASSERT_TRUE(w.AutoScale(false));
   w.SetWindowPos(0, 0, 0, 640, 440, SWP_NOZORDER);
   ASSERT_TRUE(w.Create());
+  w.SetOutputStopped(false); // the data window does this once it has data
+  ASSERT_TRUE(w.AutoScale(false));
   w.Show(SW_SHOW);
   InvalidateRect(w, nullptr, true);
   UpdateWindow(w);
