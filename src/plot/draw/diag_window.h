@@ -22,6 +22,9 @@
 
 class Diagram;
 class DragTracker;
+namespace platform {
+class Menu;
+}
 class SettingsKey;
 struct ElementHit;
 
@@ -212,6 +215,11 @@ public:
   bool Paste(bool showErrors);
   bool AskDeleteMarked();
   bool DeleteMarked();
+  // The coordinates of the marked curve's point nearest to a device point as item 6680 of
+  // menu, and "... Koordinaten kopieren" (6681) after it; the number of items added.
+  int AddReadoutItem(platform::Menu &menu, platform::Point device);
+  // Puts the values of the last read-out on the clipboard as text; null or the message.
+  const char *CopyReadout();
   // Arrow keys: moves the marked element by a step of the page (Ctrl a tenth, Shift aligned).
   bool MoveMarkedByKey(int key, bool ctrl, bool shift);
   // Applies a finished drag of the tracker (move or resize); options bit 3: no alignment

@@ -17,6 +17,7 @@
 #include "diagram/diagram_records.h"
 #include "diagram/paint/visible_range.h"
 #include "platform/clipboard.h"
+#include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "plot/draw/drag_tracker.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -435,6 +437,66 @@ bool DiagWindow::DeleteMarked() {
   NotifyChanged(Diagram::ElementChangeCode(static_cast<uint32_t>(r.kind)));
   return true;
 }
+
+// ---- coordinate read-out -----------------------------------------------------------------------
+
+namespace {
+
+// The values of the last read-out, tab-separated (one buffer for the program).
+std::string readout;
+
+// Element k of an array in memory order; NaN outside.
+double ValueAt(const Arry *a, int64_t k) {
+  if (!a || k < 0)
+    return std::nan("");
+  const DoubleValues v(*a);
+  return k < static_cast<int64_t>(v.Count()) ? v[static_cast<uint32_t>(k)] : std::nan("");
+}
+
+} // namespace
+
+int DiagWindow::AddReadoutItem(Menu &menu, Point device) {
+  ElementRef r;
+  if (!MarkedElement(r) || r.kind != ElemCurve)
+    return 0;
+  const int32_t index = static_cast<int32_t>(r.index);
+  Curve *c = diagram_->GetCurve(index);
+  if (!c)
+    return 0;
+  double px = 0, py = 0;
+  DeviceToPage(device.x, device.y, px, py);
+  int32_t found[2] = {-1, -1};
+  if (!diagram_->HitTestCurve(index, 9, px, py, found) || found[0] < 0)
+    return 0;
+  const int32_t i = found[0], j = found[1];
+  const Arry *X = c->GetDataArray(0), *Y = c->GetDataArray(1), *Z = c->GetDataArray(2);
+  // A grid's value of (i, j), else the list's value of i.
+  const auto at = [&](const Arry *a, bool grid) {
+    if (grid && a && a->Rank() == 2)
+      return ValueAt(a, static_cast<int64_t>(i) * a->DimSize(1) + j);
+    return ValueAt(a, i);
+  };
+  const double x = X && X->Rank() == 1 ? ValueAt(X, i) : std::nan("");
+  const double y = j >= 0 && Y && Y->Rank() == 1 ? ValueAt(Y, j) : at(Y, j >= 0);
+  char text[160];
+  int n = j >= 0 ? std::snprintf(text, sizeof text, "[%d, %d]: ", i, j)
+                 : std::snprintf(text, sizeof text, "[%d]: ", i);
+  n += std::snprintf(text + n, sizeof text - n, "x=%.6g, y=%.6g", x, y);
+  char values[128];
+  int m = std::snprintf(values, sizeof values, "%.13g\t%.13g", x, y);
+  if (Z && diagram_->Dims() == 3) {
+    const double z = at(Z, j >= 0);
+    std::snprintf(text + n, sizeof text - n, ", z=%.6g", z);
+    std::snprintf(values + m, sizeof values - m, "\t%.13g", z);
+  }
+  readout = values;
+  if (!menu.AppendItem(0, 6680, text))
+    return 0;
+  menu.AppendItem(0, 6681, "... Koordinaten kopieren");
+  return 2;
+}
+
+const char *DiagWindow::CopyReadout() { return PutClipboardText(this, readout.c_str(), true); }
 
 // ---- copy ---------------------------------------------------------------------------------------
 

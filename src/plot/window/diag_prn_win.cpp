@@ -1,5 +1,6 @@
 #include "plot/window/diag_prn_win.h"
 
+#include "app/mdi/dmdi_child.h"
 #include "app/print/app_printer.h"
 #include "base/datafile/clip_formats.h"
 #include "diagram/axis/axis.h"
@@ -18,8 +19,10 @@
 #include "plot/window/plot_window.h"
 #include "plot/window/res/object_menu_resources.h"
 #include "ui/dialog/button_dialog.h"
+#include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -461,6 +464,51 @@ void DiagPrnWin::PaintDiagram(DeviceContext &dc, const Rect &rect) {
   ReleaseObjects();
   dc.RestoreDC(saved);
   SetOutputDC(nullptr);
+}
+
+namespace {
+
+// The plot window of number n (0: the current one) and its frame, from the main client.
+PlotWindow *AskPlotWindow(Window *w, int32_t n, DMDIChild **frame) {
+  ClientRequest r;
+  r.kind = n;
+  if (SendToMainWindow(w, WM_CLIENT_REQUEST, kRequestFindWindow, reinterpret_cast<LParam>(&r),
+                       kToClient) != kRequestHandled)
+    return nullptr;
+  if (frame)
+    *frame = r.a.Ptr<DMDIChild>();
+  return dynamic_cast<PlotWindow *>(r.b.Ptr<Window>());
+}
+
+} // namespace
+
+PlotWindow *DiagPrnWin::FindTargetPlot(PlotTarget &target) {
+  PlotWindow *plot = nullptr;
+  if (target.plot > 0) {
+    plot = AskPlotWindow(this, target.plot, nullptr);
+    if (!plot) {
+      GetPrompter().MessageBox(this, "Ziel-Plot nicht gefunden - es wird ein neuer Plot erzeugt!",
+                               CaptionSource(), MB_OK | MB_ICONINFORMATION);
+      target.plot = 0;
+    }
+  }
+  if (!plot)
+    target.diagram = 0;
+  return plot;
+}
+
+void DiagPrnWin::ResolveTargetPlot(PlotTarget &target) {
+  if (target.plot > 0 && AskPlotWindow(this, target.plot, nullptr)) {
+    target.diagram = std::max(target.diagram, 1);
+    return;
+  }
+  target.plot = 0;
+  DMDIChild *frame = nullptr;
+  if (PlotWindow *plot = AskPlotWindow(this, 0, &frame); plot && frame) {
+    target.plot = frame->GetWindowId();
+    target.diagram = plot->CurrentIndex() + 1;
+  }
+  target.diagram = std::max(target.diagram, 1);
 }
 
 bool DiagPrnWin::CanClose() {

@@ -45,6 +45,12 @@ struct AxisRequest {
   int32_t typeCode = 0;
 };
 
+// A plot to draw into: its window number (0: a new plot) and diagram index (from 1).
+struct PlotTarget {
+  int32_t plot = 0;
+  int32_t diagram = 0;
+};
+
 struct AxisRequestValues {
   double min = 0, max = 0, step = 0;
   std::string format;
@@ -92,6 +98,12 @@ public:
   bool PrintDiagram();
   // Prints the diagram on a printer DC; rect spans the printable area.
   virtual void PaintDiagram(platform::DeviceContext &dc, const platform::Rect &rect);
+  // Plot window target.plot when it exists; otherwise a notice, the number becomes 0 (a new
+  // plot) and null. Without a window the diagram index is 0.
+  PlotWindow *FindTargetPlot(PlotTarget &target);
+  // A missing plot is replaced by the current plot window and its current diagram; the
+  // diagram index is at least 1.
+  void ResolveTargetPlot(PlotTarget &target);
   // The caption printouts and message boxes take.
   std::string CaptionSource() const;
 

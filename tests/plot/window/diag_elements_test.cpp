@@ -9,6 +9,7 @@
 #include "platform/clipboard.h"
 #include "platform/controls/control.h"
 #include "platform/keyboard.h"
+#include "platform/menu.h"
 #include "platform/mouse.h"
 #include "platform/paint.h"
 #include "plot/draw/drag_tracker.h"
@@ -273,6 +274,27 @@ TEST_F(ElementTest, ACurveGoesAndComesBackThroughTheClipboard) {
   ASSERT_TRUE(w.MarkedElement(r));
   EXPECT_EQ(r.kind, ElemCurve);
   EXPECT_EQ(r.index, 1u);
+}
+
+TEST_F(ElementTest, ReadOutOfTheMarkedCurvesNearestPoint) {
+  Menu menu;
+  EXPECT_EQ(w.AddReadoutItem(menu, {10, 10}), 0); // nothing marked
+  ElementRef curve;
+  d->MakeRef(&curve, ElemCurve, 0, 0);
+  ASSERT_TRUE(w.MarkElement(curve, false));
+  Curve *c = d->GetCurve(0);
+  double px = 0, py = 0;
+  d->ToPage(d->DataToFraction(0, c, 0.5, -1), d->DataToFraction(1, c, 0.8, -1), 0, px, py);
+  Point at;
+  ASSERT_TRUE(w.PageToDevice(px, py, at));
+  ASSERT_EQ(w.AddReadoutItem(menu, {at.x + 1, at.y}), 2);
+  EXPECT_EQ(menu.GetText(0, MF_BYPOSITION), "[1]: x=0.5, y=0.8");
+  EXPECT_EQ(menu.GetItemId(0), 6680);
+  EXPECT_EQ(menu.GetText(1, MF_BYPOSITION), "... Koordinaten kopieren");
+  ASSERT_EQ(w.CopyReadout(), nullptr);
+  ASSERT_TRUE(Clipboard::Get().Open());
+  EXPECT_EQ(Clipboard::Get().GetText(), "0.5\t0.8");
+  Clipboard::Get().Close();
 }
 
 } // namespace

@@ -274,4 +274,19 @@ TEST(DiagPrnWindow, WithoutAPrinterPrintingSaysSo) {
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
 }
 
+TEST(DiagPrnWindow, AMissingTargetPlotBecomesANewOne) {
+  uitest::Prompts prompts;
+  DiagPrnWin w(nullptr, "Fit");
+  PlotTarget target{7, 3};
+  prompts.AnswerMessageBox(IDOK, "Ziel-Plot nicht gefunden - es wird ein neuer Plot erzeugt!");
+  EXPECT_EQ(w.FindTargetPlot(target), nullptr);
+  EXPECT_EQ(target.plot, 0);
+  EXPECT_EQ(target.diagram, 0);
+  PlotTarget current{7, 0};
+  w.ResolveTargetPlot(current); // no plot window: a new plot, its first diagram
+  EXPECT_EQ(current.plot, 0);
+  EXPECT_EQ(current.diagram, 1);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
 } // namespace
