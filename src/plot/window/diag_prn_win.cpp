@@ -3,6 +3,7 @@
 #include "app/mdi/dmdi_child.h"
 #include "app/print/app_printer.h"
 #include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
 #include "diagram/axis/axis.h"
 #include "diagram/axis/axis_group.h"
 #include "diagram/labels/label_format.h"
@@ -547,7 +548,18 @@ bool DiagPrnWin::EditMarkedElement(const ElementRef &) { return false; }
 bool DiagPrnWin::MayRemoveCurve(int, int) { return true; }
 
 void DiagPrnWin::CmCopy() {
-  if (const char *error = CopyToClipboard())
+  ElementRef r;
+  const char *error = nullptr;
+  if (MarkedElement(r)) {
+    error = CopyToClipboard();
+  } else {
+    // Nothing marked: the whole diagram.
+    XtdClipbdFile clip;
+    error = clip.WriteDiagram(diagram_, DiagKindClipboard, "");
+    if (!error)
+      error = clip.PutOnClipboard(this, nullptr, CLIP_DIAGRAM);
+  }
+  if (error)
     ErrorBox(this, error);
 }
 

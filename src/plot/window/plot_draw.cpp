@@ -34,6 +34,8 @@ constexpr char kPaperQuestion[] =
     "Das gewählte Plotformat stimmt nicht mit dem am Drucker eingestellten Papierformat "
     "überein!\nSoll der Plot auf die Größe und das Seitenverhältnis des Druckerformats "
     "skaliert werden?";
+constexpr char kCannotDelete[] = "Kann Datei nicht löschen!";
+constexpr char kCannotCreate[] = "Kann Metafile nicht erstellen";
 constexpr double kPaperTolerance = 12.0; // millimetres
 constexpr int kUnitsLimit = 32767;
 constexpr double kRound = 0.49999971;
@@ -80,6 +82,14 @@ private:
   Rect printRect_;
 };
 
+// What zooming centres: the extent the diagram drew last, else its own rectangle.
+PageRect ZoomExtent(const Diagram &d) {
+  PageRect e;
+  if (!d.DrawnExtent(e) || !(e.Width() > 0 && e.Height() > 0))
+    e = {d.x, d.y, d.x + d.width, d.y + d.height};
+  return e;
+}
+
 } // namespace
 
 void PlotWindow::ResetErrorReport() { errorReported = false; }
@@ -111,16 +121,19 @@ void PlotWindow::DrawAll(DeviceContext &dc, bool erase, const Rect &paintRect,
   DrawError collected;
   int32_t stoppedAt = -1;
   bool mapped = count > 0 && MapPage(outputRect, fitRect);
+  Diagram *zoomed = nullptr;
+  double zoomScale = 0;
   if (mapped && screen) {
     FitPageToAspect();
     Diagram *cur = list_.GetAt(list_.CurrentIndex());
     if (zoom_ && cur) {
-      PageRect e;
-      if (!cur->DrawnExtent(e) || !(e.Width() > 0 && e.Height() > 0))
-        e = {cur->x, cur->y, cur->x + cur->width, cur->y + cur->height};
+      PageRect e = ZoomExtent(*cur);
       const double s = 0.9 / std::max(e.Width(), e.Height());
+      zoomed = cur;
+      zoomScale = s;
       ScalePage(s, s);
-      SetPageOrigin((e.x0 + e.x1) / 2 - 0.5 / s, (e.y0 + e.y1) / 2 + 0.5 / s);
+      // The page point at the lower left corner: the extent's centre comes to the middle.
+      SetPageOrigin((e.x0 + e.x1) / 2 - 0.5 / s, (e.y0 + e.y1) / 2 - 0.5 / s);
     }
     // The desk around the page.
     const int left = OriginX(), bottom = OriginY();
@@ -140,6 +153,7 @@ void PlotWindow::DrawAll(DeviceContext &dc, bool erase, const Rect &paintRect,
       dc.IntersectClipRect({left, top, right, bottom});
   }
 
+  bool remeasured = false;
   if (mapped) {
     const int32_t current = list_.CurrentIndex();
     for (int32_t i = count - 1; i >= 0; --i) {
@@ -154,6 +168,15 @@ void PlotWindow::DrawAll(DeviceContext &dc, bool erase, const Rect &paintRect,
         label = i + 1;
       const DrawError &e = d->Paint(this, label, screen && indexing_ ? 1 : 0);
       ReleaseObjects();
+      if (d == zoomed) {
+        // The layout may have changed the extent: a scale far off is drawn again.
+        const PageRect now = ZoomExtent(*d);
+        const double fresh = 1 / std::max(now.Width(), now.Height());
+        if (fresh < zoomScale || fresh > 1.5 * zoomScale) {
+          remeasured = true;
+          break;
+        }
+      }
       if (e.severity > collected.severity)
         collected = e;
       if (collected.severity >= DrawErrFailure) {
@@ -177,7 +200,7 @@ void PlotWindow::DrawAll(DeviceContext &dc, bool erase, const Rect &paintRect,
   }
 
   // The file name and the printable area.
-  if (mapped && stoppedAt < 0 && kind != Device::Metafile) {
+  if (mapped && stoppedAt < 0 && !remeasured && kind != Device::Metafile) {
     double mx = 0, my = 0;
     if (screen) {
       double paper[4];
@@ -224,6 +247,10 @@ void PlotWindow::DrawAll(DeviceContext &dc, bool erase, const Rect &paintRect,
   SetOutputDC(nullptr);
   drawing_ = false;
 
+  if (remeasured) {
+    Invalidate(true);
+    return;
+  }
   if (screen)
     DrawMarkOutline(false);
   if (collected.severity > DrawErrNone && !errorReported) {
@@ -320,9 +347,10 @@ bool PlotWindow::ExportMetafile(int mode) {
     // The old file is replaced only once the new one is complete.
     SafeFile file;
     const std::string svg = picture.ToSvg();
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
     int fd = -1;
     if (file.Begin(path) != 0 || (fd = file.Create()) < 0) {
-      error = "Kann Metafile nicht erstellen";
+      error = existed ? kCannotDelete : kCannotCreate;
     } else {
       size_t done = 0;
       while (done < svg.size()) {

@@ -4,7 +4,9 @@
 #include "diagram/axis/axis_group.h"
 #include "platform/command_enabler.h"
 #include "platform/menu.h"
+#include "plot/props/support/modal_answer.h"
 #include "plot/window/plot_window.h"
+#include "ui/dialog/button_dialog.h"
 #include "plot/window/support/pdf_pixels.h"
 #include "plot/window/support/window_fixture.h"
 #include "ui/support/ui_fixture.h"
@@ -287,6 +289,24 @@ TEST(DiagPrnWindow, AMissingTargetPlotBecomesANewOne) {
   EXPECT_EQ(current.plot, 0);
   EXPECT_EQ(current.diagram, 1);
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
+TEST(DiagPrnWindow, PrintModeIsTheButtonPressed) {
+  DiagPrnWin w(nullptr, "Daten");
+  ASSERT_TRUE(w.Create());
+  const struct {
+    int button;
+    int result;
+  } cases[] = {{1286, 1}, {1287, 2}, {1288, 0}};
+  for (const auto &c : cases) {
+    plottest::ModalAnswer<ButtonDialog> answer(w, [&](ButtonDialog &d) {
+      EXPECT_EQ(d.GetCaption(), "Datendiagramm drucken");
+      d.SendMessage(WM_COMMAND, c.button, 0);
+    });
+    EXPECT_EQ(w.AskPrintMode(), c.result) << c.button;
+    EXPECT_TRUE(answer.Answered());
+  }
+  w.Destroy();
 }
 
 } // namespace

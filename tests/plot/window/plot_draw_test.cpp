@@ -61,6 +61,15 @@ TEST(PlotDrawAll, EmptyPlotWithoutPaperDrawsNothingAndDiagramsLieFirstOnTop) {
   w.DrawAll(empty, true, kPage, kPage, nullptr);
   EXPECT_TRUE(empty.Close().Empty());
 
+  // A paint while one runs (a nested paint) returns at once.
+  w.AddDiagram(wintest::LineDiagram("Innen"), 1, nullptr, -1);
+  ScreenRecorder outer({594, 420}), nested({594, 420});
+  w.SetOutputDC(&outer);
+  w.DrawAll(nested, true, kPage, kPage, nullptr);
+  w.SetOutputDC(nullptr);
+  EXPECT_TRUE(nested.Close().Empty());
+  w.Clear();
+
   // On a metafile every diagram is drawn in full, the last first.
   w.AddDiagram(wintest::LineDiagram("Erstes"), 1, nullptr, -1);
   w.AddDiagram(wintest::LineDiagram("Zweites"), 1, nullptr, -1);
@@ -92,6 +101,31 @@ TEST(PlotDrawAll, EmptyPlotWithoutPaperDrawsNothingAndDiagramsLieFirstOnTop) {
   const Metafile b = bare.Close();
   EXPECT_EQ(IndexOf(Texts(b), "(unbenannt)"), -1);
   EXPECT_FALSE(DottedPen(b));
+}
+
+TEST(PlotDrawAll, ZoomEnlargesTheCurrentDiagramToTheWindow) {
+  PlotWindow w(nullptr, "Plot");
+  Diagram *d = wintest::LineDiagram("Klein");
+  d->SetPosition(0.6, 0.6);
+  d->SetSize(0.2, 0.2, 0);
+  w.AddDiagram(d, 1, nullptr, -1);
+  w.SetFileNamePosition(0);
+  ScreenRecorder plain({594, 420});
+  w.DrawAll(plain, true, kPage, kPage, nullptr);
+  const double unzoomed = w.ScaleX();
+  w.SetZoom(true);
+  ScreenRecorder first({594, 420}), second({594, 420});
+  w.DrawAll(first, true, kPage, kPage, nullptr);
+  w.DrawAll(second, true, kPage, kPage, nullptr); // measured now: no further change
+  EXPECT_GT(w.ScaleX(), 2 * unzoomed);
+  // The diagram's centre lies in the middle of the window.
+  PageRect e;
+  ASSERT_TRUE(d->DrawnExtent(e));
+  Point c;
+  ASSERT_TRUE(w.PageToDevice((e.x0 + e.x1) / 2, (e.y0 + e.y1) / 2, c));
+  EXPECT_NEAR(c.x, 297, 60);
+  EXPECT_NEAR(c.y, 210, 60);
+  EXPECT_GE(Texts(second.Close()).size(), 1u);
 }
 
 TEST(PlotDrawAll, ThreeErrorsStopWithOneReportUntilACleanPass) {
@@ -209,7 +243,7 @@ TEST(PlotExport, SvgFileReplacesTheOldOneOnlyWhenComplete) {
   if (::access(locked.c_str(), W_OK) != 0) { // not when the tests run as root
     answer.folder = locked.string();
     prompts.AnswerSaveFile(answer);
-    prompts.AnswerMessageBox(IDOK);
+    prompts.AnswerMessageBox(IDOK, "Kann Datei nicht löschen!");
     EXPECT_FALSE(w.ExportMetafile(1));
     EXPECT_EQ(ReadFile(kept), "alt");
     EXPECT_EQ(prompts.Records().back().caption, "Fehler:");
