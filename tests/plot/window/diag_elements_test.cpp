@@ -3,6 +3,7 @@
 
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/array/arry.h"
 #include "base/datafile/le_bytes.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
@@ -295,6 +296,35 @@ TEST_F(ElementTest, ReadOutOfTheMarkedCurvesNearestPoint) {
   ASSERT_TRUE(Clipboard::Get().Open());
   EXPECT_EQ(Clipboard::Get().GetText(), "0.5\t0.8");
   Clipboard::Get().Close();
+}
+
+TEST_F(ElementTest, ACurveShownAsItsPolynomialIsCopiedAsADataSet) {
+  Curve *c = d->GetCurve(0);
+  c->polyOrder = 1;
+  c->polyCoeff[0] = 0.2;
+  c->polyCoeff[1] = 0.4;
+  c->polyDisplay[0] = 0;
+  c->polyDisplay[1] = 1;
+  c->polyMode = 2;
+  ElementRef curve;
+  d->MakeRef(&curve, ElemCurve, 0, 0);
+  ASSERT_TRUE(w.MarkElement(curve, false));
+  ASSERT_EQ(w.CopyToClipboard(), nullptr);
+  EXPECT_EQ(FindClipFormat(), CLIP_DATASET);
+  XtdClipbdFile clip(&w, CLIP_DATASET);
+  ASSERT_TRUE(clip.Holds());
+  Arry *arrays[3] = {};
+  char name[81] = {};
+  ASSERT_EQ(clip.ReadDataSetArrays(0, arrays, -3, ArrDouble, name, nullptr), nullptr);
+  EXPECT_STREQ(name, "Polynomfit an Kurve");
+  ASSERT_NE(arrays[0], nullptr);
+  ASSERT_NE(arrays[1], nullptr);
+  const double *x = reinterpret_cast<const double *>(arrays[0]->FirstElementPtr());
+  const double *y = reinterpret_cast<const double *>(arrays[1]->FirstElementPtr());
+  ASSERT_GT(arrays[0]->Count(), 2u);
+  EXPECT_NEAR(y[0], 0.2 + 0.4 * x[0], 1e-9);
+  for (Arry *a : arrays)
+    delete a;
 }
 
 } // namespace
