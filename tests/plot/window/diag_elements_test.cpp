@@ -1,9 +1,9 @@
 // Marking, moving, copying, pasting and deleting elements of the current diagram, driven through
 // a plot window on the screen.
 
+#include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
-#include "base/array/arry.h"
 #include "base/datafile/le_bytes.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"

@@ -1,20 +1,27 @@
 #include "plot/window/diag_prn_win.h"
 
+#include "base/datafile/clip_formats.h"
 #include "diagram/axis/axis.h"
 #include "diagram/axis/axis_group.h"
+#include "platform/clipboard.h"
 #include "platform/command_enabler.h"
+#include "platform/controls/control.h"
 #include "platform/menu.h"
+#include "platform/mouse.h"
+#include "platform/paint.h"
+#include "plot/draw/drag_tracker.h"
 #include "plot/props/support/modal_answer.h"
 #include "plot/window/plot_window.h"
-#include "ui/dialog/button_dialog.h"
 #include "plot/window/support/pdf_pixels.h"
 #include "plot/window/support/window_fixture.h"
+#include "ui/dialog/button_dialog.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -307,6 +314,65 @@ TEST(DiagPrnWindow, PrintModeIsTheButtonPressed) {
     EXPECT_TRUE(answer.Answered());
   }
   w.Destroy();
+}
+
+TEST(DiagPrnWindow, MarksDragsCopiesAndPastesWithoutUndo) {
+  drawtest::ConfigDir config;
+  uitest::Prompts prompts;
+  Clipboard::Get().UseInProcessStore(true);
+  DiagPrnWin w(nullptr, "Daten");
+  Diagram &d = w.GetDiagram();
+  wintest::AddLine(d, 2, "Messung");
+  d.legendShown = 1;
+  w.SetWindowPos(0, 0, 0, 600, 424, SWP_NOZORDER);
+  ASSERT_TRUE(w.Create());
+  w.Show(SW_SHOW);
+  w.SetFocus();
+  w.SetOutputStopped(false);
+  ASSERT_TRUE(w.AutoScale(false));
+  InvalidateRect(w, nullptr, true);
+  UpdateWindow(w);
+  uitest::Pump();
+  ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, {1, 1}, 0));
+  Point at;
+  ASSERT_TRUE(w.PageToDevice((d.legendBox.x0 + d.legendBox.x1) / 2,
+                             (d.legendBox.y0 + d.legendBox.y1) / 2, at));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, at, MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, at, 0));
+  ElementRef r;
+  ASSERT_TRUE(w.MarkedElement(r));
+  EXPECT_EQ(r.kind, ElemLegend);
+  const double x0 = d.legendX;
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, at, MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, {at.x - 50, at.y}, MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, {at.x - 50, at.y}, 0));
+  EXPECT_LT(d.legendX, x0);
+  EXPECT_EQ(d.undoSnapshot, Diagram::UndoDisabled()); // a data window keeps no undo
+
+  // Copy with the legend marked, change the heading, paste it back through the commands.
+  std::strcpy(d.legendTitle, "Vorher");
+  w.SendMessage(WM_COMMAND, CM_ELEMENT_COPY, 0);
+  EXPECT_EQ(FindClipFormat(), CLIP_LEGEND);
+  std::strcpy(d.legendTitle, "Nachher");
+  CommandEnabler paste(CM_ELEMENT_PASTE);
+  w.SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&paste));
+  EXPECT_TRUE(paste.IsEnabled());
+  w.SendMessage(WM_COMMAND, CM_ELEMENT_PASTE, 0);
+  EXPECT_STREQ(d.legendTitle, "Vorher");
+  // Nothing marked: the whole diagram goes; a data window does not paste a curve.
+  w.UnmarkIf(&d, 0, -1);
+  w.SendMessage(WM_COMMAND, CM_ELEMENT_COPY, 0);
+  EXPECT_EQ(FindClipFormat(), CLIP_DIAGRAM);
+  ElementRef curve;
+  d.MakeRef(&curve, ElemCurve, 0, 0);
+  ASSERT_TRUE(w.MarkElement(curve, false));
+  w.SendMessage(WM_COMMAND, CM_ELEMENT_COPY, 0);
+  EXPECT_EQ(FindClipFormat(), CLIP_CURVE);
+  w.SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&paste));
+  EXPECT_FALSE(paste.IsEnabled());
+  w.Tracker().Reset();
+  w.Destroy();
+  Clipboard::Get().UseInProcessStore(false);
 }
 
 } // namespace
