@@ -73,17 +73,19 @@ std::optional<LResult> DiagControl::Respond(const Message &m) {
 void DiagControl::SetupWindow() {
   DiagWindow::SetupWindow();
   // The control takes the place of its template control, which stays hidden beneath.
+  bool shown = true;
   if (auto *dialog = dynamic_cast<Dialog *>(GetParent())) {
     for (const ControlSpec &spec : dialog->GetTemplate().controls)
       if (spec.id == controlId_) {
         MoveWindow(dialog->MapDialogRect(spec.dlu), false);
+        shown = !(spec.style & kHidden);
         break;
       }
     for (Window *c : dialog->GetChildren())
       if (c != this && c->GetId() == controlId_ && dynamic_cast<Control *>(c))
         c->Show(SW_HIDE);
   }
-  Show(SW_SHOW);
+  Show(shown ? SW_SHOW : SW_HIDE);
 }
 
 // ---- the list ----

@@ -147,6 +147,32 @@ TEST(DiagControl, LabelModesDecideRepaintsAndPlaceholders) {
   EXPECT_EQ(h.control->Diagrams().CurrentIndex(), 1);
 }
 
+TEST(DiagControl, ZoomFillsThePageWithTheCurrentDiagram) {
+  ConfigDir dir;
+  Host h;
+  Diagram *d = TwoGroupDiagram(0.3);
+  d->SetSize(0.2, 0.2, 0);
+  h.control->AddDiagram(d, 1, "", -1);
+  h.Draw();
+  const double plain = h.control->ScaleX();
+  h.control->SetZoomToCurrent(true);
+  d->layoutDirty = true;
+  h.Draw();
+  PageRect first;
+  ASSERT_TRUE(d->DrawnExtent(first));
+  const double measured = h.control->ScaleX();
+  h.Draw();
+  PageRect second;
+  ASSERT_TRUE(d->DrawnExtent(second));
+  const double drawn = h.control->ScaleX();
+  // A layout measured first gives 0.9 of the page, a current one 0.95.
+  const double span1 = std::max(first.Width(), first.Height());
+  const double span2 = std::max(second.Width(), second.Height());
+  EXPECT_NEAR(measured / plain, 0.9 / span1, 0.02 * measured / plain);
+  EXPECT_NEAR(drawn / plain, 0.95 / span2, 0.02 * drawn / plain);
+  EXPECT_GT(drawn, 2 * plain);
+}
+
 TEST(DiagControl, RubberBandZoomsTheGroupOfTheKeys) {
   ConfigDir dir;
   struct Case {
