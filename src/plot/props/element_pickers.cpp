@@ -7,6 +7,7 @@
 #include "diagram/list/diagram_list.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,16 @@ bool LinksBackTo(const Diagram &d, int id, int edited) {
       return true;
   }
   return false;
+}
+
+// Long labels can be scrolled: the horizontal extent is ten pixels per character of the list's
+// width.
+void AllowLongLabels(platform::ListBox &list) {
+  if (!list.Exists())
+    return;
+  const int height = std::abs(list.GetShownFont().height);
+  const int charWidth = height > 1 ? height / 2 : 7;
+  list.SetHorizontalExtent(10 * (list.GetClientRect().Width() / charWidth));
 }
 
 } // namespace
@@ -92,7 +103,9 @@ AxGrpList::AxGrpList(platform::Window *parent, int controlId) : IdxListBox(paren
 int AxGrpList::Refill(const Diagram *diagram, int mode, int select) {
   diagram_ = diagram;
   mode_ = mode;
-  return Fill(0, select);
+  const int n = Fill(0, select);
+  AllowLongLabels(*this);
+  return n;
 }
 
 int AxGrpList::GenerateItem(int index) {
@@ -159,8 +172,7 @@ int AxisList::Refill(const Diagram *diagram, int select) {
   diagram_ = diagram;
   const int n = Fill(0, select);
   // Long labels can be scrolled.
-  if (Exists())
-    SetHorizontalExtent(10 * GetClientRect().Width());
+  AllowLongLabels(*this);
   return n;
 }
 
@@ -201,8 +213,7 @@ int CrvList::Refill(const Diagram *diagram, bool withTemplate, int select) {
   diagram_ = diagram;
   count_ = diagram ? diagram->curveCount + (withTemplate && diagram->curveTemplate ? 1 : 0) : 0;
   const int n = Fill(0, select);
-  if (Exists())
-    SetHorizontalExtent(10 * GetClientRect().Width());
+  AllowLongLabels(*this);
   return n;
 }
 
