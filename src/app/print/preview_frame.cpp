@@ -343,9 +343,8 @@ bool PreviewFrame::IsButtonDown(int id) const {
 
 void PreviewFrame::Ce(CommandEnabler &ce) { ce.Enable(IsAllowed(ce.GetId())); }
 
+// Keys reach these handlers whatever the enablers say, as accelerators do.
 void PreviewFrame::CmScroll(int id) {
-  if (!IsAllowed(id))
-    return;
   const int delta = id == kCmPreviewPrevious ? -pagesPerView_
                     : id == kCmPreviewNext   ? pagesPerView_
                     : id == kCmPreviewFirst  ? -kScrollAll
@@ -354,8 +353,6 @@ void PreviewFrame::CmScroll(int id) {
 }
 
 void PreviewFrame::CmPagesPerView(int id) {
-  if (!IsAllowed(id))
-    return;
   const int n = id == kCmPreviewTen ? kPreviewMaxPages : id - kCmPreviewOne + 1;
   if (SetPagesPerView(n))
     LayoutPages();

@@ -69,7 +69,7 @@ protected:
 
 private:
   platform::LResult EvSize(platform::WParam wParam, platform::LParam lParam);
-  // Whether the command can run now (the enablers' rule, also for keys).
+  // The enablers' rule: whether a button can be pressed now.
   bool IsAllowed(int id) const;
   void Ce(platform::CommandEnabler &ce);
   void CmScroll(int id);

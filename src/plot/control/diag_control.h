@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CurveLayoutX;
 class d2DSet;
@@ -71,14 +72,19 @@ public:
   bool ZoomToCurrent() const { return zoomToCurrent_; }
   // Whether the next screen paint draws only the current diagram.
   bool CurrentOnly() const { return currentOnly_; }
+  // Screen passes so far, and which diagrams (1-based) the last one drew as placeholders.
+  int ScreenPasses() const { return screenPasses_; }
+  const std::vector<int> &LastPlaceholders() const { return placeholders_; }
 
   // One paint pass of the diagrams on dc over rect (screen, printer or metafile); the caption
-  // and text of the drawing errors to show, empty when there were none.
-  void PaintDiagrams(platform::DeviceContext &dc, const platform::Rect &rect, bool screen,
-                     std::string *errorCaption, std::string *errorText);
+  // and text of the drawing errors to show, empty when there were none. The errors' severity.
+  int PaintDiagrams(platform::DeviceContext &dc, const platform::Rect &rect, bool screen,
+                    std::string *errorCaption, std::string *errorText);
 
 protected:
   void SetupWindow() override;
+  bool HitElement(platform::Point logical, ElementHit &hit) override;
+  void OnMouseMove(unsigned flags, platform::Point p) override;
   void OnButtonUp(unsigned flags, platform::Point p) override;
 
 private:
@@ -86,10 +92,12 @@ private:
   platform::LResult EvLButtonDblClk(const platform::Message &m);
   platform::LResult EvContextMenu(const platform::Message &m);
   platform::LResult EvKeyDown(const platform::Message &m);
-  platform::LResult EvCommand(const platform::Message &m);
+  void CmCopyElement();
   void Repaint(bool erase);
   void SyncCurrent();
+  // The marked element, else the current diagram, onto the clipboard; null or the message.
   const char *CopyMarked();
+  void ZoomToRectangle(unsigned keyFlags);
 
   int controlId_;
   DiagramList diagrams_;
@@ -99,4 +107,8 @@ private:
   bool currentOnly_ = false;
   int32_t maxPoints_ = 0;
   bool painting_ = false;
+  bool errorReported_ = false;
+  int32_t background_ = 0;
+  int screenPasses_ = 0;
+  std::vector<int> placeholders_;
 };

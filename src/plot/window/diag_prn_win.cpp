@@ -15,6 +15,7 @@
 #include "platform/printer.h"
 #include "platform/prompter.h"
 #include "platform/response_table.h"
+#include "plot/control/default_layout.h"
 #include "plot/draw/drag_tracker.h"
 #include "plot/props/new_diagram.h"
 #include "plot/window/plot_window.h"
@@ -231,34 +232,7 @@ void DiagPrnWin::SetDiagramType(int type) {
 }
 
 void DiagPrnWin::DefaultLayout(Diagram &d, double t, unsigned flags) {
-  double sx = 300, sy = 300 / (PageWidth() / PageHeight());
-  if (Mapped()) {
-    sx = ScaleX();
-    sy = ScaleY();
-  }
-  LogFont font;
-  GetBaseFont(font, 2);
-  font.height = t > 0 ? static_cast<int32_t>(t * 10)
-                      : static_cast<int32_t>(std::abs(std::floor(50000 / sy + 0.5))) + 50;
-  SetBaseFont(font, 2);
-  double e = 20 / sx + 0.04, b = 20 / sy + 0.02;
-  if (!(flags & 2))
-    e += 0.03;
-  if (!(flags & 1))
-    b += 0.03;
-  d.SetPosition(e, b);
-  double w, h, depth;
-  if (d.type == Diag2D) {
-    w = 0.95 - e, h = 0.95 - b, depth = 0;
-  } else {
-    w = 0.7 - e, h = 0.75 - b, depth = d.type == DiagTopView ? 0.39 : 0.3;
-  }
-  if (!(flags & 8))
-    w -= 0.04;
-  if (!(flags & 4))
-    h -= 0.03;
-  d.SetSize(w, h, depth);
-  d.layoutDirty = true;
+  DefaultDiagramLayout(*this, d, t, flags);
 }
 
 bool DiagPrnWin::SetAxisTitle(int32_t axisId, const char *title) {

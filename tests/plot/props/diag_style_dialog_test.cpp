@@ -34,7 +34,8 @@ struct Outcome {
   std::unique_ptr<Diagram> diagram;
 };
 
-Outcome RunDialog(int initialType, bool withContour, std::function<void(DiagStyleDialog &)> script) {
+Outcome RunDialog(int initialType, bool withContour,
+                  std::function<void(DiagStyleDialog &)> script) {
   Outcome r;
   r.type = initialType;
   Diagram *made = nullptr;
