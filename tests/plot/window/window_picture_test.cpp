@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,7 +105,9 @@ TEST(DiagPrnWinPicture, DISABLED_DiagramWindowWithThePopupOfTheMarkedElement) {
   // The popup where a right click on the legend would open it.
   MemoryDC dc({r.Width(), r.Height()});
   dc.BitBlt({0, 0, r.Width(), r.Height()}, window, {0, 0});
-  const Point at{r.Width() / 2, r.Height() / 3};
+  Point at;
+  ASSERT_TRUE(w.PageToDevice((d.legendBox.x0 + d.legendBox.x1) / 2, d.legendBox.y0, at));
+  at.x = std::min(at.x, r.Width() - ps.cx - 4);
   dc.BitBlt({at.x, at.y, at.x + ps.cx, at.y + ps.cy}, menu, {0, 0});
   EXPECT_TRUE(dc.SavePng(PathOr("ORV_DIAG_PRN_WIN_PNG", "diag_prn_win.png")));
   w.Tracker().Reset();
