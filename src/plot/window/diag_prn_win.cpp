@@ -509,12 +509,23 @@ Menu *DiagPrnWin::BuildObjectMenu(std::string &name) {
   return objectMenu_.get();
 }
 
-bool DiagPrnWin::InsertObjectMenu(Menu &menu, int position) {
+bool DiagPrnWin::InsertObjectMenu(Menu &menu, int position, unsigned flags) {
   std::string name;
   if (!BuildObjectMenu(name))
     return false;
-  auto popup = std::make_unique<Menu>(*objectMenu_);
-  return menu.InsertPopup(position, std::move(popup), name);
+  InsertSubMenu(menu, position, std::make_unique<Menu>(*objectMenu_), name.c_str(), flags);
+  return true;
+}
+
+void DiagPrnWin::MergeObjectMenu(CommandEnabler &ce, int anchor, unsigned flags) {
+  Menu *menu = ce.GetMenu();
+  if (!menu)
+    return;
+  const int place = menuSlot_.Remove(*menu, anchor, flags);
+  std::string name;
+  if (place < 0 || !BuildObjectMenu(name))
+    return;
+  menuSlot_.Insert(*menu, place, std::make_unique<Menu>(*objectMenu_), name.c_str(), flags);
 }
 
 bool DiagPrnWin::EditMarkedElement(const ElementRef &) { return false; }

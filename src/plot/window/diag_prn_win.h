@@ -6,6 +6,7 @@
 
 #include "diagram/diagram.h"
 #include "plot/draw/diag_window.h"
+#include "ui/controls/menu_build.h"
 
 #include <cstdint>
 #include <memory>
@@ -111,8 +112,12 @@ public:
   // The popup of the marked element (menu 6600), name receives the element's name; null when
   // nothing with a name is marked. The window keeps the popup.
   virtual platform::Menu *BuildObjectMenu(std::string &name);
-  // Inserts that popup, titled with the element's name, at position of menu.
-  bool InsertObjectMenu(platform::Menu &menu, int position);
+  // Inserts that popup, titled with the element's name, at position of menu, with the
+  // separators of flags (kSubMenuSeparatorBefore, kSubMenuSeparatorAfter).
+  bool InsertObjectMenu(platform::Menu &menu, int position, unsigned flags = 0);
+  // The enabler of an anchor command (or position with kSubMenuByPosition) of a menu being
+  // shown: the popup inserted there before goes, the marked element's popup comes.
+  void MergeObjectMenu(platform::CommandEnabler &ce, int anchor, unsigned flags);
   // Opens the property dialog of an element; the windows with property dialogs answer.
   virtual bool EditMarkedElement(const ElementRef &element);
   virtual bool MayRemoveCurve(int kind, int slot);
@@ -138,6 +143,7 @@ private:
 
   Diagram diagram_{Diag2D};
   std::unique_ptr<platform::Menu> objectMenu_;
+  SubMenuSlot menuSlot_;
   bool stopped_ = false;
   bool printing_ = false;
   uint32_t flags_ = DiagAutoLegend;

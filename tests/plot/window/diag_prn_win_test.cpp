@@ -221,6 +221,19 @@ TEST(DiagPrnWindow, ObjectPopupAndClosingDuringAPrint) {
   ASSERT_TRUE(w.InsertObjectMenu(bar, 0));
   EXPECT_EQ(bar.GetText(0, MF_BYPOSITION), "Legende");
 
+  // Merged at the end of a menu each time it opens: the earlier popup goes first.
+  Menu edit;
+  edit.AppendItem(0, 7201, "A");
+  edit.AppendItem(0, 7203, "B");
+  CommandEnabler anchor(7203);
+  anchor.SetMenu(&edit);
+  for (int round = 0; round < 2; ++round) {
+    w.MergeObjectMenu(anchor, -1, kSubMenuByPosition | kSubMenuSeparatorBefore);
+    ASSERT_EQ(edit.GetItemCount(), 4) << round;
+    EXPECT_NE(edit.GetSubMenu(3), nullptr);
+    EXPECT_EQ(edit.GetText(3, MF_BYPOSITION), "Legende");
+  }
+
   CommandEnabler cut(CM_ELEMENT_CUT);
   w.SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&cut));
   EXPECT_TRUE(cut.IsEnabled());
