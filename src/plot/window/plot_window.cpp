@@ -123,11 +123,22 @@ bool PlotWindow::SetCurrentDiagram(int32_t index, int redraw) {
   return true;
 }
 
+void PlotWindow::DropUndoOf(const Diagram *d) {
+  // Entries of a diagram that is gone would name a freed object (which a new diagram may
+  // reuse); deleted diagrams (no target) stay restorable.
+  for (int32_t i = undo_.Count() - 1; i >= 0; --i) {
+    const UndoEntry *u = undo_.UndoAt(i);
+    if (u->target && (!d || u->target == d))
+      delete undo_.TakeUndoEntry(i);
+  }
+}
+
 void PlotWindow::Clear() {
   while (list_.Count() > 0) {
     list_.Delete(0);
     RefreshCurrent();
   }
+  DropUndoOf(nullptr);
 }
 
 void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
@@ -142,10 +153,12 @@ void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
     DiagWindow::SetCurrentDiagram(nullptr);
   }
   Diagram *d = list_.Take(index);
-  if (keepForUndo)
-    undo_.PushDeleted(d, comment, index);
-  else
+  if (keepForUndo) {
+    undo_.PushDeleted(d, comment, index); // it may come back with its changes
+  } else {
+    DropUndoOf(d);
     delete d;
+  }
   RefreshCurrent();
 }
 

@@ -126,6 +126,8 @@ private:
   // The undo entry of the current diagram that counts, -1 for none.
   int32_t CountingUndo() const;
   void RefreshCurrent();
+  // Drops the change entries of diagram d (null: of every diagram).
+  void DropUndoOf(const Diagram *d);
   // Page, font and number characters of section "Plot".
   void ReadSettings();
 

@@ -170,6 +170,7 @@ TEST(PlotState, StateWordKeepsTheViewOptions) {
 }
 
 TEST(PlotDiagrams, ListAndCurrentFollowInsertionsAndRemovals) {
+  UndoDepth depth(10);
   PlotWindow w(nullptr, "Plot");
   EXPECT_EQ(w.AddDiagram(nullptr, 1, nullptr, -1), -1);
   w.AddDiagram(wintest::LineDiagram("Erstes"), 1, "Kommentar", -1);
@@ -187,7 +188,12 @@ TEST(PlotDiagrams, ListAndCurrentFollowInsertionsAndRemovals) {
   EXPECT_EQ(w.ListDiagrams(items), 3);
   EXPECT_EQ(items[1], "Diagramm 2 (Erstes)");
   EXPECT_EQ(items[2], "Diagramm 3");
+  // A removed diagram leaves no change entry that names it.
+  w.SetCurrentDiagram(2, -1);
+  w.BeginChangeCurrent();
+  EXPECT_EQ(w.UndoList().Count(), 1);
   w.RemoveDiagram(2, false);
+  EXPECT_EQ(w.UndoList().Count(), 0);
   EXPECT_EQ(w.CurrentDiagram(), w.Diagrams().GetAt(1));
   w.Clear();
   EXPECT_EQ(w.CurrentDiagram(), nullptr);
