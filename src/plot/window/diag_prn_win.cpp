@@ -409,6 +409,8 @@ bool DiagPrnWin::PrintDiagram() {
 }
 
 void DiagPrnWin::PaintDiagram(DeviceContext &dc, const Rect &rect) {
+  // The screen's mapping comes back afterwards, for the mouse actions before the next paint.
+  const PageMapping screen = GetPageMapping();
   SetOutputDC(&dc);
   const int saved = dc.SaveDC();
   if (MapPage(rect) && !stopped_) {
@@ -439,6 +441,7 @@ void DiagPrnWin::PaintDiagram(DeviceContext &dc, const Rect &rect) {
   ReleaseObjects();
   dc.RestoreDC(saved);
   SetOutputDC(nullptr);
+  SetPageMapping(screen);
 }
 
 namespace {
