@@ -12,6 +12,7 @@
 #include "platform/response_table.h"
 #include "plot/draw/drag_tracker.h"
 #include "plot/settings/plot_profile.h"
+#include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
 
 #include <cstdio>
@@ -431,6 +432,11 @@ void PlotWindow::SetFileDirectory(const char *path, int which) {
 
 void PlotWindow::SetPlotFilter(bool saving) {
   plotName_.SetFilter(saving ? kSaveFilter : kLoadFilter);
+}
+
+LResult PlotWindow::SendClientRequest(int code, void *record) {
+  return SendToMainWindow(this, WM_CLIENT_REQUEST, static_cast<WParam>(code),
+                          reinterpret_cast<LParam>(record), kToClient);
 }
 
 int32_t PlotWindow::ListDiagrams(std::vector<std::string> &out) const {

@@ -92,6 +92,8 @@ public:
   FName &MetafileName() { return metafileName_; }
   void SetFileDirectory(const char *path, int which);
   void SetPlotFilter(bool saving);
+  // Request code with its record to the main client; the client's answer.
+  platform::LResult SendClientRequest(int code, void *record);
   // "Diagramm %d" (with its title) per diagram; the number of diagrams.
   int32_t ListDiagrams(std::vector<std::string> &out) const;
 
