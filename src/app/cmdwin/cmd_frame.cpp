@@ -289,6 +289,8 @@ void CmdEdit::Append(std::string_view text) {
     shown.erase(0, BytesOfChars(shown, n - (kLimit - kTrimStep)));
     n = ControlLength(shown);
   } else {
+    // Typed or pasted text takes room too: output must never run into a full control.
+    room_ = std::min(room_, kLimit - Length());
     // Never past the limit: room is made before the text goes in.
     while (room_ - n < 0 && room_ < kLimit)
       DropFront(kTrimStep);

@@ -171,7 +171,6 @@ AxisList::AxisList(platform::Window *parent, int controlId) : IdxListBox(parent,
 int AxisList::Refill(const Diagram *diagram, int select) {
   diagram_ = diagram;
   const int n = Fill(0, select);
-  // Long labels can be scrolled.
   AllowLongLabels(*this);
   return n;
 }

@@ -4,8 +4,8 @@
 #include "app/print/app_printer.h"
 #include "app/print/edit_printout.h"
 
-#include "app/frame/dec_mdi_frame.h"
 #include "app/client/client_fixture.h"
+#include "app/frame/dec_mdi_frame.h"
 #include "platform/controls/rich_edit.h"
 #include "platform/dc.h"
 #include "platform/print_preview.h"
@@ -82,6 +82,21 @@ TEST(AppPrinter, WithoutADeviceTheOffsetsAreZero) {
   EXPECT_EQ(printer.CreatePrintDC(), nullptr);
   EXPECT_EQ(printer.OffsetRatioX(), 0);
   EXPECT_EQ(printer.OffsetRatioY(), 0);
+}
+
+TEST(AppPrinter, APrintThatCannotReachThePrinterSaysSo) {
+  AppPrinter printer;
+  printer.Settings().outputFile.clear();
+  printer.Settings().printerName = "Orvalis-Testdrucker-den-es-nicht-gibt";
+  struct OnePage : Printout {
+    void PrintPage(DeviceContext &, int, const Rect &) override { ++pages; }
+    int pages = 0;
+  } printout;
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Kann Drucker nicht ansprechen!");
+  EXPECT_FALSE(printer.Print(nullptr, printout, false));
+  EXPECT_EQ(printout.pages, 0);
+  EXPECT_EQ(prompts.Records().size(), 1u);
 }
 
 TEST(AppPrinter, MarginsBecomeTwipsByTheirUnits) {
