@@ -365,8 +365,8 @@ public:
   void PrepareOutput(DiagWindow *w);
   // The data area on the page (in type 3 with the depth offsets).
   PageRect DataAreaRect() const;
-  // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x02 legend, 0x01
-  // contour projection planes (type 3).
+  // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x04 colour reference
+  // bars, 0x02 legend, 0x01 contour projection planes (type 3).
   void ExtendExtent(PageRect &rect, uint32_t bits) const;
   // The last drawn extent; false when none was stored.
   bool DrawnExtent(PageRect &rect) const;
@@ -404,6 +404,15 @@ public:
   // Line and symbol state of a curve, or of its polynomial overlay line; pen may be null.
   void SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen);
   void DrawCurveSymbol(double px, double py);
+
+  // ---- colour reference bar (bodies in src/diagram/coding/color_reference.cpp) ----
+  // The page rectangle of the curve's reference bar (in type 3 moved along the depth).
+  PageRect ColorReferenceRect(const Curve &curve) const;
+  // Lays out and paints the bar's axis when the bar is labelled like the ordinate; false when
+  // the curve shows no reference bar.
+  bool LayoutColorReference(Curve &curve);
+  // The bar's cells in the colours of the curve's coding, its frame and its axis.
+  void PaintColorReference(Curve &curve);
 
   // ---- rich text (bodies in src/diagram/richtext/) ----
   // Draws a rich text; true when something was drawn. box (when given) receives the bounding
