@@ -9,7 +9,7 @@
 #include "diagram/coding/curve_coding.h"
 #include "diagram/curves2d/curve_symbols.h"
 #include "diagram/diagram.h"
-#include "diagram/labels/label_format.h"
+#include "diagram/labels/data_label_factory.h"
 #include "diagram/paint/dash_pen.h"
 #include "diagram/paint/error_bar_channels.h"
 #include "diagram/paint/visible_range.h"
@@ -463,18 +463,10 @@ void CurvePainter2D::DataLabels(const MemberArrays &m) {
   const uint32_t n = m.x.Count();
   if (n == 0)
     return;
-  LabelContext contexts[2];
-  for (int k = 0; k < 2; ++k)
-    if (const Axis *a = d_.ReferenceAxis(k, &c_)) {
-      contexts[k].PushLimits(*a);
-      contexts[k].axis = a;
-    }
   LabelStyle style;
   style.decimalChar = d_.DecimalChar();
-  for (int k = 0; k < 2; ++k)
-    if (contexts[k].axis)
-      ChooseDecimals(*contexts[k].axis, style, contexts[k], false);
-  LabelFactory factory(contexts, 2, style);
+  DataLabelFactory factory(d_, c_, 2, style);
+  factory.BindAxes();
   factory.env = static_cast<ScriptEnv *>(d_.environment);
   char format[sizeof rec.format + 1] = {};
   std::memcpy(format, rec.format, sizeof rec.format);
@@ -524,6 +516,7 @@ void CurvePainter2D::DataLabels(const MemberArrays &m) {
     factory.index[0] =
         m.index.Count() ? static_cast<int32_t>(DoubleValues(m.index)[c]) : static_cast<int32_t>(c);
     factory.index[1] = factory.index[0];
+    factory.point[0] = factory.point[1] = factory.index[0];
     factory.Expand(SelectAlternative(format, label), true);
     text.SetRelative(fx[c], fy[c]);
     text.SetAngleDegrees(angle);
