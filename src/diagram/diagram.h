@@ -390,6 +390,10 @@ public:
   void MeasureLegend();
   bool LegendRect(PageRect &rect) const;
   void PaintLegend();
+  // One entry: the curve's samples in colour in the symbol area, then its text; lines counts
+  // the text lines drawn so far.
+  void PaintLegendEntry(Curve &curve, int32_t colour, const char *text, const PageRect &box,
+                        double &lines);
   // 0 in the title, +(index + 1) for a curve text, -(index + 1) for a colour-reference text.
   int32_t LegendEntryAt(double line);
   // line -1: the title and all entries joined with CR LF.

@@ -6,10 +6,10 @@
 #include "platform/printer.h"
 #include "plot/draw/diag_window.h"
 #include "plot/draw/support/draw_fixture.h"
+#include "plot/draw/support/gray_picture.h"
 #include "plot/draw/support/test_page.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -24,64 +24,7 @@ namespace {
 using namespace platform;
 namespace fs = std::filesystem;
 
-bool Have(const char *tool) { return ::access(tool, X_OK) == 0; }
-
-// The tool's standard output and exit status.
-int RunTool(const std::string &command, std::string *out = nullptr) {
-  FILE *p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p)
-    return -1;
-  char buffer[4096];
-  std::string text;
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-    text.append(buffer, n);
-  const int status = ::pclose(p);
-  if (out)
-    *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct Gray {
-  int width = 0, height = 0;
-  std::vector<unsigned char> pixels;
-  int At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height)
-      return 255;
-    return pixels[static_cast<std::size_t>(y) * width + x];
-  }
-};
-
-Gray ReadPngGray(const std::string &path) {
-  Gray g;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str()))
-    return g;
-  image.format = PNG_FORMAT_GRAY;
-  g.width = static_cast<int>(image.width);
-  g.height = static_cast<int>(image.height);
-  g.pixels.resize(PNG_IMAGE_SIZE(image));
-  // White where the picture is transparent.
-  png_color background{255, 255, 255};
-  if (!png_image_finish_read(&image, &background, g.pixels.data(), 0, nullptr))
-    g = {};
-  return g;
-}
-
-Gray GrayOf(const MemoryDC &dc) {
-  Gray g;
-  const Size s = dc.GetSize();
-  g.width = s.cx;
-  g.height = s.cy;
-  g.pixels.resize(static_cast<std::size_t>(s.cx) * s.cy);
-  for (int y = 0; y < s.cy; ++y)
-    for (int x = 0; x < s.cx; ++x) {
-      const Colour c = dc.GetPixel({x, y});
-      g.pixels[static_cast<std::size_t>(y) * s.cx + x] =
-          static_cast<unsigned char>((RedOf(c) * 30 + GreenOf(c) * 59 + BlueOf(c) * 11) / 100);
-    }
-  return g;
-}
+using namespace drawtest;
 
 // The darkness-weighted centre of the pixels along a line of the picture within [from, to].
 double DarkCentre(const Gray &g, bool alongX, int fixed, int from, int to) {
@@ -205,13 +148,6 @@ TEST_F(PageDevices, TheSvgMetafileMatchesThePictureInMemory) {
     return px >= drawtest::kTextArea[0] && px <= drawtest::kTextArea[2] &&
            py >= drawtest::kTextArea[1] && py <= drawtest::kTextArea[3];
   };
-  auto darkNear = [](const Gray &g, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (g.At(x + dx, y + dy) < 250)
-          return true;
-    return false;
-  };
   int dark = 0, missing = 0, extra = 0;
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
@@ -219,10 +155,10 @@ TEST_F(PageDevices, TheSvgMetafileMatchesThePictureInMemory) {
         continue;
       if (m.At(x, y) < 230) {
         ++dark;
-        missing += !darkNear(r, x, y);
+        missing += !DarkNear(r, x, y);
       }
       if (r.At(x, y) < 230)
-        extra += !darkNear(m, x, y);
+        extra += !DarkNear(m, x, y);
     }
   EXPECT_GT(dark, 3000);
   EXPECT_EQ(missing, 0);
