@@ -401,16 +401,44 @@ void Curve::CombineWithPolynomial(Arry &horizontal, Arry &vertical) {
 
 // ---- points of the overlay line --------------------------------------------------------------
 
-int32_t Diagram::PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &, int32_t count) {
-  if (count <= 0 && (curve.kind == 2 || curve.sectionMode >= 0)) {
+namespace {
+
+// The overlay line of an X/Y curve standing in a 3-D diagram lies in the curve's section: the
+// ramp is cut to its axis, the values alike (edges interpolated) become a one-line Z grid, and
+// the section coordinate is the curve's depth. False when nothing of the line is visible.
+bool LineInSection(Diagram &d, Curve &curve, Arry &X, Arry &Y, Arry &Z) {
+  const bool across = curve.swap != 0; // the ramp runs along the depth axis
+  Arry &ramp = across ? Y : X;
+  Arry values = std::move(across ? X : Y);
+  const int kind = across ? 1 : 0;
+  const double a = d.FractionToData(kind, &curve, 0, -1), b = d.FractionToData(kind, &curve, 1, -1);
+  AxisClip clip;
+  if (ClipAxisArray(ramp, std::min(a, b), std::max(a, b), clip, false) == 0)
+    return false;
+  ApplyAxisClip(values, clip, true);
+  Z = Arry(values, ArrDouble, 0);
+  const uint32_t n = Z.Count();
+  const uint32_t counts[2] = {across ? 1u : n, across ? n : 1u};
+  Z.Redim(2, counts);
+  return curve.GetCoordinates3D(across ? X : Y, across ? 0 : 1);
+}
+
+} // namespace
+
+int32_t Diagram::PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &Z, int32_t count) {
+  const bool line =
+      curve.kind == 2 || (curve.kind == 3 && curve.sectionMode >= 0 && type == Diag2D);
+  if (count <= 0 && line) {
     const double c = std::trunc(polyDensity * width);
     count = c > 0 ? static_cast<int32_t>(std::min<double>(c, kMaxLinePoints)) : 0;
   }
   count = std::min(count, kMaxLinePoints);
-  if (count > 0) {
+  if ((line || type == Diag2D) && count > 0) {
     NewDoubles(X, static_cast<uint32_t>(count));
     curve.PolynomialLine(X, Y, true);
-  } else {
+    if (type != Diag2D && !LineInSection(*this, curve, X, Y, Z))
+      return 0;
+  } else if (type == Diag2D) {
     // A family of sections: the polynomial at the curve's own X inside the axis and the
     // polynomial's range.
     if (!curve.GetCoordinates2D(X, 0))
@@ -419,9 +447,23 @@ int32_t Diagram::PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &, int32_
     if (curve.IsGrid() && ClipArrayToAxis(X, 0, curve, clip, -1) == 0)
       return 0;
     curve.PolynomialLine(X, Y, false);
+  } else {
+    // A surface over the curve's own X and Y; a grid cut to the axes and the polynomial's
+    // range first.
+    if (!curve.GetCoordinates3D(Y, 1) || !curve.GetCoordinates3D(X, 0))
+      return 0;
+    if (curve.IsGrid()) {
+      AxisClip clip;
+      if (ClipArrayToAxis(Y, 1, curve, clip, -1) == 0 ||
+          ClipArrayToAxis(X, 0, curve, clip, -1) == 0)
+        return 0;
+    }
+    curve.PolynomialGrid(X, Y, Z);
   }
   DataToFractions(0, &curve, X, -1);
   DataToFractions(1, &curve, Y, -1);
+  if (type != Diag2D)
+    DataToFractions(2, &curve, Z, -1);
   return static_cast<int32_t>(X.Count());
 }
 
