@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 using plotfile::Grid;
 using plotfile::Values;
@@ -345,4 +346,46 @@ TEST(PolynomialOverlay, SurfaceOverTheGridCutToTheAxesAndTheRange) {
   EXPECT_EQ(pz.DimSize(1), 2u);
   c->polyDisplay[0] = 5, c->polyDisplay[1] = 6; // beyond the X axis: nothing
   EXPECT_EQ(d.PolynomialPoints(*c, px, py, pz, 0), 0);
+}
+
+namespace {
+
+std::vector<double> Elements(const Arry &a) {
+  DoubleValues v(a);
+  std::vector<double> out;
+  for (uint32_t i = 0; i < v.Count(); ++i)
+    out.push_back(v[i]);
+  return out;
+}
+
+} // namespace
+
+TEST(PolynomialOverlay, AllCoordinatesWithoutNaNPointsAndCombined) {
+  Curve c(2, Values({0, 1, kNaN, 3}), Values({1, kNaN, 2, 4}), nullptr, true);
+  c.polyOrder = 1;
+  c.polyCoeff[1] = 1; // p(x) = x
+  c.polyMode = 6;     // residuals
+  Arry out[3], index;
+  ASSERT_TRUE(c.GetAllCoordinates(out, 2, &index));
+  EXPECT_EQ(Elements(out[0]), (std::vector<double>{0, 3}));
+  EXPECT_EQ(Elements(out[1]), (std::vector<double>{1, 1}));
+  EXPECT_EQ(Elements(index), (std::vector<double>{0, 3}));
+  // Without a combining mode the data stay; a negative count gives the polynomial's values.
+  c.polyMode = 1;
+  ASSERT_TRUE(c.GetAllCoordinates(out, 2, nullptr));
+  EXPECT_EQ(Elements(out[1]), (std::vector<double>{1, 4}));
+  ASSERT_TRUE(c.GetAllCoordinates(out, -2, nullptr));
+  EXPECT_EQ(Elements(out[1]), (std::vector<double>{0, 3}));
+
+  // A grid loses the column at a NaN X; its Z is combined node by node.
+  Curve g(3, Values({0, kNaN, 2}), Values({0, 1}), plotfile::Grid(3, 2), true);
+  g.polyOrder = 0;
+  g.polyCoeff[0] = 3;
+  g.polyMode = 2; // the larger of data and polynomial
+  ASSERT_TRUE(g.GetAllCoordinates(out, 3, &index));
+  EXPECT_EQ(Elements(out[0]), (std::vector<double>{0, 2}));
+  ASSERT_EQ(out[2].Rank(), 2);
+  EXPECT_EQ(out[2].DimSize(0), 2u);
+  EXPECT_EQ(Elements(out[2]), (std::vector<double>{3, 3, 5, 6}));
+  EXPECT_EQ(Elements(index), (std::vector<double>{0, 2}));
 }
