@@ -103,8 +103,8 @@ TEST_F(DiagramOutputs, TheSvgMetafileMatchesThePictureInMemory) {
   ASSERT_EQ(r.width, kW);
   ASSERT_EQ(r.height, kH);
   const drawtest::Gray m = drawtest::GrayOf(memory);
-  // Drawn pixels of one picture without a drawn pixel of the other within one pixel: only a
-  // few, at the edges of glyphs that the two renderers shape differently.
+  // Drawn pixels of one picture without a drawn pixel of the other within one pixel: at most a
+  // few, at the edges of glyphs that the two renderers may shape differently.
   int dark = 0, missing = 0, extra = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
@@ -116,8 +116,8 @@ TEST_F(DiagramOutputs, TheSvgMetafileMatchesThePictureInMemory) {
         extra += !drawtest::DarkNear(m, x, y);
     }
   EXPECT_GT(dark, 20000);
-  EXPECT_LT(missing, dark / 100) << missing << " of " << dark;
-  EXPECT_LT(extra, dark / 100) << extra << " of " << dark;
+  EXPECT_LE(missing, dark / 1000) << missing << " of " << dark;
+  EXPECT_LE(extra, dark / 1000) << extra << " of " << dark;
 }
 
 TEST_F(DiagramOutputs, ThePdfPrintoutHoldsTheDiagramOnOnePage) {
