@@ -407,3 +407,25 @@ TEST(CurvePaint2D, ErrorValuesOfAnotherShapeAreAnArrayError) {
   EXPECT_EQ(f.d.error.code, DrawErrCodeCurveDraw);
   EXPECT_EQ(f.d.error.severity, DrawErrFailure);
 }
+
+TEST(CurvePaint2D, LabelTextsCannotWriteTheBoundColumns) {
+  Fixture f;
+  Curve *c = f.Add({1, 2, 3}, {4, 5, 6});
+  c->density = -30;
+  DataLabelSettings labels;
+  labels.interval = 1;
+  labels.angle = 0;
+  // The columns are bound as views of the curve's own arrays; the numbers of rich-text codes
+  // see them but cannot change them.
+  std::strcpy(labels.format, "%y.0f\\l(ASSIGN(X, 0))\\l(X.SET(9))\\c(ASSIGN(Y, 0))");
+  c->SetDataLabels(labels);
+  EXPECT_EQ(Texts(f.Paint()), (std::vector<std::string>{"4", "5", "6"}));
+  auto elements = [](const Arry &a) {
+    std::vector<double> out;
+    for (uint32_t i = 0; i < a.Count(); ++i)
+      out.push_back(reinterpret_cast<const double *>(a.FirstElementPtr())[i]);
+    return out;
+  };
+  EXPECT_EQ(elements(*c->Arrays()[0]), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(elements(*c->Arrays()[1]), (std::vector<double>{4, 5, 6}));
+}
