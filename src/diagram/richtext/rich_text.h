@@ -76,4 +76,3 @@ int32_t ReadCodeNumber(const char *&cursor, bool allowNegative, ScriptEnv *env, 
 // parenthesis or an expression is missing or fails (the cursor then stays unless the
 // parenthesis was closed).
 bool ReadArrowArgs(double out[3], const char *&cursor, ScriptEnv *env);
-
