@@ -32,10 +32,6 @@ std::vector<double> Values(const Arry &a) {
   return v;
 }
 
-std::string FileBytes(const std::string &file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ProjectFileTest : public ProjectTest {
 protected:
