@@ -32,7 +32,6 @@ std::vector<double> Values(const Arry &a) {
   return v;
 }
 
-
 class ProjectFileTest : public ProjectTest {
 protected:
   NoteWindow *Note(const char *text, int layerIndex) {
