@@ -130,6 +130,10 @@ void InstallCommandWindow(Brelix &client) {
   SetArrayPrintSink([self](const char *text) { return self->PrintToCommandWindow(text); });
 }
 
+// cmd_project.cpp
+DMDIChild *RestoreCommandWindowRecord(MdiClient &client, const ProjectWindowRecord &record,
+                                      xdfile &file);
+
 void RegisterCommandWindowKind() {
   WindowKindEntry entry;
   entry.kind = WindowKind::CommandWindow;
@@ -142,5 +146,6 @@ void RegisterCommandWindowKind() {
     auto *brelix = dynamic_cast<Brelix *>(&client);
     return brelix ? brelix->OpenCommandWindow(true, file.c_str()) : nullptr;
   };
+  entry.readRecord = RestoreCommandWindowRecord;
   RegisterWindowKind(std::move(entry));
 }

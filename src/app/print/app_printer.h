@@ -13,9 +13,6 @@ namespace platform {
 class Window;
 }
 
-// WM_USER + 104, posted to the main client when the printable area moved.
-inline constexpr uint32_t kMsgPrinterOffsetsChanged = 1024 + 104; // 1128
-
 class AppPrinter : public platform::Printer {
 public:
   // The system's default printer; the offsets are measured (no notice).

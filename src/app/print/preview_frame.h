@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class AppPrinter;
 class EditPrintout;
@@ -56,6 +57,7 @@ public:
   bool SetPagesPerView(int n);
   virtual void UpdatePageText();
 
+  void Destroy(int code = 0) override;
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool PreProcessMessage(const platform::Message &m) override;
 
@@ -67,33 +69,30 @@ protected:
 
 private:
   platform::LResult EvSize(platform::WParam wParam, platform::LParam lParam);
-  void CmPrevious();
-  void CmNext();
-  void CmFirst();
-  void CmLast();
+  // The enablers' rule: whether a button can be pressed now.
+  bool IsAllowed(int id) const;
+  void Ce(platform::CommandEnabler &ce);
+  void CmScroll(int id);
   void CmPagesPerView(int id);
   void CmPrint();
   void CmClose();
-  void CePrevious(platform::CommandEnabler &ce);
-  void CeNext(platform::CommandEnabler &ce);
-  void CePagesPerView(platform::CommandEnabler &ce);
+  void UpdateButtons();
   void SetButtonDown(int id);
   void PlaceChildren();
 
-  platform::DialogSpec spec_;
-  std::string title_;
   AppPrinter &printer_;
   platform::Printout &printout_;
   platform::Window *data_;
   std::unique_ptr<platform::PrinterDC> dc_;
   platform::Size pageSize_;
-  platform::Window *bar_ = nullptr;
   platform::Window *client_ = nullptr;
+  std::vector<int> barIds_;
   std::array<platform::PreviewPage *, kPreviewMaxPages> pages_{};
   int pagesPerView_ = 1;
   bool firstLayout_ = true;
   platform::Size lastClient_;
   bool printButton_;
+  bool running_ = false;
 };
 
 // The editor's preview (command 16215): an EditPrintout of control with the margins, shown
