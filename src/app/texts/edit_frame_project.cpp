@@ -128,11 +128,13 @@ const char *EditFrame::LoadData(xdfile &file) {
     edit_->SetModified(false);
     return error;
   }
+  file.NextEntry();
   GetRichText(chain, *edit_);
   NewStr text;
   bool flag = false;
   const char *error = file.ReadFileNameEntry(-1, text, flag);
   if (!error) {
+    file.NextEntry();
     edit_->fromFile = flag;
     std::string title, name;
     SplitTitle(text.text ? text.text : "", title, name);

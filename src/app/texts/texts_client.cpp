@@ -4,6 +4,7 @@
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
+#include "app/project/project_writer.h"
 #include "app/texts/edit_frame.h"
 #include "app/texts/pdoc_frame.h"
 #include "app/texts/text_windows.h"
@@ -67,9 +68,11 @@ void RegisterTextWindowKinds() {
       return nullptr;
     const char *message = nullptr;
     EditFrame *frame = RestoreEditFrame(*brelix, record, project, &message);
-    // The project reader reports what the entries lacked; the window stays, detached from it.
-    (void)message;
-    return frame;
+    if (!message)
+      return frame;
+    // The reader reports the entry's error and ends; the window keeps what was read.
+    SetProjectRestoreError(message);
+    return nullptr;
   };
   RegisterWindowKind(std::move(editor));
 
