@@ -97,11 +97,13 @@ bool GetRichText(const BlockChain &chain, FileEdit &edit) {
   if (record && record->HasMargins())
     MarginsFromRecord(record->margins, edit.margins);
   const size_t from = record ? std::min<size_t>(record->size, bytes.size()) : 0;
-  edit.SetSelection(0, -1);
-  edit.ReplaceSel("", false);
+  const bool modified = edit.IsModified();
+  edit.ClearText();
   edit.SetMode(rich ? kRtfMode : kPlainMode);
-  if (!edit.StreamIn(std::string_view(bytes).substr(from), SF_RTF))
+  if (bytes.size() <= from || !edit.StreamIn(std::string_view(bytes).substr(from), SF_RTF)) {
+    edit.SetModified(modified);
     return false;
+  }
   edit.ApplyWindowFont(true);
   edit.SetModified(false);
   if (record)
@@ -123,8 +125,7 @@ const char *EditFrame::SaveData(xdfile &file) {
 const char *EditFrame::LoadData(xdfile &file) {
   BlockChain chain;
   if (const char *error = file.ReadBlockChain(-1, kTextEntryType, chain)) {
-    edit_->SetSelection(0, -1);
-    edit_->ReplaceSel("", false);
+    edit_->ClearText();
     edit_->SetModified(false);
     return error;
   }

@@ -69,6 +69,15 @@ void FileEdit::SetMode(unsigned mode) {
   SetTextMode(mode_ == kRtfMode ? TM_RICHTEXT : TM_PLAINTEXT);
 }
 
+void FileEdit::ClearText() {
+  if (GetTextLength() == 0)
+    return;
+  const bool modified = IsModified();
+  SetSelection(0, -1);
+  ReplaceSel("", false);
+  SetModified(modified);
+}
+
 void FileEdit::Refill(const std::string &text) {
   const bool modified = IsModified();
   SetSelection(0, -1);

@@ -82,6 +82,8 @@ public:
   bool IsRich() const { return mode_ == kRtfMode; }
   // Records the mode and switches the control (which takes it only while empty).
   void SetMode(unsigned mode);
+  // Empties the control without touching the modified flag or the undo history.
+  void ClearText();
   void ToRichText();
   void ToPlainText();
 
