@@ -181,18 +181,19 @@ void EditFrame::ContextHelp() {
   if (start > end)
     std::swap(start, end);
   const int from = std::max(0, start - 30);
-  // The fetched range stays below the help's 1024 bytes: a long selection keeps its end.
-  const int to = std::min(end + 30, from + 960);
-  const auto [oldStart, oldEnd] = edit_->GetSelection();
+  // The fetched range stays below the help's 1024 bytes: 300 characters at most.
+  const int to = std::min(end + 30, from + 300);
+  const int caret = std::min(end, to);
+  edit_->SetSelection(from, caret);
+  const size_t position = edit_->GetSelectedText().size(); // in bytes of the fetched text
   edit_->SetSelection(from, to);
   std::string text = edit_->GetSelectedText();
-  edit_->SetSelection(oldStart, oldEnd);
-  if (text.empty()) {
+  edit_->SetSelection(start, end);
+  if (text.empty() || text.size() > 1023) {
     ShowHelpKeyword(this, kEditorHelpContext, nullptr, 0);
     return;
   }
-  text.resize(std::min<size_t>(text.size(), 1023));
-  ShowHelpKeyword(this, kEditorHelpContext, text.data(), std::min(end, to) - from);
+  ShowHelpKeyword(this, kEditorHelpContext, text.data(), static_cast<int>(position));
 }
 
 void EditFrame::Print() {
