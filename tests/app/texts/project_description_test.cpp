@@ -2,6 +2,7 @@
 // buffer, saving its text to a file, Ctrl+S as the project's save, and command 7119 toggling
 // it out of the current layer.
 
+#include "app/texts/edit_frame.h"
 #include "app/texts/pdoc_frame.h"
 
 #include "app/shell/shell_fixture.h"
@@ -146,6 +147,49 @@ TEST_F(DescriptionTest, Command7119TogglesTheFocusedWindowOutOfTheCurrentLayer) 
   ASSERT_TRUE(Client()->RunCommand(7119));
   EXPECT_TRUE(frame->GetLayerMask() & bit);
   EXPECT_EQ(FindProjectDescription(*Client()), frame);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DescriptionTest, AProjectBringsBackTheDescriptionAndAnRtfEditor) {
+  PDocFrame *description = Open();
+  ASSERT_NE(description, nullptr);
+  description->Editor().ReplaceSel("Nacht vom 3. März");
+  ASSERT_TRUE(Client()->RunCommand(7497));
+  auto *editor = dynamic_cast<EditFrame *>(Client()->FindChildById(5203));
+  ASSERT_NE(editor, nullptr);
+  editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmRtfFormat), 0);
+  editor->Editor().ReplaceSel("fett und normal");
+  editor->Editor().SetSelection(0, 4);
+  editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmBold), 0);
+  uitest::Pump();
+
+  const std::string project = (dir_ / "nacht.qpr").string();
+  ASSERT_TRUE(Client()->SaveProject(project.c_str(), 0));
+  EXPECT_EQ(description->GetCaption(), "Projektbeschreibung [nacht.qpr]");
+  EXPECT_FALSE(IsDescriptionChanged(*Client()));
+
+  // A new project empties everything; the saved one brings both windows back.
+  ASSERT_TRUE(Client()->OpenProject("", false));
+  uitest::Pump();
+  EXPECT_EQ(FindProjectDescription(*Client()), nullptr);
+  ASSERT_TRUE(Client()->OpenProject(project.c_str(), false));
+  uitest::Pump();
+  description = FindProjectDescription(*Client());
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(Text(description->Editor()), "Nacht vom 3. März");
+  EXPECT_EQ(description->GetCaption(), "Projektbeschreibung [nacht.qpr]");
+  editor = dynamic_cast<EditFrame *>(Client()->FindChildById(5203));
+  ASSERT_NE(editor, nullptr);
+  FileEdit &back = editor->Editor();
+  EXPECT_TRUE(back.IsRich());
+  EXPECT_EQ(Text(back), "fett und normal");
+  back.SetSelection(0, 4);
+  EXPECT_TRUE(back.GetCharFormat().effects & CFE_BOLD);
+  back.SetSelection(5, 8);
+  EXPECT_FALSE(back.GetCharFormat().effects & CFE_BOLD);
 }
 
 } // namespace
