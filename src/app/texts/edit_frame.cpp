@@ -248,5 +248,10 @@ std::optional<LResult> EditFrame::Respond(const Message &m) {
   };
   if (auto r = table.Find(*this, m))
     return r;
+  // Commands sent to the frame (its context menu's, for one) reach the control, as the
+  // framework's frames pass them to their client window.
+  if (m.msg == WM_COMMAND || m.msg == MSG_COMMAND_PROBE || m.msg == MSG_COMMAND_ENABLE)
+    if (auto r = edit_->Respond(m))
+      return r;
   return DMDIChild::Respond(m);
 }

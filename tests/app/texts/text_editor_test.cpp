@@ -8,6 +8,7 @@
 
 #include "app/shell/shell_fixture.h"
 #include "base/datafile/xdf_file.h"
+#include "datasets/palette/color_palette.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/drop.h"
@@ -428,6 +429,60 @@ TEST_F(TextEditorTest, FindAndReplaceThroughTheDialog) {
   Command(*dialog, IDCANCEL);
   uitest::Pump();
   EXPECT_EQ(FindDialog::Current(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextEditorTest, ContextMenusByModeAndTheirCommandsReachTheControl) {
+  EditFrame *frame = NewEditor();
+  ASSERT_NE(frame, nullptr);
+  FileEdit &edit = frame->Editor();
+  std::vector<std::vector<int>> shown;
+  int choose = 0;
+  const PopupMenuHandler previous = SetPopupMenuHandler([&](PopupMenuSession &s) {
+    std::vector<int> ids;
+    for (const auto &item : s.GetMenu().Items())
+      ids.push_back(item.id);
+    shown.push_back(ids);
+    return choose;
+  });
+  edit.ReplaceSel("Halo");
+  edit.SendMessage(WM_CONTEXTMENU, edit.GetHandle(), MakeLParam(-1, -1));
+  Command(edit, kCmRtfFormat);
+  edit.SetSelection(0, -1);
+  choose = kCmBold;
+  edit.SendMessage(WM_RBUTTONDOWN, 0, MakeLParam(5, 5));
+  uitest::Pump();
+  SetPopupMenuHandler(previous);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], (std::vector<int>{24322, 24323, 24324, 0, 16219, 16233}));
+  EXPECT_EQ(shown[1], (std::vector<int>{24322, 24323, 24324, 0, 16233, 16220, 16221, 16222, 0,
+                                        16236, 16237, 0, 16239}));
+  EXPECT_TRUE(edit.GetCharFormat().effects & CFE_BOLD);
+}
+
+TEST_F(TextEditorTest, TextColourAndHighlightFromTheirPalettes) {
+  EditFrame *frame = NewEditor();
+  ASSERT_NE(frame, nullptr);
+  FileEdit &edit = frame->Editor();
+  Command(edit, kCmRtfFormat);
+  edit.ReplaceSel("Rot");
+  edit.SetSelection(0, -1);
+  ColorPalette standard;
+  standard.SetDefault();
+  prompts.AnswerColour(standard.colors[3]);
+  Command(edit, kCmTextColour);
+  EXPECT_EQ(edit.GetCharFormat().textColour, standard.colors[3]);
+  prompts.AnswerColour(standard.colors[5]);
+  Command(edit, kCmHighlight);
+  EXPECT_TRUE(edit.GetCharFormat().mask & CFM_BACKCOLOR);
+  EXPECT_EQ(edit.GetCharFormat().backColour, standard.colors[5]);
+  // Cancelled: nothing changes.
+  prompts.AnswerColour(std::nullopt);
+  Command(edit, kCmTextColour);
+  EXPECT_EQ(edit.GetCharFormat().textColour, standard.colors[3]);
 }
 
 } // namespace
