@@ -10,6 +10,7 @@
 #include "app/settings/settings_key.h"
 #include "app/shell/product_name.h"
 #include "app/shell/shell_ids.h"
+#include "app/texts/pdoc_frame.h"
 #include "base/datafile/data_file.h"
 #include "base/text/text_encoding.h"
 #include "platform/application.h"
@@ -149,6 +150,8 @@ void Brelix::SetWaitCursor(bool on) {
 }
 
 void Brelix::UpdateFrameCaption() {
+  // The project's name also heads the description window.
+  UpdateDescriptionCaption(*this);
   Window *main = MainWindow();
   if (!main)
     return;

@@ -7,6 +7,7 @@
 #include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/project/project_records.h"
+#include "app/texts/pdoc_frame.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "platform/application.h"
@@ -88,6 +89,8 @@ const char *WriteWindow(Brelix &client, xdfile &file, DMDIChild &w) {
 
 const char *WriteBody(Brelix &client, xdfile &file, const ProjectWriteOptions &options,
                       std::string &warning) {
+  // An open description window hands its text to the buffer first.
+  GetProjectDescription(client);
   // Windows by kind, in child-list order.
   std::array<std::vector<DMDIChild *>, 9> windows;
   client.ForEachChild([&](DMDIChild &w) {
