@@ -5,6 +5,8 @@
 
 #include "app/cmdwin/cmd_frame.h"
 #include "app/mdi/child_messages.h"
+#include "app/texts/edit_frame.h"
+#include "app/texts/pdoc_frame.h"
 #include "base/array/arry.h"
 #include "support/child_limits.h"
 
@@ -23,6 +25,13 @@ Arry Doubles(uint32_t n, double first) {
   Arry a(ArrDouble, n);
   a.FillLinear(first, first + n - 1);
   return a;
+}
+
+std::string PlainText(FileEdit &e) {
+  std::string t = e.StreamOut(SF_TEXT);
+  while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+    t.pop_back();
+  return t;
 }
 
 std::vector<double> Values(const Arry &a) {
@@ -177,14 +186,21 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   const int32_t targets[1] = {kDataSetTarget + 3};
   const BindingDefinition binding{1, 0, targets};
   ASSERT_NE(c.toolButtons.list.DefineBinding(-1, &binding, "PRINT(2)", 1), nullptr);
-  // The description: a record and its text.
-  EditorTextRecord rec;
-  rec.rich = 1;
-  const std::string rtf = "{\\rtf1 Beschreibung}";
-  unsigned char *block = c.description.AppendBlock(36 + rtf.size());
-  rec.Store(block);
-  std::memcpy(block + 36, rtf.data(), rtf.size());
-  const std::vector<uint8_t> description(block, block + 36 + rtf.size());
+  // The description, and an editor in RTF mode with a bold word.
+  ASSERT_TRUE(c.RunCommand(7119));
+  Pump();
+  PDocFrame *description = FindProjectDescription(c);
+  ASSERT_NE(description, nullptr);
+  description->Editor().ReplaceSel("Nacht vom 3. März");
+  ASSERT_TRUE(c.RunCommand(7497));
+  auto *editor = dynamic_cast<EditFrame *>(c.FindChildOfKinds(1u << 3, 0));
+  ASSERT_NE(editor, nullptr);
+  const int32_t editorId = editor->GetWindowId();
+  editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmRtfFormat), 0);
+  editor->Editor().ReplaceSel("fett und normal");
+  editor->Editor().SetSelection(0, 4);
+  editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmBold), 0);
+  Pump();
   c.windowIds.plot = 15400;
   const std::string file = PathOf("szene.qpr");
   ASSERT_TRUE(c.SaveProject(file.c_str(), 0));
@@ -232,8 +248,15 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   ASSERT_NE(c.toolButtons.list.Find(kToolButtonBase - 1), nullptr);
   EXPECT_EQ(c.toolButtons.list.Find(kToolButtonBase - 1)->Targets(),
             (std::vector<int32_t>{kDataSetTarget + 3}));
-  std::vector<uint8_t> read(c.description.TotalSize());
-  BlockReader(c.description).Read(read.data(), read.size());
-  EXPECT_EQ(read, description);
+  Pump();
+  description = FindProjectDescription(c);
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(PlainText(description->Editor()), "Nacht vom 3. März");
+  editor = dynamic_cast<EditFrame *>(c.FindChildById(editorId));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->Editor().IsRich());
+  EXPECT_EQ(PlainText(editor->Editor()), "fett und normal");
+  editor->Editor().SetSelection(0, 4);
+  EXPECT_TRUE(editor->Editor().GetCharFormat().effects & CFE_BOLD);
   EXPECT_EQ(c.recentProjects.Find(file.c_str()), 0);
 }
