@@ -51,6 +51,13 @@ constexpr int32_t kSeparateKinds = 58;
 
 bool g_openCancelled = false;
 
+// Every change of a recent list is written to the settings at once: a project already on top
+// is left there.
+void AddRecentProject(Brelix &client, const std::string &file) {
+  if (client.recentProjects.Find(file.c_str()) != 0 || client.recentProjects.Entry() != file)
+    client.recentProjects.Add(file.c_str());
+}
+
 std::string TemplateName(SettingsKey &key) {
   char name[261];
   key.ReadString("DefProject", name, sizeof name, kDefaultTemplate);
@@ -184,7 +191,7 @@ bool Brelix::SaveProject(const char *name, int mode) {
     prompter.MessageBox(
         nullptr, fileName,
         "Unbehandelte Exception! Das Projekt wurde gesichert in:", MB_OK | MB_ICONWARNING);
-    recentProjects.Add(fileName.c_str());
+    AddRecentProject(*this, fileName);
     return true;
   }
   StateBroadcast(2, kProjectKinds);
@@ -198,7 +205,7 @@ bool Brelix::SaveProject(const char *name, int mode) {
   projectLoaded_ = true;
   projectName.loaded = true;
   projectName.RememberWriteTime();
-  recentProjects.Add(fileName.c_str());
+  AddRecentProject(*this, fileName);
   UpdateFrameCaption();
   return true;
 }
@@ -281,7 +288,7 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
       projectLoaded_ = !makeNew;
       projectName.loaded = projectLoaded_;
       if (!makeNew)
-        recentProjects.Add(fileName.c_str());
+        AddRecentProject(*this, fileName);
       UpdateFrameCaption();
       return true;
     }
@@ -295,7 +302,7 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
   if (error) {
     StateBroadcast(4, kProjectKinds);
     if (isProject && !fileName.empty())
-      recentProjects.Add(fileName.c_str());
+      AddRecentProject(*this, fileName);
     projectLoaded_ = false;
     projectName.loaded = false;
     UpdateFrameCaption();
@@ -309,7 +316,7 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
   projectLoaded_ = !asTemplate;
   projectName.loaded = projectLoaded_;
   if (!asTemplate)
-    recentProjects.Add(fileName.c_str());
+    AddRecentProject(*this, fileName);
   UpdateFrameCaption();
   if (skipped > 0) {
     char text[200];
