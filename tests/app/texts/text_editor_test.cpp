@@ -151,6 +151,15 @@ TEST_F(TextEditorTest, SavingInTheChosenOrTheAutomaticFormat) {
   ASSERT_TRUE(edit.IsRich());
   ASSERT_TRUE(edit.StreamIn(kRtf, SF_RTF));
 
+  // A write that fails keeps mode, formats and binding.
+  prompts.AnswerSaveFile(Chosen(File("fehlt") / "x.txt"));
+  prompts.AnswerMessageBox(IDOK, "Kann Datei nicht schreiben!");
+  Command(edit, kCmEditSaveAs);
+  EXPECT_TRUE(edit.IsRich());
+  edit.SetSelection(6, 10);
+  EXPECT_TRUE(edit.GetCharFormat().effects & CFE_BOLD);
+  EXPECT_EQ(edit.BoundName(), "");
+
   // The chosen format keeps RTF even for a .txt name, and binds the file.
   prompts.AnswerSaveFile(Chosen(File("roh.txt"), 2));
   Command(edit, kCmSaveChosenFormat);
@@ -281,7 +290,8 @@ TEST_F(TextEditorTest, FormatCommandsWorkOnlyInRtfAndSwitchingKeepsTheCharacters
   EXPECT_EQ(prompts.Records().back().caption, "Textformat wählen:");
   EXPECT_FALSE(edit.IsRich());
   EXPECT_EQ(Text(edit), "fett");
-  EXPECT_EQ(edit.StreamOut(SF_RTF).find("\\b "), std::string::npos);
+  edit.SetSelection(0, -1);
+  EXPECT_FALSE(edit.GetCharFormat().effects & CFE_BOLD);
 }
 
 TEST_F(TextEditorTest, PresetFilterForCommandFiles) {
