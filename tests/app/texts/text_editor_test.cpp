@@ -439,6 +439,14 @@ TEST_F(TextEditorTest, FindAndReplaceThroughTheDialog) {
   Command(*dialog, IDCANCEL);
   uitest::Pump();
   EXPECT_EQ(FindDialog::Current(), nullptr);
+
+  // An editor that closes takes its open dialog with it.
+  Command(edit, kCmEditFind);
+  ASSERT_NE(FindDialog::Current(), nullptr);
+  edit.SetModified(false);
+  EXPECT_TRUE(frame->CloseWindow(IDCANCEL));
+  uitest::Pump();
+  EXPECT_EQ(FindDialog::Current(), nullptr);
 }
 
 } // namespace
