@@ -119,15 +119,18 @@ private:
       if (!(h.kindsMask & (1u << static_cast<int>(kind))))
         continue;
       const int32_t base = WindowKindBase(kind);
-      int32_t value =
-          static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(h.counters[i]));
-      // A counter that left its range starts again at the base.
-      if (WindowKindOfId(value) != kind)
+      int32_t value = static_cast<int32_t>(static_cast<uint32_t>(base) +
+                                           static_cast<uint32_t>(h.counters[i]));
+      if (kind == WindowKind::Plot) {
+        // Plots have a rule of their own.
+        if (value < 15302 || value > 20300)
+          value = 15312;
+      } else if (WindowKindOfId(value) != kind) {
+        // A counter that left its range starts again at the base.
         value = base;
+      }
       *c.windowIds.For(kind) = value;
     }
-    if (c.windowIds.plot < 15302 || c.windowIds.plot > 20300)
-      c.windowIds.plot = 15312;
   }
 
   const char *ReadDescription() {
