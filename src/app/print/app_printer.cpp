@@ -5,6 +5,7 @@
 #include "platform/window.h"
 #include "plot/draw/printer_measure.h"
 #include "ui/dialog/client_request.h"
+#include "ui/progress/msg_box.h"
 
 #include <exception>
 
@@ -49,9 +50,11 @@ bool AppPrinter::Print(Window *window, Printout &printout, bool prompt) {
   } catch (const std::exception &) {
     return false;
   }
-  // A failed job (not a cancelled one) leaves the offsets alone.
-  if (!GetError().empty())
+  // A failed job (not a cancelled one) is told and leaves the offsets alone.
+  if (!GetError().empty()) {
+    ErrorBox(window, GetError().c_str());
     return false;
+  }
   UpdateOffsets(window);
   return ok;
 }

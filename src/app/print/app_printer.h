@@ -27,7 +27,8 @@ public:
   // The printer set-up dialog (printer and paper, no page range); the offsets after OK.
   bool Setup(platform::Window *window);
   // Prints printout (with the print dialog when prompt is set); false when cancelled or when
-  // printing failed. The offsets are measured after a print that did not fail.
+  // printing failed, which an error box tells. The offsets are measured after a print that did
+  // not fail.
   bool Print(platform::Window *window, platform::Printout &printout, bool prompt);
   // The page set-up dialog on margins: with units -1 the dialog shows its own margins. After
   // OK the margins and their units (4 or 8) are the dialog's and the answer is true; otherwise

@@ -329,25 +329,19 @@ bool FileEdit::SaveFileAs(bool automatic) {
     return false;
   dialogName_ = chosen->Paths().front();
   filterIndex_ = chosen->filterIndex;
-  const unsigned previous = mode_;
-  if (automatic) {
-    const unsigned wanted = HasRtfExtension(dialogName_) ? kRtfMode : kPlainMode;
-    if (wanted != mode_) {
-      // The switch keeps the characters and drops their formats, as the control does.
-      const std::string text = StreamOut(SF_TEXT);
-      mode_ = wanted;
-      Refill(text);
-    }
-  }
+  const unsigned wanted =
+      automatic ? (HasRtfExtension(dialogName_) ? kRtfMode : kPlainMode) : mode_;
   const bool modified = IsModified();
-  if (!WriteFile(dialogName_)) {
-    if (mode_ != previous) {
-      const std::string text = StreamOut(SF_TEXT);
-      mode_ = previous;
-      Refill(text);
-    }
+  // Written in the new mode first: a failed write leaves mode and formatting as they were.
+  if (!WriteFile(dialogName_, wanted)) {
     FileErrorBox(owner_, dialogName_.c_str(), kWriteFailed, nullptr, 0);
     return false;
+  }
+  if (wanted != mode_) {
+    // The switch keeps the characters and drops their formats, as the control does.
+    const std::string text = StreamOut(SF_TEXT);
+    mode_ = wanted;
+    Refill(text);
   }
   if (insertMode_)
     SetModified(modified); // the text still has to reach the project
@@ -357,12 +351,14 @@ bool FileEdit::SaveFileAs(bool automatic) {
   return true;
 }
 
-bool FileEdit::WriteFile(const std::string &name) {
-  const std::string name2 = name.empty() ? bound_ : name;
-  if (name2.empty())
+bool FileEdit::WriteFile(const std::string &name) { return WriteFile(name, mode_); }
+
+bool FileEdit::WriteFile(const std::string &name, unsigned mode) {
+  const std::string target = name.empty() ? bound_ : name;
+  if (target.empty())
     return false;
   // Written aside and put in place at the end: a failed write keeps the old file.
-  if (WriteFileSafely(name2, StreamOut(IsRich() ? SF_RTF : SF_TEXT)) != 0)
+  if (WriteFileSafely(target, StreamOut(mode == kRtfMode ? SF_RTF : SF_TEXT)) != 0)
     return false;
   SetModified(false);
   return true;

@@ -111,6 +111,7 @@ public:
   // Streams the text into name in the current mode through a safe save; clears the modified
   // flag on success.
   bool WriteFile(const std::string &name);
+  bool WriteFile(const std::string &name, unsigned mode);
   void PresetFilter();
   void AddToRecent();
 

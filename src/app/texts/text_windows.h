@@ -12,7 +12,7 @@ EditFrame *OpenEditFrame(Brelix &client);
 // (the window is kept with what was read).
 EditFrame *RestoreEditFrame(Brelix &client, const ProjectWindowRecord &record, xdfile &project,
                             const char **message);
-// Commands 7497 and 7119 and the enabler of 7119 on the client's service hooks.
+// Command 7119 and its enabler on the client's service hooks.
 void InstallTextWindows(Brelix &client);
 // The editor and description kinds (new windows and windows from a project).
 void RegisterTextWindowKinds();

@@ -43,9 +43,7 @@ EditFrame *RestoreEditFrame(Brelix &client, const ProjectWindowRecord &record, x
 
 void InstallTextWindows(Brelix &client) {
   Brelix *self = &client;
-  client.services.commands[static_cast<int>(CommandService::Editor)] = [self](int, int) {
-    OpenEditFrame(*self);
-  };
+  // Command 7497 makes its editor through the window kind; 7119 toggles, so it has its own.
   client.services.commands[static_cast<int>(CommandService::ProjectDescription)] =
       [self](int, int) { ShowProjectDescription(*self, nullptr); };
   client.services.enablers[static_cast<int>(CommandService::ProjectDescription)] =

@@ -4,8 +4,8 @@
 #include "app/print/app_printer.h"
 #include "app/print/edit_printout.h"
 
+#include "app/client/client_fixture.h"
 #include "app/frame/dec_mdi_frame.h"
-#include "app/shell/shell_fixture.h"
 #include "platform/controls/rich_edit.h"
 #include "platform/dc.h"
 #include "platform/print_preview.h"
@@ -84,6 +84,21 @@ TEST(AppPrinter, WithoutADeviceTheOffsetsAreZero) {
   EXPECT_EQ(printer.OffsetRatioY(), 0);
 }
 
+TEST(AppPrinter, APrintThatCannotReachThePrinterSaysSo) {
+  AppPrinter printer;
+  printer.Settings().outputFile.clear();
+  printer.Settings().printerName = "Orvalis-Testdrucker-den-es-nicht-gibt";
+  struct OnePage : Printout {
+    void PrintPage(DeviceContext &, int, const Rect &) override { ++pages; }
+    int pages = 0;
+  } printout;
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Kann Drucker nicht ansprechen!");
+  EXPECT_FALSE(printer.Print(nullptr, printout, false));
+  EXPECT_EQ(printout.pages, 0);
+  EXPECT_EQ(prompts.Records().size(), 1u);
+}
+
 TEST(AppPrinter, MarginsBecomeTwipsByTheirUnits) {
   const struct {
     int value, units, twips;
@@ -128,7 +143,7 @@ TEST(AppPrinter, OrientationFollowsTheAspect) {
 
 // --- the frame hands out the printer ----------------------------------------------------------
 
-class FramePrinterTest : public ShellTest {};
+class FramePrinterTest : public ClientTest {};
 
 TEST_F(FramePrinterTest, TheMainFrameHandsOutOnePrinterAndRunsItsSetUp) {
   Start();
@@ -145,6 +160,31 @@ TEST_F(FramePrinterTest, TheMainFrameHandsOutOnePrinterAndRunsItsSetUp) {
   ASSERT_EQ(prompts.Records().size(), 1u);
   EXPECT_TRUE(prompts.Records()[0].print.flags & PD_PRINTSETUP);
   EXPECT_EQ(printer->Settings().orientation, DMORIENT_LANDSCAPE);
+}
+
+TEST_F(FramePrinterTest, AMovedPrintableAreaIsToldToTheWindows) {
+  Start();
+  ProbeChild *plot = Open(15302, "Plot");
+  AppPrinter *printer = GetAppPrinter(Client());
+  ASSERT_NE(printer, nullptr);
+  printer->Settings().outputFile = TempPath("orv_offsets_notice.pdf");
+  printer->Settings().deviceMargins = {80, 80, 80, 80}; // differs from any earlier measure
+  plot->ClientView().received.clear();
+  printer->UpdateOffsets(plot);
+  Pump();
+  EXPECT_EQ(plot->ViewGot(kMsgForwardToChildren).size(), 1u);
+
+  // Measured again without a change: no notice.
+  plot->ClientView().received.clear();
+  printer->UpdateOffsets(plot);
+  Pump();
+  EXPECT_TRUE(plot->ViewGot(kMsgForwardToChildren).empty());
+  // No window given: measured, not told.
+  printer->Settings().deviceMargins = {100, 100, 100, 100};
+  printer->UpdateOffsets(nullptr);
+  Pump();
+  EXPECT_TRUE(plot->ViewGot(kMsgForwardToChildren).empty());
+  EXPECT_NEAR(printer->OffsetRatioX(), 100.0 / 2100, 1e-3);
 }
 
 // --- pagination and printing --------------------------------------------------------------------

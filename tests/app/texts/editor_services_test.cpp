@@ -22,7 +22,13 @@ class EditorServicesTest : public ShellTest {
 protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // The editors' lists live for the process: let this program's first editor attach them.
+    RecentLists::Instance().Detach(2);
     Start();
+  }
+  void TearDown() override {
+    RecentLists::Instance().Detach(2);
+    ShellTest::TearDown();
   }
   EditFrame *NewEditor() {
     const int32_t id = Client()->windowIds.editor + 1;

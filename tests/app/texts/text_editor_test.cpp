@@ -14,6 +14,10 @@
 #include "platform/drop.h"
 #include "platform/menu.h"
 #include "support/child_limits.h"
+#include "support/test_window.h"
+#include "ui/edit/txt_edit.h"
+#include "ui/files/cmnt_dialog.h"
+#include "ui/files/res/cmnt_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <filesystem>
@@ -151,6 +155,15 @@ TEST_F(TextEditorTest, SavingInTheChosenOrTheAutomaticFormat) {
   ASSERT_TRUE(edit.IsRich());
   ASSERT_TRUE(edit.StreamIn(kRtf, SF_RTF));
 
+  // A write that fails keeps mode, formats and binding.
+  prompts.AnswerSaveFile(Chosen(File("fehlt") / "x.txt"));
+  prompts.AnswerMessageBox(IDOK, "Kann Datei nicht schreiben!");
+  Command(edit, kCmEditSaveAs);
+  EXPECT_TRUE(edit.IsRich());
+  edit.SetSelection(6, 10);
+  EXPECT_TRUE(edit.GetCharFormat().effects & CFE_BOLD);
+  EXPECT_EQ(edit.BoundName(), "");
+
   // The chosen format keeps RTF even for a .txt name, and binds the file.
   prompts.AnswerSaveFile(Chosen(File("roh.txt"), 2));
   Command(edit, kCmSaveChosenFormat);
@@ -281,7 +294,8 @@ TEST_F(TextEditorTest, FormatCommandsWorkOnlyInRtfAndSwitchingKeepsTheCharacters
   EXPECT_EQ(prompts.Records().back().caption, "Textformat wählen:");
   EXPECT_FALSE(edit.IsRich());
   EXPECT_EQ(Text(edit), "fett");
-  EXPECT_EQ(edit.StreamOut(SF_RTF).find("\\b "), std::string::npos);
+  edit.SetSelection(0, -1);
+  EXPECT_FALSE(edit.GetCharFormat().effects & CFE_BOLD);
 }
 
 TEST_F(TextEditorTest, PresetFilterForCommandFiles) {
@@ -429,6 +443,14 @@ TEST_F(TextEditorTest, FindAndReplaceThroughTheDialog) {
   Command(*dialog, IDCANCEL);
   uitest::Pump();
   EXPECT_EQ(FindDialog::Current(), nullptr);
+
+  // An editor that closes takes its open dialog with it.
+  Command(edit, kCmEditFind);
+  ASSERT_NE(FindDialog::Current(), nullptr);
+  edit.SetModified(false);
+  EXPECT_TRUE(frame->CloseWindow(IDCANCEL));
+  uitest::Pump();
+  EXPECT_EQ(FindDialog::Current(), nullptr);
 }
 
 } // namespace
@@ -483,6 +505,54 @@ TEST_F(TextEditorTest, TextColourAndHighlightFromTheirPalettes) {
   prompts.AnswerColour(std::nullopt);
   Command(edit, kCmTextColour);
   EXPECT_EQ(edit.GetCharFormat().textColour, standard.colors[3]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextEditorTest, TheTitleCommandSetsAndClearsTheUserTitle) {
+  EditFrame *frame = NewEditor();
+  ASSERT_NE(frame, nullptr);
+  FileEdit &edit = frame->Editor();
+  // Answers the comment dialog from inside its modal loop.
+  std::function<void(CmntDialog &)> act;
+  std::string shownCaption, skipText;
+  test::TestWindow driver(nullptr, 0);
+  ASSERT_TRUE(driver.Create());
+  driver.onMessage = [&](test::TestWindow &, const Message &m) -> std::optional<LResult> {
+    if (m.msg != WM_TIMER)
+      return std::nullopt;
+    CmntDialog *dialog = nullptr;
+    for (Window *w = Window::GetFocus(); w && !dialog; w = w->GetParent())
+      dialog = dynamic_cast<CmntDialog *>(w);
+    if (dialog) {
+      driver.KillTimer(1);
+      shownCaption = dialog->GetCaption();
+      skipText = dialog->GetControl(kCmntSkipId)->GetCaption();
+      act(*dialog);
+    }
+    return 0;
+  };
+  auto run = [&](std::function<void(CmntDialog &)> action) {
+    act = std::move(action);
+    driver.SetTimer(1, 10);
+    Command(edit, kCmUserTitle);
+  };
+  run([](CmntDialog &d) {
+    d.Field(0)->SetText("Flats: Dämmerung");
+    static_cast<Button *>(d.GetControl(IDOK))->Click();
+  });
+  EXPECT_EQ(shownCaption, "Titel für Datenansicht vorgeben (leer für automatische Titelerzeugung)");
+  EXPECT_EQ(skipText, "&Automatischer Titel");
+  EXPECT_EQ(frame->GetCaption(), "Flats: Dämmerung");
+  CommandEnabler checked(kCmUserTitle);
+  RouteCommandEnable(edit, checked);
+  EXPECT_EQ(checked.GetCheck(), BST_CHECKED);
+
+  run([](CmntDialog &d) { static_cast<Button *>(d.GetControl(kCmntSkipId))->Click(); });
+  EXPECT_EQ(frame->GetCaption(), "Editor 1");
+  EXPECT_EQ(edit.userTitle.Length(), 0u);
 }
 
 } // namespace

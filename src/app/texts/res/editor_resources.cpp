@@ -3,9 +3,39 @@
 #include "platform/messages.h"
 #include "platform/resources.h"
 
+#include <array>
+
 using namespace platform;
 
 namespace {
+
+constexpr int kIconSide = 16;
+using IconPixels = std::array<std::uint32_t, kIconSide * kIconSide>;
+
+// A sheet with lines of text; the description's has a coloured heading line.
+IconPixels SheetIcon(std::uint32_t heading) {
+  IconPixels p{};
+  auto at = [&](int x, int y) -> std::uint32_t & {
+    return p[static_cast<size_t>(y * kIconSide + x)];
+  };
+  for (int y = 1; y < 15; ++y)
+    for (int x = 2; x < 14; ++x)
+      at(x, y) = (x == 2 || x == 13 || y == 1 || y == 14) ? 0xFF606060u : 0xFFFFFFFFu;
+  for (int y = 4; y <= 12; y += 2)
+    for (int x = 4; x < (y % 4 == 0 ? 12 : 10); ++x)
+      at(x, y) = y == 4 ? heading : 0xFF3050A0u;
+  return p;
+}
+
+const IconPixels &EditorIcon() {
+  static const IconPixels pixels = SheetIcon(0xFF3050A0u);
+  return pixels;
+}
+
+const IconPixels &DescriptionIcon() {
+  static const IconPixels pixels = SheetIcon(0xFFD08000u);
+  return pixels;
+}
 
 constexpr unsigned P = MF_POPUP, S = MF_SEPARATOR, E = kEndPopup;
 
@@ -180,6 +210,8 @@ void RegisterEditorResources() {
     m.Add(MenuSpec{kDescriptionMenuResId, kDescriptionFile});
     m.Add(MenuSpec{kEditorPlainContextMenuId, kPlainContext});
     m.Add(MenuSpec{kEditorRtfContextMenuId, kRtfContext});
+    m.AddIcon(ImageSpec{kEditorIconResId, {kIconSide, kIconSide}, EditorIcon()});
+    m.AddIcon(ImageSpec{kDescriptionIconResId, {kIconSide, kIconSide}, DescriptionIcon()});
     m.Add(AcceleratorTableSpec{kEditorKeysId, kEditorKeys});
     m.Add(AcceleratorTableSpec{kDescriptionKeysId, kDescriptionKeys});
     m.Add(DialogSpec{kFindDialogId, "Suchen", {"MS Sans Serif", 8}, {246, 60}, kModeless, kFind});

@@ -7,6 +7,8 @@ inline constexpr int kEditorPlainContextMenuId = 16203;
 inline constexpr int kEditorRtfContextMenuId = 16204;
 inline constexpr int kDescriptionMenuResId = 16207; // its File popup
 inline constexpr int kEditorKeysId = 16201;
+inline constexpr int kEditorIconResId = 16200;
+inline constexpr int kDescriptionIconResId = 16206;
 inline constexpr int kDescriptionKeysId = 16207;
 
 // The find and replace dialog.
