@@ -20,6 +20,7 @@
 #include "ui/progress/msg_box.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -233,13 +234,19 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
   std::string fileName;
   if (!makeNew) {
     if (asTemplate && name) {
-      auto direct = std::make_unique<XtdDataFile>();
-      if (const char *error = direct->Open(name, false)) {
-        FileErrorBox(this, name, error, "Fehler beim Öffnen der Projektvorlage!", 0);
-        return false;
-      }
-      owned = std::move(direct);
       fileName = name;
+      std::error_code ec;
+      // An empty template is an empty project, as an empty project file is.
+      const bool empty =
+          std::filesystem::is_regular_file(name, ec) && std::filesystem::file_size(name, ec) == 0;
+      if (!empty) {
+        auto direct = std::make_unique<XtdDataFile>();
+        if (const char *error = direct->Open(name, false)) {
+          FileErrorBox(this, name, error, "Fehler beim Öffnen der Projektvorlage!", 0);
+          return false;
+        }
+        owned = std::move(direct);
+      }
     } else {
       if (!projectName.OpenForRead(owned, name, true,
                                    asTemplate ? kOpenTemplateTitle : kOpenTitle)) {
@@ -285,9 +292,9 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
       layers.SetCurrent(0);
       layers.UpdateLayerMenu(GetActiveChild(), true);
       modified_ = false;
-      projectLoaded_ = !makeNew;
+      projectLoaded_ = !makeNew && !asTemplate;
       projectName.loaded = projectLoaded_;
-      if (!makeNew)
+      if (projectLoaded_)
         AddRecentProject(*this, fileName);
       UpdateFrameCaption();
       return true;
