@@ -8,6 +8,9 @@
 #include "app/texts/edit_frame.h"
 #include "app/texts/pdoc_frame.h"
 #include "base/array/arry.h"
+#include "script/script_run.h"
+#include "script/script_values.h"
+#include "script/symbol_table.h"
 #include "support/child_limits.h"
 
 #include <cstring>
@@ -201,6 +204,7 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   editor->Editor().SetSelection(0, 4);
   editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmBold), 0);
   Pump();
+  ASSERT_EQ(RunScriptLine("VAR ZAHL = 2.5", nullptr, nullptr, nullptr, false), 0);
   c.windowIds.plot = 15400;
   const std::string file = PathOf("szene.qpr");
   ASSERT_TRUE(c.SaveProject(file.c_str(), 0));
@@ -216,6 +220,7 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   EXPECT_EQ(c.layers.Name(1), "");
   EXPECT_EQ(c.windowIds.plot, 15302);
   EXPECT_FALSE(c.ProjectLoaded());
+  EXPECT_LE(SymbolTable::Find("ZAHL", symtab::kUis, symtab::kUie), 0);
 
   ASSERT_TRUE(c.OpenProject(file.c_str(), false));
   EXPECT_TRUE(c.ProjectLoaded());
@@ -239,6 +244,9 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   EXPECT_EQ(c.layers.Name(1), "Rohdaten");
   EXPECT_EQ(c.layers.Name(2), "Ergebnis");
   EXPECT_EQ(c.windowIds.plot, 15400);
+  const int32_t zahl = SymbolTable::Find("ZAHL", symtab::kUis, symtab::kUie);
+  ASSERT_GT(zahl, 0);
+  EXPECT_EQ(SvGet<double>(SymbolTable::At(zahl).value), 2.5);
   auto *back = dynamic_cast<CmdFrame *>(c.FindCommandWindow());
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->Edit().Text(), cmdText);

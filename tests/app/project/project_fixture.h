@@ -47,6 +47,7 @@ public:
   const char *SaveData(xdfile &file) override {
     return file.WriteText(note.c_str(), 0, XDF_STRINGS);
   }
+  using DMDIChild::SetStateBits;
   std::string note;
 };
 
