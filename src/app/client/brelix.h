@@ -8,11 +8,12 @@
 #include "app/mdi/child_query.h"
 #include "app/mdi/window_ids.h"
 #include "app/tools/user_tool_buttons.h"
+#include "base/text/block_chain.h"
 #include "datasets/model/data_head.h"
 #include "datasets/palette/color_palette.h"
 #include "platform/mdi_client.h"
-#include "ui/files/fname.h"
 #include "ui/files/recent_lists.h"
+#include "ui/files/tracked_fname.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,9 @@ class CommandEnabler;
 class CmdFrame;
 class DMDIChild;
 class SettingsKey;
+class xdfile;
 struct ClientRequest;
+struct ProjectWindowRecord;
 struct StackEntry;
 struct TransferRequest;
 
@@ -146,7 +149,9 @@ public:
   bool WaitCursor() const { return waitCursor_; }
   void SetWaitCursor(bool on);
   ColorPalette palette;
-  FName importName, projectName, dataName;
+  FName importName, dataName;
+  // The project file; it remembers the file's last write time (loaded = attached to it).
+  TrackedFName projectName;
 
   // The last window number given out per kind.
   WindowIdCounters windowIds;
@@ -185,15 +190,39 @@ public:
   int ImportDroppedFiles(const std::vector<std::string> &files);
   platform::LResult OnDataSetScroll(platform::Handle box, platform::LParam word);
 
-  // Crash save after an escaped exception: writes the project under a crash name through the
-  // project writer, when there is one and something is unsaved. True when saved.
-  using ProjectWriter = std::function<std::string(Brelix &, const std::string &file)>;
-  static void SetProjectWriter(ProjectWriter writer);
+  // --- Projects (app/project) -------------------------------------------------------------------
+  // Null asks for the file; an empty name makes a new project (as template: splits the current
+  // one off). True when the project was opened or made.
+  bool OpenProject(const char *name, bool asTemplate);
+  // Mode 0 save (null: under the current name, asking when there is none; empty: save as), 1 save
+  // as a template, 2 crash save (a non-empty name is the file).
+  bool SaveProject(const char *name, int mode);
+  // True when the current project may be replaced.
+  bool QueryCloseProject(const char *newName, bool splitOff);
+  void NewFromDefaultTemplate();
+  void SaveAsDefaultTemplate();
+  void ToggleStartupTemplate();
+  // Crash save after an escaped exception (SaveProject mode 2). True when saved.
   bool CrashSave();
   // The crash file name: the project file with "~.qpr", else "CrashSave.qpr" in the folder of
   // the last project name.
   std::string CrashSaveName() const;
-  bool HasUnsavedData() const;
+  bool HasUnsavedData();
+  bool ProjectLoading() const { return projectLoading_; }
+  // One data set as a group of entries that starts with a type-29 entry; error text or null.
+  const char *WriteDataSetEntry(xdfile &file, int index);
+  // entry: its index, -1 for the next type-29 entry; target: in the index wanted (-2: the one
+  // stored), out the data set that received the data. Error text or null.
+  const char *ReadDataSetEntry(xdfile &file, int32_t entry, int32_t &target, bool keepLayout);
+  // The project description: an EditorTextRecord and the RTF text. The description window
+  // keeps it in step and sets descriptionChanged.
+  BlockChain description;
+  bool descriptionChanged = false;
+  // The data set the next load goes to (-1: the active one).
+  int32_t nextLoadTarget = -1;
+  // The command window rebuilt from its project record (an open one is reused); error text or
+  // null.
+  const char *RestoreCommandWindow(const ProjectWindowRecord &record, xdfile &file);
 
   // Recent lists of section "Client": data files and their folders (group 0 of the recent
   // lists), projects (group 7).
@@ -313,6 +342,8 @@ private:
   platform::Handle titleWindow_ = 0;
   bool modified_ = false;
   bool projectLoaded_ = false;
+  bool projectLoading_ = false;
+  friend class ProjectLoader;
   int toolbar_ = 1;
   int statusbar_ = 1;
   int previewLimit_ = 10000;

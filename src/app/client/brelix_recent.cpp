@@ -90,8 +90,7 @@ bool Brelix::HandleRecentCommand(int id) {
     if (id - kCmRecentProjectFirst > recentProjects.Count())
       return false;
     if (lists.ResolveFile(this, RecentLists::kProjects, id, out))
-      FileErrorBox(this, out.c_str(),
-                   "Projekte können in dieser Version noch nicht geöffnet werden!", nullptr, 0);
+      OpenProject(out.c_str(), false);
     return true;
   }
   return false;

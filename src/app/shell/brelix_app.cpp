@@ -6,6 +6,7 @@
 #include "app/help/help.h"
 #include "app/mdi/window_kinds.h"
 #include "app/shell/shell_ids.h"
+#include "app/texts/text_windows.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
@@ -59,6 +60,7 @@ void BrelixApp::InitMainWindow() {
   RegisterProgramWindowKinds();
   client_ = new Brelix;
   InstallCommandWindow(*client_);
+  InstallTextWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());

@@ -146,7 +146,7 @@ TEST_F(CommandTest, EveryMenuCommandReachesItsHandler) {
 }
 
 TEST_F(CommandTest, WithoutTheirPartsCommandsKeepTheNotice) {
-  for (int id : {7110, 7161, 7131, 7302, 7423}) {
+  for (int id : {7161, 7131, 7302, 7423}) {
     prompts.AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
     Command(id);
   }
