@@ -59,6 +59,20 @@ public:
   int SetDataSetModifiedQuiet(int index, bool on);
   bool EnsureInitialDataSets();
 
+  // --- Data-set operations (datasets/ops) -----------------------------------------------------
+  // A "&Math" command on data set index; a filter, sorting or grid command on it; a command of
+  // "A&nalytik" on the first three sets.
+  void ApplyArithmetic(int id, int index);
+  void RunDataSetCommand(int id, int index);
+  void RunAnalyticsCommand(int id);
+  // The list dialogs: the number created, deleted or moved, -1 when refused or cancelled. A
+  // positive askCount asks start and count (proposing askCount sets), 0 deletes set start.
+  int AskNewDataSets(int position, int count);
+  int AskDeleteDataSets(int start, int askCount);
+  int AskMoveDataSets(int from, int length);
+  // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
+  bool CheckDimension(int index, int d);
+
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy
   // its window. The placeholder is skipped.
