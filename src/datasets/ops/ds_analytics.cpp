@@ -140,15 +140,18 @@ void Interpolate(BrelixData &d1, const BrelixData &d3, int op) {
 }
 
 void Convolution(BrelixData &d1, const BrelixData &d2, const BrelixData &d3, bool inverse) {
-  Arry result(d1.Y.Type(), 0u);
+  Arry result;
   if (inverse)
     Deconvolve(d2.Y, d3.Y, result);
   else
     Convolve(d2.Y, d3.Y, result);
   const uint32_t n = result.Count();
-  Arry ramp(ArrDouble, n);
-  if (n > 0)
-    ramp.FillLinear(0, static_cast<double>(n) - 1);
+  Arry ramp;
+  if (n > 0) {
+    Arry filled(ArrDouble, n);
+    filled.FillLinear(0, static_cast<double>(n) - 1);
+    ramp.Swap(filled);
+  }
   d1.Y.Swap(result);
   d1.X.Swap(ramp);
 }

@@ -116,6 +116,8 @@ void Reverse(Brelix &client, int index) {
   const uint32_t shape = Shape(set);
   const bool ok = Guarded(client, [&] {
     const uint32_t n = set.X.Count();
+    if (n < 2)
+      return;
     Arry order(ArrInt, n);
     auto *ix = reinterpret_cast<int32_t *>(order.FirstElementPtr());
     for (uint32_t i = 0; i < n; ++i)

@@ -67,7 +67,8 @@ bool AskMean(Brelix &client, const char *title, bool grid, uint32_t n, Smoothing
   const AutoLabel texts[] = {{title, 0}, {}};
   AutoInputDialog dialog(&client, DialogInfo{kHelpContext, RegisterSmoothingResources()}, options,
                          rows, texts);
-  if (dialog.RunModal() != IDOK)
+  dialog.RunModal();
+  if (options.result != 1) // closed by OK
     return false;
   p.halfWidth = h;
   if (!grid) {

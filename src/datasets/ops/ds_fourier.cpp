@@ -84,7 +84,7 @@ void Transform1D(BrelixData &d1, BrelixData &d2, BrelixData &d3, int kind) {
     RealFftForward(d2.Y, s);
     MakeFrequencyAxis(d2.X, s.Count(), 0.5);
   } else if (kind == kRealInverse) {
-    Arry y(ArrDouble, 0u);
+    Arry y;
     RealFftInverse(ComplexOf(d2.Y, &d3.Y), y);
     d2.Y.Swap(y);
     MakeFrequencyAxis(d2.X, d2.Y.Count(), 2.0);
@@ -102,7 +102,7 @@ void Transform1D(BrelixData &d1, BrelixData &d2, BrelixData &d3, int kind) {
 }
 
 void Transform2D(BrelixData &d1, BrelixData &d2, BrelixData &d3, int kind) {
-  Arry re(ArrDouble, 0u), im(ArrDouble, 0u);
+  Arry re, im;
   Fft2D(d2.Z, d3.Z, re, im, kind == kInverse);
   const uint32_t n = re.Count();
   Arry m;
@@ -143,6 +143,10 @@ void MakeFrequencyAxis(Arry &a, uint32_t m, double f) {
       }
   }
   const double delta = hi > lo ? (static_cast<double>(n) - 1) / (hi - lo) : 1.0;
+  if (m == 0) {
+    a.Clear();
+    return;
+  }
   Arry axis(ArrDouble, m);
   if (m == 1)
     reinterpret_cast<double *>(axis.FirstElementPtr())[0] = 0;

@@ -18,6 +18,8 @@
 namespace opstest {
 
 inline Arry Values(const std::vector<double> &v, ArryType type = ArrDouble) {
+  if (v.empty())
+    return Arry();
   Arry d(ArrDouble, static_cast<uint32_t>(v.size()));
   if (!v.empty())
     std::copy(v.begin(), v.end(), reinterpret_cast<double *>(d.FirstElementPtr()));
@@ -38,10 +40,10 @@ inline Arry Grid(uint32_t nx, uint32_t ny, const std::function<double(uint32_t, 
   const uint32_t counts[2] = {nx, ny};
   Arry z(ArrDouble, 2, counts);
   double *p = reinterpret_cast<double *>(z.FirstElementPtr());
-  // x first: a column of Z (fixed y) lies contiguous.
-  for (uint32_t y = 0; y < ny; ++y)
-    for (uint32_t x = 0; x < nx; ++x)
-      p[y * nx + x] = f(x, y);
+  // x first: the values of one x (a column) lie together.
+  for (uint32_t x = 0; x < nx; ++x)
+    for (uint32_t y = 0; y < ny; ++y)
+      p[x * ny + y] = f(x, y);
   return z;
 }
 
@@ -82,8 +84,9 @@ protected:
   // An input dialog answered with text in its edit and OK.
   void AnswerValue(const char *text, int editId = 1276, std::string caption = {}) {
     Answer([=](HDialog &d) {
-      if (!caption.empty())
+      if (!caption.empty()) {
         EXPECT_EQ(d.GetCaption(), caption);
+      }
       uitest::Type(d, editId, text);
       uitest::Click(d, platform::IDOK);
     });
