@@ -18,6 +18,10 @@ void RunSmoothingOrCalculus(Brelix &client, int id, int index);
 void RunArrangeCommand(Brelix &client, int id, int index);
 void RunFourierCommand(Brelix &client, int id);
 
+// Runs a command body: an error that escapes its own handling (an element type a check cannot
+// read, say) becomes the error's message instead of ending the program.
+void RunGuarded(Brelix &client, void (*body)(Brelix &, int, int), int id, int index);
+
 // Parameters kept for the life of the process, shared by every data set and coordinate.
 struct ArithmeticConstants {
   double addend = 0.0;

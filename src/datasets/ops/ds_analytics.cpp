@@ -158,43 +158,49 @@ void Convolution(BrelixData &d1, const BrelixData &d2, const BrelixData &d3, boo
 
 } // namespace
 
-void Brelix::RunAnalyticsCommand(int id) {
+namespace {
+
+void Analytics(Brelix &client, int id, int) {
   const int op = id <= 7417 ? id - kCmInterpolateFirst
                  : id <= 7422 ? id - kCmExtrapolateFirst + 4
                               : id - kCmConvolve + 8;
   if (op < 0 || op > 9)
     return;
-  EnsureDataSets(2);
-  BrelixData *d1 = DataSet(0), *d2 = DataSet(1), *d3 = DataSet(2);
+  client.EnsureDataSets(2);
+  BrelixData *d1 = client.DataSet(0), *d2 = client.DataSet(1), *d3 = client.DataSet(2);
   if (!d1 || !d2 || !d3)
     return;
   if (op < 8) {
     if ((Shape(*d3) & XyzCurve) && !Ordered(d3->X)) {
-      ShowError(kUnordered);
+      client.ShowError(kUnordered);
       return;
     }
-    if (!AssignD2ToD1(*this, *d1, *d2))
+    if (!AssignD2ToD1(client, *d1, *d2))
       return;
   }
-  if (!CheckDimension(1, 2) || !CheckDimension(2, 2))
+  if (!client.CheckDimension(1, 2) || !client.CheckDimension(2, 2))
     return;
   if (op >= 8 && (HasNaN(d2->Y) || HasNaN(d3->Y))) {
-    ShowError(kNaN);
+    client.ShowError(kNaN);
     return;
   }
-  SetWaitCursor(true);
+  client.SetWaitCursor(true);
   if (op >= 8)
-    DataSetUpdated(0);
+    client.DataSetUpdated(0);
   try {
     if (op < 8)
       Interpolate(*d1, *d3, op);
     else
       Convolution(*d1, *d2, *d3, op == 9);
   } catch (const std::bad_alloc &) {
-    ShowDataSetError(this, nullptr);
+    client.ShowDataSetError(&client, nullptr);
   } catch (const AnyError &e) {
-    ShowError(e.Message());
+    client.ShowError(e.Message());
   }
-  DataSetChanged(0, true);
-  SetWaitCursor(false);
+  client.DataSetChanged(0, true);
+  client.SetWaitCursor(false);
 }
+
+} // namespace
+
+void Brelix::RunAnalyticsCommand(int id) { RunGuarded(*this, Analytics, id, 0); }

@@ -79,7 +79,7 @@ void Copy(Arry &to, const Arry &from) {
 }
 
 void Transform1D(BrelixData &d1, BrelixData &d2, BrelixData &d3, int kind) {
-  Arry s;
+  Arry s(ArrComplex, uint32_t{1}); // the transforms write into a complex array
   if (kind == kRealForward) {
     RealFftForward(d2.Y, s);
     MakeFrequencyAxis(d2.X, s.Count(), 0.5);

@@ -5,12 +5,14 @@
 
 #include "app/client/brelix.h"
 #include "base/array/dset_views.h"
+#include "base/text/any_error.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 using namespace platform;
 
@@ -38,11 +40,23 @@ bool Brelix::CheckDimension(int index, int d) {
   return false;
 }
 
+void RunGuarded(Brelix &client, void (*body)(Brelix &, int, int), int id, int index) {
+  try {
+    body(client, id, index);
+  } catch (const AnyError &e) {
+    client.SetWaitCursor(false);
+    client.ShowError(e.Message());
+  } catch (const std::bad_alloc &) {
+    client.SetWaitCursor(false);
+    client.ShowDataSetError(&client, nullptr);
+  }
+}
+
 void Brelix::RunDataSetCommand(int id, int index) {
   if (id >= 7131 && id <= 7136)
-    RunSmoothingOrCalculus(*this, id, index);
+    RunGuarded(*this, RunSmoothingOrCalculus, id, index);
   else if (id >= 7137 && id <= 7157)
-    RunArrangeCommand(*this, id, index);
+    RunGuarded(*this, RunArrangeCommand, id, index);
 }
 
 int Brelix::AskNewDataSets(int position, int count) {
@@ -159,7 +173,7 @@ void InstallDataSetOperations(Brelix &client) {
   };
   hook(CommandService::Analytics) = [self](int id, int) {
     if (id >= kCmRealFft && id <= kCmInverseFft2D)
-      RunFourierCommand(*self, id);
+      RunGuarded(*self, [](Brelix &c, int i, int) { RunFourierCommand(c, i); }, id, 0);
     else
       self->RunAnalyticsCommand(id);
   };
