@@ -92,6 +92,8 @@ protected:
     });
   }
   void AnswerCancel() { Answer([](HDialog &d) { uitest::Click(d, platform::IDCANCEL); }); }
+  // From now on every dialog a command opens is cancelled, however many there are.
+  void CancelEveryDialog() { cancelAll_ = true; }
   // The text an edit of the open dialog shows.
   static std::string EditText(HDialog &d, int id) {
     auto *e = dynamic_cast<platform::Edit *>(d.GetControl(id));
@@ -102,12 +104,19 @@ protected:
 
 private:
   void Arm() {
-    if (!answers_.empty())
+    tries_ = 0;
+    if (!answers_.empty() || cancelAll_)
       answerer_->PostMessage(uitest::kScriptMessage);
   }
   void OnScript() {
     for (platform::Window *w : Client()->GetChildren()) {
       auto *d = dynamic_cast<HDialog *>(w);
+      if (d && d->Exists() && cancelAll_) {
+        tries_ = 0;
+        answerer_->PostMessage(uitest::kScriptMessage);
+        uitest::Click(*d, platform::IDCANCEL);
+        return;
+      }
       if (d && d->Exists()) {
         auto script = std::move(answers_.front());
         answers_.pop_front();
@@ -118,13 +127,14 @@ private:
         return;
       }
     }
-    if (++tries_ < 500 && !answers_.empty())
+    if (++tries_ < 500 && (!answers_.empty() || (cancelAll_ && tries_ < 20)))
       answerer_->PostMessage(uitest::kScriptMessage);
   }
 
   std::unique_ptr<ProbeChild::View> answerer_;
   std::deque<std::function<void(HDialog &)>> answers_;
   int tries_ = 0;
+  bool cancelAll_ = false;
 };
 
 } // namespace opstest

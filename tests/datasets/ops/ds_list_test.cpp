@@ -1,0 +1,99 @@
+// "Daten&sätze": new, delete and move through their dialogs, with the refusals and questions.
+
+#include "datasets/ops/ops_fixture.h"
+
+using namespace opstest;
+using platform::IDNO;
+using platform::IDOK;
+using platform::IDYES;
+
+namespace {
+
+class ListTest : public OpsTest {
+protected:
+  int Count() { return static_cast<int>(Client()->DataSetCount()); }
+  // Rows of the generated dialogs: edits 1221 + row, check boxes 1231 + row.
+  void AnswerRows(std::vector<const char *> values, bool check = false) {
+    Answer([=](HDialog &d) {
+      for (size_t i = 0; i < values.size(); ++i)
+        if (values[i])
+          uitest::Type(d, 1221 + static_cast<int>(i), values[i]);
+      if (check)
+        uitest::Click(d, 1233);
+      uitest::Click(d, IDOK);
+    });
+  }
+};
+
+} // namespace
+
+TEST_F(ListTest, MoveRefusesATargetInsideOrBehindTheBlock) {
+  for (int i = 0; i < 3; ++i)
+    Client()->SetDataSetComment(i, std::string(1, static_cast<char>('A' + i)).c_str());
+  AnswerRows({"1", "1", "2"});
+  prompts.AnswerMessageBox(IDOK, "Das Ziel darf nicht innerhalb des zu verschiebenden Blocks liegen");
+  Answer([](HDialog &d) {
+    EXPECT_EQ(EditText(d, 1223), "1"); // the position starts again at 1
+    EXPECT_EQ(EditText(d, 1221), "1");
+    uitest::Type(d, 1223, "3");
+    uitest::Click(d, IDOK);
+  });
+  Command(7191);
+  EXPECT_STREQ(Set(0).comment, "B");
+  EXPECT_STREQ(Set(1).comment, "A");
+  // Block ends in reverse order: 3 .. 1 is 1 .. 3, moved to the end of five sets.
+  Client()->EnsureDataSets(4);
+  AnswerRows({"3", "1", "6"});
+  Command(7191);
+  EXPECT_STREQ(Set(0).comment, "");
+  EXPECT_STREQ(Set(2).comment, "B");
+  EXPECT_STREQ(Set(3).comment, "A");
+  EXPECT_STREQ(Set(4).comment, "C");
+}
+
+TEST_F(ListTest, NewSetsAskAboveTenThousandAndStopAtAMillion) {
+  const int before = Count();
+  AnswerRows({"20000", nullptr});
+  prompts.AnswerMessageBox(IDNO, "Mehr als 10000 Datensätze erzeugen?");
+  AnswerCancel(); // shown again after No
+  Command(7189);
+  EXPECT_EQ(Count(), before);
+  AnswerRows({"20000", nullptr}, true);
+  Command(7189); // the check box allows it without asking
+  EXPECT_EQ(Count(), before + 20000);
+  // More than a million sets in all would exhaust memory before any allocation failed.
+  AnswerRows({"990000"}, true);
+  prompts.AnswerMessageBox(IDOK, "Zu viele Datensätze!");
+  AnswerCancel();
+  Command(7189);
+  EXPECT_EQ(Count(), before + 20000);
+  // Inserted before the chosen set.
+  Client()->SetDataSetComment(0, "first");
+  AnswerRows({"2", "1"});
+  Command(7189);
+  EXPECT_STREQ(Set(2).comment, "first");
+}
+
+TEST_F(ListTest, Delete) {
+  // The menu starts at the first trailing empty set and asks for start and count.
+  Fill(0, {1}, {1});
+  Fill(1, {1}, {1});
+  Client()->EnsureDataSets(4);
+  Answer([](HDialog &d) {
+    EXPECT_EQ(d.GetCaption(), "Datensätze löschen");
+    EXPECT_EQ(EditText(d, 1276), "3");
+    uitest::Click(d, IDOK);
+  });
+  AnswerValue("2", 1277);
+  Command(7190);
+  EXPECT_EQ(Count(), 3);
+  // One empty set goes without a question; one with data asks.
+  EXPECT_EQ(Client()->AskDeleteDataSets(2, 0), 1);
+  prompts.AnswerMessageBox(IDNO, "Datensatz 2 löschen?");
+  EXPECT_EQ(Client()->AskDeleteDataSets(1, 0), -1);
+  prompts.AnswerMessageBox(IDYES, "Datensatz 2 löschen?");
+  EXPECT_EQ(Client()->AskDeleteDataSets(1, 0), 1);
+  prompts.AnswerMessageBox(IDOK, "Mindestens ein Datensatz muss erhalten bleiben!");
+  EXPECT_EQ(Client()->AskDeleteDataSets(0, 1), -1);
+  EXPECT_EQ(Count(), 1);
+}
