@@ -9,6 +9,7 @@
 #include "platform/scripted_prompter.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
+#include "script/driver_run.h"
 
 #include <cmath>
 #include <string>
@@ -175,6 +176,23 @@ TEST_F(DataSetFunctions, GridsListsAndTriangulations) {
   RunOk("HD.SET(TRIANGULATE(DS(3), DS(1)))");
   EXPECT_EQ(Set(2).X.Count(), 5u * 3u - 1u);
   EXPECT_TRUE(std::isnan(Of(Set(2).Z)[2]));
+}
+
+// A whole command file through the headless driver: a set created, filled by its columns, made a
+// grid and a list again, rasterized and triangulated into new sets, activated, moved, removed.
+TEST(DataSetCommandFile, CreatesFillsGridsRasterizesAndRemoves) {
+  const DriverRun run = RunDriverLines("HANDLE HD\nHANDLE HG\nVAR N = 0\nHD.SET(CREATE())\n"
+                                       "HD.DIM(4)\nX(HD)[1] = 1\nX(HD)[3] = 1\nY(HD)[2] = 1\n"
+                                       "Y(HD)[3] = 1\nHD.ARRAY(2) = VECTOR(1, 3, 4, 6)\n"
+                                       "MAKEGRID(HD)\nPRINT(Z(HD))\n. |\n"
+                                       "N = HD.MAKELINE()\nPRINT(N)\n. |\n"
+                                       "HG.SET(CREATE(, 2))\nRASTERIZE(HG, HD, 0, 0, 2)\n"
+                                       "PRINT(SHAPE(Z(HG)))\n. |\nTRIANGULATE(DS(6), HD)\n"
+                                       "EXCHXY(HG)\nHG.SETACTIVE()\nHG.SET(DS(1))\n"
+                                       "HG.GETACTIVE()\nN = HG.MOVETO(1)\n"
+                                       "N = DS(4).REMOVE(3)\nPRINT(N)\n. |\n");
+  EXPECT_EQ(run.output, "1  4  \n3  6   |1 |2  2   |1 |");
+  EXPECT_EQ(run.status, 0);
 }
 
 } // namespace
