@@ -40,6 +40,10 @@ struct SmoothingParameters {
 };
 SmoothingParameters &RememberedSmoothing();
 
+// The elements of a 1-D double array when they lie one after the other (long records are used
+// in place), else null.
+double *ContiguousDoubles(const Arry &a);
+
 // Replaces the n values of y by the derivative, its inverse or the cumulative trapezoid
 // integral over x, in place (x and y dense doubles).
 void DerivativeInPlace(const double *x, double *y, uint32_t n);

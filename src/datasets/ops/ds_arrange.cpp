@@ -12,9 +12,11 @@
 #include "base/text/any_error.h"
 #include "ui/dialog/input_dialogs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -75,8 +77,75 @@ void Resample(Brelix &client, int key, int index) {
   client.DataSetChanged(index, true);
 }
 
-// The permutation is applied to every array before any is written, so an error leaves the set
-// as it was.
+// The permutation that sorts a key as Arry::SortIndex orders it (NaN after every number, equal
+// keys by position), from (key, position) pairs: long records sort several times faster so than
+// through the key's element addresses.
+std::vector<int32_t> SortOrder(const Arry &key, bool ascending) {
+  Arry converted;
+  const double *v = ContiguousDoubles(key);
+  if (!v) {
+    Arry(key, ArrDouble, 0).Swap(converted);
+    v = reinterpret_cast<const double *>(converted.FirstElementPtr());
+  }
+  const uint32_t n = key.Count();
+  std::vector<int32_t> order;
+  order.reserve(n);
+  {
+    std::vector<std::pair<double, int32_t>> pairs;
+    pairs.reserve(n);
+    std::vector<int32_t> nans;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (std::isnan(v[i]))
+        nans.push_back(static_cast<int32_t>(i));
+      else
+        pairs.emplace_back(v[i], static_cast<int32_t>(i));
+    }
+    if (ascending)
+      std::sort(pairs.begin(), pairs.end());
+    else
+      std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+      });
+    for (const auto &p : pairs)
+      order.push_back(p.second);
+    order.insert(order.end(), nans.begin(), nans.end());
+  }
+  return order;
+}
+
+// The arrays reordered by the permutation. Arrays of other types or views go through the
+// engine's gather, all of them before anything is written, so that an error leaves the set as
+// it was; plain double arrays (which cannot fail) then follow through one scratch buffer.
+void ApplyOrder(const std::vector<int32_t> &order, const std::vector<Arry *> &arrays) {
+  const uint32_t n = static_cast<uint32_t>(order.size());
+  std::vector<Arry *> direct;
+  std::vector<std::pair<Arry *, Arry>> gathered;
+  for (Arry *a : arrays) {
+    if (ContiguousDoubles(*a) && a->Count() == n) {
+      direct.push_back(a);
+      continue;
+    }
+    Arry index(ArrInt, n);
+    std::copy(order.begin(), order.end(), reinterpret_cast<int32_t *>(index.FirstElementPtr()));
+    gathered.emplace_back(a, Arry());
+    Arry::GatherFrom(gathered.back().second, *a, index, 0);
+  }
+  std::vector<double> scratch(direct.empty() ? 0 : n);
+  for (auto &[a, values] : gathered)
+    a->SetValues(values);
+  for (Arry *a : direct) {
+    double *v = ContiguousDoubles(*a);
+    // Random reads: ask for the later ones early so that many misses overlap.
+    constexpr uint32_t kAhead = 32;
+    for (uint32_t k = 0; k < n; ++k) {
+      if (k + kAhead < n)
+        __builtin_prefetch(v + order[k + kAhead]);
+      scratch[k] = v[order[k]];
+    }
+    std::copy(scratch.begin(), scratch.end(), v);
+  }
+}
+
 void Sort(Brelix &client, int key, bool ascending, int index) {
   BrelixData &set = *client.DataSet(index);
   const uint32_t shape = Shape(set);
@@ -88,8 +157,6 @@ void Sort(Brelix &client, int key, bool ascending, int index) {
     Arry &k = *Coordinate(set, key);
     if (k.Count() == 0)
       return;
-    Arry order;
-    order.SortIndex(k, ascending);
     std::vector<Arry *> arrays{&k};
     const bool zMatched = (shape & (XyzSurface | XyzCloud)) != 0;
     if (key == 2 && zMatched) {
@@ -100,11 +167,9 @@ void Sort(Brelix &client, int key, bool ascending, int index) {
       if (zMatched)
         arrays.push_back(&set.Z);
     }
-    std::vector<Arry> sorted(arrays.size());
-    for (size_t i = 0; i < arrays.size(); ++i)
-      Arry::GatherFrom(sorted[i], *arrays[i], order, 0);
-    for (size_t i = 0; i < arrays.size(); ++i)
-      arrays[i]->SetValues(sorted[i]);
+    if (k.Rank() != 1)
+      throw ArryError(7, &k, k.Rank());
+    ApplyOrder(SortOrder(k, ascending), arrays);
   });
   client.DataSetChanged(index, true);
 }

@@ -15,6 +15,7 @@
 #include "ui/dialog/auto_rows.h"
 #include "ui/dialog/input_dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -179,16 +180,26 @@ void Calculus(Brelix &client, int id, int index) {
     return;
   client.DataSetUpdated(index);
   try {
-    Arry x(set.X, ArrDouble, 0), y(set.Y, ArrDouble, 0);
-    const double *px = reinterpret_cast<const double *>(x.FirstElementPtr());
-    double *py = reinterpret_cast<double *>(y.FirstElementPtr());
+    // Dense double arrays are used as they are: the commands run on long records.
+    Arry xCopy, yCopy;
+    double *py = ContiguousDoubles(set.Y);
+    const double *px = set.X.Data() == set.Y.Data() ? nullptr : ContiguousDoubles(set.X);
+    if (!px) {
+      Arry(set.X, ArrDouble, 0).Swap(xCopy);
+      px = reinterpret_cast<const double *>(xCopy.FirstElementPtr());
+    }
+    if (!py) {
+      Arry(set.Y, ArrDouble, 0).Swap(yCopy);
+      py = reinterpret_cast<double *>(yCopy.FirstElementPtr());
+    }
     if (id == 7134)
       DerivativeInPlace(px, py, n);
     else if (id == 7135)
       InverseDerivativeInPlace(px, py, n);
     else
       IntegralInPlace(px, py, n);
-    set.Y.SetValues(y);
+    if (yCopy.Data())
+      set.Y.SetValues(yCopy);
   } catch (const std::bad_alloc &) {
     client.ShowDataSetError(&client, nullptr);
   } catch (const AnyError &e) {
@@ -199,6 +210,15 @@ void Calculus(Brelix &client, int id, int index) {
 
 } // namespace
 
+double *ContiguousDoubles(const Arry &a) {
+  if (a.Type() != ArrDouble || a.Rank() != 1 || a.Count() == 0)
+    return nullptr;
+  int64_t step = 0;
+  char *first = a.FirstElementPtr(&step);
+  return step == static_cast<int64_t>(sizeof(double)) ? reinterpret_cast<double *>(first)
+                                                      : nullptr;
+}
+
 SmoothingParameters &RememberedSmoothing() {
   static SmoothingParameters parameters;
   return parameters;
@@ -207,13 +227,28 @@ SmoothingParameters &RememberedSmoothing() {
 void DerivativeInPlace(const double *x, double *y, uint32_t n) {
   if (n < 2)
     return;
-  // Each quotient is needed twice; keep the previous one instead of a second array.
-  double previous = (y[1] - y[0]) / (x[1] - x[0]);
-  y[0] = previous;
-  for (uint32_t j = 1; j + 1 < n; ++j) {
-    const double q = (y[j + 1] - y[j]) / (x[j + 1] - x[j]);
-    y[j] = (previous + q) * 0.5;
-    previous = q;
+  // The quotients of a block first, in a loop without a carried value so that it vectorises;
+  // y[j] is overwritten only after every quotient that reads it is known.
+  constexpr uint32_t kBlock = 1024;
+  double q[kBlock + 1];
+  const uint32_t m = n - 1; // quotients
+  double previous = 0;
+  for (uint32_t start = 0; start < m; start += kBlock) {
+    const uint32_t count = std::min(kBlock, m - start);
+#pragma omp simd
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t j = start + k;
+      q[k] = (y[j + 1] - y[j]) / (x[j + 1] - x[j]);
+    }
+    if (start == 0) {
+      y[0] = q[0];
+    } else {
+      y[start] = (previous + q[0]) * 0.5;
+    }
+#pragma omp simd
+    for (uint32_t k = 1; k < count; ++k)
+      y[start + k] = (q[k - 1] + q[k]) * 0.5;
+    previous = q[count - 1];
   }
   y[n - 1] = previous;
 }

@@ -40,13 +40,26 @@ TEST_F(ArrangeTest, SortingKeepsTheCoordinatesTogether) {
       {"X of 3 and Y of 4: X alone", 7143, {3, 1, 2}, {4, 3, 2, 1}, {1, 2, 3}, {4, 3, 2, 1}},
       {"reversal", 7149, {1, 2, 3}, {4, 5, 6}, {3, 2, 1}, {6, 5, 4}},
       {"empty key", 7144, {1, 2}, {}, {1, 2}, {}},
+      {"NaN last, ties by position", 7143, {2, NAN, 1, 2}, {10, 20, 30, 40}, {1, 2, 2, NAN},
+       {30, 10, 40, 20}},
+      {"descending: NaN last too", 7146, {2, NAN, 1, 2}, {10, 20, 30, 40}, {2, 2, 1, NAN},
+       {10, 40, 30, 20}},
   };
   for (const Case &c : cases) {
     Fill(0, c.x, c.y);
     Command(c.id);
-    EXPECT_EQ(Read(Set(0).X), c.xOut) << c.what;
+    const std::vector<double> x = Read(Set(0).X);
+    ASSERT_EQ(x.size(), c.xOut.size()) << c.what;
+    for (size_t i = 0; i < x.size(); ++i)
+      EXPECT_TRUE(x[i] == c.xOut[i] || (std::isnan(x[i]) && std::isnan(c.xOut[i]))) << c.what;
     EXPECT_EQ(Read(Set(0).Y), c.yOut) << c.what;
   }
+  // An integer key and a float companion keep their types.
+  Set(0).X = Values({3, 1, 2}, ArrInt);
+  Set(0).Y = Values({30, 10, 20}, ArrFloat);
+  Command(7143);
+  EXPECT_EQ(Set(0).X.Type(), ArrInt);
+  EXPECT_EQ(Read(Set(0).Y), (std::vector<double>{10, 20, 30}));
   // A coordinate list sorted by Z carries X and Y along.
   Fill(0, {1, 2, 3}, {4, 5, 6});
   Set(0).Z = Values({9, 7, 8});
