@@ -72,6 +72,16 @@ public:
   int AskMoveDataSets(int from, int length);
   // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
   bool CheckDimension(int index, int d);
+  // Set index emptied (views told before and after, the data-set lists left as they are).
+  void ClearDataSet(int index);
+  // mask bits 1, 2, 4 (X, Y, Z) of source assigned to the same arrays of target with the copy
+  // flags (mask 7 also gives comment and file name); with targetArray >= 0 only source array
+  // mask to target array targetArray.
+  void AssignArrays(int target, int source, int mask, int targetArray, uint32_t copyFlags);
+  void SwapDataSets(int i, int j);
+  // The sets of the list (and only they) get the name and the marked bit; the number named.
+  int SetFileNames(const std::vector<int> &indexes, const char *name);
+  void SetFileName(int index, const char *name);
 
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <new>
 
 using namespace platform;
@@ -38,6 +39,84 @@ bool Brelix::CheckDimension(int index, int d) {
                 index + 1, d);
   ShowError(text);
   return false;
+}
+
+void Brelix::ClearDataSet(int index) {
+  BrelixData *set = DataSet(index);
+  if (!set)
+    return;
+  DataSetUpdated(index);
+  set->Reset();
+  set->SetFlags(true, DsChanged);
+  RefreshAfterLoad(true);
+}
+
+void Brelix::AssignArrays(int target, int source, int mask, int targetArray, uint32_t copyFlags) {
+  BrelixData *t = DataSet(target), *s = DataSet(source);
+  if (!t || !s)
+    return;
+  auto column = [](BrelixData &d, int c) -> Arry & { return c == 0 ? d.X : c == 1 ? d.Y : d.Z; };
+  DataSetUpdated(target);
+  try {
+    if (targetArray < 0) {
+      for (int c = 0; c < 3; ++c)
+        if (mask & (1 << c))
+          column(*t, c).Assign(column(*s, c), copyFlags);
+      if (mask & 4)
+        t->noZ = s->noZ;
+      if (mask == 7) {
+        SetDataSetComment(target, s->comment);
+        if (const char *name = s->FileName()) {
+          const std::string kept = name; // the source may be the target
+          recentFiles.Add(kept.c_str());
+          t->SetFileName(kept.c_str());
+        }
+      }
+    } else if (mask >= 0 && mask < 3 && targetArray < 3) {
+      column(*t, targetArray).Assign(column(*s, mask), copyFlags);
+    }
+  } catch (const AnyError &e) {
+    ShowDataSetError(this, e.Code() == 3 ? nullptr : e.Message());
+  } catch (const std::bad_alloc &) {
+    ShowDataSetError(this, nullptr);
+  }
+  DataSetChanged(target, false);
+}
+
+void Brelix::SwapDataSets(int i, int j) {
+  const int n = static_cast<int>(dataSets.count);
+  if (i < 0 || j < 0 || i >= n || j >= n || i == j)
+    return;
+  if (!dataSets.Rearrange(static_cast<uint32_t>(j), static_cast<uint32_t>(i), 0))
+    return;
+  DataSetsShifted(i, j, 0);
+  modified_ = true;
+}
+
+int Brelix::SetFileNames(const std::vector<int> &indexes, const char *name) {
+  for (BrelixData *d = dataSets.first; d; d = d->next)
+    d->SetFlags(false, DsMarked);
+  int named = 0;
+  for (int i : indexes)
+    if (BrelixData *set = DataSet(i)) {
+      set->SetFileName(name);
+      set->SetFlags(true, DsMarked);
+      ++named;
+    }
+  if (!indexes.empty()) {
+    if (services.tellDataSetDialogs)
+      services.tellDataSetDialogs(0);
+    if (name && *name)
+      recentFiles.Add(name);
+  }
+  return named;
+}
+
+void Brelix::SetFileName(int index, const char *name) {
+  if (name && *name)
+    recentFiles.Add(name);
+  if (BrelixData *set = DataSet(index))
+    set->SetFileName(name);
 }
 
 void RunGuarded(Brelix &client, void (*body)(Brelix &, int, int), int id, int index) {

@@ -97,3 +97,35 @@ TEST_F(ListTest, Delete) {
   EXPECT_EQ(Client()->AskDeleteDataSets(0, 1), -1);
   EXPECT_EQ(Count(), 1);
 }
+
+TEST_F(ListTest, ClearAssignSwapAndFileNames) {
+  Fill(1, {1, 2}, {3, 4});
+  Set(1).Z = Values({5, 6});
+  Set(1).noZ = 0;
+  Client()->SetDataSetComment(1, "Quelle");
+  Set(1).SetFileName("/daten/quelle.xdf");
+  // All three arrays shared, with comment and file name.
+  Client()->AssignArrays(0, 1, 7, -1, Arry::CopyShare);
+  EXPECT_EQ(Read(Set(0).Z), (std::vector<double>{5, 6}));
+  EXPECT_TRUE(Set(0).X.SameData(Set(1).X));
+  EXPECT_STREQ(Set(0).comment, "Quelle");
+  EXPECT_STREQ(Set(0).FileName(), "/daten/quelle.xdf");
+  EXPECT_TRUE(Modified(0));
+  // One array into another: source Y into target X, copied.
+  Client()->AssignArrays(2, 1, 1, 0, 0);
+  EXPECT_EQ(Read(Set(2).X), (std::vector<double>{3, 4}));
+  EXPECT_FALSE(Set(2).X.SameData(Set(1).Y));
+  // Exchange and clearing.
+  Client()->SwapDataSets(0, 2);
+  EXPECT_STREQ(Set(2).comment, "Quelle");
+  EXPECT_EQ(Read(Set(0).X), (std::vector<double>{3, 4}));
+  Client()->ClearDataSet(2);
+  EXPECT_EQ(Set(2).X.Count(), 0u);
+  EXPECT_STREQ(Set(2).comment, "");
+  // File names: the listed sets get the name and the mark, the others lose the mark.
+  Set(1).SetFlags(true, DsMarked);
+  EXPECT_EQ(Client()->SetFileNames({0, 2, 7}, "/daten/neu.xdf"), 2);
+  EXPECT_STREQ(Set(0).FileName(), "/daten/neu.xdf");
+  EXPECT_TRUE(Set(2).flags & DsMarked);
+  EXPECT_FALSE(Set(1).flags & DsMarked);
+}
