@@ -161,7 +161,7 @@ void Convolution(BrelixData &d1, const BrelixData &d2, const BrelixData &d3, boo
 namespace {
 
 void Analytics(Brelix &client, int id, int) {
-  const int op = id <= 7417 ? id - kCmInterpolateFirst
+  const int op = id <= 7417   ? id - kCmInterpolateFirst
                  : id <= 7422 ? id - kCmExtrapolateFirst + 4
                               : id - kCmConvolve + 8;
   if (op < 0 || op > 9)

@@ -66,8 +66,8 @@ void Resample(Brelix &client, int key, int index) {
   if (n < 2)
     return;
   int32_t count = static_cast<int32_t>(std::min<uint32_t>(n, INT_MAX));
-  if (IntInputDialog(&client, "Äquidistante Verteilung für y(x) oder z(x,y)", "Stützstellenzahl:",
-                     count, 2, INT_MAX)
+  if (IntInputDialog(&client, "Äquidistante Verteilung für y(x) oder z(x,y)",
+                     "Stützstellenzahl:", count, 2, INT_MAX)
           .RunModal() != IDOK)
     return;
   client.DataSetUpdated(index);
@@ -244,10 +244,10 @@ void TriangleEdges(Brelix &client, int index) {
     Triangulation t;
     error = t.Build(set, 0, 0);
     if (!error) {
-      const bool separated = client.AskUser("Sollen die Dreieckskanten durch ungültige "
-                                            "Datenpunkte separiert werden?",
-                                            "Dreiecksvermaschung", MB_YESNO | MB_ICONQUESTION) ==
-                             IDYES;
+      const bool separated =
+          client.AskUser("Sollen die Dreieckskanten durch ungültige "
+                         "Datenpunkte separiert werden?",
+                         "Dreiecksvermaschung", MB_YESNO | MB_ICONQUESTION) == IDYES;
       error = set.HasZ() ? t.StoreEdges3D(set, separated) : t.StoreEdges(set, separated);
       client.DataSetChanged(index, true);
     }
@@ -271,8 +271,7 @@ void MakeGrid(Brelix &client, int index) {
   client.DataSetChanged(index, true);
   if (HasNaN(set.Z) &&
       client.AskUser("Sollen fehlende Datenwerte durch lineare Interpolation aufgefüllt werden?",
-                     "Koordinatenliste auf Grid umrechnen:",
-                     MB_YESNO | MB_ICONQUESTION) == IDYES)
+                     "Koordinatenliste auf Grid umrechnen:", MB_YESNO | MB_ICONQUESTION) == IDYES)
     Triangulate(client, 0, index);
 }
 

@@ -93,8 +93,7 @@ void Smooth1D(BrelixData &set, Arry &target, int id, const SmoothingParameters &
   const int32_t w = 2 * p.halfWidth + 1;
   if (id == Mean && p.weight != SmoothingWeight::Rectangle) {
     Arry weights(ArrDouble, static_cast<uint32_t>(w));
-    MakeFilterWeights(weights,
-                      p.weight == SmoothingWeight::Triangle ? WeightCone : WeightGauss);
+    MakeFilterWeights(weights, p.weight == SmoothingWeight::Triangle ? WeightCone : WeightGauss);
     FilterArray(target, weights, target, FilterSum, 0);
     return;
   }
@@ -116,8 +115,7 @@ void SmoothGrid(Arry &z, int id, const SmoothingParameters &p) {
   } else {
     const uint32_t counts[2] = {static_cast<uint32_t>(w), static_cast<uint32_t>(w)};
     Arry weights(ArrDouble, 2, counts);
-    MakeFilterWeights(weights,
-                      p.weight == SmoothingWeight::Triangle ? WeightCone : WeightGauss);
+    MakeFilterWeights(weights, p.weight == SmoothingWeight::Triangle ? WeightCone : WeightGauss);
     FilterArray(z, weights, z, FilterSum, 0);
   }
 }
@@ -215,8 +213,7 @@ double *ContiguousDoubles(const Arry &a) {
     return nullptr;
   int64_t step = 0;
   char *first = a.FirstElementPtr(&step);
-  return step == static_cast<int64_t>(sizeof(double)) ? reinterpret_cast<double *>(first)
-                                                      : nullptr;
+  return step == static_cast<int64_t>(sizeof(double)) ? reinterpret_cast<double *>(first) : nullptr;
 }
 
 SmoothingParameters &RememberedSmoothing() {

@@ -200,9 +200,8 @@ void RunFourierCommand(Brelix &client, int id) {
     client.ShowDataSetError(&client, nullptr);
   } catch (const AnyError &e) {
     // Only a shortage of memory reads as one; other errors keep their own text.
-    client.ShowDataSetError(&client, e.Code() == 3 && dynamic_cast<const ArryError *>(&e)
-                                         ? nullptr
-                                         : e.Message());
+    client.ShowDataSetError(
+        &client, e.Code() == 3 && dynamic_cast<const ArryError *>(&e) ? nullptr : e.Message());
   }
   client.SetWaitCursor(false);
 }

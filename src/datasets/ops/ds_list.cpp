@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <new>
+#include <string>
 
 using namespace platform;
 
@@ -252,24 +252,25 @@ void InstallDataSetOperations(Brelix &client) {
   };
   hook(CommandService::Analytics) = [self](int id, int) {
     if (id >= kCmRealFft && id <= kCmInverseFft2D)
-      RunGuarded(*self, [](Brelix &c, int i, int) { RunFourierCommand(c, i); }, id, 0);
+      RunGuarded(
+          *self, [](Brelix &c, int i, int) { RunFourierCommand(c, i); }, id, 0);
     else
       self->RunAnalyticsCommand(id);
   };
   // The smoothing commands' enablers: a grid, or a filtered array that is non-empty and 1-D;
   // Savitzky-Golay not on a grid.
-  client.services.enablers[static_cast<int>(CommandService::Filters)] =
-      [self](int id, CommandEnabler &ce) {
-        const BrelixData *set = self->DataSet(self->ActiveDataSet());
-        bool on = false;
-        if (set) {
-          const uint32_t shape = ClassifyXYZ(&set->X, &set->Y, set->noZ ? nullptr : &set->Z);
-          const Arry &target = (shape & (XyzSurface | XyzCloud)) ? set->Z : set->Y;
-          const bool list = target.Rank() == 1 && target.Count() > 0;
-          on = (shape & XyzSurface) ? id != 7133 : list;
-        }
-        ce.Enable(on);
-      };
+  client.services.enablers[static_cast<int>(CommandService::Filters)] = [self](int id,
+                                                                               CommandEnabler &ce) {
+    const BrelixData *set = self->DataSet(self->ActiveDataSet());
+    bool on = false;
+    if (set) {
+      const uint32_t shape = ClassifyXYZ(&set->X, &set->Y, set->noZ ? nullptr : &set->Z);
+      const Arry &target = (shape & (XyzSurface | XyzCloud)) ? set->Z : set->Y;
+      const bool list = target.Rank() == 1 && target.Count() > 0;
+      on = (shape & XyzSurface) ? id != 7133 : list;
+    }
+    ce.Enable(on);
+  };
   auto &dialogs = hook(CommandService::DataSetDialogs);
   dialogs = [self, before = dialogs](int id, int argument) {
     if (id == 7189)
@@ -281,7 +282,7 @@ void InstallDataSetOperations(Brelix &client) {
     else if (before)
       before(id, argument);
     else
-      MsgBoxCentered(self, "Diese Funktion ist noch nicht verfügbar!", "Hinweis:",
-                     MB_OK | MB_ICONINFORMATION);
+      MsgBoxCentered(self, "Diese Funktion ist noch nicht verfügbar!",
+                     "Hinweis:", MB_OK | MB_ICONINFORMATION);
   };
 }

@@ -1,6 +1,7 @@
-// Data-set functions: handles (DS), the list operations of the main client (CREATE, REMOVE,
-// MOVETO, GETACTIVE, SETACTIVE), the columns as array views (ARRAY, X, Y, Z) and the geometry of
-// a set (EXCHXY, MAKEGRID, MAKELINE, RASTERIZE, TRIANGULATE).
+// Data-set functions: handles (DS), the list operations of the main client (CREATE, MOVETO,
+// GETACTIVE, SETACTIVE; REMOVE shares its handler with the window handles), the columns as
+// array views (ARRAY, X, Y, Z) and the geometry of a set (EXCHXY, MAKEGRID, MAKELINE,
+// RASTERIZE, TRIANGULATE).
 
 #include "script/builtins/builtin_families.h"
 #include "script/builtins/builtin_util.h"
@@ -23,7 +24,6 @@ constexpr const char kBadOption[] = "Ungültiger Optionsparameter!";
 
 // Operations of environment request 9 and data-set requests of kind 16.
 constexpr int32_t kEnsureSets = 0;
-constexpr int32_t kDeleteSets = 2;
 constexpr int32_t kMoveSets = 3;
 constexpr int32_t kMakeActive = 1063;
 constexpr int32_t kActiveIndex = 1064;
@@ -76,9 +76,7 @@ void ThrowIfError(const char *text) {
     throw MathError(text);
 }
 
-uint32_t Shape(const BrelixData &d) {
-  return ClassifyXYZ(&d.X, &d.Y, d.noZ ? nullptr : &d.Z);
-}
+uint32_t Shape(const BrelixData &d) { return ClassifyXYZ(&d.X, &d.Y, d.noZ ? nullptr : &d.Z); }
 
 void DsHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   if (IsMissingArg(args, count, 0)) {
@@ -107,15 +105,6 @@ void CreateHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
   SetHandleResult(result, index);
 }
 
-void RemoveHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
-  if (count > 2)
-    BuiltinFail("Zu viele Parameter!");
-  const int32_t index = SvDataSetIndex(args[0], 0);
-  const int32_t number = OptionalInt(args, count, 1, 1);
-  const bool exists = index >= 0 && ContextHasDataSet(index);
-  SvSetNumber(result, exists ? ListRequest(kDeleteSets, index, number, 0) : 1);
-}
-
 void MoveToHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   const int32_t index = SvVerifiedDataSetIndex(args[0], 0);
   const int32_t target = SvDataSetIndex(BuiltinArg(args, count, 1), 0);
@@ -135,9 +124,7 @@ void SetActiveHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) 
   SetHandleResult(result, ActiveRequest(kMakeActive, index));
 }
 
-Arry &Column(BrelixData &d, int32_t column) {
-  return column == 0 ? d.X : column == 1 ? d.Y : d.Z;
-}
+Arry &Column(BrelixData &d, int32_t column) { return column == 0 ? d.X : column == 1 ? d.Y : d.Z; }
 
 void ArrayHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   BrelixData *d = DataSetOf(args[0]);
@@ -233,7 +220,6 @@ void TriangulateHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t
 void RegisterDataSetFunctions() {
   SymbolTable::SetHandler("DS", DsHandler);
   SymbolTable::SetHandler("CREATE", CreateHandler);
-  SymbolTable::SetHandler("REMOVE", RemoveHandler);
   SymbolTable::SetHandler("MOVETO", MoveToHandler);
   SymbolTable::SetHandler("GETACTIVE", GetActiveHandler);
   SymbolTable::SetHandler("SETACTIVE", SetActiveHandler);

@@ -22,8 +22,7 @@ protected:
   }
 };
 
-void ExpectNear(const std::vector<double> &got, const std::vector<double> &want,
-                const char *what) {
+void ExpectNear(const std::vector<double> &got, const std::vector<double> &want, const char *what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < got.size(); ++i)
     EXPECT_NEAR(got[i], want[i], 1e-12) << what << " " << i;
@@ -63,8 +62,8 @@ TEST_F(AnalyticsTest, RefusalsLeaveTheSetsAsTheyWere) {
   // D3's X in no order: refused before D1 is touched.
   Fill(1, {0, 1, 2}, {1, 1, 1});
   Fill(2, {0, 2, 1}, {0, 4, 2});
-  prompts.AnswerMessageBox(IDOK,
-                           "Die X-Werte von Datensatz 3 müssen auf- oder absteigend geordnet sein!");
+  prompts.AnswerMessageBox(
+      IDOK, "Die X-Werte von Datensatz 3 müssen auf- oder absteigend geordnet sein!");
   Command(7416);
   EXPECT_EQ(Read(Set(0).X), std::vector<double>{7});
   EXPECT_FALSE(Modified(0));
@@ -174,8 +173,8 @@ TEST_F(AnalyticsTest, GridTransforms) {
   d3.Z = Grid(2, 4, [](uint32_t, uint32_t) { return 0.0; });
   d3.noZ = 0;
   for (int id : {7425, 7426}) {
-    prompts.AnswerMessageBox(IDOK,
-                             "Für zweidimensionale Felder muss die allgemeine FFT verwendet werden!");
+    prompts.AnswerMessageBox(
+        IDOK, "Für zweidimensionale Felder muss die allgemeine FFT verwendet werden!");
     Command(id);
   }
   Command(7427);

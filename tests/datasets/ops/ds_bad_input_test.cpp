@@ -12,8 +12,7 @@ namespace {
 // Answers every message box with No (an OK box takes any answer) and records the texts.
 class AnyAnswer : public uitest::Prompts {
 public:
-  int MessageBox(platform::Window *, std::string_view text, std::string_view,
-                 unsigned) override {
+  int MessageBox(platform::Window *, std::string_view text, std::string_view, unsigned) override {
     texts.emplace_back(text);
     return platform::IDNO;
   }

@@ -31,7 +31,8 @@ TEST_F(ListTest, MoveRefusesATargetInsideOrBehindTheBlock) {
   for (int i = 0; i < 3; ++i)
     Client()->SetDataSetComment(i, std::string(1, static_cast<char>('A' + i)).c_str());
   AnswerRows({"1", "1", "2"});
-  prompts.AnswerMessageBox(IDOK, "Das Ziel darf nicht innerhalb des zu verschiebenden Blocks liegen");
+  prompts.AnswerMessageBox(IDOK,
+                           "Das Ziel darf nicht innerhalb des zu verschiebenden Blocks liegen");
   Answer([](HDialog &d) {
     EXPECT_EQ(EditText(d, 1223), "1"); // the position starts again at 1
     EXPECT_EQ(EditText(d, 1221), "1");

@@ -91,7 +91,9 @@ protected:
       uitest::Click(d, platform::IDOK);
     });
   }
-  void AnswerCancel() { Answer([](HDialog &d) { uitest::Click(d, platform::IDCANCEL); }); }
+  void AnswerCancel() {
+    Answer([](HDialog &d) { uitest::Click(d, platform::IDCANCEL); });
+  }
   // From now on every dialog a command opens is cancelled, however many there are.
   void CancelEveryDialog() { cancelAll_ = true; }
   // The text an edit of the open dialog shows.

@@ -7,9 +7,9 @@
 #include "app/cmdwin/cmd_forward.h"
 #include "datasets/model/brelix_data.h"
 #include "platform/scripted_prompter.h"
+#include "script/driver_run.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
-#include "script/driver_run.h"
 
 #include <cmath>
 #include <string>
