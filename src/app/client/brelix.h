@@ -232,6 +232,9 @@ public:
   int HandleRecentFileCommand(platform::WParam wParam);
   // Opens a data file by the action code of its extension in section "Links".
   bool OpenFileByLink(const std::string &file);
+  // A recent folder (15920-15942): the import dialog "Datei-Import" opens in it and the file
+  // chosen is imported; false when cancelled or not imported.
+  bool OpenRecentDirectory(int id);
 
   // A scroll bar of the client area counts as present when its full state can be read.
   bool HasScrollBar(int bar) const;
@@ -269,7 +272,6 @@ protected:
 private:
   void ReadSettings();
   void AttachRecentLists(std::unique_ptr<SettingsKey> key);
-  void ImportFrom(const std::string &folder);
   bool OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;
   void ShowDataSetInView(ClientRequest &r);

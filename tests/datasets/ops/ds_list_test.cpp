@@ -2,6 +2,8 @@
 
 #include "datasets/ops/ops_fixture.h"
 
+#include <filesystem>
+
 using namespace opstest;
 using platform::IDNO;
 using platform::IDOK;
@@ -129,4 +131,18 @@ TEST_F(ListTest, ClearAssignSwapAndFileNames) {
   EXPECT_STREQ(Set(0).FileName(), "/daten/neu.xdf");
   EXPECT_TRUE(Set(2).flags & DsMarked);
   EXPECT_FALSE(Set(1).flags & DsMarked);
+}
+
+TEST_F(ListTest, RecentFolderOpensTheImportDialogThere) {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  Client()->recentDirs.Add(folder.c_str());
+  const std::string before = Client()->importName.Text();
+  prompts.AnswerOpenFile(std::nullopt);
+  Command(15920);
+  ASSERT_FALSE(prompts.Records().empty());
+  const platform::PromptRecord &r = prompts.Records().back();
+  EXPECT_EQ(r.kind, platform::PromptKind::OpenFile);
+  EXPECT_EQ(r.file.title, "Datei-Import");
+  EXPECT_EQ(r.file.initialDir, folder);
+  EXPECT_EQ(Client()->importName.Text(), before); // cancelled: the import name as it was
 }
