@@ -3,6 +3,9 @@
 #include "datasets/ops/ops_fixture.h"
 
 #include "app/mdi/child_query.h"
+#include "platform/command_enabler.h"
+
+#include <utility>
 
 using namespace opstest;
 using platform::IDOK;
@@ -100,6 +103,12 @@ TEST_F(FiltersTest, GridsAndUnsuitableSets) {
   d.noZ = 0;
   prompts.AnswerMessageBox(IDOK, kOnly1D);
   Command(7133);
+  // The menu offers mean and median on a grid, Savitzky-Golay not.
+  for (auto [id, on] : {std::pair{7131, true}, {7132, true}, {7133, false}}) {
+    platform::CommandEnabler ce(id);
+    EXPECT_TRUE(Client()->EnableCommand(ce)) << id;
+    EXPECT_EQ(ce.IsEnabled(), on) << id;
+  }
   // The median of a grid works on Z with a square window: the spike goes.
   AnswerValue("1");
   AnswerValue("0");
