@@ -2,6 +2,7 @@
 // transforms of D2 (+ i D3) into D1, D2 and D3.
 
 #include "datasets/ops/ops_fixture.h"
+#include "support/child_limits.h"
 
 #include <cmath>
 
@@ -186,4 +187,21 @@ TEST_F(AnalyticsTest, GridTransforms) {
     ExpectNear(Read(Set(i).Y), {0, 1.0 / 3, 2.0 / 3, 1}, "y axis");
   }
   EXPECT_NEAR(Read(Set(0).Z)[0], 28, 1e-12);
+}
+
+TEST_F(AnalyticsTest, FftWithoutMemoryKeepsTheMemoryText) {
+  const uint32_t n = 1u << 22;
+  std::vector<double> x(n), y(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    x[i] = i;
+    y[i] = std::sin(0.01 * i);
+  }
+  Fill(1, x, y);
+  Fill(2, x, y);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(48u << 20), [&] {
+    prompts.AnswerMessageBox(IDOK, "Nicht ausreichend Speicher verfügbar!");
+    Command(7427);
+    return !prompts.Records().empty() &&
+           prompts.Records().back().caption == "Fehler bei der Erzeugung eines Datensatzes:";
+  });
 }
