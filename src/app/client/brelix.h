@@ -40,7 +40,9 @@ public:
   // The one client of the process (null before it is made and after it goes).
   static Brelix *Instance();
 
-  // Data sets.
+  // Data sets. A longer list is refused ("Zu viele Datensätze!"): the system would end the
+  // process for want of memory long before an allocation failed, taking unsaved data with it.
+  static constexpr int64_t kMaxDataSets = 1000000;
   DDataHead dataSets;
   uint32_t DataSetCount() const { return dataSets.count; }
   BrelixData *DataSet(int index) const;

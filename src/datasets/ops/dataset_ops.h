@@ -61,6 +61,3 @@ inline constexpr int kCmConvolve = 7423;
 inline constexpr int kCmDeconvolve = 7424;
 inline constexpr int kCmRealFft = 7425;
 inline constexpr int kCmInverseFft2D = 7428;
-
-// Refusals of the list commands kept apart for the command language.
-inline constexpr int kMaxDataSets = 1000000;

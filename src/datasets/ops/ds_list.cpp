@@ -157,8 +157,6 @@ int Brelix::AskNewDataSets(int position, int count) {
     AutoNEditDialog(this, DialogInfo{7689}, rows, texts, "Neue Datensätze erzeugen:").RunModal();
     if (!AutoNEditDialog::WasConfirmed())
       return -1;
-    // Far below what the dialog allows, the system would end the process for want of memory
-    // long before an allocation failed, taking unsaved data with it.
     if (static_cast<int64_t>(n) + number > kMaxDataSets) {
       ShowError("Zu viele Datensätze!");
       continue;
