@@ -43,7 +43,9 @@ public:
   // The one client of the process (null before it is made and after it goes).
   static Brelix *Instance();
 
-  // Data sets.
+  // Data sets. A longer list is refused ("Zu viele Datensätze!"): the system would end the
+  // process for want of memory long before an allocation failed, taking unsaved data with it.
+  static constexpr int64_t kMaxDataSets = 1000000;
   DDataHead dataSets;
   uint32_t DataSetCount() const { return dataSets.count; }
   BrelixData *DataSet(int index) const;
@@ -61,6 +63,30 @@ public:
   int SetDataSetsModified(const std::vector<int> &indexes, bool on);
   int SetDataSetModifiedQuiet(int index, bool on);
   bool EnsureInitialDataSets();
+
+  // --- Data-set operations (datasets/ops) -----------------------------------------------------
+  // A "&Math" command on data set index; a filter, sorting or grid command on it; a command of
+  // "A&nalytik" on the first three sets.
+  void ApplyArithmetic(int id, int index);
+  void RunDataSetCommand(int id, int index);
+  void RunAnalyticsCommand(int id);
+  // The list dialogs: the number created, deleted or moved, -1 when refused or cancelled. A
+  // positive askCount asks start and count (proposing askCount sets), 0 deletes set start.
+  int AskNewDataSets(int position, int count);
+  int AskDeleteDataSets(int start, int askCount);
+  int AskMoveDataSets(int from, int length);
+  // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
+  bool CheckDimension(int index, int d);
+  // Set index emptied (views told before and after, the data-set lists left as they are).
+  void ClearDataSet(int index);
+  // mask bits 1, 2, 4 (X, Y, Z) of source assigned to the same arrays of target with the copy
+  // flags (mask 7 also gives comment and file name); with targetArray >= 0 only source array
+  // mask to target array targetArray.
+  void AssignArrays(int target, int source, int mask, int targetArray, uint32_t copyFlags);
+  void SwapDataSets(int i, int j);
+  // The sets of the list (and only they) get the name and the marked bit; the number named.
+  int SetFileNames(const std::vector<int> &indexes, const char *name);
+  void SetFileName(int index, const char *name);
 
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy
@@ -237,6 +263,9 @@ public:
   int HandleRecentFileCommand(platform::WParam wParam);
   // Opens a data file by the action code of its extension in section "Links".
   bool OpenFileByLink(const std::string &file);
+  // A recent folder (15920-15942): the import dialog "Datei-Import" opens in it and the file
+  // chosen is imported; false when cancelled or not imported.
+  bool OpenRecentDirectory(int id);
 
   // A scroll bar of the client area counts as present when its full state can be read.
   bool HasScrollBar(int bar) const;
@@ -274,7 +303,6 @@ protected:
 private:
   void ReadSettings();
   void AttachRecentLists(std::unique_ptr<SettingsKey> key);
-  void ImportFrom(const std::string &folder);
   bool OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;
   void ShowDataSetInView(ClientRequest &r);

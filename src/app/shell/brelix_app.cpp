@@ -11,6 +11,7 @@
 #include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
+#include "datasets/ops/dataset_ops.h"
 #include "image/raw/raw_reader_install.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
@@ -61,6 +62,7 @@ void BrelixApp::InitMainWindow() {
   client_ = new Brelix;
   InstallCommandWindow(*client_);
   InstallTextWindows(*client_);
+  InstallDataSetOperations(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
