@@ -13,7 +13,6 @@
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -133,15 +132,13 @@ bool FileEdit::DiscardCheck() {
   const std::string text = Formatted(kChanged, bound_.empty() ? kUntitled : bound_);
   switch (GetPrompter().MessageBox(owner_, text, Caption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
   case IDYES:
-    return SaveForQuestion();
+    return Save();
   case IDNO:
     return true;
   default:
     return false;
   }
 }
-
-bool FileEdit::SaveForQuestion() { return Save(); }
 
 void FileEdit::NewFile() {
   if (!DiscardCheck())

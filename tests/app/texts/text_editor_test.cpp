@@ -229,6 +229,15 @@ TEST_F(TextEditorTest, TheSaveQuestionIsAskedOncePerNewAndCancelKeepsTheText) {
   // Closing an unmodified editor asks nothing.
   EXPECT_TRUE(frame->CanClose());
   EXPECT_EQ(prompts.Records().size(), asked + 1);
+
+  // Yes saves first: without a file through the save dialog; cancelling it stops the close.
+  edit.ReplaceSel("Sichern");
+  prompts.AnswerMessageBox(IDYES).AnswerSaveFile(std::nullopt);
+  EXPECT_FALSE(frame->CanClose());
+  prompts.AnswerMessageBox(IDYES).AnswerSaveFile(Chosen(File("gesichert.txt")));
+  EXPECT_TRUE(frame->CanClose());
+  EXPECT_EQ(ReadAll(File("gesichert.txt")), "Sichern");
+  EXPECT_FALSE(edit.IsModified());
 }
 
 TEST_F(TextEditorTest, FontStepsAndTheFontDialogInPlainText) {
