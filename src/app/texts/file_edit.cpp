@@ -14,6 +14,7 @@
 #include "ui/progress/msg_box.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -185,8 +186,9 @@ bool FileEdit::OpenFile(bool showDialog, bool automatic) {
 
 bool FileEdit::ReadFile(const std::string *name) {
   const std::string file = name ? *name : bound_;
-  if (file.empty())
-    return false;
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec))
+    return false; // a folder would open as an empty text
   std::ifstream in(file, std::ios::binary);
   if (!in)
     return false;

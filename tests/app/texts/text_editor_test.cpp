@@ -121,14 +121,18 @@ TEST_F(TextEditorTest, OpeningFollowsTheExtensionAndAFailedReadKeepsTextAndMode)
   EXPECT_FALSE(edit.IsRich());
   EXPECT_EQ(Text(edit), "Zeile eins\r\nZeile zwei");
 
-  // A missing .rtf: the error box, and the editor is back in plain mode with its text.
-  prompts.AnswerOpenFile(Chosen(File("fehlt.rtf")));
-  prompts.AnswerMessageBox(IDOK, "Die Datei konnte nicht gelesen werden");
-  Command(edit, kCmEditOpen);
-  EXPECT_FALSE(edit.IsRich());
-  EXPECT_EQ(edit.GetTextMode(), TM_PLAINTEXT);
-  EXPECT_EQ(Text(edit), "Zeile eins\r\nZeile zwei");
-  EXPECT_EQ(edit.BoundName(), File("b.txt").string());
+  // A missing .rtf or a folder: the error box, and the editor is back in plain mode with its
+  // text.
+  std::filesystem::create_directory(File("ordner.rtf"));
+  for (const char *name : {"fehlt.rtf", "ordner.rtf"}) {
+    prompts.AnswerOpenFile(Chosen(File(name)));
+    prompts.AnswerMessageBox(IDOK, "Die Datei konnte nicht gelesen werden");
+    Command(edit, kCmEditOpen);
+    EXPECT_FALSE(edit.IsRich()) << name;
+    EXPECT_EQ(edit.GetTextMode(), TM_PLAINTEXT) << name;
+    EXPECT_EQ(Text(edit), "Zeile eins\r\nZeile zwei") << name;
+    EXPECT_EQ(edit.BoundName(), File("b.txt").string()) << name;
+  }
 }
 
 TEST_F(TextEditorTest, AnRtfFileThatIsNotRtfOpensAsTextWithAWarning) {
