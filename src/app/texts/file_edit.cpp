@@ -172,15 +172,12 @@ bool FileEdit::OpenFile(bool showDialog, bool automatic) {
     filterIndex_ = chosen->filterIndex;
   }
   const unsigned previous = mode_;
-  if (automatic) {
-    const unsigned wanted = HasRtfExtension(dialogName_) ? kRtfMode : kPlainMode;
-    if (wanted != mode_)
-      mode_ = wanted; // the control takes it when the read empties it
-  }
+  // The control takes the mode when the read replaces its text.
+  if (automatic)
+    mode_ = HasRtfExtension(dialogName_) ? kRtfMode : kPlainMode;
   if (LoadFile(dialogName_))
     return true;
-  mode_ = previous;
-  SetTextMode(mode_ == kRtfMode ? TM_RICHTEXT : TM_PLAINTEXT);
+  mode_ = previous; // the failed read left the control as it was
   return false;
 }
 
