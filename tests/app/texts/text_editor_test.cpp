@@ -12,6 +12,7 @@
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/drop.h"
+#include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "support/child_limits.h"
 #include "support/test_window.h"
@@ -456,6 +457,19 @@ TEST_F(TextEditorTest, FindAndReplaceThroughTheDialog) {
   Command(*dialog, IDCANCEL);
   uitest::Pump();
   EXPECT_EQ(FindDialog::Current(), nullptr);
+
+  // Keys typed in the dialog stay there: F3 is not the editor's "search again" (which would
+  // find nothing and say so).
+  Command(edit, kCmEditFind);
+  ASSERT_NE(FindDialog::Current(), nullptr);
+  edit.SetSelection(0, 0);
+  dynamic_cast<Edit *>(FindDialog::Current()->GetControl(kFindWhatId))->SetFocus();
+  SendKeyInput(VK_F1 + 2, true);
+  SendKeyInput(VK_F1 + 2, false);
+  uitest::Pump();
+  EXPECT_EQ(edit.GetSelection(), (std::pair<int, int>{0, 0}));
+  Command(*FindDialog::Current(), IDCANCEL);
+  uitest::Pump();
 
   // An editor that closes takes its open dialog with it.
   Command(edit, kCmEditFind);
