@@ -72,8 +72,10 @@ void ReadAlone(const std::string &file) {
     return;
   for (int i = 0; i < kSets; ++i) {
     d2DSet set;
-    f.ReadDataSetObject(i, set, 2, nullptr, nullptr);
-    benchmark::DoNotOptimize(set.Y.Count());
+    set.noZ = 1;
+    if (f.ReadDataSetObject(i, set, 2, nullptr, nullptr) || set.Y.Count() != kPoints)
+      std::abort();
+    benchmark::DoNotOptimize(set.Y.Data());
   }
   f.Close(false);
 }
@@ -88,7 +90,7 @@ void BM_ProjectSave(benchmark::State &state) {
   FillSets(*client);
   const std::string alone = TempPath("orv-project-bench.xdf");
   const std::string project = TempPath("orv-project-bench.qpr");
-  const bench::MinTimes reference = bench::TimeReference(3, [&] { WriteAlone(*client, alone); });
+  const bench::MinTimes reference = bench::TimeReference(5, [&] { WriteAlone(*client, alone); });
   bench::MinTimes own;
   for (auto _ : state)
     own.Time([&] {
@@ -96,10 +98,11 @@ void BM_ProjectSave(benchmark::State &state) {
         state.SkipWithError("save failed");
     });
   bench::ReportAgainst(state, own, reference, "xdfile");
+  state.counters["x xdfile wall"] = benchmark::Counter(own.wall / reference.wall);
   state.counters["MB"] =
       benchmark::Counter(static_cast<double>(std::filesystem::file_size(project)) / (1 << 20));
 }
-BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ProjectOpen(benchmark::State &state) {
   Brelix *client = EnsureClient();
@@ -116,18 +119,24 @@ void BM_ProjectOpen(benchmark::State &state) {
     state.SkipWithError("save failed");
     return;
   }
-  const bench::MinTimes reference = bench::TimeReference(3, [&] { ReadAlone(alone); });
+  const bench::MinTimes reference = bench::TimeReference(5, [&] { ReadAlone(alone); });
   bench::MinTimes own;
-  for (auto _ : state)
+  for (auto _ : state) {
+    // What the open must bring back is gone before each run.
+    for (int i = 0; i < kSets; ++i)
+      client->DataSet(i)->Y.Clear();
     own.Time([&] {
-      if (!client->OpenProject(project.c_str(), false))
+      if (!client->OpenProject(project.c_str(), false) ||
+          client->DataSet(kSets - 1)->Y.Count() != kPoints)
         state.SkipWithError("open failed");
     });
+  }
   bench::ReportAgainst(state, own, reference, "xdfile");
+  state.counters["x xdfile wall"] = benchmark::Counter(own.wall / reference.wall);
   std::filesystem::remove(alone);
   std::filesystem::remove(project);
   std::filesystem::remove(TempPath("orv-project-bench.qp~"));
 }
-BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -67,6 +67,9 @@ std::string g_file;
 
 } // namespace
 
+// fontconfig keeps its caches until the process ends (nothing of ours).
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char dir[] = "/tmp/project_fuzz_cfg_XXXXXX";

@@ -734,7 +734,7 @@ void Projects() {
 
   DataSetEntryHeader set;
   set.index = 1;
-  set.flags = DataSetEntryHeader::HasName | XyzHasY | XyzY1D;
+  set.flags = uint32_t{DataSetEntryHeader::HasName} | XyzHasY | XyzY1D;
   Bytes group(DataSetEntryHeader::kSize + CurveLayout::kSize);
   set.Write(group.data());
   CurveLayout().Write(group.data() + DataSetEntryHeader::kSize);

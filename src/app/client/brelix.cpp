@@ -142,7 +142,8 @@ void Brelix::SaveSettings() {
     child->SendMessage(WM_SAVE_SETTINGS, 0, 0);
 }
 
-bool Brelix::CanClose() { return MdiClient::CanClose(); }
+// The project's closing question first; windows that refuse on their own still keep the program.
+bool Brelix::CanClose() { return QueryCloseProject(nullptr, false) && MdiClient::CanClose(); }
 
 void Brelix::SetWaitCursor(bool on) {
   waitCursor_ = on;

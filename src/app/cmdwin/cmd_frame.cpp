@@ -164,6 +164,7 @@ void CmdEdit::ChooseFont() {
 }
 
 void CmdEdit::CmEdit(int id) {
+  recount_ = true;
   switch (id) {
   case kCmEditUndo:
     Undo();
@@ -289,6 +290,12 @@ void CmdEdit::Append(std::string_view text) {
     shown.erase(0, BytesOfChars(shown, n - (kLimit - kTrimStep)));
     n = ControlLength(shown);
   } else {
+    // Typed or pasted text takes room too: output must never run into a full control. Only
+    // then is the control asked, which would cost a fast run much of its time.
+    if (recount_) {
+      room_ = std::min(room_, kLimit - Length());
+      recount_ = false;
+    }
     // Never past the limit: room is made before the text goes in.
     while (room_ - n < 0 && room_ < kLimit)
       DropFront(kTrimStep);
@@ -343,6 +350,7 @@ LResult CmdEdit::EvChar(const Message &m) {
   Window *frame = GetParent();
   if (frame)
     frame->SendMessage(kMsgStateAccess, 1, 1);
+  recount_ = true;
   if (key == VK_RETURN || key == VK_ESCAPE) {
     if (frame)
       frame->SendMessage(

@@ -112,6 +112,7 @@ private:
   int64_t lastFlushMs_ = 0;
   int64_t lastPumpMs_ = 0;
   bool flushTimer_ = false;
+  bool recount_ = false; // the user typed or edited: room_ may count too much
   platform::FontHolder font_;
 };
 

@@ -39,20 +39,23 @@ public:
   }
 };
 
+const AcceleratorSpec kPreviewKeys[] = {
+    {FVIRTKEY, VK_PRIOR, kCmPreviewPrevious}, {FVIRTKEY, VK_LEFT, kCmPreviewPrevious},
+    {FVIRTKEY, VK_NEXT, kCmPreviewNext},      {FVIRTKEY, VK_RIGHT, kCmPreviewNext},
+    {FVIRTKEY, VK_HOME, kCmPreviewFirst},     {FVIRTKEY, VK_END, kCmPreviewLast},
+    {FVIRTKEY, '1', kCmPreviewOne},           {FVIRTKEY, '2', kCmPreviewOne + 1},
+    {FVIRTKEY, '3', kCmPreviewOne + 2},       {FVIRTKEY, '4', kCmPreviewOne + 3},
+    {FVIRTKEY, '5', kCmPreviewOne + 4},       {FVIRTKEY, '6', kCmPreviewOne + 5},
+    {FVIRTKEY, '7', kCmPreviewOne + 6},       {FVIRTKEY, '8', kCmPreviewOne + 7},
+    {FVIRTKEY, '9', kCmPreviewOne + 8},       {FVIRTKEY, '0', kCmPreviewTen},
+    {FVIRTKEY, VK_ESCAPE, kCmPreviewClose},
+};
+
+// The preview's accelerator table, registered with the application's module once.
 const AcceleratorTable &PreviewAccelerators() {
   static const AcceleratorTable table = [] {
-    AcceleratorTable t;
-    t.Add({FVIRTKEY, VK_PRIOR, kCmPreviewPrevious});
-    t.Add({FVIRTKEY, VK_LEFT, kCmPreviewPrevious});
-    t.Add({FVIRTKEY, VK_NEXT, kCmPreviewNext});
-    t.Add({FVIRTKEY, VK_RIGHT, kCmPreviewNext});
-    t.Add({FVIRTKEY, VK_HOME, kCmPreviewFirst});
-    t.Add({FVIRTKEY, VK_END, kCmPreviewLast});
-    for (int n = 1; n <= 9; ++n)
-      t.Add({FVIRTKEY, '0' + n, kCmPreviewOne + n - 1});
-    t.Add({FVIRTKEY, '0', kCmPreviewTen});
-    t.Add({FVIRTKEY, VK_ESCAPE, kCmPreviewClose});
-    return t;
+    ApplicationModule().Add(AcceleratorTableSpec{kPreviewAccelerators, kPreviewKeys});
+    return AcceleratorTable::Load(kPreviewAccelerators);
   }();
   return table;
 }

@@ -20,6 +20,7 @@
 #include "ui/progress/msg_box.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -50,6 +51,13 @@ constexpr const char kDefaultTemplate[] = "vorlage.qpr";
 constexpr int32_t kSeparateKinds = 58;
 
 bool g_openCancelled = false;
+
+// Every change of a recent list is written to the settings at once: a project already on top
+// is left there.
+void AddRecentProject(Brelix &client, const std::string &file) {
+  if (client.recentProjects.Find(file.c_str()) != 0 || client.recentProjects.Entry() != file)
+    client.recentProjects.Add(file.c_str());
+}
 
 std::string TemplateName(SettingsKey &key) {
   char name[261];
@@ -184,7 +192,7 @@ bool Brelix::SaveProject(const char *name, int mode) {
     prompter.MessageBox(
         nullptr, fileName,
         "Unbehandelte Exception! Das Projekt wurde gesichert in:", MB_OK | MB_ICONWARNING);
-    recentProjects.Add(fileName.c_str());
+    AddRecentProject(*this, fileName);
     return true;
   }
   StateBroadcast(2, kProjectKinds);
@@ -198,7 +206,7 @@ bool Brelix::SaveProject(const char *name, int mode) {
   projectLoaded_ = true;
   projectName.loaded = true;
   projectName.RememberWriteTime();
-  recentProjects.Add(fileName.c_str());
+  AddRecentProject(*this, fileName);
   UpdateFrameCaption();
   return true;
 }
@@ -226,13 +234,19 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
   std::string fileName;
   if (!makeNew) {
     if (asTemplate && name) {
-      auto direct = std::make_unique<XtdDataFile>();
-      if (const char *error = direct->Open(name, false)) {
-        FileErrorBox(this, name, error, "Fehler beim Öffnen der Projektvorlage!", 0);
-        return false;
-      }
-      owned = std::move(direct);
       fileName = name;
+      std::error_code ec;
+      // An empty template is an empty project, as an empty project file is.
+      const bool empty =
+          std::filesystem::is_regular_file(name, ec) && std::filesystem::file_size(name, ec) == 0;
+      if (!empty) {
+        auto direct = std::make_unique<XtdDataFile>();
+        if (const char *error = direct->Open(name, false)) {
+          FileErrorBox(this, name, error, "Fehler beim Öffnen der Projektvorlage!", 0);
+          return false;
+        }
+        owned = std::move(direct);
+      }
     } else {
       if (!projectName.OpenForRead(owned, name, true,
                                    asTemplate ? kOpenTemplateTitle : kOpenTitle)) {
@@ -278,10 +292,10 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
       layers.SetCurrent(0);
       layers.UpdateLayerMenu(GetActiveChild(), true);
       modified_ = false;
-      projectLoaded_ = !makeNew;
+      projectLoaded_ = !makeNew && !asTemplate;
       projectName.loaded = projectLoaded_;
-      if (!makeNew)
-        recentProjects.Add(fileName.c_str());
+      if (projectLoaded_)
+        AddRecentProject(*this, fileName);
       UpdateFrameCaption();
       return true;
     }
@@ -295,7 +309,7 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
   if (error) {
     StateBroadcast(4, kProjectKinds);
     if (isProject && !fileName.empty())
-      recentProjects.Add(fileName.c_str());
+      AddRecentProject(*this, fileName);
     projectLoaded_ = false;
     projectName.loaded = false;
     UpdateFrameCaption();
@@ -309,7 +323,7 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
   projectLoaded_ = !asTemplate;
   projectName.loaded = projectLoaded_;
   if (!asTemplate)
-    recentProjects.Add(fileName.c_str());
+    AddRecentProject(*this, fileName);
   UpdateFrameCaption();
   if (skipped > 0) {
     char text[200];

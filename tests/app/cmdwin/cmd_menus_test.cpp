@@ -8,6 +8,7 @@
 #include "app/shell/shell_ids.h"
 #include "base/array/dset_views.h"
 #include "base/text/new_str.h"
+#include "platform/clipboard.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/menu.h"
@@ -116,6 +117,23 @@ TEST_F(CmdMenusTest, EditCommandsActOnTheControl) {
   frame->RunCommand(kCmEditClear);
   EXPECT_EQ(Text(), "");
   EXPECT_EQ(edit.Room(), CmdEdit::kInitialRoom);
+}
+
+TEST_F(CmdMenusTest, OutputAfterAHugePasteStillShows) {
+  Open();
+  CmdEdit &edit = frame->Edit();
+  std::string big(60000, 'p');
+  Clipboard &clip = Clipboard::Get();
+  ASSERT_TRUE(clip.Open());
+  clip.Empty();
+  clip.SetText(big);
+  clip.Close();
+  frame->RunCommand(kCmEditPaste);
+  EXPECT_EQ(edit.Length(), CmdEdit::kLimit); // the paste stops at the limit
+  frame->Print("\r\nEnde");
+  const std::string text = Text();
+  EXPECT_LE(edit.Length(), CmdEdit::kLimit);
+  EXPECT_EQ(text.substr(text.size() - 4), "Ende");
 }
 
 TEST_F(CmdMenusTest, CtrlPlusAndMinusScaleTheFontAndTheDialogChoosesOne) {

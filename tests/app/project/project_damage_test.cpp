@@ -296,3 +296,17 @@ TEST_F(ProjectDamageTest, ASaveThatFailsKeepsTheOldProject) {
   });
   EXPECT_EQ(FileBytes(base), before);
 }
+
+TEST_F(ProjectDamageTest, HiddenWindowsAreSavedOnlyAfterAQuestion) {
+  Brelix &c = *Client();
+  auto *w = new NoteWindow(&c, &c.windowIds.fit, "Rechnet");
+  ASSERT_TRUE(w->CreateShown(200, 150, 0));
+  w->SetStateBits(DMDIChild::Hidden, true);
+  const std::string file = PathOf("versteckt.qpr");
+  Prompts().AnswerMessageBox(IDNO, "Unsichtbare Fenster");
+  EXPECT_FALSE(c.SaveProject(file.c_str(), 0));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  Prompts().AnswerMessageBox(IDYES, "Unsichtbare Fenster");
+  EXPECT_TRUE(c.SaveProject(file.c_str(), 0));
+  EXPECT_TRUE(std::filesystem::exists(file));
+}

@@ -5,7 +5,12 @@
 
 #include "app/cmdwin/cmd_frame.h"
 #include "app/mdi/child_messages.h"
+#include "app/texts/edit_frame.h"
+#include "app/texts/pdoc_frame.h"
 #include "base/array/arry.h"
+#include "script/script_run.h"
+#include "script/script_values.h"
+#include "script/symbol_table.h"
 #include "support/child_limits.h"
 
 #include <cstring>
@@ -23,6 +28,13 @@ Arry Doubles(uint32_t n, double first) {
   Arry a(ArrDouble, n);
   a.FillLinear(first, first + n - 1);
   return a;
+}
+
+std::string PlainText(FileEdit &e) {
+  std::string t = e.StreamOut(SF_TEXT);
+  while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+    t.pop_back();
+  return t;
 }
 
 std::vector<double> Values(const Arry &a) {
@@ -177,14 +189,22 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   const int32_t targets[1] = {kDataSetTarget + 3};
   const BindingDefinition binding{1, 0, targets};
   ASSERT_NE(c.toolButtons.list.DefineBinding(-1, &binding, "PRINT(2)", 1), nullptr);
-  // The description: a record and its text.
-  EditorTextRecord rec;
-  rec.rich = 1;
-  const std::string rtf = "{\\rtf1 Beschreibung}";
-  unsigned char *block = c.description.AppendBlock(36 + rtf.size());
-  rec.Store(block);
-  std::memcpy(block + 36, rtf.data(), rtf.size());
-  const std::vector<uint8_t> description(block, block + 36 + rtf.size());
+  // The description, and an editor in RTF mode with a bold word.
+  ASSERT_TRUE(c.RunCommand(7119));
+  Pump();
+  PDocFrame *description = FindProjectDescription(c);
+  ASSERT_NE(description, nullptr);
+  description->Editor().ReplaceSel("Nacht vom 3. März");
+  ASSERT_TRUE(c.RunCommand(7497));
+  auto *editor = dynamic_cast<EditFrame *>(c.FindChildOfKinds(1u << 3, 0));
+  ASSERT_NE(editor, nullptr);
+  const int32_t editorId = editor->GetWindowId();
+  editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmRtfFormat), 0);
+  editor->Editor().ReplaceSel("fett und normal");
+  editor->Editor().SetSelection(0, 4);
+  editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmBold), 0);
+  Pump();
+  ASSERT_EQ(RunScriptLine("VAR ZAHL = 2.5", nullptr, nullptr, nullptr, false), 0);
   c.windowIds.plot = 15400;
   const std::string file = PathOf("szene.qpr");
   ASSERT_TRUE(c.SaveProject(file.c_str(), 0));
@@ -200,6 +220,7 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   EXPECT_EQ(c.layers.Name(1), "");
   EXPECT_EQ(c.windowIds.plot, 15302);
   EXPECT_FALSE(c.ProjectLoaded());
+  EXPECT_LE(SymbolTable::Find("ZAHL", symtab::kUis, symtab::kUie), 0);
 
   ASSERT_TRUE(c.OpenProject(file.c_str(), false));
   EXPECT_TRUE(c.ProjectLoaded());
@@ -223,6 +244,9 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   EXPECT_EQ(c.layers.Name(1), "Rohdaten");
   EXPECT_EQ(c.layers.Name(2), "Ergebnis");
   EXPECT_EQ(c.windowIds.plot, 15400);
+  const int32_t zahl = SymbolTable::Find("ZAHL", symtab::kUis, symtab::kUie);
+  ASSERT_GT(zahl, 0);
+  EXPECT_EQ(SvGet<double>(SymbolTable::At(zahl).value), 2.5);
   auto *back = dynamic_cast<CmdFrame *>(c.FindCommandWindow());
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->Edit().Text(), cmdText);
@@ -232,8 +256,15 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   ASSERT_NE(c.toolButtons.list.Find(kToolButtonBase - 1), nullptr);
   EXPECT_EQ(c.toolButtons.list.Find(kToolButtonBase - 1)->Targets(),
             (std::vector<int32_t>{kDataSetTarget + 3}));
-  std::vector<uint8_t> read(c.description.TotalSize());
-  BlockReader(c.description).Read(read.data(), read.size());
-  EXPECT_EQ(read, description);
+  Pump();
+  description = FindProjectDescription(c);
+  ASSERT_NE(description, nullptr);
+  EXPECT_EQ(PlainText(description->Editor()), "Nacht vom 3. März");
+  editor = dynamic_cast<EditFrame *>(c.FindChildById(editorId));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->Editor().IsRich());
+  EXPECT_EQ(PlainText(editor->Editor()), "fett und normal");
+  editor->Editor().SetSelection(0, 4);
+  EXPECT_TRUE(editor->Editor().GetCharFormat().effects & CFE_BOLD);
   EXPECT_EQ(c.recentProjects.Find(file.c_str()), 0);
 }

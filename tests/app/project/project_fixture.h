@@ -47,6 +47,7 @@ public:
   const char *SaveData(xdfile &file) override {
     return file.WriteText(note.c_str(), 0, XDF_STRINGS);
   }
+  using DMDIChild::SetStateBits;
   std::string note;
 };
 
@@ -83,6 +84,11 @@ public:
       HDialog *d = nullptr;
       for (platform::Window *w = platform::Window::GetFocus(); w && !d; w = w->GetParent())
         d = dynamic_cast<HDialog *>(w);
+      // Without a focus (a real display that has not activated it) the client's own dialog.
+      if (Brelix *client = d ? nullptr : Brelix::Instance())
+        for (platform::Window *w : client->GetChildren())
+          if (auto *h = dynamic_cast<HDialog *>(w); h && h->Exists())
+            d = h;
       platform::Application *app = platform::Application::Current();
       if (d && d->GetHandle() != last_) {
         last_ = d->GetHandle();

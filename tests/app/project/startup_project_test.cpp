@@ -7,6 +7,7 @@
 #include "base/array/arry.h"
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 using namespace projtest;
@@ -68,4 +69,14 @@ TEST_F(StartupProjectTest, AProjectNamedFirstOpensInsteadOfTheTemplate) {
   EXPECT_EQ(c.DataSet(1)->Y.Count(), 6u);
   EXPECT_TRUE(c.ProjectLoaded());
   EXPECT_EQ(c.StartupState(), 6);
+}
+
+TEST_F(StartupProjectTest, AnEmptyTemplateStartsAnEmptyDetachedProject) {
+  const std::string tmpl = PathOf("leer.qpr");
+  std::ofstream(tmpl).close();
+  Client()->DataSet(1)->Y = Arry(ArrDouble, 3u);
+  MarkAllSaved();
+  ASSERT_TRUE(Client()->OpenProject(tmpl.c_str(), true));
+  EXPECT_EQ(Client()->DataSet(1)->Y.Count(), 0u);
+  EXPECT_FALSE(Client()->ProjectLoaded());
 }
