@@ -63,6 +63,7 @@ protected:
   void SetupWindow() override;
   // Menu, keys and icon of the kind; the editor's by default.
   virtual void InstallMenu();
+  Brelix *client_;
   bool acceptDrops_ = true;
   platform::AcceleratorTable keys_;
   std::string title_;
@@ -75,7 +76,6 @@ private:
   platform::LResult EvDropFiles(const platform::Message &m);
   void AttachRecentLists();
 
-  Brelix *client_;
   FileEdit *edit_; // owned as the client window
 };
 

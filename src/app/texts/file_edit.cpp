@@ -13,8 +13,8 @@
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -133,15 +133,13 @@ bool FileEdit::DiscardCheck() {
   const std::string text = Formatted(kChanged, bound_.empty() ? kUntitled : bound_);
   switch (GetPrompter().MessageBox(owner_, text, Caption(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
   case IDYES:
-    return SaveForQuestion();
+    return Save();
   case IDNO:
     return true;
   default:
     return false;
   }
 }
-
-bool FileEdit::SaveForQuestion() { return Save(); }
 
 void FileEdit::NewFile() {
   if (!DiscardCheck())
@@ -174,22 +172,20 @@ bool FileEdit::OpenFile(bool showDialog, bool automatic) {
     filterIndex_ = chosen->filterIndex;
   }
   const unsigned previous = mode_;
-  if (automatic) {
-    const unsigned wanted = HasRtfExtension(dialogName_) ? kRtfMode : kPlainMode;
-    if (wanted != mode_)
-      mode_ = wanted; // the control takes it when the read empties it
-  }
+  // The control takes the mode when the read replaces its text.
+  if (automatic)
+    mode_ = HasRtfExtension(dialogName_) ? kRtfMode : kPlainMode;
   if (LoadFile(dialogName_))
     return true;
-  mode_ = previous;
-  SetTextMode(mode_ == kRtfMode ? TM_RICHTEXT : TM_PLAINTEXT);
+  mode_ = previous; // the failed read left the control as it was
   return false;
 }
 
 bool FileEdit::ReadFile(const std::string *name) {
   const std::string file = name ? *name : bound_;
-  if (file.empty())
-    return false;
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec))
+    return false; // a folder would open as an empty text
   std::ifstream in(file, std::ios::binary);
   if (!in)
     return false;

@@ -195,8 +195,6 @@ private:
   platform::LResult EvContextMenu(platform::WParam, platform::LParam lParam);
   // The whole text copied out and set again in the current mode, keeping the modified flag.
   void Refill(const std::string &text);
-  // The framework's save question answered Yes: save and go on when it worked.
-  bool SaveForQuestion();
 
   EditFrame *owner_;
   bool insertMode_;

@@ -14,7 +14,7 @@
 using namespace platform;
 
 PDocFrame::PDocFrame(Brelix *client, BlockChain *buffer)
-    : EditFrame(client, kDescriptionId, true), client_(client), buffer_(buffer) {
+    : EditFrame(client, kDescriptionId, true), buffer_(buffer) {
   acceptDrops_ = false;
   InstallMenu();
 }

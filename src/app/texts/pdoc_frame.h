@@ -34,7 +34,6 @@ protected:
 
 private:
   void CmHelp();
-  Brelix *client_;
   BlockChain *buffer_;
 };
 

@@ -193,3 +193,37 @@ TEST_F(DescriptionTest, AProjectBringsBackTheDescriptionAndAnRtfEditor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DescriptionTest, FilesAreInsertedAtTheCaretWithoutBinding) {
+  PDocFrame *frame = Open();
+  ASSERT_NE(frame, nullptr);
+  FileEdit &edit = frame->Editor();
+  edit.ReplaceSel("Anfang Ende");
+  std::ofstream(dir_ / "teil.rtf", std::ios::binary) << "{\\rtf1\\ansi {\\b fett} }";
+  std::ofstream(dir_ / "teil.txt", std::ios::binary) << "schlicht ";
+  struct Case {
+    const char *file;
+    const char *expected;
+  } cases[] = {{"teil.rtf", "Anfang fett Ende"}, {"teil.txt", "Anfang schlicht fett Ende"}};
+  for (const Case &c : cases) {
+    edit.SetSelection(7, 7);
+    FileDialogResult chosen;
+    chosen.folder = dir_.string();
+    chosen.names = {c.file};
+    prompts.AnswerOpenFile(chosen);
+    edit.SendMessage(WM_COMMAND, CommandWParam(kCmInsertOrOpen), 0);
+    EXPECT_EQ(prompts.Records().back().file.title, "Datei einfügen:");
+    EXPECT_EQ(Text(edit), c.expected) << c.file;
+    EXPECT_TRUE(edit.IsRich()) << c.file; // a plain file leaves the description in RTF
+    EXPECT_EQ(edit.BoundName(), "");
+    EXPECT_EQ(frame->GetCaption(), "Projektbeschreibung");
+  }
+  edit.SetSelection(16, 20); // "fett"
+  EXPECT_TRUE(edit.GetCharFormat().effects & CFE_BOLD);
+  edit.SetSelection(7, 15); // "schlicht"
+  EXPECT_FALSE(edit.GetCharFormat().effects & CFE_BOLD);
+}
+
+} // namespace

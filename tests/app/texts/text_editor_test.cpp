@@ -12,6 +12,7 @@
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/drop.h"
+#include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "support/child_limits.h"
 #include "support/test_window.h"
@@ -121,14 +122,18 @@ TEST_F(TextEditorTest, OpeningFollowsTheExtensionAndAFailedReadKeepsTextAndMode)
   EXPECT_FALSE(edit.IsRich());
   EXPECT_EQ(Text(edit), "Zeile eins\r\nZeile zwei");
 
-  // A missing .rtf: the error box, and the editor is back in plain mode with its text.
-  prompts.AnswerOpenFile(Chosen(File("fehlt.rtf")));
-  prompts.AnswerMessageBox(IDOK, "Die Datei konnte nicht gelesen werden");
-  Command(edit, kCmEditOpen);
-  EXPECT_FALSE(edit.IsRich());
-  EXPECT_EQ(edit.GetTextMode(), TM_PLAINTEXT);
-  EXPECT_EQ(Text(edit), "Zeile eins\r\nZeile zwei");
-  EXPECT_EQ(edit.BoundName(), File("b.txt").string());
+  // A missing .rtf or a folder: the error box, and the editor is back in plain mode with its
+  // text.
+  std::filesystem::create_directory(File("ordner.rtf"));
+  for (const char *name : {"fehlt.rtf", "ordner.rtf"}) {
+    prompts.AnswerOpenFile(Chosen(File(name)));
+    prompts.AnswerMessageBox(IDOK, "Die Datei konnte nicht gelesen werden");
+    Command(edit, kCmEditOpen);
+    EXPECT_FALSE(edit.IsRich()) << name;
+    EXPECT_EQ(edit.GetTextMode(), TM_PLAINTEXT) << name;
+    EXPECT_EQ(Text(edit), "Zeile eins\r\nZeile zwei") << name;
+    EXPECT_EQ(edit.BoundName(), File("b.txt").string()) << name;
+  }
 }
 
 TEST_F(TextEditorTest, AnRtfFileThatIsNotRtfOpensAsTextWithAWarning) {
@@ -229,6 +234,15 @@ TEST_F(TextEditorTest, TheSaveQuestionIsAskedOncePerNewAndCancelKeepsTheText) {
   // Closing an unmodified editor asks nothing.
   EXPECT_TRUE(frame->CanClose());
   EXPECT_EQ(prompts.Records().size(), asked + 1);
+
+  // Yes saves first: without a file through the save dialog; cancelling it stops the close.
+  edit.ReplaceSel("Sichern");
+  prompts.AnswerMessageBox(IDYES).AnswerSaveFile(std::nullopt);
+  EXPECT_FALSE(frame->CanClose());
+  prompts.AnswerMessageBox(IDYES).AnswerSaveFile(Chosen(File("gesichert.txt")));
+  EXPECT_TRUE(frame->CanClose());
+  EXPECT_EQ(ReadAll(File("gesichert.txt")), "Sichern");
+  EXPECT_FALSE(edit.IsModified());
 }
 
 TEST_F(TextEditorTest, FontStepsAndTheFontDialogInPlainText) {
@@ -443,6 +457,19 @@ TEST_F(TextEditorTest, FindAndReplaceThroughTheDialog) {
   Command(*dialog, IDCANCEL);
   uitest::Pump();
   EXPECT_EQ(FindDialog::Current(), nullptr);
+
+  // Keys typed in the dialog stay there: F3 is not the editor's "search again" (which would
+  // find nothing and say so).
+  Command(edit, kCmEditFind);
+  ASSERT_NE(FindDialog::Current(), nullptr);
+  edit.SetSelection(0, 0);
+  dynamic_cast<Edit *>(FindDialog::Current()->GetControl(kFindWhatId))->SetFocus();
+  SendKeyInput(VK_F1 + 2, true);
+  SendKeyInput(VK_F1 + 2, false);
+  uitest::Pump();
+  EXPECT_EQ(edit.GetSelection(), (std::pair<int, int>{0, 0}));
+  Command(*FindDialog::Current(), IDCANCEL);
+  uitest::Pump();
 
   // An editor that closes takes its open dialog with it.
   Command(edit, kCmEditFind);
