@@ -17,6 +17,9 @@
 
 class Arry;
 struct ColorPalette;
+struct ContourGrid;
+struct ErrorBarChannels;
+class TickList;
 class DashPen;
 struct CurveDataRange;
 struct AxisClip;
@@ -404,6 +407,22 @@ public:
   // Line and symbol state of a curve, or of its polynomial overlay line; pen may be null.
   void SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen);
   void DrawCurveSymbol(double px, double py);
+
+  // ---- 3-D curve painting and contours (bodies in src/diagram/curves3d/ and contour/) ----
+  void PaintCurve3D(Curve &curve);
+  // X, Y, Z in axis fractions: a grid of X.Count() x Y.Count() heights, or one per point. pass
+  // bits: 1 the curve's surface, 2 its items, 4 the polynomial surface. range (may be null)
+  // gives the data indices of the visible points.
+  void PaintCurveItems3D(const Arry &X, const Arry &Y, const Arry &Z, Curve &curve,
+                         ErrorBarChannels *errors, uint32_t pass, const CurveDataRange *range);
+  void PaintMeshLines3D(const Arry &X, const Arry &Y, const Arry &Z, Curve &curve, bool polynomial);
+  void PaintPolynomialOverlay3D(Curve &curve);
+  // Half width of the curve's bars and their depth offsets along page x and y.
+  void BarGeometry3D(const Curve &curve, double &halfWidth, double &depthX, double &depthY) const;
+  // The contours of the planes which selects (1 before the curve, 2 above it, 3 all); the number
+  // of levels cut off by the per-level limit.
+  int32_t DrawContours(const ContourGrid &grid, const TickList &levels, int32_t which,
+                       Curve &curve);
 
   // ---- rich text (bodies in src/diagram/richtext/) ----
   // Draws a rich text; true when something was drawn. box (when given) receives the bounding
