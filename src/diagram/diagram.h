@@ -317,10 +317,6 @@ public:
   void MarkWindowChanged();
 
   // ---- element selection and curve hit test (bodies in src/diagram/pick/) ----
-  // Boxes the last paint recorded for the selection: the legend's, and per curve its colour
-  // reference's (indexed like the curves; empty when none was drawn).
-  PageRect legendBox;
-  std::vector<PageRect> colorRefBoxes;
   uint32_t HitTest(double px, double py, ElementRef *result, const ElementRef *previous,
                    uint32_t options);
   bool MakeRef(ElementRef *ref, int32_t kind, uint32_t index, uint32_t sub) const;
@@ -336,8 +332,6 @@ public:
   // Result 0 none, 1 point, 2 bar, 4 line/node/cell, 8 polynomial, 16 contour area; found
   // (two entries, optional) receives the data indices of the point (second -1 for a list).
   int32_t HitTestCurve(int32_t curveIndex, uint32_t mode, double px, double py, int32_t *found);
-  // Whether an axis lies behind the curves in a 3-D view.
-  bool AxisAtBack(const Axis &a) const;
 
   // ---- polynomial overlay (bodies in src/diagram/poly/) ----
   // Points of the curve's polynomial line as axis fractions (count <= 0: the default width
@@ -368,8 +362,8 @@ public:
   void PrepareOutput(DiagWindow *w);
   // The data area on the page (in type 3 with the depth offsets).
   PageRect DataAreaRect() const;
-  // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x02 legend, 0x01
-  // contour projection planes (type 3).
+  // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x04 colour reference
+  // bars, 0x02 legend, 0x01 contour projection planes (type 3).
   void ExtendExtent(PageRect &rect, uint32_t bits) const;
   // The last drawn extent; false when none was stored.
   bool DrawnExtent(PageRect &rect) const;
@@ -423,6 +417,15 @@ public:
   // of levels cut off by the per-level limit.
   int32_t DrawContours(const ContourGrid &grid, const TickList &levels, int32_t which,
                        Curve &curve);
+
+  // ---- colour reference bar (bodies in src/diagram/coding/color_reference.cpp) ----
+  // The page rectangle of the curve's reference bar (in type 3 moved along the depth).
+  PageRect ColorReferenceRect(const Curve &curve) const;
+  // Lays out and paints the bar's axis when the bar is labelled like the ordinate; false when
+  // the curve shows no reference bar.
+  bool LayoutColorReference(Curve &curve);
+  // The bar's cells in the colours of the curve's coding, its frame and its axis.
+  void PaintColorReference(Curve &curve);
 
   // ---- rich text (bodies in src/diagram/richtext/) ----
   // Draws a rich text; true when something was drawn. box (when given) receives the bounding

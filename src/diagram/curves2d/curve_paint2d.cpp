@@ -576,6 +576,7 @@ void Diagram::PaintCurve2D(Curve &curve, bool numberLabel) {
   const int16_t overlay = PolynomialOverlayColor(*this, curve);
   if (curve.color <= 0 && overlay == 0)
     return;
+  PaintColorReference(curve);
   CurvePainter2D painter(*this, curve, pen);
   if (curve.color > 0) {
     curve.StartSections(2);

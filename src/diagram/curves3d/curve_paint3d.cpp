@@ -954,6 +954,10 @@ void Diagram::PaintCurve3D(Curve &curve) {
   const int16_t overlay = PolynomialOverlayColor(*this, curve);
   if (curve.color <= 0 && overlay <= 0)
     return;
+  // A reference bar standing behind the data is painted before them.
+  const bool barBehind = type == Diag3D && curve.refDepth > 0.5;
+  if (barBehind)
+    PaintColorReference(curve);
   SetLineWidth(curve.lineWidth);
   if (overlay > 0 && curve.polyPattern < 0)
     PaintPolynomialOverlay3D(curve);
@@ -1052,6 +1056,8 @@ void Diagram::PaintCurve3D(Curve &curve) {
     DrawContours(cgrid, levels, 2, curve);
   if (overlay > 0 && curve.polyPattern >= 0)
     PaintPolynomialOverlay3D(curve);
+  if (!barBehind)
+    PaintColorReference(curve);
   if (curve.color > 0)
     FreeTexts3D(*this, curve, anchor);
   (void)index;

@@ -64,6 +64,10 @@ void Diagram::ExtendExtent(PageRect &rect, uint32_t bits) const {
     if (LegendRect(legend))
       rect.Union(legend);
   }
+  if (bits & 0x04)
+    for (const Curve *c = curves; c; c = c->next)
+      if (c->IsColorCoded())
+        rect.Union(ColorReferenceRect(*c));
   if ((bits & 0x01) && type == Diag3D) {
     for (Curve *c = curves; c; c = c->next) {
       if (!c->contour || c->kind != 3)
