@@ -975,6 +975,12 @@ void Diagram::PaintCurve3D(Curve &curve) {
       return;
     }
   const bool grid = Z.Rank() == 2;
+  // The shape first: the cut and thinning below take it for granted.
+  if (grid ? Z.DimSize(0) != X.Count() || Z.DimSize(1) != Y.Count()
+           : Z.Count() != X.Count() || (Y.Count() != X.Count() && Y.Count() != 1)) {
+    error.Set(kCodeNot3D, DrawErrProblem, CtxDrawCurve, index, kNot3D);
+    return;
+  }
   const bool contours =
       grid && ContourSettings::ActivePlanes(curve.contour.get(), ContourPlaneMask, 3) != 0;
   const uint32_t logBits = LogAxisBits(&curve);
