@@ -297,7 +297,7 @@ void Painter3D::Cells(const Surface &s) {
   const int32_t curveColour = d_.PaletteColor(c_.color);
   if (poly_) {
     const int16_t pc = PolynomialOverlayColor(d_, c_);
-    filled_ = c_.polyDensity >= 1 || (c_.density <= 0 && c_.polyDensity < 0);
+    filled_ = c_.polyDensity >= 1;
     const int32_t colour = pc > 0 ? d_.PaletteColor(pc) : curveColour;
     upper_ = lower_ = colour;
     penUpper_ = penLower_ = filled_ ? 0 : colour;

@@ -125,6 +125,13 @@ TEST(Curve3DPicture, DISABLED_WritesATopViewWithLabelledContours) {
   c->lineMode3D = 0;
   c->scaleLow = 0xFF0000;
   c->scaleHigh = 0x0000FF;
+  // Coded symbols (none drawn) make the curve colour-coded: its reference bar shows.
+  c->SetCodingTargets(CodeSymbols);
+  c->ShowColorReference(true);
+  c->refX = 1.05;
+  c->refY = 0;
+  c->refHeight = 100;
+  c->refWidth = 120;
   ContourSettings s;
   s.planes = 0x20 | 0x40 | 0x80 | 0x200; // plane 1: on, areas, labelled, colour steps
   s.levelMode = 3;
