@@ -279,6 +279,10 @@ private:
                 double sy);
   void Bars(const Surface &s, uint32_t i, uint32_t j, double z, double value, uint32_t n);
   void DataLabels(const Surface &s, const CurveDataRange *range);
+  // The component of direction dir at point i along its own axis (fractions); false without.
+  bool Component(ErrorBarChannels &e, int32_t dir, uint32_t i, const double *f, double &v);
+  void ErrorBars(ErrorBarChannels &e, uint32_t i, double fx, double fy, double fz, double px,
+                 double py);
   int64_t DataIndex(const CurveDataRange *range, const Surface &s, uint32_t i, uint32_t j) const;
 
   Diagram &d_;
@@ -453,11 +457,14 @@ void Painter3D::DrawCell(const double *page, int n, bool upper, const Corner3D *
 
 int64_t Painter3D::DataIndex(const CurveDataRange *range, const Surface &s, uint32_t i,
                              uint32_t j) const {
-  if (!s.grid)
-    return range ? range->DataIndex(0, i) : i;
   const int64_t di = range ? range->DataIndex(0, i) : i;
+  if (!s.grid)
+    return di;
+  // Grid data lie column by column: the index of node (i, j) in the curve's own Z.
+  const Arry *z = c_.Arrays() ? c_.Arrays()[2] : nullptr;
+  const int64_t rows = z && z->Rank() == 2 ? z->DimSize(1) : s.ny;
   const int64_t dj = range ? range->DataIndex(1, j) : j;
-  return dj * s.nx + di;
+  return di * rows + dj;
 }
 
 void Painter3D::Items(const Surface &s, ErrorBarChannels *errors, const CurveDataRange *range) {
@@ -489,60 +496,8 @@ void Painter3D::Items(const Surface &s, ErrorBarChannels *errors, const CurveDat
       double px, py;
       Page(fx, fy, fz, px, py);
       const int64_t index = DataIndex(range, s, i, j);
-      if (errors) {
-        d_.SetPenColor(curveColour);
-        const double f[3] = {fx, fy, fz};
-        auto draw = [&](double ox, double oy, double oz) {
-          const double dx = ox * d_.width + oy * d_.depthDX;
-          const double dy = oz * d_.zExtent + oy * d_.depthDY;
-          d_.MoveTo(px, py);
-          d_.LineBy(dx, dy);
-          return std::pair<double, double>(dx, dy);
-        };
-        if (c_.errorMode == 0) {
-          for (int32_t dir = 0; dir < 6; ++dir) {
-            if (!(errors->bits & (1u << dir)))
-              continue;
-            errors->current = dir;
-            if (!errors->ComputeSeparate(d_, static_cast<uint32_t>(index), f))
-              continue;
-            double o = errors->offset[0];
-            // The offset of this direction along its own axis, cut at the data box.
-            const int kind = dir / 2;
-            if (kind == 1 || kind == 2)
-              o = errors->offset[1];
-            const double base = kind == 0 ? fx : kind == 1 ? fy : fz;
-            const bool cut = ClipOffset1D(base, o);
-            const auto [dx, dy] = draw(kind == 0 ? o : 0, kind == 1 ? o : 0, kind == 2 ? o : 0);
-            if (d_.errorBarSize != 0 && !cut) {
-              // A cap across the bar, its length the 2-D cap's.
-              const double capLen = std::hypot(errors->stroke[0], errors->stroke[1]);
-              const double len = std::hypot(dx, dy);
-              if (len > 0) {
-                const double ux = -dy / len * capLen, uy = dx / len * capLen;
-                d_.MoveBy(ux, uy);
-                d_.LineBy(-2 * ux, -2 * uy);
-              }
-            }
-          }
-        } else if (errors->ComputeVector(d_, static_cast<uint32_t>(index), f)) {
-          double o[3] = {errors->offset[0], errors->offset[1], 0};
-          int32_t cut = 0;
-          if (d_.type == DiagTopView) {
-            cut = ClipOffset2D(fx, fy, o);
-          } else {
-            // Three components: X, depth, height.
-            double o3[3] = {errors->offset[0], 0, errors->offset[1]};
-            cut = ClipOffset3D(fx, fy, fz, o3);
-            o[0] = o3[0], o[1] = o3[1], o[2] = o3[2];
-          }
-          const auto [dx, dy] = draw(o[0], o[1], o[2]);
-          if (d_.errorBarSize != 0 && cut == 0) {
-            d_.SetBrushColor(curveColour);
-            d_.DrawArrowHead(px, py, dx, dy, d_.errorBarSize, 1);
-          }
-        }
-      }
+      if (errors)
+        ErrorBars(*errors, static_cast<uint32_t>(index), fx, fy, fz, px, py);
       if (symbols) {
         d_.SetPenColor(symbolPen);
         d_.SetBrushColor(curveColour);
@@ -567,6 +522,75 @@ void Painter3D::Items(const Surface &s, ErrorBarChannels *errors, const CurveDat
   DataLabels(s, range);
   if (d_.window)
     d_.window->Flush();
+}
+
+bool Painter3D::Component(ErrorBarChannels &e, int32_t dir, uint32_t i, const double *f,
+                          double &v) {
+  e.current = dir;
+  if (!e.ComputeSeparate(d_, i, f))
+    return false;
+  // The channels hand out the offset projected onto the page: back to the axis's own fraction.
+  const int kind = dir / 2;
+  if (kind == 0)
+    v = e.offset[0];
+  else if (kind == 1 && d_.type == Diag3D)
+    v = d_.depthDX != 0 ? e.offset[0] * d_.width / d_.depthDX
+                        : e.offset[1] * d_.effHeight / d_.depthDY;
+  else if (kind == 1 || d_.type == Diag3D)
+    v = e.offset[1];
+  else
+    return false; // heights do not show in a top view
+  return std::isfinite(v);
+}
+
+void Painter3D::ErrorBars(ErrorBarChannels &e, uint32_t i, double fx, double fy, double fz,
+                          double px, double py) {
+  const int32_t colour = d_.PaletteColor(c_.color);
+  d_.SetPenColor(colour);
+  const double f[3] = {fx, fy, fz};
+  // Page offset of the components along X, depth and height.
+  auto draw = [&](double ox, double oy, double oz, double &dx, double &dy) {
+    dx = ox * d_.width + oy * d_.depthDX;
+    dy = oz * d_.zExtent + oy * d_.depthDY;
+    d_.MoveTo(px, py);
+    d_.LineBy(dx, dy);
+  };
+  double dx = 0, dy = 0;
+  if (c_.errorMode == 0) {
+    for (int32_t dir = 0; dir < 6; ++dir) {
+      double v = 0;
+      if (!(e.bits & (1u << dir)) || !Component(e, dir, i, f, v))
+        continue;
+      const int kind = dir / 2;
+      const bool cut = ClipOffset1D(f[kind], v);
+      draw(kind == 0 ? v : 0, kind == 1 ? v : 0, kind == 2 ? v : 0, dx, dy);
+      if (d_.errorBarSize != 0 && !cut) {
+        d_.MoveBy(e.stroke[0], e.stroke[1]);
+        d_.LineBy(-2 * e.stroke[0], -2 * e.stroke[1]);
+      }
+    }
+    return;
+  }
+  // A vector: the plus side of each axis kind.
+  double o[3] = {0, 0, 0};
+  bool any = false;
+  for (int kind = 0; kind < 3; ++kind) {
+    const int32_t dir = 2 * kind + 1;
+    double v = 0;
+    if ((e.bits & (1u << dir)) && Component(e, dir, i, f, v)) {
+      o[kind] = v;
+      any = true;
+    }
+  }
+  if (!any)
+    return;
+  const int32_t cut =
+      d_.type == DiagTopView ? ClipOffset2D(fx, fy, o) : ClipOffset3D(fx, fy, fz, o);
+  draw(o[0], o[1], d_.type == DiagTopView ? 0 : o[2], dx, dy);
+  if (d_.errorBarSize != 0 && cut == 0) {
+    d_.SetBrushColor(colour);
+    d_.DrawArrowHead(px, py, dx, dy, d_.errorBarSize, 1);
+  }
 }
 
 void Painter3D::Bars(const Surface &s, uint32_t i, uint32_t j, double z, double, uint32_t n) {
@@ -1012,17 +1036,8 @@ void Diagram::PaintCurve3D(Curve &curve) {
   itemRange.clip[1] = range.clip[1];
   for (int d = 0; d < 2; ++d)
     itemRange.index[d] = Arry(range.index[d], range.index[d].Type(), 0);
-  bool items = true;
-  if (grid) {
-    items = itemRange.CutPartialEdges(ix, iy, iz) && itemRange.DropEdgeCells();
-    if (!items) {
-      // Fewer than two lines left after the cut: the interpolated data stand for the items.
-      ix = Arry(x, ArrDouble, 0), iy = Arry(y, ArrDouble, 0), iz = Arry(z, ArrDouble, 0);
-      itemRange.clip[0] = range.clip[0];
-      itemRange.clip[1] = range.clip[1];
-      items = true;
-    }
-  }
+  // Too few whole lines left after the cut: the data show as a surface only.
+  const bool items = !grid || (itemRange.CutPartialEdges(ix, iy, iz) && itemRange.DropEdgeCells());
   ErrorBarChannels errors;
   const bool withErrors =
       curve.errorMode >= 0 && errors.Prepare(*this, curve, logBits, true, curve.Arrays());

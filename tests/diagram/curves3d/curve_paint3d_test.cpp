@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -498,4 +499,42 @@ TEST(ContourDrawing, PerLevelLimitCutsOffAndRecordsOnce) {
   EXPECT_EQ(f.d.DrawContours(grid, levels, 3, *c), 0);
   EXPECT_EQ(f.d.error.severity, 0);
   drawtest::EndPass(f.w);
+}
+
+TEST(Curve3DPaint, ErrorBarsAndVectorsStandInSpace) {
+  // One point in space with a height error of 0.2 (plus side only), then as a vector.
+  auto paint = [](int16_t errorMode, double height) {
+    Fixture f;
+    Curve *c =
+        f.d.AddCurveFromArrays(Values({0.5}), Values({0.5}), Values({height}), 1, true, false);
+    c->color = 1;
+    c->symbol = 0;
+    c->density = 0;
+    c->errorMode = errorMode;
+    c->channels[5].mode = ChannelAbsolute;
+    c->channels[5].value = 0.2;
+    double px, py, ex, ey;
+    f.d.ToPage(0.5, 0.5, height, px, py);
+    f.d.ToPage(0.5, 0.5, std::min(height + 0.2, 1.0), ex, ey);
+    const platform::Metafile m = f.Paint();
+    EXPECT_EQ(f.d.error.severity, DrawErrNone) << f.d.error.Text();
+    // The bar: from the point straight up to its end (device rounding aside).
+    std::vector<int> ys;
+    for (const MetaRecord &r : m.Records())
+      if (r.op == MetaOp::Polyline || r.op == MetaOp::LineTo || r.op == MetaOp::MoveTo)
+        for (size_t k = 0; k + 1 < r.v.size(); k += 2)
+          if (std::abs(r.v[k] - static_cast<int>(px * kW)) <= 1)
+            ys.push_back(r.v[k + 1]);
+    const int top = static_cast<int>(std::floor((1 - ey) * kH + 0.5));
+    const int bottom = static_cast<int>(std::floor((1 - py) * kH + 0.5));
+    EXPECT_TRUE(std::find_if(ys.begin(), ys.end(), [&](int y) { return std::abs(y - top) <= 1; }) !=
+                ys.end())
+        << "reaches its end";
+    EXPECT_TRUE(std::find_if(ys.begin(), ys.end(),
+                             [&](int y) { return std::abs(y - bottom) <= 1; }) != ys.end());
+    return drawtest::Count(m, MetaOp::Polygon);
+  };
+  EXPECT_EQ(paint(0, 0.5), 0) << "an error bar has no arrow head";
+  EXPECT_EQ(paint(1, 0.5), 1) << "a vector ends in a filled arrow head";
+  EXPECT_EQ(paint(1, 0.9), 0) << "a vector cut at the ceiling has none";
 }
