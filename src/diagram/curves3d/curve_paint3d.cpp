@@ -277,7 +277,11 @@ private:
   void Cell(const Surface &s, uint32_t i, uint32_t j, double dirX);
   void DrawCell(const double *page, int n, bool upper, const Corner3D *corners, double sx,
                 double sy);
-  void Bars(const Surface &s, uint32_t i, uint32_t j, double z, double value, uint32_t n);
+  // The coded colour of an item: source 1 the Z value as a colour value, 6 the visible
+  // position over the count, 7 and above the data index, otherwise the height fraction.
+  int32_t ItemColour(const ColorCoding &coding, double z, int64_t index, uint32_t position,
+                     uint32_t n) const;
+  void Bars(const Surface &s, uint32_t i, uint32_t j, double z, int64_t index, uint32_t n);
   void DataLabels(const Surface &s, const CurveDataRange *range);
   // The component of direction dir at point i along its own axis (fractions); false without.
   bool Component(ErrorBarChannels &e, int32_t dir, uint32_t i, const double *f, double &v);
@@ -382,13 +386,13 @@ void Painter3D::Cell(const Surface &s, uint32_t i, uint32_t j, double dirX) {
       const double a1 = SignedArea(first, 3) * (orientation < 0 ? -1 : 1);
       const double a2 = SignedArea(second, 3) * (orientation < 0 ? -1 : 1);
       if ((a1 > 0) != (a2 > 0)) {
-        DrawCell(first, 3, a1 > 0, corners, sx, sy);
-        DrawCell(second, 3, a2 > 0, corners, sx, sy);
+        DrawCell(first, 3, a1 > 0, q, sx, sy);
+        DrawCell(second, 3, a2 > 0, q, sx, sy);
         return;
       }
     }
   }
-  DrawCell(page, n, area >= 0, corners, sx, sy);
+  DrawCell(page, n, area >= 0, q, sx, sy);
 }
 
 void Painter3D::DrawCell(const double *page, int n, bool upper, const Corner3D *corners, double sx,
@@ -396,6 +400,7 @@ void Painter3D::DrawCell(const double *page, int n, bool upper, const Corner3D *
   int32_t fill = upper ? upper_ : lower_;
   int32_t pen = upper ? penUpper_ : penLower_;
   double light[3] = {1, 1, 1};
+  bool litAlready = false;
   if (lit_)
     LightFactors(lamps_, 3, share_, d_.ignoreFaceOrientation != 0, sx, sy, light);
   if (coding_.mode) {
@@ -429,24 +434,16 @@ void Painter3D::DrawCell(const double *page, int n, bool upper, const Corner3D *
     }
     if (!std::isnan(v)) {
       if (coding_.mode & CodingBrush) {
+        // A ramp takes the lighting itself.
         fill = coding_.ColorAt(v, lit_ ? light : nullptr);
-        if (!(coding_.mode & CodingPen) && pen == kNoColour)
-          pen = fill;
+        litAlready = lit_ && !coding_.values.Data();
       } else {
         pen = coding_.ColorAt(v);
       }
     }
-    if ((coding_.mode & CodingBrush) && lit_) {
-      d_.SetBrushColor(fill); // already lit by the ramp
-      lit_ = false;
-      d_.SetPenColor(pen);
-      d_.DrawPolygon(page, n, filled_);
-      lit_ = true;
-      return;
-    }
   }
   if (filled_) {
-    if (lit_)
+    if (lit_ && !litAlready)
       d_.SetBrushColorScaled(fill, light);
     else
       d_.SetBrushColor(fill);
@@ -489,27 +486,21 @@ void Painter3D::Items(const Surface &s, ErrorBarChannels *errors, const CurveDat
       const bool above = fz > 1 + 1e-9, below = fz < -1e-9;
       if (!above && !below)
         fz = std::clamp(fz, 0.0, 1.0);
+      const int64_t index = DataIndex(range, s, i, j);
       if (bars)
-        Bars(s, i, j, fz, fz, count);
+        Bars(s, i, j, fz, index, count);
       if (above || below || fx < -1e-12 || fx > 1 + 1e-12 || fy < -1e-12 || fy > 1 + 1e-12)
         continue;
       double px, py;
       Page(fx, fy, fz, px, py);
-      const int64_t index = DataIndex(range, s, i, j);
       if (errors)
         ErrorBars(*errors, static_cast<uint32_t>(index), fx, fy, fz, px, py);
       if (symbols) {
         d_.SetPenColor(symbolPen);
         d_.SetBrushColor(curveColour);
         if (symbolCoding.mode) {
-          double v = fz;
-          if (c_.colorSource == 6)
-            v = count > 1 ? static_cast<double>(s.grid ? j * s.nx + i : i) / (count - 1) : 0;
-          else if (c_.colorSource >= 7)
-            v = static_cast<double>(index);
-          else if (c_.colorSource == 1)
-            v = d_.FractionToData(2, &c_, fz, -1);
-          const int32_t colour = symbolCoding.ColorAt(v);
+          const int32_t colour =
+              ItemColour(symbolCoding, fz, index, s.grid ? j * s.nx + i : i, count);
           if (symbolCoding.mode & CodingBrush)
             d_.SetBrushColor(colour);
           if (symbolCoding.mode & CodingPen)
@@ -593,7 +584,20 @@ void Painter3D::ErrorBars(ErrorBarChannels &e, uint32_t i, double fx, double fy,
   }
 }
 
-void Painter3D::Bars(const Surface &s, uint32_t i, uint32_t j, double z, double, uint32_t n) {
+int32_t Painter3D::ItemColour(const ColorCoding &coding, double z, int64_t index, uint32_t position,
+                              uint32_t n) const {
+  if (c_.colorSource == 1)
+    return ColourValueColour(d_, d_.FractionToData(2, &c_, z, -1), d_.PaletteColor(c_.color));
+  double v = z;
+  if (c_.colorSource == 6)
+    v = n > 1 ? static_cast<double>(position) / (n - 1) : 0;
+  else if (c_.colorSource >= 7)
+    v = static_cast<double>(index);
+  return coding.ColorAt(v);
+}
+
+void Painter3D::Bars(const Surface &s, uint32_t i, uint32_t j, double z, int64_t index,
+                     uint32_t n) {
   double b = d_.DataToFraction(2, &c_, c_.barBase, -1);
   bool baseBelow = false, baseAbove = false;
   if (!(b >= -1e-9)) {
@@ -634,15 +638,7 @@ void Painter3D::Bars(const Surface &s, uint32_t i, uint32_t j, double z, double,
   int32_t fill = curveColour;
   int32_t border = c_.border;
   if (coding.mode) {
-    double v = z;
-    if (c_.colorSource == 6)
-      v = n > 1 ? static_cast<double>(s.grid ? j * s.nx + i : i) / (n - 1) : 0;
-    else if (c_.colorSource >= 7)
-      v = static_cast<double>(s.grid ? j * s.nx + i : i);
-    if (c_.colorSource == 1)
-      fill = ColourValueColour(d_, d_.FractionToData(2, &c_, z, -1), curveColour);
-    else
-      fill = coding.ColorAt(v);
+    fill = ItemColour(coding, z, index, s.grid ? j * s.nx + i : i, n);
     if (coding.mode & CodingPen)
       border = fill;
   }

@@ -2,6 +2,8 @@
 
 #include "datasets/palette/color_palette.h"
 #include "diagram/axis/axis.h"
+#include "diagram/coding/color_coding.h"
+#include "diagram/coding/curve_coding.h"
 #include "diagram/contour/contour_draw.h"
 #include "diagram/contour/contour_levels.h"
 #include "diagram/diagram.h"
@@ -537,4 +539,31 @@ TEST(Curve3DPaint, ErrorBarsAndVectorsStandInSpace) {
   EXPECT_EQ(paint(0, 0.5), 0) << "an error bar has no arrow head";
   EXPECT_EQ(paint(1, 0.5), 1) << "a vector ends in a filled arrow head";
   EXPECT_EQ(paint(1, 0.9), 0) << "a vector cut at the ceiling has none";
+}
+
+TEST(Curve3DPaint, CellsTakeTheirCodedColours) {
+  struct Case {
+    int16_t source;
+    double first, second; // the value of the near left and the near right cell
+  } cases[] = {
+      {0, 0.2, 0.6}, // mean of two corners
+      {3, 0.4, 0.8}, // the higher one
+      {4, 0.0, 0.4}, // the lower one
+  };
+  for (const Case &k : cases) {
+    Fixture f;
+    Curve *c = f.AddGrid(3, 2, [](uint32_t i, uint32_t) { return 0.4 * i; });
+    c->SetCodingTargets(CodeAreas);
+    c->colorSource = k.source;
+    c->scaleLow = 0xFF0000;
+    c->scaleHigh = 0x0000FF;
+    ColorCoding coding;
+    BuildColorCoding(f.d, coding, *c, f.d.Palette());
+    const platform::Metafile m = f.Paint();
+    const auto brushes = PolygonBrushes(m);
+    ASSERT_EQ(brushes.size(), 2u) << k.source;
+    // Far cells first; in one row the columns run left to right here.
+    EXPECT_EQ(brushes[0], coding.ColorAt(k.first)) << k.source;
+    EXPECT_EQ(brushes[1], coding.ColorAt(k.second)) << k.source;
+  }
 }
