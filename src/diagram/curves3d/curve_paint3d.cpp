@@ -224,7 +224,9 @@ WalkOrder FarFirst(const Diagram &d, const Surface &s) {
   const bool yAscending = s.ny < 2 || s.y.back() >= s.y.front();
   const bool xAscending = s.nx < 2 || s.x.back() >= s.x.front();
   WalkOrder w;
-  w.rowsBackwards = dxPositive == yAscending;
+  // Rows farther along Y lie behind whichever way the depth axis leans on the page; the lean
+  // only decides which neighbour in a row lies behind.
+  w.rowsBackwards = yAscending;
   w.columnsBackwards = dxPositive != xAscending;
   return w;
 }

@@ -84,6 +84,8 @@ TEST(Curve3DPicture, DISABLED_WritesALitSurfaceCutAtTheCeiling) {
   d.lamps[1] = {60, 20, 0x4040C0};
   d.lamps[2] = {180, 60, 0x40A040};
   Limits(d, 0, 0.75);
+  if (const char *a = std::getenv("ORV_SURFACE3D_ANGLE"))
+    d.SetAngle(std::atof(a));
   Save(d, "ORV_SURFACE3D_PNG", "surface3d.png");
 }
 

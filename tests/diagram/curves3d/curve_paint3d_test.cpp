@@ -266,6 +266,23 @@ TEST(Curve3DPaint, CellsFarFirstWithFacingColours) {
     };
     EXPECT_LT(minY(polygons.front()), minY(polygons.back()));
   }
+  {
+    // The depth axis leaning left: the far row still comes first.
+    Fixture g;
+    g.AddGrid(3, 3, [](uint32_t, uint32_t) { return 0.5; });
+    g.d.SetAngle(140);
+    g.d.UpdateAxisGeometry();
+    ASSERT_LT(g.d.depthDX, 0);
+    const auto polygons = drawtest::Of(g.Paint(), MetaOp::Polygon);
+    ASSERT_EQ(polygons.size(), 4u);
+    auto minY = [](const MetaRecord &r) {
+      int y = 1 << 30;
+      for (size_t k = 1; k < r.v.size(); k += 2)
+        y = std::min(y, r.v[k]);
+      return y;
+    };
+    EXPECT_LT(minY(polygons.front()), minY(polygons.back()));
+  }
   // Seen from below (the depth axis pointing down): the lower side.
   Fixture g;
   Curve *e = g.AddGrid(3, 3, [](uint32_t, uint32_t) { return 0.5; });
