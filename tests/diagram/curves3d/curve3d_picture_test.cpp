@@ -106,14 +106,15 @@ TEST(Curve3DPicture, DISABLED_WritesBarsWithLids) {
   Diagram d(Diag3D);
   plotfile::AddAxes(d, 1);
   std::strcpy(d.title, "Säulen mit Deckeln");
-  Curve *c = AddField(d, 6, 5, [](double u, double v) { return 0.2 + 0.9 * u * (1 - 0.5 * v); });
+  Curve *c = AddField(d, 6, 3, [](double u, double v) { return 0.15 + 0.9 * u * (1 - 0.4 * v); });
   c->color = 4;
   c->lineMode3D = 0;
   c->barsDrawn = 1;
-  c->barWidth = 0.06;
-  c->barDepth = 100;
+  c->barWidth = 0.07;
+  c->barDepth = 150;
   c->border = 0;
   c->opaque = 1;
+  // The bars above 0.8 are cut there and get their darker lids.
   Limits(d, 0, 0.8);
   Save(d, "ORV_BARS3D_PNG", "bars3d.png");
 }
