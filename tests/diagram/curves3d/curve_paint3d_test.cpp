@@ -584,3 +584,31 @@ TEST(Curve3DPaint, CellsTakeTheirCodedColours) {
     EXPECT_EQ(brushes[1], coding.ColorAt(k.second)) << k.source;
   }
 }
+
+TEST(Curve3DPaint, PolynomialSurfaceOverTheDataGrid) {
+  auto paint = [](int16_t polyDensity, std::vector<int32_t> &brushes) {
+    Fixture f;
+    Curve *c = f.AddGrid(4, 3, [](uint32_t, uint32_t) { return 0.2; });
+    c->color = 0; // only the overlay shows
+    c->polyMode = 1;
+    c->polyColor = 3;
+    c->polyOrder = 0;
+    c->polyCoeff[0] = 0.6;
+    c->polyDisplay[0] = 0;
+    c->polyDisplay[1] = 1;
+    c->polyDensity = polyDensity;
+    const platform::Metafile m = f.Paint();
+    EXPECT_LT(f.d.error.severity, DrawErrProblem) << f.d.error.Text();
+    brushes = PolygonBrushes(m);
+    for (int32_t &b : brushes)
+      b = b == f.d.PaletteColor(3) ? 1 : 0;
+    return LinePoints(m);
+  };
+  std::vector<int32_t> brushes;
+  paint(1, brushes);
+  // Filled with the overlay's colour on both sides, one cell per cell of the data grid.
+  EXPECT_EQ(brushes, std::vector<int32_t>(6, 1));
+  // Its line hidden: the cells only outlined (each a closed line of five points).
+  EXPECT_EQ(paint(-20, brushes), 6 * 5);
+  EXPECT_TRUE(brushes.empty());
+}
