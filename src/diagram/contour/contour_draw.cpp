@@ -100,16 +100,17 @@ int32_t Diagram::DrawContours(const ContourGrid &grid, const TickList &levels, i
     const uint32_t on = p == 0 ? ContourInSpace : p == 1 ? ContourPlane1 : ContourPlane2;
     labels = labels || ((flags & on) && ContourPlaneHas(*record, p, 2));
   }
-  LabelContext contexts[3];
+  // One source, the level list: "z" and the automatic label both read it.
+  LabelContext level;
   LabelStyle labelStyle;
   labelStyle.decimalChar = DecimalChar();
   char format[sizeof record->format + 1] = {};
   std::memcpy(format, record->format, sizeof record->format);
-  contexts[2].Reset(levels.Count());
+  level.Reset(levels.Count());
   for (int32_t i = 0; i < levels.Count(); ++i)
-    contexts[2].Push(levels[i].value, true, false);
-  contexts[2].axis = zAxis;
-  LabelFactory factory(contexts, 3, labelStyle);
+    level.Push(levels[i].value, true, false);
+  level.axis = zAxis;
+  LabelFactory factory(&level, 1, labelStyle);
   factory.env = static_cast<ScriptEnv *>(environment);
   if (labels) {
     uint32_t formatFlags = 0;
@@ -117,7 +118,7 @@ int32_t Diagram::DrawContours(const ContourGrid &grid, const TickList &levels, i
     labels = zAxis && CheckLabelFormat(formatFlags, message, sizeof message, format, "zZ") >= 0 &&
              factory.Compile(format, "zZ") >= 0;
     if (labels && (formatFlags & LabelFormatAutomatic))
-      ChooseDecimals(*zAxis, labelStyle, contexts[2], false);
+      ChooseDecimals(*zAxis, labelStyle, level, false);
   }
 
   // Colours by the colour mode.
@@ -178,7 +179,7 @@ int32_t Diagram::DrawContours(const ContourGrid &grid, const TickList &levels, i
         ContourLabelPoint(record->labelDirection, tracer.Polylines(), at)) {
       double px, py;
       ToPage(at.x, at.y, z, px, py);
-      factory.SetFraction(2, fractions[k]);
+      factory.SetFraction(0, fractions[k]);
       factory.index[0] = factory.index[1] = k;
       factory.Expand(SelectAlternative(format, k), false);
       TextStyle text;

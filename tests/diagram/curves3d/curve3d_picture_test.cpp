@@ -1,6 +1,7 @@
 // The picture checks a person makes: run with --gtest_also_run_disabled_tests; each writes a PNG
 // to its environment variable's path (default: the name in the current folder).
 //   ORV_SURFACE3D_PNG  a lit surface (three lamps) with mesh lines, cut at the ceiling
+//   ORV_CONTOURS3D_PNG the same with labelled contours in space and stepped areas on the floor
 //   ORV_MESH3D_PNG     a hidden-line mesh without fill
 //   ORV_BARS3D_PNG     3-D bars with lids where they are cut at the ceiling
 //   ORV_TOPVIEW_PNG    a top view of a two-peak field with filled, colour-stepped, labelled
@@ -69,10 +70,9 @@ void Limits(Diagram &d, double z0, double z1) {
   d.GetAxis(2, 0)->SetLimits(z0, z1);
 }
 
-TEST(Curve3DPicture, DISABLED_WritesALitSurfaceCutAtTheCeiling) {
-  Diagram d(Diag3D);
+// The two-peak field as a lit surface with mesh lines (three lamps), cut at 0.75.
+Curve *LitSurface(Diagram &d) {
   plotfile::AddAxes(d, 1);
-  std::strcpy(d.title, "Beleuchtete Fläche");
   Curve *c = AddField(d, 31, 31, TwoPeaks);
   c->color = 1;
   c->lineMode3D = 3;
@@ -84,9 +84,30 @@ TEST(Curve3DPicture, DISABLED_WritesALitSurfaceCutAtTheCeiling) {
   d.lamps[1] = {60, 20, 0x4040C0};
   d.lamps[2] = {180, 60, 0x40A040};
   Limits(d, 0, 0.75);
-  if (const char *a = std::getenv("ORV_SURFACE3D_ANGLE"))
-    d.SetAngle(std::atof(a));
+  return c;
+}
+
+TEST(Curve3DPicture, DISABLED_WritesALitSurfaceCutAtTheCeiling) {
+  Diagram d(Diag3D);
+  std::strcpy(d.title, "Beleuchtete Fläche");
+  LitSurface(d);
   Save(d, "ORV_SURFACE3D_PNG", "surface3d.png");
+}
+
+TEST(Curve3DPicture, DISABLED_WritesContoursInSpaceAndOnTheFloor) {
+  Diagram d(Diag3D);
+  std::strcpy(d.title, "Höhenlinien im Raum");
+  Curve *c = LitSurface(d);
+  ContourSettings s;
+  s.planes = 0x1 | 0x4 | 0x8 | 0x20 | 0x40 | 0x200; // labelled in space above; floor stepped
+  s.levelMode = 3;
+  s.levelCount = 7;
+  s.levels[0] = 0.1;
+  s.levels[1] = 0.1;
+  s.planeZ1 = 0;
+  s.boundary = 0;
+  c->SetContourSettings(s);
+  Save(d, "ORV_CONTOURS3D_PNG", "contours3d.png");
 }
 
 TEST(Curve3DPicture, DISABLED_WritesAHiddenLineMesh) {

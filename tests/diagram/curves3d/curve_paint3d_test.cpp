@@ -483,6 +483,9 @@ TEST(ContourDrawing, LinesLabelsAndAFailingFormat) {
   std::vector<std::string> texts;
   EXPECT_GT(draw("%z.2f", texts), 0);
   EXPECT_EQ(texts, (std::vector<std::string>{"0.25", "0.75"}));
+  // The automatic label of the level, with the decimals of the level list.
+  draw(" %!", texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{" .25", " .75"}));
   // A format that does not compile: no labels, the contours are still drawn.
   EXPECT_GT(draw("%q", texts), 0);
   EXPECT_TRUE(texts.empty());
