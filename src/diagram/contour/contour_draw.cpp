@@ -145,7 +145,6 @@ int32_t Diagram::DrawContours(const ContourGrid &grid, const TickList &levels, i
   style.boundary = record->boundary;
 
   ContourTracer tracer(grid.x, grid.y, grid.z);
-  const double zHeight = type == Diag3D ? zExtent : 0;
   const std::vector<ContourPass> order = ContourDrawOrder(*this, flags, *record, fractions);
   const ContourLabelRule &rule = ContourLabelDirection(record->labelDirection);
   int32_t cutOff = 0;
@@ -225,7 +224,6 @@ int32_t Diagram::DrawContours(const ContourGrid &grid, const TickList &levels, i
     for (int32_t k = 0; k < levels.Count(); ++k)
       drawLevel(k, plane, pass.z);
   }
-  (void)zHeight;
   if (window)
     window->Flush();
   return cutOff;

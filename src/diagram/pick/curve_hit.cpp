@@ -285,7 +285,7 @@ int32_t HitPolynomialSurface(Diagram &d, Curve &c, const HitFrame &h) {
     return 0;
   // Points along each line, dense enough for the distance to the point to stand for the
   // distance to the line.
-  const auto dense = [&](int kind, const std::vector<double> &own) {
+  const auto dense = [&](int kind) {
     const double a = d.FractionToData(kind, &c, 0, -1), b = d.FractionToData(kind, &c, 1, -1);
     const double lo =
         std::max(std::min(a, b), kind == 0 ? std::min(lowX, highX) : std::min(lowY, highY));
@@ -299,10 +299,9 @@ int32_t HitPolynomialSurface(Diagram &d, Curve &c, const HitFrame &h) {
     const int n = std::clamp(static_cast<int>(std::fabs(fh - fl) / step) + 1, 2, 2000);
     for (int k = 0; k < n; ++k)
       out.push_back(d.FractionToData(kind, &c, fl + (fh - fl) * k / (n - 1), -1));
-    (void)own;
     return out;
   };
-  const std::vector<double> alongX = dense(0, xs), alongY = dense(1, ys);
+  const std::vector<double> alongX = dense(0), alongY = dense(1);
   double best = INFINITY;
   const auto visit = [&](double xv, double yv) {
     double px, py;
