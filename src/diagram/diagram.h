@@ -369,7 +369,9 @@ public:
   bool DrawnExtent(PageRect &rect) const;
   // Background, frame and shadow around the data extent.
   void PaintBackground();
-  // flags: 1 filled, 2 also the line from (x, y).
+  // The head of the line from (px, py) by (dx, dy), its tip at the line's end: with s = size
+  // percent of the character width, length min(0.75 s, the line's), half width s/3, indent
+  // s/4, in equal lengths on the output. flags: 1 filled (current brush), 2 also the line.
   void DrawArrowHead(double px, double py, double dx, double dy, double sizePercent, int32_t flags);
   double SpacedLineHeight() const { return lineHeight * lineSpacing; }
   double LegendScaled(double n) const { return n * charWidth * legendTextSize / 100; }
@@ -385,6 +387,10 @@ public:
   void MeasureLegend();
   bool LegendRect(PageRect &rect) const;
   void PaintLegend();
+  // One entry: the curve's samples in colour in the symbol area, then its text; lines counts
+  // the text lines drawn so far.
+  void PaintLegendEntry(Curve &curve, int32_t colour, const char *text, const PageRect &box,
+                        double &lines);
   // 0 in the title, +(index + 1) for a curve text, -(index + 1) for a colour-reference text.
   int32_t LegendEntryAt(double line);
   // line -1: the title and all entries joined with CR LF.

@@ -237,10 +237,9 @@ void Fill(QMenu &q, const Menu &menu, Handle owner) {
       Fill(*sub, *item.popup, owner);
       continue;
     }
-    QAction *a = q.addAction(text.section('\t', 0, 0));
-    if (text.contains('\t'))
-      a->setShortcut(QKeySequence(text.section('\t', 1), QKeySequence::NativeText));
-    a->setShortcutVisibleInContextMenu(true);
+    // The text after the tab shows as the item's key text, as the menu bar's popups show it
+    // ("Strg+A" is no key sequence Qt would parse).
+    QAction *a = q.addAction(text);
     a->setData(item.id);
     a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     a->setCheckable(item.flags & MF_CHECKED);

@@ -76,6 +76,17 @@ public:
   const std::vector<MetaRecord> &Records() const { return records_; }
   bool Empty() const { return records_.empty(); }
 
+  // The picture's physical size in millimetres (the SVG's width and height; 0: none, the SVG
+  // then measures in pixels), and its title and description.
+  void SetPhysicalFrame(double widthMm, double heightMm) {
+    widthMm_ = widthMm;
+    heightMm_ = heightMm;
+  }
+  void SetDescription(std::string title, std::string description) {
+    title_ = std::move(title);
+    description_ = std::move(description);
+  }
+
   // Replays the calls on dc; dc's state is the same afterwards.
   void Play(DeviceContext &dc) const;
   // The picture as an SVG document (UTF-8) of the frame's size.
@@ -89,6 +100,8 @@ public:
 private:
   Size frame_;
   std::vector<MetaRecord> records_;
+  double widthMm_ = 0, heightMm_ = 0;
+  std::string title_, description_;
 };
 
 class MetafileDC : public DeviceContext {

@@ -8,6 +8,7 @@
 #include "app/mdi/child_messages.h"
 #include "app/mdi/window_kinds.h"
 #include "app/shell/brelix_app.h"
+#include "ui/dialog/client_request.h"
 
 #include <string>
 
@@ -99,6 +100,34 @@ void Brelix::RunLinkedToolButton(UserToolEntry &entry) {
     entry.commandLine = chosen;
 }
 
+CmdFrame *BindCommandWindow(Brelix &client, const CmdBindingRecord &record) {
+  CmdFrame *frame = AsCmdFrame(client.FindCommandWindow());
+  if (!record.title) {
+    // Only the window's own lender may take the binding back.
+    if (frame && record.owner && frame->Owner() == record.owner) {
+      frame->SetCaption("Befehlszeile");
+      frame->Unbind();
+    }
+    return frame;
+  }
+  if (frame) {
+    frame->SetCaption(record.title);
+    client.layers.AddToCurrentLayer(*frame);
+  } else {
+    frame = client.CreateCommandWindow(record.title);
+    if (!frame)
+      return nullptr;
+    frame->Prompt();
+  }
+  frame->Attach(client, &client.dataSets, record.toolbarSelector);
+  // The sets are bound before the record's command file runs, so that it can use them.
+  frame->Bind(record);
+  frame->BringToView();
+  if (record.commandFile && *record.commandFile)
+    frame->RunCommandFile(record.commandFile, true, false);
+  return frame;
+}
+
 // --- installation -----------------------------------------------------------------------------
 
 void InstallCommandWindow(Brelix &client) {
@@ -128,6 +157,9 @@ void InstallCommandWindow(Brelix &client) {
       self->RunLinkedToolButton(entry);
   });
   SetArrayPrintSink([self](const char *text) { return self->PrintToCommandWindow(text); });
+  client.services.bindCommandWindow = [self](void *record) {
+    BindCommandWindow(*self, *static_cast<const CmdBindingRecord *>(record));
+  };
 }
 
 void RegisterCommandWindowKind() {

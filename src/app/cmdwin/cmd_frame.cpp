@@ -1,17 +1,24 @@
 #include "app/cmdwin/cmd_frame.h"
 
+#include "app/cmdwin/res/cmd_resources.h"
 #include "app/mdi/child_messages.h"
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
+#include "platform/accelerator.h"
 #include "platform/application.h"
+#include "platform/command_enabler.h"
 #include "platform/drop.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
+#include "platform/mdi_frame_menu.h"
+#include "platform/menu.h"
 #include "platform/prompter.h"
 #include "platform/response_table.h"
 #include "script/script_request.h"
 #include "script/symbol_table.h"
+#include "ui/dialog/client_request.h"
+#include "ui/files/fname.h"
 
 #include <algorithm>
 #include <cctype>
@@ -121,6 +128,90 @@ void CmdEdit::SetupWindow() {
   Edit::SetupWindow();
   room_ = kInitialRoom;
   threshold_ = kInitialThreshold;
+  if (font_)
+    SetWindowFont(font_->GetHandle(), true);
+}
+
+FontDescription CmdEdit::CurrentFont() const {
+  return font_ ? font_->GetDescription() : GetShownFont();
+}
+
+void CmdEdit::ApplyFont(const FontDescription &font) {
+  // The new object first: the control never refers to a deleted one.
+  auto next = std::make_unique<Font>(font);
+  SetWindowFont(next->GetHandle(), true);
+  font_ = std::move(next);
+}
+
+void CmdEdit::StepFont(int sign) {
+  FontDescription font = CurrentFont();
+  int height = std::abs(font.height);
+  if (height == 0)
+    height = std::abs(GetShownFont().height);
+  if (height == 0)
+    height = 13;
+  const int step = std::max(1, height / 10);
+  height = sign > 0 ? height + step : std::max(1, height - step);
+  font.height = -height;
+  ApplyFont(font);
+}
+
+void CmdEdit::ChooseFont() {
+  FontDialogSpec spec;
+  spec.font = CurrentFont();
+  if (auto answer = GetPrompter().AskFont(this, spec))
+    ApplyFont(answer->font);
+}
+
+void CmdEdit::CmEdit(int id) {
+  recount_ = true;
+  switch (id) {
+  case kCmEditUndo:
+    Undo();
+    break;
+  case kCmEditRedo:
+    Redo();
+    break;
+  case kCmEditCut:
+    Cut();
+    break;
+  case kCmEditCopy:
+    Copy();
+    break;
+  case kCmEditPaste:
+    Paste();
+    break;
+  case kCmEditDelete:
+    DeleteSelection();
+    break;
+  case kCmEditClear:
+    Clear();
+    break;
+  default:
+    break;
+  }
+}
+
+void CmdEdit::CmSelectAll() { SetSelection(0, -1); }
+
+LResult CmdEdit::EvContextMenu(WParam, LParam lParam) {
+  CmdFrame *frame = nullptr;
+  for (Window *w = GetParent(); w && !frame; w = w->GetParent())
+    frame = dynamic_cast<CmdFrame *>(w);
+  RegisterCmdResources();
+  std::unique_ptr<Menu> bar = Menu::Load(kCmdContextMenuId);
+  Menu *popup = bar ? bar->GetSubMenu(0) : nullptr;
+  if (!frame || !popup)
+    return 0;
+  const auto packed = static_cast<uintptr_t>(lParam);
+  const Point where = lParam == -1 ? ClientToScreen({0, 0})
+                                   : Point{static_cast<int16_t>(LowWord(packed)),
+                                           static_cast<int16_t>(HighWord(packed))};
+  // The menu's commands are the control's and the window's: both are on the route from here.
+  SetFocus();
+  if (const int id = TrackPopupMenu(*popup, TPM_RETURNCMD, where, *frame))
+    frame->RunCommand(id);
+  return 0;
 }
 
 std::string CmdEdit::Text() {
@@ -199,6 +290,12 @@ void CmdEdit::Append(std::string_view text) {
     shown.erase(0, BytesOfChars(shown, n - (kLimit - kTrimStep)));
     n = ControlLength(shown);
   } else {
+    // Typed or pasted text takes room too: output must never run into a full control. Only
+    // then is the control asked, which would cost a fast run much of its time.
+    if (recount_) {
+      room_ = std::min(room_, kLimit - Length());
+      recount_ = false;
+    }
     // Never past the limit: room is made before the text goes in.
     while (room_ - n < 0 && room_ < kLimit)
       DropFront(kTrimStep);
@@ -231,10 +328,17 @@ std::optional<LResult> CmdEdit::Respond(const Message &m) {
   // Escape types no character here: its key-down stands for it.
   if (m.msg == WM_KEYDOWN && m.wParam == static_cast<WParam>(VK_ESCAPE))
     return EvChar({WM_CHAR, static_cast<WParam>(VK_ESCAPE), 0});
-  if (m.msg == WM_COMMAND && LowWord(m.wParam) == kCmSelectAll && HighWord(m.wParam) == 0) {
-    SetSelection(0, -1);
-    return 0;
-  }
+  static const ResponseTable<CmdEdit> table{
+      OnCommandRange(kCmEditUndo, kCmEditClear, &CmdEdit::CmEdit),
+      OnCommandRange(kCmEditRedo, kCmEditRedo, &CmdEdit::CmEdit),
+      OnCommand(kCmSelectAll, &CmdEdit::CmSelectAll),
+      OnCommand(kCmChooseFont, &CmdEdit::ChooseFont),
+      OnCommand(kCmFontSmaller, &CmdEdit::CmFontSmaller),
+      OnCommand(kCmFontLarger, &CmdEdit::CmFontLarger),
+      OnMessage(WM_CONTEXTMENU, &CmdEdit::EvContextMenu),
+  };
+  if (auto r = table.Find(*this, m))
+    return r;
   return Edit::Respond(m);
 }
 
@@ -246,6 +350,7 @@ LResult CmdEdit::EvChar(const Message &m) {
   Window *frame = GetParent();
   if (frame)
     frame->SendMessage(kMsgStateAccess, 1, 1);
+  recount_ = true;
   if (key == VK_RETURN || key == VK_ESCAPE) {
     if (frame)
       frame->SendMessage(
@@ -263,6 +368,9 @@ CmdFrame::CmdFrame(MdiClient *parent, std::string_view title, Window *client)
     : DMDIChild(parent, title, kCommandWindowId, nullptr),
       session_(std::make_unique<WindowSession>(*this, &env_)), edit_(new CmdEdit), client_(client) {
   SetClientWindow(edit_);
+  RegisterCmdResources();
+  SetMenuDescr(MenuDescr(kCmdMenuId, {0, 1, 0, 0, 0, 0}));
+  SetIcon(ApplicationModule(), kCmdIconId);
   session_->echo = true;
   session_->SetOutput([this](std::string_view text) { Print(text); });
 }
@@ -279,9 +387,60 @@ void CmdFrame::SetupWindow() {
   DMDIChild::SetupWindow();
   DragAcceptFiles(*this, true);
   ScriptSession::AttachRecentLists(this);
+  ReadStartFolder();
   SymbolTable::SetThis(kCommandWindowId);
   if (client_)
-    session_->SetNotifyTargets(client_->GetHandle(), 0);
+    session_->SetNotifyTargets(client_->GetHandle(), owner_);
+}
+
+void CmdFrame::ReadStartFolder() {
+  // "WorkDir", else "RcntDir": the folder where the command-file dialog starts.
+  if (!session_->commandFileName.empty())
+    return;
+  std::unique_ptr<SettingsKey> key(OpenSettingsKey(this, "Cmd"));
+  FName folder;
+  if (!key || !key->IsOpen() || !key->ReadWorkDir(folder) || !*folder.Text())
+    return;
+  std::string dir = folder.Text();
+  if (dir.back() != '/')
+    dir += '/';
+  session_->commandFileName = dir;
+}
+
+void CmdFrame::Attach(Window &client, DDataHead *dataList, int32_t toolbarSelector) {
+  client_ = &client;
+  env_.SetDataList(dataList);
+  session_->SetNotifyTargets(client_->GetHandle(), owner_);
+  SetToolbarSelector(toolbarSelector);
+}
+
+void CmdFrame::Bind(const CmdBindingRecord &record) {
+  env_.BindSets(record.setCount, record.sets, record.columns, record.names);
+  owner_ = record.owner ? record.owner->GetHandle() : 0;
+  session_->SetNotifyTargets(client_ ? client_->GetHandle() : 0, owner_);
+}
+
+void CmdFrame::Unbind() {
+  env_.BindSets(0, nullptr, 2, nullptr);
+  owner_ = 0;
+  session_->SetNotifyTargets(client_ ? client_->GetHandle() : 0, 0);
+}
+
+void CmdFrame::RunCommand(int id) {
+  const Message command{WM_COMMAND, MakeWParam(id, 0), 0};
+  if (edit_->Respond(command) || Respond(command))
+    return;
+  if (Window *main = MainFrame())
+    RouteCommand(*main, id, 0);
+}
+
+bool CmdFrame::PreProcessMessage(const Message &m) {
+  static const AcceleratorTable table = AcceleratorTable::Load(kCmdAcceleratorsId);
+  if (const int id = table.Match(m)) {
+    RunCommand(id);
+    return true;
+  }
+  return DMDIChild::PreProcessMessage(m);
 }
 
 void CmdFrame::Print(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "app/mdi/dmdi_child.h"
 #include "platform/controls/edit.h"
+#include "platform/font.h"
 #include "script/script_context.h"
 #include "script/session/script_session.h"
 
@@ -15,6 +16,9 @@
 #include <string_view>
 
 struct ClientRequest;
+struct CmdBindingRecord;
+class Brelix;
+class DDataHead;
 
 inline constexpr int32_t kCommandWindowId = 5099;
 inline constexpr int kCmdEditId = 1971;
@@ -38,6 +42,11 @@ inline constexpr uint32_t kMsgSaveSettings = platform::WM_USER + 182; // 1206
 inline constexpr platform::LResult kRunFileNotOpened = -201;
 
 class CmdFrame;
+
+// The command window of client bound to the window and data sets of record (request 9): with
+// a title found or made, retitled and attached; without one, a window bound to the record's
+// owner returns to "Befehlszeile" and lets go. The window, or null.
+CmdFrame *BindCommandWindow(Brelix &client, const CmdBindingRecord &record);
 
 // The edit control: capped output with trimming, Return and Escape as notifications to the
 // frame, and the wait states that keep keys out while a PAUSE or an ownerless box waits.
@@ -76,6 +85,12 @@ public:
 
   int waitState = 0; // 1 a PAUSE, 2 a box without owner
 
+  // Font height one tenth larger (sign > 0) or smaller, at least one unit; the font dialog.
+  void StepFont(int sign);
+  void ChooseFont();
+  // The font chosen or scaled by the user (the control's default font before).
+  platform::FontDescription CurrentFont() const;
+
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
 protected:
@@ -83,6 +98,12 @@ protected:
 
 private:
   platform::LResult EvChar(const platform::Message &m);
+  platform::LResult EvContextMenu(platform::WParam wParam, platform::LParam lParam);
+  void CmEdit(int id);
+  void CmSelectAll();
+  void CmFontSmaller() { StepFont(-1); }
+  void CmFontLarger() { StepFont(1); }
+  void ApplyFont(const platform::FontDescription &font);
   void DropFront(int count);
   int room_ = kInitialRoom;
   int threshold_ = kInitialThreshold;
@@ -91,6 +112,8 @@ private:
   int64_t lastFlushMs_ = 0;
   int64_t lastPumpMs_ = 0;
   bool flushTimer_ = false;
+  bool recount_ = false; // the user typed or edited: room_ may count too much
+  platform::FontHolder font_;
 };
 
 class CmdFrame : public DMDIChild {
@@ -127,6 +150,15 @@ public:
   int32_t ForwardToClient(int32_t subCode, ScriptRequest &request);
 
   void SetClient(platform::Window *client) { client_ = client; }
+  // Client window, data-set list and toolbar selector (posted when the window is active).
+  void Attach(platform::Window &client, DDataHead *dataList, int32_t toolbarSelector);
+  // Binds the data sets the owner lends and records the owner; Unbind drops both.
+  void Bind(const CmdBindingRecord &record);
+  void Unbind();
+  platform::Window *Owner() const { return platform::Window::FromHandle(owner_); }
+  // A command of the window's menus and keys: the edit control's, then the window's, then the
+  // main window's route.
+  void RunCommand(int id);
   void SetToolbarSelector(int32_t selector);
   int32_t ToolbarSelector() const { return toolbarSelector_; }
   // Runs currently on the stack of this window.
@@ -135,6 +167,7 @@ public:
   bool CanClose() override;
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
+  bool PreProcessMessage(const platform::Message &m) override;
 
 protected:
   void SetupWindow() override;
@@ -163,11 +196,14 @@ private:
   int32_t StartProgram(ScriptRequest &request);
   int32_t InputDialog(ScriptRequest &request);
   int32_t MessageBoxRequest(ScriptRequest &request);
+  int32_t ChoosePipeRequest(ScriptRequest &request);
+  void ReadStartFolder();
 
   ScriptEnv env_;
   std::unique_ptr<WindowSession> session_;
   CmdEdit *edit_;
   platform::Window *client_ = nullptr;
+  platform::Handle owner_ = 0;
   int32_t toolbarSelector_ = kCommandWindowId;
   int runDepth_ = 0;
   bool closePending_ = false;

@@ -10,9 +10,11 @@
 #include "platform/prompter.h"
 #include "platform/shell.h"
 #include "script/script_request.h"
+#include "script/session/named_pipes.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
+#include "ui/dialog/list_sel_dialog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -155,6 +157,9 @@ int32_t CmdFrame::HandleRequest(ScriptRequest &r) {
     case 24:
       answer = InputDialog(r);
       break;
+    case 32:
+      answer = ChoosePipeRequest(r);
+      break;
     case ReqDescribe:
       answer = DescribeWindowNumber(static_cast<int32_t>(r.first));
       break;
@@ -283,4 +288,31 @@ int32_t CmdFrame::InputDialog(ScriptRequest &r) {
   if (!confirmed && r.code == 0)
     Session().StopRun();
   return confirmed ? 1 : 0;
+}
+
+// OPENDLG / SAVEDLG with a pipe path: the pipes of the name's pipe directory in the selection
+// dialog; the bare name of the one chosen, an empty name when cancelled.
+int32_t CmdFrame::ChoosePipeRequest(ScriptRequest &r) {
+  Session().NotifyDataChanges();
+  NewStr *name = reinterpret_cast<NewStr *>(r.first);
+  const char *caption = reinterpret_cast<const char *>(r.second);
+  NewStr list;
+  ListPipes(list, PipeDirectoryOf(name && name->text ? name->text : ""));
+  const char *pipes = list.text ? list.text : "";
+  std::vector<std::string> entries;
+  for (const char *p = pipes; *p;) {
+    const char *end = std::strchr(p, '\n');
+    entries.emplace_back(p, end ? static_cast<size_t>(end - p) : std::strlen(p));
+    p = end ? end + 1 : p + std::strlen(p);
+  }
+  StringListGenerator generator(0, 0, '\n', pipes);
+  IndexList chosen;
+  ListSelDialog dialog(this, chosen, generator, caption, "Pipe auswählen:", 0, kListSelSingle);
+  const bool ok = dialog.RunModal() == IDOK && chosen.count > 0 && chosen.At(0) >= 0 &&
+                  static_cast<size_t>(chosen.At(0)) < entries.size();
+  if (name)
+    name->Assign(ok ? entries[static_cast<size_t>(chosen.At(0))].c_str() : "");
+  if (!ok && !(r.code & 1))
+    Session().StopRun();
+  return ok ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include "app/about/about_dialog.h"
 #include "app/client/brelix.h"
 #include "app/mdi/dmdi_child.h"
+#include "app/print/app_printer.h"
 #include "app/settings/ini_import.h"
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
@@ -96,6 +97,14 @@ const std::vector<Handle> &DecMDIFrame::WindowList() const { return ListedWindow
 void DecMDIFrame::SetupWindow() {
   lastPos_ = Point{INT_MAX, 0};
   MdiFrame::SetupWindow();
+  if (!printer_) {
+    // A printer that cannot be made is simply absent.
+    try {
+      printer_ = std::make_unique<AppPrinter>();
+    } catch (const std::exception &) {
+      printer_.reset();
+    }
+  }
   DragAcceptFiles(*this, true);
   toolbars.Construct();
   SettingsStore store;
@@ -361,6 +370,14 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
   case WM_STATUS_FONT:
     return 0;
   case WM_APP_PRINTER:
+    if (m.wParam == 0)
+      // The platform part: windows that only measure the paper need no more.
+      return reinterpret_cast<LResult>(static_cast<Printer *>(printer_.get()));
+    if (m.wParam == 1) {
+      if (printer_)
+        printer_->Setup(this);
+      return 1;
+    }
     return 0;
   case WM_ABOUT_BOX:
     return ShowAboutDialog(this);
@@ -411,8 +428,10 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
         return 0;
       }
       if (id == CM_PRINTER_SETUP) {
-        MsgBoxCentered(this, "Diese Funktion ist noch nicht verfügbar!",
-                       "Hinweis:", MB_OK | MB_ICONINFORMATION);
+        if (printer_)
+          printer_->Setup(this);
+        else
+          ErrorBox(this, "Kann Drucker nicht ansprechen!");
         return 0;
       }
       if (id == CM_EXIT) {

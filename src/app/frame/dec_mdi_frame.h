@@ -9,6 +9,7 @@
 #include "platform/mdi_frame.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class MdiChild;
 } // namespace platform
 
 // Filled by the next-pending-file request (WM_USER + 180).
+class AppPrinter;
+
 struct PendingFileRecord {
   int32_t link = 0;  // the value of section "Links" under the file's extension, 0 when none
   int32_t count = 0; // pending names before this call
@@ -49,6 +52,8 @@ public:
   // WM_INITMENUPOPUP's refresh: removes the list items and, when there were any, appends the
   // live list again.
   void RefreshWindowList(platform::Menu &popup);
+  // The application's printer; nullptr before the window is set up or when it could not be made.
+  AppPrinter *GetPrinter() const { return printer_.get(); }
 
 protected:
   void SetupWindow() override;
@@ -72,6 +77,7 @@ private:
   platform::Point dropPoint_{-1, -1};
   platform::Point lastPos_{2147483647, 0};
   int progressCounter_ = 0;
+  std::unique_ptr<AppPrinter> printer_;
 };
 
 // Window ids of the list items: 32001-32009 for the first nine, 32011 upwards from the tenth.

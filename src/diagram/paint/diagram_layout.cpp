@@ -121,9 +121,12 @@ void Diagram::PaintBackground() {
 
 void Diagram::DrawArrowHead(double px, double py, double dx, double dy, double sizePercent,
                             int32_t flags) {
-  const double ratio = aspect > 0 ? aspect : 1;
-  // Geometry in units of equal length on the output: y scaled by the aspect ratio.
-  const double ux = dx, uy = dy * ratio;
+  // Geometry in units of equal length on the output: page y units, x stretched by the aspect
+  // ratio (device pixels per page x unit over those per page y unit).
+  double ratio = WindowAspect();
+  if (!(ratio > 0) || !std::isfinite(ratio))
+    ratio = 1;
+  const double ux = dx * ratio, uy = dy;
   const double length = std::hypot(ux, uy);
   if (flags & 2) {
     MoveTo(px, py);
@@ -131,13 +134,13 @@ void Diagram::DrawArrowHead(double px, double py, double dx, double dy, double s
   }
   if (!(length > 0) || !std::isfinite(length))
     return;
-  const double s = sizePercent * charWidth / 100;
+  const double s = sizePercent * charWidth / 100 * ratio; // the character width is in page x
   const double head = std::min(0.75 * s, length), half = s / 3, notch = head - 0.25 * s;
   const double ex = ux / length, ey = uy / length; // along the line
   const double tx = px + dx, ty = py + dy;
   auto point = [&](double along, double across, double *out) {
-    out[0] = tx - along * ex - across * ey;
-    out[1] = ty + (-along * ey + across * ex) / ratio;
+    out[0] = tx + (-along * ex - across * ey) / ratio;
+    out[1] = ty - along * ey + across * ex;
   };
   double xy[8] = {tx, ty};
   point(head, half, xy + 2);

@@ -157,6 +157,56 @@ public:
     });
   }
 
+  enum class Op { Undo, Redo, Cut, Copy, Paste, Delete };
+  void Operate(Op op) {
+    if (line_) {
+      switch (op) {
+      case Op::Undo:
+        line_->undo();
+        break;
+      case Op::Redo:
+        line_->redo();
+        break;
+      case Op::Cut:
+        line_->cut();
+        break;
+      case Op::Copy:
+        line_->copy();
+        break;
+      case Op::Paste:
+        line_->paste();
+        break;
+      case Op::Delete:
+        line_->del();
+        break;
+      }
+      return;
+    }
+    switch (op) {
+    case Op::Undo:
+      text_->undo();
+      break;
+    case Op::Redo:
+      text_->redo();
+      break;
+    case Op::Cut:
+      text_->cut();
+      break;
+    case Op::Copy:
+      text_->copy();
+      break;
+    case Op::Paste:
+      text_->paste();
+      break;
+    case Op::Delete:
+      text_->textCursor().removeSelectedText();
+      break;
+    }
+  }
+  bool CanUndo() const {
+    return line_ ? line_->isUndoAvailable() : text_->document()->isUndoAvailable();
+  }
+
   int LineCount() const { return line_ ? 1 : text_->document()->blockCount(); }
   int Length() const {
     return line_ ? static_cast<int>(line_->text().size()) : text_->document()->characterCount() - 1;
@@ -406,6 +456,28 @@ void Edit::ReplaceSel(std::string_view text) {
     modified_ = true;
   }
 }
+
+bool Edit::CanUndo() const {
+  EditPeer *p = PeerOf(*this);
+  bool can = false;
+  if (p)
+    Runtime::Get().Sync([&] { can = p->CanUndo(); });
+  return can;
+}
+
+namespace {
+void Operate(Edit &edit, EditPeer::Op op) {
+  if (EditPeer *p = PeerOf(edit))
+    Runtime::Get().Sync([&] { p->Operate(op); });
+}
+} // namespace
+
+void Edit::Undo() { Operate(*this, EditPeer::Op::Undo); }
+void Edit::Redo() { Operate(*this, EditPeer::Op::Redo); }
+void Edit::Cut() { Operate(*this, EditPeer::Op::Cut); }
+void Edit::Copy() { Operate(*this, EditPeer::Op::Copy); }
+void Edit::Paste() { Operate(*this, EditPeer::Op::Paste); }
+void Edit::DeleteSelection() { Operate(*this, EditPeer::Op::Delete); }
 
 int Edit::GetTextLength() const {
   if (EditPeer *p = PeerOf(*this))

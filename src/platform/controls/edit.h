@@ -45,6 +45,15 @@ public:
   std::pair<int, int> GetSelection() const;
   // Replaces the selection (not undoable) and sets the modified flag.
   void ReplaceSel(std::string_view text);
+  // The edit menu's operations, as a person's keys do them (undoable, within the limit; the
+  // clipboard's text).
+  bool CanUndo() const;
+  void Undo();
+  void Redo();
+  void Cut();
+  void Copy();
+  void Paste();
+  void DeleteSelection();
   // The text's length in characters (UTF-16 units; a line break of a multi-line edit is one).
   int GetTextLength() const;
   int GetLineCount() const;

@@ -345,11 +345,21 @@ std::string Metafile::ToSvg() const {
     Play(dc);
   }
   device.Engine().Flush();
-  QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
-                               "width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n")
-                    .arg(size.width())
-                    .arg(size.height());
+  const bool physical = widthMm_ > 0 && heightMm_ > 0;
+  QString svg =
+      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
+                     "width=\"%1\" height=\"%2\" viewBox=\"0 0 %3 %4\">\n")
+          .arg(physical ? Num(widthMm_) + QStringLiteral("mm") : QString::number(size.width()),
+               physical ? Num(heightMm_) + QStringLiteral("mm") : QString::number(size.height()))
+          .arg(size.width())
+          .arg(size.height());
+  if (!title_.empty())
+    svg +=
+        QStringLiteral("<title>%1</title>\n").arg(QString::fromStdString(title_).toHtmlEscaped());
+  if (!description_.empty())
+    svg += QStringLiteral("<desc>%1</desc>\n")
+               .arg(QString::fromStdString(description_).toHtmlEscaped());
   if (!device.Engine().defs.isEmpty())
     svg += QStringLiteral("<defs>\n") + device.Engine().defs + QStringLiteral("</defs>\n");
   svg += device.Engine().body;

@@ -9,6 +9,7 @@
 #include "platform/response_table.h"
 #include "platform/settings_store.h"
 #include "plot/draw/drag_tracker.h"
+#include "plot/draw/printer_measure.h"
 #include "ui/dialog/client_request.h"
 
 #include <algorithm>
@@ -331,29 +332,7 @@ int DiagWindow::GetMetric(int kind) {
 double DiagWindow::GetDeviceMetric(DeviceContext *dc, int code) {
   if (!dc)
     dc = output_;
-  if (!dc)
-    return 0;
-  const bool height = code >= 8;
-  const int sub = height ? code - 8 : code;
-  const double m = dc->GetDeviceCaps(height ? VERTSIZE : HORZSIZE);
-  if (sub == 0)
-    return m;
-  const int tech = dc->GetDeviceCaps(TECHNOLOGY);
-  if (tech != 0 && tech != DT_RASPRINTER)
-    return sub == 2 || sub == 3 ? 0 : m;
-  const double phys = dc->GetDeviceCaps(height ? PHYSICALHEIGHT : PHYSICALWIDTH);
-  const double f =
-      phys > 0 ? dc->GetDeviceCaps(height ? PHYSICALOFFSETY : PHYSICALOFFSETX) / phys : 0;
-  switch (sub) {
-  case 1:
-    return m + 2 * f * m;
-  case 2:
-    return m * f;
-  case 3:
-    return f;
-  default:
-    return m;
-  }
+  return dc ? PrinterMeasure(*dc, code) : 0;
 }
 
 void DiagWindow::GetPaperSize(double out[4], bool usePrinter) {

@@ -8,6 +8,7 @@
 // A drawing pass: SetOutputDC, MapPage, drawing calls, ReleaseObjects, SetOutputDC(nullptr).
 
 #include "datasets/palette/color_palette.h"
+#include "diagram/pick/element_ref.h"
 #include "platform/dc.h"
 #include "platform/window.h"
 #include "plot/draw/log_font.h"
@@ -15,11 +16,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 class Diagram;
 class DragTracker;
+namespace platform {
+class Menu;
+}
 class SettingsKey;
 struct ElementHit;
 
@@ -188,6 +193,62 @@ public:
   const std::vector<double> &LastMouseState() const { return lastMouseState_; }
   // The result of the last button-up (DragTracker::GetResult), -1 before any.
   int LastDragResult() const { return lastResult_; }
+
+  // --- Marked element commands (bodies in src/plot/window/diag_elements.cpp) ---
+  // The element under a device point of the current diagram (the model's hit code; 0 none).
+  // Flag bit 0: mark what was hit.
+  uint32_t HitTest(platform::Point device, ElementRef *out, uint32_t flags);
+  // Marks an element of the current diagram; false without one.
+  bool MarkElement(const ElementRef &element, bool drawOutline);
+  // The marked element; false when nothing is marked.
+  bool MarkedElement(ElementRef &out) const;
+  // Drops the marking when it lies in diagram d and is of one of kinds (0: any) with index
+  // (-1: any); true when it did.
+  bool UnmarkIf(const Diagram *d, int32_t kinds, int32_t index);
+  bool MarkedElementName(std::string &out, int32_t maxLength, int32_t diagramNumber) const;
+  std::string MarkedElementLabel() const;
+  // Fills the tracker's outline from the marked element's extent; false without one.
+  bool DrawMarkOutline(bool redraw);
+  // Puts the marked element on the clipboard; null or the German message.
+  const char *CopyToClipboard();
+  bool CanPaste();
+  bool Paste(bool showErrors);
+  bool AskDeleteMarked();
+  bool DeleteMarked();
+  // The coordinates of the marked curve's point nearest to a device point as item 6680 of
+  // menu, and "... Koordinaten kopieren" (6681) after it; the number of items added.
+  int AddReadoutItem(platform::Menu &menu, platform::Point device);
+  // Puts the values of the last read-out on the clipboard as text; null or the message.
+  const char *CopyReadout();
+  // Arrow keys: moves the marked element by a step of the page (Ctrl a tenth, Shift aligned).
+  bool MoveMarkedByKey(int key, bool ctrl, bool shift);
+  // Applies a finished drag of the tracker (move or resize); options bit 3: no alignment
+  // (move) or keep the aspect (resize).
+  void MoveMarked(unsigned options);
+  void ResizeMarked(unsigned options);
+  void SetTitle(const char *title);
+  // Marks nothing when no element of the current diagram lies at the point; else the hit
+  // with its outline (for HitElement of the windows that mark elements).
+  bool HitDiagramElement(platform::Point logical, ElementHit &hit);
+  bool FillMarkOutline(const ElementRef &element);
+  void ShowHint(const char *text);
+  // The page mapping, kept across a printer pass so the screen's comes back.
+  struct PageMapping {
+    double sx, sy, aspect;
+    int x0, y0, width, height;
+    bool mapped;
+  };
+  PageMapping GetPageMapping() const {
+    return {sx_, sy_, aspect_, x0_, y0_, deviceWidth_, deviceHeight_, mapped_};
+  }
+  void SetPageMapping(const PageMapping &m) {
+    sx_ = m.sx, sy_ = m.sy, aspect_ = m.aspect, x0_ = m.x0, y0_ = m.y0;
+    deviceWidth_ = m.width, deviceHeight_ = m.height, mapped_ = m.mapped;
+  }
+  int DeviceHeight() const { return deviceHeight_; }
+  // A change of the model made by these commands is complete: the plot window makes it an
+  // undo step; other windows drop the snapshot.
+  virtual void CommitSnapshot(Diagram *d);
 
   // Read access for painters and tests.
   double ScaleX() const { return sx_; }

@@ -323,6 +323,9 @@ std::string ScriptSession::ResolveCommandFile(const char *text, bool &chosen) {
   spec.filter = "Befehlsdateien (*.qcm, *.txt)|*.qcm;*.txt|Alle Dateien (*.*)|*.*|";
   spec.defaultExt = "qcm";
   spec.initialName = given;
+  // The dialog starts in the folder of the last command file (or the remembered one).
+  if (!commandFileName.empty())
+    spec.initialDir = fs::path(commandFileName).parent_path().string();
   spec.flags = 0x1000 | 4;
   auto answer = platform::GetPrompter().AskOpenFile(nullptr, spec);
   if (!answer || answer->names.empty())

@@ -21,6 +21,7 @@
 
 class Arry;
 class CurveData;
+class d2DSet;
 class IdxSel;
 namespace platform {
 class Window;
@@ -36,8 +37,8 @@ inline constexpr int kRequestWindowList = 5;     // ClientRequest: the child win
 inline constexpr int kRequestDiagramList = 6;    // ClientRequest: a plot's diagrams into a list
 inline constexpr int kRequestOpenPlot = 7;       // slot A plot object, slot B options
 inline constexpr int kRequestDataSetChanged = 8; // lParam = index (negative: all)
-inline constexpr int kRequestBindCommandWindow = 9;
-inline constexpr int kRequestSubDialog = 10; // 11: with two values
+inline constexpr int kRequestBindCommandWindow = 9; // lParam = CmdBindingRecord
+inline constexpr int kRequestSubDialog = 10;        // 11: with two values
 inline constexpr int kRequestSubDialogValues = 11;
 inline constexpr int kRequestInPlotSelection = 12;
 inline constexpr int kRequestScript = 13;    // kind = sub-kind
@@ -47,6 +48,19 @@ inline constexpr int kRequestRunQueued = 19; // posted by the client to itself
 inline constexpr int kRequestClearEvents = 20;
 inline constexpr platform::LResult kRequestHandled = 1000;
 inline constexpr platform::LResult kRequestHandledByGrid = 1001;
+
+// Request 9: a window lends its data sets to the command window (title set) or takes them back
+// (title null).
+struct CmdBindingRecord {
+  platform::Window *owner = nullptr; // the lending window; it hears of changes to its sets
+  d2DSet *sets = nullptr;            // the bound data-set views, their count, columns and names
+  int32_t setCount = 0;
+  int32_t columns = 2;
+  const char *const *names = nullptr;
+  const char *title = nullptr; // the command window's caption; null: unbind
+  int32_t toolbarSelector = 100;
+  const char *commandFile = nullptr; // run once bound, when given
+};
 
 // Flags of SendToMainWindow.
 inline constexpr unsigned kPostOnly = 1; // post, answer whether posting succeeded

@@ -82,7 +82,6 @@ TEST_F(RequestTest, CodesWithoutAReceiverAnswerNotHandled) {
     LResult answer;
   };
   const Case cases[] = {
-      {9, reinterpret_cast<LParam>(&r), 0},
       {14, reinterpret_cast<LParam>(&r), 0},
       {15, reinterpret_cast<LParam>(&r), 0},
       {17, reinterpret_cast<LParam>(&r), 0},

@@ -1,0 +1,150 @@
+#pragma once
+// A diagram window with exactly one diagram of its own (the base of the data window and the fit
+// windows): automatic scaling with its three switches, printing on the application printer,
+// copying the diagram into a plot window, switching between 2-D, 3-D and contour form, the axis
+// requests of the command language and the popup of the marked element.
+
+#include "diagram/diagram.h"
+#include "plot/draw/diag_window.h"
+#include "ui/controls/menu_build.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class PlotWindow;
+namespace platform {
+class CommandEnabler;
+class Menu;
+} // namespace platform
+
+// Flags of DiagPrnWin.
+enum : uint32_t {
+  DiagFixedLayout = 1,
+  DiagFixedLimits = 2,
+  DiagAutoLegend = 8,
+  DiagDateAxis = 0x10,
+  DiagExactLimits = 0x40,
+};
+
+// The change record of an axis change (refresh the open axis dialog).
+inline constexpr int kAxisChange = 0x100 | 9; // 265
+
+// Commands of the marked element's popup (menu 6600).
+inline constexpr int CM_ELEMENT_EDIT = 6671;
+inline constexpr int CM_ELEMENT_COPY = 6672;
+inline constexpr int CM_ELEMENT_CUT = 6673;
+inline constexpr int CM_ELEMENT_DELETE = 6674;
+inline constexpr int CM_ELEMENT_PASTE = 6675;
+
+// An axis request of the command language: axis id (group * 3 + 0/1/2; negative: -id is a mask
+// of axis groups to auto-scale), flags (1 type code, 2 minimum, 4 maximum, 8 step, 0x10 label
+// format) and the type code.
+struct AxisRequest {
+  int32_t axisId = 0;
+  uint32_t flags = 0;
+  int32_t typeCode = 0;
+};
+
+// A plot to draw into: its window number (0: a new plot) and diagram index (from 1).
+struct PlotTarget {
+  int32_t plot = 0;
+  int32_t diagram = 0;
+};
+
+struct AxisRequestValues {
+  double min = 0, max = 0, step = 0;
+  std::string format;
+};
+
+class DiagPrnWin : public DiagWindow {
+public:
+  DiagPrnWin(platform::Window *parent, const char *title, int id = 0);
+  ~DiagPrnWin() override;
+
+  std::optional<platform::LResult> Respond(const platform::Message &m) override;
+  bool CanClose() override;
+
+  Diagram &GetDiagram() { return diagram_; }
+  uint32_t Flags() const { return flags_; }
+  // Sets bits (answers the new flags) or clears them (answers the old flags).
+  uint32_t ModifyFlags(uint32_t bits, bool set);
+  bool OutputStopped() const { return stopped_; }
+  void SetOutputStopped(bool on) { stopped_ = on; }
+  bool Printing() const { return printing_; }
+  void SetPrinting(bool on) { printing_ = on; }
+
+  // ---- scaling and axes ----
+  bool AutoScale(bool notify);
+  void ApplyDateFormat();
+  void ToggleAutoLayout();
+  void ToggleExactLimits();
+  void ToggleFixedLimits();
+  void CeAutoLayout(platform::CommandEnabler &ce) const;
+  void CeExactLimits(platform::CommandEnabler &ce) const;
+  void CeFixedLimits(platform::CommandEnabler &ce) const;
+  bool SetAxisType(int kind, int group, int typeCode);
+  bool ToggleLogAxis(int item);
+  void LogAxisChecked(int item, platform::CommandEnabler &ce);
+  int GetAxisTypeCode(int kind, int group) const;
+  void SetDiagramType(int type);
+  void DefaultLayout(Diagram &diagram, double textHeight, unsigned flags);
+  bool SetAxisTitle(int32_t axisId, const char *title);
+  int ExecAxisRequest(const AxisRequest &request, const AxisRequestValues &values);
+
+  // ---- copying and printing ----
+  Diagram *CopyDiagramToWindow(PlotWindow &target, bool withData);
+  // 1 print directly, 2 open a plot window, 0 cancel.
+  int AskPrintMode();
+  bool PrintDiagram();
+  // Prints the diagram on a printer DC; rect spans the printable area.
+  virtual void PaintDiagram(platform::DeviceContext &dc, const platform::Rect &rect);
+  // Plot window target.plot when it exists; otherwise a notice, the number becomes 0 (a new
+  // plot) and null. Without a window the diagram index is 0.
+  PlotWindow *FindTargetPlot(PlotTarget &target);
+  // A missing plot is replaced by the current plot window and its current diagram; the
+  // diagram index is at least 1.
+  void ResolveTargetPlot(PlotTarget &target);
+  // The caption printouts and message boxes take.
+  std::string CaptionSource() const;
+
+  // ---- the marked element ----
+  // The popup of the marked element (menu 6600), name receives the element's name; null when
+  // nothing with a name is marked. The window keeps the popup.
+  virtual platform::Menu *BuildObjectMenu(std::string &name);
+  // Inserts that popup, titled with the element's name, at position of menu, with the
+  // separators of flags (kSubMenuSeparatorBefore, kSubMenuSeparatorAfter).
+  bool InsertObjectMenu(platform::Menu &menu, int position, unsigned flags = 0);
+  // The enabler of an anchor command (or position with kSubMenuByPosition) of a menu being
+  // shown: the popup inserted there before goes, the marked element's popup comes.
+  void MergeObjectMenu(platform::CommandEnabler &ce, int anchor, unsigned flags);
+  // Opens the property dialog of an element; the windows with property dialogs answer.
+  virtual bool EditMarkedElement(const ElementRef &element);
+  virtual bool MayRemoveCurve(int kind, int slot);
+  void CmCopy();
+
+protected:
+  void SetupWindow() override;
+  bool HitElement(platform::Point logical, ElementHit &hit) override;
+  void OnButtonUp(unsigned flags, platform::Point p) override;
+  bool OnKey(int key) override;
+
+private:
+  platform::LResult EvPaint(const platform::Message &m);
+  void CmEdit();
+  void CmCut();
+  void CmDelete();
+  void CmPaste();
+  void CeMarked(platform::CommandEnabler &ce);
+  void CePaste(platform::CommandEnabler &ce);
+  void MakeDefaultAxes();
+  int RoundOption() const { return (flags_ & DiagExactLimits) ? 0 : 1; }
+  void ShowScaleError(const char *text);
+
+  Diagram diagram_{Diag2D};
+  std::unique_ptr<platform::Menu> objectMenu_;
+  SubMenuSlot menuSlot_;
+  bool stopped_ = false;
+  bool printing_ = false;
+  uint32_t flags_ = DiagAutoLegend;
+};

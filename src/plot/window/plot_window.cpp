@@ -1,0 +1,523 @@
+#include "plot/window/plot_window.h"
+
+#include "app/print/app_printer.h"
+#include "app/settings/settings_key.h"
+#include "base/text/text_encoding.h"
+#include "diagram/diagram.h"
+#include "platform/command_enabler.h"
+#include "platform/keyboard.h"
+#include "platform/messages.h"
+#include "platform/paint.h"
+#include "platform/prompter.h"
+#include "platform/response_table.h"
+#include "plot/draw/drag_tracker.h"
+#include "plot/settings/plot_profile.h"
+#include "ui/dialog/client_request.h"
+#include "ui/dialog/input_dialogs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kCaptionRoom = 80;
+constexpr char kLoadFilter[] =
+    "Diagrammdateien (*.qgm)|*.qgm|Datensätze (*.xdf)|*.xdf|Textdateien (*.txt, *.asc, "
+    "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappe (*.xls)|*.xls|Alle Dateien (*.*)|*.*|";
+constexpr char kSaveFilter[] =
+    "Diagrammdateien (*.qgm)|*.qgm|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
+constexpr char kMetafileFilter[] =
+    "Scalable Vector Graphics (*.svg)|*.svg|Alle Dateien   (*.*)|*.*|";
+constexpr char kAbortPrintQuestion[] = "Laufenden Ausdruck abbrechen?";
+
+PlotWindow::SaveHandler saveHandler = nullptr;
+
+// The first n bytes of s, cut back to a character boundary.
+std::string Head(const std::string &s, size_t n) {
+  if (n >= s.size())
+    return s;
+  return s.substr(0, Utf8FitLength(s, n));
+}
+
+} // namespace
+
+PlotWindow::PlotWindow(Window *parent, const char *title, int count, Diagram **diagrams)
+    : DiagWindow(parent, title) {
+  const int n = count < 0 ? -count : count;
+  for (int i = 0; diagrams && i < n; ++i)
+    AddDiagram(diagrams[i], count < 0 ? 1 : 0, nullptr, -1);
+  plotName_.SetDefaultExt("qgm");
+  plotName_.SetFilter(kLoadFilter);
+  elementName_.SetDefaultExt("qgm");
+  elementName_.SetFilter(kLoadFilter);
+  metafileName_.SetDefaultExt("svg");
+  metafileName_.SetFilter(kMetafileFilter);
+}
+
+PlotWindow::~PlotWindow() {
+  Tracker().Reset();
+  DiagWindow::SetCurrentDiagram(nullptr);
+  Clear();
+  undo_.Clear();
+}
+
+void PlotWindow::SetSaveHandler(SaveHandler handler) { saveHandler = handler; }
+
+// ---- diagrams ---------------------------------------------------------------------------------
+
+void PlotWindow::RefreshCurrent() {
+  Diagram *d = list_.GetAt(list_.CurrentIndex());
+  if (d != CurrentDiagram()) {
+    Tracker().Stop();
+    Tracker().Reset(); // another diagram: the marking goes
+    DiagWindow::SetCurrentDiagram(d);
+  }
+}
+
+int32_t PlotWindow::AddDiagram(Diagram *diagram, int flag, const char *comment, int32_t position) {
+  if (!diagram)
+    return -1;
+  if (position > list_.Count())
+    position = -1;
+  const int32_t index = list_.Insert(diagram, comment ? comment : "", position);
+  if (DiagramEntry *e = list_.EntryAt(index))
+    e->undoable = static_cast<uint8_t>(flag);
+  diagram->EnableUndo(DiagramList::UndoEnabled());
+  if (list_.Count() == 1) {
+    partialRepaint_ = false;
+    list_.SetCurrent(0);
+    RefreshCurrent();
+    UpdateCaption(nullptr);
+    list_.SetMarked(-1);
+  } else {
+    // The current diagram stays the same object when one is inserted before it.
+    const int32_t cur = list_.CurrentIndex();
+    if (cur >= 0 && index <= cur && list_.GetAt(cur + 1) == CurrentDiagram())
+      list_.SetCurrent(cur + 1);
+    if (list_.Count() == 2 && Exists())
+      UpdateCaption(nullptr);
+  }
+  return index;
+}
+
+bool PlotWindow::SetCurrentDiagram(int32_t index, int redraw) {
+  partialRepaint_ = false;
+  if (index != -1 && (index < 0 || index >= list_.Count()))
+    return false;
+  list_.SetCurrent(index);
+  if (redraw > 0) {
+    Invalidate(true);
+  } else if (redraw == 0) {
+    if (outlineMode_ == 1 || zoom_) {
+      Invalidate(true);
+    } else if (outlineMode_ == 0 || outlineMode_ == 2) {
+      partialRepaint_ = true;
+      if (Exists())
+        InvalidateRect(*this, nullptr, false);
+    }
+  }
+  RefreshCurrent();
+  UpdateCaption(nullptr);
+  return true;
+}
+
+void PlotWindow::DropUndoOf(const Diagram *d) {
+  // Entries of a diagram that is gone would name a freed object (which a new diagram may
+  // reuse); deleted diagrams (no target) stay restorable.
+  for (int32_t i = undo_.Count() - 1; i >= 0; --i) {
+    const UndoEntry *u = undo_.UndoAt(i);
+    if (u->target && (!d || u->target == d))
+      delete undo_.TakeUndoEntry(i);
+  }
+}
+
+void PlotWindow::Clear() {
+  while (list_.Count() > 0) {
+    list_.Delete(0);
+    RefreshCurrent();
+  }
+  DropUndoOf(nullptr);
+}
+
+void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
+  DiagramEntry *e = list_.EntryAt(index);
+  if (!e)
+    return;
+  char comment[kDiagramTitleRoom];
+  std::memcpy(comment, e->title, sizeof comment);
+  if (e->diagram == CurrentDiagram()) {
+    Tracker().Stop();
+    Tracker().Reset();
+    DiagWindow::SetCurrentDiagram(nullptr);
+  }
+  Diagram *d = list_.Take(index);
+  if (keepForUndo) {
+    undo_.PushDeleted(d, comment, index); // it may come back with its changes
+  } else {
+    DropUndoOf(d);
+    delete d;
+  }
+  RefreshCurrent();
+}
+
+Diagram *PlotWindow::BeginChangeCurrent() {
+  DiagramEntry *e = list_.EntryAt(list_.CurrentIndex());
+  if (!e)
+    return nullptr;
+  if (DiagramList::UndoEnabled())
+    undo_.PushCopy(e);
+  return e->diagram;
+}
+
+void PlotWindow::PrepareDialogChange(Diagram *diagram) {
+  if (!diagram)
+    return;
+  diagram->DiscardUndoSnapshot();
+  diagram->EnableUndo(DiagramList::UndoEnabled());
+}
+
+void PlotWindow::MarkAllChanged() {
+  for (int32_t i = 0; i < list_.Count(); ++i)
+    if (Diagram *d = list_.GetAt(i))
+      d->layoutDirty = true;
+}
+
+// ---- undo ---------------------------------------------------------------------------------------
+
+void PlotWindow::CommitSnapshot(Diagram *d) { list_.PushChange(d, undo_); }
+
+int32_t PlotWindow::CountingUndo() const {
+  const Diagram *d = list_.GetAt(list_.CurrentIndex());
+  return d ? undo_.FindUndo(d, 1) : -1;
+}
+
+bool PlotWindow::Undo() {
+  if (CountingUndo() >= 0) {
+    if (!list_.UndoRedo(-1, false, undo_))
+      return false;
+    RefreshCurrent();
+    NotifyChanged();
+    return true;
+  }
+  const int32_t i = undo_.FindUndo(nullptr, 2);
+  if (i < 0)
+    return false;
+  const UndoEntry *u = undo_.UndoAt(i);
+  char comment[kDiagramTitleRoom];
+  std::memcpy(comment, u->title, sizeof comment);
+  const int32_t position = u->position;
+  Diagram *d = undo_.TakeUndoEntry(i);
+  const int32_t index = AddDiagram(d, 1, comment, position);
+  SetCurrentDiagram(index, 1);
+  NotifyChanged();
+  return true;
+}
+
+bool PlotWindow::Redo() {
+  if (!list_.UndoRedo(-1, true, undo_))
+    return false;
+  RefreshCurrent();
+  NotifyChanged();
+  return true;
+}
+
+std::string PlotWindow::UndoText() const {
+  char text[64];
+  if (CountingUndo() >= 0) {
+    if (list_.Count() < 2)
+      return "Rückgängig";
+    std::snprintf(text, sizeof text, "Rückgängig Diagramm %d", list_.CurrentIndex() + 1);
+    return text;
+  }
+  if (undo_.FindUndo(nullptr, 2) >= 0)
+    return "Rückgängig Diagramm löschen";
+  return {};
+}
+
+std::string PlotWindow::RedoText() const {
+  const Diagram *d = list_.GetAt(list_.CurrentIndex());
+  if (!d || undo_.FindUndo(d, 0) < 0)
+    return {};
+  if (list_.Count() < 2)
+    return "Wiederherstellen";
+  char text[64];
+  std::snprintf(text, sizeof text, "Wiederherstellen Diagramm %d", list_.CurrentIndex() + 1);
+  return text;
+}
+
+void PlotWindow::CeUndo(CommandEnabler &ce) {
+  const std::string text = UndoText();
+  ce.Enable(!text.empty());
+  if (!text.empty())
+    ce.SetText(text);
+}
+
+void PlotWindow::CeRedo(CommandEnabler &ce) {
+  const std::string text = RedoText();
+  ce.Enable(!text.empty());
+  if (!text.empty())
+    ce.SetText(text);
+}
+
+bool PlotWindow::AskUndoLevels() {
+  int32_t levels = DiagramList::MaxUndoLevels() < 0 ? 0 : DiagramList::MaxUndoLevels();
+  if (IntInputDialog(this, "Anzahl 'Rückgängig' einstellen",
+                     "Maximale Anzahl von Wiederherstellungsebenen:", levels, 0, 100)
+          .RunModal() != IDOK)
+    return false;
+  DiagramList::SetMaxUndoLevels(levels);
+  undo_.TrimUndo();
+  list_.ResetUndo();
+  return true;
+}
+
+// ---- caption and closing ------------------------------------------------------------------------
+
+const char *PlotWindow::CaptionText(const char *prefix, bool withNumber) const {
+  static char buffer[kCaptionRoom];
+  std::string text;
+  if (prefix || !hasFile_) {
+    text = Head(prefix ? prefix : "", 78);
+  } else {
+    const char *name = const_cast<FName &>(plotName_).NamePart();
+    text = Head(name ? name : "", 76) + ": ";
+  }
+  const std::string desc = Title();
+  std::string number;
+  const int32_t cur = list_.CurrentIndex();
+  char num[32] = {};
+  if (withNumber && list_.Count() > 1 && cur >= 0) {
+    std::snprintf(num, sizeof num, ", Diagramm %d", cur + 1);
+    number = num;
+    if (text.size() + desc.size() + number.size() + 1 > kCaptionRoom) {
+      std::snprintf(num, sizeof num, ", Dgm %d", cur + 1);
+      number = num;
+    }
+  }
+  const long over = static_cast<long>(text.size() + desc.size() + number.size() + 1) - kCaptionRoom;
+  const long dlen = static_cast<long>(desc.size());
+  if (over <= 0) {
+    text += desc;
+  } else if (over < dlen - 6) {
+    text += Head(desc, static_cast<size_t>(dlen - over - 4)) + "...";
+  } else {
+    const long over2 = over - dlen;
+    const long tlen = static_cast<long>(text.size());
+    if (over2 > 0) {
+      if (over2 < tlen - 6)
+        text = Head(text, static_cast<size_t>(tlen - over2 - 3)) + "...";
+      else
+        text.clear();
+    }
+  }
+  text += number;
+  text = Head(text, kCaptionRoom - 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return buffer;
+}
+
+void PlotWindow::UpdateCaption(const char *text) {
+  Window *frame = GetParent();
+  if (frame && frame->Exists())
+    frame->SetCaption(CaptionText(text, true));
+}
+
+bool PlotWindow::AskSaveFirst(const char *question) {
+  if (Changed() && list_.Count() > 0) {
+    const int answer =
+        GetPrompter().MessageBox(this, question, Title(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+      return false;
+    if (answer == IDYES && !(saveHandler && saveHandler(*this)))
+      return false;
+  }
+  if (printing_) {
+    if (GetPrompter().MessageBox(this, kAbortPrintQuestion, Title(), MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+      return false;
+    if (AppPrinter *printer = GetAppPrinter(this))
+      printer->StopPrinting();
+    return true;
+  }
+  return true;
+}
+
+bool PlotWindow::CanClose() {
+  if (!AskSaveFirst("Plotfenster schließen: sollen die Plotdaten zuvor gesichert werden?"))
+    return false;
+  std::unique_ptr<SettingsKey> key(OpenSettings(kPlotWinSection));
+  if (key && key->IsOpen()) {
+    PlotWinSettings s;
+    s.aspectMode = AspectMode();
+    s.indexing = indexing_;
+    s.showPrintable = showPrintable_;
+    s.templateRules = templateRules_;
+    WritePlotWinSettings(*key, s);
+  }
+  return DiagWindow::CanClose();
+}
+
+void PlotWindow::NewPlot() {
+  if (!AskSaveFirst("Neuer Plot: sollen die Plotdaten zuvor gesichert werden?"))
+    return;
+  Clear();
+  undo_.Clear();
+  hasFile_ = false;
+  ReadSettings();
+  SetTitle("");
+  NotifyChanged();
+  SetChanged(false);
+  UpdateCaption(nullptr);
+}
+
+void PlotWindow::ReadSettings() {
+  std::unique_ptr<SettingsKey> plot(OpenSettings(kPlotSection));
+  LoadPlotSettings(plot.get(), *this);
+}
+
+void PlotWindow::SetupWindow() {
+  DiagWindow::SetupWindow();
+  std::unique_ptr<SettingsKey> key(OpenSettings(kPlotWinSection));
+  if (key && key->IsOpen()) {
+    PlotWinSettings s;
+    ReadPlotWinSettings(*key, s);
+    SetAspectMode(s.aspectMode);
+    indexing_ = s.indexing != 0;
+    showPrintable_ = s.showPrintable != 0;
+    templateRules_ = static_cast<uint16_t>(s.templateRules);
+  }
+  LoadUndoDepthOnce(key.get());
+  ReadSettings();
+  UpdateCaption(nullptr);
+}
+
+// ---- view ---------------------------------------------------------------------------------------
+
+uint32_t PlotWindow::GetStateWord() const {
+  uint32_t w = outlineMode_ == -1 ? 3u : static_cast<uint32_t>(outlineMode_ & 3);
+  w |= indexing_ ? 4u : 0u;
+  w |= showPrintable_ ? 8u : 0u;
+  w |= zoom_ ? 16u : 0u;
+  w |= static_cast<uint32_t>(AspectMode() & 3) << 5;
+  return w;
+}
+
+void PlotWindow::SetStateWord(uint32_t w) {
+  const int outline = static_cast<int>(w & 3);
+  outlineMode_ = outline == 3 ? -1 : outline;
+  indexing_ = w & 4;
+  showPrintable_ = w & 8;
+  zoom_ = w & 16;
+  SetAspectMode(static_cast<int>((w >> 5) & 3));
+}
+
+void PlotWindow::SetFileDirectory(const char *path, int which) {
+  if (!path)
+    return;
+  std::string dir(path);
+  const size_t slash = dir.find_last_of("/\\");
+  const size_t dot = dir.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    dir.resize(dot);
+  if (which & 1)
+    plotName_.Set(dir.c_str(), 0);
+  if (which & 2)
+    elementName_.Set(dir.c_str(), 0);
+  if (which & 4)
+    metafileName_.Set(dir.c_str(), 0);
+}
+
+void PlotWindow::SetPlotFilter(bool saving) {
+  plotName_.SetFilter(saving ? kSaveFilter : kLoadFilter);
+}
+
+LResult PlotWindow::SendClientRequest(int code, void *record) {
+  return SendToMainWindow(this, WM_CLIENT_REQUEST, static_cast<WParam>(code),
+                          reinterpret_cast<LParam>(record), kToClient);
+}
+
+int32_t PlotWindow::ListDiagrams(std::vector<std::string> &out) const {
+  for (int32_t i = 0; i < list_.Count(); ++i) {
+    const Diagram *d = list_.GetAt(i);
+    char text[32];
+    std::snprintf(text, sizeof text, "Diagramm %d", i + 1);
+    std::string item = text;
+    const char *title = d->title[0]         ? d->title
+                        : d->caption[0]     ? d->caption
+                        : d->legendTitle[0] ? d->legendTitle
+                                            : nullptr;
+    if (title)
+      item += std::string(" (") + title + ")";
+    out.push_back(Head(item, 99));
+  }
+  return list_.Count();
+}
+
+// ---- messages -----------------------------------------------------------------------------------
+
+std::optional<LResult> PlotWindow::Respond(const Message &m) {
+  static const ResponseTable<PlotWindow> table{
+      OnMessage(WM_PAINT, &PlotWindow::EvPaint),
+      OnCommand(CM_PLOT_UNDO, &PlotWindow::CmUndo),
+      OnCommand(CM_PLOT_REDO, &PlotWindow::CmRedo),
+      OnCommand(CM_PLOT_UNDO_LEVELS, &PlotWindow::CmUndoLevels),
+      OnCommand(CM_PLOT_NEW, &PlotWindow::NewPlot),
+      OnCommand(CM_PLOT_PRINT, &PlotWindow::CmPrint),
+      OnCommandRange(CM_METAFILE_FILE, CM_METAFILE_CLIPBOARD_FINE, &PlotWindow::CmMetafile),
+      OnCommandEnable(CM_PLOT_UNDO, &PlotWindow::CeUndo),
+      OnCommandEnable(CM_PLOT_REDO, &PlotWindow::CeRedo),
+  };
+  if (auto r = table.Find(*this, m))
+    return r;
+  return DiagWindow::Respond(m);
+}
+
+void PlotWindow::CmUndo() { Undo(); }
+void PlotWindow::CmRedo() { Redo(); }
+void PlotWindow::CmUndoLevels() { AskUndoLevels(); }
+void PlotWindow::CmPrint() { Print(); }
+
+void PlotWindow::CmMetafile(int id) {
+  // 6826 clipboard, 6824 file, 6827 fine to the clipboard, 6825 fine to a file.
+  const int mode = id == CM_METAFILE_FILE             ? 1
+                   : id == CM_METAFILE_CLIPBOARD_FINE ? 2
+                   : id == CM_METAFILE_FILE_FINE      ? 3
+                                                      : 0;
+  ExportMetafile(mode);
+}
+
+LResult PlotWindow::EvPaint(const Message &m) {
+  PaintDC *dc = PaintDCOf(m);
+  if (!dc)
+    return 0;
+  const int saved = dc->SaveDC();
+  const Rect client = GetClientRect();
+  DrawAll(*dc, dc->Erase(), dc->GetPaintRect(), client, nullptr);
+  dc->RestoreDC(saved);
+  return 0;
+}
+
+bool PlotWindow::HitElement(Point logical, ElementHit &hit) {
+  return HitDiagramElement(logical, hit);
+}
+
+void PlotWindow::OnButtonUp(unsigned flags, Point p) {
+  DiagWindow::OnButtonUp(flags, p);
+  const unsigned options = (flags & MK_CONTROL) ? 8u : 0u;
+  if (LastDragResult() == kDragMoved)
+    MoveMarked(options);
+  else if (LastDragResult() == kDragResized)
+    ResizeMarked(options);
+  else
+    return;
+  DrawMarkOutline(true);
+}
+
+bool PlotWindow::OnKey(int key) {
+  if (MoveMarkedByKey(key, IsKeyDown(VK_CONTROL), IsKeyDown(VK_SHIFT)))
+    return true;
+  return DiagWindow::OnKey(key);
+}

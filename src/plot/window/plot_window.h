@@ -1,0 +1,148 @@
+#pragma once
+// The client area of a plot window: a page of paper with any number of diagrams, one of them
+// current, an undo list of diagram snapshots in time order, the caption and close query, and
+// one drawing routine (DrawAll) for the screen, printers and metafiles.
+
+#include "diagram/list/diagram_list.h"
+#include "plot/draw/diag_window.h"
+#include "ui/files/fname.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Diagram;
+namespace platform {
+class CommandEnabler;
+class Printer;
+} // namespace platform
+
+// Commands of this Part's window.
+inline constexpr int CM_PLOT_UNDO = 6830;
+inline constexpr int CM_PLOT_REDO = 6831;
+inline constexpr int CM_PLOT_UNDO_LEVELS = 6833;
+inline constexpr int CM_PLOT_NEW = 6811;
+inline constexpr int CM_PLOT_PRINT = 6846;
+inline constexpr int CM_METAFILE_CLIPBOARD = 6826;
+inline constexpr int CM_METAFILE_FILE = 6824;
+inline constexpr int CM_METAFILE_CLIPBOARD_FINE = 6827;
+inline constexpr int CM_METAFILE_FILE_FINE = 6825;
+
+class PlotWindow : public DiagWindow {
+public:
+  // count < 0: |count| diagrams, each flagged as added by the program; diagrams are owned.
+  PlotWindow(platform::Window *parent, const char *title, int count = 0,
+             Diagram **diagrams = nullptr);
+  ~PlotWindow() override;
+
+  std::optional<platform::LResult> Respond(const platform::Message &m) override;
+  bool CanClose() override;
+
+  // ---- diagrams ----
+  int32_t AddDiagram(Diagram *diagram, int flag, const char *comment, int32_t position);
+  bool SetCurrentDiagram(int32_t index, int redraw);
+  void Clear();
+  void RemoveDiagram(int32_t index, bool keepForUndo);
+  Diagram *BeginChangeCurrent();
+  void PrepareDialogChange(Diagram *diagram);
+  void MarkAllChanged();
+  DiagramList &Diagrams() { return list_; }
+  DiagramList &UndoList() { return undo_; }
+  int32_t CurrentIndex() const { return list_.CurrentIndex(); }
+
+  // ---- undo ----
+  bool Undo();
+  bool Redo();
+  // The undo and redo items' texts; empty when the item is disabled.
+  std::string UndoText() const;
+  std::string RedoText() const;
+  bool AskUndoLevels();
+  void CommitSnapshot(Diagram *d) override;
+
+  // ---- caption and closing ----
+  bool AskSaveFirst(const char *question);
+  // At most 79 characters, in one buffer shared by all callers.
+  const char *CaptionText(const char *prefix, bool withNumber) const;
+  virtual void UpdateCaption(const char *text);
+  void NewPlot();
+  bool IsModified() const { return Changed(); }
+  void SetModified(bool m) { SetChanged(m); }
+  // Saving the plot (the plot files set it); without one the save fails.
+  using SaveHandler = bool (*)(PlotWindow &);
+  static void SetSaveHandler(SaveHandler handler);
+
+  // ---- view ----
+  uint32_t GetStateWord() const;
+  void SetStateWord(uint32_t word);
+  int OutlineMode() const { return outlineMode_; }
+  void SetOutlineMode(int m) { outlineMode_ = m; }
+  bool Indexing() const { return indexing_; }
+  void SetIndexing(bool on) { indexing_ = on; }
+  bool ShowPrintable() const { return showPrintable_; }
+  void SetShowPrintable(bool on) { showPrintable_ = on; }
+  bool Zoom() const { return zoom_; }
+  void SetZoom(bool on) { zoom_ = on; }
+  bool PartialRepaint() const { return partialRepaint_; }
+  bool Printing() const { return printing_; }
+  void SetPrinting(bool on) { printing_ = on; }
+  bool HasFile() const { return hasFile_; }
+  void SetHasFile(bool on) { hasFile_ = on; }
+  FName &PlotFileName() { return plotName_; }
+  FName &ElementFileName() { return elementName_; }
+  FName &MetafileName() { return metafileName_; }
+  void SetFileDirectory(const char *path, int which);
+  void SetPlotFilter(bool saving);
+  // Request code with its record to the main client; the client's answer.
+  platform::LResult SendClientRequest(int code, void *record);
+  // "Diagramm %d" (with its title) per diagram; the number of diagrams.
+  int32_t ListDiagrams(std::vector<std::string> &out) const;
+
+  // ---- drawing, printing, export (plot_draw.cpp) ----
+  // outputRect: the whole device area; fitRect (or null): the part the page goes into.
+  void DrawAll(platform::DeviceContext &dc, bool erase, const platform::Rect &paintRect,
+               const platform::Rect &outputRect, const platform::Rect *fitRect);
+  bool CheckPaperFormat(platform::Rect &printRect, platform::DeviceContext &dc);
+  bool Print();
+  // Bit 0: to a file (else the clipboard); bit 1: high resolution.
+  bool ExportMetafile(int mode);
+  // The metafile's frame and its output rectangle for a mode (the checks of the units rule).
+  static int MetafileUnits(double pageMm, bool fine);
+  // Forgets that a drawing error was reported (tests).
+  static void ResetErrorReport();
+
+protected:
+  void SetupWindow() override;
+  bool HitElement(platform::Point logical, ElementHit &hit) override;
+  void OnButtonUp(unsigned flags, platform::Point p) override;
+  bool OnKey(int key) override;
+
+private:
+  platform::LResult EvPaint(const platform::Message &m);
+  void CmUndo();
+  void CmRedo();
+  void CmUndoLevels();
+  void CmPrint();
+  void CmMetafile(int id);
+  void CeUndo(platform::CommandEnabler &ce);
+  void CeRedo(platform::CommandEnabler &ce);
+  // The undo entry of the current diagram that counts, -1 for none.
+  int32_t CountingUndo() const;
+  void RefreshCurrent();
+  // Drops the change entries of diagram d (null: of every diagram).
+  void DropUndoOf(const Diagram *d);
+  // Page, font and number characters of section "Plot".
+  void ReadSettings();
+
+  DiagramList list_;
+  DiagramList undo_;
+  int outlineMode_ = 0;
+  bool indexing_ = false;
+  bool showPrintable_ = true;
+  bool zoom_ = false;
+  bool partialRepaint_ = false;
+  bool printing_ = false;
+  uint16_t templateRules_ = 15;
+  bool hasFile_ = false;
+  FName plotName_, elementName_, metafileName_;
+  bool drawing_ = false;
+};
