@@ -1,13 +1,23 @@
 // Contours of 20 levels on a 1000 x 1000 grid with the mesh built once, against one plain pass
 // over the grid's edges (the crossing test of one level on every row, column and diagonal edge).
 // The 20 levels should take well under a second.
+// A lit 300 x 300 surface of a 3-D diagram painted into a 1600 x 1200 memory bitmap through
+// Diagram::Paint, against DeviceContext::Polygon of the same quadrilaterals into the same bitmap;
+// within three times the plain fill. Offscreen Qt platform unless QT_QPA_PLATFORM says
+// otherwise.
 
 #include "bench_timing.h"
+#include "diagram/axis/axis.h"
 #include "diagram/contour/contour_tracer.h"
+#include "diagram/diagram.h"
+#include "platform/application.h"
+#include "platform/dc.h"
+#include "plot/draw/diag_window.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -83,5 +93,99 @@ void BM_ContourTwentyLevels(benchmark::State &state) {
   state.counters["points"] = benchmark::Counter(static_cast<double>(points));
 }
 BENCHMARK(BM_ContourTwentyLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- a lit surface ----
+
+constexpr int kSurfaceSide = 300;
+constexpr int kW = 1600, kH = 1200;
+
+void EnsureApplication() {
+  if (platform::Application::Current())
+    return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static platform::Application *app = new platform::Application("OrvalisBench");
+  (void)app;
+}
+
+double Height(double u, double v) {
+  return 0.5 + 0.4 * std::sin(6 * u) * std::cos(5 * v) * std::exp(-u * v);
+}
+
+std::unique_ptr<Diagram> SurfaceDiagram() {
+  auto d = std::make_unique<Diagram>(Diag3D);
+  for (int k = 0; k < 3; ++k) {
+    AxisSpecRange spec;
+    spec.Init(k, 0);
+    d->AddAxisCopy(spec);
+    d->GetAxis(k, 0)->SetLimits(0, 1);
+  }
+  auto *x = new Arry(ArrDouble, static_cast<uint32_t>(kSurfaceSide));
+  auto *y = new Arry(ArrDouble, static_cast<uint32_t>(kSurfaceSide));
+  const uint32_t counts[2] = {kSurfaceSide, kSurfaceSide};
+  auto *z = new Arry(ArrDouble, 2, counts);
+  auto *px = reinterpret_cast<double *>(x->FirstElementPtr());
+  auto *py = reinterpret_cast<double *>(y->FirstElementPtr());
+  for (int i = 0; i < kSurfaceSide; ++i)
+    px[i] = py[i] = i / (kSurfaceSide - 1.0);
+  char *base = z->FirstElementPtr();
+  const int64_t si = z->Dim(0).ByteStep(), sj = z->Dim(1).ByteStep();
+  for (int i = 0; i < kSurfaceSide; ++i)
+    for (int j = 0; j < kSurfaceSide; ++j)
+      *reinterpret_cast<double *>(base + i * si + j * sj) = Height(px[i], py[j]);
+  Curve *c = d->AddCurveFromArrays(x, y, z, 1, true, false);
+  c->lineMode3D = 3;
+  c->opaque = 1;
+  c->lighting = 60;
+  c->symbol = 0;
+  d->maxPoints = 0;
+  return d;
+}
+
+void BM_LitSurface(benchmark::State &state) {
+  EnsureApplication();
+  auto d = SurfaceDiagram();
+  DiagWindow w(nullptr, "Bench");
+  platform::MemoryDC dc({kW, kH});
+  w.SetOutputDC(&dc);
+  w.MapPage({0, 0, kW, kH});
+  d->window = &w;
+  d->UpdateAxisGeometry();
+  // The cells' device quadrilaterals, for the reference.
+  std::vector<platform::Point> quads;
+  const auto corner = [&](int i, int j) {
+    const double u = i / (kSurfaceSide - 1.0), v = j / (kSurfaceSide - 1.0);
+    double px, py;
+    d->ToPage(u, v, Height(u, v), px, py);
+    platform::Point p;
+    w.PageToDevice(px, py, p);
+    return p;
+  };
+  for (int j = 0; j + 1 < kSurfaceSide; ++j)
+    for (int i = 0; i + 1 < kSurfaceSide; ++i) {
+      quads.push_back(corner(i, j));
+      quads.push_back(corner(i + 1, j));
+      quads.push_back(corner(i + 1, j + 1));
+      quads.push_back(corner(i, j + 1));
+    }
+  w.SetOutputDC(nullptr);
+  const bench::MinTimes reference = bench::TimeReference(3, [&] {
+    dc.SelectBrush(platform::Brush{platform::BS_SOLID, 0x808080});
+    for (size_t k = 0; k < quads.size(); k += 4)
+      dc.Polygon({quads.data() + k, 4});
+  });
+  bench::MinTimes own;
+  for (auto _ : state)
+    own.Time([&] {
+      w.SetOutputDC(&dc);
+      w.MapPage({0, 0, kW, kH});
+      const DrawError &e = d->Paint(&w, 0, 0);
+      if (e.severity >= DrawErrFailure)
+        state.SkipWithError(e.Text().c_str());
+      w.ReleaseObjects();
+      w.SetOutputDC(nullptr);
+    });
+  bench::ReportAgainst(state, own, reference, "polygons");
+}
+BENCHMARK(BM_LitSurface)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -17,6 +17,9 @@
 
 class Arry;
 struct ColorPalette;
+struct ContourGrid;
+struct ErrorBarChannels;
+class TickList;
 class DashPen;
 struct CurveDataRange;
 struct AxisClip;
@@ -314,10 +317,6 @@ public:
   void MarkWindowChanged();
 
   // ---- element selection and curve hit test (bodies in src/diagram/pick/) ----
-  // Boxes the last paint recorded for the selection: the legend's, and per curve its colour
-  // reference's (indexed like the curves; empty when none was drawn).
-  PageRect legendBox;
-  std::vector<PageRect> colorRefBoxes;
   uint32_t HitTest(double px, double py, ElementRef *result, const ElementRef *previous,
                    uint32_t options);
   bool MakeRef(ElementRef *ref, int32_t kind, uint32_t index, uint32_t sub) const;
@@ -333,8 +332,6 @@ public:
   // Result 0 none, 1 point, 2 bar, 4 line/node/cell, 8 polynomial, 16 contour area; found
   // (two entries, optional) receives the data indices of the point (second -1 for a list).
   int32_t HitTestCurve(int32_t curveIndex, uint32_t mode, double px, double py, int32_t *found);
-  // Whether an axis lies behind the curves in a 3-D view.
-  bool AxisAtBack(const Axis &a) const;
 
   // ---- polynomial overlay (bodies in src/diagram/poly/) ----
   // Points of the curve's polynomial line as axis fractions (count <= 0: the default width
@@ -410,6 +407,22 @@ public:
   // Line and symbol state of a curve, or of its polynomial overlay line; pen may be null.
   void SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen);
   void DrawCurveSymbol(double px, double py);
+
+  // ---- 3-D curve painting and contours (bodies in src/diagram/curves3d/ and contour/) ----
+  void PaintCurve3D(Curve &curve);
+  // X, Y, Z in axis fractions: a grid of X.Count() x Y.Count() heights, or one per point. pass
+  // bits: 1 the curve's surface, 2 its items, 4 the polynomial surface. range (may be null)
+  // gives the data indices of the visible points.
+  void PaintCurveItems3D(const Arry &X, const Arry &Y, const Arry &Z, Curve &curve,
+                         ErrorBarChannels *errors, uint32_t pass, const CurveDataRange *range);
+  void PaintMeshLines3D(const Arry &X, const Arry &Y, const Arry &Z, Curve &curve, bool polynomial);
+  void PaintPolynomialOverlay3D(Curve &curve);
+  // Half width of the curve's bars and their depth offsets along page x and y.
+  void BarGeometry3D(const Curve &curve, double &halfWidth, double &depthX, double &depthY) const;
+  // The contours of the planes which selects (1 before the curve, 2 above it, 3 all); the number
+  // of levels cut off by the per-level limit.
+  int32_t DrawContours(const ContourGrid &grid, const TickList &levels, int32_t which,
+                       Curve &curve);
 
   // ---- colour reference bar (bodies in src/diagram/coding/color_reference.cpp) ----
   // The page rectangle of the curve's reference bar (in type 3 moved along the depth).

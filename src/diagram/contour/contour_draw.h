@@ -10,7 +10,14 @@
 #include <functional>
 #include <vector>
 
+class Curve;
 class Diagram;
+class TickList;
+
+// The visible grid of a curve in axis fractions: columns x, rows y, z[i * rows + j].
+struct ContourGrid {
+  std::vector<double> x, y, z;
+};
 
 // Each polyline of at least 2 points, placed at height z (a fraction of the Z axis) with the
 // diagram's projection: filled as one polygon of all its points (outline corners included) when

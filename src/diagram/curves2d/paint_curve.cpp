@@ -44,6 +44,8 @@ void Diagram::PaintCurve(int32_t index, bool numberLabel) {
     CurveBinding binding(*this, *curve);
     if (type == Diag2D)
       PaintCurve2D(*curve, numberLabel);
+    else
+      PaintCurve3D(*curve);
   } catch (const AnyError &e) {
     error.Set(DrawErrCodeCurveDraw, DrawErrFailure, CtxDrawCurve, index, e.GetText());
   } catch (const std::bad_alloc &) {

@@ -121,7 +121,6 @@ void Diagram::PaintLegend() {
   PageRect box;
   if (!LegendRect(box))
     return;
-  legendBox = box; // where the selection finds the legend
   if (!legendTransparent) {
     SetBrushColor(ResolveColor(legendBackground));
     FillPageRect(box);

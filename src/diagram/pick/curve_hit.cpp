@@ -171,6 +171,156 @@ double GridValueAt(const Arry *const *arrays, double x, double y) {
   return v;
 }
 
+namespace {
+
+// Whether the overlay's own line is drawn (the overlay style of the curve).
+bool OverlayLineShown(const Curve &c) {
+  int32_t density = c.density;
+  int32_t d = c.polyDensity;
+  if (c.density <= 0)
+    d = std::max(std::abs(d), 1);
+  if (d > 0)
+    density = d;
+  return density > 0;
+}
+
+// The polynomial surface of an X/Y/Z curve in a 3-D or top-view diagram: 8 when the cursor
+// lies on it as it is drawn, else 0.
+int32_t HitPolynomialSurface(Diagram &d, Curve &c, const HitFrame &h) {
+  const double areaHeight = d.effHeight > 0 ? d.effHeight : d.height;
+  const double lowX = c.PolynomialRangeBound(2, 3), highX = c.PolynomialRangeBound(6, 3);
+  const double lowY = c.PolynomialRangeBound(3, 3), highY = c.PolynomialRangeBound(7, 3);
+  const bool lineShown = OverlayLineShown(c);
+  Arry ax, ay, az;
+  if (!c.GetCoordinates(ax, 0, 3) || !c.GetCoordinates(ay, 1, 3) || !c.GetCoordinates(az, 2, 3))
+    return 0;
+  const bool grid = az.Rank() == 2;
+  // Projected fractions of a surface point given in data values; false outside the box.
+  const auto project = [&](double xv, double yv, double &px, double &py) {
+    const double fx = d.DataToFraction(0, &c, xv, -1), fy = d.DataToFraction(1, &c, yv, -1);
+    const double fz = d.DataToFraction(2, &c, c.PolynomialValueXY(xv, yv), -1);
+    if (!(fx >= -1e-12 && fx <= 1 + 1e-12 && fy >= -1e-12 && fy <= 1 + 1e-12 && fz >= -1e-12 &&
+          fz <= 1 + 1e-12))
+      return false;
+    px = fx + fy * d.depthDX / d.width;
+    py = fz + fy * d.depthDY / areaHeight;
+    return true;
+  };
+
+  if (d.type == DiagTopView) {
+    const double xv = d.FractionToData(0, &c, h.fx, -1), yv = d.FractionToData(1, &c, h.fy, -1);
+    if (!(xv >= std::min(lowX, highX) && xv <= std::max(lowX, highX) &&
+          yv >= std::min(lowY, highY) && yv <= std::max(lowY, highY)))
+      return 0;
+    const double fz = d.DataToFraction(2, &c, c.PolynomialValueXY(xv, yv), -1);
+    if (!(fz >= 0 && fz <= 1))
+      return 0;
+    // Confirmed against the curve's own data: its X and Y ranges, and for a grid whose
+    // overlay line is hidden a node within the tolerance.
+    const std::vector<double> X = Fractions(d, c, 0, 3, 0), Y = Fractions(d, c, 1, 3, 1);
+    if (X.empty() || Y.empty())
+      return 0;
+    const auto [x0, x1] = std::minmax_element(X.begin(), X.end());
+    const auto [y0, y1] = std::minmax_element(Y.begin(), Y.end());
+    if (h.fx < *x0 - h.tx || h.fx > *x1 + h.tx || h.fy < *y0 - h.ty || h.fy > *y1 + h.ty)
+      return 0;
+    if (grid && !lineShown) {
+      for (double px : X)
+        for (double py : Y)
+          if (InEllipse(h.fx, h.fy, px, py, h.tx, h.ty))
+            return HitPolynomial;
+      return 0;
+    }
+    return HitPolynomial;
+  }
+
+  if (!grid) {
+    // Points in space: the surface's values at the points, as a line.
+    Arry pz;
+    c.PolynomialGrid(ax, ay, pz);
+    DoubleValues vx(ax), vy(ay), vz(pz);
+    bool havePrevious = false;
+    double lastX = 0, lastY = 0;
+    for (uint32_t i = 0; i < vx.Count() && i < vz.Count(); ++i) {
+      const double yv = vy[std::min(i, vy.Count() - 1)];
+      double px, py;
+      if (std::isnan(vx[i]) || std::isnan(yv) || std::isnan(vz[i]) || !project(vx[i], yv, px, py)) {
+        havePrevious = false;
+        continue;
+      }
+      if (havePrevious && OnSegment(h, lastX, lastY, px, py))
+        return HitPolynomial;
+      havePrevious = true;
+      lastX = px, lastY = py;
+    }
+    return 0;
+  }
+
+  // A grid: lines of the surface along X and then along Y through sample positions, the
+  // smallest projected distance in tolerance units.
+  const double limit = lineShown ? 0.3 : 1;
+  const auto samples = [&](int kind, const Arry &own, double low, double high) {
+    std::vector<double> out;
+    if (!lineShown) {
+      DoubleValues v(own);
+      for (uint32_t i = 0; i < v.Count(); ++i)
+        out.push_back(v[i]);
+      return out;
+    }
+    // Two samples per tolerance step over the polynomial's range inside the axis.
+    const double a = d.FractionToData(kind, &c, 0, -1), b = d.FractionToData(kind, &c, 1, -1);
+    const double lo = std::max(std::min(a, b), std::min(low, high));
+    const double hi = std::min(std::max(a, b), std::max(low, high));
+    if (!(hi >= lo))
+      return out;
+    const double step = (kind == 0 ? h.tx : h.ty) / 2;
+    const double fl = d.DataToFraction(kind, &c, lo, -1), fh = d.DataToFraction(kind, &c, hi, -1);
+    const int n = std::clamp(static_cast<int>(std::fabs(fh - fl) / step) + 1, 2, 1000);
+    for (int k = 0; k < n; ++k)
+      out.push_back(d.FractionToData(kind, &c, fl + (fh - fl) * k / (n - 1), -1));
+    return out;
+  };
+  const std::vector<double> xs = samples(0, ax, lowX, highX), ys = samples(1, ay, lowY, highY);
+  if (xs.empty() || ys.empty())
+    return 0;
+  // Points along each line, dense enough for the distance to the point to stand for the
+  // distance to the line.
+  const auto dense = [&](int kind) {
+    const double a = d.FractionToData(kind, &c, 0, -1), b = d.FractionToData(kind, &c, 1, -1);
+    const double lo =
+        std::max(std::min(a, b), kind == 0 ? std::min(lowX, highX) : std::min(lowY, highY));
+    const double hi =
+        std::min(std::max(a, b), kind == 0 ? std::max(lowX, highX) : std::max(lowY, highY));
+    std::vector<double> out;
+    if (!(hi >= lo))
+      return out;
+    const double fl = d.DataToFraction(kind, &c, lo, -1), fh = d.DataToFraction(kind, &c, hi, -1);
+    const double step = std::min(h.tx, h.ty) / 4;
+    const int n = std::clamp(static_cast<int>(std::fabs(fh - fl) / step) + 1, 2, 2000);
+    for (int k = 0; k < n; ++k)
+      out.push_back(d.FractionToData(kind, &c, fl + (fh - fl) * k / (n - 1), -1));
+    return out;
+  };
+  const std::vector<double> alongX = dense(0), alongY = dense(1);
+  double best = INFINITY;
+  const auto visit = [&](double xv, double yv) {
+    double px, py;
+    if (!project(xv, yv, px, py))
+      return;
+    const double u = (h.fx - px) / h.tx, v = (h.fy - py) / h.ty;
+    best = std::min(best, u * u + v * v);
+  };
+  for (double yv : ys)
+    for (double xv : alongX)
+      visit(xv, yv);
+  for (double xv : xs)
+    for (double yv : alongY)
+      visit(xv, yv);
+  return best < limit * limit ? HitPolynomial : 0;
+}
+
+} // namespace
+
 int32_t Diagram::HitTestCurve(int32_t curveIndex, uint32_t mode, double px, double py,
                               int32_t *found) {
   Curve *c = GetCurve(curveIndex);
@@ -484,6 +634,11 @@ int32_t Diagram::HitTestCurve(int32_t curveIndex, uint32_t mode, double px, doub
           std::fabs(DataToFraction(2, c, OverlayValue(*c, xv), -1) - zF) <= h.ty)
         return HitPolynomial;
     }
+  }
+  if (overlay && type != Diag2D && c->Kind() == 3) {
+    const int32_t hit = HitPolynomialSurface(*this, *c, h);
+    if (hit)
+      return hit;
   }
   // The polynomial overlay of a 2-D diagram.
   if (overlay && type == Diag2D) {

@@ -269,8 +269,7 @@ bool Diagram::ElementBox(const ElementRef &ref, PageRect &box) const {
     box = DataAreaRect();
     break;
   case ElemLegend:
-    if (legendShown)
-      box = legendBox;
+    LegendRect(box);
     break;
   case ElemAxis:
     if (a)
@@ -294,8 +293,8 @@ bool Diagram::ElementBox(const ElementRef &ref, PageRect &box) const {
     box = captionRect;
     break;
   case ElemColorRef:
-    if (c && ColorRefShown(*c) && ref.index < colorRefBoxes.size())
-      box = colorRefBoxes[ref.index];
+    if (c && ColorRefShown(*c))
+      box = ColorReferenceRect(*c);
     break;
   case ElemCurve:
     return c && c->color > 0;
@@ -346,10 +345,10 @@ uint32_t Diagram::HitTest(double px, double py, ElementRef *result, const Elemen
   };
 
   // Legend.
-  if ((mask & ElemLegend) && legendShown && Positive(legendBox) && legendBox.Contains(px, py)) {
+  PageRect legend;
+  if ((mask & ElemLegend) && LegendRect(legend) && Positive(legend) && legend.Contains(px, py)) {
     const double lines = std::max(legendLines, 0.0);
-    const double line =
-        std::floor((legendBox.y1 - py) / legendBox.Height() * (lines + 0.5) - 0.2) + 1;
+    const double line = std::floor((legend.y1 - py) / legend.Height() * (lines + 0.5) - 0.2) + 1;
     take(ElemLegend, static_cast<uint32_t>(std::max(line, 0.0)), 0);
     return done();
   }
@@ -411,8 +410,8 @@ uint32_t Diagram::HitTest(double px, double py, ElementRef *result, const Elemen
   }
   const auto axesHit = [&](bool back) {
     for (uint32_t id : ids) {
-      const Axis *a = GetAxisById(static_cast<int32_t>(id));
-      if (!AxisDrawn(*a) || AxisAtBack(*a) != back)
+      Axis *a = GetAxisById(static_cast<int32_t>(id));
+      if (!AxisDrawn(*a) || (type == Diag3D && a->BackEdge() != 0) != back)
         continue;
       if ((mask & ElemAxisTitle) && InBox(a->titleBox, px, py)) {
         take(ElemAxisTitle, id, 0);
@@ -463,25 +462,6 @@ uint32_t Diagram::HitTest(double px, double py, ElementRef *result, const Elemen
   else if (inBox && (mask & ElemDiagram))
     take(ElemDiagram, 0, 0);
   return done();
-}
-
-bool Diagram::AxisAtBack(const Axis &a) const {
-  if (type != Diag3D)
-    return false;
-  // The view signs: which side of the box faces the viewer.
-  const double va = depthDX, vb = depthDY;
-  switch (a.id % 3) {
-  case 0:
-    return a.pos0 > 0 && (vb >= 0 ? a.pos1 < 1 : a.pos1 > 0);
-  case 2:
-    return a.pos1 > 0 && (va >= 0 ? a.pos0 < 1 : a.pos0 > 0);
-  default: {
-    const double c = std::cos(a.dirAngle), s = std::sin(a.dirAngle);
-    if (c >= 0 ? a.pos1 >= 1 : a.pos1 <= 0)
-      return false;
-    return s >= 0 ? a.pos0 < 1 : a.pos0 > 0;
-  }
-  }
 }
 
 // ---- delete, move, resize -----------------------------------------------------------------------
@@ -690,7 +670,9 @@ bool Diagram::ResizeElement(const ElementRef &ref, uint32_t edges, double dx, do
       legendSymbolWidth = static_cast<uint16_t>(std::clamp(legendSymbolWidth + n, 1.0, 999.0));
     }
     if (dy != 0) {
-      const double h = legendBox.Height();
+      PageRect legend;
+      LegendRect(legend);
+      const double h = legend.Height();
       if (!(h > 0))
         return false;
       const double f = (h + (bottom ? -dy : dy)) / h;

@@ -257,3 +257,59 @@ TEST(CurveHit, OverlayOfAPlaneCurveInSpace) {
   d->ToPage(0.4, 0.0, 0.7, px, py);
   EXPECT_EQ(d->HitTestCurve(0, 3, px, py, nullptr), 0) << "in front of the curve's plane";
 }
+
+TEST(CurveHit, PolynomialSurfaceInTopViewAndSpace) {
+  // A plane at Z = 0.5 over the whole grid, as an overlay.
+  auto overlay = [](Curve &c, double value) {
+    c.polyMode = 1;
+    c.polyOrder = 0;
+    c.polyCoeff[0] = value;
+    c.polyDisplay[0] = 0;
+    c.polyDisplay[1] = 1;
+  };
+  {
+    auto d = MakeDiagram(4);
+    Curve *c =
+        d->AddCurveFromArrays(Values({0, 0.5, 1}), Values({0, 0.5, 1}),
+                              GridOf(3, 3, [](uint32_t, uint32_t) { return 0.2; }), 1, true, false);
+    overlay(*c, 0.5);
+    struct Case {
+      const char *what;
+      double fx, fy;
+      int32_t result;
+    } cases[] = {
+        {"over the grid", 0.3, 0.6, 8},
+        {"outside the polynomial's X range", 1.0 + 3 * kTol, 0.5, 0},
+    };
+    for (const Case &k : cases)
+      EXPECT_EQ(Hit(*d, 0, 2, k.fx, k.fy), k.result) << k.what;
+    overlay(*c, 1.5); // above the Z axis
+    EXPECT_EQ(Hit(*d, 0, 2, 0.3, 0.6), 0) << "value outside the Z axis";
+    overlay(*c, 0.5);
+    EXPECT_EQ(Hit(*d, 0, 9, 0.3, 0.6), 0) << "points mode leaves the polynomial out";
+  }
+  {
+    auto d = MakeDiagram(3);
+    Curve *c =
+        d->AddCurveFromArrays(Values({0, 0.5, 1}), Values({0, 0.5, 1}),
+                              GridOf(3, 3, [](uint32_t, uint32_t) { return 0.2; }), 1, true, false);
+    overlay(*c, 0.5);
+    double px, py;
+    d->ToPage(0.4, 0.5, 0.5, px, py);
+    EXPECT_EQ(d->HitTestCurve(0, 2, px, py, nullptr), 8) << "on the projected surface";
+    d->ToPage(0.4, 0.5, 0.95, px, py);
+    EXPECT_EQ(d->HitTestCurve(0, 2, px, py, nullptr), 0) << "far above it";
+  }
+  {
+    // Points in space: the surface's values at the points, tested as a line.
+    auto d = MakeDiagram(3);
+    Curve *c = d->AddCurveFromArrays(Values({0.1, 0.9}), Values({0.5, 0.5}), Values({0.2, 0.2}), 1,
+                                     true, false);
+    overlay(*c, 0.5);
+    double px, py;
+    d->ToPage(0.5, 0.5, 0.5, px, py);
+    EXPECT_EQ(d->HitTestCurve(0, 2, px, py, nullptr), 8);
+    d->ToPage(0.5, 0.5, 0.8, px, py);
+    EXPECT_EQ(d->HitTestCurve(0, 2, px, py, nullptr), 0);
+  }
+}

@@ -23,6 +23,21 @@ std::unique_ptr<Diagram> Diagram2D(int groups = 1) {
   return d;
 }
 
+// Shows the legend with lines text lines in the page rectangle r (its measures chosen so).
+void PlaceLegend(Diagram &d, const PageRect &r, double lines) {
+  d.legendShown = 1;
+  d.legendLines = lines;
+  d.legendFlags = LegendInPage;
+  d.legendX = r.x0;
+  d.legendY = r.y1;
+  d.legendTextSize = 100;
+  d.legendSymbolWidth = 6;
+  d.charWidth = 0.01;
+  d.lineSpacing = 1;
+  d.lineHeight = r.Height() / (lines + 0.5);
+  d.legendWidest = r.Width() - 0.01 * (6 + 1.25 + 0.75);
+}
+
 } // namespace
 
 TEST(ElementSelect, NamesOfElements) {
@@ -129,9 +144,7 @@ TEST(ElementSelect, TitleLegendCurveTextAndCurve) {
   auto d = Diagram2D();
   Curve *c = d->AddCurveFromArrays(Values({0, 1}), Values({0.5, 0.5}), nullptr, 1, true, false);
   d->titleRect = {0.3, 0.92, 0.7, 0.96};
-  d->legendShown = 1;
-  d->legendLines = 3;
-  d->legendBox = {0.2, 0.6, 0.4, 0.8};
+  PlaceLegend(*d, {0.2, 0.6, 0.4, 0.8}, 3);
   c->textRects[1][0] = 0.6, c->textRects[1][1] = 0.3, c->textRects[1][2] = 0.7,
   c->textRects[1][3] = 0.35;
   ElementRef r;
@@ -284,8 +297,7 @@ TEST(ElementSelect, ResizeDiagramLegendAndSpaceAxis) {
   EXPECT_NEAR(d->width, 1e-5, 1e-15);
   EXPECT_NEAR(d->height, 0.85, 1e-12);
 
-  d->legendBox = {0.2, 0.6, 0.4, 0.7};
-  d->legendTextSize = 100;
+  PlaceLegend(*d, {0.2, 0.6, 0.4, 0.7}, 3);
   d->MakeRef(&r, ElemLegend, 0, 0);
   EXPECT_TRUE(d->ResizeElement(r, 2, 0, -0.095));
   EXPECT_EQ(d->legendTextSize, 10) << "at least min(10, old / 3)";
@@ -322,4 +334,29 @@ TEST(ElementSelect, ColourReferenceResizeInUnits) {
   EXPECT_NEAR(c->refY, -0.1, 1e-12);
   EXPECT_TRUE(d->ResizeElement(r, 1, 100, 0));
   EXPECT_EQ(c->refWidth, 32767);
+}
+
+TEST(ElementSelect, ColourReferenceIsFoundInTheBarItsCurvePaints) {
+  for (int type : {Diag2D, Diag3D}) {
+    Diagram d(type);
+    plotfile::AddAxes(d, 1);
+    d.UpdateAxisGeometry();
+    d.extent = {0.0, 0.0, 1.0, 1.0};
+    Curve *c = d.AddCurveFromArrays(Values({0, 1}), Values({0, 1}), nullptr, 1, true, false);
+    c->ShowColorReference(true);
+    c->refX = 1.05;
+    c->refY = 0.1;
+    c->refWidth = 100;
+    c->refHeight = 50;
+    c->refDepth = 0.5;
+    const PageRect bar = d.ColorReferenceRect(*c);
+    ASSERT_GT(bar.Width(), 0) << type;
+    ElementRef r;
+    d.HitTest((bar.x0 + bar.x1) / 2, (bar.y0 + bar.y1) / 2, &r, nullptr, 0);
+    EXPECT_EQ(r.kind, ElemColorRef) << type;
+    PageRect box;
+    ASSERT_TRUE(d.ElementBox(r, box));
+    EXPECT_DOUBLE_EQ(box.x0, bar.x0);
+    EXPECT_DOUBLE_EQ(box.y0, bar.y0);
+  }
 }

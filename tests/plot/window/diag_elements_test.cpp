@@ -86,7 +86,8 @@ protected:
 };
 
 TEST_F(ElementTest, ClickMarksDragMovesWithUndoAndKeysStepFinely) {
-  const PageRect legend = d->legendBox;
+  PageRect legend;
+  d->LegendRect(legend);
   ASSERT_GT(legend.Width(), 0);
   const Point at = Centre(legend);
   Click(at);

@@ -348,8 +348,9 @@ TEST(DiagPrnWindow, MarksDragsCopiesAndPastesWithoutUndo) {
   uitest::Pump();
   ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, {1, 1}, 0));
   Point at;
-  ASSERT_TRUE(w.PageToDevice((d.legendBox.x0 + d.legendBox.x1) / 2,
-                             (d.legendBox.y0 + d.legendBox.y1) / 2, at));
+  PageRect legend;
+  ASSERT_TRUE(d.LegendRect(legend));
+  ASSERT_TRUE(w.PageToDevice((legend.x0 + legend.x1) / 2, (legend.y0 + legend.y1) / 2, at));
   ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, at, MK_LBUTTON));
   ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, at, 0));
   ElementRef r;
