@@ -32,6 +32,8 @@ class Arry;
 class d3DSet;
 struct ClientRequest;
 struct ImportRequest;
+struct XdfObjectRecord;
+class xdfile;
 struct StackEntry;
 struct TransferRequest;
 
@@ -91,6 +93,18 @@ public:
   // A loaded field (an image) into request.target, asking about fields it lacks; named
   // baseName with the file's name part.
   bool ImportFieldAsDataSets(ImportRequest &request, d3DSet &field, const char *baseName);
+  // Xdf objects and the clipboard. Message 1185: wParam 0 loads the object, 1 the file's data
+  // sets; objects of other files go to the service hook. Answers 0.
+  platform::LResult OpenXdfObject(int mode, const XdfObjectRecord &record);
+  platform::LResult EvOpenXdfObject(platform::WParam mode, platform::LParam record);
+  // Error texts: null on success, "" when cancelled.
+  const char *ReadXdfDataSets(xdfile &file, ImportRequest &request);
+  // n counts the data-set (array) entries of the file.
+  const char *ReadXdfDataSet(xdfile &file, ImportRequest &request, int n);
+  const char *ReadXdfArray(xdfile &file, ImportRequest &request, int n);
+  bool CopyDataSetToClipboard(int index);
+  // flags 2: no error box; 4: the pasted fields get their own copies.
+  bool PasteIntoDataSet(int index, int flags);
   // --- end of import targets --------------------------------------------------------------------
 
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
