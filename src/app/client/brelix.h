@@ -29,9 +29,13 @@ class CommandEnabler;
 class CmdFrame;
 class DMDIChild;
 class SettingsKey;
+class Arry;
+class d3DSet;
 class xdfile;
 struct ClientRequest;
+struct ImportRequest;
 struct ProjectWindowRecord;
+struct XdfObjectRecord;
 struct StackEntry;
 struct TransferRequest;
 
@@ -87,6 +91,49 @@ public:
   // The sets of the list (and only they) get the name and the marked bit; the number named.
   int SetFileNames(const std::vector<int> &indexes, const char *name);
   void SetFileName(int index, const char *name);
+
+  // --- Import targets (brelix_import.cpp) ------------------------------------------------------
+  // The import options remembered for the next import (bit 3: overwrite instead of insert).
+  uint32_t importOptions = 0;
+  // 1 + the last data set filled by an import; 0: none yet.
+  int lastImported = 0;
+  // The data set that takes the next result: an index at or beyond the count is created, an
+  // occupied 1 ... count - 1 gets a new set inserted before it unless options bit 3 is set, a
+  // negative one asks with "Datensatzauswahl" (bit 3 of *options and importOptions := the check
+  // box). -1 or -2 when cancelled or impossible. options may be null.
+  int ChooseTargetDataSet(int index, uint32_t *options);
+  int GetLoadTarget(int index, uint32_t *options) { return ChooseTargetDataSet(index, options); }
+  // "Datensatzauswahl" for other commands. flags 1: new sets allowed (up to 3000 beyond the
+  // last), 2: show the overwrite box, 4: the box reads "Weitere Datensätze in der bisherigen
+  // Abfolge ..." and importOptions stay. The index or -1.
+  int AskTargetDataSet(const char *prompt, int index, int flags, uint32_t *options);
+  // Stores the arrays (each may be null) into request.target (chosen as above, written back).
+  // share bit 0: copies keep the arrays' full layout; share >= 2: a missing X or Y shares the
+  // field of set share / 2 - 1. ask: "Datensatz zuweisen:" about fields the new data lacks.
+  bool StoreImportedArrays(ImportRequest &request, const Arry *x, const Arry *y, const Arry *z,
+                           int share, bool modified, bool ask, uint32_t *options);
+  // Names the current target ("name (file, comment)"), marks it newly loaded and advances.
+  void NameImportedSet(ImportRequest &request, const char *name, const char *comment,
+                       bool withFile);
+  void NameSetFromRequest(ImportRequest &request, const char *name, const char *file);
+  // "Bestehendes Z-Array von Datensatz %d löschen?": false only for Cancel.
+  bool ConfirmDeleteZ(int index, bool modified);
+  // A loaded field (an image) into request.target, asking about fields it lacks; named
+  // baseName with the file's name part.
+  bool ImportFieldAsDataSets(ImportRequest &request, d3DSet &field, const char *baseName);
+  // Xdf objects and the clipboard. Message 1185: wParam 0 loads the object, 1 the file's data
+  // sets; objects of other files go to the service hook. Answers 0.
+  platform::LResult OpenXdfObject(int mode, const XdfObjectRecord &record);
+  platform::LResult EvOpenXdfObject(platform::WParam mode, platform::LParam record);
+  // Error texts: null on success, "" when cancelled.
+  const char *ReadXdfDataSets(xdfile &file, ImportRequest &request);
+  // n counts the data-set (array) entries of the file.
+  const char *ReadXdfDataSet(xdfile &file, ImportRequest &request, int n);
+  const char *ReadXdfArray(xdfile &file, ImportRequest &request, int n);
+  bool CopyDataSetToClipboard(int index);
+  // flags 2: no error box; 4: the pasted fields get their own copies.
+  bool PasteIntoDataSet(int index, int flags);
+  // --- end of import targets --------------------------------------------------------------------
 
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy
