@@ -93,6 +93,16 @@ public:
   bool ImportFieldAsDataSets(ImportRequest &request, d3DSet &field, const char *baseName);
   // --- end of import targets --------------------------------------------------------------------
 
+  // --- Asyst and curve files (src/exchange/asyst/, src/exchange/curves/) ----------------------
+  // The file on the open handle into the request's target; the handle is given back unclosed.
+  // Null on success, else the request's error text (empty: cancelled).
+  const char *ImportAsystFile(int handle, ImportRequest &request);
+  const char *ImportCurveFile(int handle, ImportRequest &request);
+  // Menu command 7178 on the chosen data sets: asks for the file and its comment, writes each
+  // set with X and Y as 2 or 3 fields (appending to an existing Asyst file).
+  void ExportAsystSets(const std::vector<int> &indexes);
+  // --- end of Asyst and curve files -----------------------------------------------------------
+
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy
   // its window. The placeholder is skipped.
