@@ -120,6 +120,7 @@ void AsystDataFile::InitHeader(int commentLines) {
   cursor_ = kFirstDescriptor;
   nextRecord_ = 8 + (static_cast<uint32_t>(commentLines) + 1) / 2;
   lastFieldBytes_ = 0;
+  blankLines_.assign(static_cast<size_t>(commentLines), true);
 }
 
 const char *AsystDataFile::Create(const char *name) {
@@ -164,6 +165,7 @@ const char *AsystDataFile::ReadHeader() {
   cursor_ = cursor;
   nextRecord_ = 8 + (static_cast<uint32_t>(CommentCount()) + 1) / 2 + Word(4);
   lastFieldBytes_ = 0;
+  blankLines_.clear();
   return nullptr;
 }
 
@@ -191,6 +193,8 @@ const char *AsystDataFile::WriteComment(int i, const std::string &text) {
   line.resize(kCommentSize, ' ');
   if (Seek(kHeaderSize + int64_t{kCommentSize} * i) < 0)
     return ErrorText(DFE_NOT_OPEN_WRITE);
+  if (static_cast<size_t>(i) < blankLines_.size())
+    blankLines_[static_cast<size_t>(i)] = false;
   return WriteMsg(line.data(), kCommentSize);
 }
 
@@ -356,6 +360,15 @@ DataFileError AsystDataFile::WriteHeader() {
     return DFE_NOT_OPEN_WRITE;
   if (const DataFileError code = WriteCode(header_, kHeaderSize))
     return code;
+  const std::string blanks(kCommentSize, ' ');
+  for (size_t i = 0; i < blankLines_.size(); ++i)
+    if (blankLines_[i]) {
+      if (Seek(kHeaderSize + int64_t{kCommentSize} * static_cast<int64_t>(i)) < 0)
+        return DFE_NOT_OPEN_WRITE;
+      if (const DataFileError code = WriteCode(blanks.data(), kCommentSize))
+        return code;
+    }
+  blankLines_.clear();
   // The file ends on a whole record, also after a field that does not fill its last one.
   const int64_t end = int64_t{nextRecord_} * kRecordSize;
   if (lastFieldBytes_ % kRecordSize != 0 || Length() < end) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Arry;
 
@@ -58,4 +59,6 @@ private:
   int cursor_ = 24;         // header offset of the next free descriptor
   uint32_t nextRecord_ = 0; // next free record
   uint32_t lastFieldBytes_ = 0;
+  // Lines of a new header that no WriteComment filled: blanks go into them with the header.
+  std::vector<bool> blankLines_;
 };
