@@ -67,6 +67,7 @@ const char *Brelix::ImportAsystFile(int handle, ImportRequest &request) {
     NotifyDataSetChange(true, target);
     BrelixData *set = DataSet(target);
     bool normal = !transmission;
+    bool loaded = false; // the set then matches the file
     if (transmission) {
       try {
         Arry scaled(y, ArrDouble, 0);
@@ -122,13 +123,15 @@ const char *Brelix::ImportAsystFile(int handle, ImportRequest &request) {
             set->Z = std::move(z);
             set->noZ = 0;
           }
-          SetDataSetModifiedQuiet(target, false);
+          loaded = true;
         } else {
           error = kCancelled;
         }
       }
     }
     DataSetChanged(target, true);
+    if (loaded)
+      SetDataSetModifiedQuiet(target, false);
     if (error.empty()) {
       std::string line;
       file.ReadComment(0, line);
