@@ -2,12 +2,14 @@
 #include "datasets/model/brelix_data.h"
 #include "exchange/asyst/asyst_file.h"
 #include "exchange/asyst/asyst_import.h"
+#include "ui/files/fname.h"
 
 #include "base/datafile/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,4 +81,30 @@ TEST(AsystExport, WritesSetsAndAppendsToAnExistingFile) {
   EXPECT_EQ(a.DimSize(0), 3u);
   ASSERT_EQ(f.ReadField(6, a), nullptr);
   EXPECT_EQ(Values(a), Values(curve.Y));
+}
+
+TEST(AsystExport, FileNameObjectCreatesAndAppendsAsystFiles) {
+  TempDir dir;
+  const std::string name = dir.File("fname.dat");
+  FName fn;
+  fn.SetFormat(FNameAsyst);
+  fn.Set(name.c_str(), 0x01);
+  for (uint32_t mode : {SaveCreate, SaveAppend}) {
+    fn.SetSaveFlags(mode | SaveOpenAtOnce);
+    std::unique_ptr<DataFile> file;
+    ASSERT_TRUE(fn.CreateDataFile(file)) << mode;
+    auto *asyst = dynamic_cast<AsystDataFile *>(file.get());
+    ASSERT_NE(asyst, nullptr);
+    // A new file has no header yet; an existing one has its fields.
+    EXPECT_EQ(asyst->HeaderValid(), mode == SaveAppend);
+    BrelixData set;
+    Fill(set.X, 2, 0, 1);
+    Fill(set.Y, 2, 5, 6);
+    bool skipped = false;
+    ASSERT_EQ(WriteAsystSets(*asyst, !asyst->HeaderValid(), "Name", {&set}, skipped), nullptr);
+    ASSERT_EQ(asyst->Close(true), nullptr);
+  }
+  AsystDataFile f;
+  ASSERT_EQ(f.Open(name.c_str(), false), nullptr);
+  EXPECT_EQ(f.FieldCount(), 4);
 }
