@@ -8,6 +8,9 @@
 #include "exchange/asyst/asyst_file.h"
 #include "exchange/asyst/asyst_import.h"
 #include "exchange/targets/import_request.h"
+#include "ui/dialog/modal_script.h"
+#include "ui/files/cmnt_dialog.h"
+#include "ui/files/res/cmnt_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include "base/datafile/support/temp_dir.h"
@@ -194,4 +197,50 @@ TEST_F(AsystImportTest, CurveFilesBecomeNamedSets) {
   WriteAll(junk, std::vector<unsigned char>(3000, 'x'));
   EXPECT_EQ(Import(junk, true), "Unbekanntes Dateiformat!");
   EXPECT_EQ(Set0().X.Count(), 256u);
+}
+
+TEST_F(AsystImportTest, ExportWritesTheChosenSetsWithTheEnteredComment) {
+  Set0().X = Values({1, 2, 3});
+  Set0().Y = Values({4, 5, 6});
+  Set0().SetComment("Alter Kommentar");
+  Client()->SetDataSetModified(0, true);
+  ASSERT_TRUE(Client()->EnsureDataSets(1)); // set 2 has no data and is passed over
+  const std::string name = dir.File("export.dat");
+  prompts.AnswerSaveFile(FileDialogResult{dir.path.string(), {"export.dat"}, 2});
+  prompts.AnswerMessageBox(IDOK, "Nicht alle Datensätze konnten geschrieben werden!");
+  // The comment dialog runs inside the export: the script types the new comment.
+  std::string preset;
+  auto *script = new ProbeChild::View(nullptr, 1);
+  script->onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg != uitest::kScriptMessage)
+      return std::nullopt;
+    for (Window *w : Client()->GetChildren())
+      if (auto *d = dynamic_cast<CmntDialog *>(w); d && d->Exists()) {
+        preset = GetDlgItemText(*d, kCmntFirstEditId);
+        uitest::Type(*d, kCmntFirstEditId, "Neuer Kommentar");
+        uitest::Click(*d, IDOK);
+        return 0;
+      }
+    ADD_FAILURE() << "no comment dialog";
+    Application::Current()->EndModalLoop(IDCANCEL);
+    return 0;
+  };
+  script->Create();
+  script->PostMessage(uitest::kScriptMessage);
+  Client()->ExportAsystSets({0, 1});
+  EXPECT_EQ(preset, "Alter Kommentar");
+  AsystDataFile f;
+  ASSERT_EQ(f.Open(name.c_str(), false), nullptr);
+  EXPECT_EQ(f.FieldCount(), 2);
+  std::string line;
+  ASSERT_EQ(f.ReadComment(0, line), nullptr);
+  EXPECT_EQ(line, "Neuer Kommentar");
+  ASSERT_EQ(f.ReadComment(1, line), nullptr);
+  EXPECT_EQ(line, "(Exportiert aus Brelix/Win)");
+  Arry y;
+  ASSERT_EQ(f.ReadField(1, y), nullptr);
+  EXPECT_EQ(Of(y), (std::vector<double>{4, 5, 6}));
+  // Two sets were chosen: the comment of set 1 stays; the written set is saved.
+  EXPECT_STREQ(Set0().comment, "Alter Kommentar");
+  EXPECT_FALSE(Set0().flags & DsModified);
 }
