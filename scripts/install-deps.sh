@@ -15,6 +15,8 @@ packages=(
   poppler-utils librsvg2-bin libxml2-utils  # independent checks of diagram pages and printed texts: PDF pages, text and placement, SVG validity and rendering
   unrtf enscript              # independent checks of the text editor's RTF: another reader, another writer
   octave                      # independent check of the array built-ins (about a minute to install)
+  python3                     # independent check: Asyst and curve files built and decoded with struct
+  gnuplot-nox                 # independent check: tables written by gnuplot's "set table"
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere

@@ -15,6 +15,7 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/block_chain.h"
 #include "base/text/new_str.h"
+#include "exchange/asyst/asyst_file.h"
 #include "image/files/fits_writer.h"
 #include "image/files/tiff_writer.h"
 #include "image/pixels/drgb16.h"
@@ -695,6 +696,54 @@ void DiagramRecords() {
   Put("diagram_records_fuzz", "template.xdf", Bytes(f.Image(), f.Image() + f.Size()));
 }
 
+// ---- Asyst data files, curve files and binary runs ----
+void AsystCurvesBinary() {
+  const std::string path = Scratch("asyst.dat");
+  std::remove(path.c_str());
+  AsystDataFile f;
+  f.Create(path.c_str());
+  f.InitHeader(2);
+  f.WriteComment(0, "Messreihe");
+  f.WriteComment(1, "(Exportiert aus Brelix/Win)");
+  Arry x(ArrDouble, 20), y(ArrInt, 20), z(ArrComplex, 3);
+  x.FillLinear(0, 19);
+  y.FillLinear(5, 24);
+  z.FillLinear(1, 3);
+  const Arry *arrays[] = {&x, &y, &z};
+  f.WriteFields(3, arrays);
+  f.Close(true);
+  Put("asyst_reader_fuzz", "three.dat", ReadAll(path));
+  std::remove(path.c_str());
+
+  auto putF32 = [](Bytes &b, size_t at, float v) { std::memcpy(&b[at], &v, 4); };
+  Bytes module(2220, ' ');
+  std::memcpy(&module[12], "SM-55  ", 7);
+  module[61] = 4;
+  module[63] = 9;
+  for (size_t at : {65u, 69u, 99u, 103u, 119u})
+    putF32(module, at, 10.0f);
+  for (int i = 0; i < 256; ++i)
+    putF32(module, 172 + 8 * i, 0.1f * i);
+  Put("curve_file_fuzz", "module.dat", module);
+  for (int variant : {1, 2}) {
+    const size_t base = variant == 1 ? 174 : 908, yAt = variant == 1 ? 3276 : 4010;
+    Bytes t(yAt + 16, ' ');
+    std::memcpy(&t[0], "DATA          \xFF\xFF\xFF\xFF", 18);
+    std::memcpy(&t[variant == 1 ? 82 : 816], "12:34:56", 8);
+    putF32(t, base, 17.5f);
+    t[base + 8] = 5;
+    t[base + 9] = 0;
+    Put("curve_file_fuzz", variant == 1 ? "tester1.dat" : "tester2.dat", t);
+  }
+
+  for (uint8_t type = 0; type < 9; ++type) {
+    Bytes run = {2, 0, 0, 0, static_cast<uint8_t>(type % 3), 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, type};
+    for (int i = 0; i < 64; ++i)
+      run.push_back(static_cast<uint8_t>(i * 37));
+    Put("binary_import_fuzz", "type" + std::to_string(type) + ".bin", run);
+  }
+}
+
 // ---- projects ----
 // A raw record entry (no size prefix), as the project writer makes its header and records.
 void RawEntry(XtdDataFile &f, uint16_t type, uint16_t aux, const Bytes &bytes) {
@@ -805,6 +854,7 @@ int main(int argc, char **argv) {
   FitsAndTiff();
   FileNames();
   DiagramRecords();
+  AsystCurvesBinary();
   Projects();
   for (const char *name :
        {"all.xdf", "list.xdf", "images.xdf", "vars.xdf", "recent.xdf", "names.xdf"})

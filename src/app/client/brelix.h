@@ -68,30 +68,6 @@ public:
   int SetDataSetModifiedQuiet(int index, bool on);
   bool EnsureInitialDataSets();
 
-  // --- Data-set operations (datasets/ops) -----------------------------------------------------
-  // A "&Math" command on data set index; a filter, sorting or grid command on it; a command of
-  // "A&nalytik" on the first three sets.
-  void ApplyArithmetic(int id, int index);
-  void RunDataSetCommand(int id, int index);
-  void RunAnalyticsCommand(int id);
-  // The list dialogs: the number created, deleted or moved, -1 when refused or cancelled. A
-  // positive askCount asks start and count (proposing askCount sets), 0 deletes set start.
-  int AskNewDataSets(int position, int count);
-  int AskDeleteDataSets(int start, int askCount);
-  int AskMoveDataSets(int from, int length);
-  // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
-  bool CheckDimension(int index, int d);
-  // Set index emptied (views told before and after, the data-set lists left as they are).
-  void ClearDataSet(int index);
-  // mask bits 1, 2, 4 (X, Y, Z) of source assigned to the same arrays of target with the copy
-  // flags (mask 7 also gives comment and file name); with targetArray >= 0 only source array
-  // mask to target array targetArray.
-  void AssignArrays(int target, int source, int mask, int targetArray, uint32_t copyFlags);
-  void SwapDataSets(int i, int j);
-  // The sets of the list (and only they) get the name and the marked bit; the number named.
-  int SetFileNames(const std::vector<int> &indexes, const char *name);
-  void SetFileName(int index, const char *name);
-
   // --- Import targets (brelix_import.cpp) ------------------------------------------------------
   // The import options remembered for the next import (bit 3: overwrite instead of insert).
   uint32_t importOptions = 0;
@@ -134,6 +110,40 @@ public:
   // flags 2: no error box; 4: the pasted fields get their own copies.
   bool PasteIntoDataSet(int index, int flags);
   // --- end of import targets --------------------------------------------------------------------
+
+  // --- Asyst and curve files (src/exchange/asyst/, src/exchange/curves/) ----------------------
+  // The file on the open handle into the request's target; the handle is given back unclosed.
+  // Null on success, else the request's error text (empty: cancelled).
+  const char *ImportAsystFile(int handle, ImportRequest &request);
+  const char *ImportCurveFile(int handle, ImportRequest &request);
+  // Menu command 7178 on the chosen data sets: asks for the file and its comment, writes each
+  // set with X and Y as 2 or 3 fields (appending to an existing Asyst file).
+  void ExportAsystSets(const std::vector<int> &indexes);
+  // --- end of Asyst and curve files -----------------------------------------------------------
+
+  // --- Data-set operations (datasets/ops) -----------------------------------------------------
+  // A "&Math" command on data set index; a filter, sorting or grid command on it; a command of
+  // "A&nalytik" on the first three sets.
+  void ApplyArithmetic(int id, int index);
+  void RunDataSetCommand(int id, int index);
+  void RunAnalyticsCommand(int id);
+  // The list dialogs: the number created, deleted or moved, -1 when refused or cancelled. A
+  // positive askCount asks start and count (proposing askCount sets), 0 deletes set start.
+  int AskNewDataSets(int position, int count);
+  int AskDeleteDataSets(int start, int askCount);
+  int AskMoveDataSets(int from, int length);
+  // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
+  bool CheckDimension(int index, int d);
+  // Set index emptied (views told before and after, the data-set lists left as they are).
+  void ClearDataSet(int index);
+  // mask bits 1, 2, 4 (X, Y, Z) of source assigned to the same arrays of target with the copy
+  // flags (mask 7 also gives comment and file name); with targetArray >= 0 only source array
+  // mask to target array targetArray.
+  void AssignArrays(int target, int source, int mask, int targetArray, uint32_t copyFlags);
+  void SwapDataSets(int i, int j);
+  // The sets of the list (and only they) get the name and the marked bit; the number named.
+  int SetFileNames(const std::vector<int> &indexes, const char *name);
+  void SetFileName(int index, const char *name);
 
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy

@@ -11,6 +11,7 @@
 #include "base/datafile/random_file.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
+#include "exchange/asyst/asyst_file.h"
 #include "platform/messages.h"
 #include "platform/safe_file.h"
 #include "ui/files/cmnt_dialog.h"
@@ -61,7 +62,9 @@ const char *CreateByFormat(DataFile &file, uint32_t format, const char *name) {
   case FNameRaw:
     return file.Create(name, CreateNew);
   case FNameAsyst:
-    break; // needs the ASYST data file's own class
+    if (auto *asyst = dynamic_cast<AsystDataFile *>(&file))
+      return asyst->Create(name);
+    break;
   default:
     return nullptr;
   }
@@ -81,6 +84,8 @@ const char *OpenByFormat(DataFile &file, uint32_t format, const char *name, bool
   case FNameRaw:
     return file.Open(name, update);
   case FNameAsyst:
+    if (auto *asyst = dynamic_cast<AsystDataFile *>(&file))
+      return asyst->Open(name, update);
     break;
   default:
     return nullptr;
@@ -224,8 +229,11 @@ bool FName::CreateDataFile(std::unique_ptr<DataFile> &file) {
   case FNameRaw:
     file = std::make_unique<RandomFile>();
     break;
+  case FNameAsyst:
+    file = std::make_unique<AsystDataFile>();
+    break;
   default:
-    break; // the ASYST data file comes with its own class
+    break;
   }
   if (file && (saveFlags_ & SaveOpenAtOnce)) {
     if (!OpenForSave(*file))
