@@ -106,9 +106,9 @@ TEST(DiagPrnWinPicture, DISABLED_DiagramWindowWithThePopupOfTheMarkedElement) {
   MemoryDC dc({r.Width(), r.Height()});
   dc.BitBlt({0, 0, r.Width(), r.Height()}, window, {0, 0});
   Point at;
-  PageRect legend;
-  ASSERT_TRUE(d.LegendRect(legend));
-  ASSERT_TRUE(w.PageToDevice((legend.x0 + legend.x1) / 2, legend.y0, at));
+  PageRect box;
+  ASSERT_TRUE(d.LegendRect(box));
+  ASSERT_TRUE(w.PageToDevice((box.x0 + box.x1) / 2, box.y0, at));
   at.x = std::min(at.x, r.Width() - ps.cx - 4);
   dc.BitBlt({at.x, at.y, at.x + ps.cx, at.y + ps.cy}, menu, {0, 0});
   EXPECT_TRUE(dc.SavePng(PathOr("ORV_DIAG_PRN_WIN_PNG", "diag_prn_win.png")));
