@@ -104,11 +104,11 @@ const ControlSpec kTwoTextsExtra[] = {
 
 // Message centred over a check box and three buttons: 240 x 90.
 const ControlSpec kButtons[] = {
-    {ControlKind::Static, kInputPromptId, "", DluRect(7, 7, 226, 42), SS_CENTER},
-    {ControlKind::Button, kInputCheckId, "", DluRect(7, 54, 226, 10), kCheck},
-    {ControlKind::Button, kButtonFirstId, "", DluRect(22, 70, 60, 14), kDefault},
-    {ControlKind::Button, kButtonFirstId + 1, "", DluRect(90, 70, 60, 14), kButton},
-    {ControlKind::Button, kButtonFirstId + 2, "", DluRect(158, 70, 60, 14), kButton},
+    {ControlKind::Static, kInputPromptId, "", DluRect(7, 7, 296, 42), SS_CENTER},
+    {ControlKind::Button, kInputCheckId, "", DluRect(7, 54, 296, 10), kCheck},
+    {ControlKind::Button, kButtonFirstId, "", DluRect(57, 70, 60, 14), kDefault},
+    {ControlKind::Button, kButtonFirstId + 1, "", DluRect(125, 70, 60, 14), kButton},
+    {ControlKind::Button, kButtonFirstId + 2, "", DluRect(193, 70, 60, 14), kButton},
 };
 
 } // namespace
@@ -125,7 +125,7 @@ int RegisterInputResources(int id) {
     m.Add(DialogSpec{kInputTwoTexts, "", kFont, {240, 96}, kFixed, kTwoTexts});
     m.Add(DialogSpec{kInputTwoTextsHelp, "", kFont, {240, 96}, kFixed, kTwoTextsHelp});
     m.Add(DialogSpec{kInputTwoTextsExtra, "", kFont, {240, 96}, kFixed, kTwoTextsExtra});
-    m.Add(DialogSpec{kButtonDialog, "", kFont, {240, 90}, kFixed, kButtons});
+    m.Add(DialogSpec{kButtonDialog, "", kFont, {310, 90}, kFixed, kButtons});
     return true;
   }();
   (void)done;
