@@ -310,10 +310,10 @@ int GetSystemMetrics(int index) {
 
 namespace platform {
 
-DibSection CopyDib(const Dib &dib) {
-  const QImage img = detail::QImageOfDib(dib);
-  if (img.isNull())
+DibSection detail::DibSectionOfImage(const QImage &image) {
+  if (image.isNull())
     return {};
+  const QImage img = image.convertToFormat(QImage::Format_RGB32);
   DibSection out(img.width(), img.height());
   for (int y = 0; y < img.height(); ++y) {
     const auto *src = reinterpret_cast<const QRgb *>(img.constScanLine(y));
@@ -323,5 +323,7 @@ DibSection CopyDib(const Dib &dib) {
   }
   return out;
 }
+
+DibSection CopyDib(const Dib &dib) { return detail::DibSectionOfImage(detail::QImageOfDib(dib)); }
 
 } // namespace platform

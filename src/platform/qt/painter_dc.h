@@ -26,6 +26,8 @@ QRect QRectOf(const Rect &r);
 QString MapCharset(const QString &text, int charset);
 // A bitmap as a 32-bit image, the picture's top row first; a null image for a bad bitmap.
 QImage QImageOfDib(const Dib &dib);
+// The image's pixels as 0x00RRGGBB words; empty for a null image.
+DibSection DibSectionOfImage(const QImage &img);
 
 // What a device is: its kind and sizes in device pixels.
 struct DeviceInfo {
