@@ -28,7 +28,10 @@ class CommandEnabler;
 class CmdFrame;
 class DMDIChild;
 class SettingsKey;
+class Arry;
+class d3DSet;
 struct ClientRequest;
+struct ImportRequest;
 struct StackEntry;
 struct TransferRequest;
 
@@ -58,6 +61,37 @@ public:
   int SetDataSetsModified(const std::vector<int> &indexes, bool on);
   int SetDataSetModifiedQuiet(int index, bool on);
   bool EnsureInitialDataSets();
+
+  // --- Import targets (brelix_import.cpp) ------------------------------------------------------
+  // The import options remembered for the next import (bit 3: overwrite instead of insert).
+  uint32_t importOptions = 0;
+  // 1 + the last data set filled by an import; 0: none yet.
+  int lastImported = 0;
+  // The data set that takes the next result: an index at or beyond the count is created, an
+  // occupied 1 ... count - 1 gets a new set inserted before it unless options bit 3 is set, a
+  // negative one asks with "Datensatzauswahl" (bit 3 of *options and importOptions := the check
+  // box). -1 or -2 when cancelled or impossible. options may be null.
+  int ChooseTargetDataSet(int index, uint32_t *options);
+  int GetLoadTarget(int index, uint32_t *options) { return ChooseTargetDataSet(index, options); }
+  // "Datensatzauswahl" for other commands. flags 1: new sets allowed (up to 3000 beyond the
+  // last), 2: show the overwrite box, 4: the box reads "Weitere Datensätze in der bisherigen
+  // Abfolge ..." and importOptions stay. The index or -1.
+  int AskTargetDataSet(const char *prompt, int index, int flags, uint32_t *options);
+  // Stores the arrays (each may be null) into request.target (chosen as above, written back).
+  // share bit 0: copies keep the arrays' full layout; share >= 2: a missing X or Y shares the
+  // field of set share / 2 - 1. ask: "Datensatz zuweisen:" about fields the new data lacks.
+  bool StoreImportedArrays(ImportRequest &request, const Arry *x, const Arry *y, const Arry *z,
+                           int share, bool modified, bool ask, uint32_t *options);
+  // Names the current target ("name (file, comment)"), marks it newly loaded and advances.
+  void NameImportedSet(ImportRequest &request, const char *name, const char *comment,
+                       bool withFile);
+  void NameSetFromRequest(ImportRequest &request, const char *name, const char *file);
+  // "Bestehendes Z-Array von Datensatz %d löschen?": false only for Cancel.
+  bool ConfirmDeleteZ(int index, bool modified);
+  // A loaded field (an image) into request.target, asking about fields it lacks; named
+  // baseName with the file's name part.
+  bool ImportFieldAsDataSets(ImportRequest &request, d3DSet &field, const char *baseName);
+  // --- end of import targets --------------------------------------------------------------------
 
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy

@@ -1,0 +1,11 @@
+#include "exchange/targets/import_request.h"
+
+void ImportRequest::Init(uint32_t rememberedOptions) {
+  target = kImportAskTarget;
+  count = 0;
+  options = rememberedOptions;
+  fileName = nullptr;
+  errorText.reset();
+  entries.clear();
+  entryFlags = 0;
+}
