@@ -32,6 +32,8 @@ class Arry;
 class d3DSet;
 struct ClientRequest;
 struct ImportRequest;
+struct TextImportOptions;
+class FName;
 struct StackEntry;
 struct TransferRequest;
 
@@ -217,6 +219,10 @@ public:
   platform::LResult OnDataSetsChanged(platform::WParam code, platform::LParam value);
   // The files in list order into new data sets until one fails; the number loaded.
   int ImportDroppedFiles(const std::vector<std::string> &files);
+  // --- Text import (exchange/text/client_text_import.cpp) ---
+  // The text file on the open handle into data sets, one per ordinate series; the outcome is in
+  // the request (target -2 when the dialog was cancelled). options null: the remembered ones.
+  void ImportTextFile(int handle, ImportRequest &request, FName &name, TextImportOptions *options);
   platform::LResult OnDataSetScroll(platform::Handle box, platform::LParam word);
 
   // Crash save after an escaped exception: writes the project under a crash name through the
