@@ -92,11 +92,15 @@ TextHeader ReadHeader(AsciiFile &file, int32_t commentLines) {
     separator = '\t';
   header.separator = separator;
   header.fieldCount = CountFields(text, separator);
-  const char other = file.decimalChar == ',' ? ';' : ',';
-  const int32_t otherCount = CountFields(text, other);
-  if (otherCount > header.fieldCount) {
-    header.separator = other;
-    header.fieldCount = otherCount;
+  // The reader splits fields at ';' as well as at ',' (unless that is the decimal character),
+  // so a header written with either names the columns too.
+  const char others[2] = {';', file.decimalChar == ',' ? ';' : ','};
+  for (const char other : others) {
+    const int32_t otherCount = CountFields(text, other);
+    if (otherCount > header.fieldCount) {
+      header.separator = other;
+      header.fieldCount = otherCount;
+    }
   }
   return header;
 }
