@@ -3,7 +3,10 @@
 #include "app/shell/shell_fixture.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/targets/import_request.h"
+#include "exchange/text/dialog_script.h"
+#include "exchange/text/res/text_in_resources.h"
 #include "platform/scripted_prompter.h"
+#include "ui/dialog/modal_script.h"
 #include "ui/files/fname.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +35,14 @@ class ClientTextImport : public ShellTest {
 protected:
   // Imports text through the client into new data sets from `first` on; the request.
   ImportRequest Import(const std::string &text, TextImportOptions &options, uint32_t requestOptions,
-                       int &first) {
+                       int &first, platform::Window *owner = nullptr) {
     Start();
     path_ = (dir_ / "messung.txt").string();
     const std::string &path = path_;
     std::ofstream(path, std::ios::binary) << text;
     FName name;
     name.Set(path.c_str(), 0x01);
+    name.SetOwner(owner);
     ImportRequest request;
     request.Init(0);
     request.options = requestOptions;
@@ -159,4 +163,35 @@ TEST_F(ClientTextImport, FreeOrderAndTriples) {
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(Values(Set(first + 1).Z), (V{5, 6}));
   EXPECT_EQ(Set(first + 1).X.Data(), Set(first).X.Data());
+}
+
+TEST_F(ClientTextImport, CancelledDialogLeavesNoSetAndNoMessage) {
+  platform::ScriptedPrompter prompts;
+  DialogScript script({[](TextInDialog &d) { uitest::Click(d, platform::IDCANCEL); }});
+  TextImportOptions o;
+  int first = 0;
+  const ImportRequest r = Import("1 2\n", o, 0, first, &script.owner);
+  EXPECT_EQ(script.next, 1u);
+  EXPECT_EQ(r.target, kImportCancelled);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(static_cast<int>(Client()->DataSetCount()), first);
+}
+
+TEST_F(ClientTextImport, OkForAllIsOfferedInASeriesAndRemembered) {
+  platform::ScriptedPrompter prompts;
+  DialogScript script({[](TextInDialog &d) {
+    EXPECT_TRUE(d.GetControl(kTextInOkForAllId)->IsEnabled());
+    uitest::Click(d, kTextInOkForAllId);
+  }});
+  TextImportOptions o;
+  o.z = 7;
+  int first = 0;
+  const ImportRequest r = Import("1 2\n3 4\n", o, kImportSeries, first, &script.owner);
+  EXPECT_EQ(script.next, 1u);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_TRUE(r.options & kImportAllChosen);
+  EXPECT_EQ(Values(Client()->DataSet(first)->Y), (V{2, 4}));
+  EXPECT_EQ(ClientTextImportOptions().z, 7); // a shown dialog's result is remembered too
+  EXPECT_TRUE(o.flags & TextOkForAll);
 }

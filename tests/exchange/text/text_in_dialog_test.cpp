@@ -1,5 +1,8 @@
 #include "exchange/text/text_in_dialog.h"
 
+#include "base/array/dset_views.h"
+#include "base/datafile/ascii_file.h"
+#include "exchange/text/dialog_script.h"
 #include "exchange/text/res/text_in_resources.h"
 #include "platform/dc.h"
 #include "platform/dialog.h"
@@ -12,6 +15,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -105,4 +111,49 @@ TEST(TextInPicture, DISABLED_WritesTheDialog) {
   const char *path = std::getenv("ORV_TEXTIN_PNG");
   EXPECT_TRUE(dc.SavePng(path ? path : "text_in_dialog.png"));
   d.Destroy(IDCANCEL);
+}
+
+TEST(TextImportFile, AnErrorShowsTheDialogAgainOnTheRewoundFile) {
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Nicht genügend Daten gefunden: 3 Spalten fehlen!");
+  DialogScript script({
+      [](TextInDialog &d) {
+        uitest::Type(d, kTextInYId, "5");
+        uitest::Click(d, IDOK);
+      },
+      [](TextInDialog &d) {
+        EXPECT_EQ(GetDlgItemText(d, kTextInYId), "5"); // the options as left
+        uitest::Type(d, kTextInYId, "2");
+        uitest::Click(d, IDOK);
+      },
+  });
+  const std::string text = "1 2\n3 4\n";
+  AsciiFile file;
+  ASSERT_EQ(file.OpenMemory(text.data(), text.size()), nullptr);
+  FName name;
+  name.Set("/nicht/vorhanden.txt", 0x01);
+  name.SetOwner(&script.owner);
+  TextImportOptions o;
+  o.file = &name;
+  d3DSet set;
+  EXPECT_TRUE(ImportTextFile(file, set, o));
+  EXPECT_EQ(script.next, 2u);
+  const double *y = reinterpret_cast<const double *>(set.Y.Data());
+  ASSERT_EQ(set.Y.Count(), 2u);
+  EXPECT_EQ(y[0], 2);
+  EXPECT_EQ(y[1], 4);
+}
+
+TEST(TextImportFile, CancelEndsTheImport) {
+  uitest::Prompts prompts;
+  DialogScript script({[](TextInDialog &d) { uitest::Click(d, IDCANCEL); }});
+  AsciiFile file;
+  ASSERT_EQ(file.OpenMemory("1 2\n", 4), nullptr);
+  FName name;
+  name.SetOwner(&script.owner);
+  TextImportOptions o;
+  o.file = &name;
+  d3DSet set;
+  EXPECT_FALSE(ImportTextFile(file, set, o));
+  EXPECT_EQ(set.Y.Data(), nullptr);
 }
