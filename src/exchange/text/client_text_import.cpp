@@ -5,6 +5,7 @@
 #include "base/datafile/ascii_file.h"
 #include "base/text/float_specials.h"
 #include "base/text/new_str.h"
+#include "base/text/text_encoding.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/targets/import_request.h"
 #include "platform/messages.h"
@@ -86,7 +87,7 @@ TextHeader ReadHeader(AsciiFile &file, int32_t commentLines) {
     text.pop_back();
   if (!IsHeaderLine(text))
     return header;
-  header.text = text;
+  header.text = ToUtf8(text); // Windows-1252 unless it is UTF-8 already
   char separator = file.separator && *file.separator ? *file.separator : ' ';
   if (separator == ' ' && text.find('\t') != std::string::npos)
     separator = '\t';

@@ -195,3 +195,12 @@ TEST_F(ClientTextImport, OkForAllIsOfferedInASeriesAndRemembered) {
   EXPECT_EQ(ClientTextImportOptions().z, 7); // a shown dialog's result is remembered too
   EXPECT_TRUE(o.flags & TextOkForAll);
 }
+
+TEST_F(ClientTextImport, AWindows1252HeaderNamesInUtf8) {
+  TextImportOptions o = NoDialog(TextColumns, 1, 2, 1);
+  int first = 0;
+  const ImportRequest r = Import("Zeit;Spannung/\xB5V\n0;1\n", o, 0, first);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(std::string(Set(first).comment).rfind("Spannung/µV vs. Zeit", 0), 0u)
+      << Set(first).comment;
+}
