@@ -1,5 +1,6 @@
 #include "exchange/text/text_import.h"
 
+#include "app/mdi/child_messages.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/data_file_error.h"
@@ -10,6 +11,7 @@
 #include "exchange/text_scanner_readers.h"
 #include "platform/cursor.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 #include "ui/files/fname.h"
 #include "ui/progress/msg_box.h"
 
@@ -73,6 +75,14 @@ Arry ToArray(const std::vector<double> &values) {
   Arry array(ArrDouble, static_cast<uint32_t>(values.size()));
   std::copy(values.begin(), values.end(), reinterpret_cast<double *>(array.Data()));
   return array;
+}
+
+// The status line of the owner's frame; the text must outlive the posted message.
+void PostStatus(const TextImportOptions *options, const char *text) {
+  platform::Window *owner = options ? options->Owner() : nullptr;
+  platform::Window *frame = owner ? owner->GetTopLevel() : nullptr;
+  if (frame && frame->Exists())
+    frame->PostMessage(kMsgStatusText, 1, reinterpret_cast<platform::LParam>(text));
 }
 
 void ShowImportError(const TextImportOptions *options, const char *text) {
@@ -430,6 +440,7 @@ const char *ReadTextMatrix(const TextImportOptions *options, AsciiFile &source, 
                                                                 : source.missingValue);
     };
     store();
+    PostStatus(options, "Textdatei importieren ");
     uint64_t rows = 1;
     const char *result = nullptr;
     for (;;) {
@@ -458,6 +469,7 @@ const char *ReadTextMatrix(const TextImportOptions *options, AsciiFile &source, 
       store();
       ++rows;
     }
+    PostStatus(options, "");
     const uint32_t counts[2] = {static_cast<uint32_t>(rows), static_cast<uint32_t>(w)};
     Arry matrix(ArrDouble, 2, counts);
     std::copy(z.begin(), z.end(), reinterpret_cast<double *>(matrix.Data()));
