@@ -5,11 +5,15 @@
 #include "base/datafile/clipboard_file.h"
 #include "platform/scripted_prompter.h"
 #include "support/child_limits.h"
+#include "ui/files/fname.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -320,4 +324,35 @@ TEST(TextPaste, HeaderAndDecimalCommaFromTheClipboard) {
   EXPECT_EQ(PasteTextDataSet(nullptr, set), nullptr);
   EXPECT_EQ(Values(set.X), (V{0.5, 1.5, 2.5}));
   EXPECT_EQ(Values(set.Y), (V{1.25, 0, 3}));
+}
+
+TEST(TextImportFile, OpenImportFileAsksOrTakesThePresetName) {
+  platform::ScriptedPrompter prompts;
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "/orv_open_import.txt";
+  FILE *f = std::fopen(path.c_str(), "w");
+  std::fputs("1 2\n", f);
+  std::fclose(f);
+  const char *error = nullptr;
+  const char *caption = nullptr;
+  FName name;
+  name.SetExternal(path.c_str());
+  int fd = OpenImportFile(name, "Text laden", error, caption);
+  EXPECT_GT(fd, 0);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_STREQ(caption, "Fehler");
+  EXPECT_EQ(name.External(), nullptr); // cleared afterwards
+  ::close(fd);
+
+  prompts.AnswerOpenFile(std::nullopt);
+  EXPECT_EQ(OpenImportFile(name, "Text laden", error, caption), 0);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_EQ(prompts.Records().back().kind, platform::PromptKind::OpenFile);
+  EXPECT_EQ(prompts.Records().back().caption, "Text laden");
+
+  name.SetExternal((dir + "/fehlt_nicht_da.txt").c_str());
+  EXPECT_LT(OpenImportFile(name, "Text laden", error, caption), 0);
+  EXPECT_NE(error, nullptr);
+  EXPECT_STREQ(caption, "Fehler beim Öffnen der Datei");
+  std::remove(path.c_str());
 }
