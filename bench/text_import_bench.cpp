@@ -1,10 +1,18 @@
-// A 10^6-line CSV of four columns (X and three series) through the text import's column reader,
-// the whole of what the client's text import reads before it stores the arrays, against a plain
-// fgets / strtod loop over the same file in the same run. One thread.
+// A 10^6-line CSV of four columns (X and three series) through the main client's text import
+// (three data sets sharing X) and through the column reader alone, each against a plain
+// fgets / strtod loop over the same file in the same run. One thread; offscreen Qt platform
+// unless QT_QPA_PLATFORM says otherwise.
 
+#include "app/client/brelix.h"
+#include "app/frame/dec_mdi_frame.h"
+#include "app/shell/brelix_app.h"
 #include "base/datafile/ascii_file.h"
 #include "bench_timing.h"
+#include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
+#include "platform/application.h"
+#include "platform/scripted_prompter.h"
+#include "ui/files/fname.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +21,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +82,59 @@ void BM_TextImportColumns(benchmark::State &state) {
   bench::ReportAgainst(state, own, reference, "fgets strtod");
 }
 
+Brelix *EnsureClient() {
+  if (BrelixApp *app = BrelixApp::Instance())
+    return app->Client();
+  if (platform::Application::Current())
+    return nullptr;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "orvalis";
+  static char *argv[] = {name, nullptr};
+  static BrelixApp *app = new BrelixApp(&argc, argv);
+  app->InitMainWindow();
+  if (!app->Frame()->Create())
+    return nullptr;
+  return app->Client();
+}
+
+void BM_ClientTextImport(benchmark::State &state) {
+  Brelix *client = EnsureClient();
+  if (!client) {
+    state.SkipWithError("no main client");
+    return;
+  }
+  platform::ScriptedPrompter prompter; // any question fails the run
+  CsvFile();
+  const bench::MinTimes reference =
+      bench::TimeReference(3, [] { benchmark::DoNotOptimize(PlainLoop()); });
+  bench::MinTimes own;
+  bool ok = true;
+  for (auto _ : state) {
+    const int first = static_cast<int>(client->DataSetCount());
+    own.Time([&] {
+      FName name;
+      name.Set(CsvFile().c_str(), 0x01);
+      ImportRequest request;
+      request.Init(0);
+      request.target = first;
+      request.fileName = CsvFile().c_str();
+      TextImportOptions options;
+      options.flags = TextNoDialog;
+      options.ordinateSets = 3;
+      const int fd = ::open(CsvFile().c_str(), O_RDONLY);
+      client->ImportTextFile(fd, request, name, &options);
+      ::close(fd);
+      ok = ok && !request.Failed() && request.count == 3;
+    });
+    client->DeleteDataSets(first, 3);
+  }
+  if (!ok)
+    state.SkipWithError("import failed");
+  bench::ReportAgainst(state, own, reference, "fgets strtod");
+}
+
 } // namespace
 
+BENCHMARK(BM_ClientTextImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TextImportColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
