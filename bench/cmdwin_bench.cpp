@@ -3,18 +3,15 @@
 // same process. Arguments: the number of characters printed. Offscreen Qt platform unless
 // QT_QPA_PLATFORM says otherwise.
 
+#include "bench_client.h"
 #include "bench_timing.h"
 
 #include "app/client/brelix.h"
 #include "app/cmdwin/cmd_frame.h"
-#include "app/frame/dec_mdi_frame.h"
-#include "app/shell/brelix_app.h"
-#include "platform/application.h"
 #include "platform/scripted_prompter.h"
 #include "script/session/script_session.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,22 +19,6 @@
 namespace {
 
 constexpr int kLineLength = 100; // characters of one printed line, its line break included
-
-Brelix *EnsureClient() {
-  if (BrelixApp *app = BrelixApp::Instance())
-    return app->Client();
-  if (platform::Application::Current())
-    return nullptr;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "orvalis";
-  static char *argv[] = {name, nullptr};
-  static BrelixApp *app = new BrelixApp(&argc, argv);
-  app->InitMainWindow();
-  if (!app->Frame()->Create())
-    return nullptr;
-  return app->Client();
-}
 
 // A file whose loop prints lines of kLineLength characters until chars are printed.
 std::string WriteCommandFile(int64_t chars) {

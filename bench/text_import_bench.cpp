@@ -3,14 +3,11 @@
 // fgets / strtod loop over the same file in the same run. One thread; offscreen Qt platform
 // unless QT_QPA_PLATFORM says otherwise.
 
-#include "app/client/brelix.h"
-#include "app/frame/dec_mdi_frame.h"
-#include "app/shell/brelix_app.h"
 #include "base/datafile/ascii_file.h"
+#include "bench_client.h"
 #include "bench_timing.h"
 #include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
-#include "platform/application.h"
 #include "platform/scripted_prompter.h"
 #include "ui/files/fname.h"
 
@@ -80,22 +77,6 @@ void BM_TextImportColumns(benchmark::State &state) {
       file.Close(false);
     });
   bench::ReportAgainst(state, own, reference, "fgets strtod");
-}
-
-Brelix *EnsureClient() {
-  if (BrelixApp *app = BrelixApp::Instance())
-    return app->Client();
-  if (platform::Application::Current())
-    return nullptr;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "orvalis";
-  static char *argv[] = {name, nullptr};
-  static BrelixApp *app = new BrelixApp(&argc, argv);
-  app->InitMainWindow();
-  if (!app->Frame()->Create())
-    return nullptr;
-  return app->Client();
 }
 
 void BM_ClientTextImport(benchmark::State &state) {

@@ -13,6 +13,7 @@ packages=(
   libcfitsio-dev libtiff-dev libpng-dev libjpeg-dev   # image file formats
   fitsverify libcfitsio-bin imagemagick libimage-exiftool-perl  # independent checks of written files
   poppler-utils librsvg2-bin libxml2-utils  # independent checks of diagram pages and printed texts: PDF pages, text and placement, SVG validity and rendering
+  unrtf enscript              # independent checks of the text editor's RTF: another reader, another writer
   octave                      # independent check of the array built-ins (about a minute to install)
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)

@@ -3,6 +3,8 @@
 // and TIFF files. Usage: make_fuzz_seeds <corpus folder>; each seed goes to <folder>/<target>/.
 // Run once by fuzz/tools/make_seeds.sh; the small files are committed.
 
+#include "app/project/project_records.h"
+#include "app/tools/user_tool_list.h"
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
@@ -23,6 +25,7 @@
 #include "stack/imagelist/image_list.h"
 #include "ui/files/dropped_files.h"
 
+#include "diagram/curve_layout.h"
 #include "diagram/support/plot_file.h"
 #include "image/video/support/ljpeg_encoder.h"
 #include "image/video/support/mlv_writer.h"
@@ -692,6 +695,99 @@ void DiagramRecords() {
   Put("diagram_records_fuzz", "template.xdf", Bytes(f.Image(), f.Image() + f.Size()));
 }
 
+// ---- projects ----
+// A raw record entry (no size prefix), as the project writer makes its header and records.
+void RawEntry(XtdDataFile &f, uint16_t type, uint16_t aux, const Bytes &bytes) {
+  uint32_t entry = 0;
+  if (f.NewEntry(entry, aux) || f.WriteCode(bytes.data(), bytes.size()))
+    return;
+  f.SetEntryType(entry, type);
+  f.AddDataSize(bytes.size());
+}
+
+void Projects() {
+  const std::string path = Scratch("project.qpr");
+  XtdDataFile f;
+  CreateFresh(f, path, "");
+  f.SetContentStamp(kProjectStamp);
+  ProjectHeader h;
+  h.flags = ProjectHeader::HasDescription | ProjectHeader::HasVariables | (1u << 8);
+  h.dataSetCount = 1;
+  h.lastDataSet = 1;
+  h.counters[5] = 1;
+  h.windowCounts[2] = 1; // the command window
+  h.windowCounts[5] = 1; // a fit window: its kind is not rebuilt here
+  h.toolButtons = 1;
+  h.layerNamesMark = kLayerNamesMark;
+  Bytes head(ProjectHeader::kSize);
+  h.Write(head.data());
+  RawEntry(f, XDF_APP_PROJECT, 0, head);
+
+  const std::string rtf = "{\\rtf1 Beschreibung}";
+  BlockChain description;
+  EditorTextRecord record;
+  record.rich = 1;
+  unsigned char *block = description.AppendBlock(36 + rtf.size());
+  record.Store(block);
+  std::memcpy(block + 36, rtf.data(), rtf.size());
+  f.WriteBlockChain(XDF_RTF, description, 0);
+
+  DataSetEntryHeader set;
+  set.index = 1;
+  set.flags = uint32_t{DataSetEntryHeader::HasName} | XyzHasY | XyzY1D;
+  Bytes group(DataSetEntryHeader::kSize + CurveLayout::kSize);
+  set.Write(group.data());
+  CurveLayout().Write(group.data() + DataSetEntryHeader::kSize);
+  RawEntry(f, XDF_APP_DATASET, 1, group);
+  f.WriteText("Messung", 0, XDF_STRINGS);
+  Arry y(ArrDouble, 5u);
+  y.FillLinear(1, 5);
+  const Arry *arrays[1] = {&y};
+  f.WriteDataSet(arrays, 1, true, "Messung", 0);
+
+  const struct { uint16_t kind, offset; } windows[] = {{6, 0}, {5, 1}};
+  for (const auto &w : windows) {
+    ProjectWindowRecord r;
+    r.kind = w.kind;
+    r.idOffset = w.offset;
+    r.x = 10;
+    r.y = 20;
+    r.width = 300;
+    r.height = 200;
+    r.style = 0x56CF0000;
+    r.saveVersion = 1;
+    r.layerWord = 1;
+    Bytes bytes(ProjectWindowRecord::kSize);
+    r.Write(bytes.data());
+    RawEntry(f, XDF_APP_VIEW, w.kind, bytes);
+    const std::string text = "PRINT(6*7)\r\n42\r\n>";
+    BlockChain chain;
+    EditorTextRecord plain;
+    plain.selStart = plain.selEnd = 3;
+    unsigned char *p = chain.AppendBlock(36 + text.size() + 1);
+    plain.Store(p);
+    std::memcpy(p + 36, text.c_str(), text.size() + 1);
+    f.WriteBlockChain(XDF_RTF, chain, 0);
+  }
+
+  SymbolTable::ClearAll();
+  RunScriptLine("VAR ZAHL = 2.5, TEXT = \"Hallo\"", nullptr, nullptr, nullptr, false);
+  NewStr warning;
+  SaveVariables(f, 0, warning);
+  SymbolTable::ClearAll();
+  f.WriteText("/daten/a.xdf\n", 17700, XDF_STRINGS);
+  f.WriteText("/daten\n", 17701, XDF_STRINGS);
+  UserToolList tools;
+  tools.Define(0, "Knopf", "PRINT(1)", 1);
+  tools.SaveTo(f);
+  Bytes names(288, 0);
+  std::memcpy(names.data(), "Rohdaten", 8);
+  f.WriteBlob(XDF_LAYER_NAMES, names.data(), names.size(), 0);
+  f.Close(true);
+  Put("project_reader_fuzz", "scene.qpr", ReadAll(path));
+  std::remove(path.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -709,6 +805,7 @@ int main(int argc, char **argv) {
   FitsAndTiff();
   FileNames();
   DiagramRecords();
+  Projects();
   for (const char *name :
        {"all.xdf", "list.xdf", "images.xdf", "vars.xdf", "recent.xdf", "names.xdf"})
     std::remove(Scratch(name).c_str());

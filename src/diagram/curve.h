@@ -288,6 +288,11 @@ public:
   void SetPolynomialStyle(const PolynomialStyle &style);
   // Combines the shown vertical values with the polynomial by the display mode (2-7).
   void CombineWithPolynomial(Arry &horizontal, Arry &vertical);
+  // |count| (2 or 3) coordinates as shown in a diagram of that dimension, without the points
+  // (grids: the columns and rows) at a NaN coordinate, the last combined with the polynomial by
+  // the display mode; a negative count forces the evaluation (modes 0 and 1: the polynomial's
+  // values). extra, when given, receives the data index of each point (grids: of each column).
+  bool GetAllCoordinates(Arry *out, int32_t count, Arry *extra);
 
   int Kind() const { return kind; }
 

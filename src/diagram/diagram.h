@@ -365,14 +365,16 @@ public:
   void PrepareOutput(DiagWindow *w);
   // The data area on the page (in type 3 with the depth offsets).
   PageRect DataAreaRect() const;
-  // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x02 legend, 0x01
-  // contour projection planes (type 3).
+  // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x04 colour reference
+  // bars, 0x02 legend, 0x01 contour projection planes (type 3).
   void ExtendExtent(PageRect &rect, uint32_t bits) const;
   // The last drawn extent; false when none was stored.
   bool DrawnExtent(PageRect &rect) const;
   // Background, frame and shadow around the data extent.
   void PaintBackground();
-  // flags: 1 filled, 2 also the line from (x, y).
+  // The head of the line from (px, py) by (dx, dy), its tip at the line's end: with s = size
+  // percent of the character width, length min(0.75 s, the line's), half width s/3, indent
+  // s/4, in equal lengths on the output. flags: 1 filled (current brush), 2 also the line.
   void DrawArrowHead(double px, double py, double dx, double dy, double sizePercent, int32_t flags);
   double SpacedLineHeight() const { return lineHeight * lineSpacing; }
   double LegendScaled(double n) const { return n * charWidth * legendTextSize / 100; }
@@ -388,6 +390,10 @@ public:
   void MeasureLegend();
   bool LegendRect(PageRect &rect) const;
   void PaintLegend();
+  // One entry: the curve's samples in colour in the symbol area, then its text; lines counts
+  // the text lines drawn so far.
+  void PaintLegendEntry(Curve &curve, int32_t colour, const char *text, const PageRect &box,
+                        double &lines);
   // 0 in the title, +(index + 1) for a curve text, -(index + 1) for a colour-reference text.
   int32_t LegendEntryAt(double line);
   // line -1: the title and all entries joined with CR LF.
@@ -404,6 +410,15 @@ public:
   // Line and symbol state of a curve, or of its polynomial overlay line; pen may be null.
   void SetupCurveStyle(const Curve &curve, bool overlay, DashPen *pen);
   void DrawCurveSymbol(double px, double py);
+
+  // ---- colour reference bar (bodies in src/diagram/coding/color_reference.cpp) ----
+  // The page rectangle of the curve's reference bar (in type 3 moved along the depth).
+  PageRect ColorReferenceRect(const Curve &curve) const;
+  // Lays out and paints the bar's axis when the bar is labelled like the ordinate; false when
+  // the curve shows no reference bar.
+  bool LayoutColorReference(Curve &curve);
+  // The bar's cells in the colours of the curve's coding, its frame and its axis.
+  void PaintColorReference(Curve &curve);
 
   // ---- rich text (bodies in src/diagram/richtext/) ----
   // Draws a rich text; true when something was drawn. box (when given) receives the bounding

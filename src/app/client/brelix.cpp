@@ -4,10 +4,13 @@
 #include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
+#include "app/project/project_commands.h"
+#include "app/project/project_records.h"
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/product_name.h"
 #include "app/shell/shell_ids.h"
+#include "app/texts/pdoc_frame.h"
 #include "base/datafile/data_file.h"
 #include "base/text/text_encoding.h"
 #include "platform/application.h"
@@ -35,7 +38,6 @@ using namespace platform;
 namespace {
 
 Brelix *g_client = nullptr;
-Brelix::ProjectWriter g_projectWriter;
 
 Window *MainWindow() {
   Application *app = Application::Current();
@@ -52,6 +54,7 @@ Brelix::Brelix() : MdiClient(0) {
   g_client = this;
   layers.layerChanged = [this] { UpdateFrameCaption(); };
   layers.activatePlaceholder = [this] { ActivateChild(nullptr); };
+  InstallProjectCommands(*this);
   // The exit item of every child's menu anchors the program's recent lists.
   DMDIChild::SetRecentLists({&RecentLists::Instance(), [](int type, CommandEnabler &enabler) {
                                RecentLists::Instance().OnEnable(type, enabler);
@@ -139,7 +142,8 @@ void Brelix::SaveSettings() {
     child->SendMessage(WM_SAVE_SETTINGS, 0, 0);
 }
 
-bool Brelix::CanClose() { return MdiClient::CanClose(); }
+// The project's closing question first; windows that refuse on their own still keep the program.
+bool Brelix::CanClose() { return QueryCloseProject(nullptr, false) && MdiClient::CanClose(); }
 
 void Brelix::SetWaitCursor(bool on) {
   waitCursor_ = on;
@@ -147,6 +151,8 @@ void Brelix::SetWaitCursor(bool on) {
 }
 
 void Brelix::UpdateFrameCaption() {
+  // The project's name also heads the description window.
+  UpdateDescriptionCaption(*this);
   Window *main = MainWindow();
   if (!main)
     return;
@@ -231,10 +237,10 @@ void Brelix::AnswerOpticsRequest(ClientRequest &r) const {
   }
 }
 
-void Brelix::SetProjectWriter(ProjectWriter writer) { g_projectWriter = std::move(writer); }
-
-bool Brelix::HasUnsavedData() const {
-  if (modified_)
+bool Brelix::HasUnsavedData() {
+  if (modified_ || descriptionChanged)
+    return true;
+  if (StateBroadcast(1, kProjectKinds))
     return true;
   for (uint32_t i = 0; i < dataSets.count; ++i)
     if (dataSets.GetAt(i)->flags & DsModified)
@@ -253,27 +259,7 @@ std::string Brelix::CrashSaveName() const {
   return (folder / "CrashSave.qpr").string();
 }
 
-bool Brelix::CrashSave() {
-  Prompter &prompter = GetPrompter();
-  if (!HasUnsavedData()) {
-    prompter.MessageBox(nullptr,
-                        "Unbehandelte Exception!\n\nEs sind keine ungesicherten Daten vorhanden.\n"
-                        "Die Programmausführung wird beendet!",
-                        "Unbehandelte Exception!", MB_OK | MB_ICONWARNING);
-    return false;
-  }
-  const std::string file = CrashSaveName();
-  const std::string error = g_projectWriter ? g_projectWriter(*this, file)
-                                            : "Projekte können noch nicht gespeichert werden!";
-  if (!error.empty()) {
-    FileErrorBox(nullptr, file.c_str(), error.c_str(), "Fehler beim Schreiben der Projekt-Datei",
-                 0);
-    return false;
-  }
-  prompter.MessageBox(nullptr, file, "Unbehandelte Exception! Das Projekt wurde gesichert in:",
-                      MB_OK | MB_ICONWARNING);
-  return true;
-}
+bool Brelix::CrashSave() { return SaveProject(nullptr, 2); }
 
 bool Brelix::HasScrollBar(int bar) const {
   ScrollInfo info;

@@ -8,11 +8,12 @@
 #include "app/mdi/child_query.h"
 #include "app/mdi/window_ids.h"
 #include "app/tools/user_tool_buttons.h"
+#include "base/text/block_chain.h"
 #include "datasets/model/data_head.h"
 #include "datasets/palette/color_palette.h"
 #include "platform/mdi_client.h"
-#include "ui/files/fname.h"
 #include "ui/files/recent_lists.h"
+#include "ui/files/tracked_fname.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,8 +31,10 @@ class DMDIChild;
 class SettingsKey;
 class Arry;
 class d3DSet;
+class xdfile;
 struct ClientRequest;
 struct ImportRequest;
+struct ProjectWindowRecord;
 struct TextImportOptions;
 class FName;
 struct StackEntry;
@@ -45,7 +48,9 @@ public:
   // The one client of the process (null before it is made and after it goes).
   static Brelix *Instance();
 
-  // Data sets.
+  // Data sets. A longer list is refused ("Zu viele Datensätze!"): the system would end the
+  // process for want of memory long before an allocation failed, taking unsaved data with it.
+  static constexpr int64_t kMaxDataSets = 1000000;
   DDataHead dataSets;
   uint32_t DataSetCount() const { return dataSets.count; }
   BrelixData *DataSet(int index) const;
@@ -94,6 +99,30 @@ public:
   // baseName with the file's name part.
   bool ImportFieldAsDataSets(ImportRequest &request, d3DSet &field, const char *baseName);
   // --- end of import targets --------------------------------------------------------------------
+
+  // --- Data-set operations (datasets/ops) -----------------------------------------------------
+  // A "&Math" command on data set index; a filter, sorting or grid command on it; a command of
+  // "A&nalytik" on the first three sets.
+  void ApplyArithmetic(int id, int index);
+  void RunDataSetCommand(int id, int index);
+  void RunAnalyticsCommand(int id);
+  // The list dialogs: the number created, deleted or moved, -1 when refused or cancelled. A
+  // positive askCount asks start and count (proposing askCount sets), 0 deletes set start.
+  int AskNewDataSets(int position, int count);
+  int AskDeleteDataSets(int start, int askCount);
+  int AskMoveDataSets(int from, int length);
+  // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
+  bool CheckDimension(int index, int d);
+  // Set index emptied (views told before and after, the data-set lists left as they are).
+  void ClearDataSet(int index);
+  // mask bits 1, 2, 4 (X, Y, Z) of source assigned to the same arrays of target with the copy
+  // flags (mask 7 also gives comment and file name); with targetArray >= 0 only source array
+  // mask to target array targetArray.
+  void AssignArrays(int target, int source, int mask, int targetArray, uint32_t copyFlags);
+  void SwapDataSets(int i, int j);
+  // The sets of the list (and only they) get the name and the marked bit; the number named.
+  int SetFileNames(const std::vector<int> &indexes, const char *name);
+  void SetFileName(int index, const char *name);
 
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy
@@ -182,7 +211,9 @@ public:
   bool WaitCursor() const { return waitCursor_; }
   void SetWaitCursor(bool on);
   ColorPalette palette;
-  FName importName, projectName, dataName;
+  FName importName, dataName;
+  // The project file; it remembers the file's last write time (loaded = attached to it).
+  TrackedFName projectName;
 
   // The last window number given out per kind.
   WindowIdCounters windowIds;
@@ -225,15 +256,39 @@ public:
   void ImportTextFile(int handle, ImportRequest &request, FName &name, TextImportOptions *options);
   platform::LResult OnDataSetScroll(platform::Handle box, platform::LParam word);
 
-  // Crash save after an escaped exception: writes the project under a crash name through the
-  // project writer, when there is one and something is unsaved. True when saved.
-  using ProjectWriter = std::function<std::string(Brelix &, const std::string &file)>;
-  static void SetProjectWriter(ProjectWriter writer);
+  // --- Projects (app/project) -------------------------------------------------------------------
+  // Null asks for the file; an empty name makes a new project (as template: splits the current
+  // one off). True when the project was opened or made.
+  bool OpenProject(const char *name, bool asTemplate);
+  // Mode 0 save (null: under the current name, asking when there is none; empty: save as), 1 save
+  // as a template, 2 crash save (a non-empty name is the file).
+  bool SaveProject(const char *name, int mode);
+  // True when the current project may be replaced.
+  bool QueryCloseProject(const char *newName, bool splitOff);
+  void NewFromDefaultTemplate();
+  void SaveAsDefaultTemplate();
+  void ToggleStartupTemplate();
+  // Crash save after an escaped exception (SaveProject mode 2). True when saved.
   bool CrashSave();
   // The crash file name: the project file with "~.qpr", else "CrashSave.qpr" in the folder of
   // the last project name.
   std::string CrashSaveName() const;
-  bool HasUnsavedData() const;
+  bool HasUnsavedData();
+  bool ProjectLoading() const { return projectLoading_; }
+  // One data set as a group of entries that starts with a type-29 entry; error text or null.
+  const char *WriteDataSetEntry(xdfile &file, int index);
+  // entry: its index, -1 for the next type-29 entry; target: in the index wanted (-2: the one
+  // stored), out the data set that received the data. Error text or null.
+  const char *ReadDataSetEntry(xdfile &file, int32_t entry, int32_t &target, bool keepLayout);
+  // The project description: an EditorTextRecord and the RTF text. The description window
+  // keeps it in step and sets descriptionChanged.
+  BlockChain description;
+  bool descriptionChanged = false;
+  // The data set the next load goes to (-1: the active one).
+  int32_t nextLoadTarget = -1;
+  // The command window rebuilt from its project record (an open one is reused); error text or
+  // null.
+  const char *RestoreCommandWindow(const ProjectWindowRecord &record, xdfile &file);
 
   // Recent lists of section "Client": data files and their folders (group 0 of the recent
   // lists), projects (group 7).
@@ -248,6 +303,9 @@ public:
   int HandleRecentFileCommand(platform::WParam wParam);
   // Opens a data file by the action code of its extension in section "Links".
   bool OpenFileByLink(const std::string &file);
+  // A recent folder (15920-15942): the import dialog "Datei-Import" opens in it and the file
+  // chosen is imported; false when cancelled or not imported.
+  bool OpenRecentDirectory(int id);
 
   // A scroll bar of the client area counts as present when its full state can be read.
   bool HasScrollBar(int bar) const;
@@ -285,7 +343,6 @@ protected:
 private:
   void ReadSettings();
   void AttachRecentLists(std::unique_ptr<SettingsKey> key);
-  void ImportFrom(const std::string &folder);
   bool OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;
   void ShowDataSetInView(ClientRequest &r);
@@ -353,6 +410,8 @@ private:
   platform::Handle titleWindow_ = 0;
   bool modified_ = false;
   bool projectLoaded_ = false;
+  bool projectLoading_ = false;
+  friend class ProjectLoader;
   int toolbar_ = 1;
   int statusbar_ = 1;
   int previewLimit_ = 10000;

@@ -23,7 +23,6 @@ using namespace platform;
 namespace {
 
 constexpr const char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
-constexpr const char kEmptyDataSet[] = "Der Datensatz %d enthält keine Daten!";
 constexpr int kCmProjectPopup = 7121;
 constexpr int kCmRecentProjectsPlace = 7120;
 constexpr int kCmToolButtonFirst = 15970;
@@ -194,29 +193,8 @@ void Brelix::CmDataSetDialog(int id) {
 }
 
 void Brelix::CmThreeDataSets(int id) {
-  const int k = id <= 7417 ? id - 7414 : id - 7419 + 4;
-  // D1 is overwritten only when the operation can follow.
-  if (!services.commands[static_cast<int>(CommandService::Analytics)]) {
-    NotAvailable();
-    return;
-  }
-  BrelixData *d1 = DataSet(0);
-  BrelixData *d2 = DataSet(1);
-  if (!d1 || !d2 || ShapeOf(d2) == 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, kEmptyDataSet, 2);
-    ShowError(text);
-    return;
-  }
-  try {
-    d1->CopyXYZ(*d2, 0);
-    d1->noZ = d2->noZ;
-  } catch (const std::exception &e) {
-    ShowDataSetError(this, e.what());
-    return;
-  }
-  DataSetChanged(0, false);
-  RunService(CommandService::Analytics, id, k);
+  // The operation copies D2 into D1 itself, after its own checks.
+  RunService(CommandService::Analytics, id, id <= 7417 ? id - 7414 : id - 7419 + 4);
 }
 
 void Brelix::CmNewWindow(int id) {

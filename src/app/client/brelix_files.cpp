@@ -6,9 +6,11 @@
 #include "app/frame/dec_mdi_frame.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
+#include "app/project/project_commands.h"
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
+#include "base/datafile/xdf_file.h"
 #include "platform/application.h"
 #include "ui/progress/msg_box.h"
 
@@ -48,6 +50,16 @@ const WindowKindEntry *KindForLink(int code) {
   default:
     return nullptr; // the general data import
   }
+}
+
+// An xdf file with a project header entry.
+bool HoldsProject(const std::string &file) {
+  XtdDataFile xdf;
+  if (xdf.Open(file.c_str(), false))
+    return false;
+  const bool project = xdf.FindEntry(0, XDF_APP_PROJECT) >= 0;
+  xdf.Close(false);
+  return project;
 }
 
 std::string Absolute(const char *name) {
@@ -99,10 +111,7 @@ int Brelix::OpenFilesByExtension(int mode) {
             if (key)
               key->WriteInt("StartupProject", 0);
           } else {
-            // Projects are opened by the project code once it is part of the program.
-            FileErrorBox(this, name,
-                         "Projekte können in dieser Version noch nicht geöffnet werden!", nullptr,
-                         0);
+            OpenProject(name, true);
             if (startupState_ == 1 || startupState_ == 9)
               startupState_ = 3;
           }
@@ -117,6 +126,13 @@ int Brelix::OpenFilesByExtension(int mode) {
     const int code = record.link;
     if (code == -1 || (code >= 1 && code <= 9))
       continue;
+    // Until the general import is there, projects are what it opens; a cancelled open stops
+    // the run and leaves the rest of the queue.
+    if (!KindForLink(code) && code != 10 && HoldsProject(file)) {
+      if (!OpenProject(file.c_str(), false) && ProjectOpenCancelled())
+        break;
+      continue;
+    }
     OpenByCode(file, code);
   }
   if (projectFirst && mode == -2) {

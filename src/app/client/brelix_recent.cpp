@@ -52,19 +52,24 @@ bool Brelix::OpenFileByLink(const std::string &file) {
   return OpenByCode(file, LinkCode(this, file));
 }
 
-void Brelix::ImportFrom(const std::string &folder) {
-  importName.Set(folder.c_str(), 0x01);
-  FileDialogSpec spec;
-  spec.title = "Datei-Import";
-  spec.filter = kImportFilter;
-  spec.initialDir = folder;
-  spec.flags = OFN_FILEMUSTEXIST;
-  const auto chosen = GetPrompter().AskOpenFile(this, spec);
-  if (!chosen || chosen->Paths().empty())
-    return;
-  const std::string file = chosen->Paths().front();
+bool Brelix::OpenRecentDirectory(int id) {
+  std::string folder;
+  if (!RecentLists::Instance().ResolveDir(this, 0, id, folder) || folder.empty())
+    return false;
+  // The import name shows the folder in the dialog and keeps what it held when cancelled.
+  const FName kept(importName);
+  importName.SetDirectory(folder.c_str());
+  importName.SetInitialDir(folder.c_str());
+  if (importName.Filter().empty())
+    importName.SetFilter(kImportFilter);
+  importName.SetOwner(this);
+  if (importName.AskSaveName(SaveChooseExisting | SaveOpenAtOnce, "Datei-Import") == 0) {
+    importName = kept;
+    return false;
+  }
+  const std::string file = importName.Text();
   recentFiles.Add(file.c_str());
-  OpenFileByLink(file);
+  return OpenFileByLink(file);
 }
 
 bool Brelix::HandleRecentCommand(int id) {
@@ -82,16 +87,14 @@ bool Brelix::HandleRecentCommand(int id) {
   if (id >= kCmRecentDirFirst && id <= kCmRecentDirLast + 3) {
     if (id - kCmRecentDirFirst >= recentDirs.Count() + 3)
       return false;
-    if (lists.ResolveDir(this, 0, id, out) && !out.empty())
-      ImportFrom(out);
+    OpenRecentDirectory(id);
     return true;
   }
   if (id >= kCmRecentProjectFirst && id <= kCmRecentProjectLast + 1) {
     if (id - kCmRecentProjectFirst > recentProjects.Count())
       return false;
     if (lists.ResolveFile(this, RecentLists::kProjects, id, out))
-      FileErrorBox(this, out.c_str(),
-                   "Projekte können in dieser Version noch nicht geöffnet werden!", nullptr, 0);
+      OpenProject(out.c_str(), false);
     return true;
   }
   return false;

@@ -28,7 +28,6 @@ namespace {
 constexpr const char kTooManyDataSets[] = "Zu viele Datensätze!";
 constexpr const char kNoMemoryForDataSets[] = "Nicht genug Speicher für alle Datensätze vorhanden!";
 constexpr const char kTransferQuestion[] = "Datensatz für den Transfer auswählen:";
-constexpr int64_t kMaxDataSets = 1000000;
 constexpr int kDataSetSpinBox = 7197;
 
 // Sub-kinds of request 13.

@@ -162,6 +162,10 @@ void InstallCommandWindow(Brelix &client) {
   };
 }
 
+// cmd_project.cpp
+DMDIChild *RestoreCommandWindowRecord(MdiClient &client, const ProjectWindowRecord &record,
+                                      xdfile &file);
+
 void RegisterCommandWindowKind() {
   WindowKindEntry entry;
   entry.kind = WindowKind::CommandWindow;
@@ -174,5 +178,6 @@ void RegisterCommandWindowKind() {
     auto *brelix = dynamic_cast<Brelix *>(&client);
     return brelix ? brelix->OpenCommandWindow(true, file.c_str()) : nullptr;
   };
+  entry.readRecord = RestoreCommandWindowRecord;
   RegisterWindowKind(std::move(entry));
 }

@@ -166,6 +166,12 @@ public:
 
   bool CanClose() override;
 
+  // Project slot (cmd_project.cpp): version 1; the text with its selection as one type-32
+  // entry, and back.
+  void GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) override;
+  const char *SaveData(xdfile &file) override;
+  const char *LoadData(xdfile &file);
+
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool PreProcessMessage(const platform::Message &m) override;
 

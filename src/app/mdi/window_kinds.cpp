@@ -26,10 +26,12 @@ bool SameExtension(std::string_view a, std::string_view b) {
 // Defined beside their window kinds.
 void RegisterImageWindowKind();
 void RegisterCommandWindowKind();
+void RegisterTextWindowKinds();
 
 void RegisterProgramWindowKinds() {
   RegisterImageWindowKind();
   RegisterCommandWindowKind();
+  RegisterTextWindowKinds();
 }
 
 void RegisterWindowKind(WindowKindEntry entry) {

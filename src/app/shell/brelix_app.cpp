@@ -6,10 +6,12 @@
 #include "app/help/help.h"
 #include "app/mdi/window_kinds.h"
 #include "app/shell/shell_ids.h"
+#include "app/texts/text_windows.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
+#include "datasets/ops/dataset_ops.h"
 #include "image/raw/raw_reader_install.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
@@ -59,6 +61,8 @@ void BrelixApp::InitMainWindow() {
   RegisterProgramWindowKinds();
   client_ = new Brelix;
   InstallCommandWindow(*client_);
+  InstallTextWindows(*client_);
+  InstallDataSetOperations(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());

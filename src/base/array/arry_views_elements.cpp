@@ -33,6 +33,40 @@ void CheckSameCounts(const ViewWalk &t, const ViewWalk &s, const Arry &source) {
       throw ArryError(5, &source, k);
 }
 
+// Drops dimensions of one element and joins neighbours that lie one after the other in both
+// views, so that an n x 1 view is one line of n rather than n lines of one element.
+void MergeDimensions(ViewWalk &t, ViewWalk &s) {
+  int k = 0;
+  for (int r = 0; r < t.rank; ++r)
+    if (t.count[r] == 0) { // nothing to walk: one empty line
+      t.count[0] = s.count[0] = 0;
+      t.rank = s.rank = 1;
+      return;
+    }
+  for (int r = 0; r < t.rank; ++r) {
+    if (t.count[r] == 1 && t.rank > 1)
+      continue;
+    if (k > 0 && t.step[k - 1] == t.step[r] * t.count[r] &&
+        s.step[k - 1] == s.step[r] * s.count[r]) {
+      t.count[k - 1] *= t.count[r];
+      s.count[k - 1] = t.count[k - 1];
+      t.step[k - 1] = t.step[r];
+      s.step[k - 1] = s.step[r];
+      continue;
+    }
+    t.count[k] = s.count[k] = t.count[r];
+    t.step[k] = t.step[r];
+    s.step[k] = s.step[r];
+    ++k;
+  }
+  if (k == 0) { // every dimension had one element
+    t.count[0] = s.count[0] = 1;
+    t.step[0] = s.step[0] = 0;
+    k = 1;
+  }
+  t.rank = s.rank = k;
+}
+
 // Calls line(target line, source line) for every innermost line of both views.
 template <class Line> void ForEachLine(const ViewWalk &t, const ViewWalk &s, Line &&line) {
   const int inner = t.rank - 1;
@@ -70,8 +104,9 @@ template <class To, class From> To TakePart(From x, int part) {
 void CopyViewBytes(Arry &target, const Arry &source) {
   if (target.ElementSize() != source.ElementSize())
     throw ArryError(9, &source, source.Type());
-  const ViewWalk t(target), s(source);
+  ViewWalk t(target), s(source);
   CheckSameCounts(t, s, source);
+  MergeDimensions(t, s);
   const int inner = t.rank - 1;
   const uint32_t size = target.ElementSize();
   const uint32_t n = t.count[inner];
@@ -87,8 +122,9 @@ void CopyViewBytes(Arry &target, const Arry &source) {
 }
 
 void ConvertView(Arry &target, const Arry &source, int part) {
-  const ViewWalk t(target), s(source);
+  ViewWalk t(target), s(source);
   CheckSameCounts(t, s, source);
+  MergeDimensions(t, s);
   const int inner = t.rank - 1;
   const uint32_t n = t.count[inner];
   const int64_t ts = t.step[inner], ss = s.step[inner];

@@ -265,6 +265,11 @@ public:
   // the axis.
   double DrawLabels(LabelContext &context);
 
+  // ---- colour reference bar (body in axis_place3d.cpp) ----
+  // Places the axis from the diagram's frame instead of its neighbours: pos0 along the data
+  // width, pos1 along the depth (type 3 only); then side, and dy added to the origin's y.
+  void Place3D(double dy);
+
   // ---- record ----
   void WriteRecord(unsigned char *p) const;
   // The stored bytes; text fields are terminated inside their fields and Windows-1252 text is

@@ -426,10 +426,9 @@ bool Axis::Paint(int32_t pass, bool measureOnly) {
         arrow = !(lineFlags & AxisEndMark) && d->axisArrowSize != 0 && type >= AXIS_LINEAR;
         if (arrow) {
           d->SetPenColor(d->frameColour != -5 ? d->frameColour : d->ResolveColor(-5));
-          const double sign = l < 0 ? -1 : 1;
-          const double aspect = d->WindowAspect() > 0 ? d->WindowAspect() : 1;
-          const double ux = sign * curCos * aspect, uy = sign * curSin, n = std::hypot(ux, uy);
-          DrawArrowTip(*d, bx, by, ux / n, uy / n, d->axisArrowSize, d->axisArrowFilled != 0);
+          if (d->axisArrowFilled)
+            d->BrushFromPen();
+          d->DrawArrowHead(ax, ay, bx - ax, by - ay, d->axisArrowSize, d->axisArrowFilled ? 1 : 0);
           d->SelectFramePen();
         }
       }

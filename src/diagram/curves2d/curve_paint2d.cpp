@@ -9,7 +9,7 @@
 #include "diagram/coding/curve_coding.h"
 #include "diagram/curves2d/curve_symbols.h"
 #include "diagram/diagram.h"
-#include "diagram/labels/label_format.h"
+#include "diagram/labels/data_label_factory.h"
 #include "diagram/paint/dash_pen.h"
 #include "diagram/paint/error_bar_channels.h"
 #include "diagram/paint/visible_range.h"
@@ -44,7 +44,8 @@ bool HasNaN(const Arry &a) {
   return false;
 }
 
-// A compact 1-D double copy of a, so that the painter can write and shrink it.
+// a as a compact 1-D double array: itself when it is one already (a view of the data stays a
+// view), else a copy.
 void Compact(Arry &a) {
   int64_t step = 0;
   if (a.Rank() == 1 && a.Type() == ArrDouble && a.FirstElementPtr(&step) && step == sizeof(double))
@@ -58,6 +59,7 @@ void Compact(Arry &a) {
 }
 
 // Keeps the points where keep(i) holds in every array (all of one length, compact doubles).
+// The arrays may be views of the curve's own data: the kept points go to fresh arrays.
 template <class Keep> uint32_t KeepPoints(Arry *const *arrays, int count, Keep keep) {
   const uint32_t n = arrays[0]->Count();
   uint32_t first = 0;
@@ -65,24 +67,24 @@ template <class Keep> uint32_t KeepPoints(Arry *const *arrays, int count, Keep k
     ++first;
   if (first == n)
     return n; // the usual case: nothing to remove, nothing copied
-  double *p[4] = {};
-  for (int k = 0; k < count; ++k)
-    p[k] = arrays[k] ? Doubles(*arrays[k]) : nullptr;
   uint32_t m = first;
-  for (uint32_t i = first + 1; i < n; ++i) {
-    if (!keep(i))
+  for (uint32_t i = first + 1; i < n; ++i)
+    m += keep(i) ? 1 : 0;
+  Arry out[4];
+  for (int k = 0; k < count; ++k) {
+    if (!arrays[k])
       continue;
-    for (int k = 0; k < count; ++k)
-      if (p[k])
-        p[k][m] = p[k][i];
-    ++m;
+    const double *p = Doubles(*arrays[k]);
+    double *o = NewDoubles(out[k], m);
+    o = std::copy(p, p + first, o);
+    for (uint32_t i = first + 1; i < n; ++i)
+      if (keep(i))
+        *o++ = p[i];
   }
+  // Replaced only now: keep() may read the arrays.
   for (int k = 0; k < count; ++k)
-    if (p[k]) {
-      Arry out;
-      std::copy(p[k], p[k] + m, NewDoubles(out, m));
-      *arrays[k] = std::move(out);
-    }
+    if (arrays[k])
+      *arrays[k] = std::move(out[k]);
   return m;
 }
 
@@ -180,11 +182,17 @@ public:
   void OverlayNumber();
 
 private:
+  // The shown coordinates, as views of the curve's data where it holds them as they are
+  // shown: nothing below writes into a fetched array.
   bool Fetch(Arry &x, Arry &y, Arry *index = nullptr);
-  void Map(Arry &x, Arry &y) {
-    d_.DataToFractions(0, &c_, x, -1);
-    d_.DataToFractions(1, &c_, y, -1);
+  bool Coordinate(Arry &out, int i) {
+    return c_.kind == 2 ? c_.GetCoordinatesForRange(out, i, 2, false) : c_.GetCoordinates2D(out, i);
   }
+  void Map(Arry &x, Arry &y) {
+    MapInto(0, x);
+    MapInto(1, y);
+  }
+  void MapInto(int kind, Arry &values);
   void Trace(const Arry &x, const Arry &y);
   double PageX(double f) const { return f * d_.width + d_.x; }
   double PageY(double f) const { return f * d_.height + d_.y; }
@@ -202,7 +210,7 @@ private:
 };
 
 bool CurvePainter2D::Fetch(Arry &x, Arry &y, Arry *index) {
-  if (!c_.GetCoordinates2D(x, 0) || !c_.GetCoordinates2D(y, 1))
+  if (!Coordinate(x, 0) || !Coordinate(y, 1))
     return false;
   Compact(x);
   Compact(y);
@@ -217,6 +225,32 @@ bool CurvePainter2D::Fetch(Arry &x, Arry &y, Arry *index) {
   Arry *arrays[3] = {&x, &y, index};
   const double *px = Doubles(x);
   return KeepPoints(arrays, 3, [px](uint32_t i) { return !std::isnan(px[i]); }) > 0;
+}
+
+void CurvePainter2D::MapInto(int kind, Arry &values) {
+  const Axis *a = d_.CheckedReferenceAxis(kind, &c_);
+  if (!a)
+    return;
+  if (a->IsLogData()) {
+    Arry copy(values, ArrDouble, 0);
+    d_.DataToFractions(kind, &c_, copy, -1);
+    values = std::move(copy);
+    return;
+  }
+  // One pass from the data into the fractions, without an intermediate copy; the terms of
+  // Axis::ToFraction, taken out of the loop.
+  const double start = a->reversed ? a->max : a->min;
+  const double span = a->reversed ? a->min - a->max : a->max - a->min;
+  const DoubleValues v(values);
+  Arry out;
+  double *f = NewDoubles(out, v.Count());
+  if (const double *p = v.Contiguous())
+    for (uint32_t i = 0; i < v.Count(); ++i)
+      f[i] = (p[i] - start) / span;
+  else
+    for (uint32_t i = 0; i < v.Count(); ++i)
+      f[i] = (v[i] - start) / span;
+  values = std::move(out);
 }
 
 void CurvePainter2D::Trace(const Arry &x, const Arry &y) {
@@ -249,7 +283,7 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
     return;
   // Straight lines break at NaN values: drawn from the unfiltered points.
   if (d_.lineOn && c_.interpolation == 0 && HasNaN(m.y)) {
-    Arry lx(m.x, ArrDouble, 0), ly(m.y, ArrDouble, 0);
+    Arry lx(m.x, m.x.Type(), Arry::CopyShare), ly(m.y, m.y.Type(), Arry::CopyShare);
     Arry *both[2] = {&lx, &ly};
     ThinOutPoints(both, 2, nullptr, d_.maxPoints);
     Map(lx, ly);
@@ -429,18 +463,10 @@ void CurvePainter2D::DataLabels(const MemberArrays &m) {
   const uint32_t n = m.x.Count();
   if (n == 0)
     return;
-  LabelContext contexts[2];
-  for (int k = 0; k < 2; ++k)
-    if (const Axis *a = d_.ReferenceAxis(k, &c_)) {
-      contexts[k].PushLimits(*a);
-      contexts[k].axis = a;
-    }
   LabelStyle style;
   style.decimalChar = d_.DecimalChar();
-  for (int k = 0; k < 2; ++k)
-    if (contexts[k].axis)
-      ChooseDecimals(*contexts[k].axis, style, contexts[k], false);
-  LabelFactory factory(contexts, 2, style);
+  DataLabelFactory factory(d_, c_, 2, style);
+  factory.BindAxes();
   factory.env = static_cast<ScriptEnv *>(d_.environment);
   char format[sizeof rec.format + 1] = {};
   std::memcpy(format, rec.format, sizeof rec.format);
@@ -490,6 +516,7 @@ void CurvePainter2D::DataLabels(const MemberArrays &m) {
     factory.index[0] =
         m.index.Count() ? static_cast<int32_t>(DoubleValues(m.index)[c]) : static_cast<int32_t>(c);
     factory.index[1] = factory.index[0];
+    factory.point[0] = factory.point[1] = factory.index[0];
     factory.Expand(SelectAlternative(format, label), true);
     text.SetRelative(fx[c], fy[c]);
     text.SetAngleDegrees(angle);
@@ -576,6 +603,7 @@ void Diagram::PaintCurve2D(Curve &curve, bool numberLabel) {
   const int16_t overlay = PolynomialOverlayColor(*this, curve);
   if (curve.color <= 0 && overlay == 0)
     return;
+  PaintColorReference(curve);
   CurvePainter2D painter(*this, curve, pen);
   if (curve.color > 0) {
     curve.StartSections(2);

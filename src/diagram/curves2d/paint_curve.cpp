@@ -18,7 +18,9 @@ const char kForeignError[] = "Ausnahmefehler";
 class CurveBinding {
 public:
   CurveBinding(Diagram &d, const Curve &curve) : d_(d) {
-    curve.CopyDataTo(set_);
+    // Shared views, not copies: expressions read the columns and cannot write them.
+    const Arry *const *a = curve.Arrays();
+    set_.SetArrays(a[0], a[1], a[2], Arry::CopyShare);
     env_.BindSets(1, &set_, 3, kColumnNames);
     d_.environment = &env_;
   }

@@ -1,6 +1,5 @@
 #include "diagram/list/diagram_list.h"
 
-#include "app/settings/settings_key.h"
 #include "base/text/text_encoding.h"
 #include "diagram/diagram.h"
 
@@ -21,12 +20,6 @@ void DiagramNode::SetTitle(const char *text) {
 DiagramEntry::~DiagramEntry() { delete diagram; }
 
 UndoEntry::~UndoEntry() { delete snapshot; }
-
-int32_t DiagramList::LoadMaxUndoLevels() {
-  SettingsKey key(platform::kSettingsRoot, "PlotWin", true);
-  maxUndoLevels = key.IsOpen() ? key.ReadInt("MaxUndoLevels", 10) : 10;
-  return maxUndoLevels;
-}
 
 // ---- the plot's diagrams ----
 

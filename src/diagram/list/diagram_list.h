@@ -45,11 +45,9 @@ struct UndoEntry : DiagramNode {
 class DiagramList {
 public:
   // The undo depth of all plot windows ("MaxUndoLevels" of "PlotWin", default 10); 0 or less
-  // disables undo.
+  // disables undo. The plot settings read it once per run (LoadUndoDepthOnce).
   static int32_t MaxUndoLevels() { return maxUndoLevels; }
   static void SetMaxUndoLevels(int32_t levels) { maxUndoLevels = levels; }
-  // Reads the setting from the settings store; answers the value now in force.
-  static int32_t LoadMaxUndoLevels();
   static bool UndoEnabled() { return maxUndoLevels > 0; }
 
   DiagramList() = default;

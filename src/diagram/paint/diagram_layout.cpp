@@ -64,6 +64,10 @@ void Diagram::ExtendExtent(PageRect &rect, uint32_t bits) const {
     if (LegendRect(legend))
       rect.Union(legend);
   }
+  if (bits & 0x04)
+    for (const Curve *c = curves; c; c = c->next)
+      if (c->IsColorCoded())
+        rect.Union(ColorReferenceRect(*c));
   if ((bits & 0x01) && type == Diag3D) {
     for (Curve *c = curves; c; c = c->next) {
       if (!c->contour || c->kind != 3)
@@ -117,9 +121,12 @@ void Diagram::PaintBackground() {
 
 void Diagram::DrawArrowHead(double px, double py, double dx, double dy, double sizePercent,
                             int32_t flags) {
-  const double ratio = aspect > 0 ? aspect : 1;
-  // Geometry in units of equal length on the output: y scaled by the aspect ratio.
-  const double ux = dx, uy = dy * ratio;
+  // Geometry in units of equal length on the output: page y units, x stretched by the aspect
+  // ratio (device pixels per page x unit over those per page y unit).
+  double ratio = WindowAspect();
+  if (!(ratio > 0) || !std::isfinite(ratio))
+    ratio = 1;
+  const double ux = dx * ratio, uy = dy;
   const double length = std::hypot(ux, uy);
   if (flags & 2) {
     MoveTo(px, py);
@@ -127,13 +134,13 @@ void Diagram::DrawArrowHead(double px, double py, double dx, double dy, double s
   }
   if (!(length > 0) || !std::isfinite(length))
     return;
-  const double s = sizePercent * charWidth / 100;
+  const double s = sizePercent * charWidth / 100 * ratio; // the character width is in page x
   const double head = std::min(0.75 * s, length), half = s / 3, notch = head - 0.25 * s;
   const double ex = ux / length, ey = uy / length; // along the line
   const double tx = px + dx, ty = py + dy;
   auto point = [&](double along, double across, double *out) {
-    out[0] = tx - along * ex - across * ey;
-    out[1] = ty + (-along * ey + across * ex) / ratio;
+    out[0] = tx + (-along * ex - across * ey) / ratio;
+    out[1] = ty - along * ey + across * ex;
   };
   double xy[8] = {tx, ty};
   point(head, half, xy + 2);

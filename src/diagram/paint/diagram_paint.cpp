@@ -74,9 +74,14 @@ const DrawError &Diagram::Paint(DiagWindow *w, int32_t label, int32_t curveOptio
     freeTextExtent = dataLabelExtent = dataArea;
     SetOutput(false);
     PaintAxes(0);
-    SetOutput(true);
-    if (error.severity > DrawErrProblem)
+    if (error.severity > DrawErrProblem) {
+      SetOutput(true);
       return error;
+    }
+    if (frameExtentBits & 0x04)
+      for (Curve *c = curves; c; c = c->next)
+        LayoutColorReference(*c);
+    SetOutput(true);
     PaintBackground();
     extent = dataArea;
     if (label > 0) {

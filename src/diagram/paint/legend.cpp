@@ -3,6 +3,7 @@
 
 #include "diagram/diagram.h"
 #include "diagram/paint/dash_pen.h"
+#include "diagram/paint/error_bar_channels.h"
 #include "diagram/richtext/rich_text.h"
 
 #include <algorithm>
@@ -134,7 +135,6 @@ void Diagram::PaintLegend() {
     LineTo(box.x0, box.y0);
   }
   const double size = legendTextSize / 100.0, c = charWidth * size;
-  const double W = charWidth * (legendSymbolWidth ? legendSymbolWidth + 1.25 : 0.75) * size;
   const double step = size * SpacedLineHeight();
   double lines = 0;
   if (legendTitle[0]) {
@@ -147,35 +147,73 @@ void Diagram::PaintLegend() {
   for (const LegendEntry &e : Entries(*this)) {
     if (!e.text[0])
       continue;
-    const Curve *curve = GetCurve(e.curve);
-    const int32_t colour = e.reference ? curve->scaleHigh : PaletteColor(curve->color);
-    const double base = box.y1 - step * (lines + 1.1);
-    const double sy = base + 0.3 * step;
-    if (!e.reference && window && width > 0 && zExtent > 0) {
-      // The samples show the curve's pattern and symbol at the curve's scale.
-      DashPen pen = InitDashPen(*window);
-      SetupCurveStyle(*curve, false, &pen);
-      SetPenColor(colour);
-      SetLineWidth(curve->lineWidth);
-      if (legendSymbolWidth && lineOn) {
-        pen.MoveTo((box.x0 + 0.9 * c - x) / width, (sy - y) / zExtent);
-        pen.DashTo((box.x0 + W - c - x) / width, (sy - y) / zExtent);
-      }
-      if (symbolState.kind != 0) {
-        if (curve->symbolSize > 200) {
-          symbolState.rx *= 200.0 / curve->symbolSize;
-          symbolState.ry *= 200.0 / curve->symbolSize;
-          SetLineWidth(200);
+    Curve &curve = *GetCurve(e.curve);
+    // The colour-reference entry shows the curve's samples in the colour at the scale's end.
+    const int32_t colour = e.reference ? curve.scaleHigh : PaletteColor(curve.color);
+    PaintLegendEntry(curve, colour, e.text, box, lines);
+  }
+}
+
+void Diagram::PaintLegendEntry(Curve &curve, int32_t colour, const char *text, const PageRect &box,
+                               double &lines) {
+  const double size = legendTextSize / 100.0, c = charWidth * size;
+  const double W = charWidth * (legendSymbolWidth ? legendSymbolWidth + 1.25 : 0.75) * size;
+  const double step = size * SpacedLineHeight();
+  const double base = box.y1 - step * (lines + 1.1);
+  const double sy = base + 0.3 * step, cx = box.x0 + W / 2;
+  if (window && width > 0 && zExtent > 0) {
+    // The samples show the curve's pattern, bars, error bars and symbol at the curve's scale.
+    DashPen pen = InitDashPen(*window);
+    SetupCurveStyle(curve, false, &pen);
+    SetPenColor(colour);
+    SetBrushColor(colour);
+    SetLineWidth(curve.lineWidth);
+    if (legendSymbolWidth && lineOn) {
+      pen.MoveTo((box.x0 + 0.9 * c - x) / width, (sy - y) / zExtent);
+      pen.DashTo((box.x0 + W - c - x) / width, (sy - y) / zExtent);
+    }
+    if (curve.barsDrawn) {
+      const double half = std::max(curve.barWidth * width / 2, W - 2 * c) / 2;
+      FillPageRect({cx - half, base, cx + half, base + 0.8 * lineHeight * size});
+    }
+    ErrorBarChannels errors;
+    if (curve.errorMode >= 0 &&
+        errors.Prepare(*this, curve, LogAxisBits(&curve), false, curve.Arrays())) {
+      const double along = std::max((W - 2 * c) / 2, c), up = 0.6 * step;
+      if (curve.errorMode > 0) {
+        DrawArrowHead(box.x0 + 0.9 * c, sy, W - 1.9 * c, 0, errorBarSize, 3);
+      } else {
+        for (int32_t dir = 0; dir < 4; ++dir) {
+          if (!(errors.bits & (1u << dir)))
+            continue;
+          const double sign = dir & 1 ? 1 : -1;
+          const double dx = dir < 2 ? sign * along : 0, dy = dir < 2 ? 0 : sign * up;
+          MoveTo(cx, sy);
+          LineBy(dx, dy);
+          if (errorBarSize != 0) {
+            // End strokes across the bar, as the curve draws them.
+            const double sx = dir < 2 ? 0 : errors.halfLength;
+            const double sv = dir < 2 ? errors.halfLengthScaled : 0;
+            MoveBy(sx, sv);
+            LineBy(-2 * sx, -2 * sv);
+          }
         }
-        SetBrushColor(colour);
-        DrawCurveSymbol(box.x0 + W / 2, sy);
       }
     }
-    SetLineWidth(framePenWidth);
-    DrawLegendText(*this, e.text, box.x0 + W, base, legendCurveColours ? colour : labelColour,
-                   size);
-    lines += TextBlockHeight(e.text) + 1;
+    if (symbolState.kind != 0) {
+      if (curve.symbolSize > 200) {
+        symbolState.rx *= 200.0 / curve.symbolSize;
+        symbolState.ry *= 200.0 / curve.symbolSize;
+        SetLineWidth(200);
+      }
+      SetPenColor(colour);
+      SetBrushColor(colour);
+      DrawCurveSymbol(cx, sy);
+    }
   }
+  SetLineWidth(framePenWidth);
+  DrawLegendText(*this, text, box.x0 + W, base, legendCurveColours ? colour : labelColour, size);
+  lines += TextBlockHeight(text) + 1;
 }
 
 int32_t Diagram::LegendEntryAt(double line) {

@@ -399,18 +399,146 @@ void Curve::CombineWithPolynomial(Arry &horizontal, Arry &vertical) {
   values = std::move(out);
 }
 
+// ---- coordinates with the polynomial applied ----------------------------------------------
+
+bool Curve::GetAllCoordinates(Arry *out, int32_t count, Arry *extra) {
+  const bool forced = count < 0;
+  const int n = std::abs(count) >= 3 ? 3 : 2;
+  for (int i = 0; i < n; ++i) {
+    if (!GetCoordinates(out[i], i, n))
+      return false;
+    out[i] = Arry(out[i], ArrDouble, 0); // compact, in the order the view shows
+  }
+  const bool grid = n == 3 && out[2].Rank() == 2 && out[2].DimSize(0) == out[0].Count() &&
+                    out[2].DimSize(1) == out[1].Count() && out[1].Count() > 1;
+  std::vector<double> v[3];
+  for (int i = 0; i < n; ++i)
+    v[i] = Values(out[i]);
+  std::vector<double> index;
+  if (grid) {
+    // Columns and rows at a NaN coordinate go with their lines of Z.
+    std::vector<uint32_t> cols, rows;
+    for (uint32_t i = 0; i < v[0].size(); ++i)
+      if (!std::isnan(v[0][i]))
+        cols.push_back(i);
+    for (uint32_t j = 0; j < v[1].size(); ++j)
+      if (!std::isnan(v[1][j]))
+        rows.push_back(j);
+    std::vector<double> x, y, z;
+    for (uint32_t i : cols) {
+      x.push_back(v[0][i]);
+      index.push_back(i);
+      for (uint32_t j : rows)
+        z.push_back(v[2][static_cast<size_t>(i) * v[1].size() + j]);
+    }
+    for (uint32_t j : rows)
+      y.push_back(v[1][j]);
+    out[0] = ToArry(x);
+    out[1] = ToArry(y);
+    out[2] = ToArry(z);
+    const uint32_t counts[2] = {static_cast<uint32_t>(x.size()), static_cast<uint32_t>(y.size())};
+    if (!z.empty())
+      out[2].Redim(2, counts);
+  } else {
+    // A point list: the arrays of the longest length run along the points (an X/Y curve in a
+    // 3-D diagram has a single depth value).
+    size_t points = 0;
+    for (int i = 0; i < n; ++i)
+      points = std::max(points, v[i].size());
+    std::vector<double> kept[3];
+    for (size_t k = 0; k < points; ++k) {
+      bool valid = true;
+      for (int i = 0; i < n; ++i)
+        valid = valid && !(v[i].size() == points && std::isnan(v[i][k]));
+      if (!valid)
+        continue;
+      index.push_back(static_cast<double>(k));
+      for (int i = 0; i < n; ++i)
+        if (v[i].size() == points)
+          kept[i].push_back(v[i][k]);
+    }
+    for (int i = 0; i < n; ++i)
+      if (v[i].size() == points) {
+        const uint32_t shape[2] = {out[i].Rank() == 2 ? out[i].DimSize(0) : 0,
+                                   out[i].Rank() == 2 ? out[i].DimSize(1) : 0};
+        out[i] = ToArry(kept[i]);
+        // A one-line grid keeps its orientation.
+        if (shape[0] && !kept[i].empty()) {
+          const uint32_t counts[2] = {shape[0] == 1 ? 1u : static_cast<uint32_t>(kept[i].size()),
+                                      shape[0] == 1 ? static_cast<uint32_t>(kept[i].size()) : 1u};
+          out[i].Redim(2, counts);
+        }
+      }
+  }
+  if (extra)
+    *extra = ToArry(index);
+  if (out[0].Count() == 0)
+    return false;
+  if (!forced && polyMode <= PolyOverlay)
+    return true;
+  const int16_t mode = polyMode <= PolyOverlay ? static_cast<int16_t>(PolyReplace) : polyMode;
+  if (n == 2) {
+    const int16_t saved = polyMode;
+    polyMode = mode;
+    CombineWithPolynomial(out[0], out[1]);
+    polyMode = saved;
+    return true;
+  }
+  Arry p;
+  PolynomialGrid(out[0], out[1], p);
+  const std::vector<double> pv = Values(p);
+  std::vector<double> z = Values(out[2]);
+  for (size_t k = 0; k < z.size() && k < pv.size(); ++k)
+    z[k] = Combine(mode, z[k], pv[k]);
+  Arry combined = ToArry(z);
+  if (out[2].Rank() == 2) {
+    const uint32_t counts[2] = {out[2].DimSize(0), out[2].DimSize(1)};
+    combined.Redim(2, counts);
+  }
+  out[2] = std::move(combined);
+  return true;
+}
+
 // ---- points of the overlay line --------------------------------------------------------------
 
-int32_t Diagram::PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &, int32_t count) {
-  if (count <= 0 && (curve.kind == 2 || curve.sectionMode >= 0)) {
+namespace {
+
+// The overlay line of an X/Y curve standing in a 3-D diagram lies in the curve's section: the
+// ramp is cut to its axis, the values alike (edges interpolated) become a one-line Z grid, and
+// the section coordinate is the curve's depth. False when nothing of the line is visible.
+bool LineInSection(Diagram &d, Curve &curve, Arry &X, Arry &Y, Arry &Z) {
+  const bool across = curve.swap != 0; // the ramp runs along the depth axis
+  Arry &ramp = across ? Y : X;
+  Arry values = std::move(across ? X : Y);
+  const int kind = across ? 1 : 0;
+  const double a = d.FractionToData(kind, &curve, 0, -1), b = d.FractionToData(kind, &curve, 1, -1);
+  AxisClip clip;
+  if (ClipAxisArray(ramp, std::min(a, b), std::max(a, b), clip, false) == 0)
+    return false;
+  ApplyAxisClip(values, clip, true);
+  Z = Arry(values, ArrDouble, 0);
+  const uint32_t n = Z.Count();
+  const uint32_t counts[2] = {across ? 1u : n, across ? n : 1u};
+  Z.Redim(2, counts);
+  return curve.GetCoordinates3D(across ? X : Y, across ? 0 : 1);
+}
+
+} // namespace
+
+int32_t Diagram::PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &Z, int32_t count) {
+  const bool line =
+      curve.kind == 2 || (curve.kind == 3 && curve.sectionMode >= 0 && type == Diag2D);
+  if (count <= 0 && line) {
     const double c = std::trunc(polyDensity * width);
     count = c > 0 ? static_cast<int32_t>(std::min<double>(c, kMaxLinePoints)) : 0;
   }
   count = std::min(count, kMaxLinePoints);
-  if (count > 0) {
+  if ((line || type == Diag2D) && count > 0) {
     NewDoubles(X, static_cast<uint32_t>(count));
     curve.PolynomialLine(X, Y, true);
-  } else {
+    if (type != Diag2D && !LineInSection(*this, curve, X, Y, Z))
+      return 0;
+  } else if (type == Diag2D) {
     // A family of sections: the polynomial at the curve's own X inside the axis and the
     // polynomial's range.
     if (!curve.GetCoordinates2D(X, 0))
@@ -419,9 +547,23 @@ int32_t Diagram::PolynomialPoints(Curve &curve, Arry &X, Arry &Y, Arry &, int32_
     if (curve.IsGrid() && ClipArrayToAxis(X, 0, curve, clip, -1) == 0)
       return 0;
     curve.PolynomialLine(X, Y, false);
+  } else {
+    // A surface over the curve's own X and Y; a grid cut to the axes and the polynomial's
+    // range first.
+    if (!curve.GetCoordinates3D(Y, 1) || !curve.GetCoordinates3D(X, 0))
+      return 0;
+    if (curve.IsGrid()) {
+      AxisClip clip;
+      if (ClipArrayToAxis(Y, 1, curve, clip, -1) == 0 ||
+          ClipArrayToAxis(X, 0, curve, clip, -1) == 0)
+        return 0;
+    }
+    curve.PolynomialGrid(X, Y, Z);
   }
   DataToFractions(0, &curve, X, -1);
   DataToFractions(1, &curve, Y, -1);
+  if (type != Diag2D)
+    DataToFractions(2, &curve, Z, -1);
   return static_cast<int32_t>(X.Count());
 }
 

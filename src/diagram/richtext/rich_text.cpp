@@ -609,10 +609,13 @@ private:
         d_.MoveTo(sx, sy);
         d_.LineTo(ex, ey);
       }
+      const bool filled = !(f & 32);
+      if (filled && (f & 6))
+        d_.BrushFromPen(); // heads in the text colour
       if (f & 2)
-        DrawArrowTip(d_, ex, ey, ux, uy, 120 * Size(), !(f & 32));
+        d_.DrawArrowHead(sx, sy, ex - sx, ey - sy, 120 * Size(), filled ? 1 : 0);
       if (f & 4)
-        DrawArrowTip(d_, sx, sy, -ux, -uy, 120 * Size(), !(f & 32));
+        d_.DrawArrowHead(ex, ey, sx - ex, sy - ey, 120 * Size(), filled ? 1 : 0);
       if (f & 7) {
         Include(sx, sy);
         Include(ex, ey);
@@ -640,19 +643,6 @@ private:
 };
 
 } // namespace
-
-void DrawArrowTip(Diagram &d, double x, double y, double ux, double uy, double percent,
-                  bool filled) {
-  double aspect = d.WindowAspect();
-  if (!(aspect > 0) || !std::isfinite(aspect))
-    aspect = 1;
-  const double a = percent / 100 * 0.5 * d.lineHeight, b = 0.35 * a;
-  const double bx = x - ux * a / aspect, by = y - uy * a;
-  const double xy[6] = {x, y, bx - uy * b / aspect, by + ux * b, bx + uy * b / aspect, by - ux * b};
-  if (filled)
-    d.BrushFromPen();
-  d.DrawPolygon(xy, 3, filled);
-}
 
 bool Diagram::DrawRichText(const char *text, const TextStyle &style, bool collect, PageRect *box) {
   if (box)

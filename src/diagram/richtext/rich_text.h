@@ -76,9 +76,3 @@ int32_t ReadCodeNumber(const char *&cursor, bool allowNegative, ScriptEnv *env, 
 // parenthesis or an expression is missing or fails (the cursor then stays unless the
 // parenthesis was closed).
 bool ReadArrowArgs(double out[3], const char *&cursor, ScriptEnv *env);
-
-// An arrow head with its tip at page point (x, y) pointing along (ux, uy), a unit vector
-// measured in page height units on both axes; its length is percent of half a line height.
-// Filled with the pen colour, else drawn open.
-void DrawArrowTip(Diagram &d, double x, double y, double ux, double uy, double percent,
-                  bool filled);

@@ -15,6 +15,7 @@ void RegisterCoordinateMap();
 void RegisterWindowHandleFunctions();
 void RegisterClipboardFunctions();
 void RegisterFileFunctions();
+void RegisterDataSetFunctions();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

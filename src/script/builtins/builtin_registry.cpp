@@ -15,4 +15,5 @@ void RegisterBuiltinFamilies() {
   RegisterWindowHandleFunctions();
   RegisterClipboardFunctions();
   RegisterFileFunctions();
+  RegisterDataSetFunctions();
 }

@@ -146,7 +146,10 @@ TEST_F(CommandTest, EveryMenuCommandReachesItsHandler) {
 }
 
 TEST_F(CommandTest, WithoutTheirPartsCommandsKeepTheNotice) {
-  for (int id : {7110, 7161, 7131, 7302, 7423}) {
+  for (CommandService s :
+       {CommandService::Filters, CommandService::Arithmetic, CommandService::Analytics})
+    Client()->services.commands[static_cast<int>(s)] = nullptr;
+  for (int id : {7161, 7131, 7302, 7423}) {
     prompts.AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
     Command(id);
   }
@@ -239,12 +242,8 @@ TEST_F(CommandTest, DeleteProposesTheTrailingRunOfEmptySets) {
   EXPECT_EQ(ran[3].argument, 6); // append
 }
 
-TEST_F(CommandTest, ThreeDataSetOperationsCopyD2IntoD1First) {
+TEST_F(CommandTest, ThreeDataSetOperationsPassTheirOperationNumber) {
   RecordServices();
-  prompts.AnswerMessageBox(IDOK, "Der Datensatz 2 enthält keine Daten!");
-  Command(7415);
-  EXPECT_TRUE(ran.empty());
-  GiveData(*Client()->DataSet(1), 6);
   Command(7415);
   Command(7421);
   Command(7423);
@@ -252,7 +251,6 @@ TEST_F(CommandTest, ThreeDataSetOperationsCopyD2IntoD1First) {
   EXPECT_EQ(ran[0].argument, 1);
   EXPECT_EQ(ran[1].argument, 6);
   EXPECT_EQ(ran[2].argument, 0);
-  EXPECT_EQ(Client()->DataSet(0)->X.Count(), 6u);
 }
 
 TEST_F(CommandTest, ActiveDataSetDialogAndOptics) {

@@ -103,8 +103,8 @@ TEST_F(ClientRecentTest, CleaningDropsMissingEntries) {
   EXPECT_FALSE(c.recentProjects.Has(1));
   Command(*Frame(), 15910); // from the menu, through the frame
   EXPECT_FALSE(c.recentFiles.Has(0));
-  // A present project is resolved without asking; opening it is refused with a notice.
-  Prompts().AnswerMessageBox(IDOK, "Projekte können");
+  // A present project is resolved without asking and opened: this one is no xdf file.
+  Prompts().AnswerMessageBox(IDOK, "Unerwartet Dateiende erreicht");
   Command(c, 15950);
 }
 

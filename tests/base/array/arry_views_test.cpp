@@ -368,3 +368,34 @@ TEST(ArryViews, ResizeReusesSimilarBlocks) {
   EXPECT_EQ(f.Count(), 4u);
   EXPECT_EQ(f.Type(), ArrFloat);
 }
+
+TEST(ArryViews, CopiesOfViewsKeepTheirElements) {
+  // Views whose dimensions of one element, or contiguous neighbours, are walked as one line;
+  // copies and conversions must still give every element in order.
+  Arry column = Make(ArrDouble, {6, 1}, Ramp(6));
+  Arry row = Make(ArrDouble, {1, 6}, Ramp(6));
+  Arry block = Make(ArrDouble, {3, 4}, Ramp(12));
+  block.SubRange({1, 2, 1}, 0);
+  Arry inner = Make(ArrDouble, {3, 4}, Ramp(12));
+  inner.SubRange({1, 2, 1}, 1);
+  Arry turned = Make(ArrDouble, {2, 3}, Ramp(6));
+  turned.Transpose();
+  Arry sliced = Make(ArrDouble, {2, 3, 4}, Ramp(24));
+  sliced.FixIndex(1, 1);
+  struct Case {
+    const char *what;
+    Arry *view;
+    V values;
+  } cases[] = {
+      {"n x 1", &column, Ramp(6)},
+      {"1 x n", &row, Ramp(6)},
+      {"rows of a block", &block, (V{4, 5, 6, 7, 8, 9, 10, 11})},
+      {"columns of a block", &inner, (V{1, 2, 5, 6, 9, 10})},
+      {"transposed", &turned, (V{0, 3, 1, 4, 2, 5})},
+      {"a slice", &sliced, (V{4, 5, 6, 7, 16, 17, 18, 19})},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Values(Arry(*c.view, ArrDouble, 0)), c.values) << c.what;
+    EXPECT_EQ(Values(Arry(*c.view, ArrFloat, 0)), c.values) << c.what;
+  }
+}

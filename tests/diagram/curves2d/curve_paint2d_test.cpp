@@ -372,3 +372,60 @@ TEST(CurvePaint2D, ErrorBarsAndVectors) {
     EXPECT_EQ(drawtest::Count(m, MetaOp::Polygon), 1); // the arrow head
   }
 }
+
+TEST(CurvePaint2D, DataLabelsShowTheErrorValuesOfTheirPoint) {
+  Fixture f;
+  Curve *c = f.Add({1, 2, 3}, {1, 2, 3});
+  c->density = -30;
+  c->errorMode = -1; // no bars drawn; the values are still the curve's
+  const double minus[3] = {0.5, 0.6, 0.7}, plus[3] = {0.1, 0.2, 0.3};
+  c->SetChannelValues(2, minus, 3, true);
+  c->SetChannelValues(3, plus, 3, true);
+  f.d.GetAxis(1, 0)->factor = 10; // the display scale applies unless the letter is upper case
+  DataLabelSettings labels;
+  labels.interval = 1;
+  labels.angle = 0;
+  std::strcpy(labels.format, "%+y.1f/%-Y.1f/%+x.0f");
+  c->SetDataLabels(labels);
+  EXPECT_EQ(Texts(f.Paint()), (std::vector<std::string>{"1.0/0.5/0", "2.0/0.6/0", "3.0/0.7/0"}));
+  EXPECT_EQ(f.d.error.severity, DrawErrNone);
+}
+
+TEST(CurvePaint2D, ErrorValuesOfAnotherShapeAreAnArrayError) {
+  Fixture f;
+  Curve *c = f.Add({1, 2, 3}, {1, 2, 3});
+  c->density = -30;
+  c->errorMode = -1;
+  const double plus[2] = {0.1, 0.2};
+  c->SetChannelValues(3, plus, 2, true);
+  DataLabelSettings labels;
+  labels.interval = 1;
+  labels.angle = 0;
+  std::strcpy(labels.format, "%+y.1f");
+  c->SetDataLabels(labels);
+  f.Paint();
+  EXPECT_EQ(f.d.error.code, DrawErrCodeCurveDraw);
+  EXPECT_EQ(f.d.error.severity, DrawErrFailure);
+}
+
+TEST(CurvePaint2D, LabelTextsCannotWriteTheBoundColumns) {
+  Fixture f;
+  Curve *c = f.Add({1, 2, 3}, {4, 5, 6});
+  c->density = -30;
+  DataLabelSettings labels;
+  labels.interval = 1;
+  labels.angle = 0;
+  // The columns are bound as views of the curve's own arrays; the numbers of rich-text codes
+  // see them but cannot change them.
+  std::strcpy(labels.format, "%y.0f\\l(ASSIGN(X, 0))\\l(X.SET(9))\\c(ASSIGN(Y, 0))");
+  c->SetDataLabels(labels);
+  EXPECT_EQ(Texts(f.Paint()), (std::vector<std::string>{"4", "5", "6"}));
+  auto elements = [](const Arry &a) {
+    std::vector<double> out;
+    for (uint32_t i = 0; i < a.Count(); ++i)
+      out.push_back(reinterpret_cast<const double *>(a.FirstElementPtr())[i]);
+    return out;
+  };
+  EXPECT_EQ(elements(*c->Arrays()[0]), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(elements(*c->Arrays()[1]), (std::vector<double>{4, 5, 6}));
+}

@@ -1,16 +1,10 @@
 #include "diagram/list/diagram_list.h"
 
-#include "app/settings/settings_key.h"
 #include "diagram/diagram.h"
-#include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -242,26 +236,12 @@ TEST_F(DiagramListTest, UndoLevelsZeroDisablesUndo) {
   EXPECT_EQ(undo.Count(), 1);
 }
 
-TEST(DiagramListSetting, MaxUndoLevelsComesFromPlotWin) {
-  const std::string dir = ::testing::TempDir() + "orv_undo_levels_" + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
-  std::optional<std::string> old;
-  if (const char *v = std::getenv("ORVALIS_CONFIG_DIR"))
-    old = v;
-  ::setenv("ORVALIS_CONFIG_DIR", dir.c_str(), 1);
-  EXPECT_EQ(DiagramList::LoadMaxUndoLevels(), 10);
-  {
-    SettingsKey key(platform::kSettingsRoot, "PlotWin", true);
-    ASSERT_TRUE(key.WriteInt("MaxUndoLevels", -2));
-  }
-  EXPECT_EQ(DiagramList::LoadMaxUndoLevels(), -2);
+TEST(DiagramListSetting, ZeroLevelsTurnUndoOff) {
+  const int32_t old = DiagramList::MaxUndoLevels();
+  DiagramList::SetMaxUndoLevels(0);
   EXPECT_FALSE(DiagramList::UndoEnabled());
-  if (old)
-    ::setenv("ORVALIS_CONFIG_DIR", old->c_str(), 1);
-  else
-    ::unsetenv("ORVALIS_CONFIG_DIR");
-  std::filesystem::remove_all(dir);
-  DiagramList::SetMaxUndoLevels(10);
+  DiagramList::SetMaxUndoLevels(old);
+  EXPECT_EQ(DiagramList::UndoEnabled(), old > 0);
 }
 
 } // namespace

@@ -195,6 +195,47 @@ TEST(DiagramLegend, EntriesTextsAndReversedOrder) {
   EXPECT_EQ(empty->LegendEntryAt(0), 0);
 }
 
+TEST(DiagramLegend, SamplesOfBarsAndOfTheColourReference) {
+  auto d = LineDiagram();
+  d->legendShown = 1;
+  Curve *c = AddLine(*d, 2, "Balken");
+  c->density = -30;
+  c->barsDrawn = 1;
+  c->symbol = 17; // filled
+  c->symbolSize = 100;
+  c->SetColorCoding(CodeSymbols, 0, 0x0000FF, 0x123456, 0, 0);
+  std::strcpy(c->text2, "Skala");
+  DiagWindow w(nullptr, "Test");
+  MetafileDC dc({kW, kH});
+  ASSERT_TRUE(drawtest::BeginPass(w, dc, kW, kH));
+  d->PrepareOutput(&w);
+  d->MeasureLegend();
+  d->PaintLegend();
+  drawtest::EndPass(w);
+  const Metafile m = dc.Close();
+  EXPECT_TRUE(TextDrawn(m, "Balken"));
+  EXPECT_TRUE(TextDrawn(m, "Skala"));
+  // The bar sample in the curve's colour; the reference entry's symbol in the scale's end
+  // colour.
+  const uint32_t curveColour = static_cast<uint32_t>(w.PaletteColor(2));
+  int bars = 0, referenceBars = 0;
+  for (const MetaRecord &r : drawtest::Of(m, MetaOp::FillRect)) {
+    bars += static_cast<uint32_t>(r.v[5]) == curveColour;
+    referenceBars += static_cast<uint32_t>(r.v[5]) == 0x123456u;
+  }
+  EXPECT_EQ(bars, 1);
+  EXPECT_EQ(referenceBars, 1); // the reference entry repeats the samples in its colour
+  int referenceSymbols = 0;
+  uint32_t brush = 0;
+  for (const MetaRecord &r : m.Records()) {
+    if (r.op == MetaOp::SelectBrush)
+      brush = static_cast<uint32_t>(r.v[1]);
+    if (r.op == MetaOp::Polygon)
+      referenceSymbols += brush == 0x123456u;
+  }
+  EXPECT_EQ(referenceSymbols, 1);
+}
+
 TEST(DiagramPaint, CurveNumbersAndFreeTextPlacement) {
   auto d = LineDiagram();
   DiagWindow w(nullptr, "Test");

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 using plotfile::Grid;
 using plotfile::Values;
@@ -271,4 +272,120 @@ TEST(PolynomialOverlay, SectionFamilyLineIsCutToTheAxisAndTheRange) {
   c->polyDisplay[0] = 20;
   c->polyDisplay[1] = 30;
   EXPECT_EQ(d.PolynomialPoints(*c, px, py, pz, 0), 0);
+}
+
+TEST(PolynomialOverlay, LineOfAnXYCurveLiesInItsSectionOfA3DDiagram) {
+  Diagram d(3);
+  plotfile::AddAxes(d, 1);
+  for (int k = 0; k < 3; ++k)
+    d.GetAxis(k, 0)->SetLimits(0, 10);
+  Curve *c = d.AddCurveFromArrays(Values({0, 5, 10}), Values({1, 2, 3}), nullptr, 1, true, false);
+  c->SetSection(0, 4); // at depth 4
+  c->polyOrder = 1;
+  c->polyCoeff[1] = 1; // p(x) = x
+  c->polyDisplay[0] = -2;
+  c->polyDisplay[1] = 12;
+  Arry x, y, z;
+  // The ramp -2..12 in 15 points is cut to the X axis 0..10.
+  ASSERT_EQ(d.PolynomialPoints(*c, x, y, z, 15), 11);
+  ASSERT_EQ(z.Rank(), 2);
+  EXPECT_EQ(z.DimSize(0), 11u);
+  EXPECT_EQ(z.DimSize(1), 1u);
+  ASSERT_EQ(y.Count(), 1u);
+  EXPECT_NEAR(DoubleValues(y)[0], 0.4, 1e-12);
+  EXPECT_NEAR(DoubleValues(x)[0], 0, 1e-12);
+  EXPECT_NEAR(DoubleValues(x)[10], 1, 1e-12);
+  EXPECT_NEAR(DoubleValues(z)[3], 0.3, 1e-12);
+  // A limit between two ramp points: the edge point moves onto it, its value interpolated.
+  c->polyDisplay[0] = -0.5;
+  c->polyDisplay[1] = 9.5;
+  ASSERT_EQ(d.PolynomialPoints(*c, x, y, z, 3), 3); // -0.5, 4.5, 9.5 -> 0, 4.5, 9.5
+  EXPECT_NEAR(DoubleValues(x)[0], 0, 1e-12);
+  EXPECT_NEAR(DoubleValues(z)[0], 0, 1e-12);
+  // Swapped, the line runs along the depth axis at the section's X.
+  c->SetSwap(1);
+  c->polyDisplay[0] = 0;
+  c->polyDisplay[1] = 10;
+  ASSERT_EQ(d.PolynomialPoints(*c, x, y, z, 6), 1);
+  EXPECT_EQ(y.Count(), 6u);
+  EXPECT_EQ(z.DimSize(0), 1u);
+  EXPECT_EQ(z.DimSize(1), 6u);
+  EXPECT_NEAR(DoubleValues(x)[0], 0.4, 1e-12);
+  // Entirely outside the axis: nothing.
+  c->polyDisplay[0] = 20;
+  c->polyDisplay[1] = 30;
+  EXPECT_EQ(d.PolynomialPoints(*c, x, y, z, 6), 0);
+}
+
+TEST(PolynomialOverlay, SurfaceOverTheGridCutToTheAxesAndTheRange) {
+  Diagram d(3);
+  plotfile::AddAxes(d, 1);
+  d.GetAxis(0, 0)->SetLimits(0, 3);
+  d.GetAxis(1, 0)->SetLimits(0, 2);
+  d.GetAxis(2, 0)->SetLimits(0, 10);
+  Arry *x = new Arry(ArrDouble, 5u);
+  x->FillLinear(0, 4);
+  Curve *c = d.AddCurveFromArrays(x, Values({0, 1, 2}), plotfile::Grid(5, 3), 1, true, false);
+  c->polyOrder = 1;
+  c->polyCoeff[0] = 1;
+  c->polyCoeff[1] = 1; // 1 + x (the first linear term)
+  c->polyFit[0] = -100, c->polyFit[1] = 100;
+  c->polyDisplay[0] = -100, c->polyDisplay[1] = 100;
+  Arry px, py, pz;
+  ASSERT_EQ(d.PolynomialPoints(*c, px, py, pz, 0), 4); // X 0..3 of 0..4
+  ASSERT_EQ(pz.Rank(), 2);
+  EXPECT_EQ(pz.DimSize(0), 4u);
+  EXPECT_EQ(pz.DimSize(1), 3u);
+  EXPECT_NEAR(DoubleValues(px)[3], 1, 1e-12);
+  // Z(x = 2, y = 1) through the Z axis 0..10.
+  EXPECT_NEAR(DoubleValues(pz)[2 * 3 + 1], c->PolynomialValueXY(2, 1) / 10, 1e-12);
+  // The polynomial's display range cuts further, in X and in Y.
+  c->polyDisplay[0] = 1, c->polyDisplay[1] = 2;
+  EXPECT_EQ(d.PolynomialPoints(*c, px, py, pz, 0), 2);
+  EXPECT_EQ(pz.DimSize(0), 2u);
+  EXPECT_EQ(pz.DimSize(1), 2u);
+  c->polyDisplay[0] = 5, c->polyDisplay[1] = 6; // beyond the X axis: nothing
+  EXPECT_EQ(d.PolynomialPoints(*c, px, py, pz, 0), 0);
+}
+
+namespace {
+
+std::vector<double> Elements(const Arry &a) {
+  DoubleValues v(a);
+  std::vector<double> out;
+  for (uint32_t i = 0; i < v.Count(); ++i)
+    out.push_back(v[i]);
+  return out;
+}
+
+} // namespace
+
+TEST(PolynomialOverlay, AllCoordinatesWithoutNaNPointsAndCombined) {
+  Curve c(2, Values({0, 1, kNaN, 3}), Values({1, kNaN, 2, 4}), nullptr, true);
+  c.polyOrder = 1;
+  c.polyCoeff[1] = 1; // p(x) = x
+  c.polyMode = 6;     // residuals
+  Arry out[3], index;
+  ASSERT_TRUE(c.GetAllCoordinates(out, 2, &index));
+  EXPECT_EQ(Elements(out[0]), (std::vector<double>{0, 3}));
+  EXPECT_EQ(Elements(out[1]), (std::vector<double>{1, 1}));
+  EXPECT_EQ(Elements(index), (std::vector<double>{0, 3}));
+  // Without a combining mode the data stay; a negative count gives the polynomial's values.
+  c.polyMode = 1;
+  ASSERT_TRUE(c.GetAllCoordinates(out, 2, nullptr));
+  EXPECT_EQ(Elements(out[1]), (std::vector<double>{1, 4}));
+  ASSERT_TRUE(c.GetAllCoordinates(out, -2, nullptr));
+  EXPECT_EQ(Elements(out[1]), (std::vector<double>{0, 3}));
+
+  // A grid loses the column at a NaN X; its Z is combined node by node.
+  Curve g(3, Values({0, kNaN, 2}), Values({0, 1}), plotfile::Grid(3, 2), true);
+  g.polyOrder = 0;
+  g.polyCoeff[0] = 3;
+  g.polyMode = 2; // the larger of data and polynomial
+  ASSERT_TRUE(g.GetAllCoordinates(out, 3, &index));
+  EXPECT_EQ(Elements(out[0]), (std::vector<double>{0, 2}));
+  ASSERT_EQ(out[2].Rank(), 2);
+  EXPECT_EQ(out[2].DimSize(0), 2u);
+  EXPECT_EQ(Elements(out[2]), (std::vector<double>{3, 3, 5, 6}));
+  EXPECT_EQ(Elements(index), (std::vector<double>{0, 2}));
 }

@@ -86,4 +86,14 @@ inline double DarkCentre(const Gray &g, bool alongX, int fixed, int from, int to
   return weight > 0 ? sum / weight : -1;
 }
 
+// Whether a pixel within one pixel of (x, y) is drawn (darker than the faint edge shades of
+// smoothing).
+inline bool DarkNear(const Gray &g, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (g.At(x + dx, y + dy) < 250)
+        return true;
+  return false;
+}
+
 } // namespace drawtest

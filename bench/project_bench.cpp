@@ -1,0 +1,142 @@
+// A project of three data sets of 10^6 points (X and Y each) saved and opened through the main
+// client, against the same arrays written and read through the xdf container alone, in the same
+// process. Both write through the safe path (a temporary renamed over the file). Offscreen Qt
+// platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "bench_timing.h"
+
+#include "app/client/brelix.h"
+#include "app/frame/dec_mdi_frame.h"
+#include "app/shell/brelix_app.h"
+#include "base/array/arry.h"
+#include "base/array/dset_views.h"
+#include "base/datafile/xdf_file.h"
+#include "platform/application.h"
+#include "platform/scripted_prompter.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kPoints = 1000000;
+constexpr int kSets = 3;
+
+Brelix *EnsureClient() {
+  if (BrelixApp *app = BrelixApp::Instance())
+    return app->Client();
+  if (platform::Application::Current())
+    return nullptr;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "orvalis";
+  static char *argv[] = {name, nullptr};
+  static BrelixApp *app = new BrelixApp(&argc, argv);
+  app->InitMainWindow();
+  if (!app->Frame()->Create())
+    return nullptr;
+  return app->Client();
+}
+
+std::string TempPath(const char *name) {
+  return (std::filesystem::temp_directory_path() / name).string();
+}
+
+void FillSets(Brelix &c) {
+  c.EnsureDataSets(kSets - 1);
+  for (int i = 0; i < kSets; ++i) {
+    BrelixData &set = *c.DataSet(i);
+    set.X = Arry(ArrDouble, kPoints);
+    set.X.FillLinear(0, kPoints - 1);
+    set.Y = Arry(ArrDouble, kPoints);
+    set.Y.FillLinear(i, i + 0.5 * kPoints);
+  }
+}
+
+void WriteAlone(Brelix &c, const std::string &file) {
+  XtdDataFile f;
+  f.ReplaceOnCreate();
+  f.Create(file.c_str(), 0, "");
+  for (int i = 0; i < kSets; ++i) {
+    const BrelixData &set = *c.DataSet(i);
+    const Arry *arrays[2] = {&set.X, &set.Y};
+    f.WriteDataSet(arrays, 2, true, set.comment, 0);
+  }
+  f.Close(true);
+}
+
+void ReadAlone(const std::string &file) {
+  XtdDataFile f;
+  if (f.Open(file.c_str(), false))
+    return;
+  for (int i = 0; i < kSets; ++i) {
+    d2DSet set;
+    set.noZ = 1;
+    if (f.ReadDataSetObject(i, set, 2, nullptr, nullptr) || set.Y.Count() != kPoints)
+      std::abort();
+    benchmark::DoNotOptimize(set.Y.Data());
+  }
+  f.Close(false);
+}
+
+void BM_ProjectSave(benchmark::State &state) {
+  Brelix *client = EnsureClient();
+  if (!client) {
+    state.SkipWithError("no main client");
+    return;
+  }
+  platform::ScriptedPrompter prompter;
+  FillSets(*client);
+  const std::string alone = TempPath("orv-project-bench.xdf");
+  const std::string project = TempPath("orv-project-bench.qpr");
+  const bench::MinTimes reference = bench::TimeReference(5, [&] { WriteAlone(*client, alone); });
+  bench::MinTimes own;
+  for (auto _ : state)
+    own.Time([&] {
+      if (!client->SaveProject(project.c_str(), 0))
+        state.SkipWithError("save failed");
+    });
+  bench::ReportAgainst(state, own, reference, "xdfile");
+  state.counters["x xdfile wall"] = benchmark::Counter(own.wall / reference.wall);
+  state.counters["MB"] =
+      benchmark::Counter(static_cast<double>(std::filesystem::file_size(project)) / (1 << 20));
+}
+BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ProjectOpen(benchmark::State &state) {
+  Brelix *client = EnsureClient();
+  if (!client) {
+    state.SkipWithError("no main client");
+    return;
+  }
+  platform::ScriptedPrompter prompter;
+  FillSets(*client);
+  const std::string alone = TempPath("orv-project-bench.xdf");
+  const std::string project = TempPath("orv-project-bench.qpr");
+  WriteAlone(*client, alone);
+  if (!client->SaveProject(project.c_str(), 0)) {
+    state.SkipWithError("save failed");
+    return;
+  }
+  const bench::MinTimes reference = bench::TimeReference(5, [&] { ReadAlone(alone); });
+  bench::MinTimes own;
+  for (auto _ : state) {
+    // What the open must bring back is gone before each run.
+    for (int i = 0; i < kSets; ++i)
+      client->DataSet(i)->Y.Clear();
+    own.Time([&] {
+      if (!client->OpenProject(project.c_str(), false) ||
+          client->DataSet(kSets - 1)->Y.Count() != kPoints)
+        state.SkipWithError("open failed");
+    });
+  }
+  bench::ReportAgainst(state, own, reference, "xdfile");
+  state.counters["x xdfile wall"] = benchmark::Counter(own.wall / reference.wall);
+  std::filesystem::remove(alone);
+  std::filesystem::remove(project);
+  std::filesystem::remove(TempPath("orv-project-bench.qp~"));
+}
+BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
