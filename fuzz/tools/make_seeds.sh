@@ -120,6 +120,7 @@ printf '\x03\x04\x04\x05\x03\x00\x00\x00 9 1 2 3\n9 4 5\n9\n' >"$d/matrix.txt"
 printf '\x05\x03\x04\x05\xc1\x00\x01\x00 0 0 1 5\n1 0 2 #NV\n' >"$d/triples.txt"
 printf '\x06\x04\x04\x05\x03\x00\x00\x01kopf\n1 2\n3\n' >"$d/free.txt"
 printf '\x01\x03\xe4\x05\xff\x00\x00\x01 1 2 3\n4 5 6\n' >"$d/huge_counts.txt"
+printf '\x07\x03\x04\x05\xc1\x8b\x00\x01\x00 0 0 1 521\n    #NV\n' >"$d/huge_count_short_line.txt"
 
 d=$corpus/bad_pixel_file_fuzz
 mkdir -p "$d"

@@ -279,8 +279,11 @@ const char *TextImportOptions::ReadColumns(AsciiFile &source, int32_t xColumn, i
         int64_t usable = series;
         if (held < needed) {
           ShowImportError(this, MissingDataText(static_cast<int32_t>(needed - held), "Spalt"));
-          while (usable > 0 && columnOf(usable - 1) > held)
-            --usable;
+          // The series whose columns the line holds, counted without walking a huge count.
+          int64_t held1 = held >= y ? held - y + 1 : 0;
+          if (xInside && xColumn <= held)
+            --held1;
+          usable = std::clamp<int64_t>(held1, 0, series);
           needed = held;
         }
         if (wantX)

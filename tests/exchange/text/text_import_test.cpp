@@ -356,3 +356,27 @@ TEST(TextImportFile, OpenImportFileAsksOrTakesThePresetName) {
   EXPECT_STREQ(caption, "Fehler beim Öffnen der Datei");
   std::remove(path.c_str());
 }
+
+TEST(TextColumns, AHugeCountOnAShortFirstLineKeepsTheSeriesItHolds) {
+  platform::ScriptedPrompter prompts;
+  prompts.AnswerMessageBox(platform::IDOK, "Spalten fehlen!");
+  prompts.AnswerMessageBox(platform::IDOK, "Spalten fehlen!");
+  {
+    Memory m(" 0 0 1 521\n#NV\n");
+    TextImportOptions o;
+    std::vector<Arry> arrays;
+    EXPECT_EQ(o.ReadColumns(m.file, 1, 2, 0x1ffffffe, arrays), nullptr);
+    ASSERT_EQ(arrays.size(), 4u);
+    EXPECT_EQ(Values(arrays[3]), (V{521}));
+  }
+  {
+    // X inside the range takes one of the held columns.
+    Memory m("1 2 3\n4 5 6\n");
+    TextImportOptions o;
+    std::vector<Arry> arrays;
+    EXPECT_EQ(o.ReadColumns(m.file, 3, 2, 0x1ffffff0, arrays), nullptr);
+    ASSERT_EQ(arrays.size(), 2u);
+    EXPECT_EQ(Values(arrays[0]), (V{3, 6}));
+    EXPECT_EQ(Values(arrays[1]), (V{2, 5}));
+  }
+}
