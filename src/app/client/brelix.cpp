@@ -377,7 +377,7 @@ std::optional<LResult> Brelix::Respond(const Message &m) {
       OnMessage(WM_FRAME_MOVED, &B::EvFrameMoved),
       OnMessage(kMsgFocusRequest, &B::EvFocusRequest),
       OnMessage(kMsgRunCommandFile, &B::EvServiceMessage),
-      OnMessage(kMsgOpenXdfObject, &B::EvServiceMessage),
+      OnMessage(kMsgOpenXdfObject, &B::EvOpenXdfObject),
       OnMessage(kMsgModelessClosing, &B::EvModelessClosing),
       OnMessage(kMsgNothing, &B::EvNothing),
       OnMessage(WM_SAVE_SETTINGS, &B::EvSaveSettings),

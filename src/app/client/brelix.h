@@ -34,9 +34,10 @@ class d3DSet;
 class xdfile;
 struct ClientRequest;
 struct ImportRequest;
-struct ProjectWindowRecord;
 struct TextImportOptions;
 class FName;
+struct ProjectWindowRecord;
+struct XdfObjectRecord;
 struct StackEntry;
 struct TransferRequest;
 
@@ -69,6 +70,30 @@ public:
   int SetDataSetModifiedQuiet(int index, bool on);
   bool EnsureInitialDataSets();
 
+  // --- Data-set operations (datasets/ops) -----------------------------------------------------
+  // A "&Math" command on data set index; a filter, sorting or grid command on it; a command of
+  // "A&nalytik" on the first three sets.
+  void ApplyArithmetic(int id, int index);
+  void RunDataSetCommand(int id, int index);
+  void RunAnalyticsCommand(int id);
+  // The list dialogs: the number created, deleted or moved, -1 when refused or cancelled. A
+  // positive askCount asks start and count (proposing askCount sets), 0 deletes set start.
+  int AskNewDataSets(int position, int count);
+  int AskDeleteDataSets(int start, int askCount);
+  int AskMoveDataSets(int from, int length);
+  // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
+  bool CheckDimension(int index, int d);
+  // Set index emptied (views told before and after, the data-set lists left as they are).
+  void ClearDataSet(int index);
+  // mask bits 1, 2, 4 (X, Y, Z) of source assigned to the same arrays of target with the copy
+  // flags (mask 7 also gives comment and file name); with targetArray >= 0 only source array
+  // mask to target array targetArray.
+  void AssignArrays(int target, int source, int mask, int targetArray, uint32_t copyFlags);
+  void SwapDataSets(int i, int j);
+  // The sets of the list (and only they) get the name and the marked bit; the number named.
+  int SetFileNames(const std::vector<int> &indexes, const char *name);
+  void SetFileName(int index, const char *name);
+
   // --- Import targets (brelix_import.cpp) ------------------------------------------------------
   // The import options remembered for the next import (bit 3: overwrite instead of insert).
   uint32_t importOptions = 0;
@@ -98,31 +123,19 @@ public:
   // A loaded field (an image) into request.target, asking about fields it lacks; named
   // baseName with the file's name part.
   bool ImportFieldAsDataSets(ImportRequest &request, d3DSet &field, const char *baseName);
+  // Xdf objects and the clipboard. Message 1185: wParam 0 loads the object, 1 the file's data
+  // sets; objects of other files go to the service hook. Answers 0.
+  platform::LResult OpenXdfObject(int mode, const XdfObjectRecord &record);
+  platform::LResult EvOpenXdfObject(platform::WParam mode, platform::LParam record);
+  // Error texts: null on success, "" when cancelled.
+  const char *ReadXdfDataSets(xdfile &file, ImportRequest &request);
+  // n counts the data-set (array) entries of the file.
+  const char *ReadXdfDataSet(xdfile &file, ImportRequest &request, int n);
+  const char *ReadXdfArray(xdfile &file, ImportRequest &request, int n);
+  bool CopyDataSetToClipboard(int index);
+  // flags 2: no error box; 4: the pasted fields get their own copies.
+  bool PasteIntoDataSet(int index, int flags);
   // --- end of import targets --------------------------------------------------------------------
-
-  // --- Data-set operations (datasets/ops) -----------------------------------------------------
-  // A "&Math" command on data set index; a filter, sorting or grid command on it; a command of
-  // "A&nalytik" on the first three sets.
-  void ApplyArithmetic(int id, int index);
-  void RunDataSetCommand(int id, int index);
-  void RunAnalyticsCommand(int id);
-  // The list dialogs: the number created, deleted or moved, -1 when refused or cancelled. A
-  // positive askCount asks start and count (proposing askCount sets), 0 deletes set start.
-  int AskNewDataSets(int position, int count);
-  int AskDeleteDataSets(int start, int askCount);
-  int AskMoveDataSets(int from, int length);
-  // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
-  bool CheckDimension(int index, int d);
-  // Set index emptied (views told before and after, the data-set lists left as they are).
-  void ClearDataSet(int index);
-  // mask bits 1, 2, 4 (X, Y, Z) of source assigned to the same arrays of target with the copy
-  // flags (mask 7 also gives comment and file name); with targetArray >= 0 only source array
-  // mask to target array targetArray.
-  void AssignArrays(int target, int source, int mask, int targetArray, uint32_t copyFlags);
-  void SwapDataSets(int i, int j);
-  // The sets of the list (and only they) get the name and the marked bit; the number named.
-  int SetFileNames(const std::vector<int> &indexes, const char *name);
-  void SetFileName(int index, const char *name);
 
   // --- Child windows (brelix_children.cpp) -----------------------------------------------------
   // The children in creation order; the next one is taken before a visit, so a visit may destroy

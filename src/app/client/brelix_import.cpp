@@ -3,13 +3,28 @@
 
 #include "app/client/brelix.h"
 
+#include "app/mdi/child_messages.h"
+#include "base/array/arry.h"
+#include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
 #include "base/datafile/file_names.h"
+#include "base/datafile/xdf_entry_type.h"
+#include "base/datafile/xdf_file.h"
 #include "exchange/targets/import_request.h"
 #include "exchange/targets/target_dialog.h"
+#include "exchange/xdfimport/dib_to_array.h"
+#include "exchange/xdfimport/xdf_object_record.h"
+#include "platform/bitmap_decode.h"
+#include "platform/clipboard.h"
 #include "platform/messages.h"
+#include "ui/dialog/input_dialogs.h"
+#include "ui/dialog/list_sel_dialog.h"
+#include "ui/progress/msg_box.h"
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 using namespace platform;
@@ -250,4 +265,281 @@ bool Brelix::ImportFieldAsDataSets(ImportRequest &request, d3DSet &field, const 
     return false;
   NameImportedSet(request, baseName, nullptr, true);
   return true;
+}
+
+// --- xdf objects ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char *kBadObjectIndex = "Ungültiger Objektindex!";
+constexpr const char *kCannotLoadType =
+    "Objekte dieses Typs können nicht in Datensätze geladen werden!";
+constexpr const char *kNoDataSetsInFile = "Die Datei enthält keine geeigneten Datensätze!";
+constexpr const char *kComplexRefused = "Komplexe Daten können hier nicht gelesen werden!";
+constexpr const char *kChooseEntries =
+    "Datensätze, die aus der Datei gelesen werden sollen, aus&wählen:";
+constexpr const char *kClipboardBlocked =
+    "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
+constexpr const char *kNoSuitableFormat = "Kein geeignetes Datenformat!";
+constexpr const char *kPasteCaption = "Fehler beim Einfügen";
+
+// The arrays a reader handed over, freed with the holder.
+struct ReadArrays {
+  Arry *a[3] = {};
+  ~ReadArrays() {
+    for (Arry *p : a)
+      delete p;
+  }
+  const Arry *Get(int i) const { return a[i]; }
+};
+
+} // namespace
+
+LResult Brelix::EvOpenXdfObject(WParam mode, LParam record) {
+  const auto *r = reinterpret_cast<const XdfObjectRecord *>(record);
+  if (!r || r->kind != kObjectFileXdf || (mode != 0 && mode != 1)) {
+    // Other files are the general import's.
+    return services.message ? services.message(kMsgOpenXdfObject, mode, record) : 0;
+  }
+  return OpenXdfObject(static_cast<int>(mode), *r);
+}
+
+LResult Brelix::OpenXdfObject(int mode, const XdfObjectRecord &record) {
+  if (record.kind != kObjectFileXdf || !record.fileName)
+    return 0;
+  XtdDataFile file;
+  const char *error = file.Open(record.fileName, false);
+  ImportRequest request;
+  request.Init(importOptions);
+  request.fileName = record.fileName;
+  if (!error && mode == 1) {
+    error = ReadXdfDataSets(file, request);
+  } else if (!error) {
+    const int32_t index = record.index;
+    const uint16_t type =
+        index >= 0 && static_cast<uint32_t>(index) <= file.LastEntry() ? file.EntryType(index) : 0;
+    const int32_t n = type ? file.EntryOrdinal(index, type) : -1;
+    if (type == XDF_FREE || n < 0)
+      error = kBadObjectIndex;
+    else if (type == XDF_ARRAY)
+      error = ReadXdfArray(file, request, n);
+    else if (type == XDF_DATASET)
+      error = ReadXdfDataSet(file, request, n);
+    else if (type == XDF_APP_DATASET) {
+      // The arrays and the name of the data-set object.
+      d2DSet set;
+      char name[kCommentRoom] = {};
+      error = file.ReadAppDataSet(n, set, name, nullptr);
+      if (!error && !StoreImportedArrays(request, &set.X, &set.Y, set.noZ ? nullptr : &set.Z, 1,
+                                         false, true, &request.options))
+        error = "";
+      if (!error)
+        NameSetFromRequest(request, name, record.fileName);
+    } else
+      error = kCannotLoadType;
+  }
+  file.Close(false);
+  if (error && *error)
+    FileErrorBox(this, record.fileName, error, nullptr, 0);
+  RefreshAfterLoad(false);
+  for (uint32_t i = 0; i < dataSets.count; ++i)
+    dataSets.GetAt(i)->SetFlags(false, DsCommentChanged);
+  if (request.count > 0 && services.openDataView)
+    services.openDataView(request.target - 1);
+  return 0;
+}
+
+const char *Brelix::ReadXdfDataSets(xdfile &file, ImportRequest &request) {
+  const uint32_t count = file.CountEntries(XDF_DATASET);
+  if (count == 0)
+    return kNoDataSetsInFile;
+  if (!(request.entryFlags & kImportEntriesChosen)) {
+    EnumListGenerator sets(static_cast<int>(count), 0, "Datensatz %d");
+    IndexList chosen;
+    const char *caption = request.fileName ? request.fileName : "";
+    ListSelDialog dialog(this, chosen, sets, caption, kChooseEntries, 0, 0);
+    if (dialog.RunModal() != IDOK)
+      return "";
+    request.entries.clear();
+    for (uint64_t i = 0; i < chosen.count; ++i)
+      request.entries.push_back(chosen.At(static_cast<int64_t>(i)));
+  }
+  const bool wait = WaitCursor();
+  SetWaitCursor(true);
+  const char *error = nullptr;
+  for (int32_t n : request.entries) {
+    error = ReadXdfDataSet(file, request, n);
+    if (error || request.target < 0)
+      break;
+  }
+  SetWaitCursor(wait);
+  if (request.fileName)
+    recentFiles.Add(request.fileName);
+  return error;
+}
+
+const char *Brelix::ReadXdfDataSet(xdfile &file, ImportRequest &request, int n) {
+  ReadArrays read;
+  char name[kCommentRoom] = {};
+  if (const char *error = file.ReadDataSetArrays(n, read.a, 0, -1, name, nullptr))
+    return error;
+  for (const Arry *a : read.a)
+    if (a && a->Type() == ArrComplex)
+      return kComplexRefused;
+  if (!StoreImportedArrays(request, read.Get(0), read.Get(1), read.Get(2), 1, false, true,
+                           &request.options))
+    return "";
+  NameSetFromRequest(request, name, request.fileName);
+  return nullptr;
+}
+
+const char *Brelix::ReadXdfArray(xdfile &file, ImportRequest &request, int n) {
+  Arry *read = nullptr;
+  if (const char *error = file.ReadArray(n, read, false, -1))
+    return error;
+  std::unique_ptr<Arry> array(read);
+  bool stored = false;
+  try {
+    if (array->Type() == ArrComplex) {
+      // Both parts read the one complex block; the set gets compact copies of each.
+      Arry re, im;
+      re.CopyFrom(*array, Arry::CopyShare | Arry::CopyRealPart);
+      im.CopyFrom(*array, Arry::CopyShare | Arry::CopyRealPart | Arry::CopyImagPart);
+      stored = StoreImportedArrays(request, &re, &im, nullptr, 0, false, true, &request.options);
+    } else if (array->Rank() > 1) {
+      stored = StoreImportedArrays(request, nullptr, nullptr, array.get(), 1, false, true,
+                                   &request.options);
+    } else {
+      stored = StoreImportedArrays(request, array.get(), nullptr, nullptr, 1, false, true,
+                                   &request.options);
+    }
+  } catch (const std::exception &e) {
+    ShowDataSetError(this, e.what());
+  }
+  if (!stored)
+    return "";
+  NameSetFromRequest(request, nullptr, request.fileName);
+  return nullptr;
+}
+
+// --- the clipboard ----------------------------------------------------------------------------
+
+bool Brelix::CopyDataSetToClipboard(int index) {
+  const BrelixData *set = DataSet(index);
+  if (!set)
+    return false;
+  // The arrays and the name as a data-set entry, which every window that pastes data sets reads.
+  XtdClipbdFile clip;
+  const char *error = clip.WriteDataSetObject(*set, 3, false, set->comment, 0);
+  if (!error)
+    error = clip.PutOnClipboard(this, nullptr, CLIP_DATASET);
+  if (error)
+    ShowError(error);
+  return !error;
+}
+
+bool Brelix::PasteIntoDataSet(int index, int flags) {
+  BrelixData *set = DataSet(index);
+  if (!set)
+    return false;
+  const char *error = nullptr;
+  bool pasted = false;
+  try {
+    const int kind = FindClipFormat();
+    if (kind < 0) {
+      Clipboard &clipboard = Clipboard::Get();
+      if (!clipboard.IsFormatAvailable(CF_BITMAP)) {
+        error = kNoSuitableFormat;
+      } else if (!clipboard.Open(this)) {
+        error = kClipboardBlocked;
+      } else {
+        const std::optional<Bytes> bytes = clipboard.GetData(CF_BITMAP);
+        clipboard.Close();
+        Arry z;
+        error = bytes ? DibToArray(DecodeBitmap(*bytes), z, 2) : kNoSuitableFormat;
+        if (!error) {
+          NotifyDataSetChange(true, index);
+          set->X.Resize1D(z.DimSize(0));
+          set->X.FillLinear(0, z.DimSize(0) - 1.0);
+          set->Y.Resize1D(z.DimSize(1));
+          set->Y.FillLinear(0, z.DimSize(1) - 1.0);
+          set->Z.Swap(z);
+          set->noZ = 0;
+          set->SetFileName(nullptr);
+          pasted = true;
+        }
+      }
+    } else {
+      // The field is asked before the clipboard is opened: it stays open while a block is held.
+      const bool asSet = kind == CLIP_DATASET_OBJECT || ClipFormatHasFlag(kind, CLIP_DATASET);
+      int32_t field = 0;
+      if (!asSet && ClipFormatHasFlag(kind, CLIP_ARRAY)) {
+        IntInputDialog ask(this, "Datenfeld in einen Datensatz einfügen:",
+                           "Welches Feld des Datensatzes (0=X, 1=Y, 2=Z) soll ersetzt werden?",
+                           field, 0, 2);
+        if (ask.RunModal() != IDOK)
+          return false;
+      }
+      XtdClipbdFile clip(this, kind);
+      if (!clip.Holds()) {
+        error = clip.CheckOpen() ? clip.CheckOpen() : kNoSuitableFormat;
+      } else if (asSet) {
+        NotifyDataSetChange(true, index);
+        char name[kCommentRoom] = {};
+        d2DSet object;
+        ReadArrays read;
+        if (kind == CLIP_DATASET_OBJECT) {
+          object.noZ = 0;
+          error = clip.ReadAppDataSet(0, object, name, nullptr);
+        } else {
+          error = clip.ReadDataSetArrays(0, read.a, 0, ArrDouble, name, nullptr);
+          for (int i = 0; i < 3 && !error; ++i)
+            if (read.a[i])
+              (i == 0 ? object.X : i == 1 ? object.Y : object.Z).Swap(*read.a[i]);
+        }
+        if (!error) {
+          set->X.Swap(object.X);
+          set->Y.Swap(object.Y);
+          set->Z.Swap(object.Z);
+          set->noZ = set->Z.Count() > 0 ? 0 : 1;
+          set->SetComment(name);
+          set->SetFileName(nullptr);
+          pasted = true;
+        }
+      } else if (ClipFormatHasFlag(kind, CLIP_ARRAY)) {
+        Arry *read = nullptr;
+        NotifyDataSetChange(true, index);
+        error = clip.ReadArray(0, read, false, ArrDouble);
+        if (!error && read) {
+          std::unique_ptr<Arry> array(read);
+          Arry &target = field == 0 ? set->X : field == 1 ? set->Y : set->Z;
+          target.Swap(*array);
+          if (field == 2)
+            set->noZ = 0;
+          pasted = true;
+        }
+      } else {
+        static thread_local std::string text;
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "%s können nicht in Datensätze eingefügt werden!",
+                      ClipFormatName(kind));
+        text = buffer;
+        error = text.c_str();
+      }
+    }
+    if (pasted && (flags & 4))
+      for (Arry *field : {&set->X, &set->Y, &set->Z})
+        if (field->IsShared())
+          field->Assign(*field, 0); // a compact copy of its own
+  } catch (const std::exception &e) {
+    ShowDataSetError(this, e.what());
+    return false;
+  }
+  if (pasted)
+    DataSetChanged(index, false);
+  else
+    DataSetRedraw(index, false);
+  if (error && !(flags & 2))
+    ShowErrorCaption(error, kPasteCaption);
+  return pasted && !error;
 }
