@@ -1,6 +1,7 @@
 #include "exchange/text/text_in_dialog.h"
 
 #include "base/text/text_routines.h"
+#include "exchange/fileinfo/file_info_dialog.h"
 #include "exchange/text/res/text_in_resources.h"
 #include "platform/dialog.h"
 #include "platform/response_table.h"
@@ -18,8 +19,12 @@ namespace {
 
 constexpr int32_t kIndexMax = 0x7fffffff;
 
+void ShowFileInfo(Window *parent, const char *fileName) {
+  ShowFileInfoDialog(parent, fileName, "Client", 0, nullptr);
+}
+
 std::function<void(Window *, const char *)> &FileInfoOpener() {
-  static std::function<void(Window *, const char *)> opener;
+  static std::function<void(Window *, const char *)> opener = ShowFileInfo;
   return opener;
 }
 
@@ -71,7 +76,7 @@ TextInDialog::TextInDialog(Window *parent, TextImportOptions &options)
 TextInDialog::~TextInDialog() = default;
 
 void TextInDialog::SetFileInfoOpener(std::function<void(Window *, const char *)> opener) {
-  FileInfoOpener() = std::move(opener);
+  FileInfoOpener() = opener ? std::move(opener) : ShowFileInfo;
 }
 
 std::optional<LResult> TextInDialog::Respond(const Message &m) {
@@ -106,7 +111,7 @@ void TextInDialog::SetupWindow() {
   if (Window *okForAll = GetControl(kTextInOkForAllId))
     okForAll->Enable((options_.flags & TextOfferOkForAll) != 0);
   if (Window *info = GetControl(kTextInFileInfoId))
-    info->Enable(static_cast<bool>(FileInfoOpener()) && options_.file);
+    info->Enable(options_.file != nullptr);
   options_.flags &= ~TextOkForAll;
   layoutGroup_->Select(layout, false);
   LayoutChanged();

@@ -24,8 +24,7 @@ public:
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool CanClose() override;
 
-  // What "Datei-&Info anzeigen" opens (the file-information window); without one the button
-  // stays disabled.
+  // What "Datei-&Info anzeigen" does with the file's name; null: the file-information window.
   static void SetFileInfoOpener(std::function<void(platform::Window *, const char *)> opener);
 
 protected:

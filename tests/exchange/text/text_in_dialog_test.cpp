@@ -56,6 +56,11 @@ TEST(TextInDialog, SetUpFollowsTheOptions) {
     EXPECT_EQ(GetDlgItemText(dlg, kTextInXLabelId), "Zeile &X:");
     EXPECT_TRUE(Enabled(dlg, kTextInZId));
     EXPECT_FALSE(Enabled(dlg, kTextInSetsId)); // the count is fixed
+    std::string shown;
+    TextInDialog::SetFileInfoOpener([&](Window *, const char *file) { shown = file; });
+    uitest::Click(dlg, kTextInFileInfoId);
+    TextInDialog::SetFileInfoOpener(nullptr);
+    EXPECT_EQ(shown, "/daten/messung.csv");
     uitest::Type(dlg, kTextInPlaceholderId, "leer");
     uitest::Type(dlg, kTextInReplacementId, ""); // no number: NaN
     uitest::Click(dlg, kTextInOkForAllId);
