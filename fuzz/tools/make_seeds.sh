@@ -109,6 +109,19 @@ printf '\x41##Morvek_Image_List_Version_1_1\r\n#Num_Images=1\r\n"/a.png", 0\r\n'
 printf '\x22\xbe\xda\x00\x01\x02\x03' >"$d/magic_dabe.bin"
 printf '\xf0%s\n' "$(printf 'x%.0s' $(seq 1 300))" >"$d/long_line.txt"
 
+d=$corpus/text_import_fuzz
+mkdir -p "$d"
+# Eight option bytes (layout, X, Y, Z, series, decimal and comment lines, probe, reader), then
+# the text.
+printf '\x01\x03\x04\x05\x05\x10\x01\x01t;U1;U2;U3\n0;1,5;2;3\n1;4;5;6\n' >"$d/columns.txt"
+printf '\x00\x03\x02\x05\x04\x00\x00\x01x 1 2 3\n4 5 6\n7 8 9\n' >"$d/rows.txt"
+printf '\x02\x03\x04\x05\x03\x00\x00\x00 10 20\n1 5 6\n2 7 8\n3\n' >"$d/matrix_xy.txt"
+printf '\x03\x04\x04\x05\x03\x00\x00\x00 9 1 2 3\n9 4 5\n9\n' >"$d/matrix.txt"
+printf '\x05\x03\x04\x05\xc1\x00\x01\x00 0 0 1 5\n1 0 2 #NV\n' >"$d/triples.txt"
+printf '\x06\x04\x04\x05\x03\x00\x00\x01kopf\n1 2\n3\n' >"$d/free.txt"
+printf '\x01\x03\xe4\x05\xff\x00\x00\x01 1 2 3\n4 5 6\n' >"$d/huge_counts.txt"
+printf '\x07\x03\x04\x05\xc1\x8b\x00\x01\x00 0 0 1 521\n    #NV\n' >"$d/huge_count_short_line.txt"
+
 d=$corpus/bad_pixel_file_fuzz
 mkdir -p "$d"
 printf '10, 20\n10 20 r\n# a comment 1 2\ncrop 4 4 2 2\nheight 2000\n' >"$d/mixed.txt"

@@ -34,6 +34,8 @@ class d3DSet;
 class xdfile;
 struct ClientRequest;
 struct ImportRequest;
+struct TextImportOptions;
+class FName;
 struct ProjectWindowRecord;
 struct XdfObjectRecord;
 struct StackEntry;
@@ -271,6 +273,10 @@ public:
   platform::LResult OnDataSetsChanged(platform::WParam code, platform::LParam value);
   // The files in list order into new data sets until one fails; the number loaded.
   int ImportDroppedFiles(const std::vector<std::string> &files);
+  // --- Text import (exchange/text/client_text_import.cpp) ---
+  // The text file on the open handle into data sets, one per ordinate series; the outcome is in
+  // the request (target -2 when the dialog was cancelled). options null: the remembered ones.
+  void ImportTextFile(int handle, ImportRequest &request, FName &name, TextImportOptions *options);
   platform::LResult OnDataSetScroll(platform::Handle box, platform::LParam word);
 
   // --- Projects (app/project) -------------------------------------------------------------------

@@ -105,7 +105,8 @@ const char *CopyBitmapToClipboard(platform::Window *window, const platform::Dib 
 const char *PasteDataSetArrays(platform::Window *window, Arry **arrays, int type, char *name);
 // The curve data is emptied and takes the arrays read (as doubles) as its own.
 const char *PasteCurveData(platform::Window *window, CurveData &curve, char *name);
-// A table of numbers in the clipboard's text into the data set (waits for the text import).
+// A table of numbers in the clipboard's text into the data set: header lines and the decimal
+// character found as in the text import, then one series in columns (X, Y).
 const char *PasteTextDataSet(platform::Window *window, d2DSet &set);
 // Copies the object at a directory index of an xdf file to the clipboard: texts as plain text,
 // arrays and data sets as blocks of their kinds. Null also when the entry cannot be copied.

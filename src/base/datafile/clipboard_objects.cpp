@@ -5,6 +5,7 @@
 
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
+#include "base/datafile/ascii_file.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/le_bytes.h"
 #include "base/text/new_str.h"
@@ -14,6 +15,7 @@
 #include "diagram/curve_data.h"
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
+#include "exchange/text/text_import.h"
 
 #include <memory>
 #include <string>
@@ -27,7 +29,6 @@ constexpr char kAccessError[] = "Fehler beim Zugriff auf die Zwischenablage!";
 constexpr char kNoArrays[] = "Das Objekt in der Zwischenablage enthält keine Datenfelder!";
 constexpr char kNotCopyable[] = "Dieser Objekttyp kann nicht in die Zwischenablage kopiert werden!";
 // Objects whose readers belong to a part of the program that is not there yet.
-constexpr char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
 
 // A document may start with a tag and the count of leading bytes that are not text.
 constexpr uint16_t kDocumentSkipTag = 14511;
@@ -182,11 +183,17 @@ const char *PasteCurveData(platform::Window *window, CurveData &curve, char *nam
   return error;
 }
 
-const char *PasteTextDataSet(platform::Window *window, d2DSet &) {
+const char *PasteTextDataSet(platform::Window *window, d2DSet &set) {
   NewStr text;
   if (const char *error = GetClipboardText(window, text))
     return error;
-  return kNotAvailable;
+  AsciiFile file;
+  if (const char *error = file.OpenMemory(text.text ? text.text : "", text.Length()))
+    return error;
+  TextImportOptions options; // fresh defaults: one series in columns
+  options.Probe(file);
+  file.Seek(0);
+  return ReadTextLayout(file, set, options);
 }
 
 const char *CopyFileObjectToClipboard(platform::Window *window, const char *fileName,

@@ -393,11 +393,12 @@ TEST_F(ClipboardFile, RawRecordsTextsAndTheTextOnlyFallback) {
   EXPECT_STREQ(text.text, "Größe");
   EXPECT_STREQ(GetClipboardText(nullptr, text), kNoFormat);
 
-  // A table in the text waits for the text import; a missing text is said as such.
+  // A table in the text becomes X and Y; a missing text is said as such.
   d2DSet set;
   EXPECT_STREQ(PasteTextDataSet(nullptr, set), kNoFormat);
   ASSERT_EQ(PutClipboardText(nullptr, "1 2\n3 4", true), nullptr);
-  EXPECT_STREQ(PasteTextDataSet(nullptr, set), "Diese Funktion ist noch nicht verfügbar!");
+  EXPECT_EQ(PasteTextDataSet(nullptr, set), nullptr);
+  EXPECT_EQ(set.Y.Count(), 2u);
 }
 
 TEST_F(ClipboardFile, BitmapsGoAsPictures) {

@@ -1,0 +1,584 @@
+#include "exchange/text/text_import.h"
+
+#include "app/mdi/child_messages.h"
+#include "base/array/dset_views.h"
+#include "base/datafile/ascii_file.h"
+#include "base/datafile/data_file_error.h"
+#include "base/text/any_error.h"
+#include "base/text/new_str.h"
+#include "base/text/text_routines.h"
+#include "exchange/text_scanner.h"
+#include "exchange/text_scanner_readers.h"
+#include "platform/cursor.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+#include "ui/files/fname.h"
+#include "ui/progress/msg_box.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace {
+
+const char kImportCaption[] = "Fehler beim Textimport";
+const char kBadColumns[] = "Ungültige Spaltenindizes";
+const char kNoDataFound[] = "Kann keine Daten finden!";
+const char kUnknownFormat[] = "Kann Dateiformat nicht erkennen!";
+const char kTooFewColumns[] = "Zu wenige Spalten gefunden!";
+const char kFormatChanged[] = "Einlesen beendet wegen Formatänderung nach %d Zeile||n|!";
+const char kOutOfMemory[] = "Abbruch wegen Speichermangel nach %d Zeile||n|!";
+const char kLayoutRefused[] = "Das gewählte Dateiformat kann hier nicht verarbeitet werden!";
+const char kNothingRead[] = "Die Datei enthält keine vollständige Zeile mit Zahlen!";
+
+constexpr size_t kFirstRows = 1000;
+constexpr uint32_t kFirstMatrixRows = 200;
+constexpr uint64_t kValueChunk = 4096;
+
+// The shared buffer of the formatted reader texts; one thread runs every import.
+std::string &TextBuffer() {
+  static std::string buffer;
+  return buffer;
+}
+
+const char *FormatPlural(const char *format, int32_t count) {
+  NewStr text(format, count, '|');
+  TextBuffer() = text.text ? text.text : "";
+  return TextBuffer().c_str();
+}
+
+// Up to `wanted` values of the current line into values (grown only as far as the line holds
+// values), the rest of the line skipped. Returns ReadValues' status of the last part read.
+int ReadLineValues(AsciiFile &file, uint64_t wanted, std::vector<double> &values) {
+  values.clear();
+  for (;;) {
+    const size_t have = values.size();
+    const uint64_t part = std::min<uint64_t>(wanted - have, kValueChunk);
+    values.resize(have + part);
+    int count = 0;
+    const int status = file.ReadValues(static_cast<int>(part), values.data() + have, count);
+    values.resize(have + static_cast<size_t>(count));
+    if (status == 1 && values.size() < wanted)
+      continue;
+    if (status == 1 || status == 3)
+      file.SkipLines(1);
+    return status;
+  }
+}
+
+// A 1-D double array holding the values.
+Arry ToArray(const std::vector<double> &values) {
+  if (values.empty())
+    return Arry();
+  Arry array(ArrDouble, static_cast<uint32_t>(values.size()));
+  std::copy(values.begin(), values.end(), reinterpret_cast<double *>(array.Data()));
+  return array;
+}
+
+// The status line of the owner's frame; the text must outlive the posted message.
+void PostStatus(const TextImportOptions *options, const char *text) {
+  platform::Window *owner = options ? options->Owner() : nullptr;
+  platform::Window *frame = owner ? owner->GetTopLevel() : nullptr;
+  if (frame && frame->Exists())
+    frame->PostMessage(kMsgStatusText, 1, reinterpret_cast<platform::LParam>(text));
+}
+
+void ShowImportError(const TextImportOptions *options, const char *text) {
+  if (!options)
+    return;
+  if (options->file)
+    options->file->ErrorBox(text, kImportCaption);
+  else
+    ReportError(options->Owner(), text, kImportCaption);
+}
+
+// Appends a row to columns that grow together; false (after the box) when they cannot grow.
+bool RoomForRow(const TextImportOptions *options, std::vector<std::vector<double>> &columns,
+                size_t rows) {
+  if (rows < kMaxReaderElements) {
+    if (rows == 0)
+      for (auto &c : columns)
+        c.reserve(kFirstRows);
+    return true;
+  }
+  if (options)
+    ReportError(options->Owner(), TooManyPointsText(), kImportCaption);
+  return false;
+}
+
+template <class F> const char *Guarded(F &&body) {
+  try {
+    return body();
+  } catch (const AnyError &e) {
+    return FileErrorTextOf(e);
+  } catch (const std::bad_alloc &) {
+    return TooManyPointsText();
+  }
+}
+
+} // namespace
+
+const char *MissingDataText(int32_t count, const char *what) {
+  char text[120];
+  std::snprintf(text, sizeof text, "Nicht genügend Daten gefunden: %d %s%s", count, what,
+                count == 1 ? "e fehlt!" : "en fehlen!");
+  TextBuffer() = text;
+  return TextBuffer().c_str();
+}
+
+TextImportOptions &TextImportOptions::operator=(const TextImportOptions &other) {
+  if (this == &other)
+    return *this;
+  commentLines = other.commentLines;
+  x = other.x;
+  y = other.y;
+  z = other.z;
+  ordinateSets = other.ordinateSets;
+  layout = other.layout;
+  flags = other.flags;
+  flags2 = other.flags2;
+  decimal = other.decimal;
+  std::memcpy(placeholder, other.placeholder, sizeof placeholder);
+  placeholder[sizeof placeholder - 1] = 0;
+  replacement = other.replacement;
+  file = nullptr;
+  return *this;
+}
+
+platform::Window *TextImportOptions::Owner() const { return file ? file->Owner() : nullptr; }
+
+void TextImportOptions::Probe(AsciiFile &source) {
+  TextScanner scanner(&source);
+  char hint = 0;
+  while (scanner.NextDataLine()) {
+    double value = 0;
+    if (scanner.ScanNumber(value, hint)) {
+      const int32_t line = scanner.lineIndex;
+      if (!(commentLines & TextCommentMinimum) || CommentCount() < line)
+        commentLines =
+            static_cast<int32_t>((commentLines & TextCommentMinimum) | static_cast<uint32_t>(line));
+      if (scanner.decimal && decimal >= 0)
+        decimal = scanner.decimal;
+      return;
+    }
+    hint = scanner.TrimSeparators(hint);
+  }
+}
+
+bool TextImportOptions::Ask(bool probe) {
+  if ((flags & TextNoDialog) && (commentLines & TextCommentMinimum) && decimal < 0)
+    return true;
+  if (!file)
+    return false;
+  if (probe) {
+    AsciiFile source;
+    if (!source.Open(file->Text(), false)) {
+      Probe(source);
+      source.Close(false);
+    }
+  }
+  if (flags & TextNoDialog)
+    return true;
+  return RunTextInDialog(*this);
+}
+
+const char *TextImportOptions::ReadRows(AsciiFile &source, const int32_t *rows, Arry **arrays,
+                                        int n) const {
+  struct Entry {
+    int32_t row;
+    Arry *array;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; i < n; ++i)
+    if (rows[i] >= 0)
+      entries.push_back({rows[i], arrays[i]});
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry &a, const Entry &b) { return a.row < b.row; });
+  int64_t next = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry &e = entries[i];
+    if (e.row < next) {
+      const char *error = Guarded([&]() -> const char * {
+        Arry copy(*entries[i - 1].array, ArrDouble, 0);
+        e.array->Swap(copy);
+        return nullptr;
+      });
+      if (error)
+        return error;
+      continue;
+    }
+    const int32_t missing = static_cast<int32_t>(entries.size() - i);
+    if (!source.SkipLines(static_cast<int>(e.row - next))) {
+      if (const char *error = source.ErrorText())
+        return error;
+      return MissingDataText(missing, "Reih");
+    }
+    const char *error = nullptr;
+    const int result = ReadRow(source, *e.array, 1000, RR_QUIET_EMPTY, error);
+    if (error)
+      return error;
+    if (result & RR_EMPTY)
+      return MissingDataText(missing, "Reih");
+    next = static_cast<int64_t>(e.row) + 1;
+  }
+  return nullptr;
+}
+
+const char *TextImportOptions::ReadColumns(AsciiFile &source, int32_t xColumn, int32_t y,
+                                           int32_t count, std::vector<Arry> &arrays) const {
+  arrays.clear();
+  const bool wantX = xColumn >= 1;
+  const int64_t series = y >= 1 && count >= 1 ? count : 0;
+  if (!wantX && series == 0)
+    return kBadColumns;
+  // Sums in 64 bits: the dialog allows indices and counts up to 0x7fffffff.
+  const bool xInside = wantX && series && xColumn > y && xColumn <= y + series - 1;
+  int64_t needed = xColumn;
+  if (series)
+    needed = xInside ? y + series : std::max<int64_t>(y + series - 1, wantX ? xColumn : 0);
+  if (needed > kMaxTextColumn)
+    return kBadColumns;
+  auto columnOf = [&](int64_t k) {
+    const int64_t c = y + k;
+    return xInside && c >= xColumn ? c + 1 : c;
+  };
+  const int64_t firstNeeded = std::max<int64_t>(wantX ? xColumn : 0, series ? y : 0);
+
+  return Guarded([&]() -> const char * {
+    std::vector<double> values;
+    std::vector<std::vector<double>> columns; // X first (when wanted), then the series
+    std::vector<int64_t> sources;             // 0-based value index of each column
+    size_t rows = 0;
+    bool first = true;
+    int64_t firstHeld = 0;
+    const char *result = nullptr;
+    for (;;) {
+      const int status = ReadLineValues(source, static_cast<uint64_t>(needed), values);
+      const auto held = static_cast<int64_t>(values.size());
+      if (status == 4 && held == 0) {
+        result = source.ErrorText();
+        break;
+      }
+      if (held < firstNeeded) {
+        if (held == 0 && first && !source.endOfFile && !source.lastError)
+          continue; // an empty line before the first row
+        if (first)
+          firstHeld = held;
+        if (!source.endOfFile && !first)
+          result = source.ErrorText();
+        break;
+      }
+      if (first) {
+        first = false;
+        firstHeld = held;
+        int64_t usable = series;
+        if (held < needed) {
+          ShowImportError(this, MissingDataText(static_cast<int32_t>(needed - held), "Spalt"));
+          // The series whose columns the line holds, counted without walking a huge count.
+          int64_t held1 = held >= y ? held - y + 1 : 0;
+          if (xInside && xColumn <= held)
+            --held1;
+          usable = std::clamp<int64_t>(held1, 0, series);
+          needed = held;
+        }
+        if (wantX)
+          sources.push_back(xColumn - 1);
+        for (int64_t k = 0; k < usable; ++k)
+          sources.push_back(columnOf(k) - 1);
+        columns.resize(sources.size());
+      }
+      if (!RoomForRow(this, columns, rows))
+        break;
+      for (size_t c = 0; c < columns.size(); ++c)
+        columns[c].push_back(sources[c] < held ? values[static_cast<size_t>(sources[c])]
+                                               : source.missingValue);
+      ++rows;
+      if (source.endOfFile)
+        break;
+    }
+    if (rows == 0) {
+      if (result)
+        return result;
+      if (firstHeld > 0)
+        return MissingDataText(static_cast<int32_t>(needed - firstHeld), "Spalt");
+      return kNoDataFound;
+    }
+    if (!wantX)
+      arrays.emplace_back();
+    for (auto &c : columns) {
+      arrays.push_back(ToArray(c));
+      std::vector<double>().swap(c);
+    }
+    return result;
+  });
+}
+
+const char *TextImportOptions::ReadTripleColumns(AsciiFile &source, int32_t xc, int32_t yc,
+                                                 int32_t zc, int32_t n,
+                                                 std::vector<Arry> &arrays) const {
+  arrays.clear();
+  if (xc < 1 || yc < 1 || zc < 1 || n < 1)
+    return kBadColumns;
+  int64_t needed = std::max<int64_t>({xc, yc, static_cast<int64_t>(zc) + n - 1});
+  if (needed > kMaxTextColumn)
+    return kBadColumns;
+  const int64_t least = std::max({xc, yc, zc});
+  return Guarded([&]() -> const char * {
+    std::vector<double> values;
+    std::vector<std::vector<double>> columns;
+    std::vector<int64_t> sources;
+    size_t rows = 0;
+    bool anyValues = false, allEnough = true;
+    int64_t shortest = needed;
+    const char *result = nullptr;
+    for (;;) {
+      const int status = ReadLineValues(source, static_cast<uint64_t>(needed), values);
+      const auto held = static_cast<int64_t>(values.size());
+      if (held)
+        anyValues = true;
+      if (held < needed) {
+        if (status == 4 || (source.lastError && !source.endOfFile)) {
+          result = source.ErrorText();
+          break;
+        }
+        if (held < least) {
+          if (held) {
+            allEnough = false;
+            shortest = std::min(shortest, held);
+          }
+          if (source.endOfFile || held || rows)
+            break; // a line without X, Y or the first Z ends the data
+          continue;
+        }
+      }
+      if (columns.empty()) {
+        // No more Z series than the first data line holds columns.
+        sources = {xc - 1, yc - 1};
+        for (int64_t k = 0; k < n && zc + k <= std::max(held, least); ++k)
+          sources.push_back(zc - 1 + k);
+        columns.resize(sources.size());
+      }
+      if (!RoomForRow(this, columns, rows))
+        break;
+      for (size_t c = 0; c < columns.size(); ++c)
+        columns[c].push_back(sources[c] < held ? values[static_cast<size_t>(sources[c])]
+                                               : source.missingValue);
+      ++rows;
+      if (source.endOfFile)
+        break;
+    }
+    if (rows == 0) {
+      if (result)
+        return result;
+      if (!anyValues || allEnough)
+        return kNoDataFound;
+      return MissingDataText(static_cast<int32_t>(least - shortest), "Spalt");
+    }
+    for (auto &c : columns) {
+      arrays.push_back(ToArray(c));
+      std::vector<double>().swap(c);
+    }
+    return result;
+  });
+}
+
+const char *TextImportOptions::ReadFree(AsciiFile &source, int32_t firstLine, d2DSet &target,
+                                        int32_t &lines) const {
+  lines = 0;
+  if (firstLine > 1 && !source.SkipLines(firstLine - 1))
+    return source.ErrorText() ? source.ErrorText() : DataFileErrorText(DFE_NO_DATA);
+  return ReadAll(source, target.Y, lines);
+}
+
+const char *ReadTextMatrix(const TextImportOptions *options, AsciiFile &source, int32_t first,
+                           d2DSet &target, bool withXY) {
+  if (first < 1 || first > kMaxTextColumn)
+    return kBadColumns;
+  const int64_t skipped = first - 1;
+  return Guarded([&]() -> const char * {
+    std::vector<double> values;
+    int64_t expected = kMaxTextColumn; // values per line
+    if (withXY) {
+      // The first line holds the Y values behind the skipped columns.
+      int status = 0;
+      do {
+        status = ReadLineValues(source, kMaxTextColumn, values);
+      } while (values.empty() && status != 4 && !source.endOfFile);
+      if (values.empty())
+        return status == 4 ? source.ErrorText() : kNoDataFound;
+      if (static_cast<int64_t>(values.size()) <= skipped)
+        return kTooFewColumns;
+      std::vector<double> ys(values.begin() + skipped, values.end());
+      target.Y = ToArray(ys);
+      expected = static_cast<int64_t>(values.size()) + 1;
+    }
+    // The first data line decides the width.
+    int status = 0;
+    do {
+      status = ReadLineValues(source, static_cast<uint64_t>(expected), values);
+    } while (values.empty() && status != 4 && !source.endOfFile);
+    auto held = static_cast<int64_t>(values.size());
+    if (held == 0)
+      return status == 4 ? source.ErrorText() : kNoDataFound;
+    if (withXY && (held != expected || status == 1))
+      return kUnknownFormat;
+    if (held <= skipped)
+      return kTooFewColumns;
+    const int64_t w = held - skipped - (withXY ? 1 : 0);
+    if (w < 1)
+      return kTooFewColumns;
+    const int64_t perLine = held;
+    const uint64_t rowLimit = kMaxReaderElements / static_cast<uint64_t>(w);
+    uint64_t capacity = std::min<uint64_t>(kFirstMatrixRows, rowLimit);
+    std::vector<double> z, xs;
+    z.reserve(static_cast<size_t>(capacity * w));
+    auto store = [&]() {
+      const size_t at = static_cast<size_t>(skipped + (withXY ? 1 : 0));
+      if (withXY)
+        xs.push_back(values[static_cast<size_t>(skipped)]);
+      for (int64_t i = 0; i < w; ++i)
+        z.push_back(static_cast<size_t>(at + i) < values.size() ? values[at + i]
+                                                                : source.missingValue);
+    };
+    store();
+    PostStatus(options, "Textdatei importieren ");
+    uint64_t rows = 1;
+    const char *result = nullptr;
+    for (;;) {
+      if (source.endOfFile)
+        break;
+      status = ReadLineValues(source, static_cast<uint64_t>(perLine), values);
+      held = static_cast<int64_t>(values.size());
+      if (status == 4) {
+        ShowImportError(options, source.ErrorText());
+        break;
+      }
+      if (held == 0)
+        break;
+      if (held <= skipped + (withXY ? 1 : 0)) {
+        ShowImportError(options, FormatPlural(kFormatChanged, static_cast<int32_t>(rows)));
+        break;
+      }
+      if (rows == capacity) {
+        if (capacity >= rowLimit) {
+          ShowImportError(options, FormatPlural(kOutOfMemory, static_cast<int32_t>(rows)));
+          break;
+        }
+        capacity = std::min(capacity * 2, rowLimit);
+        z.reserve(static_cast<size_t>(capacity * w));
+      }
+      store();
+      ++rows;
+    }
+    PostStatus(options, "");
+    const uint32_t counts[2] = {static_cast<uint32_t>(rows), static_cast<uint32_t>(w)};
+    Arry matrix(ArrDouble, 2, counts);
+    std::copy(z.begin(), z.end(), reinterpret_cast<double *>(matrix.Data()));
+    std::vector<double>().swap(z);
+    target.Z.Swap(matrix);
+    target.noZ = 0;
+    if (withXY)
+      target.X = ToArray(xs);
+    return result;
+  });
+}
+
+const char *ReadTextLayout(AsciiFile &file, d2DSet &target, TextImportOptions &options) {
+  if (options.decimal)
+    file.SetDecimalPoint(options.decimal < 0 ? -options.decimal : options.decimal);
+  file.SetMissingValue(options.placeholder, options.replacement);
+  if (options.CommentCount() && !file.SkipLines(options.CommentCount()))
+    return file.ErrorText() ? file.ErrorText() : kNoDataFound;
+  switch (options.layout) {
+  case TextRows: {
+    const int32_t rows[2] = {options.x - 1, options.y - 1};
+    Arry *arrays[2] = {&target.X, &target.Y};
+    return options.ReadRows(file, rows, arrays, 2);
+  }
+  case TextColumns: {
+    std::vector<Arry> arrays;
+    const char *error = options.ReadColumns(file, options.x, options.y, 1, arrays);
+    if (arrays.size() > 0)
+      target.X = std::move(arrays[0]);
+    if (arrays.size() > 1)
+      target.Y = std::move(arrays[1]);
+    return error;
+  }
+  case TextMatrixXY:
+    return ReadTextMatrix(&options, file, options.x, target, true);
+  case TextMatrix:
+    return ReadTextMatrix(&options, file, options.x, target, false);
+  case TextTripleRows: {
+    const int32_t rows[3] = {options.x - 1, options.y - 1, options.z - 1};
+    Arry *arrays[3] = {&target.X, &target.Y, &target.Z};
+    if (const char *error = options.ReadRows(file, rows, arrays, 3))
+      return error;
+    target.noZ = 0;
+    return target.MakeGrid();
+  }
+  case TextTripleColumns: {
+    std::vector<Arry> arrays;
+    if (const char *error =
+            options.ReadTripleColumns(file, options.x, options.y, options.z, 1, arrays))
+      return error;
+    target.X = std::move(arrays[0]);
+    target.Y = std::move(arrays[1]);
+    target.Z = std::move(arrays[2]);
+    target.noZ = 0;
+    return target.MakeGrid();
+  }
+  case TextFree: {
+    int32_t lines = 0;
+    const char *error = options.ReadFree(file, options.x, target, lines);
+    if (!error && lines == 0)
+      ShowImportError(&options, kNothingRead);
+    return error;
+  }
+  default:
+    return kLayoutRefused;
+  }
+}
+
+bool ImportTextFile(AsciiFile &file, d3DSet &target, TextImportOptions &options) {
+  for (;;) {
+    if (!options.Ask(true))
+      return false;
+    const platform::Cursor before = platform::SetCursor(platform::LoadCursor(platform::IDC_WAIT));
+    const char *error = ReadTextLayout(file, target, options);
+    platform::SetCursor(before);
+    if (!error)
+      return true;
+    ShowImportError(&options, error);
+    // Without a dialog the same options would fail again and again.
+    if (options.flags & TextNoDialog)
+      return false;
+    file.Seek(0);
+  }
+}
+
+bool AskImportFileName(FName &name, const char *title) {
+  if (name.External() && *name.External())
+    return true;
+  name.SetDlgFlags(platform::OFN_FILEMUSTEXIST | platform::OFN_HIDEREADONLY);
+  return name.AskOpen(title) != 0;
+}
+
+int OpenImportFile(FName &name, const char *title, const char *&error, const char *&caption) {
+  error = nullptr;
+  caption = "Fehler";
+  if (!AskImportFileName(name, title))
+    return 0;
+  const int handle = ::open(name.Text(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) {
+    const int code = errno;
+    error = DataFileErrorText(static_cast<DataFileError>(code ? code : DFE_NOT_OPEN_READ));
+    caption = "Fehler beim Öffnen der Datei";
+  }
+  name.SetExternal(nullptr);
+  return handle < 0 ? -1 : handle;
+}

@@ -1,0 +1,382 @@
+#include "exchange/text/text_import.h"
+
+#include "base/array/dset_views.h"
+#include "base/datafile/ascii_file.h"
+#include "base/datafile/clipboard_file.h"
+#include "platform/scripted_prompter.h"
+#include "support/child_limits.h"
+#include "ui/files/fname.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<double> Values(const Arry &a) {
+  if (!a.Data() || a.Rank() == 0)
+    return {};
+  Arry copy(a, ArrDouble, 0);
+  copy.Redim1D(copy.Count());
+  const auto *p = reinterpret_cast<const double *>(copy.FirstElementPtr());
+  return std::vector<double>(p, p + copy.Count());
+}
+
+struct Memory {
+  explicit Memory(const std::string &text) { file.OpenMemory(text.data(), text.size()); }
+  AsciiFile file;
+};
+
+using V = std::vector<double>;
+
+} // namespace
+
+TEST(TextProbe, CommentLinesAndDecimal) {
+  struct Case {
+    const char *what;
+    std::string text;
+    int32_t comments; // before
+    int8_t decimal;   // before
+    int32_t wantComments;
+    int8_t wantDecimal;
+  };
+  const Case cases[] = {
+      {"header ending in ';', decimal comma", "t;U1;U2;\n1,5;2,5\n", 0, '.', 1, ','},
+      {"hint comma makes the point", "a,b,\n1.5,2.5\n", 0, ',', 1, '.'},
+      {"two spaced numbers", "x y\n\n3.5 4.5\n", 5, ',', 2, '.'},
+      {"undecided keeps the setting", "3, 4\n", 0, ',', 0, ','},
+      {"1/cm is no data", "1/cm 5\n2 3\n", 0, '.', 1, '.'},
+      {"12abc is no data", "12abc\n7\n", 0, '.', 1, '.'},
+      {"a minimum is only raised", "h\n1,5;2\n", static_cast<int32_t>(0x80000003u), '.',
+       static_cast<int32_t>(0x80000003u), ','},
+      {"a minimum below the data rises", "h\nh\n1 2\n", static_cast<int32_t>(0x80000001u), '.',
+       static_cast<int32_t>(0x80000002u), '.'},
+      {"a fixed decimal stays", "1,5;2,5\n", 0, -'.', 0, -'.'},
+  };
+  for (const Case &c : cases) {
+    Memory m(c.text);
+    TextImportOptions o;
+    o.commentLines = c.comments;
+    o.decimal = c.decimal;
+    o.Probe(m.file);
+    EXPECT_EQ(o.commentLines, c.wantComments) << c.what;
+    EXPECT_EQ(o.decimal, c.wantDecimal) << c.what;
+  }
+}
+
+TEST(TextImportOptions, DefaultsAndCopyDropTheFile) {
+  TextImportOptions o;
+  EXPECT_EQ(o.ordinateSets, -1);
+  EXPECT_EQ(o.layout, TextColumns);
+  EXPECT_STREQ(o.placeholder, "#NV");
+  o.file = reinterpret_cast<FName *>(&o);
+  o.x = 7;
+  TextImportOptions copy(o);
+  EXPECT_EQ(copy.x, 7);
+  EXPECT_EQ(copy.file, nullptr);
+}
+
+TEST(TextColumns, SeriesAroundTheXColumn) {
+  struct Case {
+    const char *what;
+    int32_t x, y, count;
+    V wantX;
+    std::vector<V> wantY;
+  };
+  const std::string text = "1 2 3 4 5\n6 7 8 9 10\n";
+  const Case cases[] = {
+      {"X inside the Y range is skipped", 3, 2, 2, {3, 8}, {{2, 7}, {4, 9}}},
+      {"y before x", 2, 1, 3, {2, 7}, {{1, 6}, {3, 8}, {4, 9}}},
+      {"x equal to y copies", 2, 2, 1, {2, 7}, {{2, 7}}},
+      {"no X", 0, 4, 2, {}, {{4, 9}, {5, 10}}},
+      {"only X", 5, 0, 3, {5, 10}, {}},
+  };
+  for (const Case &c : cases) {
+    Memory m(text);
+    TextImportOptions o;
+    std::vector<Arry> arrays;
+    EXPECT_EQ(o.ReadColumns(m.file, c.x, c.y, c.count, arrays), nullptr) << c.what;
+    ASSERT_EQ(arrays.size(), c.wantY.size() + 1) << c.what;
+    EXPECT_EQ(Values(arrays[0]), c.wantX) << c.what;
+    for (size_t i = 0; i < c.wantY.size(); ++i)
+      EXPECT_EQ(Values(arrays[i + 1]), c.wantY[i]) << c.what << " series " << i;
+  }
+}
+
+TEST(TextColumns, ShortFirstLineWarnsOnceAndKeepsWhatExists) {
+  platform::ScriptedPrompter prompts;
+  prompts.AnswerMessageBox(platform::IDOK, "Nicht genügend Daten gefunden: 2 Spalten fehlen!");
+  Memory m("\n1 2 3\n4 5\n7 8 9 10\n");
+  TextImportOptions o;
+  std::vector<Arry> arrays;
+  EXPECT_EQ(o.ReadColumns(m.file, 1, 2, 4, arrays), nullptr);
+  ASSERT_EQ(arrays.size(), 3u); // X and the two series the first line holds
+  EXPECT_EQ(Values(arrays[0]), (V{1, 4, 7}));
+  EXPECT_EQ(Values(arrays[1]), (V{2, 5, 8}));
+  EXPECT_EQ(Values(arrays[2])[0], 3);
+  EXPECT_EQ(Values(arrays[2])[2], 9);
+  EXPECT_EQ(Values(arrays[2]).size(), 3u); // the short line's missing value
+}
+
+TEST(TextColumns, HugeIndicesAreRefusedOrBoundedByTheFirstLine) {
+  TextImportOptions o;
+  std::vector<Arry> arrays;
+  {
+    Memory m("1 2 3\n");
+    EXPECT_STREQ(o.ReadColumns(m.file, 1, 2, 0x7fffffff, arrays), "Ungültige Spaltenindizes");
+  }
+  {
+    Memory m("1 2 3\n");
+    EXPECT_STREQ(o.ReadColumns(m.file, 0x7fffffff, 0x7fffffff, 1, arrays),
+                 "Ungültige Spaltenindizes");
+  }
+  {
+    Memory m("1 2 3\n");
+    std::vector<Arry> arrays2;
+    EXPECT_STREQ(o.ReadTripleColumns(m.file, 1, 2, 3, 0x7fffffff, arrays2),
+                 "Ungültige Spaltenindizes");
+  }
+  // Counts just inside the limit give no more arrays than the first line has values, and
+  // allocate no more than it needs.
+  EXPECT_IN_LIMITED_CHILD(
+      testlimits::Memory(512u << 20), ([&] {
+        platform::ScriptedPrompter prompts;
+        prompts.AnswerMessageBox(platform::IDOK, "Spalten fehlen!");
+        Memory m("1 2 3\n4 5 6\n");
+        TextImportOptions options;
+        std::vector<Arry> read;
+        const char *error = options.ReadColumns(m.file, 1, 2, 0x1ffffff0, read);
+        return error == nullptr && read.size() == 3 && Values(read[2]) == V{3, 6};
+      }));
+  EXPECT_IN_LIMITED_CHILD(
+      testlimits::Memory(512u << 20), ([&] {
+        Memory m("1 2 3 4\n5 6 7 8\n");
+        TextImportOptions options;
+        std::vector<Arry> read;
+        const char *error = options.ReadTripleColumns(m.file, 1, 2, 3, 0x1ffffff0, read);
+        return error == nullptr && read.size() == 4 && Values(read[3]) == V{4, 8};
+      }));
+}
+
+TEST(TextRows, RowsAreSortedSharedAndCounted) {
+  const std::string text = "1 2 3\n4 5 6\n7 8\n";
+  {
+    Memory m(text);
+    TextImportOptions o;
+    Arry x, y;
+    const int32_t rows[2] = {-1, 1}; // x = 0: only Y
+    Arry *arrays[2] = {&x, &y};
+    EXPECT_EQ(o.ReadRows(m.file, rows, arrays, 2), nullptr);
+    EXPECT_EQ(Values(x), V{});
+    EXPECT_EQ(Values(y), (V{4, 5, 6}));
+  }
+  {
+    Memory m(text);
+    TextImportOptions o;
+    Arry x, y, z;
+    const int32_t rows[3] = {2, 0, 2}; // y before x, z equal to x
+    Arry *arrays[3] = {&x, &y, &z};
+    EXPECT_EQ(o.ReadRows(m.file, rows, arrays, 3), nullptr);
+    EXPECT_EQ(Values(x), (V{7, 8}));
+    EXPECT_EQ(Values(y), (V{1, 2, 3}));
+    EXPECT_EQ(Values(z), (V{7, 8}));
+  }
+  {
+    Memory m(text);
+    TextImportOptions o;
+    Arry x, y, z;
+    const int32_t rows[3] = {1, 5, 6};
+    Arry *arrays[3] = {&x, &y, &z};
+    EXPECT_STREQ(o.ReadRows(m.file, rows, arrays, 3),
+                 "Nicht genügend Daten gefunden: 2 Reihen fehlen!");
+  }
+}
+
+TEST(TextMatrix, FormatChangeEndsTheMatrix) {
+  platform::ScriptedPrompter prompts;
+  prompts.AnswerMessageBox(platform::IDOK, "Einlesen beendet wegen Formatänderung nach 3 Zeilen!");
+  Memory m("9 1 2 3\n9 4 5\n9 7 8 9\n9\n9 1 1 1\n");
+  TextImportOptions o;
+  d2DSet set;
+  EXPECT_EQ(ReadTextMatrix(&o, m.file, 2, set, false), nullptr);
+  ASSERT_EQ(set.Z.Rank(), 2);
+  EXPECT_EQ(set.Z.DimSize(0), 3u);
+  EXPECT_EQ(set.Z.DimSize(1), 3u);
+  const V z = Values(set.Z);
+  EXPECT_EQ(z[0], 1);
+  EXPECT_EQ(z[3], 4);
+  EXPECT_TRUE(std::isnan(z[5]) || z[5] == m.file.missingValue); // completed short row
+  EXPECT_EQ(z[8], 9);
+}
+
+TEST(TextMatrix, WithXAndYAndItsFormatErrors) {
+  {
+    Memory m("10 20\n1 5 6\n2 7 8\n");
+    d2DSet set;
+    EXPECT_EQ(ReadTextMatrix(nullptr, m.file, 1, set, true), nullptr);
+    EXPECT_EQ(Values(set.Y), (V{10, 20}));
+    EXPECT_EQ(Values(set.X), (V{1, 2}));
+    EXPECT_EQ(Values(set.Z), (V{5, 6, 7, 8}));
+  }
+  {
+    Memory m("10 20\n1 5 6 7\n");
+    d2DSet set;
+    EXPECT_STREQ(ReadTextMatrix(nullptr, m.file, 1, set, true), "Kann Dateiformat nicht erkennen!");
+  }
+  {
+    Memory m("1 2\n");
+    d2DSet set;
+    EXPECT_STREQ(ReadTextMatrix(nullptr, m.file, 3, set, false), "Zu wenige Spalten gefunden!");
+  }
+}
+
+TEST(TextLayouts, NoNumbersAndPlaceholders) {
+  struct Case {
+    int32_t layout;
+    const char *want;
+  };
+  const Case cases[] = {
+      {TextColumns, "Kann keine Daten finden!"},
+      {TextTripleColumns, "Kann keine Daten finden!"},
+      {TextRows, "Nicht genügend Daten gefunden: 2 Reihen fehlen!"},
+      {TextTripleRows, "Nicht genügend Daten gefunden: 3 Reihen fehlen!"},
+      {TextFree, "Keine Daten gefunden"},
+      {9, "Das gewählte Dateiformat kann hier nicht verarbeitet werden!"},
+  };
+  for (const Case &c : cases) {
+    Memory m("kein Wert\nhier\n");
+    TextImportOptions o;
+    o.layout = c.layout;
+    d3DSet set;
+    const char *error = ReadTextLayout(m.file, set, o);
+    ASSERT_NE(error, nullptr) << c.layout;
+    EXPECT_NE(std::string(error).find(c.want), std::string::npos) << c.layout << ": " << error;
+  }
+  Memory m("x;y\n1,5;#NV\n2,5;3\n");
+  TextImportOptions o;
+  o.commentLines = 1;
+  o.decimal = ',';
+  o.replacement = NAN;
+  d3DSet set;
+  EXPECT_EQ(ReadTextLayout(m.file, set, o), nullptr);
+  EXPECT_EQ(Values(set.X), (V{1.5, 2.5}));
+  EXPECT_TRUE(std::isnan(Values(set.Y)[0]));
+  EXPECT_EQ(Values(set.Y)[1], 3);
+}
+
+TEST(TextLayouts, TriplesBecomeGridsAndFreeOrderReadsAll) {
+  {
+    Memory m("0 1 0 1\n0 0 1 1\n1 2 3 4\n");
+    TextImportOptions o;
+    o.layout = TextTripleRows;
+    o.x = 1, o.y = 2, o.z = 3;
+    d3DSet set;
+    EXPECT_EQ(ReadTextLayout(m.file, set, o), nullptr);
+    EXPECT_EQ(set.Z.Rank(), 2);
+    EXPECT_EQ(Values(set.X), (V{0, 1}));
+  }
+  {
+    Memory m("0 0 1\n1 0 2\n0 1 3\n1 1 4\n");
+    TextImportOptions o;
+    o.layout = TextTripleColumns;
+    d3DSet set;
+    EXPECT_EQ(ReadTextLayout(m.file, set, o), nullptr);
+    EXPECT_EQ(set.Z.Rank(), 2);
+  }
+  {
+    Memory m("kopf\n1 2\n3\n4 5 6\n");
+    TextImportOptions o;
+    o.layout = TextFree;
+    o.x = 2;
+    d3DSet set;
+    EXPECT_EQ(ReadTextLayout(m.file, set, o), nullptr);
+    EXPECT_EQ(Values(set.Y), (V{1, 2, 3, 4, 5, 6}));
+  }
+}
+
+TEST(TextImportFile, WithoutDialogReadsOnceAndReportsOnce) {
+  platform::ScriptedPrompter prompts;
+  prompts.AnswerMessageBox(platform::IDOK, "Kann keine Daten finden!");
+  TextImportOptions o;
+  o.flags = TextNoDialog;
+  o.commentLines = static_cast<int32_t>(TextCommentMinimum);
+  o.decimal = -'.';
+  {
+    Memory m("1 2\n3 4\n");
+    d3DSet set;
+    EXPECT_TRUE(ImportTextFile(m.file, set, o));
+    EXPECT_EQ(Values(set.Y), (V{2, 4}));
+  }
+  Memory m("nichts\n");
+  d3DSet set;
+  EXPECT_FALSE(ImportTextFile(m.file, set, o)); // no endless retry without a dialog
+}
+
+TEST(TextPaste, HeaderAndDecimalCommaFromTheClipboard) {
+  ASSERT_EQ(PutClipboardText(nullptr, "Zeit;Spannung\r\n0,5;1,25\r\n1,5;#NV\r\n2,5;3\r\n", true),
+            nullptr);
+  d2DSet set;
+  EXPECT_EQ(PasteTextDataSet(nullptr, set), nullptr);
+  EXPECT_EQ(Values(set.X), (V{0.5, 1.5, 2.5}));
+  EXPECT_EQ(Values(set.Y), (V{1.25, 0, 3}));
+}
+
+TEST(TextImportFile, OpenImportFileAsksOrTakesThePresetName) {
+  platform::ScriptedPrompter prompts;
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "/orv_open_import.txt";
+  FILE *f = std::fopen(path.c_str(), "w");
+  std::fputs("1 2\n", f);
+  std::fclose(f);
+  const char *error = nullptr;
+  const char *caption = nullptr;
+  FName name;
+  name.SetExternal(path.c_str());
+  int fd = OpenImportFile(name, "Text laden", error, caption);
+  EXPECT_GT(fd, 0);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_STREQ(caption, "Fehler");
+  EXPECT_EQ(name.External(), nullptr); // cleared afterwards
+  ::close(fd);
+
+  prompts.AnswerOpenFile(std::nullopt);
+  EXPECT_EQ(OpenImportFile(name, "Text laden", error, caption), 0);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_EQ(prompts.Records().back().kind, platform::PromptKind::OpenFile);
+  EXPECT_EQ(prompts.Records().back().caption, "Text laden");
+
+  name.SetExternal((dir + "/fehlt_nicht_da.txt").c_str());
+  EXPECT_LT(OpenImportFile(name, "Text laden", error, caption), 0);
+  EXPECT_NE(error, nullptr);
+  EXPECT_STREQ(caption, "Fehler beim Öffnen der Datei");
+  std::remove(path.c_str());
+}
+
+TEST(TextColumns, AHugeCountOnAShortFirstLineKeepsTheSeriesItHolds) {
+  platform::ScriptedPrompter prompts;
+  prompts.AnswerMessageBox(platform::IDOK, "Spalten fehlen!");
+  prompts.AnswerMessageBox(platform::IDOK, "Spalten fehlen!");
+  {
+    Memory m(" 0 0 1 521\n#NV\n");
+    TextImportOptions o;
+    std::vector<Arry> arrays;
+    EXPECT_EQ(o.ReadColumns(m.file, 1, 2, 0x1ffffffe, arrays), nullptr);
+    ASSERT_EQ(arrays.size(), 4u);
+    EXPECT_EQ(Values(arrays[3]), (V{521}));
+  }
+  {
+    // X inside the range takes one of the held columns.
+    Memory m("1 2 3\n4 5 6\n");
+    TextImportOptions o;
+    std::vector<Arry> arrays;
+    EXPECT_EQ(o.ReadColumns(m.file, 3, 2, 0x1ffffff0, arrays), nullptr);
+    ASSERT_EQ(arrays.size(), 2u);
+    EXPECT_EQ(Values(arrays[0]), (V{3, 6}));
+    EXPECT_EQ(Values(arrays[1]), (V{2, 5}));
+  }
+}
