@@ -468,7 +468,10 @@ int DiagWindow::AddReadoutItem(Menu &menu, Point device) {
   int32_t found[2] = {-1, -1};
   if (!diagram_->HitTestCurve(index, 9, px, py, found) || found[0] < 0)
     return 0;
-  const int32_t i = found[0], j = found[1];
+  const int32_t i = found[0];
+  // A grid cut in a two-dimensional diagram: the model's second index is the slice.
+  const bool slice = diagram_->Dims() == 2 && c->kind == 3 && c->IsGrid();
+  const int32_t j = slice ? -1 : found[1];
   const Arry *X = c->GetDataArray(0), *Y = c->GetDataArray(1), *Z = c->GetDataArray(2);
   // A grid's value of (i, j), else the list's value of i.
   const auto at = [&](const Arry *a, bool grid) {
@@ -476,18 +479,55 @@ int DiagWindow::AddReadoutItem(Menu &menu, Point device) {
       return ValueAt(a, static_cast<int64_t>(i) * a->DimSize(1) + j);
     return ValueAt(a, i);
   };
-  const double x = X && X->Rank() == 1 ? ValueAt(X, i) : std::nan("");
-  const double y = j >= 0 && Y && Y->Rank() == 1 ? ValueAt(Y, j) : at(Y, j >= 0);
-  char text[160];
-  int n = j >= 0 ? std::snprintf(text, sizeof text, "[%d, %d]: ", i, j)
-                 : std::snprintf(text, sizeof text, "[%d]: ", i);
-  n += std::snprintf(text + n, sizeof text - n, "x=%.6g, y=%.6g", x, y);
+  double x = 0, y = 0, z = 0;
+  bool withZ = Z && diagram_->Dims() == 3;
+  int32_t sliceNo = 0;
+  if (slice) {
+    const int32_t n = static_cast<int32_t>(c->SectionCount());
+    sliceNo = c->sectionMode >= 0 ? std::min(c->sectionMode, std::max(n - 1, 0)) : found[1];
+    c->currentSection = sliceNo;
+    Arry along, values;
+    x = c->GetCoordinates(along, 0, 2) ? ValueAt(&along, i) : std::nan("");
+    y = c->SectionPosition();
+    z = c->GetCoordinates(values, 1, 2) ? ValueAt(&values, i) : std::nan("");
+    withZ = true;
+  } else {
+    x = X && X->Rank() == 1 ? ValueAt(X, i) : std::nan("");
+    y = j >= 0 && Y && Y->Rank() == 1 ? ValueAt(Y, j) : at(Y, j >= 0);
+    if (withZ)
+      z = at(Z, j >= 0);
+  }
+  char text[200];
+  int n = std::snprintf(text, sizeof text, "[%d", i);
+  if (j >= 0)
+    n += std::snprintf(text + n, sizeof text - n, ", %d", j);
+  if (slice)
+    n += std::snprintf(text + n, sizeof text - n, ", %d", sliceNo);
+  n += std::snprintf(text + n, sizeof text - n, "]: x=%.6g, y=%.6g", x, y);
   char values[128];
   int m = std::snprintf(values, sizeof values, "%.13g\t%.13g", x, y);
-  if (Z && diagram_->Dims() == 3) {
-    const double z = at(Z, j >= 0);
-    std::snprintf(text + n, sizeof text - n, ", z=%.6g", z);
+  if (withZ) {
+    n += std::snprintf(text + n, sizeof text - n, ", z=%.6g", z);
     std::snprintf(values + m, sizeof values - m, "\t%.13g", z);
+  }
+  // A colour channel: a palette value, or an RGB colour stored negated.
+  Arry colours;
+  const bool grid3 = diagram_->Dims() == 3 && j >= 0;
+  const int slot = c->colorSource >= 7 ? c->ChannelIndex(c->colorSource - 7, diagram_->Dims()) : -1;
+  const Arry *held = slot >= 0 ? c->channels[slot].array.get() : nullptr;
+  // The colours must be shaped as the data: a grid for grid data, a list otherwise.
+  if (held && held->Rank() == (c->IsGrid() ? 2 : 1) &&
+      c->GetChannelArray(colours, c->colorSource - 7, diagram_->Dims()) &&
+      colours.Rank() == (grid3 ? 2 : 1)) {
+    const double v = grid3 ? ValueAt(&colours, static_cast<int64_t>(i) * colours.DimSize(1) + j)
+                           : ValueAt(&colours, i);
+    if (v > 0)
+      std::snprintf(text + n, sizeof text - n, ", Farbe=%.0lf", v);
+    else if (v < 0)
+      std::snprintf(text + n, sizeof text - n, ", Farbe=%06X",
+                    static_cast<unsigned>(static_cast<int64_t>(-v) & 0xFFFFFF));
+    else
+      std::snprintf(text + n, sizeof text - n, ", Farbe=(keine)");
   }
   readout = values;
   if (!menu.AppendItem(0, 6680, text))

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -296,6 +298,82 @@ TEST_F(ElementTest, ReadOutOfTheMarkedCurvesNearestPoint) {
   ASSERT_EQ(w.CopyReadout(), nullptr);
   ASSERT_TRUE(Clipboard::Get().Open());
   EXPECT_EQ(Clipboard::Get().GetText(), "0.5\t0.8");
+  Clipboard::Get().Close();
+}
+
+TEST_F(ElementTest, ReadOutShowsTheColourChannelValue) {
+  Curve *c = d->GetCurve(0);
+  c->colorSource = 12; // the last extra channel holds the colours
+  ElementRef curve;
+  d->MakeRef(&curve, ElemCurve, 0, 0);
+  ASSERT_TRUE(w.MarkElement(curve, false));
+  struct Case {
+    std::vector<double> colours;
+    const char *text;
+  } cases[] = {
+      {{1, 5, 2}, "[1]: x=0.5, y=0.8, Farbe=5"},
+      {{1, -0x12AB34, 2}, "[1]: x=0.5, y=0.8, Farbe=12AB34"}, // an RGB colour
+      {{1, 0, 2}, "[1]: x=0.5, y=0.8, Farbe=(keine)"},
+      {{1, std::nan(""), 2}, "[1]: x=0.5, y=0.8, Farbe=(keine)"},
+      {{1}, "[1]: x=0.5, y=0.8, Farbe=(keine)"}, // the point lies beyond the channel
+  };
+  double px = 0, py = 0;
+  d->ToPage(d->DataToFraction(0, c, 0.5, -1), d->DataToFraction(1, c, 0.8, -1), 0, px, py);
+  Point at;
+  ASSERT_TRUE(w.PageToDevice(px, py, at));
+  for (const Case &k : cases) {
+    auto *colours = new Arry(ArrDouble, static_cast<uint32_t>(k.colours.size()));
+    std::copy(k.colours.begin(), k.colours.end(),
+              reinterpret_cast<double *>(colours->FirstElementPtr()));
+    c->SetChannelArray(5, colours, true);
+    Menu menu;
+    ASSERT_EQ(w.AddReadoutItem(menu, {at.x + 1, at.y}), 2) << k.text;
+    EXPECT_EQ(menu.GetText(0, MF_BYPOSITION), k.text);
+  }
+  // The colour stays out of the copied values.
+  ASSERT_EQ(w.CopyReadout(), nullptr);
+  ASSERT_TRUE(Clipboard::Get().Open());
+  EXPECT_EQ(Clipboard::Get().GetText(), "0.5\t0.8");
+  Clipboard::Get().Close();
+  // A channel of another rank than the data shows no colour.
+  const uint32_t counts[2] = {3, 1};
+  auto *grid = new Arry(ArrDouble, 2, counts);
+  grid->FillLinear(1, 3);
+  c->SetChannelArray(5, grid, true);
+  Menu menu;
+  ASSERT_EQ(w.AddReadoutItem(menu, {at.x + 1, at.y}), 2);
+  EXPECT_EQ(menu.GetText(0, MF_BYPOSITION), "[1]: x=0.5, y=0.8");
+}
+
+TEST_F(ElementTest, ReadOutOfAGridCutNamesTheSliceAndItsValues) {
+  // Z over X at the nodes Y = 0 and Y = 1; memory runs along Y first.
+  const uint32_t counts[2] = {3, 2};
+  auto *z = new Arry(ArrDouble, 2, counts);
+  {
+    auto *p = reinterpret_cast<double *>(z->FirstElementPtr());
+    for (double v : {0.1, 0.2, 0.3, 0.4, 0.5, 0.6})
+      *p++ = v;
+  }
+  Curve *g = d->AddCurveFromArrays(plotfile::Values({0, 0.5, 1}), plotfile::Values({0, 1}), z, 1,
+                                   true, false);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->kind, 3);
+  g->color = 3;
+  g->SetSection(1, 0.5); // the cut at the second node
+  ElementRef curve;
+  d->MakeRef(&curve, ElemCurve, 1, 0);
+  ASSERT_TRUE(w.MarkElement(curve, false));
+  Repaint();
+  double px = 0, py = 0;
+  d->ToPage(d->DataToFraction(0, g, 0.5, -1), d->DataToFraction(1, g, 0.4, -1), 0, px, py);
+  Point at;
+  ASSERT_TRUE(w.PageToDevice(px, py, at));
+  Menu menu;
+  ASSERT_EQ(w.AddReadoutItem(menu, {at.x + 1, at.y}), 2);
+  EXPECT_EQ(menu.GetText(0, MF_BYPOSITION), "[1, 1]: x=0.5, y=1, z=0.4");
+  ASSERT_EQ(w.CopyReadout(), nullptr);
+  ASSERT_TRUE(Clipboard::Get().Open());
+  EXPECT_EQ(Clipboard::Get().GetText(), "0.5\t1\t0.4");
   Clipboard::Get().Close();
 }
 
