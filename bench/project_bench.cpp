@@ -3,18 +3,15 @@
 // process. Both write through the safe path (a temporary renamed over the file). Offscreen Qt
 // platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench_client.h"
 #include "bench_timing.h"
 
 #include "app/client/brelix.h"
-#include "app/frame/dec_mdi_frame.h"
-#include "app/shell/brelix_app.h"
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/xdf_file.h"
-#include "platform/application.h"
 #include "platform/scripted_prompter.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -22,22 +19,6 @@ namespace {
 
 constexpr uint32_t kPoints = 1000000;
 constexpr int kSets = 3;
-
-Brelix *EnsureClient() {
-  if (BrelixApp *app = BrelixApp::Instance())
-    return app->Client();
-  if (platform::Application::Current())
-    return nullptr;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "orvalis";
-  static char *argv[] = {name, nullptr};
-  static BrelixApp *app = new BrelixApp(&argc, argv);
-  app->InitMainWindow();
-  if (!app->Frame()->Create())
-    return nullptr;
-  return app->Client();
-}
 
 std::string TempPath(const char *name) {
   return (std::filesystem::temp_directory_path() / name).string();
