@@ -157,6 +157,25 @@ public:
     });
   }
 
+  void Remove(int start, int end) {
+    const int len = Length();
+    start = std::clamp(start, 0, len);
+    end = std::clamp(end, start, len);
+    if (start == end)
+      return;
+    Program([&] {
+      if (line_) {
+        line_->setText(line_->text().remove(start, end - start));
+        return;
+      }
+      // A cursor of its own: the widget's cursor would ask the layout of the selected text.
+      QTextCursor c(text_->document());
+      c.setPosition(start);
+      c.setPosition(end, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+    });
+  }
+
   enum class Op { Undo, Redo, Cut, Copy, Paste, Delete };
   void Operate(Op op) {
     if (line_) {
@@ -453,6 +472,13 @@ std::pair<int, int> Edit::GetSelection() const {
 void Edit::ReplaceSel(std::string_view text) {
   if (EditPeer *p = PeerOf(*this)) {
     Runtime::Get().Sync([&] { p->Replace(QTextOf(text)); });
+    modified_ = true;
+  }
+}
+
+void Edit::RemoveText(int start, int end) {
+  if (EditPeer *p = PeerOf(*this)) {
+    Runtime::Get().Sync([&] { p->Remove(start, end); });
     modified_ = true;
   }
 }

@@ -45,6 +45,10 @@ public:
   std::pair<int, int> GetSelection() const;
   // Replaces the selection (not undoable) and sets the modified flag.
   void ReplaceSel(std::string_view text);
+  // Removes the characters from start up to end (excluded) without selecting them: the caret
+  // and the selection stay with the text that remains, and a multi-line control does not lay
+  // out the text it drops. Sets the modified flag as ReplaceSel does.
+  void RemoveText(int start, int end);
   // The edit menu's operations, as a person's keys do them (undoable, within the limit; the
   // clipboard's text).
   bool CanUndo() const;
