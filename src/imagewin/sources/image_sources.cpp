@@ -213,6 +213,7 @@ bool BitmapView::ChangeMaster(int n, bool ask) {
   if (const Arry *shown = CurrentImage(); oldKnown && shown) {
     rebase.dx -= static_cast<float>((oldW - int64_t(shown->DimSize(0))) * 128);
     rebase.dy -= static_cast<float>((oldH - int64_t(shown->DimSize(1))) * 128);
+    rebase.BuildTransform();
   }
   const regions::ImageExtent e = ImageSize();
   subFields_.Transform(rebase, CurrentImage() ? &e : nullptr);
