@@ -8,6 +8,10 @@
 #include <cstdint>
 
 class BitmapView;
+struct ProjectWindowRecord;
+namespace platform {
+class MdiClient;
+}
 
 class BitmapFrame : public DMDIChild {
 public:
@@ -21,6 +25,12 @@ public:
   int32_t menuType = 0;
 
   void GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) override;
+  // The project record: the image edit, then the image-edit file name with the bound flag.
+  const char *SaveData(xdfile &file) override;
+  // projectName: the project file read (a moved list is looked for beside it).
+  const char *LoadData(xdfile &file, const char *projectName);
+  // -4 (saved with a project) also unbinds the window from its image-edit file.
+  bool StateQuery(int code) override;
   bool CanClose() override;
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
@@ -34,6 +44,11 @@ private:
 // client's current layer unless hidden; null when it cannot be made.
 BitmapFrame *NewImageWindow(platform::MdiClient &client, int32_t dataSet, const char *fileName,
                             bool hidden, int32_t *counter = nullptr);
+
+// An image window rebuilt from its project record; null when the window could not be made.
+// An error of the stored edit comes back in message, the window keeping what was read.
+BitmapFrame *RestoreImageWindow(platform::MdiClient &client, const ProjectWindowRecord &record,
+                                xdfile &project, const char *projectName, const char **message);
 
 // Registers the image-window kind with the main client's kind table.
 void RegisterImageWindowKind();
