@@ -443,3 +443,39 @@ TEST_F(ImageSourcesTest, ObjectsOfAnXdfFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImageSourcesTest, BayerPatternCommandsFollowTheRowCount) {
+  struct Case {
+    int rows;
+    int chosen;
+    uint16_t storedBits; // bits 5-6
+  };
+  const Case cases[] = {{3, 0, 0x00}, {3, 2, 0x40}, {4, 0, 0x40}, {4, 3, 0x20}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rows * 10 + c.chosen);
+    BitmapView *v = OpenWith(RampImage(4, c.rows));
+    ASSERT_TRUE(v);
+    v->OwnSettings().options = 0;
+    v->CmBayerPattern(18424 + c.chosen);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x70, 0x10 | c.storedBits);
+    EXPECT_NE(v->OwnSettings().options & 0x20, 0);
+    CommandEnabler ce(18424 + c.chosen);
+    v->CeBayerPattern(ce);
+    EXPECT_EQ(ce.GetCheck().value_or(-1), 1);
+    // The same pattern again switches Bayer off.
+    v->CmBayerPattern(18424 + c.chosen);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x10, 0);
+    // Grey values: scale 2, Bayer off, patterns disabled.
+    v->CmBayerPattern(18424 + c.chosen);
+    v->CmValueScale(18421);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x17, 2);
+    CommandEnabler off(18425);
+    v->CeBayerPattern(off);
+    EXPECT_FALSE(off.IsEnabled());
+    v->Frame()->StateQuery(0);
+  }
+}
+
+} // namespace
