@@ -5,6 +5,7 @@
 
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "base/datafile/xdf_mem_file.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/application.h"
 #include "platform/prompter.h"
