@@ -2,7 +2,6 @@
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
-#include "app/project/project_writer.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
 #include "platform/response_table.h"
@@ -103,17 +102,6 @@ void RegisterImageWindowKind() {
   entry.create = [](MdiClient &client) -> DMDIChild * {
     return NewImageWindow(client, -1, nullptr, false);
   };
-  entry.readRecord = [](MdiClient &client, const ProjectWindowRecord &record,
-                        xdfile &project) -> DMDIChild * {
-    auto *brelix = dynamic_cast<Brelix *>(&client);
-    const char *message = nullptr;
-    BitmapFrame *frame = RestoreImageWindow(
-        client, record, project, brelix ? brelix->projectName.Text() : nullptr, &message);
-    if (!frame || !message)
-      return frame;
-    // The reader reports the edit's error and ends; the window keeps what was read.
-    SetProjectRestoreError(message);
-    return nullptr;
-  };
+  entry.readRecord = RestoreImageWindowRecord;
   RegisterWindowKind(std::move(entry));
 }

@@ -1,5 +1,7 @@
 // The image window in project files: the run of its image edit and its image-edit file name.
+#include "app/client/brelix.h"
 #include "app/project/project_records.h"
+#include "app/project/project_writer.h"
 #include "base/datafile/xdf_file.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
@@ -43,4 +45,17 @@ BitmapFrame *RestoreImageWindow(platform::MdiClient &client, const ProjectWindow
   if (message)
     *message = error;
   return frame;
+}
+
+DMDIChild *RestoreImageWindowRecord(platform::MdiClient &client, const ProjectWindowRecord &record,
+                                    xdfile &project) {
+  auto *brelix = dynamic_cast<Brelix *>(&client);
+  const char *message = nullptr;
+  BitmapFrame *frame = RestoreImageWindow(client, record, project,
+                                          brelix ? brelix->projectName.Text() : nullptr, &message);
+  if (!frame || !message)
+    return frame;
+  // The reader reports the edit's error and ends; the window keeps what was read.
+  SetProjectRestoreError(message);
+  return nullptr;
 }
