@@ -25,10 +25,10 @@
 #include <vector>
 
 namespace platform {
-struct DroppedFiles;
 class CommandEnabler;
 class DeviceContext;
 class ScrollBar;
+struct DroppedFiles;
 } // namespace platform
 class BitmapFrame;
 class xdfile;
