@@ -368,14 +368,7 @@ bool BitmapView::CheckBias() {
          (bias.image.DimSize(0) == image->DimSize(0) && bias.image.DimSize(1) == image->DimSize(1));
 }
 
-bool BitmapView::CanClose() {
-  if (!frame_ || !frame_->StateQuery(-1))
-    return true;
-  const int answer = MsgBoxEx(this, 0, "Bildbearbeitung speichern?", frame_->GetCaption().c_str(),
-                              MB_YESNOCANCEL | MB_ICONQUESTION);
-  // Saving image-edit files comes with them; until then Yes cannot save and keeps the window.
-  return answer == IDNO;
-}
+bool BitmapView::CanClose() { return AskSaveEdit("Bildbearbeitung speichern?"); }
 
 LResult BitmapView::EvDataSetNotice(const Message &m) {
   if (dataSet_ < 0)
@@ -392,9 +385,10 @@ LResult BitmapView::EvDataSetNotice(const Message &m) {
     ClientRequest r;
     r.kind = dataSet_;
     r.a.SetPtr(reinterpret_cast<const void *>(m.lParam));
-    const LResult answer = client_ ? client_->SendMessage(WM_CLIENT_REQUEST, kRequestInPlotSelection,
-                                                          reinterpret_cast<LParam>(&r))
-                                   : 0;
+    const LResult answer = client_
+                               ? client_->SendMessage(WM_CLIENT_REQUEST, kRequestInPlotSelection,
+                                                      reinterpret_cast<LParam>(&r))
+                               : 0;
     if (answer != kRequestHandled || r.code != 0)
       Refresh();
   }
