@@ -145,11 +145,11 @@ public:
 TEST_F(EditAdditions, PasteReachesTheProgramFirst) {
   auto *edit = new OwnEdit(&dialog, 900, "", {10, 10, 110, 30}, WS_TABSTOP | WS_BORDER);
   ASSERT_TRUE(edit->Create());
-  Clipboard &clip = Clipboard::Get();
-  ASSERT_TRUE(clip.Open());
-  clip.Empty();
-  clip.SetText("Vega");
-  clip.Close();
+  // The text goes to the clipboard the way the edit itself takes it back.
+  auto *source = new Edit(&dialog, 901, "Vega", {10, 40, 110, 60}, WS_BORDER);
+  ASSERT_TRUE(source->Create());
+  source->SetSelection(0, -1);
+  source->Copy();
   edit->takePaste = true;
   edit->Paste();
   edit->SetFocus();
