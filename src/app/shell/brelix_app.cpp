@@ -12,6 +12,7 @@
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
 #include "datasets/ops/dataset_ops.h"
+#include "exchange/fileinfo/file_detail_dialog.h"
 #include "image/raw/raw_reader_install.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
@@ -63,6 +64,7 @@ void BrelixApp::InitMainWindow() {
   InstallCommandWindow(*client_);
   InstallTextWindows(*client_);
   InstallDataSetOperations(*client_);
+  InstallFileDetailInspector();
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());

@@ -24,17 +24,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The first n characters of UTF-8 text.
-std::string FirstChars(const std::string &text, size_t n) {
-  size_t at = 0;
-  for (size_t chars = 0; at < text.size() && chars < n; ++chars) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-      ++at;
-  }
-  return text.substr(0, at);
-}
-
 // A byte as the dumps show it: control characters as ".", the rest as Windows-1252.
 std::string ShownChar(uint8_t c) {
   if (c < 0x20 || c == 0x7F)
@@ -65,6 +54,16 @@ std::string Format(const char *format, auto... values) {
 }
 
 } // namespace
+
+std::string FirstChars(const std::string &text, size_t n) {
+  size_t at = 0;
+  for (size_t chars = 0; at < text.size() && chars < n; ++chars) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+      ++at;
+  }
+  return text.substr(0, at);
+}
 
 const char *ListTextLines(const char *fileName, std::vector<std::string> &lines) {
   File f(std::fopen(fileName, "rb"));

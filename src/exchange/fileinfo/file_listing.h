@@ -10,6 +10,9 @@
 
 class xdfile;
 
+// The first n characters of UTF-8 text.
+std::string FirstChars(const std::string &text, size_t n);
+
 // At most 200 lines "n: text" (the first 199 characters; carriage returns become blanks), and
 // "..." when the file goes on.
 const char *ListTextLines(const char *fileName, std::vector<std::string> &lines);
