@@ -13,6 +13,7 @@
 #include "base/text/fpu.h"
 #include "datasets/ops/dataset_ops.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
+#include "exchange/targets/dataset_file_requests.h"
 #include "image/raw/raw_reader_install.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
@@ -65,6 +66,7 @@ void BrelixApp::InitMainWindow() {
   InstallTextWindows(*client_);
   InstallDataSetOperations(*client_);
   InstallFileDetailInspector();
+  InstallDataSetImportRequests(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
