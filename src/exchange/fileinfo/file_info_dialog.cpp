@@ -224,11 +224,8 @@ int FileInfoDialog::ListFile() {
       kindShown_ = found;
     }
   }
-  // The list holds the lines of the kind found while a diagram is shown; Asyst files are dumped
-  // until their reader lists them.
+  // The list holds the lines of the kind found while a diagram is shown.
   listed_ = kindShown_ == kInfoDiagram ? found : kindShown_;
-  if (listed_ == kInfoAsyst)
-    listed_ = kInfoUnknown;
 
   std::vector<std::string> lines;
   headerLines_ = 0;
@@ -246,6 +243,8 @@ int FileInfoDialog::ListFile() {
       }
     }
     file.Close(false);
+  } else if (listed_ == kInfoAsyst) {
+    error = ListAsystFile(fileName_.c_str(), lines);
   } else if (listed_ == kInfoText) {
     error = ListTextLines(fileName_.c_str(), lines);
   } else {
