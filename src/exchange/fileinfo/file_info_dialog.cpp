@@ -213,24 +213,25 @@ int FileInfoDialog::ListFile() {
                : checked(2) ? kInfoUnknown
                : checked(3) ? kInfoDiagram
                             : found;
-  const char *error = nullptr;
+  const char *layoutError = nullptr;
   if (kindShown_ == kInfoDiagram && found != kInfoXdf) {
-    // Binary data to draw: the layout first; without one the file lists by its kind.
-    error = ReadLayoutData();
-    if (error && !*error)
-      error = nullptr;
-    if (error || data_.Count() == 0) {
+    // Binary data to draw: the layout first; without one the file lists by its kind (and a
+    // failure to read shows below the lines).
+    layoutError = ReadLayoutData();
+    if (layoutError || data_.Count() == 0) {
       SetChoice(0);
       kindShown_ = found;
     }
+    if (layoutError && !*layoutError)
+      layoutError = nullptr;
   }
   // The list holds the lines of the kind found while a diagram is shown.
   listed_ = kindShown_ == kInfoDiagram ? found : kindShown_;
 
   std::vector<std::string> lines;
+  const char *error = nullptr;
   headerLines_ = 0;
-  if (error) {
-  } else if (listed_ == kInfoXdf) {
+  if (listed_ == kInfoXdf) {
     XtdDataFile file;
     error = file.Open(fileName_.c_str(), false);
     if (!error)
@@ -252,6 +253,8 @@ int FileInfoDialog::ListFile() {
   }
   if (!error && kindShown_ == kInfoDiagram && found != kInfoXdf)
     ShowLayoutData();
+  if (!error)
+    error = layoutError;
   for (const std::string &line : lines)
     list_->AddString(line);
   if (error) {

@@ -180,6 +180,28 @@ TEST_F(FileInfoTest, GraphicsOfAFileThatIsNoXdfReadsItThroughALayout) {
     const Diagram *shown = d.DiagramView()->Diagrams().GetAt(0);
     EXPECT_EQ(shown->type, Diag2D);
     EXPECT_EQ(shown->curveCount, 1);
+
+    // A later cancel draws nothing of the values read before.
+    {
+      NestedAnswer<BinFmtDialog> cancel(d, [](BinFmtDialog &b) { uitest::Click(b, IDCANCEL); });
+      uitest::Click(d, kFileInfoEnterId);
+    }
+    EXPECT_EQ(d.KindShown(), kInfoText);
+    EXPECT_TRUE(d.List()->IsVisibleItself());
+    uitest::Click(d, IDCANCEL);
+  });
+}
+
+TEST_F(FileInfoTest, GraphicsOfAnEmptyFileListsItWithTheReason) {
+  const std::string empty = Write("leer.bin", "");
+  Info dialog(&owner_, empty.c_str(), nullptr, nullptr);
+  dialog.Run([&](FileInfoDialog &d) {
+    uitest::Click(d, kFileInfoAutoId + 3);
+    uitest::Click(d, kFileInfoEnterId);
+    EXPECT_TRUE(Checked(d, 0));
+    ASSERT_EQ(d.List()->GetCount(), 3);
+    EXPECT_EQ(d.List()->GetString(1), "Fehler :");
+    EXPECT_EQ(d.List()->GetString(2), "Datei ist leer");
     uitest::Click(d, IDCANCEL);
   });
 }
