@@ -107,7 +107,10 @@ public:
   // Moves and sizes the outer rectangle, given in the parent's client coordinates (screen
   // coordinates for a top-level window).
   void MoveWindow(const Rect &rect, bool repaint = true);
-  // SWP_... flags; insertAfter HWND_TOP or HWND_BOTTOM (used unless SWP_NOZORDER).
+  // SWP_... flags; insertAfter HWND_TOP or HWND_BOTTOM (used unless SWP_NOZORDER). First the
+  // window gets WM_WINDOWPOSCHANGING with the request as a WindowPos (SWP_NOMOVE / SWP_NOSIZE
+  // marked where it changes nothing), which the window may rewrite; what the record says then
+  // takes effect.
   void SetWindowPos(int insertAfter, int x, int y, int cx, int cy, unsigned flags);
   Point ClientToScreen(Point p) const;
   Point ScreenToClient(Point p) const;
