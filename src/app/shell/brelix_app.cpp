@@ -11,6 +11,7 @@
 #include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
+#include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
 #include "image/raw/raw_reader_install.h"
 #include "platform/accelerator.h"
@@ -63,6 +64,7 @@ void BrelixApp::InitMainWindow() {
   InstallCommandWindow(*client_);
   InstallTextWindows(*client_);
   InstallDataSetOperations(*client_);
+  InstallGridWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());

@@ -56,6 +56,8 @@ void DSetGrid::Init(Window *parent, int id) {
                                kGridUnlimited);
     editor_->SetStyle((editor_->GetStyle() | WS_VSCROLL | ES_AUTOHSCROLL | ES_RIGHT) &
                       ~WS_BORDER);
+    editor_->SetExStyle(editor_->GetExStyle() | WS_EX_LEFTSCROLLBAR);
+    editor_->SetFlat(true);
   } else {
     editor_ = new TGDoubleEdit(parent, editId, 200, -5);
   }
@@ -274,6 +276,7 @@ void DSetGrid::CmHelp() { ShowHelpId(this, HELP_CONTEXT, kGridCellsHelpTopic); }
 
 void DSetGrid::CmScroller() {
   editor_->SetStyle(editor_->GetStyle() ^ WS_VSCROLL);
+  editor_->UpdateStyle();
   if (CurrentColumn() > 0 && EditorHolder())
     EditorHolder()->Place(true);
 }
