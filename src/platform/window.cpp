@@ -121,16 +121,25 @@ Window *Window::GetChild(int id) const {
 }
 
 bool Window::SetParent(Window *parent) {
-  if (exists_ || (parent && (parent->exists_ || parent->IsWithin(this))))
+  if (parent && parent->IsWithin(this))
     return false;
+  // A window that exists moves only from one parent's client area into another's.
+  if (exists_ && (!parent || !parent->exists_ || !parent_ || IsTopLevelWindow()))
+    return false;
+  if (exists_) {
+    const bool shown = visible_;
+    Runtime::Get().Sync([&] { peer_->Reparent(parent->peer_->Widget(), shown); });
+  }
   if (parent_) {
     auto &siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
+  const bool moved = exists_;
   parent_ = parent;
   if (parent_)
     parent_->children_.push_back(this);
-  visible_ = parent_ != nullptr; // as a window made there would be
+  if (!moved)
+    visible_ = parent_ != nullptr; // as a window made there would be
   return true;
 }
 

@@ -41,8 +41,10 @@ public:
   const std::vector<Window *> &GetChildren() const { return children_; }
   // The first direct child with this id, or nullptr.
   Window *GetChild(int id) const;
-  // Moves a window that does not exist yet under another parent that does not exist yet
-  // either (nullptr: no parent); false when one of them exists or parent lies below this one.
+  // Moves a window under another parent (nullptr: no parent). A window that does not exist yet
+  // may go anywhere; one that exists only from one parent's client area into that of another
+  // existing window, keeping its visibility (its place is the caller's to set). False otherwise
+  // and when parent lies below this window.
   bool SetParent(Window *parent);
   // The ancestor without a parent (the window itself when it has none).
   Window *GetTopLevel();

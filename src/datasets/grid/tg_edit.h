@@ -39,6 +39,7 @@ public:
   virtual bool Validate();
   virtual void SelectAllUnmodified();
   // data: the cell's data in this editor's transfer form (text here; null draws an empty cell).
+  // The number editor formats its value and calls this with the text.
   virtual void DrawCell(platform::DeviceContext &dc, const platform::Rect &cell, int column,
                         const void *data, int alignment);
   // Handlers answer true when they take the message (no default handling follows).
@@ -54,8 +55,10 @@ public:
   virtual int GetCreatedHeight() const { return createdHeight; }
   virtual int GetCreatedWidth() const { return createdWidth; }
 
-  // The framework's transfer: size of the editor's data, and with a buffer get or set it.
-  // The text editor's form is a zero-terminated text of at most the text limit.
+  // The framework's transfer: without a buffer the size of the editor's data; with one, Get
+  // fills it (answering 0 when the editor refuses its text: the grid then stores nothing) and
+  // Set loads the editor from it. The text editor's form is a zero-terminated text of at most
+  // the text limit.
   virtual std::size_t Transfer(void *buffer, TransferDirection direction);
 
   // ---- other operations ----
@@ -77,9 +80,6 @@ protected:
   void ForwardMouse(const platform::Message &m);
   // WM_PASTE: true when the paste was taken.
   bool OnPaste();
-  // Draws text in the cell with the editor's look (the text editor's DrawCell with a text).
-  void DrawCellText(platform::DeviceContext &dc, const platform::Rect &cell, const char *text,
-                    int alignment);
 
   platform::Colour textColor = 0;
   platform::Colour backColor = 0;

@@ -309,6 +309,4 @@ protected:
 private:
   void Init(int rows, int enterMode, int tabMode, int rowHeaderStyle, uint32_t flags);
   void RedrawMarkedRow(int row);
-  void SetBarNeeded(GScroll *bar, bool needed, bool &hiddenUnneeded);
-  bool MoveEditorRow(int row); // GoToRow without activation, then SelectColumn
 };

@@ -399,8 +399,11 @@ private:
           code = w->Respond({WM_GETDLGCODE, static_cast<WParam>(vk), 0}).value_or(0);
       });
       if (code & DLGC_WANTALLKEYS) {
+        // The characters these keys make, as the window system sends them.
         if (vk == VK_RETURN)
           offer({WM_CHAR, static_cast<WParam>('\r'), 1});
+        else if (vk == VK_ESCAPE)
+          offer({WM_CHAR, static_cast<WParam>(0x1B), 1});
         return true;
       }
     }
