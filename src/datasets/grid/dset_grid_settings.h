@@ -30,7 +30,7 @@ struct DSetGridSettings {
     flags = (flags & ~(0x3FFu << 2)) | (static_cast<uint32_t>(pixels) & 0x3FF) << 2;
   }
   void SetFont(int height, int weight) {
-    flags = (flags & ~(0xFFFFFu << 12)) | (static_cast<uint32_t>(height) & 0xFF) << 12 |
+    flags = (flags & ~(0xFFFFu << 12)) | (static_cast<uint32_t>(height) & 0xFF) << 12 |
             (static_cast<uint32_t>(weight) & 0xFF0) << 16;
   }
 

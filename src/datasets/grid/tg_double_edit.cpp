@@ -151,14 +151,14 @@ std::size_t TGDoubleEdit::Transfer(void *buffer, TransferDirection direction) {
 
 void TGDoubleEdit::DrawCell(DeviceContext &dc, const Rect &cell, int column, const void *data,
                             int alignment) {
-  if (!data) {
-    DrawCellText(dc, cell, "", alignment);
-    return;
+  // The base draws the text form; a missing value is an empty cell.
+  std::string text;
+  if (data) {
+    double v;
+    std::memcpy(&v, data, sizeof v);
+    text = Format(v);
   }
-  double v;
-  std::memcpy(&v, data, sizeof v);
-  DrawCellText(dc, cell, Format(v).c_str(), alignment);
-  (void)column;
+  TGEdit::DrawCell(dc, cell, column, text.c_str(), alignment);
 }
 
 std::optional<LResult> TGDoubleEdit::Respond(const Message &m) {

@@ -35,8 +35,8 @@ TEST(GridNumberText, LongFixedPointTextsAreWhole) {
   EXPECT_EQ(text.size(), 309u + 1 + 13);
   EXPECT_EQ(text.substr(0, 7), "1797693");
   const std::string message = RangeMessage(DigitsFormat(13), -kGridUnlimited, kGridUnlimited);
-  EXPECT_EQ(message.substr(0, 61),
-            "Die Eingabe liegt außerhalb des zulässigen Wertebereichs von -");
+  const std::string start = "Die Eingabe liegt außerhalb des zulässigen Wertebereichs von -";
+  EXPECT_EQ(message.substr(0, start.size()), start);
   EXPECT_EQ(message.back(), '!');
   EXPECT_NE(message.find(" bis 1797693"), std::string::npos);
   EXPECT_EQ(FormatWithDigits("%.6lg", QuietNan()).size(), 4u);
