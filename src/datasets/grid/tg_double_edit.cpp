@@ -49,7 +49,10 @@ void TGDoubleEdit::SetupWindow() {
 bool TGDoubleEdit::Validate(bool report) {
   const std::string text = GetText();
   double value = 0;
-  if (grid) {
+  if (text == Format(value_)) {
+    // The shown value itself: kept whole, not cut to the digits it is shown with.
+    value = value_;
+  } else if (grid) {
     const char *error = ParseCellText(
         text, [this](const char *t, double &v) { return grid->ParseCell(t, v); }, value);
     if (error) {
@@ -139,8 +142,10 @@ std::size_t TGDoubleEdit::Transfer(void *buffer, TransferDirection direction) {
   if (!buffer)
     return sizeof(double);
   if (direction == TransferDirection::Get) {
-    if (Validate(true))
-      std::memcpy(buffer, &value_, sizeof(double));
+    // A refused value leaves the buffer alone, and the grid stores nothing.
+    if (!Validate(true))
+      return 0;
+    std::memcpy(buffer, &value_, sizeof(double));
   } else {
     double v;
     std::memcpy(&v, buffer, sizeof v);

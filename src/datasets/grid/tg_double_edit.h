@@ -49,7 +49,7 @@ public:
   bool OnKeyDown(int key, int repeat, unsigned flags) override;
   bool OnKeyUp(int key, int repeat, unsigned flags) override;
   bool StepValue(int direction, int step) override;
-  // 8 bytes: the value.
+  // 8 bytes: the value; 0 when a get finds the text refused.
   std::size_t Transfer(void *buffer, TransferDirection direction) override;
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
