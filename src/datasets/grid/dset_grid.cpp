@@ -11,6 +11,8 @@
 #include "platform/prompter.h"
 #include "platform/resources.h"
 #include "platform/response_table.h"
+#include "base/text/float_specials.h"
+#include "base/text/value_parse.h"
 #include "script/script_context.h"
 #include "script/script_run.h"
 #include "ui/dialog/input_dialogs.h"
@@ -97,10 +99,19 @@ void DSetGrid::UpdateLayout(bool refresh) {
   SetRowCount(GridRows());
   SetColumnEditor(nullptr, GridColumns(), 2);
   SetRowTitleWidth(titleWidth);
+  // A row more or less changes no metrics (SetRowCount moved the bar's range): a paste that
+  // inserts a row per line then costs no layout per line.
+  const bool shapeChanged = GridColumns() != laidOutColumns_ || titleWidth != laidOutTitleWidth_;
+  laidOutColumns_ = GridColumns();
+  laidOutTitleWidth_ = titleWidth;
   if (refresh && Exists()) {
-    Relayout();
+    if (shapeChanged)
+      Relayout();
+    else
+      InvalidateAll();
     RedrawCell(CurrentRow(), CurrentColumn());
-    ReopenEditor();
+    if (reopenEditor_)
+      ReopenEditor();
   }
 }
 
@@ -309,7 +320,10 @@ std::optional<std::string> DSetGrid::GetRowTitle(int row) { return RowTitle(row)
 bool DSetGrid::Resize(bool byColumns, int position, int count, bool fill, double fillValue) {
   if (!ResizeArrays(byColumns, position, count, fill, fillValue))
     return false;
+  // The callers move to or reselect the current cell next, which reloads the editor.
+  reopenEditor_ = false;
   UpdateLayout(true);
+  reopenEditor_ = true;
   return true;
 }
 
@@ -326,6 +340,11 @@ bool DSetGrid::InsertRows(int row, int count, bool fill, double fillValue) {
 }
 
 const char *DSetGrid::ParseCell(const char *text, double &value) {
+  // A plain number is its own value: no interpreter needed (pasted blocks are mostly numbers).
+  if (CheckNumberText(text, true) == 1) {
+    value = AtofSpecial(text);
+    return nullptr;
+  }
   // The expression sees the grid's own arrays as DX, DY, DZ, shared, never copied.
   d2DSet shown;
   shown.SetArrays(HasArray(0) ? arrays[0] : nullptr, HasArray(1) ? arrays[1] : nullptr,

@@ -88,4 +88,7 @@ private:
 
   TGDoubleEdit *editor_ = nullptr;
   std::string parseError_; // the evaluator's text, kept while the editor shows it
+  int laidOutColumns_ = -1;
+  bool reopenEditor_ = true;
+  int laidOutTitleWidth_ = -1;
 };
