@@ -481,22 +481,15 @@ void Window::SetWindowPos(int insertAfter, int x, int y, int cx, int cy, unsigne
   // The window may rewrite the request before it takes effect.
   if (handle_) {
     WindowPos asked{handle_, insertAfter, x, y, cx, cy, flags};
-    if (!(flags & SWP_NOMOVE) && x == before.left && y == before.top)
-      asked.flags |= SWP_NOMOVE;
-    if (!(flags & SWP_NOSIZE) && cx == before.Width() && cy == before.Height())
-      asked.flags |= SWP_NOSIZE;
-    const unsigned added = asked.flags & ~flags; // marks of what the request leaves alone
     SendMessage(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LParam>(&asked));
-    if (!FromHandle(asked.window) || asked.window != handle_)
+    if (FromHandle(asked.window) != this)
       return; // the handler took the window down
     insertAfter = asked.insertAfter;
     x = asked.x;
     y = asked.y;
     cx = asked.cx;
     cy = asked.cy;
-    // The handler sees SWP_NOMOVE / SWP_NOSIZE where the request changes nothing; what it
-    // writes into the record then takes effect all the same.
-    flags = asked.flags & ~added;
+    flags = asked.flags;
   }
   Rect after = before;
   if (!(flags & SWP_NOMOVE))

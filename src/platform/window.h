@@ -110,8 +110,8 @@ public:
   // coordinates for a top-level window).
   void MoveWindow(const Rect &rect, bool repaint = true);
   // SWP_... flags; insertAfter HWND_TOP or HWND_BOTTOM (used unless SWP_NOZORDER). First the
-  // window gets WM_WINDOWPOSCHANGING with the request as a WindowPos (SWP_NOMOVE / SWP_NOSIZE
-  // marked where it changes nothing), which the window may rewrite; what the record says then
+  // window gets WM_WINDOWPOSCHANGING with the request as a WindowPos (the caller's values and
+  // flags), which the window may rewrite; what the record says then
   // takes effect.
   void SetWindowPos(int insertAfter, int x, int y, int cx, int cy, unsigned flags);
   Point ClientToScreen(Point p) const;
