@@ -396,7 +396,8 @@ void GridDialog::LayoutControls() {
       }
     return;
   }
-  const int y = size.cy - by - by / 4;
+  // The button row stays inside the client area whatever the font's button height.
+  const int y = size.cy - std::max(by + by / 4, buttonHeight + by / 4);
   int x = bx;
   const bool owned = ownerMessage_ != 0;
   for (int id : {IDOK, kGridTakeOverId, kGridRestoreId, IDCANCEL}) {

@@ -27,13 +27,14 @@ const ControlSpec kCaptionedControls[] = {
     {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(206, 159, 60, 14), kButton},
     {ControlKind::Button, kGridHelpButtonId, "&Hilfe", DluRect(272, 159, 60, 14), kButton},
 };
+// Narrow enough for a data-entry window of 320 pixels.
 const ControlSpec kChildControls[] = {
     {ControlKind::Edit, kGridEditId, "", DluRect(4, 4, 60, 10), kCellEdit},
-    {ControlKind::Button, IDOK, "&Ok", DluRect(4, 182, 50, 14), kDefault},
-    {ControlKind::Button, kGridTakeOverId, "&Übernehmen", DluRect(58, 182, 56, 14), kButton},
-    {ControlKind::Button, kGridRestoreId, "&Wiederherstellen", DluRect(118, 182, 66, 14),
+    {ControlKind::Button, IDOK, "&Ok", DluRect(4, 182, 30, 14), kDefault},
+    {ControlKind::Button, kGridTakeOverId, "&Übernehmen", DluRect(38, 182, 50, 14), kButton},
+    {ControlKind::Button, kGridRestoreId, "&Wiederherstellen", DluRect(92, 182, 60, 14),
      kButton},
-    {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(188, 182, 50, 14), kButton},
+    {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(156, 182, 42, 14), kButton},
 };
 
 // Ctrl(+Shift)+O, Ctrl(+Shift)+S and Ctrl(+Shift)+0..9 reach the application as its shortcut
