@@ -45,6 +45,8 @@ public:
   const char *ParseCell(const char *text, double &value) override;
   void StoreCell(int row, int column, const void *data) override;
   const void *CellData(int row, int column) override;
+  // Rows come only from the arrays: moving past the last one adds none.
+  bool CanAddRow(int &) override { return false; }
 
 private:
   unsigned columns_ = 0;

@@ -74,6 +74,8 @@ public:
   const char *ParseCell(const char *text, double &value) override;
   void StoreCell(int row, int column, const void *data) override;
   const void *CellData(int row, int column) override;
+  // Rows come only from the arrays: moving past the last one adds none.
+  bool CanAddRow(int &) override { return false; }
   void FirstPaint(platform::DeviceContext &dc, bool erase, const platform::Rect &rect) override;
   void MouseEvent(unsigned keys, platform::Point point, uint32_t msg, bool forward) override;
   void GetCellColors(int row, int column, platform::Colour &back, platform::Colour &text) override;
