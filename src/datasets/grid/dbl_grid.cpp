@@ -123,8 +123,7 @@ const char *DblGrid::ParseCell(const char *text, double &value) {
 }
 
 void DblGrid::StoreCell(int row, int column, const void *data) {
-  if (!data || !data_ || row < 0 || row >= rows_ ||
-      static_cast<unsigned>(column - 1) >= columns_)
+  if (!data || !data_ || row < 0 || row >= rows_ || static_cast<unsigned>(column - 1) >= columns_)
     return;
   std::memcpy(&data_[static_cast<size_t>(row) * columns_ + (column - 1)], data, sizeof(double));
   const bool first = !modified_;

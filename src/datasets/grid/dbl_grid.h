@@ -17,14 +17,14 @@ inline constexpr uint32_t kMsgDblGridModified = platform::WM_USER + 10; // 1034
 class DblGrid : public TGrid {
 public:
   // The editor is the dialog's edit control id + 1. Patterns may be null (no header).
-  DblGrid(platform::Window *parent, int id, double *array, unsigned columns, int rows,
-          bool ownCopy, const char *columnPattern, const char *rowPattern);
+  DblGrid(platform::Window *parent, int id, double *array, unsigned columns, int rows, bool ownCopy,
+          const char *columnPattern, const char *rowPattern);
   ~DblGrid() override;
 
   static uint32_t FlagsFor(unsigned columns, const char *columnPattern, const char *rowPattern);
 
-  void SetArray(double *array, unsigned columns, int rows, bool ownCopy,
-                const char *columnPattern, const char *rowPattern);
+  void SetArray(double *array, unsigned columns, int rows, bool ownCopy, const char *columnPattern,
+                const char *rowPattern);
   void UpdateLayout(bool redraw);
   // Ready texts for the titles, kept alive by the caller.
   void SetRowTitles(const char *const *list);

@@ -2,6 +2,8 @@
 
 #include "app/help/help.h"
 #include "base/array/dset_views.h"
+#include "base/text/float_specials.h"
+#include "base/text/value_parse.h"
 #include "datasets/grid/res/grid_resources.h"
 #include "datasets/grid/tg_double_edit.h"
 #include "datasets/model/data_head.h"
@@ -11,8 +13,6 @@
 #include "platform/prompter.h"
 #include "platform/resources.h"
 #include "platform/response_table.h"
-#include "base/text/float_specials.h"
-#include "base/text/value_parse.h"
 #include "script/script_context.h"
 #include "script/script_run.h"
 #include "ui/dialog/input_dialogs.h"
@@ -56,8 +56,7 @@ void DSetGrid::Init(Window *parent, int id) {
     const int height = MeasureDialogFont(FontSpec{}).cy;
     editor_ = new TGDoubleEdit(parent, editId, 0, 0, 0, 70, height, 200, -6, -kGridUnlimited,
                                kGridUnlimited);
-    editor_->SetStyle((editor_->GetStyle() | WS_VSCROLL | ES_AUTOHSCROLL | ES_RIGHT) &
-                      ~WS_BORDER);
+    editor_->SetStyle((editor_->GetStyle() | WS_VSCROLL | ES_AUTOHSCROLL | ES_RIGHT) & ~WS_BORDER);
     editor_->SetExStyle(editor_->GetExStyle() | WS_EX_LEFTSCROLLBAR);
     editor_->SetFlat(true);
   } else {
@@ -76,7 +75,8 @@ void DSetGrid::GoToFirstDataCell() {
     GoToCell(0, 0);
 }
 
-// --- data -----------------------------------------------------------------------------------------
+// --- data
+// -----------------------------------------------------------------------------------------
 
 void DSetGrid::SetData(Arry *x, Arry *y, Arry *z, bool copy, bool refresh) {
   const bool layoutChanges = AttachArrays(x, y, z, copy);
@@ -130,7 +130,8 @@ int DSetGrid::Precision() const { return -editor_->Digits(); }
 
 void DSetGrid::SetSpecialValues(bool on) { editor_->SetAcceptSpecial(on); }
 
-// --- settings -------------------------------------------------------------------------------------
+// --- settings
+// -------------------------------------------------------------------------------------
 
 void DSetGrid::GetSettings(DSetGridSettings &r) {
   CanClose(); // commits a pending edit; its answer does not matter here
@@ -171,7 +172,8 @@ void DSetGrid::ApplySettings(const DSetGridSettings &given) {
     SetColumnWidth(r.columnWidth);
 }
 
-// --- messages and menus ---------------------------------------------------------------------------
+// --- messages and menus
+// ---------------------------------------------------------------------------
 
 int DSetGrid::Message(const char *text, unsigned style) {
   std::string caption;
@@ -193,10 +195,8 @@ void DSetGrid::ShowContextMenu(Point screen, Window *owner) {
     menu.AppendItem(0, kCmGridInsertCol, "&Spalte einfügen");
     menu.AppendItem(0, kCmGridDeleteCol, "Spalte lös&chen");
   } else {
-    menu.AppendItem(0, RowWise() ? kCmGridInsertCol : kCmGridInsertRow,
-                    "&Wert einfügen\tStrg+Ins");
-    menu.AppendItem(0, RowWise() ? kCmGridDeleteCol : kCmGridDeleteRow,
-                    "Wert &löschen\tStrg+Del");
+    menu.AppendItem(0, RowWise() ? kCmGridInsertCol : kCmGridInsertRow, "&Wert einfügen\tStrg+Ins");
+    menu.AppendItem(0, RowWise() ? kCmGridDeleteCol : kCmGridDeleteRow, "Wert &löschen\tStrg+Del");
   }
   auto options = std::make_unique<Menu>();
   if (!Is3D())
@@ -212,7 +212,8 @@ void DSetGrid::ShowContextMenu(Point screen, Window *owner) {
   TrackPopupMenu(menu, TPM_RIGHTBUTTON, screen, owner ? *owner : *this);
 }
 
-// --- commands -------------------------------------------------------------------------------------
+// --- commands
+// -------------------------------------------------------------------------------------
 
 void DSetGrid::CmInsertRow() {
   if (ColumnCount() != 0)
@@ -311,7 +312,8 @@ std::optional<LResult> DSetGrid::Respond(const platform::Message &m) {
   return TGrid::Respond(m);
 }
 
-// --- TGrid overrides ------------------------------------------------------------------------------
+// --- TGrid overrides
+// ------------------------------------------------------------------------------
 
 std::string DSetGrid::GetColTitle(int column) { return ColumnTitle(column); }
 
@@ -394,6 +396,4 @@ void DSetGrid::GetCellColors(int row, int column, Colour &back, Colour &text) {
   text = CellTextColour(row, column, text);
 }
 
-int DSetGrid::GetCellState(int row, int column) {
-  return CellState(row, column, defaultCellState);
-}
+int DSetGrid::GetCellState(int row, int column) { return CellState(row, column, defaultCellState); }

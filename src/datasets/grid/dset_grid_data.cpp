@@ -31,8 +31,7 @@ struct Line {
 // A compact 1-D double array whose block this array alone holds: it can grow into the room
 // behind its last element and shrink in place.
 bool OwnsCompactBlock(const Arry &a) {
-  if (a.Rank() != 1 || a.RecordCount() != 1 || a.Type() != ArrDouble || !a.Data() ||
-      a.IsShared())
+  if (a.Rank() != 1 || a.RecordCount() != 1 || a.Type() != ArrDouble || !a.Data() || a.IsShared())
     return false;
   const ArryDim &d = a.Dim(0);
   return d.start == 0 && d.step == 1 && d.count == d.fullLength;
@@ -225,7 +224,8 @@ const char *CannotEditText() {
          "3D-Layout bearbeitet werden!";
 }
 
-// --- layout ---------------------------------------------------------------------------------------
+// --- layout
+// ---------------------------------------------------------------------------------------
 
 bool DSetGridData::Is3D() const { return HasZ() && arrays[2]->Rank() == 2; }
 
@@ -263,7 +263,8 @@ int DSetGridData::UpdateCounts() {
   return threeD ? width + 3 : width;
 }
 
-// --- cells ----------------------------------------------------------------------------------------
+// --- cells
+// ----------------------------------------------------------------------------------------
 
 double *DSetGridData::CellPtr(int row, int column) const {
   if (row < 0 || column < 1 || row >= rows_ || column > columns_)
@@ -362,7 +363,8 @@ Colour DSetGridData::CellTextColour(int row, int column, Colour text) const {
   return text;
 }
 
-// --- resizing -------------------------------------------------------------------------------------
+// --- resizing
+// -------------------------------------------------------------------------------------
 
 bool DSetGridData::ResizeArrays(bool byColumns, int position, int count, bool useFill,
                                 double fill) {

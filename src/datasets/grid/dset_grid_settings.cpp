@@ -17,8 +17,8 @@ void PutDouble(int32_t *words, double v) {
 }
 
 double GetDouble(const int32_t *words) {
-  const uint64_t bits =
-      static_cast<uint64_t>(static_cast<uint32_t>(words[1])) << 32 | static_cast<uint32_t>(words[0]);
+  const uint64_t bits = static_cast<uint64_t>(static_cast<uint32_t>(words[1])) << 32 |
+                        static_cast<uint32_t>(words[0]);
   double v;
   std::memcpy(&v, &bits, sizeof v);
   return v;

@@ -16,8 +16,10 @@ using namespace platform;
 namespace {
 
 const HelpIdPair kHelpTable[] = {
-    {kGridControlId, kGridCellsHelp},    {kGridEditId, kGridCellsHelp},
-    {kGridRestoreId, kGridRestoreHelp},  {kGridTakeOverId, kGridTakeOverHelp},
+    {kGridControlId, kGridCellsHelp},
+    {kGridEditId, kGridCellsHelp},
+    {kGridRestoreId, kGridRestoreHelp},
+    {kGridTakeOverId, kGridTakeOverHelp},
     {0, 0},
 };
 
@@ -44,15 +46,14 @@ const char *TakeOverFailure(int result) {
 
 } // namespace
 
-GridDialog::GridDialog(Window *parent, const char *caption, uint32_t ownerMessage, Arry *x,
-                       Arry *y, Arry *z)
+GridDialog::GridDialog(Window *parent, const char *caption, uint32_t ownerMessage, Arry *x, Arry *y,
+                       Arry *z)
     : HDialog(parent, InfoFor(caption)), ownerMessage_(ownerMessage) {
   grid_ = new DSetGrid(this, kGridControlId, x, y, z, ownerMessage != 0);
   Init(caption);
 }
 
-GridDialog::GridDialog(Window *parent, const char *caption, uint32_t ownerMessage,
-                       d2DSet *dataSet)
+GridDialog::GridDialog(Window *parent, const char *caption, uint32_t ownerMessage, d2DSet *dataSet)
     : HDialog(parent, InfoFor(caption)), ownerMessage_(ownerMessage) {
   grid_ = new DSetGrid(this, kGridControlId, dataSet, ownerMessage != 0);
   Init(caption);
@@ -71,8 +72,8 @@ void GridDialog::Init(const char *caption) {
 
 void GridDialog::SetupWindow() {
   // The grid takes the cell area of the template before the controls are made.
-  const Rect area = captioned_ ? MapDialogRect(DluRect(4, 4, 332, 151))
-                               : MapDialogRect(DluRect(0, 0, 340, 180));
+  const Rect area =
+      captioned_ ? MapDialogRect(DluRect(4, 4, 332, 151)) : MapDialogRect(DluRect(0, 0, 340, 180));
   grid_->MoveWindow(area, false);
   HDialog::SetupWindow();
   const bool owned = ownerMessage_ != 0;
@@ -81,7 +82,8 @@ void GridDialog::SetupWindow() {
   LayoutControls();
 }
 
-// --- the owner protocol ---------------------------------------------------------------------------
+// --- the owner protocol
+// ---------------------------------------------------------------------------
 
 LResult GridDialog::SendOwner(int code, GridTransfer &record) {
   Window *owner = GetParent();
@@ -252,7 +254,8 @@ int GridDialog::Message(const char *text, unsigned style) {
 
 void GridDialog::SetSpecialValues(bool on) { grid_->SetSpecialValues(on); }
 
-// --- window overrides -----------------------------------------------------------------------------
+// --- window overrides
+// -----------------------------------------------------------------------------
 
 bool GridDialog::CanClose() {
   if (!grid_->CanClose())

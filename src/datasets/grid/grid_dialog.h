@@ -36,10 +36,9 @@ inline constexpr int kOwnerHandled = 1000;
 class GridDialog : public HDialog {
 public:
   // caption non-null: the captioned popup, else the captionless child form.
-  GridDialog(platform::Window *parent, const char *caption, uint32_t ownerMessage, Arry *x,
-             Arry *y, Arry *z);
-  GridDialog(platform::Window *parent, const char *caption, uint32_t ownerMessage,
-             d2DSet *dataSet);
+  GridDialog(platform::Window *parent, const char *caption, uint32_t ownerMessage, Arry *x, Arry *y,
+             Arry *z);
+  GridDialog(platform::Window *parent, const char *caption, uint32_t ownerMessage, d2DSet *dataSet);
   ~GridDialog() override;
 
   DSetGrid *Grid() const { return grid_; }

@@ -108,7 +108,8 @@ const char *GridFrame::SwitchDataSet(int index) {
   return nullptr;
 }
 
-// --- the owner protocol ---------------------------------------------------------------------------
+// --- the owner protocol
+// ---------------------------------------------------------------------------
 
 void GridFrame::TakeOverInto(BrelixData &set, uint32_t index, GridTransfer &record) {
   Arry *given[3] = {static_cast<Arry *>(record.a), static_cast<Arry *>(record.b),
@@ -122,8 +123,8 @@ void GridFrame::TakeOverInto(BrelixData &set, uint32_t index, GridTransfer &reco
   }
   int answer = IDNO;
   if (n > 0) {
-    answer = MsgBoxCentered(this, SharedQuestion(n).c_str(), "Daten an Datensatz übertragen:",
-                            MB_ICONQUESTION | MB_YESNOCANCEL);
+    answer = MsgBoxCentered(this, SharedQuestion(n).c_str(),
+                            "Daten an Datensatz übertragen:", MB_ICONQUESTION | MB_YESNOCANCEL);
     if (answer == IDCANCEL) {
       record.param = -4;
       return;
@@ -280,7 +281,8 @@ LResult GridFrame::EvSetFocus(WParam, LParam) {
   return 0;
 }
 
-// --- commands -------------------------------------------------------------------------------------
+// --- commands
+// -------------------------------------------------------------------------------------
 
 void GridFrame::CmGrid(int id) {
   DSetGrid &grid = *dialog_->Grid();
@@ -345,7 +347,8 @@ void GridFrame::CeRowWise(CommandEnabler &ce) {
   ce.SetCheck(grid.RowWise() ? BST_CHECKED : BST_UNCHECKED);
 }
 
-// --- DMDIChild slots ------------------------------------------------------------------------------
+// --- DMDIChild slots
+// ------------------------------------------------------------------------------
 
 void GridFrame::OpenRecentFile(int commandId) {
   if (GetParent())

@@ -7,8 +7,8 @@
 // Digits here are in the editor's convention (n >= 0 fixed decimals, n < 0 significant digits);
 // the user's convention is the opposite sign (tg_double_edit_text.h).
 
-#include "datasets/grid/tg_edit.h"
 #include "datasets/grid/tg_double_edit_text.h"
+#include "datasets/grid/tg_edit.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 // A block that another program put on the desktop's clipboard pastes into the data-set grid,
 // a row per line. Needs an X display and xclip; skipped otherwise:
-//   xvfb-run -a env -u QT_QPA_PLATFORM build/tests/datasets_tests --gtest_filter='GridClipboardX11.*'
+//   xvfb-run -a env -u QT_QPA_PLATFORM build/tests/datasets_tests
+//   --gtest_filter='GridClipboardX11.*'
 
 #include "datasets/grid/dset_grid.h"
 #include "datasets/grid/grid_dialog.h"
@@ -28,7 +29,9 @@ bool HaveXAndXclip() {
          std::system("command -v xclip >/dev/null 2>&1") == 0;
 }
 
-double At(const Arry &a, int32_t i) { return *reinterpret_cast<const double *>(a.ElementPtr(&i, 0)); }
+double At(const Arry &a, int32_t i) {
+  return *reinterpret_cast<const double *>(a.ElementPtr(&i, 0));
+}
 
 } // namespace
 
@@ -67,4 +70,3 @@ TEST(GridClipboardX11, BlockFromXclipFillsRows) {
   dialog.Destroy();
   Clipboard::Get().UseInProcessStore(true);
 }
-

@@ -7,8 +7,8 @@
 #include "datasets/grid/grid_frame.h"
 
 #include "app/project/project_records.h"
-#include "base/datafile/xdf_file.h"
 #include "app/shell/shell_fixture.h"
+#include "base/datafile/xdf_file.h"
 #include "ui/controls/dset_list.h"
 #include "ui/support/ui_fixture.h"
 

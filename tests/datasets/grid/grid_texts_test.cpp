@@ -20,8 +20,8 @@ TEST(GridNumberText, UserDigitsConvention) {
     double value;
     const char *shown;
   } cases[] = {
-      {0, 2.25, "2"},        {4, 1234.5678, "1235"}, {-2, 1234.5678, "1234.57"},
-      {6, 0.1, "0.1"},       {-3, -1.5, "-1.500"},   {6, 1e300, "1e+300"},
+      {0, 2.25, "2"},  {4, 1234.5678, "1235"}, {-2, 1234.5678, "1234.57"},
+      {6, 0.1, "0.1"}, {-3, -1.5, "-1.500"},   {6, 1e300, "1e+300"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(FormatWithDigits(DigitsFormat(-c.user), c.value), c.shown) << c.user;
@@ -56,8 +56,8 @@ TEST(GridNumberText, CommaRule) {
     bool ok;
     double value;
   } cases[] = {
-      {"1,5", true, 1.5}, {"1.5", true, 1.5},           {"1,5.0", false, 0},
-      {"a,b", false, 0},  {"+NAN", true, QuietNan()},   {"x", false, 0},
+      {"1,5", true, 1.5}, {"1.5", true, 1.5},         {"1,5.0", false, 0},
+      {"a,b", false, 0},  {"+NAN", true, QuietNan()}, {"x", false, 0},
   };
   for (const Case &c : cases) {
     double v = 0;

@@ -22,8 +22,7 @@ const ControlSpec kCaptionedControls[] = {
     {ControlKind::Edit, kGridEditId, "", DluRect(4, 4, 60, 10), kCellEdit},
     {ControlKind::Button, IDOK, "&Ok", DluRect(4, 159, 60, 14), kDefault},
     {ControlKind::Button, kGridTakeOverId, "&Übernehmen", DluRect(70, 159, 60, 14), kButton},
-    {ControlKind::Button, kGridRestoreId, "&Wiederherstellen", DluRect(136, 159, 64, 14),
-     kButton},
+    {ControlKind::Button, kGridRestoreId, "&Wiederherstellen", DluRect(136, 159, 64, 14), kButton},
     {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(206, 159, 60, 14), kButton},
     {ControlKind::Button, kGridHelpButtonId, "&Hilfe", DluRect(272, 159, 60, 14), kButton},
 };
@@ -32,8 +31,7 @@ const ControlSpec kChildControls[] = {
     {ControlKind::Edit, kGridEditId, "", DluRect(4, 4, 60, 10), kCellEdit},
     {ControlKind::Button, IDOK, "&Ok", DluRect(4, 182, 30, 14), kDefault},
     {ControlKind::Button, kGridTakeOverId, "&Übernehmen", DluRect(38, 182, 50, 14), kButton},
-    {ControlKind::Button, kGridRestoreId, "&Wiederherstellen", DluRect(92, 182, 60, 14),
-     kButton},
+    {ControlKind::Button, kGridRestoreId, "&Wiederherstellen", DluRect(92, 182, 60, 14), kButton},
     {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(156, 182, 42, 14), kButton},
 };
 
@@ -97,8 +95,8 @@ const std::array<uint32_t, kSide * kSide> &IconPixels() {
 void RegisterGridResources() {
   static const bool done = [] {
     ResourceModule &m = ApplicationModule();
-    m.Add(DialogSpec{kGridDialogCaptioned, "Dateneingabe", {}, {340, 177}, kCaptioned,
-                     kCaptionedControls});
+    m.Add(DialogSpec{
+        kGridDialogCaptioned, "Dateneingabe", {}, {340, 177}, kCaptioned, kCaptionedControls});
     m.Add(DialogSpec{kGridDialogChild, "", {}, {340, 198}, kChild, kChildControls});
     m.Add(AcceleratorTableSpec{kGridAccelerators, Accelerators()});
     m.Add(MenuSpec{kGridFrameMenu, kFrameMenu});
