@@ -8,6 +8,8 @@
 
 #include "app/project/project_records.h"
 #include "app/shell/shell_fixture.h"
+#include "app/shell/shell_ids.h"
+#include "ui/dialog/client_request.h"
 #include "base/datafile/xdf_file.h"
 #include "ui/controls/dset_list.h"
 #include "ui/support/ui_fixture.h"
@@ -73,6 +75,10 @@ TEST_F(GridFrameTest, OpensOncePerDataSetWithItsTitle) {
   EXPECT_EQ(GridWindows(), 1);
   EXPECT_EQ(Open(0)->GetCaption(), "Datensatz 1");
   EXPECT_EQ(GridWindows(), 2);
+  // The command language's request 16 opens the window of its data set.
+  EXPECT_EQ(Client()->SendMessage(WM_CLIENT_REQUEST, kRequestOpenGrid, 1), kRequestHandledByGrid);
+  EXPECT_NE(Client()->DataSet(1)->editor, nullptr);
+  EXPECT_EQ(GridWindows(), 3);
   // The grid works on copies until the data are taken over.
   DSetGrid &grid = *frame->Dialog()->Grid();
   const double v = 99;
