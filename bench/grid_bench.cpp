@@ -27,14 +27,15 @@ void EnsureApplication() {
   (void)app;
 }
 
-// Cells made on demand: "row.column".
+// Cells made on demand: "row.column", the row with seven digits so that texts of both grids
+// are equally long.
 class CountingGrid : public TGrid {
 public:
   CountingGrid(Window *parent, int rows)
       : TGrid(parent, 100, 0, 1, 0, rows,
               TGF_VSCROLL | TGF_HSCROLL | TGF_COLUMNHEADER | TGF_ROWHEADER) {}
   const void *CellData(int row, int column) override {
-    std::snprintf(text_, sizeof text_, "%d.%d", row, column);
+    std::snprintf(text_, sizeof text_, "%07d.%d", row, column);
     ++asked;
     return text_;
   }

@@ -478,8 +478,13 @@ void Window::MoveWindow(const Rect &rect, bool repaint) {
 
 void Window::SetWindowPos(int insertAfter, int x, int y, int cx, int cy, unsigned flags) {
   const Rect before = OuterRect();
-  // The window may rewrite the request before it takes effect.
-  if (handle_) {
+  // The window may rewrite the request before it takes effect; a request that changes
+  // nothing is not announced.
+  const bool moves = !(flags & SWP_NOMOVE) && (x != before.left || y != before.top);
+  const bool sizes = !(flags & SWP_NOSIZE) && (cx != before.Width() || cy != before.Height());
+  const bool other =
+      !(flags & SWP_NOZORDER) || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED));
+  if (handle_ && (moves || sizes || other)) {
     WindowPos asked{handle_, insertAfter, x, y, cx, cy, flags};
     SendMessage(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LParam>(&asked));
     if (FromHandle(asked.window) != this)

@@ -254,8 +254,7 @@ void TGrid::SetRowHeight(int height, bool relayout) {
   paintedRows = SetVisibleRows(rowHeight > 0 ? std::max(cellHeight / rowHeight, 1) : 1);
   if (relayout && Exists()) {
     InvalidateRect(*this);
-    SetWindowPos(HWND_TOP, outerLeft, outerTop, outerWidth, outerHeight,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(HWND_TOP, outerLeft, outerTop, outerWidth, outerHeight, SWP_NOACTIVATE);
   }
 }
 

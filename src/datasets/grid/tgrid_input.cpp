@@ -1,6 +1,7 @@
 // The input side of a grid: navigation keys from its editor and vertical bar, mouse buttons and
 // wheel, and the pasting of a tab- and line-separated block into many cells.
 
+#include "app/shell/shell_ids.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/text/float_specials.h"
 #include "base/text/new_str.h"
@@ -10,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/paint.h"
+#include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
 
 #include <string>
@@ -20,8 +22,6 @@ namespace {
 
 constexpr const char *kPasteQuestion = "Block über mehrere Zellen einfügen?";
 constexpr const char *kPasteCaption = "Einfügen aus der Zwischenablage:";
-// The main client's request to start its timer (Alt with the wheel).
-constexpr std::uint32_t kClientTimerRequest = WM_USER + 105;
 
 bool IsSeparator(char c) { return c == '\t' || c == '\r' || c == '\n'; }
 
@@ -338,9 +338,9 @@ bool TGrid::OnMouseWheel(const Message &m) {
     return true;
   }
   if (IsKeyDown(VK_MENU)) {
+    // The client's timer later takes the menu bar's Alt state back.
     PostMessage(WM_MOUSEHWHEEL, m.wParam, m.lParam);
-    if (Window *top = GetTopLevel())
-      top->PostMessage(kClientTimerRequest, 100, 0);
+    SendToMainWindow(this, WM_CLIENT_TIMER, 100, 0, kPostOnly | kToClient);
     return true;
   }
   if (!vBar)

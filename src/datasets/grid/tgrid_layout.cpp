@@ -213,10 +213,10 @@ void TGrid::Relayout() {
   }
   if (frame && frame->Exists())
     frame->SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  // Forces the whole layout: the request always sizes and moves.
+  // The whole layout: the request sizes and moves, and the grid comes above its parts.
   const int width = outerWidth, height = outerHeight;
   outerWidth = std::max(outerWidth, 0);
-  SetWindowPos(HWND_TOP, outerLeft, outerTop, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(HWND_TOP, outerLeft, outerTop, width, height, SWP_NOACTIVATE);
   if ((flags & TGF_FITCOLUMNS) && columnCount > 0) {
     int available = cellWidth;
     if (vBar && (vBarHiddenUnneeded || !vBar->IsVisibleItself()))
@@ -332,8 +332,7 @@ void TGrid::UpdateHorizontalBar() {
   const bool needed = cellWidth < totalWidth;
   if ((flags & TGF_HIDEHBAR) && hBar->IsVisibleItself() != needed && IsVisible() &&
       outerWidth >= 0) {
-    SetWindowPos(HWND_TOP, outerLeft, outerTop, outerWidth, outerHeight,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(HWND_TOP, outerLeft, outerTop, outerWidth, outerHeight, SWP_NOACTIVATE);
   } else if (flags & TGF_DISABLEHBAR) {
     hBar->Enable(needed);
   }

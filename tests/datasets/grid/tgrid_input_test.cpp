@@ -278,3 +278,67 @@ TEST(TGridPaste, ABlockedClipboardShowsTheErrorAndPastesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TGridMouse, TheWheelMovesRowsAndCtrlLeavesItToTheParent) {
+  GridWindow w(TGF_VSCROLL, -1, {10, 10, 310, 210});
+  w.grid->SetRowCount(100);
+  const Point screen = w.grid->ClientToScreen({20, 20});
+  const LParam at = MakeLParam(screen.x, screen.y);
+  auto wheel = [&](int delta, unsigned keys) {
+    w.grid->SendMessage(WM_MOUSEWHEEL, MakeWParam(keys, static_cast<std::uint16_t>(delta)), at);
+  };
+  wheel(-120, 0);
+  EXPECT_EQ(w.grid->CurrentRow(), 1);
+  wheel(120, 0);
+  EXPECT_EQ(w.grid->CurrentRow(), 0);
+  wheel(-120, MK_SHIFT);
+  EXPECT_EQ(w.grid->CurrentRow(), w.grid->VisibleRows());
+  w.top.received.clear();
+  wheel(-120, MK_CONTROL);
+  uitest::Pump();
+  EXPECT_EQ(w.grid->CurrentRow(), w.grid->VisibleRows());
+  EXPECT_EQ(w.top.Count(WM_MOUSEWHEEL), 1);
+}
+
+TEST(TGrid, AFollowingMarkMovesWithTheCurrentRow) {
+  GridWindow w(TGF_VSCROLL | TGF_SINGLEMARK | TGF_MULTIMARK, -1);
+  ASSERT_EQ(w.grid->MarkMode(), 3);
+  w.grid->SetRowCount(10);
+  w.grid->GoToRow(4, true);
+  EXPECT_TRUE(w.grid->IsMarked(4));
+  w.grid->MoveRows(2, true);
+  EXPECT_FALSE(w.grid->IsMarked(4));
+  EXPECT_TRUE(w.grid->IsMarked(6));
+  EXPECT_EQ(w.grid->markChanges.back(), (std::pair<int, bool>(6, true)));
+}
+
+TEST(TGrid, ACellAskedForBeforeTheFirstPaintIsTakenThen) {
+  test::TestWindow top;
+  top.MoveWindow({50, 50, 450, 350});
+  auto *grid = new TextGrid(&top, TGF_VSCROLL, -1);
+  grid->MoveWindow({10, 10, 310, 110});
+  auto *editor = new TGEdit(&top, 101, "", 0, 0, 59, 19, 200);
+  grid->SetColumnEditor(editor, 3, 2);
+  grid->SetRowCount(40);
+  grid->GoToCell(12, 1);
+  EXPECT_EQ(grid->CurrentRow(), 12);
+  top.Create();
+  top.Show(SW_SHOW);
+  for (int i = 0; i < 3; ++i) {
+    UpdateWindow(*grid);
+    uitest::Pump(2);
+  }
+  EXPECT_EQ(grid->CurrentRow(), 12);
+  EXPECT_EQ(grid->CurrentColumn(), 2);
+  // The row is on screen with the editor over the cell.
+  EXPECT_LE(grid->TopRow(), 12);
+  EXPECT_LT(12, grid->TopRow() + grid->VisibleRows());
+  EXPECT_TRUE(editor->IsVisibleItself());
+  const Rect e = editor->GetWindowRect(), g = grid->GetWindowRect();
+  EXPECT_EQ(e.top - g.top, (12 - grid->TopRow()) * grid->RowHeight());
+  EXPECT_EQ(e.left - g.left, grid->ColumnWidth() + 1);
+}
+
+} // namespace

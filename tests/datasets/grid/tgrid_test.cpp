@@ -18,7 +18,6 @@ TEST(TGrid, TakesColumnWidthAndRowHeightFromItsEditor) {
   const Rect r = w.editor->GetWindowRect();
   EXPECT_EQ(r.Width(), 59);
   EXPECT_EQ(r.Height(), 19);
-
 }
 
 TEST(TGrid, WidenColumnsNeverGoesBelowEight) {

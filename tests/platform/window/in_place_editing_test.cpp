@@ -39,7 +39,6 @@ TEST(InPlaceEditing, AWindowRewritesItsRequestedPosition) {
     pos->y += 10;
     pos->cx -= 20;
     pos->cy -= 20;
-    pos->flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
     return 0;
   };
   ASSERT_TRUE(top.Create());
@@ -58,7 +57,7 @@ TEST(InPlaceEditing, AWindowRewritesItsRequestedPosition) {
   EXPECT_FALSE(asked[0].flags & SWP_NOSIZE);
   r = child->GetWindowRect();
   tl = top.ScreenToClient({r.left, r.top});
-  EXPECT_EQ(tl.x, 20);
+  EXPECT_EQ(tl.x, 10); // not moved: the rewritten x does not count
   EXPECT_EQ(r.Width(), 280);
 }
 
@@ -146,11 +145,11 @@ public:
 TEST_F(EditAdditions, PasteReachesTheProgramFirst) {
   auto *edit = new OwnEdit(&dialog, 900, "", {10, 10, 110, 30}, WS_TABSTOP | WS_BORDER);
   ASSERT_TRUE(edit->Create());
-  Clipboard &clip = Clipboard::Get();
-  ASSERT_TRUE(clip.Open());
-  clip.Empty();
-  clip.SetText("Vega");
-  clip.Close();
+  // The text goes to the clipboard the way the edit itself takes it back.
+  auto *source = new Edit(&dialog, 901, "Vega", {10, 40, 110, 60}, WS_BORDER);
+  ASSERT_TRUE(source->Create());
+  source->SetSelection(0, -1);
+  source->Copy();
   edit->takePaste = true;
   edit->Paste();
   edit->SetFocus();
