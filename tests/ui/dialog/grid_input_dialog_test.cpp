@@ -7,10 +7,13 @@
 #include "base/array/dset_views.h"
 #include "datasets/grid/dbl_grid.h"
 #include "datasets/grid/dset_grid.h"
+#include "platform/dc.h"
 #include "ui/dialog/res/grid_input_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace platform;
 
@@ -87,5 +90,23 @@ TEST(GridInputDialog, EmptyArrayAndDataSet) {
   EXPECT_EQ(*reinterpret_cast<const double *>(set.Y.ElementPtr(&i, 0)), 0); // a copy until OK
   EXPECT_TRUE(dialog.CanClose());
   EXPECT_EQ(*reinterpret_cast<const double *>(set.Y.ElementPtr(&i, 0)), 3.5);
+  dialog.Destroy();
+}
+
+// The picture check a person makes (run with --gtest_also_run_disabled_tests, under xvfb-run for
+// the real look): a 2-D table, written to ORV_GRIDINPUT_PNG (default grid_input.png).
+TEST(GridInputDialogPicture, DISABLED_WritesATable) {
+  Arry a = Matrix();
+  GridInputDialog dialog(nullptr, "Tabelle bearbeiten", "Gewichte der Stützstellen:", a,
+                         "Ein Hilfetext");
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  uitest::PumpUntil([&] { return !dialog.ArrayGrid()->NotPainted(); }, 3000);
+  uitest::Pump(20);
+  const Rect r = dialog.GetClientRect();
+  MemoryDC dc({r.Width(), r.Height()});
+  ASSERT_TRUE(RenderWindow(dialog, dc));
+  const char *path = std::getenv("ORV_GRIDINPUT_PNG");
+  EXPECT_TRUE(dc.SavePng(path ? path : "grid_input.png"));
   dialog.Destroy();
 }
