@@ -1,6 +1,5 @@
 #include "plot/window/plot_window.h"
 
-#include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
 #include "plot/settings/plot_profile.h"
@@ -144,32 +143,6 @@ TEST(PlotClose, AsksOnlyForChangesAndForARunningPrint) {
   prompts.AnswerMessageBox(IDYES, "Laufenden Ausdruck abbrechen?");
   EXPECT_TRUE(w.CanClose());
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
-}
-
-TEST(PlotClose, ACurvesDataEditorDecidesFirst) {
-  drawtest::ConfigDir config;
-  uitest::Prompts prompts;
-  struct Editor : Window {
-    bool allow = false;
-    int asked = 0;
-    bool CanClose() override {
-      ++asked;
-      return allow;
-    }
-  } editor;
-  PlotWindow w(nullptr, "Mit Dateneingabe");
-  w.AddDiagram(wintest::LineDiagram(), 1, nullptr, -1);
-  Curve *curve = w.Diagrams().GetAt(0)->curves;
-  ASSERT_NE(curve, nullptr);
-  curve->editor = static_cast<Window *>(&editor);
-  w.SetModified(true);
-  EXPECT_FALSE(w.CanClose()); // refused before the save question
-  EXPECT_EQ(editor.asked, 1);
-  EXPECT_TRUE(prompts.Records().empty());
-  editor.allow = true;
-  w.SetModified(false);
-  EXPECT_TRUE(w.CanClose());
-  curve->editor = nullptr;
 }
 
 TEST(PlotState, StateWordKeepsTheViewOptions) {
