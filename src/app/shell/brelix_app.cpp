@@ -64,10 +64,11 @@ void BrelixApp::InitMainWindow() {
   InstallCommandWindow(*client_);
   InstallTextWindows(*client_);
   InstallDataSetOperations(*client_);
-  InstallGridWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
+  // After the data-set operations: its command hook passes theirs on.
+  InstallGridWindows(*client_);
   platform::MenuDescr descr = BuildMainMenu();
   InsertProjectPopup(descr.GetMenu());
   frame_->SetMenuDescr(descr);
