@@ -11,6 +11,7 @@
 #include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
+#include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/targets/dataset_file_requests.h"
@@ -70,6 +71,8 @@ void BrelixApp::InitMainWindow() {
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
+  // After the data-set operations: its command hook passes theirs on.
+  InstallGridWindows(*client_);
   platform::MenuDescr descr = BuildMainMenu();
   InsertProjectPopup(descr.GetMenu());
   frame_->SetMenuDescr(descr);
