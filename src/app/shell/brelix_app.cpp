@@ -13,6 +13,7 @@
 #include "base/text/fpu.h"
 #include "datasets/ops/dataset_ops.h"
 #include "image/raw/raw_reader_install.h"
+#include "imagewin/files/frame_counter.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
@@ -59,6 +60,7 @@ BrelixApp *BrelixApp::Instance() { return g_app; }
 
 void BrelixApp::InitMainWindow() {
   RegisterProgramWindowKinds();
+  InstallImageFrameCounter();
   client_ = new Brelix;
   InstallCommandWindow(*client_);
   InstallTextWindows(*client_);
