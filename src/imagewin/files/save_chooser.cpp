@@ -20,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <strings.h>
 
 using namespace platform;
 
@@ -29,6 +30,7 @@ constexpr uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr int kImageGroup = 6;
 constexpr int kProjectSave = 7117;
 constexpr int kProjectSaveAs = 7118;
+const int kRenderDefault = 0; // not a null pointer: picks the rendering into a new image
 
 const ControlSpec kControls[] = {
     {ControlKind::Button, kSaveChooserGroupId, "Speichern als", DluRect(7, 4, 214, 76),
@@ -167,7 +169,7 @@ bool BitmapView::SaveMasterFile(int kind, bool askName) {
   request.preselection = ImgSaveFits;
   if (m.Has(CalibMaster::Grey) || (kind == MasterDark && m.Has(CalibMaster::Raw)))
     request.flags |= SaveReqGrey;
-  if (SaveImageAs(*this, name, &request, &m.image, nullptr) != 1)
+  if (SaveImageAs(*this, name, &request, &m.image, nullptr) <= 0)
     return false;
   m.fileName.Assign(name.Text());
   m.Set(CalibMaster::Stored, true);
@@ -219,7 +221,7 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
         text += " - als Bayerbild\r\n";
         request.flags = SaveReqBayer | (static_cast<uint32_t>(pattern) << 8);
       } else {
-        std::unique_ptr<Arry> rendered = ImageSaveHost::RenderImage(0);
+        std::unique_ptr<Arry> rendered = RenderImage(kRenderDefault);
         if (!rendered) {
           MsgBoxEx(this, 0, "Fehler beim Berechnen des Bildes!", nullptr, MB_OK | MB_ICONERROR);
           return -1;
@@ -249,7 +251,7 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
     ShowImageError(nullptr);
     return -1;
   }
-  if (result != 1)
+  if (result <= 0)
     return result;
   if (checks & SaveCheckReload)
     ReloadFromSaved(image == nullptr, (request.flags & SaveReqBayer) != 0,
@@ -328,7 +330,7 @@ int BitmapView::ScriptSaveImage(const char *name, const ScriptSave &request) {
       req.flags |= SaveReqGrey;
     const int result = SaveImageAs(*this, target, &req, image, nullptr);
     const char *stored = m.fileName.text ? m.fileName.text : "";
-    if (result == 1 && m.Has(CalibMaster::Stored) && strcasecmp(name, stored) == 0) {
+    if (result > 0 && m.Has(CalibMaster::Stored) && strcasecmp(name, stored) == 0) {
       m.Set(CalibMaster::Stored, false);
       MarkModified();
     } else {
@@ -349,7 +351,7 @@ int BitmapView::ScriptSaveImage(const char *name, const ScriptSave &request) {
     if (s.decodeMode & DsModeBayer)
       checks |= SaveCheckBayer;
     else {
-      std::unique_ptr<Arry> rendered = ImageSaveHost::RenderImage(0);
+      std::unique_ptr<Arry> rendered = RenderImage(kRenderDefault);
       Arry mosaic;
       if (!rendered || !MakeBayerMosaic(*rendered, mosaic, request.bayer))
         return -1;

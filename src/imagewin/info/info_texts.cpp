@@ -357,8 +357,10 @@ void BitmapView::SettingsText(std::string &target, int flags) {
     Appendf(target, "Dekodiert für Bayer-Matrix %s\r\n", BayerName(pattern + 2 - 2 * odd));
     if ((s.options & DsOptModeFlag40) &&
         (s.debayerBalance[0] != 1.0 || s.debayerBalance[1] != 1.0)) {
-      Appendf(target, "Bayerbalance: Rot %.3g)", s.debayerBalance[0]);
-      Appendf(target, ", Grün %.3g\r\n)", s.debayerBalance[1]);
+      // Without the stray closing parentheses: they would leave the line's break half cut
+      // when the text's last line break is removed.
+      Appendf(target, "Bayerbalance: Rot %.3g", s.debayerBalance[0]);
+      Appendf(target, ", Grün %.3g\r\n", s.debayerBalance[1]);
     }
   }
   // Channel levels: offset in 1/256, gain, linear (the gradation leaves the channel out).

@@ -375,7 +375,7 @@ public:
   // The chooser's enable masks for the window as it is: radio buttons, check boxes.
   void SaveChooserMasks(uint32_t &radios, uint32_t &checks);
   // Saves the image as the chooser's "Grafik" does (check bits as the chooser's); r 1 keeps the
-  // name, 2 asks it. 1 saved, 0 cancelled, -1 failed.
+  // name, 2 asks it. Positive when saved, 0 cancelled or failed (reported), -1 not rendered.
   int SaveGraphic(uint32_t checks, int r);
   // selector 0 image, 1 dark, 2 flat; options bit 0 current image, bit 7 sub-field, bit 1
   // weights; format the save dialog's index; bayer -1 none, else the pattern.
