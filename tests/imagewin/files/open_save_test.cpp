@@ -6,6 +6,7 @@
 
 #include "imagewin/files/save_chooser.h"
 
+#include "image/files/image_save.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/controls/button.h"
@@ -273,6 +274,20 @@ TEST_F(ImageFilesTest, UnreadableFileIsReportedWithItsName) {
   prompts.AnswerMessageBox(IDOK, "kaputt.png");
   EXPECT_EQ(v->OpenImage(file.c_str()), -1);
   EXPECT_EQ(v->CurrentImageConst(), nullptr);
+}
+
+TEST_F(ImageFilesTest, ContainerWithoutEditsOpensItsFieldAsImage) {
+  Scratch s;
+  const std::string file = s.File("feld.xdf");
+  const Arry field = RampImage(9, 4);
+  ASSERT_EQ(SaveImageFile(ImgSaveXdf, file.c_str(), field, false, 85, 0, nullptr), nullptr);
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->OpenImage(file.c_str()), 0);
+  ASSERT_NE(v->CurrentImageConst(), nullptr);
+  EXPECT_EQ(v->CurrentImageConst()->DimSize(0), 9);
+  EXPECT_EQ(v->CurrentImageConst()->DimSize(1), 4);
+  EXPECT_STREQ(v->List()->MasterFileName(), file.c_str());
 }
 
 TEST_F(ImageFilesTest, ChooserWithoutDisplayOffersProjectAndEditAndSelectsProject) {

@@ -138,6 +138,26 @@ TEST_F(BmpViewSettingsTest, FitsFlipAndRawCompatibilityReachOnlyNewWindows) {
   old->SaveSettings(256 | 64);
 }
 
+TEST_F(BmpViewSettingsTest, JpegQualityDialogStoresAChangedValueOnly) {
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  std::string caption;
+  const char *typed = "60";
+  DialogAnswer answer([&](HDialog &d, int) {
+    caption = d.GetCaption();
+    uitest::Type(d, 1276, typed);
+    uitest::Click(d, IDOK);
+  });
+  v->CmJpegQuality();
+  EXPECT_EQ(caption, "JPEG-Qualität");
+  EXPECT_EQ(v->JpegQuality(), 60);
+  EXPECT_EQ(Dword("JPGQuality"), 60u);
+
+  Store().DeleteKey(kKey);
+  v->CmJpegQuality(); // the same value again: nothing written
+  EXPECT_FALSE(Dword("JPGQuality").has_value());
+}
+
 TEST_F(BmpViewSettingsTest, ClosingTheWindowWritesTheSection) {
   BitmapView *v = OpenEmpty();
   ASSERT_NE(v, nullptr);
