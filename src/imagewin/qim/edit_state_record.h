@@ -30,7 +30,7 @@ struct EditStateRecord {
   uint16_t zoom = 0;
   uint16_t viewFlags = 0;
   int32_t dataSet = -1;
-  int32_t subField3[6] = {}; // x start, width, x step, y start, height, y step
+  unsigned char subField3[24] = {}; // SubField record: x start, width, step, then y
   char flatText[kTextSize] = {};
   char darkText[kTextSize] = {};
   unsigned char align[kAlignSize] = {};

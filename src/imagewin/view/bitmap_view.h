@@ -277,11 +277,16 @@ public:
   bool LoadEditFile(const char *name, int32_t n, bool confirm);
   // Null, "" when cancelled, or the error text.
   const char *ChooseEdit(xdfile &file, int32_t n, const char *name);
+  // WM_USER+187 (a recent file or folder: wParam group x 256 + offset) and WM_USER+161 (an
+  // object of an xdf file: wParam the action, lParam the XdfObjectRecord).
+  platform::LResult EvOpenRecent(const platform::Message &m);
+  platform::LResult EvFileObject(const platform::Message &m);
   FName &EditFileName() { return editName_; }
   bool EditBound() const { return editBound_; }
   void SetEditBound(bool bound) { editBound_ = bound; }
-  const NewStr &Description() const { return history_; }
+  NewStr &Description() { return history_; }
   unsigned char *AlignBlock() { return alignBlock_; }
+  Arry &DistortionTemplate() { return distortionTemplate_; }
   // Check box "Einstellungen bearbeiten wenn erstes Bild" of the drop dialogs.
   static bool &EditSettingsOnFirstImage();
 
@@ -295,12 +300,15 @@ public:
 private:
   // What a read edit leaves for the choice of the image source.
   struct EditSourceState;
-  void ChooseEditSource(const char *data, const EditSourceState &state);
+  void ChooseEditSource(const char *data, int mode, const EditSourceState &state);
   bool RelocateListMaster(const char *data);
   static FName MakeEditFileName();
   FName editName_ = MakeEditFileName();
   bool editBound_ = false;
-  unsigned char alignBlock_[44] = {};
+  // Size word 44, flags word (at 22) with the current-layout bit 15.
+  unsigned char alignBlock_[44] = {44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
+  Arry distortionTemplate_; // distortion-correction template of the alignment
 
 public:
   // --- end of image sources and edit state ----------------------------------------------------
