@@ -65,8 +65,7 @@ int BitmapView::OpenImage(const char *name) {
   list_.master = 0;
   list_.active = 1;
   ResetForNewImage();
-  history_.Assign("");
-  historyCounter_ = 1;
+  SetImageSource(1);
   if (!ShowMaster(true))
     return -1;
   RecentLists::Instance().Add(kImageGroup, file.c_str());
@@ -309,6 +308,7 @@ bool BitmapView::OpenImageFiles(const char *name, int frame, int flags) {
       list_.active = 1;
     }
     imageName_.Set(name, 0x10);
+    SetImageSource(1);
   } else if ((flags & 1) ? !AddImages() : SelectImagesNamed(name) <= 0) {
     return false;
   }
@@ -322,8 +322,9 @@ bool BitmapView::OpenImageFiles(const char *name, int frame, int flags) {
   if (flags & 2) {
     if (list_.Size() == 1)
       list_.active = 0;
-    localImage_.Clear();
-    localImage_.Assign(image_, Arry::CopyShare);
+    Arry shown;
+    shown.Assign(image_, Arry::CopyShare);
+    UseLocalImage(shown, false);
   }
   return true;
 }

@@ -278,7 +278,7 @@ void BitmapView::ReloadFromSaved(bool rendered, bool bayer, int pattern, const s
   list_.master = 0;
   list_.active = 1;
   ResetForNewImage();
-  history_.Assign("");
+  SetImageSource(1);
   if (ShowMaster(true)) {
     RecentLists::Instance().Add(kImageGroup, saved.c_str());
     SaveSettings(2);

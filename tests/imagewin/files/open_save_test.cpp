@@ -151,14 +151,15 @@ TEST(SaveChooserRules, EnableMasksAndFallbackSelection) {
 
 class ImageFilesTest : public ImageWindowTest {
 protected:
-  // Opens the file through the window's open dialog; false when it did not load.
+  // Opens the file as the user does with Ctrl+O (command 18125, "Bilder auswählen"); false when
+  // it did not load.
   bool OpenThroughDialog(BitmapView &v, const std::string &file) {
     uitest::Prompts prompts;
     prompts.AnswerOpenFile(Chosen(file));
-    const int r = v.OpenImage(nullptr);
-    if (prompts.Records().empty() || prompts.Records()[0].caption != "Bild öffnen")
-      ADD_FAILURE() << "no open dialog \"Bild öffnen\"";
-    return r == 0;
+    const bool shown = v.SelectImages();
+    if (prompts.Records().empty() || prompts.Records()[0].caption != "Bilder auswählen")
+      ADD_FAILURE() << "no open dialog \"Bilder auswählen\"";
+    return shown;
   }
 };
 
@@ -283,7 +284,11 @@ TEST_F(ImageFilesTest, ContainerWithoutEditsOpensItsFieldAsImage) {
   ASSERT_EQ(SaveImageFile(ImgSaveXdf, file.c_str(), field, false, 85, 0, nullptr), nullptr);
   BitmapView *v = OpenEmpty();
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->OpenImage(file.c_str()), 0);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(Chosen(file));
+  EXPECT_EQ(v->OpenImage(nullptr), 0);
+  ASSERT_EQ(prompts.Records().size(), 1u);
+  EXPECT_EQ(prompts.Records()[0].caption, "Bild öffnen");
   ASSERT_NE(v->CurrentImageConst(), nullptr);
   EXPECT_EQ(v->CurrentImageConst()->DimSize(0), 9);
   EXPECT_EQ(v->CurrentImageConst()->DimSize(1), 4);
