@@ -6,11 +6,13 @@
 
 #include "imagewin/files/save_chooser.h"
 
+#include "base/datafile/xdf_file.h"
 #include "image/files/image_save.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/controls/button.h"
 #include "stack/decode/row_decoder.h"
+#include "ui/dialog/res/input_resources.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -293,6 +295,33 @@ TEST_F(ImageFilesTest, ContainerWithoutEditsOpensItsFieldAsImage) {
   EXPECT_EQ(v->CurrentImageConst()->DimSize(0), 9);
   EXPECT_EQ(v->CurrentImageConst()->DimSize(1), 4);
   EXPECT_STREQ(v->List()->MasterFileName(), file.c_str());
+}
+
+TEST_F(ImageFilesTest, ContainerWithTwoEditsAsksWhichToLoad) {
+  Scratch s;
+  const std::string qim = s.File("zwei.qim");
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(qim.c_str(), 0, ""), nullptr);
+    for (const char *d : {"erste", "zweite"}) {
+      v->Description().Assign(d);
+      ASSERT_EQ(v->WriteEdit(f, false), nullptr);
+    }
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  BitmapView *w = OpenEmpty();
+  ASSERT_NE(w, nullptr);
+  std::string caption;
+  DialogAnswer answer([&](HDialog &d, int) {
+    caption = d.GetCaption();
+    uitest::Type(d, kInputEdit2Id, "1");
+    uitest::Click(d, IDOK);
+  });
+  EXPECT_EQ(w->OpenImage(qim.c_str()), 1);
+  EXPECT_EQ(caption, "Bildbearbeitungs-Auswahl");
+  EXPECT_STREQ(w->Description().text, "erste");
 }
 
 TEST_F(ImageFilesTest, ChooserWithoutDisplayOffersProjectAndEditAndSelectsProject) {
