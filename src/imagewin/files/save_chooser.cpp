@@ -30,6 +30,8 @@ constexpr uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr int kImageGroup = 6;
 constexpr int kProjectSave = 7117;
 constexpr int kProjectSaveAs = 7118;
+// The save requests' mode choice: an existing file is replaced after the dialog's question.
+constexpr int kReplaceMode = 1;
 const int kRenderDefault = 0; // not a null pointer: picks the rendering into a new image
 
 const ControlSpec kControls[] = {
@@ -166,7 +168,8 @@ bool BitmapView::SaveMasterFile(int kind, bool askName) {
   if (!askName && m.fileName.text && *m.fileName.text)
     name.Set(m.fileName.text, 0x10);
   ImageSaveRequest request;
-  request.preselection = ImgSaveFits;
+  request.preselection = kReplaceMode;
+  name.SetFilterIndex(ImgSaveFits);
   if (m.Has(CalibMaster::Grey) || (kind == MasterDark && m.Has(CalibMaster::Raw)))
     request.flags |= SaveReqGrey;
   if (SaveImageAs(*this, name, &request, &m.image, nullptr) <= 0)
@@ -187,7 +190,7 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
   const bool bayerData = (s.decodeMode & DsModeBayer) != 0;
   const bool monoData = (fileFormat_ & 0x400) != 0;
   ImageSaveRequest request;
-  request.preselection = ImgSavePng16;
+  request.preselection = kReplaceMode;
   Arry limited;
   const Arry *image = nullptr;
   auto currentImage = [&]() -> const Arry * {
@@ -325,7 +328,8 @@ int BitmapView::ScriptSaveImage(const char *name, const ScriptSave &request) {
         image = &limited;
       }
     ImageSaveRequest req;
-    req.preselection = request.format > 0 ? request.format : ImgSaveFits;
+    req.preselection = kReplaceMode;
+    target.SetFilterIndex(request.format > 0 ? request.format : ImgSaveFits);
     if (m.Has(CalibMaster::Grey) || (kind == MasterDark && m.Has(CalibMaster::Raw)))
       req.flags |= SaveReqGrey;
     const int result = SaveImageAs(*this, target, &req, image, nullptr);
@@ -361,10 +365,14 @@ int BitmapView::ScriptSaveImage(const char *name, const ScriptSave &request) {
       text += BayerPatternText(request.bayer);
       text += ").\r\n";
       ImageSaveRequest req;
-      req.preselection = request.format > 0 ? request.format : ImgSavePng16;
+      req.preselection = kReplaceMode;
+      if (request.format > 0)
+        imageName_.SetFilterIndex(request.format);
       req.flags = SaveReqBayer | (static_cast<uint32_t>(request.bayer) << 8);
       return SaveImageAs(*this, imageName_, &req, &mosaic, text.c_str());
     }
   }
+  if (request.format > 0)
+    imageName_.SetFilterIndex(request.format);
   return SaveGraphic(checks, 1);
 }

@@ -324,6 +324,83 @@ TEST_F(ImageFilesTest, ContainerWithTwoEditsAsksWhichToLoad) {
   EXPECT_STREQ(w->Description().text, "erste");
 }
 
+TEST_F(ImageFilesTest, ListImageShownAsPreviewAndBackToTheMaster) {
+  Scratch s;
+  const std::string a = s.File("a.png"), b = s.File("b.png");
+  ASSERT_EQ(SaveImageFile(ImgSavePng16, a.c_str(), RampImage(40, 30), false, 85, 0, nullptr),
+            nullptr);
+  ASSERT_EQ(SaveImageFile(ImgSavePng16, b.c_str(), RampImage(36, 21), false, 85, 0, nullptr),
+            nullptr);
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  v->List()->AppendEntry(a.c_str());
+  v->List()->AppendEntry(b.c_str());
+  v->StartList();
+  ASSERT_NE(v->CurrentImageConst(), nullptr);
+  EXPECT_EQ(v->CurrentImageConst()->DimSize(0), 40);
+  EXPECT_FALSE(v->OwnSettings().decodeMode & DsModeOddRow);
+  const std::string title = v->Frame()->GetCaption();
+
+  ASSERT_TRUE(v->ShowListEntry(1, 0x20));
+  EXPECT_EQ(v->ShownListIndex(), 1);
+  EXPECT_EQ(v->CurrentImageConst()->DimSize(0), 36);
+  EXPECT_EQ(v->Frame()->GetCaption(), "2: b.png [Vorschau]");
+  // Asking for the same image again does nothing without flag 0x10.
+  EXPECT_FALSE(v->ShowListEntry(1, 0x20));
+
+  // F5 reloads the shown list image; its odd height sets the odd-row bit.
+  EXPECT_TRUE(v->ReloadImage(false));
+  EXPECT_TRUE(v->OwnSettings().decodeMode & DsModeOddRow);
+
+  ASSERT_TRUE(v->RestoreFromListEntry());
+  EXPECT_EQ(v->ShownListIndex(), -1);
+  EXPECT_EQ(v->CurrentImageConst()->DimSize(0), 40);
+  EXPECT_EQ(v->Frame()->GetCaption(), title);
+  EXPECT_FALSE(v->RestoreFromListEntry());
+  v->Frame()->StateQuery(0);
+}
+
+TEST_F(ImageFilesTest, SavedPictureIsReloadedAsTheNewImage) {
+  Scratch s;
+  BitmapView *v = OpenWith(RampImage(24, 16));
+  ASSERT_NE(v, nullptr);
+  v->SetImageHistory("Rampe (Dark)");
+  const std::string out = s.File("ausgelagert.png");
+  uitest::Prompts prompts;
+  prompts.AnswerSaveFile(Chosen(out));
+  EXPECT_GT(v->SaveGraphic(SaveCheckRaw | SaveCheckWhole | SaveCheckReload, 2), 0);
+  ASSERT_EQ(v->List()->Size(), 1);
+  EXPECT_STREQ(v->List()->MasterFileName(), out.c_str());
+  ASSERT_NE(v->CurrentImageConst(), nullptr);
+  EXPECT_EQ(v->CurrentImageConst()->DimSize(0), 24);
+  const std::string history = v->History().text ? v->History().text : "";
+  EXPECT_NE(history.find("\r\n\r\n - ausgelagert aus:\r\n\r\n"), std::string::npos) << history;
+  EXPECT_NE(history.find("Rampe (Dark)"), std::string::npos) << history;
+  v->Frame()->StateQuery(0);
+}
+
+TEST_F(ImageFilesTest, ScriptSaveWritesWithoutAsking) {
+  Scratch s;
+  BitmapView *v = OpenWith(RampImage(12, 8));
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts; // any dialog would fail the test
+  BitmapView::ScriptSave request;
+  request.options = 1; // the image's own pixels
+  const std::string out = s.File("skript.png");
+  EXPECT_GT(v->ScriptSaveImage(out.c_str(), request), 0);
+  EXPECT_TRUE(std::filesystem::exists(out));
+
+  // The dark master goes to its own file, which it then names.
+  CalibMaster &dark = v->Master(MasterDark);
+  dark.image.Assign(RampImage(12, 8), Arry::CopyShare);
+  request.selector = 1;
+  const std::string fits = s.File("dark.fits");
+  EXPECT_GT(v->ScriptSaveImage(fits.c_str(), request), 0);
+  EXPECT_TRUE(std::filesystem::exists(fits));
+  EXPECT_STREQ(dark.fileName.text, fits.c_str());
+  EXPECT_TRUE(prompts.Records().empty());
+}
+
 TEST_F(ImageFilesTest, ChooserWithoutDisplayOffersProjectAndEditAndSelectsProject) {
   BitmapView *v = OpenEmpty();
   ASSERT_NE(v, nullptr);
