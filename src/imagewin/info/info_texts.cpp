@@ -213,7 +213,12 @@ void BitmapView::EditDescription() {
   if (dialog.RunModal() != IDOK)
     return;
   const std::string after = text.text ? text.text : "";
-  if (generated && after == before)
+  // The edit control gives line breaks back as plain "\n".
+  auto withoutReturns = [](std::string t) {
+    std::erase(t, '\r');
+    return t;
+  };
+  if (generated && withoutReturns(after) == withoutReturns(before))
     return;
   history_.Assign(after.c_str());
   MarkModified();

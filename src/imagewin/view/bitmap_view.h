@@ -360,6 +360,8 @@ public:
   void SettingsText(std::string &target, int flags);
   std::string ImageReportText(bool copy);
   void ImageReport(bool copy);
+  void CmShowImageReport() { ImageReport(false); }
+  void CmCopyImageReport() { ImageReport(true); }
   const char *InformationText() const override { return infoText_.c_str(); }
   // The frame's caption from the window number, edit file, description, sub-field, zoom, list.
   void UpdateTitle();

@@ -7,6 +7,7 @@
 
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/qt_prompter.h"
+#include "ui/files/res/cmnt_resources.h"
 
 #include <cstdlib>
 #include <string>
@@ -113,6 +114,36 @@ TEST_F(InfoWindowTest, TitleCountsTheListAndDefaultDescriptionNamesTheMaster) {
   EXPECT_STREQ(v->History().text, "light_2.fits, Frame 3:  (Dark)");
   v->AppendHistory(" (Offset 2)");
   EXPECT_STREQ(v->History().text, "light_2.fits, Frame 3:  (Dark, Offset 2)");
+}
+
+TEST_F(InfoWindowTest, EditingTheDescriptionKeepsAnUnchangedGeneratedTextOut) {
+  BitmapView *v = OpenWith(RampImage(20, 10));
+  ASSERT_NE(v, nullptr);
+  v->SetFileComment("aus der Datei");
+  v->UpdateTitle();
+  const std::string title = v->Frame()->GetCaption();
+  EXPECT_EQ(title, "Bild " + Number(v) + ":  aus der Datei");
+  std::string caption, shown;
+  const char *typed = nullptr;
+  DialogAnswer answer([&](HDialog &d, int) {
+    caption = d.GetCaption();
+    shown = GetDlgItemText(d, kCmntFirstEditId);
+    if (typed)
+      uitest::Type(d, kCmntFirstEditId, typed);
+    uitest::Click(d, IDOK);
+  });
+  v->EditDescription();
+  EXPECT_EQ(caption, "Beschreibung von " + title);
+  EXPECT_EQ(shown, "\naus der Datei");
+  EXPECT_TRUE(v->DescriptionIsEmpty());
+  EXPECT_FALSE(v->Frame()->StateQuery(-1));
+
+  typed = "M 42";
+  v->EditDescription();
+  EXPECT_STREQ(v->History().text, "M 42");
+  EXPECT_TRUE(v->Frame()->StateQuery(-1));
+  EXPECT_EQ(v->Frame()->GetCaption(), "Bild " + Number(v) + ": M 42");
+  v->Frame()->StateQuery(0);
 }
 
 TEST_F(InfoWindowTest, SettingsTextReportsLevelsBayerAndChannels) {
