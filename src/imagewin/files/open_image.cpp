@@ -98,6 +98,8 @@ void BitmapView::ResetForNewImage() {
   listPosition_ = -1;
   fileFlags_ = 0;
   fileFormat_ = 0;
+  fileChannels_ = 0;
+  fileBits_ = 0;
   fileComment_.clear();
   gradation_ = GradationLut();
   flatTable_.Invalidate();
@@ -144,26 +146,23 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
     if (!ok)
       return false;
     // What the file says of itself: its pattern, format and comment.
+    // The pattern the file reports (the context's own code is the settings' one); + 0x100 once
+    // the reader decoded the mosaic itself.
     uint32_t flags = entry.flags;
-    int p = it.bayerCode;
-    if (p < 0 && it.mosaicCode >= 0 && it.mosaicCode < 0x100)
-      p = it.mosaicCode & 3;
+    int p = it.mosaicCode >= 0 ? (it.mosaicCode & 3) : -1;
+    const bool decoded = it.mosaicCode >= 0x100;
     if (p >= 0) {
       if (!(entry.frame & 1))
         p ^= 2;
       flags = (flags & ~0x60u) | (static_cast<uint32_t>(p & 3) << 5) | 0x20000u;
-      if (!(it.format & 0x100))
+      if (!decoded)
         flags |= 0x10;
     }
     fileFlags_ = flags;
     fileFormat_ = it.format;
+    fileChannels_ = it.channels;
+    fileBits_ = it.bitsPerSample;
     fileComment_ = it.note.text ? it.note.text : "";
-    if (p >= 0 && !(it.format & 0x100)) {
-      settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModePatternMask) |
-                                                   ((p & 3) << DsModePatternShift) | DsModeBayer);
-    } else {
-      settings_.decodeMode = static_cast<uint16_t>(settings_.decodeMode & ~DsModeBayer);
-    }
   } catch (const std::bad_alloc &) {
     ShowImageError(nullptr);
     return false;

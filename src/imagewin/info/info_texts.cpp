@@ -4,7 +4,9 @@
 
 #include "imagewin/info/info_texts.h"
 
+#include "base/text/date_functions.h"
 #include "base/text/value_format.h"
+#include "image/decode/load_context.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
@@ -134,25 +136,22 @@ std::string MasterDescription(const CalibMaster &m) {
 
 std::string FileNameOf(const CalibMaster &m) { return m.fileName.text ? m.fileName.text : ""; }
 
-// The date and time in the value formatter's pattern.
+// The date and time in the value formatter's pattern (the program's day numbers).
 std::string FormatNow(const char *pattern) {
-  // Days since 30 December 1899, the formatter's epoch, in local time.
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const double days = (static_cast<double>(now) + local.tm_gmtoff) / 86400.0 + 25569.0;
   char out[kFormatValueRoom];
-  FormatValue(out, pattern, days);
+  FormatValue(out, pattern, NowDayNumber());
   return out;
 }
 
+// The file's last write in local time; day 0 of the program's count is 31 December 1899, day
+// 25568 the first of January 1970.
 std::string FormatFileTime(const char *pattern, const std::string &file) {
   struct stat st {};
   if (file.empty() || stat(file.c_str(), &st) != 0)
     return {};
   std::tm local{};
   localtime_r(&st.st_mtime, &local);
-  const double days = (static_cast<double>(st.st_mtime) + local.tm_gmtoff) / 86400.0 + 25569.0;
+  const double days = (static_cast<double>(st.st_mtime) + local.tm_gmtoff) / 86400.0 + 25568.0;
   char out[kFormatValueRoom];
   FormatValue(out, pattern, days);
   return out;
@@ -544,13 +543,23 @@ std::string BitmapView::ImageReportText(bool copy) {
               static_cast<int>(e.height));
     r += "\r\nFarbtiefe:   \t";
     const bool bayer = (s.decodeMode & DsModeBayer) != 0;
-    const int scale = s.decodeMode & DsModeMask;
-    Appendf(r, "%d Bit", scale == 1 ? 16 : 8);
+    const bool fromFile = fileChannels_ > 0 && image == &image_ && !HasPixels(localImage_);
+    if (fromFile) {
+      if ((fileFormat_ & 0xFF) == ImgFmtBmp && fileBits_ <= 8 && fileChannels_ == 1)
+        r += "Palette";
+      else
+        Appendf(r, "%d", bayer ? std::min(fileChannels_ * 3, 3) : fileChannels_);
+      Appendf(r, " x %d Bit", fileBits_);
+      if (fileBits_ >= 32)
+        r += " (floating point)";
+    } else {
+      Appendf(r, "%d Bit", (s.decodeMode & DsModeMask) == 1 ? 16 : 8);
+    }
     if (bayer) {
       const int pattern = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
       Appendf(r, ", Bayer-Matrix (Anordnung %s)", BayerName(pattern + 2 - 2 * (e.height & 1)));
-    } else {
-      r += " RGB";
+    } else if (!fromFile) {
+      r += (s.decodeMode & DsModeMask) == 2 ? " Graustufen" : " RGB";
       if (hasWeights_)
         r += " + Alpha/Gewichtung";
     }

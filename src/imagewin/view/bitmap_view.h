@@ -532,6 +532,8 @@ private:
   std::string infoText_;
   uint32_t fileFlags_ = 0;
   int32_t fileFormat_ = 0;
+  int32_t fileChannels_ = 0; // 0: the shown image did not come from a file
+  int32_t fileBits_ = 0;
   SubField savedSubField_;
   bool savedWeights_ = false;
   uint16_t savedDecodeMode_ = 0;

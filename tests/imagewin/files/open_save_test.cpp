@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -175,12 +176,13 @@ TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
     const char *name, *options;
     bool eightBit;
     int tolerance;
+    const char *depth; // as the image report gives it
   } cases[] = {
-      {"rgb8.png", "-depth 8 png24:", true, 0},
-      {"rgb16.png", "-depth 16 png48:", false, 0},
-      {"rgb16.tif", "-depth 16 ", false, 0},
-      {"grey16.fits", "-colorspace gray -depth 16 ", false, 0},
-      {"rgb.jpg", "-quality 95 ", true, 1},
+      {"rgb8.png", "-depth 8 png24:", true, 0, "3 x 8 Bit"},
+      {"rgb16.png", "-depth 16 png48:", false, 0, "3 x 16 Bit"},
+      {"rgb16.tif", "-depth 16 ", false, 0, "3 x 16 Bit"},
+      {"grey16.fits", "-colorspace gray -depth 16 ", false, 0, " x 16 Bit"},
+      {"rgb.jpg", "-quality 95 ", true, 1, "3 x 8 Bit"},
   };
   BitmapView *v = OpenEmpty();
   ASSERT_NE(v, nullptr);
@@ -195,6 +197,20 @@ TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
     const int worst = LargestDifference(*v, Reference(file), c.eightBit);
     EXPECT_GE(worst, 0) << c.name;
     EXPECT_LE(worst, c.tolerance) << c.name;
+    const std::string report = v->ImageReportText(true);
+    // The file was written today: its date in the report is today's.
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(today, sizeof today, "%d.%m.%Y", std::localtime(&now));
+    EXPECT_NE(report.find(std::string("Master-Frame:\t") + c.name + "  (" + today),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\r\nDatei-Pfad:\t" + s.dir.string()), std::string::npos) << report;
+    const size_t depthAt = report.find("Farbtiefe:   \t");
+    ASSERT_NE(depthAt, std::string::npos) << report;
+    const std::string depthLine = report.substr(depthAt, report.find('\r', depthAt) - depthAt);
+    EXPECT_NE(depthLine.find(c.depth), std::string::npos) << depthLine;
+    EXPECT_EQ(depthLine.find("Bayer"), std::string::npos) << depthLine;
   }
 }
 

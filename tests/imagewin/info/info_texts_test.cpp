@@ -9,7 +9,9 @@
 #include "platform/qt_prompter.h"
 #include "ui/files/res/cmnt_resources.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 namespace {
@@ -197,6 +199,12 @@ TEST_F(InfoWindowTest, ReportOfAnEmptyWindowAndOfAnImage) {
       << r;
   EXPECT_NE(r.find("\r\n---------- Beschreibung: ---------\r\nZeile\r\n"), std::string::npos);
 
+  std::string info;
+  w->InfoTextInto(info, " gespeichert", 1);
+  EXPECT_TRUE(std::regex_match(info, std::regex("Zeile\r\n gespeichert \\(\\d\\d/\\d\\d/\\d{4} "
+                                                "\\d\\d:\\d\\d:\\d\\d\\)")))
+      << info;
+
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, "Master-Frame:");
   w->ImageReport(false);
@@ -224,6 +232,15 @@ TEST_F(InfoWindowTest, DISABLED_PictureOfTheInfoBox) {
   ASSERT_NE(v, nullptr);
   v->SetImageHistory("M 42, 12 x 120 s (Dark, Flat)");
   v->DefineSubField(0, Area(40, 160, 30, 100), true);
+  // A window manager, when there is one, gives the box its title bar ("Info: Bild n").
+  std::string wm;
+  if (std::system("command -v twm >/dev/null 2>&1") == 0)
+    if (FILE *p = popen("twm >/dev/null 2>&1 & echo $!", "r")) {
+      char pid[32] = {};
+      if (fgets(pid, sizeof pid, p))
+        wm = std::to_string(std::atoi(pid));
+      pclose(p);
+    }
   platform::QtPrompter real;
   platform::Prompter *previous = platform::SetPrompter(&real);
   const char *path = std::getenv("ORV_INFO_BOX_PNG");
@@ -244,6 +261,8 @@ TEST_F(InfoWindowTest, DISABLED_PictureOfTheInfoBox) {
   timer.SetTimer(1, 100);
   v->ImageReport(false);
   platform::SetPrompter(previous);
+  if (!wm.empty() && wm != "0")
+    std::system(("kill " + wm).c_str());
   EXPECT_GE(ticks, 15);
 }
 
