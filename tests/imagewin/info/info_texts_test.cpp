@@ -226,21 +226,13 @@ TEST_F(InfoWindowTest, LongDescriptionIsCutInTheShownReportOnly) {
 }
 
 // The box as the user sees it: a real message box under the program's own prompter,
-// photographed from the screen before a timer presses OK.
+// photographed from the screen before a timer presses OK (without a window manager the
+// screen shows no title bars; the caption is checked by the test above).
 TEST_F(InfoWindowTest, DISABLED_PictureOfTheInfoBox) {
   BitmapView *v = OpenWith(RampImage(320, 200));
   ASSERT_NE(v, nullptr);
   v->SetImageHistory("M 42, 12 x 120 s (Dark, Flat)");
   v->DefineSubField(0, Area(40, 160, 30, 100), true);
-  // A window manager, when there is one, gives the box its title bar ("Info: Bild n").
-  std::string wm;
-  if (std::system("command -v twm >/dev/null 2>&1") == 0)
-    if (FILE *p = popen("twm >/dev/null 2>&1 & echo $!", "r")) {
-      char pid[32] = {};
-      if (fgets(pid, sizeof pid, p))
-        wm = std::to_string(std::atoi(pid));
-      pclose(p);
-    }
   platform::QtPrompter real;
   platform::Prompter *previous = platform::SetPrompter(&real);
   const char *path = std::getenv("ORV_INFO_BOX_PNG");
@@ -250,7 +242,7 @@ TEST_F(InfoWindowTest, DISABLED_PictureOfTheInfoBox) {
   timer.onMessage = [&](test::TestWindow &, const Message &m) -> std::optional<LResult> {
     if (m.msg != WM_TIMER)
       return std::nullopt;
-    if (++ticks == 15) {
+    if (++ticks == 30) {
       const std::string cmd = "import -window root '" + file + "' >/dev/null 2>&1";
       EXPECT_EQ(std::system(cmd.c_str()), 0);
       platform::QtPrompter::PressMessageBoxButton(IDOK);
@@ -261,9 +253,7 @@ TEST_F(InfoWindowTest, DISABLED_PictureOfTheInfoBox) {
   timer.SetTimer(1, 100);
   v->ImageReport(false);
   platform::SetPrompter(previous);
-  if (!wm.empty() && wm != "0")
-    std::system(("kill " + wm).c_str());
-  EXPECT_GE(ticks, 15);
+  EXPECT_GE(ticks, 30);
 }
 
 } // namespace
