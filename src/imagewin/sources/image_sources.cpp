@@ -404,6 +404,9 @@ void BitmapView::ChooseEditSource(const char *data, int mode, const EditSourceSt
     settings_.decodeMode = static_cast<uint16_t>((state.modeWord & ~kOddRows) | odd);
     displayState_ = std::max(displayState_, 2);
   } else {
+    // A project window showing a data set gets its picture from the client again.
+    if (dataSet_ >= 0)
+      FetchDataSet();
     DeriveValueScale();
     RequestRedraw(true);
   }

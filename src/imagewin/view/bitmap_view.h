@@ -26,10 +26,10 @@
 #include <vector>
 
 namespace platform {
-struct DroppedFiles;
 class CommandEnabler;
 class DeviceContext;
 class ScrollBar;
+struct DroppedFiles;
 } // namespace platform
 class BitmapFrame;
 class ImageFileIter;
@@ -266,6 +266,11 @@ public:
   int AskKeepCurrent();
   // Reads the list object at entry n of an open container into the window (null or the text).
   const char *PasteList(xdfile &file, int32_t n);
+  // Commands 18421-18427 (posted, no menu entries): value scale 2, 0, 1 and Bayer pattern 0-3.
+  void CmValueScale(int id);
+  void CeValueScale(platform::CommandEnabler &enabler);
+  void CmBayerPattern(int id);
+  void CeBayerPattern(platform::CommandEnabler &enabler);
   // Reads a master again from its stored file (also from the folder of data, the file the
   // edit was read from, when it was moved); false when it could not be read.
   bool ReloadMasterFile(int kind, const char *data);

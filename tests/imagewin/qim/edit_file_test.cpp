@@ -271,6 +271,22 @@ TEST(EditFile, EveryObjectRoundTrips) {
   EXPECT_EQ(u.ActiveSubFieldIndex(), 2);
 }
 
+TEST(EditFile, EmptyNamesKeepTheirPlacesInTheNamesList) {
+  TempDir dir;
+  BitmapView w;
+  w.Master(MasterFlat).description.Assign("nur Flat");
+  w.Master(MasterBadpixel).description.Assign("Pixel");
+  const std::string path = WriteFile(dir, "n.qim", {&w});
+  BitmapView v;
+  Container c(path);
+  ASSERT_EQ(Str(v.ReadEdit(c.f, 0, 2, path.c_str())), "(null)");
+  EXPECT_EQ(Str(v.Master(MasterBias).fileName), "");
+  EXPECT_EQ(Str(v.Master(MasterDark).description), "");
+  EXPECT_EQ(Str(v.Master(MasterFlat).description), "nur Flat");
+  EXPECT_EQ(Str(v.Master(MasterBadpixel).fileName), "");
+  EXPECT_EQ(Str(v.Master(MasterBadpixel).description), "Pixel");
+}
+
 TEST(EditFile, StoredMastersFollowTheirFiles) {
   TempDir dir;
   const std::string flatFile = FlatFile(dir);

@@ -1,6 +1,7 @@
 #include "app/mdi/child_messages.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "exchange/xdfimport/xdf_object_record.h"
 #include "image/files/image_writers.h"
 #include "imagewin/sources/res/drop_resources.h"
 #include "imagewin/view/image_window_fixture.h"
@@ -337,6 +338,145 @@ TEST_F(ImageSourcesTest, DISABLED_WritesTheDropDialogs) {
       drop.paths = {one, one, one};
     v->DropFiles(drop, false, false);
     EXPECT_EQ(answer.answered, 1);
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
+  const std::filesystem::path lights = dir.path / "sel";
+  WritePngFile(lights, "IMG_0001.PNG", 9, 5);
+  WritePngFile(lights, "IMG_0002.PNG", 9, 5);
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(FileDialogResult{lights.string(), {"IMG_0001.PNG", "IMG_0002.PNG"}, 1});
+  ASSERT_TRUE(v->SelectImages());
+  EXPECT_EQ(prompts.Records().back().caption, "Bilder auswählen");
+  EXPECT_NE(prompts.Records().back().file.flags & OFN_ALLOWMULTISELECT, 0u);
+  ASSERT_EQ(v->List()->Size(), 2);
+  EXPECT_EQ(std::string(v->List()->Name(1)), (lights / "IMG_0002.PNG").string());
+  EXPECT_EQ(v->List()->master, 0);
+  ASSERT_NE(v->CurrentImage(), nullptr);
+
+  // Further images are appended; a cancelled dialog changes nothing.
+  prompts.AnswerOpenFile(FileDialogResult{lights.string(), {"IMG_0001.PNG"}, 1});
+  ASSERT_TRUE(v->AddImages());
+  EXPECT_EQ(v->List()->Size(), 3);
+  prompts.AnswerOpenFile(std::nullopt);
+  EXPECT_FALSE(v->AddImages());
+  EXPECT_EQ(v->List()->Size(), 3);
+  v->Frame()->StateQuery(0);
+}
+
+TEST_F(ImageSourcesTest, GeneratedDescriptionGoesWithTheShownMaster) {
+  const std::string a = WritePngFile(dir.path, "a.png", 6, 4);
+  BitmapView *v = ListWindow({a});
+  ASSERT_TRUE(v);
+  v->Description().Assign("Beschreibung");
+  const std::string qim = (dir.path / "gen.qim").string();
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(qim.c_str(), 0, ""), nullptr);
+    ASSERT_EQ(v->WriteEdit(f, false), nullptr);
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  std::vector<unsigned char> bytes = ReadAll(qim);
+  uint32_t slot = 0;
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Open(qim.c_str(), false), nullptr);
+    slot = static_cast<uint32_t>(f.FindEntry(0, XDF_STRING));
+    f.Close(false);
+  }
+  for (const uint16_t aux : {0, 1}) {
+    // The description's aux word (directory slot: type, then aux) says whether it was made.
+    bytes[120 + 8 * slot + 2] = static_cast<unsigned char>(aux);
+    WriteAll(qim, bytes);
+    BitmapView *w = OpenEmpty();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->LoadEditFile(qim.c_str(), 0, false));
+    ASSERT_NE(w->CurrentImage(), nullptr);
+    EXPECT_EQ(std::string(w->Description().text ? w->Description().text : ""),
+              aux ? "" : "Beschreibung");
+  }
+}
+
+TEST_F(ImageSourcesTest, ObjectsOfAnXdfFile) {
+  const std::string xdf = (dir.path / "obj.xdf").string();
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(xdf.c_str(), 0, ""), nullptr);
+    uint32_t counts1[1] = {5};
+    Arry flat(ArrDouble, 1, counts1);
+    Arry picture;
+    CreateRGB16Image(picture, 4, 3);
+    ASSERT_EQ(f.WriteArray(flat, true, 0), nullptr);
+    ASSERT_EQ(f.WriteArray(picture, true, 0), nullptr);
+    ASSERT_EQ(f.WriteText("Text", 0, XDF_STRING), nullptr);
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  uitest::Prompts prompts;
+  struct Case {
+    int index;
+    const char *message; // null: loaded
+  };
+  const Case cases[] = {
+      {0, "Nur 2D-Felder können als Bild verwendet werden!"},
+      {2, "Objekte dieses Typs können nicht in Bildbearbeitungen aufgenommen werden!"},
+      {7, "Ungültiger Objektindex!"},
+      {1, nullptr},
+  };
+  for (const Case &c : cases) {
+    if (c.message)
+      prompts.AnswerMessageBox(IDOK, c.message);
+    XdfObjectRecord r{kObjectFileXdf, c.index, xdf.c_str()};
+    v->EvFileObject(Message{kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&r)});
+  }
+  ASSERT_TRUE(v->HasLocalImage());
+  EXPECT_EQ(v->CurrentImage()->DimSize(0), 4u);
+  // The file name stands in for the missing description.
+  EXPECT_EQ(std::string(v->Description().text), xdf);
+  v->Frame()->StateQuery(0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageSourcesTest, BayerPatternCommandsFollowTheRowCount) {
+  struct Case {
+    int rows;
+    int chosen;
+    uint16_t storedBits; // bits 5-6
+  };
+  const Case cases[] = {{3, 0, 0x00}, {3, 2, 0x40}, {4, 0, 0x40}, {4, 3, 0x20}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rows * 10 + c.chosen);
+    BitmapView *v = OpenWith(RampImage(4, c.rows));
+    ASSERT_TRUE(v);
+    v->OwnSettings().options = 0;
+    v->CmBayerPattern(18424 + c.chosen);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x70, 0x10 | c.storedBits);
+    EXPECT_NE(v->OwnSettings().options & 0x20, 0);
+    CommandEnabler ce(18424 + c.chosen);
+    v->CeBayerPattern(ce);
+    EXPECT_EQ(ce.GetCheck().value_or(-1), 1);
+    // The same pattern again switches Bayer off.
+    v->CmBayerPattern(18424 + c.chosen);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x10, 0);
+    // Grey values: scale 2, Bayer off, patterns disabled.
+    v->CmBayerPattern(18424 + c.chosen);
+    v->CmValueScale(18421);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x17, 2);
+    CommandEnabler off(18425);
+    v->CeBayerPattern(off);
+    EXPECT_FALSE(off.IsEnabled());
+    v->Frame()->StateQuery(0);
   }
 }
 
