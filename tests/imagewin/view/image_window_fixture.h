@@ -102,18 +102,19 @@ private:
 
 // The windows read and write their settings section: one scratch settings folder for the whole
 // test program keeps them away from the user's settings.
+// (Set again for every test: other tests of the program may take the variable away.)
 inline const std::string &ScratchSettingsDir() {
   static const std::string dir = [] {
     char pattern[] = "/tmp/orv_imagewin_settings_XXXXXX";
     const char *made = ::mkdtemp(pattern);
     std::string d = made ? made : "/tmp";
-    ::setenv("ORVALIS_CONFIG_DIR", d.c_str(), 1);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(ScratchSettingsDir(), ec);
     });
     return d;
   }();
+  ::setenv("ORVALIS_CONFIG_DIR", dir.c_str(), 1);
   return dir;
 }
 
