@@ -4,8 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
-if [ -x build/orvalis ]; then
-  exec build/orvalis "$@"
-fi
-echo "Built the libraries, tests and benchmarks. The program has no main window yet, so there is nothing to start."
+# Only the program: the tests and benchmarks take most of a full build's time.
+cmake --build build -j "$(nproc)" --target orvalis
+exec build/orvalis "$@"
