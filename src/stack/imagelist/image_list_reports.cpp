@@ -9,11 +9,11 @@
 #include "base/text/new_str.h"
 #include "base/text/float_specials.h"
 #include "stack/imagelist/image_list.h"
+#include "ui/files/fname.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -134,17 +134,6 @@ int ResultKindOfMenu(int menuId) {
     if (k.menuId == menuId)
       return k.kind;
   return 0;
-}
-
-bool GetFileTimeSec(const char *path, double &seconds, int which) {
-  struct stat st;
-  if (!path || stat(path, &st) != 0)
-    return false;
-  const struct timespec &t = which == 1 ? st.st_atim : st.st_mtim;
-  // No creation time on every file system: the change time stands in.
-  const struct timespec &u = which == 0 ? st.st_ctim : t;
-  seconds = double(u.tv_sec) + u.tv_nsec * 1e-9;
-  return true;
 }
 
 int ImageList::ResultDataSet(int kind, d3DSet &set, NewStr &title) const {
