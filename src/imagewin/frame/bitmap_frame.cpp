@@ -2,6 +2,7 @@
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
+#include "imagewin/res/image_menus.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
 #include "platform/response_table.h"
@@ -30,6 +31,7 @@ BitmapFrame::BitmapFrame(MdiClient *client, BitmapView *view, int32_t windowId)
 }
 
 void BitmapFrame::Init() {
+  RegisterImageWindowResources();
   if (view_)
     view_->SetFrame(this);
 }
