@@ -63,11 +63,13 @@ inline constexpr std::uint32_t WM_DRAWITEM = 0x002B;
 inline constexpr std::uint32_t WM_MEASUREITEM = 0x002C;
 inline constexpr std::uint32_t WM_SETFONT = 0x0030;
 inline constexpr std::uint32_t WM_GETFONT = 0x0031;
+inline constexpr std::uint32_t WM_WINDOWPOSCHANGING = 0x0046;
 inline constexpr std::uint32_t WM_WINDOWPOSCHANGED = 0x0047;
 inline constexpr std::uint32_t WM_NOTIFY = 0x004E;
 inline constexpr std::uint32_t WM_HELP = 0x0053;
 inline constexpr std::uint32_t WM_CONTEXTMENU = 0x007B;
 inline constexpr std::uint32_t WM_SETICON = 0x0080;
+inline constexpr std::uint32_t WM_GETDLGCODE = 0x0087;
 inline constexpr std::uint32_t WM_NCMOUSEMOVE = 0x00A0;
 inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr std::uint32_t WM_KEYUP = 0x0101;
@@ -86,6 +88,10 @@ inline constexpr std::uint32_t WM_INITMENUPOPUP = 0x0117;
 inline constexpr std::uint32_t WM_MENUSELECT = 0x011F;
 inline constexpr std::uint32_t WM_ENTERIDLE = 0x0121;
 inline constexpr std::uint32_t WM_CTLCOLOREDIT = 0x0133;
+inline constexpr std::uint32_t WM_CTLCOLORLISTBOX = 0x0134;
+inline constexpr std::uint32_t WM_CTLCOLORBTN = 0x0135;
+inline constexpr std::uint32_t WM_CTLCOLORDLG = 0x0136;
+inline constexpr std::uint32_t WM_CTLCOLORSTATIC = 0x0138;
 inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
@@ -103,6 +109,7 @@ inline constexpr std::uint32_t WM_MDIDESTROY = 0x0221;
 inline constexpr std::uint32_t WM_MDIACTIVATE = 0x0222;
 inline constexpr std::uint32_t WM_MDIRESTORE = 0x0223;
 inline constexpr std::uint32_t WM_DROPFILES = 0x0233;
+inline constexpr std::uint32_t WM_PASTE = 0x0302;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 inline constexpr std::uint32_t WM_APP = 0x8000;
 
@@ -110,6 +117,18 @@ inline constexpr std::uint32_t WM_APP = 0x8000;
 // private application range, which the program does not use.
 inline constexpr std::uint32_t MSG_COMMAND_ENABLE = 0xBF00; // lParam = CommandEnabler*
 inline constexpr std::uint32_t MSG_COMMAND_PROBE = 0xBF01;  // wParam = command id
+
+// WM_GETDLGCODE answers: the keys a control wants for itself instead of the dialog.
+inline constexpr unsigned DLGC_WANTARROWS = 0x0001;
+inline constexpr unsigned DLGC_WANTTAB = 0x0002;
+inline constexpr unsigned DLGC_WANTALLKEYS = 0x0004; // also Enter and Escape
+inline constexpr unsigned DLGC_HASSETSEL = 0x0008;
+inline constexpr unsigned DLGC_WANTCHARS = 0x0080;
+
+// ScrollWindowEx flags.
+inline constexpr unsigned SW_SCROLLCHILDREN = 0x0001;
+inline constexpr unsigned SW_INVALIDATE = 0x0002;
+inline constexpr unsigned SW_ERASE = 0x0004;
 
 // WM_SIZE types.
 inline constexpr int SIZE_RESTORED = 0;
@@ -318,6 +337,7 @@ inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr std::uint32_t WS_CHILD = 0x40000000;
 inline constexpr std::uint32_t WS_POPUP = 0x80000000;
 inline constexpr std::uint32_t WS_EX_CONTEXTHELP = 0x00000400;
+inline constexpr std::uint32_t WS_EX_LEFTSCROLLBAR = 0x00004000;
 
 // Dialog styles.
 inline constexpr std::uint32_t DS_MODALFRAME = 0x0080;
@@ -422,6 +442,7 @@ inline constexpr int DC_HASDEFID = 0x534B;
 // Messages to controls: edit.
 inline constexpr std::uint32_t EM_GETSEL = 0x00B0;
 inline constexpr std::uint32_t EM_SETSEL = 0x00B1;
+inline constexpr std::uint32_t EM_GETRECT = 0x00B2; // lParam: Rect* (the formatting rectangle)
 inline constexpr std::uint32_t EM_SCROLLCARET = 0x00B7;
 inline constexpr std::uint32_t EM_GETMODIFY = 0x00B8;
 inline constexpr std::uint32_t EM_SETMODIFY = 0x00B9;
@@ -719,6 +740,8 @@ inline constexpr int COLOR_3DHIGHLIGHT = 20;
 // System metrics.
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
+inline constexpr int SM_CXVSCROLL = 2; // width of a vertical scroll bar
+inline constexpr int SM_CYHSCROLL = 3; // height of a horizontal scroll bar
 inline constexpr int SM_CXBORDER = 5;
 inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXICON = 11;

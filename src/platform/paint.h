@@ -45,6 +45,12 @@ PaintDC *PaintDCOf(const Message &m);
 // Marks rect (the whole client area when nullptr) for painting; erase asks for WM_ERASEBKGND
 // to erase it. False when the window does not exist.
 bool InvalidateRect(Window &window, const Rect *rect = nullptr, bool erase = true);
+// Moves the pixels inside scroll (the whole client area when null), clipped to clip, by (dx, dy)
+// and marks what the move uncovers for painting (as with SW_INVALIDATE; SW_ERASE erases it too).
+// SW_SCROLLCHILDREN moves the child windows that meet scroll along. False when the window does
+// not exist.
+bool ScrollWindowEx(Window &window, int dx, int dy, const Rect *scroll, const Rect *clip,
+                    unsigned flags);
 // Runs the pending painting of the window at once.
 void UpdateWindow(Window &window);
 

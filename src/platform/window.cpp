@@ -121,16 +121,25 @@ Window *Window::GetChild(int id) const {
 }
 
 bool Window::SetParent(Window *parent) {
-  if (exists_ || (parent && (parent->exists_ || parent->IsWithin(this))))
+  if (parent && parent->IsWithin(this))
     return false;
+  // A window that exists moves only from one parent's client area into another's.
+  if (exists_ && (!parent || !parent->exists_ || !parent_ || IsTopLevelWindow()))
+    return false;
+  if (exists_) {
+    const bool shown = visible_;
+    Runtime::Get().Sync([&] { peer_->Reparent(parent->peer_->Widget(), shown); });
+  }
   if (parent_) {
     auto &siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
+  const bool moved = exists_;
   parent_ = parent;
   if (parent_)
     parent_->children_.push_back(this);
-  visible_ = parent_ != nullptr; // as a window made there would be
+  if (!moved)
+    visible_ = parent_ != nullptr; // as a window made there would be
   return true;
 }
 
@@ -469,6 +478,24 @@ void Window::MoveWindow(const Rect &rect, bool repaint) {
 
 void Window::SetWindowPos(int insertAfter, int x, int y, int cx, int cy, unsigned flags) {
   const Rect before = OuterRect();
+  // The window may rewrite the request before it takes effect; a request that changes
+  // nothing is not announced.
+  const bool moves = !(flags & SWP_NOMOVE) && (x != before.left || y != before.top);
+  const bool sizes = !(flags & SWP_NOSIZE) && (cx != before.Width() || cy != before.Height());
+  const bool other =
+      !(flags & SWP_NOZORDER) || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED));
+  if (handle_ && (moves || sizes || other)) {
+    WindowPos asked{handle_, insertAfter, x, y, cx, cy, flags};
+    SendMessage(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LParam>(&asked));
+    if (FromHandle(asked.window) != this)
+      return; // the handler took the window down
+    insertAfter = asked.insertAfter;
+    x = asked.x;
+    y = asked.y;
+    cx = asked.cx;
+    cy = asked.cy;
+    flags = asked.flags;
+  }
   Rect after = before;
   if (!(flags & SWP_NOMOVE))
     after = {x, y, x + before.Width(), y + before.Height()};

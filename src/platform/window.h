@@ -41,8 +41,10 @@ public:
   const std::vector<Window *> &GetChildren() const { return children_; }
   // The first direct child with this id, or nullptr.
   Window *GetChild(int id) const;
-  // Moves a window that does not exist yet under another parent that does not exist yet
-  // either (nullptr: no parent); false when one of them exists or parent lies below this one.
+  // Moves a window under another parent (nullptr: no parent). A window that does not exist yet
+  // may go anywhere; one that exists only from one parent's client area into that of another
+  // existing window, keeping its visibility (its place is the caller's to set). False otherwise
+  // and when parent lies below this window.
   bool SetParent(Window *parent);
   // The ancestor without a parent (the window itself when it has none).
   Window *GetTopLevel();
@@ -107,7 +109,10 @@ public:
   // Moves and sizes the outer rectangle, given in the parent's client coordinates (screen
   // coordinates for a top-level window).
   void MoveWindow(const Rect &rect, bool repaint = true);
-  // SWP_... flags; insertAfter HWND_TOP or HWND_BOTTOM (used unless SWP_NOZORDER).
+  // SWP_... flags; insertAfter HWND_TOP or HWND_BOTTOM (used unless SWP_NOZORDER). First the
+  // window gets WM_WINDOWPOSCHANGING with the request as a WindowPos (the caller's values and
+  // flags), which the window may rewrite; what the record says then
+  // takes effect.
   void SetWindowPos(int insertAfter, int x, int y, int cx, int cy, unsigned flags);
   Point ClientToScreen(Point p) const;
   Point ScreenToClient(Point p) const;

@@ -219,11 +219,12 @@ std::string CmdEdit::Text() {
   return GetText();
 }
 
-int CmdEdit::Length() { return (Exists() ? GetTextLength() : 0) + pendingChars_; }
+int CmdEdit::Length() { return (Exists() ? GetTextLength() - dropShown_ : 0) + pendingChars_; }
 
 void CmdEdit::Clear() {
   pending_.clear();
   pendingChars_ = 0;
+  dropShown_ = 0;
   SetText("");
   room_ = kInitialRoom;
   threshold_ = kInitialThreshold;
@@ -235,20 +236,29 @@ void CmdEdit::Flush() {
     flushTimer_ = false;
   }
   lastFlushMs_ = NowMs();
-  if (pending_.empty())
+  if (pending_.empty() && dropShown_ == 0)
     return;
+  // Taken before the control is touched: its notifications may come back here.
   std::string text;
   text.swap(pending_);
   pendingChars_ = 0;
+  const int drop = dropShown_;
+  dropShown_ = 0;
   if (!Exists())
     return;
+  if (drop >= GetTextLength())
+    SetText("");
+  else if (drop > 0)
+    RemoveText(0, drop);
   ScrollCaretToEnd();
+  if (text.empty())
+    return;
   ReplaceSel(text);
   ScrollCaretToEnd();
 }
 
 void CmdEdit::FlushIfDue() {
-  if (!pending_.empty() && NowMs() - lastFlushMs_ >= kFlushDelayMs)
+  if ((!pending_.empty() || dropShown_ > 0) && NowMs() - lastFlushMs_ >= kFlushDelayMs)
     Flush();
 }
 
@@ -262,21 +272,19 @@ bool CmdEdit::PumpIfDue() {
   return app && app->PumpWaitingMessages();
 }
 
-// Removes the first count characters of the text, shown or still collected.
+// Removes the first count characters of the text, shown or still collected; the control loses
+// its part when the collected text is written.
 void CmdEdit::DropFront(int count) {
-  const int shown = Exists() ? GetTextLength() : 0;
+  const int shown = Exists() ? GetTextLength() - dropShown_ : 0;
   if (shown > count) {
-    SetSelection(0, count);
-    ReplaceSel("");
-    ScrollCaretToEnd();
+    dropShown_ += count;
   } else {
-    if (shown > 0)
-      SetText("");
-    const size_t cut = BytesOfChars(pending_, count - shown);
+    dropShown_ += std::max(shown, 0);
+    const size_t cut = BytesOfChars(pending_, count - std::max(shown, 0));
     pendingChars_ -= ControlLength(std::string_view(pending_).substr(0, cut));
     pending_.erase(0, cut);
   }
-  room_ = kLimit - ((Exists() ? GetTextLength() : 0) + pendingChars_);
+  room_ = kLimit - Length();
 }
 
 void CmdEdit::Append(std::string_view text) {
@@ -309,7 +317,7 @@ void CmdEdit::Append(std::string_view text) {
     PumpIfDue();
     threshold_ = room_ - kPumpStep;
   }
-  if (!pending_.empty() && !flushTimer_ && Exists())
+  if ((!pending_.empty() || dropShown_ > 0) && !flushTimer_ && Exists())
     // Shown once the program is idle again, at the latest.
     flushTimer_ = SetTimer(kFlushTimer, kFlushDelayMs);
 }
@@ -320,7 +328,7 @@ std::optional<LResult> CmdEdit::Respond(const Message &m) {
     return 0;
   }
   // Whatever reads or changes the control sees the collected text in it first.
-  if (!pending_.empty() && m.msg != WM_PAINT)
+  if ((!pending_.empty() || dropShown_ > 0) && m.msg != WM_PAINT)
     Flush();
   if (m.msg == WM_CHAR)
     if (auto r = EvChar(m); r >= 0)

@@ -66,8 +66,9 @@ public:
 
   // Appends text at the end; trims the oldest characters and pumps waiting messages as the
   // room runs out. "\r\n" and "\n" give line breaks. Text of a fast run is collected and
-  // written in pieces (at the pump points, after kFlushDelayMs and before the control is read
-  // or touched): laying out every small insert would cost the run most of its time.
+  // written in pieces, together with the trimming of the oldest text (at the pump points, after
+  // kFlushDelayMs and before the control is read or touched): laying out every small insert or
+  // cut would cost the run most of its time.
   void Append(std::string_view text);
   // Writes collected text into the control now; FlushIfDue only when it waited long enough.
   void Flush();
@@ -109,6 +110,9 @@ private:
   int threshold_ = kInitialThreshold;
   std::string pending_;
   int pendingChars_ = 0;
+  // Characters at the front of the control that are to go when the collected text is written:
+  // output that outruns the control then never lays out text that is dropped at once.
+  int dropShown_ = 0;
   int64_t lastFlushMs_ = 0;
   int64_t lastPumpMs_ = 0;
   bool flushTimer_ = false;

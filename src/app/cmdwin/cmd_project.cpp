@@ -24,8 +24,15 @@ public:
     edit_.Flush();
   }
   int GetTextLength() override { return edit_.Length(); }
-  std::pair<int, int> GetSelection() override { return edit_.GetSelection(); }
-  void SetSelection(int start, int end) override { edit_.SetSelection(start, end); }
+  // Positions count in the text as shown: what is collected goes in first.
+  std::pair<int, int> GetSelection() override {
+    edit_.Flush();
+    return edit_.GetSelection();
+  }
+  void SetSelection(int start, int end) override {
+    edit_.Flush();
+    edit_.SetSelection(start, end);
+  }
 
 private:
   CmdEdit &edit_;

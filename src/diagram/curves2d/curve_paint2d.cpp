@@ -193,7 +193,13 @@ private:
     MapInto(1, y);
   }
   void MapInto(int kind, Arry &values);
+  // The linear map of an axis onto fractions (identity without an axis); false when the axis
+  // is logarithmic.
+  bool LinearMap(int kind, FractionMap &out) const;
   void Trace(const Arry &x, const Arry &y);
+  // Traces data values: a straight line on linear axes maps each point as it goes (no
+  // fraction arrays for a long curve); otherwise through mapped copies.
+  void TraceData(const Arry &x, const Arry &y);
   double PageX(double f) const { return f * d_.width + d_.x; }
   double PageY(double f) const { return f * d_.height + d_.y; }
   double ColourValue(const PointViews &v, uint32_t i) const;
@@ -227,20 +233,31 @@ bool CurvePainter2D::Fetch(Arry &x, Arry &y, Arry *index) {
   return KeepPoints(arrays, 3, [px](uint32_t i) { return !std::isnan(px[i]); }) > 0;
 }
 
-void CurvePainter2D::MapInto(int kind, Arry &values) {
+bool CurvePainter2D::LinearMap(int kind, FractionMap &out) const {
   const Axis *a = d_.CheckedReferenceAxis(kind, &c_);
+  out = FractionMap{};
   if (!a)
-    return;
-  if (a->IsLogData()) {
+    return true;
+  if (a->IsLogData())
+    return false;
+  // The terms of Axis::ToFraction, taken out of the loops.
+  out.start = a->reversed ? a->max : a->min;
+  out.span = a->reversed ? a->min - a->max : a->max - a->min;
+  return true;
+}
+
+void CurvePainter2D::MapInto(int kind, Arry &values) {
+  FractionMap m;
+  if (!LinearMap(kind, m)) {
     Arry copy(values, ArrDouble, 0);
     d_.DataToFractions(kind, &c_, copy, -1);
     values = std::move(copy);
     return;
   }
-  // One pass from the data into the fractions, without an intermediate copy; the terms of
-  // Axis::ToFraction, taken out of the loop.
-  const double start = a->reversed ? a->max : a->min;
-  const double span = a->reversed ? a->min - a->max : a->max - a->min;
+  if (!d_.CheckedReferenceAxis(kind, &c_))
+    return;
+  // One pass from the data into the fractions, without an intermediate copy.
+  const double start = m.start, span = m.span;
   const DoubleValues v(values);
   Arry out;
   double *f = NewDoubles(out, v.Count());
@@ -265,6 +282,19 @@ void CurvePainter2D::Trace(const Arry &x, const Arry &y) {
     d_.window->Flush();
 }
 
+void CurvePainter2D::TraceData(const Arry &x, const Arry &y) {
+  FractionMap mx, my;
+  if (c_.interpolation == 0 && LinearMap(0, mx) && LinearMap(1, my)) {
+    TraceLine(x, y, pen_, mx, my);
+    if (d_.window)
+      d_.window->Flush();
+    return;
+  }
+  Arry fx(x, x.Type(), Arry::CopyShare), fy(y, y.Type(), Arry::CopyShare);
+  Map(fx, fy);
+  Trace(fx, fy);
+}
+
 void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
   d_.SetupCurveStyle(c_, false, &pen_);
   d_.SetPenPaletteColor(c_.color);
@@ -286,8 +316,7 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
     Arry lx(m.x, m.x.Type(), Arry::CopyShare), ly(m.y, m.y.Type(), Arry::CopyShare);
     Arry *both[2] = {&lx, &ly};
     ThinOutPoints(both, 2, nullptr, d_.maxPoints);
-    Map(lx, ly);
-    Trace(lx, ly);
+    TraceData(lx, ly);
     m.lineDrawn = true;
   }
   // X/Y/Z point data plot their third coordinate; its Y values give the colours.
@@ -326,9 +355,13 @@ void CurvePainter2D::Member(bool lastMember, bool numberLabel) {
     for (uint32_t i = 0; i < m.x.Count(); ++i)
       p[i] = static_cast<double>(i) * m.step;
   }
-  Map(m.x, m.y);
   if (d_.lineOn && !m.lineDrawn)
-    Trace(m.x, m.y);
+    TraceData(m.x, m.y);
+  // The rest works on fractions.
+  if (!c_.barsDrawn && !symbols && !withErrors && !(labels && labels->interval > 0) &&
+      !(numberLabel && lastMember))
+    return;
+  Map(m.x, m.y);
   if (c_.barsDrawn)
     Bars(m);
   if (symbols || withErrors)

@@ -12,6 +12,8 @@ constexpr double kSolid = 1e30;
 // Shorter patterns are finer than any device pixel; the floor also bounds the dashes one
 // segment can produce when a density read from a file is absurd.
 constexpr double kMinPattern = 1e-4;
+// Map terms below this magnitude keep every point of the unit square on the finite page.
+constexpr double kMapLimit = 1e300;
 
 } // namespace
 
@@ -20,6 +22,9 @@ DashPen::DashPen(DiagWindow &window, double xScale, double shear, double yScale,
     : CurvePen(window, xScale, shear, yScale, originX, originY) {
   const double sum = std::fabs(xScale) + std::fabs(yScale);
   unit_ = sum > 0 && std::isfinite(sum) ? 2 / sum : 1;
+  finiteMap_ = true;
+  for (double c : {xScale, shear, yScale, originX, originY})
+    finiteMap_ = finiteMap_ && std::fabs(c) < kMapLimit;
   if (hiddenColumns > 1) {
     hidden_ = std::make_unique<ColumnEnvelope>(hiddenColumns, areaLeft, areaWidth);
     envelope_ = hidden_.get();
@@ -133,6 +138,43 @@ void DashPen::PolyTo(double x, double y, double slope, int32_t flags) {
   }
   x_ = x;
   y_ = y;
+}
+
+void DashPen::PolyRun(const double *x, const double *y, const double *slope, uint32_t n) {
+  uint32_t i = 0;
+  // The pending stretch [start, i): points PolyTo would draw straight on from the last one.
+  // What PolyTo decides for a point depends only on state that such points do not change
+  // (a lifted pen comes only from points off the finite page, which a finite map rules out).
+  uint32_t start = 0;
+  auto drawPending = [&] {
+    if (i > start) {
+      CurvePen::LinesTo(x + start, y + start, i - start);
+      x_ = x[i - 1];
+      y_ = y[i - 1];
+    }
+  };
+  if (!finiteMap_ || lifted_ || !placed_) {
+    LinePen::PolyRun(x, y, slope, n);
+    return;
+  }
+  double lastX = x_, lastY = y_;
+  for (; i < n; ++i) {
+    bool straight = steep_ < 0 || !(std::fabs(slope[i]) > steep_);
+    if (straight && !solid_) {
+      const double length = Length(x[i] - lastX, y[i] - lastY);
+      straight = (phase_ & 1) == 0 && std::isfinite(length) && !(length > remaining_);
+      if (straight)
+        remaining_ -= length;
+    }
+    if (!straight) {
+      drawPending();
+      PolyTo(x[i], y[i], slope[i], PieceFromPoint | PieceToPoint);
+      start = i + 1;
+    }
+    lastX = x[i];
+    lastY = y[i];
+  }
+  drawPending();
 }
 
 void DashPen::MoveTo3(double x, double depth, double z) {

@@ -34,6 +34,9 @@ public:
   void PolyTo(double x, double y, double slope, int32_t flags) override;
   void MoveTo3(double x, double depth, double z) override;
   void PolyTo3(double x, double depth, double z, double slope, int32_t flags) override;
+  // The stretches that PolyTo would only extend (solid, or within the current dash) go to the
+  // window as runs; the rest point by point.
+  void PolyRun(const double *x, const double *y, const double *slope, uint32_t n) override;
   // Continues the dash pattern along the segment to (x, y).
   void DashTo(double x, double y);
 
@@ -60,6 +63,8 @@ private:
   double pattern_ = 1;
   double dash_[4] = {1e30, 0, 1e30, 0};
   bool solid_ = true;
+  // Every point of the unit square maps to a finite page point (runs need no finite checks).
+  bool finiteMap_ = false;
   bool placed_ = false; // MoveTo was called since the last reset
   int phase_ = 0;
   double remaining_ = 1e30;

@@ -37,10 +37,13 @@ public:
       first = source->FirstElementPtr(&step);
     }
   }
+  Column(const Arry &a, const FractionMap &m) : Column(a) {
+    start = m.start, span = m.span, mapped = true;
+  }
   double operator[](uint32_t i) const {
     double v;
     std::memcpy(&v, first + static_cast<int64_t>(i) * step, sizeof v);
-    return v;
+    return mapped ? (v - start) / span : v;
   }
   uint32_t n = 0;
 
@@ -48,6 +51,8 @@ private:
   std::unique_ptr<Arry> converted;
   const char *first = nullptr;
   int64_t step = 0;
+  double start = 0, span = 1;
+  bool mapped = false;
 };
 
 // Two columns moved in step; the point count is the shorter length.
@@ -145,17 +150,55 @@ void ClipLineTo(LineClipState &s, double x, double y, LinePen &pen) {
   s.x = x, s.y = y;
 }
 
-void TraceLine(const Arry &X, const Arry &Y, LinePen &pen) {
-  const Column x(X), y(Y);
+namespace {
+
+// Points inside the square that follow an inside point go to the pen in runs of this length.
+constexpr uint32_t kRunLength = 256;
+
+void TraceColumns(const Column &x, const Column &y, LinePen &pen) {
   SegmentCursor cursor(x, y);
   LineClipState s;
+  double rx[kRunLength], ry[kRunLength], slope[kRunLength];
   while (cursor.NextValidPair()) {
     uint32_t i = cursor.i;
     StartPiece(s, x[i], y[i], pen);
-    for (++i; i < cursor.n && cursor.Valid(i); ++i)
-      ClipLineTo(s, x[i], y[i], pen);
+    for (++i; i < cursor.n;) {
+      // From inside to inside nothing is clipped: a run of such points in one call.
+      uint32_t k = 0;
+      double px = x[i], py = y[i];
+      if (s.inside)
+        while (k < kRunLength && InUnit(px) && InUnit(py)) { // NaN is not inside
+          slope[k] = Floored((py - s.y) / Floored(px - s.x));
+          rx[k] = s.x = px;
+          ry[k] = s.y = py;
+          ++k;
+          if (++i == cursor.n)
+            break;
+          px = x[i], py = y[i];
+        }
+      if (k > 0) {
+        s.slope = slope[k - 1];
+        pen.PolyRun(rx, ry, slope, k);
+        continue;
+      }
+      if (std::isnan(px) || std::isnan(py))
+        break;
+      ClipLineTo(s, px, py, pen);
+      ++i;
+    }
     cursor.i = i;
   }
+}
+
+} // namespace
+
+void TraceLine(const Arry &X, const Arry &Y, LinePen &pen) {
+  TraceColumns(Column(X), Column(Y), pen);
+}
+
+void TraceLine(const Arry &X, const Arry &Y, LinePen &pen, const FractionMap &mapX,
+               const FractionMap &mapY) {
+  TraceColumns(Column(X, mapX), Column(Y, mapY), pen);
 }
 
 void TraceCubicSpline(const TraceScale &scale, const Arry &X, const Arry &Y, LinePen &pen) {

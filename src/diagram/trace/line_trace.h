@@ -8,6 +8,12 @@
 
 class Arry;
 
+// End flags of LinePen::PolyTo.
+enum : int32_t {
+  PieceFromPoint = 1,
+  PieceToPoint = 2,
+};
+
 // Where the tracers draw. Points are axis fractions. steep: the segment's slope dy/dx (in 3-D
 // its rise per horizontal distance); flags bit 0: the piece starts at a data point, bit 1: it
 // ends at one.
@@ -18,12 +24,12 @@ public:
   virtual void PolyTo(double x, double y, double steep, int32_t flags) = 0;
   virtual void MoveTo3(double x, double y, double z) = 0;
   virtual void PolyTo3(double x, double y, double z, double steep, int32_t flags) = 0;
-};
-
-// End flags of LinePen::PolyTo.
-enum : int32_t {
-  PieceFromPoint = 1,
-  PieceToPoint = 2,
+  // n data points inside the square, each drawn on from the one before (the first from the
+  // pen's last point): PolyTo with both end flags, point by point, unless a pen does it in one.
+  virtual void PolyRun(const double *x, const double *y, const double *steep, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+      PolyTo(x[i], y[i], steep[i], PieceFromPoint | PieceToPoint);
+  }
 };
 
 // What the tracers take from the diagram: its interpolation density (points per unit of the
@@ -63,8 +69,16 @@ int32_t ClipSegmentToCube(LineClipState3D &state, double x, double y, double z);
 void ClipLineTo(LineClipState &state, double x, double y, LinePen &pen);
 void ClipLineTo3(LineClipState3D &state, double x, double y, double z, LinePen &pen);
 
+// The linear map of an axis's data values onto its fractions: (v - start) / span.
+struct FractionMap {
+  double start = 0, span = 1;
+};
+
 // X and Y (and Z) are 1-D double arrays of fractions.
 void TraceLine(const Arry &X, const Arry &Y, LinePen &pen);
+// The same for data values, mapped onto fractions point by point as they are traced.
+void TraceLine(const Arry &X, const Arry &Y, LinePen &pen, const FractionMap &mapX,
+               const FractionMap &mapY);
 void TraceCubicSpline(const TraceScale &scale, const Arry &X, const Arry &Y, LinePen &pen);
 void TraceBSpline(const TraceScale &scale, const Arry &X, const Arry &Y, LinePen &pen,
                   int32_t degree);

@@ -104,5 +104,6 @@ void RegisterImageWindowKind() {
   entry.create = [](MdiClient &client) -> DMDIChild * {
     return NewImageWindow(client, -1, nullptr, false);
   };
+  entry.readRecord = RestoreImageWindowRecord;
   RegisterWindowKind(std::move(entry));
 }

@@ -7,10 +7,21 @@
 
 #include <cstdint>
 
+struct ProjectWindowRecord;
+
 class BitmapView;
 
 class BitmapFrame : public DMDIChild {
 public:
+  // --- project record (imagewin/frame/image_window_record.cpp) ---
+  // The image edit, then the image-edit file name with the bound flag.
+  const char *SaveData(xdfile &file) override;
+  // projectName: the project file read (a moved list is looked for beside it).
+  const char *LoadData(xdfile &file, const char *projectName);
+  // -4 (saved with a project) also unbinds the window from its image-edit file.
+  bool StateQuery(int code) override;
+  // --- end of project record ---
+
   // A new window number from the counter (the image-window range).
   BitmapFrame(platform::MdiClient *client, BitmapView *view, int32_t *counter);
   // The given window number (restored windows).
@@ -34,6 +45,14 @@ private:
 // client's current layer unless hidden; null when it cannot be made.
 BitmapFrame *NewImageWindow(platform::MdiClient &client, int32_t dataSet, const char *fileName,
                             bool hidden, int32_t *counter = nullptr);
+
+// An image window rebuilt from its project record; null when the window could not be made.
+// An error of the stored edit comes back in message, the window keeping what was read.
+BitmapFrame *RestoreImageWindow(platform::MdiClient &client, const ProjectWindowRecord &record,
+                                xdfile &project, const char *projectName, const char **message);
+// The restore function of the window-kind table (errors go to the project reader).
+DMDIChild *RestoreImageWindowRecord(platform::MdiClient &client, const ProjectWindowRecord &record,
+                                    xdfile &project);
 
 // Registers the image-window kind with the main client's kind table.
 void RegisterImageWindowKind();

@@ -369,14 +369,7 @@ bool BitmapView::CheckBias() {
          (bias.image.DimSize(0) == image->DimSize(0) && bias.image.DimSize(1) == image->DimSize(1));
 }
 
-bool BitmapView::CanClose() {
-  if (!frame_ || !frame_->StateQuery(-1))
-    return true;
-  const int answer = MsgBoxEx(this, 0, "Bildbearbeitung speichern?", frame_->GetCaption().c_str(),
-                              MB_YESNOCANCEL | MB_ICONQUESTION);
-  // Saving image-edit files comes with them; until then Yes cannot save and keeps the window.
-  return answer == IDNO;
-}
+bool BitmapView::CanClose() { return AskSaveEdit("Bildbearbeitung speichern?"); }
 
 LResult BitmapView::EvDataSetNotice(const Message &m) {
   if (dataSet_ < 0)

@@ -17,6 +17,7 @@
 #include "stack/calib/bad_pixel_host.h"
 #include "stack/calib/corr_iter_prepare.h"
 #include "stack/imagelist/image_list.h"
+#include "ui/files/fname.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,10 @@ template <class T> class ResponseTable;
 class CommandEnabler;
 class DeviceContext;
 class ScrollBar;
+struct DroppedFiles;
 } // namespace platform
 class BitmapFrame;
+class xdfile;
 
 // Commands of the view that this window answers.
 enum : int {
@@ -228,6 +231,102 @@ public:
   std::unique_ptr<Dib> RenderDisplayDib(int renderFlags) override;
   int JpegQuality() const override { return jpegQuality_; }
   void ImageErrorBox(const char *text) override { ShowImageError(text); }
+
+  // --- image sources and edit state (sources/, qim/) ----------------------------------------
+  // Image sources: 0 a local image is taken, 1 a new file list, 2 the list's master changed,
+  // 3 a data set is shown.
+  void SetImageSource(int mode);
+  // The list's active flag is set and the list has entries.
+  bool ImageListActive() const;
+  bool HasLocalImage() const;
+  // An edited result becomes the window's image: taken over by exchange (keep: the caller gets
+  // the old local image back) or copied. False when it could not be taken.
+  bool UseLocalImage(Arry &image, bool keep);
+  // The shown image becomes a shared copy of the local image.
+  void ShowLocalImage();
+  // Master index n, list active, source 1.
+  void SetListMaster(int n);
+  // After names were added: the list becomes active; a window without image shows the master.
+  void ActivateList();
+  // Master index 0, list active, source 1, empty history, the master shown.
+  void StartList();
+  // Command 18125: the multi-select dialog replaces the list, the first image is shown.
+  bool SelectImages();
+  // Command 18127: further images are appended to the list.
+  bool AddImages();
+  // The list-overwrite question, then the dialog from the start name; the number of entries
+  // (0 when stopped).
+  int SelectImagesNamed(const char *startName);
+  // Command 18162: the list's active flag is toggled.
+  void ToggleList();
+  // The master change with its questions and the re-basing of the list (false: nothing done).
+  bool ChangeMaster(int n, bool ask);
+  // The master choice of the image-list dialog.
+  bool ChooseMaster(int n, bool ask);
+  // The drop dialogs and what follows them.
+  void DropFiles(const platform::DroppedFiles &drop, bool shift, bool ctrl);
+  // The settings-on-first-image switch: the drop dialog's check box is on and, when askMenu,
+  // the frame shows the reduced menus.
+  bool SettingsOnFirstImageSwitch(bool askMenu) const;
+  // Questions that protect unsaved work; true to continue.
+  bool ConfirmListOverwrite();
+  bool AskSaveEdit(const char *text);
+  bool ConfirmReplaceEdit(const char *name);
+  // 1 keep, 0 replace, -1 cancel (list import).
+  int AskKeepCurrent();
+  // Reads the list object at entry n of an open container into the window (null or the text).
+  const char *PasteList(xdfile &file, int32_t n);
+  // Commands 18421-18427 (posted, no menu entries): value scale 2, 0, 1 and Bayer pattern 0-3.
+  void CmValueScale(int id);
+  void CeValueScale(platform::CommandEnabler &enabler);
+  void CmBayerPattern(int id);
+  void CeBayerPattern(platform::CommandEnabler &enabler);
+  // Reads a master again from its stored file (also from the folder of data, the file the
+  // edit was read from, when it was moved); false when it could not be read.
+  bool ReloadMasterFile(int kind, const char *data);
+
+  // Image-edit files: the run of objects of one edit, the save and load commands.
+  const char *WriteEdit(xdfile &file, bool forProject);
+  const char *ReadEdit(xdfile &file, int32_t n, int mode, const char *fileName);
+  bool SaveEdit(bool askName, int mode, bool askComment);
+  bool LoadEditFile(const char *name, int32_t n, bool confirm);
+  // Null, "" when cancelled, or the error text.
+  const char *ChooseEdit(xdfile &file, int32_t n, const char *name);
+  // WM_USER+187 (a recent file or folder: wParam group x 256 + offset) and WM_USER+161 (an
+  // object of an xdf file: wParam the action, lParam the XdfObjectRecord).
+  platform::LResult EvOpenRecent(const platform::Message &m);
+  platform::LResult EvFileObject(const platform::Message &m);
+  FName &EditFileName() { return editName_; }
+  bool EditBound() const { return editBound_; }
+  void SetEditBound(bool bound) { editBound_ = bound; }
+  NewStr &Description() { return history_; }
+  unsigned char *AlignBlock() { return alignBlock_; }
+  Arry &DistortionTemplate() { return distortionTemplate_; }
+  // Check box "Einstellungen bearbeiten wenn erstes Bild" of the drop dialogs.
+  static bool &EditSettingsOnFirstImage();
+
+  // Defined with the file opening and the information texts: the list master is loaded and
+  // shown; a file is opened as image or image edit (1 edit, 0 image, -1 error or cancel); the
+  // information text (parts: 1 description, 2 areas, 4 calibration, 8 settings).
+  bool ShowMaster(bool recompute);
+  int OpenImage(const char *name);
+  void InfoText(NewStr &target, const char *appendix, unsigned parts);
+
+private:
+  // What a read edit leaves for the choice of the image source.
+  struct EditSourceState;
+  void ChooseEditSource(const char *data, int mode, const EditSourceState &state);
+  bool RelocateListMaster(const char *data);
+  static FName MakeEditFileName();
+  FName editName_ = MakeEditFileName();
+  bool editBound_ = false;
+  // Size word 44, flags word (at 22) with the current-layout bit 15.
+  unsigned char alignBlock_[44] = {44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
+  Arry distortionTemplate_; // distortion-correction template of the alignment
+
+public:
+  // --- end of image sources and edit state ----------------------------------------------------
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool CanClose() override;

@@ -29,6 +29,9 @@ public:
   std::uint32_t GetStyle() const { return style_; }
   // Takes effect at creation; afterwards only the bits a control reads at run time.
   void SetStyle(std::uint32_t style) { style_ = style; }
+  // Extended style (WS_EX_...), read as the style is.
+  std::uint32_t GetExStyle() const { return exStyle_; }
+  void SetExStyle(std::uint32_t style) { exStyle_ = style; }
   // Text, style and rectangle (pixels); called by the dialog for template controls.
   void Configure(std::string_view text, const Rect &rect, std::uint32_t style);
   bool IsConfigured() const { return configured_; }
@@ -54,6 +57,7 @@ protected:
 private:
   ControlKind kind_;
   std::uint32_t style_ = 0;
+  std::uint32_t exStyle_ = 0;
   bool configured_ = false;
 };
 

@@ -31,6 +31,7 @@ public:
     line_ = qobject_cast<QLineEdit *>(Widget());
     text_ = qobject_cast<QPlainTextEdit *>(Widget());
     if (line_) {
+      ApplyOwnBar();
       QObject::connect(line_, &QLineEdit::textEdited, line_, [this] { MarkUserChange(); });
       QObject::connect(line_, &QLineEdit::textChanged, line_, [this] { NotifyLater(EN_CHANGE); });
     } else {
@@ -65,7 +66,7 @@ public:
     auto *line_ = new QLineEdit(parent);
     line_->setAlignment(align | Qt::AlignVCenter);
     line_->setReadOnly(style & ES_READONLY);
-    line_->setFrame(true);
+    line_->setFrame(!owner.flat_ || (style & WS_BORDER));
     line_->setTextMargins(0, 0, 0, 0);
     if (style & ES_PASSWORD)
       line_->setEchoMode(QLineEdit::Password);
@@ -157,6 +158,25 @@ public:
     });
   }
 
+  void Remove(int start, int end) {
+    const int len = Length();
+    start = std::clamp(start, 0, len);
+    end = std::clamp(end, start, len);
+    if (start == end)
+      return;
+    Program([&] {
+      if (line_) {
+        line_->setText(line_->text().remove(start, end - start));
+        return;
+      }
+      // A cursor of its own: the widget's cursor would ask the layout of the selected text.
+      QTextCursor c(text_->document());
+      c.setPosition(start);
+      c.setPosition(end, QTextCursor::KeepAnchor);
+      c.removeSelectedText();
+    });
+  }
+
   enum class Op { Undo, Redo, Cut, Copy, Paste, Delete };
   void Operate(Op op) {
     if (line_) {
@@ -238,8 +258,79 @@ protected:
       return Key(static_cast<QKeyEvent *>(e));
     if (e->type() == QEvent::Paint && line_)
       AskTextColour();
+    if (e->type() == QEvent::Resize && bar_)
+      PlaceOwnBar();
     return ControlPeer::TranslateEvent(e);
   }
+
+public:
+  // The frame of a flat edit and the own scroll bar of a single-line edit, from the style.
+  void ApplyStyle() {
+    if (!line_)
+      return;
+    const auto &edit = static_cast<const Edit &>(Owner());
+    line_->setFrame(!edit.flat_ || (edit.GetStyle() & WS_BORDER));
+    ApplyOwnBar();
+  }
+
+  // The formatting rectangle: the text's room inside the client area.
+  Rect FormatRect() const {
+    if (!line_)
+      return {2, 0, Widget()->width() - 2, Widget()->height()};
+    const QMargins m = line_->textMargins();
+    const QRect c = line_->contentsRect();
+    const int lineHeight = line_->fontMetrics().height();
+    // QLineEdit keeps 2 pixels on each side and centres the line vertically.
+    const int left = c.left() + m.left() + 2;
+    const int right = c.right() + 1 - m.right() - 2;
+    const int top = std::max(c.top() + (c.height() - lineHeight) / 2, 0);
+    return {left, top, std::max(right, left), top + lineHeight};
+  }
+
+private:
+  void ApplyOwnBar() {
+    const auto &edit = static_cast<const Edit &>(Owner());
+    const bool wanted = (edit.GetStyle() & WS_VSCROLL) != 0;
+    if (!wanted) {
+      if (bar_) {
+        delete bar_;
+        bar_ = nullptr;
+        line_->setTextMargins(0, 0, 0, 0);
+      }
+      return;
+    }
+    if (!bar_) {
+      bar_ = new QScrollBar(Qt::Vertical, line_);
+      bar_->setRange(0, 2);
+      bar_->setValue(1);
+      bar_->setFocusPolicy(Qt::NoFocus);
+      bar_->setCursor(Qt::ArrowCursor);
+      QObject::connect(bar_, &QAbstractSlider::actionTriggered, bar_, [this](int action) {
+        int code = -1;
+        if (action == QAbstractSlider::SliderSingleStepSub)
+          code = SB_LINEUP;
+        else if (action == QAbstractSlider::SliderSingleStepAdd)
+          code = SB_LINEDOWN;
+        // The bar stays in the middle: only its arrows count.
+        bar_->setSliderPosition(1);
+        if (code >= 0)
+          WithControl([code](Control &c) { c.SendMessage(WM_VSCROLL, MakeWParam(code, 0), 0); });
+      });
+      bar_->show();
+    }
+    PlaceOwnBar();
+  }
+
+  void PlaceOwnBar() {
+    const auto &edit = static_cast<const Edit &>(Owner());
+    const int w = std::min(GetSystemMetrics(SM_CXVSCROLL), std::max(line_->width() / 2, 1));
+    const QRect c = line_->contentsRect();
+    const bool left = (edit.GetExStyle() & WS_EX_LEFTSCROLLBAR) != 0;
+    bar_->setGeometry(left ? c.left() : c.right() + 1 - w, c.top(), w, c.height());
+    line_->setTextMargins(left ? w : 0, 0, left ? 0 : w, 0);
+  }
+
+  QScrollBar *bar_ = nullptr; // own scroll bar of a single-line edit with WS_VSCROLL
 
 private:
   // WM_CTLCOLOREDIT to the parent before the field paints (wParam a device context, lParam the
@@ -250,18 +341,23 @@ private:
     if (!parent)
       return;
     const Colour normal = GetSysColor(COLOR_WINDOWTEXT);
+    const Colour normalBack = GetSysColor(COLOR_WINDOW);
     MemoryDC dc({1, 1});
     dc.SetTextColor(normal);
+    dc.SetBkColor(normalBack);
+    LResult answer = 0;
     Runtime::Get().Guarded([&] {
-      parent->SendMessage(WM_CTLCOLOREDIT,
-                          reinterpret_cast<WParam>(static_cast<DeviceContext *>(&dc)),
-                          static_cast<LParam>(h));
+      answer = parent->SendMessage(WM_CTLCOLOREDIT,
+                                   reinterpret_cast<WParam>(static_cast<DeviceContext *>(&dc)),
+                                   static_cast<LParam>(h));
     });
     const Colour asked = dc.SetTextColor(normal);
+    const Colour back = dc.SetBkColor(normalBack);
     if (Window::FromHandle(h) != &Owner())
       return;
+    const bool ownBack = answer != 0 && back != normalBack;
     if (!ownPalette_) {
-      if (asked == normal)
+      if (asked == normal && !ownBack)
         return;
       plain_ = line_->palette();
       ownPalette_ = true;
@@ -272,6 +368,11 @@ private:
       // Disabled text keeps the gray of the style.
       p.setColor(QPalette::Active, QPalette::Text, c);
       p.setColor(QPalette::Inactive, QPalette::Text, c);
+    }
+    if (ownBack && line_->isEnabled()) {
+      const QColor c(RedOf(back), GreenOf(back), BlueOf(back));
+      p.setColor(QPalette::Active, QPalette::Base, c);
+      p.setColor(QPalette::Inactive, QPalette::Base, c);
     }
     if (p != line_->palette())
       line_->setPalette(p);
@@ -304,6 +405,27 @@ private:
       return true; // the handler took the window down
     if (!down)
       return false;
+    if (e->matches(QKeySequence::Paste)) {
+      // The tables may paste in their own way; the edit's own table pastes the text.
+      offer({WM_PASTE, 0, 0});
+      return true;
+    }
+    if (vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) {
+      // A control that wants all keys keeps them from its dialog.
+      LResult code = 0;
+      Runtime::Get().Guarded([&] {
+        if (Window *w = Window::FromHandle(h))
+          code = w->Respond({WM_GETDLGCODE, static_cast<WParam>(vk), 0}).value_or(0);
+      });
+      if (code & DLGC_WANTALLKEYS) {
+        // The characters these keys make, as the window system sends them.
+        if (vk == VK_RETURN)
+          offer({WM_CHAR, static_cast<WParam>('\r'), 1});
+        else if (vk == VK_ESCAPE)
+          offer({WM_CHAR, static_cast<WParam>(0x1B), 1});
+        return true;
+      }
+    }
     const QString text = e->text();
     if (!text.isEmpty() && text[0].isPrint() && (e->modifiers() & Qt::AltModifier)) {
       detail::OfferKeyToDialog(Owner(), *e); // Alt+letter belongs to the dialog (mnemonics)
@@ -457,6 +579,13 @@ void Edit::ReplaceSel(std::string_view text) {
   }
 }
 
+void Edit::RemoveText(int start, int end) {
+  if (EditPeer *p = PeerOf(*this)) {
+    Runtime::Get().Sync([&] { p->Remove(start, end); });
+    modified_ = true;
+  }
+}
+
 bool Edit::CanUndo() const {
   EditPeer *p = PeerOf(*this);
   bool can = false;
@@ -476,7 +605,12 @@ void Edit::Undo() { Operate(*this, EditPeer::Op::Undo); }
 void Edit::Redo() { Operate(*this, EditPeer::Op::Redo); }
 void Edit::Cut() { Operate(*this, EditPeer::Op::Cut); }
 void Edit::Copy() { Operate(*this, EditPeer::Op::Copy); }
-void Edit::Paste() { Operate(*this, EditPeer::Op::Paste); }
+void Edit::Paste() { SendMessage(WM_PASTE); }
+
+void Edit::UpdateStyle() {
+  if (EditPeer *p = PeerOf(*this))
+    Runtime::Get().Sync([&] { p->ApplyStyle(); });
+}
 void Edit::DeleteSelection() { Operate(*this, EditPeer::Op::Delete); }
 
 int Edit::GetTextLength() const {
@@ -527,6 +661,21 @@ std::optional<LResult> Edit::Respond(const Message &m) {
       }
     }
     return std::nullopt;
+  case WM_PASTE:
+    Operate(*this, EditPeer::Op::Paste);
+    return 0;
+  case WM_GETDLGCODE:
+    return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  case EM_GETRECT: {
+    auto *r = reinterpret_cast<Rect *>(m.lParam);
+    if (!r)
+      return 0;
+    if (EditPeer *p = PeerOf(*this))
+      *r = p->FormatRect();
+    else
+      *r = {};
+    return 0;
+  }
   case EM_LIMITTEXT:
     LimitText(static_cast<int>(m.wParam));
     return 0;

@@ -18,7 +18,18 @@
 //
 // Before a single-line edit paints, its parent gets WM_CTLCOLOREDIT (wParam the DeviceContext*
 // of the question, lParam the edit's handle); the text colour the parent sets in that context
-// is the colour of the edit's text (a disabled edit keeps its gray).
+// is the colour of the edit's text (a disabled edit keeps its gray). A parent that answers
+// nonzero also gives the background: the background colour it set in the context.
+//
+// Pasting (Ctrl+V, Shift+Insert, Paste) is WM_PASTE to the edit's tables first; the edit's own
+// pastes the clipboard's text. An edit whose WM_GETDLGCODE answer has DLGC_WANTALLKEYS keeps
+// Tab, Enter and Escape from its dialog. EM_GETRECT (lParam a Rect*) gives the formatting
+// rectangle: where the text stands inside the client area.
+//
+// A single-line edit with WS_VSCROLL shows a small scroll bar of its own (at the left with
+// WS_EX_LEFTSCROLLBAR) whose arrows send WM_VSCROLL (SB_LINEUP / SB_LINEDOWN, lParam 0) to the
+// edit itself. With SetFlat the frame follows WS_BORDER. UpdateStyle applies a changed style
+// (WS_VSCROLL, WS_BORDER of a flat edit) to an edit that exists.
 
 #include "platform/controls/control.h"
 
@@ -45,6 +56,10 @@ public:
   std::pair<int, int> GetSelection() const;
   // Replaces the selection (not undoable) and sets the modified flag.
   void ReplaceSel(std::string_view text);
+  // Removes the characters from start up to end (excluded) without selecting them: the caret
+  // and the selection stay with the text that remains, and a multi-line control does not lay
+  // out the text it drops. Sets the modified flag as ReplaceSel does.
+  void RemoveText(int start, int end);
   // The edit menu's operations, as a person's keys do them (undoable, within the limit; the
   // clipboard's text).
   bool CanUndo() const;
@@ -64,6 +79,11 @@ public:
   void SetCharFilter(std::function<bool(char32_t)> filter) { filter_ = std::move(filter); }
   bool AcceptsChar(char32_t ch) const { return !filter_ || filter_(ch); }
 
+  // Flat: without WS_BORDER the edit shows no frame (set before creation).
+  void SetFlat(bool flat) { flat_ = flat; }
+  bool IsFlat() const { return flat_; }
+  void UpdateStyle();
+
   std::optional<LResult> Respond(const Message &m) override;
 
 protected:
@@ -75,6 +95,7 @@ private:
   friend class EditPeer;
   int limit_ = 30000;
   bool modified_ = false;
+  bool flat_ = false;
   std::function<bool(char32_t)> filter_;
 };
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QStyle>
 
 #include <cstring>
 
@@ -295,6 +296,11 @@ int GetSystemMetrics(int index) {
   case SM_CXBORDER:
   case SM_CYBORDER:
     return 1;
+  case SM_CXVSCROLL:
+  case SM_CYHSCROLL:
+    // The style's scroll bars: what the program's bars really take.
+    return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                                 : 16;
   case SM_CXICON:
   case SM_CYICON:
     return 32;

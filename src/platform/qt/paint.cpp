@@ -103,6 +103,50 @@ bool InvalidateRect(Window &window, const Rect *rect, bool erase) {
   return true;
 }
 
+bool ScrollWindowEx(Window &window, int dx, int dy, const Rect *scroll, const Rect *clip,
+                    unsigned flags) {
+  WindowPeer *peer = window.GetPeer();
+  if (!peer || !peer->Widget())
+    return false;
+  QWidget *w = peer->Widget();
+  Rect area = scroll ? *scroll : window.GetClientRect();
+  if (clip)
+    area = {std::max(area.left, clip->left), std::max(area.top, clip->top),
+            std::min(area.right, clip->right), std::min(area.bottom, clip->bottom)};
+  // Children first: with a rectangle Qt moves the pixels only.
+  if (flags & SW_SCROLLCHILDREN) {
+    const Rect within = scroll ? *scroll : window.GetClientRect();
+    std::vector<Handle> moved;
+    for (Window *child : window.GetChildren())
+      moved.push_back(child->GetHandle());
+    for (Handle h : moved) {
+      Window *child = Window::FromHandle(h);
+      if (!child || !child->Exists())
+        continue;
+      const Rect r = child->GetWindowRect();
+      const Point tl = window.ScreenToClient({r.left, r.top});
+      const Rect local{tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height()};
+      if (local.left < within.right && within.left < local.right && local.top < within.bottom &&
+          within.top < local.bottom)
+        child->SetWindowPos(HWND_TOP, local.left + dx, local.top + dy, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  if (area.right <= area.left || area.bottom <= area.top)
+    return true;
+  PaintState *s = FindState(w);
+  if (s)
+    s->transient.clear();
+  if (!(flags & SW_ERASE)) {
+    if (!s)
+      s = StateOf(w);
+    s->noErase = true;
+  }
+  // Qt always repaints what the move uncovers, which is what SW_INVALIDATE asks for.
+  w->scroll(dx, dy, detail::QRectOf(area));
+  return true;
+}
+
 void UpdateWindow(Window &window) {
   if (WindowPeer *peer = window.GetPeer(); peer && peer->Widget() && peer->Widget()->isVisible())
     peer->Widget()->repaint();

@@ -53,11 +53,21 @@ QImage PatternImage(const std::array<std::uint8_t, 8> &rows, QColor set, QColor 
   return img;
 }
 
+// Long curves come through here: the mapping's terms are taken once, and the identity scale of
+// the text mode maps without rounding (the same points Map gives).
 QPolygon DevicePolygon(const CanvasState &st, std::span<const Point> points) {
-  QPolygon poly;
-  poly.reserve(static_cast<qsizetype>(points.size()));
+  QPolygon poly(static_cast<qsizetype>(points.size()));
+  QPoint *out = poly.data();
+  const double sx = st.ScaleX(), sy = st.ScaleY();
+  const Point win = st.s.winOrg, vp = st.s.vpOrg;
+  if (sx == 1 && sy == 1) {
+    for (const Point &pt : points)
+      *out++ = QPoint(pt.x - win.x + vp.x, pt.y - win.y + vp.y);
+    return poly;
+  }
   for (const Point &pt : points)
-    poly << st.Map(pt);
+    *out++ = QPoint(static_cast<int>(RoundHalfAway((pt.x - win.x) * sx + vp.x)),
+                    static_cast<int>(RoundHalfAway((pt.y - win.y) * sy + vp.y)));
   return poly;
 }
 

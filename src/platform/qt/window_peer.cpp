@@ -161,6 +161,13 @@ Point WindowPeer::MapFromGlobal(Point p) const {
   return {l.x(), l.y()};
 }
 
+void WindowPeer::Reparent(QWidget *parent, bool shown) {
+  const QRect g = widget_->geometry();
+  widget_->setParent(parent);
+  widget_->setGeometry(g);
+  widget_->setVisible(shown);
+}
+
 void WindowPeer::Raise() { widget_->raise(); }
 void WindowPeer::Lower() { widget_->lower(); }
 bool WindowPeer::IsMinimized() const { return widget_->isMinimized(); }

@@ -37,6 +37,8 @@ public:
   Size ClientSize() const;
   Point MapToGlobal(Point p) const;
   Point MapFromGlobal(Point p) const;
+  // Moves the widget into another parent widget; shown when it is to be visible.
+  void Reparent(QWidget *parent, bool shown);
   virtual void Raise();
   virtual void Lower();
   virtual bool IsMinimized() const;

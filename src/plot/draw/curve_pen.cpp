@@ -198,6 +198,18 @@ void CurvePen::LineTo(double u, double v, bool draw) {
   window_.MoveTo(x, y);
 }
 
+void CurvePen::LinesTo(const double *u, const double *v, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (!envelope_ && !lifted_)
+      i += window_.LinesTo(u + i, v + i, n - i, {ax_, bx_, ay_, ox_, oy_});
+    if (i < n) { // the envelope, a lifted pen or a point off the finite page
+      LineTo(u[i], v[i]);
+      ++i;
+    }
+  }
+}
+
 void CurvePen::SetColors(int32_t high, int32_t low) {
   if (envelope_)
     envelope_->SetColors(high, low);

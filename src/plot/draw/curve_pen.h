@@ -4,6 +4,7 @@
 // already drawn. With the envelope a curve denser than the device draws only what extends that
 // range, so its cost follows the number of pixel columns rather than the number of points.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
   void MoveTo(double u, double v);
   // draw clear: a gap (the envelope records it; the window's current point moves).
   void LineTo(double u, double v, bool draw = true);
+  // LineTo through n points in one call (the window maps and draws them as a run).
+  void LinesTo(const double *u, const double *v, std::size_t n);
   void SetColors(int32_t high, int32_t low);
 
   DiagWindow &Window() const { return window_; }

@@ -516,10 +516,39 @@ void DiagWindow::LineTo(double x, double y, bool relative) {
   if (line_.empty())
     line_.push_back(output_->GetCurrentPosition());
   line_.push_back(p);
-  if (line_.size() >= 4096) {
+  if (line_.size() >= kLineChunk) {
     FlushLine();
     line_.push_back(p);
   }
+}
+
+std::size_t DiagWindow::LinesTo(const double *u, const double *v, std::size_t n,
+                                const PageAffine &m) {
+  const bool direct = lineOutput_ > 0 && output_ && !std::isnan(curX_) && !std::isnan(curY_);
+  std::size_t i = 0;
+  for (; i < n; ++i) {
+    // The arithmetic of the pens' point-by-point mapping, so both give the same pixels.
+    const double x = u[i] * m.ax + m.ox;
+    const double y = v[i] * m.ay + m.oy + u[i] * m.bx;
+    if (!std::isfinite(x) || !std::isfinite(y))
+      break;
+    if (!direct) {
+      LineTo(x, y);
+      continue;
+    }
+    Point p;
+    PageToDevice(x, y, p);
+    if (line_.empty())
+      line_.push_back(output_->GetCurrentPosition());
+    line_.push_back(p);
+    if (line_.size() >= kLineChunk) {
+      FlushLine();
+      line_.push_back(p);
+    }
+    curX_ = x;
+    curY_ = y;
+  }
+  return i;
 }
 
 void DiagWindow::SetTextStart(double x, double y) {

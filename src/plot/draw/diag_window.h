@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "plot/draw/log_font.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,12 @@ struct BarBox {
   double depthY = 0;
   double depthX = 0;
   double top = 0;
+};
+
+// The map of a curve's coordinates onto the page: the point (u, v) lies at
+// (u * ax + ox, v * ay + oy + u * bx).
+struct PageAffine {
+  double ax = 1, bx = 0, ay = 1, ox = 0, oy = 0;
 };
 
 inline constexpr int32_t kNoColour = -5;
@@ -148,6 +155,10 @@ public:
   // --- Primitives (page coordinates) ---
   void MoveTo(double x, double y, bool relative = false);
   void LineTo(double x, double y, bool relative = false);
+  // LineTo through the curve points (u[i], v[i]) mapped by m, in one call: the same pieces as
+  // LineTo point by point. Stops before the first point whose page position is not finite and
+  // returns how many points it took.
+  std::size_t LinesTo(const double *u, const double *v, std::size_t n, const PageAffine &m);
   void SetTextStart(double x, double y);
   // points: n (x, y) pairs.
   void DrawPolygon(const double *points, int n, bool filled);
@@ -364,7 +375,8 @@ private:
   bool hintShown_ = false;
   bool focusClick_ = false;
 
-  // Consecutive line pieces of one pen, drawn as one polyline.
+  // Consecutive line pieces of one pen, drawn as one polyline of at most kLineChunk points.
+  static constexpr std::size_t kLineChunk = 4096;
   std::vector<platform::Point> line_;
   int penBuilds_ = 0, brushBuilds_ = 0, fontBuilds_ = 0;
   int lastResult_ = -1;

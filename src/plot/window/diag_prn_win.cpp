@@ -226,6 +226,8 @@ void DiagPrnWin::SetDiagramType(int type) {
   diagram_.width = diagram_.height = type == Diag2D ? 0.75 : 0.6;
   diagram_.depth = type == DiagTopView ? 0.35 : 0.3;
   diagram_.SetAngle(40);
+  // The switch word after the layout values: a fresh diagram's 1, whatever a file left there.
+  diagram_.reserved52 = 1;
   MakeDefaultAxes();
   diagram_.SetLegend(legend);
   diagram_.layoutDirty = true;

@@ -2,6 +2,7 @@
 
 #include "app/print/app_printer.h"
 #include "app/settings/settings_key.h"
+#include "app/shell/shell_ids.h"
 #include "base/text/text_encoding.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
@@ -348,16 +349,22 @@ bool PlotWindow::AskSaveFirst(const char *question) {
 bool PlotWindow::CanClose() {
   if (!AskSaveFirst("Plotfenster schließen: sollen die Plotdaten zuvor gesichert werden?"))
     return false;
-  std::unique_ptr<SettingsKey> key(OpenSettings(kPlotWinSection));
-  if (key && key->IsOpen()) {
-    PlotWinSettings s;
-    s.aspectMode = AspectMode();
-    s.indexing = indexing_;
-    s.showPrintable = showPrintable_;
-    s.templateRules = templateRules_;
-    WritePlotWinSettings(*key, s);
-  }
+  SaveWinSettings();
   return DiagWindow::CanClose();
+}
+
+bool PlotWindow::SaveWinSettings() {
+  std::unique_ptr<SettingsKey> key(OpenSettings(kPlotWinSection));
+  if (!key || !key->IsOpen())
+    return false;
+  PlotWinSettings s;
+  s.aspectMode = AspectMode();
+  s.indexing = indexing_;
+  s.showPrintable = showPrintable_;
+  s.templateRules = templateRules_;
+  WritePlotWinSettings(*key, s);
+  WriteRecentPlotName(*key, plotName_.Text());
+  return true;
 }
 
 void PlotWindow::NewPlot() {
@@ -461,6 +468,7 @@ int32_t PlotWindow::ListDiagrams(std::vector<std::string> &out) const {
 std::optional<LResult> PlotWindow::Respond(const Message &m) {
   static const ResponseTable<PlotWindow> table{
       OnMessage(WM_PAINT, &PlotWindow::EvPaint),
+      OnMessage(WM_SAVE_SETTINGS, &PlotWindow::EvSaveSettings),
       OnCommand(CM_PLOT_UNDO, &PlotWindow::CmUndo),
       OnCommand(CM_PLOT_REDO, &PlotWindow::CmRedo),
       OnCommand(CM_PLOT_UNDO_LEVELS, &PlotWindow::CmUndoLevels),
@@ -497,6 +505,11 @@ LResult PlotWindow::EvPaint(const Message &m) {
   const Rect client = GetClientRect();
   DrawAll(*dc, dc->Erase(), dc->GetPaintRect(), client, nullptr);
   dc->RestoreDC(saved);
+  return 0;
+}
+
+LResult PlotWindow::EvSaveSettings(const Message &) {
+  SaveWinSettings();
   return 0;
 }
 

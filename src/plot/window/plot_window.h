@@ -37,6 +37,9 @@ public:
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool CanClose() override;
+  // Writes section "PlotWin": the view options, the undo depth and the plot file name as
+  // "RcntDir". False when the section cannot be opened.
+  bool SaveWinSettings();
 
   // ---- diagrams ----
   int32_t AddDiagram(Diagram *diagram, int flag, const char *comment, int32_t position);
@@ -118,6 +121,8 @@ protected:
 
 private:
   platform::LResult EvPaint(const platform::Message &m);
+  // The frame's save-settings broadcast.
+  platform::LResult EvSaveSettings(const platform::Message &m);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();

@@ -11,6 +11,7 @@
 #include "ui/support/ui_fixture.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -133,6 +134,26 @@ TEST_F(CmdWindowTest, OutputStaysBelowTheLimit) {
   frame->SendMessage(WM_COMMAND, kCmClearOutput, 0);
   EXPECT_EQ(Text(), ">");
   EXPECT_EQ(edit.Room(), CmdEdit::kInitialRoom - 1);
+}
+
+TEST_F(CmdWindowTest, OutputOutrunningTheControlKeepsItsNewestTextInOrder) {
+  // Numbered lines, flushed now and then as a run's pumps do: whatever was trimmed, the
+  // control holds one unbroken tail of everything printed.
+  std::string all = Text();
+  for (int i = 0; i < 7000; ++i) { // 84000 characters
+    char line[32];
+    std::snprintf(line, sizeof line, "Zeile %05d\n", i);
+    frame->Print(line);
+    all += line;
+    if (i % 700 == 0)
+      frame->Edit().Flush();
+  }
+  std::string text = Text();
+  std::erase(text, '\r'); // the control's line breaks, whichever form it reads out
+  std::erase(all, '\r');
+  ASSERT_GT(text.size(), static_cast<size_t>(CmdEdit::kLimit - 2 * CmdEdit::kTrimStep));
+  EXPECT_LE(frame->Edit().Length(), CmdEdit::kLimit);
+  EXPECT_EQ(all.substr(all.size() - text.size()), text);
 }
 
 TEST_F(CmdWindowTest, PauseKeepsKeysOutUntilEscape) {

@@ -1,6 +1,8 @@
 #include "diagram/paint/dash_pen.h"
 
+#include "base/array/arry.h"
 #include "diagram/diagram.h"
+#include "diagram/trace/line_trace.h"
 #include "plot/draw/support/draw_fixture.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,78 @@ TEST(DashPen, HiddenLinesShowOnlyAboveOrBelowWhatWasDrawn) {
   EXPECT_EQ(dc.GetPixel({100, kH * 3 / 4}), 0x0000FFu); // the lower-side colour
   EXPECT_FALSE(Dark(dc, 100, kH - 80));
   EXPECT_TRUE(Dark(dc, 300, kH - 80));
+}
+
+// Hands every point to the dashed pen on its own: the point-by-point path runs are checked
+// against.
+class PointByPoint final : public LinePen {
+public:
+  explicit PointByPoint(DashPen &pen) : pen_(pen) {}
+  void MoveTo(double x, double y) override { pen_.MoveTo(x, y); }
+  void PolyTo(double x, double y, double s, int32_t f) override { pen_.PolyTo(x, y, s, f); }
+  void MoveTo3(double x, double y, double z) override { pen_.MoveTo3(x, y, z); }
+  void PolyTo3(double x, double y, double z, double s, int32_t f) override {
+    pen_.PolyTo3(x, y, z, s, f);
+  }
+
+private:
+  DashPen &pen_;
+};
+
+TEST(DashPen, RunsDrawWhatThePointByPointPathDraws) {
+  // A wave leaving the square at all four sides, with NaN gaps, on a diagram-like page map.
+  struct Case {
+    uint32_t points;
+    int32_t code;
+    double repeats;
+    double steep; // hundredths of a degree
+    int hidden;   // hidden-line columns
+  } cases[] = {
+      {1000, 0, 10, 9000, 0},       {1000, 2121, 10, 9000, 0},   {1000, 2121, 40, 4500, 0},
+      {1000, 0, 10, 8000, 0},       {1000, 2121, 10, 9000, 300}, {1000000, 0, 10, 9000, 0},
+      {1000000, 2121, 25, 9000, 0}, {1000000, 4010, 7, 6000, 0},
+  };
+  constexpr int W = 640, H = 480;
+  for (const Case &c : cases) {
+    Arry x(ArrDouble, c.points), y(ArrDouble, c.points);
+    auto *px = reinterpret_cast<double *>(x.FirstElementPtr());
+    auto *py = reinterpret_cast<double *>(y.FirstElementPtr());
+    for (uint32_t i = 0; i < c.points; ++i) {
+      const double t = static_cast<double>(i) / (c.points - 1);
+      px[i] = -0.05 + 1.1 * t;
+      py[i] = 0.5 + 0.65 * std::sin(31 * t) * std::cos(7 * t);
+      if (i % 97 == 50 && i < 600)
+        py[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+    auto draw = [&](DeviceContext &dc, bool runs) {
+      DiagWindow w(nullptr, "Test");
+      EXPECT_TRUE(drawtest::BeginPass(w, dc, W, H));
+      DashPen pen(w, 0.8, 0.02, 0.7, 0.1, 0.15, c.hidden, 0.1, 0.8);
+      pen.SetPattern(c.repeats, c.code);
+      pen.SetSteepAngle(c.steep);
+      if (runs) {
+        TraceLine(x, y, pen);
+      } else {
+        PointByPoint single(pen);
+        TraceLine(x, y, single);
+      }
+      drawtest::EndPass(w);
+    };
+    MetafileDC runCalls({W, H}), singleCalls({W, H});
+    draw(runCalls, true);
+    draw(singleCalls, false);
+    const Metafile a = runCalls.Close(), b = singleCalls.Close();
+    EXPECT_GT(drawtest::Count(a, MetaOp::Polyline), 0);
+    EXPECT_TRUE(a.Records() == b.Records()) << c.points << " points, code " << c.code;
+    MemoryDC runPixels({W, H}), singlePixels({W, H});
+    draw(runPixels, true);
+    draw(singlePixels, false);
+    int differing = 0;
+    for (int j = 0; j < H; ++j)
+      for (int i = 0; i < W; ++i)
+        differing += runPixels.GetPixel({i, j}) != singlePixels.GetPixel({i, j});
+    EXPECT_EQ(differing, 0) << c.points << " points, code " << c.code;
+  }
 }
 
 } // namespace

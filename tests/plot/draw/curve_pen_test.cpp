@@ -247,6 +247,41 @@ TEST(CurvePen, MapsCurvePointsAndSkipsNaN) {
   EXPECT_EQ(lines[1].v, second);
 }
 
+TEST(CurvePen, LinesToDrawsWhatLineToDrawsPointByPoint) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<double> u, v;
+    bool envelope;
+  } cases[] = {
+      {{1, 2, 3, 4, 5}, {0.2, 0.8, 0.1, 0.9, 0.5}, false},
+      {{1, 2, nan, 4, 5, 6}, {0.2, 0.8, 0.1, 0.9, 0.5, 0.3}, false}, // NaN lifts the pen
+      {{1, inf, 3, 4}, {0.2, 0.8, 0.1, 0.9}, false},                 // off the finite page
+      {{1, 2, 3, 4, 5}, {0.2, 0.8, 0.1, 0.9, 0.5}, true},
+  };
+  for (const Case &c : cases) {
+    auto draw = [&](bool batch) {
+      DiagWindow w(nullptr, "Test");
+      MetafileDC dc({kW, kH});
+      EXPECT_TRUE(drawtest::BeginPass(w, dc, kW, kH));
+      ColumnEnvelope envelope(kW);
+      CurvePen pen(w, 0.1, 0.05, 0.5, 0.1, 0.1, c.envelope ? &envelope : nullptr);
+      pen.MoveTo(0, 0);
+      if (batch)
+        pen.LinesTo(c.u.data(), c.v.data(), c.u.size());
+      else
+        for (std::size_t i = 0; i < c.u.size(); ++i)
+          pen.LineTo(c.u[i], c.v[i]);
+      pen.LineTo(6.5, 0.4); // after the run the pen goes on from its last point
+      drawtest::EndPass(w);
+      return dc.GetMetafile().Records();
+    };
+    const auto batch = draw(true), single = draw(false);
+    EXPECT_FALSE(batch.empty());
+    EXPECT_TRUE(batch == single) << c.u.size() << " points";
+  }
+}
+
 TEST(ColumnEnvelope, ColumnsClampToTheBorders) {
   ColumnEnvelope env(11);
   EXPECT_EQ(env.LastColumn(), 10);

@@ -164,8 +164,10 @@ TEST(DiagPrnWindow, TypesLayoutAndTheCopyIntoAPlot) {
   EXPECT_EQ(w.AspectMode(), 1);
   EXPECT_NE(w.GetDiagram().GetAxis(1, 0), nullptr);
   w.GetDiagram().legendShown = 1;
+  w.GetDiagram().reserved52 = 0; // as a diagram read from a file may hold it
   w.SetDiagramType(Diag3D);
   EXPECT_EQ(w.GetDiagram().type, Diag3D);
+  EXPECT_EQ(w.GetDiagram().reserved52, 1);
   EXPECT_NE(w.GetDiagram().GetAxis(2, 0), nullptr);
   EXPECT_EQ(w.GetDiagram().legendShown, 1); // the legend survives
   w.SetDiagramType(Diag2D);

@@ -1,7 +1,10 @@
 #include "plot/window/plot_window.h"
 
+#include "app/settings/settings_key.h"
+#include "app/shell/shell_ids.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
+#include "platform/settings_store.h"
 #include "plot/settings/plot_profile.h"
 #include "plot/window/support/window_fixture.h"
 #include "ui/support/ui_fixture.h"
@@ -143,6 +146,46 @@ TEST(PlotClose, AsksOnlyForChangesAndForARunningPrint) {
   prompts.AnswerMessageBox(IDYES, "Laufenden Ausdruck abbrechen?");
   EXPECT_TRUE(w.CanClose());
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
+// A plot window whose settings section cannot be opened.
+class NoSettingsPlot : public PlotWindow {
+public:
+  NoSettingsPlot() : PlotWindow(nullptr, "Plot") {}
+  SettingsKey *OpenSettings(const char *) override { return nullptr; }
+};
+
+TEST(PlotSettings, SaveSettingsMessageWritesThePlotWinSection) {
+  drawtest::ConfigDir config;
+  UndoDepth depth(7);
+  struct Case {
+    bool indexing, printable;
+    int aspect;
+    const char *file;
+    std::string rcntDir;
+  } cases[] = {
+      {true, false, 1, "/daten/messung/serie.qgm", "/daten/messung/serie.qgm"},
+      {false, true, 3, " /daten/mit blank.qgm", "\" /daten/mit blank.qgm\""},
+  };
+  for (const Case &c : cases) {
+    PlotWindow w(nullptr, "Plot");
+    w.SetIndexing(c.indexing);
+    w.SetShowPrintable(c.printable);
+    w.SetAspectMode(c.aspect);
+    w.PlotFileName().Set(c.file, 0);
+    EXPECT_EQ(w.SendMessage(WM_SAVE_SETTINGS, 0, 0), 0);
+    SettingsKey key(kSettingsRoot, kPlotWinSection, true);
+    EXPECT_EQ(key.ReadInt("Indexing", -9), c.indexing ? 1 : 0);
+    EXPECT_EQ(key.ReadInt("ShowPrintable", -9), c.printable ? 1 : 0);
+    EXPECT_EQ(key.ReadInt("AspectMode", -9), c.aspect);
+    EXPECT_EQ(key.ReadInt("TemplateRules", -9), 15);
+    EXPECT_EQ(key.ReadInt("MaxUndoLevels", -9), 7);
+    char text[256];
+    ASSERT_TRUE(key.ReadString("RcntDir", text, sizeof text, ""));
+    EXPECT_EQ(text, c.rcntDir);
+  }
+  NoSettingsPlot closed;
+  EXPECT_FALSE(closed.SaveWinSettings());
 }
 
 TEST(PlotState, StateWordKeepsTheViewOptions) {

@@ -1,0 +1,481 @@
+#include "app/mdi/child_messages.h"
+#include "base/datafile/xdf_entry_type.h"
+#include "base/datafile/xdf_file.h"
+#include "exchange/xdfimport/xdf_object_record.h"
+#include "image/files/image_writers.h"
+#include "imagewin/sources/res/drop_resources.h"
+#include "imagewin/view/image_window_fixture.h"
+#include "platform/controls/button.h"
+#include "platform/drop.h"
+#include "platform/paint.h"
+#include "ui/dialog/res/input_resources.h"
+
+#include "base/datafile/support/temp_dir.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace imagewintest;
+
+std::string WritePngFile(const std::filesystem::path &folder, const char *name, int w, int h) {
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / name).string();
+  EXPECT_EQ(WritePng(path.c_str(), RampImage(w, h), true, false, false), nullptr);
+  return path;
+}
+
+class ImageSourcesTest : public ImageWindowTest {
+protected:
+  BitmapView *ListWindow(const std::vector<std::string> &files) {
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    v->SetViewFlags(kViewFitWindow, true);
+    for (const std::string &f : files)
+      v->List()->AppendEntry(f.c_str());
+    v->StartList();
+    uitest::Pump();
+    return v;
+  }
+  static BitmapFrame *FrameOf(BitmapView *v) { return v->Frame(); }
+  TempDir dir;
+};
+
+TEST_F(ImageSourcesTest, MasterChangeAsksAndRebases) {
+  const std::string a = WritePngFile(dir.path, "a.png", 40, 30);
+  const std::string b = WritePngFile(dir.path, "b.png", 36, 20);
+  BitmapView *v = ListWindow({a, b});
+  ASSERT_TRUE(v);
+  ASSERT_NE(v->CurrentImage(), nullptr);
+  EXPECT_EQ(v->CurrentImage()->DimSize(0), 40u);
+  SubField s3;
+  s3.axis[0] = {10, 8, 1};
+  s3.axis[1] = {5, 6, 1};
+  *v->GetSubField(2) = s3;
+  // The entries know their sizes once read.
+  v->List()->Entry(0)->width = 40;
+  v->List()->Entry(0)->height = 30;
+
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDNO, "Bild 2 als Master wählen?");
+  EXPECT_FALSE(v->ChangeMaster(1, true));
+  EXPECT_EQ(v->List()->master, 0);
+
+  prompts.AnswerMessageBox(IDYES, "Bild 2 als Master wählen?");
+  ASSERT_TRUE(v->ChangeMaster(1, true));
+  EXPECT_EQ(prompts.Records().back().caption, "Master-Bild wechseln");
+  EXPECT_EQ(v->List()->master, 1);
+  EXPECT_TRUE(v->ImageListActive());
+  EXPECT_EQ(v->CurrentImage()->DimSize(0), 36u);
+  // The old centre stays: dx = -(40 - 36) x 128 / 256 = -2 pixels, dy = -(30 - 20) / 2 = -5.
+  EXPECT_EQ(v->GetSubField(2)->axis[0].start, 8);
+  EXPECT_EQ(v->GetSubField(2)->axis[1].start, 0);
+}
+
+TEST_F(ImageSourcesTest, MasterChangeQuestionsFollowTheTransforms) {
+  const std::string a = WritePngFile(dir.path, "a.png", 8, 6);
+  const std::string b = WritePngFile(dir.path, "b.png", 8, 6);
+  const std::string c = WritePngFile(dir.path, "c.png", 8, 6);
+  struct Case {
+    const char *what;
+    int32_t order[3];
+    bool anisotropic; // entry 1's linear part
+    const char *question;
+  };
+  const Case cases[] = {
+      {"third order wins over anisotropic", {0, 1, 3}, true, "Transformationen 3. Ordnung"},
+      {"anisotropic", {0, 1, 1}, true, "anisotrope Transformationen"},
+      {"distortion data of the master", {4, 1, 0}, false, "Daten zur Verzeichnungskorrektur"},
+      {"plain", {0, 1, 1}, false, "Bild 2 als Master wählen?"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    BitmapView *v = ListWindow({a, b, c});
+    ASSERT_TRUE(v);
+    for (int i = 0; i < 3; ++i) {
+      ImageAlignment &al = v->List()->Entry(i)->alignment;
+      al.transform.order = k.order[i];
+      al.transform.N_match = 5;
+      al.transform.cx[1] = 1;
+      al.transform.cy[2] = k.anisotropic && i == 1 ? 2 : 1;
+      if (i > 0)
+        al.dx = 3; // aligned: no "not aligned" question
+    }
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDNO, k.question);
+    EXPECT_FALSE(v->ChangeMaster(1, true));
+    v->Frame()->StateQuery(0);
+    v->Frame()->CloseWindow();
+    uitest::Pump();
+  }
+}
+
+TEST_F(ImageSourcesTest, LocalImageDeactivatesTheList) {
+  const std::string a = WritePngFile(dir.path, "a.png", 8, 6);
+  BitmapView *v = ListWindow({a});
+  ASSERT_TRUE(v);
+  v->Description().Assign("Ergebnis");
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Achtung: Die Bilderliste wurde deaktiviert!");
+  Arry result = RampImage(5, 3);
+  ASSERT_TRUE(v->UseLocalImage(result, true));
+  EXPECT_EQ(prompts.Records().back().caption, "Bearbeitetes Bild lokal verwenden");
+  EXPECT_FALSE(v->ImageListActive());
+  EXPECT_EQ(v->CurrentImage()->DimSize(0), 5u);
+  EXPECT_EQ(v->OwnSettings().decodeMode & 7, 1);
+  EXPECT_EQ(std::string(v->Description().text), "Ergebnis");
+  // The master (index 0) is kept for when the list is used again.
+  v->ToggleList();
+  EXPECT_TRUE(v->ImageListActive());
+  EXPECT_EQ(v->List()->master, 0);
+}
+
+TEST_F(ImageSourcesTest, QuestionsThatProtectUnsavedWork) {
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  uitest::Prompts prompts;
+  // Nothing changed: nothing asked.
+  v->Frame()->StateQuery(0);
+  EXPECT_TRUE(v->AskSaveEdit("Bildbearbeitung speichern?"));
+  EXPECT_TRUE(v->ConfirmReplaceEdit("/x/a.qim"));
+  EXPECT_EQ(v->AskKeepCurrent(), 0);
+
+  v->Frame()->StateQuery(1);
+  prompts.AnswerMessageBox(IDCANCEL, "Bildbearbeitung speichern?");
+  EXPECT_FALSE(v->CanClose());
+  prompts.AnswerMessageBox(IDNO,
+                           "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
+  EXPECT_TRUE(v->ConfirmReplaceEdit("/x/a.qim"));
+  // Bound to that very file: reopening loses the changes; names compare exactly.
+  v->EditFileName().Set("/x/a.qim", 0x01);
+  v->SetEditBound(true);
+  prompts.AnswerMessageBox(
+      IDNO, "Aktuelle Bildbearbeitung unter Verlust aller Änderungen erneut öffnen?");
+  EXPECT_FALSE(v->ConfirmReplaceEdit("/x/a.qim"));
+  prompts.AnswerMessageBox(IDCANCEL,
+                           "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
+  EXPECT_FALSE(v->ConfirmReplaceEdit("/x/A.qim"));
+
+  // A list of one entry is overwritten without a question, of two only after it.
+  v->List()->AppendEntry("/x/1.png");
+  EXPECT_TRUE(v->ConfirmListOverwrite());
+  v->List()->AppendEntry("/x/2.png");
+  prompts.AnswerMessageBox(IDCANCEL, "vor dem Überschreiben der Bilderliste");
+  EXPECT_FALSE(v->ConfirmListOverwrite());
+  prompts.AnswerMessageBox(IDCANCEL, "Sollen die bisher ausgewählten Bilder erhalten bleiben?");
+  EXPECT_EQ(v->AskKeepCurrent(), -1);
+  v->List()->Clear();
+  Arry local = RampImage(4, 4);
+  // The list was never active: no warning.
+  v->UseLocalImage(local, false);
+  prompts.AnswerMessageBox(IDYES, "Soll das lokale Bild erhalten bleiben?");
+  EXPECT_EQ(v->AskKeepCurrent(), 1);
+  v->Frame()->StateQuery(0);
+}
+
+// Answers the drop dialog: records its template, title and check-box states, presses button.
+struct DropAnswer {
+  explicit DropAnswer(int b) : button(b) {}
+  int button;
+  std::string title;
+  bool settingsEnabled = false, overwriteEnabled = false;
+  int buttons = 0;
+};
+
+std::unique_ptr<DialogAnswer> AnswerDrop(DropAnswer &a) {
+  return std::make_unique<DialogAnswer>([&a](HDialog &d, int) {
+    a.title = d.GetCaption();
+    a.settingsEnabled = d.GetControl(kDropSettingsCheckId)->IsEnabled();
+    a.overwriteEnabled = d.GetControl(kDropOverwriteCheckId)->IsEnabled();
+    a.buttons = 0;
+    for (int id = kDropLightId; id <= kDropBadPixelsId; ++id)
+      a.buttons += d.GetControl(id) ? 1 : 0;
+    uitest::Click(d, a.button);
+  });
+}
+
+TEST_F(ImageSourcesTest, DroppedFolderBecomesTheLightFrames) {
+  const std::filesystem::path lights = dir.path / "lights";
+  WritePngFile(lights, "l1.png", 12, 8);
+  WritePngFile(lights, "l2.png", 12, 8);
+  WritePngFile(lights, "l3.png", 12, 8);
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  DropAnswer a(kDropLightId);
+  auto answer = AnswerDrop(a);
+  platform::DroppedFiles drop;
+  drop.paths = {lights.string()};
+  v->DropFiles(drop, false, false);
+  EXPECT_EQ(answer->answered, 1);
+  EXPECT_EQ(a.title, "Bild-Verzeichnis laden:");
+  EXPECT_EQ(a.buttons, 4); // dialog 19260: no master buttons
+  EXPECT_TRUE(a.settingsEnabled);
+  EXPECT_FALSE(a.overwriteEnabled);
+  ASSERT_EQ(v->List()->Size(), 3);
+  EXPECT_TRUE(v->ImageListActive());
+  EXPECT_EQ(v->List()->master, 0);
+  ASSERT_NE(v->CurrentImage(), nullptr);
+  EXPECT_EQ(v->CurrentImage()->DimSize(0), 12u);
+
+  // Several files: "%i Bilder laden:"; Cancel changes nothing.
+  answer.reset();
+  DropAnswer b(IDCANCEL);
+  auto answer2 = AnswerDrop(b);
+  drop.paths = {(lights / "l1.png").string(), (lights / "l2.png").string()};
+  v->DropFiles(drop, false, false);
+  EXPECT_EQ(b.title, "2 Bilder laden:");
+  EXPECT_FALSE(b.settingsEnabled);
+  EXPECT_EQ(v->List()->Size(), 3);
+  v->Frame()->StateQuery(0);
+}
+
+TEST_F(ImageSourcesTest, DroppedCommandFiles) {
+  const std::string qcm = (dir.path / "run.qcm").string();
+  WriteAll(qcm, {'1', '\n'});
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  client->received.clear();
+  platform::DroppedFiles drop;
+  drop.paths = {qcm};
+  v->DropFiles(drop, false, false);
+  EXPECT_EQ(client->Of(kMsgRunCommandFile).size(), 1u);
+  // With Ctrl it is a file to take into the list, not a script to run.
+  client->received.clear();
+  v->DropFiles(drop, false, true);
+  EXPECT_TRUE(client->Of(kMsgRunCommandFile).empty());
+  EXPECT_EQ(v->List()->Size(), 1);
+  // An empty name is refused with its message and nothing else.
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Unbekannte Objekte, nicht verwertbar!");
+  drop.paths = {""};
+  v->DropFiles(drop, false, false);
+  EXPECT_EQ(v->List()->Size(), 1);
+  v->Frame()->StateQuery(0);
+}
+
+TEST_F(ImageSourcesTest, MovedListIsFoundBesideTheEditFile) {
+  const std::filesystem::path old = dir.path / "old";
+  const std::string a = WritePngFile(old, "a.png", 10, 7);
+  const std::string b = WritePngFile(old, "b.png", 10, 7);
+  BitmapView *v = ListWindow({a, b});
+  ASSERT_TRUE(v);
+  const std::filesystem::path moved = dir.path / "moved";
+  std::filesystem::create_directories(moved);
+  const std::string qim = (moved / "e.qim").string();
+  v->EditFileName().Set(qim.c_str(), 0x01);
+  v->SetEditBound(true);
+  uitest::Prompts prompts;
+  ASSERT_TRUE(v->SaveEdit(false, 1, false));
+  std::filesystem::rename(old / "a.png", moved / "a.png");
+  std::filesystem::rename(old / "b.png", moved / "b.png");
+
+  BitmapView *w = OpenEmpty();
+  ASSERT_TRUE(w);
+  prompts.AnswerMessageBox(IDYES, "sie konnte aber im aktuellen Verzeichnis lokalisiert werden!");
+  ASSERT_TRUE(w->LoadEditFile(qim.c_str(), -1, false));
+  EXPECT_EQ(std::string(w->List()->Name(0)), (moved / "a.png").string());
+  EXPECT_EQ(std::string(w->List()->Name(1)), (moved / "b.png").string());
+  ASSERT_NE(w->CurrentImage(), nullptr);
+  EXPECT_EQ(w->CurrentImage()->DimSize(0), 10u);
+  uitest::Pump();
+  // The relocation marked the window modified.
+  EXPECT_TRUE(w->Frame()->StateQuery(-1));
+  w->Frame()->StateQuery(0);
+}
+
+TEST_F(ImageSourcesTest, ThreeEditsAskForTheNumber) {
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  const std::string qim = (dir.path / "three.qim").string();
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(qim.c_str(), 0, ""), nullptr);
+    for (const char *d : {"eins", "zwei", "drei"}) {
+      v->Description().Assign(d);
+      ASSERT_EQ(v->WriteEdit(f, false), nullptr);
+    }
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  std::string shown, caption;
+  DialogAnswer answer([&](HDialog &d, int) {
+    caption = d.GetCaption();
+    shown = GetDlgItemText(d, kInputEdit2Id);
+    uitest::Type(d, kInputEdit2Id, "2");
+    uitest::Click(d, IDOK);
+  });
+  ASSERT_TRUE(v->LoadEditFile(qim.c_str(), -1, false));
+  EXPECT_EQ(answer.answered, 1);
+  EXPECT_EQ(caption, "Bildbearbeitungs-Auswahl");
+  EXPECT_EQ(shown, "3");
+  EXPECT_EQ(std::string(v->Description().text), "zwei");
+  EXPECT_TRUE(v->EditBound());
+  EXPECT_FALSE(v->Frame()->StateQuery(-1));
+}
+
+// The picture check of the drop dialogs: ORV_DROP_DIALOG_PNG (19261) and
+// ORV_DROP_MANY_DIALOG_PNG (19260); run with --gtest_also_run_disabled_tests under xvfb-run.
+TEST_F(ImageSourcesTest, DISABLED_WritesTheDropDialogs) {
+  const std::string one = WritePngFile(dir.path, "one.png", 8, 6);
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  for (const char *env : {"ORV_DROP_DIALOG_PNG", "ORV_DROP_MANY_DIALOG_PNG"}) {
+    DialogAnswer answer([&](HDialog &d, int) {
+      uitest::Pump(10);
+      const Rect r = d.GetWindowRect();
+      MemoryDC dc({r.Width(), r.Height()});
+      EXPECT_TRUE(RenderWindow(d, dc));
+      const char *path = std::getenv(env);
+      EXPECT_TRUE(dc.SavePng(path ? path : (std::string(env) + ".png").c_str()));
+      uitest::Click(d, IDCANCEL);
+    });
+    platform::DroppedFiles drop;
+    drop.paths = {one};
+    if (std::string(env) == "ORV_DROP_MANY_DIALOG_PNG")
+      drop.paths = {one, one, one};
+    v->DropFiles(drop, false, false);
+    EXPECT_EQ(answer.answered, 1);
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
+  const std::filesystem::path lights = dir.path / "sel";
+  WritePngFile(lights, "IMG_0001.PNG", 9, 5);
+  WritePngFile(lights, "IMG_0002.PNG", 9, 5);
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(FileDialogResult{lights.string(), {"IMG_0001.PNG", "IMG_0002.PNG"}, 1});
+  ASSERT_TRUE(v->SelectImages());
+  EXPECT_EQ(prompts.Records().back().caption, "Bilder auswählen");
+  EXPECT_NE(prompts.Records().back().file.flags & OFN_ALLOWMULTISELECT, 0u);
+  ASSERT_EQ(v->List()->Size(), 2);
+  EXPECT_EQ(std::string(v->List()->Name(1)), (lights / "IMG_0002.PNG").string());
+  EXPECT_EQ(v->List()->master, 0);
+  ASSERT_NE(v->CurrentImage(), nullptr);
+
+  // Further images are appended; a cancelled dialog changes nothing.
+  prompts.AnswerOpenFile(FileDialogResult{lights.string(), {"IMG_0001.PNG"}, 1});
+  ASSERT_TRUE(v->AddImages());
+  EXPECT_EQ(v->List()->Size(), 3);
+  prompts.AnswerOpenFile(std::nullopt);
+  EXPECT_FALSE(v->AddImages());
+  EXPECT_EQ(v->List()->Size(), 3);
+  v->Frame()->StateQuery(0);
+}
+
+TEST_F(ImageSourcesTest, GeneratedDescriptionGoesWithTheShownMaster) {
+  const std::string a = WritePngFile(dir.path, "a.png", 6, 4);
+  BitmapView *v = ListWindow({a});
+  ASSERT_TRUE(v);
+  v->Description().Assign("Beschreibung");
+  const std::string qim = (dir.path / "gen.qim").string();
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(qim.c_str(), 0, ""), nullptr);
+    ASSERT_EQ(v->WriteEdit(f, false), nullptr);
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  std::vector<unsigned char> bytes = ReadAll(qim);
+  uint32_t slot = 0;
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Open(qim.c_str(), false), nullptr);
+    slot = static_cast<uint32_t>(f.FindEntry(0, XDF_STRING));
+    f.Close(false);
+  }
+  for (const uint16_t aux : {0, 1}) {
+    // The description's aux word (directory slot: type, then aux) says whether it was made.
+    bytes[120 + 8 * slot + 2] = static_cast<unsigned char>(aux);
+    WriteAll(qim, bytes);
+    BitmapView *w = OpenEmpty();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->LoadEditFile(qim.c_str(), 0, false));
+    ASSERT_NE(w->CurrentImage(), nullptr);
+    EXPECT_EQ(std::string(w->Description().text ? w->Description().text : ""),
+              aux ? "" : "Beschreibung");
+  }
+}
+
+TEST_F(ImageSourcesTest, ObjectsOfAnXdfFile) {
+  const std::string xdf = (dir.path / "obj.xdf").string();
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(xdf.c_str(), 0, ""), nullptr);
+    uint32_t counts1[1] = {5};
+    Arry flat(ArrDouble, 1, counts1);
+    Arry picture;
+    CreateRGB16Image(picture, 4, 3);
+    ASSERT_EQ(f.WriteArray(flat, true, 0), nullptr);
+    ASSERT_EQ(f.WriteArray(picture, true, 0), nullptr);
+    ASSERT_EQ(f.WriteText("Text", 0, XDF_STRING), nullptr);
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  uitest::Prompts prompts;
+  struct Case {
+    int index;
+    const char *message; // null: loaded
+  };
+  const Case cases[] = {
+      {0, "Nur 2D-Felder können als Bild verwendet werden!"},
+      {2, "Objekte dieses Typs können nicht in Bildbearbeitungen aufgenommen werden!"},
+      {7, "Ungültiger Objektindex!"},
+      {1, nullptr},
+  };
+  for (const Case &c : cases) {
+    if (c.message)
+      prompts.AnswerMessageBox(IDOK, c.message);
+    XdfObjectRecord r{kObjectFileXdf, c.index, xdf.c_str()};
+    v->EvFileObject(Message{kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&r)});
+  }
+  ASSERT_TRUE(v->HasLocalImage());
+  EXPECT_EQ(v->CurrentImage()->DimSize(0), 4u);
+  // The file name stands in for the missing description.
+  EXPECT_EQ(std::string(v->Description().text), xdf);
+  v->Frame()->StateQuery(0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageSourcesTest, BayerPatternCommandsFollowTheRowCount) {
+  struct Case {
+    int rows;
+    int chosen;
+    uint16_t storedBits; // bits 5-6
+  };
+  const Case cases[] = {{3, 0, 0x00}, {3, 2, 0x40}, {4, 0, 0x40}, {4, 3, 0x20}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rows * 10 + c.chosen);
+    BitmapView *v = OpenWith(RampImage(4, c.rows));
+    ASSERT_TRUE(v);
+    v->OwnSettings().options = 0;
+    v->CmBayerPattern(18424 + c.chosen);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x70, 0x10 | c.storedBits);
+    EXPECT_NE(v->OwnSettings().options & 0x20, 0);
+    CommandEnabler ce(18424 + c.chosen);
+    v->CeBayerPattern(ce);
+    EXPECT_EQ(ce.GetCheck().value_or(-1), 1);
+    // The same pattern again switches Bayer off.
+    v->CmBayerPattern(18424 + c.chosen);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x10, 0);
+    // Grey values: scale 2, Bayer off, patterns disabled.
+    v->CmBayerPattern(18424 + c.chosen);
+    v->CmValueScale(18421);
+    EXPECT_EQ(v->OwnSettings().decodeMode & 0x17, 2);
+    CommandEnabler off(18425);
+    v->CeBayerPattern(off);
+    EXPECT_FALSE(off.IsEnabled());
+    v->Frame()->StateQuery(0);
+  }
+}
+
+} // namespace
