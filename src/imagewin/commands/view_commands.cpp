@@ -54,13 +54,23 @@ void BitmapView::RunCommand(int id) {
     RouteCommand(*main, id, 0);
 }
 
-bool BitmapView::PreProcessMessage(const Message &m) {
+namespace {
+
+const AcceleratorTable &ViewKeys() {
   static const AcceleratorTable keys = [] {
     RegisterImageWindowResources();
     return AcceleratorTable::Load(kImageAccelerators);
   }();
+  return keys;
+}
+
+} // namespace
+
+void BitmapView::ClaimKeys(bool on) { ClaimAcceleratorKeys(*this, on ? &ViewKeys() : nullptr); }
+
+bool BitmapView::PreProcessMessage(const Message &m) {
   if (Exists())
-    if (const int id = keys.Match(m)) {
+    if (const int id = ViewKeys().Match(m)) {
       RunCommand(id);
       return true;
     }

@@ -32,8 +32,10 @@ BitmapFrame::BitmapFrame(MdiClient *client, BitmapView *view, int32_t windowId)
 
 void BitmapFrame::Init() {
   RegisterImageWindowResources();
-  if (view_)
+  if (view_) {
     view_->SetFrame(this);
+    view_->ClaimKeys(true);
+  }
 }
 
 void BitmapFrame::GetSaveInfo(uint16_t *version, int32_t *, int) {

@@ -100,6 +100,8 @@ public:
   // A command as a menu sends it: the view's table, then the frame's, then the main frame's.
   void RunCommand(int id);
   bool PreProcessMessage(const platform::Message &m) override;
+  // The view's keys come before the mnemonics of the main frame's menu bar (Alt+D, Alt+F, ...).
+  void ClaimKeys(bool on);
   // --- end of command table ---------------------------------------------------------------------
 
   void SetFrame(BitmapFrame *frame) { frame_ = frame; }
