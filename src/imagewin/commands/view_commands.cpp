@@ -11,6 +11,8 @@
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
+#include "platform/drop.h"
+#include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/recent_lists.h"
@@ -137,6 +139,22 @@ void BitmapView::CmDirectHelp() { ShowHelpContext(this, kDirectHelpContext); }
 
 void BitmapView::CmNotAvailable() {
   MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
+}
+
+// --- commands of the image sources, image-edit files and information texts -------------------
+
+void BitmapView::CmOpenEdit() { LoadEditFile(nullptr, -1, true); }
+
+void BitmapView::CmSaveEditAs() { SaveEdit(true, 0, true); }
+
+void BitmapView::CmSelectImages() { SelectImages(); }
+
+void BitmapView::CmAddImages() { AddImages(); }
+
+LResult BitmapView::EvDropFiles(const Message &m) {
+  if (const platform::DroppedFiles *drop = DroppedFilesOf(m.wParam))
+    DropFiles(*drop, IsKeyDown(VK_SHIFT), IsKeyDown(VK_CONTROL));
+  return 0;
 }
 
 LResult BitmapView::EvRButtonUp(const Message &m) {

@@ -1,5 +1,6 @@
 #include "imagewin/view/bitmap_view.h"
 
+#include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char *kRenderErrorCaption = "Fehler bei der Bilderzeugung:";
 constexpr const char *kNoMemory = "Nicht ausreichend Speicher verfügbar!";
-constexpr uint32_t kMsgDataSetNotice = WM_USER + 121;
 // Client request: does a selection concern a data set (selector)?
 
 bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
@@ -461,6 +461,15 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandEnableRange(18274, 18275, &View::CeGradationCurve),
         OnCommandEnable(18309, &View::CeDebayerPopup),
         OnCommandEnable(18439, &View::CeDebayerPopup),
+        // Image sources and image-edit files.
+        OnMessage(WM_DROPFILES, &View::EvDropFiles),
+        OnMessage(kMsgOpenRecent, &View::EvOpenRecent),
+        OnMessage(kMsgOpenXdfObject, &View::EvFileObject),
+        OnCommand(17843, &View::CmOpenEdit),
+        OnCommand(17845, &View::CmSaveEditAs),
+        OnCommand(18125, &View::CmSelectImages),
+        OnCommand(18127, &View::CmAddImages),
+        OnCommand(18162, &View::ToggleList),
     };
     // The rows of the command lists: one entry per id.
     using Enabler = void (View::*)(CommandEnabler &);

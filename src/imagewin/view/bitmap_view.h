@@ -415,6 +415,11 @@ private:
 
   // Command table (commands/).
   void CmNotAvailable();
+  void CmOpenEdit();
+  void CmSaveEditAs();
+  void CmSelectImages();
+  void CmAddImages();
+  platform::LResult EvDropFiles(const platform::Message &m);
   void CmNothing() {}
   void CmAltPopup(int id);
   void CmMainMenuPopup(int id);
