@@ -19,6 +19,7 @@ packages=(
   gnuplot-nox                 # independent check: tables written by gnuplot's "set table"
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)
+  xclip xvfb xauth            # independent check: a block pasted into the data-entry grid from another program; pictures under xvfb-run
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
 )
 

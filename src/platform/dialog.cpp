@@ -100,6 +100,20 @@ std::unique_ptr<WindowPeer> Dialog::MakePeer() {
   QWidget *parentWidget =
       parent && parent->GetPeer() ? parent->GetPeer()->Widget()->window() : nullptr;
   const bool sizable = (spec_.style & WS_THICKFRAME) != 0;
+  if (IsChildForm()) {
+    auto child = std::make_unique<detail::DialogPeer>(
+        *this, parent->GetPeer() ? parent->GetPeer()->Widget() : nullptr, true);
+    child->Widget()->setWindowFlags(Qt::Widget);
+    if (!templateFont_)
+      templateFont_ = std::make_unique<Font>(DescriptionOf(spec_.font));
+    SetWindowFont(templateFont_->GetHandle(), false);
+    base_ = MeasureDialogFont(spec_.font);
+    if (GetWindowRect().Width() <= 0 || GetWindowRect().Height() <= 0) {
+      const Size client = DialogUnitsToPixels(spec_.dlu, base_);
+      MoveWindow({0, 0, client.cx, client.cy}, false);
+    }
+    return child;
+  }
   // Not a Qt child of the owner: disabling the owner (a modal loop) must leave the dialog alone.
   auto peer = std::make_unique<detail::DialogPeer>(*this, nullptr, sizable);
   QDialog *w = peer->Widget();

@@ -15,6 +15,8 @@
 // Right click sends WM_CONTEXTMENU; the "?" button of DS_CONTEXTHELP sends WM_HELP for the
 // control clicked.
 //
+// A template with WS_CHILD is a captionless child inside its parent's client area.
+//
 // IDOK asks RequestClose (the close check, then EndDialog); IDCANCEL and the close box end the
 // dialog with IDCANCEL. WM_GETMINMAXINFO is asked whenever the dialog's size may change and
 // limits how far a person can size it (only WS_THICKFRAME dialogs are sizable by hand).
@@ -86,7 +88,10 @@ protected:
   virtual void RequestClose(int code);
   LResult DefaultProcessing(const Message &m) override;
   std::unique_ptr<WindowPeer> MakePeer() override;
-  bool IsTopLevelWindow() const override { return true; }
+  // A template with WS_CHILD makes a child dialog inside its parent's client area (the client
+  // of a frame window); every other dialog is a window of its own.
+  bool IsTopLevelWindow() const override { return !IsChildForm(); }
+  bool IsChildForm() const { return hasSpec_ && (spec_.style & WS_CHILD) && GetParent(); }
 
 private:
   void CmOk();

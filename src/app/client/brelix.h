@@ -113,6 +113,16 @@ public:
   bool PasteIntoDataSet(int index, int flags);
   // --- end of import targets --------------------------------------------------------------------
 
+  // --- Data-entry windows (brelix_grid.cpp) ----------------------------------------------------
+  // The data-entry window of data set index (-1: asks which), made or brought forward; null when
+  // none is shown.
+  DMDIChild *OpenGridFrame(int index);
+  // A data-entry window from its project record (none when the data set already has one); null
+  // or the German message. The window made, if any, is returned through made.
+  const char *RestoreGridFrame(const ProjectWindowRecord &record, xdfile &file, int32_t id,
+                               DMDIChild **made = nullptr);
+  // --- end of data-entry windows -----------------------------------------------------------------
+
   // --- Asyst and curve files (src/exchange/asyst/, src/exchange/curves/) ----------------------
   // The file on the open handle into the request's target; the handle is given back unclosed.
   // Null on success, else the request's error text (empty: cancelled).

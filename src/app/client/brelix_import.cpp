@@ -218,8 +218,9 @@ void Brelix::NameImportedSet(ImportRequest &request, const char *name, const cha
     parts = file;
   if (comment && *comment)
     parts += (parts.empty() ? "" : ", ") + std::string(comment);
+  // Without a name part the parentheses open the text, with no blank before them.
   if (!parts.empty())
-    text += " (" + parts + ")";
+    text += (text.empty() ? "(" : " (") + parts + ")";
   NameSetFromRequest(request, text.c_str(), request.fileName);
 }
 

@@ -27,11 +27,13 @@ bool SameExtension(std::string_view a, std::string_view b) {
 void RegisterImageWindowKind();
 void RegisterCommandWindowKind();
 void RegisterTextWindowKinds();
+void RegisterGridWindowKind();
 
 void RegisterProgramWindowKinds() {
   RegisterImageWindowKind();
   RegisterCommandWindowKind();
   RegisterTextWindowKinds();
+  RegisterGridWindowKind();
 }
 
 void RegisterWindowKind(WindowKindEntry entry) {

@@ -11,7 +11,10 @@
 #include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
+#include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
+#include "exchange/fileinfo/file_detail_dialog.h"
+#include "exchange/targets/dataset_file_requests.h"
 #include "image/raw/raw_reader_install.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
@@ -63,9 +66,13 @@ void BrelixApp::InitMainWindow() {
   InstallCommandWindow(*client_);
   InstallTextWindows(*client_);
   InstallDataSetOperations(*client_);
+  InstallFileDetailInspector();
+  InstallDataSetImportRequests(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
+  // After the data-set operations: its command hook passes theirs on.
+  InstallGridWindows(*client_);
   platform::MenuDescr descr = BuildMainMenu();
   InsertProjectPopup(descr.GetMenu());
   frame_->SetMenuDescr(descr);

@@ -5,7 +5,16 @@
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/file_kind.h"
+#include "base/datafile/random_file.h"
+#include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "diagram/axis/axis.h"
+#include "diagram/curve.h"
+#include "diagram/curve_data.h"
+#include "diagram/diagram.h"
+#include "diagram/plot_settings.h"
+#include "exchange/binary/bin_fmt_dialog.h"
+#include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/fileinfo/file_listing.h"
 #include "exchange/unknown_file.h"
 #include "exchange/xdfimport/xdf_object_record.h"
@@ -14,6 +23,9 @@
 #include "platform/dialog.h"
 #include "platform/prompter.h"
 #include "platform/response_table.h"
+#include "plot/control/default_layout.h"
+#include "plot/control/diag_control.h"
+#include "plot/props/new_diagram.h"
 #include "ui/files/file_combo_box.h"
 #include "ui/progress/msg_box.h"
 
@@ -22,6 +34,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 using namespace platform;
@@ -36,6 +49,8 @@ constexpr const char *kFilter =
     "Optik-Daten und Referenzen (*.trd, *.ird, *.pdd, *.ord)|*.trd;*.ird;*.pdd;*.ord|"
     "ASYST-Format  (*.dat)|*.dat|Alle Dateien  (*.*)|*.*";
 constexpr int kBrowseNotify = 1;
+constexpr const char *kEmptyFileText = "Datei ist leer";
+constexpr int32_t kWhite = 0xFFFFFF;
 
 // The last file inspected in this program run.
 std::string &LastInspected() {
@@ -54,6 +69,33 @@ int KindOf(int16_t detected) {
   return detected >= FK_TEXT ? kInfoText : kInfoUnknown;
 }
 
+// An empty diagram of type with its default axes, placed on the control's page as its
+// previews are.
+Diagram *NewPreview(DiagControl &control, int type) {
+  Diagram *d = NewDiagramFromProfile(type, NewDiagramStandard, &control);
+  if (!d)
+    return nullptr;
+  d->window = &control;
+  DefaultDiagramLayout(control, *d, 0, 255);
+  d->SetPosition(0.1, 0.07);
+  if (type == Diag2D)
+    d->SetSize(0.88, 0.86, 0);
+  else
+    d->ScaleSize(1.1, 1.1, 1);
+  control.AddDiagram(d, 1, "", -1);
+  return d;
+}
+
+// A curve alone in a diagram of its kind, scaled to its data.
+void ShowCurve(DiagControl &control, std::unique_ptr<Curve> curve) {
+  const bool space = curve->data && curve->data->HasZ();
+  control.Clear();
+  if (Diagram *d = NewPreview(control, space ? Diag3D : Diag2D)) {
+    d->InsertCurve(curve.release(), 1, false);
+    d->AutoScaleAll();
+  }
+}
+
 } // namespace
 
 FileInfoDialog::FileInfoDialog(Window *parent, const char *fileName, const char *section,
@@ -61,8 +103,10 @@ FileInfoDialog::FileInfoDialog(Window *parent, const char *fileName, const char 
     : HDialog(parent, DialogInfo{kFileInfoHelp, RegisterFileInfoResources()}),
       combo_(new FileComboBox(this, kFileInfoComboId, kBrowseNotify,
                               section ? OpenSettingsKey(parent, section, "InfoFName%d") : nullptr)),
-      list_(new ListBox(this, kFileInfoListId)), fileName_(fileName ? fileName : ""),
-      hasLoadable_(loadable != nullptr) {
+      list_(new ListBox(this, kFileInfoListId)),
+      diagram_(new DiagControl(this, kFileInfoDiagramId)), layout_(DefaultBinaryLayout),
+      fileName_(fileName ? fileName : ""), hasLoadable_(loadable != nullptr) {
+  layout_.target = -1;
   for (const int32_t *id = loadable; id && *id; ++id)
     loadable_.push_back(*id);
 }
@@ -82,11 +126,7 @@ void FileInfoDialog::SetupWindow() {
   SetCaption(caption);
   if (!fileName_.empty())
     combo_->PutFirst(fileName_.c_str());
-  if (auto *b = GetControlAs<Button>(kFileInfoAutoId))
-    b->SetCheck(BST_CHECKED);
-  // The diagram view and the detail view are not part of this window yet.
-  EnableDlgItem(*this, kFileInfoAutoId + 3, false);
-  EnableDlgItem(*this, kFileInfoDetailsId, false);
+  SetChoice(0);
   EnableDlgItem(*this, kFileInfoLoadId, hasLoadable_);
   EnableDlgItem(*this, kFileInfoCopyId, false);
   list_->SetHorizontalExtent(2000);
@@ -125,14 +165,28 @@ void FileInfoDialog::ChooseFile(bool ask) {
   ListFile();
 }
 
+void FileInfoDialog::SetChoice(int k) {
+  for (int i = 0; i < 4; ++i)
+    if (auto *b = GetControlAs<Button>(kFileInfoAutoId + i))
+      b->SetCheck(i == k ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void FileInfoDialog::ShowDiagram(bool on) {
+  list_->Show(on ? SW_HIDE : SW_SHOW);
+  diagram_->Show(on ? SW_SHOW : SW_HIDE);
+  if (on)
+    SetChoice(3);
+}
+
 int FileInfoDialog::ListFile() {
   list_->ClearList();
+  ShowDiagram(false);
   EnableDlgItem(*this, kFileInfoCopyId, false);
   const int fd = ::open(fileName_.c_str(), O_RDONLY);
   if (fd < 0) {
     SetDlgItemText(*this, kFileInfoNameId, "");
     combo_->RemoveName(fileName_.c_str());
-    kindShown_ = -1;
+    kindShown_ = listed_ = -1;
     return kindShown_;
   }
   SetDlgItemText(*this, kFileInfoNameId, fileName_);
@@ -149,36 +203,62 @@ int FileInfoDialog::ListFile() {
                  : found == kInfoText  ? "Ascii-Text"
                                        : "unbekannt/binär");
   if (found != kindFound_)
-    for (int k = 0; k < 4; ++k)
-      if (auto *b = GetControlAs<Button>(kFileInfoAutoId + k))
-        b->SetCheck(k == 0 ? BST_CHECKED : BST_UNCHECKED);
+    SetChoice(0);
   kindFound_ = found;
   auto checked = [&](int k) {
     auto *b = GetControlAs<Button>(kFileInfoAutoId + k);
     return b && b->GetCheck() == BST_CHECKED;
   };
-  kindShown_ = checked(1) ? kInfoText : checked(2) ? kInfoUnknown : found;
-  // Asyst files are dumped until their reader lists them.
-  if (kindShown_ == kInfoAsyst)
-    kindShown_ = kInfoUnknown;
+  kindShown_ = checked(1)   ? kInfoText
+               : checked(2) ? kInfoUnknown
+               : checked(3) ? kInfoDiagram
+                            : found;
+  const char *layoutError = nullptr;
+  if (kindShown_ == kInfoDiagram && found != kInfoXdf) {
+    // Binary data to draw: the layout first; without one the file lists by its kind (and a
+    // failure to read shows below the lines).
+    layoutError = ReadLayoutData();
+    if (layoutError || data_.Count() == 0) {
+      SetChoice(0);
+      kindShown_ = found;
+    }
+    if (layoutError && !*layoutError)
+      layoutError = nullptr;
+  }
+  // The list holds the lines of the kind found while a diagram is shown.
+  listed_ = kindShown_ == kInfoDiagram ? found : kindShown_;
 
   std::vector<std::string> lines;
   const char *error = nullptr;
   headerLines_ = 0;
-  if (kindShown_ == kInfoXdf) {
+  if (listed_ == kInfoXdf) {
     XtdDataFile file;
     error = file.Open(fileName_.c_str(), false);
     if (!error)
       error = ListXdfObjects(file, lines, &headerLines_);
+    if (!error && kindShown_ == kInfoDiagram) {
+      if (!ShowXdfObject(file, 0, error)) {
+        SetChoice(0);
+        kindShown_ = kInfoXdf;
+        ErrorBox(this, kNotDrawableText);
+      }
+    }
     file.Close(false);
-  } else if (kindShown_ == kInfoText) {
+  } else if (listed_ == kInfoAsyst) {
+    error = ListAsystFile(fileName_.c_str(), lines);
+  } else if (listed_ == kInfoText) {
     error = ListTextLines(fileName_.c_str(), lines);
   } else {
     error = ListHexDump(fileName_.c_str(), lines);
   }
+  if (!error && kindShown_ == kInfoDiagram && found != kInfoXdf)
+    ShowLayoutData();
+  if (!error)
+    error = layoutError;
   for (const std::string &line : lines)
     list_->AddString(line);
   if (error) {
+    ShowDiagram(false);
     list_->AddString(fileName_);
     list_->AddString("Fehler :");
     list_->AddString(error);
@@ -186,9 +266,129 @@ int FileInfoDialog::ListFile() {
   return kindShown_;
 }
 
+const char *FileInfoDialog::ReadLayoutData() {
+  RandomImport file;
+  if (const char *error = file.Open(fileName_.c_str(), false))
+    return error;
+  if (file.Length() <= 0)
+    return kEmptyFileText;
+  BinFmtDialog dialog(this, layout_, &file, fileName_.c_str());
+  if (dialog.RunModal() != IDOK)
+    return "";
+  // A fresh array: the reader would keep the length of a longer one.
+  data_ = Arry();
+  return file.Read(data_, layout_);
+}
+
+void FileInfoDialog::ShowLayoutData() {
+  const uint32_t n = data_.Count();
+  if (n == 0)
+    return;
+  auto x = std::make_unique<Arry>(ArrDouble, n);
+  x->FillLinear(0, n - 1.0);
+  auto y = std::make_unique<Arry>(data_, ArrDouble, 0);
+  diagram_->Clear();
+  if (Diagram *d = NewPreview(*diagram_, Diag2D)) {
+    d->AddCurveFromArrays(x.release(), y.release(), nullptr, 1, true, true);
+    d->AutoScaleAll();
+  }
+  ShowDiagram(true);
+}
+
+bool FileInfoDialog::ShowXdfObject(XtdDataFile &file, int index, const char *&error) {
+  error = nullptr;
+  const uint16_t type = file.EntryType(static_cast<uint32_t>(index));
+  const int32_t n = file.EntryOrdinal(index, type);
+  switch (type) {
+  case XDF_ARRAY:
+  case XDF_DATASET:
+  case XDF_APP_DATASET: {
+    auto curve = std::make_unique<Curve>(Diag2D);
+    char name[96] = {};
+    if ((error = file.ReadArrayIntoCurve(n, type, *curve, name)) != nullptr)
+      return true;
+    ShowCurve(*diagram_, std::move(curve));
+    break;
+  }
+  case XDF_DIAGRAM:
+    diagram_->Clear();
+    if ((error = diagram_->LoadDiagrams(file, n, 1)) != nullptr)
+      return true;
+    break;
+  case XDF_AXIS: {
+    // The record's aux word: diagram type * 4096 + axis id.
+    const int diagramType = file.GetEntryAux(n, XDF_AXIS) >> 12 == Diag3D ? Diag3D : Diag2D;
+    auto axis = std::make_unique<Axis>();
+    if ((error = file.ReadAxis(n, *axis, nullptr)) != nullptr)
+      return true;
+    diagram_->Clear();
+    const int group = static_cast<int>(axis->id / 3);
+    if (Diagram *d = NewPreview(*diagram_, diagramType))
+      d->InsertAxis(axis.release(), group);
+    break;
+  }
+  case XDF_CURVE: {
+    auto curve = std::make_unique<Curve>();
+    char text[Curve::kTextRoom + 1] = {};
+    if ((error = file.ReadCurve(n, *curve, text, false, false)) != nullptr)
+      return true;
+    ShowCurve(*diagram_, std::move(curve));
+    break;
+  }
+  case XDF_PLOT: {
+    PlotSettings settings;
+    uint16_t diagrams[2] = {};
+    if ((error = file.ReadPlotSettings(n, settings, diagrams)) != nullptr)
+      return true;
+    diagram_->SetPalette(settings.palette);
+    diagram_->SetPaperColor(settings.paperColor == kNoColour ? kWhite : settings.paperColor);
+    diagram_->Clear();
+    if ((error = diagram_->LoadDiagrams(file, diagrams[1], diagrams[0])) != nullptr)
+      return true;
+    break;
+  }
+  default:
+    return false;
+  }
+  ShowDiagram(true);
+  return true;
+}
+
+void FileInfoDialog::EvListDblClk() {
+  if (listed_ != kInfoXdf) {
+    const char *error = ReadLayoutData();
+    if (error && *error)
+      FileErrorBox(this, fileName_.c_str(), error, nullptr, 0);
+    else if (!error && data_.Count() > 0)
+      ShowLayoutData();
+    return;
+  }
+  XtdDataFile file;
+  const char *error = file.Open(fileName_.c_str(), false);
+  bool drawable = true;
+  if (!error)
+    drawable = ShowXdfObject(file, std::max(SelectedObject(), 0), error);
+  file.Close(false);
+  if (!drawable) {
+    SetChoice(0);
+    ErrorBox(this, kNotDrawableText);
+  } else if (error) {
+    FileErrorBox(this, fileName_.c_str(), error, nullptr, 0);
+  }
+}
+
+void FileInfoDialog::CmDetails() {
+  RandomFile file;
+  const char *error = file.Open(fileName_.c_str(), false);
+  if (!error)
+    error = ShowFileDetail(this, file, fileName_.c_str());
+  if (error)
+    FileErrorBox(this, fileName_.c_str(), error, nullptr, 0);
+}
+
 int FileInfoDialog::SelectedObject() const {
   const int sel = list_->GetSelIndex();
-  if (kindShown_ != kInfoXdf || sel < 0)
+  if (listed_ != kInfoXdf || sel < 0)
     return -1;
   return std::max(sel - headerLines_, 0);
 }
@@ -206,12 +406,12 @@ void FileInfoDialog::EvSelChange() {
   bool copy = false;
   bool object = false;
   if (list_->GetSelIndex() >= 0) {
-    if (kindShown_ == kInfoText) {
-      copy = true;
-    } else if (kindShown_ == kInfoXdf) {
+    if (listed_ == kInfoXdf) {
       const int id = SelectedObjectId();
       copy = id > 0 && EntryTypeClipKind(static_cast<uint32_t>(id)) >= 0;
       object = id > 0 && std::find(loadable_.begin(), loadable_.end(), id) != loadable_.end();
+    } else {
+      copy = listed_ == kInfoText || listed_ == kInfoUnknown;
     }
   }
   EnableDlgItem(*this, kFileInfoCopyId, copy);
@@ -231,7 +431,7 @@ void FileInfoDialog::CmCopy() {
   const int sel = list_->GetSelIndex();
   if (sel < 0)
     return;
-  if (kindShown_ == kInfoText) {
+  if (listed_ == kInfoText) {
     std::string line = list_->GetString(sel);
     const size_t at = line.find(": ");
     if (at != std::string::npos)
@@ -240,8 +440,19 @@ void FileInfoDialog::CmCopy() {
       FileErrorBox(this, fileName_.c_str(), error, nullptr, 0);
     return;
   }
-  if (kindShown_ != kInfoXdf)
+  if (listed_ != kInfoXdf) {
+    // The dump: the values of a run that the user describes, as an array.
+    const char *error = ReadLayoutData();
+    if (!error) {
+      XtdClipbdFile clip;
+      error = clip.WriteArray(data_, false, 0);
+      if (!error)
+        error = clip.PutOnClipboard(this, nullptr, CLIP_ARRAY);
+    }
+    if (error && *error)
+      FileErrorBox(this, fileName_.c_str(), error, nullptr, 0);
     return;
+  }
   const int index = SelectedObject();
   const char *error = CopyFileObjectToClipboard(this, fileName_.c_str(), index);
   if (!error)
@@ -259,13 +470,13 @@ void FileInfoDialog::CmCopy() {
 
 void FileInfoDialog::CmLoad() {
   const int id = SelectedObjectId();
-  if (kindShown_ == kInfoXdf && id > 0 &&
+  if (listed_ == kInfoXdf && id > 0 &&
       std::find(loadable_.begin(), loadable_.end(), id) != loadable_.end()) {
     SendToOwner(0, kInfoXdf, SelectedObject());
     return;
   }
   int index = -1;
-  if (kindShown_ == kInfoText)
+  if (listed_ == kInfoText)
     index = std::max(list_->GetSelIndex() - 1, -1);
   SendToOwner(1, kindShown_, index);
 }
@@ -280,7 +491,9 @@ std::optional<LResult> FileInfoDialog::Respond(const Message &m) {
       OnCommand(kFileInfoEnterId, &FileInfoDialog::CmEnter),
       OnCommand(kFileInfoCopyId, &FileInfoDialog::CmCopy),
       OnCommand(kFileInfoLoadId, &FileInfoDialog::CmLoad),
+      OnCommand(kFileInfoDetailsId, &FileInfoDialog::CmDetails),
       OnNotify(kFileInfoListId, LBN_SELCHANGE, &FileInfoDialog::EvSelChange),
+      OnNotify(kFileInfoListId, LBN_DBLCLK, &FileInfoDialog::EvListDblClk),
       OnNotify(kFileInfoComboId, CBN_SELCHANGE, &FileInfoDialog::EvComboSelect),
       OnNotify(kFileInfoComboId, kBrowseNotify, &FileInfoDialog::CmBrowse),
   };

@@ -3,13 +3,17 @@
 // first lines of a text or a hex dump of anything else; copies a line or an object to the
 // clipboard and asks its owner (message 1185) to load the file or one object.
 
+#include "base/array/arry.h"
+#include "exchange/binary/binary_layout.h"
 #include "ui/dialog/hdialog.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class DiagControl;
 class FileComboBox;
+class XtdDataFile;
 namespace platform {
 class ListBox;
 }
@@ -34,6 +38,10 @@ inline constexpr int kInfoUnknown = 1;
 inline constexpr int kInfoXdf = 2;
 inline constexpr int kInfoAsyst = 3;
 inline constexpr int kInfoText = 128;
+inline constexpr int kInfoDiagram = -2;
+
+inline constexpr const char *kNotDrawableText =
+    "Objekte dieses Typs können nicht grafisch dargestellt werden!";
 
 class FileInfoDialog : public HDialog {
 public:
@@ -46,6 +54,10 @@ public:
   platform::ListBox *List() const { return list_; }
   int KindFound() const { return kindFound_; }
   int HeaderLines() const { return headerLines_; }
+  int KindShown() const { return kindShown_; }
+  DiagControl *DiagramView() const { return diagram_; }
+  // The values last read through the layout.
+  const Arry &LayoutData() const { return data_; }
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
@@ -59,6 +71,19 @@ private:
   void ChooseFile(bool ask);
   void CmCopy();
   void CmLoad();
+  void CmDetails();
+  void EvListDblClk();
+  // The display choice 0 "&Auto" … 3 "&Grafik".
+  void SetChoice(int k);
+  // The run of numbers the user describes with the layout dialog into the data: null, an empty
+  // text when the user cancelled, else the error.
+  const char *ReadLayoutData();
+  // Draws the values read (kind -2 of a file that is not xdf).
+  void ShowLayoutData();
+  // Draws object index of the xdf file; false when its type cannot be drawn.
+  bool ShowXdfObject(XtdDataFile &file, int index, const char *&error);
+  // The list or the diagram control.
+  void ShowDiagram(bool on);
   void EvSelChange();
   void EvComboSelect();
   // The object id of an xdf line ("(ID = n)"), -1 for none.
@@ -69,11 +94,15 @@ private:
 
   FileComboBox *combo_;
   platform::ListBox *list_;
+  DiagControl *diagram_;
+  BinaryLayout layout_;
+  Arry data_;
   std::string fileName_;
   std::vector<int32_t> loadable_;
   bool hasLoadable_;
   int kindFound_ = 0;
   int kindShown_ = -1;
+  int listed_ = -1; // the kind of the list's lines
   int headerLines_ = 0;
   bool firstListing_ = true;
 };

@@ -4,6 +4,7 @@
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
+#include "exchange/asyst/asyst_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,17 +24,6 @@ struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The first n characters of UTF-8 text.
-std::string FirstChars(const std::string &text, size_t n) {
-  size_t at = 0;
-  for (size_t chars = 0; at < text.size() && chars < n; ++chars) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-      ++at;
-  }
-  return text.substr(0, at);
-}
 
 // A byte as the dumps show it: control characters as ".", the rest as Windows-1252.
 std::string ShownChar(uint8_t c) {
@@ -65,6 +55,16 @@ std::string Format(const char *format, auto... values) {
 }
 
 } // namespace
+
+std::string FirstChars(const std::string &text, size_t n) {
+  size_t at = 0;
+  for (size_t chars = 0; at < text.size() && chars < n; ++chars) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+      ++at;
+  }
+  return text.substr(0, at);
+}
 
 const char *ListTextLines(const char *fileName, std::vector<std::string> &lines) {
   File f(std::fopen(fileName, "rb"));
@@ -108,6 +108,52 @@ const char *ListHexDump(const char *fileName, std::vector<std::string> &lines) {
   }
   if (std::fgetc(f.get()) != EOF)
     lines.emplace_back("...");
+  return nullptr;
+}
+
+const char *ListAsystFile(const char *fileName, std::vector<std::string> &lines) {
+  AsystDataFile file;
+  if (const char *error = file.Open(fileName, false))
+    return error;
+  const int comments = file.CommentCount();
+  lines.push_back(Format("%d Kommentar(e):", comments));
+  std::string text;
+  for (int i = 0; i < comments; ++i) {
+    if (const char *error = file.ReadComment(i, text))
+      return error;
+    lines.push_back("  " + text);
+  }
+  uint8_t header[AsystDataFile::kHeaderSize];
+  if (file.Seek(0) != 0)
+    return DataFile::ErrorText(DFE_UNEXPECTED_EOF);
+  if (const char *error = file.ReadMsg(header, sizeof header))
+    return error;
+  const int fields = file.FieldCount();
+  lines.push_back(Format("%d Array(s):", fields));
+  // Descriptors: count, size (12 + 2 rank), records, type, rank, the dimensions, first record.
+  int listed = 0;
+  for (size_t at = 24; listed < fields && at + 12 <= sizeof header;) {
+    const uint8_t *d = header + at;
+    const int count = GetU16(d);
+    const size_t size = GetU16(d + 2);
+    const int type = GetU16(d + 6);
+    const size_t rank = GetU16(d + 8);
+    if (count == 0 || size != 12 + 2 * rank || at + size > sizeof header)
+      break; // the reader refuses such a header; nothing more to list
+    const char *name = type == 4       ? "integer"
+                       : type == 0x206 ? "dp.integer"
+                       : type == 0x406 ? "real"
+                       : type == 0x60A ? "dp.real"
+                       : type == 0x50A ? "complex"
+                       : type == 0x712 ? "dp.complex"
+                                       : "unbekannt";
+    std::string line = Format("  %d x %s [", count, name);
+    for (size_t k = 0; k < rank; ++k)
+      line += Format(k == 0 ? "%d" : ", %d", GetU16(d + 10 + 2 * k));
+    lines.push_back(line + "]");
+    listed += count;
+    at += size;
+  }
   return nullptr;
 }
 

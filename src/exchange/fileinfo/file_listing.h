@@ -10,12 +10,18 @@
 
 class xdfile;
 
+// The first n characters of UTF-8 text.
+std::string FirstChars(const std::string &text, size_t n);
+
 // At most 200 lines "n: text" (the first 199 characters; carriage returns become blanks), and
 // "..." when the file goes on.
 const char *ListTextLines(const char *fileName, std::vector<std::string> &lines);
 // At most 400 lines of 8 bytes with an offset rule before every eighth; "..." when the file is
 // longer.
 const char *ListHexDump(const char *fileName, std::vector<std::string> &lines);
+// "%d Kommentar(e):" with every comment line, then "%d Array(s):" with one line per field
+// descriptor: the number of fields, the type name and the dimensions as stored.
+const char *ListAsystFile(const char *fileName, std::vector<std::string> &lines);
 // "Kommentar:", the comment and "Objekte:" when there is a comment (*headerLines = 3, else 0),
 // then one line per directory entry, indented by its depth among the objects.
 const char *ListXdfObjects(xdfile &file, std::vector<std::string> &lines, int *headerLines);

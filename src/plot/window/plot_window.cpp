@@ -327,6 +327,13 @@ void PlotWindow::UpdateCaption(const char *text) {
 }
 
 bool PlotWindow::AskSaveFirst(const char *question) {
+  // A curve whose data are open in a data editor: that window (a platform window kept as the
+  // curve's editor) may refuse first.
+  for (int32_t d = 0; d < list_.Count(); ++d)
+    if (const Diagram *diagram = list_.GetAt(d))
+      for (const Curve *c = diagram->curves; c; c = c->next)
+        if (c->editor && !static_cast<platform::Window *>(c->editor)->CanClose())
+          return false;
   if (Changed() && list_.Count() > 0) {
     const int answer =
         GetPrompter().MessageBox(this, question, Title(), MB_YESNOCANCEL | MB_ICONQUESTION);

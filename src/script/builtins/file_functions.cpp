@@ -3,7 +3,8 @@
 // script chooses the target, the name with its default extension and the options.
 //
 // Fields of the window requests: second = the file name (SAVE: the packed options), third =
-// the options (OPENIMG: int32[2] a, b; SAVEIMG: int32[3] a, b, c; SAVEXLS: int32[3] a, b, 0;
+// the options (OPENTXT: TextImportOptions; OPENBIN: BinaryLayout; both null when the receiver
+// uses its own; OPENIMG: int32[2] a, b; SAVEIMG: int32[3] a, b, c; SAVEXLS: int32[3] a, b, 0;
 // SAVETXT: int32[3] a, b, c, with the second field pointing to const char *[4]: file, text 1,
 // text 2, text 3, a missing text null).
 
@@ -14,8 +15,11 @@
 #include "base/datafile/file_names.h"
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
+#include "exchange/binary/binary_import.h"
+#include "exchange/text/client_text_import.h"
 #include "script/symbol_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -120,10 +124,44 @@ int32_t PackedSaveOptions(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(b) * 256u + (static_cast<uint32_t>(a) & 255u));
 }
 
-// The record options the receivers remember (text, binary and spreadsheet import) belong to the
-// data import; the forms that send a modified copy of one are not available before it.
-[[noreturn]] void RecordFormUnavailable() {
-  throw AnyError("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!");
+// OPENTXT's arguments 3-10 over a copy of the remembered text-import options: the first data
+// line (0-based, kept as a minimum for probing), the X index, the layout, the Y and Z indexes,
+// one more index the record has no field for, the ordinate sets (1 unless given) and the
+// decimal character (a point unless given; fixed, so probing keeps it).
+TextImportOptions TextOptionsOf(const ScriptValue *a, int32_t count) {
+  TextImportOptions o = ClientTextImportOptions();
+  if (!IsMissingArg(a, count, 2))
+    o.commentLines = static_cast<int32_t>(static_cast<uint32_t>(IntArg(a[2], 0)) | 0x80000000u);
+  o.x = IntArg(BuiltinArg(a, count, 3), o.x);
+  o.layout = IntArg(BuiltinArg(a, count, 4), o.layout);
+  o.y = IntArg(BuiltinArg(a, count, 5), o.y);
+  o.z = IntArg(BuiltinArg(a, count, 6), o.z);
+  o.ordinateSets = IntArg(BuiltinArg(a, count, 8), 1);
+  char decimal = '.';
+  if (!IsMissingArg(a, count, 9)) {
+    const std::string text = ScriptText(a[9]);
+    if (!text.empty())
+      decimal = text[0];
+  }
+  o.decimal = static_cast<int8_t>(-decimal);
+  o.file = nullptr;
+  return o;
+}
+
+// OPENBIN's arguments 3-8 over a copy of the remembered binary layout: the type (1-8), the
+// count, the start, the gap, the target (0-2), and -1 to read without asking (the type is sent
+// complemented).
+BinaryLayout BinaryLayoutOf(const ScriptValue *a, int32_t count) {
+  BinaryLayout l = ClientBinaryLayout();
+  l.type = std::clamp(IntArg(BuiltinArg(a, count, 2), l.type), 1, kBinaryTypeCount - 1);
+  l.count = IntArg(BuiltinArg(a, count, 3), -1);
+  l.start = IntArg(BuiltinArg(a, count, 4), l.start);
+  l.gap = IntArg(BuiltinArg(a, count, 5), l.gap);
+  l.target =
+      static_cast<int16_t>(std::clamp<int32_t>(IntArg(BuiltinArg(a, count, 6), l.target), 0, 2));
+  if (IntArg(BuiltinArg(a, count, 7), 0) == -1)
+    l.type = ~l.type;
+  return l;
 }
 
 void OpenHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
@@ -162,9 +200,12 @@ void OpenTextHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count
     if (sets > 1000 || sets < -1000)
       BuiltinFail("Zu viele Datensätze verlangt!");
   }
-  if (count >= 3)
-    RecordFormUnavailable();
-  SvSetNumber(result, OpenObject(target, kCodeOpenText, name, 0));
+  if (count < 3) {
+    SvSetNumber(result, OpenObject(target, kCodeOpenText, name, 0));
+    return;
+  }
+  TextImportOptions options = TextOptionsOf(a, count);
+  SvSetNumber(result, OpenObject(target, kCodeOpenText, name, RequestPointer(&options)));
 }
 
 void OpenBinaryHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count) {
@@ -177,10 +218,13 @@ void OpenBinaryHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t cou
     SvSetNumber(result, 0);
     return;
   }
-  if (count >= 3)
-    RecordFormUnavailable();
   const std::string name = FileArg(BuiltinArg(a, count, 1), nullptr);
-  SvSetNumber(result, OpenObject(target, kCodeOpenBinary, name, 0));
+  if (count < 3) {
+    SvSetNumber(result, OpenObject(target, kCodeOpenBinary, name, 0));
+    return;
+  }
+  BinaryLayout layout = BinaryLayoutOf(a, count);
+  SvSetNumber(result, OpenObject(target, kCodeOpenBinary, name, RequestPointer(&layout)));
 }
 
 void OpenImageHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {

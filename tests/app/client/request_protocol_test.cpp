@@ -74,7 +74,9 @@ protected:
 } // namespace
 
 TEST_F(RequestTest, CodesWithoutAReceiverAnswerNotHandled) {
-  // Nothing of the other parts is there: no made-up success.
+  // Nothing of the other parts is there: no made-up success. (The data-entry windows' own tests
+  // open grids through request 16.)
+  Client()->services.openGrid = nullptr;
   ClientRequest r = Script(0, 0);
   struct Case {
     int code;

@@ -33,6 +33,7 @@ struct TenBytes {
 } // namespace
 
 TEST(BinFmtDialog, ShowsTheLayoutAndTheFile) {
+  BinFmtDialog::SetInspector({});
   TenBytes f;
   BinaryLayout layout = DefaultBinaryLayout;
   layout.type = 4; // unsigned 16 bits

@@ -5,17 +5,26 @@
 
 #include "app/mdi/child_messages.h"
 #include "base/array/arry.h"
+#include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
+#include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "diagram/diagram.h"
+#include "exchange/binary/bin_fmt_dialog.h"
 #include "exchange/xdfimport/xdf_object_record.h"
+#include "nested_dialog.h"
 #include "platform/controls/list_box.h"
 #include "platform/dc.h"
 #include "platform/frame/frame_fixture.h"
+#include "plot/control/diag_control.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/support/ui_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -44,14 +53,39 @@ protected:
     owner_.Destroy();
     std::filesystem::remove_all(dir_);
   }
-  std::string XdfFile() {
+  // A comment, a data set of two arrays and, when asked, a string after them.
+  std::string XdfFile(bool withNote = false) {
     const std::string path = (dir_ / "objekte.xdf").string();
     XtdDataFile f;
     EXPECT_EQ(f.Create(path.c_str(), 0, "Messreihe"), nullptr);
     Arry x(ArrDouble, 3u), y(ArrDouble, 3u);
+    x.FillLinear(0, 2);
+    y.FillLinear(5, 1);
     const Arry *set[3] = {&x, &y, nullptr};
     EXPECT_EQ(f.WriteDataSet(set, 2, false, "Kennlinie", 0), nullptr);
+    if (withNote) {
+      EXPECT_EQ(f.WriteText("Notiz", 0, XDF_STRING), nullptr);
+    }
     return path;
+  }
+  std::string Write(const char *name, const std::string &bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static bool Checked(HDialog &d, int k) {
+    return IsDlgButtonChecked(d, kFileInfoAutoId + k) == BST_CHECKED;
+  }
+  static void Select(FileInfoDialog &d, int line, int notification) {
+    d.List()->SetSelIndex(line);
+    d.SendMessage(WM_COMMAND, CommandWParam(kFileInfoListId, notification),
+                  static_cast<LParam>(d.List()->GetHandle()));
+  }
+  // The layout dialog's answer: bytes, unsigned.
+  static void UnsignedBytes(BinFmtDialog &b) {
+    uitest::Click(b, kBinFmtByteId);
+    CheckDlgButton(b, kBinFmtSignedId, BST_UNCHECKED);
+    uitest::Click(b, IDOK);
   }
   static std::string Text(HDialog &d, int id) { return d.GetControl(id)->GetCaption(); }
 
@@ -114,6 +148,110 @@ TEST_F(FileInfoTest, TextAndBinaryFilesListByTheirKind) {
   }
 }
 
+TEST_F(FileInfoTest, GraphicsOfAFileThatIsNoXdfReadsItThroughALayout) {
+  const std::string text = Write("zahlen.txt", "1;2\n");
+  Info dialog(&owner_, text.c_str(), nullptr, nullptr);
+  dialog.Run([&](FileInfoDialog &d) {
+    // Cancelling the layout lists the file by its kind.
+    uitest::Click(d, kFileInfoAutoId + 3);
+    {
+      NestedAnswer<BinFmtDialog> cancel(d, [](BinFmtDialog &b) { uitest::Click(b, IDCANCEL); });
+      uitest::Click(d, kFileInfoEnterId);
+      EXPECT_TRUE(cancel.done);
+    }
+    EXPECT_EQ(d.KindShown(), kInfoText);
+    EXPECT_TRUE(Checked(d, 0));
+    EXPECT_TRUE(d.List()->IsVisibleItself());
+    EXPECT_EQ(d.List()->GetString(0), "1: 1;2");
+
+    uitest::Click(d, kFileInfoAutoId + 3);
+    {
+      NestedAnswer<BinFmtDialog> bytes(d, UnsignedBytes);
+      uitest::Click(d, kFileInfoEnterId);
+      EXPECT_TRUE(bytes.done);
+    }
+    EXPECT_EQ(d.KindShown(), kInfoDiagram);
+    EXPECT_TRUE(Checked(d, 3));
+    ASSERT_EQ(d.LayoutData().Count(), 4u);
+    EXPECT_EQ(reinterpret_cast<const double *>(d.LayoutData().Data())[2], '2');
+    EXPECT_FALSE(d.List()->IsVisibleItself());
+    EXPECT_TRUE(d.DiagramView()->IsVisibleItself());
+    ASSERT_EQ(d.DiagramView()->Diagrams().Count(), 1);
+    const Diagram *shown = d.DiagramView()->Diagrams().GetAt(0);
+    EXPECT_EQ(shown->type, Diag2D);
+    EXPECT_EQ(shown->curveCount, 1);
+
+    // A later cancel draws nothing of the values read before.
+    {
+      NestedAnswer<BinFmtDialog> cancel(d, [](BinFmtDialog &b) { uitest::Click(b, IDCANCEL); });
+      uitest::Click(d, kFileInfoEnterId);
+    }
+    EXPECT_EQ(d.KindShown(), kInfoText);
+    EXPECT_TRUE(d.List()->IsVisibleItself());
+    uitest::Click(d, IDCANCEL);
+  });
+}
+
+TEST_F(FileInfoTest, GraphicsOfAnEmptyFileListsItWithTheReason) {
+  const std::string empty = Write("leer.bin", "");
+  Info dialog(&owner_, empty.c_str(), nullptr, nullptr);
+  dialog.Run([&](FileInfoDialog &d) {
+    uitest::Click(d, kFileInfoAutoId + 3);
+    uitest::Click(d, kFileInfoEnterId);
+    EXPECT_TRUE(Checked(d, 0));
+    ASSERT_EQ(d.List()->GetCount(), 3);
+    EXPECT_EQ(d.List()->GetString(1), "Fehler :");
+    EXPECT_EQ(d.List()->GetString(2), "Datei ist leer");
+    uitest::Click(d, IDCANCEL);
+  });
+}
+
+TEST_F(FileInfoTest, XdfObjectsDrawOnADoubleClickWhenTheirTypeCan) {
+  const std::string file = XdfFile(true);
+  Info dialog(&owner_, file.c_str(), nullptr, nullptr);
+  dialog.Run([&](FileInfoDialog &d) {
+    ASSERT_EQ(d.List()->GetCount(), 7);
+    prompts.AnswerMessageBox(IDOK, kNotDrawableText);
+    uitest::Click(d, kFileInfoAutoId + 3);
+    Select(d, 6, LBN_DBLCLK); // the string
+    EXPECT_TRUE(Checked(d, 0));
+    EXPECT_TRUE(d.List()->IsVisibleItself());
+
+    Select(d, 3, LBN_DBLCLK); // the data set
+    EXPECT_TRUE(Checked(d, 3));
+    EXPECT_TRUE(d.DiagramView()->IsVisibleItself());
+    ASSERT_EQ(d.DiagramView()->Diagrams().Count(), 1);
+    EXPECT_EQ(d.DiagramView()->Diagrams().GetAt(0)->curveCount, 1);
+
+    // "&Grafik" chosen for the listing draws the first object.
+    uitest::Click(d, kFileInfoEnterId);
+    EXPECT_EQ(d.KindShown(), kInfoDiagram);
+    EXPECT_EQ(d.DiagramView()->Diagrams().Count(), 1);
+    EXPECT_EQ(d.List()->GetCount(), 7);
+    uitest::Click(d, IDCANCEL);
+  });
+}
+
+TEST_F(FileInfoTest, ADumpLineCopiesTheValuesOfALayout) {
+  const std::string binary = Write("roh.bin", std::string("\x01\x02\xff\x04", 4));
+  Info dialog(&owner_, binary.c_str(), nullptr, nullptr);
+  dialog.Run([&](FileInfoDialog &d) {
+    Select(d, 1, LBN_SELCHANGE);
+    EXPECT_TRUE(d.GetControl(kFileInfoCopyId)->IsEnabled());
+    NestedAnswer<BinFmtDialog> bytes(d, UnsignedBytes);
+    uitest::Click(d, kFileInfoCopyId);
+    EXPECT_TRUE(bytes.done);
+    uitest::Click(d, IDCANCEL);
+  });
+  XtdClipbdFile clip(&owner_, CLIP_ARRAY);
+  ASSERT_TRUE(clip.Holds());
+  Arry *read = nullptr;
+  ASSERT_EQ(clip.ReadArray(0, read, false, -1), nullptr);
+  std::unique_ptr<Arry> array(read);
+  ASSERT_EQ(array->Count(), 4u);
+  EXPECT_EQ(reinterpret_cast<const double *>(array->Data())[2], 255);
+}
+
 TEST_F(FileInfoTest, DISABLED_PictureOfTheXdfListing) {
   const std::string file = XdfFile();
   const int32_t loadable[] = {14, 0};
@@ -126,6 +264,28 @@ TEST_F(FileInfoTest, DISABLED_PictureOfTheXdfListing) {
     ASSERT_TRUE(RenderWindow(d, dc));
     const char *path = std::getenv("ORV_FILEINFO_PNG");
     EXPECT_TRUE(dc.SavePng(path ? path : "file_info.png"));
+    uitest::Click(d, IDCANCEL);
+  });
+}
+
+TEST_F(FileInfoTest, DISABLED_PictureOfTheGraphicsView) {
+  std::string bytes;
+  for (int i = 0; i < 200; ++i)
+    bytes += static_cast<char>(128 + 100 * std::sin(i / 15.0));
+  const std::string binary = Write("schwingung.bin", bytes);
+  Info dialog(&owner_, binary.c_str(), nullptr, nullptr);
+  dialog.Run([&](FileInfoDialog &d) {
+    uitest::Click(d, kFileInfoAutoId + 3);
+    {
+      NestedAnswer<BinFmtDialog> answer(d, UnsignedBytes);
+      uitest::Click(d, kFileInfoEnterId);
+    }
+    uitest::Pump(20);
+    const Rect r = d.GetClientRect();
+    MemoryDC dc({r.Width(), r.Height()});
+    ASSERT_TRUE(RenderWindow(d, dc));
+    const char *path = std::getenv("ORV_FILEINFO_GRAPHICS_PNG");
+    EXPECT_TRUE(dc.SavePng(path ? path : "file_info_graphics.png"));
     uitest::Click(d, IDCANCEL);
   });
 }

@@ -5,6 +5,7 @@
 #include "base/array/arry.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "exchange/asyst/asyst_file.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,31 @@ TEST_F(Listing, XdfObjectsAreListedBelowTheComment) {
   EXPECT_EQ(lines[4], std::string(" . ") + XdfTypeName(XDF_ARRAY) + " (ID = 13)\t");
   EXPECT_EQ(lines[5], lines[4]);
   EXPECT_EQ(lines[6], std::string(" ") + XdfTypeName(XDF_STRING) + " (ID = 1)\t\"Notiz\"");
+}
+
+TEST_F(Listing, AsystFilesShowCommentsAndArrayGroups) {
+  const std::string name = (dir_ / "messung.dat").string();
+  Arry x(ArrDouble, 100u);
+  x.FillLinear(0, 99);
+  const uint32_t counts[2] = {3, 5};
+  Arry m(ArrInt, 2, counts);
+  {
+    AsystDataFile f;
+    ASSERT_EQ(f.Create(name.c_str()), nullptr);
+    f.InitHeader(2);
+    ASSERT_EQ(f.WriteComment(0, "Kennlinie"), nullptr);
+    ASSERT_EQ(f.WriteComment(1, "Größe"), nullptr);
+    const Arry *arrays[] = {&x, &m};
+    ASSERT_EQ(f.WriteFields(2, arrays), nullptr);
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  std::vector<std::string> lines;
+  ASSERT_EQ(ListAsystFile(name.c_str(), lines), nullptr);
+  EXPECT_EQ(lines, (std::vector<std::string>{"2 Kommentar(e):", "  Kennlinie", "  Größe",
+                                             "2 Array(s):", "  1 x dp.real [100]",
+                                             "  1 x dp.integer [5, 3]"}));
+  lines.clear();
+  EXPECT_NE(ListAsystFile(Write("kein.dat", std::string(1024, 'x')).c_str(), lines), nullptr);
 }
 
 TEST_F(Listing, DetailDumpFormatsValuesByKind) {

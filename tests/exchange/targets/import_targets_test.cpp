@@ -245,11 +245,11 @@ TEST_F(TargetTest, NamesAreComposedFromTheirParts) {
     const char *expected;
   };
   const std::string longName(100, 'n');
-  for (const Case c :
-       {Case{"Bitmap", nullptr, true, "Bitmap (bild.png)"},
-        Case{"U2", "Messung", false, "U2 (Messung)"},
-        Case{nullptr, "Messung", true, " (bild.png, Messung)"}, Case{"Nur", "", false, "Nur"},
-        Case{longName.c_str(), nullptr, false, nullptr}}) {
+  for (const Case c : {Case{"Bitmap", nullptr, true, "Bitmap (bild.png)"},
+                       Case{"U2", "Messung", false, "U2 (Messung)"},
+                       Case{nullptr, "Messung", true, "(bild.png, Messung)"},
+                       Case{"", nullptr, true, "(bild.png)"}, Case{"Nur", "", false, "Nur"},
+                       Case{longName.c_str(), nullptr, false, nullptr}}) {
     ImportRequest request;
     request.Init(0);
     request.target = 0;

@@ -116,7 +116,7 @@ TEST_F(ClientTextImport, SeriesSkipTheXColumnAndRow) {
     EXPECT_EQ(Values(Set(first).Y), (V{1, 2}));
     EXPECT_EQ(Values(Set(first + 1).Y), (V{3, 4}));
     // "Kopf" names no rows 1 and 3: the comment tells the rows.
-    EXPECT_STREQ(Set(first + 1).comment, " (messung.txt, X, Y = Datenzeile 3, 2)");
+    EXPECT_STREQ(Set(first + 1).comment, "(messung.txt, X, Y = Datenzeile 3, 2)");
     app_.reset();
   }
   {

@@ -5,6 +5,8 @@
 
 #include "datasets/model/brelix_data.h"
 #include "datasets/model/data_head.h"
+#include "exchange/binary/binary_layout.h"
+#include "exchange/text/text_import.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
 #include "script/session/script_session.h"
@@ -196,6 +198,45 @@ TEST_F(FileFunctions, OptionsOfWindowRequests) {
   RunInOk("V1 = V2.OPENBIN(\"a\")"); // no window: nothing sent
   EXPECT_EQ(Number("V1"), 0);
   EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(FileFunctions, ImportSettingsTravelAsRecords) {
+  TextImportOptions text;
+  BinaryLayout binary{};
+  bool record = false;
+  answer = [&](ScriptRequest &r, SeenRequest &) {
+    record = r.third != 0;
+    if (r.code == 1018 && record)
+      text = *reinterpret_cast<const TextImportOptions *>(r.third);
+    if (r.code == 1019 && record)
+      binary = *reinterpret_cast<const BinaryLayout *>(r.third);
+    r.code = 1;
+    return true;
+  };
+  RunInOk("V1 = D.OPENTXT(\"t\")");
+  EXPECT_FALSE(record); // the receiver uses its own
+  RunInOk("V1 = D.OPENTXT(\"t\", 4, , 0, , 5, , , \",\")");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(static_cast<uint32_t>(text.commentLines), 0x80000004u);
+  EXPECT_EQ(text.layout, 0);
+  EXPECT_EQ(text.z, 5);
+  EXPECT_EQ(text.ordinateSets, 1);
+  EXPECT_EQ(text.decimal, -',');
+  RunInOk("V1 = D.OPENTXT(\"t\", 0)");
+  EXPECT_EQ(text.decimal, -'.');
+
+  // The type is limited to 1-8, the target to 0-2; -1 last sends the type complemented.
+  RunInOk("V1 = D.OPENBIN(\"b\", 12, 3, 16, 2, 7)");
+  EXPECT_EQ(binary.type, 8);
+  EXPECT_EQ(binary.count, 3);
+  EXPECT_EQ(binary.start, 16);
+  EXPECT_EQ(binary.gap, 2);
+  EXPECT_EQ(binary.target, 2);
+  RunInOk("V1 = D.OPENBIN(\"b\", 0, , , , -3, -1)");
+  EXPECT_EQ(binary.type, ~1);
+  EXPECT_EQ(binary.count, -1);
+  EXPECT_EQ(binary.target, 0);
+  RunInFails("V1 = D.OPENBIN(\"b\", 1, 2, 3, 4, 5, 6, 7)", "Zu viele Parameter!");
 }
 
 } // namespace

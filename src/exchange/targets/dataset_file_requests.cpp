@@ -1,0 +1,85 @@
+#include "exchange/targets/dataset_file_requests.h"
+
+#include "app/client/brelix.h"
+#include "datasets/model/brelix_data.h"
+#include "exchange/binary/binary_import.h"
+#include "exchange/targets/import_request.h"
+#include "exchange/text/text_import.h"
+#include "ui/dialog/client_request.h"
+#include "ui/files/fname.h"
+#include "ui/progress/msg_box.h"
+
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kCodeOpenText = 1018;
+constexpr int32_t kCodeOpenBinary = 1019;
+
+// The file of a request: the given name, else the set's remembered file unless that is an xdf
+// file. A name without wildcards is used without a dialog; one with them presets the dialog.
+void PresetName(FName &name, const char *given, const BrelixData &set) {
+  std::string text = given ? given : "";
+  if (text.empty() && set.FileName()) {
+    const std::string_view remembered = set.FileName();
+    if (remembered.size() < 3 || remembered.substr(remembered.size() - 3) != "xdf")
+      text = remembered;
+  }
+  if (!text.empty())
+    name.Set(text.c_str(), 0x04);
+}
+
+int32_t ImportIntoSet(Brelix &client, ClientRequest &r, BrelixData &set, int index) {
+  const bool text = r.code == kCodeOpenText;
+  FName &name = client.importName;
+  name.SetOwner(&client);
+  name.SetFilterIndex(text ? 1 : 7);
+  PresetName(name, r.b.Ptr<const char>(), set);
+  const char *error = nullptr;
+  const char *caption = nullptr;
+  const int handle = OpenImportFile(
+      name, text ? "Text-Datei importieren (*.txt)" : "Datei im Binärformat importieren", error,
+      caption);
+  if (handle <= 0) {
+    if (error)
+      FileErrorBox(&client, name.Text(), error, caption, 0);
+    return 0;
+  }
+  ImportRequest request;
+  request.Init(client.importOptions);
+  request.target = index;
+  // The given set is overwritten; a binary import into set 0 keeps the remembered options.
+  if (text || index > 0)
+    request.options = kImportOverwrite;
+  const std::string file = name.Text();
+  request.fileName = file.c_str();
+  if (text)
+    client.ImportTextFile(handle, request, name, r.c.Ptr<TextImportOptions>());
+  else
+    ImportBinaryFile(client, handle, request, r.c.Ptr<BinaryLayout>());
+  ::close(handle);
+  if (request.count > 0) {
+    client.RefreshAfterLoad(false);
+    for (uint32_t i = 0; i < client.dataSets.count; ++i)
+      client.dataSets.GetAt(i)->SetFlags(false, DsCommentChanged);
+  }
+  if (request.Failed() && !request.errorText->empty())
+    FileErrorBox(&client, file.c_str(), request.errorText->c_str(), caption, 0);
+  if (text)
+    return request.count;
+  return request.count > 0 && !request.Failed() ? 1 : 0;
+}
+
+} // namespace
+
+void InstallDataSetImportRequests(Brelix &client) {
+  auto before = client.services.dataSetFileService;
+  client.services.dataSetFileService = [&client, before](ClientRequest &r, BrelixData &set,
+                                                         int index) -> int32_t {
+    if (r.code == kCodeOpenText || r.code == kCodeOpenBinary)
+      return ImportIntoSet(client, r, set, index);
+    return before ? before(r, set, index) : 0;
+  };
+}
