@@ -16,6 +16,7 @@
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/targets/dataset_file_requests.h"
 #include "image/raw/raw_reader_install.h"
+#include "imagewin/files/frame_counter.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
@@ -62,6 +63,7 @@ BrelixApp *BrelixApp::Instance() { return g_app; }
 
 void BrelixApp::InitMainWindow() {
   RegisterProgramWindowKinds();
+  InstallImageFrameCounter();
   client_ = new Brelix;
   InstallCommandWindow(*client_);
   InstallTextWindows(*client_);

@@ -46,9 +46,11 @@ void BitmapFrame::GetSaveInfo(uint16_t *version, int32_t *, int) {
 }
 
 bool BitmapFrame::CanClose() {
-  if (StateQuery(-5))
-    return true;
-  return !view_ || view_->CanClose();
+  if (!StateQuery(-5) && view_ && !view_->CanClose())
+    return false;
+  if (view_)
+    view_->SaveSettings(-1);
+  return true;
 }
 
 std::optional<LResult> BitmapFrame::Respond(const Message &m) {

@@ -10,6 +10,9 @@
 struct ProjectWindowRecord;
 
 class BitmapView;
+namespace platform {
+class CommandEnabler;
+}
 
 class BitmapFrame : public DMDIChild {
 public:
@@ -29,11 +32,20 @@ public:
 
   BitmapView *View() const { return view_; }
   // 0 full menus, 1 reduced menus.
-  int32_t menuType = 0;
+  int32_t menuType = 1;
 
   void GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) override;
   bool CanClose() override;
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
+
+  // --- menu type and settings (imagewin/settings) ---
+  // -1 toggles, 0 and 1 set, -2 only rebuilds; a change is written as "MenuType".
+  void ApplyMenuType(int n);
+  void CmMenuType();
+  void CeMenuType(platform::CommandEnabler &enabler);
+
+protected:
+  void SetupWindow() override;
 
 private:
   void Init();

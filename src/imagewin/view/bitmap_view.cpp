@@ -52,6 +52,7 @@ void BitmapView::Init(Window *client, int32_t dataSet, const char *fileName) {
   subFields_.fields[1] = &list_.subFields[1];
   subFields_.fields[2] = &subField3_;
   requestedSize_ = {640, 480};
+  InitFileNames();
   if (client_ && dataSet_ >= 0 && FetchDataSet()) {
     const regions::ImageExtent e = ExtentOf(&dataSetField_);
     requestedSize_ = {static_cast<int>(std::min<int64_t>(e.width, 1024)),
@@ -70,7 +71,12 @@ void BitmapView::SetupWindow() {
   vBar_->Show(SW_HIDE);
   SetDefaultPrompt();
   DeriveValueScale();
-  if (CurrentImage())
+  // The program-wide reading options as they are now: a later change affects new windows only.
+  list_.fitsFlip = static_cast<uint8_t>(FitsFlipSetting());
+  list_.rawSizeCompat = static_cast<uint8_t>(RawCompatibilitySetting());
+  if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0)
+    displayState_ = 3;
+  else if (CurrentImage())
     displayState_ = 3;
   UpdateTitle();
 }
@@ -93,6 +99,7 @@ bool BitmapView::FetchDataSet() {
       r.source < 0)
     return false;
   // The last two-dimensional array of the data set is its picture.
+  dataSetName_ = r.name ? r.name : "";
   for (Arry *a : {r.Z, r.Y, r.X})
     if (a && a->Rank() == 2 && a->Data()) {
       dataSetField_.Clear();
@@ -140,15 +147,6 @@ const Arry *BitmapView::CurrentImageConst() const {
 const Arry *BitmapView::CurrentImage() { return CurrentImageConst(); }
 
 regions::ImageExtent BitmapView::ImageSize() const { return ExtentOf(CurrentImageConst()); }
-
-void BitmapView::UpdateTitle() {
-  if (!frame_)
-    return;
-  std::string title = "Bild " + std::to_string(frame_->GetWindowId() - 20302);
-  if (dataSet_ >= 0)
-    title += " (Datensatz " + std::to_string(dataSet_) + ")";
-  frame_->SetCaption(title);
-}
 
 // --- rendering --------------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "stack/calib/bad_pixel_host.h"
 #include "stack/calib/corr_iter_prepare.h"
 #include "stack/imagelist/image_list.h"
+#include "ui/dialog/auto_dialog.h"
 #include "ui/files/fname.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ class ScrollBar;
 struct DroppedFiles;
 } // namespace platform
 class BitmapFrame;
+class ImageFileIter;
+class ImageListEntry;
 class xdfile;
 
 // Commands of the view that this window answers.
@@ -333,6 +336,90 @@ public:
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool CanClose() override;
 
+  // --- opening, saving, information texts (files, info, settings) ---------------------------
+  // Section "BmpView" (imagewin/settings). Mask bits: 1 "WorkDir", 2 "RcntDir", 4 "CorrDir",
+  // 8 "JPGQuality", 16 "AutoApplyList", 32 "FlatDir", 64 "LibRawOddCompatibility",
+  // 128 "PixelInfo", 256 "FITSFlip" and "FITSCompression"; -1 all.
+  void LoadSettings();
+  void SaveSettings(int mask);
+  // kind 1 (flat) writes "FlatDir", every other kind "CorrDir".
+  void SaveMasterFolder(int kind);
+  void SetAutoApplyList(uint16_t value);
+  uint16_t AutoApplyList() const { return autoApplyList_; }
+  void SetJpegQuality(uint16_t q) { jpegQuality_ = q; }
+  FName &ImageFileName() { return imageName_; }
+  FName &CorrectionFolder() { return corrDir_; }
+  FName &FlatFolder() { return flatDir_; }
+  // The program-wide values of the section, read again whenever a window is set up.
+  static int &FitsFlipSetting();
+  static int &RawCompatibilitySetting();
+  static int &FitsCompressionSetting();
+  void CmJpegQuality();
+  void CmFitsOptions();
+  void CmRawCompatibility();
+  void CeRawCompatibility(platform::CommandEnabler &enabler);
+
+  // Information texts (imagewin/info).
+  const NewStr &History() const { return history_; }
+  void SetImageHistory(const char *text);
+  void TakeDescription(NewStr &target);
+  void AppendHistory(const char *text);
+  // The generated description (data set, list master and frame, file comment).
+  std::string DefaultDescription() const;
+  // Generated text behind a leading zero byte counts as empty.
+  bool DescriptionIsEmpty() const;
+  std::string DescriptionOrDefault() const;
+  void CopyDescription(NewStr &target) const;
+  void SetFileComment(const char *text) { fileComment_ = text ? text : ""; }
+  void EditDescription();
+  // parts: 1 description, 2 areas, 4 calibration, 8 settings.
+  // InfoText (declared with the sources) into a plain string.
+  void InfoTextInto(std::string &target, const char *appendix, unsigned parts);
+  void AreasText(std::string &target, int mode);
+  void CalibrationText(std::string &target, bool withOffset);
+  void SettingsText(std::string &target, int flags);
+  std::string ImageReportText(bool copy);
+  void ImageReport(bool copy);
+  void CmShowImageReport() { ImageReport(false); }
+  void CmCopyImageReport() { ImageReport(true); }
+  const char *InformationText() const override { return infoText_.c_str(); }
+  // The frame's caption from the window number, edit file, description, sub-field, zoom, list.
+  void UpdateTitle();
+
+  // Opening, loading list entries, reloading and saving (imagewin/files).
+  bool LoadEntryAndShow(int index, int b, int c);
+  bool LoadListEntry(int index, int b, int c);
+  bool OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int b, int c);
+  bool ReadImageData(ImageFileIter &it, Arry &target, const char *name);
+  bool ShowListEntry(int n, int flags);
+  bool ShowEntryPreview(int index, bool moveSubField);
+  bool RestoreFromListEntry();
+  void ShowOwnOrMaster();
+  bool ReloadImage(bool keep);
+  bool OpenImageFiles(const char *name, int frame, int flags);
+  int ShownListIndex() const { return listPosition_; }
+  uint32_t FileFlags() const { return fileFlags_; }
+  // Command 17844: the chooser "Bild(er) speichern als:".
+  void SaveChooser();
+  AutoOptions &SaveChooserOptions() { return saveOptions_; }
+  // The chooser's enable masks for the window as it is: radio buttons, check boxes.
+  void SaveChooserMasks(uint32_t &radios, uint32_t &checks);
+  // Saves the image as the chooser's "Grafik" does (check bits as the chooser's); r 1 keeps the
+  // name, 2 asks it. Positive when saved, 0 cancelled or failed (reported), -1 not rendered.
+  int SaveGraphic(uint32_t checks, int r);
+  // selector 0 image, 1 dark, 2 flat; options bit 0 current image, bit 7 sub-field, bit 1
+  // weights; format the save dialog's index; bayer -1 none, else the pattern.
+  struct ScriptSave {
+    int selector = 0;
+    uint32_t options = 0;
+    int format = 0;
+    int bayer = -1;
+  };
+  int ScriptSaveImage(const char *name, const ScriptSave &request);
+  void CmFileInfo();
+  void CmReload() { ReloadImage(false); }
+  void CmOpenImage() { OpenImage(nullptr); }
+
 protected:
   void SetupWindow() override;
 
@@ -350,7 +437,6 @@ private:
   };
 
   void Init(platform::Window *client, int32_t dataSet, const char *fileName);
-  void UpdateTitle();
   void DeriveValueScale();
   platform::LResult EvDataSetNotice(const platform::Message &m);
   regions::ImageExtent ExtentOf(const Arry *image) const;
@@ -489,6 +575,34 @@ private:
   int lineX_ = 1, lineY_ = 1;
   platform::ScrollBar *hBar_ = nullptr;
   platform::ScrollBar *vBar_ = nullptr;
+
+  // --- opening, saving, information texts (fields) ---
+  FName imageName_;
+  FName corrDir_;
+  FName flatDir_;
+  uint16_t autoApplyList_ = 0;
+  std::string fileComment_;
+  std::string dataSetName_;
+  std::string infoText_;
+  uint32_t fileFlags_ = 0;
+  int32_t fileFormat_ = 0;
+  int32_t fileChannels_ = 0; // 0: the shown image did not come from a file
+  int32_t fileBits_ = 0;
+  SubField savedSubField_;
+  bool savedWeights_ = false;
+  uint16_t savedDecodeMode_ = 0;
+  AutoOptions saveOptions_;
+  void InitFileNames();
+  void ShowFileError(const char *name, const char *text);
+  bool HasEditName() const;
+  // 1 an edit of the container was loaded, -1 failed or cancelled, 0 no edit in it.
+  int OpenEditFile(const char *name);
+  bool ImportListFile(const char *name);
+  bool SaveMasterFile(int kind, bool askName);
+  void ReloadFromSaved(bool rendered, bool bayer, int pattern, const std::string &text);
+  int AskBayerPattern();
+  static const char *BayerPatternText(int code);
+  void ResetForNewImage();
 
   MouseState mouse_;
   std::string coordText_;

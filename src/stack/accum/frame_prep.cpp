@@ -1,11 +1,39 @@
 #include "stack/accum/frame_prep.h"
 
+#include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
+#include "image/pixels/bayer_code.h"
 #include "stack/accum/parallel_rows.h"
 #include "stack/decode/row_decoder.h"
 
 #include <algorithm>
 #include <cstring>
+
+void RowDecoder::Init(const DecodeSettings *settings, int32_t cropX, int32_t cropY, bool oddRow) {
+  phaseX = 255;
+  phaseY = 0;
+  prev = cur = next = nullptr;
+  block.reset();
+  capacity = 0;
+  ResetLevels();
+  if (!settings || !(settings->decodeMode & DsModeBayer)) {
+    SetBayerInput(false);
+    return;
+  }
+  int32_t pattern = (settings->decodeMode & DsModePatternMask) >> DsModePatternShift;
+  if (oddRow)
+    pattern ^= 2;
+  const int32_t code = ShiftBayerPattern(pattern, cropX, cropY);
+  if (code >= 0) {
+    phaseX = static_cast<uint8_t>(code & 1);
+    phaseY = static_cast<uint8_t>((code >> 1) & 1);
+  }
+  SetColorScale(settings);
+  if ((settings->decodeMode & DsModeMask) == 1)
+    mode |= 1;
+  if (!(settings->options & DsOptModeFlag20))
+    SetSimpleMode(true);
+}
 
 bool PixelGrid::Init(const Arry *image) {
   Arr2DIter it;

@@ -13,22 +13,6 @@
 
 namespace {
 
-// The decoder as the decoding settings describe it (no crop: the phase comes from the pattern).
-void InitDecoder(RowDecoder &d, const DecodeSettings *settings) {
-  d.ResetLevels();
-  d.phaseX = 255;
-  d.phaseY = 0;
-  if (!settings || !(settings->decodeMode & DsModeBayer)) {
-    d.SetBayerInput(false);
-    return;
-  }
-  d.SetPhase((settings->decodeMode & DsModePatternMask) >> DsModePatternShift);
-  d.SetColorScale(settings);
-  if ((settings->decodeMode & DsModeMask) == 1)
-    d.mode |= 1;
-  d.SetRawInputDisabled(!(settings->options & DsOptModeFlag20));
-}
-
 inline uint32_t SatMul(uint32_t v, double x) {
   const double r = static_cast<double>(v) * x;
   return r >= 4294967295.0 ? 0xFFFFFFFFu : r > 0 ? static_cast<uint32_t>(r) : 0u;
@@ -36,7 +20,7 @@ inline uint32_t SatMul(uint32_t v, double x) {
 
 } // namespace
 
-WorkImage::WorkImage(const DecodeSettings *settings) { InitDecoder(decoder, settings); }
+WorkImage::WorkImage(const DecodeSettings *settings) { decoder.Init(settings, 0, 0, false); }
 
 // ---- geometry ---------------------------------------------------------------------------------
 

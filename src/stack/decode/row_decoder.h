@@ -62,6 +62,12 @@ public:
   RowDecoder &operator=(const RowDecoder &) = delete;
 
   // ---- set-up ----
+  // The decoder as the decoding settings describe it (none: plain RGB): Bayer phase from the
+  // pattern, turned for an odd first row and re-based on the crop offset; colour balance;
+  // 16-bit input for value scale 1; no interpolation without the settings' option 0x20.
+  // Defined with the frame preparation.
+  void Init(const DecodeSettings *settings, int32_t cropX, int32_t cropY, bool oddRow);
+  void SetSimpleMode(bool on) { SetRawInputDisabled(on); }
   void ResetLevels();
   void SetPhase(int32_t code); // Bayer code 0..3, anything else = none
   void SetBayerInput(bool bayer);

@@ -135,6 +135,9 @@ public:
   int AskOpen(const char *title);
   // The save dialog; true for OK.
   bool AskSave(const char *title);
+  // The image filter (ImageFileFilter), the preset as name, then AskSaveName; the preset is not
+  // kept as the external name. 0 when cancelled.
+  int AskImageName(const char *preset, uint32_t flags, const char *title);
   // Stores flags as the save flags and asks the name: a preset external name is taken (made a
   // full path and copied into the buffer unless 0x200), 0x20 runs the open dialog, else the
   // save dialog with the options of the save mode; then the save mode is resolved. 0 when
@@ -217,6 +220,9 @@ private:
   platform::Window *owner_ = nullptr;
   char backupExt_[8] = {};
 };
+
+// The filter of image files for the open and save dialogs.
+extern const char *const ImageFileFilter;
 
 // File times as seconds since 1 January 1601: which 0 the creation time (the last write where
 // the file system records none), 1 the last access, 2 and above the last write. False when the

@@ -241,13 +241,15 @@ TEST_F(ImageSourcesTest, DroppedCommandFiles) {
   drop.paths = {qcm};
   v->DropFiles(drop, false, false);
   EXPECT_EQ(client->Of(kMsgRunCommandFile).size(), 1u);
-  // With Ctrl it is a file to take into the list, not a script to run.
+  // With Ctrl it is a file to take into the list, not a script to run; as the list's master it
+  // cannot be shown, which is said with its name.
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "run.qcm");
   client->received.clear();
   v->DropFiles(drop, false, true);
   EXPECT_TRUE(client->Of(kMsgRunCommandFile).empty());
   EXPECT_EQ(v->List()->Size(), 1);
   // An empty name is refused with its message and nothing else.
-  uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, "Unbekannte Objekte, nicht verwertbar!");
   drop.paths = {""};
   v->DropFiles(drop, false, false);

@@ -197,8 +197,8 @@ TEST_F(ImageWindowTest, ShowsADataSetsGreyFieldAndItsSize) {
   v->SendMessage(WM_USER + 121, 17, reinterpret_cast<LParam>(&move));
   EXPECT_EQ(v->DataSetNumber(), MapMovedIndex(0, move));
   EXPECT_NE(v->DataSetNumber(), 0);
-  EXPECT_EQ(f->GetCaption(), "Bild " + std::to_string(f->GetWindowId() - 20302) + " (Datensatz " +
-                                 std::to_string(v->DataSetNumber()) + ")");
+  EXPECT_EQ(f->GetCaption(), "Bild " + std::to_string(f->GetWindowId() - 20302) + ": Datensatz " +
+                                 std::to_string(v->DataSetNumber() + 1));
 }
 
 TEST_F(ImageWindowTest, LargeDataSetAsksForACappedClientArea) {

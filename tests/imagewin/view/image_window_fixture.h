@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace imagewintest {
 
@@ -97,6 +100,24 @@ private:
   int idle_ = 0;
 };
 
+// The windows read and write their settings section: one scratch settings folder for the whole
+// test program keeps them away from the user's settings.
+// (Set again for every test: other tests of the program may take the variable away.)
+inline const std::string &ScratchSettingsDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/orv_imagewin_settings_XXXXXX";
+    const char *made = ::mkdtemp(pattern);
+    std::string d = made ? made : "/tmp";
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(ScratchSettingsDir(), ec);
+    });
+    return d;
+  }();
+  ::setenv("ORVALIS_CONFIG_DIR", dir.c_str(), 1);
+  return dir;
+}
+
 class ImageWindowTest : public ::testing::Test {
 public:
   static Colour Expected(const dRGB16 &p) {
@@ -105,6 +126,7 @@ public:
 
 protected:
   void SetUp() override {
+    ScratchSettingsDir();
     app_ = Application::Current();
     previousMain_ = app_->GetMainWindow();
     client = new test::Recording<MdiClient>;

@@ -1,0 +1,378 @@
+// The save chooser "Bild(er) speichern als:" of the image window (project, image edit, picture,
+// dark and flat master), the picture save with raw data and Bayer coding, and the script's save
+// request.
+
+#include "imagewin/files/save_chooser.h"
+
+#include "app/shell/shell_ids.h"
+#include "image/files/image_save.h"
+#include "image/pixels/bayer_code.h"
+#include "image/pixels/drgb16.h"
+#include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/view/bitmap_view.h"
+#include "platform/messages.h"
+#include "platform/resources.h"
+#include "ui/dialog/client_request.h"
+#include "ui/dialog/input_dialogs.h"
+#include "ui/files/recent_lists.h"
+#include "ui/progress/msg_box.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <strings.h>
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
+constexpr int kImageGroup = 6;
+constexpr int kProjectSave = 7117;
+constexpr int kProjectSaveAs = 7118;
+// The save requests' mode choice: an existing file is replaced after the dialog's question.
+constexpr int kReplaceMode = 1;
+const int kRenderDefault = 0; // not a null pointer: picks the rendering into a new image
+
+const ControlSpec kControls[] = {
+    {ControlKind::Button, kSaveChooserGroupId, "Speichern als", DluRect(7, 4, 214, 76),
+     BS_GROUPBOX},
+    {ControlKind::Button, kSaveChooserGroupId + 1, "&Projekt (*.qpr)", DluRect(15, 16, 198, 10),
+     BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {ControlKind::Button, kSaveChooserGroupId + 2, "&Bildbearbeitung (*.qim)",
+     DluRect(15, 28, 198, 10), BS_AUTORADIOBUTTON},
+    {ControlKind::Button, kSaveChooserGroupId + 3, "&Grafik (des aktuellen Bildausschnitts)",
+     DluRect(15, 40, 198, 10), BS_AUTORADIOBUTTON},
+    {ControlKind::Button, kSaveChooserGroupId + 4, "&Dark (Master-Dark auslagern)",
+     DluRect(15, 52, 198, 10), BS_AUTORADIOBUTTON},
+    {ControlKind::Button, kSaveChooserGroupId + 5, "&Flat (Master-Flat auslagern)",
+     DluRect(15, 64, 198, 10), BS_AUTORADIOBUTTON},
+    {ControlKind::Button, kSaveChooserCheckId, "G&esamtes Rohbild (statt Ausschnitt)",
+     DluRect(15, 86, 206, 10), BS_AUTOCHECKBOX | WS_TABSTOP},
+    {ControlKind::Button, kSaveChooserCheckId + 1, "Pixelge&wichte im Alpha-Kanal speichern",
+     DluRect(15, 98, 206, 10), BS_AUTOCHECKBOX | WS_TABSTOP},
+    {ControlKind::Button, kSaveChooserCheckId + 2, "&Rohdaten des Bildes",
+     DluRect(15, 110, 206, 10), BS_AUTOCHECKBOX | WS_TABSTOP},
+    {ControlKind::Button, kSaveChooserCheckId + 3, "Als Ba&yerbild speichern",
+     DluRect(15, 122, 206, 10), BS_AUTOCHECKBOX | WS_TABSTOP},
+    {ControlKind::Button, kSaveChooserCheckId + 4, "&auslagern und aus Datei wieder laden",
+     DluRect(15, 134, 206, 10), BS_AUTOCHECKBOX | WS_TABSTOP},
+    {ControlKind::Button, kSaveChooserSaveId, "&Speichern", DluRect(7, 152, 60, 14),
+     BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlKind::Button, kSaveChooserSaveId + 1, ">   ... speichern &unter",
+     DluRect(73, 152, 84, 14), kButton},
+    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(163, 152, 58, 14), kButton},
+};
+
+// A grey mosaic of an RGB image: each site keeps the value of its colour in all three words.
+// Columns are walked in memory order (x outer, y inner).
+bool MakeBayerMosaic(const Arry &source, Arry &target, int pattern) {
+  Arr2DIter in;
+  if (!in.Init(&source))
+    return false;
+  const int32_t w = static_cast<int32_t>(in.cursor[0].count);
+  const int32_t h = static_cast<int32_t>(in.cursor[1].count);
+  CreateRGB16Image(target, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  Arr2DIter out;
+  out.Init(&target);
+  for (int32_t x = 0; x < w; ++x)
+    for (int32_t y = 0; y < h; ++y) {
+      const dRGB16 p = dRGB16::Load(in.Seek(x, y));
+      const uint16_t v = p.w[BayerSiteColour(pattern, x, y)];
+      dRGB16 q;
+      q.w[0] = q.w[1] = q.w[2] = v;
+      q.Store(out.Seek(x, y));
+    }
+  return true;
+}
+
+} // namespace
+
+int RegisterSaveChooserResources() {
+  static const bool done = [] {
+    ApplicationModule().Add(DialogSpec{kSaveChooserDialog,
+                                       "Bild(er) speichern als:",
+                                       {},
+                                       {228, 173},
+                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                                       kControls});
+    return true;
+  }();
+  (void)done;
+  return kSaveChooserDialog;
+}
+
+uint32_t ChooserRadioMask(bool display, bool dark, bool flat) {
+  return 3u | (display ? 4u : 0u) | (dark ? 8u : 0u) | (flat ? 16u : 0u);
+}
+
+uint32_t ChooserCheckMask(bool display, bool subField, bool weights, bool bayer) {
+  if (!display)
+    return 0;
+  return SaveCheckRaw | SaveCheckBayer | SaveCheckReload | (subField ? SaveCheckWhole : 0u) |
+         (weights && !bayer ? SaveCheckWeights : 0u);
+}
+
+int ChooserSelection(int selection, uint32_t radios) {
+  if (selection >= 0 && (radios & (1u << selection)))
+    return selection;
+  return (radios & 4u) ? SaveChoiceGraphic : SaveChoiceProject;
+}
+
+void BitmapView::SaveChooserMasks(uint32_t &radios, uint32_t &checks) {
+  const bool display = display_ != nullptr;
+  radios = ChooserRadioMask(display, dark_.dark.HasImage(), masters_[MasterFlat].HasImage());
+  checks = ChooserCheckMask(display, HasActiveSubField(), hasWeights_,
+                            (settingsInUse_->decodeMode & DsModeBayer) != 0);
+}
+
+void BitmapView::SaveChooser() {
+  AutoOptions &o = saveOptions_;
+  SaveChooserMasks(o.radioEnable, o.checkEnable);
+  o.firstButton = kSaveChooserSaveId;
+  o.firstCheck = kSaveChooserCheckId;
+  o.checkCount = 5;
+  o.firstRadio = kSaveChooserGroupId;
+  o.radioCount = 5;
+  o.radioIndex = static_cast<int16_t>(ChooserSelection(o.radioIndex, o.radioEnable));
+  o.result = 0;
+  AutoDialog(this, DialogInfo{0, RegisterSaveChooserResources(), nullptr, nullptr}, o).RunModal();
+  const int r = o.result;
+  if (r <= 0)
+    return;
+  switch (o.radioIndex) {
+  case SaveChoiceProject:
+    SendToMainWindow(this, WM_COMMAND, r == 1 ? kProjectSave : kProjectSaveAs, 0, kToClient);
+    break;
+  case SaveChoiceEdit:
+    SaveEdit(r > 1, 0, r > 1);
+    break;
+  case SaveChoiceGraphic:
+    SaveGraphic(o.checkBits & o.checkEnable, r);
+    break;
+  case SaveChoiceDark:
+  case SaveChoiceFlat:
+    SaveMasterFile(o.radioIndex == SaveChoiceDark ? MasterDark : MasterFlat, r > 1);
+    break;
+  default:
+    break;
+  }
+}
+
+bool BitmapView::SaveMasterFile(int kind, bool askName) {
+  CalibMaster &m = Master(kind);
+  if (!m.HasImage())
+    return false;
+  FName &folder = kind == MasterFlat ? flatDir_ : corrDir_;
+  FName name = folder;
+  if (!askName && m.fileName.text && *m.fileName.text)
+    name.Set(m.fileName.text, 0x10);
+  ImageSaveRequest request;
+  request.preselection = kReplaceMode;
+  name.SetFilterIndex(ImgSaveFits);
+  if (m.Has(CalibMaster::Grey) || (kind == MasterDark && m.Has(CalibMaster::Raw)))
+    request.flags |= SaveReqGrey;
+  if (SaveImageAs(*this, name, &request, &m.image, nullptr) <= 0)
+    return false;
+  m.fileName.Assign(name.Text());
+  m.Set(CalibMaster::Stored, true);
+  folder = name;
+  SaveMasterFolder(kind);
+  MarkModified();
+  return true;
+}
+
+int BitmapView::SaveGraphic(uint32_t checks, int) {
+  std::string text;
+  InfoTextInto(text, nullptr, 15);
+  const DecodeSettings &s = *settingsInUse_;
+  const int pattern = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
+  const bool bayerData = (s.decodeMode & DsModeBayer) != 0;
+  const bool monoData = (fileFormat_ & 0x400) != 0;
+  ImageSaveRequest request;
+  request.preselection = kReplaceMode;
+  Arry limited;
+  const Arry *image = nullptr;
+  auto currentImage = [&]() -> const Arry * {
+    const Arry *c = CurrentImageConst();
+    if (!c)
+      return nullptr;
+    const ArryRange *r = (checks & SaveCheckWhole) ? nullptr : SubFieldRange();
+    if (!r)
+      return c;
+    limited.Clear();
+    limited.Assign(*c, Arry::CopyShare);
+    limited.SetRange(r[0], 0);
+    limited.SetRange(r[1], 1);
+    return &limited;
+  };
+  Arry mosaic;
+  int result = 0;
+  try {
+    if ((checks & SaveCheckRaw) && (bayerData || monoData)) {
+      image = currentImage();
+      if (monoData) {
+        text += " - monochrom\r\n";
+        request.flags = SaveReqGrey;
+      } else {
+        text += " - als Bayerbild\r\n";
+        request.flags = SaveReqBayer | (static_cast<uint32_t>(pattern) << 8);
+      }
+    } else if (checks & SaveCheckBayer) {
+      if (bayerData) {
+        image = currentImage();
+        text += " - als Bayerbild\r\n";
+        request.flags = SaveReqBayer | (static_cast<uint32_t>(pattern) << 8);
+      } else {
+        std::unique_ptr<Arry> rendered = RenderImage(kRenderDefault);
+        if (!rendered) {
+          MsgBoxEx(this, 0, "Fehler beim Berechnen des Bildes!", nullptr, MB_OK | MB_ICONERROR);
+          return -1;
+        }
+        const int chosen = AskBayerPattern();
+        if (chosen < 0)
+          return 0;
+        if (!MakeBayerMosaic(*rendered, mosaic, chosen)) {
+          MsgBoxEx(this, 0, "Fehler beim Berechnen des Bildes!", nullptr, MB_OK | MB_ICONERROR);
+          return -1;
+        }
+        image = &mosaic;
+        text += " - Bayer-kodiert (";
+        text += BayerPatternText(chosen);
+        text += ").\r\n";
+        request.flags = SaveReqBayer | (static_cast<uint32_t>(chosen) << 8);
+      }
+    } else if (checks & SaveCheckRaw) {
+      image = currentImage();
+    }
+    infoText_ = text;
+    if (checks & SaveCheckWeights)
+      result = ExportWithWeights(*this, imageName_, request.preselection, image, text.c_str());
+    else
+      result = SaveImageAs(*this, imageName_, &request, image, text.c_str());
+  } catch (const std::bad_alloc &) {
+    ShowImageError(nullptr);
+    return -1;
+  }
+  if (result <= 0)
+    return result;
+  if (checks & SaveCheckReload)
+    ReloadFromSaved(image == nullptr, (request.flags & SaveReqBayer) != 0,
+                    static_cast<int>((request.flags >> 8) & 3), text);
+  return 1;
+}
+
+void BitmapView::ReloadFromSaved(bool rendered, bool bayer, int pattern, const std::string &text) {
+  if (list_.active && list_.Size() > 0 && !ConfirmListOverwrite())
+    return;
+  if (rendered) {
+    const DecodeSettings fresh;
+    settings_ = fresh;
+    for (int k : {MasterDark, MasterBias, MasterBadpixel, MasterFlat})
+      Master(k).ClearImage();
+  } else {
+    masters_[MasterBadpixel].ClearImage();
+  }
+  if (const ArryRange *r = SubFieldRange())
+    OffsetAreas(r[0].start, r[1].start);
+  const std::string saved = imageName_.Text();
+  list_.Clear();
+  list_.AppendEntry(saved.c_str());
+  list_.master = 0;
+  list_.active = 1;
+  ResetForNewImage();
+  SetImageSource(1);
+  if (ShowMaster(true)) {
+    RecentLists::Instance().Add(kImageGroup, saved.c_str());
+    SaveSettings(2);
+    settings_.decodeMode =
+        bayer ? static_cast<uint16_t>((settings_.decodeMode & ~DsModePatternMask) | DsModeBayer |
+                                      (pattern << DsModePatternShift))
+              : static_cast<uint16_t>(settings_.decodeMode & ~DsModeBayer);
+    AppendHistory("\r\n\r\n - ausgelagert aus:\r\n\r\n");
+  }
+  AppendHistory(text.c_str());
+  UpdateTitle();
+}
+
+int BitmapView::AskBayerPattern() {
+  int32_t code = (settingsInUse_->decodeMode & DsModePatternMask) >> DsModePatternShift;
+  if (IntInputDialog(
+          this, "Bayer-Matrix",
+          "Anordnung der Bayer-Matrix (0 = GB/RG, 1 = BG/GR, 2 = RG/GB, 3 = GR/BG):", code, 0, 3)
+          .RunModal() != IDOK)
+    return -1;
+  return code;
+}
+
+const char *BitmapView::BayerPatternText(int code) {
+  static const char *const names[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
+  return names[code & 3];
+}
+
+int BitmapView::ScriptSaveImage(const char *name, const ScriptSave &request) {
+  if (request.selector == 1 || request.selector == 2) {
+    const int kind = request.selector == 1 ? MasterDark : MasterFlat;
+    CalibMaster &m = Master(kind);
+    if (!m.HasImage())
+      return 0;
+    FName target = kind == MasterFlat ? flatDir_ : corrDir_;
+    target.Set(name, 0x14);
+    Arry limited;
+    const Arry *image = &m.image;
+    if (request.options & 0x80)
+      if (const ArryRange *r = SubFieldRange()) {
+        limited.Assign(m.image, Arry::CopyShare);
+        limited.SetRange(r[0], 0);
+        limited.SetRange(r[1], 1);
+        image = &limited;
+      }
+    ImageSaveRequest req;
+    req.preselection = kReplaceMode;
+    target.SetFilterIndex(request.format > 0 ? request.format : ImgSaveFits);
+    if (m.Has(CalibMaster::Grey) || (kind == MasterDark && m.Has(CalibMaster::Raw)))
+      req.flags |= SaveReqGrey;
+    const int result = SaveImageAs(*this, target, &req, image, nullptr);
+    const char *stored = m.fileName.text ? m.fileName.text : "";
+    if (result > 0 && m.Has(CalibMaster::Stored) && strcasecmp(name, stored) == 0) {
+      m.Set(CalibMaster::Stored, false);
+      MarkModified();
+    } else {
+      m.fileName.Assign(name);
+    }
+    return result;
+  }
+  uint32_t checks = SaveCheckWhole;
+  if (request.options & 1)
+    checks |= SaveCheckRaw;
+  if (request.options & 0x80)
+    checks &= ~SaveCheckWhole;
+  if (request.options & 2)
+    checks |= SaveCheckWeights;
+  imageName_.Set(name, 0x14);
+  if (request.bayer >= 0) {
+    const DecodeSettings &s = *settingsInUse_;
+    if (s.decodeMode & DsModeBayer)
+      checks |= SaveCheckBayer;
+    else {
+      std::unique_ptr<Arry> rendered = RenderImage(kRenderDefault);
+      Arry mosaic;
+      if (!rendered || !MakeBayerMosaic(*rendered, mosaic, request.bayer))
+        return -1;
+      std::string text;
+      InfoTextInto(text, nullptr, 15);
+      text += " - Bayer-kodiert (";
+      text += BayerPatternText(request.bayer);
+      text += ").\r\n";
+      ImageSaveRequest req;
+      req.preselection = kReplaceMode;
+      if (request.format > 0)
+        imageName_.SetFilterIndex(request.format);
+      req.flags = SaveReqBayer | (static_cast<uint32_t>(request.bayer) << 8);
+      return SaveImageAs(*this, imageName_, &req, &mosaic, text.c_str());
+    }
+  }
+  if (request.format > 0)
+    imageName_.SetFilterIndex(request.format);
+  return SaveGraphic(checks, 1);
+}
