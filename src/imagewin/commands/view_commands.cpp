@@ -151,6 +151,10 @@ void BitmapView::CmSelectImages() { SelectImages(); }
 
 void BitmapView::CmAddImages() { AddImages(); }
 
+void BitmapView::CmShowInfo() { ImageReport(false); }
+
+void BitmapView::CmCopyInfo() { ImageReport(true); }
+
 LResult BitmapView::EvDropFiles(const Message &m) {
   if (const platform::DroppedFiles *drop = DroppedFilesOf(m.wParam))
     DropFiles(*drop, IsKeyDown(VK_SHIFT), IsKeyDown(VK_CONTROL));

@@ -468,6 +468,17 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(18125, &View::CmSelectImages),
         OnCommand(18127, &View::CmAddImages),
         OnCommand(18162, &View::ToggleList),
+        // Opening and saving, information texts and settings.
+        OnCommand(17844, &View::SaveChooser),
+        OnCommand(17846, &View::CmFileInfo),
+        OnCommand(18244, &View::EditDescription),
+        OnCommand(18245, &View::CmShowInfo),
+        OnCommand(18246, &View::CmCopyInfo),
+        OnCommand(18435, &View::CmReload),
+        OnCommand(17922, &View::CmJpegQuality),
+        OnCommand(17923, &View::CmRawCompatibility),
+        OnCommandEnable(17923, &View::CeRawCompatibility),
+        OnCommand(17924, &View::CmFitsOptions),
     };
     // The rows of the command lists: one entry per id.
     using Enabler = void (View::*)(CommandEnabler &);

@@ -505,6 +505,8 @@ private:
   void CmSaveEditAs();
   void CmSelectImages();
   void CmAddImages();
+  void CmShowInfo();
+  void CmCopyInfo();
   platform::LResult EvDropFiles(const platform::Message &m);
   void CmNothing() {}
   void CmAltPopup(int id);
