@@ -2,6 +2,8 @@
 
 #include "platform/keyboard.h"
 
+#include <map>
+
 namespace platform {
 
 AcceleratorTable AcceleratorTable::Load(const ResourceId &id, const ResourceModule &module) {
@@ -35,6 +37,31 @@ int AcceleratorTable::Match(const Message &m) const {
     return e.command;
   }
   return 0;
+}
+
+namespace {
+
+std::map<Handle, const AcceleratorTable *> &Claims() {
+  static std::map<Handle, const AcceleratorTable *> claims;
+  return claims;
+}
+
+} // namespace
+
+void ClaimAcceleratorKeys(Window &window, const AcceleratorTable *table) {
+  if (table)
+    Claims()[window.GetHandle()] = table;
+  else
+    Claims().erase(window.GetHandle());
+}
+
+bool IsClaimedKey(Window &window, const Message &m) {
+  if (Claims().empty())
+    return false;
+  for (Window *w = &window; w; w = w->GetParent())
+    if (auto it = Claims().find(w->GetHandle()); it != Claims().end() && it->second->Match(m))
+      return true;
+  return false;
 }
 
 bool AcceleratorTable::Translate(Window &target, const Message &m) const {

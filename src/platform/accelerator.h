@@ -36,4 +36,13 @@ private:
   std::vector<AcceleratorSpec> entries_;
 };
 
+// Keys a window takes before the Alt mnemonics of a frame's menu bar, as the window system
+// offers a key to the accelerators of the focus window before the menus: while the table is
+// registered for window, a key it matches reaches the pre-translation of window (and of the
+// windows below it) instead of opening a menu of the bar. nullptr unregisters; the table must
+// live as long as it is registered.
+void ClaimAcceleratorKeys(Window &window, const AcceleratorTable *table);
+// Whether a table registered for window or one of its parents matches the key message.
+bool IsClaimedKey(Window &window, const Message &m);
+
 } // namespace platform

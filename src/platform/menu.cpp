@@ -187,7 +187,21 @@ void RunMenuEnablers(Menu &menu, Window &owner) {
   const Handle h = owner.GetHandle();
   for (int p = 0; p < menu.GetItemCount(); ++p) {
     if (Menu *sub = menu.GetSubMenu(p)) {
-      if (Window *o = Window::FromHandle(h))
+      Window *o = Window::FromHandle(h);
+      if (!o)
+        return;
+      // A popup answers to the id one below its first item, as the window framework has it:
+      // an enabler there may grey the popup or give it its text.
+      if (const int first = sub->GetItemId(0); first > 1) {
+        CommandEnabler e(first - 1);
+        e.SetMenu(&menu);
+        if (RouteCommandEnable(*o, e) && e.WasHandled()) {
+          menu.EnableItem(p, MF_BYPOSITION | (e.IsEnabled() ? MF_ENABLED : MF_GRAYED));
+          if (e.GetText())
+            menu.ModifyText(p, MF_BYPOSITION, *e.GetText());
+        }
+      }
+      if ((o = Window::FromHandle(h)))
         RunMenuEnablers(*sub, *o);
       continue;
     }

@@ -89,6 +89,10 @@ template <class T> struct ResponseEntry {
 template <class T> class ResponseTable {
 public:
   ResponseTable(std::initializer_list<ResponseEntry<T>> entries) : entries_(entries) {}
+  // A table assembled by the program (rows of a command list).
+  explicit ResponseTable(std::vector<ResponseEntry<T>> entries) : entries_(std::move(entries)) {}
+
+  const std::vector<ResponseEntry<T>> &Entries() const { return entries_; }
 
   std::optional<LResult> Find(T &self, const Message &m) const {
     for (const auto &e : entries_)

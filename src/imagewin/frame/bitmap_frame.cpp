@@ -2,6 +2,8 @@
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
+#include "app/shell/shell_ids.h"
+#include "imagewin/res/image_menus.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
 #include "platform/response_table.h"
@@ -11,6 +13,7 @@ using namespace platform;
 namespace {
 
 constexpr uint32_t kMsgMarkModified = WM_USER + 219;
+constexpr int kCmMenuType = 17921;
 
 int32_t &OwnImageCounter() {
   static int32_t counter = 20302;
@@ -30,8 +33,11 @@ BitmapFrame::BitmapFrame(MdiClient *client, BitmapView *view, int32_t windowId)
 }
 
 void BitmapFrame::Init() {
-  if (view_)
+  RegisterImageWindowResources();
+  if (view_) {
     view_->SetFrame(this);
+    view_->ClaimKeys(true);
+  }
 }
 
 void BitmapFrame::GetSaveInfo(uint16_t *version, int32_t *, int) {
@@ -52,15 +58,24 @@ bool BitmapFrame::CanClose() {
 std::optional<LResult> BitmapFrame::Respond(const Message &m) {
   static const ResponseTable<BitmapFrame> table{
       OnMessage(WM_SIZE, &BitmapFrame::EvSize),
+      OnMessage(WM_SAVE_SETTINGS, &BitmapFrame::EvSaveSettings),
       ResponseEntry<BitmapFrame>(ResponseKind::Message, kMsgMarkModified, kMsgMarkModified, 0,
                                  [](BitmapFrame &f, const Message &) -> LResult {
                                    f.StateQuery(1);
                                    return 0;
                                  }),
+      OnCommand(kCmMenuType, &BitmapFrame::CmMenuType),
+      OnCommandEnable(kCmMenuType, &BitmapFrame::CeMenuType),
   };
   if (auto r = table.Find(*this, m))
     return r;
   return DMDIChild::Respond(m);
+}
+
+LResult BitmapFrame::EvSaveSettings(const Message &) {
+  if (view_)
+    view_->SaveSettings(-1);
+  return 0;
 }
 
 LResult BitmapFrame::EvSize(const Message &m) {

@@ -50,6 +50,7 @@ protected:
 private:
   void Init();
   platform::LResult EvSize(const platform::Message &m);
+  platform::LResult EvSaveSettings(const platform::Message &m);
   BitmapView *view_;
 };
 

@@ -1,8 +1,10 @@
 #include "imagewin/view/bitmap_view.h"
 
+#include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
+#include "imagewin/commands/command_lists.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "platform/command_enabler.h"
 #include "platform/controls/range_controls.h"
@@ -24,7 +26,6 @@ namespace {
 
 constexpr const char *kRenderErrorCaption = "Fehler bei der Bilderzeugung:";
 constexpr const char *kNoMemory = "Nicht ausreichend Speicher verfügbar!";
-constexpr uint32_t kMsgDataSetNotice = WM_USER + 121;
 // Client request: does a selection concern a data set (selector)?
 
 bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
@@ -395,52 +396,119 @@ LResult BitmapView::EvDataSetNotice(const Message &m) {
 
 // --- messages ---------------------------------------------------------------------------------
 
+const ResponseTable<BitmapView> &BitmapView::CommandTable() {
+  using View = BitmapView;
+  static const ResponseTable<View> table([] {
+    std::vector<ResponseEntry<View>> t{
+        OnMessage(WM_PAINT, &View::EvPaint),
+        OnMessage(WM_ERASEBKGND, &View::EvEraseBackground),
+        OnMessage(WM_SIZE, &View::EvSize),
+        OnMessage(WM_HSCROLL, &View::EvScroll),
+        OnMessage(WM_VSCROLL, &View::EvScroll),
+        OnMessage(WM_LBUTTONDOWN, &View::EvLButtonDown),
+        OnMessage(WM_MOUSEMOVE, &View::EvMouseMove),
+        OnMessage(WM_LBUTTONUP, &View::EvLButtonUp),
+        OnMessage(WM_LBUTTONDBLCLK, &View::EvLButtonDblClk),
+        OnMessage(WM_RBUTTONUP, &View::EvRButtonUp),
+        OnMessage(WM_MOUSEWHEEL, &View::EvMouseWheel),
+        OnMessage(WM_MOUSEHWHEEL, &View::EvMouseWheel),
+        OnMessage(WM_SETCURSOR, &View::EvSetCursor),
+        OnMessage(kMsgDataSetNotice, &View::EvDataSetNotice),
+        // View and areas.
+        OnCommandRange(kCmScrollFirst, kCmScrollLast, &View::ScrollCommand),
+        OnCommand(kCmEndMouseMode, &View::CmEscape),
+        OnCommand(kCmZoomIn, &View::CmZoomIn),
+        OnCommand(kCmZoomOut, &View::CmZoomOut),
+        OnCommand(kCmZoomToWindow, &View::CmZoomToWindow),
+        OnCommandEnable(kCmZoomToWindow, &View::CeZoomToWindow),
+        OnCommand(kCmFitWindowToImage, &View::CmFitWindowToImage),
+        OnCommandEnable(kCmFitWindowToImage, &View::CeFitWindowToImage),
+        OnCommand(kCmFitImageToFrame, &View::CmFitImageToFrame),
+        OnCommandRange(kCmChannelsAll, kCmChannelsAll + 3, &View::CmChannels),
+        OnCommandEnableRange(kCmChannelsAll, kCmChannelsAll + 3, &View::CeChannels),
+        OnCommand(kCmToggleSubFieldMarks, &View::CmToggleSubFieldMarks),
+        OnCommandEnable(kCmToggleSubFieldMarks, &View::CeToggleSubFieldMarks),
+        OnCommandRange(kCmShowSubField1, kCmShowSubField1 + 2, &View::CmShowSubField),
+        OnCommandEnableRange(kCmShowSubField1, kCmShowSubField1 + 2, &View::CeShowSubField),
+        OnCommandRange(kCmDefineSubField1, kCmDefineSubField1 + 3, &View::CmDefineSubField),
+        OnCommandEnableRange(kCmDefineSubField1, kCmDefineSubField1 + 1, &View::CeDefineSubField),
+        OnCommandRange(kCmDeleteSubField1, kCmDeleteSubField1 + 2, &View::CmDeleteSubField),
+        OnCommandEnableRange(kCmDeleteSubField1, kCmDeleteSubField1 + 2, &View::CeDeleteSubField),
+        OnCommand(kCmToggleRegionMarks, &View::CmToggleRegionMarks),
+        OnCommand(kCmExtendRegionList, &View::ExtendRegionList),
+        OnCommand(kCmClearRegionList, &View::ClearRegionList),
+        OnCommandEnable(kCmClearRegionList, &View::CeHasRegions),
+        OnCommand(kCmCopyRegionList, &View::CopyRegionList),
+        OnCommandEnable(kCmCopyRegionList, &View::CeHasRegions),
+        OnCommand(kCmPasteRegionList, &View::PasteRegionList),
+        OnCommand(kCmPixelInfoShift, &View::CmPixelInfoShift),
+        OnCommandEnable(kCmPixelInfoShift, &View::CePixelInfoShift),
+        OnCommand(kCmPixelInfoCopy, &View::CmPixelInfoCopy),
+        // Popups, main-menu letters and help.
+        OnCommandRange(17825, 17827, &View::CmMainMenuPopup),
+        OnCommandRange(17830, 17831, &View::CmAltPopup),
+        OnCommandRange(17833, 17836, &View::CmAltPopup),
+        OnCommand(11702, &View::CmDirectHelp),
+        OnCommand(18108, &View::CmNothing),
+        OnCommandEnable(18448, &View::CeReduceToSubField),
+        OnCommandEnable(18101, &View::CeLiveVideo),
+        OnCommandEnable(18162, &View::CeUseList),
+        OnCommandEnable(18236, &View::CeEffectiveSubField),
+        OnCommandEnable(18149, &View::CeListUnaligned),
+        OnCommandEnable(18074, &View::CeListAligned),
+        OnCommandEnableRange(18274, 18275, &View::CeGradationCurve),
+        OnCommandEnable(18309, &View::CeDebayerPopup),
+        OnCommandEnable(18439, &View::CeDebayerPopup),
+        // Image sources and image-edit files.
+        OnMessage(WM_DROPFILES, &View::EvDropFiles),
+        OnMessage(kMsgOpenRecent, &View::EvOpenRecent),
+        OnMessage(kMsgOpenXdfObject, &View::EvFileObject),
+        OnCommand(17843, &View::CmOpenEdit),
+        OnCommand(17845, &View::CmSaveEditAs),
+        OnCommand(18125, &View::CmSelectImages),
+        OnCommand(18127, &View::CmAddImages),
+        OnCommand(18162, &View::ToggleList),
+        // Opening and saving, information texts and settings.
+        OnCommand(17844, &View::SaveChooser),
+        OnCommand(17846, &View::CmFileInfo),
+        OnCommand(18244, &View::EditDescription),
+        OnCommand(18245, &View::CmShowInfo),
+        OnCommand(18246, &View::CmCopyInfo),
+        OnCommand(18435, &View::CmReload),
+        OnCommand(17922, &View::CmJpegQuality),
+        OnCommand(17923, &View::CmRawCompatibility),
+        OnCommandEnable(17923, &View::CeRawCompatibility),
+        OnCommand(17924, &View::CmFitsOptions),
+    };
+    // The rows of the command lists: one entry per id.
+    using Enabler = void (View::*)(CommandEnabler &);
+    const std::pair<std::span<const int>, Enabler> rules[] = {
+        {imagecommands::ImageShownIds(), &View::CeImageShown},
+        {imagecommands::ImageBayerIds(), &View::CeImageBayer},
+        {imagecommands::ImagePartialIds(), &View::CeImagePartial},
+        {imagecommands::ImageWeightsIds(), &View::CeImageWeights},
+        {imagecommands::ImageWeightsPartialIds(), &View::CeImageWeightsPartial},
+        {imagecommands::ListEntriesIds(), &View::CeListEntries},
+        {imagecommands::ListActiveIds(), &View::CeListActive},
+        {imagecommands::AlwaysIds(), &View::CeAlways},
+        {imagecommands::RegionWeightIds(), &View::CeRegionWeights},
+        {imagecommands::MasterIds(), &View::CeMaster},
+        // No job runs in an image window yet.
+        {imagecommands::JobIds(), &View::CeAlways},
+        {imagecommands::PendingEnablerIds(), &View::CeAlways},
+    };
+    for (const auto &[ids, enabler] : rules)
+      for (const int id : ids)
+        t.push_back(OnCommandEnable(id, enabler));
+    for (const int id : imagecommands::NotYetAvailable())
+      t.push_back(OnCommand(id, &View::CmNotAvailable));
+    return t;
+  }());
+  return table;
+}
+
 std::optional<LResult> BitmapView::Respond(const Message &m) {
-  static const ResponseTable<BitmapView> table{
-      OnMessage(WM_PAINT, &BitmapView::EvPaint),
-      OnMessage(WM_ERASEBKGND, &BitmapView::EvEraseBackground),
-      OnMessage(WM_SIZE, &BitmapView::EvSize),
-      OnMessage(WM_HSCROLL, &BitmapView::EvScroll),
-      OnMessage(WM_VSCROLL, &BitmapView::EvScroll),
-      OnMessage(WM_LBUTTONDOWN, &BitmapView::EvLButtonDown),
-      OnMessage(WM_MOUSEMOVE, &BitmapView::EvMouseMove),
-      OnMessage(WM_LBUTTONUP, &BitmapView::EvLButtonUp),
-      OnMessage(WM_LBUTTONDBLCLK, &BitmapView::EvLButtonDblClk),
-      OnMessage(WM_MOUSEWHEEL, &BitmapView::EvMouseWheel),
-      OnMessage(WM_MOUSEHWHEEL, &BitmapView::EvMouseWheel),
-      OnMessage(WM_SETCURSOR, &BitmapView::EvSetCursor),
-      OnMessage(kMsgDataSetNotice, &BitmapView::EvDataSetNotice),
-      OnCommandRange(kCmScrollFirst, kCmScrollLast, &BitmapView::ScrollCommand),
-      OnCommand(kCmEndMouseMode, &BitmapView::CmEscape),
-      OnCommand(kCmZoomIn, &BitmapView::CmZoomIn),
-      OnCommand(kCmZoomOut, &BitmapView::CmZoomOut),
-      OnCommand(kCmZoomToWindow, &BitmapView::CmZoomToWindow),
-      OnCommandEnable(kCmZoomToWindow, &BitmapView::CeZoomToWindow),
-      OnCommand(kCmFitWindowToImage, &BitmapView::CmFitWindowToImage),
-      OnCommandEnable(kCmFitWindowToImage, &BitmapView::CeFitWindowToImage),
-      OnCommand(kCmFitImageToFrame, &BitmapView::CmFitImageToFrame),
-      OnCommandRange(kCmChannelsAll, kCmChannelsAll + 3, &BitmapView::CmChannels),
-      OnCommandEnableRange(kCmChannelsAll, kCmChannelsAll + 3, &BitmapView::CeChannels),
-      OnCommand(kCmToggleSubFieldMarks, &BitmapView::CmToggleSubFieldMarks),
-      OnCommandEnable(kCmToggleSubFieldMarks, &BitmapView::CeToggleSubFieldMarks),
-      OnCommandRange(kCmShowSubField1, kCmShowSubField1 + 2, &BitmapView::CmShowSubField),
-      OnCommandEnableRange(kCmShowSubField1, kCmShowSubField1 + 2, &BitmapView::CeShowSubField),
-      OnCommandRange(kCmDefineSubField1, kCmDefineSubField1 + 3, &BitmapView::CmDefineSubField),
-      OnCommandRange(kCmDeleteSubField1, kCmDeleteSubField1 + 2, &BitmapView::CmDeleteSubField),
-      OnCommandEnableRange(kCmDeleteSubField1, kCmDeleteSubField1 + 2,
-                           &BitmapView::CeDeleteSubField),
-      OnCommand(kCmToggleRegionMarks, &BitmapView::CmToggleRegionMarks),
-      OnCommand(kCmExtendRegionList, &BitmapView::ExtendRegionList),
-      OnCommand(kCmClearRegionList, &BitmapView::ClearRegionList),
-      OnCommandEnable(kCmClearRegionList, &BitmapView::CeHasRegions),
-      OnCommand(kCmCopyRegionList, &BitmapView::CopyRegionList),
-      OnCommandEnable(kCmCopyRegionList, &BitmapView::CeHasRegions),
-      OnCommand(kCmPasteRegionList, &BitmapView::PasteRegionList),
-      OnCommand(kCmPixelInfoShift, &BitmapView::CmPixelInfoShift),
-      OnCommandEnable(kCmPixelInfoShift, &BitmapView::CePixelInfoShift),
-      OnCommand(kCmPixelInfoCopy, &BitmapView::CmPixelInfoCopy),
-  };
-  if (auto r = table.Find(*this, m))
+  if (auto r = CommandTable().Find(*this, m))
     return r;
   return Window::Respond(m);
 }

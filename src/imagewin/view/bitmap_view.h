@@ -26,6 +26,7 @@
 #include <vector>
 
 namespace platform {
+template <class T> class ResponseTable;
 class CommandEnabler;
 class DeviceContext;
 class ScrollBar;
@@ -91,6 +92,20 @@ public:
   BitmapView(platform::Window *client, int32_t dataSet, const char *fileName, int flag);
   BitmapView(); // for streaming: no client, no data set
   ~BitmapView() override;
+
+  // --- command table (commands/, res/) -------------------------------------------------------
+  // The view's response table: its messages, commands and command enablers.
+  static const platform::ResponseTable<BitmapView> &CommandTable();
+  // Loads the menu resource and shows the whole menu (position < 0) or its popup at position
+  // as a popup at client point (100, 100), owned by the frame; the choice is routed as a menu
+  // command.
+  void ShowPopup(int menuId, int position);
+  // A command as a menu sends it: the view's table, then the frame's, then the main frame's.
+  void RunCommand(int id);
+  bool PreProcessMessage(const platform::Message &m) override;
+  // The view's keys come before the mnemonics of the main frame's menu bar (Alt+D, Alt+F, ...).
+  void ClaimKeys(bool on);
+  // --- end of command table ---------------------------------------------------------------------
 
   void SetFrame(BitmapFrame *frame) { frame_ = frame; }
   BitmapFrame *Frame() const { return frame_; }
@@ -483,6 +498,42 @@ private:
   void CeShowSubField(platform::CommandEnabler &enabler);
   void CeDeleteSubField(platform::CommandEnabler &enabler);
   void CeHasRegions(platform::CommandEnabler &enabler);
+
+  // Command table (commands/).
+  void CmNotAvailable();
+  void CmOpenEdit();
+  void CmSaveEditAs();
+  void CmSelectImages();
+  void CmAddImages();
+  void CmShowInfo();
+  void CmCopyInfo();
+  platform::LResult EvDropFiles(const platform::Message &m);
+  void CmNothing() {}
+  void CmAltPopup(int id);
+  void CmMainMenuPopup(int id);
+  void CmDirectHelp();
+  platform::LResult EvRButtonUp(const platform::Message &m);
+  bool ImageShown() const { return display_ != nullptr; }
+  bool PartialCurrentSubField();
+  void CeImageShown(platform::CommandEnabler &enabler);
+  void CeImageBayer(platform::CommandEnabler &enabler);
+  void CeImagePartial(platform::CommandEnabler &enabler);
+  void CeImageWeights(platform::CommandEnabler &enabler);
+  void CeImageWeightsPartial(platform::CommandEnabler &enabler);
+  void CeListEntries(platform::CommandEnabler &enabler);
+  void CeListActive(platform::CommandEnabler &enabler);
+  void CeListUnaligned(platform::CommandEnabler &enabler);
+  void CeListAligned(platform::CommandEnabler &enabler);
+  void CeUseList(platform::CommandEnabler &enabler);
+  void CeEffectiveSubField(platform::CommandEnabler &enabler);
+  void CeAlways(platform::CommandEnabler &enabler);
+  void CeGradationCurve(platform::CommandEnabler &enabler);
+  void CeRegionWeights(platform::CommandEnabler &enabler);
+  void CeReduceToSubField(platform::CommandEnabler &enabler);
+  void CeLiveVideo(platform::CommandEnabler &enabler);
+  void CeDefineSubField(platform::CommandEnabler &enabler);
+  void CeMaster(platform::CommandEnabler &enabler);
+  void CeDebayerPopup(platform::CommandEnabler &enabler);
 
   platform::Window *client_ = nullptr;
   BitmapFrame *frame_ = nullptr;

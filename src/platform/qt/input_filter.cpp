@@ -1,5 +1,6 @@
 #include "platform/qt/input_filter.h"
 
+#include "platform/accelerator.h"
 #include "platform/dialog.h"
 #include "platform/messages.h"
 #include "platform/qt/mouse_filter.h"
@@ -115,6 +116,11 @@ public:
         e->accept();
         return true;
       }
+      // A key that a window's accelerators claim is theirs before a menu bar's mnemonic.
+      if (widget && ClaimedByAccelerators(*widget, *static_cast<QKeyEvent *>(e))) {
+        e->accept();
+        return true;
+      }
       return false;
     }
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
@@ -158,6 +164,21 @@ private:
       if (auto *d = dynamic_cast<Dialog *>(w))
         return d;
     return nullptr;
+  }
+
+  static bool ClaimedByAccelerators(QWidget &widget, const QKeyEvent &e) {
+    Window *target = WindowPeer::WindowOf(&widget);
+    if (!target)
+      return false;
+    const bool alt = e.modifiers() & Qt::AltModifier;
+    const LParam flags = alt ? (LParam{1} | (LParam{1} << 29)) : LParam{1};
+    if (const int vk = VirtualKeyOf(e))
+      if (IsClaimedKey(*target, {alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WParam>(vk), flags}))
+        return true;
+    const QString text = e.text();
+    const char32_t ch = text.isEmpty() ? 0 : text.toUcs4().value(0);
+    return ch &&
+           IsClaimedKey(*target, {alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), flags});
   }
 
   static bool Translate(QWidget &widget, const QKeyEvent &e) {

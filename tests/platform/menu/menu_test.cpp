@@ -43,6 +43,11 @@ public:
   void Preview() { commands.push_back(1372); }
   void CeDelete(CommandEnabler &e) { e.Enable(canDelete); }
   void CePreview(CommandEnabler &e) { e.SetCheck(preview ? BST_CHECKED : BST_UNCHECKED); }
+  bool more = true;
+  void CeMore(CommandEnabler &e) {
+    e.Enable(more);
+    e.SetText(more ? "&Weitere [2]" : "&Weitere []");
+  }
   LResult OnSelect(WParam w, LParam) {
     selects.emplace_back(LowWord(w), HighWord(w));
     return 0;
@@ -59,6 +64,7 @@ public:
         OnCommand(1372, &MenuOwner::Preview),
         OnCommandEnable(1366, &MenuOwner::CeDelete),
         OnCommandEnable(1372, &MenuOwner::CePreview),
+        OnCommandEnable(1371, &MenuOwner::CeMore), // the popup above 1372
         OnMessage(WM_MENUSELECT, &MenuOwner::OnSelect),
         OnMessage(WM_INITMENUPOPUP, &MenuOwner::OnInit),
     };
@@ -138,6 +144,23 @@ TEST(Menu, PopupRunsEnablersHintsAndPostsTheCommand) {
   EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, {0, 0}, owner), 1366);
   Pump();
   EXPECT_EQ(owner.commands, std::vector<int>{1362});
+}
+
+TEST(Menu, APopupAnswersToTheIdBelowItsFirstItem) {
+  MenuOwner owner;
+  ASSERT_TRUE(owner.Create());
+  auto menu = Menu::FromSpec(kListMenu);
+  Menu &list = *menu->GetSubMenu(0);
+  RunMenuEnablers(*menu, owner);
+  // "Liste" opens with 1361: nothing answers 1360, so it stays as it was.
+  EXPECT_EQ(menu->GetText(0, MF_BYPOSITION), "Liste");
+  EXPECT_FALSE(menu->GetState(0, MF_BYPOSITION) & MF_GRAYED);
+  EXPECT_EQ(list.GetText(4, MF_BYPOSITION), "&Weitere [2]");
+  EXPECT_FALSE(list.GetState(4, MF_BYPOSITION) & MF_GRAYED);
+  owner.more = false;
+  RunMenuEnablers(*menu, owner);
+  EXPECT_EQ(list.GetText(4, MF_BYPOSITION), "&Weitere []");
+  EXPECT_TRUE(list.GetState(4, MF_BYPOSITION) & MF_GRAYED);
 }
 
 TEST(Menu, WithoutHandlerAPopupOnTheOffscreenPlatformChoosesNothing) {

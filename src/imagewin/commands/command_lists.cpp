@@ -1,0 +1,95 @@
+#include "imagewin/commands/command_lists.h"
+
+namespace imagecommands {
+
+namespace {
+
+constexpr int kNotYetAvailable[] = {
+    17850, 17851, 17852, 17853, 17854, 17855, 17856, 17857, 17858, 17859, 17892, 17930, 17932,
+    17933, 17934, 17935, 17936, 17937, 17950, 17952, 17953, 17954, 17955, 17956, 17957, 17970,
+    17972, 17973, 17974, 17975, 17976, 17977, 17978, 17985, 17987, 17988, 17989, 17990, 17991,
+    17992, 17993, 18070, 18071, 18072, 18073, 18074, 18075, 18101, 18102, 18103, 18104, 18105,
+    18106, 18107, 18129, 18130, 18131, 18133, 18134, 18135, 18136, 18143, 18144, 18145, 18146,
+    18147, 18148, 18149, 18155, 18156, 18157, 18158, 18159, 18160, 18161, 18163, 18164, 18165,
+    18167, 18168, 18169, 18170, 18171, 18190, 18191, 18192, 18193, 18194, 18195, 18196, 18197,
+    18198, 18200, 18201, 18202, 18203, 18204, 18205, 18207, 18208, 18209, 18210, 18211, 18212,
+    18213, 18214, 18219, 18221, 18225, 18226, 18230, 18231, 18232, 18233, 18234, 18235, 18236,
+    18237, 18238, 18249, 18250, 18251, 18252, 18253, 18254, 18255, 18265, 18266, 18267, 18268,
+    18269, 18270, 18272, 18273, 18274, 18275, 18276, 18281, 18282, 18283, 18285, 18286, 18287,
+    18288, 18289, 18290, 18291, 18292, 18293, 18294, 18295, 18296, 18297, 18298, 18310, 18311,
+    18312, 18313, 18314, 18324, 18325, 18326, 18327, 18328, 18331, 18332, 18334, 18335, 18336,
+    18337, 18338, 18339, 18340, 18341, 18401, 18402, 18403, 18404, 18405, 18406, 18407, 18408,
+    18409, 18410, 18411, 18412, 18413, 18414, 18415, 18416, 18417, 18418, 18419, 18421, 18422,
+    18423, 18424, 18425, 18426, 18427, 18434, 18438, 18440, 18441, 18442, 18443, 18444, 18445,
+    18446, 18447, 18448, 18471, 18472, 18473, 18474, 18480, 18481, 18482, 18483, 18484, 18485,
+    18486, 18487, 18488, 18489, 18490, 18491, 18492, 18493, 18494, 18495, 18496, 18497, 18498,
+    18499};
+constexpr int kImageShown[] = {17850, 17851, 17852, 17853, 17854, 17855, 17856, 17857, 17858, 17859,
+                               17985, 17993, 18127, 18191, 18192, 18195, 18196, 18265, 18266, 18269,
+                               18270, 18283, 18298, 18403, 18434, 18438, 18446, 18447};
+constexpr int kImageBayer[] = {18193, 18194, 18267, 18268};
+constexpr int kImagePartial[] = {17970, 17978, 18290, 18337, 18410};
+constexpr int kImageWeights[] = {17987, 17988, 17989, 17990, 17991, 17992};
+constexpr int kImageWeightsPartial[] = {17972, 17973, 17974, 17975, 17976, 17977};
+constexpr int kListEntries[] = {18129, 18198, 18200, 18201, 18202, 18203, 18204, 18205, 18207,
+                                18208, 18209, 18210, 18211, 18212, 18213, 18214, 18253, 18254};
+constexpr int kListActive[] = {18075, 18130, 18131, 18133, 18134, 18135, 18136, 18143, 18144,
+                               18145, 18146, 18147, 18148, 18155, 18157, 18158, 18159, 18160,
+                               18163, 18164, 18165, 18167, 18168, 18169, 18170, 18171};
+constexpr int kAlways[] = {18221, 18225, 18226, 18440, 18441, 18442, 18443, 18444, 18073};
+constexpr int kRegionWeight[] = {17891, 17892, 17930, 17932, 17933, 17934, 17935, 17936, 17937,
+                                 17938, 17950, 17952, 17953, 17954, 17955, 17956, 17957, 17958};
+constexpr int kMaster[] = {18070, 18072, 18281, 18285, 18286, 18287, 18288, 18291, 18292, 18293,
+                           18295, 18296, 18310, 18311, 18312, 18313, 18314, 18325, 18326, 18327,
+                           18328, 18332, 18336, 18338, 18339, 18340, 18341, 18401, 18405, 18406,
+                           18407, 18408, 18411, 18412, 18414, 18415, 18416, 18417, 18418, 18419};
+constexpr int kJob[] = {18250, 18251, 18252};
+constexpr int kPending[] = {18421, 18422, 18423, 18424, 18425, 18426, 18427};
+
+} // namespace
+
+std::span<const int> NotYetAvailable() { return kNotYetAvailable; }
+std::span<const int> ImageShownIds() { return kImageShown; }
+std::span<const int> ImageBayerIds() { return kImageBayer; }
+std::span<const int> ImagePartialIds() { return kImagePartial; }
+std::span<const int> ImageWeightsIds() { return kImageWeights; }
+std::span<const int> ImageWeightsPartialIds() { return kImageWeightsPartial; }
+std::span<const int> ListEntriesIds() { return kListEntries; }
+std::span<const int> ListActiveIds() { return kListActive; }
+std::span<const int> AlwaysIds() { return kAlways; }
+std::span<const int> RegionWeightIds() { return kRegionWeight; }
+std::span<const int> MasterIds() { return kMaster; }
+std::span<const int> JobIds() { return kJob; }
+std::span<const int> PendingEnablerIds() { return kPending; }
+
+MasterNeed MasterNeedOf(int id) {
+  constexpr int dark = 0, flat = 1, bias = 2, bad = 3;
+  constexpr unsigned applyDark = 0x80, applyFlat = 0x200;
+  switch (id) {
+  case 18281:
+    return {dark, -1, applyDark};
+  case 18401:
+    return {flat, -1, applyFlat};
+  case 18332:
+    return {bias};
+  case 18336:
+    return {bad};
+  case 18338:
+    return {dark, bad};
+  case 18339:
+    return {bias, bad};
+  case 18340:
+    return {flat, bad};
+  case 18341:
+    return {bad};
+  default:
+    break;
+  }
+  if ((id >= 18285 && id <= 18296) || (id >= 18310 && id <= 18328))
+    return {dark};
+  if (id >= 18405 && id <= 18419)
+    return {flat};
+  return {};
+}
+
+} // namespace imagecommands
