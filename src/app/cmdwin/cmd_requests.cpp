@@ -7,12 +7,14 @@
 #include "app/mdi/window_ids.h"
 #include "app/shell/shell_ids.h"
 #include "base/text/new_str.h"
+#include "datasets/model/brelix_data.h"
 #include "platform/prompter.h"
 #include "platform/shell.h"
 #include "script/script_request.h"
 #include "script/session/named_pipes.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/dialog/client_request.h"
+#include "ui/dialog/grid_input_dialog.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
 
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -154,6 +157,8 @@ int32_t CmdFrame::HandleRequest(ScriptRequest &r) {
       answer = MessageBoxRequest(r);
       break;
     case 21:
+    case 22:
+    case 23:
     case 24:
       answer = InputDialog(r);
       break;
@@ -233,8 +238,8 @@ int32_t CmdFrame::StartProgram(ScriptRequest &r) {
   return 0;
 }
 
-// INPUT of numbers (21) and of a text (24): the dialog over the caller's values; Cancel stops
-// the run unless the code field says to keep running.
+// INPUT of numbers (21), an array (22), a data set (23) and a text (24): the dialog over the
+// caller's values; Cancel stops the run unless the code field says to keep running.
 int32_t CmdFrame::InputDialog(ScriptRequest &r) {
   Session().NotifyDataChanges();
   const NewStr *texts = reinterpret_cast<const NewStr *>(r.first);
@@ -276,6 +281,23 @@ int32_t CmdFrame::InputDialog(ScriptRequest &r) {
       for (int i = 0; i < rows; ++i)
         if (numbers && numbers[i])
           *numbers[i] = values[static_cast<size_t>(i)];
+  } else if (r.kind == 22 || r.kind == 23) {
+    // The second text, when there is one, is the dialog's help.
+    const char *help = *Entry(texts, 1) ? Entry(texts, 1) : nullptr;
+    auto *array = r.kind == 22 ? reinterpret_cast<Arry *>(r.third) : nullptr;
+    auto *set = r.kind == 23 ? reinterpret_cast<BrelixData *>(r.third) : nullptr;
+    std::unique_ptr<GridInputDialog> dialog;
+    if (array)
+      dialog =
+          std::make_unique<GridInputDialog>(this, Entry(texts, 0), Entry(texts, 2), *array, help);
+    else if (set)
+      dialog = std::make_unique<GridInputDialog>(this, Entry(texts, 0), Entry(texts, 2),
+                                                 static_cast<d2DSet &>(*set), help);
+    if (dialog) {
+      // Empty cells and unbounded values are the script's to judge.
+      dialog->AllowNaN(true);
+      confirmed = dialog->RunModal() == IDOK;
+    }
   } else {
     NewStr *text = reinterpret_cast<NewStr *>(r.third);
     NewStr edited;

@@ -4,14 +4,22 @@
 #include "app/cmdwin/cmd_frame.h"
 #include "app/shell/shell_fixture.h"
 #include "app/shell/shell_ids.h"
+#include "base/array/arry.h"
+#include "datasets/grid/dbl_grid.h"
+#include "datasets/grid/dset_grid.h"
+#include "datasets/grid/tg_double_edit.h"
+#include "datasets/model/brelix_data.h"
 #include "script/script_request.h"
 #include "support/test_window.h"
 #include "ui/dialog/client_request.h"
+#include "ui/dialog/grid_input_dialog.h"
 #include "ui/dialog/modal_script.h"
+#include "ui/dialog/res/grid_input_resources.h"
 #include "ui/dialog/res/input_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -165,6 +173,9 @@ public:
           script_(*d);
           ran = true;
         }
+      // A run may pump before its dialog opens: look again later.
+      if (!ran)
+        PostMessage(uitest::kScriptMessage);
       return 0;
     };
     Create();
@@ -218,6 +229,77 @@ TEST_F(CmdRequestTest, CancelledTextInputStopsTheRunUnlessAskedToKeepRunning) {
     EXPECT_STREQ(text.text, "alt");
     EXPECT_EQ((frame->Session().Blocks().Top().flags & BlockStop) != 0, keep == 0);
   }
+}
+
+TEST_F(CmdRequestTest, ArrayInputEditsTheScriptsArrayInPlace) {
+  frame->RunText("VAR A = VECTOR(1, 2, 3)", false);
+  DialogScript script(*frame, [](HDialog &d) {
+    auto *g = dynamic_cast<GridInputDialog *>(&d);
+    ASSERT_NE(g, nullptr);
+    // The second text is the dialog's help.
+    EXPECT_EQ(g->GetTemplate().id.number, kGridInputHelp);
+    EXPECT_EQ(g->GetCaption(), "Tabelle");
+    EXPECT_EQ(GetDlgItemText(*g, kInputPromptId), "Werte:");
+    EXPECT_TRUE(g->ArrayGrid()->Editor()->AcceptSpecial());
+    const double v = 7;
+    g->ArrayGrid()->StoreCell(1, 1, &v);
+    uitest::Click(d, IDOK);
+  });
+  frame->RunText("VAR V = INPUT(A, \"Werte:\", \"Tabelle\", 0, \"Hilfe\")\n"
+                 "PRINT(A[1] * 100 + V)",
+                 false);
+  EXPECT_TRUE(script.ran);
+  EXPECT_NE(frame->Edit().Text().find("701"), std::string::npos) << frame->Edit().Text();
+}
+
+TEST_F(CmdRequestTest, CancelledArrayInputLeavesItAndStopsUnlessAskedToKeepRunning) {
+  frame->RunText("VAR B = VECTOR(4, 5)", false);
+  for (int32_t keep : {1, 0}) {
+    SCOPED_TRACE(keep);
+    frame->RunText("CLS", false);
+    DialogScript script(*frame, [](HDialog &d) {
+      auto *g = dynamic_cast<GridInputDialog *>(&d);
+      ASSERT_NE(g, nullptr);
+      EXPECT_EQ(g->GetTemplate().id.number, kGridInput); // no second text: no help
+      EXPECT_EQ(GetDlgItemText(*g, kInputPromptId), "Eingabe:");
+      const double v = 9;
+      g->ArrayGrid()->StoreCell(1, 0, &v);
+      uitest::Click(d, IDCANCEL);
+    });
+    const std::string line = "VAR V = INPUT(B, \"Eingabe:\", \"\", " + std::to_string(keep) +
+                             ")\nPRINT(B[0] * 1000 + 111 + V)";
+    frame->RunText(line.c_str(), false);
+    EXPECT_TRUE(script.ran);
+    EXPECT_EQ(frame->Edit().Text().find("4111") != std::string::npos, keep == 1)
+        << frame->Edit().Text();
+  }
+}
+
+TEST_F(CmdRequestTest, DataSetInputStoresTheSetOnOk) {
+  BrelixData set;
+  set.X = Arry(ArrDouble, 2u);
+  set.Y = Arry(ArrDouble, 2u);
+  set.X.SetZero();
+  set.Y.SetZero();
+  set.noZ = 1;
+  NewStr texts;
+  texts.AddEntry("Datensatz").AddEntry("").AddEntry("Werte:");
+  DialogScript script(*frame, [](HDialog &d) {
+    auto *g = dynamic_cast<GridInputDialog *>(&d);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->DataSetGrid(), nullptr);
+    const double v = 3.5;
+    g->DataSetGrid()->StoreCell(1, 2, &v);
+    uitest::Click(d, IDOK);
+  });
+  ScriptRequest r = Request(23, 0);
+  r.first = reinterpret_cast<int64_t>(&texts);
+  r.third = reinterpret_cast<int64_t>(&set);
+  EXPECT_EQ(frame->HandleRequest(r), 1);
+  EXPECT_TRUE(script.ran);
+  int32_t i = 1;
+  EXPECT_EQ(*reinterpret_cast<const double *>(set.Y.ElementPtr(&i, 0)), 3.5);
+  EXPECT_EQ(frame->Session().Blocks().Top().flags & BlockStop, 0u);
 }
 
 } // namespace
