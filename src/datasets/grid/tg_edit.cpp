@@ -99,8 +99,7 @@ void TGEdit::SetText(std::string_view text) {
   }
   // As the window's text: cut at the limit (in characters), and setting it clears the flag.
   std::size_t end = 0;
-  for (int chars = 0; end < text.size() && (GetLimitText() <= 0 || chars < GetLimitText());
-       ++chars)
+  for (int chars = 0; end < text.size() && (GetLimitText() <= 0 || chars < GetLimitText()); ++chars)
     do
       ++end;
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);

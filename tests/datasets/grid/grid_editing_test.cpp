@@ -8,6 +8,7 @@
 #include "datasets/grid/res/grid_resources.h"
 #include "datasets/grid/tg_double_edit.h"
 
+#include "base/datafile/clipboard_file.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "support/test_window.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -64,6 +66,26 @@ struct Shown {
 };
 
 } // namespace
+
+TEST(DSetGridEditing, PastedBlockGrowsTheArraysByItsLinesOnly) {
+  for (const char *end : {"", "\r\n", "\n", "\r", "\n\r", "\t"}) {
+    uitest::Prompts prompts;
+    Shown s;
+    PutClipboardText(s.dialog.get(),
+                     (std::string("4\t40\r\n5,5\t50\r\n6\t60\r\n7\t70") + end).c_str(), true);
+    prompts.AnswerMessageBox(IDYES, "Block über mehrere Zellen einfügen?");
+    EXPECT_TRUE(s.Grid().PasteBlock());
+    EXPECT_EQ(s.Grid().RowCount(), 4) << end;
+    EXPECT_EQ(s.Grid().CurrentRow(), 3) << end;
+    const Edit &window = s.Editor();
+    EXPECT_EQ(window.GetText(), "70") << end;
+    EXPECT_TRUE(window.IsModified()) << end;
+    EXPECT_TRUE(s.Grid().CommitCell());
+    EXPECT_EQ(Values(s.x), (std::vector<double>{4, 5.5, 6, 7})) << end;
+    EXPECT_EQ(Values(s.y), (std::vector<double>{40, 50, 60, 70})) << end;
+    s.Grid().SetModified(false);
+  }
+}
 
 TEST(DSetGridEditing, TypedNumbersAndExpressionsReachTheArrays) {
   uitest::Prompts prompts;
