@@ -557,6 +557,9 @@ bool TGrid::ValidateEdit() {
   TGEdit *editor = ColumnEditor();
   if (!editor || !editor->IsModified())
     return true;
+  // A pasted field is checked once before the grid moves on, not again by the move's commit.
+  if (inPaste && pasteFieldValidated)
+    return true;
   inValidate = true;
   bool ok = false;
   try {
@@ -595,6 +598,7 @@ bool TGrid::CommitEdit(bool validate) {
   if (validate && !AcceptCell(row, column, data))
     return false;
   StoreCell(row, column, data);
+  pasteFieldValidated = false;
   CellStored(row, column, data);
   editor->SetModified(false);
   return true;

@@ -399,6 +399,7 @@ bool TGrid::PasteBlock() {
     }
     ~PasteScope() {
       grid.inPaste = false;
+      grid.pasteFieldValidated = false;
       if (editor)
         editor->HoldText(false);
       grid.PasteEnded();
@@ -420,11 +421,13 @@ bool TGrid::PasteBlock() {
       const std::string field = all.substr(pos, end - pos);
       editor->SetLoadedText(field.c_str());
       editor->SetModified(true);
+      pasteFieldValidated = false;
     }
     if (end >= n || end + 1 >= n)
       break; // the last field stays in the editor as a modified edit
     if (!ValidateEdit())
       break;
+    pasteFieldValidated = true;
     const char separator = all[end];
     pos = end + 1;
     if (separator == '\t') {
