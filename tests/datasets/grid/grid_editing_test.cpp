@@ -87,6 +87,24 @@ TEST(DSetGridEditing, PastedBlockGrowsTheArraysByItsLinesOnly) {
   }
 }
 
+TEST(DSetGridEditing, ARefusedPastedFieldEndsThePasteAndStaysInTheEditor) {
+  uitest::Prompts prompts;
+  Shown s;
+  PutClipboardText(s.dialog.get(), "4\t40\r\n5\t5 +\r\n6\t60\r\n", true);
+  prompts.AnswerMessageBox(IDYES, "Block über mehrere Zellen einfügen?");
+  prompts.AnswerMessageBox(IDOK);
+  EXPECT_TRUE(s.Grid().PasteBlock());
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_EQ(s.Grid().CurrentRow(), 1);
+  EXPECT_EQ(s.Grid().CurrentColumn(), 2);
+  const Edit &window = s.Editor();
+  EXPECT_EQ(window.GetText(), "5 +");
+  EXPECT_TRUE(window.IsModified());
+  EXPECT_EQ(Values(s.x), (std::vector<double>{4, 5, 3}));
+  EXPECT_EQ(Values(s.y), (std::vector<double>{40, 20, 30}));
+  s.Grid().SetModified(false);
+}
+
 TEST(DSetGridEditing, TypedNumbersAndExpressionsReachTheArrays) {
   uitest::Prompts prompts;
   Shown s;
