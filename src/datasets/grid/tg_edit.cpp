@@ -75,6 +75,53 @@ void TGEdit::SetCreatedSize(int width, int height) {
   createdHeight = height;
 }
 
+void TGEdit::HoldText(bool on) {
+  if (on == held)
+    return;
+  if (on) {
+    heldText = Edit::GetText();
+    heldModified = Edit::IsModified();
+    held = true;
+    return;
+  }
+  held = false;
+  Edit::SetText(heldText);
+  Edit::SetSelection(0, -1);
+  Edit::SetModified(heldModified);
+}
+
+std::string TGEdit::GetText() const { return held ? heldText : Edit::GetText(); }
+
+void TGEdit::SetText(std::string_view text) {
+  if (!held) {
+    Edit::SetText(text);
+    return;
+  }
+  // As the window's text: cut at the limit (in characters), and setting it clears the flag.
+  std::size_t end = 0;
+  for (int chars = 0; end < text.size() && (GetLimitText() <= 0 || chars < GetLimitText()); ++chars)
+    do
+      ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+  heldText.assign(text.substr(0, end));
+  heldModified = false;
+}
+
+bool TGEdit::IsModified() const { return held ? heldModified : Edit::IsModified(); }
+
+void TGEdit::SetModified(bool modified) {
+  if (held)
+    heldModified = modified;
+  else
+    Edit::SetModified(modified);
+}
+
+void TGEdit::SetSelection(int start, int end) {
+  // The held text is given whole-selected when it is released.
+  if (!held)
+    Edit::SetSelection(start, end);
+}
+
 void TGEdit::SetupWindow() {
   // A template-bound editor learns its size from the template.
   if (createdWidth == 0 && createdHeight == 0) {
@@ -127,6 +174,11 @@ void TGEdit::SetLoadedText(const char *text) {
 }
 
 void TGEdit::ShowMessage(const char *text, const char *caption) {
+  // The box shows the refused text: a held text goes to the window first.
+  if (held) {
+    Edit::SetText(heldText);
+    Edit::SetModified(heldModified);
+  }
   // The box takes the focus: no validation may run on that.
   inMessage = true;
   try {

@@ -72,6 +72,18 @@ public:
   // Sets the size the editor was made with (for a template-bound editor before creation).
   void SetCreatedSize(int width, int height);
 
+  // While the text is held, the text, the modified flag and the selection live in the editor
+  // object and not in the window: a block paste runs thousands of fields through the editor
+  // without the window system. Releasing gives the window the text and flag once.
+  void HoldText(bool on);
+  bool IsTextHeld() const { return held; }
+  // The editor's view of these: the held state while held, else the window's.
+  std::string GetText() const;
+  void SetText(std::string_view text);
+  bool IsModified() const;
+  void SetModified(bool modified);
+  void SetSelection(int start, int end);
+
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
 protected:
@@ -88,6 +100,11 @@ protected:
   bool inMessage = false; // ShowMessage runs: focus changes validate nothing
   int createdWidth = 0;
   int createdHeight = 0;
+
+private:
+  bool held = false;
+  bool heldModified = false;
+  std::string heldText;
 };
 
 class GridEditorHolder {

@@ -189,7 +189,7 @@ int TGrid::GoToRow(int row, bool activate) {
   const int oldRow = CurrentRow();
   const int oldTop = topRow;
   const int target = oldRow + delta;
-  if (rowHeader && !notPainted)
+  if (rowHeader && !notPainted && !inPaste)
     rowHeader->DrawRowTitle(currentOffset);
   if (editorHolder && editorHolder->editor)
     editorHolder->editor->SetText("");
@@ -205,7 +205,7 @@ int TGrid::GoToRow(int row, bool activate) {
     currentOffset = paintedRows - 1;
   if (currentOffset < 0)
     currentOffset = 0;
-  if (topRow != oldTop && Exists()) {
+  if (topRow != oldTop && Exists() && !inPaste) {
     const int moved = topRow - oldTop;
     if (std::abs(moved) < visibleRows) {
       const Rect area{1, 1, cellWidth - 3, cellHeight - 3};
@@ -215,12 +215,14 @@ int TGrid::GoToRow(int row, bool activate) {
       InvalidateRect(*this, &area);
     }
   }
-  if (rowHeader && rowHeader->Exists())
-    InvalidateRect(*rowHeader);
-  if (vBar)
-    vBar->SetPosition(CurrentRow());
-  if (topRow == oldTop && rowHeader && !notPainted)
-    rowHeader->DrawMarker(currentOffset);
+  if (!inPaste) {
+    if (rowHeader && rowHeader->Exists())
+      InvalidateRect(*rowHeader);
+    if (vBar)
+      vBar->SetPosition(CurrentRow());
+    if (topRow == oldTop && rowHeader && !notPainted)
+      rowHeader->DrawMarker(currentOffset);
+  }
   if (currentColumn > 0 && activate) {
     inRowChange = true;
     EnsureEditableColumn();
@@ -340,7 +342,7 @@ void TGrid::RedrawCell(int row, int column) {
   if (k < 0 || k >= paintedRows || rowHeight <= 0)
     return;
   if (column < 1) {
-    if (rowHeader && rowHeader->Exists()) {
+    if (rowHeader && rowHeader->Exists() && !inPaste) {
       const Rect r{0, k * rowHeight, rowHeader->GetClientRect().right, (k + 1) * rowHeight};
       InvalidateRect(*rowHeader, &r);
     }
@@ -348,7 +350,7 @@ void TGrid::RedrawCell(int row, int column) {
   }
   if (row == CurrentRow() && column == currentColumn && CurrentEditor())
     ReloadEditor();
-  if (!Exists())
+  if (!Exists() || inPaste)
     return;
   const int left = 1 + (column - 1) * columnWidth - scrollX;
   const Rect r{std::max(left, 0), k * rowHeight, std::min(left + columnWidth - 1, cellWidth - 2),
@@ -506,9 +508,11 @@ bool TGrid::SelectColumn(int column, bool force) {
     return false;
   editorHolder->column = column;
   currentColumn = column;
-  editorHolder->Hide();
+  if (!inPaste)
+    editorHolder->Hide();
   editorLeft = (column - 1) * columnWidth - scrollX + 1;
-  editorHolder->Place(false);
+  if (!inPaste)
+    editorHolder->Place(false);
   ShowCurrentColumn(editor);
   return true;
 }
@@ -533,7 +537,8 @@ void TGrid::ReloadEditor() {
   editor->Transfer(const_cast<void *>(CellData(CurrentRow(), editorHolder->column)),
                    TransferDirection::Set);
   editor->SelectAllUnmodified();
-  editorHolder->Place(false);
+  if (!inPaste)
+    editorHolder->Place(false);
 }
 
 bool TGrid::EnsureEditableColumn() {
@@ -551,6 +556,9 @@ bool TGrid::EnsureEditableColumn() {
 bool TGrid::ValidateEdit() {
   TGEdit *editor = ColumnEditor();
   if (!editor || !editor->IsModified())
+    return true;
+  // A pasted field is checked once before the grid moves on, not again by the move's commit.
+  if (inPaste && pasteFieldValidated)
     return true;
   inValidate = true;
   bool ok = false;
@@ -590,6 +598,7 @@ bool TGrid::CommitEdit(bool validate) {
   if (validate && !AcceptCell(row, column, data))
     return false;
   StoreCell(row, column, data);
+  pasteFieldValidated = false;
   CellStored(row, column, data);
   editor->SetModified(false);
   return true;
@@ -647,6 +656,8 @@ void TGrid::HideEditor() {
 }
 
 void TGrid::InvalidateAll() {
+  if (inPaste)
+    return; // the paste invalidates everything once at its end
   if (rowHeader && rowHeader->Exists())
     InvalidateRect(*rowHeader);
   if (columnHeader && columnHeader->Exists())

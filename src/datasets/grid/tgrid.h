@@ -268,6 +268,11 @@ protected:
   int pendingFocus = 1;
   bool inValidate = false;
   bool inRowChange = false;
+  // A block paste runs: row and column moves only change the grid's state; the windows are
+  // brought up to date once at its end.
+  bool inPaste = false;
+  bool pasteFieldValidated = false; // the pasted field in the editor passed ValidateEdit
+  void PasteEnded();
   bool noEditor = true;
   int rowHeight = 0;
   int topRow = 0;

@@ -387,6 +387,24 @@ bool TGrid::PasteBlock() {
     return false;
 
   TGEdit *editor = ColumnEditor();
+  // Every field goes through the editor, but neither the editor's window nor the grid's
+  // windows follow each field and row: they are brought up to date once at the end.
+  struct PasteScope {
+    TGrid &grid;
+    TGEdit *editor;
+    PasteScope(TGrid &g, TGEdit *e) : grid(g), editor(e) {
+      grid.inPaste = true;
+      if (editor)
+        editor->HoldText(true);
+    }
+    ~PasteScope() {
+      grid.inPaste = false;
+      grid.pasteFieldValidated = false;
+      if (editor)
+        editor->HoldText(false);
+      grid.PasteEnded();
+    }
+  } scope(*this, editor);
   const int startColumn = currentColumn;
   bool dropping = false;     // the rest of this line is dropped
   bool insertFailed = false; // one failed column insertion per paste
@@ -403,11 +421,13 @@ bool TGrid::PasteBlock() {
       const std::string field = all.substr(pos, end - pos);
       editor->SetLoadedText(field.c_str());
       editor->SetModified(true);
+      pasteFieldValidated = false;
     }
     if (end >= n || end + 1 >= n)
       break; // the last field stays in the editor as a modified edit
     if (!ValidateEdit())
       break;
+    pasteFieldValidated = true;
     const char separator = all[end];
     pos = end + 1;
     if (separator == '\t') {
@@ -429,6 +449,8 @@ bool TGrid::PasteBlock() {
     // A line end; CR LF and LF CR count once.
     if (pos < n && IsSeparator(all[pos]) && all[pos] != '\t' && all[pos] != separator)
       ++pos;
+    if (pos >= n)
+      break; // the text's last line end: no row after it
     dropping = false;
     const int lastRow = CurrentRow(), lastColumn = currentColumn;
     currentColumn = startColumn;
@@ -439,8 +461,6 @@ bool TGrid::PasteBlock() {
       if (!CommitCell())
         break;
       if (InsertRows(next, 1, true, QuietNan())) {
-        if (Exists())
-          InvalidateRect(*this);
         moved = GoToRow(next, false) != 0;
       }
     }
@@ -452,4 +472,15 @@ bool TGrid::PasteBlock() {
     SelectColumn(startColumn);
   }
   return true;
+}
+
+void TGrid::PasteEnded() {
+  InvalidateAll();
+  if (vBar)
+    vBar->SetPosition(CurrentRow());
+  if (!editorHolder || currentColumn < 1 || notPainted)
+    return;
+  editorLeft = (editorHolder->column - 1) * columnWidth - scrollX + 1;
+  editorHolder->Hide();
+  editorHolder->Place(false);
 }

@@ -8,6 +8,7 @@
 #include "datasets/grid/res/grid_resources.h"
 #include "datasets/grid/tg_double_edit.h"
 
+#include "base/datafile/clipboard_file.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "support/test_window.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -64,6 +66,44 @@ struct Shown {
 };
 
 } // namespace
+
+TEST(DSetGridEditing, PastedBlockGrowsTheArraysByItsLinesOnly) {
+  for (const char *end : {"", "\r\n", "\n", "\r", "\n\r", "\t"}) {
+    uitest::Prompts prompts;
+    Shown s;
+    PutClipboardText(s.dialog.get(),
+                     (std::string("4\t40\r\n5,5\t50\r\n6\t60\r\n7\t70") + end).c_str(), true);
+    prompts.AnswerMessageBox(IDYES, "Block über mehrere Zellen einfügen?");
+    EXPECT_TRUE(s.Grid().PasteBlock());
+    EXPECT_EQ(s.Grid().RowCount(), 4) << end;
+    EXPECT_EQ(s.Grid().CurrentRow(), 3) << end;
+    const Edit &window = s.Editor();
+    EXPECT_EQ(window.GetText(), "70") << end;
+    EXPECT_TRUE(window.IsModified()) << end;
+    EXPECT_TRUE(s.Grid().CommitCell());
+    EXPECT_EQ(Values(s.x), (std::vector<double>{4, 5.5, 6, 7})) << end;
+    EXPECT_EQ(Values(s.y), (std::vector<double>{40, 50, 60, 70})) << end;
+    s.Grid().SetModified(false);
+  }
+}
+
+TEST(DSetGridEditing, ARefusedPastedFieldEndsThePasteAndStaysInTheEditor) {
+  uitest::Prompts prompts;
+  Shown s;
+  PutClipboardText(s.dialog.get(), "4\t40\r\n5\t5 +\r\n6\t60\r\n", true);
+  prompts.AnswerMessageBox(IDYES, "Block über mehrere Zellen einfügen?");
+  prompts.AnswerMessageBox(IDOK);
+  EXPECT_TRUE(s.Grid().PasteBlock());
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_EQ(s.Grid().CurrentRow(), 1);
+  EXPECT_EQ(s.Grid().CurrentColumn(), 2);
+  const Edit &window = s.Editor();
+  EXPECT_EQ(window.GetText(), "5 +");
+  EXPECT_TRUE(window.IsModified());
+  EXPECT_EQ(Values(s.x), (std::vector<double>{4, 5, 3}));
+  EXPECT_EQ(Values(s.y), (std::vector<double>{40, 20, 30}));
+  s.Grid().SetModified(false);
+}
 
 TEST(DSetGridEditing, TypedNumbersAndExpressionsReachTheArrays) {
   uitest::Prompts prompts;

@@ -232,6 +232,25 @@ TEST(TGridPaste, FillsCellsLineByLineAndDropsWhatDoesNotFit) {
   EXPECT_TRUE(p.editor->IsModified());
 }
 
+TEST(TGridPaste, ASeparatorAtTheEndAddsNoRow) {
+  for (const char *end : {"", "\r\n", "\n", "\r", "\n\r", "\t"}) {
+    PasteCase p((std::string("1\t2\r\n3\t4\n\r5\t6\n7\t8") + end).c_str());
+    p.grid->canInsertRows = true;
+    p.prompts.AnswerMessageBox(IDYES, kPasteQuestion);
+    EXPECT_TRUE(p.grid->PasteBlock());
+    EXPECT_EQ(p.grid->insertRowsAsked, (std::vector<int>{3})) << end;
+    EXPECT_EQ(p.grid->RowCount(), 4) << end;
+    EXPECT_EQ(p.grid->CurrentRow(), 3) << end;
+    EXPECT_EQ(p.grid->CurrentColumn(), 2) << end;
+    EXPECT_EQ(p.grid->cells[std::pair(1, 2)], "4") << end;
+    EXPECT_EQ(p.grid->cells[std::pair(3, 1)], "7") << end;
+    // The last field waits in the editor's window as a modified edit.
+    const Edit &window = *p.editor;
+    EXPECT_EQ(window.GetText(), "8") << end;
+    EXPECT_TRUE(window.IsModified()) << end;
+  }
+}
+
 TEST(TGridPaste, EndsAtTheLastFilledRowWhenNoRowCanBeAdded) {
   PasteCase p("1\t2\n3\t4\n5\t6\n7\t8\n");
   p.prompts.AnswerMessageBox(IDYES, kPasteQuestion);
