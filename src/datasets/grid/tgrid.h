@@ -253,7 +253,7 @@ protected:
   // Paints the cell area (after the first paint).
   void PaintCells(platform::DeviceContext &dc, const platform::Rect &rect);
 
-  // Fields (the spec's order).
+  // Fields.
   int columnWidth = 8;
   int editorLeft = 1;
   int alignment = 0;
