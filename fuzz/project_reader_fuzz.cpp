@@ -6,8 +6,8 @@
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
+#include "fuzz_prompter.h"
 #include "platform/application.h"
-#include "platform/prompter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,43 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-class QuietPrompter : public platform::Prompter {
-public:
-  int MessageBox(platform::Window *, std::string_view, std::string_view, unsigned type) override {
-    return (type & 0x0F) == platform::MB_YESNO || (type & 0x0F) == platform::MB_YESNOCANCEL
-               ? platform::IDNO
-               : platform::IDOK;
-  }
-  std::optional<platform::FileDialogResult> AskOpenFile(platform::Window *,
-                                                        const platform::FileDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::FileDialogResult> AskSaveFile(platform::Window *,
-                                                        const platform::FileDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> AskFolder(platform::Window *,
-                                       const platform::FolderDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::Colour> AskColour(platform::Window *,
-                                            platform::ColourDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::FontDialogResult> AskFont(platform::Window *,
-                                                    const platform::FontDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::PrintSettings> AskPrintSetup(platform::Window *,
-                                                       const platform::PrintDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::PageSetupSpec> AskPageSetup(platform::Window *,
-                                                      const platform::PageSetupSpec &) override {
-    return std::nullopt;
-  }
-};
 
 std::string TempName(const char *pattern) {
   std::string name = pattern;
@@ -76,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (mkdtemp(dir))
     setenv("ORVALIS_CONFIG_DIR", dir, 1);
   static platform::Application app("OrvalisFuzz");
-  static QuietPrompter prompter;
+  static DialoglessPrompter prompter(true);
   platform::SetPrompter(&prompter);
   RegisterProgramWindowKinds();
   g_client = new Brelix;

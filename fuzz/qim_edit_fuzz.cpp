@@ -8,53 +8,12 @@
 #include "base/datafile/xdf_mem_file.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/application.h"
-#include "platform/prompter.h"
 
+#include "fuzz_prompter.h"
 #include "fuzz_temp_file.h"
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-class Declining : public platform::Prompter {
-public:
-  int MessageBox(platform::Window *, std::string_view, std::string_view, unsigned type) override {
-    const unsigned buttons = type & 0x0F;
-    return buttons == platform::MB_YESNO || buttons == platform::MB_YESNOCANCEL ? platform::IDNO
-                                                                                : platform::IDOK;
-  }
-  std::optional<platform::FileDialogResult> AskOpenFile(platform::Window *,
-                                                        const platform::FileDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::FileDialogResult> AskSaveFile(platform::Window *,
-                                                        const platform::FileDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> AskFolder(platform::Window *,
-                                       const platform::FolderDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::Colour> AskColour(platform::Window *,
-                                            platform::ColourDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::FontDialogResult> AskFont(platform::Window *,
-                                                    const platform::FontDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::PrintSettings> AskPrintSetup(platform::Window *,
-                                                       const platform::PrintDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::PageSetupSpec> AskPageSetup(platform::Window *,
-                                                      const platform::PageSetupSpec &) override {
-    return std::nullopt;
-  }
-};
-
-} // namespace
 
 // fontconfig keeps its caches until the process ends (nothing of ours).
 extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -62,7 +21,7 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static platform::Application app("OrvalisFuzz");
-  static Declining prompter;
+  static DialoglessPrompter prompter(true);
   platform::SetPrompter(&prompter);
   return 0;
 }

@@ -6,48 +6,13 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "exchange/text/text_import.h"
-#include "platform/prompter.h"
+#include "fuzz_prompter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-class Answering : public platform::Prompter {
-public:
-  int MessageBox(platform::Window *, std::string_view, std::string_view, unsigned) override {
-    return platform::IDOK;
-  }
-  std::optional<platform::FileDialogResult> AskOpenFile(platform::Window *,
-                                                        const platform::FileDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::FileDialogResult> AskSaveFile(platform::Window *,
-                                                        const platform::FileDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> AskFolder(platform::Window *,
-                                       const platform::FolderDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::Colour> AskColour(platform::Window *,
-                                            platform::ColourDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::FontDialogResult> AskFont(platform::Window *,
-                                                    const platform::FontDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::PrintSettings> AskPrintSetup(platform::Window *,
-                                                       const platform::PrintDialogSpec &) override {
-    return std::nullopt;
-  }
-  std::optional<platform::PageSetupSpec> AskPageSetup(platform::Window *,
-                                                      const platform::PageSetupSpec &) override {
-    return std::nullopt;
-  }
-};
 
 // Small indices mostly, now and then one near or beyond the limits.
 int32_t Index(uint8_t b) {
@@ -64,7 +29,7 @@ int32_t Index(uint8_t b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static Answering answering;
+  static DialoglessPrompter answering(false);
   static bool installed = (platform::SetPrompter(&answering), true);
   (void)installed;
   if (size < 8)
