@@ -399,6 +399,8 @@ LResult BitmapView::EvDataSetNotice(const Message &m) {
 const ResponseTable<BitmapView> &BitmapView::CommandTable() {
   using View = BitmapView;
   static const ResponseTable<View> table([] {
+    // One row per line, so that the groups' rows merge apart.
+    // clang-format off
     std::vector<ResponseEntry<View>> t{
         OnMessage(WM_PAINT, &View::EvPaint),
         OnMessage(WM_ERASEBKGND, &View::EvEraseBackground),
@@ -479,7 +481,24 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(17923, &View::CmRawCompatibility),
         OnCommandEnable(17923, &View::CeRawCompatibility),
         OnCommand(17924, &View::CmFitsOptions),
+        // Calibration masters.
+        // (end of calibration masters)
+        // Master computation.
+        // (end of master computation)
+        // Calibrated images and line profiles.
+        // (end of calibrated images and line profiles)
+        // Automatic alignment.
+        // (end of automatic alignment)
+        // Interactive alignment.
+        // (end of interactive alignment)
+        // Script and star requests.
+        // (end of script and star requests)
+        // Image transfer and tool scripts.
+        // (end of image transfer and tool scripts)
+        // Stacking.
+        // (end of stacking)
     };
+    // clang-format on
     // The rows of the command lists: one entry per id.
     using Enabler = void (View::*)(CommandEnabler &);
     const std::pair<std::span<const int>, Enabler> rules[] = {
@@ -497,11 +516,20 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         {imagecommands::JobIds(), &View::CeAlways},
         {imagecommands::PendingEnablerIds(), &View::CeAlways},
     };
+    // A command or enabler of its own above takes the place of the generic row.
+    const auto has = [&t](ResponseKind kind, int id) {
+      for (const auto &e : t)
+        if (e.kind == kind && e.InRange(static_cast<std::uint32_t>(id)))
+          return true;
+      return false;
+    };
     for (const auto &[ids, enabler] : rules)
       for (const int id : ids)
-        t.push_back(OnCommandEnable(id, enabler));
+        if (!has(ResponseKind::Enabler, id))
+          t.push_back(OnCommandEnable(id, enabler));
     for (const int id : imagecommands::NotYetAvailable())
-      t.push_back(OnCommand(id, &View::CmNotAvailable));
+      if (!has(ResponseKind::Command, id))
+        t.push_back(OnCommand(id, &View::CmNotAvailable));
     return t;
   }());
   return table;

@@ -107,6 +107,39 @@ public:
   void ClaimKeys(bool on);
   // --- end of command table ---------------------------------------------------------------------
 
+public:
+  // --- calibration masters (masters/) ---
+  // --- end of calibration masters ---
+
+public:
+  // --- master computation (mastercalc/) ---
+  // --- end of master computation ---
+
+public:
+  // --- calibrated images and line profiles (calibrated/) ---
+  // --- end of calibrated images and line profiles ---
+
+public:
+  // --- automatic alignment (align/) ---
+  // --- end of automatic alignment ---
+
+public:
+  // --- interactive alignment (manualalign/) ---
+  // --- end of interactive alignment ---
+
+public:
+  // --- script and star requests (script/) ---
+  // --- end of script and star requests ---
+
+public:
+  // --- image transfer and tool scripts (transfer/) ---
+  // --- end of image transfer and tool scripts ---
+
+public:
+  // --- stacking (stacking/) ---
+  // --- end of stacking ---
+
+public:
   void SetFrame(BitmapFrame *frame) { frame_ = frame; }
   BitmapFrame *Frame() const { return frame_; }
   // The client size the window asks for: the data set's field capped at 1024 x 768, else
