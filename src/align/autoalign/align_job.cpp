@@ -1,0 +1,190 @@
+#include "align/autoalign/align_job.h"
+
+#include "image/decode/load_context.h"
+#include "image/files/image_file_read.h"
+#include "platform/application.h"
+#include "platform/messages.h"
+#include "stack/imagelist/image_list_entry.h"
+#include "ui/progress/msg_box.h"
+
+#include <cstring>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char *kNoneSelected = "Kein Bild erfüllt die Auswahlkriterien!";
+constexpr const char *kReadCaption = "Fehler beim Lesen von:";
+constexpr const char *kNoData = "Das Bild enthält keine Daten!";
+constexpr const char *kNotLoaded = "Das Bild konnte nicht geladen werden!";
+
+bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
+
+// The file-name part of a path (both separators).
+const char *NamePart(const std::string &path) {
+  const size_t slash = path.find_last_of("/\\");
+  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+} // namespace
+
+// ---- AlignJob ----
+
+AlignJob::AlignJob(const DecodeSettings *settings, const ImageList &source)
+    : list(&copy), copy(source) {
+  copy.view = nullptr;
+  if (settings)
+    decode = *settings;
+}
+
+AlignJob::~AlignJob() = default;
+
+const Arry *AlignJob::CurrentFrame() const { return HasPixels(frame) ? &frame : nullptr; }
+
+const char *AlignJob::LoadFrame(int i) {
+  static thread_local std::string message;
+  frame.Clear();
+  const ImageListEntry *entry = list->Entry(i);
+  if (!entry)
+    return kNotLoaded;
+  ImageFileIter it(&decode, list);
+  it.SetListOptions(list->fitsFlip, list->rawSizeCompat);
+  corr.PrepareFileIter(it);
+  LoadImageFile(it, entry->name.c_str(), entry->frame > 0 ? entry->frame : 0, true, 1);
+  if (it.severity < 0 || it.source == SrcNone) {
+    message = it.HasMessage() ? it.error.text : kNotLoaded;
+    return message.c_str();
+  }
+  Arry *a = it.GetArray();
+  if (!a || !HasPixels(*a)) {
+    message = it.HasMessage() ? it.error.text : kNoData;
+    return message.c_str();
+  }
+  frame.Assign(*a, Arry::CopyShare);
+  return nullptr;
+}
+
+// ---- AlignProgressDialog ----
+
+AlignProgressDialog::AlignProgressDialog(Window *window, AlignJob *job, bool ownsJob)
+    : ProgressLogDialog(Application::Current() ? Application::Current()->GetMainWindow() : nullptr,
+                        kProgressAlignLog, "Ausrichtung wird durchgeführt:"),
+      job_(job) {
+  if (ownsJob)
+    owned_.reset(job);
+  if (window)
+    job->window = window->GetHandle();
+  logPos = 0; // the box shows the end of the whole log
+  ImageList &list = *job->list;
+  int first = 0, end = 0;
+  list.Range(first, end);
+  int n = 0;
+  for (int p = first; p < end; ++p)
+    if (list.AlignCandidate(p, job->selectMode) >= 0)
+      ++n;
+  job->position = first;
+  job->end = end;
+  if (n == 0) {
+    Log(kNoneSelected);
+    return;
+  }
+  SetFormat("%%d von %d Bildern ausgerichtet", n);
+  SetRange(0, n);
+  if (const ImageListEntry *master = list.MasterEntry()) {
+    LogEntryHeader(*master, list.master);
+    const StarList &ref = job->reference;
+    NewStr &line = job->logLine;
+    line.AppendFormat("< MASTER (%d", ref.Count());
+    const int32_t inField = ref.HasSubField() ? ref.subCount : ref.Count();
+    if (inField > 0 && (job->settings.options & AlignSettings::OptMasterSubField))
+      line.AppendFormat(" [%d]", inField);
+    line.AppendFormat("%s", ") >, ");
+    ref.AppendStats(line, false);
+    line.AppendFormat("%s", "\r\n");
+    Log(line.text);
+  }
+}
+
+AlignProgressDialog::~AlignProgressDialog() {
+  // Deleted without a close (the program ends): nobody is told any more.
+  destroyed_ = true;
+}
+
+void AlignProgressDialog::LogEntryHeader(const ImageListEntry &entry, int32_t position) {
+  NewStr &line = job_->logLine;
+  line.Format("%d: ", position + 1);
+  line.AppendFormat("%s", NamePart(entry.name));
+  if (entry.frame != 0)
+    line.AppendFormat(", %d", entry.frame);
+  line.AppendFormat("%s", ": ");
+}
+
+int32_t AlignProgressDialog::Step() {
+  if (steps_++ == 0)
+    HideButton(0);
+  AlignJob &job = *job_;
+  ImageList &list = *job.list;
+  int i = -1;
+  while (job.position < job.end && i < 0)
+    i = list.AlignCandidate(job.position++, job.selectMode);
+  if (i < 0)
+    return -1;
+  job.index = i;
+  const ImageListEntry &entry = *list.Entry(i);
+  LogEntryHeader(entry, job.position - 1);
+  int32_t result = aligned_;
+  if (const char *error = job.LoadFrame(i)) {
+    job.logLine.AppendFormat("%s", error);
+    const std::string text = entry.name + ":\n\n" + error;
+    const int answer =
+        MsgBoxEx(this, 0, text.c_str(), kReadCaption, MB_ABORTRETRYIGNORE | MB_ICONWARNING);
+    if (answer == IDABORT)
+      result = -2;
+    else if (answer == IDRETRY)
+      --job.position;
+  } else {
+    // A window that is gone counts as the end of the job.
+    Window *window = Window::FromHandle(job.window);
+    const LResult answer =
+        window ? window->SendMessage(kMsgAlignJob, AlignMsgFrame, reinterpret_cast<LParam>(&job))
+               : LResult{AlignAnswerStop};
+    job.frame.Clear();
+    if (answer == AlignAnswerStop)
+      result = -1;
+    else if (answer == AlignAnswerAbort)
+      result = -2;
+    else
+      result = ++aligned_;
+  }
+  job.logLine.AppendFormat("%s", "\r\n");
+  Log(job.logLine.text);
+  return result;
+}
+
+void AlignProgressDialog::Destroy(int code) {
+  if (!destroyed_ && Exists()) {
+    destroyed_ = true;
+    Window *window = Window::FromHandle(job_->window);
+    ImageList &list = *job_->list;
+    if (ImageListEntry *master = list.MasterEntry(); master && window) {
+      const StarList &ref = job_->reference;
+      master->subCount = ref.subCount;
+      master->starCount = ref.StoredCount();
+      master->meanFwhm = ref.meanFwhm;
+      master->meanEccentricity = ref.meanEccentricity;
+      master->meanAngle = ref.meanAngle;
+      master->deformation = ref.deformation;
+      master->drift = ref.drift;
+      window->SendMessage(kMsgAlignJob, AlignMsgMasterStats, reinterpret_cast<LParam>(master));
+    }
+    // The whole log goes to the window, also when the job was cancelled.
+    auto *log = new NewStr;
+    TakeLog(*log);
+    if (window = Window::FromHandle(job_->window); window && log->text)
+      window->PostMessage(kMsgAlignResult, 0, reinterpret_cast<LParam>(log));
+    else
+      delete log;
+  }
+  ProgressLogDialog::Destroy(code);
+}
