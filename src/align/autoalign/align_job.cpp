@@ -7,7 +7,10 @@
 #include "stack/imagelist/image_list_entry.h"
 #include "ui/progress/msg_box.h"
 
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <new>
 #include <string>
 
 using namespace platform;
@@ -31,6 +34,69 @@ const char *NamePart(const std::string &path) {
 
 // ---- AlignJob ----
 
+namespace {
+
+// What reading one frame needs, copied so that a worker does not touch the job.
+struct ReadRequest {
+  std::string name;
+  int32_t frame = 0;
+  DecodeSettings decode;
+  ImageList *list = nullptr; // the readers may note frame positions in it: main thread only
+  uint8_t flip = 0;
+  uint8_t compatibility = 1;
+  CorrIterCopy *corr = nullptr; // hands its masters to the reader, which only reads them here
+  bool search = false;
+  StarDetectSettings detect;
+  int32_t format = 0;
+};
+
+struct FrameRead {
+  Arry frame;
+  std::string error;
+  StarList stars;
+  bool searched = false;
+};
+
+void ReadFrame(const ReadRequest &r, FrameRead &out) {
+  try {
+    ImageFileIter it(&r.decode, r.list);
+    it.SetListOptions(r.flip, r.compatibility);
+    r.corr->PrepareFileIter(it);
+    LoadImageFile(it, r.name.c_str(), r.frame > 0 ? r.frame : 0, true, 1);
+    if (it.severity < 0 || it.source == SrcNone) {
+      out.error = it.HasMessage() ? it.error.text : kNotLoaded;
+      return;
+    }
+    Arry *a = it.GetArray();
+    if (!a || !HasPixels(*a)) {
+      out.error = it.HasMessage() ? it.error.text : kNoData;
+      return;
+    }
+    out.frame.Assign(*a, Arry::CopyShare);
+  } catch (const std::bad_alloc &) {
+    out.error = "Nicht genügend Speicher verfügbar!";
+    return;
+  }
+  if (!r.search)
+    return;
+  // The search the window would make (MatchFrame): the settings' header, the frame's format.
+  try {
+    out.stars.header = r.detect;
+    out.stars.Detect(out.frame, r.format, nullptr, 0);
+    out.searched = true;
+  } catch (const std::bad_alloc &) {
+    out.stars = StarList();
+  }
+}
+
+} // namespace
+
+struct AlignJob::Pending {
+  int32_t index = -1;
+  FrameRead read;
+  std::future<void> done;
+};
+
 AlignJob::AlignJob(const DecodeSettings *settings, const ImageList &source)
     : list(&copy), copy(source) {
   copy.view = nullptr;
@@ -38,30 +104,90 @@ AlignJob::AlignJob(const DecodeSettings *settings, const ImageList &source)
     decode = *settings;
 }
 
-AlignJob::~AlignJob() = default;
+AlignJob::~AlignJob() {
+  // The workers finish before what they read into goes.
+  for (auto &p : pending_)
+    if (p->done.valid())
+      p->done.wait();
+}
+
+void AlignJob::SetReadAhead(int frames, size_t budget) {
+  readAhead_ = corr.darkRecord.HasDark() ? 0 : std::max(frames, 0);
+  budget_ = budget;
+}
 
 const Arry *AlignJob::CurrentFrame() const { return HasPixels(frame) ? &frame : nullptr; }
 
-const char *AlignJob::LoadFrame(int i) {
-  static thread_local std::string message;
+void AlignJob::ReleaseFrame() {
   frame.Clear();
+  found_ = false;
+}
+
+void AlignJob::TopUp() {
+  if (readAhead_ <= 0)
+    return;
+  aheadPosition_ = std::max(aheadPosition_, position);
+  // The frames held: the current one and those read ahead, each about the size of this one.
+  const size_t bytes = HasPixels(frame) ? static_cast<size_t>(frame.Count()) * 8 : 0;
+  const size_t fit = bytes ? std::max<size_t>(budget_ / bytes, 2) - 1 : 1;
+  const size_t most = std::min<size_t>(static_cast<size_t>(readAhead_), fit);
+  while (pending_.size() < most && aheadPosition_ < end) {
+    const int i = list->AlignCandidate(aheadPosition_++, selectMode);
+    const ImageListEntry *e = list->Entry(i);
+    if (!e)
+      continue;
+    auto p = std::make_unique<Pending>();
+    p->index = i;
+    ReadRequest r;
+    r.name = e->name;
+    r.frame = e->frame;
+    r.decode = decode;
+    r.flip = list->fitsFlip;
+    r.compatibility = list->rawSizeCompat;
+    r.corr = &corr;
+    r.search = true;
+    r.detect = settings.detect;
+    r.format = static_cast<int32_t>(decode.decodeMode) | settings.result.format;
+    FrameRead *out = &p->read;
+    p->done = std::async(std::launch::async, [r, out] { ReadFrame(r, *out); });
+    pending_.push_back(std::move(p));
+  }
+}
+
+const char *AlignJob::LoadFrame(int i) {
+  ReleaseFrame();
   const ImageListEntry *entry = list->Entry(i);
   if (!entry)
     return kNotLoaded;
-  ImageFileIter it(&decode, list);
-  it.SetListOptions(list->fitsFlip, list->rawSizeCompat);
-  corr.PrepareFileIter(it);
-  LoadImageFile(it, entry->name.c_str(), entry->frame > 0 ? entry->frame : 0, true, 1);
-  if (it.severity < 0 || it.source == SrcNone) {
-    message = it.HasMessage() ? it.error.text : kNotLoaded;
-    return message.c_str();
+  FrameRead read;
+  if (!pending_.empty() && pending_.front()->index == i) {
+    std::unique_ptr<Pending> p = std::move(pending_.front());
+    pending_.pop_front();
+    p->done.get();
+    read = std::move(p->read);
+  } else {
+    // In the step itself (also a file asked again after an error).
+    ReadRequest r;
+    r.name = entry->name;
+    r.frame = entry->frame;
+    r.decode = decode;
+    r.list = list;
+    r.flip = list->fitsFlip;
+    r.compatibility = list->rawSizeCompat;
+    r.corr = &corr;
+    ReadFrame(r, read);
   }
-  Arry *a = it.GetArray();
-  if (!a || !HasPixels(*a)) {
-    message = it.HasMessage() ? it.error.text : kNoData;
-    return message.c_str();
+  if (!read.error.empty()) {
+    error_ = read.error;
+    TopUp();
+    return error_.c_str();
   }
-  frame.Assign(*a, Arry::CopyShare);
+  frame = std::move(read.frame);
+  if (read.searched) {
+    foundStars_ = read.stars;
+    found_ = true;
+  }
+  TopUp();
   return nullptr;
 }
 
@@ -149,7 +275,7 @@ int32_t AlignProgressDialog::Step() {
     const LResult answer =
         window ? window->SendMessage(kMsgAlignJob, AlignMsgFrame, reinterpret_cast<LParam>(&job))
                : LResult{AlignAnswerStop};
-    job.frame.Clear();
+    job.ReleaseFrame();
     if (answer == AlignAnswerStop)
       result = -1;
     else if (answer == AlignAnswerAbort)

@@ -15,7 +15,9 @@
 #include "ui/progress/progress_dialog.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 
 class ImageFileIter;
 
@@ -50,12 +52,22 @@ public:
   AlignJob &operator=(const AlignJob &) = delete;
 
   // Loads the list entry at index with the job's calibration into frame; null on success, else
-  // the reader's message.
+  // the reader's message. A frame read ahead is taken as it is (with its stars); the job's
+  // position must already stand behind the entry's, so that reading ahead goes on from there.
   const char *LoadFrame(int index);
   // The entry being aligned (null before the first step).
   ImageListEntry *CurrentEntry() { return list->Entry(index); }
   // The loaded frame of the current step, or null.
   const Arry *CurrentFrame() const;
+  // The current frame's stars when they were searched while it was read ahead (with the
+  // settings' detection header and the frame's format word), else null: the window searches.
+  const StarList *FoundStars() const { return found_ ? &foundStars_ : nullptr; }
+  // Frames beyond the current one that worker threads load and search while the window matches
+  // (0, the default: none). A budget of bytes bounds the frames held at once. Not with a raw
+  // dark, which the reader adapts while it reads.
+  void SetReadAhead(int frames, size_t budget);
+  // Drops the frame of the step.
+  void ReleaseFrame();
 
   // Cursor: the entry index of the step, the list position and the end of the block.
   int32_t index = -1;
@@ -73,6 +85,18 @@ public:
   // The master's stars with their statistics (subCount -1 = not counted).
   StarList reference;
   platform::Handle window = 0;
+
+private:
+  struct Pending;
+  // Schedules the candidates behind the job's position up to the read-ahead.
+  void TopUp();
+  std::deque<std::unique_ptr<Pending>> pending_;
+  int32_t aheadPosition_ = 0;
+  int readAhead_ = 0;
+  size_t budget_ = 0;
+  std::string error_;
+  StarList foundStars_;
+  bool found_ = false;
 };
 
 class AlignProgressDialog : public ProgressLogDialog {

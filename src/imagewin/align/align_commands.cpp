@@ -9,11 +9,16 @@
 #include "stack/imagelist/list_commands.h"
 #include "ui/dialog/input_dialogs.h"
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 using namespace platform;
 
 namespace {
+
+// The frames the alignment job holds at once may take this much memory.
+constexpr size_t kReadAheadBytes = size_t{1536} << 20;
 
 // An entry besides the master.
 bool HasFramesToAlign(const ImageList &list) {
@@ -39,6 +44,8 @@ void BitmapView::AlignWithTemplate(bool useTemplate) {
       alignSettings_.options & (AlignSettings::OptIgnoreMarked | AlignSettings::OptIgnoreAligned));
   job->window = GetHandle();
   InitCorrIterCopy(*this, job->corr, -1);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  job->SetReadAhead(alignReadAhead_ < 0 ? cores : alignReadAhead_, kReadAheadBytes);
   if (useTemplate && distortionTemplate_.Rank() == 2) {
     job->distortionTemplate.Assign(distortionTemplate_, 0);
     if (job->settings.options & AlignSettings::OptUndistortMaster)

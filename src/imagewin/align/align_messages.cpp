@@ -63,7 +63,13 @@ int BitmapView::OnAlignMessage(int type, void *object, intptr_t) {
       t.CopyDistortion(jobEntry->alignment.transform, true);
     StarList frameList;
     frameList.header = s.detect;
-    const char *message = MatchFrame(frameList, *frame, s, &job.reference);
+    const char *message;
+    if (const StarList *found = job.FoundStars()) {
+      frameList = *found;
+      message = MatchFoundStars(*this, frameList, s, &job.reference);
+    } else {
+      message = MatchFrame(frameList, *frame, s, &job.reference);
+    }
     const bool identified = AppendMatchResult(log, s, message);
     int i = list_.FindEntry(*jobEntry, 0, kSameFrame | kSameOrigin);
     const bool firstSearch = i >= 0;

@@ -155,6 +155,8 @@ public:
   bool StoreMasterStats();
   // The running alignment job's dialog, or null.
   AlignProgressDialog *RunningAlignJob() const;
+  // Frames the alignment job reads ahead on worker threads (-1: one per core; 0: none).
+  void SetAlignReadAhead(int frames) { alignReadAhead_ = frames; }
   // The list's clean-up and marking commands (18143-18149, 18157-18159, 18163-18171 without
   // the list files).
   void CmListCommand(int id);
@@ -168,6 +170,7 @@ public:
 private:
   AlignSettings alignSettings_ = AlignSettings::Defaults();
   platform::Handle alignDialog_ = 0;
+  int alignReadAhead_ = -1;
   double resizeFactor_ = 0.5;
   // --- end of automatic alignment ---
 

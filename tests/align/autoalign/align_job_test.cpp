@@ -34,6 +34,7 @@ struct FakeWindow : test::TestWindow {
   LResult answer = AlignAnswerDone;
   std::vector<int> frames; // entry index of every frame handed over
   std::vector<int> sizes;  // its width
+  std::vector<bool> found; // whether its stars came searched
   std::string log;         // the log of 1242
   int logs = 0;
   int masterStats = 0;
@@ -44,6 +45,7 @@ struct FakeWindow : test::TestWindow {
         auto *job = reinterpret_cast<AlignJob *>(m.lParam);
         frames.push_back(job->index);
         sizes.push_back(job->CurrentFrame() ? int(job->CurrentFrame()->DimSize(0)) : 0);
+        found.push_back(job->FoundStars() != nullptr);
         job->logLine.AppendFormat("%s", "ok");
         return answer;
       }
@@ -103,36 +105,41 @@ TEST(AlignJob, NothingSelectedEndsAtTheFirstStepWithTheLog) {
 }
 
 TEST(AlignJob, RetryReadsTheSameFileAgainAndIgnoreGoesOn) {
-  Scratch scratch;
-  uitest::Prompts prompts;
-  FakeWindow window;
-  ImageList list;
-  list.AppendEntry(scratch.File("master.fits").c_str());
-  list.AppendEntry(scratch.File("missing.fits").c_str());
-  list.AppendEntry(WriteFrame(scratch, "good.fits", 48).c_str()).frame = 0;
-  list.SetMasterIndex(0);
-  auto *job = new AlignJob(nullptr, list);
-  job->reference.SetStars({StarRec{}, StarRec{}}, 2, 2);
-  prompts.AnswerMessageBox(IDRETRY, "missing.fits:\n\n");
-  prompts.AnswerMessageBox(IDIGNORE, "missing.fits:\n\n");
-  const JobRun run = Start(window, job);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return run.Finished() && window.logs == 1; }));
-  ASSERT_EQ(prompts.Records().size(), 2u);
-  EXPECT_EQ(prompts.Records()[0].caption, "Fehler beim Lesen von:");
-  EXPECT_EQ(prompts.Records()[0].type & 0xF, MB_ABORTRETRYIGNORE);
-  EXPECT_EQ(window.frames, std::vector<int>{2});
-  EXPECT_EQ(window.sizes, std::vector<int>{48});
-  // The master line, the missing file twice, then the frame.
-  const std::string &log = window.log;
-  EXPECT_EQ(log.rfind("1: master.fits: < MASTER (2) >, ", 0), 0u) << log;
-  size_t at = 0;
-  int missing = 0;
-  while ((at = log.find("\r\n2: missing.fits: ", at)) != std::string::npos) {
-    ++missing;
-    ++at;
+  // In the step, and with frames read ahead on workers.
+  for (const int ahead : {0, 3}) {
+    Scratch scratch;
+    uitest::Prompts prompts;
+    FakeWindow window;
+    ImageList list;
+    list.AppendEntry(scratch.File("master.fits").c_str());
+    list.AppendEntry(scratch.File("missing.fits").c_str());
+    list.AppendEntry(WriteFrame(scratch, "good.fits", 48).c_str()).frame = 0;
+    list.SetMasterIndex(0);
+    auto *job = new AlignJob(nullptr, list);
+    job->SetReadAhead(ahead, size_t{1} << 30);
+    job->reference.SetStars({StarRec{}, StarRec{}}, 2, 2);
+    prompts.AnswerMessageBox(IDRETRY, "missing.fits:\n\n");
+    prompts.AnswerMessageBox(IDIGNORE, "missing.fits:\n\n");
+    const JobRun run = Start(window, job);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return run.Finished() && window.logs == 1; }));
+    ASSERT_EQ(prompts.Records().size(), 2u);
+    EXPECT_EQ(prompts.Records()[0].caption, "Fehler beim Lesen von:");
+    EXPECT_EQ(prompts.Records()[0].type & 0xF, MB_ABORTRETRYIGNORE);
+    EXPECT_EQ(window.frames, std::vector<int>{2});
+    EXPECT_EQ(window.sizes, std::vector<int>{48});
+    // The master line, the missing file twice, then the frame.
+    const std::string &log = window.log;
+    EXPECT_EQ(log.rfind("1: master.fits: < MASTER (2) >, ", 0), 0u) << log;
+    size_t at = 0;
+    int missing = 0;
+    while ((at = log.find("\r\n2: missing.fits: ", at)) != std::string::npos) {
+      ++missing;
+      ++at;
+    }
+    EXPECT_EQ(missing, 2) << log;
+    EXPECT_NE(log.find("\r\n3: good.fits: ok\r\n"), std::string::npos) << log;
+    EXPECT_EQ(window.found, std::vector<bool>{ahead > 0});
   }
-  EXPECT_EQ(missing, 2) << log;
-  EXPECT_NE(log.find("\r\n3: good.fits: ok\r\n"), std::string::npos) << log;
 }
 
 TEST(AlignJob, AbortAndTheWindowsAnswersEndTheJobButTheLogArrives) {

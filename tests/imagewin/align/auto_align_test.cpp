@@ -100,3 +100,35 @@ TEST_F(AutoAlignTest, CommandsNeedAnImageAndAFrameBesidesTheMaster) {
   for (int id : {18250, 18251, 18252})
     EXPECT_TRUE(enabled(id)) << id;
 }
+
+TEST_F(AutoAlignTest, ReadingAheadOnWorkersGivesTheSerialResults) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  const int W = 400, H = 300;
+  const auto names = WriteFrames(scratch, TwelveFrames(), W, H, 90);
+  std::vector<std::vector<unsigned char>> headers[2];
+  std::string logs[2];
+  for (int run = 0; run < 2; ++run) {
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    for (const std::string &n : names)
+      v->List()->AppendEntry(n.c_str());
+    v->StartList();
+    FieldSettings(v->AutoAlignSettings());
+    v->SetAlignReadAhead(run == 0 ? 0 : 5);
+    Paint(*v);
+    Answers answers;
+    DialogAnswer answer(answers.script());
+    v->RunCommand(18250);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !answers.log.empty(); }, 60000));
+    logs[run] = answers.log;
+    for (int i = 0; i < v->List()->Size(); ++i) {
+      std::vector<unsigned char> bytes(ImageListEntry::kHeaderSize);
+      v->List()->Entry(i)->StoreHeader(bytes.data());
+      headers[run].push_back(bytes);
+    }
+    EXPECT_TRUE(v->List()->Entry(12)->IsAligned());
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_TRUE(headers[0] == headers[1]);
+}
