@@ -6,6 +6,7 @@
 
 #include "align/autoalign/align_job.h"
 #include "platform/command_enabler.h"
+#include "platform/keyboard.h"
 #include "ui/edit/txt_edit.h"
 
 namespace {
@@ -99,6 +100,44 @@ TEST_F(AutoAlignTest, CommandsNeedAnImageAndAFrameBesidesTheMaster) {
   v->List()->AppendEntry("/nowhere/a.fits");
   for (int id : {18250, 18251, 18252})
     EXPECT_TRUE(enabled(id)) << id;
+  // Ctrl+A opens the alignment dialog.
+  int shown = 0;
+  DialogAnswer answer([&](HDialog &d, int) {
+    shown += dynamic_cast<AutoMatchDialog *>(&d) != nullptr;
+    uitest::Click(d, IDCANCEL);
+  });
+  v->SetFocus();
+  SendKeyInput(VK_CONTROL, true);
+  SendKeyInput('A', true);
+  SendKeyInput('A', false);
+  SendKeyInput(VK_CONTROL, false);
+  uitest::Pump();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(v->RunningAlignJob(), nullptr);
+}
+
+TEST_F(AutoAlignTest, TemplateAlignmentUndistortsTheMasterWhenAsked) {
+  uitest::Prompts prompts;
+  BitmapView *v = OpenWith(RampImage(40, 30));
+  ASSERT_NE(v, nullptr);
+  for (const char *n : {"/nowhere/m.fits", "/nowhere/a.fits"})
+    v->List()->AppendEntry(n);
+  v->List()->SetMasterIndex(0);
+  PolyTransform terms;
+  terms.order = PolyTransform::KindDistortion;
+  terms.cx[3] = 1e-6;
+  terms.DistortionToArray(v->DistortionTemplate());
+  v->AutoAlignSettings().options |= AlignSettings::OptUndistortMaster;
+  prompts.AnswerMessageBox(IDABORT, "/nowhere/a.fits");
+  v->AlignWithTemplate(true);
+  AlignProgressDialog *job = v->RunningAlignJob();
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->Job()->distortionTemplate.Rank(), 2);
+  EXPECT_EQ(v->List()->MasterEntry()->alignment.transform.order, PolyTransform::KindDistortion);
+  EXPECT_EQ(job->Job()->list->MasterEntry()->alignment.transform.order,
+            PolyTransform::KindDistortion);
+  const Handle h = job->GetHandle();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Window::FromHandle(h) == nullptr; }));
 }
 
 TEST_F(AutoAlignTest, ReadingAheadOnWorkersGivesTheSerialResults) {
