@@ -44,7 +44,9 @@ struct ReadRequest {
   ImageList *list = nullptr; // the readers may note frame positions in it: main thread only
   uint8_t flip = 0;
   uint8_t compatibility = 1;
-  CorrIterCopy *corr = nullptr; // hands its masters to the reader, which only reads them here
+  CorrIterCopy *corr = nullptr; // hands its masters to the reader
+  // A worker's own copy of the bad pixels: arrays count their views without locks.
+  std::shared_ptr<CorrIterCopy> own;
   bool search = false;
   StarDetectSettings detect;
   int32_t format = 0;
@@ -61,7 +63,8 @@ void ReadFrame(const ReadRequest &r, FrameRead &out) {
   try {
     ImageFileIter it(&r.decode, r.list);
     it.SetListOptions(r.flip, r.compatibility);
-    r.corr->PrepareFileIter(it);
+    if (CorrIterCopy *c = r.own ? r.own.get() : r.corr)
+      c->PrepareFileIter(it);
     LoadImageFile(it, r.name.c_str(), r.frame > 0 ? r.frame : 0, true, 1);
     if (it.severity < 0 || it.source == SrcNone) {
       out.error = it.HasMessage() ? it.error.text : kNotLoaded;
@@ -144,7 +147,11 @@ void AlignJob::TopUp() {
     r.decode = decode;
     r.flip = list->fitsFlip;
     r.compatibility = list->rawSizeCompat;
-    r.corr = &corr;
+    if (corr.badPixelCopy.Data()) {
+      r.own = std::make_shared<CorrIterCopy>();
+      r.own->badPixelCopy.Assign(corr.badPixelCopy, 0);
+      r.own->bayerCode = corr.bayerCode;
+    }
     r.search = true;
     r.detect = settings.detect;
     r.format = static_cast<int32_t>(decode.decodeMode) | settings.result.format;
