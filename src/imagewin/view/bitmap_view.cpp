@@ -497,6 +497,10 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // (end of image transfer and tool scripts)
         // Stacking.
         // (end of stacking)
+        // Stacking result.
+        // (end of stacking result)
+        // Image conversion and total size.
+        // (end of image conversion and total size)
     };
     // clang-format on
     // The rows of the command lists: one entry per id.

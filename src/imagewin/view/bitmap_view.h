@@ -140,6 +140,14 @@ public:
   // --- end of stacking ---
 
 public:
+  // --- stacking result (stackresult/) ---
+  // --- end of stacking result ---
+
+public:
+  // --- image conversion and total size (convert/) ---
+  // --- end of image conversion and total size ---
+
+public:
   void SetFrame(BitmapFrame *frame) { frame_ = frame; }
   BitmapFrame *Frame() const { return frame_; }
   // The client size the window asks for: the data set's field capped at 1024 x 768, else
