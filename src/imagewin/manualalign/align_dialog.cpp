@@ -271,10 +271,7 @@ void AlignDialog::LayoutPreviews() {
   if (dx > 0 || dy > 0) {
     const Rect w = GetWindowRect();
     MoveWindow({w.left, w.top, w.right + dx, w.bottom + dy}, false);
-    if (Window *list = GetControl(kAlList)) {
-      const Rect lr = ClientRectOf(this, list);
-      list->MoveWindow({lr.left + dx, lr.top, lr.right + dx, lr.bottom + dy}, false);
-    }
+    // The list box follows by its anchors (right and bottom edges).
     // Unnamed labels of the moved columns go along.
     for (Window *c : GetChildren()) {
       if (c->GetId() != -1 && c->GetId() != 0 && c->GetId() != 65535)
@@ -1261,6 +1258,17 @@ std::optional<LResult> AlignDialog::Respond(const Message &m) {
     return EvCommandNotice(m);
   if (auto r = table.Find(*this, m))
     return r;
+  // The list's owner drawing goes to the list.
+  if (listBox_ && static_cast<int>(m.wParam) == kAlList && m.lParam != 0) {
+    if (m.msg == WM_MEASUREITEM) {
+      listBox_->MeasureItem(*reinterpret_cast<MeasureItemInfo *>(m.lParam));
+      return 1;
+    }
+    if (m.msg == WM_DRAWITEM) {
+      listBox_->DrawItem(*reinterpret_cast<const DrawItemInfo *>(m.lParam));
+      return 1;
+    }
+  }
   return HDialog::Respond(m);
 }
 
