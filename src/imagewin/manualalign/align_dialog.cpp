@@ -789,7 +789,7 @@ void AlignDialog::CmStarMatch() {
     return;
   try {
     StarList &masterStars = view_.MasterStars();
-    AlignSettings match = AlignSettings::Defaults();
+    AlignSettings match = matchSettings_;
     if (masterStars.Count() <= 0) {
       masterStars.header = match.detect;
       masterStars.Detect(master_, view_.ImageFormat(), nullptr, 0);

@@ -184,6 +184,9 @@ TEST_F(AlignDialogTest, ArrowsAndKeysMoveTheFirstSubField) {
     d->SendMessage(WM_COMMAND, static_cast<WParam>(c.command), 0);
     EXPECT_EQ(c.shift, d->ShiftText()) << c.command;
   }
+  // One sub-field: the second pad is hidden and its text never written.
+  EXPECT_FALSE(d->GetControl(kAlRotationText)->IsVisibleItself());
+  EXPECT_EQ("...", Text(*d, kAlRotationText));
   // At half-pixel resolution an arrow moves half a pixel.
   CheckDlgButton(*d, 19481, BST_CHECKED);
   d->SendMessage(WM_COMMAND, MakeWParam(kAlResolutionGroup, 1), 0);
@@ -224,6 +227,37 @@ TEST_F(AlignDialogTest, LimitRunMarksTheGoodImagesAndStopsAboveTheStopValue) {
     EXPECT_EQ("     ... bis &Limit:", Text(*d, kAlLimitRun));
     d->SendMessage(WM_COMMAND, IDCANCEL, 0);
   }
+}
+
+TEST_F(AlignDialogTest, LimitRunFromZeroTakesTheCurrentMatch) {
+  BitmapView *v = ListWindow({{0, 0}, {1, 0}});
+  ASSERT_TRUE(v);
+  auto d = Open(*v);
+  const double t = d->Views().TotalMatch();
+  ASSERT_EQ(0, d->Settings().limit);
+  d->SendMessage(WM_COMMAND, kAlLimitRun, 0);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return d->RunMode() == 0; }, 5000));
+  EXPECT_EQ(t, d->Settings().limit);
+  EXPECT_EQ(t, v->ManualSettings().limit);
+  EXPECT_TRUE(v->List()->Entry(1)->IsMarked());
+  d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(AlignDialogTest, StarFieldMatchTakesTheMatchedTransform) {
+  BitmapView *v = ListWindow({{0, 0}, {3, -2}});
+  ASSERT_TRUE(v);
+  auto d = Open(*v);
+  d->MatchSettings().detect.threshold = 2;
+  d->MatchSettings().detect.minDistance = 1;
+  // Start from the wrong place: the match brings the view to the stars.
+  d->SendMessage(WM_COMMAND, kAlCtrlRight, 0);
+  uitest::Prompts prompts;
+  d->SendMessage(WM_COMMAND, kAlStarMatch, 0);
+  ASSERT_TRUE(prompts.Records().empty()) << prompts.Records().back().text;
+  EXPECT_GE(v->List()->Entry(1)->alignment.transform.N_ok, 2);
+  EXPECT_EQ("-3  2", d->ShiftText());
+  EXPECT_TRUE(d->Adjusted());
+  d->SendMessage(WM_COMMAND, IDCANCEL, 0);
 }
 
 TEST_F(AlignDialogTest, EscStopsARunAndTheEndPromptGuardsAnAdjustment) {
