@@ -170,7 +170,7 @@ AlignDialog::AlignDialog(BitmapView &view, int &result, const Arry &master, Imag
     SubFieldView &v = views_.View(i);
     v.zoom = ViewZoom(v.width, v.height, setup_.count);
     for (int k = 0; k < 3; ++k)
-      pictures_[i][k] = new PictureWindow(this, kAlPictureFirst + k, i * 256 + k * 16);
+      pictures_[i][k] = new XPictureWindow(this, kAlPictureFirst + k, i * 256 + k * 16);
     pictures_[i][0]->SetBitmap(&v.refDib);
     pictures_[i][1]->SetBitmap(&v.curDib);
     pictures_[i][2]->SetBitmap(&v.diffDib);
@@ -195,7 +195,7 @@ void AlignDialog::SetupWindow() {
   if (Window *w = GetControl(kAlPreviewWhole))
     w->Enable(setup_.partialField);
   if (Window *w = GetControl(19457))
-    w->Enable(setup_.markedStars + setup_.count >= 6);
+    w->Enable(static_cast<int>(setup_.starBoxes.size()) + setup_.count >= 6);
   if (bayerPhase_ >= 0) {
     resolution_->Select(0, false);
     resolution_->EnableRange(-2, false);
@@ -459,7 +459,9 @@ bool AlignDialog::Accept(int mark) {
       e->alignment.preamp = static_cast<float>(gain_);
       e->SetMarked(mark != 0);
       if ((settings_.flags & ManualAlignSettings::FlagPolynomial) &&
-          setup_.markedStars + views_.Count() >= 6) {
+          static_cast<int>(setup_.starBoxes.size()) + views_.Count() >= 6) {
+        if (views_.Stars().empty())
+          views_.BuildStars(setup_.starBoxes);
         double sum = 0;
         int count = 0;
         if (views_.FitPolynomial(e->alignment, sum, count) && settings_.method != 4 &&
@@ -525,7 +527,7 @@ void AlignDialog::RepaintViews() {
   for (int i = 0; i < views_.Count(); ++i) {
     SubFieldView &v = views_.View(i);
     for (int k = 0; k < 3; ++k)
-      if (PictureWindow *w = pictures_[i][k]; w && w->Exists())
+      if (XPictureWindow *w = pictures_[i][k]; w && w->Exists())
         InvalidateRect(*w, nullptr, false);
     v.repaint = false;
   }
@@ -539,7 +541,7 @@ void AlignDialog::ShowWhole(int i, int state) {
   if (on == v.showWhole)
     return;
   v.showWhole = on;
-  if (PictureWindow *w = pictures_[i][2]) {
+  if (XPictureWindow *w = pictures_[i][2]) {
     w->SetDragged(on);
     w->SetBitmap(on && wholeRendering_ ? wholeRendering_.get() : &v.diffDib);
   }

@@ -16,11 +16,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BitmapView;
 class ImageList;
 class ImageListEntry;
-class PictureWindow;
+class XPictureWindow;
 class ImageListBox;
 class RadioGroup;
 class MenuButton;
@@ -41,11 +42,11 @@ enum : int {
 
 // What the dialog needs to know about the window's data when it opens.
 struct AlignDialogSetup {
-  SubField fields[2];         // sub-fields 1 and 2 (the first the whole master when undefined)
-  int count = 1;              // 1 or 2 sub-fields
-  const Arry *dark = nullptr; // dark master to subtract, or null
-  bool partialField = false;  // the window has a current sub-field smaller than the image
-  int markedStars = 0;        // marked star boxes of the window
+  SubField fields[2];              // sub-fields 1 and 2 (the first the whole master when undefined)
+  int count = 1;                   // 1 or 2 sub-fields
+  const Arry *dark = nullptr;      // dark master to subtract, or null
+  bool partialField = false;       // the window has a current sub-field smaller than the image
+  std::vector<SubField> starBoxes; // the window's marked star boxes (step 1)
 };
 
 class AlignDialog : public HDialog {
@@ -61,7 +62,7 @@ public:
   int RunMode() const { return runMode_; }
   bool Adjusted() const { return adjusted_; }
   double RunLimit() const { return runLimit_; }
-  PictureWindow *Picture(int view, int k) const { return pictures_[view][k]; }
+  XPictureWindow *Picture(int view, int k) const { return pictures_[view][k]; }
   // The star detection and matching settings of the star-field match (the program's defaults
   // until the window keeps its own).
   AlignSettings &MatchSettings() { return matchSettings_; }
@@ -160,7 +161,7 @@ private:
   std::unique_ptr<Dib> wholeRendering_;
 
   platform::AcceleratorTable keys_;
-  PictureWindow *pictures_[2][3] = {};
+  XPictureWindow *pictures_[2][3] = {};
   IntegerEdit<int16_t> *backgrounds_[3] = {};
   IntegerEdit<uint16_t> *levels_[3] = {};
   IntegerEdit<uint16_t> *searchRadius_ = nullptr;

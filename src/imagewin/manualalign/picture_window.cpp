@@ -6,21 +6,21 @@
 
 using namespace platform;
 
-PictureWindow::PictureWindow(Window *parent, int id, int notifyCode)
+XPictureWindow::XPictureWindow(Window *parent, int id, int notifyCode)
     : Window(parent, id), notifyCode_(notifyCode) {}
 
-int32_t *PictureWindow::Accumulator() {
+int32_t *XPictureWindow::Accumulator() {
   static int32_t movement[2] = {0, 0};
   return movement;
 }
 
-void PictureWindow::SetBitmap(const ::Dib *bitmap) {
+void XPictureWindow::SetBitmap(const ::Dib *bitmap) {
   bitmap_ = bitmap;
   if (Exists())
     InvalidateRect(*this, nullptr, false);
 }
 
-void PictureWindow::Paint(const Message &m) {
+void XPictureWindow::Paint(const Message &m) {
   PaintDC *dc = PaintDCOf(m);
   if (!dc)
     return;
@@ -38,7 +38,7 @@ void PictureWindow::Paint(const Message &m) {
   dc->StretchDIBits(client, {0, 0, bitmap_->width, bitmap_->height}, d);
 }
 
-void PictureWindow::MouseMoved(Point p, unsigned keys) {
+void XPictureWindow::MouseMoved(Point p, unsigned keys) {
   int32_t *acc = Accumulator();
   if (!dragged_)
     acc[0] = acc[1] = 0;
@@ -57,7 +57,7 @@ void PictureWindow::MouseMoved(Point p, unsigned keys) {
     parent->SendMessage(kMsgPictureNotice, code, reinterpret_cast<LParam>(acc));
 }
 
-std::optional<LResult> PictureWindow::Respond(const Message &m) {
+std::optional<LResult> XPictureWindow::Respond(const Message &m) {
   switch (m.msg) {
   case WM_PAINT:
     Paint(m);

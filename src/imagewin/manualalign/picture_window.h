@@ -19,9 +19,9 @@ inline constexpr unsigned kPictureCtrl = 0x1000;
 inline constexpr unsigned kPictureShift = 0x2000;
 inline constexpr unsigned kPictureDoubleClick = 2;
 
-class PictureWindow : public platform::Window {
+class XPictureWindow : public platform::Window {
 public:
-  PictureWindow(platform::Window *parent, int id, int notifyCode);
+  XPictureWindow(platform::Window *parent, int id, int notifyCode);
 
   // The shown bitmap (not owned; null shows nothing).
   void SetBitmap(const Dib *bitmap);

@@ -319,3 +319,45 @@ TEST(SubFieldViews, BayerDataStepsTwoPixelsAndKeepsOneChannel) {
   views.SetPosition(views.View(0), views.View(0).originX + 256, views.View(0).originY, 0);
   EXPECT_EQ(0, (views.View(0).posX - views.View(0).originX) % 512);
 }
+
+TEST(SubFieldViews, PolynomialFitNeedsSixPoints) {
+  const Field f(kW, kH, 90);
+  const double dx = 2.25, dy = -1.5;
+  const Arry master = Render(
+      kW, kH, [](double &, double &) {}, f);
+  const Arry current = Render(
+      kW, kH, [&](double &x, double &y) { x -= dx, y -= dy; }, f);
+  // Boxes around stars well inside the frame.
+  std::vector<SubField> boxes;
+  for (const Field::Star &s : f.stars)
+    if (s.x > 20 && s.x < kW - 20 && s.y > 20 && s.y < kH - 20 && boxes.size() < 9)
+      boxes.push_back(Box(static_cast<int>(s.x) - 8, static_cast<int>(s.y) - 8, 17, 17));
+  ASSERT_EQ(9u, boxes.size());
+  struct Case {
+    size_t stars;
+    bool fitted;
+    int order;
+  } cases[] = {{4, false, 1}, {5, true, 2}, {9, true, 3}};
+  for (const Case &c : cases) {
+    ManualAlignSettings s = Plain();
+    s.resolution = 3;
+    s.interpRadius = 2;
+    SubFieldViews views(s);
+    views.SetMaster(master, nullptr, 1.0f, -1);
+    const SubField box = Box(120, 90, 64, 64);
+    views.BuildViews(&box, 1);
+    views.SetCurrent(Rendering(current, s));
+    ASSERT_TRUE(views.Move(0, 0, 0, 3));
+    ImageAlignment a;
+    views.PositionsToAlignment(a);
+    views.BuildStars({boxes.begin(), boxes.begin() + static_cast<long>(c.stars)});
+    double sum = 0;
+    int count = 0;
+    EXPECT_EQ(c.fitted, views.FitPolynomial(a, sum, count)) << c.stars;
+    EXPECT_EQ(c.order, a.transform.order) << c.stars;
+    if (c.fitted) {
+      EXPECT_NEAR(dx, a.transform.cx[0], 0.2) << c.stars;
+      EXPECT_NEAR(dy, a.transform.cy[0], 0.2) << c.stars;
+    }
+  }
+}

@@ -321,7 +321,7 @@ TEST_F(AlignDialogTest, PreviewClickCentresTheClickedPoint) {
   auto d = Open(*v, 1, Box(40, 20, 80, 80));
   const SubFieldView &view = d->Views().View(0);
   ASSERT_EQ(3, view.zoom); // 250 / 80 across, 350 / 80 down
-  PictureWindow *cur = d->Picture(0, 1);
+  XPictureWindow *cur = d->Picture(0, 1);
   ASSERT_TRUE(cur);
   const Rect c = cur->GetClientRect();
   const int32_t x0 = view.posX;
@@ -330,6 +330,19 @@ TEST_F(AlignDialogTest, PreviewClickCentresTheClickedPoint) {
   SendMouseInput(*cur, WM_LBUTTONUP, {c.Width() / 2 + 30, c.Height() / 2}, 0);
   uitest::Pump();
   EXPECT_EQ(x0 + 10 * 256, view.posX);
+  // Slow dragging: a third of a pixel per display pixel adds up; the view moves by whole steps.
+  const int32_t x1 = view.posX;
+  const Point at{c.Width() / 2, c.Height() / 2};
+  SendMouseInput(*cur, WM_LBUTTONDOWN, at, MK_LBUTTON);
+  for (int i = 1; i <= 3; ++i) {
+    SendMouseInput(*cur, WM_MOUSEMOVE, {at.x + i, at.y}, MK_LBUTTON);
+    if (i == 1) {
+      EXPECT_EQ(x1, view.posX);
+    }
+  }
+  SendMouseInput(*cur, WM_LBUTTONUP, {at.x + 3, at.y}, 0);
+  uitest::Pump();
+  EXPECT_EQ(x1 - 256, view.posX);
   // A double-click on the difference window shows the whole image there, and back.
   d->SendMessage(kMsgPictureNotice, 2 * 16 + kPictureDoubleClick, 0);
   EXPECT_TRUE(view.showWhole);
