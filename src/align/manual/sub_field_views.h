@@ -60,6 +60,8 @@ public:
   // and renders the reference crops. bayerPhase >= 0: undecoded mosaic data (step 2 pixels).
   void SetMaster(const Arry &master, const Arry *dark, float masterGain, int bayerPhase);
   void BuildViews(const SubField *fields, int n);
+  // The master's gain for the next rendering of the references.
+  void SetMasterGain(float gain) { masterGain_ = gain; }
   // Renders the reference crops again (after a change of levels or method).
   void RenderReferences();
   // Builds one star view per star box {x0, width, y0, height} (pixels).

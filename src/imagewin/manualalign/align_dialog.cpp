@@ -653,7 +653,7 @@ LResult AlignDialog::EvList(const Message &m) {
     if (i < 0 || i == list_.master)
       return 0;
     // A new master changes the reference of every comparison: the caller builds the dialog anew.
-    if (view_.ChooseMaster(i, true)) {
+    if (view_.ChooseMaster(i, false)) {
       result_ = 2;
       PostMessage(WM_CLOSE);
     }
@@ -1116,6 +1116,9 @@ LResult AlignDialog::EvCommandNotice(const Message &m) {
       if (position_ != -1)
         if (ImageListEntry *e = CurrentEntry())
           e->alignment.preamp = static_cast<float>(gain_);
+      if (const ImageListEntry *m = list_.MasterEntry())
+        views_.SetMasterGain(m->alignment.preamp);
+      views_.RenderReferences();
       ShowImage(0);
       UpdatePreview(true);
     } else {

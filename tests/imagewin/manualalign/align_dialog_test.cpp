@@ -2,6 +2,7 @@
 #include "imagewin/manualalign/align_dialog.h"
 #include "imagewin/manualalign/picture_window.h"
 #include "imagewin/manualalign/res/align_dialog_resources.h"
+#include "imagewin/qim/edit_state_record.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/controls/button.h"
 #include "platform/controls/static_control.h"
@@ -349,6 +350,32 @@ TEST_F(AlignDialogTest, PreviewClickCentresTheClickedPoint) {
   d->SendMessage(kMsgPictureNotice, 2 * 16 + kPictureDoubleClick, 0);
   EXPECT_FALSE(view.showWhole);
   d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(AlignDialogTest, ANewMasterFromTheListReopensTheDialog) {
+  BitmapView *v = ListWindow({{0, 0}, {1, 0}, {0, 1}});
+  ASSERT_TRUE(v);
+  auto d = Open(*v);
+  d->SendMessage(kMsgAlignList, AlignListMakeMaster, 1);
+  EXPECT_EQ(2, result);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !d->Exists(); }, 5000));
+  EXPECT_EQ(1, v->List()->master);
+}
+
+TEST_F(AlignDialogTest, OldSettingsBlocksAreUpgradedInTheNamedFields) {
+  // The state reader's upgrade of a block without the layout bit: interpolation radius 1 for a
+  // set bit 8, stop value 999 for a clear bit 0, bits 2 and 6 inverted, bit 15 set.
+  ManualAlignSettings old;
+  old.flags = ManualAlignSettings::FlagSnapScale | ManualAlignSettings::FlagAutoAdjust;
+  unsigned char block[ManualAlignSettings::kSize];
+  old.Store(block);
+  UpgradeAlignBlock(block);
+  ManualAlignSettings now;
+  now.Load(block);
+  EXPECT_EQ(1, now.interpRadius);
+  EXPECT_EQ(999, now.stopAbove);
+  EXPECT_EQ(ManualAlignSettings::FlagCurrentLayout | ManualAlignSettings::FlagFromStored,
+            now.flags);
 }
 
 TEST_F(AlignDialogTest, CommandAsksForTheWholeImageWithoutSubField) {
