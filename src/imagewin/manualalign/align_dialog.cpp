@@ -5,6 +5,7 @@
 #include "align/stars/star_list.h"
 #include "base/text/new_str.h"
 #include "image/decode/load_context.h"
+#include "image/demosaic/demosaic.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/manualalign/align_list_box.h"
 #include "imagewin/manualalign/picture_window.h"
@@ -132,8 +133,18 @@ AlignDialog::AlignDialog(BitmapView &view, int &result, const Arry &master, Imag
   resolutionValue_ = settings_.resolution;
   if (setup_.dark)
     dark_.Assign(*setup_.dark, Arry::CopyShare);
-  if ((decode_.decodeMode & DsModeBayer) && (decode_.decodeMode & DsModeMask) == 0)
-    bayerPhase_ = (decode_.decodeMode & DsModePatternMask) >> DsModePatternShift;
+  // Mosaic data: shown per photosite when the settings do not interpolate it, else
+  // interpolated here (the master once, every loaded image as it comes).
+  if (decode_.decodeMode & DsModeBayer) {
+    const int pattern = (decode_.decodeMode & DsModePatternMask) >> DsModePatternShift;
+    if (decode_.options & DsOptModeFlag20) {
+      demosaic_ = pattern;
+      master_.MakeUnique();
+      Demosaic(master_);
+    } else {
+      bayerPhase_ = pattern;
+    }
+  }
 
   const ImageListEntry *m = list_.MasterEntry();
   views_.SetMaster(master_, dark_.Data() ? &dark_ : nullptr, m ? m->alignment.preamp : 1.0f,
@@ -396,6 +407,7 @@ bool AlignDialog::ShowImage(int code) {
       return false;
     }
     wholeImage_ = std::move(image);
+    Demosaic(*wholeImage_);
     std::unique_ptr<::Dib> rendering = RenderImage(*wholeImage_, e->alignment.preamp);
     if (!rendering)
       throw std::bad_alloc();
@@ -436,6 +448,15 @@ bool AlignDialog::ShowImage(int code) {
   SetCaption(std::string(head) + (slash == std::string::npos ? path : path.substr(slash + 1)));
   UpdatePreview(false);
   return true;
+}
+
+void AlignDialog::Demosaic(Arry &image) const {
+  if (demosaic_ < 0 || image.Rank() != 2 || !image.Data() || image.ElementSize() != 8)
+    return;
+  image.MakeUnique();
+  Arr2DIter it;
+  it.Init(&image);
+  DemosaicLinear(BayerPhase::FromCode(demosaic_), it);
 }
 
 int AlignDialog::SearchCount() const { return std::clamp<int>(settings_.searchCount, 1, 10); }

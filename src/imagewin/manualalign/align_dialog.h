@@ -148,7 +148,9 @@ private:
   ManualAlignSettings settings_;
   SubFieldViews views_{settings_};
   Arry dark_;
-  int bayerPhase_ = -1;
+  int bayerPhase_ = -1; // undecoded mosaic shown per photosite: its pattern
+  int demosaic_ = -1;   // mosaic interpolated for the comparison: its pattern
+  void Demosaic(Arry &image) const;
 
   int position_ = -1; // list position, -2 the master, -1 before the first
   int index_ = -1;    // entry index of the current image

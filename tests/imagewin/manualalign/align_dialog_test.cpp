@@ -230,6 +230,21 @@ TEST_F(AlignDialogTest, LimitRunMarksTheGoodImagesAndStopsAboveTheStopValue) {
   }
 }
 
+TEST_F(AlignDialogTest, MosaicDataStepsTwoPixelsWithoutResolutionChoice) {
+  BitmapView *v = ListWindow({{0, 0}, {2, 0}});
+  ASSERT_TRUE(v);
+  v->OwnSettings().decodeMode |= DsModeBayer;
+  v->OwnSettings().options &= static_cast<uint16_t>(~DsOptModeFlag20);
+  auto d = Open(*v);
+  EXPECT_EQ(512, d->Views().ResolutionStep());
+  for (int id : {19480, 19481, 19482, 19483, kAlInterpRadius})
+    EXPECT_FALSE(d->GetControl(id)->IsEnabled()) << id;
+  const int32_t x0 = d->Views().View(0).posX;
+  d->SendMessage(WM_COMMAND, kAlRight, 0);
+  EXPECT_EQ(x0 - 512, d->Views().View(0).posX);
+  d->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
 TEST_F(AlignDialogTest, LimitRunFromZeroTakesTheCurrentMatch) {
   BitmapView *v = ListWindow({{0, 0}, {1, 0}});
   ASSERT_TRUE(v);
