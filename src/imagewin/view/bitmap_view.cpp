@@ -490,6 +490,7 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Automatic alignment.
         // (end of automatic alignment)
         // Interactive alignment.
+        OnCommand(18251, &View::AlignManually),
         // (end of interactive alignment)
         // Script and star requests.
         // (end of script and star requests)
