@@ -195,15 +195,27 @@ const char *PutClipboardText(platform::Window *window, const char *text, bool em
   return set ? nullptr : kClipCannotCopy;
 }
 
-const char *GetClipboardText(platform::Window *window, NewStr &str) {
+const char *GetClipboardText(platform::Window *window, std::string &text) {
   Clipboard &clipboard = Clipboard::Get();
   if (!clipboard.Open(window))
     return kClipBusy;
-  const std::optional<std::string> text = clipboard.GetText();
+  std::optional<std::string> raw = clipboard.GetText();
   clipboard.Close();
-  if (!text)
+  if (!raw)
     return kClipNoFormat;
-  str.Assign(ToUtf8(std::string_view(text->c_str())).c_str());
+  raw->resize(std::strlen(raw->c_str()));
+  if (IsValidUtf8(*raw))
+    text = std::move(*raw);
+  else
+    text = Windows1252ToUtf8(*raw);
+  return nullptr;
+}
+
+const char *GetClipboardText(platform::Window *window, NewStr &str) {
+  std::string text;
+  if (const char *error = GetClipboardText(window, text))
+    return error;
+  str.Assign(text.c_str());
   return nullptr;
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 class Arry;
 class CurveData;
@@ -95,6 +96,8 @@ const char *GetClipboardBlock(platform::Window *window, void *buffer, uint32_t l
 // Null text: nothing. The clipboard is emptied first when asked.
 const char *PutClipboardText(platform::Window *window, const char *text, bool empty);
 const char *GetClipboardText(platform::Window *window, NewStr &str);
+// The same text (UTF-8, up to its first NUL) without further copies, for large pastes.
+const char *GetClipboardText(platform::Window *window, std::string &text);
 // Empties the clipboard and puts the bitmap on it.
 const char *CopyBitmapToClipboard(platform::Window *window, const platform::Dib &dib);
 

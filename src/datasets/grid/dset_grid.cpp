@@ -109,7 +109,9 @@ void DSetGrid::UpdateLayout(bool refresh) {
       Relayout();
     else
       InvalidateAll();
-    RedrawCell(CurrentRow(), CurrentColumn());
+    // A paste moves to the next cell at once, which loads the editor anyway.
+    if (!inPaste)
+      RedrawCell(CurrentRow(), CurrentColumn());
     if (reopenEditor_)
       ReopenEditor();
   }

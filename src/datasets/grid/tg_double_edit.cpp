@@ -38,7 +38,9 @@ void TGDoubleEdit::SetDigits(int n) {
 
 void TGDoubleEdit::SetValue(double x) {
   value_ = x;
-  SetLoadedText(Format(x).c_str());
+  valueText_ = Format(x);
+  valueTextKnown_ = true;
+  SetLoadedText(valueText_.c_str());
 }
 
 void TGDoubleEdit::SetupWindow() {
@@ -49,7 +51,7 @@ void TGDoubleEdit::SetupWindow() {
 bool TGDoubleEdit::Validate(bool report) {
   const std::string text = GetText();
   double value = 0;
-  if (text == Format(value_)) {
+  if (valueTextKnown_ && text == valueText_) {
     // The shown value itself: kept whole, not cut to the digits it is shown with.
     value = value_;
   } else if (grid) {
@@ -69,6 +71,10 @@ bool TGDoubleEdit::Validate(bool report) {
     return false;
   }
   value_ = value;
+  // The commit that follows a check reads the value again: it need not parse again. Moving
+  // to another cell loads a new value, so an expression is not kept past its cell.
+  valueText_ = text;
+  valueTextKnown_ = true;
   return true;
 }
 

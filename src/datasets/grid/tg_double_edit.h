@@ -67,6 +67,10 @@ private:
   int digits_ = -6;
   bool acceptSpecial_ = false;
   double value_ = 0;
+  // The text known to stand for value_ (what SetValue showed, or what the last check read):
+  // an editor still holding it keeps value_ whole, without formatting or parsing again.
+  std::string valueText_;
+  bool valueTextKnown_ = false;
   double lower_ = -kUnlimitedBound;
   double upper_ = kUnlimitedBound;
   std::string format_;

@@ -363,15 +363,13 @@ bool TGrid::OnMouseHWheel(const Message &m) {
 // ---- block paste ----
 
 bool TGrid::PasteBlock() {
-  NewStr clip;
-  if (const char *error = GetClipboardText(this, clip)) {
+  std::string all;
+  if (const char *error = GetClipboardText(this, all)) {
     ErrorBox(this, error);
     return true;
   }
-  if (!clip.text || clip.Length() == 0)
+  if (all.empty())
     return true;
-  // NUL bytes inside the text end the field they stand in.
-  const std::string all(clip.text, clip.Length());
   std::size_t sep = all.find('\t');
   if (sep == std::string::npos)
     sep = all.find('\n');

@@ -502,6 +502,7 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(18171, &View::CmMatchRating),
         // (end of automatic alignment)
         // Interactive alignment.
+        OnCommand(18251, &View::AlignManually),
         // (end of interactive alignment)
         // Script and star requests.
         // (end of script and star requests)
@@ -509,6 +510,10 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // (end of image transfer and tool scripts)
         // Stacking.
         // (end of stacking)
+        // Stacking result.
+        // (end of stacking result)
+        // Image conversion and total size.
+        // (end of image conversion and total size)
     };
     // clang-format on
     // The rows of the command lists: one entry per id.

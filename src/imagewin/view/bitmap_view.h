@@ -4,6 +4,7 @@
 // scrolled, and interprets the mouse (marking areas, pixel information, script events). It is
 // the window the image road's host interfaces stand for.
 
+#include "align/manual/manual_align_settings.h"
 #include "align/match/frame_match.h"
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
@@ -176,6 +177,14 @@ private:
 
 public:
   // --- interactive alignment (manualalign/) ---
+  // Command 18251: the sub-field check, then the dialog "Ausrichten" on a copy of the image,
+  // again while the dialog asks to be reopened.
+  void AlignManually();
+  // The interactive-alignment settings kept in the window's 44-byte block.
+  ManualAlignSettings ManualSettings() const;
+  void SetManualSettings(const ManualAlignSettings &settings);
+  // Levels and backgrounds from the decoding settings while they are unset.
+  void InitManualLevels();
   // --- end of interactive alignment ---
 
 public:
@@ -189,6 +198,14 @@ public:
 public:
   // --- stacking (stacking/) ---
   // --- end of stacking ---
+
+public:
+  // --- stacking result (stackresult/) ---
+  // --- end of stacking result ---
+
+public:
+  // --- image conversion and total size (convert/) ---
+  // --- end of image conversion and total size ---
 
 public:
   void SetFrame(BitmapFrame *frame) { frame_ = frame; }

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 
 namespace platform {
 
@@ -89,6 +91,16 @@ public:
   }
   QString Text() const override { return text_; }
 
+  void SetTextColour(Colour colour) {
+    QPalette p = label_->palette();
+    p.setColor(QPalette::WindowText,
+               colour == 0xFFFFFFFF
+                   ? label_->style()->standardPalette().color(QPalette::WindowText)
+                   : QColor(static_cast<int>(colour & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+                            static_cast<int>(colour >> 16 & 0xFF)));
+    label_->setPalette(p);
+  }
+
   void SetBuddy(QWidget *buddy) {
     if (style_ & SS_NOPREFIX)
       return;
@@ -127,7 +139,15 @@ std::unique_ptr<WindowPeer> Static::MakePeer() {
   auto peer = std::make_unique<StaticPeer>(*this, detail::ParentWidgetOf(*this));
   if (Window *b = GetBuddy(); b && b->GetPeer())
     peer->SetBuddy(b->GetPeer()->Widget());
+  if (textColour_ != 0xFFFFFFFF)
+    peer->SetTextColour(textColour_);
   return peer;
+}
+
+void Static::SetTextColour(Colour colour) {
+  textColour_ = colour;
+  if (auto *p = static_cast<StaticPeer *>(GetPeer()))
+    p->SetTextColour(colour);
 }
 
 void Static::SetBuddy(Window *buddy) {

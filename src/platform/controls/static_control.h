@@ -15,12 +15,16 @@ public:
   // The control whose focus a mnemonic of this text moves to (set by the dialog).
   void SetBuddy(Window *buddy);
   Window *GetBuddy() const { return Window::FromHandle(buddy_); }
+  // The text's colour (0xFFFFFFFF: the system's text colour).
+  void SetTextColour(Colour colour);
+  Colour GetTextColour() const { return textColour_; }
 
 protected:
   std::unique_ptr<WindowPeer> MakePeer() override;
 
 private:
   Handle buddy_ = 0;
+  Colour textColour_ = 0xFFFFFFFF;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // The data-entry window in the started program: opening and bringing forward, titles, taking
-// data over into shared arrays, dropped data sets, and its project words.
+// data over into shared arrays, dropped data sets, its project words and saved arrays, and the
+// client's notices.
 
 #include "datasets/grid/dset_grid.h"
 #include "datasets/grid/dset_grid_settings.h"
@@ -9,9 +10,9 @@
 #include "app/project/project_records.h"
 #include "app/shell/shell_fixture.h"
 #include "app/shell/shell_ids.h"
-#include "ui/dialog/client_request.h"
 #include "base/datafile/xdf_file.h"
 #include "ui/controls/dset_list.h"
+#include "ui/dialog/client_request.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -190,4 +191,123 @@ TEST_F(GridFrameTest, ProjectWords) {
   record.extra[0] = 77;
   EXPECT_STREQ(Client()->RestoreGridFrame(record, none, 5152, &made),
                "Formatfehler: Ungültiger Datensatzindex!");
+}
+
+TEST_F(GridFrameTest, RestoresItsSavedArraysWhenTheyWereNotTakenOver) {
+  GridFrame *frame = Open(1);
+  ASSERT_NE(frame, nullptr);
+  const double v = 4;
+  frame->Dialog()->Grid()->StoreCell(0, 1, &v);
+  uint16_t version[2] = {};
+  int32_t words[ProjectWindowRecord::kExtra] = {};
+  frame->GetSaveInfo(version, words, ProjectWindowRecord::kExtra);
+  const std::string project = (dir_ / "p.xdf").string();
+  {
+    xdfile file;
+    ASSERT_EQ(file.Create(project.c_str(), 0x50726A01, "P"), nullptr);
+    ASSERT_EQ(frame->SaveData(file), nullptr);
+  }
+  frame->Dialog()->ClearModified();
+  frame->CloseWindow();
+  uitest::Pump();
+
+  ProjectWindowRecord record;
+  record.width = 300;
+  record.height = 300;
+  struct Case {
+    int32_t flags; // modified and sync bits of the stored words
+    bool modified;
+    int sync; // out of step (1) or in step (0)
+  };
+  const Case cases[] = {
+      {DSetGridSettings::kModified | static_cast<int32_t>(kGridSyncBit), true, 1},
+      {DSetGridSettings::kModified, true, 0},
+      {static_cast<int32_t>(kGridSyncBit), false, 1},
+  };
+  int id = 5160;
+  for (const Case &c : cases) {
+    std::copy(words, words + 10, record.extra);
+    record.extra[1] = (words[1] & ~(DSetGridSettings::kModified | kGridSyncBit)) | c.flags;
+    xdfile file;
+    ASSERT_EQ(file.Open(project.c_str(), false), nullptr);
+    DMDIChild *made = nullptr;
+    EXPECT_EQ(Client()->RestoreGridFrame(record, file, id++, &made), nullptr);
+    auto *restored = dynamic_cast<GridFrame *>(made);
+    ASSERT_NE(restored, nullptr) << c.flags;
+    // The grid shows the saved arrays; the data set keeps its own until a take-over.
+    EXPECT_EQ(Values(*restored->Dialog()->Grid()->arrays[0]), (std::vector<double>{4, 2, 3}))
+        << c.flags;
+    EXPECT_EQ(Values(Client()->DataSet(1)->X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(restored->StateQuery(-1), c.modified) << c.flags;
+    EXPECT_EQ(restored->Dialog()->SyncState(), c.sync) << c.flags;
+    restored->Dialog()->ClearModified();
+    restored->CloseWindow();
+    uitest::Pump();
+  }
+  // A project that lacks the arrays it promises restores nothing and says why.
+  xdfile file;
+  ASSERT_EQ(file.Open(project.c_str(), false), nullptr);
+  d2DSet taken;
+  ASSERT_EQ(file.ReadDataSetObject(-1, taken, 3, nullptr, nullptr), nullptr);
+  DMDIChild *made = nullptr;
+  EXPECT_NE(Client()->RestoreGridFrame(record, file, id, &made), nullptr);
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(Client()->DataSet(1)->editor, nullptr);
+}
+
+TEST_F(GridFrameTest, AnswersTheClientsNotices) {
+  GridFrame *frame = Open(1);
+  ASSERT_NE(frame, nullptr);
+  const auto self = reinterpret_cast<LParam>(frame);
+  constexpr const char *kChanged =
+      "Der bearbeitete Datensatz wurde geändert!\nNeue Daten in das Eingabefenster übernehmen?";
+  // Notices for another window are only acknowledged.
+  EXPECT_EQ(frame->SendMessage(kMsgGridNotice, 0, 0), 1000);
+  EXPECT_EQ(frame->Dialog()->SyncState(), 0);
+
+  // Kind 0 without the focus waits for it, then asks; Yes loads the data set's new values.
+  GridFrame *other = Open(0);
+  ASSERT_NE(other, nullptr);
+  other->SetFocus();
+  uitest::Pump();
+  Fill(Client()->DataSet(1)->X, {5, 6, 7});
+  const size_t asked = prompts.Records().size();
+  EXPECT_EQ(frame->SendMessage(kMsgGridNotice, 0, self), 1000);
+  EXPECT_EQ(frame->Dialog()->SyncState(), -9);
+  EXPECT_EQ(prompts.Records().size(), asked);
+  prompts.AnswerMessageBox(IDYES, kChanged);
+  frame->SetFocus();
+  uitest::Pump();
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_EQ(Values(*frame->Dialog()->Grid()->arrays[0]), (std::vector<double>{5, 6, 7}));
+  EXPECT_EQ(frame->Dialog()->SyncState(), 0);
+
+  // With the focus it asks at once; No leaves the grid out of step.
+  prompts.AnswerMessageBox(IDNO, kChanged);
+  EXPECT_EQ(frame->SendMessage(kMsgGridNotice, 0, self), 1000);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_NE(frame->Dialog()->SyncState(), 0);
+  // Only a grid in step is asked again.
+  const size_t before = prompts.Records().size();
+  EXPECT_EQ(frame->SendMessage(kMsgGridNotice, 0, self), 1000);
+  EXPECT_EQ(prompts.Records().size(), before);
+
+  // Kind 2: a modified grid asks for the take-over before the save; Cancel stops the save.
+  const double v = 9;
+  frame->Dialog()->Grid()->StoreCell(0, 1, &v);
+  prompts.AnswerMessageBox(IDCANCEL, "Dateneingaben vor dem Speichern in den Datensatz "
+                                     "übertragen?");
+  EXPECT_EQ(frame->SendMessage(kMsgGridNotice, 2, self), 1001);
+  prompts.AnswerMessageBox(IDNO);
+  EXPECT_EQ(frame->SendMessage(kMsgGridNotice, 2, self), 1000);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+
+  // Kind 1 closes the modified window without a question.
+  const size_t quiet = prompts.Records().size();
+  EXPECT_EQ(frame->SendMessage(kMsgGridNotice, 1, self), 1000);
+  uitest::Pump();
+  EXPECT_EQ(prompts.Records().size(), quiet);
+  EXPECT_EQ(Client()->DataSet(1)->editor, nullptr);
+  other->CloseWindow();
+  uitest::Pump();
 }
