@@ -6,6 +6,7 @@
 #include "stack/imagelist/image_list.h"
 #include "stack/imagelist/image_list_marking.h"
 #include "stack/imagelist/list_block_rows.h"
+#include "stack/imagelist/res/list_limit_resources.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"
@@ -27,7 +28,8 @@ constexpr const char *kRangeCaption = "Bereich aus der Bilderliste entfernen";
 bool AskLimit(Window *owner, const char *caption, const char *prompt, const char *box,
               double &value, double max, bool &checked) {
   InputInfo info;
-  info.InitHelpText(caption, prompt, nullptr, box, checked ? kInputChecked : 0);
+  // A template of its own: the toolkit's is too narrow for the longest check-box text.
+  info.Init(caption, prompt, -RegisterListLimitResources(), box, checked ? kInputChecked : 0);
   double v = value;
   if (DblInputDialog(owner, info, v, 0.0, max).RunModal() != IDOK)
     return false;
