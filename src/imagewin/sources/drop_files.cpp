@@ -21,7 +21,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char *kNotAvailable = "Diese Funktion ist noch nicht verfügbar!";
 // Project files are taken into the list only when the user says so.
 const char *const kProjectExtensions[] = {"qpr", nullptr};
 
@@ -156,8 +155,7 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
   switch (action) {
   case kDropDarksId:
   case kDropFlatsId:
-    // The master computation of the stacking road is not part of this window yet.
-    MsgBoxEx(this, 0, kNotAvailable, "Master berechnen", MB_OK | MB_ICONINFORMATION);
+    ComputeMasterFromDrop(action == kDropDarksId ? MasterDark : MasterFlat, drop);
     return;
   case kDropMasterDarkId:
   case kDropMasterBiasId:

@@ -484,6 +484,18 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Calibration masters.
         // (end of calibration masters)
         // Master computation.
+        OnCommand(18282, &View::CmCreateMaster),
+        OnCommand(18283, &View::CmCreateMaster),
+        OnCommand(18295, &View::CmCreateMaster),
+        OnCommand(18296, &View::CmCreateMaster),
+        OnCommandEnable(18296, &View::CeCreateMasterInList),
+        OnCommand(18297, &View::CmCreateMaster),
+        OnCommand(18298, &View::CmCreateMaster),
+        OnCommand(18402, &View::CmCreateMaster),
+        OnCommand(18403, &View::CmCreateMaster),
+        OnCommand(18414, &View::CmCreateMaster),
+        OnCommand(18415, &View::CmCreateMaster),
+        OnCommandEnable(18415, &View::CeCreateMasterInList),
         // (end of master computation)
         // Calibrated images and line profiles.
         // (end of calibrated images and line profiles)

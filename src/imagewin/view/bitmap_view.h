@@ -33,6 +33,7 @@ class ScrollBar;
 struct DroppedFiles;
 } // namespace platform
 class BitmapFrame;
+class DroppedFiles;
 class ImageFileIter;
 class ImageListEntry;
 class xdfile;
@@ -113,6 +114,28 @@ public:
 
 public:
   // --- master computation (mastercalc/) ---
+  // The menu's master creation: kind 0 dark, 1 flat, 8 hot pixels; fromFiles asks image files,
+  // else the window's list or image; addToExisting combines with the master in the slot.
+  bool CreateMaster(int kind, bool fromFiles, bool addToExisting);
+  // A master from a plain file list (null: the window's list or current image). adopt 1: a
+  // dropped list may become the window's list; -1 from the menu. True when one was installed.
+  bool ComputeMaster(int kind, DroppedFiles *files, bool addToExisting, int adopt);
+  // The drop road: dropped files become a master of the kind.
+  bool ComputeMasterFromDrop(int kind, const platform::DroppedFiles &drop);
+
+private:
+  struct MasterRun;
+  void CmCreateMaster(int id);
+  void CeCreateMasterInList(platform::CommandEnabler &enabler);
+  bool HoldsRawData() const { return (rawFlags_ & 1) && !(rawFlags_ & 2); }
+  bool RunMasterComputation(MasterRun &run);
+  bool SumMasterFrames(MasterRun &run);
+  bool FinishFlat(MasterRun &run);
+  void FinishDark(MasterRun &run);
+  bool FinishHotPixels(MasterRun &run);
+  bool StoreMaster(MasterRun &run);
+
+public:
   // --- end of master computation ---
 
 public:
