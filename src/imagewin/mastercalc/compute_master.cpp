@@ -52,8 +52,12 @@ bool BitmapView::ComputeMaster(int kind, ::DroppedFiles *files, bool addToExisti
       }
       if (take) {
         // The names replace the list; the format dialog of the window is not built yet.
-        static_cast<::DroppedFiles &>(list_) = *run.files;
-        list_.active = 1;
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < run.files->Count(); ++i)
+          names.emplace_back(run.files->Name(i));
+        list_.Clear();
+        list_.AddNames(names);
+        StartList();
         run.files = nullptr;
       }
     }
