@@ -188,7 +188,7 @@ bool BitmapView::SumMasterFrames(MasterRun &run) {
   if (run.IsFlat() && d.subtractDark) {
     if (const char *error = PrepareDarkScaling())
       ShowImageError(error);
-    run.darkPerFrame = Master(MasterDark).Has(CalibMaster::Raw);
+    run.darkPerFrame = DarkIsRaw();
   }
   if (run.Local()) {
     if (const char *error = wi.AddArrayForMaster(&run.localImage)) {

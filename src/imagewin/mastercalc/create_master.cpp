@@ -82,20 +82,10 @@ bool BitmapView::CreateMaster(int kind, bool fromFiles, bool addToExisting) {
         return false;
       }
       m.image = std::move(copy);
-      m.description.Assign(DescriptionOrDefault().c_str());
-      m.weight = 0;
-      m.flags = 0;
-      m.fileName.Assign("");
-      const bool bayer = (settingsInUse_->decodeMode & DsModeBayer) != 0;
       // A copy of undecoded raw data is a raw master (a flat never is).
-      if (kind != MasterFlat && HoldsRawData() && !bayer)
-        m.Set(CalibMaster::Raw, true);
-      if (kind == MasterDark)
-        dark_.DropCaches();
-      EnableMaster(kind, 1);
-      RefreshForMaster(kind);
-      MarkModified();
-      UpdateTitle();
+      const bool bayer = (settingsInUse_->decodeMode & DsModeBayer) != 0;
+      const int raw = kind != MasterFlat && HoldsRawData() && !bayer ? 1 : 0;
+      SetMaster(kind, DescriptionOrDefault().c_str(), raw | 8, 0);
       return true;
     }
   }

@@ -47,7 +47,7 @@ struct RawRows {
       offset.InitInt(&run.raw.bias, -65535, 65535, enabled ? offsetId : -offsetId);
     } else {
       run.raw.bias = 0;
-      shownOffset = -run.raw.offset;
+      shownOffset = run.raw.offset == 0 ? 0.0 : -run.raw.offset;
       offset.InitDbl(&shownOffset, -1e99, 1e99, enabled ? offsetId : -offsetId);
     }
   }

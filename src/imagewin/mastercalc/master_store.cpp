@@ -3,6 +3,7 @@
 
 #include "imagewin/mastercalc/master_run.h"
 
+#include "image/decode/decode_modes.h"
 #include "platform/messages.h"
 #include "stack/calib/bad_pixel_list.h"
 #include "stack/calib/master_bad_pixels.h"
@@ -233,15 +234,37 @@ bool BitmapView::StoreMaster(MasterRun &run) {
       settings_.rawOptions |= DsRawSubtractDark;
   } else {
     m.Set(CalibMaster::Raw | CalibMaster::Stored, false);
-    if (run.slot == MasterDark && (d.caps & CapRawSource))
+    if (run.slot == MasterDark && (d.caps & CapRawSource)) {
       settings_.rawOptions = static_cast<uint16_t>(settings_.rawOptions & ~DsRawSubtractDark);
+      run.applyCancelled = !DecodeDarkForSuperpixels();
+    }
   }
-  if (run.slot == MasterDark)
-    dark_.DropCaches();
-  if (!run.applyCancelled)
-    EnableMaster(run.slot, 1);
-  RefreshForMaster(run.slot);
-  MarkModified();
+  if (run.applyCancelled) {
+    EnableMaster(run.slot, 0);
+    InstallMaster(run.slot, true, 0);
+    RefreshForMaster(run.slot);
+  } else {
+    InstallMaster(run.slot, true, 1);
+  }
   UpdateTitle();
+  return true;
+}
+
+bool BitmapView::DecodeDarkForSuperpixels() {
+  const int32_t mode = DecodeModeOfChoice(settingsInUse_->decodingChoice);
+  const int f = -mode;
+  if (f < 2)
+    return true;
+  NewStr caption;
+  caption.Format(16, "%dx%d", f, f);
+  caption.AppendFormat("%s", " Superpixel Dekodierung des Master-Dark:");
+  const int answer =
+      MsgBoxEx(this, 0, "Soll das Master-Dark vor der Dekodierung noch gesichert werden?",
+               caption.text, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL)
+    return false;
+  if (answer == IDYES)
+    SaveMaster(MasterDark);
+  DecodeBayerDark(f == 2 ? 1 : f + 1000);
   return true;
 }

@@ -215,6 +215,9 @@ private:
   void FinishDark(MasterRun &run);
   bool FinishHotPixels(MasterRun &run);
   bool StoreMaster(MasterRun &run);
+  // A dark of a superpixel decoding choice is decoded (and saved first when wanted); false when
+  // the question was cancelled.
+  bool DecodeDarkForSuperpixels();
 
 public:
   // --- end of master computation ---
