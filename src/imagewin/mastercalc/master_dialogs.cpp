@@ -251,7 +251,8 @@ int RunDarkDialog(Window *owner, DarkMasterOptions &o, MasterDialogRun &run) {
       run.raw.TakeBits(bits, s);
       TakeRawChoice((bits & DarkRawResult) != 0);
     }
-    const bool rawChoice = rawSource && RawComputationChoice() != 0;
+    // The computation the run will do: a disabled box computes no RAW dark.
+    const bool rawChoice = computationBox && (bits & DarkRawResult) != 0;
     const bool combine = run.slotHasImage && run.weight != 0;
     const bool refer = (bits & DarkCutOut) && relativeOffered && (bits & DarkRelative);
     if ((combine || refer) && rawChoice != run.holdsRawData) {
@@ -343,7 +344,7 @@ int RunHotDialog(Window *owner, HotMasterOptions &o, MasterDialogRun &run) {
                         "eingerechnet werden!");
         continue;
       }
-      if ((rawSource && RawComputationChoice() != 0) != run.holdsRawData &&
+      if ((computationBox && (bits & HotRawResult) != 0) != run.holdsRawData &&
           Ask(owner,
               "Das zu berechnende Dark und das vorhandene scheinen vom Typ (Raw) nicht "
               "zusammenzupassen!\n\nSollen sie trotzdem aufeinander bezogen bzw. miteinander "

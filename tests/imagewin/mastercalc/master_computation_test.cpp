@@ -265,3 +265,44 @@ TEST_F(MasterComputationTest, CancelledDialogLeavesTheMastersAlone) {
   EXPECT_FALSE(v->Master(MasterDark).HasImage());
   EXPECT_EQ(v->OwnSettings().darkTempCode, 0);
 }
+
+TEST_F(MasterComputationTest, AddingToTheDarkRefusesMinusNAndMixesByWeight) {
+  mastertest::Scratch s;
+  const auto first = Darks(s, 3);
+  // Two more frames reading 2000 + x.
+  const auto more = mastertest::WriteFrames(
+      s, "more", 2, kW, kH, [](int, int x, int) { return uint16_t(2000 + x); },
+      [](int) { return -300.0; });
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(Chosen(s, first));
+  prompts.AnswerOpenFile(Chosen(s, more));
+  {
+    OkThenJob script{kDarkOkId, {}};
+    DialogAnswer answer(std::ref(script));
+    v->RunCommand(18282);
+  }
+  ASSERT_EQ(v->Master(MasterDark).weight, 3);
+  std::string weightShown, asked;
+  DialogAnswer answer([&](HDialog &d, int n) {
+    if (n == 0) {
+      weightShown = static_cast<Edit *>(d.GetControl(kDarkWeightId))->GetText();
+      uitest::Type(d, kDarkWeightId, "-2"); // minus the number of new frames
+      uitest::Click(d, kDarkOkId);
+    } else if (d.GetControl(1276)) {
+      asked = d.GetCaption();
+      uitest::Type(d, 1276, "3");
+      uitest::Click(d, IDOK);
+    }
+  });
+  v->RunCommand(18295);
+  EXPECT_EQ(weightShown, "3");
+  EXPECT_EQ(asked, "Master-Dark berechnen");
+  const CalibMaster &dark = v->Master(MasterDark);
+  // (2 x (2000 + x) + 3 x (1010 + x)) / 5 with weight (2 + 3) x 3 / 3.
+  EXPECT_EQ(Word(dark.image, 4, 1, 0), (2 * 2004 + 3 * 1014) / 5);
+  EXPECT_EQ(dark.weight, 5);
+  // The old text is cut at its first bracket.
+  EXPECT_STREQ(dark.description.text, "dark0.fits, Stack, Stack(5)");
+}
