@@ -1,6 +1,7 @@
 // The crop of the window's input images: the crop dialogs, the change of list alignments,
 // sub-fields and Bayer pattern that goes with a new crop, and masters cut to the old crop.
 
+#include "imagewin/masters/res/crop_change_resources.h"
 #include "imagewin/view/bitmap_view.h"
 #include "stack/calib/crop_config.h"
 #include "stack/calib/master_bad_pixels.h"
@@ -167,7 +168,9 @@ bool BitmapView::ApplyCropChange(const CropRecord &crop) {
          1},
         {"Ausschnitte an der &Crop-Kante abschneiden?\n   (Verhindert ungültige Einträge.)", 1},
         {}};
-    AutoNEditDialog dialog(this, DialogInfo{}, rows, labels,
+    DialogInfo info;
+    info.resId = RegisterCropChangeResources();
+    AutoNEditDialog dialog(this, info, rows, labels,
                            "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
     dialog.RunModal();
     if (!AutoNEditDialog::WasConfirmed())
