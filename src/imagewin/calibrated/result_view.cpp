@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char *kResultQuestion = "Ergebnis in einem neuen Fenster anzeigen?";
 constexpr const char *kResultCaption = "Bild nach den aktuellen Einstellungen berechnen:";
-constexpr uint16_t kOptResultImage = 0x2000; // the window shows a computed result
 constexpr uint16_t kModeOddRows = 0x100;
 constexpr unsigned kAllInfoParts = 255;
 
@@ -105,45 +104,25 @@ bool BitmapView::RawDarkActive() {
   return RawDarkFlag() && (settingsInUse_->options & DsOptApplyDark) && dark_.dark.HasImage();
 }
 
-void BitmapView::SetEditImage(Arry &image, const char *text) {
-  UseLocalImage(image, true);
-  SetImageHistory(text);
-}
-
-BitmapView *BitmapView::OpenResultWindow(Arry &, const char *, const DecodeSettings *) {
-  return nullptr;
-}
-
-void BitmapView::TakeResultHere(Arry &image, const char *info, bool keepSettings,
-                                bool keepSubFields) {
-  ArryRange range[2];
-  const ArryRange *origin = nullptr;
-  if (keepSubFields)
-    if (const ArryRange *r = SubFieldRange()) {
-      range[0] = r[0];
-      range[1] = r[1];
-      origin = range;
-    }
+BitmapView *BitmapView::TakeResultHere(Arry &image, const char *info, bool keepSettings,
+                                       bool keepSubFields) {
+  // The masters the result has taken in go first; the rest is the common hand-over.
   SwitchAppliedMastersOff();
-  if (!keepSettings)
-    settings_ = DecodeSettings();
-  settings_.decodeMode = DecodedColour(settings_.decodeMode);
-  settings_.options |= kOptResultImage;
-  RebaseAreas(origin);
-  SetEditImage(image, info);
+  BitmapView *shown = DeliverResult(image, nullptr, false, keepSettings, keepSubFields);
+  if (shown)
+    SetImageHistory(info);
+  return shown;
 }
 
 BitmapView *BitmapView::ShowResult(Arry &image, const char *info, bool newWindow, bool keepSettings,
                                    bool keepSubFields) {
-  if (!newWindow) {
-    TakeResultHere(image, info, keepSettings, keepSubFields);
-    return this;
-  }
+  if (!newWindow)
+    return TakeResultHere(image, info, keepSettings, keepSubFields);
   const ArryRange *origin = keepSubFields ? SubFieldRange() : nullptr;
   ArryRange range[2] = {};
   if (origin)
     std::copy(origin, origin + 2, range);
-  BitmapView *shown = OpenResultWindow(image, info, keepSettings ? settingsInUse_ : nullptr);
+  BitmapView *shown = ResultToNewWindow(image, info, keepSettings ? settingsInUse_ : nullptr);
   if (shown && origin)
     shown->RebaseAreas(range);
   return shown;

@@ -175,12 +175,9 @@ private:
   void RebaseAreas(const ArryRange *range);
   bool DeactivateImageList();
   bool RawDarkActive();
-  // The image becomes the edit image with its history text.
-  void SetEditImage(Arry &image, const char *text);
-  BitmapView *OpenResultWindow(Arry &image, const char *text, const DecodeSettings *settings);
-  // The result replaces the window's image: masters applied by it off, settings reset unless
-  // kept, a decoded colour image, the edit image with its text.
-  void TakeResultHere(Arry &image, const char *info, bool keepSettings, bool keepSubFields);
+  // The result replaces the window's image: the masters applied to it removed, then
+  // DeliverResult; the information text becomes the history.
+  BitmapView *TakeResultHere(Arry &image, const char *info, bool keepSettings, bool keepSubFields);
   // --- end of calibrated images and line profiles ---
 
 public:

@@ -7,7 +7,9 @@
 #include "platform/command_enabler.h"
 #include "ui/dialog/res/input_resources.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,7 +56,19 @@ uint16_t Sites(int x, int y) {
 
 uint16_t Uniform(int, int) { return 30000; }
 
-class CalibratedViewTest : public ImageWindowTest {};
+class CalibratedViewTest : public ImageWindowTest {
+protected:
+  // The image windows of the client other than the given ones.
+  std::vector<BitmapView *> OtherViews(std::initializer_list<BitmapView *> known) {
+    std::vector<BitmapView *> found;
+    for (Window *child : client->GetChildren())
+      if (auto *f = dynamic_cast<BitmapFrame *>(child))
+        if (BitmapView *view = f->View();
+            view && std::find(known.begin(), known.end(), view) == known.end())
+          found.push_back(view);
+    return found;
+  }
+};
 
 TEST_F(CalibratedViewTest, ReducedDebayerAsksFactorAndHotPixelsAndShowsTheResult) {
   uitest::Prompts prompts;
@@ -122,6 +136,49 @@ TEST_F(CalibratedViewTest, KernelDebayerAsksForANewWindowAndRemovesTheAppliedDar
   EXPECT_FALSE(v->Master(MasterDark).HasImage());
   EXPECT_FALSE(v->OwnSettings().options & DsOptApplyDark);
   EXPECT_NE(std::string(v->History().text).find("AHD-Debayer, Matrix GB/RG"), std::string::npos);
+}
+
+TEST_F(CalibratedViewTest, NewWindowsTakeResultsWithTheirAreasRebased) {
+  uitest::Prompts prompts;
+  BitmapView *v = OpenWith(MosaicImage(24, 20, Uniform));
+  ASSERT_TRUE(v);
+  MakeMosaic(*v, kRGGB);
+  SubField area;
+  area.axis[0] = {5, 12, 1};
+  area.axis[1] = {2, 10, 1};
+  v->DefineSubField(0, area, true);
+  SubField other;
+  other.axis[0] = {6, 3, 1};
+  other.axis[1] = {5, 3, 1};
+  v->DefineSubField(1, other, false);
+  prompts.AnswerMessageBox(IDYES, "Dekodiertes Bild in einem neuen Fenster anzeigen?");
+  Command(*v, 18443);
+  uitest::Pump();
+  const std::vector<BitmapView *> made = OtherViews({v});
+  ASSERT_EQ(made.size(), 1u);
+  BitmapView *w = made[0];
+  const Arry *image = w->CurrentImage();
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->DimSize(0), 12u);
+  ASSERT_EQ(image->DimSize(1), 10u);
+  EXPECT_EQ(PixelAt(*image, 6, 4).w[2], 30000);
+  EXPECT_FALSE(w->OwnSettings().decodeMode & 0x10);
+  EXPECT_EQ(w->GetSubField(1)->axis[0].start, 1);
+  EXPECT_EQ(w->GetSubField(1)->axis[1].start, 3);
+  EXPECT_EQ(PixelAt(*v->CurrentImage(), 6, 4).w[2], 0); // this window keeps its mosaic
+
+  // The result image of a mosaic the preview shows undecoded stays a mosaic; its first
+  // photosite follows the sub-field's odd column.
+  ASSERT_FALSE(v->OwnSettings().options & DsOptModeFlag20);
+  prompts.AnswerMessageBox(IDYES, "Ergebnis in einem neuen Fenster anzeigen?");
+  Command(*v, 18446);
+  uitest::Pump();
+  const std::vector<BitmapView *> result = OtherViews({v, w});
+  ASSERT_EQ(result.size(), 1u);
+  const uint16_t mode = result[0]->OwnSettings().decodeMode;
+  EXPECT_TRUE(mode & 0x10);
+  EXPECT_EQ((mode >> 5) & 3, 3);
+  EXPECT_EQ(result[0]->CurrentImage()->DimSize(0), 12u);
 }
 
 TEST_F(CalibratedViewTest, UnsuitableImagesAreRefused) {
