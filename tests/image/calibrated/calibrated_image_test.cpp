@@ -3,6 +3,7 @@
 #include "base/array/arr_iter.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
+#include "image/pixels/pixel_helpers.h"
 #include "stack/calib/corr_iter.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -382,4 +384,52 @@ TEST(CalibratedImage, PatternNamesAndDescriptions) {
     DescribeDebayer(text, c.type, c.factor, c.hot, c.mode, 100, c.red, c.green);
     EXPECT_EQ(text, c.text);
   }
+}
+
+TEST(CalibratedImage, SuperpixelsAgreeWithAPlainReference) {
+  // Random photosites; odd block sizes and an odd crop origin move the cell phase per block.
+  std::mt19937 rng(11);
+  const Arry src = Mosaic(23, 19, [&](int, int) { return static_cast<uint16_t>(rng() & 0xFFFF); });
+  Arr2DIter it;
+  it.Init(&src);
+  const int code = 1;
+  for (int n : {2, 3, 4})
+    for (int hot : {0, 1, 2, 3})
+      for (int left : {0, 3}) {
+        const ArryRange crop[2] = {{left, 23 - left, 1}, {1, 18, 1}};
+        CalibrateRequest r = Request(-1, n, hot, MosaicMode(code));
+        r.crop = crop;
+        Arry out;
+        CorrIter none;
+        ASSERT_EQ(CalibrateArrays(src, out, none, r), nullptr);
+        ASSERT_EQ(out.DimSize(0), uint32_t((23 - left) / n));
+        ASSERT_EQ(out.DimSize(1), uint32_t(18 / n));
+        const int shifted = ShiftBayerPattern(code, left, 1);
+        for (int X = 0; X < int(out.DimSize(0)); ++X)
+          for (int Y = 0; Y < int(out.DimSize(1)); ++Y) {
+            std::vector<int64_t> values[3];
+            for (int i = 0; i < n; ++i)
+              for (int j = 0; j < n; ++j) {
+                const int x = n * X + j, y = n * Y + i;
+                values[BayerSiteColour(shifted, x, y)].push_back(
+                    dRGB16Word(it.Seek(left + x, 1 + y), 0));
+              }
+            const dRGB16 p = PixelAt(out, X, Y);
+            for (int c = 0; c < 3; ++c) {
+              std::vector<int64_t> &v = values[c];
+              std::sort(v.rbegin(), v.rend());
+              const int cap = c == 1 ? MaxFilterCapacityBayerGreen(n, hot)
+                                     : MaxFilterCapacityBayerRB(n, hot);
+              const size_t drop = hot == 0   ? 0
+                                  : hot == 1 ? (v.size() > 1 ? 1 : 0)
+                                             : std::min<size_t>(cap, v.size() / hot);
+              int64_t sum = 0;
+              for (size_t k = drop; k < v.size(); ++k)
+                sum += v[k];
+              ASSERT_EQ(p.w[c], sum / int64_t(v.size() - drop))
+                  << "n " << n << " h " << hot << " left " << left << " at " << X << "," << Y
+                  << " channel " << c;
+            }
+          }
+      }
 }
