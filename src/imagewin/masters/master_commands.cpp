@@ -140,9 +140,9 @@ void BitmapView::CeMasterCommand(CommandEnabler &e) {
   switch (c->action) {
   case MasterCommand::Toggle: {
     const uint16_t bit = c->kind == MasterFlat ? DsOptApplyFlat : DsOptApplyDark;
-    e.Enable(true);
-    e.SetCheck((present || m.IsPending()) && (settingsInUse_->options & bit) ? BST_CHECKED
-                                                                             : BST_UNCHECKED);
+    const bool on = (settingsInUse_->options & bit) != 0;
+    e.Enable(present || m.IsPending() || on);
+    e.SetCheck((present || m.IsPending()) && on ? BST_CHECKED : BST_UNCHECKED);
     break;
   }
   case MasterCommand::Delete:

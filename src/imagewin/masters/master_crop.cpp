@@ -1,6 +1,7 @@
 // The crop of the window's input images: the crop dialogs, the change of list alignments,
 // sub-fields and Bayer pattern that goes with a new crop, and masters cut to the old crop.
 
+#include "imagewin/masters/res/crop_change_resources.h"
 #include "imagewin/view/bitmap_view.h"
 #include "stack/calib/crop_config.h"
 #include "stack/calib/master_bad_pixels.h"
@@ -167,7 +168,9 @@ bool BitmapView::ApplyCropChange(const CropRecord &crop) {
          1},
         {"Ausschnitte an der &Crop-Kante abschneiden?\n   (Verhindert ungültige Einträge.)", 1},
         {}};
-    AutoNEditDialog dialog(this, DialogInfo{}, rows, labels,
+    DialogInfo info;
+    info.resId = RegisterCropChangeResources();
+    AutoNEditDialog dialog(this, info, rows, labels,
                            "Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
     dialog.RunModal();
     if (!AutoNEditDialog::WasConfirmed())
@@ -183,22 +186,21 @@ bool BitmapView::ApplyCropChange(const CropRecord &crop) {
   for (int i = 0; i < list_.Size(); ++i)
     AdjustEntryForCrop(*list_.Entry(i), change, adjust && i != master);
   if (shift) {
+    // The areas keep showing the same part of the sky; so do the listed regions.
+    OffsetAreas(-change.dx, -change.dy); // the offset of the new origin
     const int64_t fw = int64_t{loadedFrame_[0]} + change.dw;
     const int64_t fh = int64_t{loadedFrame_[1]} + change.dh;
-    for (SubField *s : subFields_.fields) {
-      if (!s || !s->axis[0].IsDefined() || !s->axis[1].IsDefined())
-        continue;
-      s->axis[0].start += change.dx;
-      s->axis[1].start += change.dy;
-      if (!clipOn)
-        continue;
-      for (int a = 0; a < 2; ++a) {
-        const int64_t extent = a == 0 ? fw : fh;
-        s->axis[a].start = std::max(0, s->axis[a].start);
-        s->axis[a].count = static_cast<uint32_t>(std::clamp<int64_t>(
-            std::min<int64_t>(s->axis[a].count, extent - s->axis[a].start), 0, UINT32_MAX));
+    if (clipOn && fw > 0 && fh > 0)
+      for (SubField *s : subFields_.fields) {
+        if (!s || !s->axis[0].IsDefined() || !s->axis[1].IsDefined())
+          continue;
+        for (int a = 0; a < 2; ++a) {
+          const int64_t extent = a == 0 ? fw : fh;
+          s->axis[a].start = std::max(0, s->axis[a].start);
+          s->axis[a].count = static_cast<uint32_t>(std::clamp<int64_t>(
+              std::min<int64_t>(s->axis[a].count, extent - s->axis[a].start), 1, UINT32_MAX / 2));
+        }
       }
-    }
   }
   return true;
 }

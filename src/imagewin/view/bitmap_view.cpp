@@ -74,10 +74,18 @@ void BitmapView::SetupWindow() {
   // The program-wide reading options as they are now: a later change affects new windows only.
   list_.fitsFlip = static_cast<uint8_t>(FitsFlipSetting());
   list_.rawSizeCompat = static_cast<uint8_t>(RawCompatibilitySetting());
-  if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0)
+  ResetCropRecord();
+  if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0) {
     displayState_ = 3;
-  else if (CurrentImage())
+  } else if (fileName_.empty() && dataSet_ >= 0) {
+    // A new window that shows a data set holds no work of its own yet.
+    if (ShowDataSet(dataSet_, -1, -1))
+      displayState_ = 3;
+    if (frame_)
+      frame_->StateQuery(0);
+  } else if (CurrentImage()) {
     displayState_ = 3;
+  }
   UpdateTitle();
 }
 
@@ -401,15 +409,12 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandRange(17833, 17836, &View::CmAltPopup),
         OnCommand(11702, &View::CmDirectHelp),
         OnCommand(18108, &View::CmNothing),
-        OnCommandEnable(18448, &View::CeReduceToSubField),
         OnCommandEnable(18101, &View::CeLiveVideo),
         OnCommandEnable(18162, &View::CeUseList),
         OnCommandEnable(18236, &View::CeEffectiveSubField),
         OnCommandEnable(18149, &View::CeListUnaligned),
         OnCommandEnable(18074, &View::CeListAligned),
         OnCommandEnableRange(18274, 18275, &View::CeGradationCurve),
-        OnCommandEnable(18309, &View::CeDebayerPopup),
-        OnCommandEnable(18439, &View::CeDebayerPopup),
         // Image sources and image-edit files.
         OnMessage(WM_DROPFILES, &View::EvDropFiles),
         OnMessage(kMsgOpenRecent, &View::EvOpenRecent),
@@ -419,6 +424,12 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(18125, &View::CmSelectImages),
         OnCommand(18127, &View::CmAddImages),
         OnCommand(18162, &View::ToggleList),
+        OnMessage(kMsgDropTargetQuery, &View::EvDropQuery),
+        OnCommand(18272, &View::CmShowDataSet),
+        OnCommandRange(18421, 18423, &View::CmValueScale),
+        OnCommandEnableRange(18421, 18423, &View::CeValueScale),
+        OnCommandRange(18424, 18427, &View::CmBayerPattern),
+        OnCommandEnableRange(18424, 18427, &View::CeBayerPattern),
         // Opening and saving, information texts and settings.
         OnCommand(17844, &View::SaveChooser),
         OnCommand(17846, &View::CmFileInfo),
@@ -470,6 +481,12 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandEnable(18415, &View::CeCreateMasterInList),
         // (end of master computation)
         // Calibrated images and line profiles.
+        OnCommandEnable(18439, &View::EnableDebayerMenu),
+        OnCommandEnable(18309, &View::EnableDarkDebayerMenu),
+        OnCommandRange(18440, 18444, &View::CmDebayer),
+        OnCommand(18446, &View::MakeResultImage),
+        OnCommand(18448, &View::ReduceToSubField),
+        OnCommandEnable(18448, &View::EnableReduceToSubField),
         // (end of calibrated images and line profiles)
         // Automatic alignment.
         // (end of automatic alignment)
