@@ -4,6 +4,7 @@
 #include "imagewin/mastercalc/master_test_support.h"
 #include "imagewin/view/image_window_fixture.h"
 
+#include "image/files/image_save.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
 #include "platform/drop.h"
 #include "stack/mastercalc/master_options.h"
@@ -101,6 +102,21 @@ TEST_F(MasterComputationTest, DarkFromChosenFilesWithMeanTemperature) {
   EXPECT_EQ(v->OwnSettings().darkTempCode, StoredDarkTemperatureCode(6 * std::log2(1.5) + 20));
   EXPECT_TRUE(v->OwnSettings().options & DsOptApplyDark);
   EXPECT_EQ(v->OwnSettings().tempCoefficient, 6 * 256);
+
+  // Saved under the proposed name with its weight, a second window reads the same pixels.
+  const std::string out = s.File("dark_S10.fits");
+  prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"dark_S10.fits"}, ImgSaveFits});
+  ASSERT_TRUE(v->SaveMaster(MasterDark));
+  EXPECT_NE(prompts.Records().back().file.initialName.find("dark_S10"), std::string::npos)
+      << prompts.Records().back().file.initialName;
+  BitmapView *w = Window();
+  ASSERT_NE(w, nullptr);
+  prompts.AnswerMessageBox(IDYES, "als monochrom statt RAW"); // grey frames, grey dark
+  ASSERT_TRUE(w->LoadMasterFile(MasterDark, out.c_str(), true));
+  const CalibMaster &loaded = w->Master(MasterDark);
+  ASSERT_TRUE(loaded.HasImage());
+  for (int x = 0; x < kW; ++x)
+    EXPECT_EQ(Word(loaded.image, x, 2, 0), Word(dark.image, x, 2, 0)) << x;
 }
 
 TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
