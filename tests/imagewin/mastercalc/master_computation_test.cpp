@@ -322,3 +322,41 @@ TEST_F(MasterComputationTest, AddingToTheDarkRefusesMinusNAndMixesByWeight) {
   // The old text is cut at its first bracket.
   EXPECT_STREQ(dark.description.text, "dark0.fits, Stack, Stack(5)");
 }
+
+TEST_F(MasterComputationTest, SelectionOfferedOnlyWhenMoreThanTheUnmarkedMasterCounts) {
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  ImageList &list = *v->List();
+  for (const char *name : {"/nicht/da/a.fits", "/nicht/da/b.fits", "/nicht/da/c.fits"})
+    list.AppendEntry(name);
+  list.master = 0;
+  list.active = 1;
+  auto selectionOffered = [&] {
+    bool offered = false;
+    DialogAnswer answer([&](HDialog &d, int) {
+      offered = d.GetControl(18934)->IsEnabled();
+      uitest::Click(d, IDCANCEL);
+    });
+    EXPECT_FALSE(v->CreateMaster(MasterDark, false, false));
+    return offered;
+  };
+  EXPECT_FALSE(selectionOffered()); // only the unmarked master counts
+  list.Entry(1)->SetMarked(true);
+  EXPECT_TRUE(selectionOffered());
+
+  // Adding to a master needs the master and, from the list, an active list.
+  auto enabled = [&](int id) {
+    CommandEnabler e(id);
+    v->SetFocus();
+    RouteCommandEnable(*v->Frame(), e);
+    return e.IsEnabled();
+  };
+  EXPECT_FALSE(enabled(18296));
+  EXPECT_FALSE(enabled(18295));
+  ASSERT_TRUE(v->AssignMaster(MasterDark, RampImage(kW, kH), 0, 1));
+  EXPECT_TRUE(enabled(18296));
+  EXPECT_TRUE(enabled(18295));
+  list.active = 0;
+  EXPECT_FALSE(enabled(18296));
+  EXPECT_FALSE(enabled(18415));
+}

@@ -1,6 +1,8 @@
 #include "stack/mastercalc/master_post.h"
 
+#include "image/decode/load_context.h"
 #include "image/pixels/bad_pixel_interp.h"
+#include "image/pixels/drgb16.h"
 #include "stack/accum/hires_channel_sum.h"
 #include "stack/accum/work_image.h"
 
@@ -160,4 +162,40 @@ TEST(MasterPost, DarkHotLimitAndGaps) {
   EXPECT_EQ(FillDarkGaps(gaps, -1, text, nullptr), 0u);
   EXPECT_EQ(Text(text), ", 1 Pixel interpoliert");
   EXPECT_EQ(gaps.At(1, 1).r, 200);
+}
+
+TEST(MasterPost, RgbCutOutKeepsOnlySamplesBelowTheLimits) {
+  // Limits 100 per colour and a mean of 150 (x 256); the reference dark lowers every sample by
+  // 20 x 256 before the tests.
+  struct Case {
+    const char *what;
+    uint16_t r, g, b;
+    bool kept;
+  } cases[] = {
+      {"dark", 50 << 8, 60 << 8, 70 << 8, true},
+      {"one colour over", 130 << 8, 60 << 8, 70 << 8, true},
+      {"all colours over", 130 << 8, 125 << 8, 121 << 8, false},
+      {"mean over", 110 << 8, 119 << 8, 119 << 8, true}, // 89+99+99 < 3 x 150 after the dark
+      {"sum over", 200 << 8, 200 << 8, 120 << 8, false}, // 180 + 180 + 100 > 450
+  };
+  Arry dark;
+  CreateRGB16Image(dark, 1, 1);
+  dRGB16::Grey(20 << 8).Store(dark.Data());
+  for (const Case &c : cases) {
+    WorkImage wi;
+    wi.lastChannel = 2;
+    wi.limit[0] = wi.limit[1] = wi.limit[2] = 100 << 8;
+    wi.limitMode = 150 << 8;
+    wi.reference = &dark;
+    Arry frame;
+    CreateRGB16Image(frame, 1, 1);
+    dRGB16::Make(c.r, c.g, c.b, dRGB16PlainTag).Store(frame.Data());
+    for (int k = 0; k < 2; ++k) {
+      ImageFileIter it(&frame);
+      ASSERT_EQ(wi.AddForMaster(it), nullptr) << c.what;
+    }
+    EXPECT_EQ(wi.frames, 2u);
+    EXPECT_EQ(wi.At(0, 0).w, c.kept ? 2 : 0) << c.what;
+    EXPECT_EQ(wi.At(0, 0).g, c.kept ? 2 * c.g : 0) << c.what;
+  }
 }
