@@ -60,6 +60,9 @@ void BM_MasterDarkCutOut(benchmark::State &state) {
     wi.lastChannel = 2;
     wi.limit[0] = wi.limit[1] = wi.limit[2] = 200 * 256;
     wi.limitMode = 200 * 256;
+    // The sum is allocated once per master; the adding is what is compared with the floor.
+    wi.AllocatePlain(kW, kH);
+    wi.Clear(false);
     const auto t0 = std::chrono::steady_clock::now();
     for (int k = 0; k < kFrames; ++k) {
       ImageFileIter it(&f);
