@@ -13,6 +13,7 @@
 #include "platform/command_enabler.h"
 #include "stack/calib/bad_pixel_list.h"
 #include "ui/dialog/res/auto_resources.h"
+#include "ui/dialog/res/input_resources.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -357,6 +358,45 @@ TEST_F(MasterWindowTest, CommandsFollowTheMasters) {
   EXPECT_FALSE(v->OwnSettings().options & DsOptApplyDark);
   v->SendMessage(WM_COMMAND, 18285, 0);
   EXPECT_FALSE(v->Master(MasterDark).HasImage());
+}
+
+TEST_F(MasterWindowTest, RawDarkDecodingAsksFactorAndHotPixelsInTheirRanges) {
+  BitmapView *v = Open(Uniform(60, 40, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().decodeMode = 0x11;
+  CalibMaster &dark = v->Master(MasterDark);
+  // "Verkleinert...": factors 2 .. the smaller side, from the last one used; then n in
+  // 0 .. the green sites of a block (3 x 3: 5).
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(60, 40, 800, 800, 800), 0, 1));
+  dark.Set(CalibMaster::Raw, true);
+  dark.description.Assign("dark");
+  std::vector<std::string> asked;
+  DialogAnswer answer([&](HDialog &d, int run) {
+    asked.push_back(d.GetCaption() + ": " + d.GetControl(kInputEditId)->GetCaption());
+    uitest::Type(d, kInputEditId, run == 0 ? "3" : "5");
+    uitest::Click(d, IDOK);
+  });
+  uitest::Prompts prompts;
+  // The decoded dark does not fit the undecoded picture: kept, but not applied.
+  prompts.AnswerMessageBox(IDNO, "Das Master-Dark passt nicht zum angezeigten Bild!");
+  v->SendMessage(WM_COMMAND, 18310, 0);
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Bayer-Darkframe dekodieren: 2");
+  EXPECT_EQ(asked[1], "Bayer-Bild dekodieren: 0");
+  EXPECT_EQ(dark.image.DimSize(0), 20u);
+  EXPECT_EQ(dark.image.DimSize(1), 13u);
+  EXPECT_FALSE(dark.Has(CalibMaster::Raw));
+  EXPECT_EQ(Text(dark.description).rfind("dark, ", 0), 0u) << Text(dark.description);
+  EXPECT_TRUE(v->OwnSettings().options & DsOptApplyDark);
+
+  // Interpolations ask nothing and keep the size; a dark one pixel wide is left alone.
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(60, 40, 800, 800, 800), 0, 1));
+  v->SendMessage(WM_COMMAND, 18312, 0);
+  EXPECT_EQ(dark.image.DimSize(0), 60u);
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(1, 40, 800, 800, 800), 0, 1));
+  dark.description.Assign("schmal");
+  v->SendMessage(WM_COMMAND, 18310, 0);
+  EXPECT_EQ(Text(dark.description), "schmal");
 }
 
 TEST_F(MasterWindowTest, DISABLED_WritesTheCropDialogs) {
