@@ -399,6 +399,88 @@ TEST_F(MasterWindowTest, RawDarkDecodingAsksFactorAndHotPixelsInTheirRanges) {
   EXPECT_EQ(Text(dark.description), "schmal");
 }
 
+TEST_F(MasterWindowTest, StoredMasterMovedWithTheEditIsFoundBesideIt) {
+  Scratch s;
+  BitmapView *v = Open(Uniform(8, 6, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  const std::string moved = s.File("dark_S5.fits");
+  ASSERT_EQ(
+      SaveImageFile(ImgSaveFits, moved.c_str(), Uniform(8, 6, 70, 70, 70), false, 85, 0, nullptr),
+      nullptr);
+  CalibMaster &dark = v->Master(MasterDark);
+  dark.fileName.Assign("/nirgends/alt/dark_S5.fits");
+  dark.flags = CalibMaster::Stored;
+  dark.weight = 5;
+  uitest::Prompts prompts; // found without a question
+  EXPECT_TRUE(v->ReloadMasterFile(MasterDark, s.File("nacht.qim").c_str(), "Stack(5)"));
+  EXPECT_EQ(Pixel(dark.image, 2, 2).w[0], 70);
+  EXPECT_EQ(Text(dark.fileName), moved);
+  EXPECT_EQ(Text(dark.description), "Stack(5)");
+  EXPECT_EQ(dark.weight, 5);
+  EXPECT_FALSE(dark.Has(CalibMaster::Reloading));
+
+  // Nowhere to be found: the box names it, the file dialog is cancelled, the master goes.
+  dark.fileName.Assign("/nirgends/alt/weg.fits");
+  dark.flags = CalibMaster::Stored;
+  prompts.AnswerMessageBox(IDOK, "Die eingetragene Master-Dark Datei konnte nicht gefunden");
+  prompts.AnswerOpenFile(std::nullopt);
+  EXPECT_FALSE(v->ReloadMasterFile(MasterDark, s.File("nacht.qim").c_str(), nullptr));
+  EXPECT_FALSE(dark.HasImage());
+  EXPECT_FALSE(v->OwnSettings().options & DsOptApplyDark);
+}
+
+TEST_F(MasterWindowTest, NewBadPixelsAskToInterpolateDarkAndFlatApart) {
+  Scratch s;
+  BitmapView *v = Open(Uniform(12, 10, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(12, 10, 100, 100, 100), 0, 1));
+  ASSERT_TRUE(v->AssignMaster(MasterFlat, Uniform(12, 10, 30000, 30000, 30000), 0, 1));
+  // One hot pixel in the dark at (5, 5) from the top.
+  Arr2DIter it;
+  it.Init(&v->Master(MasterDark).image);
+  dRGB16::Make(9000, 9000, 9000).Store(it.Seek(5, 10 - 1 - 5));
+  const std::string list = s.File("bad.txt");
+  std::FILE *f = std::fopen(list.c_str(), "w");
+  std::fputs("5 5\n", f);
+  std::fclose(f);
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDYES, "Soll das Master-Dark (und ggf. -Bias)");
+  prompts.AnswerMessageBox(IDNO, "Soll das Master-Flat");
+  ASSERT_TRUE(v->LoadMaster(MasterBadpixel, list.c_str(), true));
+  EXPECT_EQ(BadPixelCount(&v->Master(MasterBadpixel).image), 1);
+  EXPECT_EQ(Pixel(v->Master(MasterDark).image, 5, 4).w[0], 100);
+}
+
+TEST_F(MasterWindowTest, ColourBiasBesideARawDarkIsAskedAbout) {
+  BitmapView *v = Open(Uniform(8, 6, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(8, 6, 100, 100, 100), 0, 1));
+  v->Master(MasterDark).Set(CalibMaster::Raw, true);
+  ASSERT_TRUE(v->AssignMaster(MasterBias, Uniform(8, 6, 10, 20, 30), 0, 1));
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDNO, "Das Bias scheint ein Farbbild zu sein");
+  EXPECT_FALSE(v->CheckBias());
+  EXPECT_FALSE(v->Master(MasterBias).HasImage());
+  // A bias of another size than the dark is dropped with an error.
+  ASSERT_TRUE(v->AssignMaster(MasterBias, Uniform(4, 6, 10, 10, 10), 0, 1));
+  prompts.AnswerMessageBox(IDOK, "Bias und Dark müssen dieselbe Größe haben!");
+  EXPECT_FALSE(v->CheckBias());
+  EXPECT_FALSE(v->Master(MasterBias).HasImage());
+}
+
+TEST_F(MasterWindowTest, ReadingAnEntryTakesBadPixelsAndOnlyAnAskedRawDark) {
+  BitmapView *v = Open(Uniform(8, 6, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->SetCropRecord({1, 0, 0, 0}));
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(8, 6, 100, 100, 100), 0, 1));
+  ASSERT_TRUE(v->EnableMaster(MasterDark, 1));
+  ImageFileIter it(&v->OwnSettings(), nullptr);
+  it.decoding.rawOptions = 0; // no raw dark asked for
+  EXPECT_TRUE(v->PrepareEntryRead(it));
+  EXPECT_EQ(it.badPixelData, &v->Master(MasterBadpixel).image);
+  EXPECT_EQ(it.rawDarks, nullptr);
+}
+
 TEST_F(MasterWindowTest, DISABLED_WritesTheCropDialogs) {
   BitmapView *v = Open(Uniform(200, 160, 0, 0, 0));
   ASSERT_NE(v, nullptr);
