@@ -243,6 +243,9 @@ TEST_F(MasterWindowTest, SavedMasterTakesItsWeightIntoTheNameAndLoadsAgain) {
   EXPECT_TRUE(dark.Has(CalibMaster::Stored));
   EXPECT_EQ(Text(dark.fileName), out);
   ASSERT_TRUE(std::filesystem::exists(out));
+  if (std::system("command -v fitsverify >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("fitsverify -q -e '" + out + "' >/dev/null 2>&1").c_str()), 0);
+  }
 
   // A second window reads it as its dark: stored, named after the file, switched on.
   BitmapView *w = Open(Uniform(8, 6, 0, 0, 0));
@@ -479,6 +482,25 @@ TEST_F(MasterWindowTest, ReadingAnEntryTakesBadPixelsAndOnlyAnAskedRawDark) {
   EXPECT_TRUE(v->PrepareEntryRead(it));
   EXPECT_EQ(it.badPixelData, &v->Master(MasterBadpixel).image);
   EXPECT_EQ(it.rawDarks, nullptr);
+}
+
+TEST_F(MasterWindowTest, ToolsGetABlackDarkOfTheImagesLayout) {
+  BitmapView *v = Open(Uniform(8, 6, 500, 500, 500));
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts; // nothing to ask without a dark
+  Arry *dark = v->DarkForCorrection(nullptr, true);
+  ASSERT_NE(dark, nullptr);
+  EXPECT_EQ(dark->DimSize(0), 8u);
+  EXPECT_EQ(Pixel(*dark, 3, 3).w[0], 0);
+  EXPECT_EQ(Pixel(*dark, 3, 3).w[3], dRGB16PlainTag);
+  EXPECT_FALSE(v->OwnSettings().rawOptions & DsRawSubtractDark);
+
+  // An applied raw dark is only replaced when the user agrees.
+  v->OwnSettings().rawOptions |= DsRawSubtractDark;
+  ASSERT_TRUE(v->EnableMaster(MasterDark, 1));
+  prompts.AnswerMessageBox(IDNO, "Das vorhandene Raw-Dark des Bildes muss gelöscht werden.");
+  EXPECT_EQ(v->DarkForCorrection(nullptr, true), nullptr);
+  EXPECT_TRUE(v->OwnSettings().rawOptions & DsRawSubtractDark);
 }
 
 TEST_F(MasterWindowTest, DISABLED_WritesTheCropDialogs) {
