@@ -341,6 +341,23 @@ TEST_F(MasterWindowTest, CopiedDarkPastesAsFlatWithItsText) {
   EXPECT_FALSE(flat.Has(CalibMaster::Raw));
 }
 
+TEST_F(MasterWindowTest, DarkCopiedAsBitmapPastesAsFlatTheRightWayUp) {
+  BitmapView *v = Open(Uniform(6, 4, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  Arry dark = Uniform(6, 4, 0x4000, 0x8000, 0xC000);
+  Arr2DIter it;
+  it.Init(&dark);
+  dRGB16::Make(0xFF00, 0, 0).Store(it.Seek(0, 3)); // top left is red
+  ASSERT_TRUE(v->AssignMaster(MasterDark, dark, 0, 1));
+  v->SendMessage(WM_COMMAND, 18286, 0);
+  ASSERT_TRUE(v->PasteMaster(MasterFlat, false));
+  const CalibMaster &flat = v->Master(MasterFlat);
+  ASSERT_EQ(flat.image.DimSize(1), 4u);
+  EXPECT_EQ(Pixel(flat.image, 0, 3).w[0], 0xFF00);
+  EXPECT_EQ(Pixel(flat.image, 0, 3).w[1], 0);
+  EXPECT_EQ(Pixel(flat.image, 2, 1).w[1], 0x8000);
+}
+
 TEST_F(MasterWindowTest, CommandsFollowTheMasters) {
   BitmapView *v = Open(Uniform(6, 4, 0, 0, 0));
   ASSERT_NE(v, nullptr);
