@@ -275,7 +275,10 @@ bool BitmapView::SaveMaster(int kind) {
                                : record.Text();
   record.SetOwner(this);
   record.Set(MasterSaveName(base, m.weight).c_str(), 0x01);
+  // FITS keeps all 16 bits; an existing file is replaced.
+  record.SetFilterIndex(ImgSaveFits);
   ImageSaveRequest request;
+  request.preselection = 1;
   if (m.Has(CalibMaster::Grey) && kind == MasterFlat)
     request.flags |= SaveReqGrey;
   if ((kind == MasterDark || kind == MasterBias) && m.Has(CalibMaster::Raw))
