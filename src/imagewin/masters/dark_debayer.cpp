@@ -1,15 +1,12 @@
 // Decoding the Bayer mosaic of a raw master dark, as the lights are decoded.
 
 #include "image/decode/decode_modes.h"
-#include "image/pixels/bayer_code.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/view/bitmap_view.h"
-#include "stack/calib/dark_decode.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
-#include <string>
 
 using namespace platform;
 
@@ -23,19 +20,6 @@ int32_t &LastFactor() {
 int32_t &LastHotPixels() {
   static int32_t n = 0;
   return n;
-}
-
-// "VNG-Debayer", "[2x2]-Debayer /1" and the like.
-std::string DebayerDescription(int mode, int32_t factor, int32_t hotPixels) {
-  std::string text;
-  if (factor >= 2) {
-    text = "[" + std::to_string(factor) + "x" + std::to_string(factor) + "]-Debayer";
-    if (hotPixels > 0)
-      text += " /" + std::to_string(hotPixels) + ", Max-Filter 1 aus " + std::to_string(hotPixels);
-    return text;
-  }
-  static const char *const kNames[] = {"", "VNG-", "PPG-", "AHD-"};
-  return std::string(kNames[std::clamp(mode - 2, 0, 3)]) + "Debayer";
 }
 
 } // namespace
@@ -74,24 +58,16 @@ void BitmapView::DecodeBayerDark(int mode) {
       return;
     LastHotPixels() = hot;
   }
-  // The settings name the picture's pattern; the data start at the bottom row.
-  const int32_t code =
-      PictureBayerCode((word >> 5) & 3, static_cast<int32_t>(dark.image.DimSize(1)));
-  const int32_t kernel = mode >= 2 && mode <= 5 ? mode - 2 : 0;
-  try {
-    Arry reduced;
-    if (const char *error = DecodeDarkMosaic(dark.image, reduced, code, factor, hot, kernel)) {
-      ShowImageError(error);
-      return;
-    }
-    if (factor >= 2)
-      dark.image.Swap(reduced);
-  } catch (const std::exception &) {
-    ShowImageError(nullptr);
+  const uint32_t rows = dark.image.DimSize(1);
+  // Interpolations keep the size and write back; reductions make a new image.
+  Arry decoded;
+  if (!CalibrateImage(dark.image, factor >= 2 ? decoded : dark.image, mode, factor, hot, word,
+                      false))
     return;
-  }
-  const std::string text = ", " + DebayerDescription(factor >= 2 ? 1 : mode, factor, hot);
-  dark.description.AppendFormat(static_cast<int>(text.size() + 1), "%s", text.c_str());
+  if (factor >= 2)
+    dark.image.Swap(decoded);
+  dark.description.AppendN(", ", 2);
+  DescribeDebayer(dark.description, mode, factor, hot, word, rows);
   dark.Set(CalibMaster::Raw, false);
   InstallMaster(MasterDark, true, 1);
 }

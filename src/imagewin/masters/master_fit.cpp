@@ -20,7 +20,8 @@ constexpr const char *kNoMemoryOff =
 
 int BitmapView::FitMasterToImage(int kind) {
   CalibMaster &m = Master(kind);
-  if (m.Has(CalibMaster::Declined) || !m.HasImage() || !CurrentImage())
+  // Bad-pixel data are a list, not an image: nothing to fit.
+  if (m.Has(CalibMaster::Declined) || !m.HasImage() || m.image.Rank() != 2 || !CurrentImage())
     return 0;
   try {
     return FitMasterToImageSteps(kind);
@@ -240,7 +241,7 @@ int BitmapView::AskMasterMismatch(int kind) {
 
 bool BitmapView::CropMaster(int kind, int extraRows, bool replace) {
   CalibMaster &m = Master(kind);
-  if (!m.HasImage())
+  if (!m.HasImage() || m.image.Rank() != 2)
     return false;
   ArryRange ranges[2];
   if (!MasterCropRanges(m.image.DimFullSize(0), m.image.DimFullSize(1), appliedCrop_, extraRows,

@@ -3,6 +3,7 @@
 
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "exchange/xdfimport/dib_to_array.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
 #include "image/pixels/drgb16.h"
@@ -11,6 +12,8 @@
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/sources/master_files.h"
 #include "imagewin/view/bitmap_view.h"
+#include "platform/bitmap_decode.h"
+#include "platform/clipboard.h"
 #include "platform/dc_objects.h"
 #include "stack/calib/master_bad_pixels.h"
 #include "stack/calib/master_scale.h"
@@ -272,7 +275,10 @@ bool BitmapView::SaveMaster(int kind) {
                                : record.Text();
   record.SetOwner(this);
   record.Set(MasterSaveName(base, m.weight).c_str(), 0x01);
+  // FITS keeps all 16 bits; an existing file is replaced.
+  record.SetFilterIndex(ImgSaveFits);
   ImageSaveRequest request;
+  request.preselection = 1;
   if (m.Has(CalibMaster::Grey) && kind == MasterFlat)
     request.flags |= SaveReqGrey;
   if ((kind == MasterDark || kind == MasterBias) && m.Has(CalibMaster::Raw))
@@ -307,7 +313,25 @@ bool BitmapView::SaveMaster(int kind) {
 
 namespace {
 
-// The first two-dimensional array of the clipboard's array or data-set object, with its text.
+// A bitmap of the clipboard as dRGB16 pixels (8-bit channels in the high bytes); false when
+// there is none.
+bool PasteClipboardBitmap(Window *owner, Arry &target) {
+  Clipboard &clipboard = Clipboard::Get();
+  if (!clipboard.IsFormatAvailable(CF_BITMAP) || !clipboard.Open(owner))
+    return false;
+  const std::optional<Bytes> bytes = clipboard.GetData(CF_BITMAP);
+  clipboard.Close();
+  Arry packed;
+  if (!bytes || DibToArray(DecodeBitmap(*bytes), packed, 2))
+    return false;
+  MirrorArray(packed, 2); // rows from the bottom, as images keep them
+  ConvertMasterValues(packed, 0);
+  target.Swap(packed);
+  return true;
+}
+
+// The first two-dimensional array of the clipboard's array or data-set object, with its text,
+// else its bitmap.
 const char *PasteClipboardImage(Window *owner, Arry &target, NewStr &text) {
   Arry *arrays[3] = {};
   const char *error = PasteDataSetArrays(owner, arrays, -1, nullptr);
@@ -315,7 +339,7 @@ const char *PasteClipboardImage(Window *owner, Arry &target, NewStr &text) {
                                   std::unique_ptr<Arry>(arrays[1]),
                                   std::unique_ptr<Arry>(arrays[2])};
   if (error)
-    return error;
+    return PasteClipboardBitmap(owner, target) ? nullptr : error;
   for (auto it = std::rbegin(own); it != std::rend(own); ++it)
     if (*it && (*it)->Rank() == 2 && (*it)->Data()) {
       target.Swap(**it);

@@ -318,22 +318,10 @@ const char *BitmapView::PasteList(xdfile &file, int32_t n) {
 // --- masters in files of their own -------------------------------------------------------------
 
 bool BitmapView::ReloadMasterFile(int kind, const char *data) {
-  CalibMaster &m = Master(kind);
-  std::string name = m.fileName.text ? m.fileName.text : "";
-  if (name.empty())
-    return false;
-  if (!FileExists(name.c_str())) {
-    const std::string beside = FindBeside(name.c_str(), data);
-    if (beside.empty())
-      return false;
-    name = beside;
-    m.fileName.Assign(name.c_str());
-  }
-  Arry pixels;
-  if (LoadImagePixels(name.c_str(), pixels, nullptr, nullptr))
-    return false;
-  m.image = std::move(pixels);
-  return true;
+  // The description and weight read with the edit stay.
+  const std::string description =
+      Master(kind).description.text ? Master(kind).description.text : "";
+  return ReloadMasterFile(kind, data, description.c_str());
 }
 
 // --- the source after an image edit was read ---------------------------------------------------

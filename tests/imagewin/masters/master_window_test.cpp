@@ -13,6 +13,7 @@
 #include "platform/command_enabler.h"
 #include "stack/calib/bad_pixel_list.h"
 #include "ui/dialog/res/auto_resources.h"
+#include "ui/dialog/res/input_resources.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +243,9 @@ TEST_F(MasterWindowTest, SavedMasterTakesItsWeightIntoTheNameAndLoadsAgain) {
   EXPECT_TRUE(dark.Has(CalibMaster::Stored));
   EXPECT_EQ(Text(dark.fileName), out);
   ASSERT_TRUE(std::filesystem::exists(out));
+  if (std::system("command -v fitsverify >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("fitsverify -q -e '" + out + "' >/dev/null 2>&1").c_str()), 0);
+  }
 
   // A second window reads it as its dark: stored, named after the file, switched on.
   BitmapView *w = Open(Uniform(8, 6, 0, 0, 0));
@@ -337,6 +341,23 @@ TEST_F(MasterWindowTest, CopiedDarkPastesAsFlatWithItsText) {
   EXPECT_FALSE(flat.Has(CalibMaster::Raw));
 }
 
+TEST_F(MasterWindowTest, DarkCopiedAsBitmapPastesAsFlatTheRightWayUp) {
+  BitmapView *v = Open(Uniform(6, 4, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  Arry dark = Uniform(6, 4, 0x4000, 0x8000, 0xC000);
+  Arr2DIter it;
+  it.Init(&dark);
+  dRGB16::Make(0xFF00, 0, 0).Store(it.Seek(0, 3)); // top left is red
+  ASSERT_TRUE(v->AssignMaster(MasterDark, dark, 0, 1));
+  v->SendMessage(WM_COMMAND, 18286, 0);
+  ASSERT_TRUE(v->PasteMaster(MasterFlat, false));
+  const CalibMaster &flat = v->Master(MasterFlat);
+  ASSERT_EQ(flat.image.DimSize(1), 4u);
+  EXPECT_EQ(Pixel(flat.image, 0, 3).w[0], 0xFF00);
+  EXPECT_EQ(Pixel(flat.image, 0, 3).w[1], 0);
+  EXPECT_EQ(Pixel(flat.image, 2, 1).w[1], 0x8000);
+}
+
 TEST_F(MasterWindowTest, CommandsFollowTheMasters) {
   BitmapView *v = Open(Uniform(6, 4, 0, 0, 0));
   ASSERT_NE(v, nullptr);
@@ -357,6 +378,146 @@ TEST_F(MasterWindowTest, CommandsFollowTheMasters) {
   EXPECT_FALSE(v->OwnSettings().options & DsOptApplyDark);
   v->SendMessage(WM_COMMAND, 18285, 0);
   EXPECT_FALSE(v->Master(MasterDark).HasImage());
+}
+
+TEST_F(MasterWindowTest, RawDarkDecodingAsksFactorAndHotPixelsInTheirRanges) {
+  BitmapView *v = Open(Uniform(60, 40, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().decodeMode = 0x11;
+  CalibMaster &dark = v->Master(MasterDark);
+  // "Verkleinert...": factors 2 .. the smaller side, from the last one used; then n in
+  // 0 .. the green sites of a block (3 x 3: 5).
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(60, 40, 800, 800, 800), 0, 1));
+  dark.Set(CalibMaster::Raw, true);
+  dark.description.Assign("dark");
+  std::vector<std::string> asked;
+  DialogAnswer answer([&](HDialog &d, int run) {
+    asked.push_back(d.GetCaption() + ": " + d.GetControl(kInputEditId)->GetCaption());
+    uitest::Type(d, kInputEditId, run == 0 ? "3" : "5");
+    uitest::Click(d, IDOK);
+  });
+  uitest::Prompts prompts;
+  // The decoded dark does not fit the undecoded picture: kept, but not applied.
+  prompts.AnswerMessageBox(IDNO, "Das Master-Dark passt nicht zum angezeigten Bild!");
+  v->SendMessage(WM_COMMAND, 18310, 0);
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "Bayer-Darkframe dekodieren: 2");
+  EXPECT_EQ(asked[1], "Bayer-Bild dekodieren: 0");
+  EXPECT_EQ(dark.image.DimSize(0), 20u);
+  EXPECT_EQ(dark.image.DimSize(1), 13u);
+  EXPECT_FALSE(dark.Has(CalibMaster::Raw));
+  EXPECT_EQ(Text(dark.description).rfind("dark, ", 0), 0u) << Text(dark.description);
+  EXPECT_TRUE(v->OwnSettings().options & DsOptApplyDark);
+
+  // Interpolations ask nothing and keep the size; a dark one pixel wide is left alone.
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(60, 40, 800, 800, 800), 0, 1));
+  v->SendMessage(WM_COMMAND, 18312, 0);
+  EXPECT_EQ(dark.image.DimSize(0), 60u);
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(1, 40, 800, 800, 800), 0, 1));
+  dark.description.Assign("schmal");
+  v->SendMessage(WM_COMMAND, 18310, 0);
+  EXPECT_EQ(Text(dark.description), "schmal");
+}
+
+TEST_F(MasterWindowTest, StoredMasterMovedWithTheEditIsFoundBesideIt) {
+  Scratch s;
+  BitmapView *v = Open(Uniform(8, 6, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  const std::string moved = s.File("dark_S5.fits");
+  ASSERT_EQ(
+      SaveImageFile(ImgSaveFits, moved.c_str(), Uniform(8, 6, 70, 70, 70), false, 85, 0, nullptr),
+      nullptr);
+  CalibMaster &dark = v->Master(MasterDark);
+  dark.fileName.Assign("/nirgends/alt/dark_S5.fits");
+  dark.flags = CalibMaster::Stored;
+  dark.weight = 5;
+  uitest::Prompts prompts; // found without a question
+  EXPECT_TRUE(v->ReloadMasterFile(MasterDark, s.File("nacht.qim").c_str(), "Stack(5)"));
+  EXPECT_EQ(Pixel(dark.image, 2, 2).w[0], 70);
+  EXPECT_EQ(Text(dark.fileName), moved);
+  EXPECT_EQ(Text(dark.description), "Stack(5)");
+  EXPECT_EQ(dark.weight, 5);
+  EXPECT_FALSE(dark.Has(CalibMaster::Reloading));
+
+  // Nowhere to be found: the box names it, the file dialog is cancelled, the master goes.
+  dark.fileName.Assign("/nirgends/alt/weg.fits");
+  dark.flags = CalibMaster::Stored;
+  prompts.AnswerMessageBox(IDOK, "Die eingetragene Master-Dark Datei konnte nicht gefunden");
+  prompts.AnswerOpenFile(std::nullopt);
+  EXPECT_FALSE(v->ReloadMasterFile(MasterDark, s.File("nacht.qim").c_str(), nullptr));
+  EXPECT_FALSE(dark.HasImage());
+  EXPECT_FALSE(v->OwnSettings().options & DsOptApplyDark);
+}
+
+TEST_F(MasterWindowTest, NewBadPixelsAskToInterpolateDarkAndFlatApart) {
+  Scratch s;
+  BitmapView *v = Open(Uniform(12, 10, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(12, 10, 100, 100, 100), 0, 1));
+  ASSERT_TRUE(v->AssignMaster(MasterFlat, Uniform(12, 10, 30000, 30000, 30000), 0, 1));
+  // One hot pixel in the dark at (5, 5) from the top.
+  Arr2DIter it;
+  it.Init(&v->Master(MasterDark).image);
+  dRGB16::Make(9000, 9000, 9000).Store(it.Seek(5, 10 - 1 - 5));
+  const std::string list = s.File("bad.txt");
+  std::FILE *f = std::fopen(list.c_str(), "w");
+  std::fputs("5 5\n", f);
+  std::fclose(f);
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDYES, "Soll das Master-Dark (und ggf. -Bias)");
+  prompts.AnswerMessageBox(IDNO, "Soll das Master-Flat");
+  ASSERT_TRUE(v->LoadMaster(MasterBadpixel, list.c_str(), true));
+  EXPECT_EQ(BadPixelCount(&v->Master(MasterBadpixel).image), 1);
+  EXPECT_EQ(Pixel(v->Master(MasterDark).image, 5, 4).w[0], 100);
+}
+
+TEST_F(MasterWindowTest, ColourBiasBesideARawDarkIsAskedAbout) {
+  BitmapView *v = Open(Uniform(8, 6, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(8, 6, 100, 100, 100), 0, 1));
+  v->Master(MasterDark).Set(CalibMaster::Raw, true);
+  ASSERT_TRUE(v->AssignMaster(MasterBias, Uniform(8, 6, 10, 20, 30), 0, 1));
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDNO, "Das Bias scheint ein Farbbild zu sein");
+  EXPECT_FALSE(v->CheckBias());
+  EXPECT_FALSE(v->Master(MasterBias).HasImage());
+  // A bias of another size than the dark is dropped with an error.
+  ASSERT_TRUE(v->AssignMaster(MasterBias, Uniform(4, 6, 10, 10, 10), 0, 1));
+  prompts.AnswerMessageBox(IDOK, "Bias und Dark müssen dieselbe Größe haben!");
+  EXPECT_FALSE(v->CheckBias());
+  EXPECT_FALSE(v->Master(MasterBias).HasImage());
+}
+
+TEST_F(MasterWindowTest, ReadingAnEntryTakesBadPixelsAndOnlyAnAskedRawDark) {
+  BitmapView *v = Open(Uniform(8, 6, 0, 0, 0));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->SetCropRecord({1, 0, 0, 0}));
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(8, 6, 100, 100, 100), 0, 1));
+  ASSERT_TRUE(v->EnableMaster(MasterDark, 1));
+  ImageFileIter it(&v->OwnSettings(), nullptr);
+  it.decoding.rawOptions = 0; // no raw dark asked for
+  EXPECT_TRUE(v->PrepareEntryRead(it));
+  EXPECT_EQ(it.badPixelData, &v->Master(MasterBadpixel).image);
+  EXPECT_EQ(it.rawDarks, nullptr);
+}
+
+TEST_F(MasterWindowTest, ToolsGetABlackDarkOfTheImagesLayout) {
+  BitmapView *v = Open(Uniform(8, 6, 500, 500, 500));
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts; // nothing to ask without a dark
+  Arry *dark = v->DarkForCorrection(nullptr, true);
+  ASSERT_NE(dark, nullptr);
+  EXPECT_EQ(dark->DimSize(0), 8u);
+  EXPECT_EQ(Pixel(*dark, 3, 3).w[0], 0);
+  EXPECT_EQ(Pixel(*dark, 3, 3).w[3], dRGB16PlainTag);
+  EXPECT_FALSE(v->OwnSettings().rawOptions & DsRawSubtractDark);
+
+  // An applied raw dark is only replaced when the user agrees.
+  v->OwnSettings().rawOptions |= DsRawSubtractDark;
+  ASSERT_TRUE(v->EnableMaster(MasterDark, 1));
+  prompts.AnswerMessageBox(IDNO, "Das vorhandene Raw-Dark des Bildes muss gelöscht werden.");
+  EXPECT_EQ(v->DarkForCorrection(nullptr, true), nullptr);
+  EXPECT_TRUE(v->OwnSettings().rawOptions & DsRawSubtractDark);
 }
 
 TEST_F(MasterWindowTest, DISABLED_WritesTheCropDialogs) {
