@@ -159,27 +159,9 @@ void BitmapView::SaveChooser() {
   }
 }
 
-bool BitmapView::SaveMasterFile(int kind, bool askName) {
-  CalibMaster &m = Master(kind);
-  if (!m.HasImage())
-    return false;
-  FName &folder = kind == MasterFlat ? flatDir_ : corrDir_;
-  FName name = folder;
-  if (!askName && m.fileName.text && *m.fileName.text)
-    name.Set(m.fileName.text, 0x10);
-  ImageSaveRequest request;
-  request.preselection = kReplaceMode;
-  name.SetFilterIndex(ImgSaveFits);
-  if (m.Has(CalibMaster::Grey) || (kind == MasterDark && m.Has(CalibMaster::Raw)))
-    request.flags |= SaveReqGrey;
-  if (SaveImageAs(*this, name, &request, &m.image, nullptr) <= 0)
-    return false;
-  m.fileName.Assign(name.Text());
-  m.Set(CalibMaster::Stored, true);
-  folder = name;
-  SaveMasterFolder(kind);
-  MarkModified();
-  return true;
+bool BitmapView::SaveMasterFile(int kind, bool) {
+  // Always through the save dialog, with the weight in the proposed name.
+  return SaveMaster(kind);
 }
 
 int BitmapView::SaveGraphic(uint32_t checks, int) {

@@ -200,7 +200,8 @@ void BitmapView::CmRawCompatibility() {
                       MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
     if (take) {
       list_.rawSizeCompat = static_cast<uint8_t>(setting);
-      if (ownRaw)
+      // A raw dark that no longer fits the image read anew: read once more after the fit.
+      if (ownRaw && ReloadImage(false) && RefitRawDarkAfterReread())
         ReloadImage(false);
     }
   }

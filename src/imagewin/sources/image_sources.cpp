@@ -50,6 +50,8 @@ void BitmapView::SetImageSource(int mode) {
     dataSet_ = -dataSet_ - 2;
     dataSetField_.Clear();
   }
+  if (mode == 0 || mode == 3)
+    fileState_ = 0;
   if (mode == 0) {
     image_.Clear();
     if (HasPixels(localImage_))
@@ -74,6 +76,12 @@ void BitmapView::SetImageSource(int mode) {
       RequestRedraw(true);
   }
   MarkModified();
+}
+
+void BitmapView::ResetCropRecord() {
+  BadPixelList current;
+  BadPixelList::Parse(current, &masters_[MasterBadpixel].image);
+  crop_ = current.Crop();
 }
 
 void BitmapView::ShowLocalImage() {
@@ -105,6 +113,7 @@ bool BitmapView::UseLocalImage(Arry &image, bool keep) {
   settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
   EnableMaster(MasterDark, 0);
   EnableMaster(MasterFlat, 0);
+  ResetCropRecord();
   DeriveValueScale();
   Refresh();
   return true;
@@ -309,22 +318,10 @@ const char *BitmapView::PasteList(xdfile &file, int32_t n) {
 // --- masters in files of their own -------------------------------------------------------------
 
 bool BitmapView::ReloadMasterFile(int kind, const char *data) {
-  CalibMaster &m = Master(kind);
-  std::string name = m.fileName.text ? m.fileName.text : "";
-  if (name.empty())
-    return false;
-  if (!FileExists(name.c_str())) {
-    const std::string beside = FindBeside(name.c_str(), data);
-    if (beside.empty())
-      return false;
-    name = beside;
-    m.fileName.Assign(name.c_str());
-  }
-  Arry pixels;
-  if (LoadImagePixels(name.c_str(), pixels, nullptr, nullptr))
-    return false;
-  m.image = std::move(pixels);
-  return true;
+  // The description and weight read with the edit stay.
+  const std::string description =
+      Master(kind).description.text ? Master(kind).description.text : "";
+  return ReloadMasterFile(kind, data, description.c_str());
 }
 
 // --- the source after an image edit was read ---------------------------------------------------
@@ -382,6 +379,7 @@ void BitmapView::ChooseEditSource(const char *data, int mode, const EditSourceSt
     settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
     EnableMaster(MasterDark, 0);
     EnableMaster(MasterFlat, 0);
+    ResetCropRecord();
     DeriveValueScale();
     Refresh();
   } else if (caseM) {
@@ -393,6 +391,9 @@ void BitmapView::ChooseEditSource(const char *data, int mode, const EditSourceSt
           std::abs(int64_t(info.height) - int64_t(reread.image.DimSize(1))) == 1)
         list_.rawSizeCompat ^= 1;
     }
+    // A project's list master counts as read from a file even before it is shown.
+    if (mode == 1)
+      fileState_ = -1;
     const NewStr description = history_;
     list_.active = 1;
     if (ShowMaster(true)) {

@@ -6,6 +6,7 @@
 #include "base/compute/moving_filter.h"
 #include "image/decode/load_context.h"
 #include "stack/accum/frame_prep.h"
+#include "stack/accum/tile_walk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,8 +70,8 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
     if (lastChannel == 0 && limitMode < 0) {
       const int complement = ~limitMode;
       const int px = complement & 1, py = (complement >> 1) & 1;
-      for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
+      WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x) {
           const int32_t v = dRGB16Word(g.At(x, y), 0);
           const int32_t d = reference ? dRGB16Word(ref.At(x, y), 0) : 0;
           const int index = ((y + py) & 1) == ((x + px) & 1) ? 1 : ((y + py) & 1) ? 0 : 2;
@@ -83,13 +84,45 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
             p.w += 1;
           }
         }
+      });
     } else {
       const int64_t A = int64_t{lastChannel + 1} * limitMode;
       uint32_t maxLimit = 0;
       for (int c = 0; c <= lastChannel; ++c)
         maxLimit = std::max(maxLimit, limit[c]);
-      for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
+      if (lastChannel == 2) {
+        // Three channels: the rule below with the channels unrolled, a sample added only when
+        // it is kept.
+        const int64_t l0 = limit[0], l1 = limit[1], l2 = limit[2];
+        const bool meanOnly = maxLimit > 65279;
+        WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
+          HiResPixel *row = &At(0, y);
+          for (int32_t x = x0; x < x1; ++x) {
+            const char *q = g.At(x, y);
+            const int32_t v0 = dRGB16Word(q, 0), v1 = dRGB16Word(q, 1), v2 = dRGB16Word(q, 2);
+            int64_t e0 = v0, e1 = v1, e2 = v2;
+            if (reference) {
+              const char *d = ref.At(x, y);
+              e0 -= dRGB16Word(d, 0);
+              e1 -= dRGB16Word(d, 1);
+              e2 -= dRGB16Word(d, 2);
+            }
+            const int64_t sum = e0 + e1 + e2;
+            const int j = (e0 > l0) + (e1 > l1) + (e2 > l2);
+            if (sum <= A && (meanOnly || j <= 2)) {
+              HiResPixel &p = row[x];
+              p.r = I(U(p.r) + U(v0));
+              p.g = I(U(p.g) + U(v1));
+              p.b = I(U(p.b) + U(v2));
+              p.w += 1;
+            }
+          }
+        });
+        ++frames;
+        return nullptr;
+      }
+      WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x) {
           const char *q = g.At(x, y);
           HiResPixel &p = At(x, y);
           int64_t s = 0;
@@ -110,6 +143,7 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
               p[c] = I(U(p[c]) - dRGB16Word(q, c));
           }
         }
+      });
     }
     ++frames;
     return nullptr;
@@ -129,13 +163,14 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
   }
   if (g.width != width || g.height != height)
     return kSizeText;
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
+  WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
+    for (int32_t x = x0; x < x1; ++x) {
       HiResPixel &p = At(x, y);
       for (int c = 0; c <= lastChannel; ++c)
         p[c] = I(U(p[c]) + dRGB16Word(g.At(x, y), c));
       p.w += 1;
     }
+  });
   ++frames;
   return nullptr;
 }

@@ -155,7 +155,10 @@ TEST_F(ImageWindowTest, CropChangeMovesTheAreasWithTheImageOrigin) {
   CropRecord crop;
   crop.left = 5;
   crop.bottom = 3;
+  // Moving the image origin asks whether the areas follow; they do.
+  DialogAnswer answer([](HDialog &d, int) { uitest::Click(d, IDOK); });
   EXPECT_TRUE(v->ApplyCropChange(crop));
+  EXPECT_EQ(answer.answered, 1);
   EXPECT_EQ(v->GetSubField(2)->axis[0].start, x - 5);
   EXPECT_EQ(v->GetSubField(2)->axis[1].start, y - 3);
   EXPECT_EQ(regions::ReadRegions(v->RegionList())[0], (regions::Region{25, 10, 47, 10}));

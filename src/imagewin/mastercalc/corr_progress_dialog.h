@@ -1,0 +1,58 @@
+#pragma once
+// The job of a master computation: reads the frames of an image list or of a plain list of
+// files (where one file may hold many frames) one per step, adds each to the master
+// accumulation of a working image and averages the frames' sensor temperatures.
+
+#include "image/decode/load_context.h"
+#include "stack/mastercalc/master_options.h"
+#include "ui/progress/progress_dialog.h"
+
+#include <cstdint>
+#include <vector>
+
+class DroppedFiles;
+class RawDarkSet;
+class WorkImage;
+
+struct MasterAccumulation {
+  DroppedFiles *list = nullptr; // an ImageList (header size > 0) or a plain file list
+  WorkImage *work = nullptr;
+  int32_t selection = -1; // -1: all entries
+  double coefficient = 0; // degrees per doubling of the dark current
+  MasterRawOptions raw;
+  RawDarkSet *rawDark = nullptr; // subtracted from every raw frame (a flat over a raw dark)
+  const DecodeSettings *settings = nullptr;
+  uint8_t fitsFlip = 0;
+};
+
+class CorrProgressDialog : public ProgressDialog {
+public:
+  CorrProgressDialog(platform::Window *parent, const MasterAccumulation &request);
+
+  // The frame just read counts for the temperature when its temperature is known.
+  void AddTemperature();
+  double MeanTemperature() const { return temperatures_.Mean(); }
+  int32_t Added() const { return added_; }
+
+  // One frame (public for the tests that step it without a window).
+  int32_t Step() override;
+
+private:
+  int32_t StepList();
+  int32_t StepFiles();
+  bool AddLoaded(const char *name, int32_t frame);
+  int32_t Fail(const char *name);
+  uint32_t Entries() const;
+
+  MasterAccumulation request_;
+  ImageFileIter loader_;
+  int32_t index_ = 0;
+  int32_t added_ = 0;
+  int32_t pending_ = 0;
+  int32_t frame_ = 0;
+  int32_t frameMode_ = -1;
+  std::vector<int32_t> keyFrames_;
+  bool useKeys_ = false;
+  size_t keyCursor_ = 0;
+  TemperatureAverage temperatures_;
+};

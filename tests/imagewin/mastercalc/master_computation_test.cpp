@@ -1,0 +1,362 @@
+// Master darks, flats and hot-pixel corrections computed by an image window from chosen,
+// dropped and listed frames, every dialog answered by the test.
+
+#include "imagewin/mastercalc/master_test_support.h"
+#include "imagewin/view/image_window_fixture.h"
+
+#include "image/files/image_save.h"
+#include "imagewin/mastercalc/res/master_dialog_resources.h"
+#include "platform/drop.h"
+#include "stack/mastercalc/master_options.h"
+#include "ui/dialog/modal_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace imagewintest;
+using namespace platform;
+
+namespace {
+
+constexpr int kW = 8, kH = 6;
+
+class MasterComputationTest : public ImageWindowTest {
+protected:
+  void SetUp() override {
+    ImageWindowTest::SetUp();
+    FlatOptionRecord() = FlatMasterOptions{};
+    DarkOptionRecord() = DarkMasterOptions{};
+    HotOptionRecord() = HotMasterOptions{};
+    RawComputationChoice() = -1;
+  }
+
+  // A window showing an image of the frames' size, temperature coefficient 6 degrees.
+  BitmapView *Window() {
+    BitmapView *v = OpenWith(RampImage(kW, kH));
+    if (v)
+      v->OwnSettings().tempCoefficient = 6 * 256;
+    return v;
+  }
+
+  static FileDialogResult Chosen(const mastertest::Scratch &s,
+                                 const std::vector<std::string> &names) {
+    FileDialogResult r;
+    r.folder = s.dir.string();
+    r.names = names;
+    return r;
+  }
+
+  // Every dark frame i reads 1000 + 10 i + x; temperatures alternate 20 and 26 degrees.
+  static std::vector<std::string> Darks(const mastertest::Scratch &s, int n = 10) {
+    return mastertest::WriteFrames(
+        s, "dark", n, kW, kH, [](int i, int x, int) { return uint16_t(1000 + 10 * i + x); },
+        [](int i) { return i % 2 ? 26.0 : 20.0; });
+  }
+
+  static uint16_t Word(const Arry &a, int x, int y, int c) {
+    Arr2DIter it;
+    it.Init(const_cast<Arry *>(&a));
+    return dRGB16Word(it.Seek(x, y), c);
+  }
+};
+
+// Presses the option dialog's OK and lets the job run.
+struct OkThenJob {
+  int okId;
+  std::vector<std::string> captions;
+  void operator()(HDialog &d, int) {
+    captions.push_back(d.GetCaption());
+    if (d.GetControl(okId))
+      uitest::Click(d, okId);
+  }
+};
+
+} // namespace
+
+TEST_F(MasterComputationTest, DarkFromChosenFilesWithMeanTemperature) {
+  mastertest::Scratch s;
+  const auto names = Darks(s);
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(Chosen(s, names));
+  OkThenJob script{kDarkOkId, {}};
+  DialogAnswer answer(std::ref(script));
+  v->RunCommand(18282);
+
+  ASSERT_EQ(prompts.Records().size(), 1u);
+  EXPECT_EQ(prompts.Records()[0].caption, "Darks auswählen");
+  EXPECT_EQ(script.captions,
+            (std::vector<std::string>{"Master-Dark erzeugen", "Korrekturbild wird berechnet:"}));
+  const CalibMaster &dark = v->Master(MasterDark);
+  ASSERT_TRUE(dark.HasImage());
+  EXPECT_EQ(dark.weight, 10);
+  EXPECT_STREQ(dark.description.text, "dark0.fits, Stack(10) Teff=23.5°C");
+  EXPECT_EQ(std::string(dark.fileName.text), s.File("dark0.fits"));
+  EXPECT_FALSE(dark.Has(CalibMaster::Stored));
+  for (int x = 0; x < kW; ++x)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(Word(dark.image, x, 2, c), 1045 + x) << x;
+  // The mean temperature is stored with the dark (inactive) and the dark is applied.
+  EXPECT_EQ(v->OwnSettings().darkTempCode, StoredDarkTemperatureCode(6 * std::log2(1.5) + 20));
+  EXPECT_TRUE(v->OwnSettings().options & DsOptApplyDark);
+  EXPECT_EQ(v->OwnSettings().tempCoefficient, 6 * 256);
+
+  // Saved under the proposed name with its weight, a second window reads the same pixels.
+  const std::string out = s.File("dark_S10.fits");
+  prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"dark_S10.fits"}, ImgSaveFits});
+  ASSERT_TRUE(v->SaveMaster(MasterDark));
+  EXPECT_NE(prompts.Records().back().file.initialName.find("dark_S10"), std::string::npos)
+      << prompts.Records().back().file.initialName;
+  BitmapView *w = Window();
+  ASSERT_NE(w, nullptr);
+  prompts.AnswerMessageBox(IDYES, "als monochrom statt RAW"); // grey frames, grey dark
+  ASSERT_TRUE(w->LoadMasterFile(MasterDark, out.c_str(), true));
+  const CalibMaster &loaded = w->Master(MasterDark);
+  ASSERT_TRUE(loaded.HasImage());
+  for (int x = 0; x < kW; ++x)
+    EXPECT_EQ(Word(loaded.image, x, 2, 0), Word(dark.image, x, 2, 0)) << x;
+}
+
+TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
+  mastertest::Scratch s;
+  const auto darks = Darks(s);
+  const auto flats = mastertest::WriteFrames(
+      s, "flat", 4, kW, kH, [](int i, int x, int) { return uint16_t(3000 + 100 * i + 2 * x); },
+      [](int) { return -300.0; });
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(Chosen(s, darks));
+  prompts.AnswerOpenFile(Chosen(s, flats));
+  OkThenJob dark{kDarkOkId, {}};
+  {
+    DialogAnswer answer(std::ref(dark));
+    v->RunCommand(18282);
+  }
+  ASSERT_TRUE(v->Master(MasterDark).HasImage());
+  bool subtractOffered = false, subtractChecked = false;
+  DialogAnswer answer([&](HDialog &d, int n) {
+    if (n == 0) {
+      auto *box = dynamic_cast<Button *>(d.GetControl(18896));
+      subtractOffered = box && box->IsEnabled();
+      subtractChecked = box && box->GetCheck() == BST_CHECKED;
+      uitest::Click(d, kFlatOkId);
+    }
+  });
+  v->RunCommand(18402);
+  EXPECT_TRUE(subtractOffered);
+  EXPECT_TRUE(subtractChecked);
+  const CalibMaster &flat = v->Master(MasterFlat);
+  ASSERT_TRUE(flat.HasImage());
+  EXPECT_EQ(flat.weight, 4);
+  EXPECT_STREQ(flat.description.text, "flat0.fits, Stack(4) -D");
+  // Mean 3150 + 2x less the dark 1045 + x.
+  for (int x = 0; x < kW; ++x)
+    EXPECT_EQ(Word(flat.image, x, 3, 1), 2105 + x) << x;
+  EXPECT_TRUE(v->OwnSettings().options & DsOptApplyFlat);
+}
+
+TEST_F(MasterComputationTest, HotPixelFilesGoIntoTheDarkSlot) {
+  mastertest::Scratch s;
+  // A hot pixel at (3, 2) in every frame of an even background.
+  const auto names = mastertest::WriteFrames(
+      s, "hot", 3, kW, kH,
+      [](int, int x, int y) { return uint16_t(x == 3 && y == 2 ? 9000 : 500); },
+      [](int) { return -300.0; });
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(Chosen(s, names));
+  OkThenJob script{kHotOkId, {}};
+  DialogAnswer answer(std::ref(script));
+  v->RunCommand(18297);
+  EXPECT_EQ(prompts.Records()[0].caption, "Hotpixels auswählen");
+  ASSERT_FALSE(script.captions.empty());
+  EXPECT_EQ(script.captions[0], "Hotpixel-Bild berechnen");
+  const CalibMaster &dark = v->Master(MasterDark);
+  ASSERT_TRUE(dark.HasImage());
+  EXPECT_EQ(std::string(dark.description.text)
+                .rfind("HotPixel: Schwelle=1, Median, R=1, hot0.fits S(3)", 0),
+            0u)
+      << dark.description.text;
+  EXPECT_EQ(dark.weight, 3);
+}
+
+TEST_F(MasterComputationTest, LocalImageTakenDirectlyOrSummedWithoutTemperature) {
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  v->SetImageHistory("Mein Bild");
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDYES, "direkt als Master-Dark");
+    v->RunCommand(18283);
+    EXPECT_EQ(prompts.Records()[0].caption, "Master-Dark erzeugen");
+  }
+  EXPECT_TRUE(v->Master(MasterDark).HasImage());
+  EXPECT_STREQ(v->Master(MasterDark).description.text, "Mein Bild");
+
+  // "No": the image is summed as one frame; it has no temperature.
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDNO);
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (!d.GetControl(kFlatOkId))
+      return;
+    // Not less the dark just taken from the same image.
+    if (auto *subtract = dynamic_cast<Button *>(d.GetControl(18896));
+        subtract->GetCheck() == BST_CHECKED)
+      subtract->Click();
+    uitest::Click(d, kFlatOkId);
+  });
+  v->RunCommand(18403);
+  const CalibMaster &flat = v->Master(MasterFlat);
+  ASSERT_TRUE(flat.HasImage());
+  EXPECT_EQ(flat.weight, 1);
+  EXPECT_EQ(std::string(flat.description.text).find("Teff"), std::string::npos);
+  // Red and green are equalised to the blue mean, blue stays.
+  EXPECT_EQ(Word(flat.image, 5, 0, 2), Word(*v->CurrentImage(), 5, 0, 2));
+  EXPECT_STREQ(flat.description.text, "Mein Bild, R * 15.6, G * 21.85");
+}
+
+TEST_F(MasterComputationTest, MonochromeFlatWithoutChannelReopensWithChoicesKept) {
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDNO); // not the image as it is
+  prompts.AnswerMessageBox(IDOK, "Mindestens ein Farbkanal");
+  bool keptMono = false, keptMedian = false;
+  DialogAnswer answer([&](HDialog &d, int n) {
+    auto box = [&d](int id) { return dynamic_cast<Button *>(d.GetControl(id)); };
+    if (n == 0) {
+      for (int id : {18893, 18894, 18895})
+        if (box(id)->GetCheck() == BST_CHECKED)
+          box(id)->Click();
+      box(18898)->Click();
+      box(18899)->Click();
+      uitest::Click(d, kFlatOkId);
+    } else {
+      keptMono = box(18898)->GetCheck() == BST_CHECKED;
+      keptMedian = box(18899)->GetCheck() == BST_CHECKED;
+      uitest::Click(d, IDCANCEL);
+    }
+  });
+  EXPECT_FALSE(v->CreateMaster(MasterFlat, false, false));
+  EXPECT_TRUE(keptMono);
+  EXPECT_TRUE(keptMedian);
+  EXPECT_FALSE(v->Master(MasterFlat).HasImage());
+  EXPECT_EQ(answer.answered, 2);
+}
+
+TEST_F(MasterComputationTest, DroppedDarksBecomeTheListAndTheMaster) {
+  mastertest::Scratch s;
+  const auto names = Darks(s, 3);
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().tempCoefficient = 6 * 256;
+  platform::DroppedFiles drop;
+  for (const auto &n : names)
+    drop.paths.push_back(s.File(n));
+  OkThenJob script{kDarkOkId, {}};
+  DialogAnswer answer(std::ref(script));
+  v->DropFiles(drop, true, false); // Shift: darks
+  EXPECT_EQ(v->List()->Size(), 3);
+  ASSERT_TRUE(v->Master(MasterDark).HasImage());
+  EXPECT_EQ(v->Master(MasterDark).weight, 3);
+  // Frames 20, 26, 20 degrees: 6 log2(4/3) + 20.
+  EXPECT_STREQ(v->Master(MasterDark).description.text, "dark0.fits, Stack(3) Teff=22.5°C");
+}
+
+TEST_F(MasterComputationTest, CancelledDialogLeavesTheMastersAlone) {
+  mastertest::Scratch s;
+  const auto names = Darks(s, 2);
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(std::nullopt);
+  prompts.AnswerOpenFile(Chosen(s, names));
+  EXPECT_FALSE(v->CreateMaster(MasterDark, true, false));
+  DialogAnswer answer([](HDialog &d, int) { uitest::Click(d, IDCANCEL); });
+  EXPECT_FALSE(v->CreateMaster(MasterDark, true, false));
+  EXPECT_FALSE(v->Master(MasterDark).HasImage());
+  EXPECT_EQ(v->OwnSettings().darkTempCode, 0);
+}
+
+TEST_F(MasterComputationTest, AddingToTheDarkRefusesMinusNAndMixesByWeight) {
+  mastertest::Scratch s;
+  const auto first = Darks(s, 3);
+  // Two more frames reading 2000 + x.
+  const auto more = mastertest::WriteFrames(
+      s, "more", 2, kW, kH, [](int, int x, int) { return uint16_t(2000 + x); },
+      [](int) { return -300.0; });
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts;
+  prompts.AnswerOpenFile(Chosen(s, first));
+  prompts.AnswerOpenFile(Chosen(s, more));
+  {
+    OkThenJob script{kDarkOkId, {}};
+    DialogAnswer answer(std::ref(script));
+    v->RunCommand(18282);
+  }
+  ASSERT_EQ(v->Master(MasterDark).weight, 3);
+  std::string weightShown, asked;
+  DialogAnswer answer([&](HDialog &d, int n) {
+    if (n == 0) {
+      weightShown = static_cast<Edit *>(d.GetControl(kDarkWeightId))->GetText();
+      uitest::Type(d, kDarkWeightId, "-2"); // minus the number of new frames
+      uitest::Click(d, kDarkOkId);
+    } else if (d.GetControl(1276)) {
+      asked = d.GetCaption();
+      uitest::Type(d, 1276, "3");
+      uitest::Click(d, IDOK);
+    }
+  });
+  v->RunCommand(18295);
+  EXPECT_EQ(weightShown, "3");
+  EXPECT_EQ(asked, "Master-Dark berechnen");
+  const CalibMaster &dark = v->Master(MasterDark);
+  // (2 x (2000 + x) + 3 x (1010 + x)) / 5 with weight (2 + 3) x 3 / 3.
+  EXPECT_EQ(Word(dark.image, 4, 1, 0), (2 * 2004 + 3 * 1014) / 5);
+  EXPECT_EQ(dark.weight, 5);
+  // The old text is cut at its first bracket.
+  EXPECT_STREQ(dark.description.text, "dark0.fits, Stack, Stack(5)");
+}
+
+TEST_F(MasterComputationTest, SelectionOfferedOnlyWhenMoreThanTheUnmarkedMasterCounts) {
+  BitmapView *v = Window();
+  ASSERT_NE(v, nullptr);
+  ImageList &list = *v->List();
+  for (const char *name : {"/nicht/da/a.fits", "/nicht/da/b.fits", "/nicht/da/c.fits"})
+    list.AppendEntry(name);
+  list.master = 0;
+  list.active = 1;
+  auto selectionOffered = [&] {
+    bool offered = false;
+    DialogAnswer answer([&](HDialog &d, int) {
+      offered = d.GetControl(18934)->IsEnabled();
+      uitest::Click(d, IDCANCEL);
+    });
+    EXPECT_FALSE(v->CreateMaster(MasterDark, false, false));
+    return offered;
+  };
+  EXPECT_FALSE(selectionOffered()); // only the unmarked master counts
+  list.Entry(1)->SetMarked(true);
+  EXPECT_TRUE(selectionOffered());
+
+  // Adding to a master needs the master and, from the list, an active list.
+  auto enabled = [&](int id) {
+    CommandEnabler e(id);
+    v->SetFocus();
+    RouteCommandEnable(*v->Frame(), e);
+    return e.IsEnabled();
+  };
+  EXPECT_FALSE(enabled(18296));
+  EXPECT_FALSE(enabled(18295));
+  ASSERT_TRUE(v->AssignMaster(MasterDark, RampImage(kW, kH), 0, 1));
+  EXPECT_TRUE(enabled(18296));
+  EXPECT_TRUE(enabled(18295));
+  list.active = 0;
+  EXPECT_FALSE(enabled(18296));
+  EXPECT_FALSE(enabled(18415));
+}
