@@ -46,18 +46,24 @@ const Arry &Dark() {
   return a;
 }
 
-// The floor: each 2 x 2 block's four words summed and one pixel stored, in memory order.
-void BandwidthFloor(Arry &out) {
+// The floor: each 2 x 2 block's four words summed (less the dark's, when it is read as well)
+// and one pixel stored, in memory order.
+void BandwidthFloor(Arry &out, bool withDark) {
   const uint64_t *src = reinterpret_cast<const uint64_t *>(Mosaic().Data());
+  const uint64_t *dark = reinterpret_cast<const uint64_t *>(Dark().Data());
   uint64_t *dst = reinterpret_cast<uint64_t *>(out.Data());
   const uint32_t w = kW / 2, h = kH / 2;
   for (uint32_t X = 0; X < w; ++X) {
-    const uint64_t *c0 = src + size_t{2 * X} * kH;
-    const uint64_t *c1 = c0 + kH;
+    const size_t c = size_t{2 * X} * kH;
+    const uint64_t *c0 = src + c, *c1 = c0 + kH;
+    const uint64_t *d0 = dark + c, *d1 = d0 + kH;
     uint64_t *o = dst + size_t{X} * h;
     for (uint32_t Y = 0; Y < h; ++Y) {
-      const uint32_t s = uint32_t(c0[2 * Y] & 0xFFFF) + uint32_t(c0[2 * Y + 1] & 0xFFFF) +
-                         uint32_t(c1[2 * Y] & 0xFFFF) + uint32_t(c1[2 * Y + 1] & 0xFFFF);
+      int32_t s = int32_t(c0[2 * Y] & 0xFFFF) + int32_t(c0[2 * Y + 1] & 0xFFFF) +
+                  int32_t(c1[2 * Y] & 0xFFFF) + int32_t(c1[2 * Y + 1] & 0xFFFF);
+      if (withDark)
+        s -= int32_t(d0[2 * Y] & 0xFFFF) + int32_t(d0[2 * Y + 1] & 0xFFFF) +
+             int32_t(d1[2 * Y] & 0xFFFF) + int32_t(d1[2 * Y + 1] & 0xFFFF);
       o[Y] = dRGB16::Grey(static_cast<uint16_t>(s >> 2)).Bits();
     }
   }
@@ -66,12 +72,16 @@ void BandwidthFloor(Arry &out) {
 void RunSuperpixel(benchmark::State &state, bool withDark) {
   Arry floorOut;
   CreateRGB16Image(floorOut, kW / 2, kH / 2);
-  const bench::MinTimes floor = bench::TimeReference(3, [&] { BandwidthFloor(floorOut); });
+  const bench::MinTimes floor =
+      bench::TimeReference(3, [&] { BandwidthFloor(floorOut, withDark); });
   CalibrateRequest r;
   r.type = kDebayerRowDecoder;
   r.factor = 2;
   r.mode = kMode;
   bench::MinTimes own;
+  // The result array of the first run is written again by the next: as the floor, the loop
+  // writes into memory that is already mapped.
+  Arry out;
   for (auto _ : state) {
     own.Time([&] {
       CorrIter corr;
@@ -79,7 +89,6 @@ void RunSuperpixel(benchmark::State &state, bool withDark) {
         corr.SetDark(&Dark(), nullptr);
         corr.SetMode(CorrDark);
       }
-      Arry out;
       CalibrateArrays(Mosaic(), out, corr, r);
       benchmark::DoNotOptimize(out.Data());
     });
@@ -120,6 +129,6 @@ void BM_CalibrateAHD(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Superpixel2x2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Superpixel2x2Dark)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Superpixel2x2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Superpixel2x2Dark)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_CalibrateAHD)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
