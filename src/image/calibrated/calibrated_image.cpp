@@ -140,8 +140,150 @@ struct Superpixel {
   double scale[3] = {1, 1, 1};
 };
 
+// One colour of a superpixel from its sum and count.
+inline uint16_t SuperpixelValue(int64_t sum, int32_t count, const Superpixel &sp, int c,
+                                bool keepSign) {
+  int64_t r = 0;
+  if (count > 0)
+    r = sp.plain ? sum / count
+                 : static_cast<int64_t>(static_cast<double>(sum) * sp.scale[c] / count);
+  if (keepSign && r < 0)
+    r = 0;
+  // Sums beyond 16 bits saturate rather than wrap.
+  return Saturate16(r);
+}
+
+// One photosite read and corrected; p its pixel, d and f its dark's and flat's elements.
 template <int Kind, int Mode, bool Keep>
-void SuperpixelLoop(const Grid &src, const Masters &m, Arry &dest, const Superpixel &sp) {
+inline int32_t Site(const char *p, int c, const char *d, const char *f, const Masters &m) {
+  const int32_t v = SiteValue<Kind>(p, c);
+  if constexpr (Mode == CorrNone)
+    return v;
+  const int32_t dark = (Mode & CorrDark) ? dRGB16Word(d, 0) : 0;
+  const float t = (Mode & CorrFlat) ? m.table[dRGB16Word(f, 3)] : 1.0f;
+  return CorrectSite<Mode, Keep>(v, dark, t, m.pivot);
+}
+
+// 2 x 2 blocks: every block holds the same cell, one red, two greens, one blue. Of the greens
+// the brighter one goes for h 1 and 2 (capacity 1, and 2 div h is 1); the single red and blue
+// never go (h 1 keeps a lone value, larger h have capacity 0).
+template <int Kind, int Mode, bool Keep>
+void CellLoop(const Grid &src, const Masters &m, Arry &dest, const Superpixel &sp) {
+  Arr2DIter out;
+  out.Init(&dest);
+  const Grid to = Grid::Of(out);
+  int colour[4]; // site k = 2 j + i: column j, row i of the cell
+  int red = 0, blue = 0, green[2] = {0, 0}, greens = 0;
+  for (int k = 0; k < 4; ++k) {
+    colour[k] = BayerSiteColour(sp.code, k >> 1, k & 1);
+    if (colour[k] == 0)
+      red = k;
+    else if (colour[k] == 2)
+      blue = k;
+    else
+      green[greens++ & 1] = k;
+  }
+  const bool dropGreen = sp.hotPixels == 1 || sp.hotPixels == 2;
+  const bool keepSign = Keep && Mode != CorrNone;
+  // One pointer per site of the cell into the mosaic and each master, stepped two rows a pixel.
+  struct Cursor {
+    const char *p, *d, *f;
+    int32_t Read(int c, const Masters &m) const { return Site<Kind, Mode, Keep>(p, c, d, f, m); }
+  };
+  const int sites[4] = {red, green[0], green[1], blue};
+  const int64_t step = 2 * src.s1, darkStep = 2 * m.dark.s1, flatStep = 2 * m.flat.s1;
+  for (int32_t X = 0; X < to.width; ++X) {
+    Cursor c[4];
+    for (int k = 0; k < 4; ++k) {
+      const int x = 2 * X + (sites[k] >> 1), y = sites[k] & 1;
+      c[k].p = src.At(x, y);
+      c[k].d = (Mode & CorrDark) ? m.dark.At(x, y) : nullptr;
+      c[k].f = (Mode & CorrFlat) ? m.flat.At(x, y) : nullptr;
+    }
+    Cursor r = c[0], ga = c[1], gb = c[2], b = c[3];
+    char *o = const_cast<char *>(to.At(X, 0));
+    for (int32_t Y = 0; Y < to.height; ++Y, o += to.s1) {
+      int32_t v[4];
+      v[red] = r.Read(0, m);
+      v[green[0]] = ga.Read(1, m);
+      v[green[1]] = gb.Read(1, m);
+      v[blue] = b.Read(2, m);
+      for (Cursor *k : {&r, &ga, &gb, &b}) {
+        k->p += step;
+        if constexpr ((Mode & CorrDark) != 0)
+          k->d += darkStep;
+        if constexpr ((Mode & CorrFlat) != 0)
+          k->f += flatStep;
+      }
+      const int32_t g0 = v[green[0]], g1 = v[green[1]];
+      dRGB16 px;
+      if (sp.plain) {
+        // Integer means of one or two values: no division by a count that varies.
+        const int64_t g = dropGreen ? std::min(g0, g1) : (int64_t{g0} + g1) / 2;
+        px = dRGB16::Make(Saturate16(keepSign ? std::max(v[red], 0) : v[red]),
+                          Saturate16(keepSign ? std::max<int64_t>(g, 0) : g),
+                          Saturate16(keepSign ? std::max(v[blue], 0) : v[blue]));
+      } else {
+        const int64_t g = dropGreen ? std::min(g0, g1) : int64_t{g0} + g1;
+        px = dRGB16::Make(SuperpixelValue(v[red], 1, sp, 0, keepSign),
+                          SuperpixelValue(g, dropGreen ? 1 : 2, sp, 1, keepSign),
+                          SuperpixelValue(v[blue], 1, sp, 2, keepSign));
+      }
+      px.Store(o);
+    }
+  }
+}
+
+// The common 2 x 2 case over contiguous columns: a 16-bit mosaic (value in word 0), integer
+// means, no correction or the dark alone with results clamped. Indexed like a plain array walk,
+// so the compiler can vectorise it.
+template <bool Dark>
+bool ContiguousCells(const Grid &src, const Masters &m, Arry &dest, const Superpixel &sp) {
+  Arr2DIter out;
+  out.Init(&dest);
+  const Grid to = Grid::Of(out);
+  if (src.s1 != 8 || to.s1 != 8 || (Dark && m.dark.s1 != 8) || (Dark && m.darkWords != 3))
+    return false;
+  int red = 0, ga = 0, gb = 0, blue = 0, greens = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int c = BayerSiteColour(sp.code, k >> 1, k & 1);
+    (c == 0 ? red : c == 2 ? blue : (greens++ ? gb : ga)) = k;
+  }
+  const bool dropGreen = sp.hotPixels == 1 || sp.hotPixels == 2;
+  const auto base = [](const Grid &g, int32_t X, int k) {
+    return reinterpret_cast<const uint64_t *>(g.At(2 * X + (k >> 1), k & 1));
+  };
+  for (int32_t X = 0; X < to.width; ++X) {
+    const uint64_t *pr = base(src, X, red), *pa = base(src, X, ga), *pb = base(src, X, gb),
+                   *pB = base(src, X, blue);
+    const uint64_t *dr = pr, *da = pa, *db = pb, *dB = pB;
+    if constexpr (Dark)
+      dr = base(m.dark, X, red), da = base(m.dark, X, ga), db = base(m.dark, X, gb),
+      dB = base(m.dark, X, blue);
+    uint64_t *o = reinterpret_cast<uint64_t *>(const_cast<char *>(to.At(X, 0)));
+    const int32_t h = to.height;
+    for (int32_t Y = 0; Y < h; ++Y) {
+      int32_t r = static_cast<uint16_t>(pr[2 * Y]), a = static_cast<uint16_t>(pa[2 * Y]),
+              b = static_cast<uint16_t>(pb[2 * Y]), B = static_cast<uint16_t>(pB[2 * Y]);
+      if constexpr (Dark) {
+        r = std::max(0, r - static_cast<uint16_t>(dr[2 * Y]));
+        a = std::max(0, a - static_cast<uint16_t>(da[2 * Y]));
+        b = std::max(0, b - static_cast<uint16_t>(db[2 * Y]));
+        B = std::max(0, B - static_cast<uint16_t>(dB[2 * Y]));
+      }
+      const uint32_t g =
+          dropGreen ? static_cast<uint32_t>(std::min(a, b)) : static_cast<uint32_t>(a + b) >> 1;
+      o[Y] = uint64_t(uint32_t(r)) | uint64_t(g) << 16 | uint64_t(uint32_t(B)) << 32 |
+             uint64_t{dRGB16PlainTag} << 48;
+    }
+  }
+  return true;
+}
+
+// n x n blocks. Without hot pixels plain sums do; with them each colour keeps its largest values
+// apart to drop them.
+template <int Kind, int Mode, bool Keep, bool Hot>
+void BlockLoop(const Grid &src, const Masters &m, Arry &dest, const Superpixel &sp) {
   const int32_t n = sp.n;
   Arr2DIter out;
   out.Init(&dest);
@@ -157,40 +299,51 @@ void SuperpixelLoop(const Grid &src, const Masters &m, Arry &dest, const Superpi
   for (int32_t X = 0; X < to.width; ++X) {
     char *o = const_cast<char *>(to.At(X, 0));
     for (int32_t Y = 0; Y < to.height; ++Y, o += to.s1) {
-      MaxFilterSum acc[3] = {MaxFilterSum(capRB), MaxFilterSum(capG), MaxFilterSum(capRB)};
+      MaxFilterSum acc[3] = {MaxFilterSum(Hot ? capRB : 0), MaxFilterSum(Hot ? capG : 0),
+                             MaxFilterSum(Hot ? capRB : 0)};
       // Each source column of the block is contiguous: columns outer, rows inner.
       for (int32_t j = 0; j < n; ++j) {
         const int32_t x = n * X + j;
         const char *p = src.At(x, n * Y);
+        const char *d = (Mode & CorrDark) ? m.dark.At(x, n * Y) : nullptr;
+        const char *f = (Mode & CorrFlat) ? m.flat.At(x, n * Y) : nullptr;
         for (int32_t i = 0; i < n; ++i, p += src.s1) {
-          const int32_t y = n * Y + i;
-          const int c = colour[x & 1][y & 1];
-          int32_t v = SiteValue<Kind>(p, c);
-          if constexpr (Mode != CorrNone) {
-            const int32_t d = (Mode & CorrDark) ? m.Dark(x, y) : 0;
-            const float t = (Mode & CorrFlat) ? m.Factor(x, y, 3) : 1.0f;
-            v = CorrectSite<Mode, Keep>(v, d, t, m.pivot);
+          const int c = colour[x & 1][(n * Y + i) & 1];
+          const int32_t v = Site<Kind, Mode, Keep>(p, c, d, f, m);
+          if constexpr (Hot) {
+            acc[c].Add(v);
+          } else {
+            acc[c].sum += v;
+            ++acc[c].count;
           }
-          acc[c].Add(v);
+          if constexpr ((Mode & CorrDark) != 0)
+            d += m.dark.s1;
+          if constexpr ((Mode & CorrFlat) != 0)
+            f += m.flat.s1;
         }
       }
       uint16_t w[3];
       for (int c = 0; c < 3; ++c) {
-        acc[c].DropLargest(sp.hotPixels);
-        const int32_t count = acc[c].count;
-        int64_t r = 0;
-        if (count > 0)
-          r = sp.plain
-                  ? acc[c].sum / count
-                  : static_cast<int64_t>(static_cast<double>(acc[c].sum) * sp.scale[c] / count);
-        if (keepSign && r < 0)
-          r = 0;
-        // Sums beyond 16 bits saturate rather than wrap.
-        w[c] = Saturate16(r);
+        if constexpr (Hot)
+          acc[c].DropLargest(sp.hotPixels);
+        w[c] = SuperpixelValue(acc[c].sum, acc[c].count, sp, c, keepSign);
       }
       dRGB16::Make(w[0], w[1], w[2]).Store(o);
     }
   }
+}
+
+template <int Kind, int Mode, bool Keep>
+void SuperpixelLoop(const Grid &src, const Masters &m, Arry &dest, const Superpixel &sp) {
+  if constexpr (Kind == 7 && !Keep && (Mode == CorrNone || Mode == CorrDark))
+    if (sp.n == 2 && sp.plain && ContiguousCells<Mode == CorrDark>(src, m, dest, sp))
+      return;
+  if (sp.n == 2)
+    CellLoop<Kind, Mode, Keep>(src, m, dest, sp);
+  else if (sp.hotPixels > 0)
+    BlockLoop<Kind, Mode, Keep, true>(src, m, dest, sp);
+  else
+    BlockLoop<Kind, Mode, Keep, false>(src, m, dest, sp);
 }
 
 template <int Kind, int Mode>
@@ -241,8 +394,9 @@ void Superpixels(const Arry &source, Arry &dest, CorrIter &corr, const Calibrate
   sp.scale[1] = balance ? s * r.greenFactor : s;
   sp.scale[2] = s;
   const Masters m(corr, src);
-  CreateRGB16Image(dest, static_cast<uint32_t>(src.width / sp.n),
-                   static_cast<uint32_t>(src.height / sp.n));
+  // Every result pixel is written below: no fill pass.
+  SizeRGB16Image(dest, static_cast<uint32_t>(src.width / sp.n),
+                 static_cast<uint32_t>(src.height / sp.n));
   if (!dest.Data() || dest.Count() == 0)
     return;
   switch (EffectiveModeOfMosaicWord(r.mode)) {

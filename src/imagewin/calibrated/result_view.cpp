@@ -53,18 +53,6 @@ void ScaleLevels(Arry &image, double scale, bool words) {
 
 // --- handing over results ----------------------------------------------------------------------
 
-void BitmapView::DropMaster(int kind) {
-  Master(kind) = CalibMaster();
-  EnableMaster(kind, 0);
-  if (kind == MasterFlat) {
-    flatTable_.Invalidate();
-  } else {
-    // The derived dark data belong to the removed master.
-    dark_.scaling.scaledDark.Clear();
-    dark_.scaling.darkWeight = -1.0;
-  }
-}
-
 void BitmapView::SwitchAppliedMastersOff() {
   // With a list the masters serve its other frames.
   if (list_.Size() >= 2)
@@ -72,9 +60,9 @@ void BitmapView::SwitchAppliedMastersOff() {
   const uint16_t mode = EffectiveMode();
   const bool plainBayer = (mode & (kModeBayer | kModeNoInterpolation)) == kModeBayer;
   if ((mode & 0x2000) || plainBayer)
-    DropMaster(MasterDark);
+    DeleteMaster(MasterDark);
   if ((mode & 0x4000) || plainBayer)
-    DropMaster(MasterFlat);
+    DeleteMaster(MasterFlat);
 }
 
 void BitmapView::CutTo(Arry &array, const ArryRange *range) {
@@ -98,10 +86,6 @@ bool BitmapView::DeactivateImageList() {
     MsgBoxEx(this, 18162, "Achtung: Die Bilderliste wurde deaktiviert!",
              "Bearbeitetes Bild lokal verwenden", MB_OK | MB_ICONWARNING);
   return true;
-}
-
-bool BitmapView::RawDarkActive() {
-  return RawDarkFlag() && (settingsInUse_->options & DsOptApplyDark) && dark_.dark.HasImage();
 }
 
 BitmapView *BitmapView::TakeResultHere(Arry &image, const char *info, bool keepSettings,
@@ -216,13 +200,13 @@ bool BitmapView::PrepareEdit(EditRecord &record, bool cut) {
         m.Set(CalibMaster::Stored, false);
       }
     };
-    if (!RawDarkActive()) {
-      dark_.scaling.scaledDark.Clear();
-      dark_.scaling.darkWeight = -1.0;
+    // The derived dark data are made again from the cut dark.
+    if (!RawDarkActive(false)) {
+      DropMasterCaches(MasterDark);
       cutMaster(dark_.dark);
     }
     cutMaster(masters_[MasterFlat]);
-    flatTable_.Invalidate();
+    DropMasterCaches(MasterFlat);
   }
   RebaseAreas(area);
   return true;

@@ -277,14 +277,11 @@ private:
   // Prepares the correction of a computation (cleared with mode bit 0x1000).
   void PrepareComputation(CorrIter &corr, uint16_t mode, int signMode, bool useSubField);
   void SwitchAppliedMastersOff();
-  // Removes master kind (0 dark, 1 flat) and switches its application off.
-  void DropMaster(int kind);
   // Cuts an array to the range as an own copy.
   static void CutTo(Arry &array, const ArryRange *range);
   // The sub-fields and regions move by the range's origin (nothing for null).
   void RebaseAreas(const ArryRange *range);
   bool DeactivateImageList();
-  bool RawDarkActive();
   // The result replaces the window's image: the masters applied to it removed, then
   // DeliverResult; the information text becomes the history.
   BitmapView *TakeResultHere(Arry &image, const char *info, bool keepSettings, bool keepSubFields);

@@ -418,8 +418,8 @@ TEST(CalibratedImage, SuperpixelsAgreeWithAPlainReference) {
             for (int c = 0; c < 3; ++c) {
               std::vector<int64_t> &v = values[c];
               std::sort(v.rbegin(), v.rend());
-              const int cap = c == 1 ? MaxFilterCapacityBayerGreen(n, hot)
-                                     : MaxFilterCapacityBayerRB(n, hot);
+              const int cap =
+                  c == 1 ? MaxFilterCapacityBayerGreen(n, hot) : MaxFilterCapacityBayerRB(n, hot);
               const size_t drop = hot == 0   ? 0
                                   : hot == 1 ? (v.size() > 1 ? 1 : 0)
                                              : std::min<size_t>(cap, v.size() / hot);

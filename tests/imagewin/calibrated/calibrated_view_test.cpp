@@ -8,6 +8,7 @@
 #include "ui/dialog/res/input_resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,28 @@ TEST_F(CalibratedViewTest, DebayerPopupsNameThePairOfRowsAtTheTop) {
   const CommandEnabler dark = Enabler(*v, 18309);
   EXPECT_TRUE(dark.IsEnabled());
   EXPECT_EQ(dark.GetText().value_or(""), "Deb&ayer [RG/GB]");
+}
+
+// The picture check of the two questions of "Ver&kleinert...": written to ORV_DEBAYER_DIALOG_PNG
+// (default debayer_dialog.png) and the same name with "-2" before ".png"; run with
+// --gtest_also_run_disabled_tests under xvfb-run.
+TEST_F(CalibratedViewTest, DISABLED_WritesTheReducedDebayerDialogs) {
+  BitmapView *v = OpenWith(MosaicImage(40, 30, Sites));
+  ASSERT_TRUE(v);
+  MakeMosaic(*v, kRGGB);
+  const char *env = std::getenv("ORV_DEBAYER_DIALOG_PNG");
+  const std::string first = env ? env : "debayer_dialog.png";
+  const std::string second = first.substr(0, first.size() - 4) + "-2.png";
+  DialogAnswer answer([&](HDialog &d, int run) {
+    uitest::Pump(10);
+    const Rect r = d.GetWindowRect();
+    MemoryDC dc({r.Width(), r.Height()});
+    EXPECT_TRUE(RenderWindow(d, dc));
+    EXPECT_TRUE(dc.SavePng(run == 0 ? first : second));
+    uitest::Click(d, run == 0 ? IDOK : IDCANCEL);
+  });
+  Command(*v, 18440);
+  EXPECT_EQ(answer.answered, 2);
 }
 
 } // namespace
