@@ -239,14 +239,14 @@ int32_t BitmapView::AnswerCopy(ClientRequest &r) {
   auto *target = dynamic_cast<BitmapView *>(r.c.Ptr<platform::Window>());
   if (!target || target == this)
     return 0;
-  return BridgeCopyEditTo(*target) ? 1 : 0;
+  return CopyEditTo(*target) ? 1 : 0;
 }
 
 int32_t BitmapView::AnswerView(const int32_t *v) {
   const int32_t d = v[0], m = v[1], b = v[2], s = v[3];
   const uint32_t z = static_cast<uint32_t>(v[4]);
   const int32_t scale = m >= 0 && m <= 2 ? m : -2;
-  if (!BridgeShowDataSet(d < 0 ? -2 : d - 1, scale, b))
+  if (!ShowDataSet(d < 0 ? -2 : d - 1, scale, b))
     return 0;
   if (s >= 0 && s <= 2) {
     static constexpr uint16_t kModes[3] = {kViewFitWindow, kViewZoomToWindow, 0};

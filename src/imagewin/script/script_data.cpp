@@ -230,7 +230,7 @@ int32_t BitmapView::AnswerSetData(ClientRequest &r) {
     // 1033: a data set by its index, complemented when it is to be shown.
     const int64_t k = r.c.word;
     if (k < 0)
-      return BridgeShowDataSet(static_cast<int32_t>(~k), -2, -1) ? 1 : 0;
+      return ShowDataSet(static_cast<int32_t>(~k), -2, -1) ? 1 : 0;
     TransferRequest t;
     TransferRequest::Clear(t);
     t.source = static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX));

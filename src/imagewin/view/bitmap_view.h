@@ -172,8 +172,6 @@ private:
   int32_t AnswerCopy(ClientRequest &request);
   // The array becomes the own image (list off with its warning, dark and flat off).
   bool TakeScriptImage(const Arry &array, bool keepCorrections);
-  bool BridgeShowDataSet(int32_t n, int scale, int bayer);
-  bool BridgeCopyEditTo(BitmapView &target);
   // --- end of script and star requests ---
 
 public:
