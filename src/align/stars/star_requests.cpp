@@ -43,10 +43,14 @@ struct Table {
     p[4] = s.quality;
   }
   void Store(Arry &out) const {
+    // A table without rows is an empty array: no array has a dimension of count 0.
+    if (rows == 0) {
+      out.Clear();
+      return;
+    }
     const uint32_t counts[2] = {static_cast<uint32_t>(rows), kColumns};
     Arry made(ArrDouble, 2, counts);
-    if (rows > 0)
-      std::copy(v.begin(), v.end(), reinterpret_cast<double *>(made.Data()));
+    std::copy(v.begin(), v.end(), reinterpret_cast<double *>(made.Data()));
     out.Swap(made);
   }
 };

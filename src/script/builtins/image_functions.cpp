@@ -125,7 +125,7 @@ int32_t TransformKind(const Arry &t) {
     return 1;
   if (n > 16) {
     const int32_t index[1] = {0};
-    const double k = SvElementAsDouble(t.ElementPtr(index, 1), t.Type());
+    const double k = SvElementAsDouble(t.ElementPtr(index, 0), t.Type());
     if (k == 1 || k == 2 || k == 3)
       return static_cast<int32_t>(k);
   }
