@@ -9,6 +9,7 @@
 #include "base/array/arr_iter.h"
 #include "base/engine/element_convert.h"
 #include "image/decode/load_context.h"
+#include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "platform/messages.h"
@@ -380,6 +381,49 @@ bool BitmapView::LoadListImage(Arry &target, int index, uint32_t flags, bool sub
   return target.Data() != nullptr;
 }
 
+void BitmapView::SelectChannel(Arry &made, uint32_t p, bool mosaic, bool sub, bool by256) {
+  static constexpr int kParityA[4] = {0, 1, 1, 0};
+  static constexpr int kParityB[4] = {1, 1, 0, 0};
+  Arr2DIter it;
+  it.Init(&made);
+  const int64_t w = it.cursor[0].count, h = it.cursor[1].count;
+  const int64_t s0 = it.cursor[0].step, s1 = it.cursor[1].step;
+  const double divisor = by256 ? 256.0 : 1.0;
+  if (mosaic && p <= 4) {
+    int32_t code = (settingsInUse_->decodeMode & DsModePatternMask) >> DsModePatternShift;
+    if (sub)
+      if (const ArryRange *range = SubFieldRange())
+        code = ShiftBayerPattern(code, range[0].start & 1, range[1].start & 1);
+    const int64_t x0 = (kParityA[p - 1] + (code & 1)) & 1;
+    const int64_t y0 = (kParityB[p - 1] + ((code >> 1) & 1)) & 1;
+    const int64_t cw = (w - x0 + 1) / 2, ch = (h - y0 + 1) / 2;
+    if (cw <= 0 || ch <= 0)
+      return;
+    const uint32_t counts[2] = {static_cast<uint32_t>(cw), static_cast<uint32_t>(ch)};
+    Arry cell(ArrDouble, 2, counts);
+    Arr2DIter out;
+    out.Init(&cell);
+    for (int64_t x = 0; x < cw; ++x)
+      for (int64_t y = 0; y < ch; ++y) {
+        const double v = dRGB16::Load(it.address + (x0 + 2 * x) * s0 + (y0 + 2 * y) * s1).w[0];
+        const double scaled = v / divisor;
+        std::memcpy(out.address + x * out.cursor[0].step + y * out.cursor[1].step, &scaled, 8);
+      }
+    made.Swap(cell);
+    return;
+  }
+  for (int64_t x = 0; x < w; ++x)
+    for (int64_t y = 0; y < h; ++y) {
+      char *e = it.address + x * s0 + y * s1;
+      const dRGB16 px = dRGB16::Load(e);
+      const double value = mosaic   ? px.w[0]
+                           : p >= 5 ? 0.299 * px.w[0] + 0.58699 * px.w[1] + 0.114 * px.w[2]
+                                    : px.w[p - 1];
+      const double out = value / divisor;
+      std::memcpy(e, &out, 8);
+    }
+}
+
 int32_t BitmapView::AnswerGetData(ClientRequest &r) {
   Arry *result = r.b.Ptr<Arry>();
   const int32_t *fn = r.c.Ptr<const int32_t>();
@@ -441,24 +485,13 @@ int32_t BitmapView::AnswerGetData(ClientRequest &r) {
         made.SetRange(range[1], 1);
       }
   } else {
-    // Channel selection: one word of every pixel as a number, or the luminance.
+    // Channel selection: one word of every pixel as a number, or the luminance; of stored Bayer
+    // words (not of the flat master) one colour cell of the pattern, or word 0.
     const uint32_t p = (f >> 6) & 7;
-    if (p != 0 && HasPixels(made)) {
-      Arr2DIter it;
-      it.Init(&made);
-      const int64_t w = it.cursor[0].count, h = it.cursor[1].count;
-      const int64_t s0 = it.cursor[0].step, s1 = it.cursor[1].step;
-      const double divisor = (f & ImgDataKeepCorr) ? 256.0 : 1.0;
-      for (int64_t x = 0; x < w; ++x)
-        for (int64_t y = 0; y < h; ++y) {
-          char *e = it.address + x * s0 + y * s1;
-          const dRGB16 px = dRGB16::Load(e);
-          const double value =
-              p >= 5 ? 0.299 * px.w[0] + 0.58699 * px.w[1] + 0.114 * px.w[2] : px.w[p - 1];
-          const double out = value / divisor;
-          std::memcpy(e, &out, 8);
-        }
-    }
+    const bool mosaic =
+        (settingsInUse_->decodeMode & DsModeBayer) && (f & ImgDataStored) && source != 2;
+    if (p != 0 && HasPixels(made))
+      SelectChannel(made, p, mosaic, sub, (f & ImgDataKeepCorr) != 0);
   }
   result->Swap(made);
   return 1;

@@ -164,6 +164,8 @@ private:
   int32_t SetMasterData(int kind, const Arry *array, const SubField *area, uint32_t flags,
                         const char *text);
   int32_t AnswerGetData(ClientRequest &request);
+  // GETDATA's channel selection p (1..7) on a copied result, in place.
+  void SelectChannel(Arry &made, uint32_t p, bool mosaic, bool sub, bool by256);
   // List entry index read with the window's settings into target: rendered (without the stored
   // flag 4 of flags) or cut to the current sub-field (sub).
   bool LoadListImage(Arry &target, int index, uint32_t flags, bool sub);

@@ -191,6 +191,14 @@ TEST_F(ScriptRequests, ChannelSelectionGivesWordsOrLuminance) {
   EXPECT_EQ(*reinterpret_cast<const double *>(green.ElementPtr(index, 1)), p.w[1]);
   EXPECT_NEAR(*reinterpret_cast<const double *>(lum.ElementPtr(index, 1)),
               0.299 * p.w[0] + 0.58699 * p.w[1] + 0.114 * p.w[2], 1e-9);
+  // Stored Bayer words: colour cell 1 of pattern 0 starts at column 0, row 1, and is compact.
+  v->OwnSettings().decodeMode = static_cast<uint16_t>(1 | DsModeBayer);
+  Arry cell;
+  ASSERT_EQ(GetData(*v, cell, ImgDataStored | ImgDataWhole | (1 << 6)), 1);
+  ASSERT_EQ(cell.DimSize(0), 5u);
+  ASSERT_EQ(cell.DimSize(1), 4u);
+  const int32_t at[2] = {1, 1};
+  EXPECT_EQ(*reinterpret_cast<const double *>(cell.ElementPtr(at, 1)), Ramp(2, 3).w[0]);
   // A master the window does not hold gives 0 and leaves the array empty.
   Arry dark;
   EXPECT_EQ(GetData(*v, dark, ImgDataStored | 1), 0);
