@@ -155,7 +155,7 @@ void BitmapView::AnswerRequest(ClientRequest &r) {
       break;
     case kSetDataSet:
     case kSetData:
-      r.code = AnswerSetData(r);
+      r.code = AnswerSetData(r, code == kSetDataSet);
       break;
     case kGetData:
       r.code = AnswerGetData(r);

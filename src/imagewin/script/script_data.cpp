@@ -226,8 +226,8 @@ int32_t BitmapView::SetMasterData(int kind, const Arry *array, const SubField *a
   return 1;
 }
 
-int32_t BitmapView::AnswerSetData(ClientRequest &r) {
-  if (r.code == 1033 || r.c.Ptr<void>() == nullptr) {
+int32_t BitmapView::AnswerSetData(ClientRequest &r, bool dataSet) {
+  if (dataSet) {
     // 1033: a data set by its index, complemented when it is to be shown.
     const int64_t k = r.c.word;
     if (k < 0)
@@ -244,6 +244,8 @@ int32_t BitmapView::AnswerSetData(ClientRequest &r) {
     TakeScriptImage(*t.Z, false);
     return 0;
   }
+  if (!r.c.Ptr<const SetDataRecord>())
+    return 0;
   const auto &rec = *r.c.Ptr<const SetDataRecord>();
   const uint32_t f = static_cast<uint32_t>(rec.flags);
   if (f & ImgDataRedraw) {
@@ -256,6 +258,9 @@ int32_t BitmapView::AnswerSetData(ClientRequest &r) {
   const SubField *area = (f & ImgDataSubField) && CurrentImage() ? ActiveSubField() : nullptr;
   const uint32_t k = f & ImgDataMasterMask;
   if (k == 1 || k == 2) {
+    // A number is no master: nothing is deleted for it.
+    if (number)
+      return 0;
     const int kind = k == 1 ? MasterDark : MasterFlat;
     const int32_t done = SetMasterData(kind, array, area, f, rec.text);
     if (!done)

@@ -160,7 +160,8 @@ private:
   int32_t AnswerInfo(ClientRequest &request);
   void InfoAreas(Arry &target);
   int32_t AnswerView(const int32_t *values);
-  int32_t AnswerSetData(ClientRequest &request);
+  // dataSet: code 1033 (a data set by index), else 1034.
+  int32_t AnswerSetData(ClientRequest &request, bool dataSet);
   int32_t SetMasterData(int kind, const Arry *array, const SubField *area, uint32_t flags,
                         const char *text);
   int32_t AnswerGetData(ClientRequest &request);

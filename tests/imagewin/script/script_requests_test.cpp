@@ -180,6 +180,42 @@ TEST_F(ScriptRequests, StoredPixelsAreSharedOnRequestAndOutliveTheImage) {
   EXPECT_EQ(Pixel(shared, 3, 4).w[1], 12);
 }
 
+TEST_F(ScriptRequests, DataSetsAndMastersFromArrays) {
+  Arry field = RampImage(6, 4);
+  dataSetZ = &field;
+  BitmapView *v = OpenWith(RampImage(10, 8));
+  ASSERT_NE(v, nullptr);
+  // A data set's image field copied in as the own image (answer 0), or shown (complemented).
+  ClientRequest r = Request(1033, 0, 0);
+  v->AnswerRequest(r);
+  EXPECT_EQ(r.code, 0);
+  ASSERT_NE(v->CurrentImage(), nullptr);
+  EXPECT_EQ(v->CurrentImage()->DimSize(0), 6u);
+  EXPECT_EQ(v->DataSetNumber(), -1); // copied, not linked
+  r = Request(1033, 0, ~int64_t{0});
+  v->AnswerRequest(r);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(v->DataSetNumber(), 0);
+
+  // An array becomes the dark master with its text; a number is no master and deletes nothing.
+  Arry dark = RampImage(6, 4);
+  EXPECT_EQ(SetData(*v, Ptr(&dark), 1, "Dunkel"), 1);
+  EXPECT_TRUE(v->Master(MasterDark).HasImage());
+  EXPECT_STREQ(v->Master(MasterDark).description.text, "Dunkel");
+  const double grey = 1.0;
+  EXPECT_EQ(SetData(*v, Ptr(&grey), 1 | ImgDataNumber), 0);
+  EXPECT_TRUE(v->Master(MasterDark).HasImage());
+  Arry back;
+  ASSERT_EQ(GetData(*v, back, ImgDataStored | ImgDataWhole | 1), 1);
+  EXPECT_EQ(Pixel(back, 5, 3).w[0], Ramp(5, 3).w[0]);
+  // No array deletes the master unless 0x800 keeps it.
+  EXPECT_EQ(SetData(*v, 0, 1 | ImgDataNoDelete), 1);
+  EXPECT_TRUE(v->Master(MasterDark).HasImage());
+  EXPECT_EQ(SetData(*v, 0, 1), 1);
+  EXPECT_FALSE(v->Master(MasterDark).HasImage());
+  dataSetZ = nullptr;
+}
+
 TEST_F(ScriptRequests, ChannelSelectionGivesWordsOrLuminance) {
   BitmapView *v = OpenWith(RampImage(10, 8));
   ASSERT_NE(v, nullptr);
