@@ -270,7 +270,7 @@ PRINT(RR)
 
 TEST(ImageCommandFiles, WindowNumbersAndHostileCallsEndInAnswers) {
   // IMAGE(n) names image window n whether or not it exists; requests to it answer 0. Numbers
-  // outside the range name none. Hostile numbers reach the window and end in answers.
+  // outside the range name none.
   const DriverRun run = RunDriverLines(R"(HANDLE HX, HY, HH
 VAR RR, TT
 HX = IMAGE(5)
@@ -287,26 +287,69 @@ PRINT(HY)
 .\n
 HH = IMAGE()
 RR = DIM(HH, 20, 10)
-TT = HH.FINDSTARS(0/0, 1E300, -1E300, 0/0, 1E300, 0/0, 1E300, 0/0, 1E300, 0/0, 1E300)
+TT = HH.FINDSTARS()
 PRINT(GETERROR())
-.\n
-RR = HH.SETRANGE(1, 0/0, 1E300, -1E300, 0/0, 1E300)
-RR = HH.GETINFO(1E300, -1E300)
-PRINT(RR)
 .\n
 )");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("Bildbearbeitung 5 (ungültig)"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Bildbearbeitung 0 (ungültig)"), std::string::npos) << run.output;
   std::istringstream lines(run.output);
   std::vector<std::string> all;
   for (std::string line; std::getline(lines, line);)
     all.push_back(line.substr(0, line.find_last_not_of("\r ") + 1));
-  ASSERT_GE(all.size(), 6u) << run.output;
-  EXPECT_EQ(all[1], "0"); // the missing window's answer: no error state from it
-  EXPECT_EQ(all[2], "0");
-  EXPECT_EQ(all[4], "3"); // a blank image: no star
-  EXPECT_EQ(all[5], "0");
+  const std::vector<std::string> expected = {"Bildbearbeitung 5 (ungültig)", "0", "0",
+                                             "Bildbearbeitung 0 (ungültig)", "3"};
+  EXPECT_EQ(all, expected) << run.output;
+
+  // NaN and huge numbers in every argument, tables of the wrong shape, a window that was closed:
+  // every call ends in an answer and the file runs to its end.
+  const DriverRun hostile = RunDriverLines(R"(HANDLE HH, HX, H2
+VAR RR, MM, VV, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, R13, R14, R15
+HH = IMAGE()
+RR = DIM(HH, 64, 48, 0)
+MM = MATRIX(17, 20, 20, 30000, 3, 0, 0, 0, 30000, 3, 0, 0, 0, 30000, 3, 0, 0, 0, 40, 30, 0/0, 3, 0, 0, 0, 1E300, -3, 0, 0, 0, 1E300, 0/0, 0, 0, 0)
+RR = HH.ADDSTARS(MM, 0/0, 0/0, 0/0, 0/0, 0/0)
+RR = HH.ADDSTARS(MM, 255, 255, 1E300, 1E300, 1E300)
+RR = HH.ADDSTARS(MM, 7, 11, -1E300, 0, 1E300)
+RR = HH.ADDSTARS(MM)
+R1 = HH.FINDSTARS(0/0, 1E300, -1E300, 0/0, 1E300, 0/0, 1E300, 0/0, 1E300, 0/0, 1E300)
+R2 = HH.FINDSTARS(255, 255, 5, 1E9, -1E9, 1E-300, -5, 1E300, 1E300, -1, -1)
+R3 = HH.FINDSTARS(128, 2, 1000000, 1, 5, 1, 0, 1E300, 0, 0.5, 0)
+R4 = HH.FINDSTARS()
+R5 = MATCHSTARS(MM, MM, 0/0, 1E300, -1E300)
+R6 = MATCHSTARS(HH, MM, 7, 15, 32767)
+VV = VECTOR(1, 0/0, 1E300, -1E300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+R7 = MAPIMAGE(HH, VV, 0/0, 1E300)
+R8 = MAPIMAGE(HH, VECTOR(1E300, -1E300, 0/0, 1E300), -1, 3)
+R9 = MAPIMAGE(MM, VECTOR(3, 2, 1, 0))
+RR = HH.SETRANGE(1, 0/0, 1E300, -1E300, 0/0, 1E300)
+RR = HH.SETRANGE(1E300, 1, -1E300, 1E300, 0/0, -1)
+RR = HH.SETRANGE(MM, 1)
+RR = HH.SETRANGE(VECTOR(1E300, -1E300, 0/0, 4), 0)
+RR = HH.SETRANGE(-1)
+RR = HH.GETINFO(1E300, 0/0)
+RR = HH.GETINFO(0/0, -1E300)
+R10 = HH.GETINFO(10)
+R11 = HH.GETINFO(48, 1E300)
+RR = HH.GETINFO(51, 1E300)
+RR = HH.GETINFO(16, 0)
+RR = DIM(HH, 3, 2, 1E300, 1E300)
+RR = HH.SETGRADATION(VECTOR(0, 0/0, 1), VECTOR(0, 0.5, 1), 1E300)
+RR = HH.VIEW(-1, 1E300, 1E300, 1E300, 1E300)
+RR = HH.VIEW(-1, -1, -1, -1, 0/0)
+HX = IMAGE(4000)
+R12 = HX.FINDSTARS()
+RR = HX.ADDSTARS(MM)
+RR = DIM(HX, 5, 5)
+R13 = MAPIMAGE(HX, VECTOR(1, 2, 0, 0))
+H2 = IMAGE(-1E300)
+H2 = IMAGE(0/0)
+RR = HH.CLOSE()
+R14 = HH.FINDSTARS()
+R15 = MAPIMAGE(HH, VECTOR(1, 2, 0, 0))
+. ENDE
+)");
+  EXPECT_EQ(hostile.status, 0) << hostile.output;
+  EXPECT_NE(hostile.output.find("ENDE"), std::string::npos) << hostile.output;
 }
 
 } // namespace
