@@ -168,7 +168,7 @@ TEST(ImageCommandFiles, OpenFindSaveMatchAndMap) {
                 ("convert '" + s.File("field.png") + "' -roll +12+7 '" + s.File("rolled.png") + "'")
                     .c_str()),
             0);
-  std::string file = R"(HANDLE HH, H2, H3, H4
+  std::string file = R"(HANDLE HH, H2, H3, H4, H5, H6
 VAR RR, TABA, TABB, MATCH, MAPPED
 HH = IMAGE()
 RR = HH.OPENIMG("DIR/field.png")
@@ -195,6 +195,17 @@ PRINT(RR)
 RR = H2.SAVEIMG("DIR/out2.fits")
 PRINT(RR)
 .\n
+H5 = IMAGE()
+RR = COPY(HH, H5)
+PRINT(RR)
+.\n
+RR = H5.SAVEIMG("DIR/out3.fits")
+PRINT(RR)
+.\n
+H6 = IMAGE(4000)
+RR = COPY(HH, H6)
+PRINT(RR)
+.\n
 H3 = IMAGE()
 RR = H3.OPENIMG("DIR/rolled.png")
 PRINT(RR)
@@ -219,7 +230,9 @@ PRINT(RR)
   const std::vector<double> status = NumbersBetween(run.output, "STATUS", "STARS");
   EXPECT_EQ(status, (std::vector<double>{1, 0}));
   const std::vector<double> results = NumbersBetween(run.output, "END", "MATCH");
-  EXPECT_EQ(results, (std::vector<double>{1, 1, 1, 1, 1})) << run.output;
+  // Saved, saved as .qim, opened, saved; copied into a window and saved; not copied into a
+  // window that does not exist; the rolled field opened.
+  EXPECT_EQ(results, (std::vector<double>{1, 1, 1, 1, 1, 1, 0, 1})) << run.output;
 
   // Positions within 0.2 pixels, rows counted from the bottom.
   const std::vector<double> table = NumbersBetween(run.output, "STARS", "END");
@@ -245,8 +258,11 @@ PRINT(RR)
       f2(s.File("out2.fits"), std::ios::binary);
   const std::string b1((std::istreambuf_iterator<char>(f1)), {});
   const std::string b2((std::istreambuf_iterator<char>(f2)), {});
+  std::ifstream f3(s.File("out3.fits"), std::ios::binary);
+  const std::string b3((std::istreambuf_iterator<char>(f3)), {});
   EXPECT_FALSE(b1.empty());
   EXPECT_TRUE(b1 == b2);
+  EXPECT_TRUE(b1 == b3);
 
   // The match recovers the roll; mapping the rolled field through it gives the field back where
   // both overlap.
