@@ -347,7 +347,7 @@ int32_t BitmapView::AnswerDim(const double *v) {
     }
     fresh.Swap(made);
   }
-  list_.active = 0;
+  // The list goes off with its warning as the image is taken.
   rawFlags_ = 0;
   UseLocalImage(fresh, true);
   if (flags & 2)
