@@ -266,6 +266,9 @@ TEST_F(ScriptRequests, DimFillsWithTheMissingValueOrKeepsThePixels) {
 }
 
 TEST_F(ScriptRequests, ADimThatCannotBeAllocatedKeepsTheImage) {
+#if defined(ORV_TEST_UNDER_ASAN)
+  GTEST_SKIP() << "the sanitizer's allocator gives the memory instead of failing";
+#endif
   BitmapView *v = OpenWith(RampImage(10, 8));
   ASSERT_NE(v, nullptr);
   // 1e9 pixels exceed what an array may hold; 2e8 pixels exceed the child's memory.
