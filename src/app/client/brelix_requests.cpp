@@ -215,8 +215,7 @@ LResult Brelix::ScriptRequest(ClientRequest &r) {
   case kSubDataView:
   case kSubPlot:
   case kSubFit: {
-    static constexpr WindowKind kinds[] = {WindowKind::DataView, WindowKind::Plot,
-                                           WindowKind::Fit};
+    static constexpr WindowKind kinds[] = {WindowKind::DataView, WindowKind::Plot, WindowKind::Fit};
     const WindowKindEntry *entry = FindWindowKind(kinds[r.kind - kSubDataView]);
     if (entry && entry->request)
       entry->request(r);
