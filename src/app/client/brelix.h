@@ -280,6 +280,9 @@ public:
   bool HandleTransferRequest(TransferRequest &request, int code);
   // Request 13, sub-kind 6: only code 17 (window number) is answered.
   void AnswerOpticsRequest(ClientRequest &r) const;
+  // Request 13, sub-kind 7: opens image windows and answers the windowless star codes itself,
+  // hands every other code to the addressed image window (its view in the window slot).
+  void RouteImageRequest(ClientRequest &r);
   platform::LResult OnDataSetsChanged(platform::WParam code, platform::LParam value);
   // The files in list order into new data sets until one fails; the number loaded.
   int ImportDroppedFiles(const std::vector<std::string> &files);

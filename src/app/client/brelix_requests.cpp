@@ -209,12 +209,13 @@ LResult Brelix::ScriptRequest(ClientRequest &r) {
       r.a.SetPtr(&dataName);
     }
     return kRequestHandled;
+  case kSubImage:
+    RouteImageRequest(r);
+    return kRequestHandled;
   case kSubDataView:
   case kSubPlot:
-  case kSubFit:
-  case kSubImage: {
-    static constexpr WindowKind kinds[] = {WindowKind::DataView, WindowKind::Plot, WindowKind::Fit,
-                                           WindowKind::Other, WindowKind::Image};
+  case kSubFit: {
+    static constexpr WindowKind kinds[] = {WindowKind::DataView, WindowKind::Plot, WindowKind::Fit};
     const WindowKindEntry *entry = FindWindowKind(kinds[r.kind - kSubDataView]);
     if (entry && entry->request)
       entry->request(r);

@@ -4,6 +4,7 @@
 #include "app/mdi/window_kinds.h"
 #include "app/shell/shell_ids.h"
 #include "imagewin/res/image_menus.h"
+#include "imagewin/script/image_window_requests.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
 #include "platform/response_table.h"
@@ -127,5 +128,6 @@ void RegisterImageWindowKind() {
     return frame && AddFileToImageList(*frame, file.c_str());
   };
   entry.readRecord = RestoreImageWindowRecord;
+  entry.request = AnswerImageWindowRequest;
   RegisterWindowKind(std::move(entry));
 }

@@ -8,6 +8,7 @@
 #include "align/match/frame_match.h"
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
+#include "align/stars/star_requests.h"
 #include "base/array/arry.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/image_save.h"
@@ -42,6 +43,7 @@ class ImageFileIter;
 class ImageListEntry;
 class WorkImage;
 class xdfile;
+struct ClientRequest;
 
 // Commands of the view that this window answers.
 enum : int {
@@ -354,6 +356,48 @@ public:
 
 public:
   // --- script and star requests (script/) ---
+  // Answers one command-file request (request 13, sub-kind 7): the code in, the answer out;
+  // the window slot is set to null first (except for the file name of code 1031).
+  void AnswerRequest(ClientRequest &request);
+  // The stars of the window's image into the table: -1 no image, -2 the detection dialog was
+  // cancelled, else the rows found.
+  int FindStars(Arry &table, const FindStarsParams &params);
+  // Gaussian stars from the table added to the own image (the current sub-field of it).
+  bool PaintStars(const Arry &table, PaintStarsParams &params);
+  // The table matched against the window's master stars: 0 on success, -1 without master stars
+  // or when the match fails.
+  int MatchTableToMaster(Arry &result, StarList &list, int32_t flags, int32_t deviation);
+  // The window's image (rendered for mode >= 0, else stored, of the current sub-field) resampled
+  // through the transform: 0, 254 not added, 255 no image.
+  int TransformByArray(Arry &result, const Arry &transform, int32_t mode, int32_t flags);
+  // The image into the area of the own image (null: it replaces the own image); an image of
+  // another size is refused for force -1, asked about for 0 and pasted narrowed otherwise.
+  bool PasteIntoArea(const SubField *area, const Arry &image, int force);
+  // A shown image that is not the own one becomes the own image (the sub-field stays); whether
+  // the window then holds one.
+  bool EnsureOwnImage();
+  // The current image, or its current sub-field, copied; false without image.
+  bool CopyImage(Arry &target, bool subFieldOnly);
+
+private:
+  int32_t AnswerInfo(ClientRequest &request);
+  void InfoAreas(Arry &target);
+  int32_t AnswerView(const int32_t *values);
+  // dataSet: code 1033 (a data set by index), else 1034.
+  int32_t AnswerSetData(ClientRequest &request, bool dataSet);
+  int32_t SetMasterData(int kind, const Arry *array, const SubField *area, uint32_t flags,
+                        const char *text);
+  int32_t AnswerGetData(ClientRequest &request);
+  // GETDATA's channel selection p (1..7) on a copied result, in place.
+  void SelectChannel(Arry &made, uint32_t p, bool mosaic, bool sub, bool by256);
+  // List entry index read with the window's settings into target: rendered (without the stored
+  // flag 4 of flags) or cut to the current sub-field (sub).
+  bool LoadListImage(Arry &target, int index, uint32_t flags, bool sub);
+  int32_t AnswerDim(const double *values);
+  int32_t AnswerRange(ClientRequest &request);
+  int32_t AnswerCopy(ClientRequest &request);
+  // The array becomes the own image (list off with its warning, dark and flat off).
+  bool TakeScriptImage(const Arry &array, bool keepCorrections);
   // --- end of script and star requests ---
 
 public:

@@ -4,6 +4,7 @@
 
 #include "script/builtins/builtin_families.h"
 #include "script/builtins/builtin_util.h"
+#include "script/builtins/image_functions.h"
 
 #include "base/array/arry_views.h"
 #include "base/array/dset_views.h"
@@ -116,6 +117,10 @@ void DimHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) 
   ScriptValue &target = args[0];
   if (target.kind == SvDataSetHandle) {
     DimDataSet(result, args, count);
+    return;
+  }
+  if (target.kind == HandleImage) {
+    DimImage(result, args, count);
     return;
   }
   if (SvIsHandleKind(target.kind))

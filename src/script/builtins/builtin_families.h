@@ -16,6 +16,7 @@ void RegisterWindowHandleFunctions();
 void RegisterClipboardFunctions();
 void RegisterFileFunctions();
 void RegisterDataSetFunctions();
+void RegisterImageFunctions();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

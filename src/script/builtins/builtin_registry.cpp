@@ -16,4 +16,5 @@ void RegisterBuiltinFamilies() {
   RegisterClipboardFunctions();
   RegisterFileFunctions();
   RegisterDataSetFunctions();
+  RegisterImageFunctions();
 }

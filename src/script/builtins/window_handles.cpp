@@ -6,6 +6,7 @@
 #include "script/builtins/builtin_families.h"
 #include "script/builtins/builtin_util.h"
 #include "script/builtins/colour_channels.h"
+#include "script/builtins/image_functions.h"
 #include "script/builtins/object_requests.h"
 
 #include "base/engine/element_convert.h"
@@ -440,8 +441,9 @@ void GetInfoHandler(ScriptValue &result, int32_t symbol, ScriptValue *a, int32_t
     SvSetText(result, text);
     return;
   }
-  // The forms with arguments ask image windows; they come with the image functions.
-  UnavailableHandler(result, symbol, a, count);
+  // The forms with arguments ask image windows.
+  (void)symbol;
+  GetImageInfo(result, a, count);
 }
 
 // ---- comments, file names and changed marks of windows and data sets ----

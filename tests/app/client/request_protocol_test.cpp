@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -169,11 +170,73 @@ TEST_F(RequestTest, RequestsReachTheirReceivers) {
     };
     RegisterWindowKind(entry);
   }
-  for (int sub : {3, 4, 5, 7}) {
+  for (int sub : {3, 4, 5}) {
     ClientRequest q = Script(sub, 1);
     EXPECT_EQ(Send(13, q), kRequestHandled);
   }
+  // Image requests go to the kind when they name an image window.
+  Open(20305);
+  ClientRequest image = Script(7, 1, 20305);
+  EXPECT_EQ(Send(13, image), kRequestHandled);
   EXPECT_EQ(kinds, (std::vector<int32_t>{3, 4, 5, 7}));
+}
+
+TEST_F(RequestTest, ImageRequestsAreRoutedByWindowNumber) {
+  std::vector<ClientRequest> got;
+  WindowKindEntry entry;
+  entry.kind = WindowKind::Image;
+  entry.request = [&got](ClientRequest &q) {
+    got.push_back(q);
+    q.code = 5;
+  };
+  RegisterWindowKind(entry);
+  ProbeChild *a = Open(20302);
+  // IMAGE(n): 20302 + n whether or not the window exists, in 64 bits; 0 outside the range.
+  struct Case {
+    int64_t n;
+    int32_t answer;
+  } numbers[] = {{0, 20302}, {4999, 25301}, {5000, 0}, {-1, 0}, {INT32_MAX, 0}, {INT64_MIN, 0}};
+  for (const Case &c : numbers) {
+    ClientRequest q = Script(7, 17, 0, c.n, 1);
+    EXPECT_EQ(Send(13, q), kRequestHandled);
+    EXPECT_EQ(q.code, c.answer) << c.n;
+  }
+  EXPECT_TRUE(got.empty());
+  // A window that does not exist, or is no image window: 0 and no window.
+  for (int64_t id : {int64_t{20303}, int64_t{15302}, int64_t{0x100000000} + 20302}) {
+    ClientRequest q = Script(7, 1040, id, 1, 2);
+    EXPECT_EQ(Send(13, q), kRequestHandled);
+    EXPECT_EQ(q.code, 0) << id;
+    EXPECT_EQ(q.a.word, 0) << id;
+  }
+  EXPECT_TRUE(got.empty());
+  // The window's view answers; COPY's target number becomes that window's view, or null.
+  ProbeChild *b = Open(20310);
+  ClientRequest copy = Script(7, 1028, 20302, 0, 20310);
+  Send(13, copy);
+  ClientRequest none = Script(7, 1028, 20302, 0, 20311);
+  Send(13, none);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].a.Ptr<platform::Window>(), a->GetClientWindow());
+  EXPECT_EQ(got[0].c.Ptr<platform::Window>(), b->GetClientWindow());
+  EXPECT_EQ(got[1].c.word, 0);
+  EXPECT_EQ(copy.code, 5);
+}
+
+TEST_F(RequestTest, AnImageRequestThatThrowsShowsTheDataSetErrorBox) {
+  WindowKindEntry entry;
+  entry.kind = WindowKind::Image;
+  entry.request = [](ClientRequest &q) {
+    q.code = 9;
+    throw std::bad_alloc();
+  };
+  RegisterWindowKind(entry);
+  Open(20302);
+  prompts.AnswerMessageBox(IDOK, "Nicht ausreichend Speicher verfügbar!");
+  ClientRequest q = Script(7, 1013, 20302, 1);
+  EXPECT_EQ(Send(13, q), kRequestHandled);
+  EXPECT_EQ(q.code, 0);
+  EXPECT_EQ(q.a.word, 0);
 }
 
 TEST_F(RequestTest, ShowingADataSetUsesAnOpenViewOrOpensOne) {
