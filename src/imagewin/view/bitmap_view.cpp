@@ -494,6 +494,10 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Script and star requests.
         // (end of script and star requests)
         // Image transfer and tool scripts.
+        OnCommand(18294, &View::CmImportMaster),
+        OnCommand(18413, &View::CmImportMaster),
+        OnCommandRange(18471, 18474, &View::RunImageTool),
+        OnCommandRange(18480, 18499, &View::RunImageTool),
         // (end of image transfer and tool scripts)
         // Stacking.
         // (end of stacking)

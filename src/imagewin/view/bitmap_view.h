@@ -133,6 +133,37 @@ public:
 
 public:
   // --- image transfer and tool scripts (transfer/) ---
+  // The window chooser of image windows with this one preselected; null when cancelled. This
+  // window itself is refused (and asked again) unless allowSelf.
+  BitmapView *ChooseImageWindow(const char *prompt, bool allowSelf);
+  // The two-dimensional field of data set index (-1: asked) becomes the dark (flags 4) or flat
+  // (flags 8) master and is applied; false when cancelled or refused.
+  bool ImportMasterFromDataSet(uint32_t flags, int index);
+  // Copies the image into a data set. Flags: 1 eight bits per colour, 2 the rendered image,
+  // 4 the dark master, 8 the flat master, 0x10 as Bayer image. False when cancelled or failed.
+  bool ExportImageToDataSet(uint32_t flags);
+  // The free gradation curve's support points into or out of a data set.
+  bool ExportGradation();
+  bool ImportGradation();
+  // Chooses the data set to show (index < 0: asked); false when cancelled or refused.
+  bool SelectShownDataSet(int index);
+  // The shown data set (null when none), its name (or its file's name part), the own image's
+  // raw-format flags (0 when a data set is shown).
+  class BrelixData *ShownDataSet() const;
+  const char *ShownDataSetName() const;
+  uint32_t RawFlags() const;
+  // Asks the main client to run the tool's command file (the Script menu, 18471-18499).
+  void RunImageTool(int id);
+
+private:
+  // The shown or formerly shown data set as the questions' preselection; -1 when none.
+  int DataSetPreselection() const;
+  void CmExportImage(int id);
+  void CmImportMaster(int id);
+  void CmExportGradation() { ExportGradation(); }
+  void CmImportGradation() { ImportGradation(); }
+
+public:
   // --- end of image transfer and tool scripts ---
 
 public:
