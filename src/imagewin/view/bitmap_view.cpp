@@ -494,6 +494,11 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Script and star requests.
         // (end of script and star requests)
         // Image transfer and tool scripts.
+        OnCommandRange(18265, 18270, &View::CmExportImage),
+        OnCommandRange(18287, 18288, &View::CmExportImage),
+        OnCommandRange(18407, 18408, &View::CmExportImage),
+        OnCommand(18273, &View::CmImportGradation),
+        OnCommand(18274, &View::CmExportGradation),
         OnCommand(18294, &View::CmImportMaster),
         OnCommand(18413, &View::CmImportMaster),
         OnCommandRange(18471, 18474, &View::RunImageTool),
