@@ -3,6 +3,7 @@
 // image windows, each through the dialogs a user answers.
 
 #include "exchange/targets/target_dialog.h"
+#include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/transfer/transfer_fixture.h"
 #include "stack/calib/calib_master.h"
@@ -12,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -274,6 +276,27 @@ TEST_F(DataSetTransferTest, ShownDataSetIsChosenOnlyWithAField) {
   picture->SetComment("Orion");
   EXPECT_STREQ(v->ShownDataSetName(), "Orion");
   EXPECT_EQ(v->RawFlags(), 0u);
+}
+
+TEST_F(DataSetTransferTest, PackedFieldBecomesABitmapWithItsRowsInPlace) {
+  Arry field(ArrDouble, 2, std::array<uint32_t, 2>{3, 2}.data());
+  double *v = reinterpret_cast<double *>(field.Data());
+  for (int i = 0; i < 6; ++i)
+    v[i] = 0x10 * i + 256.0 * 0x20 + 65536.0 * (0x30 + i);
+  v[5] = -7; // no colour: black
+  SetWithField(0, std::move(field));
+  std::unique_ptr<::Dib> dib = Client()->DataSetToDib(0);
+  ASSERT_TRUE(dib);
+  ASSERT_EQ(dib->width, 3);
+  ASSERT_EQ(dib->height, 2);
+  // Columns lie whole in memory: x 1, y 1 is element 1 x 2 + 1.
+  const uint8_t *p = dib->Row(1) + 3 * 1;
+  EXPECT_EQ(p[2], 0x30); // red
+  EXPECT_EQ(p[1], 0x20);
+  EXPECT_EQ(p[0], 0x33); // blue
+  EXPECT_EQ(dib->Row(1)[3 * 2 + 2], 0);
+  SetWithField(1, Arry());
+  EXPECT_EQ(Client()->DataSetToDib(1), nullptr);
 }
 
 TEST_F(DataSetTransferTest, ImageWindowChooserRefusesThisWindowAndAsksAgain) {
