@@ -390,7 +390,8 @@ protected:
 private:
   void ReadSettings();
   void AttachRecentLists(std::unique_ptr<SettingsKey> key);
-  bool OpenByCode(const std::string &file, int code);
+  // The window that opened the file, or null.
+  DMDIChild *OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;
   void ShowDataSetInView(ClientRequest &r);
   platform::LResult ScriptRequest(ClientRequest &r);

@@ -74,10 +74,18 @@ void BitmapView::SetupWindow() {
   // The program-wide reading options as they are now: a later change affects new windows only.
   list_.fitsFlip = static_cast<uint8_t>(FitsFlipSetting());
   list_.rawSizeCompat = static_cast<uint8_t>(RawCompatibilitySetting());
-  if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0)
+  ResetCropRecord();
+  if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0) {
     displayState_ = 3;
-  else if (CurrentImage())
+  } else if (fileName_.empty() && dataSet_ >= 0) {
+    // A new window that shows a data set holds no work of its own yet.
+    if (ShowDataSet(dataSet_, -1, -1))
+      displayState_ = 3;
+    if (frame_)
+      frame_->StateQuery(0);
+  } else if (CurrentImage()) {
     displayState_ = 3;
+  }
   UpdateTitle();
 }
 
@@ -470,6 +478,12 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(18125, &View::CmSelectImages),
         OnCommand(18127, &View::CmAddImages),
         OnCommand(18162, &View::ToggleList),
+        OnMessage(kMsgDropTargetQuery, &View::EvDropQuery),
+        OnCommand(18272, &View::CmShowDataSet),
+        OnCommandRange(18421, 18423, &View::CmValueScale),
+        OnCommandEnableRange(18421, 18423, &View::CeValueScale),
+        OnCommandRange(18424, 18427, &View::CmBayerPattern),
+        OnCommandEnableRange(18424, 18427, &View::CeBayerPattern),
         // Opening and saving, information texts and settings.
         OnCommand(17844, &View::SaveChooser),
         OnCommand(17846, &View::CmFileInfo),

@@ -15,6 +15,7 @@
 #include "imagewin/render/render_image.h"
 #include "platform/window.h"
 #include "stack/calib/bad_pixel_host.h"
+#include "stack/calib/bad_pixel_list.h"
 #include "stack/calib/corr_iter_prepare.h"
 #include "stack/imagelist/image_list.h"
 #include "ui/dialog/auto_dialog.h"
@@ -35,6 +36,7 @@ struct DroppedFiles;
 class BitmapFrame;
 class ImageFileIter;
 class ImageListEntry;
+class WorkImage;
 class xdfile;
 
 // Commands of the view that this window answers.
@@ -374,6 +376,48 @@ public:
   // Check box "Einstellungen bearbeiten wenn erstes Bild" of the drop dialogs.
   static bool &EditSettingsOnFirstImage();
 
+  // Data set n as the window's image (n -1: asks which); scale 0..2 is stored, < 0 guessed from
+  // the data; bayer >= 0: low three bits 0 switch Bayer off, else pattern (bayer - 1) & 3, bit 8
+  // the hand-chosen-pattern bit, bit 16 option 0x40; < 0 keeps it. False only when the choice
+  // failed (cancelled, or a data set without a two-dimensional field).
+  bool ShowDataSet(int32_t n, int scale, int bayer);
+  // WM_USER+191 from a data-set list dragged over the window (wParam 0 query, 1 drop).
+  platform::LResult EvDropQuery(const platform::Message &m);
+  // Command 18272: the data-set choice, then the data set shown.
+  void CmShowDataSet() { ShowDataSet(-1, -1, -1); }
+  // A new image window that takes this window's file names, zoom, display flags, sub-fields,
+  // region list, the history text and the settings when given (a hand-chosen Bayer pattern is
+  // not carried over). Null (reported) when it cannot be made.
+  BitmapView *NewEditWindow(const char *history, const DecodeSettings *settings, bool hidden);
+  // NewEditWindow, then the image becomes its local image (exchanged); a refused image closes
+  // the new window again. Null when it failed.
+  BitmapView *ResultToNewWindow(Arry &image, const char *history, const DecodeSettings *settings);
+  // The exchange form of UseLocalImage for the processing results: 8193 when taken, else 0.
+  int TakeResultImage(Arry &image);
+  // A processing result (a 16-bit colour image) into a new window (newWindow) or this one:
+  // here masters that belong to raw decoding are switched off, the settings reset unless kept,
+  // the sub-fields moved by the current one's start when keepSubField. The window that took
+  // it, or null.
+  BitmapView *DeliverResult(Arry &image, const char *text, bool newWindow, bool keepSettings,
+                            bool keepSubField);
+  // A copy of the whole edit in a new window (history null: the window's title text). Null
+  // when it failed (the new window is closed again).
+  BitmapView *DuplicateEdit(const char *history);
+  // Copies the whole image-edit state into target; false (reported) when memory runs out.
+  bool CopyEditTo(BitmapView &target);
+  // The stacking job's result: the work image's scaled sums become the local image.
+  bool TakeStackResult(WorkImage &work, int offset, double factor);
+  // The local image of edit `entry` of an open container (and its description when asked);
+  // null or the error text.
+  static const char *ReadLocalImage(xdfile &file, int32_t entry, Arry &target, NewStr *description);
+  // The crop margins the bad-pixel data carry become the window's crop record; all 0 without.
+  void ResetCropRecord();
+  const CropRecord &Crop() const { return crop_; }
+  // The file-state word of the shown image: 0 no image from a file, -1 a project's list master
+  // still to be read; otherwise the file's format word.
+  int32_t FileState() const { return fileState_; }
+  void SetFileState(int32_t state) { fileState_ = state; }
+
   // Defined with the file opening and the information texts: the list master is loaded and
   // shown; a file is opened as image or image edit (1 edit, 0 image, -1 error or cancel); the
   // information text (parts: 1 description, 2 areas, 4 calibration, 8 settings).
@@ -393,6 +437,11 @@ private:
   unsigned char alignBlock_[44] = {44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                    0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
   Arry distortionTemplate_; // distortion-correction template of the alignment
+  CropRecord crop_;         // the crop margins of the bad-pixel data in use
+  int32_t fileState_ = 0;
+  bool ChooseShownDataSet(int32_t &n);
+  // A data set dropped with Shift becomes the dark master.
+  bool DropDataSetAsDark(int index);
 
 public:
   // --- end of image sources and edit state ----------------------------------------------------
@@ -480,6 +529,13 @@ public:
     int bayer = -1;
   };
   int ScriptSaveImage(const char *name, const ScriptSave &request);
+  // After the loader clipped negative values: the question what to do with them, a new raw
+  // offset when asked (the image read again). False when the image is not to be used.
+  bool AskClippedNegatives(ImageFileIter &it, const char *name, int frame);
+  // Decoding settings that come with the list master and serve when it is next read; keep
+  // pattern: the settings' Bayer flag and pattern stay as they are then.
+  void StoreMasterSettings(const DecodeSettings &settings, bool keepPattern);
+  bool HasMasterSettings() const { return (masterSettingsFlags_ & 1) != 0; }
   void CmFileInfo();
   void CmReload() { ReloadImage(false); }
   void CmOpenImage() { OpenImage(nullptr); }
@@ -658,6 +714,10 @@ private:
   bool savedWeights_ = false;
   uint16_t savedDecodeMode_ = 0;
   AutoOptions saveOptions_;
+  DecodeSettings masterSettings_;
+  uint8_t masterSettingsFlags_ = 0; // bit 0 held, bit 1 keep their pattern
+  // The master was read with its stored settings: they take its pattern and become the window's.
+  void TakeMasterSettings(uint32_t fileFlags, uint32_t entryFlags);
   void InitFileNames();
   void ShowFileError(const char *name, const char *text);
   bool HasEditName() const;
