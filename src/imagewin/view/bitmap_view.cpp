@@ -308,40 +308,6 @@ const ArryRange *BitmapView::SubFieldRange() {
   return subFieldRange_;
 }
 
-int BitmapView::DarkMatchesImage(int kind, int) {
-  const CalibMaster &m = Master(kind);
-  const Arry *image = CurrentImage();
-  if (!m.HasImage() || !image)
-    return 0;
-  return m.image.Rank() >= 2 && m.image.DimSize(0) == image->DimSize(0) &&
-                 m.image.DimSize(1) == image->DimSize(1)
-             ? 1
-             : 0;
-}
-
-int BitmapView::FitMasterToImage(int kind) {
-  // A master of another size is not applied: switched off, so nothing wrong is subtracted.
-  return EnableMaster(kind, 0) ? 1 : 0;
-}
-
-bool BitmapView::EnableMaster(int kind, int state) {
-  const uint16_t bit = kind == MasterDark   ? DsOptApplyDark
-                       : kind == MasterFlat ? DsOptApplyFlat
-                                            : 0;
-  if (!bit)
-    return false;
-  const uint16_t before = settings_.options;
-  settings_.options = static_cast<uint16_t>(state ? before | bit : before & ~bit);
-  return settings_.options != before;
-}
-
-const char *BitmapView::PrepareDarkScaling() {
-  if (!CheckBias())
-    return nullptr;
-  return ::PrepareDarkScaling(dark_, DarkScalingOf(*settingsInUse_),
-                              dark_.dark.Has(CalibMaster::Raw));
-}
-
 void BitmapView::PrepareFlatForBayer() {
   const int code = BayerPatternOf(settingsInUse_->decodeMode);
   if (code >= 0 && masters_[MasterFlat].HasImage())
@@ -352,27 +318,10 @@ void BitmapView::ShowImageError(const char *text) {
   MsgBoxEx(this, 0, text && *text ? text : kNoMemory, kRenderErrorCaption, MB_OK | MB_ICONERROR);
 }
 
-bool BitmapView::ApplyCropChange(const CropRecord &crop) {
-  // The areas keep their place on the sky: a crop that moves the image origin moves them back.
-  BadPixelList current;
-  BadPixelList::Parse(current, &masters_[MasterBadpixel].image);
-  const CropRecord old = current.Crop();
-  OffsetAreas(crop.left - old.left, crop.bottom - old.bottom);
-  return true;
-}
-
-void BitmapView::RefreshForMaster(int) { Refresh(); }
 
 void BitmapView::MarkModified() {
   if (frame_)
     frame_->StateQuery(1);
-}
-
-bool BitmapView::CheckBias() {
-  const CalibMaster &bias = masters_[MasterBias];
-  const Arry *image = CurrentImage();
-  return !bias.HasImage() || !image ||
-         (bias.image.DimSize(0) == image->DimSize(0) && bias.image.DimSize(1) == image->DimSize(1));
 }
 
 bool BitmapView::CanClose() { return AskSaveEdit("Bildbearbeitung speichern?"); }
@@ -496,6 +445,29 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandEnable(17923, &View::CeRawCompatibility),
         OnCommand(17924, &View::CmFitsOptions),
         // Calibration masters.
+        OnCommandRange(18281, 18281, &View::CmMasterCommand),
+        OnCommandEnableRange(18281, 18281, &View::CeMasterCommand),
+        OnCommandRange(18285, 18286, &View::CmMasterCommand),
+        OnCommandEnableRange(18285, 18286, &View::CeMasterCommand),
+        OnCommandRange(18289, 18293, &View::CmMasterCommand),
+        OnCommandEnableRange(18291, 18293, &View::CeMasterCommand),
+        OnCommandRange(18310, 18314, &View::CmMasterCommand),
+        OnCommandEnableRange(18310, 18314, &View::CeMasterCommand),
+        OnCommandRange(18324, 18328, &View::CmMasterCommand),
+        OnCommandEnableRange(18325, 18328, &View::CeMasterCommand),
+        OnCommandRange(18331, 18332, &View::CmMasterCommand),
+        OnCommandEnableRange(18332, 18332, &View::CeMasterCommand),
+        OnCommandRange(18334, 18340, &View::CmMasterCommand),
+        OnCommandEnableRange(18336, 18336, &View::CeMasterCommand),
+        OnCommandEnableRange(18338, 18340, &View::CeMasterCommand),
+        OnCommandRange(18401, 18401, &View::CmMasterCommand),
+        OnCommandEnableRange(18401, 18401, &View::CeMasterCommand),
+        OnCommandRange(18404, 18406, &View::CmMasterCommand),
+        OnCommandEnableRange(18405, 18406, &View::CeMasterCommand),
+        OnCommandRange(18409, 18412, &View::CmMasterCommand),
+        OnCommandEnableRange(18411, 18412, &View::CeMasterCommand),
+        OnCommandRange(18416, 18419, &View::CmMasterCommand),
+        OnCommandEnableRange(18416, 18419, &View::CeMasterCommand),
         // (end of calibration masters)
         // Master computation.
         // (end of master computation)

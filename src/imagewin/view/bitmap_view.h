@@ -111,6 +111,87 @@ public:
 
 public:
   // --- calibration masters (masters/) ---
+  // Slots: Master(kind) above (kinds 0 dark, 1 flat, 2 bias, 3 bad-pixel data). A master made
+  // elsewhere comes in by AssignMaster (or by filling Master(kind).image) and then SetMaster;
+  // InstallMaster switches it on, fits it and re-renders.
+
+  // Copies an array into a slot (Arry::Assign flags); valueScale -1 guesses, 0 packed colours,
+  // 2 grey 0..255, else as it is. False (message shown, master switched off) without memory.
+  bool AssignMaster(int kind, const Arry &array, uint32_t assignFlags, int valueScale);
+  // After a slot's image was set: description (null keeps it), rawMode & 3 (0 clear raw, 1 set,
+  // 2 by content), bit 3 raw question answered; weight >= 0 replaces the weight. Installs it.
+  bool SetMaster(int kind, const char *description, int rawMode, int32_t weight);
+  // mode 0 only drops caches and marks; 1 switches on, fits and refreshes; 2 without refresh.
+  void InstallMaster(int kind, bool rawAnswered, int mode);
+  bool DropMasterCaches(int kind);
+  void ToggleMaster(int kind);
+  int FitAppliedMaster(int kind);
+  void DeleteMaster(int kind);
+  bool SameSizeAsImage(const Arry &array);
+  bool RawDarkAvailable();
+  bool RawDarkActive(bool rawOnly);
+  bool DarkIsRaw();
+  bool CropMaster(int kind, int extraRows, bool replace);
+  // The dark the image tools write their corrections into (null when refused).
+  Arry *DarkForCorrection(const Arry *array, bool askDelete);
+  // The active sub-field when use is set and an image is shown, else null.
+  SubField *MasterSubField(bool use);
+  // The loaded frame's size before the crop (0 when none was read) and the margins applied.
+  uint32_t LoadedFrameWidth() const { return loadedFrame_[0]; }
+  uint32_t LoadedFrameHeight() const { return loadedFrame_[1]; }
+  const CropRecord &AppliedCrop() const { return appliedCrop_; }
+
+  // Before a list entry is read: the raw dark (when the iterator's settings ask for one and
+  // raw-dark mode applies) and the bad-pixel and crop data go to the iterator. False when a raw
+  // dark was due but could not be handed over.
+  bool PrepareRawDark(ImageFileIter &it);
+  bool PrepareEntryRead(ImageFileIter &it);
+  // After a frame was read: its full size and the crop margins it was read with.
+  void NoteLoadedFrame(const ImageFileIter &it);
+  // After the raw-size compatibility changed and the own raw image was read again: true when
+  // the raw dark no longer fits the image and the image is to be read once more.
+  bool RefitRawDarkAfterReread();
+
+  // Crop configuration.
+  void LoadCropAndBadPixels();
+  void CropDialog(bool fromSubField);
+  bool ResetMasterViewsToFullFrame(bool keepRawDark);
+  void ClearCropMargins() { appliedCrop_ = {}; }
+  CropRecord GetCropRecord();
+  bool SetCropRecord(const CropRecord &crop);
+
+  // Bayer decoding of the dark: -1 asks the factor, 1 by 2, 2-5 interpolations, 1000 + f.
+  void DecodeBayerDark(int mode);
+
+  // Files, clipboard, texts and weights.
+  CalibMaster *ChooseMasterFile(int kind, const char *fileName);
+  bool LoadMaster(int kind, const char *fileName, bool askInterpolation);
+  bool LoadMasterWithTemperature(int kind, const char *fileName);
+  bool LoadMasterFile(int kind, const char *fileName, bool notify);
+  bool ReloadMasterFile(int kind, const char *referencePath, const char *description);
+  bool SaveMaster(int kind);
+  bool PasteMaster(int kind, bool intoSubField);
+  bool PasteMasterPart(int kind, const SubField &subField, const Arry &array);
+  bool CopyMaster(int kind, int mode);
+  void EditMasterDescription(int kind);
+  void EditMasterWeight(int kind);
+  void ToggleKeepInEditFile(int kind);
+
+private:
+  void CmMasterCommand(int id);
+  void CeMasterCommand(platform::CommandEnabler &enabler);
+  bool MasterPresentOrPending(int kind);
+  void SwitchMasterOff(int kind);
+  int FitMasterToImageSteps(int kind);
+  int FitFlatToImage(int kind, bool oneRowMore);
+  int FitDarkToImage(int kind, bool oneRowMore);
+  int AskMasterMismatch(int kind);
+  bool OwnImageIsRaw() const;
+  int DecodeRawMasterQuestion(int kind);
+  int ScaleFlatToImage(int64_t mw, int64_t mh, uint32_t iw, uint32_t ih);
+  FName &MasterFileRecord(int kind) { return kind == MasterFlat ? flatDir_ : corrDir_; }
+  uint32_t loadedFrame_[2] = {0, 0};
+  CropRecord appliedCrop_;
   // --- end of calibration masters ---
 
 public:
@@ -285,7 +366,7 @@ public:
   uint32_t DecodeModeWord() override { return settingsInUse_->decodeMode; }
   bool RawDarkFlag() override { return (settingsInUse_->rawOptions & DsRawSubtractDark) != 0; }
   bool ApplyCropChange(const CropRecord &crop) override;
-  void Reload() override { Refresh(); }
+  void Reload() override; // the image read again: crop, bad pixels and raw darks act
   void RefreshForMaster(int kind) override;
   void MarkModified() override;
   bool CheckBias() override;
