@@ -78,12 +78,6 @@ void BitmapView::SetImageSource(int mode) {
   MarkModified();
 }
 
-void BitmapView::ResetCropRecord() {
-  BadPixelList current;
-  BadPixelList::Parse(current, &masters_[MasterBadpixel].image);
-  crop_ = current.Crop();
-}
-
 void BitmapView::ShowLocalImage() {
   image_.Clear();
   if (HasPixels(localImage_))
@@ -113,7 +107,7 @@ bool BitmapView::UseLocalImage(Arry &image, bool keep) {
   settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
   EnableMaster(MasterDark, 0);
   EnableMaster(MasterFlat, 0);
-  ResetCropRecord();
+  ClearCropMargins();
   DeriveValueScale();
   Refresh();
   return true;
@@ -315,15 +309,6 @@ const char *BitmapView::PasteList(xdfile &file, int32_t n) {
   return error;
 }
 
-// --- masters in files of their own -------------------------------------------------------------
-
-bool BitmapView::ReloadMasterFile(int kind, const char *data) {
-  // The description and weight read with the edit stay.
-  const std::string description =
-      Master(kind).description.text ? Master(kind).description.text : "";
-  return ReloadMasterFile(kind, data, description.c_str());
-}
-
 // --- the source after an image edit was read ---------------------------------------------------
 
 bool BitmapView::RelocateListMaster(const char *data) {
@@ -379,7 +364,7 @@ void BitmapView::ChooseEditSource(const char *data, int mode, const EditSourceSt
     settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
     EnableMaster(MasterDark, 0);
     EnableMaster(MasterFlat, 0);
-    ResetCropRecord();
+    ClearCropMargins();
     DeriveValueScale();
     Refresh();
   } else if (caseM) {

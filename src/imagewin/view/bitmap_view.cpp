@@ -75,12 +75,12 @@ void BitmapView::SetupWindow() {
   // The program-wide reading options as they are now: a later change affects new windows only.
   list_.fitsFlip = static_cast<uint8_t>(FitsFlipSetting());
   list_.rawSizeCompat = static_cast<uint8_t>(RawCompatibilitySetting());
-  ResetCropRecord();
+  ClearCropMargins();
   if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0) {
     displayState_ = 3;
   } else if (fileName_.empty() && dataSet_ >= 0) {
     // A new window that shows a data set holds no work of its own yet.
-    if (ShowDataSet(dataSet_, -1, -1))
+    if (ShowDataSet(dataSet_, -1, -1) || CurrentImage())
       displayState_ = 3;
     if (frame_)
       frame_->StateQuery(0);
@@ -319,7 +319,6 @@ void BitmapView::ShowImageError(const char *text) {
   MsgBoxEx(this, 0, text && *text ? text : kNoMemory, kRenderErrorCaption, MB_OK | MB_ICONERROR);
 }
 
-
 void BitmapView::MarkModified() {
   if (frame_)
     frame_->StateQuery(1);
@@ -508,6 +507,15 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Script and star requests.
         // (end of script and star requests)
         // Image transfer and tool scripts.
+        OnCommandRange(18265, 18270, &View::CmExportImage),
+        OnCommandRange(18287, 18288, &View::CmExportImage),
+        OnCommandRange(18407, 18408, &View::CmExportImage),
+        OnCommand(18273, &View::CmImportGradation),
+        OnCommand(18274, &View::CmExportGradation),
+        OnCommand(18294, &View::CmImportMaster),
+        OnCommand(18413, &View::CmImportMaster),
+        OnCommandRange(18471, 18474, &View::RunImageTool),
+        OnCommandRange(18480, 18499, &View::RunImageTool),
         // (end of image transfer and tool scripts)
         // Stacking.
         // (end of stacking)

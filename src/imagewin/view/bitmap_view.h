@@ -402,6 +402,37 @@ private:
 
 public:
   // --- image transfer and tool scripts (transfer/) ---
+  // The window chooser of image windows with this one preselected; null when cancelled. This
+  // window itself is refused (and asked again) unless allowSelf.
+  BitmapView *ChooseImageWindow(const char *prompt, bool allowSelf);
+  // The two-dimensional field of data set index (-1: asked) becomes the dark (flags 4) or flat
+  // (flags 8) master and is applied; false when cancelled or refused.
+  bool ImportMasterFromDataSet(uint32_t flags, int index);
+  // Copies the image into a data set. Flags: 1 eight bits per colour, 2 the rendered image,
+  // 4 the dark master, 8 the flat master, 0x10 as Bayer image. False when cancelled or failed.
+  bool ExportImageToDataSet(uint32_t flags);
+  // The free gradation curve's support points into or out of a data set.
+  bool ExportGradation();
+  bool ImportGradation();
+  // Chooses the data set to show (index < 0: asked); false when cancelled or refused.
+  bool SelectShownDataSet(int index);
+  // The shown data set (null when none), its name (or its file's name part), the own image's
+  // raw-format flags (0 when a data set is shown).
+  class BrelixData *ShownDataSet() const;
+  const char *ShownDataSetName() const;
+  uint32_t RawFlags() const;
+  // Asks the main client to run the tool's command file (the Script menu, 18471-18499).
+  void RunImageTool(int id);
+
+private:
+  // The shown or formerly shown data set as the questions' preselection; -1 when none.
+  int DataSetPreselection() const;
+  void CmExportImage(int id);
+  void CmImportMaster(int id);
+  void CmExportGradation() { ExportGradation(); }
+  void CmImportGradation() { ImportGradation(); }
+
+public:
   // --- end of image transfer and tool scripts ---
 
 public:
@@ -596,9 +627,6 @@ public:
   void CeValueScale(platform::CommandEnabler &enabler);
   void CmBayerPattern(int id);
   void CeBayerPattern(platform::CommandEnabler &enabler);
-  // Reads a master again from its stored file (also from the folder of data, the file the
-  // edit was read from, when it was moved); false when it could not be read.
-  bool ReloadMasterFile(int kind, const char *data);
 
   // Image-edit files: the run of objects of one edit, the save and load commands.
   const char *WriteEdit(xdfile &file, bool forProject);
@@ -654,9 +682,6 @@ public:
   // The local image of edit `entry` of an open container (and its description when asked);
   // null or the error text.
   static const char *ReadLocalImage(xdfile &file, int32_t entry, Arry &target, NewStr *description);
-  // The crop margins the bad-pixel data carry become the window's crop record; all 0 without.
-  void ResetCropRecord();
-  const CropRecord &Crop() const { return crop_; }
   // The file-state word of the shown image: 0 no image from a file, -1 a project's list master
   // still to be read; otherwise the file's format word.
   int32_t FileState() const { return fileState_; }
@@ -681,11 +706,7 @@ private:
   unsigned char alignBlock_[44] = {44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                    0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
   Arry distortionTemplate_; // distortion-correction template of the alignment
-  CropRecord crop_;         // the crop margins of the bad-pixel data in use
   int32_t fileState_ = 0;
-  bool ChooseShownDataSet(int32_t &n);
-  // A data set dropped with Shift becomes the dark master.
-  bool DropDataSetAsDark(int index);
 
 public:
   // --- end of image sources and edit state ----------------------------------------------------
