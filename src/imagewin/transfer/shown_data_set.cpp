@@ -14,7 +14,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char *kShowPrompt = "Welcher Datensatz soll als Bitmap angezeigt werden?";
 constexpr const char *kCannotShow =
     "Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!";
 constexpr const char *kNotThisWindow = "Dieses Bildfenster kann nicht gewählt werden!";
@@ -51,18 +50,14 @@ uint32_t BitmapView::RawFlags() const { return HasOwnImage() && dataSet_ < 0 ? r
 
 bool BitmapView::SelectShownDataSet(int index) {
   auto *client = dynamic_cast<Brelix *>(client_);
-  if (!client)
+  int32_t n = index;
+  if (!client || !ChooseShownDataSet(n))
     return false;
-  if (index < 0) {
-    index = client->AskTargetDataSet(kShowPrompt, DataSetPreselection(), 0, nullptr);
-    if (index < 0)
-      return false;
-  }
-  if (!HasField(client->DataSet(index))) {
+  if (!HasField(client->DataSet(n))) {
     ErrorBox(this, kCannotShow);
     return false;
   }
-  dataSet_ = index;
+  dataSet_ = n;
   FetchDataSet();
   return true;
 }
