@@ -364,6 +364,26 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     T = (Z - O) * G;
     scaleSet = true;
   }
+  // An offset that lifts negative samples of a single layer has to be added while reading,
+  // before the samples are clipped to 0; the decoding then must not add it again.
+  const bool liftWhileReading =
+      p == 1 && !floating && bitpix <= 16 && !signedSamples && static_cast<int32_t>(O) < 0;
+  if (liftWhileReading) {
+    S = 1;
+    T = Z - static_cast<int32_t>(O);
+    scaleSet = true;
+  }
+  struct RestoreOffset {
+    ImageFileIter &it;
+    double offset;
+    bool on;
+    ~RestoreOffset() {
+      if (on)
+        it.decoding.zeroOffset = offset;
+    }
+  } restore{it, O, liftWhileReading};
+  if (liftWhileReading)
+    it.decoding.zeroOffset = O - static_cast<int32_t>(O);
   status = 0;
   if (scaleSet)
     fits_set_bscale(file, S, T, &status);

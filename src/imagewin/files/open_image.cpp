@@ -184,6 +184,9 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
 bool BitmapView::OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int, int) {
   const char *name = entry.name.c_str();
   const int frame = entry.frame > 0 ? entry.frame : 0;
+  // The raw dark and the bad-pixel and crop data go with the read; a raw dark that cannot be
+  // prepared (reported there) leaves the frame read without it.
+  PrepareEntryRead(it);
   LoadImageFile(it, name, frame, true, 1);
   if (it.severity < 0 || (it.source == SrcNone)) {
     ShowFileError(name, it.HasMessage() ? it.error.text : "Das Bild konnte nicht geladen werden!");
@@ -191,6 +194,7 @@ bool BitmapView::OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int, in
   }
   if ((it.loadStatus & 1) && !AskClippedNegatives(it, name, frame))
     return false;
+  NoteLoadedFrame(it);
   entry.width = static_cast<uint16_t>(it.width);
   entry.height = static_cast<uint16_t>(it.height);
   return true;

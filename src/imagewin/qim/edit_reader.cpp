@@ -122,7 +122,7 @@ const char *BitmapView::ReadEdit(xdfile &file, int32_t n, int mode, const char *
     flat.description.Assign(FieldText(r.flatText).c_str());
     if (!d && r.badPixels != -1)
       d = ReadNextArray(file, bad.image);
-    ResetCropRecord();
+    appliedCrop_ = GetCropRecord();
 
     // 6. Description and the stored-file names of dark and flat.
     if (r.description == -1) {
@@ -200,9 +200,9 @@ const char *BitmapView::ReadEdit(xdfile &file, int32_t n, int mode, const char *
     // 14. Masters kept in files of their own are read again from them.
     if (mode != 2) {
       if (r.dark == -1 && (dark.flags & 3) == CalibMaster::Stored)
-        state.darkReloaded = ReloadMasterFile(MasterDark, fileName);
+        state.darkReloaded = ReloadMasterFile(MasterDark, fileName, FieldText(r.darkText).c_str());
       if (r.flat == -1 && (flat.flags & 3) == CalibMaster::Stored)
-        state.flatReloaded = ReloadMasterFile(MasterFlat, fileName);
+        state.flatReloaded = ReloadMasterFile(MasterFlat, fileName, FieldText(r.flatText).c_str());
     }
     // 12, 15, 16.
     ChooseEditSource(fileName, mode, state);

@@ -78,12 +78,6 @@ void BitmapView::SetImageSource(int mode) {
   MarkModified();
 }
 
-void BitmapView::ResetCropRecord() {
-  BadPixelList current;
-  BadPixelList::Parse(current, &masters_[MasterBadpixel].image);
-  crop_ = current.Crop();
-}
-
 void BitmapView::ShowLocalImage() {
   image_.Clear();
   if (HasPixels(localImage_))
@@ -113,7 +107,7 @@ bool BitmapView::UseLocalImage(Arry &image, bool keep) {
   settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
   EnableMaster(MasterDark, 0);
   EnableMaster(MasterFlat, 0);
-  ResetCropRecord();
+  ClearCropMargins();
   DeriveValueScale();
   Refresh();
   return true;
@@ -315,27 +309,6 @@ const char *BitmapView::PasteList(xdfile &file, int32_t n) {
   return error;
 }
 
-// --- masters in files of their own -------------------------------------------------------------
-
-bool BitmapView::ReloadMasterFile(int kind, const char *data) {
-  CalibMaster &m = Master(kind);
-  std::string name = m.fileName.text ? m.fileName.text : "";
-  if (name.empty())
-    return false;
-  if (!FileExists(name.c_str())) {
-    const std::string beside = FindBeside(name.c_str(), data);
-    if (beside.empty())
-      return false;
-    name = beside;
-    m.fileName.Assign(name.c_str());
-  }
-  Arry pixels;
-  if (LoadImagePixels(name.c_str(), pixels, nullptr, nullptr))
-    return false;
-  m.image = std::move(pixels);
-  return true;
-}
-
 // --- the source after an image edit was read ---------------------------------------------------
 
 bool BitmapView::RelocateListMaster(const char *data) {
@@ -391,7 +364,7 @@ void BitmapView::ChooseEditSource(const char *data, int mode, const EditSourceSt
     settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
     EnableMaster(MasterDark, 0);
     EnableMaster(MasterFlat, 0);
-    ResetCropRecord();
+    ClearCropMargins();
     DeriveValueScale();
     Refresh();
   } else if (caseM) {

@@ -194,12 +194,12 @@ bool BitmapView::CopyEditTo(BitmapView &target) {
     t.regionList_.CopyFrom(regionList_, 0);
     std::memcpy(t.alignBlock_, alignBlock_, sizeof alignBlock_);
     for (int kind : {int(MasterDark), int(MasterFlat)})
-      if (reread[kind] && !t.ReloadMasterFile(kind, nullptr))
+      if (reread[kind] && !t.ReloadMasterFile(kind, nullptr, nullptr))
         t.Master(kind).flags &= ~uint32_t{CalibMaster::Stored};
     t.distortionTemplate_.Clear();
     if (distortionTemplate_.Rank() == 2 && HasPixels(distortionTemplate_))
       t.distortionTemplate_.CopyFrom(distortionTemplate_, 0);
-    t.crop_ = crop_;
+    t.appliedCrop_ = appliedCrop_;
   } catch (const std::bad_alloc &) {
     MsgBoxEx(this, 0, kNoMemory, kImageCaption, MB_OK | MB_ICONERROR);
     return false;

@@ -1,7 +1,5 @@
 // A data set of the main client as the window's image, chosen by command or dragged from a
 // data-set list onto the window.
-#include "app/client/brelix.h"
-#include "image/pixels/pixel_helpers.h"
 #include "imagewin/view/bitmap_view.h"
 #include "ui/controls/dset_list.h"
 #include "ui/progress/msg_box.h"
@@ -14,41 +12,14 @@ constexpr uint16_t kOptHandPattern = 0x20;
 constexpr uint16_t kOptBalance = 0x40;
 constexpr int32_t kDropImages = MK_CONTROL; // 8: the dragged data sets are to be images
 constexpr int32_t kDropAsDark = MK_SHIFT;   // 4: the first one becomes the dark master
-constexpr const char *kNotABitmap =
-    "Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!";
 
 } // namespace
-
-bool BitmapView::ChooseShownDataSet(int32_t &n) {
-  if (n >= 0)
-    return true;
-  auto *brelix = dynamic_cast<Brelix *>(client_);
-  if (!brelix)
-    return false;
-  // The linked data set, or the one shown last (kept as -n - 2).
-  const int32_t preset = dataSet_ >= 0 ? dataSet_ : dataSet_ < -1 ? -dataSet_ - 2 : -1;
-  n = brelix->AskTargetDataSet("Welcher Datensatz soll als Bitmap angezeigt werden?", preset, 0,
-                               nullptr);
-  return n >= 0;
-}
 
 bool BitmapView::ShowDataSet(int32_t n, int scale, int bayer) {
   bool changed = false;
   if (n >= -1) {
-    if (!ChooseShownDataSet(n))
+    if (!SelectShownDataSet(n))
       return false;
-    const int32_t before = dataSet_;
-    Arry field;
-    field.Assign(dataSetField_, Arry::CopyShare);
-    const std::string name = dataSetName_;
-    dataSet_ = n;
-    if (!FetchDataSet()) {
-      dataSet_ = before;
-      dataSetField_ = std::move(field);
-      dataSetName_ = name;
-      ErrorBox(this, kNotABitmap);
-      return false;
-    }
     localImage_.Clear();
     image_.Clear();
     listPosition_ = -1;
@@ -62,7 +33,7 @@ bool BitmapView::ShowDataSet(int32_t n, int scale, int bayer) {
     if (scale < 0)
       DeriveValueScale();
     history_.Assign("");
-    ResetCropRecord();
+    ClearCropMargins();
     changed = true;
   }
   uint16_t mode = settings_.decodeMode;
@@ -102,18 +73,12 @@ LResult BitmapView::EvDropQuery(const Message &m) {
     return kDropRefused;
   }
   const int first = record->dragged.At(0);
-  const bool taken =
-      (record->keys & kDropAsDark) ? DropDataSetAsDark(first) : ShowDataSet(first, -1, -1);
+  const bool taken = (record->keys & kDropAsDark) ? ImportMasterFromDataSet(kDropAsDark, first)
+                                                  : ShowDataSet(first, -1, -1);
   if (!taken)
     return kDropRefused;
   if (record->dragged.count > 1)
     ErrorBox(this, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
                    "einen Datensatz aufnehmen!");
   return 1;
-}
-
-bool BitmapView::DropDataSetAsDark(int) {
-  MsgBoxEx(this, 0, "Diese Funktion ist noch nicht verfügbar!", "Master-Dark aus Datensatz",
-           MB_OK | MB_ICONINFORMATION);
-  return false;
 }

@@ -74,12 +74,12 @@ void BitmapView::SetupWindow() {
   // The program-wide reading options as they are now: a later change affects new windows only.
   list_.fitsFlip = static_cast<uint8_t>(FitsFlipSetting());
   list_.rawSizeCompat = static_cast<uint8_t>(RawCompatibilitySetting());
-  ResetCropRecord();
+  ClearCropMargins();
   if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0) {
     displayState_ = 3;
   } else if (fileName_.empty() && dataSet_ >= 0) {
     // A new window that shows a data set holds no work of its own yet.
-    if (ShowDataSet(dataSet_, -1, -1))
+    if (ShowDataSet(dataSet_, -1, -1) || CurrentImage())
       displayState_ = 3;
     if (frame_)
       frame_->StateQuery(0);
@@ -317,7 +317,6 @@ void BitmapView::PrepareFlatForBayer() {
 void BitmapView::ShowImageError(const char *text) {
   MsgBoxEx(this, 0, text && *text ? text : kNoMemory, kRenderErrorCaption, MB_OK | MB_ICONERROR);
 }
-
 
 void BitmapView::MarkModified() {
   if (frame_)

@@ -433,9 +433,6 @@ public:
   void CeValueScale(platform::CommandEnabler &enabler);
   void CmBayerPattern(int id);
   void CeBayerPattern(platform::CommandEnabler &enabler);
-  // Reads a master again from its stored file (also from the folder of data, the file the
-  // edit was read from, when it was moved); false when it could not be read.
-  bool ReloadMasterFile(int kind, const char *data);
 
   // Image-edit files: the run of objects of one edit, the save and load commands.
   const char *WriteEdit(xdfile &file, bool forProject);
@@ -491,9 +488,6 @@ public:
   // The local image of edit `entry` of an open container (and its description when asked);
   // null or the error text.
   static const char *ReadLocalImage(xdfile &file, int32_t entry, Arry &target, NewStr *description);
-  // The crop margins the bad-pixel data carry become the window's crop record; all 0 without.
-  void ResetCropRecord();
-  const CropRecord &Crop() const { return crop_; }
   // The file-state word of the shown image: 0 no image from a file, -1 a project's list master
   // still to be read; otherwise the file's format word.
   int32_t FileState() const { return fileState_; }
@@ -518,11 +512,7 @@ private:
   unsigned char alignBlock_[44] = {44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                    0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
   Arry distortionTemplate_; // distortion-correction template of the alignment
-  CropRecord crop_;         // the crop margins of the bad-pixel data in use
   int32_t fileState_ = 0;
-  bool ChooseShownDataSet(int32_t &n);
-  // A data set dropped with Shift becomes the dark master.
-  bool DropDataSetAsDark(int index);
 
 public:
   // --- end of image sources and edit state ----------------------------------------------------

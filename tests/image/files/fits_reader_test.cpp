@@ -335,10 +335,12 @@ TEST(FitsReader, OverflowMessages) {
   EXPECT_NE(std::string(r.it.error.text).find("Negative Werte wurden abgeschnitten"),
             std::string::npos);
   EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[0], 0); // clipped values are used
+  EXPECT_EQ(r.it.loadStatus, 1u);
   Reading quiet;
   quiet.it.decoding.rawOptions = DsRawNoOverflowReport;
   reader.ReadFrame(0, true, quiet.it);
   EXPECT_FALSE(quiet.it.HasMessage());
+  EXPECT_EQ(quiet.it.loadStatus, 0u);
   // Signed samples: kept as they are, the offset tells the smallest value.
   Reading withSign;
   withSign.it.decoding.rawOptions = DsRawSigned16;
