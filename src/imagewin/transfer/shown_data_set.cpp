@@ -14,6 +14,7 @@ using namespace platform;
 
 namespace {
 
+constexpr const char *kShowPrompt = "Welcher Datensatz soll als Bitmap angezeigt werden?";
 constexpr const char *kCannotShow =
     "Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!";
 constexpr const char *kNotThisWindow = "Dieses Bildfenster kann nicht gewählt werden!";
@@ -50,14 +51,18 @@ uint32_t BitmapView::RawFlags() const { return HasOwnImage() ? rawFlags_ : 0; }
 
 bool BitmapView::SelectShownDataSet(int index) {
   auto *client = dynamic_cast<Brelix *>(client_);
-  int32_t n = index;
-  if (!client || !ChooseShownDataSet(n))
+  if (!client)
     return false;
-  if (!HasField(client->DataSet(n))) {
+  if (index < 0) {
+    index = client->AskTargetDataSet(kShowPrompt, DataSetPreselection(), 0, nullptr);
+    if (index < 0)
+      return false;
+  }
+  if (!HasField(client->DataSet(index))) {
     ErrorBox(this, kCannotShow);
     return false;
   }
-  dataSet_ = n;
+  dataSet_ = index;
   FetchDataSet();
   return true;
 }
