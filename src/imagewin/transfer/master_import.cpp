@@ -4,11 +4,8 @@
 #include "imagewin/view/bitmap_view.h"
 
 #include "app/client/brelix.h"
-#include "image/pixels/pixel_helpers.h"
 #include "stack/calib/calib_master.h"
 #include "ui/progress/msg_box.h"
-
-#include <new>
 
 namespace {
 
@@ -38,28 +35,15 @@ bool BitmapView::ImportMasterFromDataSet(uint32_t flags, int index) {
     ErrorBox(this, text.text);
     return false;
   }
-  CalibMaster &master = Master(kind);
-  try {
-    Arry pixels;
-    pixels.Assign(set->Z, 0);
-    const int scale = GuessValueScale(pixels);
-    if (scale == 0 || scale == 2)
-      ConvertMasterValues(pixels, scale);
-    master.ClearImage();
-    master.image.Swap(pixels);
-  } catch (const std::bad_alloc &) {
-    master.ClearImage();
-    EnableMaster(kind, 0);
-    ErrorBox(this, "Nicht ausreichend Speicher verfügbar!");
+  // A converted copy; the raw marking follows the content (a grey mosaic counts as raw).
+  if (!AssignMaster(kind, set->Z, 0, -1))
     return false;
-  }
+  CalibMaster &master = Master(kind);
+  master.flags = 0;
   master.fileName.Assign("");
-  master.description.Assign(NewStr("Master-%s aus Datensatz", KindWord(kind)).text);
-  master.description.AppendFormat(16, " %d", index + 1);
-  EnableMaster(kind, 1);
-  MarkModified();
-  RequestRedraw(true);
-  return true;
+  NewStr description("Master-%s aus Datensatz", KindWord(kind));
+  description.AppendFormat(16, " %d", index + 1);
+  return SetMaster(kind, description.text, 2, 0);
 }
 
 void BitmapView::CmImportMaster(int id) {

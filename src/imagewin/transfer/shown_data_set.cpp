@@ -47,7 +47,7 @@ const char *BitmapView::ShownDataSetName() const {
   return file ? GetFileName(file) : "";
 }
 
-uint32_t BitmapView::RawFlags() const { return HasOwnImage() && dataSet_ < 0 ? rawFlags_ : 0; }
+uint32_t BitmapView::RawFlags() const { return HasOwnImage() ? rawFlags_ : 0; }
 
 bool BitmapView::SelectShownDataSet(int index) {
   auto *client = dynamic_cast<Brelix *>(client_);

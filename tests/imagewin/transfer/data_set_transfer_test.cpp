@@ -195,9 +195,12 @@ TEST_F(DataSetTransferTest, UnusableOrCancelledDataSetsLeaveTheMasterAlone) {
   SetWithField(1, RampImage(8, 6));
   v->Master(MasterFlat).description.Assign("alt");
 
-  prompts.AnswerMessageBox(
-      IDOK, "Der ausgewählte Datensatz kann nicht als Master-Hell verwendet werden!");
-  EXPECT_FALSE(v->ImportMasterFromDataSet(8, 0));
+  // A set without a field, and one that does not exist (a stale index of a drop).
+  for (const int index : {0, 1 << 30}) {
+    prompts.AnswerMessageBox(
+        IDOK, "Der ausgewählte Datensatz kann nicht als Master-Hell verwendet werden!");
+    EXPECT_FALSE(v->ImportMasterFromDataSet(8, index));
+  }
   bool done = true;
   Answering(
       Choose(-1), [&] { done = v->ImportMasterFromDataSet(8, -1); }, 1);
