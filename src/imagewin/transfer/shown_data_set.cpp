@@ -51,19 +51,25 @@ uint32_t BitmapView::RawFlags() const { return HasOwnImage() ? rawFlags_ : 0; }
 
 bool BitmapView::SelectShownDataSet(int index) {
   auto *client = dynamic_cast<Brelix *>(client_);
-  if (!client)
-    return false;
   if (index < 0) {
+    if (!client)
+      return false;
     index = client->AskTargetDataSet(kShowPrompt, DataSetPreselection(), 0, nullptr);
     if (index < 0)
       return false;
   }
-  if (!HasField(client->DataSet(index))) {
+  const int32_t before = dataSet_;
+  dataSet_ = index;
+  // Another client (a headless one) is asked through the transfer request alone.
+  if (client ? !HasField(client->DataSet(index)) : !FetchDataSet()) {
+    dataSet_ = before;
+    if (!client)
+      FetchDataSet();
     ErrorBox(this, kCannotShow);
     return false;
   }
-  dataSet_ = index;
-  FetchDataSet();
+  if (client)
+    FetchDataSet();
   return true;
 }
 
