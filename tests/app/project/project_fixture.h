@@ -12,6 +12,7 @@
 #include "base/text/new_str.h"
 #include "platform/application.h"
 #include "platform/scripted_prompter.h"
+#include "script/symbol_table.h"
 #include "support/test_window.h"
 #include "ui/dialog/hdialog.h"
 
@@ -146,6 +147,9 @@ class ProjectTest : public ShellTest {
 protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // A project holds the command language's variables, which live as long as the process:
+    // earlier tests must not leave theirs in the files written here.
+    SymbolTable::ClearAll();
     Start();
     projtest::RegisterNoteWindows();
     projtest::Prompts().Clear();
