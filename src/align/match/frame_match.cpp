@@ -134,25 +134,49 @@ void AppendSelectionMark(NewStr &log, bool evaluated) {
   log.AppendFormat("%s", evaluated ? "[+] " : "[  ] ");
 }
 
-const char *MatchFrame(FrameMatchHost &host, StarList &frameList, const Arry &image,
-                       AlignSettings &settings, StarList *masterList) {
+namespace {
+
+// The master list with its sub-field set as the settings ask; null with its message when it has
+// no star there.
+StarList *PrepareMaster(FrameMatchHost &host, AlignSettings &settings, StarList *masterList,
+                        const char *&message) {
   StarList &master = masterList ? *masterList : host.MasterStars();
-  int32_t n;
+  message = nullptr;
   if (settings.HasMasterField()) {
-    n = master.SetSubField(&settings.masterField);
-    if (n <= 0)
-      return "Im gewählten Ausschnitt des Masters wurden keine Sterne identifiziert!";
+    if (master.SetSubField(&settings.masterField) <= 0)
+      message = "Im gewählten Ausschnitt des Masters wurden keine Sterne identifiziert!";
   } else {
     master.SetSubField(nullptr);
-    n = master.Count();
-    if (n <= 0)
-      return "Im Master wurden keine Sterne identifiziert!";
+    if (master.Count() <= 0)
+      message = "Im Master wurden keine Sterne identifiziert!";
   }
+  return message ? nullptr : &master;
+}
+
+} // namespace
+
+const char *MatchFrame(FrameMatchHost &host, StarList &frameList, const Arry &image,
+                       AlignSettings &settings, StarList *masterList) {
+  const char *message;
+  StarList *master = PrepareMaster(host, settings, masterList, message);
+  if (!master)
+    return message;
   frameList.header = settings.detect;
   const int32_t format = host.ImageFormat() | settings.result.format;
   if (frameList.Detect(image, format, nullptr, 0) <= 0)
     return "Keine Sterne identifiziert!";
-  return frameList.MatchToMaster(master, settings);
+  return frameList.MatchToMaster(*master, settings);
+}
+
+const char *MatchFoundStars(FrameMatchHost &host, StarList &frameList, AlignSettings &settings,
+                            StarList *masterList) {
+  const char *message;
+  StarList *master = PrepareMaster(host, settings, masterList, message);
+  if (!master)
+    return message;
+  if (frameList.Count() <= 0)
+    return "Keine Sterne identifiziert!";
+  return frameList.MatchToMaster(*master, settings);
 }
 
 bool StoreMasterStats(FrameMatchHost &host) {

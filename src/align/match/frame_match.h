@@ -29,6 +29,11 @@ public:
 const char *MatchFrame(FrameMatchHost &host, StarList &frameList, const Arry &image,
                        AlignSettings &settings, StarList *masterList);
 
+// The same for a frame whose stars were already searched (with the settings' detection header
+// and the frame's format word), as the alignment job does when it reads frames ahead.
+const char *MatchFoundStars(FrameMatchHost &host, StarList &frameList, AlignSettings &settings,
+                            StarList *masterList);
+
 // Appends the result text; true when the match counts as identified.
 bool AppendMatchResult(NewStr &log, AlignSettings &settings, const char *message);
 

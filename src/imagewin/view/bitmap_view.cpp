@@ -1,5 +1,6 @@
 #include "imagewin/view/bitmap_view.h"
 
+#include "align/autoalign/align_job.h"
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
 #include "image/pixels/drgb16.h"
@@ -474,6 +475,17 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Calibrated images and line profiles.
         // (end of calibrated images and line profiles)
         // Automatic alignment.
+        OnMessage(kMsgAlignJob, &View::EvAlignJob),
+        OnMessage(kMsgAlignResult, &View::EvAlignResult),
+        OnCommand(18250, &View::AlignAutomatically),
+        OnCommand(18254, &View::CorrectForResize),
+        OnCommand(18255, &View::CmEditMatchWeights),
+        OnCommandEnableRange(18250, 18252, &View::CeAlignJob),
+        OnCommandRange(18143, 18149, &View::CmListCommand),
+        OnCommandRange(18157, 18159, &View::CmListCommand),
+        OnCommandRange(18163, 18165, &View::CmListCommand),
+        OnCommandRange(18167, 18170, &View::CmListCommand),
+        OnCommand(18171, &View::CmMatchRating),
         // (end of automatic alignment)
         // Interactive alignment.
         OnCommand(18251, &View::AlignManually),

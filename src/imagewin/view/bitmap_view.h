@@ -6,6 +6,7 @@
 
 #include "align/manual/manual_align_settings.h"
 #include "align/match/frame_match.h"
+#include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
 #include "base/array/arry.h"
 #include "image/decode/decode_settings.h"
@@ -34,6 +35,7 @@ class DeviceContext;
 class ScrollBar;
 struct DroppedFiles;
 } // namespace platform
+class AlignProgressDialog;
 class BitmapFrame;
 class ImageFileIter;
 class ImageListEntry;
@@ -205,6 +207,55 @@ public:
 
 public:
   // --- automatic alignment (align/) ---
+  // The window's automatic-alignment settings; the jobs work on copies.
+  AlignSettings &AutoAlignSettings() { return alignSettings_; }
+  // The alignment dialog 19300 and the master analysis. mode: bit 0 called from the interactive
+  // alignment, bit 1 find-stars form, bit 2 distortion-template form, bit 3 (with bit 2) the
+  // initial state of option bit 12. image (may be null) is analysed instead of the stored image.
+  // Low byte 1 when confirmed (or when no dialog was needed), 0 when cancelled or failed.
+  int AutoMatch(bool force, int mode, const Arry *image);
+  // Searches the master for stars (when forced or when the master list is empty) into the
+  // window's master star list; distortionMode 0 the master entry's distortion transform, 1 the
+  // window's template, 2 none. The master's star count (0 without stars).
+  int AnalyseMaster(AlignSettings *settings, const Arry *image, const SubField *crop, bool force,
+                    int distortionMode);
+  // Command 18250: the dialog, then the alignment job (modeless).
+  void AlignAutomatically();
+  // The job start after the distortion-template form of the dialog.
+  void AlignWithTemplate(bool useTemplate);
+  // Command 18255 (withBlock: the block rows are applied) and button 19341: the weights of the
+  // match evaluation. True when confirmed.
+  bool EditMatchWeights(bool withBlock);
+  // Command 18254: the alignments (and on request the areas) follow a change of image size.
+  void CorrectForResize();
+  // Message 1241 (type, object, extra) and 1242 (type, object) of the alignment job.
+  int OnAlignMessage(int type, void *object, intptr_t extra);
+  int OnAlignResult(int type, void *object);
+  // Searches the frame and matches it against the master (the window's when null); null on
+  // success, else the message.
+  const char *MatchFrame(StarList &frameList, const Arry &image, AlignSettings &settings,
+                         StarList *masterList);
+  // The master star list's statistics into the master entry (no own image, a master entry).
+  bool StoreMasterStats();
+  // The running alignment job's dialog, or null.
+  AlignProgressDialog *RunningAlignJob() const;
+  // Frames the alignment job reads ahead on worker threads (-1: one per core; 0: none).
+  void SetAlignReadAhead(int frames) { alignReadAhead_ = frames; }
+  // The list's clean-up and marking commands (18143-18149, 18157-18159, 18163-18171 without
+  // the list files).
+  void CmListCommand(int id);
+  void CmMatchRating();
+  void CmEditMatchWeights() { EditMatchWeights(true); }
+  platform::LResult EvAlignJob(const platform::Message &m);
+  platform::LResult EvAlignResult(const platform::Message &m);
+  // Commands 18250, 18251, 18252: a shown image and an entry besides the master.
+  void CeAlignJob(platform::CommandEnabler &enabler);
+
+private:
+  AlignSettings alignSettings_ = AlignSettings::Defaults();
+  platform::Handle alignDialog_ = 0;
+  int alignReadAhead_ = -1;
+  double resizeFactor_ = 0.5;
   // --- end of automatic alignment ---
 
 public:

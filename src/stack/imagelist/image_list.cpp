@@ -551,7 +551,7 @@ int ImageList::AlignCandidate(int p, int flags) const {
   if (i < 0 || i == master)
     return -1;
   const ImageListEntry &e = *Entry(i);
-  if ((flags & 0x4) && !e.IsMarked())
+  if ((flags & 0x4) && e.IsMarked())
     return -1;
   if ((flags & 0x80) && e.IsAligned())
     return -1;

@@ -473,8 +473,9 @@ TEST(ImageList, AlignCandidateCountsAndScaleShifts) {
   list.Entry(3)->mismatch = 5;
   EXPECT_EQ(list.AlignCandidate(0, 0), -1);
   EXPECT_EQ(list.AlignCandidate(2, 0), 2);
-  EXPECT_EQ(list.AlignCandidate(2, 4), -1);
-  EXPECT_EQ(list.AlignCandidate(1, 4), 1);
+  // Bit 2 skips the marked entries ("S&chon markierte Bilder ignorieren").
+  EXPECT_EQ(list.AlignCandidate(2, 4), 2);
+  EXPECT_EQ(list.AlignCandidate(1, 4), -1);
   EXPECT_EQ(list.AlignCandidate(2, 0x80), -1);
   EXPECT_EQ(list.AlignCandidate(1, 0x80), 1);
   EXPECT_EQ(list.CountAligned(), 2);

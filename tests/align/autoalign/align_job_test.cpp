@@ -1,0 +1,210 @@
+// The alignment job in its dialog: which entries it takes, the log lines, read errors answered
+// with Abort, Retry or Ignore, and the log that reaches the window however the job ends. A test
+// window stands for the image window and answers message 1241.
+
+#include "align/autoalign/align_job.h"
+
+#include "align/stars/synthetic_field.h"
+#include "image/files/fits_writer.h"
+#include "platform/messages.h"
+#include "stack/imagelist/image_list_entry.h"
+#include "support/test_window.h"
+#include "ui/support/ui_fixture.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
+    char t[] = "/tmp/orv_alignjob_XXXXXX";
+    dir = mkdtemp(t);
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  std::string File(const std::string &n) const { return (dir / n).string(); }
+};
+
+// The image window's part: answers 1241 with `answer`, keeps what the job handed over.
+struct FakeWindow : test::TestWindow {
+  LResult answer = AlignAnswerDone;
+  std::vector<int> frames; // entry index of every frame handed over
+  std::vector<int> sizes;  // its width
+  std::vector<bool> found; // whether its stars came searched
+  std::string log;         // the log of 1242
+  int logs = 0;
+  int masterStats = 0;
+  bool destroyAtFirstFrame = false;
+  FakeWindow() {
+    onMessage = [this](TestWindow &, const Message &m) -> std::optional<LResult> {
+      if (m.msg == kMsgAlignJob && m.wParam == AlignMsgFrame) {
+        auto *job = reinterpret_cast<AlignJob *>(m.lParam);
+        frames.push_back(job->index);
+        sizes.push_back(job->CurrentFrame() ? int(job->CurrentFrame()->DimSize(0)) : 0);
+        found.push_back(job->FoundStars() != nullptr);
+        job->logLine.AppendFormat("%s", "ok");
+        return answer;
+      }
+      if (m.msg == kMsgAlignJob && m.wParam == AlignMsgMasterStats) {
+        ++masterStats;
+        return LResult{AlignAnswerDone};
+      }
+      if (m.msg == kMsgAlignResult) {
+        auto *text = reinterpret_cast<NewStr *>(m.lParam);
+        log = text && text->text ? text->text : "";
+        ++logs;
+        delete text;
+        return 1;
+      }
+      return std::nullopt;
+    };
+    Create();
+  }
+};
+
+struct JobRun {
+  AlignProgressDialog *dialog;
+  Handle handle;
+  bool Finished() const { return Window::FromHandle(handle) == nullptr; }
+};
+
+JobRun Start(FakeWindow &window, AlignJob *job) {
+  auto *dialog = new AlignProgressDialog(&window, job, true);
+  dialog->SetDeleteOnClose(true);
+  EXPECT_TRUE(dialog->Create());
+  return {dialog, dialog->GetHandle()};
+}
+
+std::string WriteFrame(const Scratch &s, const std::string &name, int w) {
+  const std::string path = s.File(name);
+  const Arry image = synth::Render(w, 40, synth::RandomStars(5, w, 40, 3, 4));
+  EXPECT_EQ(WriteFitsRGB16(path.c_str(), image, false, FitsModeGrey, nullptr), nullptr);
+  return path;
+}
+
+} // namespace
+
+TEST(AlignJob, NothingSelectedEndsAtTheFirstStepWithTheLog) {
+  uitest::Prompts prompts;
+  FakeWindow window;
+  ImageList list;
+  for (const char *n : {"/m.fits", "/a.fits", "/b.fits"})
+    list.AppendEntry(n).SetMarked(true);
+  list.SetMasterIndex(0);
+  auto *job = new AlignJob(nullptr, list);
+  job->selectMode = AlignJob::SelectSkipMarked;
+  const JobRun run = Start(window, job);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return run.Finished() && window.logs == 1; }));
+  EXPECT_EQ(window.log, "Kein Bild erfüllt die Auswahlkriterien!");
+  EXPECT_TRUE(window.frames.empty());
+  EXPECT_EQ(window.masterStats, 1);
+}
+
+TEST(AlignJob, RetryReadsTheSameFileAgainAndIgnoreGoesOn) {
+  // In the step, and with frames read ahead on workers.
+  for (const int ahead : {0, 3}) {
+    Scratch scratch;
+    uitest::Prompts prompts;
+    FakeWindow window;
+    ImageList list;
+    list.AppendEntry(scratch.File("master.fits").c_str());
+    list.AppendEntry(scratch.File("missing.fits").c_str());
+    list.AppendEntry(WriteFrame(scratch, "good.fits", 48).c_str()).frame = 0;
+    list.SetMasterIndex(0);
+    auto *job = new AlignJob(nullptr, list);
+    job->SetReadAhead(ahead, size_t{1} << 30);
+    job->reference.SetStars({StarRec{}, StarRec{}}, 2, 2);
+    prompts.AnswerMessageBox(IDRETRY, "missing.fits:\n\n");
+    prompts.AnswerMessageBox(IDIGNORE, "missing.fits:\n\n");
+    const JobRun run = Start(window, job);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return run.Finished() && window.logs == 1; }));
+    ASSERT_EQ(prompts.Records().size(), 2u);
+    EXPECT_EQ(prompts.Records()[0].caption, "Fehler beim Lesen von:");
+    EXPECT_EQ(prompts.Records()[0].type & 0xF, MB_ABORTRETRYIGNORE);
+    EXPECT_EQ(window.frames, std::vector<int>{2});
+    EXPECT_EQ(window.sizes, std::vector<int>{48});
+    // The master line, the missing file twice, then the frame.
+    const std::string &log = window.log;
+    EXPECT_EQ(log.rfind("1: master.fits: < MASTER (2) >, ", 0), 0u) << log;
+    size_t at = 0;
+    int missing = 0;
+    while ((at = log.find("\r\n2: missing.fits: ", at)) != std::string::npos) {
+      ++missing;
+      ++at;
+    }
+    EXPECT_EQ(missing, 2) << log;
+    EXPECT_NE(log.find("\r\n3: good.fits: ok\r\n"), std::string::npos) << log;
+    EXPECT_EQ(window.found, std::vector<bool>{ahead > 0});
+  }
+}
+
+TEST(AlignJob, AbortAndTheWindowsAnswersEndTheJobButTheLogArrives) {
+  Scratch scratch;
+  const std::string good = WriteFrame(scratch, "good.fits", 40);
+  struct Case {
+    const char *what;
+    bool missingFirst;
+    LResult answer;
+    size_t frames;
+  } cases[] = {
+      {"Abort on a read error", true, AlignAnswerDone, 0},
+      {"the window answers 16", false, AlignAnswerAbort, 1},
+      {"the window answers 0", false, AlignAnswerStop, 1},
+  };
+  for (const Case &c : cases) {
+    uitest::Prompts prompts;
+    FakeWindow window;
+    window.answer = c.answer;
+    ImageList list;
+    list.AppendEntry(good.c_str());
+    if (c.missingFirst)
+      list.AppendEntry(scratch.File("gone.fits").c_str());
+    list.AppendEntry(good.c_str()).frame = 0;
+    list.AppendEntry(good.c_str());
+    list.SetMasterIndex(0);
+    if (c.missingFirst)
+      prompts.AnswerMessageBox(IDABORT, "gone.fits");
+    const JobRun run = Start(window, new AlignJob(nullptr, list));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return run.Finished() && window.logs == 1; })) << c.what;
+    EXPECT_EQ(window.frames.size(), c.frames) << c.what;
+    EXPECT_NE(window.log.find("MASTER"), std::string::npos) << c.what;
+  }
+}
+
+TEST(AlignJob, AClosedWindowFinishesTheJob) {
+  Scratch scratch;
+  const std::string good = WriteFrame(scratch, "good.fits", 40);
+  uitest::Prompts prompts;
+  auto *window = new FakeWindow;
+  ImageList list;
+  for (int i = 0; i < 3; ++i)
+    list.AppendEntry(good.c_str());
+  list.SetMasterIndex(0);
+  auto *job = new AlignJob(nullptr, list);
+  auto *dialog = new AlignProgressDialog(window, job, true);
+  dialog->SetDeleteOnClose(true);
+  const Handle windowHandle = window->GetHandle();
+  delete window;
+  EXPECT_EQ(Window::FromHandle(windowHandle), nullptr);
+  ASSERT_TRUE(dialog->Create());
+  const Handle h = dialog->GetHandle();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Window::FromHandle(h) == nullptr; }));
+}
+
+TEST(AlignJob, EntryHeaderNamesPositionFileAndFrame) {
+  FakeWindow window;
+  ImageList list;
+  list.AppendEntry("/data/night/m.fits");
+  ImageListEntry &e = list.AppendEntry("C:\\raw\\v.avi");
+  e.frame = 3;
+  AlignJob job(nullptr, list);
+  AlignProgressDialog dialog(&window, &job, false);
+  dialog.LogEntryHeader(*job.list->Entry(1), 6);
+  EXPECT_STREQ(job.logLine.text, "7: v.avi, 3: ");
+  dialog.LogEntryHeader(*job.list->Entry(0), 0);
+  EXPECT_STREQ(job.logLine.text, "1: m.fits: ");
+}

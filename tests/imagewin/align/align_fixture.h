@@ -1,0 +1,94 @@
+#pragma once
+// A window whose image list holds a synthetic master and frames written as FITS files, with the
+// transform injected into every frame, and helpers to answer the alignment dialogs.
+
+#include "align/autoalign/auto_match_dialog.h"
+#include "align/autoalign/res/auto_match_resources.h"
+#include "align/stars/synthetic_field.h"
+#include "image/files/fits_writer.h"
+#include "imagewin/view/image_window_fixture.h"
+#include "stack/imagelist/image_list_entry.h"
+#include "ui/files/cmnt_dialog.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace aligntest {
+
+using namespace imagewintest;
+
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
+    char t[] = "/tmp/orv_autoalign_XXXXXX";
+    dir = mkdtemp(t);
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  std::string File(const std::string &n) const { return (dir / n).string(); }
+};
+
+// A frame's injected transform: rotation (degrees) about the centre, then the shift; in the
+// star lists' coordinates (relative to the image centre) it maps a master point to the frame.
+struct Injected {
+  double dx = 0, dy = 0, degrees = 0;
+  void Map(double &x, double &y) const {
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const double u = c * x - s * y + dx, v = s * x + c * y + dy;
+    x = u;
+    y = v;
+  }
+};
+
+inline const std::vector<Injected> &TwelveFrames() {
+  static const std::vector<Injected> frames = {
+      {12.5, -7.25, 0.3},  {-20.1, 3.6, -0.8}, {0.4, 0.2, 1.0},     {31.0, 17.75, -0.15},
+      {-9.3, -25.6, 0.55}, {5.5, 5.5, -1.0},   {-14.2, 8.9, 0.05},  {22.6, -18.1, 0.7},
+      {-3.3, 27.4, -0.45}, {17.9, 1.1, 0.9},   {-28.7, -4.4, -0.6}, {8.8, -12.2, 0.0},
+  };
+  return frames;
+}
+
+// Writes the master and the frames; the file names, the master first.
+inline std::vector<std::string> WriteFrames(const Scratch &s, const std::vector<Injected> &frames,
+                                            int w, int h, int stars = 160) {
+  const auto field = synth::RandomStars(stars, w, h, 17, 30);
+  std::vector<std::string> names;
+  const auto write = [&](const std::vector<synth::Star> &placed, uint32_t seed) {
+    const std::string name = s.File("frame" + std::to_string(names.size()) + ".fits");
+    const Arry image = synth::Render(w, h, placed, {1000, true, 0, seed});
+    EXPECT_EQ(WriteFitsRGB16(name.c_str(), image, false, FitsModeGrey, nullptr), nullptr);
+    names.push_back(name);
+  };
+  write(field, 1);
+  for (size_t k = 0; k < frames.size(); ++k)
+    write(synth::MapStars(field, w, h, w, h, [&](double &x, double &y) { frames[k].Map(x, y); }),
+          static_cast<uint32_t>(k + 2));
+  return names;
+}
+
+// RMS distance over a grid covering the frame between the entry's transform and the injected one.
+inline double RmsError(const ImageListEntry &e, const Injected &truth, int w, int h) {
+  const PolyTransform &t = e.alignment.transform;
+  double sum = 0;
+  int n = 0;
+  for (int gx = 0; gx <= 10; ++gx)
+    for (int gy = 0; gy <= 10; ++gy) {
+      const double x0 = gx * (w - 1) / 10.0 - w / 2, y0 = gy * (h - 1) / 10.0 - h / 2;
+      double x = x0, y = y0, tx = x0, ty = y0;
+      t.Apply(x, y, t.order);
+      truth.Map(tx, ty);
+      sum += (x - tx) * (x - tx) + (y - ty) * (y - ty);
+      ++n;
+    }
+  return std::sqrt(sum / n);
+}
+
+// Search settings for the synthetic fields.
+inline void FieldSettings(AlignSettings &s) {
+  s.detect.threshold = 3;
+  s.detect.minDistance = 1;
+}
+
+} // namespace aligntest
