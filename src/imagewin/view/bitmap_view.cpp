@@ -410,15 +410,12 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandRange(17833, 17836, &View::CmAltPopup),
         OnCommand(11702, &View::CmDirectHelp),
         OnCommand(18108, &View::CmNothing),
-        OnCommandEnable(18448, &View::CeReduceToSubField),
         OnCommandEnable(18101, &View::CeLiveVideo),
         OnCommandEnable(18162, &View::CeUseList),
         OnCommandEnable(18236, &View::CeEffectiveSubField),
         OnCommandEnable(18149, &View::CeListUnaligned),
         OnCommandEnable(18074, &View::CeListAligned),
         OnCommandEnableRange(18274, 18275, &View::CeGradationCurve),
-        OnCommandEnable(18309, &View::CeDebayerPopup),
-        OnCommandEnable(18439, &View::CeDebayerPopup),
         // Image sources and image-edit files.
         OnMessage(WM_DROPFILES, &View::EvDropFiles),
         OnMessage(kMsgOpenRecent, &View::EvOpenRecent),
@@ -473,6 +470,12 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Master computation.
         // (end of master computation)
         // Calibrated images and line profiles.
+        OnCommandEnable(18439, &View::EnableDebayerMenu),
+        OnCommandEnable(18309, &View::EnableDarkDebayerMenu),
+        OnCommandRange(18440, 18444, &View::CmDebayer),
+        OnCommand(18446, &View::MakeResultImage),
+        OnCommand(18448, &View::ReduceToSubField),
+        OnCommandEnable(18448, &View::EnableReduceToSubField),
         // (end of calibrated images and line profiles)
         // Automatic alignment.
         OnMessage(kMsgAlignJob, &View::EvAlignJob),

@@ -203,6 +203,65 @@ public:
 
 public:
   // --- calibrated images and line profiles (calibrated/) ---
+  // The image computed for real as the display shows it: calibrated through the window's
+  // masters (unless mode bit 0x1000), decoded by debayer type (3 VNG, 4 PPG, 5 AHD, 6..999
+  // bilinear, else row decoder or superpixels), balanced and binned |factor| x |factor| (a
+  // negative factor sums). dest may be source. False after a failure, which is reported.
+  bool CalibrateImage(const Arry &source, Arry &dest, int type, int factor, int hotPixels,
+                      uint16_t mode, bool useSubField);
+  // Bins any image n x n; scale / n^2 multiplies each block sum. False after a failure.
+  bool BinImage(const Arry &source, Arry &dest, int n, double scale, uint16_t mode,
+                bool useSubField);
+  // Commands 18440-18444 (types -1, 2, 3, 4, 5).
+  void DebayerCommand(int type);
+  void DescribeDebayer(NewStr &text, int type, int factor, int hotPixels, uint16_t mode,
+                       uint32_t rows);
+  // caption + " [" + pattern name + "]" for the mode word and the image's rows.
+  void DebayerMenuText(platform::CommandEnabler &enabler, const Arry *image, const char *caption);
+  void EnableDebayerMenu(platform::CommandEnabler &enabler);
+  void EnableDarkDebayerMenu(platform::CommandEnabler &enabler);
+  // Command 18446 "&Ergebnisbild erzeugen".
+  void MakeResultImage();
+  // Hands a result to a new window or to this one; the window that shows it, or null.
+  BitmapView *ShowResult(Arry &image, const char *info, bool newWindow, bool keepSettings,
+                         bool keepSubFields);
+  // The same with the information text built from the history text (keepSettings: parts 7).
+  BitmapView *ShowResultWithInfo(Arry &image, bool newWindow, const char *history,
+                                 bool keepSettings, bool keepSubFields);
+  struct EditRecord {
+    uint16_t mode = 0; // the decoding mode word before the edit
+    bool had = false;  // the window already had an edit image
+  };
+  bool PrepareEdit(EditRecord &record, bool cut);
+  void FinishEdit(const EditRecord &record, bool deactivateList);
+  bool EnsureEditImage();
+  // Command 18448 "Auf &Ausschnitt reduzieren" and its enabler.
+  void ReduceToSubField();
+  void EnableReduceToSubField(platform::CommandEnabler &enabler);
+  // EffectiveDecodeMode of the window's settings.
+  uint16_t EffectiveMode() const;
+  // The answers of "Ver&kleinert..." kept while the program runs: factor, hot-pixel count.
+  static int &ReductionFactor();
+  static int &ReductionHotPixels();
+
+private:
+  void CmDebayer(int id);
+  // Starts an iterator over an image (restricted to the current sub-field when asked).
+  bool InitIter(Arr2DIter &it, const Arry &image, bool useSubField);
+  // Prepares the correction of a computation (cleared with mode bit 0x1000).
+  void PrepareComputation(CorrIter &corr, uint16_t mode, int signMode, bool useSubField);
+  void SwitchAppliedMastersOff();
+  // Removes master kind (0 dark, 1 flat) and switches its application off.
+  void DropMaster(int kind);
+  // Cuts an array to the range as an own copy.
+  static void CutTo(Arry &array, const ArryRange *range);
+  // The sub-fields and regions move by the range's origin (nothing for null).
+  void RebaseAreas(const ArryRange *range);
+  bool DeactivateImageList();
+  bool RawDarkActive();
+  // The result replaces the window's image: the masters applied to it removed, then
+  // DeliverResult; the information text becomes the history.
+  BitmapView *TakeResultHere(Arry &image, const char *info, bool keepSettings, bool keepSubFields);
   // --- end of calibrated images and line profiles ---
 
 public:
@@ -798,11 +857,9 @@ private:
   void CeAlways(platform::CommandEnabler &enabler);
   void CeGradationCurve(platform::CommandEnabler &enabler);
   void CeRegionWeights(platform::CommandEnabler &enabler);
-  void CeReduceToSubField(platform::CommandEnabler &enabler);
   void CeLiveVideo(platform::CommandEnabler &enabler);
   void CeDefineSubField(platform::CommandEnabler &enabler);
   void CeMaster(platform::CommandEnabler &enabler);
-  void CeDebayerPopup(platform::CommandEnabler &enabler);
 
   platform::Window *client_ = nullptr;
   BitmapFrame *frame_ = nullptr;
