@@ -125,6 +125,8 @@ public:
   int DrizzleNeedsChannelWeights(uint32_t options);
   // Bayer drizzle: the accumulator's decoder takes mosaic input without interpolation.
   bool DrizzleMode() const;
+  // Loads the current entry's frame alone (nothing is added); false with ErrorText set.
+  bool LoadCurrent() { return CurrentEntry() && LoadEntry(*CurrentEntry()); }
   // The loader's error text of the last load, or null.
   const char *ErrorText() const;
   // The loaded frame of the last AddCurrent, or null.
