@@ -525,6 +525,7 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Stacking result.
         // (end of stacking result)
         // Image conversion and total size.
+        OnCommand(18253, &View::ConvertCommand),
         // (end of image conversion and total size)
     };
     // clang-format on

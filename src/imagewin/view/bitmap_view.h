@@ -486,6 +486,9 @@ public:
 
 public:
   // --- image conversion and total size (convert/) ---
+  // Command 18253: the selected images of the list, calibrated one by one, written as files of
+  // a chosen format into a chosen folder by a modeless run that owns its job.
+  void ConvertCommand();
   // --- end of image conversion and total size ---
 
 public:
