@@ -229,3 +229,14 @@ TEST(ConvertPicture, DISABLED_WritesTheJobDialog) {
   EXPECT_TRUE(dc.SavePng(path ? path : "convert_dialog.png"));
   d.Destroy(IDCANCEL);
 }
+
+TEST_F(ConvertRun, UnwritableTargetGivesTheWriteErrorBox) {
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDABORT);
+  MakeJob(2);
+  job->target.Assign(s.File("no/such/folder/name.fits").c_str());
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(prompts.Records().size(), 1u);
+  EXPECT_EQ(prompts.Records()[0].caption, "Fehler beim Schreiben:");
+  EXPECT_EQ(prompts.Records()[0].text.rfind(s.File("no/such/folder/f0.fits") + " :\n\n", 0), 0u);
+}
