@@ -125,8 +125,6 @@ void BitmapView::ConvertCommand() {
       enable &= ~StackOptBayerDrizzle;
     if (rawType || bayer)
       o.checkBits &= ~StackOptAlpha;
-    if (n < 2)
-      enable &= ~StackOptBlock;
     o.checkEnable = enable;
     bool offsetEnabled = false;
     if (rawType && !undecoded) {
