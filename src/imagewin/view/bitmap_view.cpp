@@ -518,10 +518,13 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandRange(18480, 18499, &View::RunImageTool),
         // (end of image transfer and tool scripts)
         // Stacking.
+        OnCommand(18252, &View::StackCommand),
+        OnMessage(WM_DESTROY, &View::EvStackDestroy),
         // (end of stacking)
         // Stacking result.
         // (end of stacking result)
         // Image conversion and total size.
+        OnCommand(18253, &View::ConvertCommand),
         // (end of image conversion and total size)
     };
     // clang-format on

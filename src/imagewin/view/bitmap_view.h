@@ -37,6 +37,8 @@ class ScrollBar;
 struct DroppedFiles;
 } // namespace platform
 class AlignProgressDialog;
+class StackJob;
+class StackProgressDialog;
 class BitmapFrame;
 class DroppedFiles;
 class ImageFileIter;
@@ -437,6 +439,45 @@ public:
 
 public:
   // --- stacking (stacking/) ---
+  // Command 18252: with a shown image and an entry besides the master, a copy of the whole
+  // image goes to the options (StackOptions), which call StackSetup once they are accepted.
+  void StackCommand();
+  // The options dialog of an addition; on acceptance StackSetup with the full option word.
+  // True when a run was started.
+  bool StackOptions(Arry &image);
+  // The set-up after the options were accepted (options: the list's word and bits 16 to 19):
+  // the job, its alignment, size and drizzle decisions, then the result window that runs it.
+  // The result window, or null when nothing runs.
+  BitmapView *StackSetup(Arry &image, uint32_t options);
+  // On the result window: takes the job over and starts the job dialog; false when aborted
+  // (the window then closes).
+  bool StartStacking(std::unique_ptr<StackJob> job);
+  // The window's job (an older one is deleted, with its running dialog ended as cancelled).
+  void SetStackJob(std::unique_ptr<StackJob> job);
+  StackJob *CurrentStackJob() const { return stackJob_.job.get(); }
+  // Hands the job over (the window keeps no reference).
+  std::unique_ptr<StackJob> ReleaseStackJob();
+  // The job dialog running in this window, or null.
+  StackProgressDialog *RunningStackDialog() const;
+  // Without a local image the list's master entry becomes marked, unidentified and unaligned.
+  void ResetMasterAlignment();
+  // WM_DESTROY: the job dialogs working for this window end first (as cancelled).
+  platform::LResult EvStackDestroy(const platform::Message &m);
+
+private:
+  // The job and its dialog; the dialog ends before the job goes.
+  struct StackJobSlot {
+    std::unique_ptr<StackJob> job;
+    platform::Handle dialog = 0;
+    StackJobSlot();
+    StackJobSlot(const StackJobSlot &) = delete;
+    StackJobSlot &operator=(const StackJobSlot &) = delete;
+    void Reset();
+    ~StackJobSlot();
+  };
+  StackJobSlot stackJob_;
+
+public:
   // --- end of stacking ---
 
 public:
@@ -445,6 +486,9 @@ public:
 
 public:
   // --- image conversion and total size (convert/) ---
+  // Command 18253: the selected images of the list, calibrated one by one, written as files of
+  // a chosen format into a chosen folder by a modeless run that owns its job.
+  void ConvertCommand();
   // --- end of image conversion and total size ---
 
 public:

@@ -1,0 +1,128 @@
+// The image window's conversion command: the options accepted, the folder and format chosen,
+// one file per image written by the modeless run; a Bayer image saved undecoded at another
+// scale is refused and the dialog comes again; a cancelled save dialog starts nothing.
+
+#include "../../ui/dialog/modal_script.h"
+#include "../align/align_fixture.h"
+
+#include "image/decode/decode_settings.h"
+#include "image/files/image_save.h"
+#include "imagewin/convert/res/convert_resources.h"
+#include "platform/dc.h"
+#include "stack/convert/convert_job.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace aligntest;
+
+class ConvertCommandTest : public ImageWindowTest {
+protected:
+  BitmapView *WithFrames(Scratch &scratch, int frames) {
+    const auto names =
+        WriteFrames(scratch, std::vector<Injected>(static_cast<size_t>(frames)), kW, kH, 20);
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    for (const std::string &n : names)
+      v->List()->AppendEntry(n.c_str());
+    v->StartList();
+    Paint(*v);
+    return v;
+  }
+  // The conversion run, made in the main window.
+  static CnvProgressDialog *Running() {
+    Application *app = Application::Current();
+    Window *main = app ? app->GetMainWindow() : nullptr;
+    if (!main)
+      return nullptr;
+    for (Window *w : main->GetChildren())
+      if (auto *d = dynamic_cast<CnvProgressDialog *>(w); d && d->Exists())
+        return d;
+    return nullptr;
+  }
+  static int FilesIn(const std::filesystem::path &dir) {
+    int n = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir))
+      ++n;
+    return n;
+  }
+  static constexpr int kW = 64, kH = 48;
+  static constexpr int kFitsFilter = 6;
+};
+
+} // namespace
+
+TEST_F(ConvertCommandTest, WritesEveryImageOfTheListIntoTheChosenFolder) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 3);
+  ASSERT_NE(v, nullptr);
+  const std::filesystem::path out = scratch.dir / "out";
+  std::filesystem::create_directory(out);
+  prompts.AnswerSaveFile(FileDialogResult{out.string(), {"egal.fits"}, kFitsFilter});
+  DialogAnswer answer([](HDialog &d, int) {
+    if (d.GetControl(kCvOkId))
+      uitest::Click(d, kCvOkId);
+  });
+  v->RunCommand(18253);
+  EXPECT_NE(Running(), nullptr);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Running() == nullptr && FilesIn(out) == 4; }, 20000));
+  // Unset options: unmarked and unaligned images are converted too.
+  EXPECT_EQ(v->List()->StackOptions, 0x1084);
+  for (int k = 0; k < 4; ++k)
+    EXPECT_TRUE(std::filesystem::exists(out / ("frame" + std::to_string(k) + ".fits"))) << k;
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
+TEST_F(ConvertCommandTest, UndecodedBayerAtAnotherScaleIsRefusedAndCancelStartsNothing) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 1);
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().decodeMode |= DsModeBayer;
+  ASSERT_TRUE(v->EffectiveMode() & DsModeBayer);
+  prompts.AnswerMessageBox(IDOK, "Bayer-Bilder können nur mit Skalierungsfaktor eins erzeugt");
+  prompts.AnswerSaveFile(std::nullopt);
+  DialogAnswer answer([](HDialog &d, int n) {
+    if (!d.GetControl(kCvOkId))
+      return;
+    if (n == 0) {
+      uitest::Click(d, kCvFirstCheckId + 8);     // save undecoded
+      uitest::Click(d, kCvScaleGroupId + 1 + 1); // 2x
+    }
+    // Accepted again without the box: 2x alone is allowed, the save dialog is cancelled.
+    if (n == 1)
+      uitest::Click(d, kCvFirstCheckId + 8);
+    uitest::Click(d, kCvOkId);
+  });
+  v->RunCommand(18253);
+  uitest::Pump(10);
+  EXPECT_EQ(answer.answered, 2);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_EQ(Running(), nullptr);
+  EXPECT_EQ(v->List()->StackScaling, 1);
+}
+
+TEST_F(ConvertCommandTest, DISABLED_PictureOfTheOptions) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 2);
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().decodeMode |= DsModeBayer;
+  const char *path = std::getenv("ORV_CONVERT_OPTIONS_PNG");
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (!d.GetControl(kCvOkId))
+      return;
+    const Rect r = d.GetClientRect();
+    MemoryDC dc({r.Width(), r.Height()});
+    EXPECT_TRUE(RenderWindow(d, dc));
+    EXPECT_TRUE(dc.SavePng(path ? path : "convert_options.png"));
+    d.CloseModeless(IDCANCEL);
+  });
+  v->RunCommand(18253);
+  uitest::Pump(10);
+  EXPECT_EQ(answer.answered, 1);
+}

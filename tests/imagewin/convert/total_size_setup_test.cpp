@@ -1,0 +1,69 @@
+// The stacking set-up with a sum covering every frame: the total-size run reads the sizes and
+// the set-up refuses a size beyond memory with its message instead of allocating a wrapped
+// size; a frame whose alignment is no number leaves the size alone.
+
+#include "../align/align_fixture.h"
+
+#include "stack/job/stack_job.h"
+
+#include <limits>
+
+namespace {
+
+using namespace aligntest;
+
+class TotalSizeSetupTest : public ImageWindowTest {
+protected:
+  BitmapView *WithFrames(Scratch &scratch, float dx) {
+    const auto names = WriteFrames(scratch, std::vector<Injected>(2), kW, kH, 20);
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    for (const std::string &n : names)
+      v->List()->AppendEntry(n.c_str());
+    v->StartList();
+    for (int i = 1; i < v->List()->Size(); ++i) {
+      ImageListEntry &e = *v->List()->Entry(i);
+      e.mismatch = 1;
+      e.SetMarked(true);
+    }
+    v->List()->Entry(1)->alignment.dx = dx;
+    Paint(*v);
+    return v;
+  }
+  static constexpr int kW = 64, kH = 48;
+};
+
+} // namespace
+
+TEST_F(TotalSizeSetupTest, SizeBeyondMemoryIsRefusedWithItsMessage) {
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+  Scratch scratch;
+  // 2^40 pixels to the side: 32-bit extents would wrap to a small size.
+  BitmapView *v = WithFrames(scratch, 256.0f * 1099511627776.0f);
+  ASSERT_NE(v, nullptr);
+  Arry image;
+  image.Assign(*v->CurrentImage(), 0);
+  EXPECT_EQ(v->StackSetup(image, StackOptTotalSize), nullptr);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_EQ(v->CurrentStackJob(), nullptr);
+  // The run read the sizes into the list.
+  EXPECT_EQ(v->List()->Entry(1)->width, kW);
+  EXPECT_EQ(v->List()->Entry(2)->height, kH);
+}
+
+TEST_F(TotalSizeSetupTest, AlignmentThatIsNoNumberLeavesTheSize) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, std::numeric_limits<float>::quiet_NaN());
+  ASSERT_NE(v, nullptr);
+  Arry image;
+  image.Assign(*v->CurrentImage(), 0);
+  BitmapView *result = v->StackSetup(image, StackOptTotalSize);
+  ASSERT_NE(result, nullptr);
+  ASSERT_NE(result->CurrentStackJob(), nullptr);
+  EXPECT_EQ(result->CurrentStackJob()->accumulator.Width(), kW);
+  EXPECT_EQ(result->CurrentStackJob()->accumulator.Height(), kH);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->RunningStackDialog() == nullptr; }, 20000));
+}
