@@ -508,8 +508,19 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Script and star requests.
         // (end of script and star requests)
         // Image transfer and tool scripts.
+        OnCommandRange(18265, 18270, &View::CmExportImage),
+        OnCommandRange(18287, 18288, &View::CmExportImage),
+        OnCommandRange(18407, 18408, &View::CmExportImage),
+        OnCommand(18273, &View::CmImportGradation),
+        OnCommand(18274, &View::CmExportGradation),
+        OnCommand(18294, &View::CmImportMaster),
+        OnCommand(18413, &View::CmImportMaster),
+        OnCommandRange(18471, 18474, &View::RunImageTool),
+        OnCommandRange(18480, 18499, &View::RunImageTool),
         // (end of image transfer and tool scripts)
         // Stacking.
+        OnCommand(18252, &View::StackCommand),
+        OnMessage(WM_DESTROY, &View::EvStackDestroy),
         // (end of stacking)
         // Stacking result.
         // (end of stacking result)

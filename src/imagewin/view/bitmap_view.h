@@ -37,6 +37,8 @@ class ScrollBar;
 struct DroppedFiles;
 } // namespace platform
 class AlignProgressDialog;
+class StackJob;
+class StackProgressDialog;
 class BitmapFrame;
 class DroppedFiles;
 class ImageFileIter;
@@ -402,10 +404,80 @@ private:
 
 public:
   // --- image transfer and tool scripts (transfer/) ---
+  // The window chooser of image windows with this one preselected; null when cancelled. This
+  // window itself is refused (and asked again) unless allowSelf.
+  BitmapView *ChooseImageWindow(const char *prompt, bool allowSelf);
+  // The two-dimensional field of data set index (-1: asked) becomes the dark (flags 4) or flat
+  // (flags 8) master and is applied; false when cancelled or refused.
+  bool ImportMasterFromDataSet(uint32_t flags, int index);
+  // Copies the image into a data set. Flags: 1 eight bits per colour, 2 the rendered image,
+  // 4 the dark master, 8 the flat master, 0x10 as Bayer image. False when cancelled or failed.
+  bool ExportImageToDataSet(uint32_t flags);
+  // The free gradation curve's support points into or out of a data set.
+  bool ExportGradation();
+  bool ImportGradation();
+  // Chooses the data set to show (index < 0: asked); false when cancelled or refused.
+  bool SelectShownDataSet(int index);
+  // The shown data set (null when none), its name (or its file's name part), the own image's
+  // raw-format flags (0 when a data set is shown).
+  class BrelixData *ShownDataSet() const;
+  const char *ShownDataSetName() const;
+  uint32_t RawFlags() const;
+  // Asks the main client to run the tool's command file (the Script menu, 18471-18499).
+  void RunImageTool(int id);
+
+private:
+  // The shown or formerly shown data set as the questions' preselection; -1 when none.
+  int DataSetPreselection() const;
+  void CmExportImage(int id);
+  void CmImportMaster(int id);
+  void CmExportGradation() { ExportGradation(); }
+  void CmImportGradation() { ImportGradation(); }
+
+public:
   // --- end of image transfer and tool scripts ---
 
 public:
   // --- stacking (stacking/) ---
+  // Command 18252: with a shown image and an entry besides the master, a copy of the whole
+  // image goes to the options (StackOptions), which call StackSetup once they are accepted.
+  void StackCommand();
+  // The options dialog of an addition; on acceptance StackSetup with the full option word.
+  // True when a run was started.
+  bool StackOptions(Arry &image);
+  // The set-up after the options were accepted (options: the list's word and bits 16 to 19):
+  // the job, its alignment, size and drizzle decisions, then the result window that runs it.
+  // The result window, or null when nothing runs.
+  BitmapView *StackSetup(Arry &image, uint32_t options);
+  // On the result window: takes the job over and starts the job dialog; false when aborted
+  // (the window then closes).
+  bool StartStacking(std::unique_ptr<StackJob> job);
+  // The window's job (an older one is deleted, with its running dialog ended as cancelled).
+  void SetStackJob(std::unique_ptr<StackJob> job);
+  StackJob *CurrentStackJob() const { return stackJob_.job.get(); }
+  // Hands the job over (the window keeps no reference).
+  std::unique_ptr<StackJob> ReleaseStackJob();
+  // The job dialog running in this window, or null.
+  StackProgressDialog *RunningStackDialog() const;
+  // Without a local image the list's master entry becomes marked, unidentified and unaligned.
+  void ResetMasterAlignment();
+  // WM_DESTROY: the job dialogs working for this window end first (as cancelled).
+  platform::LResult EvStackDestroy(const platform::Message &m);
+
+private:
+  // The job and its dialog; the dialog ends before the job goes.
+  struct StackJobSlot {
+    std::unique_ptr<StackJob> job;
+    platform::Handle dialog = 0;
+    StackJobSlot();
+    StackJobSlot(const StackJobSlot &) = delete;
+    StackJobSlot &operator=(const StackJobSlot &) = delete;
+    void Reset();
+    ~StackJobSlot();
+  };
+  StackJobSlot stackJob_;
+
+public:
   // --- end of stacking ---
 
 public:
