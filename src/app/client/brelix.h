@@ -40,6 +40,7 @@ struct ProjectWindowRecord;
 struct XdfObjectRecord;
 struct StackEntry;
 struct TransferRequest;
+struct Dib;
 
 class Brelix : public platform::MdiClient {
 public:
@@ -112,6 +113,19 @@ public:
   // flags 2: no error box; 4: the pasted fields get their own copies.
   bool PasteIntoDataSet(int index, int flags);
   // --- end of import targets --------------------------------------------------------------------
+
+  // --- Image files and data sets (imagewin/transfer) ------------------------------------------
+  // One image of the request's file (a multi-image file or a video asks which) into data sets
+  // named "Bitmap", converted to the format of flags' low two bits (flags 8: asked in dialog
+  // 17180, which also offers a new image window, counted in windowsOpened; 0x100: the file's
+  // information text is not shown). Null on success, "" when cancelled, else the message; the
+  // request's error text says the same.
+  const char *ImportImageFile(ImportRequest &request, uint32_t flags, int fileType,
+                              int32_t &windowsOpened);
+  // A 24-bit bitmap of data set index's field of packed 8-bit numbers; null without a field or
+  // for want of memory (reported).
+  std::unique_ptr<Dib> DataSetToDib(int index);
+  // --- end of image files and data sets ---------------------------------------------------------
 
   // --- Data-entry windows (brelix_grid.cpp) ----------------------------------------------------
   // The data-entry window of data set index (-1: asks which), made or brought forward; null when
@@ -376,7 +390,8 @@ protected:
 private:
   void ReadSettings();
   void AttachRecentLists(std::unique_ptr<SettingsKey> key);
-  bool OpenByCode(const std::string &file, int code);
+  // The window that opened the file, or null.
+  DMDIChild *OpenByCode(const std::string &file, int code);
   void DefaultLayout(BrelixData &set, int index) const;
   void ShowDataSetInView(ClientRequest &r);
   platform::LResult ScriptRequest(ClientRequest &r);

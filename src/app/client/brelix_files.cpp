@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int kLinkImageList = 80; // files that share one image window's list
+
 constexpr const char kCannotOpen[] =
     "Dateien dieser Art können in dieser Version noch nicht geöffnet werden!";
 
@@ -70,16 +72,16 @@ std::string Absolute(const char *name) {
 
 } // namespace
 
-bool Brelix::OpenByCode(const std::string &file, int code) {
+DMDIChild *Brelix::OpenByCode(const std::string &file, int code) {
   const WindowKindEntry *kind = KindForLink(code);
   if (!kind || !kind->openFile) {
     FileErrorBox(this, file.c_str(), kCannotOpen, nullptr, 0);
-    return false;
+    return nullptr;
   }
   DMDIChild *window = kind->openFile(*this, file);
   if (window)
     ActivateChild(window);
-  return window != nullptr;
+  return window;
 }
 
 int Brelix::OpenFilesByExtension(int mode) {
@@ -89,6 +91,8 @@ int Brelix::OpenFilesByExtension(int mode) {
   bool projectFirst = false;
   bool anyName = false;
   const int loaded = 0;
+  // The window that the first file of code 80 opened; the run's further ones join its list.
+  DMDIChild *listWindow = nullptr;
   for (;;) {
     PendingFileRecord record;
     if (main)
@@ -133,7 +137,14 @@ int Brelix::OpenFilesByExtension(int mode) {
         break;
       continue;
     }
-    OpenByCode(file, code);
+    if (code == kLinkImageList && listWindow) {
+      const WindowKindEntry *kind = KindForLink(code);
+      if (kind && kind->addFile && kind->addFile(*listWindow, file))
+        continue;
+    }
+    DMDIChild *window = OpenByCode(file, code);
+    if (code == kLinkImageList && !listWindow)
+      listWindow = window;
   }
   if (projectFirst && mode == -2) {
     startupState_ = 5;

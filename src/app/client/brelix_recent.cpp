@@ -49,7 +49,7 @@ void Brelix::AttachRecentLists(std::unique_ptr<SettingsKey> key) {
 }
 
 bool Brelix::OpenFileByLink(const std::string &file) {
-  return OpenByCode(file, LinkCode(this, file));
+  return OpenByCode(file, LinkCode(this, file)) != nullptr;
 }
 
 bool Brelix::OpenRecentDirectory(int id) {

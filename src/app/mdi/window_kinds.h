@@ -26,6 +26,9 @@ struct WindowKindEntry {
   std::function<DMDIChild *(platform::MdiClient &client)> create;
   // A new window showing file; nullptr on failure (the kind has told the user).
   std::function<DMDIChild *(platform::MdiClient &client, const std::string &file)> openFile;
+  // Adds file to the file list of a window the kind made (start-up files of code 80); false
+  // when the window cannot take it.
+  std::function<bool(DMDIChild &window, const std::string &file)> addFile;
   // A window rebuilt from its project record, reading its own entries from the open project
   // file; nullptr on failure.
   std::function<DMDIChild *(platform::MdiClient &client, const ProjectWindowRecord &record,

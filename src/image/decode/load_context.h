@@ -74,7 +74,8 @@ struct ImageFileInfo {
   int32_t cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
   uint8_t sixteenBit = 0;
   uint8_t hasAlpha = 0;
-  int16_t signedOffset = 0;
+  int16_t signedOffset = 0; // the offset found when asked to determine it (raw options bit 1)
+  uint32_t loadStatus = 0;  // bit 0: negative values were clipped
   int32_t bitsPerSample = 8;
   int32_t channels = 3;
   int32_t mosaicCode = -1;      // + 0x100 once demosaiced, binned or decoded from a mosaic

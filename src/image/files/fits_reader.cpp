@@ -487,8 +487,10 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   } else if (overflowed) {
     if (floating)
       it.SetMessageOnce(2, (G == 1.0 && O == 0.0) ? kFloatOverflowAuto : kFloatOverflow);
-    else
+    else {
       it.SetMessageOnce(1, kNegativeClipped);
+      it.loadStatus |= 1;
+    }
   }
   if (p > 1) {
     if (flip && it.mosaicCode >= 0 && !(h & 1))

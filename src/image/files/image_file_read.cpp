@@ -282,6 +282,7 @@ bool ReadImageFileInfo(ImageFileIter &it, const char *name, int frame, int kind)
 bool LoadImageFile(ImageFileIter &it, const char *name, int frame, bool array16, int kind) {
   it.SetError(kImgTextCannotOpen);
   it.crop = croppedI();
+  it.loadStatus = 0;
   int fd = -1;
   ReaderResult result = ReaderFailed;
   try {

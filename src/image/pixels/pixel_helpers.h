@@ -104,7 +104,7 @@ private:
 
 // Sum of a bin with its largest values kept apart, so that outliers can be dropped.
 struct MaxFilterSum {
-  int32_t sum = 0;
+  int64_t sum = 0;          // 64 bits: a block of more than 256 x 256 sites overflows 32
   int32_t largest[32] = {}; // descending
   int32_t count = 0;
   int32_t capacity = 0;

@@ -33,12 +33,6 @@ Window *MainWindow() {
   return app ? app->GetMainWindow() : nullptr;
 }
 
-// The text of a Debayer popup: its bracket holds the pattern name, or stays empty.
-std::string DebayerText(const char *head, int code) {
-  const char *name = IsBayerCode(code) ? BayerPatternName(code) : nullptr;
-  return std::string(head) + " [" + (name ? name : "") + "]";
-}
-
 } // namespace
 
 // --- routing ----------------------------------------------------------------------------------
@@ -229,10 +223,6 @@ void BitmapView::CeRegionWeights(CommandEnabler &e) {
   e.Enable(regions && (e.GetId() < 17900 || ImageShown()));
 }
 
-void BitmapView::CeReduceToSubField(CommandEnabler &e) {
-  e.Enable(ImageShown() && HasActiveSubField());
-}
-
 void BitmapView::CeLiveVideo(CommandEnabler &e) {
   // No capture device runs in an image window yet.
   e.SetCheck(BST_UNCHECKED);
@@ -255,16 +245,4 @@ void BitmapView::CeMaster(CommandEnabler &e) {
   e.Enable((Master(need.kind).HasImage() && (need.also < 0 || Master(need.also).HasImage())) || on);
   if (need.option)
     e.SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
-}
-
-void BitmapView::CeDebayerPopup(CommandEnabler &e) {
-  const int code = BayerPatternOf(settingsInUse_->decodeMode);
-  if (e.GetId() == 18309) {
-    const CalibMaster &dark = Master(MasterDark);
-    e.SetText(DebayerText("Deb&ayer", dark.Has(CalibMaster::Raw) ? code : -1));
-    e.Enable(dark.HasImage());
-  } else {
-    e.SetText(DebayerText("(&De)bayer", code));
-    e.Enable(ImageShown());
-  }
 }

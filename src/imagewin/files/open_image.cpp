@@ -100,6 +100,7 @@ void BitmapView::ResetForNewImage() {
   fileFormat_ = 0;
   fileChannels_ = 0;
   fileBits_ = 0;
+  fileState_ = 0;
   fileComment_.clear();
   gradation_ = GradationLut();
   flatTable_.Invalidate();
@@ -137,9 +138,11 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
     return false;
   ImageListEntry &entry = *list_.Entry(index);
   const std::string name = entry.name;
+  // Settings that came with the master serve when the master is read.
+  const bool withStored = index == list_.master && (masterSettingsFlags_ & 1);
   bool ok = false;
   try {
-    ImageFileIter it(settingsInUse_, &list_);
+    ImageFileIter it(withStored ? &masterSettings_ : settingsInUse_, &list_);
     if (!OpenListEntry(it, entry, b, c))
       return false;
     ok = ReadImageData(it, image_, name.c_str());
@@ -158,8 +161,12 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
       if (!decoded)
         flags |= 0x10;
     }
+    if (withStored)
+      TakeMasterSettings(flags, entry.flags);
     fileFlags_ = flags;
     fileFormat_ = it.format;
+    // Any image read from a file leaves a non-zero state, even a format word of 0.
+    fileState_ = it.format ? it.format : 0x100000;
     fileChannels_ = it.channels;
     fileBits_ = it.bitsPerSample;
     fileComment_ = it.note.text ? it.note.text : "";
@@ -176,11 +183,14 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
 
 bool BitmapView::OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int, int) {
   const char *name = entry.name.c_str();
-  LoadImageFile(it, name, entry.frame > 0 ? entry.frame : 0, true, 1);
+  const int frame = entry.frame > 0 ? entry.frame : 0;
+  LoadImageFile(it, name, frame, true, 1);
   if (it.severity < 0 || (it.source == SrcNone)) {
     ShowFileError(name, it.HasMessage() ? it.error.text : "Das Bild konnte nicht geladen werden!");
     return false;
   }
+  if ((it.loadStatus & 1) && !AskClippedNegatives(it, name, frame))
+    return false;
   entry.width = static_cast<uint16_t>(it.width);
   entry.height = static_cast<uint16_t>(it.height);
   return true;
@@ -330,4 +340,13 @@ bool BitmapView::OpenImageFiles(const char *name, int frame, int flags) {
 
 void BitmapView::CmFileInfo() {
   ShowFileInfoDialog(this, imageName_.Text(), "BmpView", 0, nullptr);
+}
+
+bool AddFileToImageList(BitmapFrame &frame, const char *fileName) {
+  BitmapView *v = frame.View();
+  if (!v || !fileName || !*fileName)
+    return false;
+  v->List()->AppendEntry(fileName);
+  v->UpdateTitle();
+  return true;
 }

@@ -119,6 +119,13 @@ void RegisterImageWindowKind() {
   entry.create = [](MdiClient &client) -> DMDIChild * {
     return NewImageWindow(client, -1, nullptr, false);
   };
+  entry.openFile = [](MdiClient &client, const std::string &file) -> DMDIChild * {
+    return NewImageWindow(client, -1, file.c_str(), false);
+  };
+  entry.addFile = [](DMDIChild &window, const std::string &file) {
+    auto *frame = dynamic_cast<BitmapFrame *>(&window);
+    return frame && AddFileToImageList(*frame, file.c_str());
+  };
   entry.readRecord = RestoreImageWindowRecord;
   RegisterWindowKind(std::move(entry));
 }

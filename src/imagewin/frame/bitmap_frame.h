@@ -59,6 +59,9 @@ private:
 BitmapFrame *NewImageWindow(platform::MdiClient &client, int32_t dataSet, const char *fileName,
                             bool hidden, int32_t *counter = nullptr);
 
+// Appends a file to the image list of the frame's view (one entry); false without a view.
+bool AddFileToImageList(BitmapFrame &frame, const char *fileName);
+
 // An image window rebuilt from its project record; null when the window could not be made.
 // An error of the stored edit comes back in message, the window keeping what was read.
 BitmapFrame *RestoreImageWindow(platform::MdiClient &client, const ProjectWindowRecord &record,

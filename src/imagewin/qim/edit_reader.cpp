@@ -122,6 +122,7 @@ const char *BitmapView::ReadEdit(xdfile &file, int32_t n, int mode, const char *
     flat.description.Assign(FieldText(r.flatText).c_str());
     if (!d && r.badPixels != -1)
       d = ReadNextArray(file, bad.image);
+    ResetCropRecord();
 
     // 6. Description and the stored-file names of dark and flat.
     if (r.description == -1) {

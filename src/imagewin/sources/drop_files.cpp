@@ -64,8 +64,8 @@ bool BitmapView::SettingsOnFirstImageSwitch(bool askMenu) const {
 
 bool BitmapView::SelectImages() {
   // The window is empty: no list, no image, nothing read yet.
-  const bool settingsFirst =
-      list_.Size() == 0 && !CurrentImageConst() && SettingsOnFirstImageSwitch(true);
+  const bool settingsFirst = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0 &&
+                             SettingsOnFirstImageSwitch(true);
   (void)settingsFirst; // the format and preview dialog opens here once it exists
   if (!ConfirmListOverwrite())
     return false;
@@ -132,7 +132,7 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
   }
   const int files = folder ? 0 : static_cast<int>(count);
 
-  bool settingsFirst = list_.Size() == 0 && !CurrentImageConst();
+  bool settingsFirst = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0;
   if (shift)
     settingsFirst = settingsFirst && SettingsOnFirstImageSwitch(true);
   int action = shift ? kDropDarksId : ctrl ? kDropAppendId : 0;
@@ -144,7 +144,7 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
       choice.title = "Bild-Verzeichnis laden:";
     else if (files > 1)
       choice.title = NewStr("%i Bilder laden:", files).text;
-    choice.settingsEnabled = list_.Size() == 0 && !CurrentImageConst();
+    choice.settingsEnabled = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0;
     choice.overwriteEnabled = list_.Size() >= 2 && frame_ && frame_->StateQuery(-1);
     choice.settingsChecked = EditSettingsOnFirstImage();
     action = DropDialog(this, choice).RunModal();

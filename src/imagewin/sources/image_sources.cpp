@@ -50,6 +50,8 @@ void BitmapView::SetImageSource(int mode) {
     dataSet_ = -dataSet_ - 2;
     dataSetField_.Clear();
   }
+  if (mode == 0 || mode == 3)
+    fileState_ = 0;
   if (mode == 0) {
     image_.Clear();
     if (HasPixels(localImage_))
@@ -74,6 +76,12 @@ void BitmapView::SetImageSource(int mode) {
       RequestRedraw(true);
   }
   MarkModified();
+}
+
+void BitmapView::ResetCropRecord() {
+  BadPixelList current;
+  BadPixelList::Parse(current, &masters_[MasterBadpixel].image);
+  crop_ = current.Crop();
 }
 
 void BitmapView::ShowLocalImage() {
@@ -105,6 +113,7 @@ bool BitmapView::UseLocalImage(Arry &image, bool keep) {
   settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
   EnableMaster(MasterDark, 0);
   EnableMaster(MasterFlat, 0);
+  ResetCropRecord();
   DeriveValueScale();
   Refresh();
   return true;
@@ -382,6 +391,7 @@ void BitmapView::ChooseEditSource(const char *data, int mode, const EditSourceSt
     settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
     EnableMaster(MasterDark, 0);
     EnableMaster(MasterFlat, 0);
+    ResetCropRecord();
     DeriveValueScale();
     Refresh();
   } else if (caseM) {
@@ -393,6 +403,9 @@ void BitmapView::ChooseEditSource(const char *data, int mode, const EditSourceSt
           std::abs(int64_t(info.height) - int64_t(reread.image.DimSize(1))) == 1)
         list_.rawSizeCompat ^= 1;
     }
+    // A project's list master counts as read from a file even before it is shown.
+    if (mode == 1)
+      fileState_ = -1;
     const NewStr description = history_;
     list_.active = 1;
     if (ShowMaster(true)) {

@@ -75,10 +75,18 @@ void BitmapView::SetupWindow() {
   // The program-wide reading options as they are now: a later change affects new windows only.
   list_.fitsFlip = static_cast<uint8_t>(FitsFlipSetting());
   list_.rawSizeCompat = static_cast<uint8_t>(RawCompatibilitySetting());
-  if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0)
+  ResetCropRecord();
+  if (!fileName_.empty() && OpenImage(fileName_.c_str()) >= 0) {
     displayState_ = 3;
-  else if (CurrentImage())
+  } else if (fileName_.empty() && dataSet_ >= 0) {
+    // A new window that shows a data set holds no work of its own yet.
+    if (ShowDataSet(dataSet_, -1, -1))
+      displayState_ = 3;
+    if (frame_)
+      frame_->StateQuery(0);
+  } else if (CurrentImage()) {
     displayState_ = 3;
+  }
   UpdateTitle();
 }
 
@@ -301,40 +309,6 @@ const ArryRange *BitmapView::SubFieldRange() {
   return subFieldRange_;
 }
 
-int BitmapView::DarkMatchesImage(int kind, int) {
-  const CalibMaster &m = Master(kind);
-  const Arry *image = CurrentImage();
-  if (!m.HasImage() || !image)
-    return 0;
-  return m.image.Rank() >= 2 && m.image.DimSize(0) == image->DimSize(0) &&
-                 m.image.DimSize(1) == image->DimSize(1)
-             ? 1
-             : 0;
-}
-
-int BitmapView::FitMasterToImage(int kind) {
-  // A master of another size is not applied: switched off, so nothing wrong is subtracted.
-  return EnableMaster(kind, 0) ? 1 : 0;
-}
-
-bool BitmapView::EnableMaster(int kind, int state) {
-  const uint16_t bit = kind == MasterDark   ? DsOptApplyDark
-                       : kind == MasterFlat ? DsOptApplyFlat
-                                            : 0;
-  if (!bit)
-    return false;
-  const uint16_t before = settings_.options;
-  settings_.options = static_cast<uint16_t>(state ? before | bit : before & ~bit);
-  return settings_.options != before;
-}
-
-const char *BitmapView::PrepareDarkScaling() {
-  if (!CheckBias())
-    return nullptr;
-  return ::PrepareDarkScaling(dark_, DarkScalingOf(*settingsInUse_),
-                              dark_.dark.Has(CalibMaster::Raw));
-}
-
 void BitmapView::PrepareFlatForBayer() {
   const int code = BayerPatternOf(settingsInUse_->decodeMode);
   if (code >= 0 && masters_[MasterFlat].HasImage())
@@ -345,27 +319,10 @@ void BitmapView::ShowImageError(const char *text) {
   MsgBoxEx(this, 0, text && *text ? text : kNoMemory, kRenderErrorCaption, MB_OK | MB_ICONERROR);
 }
 
-bool BitmapView::ApplyCropChange(const CropRecord &crop) {
-  // The areas keep their place on the sky: a crop that moves the image origin moves them back.
-  BadPixelList current;
-  BadPixelList::Parse(current, &masters_[MasterBadpixel].image);
-  const CropRecord old = current.Crop();
-  OffsetAreas(crop.left - old.left, crop.bottom - old.bottom);
-  return true;
-}
-
-void BitmapView::RefreshForMaster(int) { Refresh(); }
 
 void BitmapView::MarkModified() {
   if (frame_)
     frame_->StateQuery(1);
-}
-
-bool BitmapView::CheckBias() {
-  const CalibMaster &bias = masters_[MasterBias];
-  const Arry *image = CurrentImage();
-  return !bias.HasImage() || !image ||
-         (bias.image.DimSize(0) == image->DimSize(0) && bias.image.DimSize(1) == image->DimSize(1));
 }
 
 bool BitmapView::CanClose() { return AskSaveEdit("Bildbearbeitung speichern?"); }
@@ -453,15 +410,12 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandRange(17833, 17836, &View::CmAltPopup),
         OnCommand(11702, &View::CmDirectHelp),
         OnCommand(18108, &View::CmNothing),
-        OnCommandEnable(18448, &View::CeReduceToSubField),
         OnCommandEnable(18101, &View::CeLiveVideo),
         OnCommandEnable(18162, &View::CeUseList),
         OnCommandEnable(18236, &View::CeEffectiveSubField),
         OnCommandEnable(18149, &View::CeListUnaligned),
         OnCommandEnable(18074, &View::CeListAligned),
         OnCommandEnableRange(18274, 18275, &View::CeGradationCurve),
-        OnCommandEnable(18309, &View::CeDebayerPopup),
-        OnCommandEnable(18439, &View::CeDebayerPopup),
         // Image sources and image-edit files.
         OnMessage(WM_DROPFILES, &View::EvDropFiles),
         OnMessage(kMsgOpenRecent, &View::EvOpenRecent),
@@ -471,6 +425,12 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(18125, &View::CmSelectImages),
         OnCommand(18127, &View::CmAddImages),
         OnCommand(18162, &View::ToggleList),
+        OnMessage(kMsgDropTargetQuery, &View::EvDropQuery),
+        OnCommand(18272, &View::CmShowDataSet),
+        OnCommandRange(18421, 18423, &View::CmValueScale),
+        OnCommandEnableRange(18421, 18423, &View::CeValueScale),
+        OnCommandRange(18424, 18427, &View::CmBayerPattern),
+        OnCommandEnableRange(18424, 18427, &View::CeBayerPattern),
         // Opening and saving, information texts and settings.
         OnCommand(17844, &View::SaveChooser),
         OnCommand(17846, &View::CmFileInfo),
@@ -483,10 +443,39 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandEnable(17923, &View::CeRawCompatibility),
         OnCommand(17924, &View::CmFitsOptions),
         // Calibration masters.
+        OnCommandRange(18281, 18281, &View::CmMasterCommand),
+        OnCommandEnableRange(18281, 18281, &View::CeMasterCommand),
+        OnCommandRange(18285, 18286, &View::CmMasterCommand),
+        OnCommandEnableRange(18285, 18286, &View::CeMasterCommand),
+        OnCommandRange(18289, 18293, &View::CmMasterCommand),
+        OnCommandEnableRange(18291, 18293, &View::CeMasterCommand),
+        OnCommandRange(18310, 18314, &View::CmMasterCommand),
+        OnCommandEnableRange(18310, 18314, &View::CeMasterCommand),
+        OnCommandRange(18324, 18328, &View::CmMasterCommand),
+        OnCommandEnableRange(18325, 18328, &View::CeMasterCommand),
+        OnCommandRange(18331, 18332, &View::CmMasterCommand),
+        OnCommandEnableRange(18332, 18332, &View::CeMasterCommand),
+        OnCommandRange(18334, 18340, &View::CmMasterCommand),
+        OnCommandEnableRange(18336, 18336, &View::CeMasterCommand),
+        OnCommandEnableRange(18338, 18340, &View::CeMasterCommand),
+        OnCommandRange(18401, 18401, &View::CmMasterCommand),
+        OnCommandEnableRange(18401, 18401, &View::CeMasterCommand),
+        OnCommandRange(18404, 18406, &View::CmMasterCommand),
+        OnCommandEnableRange(18405, 18406, &View::CeMasterCommand),
+        OnCommandRange(18409, 18412, &View::CmMasterCommand),
+        OnCommandEnableRange(18411, 18412, &View::CeMasterCommand),
+        OnCommandRange(18416, 18419, &View::CmMasterCommand),
+        OnCommandEnableRange(18416, 18419, &View::CeMasterCommand),
         // (end of calibration masters)
         // Master computation.
         // (end of master computation)
         // Calibrated images and line profiles.
+        OnCommandEnable(18439, &View::EnableDebayerMenu),
+        OnCommandEnable(18309, &View::EnableDarkDebayerMenu),
+        OnCommandRange(18440, 18444, &View::CmDebayer),
+        OnCommand(18446, &View::MakeResultImage),
+        OnCommand(18448, &View::ReduceToSubField),
+        OnCommandEnable(18448, &View::EnableReduceToSubField),
         // (end of calibrated images and line profiles)
         // Automatic alignment.
         OnMessage(kMsgAlignJob, &View::EvAlignJob),
@@ -507,8 +496,19 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Script and star requests.
         // (end of script and star requests)
         // Image transfer and tool scripts.
+        OnCommandRange(18265, 18270, &View::CmExportImage),
+        OnCommandRange(18287, 18288, &View::CmExportImage),
+        OnCommandRange(18407, 18408, &View::CmExportImage),
+        OnCommand(18273, &View::CmImportGradation),
+        OnCommand(18274, &View::CmExportGradation),
+        OnCommand(18294, &View::CmImportMaster),
+        OnCommand(18413, &View::CmImportMaster),
+        OnCommandRange(18471, 18474, &View::RunImageTool),
+        OnCommandRange(18480, 18499, &View::RunImageTool),
         // (end of image transfer and tool scripts)
         // Stacking.
+        OnCommand(18252, &View::StackCommand),
+        OnMessage(WM_DESTROY, &View::EvStackDestroy),
         // (end of stacking)
         // Stacking result.
         // (end of stacking result)

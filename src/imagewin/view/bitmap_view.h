@@ -17,6 +17,7 @@
 #include "imagewin/render/render_image.h"
 #include "platform/window.h"
 #include "stack/calib/bad_pixel_host.h"
+#include "stack/calib/bad_pixel_list.h"
 #include "stack/calib/corr_iter_prepare.h"
 #include "stack/imagelist/image_list.h"
 #include "ui/dialog/auto_dialog.h"
@@ -35,9 +36,12 @@ class ScrollBar;
 struct DroppedFiles;
 } // namespace platform
 class AlignProgressDialog;
+class StackJob;
+class StackProgressDialog;
 class BitmapFrame;
 class ImageFileIter;
 class ImageListEntry;
+class WorkImage;
 class xdfile;
 
 // Commands of the view that this window answers.
@@ -112,6 +116,87 @@ public:
 
 public:
   // --- calibration masters (masters/) ---
+  // Slots: Master(kind) above (kinds 0 dark, 1 flat, 2 bias, 3 bad-pixel data). A master made
+  // elsewhere comes in by AssignMaster (or by filling Master(kind).image) and then SetMaster;
+  // InstallMaster switches it on, fits it and re-renders.
+
+  // Copies an array into a slot (Arry::Assign flags); valueScale -1 guesses, 0 packed colours,
+  // 2 grey 0..255, else as it is. False (message shown, master switched off) without memory.
+  bool AssignMaster(int kind, const Arry &array, uint32_t assignFlags, int valueScale);
+  // After a slot's image was set: description (null keeps it), rawMode & 3 (0 clear raw, 1 set,
+  // 2 by content), bit 3 raw question answered; weight >= 0 replaces the weight. Installs it.
+  bool SetMaster(int kind, const char *description, int rawMode, int32_t weight);
+  // mode 0 only drops caches and marks; 1 switches on, fits and refreshes; 2 without refresh.
+  void InstallMaster(int kind, bool rawAnswered, int mode);
+  bool DropMasterCaches(int kind);
+  void ToggleMaster(int kind);
+  int FitAppliedMaster(int kind);
+  void DeleteMaster(int kind);
+  bool SameSizeAsImage(const Arry &array);
+  bool RawDarkAvailable();
+  bool RawDarkActive(bool rawOnly);
+  bool DarkIsRaw();
+  bool CropMaster(int kind, int extraRows, bool replace);
+  // The dark the image tools write their corrections into (null when refused).
+  Arry *DarkForCorrection(const Arry *array, bool askDelete);
+  // The active sub-field when use is set and an image is shown, else null.
+  SubField *MasterSubField(bool use);
+  // The loaded frame's size before the crop (0 when none was read) and the margins applied.
+  uint32_t LoadedFrameWidth() const { return loadedFrame_[0]; }
+  uint32_t LoadedFrameHeight() const { return loadedFrame_[1]; }
+  const CropRecord &AppliedCrop() const { return appliedCrop_; }
+
+  // Before a list entry is read: the raw dark (when the iterator's settings ask for one and
+  // raw-dark mode applies) and the bad-pixel and crop data go to the iterator. False when a raw
+  // dark was due but could not be handed over.
+  bool PrepareRawDark(ImageFileIter &it);
+  bool PrepareEntryRead(ImageFileIter &it);
+  // After a frame was read: its full size and the crop margins it was read with.
+  void NoteLoadedFrame(const ImageFileIter &it);
+  // After the raw-size compatibility changed and the own raw image was read again: true when
+  // the raw dark no longer fits the image and the image is to be read once more.
+  bool RefitRawDarkAfterReread();
+
+  // Crop configuration.
+  void LoadCropAndBadPixels();
+  void CropDialog(bool fromSubField);
+  bool ResetMasterViewsToFullFrame(bool keepRawDark);
+  void ClearCropMargins() { appliedCrop_ = {}; }
+  CropRecord GetCropRecord();
+  bool SetCropRecord(const CropRecord &crop);
+
+  // Bayer decoding of the dark: -1 asks the factor, 1 by 2, 2-5 interpolations, 1000 + f.
+  void DecodeBayerDark(int mode);
+
+  // Files, clipboard, texts and weights.
+  CalibMaster *ChooseMasterFile(int kind, const char *fileName);
+  bool LoadMaster(int kind, const char *fileName, bool askInterpolation);
+  bool LoadMasterWithTemperature(int kind, const char *fileName);
+  bool LoadMasterFile(int kind, const char *fileName, bool notify);
+  bool ReloadMasterFile(int kind, const char *referencePath, const char *description);
+  bool SaveMaster(int kind);
+  bool PasteMaster(int kind, bool intoSubField);
+  bool PasteMasterPart(int kind, const SubField &subField, const Arry &array);
+  bool CopyMaster(int kind, int mode);
+  void EditMasterDescription(int kind);
+  void EditMasterWeight(int kind);
+  void ToggleKeepInEditFile(int kind);
+
+private:
+  void CmMasterCommand(int id);
+  void CeMasterCommand(platform::CommandEnabler &enabler);
+  bool MasterPresentOrPending(int kind);
+  void SwitchMasterOff(int kind);
+  int FitMasterToImageSteps(int kind);
+  int FitFlatToImage(int kind, bool oneRowMore);
+  int FitDarkToImage(int kind, bool oneRowMore);
+  int AskMasterMismatch(int kind);
+  bool OwnImageIsRaw() const;
+  int DecodeRawMasterQuestion(int kind);
+  int ScaleFlatToImage(int64_t mw, int64_t mh, uint32_t iw, uint32_t ih);
+  FName &MasterFileRecord(int kind) { return kind == MasterFlat ? flatDir_ : corrDir_; }
+  uint32_t loadedFrame_[2] = {0, 0};
+  CropRecord appliedCrop_;
   // --- end of calibration masters ---
 
 public:
@@ -120,6 +205,65 @@ public:
 
 public:
   // --- calibrated images and line profiles (calibrated/) ---
+  // The image computed for real as the display shows it: calibrated through the window's
+  // masters (unless mode bit 0x1000), decoded by debayer type (3 VNG, 4 PPG, 5 AHD, 6..999
+  // bilinear, else row decoder or superpixels), balanced and binned |factor| x |factor| (a
+  // negative factor sums). dest may be source. False after a failure, which is reported.
+  bool CalibrateImage(const Arry &source, Arry &dest, int type, int factor, int hotPixels,
+                      uint16_t mode, bool useSubField);
+  // Bins any image n x n; scale / n^2 multiplies each block sum. False after a failure.
+  bool BinImage(const Arry &source, Arry &dest, int n, double scale, uint16_t mode,
+                bool useSubField);
+  // Commands 18440-18444 (types -1, 2, 3, 4, 5).
+  void DebayerCommand(int type);
+  void DescribeDebayer(NewStr &text, int type, int factor, int hotPixels, uint16_t mode,
+                       uint32_t rows);
+  // caption + " [" + pattern name + "]" for the mode word and the image's rows.
+  void DebayerMenuText(platform::CommandEnabler &enabler, const Arry *image, const char *caption);
+  void EnableDebayerMenu(platform::CommandEnabler &enabler);
+  void EnableDarkDebayerMenu(platform::CommandEnabler &enabler);
+  // Command 18446 "&Ergebnisbild erzeugen".
+  void MakeResultImage();
+  // Hands a result to a new window or to this one; the window that shows it, or null.
+  BitmapView *ShowResult(Arry &image, const char *info, bool newWindow, bool keepSettings,
+                         bool keepSubFields);
+  // The same with the information text built from the history text (keepSettings: parts 7).
+  BitmapView *ShowResultWithInfo(Arry &image, bool newWindow, const char *history,
+                                 bool keepSettings, bool keepSubFields);
+  struct EditRecord {
+    uint16_t mode = 0; // the decoding mode word before the edit
+    bool had = false;  // the window already had an edit image
+  };
+  bool PrepareEdit(EditRecord &record, bool cut);
+  void FinishEdit(const EditRecord &record, bool deactivateList);
+  bool EnsureEditImage();
+  // Command 18448 "Auf &Ausschnitt reduzieren" and its enabler.
+  void ReduceToSubField();
+  void EnableReduceToSubField(platform::CommandEnabler &enabler);
+  // EffectiveDecodeMode of the window's settings.
+  uint16_t EffectiveMode() const;
+  // The answers of "Ver&kleinert..." kept while the program runs: factor, hot-pixel count.
+  static int &ReductionFactor();
+  static int &ReductionHotPixels();
+
+private:
+  void CmDebayer(int id);
+  // Starts an iterator over an image (restricted to the current sub-field when asked).
+  bool InitIter(Arr2DIter &it, const Arry &image, bool useSubField);
+  // Prepares the correction of a computation (cleared with mode bit 0x1000).
+  void PrepareComputation(CorrIter &corr, uint16_t mode, int signMode, bool useSubField);
+  void SwitchAppliedMastersOff();
+  // Removes master kind (0 dark, 1 flat) and switches its application off.
+  void DropMaster(int kind);
+  // Cuts an array to the range as an own copy.
+  static void CutTo(Arry &array, const ArryRange *range);
+  // The sub-fields and regions move by the range's origin (nothing for null).
+  void RebaseAreas(const ArryRange *range);
+  bool DeactivateImageList();
+  bool RawDarkActive();
+  // The result replaces the window's image: the masters applied to it removed, then
+  // DeliverResult; the information text becomes the history.
+  BitmapView *TakeResultHere(Arry &image, const char *info, bool keepSettings, bool keepSubFields);
   // --- end of calibrated images and line profiles ---
 
 public:
@@ -193,10 +337,80 @@ public:
 
 public:
   // --- image transfer and tool scripts (transfer/) ---
+  // The window chooser of image windows with this one preselected; null when cancelled. This
+  // window itself is refused (and asked again) unless allowSelf.
+  BitmapView *ChooseImageWindow(const char *prompt, bool allowSelf);
+  // The two-dimensional field of data set index (-1: asked) becomes the dark (flags 4) or flat
+  // (flags 8) master and is applied; false when cancelled or refused.
+  bool ImportMasterFromDataSet(uint32_t flags, int index);
+  // Copies the image into a data set. Flags: 1 eight bits per colour, 2 the rendered image,
+  // 4 the dark master, 8 the flat master, 0x10 as Bayer image. False when cancelled or failed.
+  bool ExportImageToDataSet(uint32_t flags);
+  // The free gradation curve's support points into or out of a data set.
+  bool ExportGradation();
+  bool ImportGradation();
+  // Chooses the data set to show (index < 0: asked); false when cancelled or refused.
+  bool SelectShownDataSet(int index);
+  // The shown data set (null when none), its name (or its file's name part), the own image's
+  // raw-format flags (0 when a data set is shown).
+  class BrelixData *ShownDataSet() const;
+  const char *ShownDataSetName() const;
+  uint32_t RawFlags() const;
+  // Asks the main client to run the tool's command file (the Script menu, 18471-18499).
+  void RunImageTool(int id);
+
+private:
+  // The shown or formerly shown data set as the questions' preselection; -1 when none.
+  int DataSetPreselection() const;
+  void CmExportImage(int id);
+  void CmImportMaster(int id);
+  void CmExportGradation() { ExportGradation(); }
+  void CmImportGradation() { ImportGradation(); }
+
+public:
   // --- end of image transfer and tool scripts ---
 
 public:
   // --- stacking (stacking/) ---
+  // Command 18252: with a shown image and an entry besides the master, a copy of the whole
+  // image goes to the options (StackOptions), which call StackSetup once they are accepted.
+  void StackCommand();
+  // The options dialog of an addition; on acceptance StackSetup with the full option word.
+  // True when a run was started.
+  bool StackOptions(Arry &image);
+  // The set-up after the options were accepted (options: the list's word and bits 16 to 19):
+  // the job, its alignment, size and drizzle decisions, then the result window that runs it.
+  // The result window, or null when nothing runs.
+  BitmapView *StackSetup(Arry &image, uint32_t options);
+  // On the result window: takes the job over and starts the job dialog; false when aborted
+  // (the window then closes).
+  bool StartStacking(std::unique_ptr<StackJob> job);
+  // The window's job (an older one is deleted, with its running dialog ended as cancelled).
+  void SetStackJob(std::unique_ptr<StackJob> job);
+  StackJob *CurrentStackJob() const { return stackJob_.job.get(); }
+  // Hands the job over (the window keeps no reference).
+  std::unique_ptr<StackJob> ReleaseStackJob();
+  // The job dialog running in this window, or null.
+  StackProgressDialog *RunningStackDialog() const;
+  // Without a local image the list's master entry becomes marked, unidentified and unaligned.
+  void ResetMasterAlignment();
+  // WM_DESTROY: the job dialogs working for this window end first (as cancelled).
+  platform::LResult EvStackDestroy(const platform::Message &m);
+
+private:
+  // The job and its dialog; the dialog ends before the job goes.
+  struct StackJobSlot {
+    std::unique_ptr<StackJob> job;
+    platform::Handle dialog = 0;
+    StackJobSlot();
+    StackJobSlot(const StackJobSlot &) = delete;
+    StackJobSlot &operator=(const StackJobSlot &) = delete;
+    void Reset();
+    ~StackJobSlot();
+  };
+  StackJobSlot stackJob_;
+
+public:
   // --- end of stacking ---
 
 public:
@@ -320,7 +534,7 @@ public:
   uint32_t DecodeModeWord() override { return settingsInUse_->decodeMode; }
   bool RawDarkFlag() override { return (settingsInUse_->rawOptions & DsRawSubtractDark) != 0; }
   bool ApplyCropChange(const CropRecord &crop) override;
-  void Reload() override { Refresh(); }
+  void Reload() override; // the image read again: crop, bad pixels and raw darks act
   void RefreshForMaster(int kind) override;
   void MarkModified() override;
   bool CheckBias() override;
@@ -411,6 +625,48 @@ public:
   // Check box "Einstellungen bearbeiten wenn erstes Bild" of the drop dialogs.
   static bool &EditSettingsOnFirstImage();
 
+  // Data set n as the window's image (n -1: asks which); scale 0..2 is stored, < 0 guessed from
+  // the data; bayer >= 0: low three bits 0 switch Bayer off, else pattern (bayer - 1) & 3, bit 8
+  // the hand-chosen-pattern bit, bit 16 option 0x40; < 0 keeps it. False only when the choice
+  // failed (cancelled, or a data set without a two-dimensional field).
+  bool ShowDataSet(int32_t n, int scale, int bayer);
+  // WM_USER+191 from a data-set list dragged over the window (wParam 0 query, 1 drop).
+  platform::LResult EvDropQuery(const platform::Message &m);
+  // Command 18272: the data-set choice, then the data set shown.
+  void CmShowDataSet() { ShowDataSet(-1, -1, -1); }
+  // A new image window that takes this window's file names, zoom, display flags, sub-fields,
+  // region list, the history text and the settings when given (a hand-chosen Bayer pattern is
+  // not carried over). Null (reported) when it cannot be made.
+  BitmapView *NewEditWindow(const char *history, const DecodeSettings *settings, bool hidden);
+  // NewEditWindow, then the image becomes its local image (exchanged); a refused image closes
+  // the new window again. Null when it failed.
+  BitmapView *ResultToNewWindow(Arry &image, const char *history, const DecodeSettings *settings);
+  // The exchange form of UseLocalImage for the processing results: 8193 when taken, else 0.
+  int TakeResultImage(Arry &image);
+  // A processing result (a 16-bit colour image) into a new window (newWindow) or this one:
+  // here masters that belong to raw decoding are switched off, the settings reset unless kept,
+  // the sub-fields moved by the current one's start when keepSubField. The window that took
+  // it, or null.
+  BitmapView *DeliverResult(Arry &image, const char *text, bool newWindow, bool keepSettings,
+                            bool keepSubField);
+  // A copy of the whole edit in a new window (history null: the window's title text). Null
+  // when it failed (the new window is closed again).
+  BitmapView *DuplicateEdit(const char *history);
+  // Copies the whole image-edit state into target; false (reported) when memory runs out.
+  bool CopyEditTo(BitmapView &target);
+  // The stacking job's result: the work image's scaled sums become the local image.
+  bool TakeStackResult(WorkImage &work, int offset, double factor);
+  // The local image of edit `entry` of an open container (and its description when asked);
+  // null or the error text.
+  static const char *ReadLocalImage(xdfile &file, int32_t entry, Arry &target, NewStr *description);
+  // The crop margins the bad-pixel data carry become the window's crop record; all 0 without.
+  void ResetCropRecord();
+  const CropRecord &Crop() const { return crop_; }
+  // The file-state word of the shown image: 0 no image from a file, -1 a project's list master
+  // still to be read; otherwise the file's format word.
+  int32_t FileState() const { return fileState_; }
+  void SetFileState(int32_t state) { fileState_ = state; }
+
   // Defined with the file opening and the information texts: the list master is loaded and
   // shown; a file is opened as image or image edit (1 edit, 0 image, -1 error or cancel); the
   // information text (parts: 1 description, 2 areas, 4 calibration, 8 settings).
@@ -430,6 +686,11 @@ private:
   unsigned char alignBlock_[44] = {44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                    0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80};
   Arry distortionTemplate_; // distortion-correction template of the alignment
+  CropRecord crop_;         // the crop margins of the bad-pixel data in use
+  int32_t fileState_ = 0;
+  bool ChooseShownDataSet(int32_t &n);
+  // A data set dropped with Shift becomes the dark master.
+  bool DropDataSetAsDark(int index);
 
 public:
   // --- end of image sources and edit state ----------------------------------------------------
@@ -517,6 +778,13 @@ public:
     int bayer = -1;
   };
   int ScriptSaveImage(const char *name, const ScriptSave &request);
+  // After the loader clipped negative values: the question what to do with them, a new raw
+  // offset when asked (the image read again). False when the image is not to be used.
+  bool AskClippedNegatives(ImageFileIter &it, const char *name, int frame);
+  // Decoding settings that come with the list master and serve when it is next read; keep
+  // pattern: the settings' Bayer flag and pattern stay as they are then.
+  void StoreMasterSettings(const DecodeSettings &settings, bool keepPattern);
+  bool HasMasterSettings() const { return (masterSettingsFlags_ & 1) != 0; }
   void CmFileInfo();
   void CmReload() { ReloadImage(false); }
   void CmOpenImage() { OpenImage(nullptr); }
@@ -630,11 +898,9 @@ private:
   void CeAlways(platform::CommandEnabler &enabler);
   void CeGradationCurve(platform::CommandEnabler &enabler);
   void CeRegionWeights(platform::CommandEnabler &enabler);
-  void CeReduceToSubField(platform::CommandEnabler &enabler);
   void CeLiveVideo(platform::CommandEnabler &enabler);
   void CeDefineSubField(platform::CommandEnabler &enabler);
   void CeMaster(platform::CommandEnabler &enabler);
-  void CeDebayerPopup(platform::CommandEnabler &enabler);
 
   platform::Window *client_ = nullptr;
   BitmapFrame *frame_ = nullptr;
@@ -695,6 +961,10 @@ private:
   bool savedWeights_ = false;
   uint16_t savedDecodeMode_ = 0;
   AutoOptions saveOptions_;
+  DecodeSettings masterSettings_;
+  uint8_t masterSettingsFlags_ = 0; // bit 0 held, bit 1 keep their pattern
+  // The master was read with its stored settings: they take its pattern and become the window's.
+  void TakeMasterSettings(uint32_t fileFlags, uint32_t entryFlags);
   void InitFileNames();
   void ShowFileError(const char *name, const char *text);
   bool HasEditName() const;

@@ -10,6 +10,9 @@
 
 inline constexpr int kSelListId = 15380;     // the window list, the plot list
 inline constexpr int kDiagramListId = 15382; // the diagram list
+// The window chooser's own template ("Fenster auswählen"), registered once on demand.
+inline constexpr int kChildSelDialogId = 17009;
+int RegisterChildSelResources();
 
 class ChildSelDialog : public HDialog {
 public:

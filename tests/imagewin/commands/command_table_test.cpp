@@ -293,7 +293,8 @@ TEST_F(ImageCommandsTest, DebayerPopupsShowTheBayerPatternInTheirBrackets) {
   auto bar = Menu::Load(kImageMenuFull);
   v->SetFocus();
   RunMenuEnablers(*bar, *v->Frame());
-  EXPECT_TRUE(FindPopup(*bar, "(&De)bayer [RGGB]"));
+  // Code 2 with an even number of rows: the pair of rows at the top of the picture.
+  EXPECT_TRUE(FindPopup(*bar, "(&De)bayer [GB/RG]"));
   // Without a dark master its popup keeps empty brackets.
   EXPECT_TRUE(FindPopup(*bar, "Deb&ayer []"));
 }

@@ -270,8 +270,12 @@ TEST_F(ImageWindowTest, DataSetWithoutAFieldShowsNothing) {
   const uint32_t counts[1] = {10};
   Arry line(ArrDouble, 1, counts);
   dataSetZ = &line;
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK,
+                           "Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!");
   BitmapFrame *f = NewImageWindow(*client, 0, nullptr, false);
   ASSERT_TRUE(f);
+  EXPECT_EQ(prompts.Records().size(), 1u);
   BitmapView *v = f->View();
   EXPECT_EQ(v->CurrentImage(), nullptr);
   EXPECT_EQ(v->RequestedClientSize().cx, 640);

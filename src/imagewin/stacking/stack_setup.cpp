@@ -1,0 +1,353 @@
+// The image window's stacking command: from the accepted options to a running job in a new
+// result window (the job, the alignment of unaligned frames, the size of the sum, the drizzle
+// decisions, the start mean of a deviation-limit run), and the window's hold on its job.
+
+#include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/regions/sub_fields.h"
+#include "imagewin/view/bitmap_view.h"
+#include "platform/messages.h"
+#include "stack/accum/frame_sampler.h"
+#include "stack/imagelist/image_list_entry.h"
+#include "stack/job/stack_job.h"
+#include "stack/job/stack_option_checks.h"
+#include "stack/job/total_size.h"
+#include "ui/progress/msg_box.h"
+
+#include <algorithm>
+#include <new>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char *kNoMemory = "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
+constexpr const char *kDrizzleCaption = "Bayer-Drizzling:";
+constexpr const char *kDrizzleShrunk =
+    "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert und muss deshalb interpoliert "
+    "werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit Einzelfarbgewichten berechnet "
+    "werden.)";
+constexpr const char *kMeanCaption = "Streuungs-Clipping:";
+constexpr const char *kChooseMean = "Bildfenster mit Mittelwertbild auswählen:";
+constexpr const char *kGoOnWithout = "Ohne Streuungs-Clipping fortfahren?";
+constexpr const char *kWrongSize = "Das gewählte Mittelwertbild hat nicht die passende Größe!";
+constexpr const char *kNoImage = "Das gewählte Bildfenster enthält kein geeignetes Bild!";
+
+bool HasPixels(const Arry *a) { return a && a->Rank() >= 2 && a->Data() && a->Count() > 0; }
+
+// Drizzle with per-colour weights (every frame through the clipping accumulator) where pure
+// shifts alone would not cover the Bayer cells evenly: always when the sum is scaled, else when
+// interpolated frames j are not outweighed by pure shifts i (j > 0 and (i < 16 or 8 i < j)).
+void DecideDrizzleWeights(Window *owner, StackJob &job, uint32_t options, double scale) {
+  WorkImage &w = job.accumulator;
+  if (scale != 1.0) {
+    w.clipping = 1;
+    return;
+  }
+  ImageList &list = *job.list;
+  int32_t i = 0, j = 0;
+  job.Rewind();
+  while (job.Advance(false, 1)) {
+    const ImageListEntry &e = *list.Entry(job.current);
+    const ImageAlignment &a = e.alignment;
+    if (job.current == list.master) {
+      if (!(options & StackOptMasterTemplate))
+        ++i;
+      continue;
+    }
+    if ((a.format & 1) && !(a.format & 2))
+      continue; // raw without a stored pattern: added later as plain RGB
+    const double s = w.scale * a.scale;
+    if (FrameSampler::ModeForScale(s, true) > 0) {
+      MsgBoxEx(owner, 0, kDrizzleShrunk, kDrizzleCaption, MB_OK | MB_ICONINFORMATION);
+      w.clipping = 1;
+      job.Rewind();
+      return;
+    }
+    if (a.angle != 0 || (e.mismatch == 0 && a.IsIdentity()))
+      ++j;
+    else
+      ++i;
+  }
+  job.Rewind();
+  if (j > 0 && (i < 16 || 8 * i < j))
+    w.clipping = 1;
+}
+
+} // namespace
+
+// ---- the window's job ----
+
+BitmapView::StackJobSlot::StackJobSlot() = default;
+BitmapView::StackJobSlot::~StackJobSlot() { Reset(); }
+
+void BitmapView::StackJobSlot::Reset() {
+  // The dialog refers to the job: it ends (cancelled) before the job goes.
+  if (Window *d = Window::FromHandle(dialog); d && d->Exists())
+    d->Destroy(StackEndCancelled);
+  dialog = 0;
+  job.reset();
+}
+
+void BitmapView::SetStackJob(std::unique_ptr<StackJob> job) {
+  stackJob_.Reset();
+  stackJob_.job = std::move(job);
+}
+
+std::unique_ptr<StackJob> BitmapView::ReleaseStackJob() {
+  if (Window *d = Window::FromHandle(stackJob_.dialog); d && d->Exists())
+    return nullptr; // a running job stays with its dialog
+  stackJob_.dialog = 0;
+  return std::move(stackJob_.job);
+}
+
+StackProgressDialog *BitmapView::RunningStackDialog() const {
+  return dynamic_cast<StackProgressDialog *>(Window::FromHandle(stackJob_.dialog));
+}
+
+LResult BitmapView::EvStackDestroy(const Message &m) {
+  EndStackJobsOf(GetHandle());
+  return DefaultProcessing(m);
+}
+
+void BitmapView::ResetMasterAlignment() {
+  if (HasLocalImage())
+    return;
+  ImageListEntry *m = list_.MasterEntry();
+  if (!m)
+    return;
+  m->SetMarked(true);
+  m->flags = static_cast<uint16_t>(m->flags & ~ImageListEntry::FlagIdentified);
+  m->mismatch = 0;
+  ImageListEntry::Reset(*m);
+  m->SetMarked(true);
+}
+
+// ---- the command ----
+
+void BitmapView::StackCommand() {
+  const Arry *shown = CurrentImage();
+  if (!HasPixels(shown) || list_.CountWithoutMaster() < 1)
+    return;
+  Arry image;
+  try {
+    image.Assign(*shown, 0);
+  } catch (const std::bad_alloc &) {
+    ShowImageError(kNoMemory);
+    return;
+  }
+  StackOptions(image);
+}
+
+BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
+  try {
+    const int32_t W = static_cast<int32_t>(image.DimSize(0));
+    const int32_t H = static_cast<int32_t>(image.DimSize(1));
+    SetStackJob(std::make_unique<StackJob>(&ActiveSettings(), &list_));
+    StackJob &job = *stackJob_.job;
+
+    // Frames still unaligned are identified while they are added.
+    if ((options & StackOptAutoAlign) && job.CountUnaligned() > 0) {
+      if (!(AutoMatch(false, 0, &image) & 0xFF)) {
+        SetStackJob(nullptr);
+        return nullptr;
+      }
+      job.reference = stars_;
+      job.matchSettings = alignSettings_;
+      job.matchSettings.matchCount = 0;
+    }
+    if (options & StackOptShowFirst)
+      job.flags |= StackJob::FlagShowFirst;
+    if (options & StackOptStartMean)
+      job.flags |= StackJob::FlagStartMean;
+    if (options & StackOptRejectionMap)
+      job.flags |= StackJob::FlagRejectionMap;
+
+    ResetMasterAlignment();
+    const ImageListEntry *master = list_.MasterEntry();
+    job.SetMaster(master ? master : &ImageListEntry::Defaults(), HasLocalImage() || !master);
+    job.sourceWindow = GetHandle();
+    InitCorrIterCopy(*this, job.corr, (options & StackOptSigned) ? 1 : 0);
+
+    const double scale = StackScaleFactor(list_.StackScaling);
+    WorkImage &w = job.accumulator;
+    int32_t offsetX = 0, offsetY = 0;
+    bool sized = false;
+    if (options & StackOptTotalSize) {
+      TotalSizeRecord r = TotalSizeRecord::Initial(
+          W, H, (options & StackOptMasterTemplate) && !(options & StackOptCombineMaster));
+      if (MeasureTotalSize(this, r, job) != 1) {
+        SetStackJob(nullptr);
+        return nullptr;
+      }
+      const int64_t sw = std::max<int64_t>(0, int64_t{r.secondX} + r.firstX);
+      const int64_t sh = std::max<int64_t>(0, int64_t{r.secondY} + r.firstY);
+      if (!FitsWorkImage(sw, sh, scale)) {
+        SetStackJob(nullptr);
+        ShowImageError(kNoMemory);
+        return nullptr;
+      }
+      const int64_t cx = int64_t{r.secondX} + W / 2, cy = int64_t{r.secondY} + H / 2;
+      w.AllocateCentred(static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+                        static_cast<double>(cx), static_cast<double>(cy), scale);
+      offsetX = static_cast<int32_t>(W / 2 - cx);
+      offsetY = static_cast<int32_t>(H / 2 - cy);
+      sized = true;
+    }
+
+    job.BuildList();
+    w.samplingOption = StackSamplingOption(options);
+    if (scale <= 0.51)
+      w.decoder.interpolation = -1; // simple interpolation, no drizzle
+    else if ((ActiveSettings().decodeMode & 0x10) && (options & StackOptBayerDrizzle))
+      w.decoder.interpolation = 0;
+
+    if (!sized) {
+      const SubField *f = (options & StackOptSubField) ? ActiveSubField() : nullptr;
+      if ((options & StackOptSubField) && !f)
+        f = &list_.subFields[0];
+      if (f && (options & StackOptSubField)) {
+        const SubFieldAxis &ax = f->axis[0], &ay = f->axis[1];
+        const int32_t x = std::clamp<int32_t>(ax.start, 0, W);
+        const int32_t y = std::clamp<int32_t>(ay.start, 0, H);
+        const int64_t cw = ax.IsDefined() ? int64_t{ax.count} : W;
+        const int64_t ch = ay.IsDefined() ? int64_t{ay.count} : H;
+        const uint32_t ow = static_cast<uint32_t>(std::clamp<int64_t>(cw, 0, W - x));
+        const uint32_t oh = static_cast<uint32_t>(std::clamp<int64_t>(ch, 0, H - y));
+        w.AllocateWindow(W, H, x, y, ow, oh, scale);
+        croppedI cell{};
+        cell.firstColumn = x;
+        cell.firstRow = y;
+        w.decoder.SetCellXor(cell);
+        offsetX = x;
+        offsetY = y;
+      } else {
+        w.Allocate(static_cast<uint32_t>(W), static_cast<uint32_t>(H), scale);
+      }
+    }
+    if (job.DrizzleMode())
+      DecideDrizzleWeights(this, job, options, scale);
+
+    // Description of the run.
+    std::string text = "\r\n";
+    if (options & StackOptSubField)
+      AreasText(text, 0);
+    CalibrationText(text, false);
+    job.description.Assign(text.c_str());
+
+    std::string history = History().text && *History().text ? History().text : "";
+    if (history.empty())
+      history = ImageFileName().Text() ? ImageFileName().Text() : "";
+    Arry copy;
+    copy.Assign(image, 0);
+    BitmapView *result = ResultToNewWindow(copy, history.c_str(), &ActiveSettings());
+    if (!result) {
+      SetStackJob(nullptr);
+      return nullptr;
+    }
+    result->OffsetAreas(offsetX, offsetY);
+    std::unique_ptr<StackJob> handed = std::move(stackJob_.job);
+    stackJob_.Reset();
+    for (SubField &f : handed->privateList.subFields) {
+      regions::OffsetSubField(f, offsetX, offsetY);
+      if (scale != 1.0)
+        regions::ScaleSubField(f, scale);
+    }
+    if (scale != 1.0) {
+      result->subFields_.Scale(scale);
+      regions::ScaleRegions(result->regionList_, scale);
+    }
+    return result->StartStacking(std::move(handed)) ? result : nullptr;
+  } catch (const std::bad_alloc &) {
+    SetStackJob(nullptr);
+    ShowImageError(kNoMemory);
+    return nullptr;
+  }
+}
+
+bool BitmapView::StartStacking(std::unique_ptr<StackJob> taken) {
+  SetStackJob(std::move(taken));
+  StackJob &job = *stackJob_.job;
+  ImageList &list = *job.list;
+  const uint32_t options = job.Options();
+  bool externalMean = false;
+  const auto abort = [&] {
+    SetDisplayState(0);
+    stackJob_.Reset();
+    if (Frame())
+      Frame()->PostMessage(WM_CLOSE, 0, 0);
+    return false;
+  };
+  try {
+    const bool withMap = job.flags & StackJob::FlagRejectionMap;
+    if (options & StackOptSigma) {
+      job.rejection.Attach(2, &job.accumulator, withMap);
+      job.rejection.SetSigmaFactor(list.clipKappa / 100.0f);
+    }
+    if (options & StackOptDeviation) {
+      Arry mean;
+      BitmapView *chosen = nullptr;
+      while (job.flags & StackJob::FlagStartMean) {
+        chosen = ChooseImageWindow(kChooseMean, false);
+        if (!chosen) {
+          const int answer =
+              MsgBoxEx(this, 0, kGoOnWithout, kMeanCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+          if (answer != IDYES)
+            return abort();
+          job.flags &= ~StackJob::FlagStartMean;
+          list.StackOptions = static_cast<uint16_t>(list.StackOptions & ~StackOptDeviation);
+          for (ImageList *l : {&list, &list_})
+            if (l->StackOptions != ImageList::OptionUnset)
+              l->StackOptions = static_cast<uint16_t>(l->StackOptions & ~StackOptDeviation);
+          break;
+        }
+        const Arry *shown = chosen->CurrentImage();
+        if (!HasPixels(shown)) {
+          ErrorBox(this, kNoImage);
+          continue;
+        }
+        mean.Assign(*shown, 0);
+        if (job.accumulator.SameSize(&mean))
+          break;
+        if (chosen->HasActiveSubField()) {
+          const SubField &f = *chosen->ActiveSubField();
+          Arry part;
+          if (regions::CopySubFieldPart(part, mean, &f, false) && job.accumulator.SameSize(&part)) {
+            mean = std::move(part);
+            break;
+          }
+        }
+        MsgBoxEx(this, 0, kWrongSize, kMeanCaption, MB_OK | MB_ICONEXCLAMATION);
+      }
+      if (job.Options() & StackOptDeviation) {
+        job.rejection.Attach(0, &job.accumulator, withMap);
+        job.rejection.SetDeviationLimits(list.clipUpper / 10000.0f,
+                                         -static_cast<float>(list.VarianceClipLow) / 10000.0f);
+        if (chosen && HasPixels(&mean)) {
+          if (job.rejection.SetReference(&mean))
+            return abort();
+          job.rejection.StartNextPass();
+          AppendHistory("\r\n------- Externes Startmittelwertbild: ");
+          AppendHistory(chosen->DescriptionOrDefault().c_str());
+          AppendHistory("------------------------------------\r\n");
+          externalMean = true;
+        }
+      }
+    }
+    const Arry *own = CurrentImage();
+    Arry master;
+    if (HasPixels(own))
+      master.Assign(*own, Arry::CopyShare);
+    job.Start(master, externalMean);
+    auto *dialog = new StackProgressDialog(this, &job);
+    dialog->SetDeleteOnClose(true);
+    if (!dialog->Create()) {
+      delete dialog;
+      return abort();
+    }
+    stackJob_.dialog = dialog->GetHandle();
+    return true;
+  } catch (const std::bad_alloc &) {
+    ShowImageError(kNoMemory);
+    return abort();
+  }
+}

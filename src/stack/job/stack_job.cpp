@@ -1,0 +1,497 @@
+#include "stack/job/stack_job.h"
+
+#include "align/autoalign/align_job.h"
+#include "align/match/frame_match.h"
+#include "image/decode/load_context.h"
+#include "image/files/image_file_read.h"
+#include "stack/imagelist/image_list_entry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+constexpr const char *kNotLoaded = "Das Bild konnte nicht geladen werden!";
+constexpr const char *kNoData = "Das Bild enthält keine Daten!";
+
+bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
+
+bool Unaligned(const ImageListEntry &e) { return e.mismatch == 0 && e.alignment.IsIdentity(); }
+
+} // namespace
+
+double StackScaleFactor(int index) {
+  static constexpr double kFactors[] = {1, 2, 4, 8, 1.0 / 2, 1.0 / 3, 1.0 / 4, 3};
+  return index >= 0 && index < 8 ? kFactors[index] : 1.0;
+}
+
+int32_t StackSamplingOption(uint32_t options) {
+  if (options & StackOptNoInterpolation)
+    return -1;
+  return (options & StackOptLimitInterpolation) ? 1 : 0;
+}
+
+// ---- StackJob ----
+
+StackJob::StackJob(const DecodeSettings *settings, ImageList *source)
+    : list(source), accumulator(settings) {
+  if (settings) {
+    decode = *settings;
+    decodeMode = static_cast<int32_t>(settings->decodeMode);
+  }
+  privateList.view = nullptr;
+  matchSettings.matchCount = 0;
+  Rewind();
+}
+
+StackJob::~StackJob() = default;
+
+int32_t &StackJob::FixedWeight() {
+  static int32_t value = 1;
+  return value;
+}
+
+uint32_t StackJob::Options() const {
+  return list->StackOptions == ImageList::OptionUnset ? list->DefaultStackOptions(false)
+                                                      : list->StackOptions;
+}
+
+void StackJob::SetMaster(const ImageListEntry *masterEntry, bool noMaster) {
+  if (masterEntry)
+    masterAlignment = masterEntry->alignment;
+  masterIndex = noMaster ? -1 : list->master;
+}
+
+void StackJob::Rewind() {
+  int first = 0, last = 0;
+  list->Range(first, last);
+  position = first - 1;
+  end = last;
+  current = -1;
+}
+
+bool StackJob::Advance(bool skipMaster, int identifyMode) {
+  identify = 0;
+  const bool identifying = identifyMode < 0 || (identifyMode > 0 && reference.Count() > 0);
+  for (;;) {
+    if (position + 1 >= end) {
+      current = -1;
+      return false;
+    }
+    ++position;
+    if (identifying) {
+      const int i = list->FindByOrigin(position);
+      const ImageListEntry *e = list->Entry(i);
+      if (!e) {
+        current = -1;
+        return false;
+      }
+      if (i != list->master && Unaligned(*e)) {
+        identify = 1;
+        current = i;
+        backgroundLimit = 0;
+        return true;
+      }
+    }
+    int limit = 0;
+    const int i = list->NextStackEntry(position, limit, skipMaster);
+    if (i >= 0) {
+      current = i;
+      backgroundLimit = static_cast<int16_t>(limit);
+      return true;
+    }
+  }
+}
+
+namespace {
+
+// The cursor's state, restored after a counting walk.
+struct CursorState {
+  explicit CursorState(StackJob &j)
+      : job(j), current(j.current), position(j.position), end(j.end), limit(j.backgroundLimit),
+        identify(j.identify) {}
+  ~CursorState() {
+    job.current = current, job.position = position, job.end = end;
+    job.backgroundLimit = limit, job.identify = identify;
+  }
+  StackJob &job;
+  int32_t current, position, end;
+  int16_t limit;
+  uint8_t identify;
+};
+
+} // namespace
+
+int StackJob::CountImages() const {
+  auto &self = const_cast<StackJob &>(*this);
+  CursorState keep(self);
+  self.Rewind();
+  int n = 0;
+  while (self.Advance(false, 1))
+    ++n;
+  return n;
+}
+
+int StackJob::CountUnaligned() const {
+  auto &self = const_cast<StackJob &>(*this);
+  CursorState keep(self);
+  self.Rewind();
+  int n = 0;
+  while (self.Advance(false, -1))
+    n += self.identify;
+  return n;
+}
+
+const char *StackJob::FirstImageName() const {
+  auto &self = const_cast<StackJob &>(*this);
+  CursorState keep(self);
+  self.Rewind();
+  if (!self.Advance(false, 1))
+    return nullptr;
+  const ImageListEntry *e = list->Entry(self.current);
+  return e ? e->name.c_str() : nullptr;
+}
+
+int StackJob::BuildList() {
+  const uint32_t options = Options();
+  const bool templateOnly = options & StackOptMasterTemplate;
+  privateList = ImageList();
+  privateList.CopySettings(*list);
+  privateList.view = nullptr;
+  privateList.StackOptions = static_cast<uint16_t>(options);
+  Rewind();
+  bool metMaster = false;
+  int slot = 0;
+  while (Advance(templateOnly, 1)) {
+    const ImageListEntry &from = *list->Entry(current);
+    ImageListEntry &to = privateList.AppendEntry(from.name.c_str());
+    to.CopyHeader(from);
+    to.flags = static_cast<uint16_t>(to.flags & ~ImageListEntry::FlagAdded);
+    to.origin = slot;
+    if (current == list->master) {
+      privateList.master = slot;
+      masterIndex = slot;
+      metMaster = true;
+    }
+    ++slot;
+  }
+  if (templateOnly) {
+    privateList.master = -1;
+    masterIndex = -1;
+  } else if (!metMaster && masterIndex >= 0 && list->HasMaster()) {
+    const ImageListEntry &from = *list->MasterEntry();
+    ImageListEntry &to = privateList.AppendEntry(from.name.c_str());
+    to.CopyHeader(from);
+    to.flags = static_cast<uint16_t>(to.flags & ~ImageListEntry::FlagAdded);
+    to.origin = slot;
+    privateList.master = slot;
+    masterIndex = slot++;
+  }
+  if (list->IsRangeActive())
+    privateList.StackOptions &= static_cast<uint16_t>(~ImageList::OptionBlock);
+  else
+    privateList.RangeLast = 0;
+  list = &privateList;
+  Rewind();
+  return slot;
+}
+
+bool StackJob::DrizzleMode() const {
+  return !(accumulator.decoder.mode & RdPlainRGB) && accumulator.decoder.interpolation == 0;
+}
+
+const char *StackJob::ErrorText() const {
+  return loader_ && loader_->HasMessage() ? loader_->error.text : nullptr;
+}
+
+bool StackJob::LoadEntry(const ImageListEntry &e) {
+  loader_ = std::make_unique<ImageFileIter>(&decode, list);
+  ImageFileIter &it = *loader_;
+  it.SetListOptions(list->fitsFlip, list->rawSizeCompat);
+  corr.PrepareFileIter(it);
+  try {
+    LoadImageFile(it, e.name.c_str(), e.frame > 0 ? e.frame : 0, true, 1);
+  } catch (const std::bad_alloc &) {
+    it.SetOutOfMemory();
+    return false;
+  }
+  if (it.severity < 0 || it.source == SrcNone) {
+    if (!it.HasMessage())
+      it.SetError(kNotLoaded);
+    return false;
+  }
+  Arry *a = it.GetArray();
+  if (!a || !HasPixels(*a)) {
+    if (!it.HasMessage())
+      it.SetError(kNoData);
+    return false;
+  }
+  // A warning of the reader is no failure of the frame.
+  it.error.Free();
+  return true;
+}
+
+bool StackJob::Identify(ImageListEntry &e) {
+  NewStr &log = identificationLog;
+  log.AppendFormat("%s", e.name.c_str());
+  if (e.frame != 0)
+    log.AppendFormat(", %d", e.frame);
+  log.AppendFormat("%s", ": ");
+  Arry *frame = loader_ ? loader_->GetArray() : nullptr;
+  if (!frame || !HasPixels(*frame))
+    return false;
+  StarList stars;
+  stars.header = matchSettings.detect;
+  const int32_t format = decodeMode | e.alignment.format;
+  if (stars.Detect(*frame, format, nullptr, 0) <= 0) {
+    log.AppendFormat("%s", "Keine Sterne identifiziert!");
+    return false;
+  }
+  e.subCount = stars.subCount;
+  e.starCount = stars.StoredCount();
+  e.meanFwhm = stars.meanFwhm;
+  e.meanEccentricity = stars.meanEccentricity;
+  e.meanAngle = stars.meanAngle;
+  e.deformation = stars.deformation;
+  e.drift = stars.drift;
+  PolyTransform &t = matchSettings.result.transform;
+  if (e.alignment.transform.order == PolyTransform::KindDistortion)
+    t.CopyDistortion(e.alignment.transform, true);
+  else
+    t.ClearDistortion();
+  const char *message = stars.MatchToMaster(reference, matchSettings);
+  if (AppendMatchResult(log, matchSettings, message)) {
+    const bool evaluated =
+        StoreMatchResult(stars, e, matchSettings, static_cast<int32_t>(frame->DimSize(0)),
+                         static_cast<int32_t>(frame->DimSize(1)));
+    AppendSelectionMark(log, evaluated);
+    stars.AppendStats(log, false);
+    // The source window may be gone: its handle then answers nothing.
+    platform::SendMessage(sourceWindow, kMsgAlignJob, AlignMsgEntry,
+                          reinterpret_cast<platform::LParam>(&e));
+    return true;
+  }
+  if (matchSettings.options & AlignSettings::OptUnmarkIfNot)
+    e.SetMarked(false);
+  return false;
+}
+
+bool StackJob::AddCurrent(platform::Window *parent) {
+  ImageListEntry *e = CurrentEntry();
+  if (!e)
+    return true;
+  if (!LoadEntry(*e))
+    return false;
+  const uint32_t options = Options();
+  if (options & StackOptAlpha) {
+    ImageFileIter &it = *loader_;
+    if (!it.hasAlpha) {
+      if (!AskFixedWeight(parent, e->name.c_str())) {
+        it.error.Free();
+        return false;
+      }
+      it.FillFourthWord(static_cast<uint16_t>(FixedWeight()));
+    }
+    accumulator.weightShift = 8;
+    if (accumulator.AddFrame(it, e->alignment))
+      it.error.Free();
+  } else {
+    if (reference.Count() > 0 && identify) {
+      bool identified = true;
+      if (Unaligned(*e))
+        identified = Identify(*e);
+      identificationLog.AppendFormat("%s", "\r\n");
+      const bool both = (options & StackOptUnmarked) && (options & StackOptUnaligned);
+      if (!identified && !both)
+        return true;
+      if (!e->IsMarked() && !(options & StackOptUnmarked))
+        return true;
+    }
+    if (!AddCalibrated(accumulator, *e, static_cast<uint16_t>(backgroundLimit)))
+      return true;
+  }
+  e->flags |= ImageListEntry::FlagAdded;
+  if (backgroundLimit != 0)
+    ++backgroundOnly;
+  return true;
+}
+
+bool StackJob::AddCalibrated(WorkImage &w, ImageListEntry &e, uint16_t limit) {
+  ImageFileIter &it = *loader_;
+  corr.Rewind();
+  RowDecoder &d = w.decoder;
+  const int32_t m0 = d.ModeWord();
+  const int32_t format = e.alignment.format;
+  const bool raw = format & 1;
+  int previousMode = -1;
+  bool switchedOff = false;
+  if (raw) {
+    if (format & 2) {
+      d.SetPhase((format >> 2) & 3);
+      d.SetBayerInput(!(d.mode & RdRawDisabled));
+    } else if ((d.mode & RdPlainRGB) || d.interpolation != 0) {
+      d.SetBayerInput(false);
+    } else {
+      rawPhase = 1;
+      it.error.Free();
+      return false;
+    }
+    if (!(format & 0x10)) {
+      previousMode = corr.SetMode(-1);
+      switchedOff = true;
+    }
+  } else {
+    int32_t fw = 0, fh = 0;
+    it.SourceSize(fw, fh);
+    if ((fh - (decodeMode >> 8)) & 1)
+      d.phaseY ^= 1;
+  }
+  if (rejection.pass > 0)
+    rejection.refCursor.Rewind();
+  rejection.rejected = 0;
+  if (AddFrameCorrected(w, it, e.alignment, corr, limit, rejection))
+    it.error.Free();
+  d.SetModeWord(m0);
+  if (switchedOff)
+    corr.SetMode(previousMode);
+  return true;
+}
+
+bool StackJob::FastMasterPath() const {
+  const uint32_t options = Options();
+  const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
+  return !(options & (StackOptSubField | StackOptTotalSize)) && accumulator.scale == 1.0 &&
+         !(masterAlignment.format & 1) && masterAlignment.preamp == 1.0f &&
+         masterAlignment.transform.order != PolyTransform::KindDistortion &&
+         !accumulator.clipping && !alpha && rejection.pass < 0;
+}
+
+bool StackJob::AddArray(WorkImage &w, const Arry &array) {
+  if (!HasPixels(array))
+    return false;
+  auto image = std::make_unique<Arry>();
+  image->Assign(array, 0);
+  loader_ = std::make_unique<ImageFileIter>(&decode, list);
+  if (!loader_->TakeArray(image.release()))
+    return false;
+  ImageListEntry temp;
+  temp.alignment = masterAlignment;
+  if (temp.alignment.transform.order == PolyTransform::KindDistortion) {
+    temp.alignment.dx = temp.alignment.dy = temp.alignment.angle = 0;
+    temp.alignment.scale = temp.alignment.aspect = 1.0f;
+  } else {
+    temp.alignment.transform.order = PolyTransform::KindNone;
+  }
+  rejection.entry = masterIndex >= 0 ? masterIndex : list->Size();
+  const uint32_t options = Options();
+  const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
+  bool ok;
+  if (alpha) {
+    w.weightShift = 8;
+    ok = w.AddFrame(*loader_, temp.alignment);
+  } else {
+    const uint32_t before = w.frames;
+    ok = AddCalibrated(w, temp, 0) && (w.frames > before || !loader_->HasMessage());
+  }
+  if (!ok)
+    return false;
+  if (rejection.pass >= 0)
+    if (ImageListEntry *m = list->Entry(masterIndex))
+      m->alignment.transform.sy = rejection.rejected;
+  return true;
+}
+
+bool StackJob::AddMasterTo(WorkImage &w, const Arry &masterImage) {
+  if (FastMasterPath() && HasPixels(masterImage)) {
+    Arry copy;
+    copy.Assign(masterImage, Arry::CopyShare);
+    Arr2DIter it;
+    it.Init(&copy);
+    w.SetFirstFrame(it, corr);
+    return true;
+  }
+  w.Clear(false);
+  return AddArray(w, masterImage);
+}
+
+bool StackJob::Start(const Arry &masterImage, bool externalMean) {
+  masterPending = 0;
+  const uint32_t options = Options();
+  const bool templateOnly = options & StackOptMasterTemplate;
+  const bool combine = options & StackOptCombineMaster;
+  ImageListEntry *master = list->Entry(masterIndex);
+  bool ok = true;
+  if (externalMean) {
+    if (!templateOnly && HasPixels(masterImage)) {
+      keptMaster.Assign(masterImage, 0);
+      if (AddArray(accumulator, masterImage)) {
+        if (master)
+          master->flags |= ImageListEntry::FlagAdded;
+      } else {
+        masterPending = 1;
+      }
+    }
+    return ok;
+  }
+  if (templateOnly || combine || !HasPixels(masterImage)) {
+    accumulator.Clear(false);
+  } else {
+    bool added;
+    if (FastMasterPath()) {
+      Arry copy;
+      copy.Assign(masterImage, Arry::CopyShare);
+      Arr2DIter it;
+      it.Init(&copy);
+      accumulator.SetFirstFrame(it, corr);
+      if (DrizzleMode())
+        accumulator.decoder.AddCoverage(0, 0);
+      added = true;
+    } else {
+      accumulator.Clear(false);
+      added = AddArray(accumulator, masterImage);
+      if (!added)
+        masterPending = 1;
+    }
+    if (added && master)
+      master->flags |= ImageListEntry::FlagAdded;
+  }
+  if (HasPixels(masterImage) &&
+      (combine || masterPending || (rejection.pass >= 0 && !templateOnly)))
+    keptMaster.Assign(masterImage, 0);
+  return ok;
+}
+
+bool StackJob::AddPendingMaster(uint8_t flag) {
+  if (masterPending == flag || !HasPixels(keptMaster) || !AddArray(accumulator, keptMaster))
+    return false;
+  if (ImageListEntry *m = list->Entry(masterIndex))
+    m->flags |= ImageListEntry::FlagAdded;
+  return true;
+}
+
+void StackJob::NextPass() {
+  reference = StarList();
+  rawPhase = 0;
+  backgroundOnly = 0;
+  Rewind();
+  Advance(true, 1);
+  if (!masterPending && HasPixels(keptMaster)) {
+    // The cursor's entry stays current while the master goes in.
+    const int32_t c = current;
+    if (AddArray(accumulator, keptMaster))
+      if (ImageListEntry *m = list->Entry(masterIndex))
+        m->flags |= ImageListEntry::FlagAdded;
+    current = c;
+  }
+}
+
+std::string StackJob::PassCaption() const {
+  if (rejection.pass < 0)
+    return "Bildaddition wird ausgeführt:";
+  const int n = rejection.pass + 1;
+  char text[96];
+  std::snprintf(text, sizeof text, "Bildaddition wird ausgeführt (Durchgang %d von %d):", n,
+                std::max(n, 2));
+  return text;
+}

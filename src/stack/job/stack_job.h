@@ -1,0 +1,206 @@
+#pragma once
+// The image addition as a job: StackJob holds everything a stacking run works on apart from the
+// windows (a private copy of the list in stacking order, the accumulator, a copy of the
+// calibration, the loader, the rejection controller, the master's stars for frames still to be
+// aligned, the texts); StackProgressDialog adds one frame per timer step and asks the result
+// window with message 1239 at the end of every pass whether another pass follows. The
+// conversion and total-size jobs use the same object for its cursor and loader.
+//
+// Windows are reached through their handles only: a result or source window closed during the
+// run is never touched again.
+
+#include "align/geometry/image_alignment.h"
+#include "align/settings/align_settings.h"
+#include "align/stars/star_list.h"
+#include "base/array/arry.h"
+#include "base/text/new_str.h"
+#include "image/decode/decode_settings.h"
+#include "platform/window.h"
+#include "stack/accum/rejection_controller.h"
+#include "stack/accum/work_image.h"
+#include "stack/calib/corr_iter.h"
+#include "stack/imagelist/image_list.h"
+#include "ui/progress/progress_dialog.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ImageFileIter;
+
+// Message of the job to the result window.
+inline constexpr uint32_t kMsgStackJob = platform::WM_USER + 215; // 1239
+// wParam of 1239 while the dialog runs (sent); posted afterwards with the dialog's end code.
+enum : int {
+  StackMsgPassEnd = -5,
+  StackMsgSkipRest = -6,
+  StackEndFinished = 1,
+  StackEndCancelled = 2,
+};
+// Answers to 1239 (-5, -6); anything else finishes.
+enum : int {
+  StackAnswerAbort = 16,
+  StackAnswerNextPass = 17,
+};
+
+// The option word of an addition: the list's 16 bits and the program-wide bits 16 to 19.
+enum : uint32_t {
+  StackOptSubField = 1u << 0,
+  StackOptSelect = 1u << 1,
+  StackOptUnmarked = 1u << 2,
+  StackOptTotalSize = 1u << 3,
+  StackOptMasterTemplate = 1u << 4,
+  StackOptCombineMaster = 1u << 5,
+  StackOptSigned = 1u << 6,
+  StackOptLimitInterpolation = 1u << 7,
+  StackOptBayerDrizzle = 1u << 8,
+  StackOptExportHiRes = 1u << 9,
+  StackOptAlpha = 1u << 10,
+  StackOptBlock = 1u << 11,
+  StackOptUnaligned = 1u << 12,
+  StackOptSigma = 1u << 13,
+  StackOptDeviation = 1u << 14,
+  StackOptNoInterpolation = 1u << 15,
+  StackOptAutoAlign = 1u << 16,
+  StackOptShowFirst = 1u << 17,
+  StackOptStartMean = 1u << 18,
+  StackOptRejectionMap = 1u << 19,
+};
+
+// Scale index of the list -> factor (1, 2, 4, 8, 1/2, 1/3, 1/4, 3); other indices 1.
+double StackScaleFactor(int index);
+// The accumulator's sampling option for an option word: -1 nearest, 1 limited, 0 interpolate.
+int32_t StackSamplingOption(uint32_t options);
+
+class StackJob {
+public:
+  // Bits of `flags`.
+  enum : int32_t {
+    FlagIterate = 0x1,          // one more deviation-limit pass requested
+    FlagShowIntermediate = 0x2, // intermediate results of deviation-limit passes are shown
+    FlagShowFirst = 0x4,        // also the first (unclipped) result
+    FlagStartMean = 0x8,        // an image window is chosen as the start mean
+    FlagRejectionMap = 0x10,
+  };
+
+  // settings: the source image's decoding settings (copied); list: the source window's list,
+  // used until BuildList switches to the private copy (it must live until then).
+  StackJob(const DecodeSettings *settings, ImageList *list);
+  ~StackJob();
+  StackJob(const StackJob &) = delete;
+  StackJob &operator=(const StackJob &) = delete;
+
+  // The list's option word (its default while unset).
+  uint32_t Options() const;
+  // The master entry's alignment is copied; noMaster: no master index.
+  void SetMaster(const ImageListEntry *masterEntry, bool noMaster);
+  // The entries to add become the private list in stacking order; the job uses it from now on.
+  int BuildList();
+  int CountImages() const;
+  int CountUnaligned() const;
+  const char *FirstImageName() const;
+  // Cursor before the block's first position.
+  void Rewind();
+  // The next entry to add (skipMaster: the master is passed over); identifyMode < 0 unaligned
+  // entries are always taken for identification, > 0 only with a reference star list, 0 never.
+  bool Advance(bool skipMaster, int identifyMode);
+  ImageListEntry *CurrentEntry() { return list->Entry(current); }
+
+  // The first pass: the master (masterImage, may be empty) goes in first where it can.
+  bool Start(const Arry &masterImage, bool externalMean);
+  bool AddArray(WorkImage &w, const Arry &array);
+  bool AddMasterTo(WorkImage &w, const Arry &masterImage);
+  // Adds the loaded frame through the calibration; false when it had to be deferred (a raw
+  // frame without pattern in drizzle mode).
+  bool AddCalibrated(WorkImage &w, ImageListEntry &e, uint16_t limit);
+  // Loads and adds the current entry; false when loading failed (ErrorText) or a question was
+  // refused (no error text). parent owns the questions.
+  bool AddCurrent(platform::Window *parent);
+  bool AddPendingMaster(uint8_t flag);
+  void NextPass();
+  std::string PassCaption() const;
+  // Bayer drizzle: the accumulator's decoder takes mosaic input without interpolation.
+  bool DrizzleMode() const;
+  // The loader's error text of the last load, or null.
+  const char *ErrorText() const;
+  // The loaded frame of the last AddCurrent, or null.
+  ImageFileIter *Loader() { return loader_.get(); }
+
+  // ---- cursor ----
+  int32_t current = -1; // entry index, -1 = none left in this pass
+  int32_t position = 0;
+  int32_t end = 0;
+  ImageList *list;
+
+  int16_t backgroundLimit = 0;
+  int32_t rawPhase = 0; // 1 raw frames deferred, 2 the walk that adds them
+  int32_t alphaMode = -1;
+  int32_t masterIndex = -1;
+  int32_t backgroundOnly = 0;
+  int32_t flags = FlagShowIntermediate;
+  uint8_t masterPending = 0;
+  uint8_t identify = 0;
+
+  ImageList privateList;
+  WorkImage accumulator;
+  CorrIterCopy corr;
+  Arry keptMaster;
+  ImageAlignment masterAlignment;
+  DecodeSettings decode;
+  NewStr description;
+  platform::Handle sourceWindow = 0;
+  RejectionController rejection;
+  // The master's stars; empty: no identification.
+  StarList reference;
+  AlignSettings matchSettings = AlignSettings::Defaults();
+  NewStr identificationLog;
+  int32_t decodeMode = 0;
+
+  // The weight every pixel of a frame without weights gets (asked once per frame).
+  static int32_t &FixedWeight();
+
+private:
+  // Loads entry e's frame into a fresh loader; false with the error text set.
+  bool LoadEntry(const ImageListEntry &e);
+  // Aligns e by its stars against the reference, with the log line; true when identified.
+  bool Identify(ImageListEntry &e);
+  // The weight question for a frame without weights; false when not confirmed.
+  static bool AskFixedWeight(platform::Window *parent, const char *fileName);
+  bool FastMasterPath() const;
+  std::unique_ptr<ImageFileIter> loader_;
+};
+
+// Runs a StackJob (not owned) one frame per step in the result window (the dialog's parent).
+class StackProgressDialog : public ProgressDialog {
+public:
+  StackProgressDialog(platform::Window *parent, StackJob *job);
+  ~StackProgressDialog() override;
+
+  StackJob *Job() const { return job_; }
+  platform::Handle ResultWindow() const { return result_; }
+  int32_t RejectedCount() const { return rejected_; }
+  int32_t TotalCount() const { return total_; }
+
+  std::optional<platform::LResult> Respond(const platform::Message &m) override;
+  void Destroy(int code = 0) override;
+
+protected:
+  int32_t Step() override;
+
+private:
+  // Sends 1239 (wParam) to the result window; 0 when it is gone.
+  platform::LResult AskResultWindow(int wParam);
+  void OnSkip();
+  void Renew();
+  // The status template once frames were rejected.
+  std::string FormatRejected() const;
+  StackJob *job_;
+  platform::Handle result_ = 0;
+  int32_t rejected_ = 0;
+  int32_t total_ = 0;
+  bool destroyed_ = false;
+  bool finishing_ = false; // the step answered "finished"; the base closes with button 1397
+};
+
+// Ends, as cancelled, every running job dialog whose result or source window this is.
+void EndStackJobsOf(platform::Handle window);
