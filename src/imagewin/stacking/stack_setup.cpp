@@ -34,45 +34,6 @@ constexpr const char *kNoImage = "Das gewählte Bildfenster enthält kein geeign
 
 bool HasPixels(const Arry *a) { return a && a->Rank() >= 2 && a->Data() && a->Count() > 0; }
 
-// Drizzle with per-colour weights (every frame through the clipping accumulator) where pure
-// shifts alone would not cover the Bayer cells evenly: always when the sum is scaled, else when
-// interpolated frames j are not outweighed by pure shifts i (j > 0 and (i < 16 or 8 i < j)).
-void DecideDrizzleWeights(Window *owner, StackJob &job, uint32_t options, double scale) {
-  WorkImage &w = job.accumulator;
-  if (scale != 1.0) {
-    w.clipping = 1;
-    return;
-  }
-  ImageList &list = *job.list;
-  int32_t i = 0, j = 0;
-  job.Rewind();
-  while (job.Advance(false, 1)) {
-    const ImageListEntry &e = *list.Entry(job.current);
-    const ImageAlignment &a = e.alignment;
-    if (job.current == list.master) {
-      if (!(options & StackOptMasterTemplate))
-        ++i;
-      continue;
-    }
-    if ((a.format & 1) && !(a.format & 2))
-      continue; // raw without a stored pattern: added later as plain RGB
-    const double s = w.scale * a.scale;
-    if (FrameSampler::ModeForScale(s, true) > 0) {
-      MsgBoxEx(owner, 0, kDrizzleShrunk, kDrizzleCaption, MB_OK | MB_ICONINFORMATION);
-      w.clipping = 1;
-      job.Rewind();
-      return;
-    }
-    if (a.angle != 0 || (e.mismatch == 0 && a.IsIdentity()))
-      ++j;
-    else
-      ++i;
-  }
-  job.Rewind();
-  if (j > 0 && (i < 16 || 8 * i < j))
-    w.clipping = 1;
-}
-
 } // namespace
 
 // ---- the window's job ----
@@ -224,8 +185,13 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
         w.Allocate(static_cast<uint32_t>(W), static_cast<uint32_t>(H), scale);
       }
     }
-    if (job.DrizzleMode())
-      DecideDrizzleWeights(this, job, options, scale);
+    if (job.DrizzleMode()) {
+      const int need = job.DrizzleNeedsChannelWeights(options);
+      if (need == 2)
+        MsgBoxEx(this, 0, kDrizzleShrunk, kDrizzleCaption, MB_OK | MB_ICONINFORMATION);
+      if (need)
+        w.clipping = 1;
+    }
 
     // Description of the run.
     std::string text = "\r\n";

@@ -4,6 +4,7 @@
 #include "align/match/frame_match.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
+#include "stack/accum/frame_sampler.h"
 #include "stack/imagelist/image_list_entry.h"
 
 #include <algorithm>
@@ -199,6 +200,32 @@ int StackJob::BuildList() {
 
 bool StackJob::DrizzleMode() const {
   return !(accumulator.decoder.mode & RdPlainRGB) && accumulator.decoder.interpolation == 0;
+}
+
+int StackJob::DrizzleNeedsChannelWeights(uint32_t options) {
+  if (accumulator.scale != 1.0)
+    return 1;
+  CursorState keep(*this);
+  int32_t i = 0, j = 0;
+  Rewind();
+  while (Advance(false, 1)) {
+    const ImageListEntry &e = *list->Entry(current);
+    const ImageAlignment &a = e.alignment;
+    if (current == list->master) {
+      if (!(options & StackOptMasterTemplate))
+        ++i;
+      continue;
+    }
+    if ((a.format & 1) && !(a.format & 2))
+      continue; // raw without a stored pattern: added later as plain RGB
+    if (FrameSampler::ModeForScale(accumulator.scale * a.scale, true) > 0)
+      return 2;
+    if (a.angle != 0 || Unaligned(e))
+      ++j;
+    else
+      ++i;
+  }
+  return j > 0 && (i < 16 || 8 * i < j) ? 1 : 0;
 }
 
 const char *StackJob::ErrorText() const {

@@ -119,6 +119,10 @@ public:
   bool AddPendingMaster(uint8_t flag);
   void NextPass();
   std::string PassCaption() const;
+  // Whether drizzle needs per-colour weights (every frame through the clipping accumulator):
+  // 1 for a scaled sum or when interpolated frames j are not outweighed by pure shifts i
+  // (j > 0 and (i < 16 or 8 i < j)); 2 when a frame must be shrunk; else 0.
+  int DrizzleNeedsChannelWeights(uint32_t options);
   // Bayer drizzle: the accumulator's decoder takes mosaic input without interpolation.
   bool DrizzleMode() const;
   // The loader's error text of the last load, or null.

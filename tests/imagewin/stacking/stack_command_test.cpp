@@ -1,0 +1,163 @@
+// Ctrl+I in the image window: the command's conditions, the result window that runs and holds
+// the job, frames aligned by their stars while they are added, and windows closed during a run.
+
+#include "../align/align_fixture.h"
+
+#include "imagewin/frame/bitmap_frame.h"
+#include "stack/job/stack_job.h"
+#include "ui/edit/txt_edit.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace aligntest;
+
+class StackCommandTest : public ImageWindowTest {
+protected:
+  // A window whose list holds the master and the frames (written with the transforms).
+  BitmapView *WithFrames(Scratch &scratch, const std::vector<Injected> &frames, bool aligned) {
+    const auto names = WriteFrames(scratch, frames, kW, kH);
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    for (const std::string &n : names)
+      v->List()->AppendEntry(n.c_str());
+    v->StartList();
+    FieldSettings(v->AutoAlignSettings());
+    if (aligned)
+      for (int i = 1; i < v->List()->Size(); ++i) {
+        ImageListEntry &e = *v->List()->Entry(i);
+        e.mismatch = 1;
+        e.SetMarked(true);
+      }
+    Paint(*v);
+    return v;
+  }
+  // The image windows of the client other than these.
+  std::vector<BitmapView *> OtherViews(std::initializer_list<BitmapView *> known) {
+    std::vector<BitmapView *> out;
+    for (Window *c : client->GetChildren())
+      if (auto *f = dynamic_cast<BitmapFrame *>(c); f && f->Exists() && f->View())
+        if (std::find(known.begin(), known.end(), f->View()) == known.end())
+          out.push_back(f->View());
+    return out;
+  }
+  static constexpr int kW = 320, kH = 240;
+};
+
+const std::vector<Injected> &Unmoved(int n) {
+  static std::vector<Injected> frames;
+  frames.assign(static_cast<size_t>(n), Injected{});
+  return frames;
+}
+
+} // namespace
+
+TEST_F(StackCommandTest, DoesNothingWithoutImageOrFrames) {
+  uitest::Prompts prompts;
+  BitmapView *empty = OpenEmpty();
+  ASSERT_NE(empty, nullptr);
+  empty->RunCommand(18252);
+  Scratch scratch;
+  BitmapView *onlyMaster = WithFrames(scratch, {}, true);
+  ASSERT_NE(onlyMaster, nullptr);
+  ASSERT_NE(onlyMaster->CurrentImage(), nullptr);
+  onlyMaster->RunCommand(18252);
+  uitest::Pump(10);
+  EXPECT_TRUE(OtherViews({empty, onlyMaster}).empty());
+  EXPECT_EQ(onlyMaster->CurrentStackJob(), nullptr);
+}
+
+TEST_F(StackCommandTest, ResultWindowRunsAndHoldsTheJob) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, Unmoved(4), true);
+  ASSERT_NE(v, nullptr);
+  v->List()->StackOptions = 0x80;
+  // The master entry loses an old alignment before the run.
+  v->List()->Entry(0)->alignment.dx = 512;
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  EXPECT_EQ(v->CurrentStackJob(), nullptr); // handed over
+  ASSERT_NE(result->CurrentStackJob(), nullptr);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->RunningStackDialog() == nullptr; }, 20000));
+  StackJob *job = result->CurrentStackJob();
+  ASSERT_NE(job, nullptr); // until the result is taken (stacking result)
+  EXPECT_EQ(job->accumulator.frames, 5u);
+  EXPECT_EQ(job->sourceWindow, v->GetHandle());
+  EXPECT_TRUE(v->List()->Entry(0)->alignment.IsIdentity());
+  EXPECT_EQ(job->accumulator.Width(), kW);
+}
+
+TEST_F(StackCommandTest, UnalignedFramesAreAlignedByTheirStarsWhileAdded) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  const std::vector<Injected> truth(TwelveFrames().begin(), TwelveFrames().begin() + 4);
+  BitmapView *v = WithFrames(scratch, truth, false);
+  ASSERT_NE(v, nullptr);
+  // Unset options: automatic alignment is part of the default.
+  ASSERT_EQ(v->List()->StackOptions, ImageList::OptionUnset);
+  std::string log;
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (dynamic_cast<AutoMatchDialog *>(&d)) {
+      uitest::Click(d, kAmOkId);
+    } else if (auto *c = dynamic_cast<CmntDialog *>(&d)) {
+      log = c->Field(0) ? c->Field(0)->GetText() : "";
+      uitest::Click(d, IDOK);
+    }
+  });
+  v->RunCommand(18252);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !log.empty(); }, 60000));
+  for (size_t k = 0; k < truth.size(); ++k) {
+    const ImageListEntry &e = *v->List()->Entry(static_cast<int>(k + 1));
+    EXPECT_TRUE(e.flags & ImageListEntry::FlagIdentified) << k;
+    EXPECT_LT(RmsError(e, truth[k], kW, kH), 0.05) << k;
+  }
+  EXPECT_NE(log.find("frame1.fits: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" matches, sigma="), std::string::npos) << log;
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  ASSERT_NE(others[0]->CurrentStackJob(), nullptr);
+  EXPECT_EQ(others[0]->CurrentStackJob()->accumulator.frames, 5u);
+}
+
+TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
+  for (const bool closeSource : {false, true}) {
+    SCOPED_TRACE(closeSource ? "source window" : "result window");
+    uitest::Prompts prompts;
+    Scratch scratch;
+    BitmapView *v = WithFrames(scratch, Unmoved(30), true);
+    ASSERT_NE(v, nullptr);
+    v->List()->StackOptions = 0x80;
+    v->RunCommand(18252);
+    const auto others = OtherViews({v});
+    ASSERT_EQ(others.size(), 1u);
+    BitmapView *result = others[0];
+    StackProgressDialog *d = result->RunningStackDialog();
+    ASSERT_NE(d, nullptr);
+    const Handle dialog = d->GetHandle();
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] { return result->CurrentStackJob()->accumulator.frames >= 2; }, 20000));
+    BitmapView *closed = closeSource ? v : result;
+    const Handle closedView = closed->GetHandle();
+    prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+    closed->Frame()->CloseWindow(0);
+    // At once, not at the job's next step.
+    EXPECT_EQ(Window::FromHandle(dialog), nullptr);
+    uitest::Pump(10);
+    EXPECT_EQ(Window::FromHandle(closedView), nullptr);
+    if (closeSource) {
+      ASSERT_NE(result->CurrentStackJob(), nullptr);
+      EXPECT_LT(result->CurrentStackJob()->accumulator.frames, 31u);
+      prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+      result->Frame()->CloseWindow(0);
+    } else {
+      prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+      v->Frame()->CloseWindow(0);
+    }
+    uitest::Pump(10);
+  }
+}
