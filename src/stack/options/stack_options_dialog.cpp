@@ -314,7 +314,10 @@ bool AskCombination(Window *parent, ImageList &list, bool &testImage,
     list.MixLimitHigh = Stored256(high);
     list.MixWeight = weight;
     if (o.result == 2) {
-      list.MixWeight = autoWeight(list);
+      // A measurement that found nothing to compare keeps the typed ratio.
+      const double measured = autoWeight(list);
+      if (std::isfinite(measured) && measured > 0)
+        list.MixWeight = std::clamp(measured, 1e-6, 1e6);
       continue;
     }
     if (list.MixLimitLow >= list.MixLimitHigh) {

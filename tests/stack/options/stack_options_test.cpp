@@ -339,3 +339,16 @@ TEST_F(StackOptionsDialogTest, SigmaExportRowsStoreOnlyWhenConfirmed) {
   EXPECT_DOUBLE_EQ(s.threshold, 4.5);
   EXPECT_DOUBLE_EQ(ProgramSigmaExport(0).threshold, 0.01);
 }
+
+TEST_F(StackOptionsDialogTest, CombinationKeepsTheTypedRatioWhenNothingWasMeasured) {
+  uitest::Prompts prompts;
+  ImageList list = ListOf(3);
+  bool test = false;
+  DialogAnswer answer([](HDialog &d, int n) {
+    if (n == 0)
+      uitest::Type(d, kCoWeightId, "2.5");
+    uitest::Click(d, n == 0 ? kCoAutoId : kCoOkId);
+  });
+  EXPECT_TRUE(AskCombination(frame, list, test, [](const ImageList &) { return std::nan(""); }));
+  EXPECT_DOUBLE_EQ(list.MixWeight, 2.5);
+}
