@@ -92,8 +92,7 @@ bool AskSigmaExport(platform::Window *parent, SigmaExportSettings &settings);
 // "Bilder kombinieren:": the mix limits and the brightness ratio of the list. Both buttons store
 // the limits; "Automatisch bestimmen" sets MixWeight from autoWeight (called with the stored
 // limits; a result that is not a positive number keeps the typed ratio) and shows the dialog
-// again; Ok with the lower limit not below the upper one is
-// refused with a box. testImage: the state of the test-image box (off at every opening). True
-// on Ok, false on Cancel.
+// again; Ok with the lower limit not below the upper one is refused with a box. testImage: the
+// state of the test-image box (off at every opening). True on Ok, false on Cancel.
 bool AskCombination(platform::Window *parent, ImageList &list, bool &testImage,
                     const std::function<double(const ImageList &)> &autoWeight);
