@@ -5,6 +5,7 @@
 
 #include "imagewin/frame/bitmap_frame.h"
 #include "stack/job/stack_job.h"
+#include "stack/options/res/stack_options_resources.h"
 #include "ui/dialog/sel_dialogs.h"
 #include "ui/edit/txt_edit.h"
 
@@ -44,6 +45,14 @@ protected:
           out.push_back(f->View());
     return out;
   }
+  // Ctrl+I with the options dialog accepted as it stands.
+  static void StackAccepting(BitmapView &v) {
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kSoOkId))
+        uitest::Click(d, kSoOkId);
+    });
+    v.RunCommand(18252);
+  }
   static constexpr int kW = 320, kH = 240;
 };
 
@@ -78,7 +87,7 @@ TEST_F(StackCommandTest, ResultWindowRunsAndHoldsTheJob) {
   v->List()->StackOptions = 0x80;
   // The master entry loses an old alignment before the run.
   v->List()->Entry(0)->alignment.dx = 512;
-  v->RunCommand(18252);
+  StackAccepting(*v);
   const auto others = OtherViews({v});
   ASSERT_EQ(others.size(), 1u);
   BitmapView *result = others[0];
@@ -105,6 +114,8 @@ TEST_F(StackCommandTest, UnalignedFramesAreAlignedByTheirStarsWhileAdded) {
   DialogAnswer answer([&](HDialog &d, int) {
     if (dynamic_cast<AutoMatchDialog *>(&d)) {
       uitest::Click(d, kAmOkId);
+    } else if (d.GetControl(kSoOkId)) {
+      uitest::Click(d, kSoOkId);
     } else if (auto *c = dynamic_cast<CmntDialog *>(&d)) {
       log = c->Field(0) ? c->Field(0)->GetText() : "";
       uitest::Click(d, IDOK);
@@ -133,7 +144,7 @@ TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
     BitmapView *v = WithFrames(scratch, Unmoved(30), true);
     ASSERT_NE(v, nullptr);
     v->List()->StackOptions = 0x80;
-    v->RunCommand(18252);
+    StackAccepting(*v);
     const auto others = OtherViews({v});
     ASSERT_EQ(others.size(), 1u);
     BitmapView *result = others[0];
