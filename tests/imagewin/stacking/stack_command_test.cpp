@@ -93,13 +93,14 @@ TEST_F(StackCommandTest, ResultWindowRunsAndHoldsTheJob) {
   BitmapView *result = others[0];
   EXPECT_EQ(v->CurrentStackJob(), nullptr); // handed over
   ASSERT_NE(result->CurrentStackJob(), nullptr);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return result->RunningStackDialog() == nullptr; }, 20000));
-  StackJob *job = result->CurrentStackJob();
-  ASSERT_NE(job, nullptr); // until the result is taken (stacking result)
-  EXPECT_EQ(job->accumulator.frames, 5u);
-  EXPECT_EQ(job->sourceWindow, v->GetHandle());
+  EXPECT_EQ(result->CurrentStackJob()->sourceWindow, v->GetHandle());
+  // The window holds the job until it has taken the result.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  const std::string history = result->History().text ? result->History().text : "";
+  EXPECT_NE(history.find(" : Stack(5)"), std::string::npos) << history;
   EXPECT_TRUE(v->List()->Entry(0)->alignment.IsIdentity());
-  EXPECT_EQ(job->accumulator.Width(), kW);
+  ASSERT_NE(result->CurrentImage(), nullptr);
+  EXPECT_EQ(result->CurrentImage()->DimSize(0), kW);
 }
 
 TEST_F(StackCommandTest, UnalignedFramesAreAlignedByTheirStarsWhileAdded) {
@@ -132,8 +133,10 @@ TEST_F(StackCommandTest, UnalignedFramesAreAlignedByTheirStarsWhileAdded) {
   EXPECT_NE(log.find(" matches, sigma="), std::string::npos) << log;
   const auto others = OtherViews({v});
   ASSERT_EQ(others.size(), 1u);
-  ASSERT_NE(others[0]->CurrentStackJob(), nullptr);
-  EXPECT_EQ(others[0]->CurrentStackJob()->accumulator.frames, 5u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  const std::string history = result->History().text ? result->History().text : "";
+  EXPECT_NE(history.find(" : Stack(5)"), std::string::npos) << history;
 }
 
 TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
@@ -162,10 +165,9 @@ TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
     uitest::Pump(10);
     EXPECT_EQ(Window::FromHandle(closedView), nullptr);
     if (closeSource) {
-      ASSERT_NE(result->CurrentStackJob(), nullptr);
-      EXPECT_LT(result->CurrentStackJob()->accumulator.frames, 31u);
-      prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
-      result->Frame()->CloseWindow(0);
+      // The cancelled run closes its result window without a question.
+      const Handle resultView = result->GetHandle();
+      ASSERT_TRUE(uitest::PumpUntil([&] { return Window::FromHandle(resultView) == nullptr; }));
     } else {
       prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
       v->Frame()->CloseWindow(0);
@@ -200,8 +202,9 @@ TEST_F(StackCommandTest, StartMeanNotChosenAsksWhetherToGoOnWithoutClipping) {
       ASSERT_NE(job, nullptr);
       EXPECT_EQ(job->rejection.pass, -1); // no clipping
       EXPECT_FALSE(job->Options() & StackOptDeviation);
-      ASSERT_TRUE(uitest::PumpUntil([&] { return result->RunningStackDialog() == nullptr; }));
-      EXPECT_EQ(job->accumulator.frames, 4u);
+      ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }));
+      const std::string history = result->History().text ? result->History().text : "";
+      EXPECT_NE(history.find(" : Stack(4)"), std::string::npos) << history;
       prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
       result->Frame()->CloseWindow(0);
     } else {
