@@ -4,13 +4,16 @@
 #include "base/text/date_functions.h"
 #include "base/text/value_format.h"
 #include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/stackresult/noisy_pixels.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/messages.h"
+#include "stack/accum/hires_channel_sum.h"
 #include "stack/combine/combine_exposures.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "stack/job/stack_job.h"
 #include "stack/options/stack_options_dialog.h"
 #include "ui/progress/msg_box.h"
+#include "ui/progress/progress_dialog.h"
 
 #include <cstdio>
 #include <new>
@@ -128,8 +131,37 @@ int BitmapView::StackPassEnd(bool skipped) {
     if (rc.mode == 2) {
       SigmaExportSettings &s = ProgramSigmaExport(job.list->clipKappa);
       while (AskSigmaExport(this, s) && (s.interpolate || s.showSigma)) {
-        if (s.interpolate)
-          break; // interpolation of noisy pixels is not offered yet; the run goes on
+        if (s.interpolate) {
+          PixelEntryBuffer noisy;
+          const int k = static_cast<int>(
+              rc.FindNoisy(noisy, static_cast<float>(s.threshold), s.criterionOverMean,
+                           static_cast<int>(s.brightLimit) * 256, false));
+          const std::string question = Format("Mit dem Interpolationsgrenzwert werden %d", k) +
+                                       Format(" von %d Farbwerten interpoliert!\r\nGrenzwert ok?",
+                                              static_cast<int>(job.accumulator.PixelCount() * 3));
+          if (MsgBoxEx(this, 0, question.c_str(), "Pixel-Interpolation",
+                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+            continue;
+          std::string h = description + "Interpolation Sigma";
+          h += s.criterionOverMean ? Format("/Mittel (%.2f", s.threshold)
+                                   : Format(" (%.0f", s.threshold);
+          if (s.brightLimit < 255.99)
+            h += Format(" I<%.2f", s.brightLimit);
+          h += Format(": %d) ", k);
+          Arry mean;
+          rc.ExportMean(&mean, 0, 1.0);
+          uint64_t left = 0;
+          {
+            SimpleProgressDialog progress(this, 0, "Sigma-Interpolation:");
+            left = InterpolateNoisyPixels(mean, noisy, job.accumulator.Height(), &progress);
+          }
+          if (left > 0)
+            MsgBoxEx(this, 0, "Nicht alle ausgewählten Pixel konnten korrigiert werden!",
+                     "Pixel-Interpolation", MB_OK | MB_ICONWARNING);
+          StackSideWindow(mean, h);
+          if (!s.showSigma)
+            continue;
+        }
         Arry sigma;
         rc.ExportSigma(&sigma, s.sigmaOverMean, s.exportScale);
         std::string h = s.sigmaOverMean ? "Sigma/Mean " : "Sigma ";

@@ -120,6 +120,48 @@ TEST_F(StackResultTest, SigmaClippingAsksBetweenPassesAndNamesItsLimit) {
   CloseAll(prompts, {result, v});
 }
 
+TEST_F(StackResultTest, SigmaDialogOpensInterpolatedAndSigmaImagesUntilBothAreOff) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 4);
+  ASSERT_NE(v, nullptr);
+  v->List()->StackOptions = 0x2080;
+  int sigmaDialogs = 0;
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (dynamic_cast<StackProgressDialog *>(&d))
+      return;
+    if (d.GetControl(kSoOkId)) {
+      uitest::Click(d, kSoOkId);
+      return;
+    }
+    if (d.GetCaption() == "Sigma-Interpolation:") // its progress
+      return;
+    ASSERT_EQ(d.GetCaption().find("Sigma-Export und Interpolation"), 0u) << d.GetCaption();
+    // First both displays on, then both off again: the run goes on.
+    ++sigmaDialogs;
+    uitest::Click(d, 1231); // show sigma
+    uitest::Click(d, 1234); // interpolate
+    uitest::Click(d, IDOK);
+  });
+  prompts.AnswerMessageBox(IDYES, "Farbwerten interpoliert!");
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_FALSE(others.empty());
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  EXPECT_EQ(sigmaDialogs, 2);
+  const auto side = OtherViews({v, result});
+  ASSERT_EQ(side.size(), 2u);
+  std::string histories;
+  for (BitmapView *w : side) {
+    histories += HistoryOf(*w) + "|";
+    ASSERT_NE(w->CurrentImage(), nullptr);
+  }
+  EXPECT_NE(histories.find("Interpolation Sigma ("), std::string::npos) << histories;
+  EXPECT_NE(histories.find("Sigma {\n\r"), std::string::npos) << histories;
+  CloseAll(prompts, {side[0], side[1], result, v});
+}
+
 TEST_F(StackResultTest, DeviationLimitKeepsTheIntermediateWindowAndClosesItsOwn) {
   uitest::Prompts prompts;
   Scratch scratch;
