@@ -3,6 +3,7 @@
 
 #include "base/text/date_functions.h"
 #include "base/text/value_format.h"
+#include "image/files/image_save.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/stackresult/noisy_pixels.h"
 #include "imagewin/view/bitmap_view.h"
@@ -16,6 +17,7 @@
 #include "ui/progress/progress_dialog.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -50,6 +52,26 @@ std::string FilePart(const std::string &path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The accumulator as the stack export sees it.
+class WorkImageExport : public StackExportSource {
+public:
+  explicit WorkImageExport(WorkImage &w) : w_(w), buffer_(w.Buffer()) {}
+  const HiResBuffer &Buffer() const override { return buffer_; }
+  void Normalise(double zeroOffset, double factor) override {
+    w_.Normalize(static_cast<uint16_t>(zeroOffset), factor);
+  }
+  void Scale(double factor) override { w_.ScaleValues(factor); }
+  std::unique_ptr<Arry> StoreScaled(double zeroOffset, double factor) override {
+    auto out = std::make_unique<Arry>();
+    w_.StoreScaled(static_cast<int>(zeroOffset), factor, out.get());
+    return out;
+  }
+
+private:
+  WorkImage &w_;
+  HiResBuffer buffer_;
+};
 
 } // namespace
 
@@ -260,6 +282,13 @@ void BitmapView::StackFinalResult() {
   NewStr limits;
   job.rejection.Describe(&limits);
   description += Text(limits);
+
+  if (options & StackOptExportHiRes) {
+    // The 32-bit sum with its weights; the sums keep the level gain afterwards.
+    FName name = ImageFileName();
+    WorkImageExport source(sum);
+    ExportStack(*this, name, 2, true, source, offset, gain, description.c_str());
+  }
 
   SetImageHistory(description.c_str());
   if (!TakeStackResult(sum, offset, gain)) {

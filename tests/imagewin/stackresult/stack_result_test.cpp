@@ -9,6 +9,7 @@
 #include "stack/options/res/stack_options_resources.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -85,6 +86,49 @@ TEST_F(StackResultTest, WithoutClippingTheSumBecomesTheWindowsImage) {
   }
   EXPECT_FALSE(result->List()->active);
   CloseAll(prompts, {result, v});
+}
+
+TEST_F(StackResultTest, HighResolutionSumIsExportedBeforeTheWindowTakesIt) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 2);
+  ASSERT_NE(v, nullptr);
+  // Once plain, once with the export: the window's image is the same.
+  std::vector<uint16_t> plain;
+  for (const uint16_t options : {0x80, 0x280}) {
+    v->List()->StackOptions = options;
+    const std::filesystem::path out = scratch.dir / "sum.fits";
+    if (options & 0x200) {
+      platform::FileDialogResult chosen;
+      chosen.folder = out.parent_path().string();
+      chosen.names = {out.filename().string()};
+      chosen.filterIndex = 2; // FITS, 32 bits
+      prompts.AnswerSaveFile(chosen);
+    }
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kSoOkId))
+        uitest::Click(d, kSoOkId);
+    });
+    v->RunCommand(18252);
+    const auto others = OtherViews({v});
+    ASSERT_EQ(others.size(), 1u);
+    BitmapView *result = others[0];
+    ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+    const Arry *image = result->CurrentImage();
+    ASSERT_NE(image, nullptr);
+    const auto *p = reinterpret_cast<const uint16_t *>(image->Data());
+    // Four 16-bit values per pixel.
+    std::vector<uint16_t> pixels(p, p + size_t(image->DimSize(0)) * image->DimSize(1) * 4);
+    if (options & 0x200) {
+      EXPECT_TRUE(std::filesystem::exists(out));
+      EXPECT_GT(std::filesystem::file_size(out), size_t(kW) * kH * 4);
+      EXPECT_EQ(pixels, plain);
+    } else {
+      plain = pixels;
+    }
+    CloseAll(prompts, {result});
+  }
+  CloseAll(prompts, {v});
 }
 
 TEST_F(StackResultTest, SigmaClippingAsksBetweenPassesAndNamesItsLimit) {
