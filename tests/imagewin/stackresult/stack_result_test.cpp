@@ -131,6 +131,51 @@ TEST_F(StackResultTest, HighResolutionSumIsExportedBeforeTheWindowTakesIt) {
   CloseAll(prompts, {v});
 }
 
+TEST_F(StackResultTest, CombinationWithTheMasterAsksAndSendsItsSettingsBack) {
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "Ok" : "cancelled");
+    uitest::Prompts prompts;
+    Scratch scratch;
+    BitmapView *v = WithFrames(scratch, 2);
+    ASSERT_NE(v, nullptr);
+    v->List()->StackOptions = 0xA0;
+    int combineDialogs = 0;
+    DialogAnswer answer([&](HDialog &d, int) {
+      if (dynamic_cast<StackProgressDialog *>(&d))
+        return;
+      if (d.GetControl(kSoOkId)) {
+        uitest::Click(d, kSoOkId);
+      } else if (d.GetControl(kCoOkId)) {
+        ++combineDialogs;
+        uitest::Type(d, kCoWeightId, "2");
+        uitest::Click(d, accept ? kCoOkId : IDCANCEL);
+      } else {
+        ADD_FAILURE() << "unexpected dialog " << d.GetCaption();
+        uitest::Click(d, IDCANCEL);
+      }
+    });
+    v->RunCommand(18252);
+    const auto others = OtherViews({v});
+    ASSERT_EQ(others.size(), 1u);
+    BitmapView *result = others[0];
+    const Handle resultView = result->GetHandle();
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] { return Window::FromHandle(resultView) == nullptr || !result->CurrentStackJob(); },
+        20000));
+    EXPECT_EQ(combineDialogs, 1);
+    if (accept) {
+      EXPECT_DOUBLE_EQ(v->List()->MixWeight, 2.0);
+      const std::string h = HistoryOf(*result);
+      EXPECT_NE(h.find(" : Mix(40..160, 2)"), std::string::npos) << h;
+      CloseAll(prompts, {result, v});
+    } else {
+      EXPECT_DOUBLE_EQ(v->List()->MixWeight, 5.0);
+      ASSERT_TRUE(uitest::PumpUntil([&] { return Window::FromHandle(resultView) == nullptr; }));
+      CloseAll(prompts, {v});
+    }
+  }
+}
+
 TEST_F(StackResultTest, SigmaClippingAsksBetweenPassesAndNamesItsLimit) {
   uitest::Prompts prompts;
   Scratch scratch;
