@@ -1,8 +1,10 @@
 // The result window's answers to its stacking job: pass ends with their clipping dialogs, the
 // final result with the combination and the description, and the abort.
 
+#include "app/mdi/child_messages.h"
 #include "base/text/date_functions.h"
 #include "base/text/value_format.h"
+#include "image/decode/decode_settings.h"
 #include "image/files/image_save.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/stackresult/noisy_pixels.h"
@@ -297,6 +299,8 @@ void BitmapView::StackFinalResult() {
   }
   AdoptJobList(job);
   RequestRedraw(true);
+  if (Frame()) // into the current window layer, shown
+    Frame()->SendMessage(kMsgHideShow, 0, static_cast<LParam>(-2));
 
   const int quality = sum.BayerCoverage();
   if (quality >= 1 && quality <= 49) {
@@ -388,6 +392,17 @@ void BitmapView::StackDescription(std::string &text) {
   char date[kFormatValueRoom];
   FormatValue(date, "[\r\ndd/MM/yyyy hh:mm:ss", NowDayNumber());
   text += date;
+  DecodingBlock raw;
+  CopyDecodingBlock(raw, &job.decode);
+  const uint32_t mode = job.decode.decodeMode;
+  const bool bias = (mode & 0x50) && (mode & 0x1F) != 17 && (mode & 0x1F) != 21;
+  if (raw.levelGain != 1.0 || raw.zeroOffset != 0.0 || bias) {
+    text += "\r\n";
+    if (bias)
+      text += Format("Bias = %g, ", static_cast<double>(raw.rawBlack));
+    text += Format("Raw Gain = %.4g", raw.levelGain) +
+            Format(", Offset = %d", static_cast<int>(raw.zeroOffset));
+  }
   text += Text(job.description);
   if (list.NormalGain != 1.0f)
     text += Format("\r\nPegelkorrektur nach Summation: x%g", static_cast<double>(list.NormalGain));
