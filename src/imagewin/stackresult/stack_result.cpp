@@ -144,11 +144,7 @@ int BitmapView::StackPassEnd(bool skipped) {
     rc.ExportMean(&mean, offset, gain);
     StackSideWindow(mean, history);
   };
-  const auto withController = [&] {
-    NewStr t;
-    rc.Describe(&t);
-    return description + Text(t);
-  };
+  const auto withController = [&] { return description + Text(rc.description); };
 
   if (p == 0) {
     rc.FinishPass();
@@ -281,9 +277,7 @@ void BitmapView::StackFinalResult() {
   std::string description;
   description.reserve(1000);
   StackDescription(description);
-  NewStr limits;
-  job.rejection.Describe(&limits);
-  description += Text(limits);
+  description += Text(job.rejection.description); // the limits of the passes run
 
   if (options & StackOptExportHiRes) {
     // The 32-bit sum with its weights; the sums keep the level gain afterwards.

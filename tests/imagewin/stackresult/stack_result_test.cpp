@@ -75,6 +75,7 @@ TEST_F(StackResultTest, WithoutClippingTheSumBecomesTheWindowsImage) {
   const std::string h = HistoryOf(*result);
   EXPECT_NE(h.find(" : Stack(4)"), std::string::npos) << h;
   EXPECT_EQ(h.find("Sigma-Clipping"), std::string::npos) << h;
+  EXPECT_EQ(h.find("Mittel-Abweichung"), std::string::npos) << h;
   ASSERT_NE(result->CurrentImage(), nullptr);
   EXPECT_EQ(result->CurrentImage()->DimSize(0), kW);
   // The list is the job's: every added frame marked, none left flagged as added, inactive.
