@@ -261,7 +261,7 @@ void BitmapView::StackFinalResult() {
     job.alphaMode = 0;
     job.AddMasterTo(*master, job.keptMaster);
     master->Normalize(0, gain);
-    if (const Arry *image = CurrentImage(); image && image->Rank() == 3 && image->DimSize(2) > 3)
+    if (HasWeights())
       master->SetWeightsFrom(&job.keptMaster);
     list_.MixWeight = job.list->MixWeight;
     list_.MixLimitLow = job.list->MixLimitLow;
