@@ -256,7 +256,19 @@ void BitmapView::StackFinalResult() {
   if ((options & StackOptCombineMaster) && HasPixels(job.keptMaster)) {
     sum.Normalize(offset, gain);
     std::unique_ptr<WorkImage> master = sum.CopyLayout();
-    master->decoder.interpolation = 1; // colour applied
+    // The master is decoded as the window's image is, the colour applied.
+    RowDecoder &d = master->decoder;
+    const uint16_t m = EffectiveMode();
+    if ((m & 0x10) && !(m & 0x400)) {
+      d.SetBayerInput(true);
+      d.SetPhase((m >> 5) & 3);
+      d.mode = static_cast<uint8_t>((d.mode & ~RdInputMask) |
+                                    ((m & 7) == 1 ? RdInput16 : RdInput8Double));
+    } else {
+      d.SetBayerInput(false);
+      d.SetRawInputDisabled((m & 0x10) && (m & 0x400));
+    }
+    d.interpolation = 1;
     job.corr.SetMode(-1);
     job.alphaMode = 0;
     job.AddMasterTo(*master, job.keptMaster);
