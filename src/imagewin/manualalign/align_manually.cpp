@@ -111,8 +111,9 @@ void BitmapView::AlignManually() {
       RestoreFromListEntry();
     else
       UpdateTitle();
-    // Stacking follows "Bilder addieren" once the stacking commands exist.
-    (void)end;
+    // "Bilder addieren" goes on to the addition's options with the copied image.
+    if (end == IDOK && copy.Data())
+      StackOptions(copy);
     return;
   }
 }

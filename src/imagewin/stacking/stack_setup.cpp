@@ -79,8 +79,8 @@ void BitmapView::ResetMasterAlignment() {
   m->SetMarked(true);
   m->flags = static_cast<uint16_t>(m->flags & ~ImageListEntry::FlagIdentified);
   m->mismatch = 0;
-  ImageListEntry::Reset(*m);
-  m->SetMarked(true);
+  // Shift, angle and scale only: a distortion transform of the master stays in force.
+  m->alignment.Reset();
 }
 
 // ---- the command ----

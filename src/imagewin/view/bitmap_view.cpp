@@ -15,6 +15,7 @@
 #include "platform/response_table.h"
 #include "stack/calib/corr_iter_flat.h"
 #include "stack/calib/temperature_scaling.h"
+#include "stack/job/stack_job.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
 
@@ -522,6 +523,7 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnMessage(WM_DESTROY, &View::EvStackDestroy),
         // (end of stacking)
         // Stacking result.
+        OnMessage(kMsgStackJob, &View::EvStackNotify),
         // (end of stacking result)
         // Image conversion and total size.
         OnCommand(18253, &View::ConvertCommand),

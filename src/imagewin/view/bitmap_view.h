@@ -482,6 +482,28 @@ public:
 
 public:
   // --- stacking result (stackresult/) ---
+  // Message 1239 of the stacking job: wParam 0 with a list carries the mix settings back; -5 and
+  // -6 end a pass (answers 17 next pass, 16 abort, 0 finish); 1 the final result; else abort.
+  platform::LResult EvStackNotify(const platform::Message &m);
+  int OnStackNotify(int wParam, ImageList *list);
+  // "Bilder kombinieren:" over the window's mix settings; true when the sum was combined.
+  bool CombineDialog(WorkImage &sum, WorkImage &master);
+  bool CombineWithMaster(WorkImage &sum, WorkImage &master, bool test);
+  // The brightness ratio of master to sum within the window's mix limits.
+  double AutoMixWeight(const WorkImage &sum, const WorkImage &master);
+  // The window's list becomes the job's (marks from the added flags), inactive, fitted display.
+  void AdoptJobList(StackJob &job);
+  // Appends how the run was made.
+  void StackDescription(std::string &text);
+
+private:
+  int StackPassEnd(bool skipped);
+  void StackFinalResult();
+  void StackAbort();
+  // A new window with the image, history text and the job's list; false when it failed.
+  bool StackSideWindow(Arry &image, const std::string &history);
+
+public:
   // --- end of stacking result ---
 
 public:

@@ -304,10 +304,10 @@ TEST_F(ImageCommandsTest, CommandsNotBuiltYetSayTheyAreNotAvailable) {
   ASSERT_TRUE(v);
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, kNotAvailable);
-  v->RunCommand(18252);
-  prompts.AnswerMessageBox(IDOK, kNotAvailable);
-  Type(*v, 'I', {VK_CONTROL}); // Ctrl+I stacks
+  v->RunCommand(17850);
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  // Ctrl+I stacks: without an image it does nothing and asks nothing.
+  Type(*v, 'I', {VK_CONTROL});
   // 18108 does nothing, and asks nothing.
   const size_t before = prompts.Records().size();
   v->RunCommand(18108);

@@ -5,6 +5,7 @@
 
 #include "imagewin/frame/bitmap_frame.h"
 #include "stack/job/stack_job.h"
+#include "stack/options/res/stack_options_resources.h"
 #include "ui/dialog/sel_dialogs.h"
 #include "ui/edit/txt_edit.h"
 
@@ -44,6 +45,14 @@ protected:
           out.push_back(f->View());
     return out;
   }
+  // Ctrl+I with the options dialog accepted as it stands.
+  static void StackAccepting(BitmapView &v) {
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kSoOkId))
+        uitest::Click(d, kSoOkId);
+    });
+    v.RunCommand(18252);
+  }
   static constexpr int kW = 320, kH = 240;
 };
 
@@ -78,19 +87,20 @@ TEST_F(StackCommandTest, ResultWindowRunsAndHoldsTheJob) {
   v->List()->StackOptions = 0x80;
   // The master entry loses an old alignment before the run.
   v->List()->Entry(0)->alignment.dx = 512;
-  v->RunCommand(18252);
+  StackAccepting(*v);
   const auto others = OtherViews({v});
   ASSERT_EQ(others.size(), 1u);
   BitmapView *result = others[0];
   EXPECT_EQ(v->CurrentStackJob(), nullptr); // handed over
   ASSERT_NE(result->CurrentStackJob(), nullptr);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return result->RunningStackDialog() == nullptr; }, 20000));
-  StackJob *job = result->CurrentStackJob();
-  ASSERT_NE(job, nullptr); // until the result is taken (stacking result)
-  EXPECT_EQ(job->accumulator.frames, 5u);
-  EXPECT_EQ(job->sourceWindow, v->GetHandle());
+  EXPECT_EQ(result->CurrentStackJob()->sourceWindow, v->GetHandle());
+  // The window holds the job until it has taken the result.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  const std::string history = result->History().text ? result->History().text : "";
+  EXPECT_NE(history.find(" : Stack(5)"), std::string::npos) << history;
   EXPECT_TRUE(v->List()->Entry(0)->alignment.IsIdentity());
-  EXPECT_EQ(job->accumulator.Width(), kW);
+  ASSERT_NE(result->CurrentImage(), nullptr);
+  EXPECT_EQ(result->CurrentImage()->DimSize(0), kW);
 }
 
 TEST_F(StackCommandTest, UnalignedFramesAreAlignedByTheirStarsWhileAdded) {
@@ -105,6 +115,8 @@ TEST_F(StackCommandTest, UnalignedFramesAreAlignedByTheirStarsWhileAdded) {
   DialogAnswer answer([&](HDialog &d, int) {
     if (dynamic_cast<AutoMatchDialog *>(&d)) {
       uitest::Click(d, kAmOkId);
+    } else if (d.GetControl(kSoOkId)) {
+      uitest::Click(d, kSoOkId);
     } else if (auto *c = dynamic_cast<CmntDialog *>(&d)) {
       log = c->Field(0) ? c->Field(0)->GetText() : "";
       uitest::Click(d, IDOK);
@@ -121,8 +133,10 @@ TEST_F(StackCommandTest, UnalignedFramesAreAlignedByTheirStarsWhileAdded) {
   EXPECT_NE(log.find(" matches, sigma="), std::string::npos) << log;
   const auto others = OtherViews({v});
   ASSERT_EQ(others.size(), 1u);
-  ASSERT_NE(others[0]->CurrentStackJob(), nullptr);
-  EXPECT_EQ(others[0]->CurrentStackJob()->accumulator.frames, 5u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  const std::string history = result->History().text ? result->History().text : "";
+  EXPECT_NE(history.find(" : Stack(5)"), std::string::npos) << history;
 }
 
 TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
@@ -133,7 +147,7 @@ TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
     BitmapView *v = WithFrames(scratch, Unmoved(30), true);
     ASSERT_NE(v, nullptr);
     v->List()->StackOptions = 0x80;
-    v->RunCommand(18252);
+    StackAccepting(*v);
     const auto others = OtherViews({v});
     ASSERT_EQ(others.size(), 1u);
     BitmapView *result = others[0];
@@ -151,10 +165,9 @@ TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
     uitest::Pump(10);
     EXPECT_EQ(Window::FromHandle(closedView), nullptr);
     if (closeSource) {
-      ASSERT_NE(result->CurrentStackJob(), nullptr);
-      EXPECT_LT(result->CurrentStackJob()->accumulator.frames, 31u);
-      prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
-      result->Frame()->CloseWindow(0);
+      // The cancelled run closes its result window without a question.
+      const Handle resultView = result->GetHandle();
+      ASSERT_TRUE(uitest::PumpUntil([&] { return Window::FromHandle(resultView) == nullptr; }));
     } else {
       prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
       v->Frame()->CloseWindow(0);
@@ -189,8 +202,9 @@ TEST_F(StackCommandTest, StartMeanNotChosenAsksWhetherToGoOnWithoutClipping) {
       ASSERT_NE(job, nullptr);
       EXPECT_EQ(job->rejection.pass, -1); // no clipping
       EXPECT_FALSE(job->Options() & StackOptDeviation);
-      ASSERT_TRUE(uitest::PumpUntil([&] { return result->RunningStackDialog() == nullptr; }));
-      EXPECT_EQ(job->accumulator.frames, 4u);
+      ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }));
+      const std::string history = result->History().text ? result->History().text : "";
+      EXPECT_NE(history.find(" : Stack(4)"), std::string::npos) << history;
       prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
       result->Frame()->CloseWindow(0);
     } else {
