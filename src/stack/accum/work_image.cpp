@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -41,9 +44,29 @@ void WorkImage::AllocatePixels(uint32_t w, uint32_t h) {
   const uint64_t n = uint64_t{w} * h;
   if (n == 0)
     return;
-  if (n > std::numeric_limits<size_t>::max() / sizeof(HiResPixel) || w > INT32_MAX || h > INT32_MAX)
+  // Room for rounding up to whole 2 MB pages (below) as well.
+  if (n > (std::numeric_limits<size_t>::max() >> 1) / sizeof(HiResPixel) || w > INT32_MAX ||
+      h > INT32_MAX)
     throw std::bad_alloc();
-  pixels.reset(new HiResPixel[n]);
+  // Zeroed once here, not by a constructor loop that a later Clear repeats. A sum of a large
+  // frame lies on 2 MB pages where the system offers them: faulting in hundreds of megabytes page
+  // by page costs more than adding several frames.
+  const size_t bytes = static_cast<size_t>(n) * sizeof(HiResPixel);
+  constexpr size_t kHugePage = size_t{2} << 20;
+  void *memory = nullptr;
+  if (bytes >= kHugePage) {
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    memory = std::aligned_alloc(kHugePage, rounded);
+    if (memory) {
+      madvise(memory, rounded, MADV_HUGEPAGE);
+      std::memset(memory, 0, bytes);
+    }
+  } else {
+    memory = std::calloc(n, sizeof(HiResPixel));
+  }
+  if (!memory)
+    throw std::bad_alloc();
+  pixels.reset(static_cast<HiResPixel *>(memory));
   width = static_cast<int32_t>(w);
   height = static_cast<int32_t>(h);
   frames = 0;
