@@ -12,8 +12,6 @@
 #include <limits>
 #include <new>
 
-#include <sys/mman.h>
-
 namespace {
 
 inline uint32_t SatMul(uint32_t v, double x) {
@@ -44,26 +42,10 @@ void WorkImage::AllocatePixels(uint32_t w, uint32_t h) {
   const uint64_t n = uint64_t{w} * h;
   if (n == 0)
     return;
-  // Room for rounding up to whole 2 MB pages (below) as well.
-  if (n > (std::numeric_limits<size_t>::max() >> 1) / sizeof(HiResPixel) || w > INT32_MAX ||
-      h > INT32_MAX)
+  if (n > std::numeric_limits<size_t>::max() / sizeof(HiResPixel) || w > INT32_MAX || h > INT32_MAX)
     throw std::bad_alloc();
-  // Zeroed once here, not by a constructor loop that a later Clear repeats. A sum of a large
-  // frame lies on 2 MB pages where the system offers them: faulting in hundreds of megabytes page
-  // by page costs more than adding several frames.
-  const size_t bytes = static_cast<size_t>(n) * sizeof(HiResPixel);
-  constexpr size_t kHugePage = size_t{2} << 20;
-  void *memory = nullptr;
-  if (bytes >= kHugePage) {
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    memory = std::aligned_alloc(kHugePage, rounded);
-    if (memory) {
-      madvise(memory, rounded, MADV_HUGEPAGE);
-      std::memset(memory, 0, bytes);
-    }
-  } else {
-    memory = std::calloc(n, sizeof(HiResPixel));
-  }
+  // Zeroed by the allocator, once: not by a constructor loop that a later Clear repeats.
+  void *memory = std::calloc(n, sizeof(HiResPixel));
   if (!memory)
     throw std::bad_alloc();
   pixels.reset(static_cast<HiResPixel *>(memory));

@@ -25,7 +25,7 @@ struct ImageAlignment;
 
 inline constexpr const char *kTooLittleMemoryText = "Zu wenig Speicher!";
 
-// The sum's memory comes from the C allocator (calloc or aligned_alloc, see AllocatePixels).
+// The sum's memory comes from calloc (see AllocatePixels).
 struct HiResFree {
   void operator()(HiResPixel *p) const { std::free(p); }
 };
