@@ -1,6 +1,7 @@
 // Adding 6000 x 4000 dark frames into a master with the bright-pixel cut-out, against the
 // memory-bandwidth floor over the same bytes measured in the same run (read every frame byte,
-// read-modify-write every working byte once). "x floor" is the ratio of the two per frame.
+// read-modify-write every working byte once). "x floor" is the ratio of the two per frame; the
+// adding includes allocating and clearing the sum, which the first frame does.
 
 #include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
@@ -53,20 +54,20 @@ double FloorSeconds(const Arry &f, int frames) {
 void BM_MasterDarkCutOut(benchmark::State &state) {
   Arry &f = DarkFrame();
   constexpr int kFrames = 30;
-  double add = 0;
+  double add = 0, first = 0;
   int runs = 0;
   for (auto _ : state) {
     WorkImage wi;
     wi.lastChannel = 2;
     wi.limit[0] = wi.limit[1] = wi.limit[2] = 200 * 256;
     wi.limitMode = 200 * 256;
-    // The sum is allocated once per master; the adding is what is compared with the floor.
-    wi.AllocatePlain(kW, kH);
-    wi.Clear(false);
+    // As in a master run, the first frame allocates the sum: its cost is part of the adding.
     const auto t0 = std::chrono::steady_clock::now();
     for (int k = 0; k < kFrames; ++k) {
       ImageFileIter it(&f);
       benchmark::DoNotOptimize(wi.AddForMaster(it));
+      if (k == 0)
+        first += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     add += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++runs;
@@ -76,6 +77,8 @@ void BM_MasterDarkCutOut(benchmark::State &state) {
   state.counters["ms/frame"] = perFrame * 1e3;
   state.counters["floor ms/frame"] = floor * 1e3;
   state.counters["x floor"] = perFrame / floor;
+  // The first frame allocates and clears the sum as well.
+  state.counters["first ms"] = first / runs * 1e3;
 }
 BENCHMARK(BM_MasterDarkCutOut)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

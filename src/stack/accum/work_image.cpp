@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -43,7 +44,11 @@ void WorkImage::AllocatePixels(uint32_t w, uint32_t h) {
     return;
   if (n > std::numeric_limits<size_t>::max() / sizeof(HiResPixel) || w > INT32_MAX || h > INT32_MAX)
     throw std::bad_alloc();
-  pixels.reset(new HiResPixel[n]);
+  // Zeroed by the allocator, once: not by a constructor loop that a later Clear repeats.
+  void *memory = std::calloc(n, sizeof(HiResPixel));
+  if (!memory)
+    throw std::bad_alloc();
+  pixels.reset(static_cast<HiResPixel *>(memory));
   width = static_cast<int32_t>(w);
   height = static_cast<int32_t>(h);
   frames = 0;

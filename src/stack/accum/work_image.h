@@ -8,8 +8,10 @@
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
 #include "image/pixels/hires_pixel.h"
+
 #include "stack/accum/hires_channel_sum.h"
 #include "stack/decode/row_decoder.h"
+#include <cstdlib>
 
 #include <cstdint>
 #include <memory>
@@ -23,9 +25,14 @@ struct ImageAlignment;
 
 inline constexpr const char *kTooLittleMemoryText = "Zu wenig Speicher!";
 
+// The sum's memory comes from calloc (see AllocatePixels).
+struct HiResFree {
+  void operator()(HiResPixel *p) const { std::free(p); }
+};
+
 class WorkImage {
 public:
-  std::unique_ptr<HiResPixel[]> pixels;
+  std::unique_ptr<HiResPixel[], HiResFree> pixels;
   Arr2DIter cursor; // inner x, outer y
   uint32_t frames = 0;
   int32_t lastChannel = 2;
@@ -59,6 +66,11 @@ public:
                       uint32_t outH, double s);
   void AllocateCentred(uint32_t w, uint32_t h, double cx, double cy, double s);
   void Clear(bool countOnly);
+  // Clear(false) for a sum just allocated: its pixels are zero already.
+  void ClearFresh() {
+    Clear(true);
+    normalised = 0;
+  }
   void Reset();
   void AllocateClipBuffer(uint32_t w, uint32_t h);
   HiResChannelSum *PrepareClipBuffer();

@@ -55,8 +55,9 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
   g.Init(img);
   if (limitMode != 0) {
     if (!pixels) {
+      // A sum just allocated is zero already.
       AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
-      Clear(false);
+      ClearFresh();
     } else if (g.width != width || g.height != height) {
       return kSizeText;
     }
@@ -150,7 +151,7 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
   }
   if (!pixels) {
     AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
-    Clear(false);
+    ClearFresh();
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {
         HiResPixel &p = At(x, y);
@@ -185,7 +186,7 @@ const char *WorkImage::AddArrayForMaster(Arry *image) {
   PixelGrid g;
   g.Init(image);
   AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
-  Clear(false);
+  ClearFresh();
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
       HiResPixel &p = At(x, y);
