@@ -17,6 +17,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Colour index of a stored photosite: 0 red, 1 green on a red row, 2 blue,
@@ -44,12 +48,6 @@ void PutPixel(char *p, bool array16, uint16_t r, uint16_t g, uint16_t b) {
   }
 }
 
-// dRGB16::Grey(v) in one multiplication: the sample in words 0 to 2, then the tag.
-inline void PutGrey16(char *p, uint16_t v) {
-  const uint64_t bits = v * uint64_t{0x0000000100010001} | dRGB16FillBits;
-  std::memcpy(p, &bits, 8);
-}
-
 int32_t MonoOptions(const ImageFileIter &it) { return it.decoding.rawOptions & DsRawMonochrome; }
 
 // The stored row of walked row k.
@@ -69,7 +67,8 @@ StoredRows RowsOfCursor(const CompactRawIter &c) {
 
 // Calls put(pixel, sample, x, k) for every pixel of the picture, whose row k is the cursor's
 // walked row k, in memory order a band of rows at a time; the stored rows of a band are asked
-// for just before it, so a band read from the file is copied while it is in the cache.
+// for just before it, so a band read from the file is copied while it is in the cache. Bitmaps
+// only: their rows are contiguous.
 template <class Put>
 bool ForEachMosaicSample(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
                          Put &&put) {
@@ -83,20 +82,151 @@ bool ForEachMosaicSample(const PlaneGeometry &g, const CompactRawIter &c, const 
     // Samples of picture row y0 + k start at row0 + k * step (the walk goes up or down).
     const uint16_t *row0 = stored + (c.topDown ? (y1 - 1 - y0) * c.rowStride : 0) + c.firstColumn;
     char *const origin = g.At(0, y0);
-    if (std::abs(g.stepY) >= std::abs(g.stepX)) { // bitmap rows are contiguous
-      for (int32_t k = 0; k < y1 - y0; ++k)
-        for (int32_t x = 0; x < g.width; ++x)
-          put(origin + k * g.stepY + x * g.stepX, row0[k * step + x], x, y0 + k);
-      continue;
-    }
-    // Column by column: each image column takes its run of the band's rows.
-    for (int32_t x = 0; x < g.width; ++x) {
-      char *px = origin + x * g.stepX;
-      const uint16_t *sample = row0 + x;
-      for (int32_t y = y0; y < y1; ++y, px += g.stepY, sample += step)
-        put(px, *sample, x, y);
+    for (int32_t k = 0; k < y1 - y0; ++k)
+      for (int32_t x = 0; x < g.width; ++x)
+        put(origin + k * g.stepY + x * g.stepX, row0[k * step + x], x, y0 + k);
+  }
+  return true;
+}
+
+// dRGB16::Grey(v) in one multiplication: the sample in words 0 to 2, then the tag.
+inline uint64_t GreyBits(uint16_t v) { return v * uint64_t{0x0000000100010001} | dRGB16FillBits; }
+
+// The levels of the grey mosaic: (sample - offset) x gain of the photosite's colour, limited to
+// 0..65535 as ImageFileInfo::MapRawLevel has it. A column's rows alternate between two colours.
+struct MosaicLevels {
+  bool plain = true;                   // the samples as they are
+  int colour[2][2] = {{0, 0}, {0, 0}}; // by the parities of stored row and column
+  int32_t r0 = 0, x0 = 0; // stored row of picture row 0 (picture row y is of parity r0 + y)
+  const ImageFileInfo *levels = nullptr;
+
+  uint16_t Of(uint16_t s, int32_t x, int32_t y) const {
+    return plain ? s : levels->MapRawLevel(s, colour[(r0 + y) & 1][(x0 + x) & 1]);
+  }
+};
+
+#if defined(__SSE2__)
+// Eight consecutive rows of a column from an even picture row on, mapped by MosaicLevels in
+// vectors: the same float operations in the same order, so the same levels.
+struct MosaicLevels8 {
+  bool plain = true;
+  __m128 offset[2], gain[2]; // by column parity; lanes alternate by row parity
+
+  explicit MosaicLevels8(const MosaicLevels &l) : plain(l.plain) {
+    for (int px = 0; px < 2; ++px) {
+      const int even = l.colour[l.r0 & 1][(l.x0 + px) & 1] & 3;
+      const int odd = l.colour[(l.r0 + 1) & 1][(l.x0 + px) & 1] & 3;
+      const float *o = plain ? nullptr : l.levels->offset, *g = plain ? nullptr : l.levels->gain;
+      offset[px] = plain ? _mm_setzero_ps() : _mm_setr_ps(o[even], o[odd], o[even], o[odd]);
+      gain[px] = plain ? _mm_set1_ps(1.0f) : _mm_setr_ps(g[even], g[odd], g[even], g[odd]);
     }
   }
+  __m128i Half(__m128i s32, int px) const {
+    const __m128 v = _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(s32), offset[px]), gain[px]);
+    const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps()); // false for NaN
+    const __m128i n = _mm_cvttps_epi32(_mm_min_ps(v, _mm_set1_ps(65535.0f)));
+    return _mm_and_si128(n, _mm_castps_si128(positive));
+  }
+  __m128i Of(__m128i s, int32_t x) const {
+    if (plain)
+      return s;
+    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(32768);
+    const __m128i lo = Half(_mm_unpacklo_epi16(s, zero), x & 1);
+    const __m128i hi = Half(_mm_unpackhi_epi16(s, zero), x & 1);
+    // 0..65535 into 16 bits through the signed pack.
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)),
+                         _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+  }
+};
+
+// Words 0 to 2 the level, word 3 the tag, for eight pixels of a column: 64 contiguous bytes,
+// written past the caches when aligned (a frame is far larger than they are and is not read
+// back here).
+inline void StoreGrey8(char *to, __m128i v) {
+  const __m128i tag = _mm_set1_epi16(static_cast<int16_t>(dRGB16PlainTag));
+  __m128i w[4];
+  for (int h = 0; h < 2; ++h) {
+    const __m128i twice = h ? _mm_unpackhi_epi16(v, v) : _mm_unpacklo_epi16(v, v);
+    const __m128i tagged = h ? _mm_unpackhi_epi16(v, tag) : _mm_unpacklo_epi16(v, tag);
+    w[2 * h] = _mm_unpacklo_epi32(twice, tagged);
+    w[2 * h + 1] = _mm_unpackhi_epi32(twice, tagged);
+  }
+  auto *p = reinterpret_cast<__m128i *>(to);
+  if (reinterpret_cast<uintptr_t>(to) % 16 == 0)
+    for (int i = 0; i < 4; ++i)
+      _mm_stream_si128(p + i, w[i]);
+  else
+    for (int i = 0; i < 4; ++i)
+      _mm_storeu_si128(p + i, w[i]);
+}
+
+// Rows a[0..7] of eight columns into the columns' eight rows each.
+inline void Transpose8(__m128i a[8]) {
+  __m128i t[8], u[8];
+  for (int i = 0; i < 4; ++i) {
+    t[2 * i] = _mm_unpacklo_epi16(a[2 * i], a[2 * i + 1]);
+    t[2 * i + 1] = _mm_unpackhi_epi16(a[2 * i], a[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    u[4 * i] = _mm_unpacklo_epi32(t[4 * i], t[4 * i + 2]);
+    u[4 * i + 1] = _mm_unpackhi_epi32(t[4 * i], t[4 * i + 2]);
+    u[4 * i + 2] = _mm_unpacklo_epi32(t[4 * i + 1], t[4 * i + 3]);
+    u[4 * i + 3] = _mm_unpackhi_epi32(t[4 * i + 1], t[4 * i + 3]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    a[2 * i] = _mm_unpacklo_epi64(u[i], u[i + 4]);
+    a[2 * i + 1] = _mm_unpackhi_epi64(u[i], u[i + 4]);
+  }
+}
+#endif
+
+// The grey mosaic into a dRGB16 image in memory order: a band of rows at a time, each image
+// column taking its run of the band. Tiles of 8 x 8 are turned in registers, so the stored rows
+// are read 8 samples at a time and each column gets 64 contiguous bytes.
+bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
+                       const MosaicLevels &levels) {
+  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
+#if defined(__SSE2__)
+  const MosaicLevels8 levels8(levels);
+  const bool tiles = g.stepY == 8;
+#else
+  const bool tiles = false;
+#endif
+  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
+    const int32_t y1 = std::min(g.height, y0 + kPlaneBandRows), n = y1 - y0;
+    const int32_t first = c.topDown ? c.endRow - y1 : c.firstRow + y0;
+    const uint16_t *stored = rows(first, first + n);
+    if (!stored)
+      return false;
+    // Samples of picture row y0 + k start at row0 + k * step (the walk goes up or down).
+    const uint16_t *row0 = stored + (c.topDown ? (n - 1) * c.rowStride : 0) + c.firstColumn;
+    const int32_t n8 = tiles ? n & ~7 : 0, w8 = tiles && n8 > 0 ? g.width & ~7 : 0;
+    const auto single = [&](int32_t x, int32_t k) {
+      const uint64_t bits = GreyBits(levels.Of(row0[k * step + x], x, y0 + k));
+      std::memcpy(g.At(x, y0 + k), &bits, 8);
+    };
+    for (int32_t x = 0; x < w8; x += 8) {
+#if defined(__SSE2__)
+      for (int32_t k = 0; k < n8; k += 8) {
+        __m128i a[8];
+        for (int j = 0; j < 8; ++j)
+          a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row0 + (k + j) * step + x));
+        Transpose8(a);
+        for (int i = 0; i < 8; ++i)
+          StoreGrey8(g.At(x + i, y0 + k), levels8.Of(a[i], x + i));
+      }
+#endif
+      for (int32_t i = x; i < x + 8; ++i)
+        for (int32_t k = n8; k < n; ++k)
+          single(i, k);
+    }
+    for (int32_t x = w8; x < g.width; ++x)
+      for (int32_t k = 0; k < n; ++k)
+        single(x, k);
+  }
+#if defined(__SSE2__)
+  _mm_sfence(); // the streamed words are seen before the image is handed on
+#endif
   return true;
 }
 
@@ -105,8 +235,7 @@ bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const Store
   Arr2DIter target;
   if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false))
     return false;
-  return ForEachMosaicSample(PlaneGeometry::Of(target), cursor, rows,
-                             [](char *px, uint16_t v, int32_t, int32_t) { PutGrey16(px, v); });
+  return CopyMosaicColumns(PlaneGeometry::Of(target), cursor, rows, MosaicLevels{});
 }
 
 bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
@@ -114,22 +243,23 @@ bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const
   Arr2DIter target;
   if (!it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false))
     return false;
+  MosaicLevels levels;
+  levels.plain = false;
+  levels.levels = &it;
   // Picture row k is stored row r0 -+ k, of the parity of r0 + k.
-  const int32_t r0 = WalkedRow(cursor, 0), x0 = cursor.firstColumn;
-  // Colour index by the parities of stored row and column.
-  int colour[2][2] = {{0, 0}, {0, 0}};
+  levels.r0 = WalkedRow(cursor, 0);
+  levels.x0 = cursor.firstColumn;
   if (IsBayerCode(cursor.bayerCode))
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 2; ++c)
-        colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
-  return ForEachMosaicSample(
-      PlaneGeometry::Of(target), cursor, rows, [&](char *px, uint16_t s, int32_t i, int32_t k) {
-        const uint16_t v = it.MapRawLevel(s, colour[(r0 + k) & 1][(x0 + i) & 1]);
-        if (array16)
-          PutGrey16(px, v);
-        else
-          PutPixel(px, false, v, v, v);
-      });
+        levels.colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
+  const PlaneGeometry g = PlaneGeometry::Of(target);
+  if (array16)
+    return CopyMosaicColumns(g, cursor, rows, levels);
+  return ForEachMosaicSample(g, cursor, rows, [&](char *px, uint16_t s, int32_t i, int32_t k) {
+    const uint16_t v = levels.Of(s, i, k);
+    PutPixel(px, false, v, v, v);
+  });
 }
 
 bool DecodeMosaicInterpolatedRows(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &rows,

@@ -320,6 +320,25 @@ template <int Mode> void TablesPass(const Pass &pass, const RenderRect &area, co
   });
 }
 
+// Plain 16-bit RGB through the channel tables into dRGB16 words, the fourth word kept. Source
+// and target are x-first (transposed targets as well), so each picture column is one run of
+// both: walked column by column in one pass, columns in parallel.
+void TablesToWords(const Pass &pass, const RenderRect &area) {
+  const uint16_t *t0 = pass.table[0], *t1 = pass.table[1], *t2 = pass.table[2];
+  ORV_PARALLEL_ROWS
+  for (int32_t i = 0; i < area.width; ++i) {
+    const int64_t x = area.x + i;
+    const char *p = pass.src + x * pass.sx + area.y * pass.sy;
+    char *o = pass.out + (x - pass.x0) * pass.ox + (area.y - pass.y0) * pass.oy;
+    for (int32_t j = 0; j < area.height; ++j, p += pass.sy, o += pass.oy) {
+      const uint64_t v = LoadBits(p);
+      const uint64_t w = uint64_t{t0[v & 0xFFFF]} | uint64_t{t1[(v >> 16) & 0xFFFF]} << 16 |
+                         uint64_t{t2[(v >> 32) & 0xFFFF]} << 32 | (v & 0xFFFF000000000000ull);
+      std::memcpy(o, &w, 8);
+    }
+  }
+}
+
 // The row decoder's view of an interpolated mosaic: the picture transposed (its rows are the
 // picture's columns, contiguous in memory), the masters seen the same way, and its set-up.
 struct DecoderPass {
@@ -710,6 +729,9 @@ bool RenderImage(const RenderJob &job, const char **error) {
       default:
         TablesPass<CorrNone>(pass, area, bytes.data());
       }
+    } else if (!pass.dib && pass.format == 1 && !bayer && !pass.scaleI && !pass.negativeSums &&
+               pass.tablesOnly && pass.corrMode == CorrNone) {
+      TablesToWords(pass, area);
     } else {
       const int32_t ax = area.x, ay = area.y;
       WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {

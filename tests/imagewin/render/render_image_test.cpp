@@ -244,6 +244,51 @@ TEST(RenderImage, SixteenBitTargets) {
   EXPECT_EQ(TargetPixel(target, 0, 0).Bits(), nanPixel.Bits());
 }
 
+TEST(RenderImage, LevelsIntoSixteenBitTargetsKeepEveryPixelInPlace) {
+  // An odd-sized picture through levels and gamma into a 16-bit target, as it is, transposed
+  // and in place: each word is its channel's table value at that pixel, the fourth word kept.
+  DecodeSettings s = Plain();
+  s.baseOffset = -1000;
+  s.baseGain = 1.5;
+  s.gradationType = GradGamma;
+  s.gamma = 2.2;
+  const int w = 5, h = 3;
+  std::vector<dRGB16> pixels;
+  for (int k = 0; k < w * h; ++k)
+    pixels.push_back(dRGB16::Make(static_cast<uint16_t>(k * 4111), static_cast<uint16_t>(k * 977),
+                                  static_cast<uint16_t>(65535 - k * 3001),
+                                  static_cast<uint16_t>(k == 4 ? 0xFFF1 : 0x1000 + k)));
+  const Arry image = Image(w, h, pixels);
+  std::vector<uint16_t> level(65536), grad(65536);
+  FillLevelTable(level.data(), -1000, 1.5);
+  FillGradationTable(grad.data(), 65536, 1.0 / 65535, s);
+  ComposeTables(grad.data(), level.data());
+  for (uint32_t flags : {0u, uint32_t{RenderTransposed}, uint32_t{RenderInPlace}}) {
+    GradationLut lut;
+    Arry target;
+    if (flags & RenderInPlace)
+      target = Image(w, h, pixels);
+    RenderJob job;
+    job.settings = &s;
+    job.gradation = &lut;
+    job.image = &image;
+    job.target = &target;
+    job.flags = flags;
+    ASSERT_TRUE(RenderImage(job)) << flags;
+    const bool turned = flags & RenderTransposed;
+    ASSERT_EQ(target.DimSize(0), uint32_t(turned ? h : w)) << flags;
+    ASSERT_EQ(target.DimSize(1), uint32_t(turned ? w : h)) << flags;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const dRGB16 p = pixels[static_cast<size_t>(y * w + x)];
+        const dRGB16 got = turned ? TargetPixel(target, y, x) : TargetPixel(target, x, y);
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(got.w[c], level[p.w[c]]) << flags << " at " << x << "," << y << " " << c;
+        EXPECT_EQ(got.w[3], p.w[3]) << flags << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(RenderImage, MosaicSitesAndDark) {
   // A 2 x 2 RGGB-like cell of photosites in word 0.
   Arry image = Image(2, 2,
