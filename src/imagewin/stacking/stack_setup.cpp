@@ -79,8 +79,8 @@ void BitmapView::ResetMasterAlignment() {
   m->SetMarked(true);
   m->flags = static_cast<uint16_t>(m->flags & ~ImageListEntry::FlagIdentified);
   m->mismatch = 0;
-  ImageListEntry::Reset(*m);
-  m->SetMarked(true);
+  // Shift, angle and scale only: a distortion transform of the master stays in force.
+  m->alignment.Reset();
 }
 
 // ---- the command ----
@@ -239,8 +239,11 @@ bool BitmapView::StartStacking(std::unique_ptr<StackJob> taken) {
   const auto abort = [&] {
     SetDisplayState(0);
     stackJob_.Reset();
-    if (Frame())
+    if (Frame()) {
+      // Nothing of the aborted run is worth a question about saving.
+      Frame()->StateQuery(0);
       Frame()->PostMessage(WM_CLOSE, 0, 0);
+    }
     return false;
   };
   try {
@@ -260,10 +263,7 @@ bool BitmapView::StartStacking(std::unique_ptr<StackJob> taken) {
           if (answer != IDYES)
             return abort();
           job.flags &= ~StackJob::FlagStartMean;
-          list.StackOptions = static_cast<uint16_t>(list.StackOptions & ~StackOptDeviation);
-          for (ImageList *l : {&list, &list_})
-            if (l->StackOptions != ImageList::OptionUnset)
-              l->StackOptions = static_cast<uint16_t>(l->StackOptions & ~StackOptDeviation);
+          list.StackOptions = static_cast<uint16_t>(options & ~StackOptDeviation);
           break;
         }
         const Arry *shown = chosen->CurrentImage();

@@ -128,7 +128,7 @@ int32_t StackProgressDialog::Step() {
       e->alignment.transform.sy = job.rejection.rejected;
     job.Advance(true, 1);
     if (job.accumulator.frames == before) {
-      ++rejected_;
+          ++rejected_;
       SetFormat(FormatRejected().c_str(), total_);
     }
     return static_cast<int32_t>(job.accumulator.frames);

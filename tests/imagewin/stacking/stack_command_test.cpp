@@ -6,6 +6,7 @@
 #include "imagewin/frame/bitmap_frame.h"
 #include "stack/job/stack_job.h"
 #include "stack/options/res/stack_options_resources.h"
+#include "ui/dialog/sel_dialogs.h"
 #include "ui/edit/txt_edit.h"
 
 #include <algorithm>
@@ -170,5 +171,47 @@ TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
       v->Frame()->CloseWindow(0);
     }
     uitest::Pump(10);
+  }
+}
+
+TEST_F(StackCommandTest, StartMeanNotChosenAsksWhetherToGoOnWithoutClipping) {
+  for (const int reply : {IDYES, IDNO}) {
+    SCOPED_TRACE(reply == IDYES ? "yes" : "no");
+    uitest::Prompts prompts;
+    Scratch scratch;
+    BitmapView *v = WithFrames(scratch, Unmoved(3), true);
+    ASSERT_NE(v, nullptr);
+    v->List()->StackOptions = 0x4080;
+    int choosers = 0;
+    DialogAnswer answer([&](HDialog &d, int) {
+      if (dynamic_cast<ChildSelDialog *>(&d))
+        ++choosers;
+      uitest::Click(d, IDCANCEL);
+    });
+    prompts.AnswerMessageBox(reply, "Ohne Streuungs-Clipping fortfahren?");
+    Arry image;
+    image.Assign(*v->CurrentImage(), 0);
+    BitmapView *result = v->StackSetup(image, 0x4080 | StackOptStartMean);
+    EXPECT_EQ(choosers, 1);
+    EXPECT_EQ(prompts.Records().back().caption, "Streuungs-Clipping:");
+    if (reply == IDYES) {
+      ASSERT_NE(result, nullptr);
+      StackJob *job = result->CurrentStackJob();
+      ASSERT_NE(job, nullptr);
+      EXPECT_EQ(job->rejection.pass, -1); // no clipping
+      EXPECT_FALSE(job->Options() & StackOptDeviation);
+      ASSERT_TRUE(uitest::PumpUntil([&] { return result->RunningStackDialog() == nullptr; }));
+      EXPECT_EQ(job->accumulator.frames, 4u);
+      prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+      result->Frame()->CloseWindow(0);
+    } else {
+      EXPECT_EQ(result, nullptr);
+      // The result window closes itself.
+      uitest::Pump(10);
+      EXPECT_TRUE(OtherViews({v}).empty());
+    }
+    prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+    v->Frame()->CloseWindow(0);
+    uitest::Pump(5);
   }
 }

@@ -6,11 +6,12 @@
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
 #include "platform/application.h"
-#include "platform/controls/button.h"
+#include "platform/dialog.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "stack/job/stack_job.h"
 #include "stack/job/stack_option_checks.h"
 #include "support/test_window.h"
+#include "ui/progress/res/progress_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -376,4 +377,43 @@ TEST_F(StackRun, GoneWindowsEndTheRunAsCancelled) {
     EXPECT_TRUE(passEnds.empty());
     EXPECT_LT(job->accumulator.frames, 40u);
   }
+}
+
+TEST_F(StackRun, DeviationLimitPassesCanBeSkippedFromTheSecondPass) {
+  uitest::Prompts prompts;
+  Scratch s;
+  std::vector<std::string> names;
+  for (int k = 0; k < 30; ++k)
+    names.push_back(WriteFrame(s, "f" + std::to_string(k) + ".fits", GreyFrame(1000)));
+  auto job = MakeJob(names, 0x4080);
+  job->rejection.Attach(0, &job->accumulator, false);
+  job->rejection.SetDeviationLimits(0.1f, -1.0f);
+  StackJob *j = job.get();
+  std::vector<std::string> labels;
+  onPassEnd = [&](int w) -> LResult {
+    labels.push_back(GetDlgItemText(*Window::FromHandle(dialog), kProgressFinishId));
+    if (w == StackMsgPassEnd)
+      j->rejection.FinishPass();
+    if (passEnds.size() == 3)
+      return 0;
+    j->rejection.StartNextPass();
+    return StackAnswerNextPass;
+  };
+  StackProgressDialog *d = Run(*job, GreyFrame(1000));
+  // In the first pass the button only finishes.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return passEnds.size() == 1; }, 10000));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return j->accumulator.frames > 5; }, 10000));
+  d->SendMessage(WM_COMMAND, CommandWParam(IDOK), 0); // pause
+  ASSERT_TRUE(uitest::PumpUntil([&] { return d->GetRunningState() == 0; }, 5000));
+  EXPECT_EQ(GetDlgItemText(*d, kProgressFinishId), "&Überspringen");
+  EXPECT_EQ(d->GetCaption(), "Bildaddition wird ausgeführt (Durchgang 2 von 2):");
+  d->SendMessage(WM_COMMAND, CommandWParam(kProgressFinishId), 0);
+  ASSERT_EQ(passEnds.size(), 2u);
+  EXPECT_EQ(passEnds[1], StackMsgSkipRest);
+  EXPECT_EQ(d->GetCaption(), "Bildaddition wird ausgeführt (Durchgang 3 von 3):");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !Running(); }, 10000));
+  EXPECT_EQ(passEnds, (std::vector<int>{StackMsgPassEnd, StackMsgSkipRest, StackMsgPassEnd}));
+  EXPECT_EQ(labels[0], "&Beenden");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return endCode != 0; }, 2000));
+  EXPECT_EQ(endCode, StackEndFinished);
 }
