@@ -8,6 +8,7 @@
 #include "imagewin/frame/bitmap_frame.h"
 #include "platform/dc.h"
 #include "stack/job/stack_job.h"
+#include "stack/options/res/stack_options_resources.h"
 
 #include <cstdlib>
 
@@ -46,7 +47,14 @@ TEST_F(StackPicture, DISABLED_WritesTheJobDialog) {
   }
   v->List()->StackOptions = 0x2080; // sigma clipping
   Paint(*v);
-  v->RunCommand(18252);
+  {
+    // The options dialog accepted as it stands.
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kSoOkId))
+        uitest::Click(d, kSoOkId);
+    });
+    v->RunCommand(18252);
+  }
   BitmapView *result = nullptr;
   for (Window *c : client->GetChildren())
     if (auto *f = dynamic_cast<BitmapFrame *>(c); f && f->View() && f->View() != v)
