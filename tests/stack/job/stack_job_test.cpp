@@ -5,6 +5,7 @@
 
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
+#include "imagewin/view/image_window_fixture.h"
 #include "platform/application.h"
 #include "platform/dialog.h"
 #include "stack/imagelist/image_list_entry.h"
@@ -416,4 +417,36 @@ TEST_F(StackRun, DeviationLimitPassesCanBeSkippedFromTheSecondPass) {
   EXPECT_EQ(labels[0], "&Beenden");
   ASSERT_TRUE(uitest::PumpUntil([&] { return endCode != 0; }, 2000));
   EXPECT_EQ(endCode, StackEndFinished);
+}
+
+TEST_F(StackRun, FramesWithoutWeightsAskForAFixedOne) {
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "refused");
+    uitest::Prompts prompts;
+    Scratch s;
+    std::vector<std::string> names;
+    for (int k = 0; k < 3; ++k)
+      names.push_back(WriteFrame(s, "f" + std::to_string(k) + ".fits", GreyFrame(1000)));
+    auto job = MakeJob(names, 0x480);
+    endCode = 0;
+    std::vector<std::string> captions;
+    imagewintest::DialogAnswer answer([&](HDialog &d, int) {
+      captions.push_back(d.GetCaption());
+      if (confirm)
+        SetDlgItemText(d, 1276, "7");
+      uitest::Click(d, confirm ? IDOK : IDCANCEL);
+    });
+    Run(*job, GreyFrame(1000));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !Running(); }, 10000));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return endCode != 0; }, 2000));
+    ASSERT_FALSE(captions.empty());
+    EXPECT_NE(captions[0].find("f1.fits"), std::string::npos) << captions[0];
+    // Refused: the run ends without a message.
+    EXPECT_EQ(endCode, confirm ? StackEndFinished : StackEndCancelled);
+    if (confirm) {
+      EXPECT_EQ(StackJob::FixedWeight(), 7);
+      EXPECT_EQ(job->accumulator.weightShift, 8u);
+    }
+    EXPECT_TRUE(prompts.Records().empty());
+  }
 }
