@@ -17,6 +17,7 @@ packages=(
   octave                      # independent check of the array built-ins (about a minute to install)
   python3                     # independent check: Asyst and curve files built and decoded with struct
   python3-numpy python3-astropy  # independent check: calibration frames written by astropy, masters and calibrated images computed by numpy
+  python3-scipy python3-photutils  # independent check of the stacking road: frames resampled by scipy, stars found by photutils
   gnuplot-nox                 # independent check: tables written by gnuplot's "set table"
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)
