@@ -1,5 +1,7 @@
 #include "app/help/help.h"
 
+#include "app/settings/ini_import.h"
+
 #include "platform/help.h"
 #include "platform/prompter.h"
 #include "platform/window.h"
@@ -31,12 +33,6 @@ fs::path ProgramFolder() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec || exe.empty() ? fs::current_path(ec) : exe.parent_path();
-}
-
-fs::path SystemFolder(const fs::path &programFolder) {
-  if (const char *dir = std::getenv("ORVALIS_SYSTEM_DIR"); dir && *dir)
-    return dir;
-  return programFolder / ".." / "share" / "orvalis";
 }
 
 // A book is a file or folder with its own name, or the folder of its name without extension.
@@ -142,7 +138,8 @@ bool Show(platform::Handle window, unsigned command, const HelpData &data) {
 
 std::string HelpFilePath() {
   const fs::path program = ProgramFolder();
-  for (const fs::path &folder : {program, SystemFolder(program)}) {
+  const std::string system = SystemDir();
+  for (const fs::path &folder : {program, system.empty() ? program : fs::path(system)}) {
     const std::string base = (folder / kProductName).lexically_normal().string();
     if (BookExists(base + ".chm") || BookExists(base + ".hlp"))
       return base;

@@ -30,16 +30,6 @@ struct IniEntry {
   std::string value;
 };
 
-std::string SystemDir() {
-  if (const char *dir = std::getenv("ORVALIS_SYSTEM_DIR"); dir && *dir)
-    return dir;
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty())
-    return {};
-  return (exe.parent_path() / ".." / "share" / "orvalis").lexically_normal().string();
-}
-
 bool ReadFileBytes(const char *path, std::string &bytes) {
   // O_NONBLOCK: a FIFO in place of the file must not block the start.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -202,6 +192,16 @@ const char *const kFactorySections[] = {"Links", "Client",  "PlotWin", "Cmd", "D
 constexpr int kAbsentX = -123456;
 
 } // namespace
+
+std::string SystemDir() {
+  if (const char *dir = std::getenv("ORVALIS_SYSTEM_DIR"); dir && *dir)
+    return dir;
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty())
+    return {};
+  return (exe.parent_path() / ".." / "share" / "orvalis").lexically_normal().string();
+}
 
 const char *WindowsDirPath(std::string &holder, const char *name) {
   if (!name || !*name)

@@ -6,6 +6,10 @@
 #include <span>
 #include <string>
 
+// The system folder: $ORVALIS_SYSTEM_DIR, else <exe dir>/../share/orvalis; empty when the
+// executable's folder cannot be found.
+std::string SystemDir();
+
 // The path of a file in the system folder, kept in holder. A null or empty name gives null; an
 // absolute name is taken as it is; null when no system folder is known or the path would be
 // longer than kMaxIniPath characters.

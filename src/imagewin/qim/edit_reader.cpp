@@ -1,7 +1,6 @@
 // Reading one image edit into the window. The file is trusted in nothing: every object is
 // checked before it is used, and what was read before an error stays in the window.
 #include "base/array/dset_views.h"
-#include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
@@ -48,20 +47,11 @@ const char *BitmapView::ReadEdit(xdfile &file, int32_t n, int mode, const char *
   EditSourceState state;
   const char *d = nullptr;
   try {
-    // 1. The record, through its own size word; longer ones are cut, shorter ones fill only
-    //    what they hold.
-    const int32_t at = n >= 0 ? file.FindEntry(n, XDF_IMAGE_EDIT)
-                              : file.FindEntryFrom(XDF_IMAGE_EDIT, file.CurrentEntry());
-    if (at < 0)
-      return "Ungültiger Objektindex!";
-    file.SetCurrentEntry(static_cast<uint32_t>(at));
-    unsigned char bytes[EditStateRecord::kSize] = {};
-    if (const char *text =
-            file.ReadSizedRecord(-1, XDF_IMAGE_EDIT, bytes, EditStateRecord::kSize, 1))
-      return text;
-    const uint32_t stored = GetU16(bytes);
+    // 1. The record.
     EditStateRecord r;
-    r.Read(bytes, stored);
+    uint32_t stored = 0;
+    if (const char *text = ReadEditRecord(file, n, r, stored))
+      return text;
 
     // 2. Alignment settings only from whole records.
     if (stored >= EditStateRecord::kSize) {

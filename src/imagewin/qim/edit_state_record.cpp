@@ -1,6 +1,8 @@
 #include "imagewin/qim/edit_state_record.h"
 
 #include "base/datafile/le_bytes.h"
+#include "base/datafile/xdf_entry_type.h"
+#include "base/datafile/xdf_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -123,4 +125,19 @@ void DefaultAlignBlock(unsigned char block[EditStateRecord::kAlignSize]) {
   std::memset(block, 0, EditStateRecord::kAlignSize);
   PutU16(block, EditStateRecord::kAlignSize);
   PutU16(block + kAlignFlags, 0x8000);
+}
+
+const char *ReadEditRecord(xdfile &file, int32_t n, EditStateRecord &record, uint32_t &stored) {
+  const int32_t at = n >= 0 ? file.FindEntry(n, XDF_IMAGE_EDIT)
+                            : file.FindEntryFrom(XDF_IMAGE_EDIT, file.CurrentEntry());
+  if (at < 0)
+    return "Ungültiger Objektindex!";
+  file.SetCurrentEntry(static_cast<uint32_t>(at));
+  // The record through its own size word: longer ones are cut, shorter ones fill what they hold.
+  unsigned char bytes[EditStateRecord::kSize] = {};
+  if (const char *text = file.ReadSizedRecord(-1, XDF_IMAGE_EDIT, bytes, EditStateRecord::kSize, 1))
+    return text;
+  stored = GetU16(bytes);
+  record.Read(bytes, stored);
+  return nullptr;
 }

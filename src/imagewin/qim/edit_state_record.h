@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class xdfile;
+
 struct EditStateRecord {
   static constexpr uint32_t kSize = 336;
   static constexpr uint32_t kAlignOffset = 212;
@@ -59,3 +61,8 @@ void UpgradeAlignBlock(unsigned char block[EditStateRecord::kAlignSize]);
 
 // The manual-alignment settings a window starts with: the size word 44, all else 0.
 void DefaultAlignBlock(unsigned char block[EditStateRecord::kAlignSize]);
+
+// Finds the edit record number n (n < 0: the next one from the current entry), makes it the
+// current entry and reads it; `stored` receives the size the record gives itself. An error text
+// or null.
+const char *ReadEditRecord(xdfile &file, int32_t n, EditStateRecord &record, uint32_t &stored);

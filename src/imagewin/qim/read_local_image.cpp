@@ -1,6 +1,5 @@
 // The local image of a stored image edit without loading the edit into a window (pasting an
 // edit's image).
-#include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
@@ -13,17 +12,10 @@
 const char *BitmapView::ReadLocalImage(xdfile &file, int32_t entry, Arry &target,
                                        NewStr *description) {
   try {
-    const int32_t at = entry >= 0 ? file.FindEntry(entry, XDF_IMAGE_EDIT)
-                                  : file.FindEntryFrom(XDF_IMAGE_EDIT, file.CurrentEntry());
-    if (at < 0)
-      return "Ungültiger Objektindex!";
-    file.SetCurrentEntry(static_cast<uint32_t>(at));
-    unsigned char bytes[EditStateRecord::kSize] = {};
-    if (const char *text =
-            file.ReadSizedRecord(-1, XDF_IMAGE_EDIT, bytes, EditStateRecord::kSize, 1))
-      return text;
     EditStateRecord r;
-    r.Read(bytes, GetU16(bytes));
+    uint32_t stored = 0;
+    if (const char *text = ReadEditRecord(file, entry, r, stored))
+      return text;
     if (r.localImage == -1)
       return "Die Bildbearbeitung enthält kein lokales Bild!";
     file.NextEntry();
