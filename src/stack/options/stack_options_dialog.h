@@ -47,6 +47,13 @@ struct StackOptionValues {
   // After a closing button: every value, the scale index, the low 16 option bits and the
   // negative-sums flag into the list and the window; bits 16 to 19 into the program word.
   void Store(ImageList &list, const AutoOptions &options, const StackOptionsWindow &window) const;
+
+  // The values alone, shared with the conversion dialog: the list's words as shown, the block
+  // corrected to the list's length ...
+  void LoadValues(const ImageList &list);
+  // ... and back into the list (the block only when the list has two entries or more). A value
+  // loaded and stored unchanged keeps its word.
+  void StoreValues(ImageList &list) const;
 };
 
 // Runs the options dialog of an addition until it is accepted or cancelled. The button
