@@ -390,7 +390,8 @@ void BitmapView::StackDescription(std::string &text) {
       if ((options & StackOptLimitInterpolation) && !(options & StackOptNoInterpolation))
         text += " (begrenzte Interpolation)";
     }
-    if ((ActiveSettings().decodeMode & 0x10) && (options & StackOptBayerDrizzle))
+    // The source's decoding: a result window made from debayered Bayer data has lost the flag.
+    if ((job.decode.decodeMode & DsModeBayer) && (options & StackOptBayerDrizzle))
       text += ", Bayer-Drizzle";
     if (options & StackOptNoInterpolation)
       text += " (keine Interpolation)";
