@@ -485,3 +485,37 @@ TEST_F(StackResultTest, FinishedResultIsShownInTheLayerCurrentThen) {
   CloseAll(prompts, {result, v});
   client->onMessage = previous;
 }
+
+TEST_F(StackResultTest, DrizzleOverFewCellPositionsWarnsOfItsQuality) {
+  // Whole-pixel shifts put the photosites of six frames and the master on the four cells of the
+  // mosaic: four on the first, one on each other; the rarest against the most: 25 %.
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 6);
+  ASSERT_NE(v, nullptr);
+  DecodeSettings &s = v->OwnSettings();
+  s.decodeMode = static_cast<uint16_t>(s.decodeMode | DsModeBayer);
+  s.options |= DsOptModeFlag20;
+  const int shifts[6][2] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}, {2, 0}, {0, -2}};
+  for (int k = 0; k < 6; ++k) {
+    ImageAlignment &a = v->List()->Entry(k + 1)->alignment;
+    a.dx = static_cast<float>(shifts[k][0] * 256);
+    a.dy = static_cast<float>(shifts[k][1] * 256);
+  }
+  v->List()->StackOptions = 0x180; // Bayer drizzle
+  DialogAnswer answer([](HDialog &d, int) {
+    if (d.GetControl(kSoOkId))
+      uitest::Click(d, kSoOkId);
+  });
+  prompts.AnswerMessageBox(IDOK, "Achtung: Die Drizzle-Korrektur der 7 Bilder ohne Interpolation\n"
+                                 "    ist von eingeschränkter Qualität (25%)!");
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(prompts.Records().back().caption, "Bayer-Drizzling:");
+  CloseAll(prompts, {result, v});
+}
