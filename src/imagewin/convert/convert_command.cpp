@@ -118,9 +118,8 @@ void BitmapView::ConvertCommand() {
         v.zeroOffset = 0;
     }
     o.firstRadio = kCvScaleGroupId;
-    o.radioCount = 8;
-    o.radioIndex = static_cast<int16_t>(
-        list_.StackScaling >= 0 && list_.StackScaling < 8 ? list_.StackScaling : 0);
+    o.radioCount = kStackScaleCount;
+    o.radioIndex = ShownScaleIndex(list_);
     for (;;) {
       {
         ConvertDialog dialog(this, o, v, quality, offsetEnabled);

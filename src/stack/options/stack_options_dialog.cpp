@@ -16,7 +16,6 @@ using namespace platform;
 namespace {
 
 constexpr uint32_t kProgramBits = 0xF0000u;
-constexpr int kScaleCount = 8;
 constexpr double kMaxByteValue = 255.9961;
 
 // value x 256, truncated, at most 65535.
@@ -63,6 +62,11 @@ void NotAvailable(Window *parent) {
 }
 
 } // namespace
+
+int16_t ShownScaleIndex(const ImageList &list) {
+  return static_cast<int16_t>(
+      list.StackScaling >= 0 && list.StackScaling < kStackScaleCount ? list.StackScaling : 0);
+}
 
 uint32_t &ProgramStackOptions() {
   static uint32_t word = 0;
@@ -113,9 +117,8 @@ void StackOptionValues::Load(AutoOptions &o, const ImageList &list, const StackO
   o.checkBits = program & 0xFFFFFu;
   o.checkEnable = enable;
   o.firstRadio = kSoScaleGroupId;
-  o.radioCount = kScaleCount;
-  o.radioIndex = static_cast<int16_t>(
-      list.StackScaling >= 0 && list.StackScaling < kScaleCount ? list.StackScaling : 0);
+  o.radioCount = kStackScaleCount;
+  o.radioIndex = ShownScaleIndex(list);
   LoadValues(list);
 }
 

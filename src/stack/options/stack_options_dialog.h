@@ -29,6 +29,10 @@ struct StackOptionsWindow {
 // bits are taken from the list at every opening.
 uint32_t &ProgramStackOptions();
 
+// The scale radio buttons: the list's scale index, or the first (1x) for one out of range.
+inline constexpr int kStackScaleCount = 8;
+int16_t ShownScaleIndex(const ImageList &list);
+
 // The values of dialog 19100 as they are shown.
 struct StackOptionValues {
   double levelGain = 1.0;
