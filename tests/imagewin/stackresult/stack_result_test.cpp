@@ -453,6 +453,12 @@ TEST_F(StackResultTest, MixedBayerAndRawAdditionIsNotClipped) {
 TEST_F(StackResultTest, FinishedResultIsShownInTheLayerCurrentThen) {
   int currentLayer = 2;
   const auto previous = client->onMessage;
+  // The client answers the current layer while the test runs, also when it ends early.
+  struct Restore {
+    test::Recording<MdiClient> *client;
+    test::Recording<MdiClient>::Handler previous;
+    ~Restore() { client->onMessage = previous; }
+  } restore{client, previous};
   client->onMessage = [&](const Message &m) -> std::optional<LResult> {
     if (m.msg == kMsgLayer && m.wParam == 0 && m.lParam) {
       *reinterpret_cast<int32_t *>(m.lParam) = currentLayer;
@@ -483,7 +489,6 @@ TEST_F(StackResultTest, FinishedResultIsShownInTheLayerCurrentThen) {
   EXPECT_FALSE(f->GetState() & DMDIChild::Hidden);
   EXPECT_TRUE(f->GetLayerMask() & (1u << 6));
   CloseAll(prompts, {result, v});
-  client->onMessage = previous;
 }
 
 TEST_F(StackResultTest, DrizzleOverFewCellPositionsWarnsOfItsQuality) {
