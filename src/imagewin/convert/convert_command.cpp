@@ -12,6 +12,7 @@
 #include "stack/calib/corr_iter_prepare.h"
 #include "stack/convert/convert_job.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/options/stack_options_dialog.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/progress/msg_box.h"
 
@@ -48,38 +49,34 @@ uint32_t &ProgramConvertBits() {
   return word;
 }
 
-uint16_t Stored256(double v) {
-  return static_cast<uint16_t>(std::clamp(std::trunc(v * 256.0), 0.0, 65535.0));
-}
-
-struct ConvertValues {
-  double selectLimit = 1, deviation = 0, intensity = 2, offset = 2;
-  int32_t quality = 85, first = 1, last = 1;
+// The edits of the dialog: the addition's values of the list, and the JPEG quality.
+struct ConvertRows {
   AutoEditItem items[7];
   AutoEditItem *rows[8] = {};
 
-  AutoEditItem *const *Bind(bool offsetEnabled, int32_t listSize) {
+  AutoEditItem *const *Bind(StackOptionValues &v, int32_t &quality, bool offsetEnabled) {
     const auto id = [](int n, bool enabled) { return enabled ? n : -n; };
-    const bool block = listSize >= 2;
-    const int32_t most = std::max(listSize, 1);
+    const bool block = v.listSize >= 2;
+    const int32_t most = std::max(v.listSize, 1);
     items[0].InitInt(&quality, 1, 100, kCvQualityId);
-    items[1].InitDbl(&selectLimit, 0, 1e30, kCvSelectLimitId);
-    items[2].InitDbl(&deviation, 0, kMaxByteValue, kCvBackDeviationId);
-    items[3].InitDbl(&intensity, 0, kMaxByteValue, kCvBackIntensityId);
-    items[4].InitDbl(&offset, 0, kMaxByteValue, id(kCvZeroOffsetId, offsetEnabled));
-    items[5].InitInt(&first, 1, most, id(kCvBlockFirstId, block));
-    items[6].InitInt(&last, 1, most, id(kCvBlockLastId, block));
+    items[1].InitDbl(&v.selectLimit, 0, 1e30, kCvSelectLimitId);
+    items[2].InitDbl(&v.backgroundDeviation, 0, kMaxByteValue, kCvBackDeviationId);
+    items[3].InitDbl(&v.backgroundIntensity, 0, kMaxByteValue, kCvBackIntensityId);
+    items[4].InitDbl(&v.zeroOffset, 0, kMaxByteValue, id(kCvZeroOffsetId, offsetEnabled));
+    items[5].InitInt(&v.first, 1, most, id(kCvBlockFirstId, block));
+    items[6].InitInt(&v.last, 1, most, id(kCvBlockLastId, block));
     for (int i = 0; i < 7; ++i)
       rows[i] = &items[i];
     return rows;
   }
 };
 
-class ConvertDialog : private ConvertValues, public AutoInputDialog {
+class ConvertDialog : private ConvertRows, public AutoInputDialog {
 public:
-  ConvertDialog(Window *parent, AutoOptions &o, ConvertValues &v, bool offsetEnabled, int32_t n)
+  ConvertDialog(Window *parent, AutoOptions &o, StackOptionValues &v, int32_t &quality,
+                bool offsetEnabled)
       : AutoInputDialog(parent, DialogInfo{kConvertHelp, RegisterConvertResources()}, o,
-                        v.Bind(offsetEnabled, n), nullptr) {}
+                        Bind(v, quality, offsetEnabled), nullptr) {}
 };
 
 } // namespace
@@ -91,22 +88,10 @@ void BitmapView::ConvertCommand() {
     const uint32_t raw = RawFlags();
     const bool rawType = raw & 1, undecoded = raw & 2;
     const bool bayer = (EffectiveMode() & DsModeBayer) != 0;
-    const int32_t n = list_.Size();
 
-    ConvertValues v;
-    v.selectLimit = list_.SelectLimit;
-    v.offset = list_.ZeroOffset / 256.0;
-    v.quality = std::clamp<int32_t>(jpegQuality_, 1, 100);
-    v.deviation = list_.Dark_Difference_Limit / 256.0;
-    v.intensity = list_.Dark_Intensity_Limit / 256.0;
-    v.first = static_cast<int32_t>(std::min<uint32_t>(list_.RangeFirst, INT32_MAX));
-    v.last = static_cast<int32_t>(std::min<uint32_t>(list_.RangeLast, INT32_MAX));
-    if (list_.RangeLast == 0 || list_.RangeLast > static_cast<uint32_t>(n)) {
-      v.first = 1;
-      v.last = n;
-    }
-    if (v.first > v.last || v.first < 1)
-      v.first = 1;
+    StackOptionValues v;
+    v.LoadValues(list_);
+    int32_t quality = std::clamp<int32_t>(jpegQuality_, 1, 100);
 
     AutoOptions o;
     o.firstButton = kCvOkId;
@@ -130,28 +115,20 @@ void BitmapView::ConvertCommand() {
     if (rawType && !undecoded) {
       offsetEnabled = true;
       if (!(raw & 0x800))
-        v.offset = 0;
+        v.zeroOffset = 0;
     }
     o.firstRadio = kCvScaleGroupId;
-    o.radioCount = 8;
-    o.radioIndex = static_cast<int16_t>(
-        list_.StackScaling >= 0 && list_.StackScaling < 8 ? list_.StackScaling : 0);
+    o.radioCount = kStackScaleCount;
+    o.radioIndex = ShownScaleIndex(list_);
     for (;;) {
       {
-        ConvertDialog dialog(this, o, v, offsetEnabled, n);
+        ConvertDialog dialog(this, o, v, quality, offsetEnabled);
         dialog.RunModal();
       }
       if (o.result != 1)
         return;
-      list_.Dark_Difference_Limit = Stored256(v.deviation);
-      list_.Dark_Intensity_Limit = Stored256(v.intensity);
-      list_.ZeroOffset = Stored256(v.offset);
-      list_.SelectLimit = static_cast<float>(v.selectLimit);
-      jpegQuality_ = static_cast<uint16_t>(v.quality);
-      if (n >= 2) {
-        list_.RangeFirst = static_cast<uint32_t>(std::max(v.first, 1));
-        list_.RangeLast = static_cast<uint32_t>(std::max(v.last, 1));
-      }
+      v.StoreValues(list_);
+      jpegQuality_ = static_cast<uint16_t>(quality);
       list_.StackScaling = o.radioIndex;
       ProgramConvertBits() = o.checkBits & StackOptBayerDrizzle;
       uint32_t word = (o.checkBits & ~StackOptBayerDrizzle) | (listBits & StackOptBayerDrizzle);
@@ -171,7 +148,7 @@ void BitmapView::ConvertCommand() {
     ResetMasterAlignment();
     const ImageListEntry *master = list_.MasterEntry();
     job->SetMaster(master ? master : &ImageListEntry::Defaults(), HasLocalImage() || !master);
-    job->jpegQuality = static_cast<uint16_t>(v.quality);
+    job->jpegQuality = static_cast<uint16_t>(quality);
     job->zeroOffset = list_.ZeroOffset;
     job->BuildList();
     InitCorrIterCopy(*this, job->corr, rawType && !undecoded && list_.ZeroOffset != 0 ? 1 : 0);

@@ -2,6 +2,9 @@
 // result window (the job, the alignment of unaligned frames, the size of the sum, the drizzle
 // decisions, the start mean of a deviation-limit run), and the window's hold on its job.
 
+#include "image/calibrated/calibrated_image.h"
+#include "image/decode/decode_modes.h"
+#include "image/decode/decode_settings.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/regions/sub_fields.h"
 #include "imagewin/view/bitmap_view.h"
@@ -198,6 +201,20 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     if (options & StackOptSubField)
       AreasText(text, 0);
     CalibrationText(text, false);
+    // Bayer frames are decoded by the job's row decoder while they are added (unless the
+    // mosaic is kept: 0x400).
+    const uint16_t masterMode =
+        EffectiveDecodeMode(ActiveSettings(), master ? master->alignment.format : 0);
+    uint16_t debayered = 0;
+    if ((masterMode & DsModeBayer) && !(masterMode & 0x400))
+      debayered = masterMode;
+    else if ((RawFlags() & 1) && (ActiveSettings().options & DsOptModeFlag20))
+      debayered = EffectiveMode();
+    if (debayered) {
+      NewStr described("\r\n");
+      DescribeDebayer(described, kDebayerRowDecoder, 1, 0, debayered, static_cast<uint32_t>(H));
+      text += described.text;
+    }
     job.description.Assign(text.c_str());
 
     std::string history = History().text && *History().text ? History().text : "";

@@ -252,6 +252,9 @@ void BitmapView::StackFinalResult() {
   WorkImage &sum = job.accumulator;
   const uint16_t offset = job.list->ZeroOffset;
   const double gain = job.list->NormalGain;
+  // Normalising applies the colour and so ends the drizzle: its evenness is read first.
+  const int quality = sum.BayerCoverage();
+  const int drizzled = static_cast<int>(sum.frames - sum.clipFrames);
 
   if ((options & StackOptCombineMaster) && HasPixels(job.keptMaster)) {
     sum.Normalize(offset, gain);
@@ -308,11 +311,9 @@ void BitmapView::StackFinalResult() {
   if (Frame()) // into the current window layer, shown
     Frame()->SendMessage(kMsgHideShow, 0, static_cast<LParam>(-2));
 
-  const int quality = sum.BayerCoverage();
   if (quality >= 1 && quality <= 49) {
     const std::string text =
-        Format("Achtung: Die Drizzle-Korrektur der %d Bilder ohne Interpolation",
-               static_cast<int>(sum.frames - sum.clipFrames)) +
+        Format("Achtung: Die Drizzle-Korrektur der %d Bilder ohne Interpolation", drizzled) +
         Format("\n    ist von eingeschränkter Qualität (%d%%)!", quality);
     MsgBoxEx(this, 0, text.c_str(), "Bayer-Drizzling:", MB_OK | MB_ICONINFORMATION);
   }
@@ -390,7 +391,8 @@ void BitmapView::StackDescription(std::string &text) {
       if ((options & StackOptLimitInterpolation) && !(options & StackOptNoInterpolation))
         text += " (begrenzte Interpolation)";
     }
-    if ((ActiveSettings().decodeMode & 0x10) && (options & StackOptBayerDrizzle))
+    // The source's decoding: a result window made from debayered Bayer data has lost the flag.
+    if ((job.decode.decodeMode & DsModeBayer) && (options & StackOptBayerDrizzle))
       text += ", Bayer-Drizzle";
     if (options & StackOptNoInterpolation)
       text += " (keine Interpolation)";

@@ -16,7 +16,6 @@ using namespace platform;
 namespace {
 
 constexpr uint32_t kProgramBits = 0xF0000u;
-constexpr int kScaleCount = 8;
 constexpr double kMaxByteValue = 255.9961;
 
 // value x 256, truncated, at most 65535.
@@ -63,6 +62,11 @@ void NotAvailable(Window *parent) {
 }
 
 } // namespace
+
+int16_t ShownScaleIndex(const ImageList &list) {
+  return static_cast<int16_t>(
+      list.StackScaling >= 0 && list.StackScaling < kStackScaleCount ? list.StackScaling : 0);
+}
 
 uint32_t &ProgramStackOptions() {
   static uint32_t word = 0;
@@ -113,10 +117,13 @@ void StackOptionValues::Load(AutoOptions &o, const ImageList &list, const StackO
   o.checkBits = program & 0xFFFFFu;
   o.checkEnable = enable;
   o.firstRadio = kSoScaleGroupId;
-  o.radioCount = kScaleCount;
-  o.radioIndex = static_cast<int16_t>(
-      list.StackScaling >= 0 && list.StackScaling < kScaleCount ? list.StackScaling : 0);
+  o.radioCount = kStackScaleCount;
+  o.radioIndex = ShownScaleIndex(list);
+  LoadValues(list);
+}
 
+void StackOptionValues::LoadValues(const ImageList &list) {
+  listSize = list.Size();
   levelGain = list.NormalGain;
   selectLimit = list.SelectLimit;
   backgroundDeviation = list.Dark_Difference_Limit / 256.0;
@@ -137,6 +144,17 @@ void StackOptionValues::Load(AutoOptions &o, const ImageList &list, const StackO
 
 void StackOptionValues::Store(ImageList &list, const AutoOptions &o,
                               const StackOptionsWindow &w) const {
+  StoreValues(list);
+  list.StackScaling = o.radioIndex;
+  list.StackOptions = static_cast<uint16_t>(o.checkBits & 0xFFFFu);
+  ProgramStackOptions() = o.checkBits & 0xFFFFFu;
+  if (w.keepNegative)
+    *w.keepNegative = (o.checkBits & StackOptSigned)
+                          ? static_cast<uint16_t>(*w.keepNegative | DsOptKeepNegative)
+                          : static_cast<uint16_t>(*w.keepNegative & ~DsOptKeepNegative);
+}
+
+void StackOptionValues::StoreValues(ImageList &list) const {
   list.NormalGain = static_cast<float>(levelGain);
   list.SelectLimit = static_cast<float>(selectLimit);
   list.Dark_Difference_Limit = Stored256(backgroundDeviation);
@@ -150,13 +168,6 @@ void StackOptionValues::Store(ImageList &list, const AutoOptions &o,
     list.RangeFirst = static_cast<uint32_t>(std::max(first, 1));
     list.RangeLast = static_cast<uint32_t>(std::max(last, 1));
   }
-  list.StackScaling = o.radioIndex;
-  list.StackOptions = static_cast<uint16_t>(o.checkBits & 0xFFFFu);
-  ProgramStackOptions() = o.checkBits & 0xFFFFFu;
-  if (w.keepNegative)
-    *w.keepNegative = (o.checkBits & StackOptSigned)
-                          ? static_cast<uint16_t>(*w.keepNegative | DsOptKeepNegative)
-                          : static_cast<uint16_t>(*w.keepNegative & ~DsOptKeepNegative);
 }
 
 std::optional<uint32_t> AskStackOptions(Window *parent, ImageList &list,

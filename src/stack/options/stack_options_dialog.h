@@ -29,6 +29,10 @@ struct StackOptionsWindow {
 // bits are taken from the list at every opening.
 uint32_t &ProgramStackOptions();
 
+// The scale radio buttons: the list's scale index, or the first (1x) for one out of range.
+inline constexpr int kStackScaleCount = 8;
+int16_t ShownScaleIndex(const ImageList &list);
+
 // The values of dialog 19100 as they are shown.
 struct StackOptionValues {
   double levelGain = 1.0;
@@ -47,6 +51,13 @@ struct StackOptionValues {
   // After a closing button: every value, the scale index, the low 16 option bits and the
   // negative-sums flag into the list and the window; bits 16 to 19 into the program word.
   void Store(ImageList &list, const AutoOptions &options, const StackOptionsWindow &window) const;
+
+  // The values alone, shared with the conversion dialog: the list's words as shown, the block
+  // corrected to the list's length ...
+  void LoadValues(const ImageList &list);
+  // ... and back into the list (the block only when the list has two entries or more). A value
+  // loaded and stored unchanged keeps its word.
+  void StoreValues(ImageList &list) const;
 };
 
 // Runs the options dialog of an addition until it is accepted or cancelled. The button

@@ -106,6 +106,49 @@ TEST_F(ConvertCommandTest, UndecodedBayerAtAnotherScaleIsRefusedAndCancelStartsN
   EXPECT_EQ(v->List()->StackScaling, 1);
 }
 
+TEST_F(ConvertCommandTest, ValuesAreShownAndStoredByTheAdditionsRules) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 3);
+  ASSERT_NE(v, nullptr);
+  ImageList &list = *v->List();
+  // A block beyond the list, and words the conversion does not show.
+  list.RangeFirst = 3;
+  list.RangeLast = 9;
+  list.clipKappa = 299;
+  list.clipUpper = -250;
+  list.VarianceClipLow = 3333;
+  list.NormalGain = 0.7f;
+  std::string shownFirst, shownLast;
+  prompts.AnswerSaveFile(std::nullopt);
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (!d.GetControl(kCvOkId))
+      return;
+    shownFirst = d.GetControl(kCvBlockFirstId)->GetCaption();
+    shownLast = d.GetControl(kCvBlockLastId)->GetCaption();
+    uitest::Type(d, kCvBackDeviationId, "1.999");
+    uitest::Type(d, kCvBackIntensityId, "255.9961");
+    uitest::Type(d, kCvSelectLimitId, "0.5");
+    uitest::Type(d, kCvBlockFirstId, "2");
+    uitest::Click(d, kCvOkId);
+  });
+  v->RunCommand(18253);
+  uitest::Pump(10);
+  EXPECT_EQ(answer.answered, 1);
+  EXPECT_EQ(shownFirst, "1");
+  EXPECT_EQ(shownLast, "4");
+  // Brightness x 256, truncated, at most 65535.
+  EXPECT_EQ(list.Dark_Difference_Limit, 511);
+  EXPECT_EQ(list.Dark_Intensity_Limit, 65535);
+  EXPECT_FLOAT_EQ(list.SelectLimit, 0.5f);
+  EXPECT_EQ(list.RangeFirst, 2u);
+  EXPECT_EQ(list.RangeLast, 4u);
+  EXPECT_EQ(list.clipKappa, 299);
+  EXPECT_EQ(list.clipUpper, -250);
+  EXPECT_EQ(list.VarianceClipLow, 3333);
+  EXPECT_FLOAT_EQ(list.NormalGain, 0.7f);
+}
+
 TEST_F(ConvertCommandTest, DISABLED_PictureOfTheOptions) {
   uitest::Prompts prompts;
   Scratch scratch;

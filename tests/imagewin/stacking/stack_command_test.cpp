@@ -1,8 +1,10 @@
 // Ctrl+I in the image window: the command's conditions, the result window that runs and holds
-// the job, frames aligned by their stars while they are added, and windows closed during a run.
+// the job, frames aligned by their stars while they are added, windows closed during a run, and
+// the drizzling of Bayer frames.
 
 #include "../align/align_fixture.h"
 
+#include "image/decode/decode_settings.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "stack/job/stack_job.h"
 #include "stack/options/res/stack_options_resources.h"
@@ -52,6 +54,16 @@ protected:
         uitest::Click(d, kSoOkId);
     });
     v.RunCommand(18252);
+  }
+  // The window's image as a Bayer mosaic (RG/GB in its first row pair), decoded while stacked.
+  static void BayerSource(BitmapView &v) {
+    DecodeSettings &s = v.OwnSettings();
+    s.decodeMode = static_cast<uint16_t>((s.decodeMode & ~DsModePatternMask) | DsModeBayer |
+                                         (2 << DsModePatternShift));
+    s.options |= DsOptModeFlag20;
+  }
+  static std::string HistoryOf(const BitmapView &v) {
+    return v.History().text ? v.History().text : "";
   }
   static constexpr int kW = 320, kH = 240;
 };
@@ -217,4 +229,72 @@ TEST_F(StackCommandTest, StartMeanNotChosenAsksWhetherToGoOnWithoutClipping) {
     v->Frame()->CloseWindow(0);
     uitest::Pump(5);
   }
+}
+
+TEST_F(StackCommandTest, BayerDrizzleAddsDeferredRawFramesAfterTheRestAndNamesTheDecoding) {
+  // Raw frames whose entries name no Bayer pattern cannot be drizzled: they wait until the
+  // others are in, then come as colour images. The description names the drizzle and, when the
+  // window debayers its mosaics, the decoding.
+  struct Case {
+    const char *name;
+    bool debayer, withRaw;
+  };
+  for (const Case &c : {Case{"mosaics only", true, false}, Case{"two raw frames", true, true},
+                        Case{"mosaics kept", false, false}}) {
+    SCOPED_TRACE(c.name);
+    uitest::Prompts prompts;
+    Scratch scratch;
+    BitmapView *v = WithFrames(scratch, Unmoved(4), true);
+    ASSERT_NE(v, nullptr);
+    BayerSource(*v);
+    if (!c.debayer)
+      v->OwnSettings().options &= static_cast<uint16_t>(~DsOptModeFlag20);
+    if (c.withRaw)
+      for (const int k : {1, 3})
+        v->List()->Entry(k)->alignment.format = 1;
+    v->List()->StackOptions = 0x180; // Bayer drizzle, limited interpolation
+    StackAccepting(*v);
+    const auto others = OtherViews({v});
+    ASSERT_EQ(others.size(), 1u);
+    BitmapView *result = others[0];
+    ASSERT_NE(result->CurrentStackJob(), nullptr);
+    EXPECT_TRUE(result->CurrentStackJob()->DrizzleMode());
+    ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+    const std::string h = HistoryOf(*result);
+    EXPECT_NE(h.find(" : Stack(5), Bayer-Drizzle"), std::string::npos) << h;
+    // The pattern as the picture's top row pair shows it (an even number of rows).
+    EXPECT_EQ(h.find("\r\nDebayer, Matrix GB/RG\r\n") != std::string::npos, c.debayer) << h;
+    prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+    result->Frame()->CloseWindow(0);
+    prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+    v->Frame()->CloseWindow(0);
+    uitest::Pump(5);
+  }
+}
+
+TEST_F(StackCommandTest, ShrunkBayerFrameMakesEveryDrizzleFrameCarryChannelWeights) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, Unmoved(3), true);
+  ASSERT_NE(v, nullptr);
+  BayerSource(*v);
+  v->List()->Entry(2)->alignment.scale = 0.9f;
+  v->List()->StackOptions = 0x180;
+  prompts.AnswerMessageBox(IDOK, "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert");
+  StackAccepting(*v);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(prompts.Records().back().caption, "Bayer-Drizzling:");
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  ASSERT_NE(result->CurrentStackJob(), nullptr);
+  EXPECT_TRUE(result->CurrentStackJob()->accumulator.clipping);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  EXPECT_NE(HistoryOf(*result).find(" : Stack(4)"), std::string::npos) << HistoryOf(*result);
+  prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+  result->Frame()->CloseWindow(0);
+  prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+  v->Frame()->CloseWindow(0);
+  uitest::Pump(5);
 }

@@ -1,12 +1,16 @@
 // The result window's answers to its stacking job: the final image with its description, the
-// sigma dialog between passes, intermediate results of deviation-limit runs, the mix settings
+// sigma dialog between passes, intermediate results of deviation-limit runs, rejection maps, the
+// refusal to clip a mixed raw addition, the window layer of the result, the mix settings
 // carried back.
 
 #include "../align/align_fixture.h"
 
+#include "app/mdi/child_messages.h"
+#include "image/decode/decode_settings.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "stack/job/stack_job.h"
 #include "stack/options/res/stack_options_resources.h"
+#include "stack/options/stack_options_dialog.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -52,7 +56,35 @@ protected:
     }
     uitest::Pump(5);
   }
+  // A window whose list holds the master and n unmoved, marked frames of one star field; frame
+  // hot (1..n) carries a bright outlier at (x, y).
+  BitmapView *WithOutlier(Scratch &scratch, int n, int hot, int x, int y) {
+    const auto field = synth::RandomStars(40, kW, kH, 17, 12);
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    for (int k = 0; k <= n; ++k) {
+      Arry image = synth::Render(kW, kH, field, {1000, true, 0, static_cast<uint32_t>(k + 1)});
+      if (k == hot) {
+        dRGB16 p;
+        p.w[0] = p.w[1] = p.w[2] = kOutlier;
+        p.Store(synth::PixelAt(image, x, y));
+      }
+      const std::string name = scratch.File("frame" + std::to_string(k) + ".fits");
+      EXPECT_EQ(WriteFitsRGB16(name.c_str(), image, false, FitsModeGrey, nullptr), nullptr);
+      v->List()->AppendEntry(name.c_str());
+    }
+    v->StartList();
+    for (int i = 1; i < v->List()->Size(); ++i) {
+      ImageListEntry &e = *v->List()->Entry(i);
+      e.mismatch = 1;
+      e.SetMarked(true);
+    }
+    Paint(*v);
+    return v;
+  }
   static constexpr int kW = 160, kH = 120;
+  static constexpr uint16_t kOutlier = 64000;
 };
 
 } // namespace
@@ -76,6 +108,7 @@ TEST_F(StackResultTest, WithoutClippingTheSumBecomesTheWindowsImage) {
   EXPECT_NE(h.find(" : Stack(4)"), std::string::npos) << h;
   EXPECT_EQ(h.find("Sigma-Clipping"), std::string::npos) << h;
   EXPECT_EQ(h.find("Mittel-Abweichung"), std::string::npos) << h;
+  EXPECT_EQ(h.find("Debayer"), std::string::npos) << h;
   ASSERT_NE(result->CurrentImage(), nullptr);
   EXPECT_EQ(result->CurrentImage()->DimSize(0), kW);
   // The list is the job's: every added frame marked, none left flagged as added, inactive.
@@ -297,4 +330,197 @@ TEST_F(StackResultTest, MixSettingsComeBackThroughTheMessage) {
   EXPECT_EQ(v->List()->MixLimitLow, 0x0100);
   EXPECT_EQ(v->List()->MixLimitHigh, 0xF000);
   EXPECT_DOUBLE_EQ(v->List()->MixWeight, 0.25);
+}
+
+TEST_F(StackResultTest, RejectionMapsOpenAfterEveryClippingPass) {
+  // Sigma clipping ends after pass 1: one map, without a pass number. A deviation limit run
+  // iterated once more opens a map after pass 1 and one numbered after pass 2.
+  struct Case {
+    const char *name;
+    uint16_t options;
+    int maps;
+  };
+  for (const Case &c : {Case{"sigma", 0x2080, 1}, Case{"deviation limit", 0x4080, 2}}) {
+    SCOPED_TRACE(c.name);
+    uitest::Prompts prompts;
+    Scratch scratch;
+    constexpr int kHot = 2, kX = 37, kY = 81;
+    BitmapView *v = WithOutlier(scratch, 5, kHot, kX, kY);
+    ASSERT_NE(v, nullptr);
+    v->List()->StackOptions = c.options;
+    v->List()->clipKappa = 150;
+    v->List()->clipUpper = 2000; // +20 %
+    int deviationDialogs = 0;
+    DialogAnswer answer([&](HDialog &d, int) {
+      if (dynamic_cast<StackProgressDialog *>(&d))
+        return;
+      if (d.GetControl(kSoOkId)) {
+        uitest::Click(d, kSoFirstCheckId + 19); // rejection map
+        uitest::Click(d, kSoOkId);
+      } else if (d.GetControl(kDlOkId)) {
+        // One more iteration after pass 1, none after pass 2.
+        if (++deviationDialogs <= 2)
+          uitest::Click(d, kDlIterateId);
+        uitest::Click(d, kDlOkId);
+      } else {
+        uitest::Click(d, IDCANCEL); // the sigma export
+      }
+    });
+    v->RunCommand(18252);
+    ProgramStackOptions() &= ~(1u << 19); // kept for the program run: not for the next test
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] {
+          for (BitmapView *w : OtherViews({v}))
+            if (w->CurrentStackJob())
+              return false;
+          return true;
+        },
+        20000));
+    uitest::Pump(10);
+    std::vector<BitmapView *> maps;
+    std::vector<BitmapView *> all = OtherViews({v});
+    for (BitmapView *w : all)
+      if (HistoryOf(*w).rfind("Rejection-Map ", 0) == 0)
+        maps.push_back(w);
+    ASSERT_EQ(maps.size(), size_t(c.maps));
+    for (size_t m = 0; m < maps.size(); ++m) {
+      const std::string h = HistoryOf(*maps[m]);
+      // The first map has no pass number, a later one names its pass.
+      if (m == 0)
+        EXPECT_EQ(h.rfind("Rejection-Map frame0.fits : Stack(6)", 0), 0u) << h;
+      else
+        EXPECT_EQ(h.rfind("Rejection-Map  2: frame0.fits", 0), 0u) << h;
+      EXPECT_NE(h.find(c.options & 0x2000 ? "Sigma-Clipping < 1.5 Sigma\r\n"
+                                          : "Mittel-Abweichung [-100% ... +20%]\r\n"),
+                std::string::npos)
+          << h;
+      EXPECT_NE(h.find("Im Pixelgewicht steht der Index des Frames"), std::string::npos) << h;
+      EXPECT_EQ(maps[m]->List()->Size(), 6);
+      EXPECT_FALSE(maps[m]->List()->active);
+      // The outlier was rejected: its value, and in the weight 1 + the frame's list index.
+      const Arry *map = maps[m]->CurrentImage();
+      ASSERT_NE(map, nullptr);
+      ASSERT_EQ(map->DimSize(0), uint32_t(kW));
+      const dRGB16 p = dRGB16::Load(synth::PixelAt(*map, kX, kY));
+      EXPECT_GE(p.w[0], kOutlier - 2000) << m;
+      EXPECT_EQ(p.w[3], kHot + 1) << m;
+    }
+    for (BitmapView *w : all) {
+      prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+      w->Frame()->CloseWindow(0);
+    }
+    CloseAll(prompts, {v});
+  }
+}
+
+TEST_F(StackResultTest, MixedBayerAndRawAdditionIsNotClipped) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 4);
+  ASSERT_NE(v, nullptr);
+  DecodeSettings &s = v->OwnSettings();
+  s.decodeMode = static_cast<uint16_t>(s.decodeMode | DsModeBayer);
+  s.options |= DsOptModeFlag20;
+  // Raw frames whose entries name no pattern are added as colour after the drizzled ones.
+  v->List()->Entry(2)->alignment.format = 1;
+  v->List()->StackOptions = 0x2180; // sigma clipping, Bayer drizzle
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (dynamic_cast<StackProgressDialog *>(&d))
+      return;
+    if (d.GetControl(kSoOkId)) {
+      uitest::Click(d, kSoOkId);
+    } else {
+      ADD_FAILURE() << "unexpected dialog " << d.GetCaption();
+      uitest::Click(d, IDCANCEL);
+    }
+  });
+  prompts.AnswerMessageBox(IDOK, "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein "
+                                 "Sigma-Clipping durchgeführt werden!");
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  // The sum of the first pass is the result.
+  const std::string h = HistoryOf(*result);
+  EXPECT_NE(h.find(" : Stack(5)"), std::string::npos) << h;
+  EXPECT_EQ(h.find("Sigma-Clipping"), std::string::npos) << h;
+  ASSERT_NE(result->CurrentImage(), nullptr);
+  CloseAll(prompts, {result, v});
+}
+
+TEST_F(StackResultTest, FinishedResultIsShownInTheLayerCurrentThen) {
+  int currentLayer = 2;
+  const auto previous = client->onMessage;
+  // The client answers the current layer while the test runs, also when it ends early.
+  struct Restore {
+    test::Recording<MdiClient> *client;
+    test::Recording<MdiClient>::Handler previous;
+    ~Restore() { client->onMessage = previous; }
+  } restore{client, previous};
+  client->onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg == kMsgLayer && m.wParam == 0 && m.lParam) {
+      *reinterpret_cast<int32_t *>(m.lParam) = currentLayer;
+      return 0;
+    }
+    return previous(m);
+  };
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 3);
+  ASSERT_NE(v, nullptr);
+  v->List()->StackOptions = 0x80;
+  DialogAnswer answer([](HDialog &d, int) {
+    if (d.GetControl(kSoOkId))
+      uitest::Click(d, kSoOkId);
+  });
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  BitmapFrame *f = result->Frame();
+  // The user hides the running window and moves on to another layer.
+  f->SendMessage(kMsgHideShow, 1, 0);
+  ASSERT_FALSE(f->IsVisible());
+  currentLayer = 6;
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  EXPECT_TRUE(f->IsVisible());
+  EXPECT_FALSE(f->GetState() & DMDIChild::Hidden);
+  EXPECT_TRUE(f->GetLayerMask() & (1u << 6));
+  CloseAll(prompts, {result, v});
+}
+
+TEST_F(StackResultTest, DrizzleOverFewCellPositionsWarnsOfItsQuality) {
+  // Whole-pixel shifts put the photosites of six frames and the master on the four cells of the
+  // mosaic: four on the first, one on each other; the rarest against the most: 25 %.
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 6);
+  ASSERT_NE(v, nullptr);
+  DecodeSettings &s = v->OwnSettings();
+  s.decodeMode = static_cast<uint16_t>(s.decodeMode | DsModeBayer);
+  s.options |= DsOptModeFlag20;
+  const int shifts[6][2] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}, {2, 0}, {0, -2}};
+  for (int k = 0; k < 6; ++k) {
+    ImageAlignment &a = v->List()->Entry(k + 1)->alignment;
+    a.dx = static_cast<float>(shifts[k][0] * 256);
+    a.dy = static_cast<float>(shifts[k][1] * 256);
+  }
+  v->List()->StackOptions = 0x180; // Bayer drizzle
+  DialogAnswer answer([](HDialog &d, int) {
+    if (d.GetControl(kSoOkId))
+      uitest::Click(d, kSoOkId);
+  });
+  prompts.AnswerMessageBox(IDOK, "Achtung: Die Drizzle-Korrektur der 7 Bilder ohne Interpolation\n"
+                                 "    ist von eingeschränkter Qualität (25%)!");
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(prompts.Records().back().caption, "Bayer-Drizzling:");
+  CloseAll(prompts, {result, v});
 }
