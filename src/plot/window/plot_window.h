@@ -12,6 +12,8 @@
 #include <string>
 
 class Diagram;
+class xdfile;
+struct PlotSettings;
 namespace platform {
 class CommandEnabler;
 class Printer;
@@ -73,6 +75,25 @@ public:
   // Saving the plot (the plot files set it); without one the save fails.
   using SaveHandler = bool (*)(PlotWindow &);
   static void SetSaveHandler(SaveHandler handler);
+
+  // ---- storage (plot_storage.cpp) ----
+  // Options of LoadFromXdf and LoadDiagrams.
+  enum : int {
+    // Curves that reference a data set keep its number and no arrays (projects).
+    kLoadDataSetReferences = 1,
+  };
+  // The page settings as the plot-settings record holds them, and back.
+  PlotSettings PageSettings() const;
+  void ApplyPageSettings(const PlotSettings &settings);
+  // The plot-settings record with the number of diagrams, then every diagram with its comment
+  // in list order; stops at the first error.
+  const char *WritePlot(xdfile &file);
+  // A whole plot from the current entry of file (a plot-settings record): the settings, then the
+  // diagrams they announce in place of the window's; the plot is unchanged afterwards.
+  const char *LoadFromXdf(xdfile &file, int options);
+  // count diagram records from object index first on, appended with their comments; a failed
+  // read drops that diagram and ends, the ones before it stay.
+  const char *LoadDiagrams(xdfile &file, int32_t first, int32_t count, int options);
 
   // ---- view ----
   uint32_t GetStateWord() const;
