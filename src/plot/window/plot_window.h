@@ -76,6 +76,12 @@ public:
   using SaveHandler = bool (*)(PlotWindow &);
   static void SetSaveHandler(SaveHandler handler);
 
+  // ---- the client's data sets ----
+  // A notice of the main client (message 1145): 17 the sets were renumbered (record: the move),
+  // 14 a set is going (record: the set), 15 asks whether a curve draws the set (1 when one does).
+  // Curves that draw a set borrow its arrays: they follow its number and go with it.
+  int DataSetChanged(int code, platform::LParam record);
+
   // ---- storage (plot_storage.cpp) ----
   // Options of LoadFromXdf and LoadDiagrams.
   enum : int {
@@ -144,6 +150,7 @@ private:
   platform::LResult EvPaint(const platform::Message &m);
   // The frame's save-settings broadcast.
   platform::LResult EvSaveSettings(const platform::Message &m);
+  platform::LResult EvDataSetNotice(const platform::Message &m);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();

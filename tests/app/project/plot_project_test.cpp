@@ -4,10 +4,12 @@
 
 #include "project_fixture.h"
 
+#include "app/mdi/child_messages.h"
 #include "app/plotframe/plot_frame.h"
 #include "base/array/arry.h"
 #include "base/datafile/xdf_mem_file.h"
 #include "diagram/diagram.h"
+#include "diagram/list/diagram_list.h"
 #include "diagram/plot_settings.h"
 #include "diagram/support/plot_file.h"
 #include "plot/window/framed_plot_window.h"
@@ -177,6 +179,38 @@ TEST_F(PlotProjectTest, AReopenedProjectGivesThePlotWindowBack) {
   }
   ASSERT_NE(d->GetCurve(0)->channels[3].array, nullptr);
   EXPECT_EQ(d->GetCurve(0)->channels[3].array->Count(), 4u);
+}
+
+TEST_F(PlotProjectTest, ADataSetThatGoesTakesItsCurvesAndTheOthersFollowTheirNumbers) {
+  Brelix &c = *Client();
+  OpenPlot();
+  const int32_t depth = DiagramList::MaxUndoLevels();
+  DiagramList::SetMaxUndoLevels(5);
+  ASSERT_TRUE(plot->SetCurrentDiagram(0, -1));
+  // A snapshot for undo shares the curves' data.
+  ASSERT_NE(plot->BeginChangeCurrent(), nullptr);
+  const auto inUse = [&](int index) {
+    return plot->SendMessage(kMsgDataSetNotice, 15, reinterpret_cast<LParam>(c.DataSet(index)));
+  };
+  EXPECT_EQ(inUse(1), 1);
+  EXPECT_EQ(inUse(0), 0);
+  BrelixData *second = c.DataSet(2);
+  plot->SetModified(false);
+  ASSERT_TRUE(c.DeleteDataSets(1, 1));
+  ASSERT_EQ(c.DataSet(1), second);
+  EXPECT_TRUE(plot->IsModified());
+  Diagram *d = plot->Diagrams().GetAt(0);
+  ASSERT_EQ(d->curveCount, 2);
+  EXPECT_EQ(d->GetCurve(0)->DataSetIndex(), 1);
+  EXPECT_EQ(d->GetCurve(0)->Arrays()[0], &second->X);
+  EXPECT_EQ(d->GetCurve(1)->DataSetIndex(), -1);
+  // Undone, the diagram holds no curve of the set that went either.
+  ASSERT_TRUE(plot->Undo());
+  d = plot->Diagrams().GetAt(0);
+  ASSERT_EQ(d->curveCount, 2);
+  EXPECT_EQ(d->GetCurve(0)->DataSetIndex(), 1);
+  EXPECT_EQ(d->GetCurve(0)->Arrays()[0], &second->X);
+  DiagramList::SetMaxUndoLevels(depth);
 }
 
 } // namespace
