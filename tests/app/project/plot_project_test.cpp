@@ -1,6 +1,7 @@
 // A plot window in a project: its record and entries as the tables give them, and the window
 // back after reopening, with its diagrams, curves over the client's data sets, view, place and
-// plot file name.
+// plot file name. The picture check (run with --gtest_also_run_disabled_tests, under xvfb-run for
+// the real look) writes the reopened window to ORV_PLOT_PROJECT_PNG (default plot_project.png).
 
 #include "project_fixture.h"
 
@@ -12,8 +13,10 @@
 #include "diagram/list/diagram_list.h"
 #include "diagram/plot_settings.h"
 #include "diagram/support/plot_file.h"
+#include "platform/dc.h"
 #include "plot/window/framed_plot_window.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -50,13 +53,17 @@ protected:
     first->AddCurveFromArrays(plotfile::Values({0, 1}), plotfile::Values({3, 4}), nullptr, 1, true,
                               false);
     first->AutoScaleAll(1);
-    first->SetPosition(0.15, 0.2);
+    first->SetPosition(0.1, 0.56);
+    first->SetSize(0.8, 0.36, 0);
 
     plot = new FramedPlotWindow("");
     auto *frame = new PlotFrame(&c, "Plot 1", *plot, &c.windowIds.plot);
     EXPECT_TRUE(frame->CreateShown(320, 240, 1));
     plot->AddDiagram(first.release(), 1, "Rohdaten", -1);
-    plot->AddDiagram(plotfile::MakeDiagram3D().release(), 1, "Fläche", -1);
+    std::unique_ptr<Diagram> second = plotfile::MakeDiagram3D();
+    second->SetPosition(0.3, 0.08);
+    second->SetSize(0.4, 0.34, 0);
+    plot->AddDiagram(second.release(), 1, "Fläche", -1);
     plot->SetTitle("Nacht vom 3. März");
     plot->SetPageSize(250, 180);
     plot->SetStateWord(0x4D);
@@ -211,6 +218,29 @@ TEST_F(PlotProjectTest, ADataSetThatGoesTakesItsCurvesAndTheOthersFollowTheirNum
   EXPECT_EQ(d->GetCurve(0)->DataSetIndex(), 1);
   EXPECT_EQ(d->GetCurve(0)->Arrays()[0], &second->X);
   DiagramList::SetMaxUndoLevels(depth);
+}
+
+TEST_F(PlotProjectTest, DISABLED_WritesTheReopenedPlotWindow) {
+  Brelix &c = *Client();
+  Frame()->MoveWindow({0, 0, 900, 640});
+  Frame()->Show(SW_SHOW);
+  OpenPlot();
+  plot->SetStateWord(0x08);
+  const std::string file = PathOf("bild.qpr");
+  ASSERT_TRUE(c.SaveProject(file.c_str(), 0));
+  ASSERT_TRUE(c.OpenProject("", false));
+  ASSERT_TRUE(c.OpenProject(file.c_str(), false));
+  auto *back = dynamic_cast<PlotFrame *>(c.FindChildOfKinds(1u << 1, 0));
+  ASSERT_NE(back, nullptr);
+  back->Show(SW_SHOWMAXIMIZED);
+  for (int i = 0; i < 6; ++i)
+    Pump();
+
+  const Rect r = Frame()->GetClientRect();
+  MemoryDC dc({r.Width(), r.Height()});
+  ASSERT_TRUE(RenderWindow(*Frame(), dc));
+  const char *path = std::getenv("ORV_PLOT_PROJECT_PNG");
+  EXPECT_TRUE(dc.SavePng(path ? path : "plot_project.png"));
 }
 
 } // namespace
