@@ -63,12 +63,14 @@ PlotFrame *RestorePlotFrame(platform::MdiClient &client, const ProjectWindowReco
     return nullptr;
   }
   const uint32_t settings = project.CurrentEntry();
-  if ((*message = plot->LoadFromXdf(project, PlotWindow::kLoadDataSetReferences)))
+  *message = plot->LoadFromXdf(project, PlotWindow::kLoadDataSetReferences);
+  // Also the diagrams read before an error draw their data sets.
+  if (const auto *brelix = dynamic_cast<const Brelix *>(&client))
+    BindDataSets(*plot, *brelix);
+  if (*message)
     return frame;
   if (record.saveWord >= 1)
     plot->SetStateWord(static_cast<uint32_t>(record.extra[0]));
-  if (const auto *brelix = dynamic_cast<const Brelix *>(&client))
-    BindDataSets(*plot, *brelix);
   if (!SeekFileName(project, settings + 1)) {
     *message = project.ErrorText(DFE_UNKNOWN_OBJECT);
     return frame;

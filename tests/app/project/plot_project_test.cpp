@@ -220,6 +220,38 @@ TEST_F(PlotProjectTest, ADataSetThatGoesTakesItsCurvesAndTheOthersFollowTheirNum
   DiagramList::SetMaxUndoLevels(depth);
 }
 
+TEST_F(PlotProjectTest, ADamagedDiagramEndsTheLoadKeepingThePlotAsFarAsRead) {
+  Brelix &c = *Client();
+  OpenPlot();
+  const std::string file = PathOf("plot.qpr");
+  ASSERT_TRUE(c.SaveProject(file.c_str(), 0));
+  uint32_t second = 0;
+  {
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.Open(file.c_str(), true), nullptr);
+    const int32_t at = xdf.FindEntry(1, XDF_DIAGRAM);
+    ASSERT_GT(at, 0);
+    second = static_cast<uint32_t>(at);
+    ASSERT_GE(xdf.Seek(xdf.Entry(second).offset), 0);
+    const unsigned char tag[2] = {0x34, 0x12};
+    ASSERT_EQ(xdf.WriteCode(tag, sizeof tag), 0);
+    xdf.Close(false);
+  }
+  ASSERT_TRUE(c.OpenProject("", false));
+  Prompts().AnswerMessageBox(IDOK, "Diagrammformat nicht bekannt");
+  EXPECT_FALSE(c.OpenProject(file.c_str(), false));
+  EXPECT_FALSE(c.ProjectLoaded());
+  auto *back = dynamic_cast<PlotFrame *>(c.FindChildOfKinds(1u << 1, 0));
+  ASSERT_NE(back, nullptr);
+  auto *w = dynamic_cast<FramedPlotWindow *>(&back->View());
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->Diagrams().Count(), 1);
+  EXPECT_STREQ(w->Diagrams().EntryAt(0)->title, "Rohdaten");
+  // What was read draws the client's data sets.
+  EXPECT_TRUE(w->Diagrams().GetAt(0)->GetCurve(1)->IsValid());
+  EXPECT_EQ(w->Diagrams().GetAt(0)->GetCurve(1)->Arrays()[0], &c.DataSet(2)->X);
+}
+
 TEST_F(PlotProjectTest, DISABLED_WritesTheReopenedPlotWindow) {
   Brelix &c = *Client();
   Frame()->MoveWindow({0, 0, 900, 640});
