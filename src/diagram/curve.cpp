@@ -209,7 +209,14 @@ int32_t Curve::BindDataSet(d2DSet *set, int32_t index, bool keepAttributes) {
   auto *fresh = new CurveData;
   fresh->SetArrays(&set->X, &set->Y, k == 3 ? &set->Z : nullptr, CurveData::TakeBorrow);
   fresh->dataSetIndex = index;
-  Replace(fresh, keepAttributes);
+  if (data->Classify() == 0) {
+    // A reference read back without its arrays: its extra data were stored for these.
+    CurveData::Release(data);
+    fresh->Hold();
+    data = fresh;
+  } else {
+    Replace(fresh, keepAttributes);
+  }
   kind = k;
   return 0;
 }

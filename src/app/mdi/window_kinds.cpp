@@ -28,12 +28,14 @@ void RegisterImageWindowKind();
 void RegisterCommandWindowKind();
 void RegisterTextWindowKinds();
 void RegisterGridWindowKind();
+void RegisterPlotWindowKind();
 
 void RegisterProgramWindowKinds() {
   RegisterImageWindowKind();
   RegisterCommandWindowKind();
   RegisterTextWindowKinds();
   RegisterGridWindowKind();
+  RegisterPlotWindowKind();
 }
 
 void RegisterWindowKind(WindowKindEntry entry) {

@@ -5,8 +5,6 @@
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_file.h"
-#include "diagram/diagram.h"
-#include "diagram/plot_settings.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/response_table.h"
 #include "ui/dialog/client_request.h"
@@ -53,13 +51,8 @@ void PlotFrame::GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) {
 }
 
 const char *PlotFrame::SaveData(xdfile &file) {
-  const std::vector<PlotFrameView::DiagramEntry> diagrams = view_.Diagrams();
-  const auto count = static_cast<uint16_t>(diagrams.size() > 0xFFFF ? 0xFFFF : diagrams.size());
-  if (const char *e = file.WritePlotSettings(view_.Settings(), count, kPlotFileKind))
+  if (const char *e = view_.WritePlot(file))
     return e;
-  for (const PlotFrameView::DiagramEntry &d : diagrams)
-    if (const char *e = file.WriteDiagram(*d.diagram, DiagKindPlot, d.title))
-      return e;
   bool flag = false;
   const FName &name = view_.PlotFile(flag);
   return name.WriteTo(file, flag);

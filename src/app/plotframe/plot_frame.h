@@ -6,11 +6,8 @@
 #include "app/mdi/dmdi_child.h"
 
 #include <cstdint>
-#include <vector>
 
-class Diagram;
 class FName;
-struct PlotSettings;
 
 inline constexpr int kPlotMenuId = 6800;
 inline constexpr int kPlotFrameIconId = 22;
@@ -19,19 +16,15 @@ inline constexpr uint16_t kPlotFrameSaveVersion = 1; // with the second word 1: 
 // What the frame needs of the plot window in its client area.
 class PlotFrameView {
 public:
-  struct DiagramEntry {
-    const Diagram *diagram;
-    const char *title;
-  };
   virtual ~PlotFrameView() = default;
   virtual platform::Window &ViewWindow() = 0;
   // Clears the plot's changed mark (the project holds it now).
   virtual void ClearChanged() = 0;
   // Five display settings in bits 0-6, read back when the window is restored.
   virtual int32_t DisplayBits() = 0;
-  virtual const PlotSettings &Settings() = 0;
-  // The diagram list in list order, each with its title.
-  virtual std::vector<DiagramEntry> Diagrams() = 0;
+  // The plot's records: its plot settings with the number of diagrams (kind 27728), then every
+  // diagram in list order with its title (kind 12612); null or the first error.
+  virtual const char *WritePlot(xdfile &file) = 0;
   // The plot file's name and the flag of its file-name entry.
   virtual const FName &PlotFile(bool &flag) = 0;
 };

@@ -1,10 +1,11 @@
 #pragma once
 // The plot window as the client window of a plot frame: it answers the frame's questions
-// (changed mark, display bits, plot settings, diagrams, plot file) from its own state.
+// (changed mark, display bits, the plot's records, plot file) from its own state.
 
 #include "app/plotframe/plot_frame.h"
-#include "diagram/plot_settings.h"
 #include "plot/window/plot_window.h"
+
+struct ProjectWindowRecord;
 
 class FramedPlotWindow : public PlotWindow, public PlotFrameView {
 public:
@@ -14,14 +15,13 @@ public:
   platform::Window &ViewWindow() override { return *this; }
   void ClearChanged() override { SetModified(false); }
   int32_t DisplayBits() override { return static_cast<int32_t>(GetStateWord() & 0x7F); }
-  // A snapshot of the window's page settings, valid until the next call.
-  const PlotSettings &Settings() override;
-  std::vector<DiagramEntry> Diagrams() override;
+  const char *WritePlot(xdfile &file) override { return PlotWindow::WritePlot(file); }
   const FName &PlotFile(bool &flag) override;
-
-  // The inverse of Settings: a plot settings record read back into the window.
-  void ApplySettings(const PlotSettings &settings);
-
-private:
-  PlotSettings settings_;
 };
+
+// A plot frame rebuilt from its project record and the entries after it, nullptr when none
+// could be made; message receives the first error (the frame then holds what was read).
+PlotFrame *RestorePlotFrame(platform::MdiClient &client, const ProjectWindowRecord &record,
+                            xdfile &project, const char **message);
+// The plot window kind of the main client's table (projects).
+void RegisterPlotWindowKind();

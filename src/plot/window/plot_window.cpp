@@ -1,9 +1,12 @@
 #include "plot/window/plot_window.h"
 
+#include "app/mdi/child_messages.h"
 #include "app/print/app_printer.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
 #include "base/text/text_encoding.h"
+#include "datasets/model/brelix_data.h"
+#include "diagram/curve_data.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
 #include "platform/keyboard.h"
@@ -16,9 +19,11 @@
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -275,6 +280,69 @@ bool PlotWindow::AskUndoLevels() {
   return true;
 }
 
+// ---- the client's data sets ---------------------------------------------------------------------
+
+int PlotWindow::DataSetChanged(int code, LParam record) {
+  if (!record)
+    return 0;
+  // Undo snapshots share their curves' data: they follow the sets too.
+  std::vector<Diagram *> diagrams;
+  for (int32_t i = 0; i < list_.Count(); ++i)
+    diagrams.push_back(list_.GetAt(i));
+  const size_t live = diagrams.size();
+  for (int32_t i = 0; i < undo_.Count(); ++i)
+    if (const UndoEntry *u = undo_.UndoAt(i); u && u->snapshot)
+      diagrams.push_back(u->snapshot);
+  if (code == 17) {
+    const auto &move = *reinterpret_cast<const IndexMove *>(record);
+    std::vector<const CurveData *> mapped; // shared data objects move once
+    bool changed = false;
+    for (Diagram *d : diagrams)
+      for (Curve *c = d ? d->curves : nullptr; c; c = c->next) {
+        CurveData *data = c->data;
+        if (!data || data->dataSetIndex < 0 ||
+            std::find(mapped.begin(), mapped.end(), data) != mapped.end())
+          continue;
+        mapped.push_back(data);
+        const int n = MapMovedIndex(data->dataSetIndex, move);
+        changed |= n != data->dataSetIndex;
+        data->dataSetIndex = n;
+      }
+    if (changed)
+      SetChanged(true);
+    return 0;
+  }
+  if (code != 14 && code != 15)
+    return 0;
+  const Arry *x = &reinterpret_cast<const BrelixData *>(record)->X;
+  for (size_t k = 0; k < diagrams.size(); ++k) {
+    Diagram *d = diagrams[k];
+    for (int32_t i = d ? d->curveCount - 1 : -1; i >= 0; --i) {
+      const Curve *c = d->GetCurve(i);
+      if (!c || c->Arrays()[0] != x)
+        continue;
+      if (code == 15) {
+        if (k < live)
+          return 1;
+        continue;
+      }
+      if (d == CurrentDiagram()) {
+        // The marking may name this curve.
+        Tracker().Stop();
+        Tracker().Reset();
+      }
+      d->DeleteCurve(i);
+      if (k < live)
+        NotifyChanged();
+    }
+  }
+  return 0;
+}
+
+LResult PlotWindow::EvDataSetNotice(const Message &m) {
+  return DataSetChanged(static_cast<int>(m.wParam), m.lParam);
+}
+
 // ---- caption and closing ------------------------------------------------------------------------
 
 const char *PlotWindow::CaptionText(const char *prefix, bool withNumber) const {
@@ -476,6 +544,7 @@ std::optional<LResult> PlotWindow::Respond(const Message &m) {
   static const ResponseTable<PlotWindow> table{
       OnMessage(WM_PAINT, &PlotWindow::EvPaint),
       OnMessage(WM_SAVE_SETTINGS, &PlotWindow::EvSaveSettings),
+      OnMessage(kMsgDataSetNotice, &PlotWindow::EvDataSetNotice),
       OnCommand(CM_PLOT_UNDO, &PlotWindow::CmUndo),
       OnCommand(CM_PLOT_REDO, &PlotWindow::CmRedo),
       OnCommand(CM_PLOT_UNDO_LEVELS, &PlotWindow::CmUndoLevels),

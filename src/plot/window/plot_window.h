@@ -12,6 +12,8 @@
 #include <string>
 
 class Diagram;
+class xdfile;
+struct PlotSettings;
 namespace platform {
 class CommandEnabler;
 class Printer;
@@ -74,6 +76,31 @@ public:
   using SaveHandler = bool (*)(PlotWindow &);
   static void SetSaveHandler(SaveHandler handler);
 
+  // ---- the client's data sets ----
+  // A notice of the main client (message 1145): 17 the sets were renumbered (record: the move),
+  // 14 a set is going (record: the set), 15 asks whether a curve draws the set (1 when one does).
+  // Curves that draw a set borrow its arrays: they follow its number and go with it.
+  int DataSetChanged(int code, platform::LParam record);
+
+  // ---- storage (plot_storage.cpp) ----
+  // Options of LoadFromXdf and LoadDiagrams.
+  enum : int {
+    // Curves that reference a data set keep its number and no arrays (projects).
+    kLoadDataSetReferences = 1,
+  };
+  // The page settings as the plot-settings record holds them, and back.
+  PlotSettings PageSettings() const;
+  void ApplyPageSettings(const PlotSettings &settings);
+  // The plot-settings record with the number of diagrams, then every diagram with its comment
+  // in list order; stops at the first error.
+  const char *WritePlot(xdfile &file);
+  // A whole plot from the current entry of file (a plot-settings record): the settings, then the
+  // diagrams they announce in place of the window's; the plot is unchanged afterwards.
+  const char *LoadFromXdf(xdfile &file, int options);
+  // count diagram records from object index first on, appended with their comments; a failed
+  // read drops that diagram and ends, the ones before it stay.
+  const char *LoadDiagrams(xdfile &file, int32_t first, int32_t count, int options);
+
   // ---- view ----
   uint32_t GetStateWord() const;
   void SetStateWord(uint32_t word);
@@ -123,6 +150,7 @@ private:
   platform::LResult EvPaint(const platform::Message &m);
   // The frame's save-settings broadcast.
   platform::LResult EvSaveSettings(const platform::Message &m);
+  platform::LResult EvDataSetNotice(const platform::Message &m);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();

@@ -7,6 +7,7 @@
 #include "app/client/client_fixture.h"
 #include "app/mdi/window_ids.h"
 #include "app/shell/shell_ids.h"
+#include "base/datafile/xdf_file.h"
 #include "base/datafile/xdf_mem_file.h"
 #include "base/text/new_str.h"
 #include "diagram/diagram.h"
@@ -24,7 +25,7 @@ namespace {
 
 using namespace platform;
 
-// Stands in for the plot window: records what reaches it and offers a plot of two diagrams.
+// Stands in for the plot window: records what reaches it and writes a plot of two diagrams.
 class StandInPlot : public test::Recording<Window>, public PlotFrameView {
 public:
   StandInPlot() : Recording<Window>(nullptr, 1) {
@@ -36,9 +37,14 @@ public:
   Window &ViewWindow() override { return *this; }
   void ClearChanged() override { changed = false; }
   int32_t DisplayBits() override { return 0x5B; }
-  const PlotSettings &Settings() override { return settings; }
-  std::vector<DiagramEntry> Diagrams() override {
-    return {{&first, "Diagramm eins"}, {&second, "Diagramm zwei"}};
+  const char *WritePlot(xdfile &f) override {
+    if (failure)
+      return failure;
+    if (const char *e = f.WritePlotSettings(settings, 2, kPlotFileKind))
+      return e;
+    if (const char *e = f.WriteDiagram(first, DiagKindPlot, "Diagramm eins"))
+      return e;
+    return f.WriteDiagram(second, DiagKindPlot, "Diagramm zwei");
   }
   const FName &PlotFile(bool &flag) override {
     flag = true;
@@ -46,6 +52,7 @@ public:
   }
 
   bool changed = true;
+  const char *failure = nullptr;
   PlotSettings settings;
   Diagram first{2};
   Diagram second{2};
@@ -160,6 +167,15 @@ TEST_F(PlotFrameTest, SaveDataWritesSettingsDiagramsAndThePlotFileName) {
   ASSERT_EQ(in.ReadFileNameEntry(0, name, flag), nullptr);
   EXPECT_STREQ(name.text, "/daten/plots/spektrum.qgm");
   EXPECT_TRUE(flag);
+}
+
+TEST_F(PlotFrameTest, SaveDataStopsAtThePlotsError) {
+  PlotFrame *frame = Open();
+  view->failure = "Schreibfehler";
+  XtdMemFile f;
+  ASSERT_EQ(f.CreateImage(0x50726A01, "Projekt"), nullptr);
+  EXPECT_STREQ(frame->SaveData(f), "Schreibfehler");
+  EXPECT_EQ(f.CountEntries(XDF_STRING), 0u) << "no file name after the error";
 }
 
 } // namespace

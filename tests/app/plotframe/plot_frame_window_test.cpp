@@ -69,20 +69,12 @@ TEST_F(PlotFrameWindowTest, SavesThePlotWindowsDiagramsAndReadsThemBack) {
   ASSERT_EQ(frame->SaveData(f), nullptr);
   ASSERT_EQ(f.Close(true), nullptr);
 
+  // The plot window reads its records back, then the plot file's name that follows them.
   XtdMemFile in;
   ASSERT_EQ(in.OpenImage(f.Image(), f.Size()), nullptr);
-  PlotSettings settings;
-  uint16_t diagrams[2] = {};
-  ASSERT_EQ(in.ReadPlotSettings(0, settings, diagrams), nullptr);
-  ASSERT_EQ(diagrams[0], 2);
+  in.SetCurrentEntry(static_cast<uint32_t>(in.FindEntry(0, XDF_PLOT)));
   FramedPlotWindow back("Zurück");
-  back.ApplySettings(settings);
-  for (int i = 0; i < diagrams[0]; ++i) {
-    auto *d = new Diagram(2);
-    char title[81] = {};
-    ASSERT_EQ(in.ReadDiagram(i, *d, 255, title, false), nullptr) << i;
-    back.AddDiagram(d, 1, title, -1);
-  }
+  ASSERT_EQ(back.LoadFromXdf(in, 0), nullptr);
   bool flag = false;
   ASSERT_EQ(back.PlotFileName().ReadFrom(0, in, flag), nullptr);
   back.SetHasFile(flag);
@@ -97,18 +89,19 @@ TEST_F(PlotFrameWindowTest, SavesThePlotWindowsDiagramsAndReadsThemBack) {
   bool backFlag = false;
   EXPECT_STREQ(back.PlotFile(backFlag).Text(), "/daten/plots/spektrum.qgm");
   EXPECT_TRUE(backFlag);
-  const auto got = back.Diagrams();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_STREQ(got[0].title, "Diagramm eins");
-  EXPECT_STREQ(got[1].title, "Diagramm zwei");
-  EXPECT_STREQ(got[0].diagram->title, "Spektrum");
-  EXPECT_STREQ(got[1].diagram->title, "Residuen");
-  ASSERT_EQ(got[0].diagram->curveCount, 2);
-  EXPECT_STREQ(const_cast<Diagram *>(got[0].diagram)->GetCurve(1)->legend, "Referenz");
+  const DiagramList &got = back.Diagrams();
+  ASSERT_EQ(got.Count(), 2);
+  EXPECT_STREQ(got.EntryAt(0)->title, "Diagramm eins");
+  EXPECT_STREQ(got.EntryAt(1)->title, "Diagramm zwei");
+  EXPECT_STREQ(got.GetAt(0)->title, "Spektrum");
+  EXPECT_STREQ(got.GetAt(1)->title, "Residuen");
+  ASSERT_EQ(got.GetAt(0)->curveCount, 2);
+  EXPECT_STREQ(got.GetAt(0)->GetCurve(1)->legend, "Referenz");
   // The same settings record comes out again.
-  const PlotSettings &again = back.Settings();
-  EXPECT_EQ(std::memcmp(&again.font, &settings.font, sizeof settings.font), 0);
-  EXPECT_EQ(again.paperColor, settings.paperColor);
+  const PlotSettings again = back.PageSettings();
+  const PlotSettings before = plot->PageSettings();
+  EXPECT_EQ(std::memcmp(&again.font, &before.font, sizeof before.font), 0);
+  EXPECT_EQ(again.paperColor, before.paperColor);
 }
 
 TEST_F(PlotFrameWindowTest, DISABLED_WritesAPlotFrameWithATwoDimensionalDiagram) {

@@ -1,0 +1,101 @@
+// The plot window kind in the main client's table: plot frames rebuilt from projects.
+
+#include "plot/window/framed_plot_window.h"
+
+#include "app/client/brelix.h"
+#include "app/mdi/window_kinds.h"
+#include "app/project/project_records.h"
+#include "app/project/project_writer.h"
+#include "base/datafile/xdf_file.h"
+#include "diagram/curve.h"
+#include "diagram/diagram.h"
+#include "ui/files/fname.h"
+
+#include <new>
+
+namespace {
+
+constexpr char kNoPlot[] = "Erzeugen eines Plots fehlgeschlagen!";
+
+// The plot's file name is the first text entry after its records; the next window's record
+// ends the search.
+bool SeekFileName(xdfile &file, uint32_t from) {
+  for (uint32_t i = from; i <= file.LastEntry(); ++i) {
+    const uint16_t type = file.Entry(i).type;
+    if (type == XDF_FREE || type == XDF_APP_VIEW)
+      return false;
+    if (type == XDF_STRING) {
+      file.SetCurrentEntry(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Curves over data sets were stored with the set's number only: they borrow its arrays again.
+void BindDataSets(PlotWindow &plot, const Brelix &client) {
+  DiagramList &list = plot.Diagrams();
+  for (int32_t i = 0; i < list.Count(); ++i)
+    if (Diagram *d = list.GetAt(i))
+      for (Curve *c = d->curves; c; c = c->next)
+        if (const int32_t index = c->DataSetIndex(); index >= 0)
+          c->BindDataSet(client.DataSet(index), index, true);
+}
+
+} // namespace
+
+PlotFrame *RestorePlotFrame(platform::MdiClient &client, const ProjectWindowRecord &record,
+                            xdfile &project, const char **message) {
+  *message = nullptr;
+  FramedPlotWindow *plot = nullptr;
+  PlotFrame *frame = nullptr;
+  try {
+    plot = new FramedPlotWindow("");
+    frame = new PlotFrame(&client, "", *plot, record.WindowId());
+  } catch (const std::bad_alloc &) {
+    delete plot;
+    *message = kNoPlot;
+    return nullptr;
+  }
+  if (!frame->CreateFromRecord(record.Rect(), record.style, record.layerWord)) {
+    delete frame;
+    *message = kNoPlot;
+    return nullptr;
+  }
+  const uint32_t settings = project.CurrentEntry();
+  *message = plot->LoadFromXdf(project, PlotWindow::kLoadDataSetReferences);
+  // Also the diagrams read before an error draw their data sets.
+  if (const auto *brelix = dynamic_cast<const Brelix *>(&client))
+    BindDataSets(*plot, *brelix);
+  if (*message)
+    return frame;
+  if (record.saveWord >= 1)
+    plot->SetStateWord(static_cast<uint32_t>(record.extra[0]));
+  if (!SeekFileName(project, settings + 1)) {
+    *message = project.ErrorText(DFE_UNKNOWN_OBJECT);
+    return frame;
+  }
+  bool flag = false;
+  if ((*message = plot->PlotFileName().ReadFrom(-1, project, flag)))
+    return frame;
+  project.NextEntry();
+  plot->SetHasFile(false);
+  plot->UpdateCaption(nullptr);
+  return frame;
+}
+
+void RegisterPlotWindowKind() {
+  WindowKindEntry plot;
+  plot.kind = WindowKind::Plot;
+  plot.readRecord = [](platform::MdiClient &client, const ProjectWindowRecord &record,
+                       xdfile &project) -> DMDIChild * {
+    const char *message = nullptr;
+    PlotFrame *frame = RestorePlotFrame(client, record, project, &message);
+    if (!message)
+      return frame;
+    // The reader reports the entry's error and ends; the window keeps what was read.
+    SetProjectRestoreError(message);
+    return nullptr;
+  };
+  RegisterWindowKind(std::move(plot));
+}
