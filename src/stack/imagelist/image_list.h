@@ -130,7 +130,6 @@ public:
 
   // ---- marking and removal by criteria ----
   void MarkByCriteria(int kind, double x, bool useBlock);
-  // With RemoveToTrash the caller has asked already; a file a kept entry names stays.
   int RemoveEntries(uint32_t flags, double limit);
 
   // ---- storage record ----

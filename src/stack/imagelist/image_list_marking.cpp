@@ -158,6 +158,7 @@ int ImageList::RemoveWalk(uint32_t flags, double limit, const std::vector<std::s
   return kept;
 }
 
+// With RemoveToTrash the command has asked already; a file a kept entry names stays.
 int ImageList::RemoveEntries(uint32_t flags, double limit) {
   if (Size() == 0) {
     spareIndex = -1;
