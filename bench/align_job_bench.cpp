@@ -128,6 +128,8 @@ void BM_AlignJob(benchmark::State &state) {
   state.counters["frames"] = aligned;
   state.counters["read ahead"] = ahead;
   state.counters["ms per frame"] = 1000 * run.wall / kFrames;
+  // All threads: what a frame costs when the machine is shared.
+  state.counters["cpu ms per frame"] = 1000 * run.cpu / kFrames;
   state.counters["search ms"] = 1000 * search.wall;
   state.counters["x search"] = run.wall / kFrames / search.wall;
 }

@@ -1,5 +1,6 @@
 #include "align/autoalign/align_job.h"
 
+#include "align/stars/search_buffers.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
 #include "platform/application.h"
@@ -112,6 +113,7 @@ AlignJob::~AlignJob() {
   for (auto &p : pending_)
     if (p->done.valid())
       p->done.wait();
+  ReleaseStarSearchBuffers();
 }
 
 void AlignJob::SetReadAhead(int frames, size_t budget) {

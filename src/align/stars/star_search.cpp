@@ -1,6 +1,7 @@
 // The search for stars in one colour plane and the re-measuring of known stars.
 
 #include "align/geometry/sub_field.h"
+#include "align/stars/search_buffers.h"
 #include "align/stars/star_fit.h"
 #include "align/stars/star_list.h"
 #include "base/array/arry.h"
@@ -10,11 +11,85 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr double kFwhmPerWidth = 1.66511; // 2·sqrt(ln 2): FWHM of exp(−r²/w²) in units of w
+
+// The plane and its filtered copy of a large frame are written once and dropped after the
+// search. Frames come one after another on several threads, and every fresh page costs a fault
+// and the kernel's clearing, a good part of a search; so their buffers are kept for the next
+// searches, handed back lazily so that the kernel may take them when it needs memory.
+class SearchBufferPool {
+public:
+  using Buffer = LargeVector<uint16_t>;
+
+  // A buffer for at least n samples (its contents undefined), or an empty one.
+  Buffer Take(size_t n) {
+    if (n == 0)
+      return Buffer();
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t best = spares_.size();
+    for (size_t i = 0; i < spares_.size(); ++i)
+      if (spares_[i].capacity() >= n &&
+          (best == spares_.size() || spares_[i].capacity() < spares_[best].capacity()))
+        best = i;
+    if (best == spares_.size())
+      return Buffer();
+    Buffer b = std::move(spares_[best]);
+    spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(best));
+    bytes_ -= b.capacity() * sizeof(uint16_t);
+    return b;
+  }
+  void Give(Buffer &&b) {
+    const size_t size = b.capacity() * sizeof(uint16_t);
+    if (size < kSmallest)
+      return;
+    b.clear();
+    ReleasePagesLazily(b.data(), size);
+    std::lock_guard<std::mutex> lock(mutex_);
+    spares_.push_back(std::move(b));
+    bytes_ += size;
+    // The oldest go first.
+    while (spares_.size() > MostKept() || bytes_ > kMostBytes) {
+      bytes_ -= spares_.front().capacity() * sizeof(uint16_t);
+      spares_.erase(spares_.begin());
+    }
+  }
+  void Drop() {
+    std::vector<Buffer> gone;
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone.swap(spares_);
+    bytes_ = 0;
+  }
+
+private:
+  static constexpr size_t kSmallest = size_t{8} << 20;
+  static constexpr size_t kMostBytes = size_t{1} << 30;
+  // Two buffers per search running at once.
+  static size_t MostKept() { return 2 * std::max(1u, std::thread::hardware_concurrency()); }
+
+  std::mutex mutex_;
+  std::vector<Buffer> spares_;
+  size_t bytes_ = 0;
+};
+
+SearchBufferPool &SearchBuffers() {
+  static SearchBufferPool pool;
+  return pool;
+}
+
+// A pooled buffer for one search, given back when the search ends.
+struct PooledBuffer {
+  SearchBufferPool::Buffer buffer;
+  explicit PooledBuffer(size_t n) : buffer(SearchBuffers().Take(n)) {}
+  ~PooledBuffer() { SearchBuffers().Give(std::move(buffer)); }
+  PooledBuffer(const PooledBuffer &) = delete;
+  PooledBuffer &operator=(const PooledBuffer &) = delete;
+};
 
 // Contiguous samples of a plane (row after row); views are copied once.
 struct PlaneSamples {
@@ -78,10 +153,18 @@ int StarList::Detect(const Arry &image, int32_t formatWord, const SubField *crop
     fieldPtr = field;
   }
   ChannelImage plane;
-  if (!plane.Extract(image, code, extract, fieldPtr))
-    return 0;
-  return Search(plane, flags);
+  // Extract keeps the capacity of the buffer it is given.
+  PooledBuffer samples(static_cast<size_t>(image.Rank() == 2 ? image.DimSize(0) : 0) *
+                       (image.Rank() == 2 ? image.DimSize(1) : 0));
+  plane.buffer.swap(samples.buffer);
+  int found = 0;
+  if (plane.Extract(image, code, extract, fieldPtr))
+    found = Search(plane, flags);
+  plane.buffer.swap(samples.buffer);
+  return found;
 }
+
+void ReleaseStarSearchBuffers() { SearchBuffers().Drop(); }
 
 int StarList::Search(const ChannelImage &plane, int flags) {
   const PlaneSamples samples(plane);
@@ -108,10 +191,11 @@ int StarList::Search(const ChannelImage &plane, int flags) {
       std::min(65535.0, std::trunc(static_cast<double>(plane.sigma) * header.threshold + median)));
 
   // Hot pixels are removed from the searched copy only; statistics and fits use the plane.
-  LargeVector<uint16_t> filtered;
+  const size_t n = static_cast<size_t>(W) * H;
+  PooledBuffer pooled(header.medianRadius > 0 ? n : 0);
+  LargeVector<uint16_t> &filtered = pooled.buffer;
   const uint16_t *S = samples.data;
   if (header.medianRadius > 0) {
-    const size_t n = static_cast<size_t>(W) * H;
     filtered.resize(n);
     if (header.medianRadius == 1) {
       MedianFilter3x3(samples.data, filtered.data(), W, H);

@@ -1,5 +1,6 @@
 #include "imagewin/manualalign/align_dialog.h"
 
+#include "align/autoalign/auto_match_dialog.h"
 #include "align/match/frame_match.h"
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
@@ -810,13 +811,12 @@ void AlignDialog::CmStarMatch() {
   ImageListEntry *e = CurrentEntry();
   if (!e)
     return;
+  // The window's master analysis; its dialog only when the master has too few stars. The
+  // dialog's copy is analysed: the window may be showing a list image.
+  if (!(view_.AutoMatch(false, AutoMatchFromManual, &master_) & 0xFF))
+    return;
   try {
-    StarList &masterStars = view_.MasterStars();
-    AlignSettings match = matchSettings_;
-    if (masterStars.Count() <= 0) {
-      masterStars.header = match.detect;
-      masterStars.Detect(master_, view_.ImageFormat(), nullptr, 0);
-    }
+    AlignSettings match = view_.AutoAlignSettings();
     Arry image;
     if (!LoadCurrent(image))
       return;
@@ -862,7 +862,11 @@ void AlignDialog::CmStarMatch() {
   }
 }
 
-void AlignDialog::CmStarMatchNew() { CmStarMatch(); }
+void AlignDialog::CmStarMatchNew() {
+  if (position_ < 0 || !(view_.AutoMatch(true, AutoMatchFromManual, &master_) & 0xFF))
+    return;
+  CmStarMatch();
+}
 
 // ---- commands -----------------------------------------------------------------------------
 

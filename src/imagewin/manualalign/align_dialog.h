@@ -6,7 +6,6 @@
 // on a 1 ms timer while the match stays below a limit.
 
 #include "align/manual/sub_field_views.h"
-#include "align/settings/align_settings.h"
 #include "base/array/arry.h"
 #include "image/decode/decode_settings.h"
 #include "platform/accelerator.h"
@@ -63,9 +62,6 @@ public:
   bool Adjusted() const { return adjusted_; }
   double RunLimit() const { return runLimit_; }
   XPictureWindow *Picture(int view, int k) const { return pictures_[view][k]; }
-  // The star detection and matching settings of the star-field match (the program's defaults
-  // until the window keeps its own).
-  AlignSettings &MatchSettings() { return matchSettings_; }
   // The shift of sub-field 1 as shown ("x  y").
   std::string ShiftText() const;
 
@@ -177,7 +173,6 @@ private:
   MenuButton *keepMenu_ = nullptr;
   MenuButton *starMenu_ = nullptr;
   ImageListBox *listBox_ = nullptr;
-  AlignSettings matchSettings_ = AlignSettings::Defaults();
   int16_t methodValue_ = 0;
   int16_t resolutionValue_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "imagewin/manualalign/align_dialog.h"
+#include "imagewin/regions/region_list.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/messages.h"
 #include "stack/calib/calib_master.h"
@@ -98,6 +99,11 @@ void BitmapView::AlignManually() {
       if (dark.HasImage() && !(dark.flags & CalibMaster::Raw))
         setup.dark = &dark.image;
       setup.partialField = HasActiveSubField();
+      // The boxes of the region list mark the stars that "Entzerren" fits through.
+      const uint32_t boxes = regions::RegionCount(regionList_);
+      for (uint32_t i = 0; i < boxes; ++i)
+        if (SubField box; regions::GetRegion(regionList_, i, box))
+          setup.starBoxes.push_back(box);
       AlignDialog dialog(*this, result, copy, list_, ActiveSettings(), setup);
       end = dialog.RunModalMode(1 | 2 << 2 | 3 << 4 | 2 << 6 | 2 << 8 | 1 << 10 | 0x2000);
     } catch (const std::bad_alloc &) {

@@ -4,8 +4,6 @@
 #include "stack/imagelist/image_list_marking.h"
 
 #include "base/datafile/file_handles.h"
-#include "platform/messages.h"
-#include "platform/prompter.h"
 #include "stack/imagelist/file_trash.h"
 #include "stack/imagelist/image_list.h"
 
@@ -160,6 +158,7 @@ int ImageList::RemoveWalk(uint32_t flags, double limit, const std::vector<std::s
   return kept;
 }
 
+// With RemoveToTrash the command has asked already; a file a kept entry names stays.
 int ImageList::RemoveEntries(uint32_t flags, double limit) {
   if (Size() == 0) {
     spareIndex = -1;
@@ -178,20 +177,6 @@ int ImageList::RemoveEntries(uint32_t flags, double limit) {
     for (const std::string &name : removed)
       if (!Contains(keptNames, name) && !Contains(trash, name) && FileExists(name.c_str()))
         trash.push_back(Lower(name));
-    if (!trash.empty()) {
-      const std::string text =
-          trash.size() == 1
-              ? "Soll die Datei des entfernten Eintrags in den Papierkorb verschoben werden?"
-              : "Sollen die " + std::to_string(trash.size()) +
-                    " Dateien der entfernten Einträge in den Papierkorb verschoben werden?";
-      const int answer =
-          platform::GetPrompter().MessageBox(nullptr, text, kRemoveEntriesCaption,
-                                             platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
-      if (answer == platform::IDCANCEL)
-        return 0;
-      if (answer != platform::IDYES)
-        trash.clear();
-    }
   }
   const int kept = RemoveWalk(flags, limit, flags & RemoveToTrash ? &trash : nullptr, nullptr);
   spareIndex = -1;

@@ -27,6 +27,3 @@ enum : uint32_t {
   RemoveToTrash = 0x20, // also move the files of removed entries to the trash
   RemoveUnaligned = 0x40,
 };
-
-// Caption of the question whether the files go to the trash.
-inline constexpr const char *kRemoveEntriesCaption = "Einträge entfernen:";

@@ -1,4 +1,5 @@
 #include "align/geometry/sub_field.h"
+#include "align/stars/search_buffers.h"
 #include "align/stars/star_list.h"
 #include "align/stars/synthetic_field.h"
 #include "base/array/arry.h"
@@ -174,4 +175,39 @@ TEST(StarSearch, ProfileModeWithoutFit) {
   NewStr text("");
   l.AppendStats(text, true);
   EXPECT_STREQ(text.text, "");
+}
+
+TEST(StarSearch, ReusedBuffersFindTheSameStars) {
+  // Planes of several megabytes reuse the buffers of earlier searches, old contents and all.
+  const int W = 2048, H = 2048;
+  synth::RenderOptions o;
+  o.noise = false;
+  const Arry a = synth::Render(W, H, synth::RandomStars(300, W, H, 5, 0), o);
+  o.background = 3000;
+  const Arry b = synth::Render(W, H, synth::RandomStars(300, W, H, 9, 0), o);
+  SubField crop;
+  crop.axis[0] = {100, 1500, 1};
+  crop.axis[1] = {0, 2000, 1};
+  for (const SubField *field : std::initializer_list<const SubField *>{nullptr, &crop}) {
+    const auto detect = [&](const Arry &image) {
+      StarList s;
+      s.header.threshold = 1;
+      s.header.minDistance = 1;
+      s.Detect(image, 0, field, 0);
+      return s;
+    };
+    ReleaseStarSearchBuffers();
+    const StarList fresh = detect(b);
+    detect(a);
+    const StarList again = detect(b);
+    ASSERT_GT(fresh.Count(), 100);
+    ASSERT_EQ(fresh.Count(), again.Count());
+    for (int i = 0; i < fresh.Count(); ++i) {
+      EXPECT_EQ(fresh[i].x, again[i].x) << i;
+      EXPECT_EQ(fresh[i].y, again[i].y) << i;
+      EXPECT_EQ(fresh[i].peak, again[i].peak) << i;
+      EXPECT_EQ(fresh[i].fwhm, again[i].fwhm) << i;
+    }
+    EXPECT_EQ(fresh.meanFwhm, again.meanFwhm);
+  }
 }

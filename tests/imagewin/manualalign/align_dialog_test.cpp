@@ -1,8 +1,11 @@
+#include "align/autoalign/auto_match_dialog.h"
+#include "align/autoalign/res/auto_match_resources.h"
 #include "image/files/image_writers.h"
 #include "imagewin/manualalign/align_dialog.h"
 #include "imagewin/manualalign/picture_window.h"
 #include "imagewin/manualalign/res/align_dialog_resources.h"
 #include "imagewin/qim/edit_state_record.h"
+#include "imagewin/regions/region_list.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/controls/button.h"
 #include "platform/controls/static_control.h"
@@ -23,17 +26,24 @@ constexpr int kW = 160, kH = 120;
 
 // A star field seen with the frame shifted by (dx, dy) pixels: the stars sit dx, dy further.
 // Each frame has noise of its own, as real frames do (identical crops would compare as 100).
-Arry StarFrame(double dx, double dy, unsigned noiseSeed, double sigma = 150) {
-  std::mt19937 noiseRng(noiseSeed);
-  std::normal_distribution<double> noise(0, sigma);
+struct Star {
+  double x, y, peak;
+};
+
+// The field every frame shows.
+std::vector<Star> FieldStars() {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> px(0, kW), py(0, kH), pk(20000, 50000);
-  struct Star {
-    double x, y, peak;
-  };
   std::vector<Star> stars;
   for (int i = 0; i < 70; ++i)
     stars.push_back({px(rng), py(rng), pk(rng)});
+  return stars;
+}
+
+Arry StarFrame(double dx, double dy, unsigned noiseSeed, double sigma = 150) {
+  std::mt19937 noiseRng(noiseSeed);
+  std::normal_distribution<double> noise(0, sigma);
+  const std::vector<Star> stars = FieldStars();
   Arry a;
   CreateRGB16Image(a, kW, kH);
   Arr2DIter it;
@@ -259,20 +269,58 @@ TEST_F(AlignDialogTest, LimitRunFromZeroTakesTheCurrentMatch) {
   d->SendMessage(WM_COMMAND, IDCANCEL, 0);
 }
 
-TEST_F(AlignDialogTest, StarFieldMatchTakesTheMatchedTransform) {
+TEST_F(AlignDialogTest, StarFieldMatchGoesThroughTheWindowsAlignmentSettings) {
   BitmapView *v = ListWindow({{0, 0}, {3, -2}});
   ASSERT_TRUE(v);
+  v->AutoAlignSettings().detect.threshold = 2;
+  v->AutoAlignSettings().detect.minDistance = 1;
   auto d = Open(*v);
-  d->MatchSettings().detect.threshold = 2;
-  d->MatchSettings().detect.minDistance = 1;
-  // Start from the wrong place: the match brings the view to the stars.
-  d->SendMessage(WM_COMMAND, kAlCtrlRight, 0);
   uitest::Prompts prompts;
+  std::vector<std::function<void(HDialog &)>> steps;
+  size_t shown = 0;
+  DialogAnswer answer([&](HDialog &dialog, int) {
+    if (!dynamic_cast<AutoMatchDialog *>(&dialog))
+      return;
+    if (shown < steps.size())
+      steps[shown](dialog);
+    else
+      uitest::Click(dialog, IDCANCEL);
+    ++shown;
+  });
+  const auto ok = [](HDialog &dialog) { uitest::Click(dialog, kAmOkId); };
+  // The master has no stars yet: the window's dialog analyses it first. The match then brings
+  // the view from the wrong place to the stars.
+  steps = {ok};
+  d->SendMessage(WM_COMMAND, kAlCtrlRight, 0);
   d->SendMessage(WM_COMMAND, kAlStarMatch, 0);
   ASSERT_TRUE(prompts.Records().empty()) << prompts.Records().back().text;
+  EXPECT_EQ(1u, shown);
+  EXPECT_GT(v->MasterStars().Count(), 10);
   EXPECT_GE(v->List()->Entry(1)->alignment.transform.N_ok, 2);
   EXPECT_EQ("-3  2", d->ShiftText());
   EXPECT_TRUE(d->Adjusted());
+  // With the master's stars known "Ausrichten wie eingestellt" asks nothing.
+  d->SendMessage(WM_COMMAND, kAlCtrlRight, 0);
+  d->SendMessage(WM_COMMAND, kAlStarMatch, 0);
+  EXPECT_EQ(1u, shown);
+  EXPECT_EQ("-3  2", d->ShiftText());
+  // "Ausrichten mit neuen Einstellungen" always asks: Cancel leaves everything, OK keeps what
+  // was typed in the window's settings and matches with them.
+  d->SendMessage(WM_COMMAND, kAlCtrlRight, 0);
+  const std::string moved = d->ShiftText();
+  steps.push_back([](HDialog &dialog) { uitest::Click(dialog, IDCANCEL); });
+  d->SendMessage(WM_COMMAND, kAlStarMatchNew, 0);
+  EXPECT_EQ(2u, shown);
+  EXPECT_EQ(moved, d->ShiftText());
+  steps.push_back([&](HDialog &dialog) {
+    uitest::Type(dialog, kAmThresholdId, "2.5");
+    ok(dialog);
+  });
+  d->SendMessage(WM_COMMAND, kAlStarMatchNew, 0);
+  EXPECT_EQ(3u, shown);
+  EXPECT_EQ(2.5, v->AutoAlignSettings().detect.threshold);
+  EXPECT_EQ("-3  2", d->ShiftText());
+  EXPECT_TRUE(prompts.Records().empty());
   d->SendMessage(WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -424,6 +472,52 @@ TEST_F(AlignDialogTest, CommandOpensTheDialogAndEscEndsIt) {
   v->AlignManually();
   EXPECT_TRUE(seen);
   EXPECT_EQ(0, v->List()->spareIndex);
+}
+
+TEST_F(AlignDialogTest, MarkedStarsLetTheAcceptFitAPolynomial) {
+  BitmapView *v = ListWindow({{0, 0}, {3, -2}});
+  ASSERT_TRUE(v);
+  v->DefineSubField(0, Box(40, 30, 48, 48), true);
+  // Boxes of the region list around stars clear of the edges mark the stars.
+  std::vector<regions::Region> boxes;
+  for (const Star &s : FieldStars())
+    if (s.x > 15 && s.x < kW - 15 && s.y > 15 && s.y < kH - 15 && boxes.size() < 7)
+      boxes.push_back({static_cast<int32_t>(s.x) - 6, 13, static_cast<int32_t>(s.y) - 6, 13});
+  ASSERT_EQ(7u, boxes.size());
+  v->InitManualLevels();
+  ManualAlignSettings s = v->ManualSettings();
+  s.level[0] = s.level[1] = s.level[2] = 1;
+  s.searchRadius = 4;
+  s.searchCount = 3;
+  s.method = ManualAlignSettings::MethodQuadratic;
+  s.flags |= ManualAlignSettings::FlagAutoAdjust | ManualAlignSettings::FlagFromStored |
+             ManualAlignSettings::FlagPolynomial;
+  v->SetManualSettings(s);
+  struct Case {
+    size_t stars;
+    bool enabled;
+    int order;
+  } cases[] = {{4, false, PolyTransform::KindLinear}, {7, true, PolyTransform::KindCubic}};
+  for (const Case &c : cases) {
+    regions::WriteRegions(v->RegionList(), {boxes.begin(), boxes.begin() + long(c.stars)});
+    v->List()->spareIndex = -1;
+    bool enabled = !c.enabled;
+    DialogAnswer answer([&](HDialog &d, int) {
+      enabled = d.GetControl(19457)->IsEnabled();
+      d.SendMessage(WM_COMMAND, kAlAccept, 0);
+      d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    v->AlignManually();
+    EXPECT_EQ(c.enabled, enabled) << c.stars;
+    const ImageListEntry &e = *v->List()->Entry(1);
+    EXPECT_TRUE(e.IsMarked()) << c.stars;
+    ASSERT_EQ(c.order, e.alignment.transform.order) << c.stars;
+    // The fitted surface keeps the shift of the frame: the stars sit 3 right and 2 down.
+    EXPECT_NEAR(3, e.alignment.transform.cx[0], 0.2) << c.stars;
+    EXPECT_NEAR(-2, e.alignment.transform.cy[0], 0.2) << c.stars;
+    EXPECT_NEAR(1, e.alignment.transform.cx[1], 0.02) << c.stars;
+    EXPECT_NEAR(1, e.alignment.transform.cy[2], 0.02) << c.stars;
+  }
 }
 
 // The picture check: the dialog with one and with two sub-fields (ORV_ALIGN1_PNG, ORV_ALIGN2_PNG).

@@ -5,6 +5,7 @@
 #include "platform/scripted_prompter.h"
 #include "stack/imagelist/file_trash.h"
 #include "stack/imagelist/image_list.h"
+#include "stack/imagelist/list_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::IDCANCEL;
-using platform::IDNO;
 using platform::IDYES;
 
 constexpr double kRadPerDeg = 0.017453292519943295;
@@ -227,7 +226,7 @@ TEST(ImageListRemove, DuplicatesKeepTheMastersEntry) {
   EXPECT_EQ(frames.master, 0);
 }
 
-TEST(ImageListRemove, FilesGoToTheTrashAfterConfirmation) {
+TEST(ImageListRemove, FilesGoToTheTrashWithoutAskingAgain) {
   ListTempDir dir;
   TrashHome trash(dir.path / "data");
   const std::string a = dir.Touch("a.png", "A"), b = dir.Touch("b,c.png", "B"),
@@ -238,11 +237,10 @@ TEST(ImageListRemove, FilesGoToTheTrashAfterConfirmation) {
   list.AppendEntry(b.c_str()).mismatch = 3 * 256;
   list.master = 0;
   {
+    // The commands ask before they remove; the removal itself asks nothing.
     Prompts prompts;
-    prompts.AnswerMessageBox(IDYES, "Sollen die 2 Dateien der entfernten Einträge in den "
-                                    "Papierkorb verschoben werden?");
     EXPECT_EQ(list.RemoveEntries(RemoveMismatch | RemoveToTrash, 1.5), 0);
-    EXPECT_EQ(prompts.Records()[0].caption, kRemoveEntriesCaption);
+    EXPECT_TRUE(prompts.Records().empty());
   }
   EXPECT_EQ(list.Size(), 1);
   EXPECT_FALSE(fs::exists(a));
@@ -261,23 +259,39 @@ TEST(ImageListRemove, FilesGoToTheTrashAfterConfirmation) {
   EXPECT_TRUE(fs::exists(trash.info / "a.png.2.trashinfo"));
 }
 
-TEST(ImageListRemove, AnsweringNoOrCancel) {
+TEST(ImageListRemove, UnalignedRemovalAsksOnceAboutTheTrash) {
+  ListTempDir dir;
+  TrashHome trash(dir.path / "data");
+  const std::string m = dir.Touch("m.png"), a = dir.Touch("a.png"), b = dir.Touch("b.png");
+  ImageList list;
+  list.AppendEntry(m.c_str());
+  list.AppendEntry(a.c_str());
+  list.AppendEntry(b.c_str()).alignment.dx = 256;
+  list.master = 0;
+  Prompts prompts;
+  prompts.AnswerMessageBox(IDYES, "Soll die Datei des nicht ausgerichteten Bildes in den "
+                                  "Papierkorb verschoben werden, wenn sein Eintrag gelöscht wird?");
+  EXPECT_EQ(listcommands::Run(nullptr, list, listcommands::CmRemoveUnaligned),
+            listcommands::Changed);
+  EXPECT_EQ(prompts.Records().size(), 1u);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"m.png", "b.png"}));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(trash.files / "a.png"));
+}
+
+TEST(ImageListRemove, WithoutTheTrashFlagFilesStay) {
   ListTempDir dir;
   TrashHome trash(dir.path / "data");
   const std::string a = dir.Touch("a.png");
-  for (int answer : {IDNO, IDCANCEL}) {
-    ImageList list;
-    list.AppendEntry(a.c_str());
-    list.AppendEntry(a.c_str()).frame = 1;
-    list.spareIndex = 4;
-    Prompts prompts;
-    prompts.AnswerMessageBox(answer, "Soll die Datei des entfernten Eintrags in den Papierkorb "
-                                     "verschoben werden?");
-    EXPECT_EQ(list.RemoveEntries(RemoveAll | RemoveToTrash, 0), 0);
-    EXPECT_TRUE(fs::exists(a));
-    EXPECT_EQ(list.Size(), answer == IDNO ? 0 : 2);
-    EXPECT_EQ(list.spareIndex, answer == IDNO ? -1 : 4);
-  }
+  ImageList list;
+  list.AppendEntry(a.c_str());
+  list.AppendEntry(a.c_str()).frame = 1;
+  list.spareIndex = 4;
+  Prompts prompts;
+  EXPECT_EQ(list.RemoveEntries(RemoveAll, 0), 0);
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_EQ(list.Size(), 0);
+  EXPECT_EQ(list.spareIndex, -1);
   EXPECT_FALSE(fs::exists(trash.files));
 }
 
@@ -290,7 +304,7 @@ TEST(ImageListRemove, NeverTrashesAFileAKeptEntryNames) {
   list.AppendEntry(v.c_str()).frame = 1;
   list.AppendEntry(p.c_str());
   list.AppendEntry(p.c_str()); // duplicate: its file is the kept entry's
-  Prompts prompts;             // nothing to trash: no question
+  Prompts prompts;
   EXPECT_EQ(list.RemoveEntries(RemoveMismatch | RemoveToTrash, 1), 0);
   EXPECT_EQ(list.RemoveEntries(RemoveDuplicates | RemoveToTrash, 0), 0);
   EXPECT_EQ(list.Size(), 2);
@@ -308,7 +322,6 @@ TEST(ImageListRemove, AFileThatCannotBeTrashedKeepsItsEntry) {
   list.AppendEntry(a.c_str()).mismatch = 3 * 256;
   list.AppendEntry(dir.File("schon-weg.png").c_str()).mismatch = 3 * 256;
   Prompts prompts;
-  prompts.AnswerMessageBox(IDYES, "Papierkorb");
   EXPECT_EQ(list.RemoveEntries(RemoveMismatch | RemoveToTrash, 1.5), 1);
   EXPECT_EQ(Names(list), (std::vector<std::string>{"a.png"}));
   EXPECT_TRUE(fs::exists(a));
