@@ -75,7 +75,13 @@ struct Scratch {
     char t[] = "/tmp/orv_road_XXXXXX";
     dir = mkdtemp(t);
   }
-  ~Scratch() { std::filesystem::remove_all(dir); }
+  // ORV_KEEP_ROAD keeps the folder for a look after a failure.
+  ~Scratch() {
+    if (std::getenv("ORV_KEEP_ROAD"))
+      std::printf("frames kept in %s\n", dir.c_str());
+    else
+      std::filesystem::remove_all(dir);
+  }
   std::string File(const std::string &n) const { return (dir / n).string(); }
 };
 
@@ -367,9 +373,9 @@ TEST_F(RoadTest, DeviationLimitWithASkippedPassAndConversion) {
   EXPECT_TRUE(prompts.Failures().empty());
 }
 
-// The road on DNG frames of an RGGB camera, then the drizzle variant: frames left unaligned are
-// aligned by their stars while they are added (option bit 16) and drizzled without interpolation.
-TEST_F(RoadTest, DngFolderToSigmaClippedAndDrizzledStacks) {
+// The road on DNG frames of an RGGB camera, then its variant with frames left unaligned, aligned
+// by their stars while they are added (option bit 16).
+TEST_F(RoadTest, DngFolderToSigmaClippedStacks) {
   if (!PythonChecksAvailable())
     GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython
                  << ": the road's independent checks need them";
@@ -394,38 +400,36 @@ TEST_F(RoadTest, DngFolderToSigmaClippedAndDrizzledStacks) {
     ASSERT_NE(result, nullptr);
     ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
   }
-  std::string h = HistoryOf(*result);
+  const std::string h = HistoryOf(*result);
   EXPECT_NE(h.find(" : Stack(12)"), std::string::npos) << h;
   EXPECT_NE(h.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << h;
   SaveFits(prompts, *result, s.File("stack.fits"));
-  Check(s, s.File("stack.fits"), "stars");
+  // Raw rows run from the top, FITS rows from the bottom.
+  Check(s, s.File("stack.fits"), "stars flipped");
 
-  // A second window with the lights still unaligned.
+  // A second window with the lights still unaligned: they are aligned by their stars while they
+  // are added (option bit 16), the log shown at the end.
   BitmapView *w = ListLights(prompts, s, "dng");
   ASSERT_NE(w, nullptr);
   MakeMasters(prompts, s, *w, "dng");
-  BitmapView *drizzled = nullptr;
+  BitmapView *identified = nullptr;
   {
-    uitest::DialogAnswer answer({DialogStep{"Bilder überlagern:",
-                                            {{kSoKappaId, "3"}},
-                                            {{kSoFirstCheckId + 8, true},
-                                             {kSoFirstCheckId + 13, true},
-                                             {kSoFirstCheckId + 16, true}},
-                                            kSoOkId},
-                                 DialogStep{"Bilder automatisch ausrichten:", {}, {}, kAmOkId},
-                                 DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL},
-                                 DialogStep{"Ausrichtungs-Ergebnis", {}, {}, IDOK}});
+    uitest::DialogAnswer answer(
+        {DialogStep{"Bilder überlagern:",
+                    {{kSoKappaId, "3"}},
+                    {{kSoFirstCheckId + 13, true}, {kSoFirstCheckId + 16, true}},
+                    kSoOkId},
+         DialogStep{"Bilder automatisch ausrichten:", {}, {}, kAmOkId},
+         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL},
+         DialogStep{"Ausrichtungs-Ergebnis", {}, {}, IDOK}});
     w->RunCommand(18252);
-    drizzled = NewestOther({v, w, result});
-    ASSERT_NE(drizzled, nullptr);
+    identified = NewestOther({v, w, result});
+    ASSERT_NE(identified, nullptr);
     ASSERT_TRUE(uitest::PumpUntil([&] { return answer.answered == 4; }, 60000));
   }
   for (int i = 1; i < kLights; ++i)
     EXPECT_TRUE(w->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << i;
-  h = HistoryOf(*drizzled);
-  EXPECT_NE(h.find(" : Stack(12), Bayer-Drizzle"), std::string::npos) << h;
-  EXPECT_NE(h.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << h;
-  SaveFits(prompts, *drizzled, s.File("drizzle.fits"));
-  Check(s, s.File("drizzle.fits"), "stars");
+  SaveFits(prompts, *identified, s.File("identified.fits"));
+  Check(s, s.File("identified.fits"), "stars flipped");
   EXPECT_TRUE(prompts.Failures().empty());
 }

@@ -54,8 +54,9 @@ public:
   static void Answer(HDialog &d, const DialogStep &step) {
     for (const auto &[id, text] : step.texts) {
       auto *e = dynamic_cast<platform::Edit *>(d.GetControl(id));
-      if (!e) {
-        ADD_FAILURE() << "no edit " << id << " in \"" << d.GetCaption() << "\"";
+      if (!e || !e->IsEnabled()) {
+        ADD_FAILURE() << (e ? "disabled" : "no") << " edit " << id << " in \"" << d.GetCaption()
+                      << "\"";
         continue;
       }
       e->SetSelection(0, -1);
@@ -67,7 +68,12 @@ public:
         ADD_FAILURE() << "no button " << id << " in \"" << d.GetCaption() << "\"";
         continue;
       }
-      if ((b->GetCheck() == platform::BST_CHECKED) != on)
+      if ((b->GetCheck() == platform::BST_CHECKED) == on)
+        continue;
+      // A person cannot change a disabled control.
+      if (!b->IsEnabled())
+        ADD_FAILURE() << "disabled button " << id << " in \"" << d.GetCaption() << "\"";
+      else
         b->Click();
     }
     Press(d, step.button);
