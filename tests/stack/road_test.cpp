@@ -2,8 +2,8 @@
 // window's menu: the lights listed, master dark and flat computed from the folder, the frames
 // aligned by their stars (Ctrl+A), added with sigma clipping (Ctrl+I), the result saved as FITS
 // and checked independently (fitsverify; numpy, scipy, astropy and photutils in
-// tests/stack/road/). Folders of FITS and of DNG frames, and the variants: drizzle with frames
-// aligned while they are added, a deviation-limit run with a skipped pass, the conversion.
+// tests/stack/road/). Folders of FITS and of DNG frames, and the variants: frames aligned while
+// they are added, a deviation-limit run with a skipped pass, the conversion.
 
 #include "align/autoalign/res/auto_match_resources.h"
 #include "image/files/image_save.h"
@@ -122,6 +122,20 @@ bool MosaicsToDng(const Scratch &s) {
     std::filesystem::remove(s.File(stem + ".raw"));
   }
   return stems.size() == kLights + kDarks + kFlats;
+}
+
+// The job dialog of this kind that runs, if any.
+template <class D> D *Running() {
+  D *found = nullptr;
+  std::function<void(Window *)> walk = [&](Window *w) {
+    for (Window *c : w->GetChildren()) {
+      if (auto *d = dynamic_cast<D *>(c); d && d->Exists())
+        found = d;
+      walk(c);
+    }
+  };
+  walk(Application::Current()->GetMainWindow());
+  return found;
 }
 
 class RoadTest : public ImageWindowTest {
@@ -271,24 +285,6 @@ TEST_F(RoadTest, FitsFolderToSigmaClippedStack) {
         "model offset=" + std::to_string(keepNegative ? v->List()->ZeroOffset : 0));
   EXPECT_TRUE(prompts.Failures().empty());
 }
-
-namespace {
-
-// The job dialog of this kind that runs, if any.
-template <class D> D *Running() {
-  D *found = nullptr;
-  std::function<void(Window *)> walk = [&](Window *w) {
-    for (Window *c : w->GetChildren()) {
-      if (auto *d = dynamic_cast<D *>(c); d && d->Exists())
-        found = d;
-      walk(c);
-    }
-  };
-  walk(Application::Current()->GetMainWindow());
-  return found;
-}
-
-} // namespace
 
 // The same folder stacked with the deviation limit: the second pass is skipped (paused, then
 // "&Überspringen") and one more iteration asked on the last mean; the third pass ends the run,
