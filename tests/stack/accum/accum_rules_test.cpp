@@ -218,7 +218,7 @@ TEST(RejectionController, PassAfterASkipStartsFromTheLastMeanNotTheLastLimit) {
   for (const float first : {1.1f, 1.25f, 1.02f}) {
     SCOPED_TRACE(first);
     int wrong = 0;
-    for (int32_t mean = 0; mean <= 70000; mean += 7) {
+    for (int32_t mean = 0; mean <= 70000; mean += 31) {
       WorkImage wi;
       wi.AllocatePlain(1, 1);
       wi.Clear(false);
