@@ -2,7 +2,7 @@
 // per run): the program's stepwise load against the library's own all-in-one processing of the
 // same file at the same interpolation.
 
-#include "../tests/image/raw/support/dng_writer.h"
+#include "../tests/support/dng_writer.h"
 
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"

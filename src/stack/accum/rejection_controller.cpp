@@ -37,6 +37,7 @@ void RejectionController::Attach(int newMode, WorkImage *wi, bool withMap) {
   wi->clipping = 1;
   mode = newMode;
   rules = mode == 2 ? RulesSigmaStats : RulesNone;
+  limitFactor = 0;
   mapBase = nullptr;
   map = Arry();
   if (withMap) {
@@ -76,8 +77,23 @@ const char *RejectionController::SetReference(const Arry *mean16) {
       }
       r.w = dRGB16Word(p, 3);
     }
+  limitFactor = 0;
   return nullptr;
 }
+
+namespace {
+
+// The mean whose limit trunc(mean x f) is limit (the smallest one when several give it).
+int32_t MeanOfLimit(int32_t limit, float f) {
+  const auto limitOf = [f](int64_t m) { return static_cast<int32_t>(static_cast<float>(m) * f); };
+  const int64_t guess = static_cast<int64_t>(std::floor(limit / static_cast<double>(f)));
+  for (int64_t m = guess - 1; m <= guess + 1; ++m)
+    if (limitOf(m) == limit)
+      return static_cast<int32_t>(m);
+  return static_cast<int32_t>(guess);
+}
+
+} // namespace
 
 void RejectionController::StartNextPass() {
   if (pass < 0 || !workImage)
@@ -96,11 +112,19 @@ void RejectionController::StartNextPass() {
     }
     rules = RulesUpper;
   } else {
+    // After a skipped pass the references still hold the last limits: they go back to the
+    // means first, so that limits never compound.
+    const float f = limitFactor;
     ORV_PARALLEL_ROWS
     for (int64_t i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c)
-        wi.pixels[i][c] = static_cast<int32_t>(static_cast<float>(wi.pixels[i][c]) * factor);
+      for (int c = 0; c < 3; ++c) {
+        int32_t &r = wi.pixels[i][c];
+        if (f > 0)
+          r = MeanOfLimit(r, f);
+        r = static_cast<int32_t>(static_cast<float>(r) * factor);
+      }
     rules = (mode == 0 && ratio > 0) ? RulesBothSides : RulesUpper;
+    limitFactor = factor;
   }
   wi.Clear(true);
 }
@@ -112,6 +136,7 @@ uint32_t RejectionController::FinishPass() {
   const int64_t n = static_cast<int64_t>(wi.PixelCount());
   uint32_t empty = 0;
   if (mode != 2) {
+    limitFactor = 0;
     const bool first = pass == 0;
     ORV_PARALLEL_ROWS_SUM(empty)
     for (int64_t i = 0; i < n; ++i) {

@@ -41,6 +41,9 @@ public:
   int32_t entry = 0;
   int32_t mode = 0;
   RejectionRules rules = RulesNone;
+  // Deviation modes: the factor that turned the references from means into limits; 0 while they
+  // hold means. A skipped pass leaves the limits in place, and the next pass starts from the mean.
+  float limitFactor = 0;
 
   RejectionController() = default;
   RejectionController(const RejectionController &) = delete;

@@ -13,6 +13,7 @@
 #include "platform/application.h"
 #include "platform/scripted_prompter.h"
 #include "script/symbol_table.h"
+#include "support/dialog_answer.h"
 #include "support/test_window.h"
 #include "ui/dialog/hdialog.h"
 
@@ -73,44 +74,7 @@ inline void RegisterNoteWindows() {
   RegisterWindowKind(std::move(e));
 }
 
-// Answers each modal dialog that takes the focus, from a timer inside its modal loop; a loop
-// without a dialog for two seconds is ended, so a test cannot hang.
-class DialogAnswer : public platform::test::TestWindow {
-public:
-  explicit DialogAnswer(std::function<void(HDialog &)> script) : script_(std::move(script)) {
-    onMessage = [this](platform::test::TestWindow &,
-                       const platform::Message &m) -> std::optional<platform::LResult> {
-      if (m.msg != platform::WM_TIMER)
-        return std::nullopt;
-      HDialog *d = nullptr;
-      for (platform::Window *w = platform::Window::GetFocus(); w && !d; w = w->GetParent())
-        d = dynamic_cast<HDialog *>(w);
-      // Without a focus (a real display that has not activated it) the client's own dialog.
-      if (Brelix *client = d ? nullptr : Brelix::Instance())
-        for (platform::Window *w : client->GetChildren())
-          if (auto *h = dynamic_cast<HDialog *>(w); h && h->Exists())
-            d = h;
-      platform::Application *app = platform::Application::Current();
-      if (d && d->GetHandle() != last_) {
-        last_ = d->GetHandle();
-        idle_ = 0;
-        captions.push_back(d->GetCaption());
-        script_(*d);
-      } else if (!d && app->ModalDepth() > 0 && ++idle_ > 100) {
-        app->EndModalLoop(platform::IDCANCEL);
-      }
-      return 0;
-    };
-    Create();
-    SetTimer(1, 20);
-  }
-  std::vector<std::string> captions;
-
-private:
-  std::function<void(HDialog &)> script_;
-  platform::Handle last_ = 0;
-  int idle_ = 0;
-};
+using uitest::DialogAnswer;
 
 // The data of the directory entry with this index.
 inline std::vector<unsigned char> EntryBytes(const std::string &file, uint32_t index,

@@ -11,6 +11,7 @@
 #include "platform/controls/control.h"
 #include "platform/dc.h"
 #include "platform/frame/frame_fixture.h"
+#include "support/dialog_answer.h"
 #include "support/test_window.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/hdialog.h"
@@ -68,37 +69,7 @@ struct Painted {
   }
 };
 
-// Answers each modal dialog that takes the focus, from a timer that ticks inside its modal
-// loop; a loop that shows no dialog for two seconds is ended, so the test cannot hang.
-class DialogAnswer : public test::TestWindow {
-public:
-  explicit DialogAnswer(std::function<void(HDialog &, int)> script) : script_(std::move(script)) {
-    onMessage = [this](test::TestWindow &, const Message &m) -> std::optional<LResult> {
-      if (m.msg != WM_TIMER)
-        return std::nullopt;
-      HDialog *d = nullptr;
-      for (Window *w = Window::GetFocus(); w && !d; w = w->GetParent())
-        d = dynamic_cast<HDialog *>(w);
-      Application *app = Application::Current();
-      if (d && d->GetHandle() != last_) {
-        last_ = d->GetHandle();
-        idle_ = 0;
-        script_(*d, answered++);
-      } else if (!d && app->ModalDepth() > 0 && ++idle_ > 100) {
-        app->EndModalLoop(IDCANCEL);
-      }
-      return 0;
-    };
-    Create();
-    SetTimer(1, 20);
-  }
-  int answered = 0;
-
-private:
-  std::function<void(HDialog &, int)> script_;
-  Handle last_ = 0;
-  int idle_ = 0;
-};
+using uitest::DialogAnswer;
 
 // The windows read and write their settings section: one scratch settings folder for the whole
 // test program keeps them away from the user's settings.

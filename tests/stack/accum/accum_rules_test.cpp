@@ -212,6 +212,34 @@ TEST(RejectionController, DeviationLimitIsStrict) {
   EXPECT_STREQ(t2.text, "Mittel-Abweichung [-25% ... +25%]\r\n");
 }
 
+TEST(RejectionController, PassAfterASkipStartsFromTheLastMeanNotTheLastLimit) {
+  // A skipped pass is not finished: the references still hold limits when the next pass starts.
+  // Its limits must be those an unskipped start from the same means gives, for every mean.
+  for (const float first : {1.1f, 1.25f, 1.02f}) {
+    SCOPED_TRACE(first);
+    int wrong = 0;
+    for (int32_t mean = 0; mean <= 70000; mean += 31) {
+      WorkImage wi;
+      wi.AllocatePlain(1, 1);
+      wi.Clear(false);
+      RejectionController rc;
+      rc.Attach(1, &wi, false);
+      rc.SetDeviationLimits(first - 1, -1);
+      for (int c = 0; c < 3; ++c) {
+        wi.clip[0].sum[c] = mean;
+        wi.clip[0].weight[c] = 256;
+      }
+      rc.FinishPass();
+      rc.StartNextPass();
+      rc.SetDeviationLimits(0.2f, -1);
+      rc.StartNextPass(); // after the skip
+      if (wi.At(0, 0).r != static_cast<int32_t>(static_cast<float>(mean) * 1.2f) && ++wrong <= 3)
+        ADD_FAILURE() << "mean " << mean << ": limit " << wi.At(0, 0).r;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(RejectionController, SigmaOfBrightEqualValuesIsZero) {
   // A float sum of squares of 20 values near 60000 minus the squared mean is far from 0; the
   // running spread stays exact.

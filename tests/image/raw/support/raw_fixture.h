@@ -3,7 +3,7 @@
 // photosite holds black + a known signal), a load context over chosen decoding settings, and
 // access to the delivered pixels.
 
-#include "image/raw/support/dng_writer.h"
+#include "support/dng_writer.h"
 
 #include "base/array/arry.h"
 #include "base/datafile/support/temp_dir.h"

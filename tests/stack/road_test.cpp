@@ -1,0 +1,431 @@
+// The whole road from a folder of frames to a stacked image, as a user takes it through the image
+// window's menu: the lights listed, master dark and flat computed from the folder, the frames
+// aligned by their stars (Ctrl+A), added with sigma clipping (Ctrl+I), the result saved as FITS
+// and checked independently (fitsverify; numpy, scipy, astropy and photutils in
+// tests/stack/road/). Folders of FITS and of DNG frames, and the variants: frames aligned while
+// they are added, a deviation-limit run with a skipped pass, the conversion.
+
+#include "align/autoalign/res/auto_match_resources.h"
+#include "image/files/image_save.h"
+#include "image/raw/raw_reader_install.h"
+#include "imagewin/convert/res/convert_resources.h"
+#include "imagewin/files/save_chooser.h"
+#include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/mastercalc/res/master_dialog_resources.h"
+#include "imagewin/view/image_window_fixture.h"
+#include "stack/convert/convert_job.h"
+#include "stack/imagelist/image_list_entry.h"
+#include "stack/job/stack_job.h"
+#include "stack/mastercalc/master_options.h"
+#include "stack/options/res/stack_options_resources.h"
+#include "support/dialog_answer.h"
+#include "support/dng_writer.h"
+#include "ui/progress/res/progress_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace imagewintest;
+using namespace platform;
+using uitest::DialogStep;
+
+namespace {
+
+// Debian's interpreter, the one python3-numpy, -astropy, -scipy and -photutils belong to.
+constexpr const char *kPython = "/usr/bin/python3";
+constexpr int kW = 320, kH = 240, kLights = 12, kDarks = 8, kFlats = 8;
+
+bool PythonChecksAvailable() {
+  const std::string probe = std::string(kPython) +
+                            " -c 'import numpy, scipy, astropy.io.fits, photutils.detection'"
+                            " >/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
+
+std::string Script(const char *name) {
+  return std::string(ORV_TEST_DATA_DIR) + "/../stack/road/" + name;
+}
+
+// Runs a command; its exit status, its output in out.
+int RunShell(const std::string &command, std::string &out) {
+  out.clear();
+  FILE *p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p)
+    return -1;
+  std::array<char, 512> buffer;
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), p))
+    out.append(buffer.data(), n);
+  const int status = ::pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
+    char t[] = "/tmp/orv_road_XXXXXX";
+    dir = mkdtemp(t);
+  }
+  // ORV_KEEP_ROAD keeps the folder for a look after a failure.
+  ~Scratch() {
+    if (std::getenv("ORV_KEEP_ROAD"))
+      std::printf("frames kept in %s\n", dir.c_str());
+    else
+      std::filesystem::remove_all(dir);
+  }
+  std::string File(const std::string &n) const { return (dir / n).string(); }
+};
+
+std::vector<std::string> Names(const char *stem, int n, const char *ext, bool twoDigits = false) {
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, twoDigits ? "%s%02d.%s" : "%s%d.%s", stem, i, ext);
+    names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<uint16_t> ReadWords(const std::string &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint16_t> v(bytes.size() / 2);
+  for (size_t i = 0; i < v.size(); ++i)
+    v[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                 static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  return v;
+}
+
+// The python generator's mosaics as DNG files of an RGGB camera, the raw files removed.
+bool MosaicsToDng(const Scratch &s) {
+  std::vector<std::string> stems;
+  for (const auto &e : std::filesystem::directory_iterator(s.dir))
+    if (e.path().extension() == ".raw")
+      stems.push_back(e.path().stem().string());
+  for (const std::string &stem : stems) {
+    SynthDng dng;
+    dng.width = kW;
+    dng.height = kH;
+    dng.white = 65535;
+    dng.data = ReadWords(s.File(stem + ".raw"));
+    if (dng.data.size() != size_t{kW} * kH || !WriteSynthDng(s.File(stem + ".dng"), dng))
+      return false;
+    std::filesystem::remove(s.File(stem + ".raw"));
+  }
+  return stems.size() == kLights + kDarks + kFlats;
+}
+
+// The job dialog of this kind that runs, if any.
+template <class D> D *Running() {
+  D *found = nullptr;
+  std::function<void(Window *)> walk = [&](Window *w) {
+    for (Window *c : w->GetChildren()) {
+      if (auto *d = dynamic_cast<D *>(c); d && d->Exists())
+        found = d;
+      walk(c);
+    }
+  };
+  walk(Application::Current()->GetMainWindow());
+  return found;
+}
+
+class RoadTest : public ImageWindowTest {
+protected:
+  void SetUp() override {
+    ImageWindowTest::SetUp();
+    FlatOptionRecord() = FlatMasterOptions{};
+    DarkOptionRecord() = DarkMasterOptions{};
+    RawComputationChoice() = -1;
+    InstallRawFileReader(); // as the program does at start
+  }
+
+  // The folder of frames: "fits" or "dng".
+  bool MakeFolder(const Scratch &s, const std::string &kind) {
+    const std::string run = std::string(kPython) + " '" + Script("make_frames.py") + "' '" +
+                            s.dir.string() + "' " + (kind == "fits" ? "fits" : "raw") + " " +
+                            std::to_string(kW) + " " + std::to_string(kH);
+    std::string out;
+    if (RunShell(run, out) != 0) {
+      ADD_FAILURE() << run << "\n" << out;
+      return false;
+    }
+    return kind == "fits" || MosaicsToDng(s);
+  }
+
+  static FileDialogResult Chosen(const Scratch &s, const std::vector<std::string> &names) {
+    FileDialogResult r;
+    r.folder = s.dir.string();
+    r.names = names;
+    r.filterIndex = 1;
+    return r;
+  }
+
+  // A window with the lights listed through "Bilder auswählen" (the first is the master).
+  BitmapView *ListLights(uitest::Prompts &prompts, const Scratch &s, const char *ext) {
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    prompts.AnswerOpenFile(Chosen(s, Names("light", kLights, ext, true)));
+    v->RunCommand(18125);
+    uitest::Pump();
+    return v;
+  }
+
+  // Master dark and master flat from the folder, their option dialogs confirmed as they stand.
+  static void MakeMasters(uitest::Prompts &prompts, const Scratch &s, BitmapView &v,
+                          const char *ext) {
+    prompts.AnswerOpenFile(Chosen(s, Names("dark", kDarks, ext)));
+    {
+      uitest::DialogAnswer answer({DialogStep{"Master-Dark erzeugen", {}, {}, kDarkOkId}});
+      v.RunCommand(18282);
+    }
+    prompts.AnswerOpenFile(Chosen(s, Names("flat", kFlats, ext)));
+    {
+      uitest::DialogAnswer answer({DialogStep{"Master-Flat erzeugen", {}, {}, kFlatOkId}});
+      v.RunCommand(18402);
+    }
+  }
+
+  // Ctrl+A: the alignment dialog confirmed, the job run, its log taken.
+  static void AlignAll(BitmapView &v) {
+    uitest::DialogAnswer answer({DialogStep{"Bilder automatisch ausrichten:", {}, {}, kAmOkId},
+                                 DialogStep{"Ausrichtungs-Ergebnis", {}, {}, IDOK}});
+    v.RunCommand(18250);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return answer.answered == 2; }, 60000));
+  }
+
+  // The image window other than these that appeared last.
+  BitmapView *NewestOther(std::initializer_list<BitmapView *> known) {
+    BitmapView *found = nullptr;
+    for (Window *c : client->GetChildren())
+      if (auto *f = dynamic_cast<BitmapFrame *>(c); f && f->Exists() && f->View())
+        if (std::find(known.begin(), known.end(), f->View()) == known.end())
+          found = f->View();
+    return found;
+  }
+
+  static std::string HistoryOf(const BitmapView &v) {
+    return v.History().text ? v.History().text : "";
+  }
+
+  // The window's image as a 16-bit FITS file, checked by fitsverify.
+  static void SaveFits(uitest::Prompts &prompts, BitmapView &v, const std::string &file) {
+    FileDialogResult r;
+    r.folder = std::filesystem::path(file).parent_path().string();
+    r.names = {std::filesystem::path(file).filename().string()};
+    r.filterIndex = 6; // FITS
+    prompts.AnswerSaveFile(r);
+    ASSERT_GT(v.SaveGraphic(SaveCheckRaw | SaveCheckWhole, 2), 0);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    if (std::system("command -v fitsverify >/dev/null 2>&1") != 0)
+      std::printf("fitsverify is not installed: the FITS check is left out\n");
+    else
+      EXPECT_EQ(std::system(("fitsverify -q -e '" + file + "' >/dev/null 2>&1").c_str()), 0)
+          << file;
+  }
+
+  // The independent check of a stacked image: "model" or "stars" (and "flipped" when the
+  // saved rows run the other way).
+  static void Check(const Scratch &s, const std::string &file, const std::string &what) {
+    const std::string run = std::string(kPython) + " '" + Script("check_stack.py") + "' '" +
+                            s.dir.string() + "' '" + file + "' " + what;
+    std::string out;
+    EXPECT_EQ(RunShell(run, out), 0) << out;
+    std::printf("%s", out.c_str());
+  }
+};
+
+} // namespace
+
+TEST_F(RoadTest, FitsFolderToSigmaClippedStack) {
+  if (!PythonChecksAvailable())
+    GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython
+                 << ": the road's independent checks need them";
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFolder(s, "fits"));
+  BitmapView *v = ListLights(prompts, s, "fits");
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->List()->Size(), kLights);
+  ASSERT_NE(v->CurrentImage(), nullptr);
+  MakeMasters(prompts, s, *v, "fits");
+  ASSERT_TRUE(v->Master(MasterDark).HasImage());
+  ASSERT_TRUE(v->Master(MasterFlat).HasImage());
+  AlignAll(*v);
+  for (int i = 1; i < kLights; ++i)
+    EXPECT_TRUE(v->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << i;
+
+  BitmapView *result = nullptr;
+  {
+    uitest::DialogAnswer answer(
+        {DialogStep{
+             "Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
+         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
+    v->RunCommand(18252);
+    result = NewestOther({v});
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+  }
+  const std::string h = HistoryOf(*result);
+  EXPECT_NE(h.find(" : Stack(12)"), std::string::npos) << h;
+  EXPECT_NE(h.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << h;
+  SaveFits(prompts, *result, s.File("stack.fits"));
+  // Signed sums (the window's negative-sums setting) come out with the list's zero offset added.
+  const bool keepNegative = (v->OwnSettings().options & DsOptKeepNegative) != 0;
+  Check(s, s.File("stack.fits"),
+        "model offset=" + std::to_string(keepNegative ? v->List()->ZeroOffset : 0));
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+// The same folder stacked with the deviation limit: the second pass is skipped (paused, then
+// "&Überspringen") and one more iteration asked on the last mean; the third pass ends the run,
+// whose intermediate window is the result. Then the conversion writes the calibrated lights and
+// never overwrites them.
+TEST_F(RoadTest, DeviationLimitWithASkippedPassAndConversion) {
+  if (!PythonChecksAvailable())
+    GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython
+                 << ": the road's independent checks need them";
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFolder(s, "fits"));
+  BitmapView *v = ListLights(prompts, s, "fits");
+  ASSERT_NE(v, nullptr);
+  MakeMasters(prompts, s, *v, "fits");
+  AlignAll(*v);
+
+  std::vector<bool> showEnabled;
+  {
+    uitest::DialogAnswer answer([&](HDialog &d, int) {
+      if (d.GetCaption() == "Bilder überlagern:") {
+        uitest::DialogAnswer::Answer(
+            d, {"", {}, {{kSoFirstCheckId + 13, false}, {kSoFirstCheckId + 14, true}}, kSoOkId});
+      } else if (d.GetCaption() == "Streuungs-Clipping:") {
+        // After the skip another iteration, after the next pass the end.
+        showEnabled.push_back(d.GetControl(kDlShowId)->IsEnabled());
+        uitest::DialogAnswer::Answer(d,
+                                     {"", {}, {{kDlIterateId, showEnabled.size() == 1}}, kDlOkId});
+      } else if (!dynamic_cast<StackProgressDialog *>(&d)) {
+        ADD_FAILURE() << "unexpected dialog " << d.GetCaption();
+        uitest::DialogAnswer::Press(d, IDCANCEL);
+      }
+    });
+    v->RunCommand(18252);
+    BitmapView *run = NewestOther({v});
+    ASSERT_NE(run, nullptr);
+    const Handle runHandle = run->GetHandle();
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] { return run->CurrentStackJob() && run->CurrentStackJob()->rejection.pass >= 1; }));
+    StackProgressDialog *dialog = Running<StackProgressDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetControl(kProgressFinishId)->GetCaption(), "&Überspringen");
+    dialog->ResumeOrPause();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->GetRunningState() == 0; }));
+    uitest::DialogAnswer::Press(*dialog, kProgressFinishId);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return Window::FromHandle(runHandle) == nullptr; }, 60000));
+  }
+  // The skipped pass offered no intermediate result; the last one shows in its own window.
+  EXPECT_EQ(showEnabled, (std::vector<bool>{false, true}));
+  BitmapView *mean = NewestOther({v});
+  ASSERT_NE(mean, nullptr);
+  const std::string h = HistoryOf(*mean);
+  EXPECT_NE(h.find(" : Stack(12)"), std::string::npos) << h;
+  EXPECT_NE(h.find("Mittel-Abweichung [-100% ... +10%]"), std::string::npos) << h;
+  SaveFits(prompts, *mean, s.File("mean.fits"));
+  Check(s, s.File("mean.fits"), "stars");
+
+  // Conversion into a folder of its own: each light calibrated alone, under its own name.
+  const std::filesystem::path out = s.dir / "out";
+  std::filesystem::create_directory(out);
+  const auto convert = [&](bool existing) {
+    FileDialogResult target;
+    target.folder = out.string();
+    target.names = {"x.fits"};
+    target.filterIndex = 6;
+    prompts.AnswerSaveFile(target);
+    // Existing names are refused one by one; Abort ends the job at the first.
+    if (existing)
+      prompts.AnswerMessageBox(IDABORT, "Eine Datei dieses Namens existiert bereits");
+    uitest::DialogAnswer answer({DialogStep{"Bilder konvertieren", {}, {}, kCvOkId}});
+    v->RunCommand(18253);
+    return uitest::PumpUntil([] { return !Running<CnvProgressDialog>(); }, 30000);
+  };
+  ASSERT_TRUE(convert(false));
+  const auto lights = Names("light", kLights, "fits", true);
+  for (const std::string &n : lights)
+    EXPECT_TRUE(std::filesystem::exists(out / n)) << n;
+  Check(s, out.string(), "converted");
+  const auto written = std::filesystem::last_write_time(out / lights[0]);
+  ASSERT_TRUE(convert(true));
+  EXPECT_EQ(std::filesystem::last_write_time(out / lights[0]), written);
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+// The road on DNG frames of an RGGB camera, then its variant with frames left unaligned, aligned
+// by their stars while they are added (option bit 16).
+TEST_F(RoadTest, DngFolderToSigmaClippedStacks) {
+  if (!PythonChecksAvailable())
+    GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython
+                 << ": the road's independent checks need them";
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFolder(s, "dng"));
+  BitmapView *v = ListLights(prompts, s, "dng");
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->List()->Size(), kLights);
+  MakeMasters(prompts, s, *v, "dng");
+  ASSERT_TRUE(v->Master(MasterDark).HasImage());
+  ASSERT_TRUE(v->Master(MasterFlat).HasImage());
+  AlignAll(*v);
+  BitmapView *result = nullptr;
+  {
+    uitest::DialogAnswer answer(
+        {DialogStep{
+             "Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
+         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
+    v->RunCommand(18252);
+    result = NewestOther({v});
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+  }
+  const std::string h = HistoryOf(*result);
+  EXPECT_NE(h.find(" : Stack(12)"), std::string::npos) << h;
+  EXPECT_NE(h.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << h;
+  SaveFits(prompts, *result, s.File("stack.fits"));
+  // Raw rows run from the top, FITS rows from the bottom.
+  Check(s, s.File("stack.fits"), "stars flipped");
+
+  // A second window with the lights still unaligned: they are aligned by their stars while they
+  // are added (option bit 16), the log shown at the end.
+  BitmapView *w = ListLights(prompts, s, "dng");
+  ASSERT_NE(w, nullptr);
+  MakeMasters(prompts, s, *w, "dng");
+  BitmapView *identified = nullptr;
+  {
+    uitest::DialogAnswer answer(
+        {DialogStep{"Bilder überlagern:",
+                    {{kSoKappaId, "3"}},
+                    {{kSoFirstCheckId + 13, true}, {kSoFirstCheckId + 16, true}},
+                    kSoOkId},
+         DialogStep{"Bilder automatisch ausrichten:", {}, {}, kAmOkId},
+         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL},
+         DialogStep{"Ausrichtungs-Ergebnis", {}, {}, IDOK}});
+    w->RunCommand(18252);
+    identified = NewestOther({v, w, result});
+    ASSERT_NE(identified, nullptr);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return answer.answered == 4; }, 60000));
+  }
+  for (int i = 1; i < kLights; ++i)
+    EXPECT_TRUE(w->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << i;
+  SaveFits(prompts, *identified, s.File("identified.fits"));
+  Check(s, s.File("identified.fits"), "stars flipped");
+  EXPECT_TRUE(prompts.Failures().empty());
+}

@@ -1,0 +1,164 @@
+#pragma once
+// Answers the modal dialogs a command opens, from a timer that ticks inside their modal loops.
+// Two forms: a script that gets every dialog taking the focus, or a list of expected modal
+// dialogs, each recognised by its caption, its controls set by id and one button pressed; a modal
+// dialog the list does not expect fails the test and is cancelled; job dialogs (progress dialogs,
+// modal or not) run on their own and are passed over. A modal loop that shows no
+// dialog for two seconds (and runs no job) is ended, so a test cannot hang.
+
+#include "platform/application.h"
+#include "platform/controls/button.h"
+#include "platform/controls/edit.h"
+#include "platform/messages.h"
+#include "support/test_window.h"
+#include "ui/dialog/hdialog.h"
+#include "ui/progress/progress_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace uitest {
+
+// One expected modal dialog.
+struct DialogStep {
+  std::string caption;                            // the caption begins with this
+  std::vector<std::pair<int, std::string>> texts; // edit id, text typed into it
+  std::vector<std::pair<int, bool>> checks;       // check box or radio button id, state wanted
+  int button = platform::IDOK;                    // pressed last
+};
+
+class DialogAnswer : public platform::test::TestWindow {
+public:
+  explicit DialogAnswer(std::function<void(HDialog &, int)> script) : script_(std::move(script)) {
+    Start();
+  }
+  explicit DialogAnswer(std::function<void(HDialog &)> script)
+      : script_([s = std::move(script)](HDialog &d, int) { s(d); }) {
+    Start();
+  }
+  explicit DialogAnswer(std::vector<DialogStep> steps) : steps_(steps.begin(), steps.end()) {
+    stepsOnly_ = true;
+    Start();
+  }
+  ~DialogAnswer() override {
+    for (const DialogStep &s : steps_)
+      ADD_FAILURE() << "the dialog \"" << s.caption << "\" was expected but never came";
+  }
+
+  // Sets the controls of d as a person would and presses the step's button.
+  static void Answer(HDialog &d, const DialogStep &step) {
+    for (const auto &[id, text] : step.texts) {
+      auto *e = dynamic_cast<platform::Edit *>(d.GetControl(id));
+      if (!e || !e->IsEnabled()) {
+        ADD_FAILURE() << (e ? "disabled" : "no") << " edit " << id << " in \"" << d.GetCaption()
+                      << "\"";
+        continue;
+      }
+      e->SetSelection(0, -1);
+      e->ReplaceSel(text);
+    }
+    for (const auto &[id, on] : step.checks) {
+      auto *b = dynamic_cast<platform::Button *>(d.GetControl(id));
+      if (!b) {
+        ADD_FAILURE() << "no button " << id << " in \"" << d.GetCaption() << "\"";
+        continue;
+      }
+      if ((b->GetCheck() == platform::BST_CHECKED) == on)
+        continue;
+      // A person cannot change a disabled control.
+      if (!b->IsEnabled())
+        ADD_FAILURE() << "disabled button " << id << " in \"" << d.GetCaption() << "\"";
+      else
+        b->Click();
+    }
+    Press(d, step.button);
+  }
+  // Presses the button with this id (IDOK and IDCANCEL also without a control, like the keys).
+  static void Press(HDialog &d, int id) {
+    if (auto *b = dynamic_cast<platform::Button *>(d.GetControl(id)))
+      b->Click();
+    else
+      d.SendMessage(platform::WM_COMMAND, platform::CommandWParam(id, platform::BN_CLICKED), 0);
+  }
+
+  int answered = 0;
+  std::vector<std::string> captions; // of every dialog answered, in order
+
+private:
+  void Start() {
+    onMessage = [this](platform::test::TestWindow &,
+                       const platform::Message &m) -> std::optional<platform::LResult> {
+      if (m.msg == platform::WM_TIMER)
+        Tick();
+      return m.msg == platform::WM_TIMER ? std::optional<platform::LResult>(0) : std::nullopt;
+    };
+    Create();
+    SetTimer(1, 20);
+  }
+
+  static bool IsModal(const HDialog &d) { return d.IsExecuting() || d.InOwnModalLoop(); }
+  static bool IsJob(HDialog *d) { return dynamic_cast<SimpleProgressDialog *>(d) != nullptr; }
+
+  // The dialog that has the focus; without one (a display that has not activated it) the
+  // newest modal dialog below the main window.
+  static HDialog *Current(bool modalOnly) {
+    for (platform::Window *w = platform::Window::GetFocus(); w; w = w->GetParent())
+      if (auto *d = dynamic_cast<HDialog *>(w); d && (!modalOnly || (IsModal(*d) && !IsJob(d))))
+        return d;
+    return NewestModal(false);
+  }
+
+  // The newest modal dialog below the main window: a job dialog or another one.
+  static HDialog *NewestModal(bool job) {
+    HDialog *found = nullptr;
+    std::function<void(platform::Window *)> walk = [&](platform::Window *w) {
+      for (platform::Window *c : w->GetChildren()) {
+        if (auto *d = dynamic_cast<HDialog *>(c);
+            d && d->Exists() && IsModal(*d) && IsJob(d) == job)
+          found = d;
+        walk(c);
+      }
+    };
+    if (platform::Window *main = platform::Application::Current()->GetMainWindow())
+      walk(main);
+    return found;
+  }
+
+  void Tick() {
+    platform::Application *app = platform::Application::Current();
+    HDialog *d = Current(stepsOnly_);
+    if (d && d->GetHandle() != last_) {
+      last_ = d->GetHandle();
+      idle_ = 0;
+      captions.push_back(d->GetCaption());
+      const int n = answered++;
+      if (!stepsOnly_) {
+        script_(*d, n);
+      } else if (steps_.empty() || d->GetCaption().rfind(steps_.front().caption, 0) != 0) {
+        ADD_FAILURE() << "unexpected dialog \"" << d->GetCaption() << "\""
+                      << (steps_.empty() ? std::string()
+                                         : ", expected \"" + steps_.front().caption + "\"");
+        Press(*d, platform::IDCANCEL);
+      } else {
+        const DialogStep step = std::move(steps_.front());
+        steps_.pop_front();
+        Answer(*d, step);
+      }
+    } else if (!d && app->ModalDepth() > 0 && !NewestModal(true) && ++idle_ > 100) {
+      app->EndModalLoop(platform::IDCANCEL);
+    }
+  }
+
+  std::function<void(HDialog &, int)> script_;
+  std::deque<DialogStep> steps_;
+  bool stepsOnly_ = false;
+  platform::Handle last_ = 0;
+  int idle_ = 0;
+};
+
+} // namespace uitest
