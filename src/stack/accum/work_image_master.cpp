@@ -9,9 +9,14 @@
 #include "stack/accum/tile_walk.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -44,6 +49,106 @@ struct MeanSum {
   }
   double Mean() const { return n ? (total + part) / n : 0.0; }
 };
+
+#if defined(__SSE2__)
+// The three-colour adding on whole pixels, one 128-bit lane set per pixel. A sample v with the
+// dark d is kept when the colours of v - d sum to at most meanLimit and not all three exceed
+// their limits; a kept sample adds v and a weight of 1. Colour limits count only when none is
+// above 65279, and sums lie within +-196605, so 32-bit lanes decide as the 64-bit rule does.
+struct ThreeColourRule {
+  __m128i limits; // per colour; the weight lane never exceeds
+  int32_t meanLimit;
+
+  ThreeColourRule(const uint32_t limit[3], bool meanOnly, int64_t sumLimit) {
+    int32_t l[3];
+    for (int c = 0; c < 3; ++c)
+      l[c] = meanOnly ? INT32_MAX : static_cast<int32_t>(limit[c]);
+    limits = _mm_set_epi32(INT32_MAX, l[2], l[1], l[0]);
+    meanLimit = static_cast<int32_t>(std::clamp<int64_t>(sumLimit, INT32_MIN, INT32_MAX));
+  }
+
+  // v and d: the four words of a frame and a dark pixel as 32-bit lanes.
+  void Add(HiResPixel *p, __m128i v, __m128i d) const {
+    const __m128i colours = _mm_set_epi32(0, -1, -1, -1);
+    v = _mm_and_si128(v, colours);
+    const __m128i e = _mm_sub_epi32(v, _mm_and_si128(d, colours));
+    const int over = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(e, limits)));
+    const __m128i pairs = _mm_add_epi32(e, _mm_shuffle_epi32(e, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i sum = _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    const int32_t keep = _mm_cvtsi128_si32(sum) <= meanLimit && over != 7 ? -1 : 0;
+    const __m128i add =
+        _mm_and_si128(_mm_or_si128(v, _mm_set_epi32(1, 0, 0, 0)), _mm_set1_epi32(keep));
+    __m128i *q = reinterpret_cast<__m128i *>(p);
+    _mm_storeu_si128(q, _mm_add_epi32(_mm_loadu_si128(q), add));
+  }
+};
+
+inline __m128i Load2(const char *p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+inline __m128i Load1(const char *p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+}
+
+// Frames (and the dark) with contiguous columns: one load gives the pixels of two working rows,
+// so each tile is walked two rows at a time. The tile's rows are far apart in the working image
+// and its columns far apart in the frame, too many streams for the hardware to follow: the next
+// tile is fetched ahead while this one is added.
+template <bool Dark>
+void AddThreeColours(WorkImage &wi, const PixelGrid &frame, const PixelGrid &dark,
+                     const ThreeColourRule &rule) {
+  const int32_t width = wi.Width();
+  HiResPixel *const sum = wi.pixels.get();
+  WalkTileBlocks(
+      width, wi.Height(),
+      [&, g = frame, d = dark, r = rule](int32_t j0, int32_t j1, int32_t i0, int32_t i1) {
+        const __m128i zero = _mm_setzero_si128();
+        const int32_t n0 = i1, n1 = std::min(width, i1 + (i1 - i0));
+        const int64_t columnBytes = int64_t{j1 - j0} * 8;
+        auto fetchColumn = [columnBytes](const char *c) {
+          for (int64_t k = 0; k < columnBytes; k += 64)
+            __builtin_prefetch(c + k, 0, 2);
+        };
+        int32_t y = j0;
+        for (; y + 1 < j1; y += 2) {
+          HiResPixel *o0 = sum + int64_t{y} * width, *o1 = o0 + width;
+          for (int32_t x = n0; x < n1; x += 4) {
+            __builtin_prefetch(o0 + x, 1, 2);
+            __builtin_prefetch(o1 + x, 1, 2);
+          }
+          for (int32_t x = n0 + (y - j0); x < std::min(n1, n0 + (y - j0) + 2); ++x) {
+            fetchColumn(g.At(x, j0));
+            if constexpr (Dark)
+              fetchColumn(d.At(x, j0));
+          }
+          const char *q = g.At(i0, y);
+          const char *e = Dark ? d.At(i0, y) : nullptr;
+          for (int32_t x = i0; x < i1; ++x, q += g.s0) {
+            const __m128i v = Load2(q);
+            __m128i w = zero;
+            if constexpr (Dark) {
+              w = Load2(e);
+              e += d.s0;
+            }
+            r.Add(o0 + x, _mm_unpacklo_epi16(v, zero), _mm_unpacklo_epi16(w, zero));
+            r.Add(o1 + x, _mm_unpackhi_epi16(v, zero), _mm_unpackhi_epi16(w, zero));
+          }
+        }
+        if (y < j1) {
+          HiResPixel *o = sum + int64_t{y} * width;
+          for (int32_t x = i0; x < i1; ++x) {
+            const __m128i w = Dark ? Load1(d.At(x, y)) : zero;
+            r.Add(o + x, _mm_unpacklo_epi16(Load1(g.At(x, y)), zero), _mm_unpacklo_epi16(w, zero));
+          }
+        }
+      });
+}
+
+// Whether the three-colour loop above takes the frame: contiguous columns in frame and dark.
+bool AddsThreeColours(const PixelGrid &g, const PixelGrid *dark) {
+  return g.s1 == 8 && (!dark || dark->s1 == 8);
+}
+#endif
 
 } // namespace
 
@@ -92,10 +197,21 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
       for (int c = 0; c <= lastChannel; ++c)
         maxLimit = std::max(maxLimit, limit[c]);
       if (lastChannel == 2) {
+        const bool meanOnly = maxLimit > 65279;
+#if defined(__SSE2__)
+        if (AddsThreeColours(g, reference ? &ref : nullptr)) {
+          const ThreeColourRule rule(limit, meanOnly, A);
+          if (reference)
+            AddThreeColours<true>(*this, g, ref, rule);
+          else
+            AddThreeColours<false>(*this, g, ref, rule);
+          ++frames;
+          return nullptr;
+        }
+#endif
         // Three channels: the rule below with the channels unrolled, a sample added only when
         // it is kept.
         const int64_t l0 = limit[0], l1 = limit[1], l2 = limit[2];
-        const bool meanOnly = maxLimit > 65279;
         WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
           HiResPixel *row = &At(0, y);
           for (int32_t x = x0; x < x1; ++x) {
@@ -149,9 +265,22 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
     ++frames;
     return nullptr;
   }
-  if (!pixels) {
+  const bool first = !pixels;
+  if (first) {
     AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
     ClearFresh();
+  } else if (g.width != width || g.height != height) {
+    return kSizeText;
+  }
+#if defined(__SSE2__)
+  // Without cut-outs every sample is kept; the first frame adds to the zeroed sum.
+  if (lastChannel == 2 && AddsThreeColours(g, nullptr)) {
+    AddThreeColours<false>(*this, g, g, ThreeColourRule(limit, true, INT64_MAX));
+    ++frames;
+    return nullptr;
+  }
+#endif
+  if (first) {
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {
         HiResPixel &p = At(x, y);
@@ -162,8 +291,6 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
     frames = 1;
     return nullptr;
   }
-  if (g.width != width || g.height != height)
-    return kSizeText;
   WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
     for (int32_t x = x0; x < x1; ++x) {
       HiResPixel &p = At(x, y);
