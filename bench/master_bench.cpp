@@ -89,6 +89,7 @@ void BM_MasterDarkCutOut(benchmark::State &state) {
   Arry &f = DarkFrame();
   double first = 0;
   std::vector<double> later;
+  Floor floor;
   for (auto _ : state) {
     WorkImage wi;
     wi.lastChannel = 2;
@@ -104,10 +105,11 @@ void BM_MasterDarkCutOut(benchmark::State &state) {
       else
         later.push_back(Since(t0));
     }
+    // While the sum still holds its memory, so that the floor's sum is as fresh as it was.
+    floor = FloorSeconds(f);
   }
   const double frame = Median(later);
   const auto [fastest, slowest] = std::minmax_element(later.begin(), later.end());
-  const Floor floor = FloorSeconds(f);
   state.counters["first ms"] = first * 1e3;
   state.counters["floor first ms"] = floor.first * 1e3;
   state.counters["ms/frame"] = frame * 1e3;
