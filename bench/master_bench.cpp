@@ -1,14 +1,20 @@
 // Adding 6000 x 4000 dark frames into a master with the bright-pixel cut-out, against the
-// memory-bandwidth floor over the same bytes measured in the same run (read every frame byte,
-// read-modify-write every working byte once). "x floor" is the ratio of the two per frame; the
-// adding includes allocating and clearing the sum, which the first frame does.
+// memory-bandwidth floor over the same bytes measured in the same run: read every frame byte and
+// read-modify-write every working byte once, in memory order on both sides, with the same threads
+// and on a sum allocated as the adding allocates its own. The first frame allocates the sum and
+// faults its pages in; the floor's first pass does the same on a fresh sum. Later frames and
+// floor passes are compared by their medians, so that a frame slowed by other load on the machine
+// counts no more than on the floor's side; "x floor" is that ratio, "x floor run" the one of the
+// whole run of thirty frames against the first floor pass and twenty-nine medians.
 
 #include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
+#include "stack/accum/parallel_rows.h"
 #include "stack/accum/work_image.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <vector>
@@ -16,6 +22,12 @@
 namespace {
 
 constexpr uint32_t kW = 6000, kH = 4000;
+constexpr int kFrames = 30;
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 Arry &DarkFrame() {
   static Arry frame = [] {
@@ -33,52 +45,80 @@ Arry &DarkFrame() {
   return frame;
 }
 
-double FloorSeconds(const Arry &f, int frames) {
-  std::vector<HiResPixel> sum(size_t{kW} * kH);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Floor {
+  double first = 0; // a pass over a fresh sum, its page faults included
+  double later = 0; // the median of the passes after it
+};
+
+Floor FloorSeconds(const Arry &f) {
+  WorkImage sum;
+  sum.AllocatePlain(kW, kH);
+  HiResPixel *s = sum.pixels.get();
   const uint64_t *p = reinterpret_cast<const uint64_t *>(f.Data());
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int k = 0; k < frames; ++k) {
-    for (size_t i = 0; i < sum.size(); ++i) {
+  const int64_t n = int64_t{kW} * kH;
+  Floor out;
+  std::vector<double> later;
+  for (int k = 0; k < 10; ++k) {
+    const auto t0 = Clock::now();
+    ORV_PARALLEL_ROWS
+    for (int64_t i = 0; i < n; ++i) {
       const uint64_t v = p[i];
-      sum[i].r += static_cast<uint16_t>(v);
-      sum[i].g += static_cast<uint16_t>(v >> 16);
-      sum[i].b += static_cast<uint16_t>(v >> 32);
-      sum[i].w += 1;
+      s[i].r += static_cast<uint16_t>(v);
+      s[i].g += static_cast<uint16_t>(v >> 16);
+      s[i].b += static_cast<uint16_t>(v >> 32);
+      s[i].w += 1;
     }
-    benchmark::DoNotOptimize(sum.data());
+    benchmark::DoNotOptimize(s);
+    const double t = Since(t0);
+    if (k == 0)
+      out.first = t;
+    else
+      later.push_back(t);
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / frames;
+  out.later = Median(later);
+  return out;
 }
 
 // Thirty darks per iteration, RGB cut-out at 200 per colour and a mean limit of 200.
 void BM_MasterDarkCutOut(benchmark::State &state) {
   Arry &f = DarkFrame();
-  constexpr int kFrames = 30;
-  double add = 0, first = 0;
-  int runs = 0;
+  double first = 0;
+  std::vector<double> later;
+  Floor floor;
   for (auto _ : state) {
     WorkImage wi;
     wi.lastChannel = 2;
     wi.limit[0] = wi.limit[1] = wi.limit[2] = 200 * 256;
     wi.limitMode = 200 * 256;
-    // As in a master run, the first frame allocates the sum: its cost is part of the adding.
-    const auto t0 = std::chrono::steady_clock::now();
     for (int k = 0; k < kFrames; ++k) {
+      // As in a master run, the first frame allocates the sum.
+      const auto t0 = Clock::now();
       ImageFileIter it(&f);
       benchmark::DoNotOptimize(wi.AddForMaster(it));
       if (k == 0)
-        first += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        first = Since(t0);
+      else
+        later.push_back(Since(t0));
     }
-    add += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++runs;
+    // While the sum still holds its memory, so that the floor's sum is as fresh as it was.
+    floor = FloorSeconds(f);
   }
-  const double perFrame = add / (kFrames * runs);
-  const double floor = FloorSeconds(f, 3);
-  state.counters["ms/frame"] = perFrame * 1e3;
-  state.counters["floor ms/frame"] = floor * 1e3;
-  state.counters["x floor"] = perFrame / floor;
-  // The first frame allocates and clears the sum as well.
-  state.counters["first ms"] = first / runs * 1e3;
+  const double frame = Median(later);
+  const auto [fastest, slowest] = std::minmax_element(later.begin(), later.end());
+  state.counters["first ms"] = first * 1e3;
+  state.counters["floor first ms"] = floor.first * 1e3;
+  state.counters["ms/frame"] = frame * 1e3;
+  state.counters["fastest ms"] = *fastest * 1e3;
+  state.counters["slowest ms"] = *slowest * 1e3;
+  state.counters["floor ms/frame"] = floor.later * 1e3;
+  state.counters["x floor"] = frame / floor.later;
+  state.counters["x floor run"] =
+      (first + frame * (kFrames - 1)) / (floor.first + floor.later * (kFrames - 1));
 }
 BENCHMARK(BM_MasterDarkCutOut)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -136,7 +136,7 @@ void BM_InterpolateBadPixels(benchmark::State &state) {
   CompactRawIter it;
   it.Attach(Compact().data(), kWidth, kHeight, kWidth, 2, false);
   RawToRGB16(it, image);
-  std::vector<BadPixelEntry> listed;
+  std::vector<BadPixelRowEntry> listed;
   for (uint32_t i = 0; i < 10000; ++i) {
     const uint32_t p = i * 2400u + (i * 7919u) % 2400u; // rising row by row
     listed.push_back({static_cast<uint16_t>(p % kWidth), static_cast<uint16_t>(p / kWidth), 7});

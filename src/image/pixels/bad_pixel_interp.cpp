@@ -26,7 +26,7 @@ uint8_t BadPixelRowList::IsListed(int32_t px, int32_t py, int channel) const {
   const int32_t refRow = cursor > 0 && cursor <= entries.size() ? entries[cursor - 1].y : py;
   // Entries already written back in this pass, from the last one written.
   for (uint64_t i = outputCount; i-- > 0;) {
-    const BadPixelEntry &e = entries[i];
+    const BadPixelRowEntry &e = entries[i];
     if (e.x == px && e.y == py)
       return (e.bits >> channel) & 1;
     if (e.y < refRow - window)
@@ -34,7 +34,7 @@ uint8_t BadPixelRowList::IsListed(int32_t px, int32_t py, int channel) const {
   }
   // Entries still to come in this pass.
   for (uint64_t i = cursor; i < entries.size(); ++i) {
-    const BadPixelEntry &e = entries[i];
+    const BadPixelRowEntry &e = entries[i];
     if (e.x == px && e.y == py)
       return (e.bits >> channel) & 1;
     if (e.y > refRow + 2 * window)
@@ -72,9 +72,9 @@ uint64_t RunPasses(BadPixelRowList &list, Interp &interp, uint32_t mode, Progres
     }
     uint64_t failed = 0;
     const uint64_t n = list.Size();
-    BadPixelEntry *entries = list.entries.data();
+    BadPixelRowEntry *entries = list.entries.data();
     while (list.cursor < n) {
-      const BadPixelEntry e = entries[list.cursor++];
+      const BadPixelRowEntry e = entries[list.cursor++];
       if (progress && list.cursor % 1000 == 0) {
         progress->Update(1000);
         if (progress->Aborted())

@@ -14,9 +14,11 @@
 class ProgressInfo;
 class pixelInterpolator;
 
-// One listed pixel: its channel bits (bit n = channel n bad) in the low byte;
-// the high byte is free for the interpolation's bookkeeping.
-struct BadPixelEntry {
+// One listed pixel of the row list: its channel bits (bit n = channel n bad) in
+// the low byte; the high byte is free for the interpolation's bookkeeping. The
+// stored bad-pixel list has its own entries (BadPixelEntry, signed, with whole
+// rows and columns).
+struct BadPixelRowEntry {
   uint16_t x = 0;
   uint16_t y = 0;
   uint16_t bits = 0;
@@ -37,7 +39,7 @@ enum : uint32_t {
 // never grows the list.
 class BadPixelRowList {
 public:
-  std::vector<BadPixelEntry> entries;
+  std::vector<BadPixelRowEntry> entries;
   uint64_t cursor = 0;      // next entry to process
   uint64_t outputCount = 0; // entries written back in this pass
   int32_t window = 1;       // rows searched around the current one

@@ -16,18 +16,24 @@
 inline constexpr int32_t kTileRows = 64;
 inline constexpr int32_t kTileCols = 64;
 
-// Calls row(j, i0, i1) for the row j of the window and its columns i0 <= i < i1, tile by tile.
-template <class Row> void WalkTiles(int32_t cols, int32_t rows, Row &&row) {
+// Calls block(j0, j1, i0, i1) for every tile: rows j0 <= j < j1 of the window, columns
+// i0 <= i < i1. For loops that take several rows of a tile at once.
+template <class Block> void WalkTileBlocks(int32_t cols, int32_t rows, Block &&block) {
   const int32_t strips = (rows + kTileRows - 1) / kTileRows;
   ORV_PARALLEL_ROWS
   for (int32_t s = 0; s < strips; ++s) {
     const int32_t j0 = s * kTileRows, j1 = std::min(rows, j0 + kTileRows);
-    for (int32_t i0 = 0; i0 < cols; i0 += kTileCols) {
-      const int32_t i1 = std::min(cols, i0 + kTileCols);
-      for (int32_t j = j0; j < j1; ++j)
-        row(j, i0, i1);
-    }
+    for (int32_t i0 = 0; i0 < cols; i0 += kTileCols)
+      block(j0, j1, i0, std::min(cols, i0 + kTileCols));
   }
+}
+
+// Calls row(j, i0, i1) for the row j of the window and its columns i0 <= i < i1, tile by tile.
+template <class Row> void WalkTiles(int32_t cols, int32_t rows, Row &&row) {
+  WalkTileBlocks(cols, rows, [&](int32_t j0, int32_t j1, int32_t i0, int32_t i1) {
+    for (int32_t j = j0; j < j1; ++j)
+      row(j, i0, i1);
+  });
 }
 
 // The same with a sum of what row() returns (counts, exact in any order). tileCols = cols walks

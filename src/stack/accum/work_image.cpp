@@ -1,5 +1,6 @@
 #include "stack/accum/work_image.h"
 
+#include "base/array/large_buffer.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/drgb16.h"
 #include "stack/accum/parallel_rows.h"
@@ -48,6 +49,9 @@ void WorkImage::AllocatePixels(uint32_t w, uint32_t h) {
   void *memory = std::calloc(n, sizeof(HiResPixel));
   if (!memory)
     throw std::bad_alloc();
+  // A large sum is fresh from the kernel, untouched: on huge pages its first frame faults once
+  // per 2 MiB instead of once per 4 KiB.
+  AdviseHugePages(memory, n * sizeof(HiResPixel));
   pixels.reset(static_cast<HiResPixel *>(memory));
   width = static_cast<int32_t>(w);
   height = static_cast<int32_t>(h);

@@ -9,9 +9,17 @@
 #include "stack/accum/tile_walk.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORV_MASTER_AVX2 1
+#include <immintrin.h>
+#else
+#define ORV_MASTER_AVX2 0
+#endif
 
 namespace {
 
@@ -44,6 +52,148 @@ struct MeanSum {
   }
   double Mean() const { return n ? (total + part) / n : 0.0; }
 };
+
+#if ORV_MASTER_AVX2
+// The three-colour adding, two pixels at a time in the halves of a 256-bit register: 32-bit lanes
+// r, g, b and the fourth word. A sample v with the dark d is kept when the colours of v - d sum to
+// at most meanLimit and not all three exceed their limits; a kept sample adds v and a weight of 1.
+// Colour limits count only when none is above 65279, and sums lie within +-196605, so 32-bit
+// lanes decide as the 64-bit rule does.
+struct ThreeColourRule {
+  int32_t limit[3];
+  int32_t meanLimit;
+
+  ThreeColourRule(const uint32_t lim[3], bool meanOnly, int64_t sumLimit) {
+    for (int c = 0; c < 3; ++c)
+      limit[c] = meanOnly ? INT32_MAX : static_cast<int32_t>(lim[c]);
+    meanLimit = static_cast<int32_t>(std::clamp<int64_t>(sumLimit, INT32_MIN, INT32_MAX));
+  }
+};
+
+#define ORV_AVX2 __attribute__((target("avx2")))
+
+struct ThreeColourLanes {
+  __m256i limits, meanLimit;
+
+  ORV_AVX2 explicit ThreeColourLanes(const ThreeColourRule &r) {
+    // The fourth lane is always over: all four lanes over means all three colours.
+    limits = _mm256_setr_epi32(r.limit[0], r.limit[1], r.limit[2], INT32_MIN, r.limit[0],
+                               r.limit[1], r.limit[2], INT32_MIN);
+    meanLimit = _mm256_set1_epi32(r.meanLimit);
+  }
+
+  // What two pixels add: v, d their frame and dark words widened to 32 bits.
+  ORV_AVX2 __m256i Kept(__m256i v, __m256i d) const {
+    const __m256i colours = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256i weight = _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 0, 1);
+    v = _mm256_and_si256(v, colours);
+    const __m256i e = _mm256_sub_epi32(v, _mm256_and_si256(d, colours));
+    __m256i over = _mm256_cmpgt_epi32(e, limits);
+    over = _mm256_and_si256(over, _mm256_shuffle_epi32(over, _MM_SHUFFLE(2, 3, 0, 1)));
+    over = _mm256_and_si256(over, _mm256_shuffle_epi32(over, _MM_SHUFFLE(1, 0, 3, 2)));
+    __m256i sum = _mm256_add_epi32(e, _mm256_shuffle_epi32(e, _MM_SHUFFLE(2, 3, 0, 1)));
+    sum = _mm256_add_epi32(sum, _mm256_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m256i drop = _mm256_or_si256(over, _mm256_cmpgt_epi32(sum, meanLimit));
+    return _mm256_andnot_si256(drop, _mm256_or_si256(v, weight));
+  }
+};
+
+ORV_AVX2 inline __m128i Load8(const char *p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+}
+ORV_AVX2 inline __m128i Load16(const char *p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+// Two pixels anywhere: frame words at q0, q1 (dark at d0, d1) into p0 and p1; p1 null for one.
+template <bool Dark>
+ORV_AVX2 void AddPixelPair(const ThreeColourLanes &lanes, const char *q0, const char *q1,
+                           const char *d0, const char *d1, HiResPixel *p0, HiResPixel *p1) {
+  const __m256i v = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(Load8(q0), Load8(q1)));
+  const __m256i d = Dark ? _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(Load8(d0), Load8(d1)))
+                         : _mm256_setzero_si256();
+  const __m256i add = lanes.Kept(v, d);
+  __m128i *a = reinterpret_cast<__m128i *>(p0);
+  _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), _mm256_castsi256_si128(add)));
+  if (p1) {
+    __m128i *b = reinterpret_cast<__m128i *>(p1);
+    _mm_storeu_si128(b, _mm_add_epi32(_mm_loadu_si128(b), _mm256_extracti128_si256(add, 1)));
+  }
+}
+
+// One tile of a frame (and dark) with contiguous columns, in blocks of 2 x 2 pixels: one 16-byte
+// load gives a column's two rows, and each working row takes two neighbours at once. The tile's
+// rows lie far apart in the working image and its columns far apart in the frame, too many
+// streams for the hardware to follow: the next tile is fetched ahead while this one is added.
+template <bool Dark>
+ORV_AVX2 void AddThreeColourTile(HiResPixel *sum, int32_t width, const PixelGrid &g,
+                                 const PixelGrid &dark, const ThreeColourRule &rule, int32_t j0,
+                                 int32_t j1, int32_t i0, int32_t i1) {
+  const ThreeColourLanes lanes(rule);
+  const int32_t n0 = i1, n1 = std::min(width, i1 + (i1 - i0));
+  const int64_t columnBytes = int64_t{j1 - j0} * 8;
+  int32_t y = j0;
+  for (; y + 1 < j1; y += 2) {
+    HiResPixel *o0 = sum + int64_t{y} * width, *o1 = o0 + width;
+    for (int32_t x = n0; x < n1; x += 4) {
+      __builtin_prefetch(o0 + x, 1, 2);
+      __builtin_prefetch(o1 + x, 1, 2);
+    }
+    for (int32_t x = n0 + (y - j0); x < std::min(n1, n0 + (y - j0) + 2); ++x)
+      for (int64_t k = 0; k < columnBytes; k += 64) {
+        __builtin_prefetch(g.At(x, j0) + k, 0, 2);
+        if constexpr (Dark)
+          __builtin_prefetch(dark.At(x, j0) + k, 0, 2);
+      }
+    const char *q = g.At(i0, y);
+    const char *e = Dark ? dark.At(i0, y) : nullptr;
+    int32_t x = i0;
+    for (; x + 1 < i1; x += 2, q += 2 * g.s0) {
+      const __m128i a = Load16(q), b = Load16(q + g.s0);
+      __m256i da = _mm256_setzero_si256(), db = da;
+      if constexpr (Dark) {
+        const __m128i c = Load16(e), f = Load16(e + dark.s0);
+        da = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(c, f));
+        db = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(c, f));
+        e += 2 * dark.s0;
+      }
+      __m256i *p0 = reinterpret_cast<__m256i *>(o0 + x), *p1 = reinterpret_cast<__m256i *>(o1 + x);
+      const __m256i add0 = lanes.Kept(_mm256_cvtepu16_epi32(_mm_unpacklo_epi64(a, b)), da);
+      const __m256i add1 = lanes.Kept(_mm256_cvtepu16_epi32(_mm_unpackhi_epi64(a, b)), db);
+      _mm256_storeu_si256(p0, _mm256_add_epi32(_mm256_loadu_si256(p0), add0));
+      _mm256_storeu_si256(p1, _mm256_add_epi32(_mm256_loadu_si256(p1), add1));
+    }
+    if (x < i1)
+      AddPixelPair<Dark>(lanes, g.At(x, y), g.At(x, y + 1), Dark ? dark.At(x, y) : nullptr,
+                         Dark ? dark.At(x, y + 1) : nullptr, o0 + x, o1 + x);
+  }
+  if (y < j1) {
+    HiResPixel *o = sum + int64_t{y} * width;
+    for (int32_t x = i0; x < i1; x += 2) {
+      const int32_t x1 = x + 1 < i1 ? x + 1 : x;
+      AddPixelPair<Dark>(lanes, g.At(x, y), g.At(x1, y), Dark ? dark.At(x, y) : nullptr,
+                         Dark ? dark.At(x1, y) : nullptr, o + x, x1 != x ? o + x1 : nullptr);
+    }
+  }
+}
+
+template <bool Dark>
+void AddThreeColours(WorkImage &wi, const PixelGrid &g, const PixelGrid &dark,
+                     const ThreeColourRule &rule) {
+  const int32_t width = wi.Width();
+  HiResPixel *const sum = wi.pixels.get();
+  WalkTileBlocks(width, wi.Height(), [&](int32_t j0, int32_t j1, int32_t i0, int32_t i1) {
+    AddThreeColourTile<Dark>(sum, width, g, dark, rule, j0, j1, i0, i1);
+  });
+}
+
+// Whether the loop above takes the frame: the processor has the instructions, and frame and dark
+// have contiguous columns. Otherwise the portable loops below add it, with the same result.
+bool AddsThreeColours(const PixelGrid &g, const PixelGrid *dark) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && g.s1 == 8 && (!dark || dark->s1 == 8);
+}
+#endif
 
 } // namespace
 
@@ -92,10 +242,21 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
       for (int c = 0; c <= lastChannel; ++c)
         maxLimit = std::max(maxLimit, limit[c]);
       if (lastChannel == 2) {
+        const bool meanOnly = maxLimit > 65279;
+#if ORV_MASTER_AVX2
+        if (AddsThreeColours(g, reference ? &ref : nullptr)) {
+          const ThreeColourRule rule(limit, meanOnly, A);
+          if (reference)
+            AddThreeColours<true>(*this, g, ref, rule);
+          else
+            AddThreeColours<false>(*this, g, ref, rule);
+          ++frames;
+          return nullptr;
+        }
+#endif
         // Three channels: the rule below with the channels unrolled, a sample added only when
         // it is kept.
         const int64_t l0 = limit[0], l1 = limit[1], l2 = limit[2];
-        const bool meanOnly = maxLimit > 65279;
         WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
           HiResPixel *row = &At(0, y);
           for (int32_t x = x0; x < x1; ++x) {
@@ -149,9 +310,22 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
     ++frames;
     return nullptr;
   }
-  if (!pixels) {
+  const bool first = !pixels;
+  if (first) {
     AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
     ClearFresh();
+  } else if (g.width != width || g.height != height) {
+    return kSizeText;
+  }
+#if ORV_MASTER_AVX2
+  // Without cut-outs every sample is kept; the first frame adds to the zeroed sum.
+  if (lastChannel == 2 && AddsThreeColours(g, nullptr)) {
+    AddThreeColours<false>(*this, g, g, ThreeColourRule(limit, true, INT64_MAX));
+    ++frames;
+    return nullptr;
+  }
+#endif
+  if (first) {
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {
         HiResPixel &p = At(x, y);
@@ -162,8 +336,6 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
     frames = 1;
     return nullptr;
   }
-  if (g.width != width || g.height != height)
-    return kSizeText;
   WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
     for (int32_t x = x0; x < x1; ++x) {
       HiResPixel &p = At(x, y);
