@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   ccache                      # faster rebuilds when present
+  lld                         # links the test programs in a quarter of the default linker's time
   libgtest-dev libgmock-dev   # unit tests
   libbenchmark-dev            # bench/
   zlib1g-dev                  # xdf data blocks are zlib-compressed
