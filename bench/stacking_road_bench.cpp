@@ -452,6 +452,8 @@ BitmapView *Stack(BitmapView &v, uint32_t options, int *ahead = nullptr,
                   int *calibratedAhead = nullptr) {
   Arry image;
   image.Assign(*v.CurrentImage(), 0);
+  // What the options dialog leaves in the list when it is accepted.
+  v.List()->StackOptions = static_cast<uint16_t>(options);
   BitmapView *r = v.StackSetup(image, options);
   if (!r)
     return nullptr;
