@@ -513,6 +513,10 @@ void BM_StackingRoad(benchmark::State &state) {
     Pump();
   ResetPeak();
 
+  ImageList &list = *v->List();
+  list.clipKappa = 300;
+  const uint32_t options =
+      (list.DefaultStackOptions(false) | StackOptSigma) & ~uint32_t{StackOptDeviation};
   double registration = 0, stacking = 0;
   int readAhead = 0, calibratedAhead = 0;
   BitmapView *result = nullptr;
@@ -521,10 +525,6 @@ void BM_StackingRoad(benchmark::State &state) {
     v->AlignWithTemplate(false);
     PumpUntil([&] { return !v->RunningAlignJob(); }, 3600);
     const auto t1 = std::chrono::steady_clock::now();
-    ImageList &list = *v->List();
-    list.clipKappa = 300;
-    const uint32_t options =
-        (list.DefaultStackOptions(false) | StackOptSigma) & ~uint32_t{StackOptDeviation};
     result = Stack(*v, options, &readAhead, &calibratedAhead);
     const auto t2 = std::chrono::steady_clock::now();
     registration = std::chrono::duration<double>(t1 - t0).count();
@@ -556,14 +556,13 @@ void BM_StackingRoad(benchmark::State &state) {
   const double stackSigma = MeanSigma(stack, patches, size);
   double aloneSigma = 0;
   int alone = 0;
-  ImageList &list = *v->List();
   std::vector<bool> marked;
   for (int k = 0; k < n; ++k)
     marked.push_back(list.Entry(k)->IsMarked());
   for (int k = 1; k < n && alone < 4; k += std::max(1, n / 4)) {
     for (int i = 1; i < n; ++i)
       list.Entry(i)->SetMarked(i == k);
-    BitmapView *single = Stack(*v, StackOptMasterTemplate | StackOptLimitInterpolation);
+    BitmapView *single = Stack(*v, (options & ~uint32_t{StackOptSigma}) | StackOptMasterTemplate);
     if (single && single->CurrentImage()) {
       aloneSigma += MeanSigma(*single->CurrentImage(), patches, size);
       ++alone;
