@@ -2,7 +2,6 @@
 
 #include "align/stars/search_buffers.h"
 #include "image/decode/load_context.h"
-#include "image/files/image_file_read.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "stack/imagelist/image_list_entry.h"
@@ -10,8 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <new>
+#include <optional>
 #include <string>
 
 using namespace platform;
@@ -20,7 +19,6 @@ namespace {
 
 constexpr const char *kNoneSelected = "Kein Bild erfüllt die Auswahlkriterien!";
 constexpr const char *kReadCaption = "Fehler beim Lesen von:";
-constexpr const char *kNoData = "Das Bild enthält keine Daten!";
 constexpr const char *kNotLoaded = "Das Bild konnte nicht geladen werden!";
 
 bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
@@ -35,89 +33,46 @@ const char *NamePart(const std::string &path) {
 
 // ---- AlignJob ----
 
-namespace {
-
-// What reading one frame needs, copied so that a worker does not touch the job.
-struct ReadRequest {
-  std::string name;
-  int32_t frame = 0;
-  DecodeSettings decode;
-  ImageList *list = nullptr; // the readers may note frame positions in it: main thread only
-  uint8_t flip = 0;
-  uint8_t compatibility = 1;
-  CorrIterCopy *corr = nullptr; // hands its masters to the reader
-  // A worker's own copy of the bad pixels: arrays count their views without locks.
-  std::shared_ptr<CorrIterCopy> own;
-  bool search = false;
-  StarDetectSettings detect;
-  int32_t format = 0;
-};
-
-struct FrameRead {
+// A frame read and searched on a worker: the frame or the reader's message, and its stars.
+struct AlignJob::Read {
   Arry frame;
   std::string error;
   StarList stars;
   bool searched = false;
 };
 
-void ReadFrame(const ReadRequest &r, FrameRead &out) {
-  try {
-    ImageFileIter it(&r.decode, r.list);
-    it.SetListOptions(r.flip, r.compatibility);
-    if (CorrIterCopy *c = r.own ? r.own.get() : r.corr)
-      c->PrepareFileIter(it);
-    LoadImageFile(it, r.name.c_str(), r.frame > 0 ? r.frame : 0, true, 1);
-    if (it.severity < 0 || it.source == SrcNone) {
-      out.error = it.HasMessage() ? it.error.text : kNotLoaded;
-      return;
-    }
-    Arry *a = it.GetArray();
-    if (!a || !HasPixels(*a)) {
-      out.error = it.HasMessage() ? it.error.text : kNoData;
-      return;
-    }
-    out.frame.Assign(*a, Arry::CopyShare);
-  } catch (const std::bad_alloc &) {
-    out.error = "Nicht genügend Speicher verfügbar!";
+namespace {
+
+// The frame of a loader (one that read nothing carries the reader's message).
+void TakeFrame(ImageFileIter &it, bool ok, Arry &frame, std::string &error) {
+  if (!ok) {
+    error = it.HasMessage() ? it.error.text : kNotLoaded;
     return;
   }
-  if (!r.search)
-    return;
-  // The search the window would make (MatchFrame): the settings' header, the frame's format.
   try {
-    out.stars.header = r.detect;
-    out.stars.Detect(out.frame, r.format, nullptr, 0);
-    out.searched = true;
+    frame.Assign(*it.GetArray(), Arry::CopyShare);
   } catch (const std::bad_alloc &) {
-    out.stars = StarList();
+    error = kOutOfMemoryText;
   }
 }
 
 } // namespace
 
-struct AlignJob::Pending {
-  int32_t index = -1;
-  FrameRead read;
-  std::future<void> done;
-};
-
 AlignJob::AlignJob(const DecodeSettings *settings, const ImageList &source)
-    : list(&copy), copy(source) {
+    : list(&copy), copy(source), ahead_(std::make_unique<FrameReadAhead<Read>>()) {
   copy.view = nullptr;
   if (settings)
     decode = *settings;
 }
 
 AlignJob::~AlignJob() {
-  // The workers finish before what they read into goes.
-  for (auto &p : pending_)
-    if (p->done.valid())
-      p->done.wait();
+  // The workers finish before the search buffers they may have used go back.
+  ahead_.reset();
   ReleaseStarSearchBuffers();
 }
 
 void AlignJob::SetReadAhead(int frames, size_t budget) {
-  readAhead_ = corr.darkRecord.HasDark() ? 0 : std::max(frames, 0);
+  readAhead_ = std::max(frames, 0);
   budget_ = budget;
 }
 
@@ -134,32 +89,35 @@ void AlignJob::TopUp() {
   aheadPosition_ = std::max(aheadPosition_, position);
   // The frames held: the current one and those read ahead, each about the size of this one.
   const size_t bytes = HasPixels(frame) ? static_cast<size_t>(frame.Count()) * 8 : 0;
-  const size_t fit = bytes ? std::max<size_t>(budget_ / bytes, 2) - 1 : 1;
-  const size_t most = std::min<size_t>(static_cast<size_t>(readAhead_), fit);
-  while (pending_.size() < most && aheadPosition_ < end) {
+  const size_t most = FrameReadAhead<Read>::Slots(readAhead_, budget_, bytes);
+  while (ahead_->Count() < most && aheadPosition_ < end) {
     const int i = list->AlignCandidate(aheadPosition_++, selectMode);
     const ImageListEntry *e = list->Entry(i);
-    if (!e)
+    if (!e || ReaderUsesRawDark(e->name.c_str(), decode, corr))
       continue;
-    auto p = std::make_unique<Pending>();
-    p->index = i;
-    ReadRequest r;
-    r.name = e->name;
-    r.frame = e->frame;
-    r.decode = decode;
-    r.flip = list->fitsFlip;
-    r.compatibility = list->rawSizeCompat;
-    if (corr.badPixelCopy.Data()) {
-      r.own = std::make_shared<CorrIterCopy>();
-      r.own->badPixelCopy.Assign(corr.badPixelCopy, 0);
-      r.own->bayerCode = corr.bayerCode;
-    }
-    r.search = true;
-    r.detect = settings.detect;
-    r.format = static_cast<int32_t>(decode.decodeMode) | settings.result.format;
-    FrameRead *out = &p->read;
-    p->done = std::async(std::launch::async, [r, out] { ReadFrame(r, *out); });
-    pending_.push_back(std::move(p));
+    FrameReadRequest r(*e, decode, *list, corr);
+    StarDetectSettings detect = settings.detect;
+    const int32_t format = static_cast<int32_t>(decode.decodeMode) | settings.result.format;
+    ahead_->Start(i, [r = std::move(r), detect, format] {
+      Read out;
+      FrameReadResult read = ReadFrameRequest(r);
+      if (!read.loader) {
+        out.error = kOutOfMemoryText;
+        return out;
+      }
+      TakeFrame(*read.loader, read.ok, out.frame, out.error);
+      if (!out.error.empty())
+        return out;
+      // The search the window would make (MatchFrame): the settings' header, the frame's format.
+      try {
+        out.stars.header = detect;
+        out.stars.Detect(out.frame, format, nullptr, 0);
+        out.searched = true;
+      } catch (const std::bad_alloc &) {
+        out.stars = StarList();
+      }
+      return out;
+    });
   }
 }
 
@@ -168,23 +126,16 @@ const char *AlignJob::LoadFrame(int i) {
   const ImageListEntry *entry = list->Entry(i);
   if (!entry)
     return kNotLoaded;
-  FrameRead read;
-  if (!pending_.empty() && pending_.front()->index == i) {
-    std::unique_ptr<Pending> p = std::move(pending_.front());
-    pending_.pop_front();
-    p->done.get();
-    read = std::move(p->read);
+  Read read;
+  if (std::optional<Read> ahead = ahead_->Take(i)) {
+    read = std::move(*ahead);
   } else {
     // In the step itself (also a file asked again after an error).
-    ReadRequest r;
-    r.name = entry->name;
-    r.frame = entry->frame;
-    r.decode = decode;
-    r.list = list;
-    r.flip = list->fitsFlip;
-    r.compatibility = list->rawSizeCompat;
-    r.corr = &corr;
-    ReadFrame(r, read);
+    ImageFileIter it(&decode, list);
+    it.SetListOptions(list->fitsFlip, list->rawSizeCompat);
+    corr.PrepareFileIter(it);
+    const bool ok = LoadFrameFile(it, entry->name.c_str(), entry->frame);
+    TakeFrame(it, ok, read.frame, read.error);
   }
   if (!read.error.empty()) {
     error_ = read.error;

@@ -12,10 +12,10 @@
 #include "platform/window.h"
 #include "stack/calib/corr_iter.h"
 #include "stack/imagelist/image_list.h"
+#include "stack/job/frame_read_ahead.h"
 #include "ui/progress/progress_dialog.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -63,8 +63,8 @@ public:
   // settings' detection header and the frame's format word), else null: the window searches.
   const StarList *FoundStars() const { return found_ ? &foundStars_ : nullptr; }
   // Frames beyond the current one that worker threads load and search while the window matches
-  // (0, the default: none). A budget of bytes bounds the frames held at once. Not with a raw
-  // dark, which the reader adapts while it reads.
+  // (0, the default: none). A budget of bytes bounds the frames held at once. Frames whose
+  // reader would subtract a raw dark (adapting it while it reads) are read in the step.
   void SetReadAhead(int frames, size_t budget);
   // Drops the frame of the step.
   void ReleaseFrame();
@@ -87,10 +87,10 @@ public:
   platform::Handle window = 0;
 
 private:
-  struct Pending;
+  struct Read;
   // Schedules the candidates behind the job's position up to the read-ahead.
   void TopUp();
-  std::deque<std::unique_ptr<Pending>> pending_;
+  std::unique_ptr<FrameReadAhead<Read>> ahead_;
   int32_t aheadPosition_ = 0;
   int readAhead_ = 0;
   size_t budget_ = 0;

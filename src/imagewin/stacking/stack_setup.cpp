@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
 using namespace platform;
 
@@ -34,6 +35,8 @@ constexpr const char *kChooseMean = "Bildfenster mit Mittelwertbild auswählen:"
 constexpr const char *kGoOnWithout = "Ohne Streuungs-Clipping fortfahren?";
 constexpr const char *kWrongSize = "Das gewählte Mittelwertbild hat nicht die passende Größe!";
 constexpr const char *kNoImage = "Das gewählte Bildfenster enthält kein geeignetes Bild!";
+// The frames read ahead of the stacking steps may take this much memory besides the sums.
+constexpr size_t kStackReadAheadBytes = size_t{1} << 30;
 
 bool HasPixels(const Arry *a) { return a && a->Rank() >= 2 && a->Data() && a->Count() > 0; }
 
@@ -321,6 +324,8 @@ bool BitmapView::StartStacking(std::unique_ptr<StackJob> taken) {
     if (HasPixels(own))
       master.Assign(*own, Arry::CopyShare);
     job.Start(master, externalMean);
+    job.SetReadAhead(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                     kStackReadAheadBytes);
     auto *dialog = new StackProgressDialog(this, &job);
     dialog->SetDeleteOnClose(true);
     if (!dialog->Create()) {

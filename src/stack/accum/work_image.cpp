@@ -3,7 +3,9 @@
 #include "base/array/large_buffer.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/drgb16.h"
+#include "stack/accum/frame_prep.h"
 #include "stack/accum/parallel_rows.h"
+#include "stack/accum/tile_walk.h"
 #include "stack/calib/corr_iter.h"
 
 #include <algorithm>
@@ -191,38 +193,24 @@ void WorkImage::SetFirstFrame(Arr2DIter &image16, CorrIter &corr) {
   const int32_t h = std::min<int32_t>(height, static_cast<int32_t>(src.cursor[1].count));
   if (decoder.mode & RdPlainRGB) {
     corr.Rewind();
-    Arr2DIter darkBase = corr.darkCursor, flatBase = corr.flatCursor;
-    darkBase.Rewind();
-    flatBase.Rewind();
-    const bool keep = corr.keepSign;
-    const int m = corr.mode;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        const char *p = src.address + x * src.cursor[0].step + y * src.cursor[1].step;
-        HiResPixel &o = At(x, y);
-        int32_t v[3];
-        for (int c = 0; c < 3; ++c) {
-          v[c] = dRGB16Word(p, c);
-          if (m) {
-            const int32_t d = (m & CorrDark)
-                                  ? dRGB16Word(darkBase.address + x * darkBase.cursor[0].step +
-                                                   y * darkBase.cursor[1].step,
-                                               corr.darkChannels == 3 ? c : 0)
-                                  : 0;
-            const float f =
-                (m & CorrFlat)
-                    ? corr.flatTable[dRGB16Word(flatBase.address + x * flatBase.cursor[0].step +
-                                                    y * flatBase.cursor[1].step,
-                                                c)]
-                    : 1.0f;
-            v[c] = CorrectValue32(m, v[c], d, f, corr.pedestal[c], keep);
-          }
-        }
-        o.r = v[0];
-        o.g = v[1];
-        o.b = v[2];
-        o.w = 1;
+    const CorrAccess ca(corr);
+    const char *base = src.address;
+    const int64_t s0 = src.cursor[0].step, s1 = src.cursor[1].step;
+    // The frame and the masters are stored column by column, the sums row by row: tiles let
+    // both stream (and strips of rows run in parallel).
+    WalkTiles(w, h, [&](int32_t y, int32_t x0, int32_t x1) {
+      HiResPixel *o = &At(0, y);
+      for (int32_t x = x0; x < x1; ++x) {
+        const char *p = base + x * s0 + y * s1;
+        int32_t v[3] = {dRGB16Word(p, 0), dRGB16Word(p, 1), dRGB16Word(p, 2)};
+        if (ca.mode)
+          ca.Apply(x, y, v);
+        o[x].r = v[0];
+        o[x].g = v[1];
+        o[x].b = v[2];
+        o[x].w = 1;
       }
+    });
   } else {
     decoder.mode = static_cast<uint8_t>((decoder.mode & ~RdInputMask) | RdInput16);
     decoder.Start(src, &corr);

@@ -143,6 +143,14 @@ private:
 
 // Adds one loaded frame through the corrections, an optional saturation limit (0 = none) and the
 // frame's gain, into the main sums or through the rejection controller into the clipping
-// accumulator. False with the frame's error text set when the frame cannot be added.
+// accumulator. False with the frame's error text set when the frame cannot be added. prepared:
+// PrepareSampledFrame has been applied to the frame already (only where PreparesBeforeSampling).
 bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
-                       uint16_t limit, RejectionController &rc);
+                       uint16_t limit, RejectionController &rc, bool prepared = false);
+// Whether AddFrameCorrected gives a frame of this alignment its gain and calibration as a whole
+// before sampling it (a plain colour working image that samples; whole-pixel adds correct on
+// the fly, Bayer input is decoded with the correction).
+bool PreparesBeforeSampling(const WorkImage &wi, const ImageAlignment &a);
+// That preparation (gain, then calibration), which needs nothing of the working image: a frame
+// read ahead may get it on another thread with its own cursors over the same masters.
+bool PrepareSampledFrame(ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr);

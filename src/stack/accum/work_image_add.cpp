@@ -384,7 +384,7 @@ int64_t SampleIntoClip(WorkImage &wi, const FrameSampler &fs, bool perPixel, int
 }
 
 bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
-                uint16_t limit, double g, int32_t k, RejectionController &rc) {
+                uint16_t limit, double g, bool prepared, RejectionController &rc) {
   RowDecoder &dec = wi.decoder;
   const bool plain = (dec.mode & RdPlainRGB) != 0;
   const bool rawBayer = !plain && dec.interpolation == 0;
@@ -397,7 +397,7 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
   const uint32_t level = static_cast<uint32_t>(std::trunc(g * 256.0));
   bool ok = true;
   if (plain) {
-    ok = ApplyFrameGain(frame, k) && (!corr.mode || ApplyCalibration(frame, &corr));
+    ok = prepared || PrepareSampledFrame(frame, a, corr);
   } else if (rawBayer && fs.Shrinks()) {
     dec.interpolation = 1;
     dec.level = level;
@@ -471,8 +471,25 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
 
 } // namespace
 
+namespace {
+
+bool AddsWholePixels(const WorkImage &wi, const ImageAlignment &a) {
+  return wi.unscaled && !wi.clipping && a.IsWholePixelShift();
+}
+
+} // namespace
+
+bool PreparesBeforeSampling(const WorkImage &wi, const ImageAlignment &a) {
+  return (wi.decoder.mode & RdPlainRGB) && !AddsWholePixels(wi, a);
+}
+
+bool PrepareSampledFrame(ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr) {
+  return ApplyFrameGain(frame, GainFactor(a.preamp)) &&
+         (!corr.mode || ApplyCalibration(frame, &corr));
+}
+
 bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
-                       uint16_t limit, RejectionController &rc) {
+                       uint16_t limit, RejectionController &rc, bool prepared) {
   const double g = a.preamp;
   // A gain of 0 would divide the limit by zero and blank the frame: refused.
   if (!(g != 0.0) || !std::isfinite(g)) {
@@ -487,7 +504,7 @@ bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment
   if (corr.mode && corr.keepSign)
     wi.isSigned = 1;
   wi.ResetIter();
-  if (wi.unscaled && !wi.clipping && a.IsWholePixelShift()) {
+  if (AddsWholePixels(wi, a)) {
     Arry *pix = FramePixels(frame);
     if (!pix) {
       frame.SetError(kTooLittleMemoryText);
@@ -495,5 +512,5 @@ bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment
     }
     return AddWholePixel(wi, frame, pix, a, corr, limit, g, k, rc);
   }
-  return AddSampled(wi, frame, a, corr, limit, g, k, rc);
+  return AddSampled(wi, frame, a, corr, limit, g, prepared, rc);
 }

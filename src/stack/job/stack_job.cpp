@@ -2,19 +2,19 @@
 
 #include "align/autoalign/align_job.h"
 #include "align/match/frame_match.h"
+#include "align/stars/search_buffers.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
 #include "stack/accum/frame_sampler.h"
 #include "stack/imagelist/image_list_entry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 namespace {
-
-constexpr const char *kNotLoaded = "Das Bild konnte nicht geladen werden!";
-constexpr const char *kNoData = "Das Bild enthält keine Daten!";
 
 bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
 
@@ -35,8 +35,44 @@ int32_t StackSamplingOption(uint32_t options) {
 
 // ---- StackJob ----
 
+// A frame read ahead, with its gain and calibration when a worker gave it them.
+struct StackJob::Ahead {
+  FrameReadResult read;
+  float preamp = 1.0f; // the gain it was prepared with
+  bool calibrated = false;
+  bool usable = true; // false: the preparation failed half-way; the step reads again
+};
+
+namespace {
+
+// Cursors of a worker's own over the job's masters (read only; no array changes hands, since
+// arrays count their views without locks).
+class CorrIterView : public CorrIter {
+public:
+  explicit CorrIterView(const CorrIter &c) {
+    flatCursor = c.flatCursor;
+    darkCursor = c.darkCursor;
+    darkChannels = c.darkChannels;
+    flatOn = c.flatOn;
+    darkOn = c.darkOn;
+    keepSign = c.keepSign;
+    mode = c.mode;
+    flatTable = c.flatTable;
+    std::copy(std::begin(c.pedestal), std::end(c.pedestal), pedestal);
+    meanPedestal = c.meanPedestal;
+    columnsFirst = c.columnsFirst;
+    Rewind();
+  }
+};
+
+int64_t AheadKey(int32_t position, int32_t entry) {
+  return (static_cast<int64_t>(position) << 32) | static_cast<uint32_t>(entry);
+}
+
+} // namespace
+
 StackJob::StackJob(const DecodeSettings *settings, ImageList *source)
-    : list(source), accumulator(settings) {
+    : list(source), accumulator(settings), ahead_(std::make_unique<FrameReadAhead<Ahead>>()) {
   if (settings) {
     decode = *settings;
     decodeMode = static_cast<int32_t>(settings->decodeMode);
@@ -46,7 +82,12 @@ StackJob::StackJob(const DecodeSettings *settings, ImageList *source)
   Rewind();
 }
 
-StackJob::~StackJob() = default;
+StackJob::~StackJob() {
+  // The workers finish before the star-search buffers they may have used go back.
+  if (ahead_)
+    ahead_->Clear();
+  ReleaseStarSearchBuffers();
+}
 
 int32_t &StackJob::FixedWeight() {
   static int32_t value = 1;
@@ -232,31 +273,119 @@ const char *StackJob::ErrorText() const {
   return loader_ && loader_->HasMessage() ? loader_->error.text : nullptr;
 }
 
-bool StackJob::LoadEntry(const ImageListEntry &e) {
-  loader_ = std::make_unique<ImageFileIter>(&decode, list);
-  ImageFileIter &it = *loader_;
-  it.SetListOptions(list->fitsFlip, list->rawSizeCompat);
-  corr.PrepareFileIter(it);
-  try {
-    LoadImageFile(it, e.name.c_str(), e.frame > 0 ? e.frame : 0, true, 1);
-  } catch (const std::bad_alloc &) {
-    it.SetOutOfMemory();
-    return false;
+void StackJob::SetReadAhead(int frames, size_t budget) {
+  readAhead_ = std::max(frames, 0);
+  budget_ = budget;
+}
+
+bool StackJob::LoadEntry(const ImageListEntry &e, bool forAdding) {
+  loaderCalibrated_ = false;
+  std::optional<bool> taken;
+  if (readAhead_ > 0)
+    taken = TakeReadAhead(e, forAdding);
+  bool ok;
+  if (taken) {
+    ok = *taken;
+  } else {
+    loader_ = std::make_unique<ImageFileIter>(&decode, list);
+    loaderBadPixels_.reset();
+    ImageFileIter &it = *loader_;
+    it.SetListOptions(list->fitsFlip, list->rawSizeCompat);
+    corr.PrepareFileIter(it);
+    ok = LoadFrameFile(it, e.name.c_str(), e.frame);
   }
-  if (it.severity < 0 || it.source == SrcNone) {
-    if (!it.HasMessage())
-      it.SetError(kNotLoaded);
-    return false;
+  TopUp();
+  return ok;
+}
+
+std::optional<bool> StackJob::TakeReadAhead(const ImageListEntry &e, bool forAdding) {
+  if (ReaderUsesRawDark(e.name.c_str(), decode, corr))
+    return std::nullopt; // never read ahead; those after it may have been
+  std::optional<Ahead> got = ahead_->Take(AheadKey(position, current));
+  if (!got) {
+    // The walk went elsewhere (a frame asked again, a new pass): start over from here.
+    ahead_->Clear();
+    aheadPosition_ = position;
+    return std::nullopt;
   }
-  Arry *a = it.GetArray();
-  if (!a || !HasPixels(*a)) {
-    if (!it.HasMessage())
-      it.SetError(kNoData);
-    return false;
+  aheadPosition_ = std::max(aheadPosition_, position);
+  Ahead &a = *got;
+  if (!a.read.loader || !a.usable)
+    return std::nullopt;
+  if (a.calibrated &&
+      (!forAdding || a.preamp != e.alignment.preamp || !CalibratesAhead(e, identify != 0)))
+    return std::nullopt;
+  // The loader goes first: the bad pixels it was read with stay until it is gone.
+  loader_ = std::move(a.read.loader);
+  loaderBadPixels_ = std::move(a.read.badPixels);
+  loaderCalibrated_ = a.calibrated;
+  ++takenAhead_;
+  calibratedAhead_ += a.calibrated ? 1 : 0;
+  return a.read.ok;
+}
+
+bool StackJob::CalibratesAhead(const ImageListEntry &e, bool identifying) const {
+  const ImageAlignment &a = e.alignment;
+  return !(Options() & StackOptAlpha) && !(identifying && reference.Count() > 0) &&
+         !(a.format & 1) && accumulator.pixels && a.preamp != 0 && std::isfinite(a.preamp) &&
+         PreparesBeforeSampling(accumulator, a);
+}
+
+void StackJob::ReadAheadFromCursor() {
+  ahead_->Clear();
+  aheadPosition_ = position - 1;
+  TopUp();
+}
+
+void StackJob::DropReadAhead() {
+  ahead_->Clear();
+  aheadPosition_ = position;
+}
+
+void StackJob::TopUp() {
+  if (readAhead_ <= 0 || current < 0)
+    return;
+  // Frames held: the one in hand and those read ahead, each about the size of the one in hand.
+  int32_t w = 0, h = 0;
+  if (loader_)
+    loader_->SourceSize(w, h);
+  const size_t bytes =
+      static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)) * 8;
+  const size_t most = FrameReadAhead<Ahead>::Slots(readAhead_, budget_, bytes);
+  if (ahead_->Count() >= most)
+    return;
+  // The walk of the steps from the cursor's entry on, as Step makes it.
+  CursorState keep(*this);
+  for (bool first = true; ahead_->Count() < most; first = false) {
+    if (!first && !Advance(true, 1))
+      break;
+    const ImageListEntry *e = list->Entry(current);
+    if (!e)
+      break;
+    if ((rawPhase == 2 && !(e->alignment.format & 1)) || position <= aheadPosition_)
+      continue;
+    aheadPosition_ = position;
+    if (ReaderUsesRawDark(e->name.c_str(), decode, corr))
+      continue;
+    FrameReadRequest r(*e, decode, *list, corr);
+    const bool calibrate = CalibratesAhead(*e, identify != 0);
+    std::shared_ptr<CorrIterView> view = calibrate ? std::make_shared<CorrIterView>(corr) : nullptr;
+    const ImageAlignment alignment = e->alignment;
+    ahead_->Start(AheadKey(position, current), [r = std::move(r), view, alignment] {
+      UseOneThreadForLoops();
+      Ahead out;
+      out.read = ReadFrameRequest(r);
+      out.preamp = alignment.preamp;
+      if (view && out.read.ok && out.read.loader) {
+        try {
+          out.calibrated = PrepareSampledFrame(*out.read.loader, alignment, *view);
+        } catch (const std::bad_alloc &) {
+        }
+        out.usable = out.calibrated;
+      }
+      return out;
+    });
   }
-  // A warning of the reader is no failure of the frame.
-  it.error.Free();
-  return true;
 }
 
 bool StackJob::Identify(ImageListEntry &e) {
@@ -308,7 +437,7 @@ bool StackJob::AddCurrent(platform::Window *parent) {
   ImageListEntry *e = CurrentEntry();
   if (!e)
     return true;
-  if (!LoadEntry(*e))
+  if (!LoadEntry(*e, true))
     return false;
   const uint32_t options = Options();
   if (options & StackOptAlpha) {
@@ -377,7 +506,7 @@ bool StackJob::AddCalibrated(WorkImage &w, ImageListEntry &e, uint16_t limit) {
   if (rejection.pass > 0)
     rejection.refCursor.Rewind();
   rejection.rejected = 0;
-  if (AddFrameCorrected(w, it, e.alignment, corr, limit, rejection))
+  if (AddFrameCorrected(w, it, e.alignment, corr, limit, rejection, loaderCalibrated_))
     it.error.Free();
   d.SetModeWord(m0);
   if (switchedOff)
@@ -400,6 +529,8 @@ bool StackJob::AddArray(WorkImage &w, const Arry &array) {
   auto image = std::make_unique<Arry>();
   image->Assign(array, 0);
   loader_ = std::make_unique<ImageFileIter>(&decode, list);
+  loaderBadPixels_.reset();
+  loaderCalibrated_ = false;
   if (!loader_->TakeArray(image.release()))
     return false;
   ImageListEntry temp;
@@ -503,6 +634,7 @@ void StackJob::NextPass() {
   backgroundOnly = 0;
   Rewind();
   Advance(true, 1);
+  ReadAheadFromCursor();
   if (!masterPending && HasPixels(keptMaster)) {
     // The cursor's entry stays current while the master goes in.
     const int32_t c = current;

@@ -20,10 +20,12 @@
 #include "stack/accum/work_image.h"
 #include "stack/calib/corr_iter.h"
 #include "stack/imagelist/image_list.h"
+#include "stack/job/frame_read_ahead.h"
 #include "ui/progress/progress_dialog.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ImageFileIter;
@@ -131,6 +133,18 @@ public:
   const char *ErrorText() const;
   // The loaded frame of the last AddCurrent, or null.
   ImageFileIter *Loader() { return loader_.get(); }
+  // Frames beyond the current one that worker threads read while a frame is added (0, the
+  // default: none); plain colour frames that are sampled get their gain and calibration there
+  // too. A budget of bytes bounds the frames held at once. Frames whose
+  // reader would subtract a raw dark (adapting it while it reads) are read in the step.
+  void SetReadAhead(int frames, size_t budget);
+  // Drops what was read ahead and reads ahead from the cursor's entry on (a walk starts anew).
+  void ReadAheadFromCursor();
+  // Drops what was read ahead (the run has ended).
+  void DropReadAhead();
+  // Frames added that were read ahead (of them, calibrated ahead).
+  int32_t FramesReadAhead() const { return takenAhead_; }
+  int32_t FramesCalibratedAhead() const { return calibratedAhead_; }
 
   // ---- cursor ----
   int32_t current = -1; // entry index, -1 = none left in this pass
@@ -166,14 +180,31 @@ public:
   static int32_t &FixedWeight();
 
 private:
-  // Loads entry e's frame into a fresh loader; false with the error text set.
-  bool LoadEntry(const ImageListEntry &e);
+  struct Ahead;
+  // Loads entry e's frame into a fresh loader; false with the error text set. forAdding: a frame
+  // the adding loop gets, which may have been calibrated ahead.
+  bool LoadEntry(const ImageListEntry &e, bool forAdding = false);
+  // Takes the current entry's frame when it was read ahead for it.
+  std::optional<bool> TakeReadAhead(const ImageListEntry &e, bool forAdding);
+  // Schedules the entries the next steps take, up to the read-ahead.
+  void TopUp();
+  // Whether a worker may give the entry's frame its gain and calibration (identifying: the
+  // frame's stars are searched before it is added).
+  bool CalibratesAhead(const ImageListEntry &e, bool identifying) const;
   // Aligns e by its stars against the reference, with the log line; true when identified.
   bool Identify(ImageListEntry &e);
   // The weight question for a frame without weights; false when not confirmed.
   static bool AskFixedWeight(platform::Window *parent, const char *fileName);
   bool FastMasterPath() const;
+  std::shared_ptr<CorrIterCopy> loaderBadPixels_; // of a loader read ahead; outlives it
   std::unique_ptr<ImageFileIter> loader_;
+  bool loaderCalibrated_ = false;
+  std::unique_ptr<FrameReadAhead<Ahead>> ahead_;
+  int32_t aheadPosition_ = -1; // the last position scheduled in this walk
+  int readAhead_ = 0;
+  size_t budget_ = 0;
+  int32_t takenAhead_ = 0;
+  int32_t calibratedAhead_ = 0;
 };
 
 // Runs a StackJob (not owned) one frame per step in the result window (the dialog's parent).

@@ -67,6 +67,7 @@ StackProgressDialog::StackProgressDialog(Window *parent, StackJob *job)
   job->rawPhase = 0;
   job->Rewind();
   job->Advance(true, 1);
+  job->ReadAheadFromCursor();
   RunningDialogs().push_back(GetHandle());
 }
 
@@ -105,6 +106,7 @@ int32_t StackProgressDialog::Step() {
       job.Rewind();
       if (!job.Advance(true, 1))
         break;
+      job.ReadAheadFromCursor();
     }
     ImageListEntry *e = job.CurrentEntry();
     if (job.rawPhase == 2 && !(e->alignment.format & 1)) {
@@ -128,7 +130,7 @@ int32_t StackProgressDialog::Step() {
       e->alignment.transform.sy = job.rejection.rejected;
     job.Advance(true, 1);
     if (job.accumulator.frames == before) {
-          ++rejected_;
+      ++rejected_;
       SetFormat(FormatRejected().c_str(), total_);
     }
     return static_cast<int32_t>(job.accumulator.frames);
@@ -182,6 +184,7 @@ void StackProgressDialog::Destroy(int code) {
     destroyed_ = true;
     std::erase(RunningDialogs(), GetHandle());
     StackJob &job = *job_;
+    job.DropReadAhead();
     const Handle source = job.sourceWindow;
     if (job.identificationLog.Length() &&
         platform::SendMessage(source, kMsgAlignResult, 0, 0) == 1) {

@@ -1,0 +1,618 @@
+// The road from a folder of lights to a stacked image, run in-process on the offscreen platform
+// through a real image window: N synthetic 6000 x 4000 star fields (ORV_ROAD_FRAMES, default
+// 100), dithered and slightly rotated, written one by one as 16-bit FITS before any timing, with
+// fixed hot pixels and dark current (master dark) and vignetting (master flat), both masters
+// written from the model and loaded untimed; per frame hot pixels and cosmic hits, and a
+// satellite trail in every twentieth frame. Timed: the alignment job the window starts, then the
+// addition with sigma clipping (kappa 3, two passes) the set-up starts once its options are
+// accepted; both run their real job dialogs step by step. The one modal question on the way (the
+// sigma export after the first pass) is cancelled, as a user who wants no export does.
+//
+// Counters: wall seconds of registration, stacking and both; peak resident memory (VmHWM, reset
+// after the frames are written); cores; the memory-bandwidth floor (the bytes the road must
+// stream at least, over the bandwidth of a large copy measured in the same run); the
+// registration RMS (fitted against injected transform over a grid on the frame); the noise gain
+// (mean background sigma of frames stacked alone over the stack's, beside sqrt(N)); the FWHM
+// ratio (stack over master light); outliers left (injected hot pixels, cosmic hits and trail
+// pixels still standing out of the stack). Targets at N = 100 on 8 cores: under 24 s, under
+// 4.7 GB, under 0.02 px, gain at least 0.95 sqrt(N), FWHM at most 1.05x, no outlier left.
+
+#include "align/stars/star_list.h"
+#include "app/mdi/window_kinds.h"
+#include "bench_client.h"
+#include "image/files/fits_writer.h"
+#include "image/pixels/drgb16.h"
+#include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/view/bitmap_view.h"
+#include "platform/scripted_prompter.h"
+#include "platform/window.h"
+#include "stack/calib/calib_master.h"
+#include "stack/imagelist/image_list_entry.h"
+#include "stack/job/stack_job.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+
+using namespace platform;
+
+constexpr int kW = 6000, kH = 4000;
+constexpr double kBackground = 900, kBias = 200, kDarkCurrent = 40, kReadNoise = 6;
+constexpr double kFlatLevel = 30000;
+
+int FrameCount() {
+  const char *n = std::getenv("ORV_ROAD_FRAMES");
+  const int v = n ? std::atoi(n) : 100;
+  return std::max(v, 3);
+}
+
+// Master -> frame in coordinates relative to the image centre (half the size, rounded down):
+// rotation, then the shift.
+struct Injected {
+  double dx = 0, dy = 0, radians = 0;
+  void Map(double &x, double &y) const {
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double u = c * x - s * y + dx, v = s * x + c * y + dy;
+    x = u;
+    y = v;
+  }
+  void Unmap(double &x, double &y) const {
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double u = x - dx, v = y - dy;
+    x = c * u + s * v;
+    y = -s * u + c * v;
+  }
+};
+
+struct Star {
+  double x, y, amplitude, fwhm;
+};
+
+double Vignetting(int x, int y) {
+  const double rx = x - kW / 2, ry = y - kH / 2;
+  return 1.0 - 0.35 * (rx * rx + ry * ry) / (kW * kW / 4.0 + kH * kH / 4.0);
+}
+
+// Standard normal deviates drawn from a table by a cheap generator.
+struct Normal {
+  std::vector<float> table;
+  Normal() : table(1 << 16) {
+    std::mt19937 rng(99);
+    std::normal_distribution<float> n(0, 1);
+    for (float &v : table)
+      v = n(rng);
+  }
+};
+const Normal &Normals() {
+  static const Normal n;
+  return n;
+}
+inline uint64_t SplitMix(uint64_t &s) {
+  uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+char *At(const Arr2DIter &it, int x, int y) {
+  return it.address + x * it.cursor[0].step + y * it.cursor[1].step;
+}
+uint16_t Value(const Arr2DIter &it, int x, int y) { return dRGB16Word(At(it, x, y), 0); }
+void Put(const Arr2DIter &it, int x, int y, double v) {
+  dRGB16::Grey(static_cast<uint16_t>(std::clamp(std::lround(v), 0l, 65535l))).Store(At(it, x, y));
+}
+
+// The folder of lights and masters with what was injected into them.
+struct Road {
+  std::filesystem::path dir;
+  std::vector<std::string> names; // master light first
+  std::string darkName, flatName;
+  std::vector<Star> stars;     // master coordinates
+  std::vector<Injected> truth; // per frame
+  std::vector<std::pair<int, int>> fixedHot;
+  std::vector<std::vector<std::pair<int, int>>> outliers; // per frame, frame coordinates
+  std::string error;
+
+  explicit Road(int n) {
+    char t[] = "/tmp/orv_road_bench_XXXXXX";
+    dir = mkdtemp(t);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> ux(20, kW - 21), uy(20, kH - 21), u01(0, 1);
+    for (int k = 0; k < 2500; ++k)
+      stars.push_back({ux(rng), uy(rng), 1500 + 30000 * std::pow(u01(rng), 3.0), 3.2});
+    for (int k = 0; k < 3000; ++k)
+      fixedHot.push_back({static_cast<int>(ux(rng)), static_cast<int>(uy(rng))});
+    WriteMasters();
+    for (int k = 0; k < n && error.empty(); ++k) {
+      Injected j;
+      if (k > 0) {
+        j.dx = (u01(rng) - 0.5) * 40;
+        j.dy = (u01(rng) - 0.5) * 40;
+        j.radians = (u01(rng) - 0.5) * 0.6 * M_PI / 180;
+      }
+      truth.push_back(j);
+      WriteLight(k, j, rng);
+    }
+  }
+  ~Road() { std::filesystem::remove_all(dir); }
+
+  double DarkAt(int x, int y, const std::vector<uint16_t> &hot) const {
+    return kBias + kDarkCurrent + hot[static_cast<size_t>(y) * kW + x];
+  }
+  std::vector<uint16_t> HotMap() const {
+    std::vector<uint16_t> hot(static_cast<size_t>(kW) * kH, 0);
+    for (size_t k = 0; k < fixedHot.size(); ++k)
+      hot[static_cast<size_t>(fixedHot[k].second) * kW + fixedHot[k].first] =
+          static_cast<uint16_t>(3000 + (k * 7919) % 20000);
+    return hot;
+  }
+
+  void Write(const std::string &name, const Arry &a) {
+    if (const char *e = WriteFitsRGB16(name.c_str(), a, false, FitsModeGrey, nullptr))
+      error = e;
+  }
+
+  void WriteMasters() {
+    const std::vector<uint16_t> hot = HotMap();
+    Arry a;
+    CreateRGB16Image(a, kW, kH);
+    Arr2DIter it;
+    it.Init(&a);
+#pragma omp parallel for schedule(static)
+    for (int x = 0; x < kW; ++x)
+      for (int y = 0; y < kH; ++y)
+        Put(it, x, y, DarkAt(x, y, hot));
+    darkName = (dir / "dark.fits").string();
+    Write(darkName, a);
+#pragma omp parallel for schedule(static)
+    for (int x = 0; x < kW; ++x)
+      for (int y = 0; y < kH; ++y)
+        Put(it, x, y, kFlatLevel * Vignetting(x, y));
+    flatName = (dir / "flat.fits").string();
+    Write(flatName, a);
+  }
+
+  void WriteLight(int k, const Injected &j, std::mt19937 &rng) {
+    const std::vector<uint16_t> hot = HotMap();
+    // Sky and stars in frame coordinates, as electrons before the vignetting.
+    std::vector<float> sky(static_cast<size_t>(kW) * kH, static_cast<float>(kBackground));
+    for (const Star &s : stars) {
+      double x = s.x - kW / 2, y = s.y - kH / 2;
+      j.Map(x, y);
+      x += kW / 2;
+      y += kH / 2;
+      const double w = s.fwhm / 1.66511;
+      const int r = static_cast<int>(std::ceil(4 * w)) + 1;
+      const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
+      for (int yy = std::max(0, cy - r); yy <= std::min(kH - 1, cy + r); ++yy)
+        for (int xx = std::max(0, cx - r); xx <= std::min(kW - 1, cx + r); ++xx) {
+          const double ex = xx - x, ey = yy - y;
+          sky[static_cast<size_t>(yy) * kW + xx] +=
+              static_cast<float>(s.amplitude * std::exp(-(ex * ex + ey * ey) / (w * w)));
+        }
+    }
+    Arry a;
+    CreateRGB16Image(a, kW, kH);
+    Arr2DIter it;
+    it.Init(&a);
+    const std::vector<float> &normal = Normals().table;
+#pragma omp parallel for schedule(static)
+    for (int x = 0; x < kW; ++x) {
+      uint64_t state = (static_cast<uint64_t>(k) << 32) ^ static_cast<uint64_t>(x) * 7919u;
+      for (int y = 0; y < kH; ++y) {
+        const double signal = sky[static_cast<size_t>(y) * kW + x] * Vignetting(x, y);
+        const double sigma = std::sqrt(signal + kDarkCurrent + kReadNoise * kReadNoise);
+        const double n = normal[SplitMix(state) & 0xFFFF];
+        Put(it, x, y, DarkAt(x, y, hot) + signal + sigma * n);
+      }
+    }
+    // Per frame: hot pixels, cosmic hits (2 x 2), a trail in every twentieth frame.
+    std::vector<std::pair<int, int>> bad;
+    std::uniform_int_distribution<int> px(2, kW - 3), py(2, kH - 3);
+    for (int h = 0; h < 150; ++h) {
+      const int x = px(rng), y = py(rng);
+      Put(it, x, y, 60000);
+      bad.push_back({x, y});
+    }
+    for (int h = 0; h < 250; ++h) {
+      const int x = px(rng), y = py(rng);
+      for (int d = 0; d < 4; ++d)
+        Put(it, x + d % 2, y + d / 2, 20000 + 10000 * (d & 1));
+      bad.push_back({x, y});
+    }
+    if (k % 20 == 7) {
+      const double y0 = py(rng), slope = (py(rng) - y0) / kW;
+      for (int x = 0; x < kW; ++x) {
+        const int y = static_cast<int>(y0 + slope * x);
+        for (int d = -1; d <= 1; ++d)
+          if (y + d >= 0 && y + d < kH)
+            Put(it, x, y + d, Value(it, x, y + d) + 12000.0);
+        if (x % 25 == 0)
+          bad.push_back({x, y});
+      }
+    }
+    outliers.push_back(std::move(bad));
+    names.push_back((dir / ("light" + std::to_string(k) + ".fits")).string());
+    Write(names.back(), a);
+  }
+};
+
+// Peak resident memory of the process (kB), and its reset.
+long PeakKb() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::atol(line.c_str() + 6);
+  return 0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Bytes per second of a large copy (the best of a few).
+double CopyBandwidth() {
+  const size_t n = size_t{512} << 20;
+  std::vector<char> a(n, 1), b(n, 2);
+  double best = 0;
+  for (int r = 0; r < 4; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+#pragma omp parallel for schedule(static)
+    for (int p = 0; p < 64; ++p)
+      std::memcpy(b.data() + p * (n / 64), a.data() + p * (n / 64), n / 64);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = std::max(best, 2.0 * n / s); // read and written
+    benchmark::DoNotOptimize(b.data());
+  }
+  return best;
+}
+
+void Pump() { Application::Current()->PumpWaitingMessages(); }
+template <class F> bool PumpUntil(F &&done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    Pump();
+  return done();
+}
+
+// Ends every modal loop with IDCANCEL from a timer that ticks inside it, counting them.
+class ModalCanceller : public Window {
+public:
+  ModalCanceller() {
+    Create();
+    SetTimer(1, 20);
+  }
+  std::optional<LResult> Respond(const Message &m) override {
+    if (m.msg == WM_TIMER && Application::Current()->ModalDepth() > 0) {
+      ++cancelled;
+      Application::Current()->EndModalLoop(IDCANCEL);
+      return 0;
+    }
+    return Window::Respond(m);
+  }
+  int cancelled = 0;
+};
+
+// Robust standard deviation of the pixels of a square (values beyond 4 sigma of the median
+// dropped once).
+double PatchSigma(const Arr2DIter &it, int x0, int y0, int size) {
+  std::vector<double> v;
+  for (int x = x0; x < x0 + size; ++x)
+    for (int y = y0; y < y0 + size; ++y)
+      v.push_back(Value(it, x, y));
+  std::vector<double> sorted = v;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  for (double &d : sorted)
+    d = std::abs(d - median);
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const double mad = std::max(1.4826 * sorted[sorted.size() / 2], 0.5);
+  double sum = 0, sum2 = 0;
+  int n = 0;
+  for (double d : v)
+    if (std::abs(d - median) <= 4 * mad) {
+      sum += d;
+      sum2 += d * d;
+      ++n;
+    }
+  const double mean = sum / n;
+  return std::sqrt(std::max(sum2 / n - mean * mean, 0.0));
+}
+
+// Squares of the master field without stars near them.
+std::vector<std::pair<int, int>> QuietPatches(const Road &road, int size) {
+  std::vector<std::pair<int, int>> out;
+  for (int x = 200; x + size < kW - 200; x += 400)
+    for (int y = 200; y + size < kH - 200; y += 400) {
+      bool quiet = true;
+      for (const Star &s : road.stars)
+        if (s.x > x - 15 && s.x < x + size + 15 && s.y > y - 15 && s.y < y + size + 15)
+          quiet = false;
+      if (quiet)
+        out.push_back({x, y});
+    }
+  return out;
+}
+
+double MeanSigma(const Arry &image, const std::vector<std::pair<int, int>> &patches, int size) {
+  Arr2DIter it;
+  it.Init(&image);
+  double sum = 0;
+  for (const auto &[x, y] : patches)
+    sum += PatchSigma(it, x, y, size);
+  return patches.empty() ? 0 : sum / static_cast<double>(patches.size());
+}
+
+double RmsError(const ImageListEntry &e, const Injected &truth) {
+  const PolyTransform &t = e.alignment.transform;
+  double sum = 0;
+  int n = 0;
+  for (int gx = 0; gx <= 10; ++gx)
+    for (int gy = 0; gy <= 10; ++gy) {
+      const double x0 = gx * (kW - 1) / 10.0 - kW / 2, y0 = gy * (kH - 1) / 10.0 - kH / 2;
+      double x = x0, y = y0, tx = x0, ty = y0;
+      t.Apply(x, y, t.order);
+      truth.Map(tx, ty);
+      sum += (x - tx) * (x - tx) + (y - ty) * (y - ty);
+      ++n;
+    }
+  return std::sqrt(sum / n);
+}
+
+// Injected outliers (fixed: a tenth of the fixed hot pixels, which the dark takes away) that
+// still stand out of the stack by more than 6 sigma over the median of their 7 x 7
+// neighbourhood (away from stars and edges). Clipping at 3 sigma can reject a single outlier
+// only from about 11 frames on.
+int OutliersLeft(const Road &road, const Arry &stack, double sigma, bool fixed) {
+  Arr2DIter it;
+  it.Init(&stack);
+  const auto standsOut = [&](double fx, double fy) {
+    const int cx = static_cast<int>(std::lround(fx)), cy = static_cast<int>(std::lround(fy));
+    if (cx < 10 || cy < 10 || cx >= kW - 10 || cy >= kH - 10)
+      return false;
+    for (const Star &s : road.stars)
+      if (std::abs(s.x - cx) < 12 && std::abs(s.y - cy) < 12)
+        return false;
+    std::vector<int> around;
+    for (int dx = -3; dx <= 3; ++dx)
+      for (int dy = -3; dy <= 3; ++dy)
+        around.push_back(Value(it, cx + dx, cy + dy));
+    std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
+    const int median = around[around.size() / 2];
+    int peak = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        peak = std::max<int>(peak, Value(it, cx + dx, cy + dy));
+    return peak - median > 6 * sigma;
+  };
+  int left = 0;
+  if (!fixed) {
+    for (size_t k = 0; k < road.outliers.size(); ++k)
+      for (const auto &[fx, fy] : road.outliers[k]) {
+        double x = fx - kW / 2, y = fy - kH / 2;
+        road.truth[k].Unmap(x, y);
+        left += standsOut(x + kW / 2, y + kH / 2);
+      }
+    return left;
+  }
+  // The fixed hot pixels, which the dark takes away, wander with the dither.
+  for (size_t k = 0; k < road.truth.size(); ++k)
+    for (size_t h = 0; h < road.fixedHot.size(); h += 10) {
+      double x = road.fixedHot[h].first - kW / 2, y = road.fixedHot[h].second - kH / 2;
+      road.truth[k].Unmap(x, y);
+      left += standsOut(x + kW / 2, y + kH / 2);
+    }
+  return left;
+}
+
+double MeanFwhm(const Arry &image, const AlignSettings &settings, int &count) {
+  StarList l;
+  l.header = settings.detect;
+  count = l.Detect(image, 1, nullptr, 0);
+  return l.meanFwhm;
+}
+
+BitmapView *OpenImageWindow(Brelix &client) {
+  const WindowKindEntry *kind = FindWindowKind(WindowKind::Image);
+  if (!kind || !kind->create)
+    return nullptr;
+  auto *f = static_cast<BitmapFrame *>(kind->create(client));
+  Pump();
+  return f ? f->View() : nullptr;
+}
+
+void Close(BitmapView *v) {
+  if (v && v->Frame()) {
+    v->Frame()->StateQuery(0);
+    v->Frame()->PostMessage(WM_CLOSE, 0, 0);
+  }
+  for (int i = 0; i < 10; ++i)
+    Pump();
+}
+
+// Runs the set-up and its job in a new result window; the window once the job has ended, with
+// the frames its job took read ahead and calibrated ahead.
+BitmapView *Stack(BitmapView &v, uint32_t options, int *ahead = nullptr,
+                  int *calibratedAhead = nullptr) {
+  Arry image;
+  image.Assign(*v.CurrentImage(), 0);
+  // What the options dialog leaves in the list when it is accepted.
+  v.List()->StackOptions = static_cast<uint16_t>(options);
+  BitmapView *r = v.StackSetup(image, options);
+  if (!r)
+    return nullptr;
+  PumpUntil(
+      [&] {
+        if (const StackJob *job = r->CurrentStackJob()) {
+          if (ahead)
+            *ahead = job->FramesReadAhead();
+          if (calibratedAhead)
+            *calibratedAhead = job->FramesCalibratedAhead();
+          return false;
+        }
+        return !r->RunningStackDialog();
+      },
+      3600);
+  for (int i = 0; i < 10; ++i)
+    Pump();
+  return r;
+}
+
+void BM_StackingRoad(benchmark::State &state) {
+  const int n = FrameCount();
+  Brelix *client = EnsureClient();
+  if (!client) {
+    state.SkipWithError("no main client");
+    return;
+  }
+  char settings[] = "/tmp/orv_road_settings_XXXXXX";
+  const std::string settingsDir = mkdtemp(settings);
+  setenv("ORVALIS_CONFIG_DIR", settingsDir.c_str(), 1);
+  std::vector<std::string> unexpected;
+  ScriptedPrompter prompts;
+  prompts.SetFailureHandler([&](const std::string &what) { unexpected.push_back(what); });
+
+  const double bandwidth = CopyBandwidth();
+  const Road road(n);
+  if (!road.error.empty()) {
+    state.SkipWithError(road.error.c_str());
+    return;
+  }
+  BitmapView *v = OpenImageWindow(*client);
+  if (!v) {
+    state.SkipWithError("no image window");
+    return;
+  }
+  for (const std::string &name : road.names)
+    v->List()->AppendEntry(name.c_str());
+  v->StartList();
+  v->LoadMaster(MasterDark, road.darkName.c_str(), false);
+  v->LoadMaster(MasterFlat, road.flatName.c_str(), false);
+  AlignSettings &as = v->AutoAlignSettings();
+  as.detect.threshold = 3;
+  as.detect.minDistance = 1;
+  ModalCanceller canceller;
+  v->AnalyseMaster(&as, nullptr, nullptr, true, 0);
+  for (int i = 0; i < 10; ++i)
+    Pump();
+  ResetPeak();
+
+  ImageList &list = *v->List();
+  list.clipKappa = 300;
+  const uint32_t options =
+      (list.DefaultStackOptions(false) | StackOptSigma) & ~uint32_t{StackOptDeviation};
+  double registration = 0, stacking = 0;
+  int readAhead = 0, calibratedAhead = 0;
+  BitmapView *result = nullptr;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    v->AlignWithTemplate(false);
+    PumpUntil([&] { return !v->RunningAlignJob(); }, 3600);
+    const auto t1 = std::chrono::steady_clock::now();
+    result = Stack(*v, options, &readAhead, &calibratedAhead);
+    const auto t2 = std::chrono::steady_clock::now();
+    registration = std::chrono::duration<double>(t1 - t0).count();
+    stacking = std::chrono::duration<double>(t2 - t1).count();
+  }
+  const long peak = PeakKb();
+  const int cancelledOnRoad = canceller.cancelled;
+  if (!result || !result->CurrentImage()) {
+    state.SkipWithError("no stack");
+    return;
+  }
+  Arry stack;
+  stack.Assign(*result->CurrentImage(), 0);
+
+  // Registration against the injected transforms.
+  double sum2 = 0;
+  int aligned = 0;
+  for (int k = 1; k < n; ++k) {
+    const ImageListEntry &e = *v->List()->Entry(k);
+    if (e.flags & ImageListEntry::FlagIdentified) {
+      const double r = RmsError(e, road.truth[static_cast<size_t>(k)]);
+      sum2 += r * r;
+      ++aligned;
+    }
+  }
+  // Noise: frames stacked alone (the master as template, only that frame marked).
+  const int size = 48;
+  const auto patches = QuietPatches(road, size);
+  const double stackSigma = MeanSigma(stack, patches, size);
+  double aloneSigma = 0;
+  int alone = 0;
+  std::vector<bool> marked;
+  for (int k = 0; k < n; ++k)
+    marked.push_back(list.Entry(k)->IsMarked());
+  for (int k = 1; k < n && alone < 4; k += std::max(1, n / 4)) {
+    for (int i = 1; i < n; ++i)
+      list.Entry(i)->SetMarked(i == k);
+    BitmapView *single = Stack(*v, (options & ~uint32_t{StackOptSigma}) | StackOptMasterTemplate);
+    if (single && single->CurrentImage()) {
+      aloneSigma += MeanSigma(*single->CurrentImage(), patches, size);
+      ++alone;
+    }
+    Close(single);
+  }
+  for (int k = 0; k < n; ++k)
+    list.Entry(k)->SetMarked(marked[static_cast<size_t>(k)]);
+  aloneSigma /= std::max(alone, 1);
+  int starsStack = 0, starsMaster = 0;
+  const double fwhmStack = MeanFwhm(stack, as, starsStack);
+  const double fwhmMaster = MeanFwhm(*v->CurrentImage(), as, starsMaster);
+
+  // At least: the decoded frame streamed once per walk (alignment and two passes, 8 bytes a
+  // pixel) and the clipping sums (24 bytes a pixel) read and written for each frame in each
+  // pass.
+  const double pixels = double(kW) * kH * n;
+  const double floorBytes = pixels * (3 * 8 + 2 * 2 * 24);
+
+  using benchmark::Counter;
+  state.counters["frames"] = n;
+  state.counters["cores"] = std::thread::hardware_concurrency();
+#ifdef _OPENMP
+  state.counters["omp threads"] = omp_get_max_threads();
+#endif
+  state.counters["registration s"] = registration;
+  state.counters["stacking s"] = stacking;
+  state.counters["total s"] = registration + stacking;
+  state.counters["peak GB"] = peak / 1e6 * 1.024;
+  state.counters["bandwidth GB/s"] = bandwidth / 1e9;
+  state.counters["floor s"] = floorBytes / bandwidth;
+  state.counters["x floor"] = (registration + stacking) / (floorBytes / bandwidth);
+  state.counters["aligned"] = aligned;
+  state.counters["reg rms px"] = aligned ? std::sqrt(sum2 / aligned) : -1;
+  state.counters["noise gain"] = stackSigma > 0 ? aloneSigma / stackSigma : 0;
+  state.counters["sqrt N"] = std::sqrt(double(n));
+  state.counters["gain/sqrtN"] =
+      stackSigma > 0 ? aloneSigma / stackSigma / std::sqrt(double(n)) : 0;
+  state.counters["fwhm ratio"] = fwhmMaster > 0 ? fwhmStack / fwhmMaster : 0;
+  state.counters["stars"] = starsStack;
+  state.counters["outliers left"] = OutliersLeft(road, stack, stackSigma, false);
+  state.counters["fixed hot left"] = OutliersLeft(road, stack, stackSigma, true);
+  state.counters["dialogs cancelled"] = cancelledOnRoad;
+  state.counters["read ahead"] = readAhead;
+  state.counters["calibrated ahead"] = calibratedAhead;
+  state.counters["unexpected prompts"] = static_cast<double>(unexpected.size());
+  Close(result);
+  Close(v);
+  std::filesystem::remove_all(settingsDir);
+}
+BENCHMARK(BM_StackingRoad)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,230 @@
+// Reading frames ahead while the stacking job adds: a run over dithered, rotated frames through
+// dark and flat with two sigma-clipping passes and an unreadable frame gives the same sums, bit
+// for bit, with one or eight threads and with or without frames read and calibrated ahead.
+
+#include "image/files/fits_writer.h"
+#include "image/pixels/drgb16.h"
+#include "platform/application.h"
+#include "stack/calib/corr_iter.h"
+#include "stack/imagelist/image_list_entry.h"
+#include "stack/job/stack_job.h"
+#include "support/test_window.h"
+#include "ui/support/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+using namespace platform;
+
+namespace {
+
+constexpr int32_t kW = 96, kH = 64, kFrames = 12;
+
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
+    char t[] = "/tmp/orv_prefetch_XXXXXX";
+    dir = mkdtemp(t);
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  std::string File(const std::string &n) const { return (dir / n).string(); }
+};
+
+// A grey image from a function of (x, y).
+template <class F> Arry Grey(F &&value) {
+  Arry a;
+  CreateRGB16Image(a, kW, kH);
+  Arr2DIter it;
+  it.Init(&a);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      dRGB16::Grey(static_cast<uint16_t>(value(x, y))).Store(it.Seek(x, y));
+  return a;
+}
+
+// Noisy frames over a gradient with a dark offset, vignetting and a cosmic hit each; the first is
+// the master, also kept in memory.
+std::vector<std::string> WriteFrames(const Scratch &s, Arry &master) {
+  std::vector<std::string> names;
+  std::mt19937 rng(7);
+  std::normal_distribution<double> noise(0, 40);
+  for (int k = 0; k < kFrames; ++k) {
+    const int hx = (k * 37) % kW, hy = (k * 23) % kH;
+    const Arry a = Grey([&](int x, int y) {
+      const double vignette =
+          1.0 -
+          0.2 * ((x - kW / 2) * (x - kW / 2) + (y - kH / 2) * (y - kH / 2)) / double(kW * kW / 4);
+      const double v = (x == hx && y == hy) ? 60000 : 300 + (2000 + 30 * x + 20 * y) * vignette;
+      return std::clamp(v + noise(rng), 0.0, 65535.0);
+    });
+    if (k == 0)
+      master.Assign(a, 0);
+    names.push_back(s.File("f" + std::to_string(k) + ".fits"));
+    EXPECT_EQ(WriteFitsRGB16(names.back().c_str(), a, false, FitsModeGrey, nullptr), nullptr);
+  }
+  // One frame in the middle cannot be read: the run pauses there and goes on.
+  names.insert(names.begin() + 5, s.File("gone.fits"));
+  return names;
+}
+
+// What a run left: the sums, the clipping sums, the counts and the rejections per frame.
+struct Outcome {
+  std::vector<unsigned char> sums, clip;
+  uint32_t frames = 0, clipFrames = 0;
+  std::vector<float> rejected;
+  int takenAhead = 0, calibratedAhead = 0;
+};
+
+class PrefetchRun : public ::testing::Test {
+protected:
+  Outcome Run(const std::vector<std::string> &names, const Arry &master, int threads, int readAhead,
+              size_t budget) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#else
+    (void)threads;
+#endif
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDOK, "gone.fits").AnswerMessageBox(IDOK, "gone.fits");
+    auto result = std::make_unique<test::TestWindow>();
+    EXPECT_TRUE(result->Create());
+    ImageList list;
+    for (size_t k = 0; k < names.size(); ++k) {
+      ImageListEntry &e = list.AppendEntry(names[k].c_str());
+      e.SetMarked(true);
+      e.mismatch = 1;
+      if (k == 0)
+        continue;
+      // Dithered by fractions of a pixel (1/256 units), every third frame slightly rotated.
+      e.alignment.dx = static_cast<float>(37 * k % 700) - 350.0f + 0.5f;
+      e.alignment.dy = static_cast<float>(53 * k % 500) - 250.0f;
+      e.alignment.angle = k % 3 == 0 ? 0.004f * static_cast<float>(k) : 0.0f;
+    }
+    list.master = 0;
+    list.StackOptions = 0x2080;
+    StackJob job(nullptr, &list);
+    job.SetMaster(list.MasterEntry(), false);
+    job.BuildList();
+    job.accumulator.Allocate(kW, kH, 1.0);
+    job.accumulator.includeEdges = 1;
+    const Arry dark = Grey([](int x, int y) { return 300 + (x * 7 + y * 3) % 20; });
+    const Arry flat = Grey([](int x, int y) {
+      return 40000 * (1.0 - 0.2 * ((x - kW / 2) * (x - kW / 2) + (y - kH / 2) * (y - kH / 2)) /
+                                double(kW * kW / 4));
+    });
+    std::vector<float> table(kFlatTableSize);
+    for (int v = 0; v < kFlatTableSize; ++v)
+      table[v] = v > 0 ? 32000.0f / static_cast<float>(v) : 1.0f;
+    job.corr.SetDark(&dark, nullptr);
+    job.corr.SetFlat(&flat, nullptr);
+    job.corr.SetFlatTable(table.data());
+    job.corr.SetMode(3);
+    job.rejection.Attach(2, &job.accumulator, false);
+    job.rejection.SetSigmaFactor(3.0f);
+    job.SetReadAhead(readAhead, budget);
+
+    bool ended = false;
+    result->onMessage = [&](test::TestWindow &, const Message &m) -> std::optional<LResult> {
+      if (m.msg != kMsgStackJob)
+        return std::nullopt;
+      const int w = static_cast<int>(static_cast<intptr_t>(m.wParam));
+      if (w != StackMsgPassEnd) {
+        ended = true;
+        return 0;
+      }
+      const bool first = job.rejection.pass == 0;
+      job.rejection.FinishPass();
+      if (first) {
+        job.rejection.StartNextPass();
+        return StackAnswerNextPass;
+      }
+      return 0;
+    };
+    job.Start(master, false);
+    auto *d = new StackProgressDialog(result.get(), &job);
+    d->SetDeleteOnClose(true);
+    EXPECT_TRUE(d->Create());
+    const Handle dialog = d->GetHandle();
+    const auto running = [&] { return Window::FromHandle(dialog) != nullptr; };
+    // The unreadable frame pauses the run in each pass: "&Fortsetzen" goes on.
+    for (size_t left : {size_t{1}, size_t{0}}) {
+      EXPECT_TRUE(uitest::PumpUntil([&] { return prompts.PendingAnswers() == left; }, 10000));
+      uitest::Pump(20);
+      EXPECT_TRUE(running() && d->GetRunningState() == 0);
+      if (running())
+        d->SendMessage(WM_COMMAND, CommandWParam(IDOK), 0);
+    }
+    EXPECT_TRUE(uitest::PumpUntil([&] { return ended; }, 10000));
+#ifdef _OPENMP
+    omp_set_num_threads(2);
+#endif
+
+    Outcome o;
+    WorkImage &w = job.accumulator;
+    const size_t n = size_t(w.Width()) * size_t(w.Height());
+    const auto *sums = reinterpret_cast<const unsigned char *>(w.pixels.get());
+    o.sums.assign(sums, sums + n * sizeof(w.pixels[0]));
+    if (w.clip) {
+      const auto *clip = reinterpret_cast<const unsigned char *>(w.clip.get());
+      o.clip.assign(clip, clip + n * sizeof(w.clip[0]));
+    }
+    o.frames = w.frames;
+    o.clipFrames = w.clipFrames;
+    for (int i = 0; i < job.privateList.Size(); ++i)
+      o.rejected.push_back(job.privateList.Entry(i)->alignment.transform.sy);
+    o.takenAhead = job.FramesReadAhead();
+    o.calibratedAhead = job.FramesCalibratedAhead();
+    uitest::Pump();
+    return o;
+  }
+};
+
+} // namespace
+
+TEST_F(PrefetchRun, SumsAreBitIdenticalWithAndWithoutReadingAheadOnAnyThreadCount) {
+  Scratch s;
+  Arry master;
+  const std::vector<std::string> names = WriteFrames(s, master);
+  const Outcome serial = Run(names, master, 1, 0, 0);
+  // The last pass adds the master and the eleven readable frames, and rejects.
+  EXPECT_EQ(serial.frames, uint32_t{kFrames});
+  ASSERT_FALSE(serial.clip.empty());
+  ASSERT_EQ(serial.rejected.size(), names.size());
+  EXPECT_GT(serial.rejected[3], 0);
+  EXPECT_EQ(serial.takenAhead, 0);
+
+  struct Case {
+    const char *what;
+    int threads, readAhead;
+    size_t budget;
+  } cases[] = {
+      {"eight threads, no read-ahead", 8, 0, 0},
+      {"one thread, four ahead", 1, 4, size_t{1} << 30},
+      {"eight threads, four ahead", 8, 4, size_t{1} << 30},
+      {"budget for one frame ahead", 8, 4, size_t{kW} * kH * 8 * 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = Run(names, master, c.threads, c.readAhead, c.budget);
+    EXPECT_EQ(o.frames, serial.frames);
+    EXPECT_EQ(o.clipFrames, serial.clipFrames);
+    EXPECT_TRUE(o.sums == serial.sums);
+    EXPECT_TRUE(o.clip == serial.clip);
+    EXPECT_EQ(o.rejected, serial.rejected);
+    if (c.readAhead) {
+      // The frames after the first of each walk come from the workers, calibrated there.
+      EXPECT_GE(o.takenAhead, 2 * (kFrames - 3));
+      EXPECT_GE(o.calibratedAhead, 2 * (kFrames - 5));
+    }
+  }
+}
