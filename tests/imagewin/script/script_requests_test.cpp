@@ -6,6 +6,7 @@
 #include "imagewin/view/image_window_fixture.h"
 #include "support/child_limits.h"
 
+#include "align/stars/synthetic_field.h"
 #include "base/text/new_str.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
@@ -407,6 +408,22 @@ TEST_F(ScriptRequests, PaintedStarsCountAndSaturate) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(q[0], 1);
   EXPECT_EQ(Pixel(*v->CurrentImage(), 20, 15).w[0], 65535);
+}
+
+TEST_F(ScriptRequests, StarSearchCanUseTheWindowsSettings) {
+  BitmapView *v = OpenWith(synth::Render(120, 90, synth::RandomStars(10, 120, 90, 3, 12)));
+  ASSERT_NE(v, nullptr);
+  v->AutoAlignSettings().detect.maxStars = 2;
+  const auto rows = [&](double p1) {
+    double p[11] = {0, p1, 1000000, 1, 5, 1, 0, 2, 0, 0.5, 0};
+    Arry table;
+    ClientRequest r = Request(1040, Ptr(&table), Ptr(p));
+    v->AnswerRequest(r);
+    EXPECT_EQ(r.code, 0);
+    return table.Rank() == 2 ? static_cast<int>(table.Count() / 17) : -1;
+  };
+  EXPECT_EQ(rows(64), 2); // bit 6: the window's settings unchanged
+  EXPECT_GT(rows(0), 2);  // the script's maximum
 }
 
 TEST_F(ScriptRequests, StarSearchStatus) {
