@@ -1,9 +1,9 @@
 // Test-only driver: runs one command file without a command window, writes its output to
 // standard output and exits with the run's outcome: 0 when the file ran to its end, 1 when a
-// statement failed or the file could not be opened, 2 for a wrong call. Nothing is ever asked:
-// a prompt is refused and counts as a failure. The program's main client runs offscreen beside
-// the session, and the requests that belong to it travel there as the command window sends
-// them, so data sets, windows and tool buttons answer as in the program.
+// statement or a block mark failed or the file could not be opened, 2 for a wrong call.
+// Nothing is ever asked: a prompt or a dialog is refused and counts as a failure. The program's
+// main client runs offscreen beside the session, and the requests that belong to it travel there as
+// the command window sends them, so data sets, windows and tool buttons answer as in the program.
 
 #include "app/client/brelix.h"
 #include "app/cmdwin/cmd_forward.h"
@@ -11,9 +11,11 @@
 #include "app/shell/brelix_app.h"
 #include "platform/application.h"
 #include "platform/scripted_prompter.h"
+#include "platform/window.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
 #include "script/session/script_session.h"
+#include "ui/dialog/hdialog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,19 @@ int main(int argc, char **argv) {
     prompted = true;
     std::fprintf(stderr, "%s\n", what.c_str());
   });
+  // A modal dialog is a prompt too: it is cancelled as soon as its loop waits.
+  app.AddIdleHandler([&app, &prompted] {
+    if (app.ModalDepth() == 0)
+      return;
+    std::string caption;
+    for (platform::Window *w = platform::Window::GetFocus(); w && caption.empty();
+         w = w->GetParent())
+      if (dynamic_cast<HDialog *>(w))
+        caption = w->GetCaption();
+    std::fprintf(stderr, "dialog \"%s\" refused\n", caption.c_str());
+    prompted = true;
+    app.EndModalLoop(platform::IDCANCEL);
+  });
   ScriptEnv env;
   env.SetDataList(&app.Client()->dataSets);
   DriverSession session(&env);
@@ -103,5 +118,8 @@ int main(int argc, char **argv) {
     return 1; // already reported by the failure handler
   }
   std::fflush(stdout);
-  return result == kRunEnded && session.errors == 0 && !prompted ? 0 : 1;
+  // A block mark out of place stops the run with its message but no error request.
+  return result == kRunEnded && session.errors == 0 && session.FailedStatements() == 0 && !prompted
+             ? 0
+             : 1;
 }

@@ -8,6 +8,7 @@
 #include "app/shell/shell_ids.h"
 #include "base/array/arr_iter.h"
 #include "base/engine/element_convert.h"
+#include "image/calibrated/calibrated_image.h"
 #include "image/decode/load_context.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
@@ -386,6 +387,20 @@ bool BitmapView::LoadListImage(Arry &target, int index, uint32_t flags, bool sub
   return target.Data() != nullptr;
 }
 
+bool BitmapView::DemosaicResult(Arry &made, bool sub) {
+  // The result is already what was asked for (stored words, a rendering, a list image or a
+  // master): only decoded, never calibrated once more.
+  uint16_t mode = static_cast<uint16_t>((EffectiveMode() & ~kModeNoInterpolation) | kModeBayer |
+                                        kModeNoCorrection);
+  if (sub)
+    if (const ArryRange *range = SubFieldRange()) {
+      const int32_t code = ShiftBayerPattern((mode & DsModePatternMask) >> DsModePatternShift,
+                                             range[0].start & 1, range[1].start & 1);
+      mode = static_cast<uint16_t>((mode & ~DsModePatternMask) | (code << DsModePatternShift));
+    }
+  return CalibrateImage(made, made, kDebayerLinear, 1, 0, mode, false);
+}
+
 void BitmapView::SelectChannel(Arry &made, uint32_t p, bool mosaic, bool sub, bool by256) {
   static constexpr int kParityA[4] = {0, 1, 1, 0};
   static constexpr int kParityB[4] = {1, 1, 0, 0};
@@ -490,11 +505,21 @@ int32_t BitmapView::AnswerGetData(ClientRequest &r) {
         made.SetRange(range[1], 1);
       }
   } else {
-    // Channel selection: one word of every pixel as a number, or the luminance; of stored Bayer
-    // words (not of the flat master) one colour cell of the pattern, or word 0.
+    // A mosaic unless the display decodes it and rendered values were asked for; the flat never,
+    // a dark beside undecoded raw data only when it is raw as well.
+    const DecodeSettings &s = *settingsInUse_;
+    bool mosaic = (s.decodeMode & DsModeBayer) &&
+                  !((s.options & DsOptModeFlag20) && !(f & ImgDataStored)) && source != 2;
+    if (source == 1 && HoldsRawData() && !(s.rawOptions & DsRawSubtractDark))
+      mosaic = false;
+    if (mosaic && (f & ImgDataDemosaic) && HasPixels(made)) {
+      if (!DemosaicResult(made, sub))
+        return 0;
+      mosaic = false;
+    }
+    // Channel selection: one word of every pixel as a number, or the luminance; of a mosaic one
+    // colour cell of the pattern, or word 0.
     const uint32_t p = (f >> 6) & 7;
-    const bool mosaic =
-        (settingsInUse_->decodeMode & DsModeBayer) && (f & ImgDataStored) && source != 2;
     if (p != 0 && HasPixels(made))
       SelectChannel(made, p, mosaic, sub, (f & ImgDataKeepCorr) != 0);
   }

@@ -4,13 +4,14 @@
 
 #include "imagewin/view/bitmap_view.h"
 
+#include "align/autoalign/auto_match_dialog.h"
 #include "align/settings/align_settings.h"
 #include "image/decode/decode_settings.h"
 
 namespace {
 
 // Bits of the second star-search number.
-enum : int32_t { kStoredImage = 0x08, kWindowSettings = 0x40 };
+enum : int32_t { kStoredImage = 0x08, kAskSettings = 0x20, kWindowSettings = 0x40 };
 
 } // namespace
 
@@ -25,7 +26,7 @@ int BitmapView::FindStars(Arry &table, const FindStarsParams &params) {
   } else if (!RenderImage(&image, 0)) {
     return -1;
   }
-  StarDetectSettings settings = AlignSettings::Defaults().detect;
+  StarDetectSettings settings = alignSettings_.detect;
   if (!(p1 & kWindowSettings)) {
     const int32_t planes = params.Bits(0) & 7;
     settings.planes = planes ? planes : 7;
@@ -41,6 +42,18 @@ int BitmapView::FindStars(Arry &table, const FindStarsParams &params) {
       settings.minDistance = params.p[9];
     if (params.p[10] != -1)
       settings.edge = params.Bits(10);
+  }
+  if (p1 & kAskSettings) {
+    // The user sees the search settings in the alignment dialog; the window keeps what was
+    // confirmed there.
+    AlignSettings &window = alignSettings_;
+    window.detect = settings;
+    const uint32_t planeBits = 7u << AlignSettings::OptPlaneShift;
+    window.options = (window.options & ~planeBits) | ((static_cast<uint32_t>(settings.planes) & 7u)
+                                                      << AlignSettings::OptPlaneShift);
+    if (!(AutoMatch(true, AutoMatchFindStars, &image) & 0xFF))
+      return -2;
+    settings = window.detect;
   }
   return FindStarsInImage(table, image, params, &settings, format);
 }

@@ -390,6 +390,9 @@ private:
   int32_t SetMasterData(int kind, const Arry *array, const SubField *area, uint32_t flags,
                         const char *text);
   int32_t AnswerGetData(ClientRequest &request);
+  // A copied GETDATA result of Bayer words decoded into colour pixels in place (pattern taken
+  // from the sub-field's origin when sub); false after a reported failure.
+  bool DemosaicResult(Arry &made, bool sub);
   // GETDATA's channel selection p (1..7) on a copied result, in place.
   void SelectChannel(Arry &made, uint32_t p, bool mosaic, bool sub, bool by256);
   // List entry index read with the window's settings into target: rendered (without the stored

@@ -4,7 +4,8 @@
 //
 // Fields of the window requests: second = the file name (SAVE: the packed options), third =
 // the options (OPENTXT: TextImportOptions; OPENBIN: BinaryLayout; both null when the receiver
-// uses its own; OPENIMG: int32[2] a, b; SAVEIMG: int32[3] a, b, c; SAVEXLS: int32[3] a, b, 0;
+// uses its own; OPENXLS: SpreadsheetImportOptions; OPENIMG: int32[2] a, b; SAVEIMG: int32[3]
+// a, b, c; SAVEXLS: int32[3] a, b, 0;
 // SAVETXT: int32[3] a, b, c, with the second field pointing to const char *[4]: file, text 1,
 // text 2, text 3, a missing text null).
 
@@ -16,6 +17,7 @@
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
 #include "exchange/binary/binary_import.h"
+#include "exchange/spreadsheet/spreadsheet_import_options.h"
 #include "exchange/text/client_text_import.h"
 #include "script/symbol_table.h"
 
@@ -35,6 +37,7 @@ enum : int32_t {
   kCodeOpen = 1017,
   kCodeOpenText = 1018,
   kCodeOpenBinary = 1019,
+  kCodeOpenSheet = 1020,
   kCodeOpenImage = 1021,
   kCodeSave = 1022,
   kCodeSaveAs = 1023,
@@ -240,6 +243,63 @@ void OpenImageHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
   SvSetNumber(result, OpenObject(target, kCodeOpenImage, name, RequestPointer(pair)));
 }
 
+// OPENXLS: a data set (ensured) has data sets made from the sheet; an array, or a variable
+// that becomes one, receives the values itself (only Z is asked for then). Arguments 3-9: the
+// sheet number or a range text, the wanted arrays, the range's counts and offsets, and a text
+// variable for the titles.
+void OpenSheetHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count) {
+  if (count > 9)
+    BuiltinFail(kTooMany);
+  ScriptValue &target = a[0];
+  const bool dataSet = target.kind == SvDataSetHandle;
+  if (!dataSet && SvIsHandleKind(target.kind))
+    BuiltinFail(kWrongType);
+  SpreadsheetImportOptions options;
+  const std::string name = FileArg(BuiltinArg(a, count, 1), ".xls");
+  const ScriptValue &sheet = BuiltinArg(a, count, 2);
+  std::string range;
+  if (SvIsTextKind(sheet.kind)) {
+    range = ScriptText(sheet);
+    options.sheetName = range.c_str();
+  } else {
+    options.sheetNumber = static_cast<uint32_t>(std::max(IntArg(sheet, 1), 0));
+  }
+  options.flags = static_cast<uint32_t>(IntArg(BuiltinArg(a, count, 3), SsWantZ));
+  options.rowCount = IntArg(BuiltinArg(a, count, 4), 0);
+  options.columnCount = IntArg(BuiltinArg(a, count, 5), -1);
+  options.rowOffset = IntArg(BuiltinArg(a, count, 6), 0);
+  options.columnOffset = IntArg(BuiltinArg(a, count, 7), 0);
+  ScriptValue *receiver = count > 8 && a[8].kind != SvMissing ? &a[8] : nullptr;
+  if (receiver)
+    SvRequireStringTarget(*receiver);
+  NewStr titles("");
+  if (receiver)
+    options.titles = &titles;
+  ScriptRequest r;
+  if (dataSet) {
+    options.mode = 1;
+    if (!SendObjectRequest(r, target, false, kCodeOpenSheet, RequestPointer(name.c_str()),
+                           RequestPointer(&options))) {
+      SvSetNumber(result, 0);
+      return;
+    }
+  } else {
+    options.target = &SvStaticArray(target, true);
+    options.flags = (options.flags & ~(SsWantX | SsWantY)) | SsWantZ;
+    // The request needs a data set to travel to; the first one always exists and stays as it
+    // is, the values go into the array.
+    r.kind = ReqDataSetObject;
+    r.first = 0;
+    r.second = RequestPointer(name.c_str());
+    r.third = RequestPointer(&options);
+    r.code = kCodeOpenSheet;
+    SendScriptRequest(r);
+  }
+  if (receiver && r.code != 0)
+    SymbolTable::MakeTextVariable(*receiver, titles);
+  SvSetNumber(result, r.code);
+}
+
 // ---- saving ----
 
 // Sends code to the existing window or data set target; 1 when the answer is not 0.
@@ -334,6 +394,7 @@ void RegisterFileFunctions() {
   SymbolTable::SetHandler("OPENTXT", OpenTextHandler);
   SymbolTable::SetHandler("OPENBIN", OpenBinaryHandler);
   SymbolTable::SetHandler("OPENIMG", OpenImageHandler);
+  SymbolTable::SetHandler("OPENXLS", OpenSheetHandler);
   SymbolTable::SetHandler("SAVE", SaveHandler);
   SymbolTable::SetHandler("SAVEAS", SaveAsHandler);
   SymbolTable::SetHandler("SAVEIMG", SaveImageHandler);

@@ -634,6 +634,8 @@ int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho
     }
   }
   if (result < 0) {
+    if (result != kRunEnded)
+      ++failedStatements;
     blocks.Reset();
     blocks.Top().flags |= BlockStop;
   }

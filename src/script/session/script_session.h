@@ -107,6 +107,9 @@ public:
   int32_t pipeReadTimeoutMs = kPipeReadTimeoutMs;
   BlockState &Blocks() { return blocks; }
   bool Busy() const { return reader != nullptr; }
+  // Statements and block marks that failed since the session began (syntax errors of blocks
+  // included, which stop a run without an error message request).
+  int32_t FailedStatements() const { return failedStatements; }
   // EXIT ran in the last run (cleared when the next run starts).
   bool ExitRequested() const { return exitFlag; }
   // 1 while a PAUSE waits, 2 while a box without owner is open; a window ends the wait.
@@ -149,6 +152,7 @@ private:
   bool exitFlag = false;
   int32_t waitState = 0;
   int32_t runDepth = 0;
+  int32_t failedStatements = 0;
   uint32_t notifyClient = 0;
   uint32_t notifyOwner = 0;
 };

@@ -6,7 +6,9 @@
 #include "imagewin/view/image_window_fixture.h"
 #include "support/child_limits.h"
 
+#include "align/stars/synthetic_field.h"
 #include "base/text/new_str.h"
+#include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 
 #include <bit>
@@ -241,6 +243,73 @@ TEST_F(ScriptRequests, ChannelSelectionGivesWordsOrLuminance) {
   EXPECT_EQ(dark.Data(), nullptr);
 }
 
+TEST_F(ScriptRequests, MosaicsAreDecodedOnRequestThenCountAsColour) {
+  // A flat colour as an RGGB mosaic: red 1000 at (0, 0), green 2000, blue 3000.
+  constexpr int kCode = 2, W = 12, H = 10;
+  const uint16_t colour[3] = {1000, 2000, 3000};
+  Arry mosaic;
+  CreateRGB16Image(mosaic, W, H);
+  Arr2DIter it;
+  it.Init(&mosaic);
+  for (int x = 0; x < W; ++x)
+    for (int y = 0; y < H; ++y)
+      dRGB16::Make(colour[BayerSiteColour(kCode, x, y)], 0, 0).Store(it.Seek(x, y));
+  Arry flat;
+  flat.CopyFrom(mosaic, 0);
+  BitmapView *v = OpenWith(std::move(mosaic));
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().decodeMode = static_cast<uint16_t>(1 | DsModeBayer | (kCode << 5));
+  ASSERT_EQ(SetData(*v, Ptr(&flat), 2), 1);
+  // Sub-field 1 from the odd column 1 and odd row 1: its own cell starts with another colour.
+  SubField odd;
+  odd.axis[0] = {1, 8, 1};
+  odd.axis[1] = {1, 6, 1};
+  v->DefineSubField(1, odd, true);
+  ASSERT_NE(v->SubFieldRange(), nullptr);
+  ASSERT_EQ(v->SubFieldRange()[1].start, 1);
+
+  const uint32_t stored = ImgDataStored | ImgDataDemosaic;
+  struct Case {
+    const char *what;
+    uint32_t flags;
+    uint32_t w, h;
+    int x, y;        // a pixel away from the edges
+    double words[3]; // its words; a selection gives a number in the first
+  } cases[] = {
+      {"whole image", stored | ImgDataWhole, W, H, 5, 5, {1000, 2000, 3000}},
+      {"sub-field from odd origin", stored, 8, 6, 3, 2, {1000, 2000, 3000}},
+      {"red of the decoded colour at full size",
+       stored | ImgDataWhole | (1 << 6),
+       W,
+       H,
+       4,
+       4,
+       {1000}},
+      {"without decoding a compact red cell",
+       ImgDataStored | ImgDataWhole | (1 << 6),
+       W / 2,
+       H / 2,
+       2,
+       2,
+       {1000}},
+      {"the flat master is never a mosaic", stored | ImgDataWhole | 2, W, H, 1, 1, {3000, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    Arry out;
+    ASSERT_EQ(GetData(*v, out, c.flags), 1) << c.what;
+    ASSERT_EQ(out.DimSize(0), c.w) << c.what;
+    ASSERT_EQ(out.DimSize(1), c.h) << c.what;
+    const int32_t at[2] = {c.x, c.y};
+    if (c.flags & (7 << 6)) {
+      EXPECT_EQ(*reinterpret_cast<const double *>(out.ElementPtr(at, 1)), c.words[0]) << c.what;
+      continue;
+    }
+    const dRGB16 p = Pixel(out, c.x, c.y);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(p.w[k], c.words[k]) << c.what << ", word " << k;
+  }
+}
+
 TEST_F(ScriptRequests, DimFillsWithTheMissingValueOrKeepsThePixels) {
   BitmapView *v = OpenWith(RampImage(10, 8));
   ASSERT_NE(v, nullptr);
@@ -339,6 +408,22 @@ TEST_F(ScriptRequests, PaintedStarsCountAndSaturate) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(q[0], 1);
   EXPECT_EQ(Pixel(*v->CurrentImage(), 20, 15).w[0], 65535);
+}
+
+TEST_F(ScriptRequests, StarSearchCanUseTheWindowsSettings) {
+  BitmapView *v = OpenWith(synth::Render(120, 90, synth::RandomStars(10, 120, 90, 3, 12)));
+  ASSERT_NE(v, nullptr);
+  v->AutoAlignSettings().detect.maxStars = 2;
+  const auto rows = [&](double p1) {
+    double p[11] = {0, p1, 1000000, 1, 5, 1, 0, 2, 0, 0.5, 0};
+    Arry table;
+    ClientRequest r = Request(1040, Ptr(&table), Ptr(p));
+    v->AnswerRequest(r);
+    EXPECT_EQ(r.code, 0);
+    return table.Rank() == 2 ? static_cast<int>(table.Count() / 17) : -1;
+  };
+  EXPECT_EQ(rows(64), 2); // bit 6: the window's settings unchanged
+  EXPECT_GT(rows(0), 2);  // the script's maximum
 }
 
 TEST_F(ScriptRequests, StarSearchStatus) {

@@ -72,19 +72,30 @@ struct Painted {
 using uitest::DialogAnswer;
 
 // The windows read and write their settings section: one scratch settings folder for the whole
-// test program keeps them away from the user's settings.
+// test program keeps them away from the user's settings, removed when the program ends.
 // (Set again for every test: other tests of the program may take the variable away.)
-inline const std::string &ScratchSettingsDir() {
-  static const std::string dir = [] {
+struct ScratchFolder {
+  std::string path; // empty when no folder could be made
+  ScratchFolder() {
     char pattern[] = "/tmp/orv_imagewin_settings_XXXXXX";
-    const char *made = ::mkdtemp(pattern);
-    std::string d = made ? made : "/tmp";
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(ScratchSettingsDir(), ec);
-    });
-    return d;
-  }();
+    if (const char *made = ::mkdtemp(pattern))
+      path = made;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path.empty())
+      std::filesystem::remove_all(path, ec);
+  }
+  ScratchFolder(const ScratchFolder &) = delete;
+  ScratchFolder &operator=(const ScratchFolder &) = delete;
+};
+
+inline const std::string &ScratchSettingsDir() {
+  // The folder object removes what it made when static objects are destroyed; a fallback is
+  // never removed.
+  static const ScratchFolder folder;
+  static const std::string fallback = "/tmp";
+  const std::string &dir = folder.path.empty() ? fallback : folder.path;
   ::setenv("ORVALIS_CONFIG_DIR", dir.c_str(), 1);
   return dir;
 }

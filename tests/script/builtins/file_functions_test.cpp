@@ -6,6 +6,7 @@
 #include "datasets/model/brelix_data.h"
 #include "datasets/model/data_head.h"
 #include "exchange/binary/binary_layout.h"
+#include "exchange/spreadsheet/spreadsheet_import_options.h"
 #include "exchange/text/text_import.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
@@ -239,6 +240,73 @@ TEST_F(FileFunctions, ImportSettingsTravelAsRecords) {
   RunInFails("V1 = D.OPENBIN(\"b\", 1, 2, 3, 4, 5, 6, 7)", "Zu viele Parameter!");
 }
 
+TEST_F(FileFunctions, SpreadsheetImportsTravelAsARecord) {
+  struct Sent {
+    ScriptRequest r;
+    std::string file, sheet;
+    SpreadsheetImportOptions o;
+  } sent;
+  int32_t reply = 1;
+  answer = [&](ScriptRequest &r, SeenRequest &) {
+    sent.r = r;
+    sent.file = TextAt(r.second);
+    auto *o = reinterpret_cast<SpreadsheetImportOptions *>(r.third);
+    sent.o = *o;
+    sent.sheet = o->sheetName ? o->sheetName : "<none>";
+    if (o->titles)
+      o->titles->Assign("Zeit vs. Strom");
+    r.code = reply;
+    return true;
+  };
+  // A data set: data sets are made from sheet 1 into Z, the range not given.
+  RunInOk("V1 = D.OPENXLS(\"messung\")");
+  EXPECT_EQ(sent.r.kind, ReqDataSetObject);
+  EXPECT_EQ(sent.r.code, 1020);
+  EXPECT_EQ(sent.r.first, 0);
+  EXPECT_EQ(sent.file, "messung.xls");
+  EXPECT_NE(sent.o.mode, 0);
+  EXPECT_EQ(sent.o.target, nullptr);
+  EXPECT_EQ(sent.o.titles, nullptr);
+  EXPECT_EQ(sent.sheet, "<none>");
+  EXPECT_EQ(sent.o.sheetNumber, 1u);
+  EXPECT_EQ(sent.o.flags, uint32_t{SsWantZ});
+  EXPECT_EQ(sent.o.rowCount, 0);
+  EXPECT_EQ(sent.o.columnCount, -1);
+  EXPECT_EQ(Number("V1"), 1);
+
+  // A range text instead of a number; every field given; the titles into a text variable.
+  RunInOk("V1 = D.OPENXLS(\"m.xlsx\", \"Tabelle2\", 3, 10, 4, 2, 1, V2)");
+  EXPECT_EQ(sent.file, "m.xlsx");
+  EXPECT_EQ(sent.sheet, "Tabelle2");
+  EXPECT_EQ(sent.o.sheetNumber, 0u);
+  EXPECT_EQ(sent.o.flags, 3u);
+  EXPECT_EQ(sent.o.rowCount, 10);
+  EXPECT_EQ(sent.o.columnCount, 4);
+  EXPECT_EQ(sent.o.rowOffset, 2);
+  EXPECT_EQ(sent.o.columnOffset, 1);
+  EXPECT_EQ(Text("V2"), "Zeit vs. Strom");
+
+  // An array variable receives the values itself: only Z is asked for; a failed import leaves
+  // the text variable alone.
+  RunInOk("V3 = 0");
+  reply = 0;
+  RunInOk("V1 = V3.OPENXLS(\"m\", 2, 43, , , , , V4)");
+  EXPECT_EQ(sent.r.kind, ReqDataSetObject);
+  EXPECT_EQ(sent.o.mode, 0);
+  ASSERT_EQ(Slot("V3").kind, SvArrayVar);
+  EXPECT_EQ(sent.o.target, SvArrayPtr(Slot("V3")));
+  EXPECT_EQ(sent.o.flags, 0x28u | SsWantZ);
+  EXPECT_EQ(sent.o.sheetNumber, 2u);
+  EXPECT_NE(Slot("V4").kind, SvTextVar);
+  EXPECT_EQ(Number("V1"), 0);
+
+  seen.clear();
+  RunInFails("V1 = HP.OPENXLS(\"m\")",
+             "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!");
+  RunInFails("V1 = D.OPENXLS(\"m\", 1, 4, 0, -1, 0, 0, V2, 9)", "Zu viele Parameter!");
+  EXPECT_TRUE(seen.empty());
+}
+
 } // namespace
 
 namespace {
@@ -250,7 +318,7 @@ TEST(HandleAndFileBuiltins, EveryNameHasItsHandler) {
         "SETSIZE", "SHOWTOOLTIP", "SETCOLOR",    "SETCOLOR16",  "GETINFO",  "GETCMNT", "SETCMNT",
         "ISDIRTY", "SETDIRTY",    "GETFILENAME", "SETFILENAME", "SELECT",   "COPY",    "PASTE",
         "OPEN",    "OPENTXT",     "OPENBIN",     "OPENIMG",     "SAVE",     "SAVEAS",  "SAVEIMG",
-        "SAVETXT", "SAVEXLS"}) {
+        "SAVETXT", "SAVEXLS",     "OPENXLS"}) {
     const int32_t i = SymbolTable::IndexOf(name);
     ASSERT_GT(i, 0) << name;
     EXPECT_NE(SymbolTable::At(i).handler, &UnavailableHandler) << name;

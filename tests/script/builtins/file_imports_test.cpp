@@ -141,4 +141,16 @@ TEST_F(FileImports, BinarySettingsReadARunWithOrWithoutTheDialog) {
   EXPECT_EQ(Values(Set().Y), (V{1, -2, 300}));
 }
 
+TEST_F(FileImports, SpreadsheetsNeedASpreadsheetApplication) {
+  // None can be started here: the user is told, the set stays as it was and the answer is 0.
+  const std::string file = Write("tabelle.xls", "not read");
+  ASSERT_TRUE(Set().Y.Data() == nullptr);
+  auto &prompts = static_cast<ScriptedPrompter &>(GetPrompter());
+  prompts.AnswerMessageBox(IDOK, "Kann Excel oder OpenOffice/Calc nicht aktivieren!");
+  EXPECT_EQ(Run("N = D.OPENXLS(\"" + file + "\")"), 0);
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(prompts.Records().back().caption, "Excel-Import");
+  EXPECT_TRUE(Set().Y.Data() == nullptr);
+}
+
 } // namespace

@@ -327,8 +327,8 @@ RR = HH.ADDSTARS(MM, 0/0, 0/0, 0/0, 0/0, 0/0)
 RR = HH.ADDSTARS(MM, 255, 255, 1E300, 1E300, 1E300)
 RR = HH.ADDSTARS(MM, 7, 11, -1E300, 0, 1E300)
 RR = HH.ADDSTARS(MM)
-R1 = HH.FINDSTARS(0/0, 1E300, -1E300, 0/0, 1E300, 0/0, 1E300, 0/0, 1E300, 0/0, 1E300)
-R2 = HH.FINDSTARS(255, 255, 5, 1E9, -1E9, 1E-300, -5, 1E300, 1E300, -1, -1)
+R1 = HH.FINDSTARS(0/0, -1E300, -1E300, 0/0, 1E300, 0/0, 1E300, 0/0, 1E300, 0/0, 1E300)
+R2 = HH.FINDSTARS(255, 223, 5, 1E9, -1E9, 1E-300, -5, 1E300, 1E300, -1, -1)
 R3 = HH.FINDSTARS(128, 2, 1000000, 1, 5, 1, 0, 1E300, 0, 0.5, 0)
 R4 = HH.FINDSTARS()
 R5 = MATCHSTARS(MM, MM, 0/0, 1E300, -1E300)
@@ -366,6 +366,21 @@ R15 = MAPIMAGE(HH, VECTOR(1, 2, 0, 0))
 )");
   EXPECT_EQ(hostile.status, 0) << hostile.output;
   EXPECT_NE(hostile.output.find("ENDE"), std::string::npos) << hostile.output;
+
+  // Bit 5 of the second number asks in the alignment dialog (the second numbers above leave it
+  // clear); the driver answers no dialog: it is cancelled, the search reports that, the file runs
+  // on and the run counts as failed.
+  const DriverRun asked = RunDriverLines(R"(HANDLE HH
+VAR RR, TT
+HH = IMAGE()
+RR = DIM(HH, 20, 10)
+TT = HH.FINDSTARS(0, 32)
+PRINT(GETERROR())
+. ENDE
+)");
+  EXPECT_EQ(asked.status, 1) << asked.output;
+  EXPECT_EQ(asked.output.rfind("1 ENDE", 0), 0u) << asked.output;
+  EXPECT_NE(asked.output.find("ENDE"), std::string::npos) << asked.output;
 }
 
 } // namespace

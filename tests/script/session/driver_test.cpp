@@ -25,6 +25,26 @@ TEST(CommandFileDriver, AFailingStatementEndsTheRun) {
   EXPECT_EQ(RunDriver(kData + "missing.qcm").status, 1);
 }
 
+TEST(CommandFileDriver, BlockMarksOutOfPlaceFailTheRun) {
+  struct Case {
+    const char *lines;
+    const char *message; // null: the file runs to its end
+  } cases[] = {
+      {"PRINT(1)\n}\nPRINT(2)\n", "Ungepaartes '}'"},
+      {"IF(1)\nPRINT(2)\n", "'{' erwartet"},
+      {"IF(1) {\nPRINT(1)\n", "Ungepaartes '{'"},
+      {"IF(1) {\nPRINT(1)\n}\n", nullptr},
+  };
+  for (const Case &c : cases) {
+    const DriverRun run = RunDriverLines(c.lines);
+    EXPECT_EQ(run.status, c.message ? 1 : 0) << c.lines << run.output;
+    if (c.message) {
+      EXPECT_NE(run.output.find(c.message), std::string::npos) << c.lines << run.output;
+      EXPECT_EQ(run.output.find('2'), std::string::npos) << c.lines << run.output;
+    }
+  }
+}
+
 TEST(CommandFileDriver, AFileThatRunsItselfEndsInAMessage) {
   const DriverRun run = RunDriver(kData + "driver_self.qcm");
   EXPECT_EQ(run.output, std::string(32, 'x') +
