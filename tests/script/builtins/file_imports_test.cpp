@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,12 @@ TEST_F(FileImports, SpreadsheetsNeedASpreadsheetApplication) {
   ASSERT_FALSE(prompts.Records().empty());
   EXPECT_EQ(prompts.Records().back().caption, "Excel-Import");
   EXPECT_TRUE(Set().Y.Data() == nullptr);
+  // Nor written: no file appears.
+  const std::string target = (std::filesystem::path(file).parent_path() / "aus.xls").string();
+  prompts.AnswerMessageBox(IDOK, "Kann Excel oder OpenOffice/Calc nicht aktivieren!");
+  EXPECT_EQ(Run("N = D.SAVEXLS(\"" + target + "\")"), 0);
+  EXPECT_EQ(prompts.Records().back().caption, "Excel-Export");
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 } // namespace
