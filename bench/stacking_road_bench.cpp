@@ -12,10 +12,13 @@
 // after the frames are written); cores; the memory-bandwidth floor (the bytes the road must
 // stream at least, over the bandwidth of a large copy measured in the same run); the
 // registration RMS (fitted against injected transform over a grid on the frame); the noise gain
-// (mean background sigma of frames stacked alone over the stack's, beside sqrt(N)); the FWHM
-// ratio (stack over master light); outliers left (injected hot pixels, cosmic hits and trail
-// pixels still standing out of the stack). Targets at N = 100 on 8 cores: under 24 s, under
-// 4.7 GB, under 0.02 px, gain at least 0.95 sqrt(N), FWHM at most 1.05x, no outlier left.
+// (background sigma of every frame stacked alone over the stack's, compared as variances square
+// by square, beside sqrt(N)); the FWHM ratio (stack over master light); outliers left (stack pixels
+// at injected hot pixels, cosmic hits and trails still standing out), of them those left alone (one
+// frame's outlier where enough frames cover it) and those where outliers of several frames meet.
+// Targets at N = 100 on 8 cores: under 24 s, under 4.7 GB, under 0.02 px, gain at least 0.95
+// sqrt(N), FWHM at most 1.05x, no outlier left. ORV_ROAD_LEFT names a file that lists the pixels
+// left.
 
 #include "align/stars/star_list.h"
 #include "app/mdi/window_kinds.h"
@@ -128,7 +131,9 @@ struct Road {
   std::vector<Star> stars;     // master coordinates
   std::vector<Injected> truth; // per frame
   std::vector<std::pair<int, int>> fixedHot;
-  std::vector<std::vector<std::pair<int, int>>> outliers; // per frame, frame coordinates
+  // Per frame, frame coordinates: where each injected outlier is checked (hot pixels, cosmic
+  // hits, then the trail column by column), and every pixel they changed.
+  std::vector<std::vector<std::pair<int, int>>> outliers, touched;
   std::string error;
 
   explicit Road(int n) {
@@ -225,17 +230,20 @@ struct Road {
       }
     }
     // Per frame: hot pixels, cosmic hits (2 x 2), a trail in every twentieth frame.
-    std::vector<std::pair<int, int>> bad;
+    std::vector<std::pair<int, int>> bad, changed;
     std::uniform_int_distribution<int> px(2, kW - 3), py(2, kH - 3);
     for (int h = 0; h < 150; ++h) {
       const int x = px(rng), y = py(rng);
       Put(it, x, y, 60000);
       bad.push_back({x, y});
+      changed.push_back({x, y});
     }
     for (int h = 0; h < 250; ++h) {
       const int x = px(rng), y = py(rng);
-      for (int d = 0; d < 4; ++d)
+      for (int d = 0; d < 4; ++d) {
         Put(it, x + d % 2, y + d / 2, 20000 + 10000 * (d & 1));
+        changed.push_back({x + d % 2, y + d / 2});
+      }
       bad.push_back({x, y});
     }
     if (k % 20 == 7) {
@@ -243,13 +251,15 @@ struct Road {
       for (int x = 0; x < kW; ++x) {
         const int y = static_cast<int>(y0 + slope * x);
         for (int d = -1; d <= 1; ++d)
-          if (y + d >= 0 && y + d < kH)
+          if (y + d >= 0 && y + d < kH) {
             Put(it, x, y + d, Value(it, x, y + d) + 12000.0);
-        if (x % 25 == 0)
-          bad.push_back({x, y});
+            changed.push_back({x, y + d});
+          }
+        bad.push_back({x, y});
       }
     }
     outliers.push_back(std::move(bad));
+    touched.push_back(std::move(changed));
     names.push_back((dir / ("light" + std::to_string(k) + ".fits")).string());
     Write(names.back(), a);
   }
@@ -350,13 +360,16 @@ std::vector<std::pair<int, int>> QuietPatches(const Road &road, int size) {
   return out;
 }
 
-double MeanSigma(const Arry &image, const std::vector<std::pair<int, int>> &patches, int size) {
+// The summed variance of the squares.
+double PatchVariance(const Arry &image, const std::vector<std::pair<int, int>> &patches, int size) {
   Arr2DIter it;
   it.Init(&image);
   double sum = 0;
-  for (const auto &[x, y] : patches)
-    sum += PatchSigma(it, x, y, size);
-  return patches.empty() ? 0 : sum / static_cast<double>(patches.size());
+  for (const auto &[x, y] : patches) {
+    const double s = PatchSigma(it, x, y, size);
+    sum += s * s;
+  }
+  return sum;
 }
 
 double RmsError(const ImageListEntry &e, const Injected &truth) {
@@ -375,49 +388,127 @@ double RmsError(const ImageListEntry &e, const Injected &truth) {
   return std::sqrt(sum / n);
 }
 
-// Injected outliers (fixed: a tenth of the fixed hot pixels, which the dark takes away) that
-// still stand out of the stack by more than 6 sigma over the median of their 7 x 7
-// neighbourhood (away from stars and edges). Clipping at 3 sigma can reject a single outlier
-// only from about 11 frames on.
-int OutliersLeft(const Road &road, const Arry &stack, double sigma, bool fixed) {
+// The stack pixels that the injected per-frame outliers reach (mapped by the injected
+// transform, with a pixel to spare for the resampling), with the number of frames reaching each.
+class Reach {
+public:
+  explicit Reach(const Road &road) : frames_(size_t(kW) * kH, 0), last_(size_t(kW) * kH, -1) {
+    for (size_t k = 0; k < road.touched.size(); ++k)
+      for (const auto &[fx, fy] : road.touched[k]) {
+        double x = fx - kW / 2, y = fy - kH / 2;
+        road.truth[k].Unmap(x, y);
+        const int cx = static_cast<int>(std::lround(x)) + kW / 2;
+        const int cy = static_cast<int>(std::lround(y)) + kH / 2;
+        for (int dx = -1; dx <= 1; ++dx)
+          for (int dy = -1; dy <= 1; ++dy)
+            if (cx + dx >= 0 && cx + dx < kW && cy + dy >= 0 && cy + dy < kH) {
+              const size_t i = size_t(cy + dy) * kW + (cx + dx);
+              if (last_[i] != static_cast<int16_t>(k)) {
+                last_[i] = static_cast<int16_t>(k);
+                frames_[i] = static_cast<uint8_t>(std::min(frames_[i] + 1, 255));
+              }
+            }
+      }
+  }
+  int Frames(int x, int y) const { return frames_[size_t(y) * kW + x]; }
+
+private:
+  std::vector<uint8_t> frames_;
+  std::vector<int16_t> last_;
+};
+
+// Frames that cover a stack pixel with their interpolation square.
+int Coverage(const Road &road, int x, int y) {
+  int n = 0;
+  for (const Injected &t : road.truth) {
+    double u = x - kW / 2, v = y - kH / 2;
+    t.Map(u, v);
+    n += u + kW / 2 >= 1 && u + kW / 2 < kW - 2 && v + kH / 2 >= 1 && v + kH / 2 < kH - 2;
+  }
+  return n;
+}
+
+// Stack pixels that still stand out by more than 6 sigma over the median of their 7 x 7
+// neighbourhood (away from stars and edges), the brightest of the 3 x 3 around an injected
+// outlier, each pixel counted once: all of them, those that one clipping pass must have taken
+// (reached by a single frame's outlier, covered by at least 11 frames: with fewer, 3 sigma cannot
+// single out one value), and those reached by outliers of two or more frames, where the larger
+// one widens sigma enough to hide the smaller from the one pass. The fixed hot pixels (a tenth of
+// them, which the dark takes away, at their place in every frame) count where no per-frame
+// outlier reaches.
+struct Left {
+  int all = 0, alone = 0, coincident = 0, fixedHot = 0;
+  int meet = 0; // stack pixels (away from the edges) that outliers of two or more frames reach
+};
+Left OutliersLeft(const Road &road, const Arry &stack, double sigma) {
   Arr2DIter it;
   it.Init(&stack);
-  const auto standsOut = [&](double fx, double fy) {
+  const Reach reach(road);
+  Left left;
+  for (int y = 10; y < kH - 10; ++y)
+    for (int x = 10; x < kW - 10; ++x)
+      left.meet += reach.Frames(x, y) >= 2;
+  FILE *dump =
+      std::getenv("ORV_ROAD_LEFT") ? std::fopen(std::getenv("ORV_ROAD_LEFT"), "w") : nullptr;
+  std::vector<bool> seen(size_t(kW) * kH, false);
+  // The brightest pixel of the 3 x 3 around (fx, fy) when it stands out, else -1.
+  const auto standsOut = [&](double fx, double fy) -> int64_t {
     const int cx = static_cast<int>(std::lround(fx)), cy = static_cast<int>(std::lround(fy));
     if (cx < 10 || cy < 10 || cx >= kW - 10 || cy >= kH - 10)
-      return false;
+      return -1;
     for (const Star &s : road.stars)
       if (std::abs(s.x - cx) < 12 && std::abs(s.y - cy) < 12)
-        return false;
+        return -1;
     std::vector<int> around;
     for (int dx = -3; dx <= 3; ++dx)
       for (int dy = -3; dy <= 3; ++dy)
         around.push_back(Value(it, cx + dx, cy + dy));
     std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
     const int median = around[around.size() / 2];
-    int peak = 0;
+    int peak = -1, px = cx, py = cy;
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)
-        peak = std::max<int>(peak, Value(it, cx + dx, cy + dy));
-    return peak - median > 6 * sigma;
+        if (Value(it, cx + dx, cy + dy) > peak)
+          peak = Value(it, cx + dx, cy + dy), px = cx + dx, py = cy + dy;
+    return peak - median > 6 * sigma ? int64_t{py} * kW + px : -1;
   };
-  int left = 0;
-  if (!fixed) {
-    for (size_t k = 0; k < road.outliers.size(); ++k)
-      for (const auto &[fx, fy] : road.outliers[k]) {
-        double x = fx - kW / 2, y = fy - kH / 2;
-        road.truth[k].Unmap(x, y);
-        left += standsOut(x + kW / 2, y + kH / 2);
-      }
-    return left;
-  }
-  // The fixed hot pixels, which the dark takes away, wander with the dither.
+  const auto count = [&](int64_t i, bool fixed, size_t frame) {
+    if (i < 0 || seen[size_t(i)])
+      return;
+    const int x = static_cast<int>(i % kW), y = static_cast<int>(i / kW);
+    const int frames = reach.Frames(x, y);
+    if (fixed && frames > 0)
+      return; // the per-frame outliers' count has it
+    seen[size_t(i)] = true;
+    const char *kind = "fixed";
+    if (fixed) {
+      ++left.fixedHot;
+    } else {
+      ++left.all;
+      if (frames >= 2)
+        ++left.coincident, kind = "coincident";
+      else if (Coverage(road, x, y) >= 11)
+        ++left.alone, kind = "alone";
+      else
+        kind = "thin";
+    }
+    if (dump)
+      std::fprintf(dump, "%d %d %s frame %zu value %d\n", x, y, kind, frame, Value(it, x, y));
+  };
+  for (size_t k = 0; k < road.outliers.size(); ++k)
+    for (const auto &[fx, fy] : road.outliers[k]) {
+      double x = fx - kW / 2, y = fy - kH / 2;
+      road.truth[k].Unmap(x, y);
+      count(standsOut(x + kW / 2, y + kH / 2), false, k);
+    }
   for (size_t k = 0; k < road.truth.size(); ++k)
     for (size_t h = 0; h < road.fixedHot.size(); h += 10) {
       double x = road.fixedHot[h].first - kW / 2, y = road.fixedHot[h].second - kH / 2;
       road.truth[k].Unmap(x, y);
-      left += standsOut(x + kW / 2, y + kH / 2);
+      count(standsOut(x + kW / 2, y + kH / 2), true, k);
     }
+  if (dump)
+    std::fclose(dump);
   return left;
 }
 
@@ -550,28 +641,38 @@ void BM_StackingRoad(benchmark::State &state) {
       ++aligned;
     }
   }
-  // Noise: frames stacked alone (the master as template, only that frame marked).
+  // Noise: every frame stacked alone (only that frame marked, the master as template; the
+  // master with nothing else marked). With independent noise, a square's variance in the mean of
+  // N frames is the mean of the frames' variances there over N, so the frames' mean variance
+  // over the stack's, summed over the squares, is N: the gain is its root. Sigmas averaged
+  // first, over frames or squares, fall short of that by themselves: the resampling smooths a
+  // frame by its sub-pixel shift, which varies over a rotated frame (a frame's sigma varies by
+  // +-20 %), and the master, not resampled, has the largest.
   const int size = 48;
   const auto patches = QuietPatches(road, size);
-  const double stackSigma = MeanSigma(stack, patches, size);
-  double aloneSigma = 0;
-  int alone = 0;
+  const double stackVariance = PatchVariance(stack, patches, size);
+  const double stackSigma =
+      patches.empty() ? 0 : std::sqrt(stackVariance / static_cast<double>(patches.size()));
   std::vector<bool> marked;
   for (int k = 0; k < n; ++k)
     marked.push_back(list.Entry(k)->IsMarked());
-  for (int k = 1; k < n && alone < 4; k += std::max(1, n / 4)) {
+  double aloneVariance = 0;
+  int alone = 0;
+  for (int k = 0; k < n; ++k) {
     for (int i = 1; i < n; ++i)
       list.Entry(i)->SetMarked(i == k);
-    BitmapView *single = Stack(*v, (options & ~uint32_t{StackOptSigma}) | StackOptMasterTemplate);
+    const uint32_t o = options & ~uint32_t{StackOptSigma};
+    BitmapView *single = Stack(*v, k > 0 ? o | StackOptMasterTemplate : o);
     if (single && single->CurrentImage()) {
-      aloneSigma += MeanSigma(*single->CurrentImage(), patches, size);
+      aloneVariance += PatchVariance(*single->CurrentImage(), patches, size) / n;
       ++alone;
     }
     Close(single);
   }
+  const double gain =
+      alone == n && stackVariance > 0 ? std::sqrt(aloneVariance / stackVariance) : 0;
   for (int k = 0; k < n; ++k)
     list.Entry(k)->SetMarked(marked[static_cast<size_t>(k)]);
-  aloneSigma /= std::max(alone, 1);
   int starsStack = 0, starsMaster = 0;
   const double fwhmStack = MeanFwhm(stack, as, starsStack);
   const double fwhmMaster = MeanFwhm(*v->CurrentImage(), as, starsMaster);
@@ -597,14 +698,17 @@ void BM_StackingRoad(benchmark::State &state) {
   state.counters["x floor"] = (registration + stacking) / (floorBytes / bandwidth);
   state.counters["aligned"] = aligned;
   state.counters["reg rms px"] = aligned ? std::sqrt(sum2 / aligned) : -1;
-  state.counters["noise gain"] = stackSigma > 0 ? aloneSigma / stackSigma : 0;
+  state.counters["noise gain"] = gain;
   state.counters["sqrt N"] = std::sqrt(double(n));
-  state.counters["gain/sqrtN"] =
-      stackSigma > 0 ? aloneSigma / stackSigma / std::sqrt(double(n)) : 0;
+  state.counters["gain/sqrtN"] = gain / std::sqrt(double(n));
   state.counters["fwhm ratio"] = fwhmMaster > 0 ? fwhmStack / fwhmMaster : 0;
   state.counters["stars"] = starsStack;
-  state.counters["outliers left"] = OutliersLeft(road, stack, stackSigma, false);
-  state.counters["fixed hot left"] = OutliersLeft(road, stack, stackSigma, true);
+  const Left left = OutliersLeft(road, stack, stackSigma);
+  state.counters["outliers left"] = left.all;
+  state.counters["left alone"] = left.alone;
+  state.counters["left coincident"] = left.coincident;
+  state.counters["outliers meet"] = left.meet;
+  state.counters["fixed hot left"] = left.fixedHot;
   state.counters["dialogs cancelled"] = cancelledOnRoad;
   state.counters["read ahead"] = readAhead;
   state.counters["calibrated ahead"] = calibratedAhead;

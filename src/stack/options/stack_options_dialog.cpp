@@ -278,7 +278,7 @@ bool AskSigmaExport(Window *parent, SigmaExportSettings &s) {
       {"  &Sigma/Mittel statt Sigma als Kriterium verwenden", 1},
       {"       Helle Pixel nicht &interpolieren, wenn Intensität über", 0},
       {nullptr, 0}};
-  AutoNEditDialog(parent, DialogInfo{kDeviationHelp, 0}, rows, texts,
+  AutoNEditDialog(parent, DialogInfo{kDeviationHelp, RegisterSigmaRowsResources()}, rows, texts,
                   "Sigma-Export und Interpolation - Abschließen durch <Abbrechen>")
       .RunModal();
   if (!AutoNEditDialog::WasConfirmed())

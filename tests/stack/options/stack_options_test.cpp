@@ -9,8 +9,11 @@
 #include "stack/job/stack_job.h"
 #include "stack/options/res/stack_options_resources.h"
 #include "stack/options/stack_options_dialog.h"
+#include "ui/dialog/res/auto_resources.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -338,6 +341,31 @@ TEST_F(StackOptionsDialogTest, SigmaExportRowsStoreOnlyWhenConfirmed) {
   }
   EXPECT_DOUBLE_EQ(s.threshold, 4.5);
   EXPECT_DOUBLE_EQ(ProgramSigmaExport(0).threshold, 0.01);
+}
+
+TEST_F(StackOptionsDialogTest, SigmaExportLabelsFitOnOneLine) {
+  uitest::Prompts prompts;
+  SigmaExportSettings s;
+  int measured = 0;
+  DialogAnswer answer([&](HDialog &d, int) {
+    MemoryDC dc({8, 8});
+    for (int i = 0; i < 7; ++i)
+      for (int id : {kAutoLabelId + i, kAutoCheckId + i}) {
+        Window *c = d.GetControl(id);
+        if (!c || !c->IsVisible())
+          continue;
+        std::string text = GetDlgItemText(d, id);
+        std::erase(text, '&');
+        dc.SelectFont(c->GetShownFont());
+        // A check box gives its box and gap about a character height.
+        const int box = id >= kAutoCheckId ? dc.GetTextExtent("M").cy + 6 : 0;
+        EXPECT_LE(dc.GetTextExtent(text).cx + box, c->GetClientRect().Width()) << text;
+        ++measured;
+      }
+    uitest::Click(d, IDCANCEL);
+  });
+  AskSigmaExport(frame, s);
+  EXPECT_EQ(measured, 7);
 }
 
 TEST_F(StackOptionsDialogTest, CombinationKeepsTheTypedRatioWhenNothingWasMeasured) {

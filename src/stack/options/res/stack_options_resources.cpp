@@ -1,11 +1,14 @@
-// Templates 19100 "Bilder überlagern:", 18760/18761 "Streuungs-Clipping:" and 18750
-// "Bilder kombinieren:".
+// Templates 19100 "Bilder überlagern:", 18760/18761 "Streuungs-Clipping:", 18750
+// "Bilder kombinieren:" and the sigma export rows.
 
 #include "stack/options/res/stack_options_resources.h"
 
 #include "platform/messages.h"
 #include "platform/resources.h"
 #include "ui/dialog/hdialog.h"
+#include "ui/dialog/res/auto_resources.h"
+
+#include <array>
 
 using namespace platform;
 
@@ -142,6 +145,42 @@ const ControlSpec kCombine[] = {
     {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(330, 76, 50, 14), kButton},
 };
 
+// ---- sigma export rows ----
+
+// One line per row: the labels run up to 60 characters.
+constexpr int kSrRow = 16, kSrLabelW = 236, kSrEditX = 250, kSrWidth = 318;
+constexpr int kSrRows = 7, kSrButtons = 7 + kSrRows * kSrRow + 6;
+
+constexpr ControlSpec RowLabel(int i) {
+  return {ControlKind::Static, kAutoLabelId + i, "", DluRect(7, 7 + i * kSrRow + 2, kSrLabelW, 9),
+          SS_LEFT};
+}
+constexpr ControlSpec RowEdit(int i) {
+  return {ControlKind::Edit, kAutoEditId + i, "", DluRect(kSrEditX, 7 + i * kSrRow, 60, 12),
+          kNumber};
+}
+constexpr ControlSpec RowCheck(int i) {
+  return {ControlKind::Button, kAutoCheckId + i, "", DluRect(7, 7 + i * kSrRow + 1, kSrLabelW, 10),
+          kCheck | kHidden};
+}
+
+constexpr std::array<ControlSpec, kSrRows * 3 + 3> MakeSigmaRows() {
+  std::array<ControlSpec, kSrRows * 3 + 3> c{};
+  for (int i = 0; i < kSrRows; ++i) {
+    c[3 * i] = RowLabel(i);
+    c[3 * i + 1] = RowEdit(i);
+    c[3 * i + 2] = RowCheck(i);
+  }
+  c[kSrRows * 3] = {ControlKind::Button, IDOK, "&OK",
+                    DluRect(kSrWidth / 2 - 86, kSrButtons, 50, 14), kDefault};
+  c[kSrRows * 3 + 1] = {ControlKind::Button, IDCANCEL, "Abbrechen",
+                        DluRect(kSrWidth / 2 - 25, kSrButtons, 50, 14), kButton};
+  c[kSrRows * 3 + 2] = {ControlKind::Button, kCmdHelp, "&Hilfe",
+                        DluRect(kSrWidth / 2 + 36, kSrButtons, 50, 14), kButton | kHidden};
+  return c;
+}
+constexpr auto kSigmaRows = MakeSigmaRows();
+
 } // namespace
 
 int RegisterStackOptionsResources() {
@@ -182,4 +221,14 @@ int RegisterCombineResources() {
   }();
   (void)done;
   return kCombineDialog;
+}
+
+int RegisterSigmaRowsResources() {
+  static const bool done = [] {
+    ApplicationModule().Add(
+        DialogSpec{kSigmaRowsDialog, "", {}, {kSrWidth, kSrButtons + 21}, kFrame, kSigmaRows});
+    return true;
+  }();
+  (void)done;
+  return kSigmaRowsDialog;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Templates of the addition's option dialogs: 19100 "Bilder überlagern:", 18760 and 18761
-// "Streuungs-Clipping:" and 18750 "Bilder kombinieren:".
+// "Streuungs-Clipping:", 18750 "Bilder kombinieren:" and the sigma export rows.
 
 // ---- 19100 ----
 inline constexpr int kStackOptionsDialog = 19100;
@@ -43,7 +43,13 @@ inline constexpr int kCoTestImageId = 18755;
 inline constexpr int kCoOkId = 18759;
 inline constexpr int kCoAutoId = 18760;
 
+// ---- sigma export and interpolation ----
+// The seven rows of the generated row templates (labels 1211 + i, edits 1221 + i, check boxes
+// 1231 + i), with labels wide enough for the long texts on one line.
+inline constexpr int kSigmaRowsDialog = 18790;
+
 // Register the templates once; their ids.
 int RegisterStackOptionsResources();
 int RegisterDeviationResources(bool skipped);
 int RegisterCombineResources();
+int RegisterSigmaRowsResources();
