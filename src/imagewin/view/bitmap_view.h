@@ -217,8 +217,7 @@ private:
   struct MasterRun;
   void CmCreateMaster(int id);
   void CeCreateMasterInList(platform::CommandEnabler &enabler);
-  // The own image is a camera raw image whose mosaic is kept undecoded.
-  bool HoldsRawData() const { return (RawFlags() & 3) == 3; }
+  bool HoldsRawData() const { return (RawFlags() & 3) == 1; }
   bool RunMasterComputation(MasterRun &run);
   bool SumMasterFrames(MasterRun &run);
   bool FinishFlat(MasterRun &run);
@@ -616,7 +615,8 @@ public:
   RawDarkSet &DarkRecord() override { return dark_; }
   FlatNormTable &FlatTable() override { return flatTable_; }
   const DecodeSettings &Settings() override { return *settingsInUse_; }
-  bool IsRawSource() override { return HoldsRawData(); }
+  // The own image is a camera raw image whose mosaic is kept undecoded.
+  bool IsRawSource() override { return (RawFlags() & 3) == 3; }
   bool RawLevelFactors(float factors[3]) override;
   const ArryRange *SubFieldRange() override;
   int DarkMatchesImage(int kind, int interactive) override;
