@@ -22,10 +22,24 @@ constexpr int kImageGroup = 6;
 constexpr int kKindXdf = 2;
 constexpr int kKindImageListText = 128;
 constexpr uint16_t kEditRecordType = 40;
+constexpr int kFormatCameraRaw = 17; // the camera-raw reader's format word
 
 bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
 
 bool IsPlainFileName(const char *name) { return name && *name && !std::strpbrk(name, "*?"); }
+
+// The raw flags of an image as the load context reports it, pattern as the file flags carry it
+// (-1 none): bit 0 camera raw data, bit 1 the mosaic kept undecoded, bits 2-3 its pattern, bit 4
+// the window's dark and flat apply (a developed raw took its corrections while it was read).
+uint32_t RawFlagsOfLoad(const ImageFileIter &it, int pattern) {
+  const int kind = it.format & 0x1F;
+  if (kind != kFormatCameraRaw && kind != ImgFmtMlv)
+    return 0;
+  const int code = it.mosaicCode;
+  if (code < 0 || code >= 0x100 || (code & 0xFF) > 3 || pattern < 0)
+    return 1;
+  return 1 | 2 | (static_cast<uint32_t>(pattern & 3) << 2) | 0x10;
+}
 
 } // namespace
 
@@ -96,6 +110,7 @@ bool BitmapView::ImportListFile(const char *name) {
 void BitmapView::ResetForNewImage() {
   localImage_.Clear();
   listPosition_ = -1;
+  rawFlags_ = 0;
   fileFlags_ = 0;
   fileFormat_ = 0;
   fileChannels_ = 0;
@@ -110,6 +125,7 @@ bool BitmapView::ShowMaster(bool recompute) {
   if (!LoadListEntry(list_.master, 1, recompute ? 1 : 0)) {
     gradation_ = GradationLut();
     image_.Clear();
+    rawFlags_ = 0;
     RequestRedraw(true);
     return false;
   }
@@ -126,6 +142,7 @@ bool BitmapView::ShowMaster(bool recompute) {
 bool BitmapView::LoadEntryAndShow(int index, int b, int c) {
   if (!LoadListEntry(index, b, c)) {
     image_.Clear();
+    rawFlags_ = 0;
     RequestRedraw(true);
     return false;
   }
@@ -164,6 +181,7 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
     if (withStored)
       TakeMasterSettings(flags, entry.flags);
     fileFlags_ = flags;
+    rawFlags_ = RawFlagsOfLoad(it, p);
     fileFormat_ = it.format;
     // Any image read from a file leaves a non-zero state, even a format word of 0.
     fileState_ = it.format ? it.format : 0x100000;

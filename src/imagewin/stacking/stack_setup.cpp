@@ -165,8 +165,10 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     w.samplingOption = StackSamplingOption(options);
     if (scale <= 0.51)
       w.decoder.interpolation = -1; // simple interpolation, no drizzle
-    else if ((ActiveSettings().decodeMode & 0x10) && (options & StackOptBayerDrizzle))
+    else if (CarriesBayerData() && (options & StackOptBayerDrizzle))
       w.decoder.interpolation = 0;
+    if (CarriesBayerData())
+      job.flags |= StackJob::FlagBayerSource;
 
     if (!sized) {
       const SubField *f = (options & StackOptSubField) ? ActiveSubField() : nullptr;

@@ -391,8 +391,8 @@ void BitmapView::StackDescription(std::string &text) {
       if ((options & StackOptLimitInterpolation) && !(options & StackOptNoInterpolation))
         text += " (begrenzte Interpolation)";
     }
-    // The source's decoding: a result window made from debayered Bayer data has lost the flag.
-    if ((job.decode.decodeMode & DsModeBayer) && (options & StackOptBayerDrizzle))
+    // The source window's Bayer data as the set-up saw it: this window has lost the flag.
+    if ((job.flags & StackJob::FlagBayerSource) && (options & StackOptBayerDrizzle))
       text += ", Bayer-Drizzle";
     if (options & StackOptNoInterpolation)
       text += " (keine Interpolation)";

@@ -83,6 +83,7 @@ public:
     FlagShowFirst = 0x4,        // also the first (unclipped) result
     FlagStartMean = 0x8,        // an image window is chosen as the start mean
     FlagRejectionMap = 0x10,
+    FlagBayerSource = 0x20, // the source window carries Bayer data (its effective mode)
   };
 
   // settings: the source image's decoding settings (copied); list: the source window's list,
