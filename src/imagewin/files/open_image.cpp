@@ -8,6 +8,7 @@
 #include "imagewin/files/list_text_window.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
+#include "stack/imagelist/entry_format.h"
 #include "ui/files/recent_lists.h"
 
 #include <cstring>
@@ -22,24 +23,10 @@ constexpr int kImageGroup = 6;
 constexpr int kKindXdf = 2;
 constexpr int kKindImageListText = 128;
 constexpr uint16_t kEditRecordType = 40;
-constexpr int kFormatCameraRaw = 17; // the camera-raw reader's format word
 
 bool HasPixels(const Arry &a) { return a.Rank() >= 2 && a.Data() && a.Count() > 0; }
 
 bool IsPlainFileName(const char *name) { return name && *name && !std::strpbrk(name, "*?"); }
-
-// The raw flags of an image as the load context reports it, pattern as the file flags carry it
-// (-1 none): bit 0 camera raw data, bit 1 the mosaic kept undecoded, bits 2-3 its pattern, bit 4
-// the window's dark and flat apply (a developed raw took its corrections while it was read).
-uint32_t RawFlagsOfLoad(const ImageFileIter &it, int pattern) {
-  const int kind = it.format & 0x1F;
-  if (kind != kFormatCameraRaw && kind != ImgFmtMlv)
-    return 0;
-  const int code = it.mosaicCode;
-  if (code < 0 || code >= 0x100 || (code & 0xFF) > 3 || pattern < 0)
-    return 1;
-  return 1 | 2 | (static_cast<uint32_t>(pattern & 3) << 2) | 0x10;
-}
 
 } // namespace
 
@@ -181,7 +168,10 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
     if (withStored)
       TakeMasterSettings(flags, entry.flags);
     fileFlags_ = flags;
-    rawFlags_ = RawFlagsOfLoad(it, p);
+    rawFlags_ = static_cast<uint32_t>(EntryFormatOfLoad(it, entry.frame));
+    // An entry learns its raw format from its first read; a stored one stays.
+    if (entry.alignment.format == 0)
+      entry.alignment.format = static_cast<int32_t>(rawFlags_);
     fileFormat_ = it.format;
     // Any image read from a file leaves a non-zero state, even a format word of 0.
     fileState_ = it.format ? it.format : 0x100000;
