@@ -232,6 +232,11 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
       SetStackJob(nullptr);
       return nullptr;
     }
+    // The run's window keeps the source's Bayer data (the debayer option is no pattern chosen
+    // by hand here) until it adopts the job's list with the finished sum.
+    constexpr uint16_t kBayerBits = DsModeBayer | DsModePatternMask;
+    result->settings_.decodeMode = static_cast<uint16_t>(
+        (result->settings_.decodeMode & ~kBayerBits) | (ActiveSettings().decodeMode & kBayerBits));
     result->OffsetAreas(offsetX, offsetY);
     std::unique_ptr<StackJob> handed = std::move(stackJob_.job);
     stackJob_.Reset();

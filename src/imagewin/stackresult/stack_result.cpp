@@ -4,6 +4,7 @@
 #include "app/mdi/child_messages.h"
 #include "base/text/date_functions.h"
 #include "base/text/value_format.h"
+#include "image/decode/decode_modes.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/image_save.h"
 #include "imagewin/frame/bitmap_frame.h"
@@ -259,9 +260,11 @@ void BitmapView::StackFinalResult() {
   if ((options & StackOptCombineMaster) && HasPixels(job.keptMaster)) {
     sum.Normalize(offset, gain);
     std::unique_ptr<WorkImage> master = sum.CopyLayout();
-    // The master is decoded as the window's image is, the colour applied.
+    // The master is decoded by its own decoding mode (the source's settings and the master
+    // entry's raw format), the colour applied.
     RowDecoder &d = master->decoder;
-    const uint16_t m = EffectiveMode();
+    const uint16_t m =
+        EffectiveDecodeMode(job.decode, static_cast<uint32_t>(job.masterAlignment.format));
     if ((m & 0x10) && !(m & 0x400)) {
       d.SetBayerInput(true);
       d.SetPhase((m >> 5) & 3);

@@ -217,7 +217,8 @@ private:
   struct MasterRun;
   void CmCreateMaster(int id);
   void CeCreateMasterInList(platform::CommandEnabler &enabler);
-  bool HoldsRawData() const { return (RawFlags() & 3) == 1; }
+  // The own image holds undecoded raw data: a camera raw image whose mosaic is kept.
+  bool HoldsRawData() const { return (RawFlags() & 3) == 3; }
   bool RunMasterComputation(MasterRun &run);
   bool SumMasterFrames(MasterRun &run);
   bool FinishFlat(MasterRun &run);

@@ -259,7 +259,10 @@ TEST_F(StackCommandTest, BayerDrizzleAddsDeferredRawFramesAfterTheRestAndNamesTh
     BitmapView *result = others[0];
     ASSERT_NE(result->CurrentStackJob(), nullptr);
     EXPECT_TRUE(result->CurrentStackJob()->DrizzleMode());
+    // The run's window shows the source's mosaic as the source does, the finished sum in colour.
+    EXPECT_TRUE(result->CarriesBayerData());
     ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+    EXPECT_FALSE(result->CarriesBayerData());
     const std::string h = HistoryOf(*result);
     EXPECT_NE(h.find(" : Stack(5), Bayer-Drizzle"), std::string::npos) << h;
     // The pattern as the picture's top row pair shows it (an even number of rows).
