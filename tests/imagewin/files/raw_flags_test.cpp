@@ -84,6 +84,8 @@ TEST_F(RawFlagsTest, LoadedImageKeepsItsRawFlagsAndTheStackingOptionsFollowThem)
     const uint32_t pattern = (v->FileFlags() & DsModePatternMask) >> DsModePatternShift;
     const uint32_t expected = c.rawFlags | (c.rawFlags & 2 ? pattern << 2 : 0);
     EXPECT_EQ(v->RawFlags(), expected);
+    // The list entry learned its raw format from the read (the stacking job decodes by it).
+    EXPECT_EQ(static_cast<uint32_t>(v->List()->MasterEntry()->alignment.format), expected);
     const uint16_t mode = v->EffectiveMode();
     EXPECT_EQ((mode & DsModeBayer) != 0, c.bayer) << std::hex << mode;
     if (c.bayer) {
