@@ -14,6 +14,7 @@
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "stack/convert/convert_job.h"
+#include "stack/imagelist/entry_format.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "stack/job/stack_job.h"
 #include "stack/mastercalc/master_options.h"
@@ -400,8 +401,9 @@ TEST_F(RoadTest, DngFolderToSigmaClippedStacks) {
   EXPECT_NE(h.find(" : Stack(12)"), std::string::npos) << h;
   EXPECT_NE(h.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << h;
   SaveFits(prompts, *result, s.File("stack.fits"));
-  // Raw rows run from the top, FITS rows from the bottom.
-  Check(s, s.File("stack.fits"), "stars flipped");
+  // Raw rows run from the top, FITS rows from the bottom; the mosaics are decoded by bilinear
+  // interpolation, which widens the stars.
+  Check(s, s.File("stack.fits"), "stars flipped demosaiced");
 
   // A second window with the lights still unaligned: they are aligned by their stars while they
   // are added (option bit 16), the log shown at the end.
@@ -426,6 +428,45 @@ TEST_F(RoadTest, DngFolderToSigmaClippedStacks) {
   for (int i = 1; i < kLights; ++i)
     EXPECT_TRUE(w->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << i;
   SaveFits(prompts, *identified, s.File("identified.fits"));
-  Check(s, s.File("identified.fits"), "stars flipped");
+  Check(s, s.File("identified.fits"), "stars flipped demosaiced");
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+// Bayer drizzle on the DNG frames: every photosite goes into its own colour and nothing is
+// interpolated, so the stars keep the width the bilinear demosaic of the plain stack adds, and the
+// channels keep the colour the red and blue photosites saw. The description names the drizzle.
+TEST_F(RoadTest, DngFolderBayerDrizzled) {
+  if (!PythonChecksAvailable())
+    GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython
+                 << ": the road's independent checks need them";
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFolder(s, "dng"));
+  BitmapView *v = ListLights(prompts, s, "dng");
+  ASSERT_NE(v, nullptr);
+  MakeMasters(prompts, s, *v, "dng");
+  AlignAll(*v);
+  BitmapView *result = nullptr;
+  {
+    uitest::DialogAnswer answer(
+        {DialogStep{"Bilder überlagern:",
+                    {{kSoKappaId, "3"}},
+                    {{kSoFirstCheckId + 13, true}, {kSoFirstCheckId + 8, true}},
+                    kSoOkId},
+         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
+    v->RunCommand(18252);
+    result = NewestOther({v});
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+  }
+  const std::string h = HistoryOf(*result);
+  EXPECT_NE(h.find(" : Stack(12), Bayer-Drizzle"), std::string::npos) << h;
+  // Every frame was taken as a kept mosaic, dark and flat applied by the job.
+  constexpr int32_t kMosaic = EntryFormatRaw | EntryFormatMosaic | EntryFormatCorrected;
+  ASSERT_EQ(result->List()->Size(), kLights);
+  for (int i = 0; i < kLights; ++i)
+    EXPECT_EQ(result->List()->Entry(i)->alignment.format & kMosaic, kMosaic) << i;
+  SaveFits(prompts, *result, s.File("drizzled.fits"));
+  Check(s, s.File("drizzled.fits"), "stars flipped drizzled");
   EXPECT_TRUE(prompts.Failures().empty());
 }

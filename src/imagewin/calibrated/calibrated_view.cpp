@@ -48,7 +48,7 @@ int &BitmapView::ReductionHotPixels() {
 }
 
 uint16_t BitmapView::EffectiveMode() const {
-  return EffectiveDecodeMode(*settingsInUse_, rawFlags_);
+  return EffectiveDecodeMode(*settingsInUse_, RawFlags());
 }
 
 bool BitmapView::InitIter(Arr2DIter &it, const Arry &image, bool useSubField) {

@@ -8,6 +8,7 @@
 #include "imagewin/files/list_text_window.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
+#include "stack/imagelist/entry_format.h"
 #include "ui/files/recent_lists.h"
 
 #include <cstring>
@@ -96,6 +97,7 @@ bool BitmapView::ImportListFile(const char *name) {
 void BitmapView::ResetForNewImage() {
   localImage_.Clear();
   listPosition_ = -1;
+  rawFlags_ = 0;
   fileFlags_ = 0;
   fileFormat_ = 0;
   fileChannels_ = 0;
@@ -110,6 +112,7 @@ bool BitmapView::ShowMaster(bool recompute) {
   if (!LoadListEntry(list_.master, 1, recompute ? 1 : 0)) {
     gradation_ = GradationLut();
     image_.Clear();
+    rawFlags_ = 0;
     RequestRedraw(true);
     return false;
   }
@@ -126,6 +129,7 @@ bool BitmapView::ShowMaster(bool recompute) {
 bool BitmapView::LoadEntryAndShow(int index, int b, int c) {
   if (!LoadListEntry(index, b, c)) {
     image_.Clear();
+    rawFlags_ = 0;
     RequestRedraw(true);
     return false;
   }
@@ -164,6 +168,10 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
     if (withStored)
       TakeMasterSettings(flags, entry.flags);
     fileFlags_ = flags;
+    rawFlags_ = static_cast<uint32_t>(EntryFormatOfLoad(it, entry.frame));
+    // An entry learns its raw format from its first read; a stored one stays.
+    if (entry.alignment.format == 0)
+      entry.alignment.format = static_cast<int32_t>(rawFlags_);
     fileFormat_ = it.format;
     // Any image read from a file leaves a non-zero state, even a format word of 0.
     fileState_ = it.format ? it.format : 0x100000;

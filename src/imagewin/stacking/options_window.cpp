@@ -14,7 +14,7 @@ bool BitmapView::StackOptions(Arry &image) {
     w.subFieldEnabled = HasActiveSubField();
     w.rawType = (RawFlags() & 1) != 0;
     w.rawDecoded = !(RawFlags() & 2);
-    w.bayer = (EffectiveMode() & DsModeBayer) != 0;
+    w.bayer = CarriesBayerData();
     w.imageHasWeights = HasWeights();
     uint16_t keepNegative = ActiveSettings().options;
     w.keepNegative = &keepNegative;

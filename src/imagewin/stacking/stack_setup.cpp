@@ -165,8 +165,10 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     w.samplingOption = StackSamplingOption(options);
     if (scale <= 0.51)
       w.decoder.interpolation = -1; // simple interpolation, no drizzle
-    else if ((ActiveSettings().decodeMode & 0x10) && (options & StackOptBayerDrizzle))
+    else if (CarriesBayerData() && (options & StackOptBayerDrizzle))
       w.decoder.interpolation = 0;
+    if (CarriesBayerData())
+      job.flags |= StackJob::FlagBayerSource;
 
     if (!sized) {
       const SubField *f = (options & StackOptSubField) ? ActiveSubField() : nullptr;
@@ -230,6 +232,11 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
       SetStackJob(nullptr);
       return nullptr;
     }
+    // The run's window keeps the source's Bayer data (the debayer option is no pattern chosen
+    // by hand here) until it adopts the job's list with the finished sum.
+    constexpr uint16_t kBayerBits = DsModeBayer | DsModePatternMask;
+    result->settings_.decodeMode = static_cast<uint16_t>(
+        (result->settings_.decodeMode & ~kBayerBits) | (ActiveSettings().decodeMode & kBayerBits));
     result->OffsetAreas(offsetX, offsetY);
     std::unique_ptr<StackJob> handed = std::move(stackJob_.job);
     stackJob_.Reset();

@@ -4,6 +4,7 @@
 #include "app/mdi/child_messages.h"
 #include "base/text/date_functions.h"
 #include "base/text/value_format.h"
+#include "image/decode/decode_modes.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/image_save.h"
 #include "imagewin/frame/bitmap_frame.h"
@@ -259,9 +260,11 @@ void BitmapView::StackFinalResult() {
   if ((options & StackOptCombineMaster) && HasPixels(job.keptMaster)) {
     sum.Normalize(offset, gain);
     std::unique_ptr<WorkImage> master = sum.CopyLayout();
-    // The master is decoded as the window's image is, the colour applied.
+    // The master is decoded by its own decoding mode (the source's settings and the master
+    // entry's raw format), the colour applied.
     RowDecoder &d = master->decoder;
-    const uint16_t m = EffectiveMode();
+    const uint16_t m =
+        EffectiveDecodeMode(job.decode, static_cast<uint32_t>(job.masterAlignment.format));
     if ((m & 0x10) && !(m & 0x400)) {
       d.SetBayerInput(true);
       d.SetPhase((m >> 5) & 3);
@@ -391,8 +394,8 @@ void BitmapView::StackDescription(std::string &text) {
       if ((options & StackOptLimitInterpolation) && !(options & StackOptNoInterpolation))
         text += " (begrenzte Interpolation)";
     }
-    // The source's decoding: a result window made from debayered Bayer data has lost the flag.
-    if ((job.decode.decodeMode & DsModeBayer) && (options & StackOptBayerDrizzle))
+    // The source window's Bayer data as the set-up saw it: this window has lost the flag.
+    if ((job.flags & StackJob::FlagBayerSource) && (options & StackOptBayerDrizzle))
       text += ", Bayer-Drizzle";
     if (options & StackOptNoInterpolation)
       text += " (keine Interpolation)";

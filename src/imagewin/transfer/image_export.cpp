@@ -155,7 +155,7 @@ bool BitmapView::ExportImageToDataSet(uint32_t flags) {
         return true;
       Arry view;
       SubFieldView(*image, ranges, view);
-      if (eightBits && (EffectiveDecodeMode(*settingsInUse_, rawFlags_) & DsModeMask) == 1)
+      if (eightBits && (EffectiveMode() & DsModeMask) == 1)
         field = PackedEightBit(view);
       else
         field.Assign(view, 0);

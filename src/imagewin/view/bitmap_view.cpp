@@ -185,8 +185,9 @@ bool BitmapView::RenderImage(Arry *target, uint32_t flags, const RenderRect *reg
   try {
     CorrIter corr;
     const uint16_t options = settingsInUse_->options;
+    // A camera raw image developed while it was read took its corrections then.
     if (!(flags & RenderNoCorrection) && (options & (DsOptApplyDark | DsOptApplyFlat)) &&
-        !(rawFlags_ & 1 && !(rawFlags_ & 2))) {
+        (RawFlags() & 0x11) != 1) {
       wholeImageRender_ = (flags & RenderWhole) != 0;
       const bool active = InitCorrIter(*this, corr, true, -1);
       wholeImageRender_ = false;

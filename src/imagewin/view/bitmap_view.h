@@ -217,7 +217,8 @@ private:
   struct MasterRun;
   void CmCreateMaster(int id);
   void CeCreateMasterInList(platform::CommandEnabler &enabler);
-  bool HoldsRawData() const { return (rawFlags_ & 1) && !(rawFlags_ & 2); }
+  // The own image holds undecoded raw data: a camera raw image whose mosaic is kept.
+  bool HoldsRawData() const { return (RawFlags() & 3) == 3; }
   bool RunMasterComputation(MasterRun &run);
   bool SumMasterFrames(MasterRun &run);
   bool FinishFlat(MasterRun &run);
@@ -268,8 +269,11 @@ public:
   // Command 18448 "Auf &Ausschnitt reduzieren" and its enabler.
   void ReduceToSubField();
   void EnableReduceToSubField(platform::CommandEnabler &enabler);
-  // EffectiveDecodeMode of the window's settings.
+  // EffectiveDecodeMode of the window's settings and the own image's raw flags.
   uint16_t EffectiveMode() const;
+  // The window's image counts as Bayer data for stacking and its options: the effective mode
+  // has the Bayer bit.
+  bool CarriesBayerData() const { return (EffectiveMode() & DsModeBayer) != 0; }
   // The answers of "Ver&kleinert..." kept while the program runs: factor, hot-pixel count.
   static int &ReductionFactor();
   static int &ReductionHotPixels();
@@ -615,7 +619,8 @@ public:
   RawDarkSet &DarkRecord() override { return dark_; }
   FlatNormTable &FlatTable() override { return flatTable_; }
   const DecodeSettings &Settings() override { return *settingsInUse_; }
-  bool IsRawSource() override { return (rawFlags_ & 3) == 3; }
+  // The own image is a camera raw image whose mosaic is kept undecoded.
+  bool IsRawSource() override { return (RawFlags() & 3) == 3; }
   bool RawLevelFactors(float factors[3]) override;
   const ArryRange *SubFieldRange() override;
   int DarkMatchesImage(int kind, int interactive) override;
@@ -995,6 +1000,8 @@ private:
   int32_t dataSet_ = -1;
   int32_t listPosition_ = -1;
   double intensityScale_ = 1.0;
+  // Of the own image as loaded: bit 0 camera raw data, bit 1 its mosaic kept undecoded, bits 2-3
+  // the mosaic's pattern, bit 4 the window's dark and flat apply to it.
   uint32_t rawFlags_ = 0;
   bool hasWeights_ = false;
   ImageList list_;

@@ -446,7 +446,9 @@ void FrameSampler::SampleBayerAt(const SamplePos &p, int32_t out[6], int phaseX,
   for (int i = 0; i < 4; ++i) {
     const int ch = kChannel[r][i];
     const int32_t s = (w[i] * Word(q[i], ch)) >> 8;
-    if (i == 3 && ch == 1) {
+    // Both green sites of the square count, wherever they lie in it: one of them alone would
+    // move the green channel towards that site.
+    if (ch == 1) {
       if (option >= 0) {
         out[1] += s;
         out[4] += w[i];

@@ -6,6 +6,7 @@
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
 #include "stack/accum/frame_sampler.h"
+#include "stack/imagelist/entry_format.h"
 #include "stack/imagelist/image_list_entry.h"
 
 #include <algorithm>
@@ -278,7 +279,7 @@ void StackJob::SetReadAhead(int frames, size_t budget) {
   budget_ = budget;
 }
 
-bool StackJob::LoadEntry(const ImageListEntry &e, bool forAdding) {
+bool StackJob::LoadEntry(ImageListEntry &e, bool forAdding) {
   loaderCalibrated_ = false;
   std::optional<bool> taken;
   if (readAhead_ > 0)
@@ -295,6 +296,10 @@ bool StackJob::LoadEntry(const ImageListEntry &e, bool forAdding) {
     ok = LoadFrameFile(it, e.name.c_str(), e.frame);
   }
   TopUp();
+  // An entry learns its raw format from its first read (a stored one stays): the raw phases,
+  // the Bayer input and the drizzle follow it.
+  if (ok && loader_ && e.alignment.format == 0)
+    e.alignment.format = EntryFormatOfLoad(*loader_, e.frame);
   return ok;
 }
 
@@ -371,12 +376,15 @@ void StackJob::TopUp() {
     const bool calibrate = CalibratesAhead(*e, identify != 0);
     std::shared_ptr<CorrIterView> view = calibrate ? std::make_shared<CorrIterView>(corr) : nullptr;
     const ImageAlignment alignment = e->alignment;
-    ahead_->Start(AheadKey(position, current), [r = std::move(r), view, alignment] {
+    const int32_t frame = e->frame;
+    ahead_->Start(AheadKey(position, current), [r = std::move(r), view, alignment, frame] {
       UseOneThreadForLoops();
       Ahead out;
       out.read = ReadFrameRequest(r);
       out.preamp = alignment.preamp;
-      if (view && out.read.ok && out.read.loader) {
+      // A frame that turns out raw is decoded by the adding step (its format is not known yet).
+      if (view && out.read.ok && out.read.loader &&
+          !(EntryFormatOfLoad(*out.read.loader, frame) & EntryFormatRaw)) {
         try {
           out.calibrated = PrepareSampledFrame(*out.read.loader, alignment, *view);
         } catch (const std::bad_alloc &) {
@@ -399,8 +407,9 @@ bool StackJob::Identify(ImageListEntry &e) {
     return false;
   StarList stars;
   stars.header = matchSettings.detect;
-  const int32_t format = decodeMode | e.alignment.format;
-  if (stars.Detect(*frame, format, nullptr, 0) <= 0) {
+  // Searched as the reference stars were, with the source image's format word: a kept mosaic
+  // searched in one colour plane at half resolution loses the stars the master's search found.
+  if (stars.Detect(*frame, decodeMode, nullptr, 0) <= 0) {
     log.AppendFormat("%s", "Keine Sterne identifiziert!");
     return false;
   }

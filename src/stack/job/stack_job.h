@@ -83,6 +83,7 @@ public:
     FlagShowFirst = 0x4,        // also the first (unclipped) result
     FlagStartMean = 0x8,        // an image window is chosen as the start mean
     FlagRejectionMap = 0x10,
+    FlagBayerSource = 0x20, // the source window carries Bayer data (its effective mode)
   };
 
   // settings: the source image's decoding settings (copied); list: the source window's list,
@@ -182,8 +183,9 @@ public:
 private:
   struct Ahead;
   // Loads entry e's frame into a fresh loader; false with the error text set. forAdding: a frame
-  // the adding loop gets, which may have been calibrated ahead.
-  bool LoadEntry(const ImageListEntry &e, bool forAdding = false);
+  // the adding loop gets, which may have been calibrated ahead. An entry without a format word
+  // takes the frame's.
+  bool LoadEntry(ImageListEntry &e, bool forAdding = false);
   // Takes the current entry's frame when it was read ahead for it.
   std::optional<bool> TakeReadAhead(const ImageListEntry &e, bool forAdding);
   // Schedules the entries the next steps take, up to the read-ahead.

@@ -12,6 +12,8 @@
 #include "ui/edit/txt_edit.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -259,7 +261,10 @@ TEST_F(StackCommandTest, BayerDrizzleAddsDeferredRawFramesAfterTheRestAndNamesTh
     BitmapView *result = others[0];
     ASSERT_NE(result->CurrentStackJob(), nullptr);
     EXPECT_TRUE(result->CurrentStackJob()->DrizzleMode());
+    // The run's window shows the source's mosaic as the source does, the finished sum in colour.
+    EXPECT_TRUE(result->CarriesBayerData());
     ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+    EXPECT_FALSE(result->CarriesBayerData());
     const std::string h = HistoryOf(*result);
     EXPECT_NE(h.find(" : Stack(5), Bayer-Drizzle"), std::string::npos) << h;
     // The pattern as the picture's top row pair shows it (an even number of rows).
@@ -292,6 +297,66 @@ TEST_F(StackCommandTest, ShrunkBayerFrameMakesEveryDrizzleFrameCarryChannelWeigh
   EXPECT_TRUE(result->CurrentStackJob()->accumulator.clipping);
   ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
   EXPECT_NE(HistoryOf(*result).find(" : Stack(4)"), std::string::npos) << HistoryOf(*result);
+  prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+  result->Frame()->CloseWindow(0);
+  prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+  v->Frame()->CloseWindow(0);
+  uitest::Pump(5);
+}
+
+TEST_F(StackCommandTest, CombinationDecodesAMosaicMasterInColour) {
+  // Mosaic frames whose colour sites hold 2000, 5000 and 8000: all of them below the mix's lower
+  // limit, so the combination takes the master alone (divided by the mix weight 5). Decoded by
+  // its pattern the master is one colour everywhere; taken as grey it would repeat its sites.
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    Arry image;
+    CreateRGB16Image(image, kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        dRGB16::Grey(static_cast<uint16_t>(2000 + 3000 * ((x & 1) + (y & 1))))
+            .Store(synth::PixelAt(image, x, y));
+    const std::string name = scratch.File("mosaic" + std::to_string(k) + ".fits");
+    ASSERT_EQ(WriteFitsRGB16(name.c_str(), image, false, FitsModeGrey, nullptr), nullptr);
+    v->List()->AppendEntry(name.c_str());
+  }
+  v->StartList();
+  for (int i = 1; i < v->List()->Size(); ++i) {
+    ImageListEntry &e = *v->List()->Entry(i);
+    e.mismatch = 1;
+    e.SetMarked(true);
+  }
+  BayerSource(*v);
+  v->List()->StackOptions = 0x20; // combined with the master
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (dynamic_cast<StackProgressDialog *>(&d))
+      return;
+    if (d.GetControl(kSoOkId))
+      uitest::Click(d, kSoOkId);
+    else if (d.GetControl(kCoOkId))
+      uitest::Click(d, kCoOkId);
+  });
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  const Arry *image = result->CurrentImage();
+  ASSERT_NE(image, nullptr);
+  const auto at = [&](int x, int y) {
+    std::array<int, 3> c{};
+    for (int k = 0; k < 3; ++k)
+      c[k] = dRGB16Word(synth::PixelAt(*image, x, y), k);
+    return c;
+  };
+  const std::array<int, 3> first = at(20, 20);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_NE(first[1], first[2]);
+  for (const auto &[x, y] : {std::pair{21, 20}, std::pair{20, 21}, std::pair{21, 21}})
+    EXPECT_EQ(at(x, y), first) << x << ", " << y;
   prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
   result->Frame()->CloseWindow(0);
   prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");

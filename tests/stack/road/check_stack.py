@@ -46,19 +46,52 @@ if what == 'converted':
     sys.exit(1 if failures else 0)
 
 data = fits.getdata(result).astype(np.float64)
+channels = data[:3] if data.ndim == 3 else data[None]
 if data.ndim == 3:
     data = data[:3].mean(axis=0)
 if data.shape != (H, W):
     print('size', data.shape, 'instead of', (H, W))
     sys.exit(1)
 # Options: "offset=N" (the pedestal the program adds to signed sums), "flipped" (rows stored the
-# other way round).
+# other way round), "demosaiced" (mosaics decoded by bilinear interpolation), "drizzled" (mosaics
+# drizzled, every photosite into its own colour).
 options = sys.argv[4:]
 if 'flipped' in options:
+    channels = channels[:, ::-1]
     data = data[::-1]
 for o in options:
     if o.startswith('offset='):
         data = data - float(o[7:])
+        channels = channels - float(o[7:])
+
+def demosaic_widening():
+    # The FWHM a bilinear demosaic gives a star of the injected profile, over the injected one:
+    # red and blue are read on every second photosite and interpolated linearly.
+    n = 31
+    gy, gx = np.mgrid[0:n, 0:n].astype(np.float64)
+    ratios = []
+    for fx, fy in ((0, 0), (0.25, 0.5), (0.5, 0.25), (0.75, 0.75)):
+        x0, y0 = n // 2 + fx, n // 2 + fy
+        m = np.pad(np.exp(-((gx - x0) ** 2 + (gy - y0) ** 2) / (2 * SIGMA ** 2)), 1, mode='reflect')
+        c, l, r, u, d = m[1:-1, 1:-1], m[1:-1, :-2], m[1:-1, 2:], m[:-2, 1:-1], m[2:, 1:-1]
+        diag = (m[:-2, :-2] + m[:-2, 2:] + m[2:, :-2] + m[2:, 2:]) / 4
+        green = (gx + gy) % 2 == 0
+        red_row = gy % 2 == 0
+        h, v = (l + r) / 2, (u + d) / 2
+        red = np.where(green, np.where(red_row, h, v), np.where(red_row, c, diag))
+        blue = np.where(green, np.where(red_row, v, h), np.where(red_row, diag, c))
+        image = (red + np.where(green, c, (h + v) / 2) + blue) / 3
+        fit = fitting.LevMarLSQFitter()(models.Gaussian2D(image.max(), x0, y0, SIGMA, SIGMA), gx, gy, image)
+        ratios.append(np.sqrt(abs(fit.x_stddev.value * fit.y_stddev.value)) / SIGMA)
+    return float(np.mean(ratios))
+
+widening = demosaic_widening() if 'demosaiced' in options else 1.0
+# A drizzled colour channel takes, per pixel, each frame's nearest photosite of its colour: of 12
+# frames red and blue rest on about three frames' weight, green on six. Star centres scatter more
+# (0.1 px), and one clipping pass at 3 sigma cannot reject a lone value whose weight is more than
+# a tenth of its channel's: single-frame outliers (trail, cosmic hits) are only counted there.
+drizzled = 'drizzled' in options
+position_tolerance = 0.1 if drizzled else 0.05
 
 # Stars: found by photutils, then measured by a Gaussian fit on a cut-out.
 bkg = np.median(data)
@@ -78,14 +111,31 @@ for x, y, amp in truth['stars']:
     m = fitter(g, cx, cy, cut)
     pos = np.hypot(m.x_mean_0.value - x, m.y_mean_0.value - y)
     worst_pos = max(worst_pos, pos)
-    if pos > 0.05:
+    if pos > position_tolerance:
         failures.append('star at (%.2f, %.2f) measured %.3f px away' % (x, y, pos))
     fwhms.append(np.sqrt(abs(m.x_stddev_0.value * m.y_stddev_0.value)) / SIGMA)
-fwhms = np.array(fwhms)
-print('stars: %d found of %d, worst position %.4f px, FWHM ratio %.4f .. %.4f (median %.4f)'
-      % (len(fwhms), len(truth['stars']), worst_pos, fwhms.min(), fwhms.max(), np.median(fwhms)))
+fwhms = np.array(fwhms) / widening
+print('stars: %d found of %d, worst position %.4f px, FWHM ratio %.4f .. %.4f (median %.4f)%s'
+      % (len(fwhms), len(truth['stars']), worst_pos, fwhms.min(), fwhms.max(), np.median(fwhms),
+         ' after the demosaic\'s %.4f' % widening if widening != 1.0 else ''))
 if len(fwhms) and (fwhms.max() > 1.05 or fwhms.min() < 0.95):
     failures.append('FWHM ratio outside 5 %')
+
+# Colour: the stars' light in each channel against green, as the mosaics' photosites saw it.
+colour = truth.get('colour', [1.0, 1.0, 1.0])
+if len(channels) == 3:
+    flux = np.zeros(3)
+    for x, y, amp in truth['stars']:
+        x0, y0 = int(round(x)), int(round(y))
+        for c in range(3):
+            cut = channels[c, y0 - 7:y0 + 8, x0 - 7:x0 + 8]
+            flux[c] += cut[4:11, 4:11].sum() - 49 * np.median(cut)
+    ratios = flux / flux[1]
+    print('colour: red %.4f, blue %.4f against green (injected %.2f, %.2f)'
+          % (ratios[0], ratios[2], colour[0], colour[2]))
+    for c in (0, 2):
+        if abs(ratios[c] - colour[c]) > 0.05:
+            failures.append('channel %d has %.3f of green instead of %.2f' % (c, ratios[c], colour[c]))
 
 def master_of(k, x, y):
     # The master point that light k shows at frame point (x, y).
@@ -101,10 +151,12 @@ tr = truth['trail']
 for t in np.linspace(0, 1, 400):
     spots.append(master_of(tr['frame'], x0 + t * (x1 - x0), y0 + t * (y1 - y0)))
 spots += [master_of(k, x, y) for k, x, y in truth['cosmics']]
+single = len(spots)  # the spots before this one are outliers of a single frame
 spots += [master_of(k, x, y) for k in range(12) for x, y, _ in truth['hot']]
 near_star = lambda x, y: min(np.hypot(sx - x, sy - y) for sx, sy, _ in truth['stars']) < 9
-left = 0
-for x, y in spots:
+near_single = lambda x, y: min(np.hypot(sx - x, sy - y) for sx, sy in spots[:single]) < 4
+left = counted = 0
+for i, (x, y) in enumerate(spots):
     xi, yi = int(round(x)), int(round(y))
     if xi < 12 or yi < 12 or xi >= W - 12 or yi >= H - 12 or near_star(x, y):
         continue
@@ -114,9 +166,12 @@ for x, y in spots:
     peak = np.abs(data[yi - 1:yi + 2, xi - 1:xi + 2] - med).max()
     if peak > 6 * spread + 3:
         left += 1
-        if left <= 5:
+        if drizzled and (i < single or near_single(x, y)):
+            counted += 1
+        elif left - counted <= 5:
             failures.append('outlier left at (%d, %d): %.1f against %.1f' % (xi, yi, peak, spread))
-print('outliers: %d spots checked, %d left' % (len(spots), left))
+print('outliers: %d spots checked, %d left%s' % (len(spots), left,
+      ' (%d of them of a single frame, only counted)' % counted if drizzled else ''))
 
 if what == 'model':
     yy, xx = np.mgrid[0:H, 0:W].astype(np.float64)

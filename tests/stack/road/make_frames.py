@@ -12,6 +12,7 @@ folder, kind = sys.argv[1], sys.argv[2]
 W, H = int(sys.argv[3]), int(sys.argv[4])
 rng = np.random.default_rng(20261214)
 SIGMA = 1.7  # star profile (FWHM 4.0 px)
+RED, BLUE = 1.3, 0.7  # the colour of the sky and the stars in the mosaics, against green
 C = ((W - 1) / 2.0, (H - 1) / 2.0)
 yy, xx = np.mgrid[0:H, 0:W].astype(np.float64)
 
@@ -47,6 +48,12 @@ for x, y, v in hot:
     dark_level[y, x] += v
 r2 = ((xx - C[0]) ** 2 + (yy - C[1]) ** 2) / (C[0] ** 2 + C[1] ** 2)
 vignette = 1 - 0.35 * r2
+# The mosaics are those of an RGGB camera (red at the top left), and the sky and the stars are
+# reddish: red photosites see more of their light, blue ones less. Darks and flats are grey.
+colour = np.ones((H, W))
+if kind != 'fits':
+    colour[0::2, 0::2] = RED
+    colour[1::2, 1::2] = BLUE
 
 def write(name, data):
     data = np.clip(np.rint(data), 0, 65535).astype(np.uint16)
@@ -64,8 +71,8 @@ trail = {'frame': 5, 'from': [0.0, 30.0], 'to': [float(W), H - 40.0], 'value': 5
 cosmics = []
 for k in range(12):
     sky = 800 + field(k)
-    light = dark_level + vignette * sky
-    light += rng.normal(0, 1, (H, W)) * np.sqrt(36 + 0.3 * vignette * sky)
+    light = dark_level + vignette * colour * sky
+    light += rng.normal(0, 1, (H, W)) * np.sqrt(36 + 0.3 * vignette * colour * sky)
     if k == trail['frame']:
         (x0, y0), (x1, y1) = trail['from'], trail['to']
         d = np.abs((y1 - y0) * xx - (x1 - x0) * yy + x1 * y0 - y1 * x0) / np.hypot(x1 - x0, y1 - y0)
@@ -77,5 +84,5 @@ for k in range(12):
             cosmics.append([k, x, y])
     write('light%02d' % k, light)
 
-json.dump({'W': W, 'H': H, 'sigma': SIGMA, 'stars': stars, 'moves': moves, 'hot': hot,
+json.dump({'W': W, 'H': H, 'sigma': SIGMA, 'colour': [RED, 1.0, BLUE] if kind != 'fits' else [1.0] * 3, 'stars': stars, 'moves': moves, 'hot': hot,
            'trail': trail, 'cosmics': cosmics}, open(folder + '/truth.json', 'w'))
