@@ -143,7 +143,13 @@ void WorkImage::AllocateClipBuffer(uint32_t w, uint32_t h) {
   const uint64_t n = uint64_t{w} * h;
   if (n > std::numeric_limits<size_t>::max() / sizeof(HiResChannelSum))
     throw std::bad_alloc();
-  clip.reset(new HiResChannelSum[n]());
+  // Zero pages from the kernel, touched first by the parallel adding loops rather than cleared
+  // here on one thread.
+  void *memory = std::calloc(n, sizeof(HiResChannelSum));
+  if (!memory)
+    throw std::bad_alloc();
+  AdviseHugePages(memory, n * sizeof(HiResChannelSum));
+  clip.reset(static_cast<HiResChannelSum *>(memory));
   clipFrames = 0;
   clipCursor.InitRaw(reinterpret_cast<char *>(clip.get()), w, h, sizeof(HiResChannelSum),
                      static_cast<int64_t>(sizeof(HiResChannelSum)) * w);
