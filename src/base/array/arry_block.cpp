@@ -25,14 +25,16 @@ BlockHeader *HeaderOf(const char *payload) {
   return reinterpret_cast<BlockHeader *>(const_cast<char *>(payload) - sizeof(BlockHeader));
 }
 
-// Frames are read, worked and dropped one after another, each in a block of the same size.
-// Handing the kernel such a block back and asking for a fresh one costs a page fault and a
-// cleared page per 4 KiB (or 2 MiB) each time, a quarter of a frame's read. So the last large
-// block freed is kept and handed out again for a request of exactly its size. Its pages are
-// given to the kernel to take back lazily under memory pressure (MADV_FREE), so the kept
-// block holds no memory that the system needs. Any other large request drops it first, so it
-// never adds to the peak of large blocks. Sanitizer builds keep no block: a use after free
-// must be seen there.
+// Frames are read, worked and dropped one after another, each in a block of the same size, and
+// several at once when frames are read ahead. Handing the kernel such a block back and asking for
+// a fresh one costs a page fault and a cleared page per 4 KiB (or 2 MiB) each time, a quarter of
+// a frame's read. So the large blocks freed last are kept (all of one size, a few at most) and
+// handed out again for requests of exactly their size. A fresh block of that size is only made
+// when none is kept, so the kept and the live blocks never outnumber the most that were live at
+// once. Their pages are given to the kernel to take back lazily under
+// memory pressure (MADV_FREE), so the kept blocks hold no memory that the system needs. Any other
+// large request drops them first, so they never add to the peak of large blocks. Sanitizer
+// builds keep no block: a use after free must be seen there.
 #if defined(__SANITIZE_ADDRESS__)
 #define ORV_KEEP_SPARE_BLOCK 0
 #elif defined(__has_feature)
@@ -45,28 +47,42 @@ BlockHeader *HeaderOf(const char *payload) {
 #endif
 
 constexpr size_t kSpareMinBytes = size_t{16} << 20;
+constexpr int kSpareBlocks = 8;
 
 std::mutex spareMutex;
-void *spareRaw = nullptr; // reachable, so leak checkers do not count it at exit
+void *spareRaw[kSpareBlocks] = {}; // reachable, so leak checkers do not count them at exit
+int spareCount = 0;
 size_t spareBytes = 0;
 
 void DeleteRaw(void *raw) { ::operator delete(raw, std::align_val_t(kAlign)); }
 
-// The kept block when it has exactly total bytes; otherwise the kept block goes when the
-// request is large.
+// Moves the kept blocks to drop[] (under the lock); returns how many.
+int TakeAllSpares(void *drop[kSpareBlocks]) {
+  const int n = spareCount;
+  for (int i = 0; i < n; ++i)
+    drop[i] = spareRaw[i];
+  spareCount = 0;
+  spareBytes = 0;
+  return n;
+}
+
+// A kept block when one has exactly total bytes; otherwise the kept blocks go when the request
+// is large.
 void *TakeSpare(size_t total) {
   if (!ORV_KEEP_SPARE_BLOCK || total < kSpareMinBytes)
     return nullptr;
-  void *drop = nullptr;
+  void *drop[kSpareBlocks];
+  int dropped = 0;
   void *taken = nullptr;
   {
     std::lock_guard<std::mutex> lock(spareMutex);
-    (spareBytes == total ? taken : drop) = spareRaw;
-    spareRaw = nullptr;
-    spareBytes = 0;
+    if (spareCount > 0 && spareBytes == total)
+      taken = spareRaw[--spareCount];
+    else
+      dropped = TakeAllSpares(drop);
   }
-  if (drop)
-    DeleteRaw(drop);
+  for (int i = 0; i < dropped; ++i)
+    DeleteRaw(drop[i]);
   return taken;
 }
 
@@ -75,16 +91,22 @@ bool KeepSpare(void *raw, size_t total) {
   if (!ORV_KEEP_SPARE_BLOCK || total < kSpareMinBytes)
     return false;
   ReleasePagesLazily(raw, total);
-  void *drop = nullptr;
+  void *drop[kSpareBlocks];
+  int dropped = 0;
+  bool kept = false;
   {
     std::lock_guard<std::mutex> lock(spareMutex);
-    drop = spareRaw;
-    spareRaw = raw;
-    spareBytes = total;
+    if (spareCount > 0 && spareBytes != total)
+      dropped = TakeAllSpares(drop);
+    if (spareCount < kSpareBlocks) {
+      spareRaw[spareCount++] = raw;
+      spareBytes = total;
+      kept = true;
+    }
   }
-  if (drop)
-    DeleteRaw(drop);
-  return true;
+  for (int i = 0; i < dropped; ++i)
+    DeleteRaw(drop[i]);
+  return kept;
 }
 
 char *NewBlock(uint32_t bytes) {

@@ -28,6 +28,10 @@ void CorrectArray(Arry &image, CorrIter &corr) {
     return;
   const uint8_t saved = corr.columnsFirst;
   corr.columnsFirst = ColumnsFirstIsFaster(it) ? 1 : 0;
+  if (corr.CorrectView(it, true, corr.columnsFirst != 0)) {
+    corr.columnsFirst = saved;
+    return;
+  }
   if (corr.keepSign)
     CorrectWalk<true>(it, corr);
   else

@@ -313,14 +313,6 @@ int FrameSampler::PositionOfPoint(double h, double g, SamplePos &p) const {
   return mode > 0 ? std::min(cx, cy) : Combine(cx, cy);
 }
 
-void FrameSampler::PositionRotatedRun(int y, int x0, int n, const double *colH, const double *colG,
-                                      SamplePos *p, uint8_t *code) const {
-  double rh, rg;
-  RotationRowTerms(y, rh, rg);
-  for (int i = 0; i < n; ++i)
-    code[i] = static_cast<uint8_t>(PositionOfPoint(colH[x0 + i] + rh, rg + colG[x0 + i], p[i]));
-}
-
 void FrameSampler::RotationColumnTerms(int x, double &h, double &g) const {
   h = X0 + (x - centreX) * m[0];
   g = (x - centreX) * m[3];

@@ -92,10 +92,23 @@ public:
   void RotationColumnTerms(int x, double &h, double &g) const;
   void RotationRowTerms(int y, double &h, double &g) const;
   int PositionOfPoint(double h, double g, SamplePos &p) const;
-  // PositionOfPoint for the n columns x0 .. x0 + n - 1 of row y, from the column terms of all
-  // columns: positions into p[0 .. n), results into code[0 .. n).
-  void PositionRotatedRun(int y, int x0, int n, const double *colH, const double *colG,
-                          SamplePos *p, uint8_t *code) const;
+  // PositionOfPoint's plain case (mode 0) for a point whose four neighbours all lie in the frame,
+  // where every axis takes code 7 and the result is 7: true with p set as PositionOfPoint sets
+  // it. False (p untouched) for any other point or mode.
+  bool InteriorPoint(double h, double g, SamplePos &p) const {
+    const int32_t w = FrameWidth(), ht = FrameHeight();
+    if (mode != 0 || !(h >= 0.0 && h < w - 1 && g >= 0.0 && g < ht - 1))
+      return false;
+    // Not negative: truncation is the floor.
+    const int32_t fx = static_cast<int32_t>(h), fy = static_cast<int32_t>(g);
+    p.x.size = w;
+    p.x.first = fx;
+    p.x.fraction = static_cast<int32_t>((h - fx) * 256.0);
+    p.y.size = ht;
+    p.y.first = fy;
+    p.y.fraction = static_cast<int32_t>((g - fy) * 256.0);
+    return true;
+  }
   int ColumnPositionAt(int x, SampleAxis &a) const;
   // Plain unsigned bilinear samples are inlined into the adding loops; the other kernels are not.
   void SampleAt(const SamplePos &p, int32_t out[3]) const {

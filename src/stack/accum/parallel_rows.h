@@ -6,7 +6,12 @@
 #define ORV_PRAGMA(x) _Pragma(#x)
 #define ORV_PARALLEL_ROWS ORV_PRAGMA(omp parallel for schedule(static))
 #define ORV_PARALLEL_ROWS_SUM(var) ORV_PRAGMA(omp parallel for schedule(static) reduction(+ : var))
+// Blocks of rows handed out as threads come free: the adding loops share the cores with the
+// threads that read frames ahead, and a thread held up no longer holds up the whole step.
+#define ORV_PARALLEL_BLOCKS_SUM(var)                                                               \
+  ORV_PRAGMA(omp parallel for schedule(dynamic, 1) reduction(+ : var))
 #else
 #define ORV_PARALLEL_ROWS
 #define ORV_PARALLEL_ROWS_SUM(var)
+#define ORV_PARALLEL_BLOCKS_SUM(var)
 #endif

@@ -42,7 +42,7 @@ template <class Row>
 int64_t WalkTilesSum(int32_t cols, int32_t rows, Row &&row, int32_t tileCols = kTileCols) {
   const int32_t strips = (rows + kTileRows - 1) / kTileRows;
   int64_t total = 0;
-  ORV_PARALLEL_ROWS_SUM(total)
+  ORV_PARALLEL_BLOCKS_SUM(total)
   for (int32_t s = 0; s < strips; ++s) {
     const int32_t j0 = s * kTileRows, j1 = std::min(rows, j0 + kTileRows);
     for (int32_t i0 = 0; i0 < cols; i0 += tileCols) {

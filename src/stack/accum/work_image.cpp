@@ -143,7 +143,13 @@ void WorkImage::AllocateClipBuffer(uint32_t w, uint32_t h) {
   const uint64_t n = uint64_t{w} * h;
   if (n > std::numeric_limits<size_t>::max() / sizeof(HiResChannelSum))
     throw std::bad_alloc();
-  clip.reset(new HiResChannelSum[n]());
+  // Zero pages from the kernel, touched first by the parallel adding loops rather than cleared
+  // here on one thread.
+  void *memory = std::calloc(n, sizeof(HiResChannelSum));
+  if (!memory)
+    throw std::bad_alloc();
+  AdviseHugePages(memory, n * sizeof(HiResChannelSum));
+  clip.reset(static_cast<HiResChannelSum *>(memory));
   clipFrames = 0;
   clipCursor.InitRaw(reinterpret_cast<char *>(clip.get()), w, h, sizeof(HiResChannelSum),
                      static_cast<int64_t>(sizeof(HiResChannelSum)) * w);
@@ -248,15 +254,16 @@ uint32_t WorkImage::ToRGB16(Arry *out) const {
   const int64_t s0 = t.cursor[0].step, s1 = t.cursor[1].step;
   char *base = t.address;
   const bool mono = lastChannel == 0;
-  ORV_PARALLEL_ROWS
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
+  // The sums are stored row by row, the image column by column: tiles let both stream.
+  WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
+    for (int32_t x = x0; x < x1; ++x) {
       const HiResPixel &p = At(x, y);
       const uint16_t c0 = HiResTo16(p.r);
       const dRGB16 q = mono ? dRGB16::Make(c0, c0, c0, HiResTo16(p.w))
                             : dRGB16::Make(c0, HiResTo16(p.g), HiResTo16(p.b), HiResTo16(p.w));
       q.Store(base + x * s0 + y * s1);
     }
+  });
   return frames;
 }
 

@@ -25,9 +25,9 @@ struct ImageAlignment;
 
 inline constexpr const char *kTooLittleMemoryText = "Zu wenig Speicher!";
 
-// The sum's memory comes from calloc (see AllocatePixels).
+// The sums and the clipping sums come from calloc (see AllocatePixels).
 struct HiResFree {
-  void operator()(HiResPixel *p) const { std::free(p); }
+  template <class T> void operator()(T *p) const { std::free(p); }
 };
 
 class WorkImage {
@@ -41,7 +41,7 @@ public:
   const Arry *reference = nullptr; // dark subtracted before the cut-out tests; not owned
   uint8_t normalised = 0;
   RowDecoder decoder;
-  std::unique_ptr<HiResChannelSum[]> clip;
+  std::unique_ptr<HiResChannelSum[], HiResFree> clip;
   Arr2DIter clipCursor;
   uint32_t clipFrames = 0;
   double scale = 1.0;

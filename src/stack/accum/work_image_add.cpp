@@ -138,16 +138,15 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
         W, H,
         [&](int32_t y, int32_t x0, int32_t x1) {
           int64_t n = 0;
-          constexpr int32_t kRun = 256;
-          SamplePos p[kRun];
-          uint8_t code[kRun];
+          double rh, rg;
+          fs.RotationRowTerms(y, rh, rg);
           const size_t row = size_t(y) * W;
-          for (int32_t r0 = x0; r0 < x1; r0 += kRun) {
-            const int32_t len = std::min(kRun, x1 - r0);
-            fs.PositionRotatedRun(y, r0, len, colH.data(), colG.data(), p, code);
-            for (int32_t i = 0; i < len; ++i)
-              if (code[i] >= m)
-                n += visit(row + r0 + i, p[i]);
+          SamplePos p;
+          for (int32_t x = x0; x < x1; ++x) {
+            const double h = colH[x] + rh, g = rg + colG[x];
+            // Inside the frame the edge rules have nothing to decide.
+            if (fs.InteriorPoint(h, g, p) || fs.PositionOfPoint(h, g, p) >= m)
+              n += visit(row + x, p);
           }
           return n;
         },

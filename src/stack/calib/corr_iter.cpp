@@ -65,7 +65,108 @@ template <int Mode, bool Signed> void CorrectGreyWalk(CorrIter &corr, Arr2DIter 
     CorrectGrey<Mode, Signed, false>(corr, image);
 }
 
+// A 2-D view as a base address and the steps of its two dimensions.
+struct Plane {
+  char *base = nullptr;
+  int64_t step0 = 0, step1 = 0;
+  explicit Plane(const Arr2DIter &it)
+      : base(it.address), step0(it.cursor[0].step), step1(it.cursor[1].step) {}
+  char *At(int64_t i0, int64_t i1) const { return base + i0 * step0 + i1 * step1; }
+};
+
+bool AtStart(const Arr2DIter &it) {
+  return !it.end && it.cursor[0].index == 0 && it.cursor[1].index == 0;
+}
+
+// CorrectPixel (or CorrectPixelSigned) over a whole colour view for one mode, with the pointers
+// stepped directly instead of three cursors per pixel. RgbDark: a dRGB16 dark (else a raw block,
+// word 0). Every pixel is corrected alone, so the order does not change a bit.
+template <int Mode, bool Signed, bool RgbDark>
+void CorrectColour(const CorrIter &corr, const Arr2DIter &image, bool columnsFirst) {
+  const Plane img(image), dark(corr.darkCursor), flat(corr.flatCursor);
+  const float *table = corr.flatTable;
+  const int32_t p[3] = {corr.pedestal[0], corr.pedestal[1], corr.pedestal[2]};
+  const int inner = columnsFirst ? 1 : 0;
+  const uint32_t nInner = image.cursor[inner].count, nOuter = image.cursor[1 - inner].count;
+  for (uint32_t j = 0; j < nOuter; ++j) {
+    const int64_t o0 = columnsFirst ? j : 0, o1 = columnsFirst ? 0 : j;
+    char *q = img.At(o0, o1);
+    const char *d = (Mode & CorrDark) ? dark.At(o0, o1) : nullptr;
+    const char *f = (Mode & CorrFlat) ? flat.At(o0, o1) : nullptr;
+    const int64_t qs = columnsFirst ? img.step1 : img.step0;
+    const int64_t ds = columnsFirst ? dark.step1 : dark.step0;
+    const int64_t fs = columnsFirst ? flat.step1 : flat.step0;
+    for (uint32_t i = 0; i < nInner; ++i, q += qs) {
+      // The words in a register: stores of single words read back whole stall the loop.
+      uint64_t bits;
+      std::memcpy(&bits, q, 8);
+      uint64_t out = Signed ? uint64_t{dRGB16PlainTag} << 48 : bits & (uint64_t{0xFFFF} << 48);
+#pragma GCC unroll 3
+      for (int k = 0; k < 3; ++k) {
+        const int32_t v = static_cast<int32_t>((bits >> (16 * k)) & 0xFFFF);
+        int32_t dv = 0;
+        float fv = 1.0f;
+        if constexpr ((Mode & CorrDark) != 0)
+          dv = dRGB16Word(d, RgbDark ? k : 0);
+        if constexpr ((Mode & CorrFlat) != 0)
+          fv = table[dRGB16Word(f, k)];
+        if constexpr (Signed) {
+          const int32_t r = LimitSigned16(CorrectValueSigned(Mode, v, dv, fv, p[k]));
+          out |= uint64_t{static_cast<uint16_t>(r)} << (16 * k);
+          if (r < 0)
+            out |= uint64_t{dRGB16SignBit(k)} << 48;
+        } else {
+          out |= uint64_t{CorrectValue16(Mode, v, dv, fv, p[k])} << (16 * k);
+        }
+      }
+      std::memcpy(q, &out, 8);
+      if constexpr ((Mode & CorrDark) != 0)
+        d += ds;
+      if constexpr ((Mode & CorrFlat) != 0)
+        f += fs;
+    }
+  }
+}
+
+template <int Mode, bool Signed>
+void CorrectColourOf(const CorrIter &corr, const Arr2DIter &image, bool columnsFirst) {
+  if (corr.darkChannels == 3)
+    CorrectColour<Mode, Signed, true>(corr, image, columnsFirst);
+  else
+    CorrectColour<Mode, Signed, false>(corr, image, columnsFirst);
+}
+
 } // namespace
+
+bool CorrIter::CorrectView(const Arr2DIter &image, bool signedForm, bool columnsFirst) {
+  const int m = mode;
+  if (m < CorrDark || m > CorrDarkFlat || !AtStart(image))
+    return false;
+  if (((m & CorrDark) && !(AtStart(darkCursor) && SameCounts(darkCursor, image))) ||
+      ((m & CorrFlat) && !(AtStart(flatCursor) && SameCounts(flatCursor, image))))
+    return false;
+  switch (m + (signedForm && keepSign ? 4 : 0)) {
+  case 1:
+    CorrectColourOf<1, false>(*this, image, columnsFirst);
+    break;
+  case 2:
+    CorrectColourOf<2, false>(*this, image, columnsFirst);
+    break;
+  case 3:
+    CorrectColourOf<3, false>(*this, image, columnsFirst);
+    break;
+  case 5:
+    CorrectColourOf<1, true>(*this, image, columnsFirst);
+    break;
+  case 6:
+    CorrectColourOf<2, true>(*this, image, columnsFirst);
+    break;
+  default:
+    CorrectColourOf<3, true>(*this, image, columnsFirst);
+    break;
+  }
+  return true;
+}
 
 bool CorrIter::SetDark(const Arry *array, const ArryRange *range) {
   if (!array)

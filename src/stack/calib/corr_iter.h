@@ -102,6 +102,11 @@ public:
     Advance();
   }
 
+  // CorrectPixelSigned (signedForm) or CorrectPixel for every pixel of a colour view in place,
+  // walked along dimension 1 first when columnsFirst. Only from the start of the view and of the
+  // masters' cursors, which must cover it exactly; they are left where they are. False (nothing
+  // done) when that does not hold or the mode is 0.
+  bool CorrectView(const Arr2DIter &image, bool signedForm, bool columnsFirst);
   // Corrects a grey image (a mosaic kept as grey dRGB16 pixels) in place: word 0 is the value,
   // the flat's word 3 the flat value, the mean pedestal the pivot; the result goes to R, G and B.
   // The cursors are rewound afterwards. False when the mode is 0 or the masters do not cover

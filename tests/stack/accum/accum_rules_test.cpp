@@ -76,6 +76,40 @@ TEST(FrameSampler, EdgesAndShrinkFootprint) {
   }
 }
 
+TEST(FrameSampler, InteriorPointsPositionAsTheEdgeRules) {
+  // Points on and around the frame's edges and pixel borders: where the short form answers, it
+  // answers as PositionOfPoint; it answers for inner points of plain sampling only.
+  Arry f = Flat(10, 8, 100);
+  ImageAlignment a;
+  a.angle = 0.01f;
+  const double borders[] = {-1.0,       -0.5, -1e-12, 0.0,        1e-12, 0.37, 7.0 - 1e-9, 7.0,
+                            8.0 - 1e-9, 8.0,  8.5,    9.0 - 1e-9, 9.0,   9.2,  10.0,       10.5};
+  for (double scale : {1.0, 1.5, 0.5}) {
+    FrameSampler fs;
+    fs.Setup(a, scale, false);
+    fs.frame.Init(&f);
+    fs.SetFramePosition(0, 0);
+    fs.SetWorkingCentre(5, 4, true);
+    int interior = 0;
+    for (double h : borders)
+      for (double g : borders) {
+        SamplePos p, q;
+        if (!fs.InteriorPoint(h, g, p))
+          continue;
+        ++interior;
+        ASSERT_EQ(fs.PositionOfPoint(h, g, q), 7) << h << "," << g;
+        EXPECT_EQ(p.x.first, q.x.first);
+        EXPECT_EQ(p.x.fraction, q.x.fraction);
+        EXPECT_EQ(p.x.size, q.x.size);
+        EXPECT_EQ(p.y.first, q.y.first);
+        EXPECT_EQ(p.y.fraction, q.y.fraction);
+        EXPECT_EQ(p.y.size, q.y.size);
+        EXPECT_TRUE(h >= 0 && h < 9 && g >= 0 && g < 7) << h << "," << g;
+      }
+    EXPECT_EQ(interior, scale == 1.0 ? 9 * 4 : 0) << scale;
+  }
+}
+
 TEST(FrameSampler, ShrinkFootprintEndingOnTheRightEdge) {
   // Scale 0.5: footprints of two frame pixels. Working column 1 covers frame columns 8 and 9 and
   // ends exactly on the edge of the 10-pixel frame: cut there, so not interior (3, not 7).

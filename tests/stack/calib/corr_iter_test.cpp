@@ -401,3 +401,75 @@ TEST(CorrIterCopy, CutCopies) {
   Arry empty;
   EXPECT_FALSE(CopyCutPacked(block, &empty, nullptr));
 }
+
+TEST(CorrIter, WholeViewMatchesThePixelWalk) {
+  // Values around the clamps: darks above the value, flat factors above and below 1, pedestals.
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const auto random = [&](int, int) {
+    return dRGB16::Make(static_cast<uint16_t>(next()), static_cast<uint16_t>(next() % 3000),
+                        static_cast<uint16_t>(next() % 70000));
+  };
+  const Arry darkRgb = MakeImage(7, 5, random);
+  Arry darkBlock;
+  ASSERT_TRUE(CopyCutPacked(darkBlock, &darkRgb, nullptr));
+  const Arry flat = MakeImage(7, 5, random);
+  std::vector<float> table(kFlatTableSize);
+  for (size_t i = 0; i < table.size(); ++i)
+    table[i] = 0.25f + static_cast<float>(i % 977) / 300.0f;
+  const Arry source = MakeImage(7, 5, random);
+
+  for (const Arry *dark : {&darkRgb, static_cast<const Arry *>(&darkBlock)})
+    for (int mode = 1; mode <= 3; ++mode)
+      for (int keep = 0; keep < 2; ++keep)
+        for (int columnsFirst = 0; columnsFirst < 2; ++columnsFirst) {
+          CorrIter corr;
+          corr.SetDark(dark, nullptr);
+          corr.SetFlat(&flat, nullptr);
+          corr.SetFlatTable(table.data());
+          corr.SetMode(mode);
+          corr.keepSign = static_cast<uint8_t>(keep);
+          corr.pedestal[0] = 300, corr.pedestal[1] = 0, corr.pedestal[2] = 1200;
+          corr.columnsFirst = static_cast<uint8_t>(columnsFirst);
+
+          Arry walked, whole;
+          walked.Assign(source, 0);
+          whole.Assign(source, 0);
+          Arr2DIter it;
+          it.Init(&walked);
+          do {
+            dRGB16 p = dRGB16::Load(it.address);
+            corr.CorrectPixelSigned(&p);
+            p.Store(it.address);
+          } while (Step(it, columnsFirst != 0));
+          corr.Rewind();
+
+          it.Init(&whole);
+          ASSERT_TRUE(corr.CorrectView(it, true, columnsFirst != 0));
+          for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+              ASSERT_EQ(At(whole, x, y).Bits(), At(walked, x, y).Bits())
+                  << "dark channels " << corr.darkChannels << " mode " << mode << " keep " << keep
+                  << " at " << x << "," << y;
+        }
+
+  // Only from the start of every cursor, and with a correction on.
+  CorrIter corr;
+  corr.SetDark(&darkRgb, nullptr);
+  corr.SetMode(1);
+  Arry image;
+  image.Assign(source, 0);
+  Arr2DIter it;
+  it.Init(&image);
+  corr.darkCursor.Next();
+  EXPECT_FALSE(corr.CorrectView(it, false, false));
+  corr.Rewind();
+  it.Next();
+  EXPECT_FALSE(corr.CorrectView(it, false, false));
+  it.Rewind();
+  corr.SetMode(0);
+  EXPECT_FALSE(corr.CorrectView(it, false, false));
+}
