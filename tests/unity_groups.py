@@ -36,54 +36,22 @@ TEST_MACROS = {
 HIDDEN_CALLS = {"PrintTo", "begin", "end", "swap"}
 
 
+LEXEMES = re.compile(
+    r'(?P<raw>(?<!\w)R"(?P<delim>[^()\\\s]{0,16})\((?s:.*?)\)(?P=delim)")'
+    r'|(?P<string>"(?:\\.|[^"\\\n])*")|(?P<char>\'(?:\\.|[^\'\\\n])*\')'
+    r"|(?P<comment>//[^\n]*|/\*(?s:.*?)\*/)|(?P<directive>^[ \t]*#(?:\\\n|[^\n])*)", re.M)
+
+
 def strip_code(text):
     """The text without comments, string and character literals and preprocessor lines."""
-    out = []
-    i, n = 0, len(text)
-    line_start = True
-    while i < n:
-        c = text[i]
-        if line_start and c == "#":
-            # A directive runs to the end of its (possibly continued) line.
-            while i < n and text[i] != "\n":
-                i += 2 if text[i] == "\\" else 1
-            continue
-        if c == "\n":
-            out.append(c)
-            line_start = True
-            i += 1
-            continue
-        if c in " \t":
-            out.append(c)
-            i += 1
-            continue
-        line_start = False
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("\n" * text.count("\n", i, j))
-            i = j
-        elif c == "R" and i + 1 < n and text[i + 1] == '"' and not (
-                i > 0 and (text[i - 1].isalnum() or text[i - 1] == "_")):
-            k = text.find("(", i + 2)
-            delim = ")" + text[i + 2:k] + '"'
-            j = text.find(delim, k)
-            j = n if j < 0 else j + len(delim)
-            out.append('""' + "\n" * text.count("\n", i, j))
-            i = j
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            out.append('""' if c == '"' else "0")
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    def replace(m):
+        lines = "\n" * m.group(0).count("\n")
+        if m.group("raw") or m.group("string"):
+            return '""' + lines
+        if m.group("char"):
+            return "0"
+        return lines
+    return LEXEMES.sub(replace, text)
 
 
 def matching(text, i, open_c, close_c):
