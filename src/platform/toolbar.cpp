@@ -9,6 +9,8 @@
 #include "platform/qt/window_peer.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QMainWindow>
 #include <QPixmap>
@@ -94,6 +96,7 @@ public:
     QAction *action;
   };
   std::vector<Entry> entries;
+  QPointer<QWidget> hovered; // the button HoverButton put the pointer on
 
   QAction *ActionOf(int id) const {
     for (const Entry &e : entries)
@@ -117,7 +120,7 @@ public:
         const Handle h = bar_;
         Runtime::Get().Guarded([&] {
           if (auto *t = dynamic_cast<Toolbar *>(Window::FromHandle(h)))
-            t->HoverButton(id);
+            t->NoteHover(id);
         });
       }
       return false;
@@ -194,6 +197,7 @@ void Toolbar::Build() {
   Runtime::Get().Sync([&] {
     peer->Bar()->clear();
     peer->entries.clear();
+    QSize iconSize(16, 16);
     for (int id : layout_) {
       if (id == 0) {
         peer->entries.push_back({0, peer->Bar()->addSeparator()});
@@ -213,16 +217,20 @@ void Toolbar::Build() {
         continue;
       }
       QAction *a = nullptr;
+      const QString tip = TipText(*d);
       if (d->kind == GadgetKind::BitmapButton) {
         const ImageSpec *bmp = ApplicationModule().FindBitmap(d->bitmapId);
-        if (bmp)
-          a = peer->Bar()->addAction(QIcon(QPixmap::fromImage(detail::QImageOf(*bmp))), QString());
-        else
+        if (bmp) {
+          // The tip names the button in the bar's overflow menu.
+          a = peer->Bar()->addAction(QIcon(QPixmap::fromImage(detail::QImageOf(*bmp))), tip);
+          iconSize = iconSize.expandedTo(QSize(bmp->size.cx, bmp->size.cy));
+        } else {
           a = peer->Bar()->addAction(QString::number(id));
+        }
       } else {
         a = peer->Bar()->addAction(QString::fromStdString(d->text));
       }
-      a->setToolTip(TipText(*d));
+      a->setToolTip(tip);
       QObject::connect(a, &QAction::triggered, peer->Bar(), [frameHandle, id] {
         if (Window *f = Window::FromHandle(frameHandle))
           f->PostMessage(WM_COMMAND, CommandWParam(id, 0), 0);
@@ -231,6 +239,8 @@ void Toolbar::Build() {
         button->installEventFilter(new ToolbarPeer::ButtonFilter(button, self, id));
       peer->entries.push_back({id, a});
     }
+    // Pictures at their own size, never scaled by the style.
+    peer->Bar()->setIconSize(iconSize);
   });
   // The controls join the bar where their ids stand in the layout.
   for (Window *w : controls) {
@@ -327,6 +337,11 @@ bool Toolbar::IsButtonChecked(int id) const {
   return a && a->isChecked();
 }
 
+bool Toolbar::ShowsPicture(int id) const {
+  QAction *a = PeerOf(*this) ? PeerOf(*this)->ActionOf(id) : nullptr;
+  return a && !a->icon().isNull();
+}
+
 std::string Toolbar::GetTip(int id) const {
   QAction *a = PeerOf(*this) ? PeerOf(*this)->ActionOf(id) : nullptr;
   MdiFrame *f = Frame();
@@ -344,6 +359,28 @@ bool Toolbar::PressButton(int id) {
 }
 
 void Toolbar::HoverButton(int id) {
+  ToolbarPeer *peer = PeerOf(*this);
+  if (!peer)
+    return;
+  // The events a pointer makes on the real buttons: leaving the one it was on, entering the new.
+  Runtime::Get().Sync([&] {
+    QWidget *target = nullptr;
+    if (QAction *a = peer->ActionOf(id))
+      target = peer->Bar()->widgetForAction(a);
+    if (peer->hovered && peer->hovered != target) {
+      QEvent leave(QEvent::Leave);
+      QCoreApplication::sendEvent(peer->hovered, &leave);
+    }
+    peer->hovered = target;
+    if (target) {
+      const QPointF local(target->width() / 2.0, target->height() / 2.0);
+      QEnterEvent enter(local, local, target->mapToGlobal(local));
+      QCoreApplication::sendEvent(target, &enter);
+    }
+  });
+}
+
+void Toolbar::NoteHover(int id) {
   if (MdiFrame *f = Frame())
     f->NoteHover(id, id != 0);
 }

@@ -65,11 +65,14 @@ public:
   // A button's state as the enablers left it; false for ids not on the bar.
   bool IsButtonEnabled(int id) const;
   bool IsButtonChecked(int id) const;
+  // Whether a button shows a picture (else its text).
+  bool ShowsPicture(int id) const;
   // The tooltip text of a button as shown now (empty while tooltips are off).
   std::string GetTip(int id) const;
   // As when a person presses the button: false when it is not on the bar or disabled.
   bool PressButton(int id);
-  // As when the mouse comes to rest on the button (id 0: leaves the bar).
+  // As when the mouse comes to rest on the button: the real button gets the pointer's enter
+  // event (and the one it was on its leave event); id 0 leaves the bar.
   void HoverButton(int id);
 
   // The frame's switches applied to this bar.
@@ -86,6 +89,7 @@ protected:
 private:
   friend class ToolbarPeer;
   void Build();
+  void NoteHover(int id); // the pointer entered button id (0: left it)
   MdiFrame *Frame() const;
   std::vector<int> layout_;
   Dock dock_;

@@ -1,6 +1,7 @@
 #include "app/frame/toolbars.h"
 
 #include "app/frame/res/toolbar_bitmaps.h"
+#include "app/frame/res/toolbar_strings.h"
 #include "app/shell/shell_ids.h"
 #include "app/tools/user_tool_list.h"
 #include "platform/application.h"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr ToolItem S{ToolItem::Separator, 0, 0};
 constexpr ToolItem B(int id, int bitmap) { return {ToolItem::Bitmap, bitmap, id}; }
-constexpr ToolItem C(int id) { return {ToolItem::Combo, kToolComboWidth + 1, id}; }
+// The file-information commands of every window share one picture.
+constexpr int kFileInfoBitmap = 11017;
 
 constexpr ToolItem kApplications[] = {B(7493, 11100),  S,
                                       B(7192, 11016),  S,
@@ -34,7 +36,7 @@ constexpr ToolItem kDataView[] = {B(7110, 11027),
                                   S,
                                   B(7161, 11012),
                                   B(7163, 11013),
-                                  B(7162, 11017),
+                                  B(7162, kFileInfoBitmap),
                                   S,
                                   B(7185, 11014),
                                   {ToolItem::Spin, 100, kDataSetSpinId},
@@ -48,7 +50,7 @@ constexpr ToolItem kDataEntry[] = {B(7110, 11027),
                                    S,
                                    B(7161, 11012),
                                    B(7163, 11013),
-                                   B(7162, 11017),
+                                   B(7162, kFileInfoBitmap),
                                    S,
                                    B(7192, 11016),
                                    B(7186, 11015),
@@ -63,7 +65,7 @@ constexpr ToolItem kImage[] = {B(7110, 11027),
                                S,
                                B(17843, 11101),
                                B(17844, 11102),
-                               C(17846),
+                               B(17846, kFileInfoBitmap),
                                S,
                                B(18125, 11103),
                                B(18127, 11104),
@@ -81,7 +83,7 @@ constexpr ToolItem kPlots[] = {B(7110, 11027),
                                S,
                                B(6812, 6805),
                                B(6813, 6804),
-                               C(6845),
+                               B(6845, kFileInfoBitmap),
                                S,
                                B(6846, 6806),
                                B(6912, 11021),
@@ -101,7 +103,7 @@ constexpr ToolItem kOptics[] = {B(7110, 11027),
                                 S,
                                 B(8305, 11056),
                                 B(8319, 11057),
-                                C(8318),
+                                B(8318, kFileInfoBitmap),
                                 S,
                                 B(8334, 11054),
                                 B(8335, 11055),
@@ -123,7 +125,7 @@ constexpr ToolItem kFits[] = {B(7110, 11027),
                               S,
                               B(9311, 11065),
                               B(9312, 11066),
-                              C(9314),
+                              B(9314, kFileInfoBitmap),
                               S,
                               B(9315, 11064),
                               B(9331, 11054),
@@ -134,7 +136,7 @@ constexpr ToolItem kFits[] = {B(7110, 11027),
                               S,
                               B(9366, 11023),
                               B(9369, 11024)};
-constexpr ToolItem kDescription[] = {B(7110, 11027), B(7117, 11028), B(7162, 11017), S,
+constexpr ToolItem kDescription[] = {B(7110, 11027), B(7117, 11028), B(7162, kFileInfoBitmap), S,
                                      ORV_EDITOR_TAIL};
 #undef ORV_EDITOR_TAIL
 
@@ -254,6 +256,7 @@ Toolbar *ToolbarSet::WindowBar() const { return frame_.GetToolbar(kWindowBarId);
 
 void ToolbarSet::Construct() {
   RegisterToolbarBitmaps();
+  RegisterToolbarStrings();
   GadgetRegistry &registry = GadgetRegistry::Get();
   for (const CommandGroup &group : kGroups)
     for (const ToolItem &item : group.items) {

@@ -25,7 +25,6 @@ class UserToolList;
 
 inline constexpr int kToolbarMenuId = 7101;
 inline constexpr int kDataSetSpinId = 7197;
-inline constexpr int kToolComboWidth = 100; // the combo boxes of the window groups
 inline constexpr int CM_BAR_GENERAL = 7481;
 inline constexpr int CM_BAR_WINDOW = 7482;
 inline constexpr int CM_BAR_FLAT = 7483;

@@ -17,10 +17,13 @@
 #include "platform/menu.h"
 #include "platform/resources.h"
 #include "platform/settings_store.h"
+#include "platform/status_bar.h"
 #include "platform/toolbar.h"
 #include "support/test_window.h"
 #include "ui/support/ui_fixture.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -77,6 +80,62 @@ TEST_F(ToolbarsTest, GroupsCoverTheirWindowRangesAndEveryButtonHasAPicture) {
   for (int g = 0; g < static_cast<int>(CommandGroups().size()); ++g) {
     const std::vector<int> ids = GroupLayout(g);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), CM_OPTICS_WINDOW), 0) << g;
+  }
+}
+
+// Every button of every bar, as the real bars show it: a picture, a tooltip, and with hints on
+// its hint in the status bar while the pointer rests on it.
+TEST_F(ToolbarsTest, EveryButtonShowsAPictureATipAndAHint) {
+  StatusBar *status = Frame()->GetStatusBar();
+  ASSERT_NE(status, nullptr);
+  ASSERT_EQ(Frame()->GetHintMode(), MdiFrame::kHintsInStatusBar);
+  int buttons = 0;
+  for (int g = 0; g < static_cast<int>(CommandGroups().size()); ++g) {
+    const CommandGroup &group = CommandGroups()[static_cast<std::size_t>(g)];
+    if (group.firstWindow >= 5302 && group.lastWindow <= 10301)
+      continue; // the optics window is not offered, so its bar never shows
+    Toolbar *bar = g == 0 ? Bars().GeneralBar() : Bars().WindowBar();
+    if (g > 0)
+      Frame()->SendMessage(WM_TOOLBAR_GROUP, static_cast<WParam>(group.firstWindow), 0);
+    ASSERT_EQ(bar->GetCaption(), group.name);
+    for (int id : bar->GetShownIds()) {
+      if (id == 0)
+        continue;
+      const GadgetDesc *d = GadgetRegistry::Get().Find(id);
+      ASSERT_NE(d, nullptr) << id;
+      if (d->kind != GadgetKind::BitmapButton)
+        continue;
+      ++buttons;
+      const ImageSpec *picture = ApplicationModule().FindBitmap(d->bitmapId);
+      ASSERT_NE(picture, nullptr) << group.name << " " << id;
+      EXPECT_TRUE(std::any_of(picture->pixels.begin(), picture->pixels.end(), [](std::uint32_t p) {
+        return (p >> 24) != 0;
+      })) << id;
+      EXPECT_TRUE(bar->ShowsPicture(id)) << id;
+      const std::string hint = MdiFrame::HintOf(id);
+      EXPECT_FALSE(hint.empty()) << group.name << " " << id;
+      EXPECT_FALSE(bar->GetTip(id).empty()) << id;
+      EXPECT_EQ(bar->GetTip(id), MdiFrame::TipOf(id)) << id;
+      bar->HoverButton(id);
+      EXPECT_EQ(status->GetShownText(), hint) << id;
+      bar->HoverButton(0);
+      EXPECT_EQ(status->GetHintText(), "") << id;
+    }
+  }
+  EXPECT_GT(buttons, 80);
+  // Hints off: resting on a button leaves the status bar alone.
+  Frame()->SendMessage(WM_COMMAND, CommandWParam(CM_BAR_HINTS), 0);
+  Bars().GeneralBar()->HoverButton(7493);
+  EXPECT_EQ(status->GetHintText(), "");
+}
+
+// The file-information command of a window is a button like its neighbours.
+TEST_F(ToolbarsTest, FileInfoCommandsAreButtons) {
+  for (int id : {7162, 17846, 6845, 9314}) {
+    const GadgetDesc *d = GadgetRegistry::Get().Find(id);
+    ASSERT_NE(d, nullptr) << id;
+    EXPECT_EQ(d->kind, GadgetKind::BitmapButton) << id;
+    EXPECT_EQ(d->bitmapId, 11017) << id;
   }
 }
 
@@ -288,6 +347,26 @@ TEST_F(ToolbarsTest, DISABLED_WritesTheFrameWithBothBars) {
   ASSERT_TRUE(RenderWindow(*Frame(), dc));
   const char *path = std::getenv("ORV_TOOLBARS_PNG");
   EXPECT_TRUE(dc.SavePng(path ? path : "toolbars.png"));
+}
+
+// Picture check of every group's bar, one file each: ORV_TOOLBAR_GROUP_PNG with %d for the
+// group (default toolbar_group_%d.png).
+TEST_F(ToolbarsTest, DISABLED_WritesEveryGroupsBar) {
+  Frame()->MoveWindow({0, 0, 1400, 300}, true);
+  const char *pattern = std::getenv("ORV_TOOLBAR_GROUP_PNG");
+  for (int g = 0; g < static_cast<int>(CommandGroups().size()); ++g) {
+    const CommandGroup &group = CommandGroups()[static_cast<std::size_t>(g)];
+    if (g > 0)
+      Frame()->SendMessage(WM_TOOLBAR_GROUP, static_cast<WParam>(group.firstWindow), 0);
+    uitest::Pump(10);
+    Toolbar *bar = g == 0 ? Bars().GeneralBar() : Bars().WindowBar();
+    const Rect r = bar->GetWindowRect();
+    MemoryDC dc({r.Width(), r.Height()});
+    ASSERT_TRUE(RenderWindow(*bar, dc));
+    char name[256];
+    std::snprintf(name, sizeof name, pattern ? pattern : "toolbar_group_%d.png", g);
+    EXPECT_TRUE(dc.SavePng(name)) << name;
+  }
 }
 
 // Picture check of popup 7101 (written to ORV_TOOLBAR_POPUP_PNG).
