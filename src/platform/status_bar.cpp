@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace platform {
 
 using detail::Runtime;
@@ -33,6 +35,17 @@ private:
 };
 
 StatusBarPeer *PeerOf(const StatusBar &bar) { return static_cast<StatusBarPeer *>(bar.GetPeer()); }
+
+constexpr int kGadgetPadding = 8; // frame and a little air on both sides
+
+// The width a gadget needs to show text whole in its font.
+int FittingWidth(const QLabel &label, const QString &text) {
+  if (text.isEmpty())
+    return 0;
+  const QMargins m = label.contentsMargins();
+  return QFontMetrics(label.font()).horizontalAdvance(text) + m.left() + m.right() +
+         2 * label.margin() + kGadgetPadding;
+}
 
 } // namespace
 
@@ -66,7 +79,9 @@ void StatusBar::Build() {
     for (const Gadget &g : gadgets_) {
       auto *label = new QLabel(peer->Bar());
       label->setTextFormat(Qt::PlainText);
-      label->setFixedWidth(fm.averageCharWidth() * g.widthChars + 8);
+      label->setFixedWidth(std::max({fm.averageCharWidth() * g.widthChars + kGadgetPadding,
+                                     FittingWidth(*label, QString::fromStdString(g.longest)),
+                                     FittingWidth(*label, QString::fromStdString(g.text))}));
       label->setAlignment((g.align == Align::Left    ? Qt::AlignLeft
                            : g.align == Align::Right ? Qt::AlignRight
                                                      : Qt::AlignHCenter) |
@@ -88,15 +103,22 @@ void StatusBar::Refresh() {
     return;
   Runtime::Get().Sync([&] {
     peer->Message()->setText(QString::fromStdString(GetShownText()));
-    for (std::size_t i = 0; i < gadgets_.size() && i < peer->gadgets.size(); ++i)
-      peer->gadgets[i]->setText(QString::fromStdString(gadgets_[i].text));
+    for (std::size_t i = 0; i < gadgets_.size() && i < peer->gadgets.size(); ++i) {
+      QLabel *label = peer->gadgets[i];
+      const QString text = QString::fromStdString(gadgets_[i].text);
+      // A gadget widens to a longer text and keeps that width, so it does not jump about.
+      if (const int width = FittingWidth(*label, text); width > label->width())
+        label->setFixedWidth(width);
+      label->setText(text);
+    }
     // Shown at once, as the message area is repainted at once.
     peer->Message()->repaint();
   });
 }
 
-void StatusBar::AddTextGadget(int id, int widthChars, Border border, Align align) {
-  gadgets_.push_back({id, widthChars, border, align, {}});
+void StatusBar::AddTextGadget(int id, int widthChars, Border border, Align align,
+                              std::string_view longest) {
+  gadgets_.push_back({id, widthChars, border, align, std::string(longest), {}});
   if (GetPeer())
     Build();
 }
@@ -116,6 +138,25 @@ std::string StatusBar::GetGadgetText(int id) const {
     if (g.id == id)
       return g.text;
   return {};
+}
+
+int StatusBar::GetGadgetWidth(int id) const {
+  StatusBarPeer *peer = PeerOf(*this);
+  for (std::size_t i = 0; peer && i < gadgets_.size() && i < peer->gadgets.size(); ++i)
+    if (gadgets_[i].id == id)
+      return peer->gadgets[i]->width();
+  return 0;
+}
+
+bool StatusBar::GadgetFitsText(int id) const {
+  StatusBarPeer *peer = PeerOf(*this);
+  for (std::size_t i = 0; peer && i < gadgets_.size() && i < peer->gadgets.size(); ++i)
+    if (gadgets_[i].id == id) {
+      const QLabel &label = *peer->gadgets[i];
+      return QFontMetrics(label.font()).horizontalAdvance(label.text()) <=
+             label.contentsRect().width() - 2 * label.margin();
+    }
+  return false;
 }
 
 void StatusBar::SetText(std::string_view text) {

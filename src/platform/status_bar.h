@@ -20,9 +20,14 @@ public:
   enum class Border { None, Recessed, Raised };
   enum class Align { Left, Center, Right };
 
-  // Appends a text gadget widthChars characters wide (measured in the bar's font).
+  // Appends a text gadget widthChars characters wide (measured in the bar's font), or as wide
+  // as longest needs when that is wider. A text that does not fit widens the gadget for good.
   void AddTextGadget(int id, int widthChars, Border border = Border::Recessed,
-                     Align align = Align::Center);
+                     Align align = Align::Center, std::string_view longest = {});
+  // The gadget's width in pixels now; 0 for a gadget not on the bar.
+  int GetGadgetWidth(int id) const;
+  // Whether the gadget shows its whole text in the bar's current font.
+  bool GadgetFitsText(int id) const;
   // False when there is no gadget with this id.
   bool SetGadgetText(int id, std::string_view text);
   std::string GetGadgetText(int id) const;
@@ -50,6 +55,7 @@ private:
     int widthChars;
     Border border;
     Align align;
+    std::string longest;
     std::string text;
   };
   void Refresh();

@@ -30,6 +30,8 @@ using namespace platform;
 
 namespace {
 constexpr int kStatusGadget = 0;
+// What the pane usually shows, so it starts wide enough: an image window's pointer and pixel.
+constexpr const char *kStatusGadgetSample = "99999 : 99999 (255,255,255)";
 constexpr int kHintRoom = 207;
 constexpr const char kSupportMail[] =
     "mailto:support@orvalis.example?subject=Support%20Orvalis%20Version%200.9.7%20(64-Bit)";
@@ -73,7 +75,8 @@ DecMDIFrame::DecMDIFrame(const char *title, const char *className, Brelix *clien
   SetMenuHints(true);
 
   auto *status = new StatusBar(this);
-  status->AddTextGadget(kStatusGadget, 12, StatusBar::Border::Recessed, StatusBar::Align::Center);
+  status->AddTextGadget(kStatusGadget, 12, StatusBar::Border::Recessed, StatusBar::Align::Center,
+                        kStatusGadgetSample);
 
   ImportFactorySettings();
   SettingsKey key(kSettingsRoot, "Frame", true);

@@ -139,6 +139,20 @@ TEST_F(ToolbarsTest, FileInfoCommandsAreButtons) {
   }
 }
 
+// The pane that shows an image window's pointer and pixel fits the longest of its texts.
+TEST_F(ToolbarsTest, TheStatusPaneFitsItsLongestTexts) {
+  StatusBar *status = Frame()->GetStatusBar();
+  ASSERT_NE(status, nullptr);
+  const char *texts[] = {"731 : 455 (36,36,36)", "99999 : 99999 (255,255,255)",
+                         "65535 : 65535 (0xffff,ffff,ffff, 65535)",
+                         "65535 : 65535 [65535 x 65535, / 92682]"};
+  for (const char *t : texts) {
+    Frame()->SendMessage(WM_STATUS_TEXT, 4, reinterpret_cast<LParam>(t));
+    EXPECT_EQ(status->GetGadgetText(0), t);
+    EXPECT_TRUE(status->GadgetFitsText(0)) << t;
+  }
+}
+
 TEST_F(ToolbarsTest, TheBarsStartWithApplicationsAndDataView) {
   Toolbar *general = Bars().GeneralBar();
   ASSERT_NE(general, nullptr);

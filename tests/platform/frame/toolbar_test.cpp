@@ -156,6 +156,27 @@ TEST_F(ToolbarTest, MenuHintsAndStatusTexts) {
   EXPECT_FALSE(status->GetFont().face.empty());
 }
 
+TEST_F(ToolbarTest, TextGadgetsWidenToTheirLongestTextAndKeepThatWidth) {
+  const int start = status->GetGadgetWidth(kStatusGadget);
+  ASSERT_GT(start, 0);
+  EXPECT_TRUE(status->SetGadgetText(kStatusGadget, "20302"));
+  EXPECT_TRUE(status->GadgetFitsText(kStatusGadget));
+  EXPECT_EQ(status->GetGadgetWidth(kStatusGadget), start); // a short text keeps the width
+  const char *longest = "12345 : 23456 [12345 x 23456, / 26505]";
+  EXPECT_TRUE(status->SetGadgetText(kStatusGadget, longest));
+  EXPECT_TRUE(status->GadgetFitsText(kStatusGadget));
+  const int wide = status->GetGadgetWidth(kStatusGadget);
+  EXPECT_GT(wide, start);
+  status->SetGadgetText(kStatusGadget, "1 : 2");
+  EXPECT_EQ(status->GetGadgetWidth(kStatusGadget), wide); // no jumping back and forth
+  // A gadget can start as wide as the longest text it will show.
+  status->AddTextGadget(7, 2, StatusBar::Border::Recessed, StatusBar::Align::Left, longest);
+  status->SetGadgetText(7, longest);
+  EXPECT_TRUE(status->GadgetFitsText(7));
+  EXPECT_EQ(status->GetGadgetWidth(7), wide);
+  EXPECT_EQ(status->GetGadgetWidth(99), 0);
+}
+
 TEST_F(ToolbarTest, TheLayoutIsKeptInTheSettings) {
   namespace fs = std::filesystem;
   const fs::path file =
