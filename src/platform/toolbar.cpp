@@ -181,6 +181,9 @@ void Toolbar::Build() {
   ToolbarPeer *peer = PeerOf(*this);
   if (!peer)
     return;
+  // The button under the pointer goes without a leave event: its hint goes with it.
+  if (hoverId_ != 0)
+    NoteHover(0);
   // Gadget controls of the old layout go with it.
   const std::vector<Handle> old = std::move(gadgetWindows_);
   gadgetWindows_.clear();
@@ -381,6 +384,7 @@ void Toolbar::HoverButton(int id) {
 }
 
 void Toolbar::NoteHover(int id) {
+  hoverId_ = id;
   if (MdiFrame *f = Frame())
     f->NoteHover(id, id != 0);
 }

@@ -92,6 +92,7 @@ private:
   void NoteHover(int id); // the pointer entered button id (0: left it)
   MdiFrame *Frame() const;
   std::vector<int> layout_;
+  int hoverId_ = 0; // the button the pointer is on
   Dock dock_;
   std::vector<Handle> gadgetWindows_;
 };

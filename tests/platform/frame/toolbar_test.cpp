@@ -108,6 +108,11 @@ TEST_F(ToolbarTest, TipsAndHintsComeFromTheStringsOrTheTextButton) {
   EXPECT_EQ(status->GetShownText(), "Öffnet eine Datei");
   general->HoverButton(0);
   EXPECT_EQ(status->GetHintText(), "");
+  // A bar rebuilt under the pointer takes the hint of the button that went.
+  general->HoverButton(kOpen);
+  general->SetLayout({kPlot});
+  EXPECT_EQ(status->GetHintText(), "");
+  general->SetLayout({kOpen, 0, kPlot});
   frame->SetHintMode(MdiFrame::kHintsNone);
   general->HoverButton(kOpen);
   EXPECT_EQ(status->GetHintText(), "");
