@@ -50,6 +50,14 @@ std::string FolderOf(const std::string &name) {
   return cut == std::string::npos ? std::string() : name.substr(0, cut);
 }
 
+// The start of an image dialog in the folder of name (name itself when it is a folder, as
+// "RcntDir" leaves the image file name of a new window); empty when there is none, so that the
+// dialog opens in the home folder and not in "/".
+std::string StartFolder(const std::string &name) {
+  const std::string folder = IsFolder(name) ? name : FolderOf(name);
+  return folder.empty() ? folder : folder + "/";
+}
+
 } // namespace
 
 bool &BitmapView::EditSettingsOnFirstImage() {
@@ -69,7 +77,7 @@ bool BitmapView::SelectImages() {
   if (!ConfirmListOverwrite())
     return false;
   FName names;
-  const int offset = AskImageFiles(this, names, "Bilder auswählen", FolderOf(fileName_) + "/");
+  const int offset = AskImageFiles(this, names, "Bilder auswählen", StartFolder(imageName_.Text()));
   if (offset <= 0)
     return false;
   list_.SetFromMultiSel(names.Buffer(), offset);
@@ -83,13 +91,18 @@ bool BitmapView::SelectImages() {
   const bool shown = ShowMaster(true);
   if (shown && list_.Size() == 1)
     RecentLists::Instance().Add(6, list_.Name(0));
+  // The chosen images' folder is where the next dialog starts, in this run and the next.
+  imageName_.Set(list_.Name(0), 0x01);
+  SaveSettings(2);
   return shown;
 }
 
 bool BitmapView::AddImages() {
   FName names;
-  const int offset =
-      AskImageFiles(this, names, "Weitere Bilder auswählen (*.bmp)", FolderOf(fileName_) + "/");
+  // In the folder of the list's last image, where further ones most likely lie.
+  const char *last = list_.Size() > 0 ? list_.Name(uint32_t(list_.Size() - 1)) : nullptr;
+  const std::string start = StartFolder(last ? last : imageName_.Text());
+  const int offset = AskImageFiles(this, names, "Weitere Bilder auswählen (*.bmp)", start);
   if (offset <= 0)
     return false;
   list_.AddFromMultiSel(names.Buffer(), offset);
