@@ -50,12 +50,18 @@ std::string FolderOf(const std::string &name) {
   return cut == std::string::npos ? std::string() : name.substr(0, cut);
 }
 
-// The start of an image dialog in the folder of name (name itself when it is a folder, as
-// "RcntDir" leaves the image file name of a new window); empty when there is none, so that the
-// dialog opens in the home folder and not in "/".
+// The start of an image dialog in the folder of name (name itself when it is a folder); empty
+// when there is none, so that the dialog opens in the home folder and not in "/".
 std::string StartFolder(const std::string &name) {
   const std::string folder = IsFolder(name) ? name : FolderOf(name);
   return folder.empty() ? folder : folder + "/";
+}
+
+// The folder of the window's image file name; a new window has only its initial folder, the
+// remembered "RcntDir".
+std::string StartFolder(const FName &imageName) {
+  const std::string start = StartFolder(std::string(imageName.Text()));
+  return start.empty() ? StartFolder(imageName.InitialDir()) : start;
 }
 
 } // namespace
@@ -77,7 +83,7 @@ bool BitmapView::SelectImages() {
   if (!ConfirmListOverwrite())
     return false;
   FName names;
-  const int offset = AskImageFiles(this, names, "Bilder auswählen", StartFolder(imageName_.Text()));
+  const int offset = AskImageFiles(this, names, "Bilder auswählen", StartFolder(imageName_));
   if (offset <= 0)
     return false;
   list_.SetFromMultiSel(names.Buffer(), offset);
@@ -101,7 +107,7 @@ bool BitmapView::AddImages() {
   FName names;
   // In the folder of the list's last image, where further ones most likely lie.
   const char *last = list_.Size() > 0 ? list_.Name(uint32_t(list_.Size() - 1)) : nullptr;
-  const std::string start = StartFolder(last ? last : imageName_.Text());
+  const std::string start = last ? StartFolder(std::string(last)) : StartFolder(imageName_);
   const int offset = AskImageFiles(this, names, "Weitere Bilder auswählen (*.bmp)", start);
   if (offset <= 0)
     return false;

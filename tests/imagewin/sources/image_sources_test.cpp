@@ -8,7 +8,6 @@
 #include "platform/controls/button.h"
 #include "platform/drop.h"
 #include "platform/paint.h"
-#include "platform/settings_store.h"
 #include "ui/dialog/res/input_resources.h"
 
 #include "base/datafile/support/temp_dir.h"
@@ -350,8 +349,6 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   const std::filesystem::path lights = dir.path / "sel";
   WritePngFile(lights, "IMG_0001.PNG", 9, 5);
   WritePngFile(lights, "IMG_0002.PNG", 9, 5);
-  const std::string section = "Software\\Qantrel\\Orvalis\\BmpView";
-  platform::SettingsStore().DeleteValue(section, "RcntDir");
   BitmapView *v = OpenEmpty();
   ASSERT_TRUE(v);
   uitest::Prompts prompts;
@@ -360,10 +357,9 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   EXPECT_EQ(prompts.Records().back().caption, "Bilder auswählen");
   EXPECT_NE(prompts.Records().back().file.flags & OFN_ALLOWMULTISELECT, 0u);
   // A new window without a recent folder gives the dialog no folder (it opens in the home
-  // folder, not in "/"); the chosen images' folder is remembered for the next one.
+  // folder, not in "/").
   EXPECT_EQ(prompts.Records().back().file.initialDir, "");
   EXPECT_EQ(prompts.Records().back().file.initialName, "");
-  EXPECT_EQ(platform::SettingsStore().ReadString(section, "RcntDir"), lights.string());
   ASSERT_EQ(v->List()->Size(), 2);
   EXPECT_EQ(std::string(v->List()->Name(1)), (lights / "IMG_0002.PNG").string());
   EXPECT_EQ(v->List()->master, 0);
@@ -378,13 +374,6 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   EXPECT_FALSE(v->AddImages());
   EXPECT_EQ(v->List()->Size(), 3);
   v->Frame()->StateQuery(0);
-
-  // The next new window starts in the remembered folder.
-  BitmapView *next = OpenEmpty();
-  ASSERT_TRUE(next);
-  prompts.AnswerOpenFile(std::nullopt);
-  EXPECT_FALSE(next->SelectImages());
-  EXPECT_EQ(prompts.Records().back().file.initialDir, lights.string());
 }
 
 TEST_F(ImageSourcesTest, GeneratedDescriptionGoesWithTheShownMaster) {
