@@ -53,31 +53,50 @@ std::vector<std::pair<std::string, std::string>> ParseFileFilter(std::string_vie
   return pairs;
 }
 
+namespace {
+
+// Letters of a pattern in both cases: names match as on Windows, IMG_0001.CR2 by *.cr2.
+std::string CaseBlind(const std::string &pattern) {
+  std::string out;
+  for (char c : pattern) {
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    if (lower >= 'a' && lower <= 'z')
+      out += std::string("[") + lower + static_cast<char>(lower - 32) + "]";
+    else
+      out += c;
+  }
+  return out;
+}
+
+} // namespace
+
 std::vector<std::string> FileDialogFilters(std::string_view filter) {
   std::vector<std::string> filters;
   for (const auto &[description, patterns] : ParseFileFilter(filter)) {
-    std::vector<std::string> list;
+    std::vector<std::string> list; // as written, without repeats
     std::size_t start = 0;
     while (start <= patterns.size()) {
       std::size_t end = patterns.find_first_of("; ", start);
       if (end == std::string::npos)
         end = patterns.size();
       std::string p = patterns.substr(start, end - start);
-      if (p == "*.*")
-        p = "*";
       if (!p.empty() && std::find(list.begin(), list.end(), p) == list.end())
         list.push_back(std::move(p));
       start = end + 1;
     }
-    if (list.empty())
-      list.push_back("*");
-    std::string joined;
-    for (const std::string &p : list)
-      joined += (joined.empty() ? "" : " ") + p;
+    std::string written, matched;
+    for (const std::string &p : list) {
+      written += (written.empty() ? "" : " ") + p;
+      matched += (matched.empty() ? "" : " ") + (p == "*.*" ? std::string("*") : CaseBlind(p));
+    }
+    if (matched.empty())
+      matched = "*";
     std::string shown = description;
     while (!shown.empty() && shown.back() == ' ')
       shown.pop_back();
-    filters.push_back((shown.empty() ? joined : shown) + " (" + joined + ")");
+    if (shown.empty())
+      shown = written.empty() ? matched : written;
+    filters.push_back(shown + " (" + matched + ")");
   }
   return filters;
 }

@@ -44,8 +44,9 @@ std::vector<std::pair<std::string, std::string>> ParseFileFilter(std::string_vie
 // The filters a file dialog offers for a filter string, one per pair: the description as it
 // stands (the patterns when it is empty), then the pair's patterns once, blank-separated in
 // brackets, where the dialog takes them from. The dialog shows each without that last bracket,
-// so a description that names its patterns does not show them twice. "*.*" becomes "*", which
-// also matches names without a dot, as it does on Windows.
+// so a description that names its patterns does not show them twice. As on Windows, patterns
+// match without regard to case ("*.png" becomes "*.[pP][nN][gG]"), and "*.*" also matches names
+// without a dot (it becomes "*").
 std::vector<std::string> FileDialogFilters(std::string_view filter);
 
 // The folder a file dialog opens in, as the Windows dialog chooses it: the folder of the

@@ -39,6 +39,7 @@ bool HasExtension(const std::string &name, const char *ext) {
 // The multi-select open dialog on a file name object; the offset of the first name (0: none).
 int AskImageFiles(Window *owner, FName &name, const char *title, const std::string &start) {
   name.SetOwner(owner);
+  name.SetFilter(ImageFileFilter);
   name.SetDlgFlags(OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
   if (!start.empty())
     name.Set(start.c_str(), 0x01);

@@ -360,6 +360,7 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   // folder, not in "/").
   EXPECT_EQ(prompts.Records().back().file.initialDir, "");
   EXPECT_EQ(prompts.Records().back().file.initialName, "");
+  EXPECT_EQ(prompts.Records().back().file.filter, ImageFileFilter);
   ASSERT_EQ(v->List()->Size(), 2);
   EXPECT_EQ(std::string(v->List()->Name(1)), (lights / "IMG_0002.PNG").string());
   EXPECT_EQ(v->List()->master, 0);
@@ -369,6 +370,7 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   prompts.AnswerOpenFile(FileDialogResult{lights.string(), {"IMG_0001.PNG"}, 1});
   ASSERT_TRUE(v->AddImages());
   EXPECT_EQ(prompts.Records().back().file.initialDir, lights.string()); // the list's folder
+  EXPECT_EQ(prompts.Records().back().file.filter, ImageFileFilter);
   EXPECT_EQ(v->List()->Size(), 3);
   prompts.AnswerOpenFile(std::nullopt);
   EXPECT_FALSE(v->AddImages());

@@ -26,18 +26,18 @@ TEST(FileDialogFilters, EachFilterCarriesItsPatternsOnce) {
   const Case cases[] = {
       {"description naming its patterns",
        "TIFF-Dateien (*.tif, *.tiff)|*.tif;*.tiff|",
-       {"TIFF-Dateien (*.tif, *.tiff) (*.tif *.tiff)"}},
-      {"plain description", "xdf-Dateien|*.xdf|", {"xdf-Dateien (*.xdf)"}},
+       {"TIFF-Dateien (*.tif, *.tiff) (*.[tT][iI][fF] *.[tT][iI][fF][fF])"}},
+      {"plain description", "xdf-Dateien|*.xdf|", {"xdf-Dateien (*.[xX][dD][fF])"}},
       {"*.* matches names without a dot", "Alle Dateien (*.*)|*.*|", {"Alle Dateien (*.*) (*)"}},
       {"blanks and repeats in the patterns, blanks after the description",
        "Importierbare Dateien |*.txt; *.asc;;*.txt|",
-       {"Importierbare Dateien (*.txt *.asc)"}},
-      {"no description", "|*.a;*.b|", {"*.a *.b (*.a *.b)"}},
+       {"Importierbare Dateien (*.[tT][xX][tT] *.[aA][sS][cC])"}},
+      {"no description, capitals", "|*.A;*.b1|", {"*.A *.b1 (*.[aA] *.[bB]1)"}},
       {"no pattern", "Leer||", {"Leer (*)"}},
-      {"a trailing unpaired part", "Bilder|*.png|Rest", {"Bilder (*.png)"}},
+      {"a trailing unpaired part", "Bilder|*.PNG|Rest", {"Bilder (*.[pP][nN][gG])"}},
       {"several pairs",
        "Textdateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*|",
-       {"Textdateien (*.txt) (*.txt)", "Alle Dateien (*.*) (*)"}},
+       {"Textdateien (*.txt) (*.[tT][xX][tT])", "Alle Dateien (*.*) (*)"}},
       {"nothing", "", {}},
   };
   for (const Case &c : cases)
@@ -147,7 +147,7 @@ TEST_F(FileDialogFolderTest, TheQtDialogSpeaksGermanAndOpensWhereItShould) {
 // the open dialog of an image window is written to ORV_FILE_DIALOG_PNG (default
 // file_dialog.png in the current folder).
 TEST_F(FileDialogFolderTest, DISABLED_WritesTheOpenDialog) {
-  for (const char *name : {"m31_001.fits", "m31_002.fits", "m31_003.fits", "flat.tif"})
+  for (const char *name : {"m31_001.fits", "m31_002.fits", "M31_003.FITS", "flat.tif", "notiz.txt"})
     std::ofstream(dir_ / "bilder" / "nacht" / name) << "x";
   const char *env = std::getenv("ORV_FILE_DIALOG_PNG");
   const std::string path = fs::absolute(env ? env : "file_dialog.png").string();
