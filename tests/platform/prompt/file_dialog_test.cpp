@@ -1,6 +1,7 @@
 // The file dialogs: the filters they offer for a filter string, the folder they open in, and the
 // real Qt dialog in German, looked at by a timer of the test while it is open.
 
+#include "base/datafile/support/temp_dir.h"
 #include "platform/prompt/timer_steps.h"
 #include "platform/qt_prompter.h"
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -47,9 +47,6 @@ TEST(FileDialogFilters, EachFilterCarriesItsPatternsOnce) {
 class FileDialogFolderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orv-filedlg-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directories(dir_ / "home");
     fs::create_directories(dir_ / "bilder" / "nacht");
     fs::create_directories(dir_ / "zuletzt");
@@ -63,12 +60,11 @@ protected:
       ::setenv("HOME", oldHome_.c_str(), 1);
     else
       ::unsetenv("HOME");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   std::string At(const char *relative) const { return (dir_ / relative).string(); }
 
-  fs::path dir_;
+  TempDir temp_;
+  const fs::path &dir_ = temp_.path;
   std::string oldHome_;
   bool hadHome_ = false;
 };
