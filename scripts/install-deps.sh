@@ -21,6 +21,7 @@ packages=(
   python3-scipy python3-photutils  # independent check of the stacking road: frames resampled by scipy, stars found by photutils
   gnuplot-nox                 # independent check: tables written by gnuplot's "set table"
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
+  qt6-translations-l10n       # Qt's German texts: its file dialogs and standard buttons speak German
   libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)
   xclip xvfb xauth            # independent check: a block pasted into the data-entry grid from another program; pictures under xvfb-run
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere

@@ -3,6 +3,12 @@
 #include "platform/messages.h"
 #include "platform/qt_prompter.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -45,6 +51,88 @@ std::vector<std::pair<std::string, std::string>> ParseFileFilter(std::string_vie
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
     pairs.emplace_back(parts[i], parts[i + 1]);
   return pairs;
+}
+
+namespace {
+
+// Letters of a pattern in both cases: names match as on Windows, IMG_0001.CR2 by *.cr2.
+std::string CaseBlind(const std::string &pattern) {
+  std::string out;
+  for (char c : pattern) {
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    if (lower >= 'a' && lower <= 'z')
+      out += std::string("[") + lower + static_cast<char>(lower - 32) + "]";
+    else
+      out += c;
+  }
+  return out;
+}
+
+} // namespace
+
+std::vector<std::string> FileDialogFilters(std::string_view filter) {
+  std::vector<std::string> filters;
+  for (const auto &[description, patterns] : ParseFileFilter(filter)) {
+    std::vector<std::string> list; // as written, without repeats
+    std::size_t start = 0;
+    while (start <= patterns.size()) {
+      std::size_t end = patterns.find_first_of("; ", start);
+      if (end == std::string::npos)
+        end = patterns.size();
+      std::string p = patterns.substr(start, end - start);
+      if (!p.empty() && std::find(list.begin(), list.end(), p) == list.end())
+        list.push_back(std::move(p));
+      start = end + 1;
+    }
+    std::string written, matched;
+    for (const std::string &p : list) {
+      written += (written.empty() ? "" : " ") + p;
+      matched += (matched.empty() ? "" : " ") + (p == "*.*" ? std::string("*") : CaseBlind(p));
+    }
+    if (matched.empty())
+      matched = "*";
+    std::string shown = description;
+    while (!shown.empty() && shown.back() == ' ')
+      shown.pop_back();
+    if (shown.empty())
+      shown = written.empty() ? matched : written;
+    filters.push_back(shown + " (" + matched + ")");
+  }
+  return filters;
+}
+
+namespace {
+
+std::string ExistingFolder(const std::filesystem::path &folder) {
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+    return {};
+  const std::filesystem::path full = std::filesystem::absolute(folder, ec);
+  return ec ? folder.string() : full.lexically_normal().string();
+}
+
+std::string HomeFolder() {
+  if (const char *home = std::getenv("HOME"); home && *home)
+    return home;
+  if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+    return pw->pw_dir;
+  return "/";
+}
+
+} // namespace
+
+std::string FileDialogStartFolder(const FileDialogSpec &spec) {
+  std::string folder;
+  if (spec.initialName.find('/') != std::string::npos)
+    folder = ExistingFolder(std::filesystem::path(spec.initialName).parent_path());
+  if (folder.empty())
+    folder = ExistingFolder(spec.initialDir);
+  if (folder.empty())
+    folder = HomeFolder();
+  // Without a trailing separator, as the dialog hands folders back; the root stays "/".
+  while (folder.size() > 1 && folder.back() == '/')
+    folder.pop_back();
+  return folder;
 }
 
 std::vector<std::string> FileDialogResult::Paths() const {

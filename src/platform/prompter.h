@@ -41,6 +41,19 @@ struct FileDialogResult {
 // The (description, pattern) pairs of a filter string; a trailing unpaired part is dropped.
 std::vector<std::pair<std::string, std::string>> ParseFileFilter(std::string_view filter);
 
+// The filters a file dialog offers for a filter string, one per pair: the description as it
+// stands (the patterns when it is empty), then the pair's patterns once, blank-separated in
+// brackets, where the dialog takes them from. The dialog shows each without that last bracket,
+// so a description that names its patterns does not show them twice. As on Windows, patterns
+// match without regard to case ("*.png" becomes "*.[pP][nN][gG]"), and "*.*" also matches names
+// without a dot (it becomes "*").
+std::vector<std::string> FileDialogFilters(std::string_view filter);
+
+// The folder a file dialog opens in, as the Windows dialog chooses it: the folder of the
+// initial name when the name carries one (a relative one counts from the current folder), else
+// the initial folder, the first of them that exists; else the home folder.
+std::string FileDialogStartFolder(const FileDialogSpec &spec);
+
 struct FolderDialogSpec {
   std::string title;
   std::string initialDir;

@@ -30,6 +30,19 @@ public:
   // Closes the innermost open dialog of this prompter as confirmed, with what it shows; false
   // when none is open.
   static bool AcceptOpenDialog();
+
+  // What the innermost open dialog of this prompter shows, for tests of the real dialogs: its
+  // title, the folder a file dialog is in, and the texts of its labels and buttons and the
+  // entries of its choice lists, in the order of its widgets; nullopt when none is open.
+  struct DialogView {
+    std::string title;
+    std::string folder;
+    std::vector<std::string> texts;
+  };
+  static std::optional<DialogView> ViewOpenDialog();
+  // A picture of the innermost open dialog as a PNG file; false when none is open or the file
+  // could not be written.
+  static bool SaveOpenDialogPng(const std::string &path);
 };
 
 } // namespace platform

@@ -5,7 +5,7 @@
 // "Orvalis.chm") and, after the user switches, the old help system (book "Orvalis.hlp"). On this
 // platform a book is a folder of HTML topics (see platform/help.h): "Orvalis/" (or a folder
 // with the book's full name) beside the program file, else in the program's system folder
-// ($ORVALIS_SYSTEM_DIR, else <exe dir>/../share/orvalis). When a topic cannot be shown the user
+// ($ORVALIS_SYSTEM_DIR, else share/orvalis beside the program). When a topic cannot be shown the user
 // is offered the other help system.
 
 #include "platform/messages.h"

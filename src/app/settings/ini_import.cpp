@@ -193,6 +193,15 @@ constexpr int kAbsentX = -123456;
 
 } // namespace
 
+std::string SystemDirBeside(const std::filesystem::path &exe) {
+  const std::filesystem::path folder = exe.parent_path();
+  const std::filesystem::path own = folder / "share" / "orvalis";
+  std::error_code ec;
+  if (std::filesystem::is_directory(own, ec))
+    return own.lexically_normal().string();
+  return (folder / ".." / "share" / "orvalis").lexically_normal().string();
+}
+
 std::string SystemDir() {
   if (const char *dir = std::getenv("ORVALIS_SYSTEM_DIR"); dir && *dir)
     return dir;
@@ -200,7 +209,7 @@ std::string SystemDir() {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty())
     return {};
-  return (exe.parent_path() / ".." / "share" / "orvalis").lexically_normal().string();
+  return SystemDirBeside(exe);
 }
 
 const char *WindowsDirPath(std::string &holder, const char *name) {

@@ -1,14 +1,18 @@
 #pragma once
 // Factory settings: at the very first start the sections of "Orvalis.ini" are copied into the
 // settings store. The file lies in the program's system folder: $ORVALIS_SYSTEM_DIR, else
-// share/orvalis beside the folder of the executable (<exe dir>/../share/orvalis).
+// share/orvalis beside the executable.
 
+#include <filesystem>
 #include <span>
 #include <string>
 
-// The system folder: $ORVALIS_SYSTEM_DIR, else <exe dir>/../share/orvalis; empty when the
-// executable's folder cannot be found.
+// The system folder: $ORVALIS_SYSTEM_DIR, else SystemDirBeside(the running executable); empty
+// when the executable cannot be found.
 std::string SystemDir();
+// share/orvalis in the executable's own folder when it exists there (a build tree), else in the
+// folder above it (an installed tree, bin/ beside share/).
+std::string SystemDirBeside(const std::filesystem::path &exe);
 
 // The path of a file in the system folder, kept in holder. A null or empty name gives null; an
 // absolute name is taken as it is; null when no system folder is known or the path would be

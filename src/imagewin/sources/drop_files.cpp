@@ -39,6 +39,7 @@ bool HasExtension(const std::string &name, const char *ext) {
 // The multi-select open dialog on a file name object; the offset of the first name (0: none).
 int AskImageFiles(Window *owner, FName &name, const char *title, const std::string &start) {
   name.SetOwner(owner);
+  name.SetFilter(ImageFileFilter);
   name.SetDlgFlags(OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST);
   if (!start.empty())
     name.Set(start.c_str(), 0x01);
@@ -48,6 +49,20 @@ int AskImageFiles(Window *owner, FName &name, const char *title, const std::stri
 std::string FolderOf(const std::string &name) {
   const size_t cut = name.find_last_of('/');
   return cut == std::string::npos ? std::string() : name.substr(0, cut);
+}
+
+// The start of an image dialog in the folder of name (name itself when it is a folder); empty
+// when there is none, so that the dialog opens in the home folder and not in "/".
+std::string StartFolder(const std::string &name) {
+  const std::string folder = IsFolder(name) ? name : FolderOf(name);
+  return folder.empty() ? folder : folder + "/";
+}
+
+// The folder of the window's image file name; a new window has only its initial folder, the
+// remembered "RcntDir".
+std::string StartFolder(const FName &imageName) {
+  const std::string start = StartFolder(std::string(imageName.Text()));
+  return start.empty() ? StartFolder(imageName.InitialDir()) : start;
 }
 
 } // namespace
@@ -69,7 +84,7 @@ bool BitmapView::SelectImages() {
   if (!ConfirmListOverwrite())
     return false;
   FName names;
-  const int offset = AskImageFiles(this, names, "Bilder auswählen", FolderOf(fileName_) + "/");
+  const int offset = AskImageFiles(this, names, "Bilder auswählen", StartFolder(imageName_));
   if (offset <= 0)
     return false;
   list_.SetFromMultiSel(names.Buffer(), offset);
@@ -83,13 +98,18 @@ bool BitmapView::SelectImages() {
   const bool shown = ShowMaster(true);
   if (shown && list_.Size() == 1)
     RecentLists::Instance().Add(6, list_.Name(0));
+  // The chosen images' folder is where the next dialog starts, in this run and the next.
+  imageName_.Set(list_.Name(0), 0x01);
+  SaveSettings(2);
   return shown;
 }
 
 bool BitmapView::AddImages() {
   FName names;
-  const int offset =
-      AskImageFiles(this, names, "Weitere Bilder auswählen (*.bmp)", FolderOf(fileName_) + "/");
+  // In the folder of the list's last image, where further ones most likely lie.
+  const char *last = list_.Size() > 0 ? list_.Name(uint32_t(list_.Size() - 1)) : nullptr;
+  const std::string start = last ? StartFolder(std::string(last)) : StartFolder(imageName_);
+  const int offset = AskImageFiles(this, names, "Weitere Bilder auswählen (*.bmp)", start);
   if (offset <= 0)
     return false;
   list_.AddFromMultiSel(names.Buffer(), offset);

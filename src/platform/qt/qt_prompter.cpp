@@ -8,6 +8,7 @@
 #include "platform/window.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,9 +16,12 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,6 +46,13 @@ QWidget *OwnerWidget(Window *owner) {
 
 QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QDialog *InnermostDialog() {
+  auto &open = OpenDialogs();
+  while (!open.empty() && !open.back())
+    open.pop_back();
+  return open.empty() ? nullptr : open.back().data();
 }
 
 // Runs a Qt dialog as a loop of the system; true when accepted.
@@ -112,23 +123,27 @@ QHBoxLayout *AddButtonRow(QDialog &box, QVBoxLayout *layout, const std::function
   return row;
 }
 
-QString NameFilter(const std::string &description, const std::string &patterns) {
-  QString p = Q(patterns);
-  p.replace(';', ' ');
-  const QString d = Q(description);
-  // A description that already ends with its patterns in brackets is shown as it is.
-  if (d.endsWith("(" + p + ")") || d.endsWith("(" + Q(patterns) + ")"))
-    return d.left(d.lastIndexOf('(')).trimmed() + " (" + p + ")";
-  return d + " (" + p + ")";
-}
-
 std::optional<FileDialogResult> RunFileDialog(Window *owner, const FileDialogSpec &spec,
                                               bool save) {
   QFileDialog dialog(OwnerWidget(owner));
+  // Qt's own dialog everywhere: German like the rest of the program, whatever the desktop.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The filters carry their patterns in a last bracket: the list shows the descriptions alone.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setWindowTitle(spec.title.empty()
                             ? (save ? QStringLiteral("Speichern unter") : QStringLiteral("Öffnen"))
                             : Q(spec.title));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // The detail view's size, type and date columns take the width their texts need (Qt's fixed
+  // widths cut the dates); the names take the rest.
+  if (auto *details = dialog.findChild<QTreeView *>()) {
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(720, 440)));
   const bool mustExist = spec.flags & OFN_FILEMUSTEXIST;
   if (!save && (spec.flags & OFN_ALLOWMULTISELECT))
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -137,23 +152,17 @@ std::optional<FileDialogResult> RunFileDialog(Window *owner, const FileDialogSpe
   if (save && !(spec.flags & OFN_OVERWRITEPROMPT))
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
 
-  const auto pairs = ParseFileFilter(spec.filter);
   QStringList filters;
-  for (const auto &[description, patterns] : pairs)
-    filters << NameFilter(description, patterns);
+  for (const std::string &f : FileDialogFilters(spec.filter))
+    filters << Q(f);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
     const int index =
         spec.filterIndex >= 1 && spec.filterIndex <= filters.size() ? spec.filterIndex : 1;
     dialog.selectNameFilter(filters[index - 1]);
   }
-  const QFileInfo initial(Q(spec.initialName));
-  QString folder = Q(spec.initialDir);
-  if (folder.isEmpty() && spec.initialName.find('/') != std::string::npos)
-    folder = initial.absolutePath();
-  if (!folder.isEmpty())
-    dialog.setDirectory(folder);
-  const QString name = initial.fileName();
+  dialog.setDirectory(Q(FileDialogStartFolder(spec)));
+  const QString name = QFileInfo(Q(spec.initialName)).fileName();
   if (!name.isEmpty() && !name.contains('*') && !name.contains('?'))
     dialog.selectFile(name);
   if (!spec.defaultExt.empty())
@@ -191,11 +200,13 @@ std::optional<FileDialogResult> QtPrompter::AskSaveFile(Window *owner, const Fil
 
 std::optional<std::string> QtPrompter::AskFolder(Window *owner, const FolderDialogSpec &spec) {
   QFileDialog dialog(OwnerWidget(owner));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setWindowTitle(spec.title.empty() ? QStringLiteral("Ordner auswählen") : Q(spec.title));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (!spec.initialDir.empty())
-    dialog.setDirectory(Q(spec.initialDir));
+  FileDialogSpec start;
+  start.initialDir = spec.initialDir;
+  dialog.setDirectory(Q(FileDialogStartFolder(start)));
   if (!RunDialog(dialog) || dialog.selectedFiles().isEmpty())
     return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
@@ -293,11 +304,8 @@ bool QtPrompter::PressMessageBoxButton(int id) {
 }
 
 bool QtPrompter::CancelOpenDialog() {
-  auto &open = OpenDialogs();
-  while (!open.empty() && !open.back())
-    open.pop_back();
-  if (!open.empty()) {
-    open.back()->reject();
+  if (QDialog *dialog = InnermostDialog()) {
+    dialog->reject();
     return true;
   }
   if (detail::MessageBoxDialog *box = detail::MessageBoxDialog::Innermost()) {
@@ -308,13 +316,40 @@ bool QtPrompter::CancelOpenDialog() {
 }
 
 bool QtPrompter::AcceptOpenDialog() {
-  auto &open = OpenDialogs();
-  while (!open.empty() && !open.back())
-    open.pop_back();
-  if (open.empty())
+  QDialog *dialog = InnermostDialog();
+  if (!dialog)
     return false;
-  open.back()->accept();
+  dialog->accept();
   return true;
+}
+
+std::optional<QtPrompter::DialogView> QtPrompter::ViewOpenDialog() {
+  QDialog *dialog = InnermostDialog();
+  if (!dialog)
+    return std::nullopt;
+  DialogView view;
+  view.title = dialog->windowTitle().toStdString();
+  if (auto *files = qobject_cast<QFileDialog *>(dialog))
+    view.folder = files->directory().absolutePath().toStdString();
+  auto add = [&view](const QString &text) {
+    if (!text.isEmpty())
+      view.texts.push_back(text.toStdString());
+  };
+  for (QWidget *w : dialog->findChildren<QWidget *>()) {
+    if (auto *label = qobject_cast<QLabel *>(w))
+      add(label->text());
+    else if (auto *button = qobject_cast<QPushButton *>(w))
+      add(button->text());
+    else if (auto *box = qobject_cast<QComboBox *>(w))
+      for (int i = 0; i < box->count(); ++i)
+        add(box->itemText(i));
+  }
+  return view;
+}
+
+bool QtPrompter::SaveOpenDialogPng(const std::string &path) {
+  QDialog *dialog = InnermostDialog();
+  return dialog && dialog->grab().save(QString::fromStdString(path), "PNG");
 }
 
 } // namespace platform

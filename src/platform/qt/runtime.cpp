@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/qt/input_filter.h"
 #include "platform/qt/mouse_filter.h"
+#include "platform/qt/translations.h"
 #include "platform/qt/window_peer.h"
 #include "platform/window.h"
 
@@ -40,6 +41,7 @@ Runtime &Runtime::Get(int *argc, char **argv) {
     }
     // QApplication took the locale from the environment; numbers keep the decimal point.
     std::setlocale(LC_NUMERIC, "C");
+    LoadQtTranslations();
     QApplication::setQuitOnLastWindowClosed(false);
     instance = new Runtime();
   }

@@ -254,4 +254,20 @@ TEST_F(IniImportTest, FactoryFileLiesInTheSystemFolder) {
             (exe.parent_path().parent_path() / "share" / "orvalis" / "Orvalis.ini").string());
 }
 
+// A program in a build tree finds share/orvalis in its own folder, an installed one (bin/ beside
+// share/) in the folder above.
+TEST_F(IniImportTest, SystemFolderBesideTheProgram) {
+  const fs::path build = dir_ / "build", installed = dir_ / "usr";
+  fs::create_directories(build / "share" / "orvalis");
+  fs::create_directories(installed / "bin");
+  fs::create_directories(installed / "share" / "orvalis");
+  EXPECT_EQ(SystemDirBeside(build / "orvalis"), (build / "share" / "orvalis").string());
+  EXPECT_EQ(SystemDirBeside(build / "tests" / "app_tests"), (build / "share" / "orvalis").string());
+  EXPECT_EQ(SystemDirBeside(installed / "bin" / "orvalis"),
+            (installed / "share" / "orvalis").string());
+  // Neither there: the installed place, where the messages then look.
+  EXPECT_EQ(SystemDirBeside(dir_ / "x" / "y" / "orvalis"),
+            (dir_ / "x" / "share" / "orvalis").string());
+}
+
 } // namespace

@@ -2,8 +2,10 @@
 // menu-type switch and program-wide values that only new windows take.
 
 #include "app/settings/open_settings_key.h"
+#include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/settings_store.h"
+#include "ui/support/ui_fixture.h"
 
 #include <memory>
 #include <optional>
@@ -44,6 +46,29 @@ TEST_F(BmpViewSettingsTest, FirstStartGivesReducedMenusQuality85AndTooltipAlways
   EXPECT_EQ(v->JpegQuality(), 85);
   EXPECT_EQ(BitmapView::PixelInfoOption(), 0);
   EXPECT_EQ(v->AutoApplyList(), 0);
+}
+
+// "Bilder auswählen" starts in the recent folder of a new window and remembers the folder of
+// the images chosen, for the next window and the next start.
+TEST_F(BmpViewSettingsTest, ImageDialogsStartInTheRecentFolder) {
+  const ScratchFolder recent, lights;
+  const std::string image = lights.path + "/IMG_0001.PNG";
+  ASSERT_EQ(WritePng(image.c_str(), RampImage(9, 5), true, false, false), nullptr);
+  Store().CreateKey(kKey);
+  Store().WriteString(kKey, "RcntDir", recent.path.c_str());
+  uitest::Prompts prompts;
+  BitmapView *first = OpenEmpty();
+  ASSERT_NE(first, nullptr);
+  prompts.AnswerOpenFile(platform::FileDialogResult{lights.path, {"IMG_0001.PNG"}, 1});
+  ASSERT_TRUE(first->SelectImages());
+  EXPECT_EQ(prompts.Records().back().file.initialDir, recent.path);
+  EXPECT_EQ(Text("RcntDir"), lights.path);
+
+  BitmapView *next = OpenEmpty();
+  ASSERT_NE(next, nullptr);
+  prompts.AnswerOpenFile(std::nullopt);
+  EXPECT_FALSE(next->SelectImages());
+  EXPECT_EQ(prompts.Records().back().file.initialDir, lights.path);
 }
 
 TEST_F(BmpViewSettingsTest, StoredValuesAreReadAndFlatDirOverridesCorrDir) {

@@ -356,6 +356,11 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   ASSERT_TRUE(v->SelectImages());
   EXPECT_EQ(prompts.Records().back().caption, "Bilder auswählen");
   EXPECT_NE(prompts.Records().back().file.flags & OFN_ALLOWMULTISELECT, 0u);
+  // A new window without a recent folder gives the dialog no folder (it opens in the home
+  // folder, not in "/").
+  EXPECT_EQ(prompts.Records().back().file.initialDir, "");
+  EXPECT_EQ(prompts.Records().back().file.initialName, "");
+  EXPECT_EQ(prompts.Records().back().file.filter, ImageFileFilter);
   ASSERT_EQ(v->List()->Size(), 2);
   EXPECT_EQ(std::string(v->List()->Name(1)), (lights / "IMG_0002.PNG").string());
   EXPECT_EQ(v->List()->master, 0);
@@ -364,6 +369,8 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   // Further images are appended; a cancelled dialog changes nothing.
   prompts.AnswerOpenFile(FileDialogResult{lights.string(), {"IMG_0001.PNG"}, 1});
   ASSERT_TRUE(v->AddImages());
+  EXPECT_EQ(prompts.Records().back().file.initialDir, lights.string()); // the list's folder
+  EXPECT_EQ(prompts.Records().back().file.filter, ImageFileFilter);
   EXPECT_EQ(v->List()->Size(), 3);
   prompts.AnswerOpenFile(std::nullopt);
   EXPECT_FALSE(v->AddImages());

@@ -1,5 +1,6 @@
 // The Qt dialogs themselves, answered by timers of the test while they are open.
 
+#include "platform/prompt/timer_steps.h"
 #include "platform/qt_prompter.h"
 #include "support/test_window.h"
 
@@ -9,24 +10,6 @@ namespace platform {
 namespace {
 
 using test::TestWindow;
-
-// A window whose timer runs a step each tick while a dialog is open.
-struct Answerer : TestWindow {
-  std::vector<std::function<bool()>> steps; // each returns true when done
-  std::size_t next = 0;
-  int ticks = 0;
-  Answerer() {
-    onMessage = [this](TestWindow &, const Message &m) -> std::optional<LResult> {
-      if (m.msg != WM_TIMER)
-        return std::nullopt;
-      ++ticks;
-      if (next < steps.size() && steps[next]())
-        ++next;
-      return 0;
-    };
-    SetTimer(1, 10);
-  }
-};
 
 TEST(QtPrompter, MessageBoxAnsweredWhileTimersRun) {
   QtPrompter qt;
