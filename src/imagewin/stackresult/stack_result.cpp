@@ -434,6 +434,11 @@ void BitmapView::StackDescription(std::string &text) {
     }
   }
   text += "\r\n";
-  if (History().text && *History().text)
+  if (History().text && *History().text) {
     text += "\r\n" + Text(History());
+    // What the run appends (its limits, the interpolation) starts a line of its own, also after
+    // a history that is a bare file name.
+    if (text.back() != '\n' && text.back() != '\r')
+      text += "\r\n";
+  }
 }

@@ -62,6 +62,8 @@ TEST_F(ConvertCommandTest, WritesEveryImageOfTheListIntoTheChosenFolder) {
   ASSERT_NE(v, nullptr);
   const std::filesystem::path out = scratch.dir / "out";
   std::filesystem::create_directory(out);
+  const std::string own = scratch.File("frame0.fits");
+  v->ImageFileName().Set(own.c_str(), 0);
   prompts.AnswerSaveFile(FileDialogResult{out.string(), {"egal.fits"}, kFitsFilter});
   DialogAnswer answer([](HDialog &d, int) {
     if (d.GetControl(kCvOkId))
@@ -72,6 +74,9 @@ TEST_F(ConvertCommandTest, WritesEveryImageOfTheListIntoTheChosenFolder) {
   ASSERT_TRUE(uitest::PumpUntil([&] { return Running() == nullptr && FilesIn(out) == 4; }, 20000));
   // Unset options: unmarked and unaligned images are converted too.
   EXPECT_EQ(v->List()->StackOptions, 0x1084);
+  // The name typed for the target stands in for the sources' names only: the window keeps its
+  // own file name.
+  EXPECT_STREQ(v->ImageFileName().Text(), own.c_str());
   for (int k = 0; k < 4; ++k)
     EXPECT_TRUE(std::filesystem::exists(out / ("frame" + std::to_string(k) + ".fits"))) << k;
   EXPECT_EQ(prompts.PendingAnswers(), 0u);

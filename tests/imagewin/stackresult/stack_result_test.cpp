@@ -243,6 +243,33 @@ TEST_F(StackResultTest, SigmaClippingAsksBetweenPassesAndNamesItsLimit) {
   CloseAll(prompts, {result, v});
 }
 
+// A source without history hands its file name on as the history; the limits of the run follow
+// it on a line of their own, in the description and in the title.
+TEST_F(StackResultTest, LimitsFollowAFileNameHistoryOnALineOfTheirOwn) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 4);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->History().text == nullptr || *v->History().text == 0);
+  v->ImageFileName().Set(scratch.File("kal.fits").c_str(), 0);
+  v->List()->StackOptions = 0x2080;
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (dynamic_cast<StackProgressDialog *>(&d))
+      return;
+    uitest::Click(d, d.GetControl(kSoOkId) ? kSoOkId : IDCANCEL);
+  });
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  const std::string h = HistoryOf(*result);
+  EXPECT_NE(h.find("kal.fits\r\nSigma-Clipping < 3 Sigma\r\n"), std::string::npos) << h;
+  const std::string title = result->Frame()->GetCaption();
+  EXPECT_NE(title.find("kal.fits Sigma-Clipping < 3 Sigma"), std::string::npos) << title;
+  CloseAll(prompts, {result, v});
+}
+
 TEST_F(StackResultTest, SigmaDialogOpensInterpolatedAndSigmaImagesUntilBothAreOff) {
   uitest::Prompts prompts;
   Scratch scratch;
