@@ -30,8 +30,10 @@ void Save(Window &w, const std::string &what) {
 
 class AlignPicture : public ImageWindowTest {
 protected:
-  BitmapView *WithFrames(Scratch &scratch) {
-    const auto names = WriteFrames(scratch, TwelveFrames(), 800, 600);
+  BitmapView *WithFrames(Scratch &scratch, size_t frames = 12) {
+    const std::vector<Injected> truth(TwelveFrames().begin(),
+                                      TwelveFrames().begin() + std::min<size_t>(frames, 12));
+    const auto names = WriteFrames(scratch, truth, 800, 600);
     BitmapView *v = OpenEmpty();
     if (!v)
       return nullptr;
@@ -105,5 +107,25 @@ TEST_F(AlignPicture, DISABLED_WritesTheRunningJobWithItsLog) {
   ASSERT_TRUE(uitest::PumpUntil([&] { return job->GetRunningState() == 0; }));
   Save(*job, "job");
   job->ResumeOrPause();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return logShown; }, 60000));
+}
+
+// The result of the master and seven frames: eight lines.
+TEST_F(AlignPicture, DISABLED_WritesTheResultOfEightLines) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 7);
+  ASSERT_NE(v, nullptr);
+  bool logShown = false;
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (dynamic_cast<AutoMatchDialog *>(&d)) {
+      uitest::Click(d, kAmOkId);
+    } else if (dynamic_cast<CmntDialog *>(&d)) {
+      Save(d, "result_eight_lines");
+      logShown = true;
+      uitest::Click(d, IDOK);
+    }
+  });
+  v->RunCommand(18250);
   ASSERT_TRUE(uitest::PumpUntil([&] { return logShown; }, 60000));
 }
