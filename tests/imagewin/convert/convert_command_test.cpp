@@ -10,9 +10,11 @@
 #include "imagewin/convert/res/convert_resources.h"
 #include "platform/dc.h"
 #include "stack/convert/convert_job.h"
+#include "support/fits_header.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -48,6 +50,19 @@ protected:
     for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir))
       ++n;
     return n;
+  }
+  // Converts the window's list into out as 16-bit FITS.
+  void ConvertToFits(uitest::Prompts &prompts, BitmapView &v, const std::filesystem::path &out,
+                     int files) {
+    std::filesystem::create_directory(out);
+    prompts.AnswerSaveFile(FileDialogResult{out.string(), {"x.fits"}, kFitsFilter});
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kCvOkId))
+        uitest::Click(d, kCvOkId);
+    });
+    v.RunCommand(18253);
+    EXPECT_TRUE(
+        uitest::PumpUntil([&] { return Running() == nullptr && FilesIn(out) == files; }, 20000));
   }
   static constexpr int kW = 64, kH = 48;
   static constexpr int kFitsFilter = 6;
@@ -173,4 +188,34 @@ TEST_F(ConvertCommandTest, DISABLED_PictureOfTheOptions) {
   v->RunCommand(18253);
   uitest::Pump(10);
   EXPECT_EQ(answer.answered, 1);
+}
+
+// Grey frames are converted into grey FITS files (one plane), colour frames keep their three.
+TEST_F(ConvertCommandTest, GreyFramesGiveGreyFilesAndColourFramesColourOnes) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *grey = WithFrames(scratch, 2);
+  ASSERT_NE(grey, nullptr);
+  ConvertToFits(prompts, *grey, scratch.dir / "grey", 3);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(testfits::IntKey(scratch.dir / "grey" / ("frame" + std::to_string(k) + ".fits"),
+                               "NAXIS"),
+              2)
+        << k;
+
+  BitmapView *colour = OpenEmpty();
+  ASSERT_NE(colour, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = scratch.File("colour" + std::to_string(k) + ".fits");
+    ASSERT_EQ(WriteFitsRGB16(name.c_str(), RampImage(kW, kH), false, 0, nullptr), nullptr);
+    colour->List()->AppendEntry(name.c_str());
+  }
+  colour->StartList();
+  Paint(*colour);
+  ConvertToFits(prompts, *colour, scratch.dir / "colour", 2);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(testfits::IntKey(scratch.dir / "colour" / ("colour" + std::to_string(k) + ".fits"),
+                               "NAXIS"),
+              3)
+        << k;
 }

@@ -7,10 +7,12 @@
 
 #include "app/mdi/child_messages.h"
 #include "image/decode/decode_settings.h"
+#include "imagewin/files/save_chooser.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "stack/job/stack_job.h"
 #include "stack/options/res/stack_options_resources.h"
 #include "stack/options/stack_options_dialog.h"
+#include "support/fits_header.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -163,6 +165,54 @@ TEST_F(StackResultTest, HighResolutionSumIsExportedBeforeTheWindowTakesIt) {
     CloseAll(prompts, {result});
   }
   CloseAll(prompts, {v});
+}
+
+// Grey frames stack to a grey result: its image data saved as FITS and the exported sum have one
+// plane of brightness; colour frames keep three.
+TEST_F(StackResultTest, GreyFramesStackToAGreyResult) {
+  for (const bool grey : {true, false}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    uitest::Prompts prompts;
+    Scratch scratch;
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    const auto field = synth::RandomStars(40, kW, kH, 17, 12);
+    for (int k = 0; k < 3; ++k) {
+      const Arry image =
+          synth::Render(kW, kH, field, {1000, true, 0, static_cast<uint32_t>(k + 1)});
+      const std::string name = scratch.File("frame" + std::to_string(k) + ".fits");
+      ASSERT_EQ(WriteFitsRGB16(name.c_str(), image, false, grey ? FitsModeGrey : 0, nullptr),
+                nullptr);
+      v->List()->AppendEntry(name.c_str());
+    }
+    v->StartList();
+    for (int i = 1; i < v->List()->Size(); ++i) {
+      v->List()->Entry(i)->mismatch = 1;
+      v->List()->Entry(i)->SetMarked(true);
+    }
+    Paint(*v);
+    v->List()->StackOptions = 0x280; // with the 32-bit export
+    const std::filesystem::path sum = scratch.dir / "sum.fits";
+    prompts.AnswerSaveFile(platform::FileDialogResult{sum.parent_path().string(),
+                                                      {sum.filename().string()}, 2});
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kSoOkId))
+        uitest::Click(d, kSoOkId);
+    });
+    v->RunCommand(18252);
+    const auto others = OtherViews({v});
+    ASSERT_EQ(others.size(), 1u);
+    BitmapView *result = others[0];
+    ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+    // The exported sum carries the weights as its last plane.
+    EXPECT_EQ(testfits::IntKey(sum, "NAXIS3"), grey ? 2 : 4);
+    const std::filesystem::path saved = scratch.dir / "stack.fits";
+    prompts.AnswerSaveFile(platform::FileDialogResult{saved.parent_path().string(),
+                                                      {saved.filename().string()}, 6});
+    ASSERT_GT(result->SaveGraphic(SaveCheckRaw | SaveCheckWhole, 2), 0);
+    EXPECT_EQ(testfits::IntKey(saved, "NAXIS"), grey ? 2 : 3);
+    CloseAll(prompts, {result, v});
+  }
 }
 
 TEST_F(StackResultTest, CombinationWithTheMasterAsksAndSendsItsSettingsBack) {
