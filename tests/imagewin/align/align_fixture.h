@@ -91,4 +91,22 @@ inline void FieldSettings(AlignSettings &s) {
   s.detect.minDistance = 1;
 }
 
+// Tests on a window listing a master and frames of injected transforms, searched with the field
+// settings.
+class FramesWindowTest : public ImageWindowTest {
+protected:
+  BitmapView *WithFrames(const Scratch &scratch, const std::vector<Injected> &truth, int w = 800,
+                         int h = 600) {
+    const auto names = WriteFrames(scratch, truth, w, h);
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    for (const std::string &n : names)
+      v->List()->AppendEntry(n.c_str());
+    v->StartList();
+    FieldSettings(v->AutoAlignSettings());
+    return v;
+  }
+};
+
 } // namespace aligntest

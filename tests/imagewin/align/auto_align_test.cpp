@@ -14,7 +14,7 @@ namespace {
 
 using namespace aligntest;
 
-class AutoAlignTest : public ImageWindowTest {};
+class AutoAlignTest : public FramesWindowTest {};
 
 // Answers the alignment dialog with OK and keeps the text of the result dialog.
 struct Answers {
@@ -40,14 +40,9 @@ TEST_F(AutoAlignTest, TwelveFramesAreAlignedWithinAFiftiethOfAPixel) {
   Scratch scratch;
   const int W = 800, H = 600;
   const auto &truth = TwelveFrames();
-  const auto names = WriteFrames(scratch, truth, W, H);
-  BitmapView *v = OpenEmpty();
+  BitmapView *v = WithFrames(scratch, truth);
   ASSERT_NE(v, nullptr);
-  for (const std::string &n : names)
-    v->List()->AppendEntry(n.c_str());
-  v->StartList();
   ASSERT_NE(v->CurrentImage(), nullptr);
-  FieldSettings(v->AutoAlignSettings());
   Paint(*v);
 
   Answers answers;
@@ -86,15 +81,9 @@ TEST_F(AutoAlignTest, TwelveFramesAreAlignedWithinAFiftiethOfAPixel) {
 TEST_F(AutoAlignTest, TheResultShowsEightLinesWhole) {
   uitest::Prompts prompts;
   Scratch scratch;
-  const int W = 800, H = 600;
-  const std::vector<Injected> truth(TwelveFrames().begin(), TwelveFrames().begin() + 7);
-  const auto names = WriteFrames(scratch, truth, W, H);
-  BitmapView *v = OpenEmpty();
+  BitmapView *v =
+      WithFrames(scratch, std::vector<Injected>(TwelveFrames().begin(), TwelveFrames().begin() + 7));
   ASSERT_NE(v, nullptr);
-  for (const std::string &n : names)
-    v->List()->AppendEntry(n.c_str());
-  v->StartList();
-  FieldSettings(v->AutoAlignSettings());
   Paint(*v);
   std::vector<std::string> lines;
   int textWidth = 0, lineHeight = 0;

@@ -48,6 +48,22 @@ protected:
           out.push_back(f->View());
     return out;
   }
+  // Ctrl+I with the options confirmed as they stand, the questions between passes cancelled;
+  // the result window once its job is done, else null.
+  BitmapView *Stacked(BitmapView &v) {
+    DialogAnswer answer([](HDialog &d, int) {
+      if (!dynamic_cast<StackProgressDialog *>(&d)) // the job's own, modeless
+        uitest::Click(d, d.GetControl(kSoOkId) ? kSoOkId : IDCANCEL);
+    });
+    v.RunCommand(18252);
+    const auto others = OtherViews({&v});
+    if (others.size() != 1)
+      return nullptr;
+    BitmapView *result = others[0];
+    return uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000)
+               ? result
+               : nullptr;
+  }
   static std::string HistoryOf(const BitmapView &v) {
     return v.History().text ? v.History().text : "";
   }
@@ -195,15 +211,8 @@ TEST_F(StackResultTest, GreyFramesStackToAGreyResult) {
     const std::filesystem::path sum = scratch.dir / "sum.fits";
     prompts.AnswerSaveFile(platform::FileDialogResult{sum.parent_path().string(),
                                                       {sum.filename().string()}, 2});
-    DialogAnswer answer([](HDialog &d, int) {
-      if (d.GetControl(kSoOkId))
-        uitest::Click(d, kSoOkId);
-    });
-    v->RunCommand(18252);
-    const auto others = OtherViews({v});
-    ASSERT_EQ(others.size(), 1u);
-    BitmapView *result = others[0];
-    ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+    BitmapView *result = Stacked(*v);
+    ASSERT_NE(result, nullptr);
     // The exported sum carries the weights as its last plane.
     EXPECT_EQ(testfits::IntKey(sum, "NAXIS3"), grey ? 2 : 4);
     const std::filesystem::path saved = scratch.dir / "stack.fits";
@@ -303,16 +312,8 @@ TEST_F(StackResultTest, LimitsFollowAFileNameHistoryOnALineOfTheirOwn) {
   ASSERT_TRUE(v->History().text == nullptr || *v->History().text == 0);
   v->ImageFileName().Set(scratch.File("kal.fits").c_str(), 0);
   v->List()->StackOptions = 0x2080;
-  DialogAnswer answer([&](HDialog &d, int) {
-    if (dynamic_cast<StackProgressDialog *>(&d))
-      return;
-    uitest::Click(d, d.GetControl(kSoOkId) ? kSoOkId : IDCANCEL);
-  });
-  v->RunCommand(18252);
-  const auto others = OtherViews({v});
-  ASSERT_EQ(others.size(), 1u);
-  BitmapView *result = others[0];
-  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  BitmapView *result = Stacked(*v);
+  ASSERT_NE(result, nullptr);
   const std::string h = HistoryOf(*result);
   EXPECT_NE(h.find("kal.fits\r\nSigma-Clipping < 3 Sigma\r\n"), std::string::npos) << h;
   const std::string title = result->Frame()->GetCaption();
