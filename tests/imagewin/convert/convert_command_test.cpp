@@ -20,18 +20,13 @@ namespace {
 
 using namespace aligntest;
 
-class ConvertCommandTest : public ImageWindowTest {
+class ConvertCommandTest : public FramesWindowTest {
 protected:
   BitmapView *WithFrames(Scratch &scratch, int frames) {
-    const auto names =
-        WriteFrames(scratch, std::vector<Injected>(static_cast<size_t>(frames)), kW, kH, 20);
-    BitmapView *v = OpenEmpty();
-    if (!v)
-      return nullptr;
-    for (const std::string &n : names)
-      v->List()->AppendEntry(n.c_str());
-    v->StartList();
-    Paint(*v);
+    BitmapView *v = FramesWindowTest::WithFrames(
+        scratch, std::vector<Injected>(static_cast<size_t>(frames)), kW, kH, 20);
+    if (v)
+      Paint(*v);
     return v;
   }
   // The conversion run, made in the main window.

@@ -32,11 +32,7 @@ protected:
     for (const std::string &name : names)
       v->List()->AppendEntry(name.c_str());
     v->StartList();
-    for (int i = 1; i < v->List()->Size(); ++i) {
-      ImageListEntry &e = *v->List()->Entry(i);
-      e.mismatch = 1;
-      e.SetMarked(true);
-    }
+    MarkFramesAligned(*v->List());
     Paint(*v);
     return v;
   }
@@ -93,11 +89,7 @@ protected:
       v->List()->AppendEntry(name.c_str());
     }
     v->StartList();
-    for (int i = 1; i < v->List()->Size(); ++i) {
-      ImageListEntry &e = *v->List()->Entry(i);
-      e.mismatch = 1;
-      e.SetMarked(true);
-    }
+    MarkFramesAligned(*v->List());
     Paint(*v);
     return v;
   }
@@ -202,10 +194,7 @@ TEST_F(StackResultTest, GreyFramesStackToAGreyResult) {
       v->List()->AppendEntry(name.c_str());
     }
     v->StartList();
-    for (int i = 1; i < v->List()->Size(); ++i) {
-      v->List()->Entry(i)->mismatch = 1;
-      v->List()->Entry(i)->SetMarked(true);
-    }
+    MarkFramesAligned(*v->List());
     Paint(*v);
     v->List()->StackOptions = 0x280; // with the 32-bit export
     const std::filesystem::path sum = scratch.dir / "sum.fits";
