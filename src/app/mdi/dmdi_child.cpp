@@ -1,6 +1,7 @@
 #include "app/mdi/dmdi_child.h"
 
 #include "app/mdi/child_messages.h"
+#include "app/mdi/child_place.h"
 #include "app/mdi/child_query.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -130,8 +131,7 @@ bool DMDIChild::CreateFromRecord(const Rect &rect, uint32_t style, uint32_t laye
 void DMDIChild::SetupWindow() {
   MdiChild::SetupWindow();
   if (initialSize_ && initialSize_->cx > 0 && initialSize_->cy > 0)
-    SetWindowPos(HWND_TOP, 0, 0, initialSize_->cx, initialSize_->cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeInsideClient(*this, initialSize_->cx, initialSize_->cy);
   initialSize_.reset();
   DragAcceptFiles(*this, true);
 }

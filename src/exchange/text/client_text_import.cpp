@@ -73,6 +73,19 @@ bool IsHeaderLine(const std::string &line) {
   return end == start || std::isalpha(static_cast<unsigned char>(*end));
 }
 
+// A header written as a comment ("# x y", "%x y", "// x y") names its fields after the marker,
+// which is no field of its own.
+void DropCommentMarker(std::string &text) {
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos)
+    return;
+  const size_t marker = text.find_first_not_of("#%!;/", start);
+  if (marker == start)
+    return;
+  const size_t rest = marker == std::string::npos ? marker : text.find_first_not_of(" \t", marker);
+  text.erase(0, rest == std::string::npos ? text.size() : rest);
+}
+
 TextHeader ReadHeader(AsciiFile &file, int32_t commentLines) {
   TextHeader header;
   if (commentLines <= 0)
@@ -85,6 +98,7 @@ TextHeader ReadHeader(AsciiFile &file, int32_t commentLines) {
   std::string text = line.text ? line.text : "";
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
     text.pop_back();
+  DropCommentMarker(text);
   if (!IsHeaderLine(text))
     return header;
   header.text = ToUtf8(text); // Windows-1252 unless it is UTF-8 already

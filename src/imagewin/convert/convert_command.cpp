@@ -194,11 +194,14 @@ void BitmapView::ConvertCommand() {
       w.decoder.SetCellXor(cell);
     }
 
-    imageName_.SetNamePart(kNameIgnored);
-    const int format = AskImageSaveName(*this, imageName_, 0, kTargetTitle);
+    // The name part only stands in for the source names: the window keeps its own file name,
+    // which later runs take as the history of their results.
+    FName target = imageName_;
+    target.SetNamePart(kNameIgnored);
+    const int format = AskImageSaveName(*this, target, 0, kTargetTitle);
     if (format <= 0)
       return;
-    job->target.Assign(imageName_.Text());
+    job->target.Assign(target.Text());
     job->format = format;
     Application *app = Application::Current();
     Window *owner = app && app->GetMainWindow() ? app->GetMainWindow() : this;

@@ -94,6 +94,12 @@ bool BitmapView::ImportListFile(const char *name) {
   return ImportImageList(window, name) > 0;
 }
 
+bool BitmapView::HoldsGreyData() const {
+  if (fileFormat_ & ImgFmtMonochrome)
+    return true;
+  return (fileFormat_ & ImgFmtSingleChannel) && !CarriesBayerData() && !(RawFlags() & 1);
+}
+
 void BitmapView::ResetForNewImage() {
   localImage_.Clear();
   listPosition_ = -1;

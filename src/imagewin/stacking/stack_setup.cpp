@@ -111,6 +111,8 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     const int32_t H = static_cast<int32_t>(image.DimSize(1));
     SetStackJob(std::make_unique<StackJob>(&ActiveSettings(), &list_));
     StackJob &job = *stackJob_.job;
+    // The master (the window's image) decides first whether the sum is grey.
+    job.greyFrames = !HasLocalImage() && HoldsGreyData();
 
     // Frames still unaligned are identified while they are added.
     if ((options & StackOptAutoAlign) && job.CountUnaligned() > 0) {

@@ -6,6 +6,7 @@
 #include "base/text/value_format.h"
 #include "image/decode/decode_modes.h"
 #include "image/decode/decode_settings.h"
+#include "image/decode/load_context.h"
 #include "image/files/image_save.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/stackresult/noisy_pixels.h"
@@ -292,6 +293,10 @@ void BitmapView::StackFinalResult() {
       platform::SendMessage(job.sourceWindow, kMsgStackJob, 0, reinterpret_cast<LParam>(&list_));
   }
 
+  // A sum of grey frames is one channel (the others only repeat it): exported with one plane.
+  if (job.greyFrames)
+    sum.lastChannel = 0;
+
   std::string description;
   description.reserve(1000);
   StackDescription(description);
@@ -349,6 +354,9 @@ void BitmapView::AdoptJobList(StackJob &job) {
       e->flags = static_cast<uint16_t>(e->flags & ~ImageListEntry::FlagAdded);
     }
   list_.active = 0;
+  // The sum of grey frames is grey data, saved as such.
+  if (job.greyFrames)
+    fileFormat_ |= ImgFmtMonochrome;
   SetDisplayState(0);
   SetZoom(0); // fitted to the window
   settings_.decodeMode = static_cast<uint16_t>(settings_.decodeMode & ~0x10);
@@ -434,6 +442,11 @@ void BitmapView::StackDescription(std::string &text) {
     }
   }
   text += "\r\n";
-  if (History().text && *History().text)
+  if (History().text && *History().text) {
     text += "\r\n" + Text(History());
+    // What the run appends (its limits, the interpolation) starts a line of its own, also after
+    // a history that is a bare file name.
+    if (text.back() != '\n' && text.back() != '\r')
+      text += "\r\n";
+  }
 }

@@ -219,6 +219,13 @@ private:
   void CeCreateMasterInList(platform::CommandEnabler &enabler);
   // The own image holds undecoded raw data: a camera raw image whose mosaic is kept.
   bool HoldsRawData() const { return (RawFlags() & 3) == 3; }
+
+public:
+  // The image read from the window's file is grey: monochrome sensor data, or the samples of a
+  // one-channel file taken as they are (neither Bayer data nor a camera raw image).
+  bool HoldsGreyData() const;
+
+private:
   bool RunMasterComputation(MasterRun &run);
   bool SumMasterFrames(MasterRun &run);
   bool FinishFlat(MasterRun &run);

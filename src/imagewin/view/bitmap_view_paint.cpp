@@ -1,6 +1,7 @@
 // Painting the display bitmap zoomed and scrolled, the zoom and view-flag commands, the channel
 // commands, and keeping the scroll bars and the frame size consistent with the zoomed picture.
 
+#include "app/mdi/child_place.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
 #include "imagewin/zoom/view_zoom.h"
@@ -393,8 +394,7 @@ void BitmapView::FitFrameToDisplay(int) {
     }
   }
   if (w != outer.Width() || h != outer.Height())
-    frame_->SetWindowPos(HWND_TOP, 0, 0, static_cast<int>(w), static_cast<int>(h),
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SizeInsideClient(*frame_, static_cast<int>(w), static_cast<int>(h));
 }
 
 void BitmapView::AdjustScrolling(int retries) {

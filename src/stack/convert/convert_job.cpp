@@ -1,6 +1,7 @@
 #include "stack/convert/convert_job.h"
 
 #include "image/decode/load_context.h"
+#include "image/files/fits_writer.h"
 #include "image/files/image_save.h"
 #include "platform/messages.h"
 #include "stack/decode/row_decoder.h"
@@ -94,6 +95,7 @@ bool CnvProgressDialog::Convert(ImageListEntry &e) {
     if (job.AddCalibrated(w, plain, static_cast<uint16_t>(job.backgroundLimit)) && !job.ErrorText())
       w.Normalize(job.zeroOffset, 1.0);
     comment_.Take(it.note);
+    grey_ = job.LoadedFrameIsGrey(e);
   }
   if (const char *error = job.ErrorText(); error || !loaded) {
     FileErrorBox(this, e.name.c_str(), error ? error : kNotLoaded, nullptr, 0);
@@ -111,7 +113,10 @@ const char *CnvProgressDialog::Write(const std::string &path) {
   if (!w.StoreScaled(0, 1.0, &image))
     return kNotStored;
   const int32_t mode = w.decoder.mode;
-  const int rawMode = !(mode & RdRawDisabled) ? 0 : (mode & RdOption20) ? 1 : 3;
+  int rawMode = !(mode & RdRawDisabled) ? 0 : (mode & RdOption20) ? 1 : 3;
+  // A grey frame stays grey: one plane, not three equal ones.
+  if (rawMode == 0 && grey_)
+    rawMode = FitsModeGrey;
   return SaveImageFile(job.format, path.c_str(), image, false, job.jpegQuality, rawMode,
                        comment_.text);
 }

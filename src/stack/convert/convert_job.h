@@ -50,4 +50,5 @@ private:
   std::unique_ptr<ConvertJob> owned_;
   int32_t converted_ = 0;
   NewStr comment_;
+  bool grey_ = false; // the frame in the accumulator is grey
 };

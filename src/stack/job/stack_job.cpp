@@ -477,9 +477,18 @@ bool StackJob::AddCurrent(platform::Window *parent) {
       return true;
   }
   e->flags |= ImageListEntry::FlagAdded;
+  greyFrames = greyFrames && LoadedFrameIsGrey(*e);
   if (backgroundLimit != 0)
     ++backgroundOnly;
   return true;
+}
+
+bool StackJob::LoadedFrameIsGrey(const ImageListEntry &e) const {
+  if (!loader_ || (e.alignment.format & 1) || !(accumulator.decoder.mode & RdPlainRGB))
+    return false;
+  const ImageFileIter &it = *loader_;
+  const bool decoded = it.mosaicCode >= 0 && (it.mosaicCode & 0x100);
+  return it.channels == 1 || ((it.format & ImgFmtSingleChannel) && !decoded);
 }
 
 bool StackJob::AddCalibrated(WorkImage &w, ImageListEntry &e, uint16_t limit) {

@@ -134,6 +134,9 @@ public:
   const char *ErrorText() const;
   // The loaded frame of the last AddCurrent, or null.
   ImageFileIter *Loader() { return loader_.get(); }
+  // The frame last loaded for entry e holds grey data: the samples of a one-channel file taken
+  // as they are, no mosaic decoded from them by the reader or by the accumulator's decoder.
+  bool LoadedFrameIsGrey(const ImageListEntry &e) const;
   // Frames beyond the current one that worker threads read while a frame is added (0, the
   // default: none); plain colour frames that are sampled get their gain and calibration there
   // too. A budget of bytes bounds the frames held at once. Frames whose
@@ -161,6 +164,8 @@ public:
   int32_t flags = FlagShowIntermediate;
   uint8_t masterPending = 0;
   uint8_t identify = 0;
+  // Every frame of the sum is grey: the master's as the set-up found it, the others as added.
+  bool greyFrames = false;
 
   ImageList privateList;
   WorkImage accumulator;

@@ -1,12 +1,15 @@
 #include "ui/dialog/input_dialogs.h"
 
 #include "platform/controls/button.h"
+#include "platform/dc.h"
 #include "ui/dialog/res/input_resources.h"
 #include "ui/edit/edit_companions.h"
 #include "ui/edit/txt_edit.h"
 #include "ui/edit/typed_edit.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 using namespace platform;
 
@@ -14,6 +17,53 @@ namespace {
 
 DialogInfo InfoOf(const InputTemplate &t) {
   return DialogInfo{t.helpContext, t.resId, t.helpText, nullptr};
+}
+
+Rect RectIn(const Window &parent, const Window &child) {
+  const Rect r = child.GetWindowRect();
+  const Point tl = parent.ScreenToClient({r.left, r.top});
+  return {tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height()};
+}
+
+// A check-box text wider or with more lines than the box grows the dialog around it: the lines
+// that start where the box starts widen, what ends where it ends moves along, the buttons below
+// keep the middle and move down.
+void FitCheckBox(Window &dialog, Window &box, const char *text) {
+  MemoryDC dc({8, 8});
+  dc.SelectFont(box.GetShownFont());
+  const int lineHeight = dc.GetTextExtent("M").cy;
+  int width = 0, lines = 0;
+  for (const char *p = text; p && *p;) {
+    const char *end = std::strchr(p, '\n');
+    std::string line(p, end ? end : p + std::strlen(p));
+    std::erase(line, '&');
+    width = std::max(width, dc.GetTextExtent(line).cx);
+    ++lines;
+    p = end ? end + 1 : nullptr;
+  }
+  const Rect at = RectIn(dialog, box);
+  // The box and its gap take about a character height.
+  const int dx = std::max(0, width + lineHeight + 8 - at.Width());
+  const int dy = std::max(0, lines * lineHeight + 2 - at.Height());
+  if (dx == 0 && dy == 0)
+    return;
+  for (Window *c : dialog.GetChildren()) {
+    Rect r = RectIn(dialog, *c);
+    if (c == &box) {
+      r.right += dx;
+      r.bottom += dy;
+    } else if (r.top >= at.bottom) {
+      r = {r.left + dx / 2, r.top + dy, r.right + dx / 2, r.bottom + dy};
+    } else if (r.left <= at.left) {
+      r.right += dx;
+    } else if (r.right >= at.right) {
+      r = {r.left + dx, r.top, r.right + dx, r.bottom};
+    }
+    c->MoveWindow(r, false);
+  }
+  const Rect outer = dialog.GetWindowRect();
+  dialog.SetWindowPos(HWND_TOP, 0, 0, outer.Width() + dx, outer.Height() + dy,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -40,6 +90,8 @@ void xxxInputDialog::SetupWindow() {
     CheckDlgButton(*this, kInputCheckId,
                    (info_->flags & kInputChecked) ? BST_CHECKED : BST_UNCHECKED);
     ShowDlgItem(*this, kInputCheckId, true);
+    if (Window *box = GetControl(kInputCheckId))
+      FitCheckBox(*this, *box, info_->extraText);
   }
   SetDlgItemText(*this, kInputPromptId, prompt_ ? prompt_ : "");
 }

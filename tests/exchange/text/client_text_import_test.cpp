@@ -204,3 +204,35 @@ TEST_F(ClientTextImport, AWindows1252HeaderNamesInUtf8) {
   EXPECT_EQ(std::string(Set(first).comment).rfind("Spannung/µV vs. Zeit", 0), 0u)
       << Set(first).comment;
 }
+
+// A header written as a comment names the columns after its marker; the marker names none.
+TEST_F(ClientTextImport, ACommentMarkerBeforeTheHeaderIsNoColumnName) {
+  const struct {
+    const char *text;
+    const char *name;
+  } cases[] = {
+      {"# x y\n1 2\n3 4\n", "y vs. x"},
+      {"#x y\n1 2\n3 4\n", "y vs. x"},
+      {"  %  t\tU\n1\t2\n3\t4\n", "U vs. t"},
+      {"// t;U\n1;2\n3;4\n", "U vs. t"},
+      {"x y\n1 2\n3 4\n", "y vs. x"},
+  };
+  for (const auto &c : cases) {
+    TextImportOptions o = NoDialog(TextColumns, 1, 2, 1);
+    int first = 0;
+    const ImportRequest r = Import(c.text, o, 0, first);
+    EXPECT_FALSE(r.Failed()) << c.text;
+    EXPECT_EQ(std::string(Set(first).comment).rfind(c.name, 0), 0u)
+        << c.text << " gave " << Set(first).comment;
+    EXPECT_EQ(Values(Set(first).Y), (V{2, 4})) << c.text;
+    app_.reset();
+  }
+  // Numbers behind the marker are data commented out, not names.
+  TextImportOptions o = NoDialog(TextColumns, 1, 2, 1);
+  o.commentLines = static_cast<int32_t>(TextCommentMinimum | 1);
+  int first = 0;
+  const ImportRequest r = Import("# 7 8\n1 2\n3 4\n", o, 0, first);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_NE(std::string(Set(first).comment).find("X, Y = Spalte 1, 2"), std::string::npos)
+      << Set(first).comment;
+}

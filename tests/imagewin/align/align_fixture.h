@@ -91,4 +91,31 @@ inline void FieldSettings(AlignSettings &s) {
   s.detect.minDistance = 1;
 }
 
+// Every frame after the master counts as aligned (at the identity) and marked.
+inline void MarkFramesAligned(ImageList &list) {
+  for (int i = 1; i < list.Size(); ++i) {
+    ImageListEntry &e = *list.Entry(i);
+    e.mismatch = 1;
+    e.SetMarked(true);
+  }
+}
+
+// Tests on a window listing a master and frames of injected transforms, searched with the field
+// settings.
+class FramesWindowTest : public ImageWindowTest {
+protected:
+  BitmapView *WithFrames(const Scratch &scratch, const std::vector<Injected> &truth, int w = 800,
+                         int h = 600, int stars = 160) {
+    const auto names = WriteFrames(scratch, truth, w, h, stars);
+    BitmapView *v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    for (const std::string &n : names)
+      v->List()->AppendEntry(n.c_str());
+    v->StartList();
+    FieldSettings(v->AutoAlignSettings());
+    return v;
+  }
+};
+
 } // namespace aligntest

@@ -28,19 +28,28 @@ void Save(Window &w, const std::string &what) {
   EXPECT_TRUE(dc.SavePng(PicturePath(what).c_str())) << what;
 }
 
-class AlignPicture : public ImageWindowTest {
+class AlignPicture : public FramesWindowTest {
 protected:
-  BitmapView *WithFrames(Scratch &scratch) {
-    const auto names = WriteFrames(scratch, TwelveFrames(), 800, 600);
-    BitmapView *v = OpenEmpty();
-    if (!v)
-      return nullptr;
-    for (const std::string &n : names)
-      v->List()->AppendEntry(n.c_str());
-    v->StartList();
-    FieldSettings(v->AutoAlignSettings());
-    Paint(*v);
+  BitmapView *WithFrames(Scratch &scratch, size_t frames = 12) {
+    BitmapView *v = FramesWindowTest::WithFrames(
+        scratch, std::vector<Injected>(TwelveFrames().begin(),
+                                       TwelveFrames().begin() + std::min<size_t>(frames, 12)));
+    if (v)
+      Paint(*v);
     return v;
+  }
+  // Confirms the alignment dialog; saves the result's dialog as what, then closes it.
+  static std::function<void(HDialog &, int)> SavingTheResult(const std::string &what,
+                                                              bool &shown) {
+    return [what, &shown](HDialog &d, int) {
+      if (dynamic_cast<AutoMatchDialog *>(&d)) {
+        uitest::Click(d, kAmOkId);
+      } else if (dynamic_cast<CmntDialog *>(&d)) {
+        Save(d, what);
+        shown = true;
+        uitest::Click(d, IDOK);
+      }
+    };
   }
   // Saves the first dialog a command shows, then cancels it.
   void SaveFirstDialog(BitmapView &v, int id, const std::string &what) {
@@ -88,15 +97,7 @@ TEST_F(AlignPicture, DISABLED_WritesTheRunningJobWithItsLog) {
   BitmapView *v = WithFrames(scratch);
   ASSERT_NE(v, nullptr);
   bool logShown = false;
-  DialogAnswer answer([&](HDialog &d, int) {
-    if (dynamic_cast<AutoMatchDialog *>(&d)) {
-      uitest::Click(d, kAmOkId);
-    } else if (dynamic_cast<CmntDialog *>(&d)) {
-      Save(d, "result_log");
-      logShown = true;
-      uitest::Click(d, IDOK);
-    }
-  });
+  DialogAnswer answer(SavingTheResult("result_log", logShown));
   v->RunCommand(18250);
   AlignProgressDialog *job = v->RunningAlignJob();
   ASSERT_NE(job, nullptr);
@@ -105,5 +106,17 @@ TEST_F(AlignPicture, DISABLED_WritesTheRunningJobWithItsLog) {
   ASSERT_TRUE(uitest::PumpUntil([&] { return job->GetRunningState() == 0; }));
   Save(*job, "job");
   job->ResumeOrPause();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return logShown; }, 60000));
+}
+
+// The result of the master and seven frames: eight lines.
+TEST_F(AlignPicture, DISABLED_WritesTheResultOfEightLines) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 7);
+  ASSERT_NE(v, nullptr);
+  bool logShown = false;
+  DialogAnswer answer(SavingTheResult("result_eight_lines", logShown));
+  v->RunCommand(18250);
   ASSERT_TRUE(uitest::PumpUntil([&] { return logShown; }, 60000));
 }

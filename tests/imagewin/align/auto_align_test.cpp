@@ -6,6 +6,7 @@
 
 #include "align/autoalign/align_job.h"
 #include "platform/command_enabler.h"
+#include "platform/dc.h"
 #include "platform/keyboard.h"
 #include "ui/edit/txt_edit.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 using namespace aligntest;
 
-class AutoAlignTest : public ImageWindowTest {};
+class AutoAlignTest : public FramesWindowTest {};
 
 // Answers the alignment dialog with OK and keeps the text of the result dialog.
 struct Answers {
@@ -39,14 +40,9 @@ TEST_F(AutoAlignTest, TwelveFramesAreAlignedWithinAFiftiethOfAPixel) {
   Scratch scratch;
   const int W = 800, H = 600;
   const auto &truth = TwelveFrames();
-  const auto names = WriteFrames(scratch, truth, W, H);
-  BitmapView *v = OpenEmpty();
+  BitmapView *v = WithFrames(scratch, truth);
   ASSERT_NE(v, nullptr);
-  for (const std::string &n : names)
-    v->List()->AppendEntry(n.c_str());
-  v->StartList();
   ASSERT_NE(v->CurrentImage(), nullptr);
-  FieldSettings(v->AutoAlignSettings());
   Paint(*v);
 
   Answers answers;
@@ -79,6 +75,50 @@ TEST_F(AutoAlignTest, TwelveFramesAreAlignedWithinAFiftiethOfAPixel) {
   v->RunCommand(18250);
   ASSERT_TRUE(uitest::PumpUntil([&] { return !answers.log.empty(); }, 20000));
   EXPECT_NE(answers.log.find("Kein Bild erfüllt die Auswahlkriterien!"), std::string::npos);
+}
+
+// The result of a master and seven frames: its eight lines show whole, none wrapped or cut.
+TEST_F(AutoAlignTest, TheResultShowsEightLinesWhole) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v =
+      WithFrames(scratch, std::vector<Injected>(TwelveFrames().begin(), TwelveFrames().begin() + 7));
+  ASSERT_NE(v, nullptr);
+  Paint(*v);
+  std::vector<std::string> lines;
+  int textWidth = 0, lineHeight = 0;
+  Rect shown;
+  DialogAnswer answer([&](HDialog &d, int) {
+    if (dynamic_cast<AutoMatchDialog *>(&d))
+      uitest::Click(d, kAmOkId);
+    auto *c = dynamic_cast<CmntDialog *>(&d);
+    if (!c)
+      return;
+    uitest::Pump(5);
+    Window &edit = *c->Field(0);
+    MemoryDC dc({8, 8});
+    dc.SelectFont(edit.GetShownFont());
+    lineHeight = dc.GetTextExtent("M").cy;
+    const std::string text = c->Field(0)->GetText();
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find_first_of("\r\n", at);
+      if (end == std::string::npos)
+        end = text.size();
+      if (end > at) {
+        lines.push_back(text.substr(at, end - at));
+        textWidth = std::max(textWidth, dc.GetTextExtent(lines.back()).cx);
+      }
+      at = end + 1;
+    }
+    shown = edit.GetClientRect();
+    uitest::Click(d, IDOK);
+  });
+  v->RunCommand(18250);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !lines.empty(); }, 60000));
+  ASSERT_EQ(lines.size(), 8u);
+  // Room for the vertical scroll bar and the edit's margins.
+  EXPECT_LE(textWidth + 24, shown.Width()) << lines[1];
+  EXPECT_LE(8 * lineHeight * 5 / 4 + 8, shown.Height());
 }
 
 TEST_F(AutoAlignTest, CommandsNeedAnImageAndAFrameBesidesTheMaster) {

@@ -10,26 +10,23 @@
 #include "imagewin/convert/res/convert_resources.h"
 #include "platform/dc.h"
 #include "stack/convert/convert_job.h"
+#include "support/fits_header.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
 using namespace aligntest;
 
-class ConvertCommandTest : public ImageWindowTest {
+class ConvertCommandTest : public FramesWindowTest {
 protected:
   BitmapView *WithFrames(Scratch &scratch, int frames) {
-    const auto names =
-        WriteFrames(scratch, std::vector<Injected>(static_cast<size_t>(frames)), kW, kH, 20);
-    BitmapView *v = OpenEmpty();
-    if (!v)
-      return nullptr;
-    for (const std::string &n : names)
-      v->List()->AppendEntry(n.c_str());
-    v->StartList();
-    Paint(*v);
+    BitmapView *v = FramesWindowTest::WithFrames(
+        scratch, std::vector<Injected>(static_cast<size_t>(frames)), kW, kH, 20);
+    if (v)
+      Paint(*v);
     return v;
   }
   // The conversion run, made in the main window.
@@ -49,6 +46,19 @@ protected:
       ++n;
     return n;
   }
+  // Converts the window's list into out as 16-bit FITS.
+  void ConvertToFits(uitest::Prompts &prompts, BitmapView &v, const std::filesystem::path &out,
+                     int files) {
+    std::filesystem::create_directory(out);
+    prompts.AnswerSaveFile(FileDialogResult{out.string(), {"x.fits"}, kFitsFilter});
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kCvOkId))
+        uitest::Click(d, kCvOkId);
+    });
+    v.RunCommand(18253);
+    EXPECT_TRUE(
+        uitest::PumpUntil([&] { return Running() == nullptr && FilesIn(out) == files; }, 20000));
+  }
   static constexpr int kW = 64, kH = 48;
   static constexpr int kFitsFilter = 6;
 };
@@ -62,6 +72,8 @@ TEST_F(ConvertCommandTest, WritesEveryImageOfTheListIntoTheChosenFolder) {
   ASSERT_NE(v, nullptr);
   const std::filesystem::path out = scratch.dir / "out";
   std::filesystem::create_directory(out);
+  const std::string own = scratch.File("frame0.fits");
+  v->ImageFileName().Set(own.c_str(), 0);
   prompts.AnswerSaveFile(FileDialogResult{out.string(), {"egal.fits"}, kFitsFilter});
   DialogAnswer answer([](HDialog &d, int) {
     if (d.GetControl(kCvOkId))
@@ -72,6 +84,9 @@ TEST_F(ConvertCommandTest, WritesEveryImageOfTheListIntoTheChosenFolder) {
   ASSERT_TRUE(uitest::PumpUntil([&] { return Running() == nullptr && FilesIn(out) == 4; }, 20000));
   // Unset options: unmarked and unaligned images are converted too.
   EXPECT_EQ(v->List()->StackOptions, 0x1084);
+  // The name typed for the target stands in for the sources' names only: the window keeps its
+  // own file name.
+  EXPECT_STREQ(v->ImageFileName().Text(), own.c_str());
   for (int k = 0; k < 4; ++k)
     EXPECT_TRUE(std::filesystem::exists(out / ("frame" + std::to_string(k) + ".fits"))) << k;
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
@@ -168,4 +183,34 @@ TEST_F(ConvertCommandTest, DISABLED_PictureOfTheOptions) {
   v->RunCommand(18253);
   uitest::Pump(10);
   EXPECT_EQ(answer.answered, 1);
+}
+
+// Grey frames are converted into grey FITS files (one plane), colour frames keep their three.
+TEST_F(ConvertCommandTest, GreyFramesGiveGreyFilesAndColourFramesColourOnes) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *grey = WithFrames(scratch, 2);
+  ASSERT_NE(grey, nullptr);
+  ConvertToFits(prompts, *grey, scratch.dir / "grey", 3);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(testfits::IntKey(scratch.dir / "grey" / ("frame" + std::to_string(k) + ".fits"),
+                               "NAXIS"),
+              2)
+        << k;
+
+  BitmapView *colour = OpenEmpty();
+  ASSERT_NE(colour, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = scratch.File("colour" + std::to_string(k) + ".fits");
+    ASSERT_EQ(WriteFitsRGB16(name.c_str(), RampImage(kW, kH), false, 0, nullptr), nullptr);
+    colour->List()->AppendEntry(name.c_str());
+  }
+  colour->StartList();
+  Paint(*colour);
+  ConvertToFits(prompts, *colour, scratch.dir / "colour", 2);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(testfits::IntKey(scratch.dir / "colour" / ("colour" + std::to_string(k) + ".fits"),
+                               "NAXIS"),
+              3)
+        << k;
 }

@@ -12,21 +12,13 @@ namespace {
 
 using namespace aligntest;
 
-class TotalSizeSetupTest : public ImageWindowTest {
+class TotalSizeSetupTest : public FramesWindowTest {
 protected:
   BitmapView *WithFrames(Scratch &scratch, float dx) {
-    const auto names = WriteFrames(scratch, std::vector<Injected>(2), kW, kH, 20);
-    BitmapView *v = OpenEmpty();
+    BitmapView *v = FramesWindowTest::WithFrames(scratch, std::vector<Injected>(2), kW, kH, 20);
     if (!v)
       return nullptr;
-    for (const std::string &n : names)
-      v->List()->AppendEntry(n.c_str());
-    v->StartList();
-    for (int i = 1; i < v->List()->Size(); ++i) {
-      ImageListEntry &e = *v->List()->Entry(i);
-      e.mismatch = 1;
-      e.SetMarked(true);
-    }
+    MarkFramesAligned(*v->List());
     v->List()->Entry(1)->alignment.dx = dx;
     Paint(*v);
     return v;

@@ -19,24 +19,15 @@ namespace {
 
 using namespace aligntest;
 
-class StackCommandTest : public ImageWindowTest {
+class StackCommandTest : public FramesWindowTest {
 protected:
   // A window whose list holds the master and the frames (written with the transforms).
   BitmapView *WithFrames(Scratch &scratch, const std::vector<Injected> &frames, bool aligned) {
-    const auto names = WriteFrames(scratch, frames, kW, kH);
-    BitmapView *v = OpenEmpty();
+    BitmapView *v = FramesWindowTest::WithFrames(scratch, frames, kW, kH);
     if (!v)
       return nullptr;
-    for (const std::string &n : names)
-      v->List()->AppendEntry(n.c_str());
-    v->StartList();
-    FieldSettings(v->AutoAlignSettings());
     if (aligned)
-      for (int i = 1; i < v->List()->Size(); ++i) {
-        ImageListEntry &e = *v->List()->Entry(i);
-        e.mismatch = 1;
-        e.SetMarked(true);
-      }
+      MarkFramesAligned(*v->List());
     Paint(*v);
     return v;
   }
@@ -324,11 +315,7 @@ TEST_F(StackCommandTest, CombinationDecodesAMosaicMasterInColour) {
     v->List()->AppendEntry(name.c_str());
   }
   v->StartList();
-  for (int i = 1; i < v->List()->Size(); ++i) {
-    ImageListEntry &e = *v->List()->Entry(i);
-    e.mismatch = 1;
-    e.SetMarked(true);
-  }
+  MarkFramesAligned(*v->List());
   BayerSource(*v);
   v->List()->StackOptions = 0x20; // combined with the master
   DialogAnswer answer([&](HDialog &d, int) {

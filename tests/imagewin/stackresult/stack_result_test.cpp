@@ -7,10 +7,12 @@
 
 #include "app/mdi/child_messages.h"
 #include "image/decode/decode_settings.h"
+#include "imagewin/files/save_chooser.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "stack/job/stack_job.h"
 #include "stack/options/res/stack_options_resources.h"
 #include "stack/options/stack_options_dialog.h"
+#include "support/fits_header.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -30,11 +32,7 @@ protected:
     for (const std::string &name : names)
       v->List()->AppendEntry(name.c_str());
     v->StartList();
-    for (int i = 1; i < v->List()->Size(); ++i) {
-      ImageListEntry &e = *v->List()->Entry(i);
-      e.mismatch = 1;
-      e.SetMarked(true);
-    }
+    MarkFramesAligned(*v->List());
     Paint(*v);
     return v;
   }
@@ -45,6 +43,22 @@ protected:
         if (std::find(known.begin(), known.end(), f->View()) == known.end())
           out.push_back(f->View());
     return out;
+  }
+  // Ctrl+I with the options confirmed as they stand, the questions between passes cancelled;
+  // the result window once its job is done, else null.
+  BitmapView *Stacked(BitmapView &v) {
+    DialogAnswer answer([](HDialog &d, int) {
+      if (!dynamic_cast<StackProgressDialog *>(&d)) // the job's own, modeless
+        uitest::Click(d, d.GetControl(kSoOkId) ? kSoOkId : IDCANCEL);
+    });
+    v.RunCommand(18252);
+    const auto others = OtherViews({&v});
+    if (others.size() != 1)
+      return nullptr;
+    BitmapView *result = others[0];
+    return uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000)
+               ? result
+               : nullptr;
   }
   static std::string HistoryOf(const BitmapView &v) {
     return v.History().text ? v.History().text : "";
@@ -75,11 +89,7 @@ protected:
       v->List()->AppendEntry(name.c_str());
     }
     v->StartList();
-    for (int i = 1; i < v->List()->Size(); ++i) {
-      ImageListEntry &e = *v->List()->Entry(i);
-      e.mismatch = 1;
-      e.SetMarked(true);
-    }
+    MarkFramesAligned(*v->List());
     Paint(*v);
     return v;
   }
@@ -165,6 +175,44 @@ TEST_F(StackResultTest, HighResolutionSumIsExportedBeforeTheWindowTakesIt) {
   CloseAll(prompts, {v});
 }
 
+// Grey frames stack to a grey result: its image data saved as FITS and the exported sum have one
+// plane of brightness; colour frames keep three.
+TEST_F(StackResultTest, GreyFramesStackToAGreyResult) {
+  for (const bool grey : {true, false}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    uitest::Prompts prompts;
+    Scratch scratch;
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    const auto field = synth::RandomStars(40, kW, kH, 17, 12);
+    for (int k = 0; k < 3; ++k) {
+      const Arry image =
+          synth::Render(kW, kH, field, {1000, true, 0, static_cast<uint32_t>(k + 1)});
+      const std::string name = scratch.File("frame" + std::to_string(k) + ".fits");
+      ASSERT_EQ(WriteFitsRGB16(name.c_str(), image, false, grey ? FitsModeGrey : 0, nullptr),
+                nullptr);
+      v->List()->AppendEntry(name.c_str());
+    }
+    v->StartList();
+    MarkFramesAligned(*v->List());
+    Paint(*v);
+    v->List()->StackOptions = 0x280; // with the 32-bit export
+    const std::filesystem::path sum = scratch.dir / "sum.fits";
+    prompts.AnswerSaveFile(platform::FileDialogResult{sum.parent_path().string(),
+                                                      {sum.filename().string()}, 2});
+    BitmapView *result = Stacked(*v);
+    ASSERT_NE(result, nullptr);
+    // The exported sum carries the weights as its last plane.
+    EXPECT_EQ(testfits::IntKey(sum, "NAXIS3"), grey ? 2 : 4);
+    const std::filesystem::path saved = scratch.dir / "stack.fits";
+    prompts.AnswerSaveFile(platform::FileDialogResult{saved.parent_path().string(),
+                                                      {saved.filename().string()}, 6});
+    ASSERT_GT(result->SaveGraphic(SaveCheckRaw | SaveCheckWhole, 2), 0);
+    EXPECT_EQ(testfits::IntKey(saved, "NAXIS"), grey ? 2 : 3);
+    CloseAll(prompts, {result, v});
+  }
+}
+
 TEST_F(StackResultTest, CombinationWithTheMasterAsksAndSendsItsSettingsBack) {
   for (const bool accept : {false, true}) {
     SCOPED_TRACE(accept ? "Ok" : "cancelled");
@@ -240,6 +288,25 @@ TEST_F(StackResultTest, SigmaClippingAsksBetweenPassesAndNamesItsLimit) {
   EXPECT_NE(h.find(" : Stack(5)"), std::string::npos) << h;
   EXPECT_NE(h.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << h;
   EXPECT_TRUE(OtherViews({v, result}).empty());
+  CloseAll(prompts, {result, v});
+}
+
+// A source without history hands its file name on as the history; the limits of the run follow
+// it on a line of their own, in the description and in the title.
+TEST_F(StackResultTest, LimitsFollowAFileNameHistoryOnALineOfTheirOwn) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 4);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->History().text == nullptr || *v->History().text == 0);
+  v->ImageFileName().Set(scratch.File("kal.fits").c_str(), 0);
+  v->List()->StackOptions = 0x2080;
+  BitmapView *result = Stacked(*v);
+  ASSERT_NE(result, nullptr);
+  const std::string h = HistoryOf(*result);
+  EXPECT_NE(h.find("kal.fits\r\nSigma-Clipping < 3 Sigma\r\n"), std::string::npos) << h;
+  const std::string title = result->Frame()->GetCaption();
+  EXPECT_NE(title.find("kal.fits Sigma-Clipping < 3 Sigma"), std::string::npos) << title;
   CloseAll(prompts, {result, v});
 }
 

@@ -145,6 +145,34 @@ TEST_F(ImageWindowTest, FitsALargeImageThenScrollsAtOneToOne) {
   EXPECT_EQ(v->ScrollPosition().x, 2000 - r.Width() - 3);
 }
 
+// New windows open at the client's cascade places; fitted to large pictures, and as windows of
+// results, they move back as far as needed to lie inside the client area.
+TEST_F(ImageWindowTest, NewWindowsLieInsideTheClientArea) {
+  const Rect area = client->GetClientRect();
+  const Point origin = client->ClientToScreen({0, 0});
+  const auto inside = [&](BitmapView &v, const char *what, int n) {
+    uitest::Pump();
+    const Rect r = v.Frame()->GetWindowRect();
+    EXPECT_GE(r.left - origin.x, 0) << what << n;
+    EXPECT_GE(r.top - origin.y, 0) << what << n;
+    EXPECT_LE(r.right - origin.x, area.Width()) << what << n;
+    EXPECT_LE(r.bottom - origin.y, area.Height()) << what << n;
+  };
+  BitmapView *last = nullptr;
+  for (int n = 0; n < 6; ++n) {
+    last = OpenWith(RampImage(area.Width() - 40, area.Height() - 60), true);
+    ASSERT_NE(last, nullptr);
+    inside(*last, "opened ", n);
+  }
+  for (int n = 0; n < 3; ++n) {
+    Arry result = RampImage(area.Width() - 20, area.Height() - 90);
+    BitmapView *shown = last->DeliverResult(result, "Ergebnis", true, true, false);
+    ASSERT_NE(shown, nullptr);
+    Paint(*shown);
+    inside(*shown, "result ", n);
+  }
+}
+
 TEST_F(ImageWindowTest, ChannelCommandsShowOneChannelWithTheirChecks) {
   BitmapView *v = OpenWith(RampImage(60, 40));
   ASSERT_TRUE(v);

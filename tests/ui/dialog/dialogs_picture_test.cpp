@@ -122,6 +122,19 @@ TEST(DialogPictures, DISABLED_NumberDialog1280WithCheckBox) {
   WritePicture(dialog, "ORV_INPUT1280_PNG", "input_1280.png");
 }
 
+// A check-box text of two lines, the second longer than the box: the dialog grows around it.
+TEST(DialogPictures, DISABLED_NumberDialog1271WithTwoLineCheckBox) {
+  int32_t compression = 0;
+  InputInfo info;
+  info.Init("FITS Einstellungen:",
+            "&Kompressionsmethode\n(0=aus, 1=GZIP1, 2=GZIP2, 3=RICE, 4=HCOMPRESS)", 7647,
+            "&Vertikal spiegeln (falls nicht als TOP_DOWN gekennzeichnet)\n   (Wirkt nur auf neue "
+            "Bildfenster!)",
+            kInputChecked);
+  IntInputDialog dialog(nullptr, info, compression, 0, 4);
+  WritePicture(dialog, "ORV_INPUT1271_CHECK_PNG", "input_1271_check.png");
+}
+
 TEST(DialogPictures, DISABLED_TextDialog1272) {
   NewStr text("Messung vom 12. März");
   TxtInputDialog dialog(nullptr, "Titel ändern", "&Neuer Titel des Diagramms:", text);

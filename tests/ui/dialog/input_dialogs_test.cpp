@@ -4,10 +4,12 @@
 #include "modal_script.h"
 #include "platform/application.h"
 #include "platform/controls/range_controls.h"
+#include "platform/dc.h"
 #include "support/test_window.h"
 #include "ui/dialog/res/input_resources.h"
 #include "ui/support/ui_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -121,6 +123,64 @@ TEST(IntInputDialog, ScrollBarStepsAndCheckBoxStateReturnsInTheFlags) {
   EXPECT_TRUE(scrollVisible);
   EXPECT_EQ(v, 7);
   EXPECT_EQ(info.flags & kInputChecked, kInputChecked);
+}
+
+// A long or two-line check-box text grows the dialog until it shows whole; the controls stay
+// inside and apart, the buttons below the box.
+TEST(IntInputDialog, ALongCheckBoxTextShowsWhole) {
+  const char *texts[] = {
+      "Nur Fenster duplizieren, die in keiner weiteren Ebene erscheinen",
+      "&Vertikal spiegeln (falls nicht als TOP_DOWN gekennzeichnet)\n   (Wirkt nur auf neue "
+      "Bildfenster!)",
+      "&Alle"};
+  for (const char *text : texts) {
+    for (const int32_t flags : {0, kInputScrollBar}) {
+      int32_t v = 2;
+      InputInfo info;
+      info.Init("Aktuelle Ebene duplizieren oder reduzieren",
+                "Zielebene:     (Aktuelle Ebene,\n um doppelte Fenster auszublenden)", 0, text,
+                flags);
+      Scripted<IntInputDialog> d(nullptr, info, v, 1, 9);
+      d.Run([&](IntInputDialog &dialog) {
+        Window *box = dialog.GetControl(kInputCheckId);
+        ASSERT_NE(box, nullptr);
+        MemoryDC dc({8, 8});
+        dc.SelectFont(box->GetShownFont());
+        std::string shown = text;
+        std::erase(shown, '&');
+        int width = 0, lines = 0;
+        for (size_t at = 0; at != std::string::npos; ++lines) {
+          const size_t end = shown.find('\n', at);
+          width = std::max(width, dc.GetTextExtent(shown.substr(at, end - at)).cx);
+          at = end == std::string::npos ? end : end + 1;
+        }
+        const int box1 = dc.GetTextExtent("M").cy + 6;
+        const auto rectOf = [&](Window &c) {
+          const Rect r = c.GetWindowRect();
+          const Point tl = dialog.ScreenToClient({r.left, r.top});
+          return Rect{tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height()};
+        };
+        const Rect b = rectOf(*box);
+        EXPECT_LE(width + box1, b.Width()) << text;
+        EXPECT_LE(lines * dc.GetTextExtent("M").cy, b.Height()) << text;
+        const Rect client = dialog.GetClientRect();
+        for (int id : {kInputPromptId, kInputEditId, kInputEdit2Id, kInputScrollId, kInputCheckId,
+                       IDOK, IDCANCEL}) {
+          const Rect r = rectOf(*dialog.GetControl(id));
+          EXPECT_GE(r.left, 0) << id;
+          EXPECT_LE(r.right, client.right) << id << " " << text;
+          EXPECT_LE(r.bottom, client.bottom) << id << " " << text;
+          if (id == IDOK || id == IDCANCEL)
+            EXPECT_GE(r.top, b.bottom) << id << " " << text;
+        }
+        // The buttons keep the middle.
+        const Rect ok = rectOf(*dialog.GetControl(IDOK));
+        const Rect cancel = rectOf(*dialog.GetControl(IDCANCEL));
+        EXPECT_NEAR(ok.left + cancel.right, client.right, 4) << text;
+        Click(dialog, IDCANCEL);
+      });
+    }
+  }
 }
 
 TEST(DblInputDialog, NaNPrecisionAndTheExactValue) {

@@ -16,7 +16,8 @@ constexpr std::uint32_t kText =
 constexpr std::uint32_t kCheck = WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr const char *kCaption = "Datei-Kommentare";
 
-// Width 330, height 122 dialog units; buttons in the bottom row, size grips in the corner.
+// Width 330, height 122 dialog units (but the plain log); buttons in the bottom row, size grips
+// in the corner.
 constexpr int kRow = 102;
 
 const ControlSpec kLines[] = {
@@ -52,11 +53,12 @@ const ControlSpec kTextWithHelp[] = {
     {ControlKind::Static, 65534, "", DluRect(324, 116, 3, 3), 0},
     {ControlKind::Static, 65533, "", DluRect(327, 119, 3, 3), 0},
 };
+// A log to read (520 x 140): lines of some 130 characters, a dozen of them, shown unwrapped.
 const ControlSpec kTextPlain[] = {
-    {ControlKind::Edit, kCmntFirstEditId, "", DluRect(7, 7, 316, 88), kText},
-    {ControlKind::Button, IDOK, "&OK", DluRect(140, kRow, 55, 14), kDefault},
-    {ControlKind::Static, 65534, "", DluRect(324, 116, 3, 3), 0},
-    {ControlKind::Static, 65533, "", DluRect(327, 119, 3, 3), 0},
+    {ControlKind::Edit, kCmntFirstEditId, "", DluRect(7, 7, 506, 106), kText},
+    {ControlKind::Button, IDOK, "&OK", DluRect(232, 120, 55, 14), kDefault},
+    {ControlKind::Static, 65534, "", DluRect(514, 134, 3, 3), 0},
+    {ControlKind::Static, 65533, "", DluRect(517, 137, 3, 3), 0},
 };
 
 // Ctrl with '+' or the keypad plus enlarges the comment's font, with '-' or the keypad minus
@@ -76,7 +78,7 @@ void RegisterCmntResources() {
     m.Add(DialogSpec{kCmntLinesDialog, kCaption, {}, {330, 122}, kSizable, kLines});
     m.Add(DialogSpec{kCmntTextDialog, kCaption, {}, {330, 122}, kSizable, kTextWithCheck});
     m.Add(DialogSpec{kCmntHelpDialog, kCaption, {}, {330, 122}, kSizable, kTextWithHelp});
-    m.Add(DialogSpec{kCmntPlainDialog, kCaption, {}, {330, 122}, kSizable, kTextPlain});
+    m.Add(DialogSpec{kCmntPlainDialog, kCaption, {}, {520, 140}, kSizable, kTextPlain});
     m.Add(AcceleratorTableSpec{kCmntAccelerators, kZoomKeys});
     return true;
   }();
