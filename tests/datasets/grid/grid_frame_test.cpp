@@ -11,6 +11,7 @@
 #include "app/shell/shell_fixture.h"
 #include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_file.h"
+#include "support/ok_dialog.h"
 #include "support/test_window.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
@@ -316,13 +317,6 @@ TEST_F(GridFrameTest, AnswersTheClientsNotices) {
 TEST_F(GridFrameTest, ChangesMadeAroundAModalDialogAreOfferedWhenItCloses) {
   // As Filter > Mittelwert does from the grid's menu: its dialog ends and the data set changes,
   // or a command changes it while a dialog is open.
-  static const DialogTemplate form = [] {
-    DialogTemplate t("Mittelwert", {120, 50}, WS_CAPTION);
-    t.Add(ControlKind::Edit, 101, "3", DluRect(5, 5, 60, 12), WS_TABSTOP | WS_BORDER);
-    t.Add(ControlKind::Button, IDOK, "OK", DluRect(5, 25, 40, 14), WS_TABSTOP | BS_DEFPUSHBUTTON);
-    return t;
-  }();
-  static const DialogSpec spec = form.Spec();
   Frame()->Show(SW_SHOWNORMAL);
   for (const bool whileOpen : {false, true}) {
     SCOPED_TRACE(whileOpen ? "changed while the dialog is open" : "changed after the dialog");
@@ -335,7 +329,7 @@ TEST_F(GridFrameTest, ChangesMadeAroundAModalDialogAreOfferedWhenItCloses) {
       Fill(Client()->DataSet(1)->X, {first, 6, 7});
       Client()->DataSetChanged(1, false);
     };
-    auto &dialog = *new platform::Dialog(frame, spec); // the grid owns the object
+    auto &dialog = *new platform::Dialog(frame, test::OkDialogSpec()); // the grid owns the object
     test::TestWindow helper;
     ASSERT_TRUE(helper.Create());
     helper.onMessage = [&](test::TestWindow &, const Message &m) -> std::optional<LResult> {

@@ -7,6 +7,7 @@
 #include "platform/frame/frame_fixture.h"
 #include "platform/frame_popups.h"
 #include "platform/keyboard.h"
+#include "support/ok_dialog.h"
 
 namespace platform {
 namespace {
@@ -17,17 +18,6 @@ using ModalFocusTest = FrameTest;
 
 constexpr std::uint32_t kEnd = WM_USER + 310;
 constexpr int kCmSmooth = 18283; // no gadget of the other tests has it
-
-const DialogSpec &SmoothSpec() {
-  static const DialogTemplate t = [] {
-    DialogTemplate d("Mittelwert", {120, 50}, WS_CAPTION);
-    d.Add(ControlKind::Edit, 101, "3", DluRect(5, 5, 60, 12), WS_TABSTOP | WS_BORDER);
-    d.Add(ControlKind::Button, IDOK, "OK", DluRect(5, 25, 40, 14), WS_TABSTOP | BS_DEFPUSHBUTTON);
-    return d;
-  }();
-  static const DialogSpec spec = t.Spec();
-  return spec;
-}
 
 // Keys typed now reach this window (and no other of the frame's).
 bool TakesTheKeys(RecordingView &view) {
@@ -50,7 +40,7 @@ TEST_F(ModalFocusTest, TheChildActiveBeforeAModalDialogHasTheActivationAndTheKey
     ASSERT_TRUE(TakesTheKeys(*ViewOf(grid)));
 
     // The grid owns its dialog object.
-    auto &dialog = *new RecordingDialog(grid, SmoothSpec());
+    auto &dialog = *new RecordingDialog(grid, OkDialogSpec());
     dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
       if (m.msg != kEnd)
         return std::nullopt;
@@ -84,7 +74,7 @@ TEST_F(ModalFocusTest, TheChildActiveBeforeAModalDialogHasTheActivationAndTheKey
 }
 
 TEST_F(ModalFocusTest, MenuToolbarAndCommandsReachTheActiveChildWhileTheFocusIsNowhere) {
-  GadgetRegistry::Get().Add({GadgetKind::TextButton, kCmSmooth, 0, "Mittelwert", "Glätten"});
+  GadgetRegistry::Get().Add({GadgetKind::TextButton, kCmSmooth, 0, "Mittelwert", "Glätten", 0, {}});
   general->SetLayout({kCmSmooth});
   RecordingChild *a = MakeChild("Bild 1");
   RecordingChild *b = MakeChild("Bild 2");
@@ -109,7 +99,7 @@ TEST_F(ModalFocusTest, MenuToolbarAndCommandsReachTheActiveChildWhileTheFocusIsN
 
   // The focus goes with a window that had it (a message box's control, say).
   {
-    RecordingDialog box(nullptr, SmoothSpec());
+    RecordingDialog box(nullptr, OkDialogSpec());
     ASSERT_TRUE(box.Create());
     box.GetControl(101)->SetFocus();
     box.Destroy(IDOK);
