@@ -96,8 +96,9 @@ TEST_F(ChildRecentMenusTest, TheFileMenuLooksTheSameEachTimeItOpens) {
       texts.push_back(item.text);
     }
     // A person looks into the folders too.
-    if (folders >= 0)
+    if (folders >= 0) {
       EXPECT_FALSE(ShowBarPopup(*Frame(), 0, {folders}).empty());
+    }
     CloseBarPopups(*Frame());
     ASSERT_FALSE(texts.empty());
     // One run of folders at most (the command window's own lists may have no section yet).
