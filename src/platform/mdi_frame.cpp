@@ -1,6 +1,7 @@
 #include "platform/mdi_frame.h"
 
 #include "platform/application.h"
+#include "platform/frame_popups.h"
 #include "platform/mdi_client.h"
 #include "platform/qt/dialog_peer.h"
 #include "platform/qt/mdi_peers.h"
@@ -278,6 +279,28 @@ Rect MdiFrame::GetRestoredRect() const {
   const int extraH = frame.height() - client.height();
   return {n.x() - left, n.y() - top, n.x() - left + n.width() + extraW,
           n.y() - top + n.height() + extraH};
+}
+
+std::vector<ShownMenuItem> ShowBarPopup(MdiFrame &frame, int position,
+                                        const std::vector<int> &subPath) {
+  auto *peer = static_cast<MdiFramePeer *>(frame.GetPeer());
+  std::vector<ShownMenuItem> items;
+  if (peer)
+    Runtime::Get().Sync([&] { items = peer->ShowBarPopup(position, subPath); });
+  return items;
+}
+
+bool ClickShownItem(MdiFrame &frame, int id) {
+  auto *peer = static_cast<MdiFramePeer *>(frame.GetPeer());
+  bool clicked = false;
+  if (peer)
+    Runtime::Get().Sync([&] { clicked = peer->ClickShownItem(id); });
+  return clicked;
+}
+
+void CloseBarPopups(MdiFrame &frame) {
+  if (auto *peer = static_cast<MdiFramePeer *>(frame.GetPeer()))
+    Runtime::Get().Sync([&] { peer->CloseBarPopups(); });
 }
 
 MdiFrame *FindFrame(Window *window) {

@@ -255,6 +255,7 @@ void Fill(QMenu &q, const Menu &menu, Handle owner) {
     // ("Strg+A" is no key sequence Qt would parse).
     QAction *a = q.addAction(text);
     a->setData(item.id);
+    a->setVisible(!item.text.empty()); // a place holder, as in the frame's menus
     a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     a->setCheckable(item.flags & MF_CHECKED);
     a->setChecked(item.flags & MF_CHECKED);

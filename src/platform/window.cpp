@@ -4,6 +4,9 @@
 #include "platform/command_enabler.h"
 #include "platform/controls/control.h"
 #include "platform/font.h"
+#include "platform/mdi_child.h"
+#include "platform/mdi_client.h"
+#include "platform/mdi_frame.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
 
@@ -34,12 +37,30 @@ std::vector<Handle> HandlesOf(const std::vector<Window *> &windows) {
   return handles;
 }
 
-// The command route below root: the focus window and its parents, when the focus lies inside.
+// Where the command route below root starts: the focus window when it lies inside. An MDI frame
+// routes to its active child: to the focus when it lies in that child, else (the focus is in
+// another child, nowhere after a modal dialog, or in another program) to the child's client
+// window, or the child itself. So a menu always hears the enablers of the child it belongs to.
+Window *CommandTarget(Window &root) {
+  Window *focus = Window::GetFocus();
+  const bool inside = focus && focus != &root && focus->IsWithin(&root);
+  auto *frame = dynamic_cast<MdiFrame *>(&root);
+  MdiClient *client = frame ? frame->GetClient() : nullptr;
+  MdiChild *active = client ? client->GetActiveChild() : nullptr;
+  if (inside && (!active || focus->IsWithin(active) || !focus->IsWithin(client)))
+    return focus;
+  if (!active)
+    return nullptr;
+  Window *view = active->GetClientWindow();
+  return view && view->Exists() ? view : active;
+}
+
+// The command route below root: its command target and the target's parents.
 std::vector<Handle> RouteBelow(Window &root) {
   std::vector<Handle> route;
-  Window *focus = Window::GetFocus();
-  if (focus && focus != &root && focus->IsWithin(&root))
-    for (Window *w = focus; w && w != &root; w = w->GetParent())
+  Window *target = CommandTarget(root);
+  if (target && target != &root && target->IsWithin(&root))
+    for (Window *w = target; w && w != &root; w = w->GetParent())
       route.push_back(w->GetHandle());
   return route;
 }
@@ -56,6 +77,51 @@ std::optional<LResult> RouteMessage(Window &root, const Message &m) {
     if (Application *app = Application::Current())
       return app->Respond(m);
   return std::nullopt;
+}
+
+// The window of its own on the screen that w lies in (w itself when it is one).
+Window *OwnTopLevel(Window &w) {
+  WindowPeer *peer = w.GetPeer();
+  return peer ? WindowPeer::WindowOf(peer->Widget()->window()) : nullptr;
+}
+
+// Qt forgets the focus of a window it disables and, when the window is active again, gives it to
+// the first window in its tab order: an MDI child that was not the active one. The focus goes
+// back as the window system gives it back to an owner whose modal dialog has closed, unless it
+// went to another window that can keep it: an MDI frame passes it to its active child, which
+// hears of it (WM_SETFOCUS) and then the window inside the child that had it last has it again;
+// another window gives it to the window inside that had it last.
+void RestoreFocusInside(Window &top) {
+  if (!top.IsVisible())
+    return;
+  if (Window *now = Window::GetFocus(); now && now->Exists() && now->IsVisible()) {
+    Window *nowTop = OwnTopLevel(*now);
+    if (nowTop && nowTop != &top && nowTop->IsEnabled())
+      return;
+  }
+  const Handle lastHandle = Runtime::Get().LastFocusIn(top.GetHandle());
+  auto usable = [&top](Window *w) {
+    if (!w || !w->Exists() || !w->IsWithin(&top) || !w->IsVisible())
+      return false;
+    for (; w; w = w->GetParent())
+      if (!w->IsEnabled())
+        return false;
+    return true;
+  };
+  Window *last = Window::FromHandle(lastHandle);
+  const bool lastUsable = usable(last);
+  auto *frame = dynamic_cast<MdiFrame *>(&top);
+  MdiClient *client = frame ? frame->GetClient() : nullptr;
+  MdiChild *active = client ? client->GetActiveChild() : nullptr;
+  if (active && usable(active) && (!lastUsable || last->IsWithin(client))) {
+    const bool inside = lastUsable && last != active && last->IsWithin(active);
+    active->SetFocus();
+    if (inside && usable(last = Window::FromHandle(lastHandle)))
+      last->SetFocus();
+    return;
+  }
+  if (lastUsable)
+    last->SetFocus();
 }
 
 } // namespace
@@ -421,7 +487,12 @@ bool Window::Enable(bool enable) {
   enabled_ = enable;
   if (peer_)
     Runtime::Get().Sync([&] { peer_->SetEnabled(enable); });
+  const Handle self = handle_;
   SendMessage(WM_ENABLE, enable ? 1 : 0, 0);
+  // A window of its own on the screen that is enabled again (its modal dialog has ended) gives
+  // the focus back to the window inside it that had it last.
+  if (enable && self && FromHandle(self) == this && IsTopLevelWindow())
+    RestoreFocusInside(*this);
   return wasDisabled;
 }
 

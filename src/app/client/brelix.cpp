@@ -187,6 +187,8 @@ bool Brelix::OpenEmptyImageWindow() {
   if (!window)
     return false;
   ActivateChild(window);
+  // The empty window is nothing a project would lose.
+  StateBroadcast(4, -1);
   return true;
 }
 

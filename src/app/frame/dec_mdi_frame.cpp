@@ -445,8 +445,10 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
     break;
   case MSG_COMMAND_PROBE: {
     const int id = static_cast<int>(m.wParam);
+    // The window list is taken before the tables (PreProcessMessage), so its items are there.
     if (id == CM_TOGGLE_STATUSBAR || id == CM_TOGGLE_TOOLBAR || id == CM_HELP_SUPPORT ||
-        id == CM_PRINTER_SETUP || id == CM_EXIT || (id >= CM_BAR_GENERAL && id <= CM_BAR_FIX))
+        id == CM_PRINTER_SETUP || id == CM_EXIT || (id >= CM_BAR_GENERAL && id <= CM_BAR_FIX) ||
+        (id >= kWindowListFirst && id <= kWindowListLast))
       return 1;
     break;
   }

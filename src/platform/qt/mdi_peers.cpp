@@ -4,10 +4,12 @@
 #include "platform/qt/runtime.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 
 namespace platform {
@@ -69,6 +71,10 @@ void MdiFramePeer::FillPopup(QMenu &q, Menu &menu) {
       continue;
     }
     QAction *a = q.addAction(ItemText(item.text));
+    a->setData(item.id);
+    // An item without text only marks a place where the program puts items (the recent
+    // projects): no empty line in the menu.
+    a->setVisible(!item.text.empty());
     a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     a->setCheckable(item.flags & MF_CHECKED);
     a->setChecked(item.flags & MF_CHECKED);
@@ -85,6 +91,7 @@ void MdiFramePeer::FillPopup(QMenu &q, Menu &menu) {
 void MdiFramePeer::BuildMenuBar(const Menu &bar) {
   QMenuBar *qbar = Main()->menuBar();
   qbar->clear();
+  barPopups_.assign(static_cast<std::size_t>(bar.GetItemCount()), nullptr);
   const Handle frame = frame_;
   for (int p = 0; p < bar.GetItemCount(); ++p) {
     const Menu::Item &item = bar.Items()[static_cast<std::size_t>(p)];
@@ -92,6 +99,7 @@ void MdiFramePeer::BuildMenuBar(const Menu &bar) {
       continue;
     if (item.popup) {
       QMenu *q = qbar->addMenu(ItemText(item.text));
+      barPopups_[static_cast<std::size_t>(p)] = q;
       q->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
       QObject::connect(q, &QMenu::aboutToShow, q, [this, q, p, frame] {
         Menu *popup = nullptr;
@@ -116,6 +124,78 @@ void MdiFramePeer::BuildMenuBar(const Menu &bar) {
     const int id = item.id;
     QObject::connect(a, &QAction::triggered, qbar, [frame, id] { Post(frame, id); });
   }
+}
+
+QMenu *MdiFramePeer::BarPopup(int position) const {
+  if (position < 0 || position >= static_cast<int>(barPopups_.size()))
+    return nullptr;
+  return barPopups_[static_cast<std::size_t>(position)];
+}
+
+std::vector<ShownMenuItem> MdiFramePeer::ShowBarPopup(int position,
+                                                      const std::vector<int> &subPath) {
+  CloseBarPopups();
+  QMenu *q = BarPopup(position);
+  if (!q)
+    return {};
+  // Where the bar would drop it; the offscreen platform shows it all the same.
+  QPoint at = Main()->mapToGlobal(Main()->menuBar()->geometry().bottomLeft());
+  q->popup(at);
+  shown_.push_back(q);
+  for (int p : subPath) {
+    const auto actions = q->actions();
+    if (p < 0 || p >= actions.size() || !actions[p]->menu())
+      return {};
+    QMenu *sub = actions[p]->menu();
+    sub->popup(q->mapToGlobal(q->actionGeometry(actions[p]).topRight()));
+    shown_.push_back(sub);
+    q = sub;
+  }
+  std::vector<ShownMenuItem> items;
+  for (QAction *a : q->actions()) {
+    if (!a->isVisible())
+      continue;
+    ShownMenuItem item;
+    if (!a->isSeparator()) {
+      item.id = a->menu() ? -1 : a->data().toInt();
+      item.text = a->text().toStdString();
+      item.enabled = a->isEnabled();
+      item.checked = a->isChecked();
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+bool MdiFramePeer::ClickShownItem(int id) {
+  if (shown_.empty() || !shown_.back())
+    return false;
+  QMenu *q = shown_.back();
+  for (QAction *a : q->actions()) {
+    if (a->isSeparator() || a->menu() || a->data().toInt() != id)
+      continue;
+    const QPoint c = q->actionGeometry(a).center();
+    const QPoint g = q->mapToGlobal(c);
+    QMouseEvent move(QEvent::MouseMove, c, g, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(q, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, c, g, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(q, &press);
+    if (shown_.back() == q) {
+      QMouseEvent release(QEvent::MouseButtonRelease, c, g, Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QCoreApplication::sendEvent(q, &release);
+    }
+    return true;
+  }
+  return false;
+}
+
+void MdiFramePeer::CloseBarPopups() {
+  for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
+    if (*it && (*it)->isVisible())
+      (*it)->hide();
+  shown_.clear();
 }
 
 // ---- client ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // The Qt side of the MDI frame (QMainWindow), its client (QMdiArea) and its children (a content
 // widget inside a QMdiSubWindow).
 
+#include "platform/frame_popups.h"
 #include "platform/mdi_child.h"
 #include "platform/mdi_client.h"
 #include "platform/mdi_frame.h"
@@ -11,6 +12,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+
+#include <vector>
 
 class QMenu;
 
@@ -22,10 +25,18 @@ public:
   QMainWindow *Main() const { return static_cast<QMainWindow *>(Widget()); }
   // Rebuilds the Qt menu bar from bar.
   void BuildMenuBar(const Menu &bar);
+  // The Qt popup of the bar's item at position, or nullptr.
+  QMenu *BarPopup(int position) const;
+  // ShowBarPopup, ClickShownItem and CloseBarPopups of frame_popups.h.
+  std::vector<ShownMenuItem> ShowBarPopup(int position, const std::vector<int> &subPath);
+  bool ClickShownItem(int id);
+  void CloseBarPopups();
 
 private:
   void FillPopup(QMenu &q, Menu &menu);
   Handle frame_;
+  std::vector<QPointer<QMenu>> barPopups_; // by position in the bar
+  std::vector<QPointer<QMenu>> shown_;     // opened by ShowBarPopup, outermost first
 };
 
 class MdiAreaPeer : public WindowPeer {

@@ -367,6 +367,12 @@ void Runtime::ChangeFocus(Window *w) {
   if (old == now)
     return;
   focus_ = now;
+  if (w && w->GetPeer())
+    if (Window *top = WindowPeer::WindowOf(w->GetPeer()->Widget()->window())) {
+      if (lastFocusIn_.size() > 64) // dialogs come and go
+        std::erase_if(lastFocusIn_, [this](const auto &e) { return !FindWindow(e.first); });
+      lastFocusIn_[top->GetHandle()] = now;
+    }
   if (Window *o = FindWindow(old))
     o->SendMessage(WM_KILLFOCUS, now, 0);
   if (focus_ == now)
@@ -382,6 +388,11 @@ void Runtime::OnQtFocusChanged(QObject *now) {
   if (!w || w->GetHandle() == focus_)
     return; // focus went to a widget of no window of ours (a Qt dialog), or nothing changed
   Guarded([&] { ChangeFocus(w); });
+}
+
+Handle Runtime::LastFocusIn(Handle top) const {
+  const auto it = lastFocusIn_.find(top);
+  return it == lastFocusIn_.end() ? 0 : it->second;
 }
 
 bool Runtime::KeyDown(int vk) const { return keysDown_.count(vk) != 0; }

@@ -115,6 +115,9 @@ public:
   void ChangeFocus(Window *w);
   // The focus window goes away: no messages.
   void DropFocus() { focus_ = 0; }
+  // The window that had the focus last inside the window of its own on the screen top (0 when
+  // none did); a stale handle finds no window.
+  Handle LastFocusIn(Handle top) const;
   bool SettingFocus() const { return settingFocus_; }
   void SetSettingFocus(bool on) { settingFocus_ = on; }
 
@@ -170,6 +173,7 @@ private:
   std::map<std::pair<Handle, unsigned>, int> timersByWindow_;
 
   Handle focus_ = 0;
+  std::map<Handle, Handle> lastFocusIn_; // window of its own on the screen -> focus inside
   bool settingFocus_ = false;
   std::set<int> keysDown_;
   quint64 syntheticTime_ = 0;

@@ -6,7 +6,11 @@
 #include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "platform/command_enabler.h"
+#include "platform/frame_popups.h"
 #include "platform/menu.h"
+
+#include <algorithm>
+#include <map>
 
 using namespace platform;
 
@@ -64,4 +68,62 @@ TEST_F(ChildRecentMenusTest, ExitItemRebuildsTheTypesRunsAndAlwaysTheProjects) {
     EXPECT_EQ(Ids(menu), ids);
     child->Destroy();
   }
+}
+
+TEST_F(ChildRecentMenusTest, TheFileMenuLooksTheSameEachTimeItOpens) {
+  Start();
+  Frame()->Show(SW_SHOWNORMAL);
+  Brelix &c = *Client();
+  c.recentFiles.Add((dir_ / "messung.txt").string().c_str());
+  c.recentProjects.Add((dir_ / "abend.qpr").string().c_str());
+  // A grid and the command window (whose bars take the frame's file menu), and the frame's bar
+  // while neither is active; a person goes back and forth, the focus left where it was.
+  std::vector<DMDIChild *> windows;
+  for (const int32_t windowId : {5150, 5099}) {
+    windows.push_back(new DMDIChild(&c, "Fenster", windowId, nullptr));
+    ASSERT_TRUE(windows.back()->Create());
+  }
+  std::map<int, std::vector<std::string>> first;
+  for (int round = 0; round < 9; ++round) {
+    const int which = round % 3;
+    SCOPED_TRACE(round);
+    c.ActivateChild(which < 2 ? windows[static_cast<std::size_t>(which)] : nullptr);
+    std::vector<std::string> texts;
+    int folders = -1;
+    for (const auto &item : ShowBarPopup(*Frame(), 0)) {
+      if (item.text == "Ver&zeichnisse")
+        folders = static_cast<int>(texts.size());
+      texts.push_back(item.text);
+    }
+    // A person looks into the folders too.
+    if (folders >= 0) {
+      EXPECT_FALSE(ShowBarPopup(*Frame(), 0, {folders}).empty());
+    }
+    CloseBarPopups(*Frame());
+    ASSERT_FALSE(texts.empty());
+    // One run of folders at most (the command window's own lists may have no section yet).
+    const auto folderRuns = std::count(texts.begin(), texts.end(), "Ver&zeichnisse");
+    EXPECT_EQ(folderRuns, which == 1 ? std::min<std::ptrdiff_t>(folderRuns, 1) : 1);
+    EXPECT_EQ(texts.back(), "Beenden\tAlt+F4");
+    if (!first.count(which))
+      first[which] = texts;
+    EXPECT_EQ(texts, first[which]);
+  }
+}
+
+TEST_F(ChildRecentMenusTest, TheProjectMenuShowsNoEmptyItem) {
+  Start();
+  Frame()->Show(SW_SHOWNORMAL);
+  ASSERT_EQ(Frame()->GetMenu().GetSubMenu(0)->GetItemId(0), -1); // "Pro&jekt" comes first
+  const auto items = ShowBarPopup(*Frame(), 0, {0});
+  CloseBarPopups(*Frame());
+  ASSERT_FALSE(items.empty());
+  std::string last;
+  for (const auto &item : items) {
+    if (item.id == 0)
+      continue;
+    EXPECT_FALSE(item.text.empty()) << "item " << item.id;
+    last = item.text;
+  }
+  EXPECT_EQ(last, "Projektbes&chreibung");
 }

@@ -2,6 +2,8 @@
 
 #include "app/mdi/dmdi_child.h"
 #include "app/shell/shell_ids.h"
+#include "platform/application.h"
+#include "platform/frame_popups.h"
 #include "platform/menu.h"
 #include "platform/status_bar.h"
 
@@ -56,4 +58,35 @@ TEST_F(ShellTest, StatusTextsAndThePendingFileQueue) {
   EXPECT_EQ(after.count, 0);
   EXPECT_EQ(after.link, 5);
   EXPECT_STREQ(after.name, "x");
+}
+
+TEST_F(ShellTest, WindowMenuEntriesCanBeChosenAndActivateTheirWindow) {
+  Start();
+  Frame()->Show(SW_SHOWNORMAL);
+  std::vector<DMDIChild *> windows;
+  for (int i = 0; i < 3; ++i) {
+    windows.push_back(
+        new DMDIChild(Client(), "Fenster " + std::to_string(i + 1), 20302 + i, nullptr));
+    ASSERT_TRUE(windows.back()->Create());
+  }
+  ASSERT_EQ(Client()->GetActiveChild(), windows[2]);
+  int position = -1;
+  for (int p = 0; p < Frame()->GetMenu().GetItemCount(); ++p)
+    if (Frame()->GetMenu().GetText(p, MF_BYPOSITION) == "&Fenster")
+      position = p;
+  ASSERT_GE(position, 0);
+  const auto items = ShowBarPopup(*Frame(), position);
+  std::vector<std::string> listed;
+  for (const auto &item : items)
+    if (item.id >= kWindowListFirst && item.id <= kWindowListLast) {
+      listed.push_back(item.text);
+      EXPECT_TRUE(item.enabled) << item.text;
+      EXPECT_EQ(item.checked, item.id == kWindowListFirst + 2) << item.text;
+    }
+  EXPECT_EQ(listed, (std::vector<std::string>{"&1 Fenster 1", "&2 Fenster 2", "&3 Fenster 3"}));
+  ASSERT_TRUE(ClickShownItem(*Frame(), kWindowListFirst));
+  for (int i = 0; i < 5; ++i)
+    Application::Current()->PumpWaitingMessages();
+  EXPECT_EQ(Client()->GetActiveChild(), windows[0]);
+  CloseBarPopups(*Frame());
 }

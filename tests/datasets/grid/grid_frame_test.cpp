@@ -11,6 +11,8 @@
 #include "app/shell/shell_fixture.h"
 #include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_file.h"
+#include "support/ok_dialog.h"
+#include "support/test_window.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/support/ui_fixture.h"
@@ -310,4 +312,48 @@ TEST_F(GridFrameTest, AnswersTheClientsNotices) {
   EXPECT_EQ(Client()->DataSet(1)->editor, nullptr);
   other->CloseWindow();
   uitest::Pump();
+}
+
+TEST_F(GridFrameTest, ChangesMadeAroundAModalDialogAreOfferedWhenItCloses) {
+  // As Filter > Mittelwert does from the grid's menu: its dialog ends and the data set changes,
+  // or a command changes it while a dialog is open.
+  Frame()->Show(SW_SHOWNORMAL);
+  for (const bool whileOpen : {false, true}) {
+    SCOPED_TRACE(whileOpen ? "changed while the dialog is open" : "changed after the dialog");
+    GridFrame *frame = Open(1);
+    ASSERT_NE(frame, nullptr);
+    frame->SetFocus();
+    uitest::Pump();
+    const double first = whileOpen ? 8 : 5;
+    auto change = [&] {
+      Fill(Client()->DataSet(1)->X, {first, 6, 7});
+      Client()->DataSetChanged(1, false);
+    };
+    auto &dialog = *new platform::Dialog(frame, test::OkDialogSpec()); // the grid owns the object
+    test::TestWindow helper;
+    ASSERT_TRUE(helper.Create());
+    helper.onMessage = [&](test::TestWindow &, const Message &m) -> std::optional<LResult> {
+      if (m.msg != WM_USER + 1)
+        return std::nullopt;
+      if (whileOpen)
+        change();
+      dialog.EndDialog(IDOK);
+      return 0;
+    };
+    helper.PostMessage(WM_USER + 1);
+    prompts.AnswerMessageBox(IDYES, "Der bearbeitete Datensatz wurde geändert!\nNeue Daten in "
+                                    "das Eingabefenster übernehmen?");
+    ASSERT_EQ(dialog.Execute(), IDOK);
+    if (!whileOpen)
+      change();
+    uitest::Pump();
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+    EXPECT_EQ(Values(*frame->Dialog()->Grid()->arrays[0]), (std::vector<double>{first, 6, 7}));
+    EXPECT_EQ(frame->Dialog()->SyncState(), 0);
+    EXPECT_EQ(frame->GetCaption(), "Datensatz 2");
+    EXPECT_EQ(Client()->GetActiveChild(), frame);
+    prompts.Clear();
+    frame->CloseWindow();
+    uitest::Pump();
+  }
 }
