@@ -3,7 +3,7 @@
 #include "base/text/any_error.h"
 
 namespace {
-const char kTooMuchStorage[] = "Der Ausdruck legt zu große Felder an und wurde abgebrochen!";
+const char kTooMuchStorage[] = "Der Ausdruck braucht zu viel Speicher und wurde abgebrochen!";
 const char kTooManySteps[] = "Der Ausdruck braucht zu viele Rechenschritte und wurde abgebrochen!";
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // A cost budget for work on input that nobody vouches for (expressions read from files and
-// pastes): the array storage it creates and the steps it takes are counted, and the work ends
-// with an AnyError carrying a German text when either runs out, before the storage is made.
+// pastes): the array and text storage it creates and the steps it takes are counted, and the work
+// ends with an AnyError carrying a German text when either runs out, before the storage is made.
 //
 // One budget is in charge per thread. A budget made while another is in charge leaves the outer
 // one in charge, so nested work counts against the whole. Work on other threads is not counted.
@@ -10,13 +10,13 @@
 
 class CostBudget {
 public:
-  // elements: array storage in elements of 8 bytes; steps: calls of Step.
+  // elements: storage in elements of 8 bytes; steps: calls of Step.
   CostBudget(uint64_t elements, uint64_t steps);
   ~CostBudget();
   CostBudget(const CostBudget &) = delete;
   CostBudget &operator=(const CostBudget &) = delete;
 
-  // A new block of array storage of that many bytes, charged before it is made.
+  // A new block of array or text storage of that many bytes, charged before it is made.
   static void ChargeBytes(uint64_t bytes) {
     if (active_)
       active_->Charge(bytes);

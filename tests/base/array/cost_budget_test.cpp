@@ -2,6 +2,7 @@
 
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
+#include "base/text/new_str.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ template <class F> std::string Thrown(F &&body) {
   return {};
 }
 
-const char kStorage[] = "Der Ausdruck legt zu große Felder an und wurde abgebrochen!";
+const char kStorage[] = "Der Ausdruck braucht zu viel Speicher und wurde abgebrochen!";
 const char kSteps[] = "Der Ausdruck braucht zu viele Rechenschritte und wurde abgebrochen!";
 
 } // namespace
@@ -31,6 +32,7 @@ TEST(CostBudget, ArrayStorageAndStepsRunOutBeforeTheyAreSpent) {
     // A char array counts by its bytes: 320 bytes fit in the 40 elements left, 321 do not.
     EXPECT_EQ(Thrown([] { Arry a(ArrChar, 320u); }), "");
     EXPECT_EQ(Thrown([] { Arry a(ArrChar, 1u); }), kStorage);
+    EXPECT_EQ(Thrown([] { NewStr text(1u); }), kStorage); // texts count too
     for (int i = 0; i < 3; ++i)
       CostBudget::Step();
     EXPECT_EQ(Thrown([] { CostBudget::Step(); }), kSteps);

@@ -186,8 +186,8 @@ TEST(LabelFormat, CostlyExpressionsEndQuickly) {
     Fixture f;
     bool shown = true;
     for (int repaint = 0; repaint < 3; ++repaint)
-      shown = shown && f.Expand("a%(ARRSUM(MATRIX(500000000,1))).3f", 1) ==
-                           "aARRSUM(MATRIX(500000000,1))";
+      shown = shown &&
+              f.Expand("a%(ARRSUM(MATRIX(500000000,1))).3f", 1) == "aARRSUM(MATRIX(500000000,1))";
     return shown;
   });
 }
