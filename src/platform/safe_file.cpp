@@ -1,5 +1,7 @@
 #include "platform/safe_file.h"
 
+#include "platform/safe_file_errors.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -132,8 +134,9 @@ int SafeFile::Begin(const std::string &target, SafeReplace how, mode_t newMode) 
   }
   std::string pattern = folder + "/.orvalis-XXXXXX";
   if (!::mkdtemp(pattern.data())) {
+    const int error = errno ? errno : EACCES;
     keepMode_ = false;
-    return errno ? errno : EACCES;
+    return error == EACCES || error == EPERM || error == EROFS ? kSafeFolderNotWritable : error;
   }
   target_ = target;
   folder_ = pattern;

@@ -7,6 +7,7 @@
 #include "base/text/new_str.h"
 #include "datasets/model/brelix_data.h"
 #include "script/script_context.h"
+#include "script/script_lexer.h"
 #include "script/script_values.h"
 #include "script/symbol_table.h"
 
@@ -54,6 +55,15 @@ bool StorableKind(int16_t kind) {
   return kind == SvNumberRef || kind == SvNumber || SvIsHandleKind(kind) ||
          kind == SvForeignArray || kind == SvArrayVar || kind == SvTempText || kind == SvTextVar ||
          kind == SvMissing;
+}
+
+// Whether a stored name may become a user variable: VAR takes only a name that reads as a new
+// name or as a user variable, so a stored SQRT or EXEC cannot hide the built-in for the session.
+bool FreeVariableName(const char *name) {
+  ScriptLexer lexer;
+  lexer.Start(name, static_cast<int32_t>(std::strlen(name)));
+  const int32_t token = lexer.Next();
+  return !lexer.error && lexer.AtEnd() && (token == TokName || token == TokVariable);
 }
 
 } // namespace
@@ -154,6 +164,8 @@ const char *RestoreVariables(int32_t entry, xdfile &container, NewStr &warning, 
       // Only the predeclared variables take a stored value: other predeclared entries
       // (constants, readers of system values) would read its bytes as their own.
       if (i && SymbolTable::At(i).handler != SymbolTable::At(kV0).handler)
+        i = -1;
+      if (i == 0 && !FreeVariableName(name))
         i = -1;
       if (i == 0) {
         i = SymbolTable::FindOrAddVariable(name, SvNumberRef);

@@ -1,6 +1,7 @@
 #include "script/script_eval.h"
 
 #include "base/array/arry.h"
+#include "base/array/cost_budget.h"
 #include "base/engine/arry_op.h"
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
@@ -93,6 +94,7 @@ void FillArray(Arry &a, double d) {
 }
 
 void Evaluate(ScriptValue &result, const ScriptNode *node) {
+  CostBudget::Step();
   if (node->kind == NodeText || node->kind == NodeLiteral || node->kind == NodeParameter) {
     SvCopy(result, node->value);
     return;

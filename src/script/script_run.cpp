@@ -1,6 +1,7 @@
 #include "script/script_run.h"
 
 #include "base/array/arry.h"
+#include "base/array/cost_budget.h"
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
 #include "script/script_eval.h"
@@ -34,6 +35,11 @@ NewStr &ExpressionMessage() {
 }
 
 uint64_t gParseCount = 0;
+
+// What one expression text may cost: array storage of 10^7 elements of 8 bytes (80 MB) and
+// 10^6 evaluated nodes, far beyond any label, cell or edit, far below a stalled program.
+constexpr uint64_t kExpressionElements = 10000000;
+constexpr uint64_t kExpressionSteps = 1000000;
 
 // Parsed statements by text. A tree stays valid while the symbol table's names are unchanged
 // (declarations, removals and column bindings bump its generation); statements that declare
@@ -210,7 +216,11 @@ const char *EvalTextExpression(const char *text, ScriptEnv *env, void *target, i
   ScriptValue value = SvMakeNumber(0);
   const char *answer = nullptr;
   try {
-    Evaluate(value, tree);
+    {
+      // The text comes from a file or a paste: it may cost no more than an expression needs.
+      CostBudget budget(kExpressionElements, kExpressionSteps);
+      Evaluate(value, tree);
+    }
     if (mode > 0) {
       Arry &out = *static_cast<Arry *>(target);
       if (SvIsScalarKind(value.kind)) {

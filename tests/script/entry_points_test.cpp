@@ -7,6 +7,7 @@
 #include "datasets/model/brelix_data.h"
 #include "datasets/model/data_head.h"
 #include "script/script_request.h"
+#include "support/child_limits.h"
 
 #include <string>
 #include <vector>
@@ -240,3 +241,24 @@ TEST_F(EntryPoints, RepeatedStatementsAreParsedOnce) {
 }
 
 } // namespace
+
+// Expression texts come from files and pastes: array storage beyond 10^7 elements and more than
+// 10^6 evaluated nodes end them with a message, quickly and without the memory; typed
+// statements keep no such limit.
+TEST_F(EntryPoints, ExpressionTextsHaveACostLimit) {
+  double d = 0;
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [] {
+    double d = 0;
+    const char *error = EvalTextExpression("ARRSUM(MATRIX(500000000,1))", nullptr, &d, 0);
+    return error &&
+           std::string(error) == "Der Ausdruck braucht zu viel Speicher und wurde abgebrochen!";
+  });
+  EXPECT_EQ(EvalTextExpression("ARRSUM(MATRIX(2000,2000) + 1)", nullptr, &d, 0), nullptr);
+  // A balanced sum of 2^19 ones: a million nodes, nineteen deep.
+  std::string ones = "1";
+  for (int k = 0; k < 19; ++k)
+    ones = "(" + ones + "+" + ones + ")";
+  const char *error = EvalTextExpression(ones.c_str(), nullptr, &d, 0);
+  EXPECT_STREQ(error, "Der Ausdruck braucht zu viele Rechenschritte und wurde abgebrochen!");
+  RunOk("VAR S = ARRSUM(MATRIX(11000000,1))"); // typed: no limit
+}

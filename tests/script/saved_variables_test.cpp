@@ -152,12 +152,12 @@ TEST_F(SavedVariables, AStoredItemNeverCarriesAnAddress) {
   }
   // A handle is rebuilt from its numbers: the slot field names its own variable.
   const uint8_t handle[8] = {0xFF, 0x7F, 0xB4, 0x4F, 0x41, 0x41, 0x41, 0x41}; // window 20404
-  WriteItem(path, "H", HandlePlot, handle);
+  WriteItem(path, "HP", HandlePlot, handle); // not "H": Planck's constant keeps its name
   XtdDataFile file;
   ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
   NewStr warning;
   ASSERT_EQ(RestoreVariables(0, file, warning, nullptr), nullptr);
-  const int32_t h = SymbolTable::Find("H", symtab::kUis, symtab::kUie);
+  const int32_t h = SymbolTable::Find("HP", symtab::kUis, symtab::kUie);
   ASSERT_GT(h, 0);
   const ScriptValue &v = SymbolTable::At(h).value;
   EXPECT_EQ(v.kind, HandlePlot);
@@ -166,3 +166,26 @@ TEST_F(SavedVariables, AStoredItemNeverCarriesAnAddress) {
 }
 
 } // namespace
+
+// A stored name takes a variable only where VAR would: the names of built-ins, constants,
+// keywords and columns, and what is no name at all, stay what they are.
+TEST_F(SavedVariables, StoredNamesNeverHideBuiltIns) {
+  const uint8_t seven[8] = {0, 0, 0, 0, 0, 0, 0x1C, 0x40};
+  for (const char *name : {"SQRT", "EXEC", "DELETE", "PI", "H", "VAR", "X1", "1A", "A B", "+"}) {
+    WriteItem(path, name, SvNumber, seven);
+    XtdDataFile file;
+    ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+    NewStr warning;
+    EXPECT_EQ(RestoreVariables(0, file, warning, nullptr), nullptr) << name;
+    EXPECT_STREQ(warning.text, "Nicht alle Daten und Referenzen konnten wiederhergestellt werden!")
+        << name;
+    EXPECT_EQ(SymbolTable::Find(name, symtab::kUis, symtab::kUie), 0) << name;
+  }
+  EXPECT_EQ(Value("SQRT(16)"), 4);
+  WriteItem(path, "SQRT2", SvNumber, seven);
+  XtdDataFile file;
+  ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+  NewStr warning;
+  EXPECT_EQ(RestoreVariables(0, file, warning, nullptr), nullptr);
+  EXPECT_EQ(Value("SQRT2"), 7);
+}

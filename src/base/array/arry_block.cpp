@@ -2,6 +2,7 @@
 
 #include "base/array/arry.h"
 
+#include "base/array/cost_budget.h"
 #include "base/array/large_buffer.h"
 #include "base/text/any_error.h"
 
@@ -150,6 +151,7 @@ uint32_t BlockSize(const char *payload) { return payload ? HeaderOf(payload)->si
 void Arry::AllocData(uint64_t bytes) {
   if (bytes == 0 || bytes > UINT32_MAX)
     throw ArryError(4, this, 0);
+  CostBudget::ChargeBytes(bytes);
   char *fresh = NewBlock(static_cast<uint32_t>(bytes));
   ReleaseBlock(data);
   data = fresh;

@@ -14,6 +14,9 @@ namespace {
 
 const char *const kNotAList = "Der Datensatz hat nicht die Form einer 3D Koordinatenliste!";
 const char *const kNotAGrid = "Der Datensatz hat nicht die Form eines 3D-Rasters!";
+// The most nodes a grid of irregular points may have: this many per point, or the floor.
+constexpr uint64_t kGridNodesPerPoint = 64;
+constexpr uint64_t kGridNodesFloor = 1000000;
 
 Arry IndexArray(const std::vector<int32_t> &v) {
   Arry a(ArrInt, static_cast<uint32_t>(v.size()));
@@ -156,6 +159,11 @@ const char *MakeGrid(d2DSet &set) {
     // Irregular points: a grid over the distinct values, NaN where no point is.
     Axis rows = DistinctAxis(set.Y, yd);
     Axis columns = DistinctAxis(set.X, xd);
+    // Scattered points with distinct X and Y would make a grid of n^2 nodes, nearly all empty:
+    // a few kilobytes of points must not fill gigabytes.
+    const uint64_t nodes = static_cast<uint64_t>(columns.length) * rows.length;
+    if (nodes > std::max<uint64_t>(kGridNodesPerPoint * n, kGridNodesFloor))
+      throw ArryError(4, &set.Z, 0);
     const uint32_t counts[2] = {columns.length, rows.length};
     Arry newZ(ArrDouble, 2, counts);
     double *z = reinterpret_cast<double *>(newZ.Data());

@@ -8,7 +8,8 @@ class d2DSet;
 
 // Coordinate list to grid. Points that fill a complete grid keep their values
 // in place; irregular points give a grid over their distinct X and Y values
-// with NaN in the nodes that no point hits.
+// with NaN in the nodes that no point hits; such a grid of more than 64 nodes per point (and
+// more than 10^6 nodes) is refused with the array-size error before anything is made.
 const char *MakeGrid(d2DSet &set);
 // Grid to coordinate list, all X for the first Y first when xFastest, else all
 // Y for the first X first.

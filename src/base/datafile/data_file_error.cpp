@@ -2,6 +2,7 @@
 
 #include "base/text/any_error.h"
 #include "base/text/text_routines.h"
+#include "platform/safe_file_errors.h"
 
 #include <cstdio>
 
@@ -47,6 +48,8 @@ constexpr CodeText kTexts[] = {
     {DFE_TOO_FEW_VALUES, "Zu wenige Datenwerte gefunden"},
     {DFE_COMPRESS_FAILED, "Komprimierung der Daten fehlgeschlagen"},
     {DFE_UNPACK_FAILED, "Entpacken der Daten nicht möglich"},
+    {platform::kSafeFolderNotWritable,
+     "Der Ordner ist nicht beschreibbar, die Datei bleibt unverändert"},
 };
 
 constexpr int kErrorRoom = 80;

@@ -1,5 +1,6 @@
 #include "base/text/new_str.h"
 
+#include "base/array/cost_budget.h"
 #include "base/text/text_routines.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ private:
 } // namespace
 
 char *NewStr::AllocBlock(uint32_t size) {
+  CostBudget::ChargeBytes(size);
   char *block = new char[static_cast<size_t>(size) + 4];
   std::memset(block, 0, 4);
   char *text = block + 4;

@@ -4,6 +4,7 @@
 
 #include "diagram/richtext/rich_text.h"
 
+#include "base/text/number_routines.h"
 #include "diagram/diagram.h"
 
 #include <algorithm>
@@ -287,6 +288,13 @@ uint32_t StyleBit(char code) { return code == 'b' ? 1 : code == 'i' ? 2 : code =
 
 int32_t ArrowFlags(double f) { return f >= 0 && f < 65536 ? static_cast<int32_t>(f) : 3; }
 
+// The number of an alignment code as an integer, clamped first: the code may hold any number.
+int32_t AlignNumber(double v) {
+  int32_t n = 0;
+  DoubleToInt(v, n);
+  return n;
+}
+
 // Measures lines: widths of runs at the given size and styles, arrows, direction changes.
 struct LineMeasure {
   double width = 0;    // of the first line, or the widest
@@ -352,11 +360,11 @@ LineMeasure MeasureLines(Diagram &d, const char *p, bool allLines, double baseSi
       break;
     case Tok::Align:
       if (firstLine)
-        m.align = static_cast<int32_t>(t.number) & 15;
+        m.align = AlignNumber(t.number) & 15;
       break;
     case Tok::VAlign:
       if (firstLine)
-        m.valign = (static_cast<int32_t>(t.number) & 7) << 4;
+        m.valign = (AlignNumber(t.number) & 7) << 4;
       break;
     case Tok::Direction:
       if (!allLines) {
@@ -468,10 +476,10 @@ public:
         ApplySizeCode(d_, t.code, rel_, shift_);
         break;
       case Tok::Align:
-        align_ = (align_ & ~15) | (static_cast<int32_t>(t.number) & 15);
+        align_ = (align_ & ~15) | (AlignNumber(t.number) & 15);
         break;
       case Tok::VAlign:
-        align_ = (align_ & ~TextAlignVerticalMask) | ((static_cast<int32_t>(t.number) & 7) << 4);
+        align_ = (align_ & ~TextAlignVerticalMask) | ((AlignNumber(t.number) & 7) << 4);
         break;
       case Tok::Palette:
         Flush();

@@ -68,7 +68,7 @@ const char *RandomImport::ReadElements(Arry &array, int type, int32_t count, int
   const int64_t pos = Skip(0);
   if (length < 0 || pos < 0)
     return ErrorText(DFE_NOT_OPEN_READ);
-  int64_t n = (gap + length - pos) / (gap + size);
+  int64_t n = (gap + length - pos) / (int64_t{gap} + size); // a gap near 2^31 must not wrap
   if (count >= 0 && count < n)
     n = count;
   if (n < 1)

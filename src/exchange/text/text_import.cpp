@@ -4,6 +4,7 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/data_file_error.h"
+#include "base/datafile/padded_table.h"
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
 #include "base/text/text_routines.h"
@@ -37,6 +38,7 @@ const char kLayoutRefused[] = "Das gewählte Dateiformat kann hier nicht verarbe
 const char kNothingRead[] = "Die Datei enthält keine vollständige Zeile mit Zahlen!";
 
 constexpr size_t kFirstRows = 1000;
+constexpr size_t kFirstRoom = size_t{1} << 20; // values reserved at first over all columns
 constexpr uint32_t kFirstMatrixRows = 200;
 constexpr uint64_t kValueChunk = 4096;
 
@@ -97,13 +99,16 @@ void ShowImportError(const TextImportOptions *options, const char *text) {
     ReportError(options->Owner(), text, kImportCaption);
 }
 
-// Appends a row to columns that grow together; false (after the box) when they cannot grow.
+// Room for one more row in columns that grow together; false (after the box) when they cannot
+// grow. A column beyond a line's values is padded, so the table may hold at most a small
+// multiple of the values read (valuesRead counts the new row's line too).
 bool RoomForRow(const TextImportOptions *options, std::vector<std::vector<double>> &columns,
-                size_t rows) {
-  if (rows < kMaxReaderElements) {
+                size_t rows, uint64_t valuesRead) {
+  const uint64_t cells = (static_cast<uint64_t>(rows) + 1) * columns.size();
+  if (rows < kMaxReaderElements && PaddedTableFits(cells, valuesRead)) {
     if (rows == 0)
-      for (auto &c : columns)
-        c.reserve(kFirstRows);
+      for (auto &c : columns) // many columns start small: their rows may never come
+        c.reserve(std::min(kFirstRows, kFirstRoom / columns.size() + 1));
     return true;
   }
   if (options)
@@ -254,6 +259,7 @@ const char *TextImportOptions::ReadColumns(AsciiFile &source, int32_t xColumn, i
     std::vector<std::vector<double>> columns; // X first (when wanted), then the series
     std::vector<int64_t> sources;             // 0-based value index of each column
     size_t rows = 0;
+    uint64_t valuesRead = 0;
     bool first = true;
     int64_t firstHeld = 0;
     const char *result = nullptr;
@@ -292,7 +298,8 @@ const char *TextImportOptions::ReadColumns(AsciiFile &source, int32_t xColumn, i
           sources.push_back(columnOf(k) - 1);
         columns.resize(sources.size());
       }
-      if (!RoomForRow(this, columns, rows))
+      valuesRead += static_cast<uint64_t>(held);
+      if (!RoomForRow(this, columns, rows, valuesRead))
         break;
       for (size_t c = 0; c < columns.size(); ++c)
         columns[c].push_back(sources[c] < held ? values[static_cast<size_t>(sources[c])]
@@ -333,6 +340,7 @@ const char *TextImportOptions::ReadTripleColumns(AsciiFile &source, int32_t xc, 
     std::vector<std::vector<double>> columns;
     std::vector<int64_t> sources;
     size_t rows = 0;
+    uint64_t valuesRead = 0;
     bool anyValues = false, allEnough = true;
     int64_t shortest = needed;
     const char *result = nullptr;
@@ -363,7 +371,8 @@ const char *TextImportOptions::ReadTripleColumns(AsciiFile &source, int32_t xc, 
           sources.push_back(zc - 1 + k);
         columns.resize(sources.size());
       }
-      if (!RoomForRow(this, columns, rows))
+      valuesRead += static_cast<uint64_t>(held);
+      if (!RoomForRow(this, columns, rows, valuesRead))
         break;
       for (size_t c = 0; c < columns.size(); ++c)
         columns[c].push_back(sources[c] < held ? values[static_cast<size_t>(sources[c])]
@@ -435,8 +444,10 @@ const char *ReadTextMatrix(const TextImportOptions *options, AsciiFile &source, 
     const int64_t perLine = held;
     const uint64_t rowLimit = kMaxReaderElements / static_cast<uint64_t>(w);
     uint64_t capacity = std::min<uint64_t>(kFirstMatrixRows, rowLimit);
+    // Short rows are padded to the width: the first rows take only the room they need, and the
+    // table grows only while it stays a small multiple of the values read.
     std::vector<double> z, xs;
-    z.reserve(static_cast<size_t>(capacity * w));
+    uint64_t valuesRead = static_cast<uint64_t>(held);
     auto store = [&]() {
       const size_t at = static_cast<size_t>(skipped + (withXY ? 1 : 0));
       if (withXY)
@@ -462,6 +473,11 @@ const char *ReadTextMatrix(const TextImportOptions *options, AsciiFile &source, 
         break;
       if (held <= skipped + (withXY ? 1 : 0)) {
         ShowImportError(options, FormatPlural(kFormatChanged, static_cast<int32_t>(rows)));
+        break;
+      }
+      valuesRead += static_cast<uint64_t>(held);
+      if (!PaddedTableFits((rows + 1) * static_cast<uint64_t>(w), valuesRead)) {
+        ShowImportError(options, FormatPlural(kOutOfMemory, static_cast<int32_t>(rows)));
         break;
       }
       if (rows == capacity) {

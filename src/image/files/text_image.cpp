@@ -2,6 +2,7 @@
 
 #include "base/array/arry.h"
 #include "base/datafile/ascii_file.h"
+#include "base/datafile/padded_table.h"
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
 #include "image/decode/load_context.h"
@@ -19,10 +20,6 @@
 namespace {
 
 constexpr uint64_t kRowLimitNumerator = 0x1FFFFFFF;
-// Short lines are padded to the first line's width. The padding may at most make the table this
-// many times the values really read, so a wide first line followed by a flood of short lines
-// cannot make a small file fill gigabytes.
-constexpr uint64_t kPaddingFactor = 4;
 
 // The number after `key` in text at or after from; 0 when missing. pos receives where the
 // number ends.
@@ -104,7 +101,7 @@ bool ReadAsciiRowsHinted(AsciiFile *file, int skip, Arry *out, const char **mess
         std::fill(line.begin() + got, line.end(), file->missingValue);
     }
     valuesRead += static_cast<uint64_t>(got);
-    if ((filled + 1) * rowLength > kPaddingFactor * valuesRead) {
+    if (!PaddedTableFits((filled + 1) * rowLength, valuesRead)) {
       *message = kImgTextOutOfMemoryStop;
       break;
     }

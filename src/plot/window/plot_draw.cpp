@@ -5,6 +5,7 @@
 #include "plot/window/plot_window.h"
 
 #include "app/print/app_printer.h"
+#include "base/datafile/data_file_error.h"
 #include "diagram/diagram.h"
 #include "platform/clipboard.h"
 #include "platform/dc.h"
@@ -13,6 +14,7 @@
 #include "platform/printer.h"
 #include "platform/prompter.h"
 #include "platform/safe_file.h"
+#include "platform/safe_file_errors.h"
 #include "plot/draw/drag_tracker.h"
 #include "ui/progress/msg_box.h"
 
@@ -349,7 +351,10 @@ bool PlotWindow::ExportMetafile(int mode) {
     const std::string svg = picture.ToSvg();
     const bool existed = ::access(path.c_str(), F_OK) == 0;
     int fd = -1;
-    if (file.Begin(path) != 0 || (fd = file.Create()) < 0) {
+    const int begun = file.Begin(path);
+    if (begun == kSafeFolderNotWritable) {
+      error = DataFileErrorText(begun);
+    } else if (begun != 0 || (fd = file.Create()) < 0) {
       error = existed ? kCannotDelete : kCannotCreate;
     } else {
       size_t done = 0;

@@ -2,10 +2,12 @@
 
 #include "script/session/script_session.h"
 
+#include "base/datafile/data_file_error.h"
 #include "base/text/new_str.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "platform/safe_file.h"
+#include "platform/safe_file_errors.h"
 #include "script/script_request.h"
 #include "script/session/named_pipes.h"
 
@@ -152,7 +154,9 @@ int32_t ScriptSession::WriteTextFile(const NewStr *text, const std::string &give
     error = platform::WriteFileSafely(name, t);
   }
   if (error) {
-    ErrorBox(name, std::string("Fehler beim Schreiben der Datei\n") + std::strerror(error));
+    ErrorBox(name, std::string("Fehler beim Schreiben der Datei\n") +
+                       (error == platform::kSafeFolderNotWritable ? DataFileErrorText(error)
+                                                                  : std::strerror(error)));
     return 0;
   }
   return 1;

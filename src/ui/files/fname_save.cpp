@@ -14,6 +14,7 @@
 #include "exchange/asyst/asyst_file.h"
 #include "platform/messages.h"
 #include "platform/safe_file.h"
+#include "platform/safe_file_errors.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/files/fname_counter.h"
 #include "ui/files/save_app_dialog.h"
@@ -204,7 +205,9 @@ const char *FName::WriteFile(const std::function<const char *(const char *)> &wr
     return kNotDeletable;
   platform::SafeFile file;
   if (const int error = file.Begin(name))
-    return error == EISDIR ? kNotDeletable : failText;
+    return error == EISDIR                             ? kNotDeletable
+           : error == platform::kSafeFolderNotWritable ? DataFileErrorText(error)
+                                                       : failText;
   if (*backupExt_ && SaveMode() == SaveCreate && FileExists(name)) {
     const std::string backup = BackupName();
     if (file.KeepAsBackup(backup) != 0 && !GoOnWithoutBackup(owner_, backup))

@@ -4,11 +4,13 @@
 
 #include "base/array/arry_test_util.h"
 #include "base/array/dset_views.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace arrytest;
@@ -257,4 +259,31 @@ TEST(SortDataSets, ArraysKeysAndMatrixLines) {
   Arry shortKey = Vec({1, 0});
   ExpectArryError([&] { SortAndReorder(shortKey, m, 1, true); }, 5, 3);
   ExpectValues(shortKey, {1, 0}, "key unchanged after the error");
+}
+
+// Scattered points with distinct X and Y: 997 points still make their 997 x 997 grid, 16007
+// points (a 200 KB list) would make 2 GB of nearly empty nodes and are refused before anything
+// is allocated, the set unchanged.
+TEST(MakeGrid, ScatteredPointsMakeNoHugeGrid) {
+  auto scatter = [](d2DSet &ds, uint32_t n) {
+    V x(n), y(n), z(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      x[i] = i;
+      y[i] = (i * 7919u) % n; // every Y once, in no order
+      z[i] = i * 0.5;
+    }
+    SetCloud(ds, x, y, z);
+  };
+  d2DSet small;
+  scatter(small, 997);
+  ASSERT_EQ(MakeGrid(small), nullptr);
+  EXPECT_EQ(small.Z.DimSize(0), 997u);
+  EXPECT_EQ(small.Z.DimSize(1), 997u);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [&] {
+    d2DSet ds;
+    scatter(ds, 16007);
+    const char *error = MakeGrid(ds);
+    return error && std::string(error) == "Unzulässige Arraygröße" && ds.Z.Rank() == 1 &&
+           ds.X.Length() == 16007;
+  });
 }

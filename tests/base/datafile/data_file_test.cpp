@@ -2,6 +2,7 @@
 #include "base/datafile/file_handles.h"
 #include "base/datafile/random_file.h"
 #include "base/text/any_error.h"
+#include "platform/safe_file_errors.h"
 
 #include "base/datafile/support/temp_dir.h"
 #include "support/child_limits.h"
@@ -34,7 +35,9 @@ TEST(DataFileError, TextsOfCodes) {
       {DFE_UNKNOWN_FORMAT, "Dateiformat nicht bekannt"},
       {DFE_UNPACK_FAILED, "Entpacken der Daten nicht möglich"},
       {5, "Unbekannter Fehler"},
-      {17248, "Unbekannter Fehler"},
+      {platform::kSafeFolderNotWritable,
+       "Der Ordner ist nicht beschreibbar, die Datei bleibt unverändert"},
+      {17249, "Unbekannter Fehler"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(Text(DataFile::ErrorText(c.code)), c.text) << c.code;

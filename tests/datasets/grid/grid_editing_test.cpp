@@ -11,6 +11,7 @@
 #include "base/datafile/clipboard_file.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
+#include "support/child_limits.h"
 #include "support/test_window.h"
 #include "ui/support/ui_fixture.h"
 
@@ -103,6 +104,26 @@ TEST(DSetGridEditing, ARefusedPastedFieldEndsThePasteAndStaysInTheEditor) {
   EXPECT_EQ(Values(s.x), (std::vector<double>{4, 5, 3}));
   EXPECT_EQ(Values(s.y), (std::vector<double>{40, 20, 30}));
   s.Grid().SetModified(false);
+}
+
+// A pasted field may ask for 4 GB: it ends at once with the budget's message, and the paste
+// stops there. (With a point in it the field is not read again with its commas as points.)
+TEST(DSetGridEditing, ACostlyPastedFieldEndsQuickly) {
+  EXPECT_IN_LIMITED_CHILD(
+      testlimits::Memory(200u << 20), ([] {
+        uitest::Prompts prompts;
+        Shown s;
+        PutClipboardText(s.dialog.get(), "4\tARRSUM(MATRIX(500000000,1.5))\r\n5\t50\r\n", true);
+        prompts.AnswerMessageBox(IDYES, "Block über mehrere Zellen einfügen?");
+        prompts.AnswerMessageBox(IDOK);
+        const bool pasted = s.Grid().PasteBlock();
+        bool said = false;
+        for (const auto &r : prompts.Records())
+          said = said || r.text.find("Der Ausdruck braucht zu viel Speicher") != std::string::npos;
+        const bool kept = Values(s.x) == std::vector<double>{4, 2, 3};
+        s.Grid().SetModified(false);
+        return pasted && said && kept;
+      }));
 }
 
 TEST(DSetGridEditing, TypedNumbersAndExpressionsReachTheArrays) {

@@ -3,6 +3,7 @@
 #include "base/text/text_routines.h"
 #include "script/script_run.h"
 #include "script/symbol_table.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,18 @@ TEST(LabelFormat, ExpressionsHaveNoSideEffects) {
   EXPECT_EQ(f.Expand("%(EXIT).0f", 1), "EXIT");
   EXPECT_EQ(f.Expand("%(A + x).0f", 1), "2");
   SymbolTable::ClearAll();
+}
+
+// A format from a plot file that asks for 4 GB ends at once, shown as its text, every time.
+TEST(LabelFormat, CostlyExpressionsEndQuickly) {
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [] {
+    Fixture f;
+    bool shown = true;
+    for (int repaint = 0; repaint < 3; ++repaint)
+      shown = shown &&
+              f.Expand("a%(ARRSUM(MATRIX(500000000,1))).3f", 1) == "aARRSUM(MATRIX(500000000,1))";
+    return shown;
+  });
 }
 
 TEST(LabelFormat, HostileFormatsStayBounded) {

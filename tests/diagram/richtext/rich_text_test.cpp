@@ -6,6 +6,7 @@
 #include "plot/draw/diag_window.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "script/script_run.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,15 @@ TEST_F(RichText, AlignmentMovesTheStartAndTheFirstBaseline) {
   Restart();
   d.DrawRichText("\\a1Achse", At(0.5, 0.5), false, nullptr);
   EXPECT_NEAR(Pieces().at(0).x, DeviceX(0.5 - width / 2), 1);
+  // A code number beyond the integers is clamped to the largest one first.
+  for (const char *huge : {"\\a99999999999999999999Achse", "\\a(1e300)Achse"}) {
+    Restart();
+    d.DrawRichText("\\a2147483647Achse", At(0.5, 0.5), false, nullptr);
+    const int clamped = Pieces().at(0).x;
+    Restart();
+    d.DrawRichText(huge, At(0.5, 0.5), false, nullptr);
+    EXPECT_EQ(Pieces().at(0).x, clamped) << huge;
+  }
 }
 
 TEST_F(RichText, DirectionCodeTurnsTheRestAndContinues) {
@@ -360,6 +370,15 @@ TEST(RichTextCodes, ReadCodeNumber) {
   double v = 0;
   EXPECT_EQ(ReadCodeNumber(p, false, nullptr, &v), 1);
   EXPECT_DOUBLE_EQ(v, 2.5);
+}
+
+// Code numbers are expressions from files: a costly one fails at once.
+TEST(RichTextCodes, CostlyCodeNumbersEndQuickly) {
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [] {
+    const char *p = "(ARRSUM(MATRIX(500000000,1)))x";
+    const int32_t value = ReadCodeNumber(p, false, nullptr, nullptr);
+    return value == kNoCodeNumber && *p == 'x';
+  });
 }
 
 TEST(RichTextCodes, ArrowArgumentsFindClosingAndSkipTextCode) {

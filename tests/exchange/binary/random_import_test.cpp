@@ -112,6 +112,7 @@ TEST(RandomImport, CountsFromStartGapAndLimit) {
       {"count below the available", Layout(3, 4, 3), {4, 5, 6}},
       {"count above the available", Layout(3, 8, 50), {8, 9}},
       {"gap larger than the rest", Layout(4, 0, -1, 20), {0x0100}},
+      {"gap near 2^31: the stride does not wrap", Layout(4, 0, -1, 0x7fffffff), {0x0100}},
   };
   for (const Case &c : cases) {
     const ReadResult r = ReadRun(ten, c.layout);

@@ -380,3 +380,69 @@ TEST(TextColumns, AHugeCountOnAShortFirstLineKeepsTheSeriesItHolds) {
     EXPECT_EQ(Values(arrays[1]), (V{2, 5}));
   }
 }
+
+// A wide first line and a flood of one-value lines (a 60 KB file) would pad to 2 * 10^8 values:
+// every reader that pads keeps the rows read while the table stays a small multiple of the
+// values read, and stops with its memory message.
+TEST(TextPadding, WideFirstLineThenShortLinesStopsEarly) {
+  auto flood = [](int wide, const char *shortLine) {
+    std::string text;
+    for (int i = 0; i < wide; ++i)
+      text += "0 ";
+    text += "\n";
+    for (int i = 0; i < 20000; ++i)
+      text += shortLine;
+    return text;
+  };
+  const std::string matrix = flood(10000, "1\n");
+  EXPECT_GT(matrix.size(), 60000u);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), ([&] {
+                            platform::ScriptedPrompter prompts;
+                            prompts.AnswerMessageBox(platform::IDOK);
+                            Memory m(matrix);
+                            TextImportOptions o;
+                            d2DSet set;
+                            return ReadTextMatrix(&o, m.file, 1, set, false) == nullptr &&
+                                   set.Z.Rank() == 2 && set.Z.DimSize(0) == 4 &&
+                                   set.Z.DimSize(1) == 10000 && prompts.Records().size() == 1 &&
+                                   prompts.Records()[0].text ==
+                                       "Abbruch wegen Speichermangel nach 4 Zeilen!";
+                          }));
+  const std::string columns = flood(10001, "1 2 3\n");
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), ([&] {
+                            platform::ScriptedPrompter prompts;
+                            prompts.AnswerMessageBox(platform::IDOK);
+                            prompts.AnswerMessageBox(platform::IDOK);
+                            TextImportOptions o;
+                            std::vector<Arry> series, triples;
+                            Memory a(columns), b(columns);
+                            const bool ok =
+                                o.ReadColumns(a.file, 1, 2, 10000, series) == nullptr &&
+                                series.size() == 10001 && Values(series[1]) == V{0, 2, 2, 2} &&
+                                o.ReadTripleColumns(b.file, 1, 2, 3, 9999, triples) == nullptr &&
+                                triples.size() == 10001 && Values(triples[2]) == V{0, 3, 3, 3};
+                            bool boxes = prompts.Records().size() == 2;
+                            for (const auto &r : prompts.Records())
+                              boxes = boxes && r.text == "Zu viele Datenpunkte: Ein Array hat "
+                                                         "die maximale Größe erreicht!";
+                            return ok && boxes;
+                          }));
+}
+
+// A 200 KB list of scattered triples ends with the grid's refusal, not with 2 GB of nodes.
+TEST(TextLayouts, ScatteredTriplesMakeNoHugeGrid) {
+  std::string text;
+  const uint32_t n = 16007;
+  for (uint32_t i = 0; i < n; ++i)
+    text += std::to_string(i) + " " + std::to_string(i * 7919u % n) + " 1.5\n";
+  EXPECT_GT(text.size(), 200000u);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [&] {
+    Memory m(text);
+    TextImportOptions o;
+    o.layout = TextTripleColumns;
+    o.flags |= TextNoDialog;
+    d2DSet set;
+    const char *error = ReadTextLayout(m.file, set, o);
+    return error && std::string(error) == "Unzulässige Arraygröße";
+  });
+}

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -654,3 +655,38 @@ TEST(FNameSave, CreateSaveFileAsksAndOpens) {
 }
 
 } // namespace
+
+// A save into a folder the user may not write, the file itself writable: the temporary cannot
+// be made beside the file, the box says that the folder is not writable, and the file stays.
+// Root may write everywhere, so the save runs in a process of the user nobody then.
+TEST(FNameSave, UnwritableFolderKeepsTheFileAndSaysSo) {
+  Scratch dir;
+  dir.Write("f.txt", "old");
+  ::chmod(dir.File("f.txt").c_str(), 0666);
+  ::chmod(dir.path.c_str(), 0555);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      std::_Exit(3);
+    if (::access(dir.File("f.txt").c_str(), W_OK) != 0 || ::access(dir.path.c_str(), W_OK) == 0)
+      std::_Exit(4);
+    bool ok = true;
+    for (const uint32_t mode : {1u, 0u}) { // create anew, and write into the existing file
+      uitest::Prompts prompts;
+      prompts.AnswerMessageBox(platform::IDOK);
+      FName name;
+      name.Set(dir.File("f.txt").c_str(), 0);
+      ok = ok && !SaveText(name, mode) && prompts.Records().size() == 1 &&
+           prompts.Records()[0].text ==
+               dir.File("f.txt") +
+                   " :\n\nDer Ordner ist nicht beschreibbar, die Datei bleibt unverändert";
+    }
+    std::_Exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(dir.path.c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(dir.Read("f.txt"), "old");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.txt"});
+}
