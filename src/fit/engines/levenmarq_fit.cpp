@@ -7,7 +7,6 @@
 #include "ui/progress/progress_info.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -142,8 +141,7 @@ void LevenMarqFit::Evaluate(double **alpha, double *beta) {
       alpha[l][k] = alpha[k][l];
 }
 
-int32_t LevenMarqFit::Iterate(int32_t maxIterations, double resolution,
-                              ProgressInfo *progress) {
+int32_t LevenMarqFit::Iterate(int32_t maxIterations, double resolution, ProgressInfo *progress) {
   const size_t bytes = sizeof(double) * static_cast<size_t>(paramCount);
   if (bytes)
     std::memcpy(saved, params, bytes);

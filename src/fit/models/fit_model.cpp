@@ -1,5 +1,6 @@
 #include "fit/models/fit_model.h"
 
+#include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/any_error.h"
 #include "base/text/text_encoding.h"
@@ -23,12 +24,6 @@ const char kUnknownName[] = "(unbekannt)";
 constexpr int32_t kIdAt = 0, kFlagsAt = 2, kValuesAt = 62, kCountAt = 302, kCommentAt = 304,
                   kEntryAt = 384, kTemplateAt = 386;
 
-void PutI16(uint8_t *at, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  at[0] = static_cast<uint8_t>(u & 0xff);
-  at[1] = static_cast<uint8_t>(u >> 8);
-}
-int16_t GetI16(const uint8_t *at) { return static_cast<int16_t>(at[0] | (at[1] << 8)); }
 void PutF64(uint8_t *at, double v) {
   uint64_t u;
   std::memcpy(&u, &v, 8);
@@ -167,7 +162,8 @@ void FitModel::SaveUndo() {
   FitUndoList &u = function.undo;
   if (u.recordedCount != function.count)
     u.filled = u.next = 0;
-  std::copy_n(function.values.begin(), kMaxFitParameters, u.slots[static_cast<size_t>(u.next)].begin());
+  std::copy_n(function.values.begin(), kMaxFitParameters,
+              u.slots[static_cast<size_t>(u.next)].begin());
   u.next = (u.next + 1) % FitUndoList::kSlots;
   u.filled = std::min(u.filled + 1, FitUndoList::kSlots);
   u.recordedCount = function.count;
@@ -298,14 +294,14 @@ const char *FitModel::ExportRecord(uint8_t *record, int32_t size, int16_t entryN
     v[5] = v[7], v[6] = v[8], v[7] = t, v[8] = cells;
     v[1] *= (t + kZeroCelsius) / kReferenceKelvin;
   }
-  PutI16(record + kIdAt, modelId);
+  PutU16(record + kIdAt, static_cast<uint16_t>(modelId));
   for (int32_t i = 0; i < n; ++i) {
-    PutI16(record + kFlagsAt + 2 * i, static_cast<int16_t>(function.flags[static_cast<size_t>(i)]));
+    PutU16(record + kFlagsAt + 2 * i, function.flags[static_cast<size_t>(i)]);
     PutF64(record + kValuesAt + 8 * i, v[i]);
   }
-  PutI16(record + kCountAt, static_cast<int16_t>(n));
+  PutU16(record + kCountAt, static_cast<uint16_t>(n));
   std::memcpy(record + kCommentAt, comment, sizeof comment);
-  PutI16(record + kEntryAt, dataSetEntry);
+  PutU16(record + kEntryAt, static_cast<uint16_t>(dataSetEntry));
   std::memcpy(record + kTemplateAt, labelTemplate, sizeof labelTemplate);
   return nullptr;
 }
@@ -324,7 +320,7 @@ const char *FitModel::ImportRecord(const uint8_t *record, int32_t size) {
   uint16_t f[kMaxFitParameters];
   for (int32_t i = 0; i < kMaxFitParameters; ++i) {
     v[i] = GetF64(record + kValuesAt + 8 * i);
-    f[i] = static_cast<uint16_t>(GetI16(record + kFlagsAt + 2 * i));
+    f[i] = GetU16(record + kFlagsAt + 2 * i);
   }
   if (modelId == kDiodeFitModelId) {
     if (n < kOldDiodeCount) {

@@ -20,7 +20,8 @@ double EvalOrThrow(UserFunction &f, double x) {
 }
 } // namespace
 
-UserFitFunction::UserFitFunction(FitModel &owner) : UserFunction({"x", "y"}, kMaxFitParameters), model(owner) {
+UserFitFunction::UserFitFunction(FitModel &owner)
+    : UserFunction({"x", "y"}, kMaxFitParameters), model(owner) {
   values.reserve(kMaxFitParameters);
   flags.reserve(kMaxFitParameters);
   names.reserve(kMaxFitParameters);

@@ -2,8 +2,8 @@
 
 #include "base/text/any_error.h"
 #include "fit/engines/gauss_jordan.h"
-#include "ui/progress/progress_info.h"
 #include "fit/fit_test_util.h"
+#include "ui/progress/progress_info.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 
 using fittest::Linspace;
 using fittest::Vec;
+
+using fittest::MathText;
 
 namespace {
 
@@ -48,15 +50,6 @@ std::vector<double> DecayData(const std::vector<double> &x) {
   for (size_t i = 0; i < x.size(); ++i)
     y.push_back(5.0 * std::exp(-0.7 * x[i]) + 1.0 + 0.01 * std::sin(3.7 * static_cast<double>(i)));
   return y;
-}
-
-std::string MathText(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const MathError &e) {
-    return e.Message();
-  }
-  return "";
 }
 
 } // namespace

@@ -123,8 +123,8 @@ TEST(FitModelCatalogue, DerivativesMatchTheModelValues) {
       up[i] += h;
       if (!atZero)
         down[i] -= h;
-      const double numeric = (ModelValue(c.model, c.x, up) - ModelValue(c.model, c.x, down)) /
-                             (atZero ? h : 2 * h);
+      const double numeric =
+          (ModelValue(c.model, c.x, up) - ModelValue(c.model, c.x, down)) / (atZero ? h : 2 * h);
       EXPECT_NEAR(d[i], numeric, 1e-5 * std::max(1.0, std::fabs(numeric)))
           << c.what << " parameter " << i;
     }
@@ -162,13 +162,13 @@ TEST(FitModelCatalogue, DiodeCurrent) {
   // Rs = 0: explicit, and Zellenzahl 3 divides the voltage by 3.
   const std::vector<double> p = {1e-9, 1.5, 0, 1e5, 0.02, 25, 3, 100, 1e-12};
   const double t = 11604.5 / ((25 + 273.15) * 1.5), v = 0.9 / 3;
-  EXPECT_DOUBLE_EQ(ModelValue(DiodeModel, 0.9, p),
-                   1e-9 * std::exp(v * t) + v / 1e5 - 1e-9 - 0.02);
+  EXPECT_DOUBLE_EQ(ModelValue(DiodeModel, 0.9, p), 1e-9 * std::exp(v * t) + v / 1e5 - 1e-9 - 0.02);
   // Rs > 0: the root of the implicit equation.
   const std::vector<double> q = {1e-9, 1.5, 2, 1e5, 0.02, 25, 1, 100, 1e-15};
   for (double x : {-0.5, 0.0, 0.3, 0.6, 0.9}) {
     const double i = ModelValue(DiodeModel, x, q), tq = 11604.5 / (298.15 * 1.5);
-    const double f = i * (1 + 2 / 1e5) - 1e-9 * std::exp(x * tq - i * 2 * tq) - (x / 1e5 - 1e-9 - 0.02);
+    const double f =
+        i * (1 + 2 / 1e5) - 1e-9 * std::exp(x * tq - i * 2 * tq) - (x / 1e5 - 1e-9 - 0.02);
     EXPECT_NEAR(f, 0.0, 1e-13) << x;
   }
   // A search that cannot start (negative Io) gives 0.
@@ -204,9 +204,7 @@ TEST(FitModelCatalogue, LabelTemplates) {
       {"Boltzmann", 2, 0, "y\\_0\\. = %1\\n$2 = %2\\nx\\_0\\. = %3\\n$4 = %4"},
       {"Gauss", 3, 0, "A = %1\\nx\\_0\\. = %2\\nB = %3"},
       {"polynomial", 1, 1, "a\\_0\\. = %1\\na\\_1\\. = %2"},
-      {"diode",
-       14,
-       0,
+      {"diode", 14, 0,
        "I\\_0\\. = %1(.3^_p)A\\n$2 = %2\\nR\\_S\\. = %3(.3^_p)\\gW\\nR\\_P\\. = "
        "%4(.3^_p)\\gW\\nI\\_Ph\\. = %5(.3^_p)A"},
   };

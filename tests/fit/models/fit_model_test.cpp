@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+using fittest::MathText;
 using fittest::Vec;
 
 namespace {
@@ -40,15 +41,6 @@ int16_t I16At(const std::vector<uint8_t> &r, size_t at) {
 void PutI16(std::vector<uint8_t> &r, size_t at, int16_t v) {
   r[at] = static_cast<uint8_t>(v & 0xff);
   r[at + 1] = static_cast<uint8_t>((v >> 8) & 0xff);
-}
-
-std::string MathText(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const MathError &e) {
-    return e.GetText();
-  }
-  return "";
 }
 
 } // namespace
@@ -222,7 +214,8 @@ TEST(FitModel, TemplateEntries) {
     int i;
     const char *piece;
   };
-  const Case cases[] = {{0, "Fit: a = %1"}, {1, " b = %2"}, {2, " c = %3(.2f) V"}, {3, "d = %4"}, {4, ""}};
+  const Case cases[] = {
+      {0, "Fit: a = %1"}, {1, " b = %2"}, {2, " c = %3(.2f) V"}, {3, "d = %4"}, {4, ""}};
   for (const Case &c : cases) {
     std::string piece;
     EXPECT_EQ(m->TemplateEntry(c.i, piece), static_cast<int32_t>(std::strlen(c.piece))) << c.i;

@@ -34,11 +34,6 @@ struct Case {
   double tolerance;       // relative to the larger of 1 and the value
 };
 
-double Noise(uint32_t &seed) {
-  seed = seed * 1664525u + 1013904223u;
-  return static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
-}
-
 std::string Gauss(int k) {
   const std::string a = std::to_string(3 * k + 4), p = std::to_string(3 * k + 5),
                     b = std::to_string(3 * k + 6);
@@ -46,20 +41,83 @@ std::string Gauss(int k) {
 }
 
 const Case kCases[] = {
-    {"Boltzmann", 2, 0, "p1 + p2/(1 + exp((x - p3)/p4))", {0.2, 1.5, 0.3, 0.8}, {0.1, 1, 0.1, 1},
-     -4, 4, false, {}, 1e-5},
-    {"Boltzmann weighted", 2, 0, "p1 + p2/(1 + exp((x - p3)/p4))", {0.2, 1.5, 0.3, 0.8},
-     {0.1, 1, 0.1, 1}, -4, 4, true, {}, 1e-5},
-    {"Lorentz", 5, 0, "p1/(1 + ((x - p2)/p3)**2)", {2, 0.3, 0.7}, {1, 0.1, 1}, -4, 4, false, {}, 1e-5},
-    {"Sinus", 7, 0, "p1 + p2*sin((x - p3)/p4)", {0.1, 1.2, 0.05, 0.17},
-     {0.05, 1, 0.02, 0.1591549430919}, 0, 3, false, {}, 1e-5},
-    {"Arcus Tangens", 10, 0, "p1 + p2*atan((x - p3)/p4)", {0.1, 0.5, 0.2, 0.7},
-     {0.05, 0.3183098861838, 0.1, 1}, -5, 5, false, {}, 1e-5},
-    {"two exponential terms", 12, 2, "p1 + exp((x - p2)/p3) + exp((x - p4)/p5)",
-     {-1, 0.5, 0.8, 2.5, -1.5}, {-0.8, 0.4, 0.9, 2.3, -1.3}, -1, 3, false, {}, 3e-5},
-    {"three Gauss peaks", 4, 3, nullptr,
+    {"Boltzmann",
+     2,
+     0,
+     "p1 + p2/(1 + exp((x - p3)/p4))",
+     {0.2, 1.5, 0.3, 0.8},
+     {0.1, 1, 0.1, 1},
+     -4,
+     4,
+     false,
+     {},
+     1e-5},
+    {"Boltzmann weighted",
+     2,
+     0,
+     "p1 + p2/(1 + exp((x - p3)/p4))",
+     {0.2, 1.5, 0.3, 0.8},
+     {0.1, 1, 0.1, 1},
+     -4,
+     4,
+     true,
+     {},
+     1e-5},
+    {"Lorentz",
+     5,
+     0,
+     "p1/(1 + ((x - p2)/p3)**2)",
+     {2, 0.3, 0.7},
+     {1, 0.1, 1},
+     -4,
+     4,
+     false,
+     {},
+     1e-5},
+    {"Sinus",
+     7,
+     0,
+     "p1 + p2*sin((x - p3)/p4)",
+     {0.1, 1.2, 0.05, 0.17},
+     {0.05, 1, 0.02, 0.1591549430919},
+     0,
+     3,
+     false,
+     {},
+     1e-5},
+    {"Arcus Tangens",
+     10,
+     0,
+     "p1 + p2*atan((x - p3)/p4)",
+     {0.1, 0.5, 0.2, 0.7},
+     {0.05, 0.3183098861838, 0.1, 1},
+     -5,
+     5,
+     false,
+     {},
+     1e-5},
+    {"two exponential terms",
+     12,
+     2,
+     "p1 + exp((x - p2)/p3) + exp((x - p4)/p5)",
+     {-1, 0.5, 0.8, 2.5, -1.5},
+     {-0.8, 0.4, 0.9, 2.3, -1.3},
+     -1,
+     3,
+     false,
+     {},
+     3e-5},
+    {"three Gauss peaks",
+     4,
+     3,
+     nullptr,
      {0.2, 0.1, 0, 1, 0.1, 0.4, 0.8, 1.1, 0.5, 1.2, 1.9, 0.6},
-     {0.01, 0.01, 0, 1, 0.05, 0.5, 1, 1, 0.5, 1, 2, 0.5}, -2, 4, false, {2}, 3e-4},
+     {0.01, 0.01, 0, 1, 0.05, 0.5, 1, 1, 0.5, 1, 2, 0.5},
+     -2,
+     4,
+     false,
+     {2},
+     3e-4},
 };
 
 // gnuplot's Jacobian is a forward difference with a relative step of 1e-3 or
@@ -70,36 +128,31 @@ const Case kCases[] = {
 // The starts are the catalogue's where they are not zero: gnuplot's fit
 // cannot start from a zero value (its numeric derivative steps scale with it).
 
-// gnuplot's fitted parameters per case: "@k p1 p2 ...".
+// gnuplot's fitted parameters per case: "@k p1 p2 ...", printed into a file.
 std::map<int, std::vector<double>> RunGnuplot(const std::string &script) {
   char path[] = "/tmp/orv_gnuplot_fit_XXXXXX.gp";
   const int fd = mkstemps(path, 3);
   if (fd < 0)
     return {};
   close(fd);
-  std::ofstream(path) << script;
+  const std::string output = std::string(path) + ".out";
+  std::ofstream(path) << "set print '" << output << "'\n" << script;
+  const std::string command = std::string("gnuplot ") + path + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  (void)status; // a failed run shows as missing results
   std::map<int, std::vector<double>> out;
-  std::string text;
-  if (FILE *pipe = popen((std::string("gnuplot ") + path + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      text.append(buffer, n);
-    pclose(pipe);
-  }
-  std::remove(path);
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
+  std::ifstream results(output);
+  for (std::string line; std::getline(results, line);) {
     if (line.empty() || line[0] != '@')
       continue;
     std::istringstream fields(line.substr(1));
-    int k;
+    int k = -1;
     fields >> k;
-    double v;
-    while (fields >> v)
+    for (double v; fields >> v;)
       out[k].push_back(v);
   }
+  std::remove(path);
+  std::remove(output.c_str());
   return out;
 }
 
@@ -109,12 +162,12 @@ TEST(GnuplotFitCheck, CatalogueFitsAgreeWithGnuplot) {
   if (std::system("command -v gnuplot >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "gnuplot is not on PATH";
   std::string script = "set fit quiet\nset fit logfile '/dev/null'\nset fit limit 1e-15\n"
-                       "set fit maxiter 5000\nset print '-'\n";
+                       "set fit maxiter 5000\n";
   std::vector<std::string> files;
   std::vector<std::unique_ptr<FitModel>> models;
   std::vector<Arry> xs, ys, ws;
   uint32_t seed = 12345;
-  char number[64];
+  char number[128];
   for (size_t k = 0; k < std::size(kCases); ++k) {
     const Case &c = kCases[k];
     auto m = std::make_unique<FitModel>(FitModelCatalogue::Find(c.id));
@@ -141,8 +194,8 @@ TEST(GnuplotFitCheck, CatalogueFitsAgreeWithGnuplot) {
     files.push_back(data);
     std::ofstream out(data);
     for (size_t i = 0; i < x.size(); ++i) {
-      y[i] = fittest::Values(clean)[i] + 0.05 * Noise(seed);
-      w[i] = c.weighted ? 0.5 + 2.0 * (0.5 + Noise(seed)) : 1.0;
+      y[i] = fittest::Values(clean)[i] + 0.05 * fittest::SeededNoise(seed);
+      w[i] = c.weighted ? 0.5 + 2.0 * (0.5 + fittest::SeededNoise(seed)) : 1.0;
       std::snprintf(number, sizeof number, "%.17g %.17g %.17g\n", x[i], y[i], 1.0 / w[i]);
       out << number;
     }

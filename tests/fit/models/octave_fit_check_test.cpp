@@ -26,26 +26,16 @@ std::string List(const std::vector<double> &v) {
   return s + "]";
 }
 
-// Seeded noise in [-0.5, 0.5).
-std::vector<double> Noise(size_t n, uint32_t seed) {
-  std::vector<double> v(n);
-  for (double &d : v) {
-    seed = seed * 1664525u + 1013904223u;
-    d = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
-  }
-  return v;
-}
-
 } // namespace
 
 TEST(OctaveFitCheck, PolynomialsAndDiodeAgreeWithOctave) {
   if (!HaveOctave())
     GTEST_SKIP() << "octave-cli is not on PATH";
   const std::vector<double> x = fittest::Linspace(-1, 2, 60);
-  const std::vector<double> noise = Noise(x.size(), 7);
+  uint32_t seed = 7;
   std::vector<double> y(x.size());
   for (size_t i = 0; i < x.size(); ++i)
-    y[i] = std::sin(2 * x[i]) + 0.3 * x[i] * x[i] + 0.05 * noise[i];
+    y[i] = std::sin(2 * x[i]) + 0.3 * x[i] * x[i] + 0.05 * fittest::SeededNoise(seed);
   const int orders[] = {3, 6};
 
   // The diode: Io, A, Rs, Rp, Iph, T, cells, iterations, error bound.
@@ -56,7 +46,8 @@ TEST(OctaveFitCheck, PolynomialsAndDiodeAgreeWithOctave) {
   for (int k = 0; k < 2; ++k)
     script += "printf('@" + std::to_string(k) + "'); printf(' %.17g', fliplr(polyfit(x, y, " +
               std::to_string(orders[k]) + "))); printf('\\n');\n";
-  script += "p = " + List(d) + ";\nv = " + List(volts) + ";\n"
+  script += "p = " + List(d) + ";\nv = " + List(volts) +
+            ";\n"
             "t = 11604.5 / ((p(6) + 273.15) * p(2)); printf('@2');\n"
             "for V = v / floor(p(7))\n"
             "  D = V * t; E = V / p(4) - p(1) - p(5);\n"
