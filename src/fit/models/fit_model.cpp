@@ -327,7 +327,9 @@ const char *FitModel::ImportRecord(const uint8_t *record, int32_t size) {
       v[7] = 25.0, v[8] = 1.0;
       f[7] = f[8] = kFitFlagSetting;
     }
-    n = std::max(n, 9);
+    // Nine parameters whatever the record says: further ones would have no
+    // derivative and make every fit singular.
+    n = 9;
     const double t = v[7], cells = v[8];
     v[7] = v[5], v[8] = v[6], v[5] = t, v[6] = cells;
     v[1] *= kReferenceKelvin / (t + kZeroCelsius);

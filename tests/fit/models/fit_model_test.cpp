@@ -91,6 +91,11 @@ TEST(FitModel, DiodeRecordsUseTheOldOrder) {
   for (int i = 0; i < 9; ++i)
     EXPECT_DOUBLE_EQ(back.Values()[i], values[i]) << i;
 
+  // A diode record with more than nine parameters still gives nine.
+  PutI16(record, 302, 12);
+  ASSERT_EQ(back.ImportRecord(record.data(), kSize), nullptr);
+  EXPECT_EQ(back.ParameterCount(), 9);
+
   // An old record of 7 parameters: T = 25, one cell, nine parameters.
   PutI16(record, 302, 7);
   PutDouble(record, 62 + 8, 1.3);
@@ -257,6 +262,11 @@ TEST(FitModel, ReloadedFormulaMustMatchItsRecord) {
   Arry y;
   back.Evaluate(x, y);
   EXPECT_EQ(fittest::Values(y)[0], 16.0);
+  // The engine was re-pointed at the recompiled formula: it fits y = 3x - 1.
+  const Arry xs = Vec({0, 1, 2, 3}), ys = Vec({-1, 2, 5, 8});
+  EXPECT_GT(back.Fit(50, &xs, &ys, nullptr, 1e-12), 0);
+  EXPECT_NEAR(back.Values()[0], 3.0, 1e-6);
+  EXPECT_NEAR(back.Values()[1], -1.0, 1e-6);
   // A text with another count than the record fails like a bad text.
   FitModel other(static_cast<const FitModelDef *>(nullptr));
   ASSERT_EQ(other.ImportRecord(record.data(), kSize), nullptr);
@@ -264,4 +274,9 @@ TEST(FitModel, ReloadedFormulaMustMatchItsRecord) {
   EXPECT_STREQ(other.Function().Error(),
                "Parameter können nur dann übernommen werden, wenn sich ihre Anzahl nicht ändert!");
   EXPECT_FALSE(other.ReloadFormula("Var a=1, b=2;\r\ny = a*x + ;"));
+  // A formula from a file runs restricted like one typed in.
+  FitModel restricted(static_cast<const FitModelDef *>(nullptr));
+  ASSERT_EQ(restricted.ImportRecord(record.data(), kSize), nullptr);
+  ASSERT_TRUE(restricted.ReloadFormula("Var a=1, b=2;\r\ny = a*x + b + print(x);"));
+  EXPECT_EQ(MathText([&] { restricted.Evaluate(x, y); }), "Diese Funktion ist hier nicht erlaubt!");
 }
