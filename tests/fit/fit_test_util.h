@@ -2,9 +2,13 @@
 // Small helpers of the fit tests: double arrays from lists and functions.
 
 #include "base/array/arry.h"
+#include "base/text/any_error.h"
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace fittest {
@@ -33,6 +37,22 @@ inline std::vector<double> Linspace(double a, double b, int n) {
   for (int i = 0; i < n; ++i)
     v[static_cast<size_t>(i)] = n == 1 ? a : a + (b - a) * i / (n - 1);
   return v;
+}
+
+// The message of the MathError that f throws; empty when it throws none.
+inline std::string MathText(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const MathError &e) {
+    return e.Message();
+  }
+  return "";
+}
+
+// Seeded noise in [-0.5, 0.5): the same sequence on every machine.
+inline double SeededNoise(uint32_t &seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
 }
 
 inline const double *Values(const Arry &a) { return reinterpret_cast<const double *>(a.Data()); }

@@ -4,6 +4,7 @@
 #include "base/text/any_error.h"
 #include "diagram/vector_storage.h"
 #include "fit/engines/gauss_jordan.h"
+#include "script/user_function.h"
 
 const char *const kNoFreeParametersText = "LinFit: Keine Parameter anzupassen!";
 const char *const kNoDataText = "LinFit: Keine Daten vorhanden!";
@@ -19,6 +20,10 @@ CoeffFit::CoeffFit(double *parameters, int32_t n, const int16_t *m)
   }
   CountFree();
 }
+
+CoeffFit::CoeffFit(UserFunction &function)
+    : CoeffFit(function.values.data(), function.leading,
+               reinterpret_cast<const int16_t *>(function.flags.data())) {}
 
 CoeffFit::~CoeffFit() {
   FreeMatrix(matrix);

@@ -3,10 +3,10 @@
 #include "base/text/float_specials.h"
 #include "diagram/vector_storage.h"
 #include "fit/engines/gauss_jordan.h"
-#include "fit/engines/iteration_progress.h"
+#include "script/user_function.h"
+#include "ui/progress/progress_info.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -32,6 +32,22 @@ LevenMarqFit::LevenMarqFit(double *parameters, int32_t n, const int16_t *mask,
     delete[] step;
     throw;
   }
+}
+
+LevenMarqFit::LevenMarqFit(UserFunction &function, LevenMarqModel modelFn,
+                           LevenMarqAfterStep afterStepFn)
+    : LevenMarqFit(function.values.data(), function.leading,
+                   reinterpret_cast<const int16_t *>(function.flags.data()), modelFn, afterStepFn,
+                   &function) {}
+
+void LevenMarqFit::Attach(UserFunction &function, LevenMarqModel modelFn,
+                          LevenMarqAfterStep afterStepFn) {
+  params = function.values.data();
+  mask = reinterpret_cast<const int16_t *>(function.flags.data());
+  model = modelFn;
+  afterStep = afterStepFn;
+  user = &function;
+  CountFree();
 }
 
 LevenMarqFit::~LevenMarqFit() {
@@ -125,8 +141,7 @@ void LevenMarqFit::Evaluate(double **alpha, double *beta) {
       alpha[l][k] = alpha[k][l];
 }
 
-int32_t LevenMarqFit::Iterate(int32_t maxIterations, double resolution,
-                              IterationProgress *progress) {
+int32_t LevenMarqFit::Iterate(int32_t maxIterations, double resolution, ProgressInfo *progress) {
   const size_t bytes = sizeof(double) * static_cast<size_t>(paramCount);
   if (bytes)
     std::memcpy(saved, params, bytes);
@@ -140,10 +155,7 @@ int32_t LevenMarqFit::Iterate(int32_t maxIterations, double resolution,
   const int32_t m = freeCount;
   if (m > 0) {
     if (progress) {
-      char text[96];
-      std::snprintf(text, sizeof text, "%%d von maximal %d Iterationen durchgeführt",
-                    maxIterations);
-      progress->SetTemplate(text);
+      progress->SetFormat("%%d von maximal %d Iterationen durchgeführt", maxIterations);
       progress->SetRange(0, maxIterations);
       progress->Start();
     }

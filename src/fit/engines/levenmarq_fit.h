@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class IterationProgress;
+class ProgressInfo;
+class UserFunction;
 
 // Model: on entry *y holds the measured value; the callback replaces it by the
 // residual (measured minus model) and writes d(model)/d(parameter) for all n
@@ -20,6 +21,9 @@ class LevenMarqFit : public CoeffFit {
 public:
   LevenMarqFit(double *parameters, int32_t n, const int16_t *mask, LevenMarqModel model,
                LevenMarqAfterStep afterStep, void *user);
+  // Over a formula's parameter block (see CoeffFit); the user data of the
+  // callbacks is the function itself.
+  LevenMarqFit(UserFunction &function, LevenMarqModel model, LevenMarqAfterStep afterStep);
   ~LevenMarqFit() override;
 
   // Next data point: 0 at the end, 1 a point of weight 1 (or unweighted),
@@ -31,7 +35,11 @@ public:
   // at the maximum, their count negated when it gave up or was cancelled, 0
   // when nothing is free or the maximum is not positive. The parameters end
   // as the best accepted set.
-  int32_t Iterate(int32_t maxIterations, double resolution, IterationProgress *progress);
+  int32_t Iterate(int32_t maxIterations, double resolution, ProgressInfo *progress);
+
+  // Points the engine at a recompiled function's values and mask again and
+  // restarts it; the parameter count stays as constructed.
+  void Attach(UserFunction &function, LevenMarqModel model, LevenMarqAfterStep afterStep);
 
   // The next Iterate starts afresh (lambda 0.001, new normal equations).
   void Restart();

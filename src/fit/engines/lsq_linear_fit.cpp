@@ -16,6 +16,9 @@ void PolyBasis(double x, double *basis, int32_t n) {
 LSqLinearFit::LSqLinearFit(double *parameters, int32_t n, const int16_t *mask, LinearBasis b)
     : CoeffFit(parameters, n, mask), basis(b ? b : PolyBasis) {}
 
+LSqLinearFit::LSqLinearFit(UserFunction &function, LinearBasis b)
+    : CoeffFit(function), basis(b ? b : PolyBasis) {}
+
 void LSqLinearFit::Fit() {
   // Basis values (0-based), the free ones 1-based, and the right-hand side.
   const size_t n = static_cast<size_t>(paramCount);

@@ -2,8 +2,8 @@
 
 #include "base/text/any_error.h"
 #include "fit/engines/gauss_jordan.h"
-#include "fit/engines/iteration_progress.h"
 #include "fit/fit_test_util.h"
+#include "ui/progress/progress_info.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 
 using fittest::Linspace;
 using fittest::Vec;
+
+using fittest::MathText;
 
 namespace {
 
@@ -48,15 +50,6 @@ std::vector<double> DecayData(const std::vector<double> &x) {
   for (size_t i = 0; i < x.size(); ++i)
     y.push_back(5.0 * std::exp(-0.7 * x[i]) + 1.0 + 0.01 * std::sin(3.7 * static_cast<double>(i)));
   return y;
-}
-
-std::string MathText(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const MathError &e) {
-    return e.Message();
-  }
-  return "";
 }
 
 } // namespace
@@ -217,13 +210,12 @@ TEST(LevenMarqFit, ContinuesOrRestarts) {
 }
 
 TEST(LevenMarqFit, ProgressCountsAndCancels) {
-  struct Recorder : IterationProgress {
-    std::string text;
-    int from = -1, to = -1, started = 0, updates = 0, abortAfter = 3;
-    void SetTemplate(const char *t) override { text = t; }
-    void SetRange(int f, int t) override { from = f, to = t; }
+  struct Recorder : ProgressInfo {
+    int64_t from = -1, to = -1, updates = 0, abortAfter = 3;
+    int started = 0;
+    void SetRange(int64_t f, int64_t t) override { from = f, to = t; }
     void Start() override { ++started; }
-    void Update(int step) override { updates += step; }
+    void Update(int64_t step) override { updates += step; }
     bool Aborted() override { return updates >= abortAfter; }
   } progress;
   const auto xv = Linspace(0, 6, 40);
@@ -232,7 +224,7 @@ TEST(LevenMarqFit, ProgressCountsAndCancels) {
   LevenMarqFit fit(p, 3, nullptr, Decay, nullptr, nullptr);
   fit.SetData(&x, &y, nullptr);
   EXPECT_EQ(fit.Iterate(50, 1e-12, &progress), -3);
-  EXPECT_EQ(progress.text, "%d von maximal 50 Iterationen durchgef\u00fchrt");
+  EXPECT_STREQ(progress.GetStatusTemplate(), "%d von maximal 50 Iterationen durchgef\u00fchrt");
   EXPECT_EQ(progress.from, 0);
   EXPECT_EQ(progress.to, 50);
   EXPECT_EQ(progress.started, 1);

@@ -17,6 +17,8 @@ using fittest::Grid;
 using fittest::Linspace;
 using fittest::Vec;
 
+using fittest::MathText;
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -61,15 +63,6 @@ std::vector<long double> QrSolve(std::vector<Row> a, std::vector<long double> b)
     c[k] = s / a[k][k];
   }
   return c;
-}
-
-std::string MathText(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const MathError &e) {
-    return e.Message();
-  }
-  return "";
 }
 
 double Cubic(double x) { return 1.5 - 2.0 * x + 0.25 * x * x + 0.125 * x * x * x; }

@@ -7,6 +7,7 @@
 
 #include "base/text/any_error.h"
 #include "fit/fit_test_util.h"
+#include "fit/nist_problem.h"
 
 #include <gtest/gtest.h>
 
@@ -18,46 +19,6 @@
 #include <vector>
 
 namespace {
-
-struct Problem {
-  std::vector<double> start[2];
-  std::vector<double> certified;
-  double residualSum = 0;
-  std::vector<double> x, y;
-};
-
-// Reads the fixture: "#   bK =  start1  start2  certified  deviation" lines,
-// the certified residual sum of squares, then "y x" data lines.
-Problem Load(const std::string &name) {
-  Problem p;
-  std::ifstream in(std::string(ORV_TEST_DATA_DIR) + "/nist/" + name + ".txt");
-  EXPECT_TRUE(in.good()) << name;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty())
-      continue;
-    if (line[0] == '#') {
-      double s1, s2, c, sd;
-      int k;
-      if (std::sscanf(line.c_str(), "# b%d = %lf %lf %lf %lf", &k, &s1, &s2, &c, &sd) == 5) {
-        p.start[0].push_back(s1);
-        p.start[1].push_back(s2);
-        p.certified.push_back(c);
-      }
-      const std::string key = "# Residual Sum of Squares:";
-      if (line.compare(0, key.size(), key) == 0)
-        p.residualSum = std::stod(line.substr(key.size()));
-      continue;
-    }
-    std::istringstream fields(line);
-    double yv, xv;
-    if (fields >> yv >> xv) {
-      p.y.push_back(yv);
-      p.x.push_back(xv);
-    }
-  }
-  return p;
-}
 
 void Misra1a(double x, const double *b, double *y, double *d, int32_t, void *) {
   const double e = std::exp(-b[1] * x);
@@ -94,7 +55,7 @@ struct Outcome {
   bool failed = false; // the engine threw
 };
 
-Outcome RunFit(const Problem &p, int start, LevenMarqModel model) {
+Outcome RunFit(const fittest::NistProblem &p, int start, LevenMarqModel model) {
   Outcome o;
   o.params = p.start[start];
   const Arry x = fittest::Vec(p.x), y = fittest::Vec(p.y);
@@ -132,7 +93,7 @@ const Case kCases[] = {
 
 TEST(NistNonlinear, CertifiedValuesFromEveryStartPoint) {
   for (const Case &c : kCases) {
-    const Problem p = Load(c.name);
+    const fittest::NistProblem p = fittest::LoadNist(c.name);
     ASSERT_FALSE(p.certified.empty()) << c.name;
     ASSERT_EQ(p.x.size(), p.y.size());
     const Outcome o = RunFit(p, c.start, c.model);
