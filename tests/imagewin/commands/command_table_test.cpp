@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/response_table.h"
+#include "support/menu_keys.h"
 
 #include <map>
 #include <set>
@@ -135,6 +136,19 @@ TEST(ImageCommandTable, EveryMenuItemAndKeyReachesAHandler) {
       everywhere.insert(id);
   for (int id : {18434, 18073, 18108, 11702, 17825, 17826, 17827, 18485, 18499})
     EXPECT_TRUE(everywhere.count(id)) << id;
+}
+
+TEST(ImageCommandTable, EveryKeyTheMenusShowRunsItsItem) {
+  RegisterImageWindowResources();
+  std::vector<std::unique_ptr<Menu>> menus;
+  std::vector<const Menu *> shown;
+  for (int id : kImageMenus) {
+    menus.push_back(Menu::Load(id));
+    ASSERT_NE(menus.back(), nullptr) << id;
+    shown.push_back(menus.back().get());
+  }
+  EXPECT_TRUE(
+      uitest::ExpectShownKeysRun(shown, AcceleratorTable::Load(kImageAccelerators)).empty());
 }
 
 TEST(ImageMenus, ReducedMenuIsTheFullOneWithoutItsOmissions) {
