@@ -24,6 +24,7 @@ packages=(
   qt6-translations-l10n       # Qt's German texts: its file dialogs and standard buttons speak German
   libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)
   xclip xvfb xauth            # independent check: a block pasted into the data-entry grid from another program; pictures under xvfb-run
+  xdotool                     # the X check drives the real program with a person's mouse and keys (tests/xcheck/)
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
 )
 

@@ -1,6 +1,7 @@
 #include "platform/accelerator.h"
 
 #include "platform/keyboard.h"
+#include "platform/qt/runtime.h"
 
 #include <map>
 
@@ -58,8 +59,10 @@ void ClaimAcceleratorKeys(Window &window, const AcceleratorTable *table) {
 bool IsClaimedKey(Window &window, const Message &m) {
   if (Claims().empty())
     return false;
-  for (Window *w = &window; w; w = w->GetParent())
-    if (auto it = Claims().find(w->GetHandle()); it != Claims().end() && it->second->Match(m))
+  // The windows whose pre-translation sees the key: a dialog's keys are its own, and the active
+  // MDI child's come first where the focus lies on the frame.
+  for (Handle h : detail::PreTranslationChain(window, true))
+    if (auto it = Claims().find(h); it != Claims().end() && it->second->Match(m))
       return true;
   return false;
 }

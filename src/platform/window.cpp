@@ -128,10 +128,48 @@ void RestoreFocusInside(Window &top) {
 
 namespace detail {
 
-bool PreProcessChain(Window &target, const Message &m) {
+namespace {
+
+// The MDI child whose client window's keys come first for a key aimed at target: target itself,
+// or the active child (when shown) where target is an MDI client or the frame holding one.
+MdiChild *KeyChildOf(Window &target) {
+  if (auto *child = dynamic_cast<MdiChild *>(&target))
+    return child;
+  auto *client = dynamic_cast<MdiClient *>(&target);
+  if (auto *frame = dynamic_cast<MdiFrame *>(&target))
+    client = frame->GetClient();
+  MdiChild *child = client ? client->GetActiveChild() : nullptr;
+  return child && child->IsVisible() ? child : nullptr;
+}
+
+// A window's own answer whether it is top-level (a protected question of the class).
+struct TopLevelQuery : Window {
+  static bool Of(const Window &w) { return (w.*&TopLevelQuery::IsTopLevelWindow)(); }
+};
+
+} // namespace
+
+std::vector<Handle> PreTranslationChain(Window &target, bool key) {
   std::vector<Handle> chain;
-  for (Window *w = &target; w; w = w->GetParent())
+  if (MdiChild *child = key ? KeyChildOf(target) : nullptr) {
+    Window *inner = child->GetClientWindow();
+    for (Window *w = inner && inner->IsWithin(child) ? inner : child; w != child;
+         w = w->GetParent())
+      chain.push_back(w->GetHandle());
+    if (child != &target)
+      chain.push_back(child->GetHandle());
+  }
+  for (Window *w = &target; w; w = w->GetParent()) {
     chain.push_back(w->GetHandle());
+    if (TopLevelQuery::Of(*w))
+      break;
+  }
+  return chain;
+}
+
+bool PreProcessChain(Window &target, const Message &m) {
+  const bool key = m.msg >= WM_KEYDOWN && m.msg <= WM_SYSCHAR;
+  const std::vector<Handle> chain = PreTranslationChain(target, key);
   for (Handle h : chain)
     if (Window *w = Window::FromHandle(h))
       if (w->PreProcessMessage(m))

@@ -325,7 +325,11 @@ platform::AcceleratorTable MainAccelerators() {
   t.Add({cs, 'D', 7492});
   t.Add({cs, 'E', 7497});
   t.Add({cs, 'F', 7495});
+  // The menu shows Strg+G at "&Eingabefenster..." and Strg+F at "&Kurvenfits": those keys run
+  // their items as well.
   t.Add({cs, 'G', 7187});
+  t.Add({c, 'G', 7187});
+  t.Add({c, 'F', 7495});
   t.Add({cs, 'P', 7496});
   t.Add({cs, 'T', 7498});
   t.Add({cs, 'W', 7192});

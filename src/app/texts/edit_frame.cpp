@@ -223,10 +223,8 @@ void EditFrame::Preview() { ShowEditPreview(this, *edit_, edit_->BoundName(), &e
 
 bool EditFrame::PreProcessMessage(const Message &m) {
   // The window's keys before the main frame's; their commands take the usual route from the
-  // focus.
-  // Only keys of the editor itself: a dialog the frame owns (the search) keeps its own.
-  const Window *focus = Window::GetFocus();
-  if (!keys_.Empty() && (focus == edit_ || focus == this)) {
+  // focus. A dialog the frame owns (the search) keeps its own: its keys end at the dialog.
+  if (!keys_.Empty()) {
     if (const int command = keys_.Match(m)) {
       Window *main = MainFrame();
       if (main)

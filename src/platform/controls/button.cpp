@@ -188,16 +188,14 @@ public:
 
 protected:
   bool TranslateEvent(QEvent *e) override {
-    // The window system tells a push button it is pressed with BM_SETSTATE; classes that open
-    // something on the press (a menu button) take it there.
+    // Classes that open something on the press (a menu button) take it; every other push
+    // button presses and clicks as the widget does.
     if (push_ &&
         (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
       const bool press = e->type() == QEvent::MouseButtonPress;
       bool taken = false;
-      WithControl([&](Control &c) {
-        taken = c.Respond({BM_SETSTATE, press ? 1u : 0u, 0}).has_value();
-      });
+      WithControl([&](Control &c) { taken = static_cast<Button &>(c).TakeMousePress(press); });
       return taken;
     }
     return ControlPeer::TranslateEvent(e);
@@ -277,6 +275,8 @@ void Button::SetState(bool pushed) {
   if (ButtonPeer *p = PeerOf(*this))
     p->SetDown(pushed);
 }
+
+bool Button::TakeMousePress(bool) { return false; }
 
 int Button::GetState() const { return GetCheck() | (pushed_ ? BST_PUSHED : 0); }
 

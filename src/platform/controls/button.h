@@ -33,6 +33,10 @@ public:
   std::optional<LResult> Respond(const Message &m) override;
 
 protected:
+  // The left mouse button pressed (true) or released on a push button, before the button's own
+  // press and click: true takes it away from them (a class that opens something on the press,
+  // as a menu button does). The plain button leaves both to its own handling.
+  virtual bool TakeMousePress(bool press);
   std::unique_ptr<WindowPeer> MakePeer() override;
   int SetFocusCode() const override { return (GetStyle() & BS_NOTIFY) ? BN_SETFOCUS : -1; }
   int KillFocusCode() const override { return (GetStyle() & BS_NOTIFY) ? BN_KILLFOCUS : -1; }

@@ -135,6 +135,7 @@ public:
         e->type() == last_.type && last_.receiver && widget->isAncestorOf(last_.receiver))
       return false;
     last_ = {key, key->timestamp(), key->key(), e->type(), widget};
+    ForgetReleasedModifiers(*key);
     return Translate(*widget, *key);
   }
 
@@ -147,6 +148,23 @@ private:
     QPointer<QWidget> receiver;
   };
   Seen last_;
+
+  // A modifier let go while its window was blocked by a modal one (no filter saw the release)
+  // would stay held for the program, making plain keys Ctrl+ or Alt+keys: a key event that
+  // shows the modifier up ends it.
+  static void ForgetReleasedModifiers(const QKeyEvent &e) {
+    struct Modifier {
+      Qt::KeyboardModifier flag;
+      int vk;
+    };
+    constexpr Modifier kModifiers[] = {{Qt::ShiftModifier, VK_SHIFT},
+                                       {Qt::ControlModifier, VK_CONTROL},
+                                       {Qt::AltModifier, VK_MENU}};
+    const int vk = VirtualKeyOf(e);
+    for (const Modifier &m : kModifiers)
+      if (vk != m.vk && !(e.modifiers() & m.flag))
+        Runtime::Get().NoteKey(m.vk, false);
+  }
 
   static char32_t PrintableOf(const QKeyEvent &e) {
     const QString text = e.text();
@@ -166,8 +184,14 @@ private:
     return nullptr;
   }
 
+  // The window a key typed at widget is aimed at; nullptr where the widget lies in a window of
+  // Qt's own (an open menu, a Qt dialog): keys there are that window's, never an accelerator.
+  static Window *KeyTarget(QWidget &widget) {
+    return WindowPeer::ForWidget(widget.window()) ? WindowPeer::WindowOf(&widget) : nullptr;
+  }
+
   static bool ClaimedByAccelerators(QWidget &widget, const QKeyEvent &e) {
-    Window *target = WindowPeer::WindowOf(&widget);
+    Window *target = KeyTarget(widget);
     if (!target)
       return false;
     const bool alt = e.modifiers() & Qt::AltModifier;
@@ -187,7 +211,7 @@ private:
     const int vk = VirtualKeyOf(e);
     if (vk)
       rt.NoteKey(vk, down);
-    Window *target = WindowPeer::WindowOf(&widget);
+    Window *target = KeyTarget(widget);
     if (!target || rt.ExceptionPending())
       return false;
     const Handle h = target->GetHandle();

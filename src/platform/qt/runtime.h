@@ -26,7 +26,13 @@ namespace platform {
 class Window;
 namespace detail {
 
-// Window::PreProcessMessage of target and its ancestors; true when one consumed the message.
+// The windows whose pre-translation sees a message aimed at target, in order: target and its
+// parents up to its top-level window (a dialog's keys are the dialog's; the accelerators of the
+// window owning it do not act). A key aimed at an MDI child, its client or the frame (the focus
+// on a child's title bar or on the frame) goes first to the active child's client window and
+// its parents, as though that had the focus, so that the child's keys come before the frame's.
+std::vector<Handle> PreTranslationChain(Window &target, bool key);
+// Window::PreProcessMessage along PreTranslationChain; true when one consumed the message.
 bool PreProcessChain(Window &target, const Message &m);
 
 enum class ContextKind { Main, Modal, Pump, System, Sync };

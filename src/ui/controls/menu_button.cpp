@@ -28,6 +28,11 @@ void MenuButton::OnSetState(bool press) {
   Clicked();
 }
 
+bool MenuButton::TakeMousePress(bool press) {
+  SendMessage(BM_SETSTATE, press ? 1u : 0u);
+  return true;
+}
+
 void MenuButton::Clicked() {
   if (!menu_)
     menu_ = Menu::Load(GetId(), *module_);

@@ -33,6 +33,10 @@ public:
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
+protected:
+  // The press opens the menu (as BM_SETSTATE does).
+  bool TakeMousePress(bool press) override;
+
 private:
   void PaintGlyph(platform::DeviceContext &dc);
   // BM_SETSTATE: pressing takes the pressed look and the focus and opens the menu.

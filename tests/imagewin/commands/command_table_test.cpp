@@ -6,9 +6,12 @@
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/accelerator.h"
 #include "platform/command_enabler.h"
+#include "platform/controls/edit.h"
+#include "platform/dialog.h"
 #include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/response_table.h"
+#include "support/menu_keys.h"
 
 #include <map>
 #include <set>
@@ -135,6 +138,19 @@ TEST(ImageCommandTable, EveryMenuItemAndKeyReachesAHandler) {
       everywhere.insert(id);
   for (int id : {18434, 18073, 18108, 11702, 17825, 17826, 17827, 18485, 18499})
     EXPECT_TRUE(everywhere.count(id)) << id;
+}
+
+TEST(ImageCommandTable, EveryKeyTheMenusShowRunsItsItem) {
+  RegisterImageWindowResources();
+  std::vector<std::unique_ptr<Menu>> menus;
+  std::vector<const Menu *> shown;
+  for (int id : kImageMenus) {
+    menus.push_back(Menu::Load(id));
+    ASSERT_NE(menus.back(), nullptr) << id;
+    shown.push_back(menus.back().get());
+  }
+  EXPECT_TRUE(
+      uitest::ExpectShownKeysRun(shown, AcceleratorTable::Load(kImageAccelerators)).empty());
 }
 
 TEST(ImageMenus, ReducedMenuIsTheFullOneWithoutItsOmissions) {
@@ -329,6 +345,34 @@ TEST_F(ImageCommandsTest, PlainKeysReachTheirCommands) {
   const bool fit = v->ViewFlags() & kViewFitWindow;
   Type(*v, 'F', {VK_CONTROL}); // Ctrl+F toggles the window fitting
   EXPECT_NE((v->ViewFlags() & kViewFitWindow) != 0, fit);
+}
+
+// Digits, the zoom keys and Esc are the window's own keys; typed into a dialog it owns they are
+// the dialog's: a field takes them, Esc ends the dialog as its Cancel button does.
+TEST_F(ImageCommandsTest, KeysTypedIntoItsDialogsStayThere) {
+  BitmapView *v = OpenWith(RampImage(300, 200));
+  ASSERT_TRUE(v);
+  DialogTemplate t("Bilder überlagern:", {120, 40}, WS_CAPTION);
+  t.Add(ControlKind::Edit, 1221, "", DluRect(5, 5, 60, 12), WS_TABSTOP | WS_BORDER);
+  t.Add(ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(5, 22, 50, 14), WS_TABSTOP);
+  const DialogSpec spec = t.Spec();
+  Dialog dialog(v, spec);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  Window &field = *dialog.GetControl(1221);
+  field.SetFocus();
+  const uint16_t zoom = v->Zoom();
+  for (char c : std::string("0123456789+-")) {
+    SendKeyInput(VirtualKeyOfChar(static_cast<char32_t>(c)), true);
+    SendKeyInput(VirtualKeyOfChar(static_cast<char32_t>(c)), false);
+  }
+  uitest::Pump();
+  EXPECT_EQ(field.GetCaption(), "0123456789+-");
+  EXPECT_EQ(v->Zoom(), zoom);
+  SendKeyInput(VK_ESCAPE, true);
+  SendKeyInput(VK_ESCAPE, false);
+  uitest::Pump();
+  EXPECT_FALSE(dialog.Exists());
 }
 
 TEST_F(ImageCommandsTest, AltKeysShowTheirPopupsAtTheFixedPoint) {

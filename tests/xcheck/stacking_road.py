@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""The stacking road as a person takes it: the real program under a virtual X server, driven by
+xdotool's mouse and keys. Frames listed through Ctrl+O in the image window, "Bilder überlagern"
+opened from the menu after each dialog and answered by mouse (Abbrechen, then kappa typed as "2"
+and Ok), the sigma export ended by Esc.
+
+Usage: stacking_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is missing.
+Windows are found by their title, polled with a bounded wait; nothing sleeps for a fixed time
+to let the program catch up.
+"""
+
+import math
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+WAIT = 15.0  # seconds a window may take to come or go
+
+
+def fail(message):
+    print("FAILED: " + message, flush=True)
+    print("windows shown: %s" % [xdo("getwindowname", w) for w in visible(".")], flush=True)
+    # ORV_XCHECK_KEEP=folder keeps a picture of the screen for a look.
+    keep = os.environ.get("ORV_XCHECK_KEEP")
+    if keep and shutil.which("import"):
+        subprocess.run(["import", "-window", "root", os.path.join(keep, "xcheck_failed.png")])
+    sys.exit(1)
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+def visible(title):
+    """The ids of the visible windows whose title matches the regular expression."""
+    out = xdo("search", "--onlyvisible", "--name", title)
+    return [w for w in out.split() if w]
+
+
+def wait_for(title, why):
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        found = visible(title)
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    fail("no window %r: %s" % (title, why))
+
+
+def wait_gone(title, why):
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        if not visible(title):
+            return
+        time.sleep(0.05)
+    fail("the window %r stayed: %s" % (title, why))
+
+
+def geometry(window):
+    """Position and size of a window's client area on the screen."""
+    values = {}
+    for line in xdo("getwindowgeometry", "--shell", window).splitlines():
+        key, _, value = line.partition("=")
+        values[key] = int(value)
+    return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+
+def focus(window):
+    # Without a window manager nobody gives a new window the keyboard: do what one would.
+    xdo("windowfocus", "--sync", window)
+
+
+def click_dlu(window, dlu_size, x, y):
+    """A click at a point given in dialog units of a dialog whose client is dlu_size large."""
+    left, top, width, height = geometry(window)
+    px = left + round(x * width / dlu_size[0])
+    py = top + round(y * height / dlu_size[1])
+    xdo("mousemove", "--sync", str(px), str(py))
+    xdo("click", "1")
+
+
+def key(*keys):
+    xdo("key", "--clearmodifiers", *keys)
+
+
+def write_fits(path, width, height, pixels):
+    cards = ["SIMPLE  =                    T", "BITPIX  =                   16",
+             "NAXIS   =                    2", "NAXIS1  = %20d" % width,
+             "NAXIS2  = %20d" % height, "BZERO   =                32768",
+             "BSCALE  =                    1", "END"]
+    header = "".join(c.ljust(80) for c in cards)
+    header = header.ljust((len(header) + 2879) // 2880 * 2880)
+    data = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
+    data += b"\0" * (-len(data) % 2880)
+    with open(path, "wb") as f:
+        f.write(header.encode("ascii") + data)
+
+
+def make_frames(folder, count=4, width=160, height=120):
+    """Star fields, each shifted a little against the first; their names."""
+    rng = random.Random(3)
+    stars = [(rng.uniform(10, width - 10), rng.uniform(10, height - 10), rng.uniform(4000, 30000))
+             for _ in range(30)]
+    names = []
+    for i in range(count):
+        dx, dy = 1.3 * i, -0.8 * i
+        pixels = [1000 + int(rng.gauss(0, 15)) for _ in range(width * height)]
+        for sx, sy, a in stars:
+            cx, cy = sx + dx, sy + dy
+            for y in range(int(cy) - 6, int(cy) + 7):
+                for x in range(int(cx) - 6, int(cx) + 7):
+                    if 0 <= x < width and 0 <= y < height:
+                        d2 = (x - cx) ** 2 + (y - cy) ** 2
+                        pixels[y * width + x] += int(a * math.exp(-d2 / 4.5))
+        pixels = [max(0, min(65535, v)) for v in pixels]
+        name = "light%d.fits" % i
+        write_fits(os.path.join(folder, name), width, height, pixels)
+        names.append(name)
+    return names
+
+
+STACK_DIALOG = "^Bilder überlagern:$"
+STACK_DLU = (440, 342)  # the template's client size in dialog units
+
+
+def open_stack_dialog_from_menu(main, after):
+    """ "Bilder add&ieren (stacken)..." of the "&Bearbeiten" menu: it runs only where the menu
+    item is enabled."""
+    focus(main)
+    key("alt+b")
+    key("i")
+    return wait_for(STACK_DIALOG, "the menu item did not run after %s (menus still disabled?)"
+                    % after)
+
+
+def road(program, scratch):
+    frames = os.path.join(scratch, "frames")
+    os.mkdir(frames)
+    names = make_frames(frames)
+    config = os.path.join(scratch, "config")
+    os.mkdir(config)
+    env = dict(os.environ, ORVALIS_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb")
+    log = open(os.path.join(scratch, "orvalis.log"), "w")
+    app = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT, cwd=scratch)
+    try:
+        main = wait_for("^Orvalis", "the program did not start")
+        focus(main)
+        # The first start opens an image window filling the client area. A click on its title
+        # bar leaves the keyboard with the MDI client, not the picture: Ctrl+O is the image
+        # window's all the same, as its menu shows.
+        left, top, width, _ = geometry(main)
+        xdo("mousemove", "--sync", str(left + width // 3), str(top + 70))
+        xdo("click", "1")
+        key("ctrl+o")
+        chooser = wait_for("^Bilder auswählen$", "Ctrl+O in the image window")
+        if visible("^Hinweis:$"):
+            fail("Ctrl+O in the image window answered with the frame's notice")
+        focus(chooser)
+        xdo("type", "--delay", "2", frames + "/")
+        key("Return")
+        xdo("type", "--delay", "2", " ".join('"%s"' % n for n in names))
+        key("Return")
+        wait_gone("^Bilder auswählen$", "the file dialog did not take the names")
+
+        # Abbrechen by mouse.
+        dialog = open_stack_dialog_from_menu(main, "the file dialog")
+        click_dlu(dialog, STACK_DLU, 180, 329)
+        wait_gone(STACK_DIALOG, "a click on Abbrechen was ignored")
+
+        # Sigma clipping on, kappa typed as "2" (Ctrl+A selects the field's text and nothing
+        # else), Ok by mouse.
+        dialog = open_stack_dialog_from_menu(main, "the stacking dialog")
+        click_dlu(dialog, STACK_DLU, 60, 176)
+        click_dlu(dialog, STACK_DLU, 405, 176)
+        key("ctrl+a")
+        xdo("type", "2")
+        if visible("^Bilder automatisch ausrichten"):
+            fail("Ctrl+A in a field of the dialog opened the image window's alignment")
+        click_dlu(dialog, STACK_DLU, 34, 329)
+        wait_gone(STACK_DIALOG, "a click on Ok was ignored or kappa was refused")
+
+        # The frames are not aligned yet: the run aligns them first (its options confirmed by a
+        # click on Ok), adds them and asks for the sigma export, which Esc ends as its Abbrechen
+        # does; the alignment log stays open below it until its OK is clicked.
+        sigma_ended = False
+        end = time.monotonic() + 4 * WAIT
+        while True:
+            if time.monotonic() > end:
+                fail("the run did not end with the sigma export and the alignment log closed")
+            for align in visible("^Bilder automatisch ausrichten:$"):
+                click_dlu(align, (422, 352), 34, 339)
+                wait_gone("^Bilder automatisch ausrichten:$", "a click on Ok was ignored")
+            for sigma in visible("^Sigma-Export und Interpolation"):
+                focus(sigma)
+                key("Escape")
+                wait_gone("^Sigma-Export und Interpolation", "Esc did not end the sigma export")
+                sigma_ended = True
+            log_windows = visible("^Ausrichtungs-Ergebnis$")
+            if sigma_ended and not log_windows:
+                break
+            if sigma_ended:
+                click_dlu(log_windows[0], (330, 122), 167, 109)
+                wait_gone("^Ausrichtungs-Ergebnis$", "a click on OK was ignored")
+            time.sleep(0.05)
+
+        # The menus again after the run and its dialogs; Esc ends this one too.
+        dialog = open_stack_dialog_from_menu(main, "the sigma export")
+        focus(dialog)
+        key("Escape")
+        wait_gone(STACK_DIALOG, "Esc did not end the stacking dialog")
+        for title in ("^Fehler", "^Hinweis:$"):
+            if visible(title):
+                fail("an unexpected message %r" % title)
+    finally:
+        app.terminate()
+        try:
+            app.wait(5)
+        except subprocess.TimeoutExpired:
+            app.kill()
+        log.close()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    if not os.environ.get("ORV_XCHECK_INNER"):
+        missing = [t for t in ("xvfb-run", "xdotool") if not shutil.which(t)]
+        if missing:
+            print("skipped: %s not installed (scripts/install-deps.sh installs them)"
+                  % " and ".join(missing))
+            return SKIP
+        env = dict(os.environ, ORV_XCHECK_INNER="1")
+        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                               sys.executable, os.path.abspath(__file__), program],
+                              env=env).returncode
+    scratch = tempfile.mkdtemp(prefix="orv_xcheck_")
+    try:
+        road(program, scratch)
+    except SystemExit:
+        with open(os.path.join(scratch, "orvalis.log")) as log:
+            print(log.read()[-3000:])
+        raise
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("stacking road by mouse and keys: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
