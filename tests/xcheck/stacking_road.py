@@ -189,6 +189,7 @@ def road(program, scratch):
         # click on Ok), adds them and asks for the sigma export, which Esc ends as its Abbrechen
         # does; the alignment log stays open below it until its OK is clicked.
         sigma_ended = False
+        log_closed = False
         end = time.monotonic() + 4 * WAIT
         while True:
             if time.monotonic() > end:
@@ -201,12 +202,15 @@ def road(program, scratch):
                 key("Escape")
                 wait_gone("^Sigma-Export und Interpolation", "Esc did not end the sigma export")
                 sigma_ended = True
+            # The run always shows its log; a window list read while the sigma export closes
+            # may miss it, so the road goes on only once its OK was clicked.
             log_windows = visible("^Ausrichtungs-Ergebnis$")
-            if sigma_ended and not log_windows:
+            if sigma_ended and log_closed and not log_windows:
                 break
-            if sigma_ended:
+            if sigma_ended and log_windows:
                 click_dlu(log_windows[0], (330, 122), 167, 109)
                 wait_gone("^Ausrichtungs-Ergebnis$", "a click on OK was ignored")
+                log_closed = True
             time.sleep(0.05)
 
         # The menus again after the run and its dialogs; Esc ends this one too.

@@ -96,7 +96,13 @@ protected:
     delete frame;
     Pump();
   }
-  int ViewCommands() const { return view->Count(WM_COMMAND); }
+  // The view's own key command; frame commands routed past the active child do not count.
+  int ViewCommands() const {
+    int n = 0;
+    for (const Message &m : view->received)
+      n += m.msg == WM_COMMAND && LowWord(m.wParam) == kChildOpen;
+    return n;
+  }
 
   Application *app = nullptr;
   Window *previous = nullptr;
