@@ -264,7 +264,10 @@ private:
       }
     }
     if (h.toolButtons) {
-      if (const char *text = ReadToolButtons(h))
+      // Inactive until the person allows the project's commands (the opener asks).
+      const char *text = ReadToolButtons(h);
+      c.toolButtons.list.SetAllInactive(true);
+      if (text)
         return text;
       c.PostToolButtonsChanged();
     }

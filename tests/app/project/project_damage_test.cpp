@@ -271,6 +271,7 @@ TEST_F(ProjectDamageTest, AnOlderProjectOpensConverted) {
   Patch(file, 1, 44 + 12, U16(1));
   c.DataSet(1)->Y.Clear();
   MarkAllSaved();
+  Prompts().AnswerMessageBox(IDYES, "Befehle zulassen?");
   ASSERT_TRUE(c.OpenProject(file.c_str(), false));
   EXPECT_EQ(c.windowIds.dataView, 107);
   EXPECT_EQ(c.palette.colors[0], 0x123456u);
