@@ -147,9 +147,10 @@ private:
       int32_t target = -2;
       const char *text = c.ReadDataSetEntry(f, -1, target, false);
       if (target > highest) {
-        for (int32_t i = highest + 1; i < target; ++i)
-          if (BrelixData *set = c.DataSet(i))
-            set->Reset();
+        // Walked along the list: a lookup per index would cost the square of a large index.
+        BrelixData *set = c.DataSet(highest + 1);
+        for (int32_t i = highest + 1; i < target && set; ++i, set = set->next)
+          set->Reset();
         highest = target;
       }
       if (text)
