@@ -184,6 +184,21 @@ TEST_F(ProjectDamageTest, ThousandsOfWindowsOfOneKindEndAtOnceWithTheDamageMessa
   });
 }
 
+// The highest data-set index a project may store makes that many data sets one by one, not
+// by a lookup per index (which took the square of the index).
+TEST_F(ProjectDamageTest, TheHighestDataSetIndexLoadsInOnePass) {
+  Brelix &c = *Client();
+  const std::string base = SaveBase();
+  const auto sets = IndexesOf(base, XDF_APP_DATASET);
+  ASSERT_EQ(sets.size(), 1u);
+  Patch(base, sets[0], 4, U32(999999));
+  MarkAllSaved();
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(1500u << 20), [&] {
+    return c.OpenProject(base.c_str(), false) && c.DataSetCount() == 1000000 &&
+           c.DataSet(999999)->Y.Count() == 3;
+  });
+}
+
 TEST_F(ProjectDamageTest, AFileWithoutAProjectKeepsTheWindowsButDetaches) {
   Brelix &c = *Client();
   const std::string base = SaveBase();
