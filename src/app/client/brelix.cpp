@@ -244,8 +244,8 @@ bool Brelix::HasUnsavedData() {
     return true;
   if (StateBroadcast(1, kProjectKinds))
     return true;
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    if (dataSets.GetAt(i)->flags & DsModified)
+  for (const BrelixData *set = dataSets.first; set; set = set->next)
+    if (set->flags & DsModified)
       return true;
   return false;
 }

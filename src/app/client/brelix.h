@@ -438,6 +438,7 @@ private:
   void CeShape(platform::CommandEnabler &ce);
   void CeBars(platform::CommandEnabler &ce);
   void CeLayer(platform::CommandEnabler &ce);
+  void CeToolButton(platform::CommandEnabler &ce);
   std::optional<platform::LResult> CommandMessage(const platform::Message &m);
   platform::LResult EvTimer(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvTimerStart(platform::WParam wParam, platform::LParam lParam);

@@ -102,7 +102,7 @@ const std::vector<Brelix::CommandEntry> &Brelix::CommandTable() {
         {kCmRecentDirFirst, kCmRecentDirLast + 3, kOwn, &Brelix::CmRecent, &Brelix::CeAlways},
         {kCmRecentProjectFirst, kCmRecentProjectLast + 1, kOwn, &Brelix::CmRecent,
          &Brelix::CeAlways},
-        {kCmToolButtonFirst, kCmToolButtonLast, kOwn, &Brelix::CmToolButton},
+        {kCmToolButtonFirst, kCmToolButtonLast, kOwn, &Brelix::CmToolButton, &Brelix::CeToolButton},
     };
     // "&Math  ": ids 7302 + 5 f + axis, always enabled.
     for (int f = 0; f < 20; ++f)
@@ -314,6 +314,12 @@ void Brelix::CeNever(CommandEnabler &ce) { ce.Enable(false); }
 void Brelix::CeExit(CommandEnabler &ce) {
   ce.Enable(true);
   RecentLists::Instance().OnEnable(0, ce);
+}
+
+void Brelix::CeToolButton(CommandEnabler &ce) {
+  // A button of a project whose commands were not allowed stays on the bar, greyed.
+  const UserToolEntry *entry = toolButtons.list.Find(ce.GetId());
+  ce.Enable(!entry || !entry->inactive);
 }
 
 void Brelix::CeRecentProjects(CommandEnabler &ce) {

@@ -48,8 +48,10 @@ bool Brelix::InsertDataSets(int position, int count) {
   const bool inside = position < static_cast<int>(dataSets.count);
   if (!dataSets.InsertNew(static_cast<uint32_t>(position), static_cast<uint32_t>(count)))
     return false;
-  for (int k = 0; k < count; ++k)
-    DefaultLayout(*DataSet(position + k), position + k);
+  // Along the list: a lookup per index would cost the square of a large count.
+  BrelixData *set = DataSet(position);
+  for (int k = 0; k < count && set; ++k, set = set->next)
+    DefaultLayout(*set, position + k);
   if (inside) {
     DataSetsShifted(position, -1, count);
     modified_ = true;

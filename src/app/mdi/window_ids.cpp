@@ -41,6 +41,13 @@ int32_t WindowIdBase(int32_t id) {
   return r ? r->first : 0;
 }
 
+int32_t WindowKindIdCount(WindowKind kind) {
+  for (const IdRange &r : kRanges)
+    if (r.kind == kind)
+      return r.last - r.first + 1;
+  return 0;
+}
+
 uint32_t WindowKindMask(int32_t id) { return 1u << static_cast<int>(WindowKindOfId(id)); }
 
 int MruGroupOfId(int32_t id) {

@@ -25,6 +25,8 @@ inline constexpr int kProjectMruGroup = 7;
 WindowKind WindowKindOfId(int32_t id);
 // The first id of the range the id lies in; 0 for kind Other.
 int32_t WindowIdBase(int32_t id);
+// How many ids the kind's range holds (0 for Other): no more windows of it can exist at once.
+int32_t WindowKindIdCount(WindowKind kind);
 // The kind's bit for window queries (1 << kind).
 uint32_t WindowKindMask(int32_t id);
 // The recent-list group of the id's kind, -1 for a kind without recent lists.

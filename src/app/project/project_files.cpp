@@ -4,6 +4,7 @@
 #include "app/client/brelix.h"
 
 #include "app/mdi/dmdi_child.h"
+#include "app/project/project_command_consent.h"
 #include "app/project/project_commands.h"
 #include "app/project/project_records.h"
 #include "app/project/project_writer.h"
@@ -188,6 +189,7 @@ bool Brelix::SaveProject(const char *name, int mode) {
     FileErrorBox(mode == 2 ? nullptr : this, fileName.c_str(), error, kWriteCaption, 0);
     return false;
   }
+  RememberProjectCommands(*this, fileName);
   if (mode == 2) {
     prompter.MessageBox(
         nullptr, fileName,
@@ -302,6 +304,8 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
     SetWaitCursor(true);
     error = ReadProject(*this, *file, skipped);
     SetWaitCursor(false);
+    // A damaged project's commands run only when allowed before; a whole one may ask.
+    ConsentToProjectCommands(*this, fileName, !error);
   }
   if (file && file->IsOpen())
     file->Close(false);

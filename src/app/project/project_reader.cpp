@@ -14,6 +14,7 @@
 #include "script/script_context.h"
 #include "ui/files/recent_lists.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,8 +120,8 @@ private:
       if (!(h.kindsMask & (1u << static_cast<int>(kind))))
         continue;
       const int32_t base = WindowKindBase(kind);
-      int32_t value = static_cast<int32_t>(static_cast<uint32_t>(base) +
-                                           static_cast<uint32_t>(h.counters[i]));
+      int32_t value =
+          static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(h.counters[i]));
       if (kind == WindowKind::Plot) {
         // Plots have a rule of their own.
         if (value < 15302 || value > 20300)
@@ -146,9 +147,10 @@ private:
       int32_t target = -2;
       const char *text = c.ReadDataSetEntry(f, -1, target, false);
       if (target > highest) {
-        for (int32_t i = highest + 1; i < target; ++i)
-          if (BrelixData *set = c.DataSet(i))
-            set->Reset();
+        // Walked along the list: a lookup per index would cost the square of a large index.
+        BrelixData *set = c.DataSet(highest + 1);
+        for (int32_t i = highest + 1; i < target && set; ++i, set = set->next)
+          set->Reset();
         highest = target;
       }
       if (text)
@@ -191,10 +193,12 @@ private:
       return f.ErrorText(code);
     ProjectWindowRecord r;
     r.Read(bytes);
-    // The record must be one, of its slot's kind, with an id of that kind.
-    const WindowKind kind = slot < 9 ? kProjectSaveOrder[slot] : WindowKind::Other;
+    // The record must be one, of its slot's kind, with an id of that kind that no window of
+    // the project holds yet (the open windows went before the project was read).
+    const WindowKind kind = SlotKind(slot);
     if (r.tag != ProjectWindowRecord::kTag || kind == WindowKind::Other ||
-        r.kind != static_cast<uint16_t>(kind) || WindowKindOfId(r.WindowId()) != kind)
+        r.kind != static_cast<uint16_t>(kind) || WindowKindOfId(r.WindowId()) != kind ||
+        !ids.insert(r.WindowId()).second)
       return f.ErrorText(DFE_UNKNOWN_TYPE);
     f.SetCurrentEntry(r.saveVersion != 0 ? at + 1 : at);
     r.style &= ~WS_VISIBLE;
@@ -215,14 +219,23 @@ private:
     return nullptr;
   }
 
+  static WindowKind SlotKind(int slot) {
+    return slot < 9 ? kProjectSaveOrder[slot] : WindowKind::Other;
+  }
+
+  static uint16_t SlotCount(const ProjectHeader &h, int slot) {
+    return (h.kindsMask & (1u << static_cast<int>(SlotKind(slot)))) ? h.windowCounts[slot] : 0;
+  }
+
   const char *ReadWindows(const ProjectHeader &h) {
+    // A kind cannot hold more windows than its range has ids: a count beyond that is damage,
+    // refused before any window is built.
+    for (int slot = 0; slot < kProjectSaveSlots; ++slot)
+      if (SlotCount(h, slot) > WindowKindIdCount(SlotKind(slot)))
+        return f.ErrorText(DFE_UNKNOWN_TYPE);
     for (int slot = 0; slot < kProjectSaveSlots; ++slot) {
       StatusText(nullptr);
-      const uint16_t count =
-          (h.kindsMask &
-           (1u << static_cast<int>(slot < 9 ? kProjectSaveOrder[slot] : WindowKind::Other)))
-              ? h.windowCounts[slot]
-              : 0;
+      const uint16_t count = SlotCount(h, slot);
       for (uint16_t k = 0; k < count; ++k)
         if (const char *text = ReadWindow(slot))
           return text;
@@ -252,7 +265,10 @@ private:
       }
     }
     if (h.toolButtons) {
-      if (const char *text = ReadToolButtons(h))
+      // Inactive until the person allows the project's commands (the opener asks).
+      const char *text = ReadToolButtons(h);
+      c.toolButtons.list.SetAllInactive(true);
+      if (text)
         return text;
       c.PostToolButtonsChanged();
     }
@@ -294,6 +310,7 @@ public:
 private:
   Brelix &c;
   xdfile &f;
+  std::set<int32_t> ids; // of the window records read so far
 };
 
 const char *ReadProject(Brelix &client, xdfile &file, int &skipped) {

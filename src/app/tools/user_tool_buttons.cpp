@@ -95,7 +95,7 @@ bool EventQueue::RunNext(UserToolList &list) {
   const uint64_t generation = generation_;
   RequestNode &node = nodes_.front();
   if (const UserToolEntry *entry = list.Find(kToolButtonBase - node.kind);
-      entry && !entry->IsButton()) {
+      entry && !entry->IsButton() && !entry->inactive) {
     if (node.key != 0) {
       std::vector<int32_t> sets;
       for (int32_t w : entry->Targets())
@@ -204,14 +204,16 @@ bool UserToolButtons::QueueEvent(const double *values, const DDataHead &sets,
     for (int i = list.MatchEvent(0, window, kind, code); i >= 0;
          i = list.MatchEvent(i + 1, window, kind, code)) {
       const UserToolEntry &e = entries[static_cast<std::size_t>(i)];
-      queue.AddEvent(values, -e.Slot(), e.QueueMode());
+      if (!e.inactive)
+        queue.AddEvent(values, -e.Slot(), e.QueueMode());
     }
   } else {
     int32_t number = 0;
     for (int i = list.MatchChangedDataSet(0, sets, number); i >= 0;
          i = list.MatchChangedDataSet(i + 1, sets, number)) {
       const UserToolEntry &e = entries[static_cast<std::size_t>(i)];
-      queue.AddDataSetEvent(number, -e.Slot(), e.QueueMode() != 0);
+      if (!e.inactive)
+        queue.AddDataSetEvent(number, -e.Slot(), e.QueueMode() != 0);
     }
   }
   return queue.Size() != 0;
@@ -221,7 +223,7 @@ bool UserToolButtons::Click(int id) {
   if (clicking_ || id < kToolButtonBase || id > kToolButtonLast || !HasToolRunHook())
     return false;
   const UserToolEntry *entry = list.Find(id);
-  if (!entry)
+  if (!entry || entry->inactive)
     return false;
   struct Guard {
     bool &flag;

@@ -60,14 +60,15 @@ public:
   // Request 13 sub-kind 12: the running event's values into target (all: the header too).
   // 1 when an event runs, else 0.
   int32_t EventValuesRequest(Arry *target, bool all) const;
-  // Request 18: queues the events of every matching binding (values null: data sets changed).
-  // windowKind answers the kind number of a window number. True when request 19 is due.
+  // Request 18: queues the events of every matching active binding (values null: data sets
+  // changed). windowKind answers the kind number of a window number. True when request 19 is
+  // due.
   bool QueueEvent(const double *values, const DDataHead &sets,
                   const std::function<int(int32_t)> &windowKind);
   // Request 19; true when events remain.
   bool RunNext() { return queue.RunNext(list); }
   // A click on tool button command id (15970-15989): false when the click was not run (no
-  // such button, no command window, or another click is being handled).
+  // such button, an inactive one, no command window, or another click is being handled).
   bool Click(int id);
 
 private:

@@ -85,6 +85,7 @@ UserToolEntry *UserToolList::Place(int slot, const char *commandLine, int32_t op
   }
   it->commandLine = commandLine;
   it->options = options;
+  it->inactive = false;
   return &*it;
 }
 
@@ -130,6 +131,16 @@ bool UserToolList::RemoveKinds(int mask) {
     return e.IsButton() ? (mask & 1) != 0 : (mask & 2) != 0;
   });
   return n != 0;
+}
+
+void UserToolList::SetAllInactive(bool inactive) {
+  for (UserToolEntry &e : entries_)
+    e.inactive = inactive;
+}
+
+bool UserToolList::HasInactive() const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [](const UserToolEntry &e) { return e.inactive; });
 }
 
 int UserToolList::FreeBindingSlot() const {

@@ -32,6 +32,9 @@ struct UserToolEntry {
   // Button: the label text with its zero; binding: the target words, little-endian.
   std::vector<uint8_t> data;
   std::string commandLine; // never empty
+  // Read from a file whose commands the person has not allowed: kept and saved as it is, but
+  // a click or an event never runs it. Not stored in the record.
+  bool inactive = false;
 
   int Slot() const { return id - kToolButtonBase; }
   bool IsButton() const { return Slot() >= 0; }
@@ -74,6 +77,9 @@ public:
   int ToolButtonCount() const;
   const std::vector<UserToolEntry> &Entries() const { return entries_; }
   bool Empty() const { return entries_.empty(); }
+  // Every entry becomes inactive (or active again); HasInactive: any entry is.
+  void SetAllInactive(bool inactive);
+  bool HasInactive() const;
 
   // A window went: its number leaves every binding; bindings left without targets go.
   bool RemoveWindow(int32_t windowNumber);

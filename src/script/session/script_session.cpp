@@ -300,6 +300,16 @@ bool ScriptSession::OpenCommandFile(const char *name) {
   return true;
 }
 
+const ReaderSlot *ScriptSession::CallingFile() const {
+  if (reader && reader->IsFile())
+    return reader.get();
+  // A command text run by a file (EXEC of a text) belongs to that file.
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if ((*it)->IsFile())
+      return it->get();
+  return nullptr;
+}
+
 std::string ScriptSession::ResolveCommandFile(const char *text, bool &chosen) {
   namespace fs = std::filesystem;
   chosen = false;
@@ -307,6 +317,13 @@ std::string ScriptSession::ResolveCommandFile(const char *text, bool &chosen) {
   const bool usable = !given.empty() && given.find_first_of("*?") == std::string::npos;
   if (usable) {
     std::error_code ec;
+    // A command file finds the files it names beside itself first: a file of the same name
+    // planted in the working folder must not run in their place.
+    if (const ReaderSlot *caller = CallingFile(); caller && fs::path(given).is_relative()) {
+      const fs::path beside = fs::path(caller->Name()).parent_path() / given;
+      if (fs::is_regular_file(beside, ec))
+        return beside.lexically_normal().string();
+    }
     fs::path full = fs::absolute(fs::path(given), ec);
     if (!ec && fs::is_regular_file(full, ec))
       return full.string();

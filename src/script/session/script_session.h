@@ -64,9 +64,9 @@ public:
   // A recent-folder command: the open dialog for a command file starts in the resolved folder;
   // a chosen file is opened (and remembered as recent) and run. False when nothing was run.
   bool OpenRecentDir(int command);
-  // Resolves a command-file name: current directory first, then the folder of the last
-  // command file, else the open dialog. Empty when none was chosen; chosen tells whether the
-  // name came from the dialog.
+  // Resolves a command-file name: while a command file runs, a relative name beside that file
+  // first; then the current directory, then the folder of the last command file, else the open
+  // dialog. Empty when none was chosen; chosen tells whether the name came from the dialog.
   std::string ResolveCommandFile(const char *text, bool &chosen);
   // Whole text of a command file (for tool buttons); false when none was read.
   bool LoadCommandFileText(const char *name, std::string &text);
@@ -139,6 +139,8 @@ private:
   int32_t ReadPipe(NewStr *text, const std::string &name, int32_t skip, int32_t count);
   int32_t NumberInput(const NewStr *texts, double **numbers, int32_t rows);
   void PushReader(std::unique_ptr<ReaderSlot> slot);
+  // The innermost command file among the running inputs; null when only texts run.
+  const ReaderSlot *CallingFile() const;
   bool PopReader();
   void DeleteReaders();
   void PrintOutputLine(const char *text);

@@ -51,6 +51,23 @@ std::vector<uint32_t> IndexesOf(const std::string &file, int type) {
   return out;
 }
 
+// A record entry without size prefix, as the project writer makes its header and records.
+bool WriteRaw(XtdDataFile &xdf, uint16_t type, uint16_t aux, const unsigned char *bytes,
+              uint32_t size) {
+  uint32_t entry = 0;
+  if (xdf.NewEntry(entry, aux) || xdf.WriteCode(bytes, size))
+    return false;
+  xdf.SetEntryType(entry, type);
+  xdf.AddDataSize(size);
+  return true;
+}
+
+bool WriteHeader(XtdDataFile &xdf, const ProjectHeader &h) {
+  unsigned char bytes[ProjectHeader::kSize];
+  h.Write(bytes);
+  return WriteRaw(xdf, XDF_APP_PROJECT, 0, bytes, sizeof bytes);
+}
+
 std::vector<unsigned char> U16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 std::vector<unsigned char> U32(uint32_t v) {
   return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
@@ -107,6 +124,12 @@ TEST_F(ProjectDamageTest, DamagedProjectsGiveTheirMessageAndKeepWhatWasRead) {
        "In Orvalis sind keine Optik-Funktionen verfügbar!",
        1},
       {"data-set index of a million", {{sets[0], 4, U32(1000000)}}, "Zu viele Datensätze!", 0},
+      {"repeated window id", {{records[0], 6, U16(7)}, {records[1], 6, U16(7)}}, unknown, 1},
+      {"more fit windows than fit ids", {{0, 52 + 10, U16(5001)}}, unknown, 0},
+      {"a window in a slot after the nine kinds",
+       {{0, 16, U32(kProjectKinds | 1u << 9)}, {0, 52 + 18, U16(1)}},
+       unknown,
+       0},
   };
   for (const Case &k : cases) {
     const std::string file = PathOf("damaged.qpr");
@@ -126,6 +149,54 @@ TEST_F(ProjectDamageTest, DamagedProjectsGiveTheirMessageAndKeepWhatWasRead) {
     EXPECT_EQ(c.recentProjects.Find(file.c_str()), 0) << k.what;
     EXPECT_FALSE(c.ProjectLoading()) << k.what;
   }
+}
+
+// A header that counts windows by the thousand, with as many records: read at once, not
+// built window by window.
+TEST_F(ProjectDamageTest, ThousandsOfWindowsOfOneKindEndAtOnceWithTheDamageMessage) {
+  Brelix &c = *Client();
+  const std::string file = PathOf("fenster.qpr");
+  {
+    XtdDataFile xdf;
+    ASSERT_EQ(xdf.Create(file.c_str(), kProjectStamp, ""), nullptr);
+    ProjectHeader h;
+    h.flags = 0;
+    h.windowCounts[7] = 8000; // editors
+    ASSERT_TRUE(WriteHeader(xdf, h));
+    for (int k = 0; k < 8000; ++k) {
+      ProjectWindowRecord r;
+      r.kind = static_cast<uint16_t>(WindowKind::Editor);
+      r.idOffset = static_cast<uint16_t>(k % 100);
+      r.width = r.height = 100;
+      unsigned char record[ProjectWindowRecord::kSize];
+      r.Write(record);
+      ASSERT_TRUE(WriteRaw(xdf, XDF_APP_VIEW, r.kind, record, sizeof record));
+    }
+    ASSERT_EQ(xdf.Close(true), nullptr);
+  }
+  MarkAllSaved();
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [&] {
+    Prompts().AnswerMessageBox(IDOK, DataFile::ErrorText(DFE_UNKNOWN_TYPE));
+    const bool opened = c.OpenProject(file.c_str(), false);
+    int windows = 0;
+    c.ForEachChild([&](DMDIChild &) { ++windows; });
+    return !opened && windows == 0 && Prompts().PendingAnswers() == 0;
+  });
+}
+
+// The highest data-set index a project may store makes that many data sets one by one, not
+// by a lookup per index (which took the square of the index).
+TEST_F(ProjectDamageTest, TheHighestDataSetIndexLoadsInOnePass) {
+  Brelix &c = *Client();
+  const std::string base = SaveBase();
+  const auto sets = IndexesOf(base, XDF_APP_DATASET);
+  ASSERT_EQ(sets.size(), 1u);
+  Patch(base, sets[0], 4, U32(999999));
+  MarkAllSaved();
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(1500u << 20), [&] {
+    return c.OpenProject(base.c_str(), false) && c.DataSetCount() == 1000000 &&
+           c.DataSet(999999)->Y.Count() == 3;
+  });
 }
 
 TEST_F(ProjectDamageTest, AFileWithoutAProjectKeepsTheWindowsButDetaches) {
@@ -201,13 +272,7 @@ TEST_F(ProjectDamageTest, AnOlderProjectOpensConverted) {
     h.toolButtons = 1;
     h.layerNamesMark = kLayerNamesMark;
     h.currentDataSet = 1;
-    uint32_t entry = 0;
-    ASSERT_EQ(xdf.NewEntry(entry, 0), nullptr);
-    unsigned char bytes[ProjectHeader::kSize];
-    h.Write(bytes);
-    ASSERT_EQ(xdf.WriteCode(bytes, sizeof bytes), 0);
-    xdf.SetEntryType(entry, XDF_APP_PROJECT);
-    xdf.AddDataSize(sizeof bytes);
+    ASSERT_TRUE(WriteHeader(xdf, h));
     ASSERT_EQ(c.WriteDataSetEntry(xdf, 1), nullptr);
     NewStr button;
     button.AddEntry("Knopf");
@@ -221,6 +286,7 @@ TEST_F(ProjectDamageTest, AnOlderProjectOpensConverted) {
   Patch(file, 1, 44 + 12, U16(1));
   c.DataSet(1)->Y.Clear();
   MarkAllSaved();
+  Prompts().AnswerMessageBox(IDYES, "Befehle zulassen?");
   ASSERT_TRUE(c.OpenProject(file.c_str(), false));
   EXPECT_EQ(c.windowIds.dataView, 107);
   EXPECT_EQ(c.palette.colors[0], 0x123456u);

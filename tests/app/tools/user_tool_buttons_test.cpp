@@ -246,3 +246,38 @@ TEST(UserToolButtons, ClicksRunTheButtonOnceAtATime) {
   EXPECT_FALSE(t.Click(15973)); // no such button
   EXPECT_FALSE(t.Click(15969));
 }
+
+TEST(UserToolButtons, InactiveEntriesAreKeptButNeverRun) {
+  RecordingHook hook;
+  UserToolButtons t;
+  DDataHead sets;
+  ASSERT_NE(sets.InsertNew(0, 2), nullptr);
+  sets.GetAt(1)->flags |= DsChanged;
+  t.list.Define(0, "Null", "null.qcm", 0);
+  const std::vector<int32_t> def = Definition(0, {20302, kDataSetTarget + 1});
+  bool changed;
+  const int32_t binding = t.DefineRequest(-1, 1, P("x"), P(def.data()), changed);
+  ASSERT_GT(binding, 0);
+  const auto e = Event(20302, 1, {});
+  EXPECT_TRUE(t.QueueEvent(e.data(), sets, KindOf)); // queued while active
+
+  t.list.SetAllInactive(true);
+  EXPECT_TRUE(t.list.HasInactive());
+  EXPECT_FALSE(t.RunNext()); // the pending event goes without running
+  EXPECT_EQ(t.queue.Size(), 0u);
+  EXPECT_FALSE(t.QueueEvent(e.data(), sets, KindOf));
+  EXPECT_FALSE(t.QueueEvent(nullptr, sets, KindOf));
+  EXPECT_FALSE(t.Click(15970));
+  EXPECT_TRUE(hook.runs.empty());
+  EXPECT_EQ(t.list.Entries().size(), 2u); // kept
+
+  // A definition by the running code is its own: active again.
+  t.list.Define(0, "Null", "eigen.qcm", 0);
+  EXPECT_TRUE(t.Click(15970));
+  EXPECT_FALSE(t.QueueEvent(e.data(), sets, KindOf)); // the binding still is not
+  t.list.SetAllInactive(false);
+  EXPECT_FALSE(t.list.HasInactive());
+  EXPECT_TRUE(t.QueueEvent(e.data(), sets, KindOf));
+  t.RunNext();
+  EXPECT_EQ(hook.runs, (std::vector<int>{15970, kToolButtonBase - binding}));
+}

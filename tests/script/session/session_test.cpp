@@ -318,6 +318,27 @@ TEST_F(CommandFileTest, ExecRunsNestedFilesAndErrorsStopTheCaller) {
   EXPECT_FALSE(session.Busy());
 }
 
+TEST_F(CommandFileTest, ExecFindsFilesBesideTheCallingFileBeforeTheWorkingFolder) {
+  std::filesystem::create_directories(dir / "work");
+  Write("sub/lib.qcm", "PRINT(\"beside\")\n");
+  Write("work/lib.qcm", "PRINT(\"planted\")\n");
+  Write("work/only.qcm", "PRINT(\"working\")\n");
+  // By name, from a command text the file runs, and a name only the working folder has.
+  const std::string caller =
+      Write("sub/main.qcm", "EXEC(\"lib\")\nEXEC(\"EXEC(\"\"lib.qcm\"\")\", 1)\nEXEC(\"only\")\n");
+  const auto kept = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "work");
+  out.clear();
+  session.RunCommandFile(caller.c_str(), true, true, nullptr);
+  const std::string fromFile = out;
+  // Typed text has no calling file: the working folder comes first.
+  const std::string typed = Run("EXEC(\"lib\")");
+  std::filesystem::current_path(kept);
+  EXPECT_NE(fromFile.find("besidebesideworking"), std::string::npos) << fromFile;
+  EXPECT_EQ(fromFile.find("planted"), std::string::npos) << fromFile;
+  EXPECT_EQ(typed, "planted");
+}
+
 TEST_F(CommandFileTest, FileThatRunsItselfEndsAtTheDepthLimit) {
   const std::string self = Write("self.qcm", "V1 += 1\nEXEC(\"self\")\nPRINT(\"nie\")\n");
   out.clear();

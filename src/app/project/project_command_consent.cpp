@@ -1,0 +1,65 @@
+#include "app/project/project_command_consent.h"
+
+#include "app/client/brelix.h"
+#include "app/settings/open_settings_key.h"
+#include "app/settings/settings_key.h"
+#include "platform/file_digest.h"
+#include "platform/messages.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr const char kSection[] = "ProjectCommands";
+constexpr const char kAllowCommands[] =
+    "Das Projekt enthält Befehle, die bei Ereignissen ausgeführt werden. Befehle zulassen?";
+
+// The value name of a project file: its full path, links resolved.
+std::string PathKey(const std::string &file) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::weakly_canonical(file, ec);
+  if (ec)
+    full = std::filesystem::absolute(file, ec);
+  return full.string();
+}
+
+bool WasAllowed(Brelix &client, const std::string &key, const std::string &digest) {
+  std::unique_ptr<SettingsKey> section(OpenSettingsKey(&client, kSection));
+  if (!section || digest.empty())
+    return false;
+  char stored[80];
+  return section->ReadString(key.c_str(), stored, sizeof stored, "") && digest == stored;
+}
+
+void Remember(Brelix &client, const std::string &key, const std::string &digest) {
+  if (digest.empty())
+    return;
+  if (std::unique_ptr<SettingsKey> section{OpenSettingsKey(&client, kSection)})
+    section->WriteString(key.c_str(), digest.c_str());
+}
+
+} // namespace
+
+void ConsentToProjectCommands(Brelix &client, const std::string &file, bool ask) {
+  UserToolList &list = client.toolButtons.list;
+  if (list.Empty() || !list.HasInactive())
+    return;
+  const std::string key = PathKey(file);
+  const std::string digest = platform::FileSha256(file);
+  if (WasAllowed(client, key, digest)) {
+    list.SetAllInactive(false);
+  } else if (ask &&
+             client.AskUser(kAllowCommands, "Projekt öffnen",
+                            platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES) {
+    list.SetAllInactive(false);
+    Remember(client, key, digest);
+  }
+  client.PostToolButtonsChanged();
+}
+
+void RememberProjectCommands(Brelix &client, const std::string &file) {
+  const UserToolList &list = client.toolButtons.list;
+  if (!list.Empty() && !list.HasInactive())
+    Remember(client, PathKey(file), platform::FileSha256(file));
+}
