@@ -66,8 +66,28 @@ DMDIChild::DMDIChild(MdiClient *parent, std::string_view title, int32_t windowId
 DMDIChild::DMDIChild(MdiClient *parent, std::string_view title, int32_t *counter,
                      Window *clientWindow)
     : MdiChild(parent, title),
-      windowId_(NewWindowId(counter ? *counter : FallbackWindowIdCounter())) {
+      windowId_(NewWindowIdIn(parent, counter ? *counter : FallbackWindowIdCounter())) {
   SetClientWindow(clientWindow);
+}
+
+int32_t NewWindowIdIn(const MdiClient *client, int32_t &counter) {
+  const int32_t first = NewWindowId(counter);
+  if (!client)
+    return first;
+  const std::vector<MdiChild *> children = client->GetMdiChildren();
+  auto held = [&](int32_t id) {
+    for (MdiChild *c : children)
+      if (auto *d = dynamic_cast<DMDIChild *>(c); d && d->GetWindowId() == id)
+        return true;
+    return false;
+  };
+  int32_t id = first;
+  while (held(id)) {
+    id = NewWindowId(counter);
+    if (id == first)
+      break;
+  }
+  return id;
 }
 
 DMDIChild::~DMDIChild() {

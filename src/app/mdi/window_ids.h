@@ -36,6 +36,14 @@ int MruGroupOfId(int32_t id);
 // range's base, then it is incremented and its new value is the id.
 int32_t NewWindowId(int32_t &counter);
 
+namespace platform {
+class MdiClient;
+}
+// NewWindowId, passing over ids that windows of client hold, so that a project saved later never
+// holds one id twice (its reader refuses that); when every id of the range is held, the drawn
+// id is taken as it is.
+int32_t NewWindowIdIn(const platform::MdiClient *client, int32_t &counter);
+
 // The counters of the main client, one per kind with a range of several ids; each holds the last
 // id given out.
 struct WindowIdCounters {

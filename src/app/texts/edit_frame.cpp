@@ -49,7 +49,7 @@ EditFrame::~EditFrame() = default;
 
 EditFrame *EditFrame::CreateEditor(Brelix &client, int32_t id) {
   if (id == 0)
-    id = NewWindowId(client.windowIds.editor);
+    id = NewWindowIdIn(&client, client.windowIds.editor);
   auto *frame = new EditFrame(&client, id, false);
   char title[32];
   std::snprintf(title, sizeof title, "Editor %d", static_cast<int>(id - kEditorIdBase));

@@ -41,7 +41,7 @@ std::string SharedQuestion(int n) {
 } // namespace
 
 GridFrame::GridFrame(Brelix &client, int32_t id, d2DSet *set)
-    : DMDIChild(&client, "", id ? id : NewWindowId(client.windowIds.dataGrid), nullptr),
+    : DMDIChild(&client, "", id ? id : NewWindowIdIn(&client, client.windowIds.dataGrid), nullptr),
       client_(&client) {
   RegisterGridResources();
   dialog_ = new GridDialog(this, nullptr, kMsgGridOwner, set);

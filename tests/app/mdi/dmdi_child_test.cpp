@@ -143,6 +143,19 @@ TEST_F(DMDIChildTest, OpenAndCloseWithIdsAndNotices) {
   EXPECT_TRUE(client->GetMdiChildren().empty());
 }
 
+// A counter that wrapped passes over ids still held, so no two windows share one and a project
+// saved from them opens again.
+TEST_F(DMDIChildTest, WrappedCountersPassOverIdsStillHeld) {
+  TestChild *a = Open();
+  TestChild *b = Open();
+  ASSERT_TRUE(a && b);
+  counters.dataView = 5098; // the top: the next draw wraps to 101, held by a
+  TestChild *c = Open();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetWindowId(), 103);
+  EXPECT_EQ(counters.dataView, 103);
+}
+
 TEST_F(DMDIChildTest, StateQueriesAndStateAccess) {
   TestChild *w = Open();
   ASSERT_TRUE(w);
