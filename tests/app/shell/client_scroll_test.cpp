@@ -143,6 +143,10 @@ TEST_F(ClientScrollTest, AltWheelTurnsSideways) {
   EXPECT_EQ(Pos(c, SB_VERT), v);
   EXPECT_LT(Pos(c, SB_HORZ), h); // a negative delta turns left
   SendKeyInput(VK_MENU, false, Frame());
+  // A modifier's own release reports the state before it, which offscreen Qt keeps as the
+  // current modifiers: a key of no table shows Alt up again for the tests after this one.
+  SendKeyInput(VK_F1 + 11, true, Frame());
+  SendKeyInput(VK_F1 + 11, false, Frame());
   Pump();
 }
 
