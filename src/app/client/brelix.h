@@ -70,6 +70,8 @@ public:
   int SetDataSetsModified(const std::vector<int> &indexes, bool on);
   int SetDataSetModifiedQuiet(int index, bool on);
   bool EnsureInitialDataSets();
+  // Sets or clears state flag on every data set.
+  void SetFlagOnAllDataSets(uint32_t flag, bool on);
 
   // --- Import targets (brelix_import.cpp) ------------------------------------------------------
   // The import options remembered for the next import (bit 3: overwrite instead of insert).
@@ -398,6 +400,13 @@ private:
   void DefaultLayout(BrelixData &set, int index) const;
   void ShowDataSetInView(ClientRequest &r);
   platform::LResult ScriptRequest(ClientRequest &r);
+  // Sub-kind 3 (brelix_window_requests.cpp): the requests to windows by number.
+  void WindowRequest(ClientRequest &r);
+  int32_t OpenViewRequest(int32_t count, const int32_t *indexes);
+  int32_t FindWindowRequest(ClientRequest &r);
+  // False when the show code is not served.
+  bool ShowRequest(DMDIChild &window, int32_t code);
+  void SetWindowColour(DMDIChild &window, int32_t colour);
   void DataSetOrderRequest(ClientRequest &r);
   void CopyDataSetRequest(ClientRequest &r);
   platform::LResult DataSetServiceRequest(ClientRequest &r);
@@ -474,4 +483,6 @@ private:
   int32_t currentWindow_ = 0;
   int32_t transferOptions_ = 8; // shared by the transfer dialogs
   platform::Handle placeholder_ = 0;
+  // The caption handed to a script by request 1002, kept until the next one.
+  std::string requestCaption_;
 };

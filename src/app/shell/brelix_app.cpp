@@ -17,6 +17,7 @@
 #include "exchange/targets/dataset_file_requests.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/files/frame_counter.h"
+#include "plot/window/framed_plot_window.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
@@ -70,6 +71,7 @@ void BrelixApp::InitMainWindow() {
   InstallDataSetOperations(*client_);
   InstallFileDetailInspector();
   InstallDataSetImportRequests(*client_);
+  InstallPlotWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
