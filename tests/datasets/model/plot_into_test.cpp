@@ -9,10 +9,14 @@
 #include "datasets/palette/color_palette.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
+#include "platform/dc.h"
+#include "platform/paint.h"
 #include "plot/window/framed_plot_window.h"
 #include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -271,6 +275,44 @@ TEST_F(PlotIntoTest, CancelNothingChosenAndFileMode) {
   int32_t fileTarget[2] = {0, 0};
   EXPECT_EQ(two.PlotInto(fileTarget, Client(), nullptr, PlotFromFile), nullptr);
   EXPECT_EQ(ChildIds().size(), before + 1);
+}
+
+// The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run.
+// The program's window with the new plot frame of two data sets (the second on an axis of its
+// own) goes to ORV_PLOT_INTO_PNG (default plot_into.png).
+TEST_F(PlotIntoTest, DISABLED_PictureOfANewPlotFromTwoDataSets) {
+  Frame()->MoveWindow({0, 0, 900, 640});
+  Frame()->Show(SW_SHOW);
+  BrelixData &a = *Client()->DataSet(0), &b = *Client()->DataSet(1);
+  std::vector<double> x, y1, y2;
+  for (int i = 0; i <= 40; ++i) {
+    x.push_back(i * 0.25);
+    y1.push_back(std::sin(i * 0.25) * 2 + 3);
+    y2.push_back(100 + 40 * std::cos(i * 0.18));
+  }
+  a.X = Line(x), a.Y = Line(y1), b.X = Line(x), b.Y = Line(y2);
+  Client()->SetDataSetComment(0, "Temperatur Spiegel");
+  Client()->SetDataSetComment(1, "Luftfeuchte");
+  b.symbol = 5;
+  PlotSelection sel = Choose({{0, kLeft}, {1, kOwn}});
+  sel.Entry(0).color = 2;
+  sel.Entry(1).color = 4;
+  int32_t target[2] = {0, 0};
+  Window *plot = nullptr;
+  {
+    DialogAnswer answer({DialogStep{kNewDiagram, {}, {{k2D, true}}, IDOK}});
+    plot = sel.PlotInto(target, Client(), &Client()->palette, PlotCurves);
+  }
+  ASSERT_NE(plot, nullptr);
+  if (auto *d = dynamic_cast<PlotWindow *>(plot)->Diagrams().GetAt(0))
+    d->legendShown = 1;
+  InvalidateRect(*plot, nullptr, true);
+  uitest::Pump(30);
+  const Rect r = Frame()->GetClientRect();
+  MemoryDC dc({r.Width(), r.Height()});
+  ASSERT_TRUE(RenderWindow(*Frame(), dc));
+  const char *path = std::getenv("ORV_PLOT_INTO_PNG");
+  EXPECT_TRUE(dc.SavePng(path ? path : "plot_into.png"));
 }
 
 TEST(PlotFrameSize, FollowsThePageAspectWithinItsLimits) {
