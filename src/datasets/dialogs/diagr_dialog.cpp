@@ -118,13 +118,8 @@ void DiagrDialog::OnListDoubleClick() {
   OnMark();
 }
 
-// The boxes take no third state from a click: a mixed box becomes checked.
 void DiagrDialog::OnFlagBox(int id) {
-  auto *box = GetControlAs<Button>(id);
-  if (!box)
-    return;
-  const bool on = box->GetCheck() != BST_CHECKED;
-  box->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+  const bool on = ToggleBox(*this, id);
   for (const FlagBox &f : kFlagBoxes)
     if (f.id == id) {
       IndexList selected;

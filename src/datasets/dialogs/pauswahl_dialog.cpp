@@ -86,11 +86,11 @@ void PAuswahlDialog::UpdateControls(bool preview) {
   IndexList selected;
   list_->GetSelValues(selected);
   const FoldedEntries folded = FoldEntries(entries_, selected);
-  SetChecked(*this, kPAuswahlMarkId, CheckStateOf(folded.bits[0], false));
+  SetChecked(*this, kPAuswahlMarkId, CheckStateOf(folded.bits[0], selected.count > 0));
   // The box says "copy": the inverse of the reference bit.
   const int32_t reference = folded.bits[2];
   SetChecked(*this, kPAuswahlCopyId,
-             CheckStateOf(reference == 2 ? 2 : 1 - reference, false));
+             CheckStateOf(reference == 2 ? 2 : 1 - reference, selected.count > 0));
   axis_->Select(folded.bits[1] == 1 ? 0 : folded.bits[1] == 0 ? 1 : -1, false);
   ShowColour(*colourEdit_, folded);
   if (preview)
@@ -120,18 +120,15 @@ void PAuswahlDialog::SetSelectedFlag(uint16_t bit, bool on) {
 void PAuswahlDialog::MarkSelected(bool on) { SetSelectedFlag(PsSelected, on); }
 
 void PAuswahlDialog::OnMark() {
-  MarkSelected(Checked(*this, kPAuswahlMarkId));
+  MarkSelected(ToggleBox(*this, kPAuswahlMarkId));
   touched_ = 0;
   UpdateControls(false);
 }
 
-void PAuswahlDialog::OnListDoubleClick() {
-  SetChecked(*this, kPAuswahlMarkId, Checked(*this, kPAuswahlMarkId) ? BST_UNCHECKED : BST_CHECKED);
-  OnMark();
-}
+void PAuswahlDialog::OnListDoubleClick() { OnMark(); }
 
 void PAuswahlDialog::OnCopy() {
-  SetSelectedFlag(PsReference, !Checked(*this, kPAuswahlCopyId));
+  SetSelectedFlag(PsReference, !ToggleBox(*this, kPAuswahlCopyId));
   UpdateControls(false);
 }
 

@@ -2,9 +2,11 @@
 
 #include "app/client/brelix.h"
 #include "datasets/model/brelix_data.h"
+#include "platform/controls/button.h"
 #include "platform/messages.h"
 #include "plot/control/diag_control.h"
 #include "ui/controls/dset_list.h"
+#include "ui/dialog/hdialog.h"
 #include "ui/edit/color_edit.h"
 
 #include <vector>
@@ -53,6 +55,15 @@ int CheckStateOf(int32_t folded, bool threeStates) {
   if (folded == 0)
     return BST_UNCHECKED;
   return threeStates ? BST_INDETERMINATE : BST_UNCHECKED;
+}
+
+bool ToggleBox(HDialog &dialog, int id) {
+  auto *box = dialog.GetControlAs<Button>(id);
+  if (!box)
+    return false;
+  const bool on = box->GetCheck() != BST_CHECKED;
+  box->SetCheck(on ? BST_CHECKED : BST_UNCHECKED);
+  return on;
 }
 
 void SetEntryBit(PlotSelection &entries, const IndexList &sets, uint16_t bit, bool on) {

@@ -13,6 +13,7 @@ class Brelix;
 class ColorEdit;
 class DiagControl;
 class DListBox;
+class HDialog;
 
 // The entries of the selected data sets folded together.
 struct FoldedEntries {
@@ -27,6 +28,10 @@ FoldedEntries FoldEntries(PlotSelection &entries, const IndexList &selected);
 // The check state a box shows for a folded bit: unchecked, checked, or (with three states) the
 // third state; without three states a mixed bit shows unchecked.
 int CheckStateOf(int32_t folded, bool threeStates);
+
+// A click on a three-state box, which takes no third state from it: a checked box goes off, an
+// unchecked or mixed one on. The new state.
+bool ToggleBox(HDialog &dialog, int id);
 
 // Sets or clears bit in the entries of the data sets listed.
 void SetEntryBit(PlotSelection &entries, const IndexList &sets, uint16_t bit, bool on);

@@ -102,9 +102,13 @@ protected:
 inline void SelectLines(HDialog &d, int listId, const std::vector<int> &positions) {
   auto *list = dynamic_cast<platform::ListBox *>(d.GetControl(listId));
   ASSERT_NE(list, nullptr);
-  list->SetSel(-1, false);
-  for (int p : positions)
-    list->SetSel(p, true);
+  if (!list->IsMultiSel()) {
+    list->SetSelIndex(positions.empty() ? -1 : positions.front());
+  } else {
+    list->SetSel(-1, false);
+    for (int p : positions)
+      list->SetSel(p, true);
+  }
   d.SendMessage(platform::WM_COMMAND, platform::CommandWParam(listId, platform::LBN_SELCHANGE),
                 static_cast<platform::LParam>(list->GetHandle()));
 }
