@@ -16,22 +16,6 @@ using namespace platform;
 
 namespace {
 
-// An index list that keeps its items.
-class ListProbe : public IdxSel {
-public:
-  ListProbe() : IdxSel(0, 0) {}
-  int GetCount() const override { return static_cast<int>(items.size()); }
-  int SetSelIndex(int position) override { return selected = position; }
-  int GetSelIndex() const override { return selected; }
-  void ClearList() override { items.clear(); }
-  int InsertString(std::string_view text, int) override {
-    items.emplace_back(text);
-    return static_cast<int>(items.size()) - 1;
-  }
-  int DeleteString(int) override { return 0; }
-  std::vector<std::string> items;
-  int selected = -1;
-};
 
 } // namespace
 

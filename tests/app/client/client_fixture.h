@@ -7,10 +7,28 @@
 #include "app/mdi/dmdi_child.h"
 #include "app/shell/shell_fixture.h"
 #include "platform/frame/frame_fixture.h"
+#include "ui/controls/idx_list.h"
 
 #include <functional>
 #include <string>
 #include <vector>
+
+// An index list that keeps its items.
+class ListProbe : public IdxSel {
+public:
+  ListProbe() : IdxSel(0, 0) {}
+  int GetCount() const override { return static_cast<int>(items.size()); }
+  int SetSelIndex(int position) override { return selected = position; }
+  int GetSelIndex() const override { return selected; }
+  void ClearList() override { items.clear(); }
+  int InsertString(std::string_view text, int) override {
+    items.emplace_back(text);
+    return static_cast<int>(items.size()) - 1;
+  }
+  int DeleteString(int) override { return 0; }
+  std::vector<std::string> items;
+  int selected = -1;
+};
 
 // A child of the kind its id names.
 class ProbeChild : public platform::test::Recording<DMDIChild> {

@@ -25,21 +25,6 @@ using namespace platform;
 
 namespace {
 
-class ListProbe : public IdxSel {
-public:
-  ListProbe() : IdxSel(0, 0) {}
-  int GetCount() const override { return static_cast<int>(items.size()); }
-  int SetSelIndex(int position) override { return selected = position; }
-  int GetSelIndex() const override { return selected; }
-  void ClearList() override { items.clear(); }
-  int InsertString(std::string_view text, int) override {
-    items.emplace_back(text);
-    return static_cast<int>(items.size()) - 1;
-  }
-  int DeleteString(int) override { return 0; }
-  std::vector<std::string> items;
-  int selected = -1;
-};
 
 ClientRequest Script(int32_t sub, int32_t code, int64_t a = 0, int64_t b = 0, int64_t c = 0) {
   ClientRequest r;

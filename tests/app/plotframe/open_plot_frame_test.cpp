@@ -19,21 +19,6 @@ using namespace platform;
 
 namespace {
 
-class Items : public IdxSel {
-public:
-  Items() : IdxSel(0, 0) {}
-  int GetCount() const override { return static_cast<int>(texts.size()); }
-  int SetSelIndex(int position) override { return selected = position; }
-  int GetSelIndex() const override { return selected; }
-  void ClearList() override { texts.clear(); }
-  int InsertString(std::string_view text, int) override {
-    texts.emplace_back(text);
-    return static_cast<int>(texts.size()) - 1;
-  }
-  int DeleteString(int) override { return 0; }
-  std::vector<std::string> texts;
-  int selected = -1;
-};
 
 class OpenPlotFrameTest : public ClientTest {
 protected:
@@ -89,13 +74,13 @@ TEST_F(OpenPlotFrameTest, RequestSevenShowsTheDiagramUnderItsTitle) {
   EXPECT_EQ(plot->Diagrams().GetAt(0), diagram);
   // Request 6 lists its diagrams after the requester's own first line.
   plot->AddDiagram(new Diagram(Diag2D), 1, nullptr, -1);
-  Items list;
+  ListProbe list;
   list.AddItem("<Neues Diagramm>", 0);
   ClientRequest diagrams;
   diagrams.kind = frame->GetWindowId();
   diagrams.a.SetPtr(static_cast<IdxSel *>(&list));
   ASSERT_EQ(Send(kRequestDiagramList, diagrams), kRequestHandled);
-  EXPECT_EQ(list.texts, (std::vector<std::string>{"<Neues Diagramm>", "Diagramm 1",
+  EXPECT_EQ(list.items, (std::vector<std::string>{"<Neues Diagramm>", "Diagramm 1",
                                                   "Diagramm 2"}));
   EXPECT_EQ(diagrams.code, 2);
   EXPECT_EQ(list.selected, plot->CurrentIndex() + 1);
