@@ -5,6 +5,10 @@
 #include "client_fixture.h"
 
 #include "app/mdi/window_kinds.h"
+#include "support/dialog_answer.h"
+#include "ui/controls/idx_list.h"
+#include "ui/dialog/modal_script.h"
+#include "ui/dialog/sel_dialogs.h"
 #include "ui/dialog/client_request.h"
 
 #include <cstring>
@@ -196,6 +200,28 @@ TEST_F(WindowRequestTest, FindByKindNumberCaptionAndOrder) {
                                                {5101, 8},  {0, 9},     {99, 9}};
   for (auto [number, index] : kinds)
     EXPECT_EQ(Ask(18, -1, number), index) << number;
+}
+
+TEST_F(WindowRequestTest, FindAsksTheUserForAnyOtherNegativeCount) {
+  Open(kPlot, "Erster Plot");
+  Open(kImage, "Bild");
+  {
+    // The chooser lists the plots only; the first line is picked.
+    std::vector<std::string> captions;
+    uitest::DialogAnswer answer([&](HDialog &d) {
+      captions.push_back(d.GetCaption());
+      IdxListBox *list = dynamic_cast<ChildSelDialog &>(d).GetList();
+      ASSERT_EQ(list->GetCount(), 1);
+      list->SetSelIndex(0);
+      uitest::Click(d, IDOK);
+    });
+    EXPECT_EQ(Ask(18, 1, -5, P("Welcher Plot?")), 0x01000000 | kPlot);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Welcher Plot?"}));
+  }
+  {
+    uitest::DialogAnswer answer({uitest::DialogStep{"Welcher Plot?", {}, {}, IDCANCEL}});
+    EXPECT_EQ(Ask(18, 1, -1, P("Welcher Plot?")), 0x09000000);
+  }
 }
 
 TEST_F(WindowRequestTest, ColourGoesToTheDiagramPaperOrTheFrame) {
