@@ -316,8 +316,9 @@ PRINT(GETERROR())
                                              "Bildbearbeitung 0 (ungültig)", "3"};
   EXPECT_EQ(all, expected) << run.output;
 
-  // NaN and huge numbers in every argument, tables of the wrong shape, a window that was closed:
-  // every call ends in an answer and the file runs to its end.
+  // NaN and huge numbers in every argument, tables of the wrong shape, a window that was closed
+  // (marked saved first, so that closing does not ask): every call ends in an answer and the file
+  // runs to its end.
   const DriverRun hostile = RunDriverLines(R"(HANDLE HH, HX, H2
 VAR RR, MM, VV, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, R13, R14, R15
 HH = IMAGE()
@@ -359,6 +360,7 @@ RR = DIM(HX, 5, 5)
 R13 = MAPIMAGE(HX, VECTOR(1, 2, 0, 0))
 H2 = IMAGE(-1E300)
 H2 = IMAGE(0/0)
+RR = HH.SETDIRTY(0)
 RR = HH.CLOSE()
 R14 = HH.FINDSTARS()
 R15 = MAPIMAGE(HH, VECTOR(1, 2, 0, 0))
