@@ -65,6 +65,19 @@ TEST_F(SubDialogTest, MenuCommandOpensAndClosesTheDialog) {
   EXPECT_TRUE(prompts.Records().empty());
 }
 
+TEST_F(SubDialogTest, TheOpenDialogFollowsTheFrame) {
+  Curve(0, 5);
+  Client()->OpenSubrangeDialog(0, 0, 1, nullptr, nullptr);
+  ASSERT_TRUE(Open());
+  const Rect before = Dialog()->GetWindowRect();
+  Client()->services.moveDataSetDialogs(30, -20);
+  uitest::Pump();
+  const Rect after = Dialog()->GetWindowRect();
+  EXPECT_EQ(after.left - before.left, 30);
+  EXPECT_EQ(after.top - before.top, -20);
+  EXPECT_EQ(after.Width(), before.Width());
+}
+
 TEST_F(SubDialogTest, OkCutsXAndYAlike) {
   Curve(0, 10);
   Client()->OpenSubrangeDialog(0, 0, 1, nullptr, nullptr);

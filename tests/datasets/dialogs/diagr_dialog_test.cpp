@@ -82,8 +82,8 @@ TEST_F(DiagrDialogTest, TouchedListInAShowingViewAsksWhatToShow) {
     FakeView view(*Client());
     Entry(view, 0).flags = PsSelected;
     prompts.Clear();
-    prompts.AnswerMessageBox(c.answer,
-                             "Es sind keine Datensätze markiert - ausgewählte Datensätze anzeigen?");
+    prompts.AnswerMessageBox(
+        c.answer, "Es sind keine Datensätze markiert - ausgewählte Datensätze anzeigen?");
     bool openAfterOk = false;
     Scripted<DiagrDialog> dialog(view, *Client());
     const int code = dialog.Run([&](DiagrDialog &d) {
