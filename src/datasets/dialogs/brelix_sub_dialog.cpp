@@ -88,6 +88,7 @@ void BrelixSubDialog::TakeViewSelection(PlotSelection &selection) {
   combo_->Selection() = selection;
   walkPending_ = true;
   if (combo_->Exists() && combo_->IsFilled()) {
+    combo_->Refill(-1); // the list may have changed since the combo was filled
     combo_->SelectFirstShown(combo_->Selection());
     walkPending_ = false;
   }
