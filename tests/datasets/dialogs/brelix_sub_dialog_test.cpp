@@ -90,6 +90,26 @@ TEST_F(SubDialogTest, OkCutsXAndYAlike) {
   EXPECT_EQ(ViewOf(Set(0).Y), (View{2, 4}));
 }
 
+TEST_F(SubDialogTest, ChoosingAnotherSetAppliesTheRangeFirst) {
+  Curve(0, 10);
+  Curve(1, 8);
+  Client()->OpenSubrangeDialog(0, 0, 1, nullptr, nullptr);
+  ASSERT_TRUE(Open());
+  Type(*Dialog(), kRangeFirstId, "2");
+  // Alt+2: the second data set of the combo.
+  Dialog()->SendMessage(WM_COMMAND, CommandWParam(kCmdKeyListFirst + 1), 0);
+  EXPECT_EQ(Dialog()->DataSetIndex(), 1);
+  EXPECT_EQ(ViewOf(Set(0).X), (View{2, 8}));
+  EXPECT_EQ(GetDlgItemText(*Dialog(), kRangeLastId), "7");
+  // Entries that fail keep the data set.
+  prompts.AnswerMessageBox(IDOK);
+  Type(*Dialog(), kRangeStepId, "x");
+  Dialog()->SendMessage(WM_COMMAND, CommandWParam(kCmdKeyListFirst), 0);
+  EXPECT_EQ(Dialog()->DataSetIndex(), 1);
+  EXPECT_EQ(Dialog()->Combo()->GetValue(), 1);
+  EXPECT_EQ(prompts.Records().size(), 1u);
+}
+
 TEST_F(SubDialogTest, RequestWithRangeSetsTheBounds) {
   Curve(0, 3);
   Curve(1, 10);
