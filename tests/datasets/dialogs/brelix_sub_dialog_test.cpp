@@ -45,7 +45,7 @@ TEST_F(SubDialogTest, MenuCommandOpensAndClosesTheDialog) {
   Curve(0, 5);
   Curve(1, 5);
   Client()->SetActiveDataSet(1);
-  Client()->SendMessage(WM_COMMAND, CommandWParam(7186), 0);
+  Frame()->SendMessage(WM_COMMAND, CommandWParam(7186), 0); // as the main menu sends it
   ASSERT_TRUE(Open());
   BrelixSubDialog *first = Dialog();
   EXPECT_EQ(first->GetCaption(), "Ausschnitte von Datensätzen definieren");
