@@ -11,6 +11,7 @@
 #include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
+#include "datasets/dialogs/manage/zuws_manager.h"
 #include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
@@ -75,6 +76,7 @@ void BrelixApp::InitMainWindow() {
   frame_->SetAccelerators(MainAccelerators());
   // After the data-set operations: its command hook passes theirs on.
   InstallGridWindows(*client_);
+  InstallManagementDialog(*client_);
   platform::MenuDescr descr = BuildMainMenu();
   InsertProjectPopup(descr.GetMenu());
   frame_->SetMenuDescr(descr);
