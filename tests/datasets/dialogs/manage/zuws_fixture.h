@@ -6,24 +6,12 @@
 #include "datasets/dialogs/manage/res/zuws_resources.h"
 #include "datasets/dialogs/manage/zuws_dialog.h"
 #include "datasets/dialogs/manage/zuws_manager.h"
+#include "datasets/ops/ops_fixture.h"
 #include "platform/dialog.h"
 #include "ui/support/ui_fixture.h"
 
-#include <vector>
-
-inline void FillArray(Arry &a, const std::vector<double> &v) {
-  a = Arry(ArrDouble, static_cast<uint32_t>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i)
-    reinterpret_cast<double *>(a.Data())[i] = v[i];
-}
-
-inline std::vector<double> ArrayValues(const Arry &a) {
-  const Arry d(a, ArrDouble, 0);
-  std::vector<double> v;
-  for (uint32_t i = 0; i < d.Count(); ++i)
-    v.push_back(reinterpret_cast<const double *>(d.FirstElementPtr())[i]);
-  return v;
-}
+using opstest::Read;
+using opstest::Values;
 
 class ZuwsTest : public ShellTest {
 protected:
@@ -33,8 +21,8 @@ protected:
     ASSERT_TRUE(Client()->EnsureDataSets(3));
     for (int i = 0; i < 3; ++i) {
       BrelixData *set = Client()->DataSet(i);
-      FillArray(set->X, {1, 2, 3});
-      FillArray(set->Y, {10.0 * (i + 1), 20, 30});
+      set->X = Values({1, 2, 3});
+      set->Y = Values({10.0 * (i + 1), 20, 30});
       set->noZ = 1;
     }
     Client()->services.tellDataSetDialogs = [this](uint32_t f) {

@@ -182,7 +182,7 @@ TEST_F(ZuwsTest, ClientNoticesRefreshOnceThroughOnePostedTimer) {
   EXPECT_EQ(d->Pending(), 0u);
   // A new set in the list reaches both lists through the client's notice.
   ASSERT_TRUE(Client()->InsertDataSets(3, 1));
-  FillArray(Client()->DataSet(3)->Y, {5, 6});
+  Client()->DataSet(3)->Y = Values({5, 6});
   Client()->DataSetChanged(3, false);
   uitest::Pump();
   EXPECT_EQ(d->SetList()->GetCount(), before + 1);

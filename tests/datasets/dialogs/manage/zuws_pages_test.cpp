@@ -5,8 +5,11 @@
 
 #include "datasets/grid/dset_grid.h"
 #include "datasets/grid/grid_parts.h"
+#include "datasets/model/plot_selection.h"
 #include "platform/controls/button.h"
 #include "plot/control/diag_control.h"
+#include "ui/colour/color_pick_button.h"
+#include "ui/colour/color_picker.h"
 #include "ui/controls/dset_list.h"
 #include "ui/controls/radio_group.h"
 #include "ui/edit/hedit.h"
@@ -45,8 +48,8 @@ TEST_F(ZuwsTest, DimensionsByForm) {
   ASSERT_NE(d, nullptr);
   for (const Case &c : cases) {
     BrelixData *set = Client()->DataSet(0);
-    FillArray(set->X, {1, 2, 3});
-    FillArray(set->Y, {7, 8});
+    set->X = Values({1, 2, 3});
+    set->Y = Values({7, 8});
     set->SetFlags(true, DsModified);
     d->SelectDataSet(0, true);
     Control<Button>(d, kZuwsForm + 1 + c.form)->Click();
@@ -56,8 +59,8 @@ TEST_F(ZuwsTest, DimensionsByForm) {
     if (c.form == 2)
       Control<ASTEdit>(d, kZuwsYLength)->ShowValue(c.ny);
     Click(d, kZuwsApply);
-    EXPECT_EQ(ArrayValues(set->X), c.x) << c.what;
-    EXPECT_EQ(ArrayValues(set->Y), c.y) << c.what;
+    EXPECT_EQ(Read(set->X), c.x) << c.what;
+    EXPECT_EQ(Read(set->Y), c.y) << c.what;
     EXPECT_EQ(set->Z.Count(), c.zCount) << c.what;
     if (c.form == 2) {
       EXPECT_EQ(set->Z.Rank(), 2) << c.what;
@@ -81,7 +84,7 @@ TEST_F(ZuwsTest, TooLargeASurfaceIsRefusedWithTheLimits) {
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
   ASSERT_FALSE(prompts.Records().empty());
   EXPECT_EQ(prompts.Records().back().caption, kZuwsErrorCaption);
-  EXPECT_EQ(ArrayValues(Client()->DataSet(0)->X), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(Read(Client()->DataSet(0)->X), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(Window::GetFocus(), d->GetControl(kZuwsZFirst));
 }
 
@@ -102,8 +105,8 @@ TEST_F(ZuwsTest, GridOfOneColumnOrRowBecomesACurveNamedByItsConstant) {
   for (const Case &c : cases) {
     BrelixData *set = Client()->DataSet(1);
     set->SetComment("Gitter");
-    FillArray(set->X, c.x);
-    FillArray(set->Y, c.y);
+    set->X = Values(c.x);
+    set->Y = Values(c.y);
     const uint32_t counts[2] = {c.z0, c.z1};
     set->Z = Arry(ArrDouble, 2, counts);
     for (uint32_t i = 0; i < c.z0 * c.z1; ++i)
@@ -113,11 +116,11 @@ TEST_F(ZuwsTest, GridOfOneColumnOrRowBecomesACurveNamedByItsConstant) {
     d->SelectDataSet(1, true);
     EXPECT_TRUE(d->GetControl(kZuwsTo2D)->IsEnabled()) << c.what;
     Click(d, kZuwsTo2D);
-    EXPECT_EQ(ArrayValues(set->X), c.wantX) << c.what;
+    EXPECT_EQ(Read(set->X), c.wantX) << c.what;
     std::vector<double> z;
     for (uint32_t i = 0; i < c.z0 * c.z1; ++i)
       z.push_back(10 + i);
-    EXPECT_EQ(ArrayValues(set->Y), z) << c.what;
+    EXPECT_EQ(Read(set->Y), z) << c.what;
     EXPECT_EQ(set->Z.Count(), 0u) << c.what;
     EXPECT_STREQ(set->comment, c.suffix) << c.what;
   }
@@ -149,9 +152,9 @@ TEST_F(ZuwsTest, ArrayTransfersFollowTheCopyMode) {
   Control<RadioGroup>(d, kZuwsCopyMode)->Select(2, false);
   Click(d, kZuwsXFromY);
   BrelixData *target = Client()->DataSet(0), *source = Client()->DataSet(2);
-  EXPECT_EQ(ArrayValues(target->X), (std::vector<double>{30, 20, 30}));
+  EXPECT_EQ(Read(target->X), (std::vector<double>{30, 20, 30}));
   reinterpret_cast<double *>(source->Y.Data())[1] = 99;
-  EXPECT_EQ(ArrayValues(target->X)[1], 99);
+  EXPECT_EQ(Read(target->X)[1], 99);
   d->SelectPage(kFirstMnemonicId + kZuwsPageLayout);
   EXPECT_EQ(Text(d, kZuwsElements), "Elemente (Referenz)");
   // "Sub": a copy of its own.
@@ -160,11 +163,11 @@ TEST_F(ZuwsTest, ArrayTransfersFollowTheCopyMode) {
   Control<RadioGroup>(d, kZuwsCopyMode)->Select(1, false);
   Click(d, kZuwsYFromX);
   reinterpret_cast<double *>(Client()->DataSet(1)->X.Data())[0] = -1;
-  EXPECT_EQ(ArrayValues(target->Y), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(Read(target->Y), (std::vector<double>{1, 2, 3}));
   // "<-->" exchanges the sets.
   SelectSource(d, 1);
   Click(d, kZuwsSwapSets);
-  EXPECT_EQ(ArrayValues(Client()->DataSet(0)->Y), (std::vector<double>{20, 20, 30}));
+  EXPECT_EQ(Read(Client()->DataSet(0)->Y), (std::vector<double>{20, 20, 30}));
 }
 
 TEST_F(ZuwsTest, MathAndFilterCommandsActOnTheSource) {
@@ -173,8 +176,8 @@ TEST_F(ZuwsTest, MathAndFilterCommandsActOnTheSource) {
   SelectSource(d, 1);
   d->SendMessage(WM_COMMAND, CommandWParam(7149, 0), 0); // reverse the order
   uitest::Pump();
-  EXPECT_EQ(ArrayValues(Client()->DataSet(1)->X), (std::vector<double>{3, 2, 1}));
-  EXPECT_EQ(ArrayValues(Client()->DataSet(0)->X), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(Read(Client()->DataSet(1)->X), (std::vector<double>{3, 2, 1}));
+  EXPECT_EQ(Read(Client()->DataSet(0)->X), (std::vector<double>{1, 2, 3}));
   // The smoothing enablers judge the source.
   CommandEnabler ce(7131);
   d->SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&ce));
@@ -222,6 +225,43 @@ TEST_F(ZuwsTest, GridEditsTheCurrentSetOnlyOnItsPage) {
   EXPECT_FALSE(grid->ColumnHeader()->IsVisible());
   EXPECT_FALSE(grid->RowHeader()->IsVisible());
   EXPECT_EQ(grid->PresentCount(), 0);
+}
+
+TEST_F(ZuwsTest, ColourPickedBecomesTheLayoutsIndexAndTheClientsPalette) {
+  ZuwsDialog *d = Open(kZuwsPageGraphics, 0);
+  ASSERT_NE(d, nullptr);
+  auto *picker = Control<ColorIndexPicker>(d, kZuwsColour);
+  picker->SetIndex(4);
+  d->SendMessage(WM_COMMAND, CommandWParam(kZuwsColour, CPN_COLORCHANGED),
+                 static_cast<LParam>(picker->GetHandle()));
+  uitest::Pump();
+  EXPECT_EQ(Client()->DataSet(0)->colors.colorIndex, 5);
+  EXPECT_EQ(picker->GetIndex(), 4); // shown again from the layout after the refresh
+}
+
+TEST_F(ZuwsTest, PlotGlyphPlotsOnlyTheSelectedPlottableSet) {
+  ZuwsDialog *d = Open(kZuwsPageLayout, 1);
+  ASSERT_NE(d, nullptr);
+  std::vector<std::pair<int, PlotEntry>> chosen;
+  d->SetPlotMaker([&](PlotSelection &selection, Window *) -> DMDIChild * {
+    for (uint32_t i = 0; i < selection.size; ++i)
+      if (selection.Entry(i).flags & PsSelected)
+        chosen.emplace_back(static_cast<int>(i), selection.Entry(i));
+    return nullptr;
+  });
+  Client()->DataSet(1)->colors.colorIndex = 6;
+  Click(d, kZuwsPlotGlyph);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].first, 1);
+  EXPECT_EQ(chosen[0].second.color, 6);
+  EXPECT_FALSE(chosen[0].second.flags & PsReference); // a copy without Ctrl
+  // A set without a drawable shape only beeps.
+  chosen.clear();
+  Client()->DataSet(2)->Reset();
+  d->SelectDataSet(2, true);
+  Click(d, kZuwsPlotGlyph);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(prompts.Records().empty());
 }
 
 } // namespace

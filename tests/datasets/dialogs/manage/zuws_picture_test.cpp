@@ -22,8 +22,8 @@ TEST_F(ZuwsTest, DISABLED_WritesEachPageAndBothCollapsedForms) {
     x.push_back(i * 0.25);
     y.push_back(std::sin(i * 0.25) * 3 + 4);
   }
-  FillArray(set->X, x);
-  FillArray(set->Y, y);
+  set->X = Values(x);
+  set->Y = Values(y);
   set->SetComment("Sinus über zehn Sekunden");
   set->SetFileName("/home/astro/messungen/sinus.xdf");
   Client()->DataSetChanged(1, false);
