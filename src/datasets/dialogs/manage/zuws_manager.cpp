@@ -1,6 +1,7 @@
 #include "datasets/dialogs/manage/zuws_manager.h"
 
 #include "app/client/brelix.h"
+#include "app/shell/brelix_app.h"
 #include "datasets/dialogs/manage/zuws_dialog.h"
 #include "platform/command_enabler.h"
 
@@ -50,7 +51,7 @@ void ToggleManagementDialog(Brelix &client) {
     return;
   }
   ZuwsDialog *d = Make(client, 2);
-  if (d->Create())
+  if (d->CreateWithIcon(ApplicationModule(), kLargeIconId))
     d->Show(SW_SHOW);
 }
 
@@ -60,7 +61,7 @@ void ShowManagementDialog(Brelix &client, int code) {
   if (!d)
     d = Make(client, code);
   if (!d->Exists()) {
-    if (!d->Create())
+    if (!d->CreateWithIcon(ApplicationModule(), kLargeIconId))
       return;
     d->Show(SW_SHOW);
   } else {
