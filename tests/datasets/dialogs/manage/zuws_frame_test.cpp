@@ -243,4 +243,29 @@ TEST_F(ZuwsTest, DroppedSetsAndEscape) {
   EXPECT_EQ(OpenManagementDialog(*Client()), nullptr);
 }
 
+TEST_F(ZuwsTest, ResizingGivesTheListTheChangeAndMovesThePaneAndBottomRow) {
+  ZuwsDialog *d = Open(kZuwsPageEdit, 0);
+  ASSERT_NE(d, nullptr);
+  auto at = [d](int id) {
+    const Rect r = d->GetControl(id)->GetWindowRect();
+    const Point p = d->ScreenToClient({r.left, r.top});
+    return Rect{p.x, p.y, p.x + r.Width(), p.y + r.Height()};
+  };
+  const Rect list = at(kZuwsSetList), tabs = at(kZuwsTabs), plus = at(kZuwsInsertOne),
+             source = at(kZuwsSourceList), copy = at(kZuwsSourceCopy);
+  const Rect w = d->GetWindowRect();
+  d->MoveWindow({w.left, w.top, w.right + 60, w.bottom + 40}, true);
+  uitest::Pump();
+  EXPECT_EQ(at(kZuwsSetList).Width(), list.Width() + 60);
+  EXPECT_EQ(at(kZuwsSetList).Height(), list.Height() + 40);
+  EXPECT_EQ(at(kZuwsTabs).left, tabs.left + 60);
+  EXPECT_EQ(at(kZuwsTabs).Height(), tabs.Height() + 40);
+  EXPECT_EQ(at(kZuwsInsertOne).top, plus.top + 40);
+  EXPECT_EQ(at(kZuwsInsertOne).left, plus.left);
+  EXPECT_EQ(at(kZuwsSourceList).left, source.left + 60);
+  EXPECT_EQ(at(kZuwsSourceList).Height(), source.Height() + 40);
+  EXPECT_EQ(at(kZuwsSourceCopy).left, copy.left + 60);
+  EXPECT_EQ(at(kZuwsSourceCopy).top, copy.top);
+}
+
 } // namespace
