@@ -58,10 +58,6 @@ const TabPage kPages[] = {
 // Controls that stay at the left edge and below the list: they move down with the height.
 const int kBottomRow[] = {kZuwsSetsMenu, kZuwsInsertOne, kZuwsDeleteOne, kCmdHelp, kZuwsListHelp};
 
-const HelpIdPair kHelpTable[] = {
-    {kZuwsSetList, 7611}, {kZuwsSourceList, 7612}, {kZuwsPreview, 7613}, {kZuwsGrid, 7614}, {0, 0},
-};
-
 // The frame owns the dialog's window (the client's children are its document windows).
 Window *Owner(Brelix *client) {
   if (!client)
@@ -71,7 +67,7 @@ Window *Owner(Brelix *client) {
 
 DialogInfo Info() {
   RegisterZuwsResources();
-  return DialogInfo{kZuwsHelp, kZuwsDialogId, nullptr, kHelpTable};
+  return DialogInfo{kZuwsHelp, kZuwsDialogId};
 }
 
 Rect ChildRect(Window &dialog, Window &child) {
