@@ -148,9 +148,9 @@ ArrangeDialog::~ArrangeDialog() = default;
 void ArrangeDialog::SetupWindow() { AutoDialog::SetupWindow(); }
 
 bool ArrangeDialog::CanClose() {
-  for (ValueEdit *e : {static_cast<ValueEdit *>(countEdit_), static_cast<ValueEdit *>(gapEdit_),
-                       static_cast<ValueEdit *>(referenceEdit_),
-                       static_cast<ValueEdit *>(marginEdit_)})
+  for (ValueEdit *e :
+       {static_cast<ValueEdit *>(countEdit_), static_cast<ValueEdit *>(gapEdit_),
+        static_cast<ValueEdit *>(referenceEdit_), static_cast<ValueEdit *>(marginEdit_)})
     if (!e->Commit())
       return false;
   settings_.count = count_;

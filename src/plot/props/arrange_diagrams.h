@@ -27,8 +27,8 @@ enum : uint32_t {
 // margin is also the margin of the layout dialog's fit to the page.
 struct ArrangeSettings {
   int32_t count = 2;
-  double gap = 2.0;    // mm
-  double margin = 0.0; // mm
+  double gap = 2.0;      // mm
+  double margin = 0.0;   // mm
   int32_t reference = 1; // diagram number from 1
   uint32_t options = ArrangeSetSizes | ArrangeEqualDataAreas | ArrangePrintable;
 };
@@ -50,8 +50,8 @@ class ArrangeDialog : private ArrangeOptionsHolder, public AutoDialog {
 public:
   // settings are read at set-up and written by the closing button; the reference diagram is
   // preset from current (an index).
-  ArrangeDialog(platform::Window *parent, ArrangeSettings &settings, int diagramCount,
-                int current, double paperWidth, double paperHeight);
+  ArrangeDialog(platform::Window *parent, ArrangeSettings &settings, int diagramCount, int current,
+                double paperWidth, double paperHeight);
   ~ArrangeDialog() override;
   bool CanClose() override;
 

@@ -5,6 +5,7 @@
 #include "platform/font_families.h"
 #include "platform/paint.h"
 #include "platform/resources.h"
+#include "plot/props/res/prop_resources.h"
 #include "plot/window/plot_window.h"
 #include "ui/edit/typed_edit.h"
 
@@ -20,7 +21,6 @@ constexpr int kDpi = 96;
 constexpr int kMinPoints = 4, kMaxPoints = 50;
 constexpr const char *kStyles[] = {"Standard", "Kursiv", "Fett", "Fett Kursiv"};
 constexpr std::uint32_t kList = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
-constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
 
 const ControlSpec kControls[] = {
     {ControlKind::Static, -1, "&Schriftart:", DluRect(7, 7, 110, 9), 0},
@@ -28,28 +28,19 @@ const ControlSpec kControls[] = {
     {ControlKind::Static, -1, "Schriftsch&nitt:", DluRect(123, 7, 70, 9), 0},
     {ControlKind::ListBox, kFontStyleListId, "", DluRect(123, 17, 70, 44), kList},
     {ControlKind::Static, -1, "&Größe (4-50):", DluRect(199, 7, 54, 9), 0},
-    {ControlKind::Edit, kFontSizeId, "", DluRect(199, 17, 40, 12),
-     ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {ControlKind::Edit, kFontSizeId, "", DluRect(199, 17, 40, 12), propres::kField},
     {ControlKind::Button, -1, "Beispiel", DluRect(123, 64, 130, 41), BS_GROUPBOX},
     {ControlKind::Static, kFontSampleId, "AaBbÄäÖöÜü", DluRect(129, 75, 118, 26), SS_CENTER},
     {ControlKind::Button, IDOK, "&OK", DluRect(7, 113, 56, 14), BS_DEFPUSHBUTTON | WS_TABSTOP},
-    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(69, 113, 56, 14), kButton},
-    {ControlKind::Button, kFontApplyId, "&Übernehmen", DluRect(131, 113, 60, 14), kButton},
-    {ControlKind::Button, 1113, "&Hilfe", DluRect(197, 113, 56, 14), kButton},
+    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(69, 113, 56, 14), propres::kButton},
+    {ControlKind::Button, kFontApplyId, "&Übernehmen", DluRect(131, 113, 60, 14), propres::kButton},
+    {ControlKind::Button, 1113, "&Hilfe", DluRect(197, 113, 56, 14), propres::kButton},
 };
 
 ResourceId RegisterFontDialog() {
-  static const bool done = [] {
-    ApplicationModule().Add(DialogSpec{kFontDialogTemplate,
-                                       "Schriftart auswählen",
-                                       {},
-                                       {260, 134},
-                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                       kControls});
-    return true;
-  }();
-  (void)done;
-  return kFontDialogTemplate;
+  static const ResourceId id =
+      propres::AddTemplate(kFontDialogTemplate, "Schriftart auswählen", {260, 134}, kControls);
+  return id;
 }
 
 } // namespace
@@ -68,8 +59,8 @@ FontDialog::FontDialog(PlotWindow *window, std::vector<std::string> faces)
   if (faces_.empty())
     faces_ = FontFamilies();
   window_->GetBaseFont(font_, 0);
-  points_ = static_cast<int16_t>(
-      std::clamp(FontPointsFromPixels(font_.height), kMinPoints, kMaxPoints));
+  points_ =
+      static_cast<int16_t>(std::clamp(FontPointsFromPixels(font_.height), kMinPoints, kMaxPoints));
   faceList_ = new ListBox(this, kFontFaceListId);
   styleList_ = new ListBox(this, kFontStyleListId);
   size_ = new S16Edit(this, kFontSizeId, &points_, kMinPoints, kMaxPoints);

@@ -69,8 +69,7 @@ void TexteDialog::LoadCurve() {
       text_[k]->Bind(t->text, Curve::kTextRoom);
     else
       text_[k]->Bind(none_, sizeof none_);
-    relative_[k]->SetCheck(shown_ && !(shown_->textFlags & (1 << k)) ? BST_CHECKED
-                                                                       : BST_UNCHECKED);
+    relative_[k]->SetCheck(shown_ && !(shown_->textFlags & (1 << k)) ? BST_CHECKED : BST_UNCHECKED);
   }
   for (int k = 0; k < 2; ++k)
     chained_[k]->SetCheck(shown_ && shown_->IsTextChained(k + 1) ? BST_CHECKED : BST_UNCHECKED);

@@ -137,8 +137,7 @@ void LageDialog::SetupWindow() {
     SetCaption(caption_);
   DiagPropDialog::SetupWindow();
   EnableDlgItem(*this, kLageAspectId, false);
-  EnableDlgItem(*this, kLageFillPrintableId,
-                SendToMainWindow(this, WM_APP_PRINTER, 0, 0, 0) != 0);
+  EnableDlgItem(*this, kLageFillPrintableId, SendToMainWindow(this, WM_APP_PRINTER, 0, 0, 0) != 0);
 }
 
 void LageDialog::RefreshFromOwner() {
@@ -225,8 +224,8 @@ void LageDialog::FitToPage(int kind) {
   const char *caption = kind == 0 ? kFitPlotCaption : kFitPrintableCaption;
   const int layout = SelectedLayout();
   if (layout != d->type - Diag2D || (d->type == Diag3D && angle_->IsModified())) {
-    const int answer = GetPrompter().MessageBox(this, kFitQuestion, caption,
-                                                MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer =
+        GetPrompter().MessageBox(this, kFitQuestion, caption, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
       return;
     if (answer == IDYES && !CanClose())
@@ -282,10 +281,10 @@ BeschrDialog::BeschrDialog(DiagWindow *owner, Diagram *target, DiagramList *plot
   supShift_ = new DblEdit(this, kBeschrSupShiftId);
   titleDistance_ = new DblEdit(this, kBeschrTitleDistanceId);
   captionDistance_ = new DblEdit(this, kBeschrCaptionDistanceId);
-  for (ValueEdit *e : {static_cast<ValueEdit *>(lineSpacing_),
-                       static_cast<ValueEdit *>(captionDistance_), static_cast<ValueEdit *>(fontSize_),
-                       static_cast<ValueEdit *>(supSize_), static_cast<ValueEdit *>(supShift_),
-                       static_cast<ValueEdit *>(titleDistance_)})
+  for (ValueEdit *e :
+       {static_cast<ValueEdit *>(lineSpacing_), static_cast<ValueEdit *>(captionDistance_),
+        static_cast<ValueEdit *>(fontSize_), static_cast<ValueEdit *>(supSize_),
+        static_cast<ValueEdit *>(supShift_), static_cast<ValueEdit *>(titleDistance_)})
     AddCheckedEdit(e);
   if (focus == 0 || focus == 1)
     RequestFocus(focus == 0 ? kBeschrTitleId : kBeschrCaptionId);

@@ -24,11 +24,11 @@ inline constexpr int kBeschrHelp = 4460;
 struct FitPageInput {
   PageRect outer;
   double x = 0, y = 0, width = 0, height = 0, depth = 0;
-  int layout = 0;           // 0 2-D, 1 3-D, 2 contour plot
-  double u = 0, v = 0;      // the relative margins
-  double labelOffset = 0;   // the vertical label offset
-  double px = 0, py = 0;    // page shift per unit of depth (signed)
-  double pzh = 0, pzv = 0;  // extent of the depth axis (signed)
+  int layout = 0;          // 0 2-D, 1 3-D, 2 contour plot
+  double u = 0, v = 0;     // the relative margins
+  double labelOffset = 0;  // the vertical label offset
+  double px = 0, py = 0;   // page shift per unit of depth (signed)
+  double pzh = 0, pzv = 0; // extent of the depth axis (signed)
 };
 
 // The values the edits of the layout dialog receive; height for the 2-D and 3-D layouts, depth

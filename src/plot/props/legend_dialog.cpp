@@ -129,8 +129,8 @@ std::optional<LResult> PositionControl::Respond(const Message &m) {
 
 // ---- LegendeDialog ----
 
-LegendeDialog::LegendeDialog(DiagWindow *owner, Diagram *target, DiagramList *plot,
-                             int lineRequest, const char *caption)
+LegendeDialog::LegendeDialog(DiagWindow *owner, Diagram *target, DiagramList *plot, int lineRequest,
+                             const char *caption)
     : DiagPropDialog(owner, target, plot, kLegendPickerId, ChangeLegend,
                      DialogInfo{kLegendHelp, RegisterLegendResources()}),
       caption_(caption ? caption : ""), lineRequest_(lineRequest) {
@@ -206,8 +206,7 @@ void LegendeDialog::ShowCurveEntry() {
   if (shown_) {
     char label[64] = "&Datensatzkommentar:";
     if (Picker())
-      std::snprintf(label, sizeof label, "&Eintrag zu Kurve %d:",
-                    Target()->CurveIndex(shown_) + 1);
+      std::snprintf(label, sizeof label, "&Eintrag zu Kurve %d:", Target()->CurveIndex(shown_) + 1);
     SetDlgItemText(*this, kLegendEntryLabelId, label);
     EnableDlgItem(*this, kLegendEntryId, true);
     entry_->Bind(shown_->legend, Curve::kTextRoom);
@@ -280,8 +279,8 @@ void LegendeDialog::UpdatePreview() {
   if (!d)
     return;
   PageRect box;
-  const uint16_t flags = static_cast<uint16_t>(flags_->Exists() ? flags_->GetBits()
-                                                                : d->legendFlags);
+  const uint16_t flags =
+      static_cast<uint16_t>(flags_->Exists() ? flags_->GetBits() : d->legendFlags);
   if (!LegendPreviewBox(*d, x_->value, y_->value, flags, symbolWidth_->value, textSize_->value,
                         box)) {
     SetTimer(kLegendPreviewTimer, 200);

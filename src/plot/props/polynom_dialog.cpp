@@ -1,9 +1,9 @@
 #include "plot/props/polynom_dialog.h"
 
 #include "datasets/grid/dbl_grid.h"
-#include "platform/dc.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "platform/dc.h"
 #include "plot/draw/diag_window.h"
 #include "plot/props/element_pickers.h"
 #include "plot/props/res/polynom_resources.h"
@@ -201,8 +201,7 @@ bool PolynomDialog::CheckInputs() {
                        static_cast<ValueEdit *>(displayLow_),
                        static_cast<ValueEdit *>(displayHigh_), static_cast<ValueEdit *>(order_),
                        static_cast<ValueEdit *>(pattern_), static_cast<ValueEdit *>(density_),
-                       static_cast<ValueEdit *>(colour_),
-                       static_cast<ValueEdit *>(pointDensity_)})
+                       static_cast<ValueEdit *>(colour_), static_cast<ValueEdit *>(pointDensity_)})
     if (!e->CheckInput(false))
       return false;
   return true;

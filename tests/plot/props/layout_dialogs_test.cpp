@@ -8,8 +8,8 @@
 #include "plot/window/plot_window.h"
 #include "ui/controls/bit_check.h"
 #include "ui/dialog/input_dialogs.h"
-#include "ui/dialog/res/input_resources.h"
 #include "ui/dialog/modal_script.h"
+#include "ui/dialog/res/input_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +38,26 @@ TEST(FitDiagramGeometry, MovesTheOuterBoxOntoTheMarginsByLayout) {
   const double c = std::cos(40 * M_PI / 180), s = std::sin(40 * M_PI / 180);
   const Case cases[] = {
       {"2-D", 0, 0, 0, 0, 0, {0.10, 0.12, 0.83, 0.78, 0.3}},
-      {"contour: the depth takes half the height gained", 2, 0, 0, 0, 0.6,
+      {"contour: the depth takes half the height gained",
+       2,
+       0,
+       0,
+       0,
+       0.6,
        {0.10, 0.12, 0.83, 0.75, 0.315}},
-      {"3-D: the depth takes part", 1, c, s, c * 0.3, s * 0.3,
+      {"3-D: the depth takes part",
+       1,
+       c,
+       s,
+       c * 0.3,
+       s * 0.3,
        {0.10, 0.12, 0.81123615385007, 0.7642552636161265, 0.324494461540028}},
-      {"3-D with the space axis to the left", 1, -c, s, -c * 0.3, s * 0.3,
+      {"3-D with the space axis to the left",
+       1,
+       -c,
+       s,
+       -c * 0.3,
+       s * 0.3,
        {0.10 + c * 0.024494461540028, 0.12, 0.81123615385007, 0.7642552636161265,
         0.324494461540028}},
   };
@@ -317,11 +332,17 @@ TEST(ArrangeDiagrams, PlacesFiveDiagramsInTwoRowsByHand) {
   const Case cases[] = {
       {"rows, positions only",
        0,
-       {{c0, r0, 0.5, 0.4}, {c1, r0, 0.5, 0.4}, {c2, r0, 0.5, 0.4}, {c0, r1, 0.5, 0.4},
+       {{c0, r0, 0.5, 0.4},
+        {c1, r0, 0.5, 0.4},
+        {c2, r0, 0.5, 0.4},
+        {c0, r1, 0.5, 0.4},
         {c1, r1, 0.5, 0.4}}},
       {"down the columns, positions only",
        ArrangeByColumns,
-       {{c0, r0, 0.5, 0.4}, {c0, r1, 0.5, 0.4}, {c1, r0, 0.5, 0.4}, {c1, r1, 0.5, 0.4},
+       {{c0, r0, 0.5, 0.4},
+        {c0, r1, 0.5, 0.4},
+        {c1, r0, 0.5, 0.4},
+        {c1, r1, 0.5, 0.4},
         {c2, r0, 0.5, 0.4}}},
       {"rows with sizes",
        ArrangeSetSizes | ArrangeEqualDataAreas,

@@ -50,7 +50,12 @@ TEST(LegendPreviewBox, GuessesAnUnmeasuredLegendAndAnchorsByTheFlags) {
       {"leftwards: ends at x", 0.9, 0.9, LegendLeftwards, 6, 100, {0.9 - w, 0.9 - h, 0.9, 0.9}},
       {"upwards", 0.1, 0.2, LegendUpwards, 6, 100, {0.1, 0.2, 0.1 + w, 0.2 + h}},
       {"in the page: not divided", 0.1, 0.9, LegendInPage, 6, 100, {0.1, 0.87, 0.33, 0.9}},
-      {"no symbol area, double size", 0.0, 1.0, 0, 0, 200,
+      {"no symbol area, double size",
+       0.0,
+       1.0,
+       0,
+       0,
+       200,
        {0.0, 1.0 - 0.06 / 0.5, 0.33 / 0.75, 1.0}},
   };
   for (const Case &k : cases) {

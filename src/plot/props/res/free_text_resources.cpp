@@ -1,16 +1,12 @@
 #include "plot/props/res/free_text_resources.h"
 
-#include "platform/messages.h"
-#include "platform/resources.h"
+#include "plot/props/res/prop_resources.h"
 #include "ui/dialog/hdialog.h"
 
 using namespace platform;
+using namespace propres;
 
 namespace {
-
-constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
-constexpr std::uint32_t kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
-constexpr std::uint32_t kField = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 
 const ControlSpec kControls[] = {
     {ControlKind::ListBox, kTexteCurveListId, "", DluRect(7, 7, 120, 86),
@@ -36,8 +32,8 @@ const ControlSpec kControls[] = {
     {ControlKind::Button, kTexteChainedFirstId + 1, "", DluRect(334, 52, 10, 10), kCheck},
     {ControlKind::Button, -1, "Texte aller Kurven", DluRect(133, 70, 228, 26), BS_GROUPBOX},
     {ControlKind::Button, kTexteColourId, "Text&farbe", DluRect(140, 79, 96, 14), kButton},
-    {ControlKind::Button, kTexteInCurveColourId, "Texte in &Kurvenfarbe",
-     DluRect(244, 81, 112, 10), kCheck},
+    {ControlKind::Button, kTexteInCurveColourId, "Texte in &Kurvenfarbe", DluRect(244, 81, 112, 10),
+     kCheck},
     {ControlKind::Static, -1, "&Text 1:", DluRect(7, 102, 30, 9), 0},
     {ControlKind::Edit, kTexteTextFirstId, "", DluRect(40, 100, 321, 12), kField},
     {ControlKind::Static, -1, "Text 2:", DluRect(7, 117, 30, 9), 0},
@@ -53,15 +49,6 @@ const ControlSpec kControls[] = {
 } // namespace
 
 int RegisterTexteResources() {
-  static const bool done = [] {
-    ApplicationModule().Add(DialogSpec{kTexteTemplateId,
-                                       "Freie Texte",
-                                       {},
-                                       {368, 171},
-                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                       kControls});
-    return true;
-  }();
-  (void)done;
-  return kTexteTemplateId;
+  static const int id = AddTemplate(kTexteTemplateId, "Freie Texte", {368, 171}, kControls).number;
+  return id;
 }

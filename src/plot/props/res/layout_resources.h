@@ -44,9 +44,9 @@ inline constexpr int kVorgabeResolutionLabelId = 1423;
 inline constexpr int kVorgabeResolutionId = 1424;
 inline constexpr int kVorgabeWidthId = 1425;
 inline constexpr int kVorgabeHeightId = 1426;
-inline constexpr int kVorgabeSizeGroupId = 1429;    // 1430 A4 portrait, 1431 landscape, 1432 free
+inline constexpr int kVorgabeSizeGroupId = 1429; // 1430 A4 portrait, 1431 landscape, 1432 free
 inline constexpr int kVorgabeAbsoluteId = 1433;
-inline constexpr int kVorgabeDecimalGroupId = 1434; // 1435 point, 1436 comma
+inline constexpr int kVorgabeDecimalGroupId = 1434;  // 1435 point, 1436 comma
 inline constexpr int kVorgabeMultiplyGroupId = 1437; // 1438 cross, 1439 dot
 
 // Arrangement.

@@ -1,16 +1,12 @@
 #include "plot/props/res/legend_resources.h"
 
-#include "platform/messages.h"
-#include "platform/resources.h"
+#include "plot/props/res/prop_resources.h"
 #include "ui/dialog/hdialog.h"
 
 using namespace platform;
+using namespace propres;
 
 namespace {
-
-constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
-constexpr std::uint32_t kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
-constexpr std::uint32_t kField = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 
 const ControlSpec kControls[] = {
     {ControlKind::ComboBox, kLegendPickerId, "", DluRect(7, 6, 100, 80),
@@ -25,8 +21,8 @@ const ControlSpec kControls[] = {
     {ControlKind::Button, kLegendBackgroundId, "", DluRect(80, 77, 77, 14), kButton},
     {ControlKind::Static, -1, "&Schriftgröße in %", DluRect(7, 98, 100, 9), 0},
     {ControlKind::Edit, kLegendTextSizeId, "", DluRect(112, 96, 45, 12), kField},
-    {ControlKind::Static, -1, "&Breite des Symbolbereichs (in Zeichenbreiten):",
-     DluRect(7, 113, 102, 18), 0},
+    {ControlKind::Static, -1,
+     "&Breite des Symbolbereichs (in Zeichenbreiten):", DluRect(7, 113, 102, 18), 0},
     {ControlKind::Edit, kLegendSymbolWidthId, "", DluRect(112, 115, 45, 12), kField},
     {ControlKind::Button, -1, "Position", DluRect(166, 22, 157, 116), BS_GROUPBOX},
     {ControlKind::Static, -1, "&X-Position", DluRect(173, 36, 50, 9), 0},
@@ -60,15 +56,6 @@ const ControlSpec kControls[] = {
 } // namespace
 
 int RegisterLegendResources() {
-  static const bool done = [] {
-    ApplicationModule().Add(DialogSpec{kLegendTemplateId,
-                                       "Legende",
-                                       {},
-                                       {330, 257},
-                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                       kControls});
-    return true;
-  }();
-  (void)done;
-  return kLegendTemplateId;
+  static const int id = AddTemplate(kLegendTemplateId, "Legende", {330, 257}, kControls).number;
+  return id;
 }

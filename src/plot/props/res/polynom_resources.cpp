@@ -1,16 +1,13 @@
 #include "plot/props/res/polynom_resources.h"
 
-#include "platform/messages.h"
-#include "platform/resources.h"
+#include "plot/props/res/prop_resources.h"
 #include "ui/dialog/hdialog.h"
 
 using namespace platform;
+using namespace propres;
 
 namespace {
 
-constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
-constexpr std::uint32_t kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
-constexpr std::uint32_t kField = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr std::uint32_t kRadio = BS_AUTORADIOBUTTON;
 
 const ControlSpec kControls[] = {
@@ -78,15 +75,6 @@ const ControlSpec kControls[] = {
 } // namespace
 
 int RegisterPolynomResources() {
-  static const bool done = [] {
-    ApplicationModule().Add(DialogSpec{kPolyTemplateId,
-                                       "Polynom",
-                                       {},
-                                       {390, 209},
-                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                                       kControls});
-    return true;
-  }();
-  (void)done;
-  return kPolyTemplateId;
+  static const int id = AddTemplate(kPolyTemplateId, "Polynom", {390, 209}, kControls).number;
+  return id;
 }
