@@ -82,6 +82,7 @@ TEST(TexteDialog, StoresTextsPlacesAndChainsOfEachCurve) {
   EXPECT_EQ(second.textFlags, 1 | (1 << 10));
   EXPECT_EQ(plot.owner.codes, (std::vector<int>{ChangeFreeTexts}));
   EXPECT_EQ(plot.undo.Count(), 1);
+  plottest::ExpectRecordsSurvive(d);
 }
 
 TEST(TexteDialog, RefusesAPositionBeyond10000AndKeepsTheCurve) {

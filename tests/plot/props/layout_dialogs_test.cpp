@@ -134,6 +134,7 @@ TEST(LageDialog, StoresTypeSizeAndFrameAndRefusesABadHeight) {
   EXPECT_EQ(plot.owner.codes, (std::vector<int>{ChangeLayout, ChangeLayout}));
   ASSERT_EQ(plot.undo.Count(), 1);
   EXPECT_EQ(plot.undo.UndoAt(0)->snapshot->type, Diag2D);
+  plottest::ExpectRecordsSurvive(d);
 }
 
 TEST(LageDialog, ShowsATinyWidthAsZeroAndThreeDControls) {
@@ -247,6 +248,7 @@ TEST(BeschrDialog, StoresTitlesAndSizesAndRefusesAShiftOutsideItsRange) {
   EXPECT_DOUBLE_EQ(d.titleDistance, -2);
   EXPECT_EQ(plot.owner.codes, (std::vector<int>{ChangeTitles}));
   EXPECT_EQ(plot.undo.Count(), 1);
+  plottest::ExpectRecordsSurvive(d);
 }
 
 TEST(PaperSizeChoice, NamesA4WithinItsTolerance) {

@@ -109,6 +109,7 @@ TEST(LegendeDialog, TypingATitleShowsTheLegendUnlessTheUserSaysOtherwise) {
   EXPECT_EQ(d.legendShown, 0);
   EXPECT_STREQ(d.legendTitle, "Messreihe 2");
   EXPECT_EQ(plot.owner.codes, (std::vector<int>{ChangeLegend}));
+  plottest::ExpectRecordsSurvive(d);
 }
 
 TEST(LegendeDialog, SwitchingCurvesStoresTheEntryAtOnceAndCancelKeepsIt) {

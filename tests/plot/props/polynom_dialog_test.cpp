@@ -124,6 +124,7 @@ TEST(PolynomDialog, ComputesStoresAndSwitchesTheModeOn) {
   EXPECT_EQ(d.polyDensity, 500);
   EXPECT_EQ(plot.owner.codes, (std::vector<int>{ChangePolynomial}));
   EXPECT_EQ(plot.undo.Count(), 1);
+  plottest::ExpectRecordsSurvive(d);
 }
 
 TEST(PolynomDialog, FitErrorsAndBadInputKeepTheCurve) {

@@ -39,4 +39,23 @@ struct PropPlot {
   DiagramList list, undo;
 };
 
+// What a dialog stored survives the plot file: the diagram's block and every curve's block,
+// written, read into fresh objects and written again, give the same bytes.
+inline void ExpectRecordsSurvive(const Diagram &d) {
+  std::vector<unsigned char> first(Diagram::kBlockSize), second(Diagram::kBlockSize);
+  d.WriteBlock(first.data());
+  Diagram copy;
+  copy.ReadBlock(first.data());
+  copy.WriteBlock(second.data());
+  EXPECT_EQ(first, second) << "diagram record";
+  for (int i = 0; i < d.curveCount; ++i) {
+    std::vector<unsigned char> a(Curve::kBlockSize), b(Curve::kBlockSize);
+    d.GetCurve(i)->WriteBlock(a.data());
+    Curve c(d.type);
+    c.ReadBlock(a.data());
+    c.WriteBlock(b.data());
+    EXPECT_EQ(a, b) << "record of curve " << i + 1;
+  }
+}
+
 } // namespace plottest
