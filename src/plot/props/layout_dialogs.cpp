@@ -170,6 +170,7 @@ void LageDialog::BindControls() {
   dataArea_->Bind(AsColour(&d.dataAreaColour));
   extentBits_->Bind(&d.frameExtentBits);
   layout_ = static_cast<int16_t>(std::clamp<int>(d.type - Diag2D, 0, 2));
+  shownLayout_ = layout_;
   layoutGroup_->Select(layout_, true);
   LayoutChanged();
 }
@@ -195,9 +196,9 @@ bool LageDialog::CheckInputs() {
 
 void LageDialog::StoreControls() {
   Diagram &d = *Target();
-  const int type = Diag2D + SelectedLayout();
-  if (type != d.type)
-    d.SetType(type, false);
+  // A stored type outside the list shows the nearest layout and stays unless another is chosen.
+  if (SelectedLayout() != shownLayout_)
+    d.SetType(Diag2D + SelectedLayout(), false);
   x_->Store();
   y_->Store();
   width_->Store();
@@ -223,7 +224,7 @@ void LageDialog::FitToPage(int kind) {
     return;
   const char *caption = kind == 0 ? kFitPlotCaption : kFitPrintableCaption;
   const int layout = SelectedLayout();
-  if (layout != d->type - Diag2D || (d->type == Diag3D && angle_->IsModified())) {
+  if (layout != shownLayout_ || (d->type == Diag3D && angle_->IsModified())) {
     const int answer =
         GetPrompter().MessageBox(this, kFitQuestion, caption, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)

@@ -78,6 +78,7 @@ private:
   RadioGroup *layoutGroup_;
   double shownWidth_ = 0;
   int16_t layout_ = 0;
+  int shownLayout_ = 0; // the layout shown for the stored type
 };
 
 class BeschrDialog : public DiagPropDialog {

@@ -100,8 +100,9 @@ void PolynomDialog::LoadCurve() {
   colour_->ApplyEnablingRule();
   pattern_->Bind(shown_ ? &shown_->polyPattern : &noPattern_, 1, 32767);
   density_->Bind(shown_ ? &shown_->polyDensity : &noDensity_, 1, 32767);
-  // A record value outside the list shows no choice and stays unless one is chosen.
-  mode_ = shown_ ? shown_->polyMode : 0;
+  // A record value outside the list shows the nearest choice and stays unless another is made.
+  mode_ = static_cast<int16_t>(std::clamp<int>(shown_ ? shown_->polyMode : 0, 0, 7));
+  shownMode_ = mode_;
   modes_->Select(mode_, true);
   EnableStyle();
   ShowGridRows();
@@ -212,8 +213,8 @@ void PolynomDialog::StoreControls() {
   polyStored_ = true;
   if (!shown_)
     return;
-  if (modes_->Selected() >= 0)
-    shown_->polyMode = static_cast<int16_t>(modes_->Selected());
+  if (const int mode = modes_->Selected(); mode >= 0 && mode != shownMode_)
+    shown_->polyMode = static_cast<int16_t>(mode);
   colour_->Store();
   pattern_->Store();
   density_->Store();

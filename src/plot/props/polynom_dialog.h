@@ -61,6 +61,7 @@ private:
   Curve *shown_ = nullptr;
   PolynomialSettings work_;
   int16_t mode_ = 0;
+  int shownMode_ = 0; // the choice shown for the curve's stored mode
   int16_t noColour_ = -1, noPattern_ = -1111, noDensity_ = -20;
   bool polyStored_ = true;
   CrvList *curves_;

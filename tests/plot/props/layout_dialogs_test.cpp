@@ -161,6 +161,20 @@ TEST(LageDialog, ShowsATinyWidthAsZeroAndThreeDControls) {
   EXPECT_TRUE(plot.owner.codes.empty());
 }
 
+TEST(LageDialog, ATypeTheListLacksShowsTheNearestAndStaysUnlessChosen) {
+  uitest::Prompts prompts;
+  PropPlot plot(1);
+  plot.At(0).type = 7;
+  ScriptedLage dialog(&plot.owner, nullptr, &plot.list, nullptr);
+  bool contourShown = false;
+  dialog.Run([&](LageDialog &l) {
+    contourShown = l.SelectedLayout() == 2;
+    Click(l, IDOK);
+  });
+  EXPECT_TRUE(contourShown);
+  EXPECT_EQ(plot.At(0).type, 7);
+}
+
 TEST(LageDialog, FitToThePageFillsTheEditsOnly) {
   uitest::Prompts prompts;
   PropPlot plot(1);

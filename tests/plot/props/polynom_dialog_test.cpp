@@ -225,7 +225,7 @@ TEST(PolynomDialog, AModeTheListLacksIsWrittenBackUnchanged) {
     shown = Mode(p);
     Click(p, IDOK);
   });
-  EXPECT_EQ(shown, -1);
+  EXPECT_EQ(shown, PolyReplace) << "the nearest choice";
   EXPECT_EQ(d.GetCurve(1)->polyMode, 9);
   EXPECT_EQ(plot.owner.codes, (std::vector<int>{ChangePolynomial}));
 }
