@@ -139,9 +139,12 @@ void PolynomDialog::EnableStyle() {
     colour_->ApplyEnablingRule();
   else
     EnableDlgItem(*this, kPolyColourId, false);
+  // The density field follows its box (checked: the curve's style); enabling the field enables
+  // the box with it, so the box's own rule comes last.
+  EnableDlgItem(*this, kPolyDensityId, own && !density_->IsBoxChecked());
   const Diagram &d = *Target();
-  if (shown_ && d.type == Diag2D && shown_->density <= 0)
-    EnableDlgItem(*this, kPolyStyleLikeCurveId, false);
+  const bool lineDrawn = !(shown_ && d.type == Diag2D && shown_->density <= 0);
+  EnableDlgItem(*this, kPolyStyleLikeCurveId, own && lineDrawn);
 }
 
 void PolynomDialog::OrderChanged() {
@@ -280,6 +283,10 @@ std::optional<LResult> PolynomDialog::Respond(const Message &m) {
     case kPolyModeGroupId:
       EnableStyle();
       return 0;
+    case kPolyStyleLikeCurveId:
+      if (code == BN_CLICKED)
+        EnableStyle();
+      break;
     case kPolyOrderId:
       if (code == EN_CHANGE || code == HEN_CHANGED)
         OrderChanged();

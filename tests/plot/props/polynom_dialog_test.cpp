@@ -104,7 +104,12 @@ TEST(PolynomDialog, ComputesStoresAndSwitchesTheModeOn) {
   Diagram &d = plot.At(0);
   PolynomDialog dialog(&plot.owner, &d, 0, nullptr);
   int modeAfter = -1;
+  bool densityBefore = true, boxEnabled = false, densityAfter = false;
   plottest::ModalAnswer<PolynomDialog> answer(plot.owner, [&](PolynomDialog &p) {
+    densityBefore = p.GetControl(kPolyDensityId)->IsEnabled();
+    boxEnabled = p.GetControl(kPolyStyleLikeCurveId)->IsEnabled();
+    Click(p, kPolyStyleLikeCurveId); // an own density
+    densityAfter = p.GetControl(kPolyDensityId)->IsEnabled();
     Click(p, kPolyComputeId);
     modeAfter = Mode(p);
     Click(p, kPolyPatternedId); // patterned: the code turns positive
@@ -121,6 +126,10 @@ TEST(PolynomDialog, ComputesStoresAndSwitchesTheModeOn) {
   EXPECT_NEAR(c.polyCoeff[2], 0.5, 1e-9);
   EXPECT_NEAR(c.polyFit[0], -10.01, 1e-9);
   EXPECT_EQ(c.polyPattern, 1111);
+  EXPECT_FALSE(densityBefore) << "the curve's style: no density of its own";
+  EXPECT_TRUE(boxEnabled);
+  EXPECT_TRUE(densityAfter);
+  EXPECT_EQ(c.polyDensity, 20);
   EXPECT_EQ(d.polyDensity, 500);
   EXPECT_EQ(plot.owner.codes, (std::vector<int>{ChangePolynomial}));
   EXPECT_EQ(plot.undo.Count(), 1);
