@@ -15,6 +15,7 @@
 #include "platform/qt/dialog_peer.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/runtime.h"
+#include "platform/system_commands.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -129,6 +130,10 @@ std::unique_ptr<WindowPeer> Dialog::MakePeer() {
   Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
   if (spec_.style & DS_CONTEXTHELP)
     flags |= Qt::WindowContextHelpButtonHint;
+  if (spec_.style & WS_MINIMIZEBOX)
+    flags |= Qt::WindowMinimizeButtonHint;
+  if (spec_.style & WS_MAXIMIZEBOX)
+    flags |= Qt::WindowMaximizeButtonHint;
   w->setWindowFlags(flags);
   w->setSizeGripEnabled(false);
   base_ = MeasureDialogFont(spec_.font);
@@ -389,7 +394,23 @@ LResult Dialog::DefaultProcessing(const Message &m) {
                 static_cast<LParam>(GetChild(IDCANCEL) ? GetChild(IDCANCEL)->GetHandle() : 0));
     return 0;
   }
+  if (m.msg == WM_SYSCOMMAND) {
+    // Nobody took the caption button: the window system's own action.
+    const unsigned code = static_cast<unsigned>(m.wParam) & 0xFFF0;
+    if (code == SC_MINIMIZE || code == SC_MAXIMIZE || code == SC_RESTORE) {
+      Show(code == SC_MINIMIZE ? SW_MINIMIZE : code == SC_MAXIMIZE ? SW_SHOWMAXIMIZED : SW_RESTORE);
+      return 0;
+    }
+  }
   return Window::DefaultProcessing(m);
+}
+
+bool PressCaptionButton(Dialog &dialog, unsigned code) {
+  auto *peer = static_cast<detail::DialogPeer *>(dialog.GetPeer());
+  if (!peer || (code != SC_MINIMIZE && code != SC_MAXIMIZE))
+    return false;
+  peer->PressCaptionButton(code);
+  return true;
 }
 
 void Dialog::UpdateTrackLimits() {

@@ -113,6 +113,12 @@ private:
   int endCode_ = IDCANCEL;
 };
 
+// What the window system does when a person presses the caption's minimise (SC_MINIMIZE) or
+// maximise (SC_MAXIMIZE) button of a dialog whose template has WS_MINIMIZEBOX / WS_MAXIMIZEBOX:
+// the dialog gets WM_SYSCOMMAND with the code and decides; one that leaves it to the default is
+// minimised or maximised. Tests press the buttons this way. False without a window.
+bool PressCaptionButton(Dialog &dialog, unsigned code);
+
 // Messages and texts of dialog controls by id; nothing happens (0, "") for a missing control.
 LResult SendDlgItemMessage(Window &dialog, int id, std::uint32_t msg, WParam wParam = 0,
                            LParam lParam = 0);

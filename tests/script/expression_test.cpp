@@ -140,7 +140,7 @@ TEST_F(Expressions, RuntimeErrorsGiveResultCodes) {
       {"A[5]", ScriptArrayError, nullptr},
       {"A[1, 1]", ScriptArrayError, nullptr},
       {"OPTICS(1)", ScriptOtherError, "Diese Funktion ist hier nicht erlaubt!"},
-      {"V1 = \"x\", V1 + 1", ScriptMathError, "Numerischer Parameter erwartet!"},
+      {"V1 = \"x\", V1 - 1", ScriptMathError, "Numerischer Parameter erwartet!"},  // "+" joins texts
       {"V2 = A", 0, nullptr},
       {"V3 = A + 1", 0, nullptr},
   };

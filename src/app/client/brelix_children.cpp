@@ -409,6 +409,8 @@ void Brelix::RefreshViews(uint32_t flags, bool clearMarks) {
     ChildQuery fits{kQueryTellFits, 0, 6};
     fits.result = &sets;
     QueryChildren(fits);
+    if (services.tellDataSetDialogs)
+      services.tellDataSetDialogs(0x100);
   }
   DataSetQuery marked{&dataSets, DsChanged};
   if (flags & 512) {

@@ -68,6 +68,8 @@ std::unique_ptr<Menu> DataSetMenu() {
                 {7192, "&Verwaltung...\tStrg+W"}});
 }
 
+} // namespace
+
 std::unique_ptr<Menu> FilterMenu() {
   auto m = Popup({{7131, "&Mittelwert..."},
                   {7132, "M&edianfilter..."},
@@ -99,6 +101,8 @@ std::unique_ptr<Menu> FilterMenu() {
   return m;
 }
 
+namespace {
+
 // Items of one function over the three axes: ids 7302 + 5 f + a.
 void AppendMathFunction(Menu &m, int f, const char *pattern) {
   static const char *const kAxes[3] = {"&X", "&Y", "&Z"};
@@ -108,6 +112,8 @@ void AppendMathFunction(Menu &m, int f, const char *pattern) {
     m.AppendItem(0, 7302 + 5 * f + a, text);
   }
 }
+
+} // namespace
 
 std::unique_ptr<Menu> MathMenu() {
   struct F {
@@ -153,6 +159,8 @@ std::unique_ptr<Menu> MathMenu() {
   }
   return m;
 }
+
+namespace {
 
 std::unique_ptr<Menu> AnalyticsMenu() {
   auto m = std::make_unique<Menu>();

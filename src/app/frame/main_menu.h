@@ -19,6 +19,10 @@ platform::MenuDescr BuildMainMenu();
 std::unique_ptr<platform::Menu> BuildProjectMenu();
 // Inserts the project popup "Pro&jekt\tAlt-P" at the top of the first popup of bar.
 void InsertProjectPopup(platform::Menu &bar);
+// The popups "F&ilter  " (7131-7157) and "&Math  " (7302-7399), also offered by the data-set
+// management dialog.
+std::unique_ptr<platform::Menu> FilterMenu();
+std::unique_ptr<platform::Menu> MathMenu();
 // Accelerator table 7100.
 platform::AcceleratorTable MainAccelerators();
 // Every command id that menu 7100 (with 7102) carries, popups searched.

@@ -12,6 +12,7 @@
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
 #include "datasets/dialogs/dataset_dialogs.h"
+#include "datasets/dialogs/manage/zuws_manager.h"
 #include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
@@ -79,6 +80,7 @@ void BrelixApp::InitMainWindow() {
   // After the data-set operations: its command hook passes theirs on.
   InstallGridWindows(*client_);
   InstallDataSetDialogs(*client_);
+  InstallManagementDialog(*client_);
   platform::MenuDescr descr = BuildMainMenu();
   InsertProjectPopup(descr.GetMenu());
   frame_->SetMenuDescr(descr);

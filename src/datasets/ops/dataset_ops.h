@@ -8,10 +8,15 @@
 
 class Arry;
 class Brelix;
+class BrelixData;
 
 // Fills the client's hooks of the arithmetic, filter and analytics menus and takes the list
 // commands 7189-7191 of the data-set dialogs' hook (the other ids go on to the hook before).
 void InstallDataSetOperations(Brelix &client);
+
+// The smoothing commands 7131-7133 on set (null: none): a grid, or a filtered array that is
+// non-empty and 1-D; Savitzky-Golay (7133) not on a grid.
+bool SmoothingApplies(const BrelixData *set, int id);
 
 // The families behind Brelix::RunDataSetCommand and the analytics hook.
 void RunSmoothingOrCalculus(Brelix &client, int id, int index);

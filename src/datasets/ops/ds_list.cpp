@@ -119,6 +119,15 @@ void Brelix::SetFileName(int index, const char *name) {
     set->SetFileName(name);
 }
 
+bool SmoothingApplies(const BrelixData *set, int id) {
+  if (!set)
+    return false;
+  const uint32_t shape = ClassifyXYZ(&set->X, &set->Y, set->noZ ? nullptr : &set->Z);
+  const Arry &target = (shape & (XyzSurface | XyzCloud)) ? set->Z : set->Y;
+  const bool list = target.Rank() == 1 && target.Count() > 0;
+  return (shape & XyzSurface) ? id != 7133 : list;
+}
+
 void RunGuarded(Brelix &client, void (*body)(Brelix &, int, int), int id, int index) {
   try {
     body(client, id, index);
@@ -255,19 +264,9 @@ void InstallDataSetOperations(Brelix &client) {
     else
       self->RunAnalyticsCommand(id);
   };
-  // The smoothing commands' enablers: a grid, or a filtered array that is non-empty and 1-D;
-  // Savitzky-Golay not on a grid.
   client.services.enablers[static_cast<int>(CommandService::Filters)] = [self](int id,
                                                                                CommandEnabler &ce) {
-    const BrelixData *set = self->DataSet(self->ActiveDataSet());
-    bool on = false;
-    if (set) {
-      const uint32_t shape = ClassifyXYZ(&set->X, &set->Y, set->noZ ? nullptr : &set->Z);
-      const Arry &target = (shape & (XyzSurface | XyzCloud)) ? set->Z : set->Y;
-      const bool list = target.Rank() == 1 && target.Count() > 0;
-      on = (shape & XyzSurface) ? id != 7133 : list;
-    }
-    ce.Enable(on);
+    ce.Enable(SmoothingApplies(self->DataSet(self->ActiveDataSet()), id));
   };
   auto &dialogs = hook(CommandService::DataSetDialogs);
   dialogs = [self, before = dialogs](int id, int argument) {

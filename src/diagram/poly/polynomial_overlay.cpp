@@ -126,17 +126,21 @@ void Curve::DefaultPolynomialRange(PolynomialSettings &record, uint32_t flags) c
   double lo = 0, hi = 0;
   if (!HasData(base) || !MinMax(*base, lo, hi))
     return;
+  // The margins widen the range outward whatever the sign: -10 becomes -10.01, not -9.99.
+  const auto widen = [](double v, double e, bool upper) {
+    return (v >= 0) == upper ? v * (1 + e) : v * (1 - e);
+  };
   if (flags & 1) {
-    record.fit[0] = lo * 0.999;
-    record.fit[1] = hi * 1.001;
+    record.fit[0] = widen(lo, 0.001, false);
+    record.fit[1] = widen(hi, 0.001, true);
   }
   if (!(flags & 2))
     return;
   if (threeD) {
     double l = 0, h = 0;
     if (HasData(a[1]) && MinMax(*a[1], l, h)) {
-      record.display[0] = l * 0.9999;
-      record.display[1] = h * 1.0001;
+      record.display[0] = widen(l, 0.0001, false);
+      record.display[1] = widen(h, 0.0001, true);
     }
     return;
   }

@@ -2,9 +2,12 @@
 
 #include "platform/qt/input_filter.h"
 #include "platform/qt/runtime.h"
+#include "platform/system_commands.h"
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace platform::detail {
 
@@ -65,6 +68,69 @@ void DialogPeer::SetTrackLimits(Size minOuter, Size maxOuter) {
 
 void DialogPeer::Done(int code) { Widget()->done(code); }
 
+void DialogPeer::Show(int command) {
+  const bool before = ownChange_;
+  ownChange_ = true;
+  WindowPeer::Show(command);
+  ownChange_ = before;
+  ExpectEcho();
+}
+
+void DialogPeer::ExpectEcho() {
+  const Qt::WindowStates now =
+      Widget()->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
+  if (echoes_.empty() || echoes_.back() != now)
+    echoes_.push_back(now);
+}
+
+void DialogPeer::PressCaptionButton(unsigned code) {
+  // As the window system does it: through the native window, so that the widget hears of it
+  // as a spontaneous change.
+  QWidget *w = Widget();
+  w->winId();
+  if (QWindow *native = w->windowHandle())
+    native->setWindowStates(code == SC_MINIMIZE ? Qt::WindowMinimized : Qt::WindowMaximized);
+}
+
+bool DialogPeer::OfferStateChange(bool fromWindowSystem) {
+  constexpr Qt::WindowStates kBoxes = Qt::WindowMinimized | Qt::WindowMaximized;
+  QWidget *w = Widget();
+  const Qt::WindowStates before = seenState_;
+  seenState_ = w->windowState() & kBoxes;
+  const auto *d = dynamic_cast<const Dialog *>(&Owner());
+  if (!fromWindowSystem || ownChange_ || !d || !d->HasTemplate())
+    return false;
+  // The window system confirms the program's own changes later: those are no button presses.
+  while (!echoes_.empty() && echoes_.front() != seenState_)
+    echoes_.pop_front();
+  if (!echoes_.empty()) {
+    echoes_.pop_front();
+    return false;
+  }
+  const std::uint32_t style = d->GetTemplate().style;
+  Qt::WindowState bit = Qt::WindowNoState;
+  unsigned code = 0;
+  if ((seenState_ & Qt::WindowMinimized) && !(before & Qt::WindowMinimized) &&
+      (style & WS_MINIMIZEBOX)) {
+    bit = Qt::WindowMinimized;
+    code = SC_MINIMIZE;
+  } else if ((seenState_ & Qt::WindowMaximized) && !(before & Qt::WindowMaximized) &&
+             (style & WS_MAXIMIZEBOX)) {
+    bit = Qt::WindowMaximized;
+    code = SC_MAXIMIZE;
+  }
+  if (!code)
+    return false;
+  // Back to the state before; what happens instead is the dialog's to say.
+  ownChange_ = true;
+  w->setWindowState(w->windowState() & ~bit);
+  ownChange_ = false;
+  seenState_ = w->windowState() & kBoxes;
+  ExpectEcho();
+  Deliver({WM_SYSCOMMAND, code, 0});
+  return true;
+}
+
 bool DialogPeer::TranslateEvent(QEvent *e) {
   if (e->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(e);
@@ -80,6 +146,8 @@ bool DialogPeer::TranslateEvent(QEvent *e) {
     });
     return handled;
   }
+  if (e->type() == QEvent::WindowStateChange && OfferStateChange(e->spontaneous()))
+    return true;
   const bool result = WindowPeer::TranslateEvent(e);
   if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
     const Handle h = Owner().GetHandle();

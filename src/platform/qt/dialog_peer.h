@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <deque>
+
 namespace platform::detail {
 
 class DialogWidget : public QDialog {
@@ -27,12 +29,25 @@ public:
   void SetTrackLimits(Size minOuter, Size maxOuter);
   // Ends QDialog::exec with code.
   void Done(int code);
+  void Show(int command) override;
+  // The window system's minimise or maximise as the caption's buttons give it.
+  void PressCaptionButton(unsigned code);
 
 protected:
   bool TranslateEvent(QEvent *e) override;
 
 private:
+  // A minimise or maximise of the window system (a spontaneous change; the program's own are
+  // not) becomes WM_SYSCOMMAND: the dialog decides what
+  // happens (the state goes back first); true when the event was taken.
+  bool OfferStateChange(bool fromWindowSystem);
+  // The program changed the state: the window system's confirmation will follow.
+  void ExpectEcho();
+
   bool sizable_;
+  bool ownChange_ = false;              // the program itself changes the window's state
+  Qt::WindowStates seenState_;          // minimised and maximised bits as last seen
+  std::deque<Qt::WindowStates> echoes_; // states the program set, not yet confirmed
 };
 
 QImage QImageOf(const ImageSpec &spec);
