@@ -148,7 +148,7 @@ void FitWeightDialog::OnFetch(int mode) {
   if (field < 0 || !(mask & (1 << field)))
     return;
   try {
-    working_.Assign(*fetched.arrays[field], 0);
+    working_.SetValues(*fetched.arrays[field]);
   } catch (const AnyError &e) {
     ErrorBox(this, e.GetText());
     return;
@@ -172,7 +172,7 @@ void FitWeightDialog::OnCompute() {
       ErrorBox(this, error);
       return;
     }
-    working_.Assign(result, 0);
+    working_.SetValues(result);
   } catch (const AnyError &e) {
     ErrorBox(this, e.GetText());
     return;
