@@ -43,12 +43,11 @@ FitFrame *NewFitFrame(platform::MdiClient &client, const char *file) {
 void RegisterFitWindowKind() {
   WindowKindEntry fit;
   fit.kind = WindowKind::Fit;
-  fit.extensions = {"fmo"};
+  // Opening files (".fmo" among the extensions, and openFile through NewFitFrame with the
+  // name) joins once fit-model files can be read (LoadFitModel); until then such files are
+  // reported as files no window opens.
   fit.create = [](platform::MdiClient &client) -> DMDIChild * {
     return NewFitFrame(client, nullptr);
-  };
-  fit.openFile = [](platform::MdiClient &client, const std::string &file) -> DMDIChild * {
-    return NewFitFrame(client, file.c_str());
   };
   fit.readRecord = [](platform::MdiClient &client, const ProjectWindowRecord &record,
                       xdfile &project) -> DMDIChild * {
