@@ -8,7 +8,9 @@
 #include "base/array/arry.h"
 #include "base/text/text_encoding.h"
 #include "diagram/axis/axis.h"
+#include "app/shell/shell_ids.h"
 #include "diagram/curve.h"
+#include "diagram/curve_layout_records.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_range_dialog.h"
@@ -24,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -484,6 +487,55 @@ TEST_F(FitWindowTest, CurvesAreExportedIntoDataSets) {
   // Without a model nothing is exported.
   f->ClearModel();
   EXPECT_FALSE(f->ExportCurve(1, false));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FitWindowTest, AReferenceFollowsItsDataSetWhenTheSetsAreRenumbered) {
+  FillSet(0, 10);
+  FillSet(2, 12);
+  Client()->SetDataSetComment(2, "Probe");
+  ASSERT_TRUE(Client()->SetActiveDataSet(2));
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetCaption(), "Kurvenfit 1: (D3, Probe)");
+  ASSERT_TRUE(Client()->MoveDataSets(2, 0, 1)); // set 3 moves to the front
+  uitest::Pump();
+  EXPECT_EQ(f->Block().dataSetIndex, 0);
+  EXPECT_EQ(f->GetCaption(), "Kurvenfit 1: (D1, Probe)");
+}
+
+TEST_F(FitWindowTest, SettingsKeepTheStylesOfTheThreeCurves) {
+  FillSet(0, 10);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  // The defaults on the slots: data as symbols 4, model and differences as lines.
+  EXPECT_EQ(f->Window().SlotCurve(kFitSlotData)->symbol, 4);
+  EXPECT_EQ(f->Window().SlotCurve(kFitSlotDifference)->color, 3);
+  DataLabelSettings labels;
+  labels.interval = 5;
+  f->Window().SlotCurve(kFitSlotModel)->SetDataLabels(labels);
+  f->Window().SlotCurve(kFitSlotModel)->SetColor(7);
+  f->SendMessage(WM_SAVE_SETTINGS, 0, 0);
+  struct Case {
+    const char *name;
+    std::optional<uint32_t> value;
+  } cases[] = {
+      {"PC0Color", 1u}, {"PC0Symbol", 4u}, {"PC0Dens", static_cast<uint32_t>(-33)},
+      {"PC1Color", 7u}, {"PC1LblDir", 30u}, {"PC2Style", 4444u},
+      {"PC0LblIvl", std::nullopt}, {"PC0LblDir", std::nullopt}, {"PC2LblDir", std::nullopt},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Dword("Fit", c.name), c.value) << c.name;
+  // A new window reads them back.
+  FitFrame *g = OpenFit();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Window().SlotCurve(kFitSlotModel)->color, 7);
+  ASSERT_NE(g->Window().SlotCurve(kFitSlotModel)->GetDataLabels(), nullptr);
+  EXPECT_EQ(g->Window().SlotCurve(kFitSlotModel)->GetDataLabels()->interval, 5);
+  EXPECT_EQ(g->Window().SlotCurve(kFitSlotData)->GetDataLabels(), nullptr);
 }
 
 } // namespace
