@@ -62,3 +62,12 @@ void FillGrid(Arry &x, uint32_t n, double lower, double upper, bool logarithmic)
   }
 }
 
+
+bool SameViewShape(const Arry &a, const Arry &b) {
+  if (!a.Data() || !b.Data() || a.Rank() != b.Rank())
+    return false;
+  for (int d = 0; d < a.Rank(); ++d)
+    if (a.DimSize(d) != b.DimSize(d))
+      return false;
+  return true;
+}

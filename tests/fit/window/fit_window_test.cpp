@@ -177,9 +177,10 @@ TEST_F(FitWindowTest, TheAutomaticGridFollowsTheNumberOfDataPoints) {
     EXPECT_DOUBLE_EQ(ViewValue(f->ModelX(), c.grid - 1), c.points);
     // At the data points the grid shares the data; otherwise it is evenly spaced.
     EXPECT_EQ(f->ModelX().SameData(f->DataX()), c.mode == kSimAutoAtData);
-    if (c.mode == kSimAuto)
+    if (c.mode == kSimAuto) {
       EXPECT_NEAR(ViewValue(f->ModelX(), 1) - ViewValue(f->ModelX(), 0),
                   (c.points - 1.0) / (c.grid - 1), 1e-9);
+    }
   }
 }
 
