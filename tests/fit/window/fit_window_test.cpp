@@ -6,6 +6,7 @@
 
 #include "app/client/client_fixture.h"
 #include "base/array/arry.h"
+#include "base/datafile/xdf_mem_file.h"
 #include "base/text/text_encoding.h"
 #include "diagram/axis/axis.h"
 #include "app/shell/shell_ids.h"
@@ -20,6 +21,7 @@
 #include "fit/window/fit_window.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
+#include "ui/dialog/res/input_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -537,6 +539,47 @@ TEST_F(FitWindowTest, SettingsKeepTheStylesOfTheThreeCurves) {
   ASSERT_NE(g->Window().SlotCurve(kFitSlotModel)->GetDataLabels(), nullptr);
   EXPECT_EQ(g->Window().SlotCurve(kFitSlotModel)->GetDataLabels()->interval, 5);
   EXPECT_EQ(g->Window().SlotCurve(kFitSlotData)->GetDataLabels(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FitWindowTest, AContainerWithSeveralDataSetsAsksWhichToRead) {
+  FillSet(0, 10);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  XtdMemFile file;
+  ASSERT_EQ(file.CreateImage(0x50726A01, "Daten"), nullptr);
+  for (uint32_t n : {5u, 7u, 9u}) {
+    Arry x = Ramp(n, Index), y = Ramp(n, Square);
+    const Arry *arrays[2] = {&x, &y};
+    ASSERT_EQ(file.WriteDataSet(arrays, 2, false, ("Reihe " + std::to_string(n)).c_str(), 0),
+              nullptr);
+  }
+  ASSERT_EQ(file.Close(true), nullptr);
+  XtdMemFile in;
+  ASSERT_EQ(in.OpenImage(file.Image(), file.Size()), nullptr);
+  {
+    // The question is preset with 1; the second set is chosen.
+    uitest::DialogAnswer answer([&](HDialog &d, int round) {
+      if (round != 0)
+        return;
+      EXPECT_EQ(d.GetCaption(), "Datensatzauswahl");
+      EXPECT_EQ(GetDlgItemText(d, kInputEditId), "1");
+      SetDlgItemText(d, kInputEditId, "2");
+      d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_EQ(f->ReadDataEntry(in, 2, -1), nullptr);
+  }
+  EXPECT_EQ(f->DataX().Count(), 7u);
+  EXPECT_EQ(f->DataKind(), FitDataFile);
+  EXPECT_STREQ(f->Comment(), "Reihe 7");
+  // A named index reads without asking; a container without pairs has none to offer.
+  ASSERT_EQ(f->ReadDataEntry(in, 2, 2), nullptr);
+  EXPECT_EQ(f->DataX().Count(), 9u);
+  EXPECT_STREQ(f->ReadDataEntry(in, 3, -1), "Die Datei enthält keine geeigneten Datensätze!");
+  EXPECT_EQ(f->DataX().Count(), 9u);
 }
 
 } // namespace
