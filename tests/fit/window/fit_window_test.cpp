@@ -19,6 +19,7 @@
 #include "fit/window/fit_values.h"
 #include "fit/window/fit_weight_dialog.h"
 #include "fit/window/fit_window.h"
+#include "platform/menu.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
 #include "ui/dialog/res/input_resources.h"
@@ -580,6 +581,29 @@ TEST_F(FitWindowTest, AContainerWithSeveralDataSetsAsksWhichToRead) {
   EXPECT_EQ(f->DataX().Count(), 9u);
   EXPECT_STREQ(f->ReadDataEntry(in, 3, -1), "Die Datei enthält keine geeigneten Datensätze!");
   EXPECT_EQ(f->DataX().Count(), 9u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FitWindowTest, TheContextMenuDependsOnTheModel) {
+  FillSet(0, 20);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> firstItems;
+  const PopupMenuHandler previous = SetPopupMenuHandler([&](PopupMenuSession &s) {
+    firstItems.push_back(s.GetMenu().GetItemCount() ? s.GetMenu().GetText(0, MF_BYPOSITION)
+                                                    : "");
+    return 0;
+  });
+  f->Window().SendMessage(WM_CONTEXTMENU, 0, static_cast<LParam>(0xFFFFFFFF));
+  SetPolynomial(*f, 0, 0, 1);
+  f->Window().SendMessage(WM_CONTEXTMENU, 0, static_cast<LParam>(0xFFFFFFFF));
+  SetPopupMenuHandler(previous);
+  ASSERT_EQ(firstItems.size(), 2u);
+  EXPECT_EQ(firstItems[0], "Fit&modell wählen...\tStrg+M");
+  EXPECT_EQ(firstItems[1], "&Fitparameter bearbeiten...\tStrg+M");
 }
 
 } // namespace
