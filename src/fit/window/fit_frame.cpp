@@ -34,7 +34,8 @@ constexpr const char *kModelFilter =
 constexpr const char *kDataFilter =
     "Brelix Daten (*.xdf, *.mmp)|*.xdf; *.mmp|Excel Arbeitsmappe (*.xls)|*.xls|Textformate "
     "(*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Fit-Modell (*.fmo)|*.fmo|Alle Dateien  (*.*)|*.*|";
-constexpr const char *kSaveOnClose = "Funktions-Fit beenden: soll das Fit-Modell gespeichert werden?";
+constexpr const char *kSaveOnClose =
+    "Funktions-Fit beenden: soll das Fit-Modell gespeichert werden?";
 constexpr const char *kSaveBeforeOpen =
     "Soll das aktuelle Fit-Modell vor dem Öffnen einer Datei gespeichert werden?";
 constexpr const char *kKeepFolder =
@@ -95,8 +96,7 @@ FitFrame::FitFrame(MdiClient *client, int32_t *counter, const char *file)
   Init();
 }
 
-FitFrame::FitFrame(MdiClient *client, int32_t windowId)
-    : DMDIChild(client, "", windowId, nullptr) {
+FitFrame::FitFrame(MdiClient *client, int32_t windowId) : DMDIChild(client, "", windowId, nullptr) {
   block_.dataSetIndex = kFitDefaultData;
   Init();
 }

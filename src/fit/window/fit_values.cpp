@@ -42,7 +42,6 @@ void SubtractValues(Arry &a, const Arry &b) {
     ViewValue(a, i) -= ViewValue(b, i);
 }
 
-
 int32_t AutomaticGridPoints(uint32_t dataPoints) {
   if (dataPoints >= kAutoFewest && dataPoints <= kAutoMost)
     return 0;
@@ -61,7 +60,6 @@ void FillGrid(Arry &x, uint32_t n, double lower, double upper, bool logarithmic)
       p[i] = std::exp(p[i]);
   }
 }
-
 
 bool SameViewShape(const Arry &a, const Arry &b) {
   if (!a.Data() || !b.Data() || a.Rank() != b.Rank())

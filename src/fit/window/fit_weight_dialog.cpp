@@ -85,8 +85,8 @@ int FitWeightDialog::Method() {
 
 void FitWeightDialog::EnableControls() {
   const bool individual = Method() == FitWeightIndividual;
-  for (int id : {kFitWeightFromSetId, kFitWeightFromClipId, kFitWeightComputeId,
-                 kFitWeightFormulaId})
+  for (int id :
+       {kFitWeightFromSetId, kFitWeightFromClipId, kFitWeightComputeId, kFitWeightFormulaId})
     EnableDlgItem(*this, id, individual);
   grid_->Enable(individual);
   EnableDlgItem(*this, kFitWeightFillId, !individual);

@@ -82,8 +82,8 @@ const char *FitFrame::UpdateWeights() {
 }
 
 int FitFrame::SetIndividualWeights(const Arry &w) {
-  const bool individual = block_.weightMode == FitWeightIndividual ||
-                          block_.weightMode == -FitWeightIndividual;
+  const bool individual =
+      block_.weightMode == FitWeightIndividual || block_.weightMode == -FitWeightIndividual;
   if (individual && SameViewShape(weights_, w)) {
     weights_.SetValues(w);
   } else if (dataY_.Data() && dataY_.CountSubranged() > 0 && SameViewShape(dataY_, w)) {

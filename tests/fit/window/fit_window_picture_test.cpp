@@ -7,8 +7,8 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/client/client_fixture.h"
-#include "datasets/grid/dbl_grid.h"
 #include "base/array/arry.h"
+#include "datasets/grid/dbl_grid.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_range_dialog.h"

@@ -5,11 +5,11 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/client/client_fixture.h"
+#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "base/datafile/xdf_mem_file.h"
 #include "base/text/text_encoding.h"
 #include "diagram/axis/axis.h"
-#include "app/shell/shell_ids.h"
 #include "diagram/curve.h"
 #include "diagram/curve_layout_records.h"
 #include "fit/models/fit_model.h"
@@ -162,7 +162,7 @@ TEST_F(FitWindowTest, TheAutomaticGridFollowsTheNumberOfDataPoints) {
     uint32_t points;
     int32_t mode;
     uint32_t grid;
-  } cases[] = {{10, kSimAuto, 50},        {49, kSimAuto, 50},        {50, kSimAutoAtData, 50},
+  } cases[] = {{10, kSimAuto, 50},         {49, kSimAuto, 50},         {50, kSimAutoAtData, 50},
                {100, kSimAutoAtData, 100}, {200, kSimAutoAtData, 200}, {201, kSimAuto, 200},
                {1000, kSimAuto, 200}};
   FillSet(0, 10);
@@ -442,9 +442,11 @@ TEST_F(FitWindowTest, TheWeightsDialogTakesAMethodOrIndividualWeights) {
   ASSERT_NE(f, nullptr);
   SetPolynomial(*f, 0, 0, 1);
   {
-    uitest::DialogAnswer answer({uitest::DialogStep{
-        "Gewichtung der Fitdaten", {}, {{kFitWeightEqualId, false}, {kFitWeightInverseId, true}},
-        IDOK}});
+    uitest::DialogAnswer answer(
+        {uitest::DialogStep{"Gewichtung der Fitdaten",
+                            {},
+                            {{kFitWeightEqualId, false}, {kFitWeightInverseId, true}},
+                            IDOK}});
     f->WeightsDialog();
   }
   EXPECT_EQ(f->Block().weightMode, FitWeightInverse);
@@ -527,9 +529,15 @@ TEST_F(FitWindowTest, SettingsKeepTheStylesOfTheThreeCurves) {
     const char *name;
     std::optional<uint32_t> value;
   } cases[] = {
-      {"PC0Color", 1u}, {"PC0Symbol", 4u}, {"PC0Dens", static_cast<uint32_t>(-33)},
-      {"PC1Color", 7u}, {"PC1LblDir", 30u}, {"PC2Style", 4444u},
-      {"PC0LblIvl", std::nullopt}, {"PC0LblDir", std::nullopt}, {"PC2LblDir", std::nullopt},
+      {"PC0Color", 1u},
+      {"PC0Symbol", 4u},
+      {"PC0Dens", static_cast<uint32_t>(-33)},
+      {"PC1Color", 7u},
+      {"PC1LblDir", 30u},
+      {"PC2Style", 4444u},
+      {"PC0LblIvl", std::nullopt},
+      {"PC0LblDir", std::nullopt},
+      {"PC2LblDir", std::nullopt},
   };
   for (const Case &c : cases)
     EXPECT_EQ(Dword("Fit", c.name), c.value) << c.name;
@@ -593,8 +601,7 @@ TEST_F(FitWindowTest, TheContextMenuDependsOnTheModel) {
   ASSERT_NE(f, nullptr);
   std::vector<std::string> firstItems;
   const PopupMenuHandler previous = SetPopupMenuHandler([&](PopupMenuSession &s) {
-    firstItems.push_back(s.GetMenu().GetItemCount() ? s.GetMenu().GetText(0, MF_BYPOSITION)
-                                                    : "");
+    firstItems.push_back(s.GetMenu().GetItemCount() ? s.GetMenu().GetText(0, MF_BYPOSITION) : "");
     return 0;
   });
   f->Window().SendMessage(WM_CONTEXTMENU, 0, static_cast<LParam>(0xFFFFFFFF));
