@@ -322,9 +322,11 @@ bool FitFrame::StateQuery(int code) {
 }
 
 void FitFrame::GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) {
+  // The fit's own entries (SaveData) follow only once fit records can be written and read
+  // again (WriteFit, ReadFit); until then a project keeps the window's place alone.
   if (version) {
-    version[0] = kFitSaveVersion;
-    version[1] = 1;
+    version[0] = kFitProjectEntries ? kFitSaveVersion : 0;
+    version[1] = kFitProjectEntries ? 1 : 0;
   }
   if (extra && capacity >= 2) {
     extra[0] = 0;

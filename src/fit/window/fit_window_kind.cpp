@@ -40,6 +40,28 @@ FitFrame *NewFitFrame(platform::MdiClient &client, const char *file) {
 
 } // namespace
 
+FitFrame *RestoreFitFrame(platform::MdiClient &client, const ProjectWindowRecord &record,
+                          xdfile &project) {
+  FitFrame *frame = nullptr;
+  try {
+    frame = new FitFrame(&client, record.WindowId());
+  } catch (const std::bad_alloc &) {
+    SetProjectRestoreError(kNoFitWindow);
+    return nullptr;
+  }
+  if (!frame->CreateFromRecord(record.Rect(), record.style, record.layerWord)) {
+    delete frame;
+    SetProjectRestoreError(kNoFitWindow);
+    return nullptr;
+  }
+  if (const char *error = frame->RestoreFromProject(record, project)) {
+    // The reader reports the entry's error and ends; the window keeps what was read.
+    SetProjectRestoreError(error);
+    return nullptr;
+  }
+  return frame;
+}
+
 void RegisterFitWindowKind() {
   WindowKindEntry fit;
   fit.kind = WindowKind::Fit;
@@ -49,26 +71,7 @@ void RegisterFitWindowKind() {
   fit.create = [](platform::MdiClient &client) -> DMDIChild * {
     return NewFitFrame(client, nullptr);
   };
-  fit.readRecord = [](platform::MdiClient &client, const ProjectWindowRecord &record,
-                      xdfile &project) -> DMDIChild * {
-    FitFrame *frame = nullptr;
-    try {
-      frame = new FitFrame(&client, record.WindowId());
-    } catch (const std::bad_alloc &) {
-      SetProjectRestoreError(kNoFitWindow);
-      return nullptr;
-    }
-    if (!frame->CreateFromRecord(record.Rect(), record.style, record.layerWord)) {
-      delete frame;
-      SetProjectRestoreError(kNoFitWindow);
-      return nullptr;
-    }
-    if (const char *error = frame->RestoreFromProject(record, project)) {
-      // The reader reports the entry's error and ends; the window keeps what was read.
-      SetProjectRestoreError(error);
-      return nullptr;
-    }
-    return frame;
-  };
+  if (kFitProjectEntries)
+    fit.readRecord = RestoreFitFrame;
   RegisterWindowKind(std::move(fit));
 }
