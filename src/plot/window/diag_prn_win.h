@@ -152,6 +152,12 @@ public:
   // the kind in the low byte.
   void RouteChange(int change);
   void NotifyChanged(int change = 0) override;
+  // The packed positions (client coordinates of the main window) of the dialogs in the order
+  // curve styles, layout, legend, axes, polynomial, kNoWindowPos for one that is not open; at
+  // most n of them. The number written.
+  int GetToolDialogPositions(uint32_t *out, int n) const;
+  // Opens the dialog of each of the first n places that holds a position and moves it there.
+  void ReopenToolDialogs(const uint32_t *positions, int n);
   virtual bool MayRemoveCurve(int kind, int slot);
   void CmCopy();
 

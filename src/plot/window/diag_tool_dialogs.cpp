@@ -4,6 +4,7 @@
 
 #include "app/mdi/child_messages.h"
 #include "diagram/pick/element_ref.h"
+#include "platform/application.h"
 #include "platform/mouse.h"
 #include "platform/messages.h"
 #include "plot/draw/drag_tracker.h"
@@ -11,8 +12,10 @@
 #include "plot/props/legend_dialog.h"
 #include "plot/props/polynom_dialog.h"
 #include "plot/window/diag_prn_win.h"
+#include "plot/window/packed_window_pos.h"
 #include "ui/progress/msg_box.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -23,6 +26,15 @@ namespace {
 constexpr char kLayoutCaption[] = "Diagrammlayout (%s)";
 constexpr char kLegendCaption[] = "Legende (%s)";
 constexpr char kPolynomCaption[] = "Polynom (%s)";
+constexpr int kToolDialogCount = 5;
+// Places in the saved order.
+enum { kPlaceCurves, kPlaceLayout, kPlaceLegend, kPlaceAxes, kPlacePolynom };
+
+Window *MainWindow() {
+  Application *app = Application::Current();
+  return app ? app->GetMainWindow() : nullptr;
+}
+
 constexpr char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
 
 } // namespace
@@ -232,4 +244,43 @@ LResult DiagPrnWin::EvDoubleClick(const Message &m) {
   AutoScale(true);
   flags_ &= ~DiagFixedLimits;
   return 0;
+}
+
+int DiagPrnWin::GetToolDialogPositions(uint32_t *out, int n) const {
+  const HDialog *dialogs[kToolDialogCount] = {nullptr, layoutDialog_.get(), legendDialog_.get(),
+                                              nullptr, polynomDialog_.get()};
+  const int count = std::min(n, kToolDialogCount);
+  for (int i = 0; i < count; ++i)
+    PackWindowPos(out[i], dialogs[i], MainWindow());
+  return std::max(count, 0);
+}
+
+void DiagPrnWin::ReopenToolDialogs(const uint32_t *positions, int n) {
+  const int count = std::min(n, kToolDialogCount);
+  for (int i = 0; i < count; ++i) {
+    if (positions[i] == kNoWindowPos)
+      continue;
+    HDialog *d = nullptr;
+    switch (i) {
+    case kPlaceCurves:
+      d = ShowCurveDialog(true, 0, 0);
+      break;
+    case kPlaceLayout:
+      d = ShowLayoutDialog(true);
+      break;
+    case kPlaceLegend:
+      d = ShowLegendDialog(true, -2);
+      break;
+    case kPlaceAxes:
+      d = ShowAxisDialog(true, 0, false);
+      break;
+    case kPlacePolynom:
+      d = ShowPolynomDialog(true, 0);
+      break;
+    default:
+      break;
+    }
+    if (d && d->Exists())
+      PlaceWindowAtPackedPos(*d, positions[i], MainWindow());
+  }
 }

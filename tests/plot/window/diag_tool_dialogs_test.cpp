@@ -5,6 +5,7 @@
 #include "app/mdi/child_messages.h"
 #include "diagram/diagram.h"
 #include "platform/controls/control.h"
+#include "platform/dc.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/paint.h"
@@ -14,6 +15,7 @@
 #include "plot/props/res/layout_resources.h"
 #include "plot/props/res/legend_resources.h"
 #include "plot/window/diag_prn_win.h"
+#include "plot/window/packed_window_pos.h"
 #include "plot/window/support/window_fixture.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/support/ui_fixture.h"
@@ -222,6 +224,70 @@ TEST_F(ToolDialogs, EditCommandReturnKeyAndDoubleClickOpenTheMarkedElementsDialo
   EXPECT_FALSE(w.Flags() & DiagFixedLimits);
   EXPECT_LT(w.GetDiagram().GetAxis(0, 0)->max, 100) << "rescaled to the curves";
   EXPECT_EQ(w.ShowPolynomDialog(false, 0), nullptr);
+}
+
+TEST_F(ToolDialogs, PositionsAreSavedInTheirOrderAndOnlyOpenDialogsComeBackThere) {
+  LageDialog *layout = w.ShowLayoutDialog(true);
+  PolynomDialog *poly = w.ShowPolynomDialog(true, 0);
+  LegendeDialog *legend = w.ShowLegendDialog(true, -2);
+  ASSERT_TRUE(layout && poly && legend);
+  Click(*legend, IDCANCEL); // closed: no position
+  uitest::Pump();
+  PlaceWindowAt(*layout, 100, 120, nullptr);
+  PlaceWindowAt(*poly, 300, 40, nullptr);
+  uint32_t saved[6] = {1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(w.GetToolDialogPositions(saved, 6), 5);
+  EXPECT_EQ(saved[0], kNoWindowPos) << "curve styles";
+  EXPECT_EQ(saved[1], PackPos(100, 120)) << "layout";
+  EXPECT_EQ(saved[2], kNoWindowPos) << "legend";
+  EXPECT_EQ(saved[3], kNoWindowPos) << "axes";
+  EXPECT_EQ(saved[4], PackPos(300, 40)) << "polynomial";
+  EXPECT_EQ(saved[5], 1u);
+  uint32_t two[2] = {};
+  EXPECT_EQ(w.GetToolDialogPositions(two, 2), 2);
+
+  DiagPrnWin other(nullptr, "Datensatz 4");
+  wintest::AddLine(other.GetDiagram(), 2, "Kurve");
+  ASSERT_TRUE(other.Create());
+  const uint32_t onlyLayout[5] = {kNoWindowPos, PackPos(150, 60), kNoWindowPos, kNoWindowPos,
+                                  kNoWindowPos};
+  other.ReopenToolDialogs(onlyLayout, 5);
+  LageDialog *reopened = other.ShowLayoutDialog(false);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->GetWindowRect().left, 150);
+  EXPECT_EQ(reopened->GetWindowRect().top, 60);
+  EXPECT_EQ(other.ShowLegendDialog(false, -2), nullptr);
+  EXPECT_EQ(other.ShowPolynomDialog(false, 0), nullptr);
+  other.Destroy();
+}
+
+TEST_F(ToolDialogs, APlacedDialogStaysReachable) {
+  LageDialog *layout = w.ShowLayoutDialog(true);
+  ASSERT_NE(layout, nullptr);
+  const int width = layout->GetWindowRect().Width();
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int caption = layout->ClientToScreen({0, 0}).y - layout->GetWindowRect().top;
+  struct Case {
+    const char *what;
+    int x, y, wantX, wantY;
+  };
+  const Case cases[] = {
+      {"far left: an eighth stays", -500 - width, 20, width / 8 - width, 20},
+      {"just visible", width / 8 - width, 30, width / 8 - width, 30},
+      {"far right", screenWidth + 10, 40, screenWidth - width / 8, 40},
+      {"above the top", 50, -30, 50, 0},
+      {"below the bottom", 50, screenHeight + 5, 50, screenHeight - caption},
+  };
+  for (const Case &c : cases) {
+    PlaceWindowAt(*layout, c.x, c.y, nullptr);
+    EXPECT_EQ(layout->GetWindowRect().left, c.wantX) << c.what;
+    EXPECT_EQ(layout->GetWindowRect().top, c.wantY) << c.what;
+  }
+  const Rect before = layout->GetWindowRect();
+  PlaceWindowAtPackedPos(*layout, kNoWindowPos, nullptr);
+  EXPECT_EQ(layout->GetWindowRect().left, before.left);
+  EXPECT_EQ(layout->GetWindowRect().Width(), width) << "the size stays";
 }
 
 TEST(ToolDialogsLifetime, AWindowGoingWithItsDialogsOpenTakesThemAlong) {
