@@ -177,6 +177,9 @@ private:
   std::string ToolCaption(const char *format) const;
   // Makes the dialog's window and shows it; false when it could not be made.
   bool CreateModeless(HDialog &dialog);
+  // An existing dialog: brought forward when open; with its window, the new caption. True when
+  // its window exists (it may then reload).
+  bool ReviveDialog(HDialog &dialog, bool open, const std::string &caption);
   // Deletes the dialogs whose windows went with code 0 (never inside their own messages).
   void DropRetired();
   void CmCut();

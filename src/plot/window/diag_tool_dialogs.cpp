@@ -5,8 +5,8 @@
 #include "app/mdi/child_messages.h"
 #include "diagram/pick/element_ref.h"
 #include "platform/application.h"
-#include "platform/mouse.h"
 #include "platform/messages.h"
+#include "platform/mouse.h"
 #include "plot/draw/drag_tracker.h"
 #include "plot/props/layout_dialogs.h"
 #include "plot/props/legend_dialog.h"
@@ -65,19 +65,23 @@ void DiagPrnWin::ShowToolDialog(HDialog &dialog) {
     CreateModeless(dialog);
 }
 
+bool DiagPrnWin::ReviveDialog(HDialog &dialog, bool open, const std::string &caption) {
+  if (open)
+    ShowToolDialog(dialog);
+  if (!dialog.Exists())
+    return false;
+  dialog.SetCaption(caption);
+  return true;
+}
+
 void DiagPrnWin::DropRetired() { retired_.clear(); }
 
 LageDialog *DiagPrnWin::ShowLayoutDialog(bool open) {
   DropRetired();
   const std::string caption = ToolCaption(kLayoutCaption);
   if (LageDialog *d = layoutDialog_.get()) {
-    if (open)
-      ShowToolDialog(*d);
-    if (d->Exists()) {
-      d->SetCaption(caption);
-      if (!open)
-        d->RefreshFromOwner();
-    }
+    if (ReviveDialog(*d, open, caption) && !open)
+      d->RefreshFromOwner();
     return d;
   }
   if (!open)
@@ -91,13 +95,8 @@ LegendeDialog *DiagPrnWin::ShowLegendDialog(bool open, int entry) {
   DropRetired();
   const std::string caption = ToolCaption(kLegendCaption);
   if (LegendeDialog *d = legendDialog_.get()) {
-    if (open)
-      ShowToolDialog(*d);
-    if (d->Exists()) {
-      d->SetCaption(caption);
-      if (!open || entry >= 0)
-        d->SelectLine(entry);
-    }
+    if (ReviveDialog(*d, open, caption) && (!open || entry >= 0))
+      d->SelectLine(entry);
     return d;
   }
   if (!open)
@@ -111,13 +110,8 @@ PolynomDialog *DiagPrnWin::ShowPolynomDialog(bool open, int index) {
   DropRetired();
   const std::string caption = ToolCaption(kPolynomCaption);
   if (PolynomDialog *d = polynomDialog_.get()) {
-    if (open)
-      ShowToolDialog(*d);
-    if (d->Exists()) {
-      d->SetCaption(caption);
-      if (!open || index >= 0)
-        d->SelectCurve(index);
-    }
+    if (ReviveDialog(*d, open, caption) && (!open || index >= 0))
+      d->SelectCurve(index);
     return d;
   }
   if (!open)
@@ -225,9 +219,9 @@ LResult DiagPrnWin::EvFrameShow(const Message &m) {
   const int command = static_cast<int>(m.wParam);
   const bool hide = command == SW_HIDE || command == SW_SHOWMINIMIZED || command == SW_MINIMIZE ||
                     command == SW_SHOWMINNOACTIVE;
-  for (HDialog *d : {static_cast<HDialog *>(layoutDialog_.get()),
-                     static_cast<HDialog *>(legendDialog_.get()),
-                     static_cast<HDialog *>(polynomDialog_.get())})
+  for (HDialog *d :
+       {static_cast<HDialog *>(layoutDialog_.get()), static_cast<HDialog *>(legendDialog_.get()),
+        static_cast<HDialog *>(polynomDialog_.get())})
     if (d && d->Exists())
       d->Show(hide ? SW_HIDE : SW_SHOWNA);
   return 0;
