@@ -226,6 +226,43 @@ TEST_F(ToolDialogs, EditCommandReturnKeyAndDoubleClickOpenTheMarkedElementsDialo
   EXPECT_EQ(w.ShowPolynomDialog(false, 0), nullptr);
 }
 
+TEST_F(ToolDialogs, ADoubleClickOnTheTitleRescalesAndOnTheLegendOpensItsDialog) {
+  Diagram &d = w.GetDiagram();
+  std::strcpy(d.title, "Titel");
+  d.layoutDirty = true;
+  InvalidateRect(w, nullptr, true);
+  UpdateWindow(w);
+  uitest::Pump();
+  const auto centre = [&](const PageRect &r) {
+    Point p;
+    EXPECT_TRUE(w.PageToDevice((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, p));
+    return p;
+  };
+  ElementRef under;
+  const Point title = centre(d.titleRect);
+  w.HitTest(title, &under, 0);
+  ASSERT_EQ(under.kind, ElemTitle);
+  w.ModifyFlags(DiagFixedLimits, true);
+  d.GetAxis(1, 0)->SetRange(-100, 100, 0);
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDBLCLK, title, MK_LBUTTON));
+  EXPECT_FALSE(w.Flags() & DiagFixedLimits);
+  EXPECT_LT(d.GetAxis(1, 0)->max, 100);
+  EXPECT_EQ(w.ShowLayoutDialog(false), nullptr);
+  EXPECT_EQ(w.ShowLegendDialog(false, -2), nullptr);
+
+  PageRect legend;
+  ASSERT_TRUE(d.LegendRect(legend));
+  const Point inLegend = centre(legend);
+  w.HitTest(inLegend, &under, 0);
+  ASSERT_EQ(under.kind, ElemLegend);
+  w.ModifyFlags(DiagFixedLimits, true);
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDBLCLK, inLegend, MK_LBUTTON));
+  LegendeDialog *dialog = w.ShowLegendDialog(false, -2);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->Exists());
+  EXPECT_TRUE(w.Flags() & DiagFixedLimits) << "a dialog opened: no rescaling";
+}
+
 TEST_F(ToolDialogs, PositionsAreSavedInTheirOrderAndOnlyOpenDialogsComeBackThere) {
   LageDialog *layout = w.ShowLayoutDialog(true);
   PolynomDialog *poly = w.ShowPolynomDialog(true, 0);
