@@ -26,7 +26,9 @@ class Menu;
 class CommandEnabler;
 } // namespace platform
 
+class BrelixSubDialog;
 class CmdFrame;
+class PlotSelection;
 class DMDIChild;
 class SettingsKey;
 class Arry;
@@ -138,6 +140,26 @@ public:
   const char *RestoreGridFrame(const ProjectWindowRecord &record, xdfile &file, int32_t id,
                                DMDIChild **made = nullptr);
   // --- end of data-entry windows -----------------------------------------------------------------
+
+  // --- Subrange dialog (datasets/dialogs/subrange_client.cpp) ----------------------------------
+  // Command 7186: closes the subrange dialog when its window exists, else opens it for the active
+  // data set (X, mode 1, no bounds).
+  void ToggleSubrangeDialog();
+  // Opens or updates the subrange dialog: data set, array (0 X, 1 Y), mode (1, 0, -1, -2),
+  // caption, first range {lower, upper} (null: no bounds).
+  void OpenSubrangeDialog(int index, int array, int mode, const char *caption,
+                          const double *range);
+  // Client requests 10 and 11.
+  void SubrangeRequest(const SubDialogRequest &request);
+  // A data view's Ctrl-drag (kind 1, 2, 3: mode 1, -1, -2) over the data sets its selection
+  // shows, with both ranges {lower, upper}.
+  void SubrangeFromView(PlotSelection &selection, int kind, const char *caption,
+                        const double *first, const double *second);
+  // Menu item 7186 is checked while the subrange dialog's window exists.
+  void SubrangeCheck(platform::CommandEnabler &ce);
+  // The subrange dialog object (kept from its first use until the client goes); null before.
+  BrelixSubDialog *SubrangeDialog();
+  // --- end of the subrange dialog --------------------------------------------------------------
 
   // --- Asyst and curve files (src/exchange/asyst/, src/exchange/curves/) ----------------------
   // The file on the open handle into the request's target; the handle is given back unclosed.
