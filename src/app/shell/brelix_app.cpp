@@ -13,6 +13,7 @@
 #include "base/text/fpu.h"
 #include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
+#include "datasets/view/data_frame.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/targets/dataset_file_requests.h"
 #include "image/raw/raw_reader_install.h"
@@ -77,6 +78,7 @@ void BrelixApp::InitMainWindow() {
   frame_->SetAccelerators(MainAccelerators());
   // After the data-set operations: its command hook passes theirs on.
   InstallGridWindows(*client_);
+  InstallDataViews(*client_);
   platform::MenuDescr descr = BuildMainMenu();
   InsertProjectPopup(descr.GetMenu());
   frame_->SetMenuDescr(descr);

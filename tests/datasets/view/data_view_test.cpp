@@ -1,0 +1,409 @@
+// The data view in the started program: opening, titles, the automatic diagram type, the
+// client's notices, requests of the command language, drawing errors after the paint, and its
+// menu commands with their enablers.
+
+#include "datasets/view/data_frame.h"
+#include "datasets/view/data_window.h"
+#include "datasets/view/res/data_view_resources.h"
+
+#include "app/project/project_fixture.h"
+#include "diagram/axis/axis.h"
+#include "platform/command_enabler.h"
+#include "platform/dc.h"
+#include "ui/controls/dset_list.h"
+#include "ui/dialog/client_request.h"
+#include "ui/support/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+using projtest::Prompts;
+
+namespace {
+
+void Fill(Arry &a, std::vector<double> v) {
+  a = Arry(ArrDouble, static_cast<uint32_t>(v.size()));
+  for (size_t i = 0; i < v.size(); ++i)
+    reinterpret_cast<double *>(a.Data())[i] = v[i];
+}
+
+} // namespace
+
+class DataViewTest : public ProjectTest {
+protected:
+  // Sets 0-4 curves, 5 a grid (3-D), 6 empty.
+  void SetUp() override {
+    ProjectTest::SetUp();
+    Brelix &c = *Client();
+    ASSERT_TRUE(c.EnsureDataSets(6));
+    for (int i = 0; i < 5; ++i) {
+      BrelixData &s = *c.DataSet(i);
+      Fill(s.X, {1, 2, 3, 4});
+      Fill(s.Y, {1.0 + i, 3, 2, 5});
+      s.noZ = 1;
+    }
+    BrelixData &g = *c.DataSet(5);
+    Fill(g.X, {0, 1, 2});
+    Fill(g.Y, {0, 1});
+    const uint32_t counts[2] = {3, 2};
+    g.Z = Arry(ArrDouble, 2, counts);
+    g.Z.FillLinear(0, 5);
+    g.noZ = 0;
+  }
+  DataWindow &Open(std::vector<int> shown) {
+    Brelix &c = *Client();
+    for (uint32_t i = 0; i < c.DataSetCount(); ++i)
+      c.DataSet(static_cast<int>(i))->SetFlags(false, DsMarked);
+    for (int i : shown)
+      c.DataSet(i)->SetFlags(true, DsMarked);
+    auto *frame = dynamic_cast<DataFrame *>(c.OpenDataFrame(shown.empty() ? 0 : static_cast<int32_t>(DsMarked)));
+    EXPECT_NE(frame, nullptr);
+    uitest::Pump();
+    return frame->View();
+  }
+  static std::string Caption(DataWindow &v) { return v.GetParent()->GetCaption(); }
+  int Views() {
+    int n = 0;
+    Client()->ForEachChild([&n](DMDIChild &w) { n += dynamic_cast<DataFrame *>(&w) != nullptr; });
+    return n;
+  }
+  static bool Enabled(DataWindow &v, int id, int *check = nullptr) {
+    CommandEnabler ce(id);
+    v.SendMessage(MSG_COMMAND_ENABLE, static_cast<WParam>(id), reinterpret_cast<LParam>(&ce));
+    if (check)
+      *check = ce.GetCheck().value_or(-1);
+    return ce.IsEnabled();
+  }
+  static void Command(DataWindow &v, int id) {
+    v.SendMessage(WM_COMMAND, CommandWParam(id), 0);
+    uitest::Pump();
+  }
+  static void Paint(DataWindow &v) {
+    const Rect r = v.GetClientRect();
+    MemoryDC dc({std::max(r.right, 10), std::max(r.bottom, 10)});
+    RenderWindow(v, dc);
+    uitest::Pump();
+  }
+};
+
+TEST_F(DataViewTest, TheMenuCommandOpensAnEmptyViewThatAsksForDataSets) {
+  Prompts().AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
+  ASSERT_TRUE(Client()->RunCommand(7492));
+  uitest::Pump();
+  ASSERT_EQ(Views(), 1);
+  DMDIChild *frame = nullptr;
+  Client()->ForEachChild([&frame](DMDIChild &w) { frame = &w; });
+  ASSERT_NE(frame, nullptr);
+  EXPECT_GE(frame->GetWindowId(), 100);
+  EXPECT_LE(frame->GetWindowId(), 5098);
+  DataWindow &v = static_cast<DataFrame *>(frame)->View();
+  EXPECT_EQ(v.GetDiagram().curveCount, 0);
+  EXPECT_EQ(Caption(v), "Datenansicht ");
+  EXPECT_FALSE(Enabled(v, kCmViewPrint));
+  // The client's request 3 shows one set: a new view, then the same view again.
+  for (int round = 0; round < 2; ++round) {
+    ClientRequest r;
+    r.kind = 2;
+    Client()->SendMessage(WM_CLIENT_REQUEST, kRequestShowDataSet, reinterpret_cast<LParam>(&r));
+    uitest::Pump();
+    EXPECT_EQ(Views(), 2) << round;
+  }
+}
+
+TEST_F(DataViewTest, CaptionsListTheShownSets) {
+  Client()->DataSet(1)->SetComment("Mess\r\nreihe");
+  struct Case {
+    std::vector<int> shown;
+    const char *title; // null: automatic
+    std::string caption;
+  } cases[] = {
+      {{0, 1, 2, 4}, nullptr, "Datenansicht D1 - D3, D5"},
+      {{3, 4}, nullptr, "Datenansicht D4, D5"},
+      {{0, 1, 3, 4}, nullptr, "Datenansicht D1, D2, D4, D5"},
+      {{1}, nullptr, "Datenansicht D2: Messreihe"},
+      {{0, 1, 2}, "Vorher %s (100%%) nachher", "Vorher D1 - D3 (100%) nachher"},
+      {{0, 1}, "Fester Titel", "Fester Titel"},
+  };
+  for (const Case &k : cases) {
+    DataWindow &v = Open(k.shown);
+    if (k.title)
+      v.SetUserTitle(k.title);
+    EXPECT_EQ(Caption(v), k.caption);
+    v.GetParent()->CloseWindow();
+    uitest::Pump();
+  }
+  // Back to the automatic title.
+  DataWindow &v = Open({2});
+  v.SetUserTitle("X %s");
+  EXPECT_EQ(Caption(v), "X D3");
+  v.SetUserTitle("");
+  EXPECT_EQ(Caption(v), "Datenansicht D3");
+  EXPECT_FALSE(v.Flags() & ViewUserTitle);
+}
+
+TEST_F(DataViewTest, LongTemplatesAreCutAndOnlyTheirTextIsCopied) {
+  DataWindow &v = Open({0});
+  const std::string longTitle(120, 'a');
+  v.SetUserTitle(longTitle.c_str());
+  EXPECT_EQ(std::string(v.TitleTemplate()), std::string(79, 'a'));
+  EXPECT_EQ(Caption(v), std::string(79, 'a'));
+}
+
+TEST_F(DataViewTest, TheTypeFollowsTheShownDataUnlessLimitsAreFixed) {
+  DataWindow &v = Open({0});
+  ASSERT_EQ(v.GetDiagram().type, Diag2D);
+  const int32_t grid[] = {5};
+  EXPECT_EQ(v.SelectDataSets(grid, 1, 1010), 1);
+  EXPECT_EQ(v.GetDiagram().type, Diag3D);
+  EXPECT_EQ(v.GetDiagram().curveCount, 2);
+  EXPECT_EQ(Caption(v), "Datenansicht D1, D6");
+  v.SelectDataSets(grid, 1, 1011);
+  EXPECT_EQ(v.GetDiagram().type, Diag2D);
+  EXPECT_EQ(v.GetDiagram().curveCount, 1);
+  // Fixed limits keep the type.
+  v.ModifyFlags(DiagFixedLimits, true);
+  v.SelectDataSets(grid, 1, 1010);
+  EXPECT_EQ(v.GetDiagram().type, Diag2D);
+  // A fixed type command: contour plot, the grid without its lines.
+  v.ModifyFlags(DiagFixedLimits, false);
+  Command(v, ViewTypeContour);
+  EXPECT_EQ(v.GetDiagram().type, DiagTopView);
+  int check = 0;
+  Enabled(v, ViewTypeContour, &check);
+  EXPECT_EQ(check, BST_CHECKED);
+  Enabled(v, ViewTypeAuto, &check);
+  EXPECT_EQ(check, BST_UNCHECKED);
+  ASSERT_EQ(v.GetDiagram().curveCount, 2);
+  EXPECT_EQ(v.GetDiagram().GetCurve(1)->lineMode3D, 0);
+}
+
+TEST_F(DataViewTest, SetsThatCannotBeDrawnNeverStayShown) {
+  DataWindow &v = Open({0});
+  const int32_t list[] = {6, 99, -1};
+  EXPECT_EQ(v.SelectDataSets(list, 3, 1010), 0);
+  v.Selection().MoveTo(6);
+  v.Selection().CurrentEntry()->flags |= PsSelected;
+  v.Rebuild();
+  v.Selection().MoveTo(6);
+  EXPECT_FALSE(v.Selection().CurrentEntry()->flags & PsSelected);
+  EXPECT_EQ(v.GetDiagram().curveCount, 1);
+  // Showing exactly the listed sets.
+  const int32_t two[] = {2, 3};
+  EXPECT_EQ(v.SelectDataSets(two, 2, 1012), 2);
+  EXPECT_EQ(Caption(v), "Datenansicht D3, D4");
+}
+
+TEST_F(DataViewTest, TheViewFollowsTheClientsNotices) {
+  Brelix &c = *Client();
+  DataWindow &v = Open({1, 2});
+  // Renumbering: a set inserted before them moves them up.
+  ASSERT_TRUE(c.InsertDataSets(0, 1));
+  EXPECT_EQ(Caption(v), "Datenansicht D3, D4");
+  EXPECT_EQ(v.GetDiagram().curveCount, 2);
+  // The palette of the client, without own settings.
+  ColorPalette p = c.palette;
+  p.colors[3] = 0x123456;
+  c.SetClientPalette(p);
+  EXPECT_EQ(v.Palette().colors[3], 0x123456u);
+  // A comment change renames the legend entry.
+  c.SetDataSetComment(2, "Neu");
+  EXPECT_STREQ(v.GetDiagram().GetCurve(0)->legend, "Neu");
+  // A layout change restyles the curve.
+  c.DataSet(3)->ShowSymbols(true);
+  c.DataSet(3)->colors.colorIndex = 7;
+  c.SelectDataSetInViews(3);
+  EXPECT_GT(v.GetDiagram().GetCurve(1)->symbol, 0);
+  EXPECT_EQ(v.GetDiagram().GetCurve(1)->color, 7);
+  // Notice 5 finds the view that shows the marked sets.
+  for (uint32_t i = 0; i < c.DataSetCount(); ++i)
+    c.DataSet(static_cast<int>(i))->SetFlags(i == 2 || i == 3, DsMarked);
+  EXPECT_EQ(c.FindDataViewShowing(DsMarked, 0), v.GetParent());
+  c.DataSet(4)->SetFlags(true, DsMarked);
+  EXPECT_EQ(c.FindDataViewShowing(DsMarked, 0), nullptr);
+}
+
+TEST_F(DataViewTest, DeletedSetsAreNeverDrawnFromFreedArrays) {
+  Brelix &c = *Client();
+  const int last = static_cast<int>(c.DataSetCount()) - 1;
+  Fill(c.DataSet(last)->X, {1, 2});
+  Fill(c.DataSet(last)->Y, {1, 2});
+  c.DataSet(last)->noZ = 1;
+  DataWindow &v = Open({0, last});
+  ASSERT_EQ(v.GetDiagram().curveCount, 2);
+  ASSERT_TRUE(c.DeleteDataSets(last, 1));
+  Paint(v);
+  EXPECT_EQ(v.GetDiagram().curveCount, 1);
+  EXPECT_EQ(Caption(v), "Datenansicht D1");
+}
+
+TEST_F(DataViewTest, DrawingProblemsAreShownOnceAfterThePaint) {
+  DataWindow &v = Open({0, 1});
+  // Without a Y axis the curves lack their reference axis: a problem, not a failure.
+  v.GetDiagram().DeleteAxis(1);
+  v.ModifyFlags(DiagFixedLayout, true);
+  Prompts().AnswerMessageBox(IDOK, "");
+  Paint(v);
+  Paint(v);
+  Paint(v);
+  EXPECT_EQ(v.ShownErrorBoxes(), 1);
+  EXPECT_FALSE(v.OutputStopped());
+  // The next rebuild may warn again, once.
+  v.Rebuild();
+  Prompts().AnswerMessageBox(IDOK, "");
+  Paint(v);
+  Paint(v);
+  EXPECT_EQ(v.ShownErrorBoxes(), 2);
+}
+
+TEST_F(DataViewTest, RequestsOfTheCommandLanguage) {
+  Brelix &c = *Client();
+  DataWindow &v = Open({0});
+  const int32_t id = static_cast<DMDIChild *>(v.GetParent())->GetWindowId();
+  auto request = [&c](int32_t code, int32_t window, int64_t b, int64_t cc) {
+    ClientRequest r;
+    r.kind = 3;
+    r.code = code;
+    r.a.SetInt(window);
+    r.b.word = b;
+    r.c.word = cc;
+    DataViewRequest(c, r);
+    return r;
+  };
+  const int32_t sets[] = {1, 2};
+  EXPECT_EQ(request(1010, id, 2, reinterpret_cast<int64_t>(sets)).code, id);
+  EXPECT_EQ(Caption(v), "Datenansicht D1 - D3");
+  EXPECT_EQ(request(1011, id, 1, reinterpret_cast<int64_t>(sets)).code, id);
+  EXPECT_EQ(Caption(v), "Datenansicht D1, D3");
+  EXPECT_EQ(request(1012, id, 1, reinterpret_cast<int64_t>(sets)).code, id);
+  EXPECT_EQ(Caption(v), "Datenansicht D2");
+  EXPECT_EQ(request(1015, id, reinterpret_cast<int64_t>("Titel %s"), 0).code, id);
+  EXPECT_EQ(Caption(v), "Titel D2");
+  NewStr text;
+  EXPECT_EQ(request(1014, id, reinterpret_cast<int64_t>(&text), 0).code, id);
+  EXPECT_STREQ(text.text, "Titel %s");
+  const int32_t axis = 0;
+  EXPECT_EQ(request(1046, id, reinterpret_cast<int64_t>(&axis),
+                    reinterpret_cast<int64_t>("Zeit"))
+                .code,
+            1);
+  const int32_t noAxis = 40;
+  EXPECT_EQ(request(1046, id, reinterpret_cast<int64_t>(&noAxis),
+                    reinterpret_cast<int64_t>("Zeit"))
+                .code,
+            0);
+  AxisRequest limits;
+  limits.axisId = 0;
+  limits.flags = 2 | 4;
+  AxisRequestValues values;
+  values.min = -10;
+  values.max = 10;
+  EXPECT_EQ(request(1045, id, reinterpret_cast<int64_t>(&limits),
+                    reinterpret_cast<int64_t>(&values))
+                .code,
+            1);
+  EXPECT_TRUE(v.Flags() & DiagFixedLimits);
+  EXPECT_EQ(request(1013, id, 0, 0).code, 0);
+  EXPECT_EQ(request(1010, 4999, 2, reinterpret_cast<int64_t>(sets)).code, 0);
+  v.GetParent()->CloseWindow();
+  uitest::Pump();
+  EXPECT_EQ(request(1014, id, reinterpret_cast<int64_t>(&text), 0).code, 0);
+}
+
+TEST_F(DataViewTest, MenuCommandsAndTheirEnablers) {
+  DataWindow &v = Open({0, 1});
+  EXPECT_TRUE(Enabled(v, kCmViewPrint));
+  int check = -1;
+  // Layout, limits, legend.
+  Enabled(v, kCmViewAutoLayout, &check);
+  EXPECT_EQ(check, BST_CHECKED);
+  Command(v, kCmViewAutoLayout);
+  Enabled(v, kCmViewAutoLayout, &check);
+  EXPECT_EQ(check, BST_UNCHECKED);
+  Command(v, kCmViewFixLimits);
+  Enabled(v, kCmViewFixLimits, &check);
+  EXPECT_EQ(check, BST_CHECKED);
+  Command(v, kCmViewExactLimits);
+  Enabled(v, kCmViewExactLimits, &check);
+  EXPECT_EQ(check, BST_CHECKED);
+  EXPECT_TRUE(v.GetDiagram().legendShown); // automatic legend with two curves
+  Command(v, kCmViewLegend);
+  EXPECT_FALSE(v.GetDiagram().legendShown);
+  EXPECT_FALSE(v.Flags() & DiagAutoLegend);
+  Enabled(v, kCmViewLegend, &check);
+  EXPECT_EQ(check, BST_UNCHECKED);
+  // Logarithmic axes.
+  Command(v, kCmViewLogX + 1);
+  Enabled(v, kCmViewLogX + 1, &check);
+  EXPECT_EQ(check, BST_CHECKED);
+  EXPECT_FALSE(Enabled(v, kCmViewLogX + 2)); // no Z axis in 2-D
+  // Entry flags need a marked curve.
+  Enabled(v, kCmViewLine, &check);
+  EXPECT_EQ(check, BST_UNCHECKED);
+  ElementRef curve;
+  curve.Init(ElemCurve, 1, 0);
+  ASSERT_TRUE(v.MarkElement(curve, false));
+  const bool line = Client()->DataSet(1)->line.density >= 1;
+  Enabled(v, kCmViewLine, &check);
+  EXPECT_EQ(check, line ? BST_CHECKED : BST_UNCHECKED);
+  Command(v, kCmViewLine);
+  EXPECT_EQ(Client()->DataSet(1)->line.density >= 1, !line); // written into the set's layout
+  Enabled(v, kCmViewLine, &check);
+  EXPECT_EQ(check, line ? BST_UNCHECKED : BST_CHECKED);
+  // Own settings: the view's entries alone.
+  Command(v, kCmViewOwnSettings);
+  EXPECT_TRUE(v.Flags() & ViewOwnSettings);
+  ASSERT_TRUE(v.MarkElement(curve, false));
+  Command(v, kCmViewSymbols);
+  v.Selection().MoveTo(1);
+  const bool symbols = v.Selection().CurrentEntry()->flags & PsSymbols;
+  EXPECT_NE(symbols, Client()->DataSet(1)->symbol >= 1);
+  Prompts().AnswerMessageBox(IDYES, "Alle lokalen Einstellungen zur Kurvendarstellung "
+                                    "überschreiben?");
+  Command(v, kCmViewOwnSettings);
+  EXPECT_FALSE(v.Flags() & ViewOwnSettings);
+  // Deleting the marked curve hides its set; the diagram marked hides all.
+  ASSERT_TRUE(v.MarkElement(curve, false));
+  EXPECT_TRUE(Enabled(v, kCmViewDelete));
+  Command(v, kCmViewDelete);
+  EXPECT_EQ(Caption(v), "Datenansicht D1");
+  ElementRef diagram;
+  diagram.Init(ElemDiagram, 0, 0);
+  ASSERT_TRUE(v.MarkElement(diagram, false));
+  Command(v, kCmViewDelete);
+  EXPECT_EQ(v.GetDiagram().curveCount, 0);
+  EXPECT_TRUE(v.OutputStopped());
+  EXPECT_FALSE(Enabled(v, kCmViewPrint));
+  EXPECT_FALSE(Enabled(v, kCmViewLogX));
+  // The property dialogs are not there yet.
+  Prompts().AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
+  Command(v, kCmViewLayoutDialog);
+  EXPECT_TRUE(Enabled(v, kCmViewResetPalette));
+}
+
+TEST_F(DataViewTest, DroppedDataSets) {
+  DataWindow &v = Open({0});
+  DragDropRecord record;
+  record.dragged.Add(2);
+  record.dragged.Add(6);
+  EXPECT_EQ(v.SendMessage(kMsgDropTargetQuery, 0, reinterpret_cast<LParam>(&record)), 2);
+  EXPECT_EQ(Caption(v), "Datenansicht D1");
+  EXPECT_EQ(v.SendMessage(kMsgDropTargetQuery, 5, reinterpret_cast<LParam>(&record)),
+            kDropRefused);
+  Prompts().AnswerMessageBox(IDOK, "Nicht alle übergebenen Datensätze sind in Datenansichten "
+                                   "darstellbar!");
+  EXPECT_EQ(v.SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
+  EXPECT_EQ(Caption(v), "Datenansicht D1, D3");
+  DragDropRecord none;
+  none.dragged.Add(6);
+  Prompts().AnswerMessageBox(IDOK, "Der oder die übergebenen Datensätze sind nicht in "
+                                   "Datenansichten darstellbar!");
+  EXPECT_EQ(v.SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&none)), 1);
+  // Dropped on the client: a new view for the sets.
+  EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 0, reinterpret_cast<LParam>(&record)), 1);
+  EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
+  uitest::Pump();
+  EXPECT_EQ(Views(), 2);
+}
