@@ -138,10 +138,11 @@ void DataWindow::ApplyRecord(const std::vector<int32_t> &r) {
   const auto t = static_cast<size_t>(r[2]);
   const bool old = r[1] == 0;
   size_t pair = 3;
+  const auto count = static_cast<int64_t>(selection_.Count());
   for (BrelixData *set = selection_.MoveTo(0); set; set = selection_.Next()) {
     const auto i = static_cast<int32_t>(selection_.index);
-    // Pairs out of order (or naming no set) are passed over.
-    while (pair + 1 < t && r[pair] < i)
+    // Pairs that name no set of the list, or come out of order, are passed over.
+    while (pair + 1 < t && (r[pair] < i || r[pair] >= count))
       pair += 2;
     PlotEntry &e = *selection_.CurrentEntry();
     if (pair + 1 < t && r[pair] == i) {
