@@ -11,6 +11,7 @@
 #include "base/datafile/clip_formats.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
+#include "datasets/dialogs/dataset_dialogs.h"
 #include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
 #include "datasets/view/data_frame.h"
@@ -79,6 +80,7 @@ void BrelixApp::InitMainWindow() {
   // After the data-set operations: its command hook passes theirs on.
   InstallGridWindows(*client_);
   InstallDataViews(*client_);
+  InstallDataSetDialogs(*client_);
   platform::MenuDescr descr = BuildMainMenu();
   InsertProjectPopup(descr.GetMenu());
   frame_->SetMenuDescr(descr);

@@ -55,16 +55,18 @@ private:
   void ApplyMode();
   // Chooses the array c (0 X, 1 Y; Y only for a grid) of the current data set.
   void ChooseArray(int c);
-  void SetFirstBounds();
+  // The range as bounds when both are numbers and differ.
+  void SetBoundsFrom(const double *range);
+  // The view the base dialog edits follows the data set's array again.
+  void RefreshEdited();
   // The next data set to walk (negative modes); false when the walk ended.
   bool NextDataSet();
   void CmSwap();
   void CmSkip();
   void CmApply();
-  void CmOk();
   void OnComboChange();
-  // Range of the edited array applied to one more array of the data set.
-  bool Reduce(const char *question, uint32_t wanted, uint32_t available);
+  // The range applied to the data set's arrays; false when the arrays refused it.
+  bool ApplyToArrays(BrelixData &set, const ArryRange &range);
 
   Brelix &client_;
   Arry edited_; // a view on the data set's array being edited: the base dialog works on it
@@ -75,6 +77,7 @@ private:
   double first_[2];
   double second_[2];
   bool onSecondPass_ = false;
+  bool walkPending_ = false; // a view's selection waits for the combo's window
   std::string caption_;
   SetBox *combo_;
 };

@@ -72,9 +72,8 @@ private:
   bool ApplyResult(bool closing);
   void MarkSelected(bool on);
   void Apply();
-  // Selects exactly the lines of these data sets.
-  void SelectDataSets(const IndexList &indexes);
-  bool ColourValid();
+  // The colour edit holds a valid value; with commit a typed one is taken over.
+  bool ColourValid(bool commit);
 
   DiagrDialogHost &view_;
   Brelix &client_;

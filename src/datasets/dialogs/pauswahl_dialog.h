@@ -63,8 +63,8 @@ private:
   bool StoreTarget();
   void MarkSelected(bool on);
   void SetSelectedFlag(uint16_t bit, bool on);
-  void SelectDataSets(const IndexList &indexes);
-  bool ColourValid();
+  // The colour edit holds a valid value; with commit a typed one is taken over.
+  bool ColourValid(bool commit);
   void UseTargetPalette();
 
   Brelix &client_;

@@ -1,0 +1,99 @@
+#include "datasets/dialogs/dataset_dialogs.h"
+
+#include "app/client/brelix.h"
+#include "datasets/dialogs/brelix_sub_dialog.h"
+#include "datasets/dialogs/dset_sel_dialog.h"
+#include "platform/command_enabler.h"
+#include "platform/messages.h"
+#include "ui/controls/dset_list.h"
+#include "ui/dialog/client_request.h"
+#include "ui/progress/msg_box.h"
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kCmSubrange = 7186;
+constexpr int kCmExportAsyst = 7178;
+// Notice bit of the dialogs: the data-set list changed.
+constexpr uint32_t kListChanged = 0x10;
+
+void NotAvailable(Brelix &client) {
+  MsgBoxCentered(&client, "Diese Funktion ist noch nicht verfügbar!", "Hinweis:",
+                 MB_OK | MB_ICONINFORMATION);
+}
+
+// The Asyst export writes the data sets the user picks, once the windows holding them let go.
+void ExportAsyst(Brelix &client) {
+  IndexList chosen;
+  if (DSetSelDialog(client, chosen, kListAnyData).RunModal() != IDOK || chosen.count == 0)
+    return;
+  std::vector<int> indexes;
+  for (uint64_t i = 0; i < chosen.count; ++i)
+    indexes.push_back(chosen.At(static_cast<int64_t>(i)));
+  if (client.GridsRelease(indexes))
+    client.ExportAsystSets(indexes);
+}
+
+} // namespace
+
+void InstallDataSetDialogs(Brelix &client) {
+  Brelix *self = &client;
+  ClientServices &s = client.services;
+
+  auto &dialogs = s.commands[static_cast<int>(CommandService::DataSetDialogs)];
+  dialogs = [self, before = dialogs](int id, int argument) {
+    if (id == kCmSubrange)
+      self->ToggleSubrangeDialog();
+    else if (before)
+      before(id, argument);
+    else
+      NotAvailable(*self);
+  };
+  auto &checks = s.enablers[static_cast<int>(CommandService::DataSetDialogs)];
+  checks = [self, before = checks](int id, CommandEnabler &ce) {
+    if (id == kCmSubrange)
+      self->SubrangeCheck(ce);
+    else if (before)
+      before(id, ce);
+  };
+  auto &files = s.commands[static_cast<int>(CommandService::DataFiles)];
+  files = [self, before = files](int id, int argument) {
+    if (id == kCmExportAsyst)
+      ExportAsyst(*self);
+    else if (before)
+      before(id, argument);
+    else
+      NotAvailable(*self);
+  };
+
+  s.dataSetSubDialog = [self](const SubDialogRequest &request) { self->SubrangeRequest(request); };
+  s.chooseDataSet = [self](ClientRequest &r) {
+    int chosen = -1;
+    DSetSmplSelDialog(*self, chosen, kListAllSets).RunModal();
+    r.code = chosen;
+  };
+  s.tellDataSetDialogs = [self, before = s.tellDataSetDialogs](uint32_t flags) {
+    if (before)
+      before(flags);
+    if (flags & kListChanged)
+      if (BrelixSubDialog *d = self->SubrangeDialog())
+        d->ListChanged();
+  };
+  // The modeless dialogs keep their place beside the frame.
+  s.moveDataSetDialogs = [self, before = s.moveDataSetDialogs](int dx, int dy) {
+    if (before)
+      before(dx, dy);
+    if (BrelixSubDialog *d = self->SubrangeDialog(); d && d->Exists()) {
+      Rect r = d->GetWindowRect();
+      d->SetWindowPos(0, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+  };
+  // The subrange dialog object outlives its window: nothing to forget when it closes.
+  s.modelessClosing = [self, before = s.modelessClosing](Window *dialog) {
+    if (before && dialog != self->SubrangeDialog())
+      before(dialog);
+  };
+}
