@@ -3,18 +3,18 @@
 
 #include "datasets/view/data_window.h"
 
-#include "ui/progress/msg_box.h"
-
-using namespace platform;
-
-namespace {
-constexpr char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
-} // namespace
+#include "app/client/brelix.h"
+#include "base/text/text_encoding.h"
+#include "datasets/dialogs/diagr_dialog.h"
 
 void DataWindow::OpenSelectionDialog() {
-  MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
+  auto *dialog = new DiagrDialog(*this, client_);
+  dialog->SetDeleteOnClose(true);
+  dialog->RunModal();
 }
 
-void DataWindow::OpenSubrangeDialog(int, const double *, const double *) {
-  MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
+void DataWindow::OpenSubrangeDialog(int mode, const double *first, const double *second) {
+  std::string caption = "Ausschnitt in " + CaptionSource();
+  CutUtf8(caption, kCaptionRoom - 1);
+  client_.SubrangeFromView(selection_, mode, caption.c_str(), first, second);
 }

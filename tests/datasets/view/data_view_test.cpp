@@ -12,6 +12,7 @@
 #include "platform/dc.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
+#include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +91,15 @@ protected:
 };
 
 TEST_F(DataViewTest, TheMenuCommandOpensAnEmptyViewThatAsksForDataSets) {
-  Prompts().AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
+  // The empty view opens its selection dialog at once; all lines and OK show them all.
+  bool asked = false;
+  uitest::DialogAnswer answer([&asked](HDialog &d) {
+    asked = d.GetCaption() == "Daten und Optionen für Datenansicht wählen";
+    d.SendMessage(WM_COMMAND, CommandWParam(17033), 0);
+    d.SendMessage(WM_COMMAND, CommandWParam(IDOK), 0);
+  });
   ASSERT_TRUE(Client()->RunCommand(7492));
+  uitest::PumpUntil([&asked] { return asked; }, 5000);
   uitest::Pump();
   ASSERT_EQ(Views(), 1);
   DMDIChild *frame = nullptr;
@@ -100,8 +108,13 @@ TEST_F(DataViewTest, TheMenuCommandOpensAnEmptyViewThatAsksForDataSets) {
   EXPECT_GE(frame->GetWindowId(), 100);
   EXPECT_LE(frame->GetWindowId(), 5098);
   DataWindow &v = static_cast<DataFrame *>(frame)->View();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Caption(v), "Datenansicht D1 - D6");
+  EXPECT_EQ(v.GetDiagram().type, Diag3D);
+  EXPECT_TRUE(Enabled(v, kCmViewPrint));
+  // Nothing shown: nothing to print.
+  v.SelectDataSets(nullptr, 0, 1012);
   EXPECT_EQ(v.GetDiagram().curveCount, 0);
-  EXPECT_EQ(Caption(v), "Datenansicht ");
   EXPECT_FALSE(Enabled(v, kCmViewPrint));
   // The client's request 3 shows one set: a new view, then the same view again.
   for (int round = 0; round < 2; ++round) {
