@@ -7,7 +7,9 @@
 #include "datasets/view/res/data_view_resources.h"
 
 #include "app/project/project_fixture.h"
+#include "datasets/dialogs/brelix_sub_dialog.h"
 #include "diagram/axis/axis.h"
+#include "platform/controls/control.h"
 #include "platform/command_enabler.h"
 #include "platform/dc.h"
 #include "ui/controls/dset_list.h"
@@ -419,4 +421,64 @@ TEST_F(DataViewTest, DroppedDataSets) {
   EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
   uitest::Pump();
   EXPECT_EQ(Views(), 2);
+}
+
+TEST_F(DataViewTest, ShiftDragSetsExactLimitsAndCtrlDragOpensTheSubrangeDialog) {
+  Frame()->Show(SW_SHOW);
+  DataWindow &v = Open({0});
+  v.GetParent()->MoveWindow({0, 0, 500, 400});
+  Paint(v);
+  Diagram &d = v.GetDiagram();
+  auto band = [&](double fx0, double fy0, double fx1, double fy1, unsigned keys) {
+    Point a, b;
+    ASSERT_TRUE(v.PageToDevice(d.x + fx0 * d.width, d.y + fy0 * d.height, a));
+    ASSERT_TRUE(v.PageToDevice(d.x + fx1 * d.width, d.y + fy1 * d.height, b));
+    SendMouseInput(v, WM_LBUTTONDOWN, a, MK_LBUTTON);
+    SendMouseInput(v, WM_MOUSEMOVE, b, MK_LBUTTON);
+    SendMouseInput(v, WM_LBUTTONUP, b, keys);
+    uitest::Pump();
+  };
+  // The click that brings the focus only focuses.
+  v.SetFocus();
+  uitest::Pump();
+  SendMouseInput(v, WM_LBUTTONDOWN, {2, 2}, MK_LBUTTON);
+  SendMouseInput(v, WM_LBUTTONUP, {2, 2}, 0);
+  // A press in the data area marks it: the band starts beside the diagram.
+  const Axis *x = d.GetAxis(0, 0);
+  const double x0 = x->min, span = x->max - x->min;
+  band(1.1, 1.1, 0.25, 0.3, MK_SHIFT);
+  ASSERT_TRUE(v.Flags() & DiagFixedLimits) << v.LastDragResult();
+  const double lo = x->min, hi = x->max;
+  EXPECT_NEAR(lo, x0 + 0.25 * span, 0.02 * span); // exactly the band, not rounded
+  EXPECT_NEAR(hi, x0 + 1.1 * span, 0.02 * span);
+  // Ctrl in a 2-D view with one curve: the subrange dialog in mode 1 for the shown set.
+  band(1.1, 1.1, 0.25, 0.3, MK_CONTROL);
+  BrelixSubDialog *sub = Client()->SubrangeDialog();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->Mode(), 1);
+  EXPECT_TRUE(sub->GetCaption().rfind("Ausschnitt", 0) == 0) << sub->GetCaption();
+  EXPECT_DOUBLE_EQ(x->min, lo); // the view did not zoom
+  sub->CloseWindow();
+  uitest::Pump();
+}
+
+TEST_F(DataViewTest, PastedDataSetObjectsAndTheConversionIntoAPlot) {
+  DataWindow &v = Open({0, 1});
+  // A data set on the clipboard is refused with its message.
+  ASSERT_TRUE(Client()->CopyDataSetToClipboard(2));
+  Prompts().AnswerMessageBox(IDOK, "Datenansichten können nur Datensatz-Objekte darstellen!");
+  v.Paste();
+  // The conversion leaves a plot with the view's curves and closes the view.
+  const int before = Views();
+  Command(v, kCmViewToPlot);
+  uitest::Pump();
+  EXPECT_EQ(Views(), before - 1);
+  int plots = 0;
+  Client()->ForEachChild([&plots](DMDIChild &w) {
+    plots += WindowKindOfId(w.GetWindowId()) == WindowKind::Plot;
+    if (WindowKindOfId(w.GetWindowId()) == WindowKind::Plot) {
+      EXPECT_EQ(w.GetCaption().rfind("Plot von Datenansicht D1, D2", 0), 0u) << w.GetCaption();
+    }
+  });
+  EXPECT_EQ(plots, 1);
 }
