@@ -5,7 +5,7 @@
 #include "datasets/view/data_frame.h"
 #include "datasets/view/data_window.h"
 
-#include "app/project/project_fixture.h"
+#include "view_fixture.h"
 #include "diagram/axis/axis.h"
 #include "ui/support/ui_fixture.h"
 
@@ -20,12 +20,6 @@ using namespace platform;
 using projtest::Prompts;
 
 namespace {
-
-void Fill(Arry &a, std::vector<double> v) {
-  a = Arry(ArrDouble, static_cast<uint32_t>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i)
-    reinterpret_cast<double *>(a.Data())[i] = v[i];
-}
 
 // Directory indexes of the entries of a type, in file order.
 std::vector<uint32_t> EntriesOf(const std::string &file, uint16_t type) {
@@ -73,45 +67,8 @@ void PatchI32(const std::string &file, uint32_t entry, uint32_t valueIndex, int3
 
 } // namespace
 
-class DataViewProjectTest : public ProjectTest {
+class DataViewProjectTest : public DataViewFixture {
 protected:
-  void SetUp() override {
-    ProjectTest::SetUp();
-    Brelix &c = *Client();
-    ASSERT_TRUE(c.EnsureDataSets(6));
-    for (int i = 0; i < 5; ++i) {
-      BrelixData &s = *c.DataSet(i);
-      Fill(s.X, {1, 2, 3, 4});
-      Fill(s.Y, {1.0 + i, 3, 2, 5});
-      s.noZ = 1;
-    }
-    BrelixData &g = *c.DataSet(5);
-    Fill(g.X, {0, 1, 2});
-    Fill(g.Y, {0, 1});
-    const uint32_t counts[2] = {3, 2};
-    g.Z = Arry(ArrDouble, 2, counts);
-    g.Z.FillLinear(0, 5);
-    g.noZ = 0;
-  }
-  DataWindow &Open(std::vector<int> shown) {
-    Brelix &c = *Client();
-    for (uint32_t i = 0; i < c.DataSetCount(); ++i)
-      c.DataSet(static_cast<int>(i))->SetFlags(false, DsMarked);
-    for (int i : shown)
-      c.DataSet(i)->SetFlags(true, DsMarked);
-    auto *frame = dynamic_cast<DataFrame *>(c.OpenDataFrame(static_cast<int32_t>(DsMarked)));
-    EXPECT_NE(frame, nullptr);
-    uitest::Pump();
-    return frame->View();
-  }
-  std::vector<DataWindow *> Views() {
-    std::vector<DataWindow *> out;
-    Client()->ForEachChild([&out](DMDIChild &w) {
-      if (auto *f = dynamic_cast<DataFrame *>(&w))
-        out.push_back(&f->View());
-    });
-    return out;
-  }
   // View A: sets 1, 2 in 2-D with own palette, a user title and fixed X limits; view B: the grid.
   std::string SaveTwoViews() {
     DataWindow &a = Open({0, 1});
@@ -135,10 +92,6 @@ protected:
     const std::string file = PathOf("ansichten.qpr");
     EXPECT_TRUE(Client()->SaveProject(file.c_str(), 0));
     return file;
-  }
-  static void Command(DataWindow &v, int id) {
-    v.SendMessage(WM_COMMAND, CommandWParam(id), 0);
-    uitest::Pump();
   }
 };
 

@@ -6,7 +6,7 @@
 #include "datasets/view/data_window.h"
 #include "datasets/view/res/data_view_resources.h"
 
-#include "app/project/project_fixture.h"
+#include "view_fixture.h"
 #include "datasets/dialogs/brelix_sub_dialog.h"
 #include "diagram/axis/axis.h"
 #include "platform/controls/control.h"
@@ -25,64 +25,17 @@
 using namespace platform;
 using projtest::Prompts;
 
-namespace {
 
-void Fill(Arry &a, std::vector<double> v) {
-  a = Arry(ArrDouble, static_cast<uint32_t>(v.size()));
-  for (size_t i = 0; i < v.size(); ++i)
-    reinterpret_cast<double *>(a.Data())[i] = v[i];
-}
-
-} // namespace
-
-class DataViewTest : public ProjectTest {
+class DataViewTest : public DataViewFixture {
 protected:
-  // Sets 0-4 curves, 5 a grid (3-D), 6 empty.
-  void SetUp() override {
-    ProjectTest::SetUp();
-    Brelix &c = *Client();
-    ASSERT_TRUE(c.EnsureDataSets(6));
-    for (int i = 0; i < 5; ++i) {
-      BrelixData &s = *c.DataSet(i);
-      Fill(s.X, {1, 2, 3, 4});
-      Fill(s.Y, {1.0 + i, 3, 2, 5});
-      s.noZ = 1;
-    }
-    BrelixData &g = *c.DataSet(5);
-    Fill(g.X, {0, 1, 2});
-    Fill(g.Y, {0, 1});
-    const uint32_t counts[2] = {3, 2};
-    g.Z = Arry(ArrDouble, 2, counts);
-    g.Z.FillLinear(0, 5);
-    g.noZ = 0;
-  }
-  DataWindow &Open(std::vector<int> shown) {
-    Brelix &c = *Client();
-    for (uint32_t i = 0; i < c.DataSetCount(); ++i)
-      c.DataSet(static_cast<int>(i))->SetFlags(false, DsMarked);
-    for (int i : shown)
-      c.DataSet(i)->SetFlags(true, DsMarked);
-    auto *frame = dynamic_cast<DataFrame *>(c.OpenDataFrame(shown.empty() ? 0 : static_cast<int32_t>(DsMarked)));
-    EXPECT_NE(frame, nullptr);
-    uitest::Pump();
-    return frame->View();
-  }
   static std::string Caption(DataWindow &v) { return v.GetParent()->GetCaption(); }
-  int Views() {
-    int n = 0;
-    Client()->ForEachChild([&n](DMDIChild &w) { n += dynamic_cast<DataFrame *>(&w) != nullptr; });
-    return n;
-  }
+  int ViewCount() { return static_cast<int>(Views().size()); }
   static bool Enabled(DataWindow &v, int id, int *check = nullptr) {
     CommandEnabler ce(id);
     v.SendMessage(MSG_COMMAND_ENABLE, static_cast<WParam>(id), reinterpret_cast<LParam>(&ce));
     if (check)
       *check = ce.GetCheck().value_or(-1);
     return ce.IsEnabled();
-  }
-  static void Command(DataWindow &v, int id) {
-    v.SendMessage(WM_COMMAND, CommandWParam(id), 0);
-    uitest::Pump();
   }
   static void Paint(DataWindow &v) {
     const Rect r = v.GetClientRect();
@@ -103,7 +56,7 @@ TEST_F(DataViewTest, TheMenuCommandOpensAnEmptyViewThatAsksForDataSets) {
   ASSERT_TRUE(Client()->RunCommand(7492));
   uitest::PumpUntil([&asked] { return asked; }, 5000);
   uitest::Pump();
-  ASSERT_EQ(Views(), 1);
+  ASSERT_EQ(ViewCount(), 1);
   DMDIChild *frame = nullptr;
   Client()->ForEachChild([&frame](DMDIChild &w) { frame = &w; });
   ASSERT_NE(frame, nullptr);
@@ -124,7 +77,7 @@ TEST_F(DataViewTest, TheMenuCommandOpensAnEmptyViewThatAsksForDataSets) {
     r.kind = 2;
     Client()->SendMessage(WM_CLIENT_REQUEST, kRequestShowDataSet, reinterpret_cast<LParam>(&r));
     uitest::Pump();
-    EXPECT_EQ(Views(), 2) << round;
+    EXPECT_EQ(ViewCount(), 2) << round;
   }
 }
 
@@ -243,8 +196,8 @@ TEST_F(DataViewTest, TheViewFollowsTheClientsNotices) {
 TEST_F(DataViewTest, DeletedSetsAreNeverDrawnFromFreedArrays) {
   Brelix &c = *Client();
   const int last = static_cast<int>(c.DataSetCount()) - 1;
-  Fill(c.DataSet(last)->X, {1, 2});
-  Fill(c.DataSet(last)->Y, {1, 2});
+  viewtest::Fill(c.DataSet(last)->X, {1, 2});
+  viewtest::Fill(c.DataSet(last)->Y, {1, 2});
   c.DataSet(last)->noZ = 1;
   DataWindow &v = Open({0, last});
   ASSERT_EQ(v.GetDiagram().curveCount, 2);
@@ -420,7 +373,7 @@ TEST_F(DataViewTest, DroppedDataSets) {
   EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 0, reinterpret_cast<LParam>(&record)), 1);
   EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
   uitest::Pump();
-  EXPECT_EQ(Views(), 2);
+  EXPECT_EQ(ViewCount(), 2);
 }
 
 TEST_F(DataViewTest, ShiftDragSetsExactLimitsAndCtrlDragOpensTheSubrangeDialog) {
@@ -469,10 +422,10 @@ TEST_F(DataViewTest, PastedDataSetObjectsAndTheConversionIntoAPlot) {
   Prompts().AnswerMessageBox(IDOK, "Datenansichten können nur Datensatz-Objekte darstellen!");
   v.Paste();
   // The conversion leaves a plot with the view's curves and closes the view.
-  const int before = Views();
+  const int before = ViewCount();
   Command(v, kCmViewToPlot);
   uitest::Pump();
-  EXPECT_EQ(Views(), before - 1);
+  EXPECT_EQ(ViewCount(), before - 1);
   int plots = 0;
   Client()->ForEachChild([&plots](DMDIChild &w) {
     plots += WindowKindOfId(w.GetWindowId()) == WindowKind::Plot;
@@ -481,4 +434,38 @@ TEST_F(DataViewTest, PastedDataSetObjectsAndTheConversionIntoAPlot) {
     }
   });
   EXPECT_EQ(plots, 1);
+}
+
+TEST_F(DataViewTest, NewlyLoadedSetsAreShownAndLargeOnesOfferedFirst) {
+  Brelix &c = *Client();
+  auto load = [&c](uint32_t points) {
+    BrelixData &s = *c.DataSet(4);
+    s.X = Arry(ArrDouble, points);
+    s.Y = Arry(ArrDouble, points);
+    s.X.FillLinear(0, points - 1.0);
+    s.Y.FillLinear(0, 1);
+    for (uint32_t i = 0; i < c.DataSetCount(); ++i)
+      c.DataSet(static_cast<int>(i))->SetFlags(i == 4, DsNewlyLoaded);
+  };
+  load(40000);
+  c.ShowLoadedDataSets(2);
+  EXPECT_EQ(ViewCount(), 1);
+  EXPECT_FALSE(c.DataSet(4)->flags & DsNewlyLoaded);
+  // A view that shows them already is brought forward.
+  load(40000);
+  c.ShowLoadedDataSets(2);
+  EXPECT_EQ(ViewCount(), 1);
+  // More points ask first; No with option 1 still shows them.
+  load(60000);
+  c.DataSet(3)->SetFlags(true, DsNewlyLoaded);
+  Prompts().AnswerMessageBox(IDNO, "Sollen die geladenen Daten in einer neuen Datenansicht "
+                                   "dargestellt werden?");
+  c.ShowLoadedDataSets(2);
+  EXPECT_EQ(ViewCount(), 1);
+  c.DataSet(3)->SetFlags(true, DsNewlyLoaded);
+  c.DataSet(4)->SetFlags(true, DsNewlyLoaded);
+  Prompts().AnswerMessageBox(IDNO, "Sollen die geladenen Daten in einer neuen Datenansicht "
+                                   "dargestellt werden?");
+  c.ShowLoadedDataSets(3);
+  EXPECT_EQ(ViewCount(), 2);
 }
