@@ -49,7 +49,7 @@ FramedPlotWindow *OpenPlotFrame(Brelix &client, Diagram *diagram, const char *ti
     return nullptr;
   }
   const int32_t number = frame->GetWindowId();
-  if (title && *title) {
+  if (title) {
     plot->SetTitle(title);
   } else {
     // The ordinal: the first plot (15303) is "Plot 1".

@@ -31,9 +31,9 @@ platform::Size PlotFrameSize(double pageWidth, double pageHeight);
 
 // A new plot frame in the client's current layer holding a plot window with the diagram as its
 // only entry (null: empty; owned by the window, deleted when no window could be made). A missing
-// title becomes "Plot n", n the plot's ordinal. The frame is sized by the page of section "Plot"
-// and placed at anchor when given. windowNumber (may be null) receives the frame's number. The
-// plot window, or null.
+// (null) title becomes "Plot n", n the plot's ordinal; an empty one stays empty. The frame is
+// sized by the page of section "Plot" and placed at anchor when given. windowNumber (may be
+// null) receives the frame's number. The plot window, or null.
 FramedPlotWindow *OpenPlotFrame(Brelix &client, Diagram *diagram, const char *title,
                                 int32_t *windowNumber,
                                 std::optional<platform::Point> anchor = std::nullopt);
