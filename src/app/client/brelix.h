@@ -147,8 +147,7 @@ public:
   void ToggleSubrangeDialog();
   // Opens or updates the subrange dialog: data set, array (0 X, 1 Y), mode (1, 0, -1, -2),
   // caption, first range {lower, upper} (null: no bounds).
-  void OpenSubrangeDialog(int index, int array, int mode, const char *caption,
-                          const double *range);
+  void OpenSubrangeDialog(int index, int array, int mode, const char *caption, const double *range);
   // Client requests 10 and 11.
   void SubrangeRequest(const SubDialogRequest &request);
   // A data view's Ctrl-drag (kind 1, 2, 3: mode 1, -1, -2) over the data sets its selection

@@ -57,10 +57,10 @@ struct ViewState {
 
 BrelixSubDialog::BrelixSubDialog(Brelix &client, int dataSet, int array, int mode,
                                  const char *caption, const double *range)
-    : AusschnittDialog(&client,
-                       DialogInfo{kSubHelp, RegisterSubDialogResources(), nullptr,
-                                  kAusschnittHelpTable},
-                       edited_),
+    : AusschnittDialog(
+          &client,
+          DialogInfo{kSubHelp, RegisterSubDialogResources(), nullptr, kAusschnittHelpTable},
+          edited_),
       client_(client) {
   combo_ = new SetBox(this, kSubSetBoxId, &client, dataSet);
   CopyRange(second_, nullptr);
@@ -88,6 +88,7 @@ void BrelixSubDialog::TakeViewSelection(PlotSelection &selection) {
   combo_->Selection() = selection;
   walkPending_ = true;
   if (combo_->Exists() && combo_->IsFilled()) {
+    combo_->Refill(-1); // the list may have changed since the combo was filled
     combo_->SelectFirstShown(combo_->Selection());
     walkPending_ = false;
   }
@@ -170,11 +171,10 @@ bool BrelixSubDialog::ApplyToArrays(BrelixData &set, const ArryRange &range) {
   try {
     edited.SetRangeDim(range.start, count, range.step, 0);
     if (bound) {
-      const auto available = static_cast<int32_t>(
-          bound->SetRangeDim(range.start, count, range.step, array_));
-      if (available < count &&
-          MsgBoxCentered(this, kSecondShorter, kChangeCaption, MB_YESNO | MB_ICONQUESTION) ==
-              IDYES) {
+      const auto available =
+          static_cast<int32_t>(bound->SetRangeDim(range.start, count, range.step, array_));
+      if (available < count && MsgBoxCentered(this, kSecondShorter, kChangeCaption,
+                                              MB_YESNO | MB_ICONQUESTION) == IDYES) {
         count = available;
         edited.SetRangeDim(range.start, count, range.step, 0);
       }
@@ -182,9 +182,8 @@ bool BrelixSubDialog::ApplyToArrays(BrelixData &set, const ArryRange &range) {
     if (third) {
       const auto available =
           static_cast<int32_t>(third->SetRangeDim(range.start, count, range.step, 0));
-      if (available < count &&
-          MsgBoxCentered(this, kThirdShorter, kChangeCaption, MB_YESNO | MB_ICONQUESTION) ==
-              IDYES) {
+      if (available < count && MsgBoxCentered(this, kThirdShorter, kChangeCaption,
+                                              MB_YESNO | MB_ICONQUESTION) == IDYES) {
         count = available;
         edited.SetRangeDim(range.start, count, range.step, 0);
         if (bound)

@@ -21,8 +21,8 @@ constexpr int kCmExportAsyst = 7178;
 constexpr uint32_t kListChanged = 0x10;
 
 void NotAvailable(Brelix &client) {
-  MsgBoxCentered(&client, "Diese Funktion ist noch nicht verfügbar!", "Hinweis:",
-                 MB_OK | MB_ICONINFORMATION);
+  MsgBoxCentered(&client, "Diese Funktion ist noch nicht verfügbar!",
+                 "Hinweis:", MB_OK | MB_ICONINFORMATION);
 }
 
 // The Asyst export writes the data sets the user picks, once the windows holding them let go.

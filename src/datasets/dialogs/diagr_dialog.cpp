@@ -25,8 +25,7 @@ struct FlagBox {
   int id;
   int bit;
 };
-constexpr FlagBox kFlagBoxes[] = {
-    {kDiagrLineId, 3}, {kDiagrSymbolId, 4}, {kDiagrLabelsId, 5}};
+constexpr FlagBox kFlagBoxes[] = {{kDiagrLineId, 3}, {kDiagrSymbolId, 4}, {kDiagrLabelsId, 5}};
 
 int CountShown(PlotSelection &selection) {
   int n = 0;
@@ -247,9 +246,7 @@ std::optional<LResult> DiagrDialog::Respond(const Message &m) {
   };
   if (auto r = table.Find(*this, m))
     return r;
-  if (m.msg == WM_CTLCOLOREDIT)
-    if (auto *dc = reinterpret_cast<DeviceContext *>(m.wParam);
-        dc && colourEdit_->ColorText(*dc, static_cast<Handle>(m.lParam)))
-      return 1;
+  if (auto r = ColourEditText(*colourEdit_, m))
+    return r;
   return HDialog::Respond(m);
 }

@@ -43,8 +43,8 @@ void SetChecked(HDialog &d, int id, int state) {
 } // namespace
 
 PAuswahlDialog::PAuswahlDialog(Brelix &client, PlotIntoFunction plotInto, Window *parent)
-    : PlotSelDialog(parent ? parent : &client, DialogInfo{kPAuswahlHelp, RegisterPAuswahlResources()},
-                    target_),
+    : PlotSelDialog(parent ? parent : &client,
+                    DialogInfo{kPAuswahlHelp, RegisterPAuswahlResources()}, target_),
       client_(client), plotInto_(std::move(plotInto)), entries_(&client.dataSets) {
   // Each curve starts in the colour of its data set.
   for (uint32_t i = 0; i < entries_.size; ++i)
@@ -268,9 +268,7 @@ std::optional<LResult> PAuswahlDialog::Respond(const Message &m) {
   };
   if (auto r = table.Find(*this, m))
     return r;
-  if (m.msg == WM_CTLCOLOREDIT)
-    if (auto *dc = reinterpret_cast<DeviceContext *>(m.wParam);
-        dc && colourEdit_->ColorText(*dc, static_cast<Handle>(m.lParam)))
-      return 1;
+  if (auto r = ColourEditText(*colourEdit_, m))
+    return r;
   return PlotSelDialog::Respond(m);
 }

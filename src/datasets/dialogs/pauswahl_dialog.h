@@ -20,9 +20,9 @@ class RadioGroup;
 
 // Makes curves of the entries with bit 0 in target {plot, diagram} (0 = a new one; mode 0), or
 // loads a plot file into the target (mode 1). The plot window, or null.
-using PlotIntoFunction = std::function<platform::Window *(
-    PlotSelection &entries, int target[2], platform::Window *owner, ColorPalette &palette,
-    int mode)>;
+using PlotIntoFunction =
+    std::function<platform::Window *(PlotSelection &entries, int target[2], platform::Window *owner,
+                                     ColorPalette &palette, int mode)>;
 
 class PAuswahlDialog : public PlotSelDialog {
 public:

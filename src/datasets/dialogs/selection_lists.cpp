@@ -124,6 +124,15 @@ void ShowColour(ColorEdit &edit, const FoldedEntries &folded) {
   edit.SetModified(false);
 }
 
+std::optional<LResult> ColourEditText(ColorEdit &edit, const Message &m) {
+  if (m.msg != WM_CTLCOLOREDIT)
+    return std::nullopt;
+  auto *dc = reinterpret_cast<DeviceContext *>(m.wParam);
+  if (dc && edit.ColorText(*dc, static_cast<Handle>(m.lParam)))
+    return 1;
+  return std::nullopt;
+}
+
 bool ColourEntryValid(ColorEdit &edit, bool commit) {
   if (!edit.IsModified())
     return true;

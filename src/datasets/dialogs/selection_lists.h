@@ -4,6 +4,7 @@
 // the list helpers, and the preview of a single data set.
 
 #include "datasets/model/plot_selection.h"
+#include "platform/messages.h"
 #include "ui/controls/idx_list.h"
 
 #include <cstdint>
@@ -48,6 +49,8 @@ void InvertSelection(DListBox &list);
 
 // The colour edit shows the folded colour (blank when mixed).
 void ShowColour(ColorEdit &edit, const FoldedEntries &folded);
+// WM_CTLCOLOREDIT of the dialog: the colour edit's text in the colour it names; 1 when it did.
+std::optional<platform::LResult> ColourEditText(ColorEdit &edit, const platform::Message &m);
 // A pending typed colour is valid (reported by the edit when not); nothing typed counts as valid.
 // With commit a valid changed colour is taken over (the edit's change notice).
 bool ColourEntryValid(ColorEdit &edit, bool commit);

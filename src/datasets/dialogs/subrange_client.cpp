@@ -42,7 +42,7 @@ void Brelix::OpenSubrangeDialog(int index, int array, int mode, const char *capt
     d->CreateWithIcon(ApplicationModule(), kLargeIconId);
     return;
   }
-  d->Combo()->SelectValue(index);
+  d->Combo()->Refill(index);
   d->Start();
   d->SetFocus();
 }

@@ -45,7 +45,7 @@ TEST_F(SubDialogTest, MenuCommandOpensAndClosesTheDialog) {
   Curve(0, 5);
   Curve(1, 5);
   Client()->SetActiveDataSet(1);
-  Client()->SendMessage(WM_COMMAND, CommandWParam(7186), 0);
+  Frame()->SendMessage(WM_COMMAND, CommandWParam(7186), 0); // as the main menu sends it
   ASSERT_TRUE(Open());
   BrelixSubDialog *first = Dialog();
   EXPECT_EQ(first->GetCaption(), "Ausschnitte von Datensätzen definieren");
@@ -65,6 +65,19 @@ TEST_F(SubDialogTest, MenuCommandOpensAndClosesTheDialog) {
   EXPECT_TRUE(prompts.Records().empty());
 }
 
+TEST_F(SubDialogTest, TheOpenDialogFollowsTheFrame) {
+  Curve(0, 5);
+  Client()->OpenSubrangeDialog(0, 0, 1, nullptr, nullptr);
+  ASSERT_TRUE(Open());
+  const Rect before = Dialog()->GetWindowRect();
+  Client()->services.moveDataSetDialogs(30, -20);
+  uitest::Pump();
+  const Rect after = Dialog()->GetWindowRect();
+  EXPECT_EQ(after.left - before.left, 30);
+  EXPECT_EQ(after.top - before.top, -20);
+  EXPECT_EQ(after.Width(), before.Width());
+}
+
 TEST_F(SubDialogTest, OkCutsXAndYAlike) {
   Curve(0, 10);
   Client()->OpenSubrangeDialog(0, 0, 1, nullptr, nullptr);
@@ -75,6 +88,26 @@ TEST_F(SubDialogTest, OkCutsXAndYAlike) {
   EXPECT_FALSE(Open());
   EXPECT_EQ(ViewOf(Set(0).X), (View{2, 4}));
   EXPECT_EQ(ViewOf(Set(0).Y), (View{2, 4}));
+}
+
+TEST_F(SubDialogTest, ChoosingAnotherSetAppliesTheRangeFirst) {
+  Curve(0, 10);
+  Curve(1, 8);
+  Client()->OpenSubrangeDialog(0, 0, 1, nullptr, nullptr);
+  ASSERT_TRUE(Open());
+  Type(*Dialog(), kRangeFirstId, "2");
+  // Alt+2: the second data set of the combo.
+  Dialog()->SendMessage(WM_COMMAND, CommandWParam(kCmdKeyListFirst + 1), 0);
+  EXPECT_EQ(Dialog()->DataSetIndex(), 1);
+  EXPECT_EQ(ViewOf(Set(0).X), (View{2, 8}));
+  EXPECT_EQ(GetDlgItemText(*Dialog(), kRangeLastId), "7");
+  // Entries that fail keep the data set.
+  prompts.AnswerMessageBox(IDOK);
+  Type(*Dialog(), kRangeStepId, "x");
+  Dialog()->SendMessage(WM_COMMAND, CommandWParam(kCmdKeyListFirst), 0);
+  EXPECT_EQ(Dialog()->DataSetIndex(), 1);
+  EXPECT_EQ(Dialog()->Combo()->GetValue(), 1);
+  EXPECT_EQ(prompts.Records().size(), 1u);
 }
 
 TEST_F(SubDialogTest, RequestWithRangeSetsTheBounds) {

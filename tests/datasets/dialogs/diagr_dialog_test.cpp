@@ -54,6 +54,22 @@ TEST_F(DiagrDialogTest, DifferingLinesShowTheThirdStateAndAClickSetsAll) {
   EXPECT_EQ(Entry(view, 1).flags, 0);
 }
 
+TEST_F(DiagrDialogTest, AltDigitPicksALineOfTheList) {
+  FakeView view(*Client());
+  std::vector<int> lines;
+  Scripted<DiagrDialog> dialog(view, *Client());
+  dialog.Run([&](DiagrDialog &d) {
+    EXPECT_EQ(GetDlgItemText(d, kKeyLabelStaticId).substr(0, 2), "&1");
+    d.SendMessage(WM_COMMAND, CommandWParam(kCmdKeyListFirst + 2), 0); // Alt+3
+    lines = SelectedLines(d, kDiagrListId);
+    EXPECT_EQ(d.Touched(), 1);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(view.Shown(), (std::vector<int>{3}));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), 2);
+}
+
 TEST_F(DiagrDialogTest, OkInAnEmptyViewShowsTheSelectedLinesWithoutAQuestion) {
   FakeView view(*Client());
   Scripted<DiagrDialog> dialog(view, *Client());
@@ -82,8 +98,8 @@ TEST_F(DiagrDialogTest, TouchedListInAShowingViewAsksWhatToShow) {
     FakeView view(*Client());
     Entry(view, 0).flags = PsSelected;
     prompts.Clear();
-    prompts.AnswerMessageBox(c.answer,
-                             "Es sind keine Datensätze markiert - ausgewählte Datensätze anzeigen?");
+    prompts.AnswerMessageBox(
+        c.answer, "Es sind keine Datensätze markiert - ausgewählte Datensätze anzeigen?");
     bool openAfterOk = false;
     Scripted<DiagrDialog> dialog(view, *Client());
     const int code = dialog.Run([&](DiagrDialog &d) {

@@ -99,9 +99,9 @@ TEST_F(PAuswahlTest, OptionsSetTheEntryBitsAndResetClearsThem) {
     Click(d, IDCANCEL);
   });
   EXPECT_EQ(copyAtFirst, BST_CHECKED);
-  EXPECT_EQ(steps, (std::vector<uint16_t>{PsLeftAxis | PsReference, PsReference,
-                                          PsLeftAxis | PsReference,
-                                          PsLeftAxis | PsReference | PsSelected, PsLeftAxis}));
+  EXPECT_EQ(steps,
+            (std::vector<uint16_t>{PsLeftAxis | PsReference, PsReference, PsLeftAxis | PsReference,
+                                   PsLeftAxis | PsReference | PsSelected, PsLeftAxis}));
   EXPECT_TRUE(calls.empty());
 }
 

@@ -54,8 +54,8 @@ const ControlSpec kDiagr[] = {
     {ControlKind::Button, kDiagrMarkedId, "&Markierte", DluRect(89, 145, 38, 14), kButton},
     {ControlKind::Button, kDiagrInvertId, "&Umkehren", DluRect(130, 145, 37, 14), kButton},
     {ControlKind::Static, kDiagrPreviewId, "", DluRect(175, 7, 196, 86), kPreview},
-    {ControlKind::Button, kDiagrMarkId, "&Ausgewählte Datensätze markieren zur Anzeige mit:",
-     DluRect(175, 98, 196, 10), kCheck},
+    {ControlKind::Button, kDiagrMarkId,
+     "&Ausgewählte Datensätze markieren zur Anzeige mit:", DluRect(175, 98, 196, 10), kCheck},
     {ControlKind::Button, kDiagrLineId, "&Kurve", DluRect(185, 111, 60, 10), kTriState},
     {ControlKind::Button, kDiagrSymbolId, "&Symbol", DluRect(250, 111, 60, 10), kTriState},
     {ControlKind::Button, kDiagrLabelsId, "&Datenpunktbeschriftung", DluRect(185, 123, 120, 10),
@@ -78,8 +78,8 @@ const ControlSpec kPAuswahl[] = {
     {ControlKind::Button, kPAuswahlAllId, "All&e", DluRect(7, 145, 50, 14), kButton},
     {ControlKind::Button, kPAuswahlMarkedId, "&Markierte", DluRect(62, 145, 50, 14), kButton},
     {ControlKind::Button, kPAuswahlInvertId, "&Umkehren", DluRect(117, 145, 50, 14), kButton},
-    {ControlKind::Button, kPAuswahlFileId, "Daten aus einer Datei laden",
-     DluRect(7, 164, 160, 14), kButton},
+    {ControlKind::Button, kPAuswahlFileId, "Daten aus einer Datei laden", DluRect(7, 164, 160, 14),
+     kButton},
     {ControlKind::Static, kPAuswahlPreviewId, "", DluRect(175, 7, 196, 80), kPreview},
     {ControlKind::Button, kPAuswahlMarkId, "&Ausgewählte Datensätze für den Plot markieren",
      DluRect(175, 91, 196, 10), kTriState},
@@ -91,8 +91,8 @@ const ControlSpec kPAuswahl[] = {
     {ControlKind::Static, kPAuswahlColourLabelId, "&Farbe", DluRect(185, 131, 24, 9), 0},
     {ControlKind::Edit, kPAuswahlColourId, "", DluRect(211, 129, 30, 12), kEdit},
     {ControlKind::Button, kPAuswahlPaletteId, "<< Pale&tte", DluRect(245, 128, 45, 14), kButton},
-    {ControlKind::Static, kPlotListLabelId, "Kurven hinzufügen zu &Plot:",
-     DluRect(175, 155, 96, 9), 0},
+    {ControlKind::Static, kPlotListLabelId, "Kurven hinzufügen zu &Plot:", DluRect(175, 155, 96, 9),
+     0},
     {ControlKind::ListBox, kSelListId, "", DluRect(175, 165, 96, 40), kList},
     {ControlKind::Static, kDiagramListLabelId, "- in das\n  &Diagramm:", DluRect(276, 146, 95, 18),
      0},
@@ -134,8 +134,8 @@ const ControlSpec kSub[] = {
 
 int RegisterDSetSelResources() {
   static const int id = [] {
-    ApplicationModule().Add(DialogSpec{kDSetSelDialogId, "Datensätze auswählen", kFont, {241, 176},
-                                       kStyle, kDSetSel});
+    ApplicationModule().Add(
+        DialogSpec{kDSetSelDialogId, "Datensätze auswählen", kFont, {241, 176}, kStyle, kDSetSel});
     return kDSetSelDialogId;
   }();
   return id;
@@ -143,8 +143,8 @@ int RegisterDSetSelResources() {
 
 int RegisterDSetSmplSelResources() {
   static const int id = [] {
-    ApplicationModule().Add(DialogSpec{kDSetSmplSelDialogId, "Datensatz auswählen", kFont,
-                                       {190, 155}, kStyle, kDSetSmplSel});
+    ApplicationModule().Add(DialogSpec{
+        kDSetSmplSelDialogId, "Datensatz auswählen", kFont, {190, 155}, kStyle, kDSetSmplSel});
     return kDSetSmplSelDialogId;
   }();
   return id;
@@ -153,8 +153,11 @@ int RegisterDSetSmplSelResources() {
 int RegisterDiagrResources() {
   static const int id = [] {
     ApplicationModule().Add(DialogSpec{kDiagrDialogId,
-                                       "Daten und Optionen für Datenansicht wählen", kFont,
-                                       {378, 193}, kStyle, kDiagr});
+                                       "Daten und Optionen für Datenansicht wählen",
+                                       kFont,
+                                       {378, 193},
+                                       kStyle,
+                                       kDiagr});
     return kDiagrDialogId;
   }();
   return id;
@@ -162,8 +165,8 @@ int RegisterDiagrResources() {
 
 int RegisterPAuswahlResources() {
   static const int id = [] {
-    ApplicationModule().Add(DialogSpec{kPAuswahlDialogId, "Plotkurven auswählen", kFont,
-                                       {378, 234}, kStyle, kPAuswahl});
+    ApplicationModule().Add(DialogSpec{
+        kPAuswahlDialogId, "Plotkurven auswählen", kFont, {378, 234}, kStyle, kPAuswahl});
     return kPAuswahlDialogId;
   }();
   return id;
