@@ -12,7 +12,6 @@
 #include "datasets/view/res/data_view_resources.h"
 #include "platform/messages.h"
 #include "ui/controls/dset_list.h"
-#include "ui/progress/msg_box.h"
 
 #include <algorithm>
 #include <cstring>
@@ -289,22 +288,21 @@ void Brelix::ShowLoadedDataSets(int options) {
 
 namespace {
 
-// Ctrl-drops make a plot of the sets, each in the colour of its layout.
+// Ctrl-drops make a plot of the sets, each in the colour of its layout. Sets without a drawable
+// shape are left out: they would only fail as curves.
 void PlotDroppedDataSets(Brelix &client, const IndexList &dropped) {
   PlotSelection selection(&client.dataSets);
-  const int n = static_cast<int>(client.DataSetCount());
   for (uint32_t k = 0; k < dropped.count; ++k) {
     const int i = dropped.At(k);
-    if (i < 0 || i >= n || !selection.MoveTo(static_cast<uint32_t>(i)))
+    const BrelixData *set = client.DataSet(i);
+    if (!set || GetPlotDim(*set) < 2 || !selection.MoveTo(static_cast<uint32_t>(i)))
       continue;
     PlotEntry &e = *selection.CurrentEntry();
     e.flags |= PsSelected;
     e.color = static_cast<uint16_t>(client.DataSet(i)->colors.colorIndex);
   }
-  // Plots from data selections are not part of the program yet.
-  (void)selection;
-  MsgBoxCentered(&client, "Diese Funktion ist noch nicht verfügbar!", "Hinweis:",
-                 MB_OK | MB_ICONINFORMATION);
+  int32_t target[2] = {0, 0};
+  selection.PlotInto(target, &client, &client.palette, PlotCurves);
 }
 
 // Message 1215 on the client: data sets dragged onto the free client area.

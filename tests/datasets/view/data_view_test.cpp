@@ -374,6 +374,20 @@ TEST_F(DataViewTest, DroppedDataSets) {
   EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
   uitest::Pump();
   EXPECT_EQ(ViewCount(), 2);
+  // With Ctrl the dropped sets become a new plot instead.
+  record.keys = MK_CONTROL;
+  EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 0, reinterpret_cast<LParam>(&record)), 4);
+  {
+    uitest::DialogAnswer answer([](HDialog &d) { d.SendMessage(WM_COMMAND, CommandWParam(IDOK)); });
+    EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)),
+              1);
+    uitest::Pump();
+  }
+  int plots = 0;
+  Client()->ForEachChild(
+      [&plots](DMDIChild &w) { plots += WindowKindOfId(w.GetWindowId()) == WindowKind::Plot; });
+  EXPECT_EQ(plots, 1);
+  EXPECT_EQ(ViewCount(), 2);
 }
 
 TEST_F(DataViewTest, ShiftDragSetsExactLimitsAndCtrlDragOpensTheSubrangeDialog) {
