@@ -6,6 +6,7 @@
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
 #include "app/project/project_writer.h"
+#include "datasets/dialogs/pauswahl_dialog.h"
 #include "datasets/model/plot_selection.h"
 #include "ui/controls/idx_list.h"
 #include "base/datafile/xdf_file.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+constexpr int kCmPlotFromSelection = 7496;
 constexpr char kNoPlot[] = "Erzeugen eines Plots fehlgeschlagen!";
 
 // The plot's file name is the first text entry after its records; the next window's record
@@ -111,6 +113,20 @@ void RegisterPlotWindowKind() {
 
 void InstallPlotWindows(Brelix &client) {
   Brelix *self = &client;
+  // "&Plot erstellen...": the plot-curve dialog makes the plots.
+  auto &commands = client.services.commands[static_cast<int>(CommandService::PlotWindow)];
+  commands = [self, before = commands](int id, int argument) {
+    if (id != kCmPlotFromSelection) {
+      if (before)
+        before(id, argument);
+      return;
+    }
+    PAuswahlDialog dialog(*self, [](PlotSelection &entries, int target[2], platform::Window *owner,
+                                    ColorPalette &palette, int mode) {
+      return entries.PlotInto(target, owner, &palette, mode);
+    });
+    dialog.RunModal();
+  };
   client.services.openPlotWindow = [self](void *plot, int64_t options) -> DMDIChild * {
     const auto *title = reinterpret_cast<const char *>(static_cast<intptr_t>(options));
     PlotWindow *window = OpenPlotFrame(*self, static_cast<Diagram *>(plot), title, nullptr);

@@ -3,6 +3,8 @@
 // their messages, and the size of new plot frames.
 
 #include "app/client/client_fixture.h"
+#include "datasets/dialogs/dialogs_fixture.h"
+#include "datasets/dialogs/res/dset_dialog_resources.h"
 
 #include "base/array/arry.h"
 #include "datasets/model/plot_selection.h"
@@ -275,6 +277,33 @@ TEST_F(PlotIntoTest, CancelNothingChosenAndFileMode) {
   int32_t fileTarget[2] = {0, 0};
   EXPECT_EQ(two.PlotInto(fileTarget, Client(), nullptr, PlotFromFile), nullptr);
   EXPECT_EQ(ChildIds().size(), before + 1);
+}
+
+TEST_F(PlotIntoTest, CommandPlotFromSelectionMakesThePlotOfTheMarkedSets) {
+  const size_t before = ChildIds().size();
+  {
+    DialogAnswer answer([](HDialog &d, int n) {
+      if (n == 0) {
+        EXPECT_EQ(d.GetCaption(), "Plotkurven auswählen");
+        dstest::SelectLines(d, kPAuswahlListId, {1, 2});
+        uitest::Click(d, kPAuswahlMarkId);
+        // Posted: the plot asks for its diagram in a dialog of its own.
+        d.PostMessage(WM_COMMAND, CommandWParam(IDOK), 0);
+      } else {
+        EXPECT_EQ(d.GetCaption(), kNewDiagram);
+        uitest::Click(d, IDOK);
+      }
+    });
+    Client()->SendMessage(WM_COMMAND, CommandWParam(7496), 0);
+    EXPECT_EQ(answer.answered, 2);
+  }
+  const std::vector<int32_t> ids = ChildIds();
+  ASSERT_EQ(ids.size(), before + 1);
+  PlotWindow *plot = PlotOf(ids.back());
+  ASSERT_NE(plot, nullptr);
+  ASSERT_EQ(plot->Diagrams().Count(), 1);
+  EXPECT_EQ(plot->Diagrams().GetAt(0)->curveCount, 2);
+  EXPECT_STREQ(plot->Title(), ": D2, D3");
 }
 
 // The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run.
