@@ -375,8 +375,10 @@ void DataWindow::ShowContextMenu(Point p) {
 
 LResult DataWindow::EvContextMenu(const Message &m) {
   const int x = static_cast<int16_t>(m.lParam & 0xFFFF), y = static_cast<int16_t>(m.lParam >> 16);
-  // From the keyboard (-1, -1) the menu opens at the client origin.
-  ShowContextMenu(x == -1 && y == -1 ? Point{0, 0} : ScreenToClient({x, y}));
+  // From the keyboard (-1, -1) the menu opens at the client origin; a mouse's request follows
+  // the right button's press, which showed the menu already.
+  if (x == -1 && y == -1)
+    ShowContextMenu({0, 0});
   return 0;
 }
 
@@ -385,8 +387,15 @@ LResult DataWindow::EvRButtonDown(const Message &m) {
   return 0;
 }
 
-LResult DataWindow::EvSetCursor(const Message &) {
-  SetCursor(LoadCursor(client_.WaitCursor() ? IDC_WAIT : IDC_ARROW));
+LResult DataWindow::EvSetCursor(const Message &m) {
+  if (client_.WaitCursor()) {
+    SetCursor(LoadCursor(IDC_WAIT));
+    return 1;
+  }
+  // The arrow, unless the drag tracker shows its own.
+  if (auto r = DiagPrnWin::Respond(m); r && *r)
+    return *r;
+  SetCursor(LoadCursor(IDC_ARROW));
   return 1;
 }
 
