@@ -12,6 +12,7 @@
 #include "platform/controls/control.h"
 #include "platform/command_enabler.h"
 #include "platform/dc.h"
+#include "platform/menu.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
 #include "support/dialog_answer.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -482,4 +484,38 @@ TEST_F(DataViewTest, NewlyLoadedSetsAreShownAndLargeOnesOfferedFirst) {
                                    "dargestellt werden?");
   c.ShowLoadedDataSets(3);
   EXPECT_EQ(ViewCount(), 2);
+}
+
+TEST_F(DataViewTest, TheContextMenuCarriesTheMarkedCurvesItems) {
+  Client()->DataSet(1)->SetComment("Reihe B");
+  DataWindow &v = Open({0, 1});
+  Paint(v);
+  ElementRef curve;
+  curve.Init(ElemCurve, 1, 0);
+  ASSERT_TRUE(v.MarkElement(curve, false));
+  std::vector<int> top;
+  std::vector<int> object;
+  int checked = 0;
+  const PopupMenuHandler previous = SetPopupMenuHandler([&](PopupMenuSession &s) {
+    Menu &m = s.GetMenu();
+    for (int i = 0; i < m.GetItemCount(); ++i)
+      top.push_back(m.GetItemId(i));
+    if (Menu *sub = m.GetSubMenu(0))
+      for (int i = 0; i < sub->GetItemCount(); ++i)
+        object.push_back(sub->GetItemId(i));
+    checked = (m.GetState(ViewTypeAuto, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    return 0;
+  });
+  v.ShowContextMenu({10, 10});
+  SetPopupMenuHandler(previous);
+  ASSERT_FALSE(top.empty());
+  EXPECT_EQ(top[0], -1); // the curve's popup first
+  auto has = [&object](int id) { return std::find(object.begin(), object.end(), id) != object.end(); };
+  for (int id : {kCmViewCopyCurve, kCmViewCopy, kCmViewLine, kCmViewSymbols, kCmViewDataLabels,
+                 kCmViewOwnSettings, kCmViewComment})
+    EXPECT_TRUE(has(id)) << id;
+  EXPECT_LT(std::find(object.begin(), object.end(), kCmViewCopyCurve),
+            std::find(object.begin(), object.end(), kCmViewCopy));
+  EXPECT_TRUE(checked);
+  EXPECT_NE(std::find(top.begin(), top.end(), kCmViewSelect), top.end());
 }
