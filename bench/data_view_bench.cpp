@@ -54,13 +54,15 @@ double ReferenceCpu(Size size, const Curve &style) {
   d->AutoScaleAll(1);
   DiagWindow w(nullptr, "Bench");
   MemoryDC dc(size);
-  return bench::TimeReference(3, [&] {
-           w.SetOutputDC(&dc);
-           w.MapPage({0, 0, size.cx, size.cy});
-           d->Paint(&w, 0, 0);
-           w.ReleaseObjects();
-           w.SetOutputDC(nullptr);
-         }).cpu;
+  return bench::TimeReference(3,
+                              [&] {
+                                w.SetOutputDC(&dc);
+                                w.MapPage({0, 0, size.cx, size.cy});
+                                d->Paint(&w, 0, 0);
+                                w.ReleaseObjects();
+                                w.SetOutputDC(nullptr);
+                              })
+      .cpu;
 }
 
 void BM_DataViewRepaintAfterChange(benchmark::State &state) {

@@ -189,8 +189,8 @@ DataFrame *RestoreDataFrame(Brelix &client, const ProjectWindowRecord &record, x
   }
   std::vector<int32_t> values(size / 4);
   for (size_t i = 0; i < values.size(); ++i)
-    values[i] = static_cast<int32_t>(GetU32(reinterpret_cast<const unsigned char *>(blob.text) +
-                                            4 * i));
+    values[i] =
+        static_cast<int32_t>(GetU32(reinterpret_cast<const unsigned char *>(blob.text) + 4 * i));
   if ((*message = CheckDataViewRecord(values, pairs, file)))
     return nullptr;
   file.NextEntry();

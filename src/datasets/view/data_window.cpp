@@ -102,8 +102,8 @@ void DataWindow::Rebuild() {
       }
       if (dim == f)
         pending = false;
-      Curve *c = d.AddCurveFromArrays(&set->X, &set->Y, dim == 3 ? &set->Z : nullptr, 1, false,
-                                      false);
+      Curve *c =
+          d.AddCurveFromArrays(&set->X, &set->Y, dim == 3 ? &set->Z : nullptr, 1, false, false);
       if (!c) {
         e->flags &= ~PsSelected;
         --curves;
@@ -387,8 +387,7 @@ int DataWindow::SelectDataSets(const int32_t *indexes, int count, int code) {
   return counted;
 }
 
-void DataWindow::ApplySelection(PlotSelection &chosen, const ColorPalette &palette,
-                                bool own) {
+void DataWindow::ApplySelection(PlotSelection &chosen, const ColorPalette &palette, bool own) {
   ModifyFlags(ViewOwnSettings, own);
   if (own) {
     if (SetPalette(palette))
@@ -456,8 +455,9 @@ void DataWindow::ToggleOwnSettings() {
     return;
   }
   const std::string caption = CaptionSource();
-  if (GetPrompter().MessageBox(this, "Alle lokalen Einstellungen zur Kurvendarstellung "
-                                     "überschreiben?",
+  if (GetPrompter().MessageBox(this,
+                               "Alle lokalen Einstellungen zur Kurvendarstellung "
+                               "überschreiben?",
                                caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   ModifyFlags(ViewOwnSettings, false);
@@ -640,7 +640,7 @@ void DataWindow::DataSetNotice(ChildQuery &q) {
     break;
   case kNoticeFindView:
     if (ShowsFlagged(static_cast<uint32_t>(q.value), q.arg) && (!q.result || (q.arg & 1)))
-      q.result = GetParent();
+      q.result = dynamic_cast<DMDIChild *>(GetParent()); // the client reads a DMDIChild
     break;
   case kNoticePalette:
     if (!(Flags() & ViewOwnSettings) && q.ptr &&
@@ -653,9 +653,9 @@ void DataWindow::DataSetNotice(ChildQuery &q) {
     break;
   case kNoticeIndexShift:
     if (const auto *move = static_cast<const IndexMove *>(q.ptr)) {
-      const bool moved = selection_.Rearranged(static_cast<uint32_t>(move->from),
-                                               static_cast<uint32_t>(move->to),
-                                               static_cast<uint32_t>(move->count));
+      const bool moved =
+          selection_.Rearranged(static_cast<uint32_t>(move->from), static_cast<uint32_t>(move->to),
+                                static_cast<uint32_t>(move->count));
       if (moved || !OutputStopped()) {
         selection_.SetFlagOnAll(PsRenumbered, false);
         Rebuild();

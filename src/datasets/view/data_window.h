@@ -21,9 +21,9 @@ class xdfile;
 
 // State flags of the view beside those of DiagPrnWin.
 enum : uint32_t {
-  ViewDefaultLayout = 0x4,     // the default layout has been applied
-  ViewUserTitle = 0x20,        // the user's title template is in force
-  ViewOwnSettings = 0x10000,   // entries and palette belong to the view alone
+  ViewDefaultLayout = 0x4,   // the default layout has been applied
+  ViewUserTitle = 0x20,      // the user's title template is in force
+  ViewOwnSettings = 0x10000, // entries and palette belong to the view alone
 };
 
 // The diagram-type commands.

@@ -44,8 +44,9 @@ protected:
       for (int i = 0; i < 60; ++i) {
         const double x = i * 0.1;
         reinterpret_cast<double *>(s.X.Data())[i] = x;
-        reinterpret_cast<double *>(s.Y.Data())[i] =
-            k == 0 ? std::sin(x) : k == 1 ? std::cos(x) : std::exp(-0.4 * x) * std::sin(3 * x);
+        reinterpret_cast<double *>(s.Y.Data())[i] = k == 0   ? std::sin(x)
+                                                    : k == 1 ? std::cos(x)
+                                                             : std::exp(-0.4 * x) * std::sin(3 * x);
       }
       s.noZ = 1;
       s.SetComment(names[k]);

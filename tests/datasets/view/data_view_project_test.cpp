@@ -5,9 +5,9 @@
 #include "datasets/view/data_frame.h"
 #include "datasets/view/data_window.h"
 
-#include "view_fixture.h"
 #include "diagram/axis/axis.h"
 #include "ui/support/ui_fixture.h"
+#include "view_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,17 +6,17 @@
 #include "datasets/view/data_window.h"
 #include "datasets/view/res/data_view_resources.h"
 
-#include "view_fixture.h"
 #include "datasets/dialogs/brelix_sub_dialog.h"
 #include "diagram/axis/axis.h"
-#include "platform/controls/control.h"
 #include "platform/command_enabler.h"
+#include "platform/controls/control.h"
 #include "platform/dc.h"
 #include "platform/menu.h"
+#include "support/dialog_answer.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
-#include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
+#include "view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@
 
 using namespace platform;
 using projtest::Prompts;
-
 
 class DataViewTest : public DataViewFixture {
 protected:
@@ -255,25 +254,23 @@ TEST_F(DataViewTest, RequestsOfTheCommandLanguage) {
   EXPECT_EQ(request(1014, id, reinterpret_cast<int64_t>(&text), 0).code, id);
   EXPECT_STREQ(text.text, "Titel %s");
   const int32_t axis = 0;
-  EXPECT_EQ(request(1046, id, reinterpret_cast<int64_t>(&axis),
-                    reinterpret_cast<int64_t>("Zeit"))
-                .code,
-            1);
+  EXPECT_EQ(
+      request(1046, id, reinterpret_cast<int64_t>(&axis), reinterpret_cast<int64_t>("Zeit")).code,
+      1);
   const int32_t noAxis = 40;
-  EXPECT_EQ(request(1046, id, reinterpret_cast<int64_t>(&noAxis),
-                    reinterpret_cast<int64_t>("Zeit"))
-                .code,
-            0);
+  EXPECT_EQ(
+      request(1046, id, reinterpret_cast<int64_t>(&noAxis), reinterpret_cast<int64_t>("Zeit")).code,
+      0);
   AxisRequest limits;
   limits.axisId = 0;
   limits.flags = 2 | 4;
   AxisRequestValues values;
   values.min = -10;
   values.max = 10;
-  EXPECT_EQ(request(1045, id, reinterpret_cast<int64_t>(&limits),
-                    reinterpret_cast<int64_t>(&values))
-                .code,
-            1);
+  EXPECT_EQ(
+      request(1045, id, reinterpret_cast<int64_t>(&limits), reinterpret_cast<int64_t>(&values))
+          .code,
+      1);
   EXPECT_TRUE(v.Flags() & DiagFixedLimits);
   EXPECT_EQ(request(1013, id, 0, 0).code, 0);
   EXPECT_EQ(request(1010, 4999, 2, reinterpret_cast<int64_t>(sets)).code, 0);
@@ -360,8 +357,7 @@ TEST_F(DataViewTest, DroppedDataSets) {
   record.dragged.Add(6);
   EXPECT_EQ(v.SendMessage(kMsgDropTargetQuery, 0, reinterpret_cast<LParam>(&record)), 2);
   EXPECT_EQ(Caption(v), "Datenansicht D1");
-  EXPECT_EQ(v.SendMessage(kMsgDropTargetQuery, 5, reinterpret_cast<LParam>(&record)),
-            kDropRefused);
+  EXPECT_EQ(v.SendMessage(kMsgDropTargetQuery, 5, reinterpret_cast<LParam>(&record)), kDropRefused);
   Prompts().AnswerMessageBox(IDOK, "Nicht alle übergebenen Datensätze sind in Datenansichten "
                                    "darstellbar!");
   EXPECT_EQ(v.SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
@@ -381,8 +377,7 @@ TEST_F(DataViewTest, DroppedDataSets) {
   EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 0, reinterpret_cast<LParam>(&record)), 4);
   {
     uitest::DialogAnswer answer([](HDialog &d) { d.SendMessage(WM_COMMAND, CommandWParam(IDOK)); });
-    EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)),
-              1);
+    EXPECT_EQ(Client()->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
     uitest::Pump();
   }
   int plots = 0;
@@ -510,7 +505,9 @@ TEST_F(DataViewTest, TheContextMenuCarriesTheMarkedCurvesItems) {
   SetPopupMenuHandler(previous);
   ASSERT_FALSE(top.empty());
   EXPECT_EQ(top[0], -1); // the curve's popup first
-  auto has = [&object](int id) { return std::find(object.begin(), object.end(), id) != object.end(); };
+  auto has = [&object](int id) {
+    return std::find(object.begin(), object.end(), id) != object.end();
+  };
   for (int id : {kCmViewCopyCurve, kCmViewCopy, kCmViewLine, kCmViewSymbols, kCmViewDataLabels,
                  kCmViewOwnSettings, kCmViewComment})
     EXPECT_TRUE(has(id)) << id;

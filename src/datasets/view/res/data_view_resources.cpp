@@ -5,40 +5,49 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <span>
+#include <vector>
 
 using namespace platform;
 
 namespace {
 
 // The type, axis and display items both menus share.
-#define ORV_VIEW_ITEMS                                                                             \
-  {0, kCmViewSelect, "Daten a&uswählen..."}, {MF_SEPARATOR}, {0, kCmView2D, "&2D"},                \
-      {0, kCmView3D, "&3D"}, {0, kCmViewContour, "&Konturplot"},                                   \
-      {0, kCmViewAutoType, "&Automatisch"}, {MF_SEPARATOR}, {0, kCmViewLogX, "log (&X)"},          \
-      {0, kCmViewLogX + 1, "log (&Y)"}, {0, kCmViewLogX + 2, "log (&Z)"}, {MF_SEPARATOR},         \
-      {0, kCmViewFitLimits, "&Grenzen anpassen"},                                                  \
-      {0, kCmViewExactLimits, "Grenzen &exakt anpassen"},                                          \
-      {0, kCmViewFixLimits, "Grenzen &fixieren"}, {MF_SEPARATOR},                                  \
-      {0, kCmViewLegend, "Lege&nde"}, {0, kCmViewAutoLayout, "&Layout automatisch"},               \
-      {0, kCmViewTitle, "Fenstert&itel angeben"}, {MF_SEPARATOR},                                  \
-      {0, kCmViewLayoutDialog, "&Diagramm-Layout..."},                                             \
-      {0, kCmViewLayoutDialog + 1, "&Achsen skalieren..."},                                        \
-      {0, kCmViewLayoutDialog + 2, "&Kurvendarstellung..."},                                       \
-      {0, kCmViewLayoutDialog + 3, "&Legende..."},                                                 \
-      {0, kCmViewPolynomialDialog, "&Polynomanzeige..."},                                          \
-      {0, kCmViewResetPalette, "P&alette rücksetzen"}, {MF_SEPARATOR},                             \
-      {0, kCmViewPaste, "&Einfügen\tStrg+V"}, {MF_SEPARATOR},                                      \
-      {0, kCmViewToPlot, "In &Plotfenster umwandeln"}, {0, kCmViewPrint, "&Drucken..."}
-
-const MenuItemSpec kFrameMenu[] = {
-    {MF_POPUP, 0, "&Anzeige"},
-    ORV_VIEW_ITEMS,
-    {kEndPopup},
+const MenuItemSpec kViewItems[] = {
+    {0, kCmViewSelect, "Daten a&uswählen..."},
+    {MF_SEPARATOR},
+    {0, kCmView2D, "&2D"},
+    {0, kCmView3D, "&3D"},
+    {0, kCmViewContour, "&Konturplot"},
+    {0, kCmViewAutoType, "&Automatisch"},
+    {MF_SEPARATOR},
+    {0, kCmViewLogX, "log (&X)"},
+    {0, kCmViewLogX + 1, "log (&Y)"},
+    {0, kCmViewLogX + 2, "log (&Z)"},
+    {MF_SEPARATOR},
+    {0, kCmViewFitLimits, "&Grenzen anpassen"},
+    {0, kCmViewExactLimits, "Grenzen &exakt anpassen"},
+    {0, kCmViewFixLimits, "Grenzen &fixieren"},
+    {MF_SEPARATOR},
+    {0, kCmViewLegend, "Lege&nde"},
+    {0, kCmViewAutoLayout, "&Layout automatisch"},
+    {0, kCmViewTitle, "Fenstert&itel angeben"},
+    {MF_SEPARATOR},
+    {0, kCmViewLayoutDialog, "&Diagramm-Layout..."},
+    {0, kCmViewLayoutDialog + 1, "&Achsen skalieren..."},
+    {0, kCmViewLayoutDialog + 2, "&Kurvendarstellung..."},
+    {0, kCmViewLayoutDialog + 3, "&Legende..."},
+    {0, kCmViewPolynomialDialog, "&Polynomanzeige..."},
+    {0, kCmViewResetPalette, "P&alette rücksetzen"},
+    {MF_SEPARATOR},
+    {0, kCmViewPaste, "&Einfügen\tStrg+V"},
+    {MF_SEPARATOR},
+    {0, kCmViewToPlot, "In &Plotfenster umwandeln"},
+    {0, kCmViewPrint, "&Drucken..."},
 };
 
-const MenuItemSpec kContextMenu[] = {
-    {MF_POPUP, 0, "Datenansicht"},
-    ORV_VIEW_ITEMS,
+const MenuItemSpec kContextItems[] = {
     {MF_SEPARATOR},
     {0, 7185, "&Aktiver Datensatz..."},
     {0, 7187, "Datenein&gabefenster..."},
@@ -47,10 +56,16 @@ const MenuItemSpec kContextMenu[] = {
     {0, 7496, "&Plot erstellen..."},
     {MF_SEPARATOR},
     {0, kCmViewHelp, "Hilfe zum aktiven &Fenster"},
-    {kEndPopup},
 };
 
-#undef ORV_VIEW_ITEMS
+// A popup titled title: the shared items, then extra ones.
+std::vector<MenuItemSpec> Popup(const char *title, std::span<const MenuItemSpec> extra) {
+  std::vector<MenuItemSpec> items{{MF_POPUP, 0, title}};
+  items.insert(items.end(), std::begin(kViewItems), std::end(kViewItems));
+  items.insert(items.end(), extra.begin(), extra.end());
+  items.push_back({kEndPopup});
+  return items;
+}
 
 constexpr int kSide = 16;
 
@@ -78,8 +93,10 @@ const std::array<uint32_t, kSide * kSide> &IconPixels() {
 void RegisterDataViewResources() {
   static const bool done = [] {
     ResourceModule &m = ApplicationModule();
-    m.Add(MenuSpec{kDataFrameMenu, kFrameMenu});
-    m.Add(MenuSpec{kDataViewMenu, kContextMenu});
+    static const std::vector<MenuItemSpec> frame = Popup("&Anzeige", {});
+    static const std::vector<MenuItemSpec> context = Popup("Datenansicht", kContextItems);
+    m.Add(MenuSpec{kDataFrameMenu, frame});
+    m.Add(MenuSpec{kDataViewMenu, context});
     m.AddIcon(ImageSpec{kDataFrameIcon, {kSide, kSide}, IconPixels()});
     return true;
   }();
