@@ -61,7 +61,8 @@ protected:
     for (int j = 0; j < 15; ++j)
       for (int i = 0; i < 20; ++i) {
         const double x = -2 + 4.0 * i / 19, y = -1.5 + 3.0 * j / 14;
-        reinterpret_cast<double *>(g.Z.Data())[j * 20 + i] = std::exp(-(x * x + y * y));
+        const int32_t at[2] = {i, j};
+        *reinterpret_cast<double *>(g.Z.ElementPtr(at, 1)) = std::exp(-(x * x + y * y));
       }
     g.noZ = 0;
     g.SetComment("Gauß");
