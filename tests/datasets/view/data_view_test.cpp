@@ -6,6 +6,7 @@
 #include "datasets/view/data_window.h"
 #include "datasets/view/res/data_view_resources.h"
 
+#include "app/mdi/child_query.h"
 #include "datasets/dialogs/brelix_sub_dialog.h"
 #include "diagram/axis/axis.h"
 #include "platform/command_enabler.h"
@@ -515,4 +516,41 @@ TEST_F(DataViewTest, TheContextMenuCarriesTheMarkedCurvesItems) {
             std::find(object.begin(), object.end(), kCmViewCopy));
   EXPECT_TRUE(checked);
   EXPECT_NE(std::find(top.begin(), top.end(), kCmViewSelect), top.end());
+}
+
+TEST_F(DataViewTest, TheTitleCommandAsksForATemplate) {
+  DataWindow &v = Open({0, 2});
+  {
+    uitest::DialogAnswer answer({{"Fenstertitel", {{1276, "Lauf %s"}}, {}, IDOK}});
+    Command(v, kCmViewTitle);
+  }
+  EXPECT_EQ(Caption(v), "Lauf D1, D3");
+  int check = 0;
+  Enabled(v, kCmViewTitle, &check);
+  EXPECT_EQ(check, BST_CHECKED);
+  {
+    // An empty text gives the automatic title back.
+    uitest::DialogAnswer answer({{"Fenstertitel", {{1276, ""}}, {}, IDOK}});
+    Command(v, kCmViewTitle);
+  }
+  EXPECT_EQ(Caption(v), "Datenansicht D1, D3");
+  Enabled(v, kCmViewTitle, &check);
+  EXPECT_EQ(check, BST_UNCHECKED);
+}
+
+TEST_F(DataViewTest, ChangedDataOfAMarkedSetRescalesTheAxes) {
+  Brelix &c = *Client();
+  DataWindow &v = Open({0});
+  const double before = v.GetDiagram().GetAxis(1, 0)->max;
+  viewtest::Fill(c.DataSet(0)->Y, {100, 300, 200, 500});
+  c.DataSet(0)->SetFlags(true, DsMarked);
+  ChildQuery q{kNoticeSelection};
+  c.QueryChildren(q);
+  EXPECT_GE(v.GetDiagram().GetAxis(1, 0)->max, 500);
+  EXPECT_GT(v.GetDiagram().GetAxis(1, 0)->max, before);
+  // Fixed limits stay.
+  v.ModifyFlags(DiagFixedLimits, true);
+  viewtest::Fill(c.DataSet(0)->Y, {1000, 3000, 2000, 5000});
+  c.QueryChildren(q);
+  EXPECT_LT(v.GetDiagram().GetAxis(1, 0)->max, 5000);
 }
