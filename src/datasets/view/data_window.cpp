@@ -686,9 +686,12 @@ LResult DataWindow::EvPaint(const Message &m) {
   PaintDC *dc = PaintDCOf(m);
   if (!dc || OutputDC())
     return 0;
-  // A set that went since the last rebuild must not be drawn from its freed arrays.
-  if (!OutputStopped() && CurvesStale())
-    Rebuild();
+  // A set that went since the last rebuild must not be drawn from its freed arrays; the
+  // rebuild (which may report a scaling error) follows the paint.
+  if (!OutputStopped() && CurvesStale()) {
+    SetOutputStopped(true);
+    PostMessage(kMsgRebuildView, 0, 0);
+  }
   SetOutputDC(dc);
   const int saved = dc->SaveDC();
   if (MapPage(GetClientRect()) && !OutputStopped()) {
@@ -720,6 +723,12 @@ LResult DataWindow::EvPaint(const Message &m) {
   dc->RestoreDC(saved);
   SetOutputDC(nullptr);
   DrawMarkOutline(false);
+  return 0;
+}
+
+LResult DataWindow::EvRebuild(WParam, LParam) {
+  Rebuild();
+  Invalidate(true);
   return 0;
 }
 

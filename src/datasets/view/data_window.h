@@ -38,8 +38,10 @@ enum : int {
 inline constexpr size_t kTitleTemplateRoom = 80;
 // Room of a computed caption.
 inline constexpr size_t kCaptionRoom = 200;
-// Posted to itself after a paint that recorded a drawing error.
-inline constexpr std::uint32_t kMsgShowDrawError = platform::WM_USER + 193;
+// Posted to itself after a paint that recorded a drawing error, and by a paint that found a
+// curve whose data set went (the rebuild follows the paint).
+inline constexpr std::uint32_t kMsgShowDrawError = platform::WM_USER + 230;
+inline constexpr std::uint32_t kMsgRebuildView = platform::WM_USER + 231;
 
 class DataWindow : public DiagPrnWin, public DiagrDialogHost {
 public:
@@ -129,6 +131,7 @@ protected:
 private:
   platform::LResult EvPaint(const platform::Message &m);
   platform::LResult EvShowDrawError(platform::WParam, platform::LParam);
+  platform::LResult EvRebuild(platform::WParam, platform::LParam);
   platform::LResult EvDropFiles(const platform::Message &m);
   platform::LResult EvDropDataSets(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvContextMenu(const platform::Message &m);

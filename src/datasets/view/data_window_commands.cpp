@@ -62,6 +62,7 @@ std::optional<LResult> DataWindow::Respond(const Message &m) {
   static const ResponseTable<W> table{
       OnMessage(WM_PAINT, &W::EvPaint),
       OnMessage(kMsgShowDrawError, &W::EvShowDrawError),
+      OnMessage(kMsgRebuildView, &W::EvRebuild),
       OnMessage(WM_DROPFILES, &W::EvDropFiles),
       OnMessage(kMsgDropTargetQuery, &W::EvDropDataSets),
       OnMessage(WM_CONTEXTMENU, &W::EvContextMenu),
