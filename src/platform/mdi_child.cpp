@@ -8,6 +8,7 @@
 #include "platform/qt/runtime.h"
 
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 #include <QStyle>
 
@@ -48,6 +49,28 @@ void MdiChild::SetupWindow() {
     SetWindowPos(HWND_TOP, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   FitClientWindow();
+  ApplyBackground();
+}
+
+bool MdiChild::SetBackgroundColour(Colour colour) {
+  if (colour == background_)
+    return false;
+  background_ = colour;
+  ApplyBackground();
+  return true;
+}
+
+void MdiChild::ApplyBackground() {
+  if (background_ == kNoColour || !GetPeer())
+    return;
+  QWidget *widget = GetPeer()->Widget();
+  const Colour c = background_;
+  detail::Runtime::Get().Sync([widget, c] {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+  });
 }
 
 void MdiChild::SetClientWindow(Window *window) {

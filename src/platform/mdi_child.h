@@ -38,6 +38,13 @@ public:
   // The caption's icon from an icon resource; false when module lacks it.
   bool SetIcon(const ResourceId &icon, const ResourceModule &module = ApplicationModule());
 
+  // The frame's own background (behind and around the client window); false when it was that
+  // colour already. Kept until the window exists.
+  bool SetBackgroundColour(Colour colour);
+  // kNoColour while the style's colour is used.
+  Colour GetBackgroundColour() const { return background_; }
+  static constexpr Colour kNoColour = 0xFFFFFFFFu;
+
   void SetDeleteOnDestroy(bool on) { deleteOnDestroy_ = on; }
   // Activation by the client.
   bool IsActive() const;
@@ -52,7 +59,9 @@ protected:
 private:
   friend class MdiChildPeer;
   void FitClientWindow();
+  void ApplyBackground();
   Handle clientWindow_ = 0;
+  Colour background_ = kNoColour;
   std::unique_ptr<MenuDescr> descr_;
   bool deleteOnDestroy_ = true;
 };

@@ -15,10 +15,11 @@ struct DriverRun {
   int status = -1;
 };
 
-inline DriverRun RunDriver(const std::string &file) {
+// options: the driver's options before the file (windows to open first, "--open=plot ...").
+inline DriverRun RunDriver(const std::string &file, const std::string &options = "") {
   DriverRun run;
   const std::string command =
-      std::string("'") + ORV_RUN_COMMAND_FILE + "' '" + file + "' 2>/dev/null";
+      std::string("'") + ORV_RUN_COMMAND_FILE + "' " + options + " '" + file + "' 2>/dev/null";
   FILE *pipe = ::popen(command.c_str(), "r");
   if (!pipe)
     return run;

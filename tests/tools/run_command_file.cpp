@@ -1,6 +1,9 @@
 // Test-only driver: runs one command file without a command window, writes its output to
 // standard output and exits with the run's outcome: 0 when the file ran to its end, 1 when a
 // statement or a block mark failed or the file could not be opened, 2 for a wrong call.
+// Options before the file, "--open=KIND" (image, plot, command; repeatable), first open an empty
+// window of that kind in the main client, as its menu command would; the command window also
+// becomes the file's THIS, as when it runs the file.
 // Nothing is ever asked: a prompt or a dialog is refused and counts as a failure. The program's
 // main client runs offscreen beside the session, and the requests that belong to it travel there as
 // the command window sends them, so data sets, windows and tool buttons answer as in the program.
@@ -8,6 +11,7 @@
 #include "app/client/brelix.h"
 #include "app/cmdwin/cmd_forward.h"
 #include "app/frame/dec_mdi_frame.h"
+#include "app/mdi/window_kinds.h"
 #include "app/shell/brelix_app.h"
 #include "platform/application.h"
 #include "platform/scripted_prompter.h"
@@ -21,6 +25,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,11 +73,35 @@ struct PrivateSettings {
 
 } // namespace
 
+// The window kind an --open option names.
+bool KindOfOption(const std::string &arg, WindowKind &kind) {
+  static const std::pair<const char *, WindowKind> kinds[] = {
+      {"--open=image", WindowKind::Image},
+      {"--open=plot", WindowKind::Plot},
+      {"--open=command", WindowKind::CommandWindow}};
+  for (const auto &[name, k] : kinds)
+    if (arg == name) {
+      kind = k;
+      return true;
+    }
+  return false;
+}
+
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s COMMANDFILE\n", argv[0]);
+  std::vector<WindowKind> open;
+  for (int i = 1; i + 1 < argc; ++i) {
+    WindowKind kind;
+    if (!KindOfOption(argv[i], kind)) {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+    open.push_back(kind);
+  }
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s [--open=image|plot|command ...] COMMANDFILE\n", argv[0]);
     return 2;
   }
+  const char *commandFile = argv[argc - 1];
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   PrivateSettings settings;
   static int argcRun = 1;
@@ -102,6 +132,13 @@ int main(int argc, char **argv) {
     prompted = true;
     app.EndModalLoop(platform::IDCANCEL);
   });
+  for (WindowKind kind : open) {
+    const WindowKindEntry *entry = FindWindowKind(kind);
+    if (!entry || !entry->create || !entry->create(*app.Client())) {
+      std::fprintf(stderr, "cannot open a window of kind %d\n", static_cast<int>(kind));
+      return 2;
+    }
+  }
   ScriptEnv env;
   env.SetDataList(&app.Client()->dataSets);
   DriverSession session(&env);
@@ -110,9 +147,9 @@ int main(int argc, char **argv) {
       [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); });
   int32_t result = 0;
   try {
-    if (!session.OpenCommandFile(argv[1]))
+    if (!session.OpenCommandFile(commandFile))
       return 1;
-    session.commandFileName = argv[1];
+    session.commandFileName = commandFile;
     result = session.RunReader(true, true);
   } catch (const platform::UnexpectedPrompt &) {
     return 1; // already reported by the failure handler

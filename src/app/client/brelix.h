@@ -72,6 +72,8 @@ public:
   int SetDataSetsModified(const std::vector<int> &indexes, bool on);
   int SetDataSetModifiedQuiet(int index, bool on);
   bool EnsureInitialDataSets();
+  // Sets or clears state flag on every data set.
+  void SetFlagOnAllDataSets(uint32_t flag, bool on);
 
   // --- Import targets (brelix_import.cpp) ------------------------------------------------------
   // The import options remembered for the next import (bit 3: overwrite instead of insert).
@@ -157,6 +159,15 @@ public:
   // The subrange dialog object (kept from its first use until the client goes); null before.
   BrelixSubDialog *SubrangeDialog();
   // --- end of the subrange dialog --------------------------------------------------------------
+
+  // --- Data views (src/datasets/view/) ----------------------------------------------------------
+  // A new data view showing the sets whose state flags share a bit with mask (none for 0: the
+  // view then opens its selection dialog), at 500 x 400 in the current layer; null on failure.
+  DMDIChild *OpenDataFrame(int32_t mask);
+  // After a load command (options 1 always show, 2 offer): the newly loaded sets in a data view;
+  // their flag 4 is cleared.
+  void ShowLoadedDataSets(int options);
+  // --- end of data views -------------------------------------------------------------------------
 
   // --- Asyst and curve files (src/exchange/asyst/, src/exchange/curves/) ----------------------
   // The file on the open handle into the request's target; the handle is given back unclosed.
@@ -419,6 +430,13 @@ private:
   void DefaultLayout(BrelixData &set, int index) const;
   void ShowDataSetInView(ClientRequest &r);
   platform::LResult ScriptRequest(ClientRequest &r);
+  // Sub-kind 3 (brelix_window_requests.cpp): the requests to windows by number.
+  void WindowRequest(ClientRequest &r);
+  int32_t OpenViewRequest(int32_t count, const int32_t *indexes);
+  int32_t FindWindowRequest(ClientRequest &r);
+  // False when the show code is not served.
+  bool ShowRequest(DMDIChild &window, int32_t code);
+  void SetWindowColour(DMDIChild &window, int32_t colour);
   void DataSetOrderRequest(ClientRequest &r);
   void CopyDataSetRequest(ClientRequest &r);
   platform::LResult DataSetServiceRequest(ClientRequest &r);
@@ -495,4 +513,6 @@ private:
   int32_t currentWindow_ = 0;
   int32_t transferOptions_ = 8; // shared by the transfer dialogs
   platform::Handle placeholder_ = 0;
+  // The caption handed to a script by request 1002, kept until the next one.
+  std::string requestCaption_;
 };

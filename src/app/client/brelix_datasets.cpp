@@ -193,6 +193,11 @@ int Brelix::SetDataSetsModified(const std::vector<int> &indexes, bool on) {
   return any;
 }
 
+void Brelix::SetFlagOnAllDataSets(uint32_t flag, bool on) {
+  for (uint32_t i = 0; i < dataSets.count; ++i)
+    dataSets.GetAt(i)->SetFlags(on, flag);
+}
+
 bool Brelix::EnsureInitialDataSets() {
   if (EnsureDataSets(2)) {
     SetActiveDataSet(0);

@@ -178,8 +178,7 @@ void Brelix::ShowDataSetInView(ClientRequest &r) {
     r.code = 0;
     return;
   }
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    dataSets.GetAt(i)->SetFlags(false, DsMarked);
+  SetFlagOnAllDataSets(DsMarked, false);
   DataSet(r.kind)->SetFlags(true, DsMarked);
   if (DMDIChild *view = FindDataViewShowing(DsMarked, 0)) {
     view->Show(SW_RESTORE);
@@ -213,10 +212,12 @@ LResult Brelix::ScriptRequest(ClientRequest &r) {
     RouteImageRequest(r);
     return kRequestHandled;
   case kSubDataView:
+    WindowRequest(r);
+    return kRequestHandled;
   case kSubPlot:
   case kSubFit: {
-    static constexpr WindowKind kinds[] = {WindowKind::DataView, WindowKind::Plot, WindowKind::Fit};
-    const WindowKindEntry *entry = FindWindowKind(kinds[r.kind - kSubDataView]);
+    const WindowKindEntry *entry =
+        FindWindowKind(r.kind == kSubPlot ? WindowKind::Plot : WindowKind::Fit);
     if (entry && entry->request)
       entry->request(r);
     else

@@ -55,8 +55,15 @@ struct SubDialogRequest {
 
 struct ClientServices {
   // --- windows (Parts of the data sets, plots and image windows) -----------------------------
-  std::function<bool(int index)> openDataView;                            // request 3
-  std::function<DMDIChild *(void *plot, int64_t options)> openPlotWindow; // request 7
+  std::function<bool(int index)> openDataView; // request 3
+  // A new data view of the data sets whose state flags share a bit with mask (script code 17).
+  std::function<DMDIChild *(uint32_t mask)> openDataFrame;
+  // Request 7: a new plot window showing the diagram (a Diagram, owned then; null: empty), its
+  // title the text options points to (0: the default title); the plot's frame or null.
+  std::function<DMDIChild *(void *plot, int64_t options)> openPlotWindow;
+  // The paper colour of a diagram window (script code 1008), repainted; false when window
+  // shows no diagram.
+  std::function<bool(platform::Window &window, int32_t colour)> setPaperColour;
   // Fills the plot's diagrams into the list; the current diagram's index, -1 without one.
   std::function<int(DMDIChild &plot, IdxSel &list)> fillDiagramList; // request 6
   std::function<bool(int index)> openGrid;                           // request 16

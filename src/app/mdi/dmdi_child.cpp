@@ -328,8 +328,8 @@ bool DMDIChild::ShowTooltip(const char *text, int maxWidth, bool force) {
       return false;
     }
   }
-  // The platform tip wraps by itself; the width only matters where it is limited.
-  (void)maxWidth;
+  if (maxWidth > 0)
+    tooltip_->SetMaxTipWidth(maxWidth);
   tooltip_->UpdateTipText(*client, text);
   tooltip_->Activate(true);
   return true;

@@ -30,6 +30,7 @@ void RegisterTextWindowKinds();
 void RegisterGridWindowKind();
 void RegisterPlotWindowKind();
 void RegisterFitWindowKind();
+void RegisterDataViewKind();
 
 void RegisterProgramWindowKinds() {
   RegisterImageWindowKind();
@@ -38,6 +39,7 @@ void RegisterProgramWindowKinds() {
   RegisterGridWindowKind();
   RegisterPlotWindowKind();
   RegisterFitWindowKind();
+  RegisterDataViewKind();
 }
 
 void RegisterWindowKind(WindowKindEntry entry) {

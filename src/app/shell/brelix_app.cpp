@@ -15,10 +15,12 @@
 #include "datasets/dialogs/manage/zuws_manager.h"
 #include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
+#include "datasets/view/data_frame.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/targets/dataset_file_requests.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/files/frame_counter.h"
+#include "plot/window/framed_plot_window.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
@@ -72,11 +74,13 @@ void BrelixApp::InitMainWindow() {
   InstallDataSetOperations(*client_);
   InstallFileDetailInspector();
   InstallDataSetImportRequests(*client_);
+  InstallPlotWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
   // After the data-set operations: its command hook passes theirs on.
   InstallGridWindows(*client_);
+  InstallDataViews(*client_);
   InstallDataSetDialogs(*client_);
   InstallManagementDialog(*client_);
   platform::MenuDescr descr = BuildMainMenu();

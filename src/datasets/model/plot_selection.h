@@ -5,7 +5,13 @@
 #include "datasets/model/dset_iterators.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+struct ColorPalette;
+namespace platform {
+class Window;
+}
 
 // Flag word of an entry.
 enum : uint16_t {
@@ -16,6 +22,13 @@ enum : uint16_t {
   PsSymbols = 0x10,    // symbols drawn
   PsDataLabels = 0x20, // data labels drawn
   PsRenumbered = 0x40, // the set moved to another index
+};
+
+// Modes of PlotSelection::PlotInto.
+enum PlotIntoMode : int {
+  PlotCurves = 0,   // curves of the chosen entries
+  PlotFromFile = 1, // a plot file loaded into the target
+  PlotAppend = 2,   // curves, the count of chosen entries left unknown; the plot is repainted
 };
 
 struct PlotEntry {
@@ -58,6 +71,15 @@ public:
   int FirstShownPlotDim();
   void SetAllFlagWords(uint16_t w);
   void SetFlagOnAll(uint16_t mask, bool set);
+  // Curves of the chosen entries (bit 0; bit 1 on the first axis group, else a group of its
+  // own; bit 2 referring to the data set, else copies; the entry's colour) into target {plot
+  // window number, diagram number}, both from 1, 0 = a new one; the numbers used are written
+  // back. A new diagram is asked for ("Diagramm erzeugen"), a new plot gets palette (null: its
+  // own) and a description naming the data sets. Boxes are owned by parent. The plot window, or
+  // null when nothing was made (cancelled, nothing chosen for an existing plot, file mode).
+  platform::Window *PlotInto(int32_t target[2], platform::Window *parent,
+                             const ColorPalette *palette, int mode);
+
   // Follows a change {from, to, n} of the list as passed to DDataHead::Rearrange. Selected
   // entries that moved get PsRenumbered; true when there is one.
   bool Rearranged(uint32_t from, uint32_t to, uint32_t n);
@@ -68,3 +90,7 @@ private:
 
   std::vector<PlotEntry> entries; // at least one, so CurrentEntry always has an entry
 };
+
+// Data-set numbers (from 1, ascending) as "D1 - D3, D5": runs of three or more as first and
+// last, the rest item by item; no further item once the text has reached 190 characters.
+std::string DataSetNumberList(const std::vector<int32_t> &numbers);

@@ -3,6 +3,7 @@
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -41,7 +42,7 @@ public:
       area = QRect(widget->mapFromGlobal(QPoint(origin.x, origin.y)),
                    QSize(tool->rect.Width(), tool->rect.Height()));
     }
-    QToolTip::showText(global, QString::fromStdString(tool->text), widget, area);
+    QToolTip::showText(global, QString::fromStdString(tip_.Wrapped(tool->text)), widget, area);
     return true;
   }
 
@@ -114,7 +115,34 @@ const ToolTip::Tool *ToolTip::ToolAt(const Window &tool, Point client) const {
 
 std::string ToolTip::TextAt(const Window &tool, Point client) const {
   const Tool *t = active_ ? ToolAt(tool, client) : nullptr;
-  return t ? t->text : std::string();
+  return t ? Wrapped(t->text) : std::string();
+}
+
+std::string ToolTip::Wrapped(const std::string &text) const {
+  if (maxWidth_ <= 0 || text.empty())
+    return text;
+  std::string out;
+  detail::Runtime::Get().Sync([&] {
+    const QFontMetrics metrics(QToolTip::font());
+    // Lines the text breaks itself stay; each is filled word by word up to the width.
+    const QStringList lines = QString::fromStdString(text).split(u'\n');
+    QStringList result;
+    for (const QString &line : lines) {
+      QString current;
+      for (const QString &word : line.split(u' ', Qt::SkipEmptyParts)) {
+        const QString candidate = current.isEmpty() ? word : current + u' ' + word;
+        if (!current.isEmpty() && metrics.horizontalAdvance(candidate) > maxWidth_) {
+          result << current;
+          current = word;
+        } else {
+          current = candidate;
+        }
+      }
+      result << current;
+    }
+    out = result.join(u'\n').toStdString();
+  });
+  return out;
 }
 
 void ToolTip::Watch(const Window &tool) {

@@ -30,10 +30,15 @@ public:
   void DelTool(Window &tool, int id);
   // Off: no tips are shown.
   void Activate(bool active);
+  // Tips wider than pixels (> 0) break into lines at blanks; a word longer than that keeps a
+  // line of its own. 0: a tip is as wide as its lines.
+  void SetMaxTipWidth(int pixels) { maxWidth_ = pixels < 0 ? 0 : pixels; }
+  int GetMaxTipWidth() const { return maxWidth_; }
   // The text of a tool, empty when it has none.
   std::string GetText(const Window &tool, int id = 0) const;
   // The tip shown while the mouse rests at client (tool's client coordinates): the tool whose
-  // rectangle holds the point, else the whole-window tool; empty when none or not active.
+  // rectangle holds the point, else the whole-window tool, broken into lines for the maximum
+  // width; empty when none or not active.
   std::string TextAt(const Window &tool, Point client) const;
   bool IsActive() const { return active_; }
 
@@ -47,10 +52,13 @@ private:
   class Filter;
   const Tool *ToolAt(const Window &tool, Point client) const;
   void Watch(const Window &tool);
+  // text broken into lines no wider than the maximum width in the tip's font.
+  std::string Wrapped(const std::string &text) const;
 
   Handle owner_;
   std::vector<Tool> tools_;
   bool active_ = true;
+  int maxWidth_ = 0;
   std::unique_ptr<Filter> filter_;
 };
 

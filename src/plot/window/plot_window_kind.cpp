@@ -6,15 +6,21 @@
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
 #include "app/project/project_writer.h"
+#include "datasets/dialogs/pauswahl_dialog.h"
+#include "datasets/model/plot_selection.h"
+#include "ui/controls/idx_list.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "ui/files/fname.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
+constexpr int kCmPlotFromSelection = 7496;
 constexpr char kNoPlot[] = "Erzeugen eines Plots fehlgeschlagen!";
 
 // The plot's file name is the first text entry after its records; the next window's record
@@ -87,6 +93,11 @@ PlotFrame *RestorePlotFrame(platform::MdiClient &client, const ProjectWindowReco
 void RegisterPlotWindowKind() {
   WindowKindEntry plot;
   plot.kind = WindowKind::Plot;
+  plot.create = [](platform::MdiClient &client) -> DMDIChild * {
+    auto *brelix = dynamic_cast<Brelix *>(&client);
+    PlotWindow *window = brelix ? OpenPlotFrame(*brelix, nullptr, nullptr, nullptr) : nullptr;
+    return window ? dynamic_cast<DMDIChild *>(window->GetParent()) : nullptr;
+  };
   plot.readRecord = [](platform::MdiClient &client, const ProjectWindowRecord &record,
                        xdfile &project) -> DMDIChild * {
     const char *message = nullptr;
@@ -98,4 +109,52 @@ void RegisterPlotWindowKind() {
     return nullptr;
   };
   RegisterWindowKind(std::move(plot));
+}
+
+void InstallPlotWindows(Brelix &client) {
+  Brelix *self = &client;
+  // "&Plot erstellen...": the plot-curve dialog makes the plots.
+  auto &commands = client.services.commands[static_cast<int>(CommandService::PlotWindow)];
+  commands = [self, before = commands](int id, int argument) {
+    if (id != kCmPlotFromSelection) {
+      if (before)
+        before(id, argument);
+      return;
+    }
+    PAuswahlDialog dialog(*self, [](PlotSelection &entries, int target[2], platform::Window *owner,
+                                    ColorPalette &palette, int mode) {
+      return entries.PlotInto(target, owner, &palette, mode);
+    });
+    dialog.RunModal();
+  };
+  client.services.openPlotWindow = [self](void *plot, int64_t options) -> DMDIChild * {
+    const auto *title = reinterpret_cast<const char *>(static_cast<intptr_t>(options));
+    PlotWindow *window = OpenPlotFrame(*self, static_cast<Diagram *>(plot), title, nullptr);
+    return window ? dynamic_cast<DMDIChild *>(window->GetParent()) : nullptr;
+  };
+  client.services.fillDiagramList = [](DMDIChild &frame, IdxSel &list) {
+    auto *plot = dynamic_cast<PlotWindow *>(frame.GetClientWindow());
+    if (!plot)
+      return -1;
+    std::vector<std::string> items;
+    plot->ListDiagrams(items);
+    for (size_t i = 0; i < items.size(); ++i)
+      list.AddItem(items[i], static_cast<int32_t>(i + 1));
+    return plot->CurrentIndex();
+  };
+  client.services.plotSelectionShows = [](void *selection, int index) {
+    auto *s = static_cast<PlotSelection *>(selection);
+    return s && index >= 0 && static_cast<uint32_t>(index) < s->size &&
+                   (s->Entry(static_cast<uint32_t>(index)).flags & PsSelected)
+               ? 1
+               : 0;
+  };
+  client.services.setPaperColour = [](platform::Window &window, int32_t colour) {
+    auto *diagrams = dynamic_cast<DiagWindow *>(&window);
+    if (!diagrams)
+      return false;
+    diagrams->SetPaperColor(colour);
+    diagrams->Invalidate(true);
+    return true;
+  };
 }

@@ -170,15 +170,21 @@ TEST_F(RequestTest, RequestsReachTheirReceivers) {
     };
     RegisterWindowKind(entry);
   }
-  for (int sub : {3, 4, 5}) {
+  for (int sub : {4, 5}) {
     ClientRequest q = Script(sub, 1);
     EXPECT_EQ(Send(13, q), kRequestHandled);
   }
+  // Of sub-kind 3 only the data views' own codes on a view (the client answers the rest).
+  ClientRequest common = Script(3, 1);
+  EXPECT_EQ(Send(13, common), kRequestHandled);
+  Open(101);
+  ClientRequest view = Script(3, 1010, 101);
+  EXPECT_EQ(Send(13, view), kRequestHandled);
   // Image requests go to the kind when they name an image window.
   Open(20305);
   ClientRequest image = Script(7, 1, 20305);
   EXPECT_EQ(Send(13, image), kRequestHandled);
-  EXPECT_EQ(kinds, (std::vector<int32_t>{3, 4, 5, 7}));
+  EXPECT_EQ(kinds, (std::vector<int32_t>{4, 5, 3, 7}));
 }
 
 TEST_F(RequestTest, ImageRequestsAreRoutedByWindowNumber) {

@@ -476,5 +476,22 @@ TEST_F(Controls, ToolTipsOfWindowsAndOfRectangles) {
   other.Destroy(0);
 }
 
+TEST_F(Controls, ToolTipBreaksLinesAtBlanksForItsMaximumWidth) {
+  Window &list = *dialog.GetControl(kList);
+  ToolTip tip(dialog);
+  const std::string text = "Belichtung Nachführung Kalibrierung";
+  ASSERT_TRUE(tip.AddTool(list, text));
+  EXPECT_EQ(tip.TextAt(list, {1, 1}), text); // no width: one line
+  tip.SetMaxTipWidth(1); // narrower than any word: a word a line, none cut
+  EXPECT_EQ(tip.TextAt(list, {1, 1}), "Belichtung\nNachführung\nKalibrierung");
+  tip.SetMaxTipWidth(2000);
+  EXPECT_EQ(tip.TextAt(list, {1, 1}), text);
+  // Breaks the text brings along stay.
+  tip.UpdateTipText(list, "eins\nzwei");
+  EXPECT_EQ(tip.TextAt(list, {1, 1}), "eins\nzwei");
+  tip.SetMaxTipWidth(-3);
+  EXPECT_EQ(tip.GetMaxTipWidth(), 0);
+}
+
 } // namespace
 } // namespace platform
