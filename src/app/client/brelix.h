@@ -158,6 +158,10 @@ public:
   BrelixSubDialog *SubrangeDialog();
   // --- end of the subrange dialog --------------------------------------------------------------
 
+  // The modeless data-set dialogs through their hook (which: 0 management, 1 subrange; the
+  // operations of ClientServices::modelessDialog); null without the hook.
+  platform::Window *ModelessDialog(int which, int operation, uint32_t packed);
+
   // --- Asyst and curve files (src/exchange/asyst/, src/exchange/curves/) ----------------------
   // The file on the open handle into the request's target; the handle is given back unclosed.
   // Null on success, else the request's error text (empty: cancelled).
