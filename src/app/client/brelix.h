@@ -160,6 +160,9 @@ public:
   BrelixSubDialog *SubrangeDialog();
   // --- end of the subrange dialog --------------------------------------------------------------
 
+  // The modeless data-set dialogs through their hook (which: 0 management, 1 subrange; the
+  // operations of ClientServices::modelessDialog); null without the hook.
+  platform::Window *ModelessDialog(int which, int operation, uint32_t packed);
   // --- Data views (src/datasets/view/) ----------------------------------------------------------
   // A new data view showing the sets whose state flags share a bit with mask (none for 0: the
   // view then opens its selection dialog), at 500 x 400 in the current layer; null on failure.

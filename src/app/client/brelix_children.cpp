@@ -336,6 +336,10 @@ void Brelix::SelectDataSetInViews(int index) {
     services.tellDataSetDialogs(0);
 }
 
+Window *Brelix::ModelessDialog(int which, int operation, uint32_t packed) {
+  return services.modelessDialog ? services.modelessDialog(which, operation, packed) : nullptr;
+}
+
 void Brelix::DataSetsShifted(int first, int end, int number) {
   IndexMove move{first, end, number};
   ChildQuery q{kNoticeIndexShift, first, end, number};
