@@ -2,6 +2,12 @@
 // each test writes its dialog to ORV_<NAME>_PNG (default <name>.png in the current folder).
 
 #include "plot/props/contour_dialog.h"
+#include "plot/props/curve_dialog.h"
+
+#include "diagram/curve.h"
+#include "platform/controls/tab_control.h"
+#include "plot/draw/diag_window.h"
+#include "plot/props/res/curve_resources.h"
 
 #include "diagram/diagram.h"
 #include "platform/dc.h"
@@ -38,6 +44,48 @@ TEST(CurveAxisDialogsPicture, DISABLED_ContourDialog) {
   dialog.Show(SW_SHOW);
   WritePicture(dialog, "ORV_CONTOUR_PNG", "contour_dialog.png");
   dialog.Destroy(IDCANCEL);
+}
+
+// Every page of the curve dialog: for a surface in a 3-D diagram, a 2-D curve, and a curve
+// without diagram; written as <dir>/curve_<what>_<page>.png (ORV_CURVE_PNG_DIR, default ".").
+TEST(CurveAxisDialogsPicture, DISABLED_CurveDialogPages) {
+  const char *dir = std::getenv("ORV_CURVE_PNG_DIR");
+  const std::string folder = dir ? dir : ".";
+  DiagWindow owner(nullptr, "Plot");
+  ASSERT_TRUE(owner.Create());
+  auto shoot = [&](CurveDialog &d, const std::string &what) {
+    ASSERT_TRUE(d.Create());
+    d.Show(SW_SHOW);
+    auto *tabs = dynamic_cast<TabControl *>(d.GetControl(kCurveTabId));
+    for (int page = 0; page < kCurvePageCount; ++page) {
+      tabs->UserSelect(page);
+      const std::string path = folder + "/curve_" + what + "_" + std::to_string(page) + ".png";
+      WritePicture(d, "ORV_UNUSED", path.c_str());
+    }
+    d.Destroy(IDCANCEL);
+  };
+  for (int type : {Diag3D, Diag2D}) {
+    Diagram diagram(type);
+    diagram.window = &owner;
+    const uint32_t counts[2] = {3, 4};
+    auto *z = new Arry(ArrDouble, 2, counts);
+    auto *x = new Arry(ArrDouble, 3), *y = new Arry(ArrDouble, 4);
+    x->FillLinear(0, 1);
+    y->FillLinear(0, 1);
+    z->FillLinear(0, 1);
+    diagram.InsertCurve(new Curve(type, x, y, z, true), 1, false);
+    auto *x2 = new Arry(ArrDouble, 3), *y2 = new Arry(ArrDouble, 3);
+    x2->FillLinear(0, 1);
+    y2->FillLinear(0, 1);
+    diagram.InsertCurve(new Curve(type, x2, y2, nullptr, true), 1, false)
+        ->SetLegendText("Messung", 0);
+    KurvenDialog d(&owner, &diagram, type == Diag3D ? 0 : 1, 0,
+                   "Kurvendarstellung - Plot 1, Diagramm 1");
+    shoot(d, type == Diag3D ? "surface" : "curve2d");
+  }
+  Curve alone(2);
+  CurveDialog d(nullptr, &alone, "Fitkurve", 0, 0, nullptr, 0);
+  shoot(d, "nodiagram");
 }
 
 } // namespace
