@@ -323,8 +323,13 @@ void CurveDialog::UpdateEnabling() {
     EnableDlgItem(*this, kCurveSymbolCharId, button == kSymbolCharButton);
     break;
   }
+  case kPageLabels:
+    // The dialog that fetches extra data arrays does not exist yet: nothing to open.
+    EnableDlgItem(*this, kCurveGetDataId, false);
+    break;
   case kPageCoding:
     EnableColourCoding();
+    EnableDlgItem(*this, kCurveExtDataId, false);
     break;
   case kPageLights: {
     const bool areasCoded = targets_->IsBitChecked(1);
@@ -579,26 +584,8 @@ void CurveDialog::StoreAll() {
     diagram_->ignoreFaceOrientation = ignoreOrientation_->IsChecked() ? 1 : 0;
   }
 
-  if (situation_ & CurveHasCuts) {
-    switch (cut_g_->Selected()) {
-    case kCutAbsolute:
-      c.sectionMode = -1;
-      c.sectionPos = cutPos_e_->value;
-      break;
-    case kCutRelative:
-      c.sectionMode = -2;
-      c.sectionPos = cutPos_e_->value;
-      break;
-    case kCutAll:
-      c.sectionMode = -3;
-      break;
-    case kCutIndex:
-      c.sectionMode = static_cast<int32_t>(cutPos_e_->value);
-      break;
-    default:
-      break;
-    }
-  }
+  if (situation_ & CurveHasCuts)
+    StoreCut();
 
   if (diagram_) {
     if (hasPalette_ && diagram_->window)
@@ -608,29 +595,34 @@ void CurveDialog::StoreAll() {
   }
 }
 
-void CurveDialog::CutsForAll() {
-  if (!curve_ || !diagram_ || !ValidatePage(CurrentPage()) || !cutPos_e_->CheckInput(false))
-    return;
-  diagram_->TakeUndoSnapshot();
-  Curve &edited = *curve_;
+void CurveDialog::StoreCut() {
+  Curve &c = *curve_;
   switch (cut_g_->Selected()) {
   case kCutAbsolute:
-    edited.sectionMode = -1;
-    edited.sectionPos = cutPos_e_->value;
+    c.sectionMode = -1;
+    c.sectionPos = cutPos_e_->value;
     break;
   case kCutRelative:
-    edited.sectionMode = -2;
-    edited.sectionPos = cutPos_e_->value;
+    c.sectionMode = -2;
+    c.sectionPos = cutPos_e_->value;
     break;
   case kCutAll:
-    edited.sectionMode = -3;
+    c.sectionMode = -3;
     break;
   case kCutIndex:
-    edited.sectionMode = static_cast<int32_t>(cutPos_e_->value);
+    c.sectionMode = static_cast<int32_t>(cutPos_e_->value);
     break;
   default:
     break;
   }
+}
+
+void CurveDialog::CutsForAll() {
+  if (!curve_ || !diagram_ || !ValidatePage(CurrentPage()) || !cutPos_e_->CheckInput(false))
+    return;
+  diagram_->TakeUndoSnapshot();
+  StoreCut();
+  const Curve &edited = *curve_;
   if (diagram_->type != Diag2D) {
     int count = 0;
     for (Curve *c = diagram_->curves; c; c = c->next)

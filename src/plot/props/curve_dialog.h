@@ -76,6 +76,8 @@ private:
   void EnableColourCoding();
   void EnableCuts();
   void SetCutRange();
+  // The cut settings of the controls into the edited curve.
+  void StoreCut();
   void CutsForAll();
   void OpenContours();
   bool SymbolCharacterValid();

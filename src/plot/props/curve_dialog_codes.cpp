@@ -13,9 +13,9 @@ uint32_t CurveSituation(const Curve *curve, const Diagram *diagram) {
   const bool diagram3D = diagram && diagram->type != Diag2D;
   switch (curve->kind) {
   case 0:
-    return diagram3D ? Curve3D | CurveSurface3D : 0;
+    return diagram3D ? static_cast<uint32_t>(Curve3D | CurveSurface3D) : 0u;
   case 2:
-    return diagram3D ? CurveHasCuts : 0;
+    return diagram3D ? static_cast<uint32_t>(CurveHasCuts) : 0u;
   case 3:
     if (!curve->IsGrid())
       return Curve3D;

@@ -8,6 +8,7 @@
 #include "platform/controls/tab_control.h"
 #include "plot/draw/diag_window.h"
 #include "plot/props/res/curve_resources.h"
+#include "plot/props/support/test_curves.h"
 
 #include "diagram/diagram.h"
 #include "platform/dc.h"
@@ -67,18 +68,8 @@ TEST(CurveAxisDialogsPicture, DISABLED_CurveDialogPages) {
   for (int type : {Diag3D, Diag2D}) {
     Diagram diagram(type);
     diagram.window = &owner;
-    const uint32_t counts[2] = {3, 4};
-    auto *z = new Arry(ArrDouble, 2, counts);
-    auto *x = new Arry(ArrDouble, 3), *y = new Arry(ArrDouble, 4);
-    x->FillLinear(0, 1);
-    y->FillLinear(0, 1);
-    z->FillLinear(0, 1);
-    diagram.InsertCurve(new Curve(type, x, y, z, true), 1, false);
-    auto *x2 = new Arry(ArrDouble, 3), *y2 = new Arry(ArrDouble, 3);
-    x2->FillLinear(0, 1);
-    y2->FillLinear(0, 1);
-    diagram.InsertCurve(new Curve(type, x2, y2, nullptr, true), 1, false)
-        ->SetLegendText("Messung", 0);
+    diagram.InsertCurve(plottest::GridCurve(type).release(), 1, false);
+    diagram.InsertCurve(plottest::LineCurve(type).release(), 1, false)->SetLegendText("Messung", 0);
     KurvenDialog d(&owner, &diagram, type == Diag3D ? 0 : 1, 0,
                    "Kurvendarstellung - Plot 1, Diagramm 1");
     shoot(d, type == Diag3D ? "surface" : "curve2d");

@@ -12,6 +12,7 @@
 #include "plot/props/prop_dialog.h"
 #include "plot/props/res/curve_resources.h"
 #include "plot/props/support/modal_answer.h"
+#include "plot/props/support/test_curves.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/support/ui_fixture.h"
 
@@ -70,22 +71,8 @@ TEST(CurveDialogCodes, SymbolChoiceAndCode) {
   EXPECT_EQ(SymbolCodeOf(cross), 22) << "crosses are not filled";
 }
 
-std::unique_ptr<Curve> GridCurve(int type) {
-  const uint32_t counts[2] = {3, 4};
-  auto *z = new Arry(ArrDouble, 2, counts);
-  auto *x = new Arry(ArrDouble, 3), *y = new Arry(ArrDouble, 4);
-  x->FillLinear(0, 1);
-  y->FillLinear(0, 10);
-  z->FillLinear(0, 1);
-  return std::make_unique<Curve>(type, x, y, z, true);
-}
-
-std::unique_ptr<Curve> LineCurve(int type) {
-  auto *x = new Arry(ArrDouble, 3), *y = new Arry(ArrDouble, 3);
-  x->FillLinear(0, 1);
-  y->FillLinear(0, 2);
-  return std::make_unique<Curve>(type, x, y, nullptr, true);
-}
+using plottest::GridCurve;
+using plottest::LineCurve;
 
 TEST(CurveDialogCodes, Situation) {
   Diagram flat(Diag2D), deep(Diag3D);
@@ -331,6 +318,31 @@ TEST(CurveDialog, ExtraDataSourceOffersOnlySymbolsAndBars) {
   EXPECT_TRUE(bars);
   EXPECT_EQ(c.colorSource, 9);
   EXPECT_EQ(c.CodingTargets(), CodeSymbols);
+}
+
+TEST(CurveDialog, LineAndAreaCodingOfAGridSurface) {
+  struct Case {
+    bool lines, areas;
+    uint16_t stored; // the low two bits of the record
+  } cases[] = {{false, false, 0}, {true, false, 3}, {false, true, 1}, {true, true, 2}};
+  for (const Case &k : cases) {
+    Plot p(Diag3D);
+    Curve &g = p.Add(GridCurve(3));
+    g.lineMode3D = 3;
+    g.codingTargets = 0;
+    bool offered = false;
+    p.Run(0, CurvePageColourCoding, [&](KurvenDialog &d) {
+      offered = d.GetControl(kCurveTargetFirstId)->IsEnabled() &&
+                d.GetControl(kCurveTargetFirstId + 1)->IsEnabled();
+      if (k.lines)
+        Click(d, kCurveTargetFirstId);
+      if (k.areas)
+        Click(d, kCurveTargetFirstId + 1);
+      Click(d, IDOK);
+    });
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(g.codingTargets & 3, k.stored) << k.lines << k.areas;
+  }
 }
 
 TEST(CurveDialog, ExtraArrayBeyondTheChannelsIsTakenAsTheFirst) {
