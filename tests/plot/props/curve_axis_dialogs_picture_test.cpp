@@ -1,12 +1,15 @@
 // The picture checks a person makes: run with --gtest_also_run_disabled_tests under xvfb-run;
 // each test writes its dialog to ORV_<NAME>_PNG (default <name>.png in the current folder).
 
+#include "plot/props/axis_dialog.h"
 #include "plot/props/contour_dialog.h"
 #include "plot/props/curve_dialog.h"
 
+#include "diagram/axis/axis_group.h"
 #include "diagram/curve.h"
 #include "platform/controls/tab_control.h"
 #include "plot/draw/diag_window.h"
+#include "plot/props/res/axis_resources.h"
 #include "plot/props/res/curve_resources.h"
 #include "plot/props/support/test_curves.h"
 
@@ -77,6 +80,35 @@ TEST(CurveAxisDialogsPicture, DISABLED_CurveDialogPages) {
   Curve alone(2);
   CurveDialog d(nullptr, &alone, "Fitkurve", 0, 0, nullptr, 0);
   shoot(d, "nodiagram");
+}
+
+// Each page of the axis dialog in a 2-D and a 3-D diagram: <dir>/axis_<2d|3d>_<page>.png.
+TEST(CurveAxisDialogsPicture, DISABLED_AxisDialogPages) {
+  const char *dir = std::getenv("ORV_CURVE_PNG_DIR");
+  const std::string folder = dir ? dir : ".";
+  DiagWindow owner(nullptr, "Plot");
+  ASSERT_TRUE(owner.Create());
+  for (int type : {Diag2D, Diag3D}) {
+    Diagram diagram(type);
+    diagram.window = &owner;
+    for (int g = 0; g < 2; ++g)
+      for (int k = 0; k < (type == Diag2D ? 2 : 3); ++k) {
+        AxisSpec s;
+        s.Init(k, g);
+        diagram.AddAxisFromSpec(s);
+      }
+    AchsenDialog d(&owner, &diagram, 1, 0, "Achsenlayout - Plot 1, Diagramm 1");
+    ASSERT_TRUE(d.Create());
+    d.Show(SW_SHOW);
+    auto *tabs = dynamic_cast<TabControl *>(d.GetControl(kAxisTabId));
+    for (int page = 0; page < kAxisPageCount; ++page) {
+      tabs->UserSelect(page);
+      const std::string path =
+          folder + "/axis_" + (type == Diag2D ? "2d_" : "3d_") + std::to_string(page) + ".png";
+      WritePicture(d, "ORV_UNUSED", path.c_str());
+    }
+    d.Destroy(IDCANCEL);
+  }
 }
 
 } // namespace

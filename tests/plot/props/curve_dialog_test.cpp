@@ -12,6 +12,7 @@
 #include "plot/props/prop_dialog.h"
 #include "plot/props/res/curve_resources.h"
 #include "plot/props/support/modal_answer.h"
+#include "plot/props/support/notice_owner.h"
 #include "plot/props/support/test_curves.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/support/ui_fixture.h"
@@ -105,15 +106,7 @@ TEST(CurveDialogCodes, SpreadOfThreeCurves) {
 
 // ---- the dialog ----
 
-class Owner : public DiagWindow {
-public:
-  Owner() : DiagWindow(nullptr, "Plot") {}
-  void NotifyChanged(int change) override {
-    codes.push_back(change);
-    DiagWindow::NotifyChanged(change);
-  }
-  std::vector<int> codes;
-};
+using Owner = plottest::NoticeOwner;
 
 struct Plot {
   explicit Plot(int type = Diag2D) : diagram(new Diagram(type)) {
