@@ -256,6 +256,22 @@ TEST(AxisDialog, SettingsOfAllAxes) {
   EXPECT_DOUBLE_EQ(p.diagram->tickSize, 1.0);
 }
 
+TEST(AxisDialog, ADiagramWithoutAxesStoresTheCommonSettings) {
+  uitest::Prompts prompts;
+  plottest::NoticeOwner owner;
+  ASSERT_TRUE(owner.Create());
+  Diagram d(Diag2D);
+  d.window = &owner;
+  uitest::Scripted<AchsenDialog> dialog(&owner, &d, -1, 0, "Achsenlayout");
+  const int code = dialog.Run([](AchsenDialog &a) {
+    EXPECT_EQ(a.CurrentAxis(), nullptr);
+    EXPECT_FALSE(a.GetControl(kAxisDeleteId)->IsEnabled());
+    Click(a, kAxisAutoLimitsId);
+    Click(a, IDOK);
+  });
+  EXPECT_EQ(code, IDOK);
+}
+
 TEST(AxisDialog, ColumnHeadsIn3D) {
   Plot p(Diag3D);
   std::string first, second;

@@ -430,6 +430,39 @@ TEST(CurveDialog, ListChangeStoresTheCurveShown) {
   EXPECT_EQ(caption, "Kurvendarstellung - 2. Kurve");
 }
 
+TEST(CurveDialog, WithoutCurvesNothingIsStored) {
+  Plot p;
+  const int code = p.Run(0, 0, [&](KurvenDialog &d) {
+    EXPECT_EQ(d.EditedCurve(), nullptr);
+    Click(d, kCmdApply);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(code, IDOK);
+  EXPECT_TRUE(p.owner.codes.empty());
+  EXPECT_EQ(p.diagram->DetachUndoSnapshot(), nullptr);
+}
+
+TEST(CurveDialog, PageShortcutsAskTheCurrentPage) {
+  Plot p;
+  p.Add(LineCurve(2));
+  p.prompts.AnswerMessageBox(IDOK);
+  std::vector<int> pages;
+  p.Run(0, 0, [&](KurvenDialog &d) {
+    auto *tabs = dynamic_cast<TabControl *>(d.GetControl(kCurveTabId));
+    ASSERT_NE(tabs, nullptr);
+    d.SendMessage(WM_COMMAND, kFirstMnemonicId + 1, 0); // "&Symbol, Balken"
+    pages.push_back(d.CurrentPage());
+    Type(d, kCurveSymbolSizeId, "0");
+    d.SendMessage(WM_COMMAND, kFirstMnemonicId + 4, 0); // "S&chnitte": refused
+    pages.push_back(d.CurrentPage());
+    Type(d, kCurveSymbolSizeId, "50");
+    d.SendMessage(WM_COMMAND, kFirstMnemonicId + 4, 0);
+    pages.push_back(d.CurrentPage());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(pages, (std::vector<int>{1, 1, 5}));
+}
+
 TEST(CurveDialog, WithoutDiagramTheDiagramSettingsAreHidden) {
   uitest::Prompts prompts;
   Curve c(2);
