@@ -29,6 +29,7 @@ void RegisterCommandWindowKind();
 void RegisterTextWindowKinds();
 void RegisterGridWindowKind();
 void RegisterPlotWindowKind();
+void RegisterFitWindowKind();
 
 void RegisterProgramWindowKinds() {
   RegisterImageWindowKind();
@@ -36,6 +37,7 @@ void RegisterProgramWindowKinds() {
   RegisterTextWindowKinds();
   RegisterGridWindowKind();
   RegisterPlotWindowKind();
+  RegisterFitWindowKind();
 }
 
 void RegisterWindowKind(WindowKindEntry entry) {

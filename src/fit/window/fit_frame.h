@@ -230,6 +230,8 @@ public:
   bool SaveFit(bool askName, int32_t mode, bool reportErrors);
   const char *WriteFit(xdfile &file, int32_t mode);
   const char *ReadFit(xdfile &file, int32_t mode);
+  // "Fit plotten" into a new plot window (printing mode 2 of the fit window).
+  bool PlotFit(bool copyDiagram);
 
   // ---- DMDIChild ----
   void OpenRecentFile(int commandId) override;

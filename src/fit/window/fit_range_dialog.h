@@ -32,6 +32,7 @@ public:
 protected:
   void SetupWindow() override;
   bool CanClose() override;
+  void Restore() override { ShowValues(); }
 
 private:
   void ShowValues();

@@ -13,11 +13,17 @@ public:
   explicit FitSubDialog(FitFrame &frame);
 
   FitFrame &Frame() { return frame_; }
+  // Shows the frame's range bounds in the edits; the range itself changes only on OK.
+  void ShowFrameBounds();
+
+  std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
 protected:
   void SetupWindow() override;
   bool CanClose() override;
 
 private:
+  void OnApply();
+
   FitFrame &frame_;
 };

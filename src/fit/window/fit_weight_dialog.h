@@ -46,6 +46,8 @@ private:
   void OnRadio();
   void OnFill();
   void OnFetch(int mode);
+  void OnFetchClipboard() { OnFetch(1); }
+  void OnFetchDataSet() { OnFetch(2); }
   void OnCompute();
   void RedrawGrid();
   bool AskTakeOver(const char *text);

@@ -25,6 +25,10 @@ public:
   void ResetCurves();
   // Auto-scales all axes (exact unless bit 6) and redraws.
   void AutoScaleAndRedraw();
+  // The colour, symbol, line style and data labels of a style holder onto the slot's curve,
+  // and back.
+  void ApplySlotStyle(int slot, const Curve &style);
+  void TakeSlotStyle(int slot, Curve &style);
   // The popup id for the context menu: 9305 with a model, else 9304.
   int ContextMenuId() const;
 

@@ -1,0 +1,56 @@
+// Stand-ins for the operations of the fit-parameter dialog, the model choice and the fit-model
+// files, which are defined with those dialogs; until then the frame answers that they are not
+// available, and a fit window holds no parameter dialog.
+
+#include "fit/window/fit_frame.h"
+
+#include "fit/models/fit_model.h"
+#include "ui/progress/msg_box.h"
+
+namespace {
+
+constexpr const char *kNotAvailable = "Diese Funktion ist noch nicht verfügbar!";
+
+void NotAvailable(platform::Window *owner) {
+  MsgBoxCentered(owner, kNotAvailable, "Hinweis:", platform::MB_OK | platform::MB_ICONINFORMATION);
+}
+
+} // namespace
+
+bool FitFrame::ChooseModel(bool) {
+  NotAvailable(this);
+  return false;
+}
+
+void FitFrame::ClearModel() {
+  CloseParameterDialog();
+  model_.reset();
+}
+
+void FitFrame::OpenParameterDialog(bool, bool) { NotAvailable(this); }
+void FitFrame::CloseParameterDialog() {}
+void FitFrame::RefreshParameterDialog(int) {}
+bool FitFrame::ParameterDialogOpen() const { return false; }
+void FitFrame::ShowParameterDialog(bool) {}
+
+int32_t FitFrame::RunFit(int32_t, bool, double) {
+  NotAvailable(this);
+  return 0;
+}
+
+const char *FitFrame::LoadFitModel(const char *, int32_t, int32_t) { return kNotAvailable; }
+const char *FitFrame::LoadFitModelAsking(const char *, int32_t, int32_t) { return kNotAvailable; }
+const char *FitFrame::OpenDroppedFile(const char *) { return kNotAvailable; }
+
+bool FitFrame::SaveFit(bool, int32_t, bool) {
+  NotAvailable(this);
+  return false;
+}
+
+const char *FitFrame::WriteFit(xdfile &, int32_t) { return kNotAvailable; }
+const char *FitFrame::ReadFit(xdfile &, int32_t) { return kNotAvailable; }
+
+bool FitFrame::PlotFit(bool) {
+  NotAvailable(this);
+  return false;
+}
