@@ -17,16 +17,6 @@ void NotAvailable(platform::Window *owner) {
 
 } // namespace
 
-bool FitFrame::ChooseModel(bool) {
-  NotAvailable(this);
-  return false;
-}
-
-void FitFrame::ClearModel() {
-  CloseParameterDialog();
-  model_.reset();
-}
-
 void FitFrame::OpenParameterDialog(bool, bool) { NotAvailable(this); }
 void FitFrame::CloseParameterDialog() {}
 void FitFrame::RefreshParameterDialog(int) {}

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -49,6 +51,13 @@ struct Group {
     return r.userFunction ? ReadFitFunctionText(in, holder) : "";
   }
 };
+
+void PutF64Le(uint8_t *at, double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int i = 0; i < 8; ++i)
+    at[i] = static_cast<uint8_t>(u >> (8 * i));
+}
 
 FitRecord RecordOf(FitModel *model) {
   FitRecord r;
@@ -186,6 +195,32 @@ TEST(FitRecord, FormulasFromFilesStayRestricted) {
     ADD_FAILURE() << "the fit ran a refused call";
   } catch (const AnyError &e) {
     EXPECT_STREQ(e.GetText(), "Diese Funktion ist hier nicht erlaubt!");
+  }
+}
+
+TEST(FitRecord, DiodeIterationLimitFromAFileStaysACount) {
+  FitModel diode(FitModelCatalogue::Find(kDiodeFitModelId));
+  diode.LoadDefaults();
+  diode.Values()[2] = 0.5; // Rs: the current comes from the root search
+  const Arry x = fittest::Vec({-0.2, 0.3, 0.6});
+  Arry reference;
+  diode.Evaluate(x, reference);
+  for (double limit : {1e300, -1e300, std::nan("")}) {
+    FitRecord r = RecordOf(&diode);
+    PutF64Le(r.model.data() + 62 + 8 * 5, limit); // the stored order keeps the limit sixth
+    Group g(r, nullptr);
+    std::unique_ptr<FitModel> back;
+    ASSERT_EQ(g.Read(back), "");
+    Arry y;
+    back->Evaluate(x, y);
+    const double *p = reinterpret_cast<const double *>(y.Data());
+    const double *q = reinterpret_cast<const double *>(reference.Data());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(std::isfinite(p[i])) << limit;
+      if (limit > 0) {
+        EXPECT_NEAR(p[i], q[i], 1e-9) << limit; // converged as with 100 steps
+      }
+    }
   }
 }
 
