@@ -49,7 +49,90 @@ const ControlSpec kFitModl[] = {
     {ControlKind::Button, 1113, "&Hilfe / Details", DluRect(190, 43, 62, 14), kButton},
 };
 
+// The fit-parameter dialog: its menu strip, the model box, seven parameter rows with a scroll
+// bar, the model's settings and the run buttons; the catcher edits lie outside the visible area.
+constexpr std::uint32_t kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr std::uint32_t kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+constexpr int kRowTop = 44, kRowStep = 14;
+#define FIT_ROW(i)                                                                                 \
+  {ControlKind::Button, 9660 + i, "", DluRect(4, kRowTop + (i) * kRowStep, 74, 12), kCheck},       \
+      {ControlKind::Edit, 9640 + i, "", DluRect(80, kRowTop + (i) * kRowStep, 66, 12), kEdit}
+const ControlSpec kFitDlg[] = {
+    {ControlKind::Button, kFitDialogModelMenuId, "&Modell", DluRect(2, 1, 40, 12), kButton},
+    {ControlKind::Button, kFitDialogViewMenuId, "&Anzeige", DluRect(44, 1, 40, 12), kButton},
+    {ControlKind::Button, 11707, "&?", DluRect(86, 1, 16, 12), kButton},
+    {ControlKind::ComboBox, 9625, "", DluRect(4, 17, 154, 90),
+     CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {ControlKind::Static, -1, "Parameter        autofit", DluRect(4, 33, 100, 9), kLabel},
+    {ControlKind::Edit, 9659, "", DluRect(400, 0, 4, 4), WS_TABSTOP},
+    {ControlKind::Edit, 9639, "", DluRect(400, 6, 4, 4), WS_TABSTOP},
+    FIT_ROW(0), FIT_ROW(1), FIT_ROW(2), FIT_ROW(3), FIT_ROW(4), FIT_ROW(5), FIT_ROW(6),
+    {ControlKind::Edit, 9647, "", DluRect(400, 12, 4, 4), WS_TABSTOP},
+    {ControlKind::Edit, 9667, "", DluRect(400, 18, 4, 4), WS_TABSTOP},
+    {ControlKind::Edit, 9648, "", DluRect(400, 24, 4, 4), WS_TABSTOP},
+    {ControlKind::Edit, 9658, "", DluRect(400, 30, 4, 4), WS_TABSTOP},
+    {ControlKind::ScrollBar, 9624, "", DluRect(150, kRowTop, 8, 7 * kRowStep - 2), SBS_VERT},
+    {ControlKind::Static, -1, "&Variation:", DluRect(4, 145, 36, 9), kLabel},
+    {ControlKind::Edit, 9623, "", DluRect(42, 143, 46, 12), kEdit},
+    {ControlKind::ScrollBar, 9622, "", DluRect(88, 143, 8, 12), SBS_VERT},
+    {ControlKind::Static, -1, "&Stellen", DluRect(104, 145, 28, 9), kLabel},
+    {ControlKind::Edit, 9633, "", DluRect(134, 143, 24, 12), kEdit},
+    {ControlKind::Static, 9628, "", DluRect(4, 160, 154, 10), SS_SUNKEN},
+    {ControlKind::Button, 9626, "x  &Iterieren", DluRect(4, 175, 58, 14), kButton},
+    {ControlKind::Edit, 9627, "", DluRect(64, 176, 26, 12), kEdit},
+    {ControlKind::Button, 9632, "&Wiederherstellen", DluRect(94, 175, 64, 14), kButton},
+    {ControlKind::Button, 9621, "Fitkurve &berechnen", DluRect(4, 193, 76, 14),
+     BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlKind::Button, 9629, "--------", DluRect(84, 193, 24, 14), kButton},
+    {ControlKind::Button, 9630, "· · · ·", DluRect(109, 193, 24, 14), kButton},
+    {ControlKind::Button, 9631, "+ + + ", DluRect(134, 193, 24, 14), kButton},
+    {ControlKind::Button, 1113, "&Hilfe", DluRect(114, 211, 44, 14), kButton},
+};
+#undef FIT_ROW
+
+const MenuItemSpec kFitDlgModelMenu[] = {
+    {MF_POPUP, 0, "&Modell"},
+    {0, 9610, "&Fitmodell wählen\tStrg+M"},
+    {0, 9611, "&Gewichtung definieren"},
+    {0, 9612, "&Ausschnitt ändern\tStrg+A"},
+    {0, 9615, "P&unktdichte\tStrg+U"},
+    {MF_SEPARATOR},
+    {0, 9616, "&Plot der Modellierung\tStrg+P"},
+    {kEndPopup},
+};
+
+const MenuItemSpec kFitDlgViewMenu[] = {
+    {MF_POPUP, 0, "&Anzeige"},
+    {0, 9613, "&Differenzkurve anzeigen\tStrg+D"},
+    {0, 9614, "D&iagrammgrenzen anpassen"},
+    {MF_SEPARATOR},
+    {0, 9617, "Automatisch &verstecken"},
+    {0, 9618, "&Position fixieren"},
+    {0, 9619, "&Andocken an Fitfenster"},
+    {kEndPopup},
+};
+
+const AcceleratorSpec kFitDlgKeys[] = {
+    {FVIRTKEY | FCONTROL, 'A', 9612},
+    {FVIRTKEY | FCONTROL, 'D', 9613},
+    {FVIRTKEY | FCONTROL, 'P', 9616},
+    {FVIRTKEY | FCONTROL, 'U', 9615},
+};
+
 } // namespace
+
+int RegisterFitDialogResources() {
+  static const bool done = [] {
+    ResourceModule &m = ApplicationModule();
+    m.Add(DialogSpec{9620, "", {}, {162, 229}, WS_POPUP | WS_CAPTION | WS_SYSMENU, kFitDlg});
+    m.Add(MenuSpec{kFitDialogModelMenuId, kFitDlgModelMenu});
+    m.Add(MenuSpec{kFitDialogViewMenuId, kFitDlgViewMenu});
+    m.Add(AcceleratorTableSpec{9600, kFitDlgKeys});
+    return true;
+  }();
+  (void)done;
+  return 9620;
+}
 
 int RegisterUserFuncResources() {
   static const bool done = [] {

@@ -23,6 +23,11 @@ inline constexpr int kFitModlHelp = 8210;
 inline constexpr int kFitModlListId = 9671;
 inline constexpr int kFitModlFormulaId = 9672;
 
+// Fit-parameter dialog (ids of its own in fit_dialog.h): the popups of its menu strip.
+inline constexpr int kFitDialogModelMenuId = 9601;
+inline constexpr int kFitDialogViewMenuId = 9602;
+int RegisterFitDialogResources();
+
 // Add the templates to the application's module (once); return the dialog id.
 int RegisterUserFuncResources();
 int RegisterFitModlResources();

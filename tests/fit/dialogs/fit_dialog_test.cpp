@@ -1,0 +1,191 @@
+// The fit-parameter dialog on a fit window run headless: rows and scrolling, free and fixed
+// parameters, the run with chi-square and restore, the linear model, data with invalid values,
+// closing by the frame's command and the place at the frame's right edge.
+
+#include "fit/dialogs/fit_dialog.h"
+
+#include "fit/fit_test_util.h"
+#include "fit/models/fit_model.h"
+#include "fit/models/fit_model_catalogue.h"
+#include "fit/window/fit_frame.h"
+#include "fit/window/fit_window.h"
+#include "platform/controls/button.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/range_controls.h"
+#include "platform/dc.h"
+#include "platform/mdi_client.h"
+#include "platform/mdi_frame.h"
+#include "ui/support/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using namespace platform;
+using fittest::Vec;
+
+class FitDialogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    app_ = Application::Current();
+    previousMain_ = app_->GetMainWindow();
+    main_ = new MdiFrame("Orvalis", new MdiClient);
+    main_->MoveWindow({0, 0, 1000, 700});
+    app_->SetMainWindow(main_);
+    ASSERT_TRUE(main_->Create());
+    main_->Show(SW_SHOW);
+    frame = new FitFrame(main_->GetClient(), &counter_, nullptr);
+    {
+      platform::ScriptedPrompter p;
+      try {
+        frame->CreateShown(600, 450, 0);
+      } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+      }
+      for (auto &r : p.Records())
+        ADD_FAILURE() << r.caption << ": " << r.text;
+    }
+    uitest::Pump();
+  }
+  void TearDown() override {
+    app_->SetMainWindow(previousMain_);
+    delete main_;
+    uitest::Pump();
+  }
+  // Data of y = 2 + 3x on 20 points, and a model of the entry (with an order when given).
+  void Fit(int id, int order = 0) {
+    Arry x = Vec(fittest::Linspace(0, 1.9, 20)), y = Vec(fittest::Linspace(2, 7.7, 20));
+    ASSERT_EQ(frame->SetFitData(x, y, FitDataOwn), nullptr);
+    auto m = std::make_unique<FitModel>(FitModelCatalogue::Find(id));
+    if (m->LoadDefaults()) {
+      m->SetOrder(order);
+      m->LoadDefaults();
+    }
+    frame->SetModel(std::move(m), true);
+  }
+  FitDialog &Dialog() { return *frame->ParameterDialog(); }
+  Window &Control(int id) { return *Dialog().GetControl(id); }
+
+  Application *app_ = nullptr;
+  Window *previousMain_ = nullptr;
+  MdiFrame *main_ = nullptr;
+  int32_t counter_ = 10302;
+  FitFrame *frame = nullptr;
+};
+
+TEST_F(FitDialogTest, NineParametersScrollInSevenRows) {
+  Fit(4, 2); // two Gauß peaks with baseline: 9 parameters
+  frame->OpenParameterDialog(true, false);
+  ASSERT_TRUE(frame->ParameterDialogOpen());
+  EXPECT_EQ(Dialog().GetCaption(), frame->Window().Title());
+  auto &bar = dynamic_cast<ScrollBar &>(Control(9624));
+  EXPECT_TRUE(bar.IsVisible());
+  int lo = -1, hi = -1;
+  bar.GetRange(lo, hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 2);
+  EXPECT_EQ(Control(9660).GetCaption(), "y0");
+  EXPECT_EQ(Control(9666).GetCaption(), "P2");
+  // The baseline starts fixed, the peaks free.
+  EXPECT_EQ(dynamic_cast<CheckBox &>(Control(9660)).GetCheck(), BST_UNCHECKED);
+  EXPECT_EQ(dynamic_cast<CheckBox &>(Control(9663)).GetCheck(), BST_CHECKED);
+  Dialog().SendMessage(WM_VSCROLL, MakeWParam(SB_THUMBPOSITION, 2), 0);
+  EXPECT_EQ(Dialog().FirstRow(), 2);
+  EXPECT_EQ(Control(9660).GetCaption(), "x²");
+  EXPECT_EQ(Control(9666).GetCaption(), "B2");
+  // An edited value and a freed parameter reach the model.
+  dynamic_cast<Edit &>(Control(9640)).SetCaption("0,5");
+  dynamic_cast<Edit &>(Control(9640)).SetModified(true);
+  dynamic_cast<CheckBox &>(Control(9660)).SetCheck(BST_CHECKED);
+  EXPECT_EQ(Dialog().ApplyEdits(), 1);
+  EXPECT_EQ(frame->Model()->Values()[2], 0.5);
+  EXPECT_NE(frame->Model()->Mask()[2], 0);
+  // The model's menu item of the frame closes an open dialog.
+  frame->OpenParameterDialog(true, false);
+  EXPECT_FALSE(frame->ParameterDialogOpen());
+}
+
+TEST_F(FitDialogTest, LinearModelFitsAtOnceAndRestores) {
+  Fit(1, 1); // straight line
+  frame->OpenParameterDialog(true, false);
+  ASSERT_TRUE(frame->ParameterDialogOpen());
+  EXPECT_EQ(Control(9626).GetCaption(), "F&it");
+  EXPECT_FALSE(Control(9627).IsVisible());
+  EXPECT_FALSE(Control(9624).IsVisible());
+  EXPECT_FALSE(Control(9632).IsEnabled());
+  EXPECT_FALSE(Control(9662).IsVisible()); // rows past the two parameters
+  EXPECT_FALSE(Control(9642).IsEnabled());
+  const double before = frame->Model()->Values()[1];
+  EXPECT_EQ(frame->RunFit(-1, true, 1e-8), -1);
+  EXPECT_NEAR(frame->Model()->Values()[0], 2.0, 1e-9);
+  EXPECT_NEAR(frame->Model()->Values()[1], 3.0, 1e-9);
+  EXPECT_NE(Control(9628).GetCaption(), ""); // chi-square shown
+  EXPECT_TRUE(Control(9632).IsEnabled());
+  Dialog().SendMessage(WM_COMMAND, CommandWParam(9632, BN_CLICKED), 0);
+  EXPECT_EQ(frame->Model()->Values()[1], before);
+  EXPECT_EQ(Control(9628).GetCaption(), "");
+}
+
+TEST_F(FitDialogTest, IterativeModelAndInvalidDataAskOnce) {
+  Fit(2); // Boltzmann
+  frame->OpenParameterDialog(true, false);
+  EXPECT_EQ(Control(9626).GetCaption(), "x  &Iterieren");
+  EXPECT_TRUE(Control(9627).IsVisible());
+  frame->DataY().Data();
+  reinterpret_cast<double *>(frame->DataY().Data())[3] = std::numeric_limits<double>::quiet_NaN();
+  frame->InvalidFlags() = -1;
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDOK, "ungültige oder unendliche Werte");
+    EXPECT_GE(frame->RunFit(2, true, 1e-8), 0);
+  }
+  uitest::Prompts none; // later runs ask nothing
+  EXPECT_GE(frame->RunFit(2, true, 1e-8), 0);
+  EXPECT_TRUE(std::isfinite(frame->Model()->Values()[0]));
+}
+
+TEST_F(FitDialogTest, NothingFreeIsReportedAsAFitError) {
+  Fit(2);
+  for (int i = 0; i < 4; ++i)
+    frame->Model()->SetFree(i, false);
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Es ist kein Parameter zur Anpassung freigegeben!");
+  EXPECT_EQ(frame->RunFit(2, true, 1e-8), 0);
+  ASSERT_EQ(prompts.Records().size(), 1u);
+  EXPECT_EQ(prompts.Records()[0].caption, "Fehler bei der Kurvenanpassung!");
+}
+
+TEST_F(FitDialogTest, DockedAtTheFrameAndStateRoundTrip) {
+  Fit(2);
+  frame->OpenParameterDialog(true, false);
+  FitDialog &d = Dialog();
+  EXPECT_TRUE(d.Flags() & kFitDlgDocked);
+  EXPECT_EQ(d.Offset(), (Point{0, 0}));
+  int32_t state = 0, offset = 0;
+  d.RestoreState(static_cast<int32_t>(0x80020001u), static_cast<int32_t>(0xFFF00010u));
+  EXPECT_EQ(d.Offset(), (Point{-16, 16}));
+  d.SaveState(state, offset);
+  EXPECT_EQ(static_cast<uint32_t>(state), 0x80020001u);
+  EXPECT_EQ(static_cast<uint32_t>(offset), 0xFFF00010u);
+}
+
+// The dialog with nine parameters beside its fit window, for a person's check (ORV_FITDLG_PNG).
+TEST_F(FitDialogTest, DISABLED_PictureWithNineParameters) {
+  Fit(4, 2);
+  frame->OpenParameterDialog(true, false);
+  ASSERT_TRUE(frame->ParameterDialogOpen());
+  Dialog().Show(SW_SHOW);
+  uitest::Pump(30);
+  const Rect r = Dialog().GetClientRect();
+  MemoryDC dc({r.Width(), r.Height()});
+  ASSERT_TRUE(RenderWindow(Dialog(), dc));
+  const char *path = std::getenv("ORV_FITDLG_PNG");
+  EXPECT_TRUE(dc.SavePng(path ? path : "fit_dialog.png"));
+}
+
+} // namespace
