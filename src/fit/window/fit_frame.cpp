@@ -103,8 +103,6 @@ FitFrame::FitFrame(MdiClient *client, int32_t windowId)
 
 void FitFrame::Init() {
   RegisterFitWindowResources();
-  for (Arry *a : {&dataX_, &dataY_, &modelX_, &modelY_, &differenceY_, &weights_})
-    *a = Arry(ArrDouble, 0u);
   char title[32];
   std::snprintf(title, sizeof title, "Kurvenfit %d", GetWindowId() - kFitWindowIdBase);
   window_ = new FitWindow(*this, title);

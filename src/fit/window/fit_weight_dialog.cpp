@@ -8,6 +8,7 @@
 #include "fit/window/fit_values.h"
 #include "fit/window/res/fit_window_resources.h"
 #include "platform/controls/button.h"
+#include "platform/paint.h"
 #include "script/script_context.h"
 #include "script/script_run.h"
 #include "ui/dialog/client_request.h"
@@ -64,7 +65,7 @@ FitWeightDialog::FitWeightDialog(FitFrame &frame)
       ViewValue(working_, i) = 1;
   }
   grid_ = new DblGrid(this, kFitWeightGridId, reinterpret_cast<double *>(working_.Data()), 1,
-                      static_cast<int>(working_.Count()), false, " Gw. %1d ", nullptr);
+                      static_cast<int>(working_.Count()), false, " Gw. %1d ", " %1d ");
   grid_->SetPrecision(6);
   formula_ = new TxtEdit(this, kFitWeightFormulaId, kFormulaRoom);
 }
@@ -103,10 +104,12 @@ void FitWeightDialog::EnableControls() {
 void FitWeightDialog::OnRadio() { EnableControls(); }
 
 void FitWeightDialog::RedrawGrid() {
-  // An assignment may have given the working weights a new block.
-  grid_->SetArray(reinterpret_cast<double *>(working_.Data()), 1,
-                  static_cast<int>(working_.Count()), false, " Gw. %1d ", nullptr);
-  grid_->UpdateLayout(true);
+  // The working weights keep their block (values are assigned into it); a new one is shown anew.
+  if (grid_->Data() != reinterpret_cast<const double *>(working_.Data()))
+    grid_->SetArray(reinterpret_cast<double *>(working_.Data()), 1,
+                    static_cast<int>(working_.Count()), false, " Gw. %1d ", " %1d ");
+  else
+    InvalidateRect(*grid_);
 }
 
 void FitWeightDialog::OnFill() {
@@ -148,7 +151,7 @@ void FitWeightDialog::OnFetch(int mode) {
   if (field < 0 || !(mask & (1 << field)))
     return;
   try {
-    working_.Assign(*fetched.arrays[field], 0);
+    working_.SetValues(*fetched.arrays[field]);
   } catch (const AnyError &e) {
     ErrorBox(this, e.GetText());
     return;
@@ -172,7 +175,7 @@ void FitWeightDialog::OnCompute() {
       ErrorBox(this, error);
       return;
     }
-    working_.Assign(result, 0);
+    working_.SetValues(result);
   } catch (const AnyError &e) {
     ErrorBox(this, e.GetText());
     return;

@@ -32,6 +32,7 @@ public:
   ~FitWeightDialog() override;
 
   Arry &Working() { return working_; }
+  DblGrid *Grid() const { return grid_; }
   // The selected method 0-3.
   int Method();
 

@@ -72,7 +72,7 @@ const char *FitFrame::UpdateWeights() {
     case FitWeightIndividual:
       if (!SameViewShape(weights_, dataY_)) {
         block_.weightMode = FitWeightNone;
-        weights_ = Arry(ArrDouble, 0u);
+        weights_ = Arry();
         return kWeightsDropped;
       }
       break;
@@ -95,7 +95,7 @@ int FitFrame::SetIndividualWeights(const Arry &w) {
   const bool individual = block_.weightMode == FitWeightIndividual ||
                           block_.weightMode == -FitWeightIndividual;
   if (individual && SameViewShape(weights_, w)) {
-    weights_.Assign(w, 0);
+    weights_.SetValues(w);
   } else if (dataY_.Data() && dataY_.CountSubranged() > 0 && SameViewShape(dataY_, w)) {
     // Weights over the whole data, 1 outside the range, the given ones inside.
     Arry full(dataY_, ArrDouble, Arry::CopyAllRecords | Arry::CopyShare);
@@ -108,7 +108,7 @@ int FitFrame::SetIndividualWeights(const Arry &w) {
       dataY_.GetDimInfo(d, info);
       all.SetRangeDim(info.start, info.count, info.step, d);
     }
-    all.Assign(w, 0);
+    all.SetValues(w);
     weights_.Swap(all);
   } else {
     Arry copy(w, ArrDouble, 0);
@@ -125,7 +125,7 @@ int FitFrame::SetWeightMode(int mode) {
     return 0;
   block_.weightMode = static_cast<int16_t>(mode < 0 ? 0 : mode);
   if (block_.weightMode == FitWeightNone)
-    weights_ = Arry(ArrDouble, 0u);
+    weights_ = Arry();
   MarkModelChanged();
   invalidFlags_ = kFitCheckDue;
   return 1;

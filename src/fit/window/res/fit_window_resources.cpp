@@ -21,29 +21,32 @@ constexpr std::uint32_t kFirstRadio = BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP
 constexpr std::uint32_t kRadio = BS_AUTORADIOBUTTON;
 constexpr std::uint32_t kNumber = ES_AUTOHSCROLL | ES_RIGHT | WS_BORDER | WS_TABSTOP;
 constexpr std::uint32_t kText = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr std::uint32_t kCellEdit = ES_AUTOHSCROLL | ES_RIGHT | WS_TABSTOP;
 
 const ControlSpec kRangeControls[] = {
     {ControlKind::Button, kFitRangeGroupId, "Bereich für die Anzeige der Simulationsrechnung",
-     DluRect(7, 6, 212, 54), BS_GROUPBOX},
+     DluRect(7, 6, 236, 54), BS_GROUPBOX},
     {ControlKind::Button, kFitRangeAtDataId, "Simulationswerte &exakt zu den Datenpunkten",
-     DluRect(15, 18, 196, 10), kFirstRadio},
+     DluRect(15, 18, 220, 10), kFirstRadio},
     {ControlKind::Button, kFitRangeAutoId, "Op&timiert (automatisch verteilen)",
-     DluRect(15, 31, 196, 10), kRadio},
-    {ControlKind::Button, kFitRangeDefineId, "&Definieren:", DluRect(15, 44, 196, 10), kRadio},
+     DluRect(15, 31, 220, 10), kRadio},
+    {ControlKind::Button, kFitRangeDefineId, "&Definieren:", DluRect(15, 44, 220, 10), kRadio},
     {ControlKind::Static, -1, "&Anzahl der Punkte", DluRect(15, 68, 80, 9), 0},
     {ControlKind::Edit, kFitRangeCountId, "", DluRect(100, 66, 60, 12), kNumber},
     {ControlKind::Static, -1, "&Untergrenze", DluRect(15, 86, 80, 9), 0},
     {ControlKind::Edit, kFitRangeLowerId, "", DluRect(100, 84, 80, 12), kNumber},
     {ControlKind::Static, -1, "&Obergrenze", DluRect(15, 104, 80, 9), 0},
     {ControlKind::Edit, kFitRangeUpperId, "", DluRect(100, 102, 80, 12), kNumber},
-    {ControlKind::Button, IDOK, "&Ok", DluRect(7, 126, 38, 14), kDefault},
-    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(49, 126, 44, 14), kButton},
-    {ControlKind::Button, kCmdRestore, "&Wiederherstellen", DluRect(97, 126, 58, 14), kButton},
-    {ControlKind::Button, kCmdApply, "&Übernehmen", DluRect(159, 126, 60, 14), kButton},
-    {ControlKind::Button, kCmdHelp, "Hilfe", DluRect(181, 84, 38, 14), kButton},
+    {ControlKind::Button, IDOK, "&Ok", DluRect(7, 126, 40, 14), kDefault},
+    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(51, 126, 44, 14), kButton},
+    {ControlKind::Button, kCmdRestore, "&Wiederherstellen", DluRect(99, 126, 60, 14), kButton},
+    {ControlKind::Button, kCmdApply, "&Übernehmen", DluRect(163, 126, 48, 14), kButton},
+    {ControlKind::Button, kCmdHelp, "Hilfe", DluRect(215, 126, 28, 14), kButton},
 };
 
 const ControlSpec kWeightControls[] = {
+    // The cell editor of the weights grid (the grid's id + 1); the grid places it.
+    {ControlKind::Edit, kFitWeightGridId + 1, "", DluRect(7, 7, 60, 10), kCellEdit},
     {ControlKind::Button, kFitWeightGroupId, "Gewichtungsverfahren:", DluRect(106, 6, 196, 66),
      BS_GROUPBOX},
     {ControlKind::Button, kFitWeightEqualId, "&Gleichgewichtet", DluRect(114, 18, 182, 10),
@@ -147,7 +150,7 @@ const std::array<uint32_t, kSide * kSide> &IconPixels() {
 void RegisterFitWindowResources() {
   static const bool done = [] {
     ResourceModule &m = ApplicationModule();
-    m.Add(DialogSpec{kFitRangeDialogId, "Fit-Bereich", {}, {226, 147}, kStyle, kRangeControls});
+    m.Add(DialogSpec{kFitRangeDialogId, "Fit-Bereich", {}, {250, 147}, kStyle, kRangeControls});
     m.Add(DialogSpec{
         kFitWeightDialogId, "Gewichtung der Fitdaten", {}, {309, 201}, kStyle, kWeightControls});
     m.Add(MenuSpec{kFitMenuWithModel, kMenuWithModel});
