@@ -40,9 +40,10 @@ void FitFrame::OpenParameterDialog(bool showModelCurve, bool restoring) {
     ErrorBox(kNoDialog);
     return;
   }
+  FitDialog &d = *parameterDialog_;
+  d.Show(SW_SHOWNA);
   if (restoring)
     return;
-  FitDialog &d = *parameterDialog_;
   if (d.Flags() & kFitDlgReopen) {
     d.Place(true);
     d.SetFlags(d.Flags() & ~kFitDlgReopen);

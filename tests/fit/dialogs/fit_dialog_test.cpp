@@ -4,6 +4,9 @@
 
 #include "fit/dialogs/fit_dialog.h"
 
+#include "app/client/client_fixture.h"
+#include "plot/draw/support/draw_fixture.h"
+
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
@@ -13,8 +16,6 @@
 #include "platform/controls/edit.h"
 #include "platform/controls/range_controls.h"
 #include "platform/dc.h"
-#include "platform/mdi_client.h"
-#include "platform/mdi_frame.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -29,33 +30,15 @@ namespace {
 using namespace platform;
 using fittest::Vec;
 
-class FitDialogTest : public ::testing::Test {
+class FitDialogTest : public ClientTest {
 protected:
   void SetUp() override {
-    app_ = Application::Current();
-    previousMain_ = app_->GetMainWindow();
-    main_ = new MdiFrame("Orvalis", new MdiClient);
-    main_->MoveWindow({0, 0, 1000, 700});
-    app_->SetMainWindow(main_);
-    ASSERT_TRUE(main_->Create());
-    main_->Show(SW_SHOW);
-    frame = new FitFrame(main_->GetClient(), &counter_, nullptr);
-    {
-      platform::ScriptedPrompter p;
-      try {
-        frame->CreateShown(600, 450, 0);
-      } catch (const std::exception &e) {
-        ADD_FAILURE() << e.what();
-      }
-      for (auto &r : p.Records())
-        ADD_FAILURE() << r.caption << ": " << r.text;
-    }
+    ClientTest::SetUp();
+    Start();
+    Client()->RunCommand(7495);
     uitest::Pump();
-  }
-  void TearDown() override {
-    app_->SetMainWindow(previousMain_);
-    delete main_;
-    uitest::Pump();
+    frame = dynamic_cast<FitFrame *>(Client()->GetActiveChild());
+    ASSERT_NE(frame, nullptr);
   }
   // Data of y = 2 + 3x on 20 points, and a model of the entry (with an order when given).
   void Fit(int id, int order = 0) {
@@ -71,10 +54,7 @@ protected:
   FitDialog &Dialog() { return *frame->ParameterDialog(); }
   Window &Control(int id) { return *Dialog().GetControl(id); }
 
-  Application *app_ = nullptr;
-  Window *previousMain_ = nullptr;
-  MdiFrame *main_ = nullptr;
-  int32_t counter_ = 10302;
+  drawtest::ConfigDir config;
   FitFrame *frame = nullptr;
 };
 
@@ -90,7 +70,7 @@ TEST_F(FitDialogTest, NineParametersScrollInSevenRows) {
   EXPECT_EQ(lo, 0);
   EXPECT_EQ(hi, 2);
   EXPECT_EQ(Control(9660).GetCaption(), "y0");
-  EXPECT_EQ(Control(9666).GetCaption(), "P2");
+  EXPECT_EQ(Control(9666).GetCaption(), "A2");
   // The baseline starts fixed, the peaks free.
   EXPECT_EQ(dynamic_cast<CheckBox &>(Control(9660)).GetCheck(), BST_UNCHECKED);
   EXPECT_EQ(dynamic_cast<CheckBox &>(Control(9663)).GetCheck(), BST_CHECKED);
@@ -166,6 +146,13 @@ TEST_F(FitDialogTest, DockedAtTheFrameAndStateRoundTrip) {
   FitDialog &d = Dialog();
   EXPECT_TRUE(d.Flags() & kFitDlgDocked);
   EXPECT_EQ(d.Offset(), (Point{0, 0}));
+  // Beside the frame's right edge, tops aligned, where the screen has room for it.
+  const Rect f = frame->GetWindowRect(), r = d.GetWindowRect();
+  if (f.right + r.Width() <= GetSystemMetrics(SM_CXSCREEN) && f.top >= 0 &&
+      f.top + r.Height() <= GetSystemMetrics(SM_CYSCREEN)) {
+    EXPECT_EQ(r.left, f.right);
+    EXPECT_EQ(r.top, f.top);
+  }
   int32_t state = 0, offset = 0;
   d.RestoreState(static_cast<int32_t>(0x80020001u), static_cast<int32_t>(0xFFF00010u));
   EXPECT_EQ(d.Offset(), (Point{-16, 16}));
