@@ -17,18 +17,6 @@ void NotAvailable(platform::Window *owner) {
 
 } // namespace
 
-const char *FitFrame::LoadFitModel(const char *, int32_t, int32_t) { return kNotAvailable; }
-const char *FitFrame::LoadFitModelAsking(const char *, int32_t, int32_t) { return kNotAvailable; }
-const char *FitFrame::OpenDroppedFile(const char *) { return kNotAvailable; }
-
-bool FitFrame::SaveFit(bool, int32_t, bool) {
-  NotAvailable(this);
-  return false;
-}
-
-const char *FitFrame::WriteFit(xdfile &, int32_t) { return kNotAvailable; }
-const char *FitFrame::ReadFit(xdfile &, int32_t) { return kNotAvailable; }
-
 bool FitFrame::PlotFit(bool) {
   NotAvailable(this);
   return false;
