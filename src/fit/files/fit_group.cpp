@@ -18,6 +18,7 @@
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -303,7 +304,8 @@ bool FitFrame::SaveFit(bool askName, int32_t format, bool withDialog) {
   }
   if (ParameterDialogOpen() && parameterDialog_->ApplyEdits() < 0)
     return false;
-  NewStr comment(comment_);
+  char comment[kFitCommentRoom];
+  std::memcpy(comment, comment_, sizeof comment);
   CmntCheckBox saveData{(block_.displayFlags & kFitSaveData) ? 1 : 0, kSaveDataCheck};
   CmntDialog dialog(this, comment, &saveData, kSaveCaption);
   static constexpr uint32_t kModes[] = {SaveAskAppend, SaveCreate, 4};
@@ -319,7 +321,7 @@ bool FitFrame::SaveFit(bool askName, int32_t format, bool withDialog) {
     modelFile_.SetExternal(nullptr);
     return false;
   }
-  SetComment(comment.text ? comment.text : "");
+  SetComment(comment);
   if (saveData.state)
     block_.displayFlags |= kFitSaveData;
   else

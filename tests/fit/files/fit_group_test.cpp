@@ -101,6 +101,36 @@ TEST_F(FitGroupTest, ModelDataAndWeightsLoadBack) {
   EXPECT_EQ(b->MenuId(), kFitMenuWithModel);
 }
 
+TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
+  FitFrame *a = Open();
+  Peaks(*a);
+  const std::filesystem::path path(name);
+  uitest::Prompts prompts;
+  prompts.AnswerSaveFile(FileDialogResult{path.parent_path().string(), {path.filename().string()}});
+  {
+    // The comment dialog: a new comment, the data set not saved.
+    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{
+        {"Fitmodell speichern:", {{15438, "Drei Peaks"}}, {{15435, false}}, IDOK}});
+    EXPECT_TRUE(a->SaveFit(true, 0, true));
+  }
+  EXPECT_TRUE(a->BoundToFile());
+  EXPECT_EQ(std::string(a->Comment()), "Drei Peaks");
+  EXPECT_FALSE(a->GetState() & DMDIChild::Modified);
+  XtdDataFile file;
+  ASSERT_EQ(file.Open(name.c_str(), false), nullptr);
+  FitRecord r;
+  ASSERT_EQ(ReadFitRecord(file, 0, r), nullptr);
+  EXPECT_EQ(r.dataSet, 0);
+  EXPECT_EQ(r.ModelId(), 4);
+  file.Close(false);
+  // Bound to its file, the next save asks no name (the file gone meanwhile: no question
+  // whether to append either).
+  std::filesystem::remove(name);
+  uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{{"Fitmodell speichern:", {}, {}, IDOK}});
+  EXPECT_TRUE(a->SaveFit(false, 0, true));
+  EXPECT_TRUE(std::filesystem::exists(name));
+}
+
 TEST_F(FitGroupTest, WithoutDataTheWindowKeepsItsData) {
   FitFrame *a = Open();
   Peaks(*a);
