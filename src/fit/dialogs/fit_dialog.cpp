@@ -27,7 +27,7 @@ constexpr int kCompute = 9621, kVariation = 9623, kVariationScroll = 9622, kRows
 constexpr int kCatchBeforeValues = 9639, kCatchAfterValues = 9647, kCatchLastValue = 9648,
               kCatchFirstCheck = 9658, kCatchBeforeChecks = 9659, kCatchAfterChecks = 9667;
 constexpr int kChooseModel = 9610, kDifference = 9613, kRescale = 9614, kPlot = 9616,
-              kAutoHide = 9617, kFixPosition = 9618, kDock = 9619;
+              kAutoHide = 9617, kFixPosition = 9618, kDock = 9619, kHelpMenu = 11707;
 // Curve styles: symbol and size of dots and crosses.
 constexpr int kStyleSymbol[3] = {0, 14, 21};
 constexpr int kStyleSize[3] = {0, 30, 50};
@@ -111,8 +111,8 @@ void FitDialog::Refresh(int mode) {
     chi = text;
   }
   GetControl(kChiSquare)->SetCaption(chi);
-  EnableDlgItem(*this, kRestore, model->Function().undo.filled > 0 &&
-                                     model->Function().undo.recordedCount == count);
+  EnableDlgItem(*this, kRestore,
+                model->Function().undo.filled > 0 && model->Function().undo.recordedCount == count);
   ShowRows(firstRow_);
 }
 
@@ -344,8 +344,9 @@ void FitDialog::Place(bool force) {
   }
   const Rect frame = frame_.GetWindowRect();
   const Rect self = GetWindowRect();
-  const Point at = ParameterDialogPlace(frame, offset_, {self.Width(), self.Height()},
-                                        {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+  const Point at =
+      ParameterDialogPlace(frame, offset_, {self.Width(), self.Height()},
+                           {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
   flags_ |= kFitDlgMoving;
   SetWindowPos(HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   flags_ &= ~kFitDlgMoving;
@@ -408,6 +409,7 @@ std::optional<LResult> FitDialog::Respond(const Message &m) {
       OnCommand(kAutoHide, &FitDialog::CmAutoHide),
       OnCommand(kFixPosition, &FitDialog::CmFixPosition),
       OnCommand(kDock, &FitDialog::CmDock),
+      OnCommand(kHelpMenu, &FitDialog::CmHelpMenu),
       OnCommandEnable(kAutoHide, &FitDialog::CeAutoHide),
       OnCommandEnable(kFixPosition, &FitDialog::CeFixPosition),
       OnCommandEnable(kDifference, &FitDialog::CeDifference),

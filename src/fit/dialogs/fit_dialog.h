@@ -66,6 +66,7 @@ private:
   void CmAutoHide();
   void CmFixPosition();
   void CmDock() { Dock(); }
+  void CmHelpMenu() { DialogHelp(false); }
   void CmCancel();
   void EvValueChanged(int id);
   void EvDigitsChanged();

@@ -84,8 +84,8 @@ int32_t FitFrame::RunFit(int32_t iterations, bool reportErrors, double resolutio
   int32_t result = 0;
   if (error.empty()) {
     try {
-      result = model_->Fit(iterations, run.x, run.y, useWeights ? run.weights : nullptr,
-                           resolution);
+      result =
+          model_->Fit(iterations, run.x, run.y, useWeights ? run.weights : nullptr, resolution);
       MarkModified();
     } catch (const AnyError &e) {
       error = e.GetText();

@@ -104,7 +104,8 @@ std::string PolynomialDeclaration(int order) {
 UserFuncDialog::UserFuncDialog(Window *parent, UserFitFunction &function)
     : HDialog(parent, DialogInfo{kUserFuncHelp, RegisterUserFuncResources()}), function_(function),
       copy_(function.formula.text ? function.formula.text : ""),
-      editor_(new TxtEdit(this, kUserFuncEditId, &copy_)), x_(new DblEdit(this, kUserFuncXId, &TestX())),
+      editor_(new TxtEdit(this, kUserFuncEditId, &copy_)),
+      x_(new DblEdit(this, kUserFuncXId, &TestX())),
       list_(new StrComboBox(this, kUserFuncInsertId, InsertNames())) {
   auto *arrow = new MenuButton(this, kUserFuncArrowId);
   arrow->SetMenu(Menu::Load(kUserFuncMenuId, ApplicationModule()));

@@ -87,8 +87,8 @@ const char *FitFrame::WriteFit(xdfile &file, int32_t what) {
     parameterDialog_->SaveState(r.dialogState, r.dialogOffset);
   }
   const bool reference = dataKind_ == FitDataReference;
-  const bool individual = block_.weightMode == FitWeightIndividual ||
-                          block_.weightMode == -FitWeightIndividual;
+  const bool individual =
+      block_.weightMode == FitWeightIndividual || block_.weightMode == -FitWeightIndividual;
   r.dataSet = (what & 1) || ((what & 2) && !reference) ? 1 : 0;
   r.weights = individual && (what & 3) && weights_.Dims() ? 1 : 0;
   r.curves = (what & 3) ? kCurveSlots : 0;
@@ -172,9 +172,8 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     dataAnnounced = model_->DataSetEntry() >= 0;
   if (dataAnnounced) {
     const bool take = (mode & kTakeData) ||
-                      ((mode & kAskData) &&
-                       MsgBoxCentered(this, kReplaceFromFile, kLoadCaption,
-                                      MB_YESNO | MB_ICONQUESTION) == IDYES);
+                      ((mode & kAskData) && MsgBoxCentered(this, kReplaceFromFile, kLoadCaption,
+                                                           MB_YESNO | MB_ICONQUESTION) == IDYES);
     if (take) {
       walk.Enter();
       Arry *read[3] = {};
@@ -314,8 +313,8 @@ bool FitFrame::SaveFit(bool askName, int32_t format, bool withDialog) {
     modelFile_.SetExternal(modelFile_.Text());
   modelFile_.SetFormat(FNameXdf);
   modelFile_.SetOwner(this);
-  std::unique_ptr<::DataFile> created =
-      modelFile_.CreateSaveFile(saveMode | SaveOpenAtOnce, kSaveTitle, withDialog ? &dialog : nullptr);
+  std::unique_ptr<::DataFile> created = modelFile_.CreateSaveFile(
+      saveMode | SaveOpenAtOnce, kSaveTitle, withDialog ? &dialog : nullptr);
   auto *xdf = dynamic_cast<xdfile *>(created.get());
   if (!xdf) {
     modelFile_.SetExternal(nullptr);

@@ -12,8 +12,8 @@ const char *ExportFitModel(FitModel *model, int16_t dataSetEntry, FitRecord &rec
     record.SetNoModel();
     return nullptr;
   }
-  if (const char *error = model->ExportRecord(record.model.data(), FitRecord::kModelSize,
-                                              dataSetEntry))
+  if (const char *error =
+          model->ExportRecord(record.model.data(), FitRecord::kModelSize, dataSetEntry))
     return error;
   record.userFunction = model->ModelId() == kUserFitModelId ? 1 : 0;
   return nullptr;

@@ -75,7 +75,8 @@ TEST(UserFuncDialog, SyntaxCheckAndTestShowTheirBoxes) {
     const char *shown;
   };
   const Case cases[] = {
-      {"correct", "Var a=1;\r\ny = a*x;", kUserFuncCheckId, "Die Funktion ist syntaktisch korrekt."},
+      {"correct", "Var a=1;\r\ny = a*x;", kUserFuncCheckId,
+       "Die Funktion ist syntaktisch korrekt."},
       {"blank", "  \r\n ", kUserFuncCheckId, "Die Funktion ist syntaktisch korrekt."},
       {"no parameter", "y = 2*x;", kUserFuncCheckId,
        "Mindestens 1 Parameter muss angegeben werden!"},
@@ -145,7 +146,8 @@ TEST(UserFuncDialog, OkWithFreshParametersMakesTheModelUserDefined) {
 TEST(UserFuncDialog, GaussPeakTwiceWithProposedIndex) {
   Editor e(nullptr);
   {
-    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{{"Gauß-Peak", {{kIntEditId, "1"}}, {}, IDOK}});
+    uitest::DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"Gauß-Peak", {{kIntEditId, "1"}}, {}, IDOK}});
     e.dialog->InsertEntry(3);
   }
   EXPECT_EQ(e.Text().GetCaption(),
@@ -156,7 +158,8 @@ TEST(UserFuncDialog, GaussPeakTwiceWithProposedIndex) {
   const int semicolon = static_cast<int>(t.rfind(';'));
   e.Text().SetSelection(semicolon, semicolon);
   {
-    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{{"Gauß-Peak", {}, {}, IDOK}}); // the proposed index 2
+    uitest::DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"Gauß-Peak", {}, {}, IDOK}}); // the proposed index 2
     e.dialog->InsertEntry(3);
   }
   EXPECT_EQ(e.Text().GetCaption(),
@@ -170,14 +173,16 @@ TEST(UserFuncDialog, GaussPeakTwiceWithProposedIndex) {
 TEST(UserFuncDialog, PolynomialWithoutIndexAndCancel) {
   Editor e(nullptr);
   {
-    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{{"Polynom(x)", {{kIntEditId, "3"}}, {}, IDOK}});
+    uitest::DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"Polynom(x)", {{kIntEditId, "3"}}, {}, IDOK}});
     e.dialog->InsertEntry(kFitInsertPolynomial);
   }
   EXPECT_EQ(e.Text().GetCaption(),
             "Var a1 = 1, a2 = 0.1, a3 = 0.01\n\ny = x*(a1 + x*(a2 + x*(a3)));\n");
   EXPECT_EQ(e.dialog->RunningIndex(), -1);
   {
-    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{{"sin(w*x - phi)", {}, {}, IDCANCEL}});
+    uitest::DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"sin(w*x - phi)", {}, {}, IDCANCEL}});
     e.dialog->InsertEntry(7);
   }
   EXPECT_EQ(e.Text().GetCaption(),
@@ -185,7 +190,8 @@ TEST(UserFuncDialog, PolynomialWithoutIndexAndCancel) {
   // Index -1 leaves the index out; a term with a comma starts on a line of its own.
   e.Text().SetSelection(0, -1);
   {
-    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{{"Boltzmann-Verteilung", {{kIntEditId, "-1"}}, {}, IDOK}});
+    uitest::DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"Boltzmann-Verteilung", {{kIntEditId, "-1"}}, {}, IDOK}});
     e.dialog->InsertEntry(0);
   }
   EXPECT_EQ(e.Text().GetCaption(),

@@ -86,7 +86,10 @@ TEST_F(FitGroupTest, ModelDataAndWeightsLoadBack) {
   Write({{a, 1}});
   FitFrame *b = Open();
   ASSERT_TRUE(b);
-  { const char *e = b->LoadFitModel(name.c_str(), -1, 0); EXPECT_EQ(e, nullptr) << std::string(e ? e : ""); }
+  {
+    const char *e = b->LoadFitModel(name.c_str(), -1, 0);
+    EXPECT_EQ(e, nullptr) << std::string(e ? e : "");
+  }
   ASSERT_TRUE(b->Model());
   EXPECT_EQ(b->Model()->ModelId(), 4);
   ASSERT_EQ(b->Model()->ParameterCount(), 12);
@@ -126,7 +129,8 @@ TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
   // Bound to its file, the next save asks no name (the file gone meanwhile: no question
   // whether to append either).
   std::filesystem::remove(name);
-  uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{{"Fitmodell speichern:", {}, {}, IDOK}});
+  uitest::DialogAnswer answer(
+      std::vector<uitest::DialogStep>{{"Fitmodell speichern:", {}, {}, IDOK}});
   EXPECT_TRUE(a->SaveFit(false, 0, true));
   EXPECT_TRUE(std::filesystem::exists(name));
 }

@@ -129,11 +129,11 @@ TEST(FitRecord, DamagedModelsAreRefused) {
   FitModel user(kUserFormula);
   struct Case {
     const char *what;
-    int16_t count;         // stored count (0: as exported)
-    const char *text;      // function text
-    bool existing;         // a model is there before reading
-    const char *error;     // expected text (prefix)
-    bool modelLeft;        // a model remains afterwards
+    int16_t count;     // stored count (0: as exported)
+    const char *text;  // function text
+    bool existing;     // a model is there before reading
+    const char *error; // expected text (prefix)
+    bool modelLeft;    // a model remains afterwards
   };
   const Case cases[] = {
       {"count 31", 31, kUserFormula, false, "Fitfunktion nicht identifizierbar!", false},
@@ -231,9 +231,17 @@ TEST(FitRecord, RangesInsideTheData) {
     bool inside;
   };
   const Case cases[] = {
-      {0, 10, 1, 10, true}, {0, 11, 1, 10, false}, {9, 1, 1, 10, true},  {10, 1, 1, 10, false},
-      {-1, 2, 1, 10, false}, {0, 4, 3, 10, true},  {0, 5, 3, 10, false}, {2, 0, 1, 10, true},
-      {0, 3, 0, 10, false}, {0, -1, 1, 10, false}, {0x7FFFFFFF, 2, 0x7FFFFFFF, 10, false},
+      {0, 10, 1, 10, true},
+      {0, 11, 1, 10, false},
+      {9, 1, 1, 10, true},
+      {10, 1, 1, 10, false},
+      {-1, 2, 1, 10, false},
+      {0, 4, 3, 10, true},
+      {0, 5, 3, 10, false},
+      {2, 0, 1, 10, true},
+      {0, 3, 0, 10, false},
+      {0, -1, 1, 10, false},
+      {0x7FFFFFFF, 2, 0x7FFFFFFF, 10, false},
   };
   for (const Case &c : cases) {
     const int32_t r[3] = {c.start, c.count, c.step};
@@ -254,9 +262,9 @@ TEST(FitRecord, PythonStructDecodesOurFile) {
   r.dialogState = static_cast<int32_t>(0x80010001u);
   r.dialogOffset = 0x0010FFF0;
   r.curves = 3;
-  const std::string name = (std::filesystem::temp_directory_path() /
-                            ("fmo_decode_" + std::to_string(getpid()) + ".fmo"))
-                               .string();
+  const std::string name =
+      (std::filesystem::temp_directory_path() / ("fmo_decode_" + std::to_string(getpid()) + ".fmo"))
+          .string();
   XtdDataFile f;
   ASSERT_EQ(f.Create(name.c_str(), 0, "Fit"), nullptr);
   ASSERT_EQ(WriteFitRecord(f, r), nullptr);
@@ -267,15 +275,16 @@ TEST(FitRecord, PythonStructDecodesOurFile) {
   // The diode in the stored order: T and cells last, A scaled to 20 °C.
   const double a = 1.3 * (45 + 273.15) / 293.15;
   char values[256];
-  std::snprintf(values, sizeof values, "values=%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g",
-                1e-06, a, 1.0, 1000000.0, 0.0, 100.0, 1e-08, 45.0, 1.0);
-  const std::string expected = std::string("aux=2401 size=1700 model=14 count=9 flags=1,1,1,0,0,0,0,0,0 ") +
-                               values +
-                               " comment=Zelle 3 entry=-1 template=" + diode.Template() +
-                               " ranges=0,0,0,0,0,0 zero=1 window=65 set=0 simmode=0 lower=0.0 "
-                               "upper=0.0 weightmode=0 arrays=0 display=0 plot=0 "
-                               "rangepos=2147516416 state=-2147418111 offset=1114096 version=3 "
-                               "userfunc=0 hasset=0 hasweights=0 curves=3 hasdiagram=0\n";
+  std::snprintf(values, sizeof values,
+                "values=%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", 1e-06, a, 1.0,
+                1000000.0, 0.0, 100.0, 1e-08, 45.0, 1.0);
+  const std::string expected =
+      std::string("aux=2401 size=1700 model=14 count=9 flags=1,1,1,0,0,0,0,0,0 ") + values +
+      " comment=Zelle 3 entry=-1 template=" + diode.Template() +
+      " ranges=0,0,0,0,0,0 zero=1 window=65 set=0 simmode=0 lower=0.0 "
+      "upper=0.0 weightmode=0 arrays=0 display=0 plot=0 "
+      "rangepos=2147516416 state=-2147418111 offset=1114096 version=3 "
+      "userfunc=0 hasset=0 hasweights=0 curves=3 hasdiagram=0\n";
   EXPECT_EQ(out, expected);
 }
 

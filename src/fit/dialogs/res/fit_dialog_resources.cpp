@@ -53,10 +53,6 @@ const ControlSpec kFitModl[] = {
 // bar, the model's settings and the run buttons; the catcher edits lie outside the visible area.
 constexpr std::uint32_t kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr std::uint32_t kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
-constexpr int kRowTop = 44, kRowStep = 14;
-#define FIT_ROW(i)                                                                                 \
-  {ControlKind::Button, 9660 + i, "", DluRect(4, kRowTop + (i) * kRowStep, 74, 12), kCheck},       \
-      {ControlKind::Edit, 9640 + i, "", DluRect(80, kRowTop + (i) * kRowStep, 66, 12), kEdit}
 const ControlSpec kFitDlg[] = {
     {ControlKind::Button, kFitDialogModelMenuId, "&Modell", DluRect(2, 1, 40, 12), kButton},
     {ControlKind::Button, kFitDialogViewMenuId, "&Anzeige", DluRect(44, 1, 40, 12), kButton},
@@ -66,12 +62,26 @@ const ControlSpec kFitDlg[] = {
     {ControlKind::Static, -1, "Parameter        autofit", DluRect(4, 33, 100, 9), kLabel},
     {ControlKind::Edit, 9659, "", DluRect(400, 0, 4, 4), WS_TABSTOP},
     {ControlKind::Edit, 9639, "", DluRect(400, 6, 4, 4), WS_TABSTOP},
-    FIT_ROW(0), FIT_ROW(1), FIT_ROW(2), FIT_ROW(3), FIT_ROW(4), FIT_ROW(5), FIT_ROW(6),
+    // Seven rows: "free" check box with the parameter name, and the value.
+    {ControlKind::Button, 9660, "", DluRect(4, 44, 74, 12), kCheck},
+    {ControlKind::Edit, 9640, "", DluRect(80, 44, 66, 12), kEdit},
+    {ControlKind::Button, 9661, "", DluRect(4, 58, 74, 12), kCheck},
+    {ControlKind::Edit, 9641, "", DluRect(80, 58, 66, 12), kEdit},
+    {ControlKind::Button, 9662, "", DluRect(4, 72, 74, 12), kCheck},
+    {ControlKind::Edit, 9642, "", DluRect(80, 72, 66, 12), kEdit},
+    {ControlKind::Button, 9663, "", DluRect(4, 86, 74, 12), kCheck},
+    {ControlKind::Edit, 9643, "", DluRect(80, 86, 66, 12), kEdit},
+    {ControlKind::Button, 9664, "", DluRect(4, 100, 74, 12), kCheck},
+    {ControlKind::Edit, 9644, "", DluRect(80, 100, 66, 12), kEdit},
+    {ControlKind::Button, 9665, "", DluRect(4, 114, 74, 12), kCheck},
+    {ControlKind::Edit, 9645, "", DluRect(80, 114, 66, 12), kEdit},
+    {ControlKind::Button, 9666, "", DluRect(4, 128, 74, 12), kCheck},
+    {ControlKind::Edit, 9646, "", DluRect(80, 128, 66, 12), kEdit},
     {ControlKind::Edit, 9647, "", DluRect(400, 12, 4, 4), WS_TABSTOP},
     {ControlKind::Edit, 9667, "", DluRect(400, 18, 4, 4), WS_TABSTOP},
     {ControlKind::Edit, 9648, "", DluRect(400, 24, 4, 4), WS_TABSTOP},
     {ControlKind::Edit, 9658, "", DluRect(400, 30, 4, 4), WS_TABSTOP},
-    {ControlKind::ScrollBar, 9624, "", DluRect(150, kRowTop, 8, 7 * kRowStep - 2), SBS_VERT},
+    {ControlKind::ScrollBar, 9624, "", DluRect(150, 44, 8, 96), SBS_VERT},
     {ControlKind::Static, -1, "&Variation:", DluRect(4, 145, 36, 9), kLabel},
     {ControlKind::Edit, 9623, "", DluRect(42, 143, 46, 12), kEdit},
     {ControlKind::ScrollBar, 9622, "", DluRect(88, 143, 8, 12), SBS_VERT},
@@ -88,7 +98,6 @@ const ControlSpec kFitDlg[] = {
     {ControlKind::Button, 9631, "+ + + ", DluRect(134, 193, 24, 14), kButton},
     {ControlKind::Button, 1113, "&Hilfe", DluRect(114, 211, 44, 14), kButton},
 };
-#undef FIT_ROW
 
 const MenuItemSpec kFitDlgModelMenu[] = {
     {MF_POPUP, 0, "&Modell"},
