@@ -33,8 +33,8 @@ void FitFrame::OpenParameterDialog(bool showModelCurve, bool restoring) {
   if (restoring && IsMinimized())
     return;
   if (showModelCurve) {
-    window_->SetCurveText(kFitSlotModel, "");
     ShowModelCurve();
+    window_->SetCurveText(kFitSlotModel, ""); // the dialog shows the parameters now
   }
   if (!parameterDialog_->CreateWithIcon(ApplicationModule(), kFitIconId)) {
     ErrorBox(kNoDialog);

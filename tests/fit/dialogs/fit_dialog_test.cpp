@@ -161,18 +161,24 @@ TEST_F(FitDialogTest, DockedAtTheFrameAndStateRoundTrip) {
   EXPECT_EQ(static_cast<uint32_t>(offset), 0xFFF00010u);
 }
 
-// The dialog with nine parameters beside its fit window, for a person's check (ORV_FITDLG_PNG).
+// The dialog with nine parameters docked at its fit window, for a person's check
+// (ORV_FITDLG_PNG): the frame and the dialog drawn at their places on the screen.
 TEST_F(FitDialogTest, DISABLED_PictureWithNineParameters) {
   Fit(4, 2);
   frame->OpenParameterDialog(true, false);
   ASSERT_TRUE(frame->ParameterDialogOpen());
-  Dialog().Show(SW_SHOW);
   uitest::Pump(30);
-  const Rect r = Dialog().GetClientRect();
-  MemoryDC dc({r.Width(), r.Height()});
-  ASSERT_TRUE(RenderWindow(Dialog(), dc));
+  const Rect f = frame->GetWindowRect(), d = Dialog().GetWindowRect();
+  const int left = std::min(f.left, d.left), top = std::min(f.top, d.top);
+  MemoryDC whole({std::max(f.right, d.right) - left, std::max(f.bottom, d.bottom) - top});
+  for (Window *w : {static_cast<Window *>(frame), static_cast<Window *>(&Dialog())}) {
+    const Rect r = w->GetWindowRect();
+    MemoryDC part({r.Width(), r.Height()});
+    ASSERT_TRUE(RenderWindow(*w, part));
+    whole.BitBlt({r.left - left, r.top - top, r.right - left, r.bottom - top}, part, {0, 0});
+  }
   const char *path = std::getenv("ORV_FITDLG_PNG");
-  EXPECT_TRUE(dc.SavePng(path ? path : "fit_dialog.png"));
+  EXPECT_TRUE(whole.SavePng(path ? path : "fit_dialog.png"));
 }
 
 } // namespace
