@@ -14,8 +14,10 @@
 #include "fit/window/fit_window.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
+#include "platform/controls/list_box.h"
 #include "platform/controls/range_controls.h"
 #include "platform/dc.h"
+#include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,34 @@ TEST_F(FitDialogTest, DockedAtTheFrameAndStateRoundTrip) {
   d.SaveState(state, offset);
   EXPECT_EQ(static_cast<uint32_t>(state), 0x80020001u);
   EXPECT_EQ(static_cast<uint32_t>(offset), 0xFFF00010u);
+}
+
+TEST_F(FitDialogTest, ModelChoiceKeepsAUserCommentAndUnbindsTheFile) {
+  Fit(3); // Gauß-Peak, comment = its name
+  EXPECT_EQ(std::string(frame->Comment()), "Gauß-Peak");
+  frame->SetBoundToFile(true);
+  frame->SetWeightMode(1);
+  auto choose = [&](int row) {
+    uitest::DialogAnswer answer([row](HDialog &d, int) {
+      dynamic_cast<ListBox *>(d.GetControl(9671))->SetSelIndex(row);
+      d.SendMessage(WM_COMMAND, CommandWParam(9671, LBN_SELCHANGE), 0);
+      uitest::DialogAnswer::Press(d, IDOK);
+    });
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDNO, "Neues Fit-Modell wählen: aktuelles Modell speichern?");
+    return frame->ChooseModel(false);
+  };
+  ASSERT_TRUE(choose(6)); // Boltzmann
+  EXPECT_EQ(frame->Model()->ModelId(), 2);
+  EXPECT_EQ(std::string(frame->Comment()), "Boltzmann-Verteilung"); // followed the model
+  EXPECT_FALSE(frame->BoundToFile());
+  EXPECT_EQ(frame->Block().weightMode, 0);
+  EXPECT_EQ(frame->MenuId(), kFitMenuWithModel);
+  frame->SetComment("Messung vom Dienstag");
+  ASSERT_TRUE(choose(7)); // Sinus
+  EXPECT_EQ(frame->Model()->ModelId(), 7);
+  EXPECT_EQ(std::string(frame->Comment()), "Messung vom Dienstag");
+  EXPECT_EQ(std::string(frame->Model()->Comment()), "Messung vom Dienstag");
 }
 
 // The dialog with nine parameters docked at its fit window, for a person's check
