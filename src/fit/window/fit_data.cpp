@@ -22,8 +22,8 @@
 #include "ui/progress/msg_box.h"
 
 #include <cstring>
-#include <strings.h>
 #include <exception>
+#include <strings.h>
 
 using namespace platform;
 
@@ -137,8 +137,7 @@ const char *FitFrame::ChooseDataSet(int32_t which, bool reference) {
     } else if (!hadData) {
       SetDefaultData();
       mode = kDefaultSimulationPoints;
-    } else if (which == kFitAskSetAndReference || !reference ||
-               r.field != block_.dataSetIndex) {
+    } else if (which == kFitAskSetAndReference || !reference || r.field != block_.dataSetIndex) {
       return kUnsuitable;
     } else {
       SetDataKind(FitDataOwn);
@@ -192,7 +191,7 @@ const char *FitFrame::ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t in
     if (index < 0 || index >= count) {
       int32_t chosen = 1;
       if (count > 1 && IntInputDialog(this, "Datensatzauswahl",
-                                       "Welcher Datensatz soll gelesen werden?", chosen, 1, count)
+                                      "Welcher Datensatz soll gelesen werden?", chosen, 1, count)
                                .RunModal() != IDOK)
         return nullptr;
       index = chosen - 1;
@@ -272,8 +271,8 @@ bool FitFrame::ExportCurve(int which, bool toClipboard) {
   if (which == 1 || which == 2) {
     if (!model_)
       return false;
-    const bool current = pending_ == 0 && curvesAttached_ && ModelShown() &&
-                         (which == 1 || DifferenceShown());
+    const bool current =
+        pending_ == 0 && curvesAttached_ && ModelShown() && (which == 1 || DifferenceShown());
     if (!current && !ComputeModelCurve(which == 2))
       return false;
     if (which == 1) {

@@ -34,7 +34,8 @@ constexpr const char *kModelFilter =
 constexpr const char *kDataFilter =
     "Brelix Daten (*.xdf, *.mmp)|*.xdf; *.mmp|Excel Arbeitsmappe (*.xls)|*.xls|Textformate "
     "(*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Fit-Modell (*.fmo)|*.fmo|Alle Dateien  (*.*)|*.*|";
-constexpr const char *kSaveOnClose = "Funktions-Fit beenden: soll das Fit-Modell gespeichert werden?";
+constexpr const char *kSaveOnClose =
+    "Funktions-Fit beenden: soll das Fit-Modell gespeichert werden?";
 constexpr const char *kSaveBeforeOpen =
     "Soll das aktuelle Fit-Modell vor dem Öffnen einer Datei gespeichert werden?";
 constexpr const char *kKeepFolder =
@@ -95,8 +96,7 @@ FitFrame::FitFrame(MdiClient *client, int32_t *counter, const char *file)
   Init();
 }
 
-FitFrame::FitFrame(MdiClient *client, int32_t windowId)
-    : DMDIChild(client, "", windowId, nullptr) {
+FitFrame::FitFrame(MdiClient *client, int32_t windowId) : DMDIChild(client, "", windowId, nullptr) {
   block_.dataSetIndex = kFitDefaultData;
   Init();
 }
@@ -322,9 +322,11 @@ bool FitFrame::StateQuery(int code) {
 }
 
 void FitFrame::GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) {
+  // The fit's own entries (SaveData) follow only once fit records can be written and read
+  // again (WriteFit, ReadFit); until then a project keeps the window's place alone.
   if (version) {
-    version[0] = kFitSaveVersion;
-    version[1] = 1;
+    version[0] = kFitProjectEntries ? kFitSaveVersion : 0;
+    version[1] = kFitProjectEntries ? 1 : 0;
   }
   if (extra && capacity >= 2) {
     extra[0] = 0;

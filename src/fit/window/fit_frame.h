@@ -35,6 +35,9 @@ inline constexpr int kFitMruGroup = 4;
 inline constexpr int kFitCaptionRoom = 170;
 inline constexpr int kFitCommentRoom = 80;
 inline constexpr uint16_t kFitSaveVersion = 1; // with the second word 1: 65537
+// Whether projects hold the fit (WriteFit and ReadFit exist); the window kind then also
+// rebuilds fit windows from projects.
+inline constexpr bool kFitProjectEntries = false;
 
 // Commands the frame answers itself.
 inline constexpr int CM_FIT_RECOMPUTE = 9309;
@@ -289,3 +292,7 @@ private:
 
 // The fit window kind of the main client's table (new windows, .fmo files, projects).
 void RegisterFitWindowKind();
+// A fit frame rebuilt from its project record and the entries after it; nullptr when none
+// could be made or its fit could not be read (the error went to the project reader).
+FitFrame *RestoreFitFrame(platform::MdiClient &client, const ProjectWindowRecord &record,
+                          xdfile &project);

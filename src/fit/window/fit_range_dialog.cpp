@@ -39,7 +39,9 @@ void FitRangeDialog::ShowValues() {
   countEdit_->Refresh();
   lowerEdit_->Refresh();
   upperEdit_->Refresh();
-  const int button = mode_ < 0 ? kFitRangeAutoId : mode_ > 0 ? kFitRangeDefineId : kFitRangeAtDataId;
+  const int button = mode_ < 0   ? kFitRangeAutoId
+                     : mode_ > 0 ? kFitRangeDefineId
+                                 : kFitRangeAtDataId;
   for (int id : {kFitRangeAtDataId, kFitRangeAutoId, kFitRangeDefineId})
     CheckDlgButton(*this, id, id == button ? BST_CHECKED : BST_UNCHECKED);
   EnableEdits();

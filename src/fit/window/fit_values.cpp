@@ -42,7 +42,6 @@ void SubtractValues(Arry &a, const Arry &b) {
     ViewValue(a, i) -= ViewValue(b, i);
 }
 
-
 int32_t AutomaticGridPoints(uint32_t dataPoints) {
   if (dataPoints >= kAutoFewest && dataPoints <= kAutoMost)
     return 0;
@@ -62,3 +61,11 @@ void FillGrid(Arry &x, uint32_t n, double lower, double upper, bool logarithmic)
   }
 }
 
+bool SameViewShape(const Arry &a, const Arry &b) {
+  if (!a.Data() || !b.Data() || a.Rank() != b.Rank())
+    return false;
+  for (int d = 0; d < a.Rank(); ++d)
+    if (a.DimSize(d) != b.DimSize(d))
+      return false;
+  return true;
+}

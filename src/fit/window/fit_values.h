@@ -17,3 +17,5 @@ void ViewMinMax(const Arry &a, double &low, double &high);
 void SubtractValues(Arry &a, const Arry &b);
 // Element i of the visible view of a 1-D double array.
 double &ViewValue(const Arry &a, uint32_t i);
+// Same rank and the same visible counts (both with data).
+bool SameViewShape(const Arry &a, const Arry &b);

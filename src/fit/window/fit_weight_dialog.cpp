@@ -38,15 +38,6 @@ const char *const kFormulaNames[3] = {"FX", "FY", "FW"};
 constexpr int kMethodIds[4] = {kFitWeightEqualId, kFitWeightInverseId, kFitWeightExpId,
                                kFitWeightIndividualId};
 
-bool SameCounts(const Arry &a, const Arry &b) {
-  if (!a.Data() || !b.Data() || a.Rank() != b.Rank())
-    return false;
-  for (int d = 0; d < a.Rank(); ++d)
-    if (a.DimSize(d) != b.DimSize(d))
-      return false;
-  return true;
-}
-
 } // namespace
 
 FitWeightDialog::FitWeightDialog(FitFrame &frame)
@@ -55,7 +46,7 @@ FitWeightDialog::FitWeightDialog(FitFrame &frame)
   RegisterFitWindowResources();
   Arry &weights = frame.Weights();
   const int16_t mode = frame.Block().weightMode;
-  if (SameCounts(weights, frame.DataY())) {
+  if (SameViewShape(weights, frame.DataY())) {
     working_ = Arry(weights, ArrDouble, 0);
     if (mode == FitWeightIndividual || mode == -FitWeightIndividual)
       reference_ = Arry(weights, ArrDouble, Arry::CopyShare);
@@ -94,8 +85,8 @@ int FitWeightDialog::Method() {
 
 void FitWeightDialog::EnableControls() {
   const bool individual = Method() == FitWeightIndividual;
-  for (int id : {kFitWeightFromSetId, kFitWeightFromClipId, kFitWeightComputeId,
-                 kFitWeightFormulaId})
+  for (int id :
+       {kFitWeightFromSetId, kFitWeightFromClipId, kFitWeightComputeId, kFitWeightFormulaId})
     EnableDlgItem(*this, id, individual);
   grid_->Enable(individual);
   EnableDlgItem(*this, kFitWeightFillId, !individual);
@@ -136,7 +127,7 @@ void FitWeightDialog::OnFetch(int mode) {
   }
   int mask = 0;
   for (int i = 0; i < 3; ++i)
-    if (fetched.arrays[i] && SameCounts(*fetched.arrays[i], working_))
+    if (fetched.arrays[i] && SameViewShape(*fetched.arrays[i], working_))
       mask |= 1 << i;
   if (!mask) {
     ErrorBox(this, kShapeMismatch);
@@ -150,8 +141,12 @@ void FitWeightDialog::OnFetch(int mode) {
     field = AskDataField(this, mask, 1);
   if (field < 0 || !(mask & (1 << field)))
     return;
+  TakeValues(*fetched.arrays[field]);
+}
+
+void FitWeightDialog::TakeValues(const Arry &values) {
   try {
-    working_.SetValues(*fetched.arrays[field]);
+    working_.SetValues(values);
   } catch (const AnyError &e) {
     ErrorBox(this, e.GetText());
     return;
@@ -170,20 +165,11 @@ void FitWeightDialog::OnCompute() {
   ScriptEnv env;
   env.BindSets(1, &set, 3, kFormulaNames);
   Arry result;
-  try {
-    if (const char *error = EvalTextExpression(text.c_str(), &env, &result, 1)) {
-      ErrorBox(this, error);
-      return;
-    }
-    working_.SetValues(result);
-  } catch (const AnyError &e) {
-    ErrorBox(this, e.GetText());
-    return;
-  } catch (const std::exception &e) {
-    ErrorBox(this, e.what());
+  if (const char *error = EvalTextExpression(text.c_str(), &env, &result, 1)) {
+    ErrorBox(this, error);
     return;
   }
-  RedrawGrid();
+  TakeValues(result);
 }
 
 bool FitWeightDialog::AskTakeOver(const char *text) {
@@ -206,7 +192,7 @@ bool FitWeightDialog::CanClose() {
         reference_.GetDimInfo(d, b);
         rangeChanged |= a.start != b.start || a.count != b.count;
       }
-    if (!SameCounts(working_, y)) {
+    if (!SameViewShape(working_, y)) {
       if (!AskTakeOver(kShapeChanged))
         return false;
     } else if (reference_.Data() && !reference_.SameData(weights)) {
@@ -215,7 +201,7 @@ bool FitWeightDialog::CanClose() {
     } else if (rangeChanged && !AskTakeOver(kRangeChanged)) {
       return false;
     }
-    if (SameCounts(working_, y))
+    if (SameViewShape(working_, y))
       frame_.SetIndividualWeights(working_);
     else
       frame_.SetWeightMode(0);

@@ -50,6 +50,8 @@ private:
   void OnFetchClipboard() { OnFetch(1); }
   void OnFetchDataSet() { OnFetch(2); }
   void OnCompute();
+  // The values (broadcast and converted) into the working weights; errors in a box.
+  void TakeValues(const Arry &values);
   void RedrawGrid();
   bool AskTakeOver(const char *text);
 

@@ -16,16 +16,6 @@ namespace {
 constexpr const char *kWeightsDropped =
     "Die Fit-Gewichte passen nicht zu den Daten! Die Gewichtung wurde abgeschaltet!";
 
-// Same rank and the same visible counts.
-bool SameViewShape(const Arry &a, const Arry &b) {
-  if (!a.Data() || !b.Data() || a.Rank() != b.Rank())
-    return false;
-  for (int d = 0; d < a.Rank(); ++d)
-    if (a.DimSize(d) != b.DimSize(d))
-      return false;
-  return true;
-}
-
 } // namespace
 
 std::string &FitFrame::WeightFormula() {
@@ -92,8 +82,8 @@ const char *FitFrame::UpdateWeights() {
 }
 
 int FitFrame::SetIndividualWeights(const Arry &w) {
-  const bool individual = block_.weightMode == FitWeightIndividual ||
-                          block_.weightMode == -FitWeightIndividual;
+  const bool individual =
+      block_.weightMode == FitWeightIndividual || block_.weightMode == -FitWeightIndividual;
   if (individual && SameViewShape(weights_, w)) {
     weights_.SetValues(w);
   } else if (dataY_.Data() && dataY_.CountSubranged() > 0 && SameViewShape(dataY_, w)) {

@@ -131,8 +131,7 @@ LResult FitWindow::EvPaint(const Message &m) {
   PaintDC *dc = PaintDCOf(m);
   if (!dc || OutputDC())
     return 0;
-  const bool fast =
-      (frame_.ModelShown() || frame_.DifferenceShown()) && frame_.CurvesAttached();
+  const bool fast = (frame_.ModelShown() || frame_.DifferenceShown()) && frame_.CurvesAttached();
   if (!PaintFit(*dc, dc->GetPaintRect(), fast))
     frame_.RefreshView();
   return 0;

@@ -40,36 +40,38 @@ FitFrame *NewFitFrame(platform::MdiClient &client, const char *file) {
 
 } // namespace
 
+FitFrame *RestoreFitFrame(platform::MdiClient &client, const ProjectWindowRecord &record,
+                          xdfile &project) {
+  FitFrame *frame = nullptr;
+  try {
+    frame = new FitFrame(&client, record.WindowId());
+  } catch (const std::bad_alloc &) {
+    SetProjectRestoreError(kNoFitWindow);
+    return nullptr;
+  }
+  if (!frame->CreateFromRecord(record.Rect(), record.style, record.layerWord)) {
+    delete frame;
+    SetProjectRestoreError(kNoFitWindow);
+    return nullptr;
+  }
+  if (const char *error = frame->RestoreFromProject(record, project)) {
+    // The reader reports the entry's error and ends; the window keeps what was read.
+    SetProjectRestoreError(error);
+    return nullptr;
+  }
+  return frame;
+}
+
 void RegisterFitWindowKind() {
   WindowKindEntry fit;
   fit.kind = WindowKind::Fit;
-  fit.extensions = {"fmo"};
+  // Opening files (".fmo" among the extensions, and openFile through NewFitFrame with the
+  // name) joins once fit-model files can be read (LoadFitModel); until then such files are
+  // reported as files no window opens.
   fit.create = [](platform::MdiClient &client) -> DMDIChild * {
     return NewFitFrame(client, nullptr);
   };
-  fit.openFile = [](platform::MdiClient &client, const std::string &file) -> DMDIChild * {
-    return NewFitFrame(client, file.c_str());
-  };
-  fit.readRecord = [](platform::MdiClient &client, const ProjectWindowRecord &record,
-                      xdfile &project) -> DMDIChild * {
-    FitFrame *frame = nullptr;
-    try {
-      frame = new FitFrame(&client, record.WindowId());
-    } catch (const std::bad_alloc &) {
-      SetProjectRestoreError(kNoFitWindow);
-      return nullptr;
-    }
-    if (!frame->CreateFromRecord(record.Rect(), record.style, record.layerWord)) {
-      delete frame;
-      SetProjectRestoreError(kNoFitWindow);
-      return nullptr;
-    }
-    if (const char *error = frame->RestoreFromProject(record, project)) {
-      // The reader reports the entry's error and ends; the window keeps what was read.
-      SetProjectRestoreError(error);
-      return nullptr;
-    }
-    return frame;
-  };
+  if (kFitProjectEntries)
+    fit.readRecord = RestoreFitFrame;
   RegisterWindowKind(std::move(fit));
 }

@@ -1,16 +1,18 @@
 // The picture checks a person makes: run with --gtest_also_run_disabled_tests (under xvfb-run
 // for the real look). A fit window with data, model and difference curves goes to
 // ORV_FIT_WINDOW_PNG (default fit_window.png), the dialogs "Fit-Bereich" and "Gewichtung der
-// Fitdaten" to ORV_FIT_RANGE_PNG and ORV_FIT_WEIGHTS_PNG (fit_range.png, fit_weights.png).
+// Fitdaten" to ORV_FIT_RANGE_PNG and ORV_FIT_WEIGHTS_PNG (fit_range.png, fit_weights.png), the
+// data range "Ausschnitt (Kurvenfit 1)" to ORV_FIT_DATA_RANGE_PNG (fit_data_range.png).
 
 #include "fit/window/fit_frame.h"
 
 #include "app/client/client_fixture.h"
-#include "datasets/grid/dbl_grid.h"
 #include "base/array/arry.h"
+#include "datasets/grid/dbl_grid.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_range_dialog.h"
+#include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_weight_dialog.h"
 #include "fit/window/fit_window.h"
 #include "platform/dc.h"
@@ -110,6 +112,12 @@ TEST_F(FitWindowPicture, DISABLED_WritesTheRangeAndWeightDialogs) {
   uitest::Pump(20);
   Save(d, "ORV_FIT_WEIGHTS_PNG", "fit_weights.png");
   d.Destroy(IDCANCEL);
+  // The data range, as a Ctrl-drag over X from 2 to 6 opens it.
+  const double range[2] = {2, 6};
+  f->OpenRangeDialog(range, 0);
+  ASSERT_NE(f->RangeDialog(), nullptr);
+  uitest::Pump(20);
+  Save(*f->RangeDialog(), "ORV_FIT_DATA_RANGE_PNG", "fit_data_range.png");
 }
 
 } // namespace

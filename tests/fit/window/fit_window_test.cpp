@@ -5,10 +5,13 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/client/client_fixture.h"
+#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
+#include "base/datafile/xdf_mem_file.h"
 #include "base/text/text_encoding.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
+#include "diagram/curve_layout_records.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_range_dialog.h"
@@ -16,14 +19,17 @@
 #include "fit/window/fit_values.h"
 #include "fit/window/fit_weight_dialog.h"
 #include "fit/window/fit_window.h"
+#include "platform/menu.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
+#include "ui/dialog/res/input_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -156,7 +162,7 @@ TEST_F(FitWindowTest, TheAutomaticGridFollowsTheNumberOfDataPoints) {
     uint32_t points;
     int32_t mode;
     uint32_t grid;
-  } cases[] = {{10, kSimAuto, 50},        {49, kSimAuto, 50},        {50, kSimAutoAtData, 50},
+  } cases[] = {{10, kSimAuto, 50},         {49, kSimAuto, 50},         {50, kSimAutoAtData, 50},
                {100, kSimAutoAtData, 100}, {200, kSimAutoAtData, 200}, {201, kSimAuto, 200},
                {1000, kSimAuto, 200}};
   FillSet(0, 10);
@@ -174,9 +180,10 @@ TEST_F(FitWindowTest, TheAutomaticGridFollowsTheNumberOfDataPoints) {
     EXPECT_DOUBLE_EQ(ViewValue(f->ModelX(), c.grid - 1), c.points);
     // At the data points the grid shares the data; otherwise it is evenly spaced.
     EXPECT_EQ(f->ModelX().SameData(f->DataX()), c.mode == kSimAutoAtData);
-    if (c.mode == kSimAuto)
+    if (c.mode == kSimAuto) {
       EXPECT_NEAR(ViewValue(f->ModelX(), 1) - ViewValue(f->ModelX(), 0),
                   (c.points - 1.0) / (c.grid - 1), 1e-9);
+    }
   }
 }
 
@@ -435,9 +442,11 @@ TEST_F(FitWindowTest, TheWeightsDialogTakesAMethodOrIndividualWeights) {
   ASSERT_NE(f, nullptr);
   SetPolynomial(*f, 0, 0, 1);
   {
-    uitest::DialogAnswer answer({uitest::DialogStep{
-        "Gewichtung der Fitdaten", {}, {{kFitWeightEqualId, false}, {kFitWeightInverseId, true}},
-        IDOK}});
+    uitest::DialogAnswer answer(
+        {uitest::DialogStep{"Gewichtung der Fitdaten",
+                            {},
+                            {{kFitWeightEqualId, false}, {kFitWeightInverseId, true}},
+                            IDOK}});
     f->WeightsDialog();
   }
   EXPECT_EQ(f->Block().weightMode, FitWeightInverse);
@@ -484,6 +493,124 @@ TEST_F(FitWindowTest, CurvesAreExportedIntoDataSets) {
   // Without a model nothing is exported.
   f->ClearModel();
   EXPECT_FALSE(f->ExportCurve(1, false));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FitWindowTest, AReferenceFollowsItsDataSetWhenTheSetsAreRenumbered) {
+  FillSet(0, 10);
+  FillSet(2, 12);
+  Client()->SetDataSetComment(2, "Probe");
+  ASSERT_TRUE(Client()->SetActiveDataSet(2));
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->GetCaption(), "Kurvenfit 1: (D3, Probe)");
+  ASSERT_TRUE(Client()->MoveDataSets(2, 0, 1)); // set 3 moves to the front
+  uitest::Pump();
+  EXPECT_EQ(f->Block().dataSetIndex, 0);
+  EXPECT_EQ(f->GetCaption(), "Kurvenfit 1: (D1, Probe)");
+}
+
+TEST_F(FitWindowTest, SettingsKeepTheStylesOfTheThreeCurves) {
+  FillSet(0, 10);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  // The defaults on the slots: data as symbols 4, model and differences as lines.
+  EXPECT_EQ(f->Window().SlotCurve(kFitSlotData)->symbol, 4);
+  EXPECT_EQ(f->Window().SlotCurve(kFitSlotDifference)->color, 3);
+  DataLabelSettings labels;
+  labels.interval = 5;
+  f->Window().SlotCurve(kFitSlotModel)->SetDataLabels(labels);
+  f->Window().SlotCurve(kFitSlotModel)->SetColor(7);
+  f->SendMessage(WM_SAVE_SETTINGS, 0, 0);
+  struct Case {
+    const char *name;
+    std::optional<uint32_t> value;
+  } cases[] = {
+      {"PC0Color", 1u},
+      {"PC0Symbol", 4u},
+      {"PC0Dens", static_cast<uint32_t>(-33)},
+      {"PC1Color", 7u},
+      {"PC1LblDir", 30u},
+      {"PC2Style", 4444u},
+      {"PC0LblIvl", std::nullopt},
+      {"PC0LblDir", std::nullopt},
+      {"PC2LblDir", std::nullopt},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Dword("Fit", c.name), c.value) << c.name;
+  // A new window reads them back.
+  FitFrame *g = OpenFit();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Window().SlotCurve(kFitSlotModel)->color, 7);
+  ASSERT_NE(g->Window().SlotCurve(kFitSlotModel)->GetDataLabels(), nullptr);
+  EXPECT_EQ(g->Window().SlotCurve(kFitSlotModel)->GetDataLabels()->interval, 5);
+  EXPECT_EQ(g->Window().SlotCurve(kFitSlotData)->GetDataLabels(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FitWindowTest, AContainerWithSeveralDataSetsAsksWhichToRead) {
+  FillSet(0, 10);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  XtdMemFile file;
+  ASSERT_EQ(file.CreateImage(0x50726A01, "Daten"), nullptr);
+  for (uint32_t n : {5u, 7u, 9u}) {
+    Arry x = Ramp(n, Index), y = Ramp(n, Square);
+    const Arry *arrays[2] = {&x, &y};
+    ASSERT_EQ(file.WriteDataSet(arrays, 2, false, ("Reihe " + std::to_string(n)).c_str(), 0),
+              nullptr);
+  }
+  ASSERT_EQ(file.Close(true), nullptr);
+  XtdMemFile in;
+  ASSERT_EQ(in.OpenImage(file.Image(), file.Size()), nullptr);
+  {
+    // The question is preset with 1; the second set is chosen.
+    uitest::DialogAnswer answer([&](HDialog &d, int round) {
+      if (round != 0)
+        return;
+      EXPECT_EQ(d.GetCaption(), "Datensatzauswahl");
+      EXPECT_EQ(GetDlgItemText(d, kInputEditId), "1");
+      SetDlgItemText(d, kInputEditId, "2");
+      d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_EQ(f->ReadDataEntry(in, 2, -1), nullptr);
+  }
+  EXPECT_EQ(f->DataX().Count(), 7u);
+  EXPECT_EQ(f->DataKind(), FitDataFile);
+  EXPECT_STREQ(f->Comment(), "Reihe 7");
+  // A named index reads without asking; a container without pairs has none to offer.
+  ASSERT_EQ(f->ReadDataEntry(in, 2, 2), nullptr);
+  EXPECT_EQ(f->DataX().Count(), 9u);
+  EXPECT_STREQ(f->ReadDataEntry(in, 3, -1), "Die Datei enthält keine geeigneten Datensätze!");
+  EXPECT_EQ(f->DataX().Count(), 9u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FitWindowTest, TheContextMenuDependsOnTheModel) {
+  FillSet(0, 20);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> firstItems;
+  const PopupMenuHandler previous = SetPopupMenuHandler([&](PopupMenuSession &s) {
+    firstItems.push_back(s.GetMenu().GetItemCount() ? s.GetMenu().GetText(0, MF_BYPOSITION) : "");
+    return 0;
+  });
+  f->Window().SendMessage(WM_CONTEXTMENU, 0, static_cast<LParam>(0xFFFFFFFF));
+  SetPolynomial(*f, 0, 0, 1);
+  f->Window().SendMessage(WM_CONTEXTMENU, 0, static_cast<LParam>(0xFFFFFFFF));
+  SetPopupMenuHandler(previous);
+  ASSERT_EQ(firstItems.size(), 2u);
+  EXPECT_EQ(firstItems[0], "Fit&modell wählen...\tStrg+M");
+  EXPECT_EQ(firstItems[1], "&Fitparameter bearbeiten...\tStrg+M");
 }
 
 } // namespace
