@@ -17,39 +17,6 @@ void NotAvailable(platform::Window *owner) {
 
 } // namespace
 
-bool FitFrame::ChooseModel(bool) {
-  NotAvailable(this);
-  return false;
-}
-
-void FitFrame::ClearModel() {
-  CloseParameterDialog();
-  model_.reset();
-}
-
-void FitFrame::OpenParameterDialog(bool, bool) { NotAvailable(this); }
-void FitFrame::CloseParameterDialog() {}
-void FitFrame::RefreshParameterDialog(int) {}
-bool FitFrame::ParameterDialogOpen() const { return false; }
-void FitFrame::ShowParameterDialog(bool) {}
-
-int32_t FitFrame::RunFit(int32_t, bool, double) {
-  NotAvailable(this);
-  return 0;
-}
-
-const char *FitFrame::LoadFitModel(const char *, int32_t, int32_t) { return kNotAvailable; }
-const char *FitFrame::LoadFitModelAsking(const char *, int32_t, int32_t) { return kNotAvailable; }
-const char *FitFrame::OpenDroppedFile(const char *) { return kNotAvailable; }
-
-bool FitFrame::SaveFit(bool, int32_t, bool) {
-  NotAvailable(this);
-  return false;
-}
-
-const char *FitFrame::WriteFit(xdfile &, int32_t) { return kNotAvailable; }
-const char *FitFrame::ReadFit(xdfile &, int32_t) { return kNotAvailable; }
-
 bool FitFrame::PlotFit(bool) {
   NotAvailable(this);
   return false;
