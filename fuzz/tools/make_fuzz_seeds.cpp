@@ -16,6 +16,10 @@
 #include "base/text/block_chain.h"
 #include "base/text/new_str.h"
 #include "exchange/asyst/asyst_file.h"
+#include "fit/files/fit_model_part.h"
+#include "fit/files/fit_record.h"
+#include "fit/models/fit_model.h"
+#include "fit/models/fit_model_catalogue.h"
 #include "image/files/fits_writer.h"
 #include "image/files/tiff_writer.h"
 #include "image/pixels/drgb16.h"
@@ -837,6 +841,43 @@ void Projects() {
   std::remove(path.c_str());
 }
 
+// ---- fit groups ----
+
+// Fit records with their models: a catalogue model with an order, the diode, a user-defined
+// function with its text, no model; one file with all of them.
+void FitGroups() {
+  FitModel peaks(FitModelCatalogue::Find(4));
+  peaks.LoadDefaults();
+  peaks.SetOrder(2);
+  peaks.LoadDefaults();
+  FitModel diode(FitModelCatalogue::Find(kDiodeFitModelId));
+  diode.LoadDefaults();
+  FitModel user("Var a=1, b_=2;\r\ny = a*exp(-x*x) + b_;");
+  FitModel *models[] = {&peaks, &diode, &user, nullptr};
+  const std::string all = Scratch("fits.fmo");
+  XtdDataFile every;
+  CreateFresh(every, all, "Fits");
+  int n = 0;
+  for (FitModel *m : models) {
+    FitRecord r;
+    ExportFitModel(m, -1, r);
+    const std::string one = Scratch("fit.fmo");
+    XtdDataFile f;
+    CreateFresh(f, one, "Fit");
+    for (xdfile *out : {static_cast<xdfile *>(&f), static_cast<xdfile *>(&every)}) {
+      WriteFitRecord(*out, r);
+      if (r.userFunction)
+        WriteFitFunctionText(*out, *m);
+    }
+    f.Close(true);
+    Put("fit_model_file_fuzz", "fit" + std::to_string(n++) + ".fmo", ReadAll(one));
+    std::remove(one.c_str());
+  }
+  every.Close(true);
+  Put("fit_model_file_fuzz", "fits.fmo", ReadAll(all));
+  std::remove(all.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -856,6 +897,7 @@ int main(int argc, char **argv) {
   DiagramRecords();
   AsystCurvesBinary();
   Projects();
+  FitGroups();
   for (const char *name :
        {"all.xdf", "list.xdf", "images.xdf", "vars.xdf", "recent.xdf", "names.xdf"})
     std::remove(Scratch(name).c_str());

@@ -160,6 +160,18 @@ public:
   BrelixSubDialog *SubrangeDialog();
   // --- end of the subrange dialog --------------------------------------------------------------
 
+  // The modeless data-set dialogs through their hook (which: 0 management, 1 subrange; the
+  // operations of ClientServices::modelessDialog); null without the hook.
+  platform::Window *ModelessDialog(int which, int operation, uint32_t packed);
+  // --- Data views (src/datasets/view/) ----------------------------------------------------------
+  // A new data view showing the sets whose state flags share a bit with mask (none for 0: the
+  // view then opens its selection dialog), at 500 x 400 in the current layer; null on failure.
+  DMDIChild *OpenDataFrame(int32_t mask);
+  // After a load command (options 1 always show, 2 offer): the newly loaded sets in a data view;
+  // their flag 4 is cleared.
+  void ShowLoadedDataSets(int options);
+  // --- end of data views -------------------------------------------------------------------------
+
   // --- Asyst and curve files (src/exchange/asyst/, src/exchange/curves/) ----------------------
   // The file on the open handle into the request's target; the handle is given back unclosed.
   // Null on success, else the request's error text (empty: cancelled).

@@ -9,6 +9,7 @@
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
+#include "datasets/model/dset_iterators.h"
 #include "platform/application.h"
 #include "platform/mdi_child.h"
 #include "platform/mdi_frame.h"
@@ -52,12 +53,6 @@ public:
 
 // A data set's mark for the views.
 bool Marked(const BrelixData &set) { return set.flags & DsChanged; }
-
-// lParam of the fit, plot and image notices: which data sets a refresh concerns.
-struct DataSetQuery {
-  const DDataHead *list;
-  uint32_t mask;
-};
 
 } // namespace
 
@@ -341,6 +336,10 @@ void Brelix::SelectDataSetInViews(int index) {
     services.tellDataSetDialogs(0);
 }
 
+Window *Brelix::ModelessDialog(int which, int operation, uint32_t packed) {
+  return services.modelessDialog ? services.modelessDialog(which, operation, packed) : nullptr;
+}
+
 void Brelix::DataSetsShifted(int first, int end, int number) {
   IndexMove move{first, end, number};
   ChildQuery q{kNoticeIndexShift, first, end, number};
@@ -405,22 +404,23 @@ void Brelix::RefreshViews(uint32_t flags, bool clearMarks) {
   if (flags & 256) {
     ChildQuery q{kNoticeLayout};
     QueryChildren(q);
-    DataSetQuery sets{&dataSets, DsCommentChanged};
+    // lParam of the fit, plot and image notices: which data sets a refresh concerns (request 12).
+    DDtQuery sets(&dataSets, DsCommentChanged);
     ChildQuery fits{kQueryTellFits, 0, 6};
-    fits.result = &sets;
+    fits.result = static_cast<DDtIterator *>(&sets);
     QueryChildren(fits);
     if (services.tellDataSetDialogs)
       services.tellDataSetDialogs(0x100);
   }
-  DataSetQuery marked{&dataSets, DsChanged};
+  DDtQuery marked(&dataSets, DsChanged);
   if (flags & 512) {
     ChildQuery q{kQueryTellImages, 0, 22};
-    q.result = &marked;
+    q.result = static_cast<DDtIterator *>(&marked);
     QueryChildren(q);
   }
   if (flags & 4) {
     ChildQuery q{kQueryTellFits, 0, 3};
-    q.result = &marked;
+    q.result = static_cast<DDtIterator *>(&marked);
     QueryChildren(q);
   }
   if ((flags & 48) && services.tellDataSetDialogs)

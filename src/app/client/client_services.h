@@ -96,6 +96,11 @@ struct ClientServices {
   std::function<platform::LResult(std::uint32_t msg, platform::WParam, platform::LParam)> message;
   // A modeless data-set dialog closes: the client's part forgets it (1186).
   std::function<void(platform::Window *dialog)> modelessClosing;
+  // The client's modeless data-set dialogs, which: 0 the management dialog, 1 the subrange
+  // dialog. Operation 0 answers the dialog's window when it exists, 2 opens it (placed at the
+  // packed position unless 0x80008000), 3 closes it, 6 makes the management dialog forget its
+  // place; the others answer null.
+  std::function<platform::Window *(int which, int operation, uint32_t packed)> modelessDialog;
 
   // --- menus --------------------------------------------------------------------------------
   std::function<void(platform::MdiChild *active)> prepareRecentProjectMenu;

@@ -29,6 +29,8 @@ void RegisterCommandWindowKind();
 void RegisterTextWindowKinds();
 void RegisterGridWindowKind();
 void RegisterPlotWindowKind();
+void RegisterFitWindowKind();
+void RegisterDataViewKind();
 
 void RegisterProgramWindowKinds() {
   RegisterImageWindowKind();
@@ -36,6 +38,8 @@ void RegisterProgramWindowKinds() {
   RegisterTextWindowKinds();
   RegisterGridWindowKind();
   RegisterPlotWindowKind();
+  RegisterFitWindowKind();
+  RegisterDataViewKind();
 }
 
 void RegisterWindowKind(WindowKindEntry entry) {

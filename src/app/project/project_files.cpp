@@ -276,7 +276,11 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
 
   int skipped = 0;
   if (!error) {
-    // The current state goes.
+    // The current state goes, the modeless data-set dialogs with it; the management dialog
+    // forgets its place, since the project gives its own.
+    ModelessDialog(0, 3, kNoDialogPosition);
+    ModelessDialog(1, 3, kNoDialogPosition);
+    ModelessDialog(0, 6, kNoDialogPosition);
     StateBroadcast(5, kProjectKinds);
     description.Clear();
     descriptionChanged = false;

@@ -251,6 +251,8 @@ private:
       if (note.text && *note.text)
         c.PrintToCommandWindow((std::string(kRule) + note.text + kRule).c_str());
     }
+    if (h.dialogPosition != kNoDialogPosition)
+      c.ModelessDialog(0, 2, h.dialogPosition);
     RecentLists &recent = RecentLists::Instance();
     for (int g = 0; g < 7; ++g) {
       if (!(h.flags & (1u << (ProjectHeader::RecentBase + g))))

@@ -11,6 +11,7 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "platform/application.h"
+#include "plot/window/packed_window_pos.h"
 #include "script/saved_variables.h"
 #include "ui/files/recent_lists.h"
 
@@ -132,6 +133,7 @@ const char *WriteBody(Brelix &client, xdfile &file, const ProjectWriteOptions &o
   const bool names = client.layers.NamesChanged();
   h.layerNamesMark = names ? kLayerNamesMark : 0;
   h.currentLayer = static_cast<uint32_t>(client.CurrentLayer());
+  PackWindowPos(h.dialogPosition, client.ModelessDialog(0, 0, kNoDialogPosition), &client);
 
   uint32_t entry = 0;
   if (const char *text = file.NewEntry(entry, 0))

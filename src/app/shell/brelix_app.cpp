@@ -15,6 +15,7 @@
 #include "datasets/dialogs/manage/zuws_manager.h"
 #include "datasets/grid/grid_frame.h"
 #include "datasets/ops/dataset_ops.h"
+#include "datasets/view/data_frame.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/targets/dataset_file_requests.h"
 #include "image/raw/raw_reader_install.h"
@@ -79,6 +80,7 @@ void BrelixApp::InitMainWindow() {
   frame_->SetAccelerators(MainAccelerators());
   // After the data-set operations: its command hook passes theirs on.
   InstallGridWindows(*client_);
+  InstallDataViews(*client_);
   InstallDataSetDialogs(*client_);
   InstallManagementDialog(*client_);
   platform::MenuDescr descr = BuildMainMenu();

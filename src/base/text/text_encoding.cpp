@@ -75,3 +75,18 @@ std::size_t Utf8FitLength(std::string_view text, std::size_t room) {
     --n;
   return n;
 }
+
+std::size_t Utf8CharCount(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text)
+    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string_view Utf8HeadChars(std::string_view text, std::size_t chars) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == chars)
+      return text.substr(0, i);
+  return text;
+}

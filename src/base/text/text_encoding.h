@@ -17,3 +17,7 @@ std::string ToUtf8(std::string_view s);
 std::size_t Utf8FitLength(std::string_view text, std::size_t room);
 // text cut to at most room bytes at a character boundary.
 inline void CutUtf8(std::string &text, std::size_t room) { text.resize(Utf8FitLength(text, room)); }
+// The number of characters of UTF-8 text (bytes that do not continue a character).
+std::size_t Utf8CharCount(std::string_view text);
+// The first chars characters of text (all of it when shorter).
+std::string_view Utf8HeadChars(std::string_view text, std::size_t chars);

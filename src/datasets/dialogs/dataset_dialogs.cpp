@@ -5,6 +5,7 @@
 #include "datasets/dialogs/dset_sel_dialog.h"
 #include "platform/command_enabler.h"
 #include "platform/messages.h"
+#include "plot/window/packed_window_pos.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
@@ -90,6 +91,31 @@ void InstallDataSetDialogs(Brelix &client) {
       Rect r = d->GetWindowRect();
       d->SetWindowPos(0, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
+  };
+  // The project's view of the subrange dialog (which 1); the menu's toggle opens and closes it.
+  s.modelessDialog = [self, before = s.modelessDialog](int which, int operation,
+                                                       uint32_t packed) -> Window * {
+    if (which != 1)
+      return before ? before(which, operation, packed) : nullptr;
+    BrelixSubDialog *d = self->SubrangeDialog();
+    const bool open = d && d->Exists();
+    switch (operation) {
+    case 0:
+      return open ? d : nullptr;
+    case 2:
+      if (!open)
+        self->ToggleSubrangeDialog();
+      d = self->SubrangeDialog();
+      if (!d || !d->Exists())
+        return nullptr;
+      PlaceWindowAtPackedPos(*d, packed, self);
+      return d;
+    case 3:
+      if (open)
+        self->ToggleSubrangeDialog();
+      break;
+    }
+    return nullptr;
   };
   // The subrange dialog object outlives its window: nothing to forget when it closes.
   s.modelessClosing = [self, before = s.modelessClosing](Window *dialog) {

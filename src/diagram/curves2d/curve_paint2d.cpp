@@ -568,7 +568,8 @@ void CurvePainter2D::FreeTexts() {
   bool anchorFound = false;
   std::string text;
   for (int j = 0; j < Curve::kTexts; ++j) {
-    if (c_.IsTextChained(j))
+    // The first text continues none, whatever its chain bit says (SetChainedText sets it).
+    if (j > 0 && c_.IsTextChained(j))
       continue; // drawn as part of the text it continues
     double *rect = c_.textRects[j];
     c_.GetText(j, text);

@@ -666,8 +666,8 @@ void FreeTexts3D(Diagram &d, Curve &c, const double *anchor) {
     return;
   std::string text;
   for (int j = 0; j < Curve::kTexts; ++j) {
-    if (c.IsTextChained(j))
-      continue;
+    if (j > 0 && c.IsTextChained(j))
+      continue; // part of the text it continues; the first continues none
     double *rect = c.textRects[j];
     c.GetText(j, text);
     if (text.empty()) {

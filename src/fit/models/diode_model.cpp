@@ -15,6 +15,8 @@ constexpr double kZeroCelsius = 273.15;
 constexpr double kDiodeFloor[9] = {1e-20, 1.0, 0.0, 0.1, 0.0, -273.15, 1.0, 3.0, 1e-33};
 // Settings when a short block lacks them: T, cells, iterations, error bound.
 constexpr double kDiodeSettings[4] = {25.0, 1.0, 100.0, 1e-8};
+// The iteration limit also comes from files: beyond this (or NaN) it is no count of steps.
+constexpr double kMaxNewtonSteps = 100000.0;
 
 struct DiodeTerms {
   double io, a, rs, rp, iph, t, v, d, e;
@@ -57,7 +59,8 @@ void DiodeModel(double x, const double *p, double *y, double *dyda, int32_t n, v
       if (start < -k.iph)
         start = at(8) - k.iph;
     }
-    current = NewtonSolve(start, &k, Residual, Slope, at(8), static_cast<int>(at(7)));
+    const double limit = at(7) >= 0.0 ? std::min(at(7), kMaxNewtonSteps) : 0.0; // NaN: 0
+    current = NewtonSolve(start, &k, Residual, Slope, at(8), static_cast<int>(limit));
     if (std::isnan(current))
       current = 0.0; // a failed search counts as no current
     const double b = ClampedExp(k.d - current * k.rs * k.t);

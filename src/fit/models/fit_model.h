@@ -74,6 +74,8 @@ public:
   int16_t DataSetEntry() const { return dataSetEntry; }
   LevenMarqFit *NonLinearEngine() const { return nonLinear.get(); }
   LSqLinearFit *LinearEngine() const { return linear.get(); }
+  // The data or the model changed: the next fit restarts the engine.
+  void MarkChanged() { restartNeeded = true; }
   // Called by the function part when a formula makes the model user-defined.
   void BecomeUserDefined();
 

@@ -60,6 +60,7 @@ void DiagFitWin::SetupWindow() {
 }
 
 void DiagFitWin::NotifyChanged(int change) {
+  RouteChange(change); // the open property dialogs follow the change
   if ((change & 0xFF) == 14)
     ModifyFlags(DiagFixedLayout, true);
   if (change & 0x200)

@@ -1,5 +1,6 @@
 #include "plot/window/diag_prn_win.h"
 
+#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/print/app_printer.h"
 #include "base/datafile/clip_formats.h"
@@ -17,7 +18,10 @@
 #include "platform/response_table.h"
 #include "plot/control/default_layout.h"
 #include "plot/draw/drag_tracker.h"
+#include "plot/props/layout_dialogs.h"
+#include "plot/props/legend_dialog.h"
 #include "plot/props/new_diagram.h"
+#include "plot/props/polynom_dialog.h"
 #include "plot/window/plot_window.h"
 #include "plot/window/res/object_menu_resources.h"
 #include "ui/dialog/button_dialog.h"
@@ -62,6 +66,12 @@ DiagPrnWin::DiagPrnWin(Window *parent, const char *title, int id) : DiagWindow(p
 }
 
 DiagPrnWin::~DiagPrnWin() {
+  // The dialogs go first: they still see their diagram while their windows close.
+  std::unique_ptr<HDialog> dialogs[] = {std::move(layoutDialog_), std::move(legendDialog_),
+                                        std::move(polynomDialog_)};
+  for (auto &d : dialogs)
+    d.reset();
+  retired_.clear();
   Tracker().Reset();
   objectMenu_.reset();
   SetCurrentDiagram(nullptr);
@@ -533,8 +543,6 @@ void DiagPrnWin::MergeObjectMenu(CommandEnabler &ce, int anchor, unsigned flags)
   menuSlot_.Insert(*menu, place, std::make_unique<Menu>(*objectMenu_), name.c_str(), flags);
 }
 
-bool DiagPrnWin::EditMarkedElement(const ElementRef &) { return false; }
-
 bool DiagPrnWin::MayRemoveCurve(int, int) { return true; }
 
 void DiagPrnWin::CmCopy() {
@@ -555,8 +563,8 @@ void DiagPrnWin::CmCopy() {
 
 void DiagPrnWin::CmEdit() {
   ElementRef r;
-  if (MarkedElement(r))
-    EditMarkedElement(r);
+  if (MarkedElement(r) && !OpenElementDialog(r))
+    ErrorBox(this, kNoElementDialog);
 }
 
 void DiagPrnWin::CmCut() {
@@ -587,6 +595,8 @@ void DiagPrnWin::CePaste(CommandEnabler &ce) {
 std::optional<LResult> DiagPrnWin::Respond(const Message &m) {
   static const ResponseTable<DiagPrnWin> table{
       OnMessage(WM_PAINT, &DiagPrnWin::EvPaint),
+      OnMessage(WM_LBUTTONDBLCLK, &DiagPrnWin::EvDoubleClick),
+      OnMessage(kMsgNotifyShow, &DiagPrnWin::EvFrameShow),
       OnCommand(CM_ELEMENT_EDIT, &DiagPrnWin::CmEdit),
       OnCommand(CM_ELEMENT_COPY, &DiagPrnWin::CmCopy),
       OnCommand(CM_ELEMENT_CUT, &DiagPrnWin::CmCut),
@@ -596,6 +606,8 @@ std::optional<LResult> DiagPrnWin::Respond(const Message &m) {
       OnCommandEnable(CM_ELEMENT_DELETE, &DiagPrnWin::CeMarked),
       OnCommandEnable(CM_ELEMENT_PASTE, &DiagPrnWin::CePaste),
   };
+  if (m.msg == kMsgDialogGone)
+    EvDialogGone(m); // then the default handling
   if (auto r = table.Find(*this, m))
     return r;
   return DiagWindow::Respond(m);
@@ -632,6 +644,9 @@ void DiagPrnWin::OnButtonUp(unsigned flags, Point p) {
 }
 
 bool DiagPrnWin::OnKey(int key) {
+  ElementRef r;
+  if (key == VK_RETURN && MarkedElement(r) && OpenElementDialog(r))
+    return true;
   if (MoveMarkedByKey(key, IsKeyDown(VK_CONTROL), IsKeyDown(VK_SHIFT)))
     return true;
   return DiagWindow::OnKey(key);

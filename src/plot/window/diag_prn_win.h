@@ -11,8 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+class DiagPropDialog;
+class HDialog;
+class LageDialog;
+class LegendeDialog;
 class PlotWindow;
+class PolynomDialog;
 namespace platform {
 class CommandEnabler;
 class Menu;
@@ -26,6 +32,12 @@ enum : uint32_t {
   DiagDateAxis = 0x10,
   DiagExactLimits = 0x40,
 };
+
+// The element kinds OpenElementDialog answers with a dialog, and the curve sub-element of a
+// colour reference.
+inline constexpr int kColourRefSub = 32;
+inline constexpr const char *kNoElementDialog =
+    "Das ausgewählte Element kann in diesem Ansichtstyp nicht bearbeitet werden!";
 
 // The change record of an axis change (refresh the open axis dialog).
 inline constexpr int kAxisChange = 0x100 | 9; // 265
@@ -118,8 +130,34 @@ public:
   // The enabler of an anchor command (or position with kSubMenuByPosition) of a menu being
   // shown: the popup inserted there before goes, the marked element's popup comes.
   void MergeObjectMenu(platform::CommandEnabler &ce, int anchor, unsigned flags);
-  // Opens the property dialog of an element; the windows with property dialogs answer.
-  virtual bool EditMarkedElement(const ElementRef &element);
+  // ---- the modeless property dialogs (diag_tool_dialogs.cpp) ----
+  // open: an existing dialog comes forward and selects the argument when it is not negative; a
+  // missing one is made and shown. Not open: an existing dialog gets the new caption and, when
+  // its window exists, reloads with the argument; a missing one stays missing. The dialog, null
+  // when there is none.
+  LageDialog *ShowLayoutDialog(bool open);
+  // entry: a legend line request of the legend dialog, -2 none.
+  LegendeDialog *ShowLegendDialog(bool open, int entry);
+  // The axis and curve-style dialogs are not part of the program yet: opening one says so.
+  DiagPropDialog *ShowAxisDialog(bool open, int32_t axisId, bool labelHit);
+  DiagPropDialog *ShowCurveDialog(bool open, int curve, int sub);
+  PolynomDialog *ShowPolynomDialog(bool open, int index);
+  // Focus to the dialog's window, or its window made again.
+  void ShowToolDialog(HDialog &dialog);
+  // The dialog of a hit element (kind, index, sub-element); false when no dialog belongs to it.
+  virtual bool OpenElementDialog(const ElementRef &element);
+  // Reloads every open dialog with a fresh caption.
+  void RefreshToolDialogs();
+  // The dialogs' part of a change notice: 0x200 fixes the limits, 0x100 reloads the dialog of
+  // the kind in the low byte.
+  void RouteChange(int change);
+  void NotifyChanged(int change = 0) override;
+  // The packed positions (client coordinates of the main window) of the dialogs in the order
+  // curve styles, layout, legend, axes, polynomial, kNoWindowPos for one that is not open; at
+  // most n of them. The number written.
+  int GetToolDialogPositions(uint32_t *out, int n) const;
+  // Opens the dialog of each of the first n places that holds a position and moves it there.
+  void ReopenToolDialogs(const uint32_t *positions, int n);
   virtual bool MayRemoveCurve(int kind, int slot);
   void CmCopy();
 
@@ -132,6 +170,18 @@ protected:
 private:
   platform::LResult EvPaint(const platform::Message &m);
   void CmEdit();
+  platform::LResult EvDialogGone(const platform::Message &m);
+  platform::LResult EvFrameShow(const platform::Message &m);
+  platform::LResult EvDoubleClick(const platform::Message &m);
+  // The caption of a dialog: format with the caption source.
+  std::string ToolCaption(const char *format) const;
+  // Makes the dialog's window and shows it; false when it could not be made.
+  bool CreateModeless(HDialog &dialog);
+  // An existing dialog: brought forward when open; with its window, the new caption. True when
+  // its window exists (it may then reload).
+  bool ReviveDialog(HDialog &dialog, bool open, const std::string &caption);
+  // Deletes the dialogs whose windows went with code 0 (never inside their own messages).
+  void DropRetired();
   void CmCut();
   void CmDelete();
   void CmPaste();
@@ -142,6 +192,10 @@ private:
   void ShowScaleError(const char *text);
 
   Diagram diagram_{Diag2D};
+  std::unique_ptr<LageDialog> layoutDialog_;
+  std::unique_ptr<LegendeDialog> legendDialog_;
+  std::unique_ptr<PolynomDialog> polynomDialog_;
+  std::vector<std::unique_ptr<HDialog>> retired_;
   std::unique_ptr<platform::Menu> objectMenu_;
   SubMenuSlot menuSlot_;
   bool stopped_ = false;

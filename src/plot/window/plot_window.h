@@ -29,6 +29,15 @@ inline constexpr int CM_METAFILE_CLIPBOARD = 6826;
 inline constexpr int CM_METAFILE_FILE = 6824;
 inline constexpr int CM_METAFILE_CLIPBOARD_FINE = 6827;
 inline constexpr int CM_METAFILE_FILE_FINE = 6825;
+// The property dialogs of the current diagram and of the plot.
+inline constexpr int CM_SIZE_LAYOUT = 6900;
+inline constexpr int CM_ARRANGE = 6901;
+inline constexpr int CM_LABELS = 6902;
+inline constexpr int CM_LEGEND = 6903;
+inline constexpr int CM_FONT = 6912;
+inline constexpr int CM_PLOT_LAYOUT = 6915;
+inline constexpr int CM_FREE_TEXTS = 6742;
+inline constexpr int CM_POLYNOMIALS = 6743;
 
 class PlotWindow : public DiagWindow {
 public:
@@ -54,6 +63,21 @@ public:
   DiagramList &Diagrams() { return list_; }
   DiagramList &UndoList() { return undo_; }
   int32_t CurrentIndex() const { return list_.CurrentIndex(); }
+
+  // ---- property dialogs (plot_prop_commands.cpp) ----
+  // Each runs its dialog modally on the current diagram (nothing without one); the stores made
+  // meanwhile become one undo step per changed diagram. The dialog's end code, 0 when none ran.
+  int CmSizeLayout();
+  // focus: 0 the title edit, 1 the caption edit, -1 none.
+  int CmLabels(int focus);
+  // line: the legend line of the legend dialog's line request (-1: the first curve).
+  int CmLegend(int line);
+  int CmTexts(int curve, int text);
+  int CmPolynomials(int curve);
+  // The page and the base font of the whole plot; the arrangement of its diagrams.
+  int CmPlotLayout();
+  int CmFont();
+  bool CmArrange();
 
   // ---- undo ----
   bool Undo();
@@ -156,6 +180,10 @@ private:
   void CmUndoLevels();
   void CmPrint();
   void CmMetafile(int id);
+  void CmPropertyCommand(int id);
+  // Enablers: the plot holds a diagram; the current diagram holds a curve.
+  void CeAnyDiagram(platform::CommandEnabler &ce);
+  void CeCurves(platform::CommandEnabler &ce);
   void CeUndo(platform::CommandEnabler &ce);
   void CeRedo(platform::CommandEnabler &ce);
   // The undo entry of the current diagram that counts, -1 for none.

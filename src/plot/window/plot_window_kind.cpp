@@ -142,9 +142,15 @@ void InstallPlotWindows(Brelix &client) {
       list.AddItem(items[i], static_cast<int32_t>(i + 1));
     return plot->CurrentIndex();
   };
+  // Request 12 carries either a plot selection or the client's query over flagged data sets.
   client.services.plotSelectionShows = [](void *selection, int index) {
-    auto *s = static_cast<PlotSelection *>(selection);
-    return s && index >= 0 && static_cast<uint32_t>(index) < s->size &&
+    auto *walk = static_cast<DDtIterator *>(selection);
+    if (!walk || index < 0)
+      return 0;
+    if (auto *q = dynamic_cast<DDtQuery *>(walk))
+      return q->Matches(static_cast<uint32_t>(index)) ? 1 : 0;
+    auto *s = dynamic_cast<PlotSelection *>(walk);
+    return s && static_cast<uint32_t>(index) < s->size &&
                    (s->Entry(static_cast<uint32_t>(index)).flags & PsSelected)
                ? 1
                : 0;

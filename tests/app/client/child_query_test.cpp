@@ -242,8 +242,10 @@ TEST_F(ClientTest, RefreshRunsItsStepsInOrderAndClearsTheMarks) {
   Client()->DataSet(1)->editor = reinterpret_cast<GridFrame *>(&gridRef);
   Client()->DataSet(1)->SetFlags(true, DsChanged);
   Client()->RefreshViews(1 | 256 | 512 | 4 | 16 | 32 | 2 | 8, true);
-  const std::vector<std::string> expected{"view 2", "view 3",     "grid 4", "fit 6",  "image 22",
-                                          "fit 3",  "dialogs 48", "view 6", "grid 0", "plot 8"};
+  // The layout step also tells the management dialog (0x100) that curves changed.
+  const std::vector<std::string> expected{"view 2",   "view 3", "grid 4",     "fit 6",
+                                          "dialogs 256", "image 22", "fit 3", "dialogs 48",
+                                          "view 6",   "grid 0", "plot 8"};
   EXPECT_EQ(log, expected);
   EXPECT_FALSE(Client()->DataSet(1)->flags & DsChanged);
   Client()->DataSet(1)->editor = nullptr;

@@ -299,6 +299,14 @@ TEST(CurvePaint2D, FreeTextsStandByTheFirstInsidePoint) {
   EXPECT_EQ(c->textRects[2][0], 0);
   EXPECT_GT(f.d.freeTextExtent.Width(), 0);
 
+  // A text spread over all three (every chain bit set) is drawn once, from the first.
+  Fixture k;
+  Curve *spread = k.Add({1, 2}, {1, 2});
+  spread->SetChainedText("a = 1.5");
+  k.d.freeTextInCurveColour = 0;
+  k.d.freeTextColour = 0x0000FF;
+  EXPECT_EQ(Texts(k.Paint()), (std::vector<std::string>{"a = 1.5"}));
+
   Fixture g;
   Curve *h = g.Add({1, 2}, {1, 2});
   h->SetText(0, 0.05, 0.05, "Hallo");

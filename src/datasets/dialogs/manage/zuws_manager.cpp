@@ -4,6 +4,7 @@
 #include "app/shell/brelix_app.h"
 #include "datasets/dialogs/manage/zuws_dialog.h"
 #include "platform/command_enabler.h"
+#include "plot/window/packed_window_pos.h"
 
 #include <map>
 
@@ -50,9 +51,20 @@ void ToggleManagementDialog(Brelix &client) {
     open->CloseModeless(IDCANCEL);
     return;
   }
+  OpenManagementDialogAt(client, kNoWindowPos);
+}
+
+ZuwsDialog *OpenManagementDialogAt(Brelix &client, uint32_t packed) {
   ZuwsDialog *d = Make(client, 2);
-  if (d->CreateWithIcon(ApplicationModule(), kLargeIconId))
+  if (!d->Exists()) {
+    if (!d->CreateWithIcon(ApplicationModule(), kLargeIconId))
+      return nullptr;
+    PlaceWindowAtPackedPos(*d, packed, &client);
     d->Show(SW_SHOW);
+  } else {
+    PlaceWindowAtPackedPos(*d, packed, &client);
+  }
+  return d;
 }
 
 void ShowManagementDialog(Brelix &client, int code) {
@@ -100,6 +112,27 @@ void InstallManagementDialog(Brelix &client) {
       UpdateManagementDialog(*self, flags);
     if (flags & 0x100)
       ManagementCurveChanged(*self, -1);
+  };
+  // The project's view of the dialog (which 0); other dialogs go on to the hook before.
+  auto &modeless = client.services.modelessDialog;
+  modeless = [self, before = modeless](int which, int operation, uint32_t packed) -> Window * {
+    if (which != 0)
+      return before ? before(which, operation, packed) : nullptr;
+    switch (operation) {
+    case 0:
+      return OpenManagementDialog(*self);
+    case 2:
+      return OpenManagementDialogAt(*self, packed);
+    case 3:
+      if (ZuwsDialog *open = OpenManagementDialog(*self))
+        open->CloseModeless(IDCANCEL);
+      break;
+    case 6:
+      if (ZuwsDialog *d = ManagementDialog(*self, false))
+        d->SetPosition(kZuwsNoPosition);
+      break;
+    }
+    return nullptr;
   };
   auto &enabler = client.services.enablers[static_cast<int>(CommandService::DataSetDialogs)];
   enabler = [self, before = enabler](int id, CommandEnabler &ce) {

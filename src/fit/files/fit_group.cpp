@@ -1,0 +1,411 @@
+// The fit group of a fit window: written to .fmo files, projects and the clipboard, read back
+// with its data, weights, curve styles and function text; and the commands that save and load
+// fit-model files.
+
+#include "fit/dialogs/fit_dialog.h"
+#include "fit/files/fit_model_part.h"
+#include "fit/files/fit_record.h"
+#include "fit/models/fit_model.h"
+#include "fit/window/fit_frame.h"
+#include "fit/window/fit_window.h"
+
+#include "app/project/project_records.h"
+#include "base/datafile/xdf_file.h"
+#include "diagram/curve.h"
+#include "diagram/diagram.h"
+#include "ui/dialog/input_dialogs.h"
+#include "ui/files/cmnt_dialog.h"
+#include "ui/files/recent_lists.h"
+#include "ui/progress/msg_box.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+const char kReplaceFromFile[] =
+    "Soll der aktuelle Datensatz durch den in der\nFit-Datei gespeicherten ersetzt werden ?";
+const char kReplaceFromProject[] =
+    "Soll der aktuelle Datensatz durch den in der\nProjekt-Datei gespeicherten ersetzt werden ?";
+const char kLoadCaption[] = "Fitmodell laden";
+const char kLoadTitle[] = "Fitmodell laden (*.fmo)";
+const char kSaveTitle[] = "Fitmodell speichern (*.fmo)";
+const char kSaveCaption[] = "Fitmodell speichern:";
+const char kSaveDataCheck[] = "&Datensatz ebenfalls abspeichern";
+const char kNoFits[] = "Die Datei enthält keine Fitmodelldaten!";
+const char kWhichFit[] = "Welches Fitmodell soll geladen werden?";
+const char kWhichFitCaption[] = "Fitmodell-Auswahl";
+const char kSaveBeforeLoad[] = "Neues Fit-Modell laden: aktuelles Modell speichern?";
+constexpr int kCurveSlots = 3;
+
+// Mode bits of reading.
+constexpr int32_t kTakeData = 1, kAskData = 2, kRestoreWindow = 4;
+// Result flags.
+constexpr int32_t kModelRead = 1, kDataTaken = 2, kWeightsLost = 4;
+// The result flags of the last ReadFit, for the loading commands that called it.
+int32_t g_readFlags = 0;
+
+// Walks the entries of a group: each object is read from its first entry, then the walk moves
+// past it whatever the reader left behind.
+struct GroupWalk {
+  xdfile &file;
+  uint32_t next;
+  uint32_t last;
+  uint16_t lastType = FitRecord::kType;
+
+  void Enter() { file.SetCurrentEntry(next); }
+  // The record alone (the container counts the whole group as its object).
+  void LeaveRecord() {
+    file.SetCurrentEntry(next);
+    file.NextEntry();
+    next = file.CurrentEntry();
+  }
+  void Leave(uint16_t type) {
+    last = next;
+    lastType = type;
+    file.SetCurrentEntry(next);
+    if (!file.SkipObject(-1, type, false))
+      next = file.CurrentEntry();
+  }
+  // Leaves the file at the group's last entry.
+  void Finish() {
+    file.SetCurrentEntry(last);
+    if (lastType != FitRecord::kType)
+      file.SkipObject(-1, lastType, true);
+  }
+};
+
+} // namespace
+
+const char *FitFrame::WriteFit(xdfile &file, int32_t what) {
+  FitRecord r;
+  r.windowFlags = static_cast<int32_t>(window_->Flags());
+  if (parameterDialog_) {
+    parameterDialog_->SaveState(r.dialogState, r.dialogOffset);
+  }
+  const bool reference = dataKind_ == FitDataReference;
+  const bool individual =
+      block_.weightMode == FitWeightIndividual || block_.weightMode == -FitWeightIndividual;
+  r.dataSet = (what & 1) || ((what & 2) && !reference) ? 1 : 0;
+  r.weights = individual && (what & 3) && weights_.Dims() ? 1 : 0;
+  r.curves = (what & 3) ? kCurveSlots : 0;
+  r.diagram = (what & 3) ? 1 : 0;
+  const int16_t entry =
+      r.dataSet ? static_cast<int16_t>(file.CountEntries(XDF_DATASET)) : static_cast<int16_t>(-1);
+  if (const char *error = ExportFitModel(model_.get(), entry, r))
+    return error;
+  block_.Write(r.frameBlock.data());
+  if ((what & 2) && reference) {
+    for (int d = 0; d < 2 && d < static_cast<int>(dataX_.Rank()); ++d) {
+      ArryDimInfo info;
+      dataX_.GetDimInfo(d, info);
+      r.ranges[d][0] = info.start, r.ranges[d][1] = info.count, r.ranges[d][2] = info.step;
+    }
+  }
+  if (const char *error = WriteFitRecord(file, r))
+    return error;
+  if (r.dataSet) {
+    // The comment names the set, unless it is only the model's name.
+    std::string name = comment_;
+    if (name.empty() || (model_ && model_->Entry() && name == model_->Entry()->name)) {
+      std::string origin;
+      if (dataKind_ == FitDataCopy || dataKind_ == FitDataReference) {
+        origin = "(aus D" + std::to_string(block_.dataSetIndex + 1);
+        const std::string set = reference ? DataSetName() : "";
+        origin += set.empty() ? ")" : ", " + set + ")";
+      } else if (dataKind_ == FitDataFile && dataFile_.NamePart()) {
+        origin = dataFile_.NamePart();
+      }
+      name = origin.empty() ? name : origin + " - " + name;
+    }
+    const Arry *arrays[2] = {&dataX_, &dataY_};
+    const uint16_t count = block_.arrayCount == 2 ? 2 : kXdfThreeArrays;
+    if (const char *error = file.WriteDataSet(arrays, count, false, name.c_str(), 0))
+      return error;
+  }
+  if (r.weights)
+    if (const char *error = file.WriteArray(weights_, false, 0))
+      return error;
+  for (int k = 0; k < r.curves; ++k)
+    if (const char *error = file.WriteCurve(*SlotStyle(k), 0, nullptr, false))
+      return error;
+  if (r.diagram)
+    if (const char *error = file.WriteDiagram(window_->GetDiagram(), DiagKindView, nullptr))
+      return error;
+  if (r.userFunction && model_)
+    return WriteFitFunctionText(file, *model_);
+  return nullptr;
+}
+
+const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
+  int32_t flags = 0;
+  g_readFlags = 0;
+  static std::string error;
+  error.clear();
+  FitRecord r;
+  const int32_t first = file.FindEntry(-1, FitRecord::kType);
+  if (const char *e = ReadFitRecord(file, -1, r))
+    return e;
+  GroupWalk walk{file, static_cast<uint32_t>(first), static_cast<uint32_t>(first)};
+  walk.LeaveRecord();
+  // The model.
+  if (r.ModelId() == -1)
+    ClearModel();
+  if (const char *e = ImportFitModel(r, model_)) {
+    error = e;
+    walk.Finish();
+    return error.c_str();
+  }
+  if (model_) {
+    flags |= kModelRead;
+    SetComment(model_->Comment());
+  }
+  SetStateBits(Modified, false);
+  const int32_t displayBefore = block_.displayFlags;
+  ResetForModel(!r.userFunction);
+  // The data set.
+  bool dataAnnounced = r.dataSet != 0;
+  if (r.version == 0 && model_)
+    dataAnnounced = model_->DataSetEntry() >= 0;
+  if (dataAnnounced) {
+    const bool take = (mode & kTakeData) ||
+                      ((mode & kAskData) && MsgBoxCentered(this, kReplaceFromFile, kLoadCaption,
+                                                           MB_YESNO | MB_ICONQUESTION) == IDYES);
+    if (take) {
+      walk.Enter();
+      Arry *read[3] = {};
+      char name[kFitCommentRoom + 4] = {};
+      const char *e = file.ReadDataSetArrays(-1, read, -2, ArrDouble, name, nullptr);
+      if (!e && (!read[0] || !read[1]))
+        e = "Keine zweidimensionalen Daten!";
+      if (!e)
+        e = SetFitData(*read[0], *read[1], FitDataModelFile);
+      for (Arry *a : read)
+        delete a;
+      walk.Leave(XDF_DATASET);
+      if (e) {
+        error = e;
+        walk.Finish();
+        return error.c_str();
+      }
+      flags |= kDataTaken;
+      SetComment(name[0] ? name : nullptr);
+      boundToFile_ = true;
+    } else {
+      walk.Leave(XDF_DATASET);
+    }
+  } else if ((file.ContentStamp() & 0xFFFFFF00u) == kProjectStampBase && (mode & kTakeData) &&
+             (mode & kRestoreWindow)) {
+    // A fit on a referenced set: link it again and restore its visible range.
+    FitFrameBlock stored;
+    stored.Read(r.frameBlock.data());
+    if (!ChooseDataSet(stored.dataSetIndex, true)) // null: linked
+      flags |= kDataTaken;
+  }
+  if (r.version == 0) {
+    walk.Finish();
+    return nullptr;
+  }
+  if (flags & kDataTaken) {
+    block_.Read(r.frameBlock.data());
+    if (block_.weightMode == -1 || block_.weightMode == -2)
+      block_.weightMode = static_cast<int16_t>(-block_.weightMode); // computed again when due
+    if ((mode & kTakeData) && (mode & kRestoreWindow) && (block_.displayFlags & kFitDataIsCopy))
+      SetDataKind(FitDataCopy);
+    if (r.version >= 2 && !r.dataSet) {
+      // Stored ranges apply only where they lie inside the data.
+      for (int d = 0; d < 2 && r.ranges[d][1] != 0; ++d) {
+        const uint32_t n = d < static_cast<int>(dataX_.Rank()) ? dataX_.Length() : 0;
+        if (!FitRangeInside(r.ranges[d], n)) {
+          flags &= ~kDataTaken;
+          break;
+        }
+        dataX_.SetRangeDim(r.ranges[d][0], r.ranges[d][1], r.ranges[d][2], d);
+        dataY_.SetRangeDim(r.ranges[d][0], r.ranges[d][1], r.ranges[d][2], d);
+      }
+    }
+    if (block_.simulationMode > 0)
+      BuildSimulationGrid(block_.simulationMode);
+  }
+  // Weights.
+  if (r.weights) {
+    if (!(flags & kDataTaken)) {
+      walk.Leave(XDF_ARRAY);
+    } else {
+      walk.Enter();
+      Arry w;
+      const char *e = file.ReadArrayInto(-1, w, false);
+      walk.Leave(XDF_ARRAY);
+      if (e || SetIndividualWeights(w) == 0) {
+        SetWeightMode(0);
+        flags |= kWeightsLost;
+      }
+    }
+  }
+  // Curve styles.
+  for (int k = 0; k < r.curves && k < 8; ++k) {
+    if ((flags & kDataTaken) && k < kCurveSlots) {
+      walk.Enter();
+      file.ReadCurve(-1, *SlotStyle(k), nullptr, false, false);
+    }
+    walk.Leave(XDF_CURVE);
+  }
+  // The diagram: its display flags; the diagram itself keeps the window's axes.
+  if (r.diagram) {
+    if (r.version >= 3 && (flags & kDataTaken)) {
+      window_->ModifyFlags(0xFFFFFFFFu, false);
+      window_->ModifyFlags(static_cast<uint32_t>(r.windowFlags), true);
+    }
+    walk.Leave(XDF_DIAGRAM);
+  }
+  // The function text.
+  if (r.userFunction) {
+    walk.Enter();
+    const std::string e = ReadFitFunctionText(file, model_);
+    walk.Leave(XDF_STRINGS);
+    if (!e.empty()) {
+      error = e;
+      flags &= ~kModelRead;
+      ResetForModel(true);
+      walk.Finish();
+      return error.c_str();
+    }
+    ModelChanged();
+    if (mode & kRestoreWindow)
+      block_.displayFlags = static_cast<int16_t>(displayBefore);
+  }
+  if (model_ && (r.dialogState & static_cast<int32_t>(0x80000000u))) {
+    if (!parameterDialog_)
+      parameterDialog_ = new FitDialog(*this);
+    parameterDialog_->RestoreState(r.dialogState, r.dialogOffset);
+    OpenParameterDialog(false, true);
+    if (!IsMinimized() && ParameterDialogOpen())
+      parameterDialog_->Place(true);
+  }
+  if (model_ && !ParameterDialogOpen())
+    ShowParameterText(false);
+  else
+    window_->SetCurveText(kFitSlotModel, "");
+  g_readFlags = flags;
+  walk.Finish();
+  return nullptr;
+}
+
+bool FitFrame::SaveFit(bool askName, int32_t format, bool withDialog) {
+  if (!model_)
+    return false;
+  if (format == 3) {
+    SetStateBits(Modified, false);
+    return true;
+  }
+  if (ParameterDialogOpen() && parameterDialog_->ApplyEdits() < 0)
+    return false;
+  char comment[kFitCommentRoom];
+  std::memcpy(comment, comment_, sizeof comment);
+  CmntCheckBox saveData{(block_.displayFlags & kFitSaveData) ? 1 : 0, kSaveDataCheck};
+  CmntDialog dialog(this, comment, &saveData, kSaveCaption);
+  static constexpr uint32_t kModes[] = {SaveAskAppend, SaveCreate, 4};
+  const uint32_t saveMode = format >= 0 && format < 3 ? kModes[format] : SaveAskAppend;
+  if (!askName && boundToFile_ && modelFile_.Text() && *modelFile_.Text())
+    modelFile_.SetExternal(modelFile_.Text());
+  modelFile_.SetFormat(FNameXdf);
+  modelFile_.SetOwner(this);
+  std::unique_ptr<::DataFile> created = modelFile_.CreateSaveFile(
+      saveMode | SaveOpenAtOnce, kSaveTitle, withDialog ? &dialog : nullptr);
+  auto *xdf = dynamic_cast<xdfile *>(created.get());
+  if (!xdf) {
+    modelFile_.SetExternal(nullptr);
+    return false;
+  }
+  SetComment(comment);
+  if (saveData.state)
+    block_.displayFlags |= kFitSaveData;
+  else
+    block_.displayFlags &= ~kFitSaveData;
+  const char *error = WriteFit(*xdf, saveData.state ? 1 : 0);
+  // A failed write leaves the old file: the container is discarded, not closed.
+  error = error ? error : xdf->Close(true);
+  if (error) {
+    modelFile_.Error(error);
+    UpdateCaption();
+    return false;
+  }
+  SetStateBits(Modified, false);
+  boundToFile_ = true;
+  ::RecentLists::Instance().Add(kFitMruGroup, modelFile_.Text());
+  UpdateCaption();
+  return true;
+}
+
+const char *FitFrame::LoadFitModel(const char *name, int32_t index, int32_t dataMode) {
+  static std::string error;
+  error.clear();
+  if (name)
+    modelFile_.Set(name, 0x01);
+  modelFile_.SetOwner(this);
+  modelFile_.SetFormat(FNameXdf);
+  if (!name || !*name) {
+    modelFile_.SetDlgFlags(OFN_FILEMUSTEXIST);
+    if (modelFile_.AskOpen(kLoadTitle) == 0)
+      return nullptr;
+  }
+  XtdDataFile file;
+  if (const char *e = file.Open(modelFile_.Text(), false))
+    return e;
+  const int32_t count = static_cast<int32_t>(file.CountEntries(FitRecord::kType));
+  if (count == 0) {
+    file.Close(false);
+    if (index < 0) {
+      LoadDataFile(modelFile_.Text(), -1);
+      return nullptr;
+    }
+    return kNoFits;
+  }
+  if (index < 0 || index >= count) {
+    if (index == -2 || count == 1) {
+      index = count - 1;
+    } else {
+      index = AskItemNumber(this, count - 1, count, kWhichFit, kWhichFitCaption);
+      if (index < 0) {
+        file.Close(false);
+        return nullptr;
+      }
+    }
+  }
+  const bool haveData = dataX_.Data() && dataKind_ != FitDataReference;
+  const int32_t mode = dataMode < 0 ? 0 : dataMode != 0 && haveData ? kAskData : kTakeData;
+  file.SetCurrentEntry(static_cast<uint32_t>(file.FindEntry(index, FitRecord::kType)));
+  const char *e = ReadFit(file, mode);
+  file.Close(false);
+  if (e) {
+    error = e;
+    UpdateCaption();
+    return error.c_str();
+  }
+  ::RecentLists::Instance().Add(kFitMruGroup, modelFile_.Text());
+  UpdateCaption();
+  return nullptr;
+}
+
+const char *FitFrame::LoadFitModelAsking(const char *name, int32_t index, int32_t dataMode) {
+  if (model_ && (GetState() & Modified)) {
+    const int answer = MsgBoxCentered(this, kSaveBeforeLoad, GetCaption().c_str(),
+                                      MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL || (answer == IDYES && !SaveFit(false, 0, true)))
+      return nullptr;
+  }
+  return LoadFitModel(name, index, dataMode);
+}
+
+const char *FitFrame::OpenDroppedFile(const char *name) {
+  XtdDataFile file;
+  const bool fits = !file.Open(name, false) && file.CountEntries(FitRecord::kType) > 0;
+  file.Close(false);
+  if (fits)
+    return LoadFitModelAsking(name, -1, 0);
+  LoadDataFile(name, -1);
+  return nullptr;
+}

@@ -1,0 +1,298 @@
+#pragma once
+// FitFrame: the MDI child (ids 10302-15301) that holds one curve fit: the data being fitted, the
+// model, the model and difference curves on the simulation grid, the weights, the two modeless
+// dialogs of the fit and the curve styles of its three slots. Its client window is a FitWindow.
+//
+// The model, parameter-dialog and fit-model-file operations are defined with their dialogs
+// (src/fit/dialogs, src/fit/files); the frame only calls them.
+
+#include "app/mdi/dmdi_child.h"
+#include "base/array/arry.h"
+#include "exchange/text/text_import.h"
+#include "ui/files/fname.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Brelix;
+class Curve;
+class FitDialog;
+class FitModel;
+class FitSubDialog;
+class FitWindow;
+class SettingsKey;
+class xdfile;
+struct ChildQuery;
+
+inline constexpr int kFitMenuWithModel = 9300;
+inline constexpr int kFitMenuNoModel = 9301;
+inline constexpr int kFitPopupNoModel = 9304;
+inline constexpr int kFitPopupWithModel = 9305;
+inline constexpr int kFitIconId = 9399;
+inline constexpr int kFitWindowIdBase = 10302;
+inline constexpr int kFitMruGroup = 4;
+inline constexpr int kFitCaptionRoom = 170;
+inline constexpr int kFitCommentRoom = 80;
+inline constexpr uint16_t kFitSaveVersion = 1; // with the second word 1: 65537
+// Whether projects hold the fit (WriteFit and ReadFit exist); the window kind then also
+// rebuilds fit windows from projects.
+inline constexpr bool kFitProjectEntries = false;
+
+// Commands the frame answers itself.
+inline constexpr int CM_FIT_RECOMPUTE = 9309;
+inline constexpr int CM_FIT_PRINT = 9350;
+inline constexpr int CM_FIT_WEIGHTS = 9360;
+inline constexpr int CM_FIT_RANGE = 9361;
+inline constexpr int CM_FIT_SIMULATION = 9364;
+inline constexpr int CM_FIT_RESCALE = 9370;
+inline constexpr int CM_FIT_DLG_WEIGHTS = 9611;
+inline constexpr int CM_FIT_DLG_RANGE = 9612;
+inline constexpr int CM_FIT_DLG_SIMULATION = 9615;
+
+// Data kinds.
+enum FitDataKind : int16_t {
+  FitDataCopy = 0,      // copy of client data set n
+  FitDataReference = 1, // reference to client data set n
+  FitDataModelFile = 2, // read from a fit-model file
+  FitDataFile = 3,      // read from a data file or a project's data set
+  FitDataOwn = 4,       // default data, or data whose set no longer fits
+};
+
+// Display flags.
+inline constexpr int16_t kFitShowModel = 1;
+inline constexpr int16_t kFitShowDifference = 2;
+inline constexpr int16_t kFitSaveData = 4;
+inline constexpr int16_t kFitDataIsCopy = 8;
+
+// Pending work.
+inline constexpr uint32_t kFitModelStale = 1;
+inline constexpr uint32_t kFitRescale = 2;
+
+// Invalid-value flags (-1 = check due).
+inline constexpr int32_t kFitCheckDue = -1;
+inline constexpr int32_t kFitInvalidX = 1;
+inline constexpr int32_t kFitInvalidY = 2;
+inline constexpr int32_t kFitInvalidWeights = 8;
+
+// Simulation modes (n > 0: n points between the bounds).
+inline constexpr int32_t kSimAtData = 0;
+inline constexpr int32_t kSimAuto = -1;
+inline constexpr int32_t kSimAutoAtData = -2;
+
+// Weight modes (negative: computed and current).
+enum FitWeightMode : int16_t {
+  FitWeightNone = 0,
+  FitWeightInverse = 1,
+  FitWeightExp = 2,
+  FitWeightIndividual = 3,
+};
+
+// ChooseDataSet's choices (n >= 0: data set n).
+inline constexpr int32_t kFitDefaultData = -5;
+inline constexpr int32_t kFitAskSetAndReference = -4;
+inline constexpr int32_t kFitAskSet = -3;
+inline constexpr int32_t kFitOwnSet = -2;
+inline constexpr int32_t kFitCurrentSet = -1;
+
+// The block from the data set index to the plot options, stored as one piece in .fmo files.
+struct FitFrameBlock {
+  static constexpr int kSize = 32;
+  int32_t dataSetIndex = -1;
+  int32_t simulationMode = kSimAuto;
+  double simulationLower = 0;
+  double simulationUpper = 0;
+  int16_t weightMode = FitWeightNone;
+  int16_t arrayCount = 2;
+  int16_t displayFlags = kFitSaveData;
+  int16_t plotOptions = 1;
+
+  void Write(uint8_t *p) const;
+  void Read(const uint8_t *p);
+};
+
+class FitFrame : public DMDIChild {
+public:
+  // A new window: its id from counter (the fit range); file (may be null) is opened at set-up.
+  FitFrame(platform::MdiClient *client, int32_t *counter, const char *file = nullptr);
+  // A window from a project record, with the record's id.
+  FitFrame(platform::MdiClient *client, int32_t windowId);
+  ~FitFrame() override;
+
+  FitWindow &Window() { return *window_; }
+  const FitWindow &Window() const { return *window_; }
+
+  // ---- state ----
+  Arry &DataX() { return dataX_; }
+  Arry &DataY() { return dataY_; }
+  Arry &ModelX() { return modelX_; }
+  Arry &ModelY() { return modelY_; }
+  Arry &DifferenceY() { return differenceY_; }
+  Arry &Weights() { return weights_; }
+  FitModel *Model() const { return model_.get(); }
+  FitFrameBlock &Block() { return block_; }
+  const FitFrameBlock &Block() const { return block_; }
+  int16_t DataKind() const { return dataKind_; }
+  void SetDataKind(int16_t kind);
+  const char *Comment() const { return comment_; }
+  int32_t &InvalidFlags() { return invalidFlags_; }
+  uint32_t &PendingWork() { return pending_; }
+  bool CurvesAttached() const { return curvesAttached_; }
+  uint32_t RecomputeGuard() const { return guard_; }
+  uint32_t &PlotCounter() { return plotCounter_; }
+  FName &ModelFile() { return modelFile_; }
+  FName &DataFile() { return dataFile_; }
+  bool BoundToFile() const { return boundToFile_; }
+  void SetBoundToFile(bool on) { boundToFile_ = on; }
+  TextImportOptions &ImportOptions() { return importOptions_; }
+  Curve *SlotStyle(int slot) { return slot >= 0 && slot < 3 ? styles_[slot].get() : nullptr; }
+  FitDialog *ParameterDialog() const { return parameterDialog_; }
+  void SetParameterDialog(FitDialog *dialog) { parameterDialog_ = dialog; }
+  FitSubDialog *RangeDialog() const { return rangeDialog_; }
+  double RangeLower() const { return rangeBounds_[0]; }
+  double RangeUpper() const { return rangeBounds_[1]; }
+  int MenuId() const { return menuId_; }
+  bool ModelShown() const { return block_.displayFlags & kFitShowModel; }
+  bool DifferenceShown() const { return block_.displayFlags & kFitShowDifference; }
+
+  // ---- caption, comment, menu, errors ----
+  void SetComment(const char *text);
+  void UpdateCaption();
+  // The data description (at most 256 characters) into out instead of the caption.
+  void UpdateCaption(std::string &out);
+  void SetMenu(int id);
+  // The error box of the window: caption the title (cut to 90 characters) and ", Fehler:".
+  void ErrorBox(const char *text);
+  void MarkModified();
+  // The client's data set name of the data set index (empty when none).
+  std::string DataSetName() const;
+
+  // ---- model curve and view ----
+  void RequestRecompute(bool markDirty);
+  void Recompute();
+  bool ComputeModelCurve(bool withDifference);
+  bool BuildSimulationGrid(int32_t mode);
+  void ToggleModelCurve(bool hideAll);
+  void ShowModelCurve();
+  void ToggleDifferenceCurve();
+  void HideModelCurves();
+  void RescaleNow(bool evenFixed = false);
+  void RefreshView();
+  void ShowParameterText(bool showFrame);
+  void ModelChanged();
+  void ParametersChanged(int code);
+  // The model replaces (and frees) the old one; with updateFrame ResetForModel(true) and the
+  // comment follows the model.
+  void SetModel(std::unique_ptr<FitModel> model, bool updateFrame);
+  void ResetForModel(bool refresh);
+  void MarkModelChanged();
+
+  // ---- data ----
+  const char *SetFitData(Arry &x, Arry &y, int16_t kind);
+  const char *ChooseDataSet(int32_t which, bool reference);
+  // Shows its error for the data file; false on failure.
+  bool LoadDataFile(const char *name, int32_t index);
+  const char *ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t index);
+  bool ReadTextData(const char *name, const TextImportOptions *options);
+  void OpenRangeDialog(const double *range, int axis);
+  void SetRangeBounds(const double *range);
+  // Range dialog OK: model changed, modified, view reset, grid rebuilt.
+  void RangeApplied();
+  bool ExportCurve(int which, bool toClipboard);
+
+  // ---- simulation range and weights ----
+  void SimulationRangeDialog();
+  void WeightsDialog();
+  const char *UpdateWeights();
+  int SetIndividualWeights(const Arry &w);
+  int SetWeightMode(int mode);
+  // The formula of the weights dialog, shared by all fit windows of the program run.
+  static std::string &WeightFormula();
+
+  // ---- settings ----
+  void ReadSettings();
+  void WriteSettings();
+
+  // ---- project ----
+  // Reads the fit from the project's next entries; the first error or null.
+  const char *RestoreFromProject(const ProjectWindowRecord &record, xdfile &project);
+
+  // ---- operations of the model, parameter-dialog and file Parts (defined with them) ----
+  bool ChooseModel(bool editFunction);
+  void ClearModel();
+  void OpenParameterDialog(bool showModelCurve, bool restoring);
+  void CloseParameterDialog();
+  void RefreshParameterDialog(int mode);
+  bool ParameterDialogOpen() const;
+  void ShowParameterDialog(bool show);
+  int32_t RunFit(int32_t iterations, bool reportErrors, double resolution);
+  const char *LoadFitModel(const char *name, int32_t index, int32_t mode);
+  const char *LoadFitModelAsking(const char *name, int32_t index, int32_t mode);
+  // An xdf file with fit models loads a model, any other file loads data.
+  const char *OpenDroppedFile(const char *name);
+  bool SaveFit(bool askName, int32_t mode, bool reportErrors);
+  const char *WriteFit(xdfile &file, int32_t mode);
+  const char *ReadFit(xdfile &file, int32_t mode);
+  // "Fit plotten" into a new plot window (printing mode 2 of the fit window).
+  bool PlotFit(bool copyDiagram);
+
+  // ---- DMDIChild ----
+  void OpenRecentFile(int commandId) override;
+  void OpenRecentDir(int commandId) override;
+  bool NotifyShow(int showCommand) override;
+  bool StateQuery(int code) override;
+  void GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) override;
+  const char *SaveData(xdfile &file) override;
+  void DataSetNotice(ChildQuery &query) override;
+  bool CanClose() override;
+
+  std::optional<platform::LResult> Respond(const platform::Message &m) override;
+
+protected:
+  void SetupWindow() override;
+
+private:
+  void Init();
+  void SetupSlots();
+  void SetDefaultData();
+  void SetGuard(uint32_t g) { guard_ = g; }
+  Brelix *Client() const;
+  void CmRecompute();
+  void CmPrint();
+  void CmWeights();
+  void CmRange();
+  void CmSimulation();
+  void CmRescale();
+  platform::LResult EvModelessClosing(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvSaveSettings(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvDataSetNotice(platform::WParam wParam, platform::LParam lParam);
+
+  FitWindow *window_ = nullptr;
+  FName modelFile_;
+  bool boundToFile_ = false;
+  FName dataFile_;
+  TextImportOptions importOptions_;
+  Arry dataX_, dataY_, modelX_, modelY_, differenceY_, weights_;
+  int32_t invalidFlags_ = kFitCheckDue;
+  uint32_t pending_ = 0;
+  bool curvesAttached_ = false;
+  std::unique_ptr<Curve> styles_[3];
+  FitSubDialog *rangeDialog_ = nullptr;
+  FitDialog *parameterDialog_ = nullptr;
+  std::unique_ptr<FitModel> model_;
+  uint32_t guard_ = 0;
+  int16_t dataKind_ = FitDataReference;
+  char comment_[kFitCommentRoom] = {};
+  double rangeBounds_[2] = {0, 0};
+  uint32_t plotCounter_ = 0;
+  FitFrameBlock block_;
+  std::string openAtSetup_;
+  int menuId_ = 0;
+};
+
+// The fit window kind of the main client's table (new windows, .fmo files, projects).
+void RegisterFitWindowKind();
+// A fit frame rebuilt from its project record and the entries after it; nullptr when none
+// could be made or its fit could not be read (the error went to the project reader).
+FitFrame *RestoreFitFrame(platform::MdiClient &client, const ProjectWindowRecord &record,
+                          xdfile &project);

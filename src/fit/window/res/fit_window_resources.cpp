@@ -1,0 +1,164 @@
+#include "fit/window/res/fit_window_resources.h"
+
+#include "fit/window/fit_frame.h"
+#include "fit/window/fit_range_dialog.h"
+#include "fit/window/fit_weight_dialog.h"
+#include "platform/messages.h"
+#include "platform/resources.h"
+#include "ui/dialog/hdialog.h"
+
+#include <array>
+#include <cstdint>
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
+constexpr std::uint32_t kDefault = BS_DEFPUSHBUTTON | WS_TABSTOP;
+constexpr std::uint32_t kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+constexpr std::uint32_t kFirstRadio = BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP;
+constexpr std::uint32_t kRadio = BS_AUTORADIOBUTTON;
+constexpr std::uint32_t kNumber = ES_AUTOHSCROLL | ES_RIGHT | WS_BORDER | WS_TABSTOP;
+constexpr std::uint32_t kText = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr std::uint32_t kCellEdit = ES_AUTOHSCROLL | ES_RIGHT | WS_TABSTOP;
+
+const ControlSpec kRangeControls[] = {
+    {ControlKind::Button, kFitRangeGroupId, "Bereich für die Anzeige der Simulationsrechnung",
+     DluRect(7, 6, 236, 54), BS_GROUPBOX},
+    {ControlKind::Button, kFitRangeAtDataId, "Simulationswerte &exakt zu den Datenpunkten",
+     DluRect(15, 18, 220, 10), kFirstRadio},
+    {ControlKind::Button, kFitRangeAutoId, "Op&timiert (automatisch verteilen)",
+     DluRect(15, 31, 220, 10), kRadio},
+    {ControlKind::Button, kFitRangeDefineId, "&Definieren:", DluRect(15, 44, 220, 10), kRadio},
+    {ControlKind::Static, -1, "&Anzahl der Punkte", DluRect(15, 68, 80, 9), 0},
+    {ControlKind::Edit, kFitRangeCountId, "", DluRect(100, 66, 60, 12), kNumber},
+    {ControlKind::Static, -1, "&Untergrenze", DluRect(15, 86, 80, 9), 0},
+    {ControlKind::Edit, kFitRangeLowerId, "", DluRect(100, 84, 80, 12), kNumber},
+    {ControlKind::Static, -1, "&Obergrenze", DluRect(15, 104, 80, 9), 0},
+    {ControlKind::Edit, kFitRangeUpperId, "", DluRect(100, 102, 80, 12), kNumber},
+    {ControlKind::Button, IDOK, "&Ok", DluRect(7, 126, 40, 14), kDefault},
+    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(51, 126, 44, 14), kButton},
+    {ControlKind::Button, kCmdRestore, "&Wiederherstellen", DluRect(99, 126, 60, 14), kButton},
+    {ControlKind::Button, kCmdApply, "&Übernehmen", DluRect(163, 126, 48, 14), kButton},
+    {ControlKind::Button, kCmdHelp, "Hilfe", DluRect(215, 126, 28, 14), kButton},
+};
+
+const ControlSpec kWeightControls[] = {
+    // The cell editor of the weights grid (the grid's id + 1); the grid places it.
+    {ControlKind::Edit, kFitWeightGridId + 1, "", DluRect(7, 7, 60, 10), kCellEdit},
+    {ControlKind::Button, kFitWeightGroupId, "Gewichtungsverfahren:", DluRect(106, 6, 196, 66),
+     BS_GROUPBOX},
+    {ControlKind::Button, kFitWeightEqualId, "&Gleichgewichtet", DluRect(114, 18, 182, 10),
+     kFirstRadio},
+    {ControlKind::Button, kFitWeightInverseId, "&Umgekehrt proportional zum Betrag von Y",
+     DluRect(114, 31, 182, 10), kRadio},
+    {ControlKind::Button, kFitWeightExpId, "Proportional zu 1 / exp (|y|)",
+     DluRect(114, 44, 182, 10), kRadio},
+    {ControlKind::Button, kFitWeightIndividualId, "&Einzelgewichte definieren",
+     DluRect(114, 57, 182, 10), kRadio},
+    {ControlKind::Button, kFitWeightFillId, "==>", DluRect(106, 78, 30, 14), kButton},
+    {ControlKind::Static, -1, "Daten einfügen:", DluRect(106, 101, 62, 9), 0},
+    {ControlKind::Button, kFitWeightFromClipId, "&Zwischenablage", DluRect(170, 98, 64, 14),
+     kButton},
+    {ControlKind::Button, kFitWeightFromSetId, "&Datensatz", DluRect(238, 98, 64, 14), kButton},
+    {ControlKind::Static, -1,
+     "Aus Fitdaten FX, FY und Fitgewicht FW nach:", DluRect(106, 120, 196, 9), 0},
+    {ControlKind::Edit, kFitWeightFormulaId, "", DluRect(106, 132, 196, 12), kText},
+    {ControlKind::Button, kFitWeightComputeId, "&Berechnen", DluRect(238, 148, 64, 14), kButton},
+    {ControlKind::Button, IDOK, "&Ok", DluRect(106, 180, 44, 14), kDefault},
+    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(156, 180, 46, 14), kButton},
+    {ControlKind::Button, kCmdApply, "&Übernehmen", DluRect(208, 180, 48, 14), kButton},
+    {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(262, 180, 40, 14), kButton},
+};
+
+// The popups of the frame's menus; their items come with the fit commands.
+const MenuItemSpec kMenuWithModel[] = {
+    {MF_POPUP, 0, "&Datei  "},
+    {kEndPopup},
+    {MF_POPUP, 0, "&Bearbeiten  "},
+    {0, CM_FIT_WEIGHTS, "&Gewichtung..."},
+    {0, CM_FIT_RANGE, "&Ausschnitt...\tStrg+A"},
+    {kEndPopup},
+    {MF_POPUP, 0, "&Anzeige"},
+    {0, CM_FIT_SIMULATION, "&Punktdichte und Fitanzeigebereich...\tStrg+U"},
+    {0, CM_FIT_RESCALE, "&Diagrammgrenzen anpassen"},
+    {kEndPopup},
+};
+const MenuItemSpec kMenuNoModel[] = {
+    {MF_POPUP, 0, "&Datei  "},
+    {kEndPopup},
+    {MF_POPUP, 0, "&Bearbeiten"},
+    {kEndPopup},
+};
+
+const MenuItemSpec kPopupNoModel[] = {
+    {MF_POPUP, 0, "Datenanzeige"},
+    {0, 9315, "Fit&modell wählen...\tStrg+M"},
+    {0, 9311, "Fit &öffnen...\tStrg+O"},
+    {0, 9381, "&Einfügen"},
+    {kEndPopup},
+};
+const MenuItemSpec kPopupWithModel[] = {
+    {MF_POPUP, 0, "Datenanzeige"},
+    {0, 9358, "&Fitparameter bearbeiten...\tStrg+M"},
+    {0, 9315, "Fit&modell wählen...\tStrg+M"},
+    {0, 9359, "Fitf&unktion bearbeiten..."},
+    {0, 9311, "Fit &öffnen...\tStrg+O"},
+    {0, 9312, "Fit &speichern...\tStrg+S"},
+    {0, 9331, "&Plot erstellen...\tStrg+P"},
+    {MF_SEPARATOR},
+    {0, 9383, "Fitkurve &anzeigen"},
+    {0, 9384, "&Differenzkurve anzeigen"},
+    {MF_POPUP, 0, "Skalie&rung"},
+    {0, 9366, "log (&X)"},
+    {0, 9367, "log (&Y)"},
+    {MF_SEPARATOR},
+    {0, CM_FIT_RESCALE, "&Grenzen anpassen"},
+    {0, 9385, "Grenzen &exakt anpassen"},
+    {0, 9371, "Grenzen &fixieren"},
+    {0, 9372, "&Layout automatisch"},
+    {MF_SEPARATOR},
+    {0, 9374, "&Kurvendarstellung..."},
+    {kEndPopup},
+    {kEndPopup},
+};
+
+constexpr int kSide = 16;
+
+// A frame with scattered data points and a smooth red model curve through them.
+const std::array<uint32_t, kSide * kSide> &IconPixels() {
+  static const std::array<uint32_t, kSide *kSide> pixels = [] {
+    std::array<uint32_t, kSide * kSide> p{};
+    auto at = [&](int x, int y) -> uint32_t & { return p[static_cast<size_t>(y * kSide + x)]; };
+    for (int y = 1; y < 15; ++y)
+      for (int x = 1; x < 15; ++x)
+        at(x, y) = (x == 1 || x == 14 || y == 1 || y == 14) ? 0xFF606060u : 0xFFFFFFFFu;
+    const int curve[] = {12, 12, 11, 10, 8, 6, 5, 4, 4, 4};
+    for (int i = 0; i < 10; ++i)
+      at(3 + i, curve[i]) = 0xFFC00000u;
+    const int points[][2] = {{4, 11}, {6, 9}, {8, 7}, {10, 3}, {12, 5}};
+    for (const auto &q : points)
+      at(q[0], q[1]) = 0xFF0000C0u;
+    return p;
+  }();
+  return pixels;
+}
+
+} // namespace
+
+void RegisterFitWindowResources() {
+  static const bool done = [] {
+    ResourceModule &m = ApplicationModule();
+    m.Add(DialogSpec{kFitRangeDialogId, "Fit-Bereich", {}, {250, 147}, kStyle, kRangeControls});
+    m.Add(DialogSpec{
+        kFitWeightDialogId, "Gewichtung der Fitdaten", {}, {309, 201}, kStyle, kWeightControls});
+    m.Add(MenuSpec{kFitMenuWithModel, kMenuWithModel});
+    m.Add(MenuSpec{kFitMenuNoModel, kMenuNoModel});
+    m.Add(MenuSpec{kFitPopupNoModel, kPopupNoModel});
+    m.Add(MenuSpec{kFitPopupWithModel, kPopupWithModel});
+    m.AddIcon(ImageSpec{kFitIconId, {kSide, kSide}, IconPixels()});
+    return true;
+  }();
+  (void)done;
+}

@@ -1,0 +1,249 @@
+// Fit groups of fit windows: written into a container and loaded back with their model, data,
+// weights and function text; files without data, several fits in one file, damaged function
+// texts and the ranges of a referenced data set in projects.
+
+#include "fit/files/fit_record.h"
+
+#include "app/client/client_fixture.h"
+#include "app/project/project_records.h"
+#include "base/datafile/xdf_file.h"
+#include "fit/fit_test_util.h"
+#include "fit/models/fit_model.h"
+#include "fit/models/fit_model_catalogue.h"
+#include "fit/window/fit_frame.h"
+#include "fit/window/fit_window.h"
+#include "plot/draw/support/draw_fixture.h"
+#include "support/dialog_answer.h"
+#include "ui/support/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace platform;
+using fittest::Vec;
+
+std::vector<double> Values(const Arry &a) {
+  Arry c(a, ArrDouble, 0);
+  const double *p = reinterpret_cast<const double *>(c.Data());
+  return std::vector<double>(p, p + c.Length());
+}
+
+class FitGroupTest : public ClientTest {
+protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    Start();
+    name = (std::filesystem::temp_directory_path() /
+            ("fit_group_" + std::to_string(getpid()) + ".fmo"))
+               .string();
+  }
+  void TearDown() override {
+    std::filesystem::remove(name);
+    ClientTest::TearDown();
+  }
+  FitFrame *Open() {
+    Client()->RunCommand(7495);
+    uitest::Pump();
+    return dynamic_cast<FitFrame *>(Client()->GetActiveChild());
+  }
+  // Three Gauß peaks with baseline on their own data.
+  void Peaks(FitFrame &f) {
+    Arry x = Vec(fittest::Linspace(0, 3, 31)), y = Vec(fittest::Linspace(1, 4, 31));
+    ASSERT_EQ(f.SetFitData(x, y, FitDataOwn), nullptr);
+    auto m = std::make_unique<FitModel>(FitModelCatalogue::Find(4));
+    m->LoadDefaults();
+    m->SetOrder(3);
+    m->LoadDefaults();
+    m->Values()[4] = 0.75;
+    f.SetModel(std::move(m), true);
+  }
+  // The groups written by the frames, one after the other.
+  void Write(std::initializer_list<std::pair<FitFrame *, int>> groups, uint32_t stamp = 0) {
+    XtdDataFile file;
+    std::filesystem::remove(name);
+    ASSERT_EQ(file.Create(name.c_str(), stamp, "Fit"), nullptr);
+    for (auto [f, what] : groups)
+      ASSERT_EQ(f->WriteFit(file, what), nullptr);
+    ASSERT_EQ(file.Close(true), nullptr);
+  }
+
+  drawtest::ConfigDir config;
+  std::string name;
+};
+
+TEST_F(FitGroupTest, ModelDataAndWeightsLoadBack) {
+  FitFrame *a = Open();
+  ASSERT_TRUE(a);
+  Peaks(*a);
+  a->SetComment("Spektrum 7");
+  Arry w = Vec(std::vector<double>(31, 2.0));
+  a->SetIndividualWeights(w);
+  Write({{a, 1}});
+  FitFrame *b = Open();
+  ASSERT_TRUE(b);
+  {
+    const char *e = b->LoadFitModel(name.c_str(), -1, 0);
+    EXPECT_EQ(e, nullptr) << std::string(e ? e : "");
+  }
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(b->Model()->ModelId(), 4);
+  ASSERT_EQ(b->Model()->ParameterCount(), 12);
+  EXPECT_EQ(b->Model()->Values()[4], 0.75);
+  EXPECT_EQ(Values(b->DataX()), Values(a->DataX()));
+  EXPECT_EQ(Values(b->DataY()), Values(a->DataY()));
+  EXPECT_EQ(std::string(b->Comment()), "Spektrum 7");
+  EXPECT_EQ(b->DataKind(), FitDataModelFile);
+  EXPECT_TRUE(b->BoundToFile());
+  EXPECT_EQ(std::abs(b->Block().weightMode), FitWeightIndividual);
+  EXPECT_EQ(Values(b->Weights()), std::vector<double>(31, 2.0));
+  EXPECT_EQ(b->MenuId(), kFitMenuWithModel);
+}
+
+TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
+  FitFrame *a = Open();
+  Peaks(*a);
+  const std::filesystem::path path(name);
+  uitest::Prompts prompts;
+  prompts.AnswerSaveFile(FileDialogResult{path.parent_path().string(), {path.filename().string()}});
+  {
+    // The comment dialog: a new comment, the data set not saved.
+    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{
+        {"Fitmodell speichern:", {{15438, "Drei Peaks"}}, {{15435, false}}, IDOK}});
+    EXPECT_TRUE(a->SaveFit(true, 0, true));
+  }
+  EXPECT_TRUE(a->BoundToFile());
+  EXPECT_EQ(std::string(a->Comment()), "Drei Peaks");
+  EXPECT_FALSE(a->GetState() & DMDIChild::Modified);
+  XtdDataFile file;
+  ASSERT_EQ(file.Open(name.c_str(), false), nullptr);
+  FitRecord r;
+  ASSERT_EQ(ReadFitRecord(file, 0, r), nullptr);
+  EXPECT_EQ(r.dataSet, 0);
+  EXPECT_EQ(r.ModelId(), 4);
+  file.Close(false);
+  // Bound to its file, the next save asks no name (the file gone meanwhile: no question
+  // whether to append either).
+  std::filesystem::remove(name);
+  uitest::DialogAnswer answer(
+      std::vector<uitest::DialogStep>{{"Fitmodell speichern:", {}, {}, IDOK}});
+  EXPECT_TRUE(a->SaveFit(false, 0, true));
+  EXPECT_TRUE(std::filesystem::exists(name));
+}
+
+TEST_F(FitGroupTest, WithoutDataTheWindowKeepsItsData) {
+  FitFrame *a = Open();
+  Peaks(*a);
+  Write({{a, 0}});
+  FitFrame *b = Open();
+  Arry x = Vec({0, 1, 2, 3}), y = Vec({5, 6, 7, 9});
+  ASSERT_EQ(b->SetFitData(x, y, FitDataOwn), nullptr);
+  EXPECT_EQ(b->LoadFitModel(name.c_str(), -1, 0), nullptr);
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(b->Model()->ParameterCount(), 12);
+  EXPECT_EQ(Values(b->DataY()), (std::vector<double>{5, 6, 7, 9}));
+}
+
+TEST_F(FitGroupTest, UserFunctionTextAndItsFailures) {
+  FitFrame *a = Open();
+  Arry x = Vec({0, 1, 2, 3}), y = Vec({1, 3, 5, 7});
+  ASSERT_EQ(a->SetFitData(x, y, FitDataOwn), nullptr);
+  a->SetModel(std::make_unique<FitModel>("Var a=1, b=2;\r\ny = a*x + b;"), true);
+  Write({{a, 1}});
+  FitFrame *b = Open();
+  {
+    const char *e = b->LoadFitModel(name.c_str(), -1, 0);
+    EXPECT_EQ(e, nullptr) << std::string(e ? e : "");
+  }
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(b->Model()->ModelId(), kUserFitModelId);
+  EXPECT_STREQ(b->Model()->Function().formula.text, "Var a=1, b=2;\r\ny = a*x + b;");
+  EXPECT_GT(b->RunFit(20, false, 1e-10), 0);
+  EXPECT_NEAR(b->Model()->Values()[0], 2.0, 1e-6);
+  // A text declaring another count than its record removes the model.
+  a->Model()->Function().formula.Assign("Var a=1, b=2, d=3;\r\ny = a*x + b + d;");
+  Write({{a, 1}});
+  const char *error = b->LoadFitModel(name.c_str(), -1, 0);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(std::string(error).rfind("Parameter können nur dann übernommen werden", 0), 0u);
+  EXPECT_FALSE(b->Model());
+  EXPECT_EQ(b->MenuId(), kFitMenuNoModel);
+}
+
+TEST_F(FitGroupTest, TwoFitsInOneFileAskWhichOne) {
+  FitFrame *a = Open();
+  Peaks(*a);
+  FitFrame *c = Open();
+  Arry x = Vec({0, 1, 2}), y = Vec({1, 2, 3});
+  ASSERT_EQ(c->SetFitData(x, y, FitDataOwn), nullptr);
+  auto boltzmann = std::make_unique<FitModel>(FitModelCatalogue::Find(2));
+  boltzmann->LoadDefaults();
+  c->SetModel(std::move(boltzmann), true);
+  Write({{a, 1}, {c, 1}});
+  FitFrame *b = Open();
+  std::string preset;
+  {
+    uitest::DialogAnswer answer([&](HDialog &d, int) {
+      EXPECT_EQ(d.GetCaption(), "Fitmodell-Auswahl");
+      for (int id : {1276, 1277})
+        if (auto *e = dynamic_cast<Edit *>(d.GetControl(id)))
+          preset = e->GetCaption();
+      uitest::DialogAnswer::Press(d, IDOK);
+    });
+    EXPECT_EQ(b->LoadFitModel(name.c_str(), -1, 0), nullptr);
+    EXPECT_EQ(answer.answered, 1);
+  }
+  EXPECT_EQ(preset, "2");
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(b->Model()->ModelId(), 2);
+  // -2 takes the last without asking; an index the first.
+  EXPECT_EQ(b->LoadFitModel(name.c_str(), 0, 0), nullptr);
+  EXPECT_EQ(b->Model()->ModelId(), 4);
+}
+
+TEST_F(FitGroupTest, ProjectsRelinkTheReferencedSetAndItsRangeInsideTheData) {
+  ASSERT_TRUE(Client()->EnsureDataSets(1));
+  BrelixData *set = Client()->DataSet(0);
+  set->X = Vec(fittest::Linspace(0, 9, 10));
+  set->Y = Vec(fittest::Linspace(10, 19, 10));
+  FitFrame *a = Open();
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->DataKind(), FitDataReference);
+  auto m = std::make_unique<FitModel>(FitModelCatalogue::Find(2));
+  m->LoadDefaults();
+  a->SetModel(std::move(m), true);
+  a->DataX().SetRangeDim(2, 5, 1, 0);
+  a->DataY().SetRangeDim(2, 5, 1, 0);
+  Write({{a, 2}}, kProjectStamp);
+  {
+    XtdDataFile file;
+    ASSERT_EQ(file.Open(name.c_str(), false), nullptr);
+    FitRecord r;
+    ASSERT_EQ(ReadFitRecord(file, 0, r), nullptr);
+    EXPECT_EQ(r.dataSet, 0); // a reference stores no data, only its range
+    EXPECT_EQ(r.ranges[0][0], 2);
+    EXPECT_EQ(r.ranges[0][1], 5);
+    file.SetCurrentEntry(0);
+    FitFrame *b = Open();
+    ASSERT_EQ(b->ReadFit(file, 1 | 4), nullptr);
+    ASSERT_TRUE(b->Model());
+    EXPECT_EQ(Values(b->DataX()), (std::vector<double>{2, 3, 4, 5, 6}));
+  }
+  // A stored range beyond the data is not applied.
+  a->DataX().SetRangeDim(0, 10, 1, 0);
+  a->DataY().SetRangeDim(0, 10, 1, 0);
+  Write({{a, 2}}, kProjectStamp);
+  set->X = Vec({0, 1, 2});
+  set->Y = Vec({1, 1, 1});
+  XtdDataFile file;
+  ASSERT_EQ(file.Open(name.c_str(), false), nullptr);
+  FitFrame *b = Open();
+  ASSERT_EQ(b->ReadFit(file, 1 | 4), nullptr);
+  EXPECT_EQ(Values(b->DataX()), (std::vector<double>{0, 1, 2}));
+}
+
+} // namespace
