@@ -23,8 +23,9 @@ TEST(WindowRequestsByCommandFile, TitlesShowPlaceFindAndClose) {
       // 13 maximises (current layer), 5 is not served, 10 hides only outside the layer.
       " zeigen:15303 |0 |20303 |20303 |0 |5099\r\n"
       " lage:15303 |15303 |20303 |5099 |15303 |15303 |20303\r\n"
-      // VIEW with no data-view kind in the program opens nothing.
-      " ansicht:0\r\n"
+      // VIEW opens a data view (of an empty data set: nothing to show in its title), which FIND
+      // then finds and CLOSE closes.
+      " ansicht:1 |Datenansicht  |Datenansicht 1 (\"Datenansicht \") |1 |0\r\n"
       // Once closed, a window answers 0 (and an empty title) to everything.
       " schliessen:1 |0 | |0 |0 |1 |1 |0\r\n";
   EXPECT_EQ(run.output, expected);
