@@ -3,6 +3,7 @@
 
 #include "project_fixture.h"
 
+#include "app/project/project_writer.h"
 #include "base/array/arry.h"
 #include "support/child_limits.h"
 
@@ -54,12 +55,7 @@ std::vector<uint32_t> IndexesOf(const std::string &file, int type) {
 // A record entry without size prefix, as the project writer makes its header and records.
 bool WriteRaw(XtdDataFile &xdf, uint16_t type, uint16_t aux, const unsigned char *bytes,
               uint32_t size) {
-  uint32_t entry = 0;
-  if (xdf.NewEntry(entry, aux) || xdf.WriteCode(bytes, size))
-    return false;
-  xdf.SetEntryType(entry, type);
-  xdf.AddDataSize(size);
-  return true;
+  return WriteRecordEntry(xdf, type, aux, bytes, size) == nullptr;
 }
 
 bool WriteHeader(XtdDataFile &xdf, const ProjectHeader &h) {
