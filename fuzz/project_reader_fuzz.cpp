@@ -8,6 +8,15 @@
 // owns), but each kind takes its record without building a window: a real window costs tens of
 // milliseconds, which held this target to a few inputs per second. The windows' own readers
 // have targets of their own (diagram records, image edits, saved variables, editor texts).
+//
+// Each input ends with a new, empty project and the deletion of the widgets Qt left for its
+// event loop, so every input starts from an empty project (a finding replays on its own) and
+// memory stays flat. Qt's caches still keep memory from one input to the next, which makes
+// libFuzzer's leak check after each input run nearly every input twice and scan the heap (60
+// instead of 600 inputs/s): fuzz without it, then check the corpus for leaks in one pass, as
+// scripts/fuzz.sh does:
+//   build-fuzz/fuzz/project_reader_fuzz -detect_leaks=0 -max_total_time=600 work/ fuzz/corpus/project_reader_fuzz
+//   build-fuzz/fuzz/project_reader_fuzz -detect_leaks=1 -runs=0 work/
 
 #include "app/client/brelix.h"
 #include "app/mdi/dmdi_child.h"
@@ -101,5 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MarkSaved(c);
   c.OpenProject(g_file.c_str(), false);
   platform::Application::Current()->PumpWaitingMessages();
+  MarkSaved(c);
+  c.OpenProject("", false);
+  platform::Application::Current()->PumpWaitingMessages();
+  platform::Application::Current()->DeleteDestroyedPeers();
   return 0;
 }

@@ -59,6 +59,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}handle_abort=1
 # Targets that build windows (the diagram readers and label formats) need no display.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Targets whose inputs pass through Qt widgets, whose caches keep memory from one input to the
+# next: libFuzzer's leak check after each input would run nearly every input twice and scan the
+# heap (60 instead of 600 inputs/s). They fuzz without it, then run their whole corpus once with
+# it, each input checked as it ends (a leak leaves its leak- reproducer as usual).
+leak_pass=" project_reader_fuzz "
 
 # One table row: target | seconds | executions | exec/s | findings.
 run_one() {
@@ -68,10 +73,11 @@ run_one() {
     cp -n "$root/fuzz/corpus/$t"/* "$dir/corpus/" 2>/dev/null
   fi
   ls "$dir/artifacts" | sort >"$dir/before"
-  local start=$SECONDS
+  local start=$SECONDS leaks=()
+  [[ $leak_pass == *" $t "* ]] && leaks=(-detect_leaks=0)
   "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
     -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$dir/artifacts/" \
-    "${keep_going[@]}" "$dir/corpus" >"$dir/log" 2>&1
+    "${leaks[@]}" "${keep_going[@]}" "$dir/corpus" >"$dir/log" 2>&1
   local took=$((SECONDS - start))
   local execs rate
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -1 | grep -o '[0-9]*$')
@@ -79,6 +85,11 @@ run_one() {
     execs=$(grep -oE '^#[0-9]+' "$dir/log" | tail -1 | tr -d '#')
   fi
   execs=${execs:-0}
+  if [ ${#leaks[@]} -gt 0 ]; then
+    "$build/fuzz/$t" -runs=0 -detect_leaks=1 -rss_limit_mb=2048 -timeout=30 -close_fd_mask=1 \
+      -artifact_prefix="$dir/artifacts/" "$dir/corpus" >"$dir/leak-log" 2>&1
+    cat "$dir/leak-log" >>"$dir/log"
+  fi
   rate=$((took > 0 ? execs / took : execs))
   local findings=none new
   new=$(ls "$dir/artifacts" | sort | comm -13 "$dir/before" - | grep -E '^(crash|leak|oom|timeout)-')

@@ -69,6 +69,8 @@ int Application::ModalDepth() const { return detail::Runtime::Get().ModalDepth()
 
 bool Application::PumpWaitingMessages() { return detail::Runtime::Get().Pump(); }
 
+void Application::DeleteDestroyedPeers() { detail::Runtime::Get().DeleteDeferred(); }
+
 void Application::DeleteAfterMessage(Window *window) { detail::Runtime::Get().Condemn(window); }
 
 int Application::AddIdleHandler(std::function<void()> handler) {

@@ -72,6 +72,10 @@ public:
   // ticks, input); messages posted meanwhile wait for the next round. A quit request is left
   // pending for the loop that runs the pump. True when at least one message was delivered.
   bool PumpWaitingMessages();
+  // Deletes the toolkit objects of destroyed windows, which the toolkit leaves to an event loop
+  // of its own. For drivers that run without the main loop (test and fuzz programs), between
+  // their steps; inside a message it does nothing.
+  void DeleteDestroyedPeers();
 
   // Deletes the window object once the message in hand has been handled (at once when no
   // message is being handled, as soon as the loop runs again).

@@ -37,10 +37,14 @@ namespace testlimits {
 struct Limits {
   size_t memoryBytes = 0;   // extra address space allowed beyond what the process holds; 0: none
   long long fileBytes = -1; // largest file the child may write; -1: none
+  bool peakIsVerdict = true; // a peak resident size beyond memoryBytes fails the check
 };
 
 inline Limits Memory(size_t bytes) { return Limits{bytes, -1}; }
 inline Limits FileSize(long long bytes) { return Limits{0, bytes}; }
+// For checks of what happens once allocations fail: they fill the address space on purpose, so
+// the peak is no verdict. No limit under AddressSanitizer: skip such tests there.
+inline Limits MemoryRunsOutAt(size_t bytes) { return Limits{bytes, -1, false}; }
 
 // Virtual size of this process now, from /proc/self/statm (pages).
 inline size_t VirtualBytes() {
@@ -86,7 +90,8 @@ inline size_t PeakResidentBytes() {
     std::fprintf(stderr, "limited child: the check threw\n");
     std::_Exit(1);
   }
-  if (limits.memoryBytes && PeakResidentBytes() > peakBefore + limits.memoryBytes) {
+  if (limits.memoryBytes && limits.peakIsVerdict &&
+      PeakResidentBytes() > peakBefore + limits.memoryBytes) {
     std::fprintf(stderr, "limited child: peak resident size grew by %zu bytes\n",
                  PeakResidentBytes() - peakBefore);
     std::_Exit(2);

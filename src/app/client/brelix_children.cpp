@@ -17,6 +17,7 @@
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace platform;
@@ -347,28 +348,27 @@ void Brelix::DataSetsShifted(int first, int end, int number) {
   QueryChildren(q);
 
   const int n = static_cast<int>(dataSets.count);
-  auto mark = [this](int i) {
-    if (BrelixData *set = DataSet(i))
+  // Sets [from, to) along the list: a lookup per index would cost the square of a long list.
+  auto mark = [this](int from, int to) {
+    from = std::max(from, 0);
+    BrelixData *set = DataSet(from);
+    for (int i = from; i < to && set; ++i, set = set->next)
       set->SetFlags(true, DsChanged);
   };
-  mark(first);
+  mark(first, first + 1);
   if (number != 0) {
     const int e = end == -1 ? n : end;
-    if (first < e) {
-      for (int i = first; i < e && i < n; ++i)
-        mark(i);
-    } else {
-      for (int i = e; i <= first + number - 1 && i < n; ++i)
-        mark(i);
-    }
+    if (first < e)
+      mark(first, e);
+    else
+      mark(e, first + number);
   } else {
-    mark(end);
+    mark(end, end + 1);
   }
   if (services.tellDataSetDialogs)
     services.tellDataSetDialogs(48);
   toolButtons.list.RenumberDataSets(move);
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    dataSets.GetAt(i)->SetFlags(false, DsChanged | 0x10);
+  SetFlagOnAllDataSets(DsChanged | 0x10, false);
 }
 
 void Brelix::DataSetRemoved(BrelixData *set, int index) {
@@ -446,8 +446,7 @@ void Brelix::RefreshViews(uint32_t flags, bool clearMarks) {
   if (flags & 1)
     QueueEvent(nullptr);
   if (clearMarks)
-    for (uint32_t i = 0; i < dataSets.count; ++i)
-      dataSets.GetAt(i)->SetFlags(false, DsChanged);
+    SetFlagOnAllDataSets(DsChanged, false);
 }
 
 void Brelix::DataSetChanged(int index, bool withSharing) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -46,8 +47,13 @@ bool Brelix::InsertDataSets(int position, int count) {
   if (count == 0)
     return true;
   const bool inside = position < static_cast<int>(dataSets.count);
-  if (!dataSets.InsertNew(static_cast<uint32_t>(position), static_cast<uint32_t>(count)))
+  const uint32_t before = dataSets.count;
+  if (!dataSets.InsertNew(static_cast<uint32_t>(position), static_cast<uint32_t>(count))) {
+    // Memory ran out part of the way: the sets made so far go again, so the list is as it was
+    // and the memory is free for the message.
+    dataSets.Delete(static_cast<uint32_t>(position), dataSets.count - before);
     return false;
+  }
   // Along the list: a lookup per index would cost the square of a large count.
   BrelixData *set = DataSet(position);
   for (int k = 0; k < count && set; ++k, set = set->next)
@@ -110,17 +116,26 @@ bool Brelix::DeleteDataSets(int first, int count) {
   }
   if (first + count < n)
     MoveDataSets(first, n, count);
-  for (int k = 0; k < count; ++k) {
-    const int last = static_cast<int>(dataSets.count) - 1;
-    BrelixData *set = DataSet(last);
-    DataSetRemoved(set, last);
+  // The sets go one by one from the end, each told to the windows while the list still holds
+  // it. Taken from one walk along the list: a lookup per set would cost the square of a long
+  // list (a project cut back after a million sets took minutes).
+  const int keep = n - count;
+  BrelixData *lastKept = DataSet(keep - 1);
+  std::vector<BrelixData *> going;
+  going.reserve(static_cast<size_t>(count));
+  for (BrelixData *set = lastKept ? lastKept->next : dataSets.first; set; set = set->next)
+    going.push_back(set);
+  for (int k = static_cast<int>(going.size()) - 1; k >= 0; --k) {
+    BrelixData *set = going[static_cast<size_t>(k)];
+    DataSetRemoved(set, keep + k);
     set->SetFlags(true, DsChanged);
     RefreshViews(517);
-    dataSets.Delete(static_cast<uint32_t>(last), 1);
+    dataSets.DeleteAt(k > 0 ? &going[static_cast<size_t>(k) - 1]->next
+                            : (lastKept ? &lastKept->next : &dataSets.first),
+                      1);
   }
   RefreshViews(16);
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    dataSets.GetAt(i)->SetFlags(false, DsChanged);
+  SetFlagOnAllDataSets(DsChanged, false);
   modified_ = true;
   return true;
 }
@@ -152,8 +167,7 @@ int Brelix::SetDataSetComment(int index, const char *text) {
   set->SetComment(text);
   set->SetFlags(true, DsCommentChanged);
   RefreshViews(288);
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    dataSets.GetAt(i)->SetFlags(false, DsCommentChanged);
+  SetFlagOnAllDataSets(DsCommentChanged, false);
   return 1;
 }
 
@@ -163,8 +177,7 @@ int Brelix::AppendDataSetComment(int index, const char *text) {
     return 0;
   set->SetFlags(true, DsCommentChanged);
   RefreshViews(288);
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    dataSets.GetAt(i)->SetFlags(false, DsCommentChanged);
+  SetFlagOnAllDataSets(DsCommentChanged, false);
   return 1;
 }
 
@@ -194,8 +207,9 @@ int Brelix::SetDataSetsModified(const std::vector<int> &indexes, bool on) {
 }
 
 void Brelix::SetFlagOnAllDataSets(uint32_t flag, bool on) {
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    dataSets.GetAt(i)->SetFlags(on, flag);
+  // Along the list: a lookup per index would cost the square of a long list.
+  for (BrelixData *set = dataSets.first; set; set = set->next)
+    set->SetFlags(on, flag);
 }
 
 bool Brelix::EnsureInitialDataSets() {

@@ -343,8 +343,7 @@ LResult Brelix::OpenXdfObject(int mode, const XdfObjectRecord &record) {
   if (error && *error)
     FileErrorBox(this, record.fileName, error, nullptr, 0);
   RefreshAfterLoad(false);
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    dataSets.GetAt(i)->SetFlags(false, DsCommentChanged);
+  SetFlagOnAllDataSets(DsCommentChanged, false);
   if (request.count > 0 && services.openDataView)
     services.openDataView(request.target - 1);
   return 0;

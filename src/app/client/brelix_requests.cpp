@@ -83,8 +83,7 @@ LResult Brelix::HandleRequest(int code, LParam record) {
       DataSetChanged(n, true);
     } else {
       if (n == -1)
-        for (uint32_t i = 0; i < dataSets.count; ++i)
-          dataSets.GetAt(i)->SetFlags(true, DsChanged);
+        SetFlagOnAllDataSets(DsChanged, true);
       RefreshAfterLoad(false);
     }
     return kRequestHandled;
@@ -430,8 +429,7 @@ LResult Brelix::DataSetServiceRequest(ClientRequest &r) {
     set->SetFileName(r.b.Ptr<const char>());
     set->SetFlags(true, DsCommentChanged);
     RefreshViews(DsCommentChanged);
-    for (uint32_t i = 0; i < dataSets.count; ++i)
-      dataSets.GetAt(i)->SetFlags(false, DsCommentChanged);
+    SetFlagOnAllDataSets(DsCommentChanged, false);
     break;
   case 1063:
     r.code = activeDataSet_;
@@ -696,8 +694,7 @@ LResult Brelix::OnDataSetsChanged(WParam code, LParam value) {
 int Brelix::ImportDroppedFiles(const std::vector<std::string> &files) {
   if (Window *main = MainWindow())
     main->SetFocus();
-  for (uint32_t i = 0; i < dataSets.count; ++i)
-    dataSets.GetAt(i)->SetFlags(false, DsNewlyLoaded);
+  SetFlagOnAllDataSets(DsNewlyLoaded, false);
   DragAcceptFiles(*this, false);
   if (services.importDroppedFile)
     for (const std::string &file : files)

@@ -18,6 +18,16 @@ namespace {
 constexpr uint32_t kGroupSize = DataSetEntryHeader::kSize + CurveLayout::kSize; // 222
 constexpr int32_t kMaxDataSetIndex = 1000000;
 constexpr const char kTooManyDataSets[] = "Zu viele Datensätze!";
+constexpr const char kNoMemoryForDataSets[] = "Nicht genug Speicher für alle Datensätze vorhanden!";
+// A stored index makes every data set up to it. Any file may reach as many as a session
+// commonly holds; beyond that each data set must be backed by a group's worth of the file's
+// bytes, as every data set with data is when the program saves it. A small damaged file thus
+// cannot make a million data sets.
+constexpr int64_t kDataSetsAnyFile = 10000;
+
+bool FileBacksDataSets(xdfile &file, uint32_t index) {
+  return index < std::max<int64_t>(kDataSetsAnyFile, file.Length() / kGroupSize);
+}
 
 uint32_t ShapeFlags(const BrelixData &set) {
   return ClassifyXYZ(&set.X, &set.Y, set.noZ ? nullptr : &set.Z);
@@ -142,6 +152,8 @@ const char *Brelix::ReadDataSetEntry(xdfile &file, int32_t entry, int32_t &targe
   // A stored index would make that many data sets: a damaged one must not.
   if (head.index >= static_cast<uint32_t>(kMaxDataSetIndex))
     return kTooManyDataSets;
+  if (!FileBacksDataSets(file, head.index))
+    return file.ErrorText(DFE_UNKNOWN_TYPE);
 
   const int32_t stored = static_cast<int32_t>(head.index);
   const int32_t keptTarget = nextLoadTarget;
@@ -150,8 +162,9 @@ const char *Brelix::ReadDataSetEntry(xdfile &file, int32_t entry, int32_t &targe
   if (index < 0)
     index = nextLoadTarget >= 0 ? nextLoadTarget : ActiveDataSet();
   nextLoadTarget = keptTarget;
+  // Only memory can fail here: the data set is not read, and the load must not look whole.
   if (!EnsureDataSets(index))
-    return nullptr;
+    return kNoMemoryForDataSets;
   target = index;
   BrelixData &set = *DataSet(index);
 

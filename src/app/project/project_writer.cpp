@@ -68,20 +68,31 @@ ProjectWindowRecord RecordOf(Brelix &client, DMDIChild &w) {
   return r;
 }
 
-const char *WriteWindow(Brelix &client, xdfile &file, DMDIChild &w) {
-  StatusText(kWriting);
-  const ProjectWindowRecord r = RecordOf(client, w);
+} // namespace
+
+const char *WriteRecordEntry(xdfile &file, uint16_t type, uint16_t aux,
+                             const unsigned char *bytes, uint32_t size) {
   uint32_t entry = 0;
-  if (const char *text = file.NewEntry(entry, r.kind))
+  if (const char *text = file.NewEntry(entry, aux))
     return text;
-  unsigned char bytes[ProjectWindowRecord::kSize];
-  r.Write(bytes);
-  if (DataFileError code = file.WriteCode(bytes, sizeof bytes)) {
+  if (DataFileError code = file.WriteCode(bytes, size)) {
     file.Close(false);
     return file.ErrorText(code);
   }
-  file.SetEntryType(entry, XDF_APP_VIEW);
-  file.AddDataSize(sizeof bytes);
+  file.SetEntryType(entry, type);
+  file.AddDataSize(size);
+  return nullptr;
+}
+
+namespace {
+
+const char *WriteWindow(Brelix &client, xdfile &file, DMDIChild &w) {
+  StatusText(kWriting);
+  const ProjectWindowRecord r = RecordOf(client, w);
+  unsigned char bytes[ProjectWindowRecord::kSize];
+  r.Write(bytes);
+  if (const char *text = WriteRecordEntry(file, XDF_APP_VIEW, r.kind, bytes, sizeof bytes))
+    return text;
   if (r.saveVersion != 0)
     if (const char *text = w.SaveData(file))
       return text;
@@ -135,17 +146,10 @@ const char *WriteBody(Brelix &client, xdfile &file, const ProjectWriteOptions &o
   h.currentLayer = static_cast<uint32_t>(client.CurrentLayer());
   PackWindowPos(h.dialogPosition, client.ModelessDialog(0, 0, kNoDialogPosition), &client);
 
-  uint32_t entry = 0;
-  if (const char *text = file.NewEntry(entry, 0))
-    return text;
   unsigned char head[ProjectHeader::kSize];
   h.Write(head);
-  if (DataFileError code = file.WriteCode(head, sizeof head)) {
-    file.Close(false);
-    return file.ErrorText(code);
-  }
-  file.SetEntryType(entry, XDF_APP_PROJECT);
-  file.AddDataSize(sizeof head);
+  if (const char *text = WriteRecordEntry(file, XDF_APP_PROJECT, 0, head, sizeof head))
+    return text;
 
   if (h.flags & ProjectHeader::HasDescription)
     if (const char *text = file.WriteBlockChain(XDF_RTF, client.description, 0))

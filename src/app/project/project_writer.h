@@ -18,6 +18,11 @@ struct ProjectWriteOptions {
 const char *WriteProject(Brelix &client, xdfile &file, const ProjectWriteOptions &options,
                          std::string &warning);
 
+// One record entry as the header and the window records are written: the bytes without a size
+// word, then the entry's type. Null on success, else the error text (the file is then closed).
+const char *WriteRecordEntry(xdfile &file, uint16_t type, uint16_t aux,
+                             const unsigned char *bytes, uint32_t size);
+
 // The header has been checked; reads everything after it into the client, whose windows are
 // already closed. Null on success, else the error text (what was read stays). skipped counts
 // the windows whose kind cannot be rebuilt in this program (they are passed over).

@@ -43,9 +43,12 @@ BrelixData *DDataHead::InsertAt(BrelixData **link, uint32_t n) {
 uint32_t DDataHead::Delete(uint32_t i, uint32_t n) {
   if (i >= count)
     return 0;
-  const uint32_t gone = std::min(n, count - i);
-  BrelixData **link = LinkAt(i);
-  for (uint32_t k = 0; k < gone && *link; ++k) {
+  return DeleteAt(LinkAt(i), n);
+}
+
+uint32_t DDataHead::DeleteAt(BrelixData **link, uint32_t n) {
+  uint32_t gone = 0;
+  for (; gone < n && *link; ++gone) {
     BrelixData *set = *link;
     *link = set->next;
     delete set;

@@ -27,6 +27,9 @@ public:
   BrelixData *InsertAt(BrelixData **link, uint32_t n);
   // Destroys min(n, count - i) sets from i on; returns how many.
   uint32_t Delete(uint32_t i, uint32_t n);
+  // Destroys up to n sets from the one at link on (the link in front of a set: first or a set's
+  // next field); returns how many. A caller that walks the list deletes without a lookup.
+  uint32_t DeleteAt(BrelixData **link, uint32_t n);
   // to = kInsert: n new sets before from; to = from: deletes n sets; n = 0: swaps from and to;
   // else moves [from, from + n) in front of the set at to (to = count: to the end).
   bool Rearrange(uint32_t from, uint32_t to, uint32_t n);

@@ -64,8 +64,7 @@ int32_t ImportIntoSet(Brelix &client, ClientRequest &r, BrelixData &set, int ind
   ::close(handle);
   if (request.count > 0) {
     client.RefreshAfterLoad(false);
-    for (uint32_t i = 0; i < client.dataSets.count; ++i)
-      client.dataSets.GetAt(i)->SetFlags(false, DsCommentChanged);
+    client.SetFlagOnAllDataSets(DsCommentChanged, false);
   }
   if (request.Failed() && !request.errorText->empty())
     FileErrorBox(&client, file.c_str(), request.errorText->c_str(), caption, 0);

@@ -263,6 +263,13 @@ bool Runtime::Pump() {
   return deliveries_ != before;
 }
 
+void Runtime::DeleteDeferred() {
+  // Qt deletes these only from a loop it runs itself; inside a message a handler may still
+  // hold one.
+  if (contexts_.empty())
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void Runtime::RunSystemLoop(const std::function<void()> &exec, std::function<void()> exit) {
   RethrowPending();
   Context c{ContextKind::System, std::move(exit)};

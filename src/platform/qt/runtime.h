@@ -67,6 +67,7 @@ public:
   int ModalDepth() const;
   bool MainLoopRunning() const;
   bool Pump();
+  void DeleteDeferred();
   // Runs exec (a Qt modal dialog's loop) as a loop of the system: no pre-translation inside.
   // exit must end it early (for example by rejecting the dialog).
   void RunSystemLoop(const std::function<void()> &exec, std::function<void()> exit);

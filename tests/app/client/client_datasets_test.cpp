@@ -1,6 +1,7 @@
 #include "client_fixture.h"
 
 #include "datasets/palette/color_palette.h"
+#include "support/child_limits.h"
 #include "support/test_window.h"
 #include "ui/dialog/client_request.h"
 
@@ -141,4 +142,33 @@ TEST_F(ClientTest, AltDigitsSelectDataSetsWithinTheList) {
   Client()->SetActiveDataSet(1);
   Client()->SendMessage(WM_COMMAND, CommandWParam(7018), 0); // Alt+9 with 4 data sets
   EXPECT_EQ(Client()->ActiveDataSet(), 1);
+}
+
+// Data sets that memory cannot hold are not made at all: the list stays as it was and the
+// memory is free again for what comes next.
+TEST_F(ClientTest, DataSetsThatMemoryCannotHoldAreNotMadeAtAll) {
+#if defined(ORV_TEST_UNDER_ASAN)
+  GTEST_SKIP() << "the sanitizer's allocator gives the memory instead of failing";
+#endif
+  Start();
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryRunsOutAt(200u << 20), [&] {
+    const bool made = Client()->EnsureDataSets(999999);
+    return !made && Client()->DataSetCount() == 3 && Client()->EnsureDataSets(100000);
+  });
+}
+
+// A long list goes in one walk: the right sets go, each told to the plots.
+TEST_F(ClientTest, ManyDataSetsGoInOneWalk) {
+  Start();
+  Notices notes{Open(101), Open(15303)};
+  ASSERT_TRUE(Client()->EnsureDataSets(99999));
+  for (int i : {9, 10, 99989, 99990})
+    Client()->SetDataSetComment(i, std::to_string(i).c_str());
+  ASSERT_TRUE(Client()->DeleteDataSets(10, 99980));
+  ASSERT_EQ(Client()->DataSetCount(), 20u);
+  EXPECT_EQ(notes.Removed(), 99980);
+  EXPECT_STREQ(Client()->DataSet(9)->comment, "9");
+  EXPECT_STREQ(Client()->DataSet(10)->comment, "99990");
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(Client()->DataSet(i)->flags & DsChanged, 0u) << i;
 }

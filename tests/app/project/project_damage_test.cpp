@@ -3,6 +3,7 @@
 
 #include "project_fixture.h"
 
+#include "app/project/project_writer.h"
 #include "base/array/arry.h"
 #include "support/child_limits.h"
 
@@ -54,12 +55,7 @@ std::vector<uint32_t> IndexesOf(const std::string &file, int type) {
 // A record entry without size prefix, as the project writer makes its header and records.
 bool WriteRaw(XtdDataFile &xdf, uint16_t type, uint16_t aux, const unsigned char *bytes,
               uint32_t size) {
-  uint32_t entry = 0;
-  if (xdf.NewEntry(entry, aux) || xdf.WriteCode(bytes, size))
-    return false;
-  xdf.SetEntryType(entry, type);
-  xdf.AddDataSize(size);
-  return true;
+  return WriteRecordEntry(xdf, type, aux, bytes, size) == nullptr;
 }
 
 bool WriteHeader(XtdDataFile &xdf, const ProjectHeader &h) {
@@ -124,6 +120,7 @@ TEST_F(ProjectDamageTest, DamagedProjectsGiveTheirMessageAndKeepWhatWasRead) {
        "In Orvalis sind keine Optik-Funktionen verfügbar!",
        1},
       {"data-set index of a million", {{sets[0], 4, U32(1000000)}}, "Zu viele Datensätze!", 0},
+      {"data-set index beyond what the file holds", {{sets[0], 4, U32(999999)}}, unknown, 0},
       {"repeated window id", {{records[0], 6, U16(7)}, {records[1], 6, U16(7)}}, unknown, 1},
       {"more fit windows than fit ids", {{0, 52 + 10, U16(5001)}}, unknown, 0},
       {"a window in a slot after the nine kinds",
@@ -184,19 +181,49 @@ TEST_F(ProjectDamageTest, ThousandsOfWindowsOfOneKindEndAtOnceWithTheDamageMessa
   });
 }
 
-// The highest data-set index a project may store makes that many data sets one by one, not
-// by a lookup per index (which took the square of the index).
-TEST_F(ProjectDamageTest, TheHighestDataSetIndexLoadsInOnePass) {
+// A stored data-set index makes every data set up to it: from any file as many as a session
+// commonly holds, beyond that only as far as the file's bytes back them. A tiny file with the
+// highest index ends at once with the damage message instead of making a million data sets.
+TEST_F(ProjectDamageTest, DataSetIndexesAreBoundByWhatTheFileHolds) {
   Brelix &c = *Client();
   const std::string base = SaveBase();
   const auto sets = IndexesOf(base, XDF_APP_DATASET);
   ASSERT_EQ(sets.size(), 1u);
-  Patch(base, sets[0], 4, U32(999999));
-  MarkAllSaved();
-  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(1500u << 20), [&] {
-    return c.OpenProject(base.c_str(), false) && c.DataSetCount() == 1000000 &&
-           c.DataSet(999999)->Y.Count() == 3;
-  });
+  // One data set of 700000 values that do not compress: a file of 5.6 MB backs 25000 sets.
+  c.DataSet(0)->Y = Doubles(700000, 1);
+  double *y = reinterpret_cast<double *>(c.DataSet(0)->Y.Data());
+  uint32_t seed = 12345;
+  for (uint32_t i = 0; i < 700000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    y[i] = seed * 1e-3;
+  }
+  const std::string big = PathOf("gross.qpr");
+  ASSERT_TRUE(c.SaveProject(big.c_str(), 0));
+  ASSERT_GT(std::filesystem::file_size(big), 20001u * 222);
+  ASSERT_LT(std::filesystem::file_size(base), 10000u * 222);
+  struct Case {
+    const std::string *file;
+    uint32_t index;
+    bool opens;
+  };
+  const Case cases[] = {{&base, 9999, true}, {&base, 10000, false}, {&base, 999999, false},
+                        {&big, 20000, true}};
+  for (const Case &k : cases) {
+    const std::string file = PathOf("index.qpr");
+    std::filesystem::copy_file(*k.file, file, std::filesystem::copy_options::overwrite_existing);
+    Patch(file, IndexesOf(file, XDF_APP_DATASET)[0], 4, U32(k.index));
+    MarkAllSaved();
+    ASSERT_TRUE(c.OpenProject("", false));
+    SCOPED_TRACE(k.index);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [&] {
+      if (!k.opens)
+        Prompts().AnswerMessageBox(IDOK, DataFile::ErrorText(DFE_UNKNOWN_TYPE));
+      const bool opened = c.OpenProject(file.c_str(), false);
+      const uint32_t count = c.DataSetCount();
+      const bool read = opened && count == k.index + 1 && c.DataSet(k.index)->Y.Count() > 0;
+      return opened == k.opens && Prompts().PendingAnswers() == 0 && (k.opens ? read : count == 3);
+    });
+  }
 }
 
 TEST_F(ProjectDamageTest, AFileWithoutAProjectKeepsTheWindowsButDetaches) {

@@ -1,7 +1,9 @@
 #include "platform/application.h"
+#include "support/child_limits.h"
 #include "support/test_window.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <memory>
 #include <stdexcept>
@@ -208,6 +210,27 @@ TEST_F(Loops, DeletionWaitsForTheMessageInHand) {
   app.DeleteAfterMessage(later);
   app.PumpWaitingMessages();
   EXPECT_EQ(deletedAt, 3);
+}
+
+// Without the main loop the toolkit keeps what destroyed windows leave until it is asked:
+// a driver that makes and destroys windows stays flat.
+TEST_F(Loops, DestroyedWindowsLeaveNothingBehindWhenAsked) {
+#if defined(ORV_TEST_UNDER_ASAN)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory aside";
+#endif
+  const auto cycle = [&] {
+    for (int i = 0; i < 200; ++i) {
+      TestWindow w;
+      w.Create();
+      w.Destroy();
+    }
+    app.PumpWaitingMessages();
+    app.DeleteDestroyedPeers();
+  };
+  cycle();
+  const size_t before = mallinfo2().uordblks;
+  cycle();
+  EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024);
 }
 
 TEST_F(Loops, ExceptionsLeaveTheLoopWhereItWasEntered) {
