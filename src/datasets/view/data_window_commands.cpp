@@ -252,9 +252,24 @@ void DataWindow::CmTitle() {
     SetUserTitle(text.text);
 }
 
-void DataWindow::CmPropertyDialog(int) {
-  // The property dialogs of diagrams are not part of the program yet.
-  Notice(this, kNotAvailable);
+void DataWindow::CmPropertyDialog(int id) {
+  switch (id - kCmViewLayoutDialog) {
+  case 0:
+    ShowLayoutDialog(true);
+    break;
+  case 1:
+    ShowAxisDialog(true, -1, false);
+    break;
+  case 2:
+    ShowCurveDialog(true, -1, 0);
+    break;
+  case 3:
+    ShowLegendDialog(true, -2);
+    break;
+  default:
+    ShowPolynomDialog(true, -1);
+    break;
+  }
 }
 
 void DataWindow::CmLegend() {

@@ -750,6 +750,12 @@ void KurvenDialog::SelectCurve(int index) {
   ShowCaption();
 }
 
+void KurvenDialog::SetCaptionStart(const std::string &caption) {
+  captionStart_ = caption;
+  if (Exists() && list_->IsFilled())
+    ShowCaption();
+}
+
 void KurvenDialog::ShowCaption() {
   if (captionStart_.empty())
     return;

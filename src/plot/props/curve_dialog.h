@@ -138,6 +138,8 @@ public:
   // Refills the list, selects index (-1 keeps the selection), writes the key labels and loads
   // the selected curve.
   void SelectCurve(int index);
+  // A new start of the caption (the owner's caption changed); the selected entry follows it.
+  void SetCaptionStart(const std::string &caption);
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
 
 protected:

@@ -18,6 +18,8 @@
 #include "platform/response_table.h"
 #include "plot/control/default_layout.h"
 #include "plot/draw/drag_tracker.h"
+#include "plot/props/axis_dialog.h"
+#include "plot/props/curve_dialog.h"
 #include "plot/props/layout_dialogs.h"
 #include "plot/props/legend_dialog.h"
 #include "plot/props/new_diagram.h"
@@ -68,6 +70,7 @@ DiagPrnWin::DiagPrnWin(Window *parent, const char *title, int id) : DiagWindow(p
 DiagPrnWin::~DiagPrnWin() {
   // The dialogs go first: they still see their diagram while their windows close.
   std::unique_ptr<HDialog> dialogs[] = {std::move(layoutDialog_), std::move(legendDialog_),
+                                        std::move(axisDialog_), std::move(curveDialog_),
                                         std::move(polynomDialog_)};
   for (auto &d : dialogs)
     d.reset();

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-class DiagPropDialog;
+class AchsenDialog;
 class HDialog;
+class KurvenDialog;
 class LageDialog;
 class LegendeDialog;
 class PlotWindow;
@@ -138,9 +139,10 @@ public:
   LageDialog *ShowLayoutDialog(bool open);
   // entry: a legend line request of the legend dialog, -2 none.
   LegendeDialog *ShowLegendDialog(bool open, int entry);
-  // The axis and curve-style dialogs are not part of the program yet: opening one says so.
-  DiagPropDialog *ShowAxisDialog(bool open, int32_t axisId, bool labelHit);
-  DiagPropDialog *ShowCurveDialog(bool open, int curve, int sub);
+  // labelHit opens the axis dialog on its labels page.
+  AchsenDialog *ShowAxisDialog(bool open, int32_t axisId, bool labelHit);
+  // sub kColourRefSub opens the curve dialog on its colour-coding page.
+  KurvenDialog *ShowCurveDialog(bool open, int curve, int sub);
   PolynomDialog *ShowPolynomDialog(bool open, int index);
   // Focus to the dialog's window, or its window made again.
   void ShowToolDialog(HDialog &dialog);
@@ -195,6 +197,8 @@ private:
   std::unique_ptr<LageDialog> layoutDialog_;
   std::unique_ptr<LegendeDialog> legendDialog_;
   std::unique_ptr<PolynomDialog> polynomDialog_;
+  std::unique_ptr<AchsenDialog> axisDialog_;
+  std::unique_ptr<KurvenDialog> curveDialog_;
   std::vector<std::unique_ptr<HDialog>> retired_;
   std::unique_ptr<platform::Menu> objectMenu_;
   SubMenuSlot menuSlot_;

@@ -8,6 +8,8 @@
 #include "platform/messages.h"
 #include "platform/mouse.h"
 #include "plot/draw/drag_tracker.h"
+#include "plot/props/axis_dialog.h"
+#include "plot/props/curve_dialog.h"
 #include "plot/props/layout_dialogs.h"
 #include "plot/props/legend_dialog.h"
 #include "plot/props/polynom_dialog.h"
@@ -26,6 +28,8 @@ namespace {
 constexpr char kLayoutCaption[] = "Diagrammlayout (%s)";
 constexpr char kLegendCaption[] = "Legende (%s)";
 constexpr char kPolynomCaption[] = "Polynom (%s)";
+constexpr char kAxisCaption[] = "Achsenteilung (%s)";
+constexpr char kCurveCaption[] = "Symbole und Kurven-Stile (%s)";
 constexpr int kToolDialogCount = 5;
 // Places in the saved order.
 enum { kPlaceCurves, kPlaceLayout, kPlaceLegend, kPlaceAxes, kPlacePolynom };
@@ -34,8 +38,6 @@ Window *MainWindow() {
   Application *app = Application::Current();
   return app ? app->GetMainWindow() : nullptr;
 }
-
-constexpr char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
 
 } // namespace
 
@@ -121,19 +123,40 @@ PolynomDialog *DiagPrnWin::ShowPolynomDialog(bool open, int index) {
   return polynomDialog_.get();
 }
 
-// The axis dialog ("Achsenteilung (%s)") is still missing: opening it says so, refreshing finds
-// none.
-DiagPropDialog *DiagPrnWin::ShowAxisDialog(bool open, int32_t, bool) {
-  if (open)
-    MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
-  return nullptr;
+AchsenDialog *DiagPrnWin::ShowAxisDialog(bool open, int32_t axisId, bool labelHit) {
+  DropRetired();
+  const std::string caption = ToolCaption(kAxisCaption);
+  if (AchsenDialog *d = axisDialog_.get()) {
+    if (ReviveDialog(*d, open, caption) && (!open || axisId >= 0))
+      d->SelectAxis(open ? axisId : -2);
+    return d;
+  }
+  if (!open)
+    return nullptr;
+  axisDialog_ = std::make_unique<AchsenDialog>(this, &diagram_, axisId, labelHit ? 1 : 0,
+                                               caption.c_str());
+  CreateModeless(*axisDialog_);
+  return axisDialog_.get();
 }
 
-// The curve-style dialog ("Symbole und Kurven-Stile (%s)") is still missing: as above.
-DiagPropDialog *DiagPrnWin::ShowCurveDialog(bool open, int, int) {
-  if (open)
-    MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
-  return nullptr;
+KurvenDialog *DiagPrnWin::ShowCurveDialog(bool open, int curve, int sub) {
+  DropRetired();
+  const std::string caption = ToolCaption(kCurveCaption);
+  if (KurvenDialog *d = curveDialog_.get()) {
+    if (ReviveDialog(*d, open, caption)) {
+      // Its caption carries the selected curve: the new start keeps it.
+      d->SetCaptionStart(caption);
+      if (!open || curve >= 0)
+        d->SelectCurve(open ? curve : -1);
+    }
+    return d;
+  }
+  if (!open)
+    return nullptr;
+  curveDialog_ = std::make_unique<KurvenDialog>(
+      this, &diagram_, curve, sub == kColourRefSub ? kColourRefSub : 0, caption.c_str());
+  CreateModeless(*curveDialog_);
+  return curveDialog_.get();
 }
 
 bool DiagPrnWin::OpenElementDialog(const ElementRef &e) {
@@ -207,8 +230,12 @@ LResult DiagPrnWin::EvDialogGone(const Message &m) {
   auto *gone = reinterpret_cast<HDialog *>(m.lParam);
   if (m.wParam & 2) {
     // The legend dialog stays: its window is made again when it is opened next.
-    if (layoutDialog_ && gone == layoutDialog_.get())
+    if (axisDialog_ && gone == axisDialog_.get())
+      retired_.push_back(std::move(axisDialog_));
+    else if (layoutDialog_ && gone == layoutDialog_.get())
       retired_.push_back(std::move(layoutDialog_));
+    else if (curveDialog_ && gone == curveDialog_.get())
+      retired_.push_back(std::move(curveDialog_));
     else if (polynomDialog_ && gone == polynomDialog_.get())
       retired_.push_back(std::move(polynomDialog_));
   }
@@ -221,6 +248,7 @@ LResult DiagPrnWin::EvFrameShow(const Message &m) {
                     command == SW_SHOWMINNOACTIVE;
   for (HDialog *d :
        {static_cast<HDialog *>(layoutDialog_.get()), static_cast<HDialog *>(legendDialog_.get()),
+        static_cast<HDialog *>(axisDialog_.get()), static_cast<HDialog *>(curveDialog_.get()),
         static_cast<HDialog *>(polynomDialog_.get())})
     if (d && d->Exists())
       d->Show(hide ? SW_HIDE : SW_SHOWNA);
@@ -241,8 +269,9 @@ LResult DiagPrnWin::EvDoubleClick(const Message &m) {
 }
 
 int DiagPrnWin::GetToolDialogPositions(uint32_t *out, int n) const {
-  const HDialog *dialogs[kToolDialogCount] = {nullptr, layoutDialog_.get(), legendDialog_.get(),
-                                              nullptr, polynomDialog_.get()};
+  const HDialog *dialogs[kToolDialogCount] = {curveDialog_.get(), layoutDialog_.get(),
+                                              legendDialog_.get(), axisDialog_.get(),
+                                              polynomDialog_.get()};
   const int count = std::min(n, kToolDialogCount);
   for (int i = 0; i < count; ++i)
     PackWindowPos(out[i], dialogs[i], MainWindow());

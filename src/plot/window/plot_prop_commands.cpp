@@ -4,6 +4,8 @@
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
 #include "plot/props/arrange_diagrams.h"
+#include "plot/props/axis_dialog.h"
+#include "plot/props/curve_dialog.h"
 #include "plot/props/font_dialog.h"
 #include "plot/props/free_text_dialog.h"
 #include "plot/props/layout_dialogs.h"
@@ -51,6 +53,28 @@ int PlotWindow::CmPolynomials(int curve) {
   return RunPlotPropertyDialog(dialog, list_, undo_);
 }
 
+int PlotWindow::CmAxes(int axis, int page) {
+  Diagram *d = list_.GetAt(list_.CurrentIndex());
+  if (!d)
+    return 0;
+  AchsenDialog dialog(this, d, axis, page, CaptionText("Achsenlayout - ", true));
+  return RunPlotPropertyDialog(dialog, list_, undo_);
+}
+
+// The curve dialog writes its curve itself (it is no DiagPropDialog): the same snapshot
+// handling around the modal run, and a repaint for what it stored.
+int PlotWindow::CmCurveDisplay(int curve, int page) {
+  Diagram *d = list_.GetAt(list_.CurrentIndex());
+  if (!d)
+    return 0;
+  KurvenDialog dialog(this, d, curve, page, CaptionText("Kurvendarstellung - ", true));
+  BeginDialogChange(list_);
+  const int code = dialog.RunModal();
+  list_.PushAllChanges(undo_);
+  Invalidate(true);
+  return code;
+}
+
 int PlotWindow::CmPlotLayout() { return VorgabeDialog(this).RunModal(); }
 
 int PlotWindow::CmFont() { return FontDialog(this).RunModal(); }
@@ -83,6 +107,15 @@ void PlotWindow::CmPropertyCommand(int id) {
   case CM_POLYNOMIALS:
     CmPolynomials(0);
     break;
+  case CM_AXES:
+    CmAxes(-1, 0);
+    break;
+  case CM_CURVE_DISPLAY:
+    CmCurveDisplay(0, 0);
+    break;
+  case CM_COLOUR_SCALES:
+    CmCurveDisplay(0, CurvePageColourCoding);
+    break;
   default:
     break;
   }
@@ -93,4 +126,9 @@ void PlotWindow::CeAnyDiagram(CommandEnabler &ce) { ce.Enable(list_.Count() > 0)
 void PlotWindow::CeCurves(CommandEnabler &ce) {
   const Diagram *d = list_.GetAt(list_.CurrentIndex());
   ce.Enable(d && d->curveCount > 0);
+}
+
+void PlotWindow::CeCurvesOrTemplate(CommandEnabler &ce) {
+  const Diagram *d = list_.GetAt(list_.CurrentIndex());
+  ce.Enable(d && (d->curveCount > 0 || d->curveTemplate));
 }

@@ -38,6 +38,9 @@ inline constexpr int CM_FONT = 6912;
 inline constexpr int CM_PLOT_LAYOUT = 6915;
 inline constexpr int CM_FREE_TEXTS = 6742;
 inline constexpr int CM_POLYNOMIALS = 6743;
+inline constexpr int CM_CURVE_DISPLAY = 6711;
+inline constexpr int CM_AXES = 6941;
+inline constexpr int CM_COLOUR_SCALES = 6944;
 
 class PlotWindow : public DiagWindow {
 public:
@@ -74,6 +77,10 @@ public:
   int CmLegend(int line);
   int CmTexts(int curve, int text);
   int CmPolynomials(int curve);
+  // The axes from axis (-1: the first) on page 0 scaling, 1 labels.
+  int CmAxes(int axis, int page);
+  // The curves from curve on page code page (0, or CurvePageColourCoding for the colour scales).
+  int CmCurveDisplay(int curve, int page);
   // The page and the base font of the whole plot; the arrangement of its diagrams.
   int CmPlotLayout();
   int CmFont();
@@ -184,6 +191,8 @@ private:
   // Enablers: the plot holds a diagram; the current diagram holds a curve.
   void CeAnyDiagram(platform::CommandEnabler &ce);
   void CeCurves(platform::CommandEnabler &ce);
+  // The current diagram holds a curve or a curve template.
+  void CeCurvesOrTemplate(platform::CommandEnabler &ce);
   void CeUndo(platform::CommandEnabler &ce);
   void CeRedo(platform::CommandEnabler &ce);
   // The undo entry of the current diagram that counts, -1 for none.

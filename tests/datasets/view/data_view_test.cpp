@@ -13,6 +13,11 @@
 #include "platform/controls/control.h"
 #include "platform/dc.h"
 #include "platform/menu.h"
+#include "plot/props/axis_dialog.h"
+#include "plot/props/curve_dialog.h"
+#include "plot/props/layout_dialogs.h"
+#include "plot/props/legend_dialog.h"
+#include "plot/props/polynom_dialog.h"
 #include "support/dialog_answer.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
@@ -345,10 +350,32 @@ TEST_F(DataViewTest, MenuCommandsAndTheirEnablers) {
   EXPECT_TRUE(v.OutputStopped());
   EXPECT_FALSE(Enabled(v, kCmViewPrint));
   EXPECT_FALSE(Enabled(v, kCmViewLogX));
-  // The property dialogs are not there yet.
-  Prompts().AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
-  Command(v, kCmViewLayoutDialog);
   EXPECT_TRUE(Enabled(v, kCmViewResetPalette));
+}
+
+TEST_F(DataViewTest, PropertyCommandsOpenTheViewsModelessDialogs) {
+  DataWindow &v = Open({0});
+  const std::string source = v.CaptionSource();
+  Command(v, kCmViewLayoutDialog);
+  Command(v, kCmViewLayoutDialog + 1);
+  Command(v, kCmViewLayoutDialog + 2);
+  Command(v, kCmViewLayoutDialog + 3);
+  Command(v, kCmViewPolynomialDialog);
+  const HDialog *dialogs[] = {v.ShowLayoutDialog(false), v.ShowAxisDialog(false, -2, false),
+                              v.ShowCurveDialog(false, -1, 0), v.ShowLegendDialog(false, -2),
+                              v.ShowPolynomDialog(false, 0)};
+  const char *captions[] = {"Diagrammlayout (", "Achsenteilung (", "Symbole und Kurven-Stile (",
+                            "Legende (", "Polynom ("};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_NE(dialogs[i], nullptr) << captions[i];
+    EXPECT_TRUE(dialogs[i]->Exists()) << captions[i];
+    EXPECT_EQ(dialogs[i]->GetCaption().rfind(captions[i] + source + ")", 0), 0u)
+        << dialogs[i]->GetCaption();
+  }
+  // A second command brings the same dialog forward.
+  Command(v, kCmViewLayoutDialog + 1);
+  EXPECT_EQ(v.ShowAxisDialog(false, -2, false), dialogs[1]);
+  EXPECT_TRUE(Prompts().Records().empty());
 }
 
 TEST_F(DataViewTest, DroppedDataSets) {

@@ -9,6 +9,8 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/paint.h"
+#include "plot/props/axis_dialog.h"
+#include "plot/props/curve_dialog.h"
 #include "plot/props/layout_dialogs.h"
 #include "plot/props/legend_dialog.h"
 #include "plot/props/polynom_dialog.h"
@@ -90,19 +92,51 @@ TEST_F(ToolDialogs, TheHitElementChoosesTheDialogAndASecondOpeningSelectsInTheSa
   EXPECT_TRUE(prompts.Records().empty());
 }
 
-TEST_F(ToolDialogs, AxisAndCurveStyleDialogsAreNotThereYetAndSaySo) {
-  const struct {
-    int32_t kind;
-  } cases[] = {{ElemAxis}, {ElemAxisTitle}, {ElemCurve}, {ElemColorRef}};
-  for (const auto &c : cases) {
-    prompts.AnswerMessageBox(IDOK, "noch nicht verfügbar");
-    EXPECT_TRUE(w.OpenElementDialog(Ref(c.kind, 0))) << c.kind;
-  }
-  EXPECT_EQ(prompts.Records().size(), 4u);
-  EXPECT_EQ(prompts.PendingAnswers(), 0u);
-  // Refreshing them finds none and says nothing.
+TEST_F(ToolDialogs, AxisAndCurveStyleDialogsOpenOnTheHitElementAndAreRetargeted) {
+  Diagram &d = w.GetDiagram();
+  // An axis label opens the axes dialog on its labels page; a second axis only selects.
+  ASSERT_TRUE(w.OpenElementDialog(Ref(ElemAxisTitle, 1)));
+  AchsenDialog *axes = w.ShowAxisDialog(false, -2, false);
+  ASSERT_NE(axes, nullptr);
+  EXPECT_TRUE(axes->Exists());
+  EXPECT_EQ(axes->GetCaption(), "Achsenteilung (Datensatz 1)");
+  EXPECT_EQ(axes->CurrentAxisId(), 1);
+  EXPECT_EQ(axes->CurrentPage(), 1);
+  ASSERT_TRUE(w.OpenElementDialog(Ref(ElemAxis, 0)));
+  EXPECT_EQ(w.ShowAxisDialog(false, -2, false), axes) << "the same dialog";
+  EXPECT_EQ(axes->CurrentAxisId(), 0);
+  EXPECT_EQ(w.ShowAxisDialog(true, -1, false), axes);
+  EXPECT_EQ(axes->CurrentAxisId(), 0) << "no selection keeps the axis";
+
+  ASSERT_TRUE(w.OpenElementDialog(Ref(ElemCurve, 1)));
+  KurvenDialog *curves = w.ShowCurveDialog(false, -1, 0);
+  ASSERT_NE(curves, nullptr);
+  EXPECT_TRUE(curves->Exists());
+  EXPECT_EQ(curves->GetCaption().rfind("Symbole und Kurven-Stile (Datensatz 1) - ", 0), 0u)
+      << curves->GetCaption();
+  EXPECT_EQ(curves->EditedCurve(), d.GetCurve(1));
+  EXPECT_EQ(curves->CurrentPage(), 0);
+  EXPECT_EQ(w.ShowCurveDialog(true, 0, 0), curves);
+  EXPECT_EQ(curves->EditedCurve(), d.GetCurve(0));
+  w.NotifyChanged(ChangeRefreshDialog | ChangeCurve);
+  EXPECT_EQ(curves->EditedCurve(), d.GetCurve(0)) << "a refresh keeps the curve";
+  const std::string entry = curves->GetCaption().substr(curves->GetCaption().find(") - "));
+  w.SetTitle("Datensatz 5");
   w.RefreshToolDialogs();
-  EXPECT_EQ(prompts.Records().size(), 4u);
+  EXPECT_EQ(curves->GetCaption(), "Symbole und Kurven-Stile (Datensatz 5" + entry);
+  EXPECT_EQ(axes->GetCaption(), "Achsenteilung (Datensatz 5)");
+
+  // Destroyed, both are forgotten; a colour reference opens the colour-coding page.
+  axes->Destroy(0);
+  curves->Destroy(0);
+  EXPECT_EQ(w.ShowAxisDialog(false, -2, false), nullptr);
+  EXPECT_EQ(w.ShowCurveDialog(false, -1, 0), nullptr);
+  ASSERT_TRUE(w.OpenElementDialog(Ref(ElemColorRef, 1)));
+  KurvenDialog *coding = w.ShowCurveDialog(false, -1, 0);
+  ASSERT_NE(coding, nullptr);
+  EXPECT_EQ(coding->EditedCurve(), d.GetCurve(1));
+  EXPECT_EQ(coding->CurrentPage(), 3);
+  EXPECT_TRUE(prompts.Records().empty());
 }
 
 TEST_F(ToolDialogs, ChangeNoticesReloadTheDialogOfTheirKindOnly) {
@@ -173,16 +207,17 @@ TEST_F(ToolDialogs, ClosedDialogsComeBackAndDestroyedOnesAreForgottenExceptTheLe
 }
 
 TEST_F(ToolDialogs, TheFrameHidesAndShowsTheOpenDialogsWithoutTakingTheFocus) {
-  LageDialog *layout = w.ShowLayoutDialog(true);
-  PolynomDialog *poly = w.ShowPolynomDialog(true, 0);
-  ASSERT_TRUE(layout && poly);
+  HDialog *dialogs[] = {w.ShowLayoutDialog(true), w.ShowPolynomDialog(true, 0),
+                        w.ShowAxisDialog(true, 0, false), w.ShowCurveDialog(true, 0, 0)};
+  for (HDialog *d : dialogs)
+    ASSERT_NE(d, nullptr);
   for (int command : {SW_HIDE, SW_SHOWMINIMIZED, SW_MINIMIZE, SW_SHOWMINNOACTIVE}) {
     w.SendMessage(kMsgNotifyShow, static_cast<WParam>(command), 0);
-    EXPECT_FALSE(layout->IsVisible()) << command;
-    EXPECT_FALSE(poly->IsVisible()) << command;
+    for (HDialog *d : dialogs)
+      EXPECT_FALSE(d->IsVisible()) << command << " " << d->GetCaption();
     w.SendMessage(kMsgNotifyShow, SW_SHOWNORMAL, 0);
-    EXPECT_TRUE(layout->IsVisible()) << command;
-    EXPECT_TRUE(poly->IsVisible()) << command;
+    for (HDialog *d : dialogs)
+      EXPECT_TRUE(d->IsVisible()) << command << " " << d->GetCaption();
   }
 }
 
@@ -267,21 +302,28 @@ TEST_F(ToolDialogs, PositionsAreSavedInTheirOrderAndOnlyOpenDialogsComeBackThere
   LageDialog *layout = w.ShowLayoutDialog(true);
   PolynomDialog *poly = w.ShowPolynomDialog(true, 0);
   LegendeDialog *legend = w.ShowLegendDialog(true, -2);
-  ASSERT_TRUE(layout && poly && legend);
+  AchsenDialog *axes = w.ShowAxisDialog(true, 1, false);
+  ASSERT_TRUE(layout && poly && legend && axes);
   Click(*legend, IDCANCEL); // closed: no position
   uitest::Pump();
   PlaceWindowAt(*layout, 100, 120, nullptr);
   PlaceWindowAt(*poly, 300, 40, nullptr);
+  PlaceWindowAt(*axes, 220, 90, nullptr);
   uint32_t saved[6] = {1, 1, 1, 1, 1, 1};
   ASSERT_EQ(w.GetToolDialogPositions(saved, 6), 5);
   EXPECT_EQ(saved[0], kNoWindowPos) << "curve styles";
   EXPECT_EQ(saved[1], PackPos(100, 120)) << "layout";
   EXPECT_EQ(saved[2], kNoWindowPos) << "legend";
-  EXPECT_EQ(saved[3], kNoWindowPos) << "axes";
+  EXPECT_EQ(saved[3], PackPos(220, 90)) << "axes";
   EXPECT_EQ(saved[4], PackPos(300, 40)) << "polynomial";
   EXPECT_EQ(saved[5], 1u);
   uint32_t two[2] = {};
   EXPECT_EQ(w.GetToolDialogPositions(two, 2), 2);
+  KurvenDialog *curves = w.ShowCurveDialog(true, 1, 0);
+  ASSERT_NE(curves, nullptr);
+  PlaceWindowAt(*curves, 60, 70, nullptr);
+  ASSERT_EQ(w.GetToolDialogPositions(two, 1), 1);
+  EXPECT_EQ(two[0], PackPos(60, 70)) << "curve styles";
 
   DiagPrnWin other(nullptr, "Datensatz 4");
   wintest::AddLine(other.GetDiagram(), 2, "Kurve");
@@ -295,6 +337,21 @@ TEST_F(ToolDialogs, PositionsAreSavedInTheirOrderAndOnlyOpenDialogsComeBackThere
   EXPECT_EQ(reopened->GetWindowRect().top, 60);
   EXPECT_EQ(other.ShowLegendDialog(false, -2), nullptr);
   EXPECT_EQ(other.ShowPolynomDialog(false, 0), nullptr);
+  EXPECT_EQ(other.ShowAxisDialog(false, -2, false), nullptr);
+  EXPECT_EQ(other.ShowCurveDialog(false, -1, 0), nullptr);
+  // The axes and curve-style places open on the first axis and curve.
+  const uint32_t axesAndCurves[4] = {PackPos(40, 50), kNoWindowPos, kNoWindowPos,
+                                     PackPos(260, 30)};
+  other.ReopenToolDialogs(axesAndCurves, 4);
+  KurvenDialog *reopenedCurves = other.ShowCurveDialog(false, -1, 0);
+  AchsenDialog *reopenedAxes = other.ShowAxisDialog(false, -2, false);
+  ASSERT_TRUE(reopenedCurves && reopenedAxes);
+  EXPECT_EQ(reopenedCurves->GetWindowRect().left, 40);
+  EXPECT_EQ(reopenedCurves->GetWindowRect().top, 50);
+  EXPECT_EQ(reopenedCurves->EditedCurve(), other.GetDiagram().GetCurve(0));
+  EXPECT_EQ(reopenedAxes->GetWindowRect().left, 260);
+  EXPECT_EQ(reopenedAxes->GetWindowRect().top, 30);
+  EXPECT_EQ(reopenedAxes->CurrentAxisId(), 0);
   other.Destroy();
 }
 
@@ -336,9 +393,13 @@ TEST(ToolDialogsLifetime, AWindowGoingWithItsDialogsOpenTakesThemAlong) {
     ASSERT_NE(w->ShowLayoutDialog(true), nullptr);
     ASSERT_NE(w->ShowLegendDialog(true, -2), nullptr);
     ASSERT_NE(w->ShowPolynomDialog(true, 0), nullptr);
+    ASSERT_NE(w->ShowAxisDialog(true, 0, false), nullptr);
+    ASSERT_NE(w->ShowCurveDialog(true, 0, 0), nullptr);
     if (destroyFirst) {
       w->Destroy();
       EXPECT_EQ(w->ShowLayoutDialog(false), nullptr) << "forgotten with the window";
+      EXPECT_EQ(w->ShowAxisDialog(false, -2, false), nullptr);
+      EXPECT_EQ(w->ShowCurveDialog(false, -1, 0), nullptr);
     }
     w.reset();
     uitest::Pump();

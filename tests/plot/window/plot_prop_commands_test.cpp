@@ -6,12 +6,16 @@
 #include "platform/command_enabler.h"
 #include "platform/controls/button.h"
 #include "plot/props/arrange_diagrams.h"
+#include "plot/props/axis_dialog.h"
+#include "plot/props/curve_dialog.h"
 #include "plot/props/font_dialog.h"
 #include "plot/props/free_text_dialog.h"
 #include "plot/props/layout_dialogs.h"
 #include "plot/props/legend_dialog.h"
 #include "plot/props/plot_layout_dialog.h"
 #include "plot/props/polynom_dialog.h"
+#include "plot/props/res/axis_resources.h"
+#include "plot/props/res/curve_resources.h"
 #include "plot/props/res/free_text_resources.h"
 #include "plot/props/res/layout_resources.h"
 #include "plot/props/res/legend_resources.h"
@@ -121,6 +125,20 @@ TEST_F(PlotPropCommands, DiagramDialogsOpenOnTheCurrentDiagramAndOkLeavesOneUndo
        },
        "Polynom - Versuch, Diagramm 2",
        [](const Diagram &d) { return d.GetCurve(0)->polyOrder == 1; }},
+      {"axes", CM_AXES,
+       [&](bool &a) {
+         return Answer<AchsenDialog>(
+             w, CM_AXES, [](AchsenDialog &x) { Type(x, kAxisUpperId, "8"); }, a);
+       },
+       "Achsenlayout - Versuch, Diagramm 2",
+       [](const Diagram &d) { return d.GetAxisById(0)->max == 8; }},
+      {"curve display", CM_CURVE_DISPLAY,
+       [&](bool &a) {
+         return Answer<KurvenDialog>(
+             w, CM_CURVE_DISPLAY, [](KurvenDialog &k) { Type(k, kCurveLineWidthId, "250"); }, a);
+       },
+       "Kurvendarstellung - Versuch, Diagramm 2 - 1. Kurve: Messung",
+       [](const Diagram &d) { return d.GetCurve(0)->lineWidth == 250; }},
   };
   for (const Case &c : cases) {
     const int32_t undo = w.UndoList().Count();
@@ -181,21 +199,38 @@ TEST_F(PlotPropCommands, CancelChangesNothingAndTheEnablersFollowDiagramsAndCurv
   EXPECT_TRUE(cancel.Answered());
   EXPECT_DOUBLE_EQ(Current().x, before.x);
   EXPECT_EQ(w.UndoList().Count(), 0);
+  // The colour scales open the curve dialog on its colour-coding page.
+  int page = -1;
+  plottest::ModalAnswer<KurvenDialog> scales(w, [&](KurvenDialog &k) {
+    page = k.CurrentPage();
+    Click(k, IDCANCEL);
+  });
+  EXPECT_TRUE(Enabled(CM_COLOUR_SCALES));
+  Command(CM_COLOUR_SCALES);
+  EXPECT_TRUE(scales.Answered());
+  EXPECT_EQ(page, 3);
+  EXPECT_EQ(w.UndoList().Count(), 0);
 
   // A current diagram without curves: the curve dialogs are off, the diagram's are on.
   while (Current().curveCount > 0)
     Current().DeleteCurve(0);
   EXPECT_FALSE(Enabled(CM_FREE_TEXTS));
   EXPECT_FALSE(Enabled(CM_POLYNOMIALS));
+  EXPECT_FALSE(Enabled(CM_CURVE_DISPLAY));
   EXPECT_TRUE(Enabled(CM_LEGEND));
+  EXPECT_TRUE(Enabled(CM_AXES));
+  EXPECT_TRUE(Enabled(CM_COLOUR_SCALES));
 
   // No diagram at all: nothing is enabled and a command opens nothing.
   w.Clear();
-  for (int id : {CM_SIZE_LAYOUT, CM_ARRANGE, CM_LABELS, CM_LEGEND})
+  for (int id : {CM_SIZE_LAYOUT, CM_ARRANGE, CM_LABELS, CM_LEGEND, CM_AXES, CM_COLOUR_SCALES,
+                 CM_CURVE_DISPLAY})
     EXPECT_FALSE(Enabled(id)) << id;
   EXPECT_EQ(w.CmSizeLayout(), 0);
   EXPECT_EQ(w.CmLegend(-1), 0);
   EXPECT_EQ(w.CmPolynomials(0), 0);
+  EXPECT_EQ(w.CmAxes(-1, 0), 0);
+  EXPECT_EQ(w.CmCurveDisplay(0, 0), 0);
 }
 
 } // namespace
