@@ -61,6 +61,12 @@ bool FitFrame::ChooseModel(bool editFunction) {
   return false;
 }
 
+bool FitFrame::EditFitFunction() {
+  if (!model_)
+    return ChooseModel(true);
+  return EditModelFunction(*this);
+}
+
 void FitFrame::ClearModel() {
   CloseParameterDialog();
   model_.reset();

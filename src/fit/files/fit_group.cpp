@@ -41,8 +41,6 @@ const char kWhichFitCaption[] = "Fitmodell-Auswahl";
 const char kSaveBeforeLoad[] = "Neues Fit-Modell laden: aktuelles Modell speichern?";
 constexpr int kCurveSlots = 3;
 
-// Mode bits of reading.
-constexpr int32_t kTakeData = 1, kAskData = 2, kRestoreWindow = 4;
 // Result flags.
 constexpr int32_t kModelRead = 1, kDataTaken = 2, kWeightsLost = 4;
 // The result flags of the last ReadFit, for the loading commands that called it.
@@ -171,9 +169,10 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
   if (r.version == 0 && model_)
     dataAnnounced = model_->DataSetEntry() >= 0;
   if (dataAnnounced) {
-    const bool take = (mode & kTakeData) ||
-                      ((mode & kAskData) && MsgBoxCentered(this, kReplaceFromFile, kLoadCaption,
-                                                           MB_YESNO | MB_ICONQUESTION) == IDYES);
+    const bool take =
+        (mode & kFitReadTakeData) ||
+        ((mode & kFitReadAskData) &&
+         MsgBoxCentered(this, kReplaceFromFile, kLoadCaption, MB_YESNO | MB_ICONQUESTION) == IDYES);
     if (take) {
       walk.Enter();
       Arry *read[3] = {};
@@ -197,8 +196,8 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     } else {
       walk.Leave(XDF_DATASET);
     }
-  } else if ((file.ContentStamp() & 0xFFFFFF00u) == kProjectStampBase && (mode & kTakeData) &&
-             (mode & kRestoreWindow)) {
+  } else if ((file.ContentStamp() & 0xFFFFFF00u) == kProjectStampBase &&
+             (mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow)) {
     // A fit on a referenced set: link it again and restore its visible range.
     FitFrameBlock stored;
     stored.Read(r.frameBlock.data());
@@ -213,7 +212,8 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     block_.Read(r.frameBlock.data());
     if (block_.weightMode == -1 || block_.weightMode == -2)
       block_.weightMode = static_cast<int16_t>(-block_.weightMode); // computed again when due
-    if ((mode & kTakeData) && (mode & kRestoreWindow) && (block_.displayFlags & kFitDataIsCopy))
+    if ((mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow) &&
+        (block_.displayFlags & kFitDataIsCopy))
       SetDataKind(FitDataCopy);
     if (r.version >= 2 && !r.dataSet) {
       // Stored ranges apply only where they lie inside the data.
@@ -274,7 +274,7 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
       return error.c_str();
     }
     ModelChanged();
-    if (mode & kRestoreWindow)
+    if (mode & kFitReadRestoreWindow)
       block_.displayFlags = static_cast<int16_t>(displayBefore);
   }
   if (model_ && (r.dialogState & static_cast<int32_t>(0x80000000u))) {
@@ -376,7 +376,9 @@ const char *FitFrame::LoadFitModel(const char *name, int32_t index, int32_t data
     }
   }
   const bool haveData = dataX_.Data() && dataKind_ != FitDataReference;
-  const int32_t mode = dataMode < 0 ? 0 : dataMode != 0 && haveData ? kAskData : kTakeData;
+  const int32_t mode = dataMode < 0                ? 0
+                       : dataMode != 0 && haveData ? kFitReadAskData
+                                                   : kFitReadTakeData;
   file.SetCurrentEntry(static_cast<uint32_t>(file.FindEntry(index, FitRecord::kType)));
   const char *e = ReadFit(file, mode);
   file.Close(false);

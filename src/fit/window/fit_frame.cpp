@@ -322,8 +322,6 @@ bool FitFrame::StateQuery(int code) {
 }
 
 void FitFrame::GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) {
-  // The fit's own entries (SaveData) follow only once fit records can be written and read
-  // again (WriteFit, ReadFit); until then a project keeps the window's place alone.
   if (version) {
     version[0] = kFitProjectEntries ? kFitSaveVersion : 0;
     version[1] = kFitProjectEntries ? 1 : 0;
@@ -344,7 +342,8 @@ const char *FitFrame::SaveData(xdfile &file) {
 const char *FitFrame::RestoreFromProject(const ProjectWindowRecord &record, xdfile &project) {
   window_->ModifyFlags(0xFFFFFFFFu, false);
   window_->ModifyFlags(static_cast<uint32_t>(record.extra[1]) & 0x00FFFFFFu, true);
-  const char *error = ReadFit(project, 2);
+  // A project's own data are taken without asking, a referenced set is linked again.
+  const char *error = ReadFit(project, kFitReadTakeData | kFitReadRestoreWindow);
   if (!error) {
     BuildSimulationGrid(block_.simulationMode);
     project.NextEntry();
@@ -361,6 +360,7 @@ const char *FitFrame::RestoreFromProject(const ProjectWindowRecord &record, xdfi
 std::optional<LResult> FitFrame::Respond(const Message &m) {
   static const ResponseTable<FitFrame> table{
       OnCommand(CM_FIT_RECOMPUTE, &FitFrame::CmRecompute),
+      OnCommand(CM_FIT_EDIT_FUNCTION, &FitFrame::CmEditFunction),
       OnCommand(CM_FIT_WEIGHTS, &FitFrame::CmWeights),
       OnCommand(CM_FIT_DLG_WEIGHTS, &FitFrame::CmWeights),
       OnCommand(CM_FIT_RANGE, &FitFrame::CmRange),
@@ -378,6 +378,7 @@ std::optional<LResult> FitFrame::Respond(const Message &m) {
 }
 
 void FitFrame::CmRecompute() { Recompute(); }
+void FitFrame::CmEditFunction() { EditFitFunction(); }
 void FitFrame::CmWeights() { WeightsDialog(); }
 void FitFrame::CmRange() { OpenRangeDialog(nullptr, 0); }
 void FitFrame::CmSimulation() { SimulationRangeDialog(); }

@@ -35,13 +35,18 @@ inline constexpr int kFitMruGroup = 4;
 inline constexpr int kFitCaptionRoom = 170;
 inline constexpr int kFitCommentRoom = 80;
 inline constexpr uint16_t kFitSaveVersion = 1; // with the second word 1: 65537
-// Whether projects hold the fit (WriteFit and ReadFit exist); the window kind then also
-// rebuilds fit windows from projects.
-inline constexpr bool kFitProjectEntries = false;
+// Whether projects hold the fit; the window kind then also rebuilds fit windows from projects.
+inline constexpr bool kFitProjectEntries = true;
+// Mode bits of ReadFit: take stored data without asking, ask before taking them, restore the
+// window's state as a project keeps it.
+inline constexpr int32_t kFitReadTakeData = 1;
+inline constexpr int32_t kFitReadAskData = 2;
+inline constexpr int32_t kFitReadRestoreWindow = 4;
 
 // Commands the frame answers itself.
 inline constexpr int CM_FIT_RECOMPUTE = 9309;
 inline constexpr int CM_FIT_PRINT = 9350;
+inline constexpr int CM_FIT_EDIT_FUNCTION = 9359;
 inline constexpr int CM_FIT_WEIGHTS = 9360;
 inline constexpr int CM_FIT_RANGE = 9361;
 inline constexpr int CM_FIT_SIMULATION = 9364;
@@ -219,6 +224,9 @@ public:
 
   // ---- operations of the model, parameter-dialog and file Parts (defined with them) ----
   bool ChooseModel(bool editFunction);
+  // The function editor on the model's formula; without a model the model choice runs with
+  // the editor after it. False when nothing changed.
+  bool EditFitFunction();
   void ClearModel();
   void OpenParameterDialog(bool showModelCurve, bool restoring);
   void CloseParameterDialog();
@@ -258,6 +266,7 @@ private:
   void SetGuard(uint32_t g) { guard_ = g; }
   Brelix *Client() const;
   void CmRecompute();
+  void CmEditFunction();
   void CmPrint();
   void CmWeights();
   void CmRange();

@@ -65,11 +65,13 @@ FitFrame *RestoreFitFrame(platform::MdiClient &client, const ProjectWindowRecord
 void RegisterFitWindowKind() {
   WindowKindEntry fit;
   fit.kind = WindowKind::Fit;
-  // Opening files (".fmo" among the extensions, and openFile through NewFitFrame with the
-  // name) joins once fit-model files can be read (LoadFitModel); until then such files are
-  // reported as files no window opens.
+  fit.extensions = {"fmo"};
   fit.create = [](platform::MdiClient &client) -> DMDIChild * {
     return NewFitFrame(client, nullptr);
+  };
+  // The frame reads the file once it is set up and reports what fails there itself.
+  fit.openFile = [](platform::MdiClient &client, const std::string &file) -> DMDIChild * {
+    return NewFitFrame(client, file.c_str());
   };
   if (kFitProjectEntries)
     fit.readRecord = RestoreFitFrame;

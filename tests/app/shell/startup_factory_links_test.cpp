@@ -7,6 +7,7 @@
 #include "app/shell/shell_fixture.h"
 #include "base/array/arry.h"
 #include "base/datafile/xdf_file.h"
+#include "fit/window/fit_frame.h"
 #include "image/files/image_save.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/frame/bitmap_frame.h"
@@ -203,16 +204,24 @@ TEST_F(FactoryLinksTest, FilesWhoseWindowsAreMissingAreReportedOneByOne) {
     ASSERT_EQ(xdf.Close(true), nullptr);
   }
   std::ofstream(PathOf("kurve.qgm")) << "x";
+  // A fit model has its window, which reports the damaged file itself.
   std::ofstream(PathOf("modell.fmo")) << "x";
   const std::string png = Image("danach.png", ImgSavePng8);
   const std::vector<std::string> files = {PathOf("messung.txt"), PathOf("messung.xdf"),
                                           PathOf("kurve.qgm"), PathOf("modell.fmo"), png};
-  for (std::size_t i = 0; i + 1 < files.size(); ++i)
+  const std::size_t missing = 3;
+  for (std::size_t i = 0; i < missing; ++i)
     prompts.AnswerMessageBox(platform::IDOK, kCannotOpen);
+  prompts.AnswerMessageBox(platform::IDOK, "Dateiende");
   StartWith(files);
-  ASSERT_EQ(prompts.Records().size(), files.size() - 1);
-  for (std::size_t i = 0; i + 1 < files.size(); ++i)
+  ASSERT_EQ(prompts.Records().size(), missing + 1);
+  for (std::size_t i = 0; i < missing; ++i)
     EXPECT_NE(prompts.Records()[i].text.find(files[i]), std::string::npos) << files[i];
+  EXPECT_EQ(prompts.Records()[missing].caption, "Kurvenfit 1, Fehler:");
+  std::size_t fits = 0;
+  for (platform::Window *w : Client()->GetChildren())
+    fits += dynamic_cast<FitFrame *>(w) != nullptr;
+  EXPECT_EQ(fits, 1u);
   EXPECT_EQ(ImageViews().size(), 1u);
   EXPECT_EQ(Client()->FindCommandWindow(), nullptr);
 }

@@ -7,10 +7,12 @@
 #include "app/client/client_fixture.h"
 #include "plot/draw/support/draw_fixture.h"
 
+#include "fit/dialogs/res/fit_dialog_resources.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_frame.h"
+#include "fit/window/fit_values.h"
 #include "fit/window/fit_window.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
@@ -189,6 +191,69 @@ TEST_F(FitDialogTest, ModelChoiceKeepsAUserCommentAndUnbindsTheFile) {
   EXPECT_EQ(frame->Model()->ModelId(), 7);
   EXPECT_EQ(std::string(frame->Comment()), "Messung vom Dienstag");
   EXPECT_EQ(std::string(frame->Model()->Comment()), "Messung vom Dienstag");
+}
+
+// "Fitfunktion bearbeiten": the editor on the model's formula; OK makes a changed model with
+// its parameter dialog, Cancel leaves everything; without a model the choice comes first.
+TEST_F(FitDialogTest, TheFunctionCommandEditsTheFormulaOrChoosesAModelFirst) {
+  const std::string formula = "Var a=2;\r\nVar b=5;\r\ny = a*x + b;";
+  Fit(3);               // Gauß-Peak
+  frame->StateQuery(0); // saved
+  ASSERT_FALSE(frame->GetState() & DMDIChild::Modified);
+  {
+    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{
+        {"Fitfunktion bearbeiten", {{kUserFuncEditId, "y = a*x"}}, {}, IDCANCEL}});
+    frame->SendMessage(WM_COMMAND, CM_FIT_EDIT_FUNCTION, 0);
+  }
+  EXPECT_EQ(frame->Model()->ModelId(), 3);
+  EXPECT_FALSE(frame->GetState() & DMDIChild::Modified);
+  EXPECT_FALSE(frame->ParameterDialogOpen());
+  {
+    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{
+        {"Fitfunktion bearbeiten", {{kUserFuncEditId, formula}}, {}, kUserFuncOkId}});
+    frame->SendMessage(WM_COMMAND, CM_FIT_EDIT_FUNCTION, 0);
+  }
+  ASSERT_EQ(frame->Model()->ModelId(), kUserFitModelId);
+  ASSERT_EQ(frame->Model()->ParameterCount(), 2);
+  EXPECT_EQ(frame->Model()->Values()[1], 5.0);
+  EXPECT_TRUE(frame->GetState() & DMDIChild::Modified);
+  ASSERT_TRUE(frame->ParameterDialogOpen());
+  // The model curve follows the new formula: 2x + 5 at the grid's first x.
+  uitest::Pump();
+  ASSERT_GT(frame->ModelX().Count(), 0u);
+  EXPECT_DOUBLE_EQ(ViewValue(frame->ModelY(), 0), 2 * ViewValue(frame->ModelX(), 0) + 5);
+  // An open parameter dialog stays open (the frame's toggle is not run again).
+  {
+    uitest::DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"Fitfunktion bearbeiten", {}, {}, kUserFuncKeepId}});
+    EXPECT_TRUE(frame->EditFitFunction());
+  }
+  EXPECT_TRUE(frame->ParameterDialogOpen());
+
+  // Without a model (a new window): the model choice, then the editor on the chosen model.
+  Client()->RunCommand(7495);
+  uitest::Pump();
+  frame = dynamic_cast<FitFrame *>(Client()->GetActiveChild());
+  ASSERT_TRUE(frame);
+  ASSERT_FALSE(frame->Model());
+  int step = 0;
+  uitest::DialogAnswer answer([&](HDialog &d, int n) {
+    step = n + 1;
+    if (n == 0) {
+      dynamic_cast<ListBox *>(d.GetControl(9671))->SetSelIndex(6); // Boltzmann
+      d.SendMessage(WM_COMMAND, CommandWParam(9671, LBN_SELCHANGE), 0);
+      uitest::DialogAnswer::Press(d, IDOK);
+    } else {
+      EXPECT_EQ(d.GetCaption(), "Fitfunktion bearbeiten");
+      dynamic_cast<Edit *>(d.GetControl(kUserFuncEditId))->SetCaption(formula);
+      uitest::DialogAnswer::Press(d, kUserFuncOkId);
+    }
+  });
+  EXPECT_TRUE(frame->EditFitFunction());
+  EXPECT_EQ(step, 2);
+  ASSERT_TRUE(frame->Model());
+  EXPECT_EQ(frame->Model()->ModelId(), kUserFitModelId);
+  EXPECT_TRUE(frame->ParameterDialogOpen());
 }
 
 // The dialog with nine parameters docked at its fit window, for a person's check

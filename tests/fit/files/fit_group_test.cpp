@@ -5,6 +5,7 @@
 #include "fit/files/fit_record.h"
 
 #include "app/client/client_fixture.h"
+#include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
 #include "base/datafile/xdf_file.h"
 #include "fit/fit_test_util.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -102,6 +104,36 @@ TEST_F(FitGroupTest, ModelDataAndWeightsLoadBack) {
   EXPECT_EQ(std::abs(b->Block().weightMode), FitWeightIndividual);
   EXPECT_EQ(Values(b->Weights()), std::vector<double>(31, 2.0));
   EXPECT_EQ(b->MenuId(), kFitMenuWithModel);
+}
+
+// A .fmo named on the command line or opened by its extension gets a fit window of its own.
+TEST_F(FitGroupTest, FmoFilesOpenInANewFitWindow) {
+  FitFrame *a = Open();
+  ASSERT_TRUE(a);
+  Peaks(*a);
+  Write({{a, 1}});
+  const WindowKindEntry *kind = FindWindowKindForExtension(".FMO");
+  ASSERT_TRUE(kind);
+  ASSERT_TRUE(kind->openFile);
+  auto *b = dynamic_cast<FitFrame *>(kind->openFile(*Client(), name));
+  ASSERT_TRUE(b);
+  uitest::Pump();
+  EXPECT_NE(b, a);
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(b->Model()->ModelId(), 4);
+  EXPECT_EQ(b->Model()->Values()[4], 0.75);
+  EXPECT_EQ(Values(b->DataY()), Values(a->DataY()));
+  EXPECT_TRUE(b->BoundToFile());
+
+  // A file that is no container: the window says so and stays, without a model.
+  std::ofstream(name, std::ios::trunc) << "x";
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "");
+  auto *c = dynamic_cast<FitFrame *>(kind->openFile(*Client(), name));
+  ASSERT_TRUE(c);
+  uitest::Pump();
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_FALSE(c->Model());
 }
 
 TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
