@@ -11,6 +11,7 @@
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/le_bytes.h"
 #include "base/text/text_encoding.h"
+#include "datasets/dialogs/manage/zuws_manager.h"
 #include "datasets/view/res/data_view_resources.h"
 #include "diagram/axis/axis.h"
 #include "platform/command_enabler.h"
@@ -195,11 +196,9 @@ void DataWindow::Paste() {
 void DataWindow::CmManagement(int id) {
   if (!LocateMarkedCurve())
     return;
-  const int index = static_cast<int>(selection_.index);
-  (void)index;
-  (void)id;
-  // The client has no management dialog to open yet.
-  Notice(this, kNotAvailable);
+  // Page 0 shows the set's comment, page 3 its values.
+  const int page = id == kCmViewReadout ? 3 : 0;
+  ShowManagementDialog(client_, page + 8 * static_cast<int>(selection_.index));
 }
 
 void DataWindow::CmPrint() {

@@ -8,6 +8,8 @@
 
 #include "app/mdi/child_query.h"
 #include "datasets/dialogs/brelix_sub_dialog.h"
+#include "datasets/dialogs/manage/zuws_dialog.h"
+#include "datasets/dialogs/manage/zuws_manager.h"
 #include "diagram/axis/axis.h"
 #include "platform/command_enabler.h"
 #include "platform/controls/control.h"
@@ -376,6 +378,22 @@ TEST_F(DataViewTest, PropertyCommandsOpenTheViewsModelessDialogs) {
   Command(v, kCmViewLayoutDialog + 1);
   EXPECT_EQ(v.ShowAxisDialog(false, -2, false), dialogs[1]);
   EXPECT_TRUE(Prompts().Records().empty());
+}
+
+TEST_F(DataViewTest, TheCurveMenuLinesOpenTheManagementDialogOnTheMarkedSet) {
+  DataWindow &v = Open({0, 1});
+  ElementRef curve;
+  curve.Init(ElemCurve, 1, 0);
+  ASSERT_TRUE(v.MarkElement(curve, false));
+  Command(v, kCmViewReadout);
+  ZuwsDialog *d = OpenManagementDialog(*Client());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Current(), 1);
+  EXPECT_EQ(d->ShownPage(), 3);
+  ASSERT_TRUE(v.MarkElement(curve, false));
+  Command(v, kCmViewComment);
+  EXPECT_EQ(d->ShownPage(), 0);
+  d->CloseModeless(IDCANCEL);
 }
 
 TEST_F(DataViewTest, DroppedDataSets) {

@@ -1,8 +1,10 @@
 #include "datasets/dialogs/manage/zuws_manager.h"
 
 #include "app/client/brelix.h"
+#include "app/mdi/dmdi_child.h"
 #include "app/shell/brelix_app.h"
 #include "datasets/dialogs/manage/zuws_dialog.h"
+#include "datasets/model/plot_selection.h"
 #include "platform/command_enabler.h"
 #include "plot/window/packed_window_pos.h"
 
@@ -23,8 +25,15 @@ std::map<const Brelix *, ZuwsDialog *> &Dialogs() {
 
 ZuwsDialog *Make(Brelix &client, int code) {
   ZuwsDialog *&slot = Dialogs()[&client];
-  if (!slot)
+  if (!slot) {
     slot = new ZuwsDialog(&client, code);
+    // The plot button: a new plot of the one set, its frame activated by the dialog.
+    slot->SetPlotMaker([&client](PlotSelection &selection, Window *owner) -> DMDIChild * {
+      int32_t target[2] = {0, 0};
+      Window *plot = selection.PlotInto(target, owner, &client.palette, PlotCurves);
+      return plot ? dynamic_cast<DMDIChild *>(plot->GetParent()) : nullptr;
+    });
+  }
   return slot;
 }
 

@@ -5,6 +5,7 @@
 #include "datasets/dialogs/manage/zuws_dialog.h"
 
 #include "app/client/brelix.h"
+#include "app/mdi/dmdi_child.h"
 #include "app/mdi/child_query.h"
 #include "base/text/any_error.h"
 #include "datasets/dialogs/manage/res/zuws_resources.h"
@@ -432,6 +433,6 @@ void ZuwsDialog::PlotSelected() {
   e.color = static_cast<uint16_t>(set->colors.colorIndex);
   if (DMDIChild *plot = plotMaker_(selection, this)) {
     KillTimer(2);
-    client_->ActivateChild(reinterpret_cast<MdiChild *>(plot));
+    client_->ActivateChild(plot);
   }
 }

@@ -3,9 +3,13 @@
 
 #include "zuws_fixture.h"
 
+#include "support/dialog_answer.h"
+
 #include "datasets/grid/dset_grid.h"
 #include "datasets/grid/grid_parts.h"
 #include "datasets/model/plot_selection.h"
+#include "app/mdi/dmdi_child.h"
+#include "app/mdi/window_ids.h"
 #include "platform/controls/button.h"
 #include "plot/control/diag_control.h"
 #include "ui/colour/color_pick_button.h"
@@ -261,6 +265,27 @@ TEST_F(ZuwsTest, PlotGlyphPlotsOnlyTheSelectedPlottableSet) {
   d->SelectDataSet(2, true);
   Click(d, kZuwsPlotGlyph);
   EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(prompts.Records().empty());
+}
+
+TEST_F(ZuwsTest, PlotGlyphMakesANewPlotOfTheSet) {
+  ZuwsDialog *d = Open(kZuwsPageLayout, 1);
+  ASSERT_NE(d, nullptr);
+  const auto plots = [&] {
+    int n = 0;
+    for (platform::MdiChild *c : Client()->GetMdiChildren())
+      if (auto *w = dynamic_cast<DMDIChild *>(c); w && WindowKindOfId(w->GetWindowId()) ==
+                                                           WindowKind::Plot)
+        ++n;
+    return n;
+  };
+  const int before = plots();
+  {
+    uitest::DialogAnswer answer({uitest::DialogStep{"Diagramm erzeugen", {}, {}, IDOK}});
+    Click(d, kZuwsPlotGlyph);
+  }
+  uitest::Pump();
+  EXPECT_EQ(plots(), before + 1);
   EXPECT_TRUE(prompts.Records().empty());
 }
 
