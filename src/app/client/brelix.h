@@ -422,6 +422,9 @@ public:
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
   bool CanClose() override;
 
+  // "Diese Funktion ist noch nicht verfügbar!" for a command whose work is not built.
+  void NotAvailable();
+
 protected:
   void SetupWindow() override;
 
@@ -456,7 +459,6 @@ private:
   platform::LResult EvMDIDestroy(const platform::Message &m);
   void RunService(CommandService service, int id, int argument = 0);
   void SelectByAltKey(int c);
-  void NotAvailable();
   void CmProjectPopup(int);
   void CmChooseActiveDataSet(int);
   void CmDataSetDialog(int id);

@@ -21,11 +21,6 @@ constexpr int kCmExportAsyst = 7178;
 // Notice bit of the dialogs: the data-set list changed.
 constexpr uint32_t kListChanged = 0x10;
 
-void NotAvailable(Brelix &client) {
-  MsgBoxCentered(&client, "Diese Funktion ist noch nicht verfügbar!",
-                 "Hinweis:", MB_OK | MB_ICONINFORMATION);
-}
-
 // The Asyst export writes the data sets the user picks, once the windows holding them let go.
 void ExportAsyst(Brelix &client) {
   IndexList chosen;
@@ -51,7 +46,7 @@ void InstallDataSetDialogs(Brelix &client) {
     else if (before)
       before(id, argument);
     else
-      NotAvailable(*self);
+      self->NotAvailable();
   };
   auto &checks = s.enablers[static_cast<int>(CommandService::DataSetDialogs)];
   checks = [self, before = checks](int id, CommandEnabler &ce) {
@@ -67,7 +62,7 @@ void InstallDataSetDialogs(Brelix &client) {
     else if (before)
       before(id, argument);
     else
-      NotAvailable(*self);
+      self->NotAvailable();
   };
 
   s.dataSetSubDialog = [self](const SubDialogRequest &request) { self->SubrangeRequest(request); };

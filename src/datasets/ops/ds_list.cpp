@@ -279,7 +279,6 @@ void InstallDataSetOperations(Brelix &client) {
     else if (before)
       before(id, argument);
     else
-      MsgBoxCentered(self, "Diese Funktion ist noch nicht verfügbar!",
-                     "Hinweis:", MB_OK | MB_ICONINFORMATION);
+      self->NotAvailable();
   };
 }

@@ -38,7 +38,6 @@ namespace {
 
 // The data-set header of a data-set object.
 constexpr size_t kAppHeaderBytes = 44;
-constexpr char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
 constexpr char kNoCurveCopy[] = "Fehler beim Kopieren des Datensatzes!";
 constexpr char kNoDiagrams[] = "Diagramme und Kurven können nicht in Datenansichten eingefügt "
                                "werden!";

@@ -417,8 +417,7 @@ void ZuwsDialog::PlotSelected() {
     return;
   }
   if (!plotMaker_) {
-    MsgBoxCentered(this, "Diese Funktion ist noch nicht verfügbar!",
-                   "Hinweis:", MB_OK | MB_ICONINFORMATION);
+    client_->NotAvailable();
     return;
   }
   PlotSelection selection(&client_->dataSets);
