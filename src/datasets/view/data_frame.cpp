@@ -27,7 +27,8 @@ constexpr char kViewTitle[] = "Datenansicht ";
 constexpr int kNewViewWidth = 500;
 constexpr int kNewViewHeight = 400;
 constexpr uint32_t kPointQuestionLimit = 50000;
-constexpr uint32_t kClosedDialog = 0x80008000u;
+// Curve styles, layout, legend, axes, polynomial.
+constexpr int kToolDialogPlaces = 5;
 constexpr int32_t kPaletteMark = 16;
 // Type word bits.
 constexpr int32_t kTypeFixedLimits = 1 << 16;
@@ -66,8 +67,14 @@ void DataFrame::GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) {
   if (!extra || capacity < 2)
     return;
   extra[0] = view_.TypeCommand();
-  // The view has no property dialogs of its own whose places could be kept.
-  extra[1] = static_cast<int32_t>(view_.Flags() & 0x00FFFFFFu);
+  // The places of the property dialogs follow; their count rides in the flags' top byte.
+  uint32_t places[kToolDialogPlaces];
+  const int n = capacity >= 2 + kToolDialogPlaces
+                    ? view_.GetToolDialogPositions(places, kToolDialogPlaces)
+                    : 0;
+  for (int i = 0; i < n; ++i)
+    extra[2 + i] = static_cast<int32_t>(places[i]);
+  extra[1] = static_cast<int32_t>((view_.Flags() & 0x00FFFFFFu) | (static_cast<uint32_t>(n) << 24));
 }
 
 const char *DataFrame::SaveData(xdfile &file) { return view_.SaveTo(file); }
@@ -228,6 +235,12 @@ DataFrame *RestoreDataFrame(Brelix &client, const ProjectWindowRecord &record, x
     return nullptr;
   }
   view->ModifyFlags(DiagFixedLimits, (stored & DiagFixedLimits) != 0);
+  uint32_t places[kToolDialogPlaces];
+  const int n = std::min(static_cast<int>(static_cast<uint32_t>(record.extra[1]) >> 24),
+                         kToolDialogPlaces);
+  for (int i = 0; i < n; ++i)
+    places[i] = static_cast<uint32_t>(record.extra[2 + i]);
+  view->ReopenToolDialogs(places, n);
   *message = diagramError;
   return frame;
 }

@@ -4,8 +4,10 @@
 
 #include "datasets/view/data_frame.h"
 #include "datasets/view/data_window.h"
+#include "datasets/view/res/data_view_resources.h"
 
 #include "diagram/axis/axis.h"
+#include "plot/props/legend_dialog.h"
 #include "ui/support/ui_fixture.h"
 #include "view_fixture.h"
 
@@ -171,6 +173,24 @@ TEST_F(DataViewProjectTest, TwoViewsAreSavedEntryByEntryAndRestored) {
   EXPECT_EQ(b.GetParent()->GetCaption(), "Datenansicht D6");
   EXPECT_EQ(b.GetDiagram().type, Diag3D);
   EXPECT_FALSE(b.Flags() & ViewOwnSettings);
+}
+
+TEST_F(DataViewProjectTest, OpenPropertyDialogsComeBackWithTheView) {
+  DataWindow &v = Open({0, 1});
+  Command(v, kCmViewLayoutDialog + 3); // the legend dialog
+  ASSERT_NE(v.ShowLegendDialog(false, -2), nullptr);
+  const std::string file = PathOf("dialoge.qpr");
+  ASSERT_TRUE(Client()->SaveProject(file.c_str(), 0));
+  MarkAllSaved();
+  ASSERT_TRUE(Client()->OpenProject(file.c_str(), false));
+  uitest::Pump();
+  const auto views = Views();
+  ASSERT_EQ(views.size(), 1u);
+  const LegendeDialog *legend = views[0]->ShowLegendDialog(false, -2);
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->Exists());
+  EXPECT_EQ(views[0]->ShowLayoutDialog(false), nullptr); // closed ones stay closed
+  EXPECT_TRUE(Prompts().Records().empty());
 }
 
 TEST_F(DataViewProjectTest, DamagedSelectionRecordsEndTheLoadWithoutAWindow) {
