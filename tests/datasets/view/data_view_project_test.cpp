@@ -8,6 +8,8 @@
 
 #include "diagram/axis/axis.h"
 #include "plot/props/legend_dialog.h"
+#include "plot/window/plot_window.h"
+#include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
 #include "view_fixture.h"
 
@@ -191,6 +193,30 @@ TEST_F(DataViewProjectTest, OpenPropertyDialogsComeBackWithTheView) {
   EXPECT_TRUE(legend->Exists());
   EXPECT_EQ(views[0]->ShowLayoutDialog(false), nullptr); // closed ones stay closed
   EXPECT_TRUE(Prompts().Records().empty());
+}
+
+TEST_F(DataViewProjectTest, APlotOfTwoSetsComesBackBesideTheViews) {
+  const std::string file = SaveTwoViews();
+  PlotSelection chosen(&Client()->dataSets);
+  for (uint32_t i : {0u, 1u})
+    chosen.Entry(i).flags = PsSelected | PsLeftAxis;
+  int32_t target[2] = {0, 0};
+  {
+    uitest::DialogAnswer answer({uitest::DialogStep{"Diagramm erzeugen", {}, {}, IDOK}});
+    ASSERT_NE(chosen.PlotInto(target, Client(), nullptr, PlotCurves), nullptr);
+  }
+  ASSERT_TRUE(Client()->SaveProject(file.c_str(), 0));
+  MarkAllSaved();
+  ASSERT_TRUE(Client()->OpenProject(file.c_str(), false));
+  uitest::Pump();
+  EXPECT_EQ(Views().size(), 2u);
+  DMDIChild *frame = Client()->FindChildById(target[0]);
+  ASSERT_NE(frame, nullptr);
+  auto *plot = dynamic_cast<PlotWindow *>(frame->GetClientWindow());
+  ASSERT_NE(plot, nullptr);
+  ASSERT_NE(plot->Diagrams().GetAt(0), nullptr);
+  EXPECT_EQ(plot->Diagrams().GetAt(0)->curveCount, 2);
+  EXPECT_STREQ(plot->Title(), ": D1, D2");
 }
 
 TEST_F(DataViewProjectTest, DamagedSelectionRecordsEndTheLoadWithoutAWindow) {
