@@ -2,16 +2,17 @@
 
 #include "platform/messages.h"
 #include "platform/resources.h"
+#include "plot/props/res/prop_resources.h"
 #include "ui/dialog/hdialog.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
-constexpr std::uint32_t kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
-constexpr std::uint32_t kField = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
-constexpr std::uint32_t kFirstRadio = BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP;
+using propres::kButton;
+using propres::kCheck;
+using propres::kField;
+using propres::kFirstRadio;
 constexpr std::uint32_t kRadio = BS_AUTORADIOBUTTON;
 constexpr ControlKind kBtn = ControlKind::Button;
 constexpr ControlKind kStatic = ControlKind::Static;
