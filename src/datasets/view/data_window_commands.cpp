@@ -48,8 +48,8 @@ constexpr char kNoneDrawable[] = "Der oder die übergebenen Datensätze sind nic
                                  "Datenansichten darstellbar!";
 constexpr char kSomeDrawable[] = "Nicht alle übergebenen Datensätze sind in Datenansichten "
                                  "darstellbar!";
-constexpr char kTitlePrompt[] = "Titel für Datenansicht vorgeben (leer für automatische "
-                                "Titelerzeugung)";
+constexpr char kTitleCaption[] = "Titel für Datenansicht vorgeben (leer für automatische "
+                                 "Titelerzeugung)";
 
 void Notice(Window *owner, const char *text) {
   MsgBoxCentered(owner, text, "Hinweis:", MB_OK | MB_ICONINFORMATION);
@@ -245,9 +245,14 @@ void DataWindow::CmAutoLayout() { ToggleAutoLayout(); }
 
 void DataWindow::CmTitle() {
   NewStr text(titleTemplate_);
-  TxtInputDialog dialog(this, "Fenstertitel", kTitlePrompt, text);
+  InputInfo info;
+  // The long text is the caption: the prompt line holds only a short label.
+  info.InitHelpText(kTitleCaption, "Fenster&titel:", "&Automatischer Titel");
+  TxtInputDialog dialog(this, info, text);
   if (dialog.RunModal() == IDOK)
     SetUserTitle(text.text);
+  else if (dialog.ExtraPressed())
+    SetUserTitle(nullptr);
 }
 
 void DataWindow::CmPropertyDialog(int id) {

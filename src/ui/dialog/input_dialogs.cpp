@@ -227,6 +227,12 @@ TxtInputDialog::TxtInputDialog(Window *parent, InputInfo &info, NewStr &first, N
   valueControl_ = first_;
 }
 
+TxtInputDialog::TxtInputDialog(Window *parent, InputInfo &info, NewStr &text)
+    : xxxInputDialog(parent, InputVariant::OneText, info),
+      first_(new TxtEdit(this, kInputEditId, &text)) {
+  valueControl_ = first_;
+}
+
 TxtInputDialog::TxtInputDialog(Window *parent, const char *caption, const char *prompt,
                                NewStr &text, const char *helpText)
     : xxxInputDialog(parent, InputVariant::OneText, caption, prompt, 0, helpText),

@@ -110,6 +110,8 @@ class TxtInputDialog : public xxxInputDialog {
 public:
   // Two texts, the second under info.secondLabel.
   TxtInputDialog(platform::Window *parent, InputInfo &info, NewStr &first, NewStr &second);
+  // One text, with the info's help, extra button (which leaves the text alone) or check box.
+  TxtInputDialog(platform::Window *parent, InputInfo &info, NewStr &text);
   // One text.
   TxtInputDialog(platform::Window *parent, const char *caption, const char *prompt, NewStr &text,
                  const char *helpText);

@@ -566,7 +566,7 @@ TEST_F(DataViewTest, TheContextMenuCarriesTheMarkedCurvesItems) {
 TEST_F(DataViewTest, TheTitleCommandAsksForATemplate) {
   DataWindow &v = Open({0, 2});
   {
-    uitest::DialogAnswer answer({{"Fenstertitel", {{1276, "Lauf %s"}}, {}, IDOK}});
+    uitest::DialogAnswer answer({{"Titel für Datenansicht", {{1276, "Lauf %s"}}, {}, IDOK}});
     Command(v, kCmViewTitle);
   }
   EXPECT_EQ(Caption(v), "Lauf D1, D3");
@@ -575,9 +575,28 @@ TEST_F(DataViewTest, TheTitleCommandAsksForATemplate) {
   EXPECT_EQ(check, BST_CHECKED);
   {
     // An empty text gives the automatic title back.
-    uitest::DialogAnswer answer({{"Fenstertitel", {{1276, ""}}, {}, IDOK}});
+    uitest::DialogAnswer answer({{"Titel für Datenansicht", {{1276, ""}}, {}, IDOK}});
     Command(v, kCmViewTitle);
   }
+  EXPECT_EQ(Caption(v), "Datenansicht D1, D3");
+  Enabled(v, kCmViewTitle, &check);
+  EXPECT_EQ(check, BST_UNCHECKED);
+  // The extra button gives the automatic title back whatever was typed; Cancel keeps the title.
+  v.SetUserTitle("Lauf %s");
+  {
+    uitest::DialogAnswer answer({{"Titel für Datenansicht", {{1276, "Nicht übernommen"}}, {}, IDCANCEL}});
+    Command(v, kCmViewTitle);
+  }
+  EXPECT_EQ(Caption(v), "Lauf D1, D3");
+  std::string button;
+  {
+    uitest::DialogAnswer answer([&](HDialog &d) {
+      button = GetDlgItemText(d, 1281);
+      uitest::DialogAnswer::Answer(d, {"Titel für Datenansicht", {{1276, "Nicht übernommen"}}, {}, 1281});
+    });
+    Command(v, kCmViewTitle);
+  }
+  EXPECT_EQ(button, "&Automatischer Titel");
   EXPECT_EQ(Caption(v), "Datenansicht D1, D3");
   Enabled(v, kCmViewTitle, &check);
   EXPECT_EQ(check, BST_UNCHECKED);

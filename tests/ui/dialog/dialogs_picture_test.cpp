@@ -141,6 +141,15 @@ TEST(DialogPictures, DISABLED_TextDialog1272) {
   WritePicture(dialog, "ORV_INPUT1272_PNG", "input_1272.png");
 }
 
+TEST(DialogPictures, DISABLED_TextDialog1297WithExtraButton) {
+  NewStr text("Lauf %s");
+  InputInfo info;
+  info.InitHelpText("Titel für Datenansicht vorgeben (leer für automatische Titelerzeugung)",
+                    "Fenster&titel:", "&Automatischer Titel");
+  TxtInputDialog dialog(nullptr, info, text);
+  WritePicture(dialog, "ORV_INPUT1297_PNG", "input_1297.png");
+}
+
 TEST(DialogPictures, DISABLED_TwoTextsDialog1294) {
   NewStr first("M 42"), second("Orionnebel, 30 x 120 s");
   InputInfo info;

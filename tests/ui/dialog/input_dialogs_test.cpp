@@ -262,6 +262,41 @@ TEST(TxtInputDialog, TwoTextsAreStoredOnOkOnly) {
   EXPECT_EQ(plain.GetTemplate().id.number, kInputText);
 }
 
+TEST(TxtInputDialog, OneTextFollowsTheInfo) {
+  // OK stores the text, the extra button and Cancel leave it; the check box state comes back.
+  for (int button : {IDOK, int{kInputExtraId}, IDCANCEL}) {
+    NewStr text("alt");
+    InputInfo info;
+    info.InitHelpText("Fenstertitel", "&Titel:", "&Automatischer Titel", "&Merken");
+    Scripted<TxtInputDialog> d(nullptr, info, text);
+    std::string shown, label;
+    bool box = false;
+    const int code = d.Run([&](TxtInputDialog &dialog) {
+      shown = GetDlgItemText(dialog, kInputEditId);
+      label = GetDlgItemText(dialog, kInputExtraId);
+      box = Visible(dialog, kInputCheckId);
+      Type(dialog, kInputEditId, "neu");
+      Click(dialog, kInputCheckId);
+      Click(dialog, button);
+    });
+    EXPECT_EQ(d.GetTemplate().id.number, kInputTextExtra);
+    EXPECT_EQ(shown, "alt");
+    EXPECT_EQ(label, "&Automatischer Titel");
+    EXPECT_TRUE(box);
+    EXPECT_EQ(code, button == IDOK ? IDOK : IDCANCEL) << button;
+    EXPECT_EQ(d.ExtraPressed(), button == kInputExtraId) << button;
+    EXPECT_STREQ(text.text, button == IDOK ? "neu" : "alt") << button;
+    EXPECT_EQ((info.flags & kInputChecked) != 0, button != IDCANCEL) << button;
+  }
+  // Help by id or text picks the help template; without either, the plain one.
+  NewStr text("x");
+  InputInfo byId, none;
+  byId.Init("Titel", "Text:", 5100);
+  none.InitHelpText("Titel", "Text:", nullptr);
+  EXPECT_EQ(TxtInputDialog(nullptr, byId, text).GetTemplate().id.number, kInputTextHelp);
+  EXPECT_EQ(TxtInputDialog(nullptr, none, text).GetTemplate().id.number, kInputText);
+}
+
 // Answers the item-number dialog that AskItemNumber runs inside the owner's message loop.
 struct AskScript {
   TestWindow owner;

@@ -66,9 +66,10 @@ const ControlSpec kTextExtra[] = {
     {ControlKind::Static, kInputPromptId, "", DluRect(7, 7, 226, 9), SS_LEFT},
     {ControlKind::Edit, kInputEditId, "", DluRect(7, 18, 226, 12), kEdit},
     {ControlKind::Button, kInputCheckId, "", DluRect(7, 34, 226, 10), kCheck | kHidden},
-    {ControlKind::Button, IDOK, "OK", DluRect(35, 49, 50, 14), kDefault},
-    {ControlKind::Button, kInputExtraId, "", DluRect(91, 49, 58, 14), kButton},
-    {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(155, 49, 50, 14), kButton},
+    // The extra button is wide enough for texts like "&Automatischer Titel".
+    {ControlKind::Button, IDOK, "OK", DluRect(25, 49, 50, 14), kDefault},
+    {ControlKind::Button, kInputExtraId, "", DluRect(81, 49, 78, 14), kButton},
+    {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(165, 49, 50, 14), kButton},
 };
 
 // Two texts (240 x 96); in 1296 button 1281 is the extra button, the second label 1282.
