@@ -167,8 +167,10 @@ public:
   // A new data view showing the sets whose state flags share a bit with mask (none for 0: the
   // view then opens its selection dialog), at 500 x 400 in the current layer; null on failure.
   DMDIChild *OpenDataFrame(int32_t mask);
-  // After a load command (options 1 always show, 2 offer): the newly loaded sets in a data view;
-  // their flag 4 is cleared.
+  // After a load command: the newly loaded sets in a data view (kShowDataView always,
+  // kOfferDataView asking first from 50000 points on); their flag 4 is cleared.
+  static constexpr int kShowDataView = 1;
+  static constexpr int kOfferDataView = 2;
   void ShowLoadedDataSets(int options);
   // --- end of data views -------------------------------------------------------------------------
 

@@ -344,8 +344,9 @@ LResult Brelix::OpenXdfObject(int mode, const XdfObjectRecord &record) {
     FileErrorBox(this, record.fileName, error, nullptr, 0);
   RefreshAfterLoad(false);
   SetFlagOnAllDataSets(DsCommentChanged, false);
-  if (request.count > 0 && services.openDataView)
-    services.openDataView(request.target - 1);
+  // All sets the file gave are offered in one view, not only the last.
+  if (request.count > 0)
+    ShowLoadedDataSets(kOfferDataView);
   return 0;
 }
 

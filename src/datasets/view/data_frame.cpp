@@ -269,12 +269,12 @@ DMDIChild *Brelix::OpenDataFrame(int32_t mask) {
 
 void Brelix::ShowLoadedDataSets(int options) {
   if (DMDIChild *view = FindDataViewShowing(DsNewlyLoaded, 0)) {
-    if (options & 1)
+    if (options & kShowDataView)
       view->Show(SW_RESTORE);
     ActivateChild(view);
   } else {
     bool opened = false;
-    if ((options & 2) && dataSets.count > 0) {
+    if ((options & kOfferDataView) && dataSets.count > 0) {
       uint64_t points = 0;
       for (uint32_t i = 0; i < dataSets.count; ++i) {
         const BrelixData *set = dataSets.GetAt(i);
@@ -293,7 +293,7 @@ void Brelix::ShowLoadedDataSets(int options) {
         opened = true;
       }
     }
-    if (!opened && (options & 1))
+    if (!opened && (options & kShowDataView))
       OpenDataFrame(DsNewlyLoaded);
   }
   ClearFlagOnAll(*this, DsNewlyLoaded);

@@ -65,6 +65,7 @@ int32_t ImportIntoSet(Brelix &client, ClientRequest &r, BrelixData &set, int ind
   if (request.count > 0) {
     client.RefreshAfterLoad(false);
     client.SetFlagOnAllDataSets(DsCommentChanged, false);
+    client.ShowLoadedDataSets(Brelix::kOfferDataView);
   }
   if (request.Failed() && !request.errorText->empty())
     FileErrorBox(&client, file.c_str(), request.errorText->c_str(), caption, 0);

@@ -6,11 +6,17 @@
 #include "datasets/view/data_window.h"
 #include "datasets/view/res/data_view_resources.h"
 
+#include "app/mdi/child_messages.h"
 #include "app/mdi/child_query.h"
+#include "base/datafile/xdf_entry_type.h"
+#include "base/datafile/xdf_file.h"
 #include "datasets/dialogs/brelix_sub_dialog.h"
 #include "datasets/dialogs/manage/zuws_dialog.h"
 #include "datasets/dialogs/manage/zuws_manager.h"
 #include "diagram/axis/axis.h"
+#include "exchange/targets/import_request.h"
+#include "exchange/targets/target_dialog.h"
+#include "exchange/xdfimport/xdf_object_record.h"
 #include "platform/command_enabler.h"
 #include "platform/controls/control.h"
 #include "platform/dc.h"
@@ -22,6 +28,7 @@
 #include "plot/props/polynom_dialog.h"
 #include "support/dialog_answer.h"
 #include "ui/controls/dset_list.h"
+#include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/support/ui_fixture.h"
 #include "view_fixture.h"
@@ -525,6 +532,48 @@ TEST_F(DataViewTest, NewlyLoadedSetsAreShownAndLargeOnesOfferedFirst) {
                                    "dargestellt werden?");
   c.ShowLoadedDataSets(3);
   EXPECT_EQ(ViewCount(), 2);
+}
+
+TEST_F(DataViewTest, ADataSetLoadedFromAFileIsShownInANewView) {
+  const std::string file = PathOf("laden.xdf");
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(file.c_str(), 0, "Test"), nullptr);
+    Arry x(ArrDouble, 5u), y(ArrDouble, 5u);
+    x.FillLinear(0, 4);
+    y.FillLinear(10, 14);
+    const Arry *set[2] = {&x, &y};
+    ASSERT_EQ(f.WriteDataSet(set, 2, false, "Messung", 0), nullptr);
+  }
+  Brelix &c = *Client();
+  c.importOptions = kImportOverwrite;
+  int32_t entry = -1;
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Open(file.c_str(), false), nullptr);
+    entry = f.FindEntryFrom(XDF_DATASET, 0);
+  }
+  // The loaded set comes into set 4 (asked), the one view opened shows it alone.
+  uitest::DialogAnswer answer([](HDialog &d) {
+    auto *target = dynamic_cast<TargetDialog *>(&d);
+    ASSERT_TRUE(target) << d.GetCaption();
+    target->GetList()->SelectValue(3);
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  XdfObjectRecord record{kObjectFileXdf, entry, file.c_str()};
+  c.SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&record));
+  uitest::Pump();
+  EXPECT_EQ(answer.answered, 1);
+  ASSERT_EQ(ViewCount(), 1);
+  EXPECT_EQ(Caption(*Views()[0]), "Datenansicht D4: Messung");
+  EXPECT_EQ(c.DataSet(3)->Y.Count(), 5u);
+  EXPECT_FALSE(c.DataSet(3)->flags & DsNewlyLoaded);
+  // Loaded again into the same set: the view that shows it comes forward, no second one opens.
+  c.SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&record));
+  uitest::Pump();
+  EXPECT_EQ(answer.answered, 2);
+  EXPECT_EQ(ViewCount(), 1);
+  EXPECT_FALSE(c.DataSet(3)->flags & DsNewlyLoaded);
 }
 
 TEST_F(DataViewTest, TheContextMenuCarriesTheMarkedCurvesItems) {
