@@ -51,10 +51,6 @@ constexpr char kSomeDrawable[] = "Nicht alle übergebenen Datensätze sind in Da
 constexpr char kTitleCaption[] = "Titel für Datenansicht vorgeben (leer für automatische "
                                  "Titelerzeugung)";
 
-void Notice(Window *owner, const char *text) {
-  MsgBoxCentered(owner, text, "Hinweis:", MB_OK | MB_ICONINFORMATION);
-}
-
 } // namespace
 
 std::optional<LResult> DataWindow::Respond(const Message &m) {
