@@ -68,9 +68,11 @@ TEST_F(WindowRequestTest, EveryKindAnswersTheCommonCodes) {
     EXPECT_EQ(Ask(1004, id, P("Tipp"), 120), id) << id;
     EXPECT_EQ(Ask(1004, id, 0, 0), id) << id; // no text: the tip goes
     // Codes no kind but the data views (or the command window) has.
-    for (int32_t code : {1009, 1010, 1013, 1029, 1045, 1046})
-      if (!(code == 1029 && id == kCommand))
+    for (int32_t code : {1009, 1010, 1013, 1029, 1045, 1046}) {
+      if (!(code == 1029 && id == kCommand)) {
         EXPECT_EQ(Ask(code, id), 0) << id << " " << code;
+      }
+    }
     w->Destroy();
   }
   // Outside the window codes, and unknown numbers.

@@ -170,8 +170,9 @@ TEST(IntInputDialog, ALongCheckBoxTextShowsWhole) {
           EXPECT_GE(r.left, 0) << id;
           EXPECT_LE(r.right, client.right) << id << " " << text;
           EXPECT_LE(r.bottom, client.bottom) << id << " " << text;
-          if (id == IDOK || id == IDCANCEL)
+          if (id == IDOK || id == IDCANCEL) {
             EXPECT_GE(r.top, b.bottom) << id << " " << text;
+          }
         }
         // The buttons keep the middle.
         const Rect ok = rectOf(*dialog.GetControl(IDOK));
