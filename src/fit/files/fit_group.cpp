@@ -10,6 +10,8 @@
 #include "fit/window/fit_window.h"
 
 #include "app/project/project_records.h"
+#include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
@@ -39,6 +41,8 @@ const char kNoFits[] = "Die Datei enthält keine Fitmodelldaten!";
 const char kWhichFit[] = "Welches Fitmodell soll geladen werden?";
 const char kWhichFitCaption[] = "Fitmodell-Auswahl";
 const char kSaveBeforeLoad[] = "Neues Fit-Modell laden: aktuelles Modell speichern?";
+const char kNoClipFormat[] = "Kein geeignetes Datenformat!";
+const char kPasteCaption[] = "Fehler beim Einfügen";
 constexpr int kCurveSlots = 3;
 
 // Result flags.
@@ -410,4 +414,48 @@ const char *FitFrame::OpenDroppedFile(const char *name) {
     return LoadFitModelAsking(name, -1, 0);
   LoadDataFile(name, -1);
   return nullptr;
+}
+
+const char *FitFrame::CopyFit() {
+  XtdClipbdFile clip;
+  if (const char *error = WriteFit(clip, 3))
+    return error;
+  return clip.PutOnClipboard(this, nullptr, CLIP_CURVE_FIT);
+}
+
+bool FitFrame::PasteFit(bool report) {
+  const auto diagramPaste = [&] { return window_->CanPasteHere(report) && window_->Paste(report); };
+  ElementRef marked;
+  if (window_->MarkedElement(marked))
+    return diagramPaste();
+  static std::string error;
+  error.clear();
+  const int kind = FindClipFormat();
+  const bool fit = kind == CLIP_CURVE_FIT;
+  const bool data = kind == CLIP_DATASET || kind == CLIP_DATASET_OBJECT || kind == CLIP_OPTICS_EVAL;
+  if (kind >= 0 && !fit && !data)
+    return diagramPaste();
+  if (kind < 0) {
+    error = kNoClipFormat;
+  } else {
+    XtdClipbdFile clip(this, kind);
+    if (!clip.Holds()) {
+      error = kNoClipFormat;
+    } else if (fit) {
+      const char *e = ReadFit(clip, kFitReadTakeData);
+      error = e ? e : "";
+      boundToFile_ = false;
+    } else {
+      // A data-set object is a project data set, read by its ordinal.
+      const int32_t index = kind == CLIP_DATASET_OBJECT ? static_cast<int32_t>(0x80000000u) : 0;
+      const char *e = ReadDataEntry(clip, 2, index);
+      error = e ? e : "";
+    }
+    if (error.empty())
+      MarkModified();
+  }
+  UpdateCaption();
+  if (!error.empty() && report)
+    MsgBoxCentered(this, error.c_str(), kPasteCaption, MB_OK | MB_ICONERROR);
+  return error.empty();
 }

@@ -368,6 +368,8 @@ std::optional<LResult> FitFrame::Respond(const Message &m) {
       OnCommand(CM_FIT_SIMULATION, &FitFrame::CmSimulation),
       OnCommand(CM_FIT_DLG_SIMULATION, &FitFrame::CmSimulation),
       OnCommand(CM_FIT_RESCALE, &FitFrame::CmRescale),
+      OnCommand(CM_FIT_COPY, &FitFrame::CmCopyFit),
+      OnCommand(CM_FIT_PASTE, &FitFrame::CmPasteFit),
       OnMessage(kMsgModelessClosing, &FitFrame::EvModelessClosing),
       OnMessage(WM_SAVE_SETTINGS, &FitFrame::EvSaveSettings),
       OnMessage(kMsgDataSetNotice, &FitFrame::EvDataSetNotice),
@@ -383,6 +385,8 @@ void FitFrame::CmWeights() { WeightsDialog(); }
 void FitFrame::CmRange() { OpenRangeDialog(nullptr, 0); }
 void FitFrame::CmSimulation() { SimulationRangeDialog(); }
 void FitFrame::CmRescale() { RescaleNow(true); }
+void FitFrame::CmCopyFit() { ErrorBox(CopyFit()); }
+void FitFrame::CmPasteFit() { PasteFit(true); }
 
 LResult FitFrame::EvModelessClosing(WParam wParam, LParam lParam) {
   if (!(wParam & 2))
