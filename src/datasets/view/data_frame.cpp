@@ -27,8 +27,6 @@ constexpr char kViewTitle[] = "Datenansicht ";
 constexpr int kNewViewWidth = 500;
 constexpr int kNewViewHeight = 400;
 constexpr uint32_t kPointQuestionLimit = 50000;
-// Curve styles, layout, legend, axes, polynomial.
-constexpr int kToolDialogPlaces = 5;
 constexpr int32_t kPaletteMark = 16;
 // Type word bits.
 constexpr int32_t kTypeFixedLimits = 1 << 16;

@@ -8,6 +8,9 @@
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_values.h"
+#include "fit/window/fit_window.h"
+#include "plot/props/layout_dialogs.h"
+#include "plot/window/packed_window_pos.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +72,14 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   onSet->DataX().SetRangeDim(2, 5, 1, 0);
   onSet->DataY().SetRangeDim(2, 5, 1, 0);
   const int32_t onSetId = onSet->GetWindowId();
+  // An open layout dialog comes back where it was.
+  LageDialog *layout = onSet->Window().ShowLayoutDialog(true);
+  ASSERT_TRUE(layout);
+  PlaceWindowAt(*layout, 140, 90, nullptr);
+  uint32_t placesBefore[kToolDialogPlaces];
+  ASSERT_EQ(onSet->Window().GetToolDialogPositions(placesBefore, kToolDialogPlaces),
+            kToolDialogPlaces);
+  ASSERT_NE(placesBefore[1], kNoWindowPos);
 
   FitFrame *own = Open();
   ASSERT_TRUE(own);
@@ -107,6 +118,14 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   EXPECT_EQ(Values(a->DataX()), (std::vector<double>{2, 3, 4, 5, 6}));
   EXPECT_EQ(Values(a->DataY()), (std::vector<double>{12, 13, 14, 15, 16}));
   EXPECT_EQ(a->MenuId(), kFitMenuWithModel);
+  uint32_t placesAfter[kToolDialogPlaces];
+  ASSERT_EQ(a->Window().GetToolDialogPositions(placesAfter, kToolDialogPlaces),
+            kToolDialogPlaces);
+  EXPECT_EQ(std::vector<uint32_t>(placesAfter, placesAfter + kToolDialogPlaces),
+            std::vector<uint32_t>(placesBefore, placesBefore + kToolDialogPlaces));
+  uint32_t placesOwn[kToolDialogPlaces];
+  b->Window().GetToolDialogPositions(placesOwn, kToolDialogPlaces);
+  EXPECT_EQ(placesOwn[1], kNoWindowPos);
 
   ASSERT_TRUE(b->Model());
   EXPECT_EQ(b->Model()->ModelId(), 2);
