@@ -10,6 +10,7 @@
 #include "fit/window/fit_window.h"
 
 #include "app/project/project_records.h"
+#include "base/array/dset_views.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/xdf_file.h"
@@ -170,6 +171,7 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
   ResetForModel(!r.userFunction);
   // The data set.
   bool dataAnnounced = r.dataSet != 0;
+  bool relinked = false;
   if (r.version == 0 && model_)
     dataAnnounced = model_->DataSetEntry() >= 0;
   if (dataAnnounced) {
@@ -200,13 +202,31 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     } else {
       walk.Leave(XDF_DATASET);
     }
-  } else if ((file.ContentStamp() & 0xFFFFFF00u) == kProjectStampBase &&
-             (mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow)) {
-    // A fit on a referenced set: link it again and restore its visible range.
+  } else if ((file.ContentStamp() & 0xFFFFFF00u) == kProjectStampBase) {
     FitFrameBlock stored;
     stored.Read(r.frameBlock.data());
-    if (!ChooseDataSet(stored.dataSetIndex, true)) // null: linked
+    if ((mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow)) {
+      // A fit on a referenced set: link it again and restore its visible range.
+      if (!ChooseDataSet(stored.dataSetIndex, true)) { // null: linked
+        flags |= kDataTaken;
+        relinked = true;
+      }
+    } else if (stored.dataSetIndex >= 0 &&
+               ((mode & kFitReadTakeData) ||
+                ((mode & kFitReadAskData) &&
+                MsgBoxCentered(this, kReplaceFromProject, kLoadCaption,
+                               MB_YESNO | MB_ICONQUESTION) == IDYES))) {
+      // Outside its project the fit takes the project's own copy of that set.
+      d2DSet set;
+      const char *e = file.FindAppDataSet(static_cast<uint32_t>(stored.dataSetIndex), set);
+      e = e ? e : SetFitData(set.X, set.Y, FitDataFile);
+      if (e) {
+        error = e;
+        walk.Finish();
+        return error.c_str();
+      }
       flags |= kDataTaken;
+    }
   }
   if (r.version == 0) {
     walk.Finish();
@@ -219,7 +239,7 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     if ((mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow) &&
         (block_.displayFlags & kFitDataIsCopy))
       SetDataKind(FitDataCopy);
-    if (r.version >= 2 && !r.dataSet) {
+    if (r.version >= 2 && relinked) {
       // Stored ranges apply only where they lie inside the data.
       for (int d = 0; d < 2 && r.ranges[d][1] != 0; ++d) {
         const uint32_t n = d < static_cast<int>(dataX_.Rank()) ? dataX_.Length() : 0;

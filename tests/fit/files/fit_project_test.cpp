@@ -140,4 +140,46 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   EXPECT_FALSE(b->GetState() & DMDIChild::Modified);
 }
 
+// Outside its project a fit on a referenced set takes the project's own copy of that set:
+// without asking as a model file, after Yes when the window has data of its own.
+TEST_F(FitProjectTest, AProjectOpenedAsFitModelFileGivesItsOwnDataSet) {
+  ASSERT_TRUE(Client()->EnsureDataSets(1));
+  BrelixData *set = Client()->DataSet(0);
+  set->X = Vec(fittest::Linspace(0, 9, 10));
+  set->Y = Vec(fittest::Linspace(10, 19, 10));
+  FitFrame *onSet = Open();
+  ASSERT_TRUE(onSet);
+  SetModel(*onSet, 1, 2, {1.5, -2, 0.25});
+  const std::string file = PathOf("one_fit.qpr");
+  ASSERT_TRUE(Client()->SaveProject(file.c_str(), 0));
+  set->Y = Vec(fittest::Linspace(0, 0, 10)); // the client's set changes afterwards
+
+  FitFrame *c = Open();
+  ASSERT_TRUE(c);
+  {
+    Arry x = Vec({0, 1, 2}), y = Vec({5, 5, 6});
+    ASSERT_EQ(c->SetFitData(x, y, FitDataOwn), nullptr);
+  }
+  {
+    // With data of its own the window asks first; No keeps them.
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(platform::IDNO, "Fitmodell laden");
+    const char *e = c->LoadFitModel(file.c_str(), -1, 1);
+    EXPECT_EQ(e, nullptr) << std::string(e ? e : "");
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  }
+  ASSERT_TRUE(c->Model());
+  EXPECT_EQ(Values(c->DataY()), (std::vector<double>{5, 5, 6}));
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(platform::IDYES, "Fitmodell laden");
+    const char *e = c->LoadFitModel(file.c_str(), -1, 1);
+    EXPECT_EQ(e, nullptr) << std::string(e ? e : "");
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  }
+  EXPECT_EQ(c->DataKind(), FitDataFile);
+  EXPECT_EQ(Values(c->DataY()), fittest::Linspace(10, 19, 10));
+  EXPECT_EQ(c->Model()->ModelId(), 1);
+}
+
 } // namespace
