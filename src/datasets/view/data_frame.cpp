@@ -234,8 +234,8 @@ DataFrame *RestoreDataFrame(Brelix &client, const ProjectWindowRecord &record, x
   }
   view->ModifyFlags(DiagFixedLimits, (stored & DiagFixedLimits) != 0);
   uint32_t places[kToolDialogPlaces];
-  const int n = std::min(static_cast<int>(static_cast<uint32_t>(record.extra[1]) >> 24),
-                         kToolDialogPlaces);
+  const int n =
+      std::min(static_cast<int>(static_cast<uint32_t>(record.extra[1]) >> 24), kToolDialogPlaces);
   for (int i = 0; i < n; ++i)
     places[i] = static_cast<uint32_t>(record.extra[2 + i]);
   view->ReopenToolDialogs(places, n);

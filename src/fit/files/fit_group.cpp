@@ -7,6 +7,7 @@
 #include "fit/files/fit_record.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"
+#include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_window.h"
 
 #include "app/project/project_records.h"
@@ -16,6 +17,7 @@
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "plot/window/packed_window_pos.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/files/recent_lists.h"
@@ -88,6 +90,11 @@ const char *FitFrame::WriteFit(xdfile &file, int32_t what) {
   r.windowFlags = static_cast<int32_t>(window_->Flags());
   if (parameterDialog_) {
     parameterDialog_->SaveState(r.dialogState, r.dialogOffset);
+  }
+  if (rangeDialog_ && rangeDialog_->Exists()) {
+    uint32_t place = kNoWindowPos;
+    PackWindowPos(place, rangeDialog_, this);
+    r.rangeDialogPos = static_cast<int32_t>(place);
   }
   const bool reference = dataKind_ == FitDataReference;
   const bool individual =
@@ -214,8 +221,8 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     } else if (stored.dataSetIndex >= 0 &&
                ((mode & kFitReadTakeData) ||
                 ((mode & kFitReadAskData) &&
-                MsgBoxCentered(this, kReplaceFromProject, kLoadCaption,
-                               MB_YESNO | MB_ICONQUESTION) == IDYES))) {
+                 MsgBoxCentered(this, kReplaceFromProject, kLoadCaption,
+                                MB_YESNO | MB_ICONQUESTION) == IDYES))) {
       // Outside its project the fit takes the project's own copy of that set.
       d2DSet set;
       const char *e = file.FindAppDataSet(static_cast<uint32_t>(stored.dataSetIndex), set);
@@ -308,6 +315,14 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     OpenParameterDialog(false, true);
     if (!IsMinimized() && ParameterDialogOpen())
       parameterDialog_->Place(true);
+  }
+  // An open range dialog comes back where it was.
+  if ((flags & kDataTaken) && (mode & kFitReadRestoreWindow) &&
+      static_cast<uint32_t>(r.rangeDialogPos) != kNoWindowPos) {
+    OpenRangeDialog(nullptr, 0);
+    // Placed once the frame is laid out: before that its client area has no place yet.
+    PostMessage(kMsgFitPlaceRangeDialog, 0,
+                static_cast<LParam>(static_cast<uint32_t>(r.rangeDialogPos)));
   }
   if (model_ && !ParameterDialogOpen())
     ShowParameterText(false);

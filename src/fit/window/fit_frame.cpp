@@ -18,6 +18,7 @@
 #include "platform/drop.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/response_table.h"
+#include "plot/window/packed_window_pos.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
@@ -355,8 +356,8 @@ const char *FitFrame::RestoreFromProject(const ProjectWindowRecord &record, xdfi
   if (!error) {
     BuildSimulationGrid(block_.simulationMode);
     uint32_t places[kToolDialogPlaces];
-    const int n = std::min(static_cast<int>(static_cast<uint32_t>(record.extra[1]) >> 24),
-                           kToolDialogPlaces);
+    const int n =
+        std::min(static_cast<int>(static_cast<uint32_t>(record.extra[1]) >> 24), kToolDialogPlaces);
     for (int i = 0; i < n; ++i)
       places[i] = static_cast<uint32_t>(record.extra[2 + i]);
     window_->ReopenToolDialogs(places, n);
@@ -387,6 +388,7 @@ std::optional<LResult> FitFrame::Respond(const Message &m) {
       OnMessage(kMsgModelessClosing, &FitFrame::EvModelessClosing),
       OnMessage(WM_SAVE_SETTINGS, &FitFrame::EvSaveSettings),
       OnMessage(kMsgDataSetNotice, &FitFrame::EvDataSetNotice),
+      OnMessage(kMsgFitPlaceRangeDialog, &FitFrame::EvPlaceRangeDialog),
   };
   if (auto r = table.Find(*this, m))
     return r;
@@ -410,6 +412,12 @@ LResult FitFrame::EvModelessClosing(WParam wParam, LParam lParam) {
     rangeDialog_ = nullptr;
   if (dialog == static_cast<const void *>(parameterDialog_))
     parameterDialog_ = nullptr;
+  return 0;
+}
+
+LResult FitFrame::EvPlaceRangeDialog(WParam, LParam packed) {
+  if (rangeDialog_ && rangeDialog_->Exists())
+    PlaceWindowAtPackedPos(*rangeDialog_, static_cast<uint32_t>(packed), this);
   return 0;
 }
 

@@ -57,6 +57,9 @@ inline constexpr int CM_FIT_DLG_WEIGHTS = 9611;
 inline constexpr int CM_FIT_DLG_RANGE = 9612;
 inline constexpr int CM_FIT_DLG_SIMULATION = 9615;
 
+// Posted to the frame: places its range dialog at the packed position in lParam.
+inline constexpr uint32_t kMsgFitPlaceRangeDialog = platform::WM_APP + 9612;
+
 // Data kinds.
 enum FitDataKind : int16_t {
   FitDataCopy = 0,      // copy of client data set n
@@ -283,6 +286,7 @@ private:
   platform::LResult EvModelessClosing(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvSaveSettings(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvDataSetNotice(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvPlaceRangeDialog(platform::WParam wParam, platform::LParam lParam);
 
   FitWindow *window_ = nullptr;
   FName modelFile_;

@@ -7,6 +7,7 @@
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
+#include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_values.h"
 #include "fit/window/fit_window.h"
 #include "plot/props/layout_dialogs.h"
@@ -80,6 +81,12 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   ASSERT_EQ(onSet->Window().GetToolDialogPositions(placesBefore, kToolDialogPlaces),
             kToolDialogPlaces);
   ASSERT_NE(placesBefore[1], kNoWindowPos);
+  // So does an open range dialog, relative to its frame.
+  onSet->OpenRangeDialog(nullptr, 0);
+  ASSERT_TRUE(onSet->RangeDialog() && onSet->RangeDialog()->Exists());
+  PlaceWindowAt(*onSet->RangeDialog(), 60, 40, onSet);
+  uint32_t rangeBefore = 0;
+  ASSERT_TRUE(PackWindowPos(rangeBefore, onSet->RangeDialog(), onSet));
 
   FitFrame *own = Open();
   ASSERT_TRUE(own);
@@ -119,10 +126,14 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   EXPECT_EQ(Values(a->DataY()), (std::vector<double>{12, 13, 14, 15, 16}));
   EXPECT_EQ(a->MenuId(), kFitMenuWithModel);
   uint32_t placesAfter[kToolDialogPlaces];
-  ASSERT_EQ(a->Window().GetToolDialogPositions(placesAfter, kToolDialogPlaces),
-            kToolDialogPlaces);
+  ASSERT_EQ(a->Window().GetToolDialogPositions(placesAfter, kToolDialogPlaces), kToolDialogPlaces);
   EXPECT_EQ(std::vector<uint32_t>(placesAfter, placesAfter + kToolDialogPlaces),
             std::vector<uint32_t>(placesBefore, placesBefore + kToolDialogPlaces));
+  ASSERT_TRUE(a->RangeDialog() && a->RangeDialog()->Exists());
+  uint32_t rangeAfter = 0;
+  ASSERT_TRUE(PackWindowPos(rangeAfter, a->RangeDialog(), a));
+  EXPECT_EQ(rangeAfter, rangeBefore);
+  EXPECT_FALSE(b->RangeDialog() && b->RangeDialog()->Exists());
   uint32_t placesOwn[kToolDialogPlaces];
   b->Window().GetToolDialogPositions(placesOwn, kToolDialogPlaces);
   EXPECT_EQ(placesOwn[1], kNoWindowPos);
