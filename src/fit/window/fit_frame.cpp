@@ -23,7 +23,6 @@
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -331,14 +330,7 @@ void FitFrame::GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) {
   if (extra && capacity >= 2) {
     extra[0] = 0;
     // The places of the diagram property dialogs follow; their count rides in the top byte.
-    uint32_t places[kToolDialogPlaces];
-    const int n = capacity >= 2 + kToolDialogPlaces
-                      ? window_->GetToolDialogPositions(places, kToolDialogPlaces)
-                      : 0;
-    for (int i = 0; i < n; ++i)
-      extra[2 + i] = static_cast<int32_t>(places[i]);
-    extra[1] =
-        static_cast<int32_t>((window_->Flags() & 0x00FFFFFFu) | (static_cast<uint32_t>(n) << 24));
+    window_->PackToolDialogs(extra, capacity);
   }
 }
 
@@ -355,12 +347,7 @@ const char *FitFrame::RestoreFromProject(const ProjectWindowRecord &record, xdfi
   const char *error = ReadFit(project, kFitReadTakeData | kFitReadRestoreWindow);
   if (!error) {
     BuildSimulationGrid(block_.simulationMode);
-    uint32_t places[kToolDialogPlaces];
-    const int n =
-        std::min(static_cast<int>(static_cast<uint32_t>(record.extra[1]) >> 24), kToolDialogPlaces);
-    for (int i = 0; i < n; ++i)
-      places[i] = static_cast<uint32_t>(record.extra[2 + i]);
-    window_->ReopenToolDialogs(places, n);
+    window_->ReopenToolDialogs(record.extra);
     project.NextEntry();
     bool flag = false;
     error = modelFile_.ReadFrom(-1, project, flag);

@@ -163,6 +163,10 @@ public:
   int GetToolDialogPositions(uint32_t *out, int n) const;
   // Opens the dialog of each of the first n places that holds a position and moves it there.
   void ReopenToolDialogs(const uint32_t *positions, int n);
+  // A window record's words: words[1] the window's flags (low 24 bits) with the number of
+  // places in its top byte, the places from words[2] on (none when capacity has no room).
+  void PackToolDialogs(int32_t *words, int capacity) const;
+  void ReopenToolDialogs(const int32_t *words);
   virtual bool MayRemoveCurve(int kind, int slot);
   void CmCopy();
 
