@@ -48,6 +48,15 @@ protected:
         out.push_back(f);
     return out;
   }
+  // Client data set 0 with X = 0..9 and Y = 10..19; null when it cannot be made.
+  BrelixData *TenPointSet() {
+    if (!Client()->EnsureDataSets(1))
+      return nullptr;
+    BrelixData *set = Client()->DataSet(0);
+    set->X = Vec(fittest::Linspace(0, 9, 10));
+    set->Y = Vec(fittest::Linspace(10, 19, 10));
+    return set;
+  }
   static void SetModel(FitFrame &f, int id, int order, std::vector<double> values) {
     auto m = std::make_unique<FitModel>(FitModelCatalogue::Find(id));
     if (m->LoadDefaults()) {
@@ -62,10 +71,8 @@ protected:
 };
 
 TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
-  ASSERT_TRUE(Client()->EnsureDataSets(1));
-  BrelixData *set = Client()->DataSet(0);
-  set->X = Vec(fittest::Linspace(0, 9, 10));
-  set->Y = Vec(fittest::Linspace(10, 19, 10));
+  BrelixData *set = TenPointSet();
+  ASSERT_TRUE(set);
   FitFrame *onSet = Open();
   ASSERT_TRUE(onSet);
   ASSERT_EQ(onSet->DataKind(), FitDataReference);
@@ -154,10 +161,8 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
 // Outside its project a fit on a referenced set takes the project's own copy of that set:
 // without asking as a model file, after Yes when the window has data of its own.
 TEST_F(FitProjectTest, AProjectOpenedAsFitModelFileGivesItsOwnDataSet) {
-  ASSERT_TRUE(Client()->EnsureDataSets(1));
-  BrelixData *set = Client()->DataSet(0);
-  set->X = Vec(fittest::Linspace(0, 9, 10));
-  set->Y = Vec(fittest::Linspace(10, 19, 10));
+  BrelixData *set = TenPointSet();
+  ASSERT_TRUE(set);
   FitFrame *onSet = Open();
   ASSERT_TRUE(onSet);
   SetModel(*onSet, 1, 2, {1.5, -2, 0.25});
