@@ -27,8 +27,6 @@ constexpr char kViewTitle[] = "Datenansicht ";
 constexpr int kNewViewWidth = 500;
 constexpr int kNewViewHeight = 400;
 constexpr uint32_t kPointQuestionLimit = 50000;
-// Curve styles, layout, legend, axes, polynomial.
-constexpr int kToolDialogPlaces = 5;
 constexpr int32_t kPaletteMark = 16;
 // Type word bits.
 constexpr int32_t kTypeFixedLimits = 1 << 16;
@@ -68,13 +66,7 @@ void DataFrame::GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) {
     return;
   extra[0] = view_.TypeCommand();
   // The places of the property dialogs follow; their count rides in the flags' top byte.
-  uint32_t places[kToolDialogPlaces];
-  const int n = capacity >= 2 + kToolDialogPlaces
-                    ? view_.GetToolDialogPositions(places, kToolDialogPlaces)
-                    : 0;
-  for (int i = 0; i < n; ++i)
-    extra[2 + i] = static_cast<int32_t>(places[i]);
-  extra[1] = static_cast<int32_t>((view_.Flags() & 0x00FFFFFFu) | (static_cast<uint32_t>(n) << 24));
+  view_.PackToolDialogs(extra, capacity);
 }
 
 const char *DataFrame::SaveData(xdfile &file) { return view_.SaveTo(file); }
@@ -235,12 +227,7 @@ DataFrame *RestoreDataFrame(Brelix &client, const ProjectWindowRecord &record, x
     return nullptr;
   }
   view->ModifyFlags(DiagFixedLimits, (stored & DiagFixedLimits) != 0);
-  uint32_t places[kToolDialogPlaces];
-  const int n = std::min(static_cast<int>(static_cast<uint32_t>(record.extra[1]) >> 24),
-                         kToolDialogPlaces);
-  for (int i = 0; i < n; ++i)
-    places[i] = static_cast<uint32_t>(record.extra[2 + i]);
-  view->ReopenToolDialogs(places, n);
+  view->ReopenToolDialogs(record.extra);
   *message = diagramError;
   return frame;
 }

@@ -7,12 +7,17 @@
 #include "fit/files/fit_record.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"
+#include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_window.h"
 
 #include "app/project/project_records.h"
+#include "base/array/dset_views.h"
+#include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "plot/window/packed_window_pos.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/files/recent_lists.h"
@@ -39,6 +44,8 @@ const char kNoFits[] = "Die Datei enthält keine Fitmodelldaten!";
 const char kWhichFit[] = "Welches Fitmodell soll geladen werden?";
 const char kWhichFitCaption[] = "Fitmodell-Auswahl";
 const char kSaveBeforeLoad[] = "Neues Fit-Modell laden: aktuelles Modell speichern?";
+const char kNoClipFormat[] = "Kein geeignetes Datenformat!";
+const char kPasteCaption[] = "Fehler beim Einfügen";
 constexpr int kCurveSlots = 3;
 
 // Result flags.
@@ -83,6 +90,11 @@ const char *FitFrame::WriteFit(xdfile &file, int32_t what) {
   r.windowFlags = static_cast<int32_t>(window_->Flags());
   if (parameterDialog_) {
     parameterDialog_->SaveState(r.dialogState, r.dialogOffset);
+  }
+  if (rangeDialog_ && rangeDialog_->Exists()) {
+    uint32_t place = kNoWindowPos;
+    PackWindowPos(place, rangeDialog_, this);
+    r.rangeDialogPos = static_cast<int32_t>(place);
   }
   const bool reference = dataKind_ == FitDataReference;
   const bool individual =
@@ -166,6 +178,7 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
   ResetForModel(!r.userFunction);
   // The data set.
   bool dataAnnounced = r.dataSet != 0;
+  bool relinked = false;
   if (r.version == 0 && model_)
     dataAnnounced = model_->DataSetEntry() >= 0;
   if (dataAnnounced) {
@@ -196,13 +209,31 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     } else {
       walk.Leave(XDF_DATASET);
     }
-  } else if ((file.ContentStamp() & 0xFFFFFF00u) == kProjectStampBase &&
-             (mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow)) {
-    // A fit on a referenced set: link it again and restore its visible range.
+  } else if ((file.ContentStamp() & 0xFFFFFF00u) == kProjectStampBase) {
     FitFrameBlock stored;
     stored.Read(r.frameBlock.data());
-    if (!ChooseDataSet(stored.dataSetIndex, true)) // null: linked
+    if ((mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow)) {
+      // A fit on a referenced set: link it again and restore its visible range.
+      if (!ChooseDataSet(stored.dataSetIndex, true)) { // null: linked
+        flags |= kDataTaken;
+        relinked = true;
+      }
+    } else if (stored.dataSetIndex >= 0 &&
+               ((mode & kFitReadTakeData) ||
+                ((mode & kFitReadAskData) &&
+                 MsgBoxCentered(this, kReplaceFromProject, kLoadCaption,
+                                MB_YESNO | MB_ICONQUESTION) == IDYES))) {
+      // Outside its project the fit takes the project's own copy of that set.
+      d2DSet set;
+      const char *e = file.FindAppDataSet(static_cast<uint32_t>(stored.dataSetIndex), set);
+      e = e ? e : SetFitData(set.X, set.Y, FitDataFile);
+      if (e) {
+        error = e;
+        walk.Finish();
+        return error.c_str();
+      }
       flags |= kDataTaken;
+    }
   }
   if (r.version == 0) {
     walk.Finish();
@@ -215,7 +246,7 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     if ((mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow) &&
         (block_.displayFlags & kFitDataIsCopy))
       SetDataKind(FitDataCopy);
-    if (r.version >= 2 && !r.dataSet) {
+    if (r.version >= 2 && relinked) {
       // Stored ranges apply only where they lie inside the data.
       for (int d = 0; d < 2 && r.ranges[d][1] != 0; ++d) {
         const uint32_t n = d < static_cast<int>(dataX_.Rank()) ? dataX_.Length() : 0;
@@ -284,6 +315,14 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     OpenParameterDialog(false, true);
     if (!IsMinimized() && ParameterDialogOpen())
       parameterDialog_->Place(true);
+  }
+  // An open range dialog comes back where it was.
+  if ((flags & kDataTaken) && (mode & kFitReadRestoreWindow) &&
+      static_cast<uint32_t>(r.rangeDialogPos) != kNoWindowPos) {
+    OpenRangeDialog(nullptr, 0);
+    // Placed once the frame is laid out: before that its client area has no place yet.
+    PostMessage(kMsgFitPlaceRangeDialog, 0,
+                static_cast<LParam>(static_cast<uint32_t>(r.rangeDialogPos)));
   }
   if (model_ && !ParameterDialogOpen())
     ShowParameterText(false);
@@ -410,4 +449,48 @@ const char *FitFrame::OpenDroppedFile(const char *name) {
     return LoadFitModelAsking(name, -1, 0);
   LoadDataFile(name, -1);
   return nullptr;
+}
+
+const char *FitFrame::CopyFit() {
+  XtdClipbdFile clip;
+  if (const char *error = WriteFit(clip, 3))
+    return error;
+  return clip.PutOnClipboard(this, nullptr, CLIP_CURVE_FIT);
+}
+
+bool FitFrame::PasteFit(bool report) {
+  const auto diagramPaste = [&] { return window_->CanPasteHere(report) && window_->Paste(report); };
+  ElementRef marked;
+  if (window_->MarkedElement(marked))
+    return diagramPaste();
+  static std::string error;
+  error.clear();
+  const int kind = FindClipFormat();
+  const bool fit = kind == CLIP_CURVE_FIT;
+  const bool data = kind == CLIP_DATASET || kind == CLIP_DATASET_OBJECT || kind == CLIP_OPTICS_EVAL;
+  if (kind >= 0 && !fit && !data)
+    return diagramPaste();
+  if (kind < 0) {
+    error = kNoClipFormat;
+  } else {
+    XtdClipbdFile clip(this, kind);
+    if (!clip.Holds()) {
+      error = kNoClipFormat;
+    } else if (fit) {
+      const char *e = ReadFit(clip, kFitReadTakeData);
+      error = e ? e : "";
+      boundToFile_ = false;
+    } else {
+      // A data-set object is a project data set, read by its ordinal.
+      const int32_t index = kind == CLIP_DATASET_OBJECT ? static_cast<int32_t>(0x80000000u) : 0;
+      const char *e = ReadDataEntry(clip, 2, index);
+      error = e ? e : "";
+    }
+    if (error.empty())
+      MarkModified();
+  }
+  UpdateCaption();
+  if (!error.empty() && report)
+    MsgBoxCentered(this, error.c_str(), kPasteCaption, MB_OK | MB_ICONERROR);
+  return error.empty();
 }

@@ -18,6 +18,7 @@
 #include "platform/drop.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/response_table.h"
+#include "plot/window/packed_window_pos.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
@@ -328,8 +329,8 @@ void FitFrame::GetSaveInfo(uint16_t *version, int32_t *extra, int capacity) {
   }
   if (extra && capacity >= 2) {
     extra[0] = 0;
-    // No diagram property dialog positions are packed (top byte 0).
-    extra[1] = static_cast<int32_t>(window_->Flags() & 0x00FFFFFFu);
+    // The places of the diagram property dialogs follow; their count rides in the top byte.
+    window_->PackToolDialogs(extra, capacity);
   }
 }
 
@@ -346,6 +347,7 @@ const char *FitFrame::RestoreFromProject(const ProjectWindowRecord &record, xdfi
   const char *error = ReadFit(project, kFitReadTakeData | kFitReadRestoreWindow);
   if (!error) {
     BuildSimulationGrid(block_.simulationMode);
+    window_->ReopenToolDialogs(record.extra);
     project.NextEntry();
     bool flag = false;
     error = modelFile_.ReadFrom(-1, project, flag);
@@ -368,9 +370,12 @@ std::optional<LResult> FitFrame::Respond(const Message &m) {
       OnCommand(CM_FIT_SIMULATION, &FitFrame::CmSimulation),
       OnCommand(CM_FIT_DLG_SIMULATION, &FitFrame::CmSimulation),
       OnCommand(CM_FIT_RESCALE, &FitFrame::CmRescale),
+      OnCommand(CM_FIT_COPY, &FitFrame::CmCopyFit),
+      OnCommand(CM_FIT_PASTE, &FitFrame::CmPasteFit),
       OnMessage(kMsgModelessClosing, &FitFrame::EvModelessClosing),
       OnMessage(WM_SAVE_SETTINGS, &FitFrame::EvSaveSettings),
       OnMessage(kMsgDataSetNotice, &FitFrame::EvDataSetNotice),
+      OnMessage(kMsgFitPlaceRangeDialog, &FitFrame::EvPlaceRangeDialog),
   };
   if (auto r = table.Find(*this, m))
     return r;
@@ -383,6 +388,8 @@ void FitFrame::CmWeights() { WeightsDialog(); }
 void FitFrame::CmRange() { OpenRangeDialog(nullptr, 0); }
 void FitFrame::CmSimulation() { SimulationRangeDialog(); }
 void FitFrame::CmRescale() { RescaleNow(true); }
+void FitFrame::CmCopyFit() { ErrorBox(CopyFit()); }
+void FitFrame::CmPasteFit() { PasteFit(true); }
 
 LResult FitFrame::EvModelessClosing(WParam wParam, LParam lParam) {
   if (!(wParam & 2))
@@ -392,6 +399,12 @@ LResult FitFrame::EvModelessClosing(WParam wParam, LParam lParam) {
     rangeDialog_ = nullptr;
   if (dialog == static_cast<const void *>(parameterDialog_))
     parameterDialog_ = nullptr;
+  return 0;
+}
+
+LResult FitFrame::EvPlaceRangeDialog(WParam, LParam packed) {
+  if (rangeDialog_ && rangeDialog_->Exists())
+    PlaceWindowAtPackedPos(*rangeDialog_, static_cast<uint32_t>(packed), this);
   return 0;
 }
 

@@ -51,9 +51,14 @@ inline constexpr int CM_FIT_WEIGHTS = 9360;
 inline constexpr int CM_FIT_RANGE = 9361;
 inline constexpr int CM_FIT_SIMULATION = 9364;
 inline constexpr int CM_FIT_RESCALE = 9370;
+inline constexpr int CM_FIT_COPY = 9380;
+inline constexpr int CM_FIT_PASTE = 9381;
 inline constexpr int CM_FIT_DLG_WEIGHTS = 9611;
 inline constexpr int CM_FIT_DLG_RANGE = 9612;
 inline constexpr int CM_FIT_DLG_SIMULATION = 9615;
+
+// Posted to the frame: places its range dialog at the packed position in lParam.
+inline constexpr uint32_t kMsgFitPlaceRangeDialog = platform::WM_APP + 9612;
 
 // Data kinds.
 enum FitDataKind : int16_t {
@@ -241,6 +246,10 @@ public:
   bool SaveFit(bool askName, int32_t mode, bool reportErrors);
   const char *WriteFit(xdfile &file, int32_t mode);
   const char *ReadFit(xdfile &file, int32_t mode);
+  // The fit on the clipboard as "Brelix-Kurvenfit"; null or the error.
+  const char *CopyFit();
+  // A fit, data or a diagram object from the clipboard; with report errors are shown.
+  bool PasteFit(bool report);
   // "Fit plotten" into a new plot window (printing mode 2 of the fit window).
   bool PlotFit(bool copyDiagram);
 
@@ -272,9 +281,12 @@ private:
   void CmRange();
   void CmSimulation();
   void CmRescale();
+  void CmCopyFit();
+  void CmPasteFit();
   platform::LResult EvModelessClosing(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvSaveSettings(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvDataSetNotice(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvPlaceRangeDialog(platform::WParam wParam, platform::LParam lParam);
 
   FitWindow *window_ = nullptr;
   FName modelFile_;

@@ -70,6 +70,9 @@ struct AxisRequestValues {
   std::string format;
 };
 
+// The places of the property dialogs: curve styles, layout, legend, axes, polynomial.
+inline constexpr int kToolDialogPlaces = 5;
+
 class DiagPrnWin : public DiagWindow {
 public:
   DiagPrnWin(platform::Window *parent, const char *title, int id = 0);
@@ -155,11 +158,15 @@ public:
   void RouteChange(int change);
   void NotifyChanged(int change = 0) override;
   // The packed positions (client coordinates of the main window) of the dialogs in the order
-  // curve styles, layout, legend, axes, polynomial, kNoWindowPos for one that is not open; at
-  // most n of them. The number written.
+  // curve styles, layout, legend, axes, polynomial (kToolDialogPlaces), kNoWindowPos for one
+  // that is not open; at most n of them. The number written.
   int GetToolDialogPositions(uint32_t *out, int n) const;
   // Opens the dialog of each of the first n places that holds a position and moves it there.
   void ReopenToolDialogs(const uint32_t *positions, int n);
+  // A window record's words: words[1] the window's flags (low 24 bits) with the number of
+  // places in its top byte, the places from words[2] on (none when capacity has no room).
+  void PackToolDialogs(int32_t *words, int capacity) const;
+  void ReopenToolDialogs(const int32_t *words);
   virtual bool MayRemoveCurve(int kind, int slot);
   void CmCopy();
 

@@ -307,3 +307,21 @@ void DiagPrnWin::ReopenToolDialogs(const uint32_t *positions, int n) {
       PlaceWindowAtPackedPos(*d, positions[i], MainWindow());
   }
 }
+
+void DiagPrnWin::PackToolDialogs(int32_t *words, int capacity) const {
+  uint32_t places[kToolDialogPlaces];
+  const int n =
+      capacity >= 2 + kToolDialogPlaces ? GetToolDialogPositions(places, kToolDialogPlaces) : 0;
+  for (int i = 0; i < n; ++i)
+    words[2 + i] = static_cast<int32_t>(places[i]);
+  words[1] = static_cast<int32_t>((Flags() & 0x00FFFFFFu) | (static_cast<uint32_t>(n) << 24));
+}
+
+void DiagPrnWin::ReopenToolDialogs(const int32_t *words) {
+  uint32_t places[kToolDialogPlaces];
+  const int n =
+      std::min(static_cast<int>(static_cast<uint32_t>(words[1]) >> 24), kToolDialogPlaces);
+  for (int i = 0; i < n; ++i)
+    places[i] = static_cast<uint32_t>(words[2 + i]);
+  ReopenToolDialogs(places, n);
+}

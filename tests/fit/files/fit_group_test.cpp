@@ -7,12 +7,15 @@
 #include "app/client/client_fixture.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
+#include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
 #include "base/datafile/xdf_file.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_window.h"
+#include "platform/clipboard.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
@@ -276,6 +279,54 @@ TEST_F(FitGroupTest, ProjectsRelinkTheReferencedSetAndItsRangeInsideTheData) {
   FitFrame *b = Open();
   ASSERT_EQ(b->ReadFit(file, 1 | 4), nullptr);
   EXPECT_EQ(Values(b->DataX()), (std::vector<double>{0, 1, 2}));
+}
+
+// Copy (9380) and paste (9381) carry the whole fit with data, weights and function text; an
+// empty clipboard or a data set on it give the paste's answers.
+TEST_F(FitGroupTest, ClipboardCarriesTheFitAndPastesData) {
+  FitFrame *a = Open();
+  ASSERT_TRUE(a);
+  Arry x = Vec({0, 1, 2, 3}), y = Vec({1, 3, 5, 7});
+  ASSERT_EQ(a->SetFitData(x, y, FitDataOwn), nullptr);
+  a->SetModel(std::make_unique<FitModel>("Var a=1, b=2;\r\ny = a*x + b;"), true);
+  Arry w = Vec({1, 2, 3, 4});
+  a->SetIndividualWeights(w);
+  a->SendMessage(WM_COMMAND, CM_FIT_COPY, 0);
+  EXPECT_EQ(FindClipFormat(), CLIP_CURVE_FIT);
+  FitFrame *b = Open();
+  ASSERT_TRUE(b);
+  b->SetBoundToFile(true);
+  b->SendMessage(WM_COMMAND, CM_FIT_PASTE, 0);
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(b->Model()->ModelId(), kUserFitModelId);
+  EXPECT_STREQ(b->Model()->Function().formula.text, "Var a=1, b=2;\r\ny = a*x + b;");
+  EXPECT_EQ(Values(b->DataY()), (std::vector<double>{1, 3, 5, 7}));
+  EXPECT_EQ(Values(b->Weights()), (std::vector<double>{1, 2, 3, 4}));
+  EXPECT_TRUE(b->GetState() & DMDIChild::Modified);
+  EXPECT_FALSE(b->BoundToFile());
+
+  // A data set on the clipboard becomes the data and keeps the model.
+  {
+    XtdClipbdFile clip;
+    Arry dx = Vec({0, 1, 2}), dy = Vec({4, 4, 5});
+    const Arry *arrays[2] = {&dx, &dy};
+    ASSERT_EQ(clip.WriteDataSet(arrays, 2, false, "Messung", 0), nullptr);
+    ASSERT_EQ(clip.PutOnClipboard(b, nullptr, CLIP_DATASET), nullptr);
+  }
+  EXPECT_TRUE(b->PasteFit(false));
+  EXPECT_EQ(Values(b->DataY()), (std::vector<double>{4, 4, 5}));
+  EXPECT_EQ(b->Model()->ModelId(), kUserFitModelId);
+
+  // Nothing usable: said with the paste's caption.
+  Clipboard &clipboard = Clipboard::Get();
+  ASSERT_TRUE(clipboard.Open(nullptr));
+  clipboard.Empty();
+  clipboard.Close();
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Fehler beim Einfügen");
+  EXPECT_FALSE(b->PasteFit(true));
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_EQ(Values(b->DataY()), (std::vector<double>{4, 4, 5}));
 }
 
 } // namespace

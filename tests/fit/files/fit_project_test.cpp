@@ -7,7 +7,11 @@
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
+#include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_values.h"
+#include "fit/window/fit_window.h"
+#include "plot/props/layout_dialogs.h"
+#include "plot/window/packed_window_pos.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +48,15 @@ protected:
         out.push_back(f);
     return out;
   }
+  // Client data set 0 with X = 0..9 and Y = 10..19; null when it cannot be made.
+  BrelixData *TenPointSet() {
+    if (!Client()->EnsureDataSets(1))
+      return nullptr;
+    BrelixData *set = Client()->DataSet(0);
+    set->X = Vec(fittest::Linspace(0, 9, 10));
+    set->Y = Vec(fittest::Linspace(10, 19, 10));
+    return set;
+  }
   static void SetModel(FitFrame &f, int id, int order, std::vector<double> values) {
     auto m = std::make_unique<FitModel>(FitModelCatalogue::Find(id));
     if (m->LoadDefaults()) {
@@ -58,10 +71,8 @@ protected:
 };
 
 TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
-  ASSERT_TRUE(Client()->EnsureDataSets(1));
-  BrelixData *set = Client()->DataSet(0);
-  set->X = Vec(fittest::Linspace(0, 9, 10));
-  set->Y = Vec(fittest::Linspace(10, 19, 10));
+  BrelixData *set = TenPointSet();
+  ASSERT_TRUE(set);
   FitFrame *onSet = Open();
   ASSERT_TRUE(onSet);
   ASSERT_EQ(onSet->DataKind(), FitDataReference);
@@ -69,6 +80,20 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   onSet->DataX().SetRangeDim(2, 5, 1, 0);
   onSet->DataY().SetRangeDim(2, 5, 1, 0);
   const int32_t onSetId = onSet->GetWindowId();
+  // An open layout dialog comes back where it was.
+  LageDialog *layout = onSet->Window().ShowLayoutDialog(true);
+  ASSERT_TRUE(layout);
+  PlaceWindowAt(*layout, 140, 90, nullptr);
+  uint32_t placesBefore[kToolDialogPlaces];
+  ASSERT_EQ(onSet->Window().GetToolDialogPositions(placesBefore, kToolDialogPlaces),
+            kToolDialogPlaces);
+  ASSERT_NE(placesBefore[1], kNoWindowPos);
+  // So does an open range dialog, relative to its frame.
+  onSet->OpenRangeDialog(nullptr, 0);
+  ASSERT_TRUE(onSet->RangeDialog() && onSet->RangeDialog()->Exists());
+  PlaceWindowAt(*onSet->RangeDialog(), 60, 40, onSet);
+  uint32_t rangeBefore = 0;
+  ASSERT_TRUE(PackWindowPos(rangeBefore, onSet->RangeDialog(), onSet));
 
   FitFrame *own = Open();
   ASSERT_TRUE(own);
@@ -107,6 +132,18 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   EXPECT_EQ(Values(a->DataX()), (std::vector<double>{2, 3, 4, 5, 6}));
   EXPECT_EQ(Values(a->DataY()), (std::vector<double>{12, 13, 14, 15, 16}));
   EXPECT_EQ(a->MenuId(), kFitMenuWithModel);
+  uint32_t placesAfter[kToolDialogPlaces];
+  ASSERT_EQ(a->Window().GetToolDialogPositions(placesAfter, kToolDialogPlaces), kToolDialogPlaces);
+  EXPECT_EQ(std::vector<uint32_t>(placesAfter, placesAfter + kToolDialogPlaces),
+            std::vector<uint32_t>(placesBefore, placesBefore + kToolDialogPlaces));
+  ASSERT_TRUE(a->RangeDialog() && a->RangeDialog()->Exists());
+  uint32_t rangeAfter = 0;
+  ASSERT_TRUE(PackWindowPos(rangeAfter, a->RangeDialog(), a));
+  EXPECT_EQ(rangeAfter, rangeBefore);
+  EXPECT_FALSE(b->RangeDialog() && b->RangeDialog()->Exists());
+  uint32_t placesOwn[kToolDialogPlaces];
+  b->Window().GetToolDialogPositions(placesOwn, kToolDialogPlaces);
+  EXPECT_EQ(placesOwn[1], kNoWindowPos);
 
   ASSERT_TRUE(b->Model());
   EXPECT_EQ(b->Model()->ModelId(), 2);
@@ -119,6 +156,46 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   // The project's copy of the data binds no model file.
   EXPECT_FALSE(b->BoundToFile());
   EXPECT_FALSE(b->GetState() & DMDIChild::Modified);
+}
+
+// Outside its project a fit on a referenced set takes the project's own copy of that set:
+// without asking as a model file, after Yes when the window has data of its own.
+TEST_F(FitProjectTest, AProjectOpenedAsFitModelFileGivesItsOwnDataSet) {
+  BrelixData *set = TenPointSet();
+  ASSERT_TRUE(set);
+  FitFrame *onSet = Open();
+  ASSERT_TRUE(onSet);
+  SetModel(*onSet, 1, 2, {1.5, -2, 0.25});
+  const std::string file = PathOf("one_fit.qpr");
+  ASSERT_TRUE(Client()->SaveProject(file.c_str(), 0));
+  set->Y = Vec(fittest::Linspace(0, 0, 10)); // the client's set changes afterwards
+
+  FitFrame *c = Open();
+  ASSERT_TRUE(c);
+  {
+    Arry x = Vec({0, 1, 2}), y = Vec({5, 5, 6});
+    ASSERT_EQ(c->SetFitData(x, y, FitDataOwn), nullptr);
+  }
+  {
+    // With data of its own the window asks first; No keeps them.
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(platform::IDNO, "Fitmodell laden");
+    const char *e = c->LoadFitModel(file.c_str(), -1, 1);
+    EXPECT_EQ(e, nullptr) << std::string(e ? e : "");
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  }
+  ASSERT_TRUE(c->Model());
+  EXPECT_EQ(Values(c->DataY()), (std::vector<double>{5, 5, 6}));
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(platform::IDYES, "Fitmodell laden");
+    const char *e = c->LoadFitModel(file.c_str(), -1, 1);
+    EXPECT_EQ(e, nullptr) << std::string(e ? e : "");
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  }
+  EXPECT_EQ(c->DataKind(), FitDataFile);
+  EXPECT_EQ(Values(c->DataY()), fittest::Linspace(10, 19, 10));
+  EXPECT_EQ(c->Model()->ModelId(), 1);
 }
 
 } // namespace

@@ -96,6 +96,31 @@ protected:
   drawtest::ConfigDir config;
 };
 
+// A fit on a referenced set reads it again when it changes and names it anew when renamed;
+// a change of another set leaves it alone.
+TEST_F(FitWindowTest, AReferencedSetIsReadAgainWhenItChangesAndFollowedWhenRenamed) {
+  FillSet(0, 30);
+  FillSet(1, 5);
+  Client()->SetDataSetComment(0, "Messung");
+  Client()->SetActiveDataSet(0);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->DataKind(), FitDataReference);
+  ASSERT_EQ(f->DataX().Count(), 30u);
+  FillSet(1, 8, Positive);
+  Client()->DataSetChanged(1, false);
+  uitest::Pump();
+  EXPECT_EQ(f->DataX().Count(), 30u);
+  FillSet(0, 12, Positive);
+  Client()->DataSetChanged(0, false);
+  uitest::Pump();
+  ASSERT_EQ(f->DataX().Count(), 12u);
+  EXPECT_DOUBLE_EQ(ViewValue(f->DataY(), 4), Positive(4));
+  Client()->SetDataSetComment(0, "Neue Messung");
+  uitest::Pump();
+  EXPECT_EQ(f->GetCaption(), "Kurvenfit 1: (D1, Neue Messung)");
+}
+
 TEST_F(FitWindowTest, TheMenuCommandOpensAFitWindowOnTheCurrentDataSet) {
   FillSet(0, 30);
   Client()->SetDataSetComment(0, "Messung");
