@@ -43,7 +43,7 @@ inline Arry Grid(uint32_t nx, uint32_t ny) {
 // What the data view hands the selection dialog, and what the dialog gives back.
 class FakeView : public DiagrDialogHost {
 public:
-  explicit FakeView(Brelix &client) : client_(client), selection(&client.dataSets) {
+  explicit FakeView(Brelix &client) : selection(&client.dataSets), client_(client) {
     palette.SetDefault();
   }
   platform::Window &ViewWindow() override { return client_; }
