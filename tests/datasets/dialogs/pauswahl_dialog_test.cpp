@@ -166,8 +166,9 @@ TEST_F(PAuswahlTest, LoadingAPlotFileAsksToDropTheMarks) {
       Click(d, IDCANCEL);
     });
     ASSERT_EQ(calls.size(), answer == IDYES ? 1u : 0u);
-    if (answer == IDYES)
+    if (answer == IDYES) {
       EXPECT_EQ(calls[0].mode, 1);
+    }
   }
 }
 
