@@ -10,6 +10,7 @@
 #include "platform/controls/control.h"
 #include "platform/controls/edit.h"
 #include "platform/keyboard.h"
+#include "support/test_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Groups the test files of each test program for unity builds (several files compiled as one).
+"""Groups source files for unity builds (several files compiled as one translation unit).
 
-A test file costs about two CPU seconds before its first test: instantiating the test framework's
-templates and loading its precompiled header. Compiled together, a group pays that once.
+A test file costs about two CPU seconds before its first test (the test framework's templates,
+its precompiled header), a library file about as much for the standard library's templates it
+instantiates. Compiled together, a group pays that once.
 
 A unity file includes every member's includes first, so each header is read before any member's
 own code, then the members. Files share one only where that cannot change what any of them means:
@@ -15,6 +16,8 @@ own code, then the members. Files share one only where that cannot change what a
   - no operator, printer or range function declared at namespace scope (called without its name
     being written), no preprocessor conditionals, definitions or pragmas, and every project
     header it includes has an include guard.
+With --library the files are a library's: a definition of a member or of a name qualified by its
+namespace (Class::Member) declares nothing new, as its header already says what it is.
 Files that fit nowhere are compiled alone. See main() for the arguments.
 """
 
@@ -34,6 +37,8 @@ TEST_MACROS = {
 }
 # Names called without being written at the call: printers of the test framework, range-for.
 HIDDEN_CALLS = {"PrintTo", "begin", "end", "swap"}
+# Set by --library: qualified definitions belong to declarations made elsewhere.
+LIBRARY = False
 
 
 LEXEMES = re.compile(
@@ -141,6 +146,8 @@ def declared_names(head, body, facts):
         # A qualified definition (Fixture::Member) declares both parts.
         qualified = re.search(r"([\w:]+)\s*$", head[:paren])
         names = [p for p in qualified.group(1).split("::") if p] if qualified else before[-1:]
+        if LIBRARY and qualified and "::" in qualified.group(1):
+            return
         facts["declared"].update(names)
         facts["functions"].update(names[-1:])
         return
@@ -170,12 +177,18 @@ def analyse(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
     code = strip_code(text)
+    # Declarations a function-like macro of the file writes, as in NAME(Declared);
+    macro_made = set()
+    for name in re.findall(r"^\s*#\s*define\s+(\w+)\(", text, re.M):
+        macro_made.update(re.findall(r"\b%s\s*\(\s*(\w+)" % name, code))
     facts = {"declared": set(), "forward": set(), "functions": set(), "directives": set(),
              "operator": False,
              "tokens": set(IDENT.findall(code)), "includes": INCLUDE.findall(text),
              "all_includes": ANY_INCLUDE.findall(text), "preprocessor": bool(CONDITIONAL.search(text)),
              "guarded": bool(re.search(r"^\s*#\s*(pragma\s+once|ifndef)\b", text, re.M)),
              "late_directive": False}
+    facts["declared"] |= macro_made
+    facts["functions"] |= macro_made
     i, n = 0, len(code)
     head_start = 0
     while i < n:
@@ -280,9 +293,12 @@ def group_files(tree, sources, max_files):
         """Whether what file a brings leaves the meaning of file b as it is."""
         fa, fb = tree.of(a), tree.of(b)
         new_names = brought(a, b, "declared")
+        forward = brought(a, b, "forward")
+        # Through a using-directive of b a name a's headers bring may meet the directive's own.
+        seen_through = (new_names | forward) if fb["directives"] else set()
         return not (fa["declared"] & fb["tokens"]
-                    or fb["declared"] & (new_names | brought(a, b, "forward"))
-                    or fb["tokens"] & brought(a, b, "functions")
+                    or fb["declared"] & (new_names | forward)
+                    or fb["tokens"] & (brought(a, b, "functions") | seen_through)
                     or new_names & declared_by_headers(b))
 
     def fits(a, b):
@@ -307,24 +323,40 @@ def group_files(tree, sources, max_files):
     return [sorted(g, key=lambda f: (len(tree.of(f)["directives"]), f)) for g in groups if len(g) > 1]
 
 
+def include_name(tree, path):
+    """The name the include directories find path by (the same text in every clone of the tree,
+    so a compiler cache shared between clones can reuse the group), else the path itself."""
+    for base in tree.include_dirs:
+        rel = os.path.relpath(path, base)
+        if not rel.startswith(".."):
+            found = [os.path.join(d, rel) for d in tree.include_dirs
+                     if os.path.isfile(os.path.join(d, rel))]
+            return rel if found[0] == path else path
+    return path
+
+
 def unity_text(tree, group):
     """Every file's includes first, so each header is read before any file's own code."""
     lines = []
     for f in group:
         for inc in tree.of(f)["all_includes"]:
             if inc.startswith('"'):
-                inc = '"' + resolve(f, inc[1:-1], tree.include_dirs) + '"'
+                inc = '"' + include_name(tree, resolve(f, inc[1:-1], tree.include_dirs)) + '"'
             line = "#include " + inc
             if line not in lines:
                 lines.append(line)
-    lines += ['#include "%s"' % f for f in group]
+    lines += ['#include "%s"' % include_name(tree, f) for f in group]
     return "// Generated by unity_groups.py.\n" + "\n".join(lines) + "\n"
 
 
 def main(argv):
-    """Arguments: LIST_FILE OUT_DIR MAX_FILES INCLUDE_DIR...; the list file holds one
-    "program source" pair a line. Writes OUT_DIR/<program>_<n>.cpp (only when changed) and
+    """Arguments: [--library] LIST_FILE OUT_DIR MAX_FILES INCLUDE_DIR...; the list file holds
+    one "program source" pair a line. Writes OUT_DIR/<program>_<n>.cpp (only when changed) and
     prints "program|unity file|member|member..." a group."""
+    global LIBRARY
+    if len(argv) > 1 and argv[1] == "--library":
+        LIBRARY = True
+        argv = argv[:1] + argv[2:]
     list_file, out_dir, max_files = argv[1], argv[2], int(argv[3])
     tree = Tree([os.path.abspath(d) for d in argv[4:]])
     programs = {}
