@@ -63,6 +63,21 @@ bool IsRegionTable(const Arry &a) {
   return true;
 }
 
+// A shared view of image, narrowed to the ranges when given.
+Arry NarrowedView(const Arry &image, const ArryRange *ranges) {
+  Arry view;
+  view.Assign(image, Arry::CopyShare);
+  if (ranges) {
+    view.SetRange(ranges[0], 0);
+    view.SetRange(ranges[1], 1);
+  }
+  return view;
+}
+
+bool SameSize(const Arry &a, const Arry &b) {
+  return a.DimSize(0) == b.DimSize(0) && a.DimSize(1) == b.DimSize(1);
+}
+
 // An image of the layout of like, every pixel the given one.
 Arry FilledLike(const Arry &like, const dRGB16 &pixel) {
   const uint32_t counts[2] = {like.DimSize(0), like.DimSize(1)};
@@ -355,12 +370,8 @@ bool BitmapView::PasteInto(int mode) {
     }
     Arry target;
     if (own) {
-      target.Assign(image_, Arry::CopyShare);
-      if (const ArryRange *r = SubFieldRange()) {
-        target.SetRange(r[0], 0);
-        target.SetRange(r[1], 1);
-      }
-      if (target.DimSize(0) != clip.DimSize(0) || target.DimSize(1) != clip.DimSize(1)) {
+      target = NarrowedView(image_, SubFieldRange());
+      if (!SameSize(target, clip)) {
         PasteError(this, kWrongSize);
         return false;
       }
@@ -445,14 +456,10 @@ bool BitmapView::PasteInto(int mode) {
 bool BitmapView::CombineHueIntensity(const Arry &clip, int mode, const std::string &source) {
   if (!image_.Data())
     return false;
-  Arry target;
-  target.Assign(image_, Arry::CopyShare);
-  if (target.DimSize(0) != clip.DimSize(0) || target.DimSize(1) != clip.DimSize(1))
-    if (const ArryRange *r = SubFieldRange()) {
-      target.SetRange(r[0], 0);
-      target.SetRange(r[1], 1);
-    }
-  if (target.DimSize(0) != clip.DimSize(0) || target.DimSize(1) != clip.DimSize(1)) {
+  Arry target = NarrowedView(image_, nullptr);
+  if (!SameSize(target, clip))
+    target = NarrowedView(image_, SubFieldRange());
+  if (!SameSize(target, clip)) {
     PasteError(this, kWrongSize);
     return false;
   }

@@ -290,27 +290,13 @@ bool FehlerbDialog::CheckInputs() {
 }
 
 void FehlerbDialog::StoreControls() {
-  if (curve_) {
-    const int display = display_->Selected();
-    curve_->errorMode = static_cast<int16_t>(display == ErrorBars     ? 0
-                                             : display == VectorField ? 1
-                                                                      : -1);
-    const int slot = CurrentSlot();
-    if (slot >= 0) {
-      curve_->SetChannelMode(slot, static_cast<int16_t>(std::max(mode_->Selected(), 0)));
-      if (value_->IsEnabled())
-        value_->Store();
-    }
-  }
+  WriteSlot();
   size_->Store();
 }
 
-bool FehlerbDialog::StoreSlot() {
+void FehlerbDialog::WriteSlot() {
   if (!curve_)
-    return true;
-  if (value_->IsEnabled() && !value_->CheckInput(false))
-    return false;
-  Target()->TakeUndoSnapshot();
+    return;
   const int display = display_->Selected();
   curve_->errorMode = static_cast<int16_t>(display == ErrorBars     ? 0
                                            : display == VectorField ? 1
@@ -321,6 +307,15 @@ bool FehlerbDialog::StoreSlot() {
     if (value_->IsEnabled())
       value_->Store();
   }
+}
+
+bool FehlerbDialog::StoreSlot() {
+  if (!curve_)
+    return true;
+  if (value_->IsEnabled() && !value_->CheckInput(false))
+    return false;
+  Target()->TakeUndoSnapshot();
+  WriteSlot();
   Target()->MarkWindowChanged();
   return true;
 }

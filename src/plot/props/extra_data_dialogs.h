@@ -87,6 +87,8 @@ private:
   void LoadSlot();
   void ModeChanged();
   void EnableArrayButtons();
+  // The display, the slot's mode and value into the curve.
+  void WriteSlot();
   void CurveChanged();
   void FetchArray();
   void DeleteArray();
