@@ -63,7 +63,13 @@ void Brelix::RouteImageRequest(ClientRequest &r) {
     }
     if (r.code == kCodeCopy && r.c.word > 100) {
       DMDIChild *target = IsImageWindowNumber(r.c.word) ? FindChildById(r.c.Int()) : nullptr;
-      r.c.SetPtr(target ? target->GetClientWindow() : nullptr);
+      if (!target) {
+        // A number that names no image window fails here: a null view would read as option 0.
+        r.a.SetPtr(nullptr);
+        r.code = 0;
+        return;
+      }
+      r.c.SetPtr(target->GetClientWindow());
     }
     // The window's view answers; it finds itself in the window slot.
     r.a.SetPtr(child->GetClientWindow());

@@ -11,6 +11,7 @@
 #include "image/pixels/raw_frame.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/sources/master_files.h"
+#include "imagewin/clipboard/image_clipboard.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/bitmap_decode.h"
 #include "platform/clipboard.h"
@@ -313,23 +314,6 @@ bool BitmapView::SaveMaster(int kind) {
 
 namespace {
 
-// A bitmap of the clipboard as dRGB16 pixels (8-bit channels in the high bytes); false when
-// there is none.
-bool PasteClipboardBitmap(Window *owner, Arry &target) {
-  Clipboard &clipboard = Clipboard::Get();
-  if (!clipboard.IsFormatAvailable(CF_BITMAP) || !clipboard.Open(owner))
-    return false;
-  const std::optional<Bytes> bytes = clipboard.GetData(CF_BITMAP);
-  clipboard.Close();
-  Arry packed;
-  if (!bytes || DibToArray(DecodeBitmap(*bytes), packed, 2))
-    return false;
-  MirrorArray(packed, 2); // rows from the bottom, as images keep them
-  ConvertMasterValues(packed, 0);
-  target.Swap(packed);
-  return true;
-}
-
 // The first two-dimensional array of the clipboard's array or data-set object, with its text,
 // else its bitmap.
 const char *PasteClipboardImage(Window *owner, Arry &target, NewStr &text) {
@@ -339,7 +323,7 @@ const char *PasteClipboardImage(Window *owner, Arry &target, NewStr &text) {
                                   std::unique_ptr<Arry>(arrays[1]),
                                   std::unique_ptr<Arry>(arrays[2])};
   if (error)
-    return PasteClipboardBitmap(owner, target) ? nullptr : error;
+    return ClipboardBitmapImage(owner, target) ? nullptr : error;
   for (auto it = std::rbegin(own); it != std::rend(own); ++it)
     if (*it && (*it)->Rank() == 2 && (*it)->Data()) {
       target.Swap(**it);
@@ -469,12 +453,7 @@ bool BitmapView::CopyMaster(int kind, int mode) {
       std::unique_ptr<::Dib> dib;
       if (!RGB16ToDib24(dib, source))
         throw std::bad_alloc();
-      platform::Dib pd;
-      pd.width = dib->width;
-      pd.height = dib->height;
-      pd.bitCount = dib->bitCount;
-      pd.bits = std::span<const std::uint8_t>(dib->bits.data(), dib->bits.size());
-      if (const char *error = CopyBitmapToClipboard(this, pd))
+      if (const char *error = PutBitmapOnClipboard(this, *dib))
         ErrorBox(this, error);
       return true;
     }

@@ -138,7 +138,7 @@ void BitmapView::AnswerRequest(ClientRequest &r) {
       r.code = AnswerCopy(r);
       break;
     case kPaste:
-      // The clipboard forms of the image window come with its clipboard.
+      r.code = Paste(-1) ? 1 : 0;
       break;
     case kView:
       if (const int32_t *values = r.b.Ptr<const int32_t>())
@@ -234,7 +234,7 @@ void BitmapView::AnswerRequest(ClientRequest &r) {
 int32_t BitmapView::AnswerCopy(ClientRequest &r) {
   const int64_t option = r.c.word;
   if (option >= 0 && option <= 100)
-    return 0; // the clipboard forms come with the image window's clipboard
+    return ScriptCopy(static_cast<int>(option)) ? 1 : 0;
   // The router has put the target window's view here (null when it is no image window).
   auto *target = dynamic_cast<BitmapView *>(r.c.Ptr<platform::Window>());
   if (!target || target == this)

@@ -3,6 +3,7 @@
 // size, and an image pasted into an area.
 
 #include "imagewin/script/image_request_records.h"
+#include "imagewin/clipboard/image_clipboard.h"
 #include "imagewin/view/bitmap_view.h"
 
 #include "app/shell/shell_ids.h"
@@ -69,7 +70,8 @@ void FillElements(Arry &a, uint64_t bits) {
   }
 }
 
-// The array's elements as the image's 8-byte elements (doubles keep their bits).
+} // namespace
+
 bool AsImageElements(const Arry &source, Arry &out) {
   if (source.Rank() != 2 || !source.Data())
     return false;
@@ -81,8 +83,6 @@ bool AsImageElements(const Arry &source, Arry &out) {
   out.Swap(converted);
   return out.Data() != nullptr;
 }
-
-} // namespace
 
 bool BitmapView::CopyImage(Arry &target, bool subFieldOnly) {
   const Arry *image = CurrentImage();

@@ -529,6 +529,17 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Image conversion and total size.
         OnCommand(18253, &View::ConvertCommand),
         // (end of image conversion and total size)
+        // Image clipboard.
+        OnCommandRange(18190, 18198, &View::CmClipboardCopy),
+        OnCommand(18155, &View::CmClipboardCopy),
+        OnCommand(18275, &View::CmClipboardCopy),
+        OnCommand(18156, &View::CmClipboardPaste),
+        OnCommand(18219, &View::CmClipboardPaste),
+        OnCommand(18221, &View::CmClipboardPaste),
+        OnCommandRange(18225, 18226, &View::CmClipboardPaste),
+        OnCommandRange(18230, 18238, &View::CmClipboardPaste),
+        OnCommand(18276, &View::CmClipboardPaste),
+        // (end of image clipboard)
     };
     // clang-format on
     // The rows of the command lists: one entry per id.

@@ -818,6 +818,27 @@ public:
   void CmRawCompatibility();
   void CeRawCompatibility(platform::CommandEnabler &enabler);
 
+  // --- image clipboard (clipboard/) ---
+  // An image of the clipboard (privateOnly: no bitmaps) with its text: 0 failed (reported),
+  // 1 from a private format, 3 from a bitmap.
+  int GetClipboardImage(Arry &target, bool privateOnly, NewStr &text);
+  // kind -1 everything, 20 the image only, 19 the settings, 18 the image list.
+  bool Paste(int kind);
+  bool PasteImage();
+  // Modes 32, 37, 38, 52 and 68-228.
+  bool PasteInto(int mode);
+  bool PasteGradation();
+  // The array with aux 11201 as kind 13, titled (no text for an empty title).
+  bool CopyArray(const Arry &array, const char *title);
+  // A copy command (18155, 18190-18198, 18275); false when nothing was copied.
+  bool CopyToClipboard(int id);
+  // The COPY request's option 0..100.
+  bool ScriptCopy(int code);
+  // Modes 37 and 38 on this window's image with the clipboard image.
+  bool CombineHueIntensity(const Arry &clip, int mode, const std::string &source);
+  void CmClipboardCopy(int id) { CopyToClipboard(id); }
+  void CmClipboardPaste(int id);
+
   // Information texts (imagewin/info).
   const NewStr &History() const { return history_; }
   void SetImageHistory(const char *text);

@@ -201,16 +201,17 @@ TEST_F(RequestTest, ImageRequestsAreRoutedByWindowNumber) {
     EXPECT_EQ(q.a.word, 0) << id;
   }
   EXPECT_TRUE(got.empty());
-  // The window's view answers; COPY's target number becomes that window's view, or null.
+  // The window's view answers; COPY's target number becomes that window's view. A number that
+  // names no image window fails at once: a null view would read as copy option 0.
   ProbeChild *b = Open(20310);
   ClientRequest copy = Script(7, 1028, 20302, 0, 20310);
   Send(13, copy);
   ClientRequest none = Script(7, 1028, 20302, 0, 20311);
   Send(13, none);
-  ASSERT_EQ(got.size(), 2u);
+  ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].a.Ptr<platform::Window>(), a->GetClientWindow());
   EXPECT_EQ(got[0].c.Ptr<platform::Window>(), b->GetClientWindow());
-  EXPECT_EQ(got[1].c.word, 0);
+  EXPECT_EQ(none.code, 0);
   EXPECT_EQ(copy.code, 5);
 }
 

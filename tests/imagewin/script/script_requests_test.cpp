@@ -77,7 +77,7 @@ protected:
 TEST_F(ScriptRequests, CodesTheWindowDoesNotAnswerGiveZeroAndNoWindow) {
   BitmapView *v = OpenWith(RampImage(10, 8));
   ASSERT_NE(v, nullptr);
-  for (int32_t code : {1018, 1019, 1020, 1024, 1026, 1036, 1037, 1044, 1029, 9999}) {
+  for (int32_t code : {1018, 1019, 1020, 1024, 1026, 1036, 1037, 1044, 9999}) {
     ClientRequest r = Request(code);
     v->AnswerRequest(r);
     EXPECT_EQ(r.code, 0) << code;
