@@ -529,6 +529,10 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         // Image conversion and total size.
         OnCommand(18253, &View::ConvertCommand),
         // (end of image conversion and total size)
+        // Format and preview dialog.
+        OnCommand(kCmFormatDialog, &View::CmFormatDialog),
+        OnMessage(kMsgFormatDialog, &View::EvFormatDialog),
+        // (end of format and preview dialog)
     };
     // clang-format on
     // The rows of the command lists: one entry per id.
