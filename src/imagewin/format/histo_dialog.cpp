@@ -950,7 +950,10 @@ void HistoDialog::UpdateDiagram() {
 
 void HistoDialog::BuildDiagram() {
   const unsigned counted = CountedChannels(work_);
-  d3DSet set;
+  // The diagram refers to the set's arrays: the dialog keeps them.
+  histo_->Clear();
+  histoSet_ = std::make_unique<d3DSet>();
+  d3DSet &set = *histoSet_;
   const uint32_t n = 256;
   set.X.Create(ArrDouble, 1, &n);
   set.Y.Create(ArrDouble, 1, &n);
@@ -968,6 +971,9 @@ void HistoDialog::BuildDiagram() {
   if (!d)
     return;
   d->ShowLegend(0);
+  // Room for the axis titles below and the gradation axes above and right.
+  d->SetPosition(0.09, 0.15);
+  d->SetSize(0.82, 0.74, 0);
   if (EffectiveDecodeMode(work_, view_.RawFlags()) & DsModeBayer)
     histograms_.red[0] = histograms_.green[0] = histograms_.blue[0] = 0;
   const auto newArray = [](const double *values, uint32_t count) {
@@ -989,8 +995,9 @@ void HistoDialog::BuildDiagram() {
         }
   }
   const auto gradationAxes = [&](const char *nx, const char *ny) {
-    d->AddNamedAxis(0, 1, nx, 0);
-    d->AddNamedAxis(1, 1, ny, 0);
+    // Across from the histogram's axes: X at the top, Y at the right.
+    d->AddNamedAxis(0, 1, nx, 1);
+    d->AddNamedAxis(1, 1, ny, 1);
     for (int k = 0; k < 2; ++k)
       if (Axis *a = d->GetAxis(k, 1))
         a->SetRange(0, 1, 5);
@@ -1061,6 +1068,7 @@ void HistoDialog::BuildDiagram() {
                                           false)) {
       cv->color = 6;
       cv->symbol = 3;
+      cv->lineWidth = 300;
     }
   }
   UpdateAxes();
@@ -1074,28 +1082,39 @@ void HistoDialog::UpdateAxes() {
   }
   const bool logY = work_.displayFlags & 0x01, logX = work_.displayFlags & 0x4000;
   if (Axis *ay = d->GetAxis(1, 0))
-    ay->type = logY ? AXIS_LOG_PLAIN : AXIS_LINEAR;
-  if (Axis *ax = d->GetAxis(0, 0)) {
-    ax->type = logX ? AXIS_LOG_PLAIN : AXIS_LINEAR;
-    if (logX) {
-      ax->min = -0.05;
-      ax->max = 2.4066;
-    }
-  }
+    ay->SetType(logY ? AXIS_LOG_PLAIN : AXIS_LINEAR, 1);
+  if (Axis *ax = d->GetAxis(0, 0))
+    ax->SetType(logX ? AXIS_LOG_PLAIN : AXIS_LINEAR, 1);
   d->AutoScaleGroup(0, 1);
-  if (logX)
-    if (Axis *ax = d->GetAxis(0, 0)) {
-      ax->min = -0.05;
-      ax->max = 2.4066;
-    }
+  if (Axis *ax = d->GetAxis(0, 0); ax && !logX) {
+    ax->min = 0;
+    ax->max = 255;
+    ax->step = 50;
+  }
+  if (Axis *ax = d->GetAxis(0, 0); ax && logX) {
+    ax->min = -0.05;
+    ax->max = 2.4066;
+    ax->step = 1;
+  }
+  if (Axis *ay = d->GetAxis(1, 0); ay && logY) {
+    // Empty bins have no logarithm: the axis starts at one count.
+    double most = 10;
+    for (double v : histograms_.mean)
+      most = std::max(most, v);
+    for (double v : histograms_.red)
+      most = std::max(most, v);
+    ay->min = -0.05;
+    ay->max = std::ceil(std::log10(most) * 10) / 10;
+    ay->step = 1;
+  }
   if (work_.UsesFreeCurve()) {
     if (Axis *gx = d->GetAxis(0, 1)) {
-      gx->type = logX ? AXIS_LOG_PLAIN : AXIS_LINEAR;
+      gx->SetType(logX ? AXIS_LOG_PLAIN : AXIS_LINEAR, 1);
       gx->min = logX ? -3 : 0;
       gx->max = logX ? 0 : 1;
     }
     if (Axis *gy = d->GetAxis(1, 1)) {
-      gy->type = logY ? AXIS_LOG_PLAIN : AXIS_LINEAR;
+      gy->SetType(logY ? AXIS_LOG_PLAIN : AXIS_LINEAR, 1);
       gy->min = logY ? -2 : 0;
       gy->max = logY ? 0 : 1;
     }

@@ -16,6 +16,7 @@ class BitCheck;
 class BitmapView;
 class DblEdit;
 class DecodeSettings;
+class d3DSet;
 class HistoControl;
 class RadioGroup;
 class S16Edit;
@@ -118,6 +119,7 @@ private:
   BitmapView &view_;
   DecodeSettings &work_;
   std::unique_ptr<Controls> c_;
+  std::unique_ptr<d3DSet> histoSet_; // X 0..255 and the mean histogram
   HistoControl *histo_ = nullptr;
   DisplayHistograms histograms_;
   GradationLut transfer_{256};
