@@ -5,6 +5,7 @@
 #include "image/decode/decode_settings.h"
 #include "image/pixels/dib.h"
 #include "imagewin/render/gradation_lut.h"
+#include "stack/accum/parallel_rows.h"
 
 #include <algorithm>
 #include <bit>
@@ -44,20 +45,41 @@ void Fill(Arry &a, const std::vector<double> &values) {
   a.Swap(made);
 }
 
-// Counts one pixel: the channels' histograms always, the mean of the counted ones.
-struct Counter {
-  DisplayHistograms &h;
-  unsigned channels;
-  unsigned n;
-  void Add(unsigned r, unsigned g, unsigned b) const {
-    h.red[r] += 1;
-    h.green[g] += 1;
-    h.blue[b] += 1;
-    const unsigned sum = ((channels & kCountRed) ? r : 0) + ((channels & kCountGreen) ? g : 0) +
-                         ((channels & kCountBlue) ? b : 0);
-    h.mean[(n / 2 + sum) / n] += 1;
-  }
+// Integer counts of a block of rows; the blocks are added up after the parallel pass.
+struct Counts {
+  uint32_t red[256], green[256], blue[256], mean[256];
 };
+
+// Counts rows y0..y1 of the bitmap into c. meanOf maps the sum of the counted channels to the
+// mean bin; masks select the counted channels.
+void CountRows(const Dib &dib, int32_t y0, int32_t y1, const uint8_t *meanOf,
+               const unsigned mask[3], Counts &c) {
+  const int bpp = dib.bitCount;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t *row = dib.Row(y);
+    if (bpp == 24 || bpp == 32) {
+      const int step = bpp / 8;
+      for (int32_t x = 0; x < dib.width; ++x, row += step) {
+        const unsigned b = row[0], g = row[1], r = row[2];
+        ++c.red[r];
+        ++c.green[g];
+        ++c.blue[b];
+        ++c.mean[meanOf[(r & mask[0]) + (g & mask[1]) + (b & mask[2])]];
+      }
+      continue;
+    }
+    for (int32_t x = 0; x < dib.width; ++x) {
+      const int64_t bit = int64_t{x} * bpp;
+      const unsigned index = (row[bit >> 3] >> (8 - bpp - (bit & 7))) & ((1u << bpp) - 1);
+      const uint32_t colour = index < dib.colours.size() ? dib.colours[index] : 0;
+      const unsigned r = (colour >> 16) & 255, g = (colour >> 8) & 255, b = colour & 255;
+      ++c.red[r];
+      ++c.green[g];
+      ++c.blue[b];
+      ++c.mean[meanOf[(r & mask[0]) + (g & mask[1]) + (b & mask[2])]];
+    }
+  }
+}
 
 } // namespace
 
@@ -71,29 +93,31 @@ void CountDisplayHistograms(const Dib &dib, unsigned channels, DisplayHistograms
   h = DisplayHistograms();
   channels &= 7u;
   const unsigned n = static_cast<unsigned>(std::popcount(channels));
+  const int bpp = dib.bitCount;
   // Without a counted channel the mean bin would divide by zero: nothing is counted.
   if (n == 0 || dib.width <= 0 || dib.height <= 0 ||
-      static_cast<int64_t>(dib.bits.size()) < dib.RowBytes() * dib.height)
+      static_cast<int64_t>(dib.bits.size()) < dib.RowBytes() * dib.height ||
+      (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
     return;
-  const Counter count{h, channels, n};
-  const int bpp = dib.bitCount;
-  for (int32_t y = 0; y < dib.height; ++y) {
-    const uint8_t *row = dib.Row(y);
-    if (bpp == 24 || bpp == 32) {
-      const int step = bpp / 8;
-      for (int32_t x = 0; x < dib.width; ++x, row += step)
-        count.Add(row[2], row[1], row[0]);
-      continue;
+  uint8_t meanOf[766];
+  for (unsigned sum = 0; sum < 766; ++sum)
+    meanOf[sum] = static_cast<uint8_t>(std::min(255u, (n / 2 + sum) / n));
+  const unsigned mask[3] = {(channels & kCountRed) ? 255u : 0u, (channels & kCountGreen) ? 255u : 0u,
+                            (channels & kCountBlue) ? 255u : 0u};
+  const int32_t blocks = std::min<int32_t>(64, dib.height);
+  std::vector<Counts> counts(static_cast<size_t>(blocks), Counts{});
+  ORV_PARALLEL_ROWS
+  for (int32_t b = 0; b < blocks; ++b)
+    CountRows(dib, static_cast<int32_t>(int64_t{dib.height} * b / blocks),
+              static_cast<int32_t>(int64_t{dib.height} * (b + 1) / blocks), meanOf, mask,
+              counts[static_cast<size_t>(b)]);
+  for (const Counts &c : counts)
+    for (int i = 0; i < 256; ++i) {
+      h.red[i] += c.red[i];
+      h.green[i] += c.green[i];
+      h.blue[i] += c.blue[i];
+      h.mean[i] += c.mean[i];
     }
-    if (bpp != 1 && bpp != 4 && bpp != 8)
-      return;
-    for (int32_t x = 0; x < dib.width; ++x) {
-      const int64_t bit = int64_t{x} * bpp;
-      const unsigned index = (row[bit >> 3] >> (8 - bpp - (bit & 7))) & ((1u << bpp) - 1);
-      const uint32_t c = index < dib.colours.size() ? dib.colours[index] : 0;
-      count.Add((c >> 16) & 255, (c >> 8) & 255, c & 255);
-    }
-  }
 }
 
 void StretchFromBand(DecodeSettings &settings, double x0, double x1, bool absolute) {
