@@ -5,6 +5,7 @@
 #include "imagewin/view/bitmap_view.h"
 
 #include "platform/messages.h"
+#include "platform/paint.h"
 
 using namespace platform;
 
@@ -59,7 +60,8 @@ int BitmapView::BayerPatternForImage(int index) const {
 LResult BitmapView::EvFormatDialog(const Message &m) {
   formatDialog_ = static_cast<Handle>(m.wParam);
   UpdateDisplay();
-  RequestRedraw(false);
+  if (Exists())
+    InvalidateRect(*this, nullptr, false);
   if (Window *dialog = Window::FromHandle(formatDialog_))
     dialog->PostMessage(kMsgViewRendered, 0, 0);
   return 0;

@@ -39,6 +39,8 @@ public:
   platform::Point ContextPosition() const { return contextAt_; }
   // The data-area fractions of a client point (false without a diagram).
   bool Fractions(platform::Point p, double &fx, double &fy) const;
+  // The client point of data-area fractions of the current diagram (false without one).
+  bool DevicePoint(double fx, double fy, platform::Point &out) const;
   // Command 18561 during a drag: the mouse released and the points restored; true when a drag
   // was ended.
   bool CancelDrag();
@@ -56,7 +58,6 @@ private:
   int PointNear(platform::Point p) const;
   // Whether p lies near the polyline through the points.
   bool NearCurve(platform::Point p) const;
-  bool DevicePoint(double fx, double fy, platform::Point &out) const;
   int SendMove(int index, platform::Point p, unsigned flags);
   void EndDrag();
 

@@ -243,3 +243,53 @@ TEST_F(FormatDialogTest, HistogramMatchesImageMagicksCount) {
 }
 
 } // namespace
+
+namespace {
+
+// The control driven by the mouse: a support point dragged up with the left button, the cancel
+// command restoring it, and a rubber band over the histogram stretching the range.
+TEST_F(FormatDialogTest, MouseDragsPointsAndStretchesByRubberBand) {
+  BitmapView *v = Window();
+  ASSERT_TRUE(v);
+  DecodeSettings &work = FormatWorkingCopy();
+  work = v->OwnSettings();
+  work.displayFlags &= ~0x4001; // linear axes
+  work.edgeCompression = 4;
+  GradationPoints p;
+  p.x = {0.1, 0.5, 0.9};
+  p.y = {0.1, 0.5, 0.9};
+  p.StoreInto(work);
+  work.SetFreeCurveMode(1);
+  HistoDialog d(*v, work);
+  ASSERT_TRUE(d.Create());
+  d.Show(SW_SHOW);
+  HistoControl &h = *d.Histogram();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return h.PointCurve() >= 1 && h.Mapped(); }, 3000));
+  Point at, above;
+  ASSERT_TRUE(h.DevicePoint(0.5, 0.5, at));
+  ASSERT_TRUE(h.DevicePoint(0.5, 0.7, above));
+  SendMouseInput(h, WM_LBUTTONDOWN, at, MK_LBUTTON);
+  EXPECT_TRUE(h.Dragging());
+  SendMouseInput(h, WM_MOUSEMOVE, above, MK_LBUTTON);
+  EXPECT_NEAR(GradationPoints::Of(work).y[1], 0.7, 0.02) << "the point follows the mouse";
+  d.SendMessage(WM_COMMAND, kFdEndAction, 0); // Esc: the drag ends, the points come back
+  EXPECT_FALSE(h.Dragging());
+  EXPECT_DOUBLE_EQ(GradationPoints::Of(work).y[1], 0.5);
+  // Without a free curve the rubber band over X values 64..128 stretches the range.
+  work.SetFreeCurveMode(0);
+  d.Preview(kPreviewRender);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return h.PointCurve() < 0 && h.Mapped(); }, 3000));
+  Point from, to;
+  ASSERT_TRUE(h.DevicePoint(64 / 255.0, 0.8, from)); // the histogram's X axis spans 0..255
+  ASSERT_TRUE(h.DevicePoint(128 / 255.0, 0.3, to));
+  SendMouseInput(h, WM_LBUTTONDOWN, from, MK_LBUTTON);
+  SendMouseInput(h, WM_MOUSEMOVE, {(from.x + to.x) / 2, (from.y + to.y) / 2}, MK_LBUTTON);
+  SendMouseInput(h, WM_MOUSEMOVE, to, MK_LBUTTON);
+  SendMouseInput(h, WM_LBUTTONUP, to, 0);
+  EXPECT_NEAR(work.rangeLow, 16448, 400);
+  EXPECT_NEAR(work.rangeHigh, 32896, 400);
+  d.Destroy(IDCANCEL);
+  v->UsePreviewSettings(nullptr);
+}
+
+} // namespace
