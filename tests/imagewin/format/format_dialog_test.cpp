@@ -293,3 +293,46 @@ TEST_F(FormatDialogTest, MouseDragsPointsAndStretchesByRubberBand) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormatDialogTest, BiasBoxAsksBeforeTheMasterGoes) {
+  BitmapView *v = Window();
+  ASSERT_TRUE(v);
+  v->Master(MasterBias).image = RampImage(64, 40);
+  DecodeSettings &work = FormatWorkingCopy();
+  work = v->OwnSettings();
+  HistoDialog d(*v, work);
+  ASSERT_TRUE(d.Create());
+  EXPECT_EQ(IsDlgButtonChecked(d, kFdBias), BST_CHECKED) << "the box shows the master";
+  for (const int answer : {IDNO, IDYES}) {
+    prompts.AnswerMessageBox(answer, "Soll das Bias-Frame aus dem Speicher entfernt werden?");
+    Click(d, kFdBias);
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+    const bool kept = answer == IDNO;
+    EXPECT_EQ(v->Master(MasterBias).HasImage(), kept);
+    EXPECT_EQ(IsDlgButtonChecked(d, kFdBias), kept ? BST_CHECKED : BST_UNCHECKED);
+  }
+  d.Destroy(IDCANCEL);
+  v->UsePreviewSettings(nullptr);
+}
+
+TEST_F(FormatDialogTest, BayerImagesShowNoZeroBins) {
+  for (const bool bayer : {false, true}) {
+    BitmapView *v = Window();
+    ASSERT_TRUE(v);
+    DecodeSettings &work = FormatWorkingCopy();
+    work = v->OwnSettings();
+    HistoDialog d(*v, work);
+    ASSERT_TRUE(d.Create());
+    if (bayer)
+      work.decodeMode |= DsModeBayer;
+    d.UpdateDiagram();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return v->DisplayState() == 0; }, 2000));
+    d.UpdateDiagram();
+    EXPECT_EQ(d.Histograms().red[0] > 0, !bayer) << "the ramp starts with red 0";
+    d.Destroy(IDCANCEL);
+  }
+}
+
+} // namespace
