@@ -211,9 +211,6 @@ void HistoDialog::ShowSettings() {
   CheckDlgButton(*this, kFdDarkTempOn, s.darkTempCode > 0);
   CheckDlgButton(*this, kFdBiasTempOn, s.biasTempCode > 0);
   c.black->Select((s.rawOptions & DsRawBlackModeMask) >> 5, false);
-  const int sample = s.decodeMode & DsModeMask;
-  const bool bayer = (s.decodeMode & DsModeBayer) != 0;
-  c.format->Select(bayer ? (sample == 1 ? 4 : 3) : std::min(sample, 2), false);
   c.bayer->Select(view_.BayerPatternForImage((s.decodeMode & DsModePatternMask) >> 5), false);
   for (int i = 0; i < 3; ++i) {
     c.offsets[i]->Refresh();
@@ -241,6 +238,32 @@ void HistoDialog::ShowSettings() {
   UpdateGradationControls();
   filling_ = false;
   RefreshEnabling();
+}
+
+void HistoDialog::ShowFormatRadio() {
+  const FormatState st = CurrentState();
+  const bool mono = (work_.rawOptions & DsRawMonochrome) != 0;
+  const int sample = work_.decodeMode & DsModeMask;
+  // Every format is allowed for a data set the program did not make, or for a list entry of
+  // a file kind that carries any format.
+  const bool hasEntry = view_.ImageListActive() || view_.ShownListIndex() >= 0;
+  const bool allowAll = hasEntry ? (view_.FileFormat() & 0x7F) == 7
+                                 : (!view_.ShownDataSet() || !(work_.options & 0x2000));
+  const bool restricted = sample == 1 && !allowAll;
+  SetDlgItemText(*this, 18547,
+                 restricted ? (st.rawOwn && mono ? "RGB (monochrom)" : "RGB") : "RGB, 16 Bit");
+  SetDlgItemText(*this, 18550, restricted ? "Bayer-Pattern" : "Bayer-Pattern, 16 Bit");
+  uint32_t allowed = ComputeEnabling(work_, st).formatFirstThreeOnly ? 0x07u : 0x1Fu;
+  if (restricted)
+    allowed = st.rawOwn && mono ? 0x02u : 0x12u;
+  int index = std::min(sample, 2);
+  if (st.rawOwn && mono)
+    index = 1;
+  else if ((work_.decodeMode & DsModeBayer) || (st.rawOwn && (view_.RawFlags() & 3) == 3))
+    index = sample == 1 ? 4 : 3;
+  c_->format->Select(index, false);
+  // Bit 31: the check stays where it was put.
+  c_->format->EnableButtons(allowed | 0x80000000u);
 }
 
 void HistoDialog::ShowGamma() {
@@ -351,7 +374,7 @@ void HistoDialog::RefreshEnabling() {
   enable(kFdKeepHue, e.keepHue);
   enable(kFdBadPixels, e.badPixels);
   CheckDlgButton(*this, kFdBadPixels, CurrentState().hasBadPixels);
-  c_->format->EnableButtons(e.formatFirstThreeOnly ? 0x7u : 0x1Fu);
+  ShowFormatRadio();
   UpdateBiasBox();
 }
 
@@ -630,6 +653,8 @@ void HistoDialog::FormatChanged() {
   uint16_t mode = static_cast<uint16_t>((work_.decodeMode & ~(DsModeMask | DsModeBayer)) | sample);
   if (index >= 3)
     mode |= DsModeBayer;
+  if (mode == work_.decodeMode)
+    return; // the radio only showed the settings
   work_.decodeMode = mode;
   RefreshEnabling();
   Preview(kPreviewRender);

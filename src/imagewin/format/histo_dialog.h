@@ -107,6 +107,8 @@ private:
   void GammaMoved();
 
   void RefreshEnabling();
+  // The data-format buttons: their texts, the ones allowed and the one checked.
+  void ShowFormatRadio();
   void UpdateGradationControls();
   void UpdateBiasBox();
   void ShowGamma();

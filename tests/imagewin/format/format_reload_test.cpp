@@ -60,6 +60,11 @@ TEST_F(FormatReloadTest, CancelAfterAReloadReadsTheImageAgain) {
     int state = -1;
     DialogAnswer answer([&](HDialog &d, int n) {
       ASSERT_EQ(n, 0);
+      // A camera raw file offers its 16-bit data only as RGB or as Bayer pattern.
+      EXPECT_EQ(GetDlgItemText(d, 18547), "RGB");
+      EXPECT_EQ(GetDlgItemText(d, 18550), "Bayer-Pattern");
+      EXPECT_FALSE(d.GetControl(18546)->IsEnabled());
+      EXPECT_TRUE(d.GetControl(18550)->IsEnabled());
       auto *gain = dynamic_cast<DblEdit *>(d.GetControl(kFdRawGain));
       ASSERT_TRUE(gain);
       gain->ShowValue(2.0); // typed
