@@ -4,16 +4,19 @@
 // same threads. Also: a Bayer mosaic through the row decoder (plain, and with dark, flat and the
 // debayer colour balance), dark plus flat, and the wavelet filter. The pixel loops use
 // OMP_NUM_THREADS threads; on a shared machine compare the minimum wall times of one run, and the
-// CPU ratios to the plain pass.
+// CPU ratios to the plain pass. The format dialog's preview adds the histogram of the display
+// bitmap: counted alone against a plain pass over its bytes, and with the render of a slider move.
 
 #include "bench_timing.h"
 
 #include "image/decode/decode_settings.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
+#include "imagewin/format/histo_model.h"
 #include "imagewin/render/gradation_lut.h"
 #include "imagewin/render/render_image.h"
 #include "platform/dc.h"
+#include "stack/accum/parallel_rows.h"
 #include "stack/accum/tile_walk.h"
 #include "stack/calib/corr_iter.h"
 
@@ -167,5 +170,69 @@ void BM_PaintClientArea(benchmark::State &state) {
   state.counters["min ms"] = times.wall * 1000.0;
 }
 BENCHMARK(BM_PaintClientArea)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
+// ---- the format dialog's preview ----
+
+// A plain pass over the display bitmap: every byte read once, with the same threads.
+uint64_t SumBytes(const Dib &dib) {
+  uint64_t total = 0;
+  const int64_t rowBytes = dib.RowBytes();
+  ORV_PARALLEL_ROWS_SUM(total)
+  for (int32_t y = 0; y < dib.height; ++y) {
+    const uint8_t *row = dib.bits.data() + y * rowBytes;
+    uint64_t s = 0;
+    for (int64_t i = 0; i < 3 * int64_t{dib.width}; ++i)
+      s += row[i];
+    total += s;
+  }
+  return total;
+}
+
+// The histogram of the format dialog, counted from the 24 MP display bitmap.
+void BM_DisplayHistogram(benchmark::State &state) {
+  std::unique_ptr<Dib> dib = CreateDib24(kW, kH);
+  PlainPass(Image(), *dib);
+  const bench::MinTimes reference =
+      bench::TimeReference(5, [&] { benchmark::DoNotOptimize(SumBytes(*dib)); });
+  DisplayHistograms h;
+  bench::MinTimes times;
+  for (auto _ : state)
+    times.Time([&] { CountDisplayHistograms(*dib, kCountRed | kCountGreen | kCountBlue, h); });
+  benchmark::DoNotOptimize(h.mean[7]);
+  bench::ReportAgainst(state, times, reference, "byte pass");
+  state.counters["x byte pass wall"] = times.wall / reference.wall;
+}
+BENCHMARK(BM_DisplayHistogram)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A slider move in the format dialog: the level change rendered and the histogram counted
+// again, against the plain render pass.
+void BM_SliderPreview(benchmark::State &state) {
+  DecodeSettings s = Settings();
+  GradationLut lut;
+  std::unique_ptr<Dib> dib;
+  RenderJob job;
+  job.settings = &s;
+  job.gradation = &lut;
+  job.image = &Image();
+  job.display = &dib;
+  RenderImage(job);
+  std::unique_ptr<Dib> plainDib = CreateDib24(kW, kH);
+  const bench::MinTimes reference =
+      bench::TimeReference(5, [&] { PlainPass(Image(), *plainDib); });
+  DisplayHistograms h;
+  bench::MinTimes times;
+  for (auto _ : state) {
+    s.baseGain = s.baseGain == 1.0 ? 1.25 : 1.0;
+    times.Time([&] {
+      RenderImage(job);
+      CountDisplayHistograms(*dib, CountedChannels(s), h);
+    });
+  }
+  bench::ReportAgainst(state, times, reference, "plain");
+  state.counters["min ms"] = times.wall * 1000.0;
+  state.counters["x plain wall"] = times.wall / reference.wall;
+}
+BENCHMARK(BM_SliderPreview)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

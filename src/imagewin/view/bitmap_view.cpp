@@ -540,6 +540,10 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandRange(18230, 18238, &View::CmClipboardPaste),
         OnCommand(18276, &View::CmClipboardPaste),
         // (end of image clipboard)
+        // Format and preview dialog.
+        OnCommand(kCmFormatDialog, &View::CmFormatDialog),
+        OnMessage(kMsgFormatDialog, &View::EvFormatDialog),
+        // (end of format and preview dialog)
     };
     // clang-format on
     // The rows of the command lists: one entry per id.

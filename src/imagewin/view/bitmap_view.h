@@ -66,12 +66,16 @@ enum : int {
   kCmFitImageToFrame = 17899,
   kCmPixelInfoShift = 18247,
   kCmPixelInfoCopy = 18248,
+  kCmFormatDialog = 18249,
   kCmDefineSubField1 = 18257, // .. 18259
   kCmDefineSubFieldByNumbers = 18260,
   kCmDeleteSubField1 = 18261, // .. 18263
   kCmChannelsAll = 18430,
   kCmChannelRed = 18431, // .. 18433
 };
+
+// The format dialog registers its window (WM_USER+213); the view answers WM_USER+214.
+inline constexpr std::uint32_t kMsgFormatDialog = platform::WM_USER + 213;
 
 // Mouse modes that this window knows (the tools add their own numbers).
 enum : int {
@@ -526,6 +530,32 @@ public:
   // a chosen format into a chosen folder by a modeless run that owns its job.
   void ConvertCommand();
   // --- end of image conversion and total size ---
+
+public:
+  // --- format and preview dialog (format/) ---
+  // Command 18249 (and the image-source code): the dialog over the program-wide working copy of
+  // the settings; OK keeps them, Cancel restores what the window showed. True after OK.
+  bool ShowFormatDialog();
+  // The window shows the given settings (preview state at least 1), or for null its own again
+  // (reloading first when a preview had reloaded the image), and re-renders.
+  void UsePreviewSettings(const DecodeSettings *settings);
+  // 0 no preview, 1 the working copy shown, 2 the image reloaded with it.
+  int PreviewState() const { return previewState_; }
+  void SetPreviewState(int state) { previewState_ = state; }
+  // The pattern code of the Bayer radio index, flipped in bit 1 for an even row count.
+  int BayerPatternForImage(int index) const;
+  void ConfigureBadPixels() { LoadCropAndBadPixels(); }
+  // The own image's file kind word (0 when it did not come from a file).
+  int32_t FileFormat() const { return fileFormat_; }
+  platform::Handle FormatDialog() const { return formatDialog_; }
+  // WM_USER+213: the dialog registers itself; the window renders and answers WM_USER+214.
+  platform::LResult EvFormatDialog(const platform::Message &m);
+
+private:
+  void CmFormatDialog() { ShowFormatDialog(); }
+  int previewState_ = 0;
+  platform::Handle formatDialog_ = 0;
+  // --- end of format and preview dialog ---
 
 public:
   void SetFrame(BitmapFrame *frame) { frame_ = frame; }

@@ -1,0 +1,68 @@
+// The image window's side of the format and preview dialog: opening it over the working copy,
+// the preview pointer, and the deferred render the dialog waits for.
+
+#include "imagewin/format/histo_dialog.h"
+#include "imagewin/view/bitmap_view.h"
+
+#include "platform/messages.h"
+#include "platform/paint.h"
+
+using namespace platform;
+
+bool BitmapView::ShowFormatDialog() {
+  previewState_ = 0;
+  DecodeSettings &work = FormatWorkingCopy();
+  work = settings_;
+  int result;
+  {
+    HistoDialog dialog(*this, work);
+    result = dialog.RunModal();
+  }
+  if (result == IDOK) {
+    settings_ = work;
+    previewState_ = 0;
+    MarkModified();
+    // An image already reloaded with the new settings stays.
+    settingsInUse_ = &settings_;
+    RequestRedraw(true);
+  } else {
+    settingsInUse_ = &settings_;
+    if (previewState_ == 2)
+      ReloadImage(false);
+    if (previewState_ != 0) {
+      previewState_ = 0;
+      RequestRedraw(true);
+    }
+  }
+  formatDialog_ = 0;
+  return result == IDOK;
+}
+
+void BitmapView::UsePreviewSettings(const DecodeSettings *settings) {
+  if (settings) {
+    settingsInUse_ = settings;
+    previewState_ = std::max(previewState_, 1);
+  } else {
+    settingsInUse_ = &settings_;
+    if (previewState_ == 2)
+      ReloadImage(false);
+    previewState_ = 0;
+  }
+  RequestRedraw(true);
+}
+
+int BitmapView::BayerPatternForImage(int index) const {
+  const regions::ImageExtent e = ImageSize();
+  const int code = index & 3;
+  return (e.height > 0 && (e.height & 1) == 0) ? code ^ 2 : code;
+}
+
+LResult BitmapView::EvFormatDialog(const Message &m) {
+  formatDialog_ = static_cast<Handle>(m.wParam);
+  UpdateDisplay();
+  if (Exists())
+    InvalidateRect(*this, nullptr, false);
+  if (Window *dialog = Window::FromHandle(formatDialog_))
+    dialog->PostMessage(kMsgViewRendered, 0, 0);
+  return 0;
+}
