@@ -5,6 +5,7 @@
 #include "base/text/any_error.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/bayer_code.h"
+#include "imagewin/postproc/res/correction_resources.h"
 #include "imagewin/postproc/stray_light.h"
 #include "imagewin/regions/sub_fields.h"
 #include "imagewin/view/bitmap_view.h"
@@ -91,7 +92,8 @@ bool BitmapView::ManualBackgroundDialog() {
                                {"&Pinselradius (Pinsel mit Strg+Mausklick aktivieren)", 0},
                                {"&Zuerst Hintergrundprobe nehmen", 1},
                                {}};
-    AutoNEditDialog(this, DialogInfo{}, list, texts, kCaption).RunModal();
+    AutoNEditDialog(this, DialogInfo{0, RegisterCorrectionRows(6)}, list, texts, kCaption)
+        .RunModal();
     if (!AutoNEditDialog::WasConfirmed()) {
       EndMouseMode();
       return false;

@@ -5,7 +5,7 @@
 #include "image/pixels/drgb16.h"
 #include "image/surface/tile_iter.h"
 #include "imagewin/postproc/polynom_surface.h"
-#include "imagewin/postproc/res/polynom_resources.h"
+#include "imagewin/postproc/res/correction_resources.h"
 #include "imagewin/regions/region_list.h"
 #include "imagewin/render/render_image.h"
 #include "imagewin/view/bitmap_view.h"

@@ -6,6 +6,7 @@
 
 #include "base/compute/polynomial.h"
 #include "base/text/any_error.h"
+#include "fit/engines/gauss_jordan.h"
 #include "fit/engines/levenmarq2d_fit.h"
 #include "fit/engines/lsq_linear2d_fit.h"
 #include "image/pixels/drgb16.h"
@@ -324,6 +325,181 @@ void FitTileAxis(TileAxis &axis, const TileSpec &spec, int32_t length) {
   axis.Fit(spec.size, spec.size - spec.overlap, spec.margin, length);
 }
 
+namespace {
+
+// One tile's least-squares polynomial from its moments: per column the sums of y^k over the
+// valid samples and of z y^k, folded with the powers of x. These are the normal equations the
+// linear fit engine forms point by point, gathered in a few multiply-adds per pixel and solved
+// by the same Gauss-Jordan elimination.
+class TileFitter {
+public:
+  TileFitter(int32_t order, const SampleGrid &grid)
+      : p_(order), k_(2 * order + 1), m_((order + 1) * (order + 2) / 2) {
+    const int32_t w = int32_t(grid.x.DimSize(0)), h = int32_t(grid.y.DimSize(0));
+    xpow_.resize(size_t(w) * k_);
+    ypow_.resize(size_t(h) * k_);
+    for (int32_t i = 0; i < w; ++i)
+      Powers(Doubles(grid.x)[i], &xpow_[size_t(i) * k_]);
+    for (int32_t j = 0; j < h; ++j)
+      Powers(Doubles(grid.y)[j], &ypow_[size_t(j) * k_]);
+    moments_.resize(size_t(k_) * k_);
+    rhs_.resize(size_t(k_) * k_);
+    matrixRows_.resize(size_t(m_) + 1);
+    matrix_.resize(size_t(m_ + 1) * (m_ + 1));
+    for (int32_t r = 0; r <= m_; ++r)
+      matrixRows_[size_t(r)] = &matrix_[size_t(r) * (m_ + 1)];
+    vector_.resize(size_t(m_) + 1);
+    coeff.resize(size_t(m_));
+  }
+
+  // Adds the samples of column i; z holds the tile's values along y (NaN rejected).
+  void AddColumn(int32_t i, const double *z, int32_t rows) {
+    double cy[33] = {}, cz[17] = {};
+    switch (p_) {
+    case 0:
+      points_ += Sums<0>(z, rows, cy, cz);
+      break;
+    case 1:
+      points_ += Sums<1>(z, rows, cy, cz);
+      break;
+    case 2:
+      points_ += Sums<2>(z, rows, cy, cz);
+      break;
+    case 3:
+      points_ += Sums<3>(z, rows, cy, cz);
+      break;
+    default:
+      points_ += SumsAny(z, rows, cy, cz);
+      break;
+    }
+    const double *xp = &xpow_[size_t(i) * k_];
+    for (int32_t a = 0; a < k_; ++a)
+      for (int32_t b = 0; a + b < k_; ++b)
+        moments_[size_t(a) * k_ + b] += xp[a] * cy[b];
+    for (int32_t a = 0; a <= p_; ++a)
+      for (int32_t b = 0; a + b <= p_; ++b)
+        rhs_[size_t(a) * k_ + b] += xp[a] * cz[b];
+  }
+
+  void Reset() {
+    std::fill(moments_.begin(), moments_.end(), 0.0);
+    std::fill(rhs_.begin(), rhs_.end(), 0.0);
+    points_ = 0;
+  }
+
+  // Solves for the coefficients in PolyBasis2D order; false when they cannot be determined.
+  bool Solve() {
+    if (points_ < uint64_t(m_))
+      return false;
+    // Term t: x^a y^b in blocks by powers of y.
+    std::vector<std::pair<int32_t, int32_t>> terms;
+    for (int32_t b = 0; b <= p_; ++b)
+      for (int32_t a = 0; a <= p_ - b; ++a)
+        terms.push_back({a, b});
+    for (int32_t r = 0; r < m_; ++r) {
+      const auto [ar, br] = terms[size_t(r)];
+      for (int32_t c = 0; c < m_; ++c) {
+        const auto [ac, bc] = terms[size_t(c)];
+        matrixRows_[size_t(r) + 1][c + 1] = moments_[size_t(ar + ac) * k_ + (br + bc)];
+      }
+      vector_[size_t(r) + 1] = rhs_[size_t(ar) * k_ + br];
+    }
+    try {
+      GaussJordan(matrixRows_.data(), m_, vector_.data());
+    } catch (const AnyError &) {
+      return false;
+    }
+    for (int32_t r = 0; r < m_; ++r)
+      coeff[size_t(r)] = vector_[size_t(r) + 1];
+    return std::all_of(coeff.begin(), coeff.end(), [](double c) { return std::isfinite(c); });
+  }
+
+  // The fitted polynomial along column i: out[j] for every row.
+  void EvalColumn(int32_t i, double *out, int32_t rows) {
+    // c_b(x) = sum over a of coeff(a, b) x^a, then the polynomial in y.
+    double cb[64];
+    const double *xp = &xpow_[size_t(i) * k_];
+    size_t t = 0;
+    for (int32_t b = 0; b <= p_; ++b) {
+      double v = 0;
+      for (int32_t a = 0; a <= p_ - b; ++a)
+        v += coeff[t++] * xp[a];
+      cb[b] = v;
+    }
+    for (int32_t j = 0; j < rows; ++j) {
+      const double *yp = &ypow_[size_t(j) * k_];
+      double v = 0;
+      for (int32_t b = 0; b <= p_; ++b)
+        v += cb[b] * yp[b];
+      out[j] = v;
+    }
+  }
+
+  std::vector<double> coeff;
+
+private:
+  // The column sums with the order known to the compiler, so they stay in registers.
+  template <int P> uint64_t Sums(const double *z, int32_t rows, double *cy, double *cz) const {
+    constexpr int K = 2 * P + 1;
+    double y[K] = {}, v[P + 1] = {};
+    uint64_t n = 0;
+    for (int32_t j = 0; j < rows; ++j) {
+      const double s = z[j];
+      if (std::isnan(s))
+        continue;
+      const double *yp = &ypow_[size_t(j) * K];
+      for (int k = 0; k < K; ++k)
+        y[k] += yp[k];
+      for (int k = 0; k <= P; ++k)
+        v[k] += s * yp[k];
+      ++n;
+    }
+    std::copy(y, y + K, cy);
+    std::copy(v, v + P + 1, cz);
+    return n;
+  }
+  uint64_t SumsAny(const double *z, int32_t rows, double *cy, double *cz) const {
+    uint64_t n = 0;
+    for (int32_t j = 0; j < rows; ++j) {
+      const double s = z[j];
+      if (std::isnan(s))
+        continue;
+      const double *yp = &ypow_[size_t(j) * k_];
+      for (int32_t k = 0; k < k_; ++k)
+        cy[k] += yp[k];
+      for (int32_t k = 0; k <= p_; ++k)
+        cz[k] += s * yp[k];
+      ++n;
+    }
+    return n;
+  }
+
+  void Powers(double v, double *out) const {
+    double q = 1;
+    for (int32_t k = 0; k < k_; ++k, q *= v)
+      out[k] = q;
+  }
+
+  int32_t p_, k_, m_;
+  uint64_t points_ = 0;
+  std::vector<double> xpow_, ypow_, moments_, rhs_, matrix_, vector_;
+  std::vector<double *> matrixRows_;
+};
+
+// The tent weight profile of one axis of the current tile, and whether a position lies in the
+// unfaded outer half of a border tile.
+void TentProfile(const TileAxis &a, std::vector<int64_t> &w, std::vector<uint8_t> &outer) {
+  w.resize(size_t(a.size));
+  outer.resize(size_t(a.size));
+  const int32_t c = a.Centre();
+  for (int32_t l = 0; l < a.size; ++l) {
+    w[size_t(l)] = a.HalfWidth() - std::abs(l - c);
+    outer[size_t(l)] = (a.IsFirst() && l < c) || (a.IsLast() && l > c);
+  }
+}
+
+} // namespace
+
 const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &result,
                             const SampleSelection &sel, ProgressInfo *progress,
                             double minMax[2]) {
@@ -334,7 +510,7 @@ const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &resul
   TileIter tiles;
   FitTileAxis(tiles.x, spec, w);
   FitTileAxis(tiles.y, spec, h);
-  if (tiles.x.size < spec.order || tiles.y.size < spec.order)
+  if (tiles.x.size < spec.order || tiles.y.size < spec.order || spec.order > 16)
     return kTileBelowOrder;
   int passes[3], passCount = 0;
   for (int c = 0; c < 3; ++c)
@@ -345,67 +521,141 @@ const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &resul
     progress->SetRange(0, tiles.Count() * passCount);
     progress->Start();
   }
-  CreateRGB16Image(result, uint32_t(w), uint32_t(h));
+  const int32_t tw = tiles.x.size, th = tiles.y.size;
+  const SampleGrid grid = SampleGrid::Tile(tw, th);
+  TileFitter fitter(spec.order, grid);
+  const double divisor = sel.joint > 0 ? std::max(sel.SelectedCount(), 1) : 1;
+  // Tiles are walked column of tiles by column of tiles: the pixels left of the next column's
+  // start are final then. The sums therefore need only one tile column's width of the image
+  // (at most four tiles of weight 8191 meet at a pixel, so the weights fit 16 bits).
+  const size_t band = size_t(tw) * size_t(h);
+  std::vector<float> sums[3];
+  for (int p = 0; p < passCount; ++p)
+    sums[p].assign(band, 0.0f);
+  std::vector<uint16_t> weights(band, 0);
+  SizeRGB16Image(result, uint32_t(w), uint32_t(h));
   PixelGrid out;
   out.Init(&result);
-  const SampleGrid grid = SampleGrid::Tile(tiles.x.size, tiles.y.size);
-  const double *gx = Doubles(grid.x), *gy = Doubles(grid.y);
-  const double divisor = sel.joint > 0 ? std::max(sel.SelectedCount(), 1) : 1;
-  const size_t n = size_t(w) * size_t(h);
-  std::vector<double> acc(n);
-  std::vector<uint32_t> weights(n);
-  Arry z;
-  SizeGrid(z, tiles.x.size, tiles.y.size);
-  PixelGrid zg;
-  zg.Init(&z);
-  std::vector<double> coeff;
+  const bool simple = !(sel.regions && !sel.regions->empty()) && sel.weightLimit <= 0;
+  const double g = sel.joint > 0 ? sel.limit * sel.SelectedCount() : sel.limit;
+  std::vector<double> zc(static_cast<size_t>(th)), column(static_cast<size_t>(th));
+  std::vector<int64_t> wx, wy;
+  std::vector<uint8_t> ox, oy;
+  std::vector<uint16_t> tileWeights(size_t(tw) * size_t(th));
+  const int64_t step = src.s1 / 2; // words from one row to the next
   double lo = 65535, hi = 0;
-  for (int p = 0; p < passCount; ++p) {
+  // Writes the final pixels of columns [from, to) (buffer columns from - origin on).
+  const auto flush = [&](int p, int32_t origin, int32_t from, int32_t to) {
     const int c = passes[p];
-    std::fill(acc.begin(), acc.end(), 0.0);
-    std::fill(weights.begin(), weights.end(), 0u);
-    tiles.x.Rewind();
-    tiles.y.Rewind();
-    do {
-      const int32_t x0 = tiles.x.start, y0 = tiles.y.start;
-      for (int32_t i = 0; i < tiles.x.size; ++i)
-        for (int32_t j = 0; j < tiles.y.size; ++j)
-          GridAt(zg, i, j) = sel.Value(Words(src, x0 + i, y0 + j), c, x0 + i, y0 + j);
-      const bool fitted = FitGrid(grid, z, spec.order, coeff);
-      for (int32_t i = 0; i < tiles.x.size; ++i) {
-        const size_t column = size_t(x0 + i) * size_t(h);
-        for (int32_t j = 0; j < tiles.y.size; ++j) {
-          const int64_t d = std::min<int64_t>(tiles.Weight(i, j), kWeightCap);
-          if (d <= 0)
-            continue;
-          const double v = fitted ? PolyValue2D(gx[i], gy[j], coeff.data(), spec.order) / divisor
-                                  : spec.fallback;
-          const size_t k = column + size_t(y0 + j);
-          acc[k] += v * double(d);
-          weights[k] += uint32_t(d);
-        }
-      }
-      if (progress) {
-        progress->Update(1);
-        if (progress->Aborted())
-          return "";
-      }
-    } while (tiles.Next());
-    for (int32_t x = 0; x < w; ++x)
+    const bool first = p == 0;
+    for (int32_t x = from; x < to; ++x) {
+      const float *ac = &sums[p][size_t(x - origin) * size_t(h)];
+      const uint16_t *wc = &weights[size_t(x - origin) * size_t(h)];
       for (int32_t y = 0; y < h; ++y) {
-        const size_t k = size_t(x) * size_t(h) + size_t(y);
         // A pixel no tile weighs takes the fallback instead of 0 / 0.
-        const double v = weights[k] ? std::clamp(acc[k] / weights[k], 0.0, 65535.0)
-                                    : spec.fallback;
+        const double v = wc[y] ? std::clamp(double(ac[y]) / wc[y], 0.0, 65535.0) : spec.fallback;
         const auto word = uint16_t(v + 0.5);
         lo = std::min(lo, double(word));
         hi = std::max(hi, double(word));
-        auto *px = reinterpret_cast<uint16_t *>(out.At(x, y));
-        for (int k2 = 0; k2 < 3; ++k2)
-          if (k2 == c || (sel.joint != 0 && sel.channel[k2]))
-            px[k2] = word;
+        auto *q = reinterpret_cast<uint16_t *>(out.At(x, y));
+        if (first)
+          q[0] = q[1] = q[2] = 0, q[3] = dRGB16PlainTag;
+        for (int k = 0; k < 3; ++k)
+          if (k == c || (sel.joint != 0 && sel.channel[k]))
+            q[k] = word;
       }
+    }
+  };
+  int32_t origin = 0; // image column of buffer column 0
+  for (int32_t tx = 0; tx < tiles.x.count; ++tx) {
+    tiles.x.Seek(tx);
+    const int32_t x0 = tiles.x.start;
+    if (x0 > origin) {
+      // Columns left of this tile column are final; the rest moves to the buffers' front.
+      const size_t keep = size_t(origin + tw - x0) * size_t(h);
+      const size_t shift = size_t(x0 - origin) * size_t(h);
+      for (int p = 0; p < passCount; ++p) {
+        flush(p, origin, origin, x0);
+        std::vector<float> &a = sums[p];
+        std::copy(a.begin() + long(shift), a.begin() + long(shift + keep), a.begin());
+        std::fill(a.begin() + long(keep), a.end(), 0.0f);
+      }
+      std::copy(weights.begin() + long(shift), weights.begin() + long(shift + keep),
+                weights.begin());
+      std::fill(weights.begin() + long(keep), weights.end(), uint16_t(0));
+      origin = x0;
+    }
+    TentProfile(tiles.x, wx, ox);
+    for (int32_t ty = 0; ty < tiles.y.count; ++ty) {
+      tiles.y.Seek(ty);
+      const int32_t y0 = tiles.y.start;
+      TentProfile(tiles.y, wy, oy);
+      // As TileIter::Weight, capped so that the sums stay within the weight word.
+      for (int32_t i = 0; i < tw; ++i) {
+        const size_t a = size_t(i);
+        uint16_t *tWeight = &tileWeights[a * size_t(th)];
+        uint16_t *wc = weights.data() + size_t(x0 - origin + i) * size_t(h) + size_t(y0);
+        for (int32_t j = 0; j < th; ++j) {
+          const size_t b = size_t(j);
+          int64_t d;
+          if (ox[a] && oy[b])
+            d = 1;
+          else if (ox[a])
+            d = std::max<int64_t>(wy[b], 0);
+          else if (oy[b])
+            d = std::max<int64_t>(wx[a], 0);
+          else
+            d = wx[a] > 0 && wy[b] > 0 ? wx[a] * wy[b] : 0;
+          tWeight[b] = uint16_t(std::min<int64_t>(d, kWeightCap));
+          wc[b] = uint16_t(wc[b] + tWeight[b]);
+        }
+      }
+      for (int p = 0; p < passCount; ++p) {
+        const int c = passes[p];
+        fitter.Reset();
+        for (int32_t i = 0; i < tw; ++i) {
+          const auto *px = reinterpret_cast<const uint16_t *>(src.At(x0 + i, y0));
+          if (simple) {
+            for (int32_t j = 0; j < th; ++j) {
+              const uint16_t *q = px + j * step;
+              double v;
+              if (sel.joint == 0) {
+                v = q[c];
+              } else {
+                v = sel.joint > 0 ? 0.0 : 65535.0;
+                for (int k = 0; k < 3; ++k)
+                  if (sel.channel[k])
+                    v = sel.joint > 0 ? v + q[k] : std::min(v, double(q[k]));
+              }
+              zc[size_t(j)] = v > g ? kNaN : v;
+            }
+          } else {
+            for (int32_t j = 0; j < th; ++j)
+              zc[size_t(j)] = sel.Value(px + j * step, c, x0 + i, y0 + j);
+          }
+          fitter.AddColumn(i, zc.data(), th);
+        }
+        const bool fitted = fitter.Solve();
+        for (int32_t i = 0; i < tw; ++i) {
+          if (fitted)
+            fitter.EvalColumn(i, column.data(), th);
+          float *ac = sums[p].data() + size_t(x0 - origin + i) * size_t(h) + size_t(y0);
+          const uint16_t *tWeight = &tileWeights[size_t(i) * size_t(th)];
+          for (int32_t j = 0; j < th; ++j) {
+            const double v = fitted ? column[size_t(j)] / divisor : spec.fallback;
+            ac[j] += float(v * tWeight[j]);
+          }
+        }
+        if (progress) {
+          progress->Update(1);
+          if (progress->Aborted())
+            return "";
+        }
+      }
+    }
   }
+  for (int p = 0; p < passCount; ++p)
+    flush(p, origin, origin, w);
   if (minMax) {
     minMax[0] = lo;
     minMax[1] = hi;

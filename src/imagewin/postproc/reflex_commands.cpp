@@ -5,6 +5,7 @@
 #include "base/text/any_error.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/bayer_code.h"
+#include "imagewin/postproc/res/correction_resources.h"
 #include "imagewin/postproc/stray_light.h"
 #include "imagewin/regions/sub_fields.h"
 #include "imagewin/view/bitmap_view.h"
@@ -84,7 +85,7 @@ bool BitmapView::ReflexParamsDialog(ReflexParams &p, int flags) {
       {"&Nur für den extrapolierten (abgeschnittenen) Teil des Peaks korrigieren", 1},
       {".Parameter nach Klick auf Peak erneut abfragen", 1},
       {}};
-  AutoNEditDialog(this, DialogInfo{}, list, texts,
+  AutoNEditDialog(this, DialogInfo{0, RegisterCorrectionRows(8)}, list, texts,
                   halo ? "Streukegel-Korrektur:" : "Reflex-Korrektur:")
       .RunModal();
   if (!AutoNEditDialog::WasConfirmed())

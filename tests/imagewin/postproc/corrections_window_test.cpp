@@ -5,7 +5,7 @@
 // with --gtest_also_run_disabled_tests under xvfb-run.
 
 #include "imagewin/postproc/polynom_surface.h"
-#include "imagewin/postproc/res/polynom_resources.h"
+#include "imagewin/postproc/res/correction_resources.h"
 #include "imagewin/postproc/stray_light.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "stack/accum/frame_prep.h"

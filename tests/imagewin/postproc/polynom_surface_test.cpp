@@ -9,6 +9,7 @@
 #include "image/surface/tile_iter.h"
 #include "imagewin/postproc/polynom_surface.h"
 #include "stack/accum/frame_prep.h"
+#include "stack/accum/surface_fit_host.h"
 
 #include <gtest/gtest.h>
 
@@ -355,4 +356,30 @@ TEST(PolynomSurface, ParameterText) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(PolynomParamText(c.in), c.expect) << c.what;
+}
+
+TEST(PolynomSurface, RadialFitServesTheStackingAsItsSurfaceFit) {
+  // Vignetting 30000 - 8000 r² around (0.1, -0.05), rows and columns as the working image has.
+  constexpr int w = 120, h = 90;
+  const SampleGrid grid = SampleGrid::Image(w, h);
+  const uint32_t counts[2] = {w, h};
+  Arry z(ArrDouble, 2, counts);
+  const double truth[4] = {0.1, -0.05, 30000, -8000};
+  EvalRadialPolynom(grid.x, grid.y, z, truth, 4);
+  InstallRadialSurfaceFit();
+  SurfaceFitHost *host = GetSurfaceFitHost();
+  ASSERT_NE(host, nullptr);
+  double c[4] = {};
+  ASSERT_EQ(host->FitPolynomSurface(grid.x, grid.y, z, c, 2, nullptr), nullptr);
+  EXPECT_NEAR(c[0], 0.1, 1e-6);
+  EXPECT_NEAR(c[1], -0.05, 1e-6);
+  EXPECT_NEAR(c[2], 30000, 1e-3);
+  EXPECT_NEAR(c[3], -8000, 1e-3);
+  Arry back;
+  host->EvalPolynomSurface(grid.x, grid.y, back, c, 2);
+  PixelGrid a, b;
+  a.Init(&z);
+  b.Init(&back);
+  EXPECT_NEAR(*reinterpret_cast<double *>(b.At(7, 80)), *reinterpret_cast<double *>(a.At(7, 80)),
+              1e-3);
 }

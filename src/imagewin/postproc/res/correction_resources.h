@@ -1,5 +1,5 @@
 #pragma once
-// Template 19060 "Ausleuchtungs/Untergrundkorrektur durch Polynom-Anpassung": the order, the
+// The templates of the image corrections. Template 19060 "Ausleuchtungs/Untergrundkorrektur durch Polynom-Anpassung": the order, the
 // brightness and weight limits, the tile size and the twelve option boxes of the polynomial
 // background and stripe correction.
 
@@ -14,3 +14,8 @@ inline constexpr int kPolyOkId = 19088;
 
 // Adds the template to the application's module (once); returns its id.
 int RegisterPolynomResources();
+
+// Row templates for AutoNEditDialog (the generated ones' ids for labels, edits and check boxes)
+// with wider labels: 19100 + rows, for 6 and 8 rows. Registers them once; returns the id.
+inline constexpr int kCorrectionRowsBase = 19100;
+int RegisterCorrectionRows(int rows);
