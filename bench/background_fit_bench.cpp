@@ -21,16 +21,19 @@ namespace {
 
 constexpr uint32_t kFitW = 6000, kFitH = 4000;
 
+// A sky: a gradient with a little noise, base + spread at the far corner.
 void FillSky(Arry &a, uint32_t seed, uint16_t base, uint16_t spread) {
   CreateRGB16Image(a, kFitW, kFitH);
   Arr2DIter it;
   it.Init(&a);
   uint32_t s = seed;
-  do {
-    s = s * 1664525u + 1013904223u;
-    const auto v = static_cast<uint16_t>(base + (s >> 16) % spread);
-    dRGB16::Make(v, v, v).Store(it.address);
-  } while (it.Next());
+  for (uint32_t x = 0; x < kFitW; ++x)
+    for (uint32_t y = 0; y < kFitH; ++y) {
+      s = s * 1664525u + 1013904223u;
+      const double ramp = spread * (double(x) / kFitW + double(y) / kFitH) / 2;
+      const auto v = static_cast<uint16_t>(base + ramp + (s >> 28));
+      dRGB16::Make(v, v, v).Store(it.Seek(int32_t(x), int32_t(y)));
+    }
 }
 
 struct FitFrames {

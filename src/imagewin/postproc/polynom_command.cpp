@@ -11,6 +11,7 @@
 #include "imagewin/view/bitmap_view.h"
 #include "stack/accum/frame_prep.h"
 #include "stack/calib/calib_master.h"
+#include "stack/calib/corr_iter.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/progress/msg_box.h"
 #include "ui/progress/progress_dialog.h"
@@ -74,19 +75,6 @@ public:
       : AutoInputDialog(parent, DialogInfo{0, RegisterPolynomResources()}, o, Bind(s, weights),
                         nullptr) {}
 };
-
-// The pixels of a rectangle of an image as an image of their own.
-Arry CutImage(const Arry &image, int32_t x0, int32_t y0, int32_t w, int32_t h) {
-  Arry out;
-  CreateRGB16Image(out, uint32_t(w), uint32_t(h));
-  PixelGrid s, d;
-  s.Init(&image);
-  d.Init(&out);
-  for (int32_t x = 0; x < w; ++x)
-    for (int32_t y = 0; y < h; ++y)
-      std::memcpy(d.At(x, y), s.At(x0 + x, y0 + y), 8);
-  return out;
-}
 
 // The grid of a fit over a rectangle, continued over the whole image.
 SampleGrid ExtendedGrid(int32_t width, int32_t height, const int32_t area[4]) {
@@ -225,7 +213,9 @@ void BitmapView::RunPolynomCorrection(bool flatten, const PolynomSettings &s, ui
   if (fitSub)
     area[0] = range[0].start, area[1] = range[1].start, area[2] = range[0].count,
     area[3] = range[1].count;
-  const Arry fitImage = fitSub ? CutImage(rendered, area[0], area[1], area[2], area[3]) : Arry();
+  Arry fitImage;
+  if (fitSub && !CopyCut(fitImage, &rendered, range))
+    return;
   const Arry &samples = fitSub ? fitImage : rendered;
 
   // The region list relative to the samples.

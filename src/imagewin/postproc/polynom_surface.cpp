@@ -27,9 +27,7 @@ constexpr int32_t kWeightCap = 8191;
 
 Arry Ramp(int32_t n, double lo, double hi) {
   Arry a(ArrDouble, static_cast<uint32_t>(std::max(n, 1)));
-  auto *p = reinterpret_cast<double *>(a.Data());
-  for (int32_t i = 0; i < n; ++i)
-    p[i] = n > 1 ? lo + (hi - lo) * i / (n - 1) : (lo + hi) / 2;
+  a.FillLinear(lo, hi);
   return a;
 }
 

@@ -166,6 +166,31 @@ TEST_F(CorrectionsWindowTest, CtrlUInstallsTheFittedBackgroundAsDark) {
             std::string::npos);
 }
 
+TEST_F(CorrectionsWindowTest, SubFieldOfTheWholeImageIsFittedAndExtendedOnRequest) {
+  struct Case {
+    const char *what;
+    bool extend;
+  } cases[] = {{"only the sub-field", false}, {"extended to the whole image", true}};
+  for (const Case &c : cases) {
+    uitest::Prompts prompts;
+    BitmapView *v = OpenSky();
+    ASSERT_NE(v, nullptr);
+    v->DefineSubField(2, Area(20, 20, 80, 60), true);
+    PolynomRecord(false) = PolynomSettings{.bits = 0};
+    DialogAnswer answer(std::vector<uitest::DialogStep>{
+        {Caption19060,
+         {{kPolyOrderId, "1"}, {kPolyLimitId, "11.3"}, {kPolyTileId, "0"}},
+         {{kPolyFirstCheckId + 2, true}, {kPolyFirstCheckId + 3, c.extend}},
+         kPolyOkId}});
+    v->RunCommand(17851);
+    ASSERT_TRUE(v->Master(MasterDark).HasImage()) << c.what;
+    EXPECT_NEAR(DarkWord(*v, 30, 30, 0), 2000 + 4 * 30 + 2 * 30, 1.0) << c.what;
+    EXPECT_NEAR(DarkWord(*v, 5, 110, 2), c.extend ? 2000 + 4 * 5 + 2 * 110 : 0, 1.0) << c.what;
+    v->Frame()->Destroy();
+    uitest::Pump();
+  }
+}
+
 TEST_F(CorrectionsWindowTest, ImageWideReflexAddsADiscAroundTheStar) {
   uitest::Prompts prompts;
   BitmapView *v = OpenSky();
