@@ -191,6 +191,22 @@ TEST_F(CorrectionsWindowTest, SubFieldOfTheWholeImageIsFittedAndExtendedOnReques
   }
 }
 
+TEST_F(CorrectionsWindowTest, EverySampleRejectedEndsInTheFitMessage) {
+  uitest::Prompts prompts;
+  BitmapView *v = OpenSky();
+  ASSERT_NE(v, nullptr);
+  PolynomRecord(false) = PolynomSettings{.bits = 0};
+  prompts.AnswerMessageBox(IDOK, "Der Polynomfit konnte nicht durchgeführt werden!");
+  DialogAnswer answer(std::vector<uitest::DialogStep>{
+      {Caption19060, {{kPolyOrderId, "2"}, {kPolyLimitId, "0.004"}, {kPolyTileId, "0"}}, {},
+       kPolyOkId}});
+  v->RunCommand(17851);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(prompts.Records().back().caption, "Fehler bei der Polynomanpassung:");
+  EXPECT_FALSE(v->Master(MasterDark).HasImage());
+}
+
 TEST_F(CorrectionsWindowTest, ImageWideReflexAddsADiscAroundTheStar) {
   uitest::Prompts prompts;
   BitmapView *v = OpenSky();
