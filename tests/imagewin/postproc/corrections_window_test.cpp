@@ -280,6 +280,51 @@ TEST_F(CorrectionsWindowTest, BackgroundByRectangleAndBrushUpToTheEdge) {
   EXPECT_EQ(DarkWord(*v, 11, 100, 0), 0);
 }
 
+TEST_F(CorrectionsWindowTest, ClickedPeakIsCorrectedAndTheNextOneAwaited) {
+  uitest::Prompts prompts;
+  BitmapView *v = OpenSky();
+  ASSERT_NE(v, nullptr);
+  ReflexRecord(false) = ReflexParams{};
+  ReflexRecord(false).angle = 0;
+  ReflexRecord(false).radius = 8;
+  ReflexRecord(false).extrapolatedOnly = 0; // the star is not clipped: all of its light counts
+  // The command's dialog, then once more after the click (the ask-again box stays ticked).
+  DialogAnswer answer(std::vector<uitest::DialogStep>{{"Reflex-Korrektur:", {}, {}, IDOK},
+                                                      {"Reflex-Korrektur:", {}, {}, IDOK}});
+  v->RunCommand(17854);
+  ASSERT_EQ(v->MouseMode(), 17);
+  prompts.AnswerMessageBox(IDYES, "Peak korrigieren?");
+  v->PeakReflexCorrection(Area(60, 50, 1, 1), v->MouseMode());
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_NE(prompts.Records().back().text.find("\nR:   60.3  50.6"), std::string::npos);
+  EXPECT_EQ(prompts.Records().back().caption, "Peak-Analyse mit Gauss-Fit I*e^((r-r0)²/b²) + Io");
+  ASSERT_TRUE(v->Master(MasterDark).HasImage());
+  EXPECT_GT(DarkWord(*v, 64, 50, 1), 0) << prompts.Records().back().text;
+  EXPECT_EQ(v->MouseMode(), 18);
+}
+
+TEST_F(CorrectionsWindowTest, CtrlDragBrushesAndReturnsToTheAreaMode) {
+  uitest::Prompts prompts;
+  BitmapView *v = OpenSky();
+  ASSERT_NE(v, nullptr);
+  ManualBackgroundSettings &s = BitmapView::BrushSettings();
+  s = ManualBackgroundSettings{12, {4, 4, 4}, 2, 0};
+  v->SetMouseMode(32);
+  // View rows count from the top: image row 100 is view row 19.
+  SendMouseInput(*v, WM_LBUTTONDOWN, {10, 19}, MK_LBUTTON | MK_CONTROL);
+  SendMouseInput(*v, WM_MOUSEMOVE, {12, 19}, MK_LBUTTON | MK_CONTROL);
+  EXPECT_EQ(v->MouseMode(), 33);
+  SendMouseInput(*v, WM_MOUSEMOVE, {20, 19}, MK_LBUTTON);
+  SendMouseInput(*v, WM_LBUTTONUP, {20, 19}, 0);
+  uitest::Pump();
+  EXPECT_EQ(v->MouseMode(), 32);
+  EXPECT_EQ(DarkWord(*v, 12, 100, 0), 2000 + 4 * 12 + 2 * 100 - 1024);
+  EXPECT_EQ(DarkWord(*v, 20, 101, 0), 2000 + 4 * 20 + 2 * 101 - 1024);
+  EXPECT_EQ(DarkWord(*v, 16, 100, 0), 0); // the pointer jumped over it
+  EXPECT_TRUE(v->ActiveSettings().options & DsOptApplyDark);
+}
+
 TEST_F(CorrectionsWindowTest, DISABLED_WritesTheCorrectionDialogs) {
   uitest::Prompts prompts;
   BitmapView *v = OpenSky();
