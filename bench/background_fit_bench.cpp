@@ -74,7 +74,8 @@ void BM_TiledBackgroundFit(benchmark::State &state) {
   const bench::MinTimes reference = bench::TimeReference(3, [&] { f.CalibrationPass(work); });
   bench::MinTimes own;
   for (auto _ : state)
-    own.Time([&] { benchmark::DoNotOptimize(FitTiledPolynom(spec, f.frame, result, sel, nullptr)); });
+    own.Time(
+        [&] { benchmark::DoNotOptimize(FitTiledPolynom(spec, f.frame, result, sel, nullptr)); });
   bench::ReportAgainst(state, own, reference, "calibration");
   state.SetItemsProcessed(state.iterations() * int64_t{kFitW} * kFitH);
 }

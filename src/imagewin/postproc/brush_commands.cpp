@@ -103,8 +103,8 @@ bool BitmapView::ManualBackgroundDialog() {
     for (int c = 0; c < 3; ++c)
       below |= (shown & (1u << c)) && s.limit < s.residual[c];
     if (below) {
-      const int answer = MsgBoxEx(this, 0, kLimitBelowResidual, kCaption,
-                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+      const int answer =
+          MsgBoxEx(this, 0, kLimitBelowResidual, kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
       if (answer == IDYES)
         continue;
       if (answer != IDNO) {

@@ -326,8 +326,8 @@ void BitmapView::RunPolynomCorrection(bool flatten, const PolynomSettings &s, ui
       std::string(flatten ? "\r\nFlat zur Bildebnung berechnet:\r\n  "
                           : "\r\nDark zur Untergrundkorrektur berechnet:\r\n  ") +
       params;
-  BitmapView *target = DeliverResult(rendered, history.c_str(), (bits & kNewWindow) != 0, false,
-                                     sub && !fitSub);
+  BitmapView *target =
+      DeliverResult(rendered, history.c_str(), (bits & kNewWindow) != 0, false, sub && !fitSub);
   if (!target)
     return;
   const int kind = flatten ? MasterFlat : MasterDark;

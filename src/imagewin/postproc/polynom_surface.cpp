@@ -244,8 +244,8 @@ const char *FitRadialPolynom(const Arry &gridX, const Arry &gridY, const Arry &s
           // The band crosses the centre found for the other coordinate.
           const double c = axis == 0 ? first[1].centre : second[0].centre;
           const double r = axis == 0 ? range[1] : range[0];
-          line = int32_t(std::clamp(lines * (r > 0 ? c / r : 0.0) + lines / 2, 0.0,
-                                    double(lines - 1)));
+          line = int32_t(
+              std::clamp(lines * (r > 0 ? c / r : 0.0) + lines / 2, 0.0, double(lines - 1)));
         }
         BandProfile(z, axis, line, e, axis == 0 ? px : py, t, v);
         (pass == 0 ? first : second)[axis] = FitParabola(t, v, limit);
@@ -499,8 +499,7 @@ void TentProfile(const TileAxis &a, std::vector<int64_t> &w, std::vector<uint8_t
 } // namespace
 
 const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &result,
-                            const SampleSelection &sel, ProgressInfo *progress,
-                            double minMax[2]) {
+                            const SampleSelection &sel, ProgressInfo *progress, double minMax[2]) {
   PixelGrid src;
   if (!src.Init(&image))
     return kPolynomFitFailed;

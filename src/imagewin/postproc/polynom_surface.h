@@ -16,7 +16,8 @@ class ProgressInfo;
 inline constexpr const char *kPolynomFitFailed =
     "Der Polynomfit konnte nicht durchgeführt werden!\r\nMöglicherweise wurde die "
     "Helligkeitsgrenze zu niedrig\noder die Gewichtungsgrenze zu hoch gewählt.";
-inline constexpr const char *kTileBelowOrder = "Die Kachelgröße muss die Polynomordnung übertreffen";
+inline constexpr const char *kTileBelowOrder =
+    "Die Kachelgröße muss die Polynomordnung übertreffen";
 
 // The options of one polynomial command (flatten or background), kept while the program runs.
 struct PolynomSettings {
@@ -112,8 +113,8 @@ struct PolynomMasterInput {
   bool flatten = false;
   int32_t order = -1;
   bool radial = false;
-  bool stripesOnly = false;   // 0x080: the polynomial only serves the stripe measurement
-  uint32_t stripes = 0;       // 1 horizontal (per row), 2 vertical (per column)
+  bool stripesOnly = false;    // 0x080: the polynomial only serves the stripe measurement
+  uint32_t stripes = 0;        // 1 horizontal (per row), 2 vertical (per column)
   const Arry *tiled = nullptr; // the tiled fit's result, or null
   double tiledMinMax[2] = {0, 0};
   const SurfaceCoefficients *coeff = nullptr;

@@ -150,8 +150,8 @@ void BitmapView::ReflexImageCorrection(bool halo) {
     {
       SimpleProgressDialog progress(this, 0, halo ? "Streukegel-Korrektur" : "Reflex-Korrektur");
       if (!AccumulateStrayLight(raw, area, kernel, halo ? 0.0 : p.angle, p, shown,
-                                bayer >= 0 ? ShiftBayerPattern(bayer, area[0], area[1]) : -1,
-                                acc, &progress))
+                                bayer >= 0 ? ShiftBayerPattern(bayer, area[0], area[1]) : -1, acc,
+                                &progress))
         return;
     }
     Arry *dark = DarkForCorrection(image, true);
@@ -302,8 +302,8 @@ void BitmapView::PeakReflexCorrection(const SubField &marked, int mode) {
     if (report.empty())
       return;
     report += any ? "\n\nPeak korrigieren?" : "\n\nNochmal versuchen?";
-    const int answer = MsgBoxEx(this, 0, report.c_str(), kCorrectionCaption,
-                                MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer =
+        MsgBoxEx(this, 0, report.c_str(), kCorrectionCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL || (!any && answer != IDYES))
       return;
     if (any && answer == IDYES) {

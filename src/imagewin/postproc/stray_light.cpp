@@ -103,8 +103,7 @@ std::string FirstLine(const char *text) {
 } // namespace
 
 ReflexParams &ReflexRecord(bool halo) {
-  static ReflexParams records[2] = {
-      {}, {100, 0.01, 0.005, 0, 1.0, 4.0, 1.0, 1.0, 1, 0, 10000, 0}};
+  static ReflexParams records[2] = {{}, {100, 0.01, 0.005, 0, 1.0, 4.0, 1.0, 1.0, 1, 0, 10000, 0}};
   return records[halo ? 1 : 0];
 }
 
@@ -403,8 +402,8 @@ bool PeakReportLine(std::string &text, const PeakFit &fit, int32_t imageHeight,
   const double s = peak.pitch;
   char b[160];
   std::snprintf(b, sizeof b, " %.1f  %.1f\t %.4g\t %.2f   %.1f\t %.f", p[2] * 10 * s + peak.originX,
-                p[3] * 10 * s + peak.originY, p[1] / 256, p[4] * 10 * s / kFwhmToWidth,
-                p[0] / 256, fit.chiSquare / 256 / (double(peak.columns) * peak.columns));
+                p[3] * 10 * s + peak.originY, p[1] / 256, p[4] * 10 * s / kFwhmToWidth, p[0] / 256,
+                fit.chiSquare / 256 / (double(peak.columns) * peak.columns));
   text += b;
   if (fit.count == 6 && p[5] < p[0] + p[1]) {
     std::snprintf(b, sizeof b, "\t %.4g", p[5] / 256);

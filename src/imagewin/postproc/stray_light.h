@@ -80,8 +80,8 @@ struct PlaneColorPeak {
 };
 
 struct PeakFit {
-  double p[8] = {};   // Io, I, x0, y0, b, clip, and two values for the limits
-  int32_t count = 5;  // 5 Gaussian, 6 clipped
+  double p[8] = {};  // Io, I, x0, y0, b, clip, and two values for the limits
+  int32_t count = 5; // 5 Gaussian, 6 clipped
   int32_t iterations = 0;
   double chiSquare = 0;
   bool saturated = false, failed = false;

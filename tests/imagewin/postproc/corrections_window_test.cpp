@@ -79,20 +79,55 @@ TEST_F(CorrectionsWindowTest, PolynomDialogChecksComeInTheirOrder) {
     const char *message;
     int button; // the answer to the message
   } cases[] = {
-      {"radial of order 1", {{kPolyOrderId, "1"}}, {6}, false, false,
-       "Radial-symmetrische Polynome müssen von mindestens zweiter Ordnung sein!", IDCANCEL},
-      {"radial in tiles", {{kPolyOrderId, "2"}, {kPolyTileId, "64"}}, {6}, false, false,
-       "Radial-symmetrische Polynome können nicht abschittsweise berechnet werden!", IDCANCEL},
-      {"nothing chosen", {{kPolyOrderId, "-1"}}, {}, false, false,
-       "Es wurde keine der Korrekturfunktionen ausgewählt!", IDCANCEL},
-      {"tiles outside the sub-field", {{kPolyOrderId, "1"}, {kPolyTileId, "32"}}, {2, 3}, true,
-       false, "Abschittsweise berechnete Polynome können nicht außerhalb", IDCANCEL},
-      {"both region options", {{kPolyOrderId, "1"}}, {10, 11}, false, true,
-       "Die Pixelauswahl nach der Bereichsliste ist widersprüchlich!", IDCANCEL},
-      {"inner tile too small", {{kPolyOrderId, "8"}, {kPolyTileId, "8"}}, {}, false, false,
-       "Die innere Kachelgröße muss die Polynomordnung übertreffen!", IDCANCEL},
-      {"many tiles", {{kPolyOrderId, "0"}, {kPolyTileId, "2"}}, {}, false, false,
-       "Achtung: Große Kachelzahlen führen zu sehr langen Berechnungsdauern!", IDCANCEL},
+      {"radial of order 1",
+       {{kPolyOrderId, "1"}},
+       {6},
+       false,
+       false,
+       "Radial-symmetrische Polynome müssen von mindestens zweiter Ordnung sein!",
+       IDCANCEL},
+      {"radial in tiles",
+       {{kPolyOrderId, "2"}, {kPolyTileId, "64"}},
+       {6},
+       false,
+       false,
+       "Radial-symmetrische Polynome können nicht abschittsweise berechnet werden!",
+       IDCANCEL},
+      {"nothing chosen",
+       {{kPolyOrderId, "-1"}},
+       {},
+       false,
+       false,
+       "Es wurde keine der Korrekturfunktionen ausgewählt!",
+       IDCANCEL},
+      {"tiles outside the sub-field",
+       {{kPolyOrderId, "1"}, {kPolyTileId, "32"}},
+       {2, 3},
+       true,
+       false,
+       "Abschittsweise berechnete Polynome können nicht außerhalb",
+       IDCANCEL},
+      {"both region options",
+       {{kPolyOrderId, "1"}},
+       {10, 11},
+       false,
+       true,
+       "Die Pixelauswahl nach der Bereichsliste ist widersprüchlich!",
+       IDCANCEL},
+      {"inner tile too small",
+       {{kPolyOrderId, "8"}, {kPolyTileId, "8"}},
+       {},
+       false,
+       false,
+       "Die innere Kachelgröße muss die Polynomordnung übertreffen!",
+       IDCANCEL},
+      {"many tiles",
+       {{kPolyOrderId, "0"}, {kPolyTileId, "2"}},
+       {},
+       false,
+       false,
+       "Achtung: Große Kachelzahlen führen zu sehr langen Berechnungsdauern!",
+       IDCANCEL},
   };
   for (const Case &c : cases) {
     uitest::Prompts prompts;
@@ -129,8 +164,8 @@ TEST_F(CorrectionsWindowTest, AfterTheOrderMessageTheDialogComesBackWithTheSameV
   bool secondRadial = false;
   DialogAnswer answer([&](HDialog &d, int n) {
     if (n == 0) {
-      uitest::DialogAnswer::Answer(d, {"", {{kPolyOrderId, "1"}},
-                                       {{kPolyFirstCheckId + 6, true}}, kPolyOkId});
+      uitest::DialogAnswer::Answer(
+          d, {"", {{kPolyOrderId, "1"}}, {{kPolyFirstCheckId + 6, true}}, kPolyOkId});
       return;
     }
     secondOrder = d.GetControl(kPolyOrderId)->GetCaption();
@@ -198,7 +233,9 @@ TEST_F(CorrectionsWindowTest, EverySampleRejectedEndsInTheFitMessage) {
   PolynomRecord(false) = PolynomSettings{.bits = 0};
   prompts.AnswerMessageBox(IDOK, "Der Polynomfit konnte nicht durchgeführt werden!");
   DialogAnswer answer(std::vector<uitest::DialogStep>{
-      {Caption19060, {{kPolyOrderId, "2"}, {kPolyLimitId, "0.004"}, {kPolyTileId, "0"}}, {},
+      {Caption19060,
+       {{kPolyOrderId, "2"}, {kPolyLimitId, "0.004"}, {kPolyTileId, "0"}},
+       {},
        kPolyOkId}});
   v->RunCommand(17851);
   EXPECT_EQ(prompts.PendingAnswers(), 0u);

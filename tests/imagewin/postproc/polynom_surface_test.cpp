@@ -236,9 +236,9 @@ TEST(PolynomSurface, TilesBlendTheBackgroundWithoutSeams) {
   const Arry sky = SkyImage();
   Arry result;
   double minMax[2];
-  ASSERT_EQ(FitTiledPolynom(TileSpec::Make(2, 64, false), sky, result, SkySelection(), nullptr,
-                            minMax),
-            nullptr);
+  ASSERT_EQ(
+      FitTiledPolynom(TileSpec::Make(2, 64, false), sky, result, SkySelection(), nullptr, minMax),
+      nullptr);
   double worst = 0;
   for (int x = 0; x < kSkyW; ++x)
     for (int y = 0; y < kSkyH; ++y)

@@ -27,8 +27,8 @@ constexpr ControlSpec Number(int id, int y) {
   return {ControlKind::Edit, id, "", DluRect(kEditX, y, kEditW, 12), kNumber};
 }
 constexpr ControlSpec Check(int bit, const char *text, int x, int y, int h = 10) {
-  return {ControlKind::Button, kPolyFirstCheckId + bit, text,
-          DluRect(x, y, x < 100 ? 170 : 232, h), kCheck};
+  return {ControlKind::Button, kPolyFirstCheckId + bit, text, DluRect(x, y, x < 100 ? 170 : 232, h),
+          kCheck};
 }
 
 const ControlSpec kPolynom[] = {

@@ -1,7 +1,7 @@
 #pragma once
-// The templates of the image corrections. Template 19060 "Ausleuchtungs/Untergrundkorrektur durch Polynom-Anpassung": the order, the
-// brightness and weight limits, the tile size and the twelve option boxes of the polynomial
-// background and stripe correction.
+// The templates of the image corrections. Template 19060 "Ausleuchtungs/Untergrundkorrektur durch
+// Polynom-Anpassung": the order, the brightness and weight limits, the tile size and the twelve
+// option boxes of the polynomial background and stripe correction.
 
 inline constexpr int kPolynomDialog = 19060;
 
