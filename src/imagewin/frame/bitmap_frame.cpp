@@ -5,6 +5,7 @@
 #include "app/shell/shell_ids.h"
 #include "imagewin/res/image_menus.h"
 #include "imagewin/script/image_window_requests.h"
+#include "imagewin/postproc/polynom_surface.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
 #include "platform/response_table.h"
@@ -115,6 +116,7 @@ BitmapFrame *NewImageWindow(MdiClient &client, int32_t dataSet, const char *file
 }
 
 void RegisterImageWindowKind() {
+  InstallRadialSurfaceFit();
   WindowKindEntry entry;
   entry.kind = WindowKind::Image;
   entry.create = [](MdiClient &client) -> DMDIChild * {

@@ -544,6 +544,15 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(kCmFormatDialog, &View::CmFormatDialog),
         OnMessage(kMsgFormatDialog, &View::EvFormatDialog),
         // (end of format and preview dialog)
+        // Image corrections.
+        OnCommandRange(17850, 17851, &View::CmPolynomCorrection),
+        OnCommand(17852, &View::CmManualBackground),
+        OnCommand(17853, &View::CmReflexImage),
+        OnCommand(17858, &View::CmReflexImage),
+        OnCommand(17854, &View::CmPeakCorrection),
+        OnCommand(17859, &View::CmPeakCorrection),
+        OnCommand(18434, &View::CmPeakAnalysis),
+        // (end of image corrections)
     };
     // clang-format on
     // The rows of the command lists: one entry per id.

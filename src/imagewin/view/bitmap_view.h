@@ -46,6 +46,10 @@ class ImageListEntry;
 class WorkImage;
 class xdfile;
 struct ClientRequest;
+struct ManualBackgroundSettings;
+struct PolynomSettings;
+struct ReflexParams;
+struct StrayAccumulator;
 
 // Commands of the view that this window answers.
 enum : int {
@@ -305,6 +309,48 @@ private:
   // DeliverResult; the information text becomes the history.
   BitmapView *TakeResultHere(Arry &image, const char *info, bool keepSettings, bool keepSubFields);
   // --- end of calibrated images and line profiles ---
+
+public:
+  // --- image corrections (postproc/) ---
+  // Commands 17850/17851: the polynomial background (Dark) or flattening (Flat) correction.
+  void PolynomCorrection(bool flatten);
+  // Commands 17853/17858: reflex or halo stray light of every bright pixel into the Dark.
+  void ReflexImageCorrection(bool halo);
+  // Commands 17854/17859: the parameters, then peak mode 17 or 27.
+  void PeakCorrectionCommand(int mode);
+  // A marked peak in modes 17/18/27/28 and 16.
+  void PeakReflexCorrection(const SubField &marked, int mode);
+  void PeakAnalysis(const SubField &marked);
+  // Command 17852 (fromMenu) and a rectangle marked in mode 32.
+  void ManualBackground(bool fromMenu, const SubField *marked);
+  // The brush at a point of the shown image (x from the left, y from the bottom).
+  void BrushStroke(platform::Point at);
+  static ManualBackgroundSettings &BrushSettings();
+  // The tools' share of the mouse: a brush move, or a mark in a tool's mode; false when the
+  // event is not theirs.
+  bool CorrectionBrushMove(platform::Point p, unsigned keys);
+  bool CorrectionMark(int mode, bool click, unsigned keys, platform::Point p);
+
+private:
+  void CmPolynomCorrection(int id);
+  void CmReflexImage(int id);
+  void CmPeakCorrection(int id);
+  void CmPeakAnalysis();
+  void CmManualBackground();
+  // -1 end, 0 show the dialog again, 1 go on.
+  int CheckPolynomOptions(const PolynomSettings &s, uint32_t bits, bool hasRegions);
+  void RunPolynomCorrection(bool flatten, const PolynomSettings &s, uint32_t bits,
+                            unsigned shown);
+  bool ReflexParamsDialog(ReflexParams &p, int flags);
+  bool AskRawDarkDelete(bool halo);
+  // The Dark master switched on after a correction was added, its scaling kept.
+  bool CorrectionDarkOn();
+  // The Bayer code of the shown image, -1 when it is no mosaic.
+  int32_t ShownBayerCode() const;
+  bool PeakFitsReport(const SubField &marked, int mode, std::string &report,
+                      StrayAccumulator *acc, int32_t area[4]);
+  bool ManualBackgroundDialog();
+  // --- end of image corrections ---
 
 public:
   // --- automatic alignment (align/) ---

@@ -516,6 +516,10 @@ LResult BitmapView::EvLButtonDown(const Message &m) {
 LResult BitmapView::EvMouseMove(const Message &m) {
   const Point p = PointOfLParam(m.lParam);
   const unsigned keys = KeyFlagsOf(m.wParam);
+  if (CorrectionBrushMove(p, keys)) {
+    ShowCoordinates(p, keys);
+    return 0;
+  }
   if (!mouse_.dragging) {
     if (!mouse_.modeCursor) {
       const int hit = HitTest(p, nullptr);
@@ -623,6 +627,8 @@ void BitmapView::FinishMark(int mode, bool click, bool ctrlClick, unsigned keys,
   default:
     break;
   }
+  if (CorrectionMark(mode, click, keys, p))
+    return;
   // The tools' modes (peaks, background, blooming) hand their mark to the tools, which come
   // with their own commands.
   if (mode != kMouseNone && !(mode >= 0 && mode <= 2) && ModePrompt(mode))

@@ -320,7 +320,7 @@ TEST_F(ImageCommandsTest, CommandsNotBuiltYetSayTheyAreNotAvailable) {
   ASSERT_TRUE(v);
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, kNotAvailable);
-  v->RunCommand(17850);
+  v->RunCommand(17855);
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
   // Ctrl+I stacks: without an image it does nothing and asks nothing.
   Type(*v, 'I', {VK_CONTROL});
@@ -416,12 +416,11 @@ TEST_F(ImageCommandsTest, ContextMenuReachesACommandTheReducedMenuLacks) {
   ASSERT_TRUE(v);
   EXPECT_FALSE(MenuCommands(kImageMenuReduced).count(18434));
   uitest::Prompts prompts;
-  prompts.AnswerMessageBox(IDOK, kNotAvailable);
   AnswerPopups(18434);
   v->SendMessage(WM_RBUTTONUP, 0, MakeLParam(30, 20));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].where, v->ClientToScreen({30, 20}));
-  EXPECT_EQ(prompts.PendingAnswers(), 0u) << "peak analysis was not offered or not run";
+  EXPECT_EQ(v->MouseMode(), 16) << "peak analysis was not offered or not run";
 }
 
 } // namespace
