@@ -349,6 +349,21 @@ void Curve::GetLineStyle(LineStyleRecord &out) const {
   out.interpolation = interpolation;
 }
 
+int32_t Curve::ExtraColor(int which) const {
+  switch (which) {
+  case 0:
+    return upperSide;
+  case 1:
+    return lowerSide;
+  case 2:
+    return lowerLines;
+  case 3:
+    return border;
+  default:
+    return kNoOwnColour;
+  }
+}
+
 void Curve::SetExtraColor(int which, int32_t rgb) {
   switch (which) {
   case 0:

@@ -182,6 +182,8 @@ public:
   void GetLineStyle(LineStyleRecord &out) const;
   void SetColor(int16_t index) { color = index; }
   void SetExtraColor(int which, int32_t rgb);
+  // The colour SetExtraColor(which) sets; kNoOwnColour outside 0-3.
+  int32_t ExtraColor(int which) const;
   void SetDrawMode(int16_t mode, bool opaqueSurfaces);
   void SetBars(const BarSettings &record);
   void GetBars(BarSettings &out) const;

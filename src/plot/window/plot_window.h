@@ -11,8 +11,12 @@
 #include <memory>
 #include <string>
 
+class Curve;
 class Diagram;
+class IndexList;
 class xdfile;
+struct GridTransfer;
+struct TransferRequest;
 struct PlotSettings;
 namespace platform {
 class CommandEnabler;
@@ -106,12 +110,57 @@ public:
   // Saving the plot (the plot files set it); without one the save fails.
   using SaveHandler = bool (*)(PlotWindow &);
   static void SetSaveHandler(SaveHandler handler);
+  // Loading plot index of a plot file and pasting a whole plot from the clipboard (the plot
+  // files and the paste command set them); without one they fail.
+  using LoadHandler = bool (*)(PlotWindow &, const char *name, int32_t index);
+  using PasteHandler = bool (*)(PlotWindow &);
+  static void SetLoadHandler(LoadHandler handler);
+  static void SetPasteHandler(PasteHandler handler);
+
+  // ---- the command language (plot_requests.cpp) ----
+  // Plot index of file name (-2 the last, no question); true when it was loaded.
+  bool LoadPlotFile(const char *name, int32_t index);
+  // The whole plot on the clipboard in the plot format: null, or the error text.
+  const char *CopyWholePlot();
+  // mode 0 switches redrawing off, others on; a redraw missed meanwhile is done unless mode is
+  // 2. True when redrawing was on.
+  bool SetRedraw(int32_t mode);
 
   // ---- the client's data sets ----
   // A notice of the main client (message 1145): 17 the sets were renumbered (record: the move),
-  // 14 a set is going (record: the set), 15 asks whether a curve draws the set (1 when one does).
-  // Curves that draw a set borrow its arrays: they follow its number and go with it.
+  // 8 a set's arrays changed, 14 a set is going (record: the set), 15 asks whether a curve draws
+  // the set (1 when one does). Curves that draw a set borrow its arrays: they follow its number,
+  // its shape and go with it.
   int DataSetChanged(int code, platform::LParam record);
+
+  // ---- curve data (plot_curve_data.cpp) ----
+  // A curve of the current diagram from a one-choice list (preset: index when >= 0, else the
+  // marked curve); caption null: "Kurvenauswahl". The index chosen goes into index.
+  Curve *AskCurve(int32_t &index, const char *prompt, const char *caption);
+  // Curves of diagram (< 0: the current one, written back) by list mode (0 all, 1 and the
+  // template, 2 referencing a data set); false when none was chosen or there were none.
+  bool AskCurves(IndexList &chosen, int32_t &diagram, int mode, const char *prompt);
+  // Closes the data editors of the curve (-1: every curve) of diagram (-1: every diagram);
+  // with ask each editor holding changes may refuse first, and then none is closed.
+  bool CloseCurveEditors(int32_t diagram, int32_t curve, bool ask);
+  // Deletes a curve, stopping a drag that may name it.
+  void DeleteCurve(Diagram &d, int32_t index);
+  void EditCurveData(int32_t diagram, int32_t index);
+  // An editor's request (message 1164): its result for the record's param.
+  int32_t CurveEditorRequest(int code, GridTransfer &record);
+  // The arrays of a fetched data set into the curve: null, or the error text.
+  const char *TakeTransferData(Curve &c, const TransferRequest &record, bool reference);
+  // The source's X, Y, Z as copies into target (withExtras: its error and vector data too).
+  static void CopyData(Curve &target, const Curve &source, bool withExtras);
+  // Menu commands 6713 (and 6680 for the marked curve), 6714, 6715/6716, 6717, 6718/6719,
+  // 6720/6721.
+  void CmEditCurve();
+  void CmEditMarkedCurve();
+  void CmSwapCurveXY();
+  void CmReplaceFromDataSet(bool reference);
+  void CmDereferenceCurves();
+  void CmStoreInDataSets(bool moveOut);
+  void CmCopyFromCurve(bool withExtras);
 
   // ---- storage (plot_storage.cpp) ----
   // Options of LoadFromXdf and LoadDiagrams.
@@ -182,6 +231,13 @@ private:
   // The frame's save-settings broadcast.
   platform::LResult EvSaveSettings(const platform::Message &m);
   platform::LResult EvDataSetNotice(const platform::Message &m);
+  platform::LResult EvEditorRequest(const platform::Message &m);
+  int32_t MarkedCurveIndex() const;
+  bool ChooseCurves(IndexList &chosen, const Diagram &d, int mode, const char *caption,
+                    const char *prompt, bool single, int32_t preset);
+  Curve *FindCurveByEditor(const void *editor, Diagram **owner) const;
+  bool CloseChosenEditors(const IndexList &chosen);
+  void ShowCurveError(const std::string &prefix, const char *text);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();
