@@ -711,7 +711,7 @@ bool Curve::NextPattern() {
   return overflow;
 }
 
-bool Curve::NextDensity() {
+bool Curve::NextPatternDensity() {
   if (density < 1 || pattern < 1)
     return false;
   const auto grown = static_cast<int32_t>(density * 3 / 2);
@@ -723,7 +723,7 @@ bool Curve::NextDensity() {
   return false;
 }
 
-bool Curve::NextWidth() {
+bool Curve::NextLineWidth() {
   if (pattern <= 0)
     return false;
   int w = lineWidth + 50;

@@ -265,8 +265,8 @@ public:
   bool NextColor(int16_t wrapTo);
   bool NextSymbol(bool intoCharacters);
   bool NextPattern();
-  bool NextDensity();
-  bool NextWidth();
+  bool NextPatternDensity();
+  bool NextLineWidth();
 
   // ---- polynomial overlay (bodies in src/diagram/poly/) ----
   // The record's dimension for a request: the data kind, except 2 for a request of 2 on X/Y/Z

@@ -290,8 +290,9 @@ void SetAxisTextHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t co
 template <int N>
 void StyleRequest(ScriptValue &result, ScriptValue *a, int32_t count, int32_t code,
                   const int32_t (&fallback)[N]) {
-  if (count > N + 1)
-    BuiltinFail(kTooMany);
+  for (int32_t i = N + 1; i < count; ++i)
+    if (Given(a, count, i))
+      BuiltinFail(kTooMany);
   int32_t s[2 + N];
   Selection(a[0], s);
   for (int i = 0; i < N; ++i)
@@ -317,8 +318,9 @@ int32_t WrappedColour(int32_t c) { return c == -1 || (c >= 0 && c <= 16) ? c : (
 void SetCurveColorHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count) {
   const ScriptValue &second = BuiltinArg(a, count, 1);
   if (second.kind == SvDataSetHandle || second.kind == HandlePlot) {
-    if (count > 2)
-      BuiltinFail(kNothingAfterSource);
+    for (int32_t i = 2; i < count; ++i)
+      if (Given(a, count, i))
+        BuiltinFail(kNothingAfterSource);
     int32_t s[7] = {};
     Selection(second, s);
     SendToPlotOrSet(second, kPlotReqColours, RequestPointer(s), 1);
