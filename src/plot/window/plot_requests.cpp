@@ -42,9 +42,6 @@ constexpr double kFillScale = 0.625;
 // Modes of request 17.
 enum : int32_t { kOpenFile = 0, kFindNumber = 1, kOpenEmpty = 2 };
 
-PlotWindow::LoadHandler loadHandler = nullptr;
-PlotWindow::PasteHandler pasteHandler = nullptr;
-
 int32_t Saturated(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -578,13 +575,6 @@ void NewPlotRequest(Brelix &client, ClientRequest &r) {
 
 // ---- the plot window's side -------------------------------------------------------------------
 
-void PlotWindow::SetLoadHandler(LoadHandler handler) { loadHandler = handler; }
-void PlotWindow::SetPasteHandler(PasteHandler handler) { pasteHandler = handler; }
-
-bool PlotWindow::LoadPlotFile(const char *name, int32_t index) {
-  return loadHandler && loadHandler(*this, name, index);
-}
-
 const char *PlotWindow::CopyWholePlot() {
   XtdClipbdFile clip;
   if (const char *error = WritePlot(clip))
@@ -643,7 +633,7 @@ void HandlePlotRequest(Brelix &client, ClientRequest &r) {
     case kPlotReqPaste:
       // No save question for the plot replaced: the command file asked for it.
       plot->SetModified(false);
-      r.code = pasteHandler && pasteHandler(*plot) ? 1 : 0;
+      r.code = plot->Paste(true) ? 1 : 0;
       plot->SetModified(true);
       break;
     case kPlotReqRedraw:

@@ -5,6 +5,7 @@
 
 #include "diagram/list/diagram_list.h"
 #include "plot/draw/diag_window.h"
+#include "plot/window/plot_load_options.h"
 #include "ui/files/fname.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@ class IndexList;
 class xdfile;
 struct GridTransfer;
 struct TransferRequest;
+namespace platform {
+struct DroppedFiles;
+}
 struct PlotSettings;
 namespace platform {
 class CommandEnabler;
@@ -30,6 +34,14 @@ inline constexpr int CM_PLOT_UNDO_LEVELS = 6833;
 inline constexpr int CM_PLOT_NEW = 6811;
 inline constexpr int CM_PLOT_PRINT = 6846;
 inline constexpr int CM_METAFILE_CLIPBOARD = 6826;
+inline constexpr int CM_PLOT_LOAD = 6812;
+inline constexpr int CM_PLOT_SAVE = 6813;
+inline constexpr int CM_PLOT_LOAD_ELEMENTS = 6814;
+// Messages of the main client: one object of an xdf file; a recent-file or folder command.
+inline constexpr unsigned kMsgLoadXdfObject = 1185;
+inline constexpr unsigned kMsgRecentCommand = 1211;
+// The document group of plot files in the recent lists.
+inline constexpr int kPlotRecentGroup = 5;
 inline constexpr int CM_METAFILE_FILE = 6824;
 inline constexpr int CM_METAFILE_CLIPBOARD_FINE = 6827;
 inline constexpr int CM_METAFILE_FILE_FINE = 6825;
@@ -107,19 +119,8 @@ public:
   void NewPlot();
   bool IsModified() const { return Changed(); }
   void SetModified(bool m) { SetChanged(m); }
-  // Saving the plot (the plot files set it); without one the save fails.
-  using SaveHandler = bool (*)(PlotWindow &);
-  static void SetSaveHandler(SaveHandler handler);
-  // Loading plot index of a plot file and pasting a whole plot from the clipboard (the plot
-  // files and the paste command set them); without one they fail.
-  using LoadHandler = bool (*)(PlotWindow &, const char *name, int32_t index);
-  using PasteHandler = bool (*)(PlotWindow &);
-  static void SetLoadHandler(LoadHandler handler);
-  static void SetPasteHandler(PasteHandler handler);
 
   // ---- the command language (plot_requests.cpp) ----
-  // Plot index of file name (-2 the last, no question); true when it was loaded.
-  bool LoadPlotFile(const char *name, int32_t index);
   // The whole plot on the clipboard in the plot format: null, or the error text.
   const char *CopyWholePlot();
   // mode 0 switches redrawing off, others on; a redraw missed meanwhile is done unless mode is
@@ -142,7 +143,7 @@ public:
   bool AskCurves(IndexList &chosen, int32_t &diagram, int mode, const char *prompt);
   // Closes the data editors of the curve (-1: every curve) of diagram (-1: every diagram);
   // with ask each editor holding changes may refuse first, and then none is closed.
-  bool CloseCurveEditors(int32_t diagram, int32_t curve, bool ask);
+  bool CloseCurveEditors(int32_t diagram, int32_t curve, bool ask = true);
   // Deletes a curve, stopping a drag that may name it.
   void DeleteCurve(Diagram &d, int32_t index);
   void EditCurveData(int32_t diagram, int32_t index);
@@ -180,6 +181,49 @@ public:
   // count diagram records from object index first on, appended with their comments; a failed
   // read drops that diagram and ends, the ones before it stay.
   const char *LoadDiagrams(xdfile &file, int32_t first, int32_t count, int options);
+
+  // ---- plot files (plot_files.cpp) ----
+  // Asks AskSaveFirst, then reads the plot of name (the open dialog without one) through the
+  // plot file name; index as ReadPlot. True when a plot was read.
+  bool LoadPlotFile(const char *name, int32_t index);
+  // Reads plot-settings object index (0 to count - 1 directly, -2 the last, others ask) and,
+  // unless settingsOnly, its diagrams; a file without plot settings loads all its diagrams.
+  // Errors are shown as file errors of name; the plot keeps what was read before them.
+  bool ReadPlot(xdfile &file, const char *name, bool settingsOnly, int32_t index);
+  // Asks the file and the comment, writes the plot; true when it was saved.
+  bool SavePlot();
+  // The plot of plot-settings object index replaces the plot (insert: a pasted plot that
+  // leaves the window modified and without a file). Null, "" when cancelled, or the error.
+  const char *PasteOrInsertPlot(xdfile &file, int32_t index, bool insert);
+  // A recent-file or recent-folder command of the plot files' group.
+  bool OpenRecent(int command);
+  void CmLoadPlot();
+  void CmSavePlot();
+  void CmLoadElements();
+
+  // ---- plot elements from files (plot_elements.cpp) ----
+  PlotLoadOptions &LoadOptions() { return loadOptions_; }
+  // Opens name for reading through the element file name, asks what to load (unless a series
+  // remembered it) and loads it. False when nothing was loaded (also on cancel).
+  bool LoadElementsFromFile(const char *name, int32_t diagramIndex);
+  // Loads from the open handle as options say (fileKind: the detected FileKind).
+  void LoadElements(int handle, const char *name, PlotLoadOptions &options, int fileKind);
+  // Each dropped file as plot elements into the diagram under the drop point.
+  void LoadDroppedFiles(const platform::DroppedFiles &drop);
+  // mode 2: object index of the file as one element; other modes: the file's diagrams.
+  void LoadXdfObject(int mode, int32_t index, const char *fileName);
+  // ---- curves from data files (curves_from_file.cpp) ----
+  // Curves from the open handle of a data file of fileKind into diagram diagramIndex (a new
+  // one from the profile when there is none): targetCurve -n makes at most n new curves, an
+  // index replaces that curve's data. The number of curves made; errors are shown.
+  int LoadCurvesFromFile(int handle, int fileKind, const char *name, int32_t diagramIndex,
+                         int32_t targetCurve);
+  // "Aus Datei &laden...": asks the file, then new data for curve (-1: a new curve) of the
+  // current diagram. The number of curves made.
+  int LoadCurveDataFromFile(int32_t curve);
+  // Opens fileName (the open dialog under title without one) through name for reading: the
+  // handle, 0 or less on failure (shown as a file error) or cancel.
+  int OpenFileForImport(FName &name, const char *fileName, const char *title);
 
   // ---- view ----
   uint32_t GetStateWord() const;
@@ -238,6 +282,14 @@ private:
   Curve *FindCurveByEditor(const void *editor, Diagram **owner) const;
   bool CloseChosenEditors(const IndexList &chosen);
   void ShowCurveError(const std::string &prefix, const char *text);
+  platform::LResult EvDropFiles(const platform::Message &m);
+  platform::LResult EvLoadXdfObject(const platform::Message &m);
+  platform::LResult EvRecentCommand(const platform::Message &m);
+  // The parts of kinds 1 to 3 from an open xdf file.
+  void LoadSettingsFrom(xdfile &file, const char *name);
+  void LoadDiagramsFrom(xdfile &file, const char *name, PlotLoadOptions &options);
+  void LoadPartsFrom(xdfile *file, int handle, const char *name, PlotLoadOptions &options,
+                     int fileKind);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();
@@ -271,4 +323,5 @@ private:
   bool hasFile_ = false;
   FName plotName_, elementName_, metafileName_;
   bool drawing_ = false;
+  PlotLoadOptions loadOptions_;
 };
