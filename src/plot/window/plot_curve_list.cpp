@@ -344,10 +344,13 @@ void PlotWindow::SetStyleForAll(int id, int32_t value) {
       c->ShowLine(id == CM_ALL_LINES_ON);
       break;
     case CM_ALL_SYMBOLS_ON:
-      c->SetSymbol(code == 0 ? int16_t{14} : static_cast<int16_t>(std::abs(code)), c->symbolSize);
+      if (code == 0)
+        c->SetSymbol(14, 0);
+      else
+        c->symbol = static_cast<int16_t>(std::abs(code));
       break;
     case CM_ALL_SYMBOLS_OFF:
-      c->SetSymbol(static_cast<int16_t>(-std::abs(code)), c->symbolSize);
+      c->symbol = static_cast<int16_t>(-std::abs(code));
       break;
     case CM_ALL_SYMBOL_SIZE: {
       const double size = std::clamp(c->symbolSize * static_cast<double>(value) / 100.0, 1.0,
@@ -357,11 +360,11 @@ void PlotWindow::SetStyleForAll(int id, int32_t value) {
     }
     case CM_ALL_SYMBOLS_FILLED:
       if (code >= 1 && code <= 10)
-        c->SetSymbol(static_cast<int16_t>(code + 10), c->symbolSize);
+        c->symbol = static_cast<int16_t>(code + 10);
       break;
     case CM_ALL_SYMBOLS_OPEN:
       if (code >= 11 && code <= 20)
-        c->SetSymbol(static_cast<int16_t>(code - 10), c->symbolSize);
+        c->symbol = static_cast<int16_t>(code - 10);
       break;
     case CM_ALL_EDGE_COLOUR:
       c->SetExtraColor(3, value);
