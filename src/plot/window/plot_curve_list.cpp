@@ -184,6 +184,9 @@ void PlotWindow::CmNewCurve() {
   const bool spatial = d->type != Diag2D;
   ListSelRadioOptions options;
   options.radioCount = 3;
+  // The list and the reference check serve only the copy.
+  options.flags = static_cast<int16_t>(kListSelCheckOnBitClear);
+  options.dependencyMask = 3;
   options.checked = choices.reference;
   options.enabledMask = d->curveCount > 0 ? 7 : 3;
   if (d->curveCount == 0 || choices.kind != 2)

@@ -19,19 +19,19 @@ const ControlSpec kControls[] = {
     {ControlKind::Static, kListSelPromptId, "Vorhandene &Kurven:", DluRect(7, 7, 130, 9), 0},
     {ControlKind::ListBox, kListSelListId, "", DluRect(7, 18, 130, 90), kList},
     {ControlKind::Static, kKeyLabelStaticId, "", DluRect(7, 110, 130, 9), 0},
-    {ControlKind::Button, kListSelRadioGroupId, "Art der neuen Kurve", DluRect(145, 14, 104, 56),
+    {ControlKind::Button, kListSelRadioGroupId, "Art der neuen Kurve", DluRect(145, 14, 122, 56),
      BS_GROUPBOX},
-    {ControlKind::Button, kListSelRadioGroupId + 1, "2D - &Kurve", DluRect(152, 27, 90, 10),
+    {ControlKind::Button, kListSelRadioGroupId + 1, "2D - &Kurve", DluRect(152, 27, 110, 10),
      kRadio | WS_GROUP | WS_TABSTOP},
-    {ControlKind::Button, kListSelRadioGroupId + 2, "3D - K&urve", DluRect(152, 41, 90, 10),
+    {ControlKind::Button, kListSelRadioGroupId + 2, "3D - K&urve", DluRect(152, 41, 110, 10),
      kRadio},
     {ControlKind::Button, kListSelRadioGroupId + 3, "&Vorhandene Kurve kopieren",
-     DluRect(152, 55, 95, 10), kRadio},
-    {ControlKind::Button, kListSelCheckId, "&Daten nur referenzieren", DluRect(145, 80, 104, 10),
+     DluRect(152, 55, 112, 10), kRadio},
+    {ControlKind::Button, kListSelCheckId, "&Daten nur referenzieren", DluRect(145, 80, 122, 10),
      kCheck},
     {ControlKind::Button, IDOK, "&Ok", DluRect(7, 126, 50, 14), kDefault},
     {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(63, 126, 50, 14), kButton},
-    {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(199, 126, 50, 14), kButton},
+    {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(217, 126, 50, 14), kButton},
 };
 
 } // namespace
@@ -39,7 +39,7 @@ const ControlSpec kControls[] = {
 int RegisterNewCurveResources() {
   static const bool done = [] {
     ApplicationModule().Add(
-        DialogSpec{kNewCurveDialogId, "Neue Kurve erzeugen", {}, {256, 147}, kPopup, kControls});
+        DialogSpec{kNewCurveDialogId, "Neue Kurve erzeugen", {}, {274, 147}, kPopup, kControls});
     return true;
   }();
   (void)done;
