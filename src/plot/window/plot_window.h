@@ -5,14 +5,22 @@
 
 #include "diagram/list/diagram_list.h"
 #include "plot/draw/diag_window.h"
+#include "plot/window/plot_load_options.h"
 #include "ui/files/fname.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class Curve;
 class Diagram;
+class IndexList;
 class xdfile;
+struct GridTransfer;
+struct TransferRequest;
+namespace platform {
+struct DroppedFiles;
+}
 struct PlotSettings;
 namespace platform {
 class CommandEnabler;
@@ -26,6 +34,14 @@ inline constexpr int CM_PLOT_UNDO_LEVELS = 6833;
 inline constexpr int CM_PLOT_NEW = 6811;
 inline constexpr int CM_PLOT_PRINT = 6846;
 inline constexpr int CM_METAFILE_CLIPBOARD = 6826;
+inline constexpr int CM_PLOT_LOAD = 6812;
+inline constexpr int CM_PLOT_SAVE = 6813;
+inline constexpr int CM_PLOT_LOAD_ELEMENTS = 6814;
+// Messages of the main client: one object of an xdf file; a recent-file or folder command.
+inline constexpr unsigned kMsgLoadXdfObject = 1185;
+inline constexpr unsigned kMsgRecentCommand = 1211;
+// The document group of plot files in the recent lists.
+inline constexpr int kPlotRecentGroup = 5;
 inline constexpr int CM_METAFILE_FILE = 6824;
 inline constexpr int CM_METAFILE_CLIPBOARD_FINE = 6827;
 inline constexpr int CM_METAFILE_FILE_FINE = 6825;
@@ -45,6 +61,18 @@ inline constexpr int CM_EXTRA_DATA = 6723;
 inline constexpr int CM_ERROR_BARS = 6744;
 inline constexpr int CM_ASSIGN_CURVES = 6748;
 inline constexpr int CM_AXIS_GROUPS = 6946;
+
+// Commands of the curve list (menu "&Kurven").
+inline constexpr int CM_RULE_COLOURS = 6775; // to CM_RULE_WIDTH: the template rule bits
+inline constexpr int CM_RULE_WIDTH = 6779;
+inline constexpr int CM_ALL_LINES_ON = 6785;
+inline constexpr int CM_ALL_LINES_OFF = 6786;
+inline constexpr int CM_ALL_SYMBOLS_ON = 6788;
+inline constexpr int CM_ALL_SYMBOLS_OFF = 6789;
+inline constexpr int CM_ALL_SYMBOL_SIZE = 6790;
+inline constexpr int CM_ALL_SYMBOLS_FILLED = 6791;
+inline constexpr int CM_ALL_SYMBOLS_OPEN = 6792;
+inline constexpr int CM_ALL_EDGE_COLOUR = 6793;
 
 class PlotWindow : public DiagWindow {
 public:
@@ -113,15 +141,77 @@ public:
   void NewPlot();
   bool IsModified() const { return Changed(); }
   void SetModified(bool m) { SetChanged(m); }
-  // Saving the plot (the plot files set it); without one the save fails.
-  using SaveHandler = bool (*)(PlotWindow &);
-  static void SetSaveHandler(SaveHandler handler);
+
+  // ---- the command language (plot_requests.cpp) ----
+  // The whole plot on the clipboard in the plot format: null, or the error text.
+  const char *CopyWholePlot();
+  // mode 0 switches redrawing off, others on; a redraw missed meanwhile is done unless mode is
+  // 2. True when redrawing was on.
+  bool SetRedraw(int32_t mode);
 
   // ---- the client's data sets ----
   // A notice of the main client (message 1145): 17 the sets were renumbered (record: the move),
-  // 14 a set is going (record: the set), 15 asks whether a curve draws the set (1 when one does).
-  // Curves that draw a set borrow its arrays: they follow its number and go with it.
+  // 8 a set's arrays changed, 14 a set is going (record: the set), 15 asks whether a curve draws
+  // the set (1 when one does). Curves that draw a set borrow its arrays: they follow its number,
+  // its shape and go with it.
   int DataSetChanged(int code, platform::LParam record);
+
+  // ---- curve data (plot_curve_data.cpp) ----
+  // A curve of the current diagram from a one-choice list (preset: index when >= 0, else the
+  // marked curve); caption null: "Kurvenauswahl". The index chosen goes into index.
+  Curve *AskCurve(int32_t &index, const char *prompt, const char *caption);
+  // Curves of diagram (< 0: the current one, written back) by list mode (0 all, 1 and the
+  // template, 2 referencing a data set); false when none was chosen or there were none.
+  bool AskCurves(IndexList &chosen, int32_t &diagram, int mode, const char *prompt);
+  // Closes the data editors of the curve (-1: every curve) of diagram (-1: every diagram);
+  // with ask each editor holding changes may refuse first, and then none is closed.
+  bool CloseCurveEditors(int32_t diagram, int32_t curve, bool ask = true);
+  // Stops a drag and forgets the marked element (it may name a curve that moves or goes).
+  void StopMarking();
+  // Deletes a curve, stopping a drag that may name it.
+  void DeleteCurve(Diagram &d, int32_t index);
+  void EditCurveData(int32_t diagram, int32_t index);
+  // An editor's request (message 1164): its result for the record's param.
+  int32_t CurveEditorRequest(int code, GridTransfer &record);
+  // The arrays of a fetched data set into the curve: null, or the error text.
+  const char *TakeTransferData(Curve &c, const TransferRequest &record, bool reference);
+  // The source's X, Y, Z as copies into target (withExtras: its error and vector data too).
+  static void CopyData(Curve &target, const Curve &source, bool withExtras);
+  // Menu commands 6713 (and 6680 for the marked curve), 6714, 6715/6716, 6717, 6718/6719,
+  // 6720/6721.
+  void CmEditCurve();
+  void CmEditMarkedCurve();
+  void CmSwapCurveXY();
+  void CmReplaceFromDataSet(bool reference);
+  void CmDereferenceCurves();
+  void CmStoreInDataSets(bool moveOut);
+  void CmCopyFromCurve(bool withExtras);
+
+  // ---- curve list, template and styles (plot_curve_list.cpp) ----
+  // A new curve in the current diagram: kind 0 2-D, 1 3-D (both over a unit ramp from the
+  // program-wide X start), 2 a duplicate of curve source. Then one template rule step.
+  Curve *NewCurve(int kind, bool reference, int32_t source);
+  // One step of the template rules on the diagram's template (none: nothing).
+  void AdvanceTemplate(Diagram &d);
+  // The template on the chosen curves of the current diagram, one rule step after each; the
+  // number of curves changed.
+  int32_t ApplyTemplateTo(const IndexList &chosen);
+  // Commands 6785-6793 with the percent (6790) or the colour (6793).
+  void SetStyleForAll(int id, int32_t value);
+  uint16_t TemplateRules() const { return templateRules_; }
+  void SetTemplateRules(uint16_t rules) { templateRules_ = rules; }
+  // Menu commands 6746, 6747, 6749, 6782, 6770, 6771, 6772, 6773, 6775-6779, 6780, 6785-6793.
+  void CmDeleteCurves();
+  void CmNewCurve();
+  void CmCurveOrder();
+  void CmToggleIndexing();
+  void CmTemplateFromCurve();
+  void CmTemplateFromFile();
+  void CmApplyTemplate();
+  void CmDeleteTemplate();
+  void CmToggleTemplateRule(int id);
+  void CmRunTemplateRules();
+  void CmStyleForAll(int id);
 
   // ---- storage (plot_storage.cpp) ----
   // Options of LoadFromXdf and LoadDiagrams.
@@ -141,6 +231,49 @@ public:
   // count diagram records from object index first on, appended with their comments; a failed
   // read drops that diagram and ends, the ones before it stay.
   const char *LoadDiagrams(xdfile &file, int32_t first, int32_t count, int options);
+
+  // ---- plot files (plot_files.cpp) ----
+  // Asks AskSaveFirst, then reads the plot of name (the open dialog without one) through the
+  // plot file name; index as ReadPlot. True when a plot was read.
+  bool LoadPlotFile(const char *name, int32_t index);
+  // Reads plot-settings object index (0 to count - 1 directly, -2 the last, others ask) and,
+  // unless settingsOnly, its diagrams; a file without plot settings loads all its diagrams.
+  // Errors are shown as file errors of name; the plot keeps what was read before them.
+  bool ReadPlot(xdfile &file, const char *name, bool settingsOnly, int32_t index);
+  // Asks the file and the comment, writes the plot; true when it was saved.
+  bool SavePlot();
+  // The plot of plot-settings object index replaces the plot (insert: a pasted plot that
+  // leaves the window modified and without a file). Null, "" when cancelled, or the error.
+  const char *PasteOrInsertPlot(xdfile &file, int32_t index, bool insert);
+  // A recent-file or recent-folder command of the plot files' group.
+  bool OpenRecent(int command);
+  void CmLoadPlot();
+  void CmSavePlot();
+  void CmLoadElements();
+
+  // ---- plot elements from files (plot_elements.cpp) ----
+  PlotLoadOptions &LoadOptions() { return loadOptions_; }
+  // Opens name for reading through the element file name, asks what to load (unless a series
+  // remembered it) and loads it. False when nothing was loaded (also on cancel).
+  bool LoadElementsFromFile(const char *name, int32_t diagramIndex);
+  // Loads from the open handle as options say (fileKind: the detected FileKind).
+  void LoadElements(int handle, const char *name, PlotLoadOptions &options, int fileKind);
+  // Each dropped file as plot elements into the diagram under the drop point.
+  void LoadDroppedFiles(const platform::DroppedFiles &drop);
+  // mode 2: object index of the file as one element; other modes: the file's diagrams.
+  void LoadXdfObject(int mode, int32_t index, const char *fileName);
+  // ---- curves from data files (curves_from_file.cpp) ----
+  // Curves from the open handle of a data file of fileKind into diagram diagramIndex (a new
+  // one from the profile when there is none): targetCurve -n makes at most n new curves, an
+  // index replaces that curve's data. The number of curves made; errors are shown.
+  int LoadCurvesFromFile(int handle, int fileKind, const char *name, int32_t diagramIndex,
+                         int32_t targetCurve);
+  // "Aus Datei &laden...": asks the file, then new data for curve (-1: a new curve) of the
+  // current diagram. The number of curves made.
+  int LoadCurveDataFromFile(int32_t curve);
+  // Opens fileName (the open dialog under title without one) through name for reading: the
+  // handle, 0 or less on failure (shown as a file error) or cancel.
+  int OpenFileForImport(FName &name, const char *fileName, const char *title);
 
   // ---- view ----
   uint32_t GetStateWord() const;
@@ -192,6 +325,21 @@ private:
   // The frame's save-settings broadcast.
   platform::LResult EvSaveSettings(const platform::Message &m);
   platform::LResult EvDataSetNotice(const platform::Message &m);
+  platform::LResult EvEditorRequest(const platform::Message &m);
+  int32_t MarkedCurveIndex() const;
+  bool ChooseCurves(IndexList &chosen, const Diagram &d, int mode, const char *caption,
+                    const char *prompt, bool single, int32_t preset);
+  Curve *FindCurveByEditor(const void *editor, Diagram **owner) const;
+  bool CloseChosenEditors(const IndexList &chosen);
+  void ShowCurveError(const std::string &prefix, const char *text);
+  platform::LResult EvDropFiles(const platform::Message &m);
+  platform::LResult EvLoadXdfObject(const platform::Message &m);
+  platform::LResult EvRecentCommand(const platform::Message &m);
+  // The parts of kinds 1 to 3 from an open xdf file.
+  void LoadSettingsFrom(xdfile &file, const char *name);
+  void LoadDiagramsFrom(xdfile &file, const char *name, PlotLoadOptions &options);
+  void LoadPartsFrom(xdfile *file, int handle, const char *name, PlotLoadOptions &options,
+                     int fileKind);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();
@@ -225,4 +373,5 @@ private:
   bool hasFile_ = false;
   FName plotName_, elementName_, metafileName_;
   bool drawing_ = false;
+  PlotLoadOptions loadOptions_;
 };

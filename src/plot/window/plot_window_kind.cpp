@@ -1,6 +1,7 @@
 // The plot window kind in the main client's table: plot frames rebuilt from projects.
 
 #include "plot/window/framed_plot_window.h"
+#include "plot/window/plot_requests.h"
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
@@ -9,6 +10,7 @@
 #include "datasets/dialogs/pauswahl_dialog.h"
 #include "datasets/model/plot_selection.h"
 #include "ui/controls/idx_list.h"
+#include "ui/dialog/client_request.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
@@ -98,6 +100,23 @@ void RegisterPlotWindowKind() {
     PlotWindow *window = brelix ? OpenPlotFrame(*brelix, nullptr, nullptr, nullptr) : nullptr;
     return window ? dynamic_cast<DMDIChild *>(window->GetParent()) : nullptr;
   };
+  plot.extensions = {"qgm"};
+  // A project linked to the plots' code still opens as the project.
+  plot.openFile = [](platform::MdiClient &client, const std::string &file) -> DMDIChild * {
+    auto *brelix = dynamic_cast<Brelix *>(&client);
+    if (!brelix)
+      return nullptr;
+    if (FileHoldsProject(file)) {
+      brelix->OpenProject(file.c_str(), false);
+      return nullptr;
+    }
+    PlotWindow *window = OpenPlotFrame(*brelix, nullptr, nullptr, nullptr);
+    if (!window)
+      return nullptr;
+    // A file that cannot be read was reported; the empty plot stays.
+    window->LoadPlotFile(file.c_str(), -1);
+    return dynamic_cast<DMDIChild *>(window->GetParent());
+  };
   plot.readRecord = [](platform::MdiClient &client, const ProjectWindowRecord &record,
                        xdfile &project) -> DMDIChild * {
     const char *message = nullptr;
@@ -107,6 +126,12 @@ void RegisterPlotWindowKind() {
     // The reader reports the entry's error and ends; the window keeps what was read.
     SetProjectRestoreError(message);
     return nullptr;
+  };
+  plot.request = [](ClientRequest &request) {
+    if (Brelix *client = Brelix::Instance())
+      HandlePlotRequest(*client, request);
+    else
+      request.code = 0;
   };
   RegisterWindowKind(std::move(plot));
 }

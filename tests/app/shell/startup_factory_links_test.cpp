@@ -180,9 +180,11 @@ TEST_F(FactoryLinksTest, CommandFilesRunAndProjectsOpenAtFirstStart) {
   Client()->DataSet(1)->Y.FillLinear(1, 5);
   const std::string project = PathOf("nacht.qpr");
   const std::string asData = PathOf("nacht.xdf");
+  const std::string asPlot = PathOf("nacht.qgm"); // linked to the plot windows
   ASSERT_TRUE(Client()->SaveProject(project.c_str(), 0));
   fs::copy_file(project, asData);
-  for (const std::string &file : {project, asData}) {
+  fs::copy_file(project, asPlot);
+  for (const std::string &file : {project, asData, asPlot}) {
     SCOPED_TRACE(file);
     StartWith({file});
     EXPECT_TRUE(Client()->ProjectLoaded());
@@ -209,15 +211,17 @@ TEST_F(FactoryLinksTest, FilesWhoseWindowsAreMissingAreReportedOneByOne) {
   const std::string png = Image("danach.png", ImgSavePng8);
   const std::vector<std::string> files = {PathOf("messung.txt"), PathOf("messung.xdf"),
                                           PathOf("kurve.qgm"), PathOf("modell.fmo"), png};
-  const std::size_t missing = 3;
+  const std::size_t missing = 2;
   for (std::size_t i = 0; i < missing; ++i)
     prompts.AnswerMessageBox(platform::IDOK, kCannotOpen);
+  // Plot and fit windows report their damaged files themselves.
+  prompts.AnswerMessageBox(platform::IDOK, "Dateiende");
   prompts.AnswerMessageBox(platform::IDOK, "Dateiende");
   StartWith(files);
-  ASSERT_EQ(prompts.Records().size(), missing + 1);
-  for (std::size_t i = 0; i < missing; ++i)
+  ASSERT_EQ(prompts.Records().size(), missing + 2);
+  for (std::size_t i = 0; i < missing + 1; ++i)
     EXPECT_NE(prompts.Records()[i].text.find(files[i]), std::string::npos) << files[i];
-  EXPECT_EQ(prompts.Records()[missing].caption, "Kurvenfit 1, Fehler:");
+  EXPECT_EQ(prompts.Records()[missing + 1].caption, "Kurvenfit 1, Fehler:");
   std::size_t fits = 0;
   for (platform::Window *w : Client()->GetChildren())
     fits += dynamic_cast<FitFrame *>(w) != nullptr;
