@@ -72,7 +72,7 @@ struct PolynomRows {
 class PolynomDialog : private PolynomRows, public AutoInputDialog {
 public:
   PolynomDialog(Window *parent, AutoOptions &o, PolynomSettings &s, bool weights)
-      : AutoInputDialog(parent, DialogInfo{0, RegisterPolynomResources()}, o, Bind(s, weights),
+      : AutoInputDialog(parent, DialogInfo{0, RegisterBackgroundFitResources()}, o, Bind(s, weights),
                         nullptr) {}
 };
 

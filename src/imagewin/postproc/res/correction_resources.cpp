@@ -96,7 +96,7 @@ int RegisterCorrectionRows(int rows) {
   return kCorrectionRowsBase + rows;
 }
 
-int RegisterPolynomResources() {
+int RegisterBackgroundFitResources() {
   static const bool done = [] {
     ApplicationModule().Add(DialogSpec{kPolynomDialog,
                                        "Ausleuchtungs/Untergrundkorrektur durch Polynom-Anpassung",

@@ -13,7 +13,7 @@ inline constexpr int kPolyFirstCheckId = 19068; // + option bit number, 12 boxes
 inline constexpr int kPolyOkId = 19088;
 
 // Adds the template to the application's module (once); returns its id.
-int RegisterPolynomResources();
+int RegisterBackgroundFitResources();
 
 // Row templates for AutoNEditDialog (the generated ones' ids for labels, edits and check boxes)
 // with wider labels: 19100 + rows, for 6 and 8 rows. Registers them once; returns the id.
