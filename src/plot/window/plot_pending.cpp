@@ -1,0 +1,63 @@
+// TEMPORARY (removed when the plot-files and plot-request branches are merged): the functions
+// of those branches that the plot window's commands call.
+
+#include "base/datafile/xdf_file.h"
+#include "diagram/curve.h"
+#include "diagram/diagram.h"
+#include "diagram/plot_settings.h"
+#include "platform/messages.h"
+#include "plot/props/element_pickers.h"
+#include "plot/window/plot_load_dialog.h"
+#include "plot/window/plot_window.h"
+
+using namespace platform;
+
+IdxListBox *AxisListGenerator::CreateList(HDialog &dialog) {
+  auto *list = new AxisList(&dialog, kListSelListId);
+  list->Refill(&diagram_, preset_);
+  list->position = preset_;
+  return list;
+}
+
+const char *PlotWindow::PasteOrInsertPlot(xdfile &file, int32_t index, bool insert) {
+  if (!AskSaveFirst(insert ? "Plot einfügen: sollen die Plotdaten zuvor gesichert werden?"
+                           : "Plot-Datei laden: sollen die Plotdaten zuvor gesichert werden?"))
+    return "";
+  PlotSettings settings;
+  uint16_t diagrams[2] = {};
+  if (const char *error = file.ReadPlotSettings(index, settings, diagrams))
+    return error;
+  ApplyPageSettings(settings);
+  SetHasFile(!insert);
+  UpdateCaption(nullptr);
+  Clear();
+  const char *error = LoadDiagrams(file, diagrams[1], diagrams[0], 0);
+  NotifyChanged();
+  SetModified(insert);
+  return error;
+}
+
+bool PlotWindow::CloseCurveEditors(int32_t diagram, int32_t curve) {
+  const Diagram *d = Diagrams().GetAt(diagram);
+  for (int32_t i = 0; d && i < d->curveCount; ++i)
+    if (const Curve *c = d->GetCurve(i); c && (curve < 0 || curve == i) && c->editor &&
+                                         !static_cast<Window *>(c->editor)->CanClose())
+      return false;
+  return true;
+}
+
+Curve *PlotWindow::AskCurve(int32_t &index, const char *prompt, const char *caption) {
+  Diagram *d = CurrentDiagram();
+  if (!d || d->curveCount < 1)
+    return nullptr;
+  EnumListGenerator curves(d->curveCount, index < 0 ? 0 : index, "Kurve %d");
+  IndexList chosen;
+  ListSelOptions options;
+  options.caption = caption ? caption : CaptionText("Kurvenauswahl : ", true);
+  options.prompt = prompt;
+  options.flags = static_cast<int32_t>(kListSelSingle);
+  if (ListSelDialog(this, chosen, curves, options).RunModal() != IDOK || chosen.count == 0)
+    return nullptr;
+  index = chosen.At(0);
+  return d->GetCurve(index);
+}
