@@ -3,6 +3,7 @@
 // diagram objects, and the commands that change all axes of the current diagram at once.
 
 #include "base/datafile/xdf_file.h"
+#include "base/text/text_encoding.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
@@ -17,7 +18,9 @@
 #include "ui/controls/drag_list.h"
 #include "ui/dialog/drag_list_dialog.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/edit/txt_edit.h"
 #include "ui/files/cmnt_dialog.h"
+#include "ui/files/res/cmnt_resources.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
 
@@ -99,6 +102,26 @@ public:
 
 private:
   PlotWindow &window_;
+};
+
+// The comment dialog of a diagram whose skip button reads "&Alle ok": it keeps the comment
+// typed so far, then lets the rest go without dialogs.
+class CommentDialog : public CmntDialog {
+public:
+  CommentDialog(Window *parent, char *text, int length, const char *caption)
+      : CmntDialog(parent, text, length, nullptr, caption), text_(text), length_(length) {}
+  std::optional<LResult> Respond(const Message &m) override {
+    if (m.msg == WM_COMMAND && LowWord(m.wParam) == kCmntSkipId && Field(0)) {
+      const std::string typed = Field(0)->GetText();
+      std::memset(text_, 0, static_cast<size_t>(length_));
+      std::memcpy(text_, typed.data(), Utf8FitLength(typed, static_cast<size_t>(length_ - 1)));
+    }
+    return CmntDialog::Respond(m);
+  }
+
+private:
+  char *text_;
+  int length_;
 };
 
 // The partner of an axis for ticks on all axes: its source when linked, else the same
@@ -241,11 +264,11 @@ int PlotWindow::EditComment(int32_t index, bool moreFollow) {
   std::memcpy(text, e->title, sizeof text);
   char caption[48];
   std::snprintf(caption, sizeof caption, "Kommentar zu Diagramm %d", index + 1);
-  CmntDialog dialog(this, text, static_cast<int>(sizeof text), nullptr, caption);
+  CommentDialog dialog(this, text, static_cast<int>(sizeof text), caption);
   dialog.EnableSkip(moreFollow, "&Alle ok");
   const int code = dialog.RunModal();
-  if (code != IDOK)
-    return code == kCmntSkipped ? 0 : -1;
+  if (code != IDOK && code != kCmntSkipped)
+    return -1;
   if (std::strncmp(text, e->title, sizeof text) != 0) {
     // A comment that replaces another can be undone.
     if (e->title[0] && DiagramList::UndoEnabled())
@@ -253,7 +276,7 @@ int PlotWindow::EditComment(int32_t index, bool moreFollow) {
     e->SetTitle(text);
     SetModified(true);
   }
-  return 1;
+  return code == IDOK ? 1 : 0;
 }
 
 void PlotWindow::CmComment() { EditComment(list_.CurrentIndex(), false); }
