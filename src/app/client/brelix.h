@@ -523,3 +523,6 @@ private:
   // The caption handed to a script by request 1002, kept until the next one.
   std::string requestCaption_;
 };
+
+// Whether file is an xdf file with a project header entry.
+bool FileHoldsProject(const std::string &file);

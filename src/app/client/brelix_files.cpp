@@ -54,16 +54,6 @@ const WindowKindEntry *KindForLink(int code) {
   }
 }
 
-// An xdf file with a project header entry.
-bool HoldsProject(const std::string &file) {
-  XtdDataFile xdf;
-  if (xdf.Open(file.c_str(), false))
-    return false;
-  const bool project = xdf.FindEntry(0, XDF_APP_PROJECT) >= 0;
-  xdf.Close(false);
-  return project;
-}
-
 std::string Absolute(const char *name) {
   std::error_code ec;
   auto p = std::filesystem::absolute(name, ec);
@@ -71,6 +61,15 @@ std::string Absolute(const char *name) {
 }
 
 } // namespace
+
+bool FileHoldsProject(const std::string &file) {
+  XtdDataFile xdf;
+  if (xdf.Open(file.c_str(), false))
+    return false;
+  const bool project = xdf.FindEntry(0, XDF_APP_PROJECT) >= 0;
+  xdf.Close(false);
+  return project;
+}
 
 DMDIChild *Brelix::OpenByCode(const std::string &file, int code) {
   const WindowKindEntry *kind = KindForLink(code);
@@ -132,7 +131,7 @@ int Brelix::OpenFilesByExtension(int mode) {
       continue;
     // Until the general import is there, projects are what it opens; a cancelled open stops
     // the run and leaves the rest of the queue.
-    if (!KindForLink(code) && code != 10 && HoldsProject(file)) {
+    if (!KindForLink(code) && code != 10 && FileHoldsProject(file)) {
       if (!OpenProject(file.c_str(), false) && ProjectOpenCancelled())
         break;
       continue;

@@ -198,18 +198,12 @@ Diagram *PlotWindow::AddNewDiagram(Diagram *diagram) {
   return diagram;
 }
 
-Diagram *PlotWindow::NewDiagramFromProfile(int kind, int form) {
-  return AddNewDiagram(::NewDiagramFromProfile(kind == 2 ? Diag2D : Diag3D, form, this));
+Diagram *PlotWindow::NewDiagramFromProfile(int type, int form, Window *window) {
+  return ::NewDiagramFromProfile(type, form, window);
 }
 
-Diagram *PlotWindow::TargetDiagram(int32_t *index, bool twoD) {
-  if (index && *index >= 0)
-    if (Diagram *d = list_.GetAt(*index))
-      return d;
-  Diagram *d = NewDiagramFromProfile(twoD ? 2 : 3, NewDiagramStandard);
-  if (d && index)
-    *index = list_.IndexOf(d);
-  return d;
+Diagram *PlotWindow::NewDiagramFromProfile(int kind, int form) {
+  return AddNewDiagram(::NewDiagramFromProfile(kind == 2 ? Diag2D : Diag3D, form, this));
 }
 
 void PlotWindow::CmNewDiagram() {

@@ -123,7 +123,7 @@ void PlotWindow::CmPlotObject() {
                                               MB_YESNO | MB_ICONINFORMATION);
   SetMsgBoxHelp(0);
   if (answer == IDYES)
-    SaveThroughHandler();
+    SavePlot();
 }
 
 void PlotWindow::CmFileInfo() {

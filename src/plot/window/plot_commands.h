@@ -4,9 +4,6 @@
 // diag_prn_win.h, the help and frame commands in app/shell/shell_ids.h).
 
 // "&Datei"
-inline constexpr int CM_PLOT_LOAD = 6812;
-inline constexpr int CM_PLOT_SAVE = 6813;
-inline constexpr int CM_LOAD_ELEMENTS = 6814;
 inline constexpr int CM_SAVE_DIAGRAMS = 6819;
 inline constexpr int CM_PLOT_OBJECT = 6823;
 inline constexpr int CM_FILE_INFO = 6845;

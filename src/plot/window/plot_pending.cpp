@@ -1,4 +1,4 @@
-// TEMPORARY (removed when the plot-files and plot-request branches are merged): the functions
+// TEMPORARY (removed when the plot-request branch is merged): the functions
 // of those branches that the plot window's commands call.
 
 #include "base/datafile/xdf_file.h"
@@ -7,35 +7,10 @@
 #include "diagram/plot_settings.h"
 #include "platform/messages.h"
 #include "plot/props/element_pickers.h"
-#include "plot/window/plot_load_dialog.h"
 #include "plot/window/plot_window.h"
+#include "ui/dialog/list_sel_dialog.h"
 
 using namespace platform;
-
-IdxListBox *AxisListGenerator::CreateList(HDialog &dialog) {
-  auto *list = new AxisList(&dialog, kListSelListId);
-  list->Refill(&diagram_, preset_);
-  list->position = preset_;
-  return list;
-}
-
-const char *PlotWindow::PasteOrInsertPlot(xdfile &file, int32_t index, bool insert) {
-  if (!AskSaveFirst(insert ? "Plot einfügen: sollen die Plotdaten zuvor gesichert werden?"
-                           : "Plot-Datei laden: sollen die Plotdaten zuvor gesichert werden?"))
-    return "";
-  PlotSettings settings;
-  uint16_t diagrams[2] = {};
-  if (const char *error = file.ReadPlotSettings(index, settings, diagrams))
-    return error;
-  ApplyPageSettings(settings);
-  SetHasFile(!insert);
-  UpdateCaption(nullptr);
-  Clear();
-  const char *error = LoadDiagrams(file, diagrams[1], diagrams[0], 0);
-  NotifyChanged();
-  SetModified(insert);
-  return error;
-}
 
 bool PlotWindow::CloseCurveEditors(int32_t diagram, int32_t curve) {
   const Diagram *d = Diagrams().GetAt(diagram);

@@ -42,8 +42,6 @@ constexpr char kMetafileFilter[] =
     "Scalable Vector Graphics (*.svg)|*.svg|Alle Dateien   (*.*)|*.*|";
 constexpr char kAbortPrintQuestion[] = "Laufenden Ausdruck abbrechen?";
 
-PlotWindow::SaveHandler saveHandler = nullptr;
-
 // The first n bytes of s, cut back to a character boundary.
 std::string Head(const std::string &s, size_t n) {
   if (n >= s.size())
@@ -73,10 +71,6 @@ PlotWindow::~PlotWindow() {
   Clear();
   undo_.Clear();
 }
-
-void PlotWindow::SetSaveHandler(SaveHandler handler) { saveHandler = handler; }
-
-bool PlotWindow::SaveThroughHandler() { return saveHandler && saveHandler(*this); }
 
 // ---- diagrams ---------------------------------------------------------------------------------
 
@@ -413,7 +407,7 @@ bool PlotWindow::AskSaveFirst(const char *question) {
         GetPrompter().MessageBox(this, question, Title(), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
       return false;
-    if (answer == IDYES && !SaveThroughHandler())
+    if (answer == IDYES && !SavePlot())
       return false;
   }
   if (printing_) {
@@ -551,6 +545,12 @@ std::optional<LResult> PlotWindow::Respond(const Message &m) {
       OnMessage(WM_PAINT, &PlotWindow::EvPaint),
       OnMessage(WM_SAVE_SETTINGS, &PlotWindow::EvSaveSettings),
       OnMessage(kMsgDataSetNotice, &PlotWindow::EvDataSetNotice),
+      OnMessage(WM_DROPFILES, &PlotWindow::EvDropFiles),
+      OnMessage(kMsgLoadXdfObject, &PlotWindow::EvLoadXdfObject),
+      OnMessage(kMsgRecentCommand, &PlotWindow::EvRecentCommand),
+      OnCommand(CM_PLOT_LOAD, &PlotWindow::CmLoadPlot),
+      OnCommand(CM_PLOT_SAVE, &PlotWindow::CmSavePlot),
+      OnCommand(CM_PLOT_LOAD_ELEMENTS, &PlotWindow::CmLoadElements),
       OnCommand(CM_PLOT_UNDO, &PlotWindow::CmUndo),
       OnCommand(CM_PLOT_REDO, &PlotWindow::CmRedo),
       OnCommand(CM_PLOT_UNDO_LEVELS, &PlotWindow::CmUndoLevels),

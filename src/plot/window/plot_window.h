@@ -5,6 +5,7 @@
 
 #include "diagram/list/diagram_list.h"
 #include "plot/draw/diag_window.h"
+#include "plot/window/plot_load_options.h"
 #include "ui/files/fname.h"
 
 #include <cstdint>
@@ -17,14 +18,15 @@ class Curve;
 class Diagram;
 struct ElementRef;
 class xdfile;
+namespace platform {
+struct DroppedFiles;
+}
 struct PlotSettings;
 namespace platform {
 class CommandEnabler;
 class Menu;
 class Printer;
 } // namespace platform
-
-inline constexpr int kPlotRecentGroup = 5; // TEMPORARY: of the plot-files branch
 
 // Commands of this Part's window.
 inline constexpr int CM_PLOT_UNDO = 6830;
@@ -33,6 +35,14 @@ inline constexpr int CM_PLOT_UNDO_LEVELS = 6833;
 inline constexpr int CM_PLOT_NEW = 6811;
 inline constexpr int CM_PLOT_PRINT = 6846;
 inline constexpr int CM_METAFILE_CLIPBOARD = 6826;
+inline constexpr int CM_PLOT_LOAD = 6812;
+inline constexpr int CM_PLOT_SAVE = 6813;
+inline constexpr int CM_PLOT_LOAD_ELEMENTS = 6814;
+// Messages of the main client: one object of an xdf file; a recent-file or folder command.
+inline constexpr unsigned kMsgLoadXdfObject = 1185;
+inline constexpr unsigned kMsgRecentCommand = 1211;
+// The document group of plot files in the recent lists.
+inline constexpr int kPlotRecentGroup = 5;
 inline constexpr int CM_METAFILE_FILE = 6824;
 inline constexpr int CM_METAFILE_CLIPBOARD_FINE = 6827;
 inline constexpr int CM_METAFILE_FILE_FINE = 6825;
@@ -93,8 +103,7 @@ public:
   int CmFont();
   bool CmArrange();
 
-  // ---- TEMPORARY: of the plot-files and plot-request branches (plot_pending.cpp) ----
-  const char *PasteOrInsertPlot(xdfile &file, int32_t index, bool insert);
+  // ---- TEMPORARY: of the plot-request branch (plot_pending.cpp) ----
   bool CloseCurveEditors(int32_t diagram, int32_t curve);
   Curve *AskCurve(int32_t &index, const char *prompt, const char *caption);
 
@@ -127,9 +136,8 @@ public:
   Diagram *AddNewDiagram(Diagram *diagram);
   // A diagram of kind 2 or 3 from the defaults of "Diag2D" or "Diag3D", added to the plot.
   Diagram *NewDiagramFromProfile(int kind, int form);
-  // The diagram at index (kept in *index); with none there, a new one from the profile (3-D
-  // unless twoD) whose index is written back.
-  Diagram *TargetDiagram(int32_t *index, bool twoD);
+  // The diagram alone, not added (new_diagram.h's, which the member above hides).
+  static Diagram *NewDiagramFromProfile(int type, int form, platform::Window *window);
   void CmDeleteDiagrams();
   void CmSortDiagrams();
   void CmComment();
@@ -179,11 +187,6 @@ public:
   void NewPlot();
   bool IsModified() const { return Changed(); }
   void SetModified(bool m) { SetChanged(m); }
-  // Saving the plot (the plot files set it); without one the save fails.
-  using SaveHandler = bool (*)(PlotWindow &);
-  static void SetSaveHandler(SaveHandler handler);
-  // Saves through the handler; false without one or when the save failed.
-  bool SaveThroughHandler();
 
   // ---- the client's data sets ----
   // A notice of the main client (message 1145): 17 the sets were renumbered (record: the move),
@@ -209,6 +212,49 @@ public:
   // count diagram records from object index first on, appended with their comments; a failed
   // read drops that diagram and ends, the ones before it stay.
   const char *LoadDiagrams(xdfile &file, int32_t first, int32_t count, int options);
+
+  // ---- plot files (plot_files.cpp) ----
+  // Asks AskSaveFirst, then reads the plot of name (the open dialog without one) through the
+  // plot file name; index as ReadPlot. True when a plot was read.
+  bool LoadPlotFile(const char *name, int32_t index);
+  // Reads plot-settings object index (0 to count - 1 directly, -2 the last, others ask) and,
+  // unless settingsOnly, its diagrams; a file without plot settings loads all its diagrams.
+  // Errors are shown as file errors of name; the plot keeps what was read before them.
+  bool ReadPlot(xdfile &file, const char *name, bool settingsOnly, int32_t index);
+  // Asks the file and the comment, writes the plot; true when it was saved.
+  bool SavePlot();
+  // The plot of plot-settings object index replaces the plot (insert: a pasted plot that
+  // leaves the window modified and without a file). Null, "" when cancelled, or the error.
+  const char *PasteOrInsertPlot(xdfile &file, int32_t index, bool insert);
+  // A recent-file or recent-folder command of the plot files' group.
+  bool OpenRecent(int command);
+  void CmLoadPlot();
+  void CmSavePlot();
+  void CmLoadElements();
+
+  // ---- plot elements from files (plot_elements.cpp) ----
+  PlotLoadOptions &LoadOptions() { return loadOptions_; }
+  // Opens name for reading through the element file name, asks what to load (unless a series
+  // remembered it) and loads it. False when nothing was loaded (also on cancel).
+  bool LoadElementsFromFile(const char *name, int32_t diagramIndex);
+  // Loads from the open handle as options say (fileKind: the detected FileKind).
+  void LoadElements(int handle, const char *name, PlotLoadOptions &options, int fileKind);
+  // Each dropped file as plot elements into the diagram under the drop point.
+  void LoadDroppedFiles(const platform::DroppedFiles &drop);
+  // mode 2: object index of the file as one element; other modes: the file's diagrams.
+  void LoadXdfObject(int mode, int32_t index, const char *fileName);
+  // ---- curves from data files (curves_from_file.cpp) ----
+  // Curves from the open handle of a data file of fileKind into diagram diagramIndex (a new
+  // one from the profile when there is none): targetCurve -n makes at most n new curves, an
+  // index replaces that curve's data. The number of curves made; errors are shown.
+  int LoadCurvesFromFile(int handle, int fileKind, const char *name, int32_t diagramIndex,
+                         int32_t targetCurve);
+  // "Aus Datei &laden...": asks the file, then new data for curve (-1: a new curve) of the
+  // current diagram. The number of curves made.
+  int LoadCurveDataFromFile(int32_t curve);
+  // Opens fileName (the open dialog under title without one) through name for reading: the
+  // handle, 0 or less on failure (shown as a file error) or cancel.
+  int OpenFileForImport(FName &name, const char *fileName, const char *title);
 
   // ---- view ----
   uint32_t GetStateWord() const;
@@ -261,6 +307,14 @@ private:
   // The frame's save-settings broadcast.
   platform::LResult EvSaveSettings(const platform::Message &m);
   platform::LResult EvDataSetNotice(const platform::Message &m);
+  platform::LResult EvDropFiles(const platform::Message &m);
+  platform::LResult EvLoadXdfObject(const platform::Message &m);
+  platform::LResult EvRecentCommand(const platform::Message &m);
+  // The parts of kinds 1 to 3 from an open xdf file.
+  void LoadSettingsFrom(xdfile &file, const char *name);
+  void LoadDiagramsFrom(xdfile &file, const char *name, PlotLoadOptions &options);
+  void LoadPartsFrom(xdfile *file, int handle, const char *name, PlotLoadOptions &options,
+                     int fileKind);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();
@@ -338,4 +392,5 @@ private:
   bool hasFile_ = false;
   FName plotName_, elementName_, metafileName_;
   bool drawing_ = false;
+  PlotLoadOptions loadOptions_;
 };

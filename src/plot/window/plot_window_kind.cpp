@@ -98,6 +98,23 @@ void RegisterPlotWindowKind() {
     PlotWindow *window = brelix ? OpenPlotFrame(*brelix, nullptr, nullptr, nullptr) : nullptr;
     return window ? dynamic_cast<DMDIChild *>(window->GetParent()) : nullptr;
   };
+  plot.extensions = {"qgm"};
+  // A project linked to the plots' code still opens as the project.
+  plot.openFile = [](platform::MdiClient &client, const std::string &file) -> DMDIChild * {
+    auto *brelix = dynamic_cast<Brelix *>(&client);
+    if (!brelix)
+      return nullptr;
+    if (FileHoldsProject(file)) {
+      brelix->OpenProject(file.c_str(), false);
+      return nullptr;
+    }
+    PlotWindow *window = OpenPlotFrame(*brelix, nullptr, nullptr, nullptr);
+    if (!window)
+      return nullptr;
+    // A file that cannot be read was reported; the empty plot stays.
+    window->LoadPlotFile(file.c_str(), -1);
+    return dynamic_cast<DMDIChild *>(window->GetParent());
+  };
   plot.readRecord = [](platform::MdiClient &client, const ProjectWindowRecord &record,
                        xdfile &project) -> DMDIChild * {
     const char *message = nullptr;
