@@ -349,6 +349,21 @@ void Curve::GetLineStyle(LineStyleRecord &out) const {
   out.interpolation = interpolation;
 }
 
+int32_t Curve::ExtraColor(int which) const {
+  switch (which) {
+  case 0:
+    return upperSide;
+  case 1:
+    return lowerSide;
+  case 2:
+    return lowerLines;
+  case 3:
+    return border;
+  default:
+    return kNoOwnColour;
+  }
+}
+
 void Curve::SetExtraColor(int which, int32_t rgb) {
   switch (which) {
   case 0:
@@ -696,7 +711,7 @@ bool Curve::NextPattern() {
   return overflow;
 }
 
-bool Curve::NextDensity() {
+bool Curve::NextPatternDensity() {
   if (density < 1 || pattern < 1)
     return false;
   const auto grown = static_cast<int32_t>(density * 3 / 2);
@@ -708,7 +723,7 @@ bool Curve::NextDensity() {
   return false;
 }
 
-bool Curve::NextWidth() {
+bool Curve::NextLineWidth() {
   if (pattern <= 0)
     return false;
   int w = lineWidth + 50;

@@ -182,6 +182,8 @@ public:
   void GetLineStyle(LineStyleRecord &out) const;
   void SetColor(int16_t index) { color = index; }
   void SetExtraColor(int which, int32_t rgb);
+  // The colour SetExtraColor(which) sets; kNoOwnColour outside 0-3.
+  int32_t ExtraColor(int which) const;
   void SetDrawMode(int16_t mode, bool opaqueSurfaces);
   void SetBars(const BarSettings &record);
   void GetBars(BarSettings &out) const;
@@ -263,8 +265,8 @@ public:
   bool NextColor(int16_t wrapTo);
   bool NextSymbol(bool intoCharacters);
   bool NextPattern();
-  bool NextDensity();
-  bool NextWidth();
+  bool NextPatternDensity();
+  bool NextLineWidth();
 
   // ---- polynomial overlay (bodies in src/diagram/poly/) ----
   // The record's dimension for a request: the data kind, except 2 for a request of 2 on X/Y/Z

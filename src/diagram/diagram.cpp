@@ -341,7 +341,7 @@ void Diagram::SetCurveTemplate(Curve *curve) {
       curve->ClearChannel(curve->ChannelArraySlot(c));
 }
 
-bool Diagram::MakeCurveTemplate(int32_t i) {
+bool Diagram::SetTemplateFromCurve(int32_t i) {
   const Curve *c = GetCurve(i);
   if (!c)
     return false;
@@ -356,6 +356,25 @@ bool Diagram::ApplyCurveTemplate(Curve *curve, int32_t i) {
   if (!curve || from == curve)
     return false;
   return curve->CopyStyle(from);
+}
+
+bool Diagram::ApplyTemplate(int32_t i) {
+  Curve *c = GetCurve(i);
+  if (!c || !curveTemplate)
+    return false;
+  const int16_t groups = c->groupMask;
+  c->CopyStyle(curveTemplate);
+  c->groupMask = groups;
+  return true;
+}
+
+Curve *Diagram::DuplicateCurve(int32_t i, bool reference) {
+  const Curve *c = GetCurve(i);
+  if (!c)
+    return nullptr;
+  auto *copy = new Curve(*c, reference);
+  AppendCurve(copy);
+  return copy;
 }
 
 // ---- legend -----------------------------------------------------------------------------

@@ -205,9 +205,13 @@ public:
   Curve *AddCurveCopy(const Curve &curve, bool withData);
   void CopyCurves(const Diagram &other, bool withData);
   void SetCurveTemplate(Curve *curve);
-  bool MakeCurveTemplate(int32_t i);
+  bool SetTemplateFromCurve(int32_t i);
   // The template, or curve i when there is none, applied to curve; true when it changed it.
   bool ApplyCurveTemplate(Curve *curve, int32_t i);
+  // The template's style on curve i, which keeps its own axis groups; false without either.
+  bool ApplyTemplate(int32_t i);
+  // A copy of curve i appended, its data shared (reference) or copied; null without the curve.
+  Curve *DuplicateCurve(int32_t i, bool reference);
 
   // ---- legend ----
   int ShowLegend(int v);

@@ -239,10 +239,10 @@ TEST(Curve, TemplateVariationSteps) {
   Curve c;
   c.pattern = 11;
   c.lineWidth = 250;
-  EXPECT_TRUE(c.NextWidth());
+  EXPECT_TRUE(c.NextLineWidth());
   EXPECT_EQ(c.lineWidth, 100);
   c.lineWidth = 200;
-  EXPECT_FALSE(c.NextWidth());
+  EXPECT_FALSE(c.NextLineWidth());
   EXPECT_EQ(c.lineWidth, 250);
   c.symbol = 24;
   EXPECT_TRUE(c.NextSymbol(false));

@@ -90,10 +90,10 @@ TEST(Diagram, InsertCurveRefusesInvalidCurvesAndAppliesTheTemplate) {
   Curve *third = d.InsertCurve(NewCurve(2), -2, true);
   EXPECT_EQ(third->groupMask, 4);
   // A template made from a curve carries no data.
-  ASSERT_TRUE(d.MakeCurveTemplate(0));
+  ASSERT_TRUE(d.SetTemplateFromCurve(0));
   EXPECT_EQ(d.curveTemplate->data, nullptr);
   EXPECT_EQ(d.curveTemplate->kind, 0);
-  EXPECT_FALSE(d.MakeCurveTemplate(5));
+  EXPECT_FALSE(d.SetTemplateFromCurve(5));
 }
 
 TEST(Diagram, AngleAndLegendSwitches) {

@@ -149,6 +149,8 @@ void DiagWindow::NotifyChangedQuiet() {
   changed_ = fullRedraw_ = true;
   if (!noInvalidate_)
     Invalidate(true);
+  else
+    missedRedraw_ = true;
 }
 
 void DiagWindow::SetChanged(bool flag) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -287,6 +288,9 @@ public:
   bool FullRedraw() const { return fullRedraw_; }
   void SetFullRedraw(bool f) { fullRedraw_ = f; }
   void SetNoInvalidate(bool f) { noInvalidate_ = f; }
+  bool RedrawOff() const { return noInvalidate_; }
+  // True once after a quiet change found redrawing switched off.
+  bool TakeMissedRedraw() { return std::exchange(missedRedraw_, false); }
   int AspectMode() const { return aspectMode_; }
   void SetAspectMode(int m) { aspectMode_ = m; }
   int32_t PaperColor() const { return paperColour_; }
@@ -350,7 +354,7 @@ private:
   int16_t aspectMode_ = 2;
   int32_t paperColour_ = kNoColour;
   char title_[81] = {};
-  bool changed_ = false, fullRedraw_ = false, noInvalidate_ = false;
+  bool changed_ = false, fullRedraw_ = false, noInvalidate_ = false, missedRedraw_ = false;
   platform::DeviceContext *output_ = nullptr;
   platform::DeviceContext *measuring_ = nullptr;
   std::optional<platform::FontDescription> font_;

@@ -6,6 +6,7 @@
 
 #include "diagram/diagram.h"
 #include "plot/draw/diag_window.h"
+#include "plot/window/plot_requests.h"
 #include "ui/controls/menu_build.h"
 
 #include <cstdint>
@@ -50,24 +51,10 @@ inline constexpr int CM_ELEMENT_CUT = 6673;
 inline constexpr int CM_ELEMENT_DELETE = 6674;
 inline constexpr int CM_ELEMENT_PASTE = 6675;
 
-// An axis request of the command language: axis id (group * 3 + 0/1/2; negative: -id is a mask
-// of axis groups to auto-scale), flags (1 type code, 2 minimum, 4 maximum, 8 step, 0x10 label
-// format) and the type code.
-struct AxisRequest {
-  int32_t axisId = 0;
-  uint32_t flags = 0;
-  int32_t typeCode = 0;
-};
-
 // A plot to draw into: its window number (0: a new plot) and diagram index (from 1).
 struct PlotTarget {
   int32_t plot = 0;
   int32_t diagram = 0;
-};
-
-struct AxisRequestValues {
-  double min = 0, max = 0, step = 0;
-  std::string format;
 };
 
 // The places of the property dialogs: curve styles, layout, legend, axes, polynomial.

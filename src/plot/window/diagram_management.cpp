@@ -231,7 +231,7 @@ void PlotWindow::CmDeleteDiagrams() {
   chosen.Sort(true);
   for (uint64_t k = 0; k < chosen.count; ++k) {
     const int32_t index = chosen.At(static_cast<int64_t>(k));
-    if (!list_.GetAt(index) || !CloseCurveEditors(index, -1))
+    if (!list_.GetAt(index) || !CloseCurveEditors(index, -1, true))
       continue; // a refusing editor keeps its diagram
     RemoveDiagram(index, true);
     NotifyChanged();

@@ -121,7 +121,7 @@ bool PlotWindow::DeleteMarked(bool ask) {
     return false;
   const int32_t current = list_.CurrentIndex();
   if (r.kind & (ElemDiagram | ElemDataArea)) {
-    if ((ask && !AskDeleteMarked()) || !CloseCurveEditors(current, -1))
+    if ((ask && !AskDeleteMarked()) || !CloseCurveEditors(current, -1, true))
       return false;
     RemoveDiagram(current, true);
     UpdateCaption(nullptr);
@@ -130,7 +130,8 @@ bool PlotWindow::DeleteMarked(bool ask) {
     return true;
   }
   if (r.kind == ElemCurve &&
-      ((ask && !AskDeleteMarked()) || !CloseCurveEditors(current, static_cast<int32_t>(r.index))))
+      ((ask && !AskDeleteMarked()) ||
+       !CloseCurveEditors(current, static_cast<int32_t>(r.index), true)))
     return false;
   // The element's delete takes the undo snapshot and commits it to the undo list.
   return DiagWindow::DeleteMarked();

@@ -5,6 +5,7 @@
 #include "app/help/help.h"
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
+#include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "exchange/fileinfo/file_info_dialog.h"
 #include "base/datafile/clip_formats.h"
@@ -307,4 +308,39 @@ LResult PlotWindow::EvContextMenu(const Message &m) {
   p = p.x == -1 && p.y == -1 ? p : ScreenToClient(p);
   ShowContextMenu(p);
   return 0;
+}
+
+// ---- curve data ---------------------------------------------------------------------------------
+
+void PlotWindow::CmCurveDataCommand(int id) {
+  switch (id) {
+  case CM_CURVE_FROM_SET:
+  case CM_CURVE_FROM_SET + 1:
+    CmReplaceFromDataSet(id == CM_CURVE_FROM_SET + 1);
+    break;
+  case CM_REFERENCED_TO_COPY:
+    CmDereferenceCurves();
+    break;
+  case CM_REFERENCED_TO_COPY + 1:
+  case CM_REFERENCED_TO_COPY + 2:
+    CmStoreInDataSets(id == CM_REFERENCED_TO_COPY + 1);
+    break;
+  default:
+    CmCopyFromCurve(id == CM_CURVE_FROM_CURVE_ALL);
+    break;
+  }
+}
+
+void PlotWindow::CmCurveFromFile() {
+  int32_t index = -1;
+  if (AskCurve(index, "Kurve, deren Daten ersetzt werden sollen, aus&wählen:", nullptr))
+    LoadCurveDataFromFile(index);
+}
+
+void PlotWindow::CeReferencingCurve(CommandEnabler &ce) {
+  const Diagram *d = list_.GetAt(list_.CurrentIndex());
+  bool referencing = false;
+  for (const Curve *c = d ? d->curves : nullptr; c && !referencing; c = c->next)
+    referencing = c->DataSetIndex() >= 0;
+  ce.Enable(referencing);
 }

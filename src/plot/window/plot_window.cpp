@@ -5,6 +5,7 @@
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
 #include "base/text/text_encoding.h"
+#include "datasets/grid/grid_dialog.h"
 #include "datasets/model/brelix_data.h"
 #include "diagram/curve_data.h"
 #include "diagram/diagram.h"
@@ -47,6 +48,29 @@ std::string Head(const std::string &s, size_t n) {
   if (n >= s.size())
     return s;
   return s.substr(0, Utf8FitLength(s, n));
+}
+
+// A curve's extra data (error bars, vectors, colours) over one of the set's data blocks.
+bool SharesBlockWith(const Curve &c, const BrelixData &set) {
+  for (const CurveChannel &ch : c.channels) {
+    const char *block = ch.array ? ch.array->Data() : nullptr;
+    if (block && (block == set.X.Data() || block == set.Y.Data() || block == set.Z.Data()))
+      return true;
+  }
+  return false;
+}
+
+// The set of an editor's curve changed: a synchronised editor reloads, an idle one is told.
+void RefreshEditor(Curve &c) {
+  auto *e = c.editor ? dynamic_cast<GridDialog *>(static_cast<Window *>(c.editor)) : nullptr;
+  if (!e)
+    return;
+  if (e->SyncState() == 2) {
+    e->Reload(false);
+  } else if (e->SyncState() == 0) {
+    e->SetSyncState(-1);
+    e->PostMessage(kMsgGridNotice, 0, 0);
+  }
 }
 
 } // namespace
@@ -312,26 +336,43 @@ int PlotWindow::DataSetChanged(int code, LParam record) {
       SetChanged(true);
     return 0;
   }
-  if (code != 14 && code != 15)
+  if (code != 8 && code != 14 && code != 15)
     return 0;
-  const Arry *x = &reinterpret_cast<const BrelixData *>(record)->X;
+  const auto &set = *reinterpret_cast<const BrelixData *>(record);
+  const Arry *x = &set.X;
+  // The kind the set can still be drawn as (0: none).
+  const uint32_t shape = ClassifyXYZ(&set.X, &set.Y, set.noZ ? nullptr : &set.Z);
+  const int setKind = (shape & 0x600) ? 3 : (shape & 0x100) ? 2 : 0;
   for (size_t k = 0; k < diagrams.size(); ++k) {
     Diagram *d = diagrams[k];
     for (int32_t i = d ? d->curveCount - 1 : -1; i >= 0; --i) {
-      const Curve *c = d->GetCurve(i);
-      if (!c || c->Arrays()[0] != x)
+      Curve *c = d->GetCurve(i);
+      if (!c || c->Arrays()[0] != x) {
+        if (code == 8 && k < live && c && SharesBlockWith(*c, set))
+          NotifyChanged();
         continue;
+      }
       if (code == 15) {
         if (k < live)
           return 1;
         continue;
       }
-      if (d == CurrentDiagram()) {
-        // The marking may name this curve.
-        Tracker().Stop();
-        Tracker().Reset();
+      const int32_t index = c->DataSetIndex();
+      if (code == 8 && setKind != 0) {
+        if (setKind != c->Kind()) {
+          if (k < live)
+            CloseCurveEditors(static_cast<int32_t>(k), i, false);
+          c->AttachArrays(&set.X, &set.Y, setKind == 3 ? &set.Z : nullptr, true, true);
+          if (c->data)
+            c->data->dataSetIndex = index;
+        } else if (k < live) {
+          RefreshEditor(*c);
+        }
+      } else {
+        if (k < live)
+          CloseCurveEditors(static_cast<int32_t>(k), i, false);
+        DeleteCurve(*d, i);
       }
-      d->DeleteCurve(i);
       if (k < live)
         NotifyChanged();
     }
@@ -551,6 +592,7 @@ std::optional<LResult> PlotWindow::Respond(const Message &m) {
       OnCommand(CM_PLOT_LOAD, &PlotWindow::CmLoadPlot),
       OnCommand(CM_PLOT_SAVE, &PlotWindow::CmSavePlot),
       OnCommand(CM_PLOT_LOAD_ELEMENTS, &PlotWindow::CmLoadElements),
+      OnMessage(kMsgGridOwner, &PlotWindow::EvEditorRequest),
       OnCommand(CM_PLOT_UNDO, &PlotWindow::CmUndo),
       OnCommand(CM_PLOT_REDO, &PlotWindow::CmRedo),
       OnCommand(CM_PLOT_UNDO_LEVELS, &PlotWindow::CmUndoLevels),
@@ -642,6 +684,14 @@ std::optional<LResult> PlotWindow::Respond(const Message &m) {
       OnCommand(CM_SHOW_PRINTABLE, &PlotWindow::CmShowPrintable),
       OnCommandEnable(CM_SHOW_PRINTABLE, &PlotWindow::CeShowPrintable),
       OnCommand(CM_HELP_ACTIVE_WINDOW, &PlotWindow::CmHelpWindow),
+      // "&Kurven": the curves' data
+      OnCommand(CM_EDIT_CURVE_DATA, &PlotWindow::CmEditCurve),
+      OnCommand(CM_READOUT, &PlotWindow::CmEditMarkedCurve),
+      OnCommand(CM_SWAP_CURVE_XY, &PlotWindow::CmSwapCurveXY),
+      OnCommandRange(CM_CURVE_FROM_SET, CM_CURVE_FROM_CURVE_ALL, &PlotWindow::CmCurveDataCommand),
+      OnCommand(CM_CURVE_FROM_FILE, &PlotWindow::CmCurveFromFile),
+      OnCommandEnable(CM_REFERENCED_TO_COPY, &PlotWindow::CeReferencingCurve),
+      OnCommandEnableRange(CM_EDIT_CURVE_DATA, CM_CURVE_FROM_FILE, &PlotWindow::CeCurves),
       // Messages
       OnMessage(WM_LBUTTONDBLCLK, &PlotWindow::EvDoubleClick),
       OnMessage(WM_RBUTTONDOWN, &PlotWindow::EvRButtonDown),

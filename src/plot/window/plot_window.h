@@ -16,8 +16,11 @@
 class Axis;
 class Curve;
 class Diagram;
+class IndexList;
 struct ElementRef;
 class xdfile;
+struct GridTransfer;
+struct TransferRequest;
 namespace platform {
 struct DroppedFiles;
 }
@@ -103,10 +106,6 @@ public:
   int CmFont();
   bool CmArrange();
 
-  // ---- TEMPORARY: of the plot-request branch (plot_pending.cpp) ----
-  bool CloseCurveEditors(int32_t diagram, int32_t curve);
-  Curve *AskCurve(int32_t &index, const char *prompt, const char *caption);
-
   // ---- element commands and mouse actions (plot_elements.cpp) ----
   // Opens the property dialog of the element; false when it has none.
   bool EditElement(const ElementRef &element);
@@ -187,12 +186,46 @@ public:
   void NewPlot();
   bool IsModified() const { return Changed(); }
   void SetModified(bool m) { SetChanged(m); }
+  // ---- the command language (plot_requests.cpp) ----
+  // mode 0 switches redrawing off, others on; a redraw missed meanwhile is done unless mode is
+  // 2. True when redrawing was on.
+  bool SetRedraw(int32_t mode);
 
   // ---- the client's data sets ----
   // A notice of the main client (message 1145): 17 the sets were renumbered (record: the move),
-  // 14 a set is going (record: the set), 15 asks whether a curve draws the set (1 when one does).
-  // Curves that draw a set borrow its arrays: they follow its number and go with it.
+  // 8 a set's arrays changed, 14 a set is going (record: the set), 15 asks whether a curve draws
+  // the set (1 when one does). Curves that draw a set borrow its arrays: they follow its number,
+  // its shape and go with it.
   int DataSetChanged(int code, platform::LParam record);
+
+  // ---- curve data (plot_curve_data.cpp) ----
+  // A curve of the current diagram from a one-choice list (preset: index when >= 0, else the
+  // marked curve); caption null: "Kurvenauswahl". The index chosen goes into index.
+  Curve *AskCurve(int32_t &index, const char *prompt, const char *caption);
+  // Curves of diagram (< 0: the current one, written back) by list mode (0 all, 1 and the
+  // template, 2 referencing a data set); false when none was chosen or there were none.
+  bool AskCurves(IndexList &chosen, int32_t &diagram, int mode, const char *prompt);
+  // Closes the data editors of the curve (-1: every curve) of diagram (-1: every diagram);
+  // with ask each editor holding changes may refuse first, and then none is closed.
+  bool CloseCurveEditors(int32_t diagram, int32_t curve, bool ask);
+  // Deletes a curve, stopping a drag that may name it.
+  void DeleteCurve(Diagram &d, int32_t index);
+  void EditCurveData(int32_t diagram, int32_t index);
+  // An editor's request (message 1164): its result for the record's param.
+  int32_t CurveEditorRequest(int code, GridTransfer &record);
+  // The arrays of a fetched data set into the curve: null, or the error text.
+  const char *TakeTransferData(Curve &c, const TransferRequest &record, bool reference);
+  // The source's X, Y, Z as copies into target (withExtras: its error and vector data too).
+  static void CopyData(Curve &target, const Curve &source, bool withExtras);
+  // Menu commands 6713 (and 6680 for the marked curve), 6714, 6715/6716, 6717, 6718/6719,
+  // 6720/6721.
+  void CmEditCurve();
+  void CmEditMarkedCurve();
+  void CmSwapCurveXY();
+  void CmReplaceFromDataSet(bool reference);
+  void CmDereferenceCurves();
+  void CmStoreInDataSets(bool moveOut);
+  void CmCopyFromCurve(bool withExtras);
 
   // ---- storage (plot_storage.cpp) ----
   // Options of LoadFromXdf and LoadDiagrams.
@@ -315,6 +348,13 @@ private:
   void LoadDiagramsFrom(xdfile &file, const char *name, PlotLoadOptions &options);
   void LoadPartsFrom(xdfile *file, int handle, const char *name, PlotLoadOptions &options,
                      int fileKind);
+  platform::LResult EvEditorRequest(const platform::Message &m);
+  int32_t MarkedCurveIndex() const;
+  bool ChooseCurves(IndexList &chosen, const Diagram &d, int mode, const char *caption,
+                    const char *prompt, bool single, int32_t preset);
+  Curve *FindCurveByEditor(const void *editor, Diagram **owner) const;
+  bool CloseChosenEditors(const IndexList &chosen);
+  void ShowCurveError(const std::string &prefix, const char *text);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();
@@ -339,6 +379,10 @@ private:
   void CmCaptureRange();
   void CmHitTolerance();
   void CmCopyReadout();
+  // The curve-data commands with their variant by id.
+  void CmCurveDataCommand(int id);
+  void CmCurveFromFile();
+  void CeReferencingCurve(platform::CommandEnabler &ce);
   platform::LResult EvRepaint(const platform::Message &m);
   platform::LResult EvQuickSelect(const platform::Message &m);
   platform::LResult EvRButtonDown(const platform::Message &m);

@@ -1,6 +1,7 @@
 // The plot window kind in the main client's table: plot frames rebuilt from projects.
 
 #include "plot/window/framed_plot_window.h"
+#include "plot/window/plot_requests.h"
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
@@ -9,6 +10,7 @@
 #include "datasets/dialogs/pauswahl_dialog.h"
 #include "datasets/model/plot_selection.h"
 #include "ui/controls/idx_list.h"
+#include "ui/dialog/client_request.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
@@ -124,6 +126,12 @@ void RegisterPlotWindowKind() {
     // The reader reports the entry's error and ends; the window keeps what was read.
     SetProjectRestoreError(message);
     return nullptr;
+  };
+  plot.request = [](ClientRequest &request) {
+    if (Brelix *client = Brelix::Instance())
+      HandlePlotRequest(*client, request);
+    else
+      request.code = 0;
   };
   RegisterWindowKind(std::move(plot));
 }

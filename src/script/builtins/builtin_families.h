@@ -17,6 +17,7 @@ void RegisterClipboardFunctions();
 void RegisterFileFunctions();
 void RegisterDataSetFunctions();
 void RegisterImageFunctions();
+void RegisterPlotFunctions();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

@@ -17,4 +17,5 @@ void RegisterBuiltinFamilies() {
   RegisterFileFunctions();
   RegisterDataSetFunctions();
   RegisterImageFunctions();
+  RegisterPlotFunctions();
 }

@@ -89,8 +89,7 @@ const std::set<int> kApplicationCommands = {CM_PRINTER_SETUP, CM_EXIT,      CM_H
                                             CM_HELP_USING,    CM_HELP_ABOUT, CM_HELP_OLD_SYSTEM};
 // Commands whose functions come with the plot files, the curve-data commands and the axis-group
 // and extra-data dialogs; wired when those arrive.
-const std::set<int> kNotYetWired = {6946, 6713, 6714, 6715, 6716, 6717, 6718,
-                                    6719, 6720, 6721, 6722, 6723, 6744, 6746, 6747, 6748, 6749,
+const std::set<int> kNotYetWired = {6946, 6723, 6744, 6746, 6747, 6748, 6749,
                                     6770, 6771, 6772, 6773, 6775, 6776, 6777, 6778, 6779, 6780,
                                     6785, 6786, 6788, 6789, 6790, 6791, 6792, 6793, 6782};
 // Commands without a hint.

@@ -132,8 +132,9 @@ TEST(PlotClose, AsksOnlyForChangesAndForARunningPrint) {
   prompts.AnswerMessageBox(IDCANCEL, "Plotfenster schließen: sollen die Plotdaten zuvor");
   EXPECT_FALSE(w.CanClose());
   EXPECT_EQ(prompts.Records().back().caption, "Geändert");
-  // "Yes" without anybody to save the plot: the save fails and the window stays.
+  // "Yes", then the save dialog cancelled: nothing is saved and the window stays.
   prompts.AnswerMessageBox(IDYES);
+  prompts.AnswerSaveFile(std::nullopt);
   EXPECT_FALSE(w.CanClose());
   // "No" closes and writes the view options.
   prompts.AnswerMessageBox(IDNO);
