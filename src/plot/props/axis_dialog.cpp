@@ -6,6 +6,7 @@
 #include "diagram/labels/label_format.h"
 #include "platform/prompter.h"
 #include "plot/draw/diag_window.h"
+#include "plot/props/axis_group_dialogs.h"
 #include "plot/props/element_pickers.h"
 #include "plot/props/label_format_list.h"
 #include "plot/props/res/axis_resources.h"
@@ -290,9 +291,7 @@ void AchsenDialog::UpdateEnabling() {
   for (int g = 0; g < d.GroupCount(); ++g)
     sameKind += d.GetAxis(kind, g) != nullptr;
   EnableDlgItem(*this, kAxisDeleteId, axis_ && (sameKind > 1 || (kind == 2 && d.type == Diag2D)));
-  // The axis-group and assignment dialogs are not part of the program yet.
-  EnableDlgItem(*this, kAxisNewAxesId, false);
-  EnableDlgItem(*this, kAxisAssignId, false);
+  EnableDlgItem(*this, kAxisAssignId, d.GroupCount() >= 2);
 
   const int type = type_g_->Selected() + 1;
   const bool log = type > AXIS_LINEAR;
@@ -552,6 +551,20 @@ void AchsenDialog::DeleteCurrentAxis() {
   LoadAxis();
 }
 
+void AchsenDialog::RunAxisGroupDialog(bool assign) {
+  if (!StoreToTarget())
+    return;
+  const int group = axisId_ >= 0 ? GroupOfId(axisId_) : 0;
+  if (assign)
+    ZuordnDialog(this, Owner(), Target(), group, "Kurvenzuordnung").RunModal();
+  else
+    NewAxisDialog(this, Owner(), Target(), "Achsenverwaltung").RunModal();
+  // The axis shown may be gone: its backup no longer applies.
+  axis_ = nullptr;
+  hasBackup_ = false;
+  Refresh();
+}
+
 std::optional<LResult> AchsenDialog::Respond(const Message &m) {
   if (m.msg == WM_NOTIFY && m.lParam) {
     const auto *n = reinterpret_cast<const NotifyHeader *>(m.lParam);
@@ -617,6 +630,10 @@ std::optional<LResult> AchsenDialog::Respond(const Message &m) {
       return 0;
     case kAxisDeleteId:
       DeleteCurrentAxis();
+      return 0;
+    case kAxisNewAxesId:
+    case kAxisAssignId:
+      RunAxisGroupDialog(id == kAxisAssignId);
       return 0;
     default:
       break;

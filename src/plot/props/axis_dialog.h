@@ -76,6 +76,9 @@ private:
   void AutoLimits(bool rounded);
   void AutoTicks();
   void DeleteCurrentAxis();
+  // "Neue Achsen" (false) or "Kurven zuordnen" (true) after storing the axis; then everything
+  // is shown again.
+  void RunAxisGroupDialog(bool assign);
   bool LinkedToOther() const;
 
   std::string caption_;

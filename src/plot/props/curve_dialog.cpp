@@ -10,6 +10,7 @@
 #include "plot/props/contour_dialog.h"
 #include "plot/props/curve_dialog_codes.h"
 #include "plot/props/element_pickers.h"
+#include "plot/props/extra_data_dialogs.h"
 #include "plot/props/label_format_list.h"
 #include "plot/props/prop_dialog.h"
 #include "plot/props/res/curve_resources.h"
@@ -324,12 +325,11 @@ void CurveDialog::UpdateEnabling() {
     break;
   }
   case kPageLabels:
-    // The dialog that fetches extra data arrays does not exist yet: nothing to open.
-    EnableDlgItem(*this, kCurveGetDataId, false);
+    EnableDlgItem(*this, kCurveGetDataId, CurveIndexInDiagram() >= 0);
     break;
   case kPageCoding:
     EnableColourCoding();
-    EnableDlgItem(*this, kCurveExtDataId, false);
+    EnableDlgItem(*this, kCurveExtDataId, CurveIndexInDiagram() >= 0);
     break;
   case kPageLights: {
     const bool areasCoded = targets_->IsBitChecked(1);
@@ -660,6 +660,34 @@ void CurveDialog::OpenContours() {
   ContourDialog(this, curve_->contour.get(), diagram_).RunModal();
 }
 
+int CurveDialog::CurveIndexInDiagram() const {
+  return diagram_ && curve_ ? diagram_->CurveIndex(curve_) : -1;
+}
+
+void CurveDialog::ChooseExtraSource() {
+  const int index = CurveIndexInDiagram();
+  if (index < 0)
+    return;
+  ExtraDataChoice choice{~extraArray_, index, ExtraChoiceCheckFit | ExtraChoicePicker};
+  ExtraDataDialog dialog(this, diagram_->window, diagram_, &choice,
+                         "Datenfeld für die Farbkodierung initialisieren und auswählen");
+  if (dialog.RunModal() != IDOK)
+    return;
+  extraArray_ = std::clamp(choice.slot, 0, kMaxExtraArray);
+  source_g_->Select(kExtraSourceButton, false);
+  UpdateEnabling();
+}
+
+void CurveDialog::FetchLabelData() {
+  const int index = CurveIndexInDiagram();
+  if (index < 0)
+    return;
+  ExtraDataChoice choice{~0, index, 0};
+  ExtraDataDialog(this, diagram_->window, diagram_, &choice,
+                  "Vektor- und Fehler-Datenfelder verwalten")
+      .RunModal();
+}
+
 bool CurveDialog::SelectPageChecked(int page) {
   if (page == CurrentPage() || !ValidatePage(CurrentPage()))
     return false;
@@ -693,6 +721,12 @@ std::optional<LResult> CurveDialog::Respond(const Message &m) {
     switch (id) {
     case kCurveContoursId:
       OpenContours();
+      return 0;
+    case kCurveExtDataId:
+      ChooseExtraSource();
+      return 0;
+    case kCurveGetDataId:
+      FetchLabelData();
       return 0;
     case kCurveFormatHelpId:
       ShowHelpContext(this, 4550);

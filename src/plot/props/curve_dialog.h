@@ -80,6 +80,11 @@ private:
   void StoreCut();
   void CutsForAll();
   void OpenContours();
+  // The curve's index in its diagram; -1 without diagram and for the curve template.
+  int CurveIndexInDiagram() const;
+  // "&Ext. Daten": an extra data array as colour source; "Date&n beschaffen": the arrays.
+  void ChooseExtraSource();
+  void FetchLabelData();
   bool SymbolCharacterValid();
   bool SelectPageChecked(int page);
 

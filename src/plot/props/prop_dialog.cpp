@@ -19,6 +19,11 @@ DiagPropDialog::DiagPropDialog(DiagWindow *owner, Diagram *target, DiagramList *
     picker_ = new DiagBox(this, pickerId_);
 }
 
+DiagPropDialog::DiagPropDialog(Window *parent, DiagWindow *owner, Diagram *target, int changeCode,
+                               const DialogInfo &info)
+    : HDialog(parent ? parent : owner, info), owner_(owner), target_(target), plot_(nullptr),
+      pickerId_(-1), changeCode_(changeCode) {}
+
 DiagPropDialog::~DiagPropDialog() = default;
 
 std::optional<LResult> DiagPropDialog::Respond(const Message &m) {
@@ -39,8 +44,10 @@ void DiagPropDialog::SetupWindow() {
     picker_->Refill(*plot_);
     picker_->RememberSel();
   }
-  EnableDlgItem(*this, pickerId_, several);
-  ShowDlgItem(*this, kKeyLabelStaticId, several);
+  if (pickerId_ >= 0) {
+    EnableDlgItem(*this, pickerId_, several);
+    ShowDlgItem(*this, kKeyLabelStaticId, several);
+  }
   if (picker_)
     AttachKeyList(picker_, true);
   Refresh();

@@ -45,6 +45,9 @@ public:
   // target follows it.
   DiagPropDialog(DiagWindow *owner, Diagram *target, DiagramList *plot, int pickerId,
                  int changeCode, const DialogInfo &info);
+  // Without a diagram picker, shown over parent (another dialog that opened it, or the owner).
+  DiagPropDialog(platform::Window *parent, DiagWindow *owner, Diagram *target, int changeCode,
+                 const DialogInfo &info);
   ~DiagPropDialog() override;
 
   Diagram *Target() const { return target_; }

@@ -4,8 +4,10 @@
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
 #include "plot/props/arrange_diagrams.h"
+#include "plot/props/axis_group_dialogs.h"
 #include "plot/props/axis_dialog.h"
 #include "plot/props/curve_dialog.h"
+#include "plot/props/extra_data_dialogs.h"
 #include "plot/props/font_dialog.h"
 #include "plot/props/free_text_dialog.h"
 #include "plot/props/layout_dialogs.h"
@@ -75,6 +77,49 @@ int PlotWindow::CmCurveDisplay(int curve, int page) {
   return code;
 }
 
+// These dialogs change the diagram with every action, not only through a store: the window is
+// repainted after any of them.
+int PlotWindow::CmErrorBars(int curve) {
+  Diagram *d = list_.GetAt(list_.CurrentIndex());
+  if (!d)
+    return 0;
+  FehlerbDialog dialog(nullptr, this, d, curve, CaptionText("Fehlerbalken - ", true));
+  const int code = RunPlotPropertyDialog(dialog, list_, undo_);
+  Invalidate(true);
+  return code;
+}
+
+int PlotWindow::CmExtraData() {
+  Diagram *d = list_.GetAt(list_.CurrentIndex());
+  if (!d)
+    return 0;
+  ExtraDataDialog dialog(nullptr, this, d, nullptr,
+                         CaptionText("Vektor-, Fehler- und Zusatzdatenfelder verwalten - ", true));
+  const int code = RunPlotPropertyDialog(dialog, list_, undo_);
+  Invalidate(true);
+  return code;
+}
+
+int PlotWindow::CmAxisGroups() {
+  Diagram *d = list_.GetAt(list_.CurrentIndex());
+  if (!d)
+    return 0;
+  NewAxisDialog dialog(nullptr, this, d, CaptionText("Achsenverwaltung - ", true));
+  const int code = RunPlotPropertyDialog(dialog, list_, undo_);
+  Invalidate(true);
+  return code;
+}
+
+int PlotWindow::CmAssignCurves() {
+  Diagram *d = list_.GetAt(list_.CurrentIndex());
+  if (!d)
+    return 0;
+  ZuordnDialog dialog(nullptr, this, d, 0, CaptionText("Kurvenzuordnung - ", true));
+  const int code = RunPlotPropertyDialog(dialog, list_, undo_);
+  Invalidate(true);
+  return code;
+}
+
 int PlotWindow::CmPlotLayout() { return VorgabeDialog(this).RunModal(); }
 
 int PlotWindow::CmFont() { return FontDialog(this).RunModal(); }
@@ -115,6 +160,18 @@ void PlotWindow::CmPropertyCommand(int id) {
     break;
   case CM_COLOUR_SCALES:
     CmCurveDisplay(0, CurvePageColourCoding);
+    break;
+  case CM_ERROR_BARS:
+    CmErrorBars(0);
+    break;
+  case CM_EXTRA_DATA:
+    CmExtraData();
+    break;
+  case CM_AXIS_GROUPS:
+    CmAxisGroups();
+    break;
+  case CM_ASSIGN_CURVES:
+    CmAssignCurves();
     break;
   default:
     break;

@@ -61,6 +61,10 @@ inline constexpr int CM_POLYNOMIALS = 6743;
 inline constexpr int CM_CURVE_DISPLAY = 6711;
 inline constexpr int CM_AXES = 6941;
 inline constexpr int CM_COLOUR_SCALES = 6944;
+inline constexpr int CM_EXTRA_DATA = 6723;
+inline constexpr int CM_ERROR_BARS = 6744;
+inline constexpr int CM_ASSIGN_CURVES = 6748;
+inline constexpr int CM_AXIS_GROUPS = 6946;
 
 class PlotWindow : public DiagWindow {
 public:
@@ -101,6 +105,12 @@ public:
   int CmAxes(int axis, int page);
   // The curves from curve on page code page (0, or CurvePageColourCoding for the colour scales).
   int CmCurveDisplay(int curve, int page);
+  // Error bars and vectors of the curves from curve on; the curves' extra data arrays.
+  int CmErrorBars(int curve);
+  int CmExtraData();
+  // The axis groups; the assignment of curves to them (starting at group 0).
+  int CmAxisGroups();
+  int CmAssignCurves();
   // The page and the base font of the whole plot; the arrangement of its diagrams.
   int CmPlotLayout();
   int CmFont();

@@ -44,7 +44,7 @@ const ControlSpec kControls[] = {
     {kStatic, -1, "für Linien, Symbole, Balken", DluRect(7, 141, 120, 9), 0},
     {kStatic, -1, "&Linienbreite in %", DluRect(7, 158, 72, 9), 0},
     {kEdit, kCurveLineWidthId, "", DluRect(84, 156, 40, 12), kField},
-    {ControlKind::TabControl, kCurveTabId, "", DluRect(133, 4, 340, 196), WS_TABSTOP},
+    {ControlKind::TabControl, kCurveTabId, "", DluRect(133, 4, 340, 15), WS_TABSTOP},
 
     // Page 0: curve.
     {kBtn, kCurveLineTypeGroupId, "Linientyp", DluRect(141, 24, 200, 64), BS_GROUPBOX},
