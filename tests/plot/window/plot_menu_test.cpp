@@ -89,7 +89,7 @@ const std::set<int> kApplicationCommands = {CM_PRINTER_SETUP, CM_EXIT,      CM_H
                                             CM_HELP_USING,    CM_HELP_ABOUT, CM_HELP_OLD_SYSTEM};
 // Commands whose functions come with the plot files, the curve-data commands and the axis-group
 // and extra-data dialogs; wired when those arrive.
-const std::set<int> kNotYetWired = {6946, 6723, 6744, 6746, 6747, 6748, 6749,
+const std::set<int> kNotYetWired = {6746, 6747, 6749,
                                     6770, 6771, 6772, 6773, 6775, 6776, 6777, 6778, 6779, 6780,
                                     6785, 6786, 6788, 6789, 6790, 6791, 6792, 6793, 6782};
 // Commands without a hint.
@@ -119,7 +119,7 @@ TEST_F(PlotMenu, EveryItemReachesAHandlerAndHasItsHintAndKey) {
 }
 
 TEST_F(PlotMenu, EnablersFollowDiagramsCurvesTemplateAndMarking) {
-  enum Rule { Any, Two, Curves, CurvesOrTemplate, Marked, Always };
+  enum Rule { Any, Two, Curves, CurvesOrTemplate, Marked, Always, NoReference };
   struct Case {
     int id;
     Rule rule;
@@ -136,6 +136,10 @@ TEST_F(PlotMenu, EnablersFollowDiagramsCurvesTemplateAndMarking) {
       {6950, Any},    {6951, Any},    {6952, Any},              {6954, Any},    {6955, Any},
       {6956, Any},    {6957, Any},    {6958, Any},              {6959, Any},    {6960, Any},
       {6711, CurvesOrTemplate},       {6742, Curves},           {6743, Curves},
+      {6713, Curves}, {6714, Curves}, {6715, Curves},           {6722, Curves}, {6723, Curves},
+      {6744, Curves}, {6748, Curves}, {6946, Any},
+      // No curve here draws a data set by reference.
+      {6717, NoReference},
   };
   struct State {
     const char *what;
@@ -175,6 +179,7 @@ TEST_F(PlotMenu, EnablersFollowDiagramsCurvesTemplateAndMarking) {
                         : c.rule == Curves           ? s.curves
                         : c.rule == CurvesOrTemplate ? s.curves || s.tmpl
                         : c.rule == Marked           ? s.marked
+                        : c.rule == NoReference      ? false
                                                      : true;
       EXPECT_EQ(Enabler(c.id).IsEnabled(), want) << c.id;
     }
