@@ -344,3 +344,30 @@ void PlotWindow::CeReferencingCurve(CommandEnabler &ce) {
     referencing = c->DataSetIndex() >= 0;
   ce.Enable(referencing);
 }
+
+// ---- curve list and template --------------------------------------------------------------------
+
+void PlotWindow::CeTwoCurves(CommandEnabler &ce) {
+  const Diagram *d = list_.GetAt(list_.CurrentIndex());
+  ce.Enable(d && d->curveCount > 1);
+}
+
+void PlotWindow::CeTemplate(CommandEnabler &ce) {
+  const Diagram *d = list_.GetAt(list_.CurrentIndex());
+  ce.Enable(d && d->curveTemplate);
+}
+
+void PlotWindow::CeCurvesAndTemplate(CommandEnabler &ce) {
+  const Diagram *d = list_.GetAt(list_.CurrentIndex());
+  ce.Enable(d && d->curveTemplate && d->curveCount > 0);
+}
+
+void PlotWindow::CeTemplateRule(CommandEnabler &ce) {
+  ce.SetCheck((templateRules_ >> (ce.GetId() - CM_RULE_COLOURS)) & 1);
+}
+
+void PlotWindow::CeIndexing(CommandEnabler &ce) {
+  const Diagram *d = list_.GetAt(list_.CurrentIndex());
+  ce.Enable(d && d->type == Diag2D && d->curveCount > 0);
+  ce.SetCheck(indexing_);
+}

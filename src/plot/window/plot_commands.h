@@ -59,12 +59,8 @@ inline constexpr int CM_TEMPLATE_FROM_CURVE = 6770;
 inline constexpr int CM_TEMPLATE_FROM_FILE = 6771;
 inline constexpr int CM_TEMPLATE_APPLY = 6772;
 inline constexpr int CM_TEMPLATE_DELETE = 6773;
-inline constexpr int CM_TEMPLATE_RULE_FIRST = 6775; // to 6779: rule bits 0-4
-inline constexpr int CM_TEMPLATE_RULE_LAST = 6779;
 inline constexpr int CM_TEMPLATE_RUN_RULES = 6780;
 inline constexpr int CM_INDEXING = 6782;
-inline constexpr int CM_STYLES_FIRST = 6785; // to 6793: styles for all curves
-inline constexpr int CM_STYLES_LAST = 6793;
 // "A&nsicht"
 inline constexpr int CM_OUTLINE = 6881;
 inline constexpr int CM_OUTLINE_ALL = 6882;

@@ -210,12 +210,15 @@ bool PlotWindow::CloseCurveEditors(int32_t diagram, int32_t curve, bool ask) {
   return true;
 }
 
+void PlotWindow::StopMarking() {
+  Tracker().Stop();
+  Tracker().Reset();
+}
+
 void PlotWindow::DeleteCurve(Diagram &d, int32_t index) {
-  if (&d == CurrentDiagram()) {
-    // The marking may name this curve or a later one.
-    Tracker().Stop();
-    Tracker().Reset();
-  }
+  // The marking may name this curve or a later one.
+  if (&d == CurrentDiagram())
+    StopMarking();
   d.DeleteCurve(index);
 }
 

@@ -626,7 +626,7 @@ void HandlePlotRequest(Brelix &client, ClientRequest &r) {
     case kPlotReqPaste:
       // No save question for the plot replaced: the command file asked for it.
       plot->SetModified(false);
-      r.code = plot->Paste(false) ? 1 : 0;
+      r.code = plot->Paste(true) ? 1 : 0;
       plot->SetModified(true);
       break;
     case kPlotReqRedraw:

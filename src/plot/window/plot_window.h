@@ -66,6 +66,18 @@ inline constexpr int CM_ERROR_BARS = 6744;
 inline constexpr int CM_ASSIGN_CURVES = 6748;
 inline constexpr int CM_AXIS_GROUPS = 6946;
 
+// Commands of the curve list (menu "&Kurven").
+inline constexpr int CM_RULE_COLOURS = 6775; // to CM_RULE_WIDTH: the template rule bits
+inline constexpr int CM_RULE_WIDTH = 6779;
+inline constexpr int CM_ALL_LINES_ON = 6785;
+inline constexpr int CM_ALL_LINES_OFF = 6786;
+inline constexpr int CM_ALL_SYMBOLS_ON = 6788;
+inline constexpr int CM_ALL_SYMBOLS_OFF = 6789;
+inline constexpr int CM_ALL_SYMBOL_SIZE = 6790;
+inline constexpr int CM_ALL_SYMBOLS_FILLED = 6791;
+inline constexpr int CM_ALL_SYMBOLS_OPEN = 6792;
+inline constexpr int CM_ALL_EDGE_COLOUR = 6793;
+
 class PlotWindow : public DiagWindow {
 public:
   // count < 0: |count| diagrams, each flagged as added by the program; diagrams are owned.
@@ -177,7 +189,6 @@ public:
   // Runs a command as the menu does: this window, then the frame and the main window.
   void RunCommand(int id);
   bool PreProcessMessage(const platform::Message &m) override;
-  int32_t TemplateRules() const { return templateRules_; }
 
   // ---- undo ----
   bool Undo();
@@ -217,7 +228,9 @@ public:
   bool AskCurves(IndexList &chosen, int32_t &diagram, int mode, const char *prompt);
   // Closes the data editors of the curve (-1: every curve) of diagram (-1: every diagram);
   // with ask each editor holding changes may refuse first, and then none is closed.
-  bool CloseCurveEditors(int32_t diagram, int32_t curve, bool ask);
+  bool CloseCurveEditors(int32_t diagram, int32_t curve, bool ask = true);
+  // Stops a drag and forgets the marked element (it may name a curve that moves or goes).
+  void StopMarking();
   // Deletes a curve, stopping a drag that may name it.
   void DeleteCurve(Diagram &d, int32_t index);
   void EditCurveData(int32_t diagram, int32_t index);
@@ -236,6 +249,32 @@ public:
   void CmDereferenceCurves();
   void CmStoreInDataSets(bool moveOut);
   void CmCopyFromCurve(bool withExtras);
+
+  // ---- curve list, template and styles (plot_curve_list.cpp) ----
+  // A new curve in the current diagram: kind 0 2-D, 1 3-D (both over a unit ramp from the
+  // program-wide X start), 2 a duplicate of curve source. Then one template rule step.
+  Curve *NewCurve(int kind, bool reference, int32_t source);
+  // One step of the template rules on the diagram's template (none: nothing).
+  void AdvanceTemplate(Diagram &d);
+  // The template on the chosen curves of the current diagram, one rule step after each; the
+  // number of curves changed.
+  int32_t ApplyTemplateTo(const IndexList &chosen);
+  // Commands 6785-6793 with the percent (6790) or the colour (6793).
+  void SetStyleForAll(int id, int32_t value);
+  uint16_t TemplateRules() const { return templateRules_; }
+  void SetTemplateRules(uint16_t rules) { templateRules_ = rules; }
+  // Menu commands 6746, 6747, 6749, 6782, 6770, 6771, 6772, 6773, 6775-6779, 6780, 6785-6793.
+  void CmDeleteCurves();
+  void CmNewCurve();
+  void CmCurveOrder();
+  void CmToggleIndexing();
+  void CmTemplateFromCurve();
+  void CmTemplateFromFile();
+  void CmApplyTemplate();
+  void CmDeleteTemplate();
+  void CmToggleTemplateRule(int id);
+  void CmRunTemplateRules();
+  void CmStyleForAll(int id);
 
   // ---- storage (plot_storage.cpp) ----
   // Options of LoadFromXdf and LoadDiagrams.
@@ -350,6 +389,13 @@ private:
   // The frame's save-settings broadcast.
   platform::LResult EvSaveSettings(const platform::Message &m);
   platform::LResult EvDataSetNotice(const platform::Message &m);
+  platform::LResult EvEditorRequest(const platform::Message &m);
+  int32_t MarkedCurveIndex() const;
+  bool ChooseCurves(IndexList &chosen, const Diagram &d, int mode, const char *caption,
+                    const char *prompt, bool single, int32_t preset);
+  Curve *FindCurveByEditor(const void *editor, Diagram **owner) const;
+  bool CloseChosenEditors(const IndexList &chosen);
+  void ShowCurveError(const std::string &prefix, const char *text);
   platform::LResult EvDropFiles(const platform::Message &m);
   platform::LResult EvLoadXdfObject(const platform::Message &m);
   platform::LResult EvRecentCommand(const platform::Message &m);
@@ -358,13 +404,6 @@ private:
   void LoadDiagramsFrom(xdfile &file, const char *name, PlotLoadOptions &options);
   void LoadPartsFrom(xdfile *file, int handle, const char *name, PlotLoadOptions &options,
                      int fileKind);
-  platform::LResult EvEditorRequest(const platform::Message &m);
-  int32_t MarkedCurveIndex() const;
-  bool ChooseCurves(IndexList &chosen, const Diagram &d, int mode, const char *caption,
-                    const char *prompt, bool single, int32_t preset);
-  Curve *FindCurveByEditor(const void *editor, Diagram **owner) const;
-  bool CloseChosenEditors(const IndexList &chosen);
-  void ShowCurveError(const std::string &prefix, const char *text);
   void CmUndo();
   void CmRedo();
   void CmUndoLevels();
@@ -393,6 +432,11 @@ private:
   void CmCurveDataCommand(int id);
   void CmCurveFromFile();
   void CeReferencingCurve(platform::CommandEnabler &ce);
+  void CeTwoCurves(platform::CommandEnabler &ce);
+  void CeTemplate(platform::CommandEnabler &ce);
+  void CeCurvesAndTemplate(platform::CommandEnabler &ce);
+  void CeTemplateRule(platform::CommandEnabler &ce);
+  void CeIndexing(platform::CommandEnabler &ce);
   platform::LResult EvRepaint(const platform::Message &m);
   platform::LResult EvQuickSelect(const platform::Message &m);
   platform::LResult EvRButtonDown(const platform::Message &m);

@@ -87,11 +87,6 @@ protected:
 // Commands that go on to the frame and the application.
 const std::set<int> kApplicationCommands = {CM_PRINTER_SETUP, CM_EXIT,      CM_HELP_CONTENTS,
                                             CM_HELP_USING,    CM_HELP_ABOUT, CM_HELP_OLD_SYSTEM};
-// Commands whose functions come with the plot files, the curve-data commands and the axis-group
-// and extra-data dialogs; wired when those arrive.
-const std::set<int> kNotYetWired = {6746, 6747, 6749,
-                                    6770, 6771, 6772, 6773, 6775, 6776, 6777, 6778, 6779, 6780,
-                                    6785, 6786, 6788, 6789, 6790, 6791, 6792, 6793, 6782};
 // Commands without a hint.
 const std::set<int> kNoHint = {6714, 6723, 6830, 6831, 6833, 6944, 6958, 6959, 6960};
 
@@ -102,7 +97,7 @@ TEST_F(PlotMenu, EveryItemReachesAHandlerAndHasItsHintAndKey) {
   for (const auto &[id, text] : items) {
     SCOPED_TRACE(text);
     if (!kApplicationCommands.count(id))
-      EXPECT_EQ(Handled(id), !kNotYetWired.count(id)) << id;
+      EXPECT_TRUE(Handled(id)) << id << " has no handler";
     EXPECT_EQ(ApplicationModule().HasString(id), !kNoHint.count(id)) << id;
   }
   std::unique_ptr<Menu> bar = Menu::Load(kPlotWindowMenuId);
@@ -119,7 +114,7 @@ TEST_F(PlotMenu, EveryItemReachesAHandlerAndHasItsHintAndKey) {
 }
 
 TEST_F(PlotMenu, EnablersFollowDiagramsCurvesTemplateAndMarking) {
-  enum Rule { Any, Two, Curves, CurvesOrTemplate, Marked, Always, NoReference };
+  enum Rule { Any, Two, Curves, CurvesOrTemplate, Template, Marked, Always, Never };
   struct Case {
     int id;
     Rule rule;
@@ -137,9 +132,11 @@ TEST_F(PlotMenu, EnablersFollowDiagramsCurvesTemplateAndMarking) {
       {6956, Any},    {6957, Any},    {6958, Any},              {6959, Any},    {6960, Any},
       {6711, CurvesOrTemplate},       {6742, Curves},           {6743, Curves},
       {6713, Curves}, {6714, Curves}, {6715, Curves},           {6722, Curves}, {6723, Curves},
-      {6744, Curves}, {6748, Curves}, {6946, Any},
-      // No curve here draws a data set by reference.
-      {6717, NoReference},
+      {6744, Curves}, {6748, Curves}, {6946, Any},    {6746, Curves}, {6747, Any},
+      {6773, Template}, {6780, Template}, {6770, Curves}, {6771, Any},              {6785, Curves}, {6793, Curves},
+      // No current diagram here holds two curves, a curve and a template, or a curve drawing a
+      // data set by reference.
+      {6749, Never}, {6772, Never}, {6717, Never},
   };
   struct State {
     const char *what;
@@ -179,7 +176,8 @@ TEST_F(PlotMenu, EnablersFollowDiagramsCurvesTemplateAndMarking) {
                         : c.rule == Curves           ? s.curves
                         : c.rule == CurvesOrTemplate ? s.curves || s.tmpl
                         : c.rule == Marked           ? s.marked
-                        : c.rule == NoReference      ? false
+                        : c.rule == Template         ? s.tmpl
+                        : c.rule == Never            ? false
                                                      : true;
       EXPECT_EQ(Enabler(c.id).IsEnabled(), want) << c.id;
     }
