@@ -31,6 +31,7 @@
 #include "ui/files/dropped_files.h"
 
 #include "diagram/curve_layout.h"
+#include "diagram/support/full_diagram.h"
 #include "diagram/support/plot_file.h"
 #include "image/video/support/ljpeg_encoder.h"
 #include "image/video/support/mlv_writer.h"
@@ -700,6 +701,50 @@ void DiagramRecords() {
   Put("diagram_records_fuzz", "template.xdf", Bytes(f.Image(), f.Image() + f.Size()));
 }
 
+// The files of the plot window's tests: a whole plot with a full 2-D diagram, a template and a
+// 3-D contour diagram; three plots in one file; single objects of every kind a plot takes.
+void PlotFiles() {
+  XtdMemFile whole;
+  whole.CreateImage(0, "Plot");
+  std::unique_ptr<Diagram> full = plotfile::FullDiagram();
+  full->SetCurveTemplate(Curve::CopyBlock(*full->GetCurve(0)).release());
+  PlotSettings settings;
+  std::strcpy(settings.comment, "Nacht vom 3. März");
+  whole.WritePlotSettings(settings, 3, kPlotFileKind);
+  whole.WriteDiagram(*full, DiagKindPlot, "Alles");
+  whole.WriteDiagram(*plotfile::MakeDiagram2D(), DiagKindPlot, "Quadrate");
+  whole.WriteDiagram(*plotfile::MakeDiagram3D(), DiagKindPlot, "Fläche");
+  whole.Close(true);
+  Put("plot_file_fuzz", "plot.qgm", Bytes(whole.Image(), whole.Image() + whole.Size()));
+
+  XtdMemFile three;
+  three.CreateImage(0, "Drei");
+  for (int i = 0; i < 3; ++i) {
+    three.WritePlotSettings(settings, 1, kPlotFileKind);
+    three.WriteDiagram(*plotfile::MakeDiagram2D(), DiagKindPlot, "");
+  }
+  three.Close(true);
+  Put("plot_file_fuzz", "three.qgm", Bytes(three.Image(), three.Image() + three.Size()));
+
+  XtdMemFile objects;
+  objects.CreateImage(0, "Objekte");
+  std::unique_ptr<Diagram> source = plotfile::MakeDiagram2D();
+  std::unique_ptr<Arry> x(plotfile::Values({1, 2, 3})), y(plotfile::Values({4, 5, 6}));
+  const Arry *xy[2] = {x.get(), y.get()};
+  objects.WriteDataSet(xy, 2, false, "Messreihe", 0);
+  std::unique_ptr<Arry> gx(plotfile::Values({0, 1})), gy(plotfile::Values({0, 1, 2}));
+  std::unique_ptr<Arry> gz(plotfile::Grid(2, 3));
+  const Arry *xyz[3] = {gx.get(), gy.get(), gz.get()};
+  objects.WriteDataSet(xyz, kXdfThreeArrays, false, "Fläche", 0);
+  objects.WriteCurve(*source->GetCurve(1), 0, "Kurve", false);
+  objects.WriteCurve(*source->curveTemplate, 0, "Vorlage", true);
+  objects.WriteAxis(*source->GetAxis(1, 0), static_cast<uint16_t>(Diag2D * 4096 + 1));
+  objects.WriteDiagram(*source, DiagKindTemplate, "Vorlage");
+  objects.WriteText("nur Text", 0, XDF_STRING);
+  objects.Close(true);
+  Put("plot_file_fuzz", "objects.xdf", Bytes(objects.Image(), objects.Image() + objects.Size()));
+}
+
 // ---- Asyst data files, curve files and binary runs ----
 void AsystCurvesBinary() {
   const std::string path = Scratch("asyst.dat");
@@ -895,6 +940,7 @@ int main(int argc, char **argv) {
   FitsAndTiff();
   FileNames();
   DiagramRecords();
+  PlotFiles();
   AsystCurvesBinary();
   Projects();
   FitGroups();

@@ -288,6 +288,7 @@ void PlotWindow::LoadPartsFrom(xdfile *file, int handle, const char *name,
     mask |= 2;
   std::unique_ptr<Diagram> temp;
   if (mask && file) {
+    elementName_.SetOwner(this);
     elementName_.SetExternal(name);
     temp.reset(LoadDiagramTemplate(elementName_, kPartsTitle, mask, -1));
     elementName_.SetExternal(nullptr);
@@ -411,7 +412,7 @@ LResult PlotWindow::EvDropFiles(const Message &m) {
 // ---- one xdf object ----------------------------------------------------------------------------
 
 void PlotWindow::LoadXdfObject(int mode, int32_t index, const char *fileName) {
-  if (mode != 2 || index < 0) {
+  if (mode != 2) {
     const int handle = OpenFileForImport(elementName_, fileName, kElementsTitle);
     if (handle <= 0)
       return;
@@ -432,7 +433,7 @@ void PlotWindow::LoadXdfObject(int mode, int32_t index, const char *fileName) {
   std::unique_ptr<Curve> curve;
   bool asTemplate = false;
   const uint16_t type =
-      static_cast<uint32_t>(index) <= file.LastEntry() ? file.EntryType(index) : uint16_t{XDF_FREE};
+      index >= 0 && static_cast<uint32_t>(index) <= file.LastEntry() ? file.EntryType(index) : uint16_t{XDF_FREE};
   const int32_t n = file.EntryOrdinal(index, type);
   if (type == XDF_FREE || n < 0) {
     error = kBadIndex;
@@ -511,9 +512,11 @@ void PlotWindow::LoadXdfObject(int mode, int32_t index, const char *fileName) {
 }
 
 LResult PlotWindow::EvLoadXdfObject(const Message &m) {
+  // wParam 0 loads the object, 1 the whole file; copies (2) are not taken here.
   const auto *record = reinterpret_cast<const XdfObjectRecord *>(m.lParam);
-  if (!record || !record->fileName)
+  if (!record || !record->fileName || m.wParam > 1)
     return 0;
-  LoadXdfObject(record->kind, record->index, record->fileName);
+  const bool object = m.wParam == 0 && record->kind == kObjectFileXdf;
+  LoadXdfObject(object ? 2 : 1, record->index, record->fileName);
   return 1;
 }

@@ -132,7 +132,7 @@ TEST(PlotClose, AsksOnlyForChangesAndForARunningPrint) {
   prompts.AnswerMessageBox(IDCANCEL, "Plotfenster schließen: sollen die Plotdaten zuvor");
   EXPECT_FALSE(w.CanClose());
   EXPECT_EQ(prompts.Records().back().caption, "Geändert");
-  // "Yes", then the save dialog cancelled: nothing is saved and the window stays.
+  // "Yes" saves first: a cancelled save dialog keeps the window.
   prompts.AnswerMessageBox(IDYES);
   prompts.AnswerSaveFile(std::nullopt);
   EXPECT_FALSE(w.CanClose());
