@@ -38,23 +38,41 @@ protected:
     d->SetSize(0.6, 0.62, 0);
     d->AutoScaleAll(1);
     plot->AddDiagram(d, 1, nullptr, -1);
-    plot->AddDiagram(wintest::LineDiagram("Residuen"), 1, nullptr, -1);
+    Diagram *residues = wintest::LineDiagram("Residuen");
+    residues->SetPosition(0.78, 0.6);
+    residues->SetSize(0.18, 0.25, 0);
+    plot->AddDiagram(residues, 1, nullptr, -1);
     plot->SetCurrentDiagram(0, -1);
     frame = new PlotFrame(Client(), "Plot 1", *plot, &counter);
     ASSERT_TRUE(frame->CreateShown(640, 460, 0));
     frame->Show(SW_SHOWMAXIMIZED);
     uitest::Pump(30);
   }
-  // The frame's client area with menu drawn open at x.
-  void WriteWithPopup(Menu &menu, Window &owner, int x, const std::string &path) {
-    const Rect r = Frame()->GetClientRect();
-    MemoryDC dc({r.Width(), r.Height()});
-    ASSERT_TRUE(RenderWindow(*Frame(), dc));
+  // Draws menu at (x, y) into dc, and its popups open beside it, one below the other.
+  void DrawOpen(MemoryDC &dc, Menu &menu, Window &owner, int x, int y) {
     const Size size = PopupMenuSize(menu, owner);
     ASSERT_GT(size.cx, 0);
     MemoryDC popup(size);
     ASSERT_TRUE(RenderPopupMenu(menu, owner, popup));
-    dc.BitBlt({x, 0, x + size.cx, size.cy}, popup, {0, 0});
+    dc.BitBlt({x, y, x + size.cx, y + size.cy}, popup, {0, 0});
+    int below = y;
+    for (const Menu::Item &item : menu.Items())
+      if (item.popup) {
+        Menu sub(*item.popup);
+        DrawOpen(dc, sub, owner, x + size.cx - 4, below);
+        below += PopupMenuSize(sub, owner).cy + 4;
+      }
+  }
+  // The frame's client area with menu drawn open at x below the menu bar.
+  void WriteWithPopup(Menu &menu, Window &owner, int x, const std::string &path) {
+    const Rect r = Frame()->GetClientRect();
+    MemoryDC frameDC({r.Width(), r.Height()});
+    ASSERT_TRUE(RenderWindow(*Frame(), frameDC));
+    // Room on the right for the popups that open beside their parents.
+    MemoryDC dc({r.Width() + 520, r.Height()});
+    dc.FillRect({0, 0, r.Width() + 520, r.Height()}, Brush{});
+    dc.BitBlt({0, 0, r.Width(), r.Height()}, frameDC, {0, 0});
+    DrawOpen(dc, menu, owner, x, 20);
     EXPECT_TRUE(dc.SavePng(path));
   }
 
@@ -76,7 +94,7 @@ TEST_F(PlotMenuPicture, DISABLED_WritesThePlotFrameWithEachPopupOpen) {
     char path[512];
     std::snprintf(path, sizeof path, pattern ? pattern : "plot_menu_%d.png", n++);
     WriteWithPopup(popup, *plot, x, path);
-    x += 70;
+    x += 90;
   }
   EXPECT_GE(n, 7);
 }

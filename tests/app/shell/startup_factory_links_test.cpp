@@ -203,21 +203,23 @@ TEST_F(FactoryLinksTest, FilesWhoseWindowsAreMissingAreReportedOneByOne) {
     ASSERT_EQ(xdf.WriteArray(values, false, 0), nullptr);
     ASSERT_EQ(xdf.Close(true), nullptr);
   }
+  // A plot file and a fit model have their windows, which report the damaged file themselves.
   std::ofstream(PathOf("kurve.qgm")) << "x";
-  // A fit model has its window, which reports the damaged file itself.
   std::ofstream(PathOf("modell.fmo")) << "x";
   const std::string png = Image("danach.png", ImgSavePng8);
   const std::vector<std::string> files = {PathOf("messung.txt"), PathOf("messung.xdf"),
                                           PathOf("kurve.qgm"), PathOf("modell.fmo"), png};
-  const std::size_t missing = 3;
+  const std::size_t missing = 2;
   for (std::size_t i = 0; i < missing; ++i)
     prompts.AnswerMessageBox(platform::IDOK, kCannotOpen);
   prompts.AnswerMessageBox(platform::IDOK, "Dateiende");
+  prompts.AnswerMessageBox(platform::IDOK, "Dateiende");
   StartWith(files);
-  ASSERT_EQ(prompts.Records().size(), missing + 1);
+  ASSERT_EQ(prompts.Records().size(), missing + 2);
   for (std::size_t i = 0; i < missing; ++i)
     EXPECT_NE(prompts.Records()[i].text.find(files[i]), std::string::npos) << files[i];
-  EXPECT_EQ(prompts.Records()[missing].caption, "Kurvenfit 1, Fehler:");
+  EXPECT_NE(prompts.Records()[missing].text.find(files[missing]), std::string::npos);
+  EXPECT_EQ(prompts.Records()[missing + 1].caption, "Kurvenfit 1, Fehler:");
   std::size_t fits = 0;
   for (platform::Window *w : Client()->GetChildren())
     fits += dynamic_cast<FitFrame *>(w) != nullptr;
