@@ -20,8 +20,8 @@
 #include "ui/dialog/list_sel_dialog.h"
 #include "ui/edit/txt_edit.h"
 #include "ui/files/cmnt_dialog.h"
-#include "ui/files/res/cmnt_resources.h"
 #include "ui/files/recent_lists.h"
+#include "ui/files/res/cmnt_resources.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
@@ -35,7 +35,8 @@ using namespace platform;
 namespace {
 
 constexpr int32_t kSortDiagramsHelp = 4581;
-constexpr char kSelectPrompt[] = "Bearbeite Diagramm:\n(Schnellauswahl mit Alt-1,2,.. Alt +, Alt -)";
+constexpr char kSelectPrompt[] =
+    "Bearbeite Diagramm:\n(Schnellauswahl mit Alt-1,2,.. Alt +, Alt -)";
 constexpr char kTemplateCheck[] = "Als &Vorlage speichern (ohne Daten, nur mit Kurvenvorlage)";
 constexpr uint16_t kWriteComplete = 12612;
 constexpr uint16_t kWriteTemplate = 22084;
@@ -64,8 +65,8 @@ bool ChooseDiagrams(PlotWindow &w, IndexList &chosen, const char *caption, const
 
 // The list entry of a diagram in the order dialog.
 std::string SortEntry(const Diagram &d, int number, bool current) {
-  const char *title = d.title[0]     ? d.title
-                      : d.caption[0] ? d.caption
+  const char *title = d.title[0]                          ? d.title
+                      : d.caption[0]                      ? d.caption
                       : d.legendShown && d.legendTitle[0] ? d.legendTitle
                                                           : nullptr;
   char text[400];
@@ -163,8 +164,8 @@ Axis *PlotWindow::AskTargetAxis(int32_t &axisId, const char *prompt, const char 
   int32_t preset = axisId;
   ElementRef marked;
   if (preset < 0)
-    preset = MarkedElement(marked) && marked.kind == ElemAxis ? static_cast<int32_t>(marked.index)
-                                                              : 0;
+    preset =
+        MarkedElement(marked) && marked.kind == ElemAxis ? static_cast<int32_t>(marked.index) : 0;
   std::string title = caption ? caption : "Achsenauswahl";
   if (!caption && list_.Count() > 1) {
     char number[32];

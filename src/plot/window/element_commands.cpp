@@ -5,10 +5,10 @@
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/xdf_file.h"
+#include "base/text/text_encoding.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
-#include "base/text/text_encoding.h"
 #include "platform/command_enabler.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
@@ -53,7 +53,8 @@ size_t AutomaticPrefix(const std::string &t) {
 
 } // namespace
 
-// ---- editing --------------------------------------------------------------------------------------
+// ---- editing
+// --------------------------------------------------------------------------------------
 
 bool PlotWindow::EditElement(const ElementRef &e) {
   const int index = static_cast<int>(e.index);
@@ -129,9 +130,8 @@ bool PlotWindow::DeleteMarked(bool ask) {
     Tracker().Stop();
     return true;
   }
-  if (r.kind == ElemCurve &&
-      ((ask && !AskDeleteMarked()) ||
-       !CloseCurveEditors(current, static_cast<int32_t>(r.index), true)))
+  if (r.kind == ElemCurve && ((ask && !AskDeleteMarked()) ||
+                              !CloseCurveEditors(current, static_cast<int32_t>(r.index), true)))
     return false;
   // The element's delete takes the undo snapshot and commits it to the undo list.
   return DiagWindow::DeleteMarked();
@@ -351,9 +351,9 @@ void PlotWindow::ZoomToRubberBand(unsigned keyFlags) {
     if (inUse >= 2) {
       char prompt[100];
       if (list_.Count() > 1)
-        std::snprintf(prompt, sizeof prompt,
-                      "Achsengruppe, die in Diagramm %d neu skaliert werden soll:",
-                      list_.CurrentIndex() + 1);
+        std::snprintf(
+            prompt, sizeof prompt,
+            "Achsengruppe, die in Diagramm %d neu skaliert werden soll:", list_.CurrentIndex() + 1);
       else
         std::snprintf(prompt, sizeof prompt, "Achsengruppe, die neu skaliert werden soll:");
       if (IntInputDialog(this, CaptionText(nullptr, true), prompt, g, 1, groups, kZoomGroupHelp)

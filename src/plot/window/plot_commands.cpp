@@ -2,13 +2,14 @@
 // description, palette, outline and aspect modes, zoom), its enablers, the context menu, the
 // accelerators and the quick choice of a diagram.
 
+#include "plot/window/plot_commands.h"
 #include "app/help/help.h"
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
+#include "base/datafile/clip_formats.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "exchange/fileinfo/file_info_dialog.h"
-#include "base/datafile/clip_formats.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -19,7 +20,6 @@
 #include "plot/draw/drag_tracker.h"
 #include "plot/settings/plot_profile.h"
 #include "plot/window/diag_prn_win.h"
-#include "plot/window/plot_commands.h"
 #include "plot/window/plot_window.h"
 #include "plot/window/res/object_menu_resources.h"
 #include "ui/files/cmnt_dialog.h"
@@ -98,8 +98,7 @@ void PlotWindow::CeFileNamePosition(CommandEnabler &ce) {
 void PlotWindow::CmDescription() {
   char text[81] = {};
   std::memcpy(text, Title(), std::min(std::strlen(Title()), sizeof text - 1));
-  if (CmntDialog(this, text, static_cast<int>(sizeof text), nullptr,
-                 "Plot-Beschreibung bearbeiten")
+  if (CmntDialog(this, text, static_cast<int>(sizeof text), nullptr, "Plot-Beschreibung bearbeiten")
           .RunModal() != IDOK)
     return;
   SetTitle(text);
@@ -131,9 +130,7 @@ void PlotWindow::CmFileInfo() {
   ShowFileInfoDialog(this, nullptr, kPlotWinSection, 3, kLoadableObjects);
 }
 
-void PlotWindow::CmStoreDefaults() {
-  StorePlotDefaults(*this, CurrentDiagram(), list_.Count());
-}
+void PlotWindow::CmStoreDefaults() { StorePlotDefaults(*this, CurrentDiagram(), list_.Count()); }
 
 void PlotWindow::CmCaptureRange() { AskCaptureRange(); }
 void PlotWindow::CmHitTolerance() { AskHitTolerance(); }
@@ -235,7 +232,10 @@ LResult PlotWindow::EvQuickSelect(const Message &m) {
   const auto code = static_cast<int>(m.wParam);
   const int32_t count = list_.Count();
   const int32_t current = list_.CurrentIndex();
-  const int32_t index = code <= 8 ? code : code == 9 ? count - 1 : code == 10 ? current - 1 : current + 1;
+  const int32_t index = code <= 8    ? code
+                        : code == 9  ? count - 1
+                        : code == 10 ? current - 1
+                                     : current + 1;
   if (index >= 0 && index < count)
     SetCurrentDiagram(index, 0);
   return 1;
@@ -292,7 +292,8 @@ void PlotWindow::ShowContextMenu(Point client) {
     client = {0, 0};
   std::unique_ptr<Menu> menu = BuildContextMenu(client);
   const Handle self = GetHandle();
-  const int id = TrackPopupMenu(*menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, ClientToScreen(client), *this);
+  const int id =
+      TrackPopupMenu(*menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, ClientToScreen(client), *this);
   if (id && FromHandle(self) == this)
     RunCommand(id);
 }

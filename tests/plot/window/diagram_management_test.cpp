@@ -173,7 +173,8 @@ TEST_F(DiagramManagement, ReplacingACommentIsUndoableAndAFirstCommentIsNot) {
   EXPECT_EQ(w.EditComment(5, false), -2);
 }
 
-TEST_F(DiagramManagement, SavingThreeWithAllOkWritesTheRestWithTheirCommentsAndTemplatesWithoutData) {
+TEST_F(DiagramManagement,
+       SavingThreeWithAllOkWritesTheRestWithTheirCommentsAndTemplatesWithoutData) {
   AddDiagrams({"Eins", "Zwei", "Drei"});
   const std::string path = (config.Path() / "drei.qgm").string();
   FileDialogResult file;
@@ -247,12 +248,18 @@ TEST_F(DiagramManagement, AxisStylesChangeEveryAxisWithOneUndoStep) {
          return &a == a.diagram->GetAxis(0, 0) ? a.grid0 > 0 && a.grid0 < 1 : a.grid0 == 0;
        }},
       {CM_GRID_DOTTED,
-       [](const Axis &a, int) { return &a == a.diagram->GetAxis(0, 0) ? a.grid0 < 0 : a.grid0 == 0; }},
+       [](const Axis &a, int) {
+         return &a == a.diagram->GetAxis(0, 0) ? a.grid0 < 0 : a.grid0 == 0;
+       }},
       {CM_GRID_SOLID,
-       [](const Axis &a, int) { return &a == a.diagram->GetAxis(0, 0) ? a.grid0 == 1 : a.grid0 == 0; }},
+       [](const Axis &a, int) {
+         return &a == a.diagram->GetAxis(0, 0) ? a.grid0 == 1 : a.grid0 == 0;
+       }},
       // On and off act on the first group only.
       {CM_GRID_ON,
-       [](const Axis &a, int g) { return g == 0 ? a.grid0 == -0.01 && a.grid1 == -0.01 : a.grid0 == 0; }},
+       [](const Axis &a, int g) {
+         return g == 0 ? a.grid0 == -0.01 && a.grid1 == -0.01 : a.grid0 == 0;
+       }},
       {CM_GRID_OFF, [](const Axis &a, int) { return a.grid0 == 0 && a.grid1 == 0; }},
       {CM_GRID_NOT_MINOR, [](const Axis &a, int) { return (a.marks & AxisMarkGridOffMinor) != 0; }},
       {CM_GRID_MINOR, [](const Axis &a, int) { return (a.marks & AxisMarkGridOffMinor) == 0; }},

@@ -107,8 +107,8 @@ TEST_F(ElementCommands, EditOpensTheElementsDialogAndEnterFallsThroughForOthers)
     const char *caption; // the dialog's caption begins so
   };
   const Case cases[] = {
-      {ElemLegend, 0, "Legende - "},       {ElemTitle, 0, "Beschriftung - "},
-      {ElemAxis, 1, "Achsenlayout - "},    {ElemAxisTitle, 0, "Achsenlayout - "},
+      {ElemLegend, 0, "Legende - "},          {ElemTitle, 0, "Beschriftung - "},
+      {ElemAxis, 1, "Achsenlayout - "},       {ElemAxisTitle, 0, "Achsenlayout - "},
       {ElemCurve, 0, "Kurvendarstellung - "}, {ElemDiagram, 0, "Größe und Layout - "},
   };
   for (const Case &c : cases) {
@@ -116,6 +116,15 @@ TEST_F(ElementCommands, EditOpensTheElementsDialogAndEnterFallsThroughForOthers)
     Mark(c.kind, c.index);
     EXPECT_EQ(DialogOf([&] { Command(CM_ELEMENT_EDIT); }).rfind(c.caption, 0), 0u);
   }
+  // Enter on a marked legend and a double click on the title open their dialogs too.
+  Mark(ElemLegend, 0);
+  EXPECT_EQ(DialogOf([&] { w.SendMessage(WM_KEYDOWN, VK_RETURN, 0); }).rfind("Legende - ", 0), 0u);
+  const PageRect &title = d->titleRect;
+  const Point p = PagePoint((title.x0 + title.x1) / 2, (title.y0 + title.y1) / 2);
+  EXPECT_EQ(DialogOf([&] {
+              ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDBLCLK, p, MK_LBUTTON));
+            }).rfind("Beschriftung - ", 0),
+            0u);
   // An element without a dialog of its own: the command says so.
   ElementRef none;
   none.Init(ElemAll, 0, 0);
