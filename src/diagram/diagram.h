@@ -245,6 +245,9 @@ public:
   Axis *AddAxisFromSpec(const AxisSpec &spec);
   Axis *AddAxisCopy(const AxisSpecRange &spec);
   Axis *AddNamedAxis(int kind, int group, const char *name, double value);
+  // A new axis of kind and group with the defaults of the diagram's type; null when it cannot
+  // be made.
+  Axis *AddDefaultAxis(int kind, int group);
   void DeleteAxis(int32_t id);
   void DeleteAxisGroup(int group);
   void AppendAxisGroup(AxisGroup *group);

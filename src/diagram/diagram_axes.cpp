@@ -84,6 +84,17 @@ Axis *Diagram::AddAxisCopy(const AxisSpecRange &spec) {
   return axis;
 }
 
+Axis *Diagram::AddDefaultAxis(int kind, int group) {
+  if (type == Diag2D) {
+    AxisSpec spec;
+    spec.Init(kind, group);
+    return AddAxisFromSpec(spec);
+  }
+  AxisSpecRange spec;
+  spec.Init(kind, group);
+  return AddAxisCopy(spec);
+}
+
 Axis *Diagram::AddNamedAxis(int kind, int group, const char *name, double value) {
   if (kind < 0 || kind > 2 || group < 0)
     return nullptr;

@@ -305,16 +305,7 @@ int DiagPrnWin::ExecAxisRequest(const AxisRequest &r, const AxisRequestValues &v
   }
   bool changed = false;
   if (!a) {
-    const int kind = r.axisId % 3, group = r.axisId / 3;
-    if (diagram_.type == Diag2D) {
-      AxisSpec spec;
-      spec.Init(kind, group);
-      a = diagram_.AddAxisFromSpec(spec);
-    } else {
-      AxisSpecRange spec;
-      spec.Init(kind, group);
-      a = diagram_.AddAxisCopy(spec);
-    }
+    a = diagram_.AddDefaultAxis(r.axisId % 3, r.axisId / 3);
     if (!a)
       return 0;
     changed = true;

@@ -11,6 +11,7 @@
 #include "platform/prompter.h"
 #include "plot/draw/drag_tracker.h"
 #include "plot/props/element_pickers.h"
+#include "plot/window/plot_load_dialog.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/list_sel_dialog.h"
 
@@ -96,42 +97,6 @@ bool OnlyCommentGroups(const std::string &text) {
   return true;
 }
 
-// The curves of a diagram as list items: 0 all, 1 all and the template, 2 those that refer to
-// a data set.
-class CurvePickList : public IdxListBox {
-public:
-  CurvePickList(Window *parent, int key, const Diagram &d, int mode)
-      : IdxListBox(parent, kListSelListId, key, 0), diagram_(d), mode_(mode) {}
-  int GenerateItem(int index) override {
-    if (index < diagram_.curveCount) {
-      if (mode_ == 2 && diagram_.GetCurve(index)->DataSetIndex() < 0)
-        return 0;
-      std::string label;
-      CurveLabel(label, diagram_, index, 0);
-      return InsertString(label, -1) < 0 ? -1 : 1;
-    }
-    if (mode_ == 1 && index == diagram_.curveCount && diagram_.curveTemplate)
-      return InsertString("Kurvenvorlage", -1) < 0 ? -1 : 1;
-    return -1;
-  }
-
-private:
-  const Diagram &diagram_;
-  int mode_;
-};
-
-class CurvePickGenerator : public ListGenerator {
-public:
-  CurvePickGenerator(const Diagram &d, int mode, int key) : diagram_(d), mode_(mode), key_(key) {}
-  IdxListBox *CreateList(HDialog &dialog) override {
-    return new CurvePickList(&dialog, key_, diagram_, mode_);
-  }
-
-private:
-  const Diagram &diagram_;
-  int mode_, key_;
-};
-
 } // namespace
 
 // ---- choosing curves ----------------------------------------------------------------------------
@@ -145,7 +110,7 @@ int32_t PlotWindow::MarkedCurveIndex() const {
 
 bool PlotWindow::ChooseCurves(IndexList &chosen, const Diagram &d, int mode, const char *caption,
                               const char *prompt, bool single, int32_t preset) {
-  CurvePickGenerator generator(d, mode, preset);
+  CurveListGenerator generator(d, mode, preset);
   ListSelDialog dialog(this, chosen, generator, caption, prompt, 0, single ? kListSelSingle : 0);
   return dialog.RunModal() == IDOK && chosen.count > 0;
 }

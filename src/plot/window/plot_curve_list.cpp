@@ -2,6 +2,7 @@
 // template with its variation rules, and styles changed on every curve at once.
 
 #include "plot/window/curve_sort.h"
+#include "plot/window/plot_load_dialog.h"
 #include "plot/window/plot_window.h"
 
 #include "diagram/curve_data.h"
@@ -54,40 +55,6 @@ NewCurveChoices &Choices() {
   static NewCurveChoices choices;
   return choices;
 }
-
-// The curves as list items, labelled "%d. Kurve" or "n: legend"; the template after them with
-// mode 1.
-class CurveItems : public IdxListBox {
-public:
-  CurveItems(Window *parent, const Diagram &d, int mode)
-      : IdxListBox(parent, kListSelListId, 0, 0), diagram_(d), mode_(mode) {}
-  int GenerateItem(int index) override {
-    std::string label;
-    if (index < diagram_.curveCount)
-      CurveLabel(label, diagram_, index, 0);
-    else if (mode_ == 1 && index == diagram_.curveCount && diagram_.curveTemplate)
-      label = kTemplateCaption;
-    else
-      return -1;
-    return InsertString(label, -1) < 0 ? -1 : 1;
-  }
-
-private:
-  const Diagram &diagram_;
-  int mode_;
-};
-
-class CurveItemsGenerator : public ListGenerator {
-public:
-  CurveItemsGenerator(const Diagram &d, int mode) : diagram_(d), mode_(mode) {}
-  IdxListBox *CreateList(HDialog &dialog) override {
-    return new CurveItems(&dialog, diagram_, mode_);
-  }
-
-private:
-  const Diagram &diagram_;
-  int mode_;
-};
 
 } // namespace
 
@@ -194,7 +161,7 @@ void PlotWindow::CmNewCurve() {
   else
     options.radioValue = 2;
   IndexList chosen;
-  CurveItemsGenerator generator(*d, 0);
+  CurveListGenerator generator(*d, 0, 0);
   DialogInfo info{kNewCurveHelp, RegisterNewCurveResources(), nullptr, nullptr};
   ListSelDialog dialog(this, info, chosen, generator, options);
   if (dialog.RunModal() != IDOK)
@@ -271,7 +238,7 @@ void PlotWindow::CmTemplateFromFile() {
     return;
   }
   IndexList chosen;
-  CurveItemsGenerator generator(*from, from->curveTemplate ? 1 : 0);
+  CurveListGenerator generator(*from, from->curveTemplate ? 1 : 0, 0);
   const char *name = file.NamePart();
   ListSelDialog dialog(this, chosen, generator, name ? name : "", kSourcePrompt, 0,
                        kListSelSingle);
@@ -306,7 +273,7 @@ void PlotWindow::CmApplyTemplate() {
   if (!d || !d->curveTemplate || d->curveCount == 0)
     return;
   IndexList chosen;
-  CurveItemsGenerator generator(*d, 0);
+  CurveListGenerator generator(*d, 0, 0);
   ListSelDialog dialog(this, chosen, generator, kApplyCaption, kApplyPrompt, 0, 0);
   if (dialog.RunModal() == IDOK)
     ApplyTemplateTo(chosen);

@@ -176,15 +176,7 @@ int32_t AxisRequestOf(PlotWindow &plot, Diagram &d, const AxisRequest &r,
     const int kind = r.axisId % 3, group = r.axisId / 3;
     if (kind == 2 && d.type == Diag2D)
       return 0;
-    if (d.type == Diag2D) {
-      AxisSpec spec;
-      spec.Init(kind, group);
-      a = d.AddAxisFromSpec(spec);
-    } else {
-      AxisSpecRange spec;
-      spec.Init(kind, group);
-      a = d.AddAxisCopy(spec);
-    }
+    a = d.AddDefaultAxis(kind, group);
     if (!a)
       return 0;
   }
@@ -420,7 +412,8 @@ int32_t NewDiagram(PlotWindow &plot, const ClientRequest &r) {
     }
   } else {
     const char *name = r.b.Ptr<const char>();
-    const int32_t index = r.c.Int() < 0 ? r.c.Int() : r.c.Int() - 1;
+    // Template B - 1: -1 asks which diagram, other negative numbers take the last.
+    const int32_t index = Saturated(static_cast<int64_t>(r.c.Int()) - 1);
     made = name ? AskDiagramTemplate(&plot, name, index) : nullptr;
   }
   if (!made)

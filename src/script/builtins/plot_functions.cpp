@@ -63,10 +63,15 @@ void Selection(const ScriptValue &h, int32_t *s) {
   s[1] = plot ? SvHandleCurve(h) : 0;
 }
 
-// Code with its two fields to the plot h names; the answer.
-int32_t SendToPlot(const ScriptValue &h, int32_t code, int64_t second, int64_t third) {
+// Code with its two fields to the plot h names (withSets: or to the existing data set); the
+// answer.
+int32_t SendToPlot(const ScriptValue &h, int32_t code, int64_t second, int64_t third,
+                   bool withSets = false) {
   ScriptRequest r;
-  WindowRequest(r, h, kAcceptPlot);
+  if (withSets && h.kind == SvDataSetHandle)
+    DataSetObjectRequest(r, h, true);
+  else
+    WindowRequest(r, h, kAcceptPlot);
   r.second = second;
   r.third = third;
   r.code = code;
@@ -74,17 +79,8 @@ int32_t SendToPlot(const ScriptValue &h, int32_t code, int64_t second, int64_t t
   return r.code;
 }
 
-// The same to a plot or an existing data set.
 int32_t SendToPlotOrSet(const ScriptValue &h, int32_t code, int64_t second, int64_t third) {
-  if (h.kind != SvDataSetHandle)
-    return SendToPlot(h, code, second, third);
-  ScriptRequest r;
-  DataSetObjectRequest(r, h, true);
-  r.second = second;
-  r.third = third;
-  r.code = code;
-  SendScriptRequest(r);
-  return r.code;
+  return SendToPlot(h, code, second, third, true);
 }
 
 // A positive answer becomes the handle's diagram or curve, also in the variable it came from.

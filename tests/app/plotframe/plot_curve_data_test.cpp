@@ -198,6 +198,32 @@ TEST_F(CurveDataTest, ReplacingKeepsTheGapBetweenFormerDataSets) {
   EXPECT_EQ(d->GetCurve(1)->DataSetIndex(), 14);
 }
 
+TEST_F(CurveDataTest, ExportingCurvesFillsConsecutiveDataSetsAfterOneQuestion) {
+  OwnCurve({1, 2});
+  OwnCurve({3, 4});
+  Curve *third = OwnCurve({5, 6});
+  std::strcpy(third->legend, "Dritte");
+  int questions = 0;
+  Client()->services.chooseTransferTarget = [&](int, int, int32_t *) {
+    ++questions;
+    return 4;
+  };
+  uitest::DialogAnswer answer([](HDialog &h) {
+    auto &dialog = dynamic_cast<ListSelDialog &>(h);
+    dialog.GetList()->SetSel(-1, true);
+    dialog.GetControlAs<Button>(IDOK)->Click();
+  });
+  plot->CmStoreInDataSets(true);
+  EXPECT_EQ(questions, 1);
+  for (int i = 0; i < 3; ++i) {
+    const BrelixData *set = Client()->DataSet(4 + i);
+    ASSERT_NE(set, nullptr) << i;
+    EXPECT_EQ(At(&set->Y, 1), 2 * i + 2) << i;
+    EXPECT_EQ(d->GetCurve(i)->DataSetIndex(), 4 + i) << "moved out: the curve refers to it";
+  }
+  EXPECT_STREQ(Client()->DataSet(6)->comment, "Dritte");
+}
+
 TEST_F(CurveDataTest, DataSetNoticesFollowTheSets) {
   BrelixData &flat = Set(1, 3);
   BrelixData &gone = Set(2, 3);

@@ -3,6 +3,9 @@
 
 #include "app/client/client_fixture.h"
 
+#include "support/dialog_answer.h"
+#include "ui/support/ui_fixture.h"
+
 #include "app/mdi/window_kinds.h"
 #include "base/text/new_str.h"
 #include "datasets/model/brelix_data.h"
@@ -13,6 +16,7 @@
 #include "ui/dialog/client_request.h"
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -349,6 +353,56 @@ TEST_F(PlotRequestTest, WildSelectionNumbersStayInside) {
     }
   EXPECT_EQ(plot->Diagrams().Count(), 1);
   EXPECT_EQ(plot->Diagrams().GetAt(0)->curveCount, 2);
+}
+
+// Built by requests, saved as a plot file, opened again by request 17 as PLOT(name) does and
+// loaded into the first plot by request 1017: the axis limits and the curve's data come back.
+TEST_F(PlotRequestTest, APlotBuiltByRequestsComesBackFromItsFile) {
+  int32_t s[4] = {0, 0};
+  EXPECT_EQ(Ask(kPlotReqAddDiagram, 2, kDiagramFromProfile), 1);
+  Arry x(ArrDouble, 3u), y(ArrDouble, 3u);
+  for (int i = 0; i < 3; ++i) {
+    Put(x, i, i);
+    Put(y, i, i * i);
+  }
+  CurveSource arrays;
+  arrays.x = &x;
+  arrays.y = &y;
+  EXPECT_EQ(Ask(kPlotReqAddCurve, Ptr(s), Ptr(&arrays)), 1);
+  int32_t axis[4] = {0, 0, 2 | 4, 0};
+  AxisRequestValues limits;
+  limits.min = -1;
+  limits.max = 7;
+  EXPECT_EQ(Ask(kPlotReqAxis, Ptr(axis), Ptr(&limits)), 1);
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orv_plotreq";
+  std::filesystem::create_directories(dir);
+  std::filesystem::remove(dir / "anfrage.qgm");
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerSaveFile(FileDialogResult{dir.string(), {"anfrage.qgm"}});
+    uitest::DialogAnswer ok([](HDialog &d) { uitest::DialogAnswer::Press(d, IDOK); });
+    ASSERT_TRUE(plot->SavePlot());
+  }
+  const std::string file = (dir / "anfrage.qgm").string();
+  const int32_t opened = Ask(kPlotReqNew, Ptr(file.c_str()), 0);
+  ASSERT_GT(opened, id);
+  auto *again = dynamic_cast<PlotWindow *>(Client()->FindChildById(opened)->GetClientWindow());
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->Diagrams().Count(), 1);
+  const Diagram &d = *again->Diagrams().GetAt(0);
+  ASSERT_NE(d.GetAxisById(0), nullptr);
+  EXPECT_EQ(d.GetAxisById(0)->min, -1);
+  EXPECT_EQ(d.GetAxisById(0)->max, 7);
+  ASSERT_EQ(d.curveCount, 1);
+  EXPECT_EQ(At(d.GetCurve(0)->Arrays()[1], 2), 4);
+
+  int32_t clear[2] = {-1, -2};
+  Ask(kPlotReqDelete, Ptr(clear));
+  plot->SetModified(false);
+  EXPECT_EQ(Ask(kPlotReqLoad, Ptr(file.c_str()), 1), 1);
+  EXPECT_EQ(plot->Diagrams().Count(), 1);
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -180,9 +180,11 @@ TEST_F(FactoryLinksTest, CommandFilesRunAndProjectsOpenAtFirstStart) {
   Client()->DataSet(1)->Y.FillLinear(1, 5);
   const std::string project = PathOf("nacht.qpr");
   const std::string asData = PathOf("nacht.xdf");
+  const std::string asPlot = PathOf("nacht.qgm"); // linked to the plot windows
   ASSERT_TRUE(Client()->SaveProject(project.c_str(), 0));
   fs::copy_file(project, asData);
-  for (const std::string &file : {project, asData}) {
+  fs::copy_file(project, asPlot);
+  for (const std::string &file : {project, asData, asPlot}) {
     SCOPED_TRACE(file);
     StartWith({file});
     EXPECT_TRUE(Client()->ProjectLoaded());
@@ -203,8 +205,8 @@ TEST_F(FactoryLinksTest, FilesWhoseWindowsAreMissingAreReportedOneByOne) {
     ASSERT_EQ(xdf.WriteArray(values, false, 0), nullptr);
     ASSERT_EQ(xdf.Close(true), nullptr);
   }
-  // A plot file and a fit model have their windows, which report the damaged file themselves.
   std::ofstream(PathOf("kurve.qgm")) << "x";
+  // A fit model has its window, which reports the damaged file itself.
   std::ofstream(PathOf("modell.fmo")) << "x";
   const std::string png = Image("danach.png", ImgSavePng8);
   const std::vector<std::string> files = {PathOf("messung.txt"), PathOf("messung.xdf"),
@@ -212,13 +214,13 @@ TEST_F(FactoryLinksTest, FilesWhoseWindowsAreMissingAreReportedOneByOne) {
   const std::size_t missing = 2;
   for (std::size_t i = 0; i < missing; ++i)
     prompts.AnswerMessageBox(platform::IDOK, kCannotOpen);
+  // Plot and fit windows report their damaged files themselves.
   prompts.AnswerMessageBox(platform::IDOK, "Dateiende");
   prompts.AnswerMessageBox(platform::IDOK, "Dateiende");
   StartWith(files);
   ASSERT_EQ(prompts.Records().size(), missing + 2);
-  for (std::size_t i = 0; i < missing; ++i)
+  for (std::size_t i = 0; i < missing + 1; ++i)
     EXPECT_NE(prompts.Records()[i].text.find(files[i]), std::string::npos) << files[i];
-  EXPECT_NE(prompts.Records()[missing].text.find(files[missing]), std::string::npos);
   EXPECT_EQ(prompts.Records()[missing + 1].caption, "Kurvenfit 1, Fehler:");
   std::size_t fits = 0;
   for (platform::Window *w : Client()->GetChildren())
