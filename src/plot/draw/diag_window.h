@@ -244,6 +244,9 @@ public:
   bool HitDiagramElement(platform::Point logical, ElementHit &hit);
   bool FillMarkOutline(const ElementRef &element);
   void ShowHint(const char *text);
+  // With the status-hint flag set, starts the tracker on the window again; false when the flag
+  // is clear or no tracker could start.
+  bool RefreshTrackerHint();
   // The page mapping, kept across a printer pass so the screen's comes back.
   struct PageMapping {
     double sx, sy, aspect;

@@ -153,6 +153,11 @@ void DiagWindow::OnMouseMove(unsigned flags, Point p) {
 }
 
 void DiagWindow::OnButtonUp(unsigned, Point) {
+  // The hint flag toggles as on a move with the button up: a running tracker leaves it set.
+  if (hintShown_)
+    hintShown_ = false;
+  else if (tracker_->HasDC())
+    hintShown_ = true;
   if (GetCapture() == this)
     ReleaseCapture();
   const bool drew = tracker_->HasDC();
@@ -187,3 +192,5 @@ LResult DiagWindow::EvLButtonUp(const Message &m) {
   OnButtonUp(KeyFlagsOf(m.wParam), PointOfLParam(m.lParam));
   return 0;
 }
+
+bool DiagWindow::RefreshTrackerHint() { return hintShown_ && tracker_->Begin(*this); }

@@ -568,13 +568,6 @@ void NewPlotRequest(Brelix &client, ClientRequest &r) {
 
 // ---- the plot window's side -------------------------------------------------------------------
 
-const char *PlotWindow::CopyWholePlot() {
-  XtdClipbdFile clip;
-  if (const char *error = WritePlot(clip))
-    return error;
-  return clip.PutOnClipboard(this, nullptr, CLIP_PLOT);
-}
-
 bool PlotWindow::SetRedraw(int32_t mode) {
   const bool wasOn = !RedrawOff();
   SetNoInvalidate(mode == 0);
@@ -621,7 +614,7 @@ void HandlePlotRequest(Brelix &client, ClientRequest &r) {
       r.code = plot->IsModified() ? 1 : 0;
       break;
     case kPlotReqCopy:
-      r.code = plot->CopyWholePlot() ? 0 : 1;
+      r.code = plot->CopyPlotToClipboard() ? 1 : 0;
       break;
     case kPlotReqPaste:
       // No save question for the plot replaced: the command file asked for it.

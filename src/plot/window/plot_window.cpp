@@ -17,6 +17,9 @@
 #include "platform/response_table.h"
 #include "plot/draw/drag_tracker.h"
 #include "plot/settings/plot_profile.h"
+#include "plot/window/diag_prn_win.h"
+#include "plot/window/plot_commands.h"
+#include "plot/window/res/object_menu_resources.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
 
@@ -83,6 +86,7 @@ PlotWindow::PlotWindow(Window *parent, const char *title, int count, Diagram **d
   elementName_.SetFilter(kLoadFilter);
   metafileName_.SetDefaultExt("svg");
   metafileName_.SetFilter(kMetafileFilter);
+  RegisterPlotMenuResources(); // the frame's menu 6800 and the accelerators
 }
 
 PlotWindow::~PlotWindow() {
@@ -582,13 +586,13 @@ std::optional<LResult> PlotWindow::Respond(const Message &m) {
       OnMessage(WM_PAINT, &PlotWindow::EvPaint),
       OnMessage(WM_SAVE_SETTINGS, &PlotWindow::EvSaveSettings),
       OnMessage(kMsgDataSetNotice, &PlotWindow::EvDataSetNotice),
-      OnMessage(kMsgGridOwner, &PlotWindow::EvEditorRequest),
       OnMessage(WM_DROPFILES, &PlotWindow::EvDropFiles),
       OnMessage(kMsgLoadXdfObject, &PlotWindow::EvLoadXdfObject),
       OnMessage(kMsgRecentCommand, &PlotWindow::EvRecentCommand),
       OnCommand(CM_PLOT_LOAD, &PlotWindow::CmLoadPlot),
       OnCommand(CM_PLOT_SAVE, &PlotWindow::CmSavePlot),
       OnCommand(CM_PLOT_LOAD_ELEMENTS, &PlotWindow::CmLoadElements),
+      OnMessage(kMsgGridOwner, &PlotWindow::EvEditorRequest),
       OnCommand(CM_PLOT_UNDO, &PlotWindow::CmUndo),
       OnCommand(CM_PLOT_REDO, &PlotWindow::CmRedo),
       OnCommand(CM_PLOT_UNDO_LEVELS, &PlotWindow::CmUndoLevels),
@@ -622,6 +626,108 @@ std::optional<LResult> PlotWindow::Respond(const Message &m) {
       OnCommandEnable(CM_ASSIGN_CURVES, &PlotWindow::CeCurves),
       OnCommandEnable(CM_PLOT_UNDO, &PlotWindow::CeUndo),
       OnCommandEnable(CM_PLOT_REDO, &PlotWindow::CeRedo),
+      // "&Datei"
+      OnCommand(CM_SAVE_DIAGRAMS, &PlotWindow::CmSaveDiagrams),
+      OnCommandEnable(CM_SAVE_DIAGRAMS, &PlotWindow::CeAnyDiagram),
+      OnCommand(CM_PLOT_OBJECT, &PlotWindow::CmPlotObject),
+      OnCommandEnableRange(CM_METAFILE_FILE, CM_METAFILE_CLIPBOARD_FINE, &PlotWindow::CeAnyDiagram),
+      OnCommand(CM_FILE_INFO, &PlotWindow::CmFileInfo),
+      OnCommandEnable(CM_PLOT_PRINT, &PlotWindow::CeAnyDiagram),
+      // "&Bearbeiten"
+      OnCommand(CM_ELEMENT_EDIT, &PlotWindow::CmEdit),
+      OnCommand(CM_ELEMENT_COPY, &PlotWindow::CmCopy),
+      OnCommand(CM_ELEMENT_CUT, &PlotWindow::CmCut),
+      OnCommand(CM_ELEMENT_DELETE, &PlotWindow::CmDelete),
+      OnCommand(CM_ELEMENT_PASTE, &PlotWindow::CmPaste),
+      OnCommand(CM_ELEMENT_TEXT, &PlotWindow::CmElementText),
+      OnCommand(CM_COPY_PLOT, &PlotWindow::CmCopyPlot),
+      OnCommandEnable(CM_ELEMENT_EDIT, &PlotWindow::CeMarked),
+      OnCommandEnable(CM_ELEMENT_COPY, &PlotWindow::CeMarked),
+      OnCommandEnable(CM_ELEMENT_CUT, &PlotWindow::CeMarked),
+      OnCommandEnable(CM_ELEMENT_DELETE, &PlotWindow::CeMarked),
+      OnCommandEnable(CM_ELEMENT_PASTE, &PlotWindow::CePasteable),
+      OnCommandRange(CM_MARK_DIAGRAM, CM_MARK_AXIS, &PlotWindow::CmMarkFromList),
+      OnCommandEnable(CM_MARK_DIAGRAM, &PlotWindow::CeAnyDiagram),
+      OnCommand(CM_DESCRIPTION, &PlotWindow::CmDescription),
+      OnCommand(CM_CAPTURE_RANGE, &PlotWindow::CmCaptureRange),
+      OnCommand(CM_HIT_TOLERANCE, &PlotWindow::CmHitTolerance),
+      OnCommand(CM_COPY_READOUT, &PlotWindow::CmCopyReadout),
+      // "&Ploteinstellungen"
+      OnCommand(CM_PORTRAIT, &PlotWindow::CmPageOrientation),
+      OnCommand(CM_LANDSCAPE, &PlotWindow::CmPageOrientation),
+      OnCommandEnable(CM_PORTRAIT, &PlotWindow::CePortrait),
+      OnCommandEnable(CM_LANDSCAPE, &PlotWindow::CeLandscape),
+      OnCommandRange(CM_NAME_BOTTOM_LEFT, CM_NAME_TOP_RIGHT, &PlotWindow::CmFileNamePosition),
+      OnCommandEnableRange(CM_NAME_BOTTOM_LEFT, CM_NAME_TOP_RIGHT, &PlotWindow::CeFileNamePosition),
+      OnCommand(CM_DEFAULT_PALETTE, &PlotWindow::CmDefaultPalette),
+      OnCommand(kCmStoreDefaults, &PlotWindow::CmStoreDefaults),
+      // "D&iagramm"
+      OnCommand(CM_SELECT_DIAGRAM, &PlotWindow::CmSelectDiagram),
+      OnCommandEnable(CM_SELECT_DIAGRAM, &PlotWindow::CeTwoDiagrams),
+      OnCommand(CM_NEW_DIAGRAM, &PlotWindow::CmNewDiagram),
+      OnCommand(CM_DELETE_DIAGRAMS, &PlotWindow::CmDeleteDiagrams),
+      OnCommandEnable(CM_DELETE_DIAGRAMS, &PlotWindow::CeAnyDiagram),
+      OnCommand(CM_SORT_DIAGRAMS, &PlotWindow::CmSortDiagrams),
+      OnCommandEnable(CM_SORT_DIAGRAMS, &PlotWindow::CeTwoDiagrams),
+      OnCommand(CM_DIAGRAM_COMMENT, &PlotWindow::CmComment),
+      OnCommandEnable(CM_DIAGRAM_COMMENT, &PlotWindow::CeAnyDiagram),
+      OnCommand(CM_TARGET_DIAGRAM, &PlotWindow::CmTargetDiagram),
+      OnCommandEnable(CM_TARGET_DIAGRAM, &PlotWindow::CeAnyDiagram),
+      // "&Achsen"
+      OnCommand(CM_AUTOSCALE_ALL, &PlotWindow::CmAutoScaleAll),
+      OnCommandEnable(CM_AUTOSCALE_ALL, &PlotWindow::CeCurves),
+      OnCommand(CM_SWAP_AXES, &PlotWindow::CmSwapXY),
+      OnCommandEnable(CM_SWAP_AXES, &PlotWindow::CeAnyDiagram),
+      OnCommandRange(CM_TICKS_INSIDE, CM_GRID_MINOR, &PlotWindow::CmAxisStyle),
+      OnCommandEnableRange(CM_TICKS_INSIDE, CM_GRID_MINOR, &PlotWindow::CeAnyDiagram),
+      // "A&nsicht"
+      OnCommand(CM_OUTLINE, &PlotWindow::CmOutline),
+      OnCommand(CM_OUTLINE_ALL, &PlotWindow::CmOutlineAll),
+      OnCommandEnable(CM_OUTLINE, &PlotWindow::CeOutline),
+      OnCommandEnable(CM_OUTLINE_ALL, &PlotWindow::CeOutline),
+      OnCommandRange(CM_ASPECT_FIT_WINDOW, CM_ASPECT_IGNORE, &PlotWindow::CmAspect),
+      OnCommandEnableRange(CM_ASPECT_FIT_WINDOW, CM_ASPECT_IGNORE, &PlotWindow::CeAspect),
+      OnCommand(CM_ZOOM, &PlotWindow::CmZoom),
+      OnCommandEnable(CM_ZOOM, &PlotWindow::CeZoom),
+      OnCommand(CM_SHOW_PRINTABLE, &PlotWindow::CmShowPrintable),
+      OnCommandEnable(CM_SHOW_PRINTABLE, &PlotWindow::CeShowPrintable),
+      OnCommand(CM_HELP_ACTIVE_WINDOW, &PlotWindow::CmHelpWindow),
+      // "&Kurven": the curves' data
+      OnCommand(CM_EDIT_CURVE_DATA, &PlotWindow::CmEditCurve),
+      OnCommand(CM_READOUT, &PlotWindow::CmEditMarkedCurve),
+      OnCommand(CM_SWAP_CURVE_XY, &PlotWindow::CmSwapCurveXY),
+      OnCommandRange(CM_CURVE_FROM_SET, CM_CURVE_FROM_CURVE_ALL, &PlotWindow::CmCurveDataCommand),
+      OnCommand(CM_CURVE_FROM_FILE, &PlotWindow::CmCurveFromFile),
+      OnCommand(CM_DELETE_CURVES, &PlotWindow::CmDeleteCurves),
+      OnCommandEnable(CM_DELETE_CURVES, &PlotWindow::CeCurves),
+      OnCommand(CM_NEW_CURVE, &PlotWindow::CmNewCurve),
+      OnCommandEnable(CM_NEW_CURVE, &PlotWindow::CeAnyDiagram),
+      OnCommand(CM_SORT_CURVES, &PlotWindow::CmCurveOrder),
+      OnCommandEnable(CM_SORT_CURVES, &PlotWindow::CeTwoCurves),
+      OnCommand(CM_TEMPLATE_FROM_CURVE, &PlotWindow::CmTemplateFromCurve),
+      OnCommandEnable(CM_TEMPLATE_FROM_CURVE, &PlotWindow::CeCurves),
+      OnCommand(CM_TEMPLATE_FROM_FILE, &PlotWindow::CmTemplateFromFile),
+      OnCommandEnable(CM_TEMPLATE_FROM_FILE, &PlotWindow::CeAnyDiagram),
+      OnCommand(CM_TEMPLATE_APPLY, &PlotWindow::CmApplyTemplate),
+      OnCommandEnable(CM_TEMPLATE_APPLY, &PlotWindow::CeCurvesAndTemplate),
+      OnCommand(CM_TEMPLATE_DELETE, &PlotWindow::CmDeleteTemplate),
+      OnCommandEnable(CM_TEMPLATE_DELETE, &PlotWindow::CeTemplate),
+      OnCommandRange(CM_RULE_COLOURS, CM_RULE_WIDTH, &PlotWindow::CmToggleTemplateRule),
+      OnCommandEnableRange(CM_RULE_COLOURS, CM_RULE_WIDTH, &PlotWindow::CeTemplateRule),
+      OnCommand(CM_TEMPLATE_RUN_RULES, &PlotWindow::CmRunTemplateRules),
+      OnCommandEnable(CM_TEMPLATE_RUN_RULES, &PlotWindow::CeTemplate),
+      OnCommandRange(CM_ALL_LINES_ON, CM_ALL_EDGE_COLOUR, &PlotWindow::CmStyleForAll),
+      OnCommandEnableRange(CM_ALL_LINES_ON, CM_ALL_EDGE_COLOUR, &PlotWindow::CeCurves),
+      OnCommand(CM_INDEXING, &PlotWindow::CmToggleIndexing),
+      OnCommandEnable(CM_INDEXING, &PlotWindow::CeIndexing),
+      OnCommandEnable(CM_REFERENCED_TO_COPY, &PlotWindow::CeReferencingCurve),
+      OnCommandEnableRange(CM_EDIT_CURVE_DATA, CM_CURVE_FROM_FILE, &PlotWindow::CeCurves),
+      // Messages
+      OnMessage(WM_LBUTTONDBLCLK, &PlotWindow::EvDoubleClick),
+      OnMessage(WM_RBUTTONDOWN, &PlotWindow::EvRButtonDown),
+      OnMessage(WM_CONTEXTMENU, &PlotWindow::EvContextMenu),
+      OnMessage(kMsgForwardToChildren, &PlotWindow::EvRepaint),
+      OnMessage(kMsgQuickSelect, &PlotWindow::EvQuickSelect),
   };
   if (auto r = table.Find(*this, m))
     return r;
@@ -659,22 +765,27 @@ LResult PlotWindow::EvSaveSettings(const Message &) {
 }
 
 bool PlotWindow::HitElement(Point logical, ElementHit &hit) {
-  return HitDiagramElement(logical, hit);
-}
-
-void PlotWindow::OnButtonUp(unsigned flags, Point p) {
-  DiagWindow::OnButtonUp(flags, p);
-  const unsigned options = (flags & MK_CONTROL) ? 8u : 0u;
-  if (LastDragResult() == kDragMoved)
-    MoveMarked(options);
-  else if (LastDragResult() == kDragResized)
-    ResizeMarked(options);
-  else
-    return;
-  DrawMarkOutline(true);
+  ElementRef old;
+  const bool diagramMarked = MarkedElement(old) && old.kind == ElemDiagram;
+  if (!HitDiagramElement(logical, hit))
+    return false;
+  if (hit.kind != ElemDataArea)
+    return true;
+  // A press inside the data area keeps a marked diagram (to move it) and else starts a rubber
+  // band, which zooms.
+  if (!diagramMarked)
+    return false;
+  hit = Tracker().Element();
+  return true;
 }
 
 bool PlotWindow::OnKey(int key) {
+  ElementRef r;
+  if (key == VK_RETURN && MarkedElement(r) && EditElement(r))
+    return true;
+  // Delete asks first; then the key goes on to the default handling.
+  if (key == VK_DELETE)
+    DeleteMarked(true);
   if (MoveMarkedByKey(key, IsKeyDown(VK_CONTROL), IsKeyDown(VK_SHIFT)))
     return true;
   return DiagWindow::OnKey(key);

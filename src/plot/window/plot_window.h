@@ -11,10 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+class Axis;
 class Curve;
 class Diagram;
 class IndexList;
+struct ElementRef;
 class xdfile;
 struct GridTransfer;
 struct TransferRequest;
@@ -24,6 +27,7 @@ struct DroppedFiles;
 struct PlotSettings;
 namespace platform {
 class CommandEnabler;
+class Menu;
 class Printer;
 } // namespace platform
 
@@ -124,6 +128,68 @@ public:
   int CmFont();
   bool CmArrange();
 
+  // ---- element commands and mouse actions (plot_elements.cpp) ----
+  // Opens the property dialog of the element; false when it has none.
+  bool EditElement(const ElementRef &element);
+  // Deletes the marked element (ask: with the question; diagrams and curves wait for their
+  // data editors); false when nothing was deleted.
+  bool DeleteMarked(bool ask);
+  using DiagWindow::DeleteMarked; // the element's delete alone
+  // The whole plot onto the clipboard as "Brelix-Plot"; false on any failure, no message.
+  bool CopyPlotToClipboard();
+  // A plot, a diagram or an element from the clipboard; false when nothing was pasted.
+  bool Paste(bool showErrors);
+  // Marks a diagram (kind 1), curve (32) or axis (8) chosen from a list; false on cancel.
+  bool MarkFromList(int kind);
+  // The diagram at a window point: mode -1 the current one when it holds the point; else the
+  // first that does (mode 0 with, other modes without the current one); -1 for none.
+  int32_t DiagramAt(platform::Point point, int mode);
+  // A pasted plot's automatic title ("Plot " digits rest) rebuilt from the window's former
+  // title; other titles come back unchanged. At most 80 characters.
+  static std::string PastedPlotTitle(const std::string &former, const std::string &pasted);
+
+  // ---- diagram management (diagram_management.cpp) ----
+  void CmSelectDiagram();
+  // A single choice of the plot's diagrams; the index, -1 for an empty plot or cancel.
+  int32_t AskDiagram(const char *prompt, const char *caption);
+  void CmNewDiagram();
+  // Auto-scales, appends and notifies; an error is shown and the diagram deleted (null).
+  Diagram *AddNewDiagram(Diagram *diagram);
+  // A diagram of kind 2 or 3 from the defaults of "Diag2D" or "Diag3D", added to the plot.
+  Diagram *NewDiagramFromProfile(int kind, int form);
+  // The diagram alone, not added (new_diagram.h's, which the member above hides).
+  static Diagram *NewDiagramFromProfile(int type, int form, platform::Window *window);
+  void CmDeleteDiagrams();
+  void CmSortDiagrams();
+  void CmComment();
+  // 1 OK, 0 "&Alle ok", -1 cancel, -2 no such diagram.
+  int EditComment(int32_t index, bool moreFollow);
+  void CmSaveDiagrams();
+  // Writes the chosen diagrams (kind 22084 as templates, else 12612) into a file asked for.
+  bool SaveDiagrams(const std::vector<int32_t> &indexes, bool asTemplate);
+  // Object indexes of file (negative ones skipped) appended with their comments; null or the
+  // first error.
+  const char *LoadSelectedDiagrams(xdfile &file, const std::vector<int32_t> &indexes,
+                                   int options);
+  // The chosen axis of the current diagram (axisId in: the preset, -1 the marked axis or 0;
+  // out: the choice); null without axes or on cancel.
+  Axis *AskTargetAxis(int32_t &axisId, const char *prompt, const char *caption);
+  void CmAutoScaleAll();
+  void CmSwapXY();
+  void CmAxisStyle(int command);
+  // The check box of the save-diagrams dialog, kept from one save to the next.
+  static bool SaveAsTemplateChoice();
+  static void SetSaveAsTemplateChoice(bool on);
+
+  // ---- window commands (plot_commands.cpp) ----
+  // Opens the context menu at a client point (-1/-1: at the client origin).
+  void ShowContextMenu(platform::Point client);
+  // The context menu as it would open now (tests and pictures).
+  std::unique_ptr<platform::Menu> BuildContextMenu(platform::Point client);
+  // Runs a command as the menu does: this window, then the frame and the main window.
+  void RunCommand(int id);
+  bool PreProcessMessage(const platform::Message &m) override;
+
   // ---- undo ----
   bool Undo();
   bool Redo();
@@ -141,10 +207,7 @@ public:
   void NewPlot();
   bool IsModified() const { return Changed(); }
   void SetModified(bool m) { SetChanged(m); }
-
   // ---- the command language (plot_requests.cpp) ----
-  // The whole plot on the clipboard in the plot format: null, or the error text.
-  const char *CopyWholePlot();
   // mode 0 switches redrawing off, others on; a redraw missed meanwhile is done unless mode is
   // 2. True when redrawing was on.
   bool SetRedraw(int32_t mode);
@@ -318,6 +381,7 @@ protected:
   void SetupWindow() override;
   bool HitElement(platform::Point logical, ElementHit &hit) override;
   void OnButtonUp(unsigned flags, platform::Point p) override;
+  void OnMouseMove(unsigned flags, platform::Point p) override;
   bool OnKey(int key) override;
 
 private:
@@ -346,6 +410,59 @@ private:
   void CmPrint();
   void CmMetafile(int id);
   void CmPropertyCommand(int id);
+  // plot_commands.cpp
+  void CmPageOrientation(int id);
+  void CmFileNamePosition(int id);
+  void CmDescription();
+  void CmDefaultPalette();
+  void CmPlotObject();
+  void CmFileInfo();
+  void CmOutline();
+  void CmOutlineAll();
+  void CmAspect(int id);
+  void CmZoom();
+  void CmShowPrintable();
+  void CmHelpWindow();
+  void CmTargetDiagram();
+  void CmStoreDefaults();
+  void CmCaptureRange();
+  void CmHitTolerance();
+  void CmCopyReadout();
+  // The curve-data commands with their variant by id.
+  void CmCurveDataCommand(int id);
+  void CmCurveFromFile();
+  void CeReferencingCurve(platform::CommandEnabler &ce);
+  void CeTwoCurves(platform::CommandEnabler &ce);
+  void CeTemplate(platform::CommandEnabler &ce);
+  void CeCurvesAndTemplate(platform::CommandEnabler &ce);
+  void CeTemplateRule(platform::CommandEnabler &ce);
+  void CeIndexing(platform::CommandEnabler &ce);
+  platform::LResult EvRepaint(const platform::Message &m);
+  platform::LResult EvQuickSelect(const platform::Message &m);
+  platform::LResult EvRButtonDown(const platform::Message &m);
+  platform::LResult EvContextMenu(const platform::Message &m);
+  void CeTwoDiagrams(platform::CommandEnabler &ce);
+  void CeMarked(platform::CommandEnabler &ce);
+  void CePasteable(platform::CommandEnabler &ce);
+  void CePortrait(platform::CommandEnabler &ce);
+  void CeLandscape(platform::CommandEnabler &ce);
+  void CeFileNamePosition(platform::CommandEnabler &ce);
+  void CeOutline(platform::CommandEnabler &ce);
+  void CeAspect(platform::CommandEnabler &ce);
+  void CeZoom(platform::CommandEnabler &ce);
+  void CeShowPrintable(platform::CommandEnabler &ce);
+  // plot_elements.cpp
+  void CmEdit();
+  void CmElementText();
+  void CmCopy();
+  void CmCut();
+  void CmDelete();
+  void CmPaste();
+  void CmCopyPlot();
+  void CmMarkFromList(int id);
+  platform::LResult EvDoubleClick(const platform::Message &m);
+  // Zooms an axis group of the current (or first fitting) diagram to the rubber band.
+  void ZoomToRubberBand(unsigned keyFlags);
   // Enablers: the plot holds a diagram; the current diagram holds a curve.
   void CeAnyDiagram(platform::CommandEnabler &ce);
   void CeCurves(platform::CommandEnabler &ce);

@@ -423,9 +423,12 @@ TEST_F(PlotFiles, TheLoadDialogOffersWhatTheFileHoldsAndStoresTheChoice) {
 }
 
 TEST_F(PlotFiles, DroppedFilesShareTheChoiceOfTheFirstDialog) {
+  // The last name is longer than 260 characters: it is taken whole.
+  const std::string deep = std::string(120, 'v') + "/" + std::string(120, 'w');
+  std::filesystem::create_directories(dir / deep);
   std::vector<std::string> paths;
   for (const char *name : {"a.qgm", "b.qgm", "c.qgm"}) {
-    paths.push_back(Path(name));
+    paths.push_back(name[0] == 'c' ? (dir / deep / name).string() : Path(name));
     WriteBytes(paths.back(), MakeFile([&](XtdMemFile &f) {
                  f.WriteDiagram(*std::unique_ptr<Diagram>(Titled(new Diagram(2), name)),
                                 DiagKindPlot, "");
@@ -442,6 +445,7 @@ TEST_F(PlotFiles, DroppedFilesShareTheChoiceOfTheFirstDialog) {
     w.LoadDroppedFiles(drop);
     EXPECT_EQ(first.answered, 1);
   }
+  ASSERT_GT(paths[2].size(), 260u);
   ASSERT_EQ(w.Diagrams().Count(), 3);
   EXPECT_STREQ(w.Diagrams().GetAt(2)->title, "c.qgm");
 
