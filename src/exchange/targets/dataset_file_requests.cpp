@@ -1,8 +1,8 @@
 #include "exchange/targets/dataset_file_requests.h"
 
 #include "app/client/brelix.h"
-#include "datasets/model/brelix_data.h"
 #include "base/datafile/file_kind.h"
+#include "datasets/model/brelix_data.h"
 #include "exchange/binary/binary_import.h"
 #include "exchange/targets/general_import.h"
 #include "exchange/targets/import_request.h"

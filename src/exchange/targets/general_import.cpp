@@ -200,9 +200,9 @@ int Brelix::ImportFile(int mode, ImportRequest &request) {
     name = &dataName;
     title = kLoadTitle;
     const int n = static_cast<int>(dataSets.count);
-    int preset = request.target >= 0          ? request.target
-                 : lastImported > 0 ? lastImported - 1
-                                    : activeDataSet_;
+    int preset = request.target >= 0 ? request.target
+                 : lastImported > 0  ? lastImported - 1
+                                     : activeDataSet_;
     preset = std::min(preset, n - 1);
     if (const BrelixData *set = DataSet(preset); set && set->FileName() && *set->FileName())
       dataName.Set(set->FileName(), 0);
@@ -305,8 +305,7 @@ int32_t Brelix::LoadIntoDataSet(const char *file, int index, int object) {
   if (preset.empty())
     preset = set->FileName() && *set->FileName() ? set->FileName() : dataName.Text();
   if (preset.empty()) {
-    FileErrorBox(this, "", DataFileErrorText(DFE_NOT_OPEN_READ), "Fehler beim Öffnen der Datei",
-                 0);
+    FileErrorBox(this, "", DataFileErrorText(DFE_NOT_OPEN_READ), "Fehler beim Öffnen der Datei", 0);
     return 0;
   }
   // A name the script gives is read at once; the remembered one presets the dialog.
@@ -469,8 +468,8 @@ void InstallGeneralImport(Brelix &client) {
   s.importDroppedFile = [self](const char *file) { return ImportDropped(*self, file); };
   s.chooseTransferTarget = [self](int preset, int flags, int32_t *options) {
     uint32_t word = options ? static_cast<uint32_t>(*options) : 0;
-    const int chosen = self->AskTargetDataSet(kTransferPrompt, preset, flags,
-                                              options ? &word : nullptr);
+    const int chosen =
+        self->AskTargetDataSet(kTransferPrompt, preset, flags, options ? &word : nullptr);
     if (options)
       *options = static_cast<int32_t>(word);
     return chosen;

@@ -16,7 +16,8 @@ inline constexpr const char *kImportFilter =
     "Bilddateien (*.bmp, *.png, *.jpg, *.tif, *.avi, *.qim)|"
     "*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.fit;*.fits;*.fts;*.avi;*.qim|"
     "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
-inline constexpr const char *kProjectFilter = "Projektdateien (*.qpr)|*.qpr|Alle Dateien (*.*)|*.*|";
+inline constexpr const char *kProjectFilter =
+    "Projektdateien (*.qpr)|*.qpr|Alle Dateien (*.*)|*.*|";
 
 // The export commands of the data-file menus (7163, 7172, 7173, 7177-7179).
 bool IsExportCommand(int id);

@@ -11,6 +11,7 @@
 #include "datasets/model/brelix_data.h"
 #include "exchange/asyst/asyst_file.h"
 #include "exchange/binary/binary_import.h"
+#include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/general_import.h"
 #include "exchange/targets/import_request.h"
 #include "exchange/targets/target_dialog.h"
@@ -20,8 +21,8 @@
 #include "platform/controls/button.h"
 #include "platform/dc.h"
 #include "platform/qt_prompter.h"
-#include "support/test_window.h"
 #include "support/dialog_answer.h"
+#include "support/test_window.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/list_sel_dialog.h"
@@ -158,7 +159,7 @@ protected:
 
   uitest::Prompts prompts;
   std::vector<std::string> targetPrompts;
-  int first_ = 0;         // the data set the target dialog chooses
+  int first_ = 0;          // the data set the target dialog chooses
   bool overwrite_ = false; // and its check box
 };
 
@@ -198,18 +199,34 @@ TEST_F(GeneralImportTest, EveryKindOfTheMenuLoadsItsFile) {
   const std::string project = WriteProject("projekt.qpr");
 
   const Case cases[] = {
-      {"text file (.dat, detected as text)", 7165, text,
-       {{"Datei im Textformat laden", Ok()}}, {2, 4, 6}, ""},
+      {"text file (.dat, detected as text)",
+       7165,
+       text,
+       {{"Datei im Textformat laden", Ok()}},
+       {2, 4, 6},
+       ""},
       {"text format", 7167, text, {{"Datei im Textformat laden", Ok()}}, {2, 4, 6}, ""},
-      {"binary layout", 7171, binary, {{"Auswahl von Binärdaten:", Ok()}}, {0.5, -1.5, 2.5},
+      {"binary layout",
+       7171,
+       binary,
+       {{"Auswahl von Binärdaten:", Ok()}},
+       {0.5, -1.5, 2.5},
        "Binärimport @ 0, Typ "},
-      {"unknown binary: not a curve file, so the layout", 7165, binary,
-       {{"Auswahl von Binärdaten:", Ok()}}, {0.5, -1.5, 2.5}, "Binärimport @ 0, Typ "},
+      {"unknown binary: not a curve file, so the layout",
+       7165,
+       binary,
+       {{"Auswahl von Binärdaten:", Ok()}},
+       {0.5, -1.5, 2.5},
+       "Binärimport @ 0, Typ "},
       {"Asyst", 7166, asyst, {}, {4, 5, 6}, "Asyst-Messung"},
       {"curve file", 7168, curve, {}, {}, "Modul SM-55.12"},
       {"image as data set", 7169, image, {{"Zielformat für Bild-Import:", Ok()}}, {}, "Bitmap"},
       {"xdf data sets", 7161, xdf, {{xdf, AllThenOk()}}, {10, 20}, "Erste"},
-      {"a project's data sets", 7161, project, {{project, AllThenOk()}}, {70, 80, 90},
+      {"a project's data sets",
+       7161,
+       project,
+       {{project, AllThenOk()}},
+       {70, 80, 90},
        "Projektdaten"},
   };
   for (const Case &c : cases) {
@@ -335,8 +352,7 @@ TEST_F(GeneralImportTest, LoadRequestReadsTheChosenEntryIntoTheSet) {
     r.a.SetInt(index);
     r.b.SetPtr(xdf.c_str());
     r.c.SetInt(object);
-    EXPECT_EQ(Client()->SendMessage(WM_CLIENT_REQUEST, 13, reinterpret_cast<LParam>(&r)),
-              1000);
+    EXPECT_EQ(Client()->SendMessage(WM_CLIENT_REQUEST, 13, reinterpret_cast<LParam>(&r)), 1000);
     return r.code;
   };
   EXPECT_EQ(load(1, 2), 1);
@@ -464,16 +480,21 @@ TEST_F(GeneralImportTest, DISABLED_PicturesOfTheTransferQuestions) {
     t.source = -4;
     Client()->SendMessage(WM_CLIENT_REQUEST, 1, reinterpret_cast<LParam>(&t));
   }
+  Frame()->Show(SW_SHOWNORMAL); // the box opens over its owner
+  uitest::Pump(10);
   QtPrompter real;
   Prompter *previous = SetPrompter(&real);
   const char *path = std::getenv("ORV_ASSIGN_PNG");
   const std::string file = path ? path : "assign_question.png";
   test::TestWindow timer;
   bool saved = false;
+  int ticks = 0;
   timer.onMessage = [&](test::TestWindow &, const Message &m) -> std::optional<LResult> {
-    if (m.msg == WM_TIMER && !saved && QtPrompter::ViewOpenDialog()) {
-      uitest::Pump(10);
-      saved = QtPrompter::SaveOpenDialogPng(file);
+    // A few ticks after it opened, so that it is drawn.
+    if (m.msg == WM_TIMER && ++ticks == 30) {
+      // The message box is not one of the prompter's dialogs: photographed from the screen.
+      const std::string cmd = "import -window root '" + file + "' >/dev/null 2>&1";
+      saved = std::system(cmd.c_str()) == 0;
       QtPrompter::PressMessageBoxButton(IDCANCEL);
     }
     return m.msg == WM_TIMER ? std::optional<LResult>(0) : std::nullopt;
@@ -487,4 +508,55 @@ TEST_F(GeneralImportTest, DISABLED_PicturesOfTheTransferQuestions) {
   Client()->SendMessage(WM_CLIENT_REQUEST, 0, reinterpret_cast<LParam>(&t));
   SetPrompter(previous);
   EXPECT_TRUE(saved);
+}
+
+TEST_F(GeneralImportTest, FieldSplitDialogKeepsItsOptionsForTheRun) {
+  auto &options = FieldSplitOptions();
+  EXPECT_EQ(options, kFieldFirstAsX | kFieldSheetComment | kFieldFileComment);
+  struct Case {
+    const char *what;
+    bool firstAsX, threeLines;
+    int button;
+    int choice;
+    uint32_t options; // after the dialog
+  };
+  const Case cases[] = {
+      {"rows, with an X of each set's own", true, false, kFieldSplitFirstButtonId + 1,
+       FieldSplitRows, kFieldFirstAsX | kFieldOwnX | kFieldSheetComment | kFieldFileComment},
+      {"cancelled: the options stay", true, true, IDCANCEL, FieldSplitCancelled,
+       kFieldFirstAsX | kFieldOwnX | kFieldSheetComment | kFieldFileComment},
+      {"the 3-D line", false, true, kFieldSplitFirstButtonId + 3, Field3DLine,
+       kFieldFirstAsX | kFieldOwnX | kFieldSheetComment | kFieldFileComment},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    bool firstEnabled = false, lineEnabled = false;
+    uitest::DialogAnswer answer([&](HDialog &d) {
+      EXPECT_EQ(d.GetCaption(), "2D Datenfeld importieren:");
+      firstEnabled = d.GetControl(kFieldSplitFirstCheckId)->IsEnabled();
+      lineEnabled = d.GetControl(kFieldSplitFirstButtonId + 3)->IsEnabled();
+      auto *own = dynamic_cast<Button *>(d.GetControl(kFieldSplitFirstCheckId + 1));
+      if (own->GetCheck() != BST_CHECKED)
+        own->Click();
+      uitest::DialogAnswer::Press(d, c.button);
+    });
+    EXPECT_EQ(AskFieldSplit(Client(), c.firstAsX, c.threeLines), c.choice);
+    EXPECT_EQ(firstEnabled, c.firstAsX);
+    EXPECT_EQ(lineEnabled, c.threeLines);
+    EXPECT_EQ(options, c.options);
+  }
+  options = kFieldFirstAsX | kFieldSheetComment | kFieldFileComment;
+}
+
+TEST_F(GeneralImportTest, DISABLED_PictureOfTheFieldSplitDialog) {
+  uitest::DialogAnswer answer([](HDialog &d) {
+    uitest::Pump(10);
+    const Rect r = d.GetClientRect();
+    MemoryDC dc({r.Width(), r.Height()});
+    ASSERT_TRUE(RenderWindow(d, dc));
+    const char *path = std::getenv("ORV_FIELD_SPLIT_PNG");
+    EXPECT_TRUE(dc.SavePng(path ? path : "field_split.png"));
+    uitest::DialogAnswer::Press(d, IDCANCEL);
+  });
+  AskFieldSplit(Client(), true, false);
 }
