@@ -74,6 +74,7 @@ void BrelixApp::InitMainWindow() {
   InstallDataSetOperations(*client_);
   InstallFileDetailInspector();
   InstallDataSetImportRequests(*client_);
+  InstallExportRequests(*client_);
   InstallPlotWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);

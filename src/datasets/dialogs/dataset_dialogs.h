@@ -1,7 +1,8 @@
 #pragma once
-// The data-set choosers and the subrange dialog in the main client: command 7186, the data-set
-// choice of the Asyst export (7178), client requests 10, 11 and the data-set service with index
-// 0, and the notices the client passes to its modeless data-set dialogs.
+// The data-set choosers and the subrange dialog in the main client: command 7186, the save and
+// export commands of the data-files menu (handed to the client), client requests 10, 11 and the
+// data-set service with index 0, and the notices the client passes to its modeless data-set
+// dialogs.
 
 class Brelix;
 

@@ -18,7 +18,6 @@ namespace {
 constexpr int32_t kCodeOpenText = 1018;
 constexpr int32_t kCodeOpenBinary = 1019;
 constexpr int32_t kCodeOpenSheet = 1020;
-constexpr int32_t kCodeSaveSheet = 1026;
 
 // The file of a request: the given name, else the set's remembered file unless that is an xdf
 // file. A name without wildcards is used without a dialog; one with them presets the dialog.
@@ -82,11 +81,9 @@ void InstallDataSetImportRequests(Brelix &client) {
                                                          int index) -> int32_t {
     if (r.code == kCodeOpenText || r.code == kCodeOpenBinary)
       return ImportIntoSet(client, r, set, index);
-    if (r.code == kCodeOpenSheet || r.code == kCodeSaveSheet) {
-      // Sheets are read and written through a running spreadsheet application, and there is
-      // none here.
-      ReportError(&client, "Kann Excel oder OpenOffice/Calc nicht aktivieren!",
-                  r.code == kCodeOpenSheet ? "Excel-Import" : "Excel-Export");
+    if (r.code == kCodeOpenSheet) {
+      // Sheets are read through a running spreadsheet application, and there is none here.
+      ReportError(&client, "Kann Excel oder OpenOffice/Calc nicht aktivieren!", "Excel-Import");
       return 0;
     }
     return before ? before(r, set, index) : 0;
