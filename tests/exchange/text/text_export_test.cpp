@@ -11,6 +11,8 @@
 #include "ui/dialog/auto_dialog.h"
 #include "ui/support/ui_fixture.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -146,6 +148,35 @@ TEST(TextExport, TheBufferedTextReachesTheFileInOrder) {
     }
   }
   EXPECT_EQ(f.Length(), static_cast<int64_t>(expected.size()));
+  ASSERT_EQ(f.Close(false), nullptr);
+  const std::vector<unsigned char> bytes = ReadAll(name);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
+TEST(TextExport, NumbersReadAsPrintfWritesThem) {
+  std::vector<double> values{0.0, -0.0, 1e-5, 1e-4, 9.9999995e-5, 0.1 + 0.2, 123456, 999999.5,
+                             1234567, 1e100, -4.9e-324, 2.5, 0.5e-310, 1.0 / 3};
+  uint64_t bits = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 20000; ++i) {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    double v;
+    std::memcpy(&v, &bits, 8);
+    if (std::isfinite(v))
+      values.push_back(v);
+  }
+  TempDir dir;
+  const std::string name = dir.File("n.txt");
+  AsciiFile f;
+  ASSERT_EQ(f.Create(name.c_str(), CreateReplace), nullptr);
+  std::string expected;
+  for (double v : values) {
+    ASSERT_EQ(f.WriteRow(&v, 1, nullptr), nullptr);
+    char text[40];
+    std::snprintf(text, sizeof text, "%G\r\n", v);
+    expected += text;
+  }
   ASSERT_EQ(f.Close(false), nullptr);
   const std::vector<unsigned char> bytes = ReadAll(name);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
