@@ -204,12 +204,15 @@ bool Brelix::SaveDataSets(const std::vector<int> &selection, FName &name, uint32
     written.push_back(index);
   }
   const std::string path = name.Text();
+  if (written.empty()) {
+    // Cancelled before the first set: the file stays as it was.
+    file->Discard();
+    return false;
+  }
   if (const char *error = file->Close(true)) {
     name.ErrorBox(error, "Fehler beim Schließen der Datei");
     return false;
   }
-  if (written.empty())
-    return false;
   SetFileNames(written, path.c_str());
   SetDataSetsModified(written, false);
   return written.size() == sets.size();
@@ -261,6 +264,7 @@ bool Brelix::ExportText(uint32_t saveMode, const std::vector<int> &selection, in
   CmntCheckBox tab{0, "&Tabulator als Trennzeichen verwenden"};
   const char *error = nullptr;
   bool cancelled = false;
+  size_t exported = 0;
   try {
     for (size_t n = 0; n < sets.size() && !error && !cancelled; ++n) {
       BrelixData *set = DataSet(sets[n]);
@@ -290,14 +294,16 @@ bool Brelix::ExportText(uint32_t saveMode, const std::vector<int> &selection, in
       file->separator = separator.c_str();
       if (!error)
         error = WriteTextExportData(*file, data[n], layout, options);
+      ++exported;
     }
   } catch (const AnyError &e) {
     error = e.Message();
   } catch (const std::bad_alloc &) {
     error = "Nicht genug Speicher verfügbar!";
   }
-  // A failed export leaves the old file as it was; a cancel keeps what was written.
-  if (error)
+  // A failed export leaves the old file as it was; a cancel keeps what was written, and a
+  // cancel before the first set's data leaves the file alone.
+  if (error || exported == 0)
     file->Discard();
   else
     error = file->Close(false);

@@ -248,6 +248,14 @@ TEST_F(ClientExportTest, RequestsAnswerAsTheirModesSay) {
   prompts.AnswerMessageBox(IDOK, "Kann Excel oder OpenOffice/Calc nicht aktivieren!");
   const int32_t sheet[3] = {1, 0, 0};
   EXPECT_EQ(Request(1026, 0, dir.File("req.xls").c_str(), sheet), 0);
+  // A cancelled comment before anything was written leaves the file alone.
+  const int32_t ask[3] = {1, TextExpRows, TextExpAskComments};
+  {
+    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{
+        {"Kommentar(e) zu Datensatz 1:", {}, {}, IDCANCEL}});
+    EXPECT_EQ(Request(1024, 0, texts, ask), 0);
+  }
+  EXPECT_EQ(Text(name), "[1,2,3]\r\n[4,5,6]\r\n");
   // The plot object's note, declined.
   prompts.AnswerMessageBox(IDNO, "Plots können als Objekte");
   Client()->ExportCommand(7179);
