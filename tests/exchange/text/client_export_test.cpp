@@ -6,6 +6,7 @@
 #include "app/client/client_fixture.h"
 
 #include "base/array/arry.h"
+#include "base/array/arry_test_util.h"
 #include "base/datafile/support/temp_dir.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/dialogs/res/dset_dialog_resources.h"
@@ -29,17 +30,8 @@ using namespace platform;
 
 namespace {
 
-Arry Values(std::vector<double> v) {
-  Arry a(ArrDouble, static_cast<uint32_t>(v.size()));
-  std::memcpy(a.Data(), v.data(), v.size() * 8);
-  return a;
-}
-
-std::vector<double> Of(const Arry &a) {
-  std::vector<double> v(a.Rank() ? a.Count() : 0);
-  if (!v.empty())
-    std::memcpy(v.data(), a.Data(), v.size() * 8);
-  return v;
+Arry Vector(const std::vector<double> &v) {
+  return arrytest::Make(ArrDouble, {static_cast<uint32_t>(v.size())}, v);
 }
 
 std::vector<double> Numbers(const std::string &text) {
@@ -91,8 +83,8 @@ protected:
 // Both forms of the menu's dialog: decimal point with tabs, decimal comma with "; ".
 TEST_F(ClientExportTest, MenuTextExportReadsBackInPythonAndOctave) {
   const std::vector<double> x{1.5, -2.25, 1e-07, 123456}, y{0.001, 2, -3.5, 42};
-  Set(0).X = Values(x);
-  Set(0).Y = Values(y);
+  Set(0).X = Vector(x);
+  Set(0).Y = Vector(y);
   Set(0).SetComment("Messung");
   const bool octave = Installed("octave-cli");
   for (bool comma : {false, true}) {
@@ -144,10 +136,10 @@ TEST_F(ClientExportTest, MenuTextExportReadsBackInPythonAndOctave) {
 }
 
 TEST_F(ClientExportTest, SavedSetsCarryTheirCommentsAndOnlyTheFirstIsAsked) {
-  Set(0).X = Values({1, 2});
-  Set(0).Y = Values({3, 4});
+  Set(0).X = Vector({1, 2});
+  Set(0).Y = Vector({3, 4});
   Set(0).SetComment("Alt");
-  Set(1).Y = Values({5, 6, 7});
+  Set(1).Y = Vector({5, 6, 7});
   Set(1).SetComment("Zweiter");
   Client()->SetDataSetsModified({0, 1}, true);
   prompts.AnswerSaveFile(In("sets.xdf"));
@@ -176,7 +168,7 @@ TEST_F(ClientExportTest, SavedSetsCarryTheirCommentsAndOnlyTheFirstIsAsked) {
     char text[80] = {};
     ASSERT_EQ(f.ReadDataSetObject(n, set, 0, text, nullptr), nullptr) << n;
     EXPECT_STREQ(text, names[n]);
-    EXPECT_EQ(Of(set.Y), ys[n]);
+    EXPECT_EQ(arrytest::Values(set.Y), ys[n]);
   }
   f.Close(false);
   for (int i = 0; i < 2; ++i) {
@@ -187,8 +179,8 @@ TEST_F(ClientExportTest, SavedSetsCarryTheirCommentsAndOnlyTheFirstIsAsked) {
 }
 
 TEST_F(ClientExportTest, BitmapsOfThreeSetsWhereTwoCannotBeConverted) {
-  Set(0).Y = Values({1, 2});
-  Set(1).X = Values({3});
+  Set(0).Y = Vector({1, 2});
+  Set(1).X = Vector({3});
   const uint32_t counts[2] = {3, 2};
   Arry field(ArrDouble, 2, counts);
   for (int i = 0; i < 6; ++i)
@@ -218,8 +210,8 @@ TEST_F(ClientExportTest, BitmapsOfThreeSetsWhereTwoCannotBeConverted) {
 }
 
 TEST_F(ClientExportTest, RequestsAnswerAsTheirModesSay) {
-  Set(0).X = Values({1, 2, 3});
-  Set(0).Y = Values({4, 5, 6});
+  Set(0).X = Vector({1, 2, 3});
+  Set(0).Y = Vector({4, 5, 6});
   Client()->SetDataSetModified(0, true);
   // 1022 in mode 3 only clears the modified mark.
   EXPECT_EQ(Request(1022, 0, reinterpret_cast<const void *>(intptr_t{3}), nullptr), 1);
@@ -232,8 +224,8 @@ TEST_F(ClientExportTest, RequestsAnswerAsTheirModesSay) {
   EXPECT_EQ(Text(name), "[1,2,3]\r\n[4,5,6]\r\n");
   EXPECT_EQ(Set(0).fileName, name);
   // A set the export cannot take is refused before any file is chosen.
-  Set(1).X = Values({1, 2});
-  Set(1).Z = Values({1, 2, 3});
+  Set(1).X = Vector({1, 2});
+  Set(1).Z = Vector({1, 2, 3});
   prompts.AnswerMessageBox(IDOK, "Datensatz 2 ist für den Export nicht geeignet initialisiert!");
   EXPECT_EQ(Request(1024, 1, texts, words), 0);
   // 1023 with a name that presets the dialog, and no comment question.

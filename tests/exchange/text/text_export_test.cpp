@@ -4,6 +4,7 @@
 #include "exchange/text/text_export.h"
 
 #include "base/array/arry.h"
+#include "base/array/arry_test_util.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/support/temp_dir.h"
@@ -22,18 +23,8 @@ namespace {
 
 using namespace platform;
 
-Arry Vec(std::vector<double> v) {
-  Arry a(ArrDouble, static_cast<uint32_t>(v.size()));
-  std::memcpy(a.Data(), v.data(), v.size() * 8);
-  return a;
-}
-
-// A field of rows x columns in memory order (one row per index of the first dimension).
-Arry Field(uint32_t rows, uint32_t columns, std::vector<double> v) {
-  const uint32_t counts[2] = {rows, columns};
-  Arry a(ArrDouble, 2, counts);
-  std::memcpy(a.Data(), v.data(), v.size() * 8);
-  return a;
+Arry Vec(const std::vector<double> &v) {
+  return arrytest::Make(ArrDouble, {static_cast<uint32_t>(v.size())}, v);
 }
 
 TEST(TextExport, EachLayoutWritesItsLinesOrRefusesTheShape) {
@@ -85,7 +76,7 @@ TEST(TextExport, EachLayoutWritesItsLinesOrRefusesTheShape) {
     if (!c.y.empty())
       set.Y = Vec(c.y);
     if (!c.z.empty())
-      set.Z = c.rows ? Field(c.rows, c.columns, c.z) : Vec(c.z);
+      set.Z = c.rows ? arrytest::Make(ArrDouble, {c.rows, c.columns}, c.z) : Vec(c.z);
     TextExportData data;
     ASSERT_TRUE(TextExportShape(set, data)) << c.what;
     AsciiFile f;
