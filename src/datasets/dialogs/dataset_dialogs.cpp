@@ -42,15 +42,6 @@ void InstallDataSetDialogs(Brelix &client) {
     else if (before)
       before(id, ce);
   };
-  auto &files = s.commands[static_cast<int>(CommandService::DataFiles)];
-  files = [self, before = files](int id, int argument) {
-    if (Brelix::IsExportCommand(id))
-      self->ExportCommand(id);
-    else if (before)
-      before(id, argument);
-    else
-      self->NotAvailable();
-  };
 
   s.dataSetSubDialog = [self](const SubDialogRequest &request) { self->SubrangeRequest(request); };
   s.chooseDataSet = [self](ClientRequest &r) {

@@ -1,8 +1,7 @@
 #pragma once
-// The data-set choosers and the subrange dialog in the main client: command 7186, the save and
-// export commands of the data-files menu (handed to the client), client requests 10, 11 and the
-// data-set service with index 0, and the notices the client passes to its modeless data-set
-// dialogs.
+// The data-set choosers and the subrange dialog in the main client: command 7186, client
+// requests 10, 11 and the data-set service with index 0, and the notices the client passes to
+// its modeless data-set dialogs.
 
 class Brelix;
 
