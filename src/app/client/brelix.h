@@ -43,6 +43,7 @@ struct XdfObjectRecord;
 struct StackEntry;
 struct TransferRequest;
 struct Dib;
+struct TextExportOptions;
 
 class Brelix : public platform::MdiClient {
 public:
@@ -119,6 +120,29 @@ public:
   // flags 2: no error box; 4: the pasted fields get their own copies.
   bool PasteIntoDataSet(int index, int flags);
   // --- end of import targets --------------------------------------------------------------------
+
+  // --- Export (brelix_export.cpp) -----------------------------------------------------------------
+  // The commands of saving and export: 7163, 7172, 7173 and 7177-7179.
+  static bool IsExportCommand(int id);
+  void ExportCommand(int id);
+  // "Datensätze speichern": the sets chosen (only those with any data), released by the windows
+  // that edit them; empty when cancelled or refused.
+  std::vector<int> ChooseSetsToSave();
+  // The sets as data-set objects of one xdf file asked through name in the save mode, each with
+  // its comment asked when askComments. True when every set was saved.
+  bool SaveDataSets(const std::vector<int> &selection, FName &name, uint32_t saveMode,
+                    bool askComments);
+  // The sets as one text file through the import/export name (TextExportLayout, text export
+  // flags). True once a file was chosen; complete tells that it was written in full.
+  bool ExportText(uint32_t saveMode, const std::vector<int> &selection, int layout,
+                  uint32_t flags, const TextExportOptions &options, bool *complete = nullptr);
+  // One numbered bitmap file per set (name presets the save dialog); true without a message.
+  bool ExportBitmaps(const char *name, uint32_t saveMode, const std::vector<int> &selection);
+  // Workbooks: the name is asked, then the missing spreadsheet application is reported.
+  bool ExportToSpreadsheet(uint32_t saveMode, const std::vector<int> &selection);
+  // Requests 1022-1026 (sub-kind 8) of data set index: the answer; -1 for other codes.
+  int32_t ExportRequest(ClientRequest &r, int index);
+  // --- end of export ---------------------------------------------------------------------------
 
   // --- General import (exchange/targets/general_import.cpp) -------------------------------------
   // Modes of ImportFile: load mode reads an xdf file's data sets even when it holds a project;
@@ -550,3 +574,6 @@ private:
   // The caption handed to a script by request 1002, kept until the next one.
   std::string requestCaption_;
 };
+
+// Requests 1022-1026 of the data sets answered by the export (brelix_export.cpp).
+void InstallExportRequests(Brelix &client);

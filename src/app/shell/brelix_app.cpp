@@ -75,6 +75,7 @@ void BrelixApp::InitMainWindow() {
   InstallDataSetOperations(*client_);
   InstallFileDetailInspector();
   InstallDataSetImportRequests(*client_);
+  InstallExportRequests(*client_);
   // Before the data-set dialogs: their hook of the data-file commands passes the rest on.
   InstallGeneralImport(*client_);
   InstallPlotWindows(*client_);

@@ -23,7 +23,6 @@ constexpr int32_t kCodeOpenText = 1018;
 constexpr int32_t kCodeOpenBinary = 1019;
 constexpr int32_t kCodeOpenSheet = 1020;
 constexpr int32_t kCodeOpenImage = 1021;
-constexpr int32_t kCodeSaveSheet = 1026;
 constexpr int32_t kCodeCopy = 1028;
 constexpr int32_t kCodePaste = 1029;
 // Paste flags of code 1029: data only, no error box.
@@ -126,10 +125,6 @@ void InstallDataSetImportRequests(Brelix &client) {
       return 0;
     case kCodeOpenImage:
       return ImportImageIntoSet(client, r, set, index);
-    case kCodeSaveSheet:
-      // Sheets are written through a running spreadsheet application, and there is none here.
-      ReportError(&client, "Kann Excel oder OpenOffice/Calc nicht aktivieren!", "Excel-Export");
-      return 0;
     case kCodeCopy:
       return client.CopyDataSetToClipboard(index) ? 1 : 0;
     case kCodePaste:

@@ -184,10 +184,6 @@ void ShowImportedSets(Brelix &client) {
   client.ShowLoadedDataSets(Brelix::kOfferDataView);
 }
 
-bool IsExportCommand(int id) {
-  return id == 7163 || id == 7172 || id == 7173 || (id >= 7177 && id <= 7179);
-}
-
 int Brelix::ImportFile(int mode, ImportRequest &request) {
   const bool load = mode == kLoadMode;
   const bool given = request.fileName && *request.fileName;
@@ -456,13 +452,11 @@ void InstallGeneralImport(Brelix &client) {
   client.projectName.SetFilter(kProjectFilter);
 
   auto &files = s.commands[static_cast<int>(CommandService::DataFiles)];
-  files = [self, before = files](int id, int argument) {
-    if (!IsExportCommand(id))
-      self->ImportCommand(id);
-    else if (before)
-      before(id, argument);
+  files = [self](int id, int) {
+    if (Brelix::IsExportCommand(id))
+      self->ExportCommand(id);
     else
-      self->NotAvailable();
+      self->ImportCommand(id);
   };
 
   s.importDroppedFile = [self](const char *file) { return ImportDropped(*self, file); };

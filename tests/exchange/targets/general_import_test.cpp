@@ -438,11 +438,16 @@ TEST_F(GeneralImportTest, ClipboardBitmapBecomesAnArray) {
   EXPECT_EQ(array->DimSize(1), 2u);
 }
 
-TEST_F(GeneralImportTest, ExportCommandsKeepTheNoticeImportCommandsDoNot) {
-  for (int id : {7163, 7172, 7173, 7177, 7179}) {
-    prompts.AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
-    Command(id);
+TEST_F(GeneralImportTest, ExportAndImportCommandsReachTheirDialogs) {
+  // The export commands open their first dialog (cancelled here) or the plot object's note.
+  {
+    uitest::DialogAnswer answer([](HDialog &d) { uitest::DialogAnswer::Press(d, IDCANCEL); });
+    for (int id : {7163, 7172, 7173, 7177, 7178})
+      Command(id);
+    EXPECT_EQ(answer.answered, 5);
   }
+  prompts.AnswerMessageBox(IDNO, "Plots können als Objekte");
+  Command(7179);
   // Cancelled file choices: nothing imported, nothing said.
   for (int id : {7161, 7165, 7166, 7167, 7168, 7169, 7170, 7171}) {
     prompts.AnswerOpenFile(std::nullopt);
