@@ -19,9 +19,6 @@ inline constexpr const char *kImportFilter =
 inline constexpr const char *kProjectFilter =
     "Projektdateien (*.qpr)|*.qpr|Alle Dateien (*.*)|*.*|";
 
-// The export commands of the data-file menus (7163, 7172, 7173, 7177-7179).
-bool IsExportCommand(int id);
-
 // After an import that filled sets: the views refreshed, the comment mark cleared and the new
 // sets offered in a data view.
 void ShowImportedSets(Brelix &client);
