@@ -9,6 +9,7 @@
 #include "app/project/project_records.h"
 #include "base/array/arry.h"
 #include "base/datafile/data_file_error.h"
+#include "base/datafile/file_names.h"
 #include "base/datafile/file_kind.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
@@ -29,7 +30,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,13 +47,6 @@ constexpr uint32_t kMenuImageFlags = kImportAskFormat | kImportNoInfo;
 // A project is an xdf file whose content stamp is the project stamp plus a version below 256.
 bool IsProjectStamp(int32_t detail) {
   return static_cast<uint32_t>(detail) - kProjectStampBase < 256;
-}
-
-bool HasProjectExtension(const std::string &file) {
-  const std::size_t dot = file.rfind('.');
-  const std::size_t slash = file.find_last_of("/\\");
-  return dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-         strcasecmp(file.c_str() + dot + 1, "qpr") == 0;
 }
 
 int64_t FileSize(int handle) {
@@ -237,7 +230,7 @@ int Brelix::ImportFile(int mode, ImportRequest &request) {
   if (unknown.attachError) {
     request.Fail(unknown.attachError);
   } else if (kind == FK_BINARY || kind == FK_DATA_HEADER) {
-    if (FileSize(handle) < 2 && HasProjectExtension(file)) {
+    if (FileSize(handle) < 2 && HasExtension(file.c_str(), "qpr")) {
       OpenAsProject(*this, request, file);
     } else if (ImportCurveFile(handle, request) && request.Failed() &&
                !request.errorText->empty()) {

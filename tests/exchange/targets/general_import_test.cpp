@@ -7,6 +7,7 @@
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
+#include "base/array/arry_test_util.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/asyst/asyst_file.h"
@@ -41,19 +42,8 @@ using namespace platform;
 
 namespace {
 
-std::vector<double> Of(const Arry &a) {
-  if (!a.Data() || a.Rank() == 0)
-    return {};
-  Arry copy(a, ArrDouble, 0);
-  copy.Redim1D(copy.Count());
-  const auto *p = reinterpret_cast<const double *>(copy.FirstElementPtr());
-  return std::vector<double>(p, p + copy.Count());
-}
-
-Arry Values(std::vector<double> v) {
-  Arry a(ArrDouble, static_cast<uint32_t>(v.size()));
-  std::memcpy(a.Data(), v.data(), v.size() * sizeof(double));
-  return a;
+Arry Make1D(const std::vector<double> &v) {
+  return arrytest::Make(ArrDouble, {static_cast<uint32_t>(v.size())}, v);
 }
 
 void WriteBytes(const std::string &path, const std::string &bytes) {
@@ -141,7 +131,7 @@ protected:
     const std::string path = Path(name);
     XtdDataFile f;
     EXPECT_EQ(f.Create(path.c_str(), 0, "Test"), nullptr);
-    Arry x1 = Values({1, 2}), y1 = Values({10, 20}), x2 = Values({3}), y2 = Values({30});
+    Arry x1 = Make1D({1, 2}), y1 = Make1D({10, 20}), x2 = Make1D({3}), y2 = Make1D({30});
     const Arry *one[2] = {&x1, &y1}, *two[2] = {&x2, &y2};
     EXPECT_EQ(f.WriteDataSet(one, 2, false, "Erste", 0), nullptr);
     EXPECT_EQ(f.WriteDataSet(two, 2, false, "Zweite", 0), nullptr);
@@ -149,8 +139,8 @@ protected:
     return path;
   }
   std::string WriteProject(const char *name) {
-    Set(0).X.Assign(Values({7, 8, 9}), 0);
-    Set(0).Y.Assign(Values({70, 80, 90}), 0);
+    Set(0).X.Assign(Make1D({7, 8, 9}), 0);
+    Set(0).Y.Assign(Make1D({70, 80, 90}), 0);
     Client()->SetDataSetComment(0, "Projektdaten");
     const std::string path = Path(name);
     EXPECT_TRUE(Client()->SaveProject(path.c_str(), 0));
@@ -186,7 +176,7 @@ TEST_F(GeneralImportTest, EveryKindOfTheMenuLoadsItsFile) {
     ASSERT_EQ(f.Create(asyst.c_str()), nullptr);
     f.InitHeader(2);
     ASSERT_EQ(f.WriteComment(0, "Asyst-Messung"), nullptr);
-    Arry x = Values({1, 2, 3}), y = Values({4, 5, 6});
+    Arry x = Make1D({1, 2, 3}), y = Make1D({4, 5, 6});
     const Arry *fields[2] = {&x, &y};
     ASSERT_EQ(f.WriteFields(2, fields), nullptr);
     ASSERT_EQ(f.Close(true), nullptr);
@@ -240,7 +230,7 @@ TEST_F(GeneralImportTest, EveryKindOfTheMenuLoadsItsFile) {
     ASSERT_GT(Count(), first_);
     const BrelixData &set = Set(first_);
     if (!c.y.empty()) {
-      EXPECT_EQ(Of(set.Y), c.y);
+      EXPECT_EQ(arrytest::Values(set.Y), c.y);
     }
     EXPECT_EQ(std::string(set.comment).rfind(c.comment, 0), 0u) << set.comment;
     EXPECT_EQ(set.FileName() ? set.FileName() : "", c.file);
@@ -268,7 +258,7 @@ TEST_F(GeneralImportTest, DetectionOpensAProjectThatLoadingReadsAsData) {
     Command(7165);
   }
   EXPECT_STREQ(Set(0).comment, "Projektdaten");
-  EXPECT_EQ(Of(Set(0).Y), (std::vector<double>{70, 80, 90}));
+  EXPECT_EQ(arrytest::Values(Set(0).Y), (std::vector<double>{70, 80, 90}));
   EXPECT_TRUE(Client()->ProjectLoaded());
 }
 
@@ -302,7 +292,7 @@ TEST_F(GeneralImportTest, DroppedFilesBecomeDataSetsWithTheirWholeNames) {
   {
     XtdDataFile f;
     ASSERT_EQ(f.Create(file.c_str(), 0, "Test"), nullptr);
-    Arry x = Values({1, 2}), y = Values({5, 6});
+    Arry x = Make1D({1, 2}), y = Make1D({5, 6});
     const Arry *set[2] = {&x, &y};
     ASSERT_EQ(f.WriteDataSet(set, 2, false, "Tropfen", 0), nullptr);
     ASSERT_EQ(f.Close(true), nullptr);
@@ -318,7 +308,7 @@ TEST_F(GeneralImportTest, DroppedFilesBecomeDataSetsWithTheirWholeNames) {
   EXPECT_EQ(loaded, 1);
   ASSERT_EQ(Count(), first_ + 1);
   EXPECT_STREQ(Set(first_).comment, "Tropfen");
-  EXPECT_EQ(Of(Set(first_).Y), (std::vector<double>{5, 6}));
+  EXPECT_EQ(arrytest::Values(Set(first_).Y), (std::vector<double>{5, 6}));
   EXPECT_STREQ(Set(first_).FileName(), file.c_str());
   // The window that sent the files shows the sets still marked as newly loaded.
   EXPECT_NE(Set(first_).flags & DsNewlyLoaded, 0u);
@@ -337,7 +327,7 @@ TEST_F(GeneralImportTest, RecentDataFilesReopenThroughTheImport) {
     EXPECT_TRUE(Client()->HandleRecentCommand(kCmRecentFileFirst));
   }
   ASSERT_EQ(Count(), first_ + 1);
-  EXPECT_EQ(Of(Set(first_).Y), (std::vector<double>{1, 3, 5}));
+  EXPECT_EQ(arrytest::Values(Set(first_).Y), (std::vector<double>{1, 3, 5}));
   EXPECT_STREQ(Set(first_).FileName(), text.c_str());
   ASSERT_TRUE(Client()->recentFiles.Has(0));
   EXPECT_EQ(Client()->recentFiles.Entry(), text);
@@ -368,11 +358,11 @@ TEST_F(GeneralImportTest, LoadRequestReadsTheChosenEntryIntoTheSet) {
 }
 
 TEST_F(GeneralImportTest, TransferAsksTheTargetAndTheFieldsToDrop) {
-  Set(1).X.Assign(Values({1, 2}), 0);
-  Set(1).Y.Assign(Values({3, 4}), 0);
-  Set(1).Z.Assign(Values({5, 6, 7, 8}), 0);
+  Set(1).X.Assign(Make1D({1, 2}), 0);
+  Set(1).Y.Assign(Make1D({3, 4}), 0);
+  Set(1).Z.Assign(Make1D({5, 6, 7, 8}), 0);
   Set(1).noZ = 0;
-  Arry x = Values({9, 8, 7}), y = Values({1, 1, 1});
+  Arry x = Make1D({9, 8, 7}), y = Make1D({1, 1, 1});
   TransferRequest t;
   t.source = -2;
   t.X = &x;
@@ -389,7 +379,7 @@ TEST_F(GeneralImportTest, TransferAsksTheTargetAndTheFieldsToDrop) {
   ASSERT_EQ(targetPrompts.size(), 1u);
   EXPECT_EQ(targetPrompts[0], "Datensatz für den Transfer auswählen:");
   EXPECT_EQ(t.field, 1);
-  EXPECT_EQ(Of(Set(1).X), (std::vector<double>{9, 8, 7}));
+  EXPECT_EQ(arrytest::Values(Set(1).X), (std::vector<double>{9, 8, 7}));
   EXPECT_EQ(Set(1).Z.Count(), 0u);
   EXPECT_STREQ(Set(1).comment, "Transfer");
   EXPECT_EQ(t.X, &Set(1).X); // the record now points to the set's own arrays
@@ -400,7 +390,7 @@ TEST_F(GeneralImportTest, TransferAsksTheTargetAndTheFieldsToDrop) {
   back.X = &Set(1).X;
   back.Y = &Set(1).Y;
   EXPECT_EQ(Client()->SendMessage(WM_CLIENT_REQUEST, 0, reinterpret_cast<LParam>(&back)), 1000);
-  EXPECT_EQ(Of(Set(1).Y), (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(arrytest::Values(Set(1).Y), (std::vector<double>{1, 1, 1}));
 
   // A cancelled choice answers with its negative value.
   TransferRequest cancelled;
@@ -466,9 +456,9 @@ TEST_F(GeneralImportTest, ExportAndImportCommandsReachTheirDialogs) {
 // prompt and the sequence box of the shared options, then the assignment question as the real
 // message box shows it.
 TEST_F(GeneralImportTest, DISABLED_PicturesOfTheTransferQuestions) {
-  Set(0).X.Assign(Values({1, 2}), 0);
-  Set(0).Y.Assign(Values({3, 4}), 0);
-  Set(0).Z.Assign(Values({5, 6, 7, 8}), 0);
+  Set(0).X.Assign(Make1D({1, 2}), 0);
+  Set(0).Y.Assign(Make1D({3, 4}), 0);
+  Set(0).Z.Assign(Make1D({5, 6, 7, 8}), 0);
   Set(0).noZ = 0;
   Client()->SetDataSetComment(0, "Kennlinie (diode.csv)");
   {
@@ -506,7 +496,7 @@ TEST_F(GeneralImportTest, DISABLED_PicturesOfTheTransferQuestions) {
   };
   timer.Create();
   timer.SetTimer(1, 100);
-  Arry y = Values({1, 1});
+  Arry y = Make1D({1, 1});
   TransferRequest t;
   t.source = 0;
   t.Y = &y;
