@@ -43,6 +43,7 @@ struct XdfObjectRecord;
 struct StackEntry;
 struct TransferRequest;
 struct Dib;
+struct TextExportOptions;
 
 class Brelix : public platform::MdiClient {
 public:
@@ -114,9 +115,61 @@ public:
   const char *ReadXdfDataSet(xdfile &file, ImportRequest &request, int n);
   const char *ReadXdfArray(xdfile &file, ImportRequest &request, int n);
   bool CopyDataSetToClipboard(int index);
+  // The clipboard's bitmap as doubles R + 256 G + 65536 B {width, height}; null or the message.
+  const char *ClipboardBitmapToArray(Arry &array);
   // flags 2: no error box; 4: the pasted fields get their own copies.
   bool PasteIntoDataSet(int index, int flags);
   // --- end of import targets --------------------------------------------------------------------
+
+  // --- Export (brelix_export.cpp) -----------------------------------------------------------------
+  // The commands of saving and export: 7163, 7172, 7173 and 7177-7179.
+  static bool IsExportCommand(int id);
+  void ExportCommand(int id);
+  // "Datensätze speichern": the sets chosen (only those with any data), released by the windows
+  // that edit them; empty when cancelled or refused.
+  std::vector<int> ChooseSetsToSave();
+  // The sets as data-set objects of one xdf file asked through name in the save mode, each with
+  // its comment asked when askComments. True when every set was saved.
+  bool SaveDataSets(const std::vector<int> &selection, FName &name, uint32_t saveMode,
+                    bool askComments);
+  // The sets as one text file through the import/export name (TextExportLayout, text export
+  // flags). True once a file was chosen; complete tells that it was written in full.
+  bool ExportText(uint32_t saveMode, const std::vector<int> &selection, int layout,
+                  uint32_t flags, const TextExportOptions &options, bool *complete = nullptr);
+  // One numbered bitmap file per set (name presets the save dialog); true without a message.
+  bool ExportBitmaps(const char *name, uint32_t saveMode, const std::vector<int> &selection);
+  // Workbooks: the name is asked, then the missing spreadsheet application is reported.
+  bool ExportToSpreadsheet(uint32_t saveMode, const std::vector<int> &selection);
+  // Requests 1022-1026 (sub-kind 8) of data set index: the answer; -1 for other codes.
+  int32_t ExportRequest(ClientRequest &r, int index);
+  // --- end of export ---------------------------------------------------------------------------
+
+  // --- General import (exchange/targets/general_import.cpp) -------------------------------------
+  // Modes of ImportFile: load mode reads an xdf file's data sets even when it holds a project;
+  // detection mode opens a project file as a project.
+  static constexpr int kLoadMode = 10;
+  static constexpr int kDetectMode = 12;
+  // One file, identified by its contents, through the reader of its kind into the request's
+  // target; the request's file name (none: asked) is used without a dialog. The sets filled.
+  int ImportFile(int mode, ImportRequest &request);
+  // ImportFile with a fresh request; when sets were filled the views are refreshed and the
+  // new sets offered in a data view. The sets filled.
+  int LoadFromMenu(int mode, const char *file, int target);
+  // A file into data set index (request 1017): object n > 0 the n-th data-set entry of an xdf
+  // file, < 0 the last, 0 all. The sets filled.
+  int32_t LoadIntoDataSet(const char *file, int index, int object);
+  // A file through the general import into new or chosen data sets (target -1: asked).
+  int ImportNamedFile(int mode, const char *name, int target);
+  // The spreadsheet branches: no spreadsheet application can be started here. Error texts.
+  const char *ImportSpreadsheetData(ImportRequest &request);
+  const char *ImportSpreadsheetFile(const char *file, int index, void *options);
+  // The import commands 7161, 7162 and 7165-7171.
+  void ImportCommand(int id);
+  // The clean-up entry of the recent projects: "Be&reinigen" in the client's menu,
+  // "Bereinigen" in a child window's.
+  void SetupRecentProjects();
+  void RenameRecentCleanup(const platform::Menu *menu);
+  // --- end of the general import -----------------------------------------------------------------
 
   // --- Image files and data sets (imagewin/transfer) ------------------------------------------
   // One image of the request's file (a multi-image file or a video asks which) into data sets
@@ -388,8 +441,6 @@ public:
   // A recent file or folder command given as an offset from 15900 in the low byte of wParam (the
   // child windows' open-recent message); above 0 when handled.
   int HandleRecentFileCommand(platform::WParam wParam);
-  // Opens a data file by the action code of its extension in section "Links".
-  bool OpenFileByLink(const std::string &file);
   // A recent folder (15920-15942): the import dialog "Datei-Import" opens in it and the file
   // chosen is imported; false when cancelled or not imported.
   bool OpenRecentDirectory(int id);
@@ -526,3 +577,6 @@ private:
 
 // Whether file is an xdf file with a project header entry.
 bool FileHoldsProject(const std::string &file);
+
+// Requests 1022-1026 of the data sets answered by the export (brelix_export.cpp).
+void InstallExportRequests(Brelix &client);

@@ -10,7 +10,8 @@
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
-#include "base/datafile/xdf_file.h"
+#include "datasets/model/brelix_data.h"
+#include "exchange/targets/import_request.h"
 #include "platform/application.h"
 #include "ui/progress/msg_box.h"
 
@@ -62,15 +63,6 @@ std::string Absolute(const char *name) {
 
 } // namespace
 
-bool FileHoldsProject(const std::string &file) {
-  XtdDataFile xdf;
-  if (xdf.Open(file.c_str(), false))
-    return false;
-  const bool project = xdf.FindEntry(0, XDF_APP_PROJECT) >= 0;
-  xdf.Close(false);
-  return project;
-}
-
 DMDIChild *Brelix::OpenByCode(const std::string &file, int code) {
   const WindowKindEntry *kind = KindForLink(code);
   if (!kind || !kind->openFile) {
@@ -89,7 +81,12 @@ int Brelix::OpenFilesByExtension(int mode) {
   bool first = true;
   bool projectFirst = false;
   bool anyName = false;
-  const int loaded = 0;
+  // One import record for the run: the start-up run loads from data set 0 on, a drop asks.
+  ImportRequest request;
+  request.Init(importOptions);
+  request.target = mode == -2 ? 0 : mode;
+  const int display = request.target >= 0 ? kOfferDataView : 0;
+  SetFlagOnAllDataSets(DsNewlyLoaded, false);
   // The window that the first file of code 80 opened; the run's further ones join its list.
   DMDIChild *listWindow = nullptr;
   for (;;) {
@@ -129,10 +126,14 @@ int Brelix::OpenFilesByExtension(int mode) {
     const int code = record.link;
     if (code == -1 || (code >= 1 && code <= 9))
       continue;
-    // Until the general import is there, projects are what it opens; a cancelled open stops
-    // the run and leaves the rest of the queue.
-    if (!KindForLink(code) && code != 10 && FileHoldsProject(file)) {
-      if (!OpenProject(file.c_str(), false) && ProjectOpenCancelled())
+    // Every other code is the general import's file kind; a cancel (a cancelled project
+    // among them) stops the run and leaves the rest of the queue.
+    if (!KindForLink(code)) {
+      request.fileName = file.c_str();
+      request.chosenName.clear();
+      request.errorText.reset();
+      ImportFile(code, request);
+      if (request.target == kImportCancelled || (request.Failed() && request.errorText->empty()))
         break;
       continue;
     }
@@ -144,6 +145,12 @@ int Brelix::OpenFilesByExtension(int mode) {
     DMDIChild *window = OpenByCode(file, code);
     if (code == kLinkImageList && !listWindow)
       listWindow = window;
+  }
+  const int loaded = request.count;
+  if (loaded > 0) {
+    RefreshAfterLoad(false);
+    SetFlagOnAllDataSets(DsCommentChanged, false);
+    ShowLoadedDataSets(display);
   }
   if (projectFirst && mode == -2) {
     startupState_ = 5;

@@ -272,7 +272,6 @@ bool Brelix::ImportFieldAsDataSets(ImportRequest &request, d3DSet &field, const 
 
 namespace {
 
-constexpr const char *kBadObjectIndex = "Ungültiger Objektindex!";
 constexpr const char *kCannotLoadType =
     "Objekte dieses Typs können nicht in Datensätze geladen werden!";
 constexpr const char *kNoDataSetsInFile = "Die Datei enthält keine geeigneten Datensätze!";
@@ -439,6 +438,17 @@ bool Brelix::CopyDataSetToClipboard(int index) {
   return !error;
 }
 
+const char *Brelix::ClipboardBitmapToArray(Arry &array) {
+  Clipboard &clipboard = Clipboard::Get();
+  if (!clipboard.IsFormatAvailable(CF_BITMAP))
+    return kNoSuitableFormat;
+  if (!clipboard.Open(this))
+    return kClipboardBlocked;
+  const std::optional<Bytes> bytes = clipboard.GetData(CF_BITMAP);
+  clipboard.Close();
+  return bytes ? DibToArray(DecodeBitmap(*bytes), array, 2) : kNoSuitableFormat;
+}
+
 bool Brelix::PasteIntoDataSet(int index, int flags) {
   BrelixData *set = DataSet(index);
   if (!set)
@@ -448,27 +458,18 @@ bool Brelix::PasteIntoDataSet(int index, int flags) {
   try {
     const int kind = FindClipFormat();
     if (kind < 0) {
-      Clipboard &clipboard = Clipboard::Get();
-      if (!clipboard.IsFormatAvailable(CF_BITMAP)) {
-        error = kNoSuitableFormat;
-      } else if (!clipboard.Open(this)) {
-        error = kClipboardBlocked;
-      } else {
-        const std::optional<Bytes> bytes = clipboard.GetData(CF_BITMAP);
-        clipboard.Close();
-        Arry z;
-        error = bytes ? DibToArray(DecodeBitmap(*bytes), z, 2) : kNoSuitableFormat;
-        if (!error) {
-          NotifyDataSetChange(true, index);
-          set->X.Resize1D(z.DimSize(0));
-          set->X.FillLinear(0, z.DimSize(0) - 1.0);
-          set->Y.Resize1D(z.DimSize(1));
-          set->Y.FillLinear(0, z.DimSize(1) - 1.0);
-          set->Z.Swap(z);
-          set->noZ = 0;
-          set->SetFileName(nullptr);
-          pasted = true;
-        }
+      Arry z;
+      error = ClipboardBitmapToArray(z);
+      if (!error) {
+        NotifyDataSetChange(true, index);
+        set->X.Resize1D(z.DimSize(0));
+        set->X.FillLinear(0, z.DimSize(0) - 1.0);
+        set->Y.Resize1D(z.DimSize(1));
+        set->Y.FillLinear(0, z.DimSize(1) - 1.0);
+        set->Z.Swap(z);
+        set->noZ = 0;
+        set->SetFileName(nullptr);
+        pasted = true;
       }
     } else {
       // The field is asked before the clipboard is opened: it stays open while a block is held.

@@ -7,6 +7,8 @@
 #include "app/mdi/child_messages.h"
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
+#include "exchange/targets/general_import.h"
+#include "exchange/targets/import_request.h"
 #include "platform/prompter.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
@@ -18,25 +20,8 @@ using namespace platform;
 
 namespace {
 
-constexpr int kNameLength = 1024;
-
-const char kImportFilter[] =
-    "Textdateien (*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Import-Formate (*.dat)|*.dat|"
-    "Transmission (*.trn)|*.trn|Excel Arbeitsmappe (*.xls, *.xlsx)|*.xls;*.xlsx|"
-    "Bilddateien (*.bmp, *.png, *.jpg, *.tif, *.avi, *.qim)|"
-    "*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.fit;*.fits;*.fts;*.avi;*.qim|"
-    "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
-
-std::string ExtensionOf(const std::string &name) {
-  const std::string ext = std::filesystem::path(name).extension().string();
-  return ext.empty() ? ext : ext.substr(1);
-}
-
-// The action code of section "Links" for a file's extension (0 when none).
-int LinkCode(Window *owner, const std::string &file) {
-  std::unique_ptr<SettingsKey> key(OpenSettingsKey(owner, "Links"));
-  return key ? key->ReadInt(ExtensionOf(file).c_str(), 0) : 0;
-}
+// Names are kept whole up to the longest path the system opens.
+constexpr int kNameLength = 4096;
 
 } // namespace
 
@@ -46,10 +31,6 @@ void Brelix::AttachRecentLists(std::unique_ptr<SettingsKey> key) {
   recentDirs.Setup(OpenSettingsKey(this, "Client"), "MRU%dDir", 20, kNameLength);
   recentProjects.Setup(OpenSettingsKey(this, "Client"), "MRU%dPrj", 10, kNameLength);
   recentFiles.Setup(key.release(), "MRU%dFile", 10, kNameLength);
-}
-
-bool Brelix::OpenFileByLink(const std::string &file) {
-  return OpenByCode(file, LinkCode(this, file)) != nullptr;
 }
 
 bool Brelix::OpenRecentDirectory(int id) {
@@ -69,7 +50,7 @@ bool Brelix::OpenRecentDirectory(int id) {
   }
   const std::string file = importName.Text();
   recentFiles.Add(file.c_str());
-  return OpenFileByLink(file);
+  return ImportNamedFile(0, file.c_str(), kImportAskTarget) > 0;
 }
 
 bool Brelix::HandleRecentCommand(int id) {
@@ -80,7 +61,7 @@ bool Brelix::HandleRecentCommand(int id) {
       return false;
     if (lists.ResolveFile(this, 0, id, out)) {
       recentFiles.Add(out.c_str());
-      OpenFileByLink(out);
+      ImportNamedFile(0, out.c_str(), kImportAskTarget);
     }
     return true;
   }

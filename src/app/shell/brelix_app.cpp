@@ -18,6 +18,7 @@
 #include "datasets/view/data_frame.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/targets/dataset_file_requests.h"
+#include "exchange/targets/general_import.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/files/frame_counter.h"
 #include "plot/window/framed_plot_window.h"
@@ -74,6 +75,9 @@ void BrelixApp::InitMainWindow() {
   InstallDataSetOperations(*client_);
   InstallFileDetailInspector();
   InstallDataSetImportRequests(*client_);
+  InstallExportRequests(*client_);
+  // Before the data-set dialogs: their hook of the data-file commands passes the rest on.
+  InstallGeneralImport(*client_);
   InstallPlotWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
   frame_->SetIcon(kLargeIconId);

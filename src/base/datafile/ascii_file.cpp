@@ -6,6 +6,8 @@
 #include "base/text/value_parse.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -38,18 +40,21 @@ void AsciiFile::DropSource() {
 }
 
 const char *AsciiFile::Create(const char *name, int mode) {
+  pending_.clear();
   ResetState();
   DropSource();
   return DataFile::Create(name, mode);
 }
 
 const char *AsciiFile::Open(const char *name, bool update) {
+  FlushWrites();
   ResetState();
   DropSource();
   return DataFile::Open(name, update);
 }
 
 const char *AsciiFile::Attach(int fd) {
+  FlushWrites();
   ResetState();
   DropSource();
   return DataFile::Attach(fd);
@@ -57,6 +62,7 @@ const char *AsciiFile::Attach(int fd) {
 
 const char *AsciiFile::OpenMemory(const char *source, size_t len) {
   Close(written);
+  pending_.clear();
   ResetState();
   DropSource();
   if (len >= 0xFFFFFFFFu)
@@ -75,6 +81,7 @@ const char *AsciiFile::OpenMemory(const char *source, size_t len) {
 }
 
 const char *AsciiFile::Detach() {
+  FlushWrites();
   DropSource();
   return DataFile::Detach();
 }
@@ -82,17 +89,38 @@ const char *AsciiFile::Detach() {
 bool AsciiFile::IsOpen() const { return memory_ || DataFile::IsOpen(); }
 
 const char *AsciiFile::Close(bool writeHeader) {
+  // A failed flush is remembered by the base, which then drops the new file.
+  FlushWrites();
   DropSource();
   return DataFile::Close(writeHeader);
 }
 
-int64_t AsciiFile::Length() { return memory_ ? validCount_ : DataFile::Length(); }
+void AsciiFile::Discard() {
+  pending_.clear();
+  DropSource();
+  DataFile::Discard();
+}
+
+int64_t AsciiFile::Length() {
+  if (memory_)
+    return validCount_;
+  FlushWrites();
+  return DataFile::Length();
+}
+
+DataFileError AsciiFile::WriteCode(const void *data, uint64_t n) {
+  if (!pending_.empty())
+    if (const DataFileError code = FlushCode())
+      return code;
+  return DataFile::WriteCode(data, n);
+}
 
 bool AsciiFile::FillBuffer() {
   if (memory_ || handle <= 0) {
     endOfFile = true;
     return false;
   }
+  FlushWrites();
   if (!buffer_.Data())
     buffer_.Alloc(kReadBufferSize);
   const off_t here = ::lseek(handle, 0, SEEK_CUR);
@@ -149,6 +177,7 @@ void AsciiFile::Reposition(int64_t pos) {
 }
 
 int64_t AsciiFile::Seek(int64_t pos) {
+  FlushWrites();
   ResetState();
   if (memory_) {
     if (validCount_ == 0)
@@ -162,6 +191,7 @@ int64_t AsciiFile::Seek(int64_t pos) {
 }
 
 int64_t AsciiFile::Skip(int64_t n) {
+  FlushWrites();
   if (memory_) {
     if (validCount_ == 0)
       return -1;
@@ -388,10 +418,23 @@ void AsciiFile::SetMissingValue(const char *token, double value) {
   missingValue = value;
 }
 
+DataFileError AsciiFile::FlushCode() {
+  if (pending_.empty())
+    return 0;
+  // Never to a closed or foreign descriptor: what was meant for a dropped file goes with it.
+  const DataFileError code =
+      handle > 0 ? DataFile::WriteCode(pending_.data(), pending_.size()) : DFE_NOT_OPEN_WRITE;
+  pending_.clear();
+  return code;
+}
+
+const char *AsciiFile::FlushWrites() { return DataFileErrorText(FlushCode()); }
+
 const char *AsciiFile::WriteBlock(const char *data, size_t n) {
   if (handle <= 0)
     return DataFileErrorText(DFE_NOT_OPEN_WRITE);
-  return n ? WriteMsg(data, n) : nullptr;
+  pending_.append(data, n);
+  return pending_.size() >= kWriteBufferSize ? FlushWrites() : nullptr;
 }
 
 const char *AsciiFile::WriteText(const char *str) {
@@ -411,20 +454,49 @@ const char *AsciiFile::WriteInts(const int32_t *values, int n) {
   return WriteBlock(out.data(), out.size());
 }
 
-const char *AsciiFile::WriteDoubles(const double *values, int n) {
-  std::string out;
+void AsciiFile::AppendDoubles(const double *values, int n) {
   for (int i = 0; i < n; ++i) {
-    if (lineHasValues)
-      out += separator ? separator : "";
+    if (lineHasValues && separator)
+      pending_ += separator;
     char number[40];
-    FormatDouble(number, sizeof number, "%G", values[i]);
+    size_t length;
+    if (std::isfinite(values[i])) {
+      // The same text as "%G" (to_chars' general form is printf's), at a third of its cost.
+      length = static_cast<size_t>(
+          std::to_chars(number, number + sizeof number, values[i], std::chars_format::general, 6)
+              .ptr -
+          number);
+      for (size_t k = 0; k < length; ++k)
+        if (number[k] == 'e')
+          number[k] = 'E';
+    } else {
+      length = static_cast<size_t>(FormatDouble(number, sizeof number, "%G", values[i]));
+    }
     if (decimalChar != '.')
-      if (char *point = std::strchr(number, '.'))
+      if (char *point = static_cast<char *>(std::memchr(number, '.', length)))
         *point = static_cast<char>(decimalChar);
-    out += number;
+    pending_.append(number, length);
     lineHasValues = true;
   }
-  return WriteBlock(out.data(), out.size());
+}
+
+const char *AsciiFile::WriteDoubles(const double *values, int n) {
+  if (handle <= 0)
+    return DataFileErrorText(DFE_NOT_OPEN_WRITE);
+  AppendDoubles(values, n);
+  return pending_.size() >= kWriteBufferSize ? FlushWrites() : nullptr;
+}
+
+const char *AsciiFile::WriteRow(const double *values, int n, const char *suffix) {
+  if (handle <= 0)
+    return DataFileErrorText(DFE_NOT_OPEN_WRITE);
+  AppendDoubles(values, n);
+  if (suffix)
+    pending_ += suffix;
+  if (lineEnd)
+    pending_ += lineEnd;
+  lineHasValues = false;
+  return pending_.size() >= kWriteBufferSize ? FlushWrites() : nullptr;
 }
 
 const char *AsciiFile::WriteSeparator() {

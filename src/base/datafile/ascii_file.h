@@ -6,7 +6,10 @@
 // text in memory, and tells what kind of file an open file holds.
 //
 // Nothing here throws: reads set the end-of-file flag and keep the errno of a failed read,
-// writes return the error text (null on success).
+// writes return the error text (null on success). Writes are gathered in a buffer of 64 KiB (a
+// table of a million lines would otherwise cost two system calls a line); it goes to the file
+// when full, before any seek, length or direct write, and on closing, so a write that fails
+// there is reported by Close, whose file then keeps its old content.
 
 #include "base/datafile/data_file.h"
 #include "base/datafile/file_kind.h"
@@ -14,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class NewStr;
 
@@ -40,6 +44,10 @@ public:
   int64_t Skip(int64_t n) override;
   int64_t Length() override;
   const char *Close(bool writeHeader) override;
+  // Direct writes of the base class come after what is buffered.
+  DataFileError WriteCode(const void *data, uint64_t n) override;
+  // Drops what was written, the buffered part included; the file stays as it was.
+  void Discard();
 
   // Reading.
   // The next character; every line end reads as '\n'; Ctrl-Z sets the end-of-file flag and
@@ -68,6 +76,10 @@ public:
   const char *WriteText(const char *str);
   const char *WriteInts(const int32_t *values, int n);
   const char *WriteDoubles(const double *values, int n);
+  // One line: the values (as WriteDoubles), the suffix (null: none) and the line end.
+  const char *WriteRow(const double *values, int n, const char *suffix);
+  // Hands the buffered text to the file; null or the error text.
+  const char *FlushWrites();
   const char *WriteSeparator();
   const char *NewLine();
   void SetDecimalPoint(int ch) { decimalChar = ch; }
@@ -98,7 +110,11 @@ private:
   void Reposition(int64_t pos);
   bool MatchesMissingToken(const char *token) const;
   const char *WriteBlock(const char *data, size_t n);
+  void AppendDoubles(const double *values, int n);
+  DataFileError FlushCode();
 
+  static constexpr size_t kWriteBufferSize = 1 << 16;
+  std::string pending_; // written text not yet handed to the file
   NewMem<unsigned char> buffer_;
   int64_t bufferFilePos_ = 0;
   uint32_t readPos_ = 0;

@@ -17,21 +17,8 @@ using namespace platform;
 namespace {
 
 constexpr int kCmSubrange = 7186;
-constexpr int kCmExportAsyst = 7178;
 // Notice bit of the dialogs: the data-set list changed.
 constexpr uint32_t kListChanged = 0x10;
-
-// The Asyst export writes the data sets the user picks, once the windows holding them let go.
-void ExportAsyst(Brelix &client) {
-  IndexList chosen;
-  if (DSetSelDialog(client, chosen, kListAnyData).RunModal() != IDOK || chosen.count == 0)
-    return;
-  std::vector<int> indexes;
-  for (uint64_t i = 0; i < chosen.count; ++i)
-    indexes.push_back(chosen.At(static_cast<int64_t>(i)));
-  if (client.GridsRelease(indexes))
-    client.ExportAsystSets(indexes);
-}
 
 } // namespace
 
@@ -54,15 +41,6 @@ void InstallDataSetDialogs(Brelix &client) {
       self->SubrangeCheck(ce);
     else if (before)
       before(id, ce);
-  };
-  auto &files = s.commands[static_cast<int>(CommandService::DataFiles)];
-  files = [self, before = files](int id, int argument) {
-    if (id == kCmExportAsyst)
-      ExportAsyst(*self);
-    else if (before)
-      before(id, argument);
-    else
-      self->NotAvailable();
   };
 
   s.dataSetSubDialog = [self](const SubDialogRequest &request) { self->SubrangeRequest(request); };

@@ -1,7 +1,7 @@
 #pragma once
-// The data-set choosers and the subrange dialog in the main client: command 7186, the data-set
-// choice of the Asyst export (7178), client requests 10, 11 and the data-set service with index
-// 0, and the notices the client passes to its modeless data-set dialogs.
+// The data-set choosers and the subrange dialog in the main client: command 7186, client
+// requests 10, 11 and the data-set service with index 0, and the notices the client passes to
+// its modeless data-set dialogs.
 
 class Brelix;
 

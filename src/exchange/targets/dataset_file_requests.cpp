@@ -1,10 +1,13 @@
 #include "exchange/targets/dataset_file_requests.h"
 
 #include "app/client/brelix.h"
+#include "base/datafile/file_kind.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/binary/binary_import.h"
+#include "exchange/targets/general_import.h"
 #include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
+#include "imagewin/transfer/image_file_import.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/fname.h"
 #include "ui/progress/msg_box.h"
@@ -15,10 +18,15 @@
 
 namespace {
 
+constexpr int32_t kCodeLoad = 1017;
 constexpr int32_t kCodeOpenText = 1018;
 constexpr int32_t kCodeOpenBinary = 1019;
 constexpr int32_t kCodeOpenSheet = 1020;
-constexpr int32_t kCodeSaveSheet = 1026;
+constexpr int32_t kCodeOpenImage = 1021;
+constexpr int32_t kCodeCopy = 1028;
+constexpr int32_t kCodePaste = 1029;
+// Paste flags of code 1029: data only, no error box.
+constexpr int kPasteFlags = 1 | 2;
 
 // The file of a request: the given name, else the set's remembered file unless that is an xdf
 // file. A name without wildcards is used without a dialog; one with them presets the dialog.
@@ -62,16 +70,42 @@ int32_t ImportIntoSet(Brelix &client, ClientRequest &r, BrelixData &set, int ind
   else
     ImportBinaryFile(client, handle, request, r.c.Ptr<BinaryLayout>());
   ::close(handle);
-  if (request.count > 0) {
-    client.RefreshAfterLoad(false);
-    client.SetFlagOnAllDataSets(DsCommentChanged, false);
-    client.ShowLoadedDataSets(Brelix::kOfferDataView);
-  }
+  if (request.count > 0)
+    ShowImportedSets(client);
   if (request.Failed() && !request.errorText->empty())
     FileErrorBox(&client, file.c_str(), request.errorText->c_str(), caption, 0);
   if (text)
     return request.count;
   return request.count > 0 && !request.Failed() ? 1 : 0;
+}
+
+// Code 1021: one image of a file into the set, converted as the flags word says.
+int32_t ImportImageIntoSet(Brelix &client, ClientRequest &r, BrelixData &set, int index) {
+  FName &name = client.importName;
+  name.SetOwner(&client);
+  name.SetFilterIndex(5);
+  PresetName(name, r.b.Ptr<const char>(), set);
+  const bool chosen =
+      AskImportFileName(name, "Bitmap-Grafik importieren (*.bmp, *.png, *.jpg, *.tif, *.avi)");
+  const std::string file = name.Text();
+  name.SetExternal(nullptr);
+  if (!chosen)
+    return 0;
+  ImportRequest request;
+  request.Init(client.importOptions);
+  request.target = index;
+  if (index > 0)
+    request.options = kImportOverwrite;
+  request.fileName = file.c_str();
+  const uint32_t *flags = r.c.Ptr<const uint32_t>();
+  int32_t windows = 0;
+  client.SetFlagOnAllDataSets(DsNewlyLoaded, false);
+  client.ImportImageFile(request, flags ? *flags : 0, FK_BINARY, windows);
+  if (request.count > 0)
+    ShowImportedSets(client);
+  if (request.Failed() && !request.errorText->empty())
+    FileErrorBox(&client, file.c_str(), request.errorText->c_str(), nullptr, 0);
+  return request.count;
 }
 
 } // namespace
@@ -80,14 +114,21 @@ void InstallDataSetImportRequests(Brelix &client) {
   auto before = client.services.dataSetFileService;
   client.services.dataSetFileService = [&client, before](ClientRequest &r, BrelixData &set,
                                                          int index) -> int32_t {
-    if (r.code == kCodeOpenText || r.code == kCodeOpenBinary)
+    switch (r.code) {
+    case kCodeLoad:
+      return client.LoadIntoDataSet(r.b.Ptr<const char>(), index, r.c.Int());
+    case kCodeOpenText:
+    case kCodeOpenBinary:
       return ImportIntoSet(client, r, set, index);
-    if (r.code == kCodeOpenSheet || r.code == kCodeSaveSheet) {
-      // Sheets are read and written through a running spreadsheet application, and there is
-      // none here.
-      ReportError(&client, "Kann Excel oder OpenOffice/Calc nicht aktivieren!",
-                  r.code == kCodeOpenSheet ? "Excel-Import" : "Excel-Export");
+    case kCodeOpenSheet:
+      client.ImportSpreadsheetFile(r.b.Ptr<const char>(), index, r.c.Ptr<void>());
       return 0;
+    case kCodeOpenImage:
+      return ImportImageIntoSet(client, r, set, index);
+    case kCodeCopy:
+      return client.CopyDataSetToClipboard(index) ? 1 : 0;
+    case kCodePaste:
+      return client.PasteIntoDataSet(index, kPasteFlags) ? 1 : 0;
     }
     return before ? before(r, set, index) : 0;
   };

@@ -5,6 +5,7 @@ void ImportRequest::Init(uint32_t rememberedOptions) {
   count = 0;
   options = rememberedOptions;
   fileName = nullptr;
+  chosenName.clear();
   errorText.reset();
   entries.clear();
   entryFlags = 0;

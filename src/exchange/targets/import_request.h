@@ -17,6 +17,8 @@ inline constexpr uint32_t kImportOverwrite = 0x08; // overwrite the target inste
 // Flag of ImportRequest::entryFlags: the caller chose the entries, no list dialog.
 inline constexpr uint32_t kImportEntriesChosen = 0x02;
 
+inline constexpr const char *kBadObjectIndex = "Ungültiger Objektindex!";
+
 // Target values besides a data-set index.
 inline constexpr int32_t kImportAskTarget = -1;
 inline constexpr int32_t kImportCancelled = -2;
@@ -25,7 +27,8 @@ struct ImportRequest {
   int32_t target = kImportAskTarget; // after a store: the set used; after naming: the next one
   int32_t count = 0;                 // data sets filled so far
   uint32_t options = 0;
-  const char *fileName = nullptr; // not owned
+  const char *fileName = nullptr; // not owned, unless it points to chosenName
+  std::string chosenName;         // the file an import asked for
   // None: success; an empty text: cancelled without a message; else the message.
   std::optional<std::string> errorText;
   std::vector<int32_t> entries; // xdf data-set entries to read

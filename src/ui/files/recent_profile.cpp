@@ -79,9 +79,10 @@ void RecentProfile::Remove(int i) {
 void RecentProfile::Add(const char *text) {
   if (!section_ || !text || !*text)
     return;
-  // Longer names than the list keeps would read back as missing: cut at a character start.
-  std::string name = text;
-  CutUtf8(name, static_cast<std::size_t>(maxLength_));
+  // A name longer than the list keeps is left out: cut, it could name another file.
+  const std::string name = text;
+  if (name.size() > static_cast<std::size_t>(maxLength_))
+    return;
   for (int at; (at = Find(name.c_str())) >= 0;)
     Remove(at);
   const int n = Count();

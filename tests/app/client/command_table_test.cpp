@@ -147,7 +147,8 @@ TEST_F(CommandTest, EveryMenuCommandReachesItsHandler) {
 
 TEST_F(CommandTest, WithoutTheirPartsCommandsKeepTheNotice) {
   for (CommandService s :
-       {CommandService::Filters, CommandService::Arithmetic, CommandService::Analytics})
+       {CommandService::DataFiles, CommandService::Filters, CommandService::Arithmetic,
+        CommandService::Analytics})
     Client()->services.commands[static_cast<int>(s)] = nullptr;
   for (int id : {7161, 7131, 7302, 7423}) {
     prompts.AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");

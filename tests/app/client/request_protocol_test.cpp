@@ -63,6 +63,7 @@ TEST_F(RequestTest, CodesWithoutAReceiverAnswerNotHandled) {
   // Nothing of the other parts is there: no made-up success. (The data-entry windows' own tests
   // open grids through request 16.)
   Client()->services.openGrid = nullptr;
+  Client()->services.dataSetFileService = nullptr;
   ClientRequest r = Script(0, 0);
   struct Case {
     int code;

@@ -61,6 +61,8 @@ TEST_F(ClientRecentTest, ListsAreAttachedToSectionClientAtSetUp) {
 
 TEST_F(ClientRecentTest, MissingRecentFileIsRemovedOrSearched) {
   const std::string found = MakeFile("found.xdf");
+  // Of a kind no reader takes: the general import says so by the file's name.
+  std::ofstream(found, std::ios::binary) << std::string("\xBE\xDA\x01\x00", 4) << "xxxxxxxx";
   Put("MRU0File", (dir_ / "gone.xdf").string());
   Put("MRU1File", (dir_ / "lost.xdf").string());
   Start();
@@ -82,7 +84,8 @@ TEST_F(ClientRecentTest, MissingRecentFileIsRemovedOrSearched) {
   EXPECT_EQ(r[2].file.filter.substr(0, 24), "Gesuchter Dateityp|*.xdf");
   ASSERT_TRUE(c.recentFiles.Has(0));
   EXPECT_EQ(c.recentFiles.Entry(), found);
-  EXPECT_NE(r[3].text.find("found.xdf"), std::string::npos); // no window kind opens it here
+  EXPECT_NE(r[3].text.find("found.xdf"), std::string::npos);
+  EXPECT_NE(r[3].text.find("Kann Dateiformat nicht erkennen!"), std::string::npos);
   // Cancel changes nothing.
   Put("MRU0File", (dir_ / "gone.xdf").string());
   Prompts().AnswerMessageBox(IDCANCEL);

@@ -194,9 +194,8 @@ TEST_F(FactoryLinksTest, CommandFilesRunAndProjectsOpenAtFirstStart) {
   EXPECT_EQ(Client()->StartupState(), 2); // a data file named first: no project-first run
 }
 
-// What is not built yet says so, by name, and the run goes on with the next file.
+// What cannot be opened says so, by name, and the run goes on with the next file.
 TEST_F(FactoryLinksTest, FilesWhoseWindowsAreMissingAreReportedOneByOne) {
-  std::ofstream(PathOf("messung.txt")) << "1 2\n3 4\n";
   {
     XtdDataFile xdf;
     ASSERT_EQ(xdf.Create(PathOf("messung.xdf").c_str(), 0, ""), nullptr);
@@ -209,11 +208,11 @@ TEST_F(FactoryLinksTest, FilesWhoseWindowsAreMissingAreReportedOneByOne) {
   // A fit model has its window, which reports the damaged file itself.
   std::ofstream(PathOf("modell.fmo")) << "x";
   const std::string png = Image("danach.png", ImgSavePng8);
-  const std::vector<std::string> files = {PathOf("messung.txt"), PathOf("messung.xdf"),
-                                          PathOf("kurve.qgm"), PathOf("modell.fmo"), png};
-  const std::size_t missing = 2;
-  for (std::size_t i = 0; i < missing; ++i)
-    prompts.AnswerMessageBox(platform::IDOK, kCannotOpen);
+  const std::vector<std::string> files = {PathOf("messung.xdf"), PathOf("kurve.qgm"),
+                                          PathOf("modell.fmo"), png};
+  // The data file goes to the general import, which finds no data sets in it.
+  prompts.AnswerMessageBox(platform::IDOK, "Die Datei enthält keine geeigneten Datensätze!");
+  const std::size_t missing = 1;
   // Plot and fit windows report their damaged files themselves.
   prompts.AnswerMessageBox(platform::IDOK, "Dateiende");
   prompts.AnswerMessageBox(platform::IDOK, "Dateiende");

@@ -83,12 +83,14 @@ TEST_F(RecentProfileTest, AddPutsOnTopAndDropsTheOldest) {
   EXPECT_STREQ(text, "A");
 }
 
-TEST_F(RecentProfileTest, LongNamesAreCutToTheListLength) {
+TEST_F(RecentProfileTest, NamesLongerThanTheListKeepsAreLeftOut) {
   RecentProfile list;
   list.Setup(Section(), "MRU%dFile", 10, 8);
-  list.Add("abcdefghijkl");
+  list.Add("abcdefgh");
+  list.Add("abcdefghijkl"); // cut, it would name the file above
   ASSERT_TRUE(list.Has(0));
   EXPECT_EQ(list.Entry(), "abcdefgh");
+  EXPECT_FALSE(list.Has(1));
 }
 
 TEST_F(RecentProfileTest, DirectoriesCleanAndSort) {

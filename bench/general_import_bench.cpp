@@ -1,0 +1,99 @@
+// A 10^6-line text file of two columns through the general import of the menus (identified
+// by its contents, then the client's text import with the remembered options) against the
+// client's text import called directly on the same file in the same run: the menu's path must
+// add no copy. One thread; offscreen Qt platform unless QT_QPA_PLATFORM says otherwise.
+
+#include "bench_client.h"
+#include "bench_timing.h"
+#include "exchange/targets/import_request.h"
+#include "exchange/text/client_text_import.h"
+#include "exchange/text/text_import.h"
+#include "platform/scripted_prompter.h"
+#include "ui/files/fname.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+const std::string &TwoColumns() {
+  static const std::string path = [] {
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "orv_general_import_bench.txt").string();
+    FILE *f = std::fopen(p.c_str(), "w");
+    for (int i = 0; i < kLines; ++i)
+      std::fprintf(f, "%.6f %.6g\n", i * 0.001, 1.5 + (i % 977) * 1e-3);
+    std::fclose(f);
+    return p;
+  }();
+  return path;
+}
+
+TextImportOptions Columns() {
+  TextImportOptions o;
+  o.flags = TextNoDialog;
+  o.layout = TextColumns;
+  o.x = 1;
+  o.y = 2;
+  o.ordinateSets = 1;
+  return o;
+}
+
+void DirectImport(Brelix &client, int target) {
+  FName name;
+  name.Set(TwoColumns().c_str(), 0x01);
+  ImportRequest request;
+  request.Init(0);
+  request.target = target;
+  request.fileName = TwoColumns().c_str();
+  TextImportOptions options = Columns();
+  const int fd = ::open(TwoColumns().c_str(), O_RDONLY);
+  client.ImportTextFile(fd, request, name, &options);
+  ::close(fd);
+}
+
+void BM_MenuTextImport(benchmark::State &state) {
+  Brelix *client = EnsureClient();
+  if (!client) {
+    state.SkipWithError("no main client");
+    return;
+  }
+  platform::ScriptedPrompter prompter; // any question fails the run
+  TwoColumns();
+  // The menu reads with the remembered options, set here to need no dialog.
+  ClientTextImportOptions() = Columns();
+  const int first = static_cast<int>(client->DataSetCount());
+  bench::MinTimes reference;
+  for (int i = 0; i < 3; ++i) {
+    reference.Time([&] { DirectImport(*client, first); });
+    client->DeleteDataSets(first, 1);
+  }
+  bench::MinTimes own;
+  bool ok = true;
+  for (auto _ : state) {
+    own.Time([&] {
+      ImportRequest request;
+      request.Init(0);
+      request.target = first;
+      request.fileName = TwoColumns().c_str();
+      client->ImportFile(Brelix::kDetectMode, request);
+      ok = ok && !request.Failed() && request.count == 1;
+    });
+    client->DeleteDataSets(first, 1);
+  }
+  if (!ok)
+    state.SkipWithError("import failed");
+  bench::ReportAgainst(state, own, reference, "ImportTextFile");
+}
+
+} // namespace
+
+BENCHMARK(BM_MenuTextImport)->Unit(benchmark::kMillisecond)->Iterations(3);
