@@ -10,6 +10,7 @@
 #include "app/settings/open_settings_key.h"
 #include "app/settings/settings_key.h"
 #include "app/shell/shell_ids.h"
+#include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/targets/import_request.h"
 #include "platform/application.h"
@@ -62,6 +63,15 @@ std::string Absolute(const char *name) {
 }
 
 } // namespace
+
+bool FileHoldsProject(const std::string &file) {
+  XtdDataFile xdf;
+  if (xdf.Open(file.c_str(), false))
+    return false;
+  const bool project = xdf.FindEntry(0, XDF_APP_PROJECT) >= 0;
+  xdf.Close(false);
+  return project;
+}
 
 DMDIChild *Brelix::OpenByCode(const std::string &file, int code) {
   const WindowKindEntry *kind = KindForLink(code);

@@ -13,6 +13,7 @@
 #include "plot/window/curve_sort.h"
 #include "plot/window/plot_window.h"
 #include "support/dialog_answer.h"
+#include "ui/support/ui_fixture.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/list_sel_dialog.h"
