@@ -191,7 +191,7 @@ bool Brelix::SaveDataSets(const std::vector<int> &selection, FName &name, uint32
       const int answer = dialog.RunModal();
       if (answer != IDOK && answer != kCmntSkipped)
         break; // what was saved so far stays saved
-      set->SetComment(line);
+      SetDataSetComment(index, line);
       askComments = answer == IDOK;
     }
     if (const char *error =
@@ -279,7 +279,7 @@ bool Brelix::ExportText(uint32_t saveMode, const std::vector<int> &selection, in
           cancelled = true;
           break;
         }
-        set->SetComment(lines.line[0]);
+        SetDataSetComment(sets[n], lines.line[0]);
         for (const char *line : lines.line)
           if (*line && !error && !(error = file->WriteText(line)))
             error = file->NewLine();

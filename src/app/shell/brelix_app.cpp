@@ -29,6 +29,7 @@
 #include "platform/mouse.h"
 #include "platform/prompter.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -257,6 +258,9 @@ void SetArrayPrintSink(std::function<int(const char *)> sink) { g_printSink = st
 
 int OrvalisMain(int argc, char **argv) {
   InitFpu();
+  // Past a file-size limit a write then fails with EFBIG: the save reports it and the old file
+  // stays, where the signal would end the program and take unsaved data with it.
+  std::signal(SIGXFSZ, SIG_IGN);
   static int s_argc = argc;
   int result = 0;
   {
