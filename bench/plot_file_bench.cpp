@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -92,8 +92,8 @@ void BM_PlotFileOpenAndPaint(benchmark::State &state) {
     }
     const Arry *xy[2] = {x, y};
     XtdDataFile data;
-    if (data.Create(dataName.c_str(), 0, "Bench") ||
-        data.WriteDataSet(xy, 2, false, "Welle", 0) || data.Close(true)) {
+    if (data.Create(dataName.c_str(), 0, "Bench") || data.WriteDataSet(xy, 2, false, "Welle", 0) ||
+        data.Close(true)) {
       state.SkipWithError("the data file cannot be written");
       return;
     }

@@ -35,7 +35,8 @@ public:
     if (m.msg != platform::WM_TIMER)
       return Window::Respond(m);
     for (platform::Window *w : owner_.GetChildren())
-      if (auto *d = dynamic_cast<HDialog *>(w); d && d->Exists() && d->IsExecuting()) {
+      if (auto *d = dynamic_cast<HDialog *>(w);
+          d && d->Exists() && (d->IsExecuting() || d->InOwnModalLoop())) {
         const int button = tries_++ < 2 ? platform::IDOK : platform::IDCANCEL;
         d->SendMessage(platform::WM_COMMAND, platform::CommandWParam(button, platform::BN_CLICKED),
                        0);

@@ -135,9 +135,9 @@ const char *CurvesFromXdf(PlotWindow &w, DataToCurve &c, int handle, const char 
   const uint32_t objects = CountObjects(file);
   char caption[300];
   std::snprintf(caption, sizeof caption, "%s", name);
-  if (curves > 0 && (static_cast<uint32_t>(curves) >= objects ||
-                     GetPrompter().MessageBox(&w, kOnlyCurves, caption,
-                                              MB_YESNO | MB_ICONQUESTION) == IDYES)) {
+  if (curves > 0 &&
+      (static_cast<uint32_t>(curves) >= objects ||
+       GetPrompter().MessageBox(&w, kOnlyCurves, caption, MB_YESNO | MB_ICONQUESTION) == IDYES)) {
     const int n = ChooseOne(&w, curves, "Kurve %d", caption, kWhichCurve);
     if (n < 0)
       return "";
@@ -145,8 +145,8 @@ const char *CurvesFromXdf(PlotWindow &w, DataToCurve &c, int handle, const char 
     char legend[Curve::kTextRoom] = {};
     if (const char *error = file.ReadCurve(n, curve, legend, false, false))
       return error;
-    const int dimension = XYZKind(
-        ClassifyXYZ(curve.GetDataArray(0), curve.GetDataArray(1), curve.GetDataArray(2)));
+    const int dimension =
+        XYZKind(ClassifyXYZ(curve.GetDataArray(0), curve.GetDataArray(1), curve.GetDataArray(2)));
     if (!c.target)
       c.required = dimension;
     if (dimension == 0 || dimension != (c.target ? c.Dimension() : c.required))
@@ -180,8 +180,8 @@ const char *CurvesFromXdf(PlotWindow &w, DataToCurve &c, int handle, const char 
     return "";
   char title[kXdfTitleRoom + 1] = {};
   c.noZ = dimension == 2 ? 1 : 0;
-  if (const char *error = file.ReadDataSetObject(n, c, dimension == 2 ? 2 : kXdfThreeArrays,
-                                                 title, nullptr))
+  if (const char *error =
+          file.ReadDataSetObject(n, c, dimension == 2 ? 2 : kXdfThreeArrays, title, nullptr))
     return error;
   if (DimensionOf(c) != dimension)
     return kWrongShape;
@@ -226,8 +226,8 @@ const char *CurvesFromText(PlotWindow &w, DataToCurve &c, int handle, FName &nam
 
 } // namespace
 
-int PlotWindow::LoadCurvesFromFile(int handle, int fileKind, const char *name,
-                                   int32_t diagramIndex, int32_t targetCurve) {
+int PlotWindow::LoadCurvesFromFile(int handle, int fileKind, const char *name, int32_t diagramIndex,
+                                   int32_t targetCurve) {
   DataToCurve collector;
   collector.target = list_.GetAt(diagramIndex);
   collector.targetCurve = targetCurve;
@@ -273,8 +273,8 @@ int PlotWindow::LoadCurveDataFromFile(int32_t curve) {
   const std::string name = elementName_.Text();
   UnknownFile probe;
   const int kind = probe.Identify(handle, name.c_str()).kind;
-  const int made = LoadCurvesFromFile(handle, kind, name.c_str(), CurrentIndex(),
-                                      curve < 0 ? -1 : curve);
+  const int made =
+      LoadCurvesFromFile(handle, kind, name.c_str(), CurrentIndex(), curve < 0 ? -1 : curve);
   ::close(handle);
   return made;
 }

@@ -39,7 +39,8 @@ constexpr char kWhichSettings[] = "Welche Plot-Einstellungen sollen geladen werd
 constexpr char kNoSettings[] = "Die Datei enthält keine Plot-Einstellungen!";
 constexpr char kNoDiagrams[] = "Die Datei enthält keine Diagramme!";
 constexpr char kReplaceWhich[] = "Welches Diagramm der Datei soll Diagramm %d ersetzen?";
-constexpr char kChooseDiagrams[] = "Diagramme, die aus der Datei geladen werden sollen, aus&wählen:";
+constexpr char kChooseDiagrams[] =
+    "Diagramme, die aus der Datei geladen werden sollen, aus&wählen:";
 constexpr char kCurveChoice[] = "Kurvenauswahl";
 constexpr char kChooseCurves[] = "Kurven, die geladen werden sollen, aus&wählen:";
 constexpr char kOverwriteCurves[] = "Sollen die Kurve(n) des Zieldiagramms überschrieben werden?";
@@ -62,8 +63,10 @@ uint16_t XdfAvailable(const xdfile &file) {
   uint16_t available = PlotHasData;
   const struct {
     uint16_t type, bit;
-  } kinds[] = {{XDF_PLOT, PlotHasSettings},   {XDF_DIAGRAM, PlotHasDiagrams},
-               {XDF_AXIS, PlotHasAxes},       {XDF_CURVE, PlotHasCurves},
+  } kinds[] = {{XDF_PLOT, PlotHasSettings},
+               {XDF_DIAGRAM, PlotHasDiagrams},
+               {XDF_AXIS, PlotHasAxes},
+               {XDF_CURVE, PlotHasCurves},
                {XDF_CURVE_TEMPLATE, PlotHasTemplates}};
   for (const auto &k : kinds)
     if (file.CountEntries(k.type) > 0)
@@ -151,10 +154,9 @@ bool PlotWindow::LoadElementsFromFile(const char *name, int32_t diagramIndex) {
     o.targetDiagram = diagramIndex + 1;
     o.targetCurve = 1;
   }
-  const bool skipDialog =
-      o.series > PlotSeriesFirst && o.remembered && o.KindAllowed(o.kind) &&
-      (o.kind == PlotLoadDiagrams ||
-       (o.kind == PlotLoadParts && (o.parts & ~o.PartsAvailable()) == 0));
+  const bool skipDialog = o.series > PlotSeriesFirst && o.remembered && o.KindAllowed(o.kind) &&
+                          (o.kind == PlotLoadDiagrams ||
+                           (o.kind == PlotLoadParts && (o.parts & ~o.PartsAvailable()) == 0));
   bool load = skipDialog;
   if (!skipDialog)
     load = RunPlotLoadDialog(*this, o, fileName.c_str()) == IDOK;
@@ -272,8 +274,8 @@ void PlotWindow::LoadDiagramsFrom(xdfile &file, const char *name, PlotLoadOption
   NotifyChanged();
 }
 
-void PlotWindow::LoadPartsFrom(xdfile *file, int handle, const char *name,
-                               PlotLoadOptions &options, int fileKind) {
+void PlotWindow::LoadPartsFrom(xdfile *file, int handle, const char *name, PlotLoadOptions &options,
+                               int fileKind) {
   const uint16_t parts = options.parts;
   if (!(parts & ~PlotPartReplaceAxes))
     return;
@@ -432,8 +434,9 @@ void PlotWindow::LoadXdfObject(int mode, int32_t index, const char *fileName) {
   const char *error = nullptr;
   std::unique_ptr<Curve> curve;
   bool asTemplate = false;
-  const uint16_t type =
-      index >= 0 && static_cast<uint32_t>(index) <= file.LastEntry() ? file.EntryType(index) : uint16_t{XDF_FREE};
+  const uint16_t type = index >= 0 && static_cast<uint32_t>(index) <= file.LastEntry()
+                            ? file.EntryType(index)
+                            : uint16_t{XDF_FREE};
   const int32_t n = file.EntryOrdinal(index, type);
   if (type == XDF_FREE || n < 0) {
     error = kBadIndex;

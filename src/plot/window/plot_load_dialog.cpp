@@ -150,8 +150,8 @@ void PlotLoadDialog::KindChosen() {
   FillDiagrams();
   PartsClicked();
   EnableDlgItem(*this, kPlotLoadRememberId,
-                intoDiagram && (options_.series == PlotSeriesFirst ||
-                                options_.series == PlotSeriesConfirmed));
+                intoDiagram &&
+                    (options_.series == PlotSeriesFirst || options_.series == PlotSeriesConfirmed));
   FillCurves();
 }
 
@@ -181,8 +181,7 @@ void PlotLoadDialog::FillCurves() {
       curves_->AddItem(text, i + 1);
     }
   }
-  const bool pick =
-      Kind() == PlotLoadParts && (Parts() & (PlotPartCurves | PlotPartDataOnly)) != 0;
+  const bool pick = Kind() == PlotLoadParts && (Parts() & (PlotPartCurves | PlotPartDataOnly)) != 0;
   if (pick)
     curves_->AddItem(kNewCurve, 0);
   EnableDlgItem(*this, kPlotLoadCurveListId, pick);

@@ -37,8 +37,7 @@ private:
 // (value = curve count), mode 2 lists only curves that draw a data set.
 class CurveList : public IdxListBox {
 public:
-  CurveList(platform::Window *parent, int controlId, const Diagram &diagram, int mode,
-            int preset);
+  CurveList(platform::Window *parent, int controlId, const Diagram &diagram, int mode, int preset);
   int GenerateItem(int index) override;
 
 private:

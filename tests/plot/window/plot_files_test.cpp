@@ -28,14 +28,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,7 +50,8 @@ std::vector<unsigned char> FileBytes(const std::string &path) {
 
 void WriteBytes(const std::string &path, const std::vector<unsigned char> &bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // A memory container built by fill, as bytes.
@@ -191,12 +192,19 @@ TEST_F(PlotFiles, DamagedFilesShowTheFileErrorAndKeepThePlot) {
       {"settings record", damaged(XDF_PLOT, 0), false, nullptr, {"alt"}, "Versuch"},
       // The settings were read; the diagrams read before the damaged one stay.
       {"second diagram", damaged(XDF_DIAGRAM, 1), false, nullptr, {"eins"}, "Quelle"},
-      {"no diagrams", MakeFile([](XtdMemFile &f) { f.WriteText("Text", 0, XDF_STRING); }), false,
-       "Die Datei enthält keine Diagramme!", {"alt"}, "Versuch"},
-      {"settings only", MakeFile([&](XtdMemFile &f) {
-         f.WriteDiagram(*source.Diagrams().GetAt(0), DiagKindPlot, "");
-       }),
-       true, "Die Datei enthält keine Plot-Einstellungen!", {"alt"}, "Versuch"},
+      {"no diagrams",
+       MakeFile([](XtdMemFile &f) { f.WriteText("Text", 0, XDF_STRING); }),
+       false,
+       "Die Datei enthält keine Diagramme!",
+       {"alt"},
+       "Versuch"},
+      {"settings only",
+       MakeFile(
+           [&](XtdMemFile &f) { f.WriteDiagram(*source.Diagrams().GetAt(0), DiagKindPlot, ""); }),
+       true,
+       "Die Datei enthält keine Plot-Einstellungen!",
+       {"alt"},
+       "Versuch"},
   };
   for (Case &c : cases) {
     w.Clear();
@@ -355,8 +363,7 @@ TEST(PlotLoadOptions, KindsAndPartsFollowWhatTheFileOffers) {
            PlotHasTemplates,
        {true, true, true, true},
        PlotPartAll},
-      {PlotHasData | PlotHasCurves, {false, false, false, true},
-       PlotPartCurves | PlotPartDataOnly},
+      {PlotHasData | PlotHasCurves, {false, false, false, true}, PlotPartCurves | PlotPartDataOnly},
   };
   for (const Case &c : cases) {
     PlotLoadOptions o;
@@ -379,34 +386,34 @@ TEST_F(PlotFiles, TheLoadDialogOffersWhatTheFileHoldsAndStoresTheChoice) {
   o.series = PlotSeriesFirst;
   bool checked = false;
   {
-  DialogAnswer answer([&](HDialog &d) {
-    checked = true;
-    EXPECT_EQ(d.GetCaption(), "Plotelemente laden in Versuch");
-    EXPECT_FALSE(d.GetControl(2502)->IsEnabled());
-    EXPECT_FALSE(d.GetControl(2503)->IsEnabled());
-    EXPECT_TRUE(d.GetControl(2504)->IsEnabled());
-    EXPECT_EQ(IsDlgButtonChecked(d, 2505), BST_CHECKED);
-    EXPECT_EQ(IsDlgButtonChecked(d, 2507), BST_UNCHECKED);
-    EXPECT_FALSE(d.GetControl(2507)->IsEnabled());
-    EXPECT_EQ(IsDlgButtonChecked(d, 2510), BST_CHECKED);
-    EXPECT_TRUE(d.GetControl(kPlotLoadSkipId)->IsEnabled());
-    EXPECT_TRUE(d.GetControl(kPlotLoadRememberId)->IsEnabled());
-    auto *diagrams = dynamic_cast<IdxListBox *>(d.GetControl(kPlotLoadDiagramListId));
-    auto *curves = dynamic_cast<IdxListBox *>(d.GetControl(kPlotLoadCurveListId));
-    ASSERT_TRUE(diagrams && curves);
-    EXPECT_EQ(diagrams->GetCount(), 2); // "Diagramm 1 (Erstes)" and a new one
-    EXPECT_EQ(diagrams->GetValue(), 1);
-    EXPECT_EQ(curves->GetCount(), 3); // two curves and "<Neue Kurve>"
-    EXPECT_EQ(curves->GetValue(), 2);
-    // Diagrams: no parts, no curve choice.
-    DialogAnswer::Press(d, 2504);
-    EXPECT_FALSE(d.GetControl(2510)->IsEnabled());
-    EXPECT_FALSE(d.GetControl(kPlotLoadCurveListId)->IsEnabled());
-    diagrams->SelectValue(0);
-    DialogAnswer::Press(d, kPlotLoadRememberId);
-    DialogAnswer::Press(d, IDOK);
-  });
-  EXPECT_EQ(RunPlotLoadDialog(w, o, "quelle.qgm"), IDOK);
+    DialogAnswer answer([&](HDialog &d) {
+      checked = true;
+      EXPECT_EQ(d.GetCaption(), "Plotelemente laden in Versuch");
+      EXPECT_FALSE(d.GetControl(2502)->IsEnabled());
+      EXPECT_FALSE(d.GetControl(2503)->IsEnabled());
+      EXPECT_TRUE(d.GetControl(2504)->IsEnabled());
+      EXPECT_EQ(IsDlgButtonChecked(d, 2505), BST_CHECKED);
+      EXPECT_EQ(IsDlgButtonChecked(d, 2507), BST_UNCHECKED);
+      EXPECT_FALSE(d.GetControl(2507)->IsEnabled());
+      EXPECT_EQ(IsDlgButtonChecked(d, 2510), BST_CHECKED);
+      EXPECT_TRUE(d.GetControl(kPlotLoadSkipId)->IsEnabled());
+      EXPECT_TRUE(d.GetControl(kPlotLoadRememberId)->IsEnabled());
+      auto *diagrams = dynamic_cast<IdxListBox *>(d.GetControl(kPlotLoadDiagramListId));
+      auto *curves = dynamic_cast<IdxListBox *>(d.GetControl(kPlotLoadCurveListId));
+      ASSERT_TRUE(diagrams && curves);
+      EXPECT_EQ(diagrams->GetCount(), 2); // "Diagramm 1 (Erstes)" and a new one
+      EXPECT_EQ(diagrams->GetValue(), 1);
+      EXPECT_EQ(curves->GetCount(), 3); // two curves and "<Neue Kurve>"
+      EXPECT_EQ(curves->GetValue(), 2);
+      // Diagrams: no parts, no curve choice.
+      DialogAnswer::Press(d, 2504);
+      EXPECT_FALSE(d.GetControl(2510)->IsEnabled());
+      EXPECT_FALSE(d.GetControl(kPlotLoadCurveListId)->IsEnabled());
+      diagrams->SelectValue(0);
+      DialogAnswer::Press(d, kPlotLoadRememberId);
+      DialogAnswer::Press(d, IDOK);
+    });
+    EXPECT_EQ(RunPlotLoadDialog(w, o, "quelle.qgm"), IDOK);
   }
   EXPECT_TRUE(checked);
   EXPECT_EQ(o.kind, PlotLoadDiagrams);
@@ -464,7 +471,8 @@ TEST_F(PlotFiles, ATextFileBecomesANewCurveAndTheDataOfAnExistingOne) {
   if (!octave)
     GTEST_SKIP() << "octave-cli is not on PATH";
   const std::string command = "octave-cli --norc -q --eval \"x = (0:4)'; y = x.^2 / 4; "
-                              "dlmwrite('" + file + "', [x y], ' ')\" >/dev/null 2>&1";
+                              "dlmwrite('" +
+                              file + "', [x y], ' ')\" >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const double ys[] = {0, 0.25, 1, 2.25, 4};
   auto checkCurve = [&](const Curve *c) {
