@@ -162,8 +162,9 @@ TEST_F(PlotFiles, ThePlotOfAFileIsChosenByIndexAndAskedOtherwise) {
     EXPECT_STREQ(w.Title(), c.plot) << c.index;
     ASSERT_EQ(w.Diagrams().Count(), 1);
     EXPECT_STREQ(w.Diagrams().GetAt(0)->title, c.plot) << c.index;
-    if (c.answer)
+    if (c.answer) {
       EXPECT_EQ(prompt, "drei.qgm");
+    }
   }
 }
 

@@ -20,8 +20,9 @@ inline std::string PicturePath(const char *name) {
 
 // Creates dialog (when it is not yet shown), renders it and writes name; the dialog stays.
 inline void SnapDialog(HDialog &dialog, const char *name) {
-  if (!dialog.Exists())
+  if (!dialog.Exists()) {
     ASSERT_TRUE(dialog.Create());
+  }
   dialog.Show(platform::SW_SHOW);
   uitest::Pump(20);
   const platform::Rect r = dialog.GetClientRect();
