@@ -334,15 +334,20 @@ int32_t Legend(Diagram &d, Curve &c, const int32_t *s, const char *text) {
   return 1;
 }
 
+// The curve {plot window number, diagram, curve} names; null when there is none.
+Curve *SourceCurve(Brelix &client, const int32_t *source) {
+  DMDIChild *frame = client.FindChildById(source[0]);
+  auto *plot = frame && WindowKindOfId(source[0]) == WindowKind::Plot
+                   ? dynamic_cast<PlotWindow *>(frame->GetClientWindow())
+                   : nullptr;
+  Diagram *d = plot ? SelectedDiagram(*plot, source[1], nullptr) : nullptr;
+  return d ? SelectedCurve(*d, source[2]) : nullptr;
+}
+
 // 1057: the whole presentation of a curve of another plot, or a data set's layout.
 int32_t StylesFrom(Brelix &client, Curve &c, const int32_t *source) {
   if (source[0] != 0) {
-    DMDIChild *frame = client.FindChildById(source[0]);
-    auto *plot = frame && WindowKindOfId(source[0]) == WindowKind::Plot
-                     ? dynamic_cast<PlotWindow *>(frame->GetClientWindow())
-                     : nullptr;
-    Diagram *d = plot ? SelectedDiagram(*plot, source[1], nullptr) : nullptr;
-    const Curve *from = d ? SelectedCurve(*d, source[2]) : nullptr;
+    const Curve *from = SourceCurve(client, source);
     if (!from)
       return 0;
     if (from != &c) {
@@ -635,4 +640,12 @@ void HandlePlotRequest(Brelix &client, ClientRequest &r) {
   } catch (const std::exception &) {
     client.ShowDataSetError(&client, nullptr);
   }
+}
+
+int PlotCurveLayout(Brelix &client, const int32_t *record, CurveLayoutX &layout) {
+  const Curve *from = record ? SourceCurve(client, record) : nullptr;
+  if (!from)
+    return 0;
+  layout.Assign(CurveLayoutX(*from));
+  return 1;
 }

@@ -67,6 +67,8 @@ struct AxisRequestValues {
 
 // The source of a new curve (1044) or of a curve's new data (1059): a data set of the main
 // client, or arrays (copied into the curve).
+class CurveLayoutX;
+
 struct CurveSource {
   static constexpr int32_t kDataSet = -1;
   int32_t marker = 0;    // kDataSet: data set `index`
@@ -78,3 +80,7 @@ struct CurveSource {
 
 // Answers a plot request and writes the result into the record.
 void HandlePlotRequest(Brelix &client, ClientRequest &request);
+
+// The layout of the curve a record {plot window number, diagram, curve} names, for a data set
+// that takes it over; 1 when it was filled.
+int PlotCurveLayout(Brelix &client, const int32_t *record, CurveLayoutX &layout);

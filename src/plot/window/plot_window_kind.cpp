@@ -152,6 +152,9 @@ void InstallPlotWindows(Brelix &client) {
     });
     dialog.RunModal();
   };
+  client.services.plotCurveLayout = [self](const int32_t *record, CurveLayoutX &layout) {
+    return PlotCurveLayout(*self, record, layout);
+  };
   client.services.openPlotWindow = [self](void *plot, int64_t options) -> DMDIChild * {
     const auto *title = reinterpret_cast<const char *>(static_cast<intptr_t>(options));
     PlotWindow *window = OpenPlotFrame(*self, static_cast<Diagram *>(plot), title, nullptr);

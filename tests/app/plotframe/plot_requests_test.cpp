@@ -228,6 +228,31 @@ TEST_F(PlotRequestTest, DiagramAndCurveRequests) {
   EXPECT_EQ(missing[1], 0);
 }
 
+// A data set takes over the layout of a plot's curve (the data sets' request 1057).
+TEST_F(PlotRequestTest, ADataSetTakesTheLayoutOfAPlotCurve) {
+  Diagram &d = WithCurves(2);
+  d.GetCurve(1)->symbolSize = 321;
+  d.GetCurve(1)->lineWidth = 77;
+  ASSERT_TRUE(Client()->EnsureDataSets(1));
+  BrelixData &set = *Client()->DataSet(1);
+  const auto fromPlot = [&](std::array<int32_t, 3> record) {
+    ClientRequest r;
+    r.kind = 8;
+    r.code = 1057;
+    r.a.word = 1;
+    r.c.word = Ptr(record.data());
+    Client()->SendMessage(WM_CLIENT_REQUEST, kRequestScript, reinterpret_cast<LParam>(&r));
+    return r.code;
+  };
+  EXPECT_EQ(fromPlot({id, 1, 2}), 1);
+  EXPECT_EQ(set.symbolSize, 321);
+  EXPECT_EQ(set.line.width, 77);
+  EXPECT_EQ(fromPlot({id, 1, 9}), 0) << "no such curve";
+  EXPECT_EQ(fromPlot({id, 4, 1}), 0) << "no such diagram";
+  EXPECT_EQ(fromPlot({id + 1, 1, 1}), 0) << "no such window";
+  EXPECT_EQ(set.symbolSize, 321);
+}
+
 TEST_F(PlotRequestTest, DiagramGeometryTextsAndDeletions) {
   Diagram &d = WithCurves(4);
   const double x = d.x;
