@@ -284,9 +284,24 @@ bool AchsenDialog::LinkedToOther() const {
          Target()->GetAxisById(axis_->link - 1);
 }
 
+// Which of an axis's two other directions, (d + 1) mod 3 and (d + 2) mod 3, can be seen (bits 0
+// and 1): a top view looks along Z, so its Z direction is the one not seen.
+namespace {
+int VisibleOtherDirections(int diagramType, int direction) {
+  if (diagramType != DiagTopView)
+    return 3;
+  int bits = 0;
+  for (int i = 0; i < 2; ++i)
+    if ((direction + 1 + i) % 3 != 2)
+      bits |= 1 << i;
+  return bits;
+}
+} // namespace
+
 void AchsenDialog::UpdateEnabling() {
   Diagram &d = *Target();
   const int kind = axisId_ >= 0 ? KindOfId(axisId_) : 0;
+  const int visible = VisibleOtherDirections(d.type, kind);
   int sameKind = 0;
   for (int g = 0; g < d.GroupCount(); ++g)
     sameKind += d.GetAxis(kind, g) != nullptr;
@@ -318,10 +333,19 @@ void AchsenDialog::UpdateEnabling() {
     break;
   }
   case kPageLabels:
+    for (int i = 0; i < 2; ++i) {
+      EnableDlgItem(*this, kAxisMarksFirstId + i, visible & (1 << i));     // marks
+      EnableDlgItem(*this, kAxisMarksFirstId + 4 + i, visible & (1 << i)); // labels
+    }
     EnableDlgItem(*this, kAxisFreeFormatId, freeFormatOn_->IsChecked());
     SetDlgItemText(*this, kAxisDigitsLabelId,
                    type == AXIS_LOG_PLAIN ? "Labels exponent&iell ab Stellenz. >"
                                           : "M&indeststellenzahl der Labels");
+    break;
+  case kPagePosition:
+    for (int i = 0; i < 2; ++i)
+      for (int id : {kAxisPos0Id + i, kAxisGrid0Id + 2 * i, kAxisGrid0Id + 2 * i + 1})
+        EnableDlgItem(*this, id, visible & (1 << i));
     break;
   default:
     break;

@@ -287,6 +287,39 @@ TEST(AxisDialog, ColumnHeadsIn3D) {
   EXPECT_TRUE(shown);
 }
 
+// In a top view only the directions across the view can carry marks, labels and positions.
+TEST(AxisDialog, TopViewEnablesOnlyTheDirectionsItShows) {
+  struct Case {
+    int type, axis;
+    bool first, second; // (d + 1) mod 3, (d + 2) mod 3
+  };
+  for (const Case c : {Case{DiagTopView, 0, true, false}, Case{DiagTopView, 1, false, true},
+                       Case{DiagTopView, 2, true, true}, Case{Diag3D, 0, true, true}}) {
+    Plot p(c.type);
+    bool marks[2] = {}, labels[2] = {}, position[2] = {}, grid[2] = {};
+    p.Run(c.axis, 1, [&](AchsenDialog &d) {
+      for (int i = 0; i < 2; ++i) {
+        marks[i] = d.GetControl(kAxisMarksFirstId + i)->IsEnabled();
+        labels[i] = d.GetControl(kAxisMarksFirstId + 4 + i)->IsEnabled();
+      }
+      ToPage(d, 2);
+      for (int i = 0; i < 2; ++i) {
+        position[i] = d.GetControl(kAxisPos0Id + i)->IsEnabled();
+        grid[i] = d.GetControl(kAxisGrid0Id + 2 * i)->IsEnabled();
+      }
+      Click(d, IDCANCEL);
+    });
+    const bool want[2] = {c.first, c.second};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(testing::Message() << "type " << c.type << " axis " << c.axis << " side " << i);
+      EXPECT_EQ(marks[i], want[i]);
+      EXPECT_EQ(labels[i], want[i]);
+      EXPECT_EQ(position[i], want[i]);
+      EXPECT_EQ(grid[i], want[i]);
+    }
+  }
+}
+
 TEST(AxisDialog, StoresOfOneRunAreOneUndoStep) {
   uitest::Prompts prompts;
   DiagramList::SetMaxUndoLevels(10);
