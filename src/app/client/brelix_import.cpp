@@ -297,10 +297,13 @@ struct ReadArrays {
 
 LResult Brelix::EvOpenXdfObject(WParam mode, LParam record) {
   const auto *r = reinterpret_cast<const XdfObjectRecord *>(record);
-  if (!r || r->kind != kObjectFileXdf || (mode != 0 && mode != 1)) {
-    // Other files are the general import's.
+  if (!r)
+    return 0;
+  // "Datei laden" of another kind of file: the general import reads it.
+  if (r->kind != kObjectFileXdf && mode == 1 && r->fileName && *r->fileName)
+    return ImportNamedFile(0, r->fileName, kImportAskTarget) > 0 ? 1 : 0;
+  if (r->kind != kObjectFileXdf || (mode != 0 && mode != 1))
     return services.message ? services.message(kMsgOpenXdfObject, mode, record) : 0;
-  }
   return OpenXdfObject(static_cast<int>(mode), *r);
 }
 

@@ -11,6 +11,7 @@
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/asyst/asyst_file.h"
+#include "exchange/xdfimport/xdf_object_record.h"
 #include "exchange/binary/binary_import.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/general_import.h"
@@ -331,6 +332,26 @@ TEST_F(GeneralImportTest, RecentDataFilesReopenThroughTheImport) {
   EXPECT_STREQ(Set(first_).FileName(), text.c_str());
   ASSERT_TRUE(Client()->recentFiles.Has(0));
   EXPECT_EQ(Client()->recentFiles.Entry(), text);
+}
+
+// "Datei laden" of the file information on a file that is not xdf goes to the general import.
+TEST_F(GeneralImportTest, FileInformationLoadsOtherFilesThroughTheImport) {
+  const std::string text = Path("info.txt");
+  WriteBytes(text, "0 2\n1 4\n");
+  XdfObjectRecord record;
+  record.kind = 128;
+  record.fileName = text.c_str();
+  LResult done = 0;
+  {
+    auto answer = Answer({{"Datei im Textformat laden", Ok()}});
+    done = Client()->SendMessage(kMsgOpenXdfObject, 1, reinterpret_cast<LParam>(&record));
+  }
+  EXPECT_EQ(done, 1);
+  ASSERT_EQ(Count(), first_ + 1);
+  EXPECT_EQ(arrytest::Values(Set(first_).Y), (std::vector<double>{2, 4}));
+  // Copying an object of such a file is not the client's: nothing is loaded.
+  EXPECT_EQ(Client()->SendMessage(kMsgOpenXdfObject, 2, reinterpret_cast<LParam>(&record)), 0);
+  EXPECT_EQ(Count(), first_ + 1);
 }
 
 TEST_F(GeneralImportTest, LoadRequestReadsTheChosenEntryIntoTheSet) {
