@@ -294,8 +294,9 @@ def group_files(tree, sources, max_files):
         fa, fb = tree.of(a), tree.of(b)
         new_names = brought(a, b, "declared")
         forward = brought(a, b, "forward")
-        # Through a using-directive of b a name a's headers bring may meet the directive's own.
-        seen_through = (new_names | forward) if fb["directives"] else set()
+        # Through a using-directive of b a name a's headers bring may meet the directive's own
+        # (library files include far more headers than test files, which name what they test).
+        seen_through = (new_names | forward) if LIBRARY and fb["directives"] else set()
         return not (fa["declared"] & fb["tokens"]
                     or fb["declared"] & (new_names | forward)
                     or fb["tokens"] & (brought(a, b, "functions") | seen_through)
