@@ -254,6 +254,8 @@ bool BitmapView::CorrectionBrushMove(Point p, unsigned keys) {
 
 bool BitmapView::CorrectionMark(int mode, bool click, unsigned keys, Point) {
   const SubField area = MarkedArea(mouse_.start, mouse_.current);
+  if (AntiBloomingMark(mode, click, area))
+    return true;
   switch (mode) {
   case 16:
     PeakAnalysis(area);

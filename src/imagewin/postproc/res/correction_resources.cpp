@@ -84,7 +84,7 @@ std::unique_ptr<DialogTemplate> MakeWideRows(int rows) {
 int RegisterCorrectionRows(int rows) {
   static const bool done = [] {
     static std::vector<std::unique_ptr<DialogTemplate>> kept;
-    for (int n : {6, 8}) {
+    for (int n : {4, 6, 8}) {
       kept.push_back(MakeWideRows(n));
       DialogSpec spec = kept.back()->Spec();
       spec.id = kCorrectionRowsBase + n;

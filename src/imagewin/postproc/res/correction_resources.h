@@ -16,6 +16,6 @@ inline constexpr int kPolyOkId = 19088;
 int RegisterBackgroundFitResources();
 
 // Row templates for AutoNEditDialog (the generated ones' ids for labels, edits and check boxes)
-// with wider labels: 19100 + rows, for 6 and 8 rows. Registers them once; returns the id.
+// with wider labels: 19100 + rows, for 4, 6 and 8 rows. Registers them once; returns the id.
 inline constexpr int kCorrectionRowsBase = 19100;
 int RegisterCorrectionRows(int rows);
