@@ -22,6 +22,7 @@ packages=(
   gnuplot-nox                 # independent check: tables written by gnuplot's "set table"
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   qt6-translations-l10n       # Qt's German texts: its file dialogs and standard buttons speak German
+  libv4l-dev                  # live video capture: V4L2 devices through libv4l2, any frame format to 24 bits by libv4lconvert
   libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)
   xclip xvfb xauth            # independent check: a block pasted into the data-entry grid from another program; pictures under xvfb-run
   xdotool                     # the X check drives the real program with a person's mouse and keys (tests/xcheck/)
