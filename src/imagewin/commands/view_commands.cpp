@@ -223,11 +223,6 @@ void BitmapView::CeRegionWeights(CommandEnabler &e) {
   e.Enable(regions && (e.GetId() < 17900 || ImageShown()));
 }
 
-void BitmapView::CeLiveVideo(CommandEnabler &e) {
-  // No capture device runs in an image window yet.
-  e.SetCheck(BST_UNCHECKED);
-}
-
 void BitmapView::CeDefineSubField(CommandEnabler &e) {
   const int n = e.GetId() - kCmDefineSubField1;
   e.Enable(CurrentImage() != nullptr);

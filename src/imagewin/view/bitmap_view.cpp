@@ -411,7 +411,6 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandRange(17833, 17836, &View::CmAltPopup),
         OnCommand(11702, &View::CmDirectHelp),
         OnCommand(18108, &View::CmNothing),
-        OnCommandEnable(18101, &View::CeLiveVideo),
         OnCommandEnable(18162, &View::CeUseList),
         OnCommandEnable(18236, &View::CeEffectiveSubField),
         OnCommandEnable(18149, &View::CeListUnaligned),
@@ -544,6 +543,16 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(kCmFormatDialog, &View::CmFormatDialog),
         OnMessage(kMsgFormatDialog, &View::EvFormatDialog),
         // (end of format and preview dialog)
+        // Anti-blooming, Bayer artefacts, distortion templates, live capture.
+        OnCommand(17855, &View::CmAntiBlooming),
+        OnCommand(17856, &View::CmSingleAntiBlooming),
+        OnCommand(17857, &View::CorrectBayerArtefacts),
+        OnCommandRange(18070, 18075, &View::DistortionCommand),
+        OnCommandEnableRange(18070, 18072, &View::CeDistortion),
+        OnCommandRange(18101, 18107, &View::CmVideo),
+        OnCommandEnableRange(18101, 18107, &View::CeVideo),
+        OnMessage(WM_TIMER, &View::EvCaptureTimer),
+        // (end of anti-blooming, Bayer artefacts, distortion templates, live capture)
         // Image corrections.
         OnCommandRange(17850, 17851, &View::CmPolynomCorrection),
         OnCommand(17852, &View::CmManualBackground),

@@ -31,12 +31,15 @@
 
 namespace platform {
 template <class T> class ResponseTable;
+class CaptureBackend;
+struct CaptureFrame;
 class CommandEnabler;
 class DeviceContext;
 class ScrollBar;
 struct DroppedFiles;
 } // namespace platform
 class AlignProgressDialog;
+struct ArtefaktRecord;
 class StackJob;
 class StackProgressDialog;
 class BitmapFrame;
@@ -351,6 +354,61 @@ private:
                       StrayAccumulator *acc, int32_t area[4]);
   bool ManualBackgroundDialog();
   // --- end of image corrections ---
+
+public:
+  // --- anti-blooming, Bayer artefacts, distortion templates, live capture ---
+  // Command 17855 (rect null: the whole image or its sub-field) and the rectangle modes 100
+  // (command 17856, with the dialog) and 101 (again with the same settings).
+  void AntiBlooming(const SubField *rect, int mode);
+  // Command 17857: measure, dialog 18800 with the preview, the corrected result.
+  void CorrectBayerArtefacts();
+  // The display bitmap corrected by the record's preview factors, or for null the plain one.
+  void ShowArtefaktPreview(const ArtefaktRecord *record);
+  bool ArtefaktPreviewActive() const;
+  // Commands 18070-18075 of the distortion-correction templates.
+  void DistortionCommand(int id);
+  // The window's template given to the list's alignments (realign: through the automatic
+  // alignment, the master too when alsoMaster).
+  void WorkTemplateIntoList(bool realign, bool alsoMaster);
+  // Live capture (18101-18107): the devices and the parallel port come from the backend (the
+  // system's V4L2 and ppdev unless a test sets its own; null restores them).
+  void SetCaptureBackend(platform::CaptureBackend *backend);
+  bool ChooseVideoDriver();
+  void TogglePreview();
+  void GrabFrame();
+  void StopCapture();
+  void DisconnectVideo();
+  void AskFrameRate();
+  void AskLptExposure();
+  void StopLptExposure();
+  void VideoSourceDialog(bool connect);
+  // A frame of the device becomes the window's image; false leaves the image as it was.
+  bool OnCaptureFrame(const platform::CaptureFrame &frame);
+  bool Capturing() const;
+  int CaptureDriverIndex() const;
+
+private:
+  struct ArtefaktState;
+  struct CaptureState;
+  ArtefaktState &Artefakt();
+  CaptureState &Capture();
+  bool AntiBloomingMark(int mode, bool click, const SubField &area);
+  void CmAntiBlooming();
+  void CmSingleAntiBlooming();
+  void CeDistortion(platform::CommandEnabler &enabler);
+  void CmVideo(int id);
+  void CeVideo(platform::CommandEnabler &enabler);
+  platform::LResult EvCaptureTimer(const platform::Message &m);
+  bool StartPreview();
+  void ShowPreviewFrame();
+  void ExtractTemplate();
+  void CalculateTemplate();
+  void PasteTemplate();
+  void RemoveTemplate();
+  void ApplyTemplate();
+  std::shared_ptr<ArtefaktState> artefakt_;
+  std::shared_ptr<CaptureState> capture_;
+  // --- end of anti-blooming, Bayer artefacts, distortion templates, live capture ---
 
 public:
   // --- automatic alignment (align/) ---
@@ -1092,7 +1150,6 @@ private:
   void CeAlways(platform::CommandEnabler &enabler);
   void CeGradationCurve(platform::CommandEnabler &enabler);
   void CeRegionWeights(platform::CommandEnabler &enabler);
-  void CeLiveVideo(platform::CommandEnabler &enabler);
   void CeDefineSubField(platform::CommandEnabler &enabler);
   void CeMaster(platform::CommandEnabler &enabler);
 
