@@ -62,6 +62,10 @@ bool BitmapView::Capturing() const { return capture_ && capture_->capturing; }
 
 int BitmapView::CaptureDriverIndex() const { return capture_ ? capture_->driverIndex : -2; }
 
+int BitmapView::CapturePreviewPeriod() const {
+  return 1000 / (capture_ ? capture_->framesPerSecond : 15);
+}
+
 bool BitmapView::ChooseVideoDriver() {
   CaptureState &c = Capture();
   const std::vector<CaptureDriver> drivers = c.Backend().Drivers();
@@ -97,7 +101,7 @@ bool BitmapView::StartPreview() {
   const bool connected = c.driverIndex >= 0 && c.device;
   if (!connected && !ChooseVideoDriver())
     return false;
-  c.capturing = c.device->Start() && SetTimer(kPreviewTimer, unsigned(1000 / c.framesPerSecond));
+  c.capturing = c.device->Start() && SetTimer(kPreviewTimer, unsigned(CapturePreviewPeriod()));
   if (c.capturing) {
     c.repaint = connected;
     ShowPreviewFrame();
@@ -221,7 +225,7 @@ void BitmapView::AskFrameRate() {
     return;
   c.framesPerSecond = std::clamp(fps, 1, 1000);
   if (c.capturing)
-    SetTimer(kPreviewTimer, unsigned(1000 / c.framesPerSecond));
+    SetTimer(kPreviewTimer, unsigned(CapturePreviewPeriod()));
 }
 
 void BitmapView::AskLptExposure() {

@@ -149,12 +149,12 @@ void BitmapView::CorrectBayerArtefacts() {
     subFields_.current = -1;
   ShowArtefaktPreview(nullptr);
   Arry image;
-  if (RenderImage(&image, 1)) {
+  if (RenderImage(&image, 0)) {
     ArtefaktFactors f;
     f.Build(s.record, false, ActiveSubField());
     ApplyArtefaktFactors(image, f);
     ShowResultWithInfo(image, (s.record.flags & ArtefaktNewWindow) != 0,
-                       ", Bayer-Artefaktkorrektur", true, !whole);
+                       ", Bayer-Artefaktkorrektur", false, !whole);
   }
   if (whole)
     subFields_.current = current;

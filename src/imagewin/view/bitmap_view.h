@@ -386,6 +386,8 @@ public:
   bool OnCaptureFrame(const platform::CaptureFrame &frame);
   bool Capturing() const;
   int CaptureDriverIndex() const;
+  // The preview's period in ms: 1000 / frames per second.
+  int CapturePreviewPeriod() const;
 
 private:
   struct ArtefaktState;
