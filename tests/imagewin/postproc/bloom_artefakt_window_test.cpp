@@ -170,7 +170,7 @@ TEST_F(ImageWindowTest, BayerArtefactsCorrectTheImage) {
 
 TEST_F(ImageWindowTest, DISABLED_WritesTheBloomAndArtefaktDialogs) {
   uitest::Prompts prompts;
-  BitmapView *v = OpenWith(RedChecker(), true);
+  BitmapView *v = OpenWith(RampImage(240, 160), true);
   ASSERT_NE(v, nullptr);
   const auto save = [](Window &w, const std::string &what) {
     uitest::Pump(10);
