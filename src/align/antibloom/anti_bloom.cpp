@@ -2,20 +2,12 @@
 
 #include "align/geometry/sub_field.h"
 #include "base/array/arr_iter.h"
+#include "image/pixels/drgb16.h"
 #include "image/pixels/plane_walk.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-uint16_t Word(const char *p, int k) {
-  uint16_t v;
-  std::memcpy(&v, p + 2 * k, 2);
-  return v;
-}
-
-void SetWord(char *p, int k, uint16_t v) { std::memcpy(p + 2 * k, &v, 2); }
 
 // The clipped half-open range of one axis.
 void AxisRange(const SubFieldAxis &a, int32_t size, int32_t &from, int32_t &to) {
@@ -75,14 +67,14 @@ int AntiBloomPlane(Arry &image, const AntiBloomSettings &s, int plane, bool mosa
   };
   const int px = plane & 1, py = (plane >> 1) & 1;
   const auto weighted = [&](int32_t x, int32_t y, uint16_t v) {
-    return flat ? double(v) * Word(f.At(x, y), word) / 65536.0 : double(v);
+    return flat ? double(v) * dRGB16Word(f.At(x, y), word) / 65536.0 : double(v);
   };
 
   double maximum = 0;
   bool any = false;
   for (int32_t x = first(x0, px); x < x1; x += step)
     for (int32_t y = last(statsTop, py); y >= bottom; y -= step) {
-      maximum = std::max(maximum, weighted(x, y, Word(g.At(x, y), word)));
+      maximum = std::max(maximum, weighted(x, y, dRGB16Word(g.At(x, y), word)));
       any = true;
     }
   if (!any)
@@ -96,7 +88,7 @@ int AntiBloomPlane(Arry &image, const AntiBloomSettings &s, int plane, bool mosa
     bool inRun = false;
     for (int32_t y = last(top, py); y >= bottom; y -= step) {
       char *p = g.At(x, y);
-      const uint16_t v = Word(p, word);
+      const uint16_t v = dRGB16Word(p, word);
       if (weighted(x, y, v) > bright) {
         c = s.strength;
         k = 0;
@@ -118,12 +110,12 @@ int AntiBloomPlane(Arry &image, const AntiBloomSettings &s, int plane, bool mosa
       }
       const auto out = static_cast<uint16_t>(std::clamp<int32_t>(int32_t(v) + add, 0, 65535));
       if (!mosaic) {
-        SetWord(p, word, out);
+        SetdRGB16Word(p, word, out);
         continue;
       }
       for (int w = 0; w < 3; ++w)
-        if (Word(p, w) == v)
-          SetWord(p, w, out);
+        if (dRGB16Word(p, w) == v)
+          SetdRGB16Word(p, w, out);
     }
   }
   return runs;

@@ -2,6 +2,7 @@
 // grey and check commands, the popups of the Alt keys and the context menu, and what keys do.
 
 #include "app/shell/shell_ids.h"
+#include "imagewin/commands/command_lists.h"
 #include "imagewin/res/image_menus.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/accelerator.h"
@@ -102,7 +103,8 @@ TEST(ImageCommandTable, HoldsEachCommandAndEnablerOnceInTheGivenNumbers) {
   EXPECT_EQ(commands.size(), ids.commands.size()) << "a command has two entries";
   EXPECT_EQ(enablers.size(), ids.enablers.size()) << "an enabler has two entries";
   EXPECT_EQ(commands.size(), 304u);
-  EXPECT_EQ(enablers.size(), 199u);
+  // 206: the video menu's items each have one.
+  EXPECT_EQ(enablers.size(), 206u);
   // The menu-type switch is the frame's; the two fading items have an enabler only.
   EXPECT_FALSE(commands.count(17921) || enablers.count(17921));
   for (int id : {17938, 17958}) {
@@ -319,9 +321,12 @@ TEST_F(ImageCommandsTest, CommandsNotBuiltYetSayTheyAreNotAvailable) {
   BitmapView *v = OpenEmpty();
   ASSERT_TRUE(v);
   uitest::Prompts prompts;
-  prompts.AnswerMessageBox(IDOK, kNotAvailable);
-  v->RunCommand(17855);
-  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  // Any command of the list will do, while there is one.
+  if (!imagecommands::NotYetAvailable().empty()) {
+    prompts.AnswerMessageBox(IDOK, kNotAvailable);
+    v->RunCommand(imagecommands::NotYetAvailable().front());
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  }
   // Ctrl+I stacks: without an image it does nothing and asks nothing.
   Type(*v, 'I', {VK_CONTROL});
   // 18108 does nothing, and asks nothing.
