@@ -104,6 +104,12 @@ bool BitmapView::StartPreview() {
   c.capturing = c.device->Start() && SetTimer(kPreviewTimer, unsigned(CapturePreviewPeriod()));
   if (c.capturing) {
     c.repaint = connected;
+    // A new source is shown scaled to the window, at 1:1 once scaling is switched off.
+    if (!connected) {
+      SetViewFlags(kViewZoomToWindow, false);
+      if (ZoomStep(0))
+        ApplyZoom(zoom_);
+    }
     ShowPreviewFrame();
   }
   UpdateTitle();

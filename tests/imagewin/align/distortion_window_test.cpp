@@ -178,3 +178,39 @@ TEST_F(DistortionWindowTest, ExtractionNeedsANonlinearAlignment) {
   EXPECT_EQ(v->List()->Entry(0)->alignment.transform.order, PolyTransform::KindDistortion);
   EXPECT_DOUBLE_EQ(v->List()->Entry(0)->alignment.transform.cx[3], 1e-6);
 }
+
+TEST_F(DistortionWindowTest, StarPairListGivesATemplate) {
+  uitest::Prompts prompts;
+  BitmapView *v = OpenWith(RampImage(400, 300));
+  ASSERT_NE(v, nullptr);
+  // 40 scattered stars; the second image counts y from the top, so its pairs mirror y1.
+  constexpr uint32_t n = 40;
+  DimSpec spec;
+  spec.Set2D(4, n);
+  Arry pairs(ArrDouble, spec);
+  auto *p = reinterpret_cast<double *>(pairs.Data());
+  uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % 10000 / 10000.0;
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    const double x = 10 + 380 * next(), y = 10 + 280 * next();
+    p[i] = x;
+    p[n + i] = y;
+    p[2 * n + i] = x;
+    p[3 * n + i] = 300 - y;
+  }
+  ASSERT_TRUE(v->CopyArray(pairs, "Sternpaare"));
+  prompts.AnswerMessageBox(IDOK, "Stern-Übereinstimmungen (von ");
+  v->RunCommand(18073);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  ASSERT_TRUE(IsDistortionTemplate(v->DistortionTemplate()));
+  const Arry &t = v->DistortionTemplate();
+  for (int32_t i = 1; i < 6; ++i)
+    for (int32_t axis = 0; axis < 2; ++axis) {
+      const int32_t index[2] = {axis, i};
+      EXPECT_NEAR(*reinterpret_cast<const double *>(t.ElementPtr(index, 1)), 0, 1e-6)
+          << "identical star fields leave no distortion";
+    }
+}
