@@ -194,3 +194,38 @@ TEST_F(ImageWindowTest, DISABLED_WritesTheBloomAndArtefaktDialogs) {
   });
   v->RunCommand(17857);
 }
+
+TEST_F(ImageWindowTest, AntiBloomingWeightsWithTheFlat) {
+  uitest::Prompts prompts;
+  // Column 5 from the top: 40000, 30000, then sky; the flat halves the top pixel.
+  Arry image = Grey(1000), flat = Grey(65535);
+  {
+    Arr2DIter it;
+    it.Init(&image);
+    dRGB16::Grey(40000).Store(it.Seek(5, kH - 1));
+    dRGB16::Grey(30000).Store(it.Seek(5, kH - 2));
+    it.Init(&flat);
+    dRGB16::Grey(32768).Store(it.Seek(5, kH - 1));
+  }
+  BitmapView *v = OpenWith(std::move(image));
+  ASSERT_NE(v, nullptr);
+  const auto run = [&] {
+    DialogAnswer answer(std::vector<uitest::DialogStep>{
+        {"AntiBlooming-Korrektur:",
+         {{kAutoEditId, "100"}, {kAutoEditId + 1, "0"}, {kAutoEditId + 2, "15"}},
+         {{kAutoCheckId + 3, true}}}});
+    v->RunCommand(17855);
+  };
+  // No flat yet: the choice is offered, and cancelling it ends the run before any change.
+  prompts.AnswerOpenFile(std::nullopt);
+  run();
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_EQ(PixelOf(*v, 5, kH - 3).w[0], 1000);
+
+  ASSERT_TRUE(v->AssignMaster(MasterFlat, flat, 0, 1));
+  prompts.AnswerMessageBox(IDNO, "Noch lokale AntiBlooming-Korrekturen");
+  run();
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_EQ(PixelOf(*v, 5, kH - 2).w[0], 30000) << "the weighted 30000 is the brightest";
+  EXPECT_EQ(PixelOf(*v, 5, kH - 3).w[0], 1100);
+}
