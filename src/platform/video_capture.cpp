@@ -29,11 +29,13 @@ int Xioctl(int fd, unsigned long request, void *arg) {
 }
 
 std::string Text(const uint8_t *s, size_t n) {
-  return std::string(reinterpret_cast<const char *>(s), strnlen(reinterpret_cast<const char *>(s), n));
+  return std::string(reinterpret_cast<const char *>(s),
+                     strnlen(reinterpret_cast<const char *>(s), n));
 }
 
 bool CanCapture(const v4l2_capability &cap) {
-  const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+  const uint32_t caps =
+      (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
   return (caps & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 

@@ -109,7 +109,8 @@ void ApplyArtefaktFactors(Arry &image, const ArtefaktFactors &f) {
       const int pos = (x & 1) + 2 * (y & 1);
       for (int c = 0; c < 3; ++c) {
         const int64_t v = int64_t(p.w[c]) * f.factor[pos][c];
-        p.w[c] = v >= (int64_t{1} << 26) ? 65535 : static_cast<uint16_t>(std::max<int64_t>(v, 0) >> 10);
+        p.w[c] =
+            v >= (int64_t{1} << 26) ? 65535 : static_cast<uint16_t>(std::max<int64_t>(v, 0) >> 10);
       }
       p.Store(e);
     }

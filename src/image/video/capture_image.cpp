@@ -24,8 +24,8 @@ bool CaptureFrameToImage(const uint8_t *data, size_t used, uint32_t width, uint3
       dRGB16 q;
       if (bpp == 2) {
         const unsigned v = p[0] | unsigned(p[1]) << 8;
-        q = dRGB16::Make(Widen8(uint8_t(((v >> 10) & 31) << 3)), Widen8(uint8_t(((v >> 5) & 31) << 3)),
-                         Widen8(uint8_t((v & 31) << 3)));
+        q = dRGB16::Make(Widen8(uint8_t(((v >> 10) & 31) << 3)),
+                         Widen8(uint8_t(((v >> 5) & 31) << 3)), Widen8(uint8_t((v & 31) << 3)));
       } else {
         q = dRGB16::Make(Widen8(p[2]), Widen8(p[1]), Widen8(p[0]));
       }

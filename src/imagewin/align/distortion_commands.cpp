@@ -170,8 +170,7 @@ void BitmapView::RemoveTemplate() {
       e->alignment.transform.ClearDistortion();
     }
   if (count == 0) {
-    MsgBoxEx(this, 0, "Kein Eintrag der Bilderliste hatte eine Verzeichnungskorrektur!", "",
-             MB_OK);
+    MsgBoxEx(this, 0, "Kein Eintrag der Bilderliste hatte eine Verzeichnungskorrektur!", "", MB_OK);
     return;
   }
   MarkModified();
@@ -282,7 +281,8 @@ void BitmapView::CalculateTemplate() {
     return;
   }
   const std::string question = std::string(text) + kWorkIntoList;
-  const int answer = MsgBoxEx(this, 0, question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+  const int answer =
+      MsgBoxEx(this, 0, question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDYES || answer == IDNO)
     WorkTemplateIntoList(true, true);
 }

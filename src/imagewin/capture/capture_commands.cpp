@@ -226,7 +226,7 @@ void BitmapView::AskFrameRate() {
   CaptureState &c = Capture();
   int32_t fps = c.framesPerSecond;
   if (IntInputDialog(this, "Bildwiederholrate einstellen", "Bilder pro Sekunde:", fps, 1, 1000)
-          .RunModal() != IDOK ||
+              .RunModal() != IDOK ||
       fps == c.framesPerSecond)
     return;
   c.framesPerSecond = std::clamp(fps, 1, 1000);
@@ -316,8 +316,8 @@ void BitmapView::VideoSourceDialog(bool connect) {
     return;
   std::vector<CaptureControl> controls = c.device->Controls();
   if (controls.empty()) {
-    MsgBoxEx(this, 0, "Die Video-Quelle bietet keine Einstellungen an.", "Video-Quelle:",
-             MB_OK | MB_ICONINFORMATION);
+    MsgBoxEx(this, 0, "Die Video-Quelle bietet keine Einstellungen an.",
+             "Video-Quelle:", MB_OK | MB_ICONINFORMATION);
     return;
   }
   if (controls.size() > kMaxControlRows)
@@ -330,8 +330,7 @@ void BitmapView::VideoSourceDialog(bool connect) {
     const CaptureControl &k = controls[i];
     values[i] = k.value;
     const bool flag = k.kind == CaptureControl::Boolean;
-    rows[i].InitInt(&values[i], flag ? 0 : k.minimum, flag ? 1 : std::max(k.minimum, k.maximum),
-                    1);
+    rows[i].InitInt(&values[i], flag ? 0 : k.minimum, flag ? 1 : std::max(k.minimum, k.maximum), 1);
     list[i] = &rows[i];
     texts[i] = {controls[i].name.c_str(), flag ? 1 : 0};
   }

@@ -29,8 +29,8 @@ ArtefaktDialog::ArtefaktDialog(BitmapView &view, ArtefaktRecord &record)
   checks_ = new BitCheck(this, kArtefaktRedCheckId, 31);
   const int ids[3] = {kArtefaktRedSliderId, kArtefaktGreenSliderId, kArtefaktBlueSliderId};
   for (int c = 0; c < 3; ++c)
-    sliders_[c] = new dHSlider(this, ids[c], &record_.exponent[c], 400, 0, kSliderSqrt,
-                               kSliderShowStatic);
+    sliders_[c] =
+        new dHSlider(this, ids[c], &record_.exponent[c], 400, 0, kSliderSqrt, kSliderShowStatic);
 }
 
 void ArtefaktDialog::SetupWindow() {
@@ -86,8 +86,7 @@ LResult ArtefaktDialog::EvScroll(const Message &m) {
 std::optional<LResult> ArtefaktDialog::Respond(const Message &m) {
   static const ResponseTable<ArtefaktDialog> table{
       OnCommand(kArtefaktNeutralId, &ArtefaktDialog::Neutral),
-      OnCommandRange(kArtefaktRedCheckId, kArtefaktRedCheckId + 2,
-                     &ArtefaktDialog::ChannelChanged),
+      OnCommandRange(kArtefaktRedCheckId, kArtefaktRedCheckId + 2, &ArtefaktDialog::ChannelChanged),
       OnCommandRange(kArtefaktNewWindowId, kArtefaktSubFieldId, &ArtefaktDialog::OptionChanged),
       OnMessage(WM_HSCROLL, &ArtefaktDialog::EvScroll),
   };

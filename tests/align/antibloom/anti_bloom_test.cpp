@@ -35,8 +35,8 @@ std::vector<uint16_t> Words(const Arry &image, int word, int32_t x = 0) {
 
 AntiBloomArea Whole(const Arry &image) {
   AntiBloomArea a;
-  EXPECT_TRUE(AntiBloomAreaOf(nullptr, int32_t(image.DimSize(0)), int32_t(image.DimSize(1)),
-                              false, a));
+  EXPECT_TRUE(
+      AntiBloomAreaOf(nullptr, int32_t(image.DimSize(0)), int32_t(image.DimSize(1)), false, a));
   return a;
 }
 

@@ -12,7 +12,7 @@ TEST(DistortionTemplate, ClipboardArraysQualifyBySize) {
     uint32_t first, second;
     bool taken;
   } cases[] = {
-      {ArrDouble, 2, 2, 5, false}, {ArrDouble, 2, 2, 6, true},  {ArrDouble, 2, 2, 1000, true},
+      {ArrDouble, 2, 2, 5, false}, {ArrDouble, 2, 2, 6, true},     {ArrDouble, 2, 2, 1000, true},
       {ArrDouble, 2, 3, 6, false}, {ArrDouble, 2, 2, 1001, false}, {ArrFloat, 2, 2, 6, true},
       {ArrLong, 2, 2, 6, false},   {ArrDouble, 1, 2, 6, false},
   };
@@ -29,10 +29,11 @@ TEST(DistortionTemplate, ClipboardArraysQualifyBySize) {
 
 TEST(DistortionTemplate, PairListsCountYInOppositeDirections) {
   // Rows x1, y1, x2, y2; pair 1 has x2 = 0 and is left out.
-  const Arry z = geomtest::DoubleMatrix(4, 3, {110, 0, 130,   //
-                                               220, 5, 240,   //
-                                               105, 0, 125,   //
-                                               210, 5, 230}); //
+  const Arry z = geomtest::DoubleMatrix(4, 3,
+                                        {110, 0, 130,   //
+                                         220, 5, 240,   //
+                                         105, 0, 125,   //
+                                         210, 5, 230}); //
   StarList a, b;
   ASSERT_TRUE(StarPairLists(z, 100, 200, a, b));
   ASSERT_EQ(a.Count(), 2);
@@ -48,7 +49,7 @@ TEST(DistortionTemplate, PairListsCountYInOppositeDirections) {
   EXPECT_DOUBLE_EQ(b[1].sortKey, 1.0);
 
   StarList c, d;
-  EXPECT_FALSE(StarPairLists(geomtest::DoubleMatrix(3, 4, std::vector<double>(12, 1.0)), 0, 0,
-                             c, d))
+  EXPECT_FALSE(
+      StarPairLists(geomtest::DoubleMatrix(3, 4, std::vector<double>(12, 1.0)), 0, 0, c, d))
       << "three rows";
 }

@@ -64,24 +64,19 @@ TEST(BayerArtefacts, DiagonalGreenIsFoldedIntoRightAndUp) {
   // Green 102 at position 0, 100 at the diagonal position 3, 102 elsewhere: the diagonal ratio
   // of about 1.02 becomes 1, right and up take sqrt(1 / 1.02) each.
   ArtefaktRecord r;
-  MeasureBayerArtefacts(r,
-                        Bitmap(8, 8,
-                               [](int x, int y, int c) {
-                                 return c == 1 && (x & 1) && (y & 1) ? 100 : 102;
-                               }),
-                        nullptr);
+  MeasureBayerArtefacts(
+      r, Bitmap(8, 8, [](int x, int y, int c) { return c == 1 && (x & 1) && (y & 1) ? 100 : 102; }),
+      nullptr);
   EXPECT_DOUBLE_EQ(r.diag[1], 1);
   EXPECT_NEAR(r.right[1], std::sqrt(1 / 1.02), 1e-12);
   EXPECT_NEAR(r.up[1], std::sqrt(1 / 1.02), 1e-12);
   EXPECT_DOUBLE_EQ(r.right[0], 1);
   // Red's diagonal is not folded: its own ratio stays.
   ArtefaktRecord red;
-  MeasureBayerArtefacts(red,
-                        Bitmap(8, 8,
-                               [](int x, int y, int c) {
-                                 return c == 0 && (x & 1) && (y & 1) ? 100 : 102;
-                               }),
-                        nullptr);
+  MeasureBayerArtefacts(
+      red,
+      Bitmap(8, 8, [](int x, int y, int c) { return c == 0 && (x & 1) && (y & 1) ? 100 : 102; }),
+      nullptr);
   EXPECT_NEAR(red.diag[0], 1.02, 1e-12);
 }
 

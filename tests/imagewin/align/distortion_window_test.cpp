@@ -64,7 +64,8 @@ TEST_F(DistortionWindowTest, PasteTakesOnlyMarkedTwoRowArrays) {
     v->DistortionTemplate().Clear();
     ASSERT_TRUE(v->CopyArray(Table(c.rows, c.cols, c.first), "Vorlage"));
     if (!c.taken)
-      prompts.AnswerMessageBox(IDOK, "Die Zwischenablage enthält keine Verzeichnungskorrekturvorlage!");
+      prompts.AnswerMessageBox(IDOK,
+                               "Die Zwischenablage enthält keine Verzeichnungskorrekturvorlage!");
     prompts.AnswerMessageBox(IDNO, "Verzeichnungskorrektur auch auf die Bilderliste anwenden?");
     v->RunCommand(18071);
     EXPECT_EQ(prompts.PendingAnswers(), 0u) << c.rows << " x " << c.cols;
@@ -110,7 +111,8 @@ TEST_F(DistortionWindowTest, StarPairListErrors) {
     const char *message;
   } cases[] = {
       {"7 usable pairs", std::move(pairs), "enthalten zu wenige (weniger als 8) Sternpaare"},
-      {"three rows", Table(3, 10, 1), "Die Zwischenablage enthält keine geeigneten Korrekturdaten!"},
+      {"three rows", Table(3, 10, 1),
+       "Die Zwischenablage enthält keine geeigneten Korrekturdaten!"},
   };
   for (Case &c : cases) {
     ASSERT_TRUE(v->CopyArray(c.table, "Sternpaare"));

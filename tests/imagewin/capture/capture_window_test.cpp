@@ -111,9 +111,7 @@ protected:
       v->SetCaptureBackend(&fake);
     return v;
   }
-  void TearDown() override {
-    ImageWindowTest::TearDown();
-  }
+  void TearDown() override { ImageWindowTest::TearDown(); }
   FakeSystem fake;
 };
 
@@ -143,7 +141,8 @@ TEST_F(CaptureWindowTest, ChoosesTheNthAnsweringDriver) {
   fake.drivers = {{0, "Kamera A", "uvcvideo"}, {2, "Kamera B", "uvcvideo"}, {5, "Grabber", "bttv"}};
   fake.frame = Frame(kFourCCBgr24, {1, 2, 3});
   {
-    DialogAnswer answer(std::vector<uitest::DialogStep>{{"Video-Treiber auswählen", {{1276, "2"}}, {}}});
+    DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"Video-Treiber auswählen", {{1276, "2"}}, {}}});
     v->RunCommand(18101);
   }
   EXPECT_EQ(fake.connected, 2);
@@ -159,7 +158,8 @@ TEST_F(CaptureWindowTest, ChoosesTheNthAnsweringDriver) {
   EXPECT_LT(v->CaptureDriverIndex(), 0);
 
   // The preview rate: 7 frames per second is a frame every 142 ms.
-  DialogAnswer rate(std::vector<uitest::DialogStep>{{"Bildwiederholrate einstellen", {{1276, "7"}}, {}}});
+  DialogAnswer rate(
+      std::vector<uitest::DialogStep>{{"Bildwiederholrate einstellen", {{1276, "7"}}, {}}});
   v->RunCommand(18104);
   EXPECT_EQ(v->CapturePreviewPeriod(), 142);
 }
