@@ -137,6 +137,13 @@ void FitDialog::ShowRows(int first) {
   }
 }
 
+int32_t FitDialog::SetIterationCount(int32_t n) {
+  const int32_t previous = iterations_->value;
+  // The binding may still name a model that was replaced while the dialog was closed.
+  iterations_->ShowClean(n);
+  return previous;
+}
+
 int FitDialog::ApplyEdits() {
   FitModel *model = frame_.Model();
   if (!model || !GetHandle())

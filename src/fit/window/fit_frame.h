@@ -24,6 +24,9 @@ class FitWindow;
 class SettingsKey;
 class xdfile;
 struct ChildQuery;
+struct ClientRequest;
+struct FitSubRange;
+struct RequestSlot;
 
 inline constexpr int kFitMenuWithModel = 9300;
 inline constexpr int kFitMenuNoModel = 9301;
@@ -252,6 +255,13 @@ public:
   bool PasteFit(bool report);
   // "Fit plotten" into a new plot window (printing mode 2 of the fit window).
   bool PlotFit(bool copyDiagram);
+  // The result flags of the last ReadFit: bit 0 model read, bit 1 data taken, bit 2 the weights
+  // could not be read.
+  static int32_t LastReadFlags();
+
+  // ---- command files ----
+  // Answers one request of a command file (client request 13, sub-kind 5) in its record.
+  void AnswerRequest(ClientRequest &request);
 
   // ---- DMDIChild ----
   void OpenRecentFile(int commandId) override;
@@ -283,6 +293,18 @@ private:
   void CmRescale();
   void CmCopyFit();
   void CmPasteFit();
+  // Pieces of AnswerRequest (fit_requests.cpp).
+  void ApplyParameterEdits();
+  // The 0-based parameter a request's argument names, -1 when it names none.
+  int32_t RequestedParameter(int32_t argument) const;
+  void AnswerModelRequest(int32_t code, ClientRequest &request);
+  void ViewRequest(const int32_t *values);
+  bool TakeRequestData(const Arry &x, const Arry &y, int16_t kind, int32_t index);
+  bool SetRequestRange(const FitSubRange *range, int32_t dim);
+  bool CalcSimRequest(const Arry *x, Arry *out);
+  bool SetParamRequest(int32_t argument, const double *value);
+  bool SetModelRequest(int32_t id, const RequestSlot &b);
+  bool SubStateRequest(bool reset, int32_t dim);
   platform::LResult EvModelessClosing(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvSaveSettings(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvDataSetNotice(platform::WParam wParam, platform::LParam lParam);
