@@ -139,7 +139,7 @@ void ShowModelText(FitFrame &f) {
     return;
   const char *text = m->Function().formula.text;
   const char *name = m->Entry() && m->Entry()->name ? m->Entry()->name : "";
-  MsgBoxCentered(&f, text ? text : "", name, MB_OK);
+  MsgBoxEx(&f, 0, text ? text : "", name, MB_OK);
 }
 
 void DirectHelp(FitFrame &f) {
