@@ -210,7 +210,7 @@ void FitDialog::CmFrameCommand(int id) {
     frame_.RescaleNow();
     break;
   case kPlot:
-    frame_.PlotFit(true);
+    frame_.FitPlotDialog();
     break;
   default: // weights, data range, grid: the frame's own commands
     frame_.SendMessage(WM_COMMAND, CommandWParam(id, 0), 0);
