@@ -207,6 +207,10 @@ void FitFrame::AnswerRequest(ClientRequest &r) {
       CopyOut(out, which == 0 ? modelX_ : modelY_);
     return;
   }
+  case kFitReqPlot:
+    ApplyParameterEdits();
+    r.code = FitPlotRequest(r.b.Int(), r.c.Int());
+    return;
   case kFitReqAxis: {
     const auto *request = r.b.Ptr<const AxisRequest>();
     const auto *values = r.c.Ptr<const AxisRequestValues>();
