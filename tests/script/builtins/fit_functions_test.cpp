@@ -6,6 +6,9 @@
 
 #include "../driver_run.h"
 #include "datasets/model/data_head.h"
+#include "fit/fit_test_util.h"
+#include "fit/gnuplot_run.h"
+#include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_requests.h"
 #include "script/builtins/object_requests.h"
 
@@ -268,6 +271,156 @@ TEST(FitFunctionTable, EveryFitFunctionHasAHandler) {
     ASSERT_GT(i, 0) << name;
     EXPECT_NE(SymbolTable::At(i).handler, &UnavailableHandler) << name;
   }
+}
+
+// ---- a whole command file in the program ----
+
+std::string Numbers(const std::vector<double> &v) {
+  std::string out;
+  char number[40];
+  for (double x : v) {
+    std::snprintf(number, sizeof number, "%s%.17g", out.empty() ? "" : ", ", x);
+    out += number;
+  }
+  return out;
+}
+
+// The printed values after " @name=" markers, up to the next marker.
+std::map<std::string, std::string> Marked(const std::string &output) {
+  std::map<std::string, std::string> out;
+  for (size_t at = output.find(" @"); at != std::string::npos;) {
+    const size_t eq = output.find('=', at);
+    const size_t next = output.find(" @", eq);
+    out[output.substr(at + 2, eq - at - 2)] =
+        output.substr(eq + 1, next == std::string::npos ? std::string::npos : next - eq - 1);
+    at = next;
+  }
+  return out;
+}
+
+double NumberOf(const std::map<std::string, std::string> &m, const std::string &key) {
+  const auto it = m.find(key);
+  return it == m.end() ? std::nan("") : std::strtod(it->second.c_str(), nullptr);
+}
+
+// A command file makes a data set from seeded data, fits it in a fit window with a catalogue
+// model (weighted) and with a formula whose last parameter SETPARAM fixes, and reads the results;
+// gnuplot fits the same data from the same starts. The texts are the model's, the undo returns
+// to the values before the last run, and the fit is saved and plotted.
+TEST(FitCommandFile, FitsAgreeWithGnuplotAndTheTextsAreExact) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gnuplot is not on PATH";
+  const std::vector<double> x = fittest::Linspace(-4, 4, 60);
+  std::vector<double> y, w;
+  uint32_t seed = 4711;
+  for (double v : x) {
+    y.push_back(0.2 + 1.5 / (1 + std::exp((v - 0.3) / 0.8)) + 0.05 * fittest::SeededNoise(seed));
+    w.push_back(0.5 + 2.0 * (0.5 + fittest::SeededNoise(seed)));
+  }
+  const std::string tag = std::to_string(::getpid());
+  const auto temp = std::filesystem::temp_directory_path();
+  const std::string data = (temp / ("orv_fitfile_" + tag + ".dat")).string();
+  const std::string saved = (temp / ("orv_fitfile_" + tag + ".fmo")).string();
+  {
+    std::ofstream out(data);
+    char line[128];
+    for (size_t i = 0; i < x.size(); ++i) {
+      std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", x[i], y[i], 1.0 / w[i]);
+      out << line;
+    }
+  }
+  const std::string formula = "Var a=0.1, b=1, xm=0.1, w=0.8;\\ny = a + b/(1 + exp((x - xm)/w));";
+  // The four parameters and chi-square after markers with the suffix.
+  const auto params = [](const std::string &suffix) {
+    std::string out;
+    for (int i = 1; i <= 4; ++i)
+      out += "PRINT(\" @p" + std::to_string(i) + suffix + "=\")\nPRINT(F.GETPARAM(" +
+             std::to_string(i) + "))\n";
+    return out + "PRINT(\" @chi" + suffix + "=\")\nPRINT(F.GETCHISQR())\n";
+  };
+  const std::string iterate = "N = F.ITERATE(1000, 1e-15, 1)\nN = F.ITERATE(1000, 1e-15, 1)\n"
+                              "N = F.ITERATE(1000, 1e-15, 1)\nN = F.ITERATE(1000, 1e-15, 1)\n";
+  const std::string file =
+      "VAR XX, YY, WW, GG, N\nHANDLE HD, F, P, PH\nPREC(17)\n"
+      "XX = VECTOR(" + Numbers(x) + ")\nYY = VECTOR(" + Numbers(y) + ")\n"
+      "WW = VECTOR(" + Numbers(w) + ")\n"
+      "HD.SET(CREATE())\nHD.ARRAY(0) = XX\nHD.ARRAY(1) = YY\nHD.SETACTIVE()\nF = FIT()\n"
+      "PRINT(\" @number=\")\nPRINT(F.SETMODEL(2))\n"
+      "PRINT(\" @name=\")\nPRINT(F.GETNAME())\nPRINT(\" @equation=\")\n"
+      "PRINT(F.GETEQUATION())\nPRINT(\" @weights=\")\nPRINT(F.SETWEIGHT(WW))\n"
+      "GG = VECTOR(-4, -1, 0, 0.5, 4)\nPRINT(\" @grid=\")\nPRINT(F.SETSIM(GG))\n"
+      "PRINT(\" @gridx=\")\nPRINT(F.GETSIM(0))\n"
+      "N = F.SETPARAM(1, 0.1)\nN = F.SETPARAM(2, 1)\nN = F.SETPARAM(3, 0.1)\n"
+      "N = F.SETPARAM(4, 1)\n" + iterate + params("") +
+      "PRINT(\" @formula=\")\nPRINT(F.SETMODEL(\"" + formula + "\"))\n"
+      "PRINT(\" @equation2=\")\nPRINT(F.GETEQUATION())\n"
+      "PRINT(\" @fixed=\")\nPRINT(F.SETPARAM(4, 0.8, 1))\n"
+      "PRINT(\" @before=\")\nPRINT(F.GETPARAM(1))\nPRINT(\" \")\nPRINT(F.GETPARAM(2))\n"
+      "PRINT(\" @step=\")\nPRINT(F.ITERATE(1))\n"
+      "PRINT(\" @undo=\")\nPRINT(F.UNDO())\n"
+      "PRINT(\" @after=\")\nPRINT(F.GETPARAM(1))\nPRINT(\" \")\nPRINT(F.GETPARAM(2))\n" +
+      iterate + params("b") +
+      "PRINT(\" @format=\")\nPRINT(F.SETPARFMT(\"$1 = %1(.3f); $4 = %4\"))\n"
+      "PRINT(\" @parstr=\")\nPRINT(F.GETPARSTR())\n"
+      "PRINT(\" @parstr4=\")\nPRINT(F.GETPARSTR(4))\n"
+      "PRINT(\" @range=\")\nPRINT(F.SETSIM(40, -4, 4))\n"
+      "PRINT(\" @saved=\")\nPRINT(F.SAVEAS(\"" + saved + "\", 1, 0))\n"
+      "P = PLOT()\nPH = F.ADDTOPLOT(P, 1, 3)\nPRINT(\" @plot=\")\nPRINT(PH.ISVALID())\n"
+      "PRINT(\" @end=\")\n";
+  const DriverRun run = RunDriverLines(file);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const auto m = Marked(run.output);
+
+  const std::string via = "fit f(x) '" + data + "' using 1:2:3 yerror via p1, p2, p3, p4\n";
+  const std::string via2 = "fit g(x) '" + data + "' using 1:2 via q1, q2, q3\n";
+  const auto ref = RunGnuplot(
+      "set fit quiet\nset fit logfile '/dev/null'\nset fit limit 1e-15\nset fit maxiter 5000\n"
+      "p1 = 0.1\np2 = 1\np3 = 0.1\np4 = 1\nf(x) = p1 + p2/(1 + exp((x - p3)/p4))\n" +
+      via + via + via + via +
+      "print sprintf('@1 %.17g %.17g %.17g %.17g %.17g', p1, p2, p3, p4, FIT_WSSR)\n"
+      "q1 = 0.1\nq2 = 1\nq3 = 0.1\nq4 = 0.8\ng(x) = q1 + q2/(1 + exp((x - q3)/q4))\n" +
+      via2 + via2 + via2 + via2 +
+      "print sprintf('@2 %.17g %.17g %.17g %.17g %.17g', q1, q2, q3, q4, FIT_WSSR)\n");
+  std::remove(data.c_str());
+  ASSERT_EQ(ref.size(), 2u);
+
+  EXPECT_EQ(m.at("number"), "1");
+  EXPECT_EQ(m.at("name"), "Boltzmann-Verteilung");
+  EXPECT_EQ(m.at("equation"), FitModelCatalogue::Find(2)->formula);
+  EXPECT_EQ(m.at("weights"), "1");
+  EXPECT_EQ(m.at("grid"), "1");
+  EXPECT_EQ(m.at("gridx"), "-4  -1  0  0.5  4  ");
+  // The second fit keeps the formula's fixed W of 0.8, as gnuplot's does.
+  for (const auto &[k, values] : ref) {
+    ASSERT_EQ(values.size(), 5u);
+    const std::string chiKey = k == 1 ? "chi" : "chib";
+    for (int i = 0; i < 4; ++i) {
+      const std::string key = "p" + std::to_string(i + 1) + (k == 1 ? "" : "b");
+      const double ours = NumberOf(m, key);
+      EXPECT_NEAR(ours, values[i], 1e-5 * std::max(1.0, std::fabs(values[i])))
+          << "fit " << k << " parameter " << i + 1;
+    }
+    EXPECT_NEAR(NumberOf(m, chiKey), values[4], 1e-5 * values[4]) << "fit " << k;
+  }
+  EXPECT_EQ(m.at("formula"), "1");
+  EXPECT_EQ(m.at("equation2"), "Var a=0.1, b=1, xm=0.1, w=0.8;\ny = a + b/(1 + exp((x - xm)/w));");
+  EXPECT_EQ(m.at("fixed"), "1");
+  EXPECT_EQ(m.at("before"), "0.10000000000000001 1");
+  EXPECT_NE(m.at("step"), "0");
+  EXPECT_EQ(m.at("undo"), "1");
+  EXPECT_EQ(m.at("after"), m.at("before"));
+  EXPECT_EQ(m.at("p4b"), "0.80000000000000004");
+  char text[64];
+  std::snprintf(text, sizeof text, "a = %.3f; w = 0.8", NumberOf(m, "p1b"));
+  EXPECT_EQ(m.at("format"), "1");
+  EXPECT_EQ(m.at("parstr"), text);
+  EXPECT_EQ(m.at("parstr4"), " $4 = %4");
+  EXPECT_EQ(m.at("range"), "1");
+  EXPECT_EQ(m.at("saved"), "1");
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  std::filesystem::remove(saved);
+  EXPECT_EQ(m.at("plot"), "1");
+  EXPECT_EQ(m.count("end"), 1u);
 }
 
 } // namespace
