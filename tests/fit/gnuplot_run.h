@@ -38,4 +38,3 @@ inline std::map<int, std::vector<double>> RunGnuplot(const std::string &script) 
   std::remove(output.c_str());
   return out;
 }
-

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <string>
 
 using namespace platform;
@@ -89,8 +88,8 @@ void HandleFitRequest(Brelix &client, ClientRequest &r) {
     }
     r.code = code;
     frame->AnswerRequest(r);
-  } catch (const std::bad_alloc &) {
-    r.code = 0;
+  } catch (const AnyError &) {
+    r.code = 0; // the command file reads the failure in the answer
   } catch (const std::exception &) {
     r.code = 0;
   }

@@ -157,8 +157,7 @@ void IterateHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count)
   FitIterateRecord run;
   run.iterations = IntOr(a, count, 1, 0);
   run.report = IntOr(a, count, 3, 1);
-  Answer(result,
-         SendToFit(a, kFitReqIterate, RequestPointer(&run), RequestPointer(&resolution)));
+  Answer(result, SendToFit(a, kFitReqIterate, RequestPointer(&run), RequestPointer(&resolution)));
 }
 
 void GetChiSqrHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
@@ -183,8 +182,7 @@ void SetModelHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count
     Answer(result, SendToFit(a, kFitReqSetModel, -1, RequestPointer(formula.c_str())));
     return;
   }
-  Answer(result,
-         SendToFit(a, kFitReqSetModel, IntOr(a, count, 1, 0), IntOr(a, count, 2, 0)));
+  Answer(result, SendToFit(a, kFitReqSetModel, IntOr(a, count, 1, 0), IntOr(a, count, 2, 0)));
 }
 
 void GetModelHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
@@ -206,15 +204,24 @@ void RegisterFitFunctions() {
     const char *name;
     ScriptHandler handler;
   } kHandlers[] = {
-      {"SETWEIGHT", SetWeightHandler},     {"GETSIM", GetSimHandler},
-      {"SETSIM", SetSimHandler},           {"CALCSIM", CalcSimHandler},
-      {"GETMODEL", GetModelHandler},       {"SETMODEL", SetModelHandler},
-      {"GETNAME", GetNameHandler},         {"GETEQUATION", GetEquationHandler},
-      {"GETPARAM", GetParamHandler},       {"SETPARAM", SetParamHandler},
-      {"GETPARNAME", GetParNameHandler},   {"GETPARSTR", GetParStrHandler},
-      {"SETPARFMT", SetParFmtHandler},     {"GETPARCOUNT", GetParCountHandler},
-      {"SETITERCOUNT", SetIterCountHandler}, {"ITERATE", IterateHandler},
-      {"GETCHISQR", GetChiSqrHandler},     {"UNDO", UndoHandler},
+      {"SETWEIGHT", SetWeightHandler},
+      {"GETSIM", GetSimHandler},
+      {"SETSIM", SetSimHandler},
+      {"CALCSIM", CalcSimHandler},
+      {"GETMODEL", GetModelHandler},
+      {"SETMODEL", SetModelHandler},
+      {"GETNAME", GetNameHandler},
+      {"GETEQUATION", GetEquationHandler},
+      {"GETPARAM", GetParamHandler},
+      {"SETPARAM", SetParamHandler},
+      {"GETPARNAME", GetParNameHandler},
+      {"GETPARSTR", GetParStrHandler},
+      {"SETPARFMT", SetParFmtHandler},
+      {"GETPARCOUNT", GetParCountHandler},
+      {"SETITERCOUNT", SetIterCountHandler},
+      {"ITERATE", IterateHandler},
+      {"GETCHISQR", GetChiSqrHandler},
+      {"UNDO", UndoHandler},
   };
   for (const auto &h : kHandlers)
     SymbolTable::SetHandler(h.name, h.handler);

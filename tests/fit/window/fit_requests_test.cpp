@@ -7,9 +7,11 @@
 #include "app/client/client_fixture.h"
 #include "base/array/arry.h"
 #include "base/text/new_str.h"
+#include "fit/dialogs/fit_dialog.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_values.h"
+#include "platform/controls/edit.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "ui/dialog/client_request.h"
 #include "ui/support/ui_fixture.h"
@@ -40,6 +42,9 @@ Arry Doubles(const std::vector<double> &v) {
 }
 
 int64_t Ptr(const void *p) { return reinterpret_cast<int64_t>(p); }
+
+double Parabola(double x) { return 0.5 * x * x - 3 * x + 1; }
+double Sigmoid(double x) { return 0.2 + 1.5 / (1 + std::exp((x - 3) / 0.8)); }
 
 class FitRequestTest : public ClientTest {
 protected:
@@ -77,6 +82,15 @@ protected:
   int32_t SetModel(FitFrame &f, int32_t id, int64_t b = 0) {
     return Send(f.GetWindowId(), kFitReqSetModel, id, b);
   }
+  // The polynomial of order 2 with the parameters of Parabola; the parameter count.
+  int32_t SetParabolaModel(FitFrame &f) {
+    if (SetModel(f, kPolynomId, 2) != 1)
+      return 0;
+    const double c[3] = {1, -3, 0.5};
+    for (int i = 0; i < 3; ++i)
+      Send(f.GetWindowId(), kFitReqSetParam, i + 1, Ptr(&c[i]));
+    return Send(f.GetWindowId(), kFitReqParamCount);
+  }
   std::string TextOf(int32_t id, int32_t code, int64_t a = 0) {
     Send(id, code, a);
     const char *text = last.a.Ptr<const char>();
@@ -90,9 +104,6 @@ protected:
   ClientRequest last;
   drawtest::ConfigDir config;
 };
-
-double Parabola(double x) { return 0.5 * x * x - 3 * x + 1; }
-double Sigmoid(double x) { return 0.2 + 1.5 / (1 + std::exp((x - 3) / 0.8)); }
 
 TEST_F(FitRequestTest, TheClientMakesNumbersAndFindsFitWindows) {
   const size_t before = ChildIds().size();
@@ -158,8 +169,8 @@ TEST_F(FitRequestTest, ParameterNumbersAndTheirFlags) {
     EXPECT_EQ(Send(id, kFitReqGetParam, g.number, Ptr(&out)), g.answer) << g.number;
     const int32_t i = (g.number & 0xFFF) - 1;
     EXPECT_EQ(out, g.answer ? start[i] : -99) << g.number;
-    EXPECT_EQ(TextOf(id, kFitReqParamName, g.number), g.answer ? f->Model()->ParameterName(i)
-                                                                  : "(none)")
+    EXPECT_EQ(TextOf(id, kFitReqParamName, g.number),
+              g.answer ? f->Model()->ParameterName(i) : "(none)")
         << g.number;
   }
   // Setting: value, free flag, both, neither; invalid numbers change nothing.
@@ -167,14 +178,14 @@ TEST_F(FitRequestTest, ParameterNumbersAndTheirFlags) {
   struct Set {
     int32_t argument;
     int32_t answer;
-    double value1;   // parameter 2 afterwards
-    int16_t free1;   // its flag afterwards
+    double value1; // parameter 2 afterwards
+    int16_t free1; // its flag afterwards
   };
   const Set sets[] = {
-      {2, 1, 2.5, 1},                            // value, freed
-      {2 + kFitParamFixed, 1, 2.5, 0},           // value, fixed
+      {2, 1, 2.5, 1},                                        // value, freed
+      {2 + kFitParamFixed, 1, 2.5, 0},                       // value, fixed
       {2 + kFitParamNoValue + kFitParamKeepFree, 1, 2.5, 0}, // nothing but the refresh
-      {2 + kFitParamNoValue, 1, 2.5, 1},         // freed only
+      {2 + kFitParamNoValue, 1, 2.5, 1},                     // freed only
       {0 + kFitParamFixed, 0, 2.5, 1},
       {4, 0, 2.5, 1},
       {0x7FFF0000 + 2 + kFitParamKeepFree, 1, 2.5, 1},
@@ -204,9 +215,9 @@ TEST_F(FitRequestTest, ModelsByNumberAndByFormula) {
     int64_t b;
   };
   const std::string broken = "Var a=1;\r\ny = a*(x;";
-  for (const Refused &r : {Refused{kLorentzPeaksId, 0}, Refused{kLorentzPeaksId, 10},
-                           Refused{999, 0}, Refused{-2, 0}, Refused{-1, Ptr(broken.c_str())},
-                           Refused{-1, 0}}) {
+  for (const Refused &r :
+       {Refused{kLorentzPeaksId, 0}, Refused{kLorentzPeaksId, 10}, Refused{999, 0}, Refused{-2, 0},
+        Refused{-1, Ptr(broken.c_str())}, Refused{-1, 0}}) {
     EXPECT_EQ(SetModel(*f, r.id, r.b), 0) << r.id << " " << r.b;
     ASSERT_NE(f->Model(), nullptr);
     EXPECT_EQ(f->Model()->ModelId(), kLorentzPeaksId);
@@ -266,10 +277,7 @@ TEST_F(FitRequestTest, SimulationGridsAndTheirRefusals) {
   FitFrame *f = OpenFitOn(20, Parabola);
   ASSERT_NE(f, nullptr);
   const int32_t id = f->GetWindowId();
-  ASSERT_EQ(SetModel(*f, kPolynomId, 2), 1);
-  const double c[3] = {1, -3, 0.5};
-  for (int i = 0; i < 3; ++i)
-    Send(id, kFitReqSetParam, i + 1, Ptr(&c[i]));
+  ASSERT_EQ(SetParabolaModel(*f), 3);
   uitest::Pump();
   const uint32_t points = f->ModelX().Count();
   const int32_t mode = f->Block().simulationMode;
@@ -320,10 +328,7 @@ TEST_F(FitRequestTest, ModelValuesAtGivenX) {
   FitFrame *f = OpenFitOn(20, Parabola);
   ASSERT_NE(f, nullptr);
   const int32_t id = f->GetWindowId();
-  ASSERT_EQ(SetModel(*f, kPolynomId, 2), 1);
-  const double c[3] = {1, -3, 0.5};
-  for (int i = 0; i < 3; ++i)
-    Send(id, kFitReqSetParam, i + 1, Ptr(&c[i]));
+  ASSERT_EQ(SetParabolaModel(*f), 3);
   const Arry x = Doubles({0, 2, 4});
   Arry out = Doubles({9});
   ASSERT_EQ(Send(id, kFitReqCalcSim, Ptr(&x), Ptr(&out)), 1);
@@ -422,6 +427,34 @@ TEST_F(FitRequestTest, DataCommentAndModifiedFlag) {
   EXPECT_EQ(Send(id, kFitReqIsModified), 0);
   EXPECT_EQ(Send(id, kFitReqSetModified, 5), 0);
   EXPECT_EQ(Send(id, kFitReqIsModified), 1);
+}
+
+// With the parameter dialog open (request 1030), requests take its edits first, and 2018 answers
+// the count its edit showed; a model chosen meanwhile keeps the dialog's count out of the old one.
+TEST_F(FitRequestTest, AnOpenParameterDialogIsAppliedFirst) {
+  FitFrame *f = OpenFitOn(20, Parabola);
+  ASSERT_NE(f, nullptr);
+  const int32_t id = f->GetWindowId();
+  ASSERT_EQ(SetModel(*f, kPolynomId, 2), 1);
+  const int32_t open[3] = {1, -1, 1};
+  Send(id, kFitReqView, Ptr(open));
+  ASSERT_TRUE(f->ParameterDialogOpen());
+  EXPECT_TRUE(f->ModelShown());
+  auto &edit = dynamic_cast<Edit &>(*f->ParameterDialog()->GetControl(9640));
+  edit.SetCaption("0,5");
+  edit.SetModified(true);
+  double value = 0;
+  EXPECT_EQ(Send(id, kFitReqGetParam, 1, Ptr(&value)), 1);
+  EXPECT_EQ(value, 0.5);
+  EXPECT_EQ(Send(id, kFitReqIterCount, 12), 3);
+  EXPECT_EQ(Send(id, kFitReqIterCount, 5), 12);
+  EXPECT_EQ(f->Model()->iterationsPerRun, 5);
+  const int32_t close[3] = {-1, -1, 0};
+  Send(id, kFitReqView, Ptr(close));
+  EXPECT_FALSE(f->ParameterDialogOpen());
+  ASSERT_EQ(SetModel(*f, kBoltzmannId), 1);
+  EXPECT_EQ(Send(id, kFitReqIterCount, 8), 5);
+  EXPECT_EQ(f->Model()->iterationsPerRun, 8);
 }
 
 } // namespace

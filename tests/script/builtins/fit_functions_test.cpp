@@ -53,12 +53,6 @@ protected:
       return true;
     };
   }
-  static void SetHandle(const char *name, int32_t id, int16_t kind) {
-    ScriptValue &slot = Slot(name);
-    const uint16_t index = SvHandleSlot(slot);
-    SvMakeHandle(slot, id, kind);
-    SvSetHandleSlot(slot, index);
-  }
   void Record(const ScriptRequest &r, SeenRequest &s) {
     numbers.clear();
     const auto *d = reinterpret_cast<const double *>(r.third);
@@ -179,8 +173,8 @@ TEST_F(FitFunctions, ResultsComeFromTheAnswer) {
   struct Case {
     const char *line;
     int32_t answer;
-    const char *text;   // the window's text, pointed to by the target field
-    double written;     // a number the window writes through its pointer (NaN: none)
+    const char *text; // the window's text, pointed to by the target field
+    double written;   // a number the window writes through its pointer (NaN: none)
     const char *variable;
     double number;      // expected number result
     const char *result; // expected text result (null: a number)
@@ -342,8 +336,12 @@ TEST(FitCommandFile, FitsAgreeWithGnuplotAndTheTextsAreExact) {
                               "N = F.ITERATE(1000, 1e-15, 1)\nN = F.ITERATE(1000, 1e-15, 1)\n";
   const std::string file =
       "VAR XX, YY, WW, GG, N\nHANDLE HD, F, P, PH\nPREC(17)\n"
-      "XX = VECTOR(" + Numbers(x) + ")\nYY = VECTOR(" + Numbers(y) + ")\n"
-      "WW = VECTOR(" + Numbers(w) + ")\n"
+      "XX = VECTOR(" +
+      Numbers(x) + ")\nYY = VECTOR(" + Numbers(y) +
+      ")\n"
+      "WW = VECTOR(" +
+      Numbers(w) +
+      ")\n"
       "HD.SET(CREATE())\nHD.ARRAY(0) = XX\nHD.ARRAY(1) = YY\nHD.SETACTIVE()\nF = FIT()\n"
       "PRINT(\" @number=\")\nPRINT(F.SETMODEL(2))\n"
       "PRINT(\" @name=\")\nPRINT(F.GETNAME())\nPRINT(\" @equation=\")\n"
@@ -351,8 +349,9 @@ TEST(FitCommandFile, FitsAgreeWithGnuplotAndTheTextsAreExact) {
       "GG = VECTOR(-4, -1, 0, 0.5, 4)\nPRINT(\" @grid=\")\nPRINT(F.SETSIM(GG))\n"
       "PRINT(\" @gridx=\")\nPRINT(F.GETSIM(0))\n"
       "N = F.SETPARAM(1, 0.1)\nN = F.SETPARAM(2, 1)\nN = F.SETPARAM(3, 0.1)\n"
-      "N = F.SETPARAM(4, 1)\n" + iterate + params("") +
-      "PRINT(\" @formula=\")\nPRINT(F.SETMODEL(\"" + formula + "\"))\n"
+      "N = F.SETPARAM(4, 1)\n" +
+      iterate + params("") + "PRINT(\" @formula=\")\nPRINT(F.SETMODEL(\"" + formula +
+      "\"))\n"
       "PRINT(\" @equation2=\")\nPRINT(F.GETEQUATION())\n"
       "PRINT(\" @fixed=\")\nPRINT(F.SETPARAM(4, 0.8, 1))\n"
       "PRINT(\" @before=\")\nPRINT(F.GETPARAM(1))\nPRINT(\" \")\nPRINT(F.GETPARAM(2))\n"
@@ -364,7 +363,9 @@ TEST(FitCommandFile, FitsAgreeWithGnuplotAndTheTextsAreExact) {
       "PRINT(\" @parstr=\")\nPRINT(F.GETPARSTR())\n"
       "PRINT(\" @parstr4=\")\nPRINT(F.GETPARSTR(4))\n"
       "PRINT(\" @range=\")\nPRINT(F.SETSIM(40, -4, 4))\n"
-      "PRINT(\" @saved=\")\nPRINT(F.SAVEAS(\"" + saved + "\", 1, 0))\n"
+      "PRINT(\" @saved=\")\nPRINT(F.SAVEAS(\"" +
+      saved +
+      "\", 1, 0))\n"
       "P = PLOT()\nPH = F.ADDTOPLOT(P, 1, 3)\nPRINT(\" @plot=\")\nPRINT(PH.ISVALID())\n"
       "PRINT(\" @end=\")\n";
   const DriverRun run = RunDriverLines(file);
