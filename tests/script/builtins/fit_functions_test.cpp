@@ -367,6 +367,8 @@ TEST(FitCommandFile, FitsAgreeWithGnuplotAndTheTextsAreExact) {
       saved +
       "\", 1, 0))\n"
       "P = PLOT()\nPH = F.ADDTOPLOT(P, 1, 3)\nPRINT(\" @plot=\")\nPRINT(PH.ISVALID())\n"
+      "PH.SELECT(1, 1)\nPRINT(\" @datacurve=\")\nPRINT(SHAPE(PH.GETDATA(1)))\n"
+      "PH.SELECT(1, 2)\nPRINT(\" @modelcurve=\")\nPRINT(SHAPE(PH.GETDATA(1)))\n"
       "PRINT(\" @end=\")\n";
   const DriverRun run = RunDriverLines(file);
   EXPECT_EQ(run.status, 0) << run.output;
@@ -420,7 +422,10 @@ TEST(FitCommandFile, FitsAgreeWithGnuplotAndTheTextsAreExact) {
   EXPECT_EQ(m.at("saved"), "1");
   EXPECT_TRUE(std::filesystem::exists(saved));
   std::filesystem::remove(saved);
+  // The new plot holds the data curve and the model curve on the grid of 40 points.
   EXPECT_EQ(m.at("plot"), "1");
+  EXPECT_EQ(std::atoi(m.at("datacurve").c_str()), 60);
+  EXPECT_EQ(std::atoi(m.at("modelcurve").c_str()), 40);
   EXPECT_EQ(m.count("end"), 1u);
 }
 
