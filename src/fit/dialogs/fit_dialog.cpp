@@ -137,6 +137,13 @@ void FitDialog::ShowRows(int first) {
   }
 }
 
+int32_t FitDialog::SetIterationCount(int32_t n) {
+  const int32_t previous = iterations_->value;
+  // The binding may still name a model that was replaced while the dialog was closed.
+  iterations_->ShowClean(n);
+  return previous;
+}
+
 int FitDialog::ApplyEdits() {
   FitModel *model = frame_.Model();
   if (!model || !GetHandle())
@@ -203,7 +210,7 @@ void FitDialog::CmFrameCommand(int id) {
     frame_.RescaleNow();
     break;
   case kPlot:
-    frame_.PlotFit(true);
+    frame_.FitPlotDialog();
     break;
   default: // weights, data range, grid: the frame's own commands
     frame_.SendMessage(WM_COMMAND, CommandWParam(id, 0), 0);

@@ -39,6 +39,8 @@ public:
   void Refresh(int mode);
   // -1 invalid input, 1 values changed, 0 none.
   int ApplyEdits();
+  // The iteration edit shows n (not stored through its binding); returns the value it showed.
+  int32_t SetIterationCount(int32_t n);
   // Places the dialog at its offset from the frame (see ParameterDialogPlace).
   void Place(bool force);
   // The offset from the dialog's place, after a move that the program did not make.

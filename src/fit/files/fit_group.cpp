@@ -150,6 +150,8 @@ const char *FitFrame::WriteFit(xdfile &file, int32_t what) {
   return nullptr;
 }
 
+int32_t FitFrame::LastReadFlags() { return g_readFlags; }
+
 const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
   int32_t flags = 0;
   g_readFlags = 0;

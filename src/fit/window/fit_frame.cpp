@@ -379,6 +379,8 @@ std::optional<LResult> FitFrame::Respond(const Message &m) {
   };
   if (auto r = table.Find(*this, m))
     return r;
+  if (auto r = RespondCommands(m))
+    return r;
   return DMDIChild::Respond(m);
 }
 

@@ -21,9 +21,15 @@ class FitDialog;
 class FitModel;
 class FitSubDialog;
 class FitWindow;
+class PlotWindow;
+class Diagram;
 class SettingsKey;
+struct FitPlotTarget;
 class xdfile;
 struct ChildQuery;
+struct ClientRequest;
+struct FitSubRange;
+struct RequestSlot;
 
 inline constexpr int kFitMenuWithModel = 9300;
 inline constexpr int kFitMenuNoModel = 9301;
@@ -45,20 +51,55 @@ inline constexpr int32_t kFitReadRestoreWindow = 4;
 
 // Commands the frame answers itself.
 inline constexpr int CM_FIT_RECOMPUTE = 9309;
+inline constexpr int CM_FIT_OPEN = 9311;
+inline constexpr int CM_FIT_SAVE = 9312;
+inline constexpr int CM_FIT_SAVE_AS = 9313;
+inline constexpr int CM_FIT_FILE_INFO = 9314;
+inline constexpr int CM_FIT_CHOOSE_MODEL = 9315;
+inline constexpr int CM_FIT_LOAD_MODEL = 9316;
+inline constexpr int CM_FIT_DATA_FILE = 9318;
+inline constexpr int CM_FIT_COPY_SET = 9319;
+inline constexpr int CM_FIT_REFERENCE_SET = 9320;
+inline constexpr int CM_FIT_EXPORT_MODEL = 9322;
+inline constexpr int CM_FIT_EXPORT_DIFFERENCE = 9323;
+inline constexpr int CM_FIT_EXPORT_DATA = 9324;
+inline constexpr int CM_FIT_PLOT_OBJECT = 9325;
+inline constexpr int CM_FIT_PLOT_OPTIONS = 9330;
+inline constexpr int CM_FIT_PLOT = 9331;
+inline constexpr int CM_FIT_PLOT_AGAIN = 9332;
 inline constexpr int CM_FIT_PRINT = 9350;
+inline constexpr int CM_FIT_PARAMETERS = 9358;
 inline constexpr int CM_FIT_EDIT_FUNCTION = 9359;
 inline constexpr int CM_FIT_WEIGHTS = 9360;
 inline constexpr int CM_FIT_RANGE = 9361;
+inline constexpr int CM_FIT_COMMENT = 9362;
 inline constexpr int CM_FIT_SIMULATION = 9364;
+inline constexpr int CM_FIT_LOG_X = 9366;
+inline constexpr int CM_FIT_LOG_Y = 9367;
 inline constexpr int CM_FIT_RESCALE = 9370;
+inline constexpr int CM_FIT_FIXED_LIMITS = 9371;
+inline constexpr int CM_FIT_AUTO_LAYOUT = 9372;
+inline constexpr int CM_FIT_AXES = 9373;
+inline constexpr int CM_FIT_CURVES = 9374;
+inline constexpr int CM_FIT_CLIP_MODEL = 9377;
+inline constexpr int CM_FIT_CLIP_DIFFERENCE = 9378;
+inline constexpr int CM_FIT_CLIP_DATA = 9379;
 inline constexpr int CM_FIT_COPY = 9380;
 inline constexpr int CM_FIT_PASTE = 9381;
+inline constexpr int CM_FIT_SHOW_MODEL = 9382;
+inline constexpr int CM_FIT_MODEL_CURVE = 9383;
+inline constexpr int CM_FIT_DIFFERENCE_CURVE = 9384;
+inline constexpr int CM_FIT_EXACT_LIMITS = 9385;
+inline constexpr int CM_FIT_HELP = 11702;
+inline constexpr int kFitAccelerators = 9300;
 inline constexpr int CM_FIT_DLG_WEIGHTS = 9611;
 inline constexpr int CM_FIT_DLG_RANGE = 9612;
 inline constexpr int CM_FIT_DLG_SIMULATION = 9615;
 
 // Posted to the frame: places its range dialog at the packed position in lParam.
 inline constexpr uint32_t kMsgFitPlaceRangeDialog = platform::WM_APP + 9612;
+// Places the open fit-parameter dialog at its offset from the frame.
+inline constexpr uint32_t kMsgFitPlaceParameterDialog = platform::WM_USER + 126;
 
 // Data kinds.
 enum FitDataKind : int16_t {
@@ -250,8 +291,41 @@ public:
   const char *CopyFit();
   // A fit, data or a diagram object from the clipboard; with report errors are shown.
   bool PasteFit(bool report);
-  // "Fit plotten" into a new plot window (printing mode 2 of the fit window).
+  // Printing mode 2 of the fit window: a new fit plot window holding a copy of the diagram.
   bool PlotFit(bool copyDiagram);
+  // The result flags of the last ReadFit: bit 0 model read, bit 1 data taken, bit 2 the weights
+  // could not be read.
+  static int32_t LastReadFlags();
+
+  // ---- command files ----
+  // Answers one request of a command file (client request 13, sub-kind 5) in its record.
+  void AnswerRequest(ClientRequest &request);
+
+  // ---- fit plots (fit_plot.cpp) ----
+  // The plot target of all fit windows of the program run.
+  static FitPlotTarget &PlotTarget();
+  // "Fit plotten" (9331, 9616, Yes of 9325): the dialog, then the plot; false when cancelled
+  // or failed.
+  bool FitPlotDialog();
+  // 9332: into the plot chosen last, resolved first.
+  bool FitPlotAgain();
+  // Request 1036: plot number (0: ask), code word (curves in its low byte with bit 0 data, bit 1
+  // model, bit 2 difference; the diagram in bits 8-23; 0 asks, 255 / 0xFFFF keep the target's).
+  // The plot window number, 0 on failure, or the dialog's answer when it was cancelled.
+  int32_t FitPlotRequest(int32_t plotNumber, int32_t codeWord);
+  // 1 success, 0 failure (the error went to the error box).
+  int32_t FitPlot(FitPlotTarget &target);
+  // 9330.
+  void PlotOptionsDialog();
+  // A new plot window "Fit-Plot (%d): %s" for the diagram (owned by the window; destroyed when
+  // none could be made); number receives its window number.
+  PlotWindow *NewFitPlotWindow(Diagram *diagram, int32_t &number);
+
+  // ---- commands (fit_commands.cpp) ----
+  // 9311: a fit-model file chosen with the dialog, or a data file.
+  void OpenFitFile();
+  // 9362: "Kommentar zu %s".
+  void CommentDialog();
 
   // ---- DMDIChild ----
   void OpenRecentFile(int commandId) override;
@@ -264,6 +338,7 @@ public:
   bool CanClose() override;
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
+  bool PreProcessMessage(const platform::Message &m) override;
 
 protected:
   void SetupWindow() override;
@@ -283,10 +358,30 @@ private:
   void CmRescale();
   void CmCopyFit();
   void CmPasteFit();
+  // Pieces of AnswerRequest (fit_requests.cpp).
+  void ApplyParameterEdits();
+  // The 0-based parameter a request's argument names, -1 when it names none.
+  int32_t RequestedParameter(int32_t argument) const;
+  void AnswerModelRequest(int32_t code, ClientRequest &request);
+  void ViewRequest(const int32_t *values);
+  bool TakeRequestData(const Arry &x, const Arry &y, int16_t kind, int32_t index);
+  bool SetRequestRange(const FitSubRange *range, int32_t dim);
+  bool CalcSimRequest(const Arry *x, Arry *out);
+  bool SetParamRequest(int32_t argument, const double *value);
+  bool SetModelRequest(int32_t id, const RequestSlot &b);
+  bool SubStateRequest(bool reset, int32_t dim);
   platform::LResult EvModelessClosing(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvSaveSettings(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvDataSetNotice(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvPlaceRangeDialog(platform::WParam wParam, platform::LParam lParam);
+  // The command table and the window messages of fit_commands.cpp.
+  std::optional<platform::LResult> RespondCommands(const platform::Message &m);
+  platform::LResult EvFitSize(const platform::Message &m);
+  platform::LResult EvFitMove(const platform::Message &m);
+  platform::LResult EvFitActivate(const platform::Message &m);
+  platform::LResult EvFitDropFiles(const platform::Message &m);
+  platform::LResult EvPlaceParameterDialog(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult EvFitDropQuery(platform::WParam code, platform::LParam lParam);
 
   FitWindow *window_ = nullptr;
   FName modelFile_;

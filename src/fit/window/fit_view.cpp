@@ -6,6 +6,7 @@
 #include "base/text/any_error.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
+#include "fit/dialogs/fit_modl_dialog.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_values.h"
 #include "fit/window/fit_window.h"
@@ -233,10 +234,14 @@ void FitFrame::ParametersChanged(int code) {
 }
 
 void FitFrame::SetModel(std::unique_ptr<FitModel> model, bool updateFrame) {
+  // A comment that only named the old model names the new one.
+  const bool keepName = updateFrame && CommentFollowsModel(comment_, model_.get());
   model_ = std::move(model);
   if (!updateFrame)
     return;
   ResetForModel(true);
+  if (keepName)
+    comment_[0] = '\0';
   SetComment(nullptr);
 }
 

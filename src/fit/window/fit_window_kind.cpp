@@ -2,6 +2,7 @@
 // rebuilt from projects.
 
 #include "fit/window/fit_frame.h"
+#include "fit/window/fit_requests.h"
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
@@ -75,5 +76,11 @@ void RegisterFitWindowKind() {
   };
   if (kFitProjectEntries)
     fit.readRecord = RestoreFitFrame;
+  fit.request = [](ClientRequest &request) {
+    if (Brelix *client = Brelix::Instance())
+      HandleFitRequest(*client, request);
+    else
+      request.code = 0;
+  };
   RegisterWindowKind(std::move(fit));
 }

@@ -18,6 +18,7 @@ void RegisterFileFunctions();
 void RegisterDataSetFunctions();
 void RegisterImageFunctions();
 void RegisterPlotFunctions();
+void RegisterFitFunctions();
 
 // Installs the handlers of every family (called once when the symbol table is built).
 void RegisterBuiltinFamilies();

@@ -18,4 +18,5 @@ void RegisterBuiltinFamilies() {
   RegisterDataSetFunctions();
   RegisterImageFunctions();
   RegisterPlotFunctions();
+  RegisterFitFunctions();
 }

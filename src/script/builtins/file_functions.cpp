@@ -343,22 +343,6 @@ void SaveImageHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
                                  RequestPointer(options)));
 }
 
-// SAVETXT's texts: \\, \n, \r and \t become their characters; line ends are not paired.
-std::string ConvertEscapes(const std::string &t) {
-  std::string out;
-  for (size_t i = 0; i < t.size(); ++i) {
-    const char d = t[i] == '\\' && i + 1 < t.size() ? t[i + 1] : 0;
-    const char c = d == '\\' ? '\\' : d == 'n' ? '\n' : d == 't' ? '\t' : d == 'r' ? '\r' : 0;
-    if (c) {
-      out += c;
-      ++i;
-    } else {
-      out += t[i];
-    }
-  }
-  return out;
-}
-
 void SaveTextHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t) {
   const ScriptValue &target = a[0];
   if (target.kind != SvDataSetHandle)

@@ -16,6 +16,10 @@ inline bool IsWindowHandle(const ScriptValue &v) {
 
 // The text of a value ("String erwartet!" for a non-text).
 std::string ScriptText(const ScriptValue &v);
+// The text as the result value.
+void SetTextResult(ScriptValue &result, const std::string &text);
+// \\, \n, \r and \t become their characters; line ends are not paired (SAVETXT, SETMODEL).
+std::string ConvertEscapes(const std::string &text);
 
 // Sends code with the two argument fields to the window or data set x names (a data set must
 // exist, or is ensured). False, with nothing sent, when an ensured data set could not be made.

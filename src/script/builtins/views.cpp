@@ -8,6 +8,7 @@
 #include "base/array/dset_views.h"
 #include "base/engine/arry_op.h"
 #include "datasets/model/brelix_data.h"
+#include "fit/window/fit_requests.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
 #include "script/symbol_table.h"
@@ -44,13 +45,6 @@ std::unique_ptr<Arry> SharedView(const Arry &a) {
 }
 
 // ---- SUB, UNSUB, ISSUB ----
-
-// Fit-window requests: a sub-range of the fit data, and its query or reset.
-constexpr int32_t kFitSubRange = 2023;
-constexpr int32_t kFitSubState = 2024;
-struct FitSubRange {
-  int32_t start, count, step, relative;
-};
 
 struct SubRange {
   int32_t start, count, step, dim, relative;
@@ -118,7 +112,7 @@ void SubHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32_t 
   if (x.kind == SvFitHandle && !templateForm) {
     FitSubRange range{r.start, r.count, r.step, r.relative};
     ScriptRequest q;
-    FitRequest(q, x, kFitSubRange, reinterpret_cast<intptr_t>(&range), r.dim);
+    FitRequest(q, x, kFitReqSubRange, reinterpret_cast<intptr_t>(&range), r.dim);
     SvCopy(result, x);
     return;
   }
@@ -211,7 +205,7 @@ void SubStateHandler(bool reset, ScriptValue &result, ScriptValue *args, int32_t
       MarkSetChanged(x);
   } else if (x.kind == SvFitHandle) {
     ScriptRequest q;
-    FitRequest(q, x, kFitSubState, reset ? 1 : 0, OptionalInt(dv, -1));
+    FitRequest(q, x, kFitReqSubState, reset ? 1 : 0, OptionalInt(dv, -1));
     sub = q.code != 0;
   } else {
     BuiltinFail(kWrongType);

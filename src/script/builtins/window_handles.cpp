@@ -79,10 +79,6 @@ std::string AnsweredText(const ScriptRequest &r, int64_t sent) {
   return text ? text : "";
 }
 
-void SetTextResult(ScriptValue &result, const std::string &text) {
-  SvSetText(result, text.c_str(), static_cast<int64_t>(text.size()));
-}
-
 // ---- requests every window answers (kind 11 to the window id, whatever its kind) ----
 
 void RequireWindow(const ScriptValue &h) {

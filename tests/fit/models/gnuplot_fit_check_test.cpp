@@ -4,6 +4,7 @@
 // closely once both have converged.
 
 #include "fit/fit_test_util.h"
+#include "fit/gnuplot_run.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 
@@ -127,34 +128,6 @@ const Case kCases[] = {
 //
 // The starts are the catalogue's where they are not zero: gnuplot's fit
 // cannot start from a zero value (its numeric derivative steps scale with it).
-
-// gnuplot's fitted parameters per case: "@k p1 p2 ...", printed into a file.
-std::map<int, std::vector<double>> RunGnuplot(const std::string &script) {
-  char path[] = "/tmp/orv_gnuplot_fit_XXXXXX.gp";
-  const int fd = mkstemps(path, 3);
-  if (fd < 0)
-    return {};
-  close(fd);
-  const std::string output = std::string(path) + ".out";
-  std::ofstream(path) << "set print '" << output << "'\n" << script;
-  const std::string command = std::string("gnuplot ") + path + " >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  (void)status; // a failed run shows as missing results
-  std::map<int, std::vector<double>> out;
-  std::ifstream results(output);
-  for (std::string line; std::getline(results, line);) {
-    if (line.empty() || line[0] != '@')
-      continue;
-    std::istringstream fields(line.substr(1));
-    int k = -1;
-    fields >> k;
-    for (double v; fields >> v;)
-      out[k].push_back(v);
-  }
-  std::remove(path);
-  std::remove(output.c_str());
-  return out;
-}
 
 } // namespace
 

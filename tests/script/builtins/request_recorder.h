@@ -50,6 +50,13 @@ protected:
     EXPECT_STREQ(LastScriptMessage(), message) << line;
   }
   const SeenRequest &Last() const { return seen.back(); }
+  // The handle variable name addresses window id of kind.
+  static void SetHandle(const char *name, int32_t id, int16_t kind) {
+    ScriptValue &slot = Slot(name);
+    const uint16_t index = SvHandleSlot(slot);
+    SvMakeHandle(slot, id, kind);
+    SvSetHandleSlot(slot, index);
+  }
   static std::string TextAt(int64_t field) {
     const char *t = reinterpret_cast<const char *>(field);
     return t ? t : "";

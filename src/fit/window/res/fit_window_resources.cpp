@@ -1,9 +1,12 @@
 #include "fit/window/res/fit_window_resources.h"
 
 #include "fit/window/fit_frame.h"
+#include "fit/window/fit_plot_dialogs.h"
 #include "fit/window/fit_range_dialog.h"
 #include "fit/window/fit_weight_dialog.h"
+#include "app/shell/shell_ids.h"
 #include "platform/messages.h"
+#include "plot/window/diag_prn_win.h"
 #include "platform/resources.h"
 #include "ui/dialog/hdialog.h"
 
@@ -72,54 +75,181 @@ const ControlSpec kWeightControls[] = {
     {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(262, 180, 40, 14), kButton},
 };
 
-// The popups of the frame's menus; their items come with the fit commands.
+// The frame's menus: with a model (9300) and without (9301).
 const MenuItemSpec kMenuWithModel[] = {
     {MF_POPUP, 0, "&Datei  "},
+    {0, CM_FIT_OPEN, "Fit öffnen...\tStrg+O"},
+    {0, CM_FIT_SAVE, "Fit speichern...\tStrg+S"},
+    {0, CM_FIT_SAVE_AS, "Fit speichern unter..."},
+    {0, CM_FIT_LOAD_MODEL, "Fitmodell &laden"},
+    {0, CM_FIT_FILE_INFO, "Datei-&Info"},
+    {MF_SEPARATOR},
+    {MF_POPUP, 0, "&Datenbasis"},
+    {0, CM_FIT_DATA_FILE, "&Aus Datei laden"},
+    {0, CM_FIT_COPY_SET, "&Datensatz kopieren"},
+    {0, CM_FIT_REFERENCE_SET, "Datensatz &referenzieren"},
+    {kEndPopup},
+    {MF_POPUP, 0, "&Exportieren"},
+    {0, CM_FIT_EXPORT_MODEL, "&Fit in Datensatz exportieren"},
+    {0, CM_FIT_EXPORT_DIFFERENCE, "D&ifferenz in Datensatz exportieren"},
+    {0, CM_FIT_EXPORT_DATA, "&Daten in Datensatz exportieren"},
+    {MF_SEPARATOR},
+    {0, CM_FIT_PLOT_OBJECT, "&Plot-Objekt..."},
+    {kEndPopup},
+    {MF_SEPARATOR},
+    {0, CM_FIT_PLOT_OPTIONS, "Plot&optionen..."},
+    {0, CM_FIT_PLOT, "&Plot erstellen...\tStrg+P"},
+    {0, CM_FIT_PRINT, "Drucken..."},
+    {0, CM_PRINTER_SETUP, "Drucker &einrichten..."},
+    {MF_SEPARATOR},
+    {0, CM_EXIT, "Beenden\tAlt+F4"},
     {kEndPopup},
     {MF_POPUP, 0, "&Bearbeiten  "},
+    {0, CM_FIT_CHOOSE_MODEL, "Fit&modell wählen"},
+    {0, CM_FIT_PARAMETERS, "&Fitparameter...\tStrg+M"},
+    {0, CM_FIT_EDIT_FUNCTION, "Fitf&unktion..."},
+    {0, CM_FIT_SHOW_MODEL, "Fit&modell anzeigen"},
+    {MF_SEPARATOR},
     {0, CM_FIT_WEIGHTS, "&Gewichtung..."},
     {0, CM_FIT_RANGE, "&Ausschnitt...\tStrg+A"},
+    {0, CM_FIT_SIMULATION, "&Punktdichte\tStrg+U"},
+    {0, CM_FIT_COMMENT, "Bes&chreibung..."},
+    {MF_SEPARATOR},
+    {MF_POPUP, 0, "&Kopieren"},
+    {0, CM_FIT_CLIP_MODEL, "&Fitkurve"},
+    {0, CM_FIT_CLIP_DIFFERENCE, "D&ifferenzwerte"},
+    {0, CM_FIT_CLIP_DATA, "&Datenwerte"},
     {kEndPopup},
-    {MF_POPUP, 0, "&Anzeige"},
+    {0, CM_FIT_COPY, "&Alles kopieren\tStrg+Shift+C"},
+    {0, CM_FIT_PASTE, "&Einfügen"},
+    {kEndPopup},
+    {MF_POPUP, 0, "&Anzeige                              "},
+    {0, CM_FIT_MODEL_CURVE, "Fit&kurve"},
+    {0, CM_FIT_DIFFERENCE_CURVE, "D&ifferenzkurve"},
+    {MF_SEPARATOR},
     {0, CM_FIT_SIMULATION, "&Punktdichte und Fitanzeigebereich...\tStrg+U"},
+    {0, CM_FIT_LOG_X, "log (&X)"},
+    {0, CM_FIT_LOG_Y, "log (&Y)"},
+    {MF_SEPARATOR},
     {0, CM_FIT_RESCALE, "&Diagrammgrenzen anpassen"},
+    {0, CM_FIT_EXACT_LIMITS, "Grenzen &exakt anpassen"},
+    {0, CM_FIT_FIXED_LIMITS, "Grenzen &fixieren"},
+    {0, CM_FIT_AUTO_LAYOUT, "&Layout automatisch"},
+    {MF_SEPARATOR},
+    {0, CM_FIT_AXES, "Achsen &skalieren..."},
+    {0, CM_FIT_CURVES, "&Kurvendarstellung..."},
     {kEndPopup},
 };
 const MenuItemSpec kMenuNoModel[] = {
     {MF_POPUP, 0, "&Datei  "},
+    {0, CM_FIT_OPEN, "Fit öffnen...\tStrg+O"},
+    {0, CM_FIT_FILE_INFO, "Datei-&Info"},
+    {MF_SEPARATOR},
+    {0, CM_FIT_CHOOSE_MODEL, "Fit&modell wählen"},
+    {0, CM_FIT_LOAD_MODEL, "Fitmodell &laden"},
+    {MF_SEPARATOR},
+    {MF_POPUP, 0, "&Datenbasis"},
+    {0, CM_FIT_DATA_FILE, "&Aus Datei laden"},
+    {0, CM_FIT_COPY_SET, "&Datensatz kopieren"},
+    {0, CM_FIT_REFERENCE_SET, "Datensatz &referenzieren"},
+    {kEndPopup},
+    {MF_SEPARATOR},
+    {0, CM_PRINTER_SETUP, "Drucker &einrichten..."},
+    {0, CM_EXIT, "Beenden\tAlt+F4"},
     {kEndPopup},
     {MF_POPUP, 0, "&Bearbeiten"},
+    {0, CM_FIT_CHOOSE_MODEL, "Fit&modell wählen"},
+    {0, CM_FIT_PASTE, "&Einfügen"},
     {kEndPopup},
+};
+
+const AcceleratorSpec kFitKeys[] = {
+    {FVIRTKEY | FCONTROL | FSHIFT, VK_F1 + 3, 11715},
+    {FVIRTKEY | FCONTROL, 'C', CM_ELEMENT_COPY},
+    {FVIRTKEY | FCONTROL | FSHIFT, 'C', CM_FIT_COPY},
+    {FVIRTKEY | FCONTROL, 'V', CM_FIT_PASTE},
+    {FVIRTKEY | FCONTROL, 'X', CM_ELEMENT_CUT},
+    {FVIRTKEY | FCONTROL, 'O', CM_FIT_OPEN},
+    {FVIRTKEY | FCONTROL, 'S', CM_FIT_SAVE},
+    {FVIRTKEY | FCONTROL, 'U', CM_FIT_SIMULATION},
+    {FVIRTKEY | FCONTROL, 'A', CM_FIT_RANGE},
+    {FVIRTKEY | FCONTROL, 'M', CM_FIT_PARAMETERS},
+    {FVIRTKEY | FCONTROL, 'P', CM_FIT_PLOT},
+};
+
+constexpr std::uint32_t kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+constexpr std::uint32_t kList = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr std::uint32_t kTemplateEdit =
+    ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr std::uint32_t kShownText = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL |
+                                     WS_BORDER;
+
+const ControlSpec kPlotSelControls[] = {
+    {ControlKind::Static, -1, "&Plot:", DluRect(7, 7, 110, 9), 0},
+    {ControlKind::ListBox, kSelListId, "", DluRect(7, 18, 110, 70), kList},
+    {ControlKind::Static, -1, "&Diagramm:", DluRect(124, 7, 90, 9), 0},
+    {ControlKind::ListBox, kDiagramListId, "", DluRect(124, 18, 90, 70), kList},
+    {ControlKind::Button, kFitPSelModelId, "&Fit in den Plot aufnehmen", DluRect(7, 95, 207, 10),
+     kCheck},
+    {ControlKind::Button, kFitPSelDataId, "D&atenkurve", DluRect(7, 108, 207, 10), kCheck},
+    {ControlKind::Button, kFitPSelDifferenceId, "Differen&zkurve", DluRect(7, 121, 207, 10),
+     kCheck},
+    {ControlKind::Button, IDOK, "OK", DluRect(7, 140, 50, 14), kDefault},
+    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(62, 140, 50, 14), kButton},
+    {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(164, 140, 50, 14), kButton},
+};
+
+const ControlSpec kPlotOptionControls[] = {
+    {ControlKind::Button, kFitPOptShowId, "Parameter in Plots &anzeigen", DluRect(7, 7, 250, 10),
+     kCheck},
+    {ControlKind::Static, -1, "Fitmodell:", DluRect(7, 24, 60, 9), 0},
+    {ControlKind::Static, kFitPOptNameId, "", DluRect(70, 24, 187, 9), 0},
+    {ControlKind::Edit, kFitPOptFunctionId, "", DluRect(7, 36, 250, 36), kShownText},
+    {ControlKind::Static, -1, "&Vorlage für den Parametertext:", DluRect(7, 78, 180, 9), 0},
+    {ControlKind::Edit, kFitPOptTemplateId, "", DluRect(7, 89, 250, 60), kTemplateEdit},
+    {ControlKind::Button, kFitPOptRowId, "Vorgabe: &Zeile", DluRect(7, 153, 80, 14), kButton},
+    {ControlKind::Button, kFitPOptColumnId, "Vorgabe: &Spalte", DluRect(92, 153, 80, 14),
+     kButton},
+    {ControlKind::Static, -1, "Kurvenmuster:", DluRect(7, 176, 60, 9), 0},
+    {ControlKind::Button, kFitPOptDataStyleId, "&Datenkurve ...", DluRect(7, 187, 80, 14),
+     kButton},
+    {ControlKind::Button, kFitPOptModelStyleId, "&Modellkurve ...", DluRect(92, 187, 80, 14),
+     kButton},
+    {ControlKind::Button, kFitPOptDifferenceStyleId, "Di&fferenzkurve ...",
+     DluRect(177, 187, 80, 14), kButton},
+    {ControlKind::Button, kFitPOptOkId, "&Ok", DluRect(7, 210, 50, 14), kDefault},
+    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(62, 210, 50, 14), kButton},
+    {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(207, 210, 50, 14), kButton},
 };
 
 const MenuItemSpec kPopupNoModel[] = {
     {MF_POPUP, 0, "Datenanzeige"},
-    {0, 9315, "Fit&modell wählen...\tStrg+M"},
-    {0, 9311, "Fit &öffnen...\tStrg+O"},
-    {0, 9381, "&Einfügen"},
+    {0, CM_FIT_CHOOSE_MODEL, "Fit&modell wählen...\tStrg+M"},
+    {0, CM_FIT_OPEN, "Fit &öffnen...\tStrg+O"},
+    {0, CM_FIT_PASTE, "&Einfügen"},
     {kEndPopup},
 };
 const MenuItemSpec kPopupWithModel[] = {
     {MF_POPUP, 0, "Datenanzeige"},
-    {0, 9358, "&Fitparameter bearbeiten...\tStrg+M"},
-    {0, 9315, "Fit&modell wählen...\tStrg+M"},
-    {0, 9359, "Fitf&unktion bearbeiten..."},
-    {0, 9311, "Fit &öffnen...\tStrg+O"},
-    {0, 9312, "Fit &speichern...\tStrg+S"},
-    {0, 9331, "&Plot erstellen...\tStrg+P"},
+    {0, CM_FIT_PARAMETERS, "&Fitparameter bearbeiten...\tStrg+M"},
+    {0, CM_FIT_CHOOSE_MODEL, "Fit&modell wählen...\tStrg+M"},
+    {0, CM_FIT_EDIT_FUNCTION, "Fitf&unktion bearbeiten..."},
+    {0, CM_FIT_OPEN, "Fit &öffnen...\tStrg+O"},
+    {0, CM_FIT_SAVE, "Fit &speichern...\tStrg+S"},
+    {0, CM_FIT_PLOT, "&Plot erstellen...\tStrg+P"},
     {MF_SEPARATOR},
-    {0, 9383, "Fitkurve &anzeigen"},
-    {0, 9384, "&Differenzkurve anzeigen"},
+    {0, CM_FIT_MODEL_CURVE, "Fitkurve &anzeigen"},
+    {0, CM_FIT_DIFFERENCE_CURVE, "&Differenzkurve anzeigen"},
     {MF_POPUP, 0, "Skalie&rung"},
-    {0, 9366, "log (&X)"},
-    {0, 9367, "log (&Y)"},
+    {0, CM_FIT_LOG_X, "log (&X)"},
+    {0, CM_FIT_LOG_Y, "log (&Y)"},
     {MF_SEPARATOR},
     {0, CM_FIT_RESCALE, "&Grenzen anpassen"},
-    {0, 9385, "Grenzen &exakt anpassen"},
-    {0, 9371, "Grenzen &fixieren"},
-    {0, 9372, "&Layout automatisch"},
+    {0, CM_FIT_EXACT_LIMITS, "Grenzen &exakt anpassen"},
+    {0, CM_FIT_FIXED_LIMITS, "Grenzen &fixieren"},
+    {0, CM_FIT_AUTO_LAYOUT, "&Layout automatisch"},
     {MF_SEPARATOR},
-    {0, 9374, "&Kurvendarstellung..."},
+    {0, CM_FIT_CURVES, "&Kurvendarstellung..."},
     {kEndPopup},
     {kEndPopup},
 };
@@ -157,6 +287,10 @@ void RegisterFitWindowResources() {
     m.Add(MenuSpec{kFitMenuNoModel, kMenuNoModel});
     m.Add(MenuSpec{kFitPopupNoModel, kPopupNoModel});
     m.Add(MenuSpec{kFitPopupWithModel, kPopupWithModel});
+    m.Add(AcceleratorTableSpec{kFitAccelerators, kFitKeys});
+    m.Add(DialogSpec{kFitPSelDialogId, "Fit plotten", {}, {221, 161}, kStyle, kPlotSelControls});
+    m.Add(DialogSpec{kFitPOptDialogId, "Anzeigeoptionen für Fit-Parameter", {}, {264, 231}, kStyle,
+                     kPlotOptionControls});
     m.AddIcon(ImageSpec{kFitIconId, {kSide, kSide}, IconPixels()});
     return true;
   }();
