@@ -8,10 +8,14 @@
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
 #include "base/array/dset_views.h"
+#include "base/datafile/ascii_file.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/file_kind.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
+#include "exchange/text/text_import.h"
+#include "exchange/unknown_file.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_values.h"
@@ -23,7 +27,8 @@
 
 #include <cstring>
 #include <exception>
-#include <strings.h>
+#include <string>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -34,7 +39,12 @@ constexpr const char *kNoTransfer = "Datentransfer nicht möglich!";
 constexpr const char *kUnsuitable = "Der Datensatz ist nicht für Fits geeignet!";
 constexpr const char *kNoSets = "Die Datei enthält keine geeigneten Datensätze!";
 constexpr const char *kComplex = "Komplexe Daten können nicht gelesen werden!";
-constexpr const char *kNotAvailable = "Diese Funktion ist noch nicht verfügbar!";
+constexpr const char *kUnknownFormat = "Kann Dateiformat nicht erkennen!";
+constexpr const char *kLayoutHere = "Das gewählte Dateiformat kann hier nicht verarbeitet werden!";
+constexpr const char *kLoadDataTitle = "Datensatz laden (*.xdf)";
+constexpr const char *kTextDataTitle = "Daten aus Textdatei lesen (*.txt)";
+// Layouts 2-5 (matrices and triples) are not offered for a fit's data.
+constexpr uint32_t kTextLayoutsRefused = 0x3C;
 constexpr const char *kNoSheet = "Kann Excel oder OpenOffice/Calc nicht aktivieren!";
 constexpr const char *kKeepReference =
     "Bezug zum ausgewählten Datensatz bewahren (anstatt eine Kopie zu erstellen)?";
@@ -152,16 +162,50 @@ const char *FitFrame::ChooseDataSet(int32_t which, bool reference) {
 }
 
 bool FitFrame::LoadDataFile(const char *name, int32_t index) {
-  (void)index;
-  if (name)
-    dataFile_.Set(name, 0x34);
-  // Data files are read through the general import, which is not there yet; xdf containers
-  // reach the fit through ReadDataEntry.
-  const char *ext = dataFile_.Ext();
-  const bool sheet = ext && (!strcasecmp(ext, ".xls") || !strcasecmp(ext, ".xlsx") ||
-                             !strcasecmp(ext, "xls") || !strcasecmp(ext, "xlsx"));
-  FileErrorBox(this, dataFile_.Text(), sheet ? kNoSheet : kNotAvailable, nullptr, 0);
-  return false;
+  if (name && *name)
+    dataFile_.Set(name, 0x04);
+  const char *error = nullptr;
+  const char *caption = nullptr;
+  const int handle = OpenImportFile(dataFile_, kLoadDataTitle, error, caption);
+  if (handle == 0)
+    return false;
+  const std::string file = dataFile_.Text();
+  if (handle < 0) {
+    FileErrorBox(this, file.c_str(), error, caption, 0);
+    return false;
+  }
+  UnknownFile unknown;
+  unknown.Identify(handle, file.c_str());
+  int kind = unknown.kind;
+  if (kind & 0x40)
+    kind = 0x40;
+  else if (kind & 0x80)
+    kind = 0x80;
+  const char *message = nullptr;
+  if (unknown.attachError) {
+    message = unknown.attachError;
+  } else if (kind == FK_XDF) {
+    XtdDataFile xdf;
+    message = xdf.Open(file.c_str(), false);
+    if (!message)
+      message = ReadDataEntry(xdf, block_.arrayCount == 2 ? 2 : 3, index);
+    xdf.Close(false);
+  } else if (kind == FK_EXCEL) {
+    // The range import of a running spreadsheet program is not there yet.
+    message = kNoSheet;
+  } else if (kind == 0x80) {
+    message = ReadTextFile(handle, nullptr);
+  } else {
+    message = kUnknownFormat;
+  }
+  ::close(handle);
+  if (message) {
+    if (*message)
+      FileErrorBox(this, file.c_str(), message, nullptr, 0);
+    return false;
+  }
+  MarkModelChanged();
+  return true;
 }
 
 const char *FitFrame::ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t index) {
@@ -217,13 +261,74 @@ const char *FitFrame::ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t in
   return nullptr;
 }
 
-bool FitFrame::ReadTextData(const char *name, const TextImportOptions *options) {
+const char *FitFrame::ReadTextFile(int handle, const TextImportOptions *options) {
   if (options)
     importOptions_ = *options;
-  if (name)
-    dataFile_.Set(name, 0x34);
-  FileErrorBox(this, dataFile_.Text(), kNotAvailable, nullptr, 0);
-  return false;
+  AsciiFile file;
+  if (const char *error = file.Attach(handle))
+    return error;
+  // Only the layouts that give one series are offered.
+  TextImportOptions work(importOptions_);
+  work.file = &dataFile_;
+  work.flags = (work.flags & ~0xFFu) | kTextLayoutsRefused | (options ? options->flags : 0u);
+  const auto oneSeries = [](int32_t layout) {
+    return layout == TextRows || layout == TextColumns || layout == TextFree;
+  };
+  if ((work.flags & TextNoDialog) && !oneSeries(work.layout)) {
+    file.Detach();
+    return kLayoutHere;
+  }
+  d3DSet set;
+  const bool read = ImportTextFile(file, set, work);
+  file.Detach();
+  if (!read)
+    return "";
+  const uint32_t keep = importOptions_.flags;
+  importOptions_ = work;
+  importOptions_.flags = keep;
+  importOptions_.file = nullptr;
+  if (!oneSeries(work.layout))
+    return kLayoutHere;
+  if (work.layout == TextFree) {
+    // One value series: X counts the values.
+    const uint32_t n = set.Y.Count();
+    set.X = Arry(ArrDouble, n);
+    if (n > 0)
+      set.X.FillLinear(0, n - 1.0);
+  }
+  if (const char *error = SetFitData(set.X, set.Y, FitDataFile))
+    return error;
+  CopyComment(comment_, "");
+  SetComment(nullptr);
+  MarkModified();
+  UpdateCaption();
+  return nullptr;
+}
+
+bool FitFrame::ReadTextData(const char *name, const TextImportOptions *options) {
+  if (name && *name)
+    dataFile_.Set(name, 0x04);
+  dataFile_.SetDefaultExt("txt");
+  const char *error = nullptr;
+  const char *caption = nullptr;
+  const int handle = OpenImportFile(dataFile_, kTextDataTitle, error, caption);
+  dataFile_.SetDefaultExt("xdf");
+  if (handle == 0)
+    return false;
+  const std::string file = dataFile_.Text();
+  if (handle < 0) {
+    FileErrorBox(this, file.c_str(), error, caption, 0);
+    return false;
+  }
+  const char *message = ReadTextFile(handle, options);
+  ::close(handle);
+  if (message) {
+    if (*message)
+      FileErrorBox(this, file.c_str(), message, nullptr, 0);
+    return false;
+  }
+  MarkModelChanged();
+  return true;
 }
 
 // ---- the data range ----
