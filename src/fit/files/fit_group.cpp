@@ -213,8 +213,10 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     FitFrameBlock stored;
     stored.Read(r.frameBlock.data());
     if ((mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow)) {
-      // A fit on a referenced set: link it again and restore its visible range.
-      if (!ChooseDataSet(stored.dataSetIndex, true)) { // null: linked
+      // A fit on a referenced set: link it again (as its own set, so that the fit keeps its
+      // comment) and restore its visible range.
+      block_.dataSetIndex = stored.dataSetIndex;
+      if (!ChooseDataSet(kFitOwnSet, true)) { // null: linked
         flags |= kDataTaken;
         relinked = true;
       }
