@@ -70,6 +70,37 @@ void CopyComment(char *field, const char *text) {
   std::memcpy(field, s.c_str(), s.size() + 1);
 }
 
+// Opens the fit's data file (name, or the one the user picks under title, the default
+// extension ext meanwhile), runs read (null, "" for a cancel, or the message) on it and shows
+// an error for the file; true when read succeeded, the model then marked changed.
+template <class Read>
+bool WithDataFile(FitFrame &frame, const char *name, const char *title, const char *ext,
+                  Read read) {
+  FName &data = frame.DataFile();
+  if (name && *name)
+    data.Set(name, 0x04);
+  if (ext)
+    data.SetDefaultExt(ext);
+  const char *error = nullptr;
+  const char *caption = nullptr;
+  const int handle = OpenImportFile(data, title, error, caption);
+  if (ext)
+    data.SetDefaultExt("xdf");
+  if (handle == 0)
+    return false;
+  const std::string file = data.Text();
+  const char *message = handle < 0 ? error : read(handle, file);
+  if (handle > 0)
+    ::close(handle);
+  if (message) {
+    if (*message)
+      FileErrorBox(&frame, file.c_str(), message, handle < 0 ? caption : nullptr, 0);
+    return false;
+  }
+  frame.MarkModelChanged();
+  return true;
+}
+
 } // namespace
 
 const char *FitFrame::SetFitData(Arry &x, Arry &y, int16_t kind) {
@@ -162,50 +193,27 @@ const char *FitFrame::ChooseDataSet(int32_t which, bool reference) {
 }
 
 bool FitFrame::LoadDataFile(const char *name, int32_t index) {
-  if (name && *name)
-    dataFile_.Set(name, 0x04);
-  const char *error = nullptr;
-  const char *caption = nullptr;
-  const int handle = OpenImportFile(dataFile_, kLoadDataTitle, error, caption);
-  if (handle == 0)
-    return false;
-  const std::string file = dataFile_.Text();
-  if (handle < 0) {
-    FileErrorBox(this, file.c_str(), error, caption, 0);
-    return false;
-  }
-  UnknownFile unknown;
-  unknown.Identify(handle, file.c_str());
-  int kind = unknown.kind;
-  if (kind & 0x40)
-    kind = 0x40;
-  else if (kind & 0x80)
-    kind = 0x80;
-  const char *message = nullptr;
-  if (unknown.attachError) {
-    message = unknown.attachError;
-  } else if (kind == FK_XDF) {
-    XtdDataFile xdf;
-    message = xdf.Open(file.c_str(), false);
-    if (!message)
-      message = ReadDataEntry(xdf, block_.arrayCount == 2 ? 2 : 3, index);
-    xdf.Close(false);
-  } else if (kind == FK_EXCEL) {
-    // The range import of a running spreadsheet program is not there yet.
-    message = kNoSheet;
-  } else if (kind == 0x80) {
-    message = ReadTextFile(handle, nullptr);
-  } else {
-    message = kUnknownFormat;
-  }
-  ::close(handle);
-  if (message) {
-    if (*message)
-      FileErrorBox(this, file.c_str(), message, nullptr, 0);
-    return false;
-  }
-  MarkModelChanged();
-  return true;
+  return WithDataFile(*this, name, kLoadDataTitle, nullptr,
+                      [&](int handle, const std::string &file) -> const char * {
+                        UnknownFile unknown;
+                        unknown.Identify(handle, file.c_str());
+                        if (unknown.attachError)
+                          return unknown.attachError;
+                        if (unknown.kind == FK_XDF) {
+                          XtdDataFile xdf;
+                          const char *message = xdf.Open(file.c_str(), false);
+                          if (!message)
+                            message = ReadDataEntry(xdf, block_.arrayCount == 2 ? 2 : 3, index);
+                          xdf.Close(false);
+                          return message;
+                        }
+                        // The range import of a running spreadsheet program is not there yet.
+                        if (unknown.kind == FK_EXCEL)
+                          return kNoSheet;
+                        if ((unknown.kind & 0x80) && !(unknown.kind & 0x40))
+                          return ReadTextFile(handle, nullptr);
+                        return kUnknownFormat;
+                      });
 }
 
 const char *FitFrame::ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t index) {
@@ -306,29 +314,9 @@ const char *FitFrame::ReadTextFile(int handle, const TextImportOptions *options)
 }
 
 bool FitFrame::ReadTextData(const char *name, const TextImportOptions *options) {
-  if (name && *name)
-    dataFile_.Set(name, 0x04);
-  dataFile_.SetDefaultExt("txt");
-  const char *error = nullptr;
-  const char *caption = nullptr;
-  const int handle = OpenImportFile(dataFile_, kTextDataTitle, error, caption);
-  dataFile_.SetDefaultExt("xdf");
-  if (handle == 0)
-    return false;
-  const std::string file = dataFile_.Text();
-  if (handle < 0) {
-    FileErrorBox(this, file.c_str(), error, caption, 0);
-    return false;
-  }
-  const char *message = ReadTextFile(handle, options);
-  ::close(handle);
-  if (message) {
-    if (*message)
-      FileErrorBox(this, file.c_str(), message, nullptr, 0);
-    return false;
-  }
-  MarkModelChanged();
-  return true;
+  return WithDataFile(*this, name, kTextDataTitle, "txt", [&](int handle, const std::string &) {
+    return ReadTextFile(handle, options);
+  });
 }
 
 // ---- the data range ----
