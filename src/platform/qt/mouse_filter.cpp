@@ -153,10 +153,8 @@ void OfferSetCursor(Window &w, QWidget *widget, bool qtCursor) {
   }
 }
 
-// A click into a window whose top-level window is not active: WM_MOUSEACTIVATE (wParam the
-// top-level window, lParam HTCLIENT and the mouse message) to the window and then its parents up
-// to the top-level one until one answers nonzero; MA_ACTIVATE when none does. Activation itself
-// stays the window system's.
+// WM_MOUSEACTIVATE for a click into a window whose top-level window is not active (see
+// mouse.h); MA_ACTIVATE when nobody answers.
 LResult OfferMouseActivate(Window &w, std::uint32_t msg) {
   const Handle h = w.GetHandle();
   LResult answer = 0;

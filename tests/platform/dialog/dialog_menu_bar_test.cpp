@@ -25,10 +25,11 @@ void Pump() {
     Application::Current()->PumpWaitingMessages();
 }
 
-constexpr int kEdit = 301, kModel = 9610, kDifference = 9613, kHelp = 11707;
+constexpr int kEdit = 301, kButton = 302, kModel = 9610, kDifference = 9613, kHelp = 11707;
 
 const ControlSpec kControls[] = {
     {ControlKind::Edit, kEdit, "", DluRect(0, 0, 60, 12), WS_BORDER | WS_TABSTOP},
+    {ControlKind::Button, kButton, "&Rechnen", DluRect(0, 20, 50, 14), BS_PUSHBUTTON},
 };
 const DialogSpec kSpec{4711, "Parameter", {}, {120, 80}, WS_POPUP | WS_CAPTION, kControls};
 
@@ -52,6 +53,7 @@ public:
     static const ResponseTable<BarDialog> table{
         OnCommand(kModel, &BarDialog::CmModel),
         OnCommand(kDifference, &BarDialog::CmDifference),
+        OnCommand(kButton, &BarDialog::CmButton),
         OnCommandEnable(kModel, &BarDialog::CeModel),
         OnCommandEnable(kDifference, &BarDialog::CeDifference),
         OnMessage(WM_INITMENUPOPUP, &BarDialog::EvInitPopup),
@@ -71,6 +73,7 @@ protected:
 
 private:
   void CmModel() { commands.push_back(kModel); }
+  void CmButton() { commands.push_back(kButton); }
   void CmDifference() {
     commands.push_back(kDifference);
     difference = !difference;
@@ -160,6 +163,22 @@ TEST(DialogMenuBar, AClickIntoAnInactiveDialogAsksMouseActivateFirst) {
   ASSERT_EQ(d.activations.size(), 1u);
   EXPECT_EQ(LowWord(static_cast<WParam>(d.activations[0])), static_cast<unsigned>(HTCLIENT));
   EXPECT_EQ(HighWord(static_cast<WParam>(d.activations[0])), WM_LBUTTONDOWN);
+  // An answer that eats the click keeps it from the button; the plain answer lets it through.
+  const auto click = [&](LResult answer) {
+    owner.SetFocus();
+    Pump();
+    d.activateAnswer = answer;
+    Window &button = *d.GetControl(kButton);
+    SendMouseInput(button, WM_LBUTTONDOWN, {3, 3}, MK_LBUTTON);
+    SendMouseInput(button, WM_LBUTTONUP, {3, 3});
+    Pump();
+  };
+  click(MA_ACTIVATEANDEAT);
+  EXPECT_EQ(d.activations.size(), 2u);
+  EXPECT_TRUE(d.commands.empty());
+  click(MA_ACTIVATE);
+  EXPECT_EQ(d.activations.size(), 3u);
+  EXPECT_EQ(d.commands, (std::vector<int>{kButton}));
   d.Destroy(0);
 }
 
