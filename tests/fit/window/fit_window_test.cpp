@@ -803,6 +803,15 @@ TEST_F(FitWindowTest, DataFilesAreReadByTheirKind) {
     EXPECT_EQ(f->DataKind(), FitDataFile);
     EXPECT_STREQ(f->DataFile().Text(), path.c_str());
   }
+  // Options given with the file (a command file's request) replace the window's.
+  TextImportOptions given;
+  given.layout = TextFree;
+  given.flags = TextNoDialog;
+  f->ImportOptions().layout = TextColumns;
+  ASSERT_TRUE(f->ReadTextData((dir / "frei.txt").c_str(), &given));
+  EXPECT_EQ(f->DataX().Count(), 4u);
+  EXPECT_EQ(f->ImportOptions().layout, TextFree);
+  EXPECT_STREQ(f->Comment(), "");
   // An xdf file gives its data set with its name.
   const std::string xdf = (dir / "reihe.xdf").string();
   {
