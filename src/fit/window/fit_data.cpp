@@ -23,6 +23,7 @@
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/fname.h"
+#include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
 
 #include <cstring>
@@ -72,7 +73,8 @@ void CopyComment(char *field, const char *text) {
 
 // Opens the fit's data file (name, or the one the user picks under title, the default
 // extension ext meanwhile), runs read (null, "" for a cancel, or the message) on it and shows
-// an error for the file; true when read succeeded, the model then marked changed.
+// an error for the file; true when read succeeded, the model then marked changed and the file
+// in the recent lists.
 template <class Read>
 bool WithDataFile(FitFrame &frame, const char *name, const char *title, const char *ext,
                   Read read) {
@@ -98,6 +100,7 @@ bool WithDataFile(FitFrame &frame, const char *name, const char *title, const ch
     return false;
   }
   frame.MarkModelChanged();
+  ::RecentLists::Instance().Add(kFitMruGroup, file.c_str());
   return true;
 }
 
