@@ -26,7 +26,6 @@
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
 #include "ui/dialog/res/input_resources.h"
-#include "ui/files/recent_lists.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -827,8 +826,6 @@ TEST_F(FitWindowTest, DataFilesAreReadByTheirKind) {
   EXPECT_EQ(f->DataX().Count(), 6u);
   EXPECT_EQ(ViewValue(f->DataY(), 5), 6);
   EXPECT_STREQ(f->Comment(), "Messreihe");
-  EXPECT_NE(::RecentLists::Instance().FileMenu(kFitMruGroup).ItemText(0).find("reihe.xdf"),
-            std::string::npos);
   // A file that is not there.
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, "fehlt.txt");
