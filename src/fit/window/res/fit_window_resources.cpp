@@ -1,13 +1,13 @@
 #include "fit/window/res/fit_window_resources.h"
 
+#include "app/shell/shell_ids.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_plot_dialogs.h"
 #include "fit/window/fit_range_dialog.h"
 #include "fit/window/fit_weight_dialog.h"
-#include "app/shell/shell_ids.h"
 #include "platform/messages.h"
-#include "plot/window/diag_prn_win.h"
 #include "platform/resources.h"
+#include "plot/window/diag_prn_win.h"
 #include "ui/dialog/hdialog.h"
 
 #include <array>
