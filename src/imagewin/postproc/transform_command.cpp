@@ -98,13 +98,20 @@ public:
                         nullptr) {}
 };
 
-// The image's channels 0..2 through the median or mean filter; false when one failed.
+// The image's channels 0..2 through the median or mean filter; false when one failed. A window
+// that the image clamps below three values (an image of one or two pixels) leaves it as it is.
 bool FilterChannels(Arry &image, int medianRadius, int medianCount, int meanRadius) {
   for (int c = 0; c < 3; ++c) {
-    if (medianRadius > 0 && !MedianFilter16(medianRadius, image, c).Run(medianCount))
-      return false;
-    if (meanRadius > 0 && !MeanFilter16(meanRadius, image, c).Run())
-      return false;
+    if (medianRadius > 0) {
+      MedianFilter16 median(medianRadius, image, c);
+      if (median.WindowCount() >= 3 && !median.Run(medianCount))
+        return false;
+    }
+    if (meanRadius > 0) {
+      MeanFilter16 mean(meanRadius, image, c);
+      if (mean.WindowCount() >= 3 && !mean.Run())
+        return false;
+    }
   }
   return true;
 }
