@@ -219,18 +219,16 @@ bool MakeBadPixelMap(const Arry &list, const BadPixelMapArea &a, Arry &map) {
   Grid g;
   g.Init(map);
   const int32_t f = 65535 / (m * m);
-  const int32_t dy = (view.height != 0 && std::abs(a.rows - view.height) == 1)
-                         ? a.rows - view.height
-                         : 0;
+  const int32_t dy =
+      (view.height != 0 && std::abs(a.rows - view.height) == 1) ? a.rows - view.height : 0;
   const int64_t xEnd = int64_t{a.x0} + int64_t{m} * mapW;
   const auto mark = [&](int64_t x, int64_t y, uint8_t mask) {
     const int64_t yPrime = y + dy;
     const int64_t fromBottom = a.rows - 1 - yPrime;
-    if (x < a.x0 || x >= xEnd || fromBottom < a.y0 ||
-        fromBottom > a.y0 + int64_t{m} * mapH - 1)
+    if (x < a.x0 || x >= xEnd || fromBottom < a.y0 || fromBottom > a.y0 + int64_t{m} * mapH - 1)
       return;
-    char *p = g.At(static_cast<int32_t>((x - a.x0) / m),
-                   static_cast<int32_t>((fromBottom - a.y0) / m));
+    char *p =
+        g.At(static_cast<int32_t>((x - a.x0) / m), static_cast<int32_t>((fromBottom - a.y0) / m));
     for (int c = 0; c < 3; ++c)
       if (mask & (1u << c))
         SetWord(p, c, a.mean ? Clamp16(Word(p, c) + double(f)) : 65535);
@@ -399,7 +397,8 @@ struct WeightKernel {
       SetWord(p, 3, Clamp16(w * op.factor));
       break;
     case WeightLimit:
-      SetWord(p, 3, op.value >= 0 ? std::min<uint16_t>(w, op.value) : std::max<int32_t>(w, -op.value));
+      SetWord(p, 3,
+              op.value >= 0 ? std::min<uint16_t>(w, op.value) : std::max<int32_t>(w, -op.value));
       break;
     case WeightRemove:
       SetWord(p, 3, dRGB16PlainTag);

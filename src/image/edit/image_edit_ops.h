@@ -15,11 +15,11 @@ class Arry;
 
 // What the dialog's scale and rotation ask for: quarter turns, an integer reduction and the path.
 struct TransformPlan {
-  int turns = 0;          // floor(rotation / 90 + 0.5)
-  bool oddAngle = false;  // not a whole number of quarter turns
-  int n = 1;              // integer reduction factor, 0 when the scale is no 1/n
-  double valueScale = 1;  // the sum flag's n^2 (or 1/scale^2)
-  bool resample = false;  // the working image's resampling instead of binning
+  int turns = 0;         // floor(rotation / 90 + 0.5)
+  bool oddAngle = false; // not a whole number of quarter turns
+  int n = 1;             // integer reduction factor, 0 when the scale is no 1/n
+  double valueScale = 1; // the sum flag's n^2 (or 1/scale^2)
+  bool resample = false; // the working image's resampling instead of binning
 };
 TransformPlan PlanTransform(double scale, double rotation, bool sum, bool colourShift);
 

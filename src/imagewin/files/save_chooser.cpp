@@ -202,8 +202,10 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
           return -1;
         }
         const int32_t rows = static_cast<int32_t>(rendered->DimSize(1));
-        const int32_t shownCode = (settingsInUse_->decodeMode & DsModePatternMask) >> DsModePatternShift;
-        const int index = AskBayerPattern(this, PictureBayerCode(shownCode, rows), nullptr, rows & 1);
+        const int32_t shownCode =
+            (settingsInUse_->decodeMode & DsModePatternMask) >> DsModePatternShift;
+        const int index =
+            AskBayerPattern(this, PictureBayerCode(shownCode, rows), nullptr, rows & 1);
         if (index < 0)
           return 0;
         // The chooser names the rows at the top; the file gets the code of row 0.

@@ -73,7 +73,8 @@ BadPixelMapChoice &LastMapChoice() {
 
 int AskBayerPattern(Window *window, int preset, uint32_t *flags, bool oddRows) {
   BayerChoice &last = LastBayerChoice();
-  const uint32_t visible = (flags ? kShowNewWindow | kShowPreview : 0u) | (oddRows ? kShowOddRows : 0u);
+  const uint32_t visible =
+      (flags ? kShowNewWindow | kShowPreview : 0u) | (oddRows ? kShowOddRows : 0u);
   AutoOptions o;
   o.firstRadio = kBayerGroupId;
   o.radioCount = 4;
@@ -117,7 +118,8 @@ void BitmapView::BayerEncodeCommand() {
     const int32_t code = BayerEncode(encoded, index);
     if (code < 0)
       return;
-    const std::string history = std::string("\r\nBayer-kodiert (") + BayerIndexName(index) + ").\r\n";
+    const std::string history =
+        std::string("\r\nBayer-kodiert (") + BayerIndexName(index) + ").\r\n";
     BitmapView *shown = ShowResultWithInfo(encoded, (flags & kBayerAskNewWindow) != 0,
                                            history.c_str(), !preview, true);
     if (!shown)

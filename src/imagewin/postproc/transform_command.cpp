@@ -12,6 +12,7 @@
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/postproc/res/transform_resources.h"
+#include "imagewin/postproc/transform_request.h"
 #include "imagewin/regions/region_list.h"
 #include "imagewin/view/bitmap_view.h"
 #include "stack/accum/work_image.h"
@@ -39,44 +40,20 @@ constexpr const char *kMosaicWarning =
     "ein Bayer-Bild erzeugen.)\n\nTrotzdem fortfahren?";
 constexpr const char *kTooSmall = "Das Ergebnisbild wäre kleiner als ein Pixel!";
 
-// The flag word of the dialog's check boxes (bit n = box 19010 + n).
-enum : uint32_t {
-  kTrNewWindow = 0x01,
-  kTrPreview = 0x02,
-  kTrWholeImage = 0x04,
-  kTrFlipH = 0x08,
-  kTrFlipV = 0x10,
-  kTrSum = 0x20,
-  kTrBefore = 0x40,
-  kTrAsRgb = 0x80,
-};
 constexpr int kChoices = 5;
 // The decoding choice's debayer type: none, bilinear, AHD, PPG, VNG.
 constexpr int kDebayerOfChoice[kChoices] = {0, kDebayerLinear, kDebayerAHD, kDebayerPPG,
                                             kDebayerVNG};
 
-struct TransformValues {
-  double scale = 1.0;
-  double rotation = 0;
-  int32_t medianRadius = 0;
-  int32_t medianCount = 0;
-  int32_t meanRadius = 0;
-  double direction = 90;
-  double red = 0;
-  double blue = 0;
-  uint32_t flags = kTrNewWindow | kTrBefore;
-  int16_t choice = 0;
-};
-
-TransformValues &LastValues() {
-  static TransformValues values;
+TransformRequest &LastValues() {
+  static TransformRequest values;
   return values;
 }
 
 struct TransformRows {
   AutoEditItem items[8];
   AutoEditItem *rows[9] = {};
-  AutoEditItem *const *Bind(TransformValues &v) {
+  AutoEditItem *const *Bind(TransformRequest &v) {
     items[0].InitDbl(&v.scale, 1e-6, 100, kTrScaleId);
     items[1].InitDbl(&v.rotation, -360, 360, kTrRotationId);
     items[2].InitInt(&v.medianRadius, 0, 100, kTrMedianRadiusId);
@@ -93,7 +70,7 @@ struct TransformRows {
 
 class TransformDialog : private TransformRows, public AutoInputDialog {
 public:
-  TransformDialog(Window *parent, AutoOptions &o, TransformValues &v)
+  TransformDialog(Window *parent, AutoOptions &o, TransformRequest &v)
       : AutoInputDialog(parent, DialogInfo{18438, RegisterTransformResources()}, o, Bind(v),
                         nullptr) {}
 };
@@ -140,12 +117,10 @@ void BitmapView::TransformImage() {
   const Arry *source = CurrentImage();
   if (!source)
     return;
-  TransformValues &last = LastValues();
-  TransformValues v = last;
-  uint16_t mode = EffectiveMode();
+  TransformRequest &last = LastValues();
+  TransformRequest v = last;
+  const uint16_t mode = EffectiveMode();
   const bool mosaic = (mode & DsModeBayer) != 0;
-  TransformPlan plan;
-  bool colourShift = false, keepMosaic = false, asRgb = false;
   for (;;) {
     AutoOptions o;
     o.firstCheck = kTrFirstCheckId;
@@ -172,12 +147,11 @@ void BitmapView::TransformImage() {
     v.flags = o.checkBits;
     v.choice = o.radioIndex;
     last = v;
-    colourShift = v.red != 0 || v.blue != 0;
-    plan = PlanTransform(v.scale, v.rotation, (v.flags & kTrSum) != 0, colourShift);
-    keepMosaic = mosaic && v.choice == 0 && !(v.flags & kTrAsRgb);
-    asRgb = mosaic && v.choice == 0 && (v.flags & kTrAsRgb);
-    if ((keepMosaic || asRgb) && (v.scale != 1 || plan.oddAngle || colourShift ||
-                                  v.medianRadius > 0 || v.meanRadius > 0)) {
+    const bool colourShift = v.red != 0 || v.blue != 0;
+    const TransformPlan plan = PlanTransform(v.scale, v.rotation, false, colourShift);
+    const bool undecoded = mosaic && v.choice == 0;
+    if (undecoded &&
+        (v.scale != 1 || plan.oddAngle || colourShift || v.medianRadius > 0 || v.meanRadius > 0)) {
       const int answer =
           MsgBoxEx(this, 0, kMosaicWarning, kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
       if (answer == IDCANCEL)
@@ -187,6 +161,20 @@ void BitmapView::TransformImage() {
     }
     break;
   }
+  RunTransform(v);
+}
+
+void BitmapView::RunTransform(const TransformRequest &v) {
+  const Arry *source = CurrentImage();
+  if (!source)
+    return;
+  uint16_t mode = EffectiveMode();
+  const bool mosaic = (mode & DsModeBayer) != 0;
+  const bool colourShift = v.red != 0 || v.blue != 0;
+  const TransformPlan plan =
+      PlanTransform(v.scale, v.rotation, (v.flags & kTrSum) != 0, colourShift);
+  const bool keepMosaic = mosaic && v.choice == 0 && !(v.flags & kTrAsRgb);
+  const bool asRgb = mosaic && v.choice == 0 && (v.flags & kTrAsRgb);
   try {
     const ArryRange *subRange = SubFieldRange();
     const bool useSub = HasActiveSubField() && subRange && !(v.flags & kTrWholeImage);
@@ -204,9 +192,9 @@ void BitmapView::TransformImage() {
     Arry rendered;
     bool isRendered = false, decoded = false;
     if ((v.flags & kTrPreview) && (v.flags & kTrBefore)) {
-      const uint32_t options = (useSub ? 0u : uint32_t{RenderWhole}) |
-                               (keepMosaic ? uint32_t{RenderMosaic} : 0u) |
-                               (asRgb ? uint32_t{RenderNoInterpolate} : uint32_t{RenderInterpolate});
+      const uint32_t options =
+          (useSub ? 0u : uint32_t{RenderWhole}) | (keepMosaic ? uint32_t{RenderMosaic} : 0u) |
+          (asRgb ? uint32_t{RenderNoInterpolate} : uint32_t{RenderInterpolate});
       if (!RenderImage(&rendered, options))
         return;
       isRendered = true;
@@ -345,9 +333,8 @@ void BitmapView::TransformImage() {
     if (AppendTransformText(history, t))
       history += "\r\n";
 
-    const BayerPhase phase = BayerPhase::FromCode(
-        ShiftBayerPattern(ModeCode(resultMode), useSub ? origin[0].start : 0,
-                          useSub ? origin[1].start : 0));
+    const BayerPhase phase = BayerPhase::FromCode(ShiftBayerPattern(
+        ModeCode(resultMode), useSub ? origin[0].start : 0, useSub ? origin[1].start : 0));
     std::string info;
     InfoTextInto(info, history.c_str(), 1);
     // What the rendering before the transformation applied is described by this window.
@@ -409,17 +396,16 @@ void BitmapView::TransformImage() {
       // The pixels carry the display settings now: the window shows them neutrally.
       const DecodeSettings neutral;
       shown->settings_ = neutral;
-      shown->settings_.decodeMode = WithBayerBit(
-          static_cast<uint16_t>((neutral.decodeMode & ~DsModeMask) | 1),
-          (resultMode & DsModeBayer) != 0);
+      shown->settings_.decodeMode =
+          WithBayerBit(static_cast<uint16_t>((neutral.decodeMode & ~DsModeMask) | 1),
+                       (resultMode & DsModeBayer) != 0);
       if (renderedAfter && shown->TakeResultImage(afterPreview) == 0)
         return;
     }
     if (keepMosaic) {
       const Arry *image = shown->CurrentImage();
-      const BayerPhase p = BayerPhaseAfterTransform(phase, v.rotation, flips,
-                                                    image ? image->DimSize(0) : 0,
-                                                    image ? image->DimSize(1) : 0);
+      const BayerPhase p = BayerPhaseAfterTransform(
+          phase, v.rotation, flips, image ? image->DimSize(0) : 0, image ? image->DimSize(1) : 0);
       if (!p.IsNone())
         s.decodeMode = static_cast<uint16_t>((s.decodeMode & ~DsModePatternMask) |
                                              ((p.x | (p.y << 1)) << DsModePatternShift));

@@ -70,12 +70,11 @@ struct WeightRow {
   uint32_t word;
 };
 constexpr WeightRow kWeightRows[] = {
-    {17985, 0x000}, {17930, 0x080}, {17950, 0x180}, {17970, 0x100}, {17987, 0x001},
-    {17932, 0x081}, {17952, 0x181}, {17972, 0x101}, {17990, 0x002}, {17935, 0x082},
-    {17955, 0x182}, {17975, 0x102}, {17991, 0x003}, {17936, 0x083}, {17956, 0x183},
-    {17976, 0x103}, {17992, 0x004}, {17937, 0x084}, {17957, 0x184}, {17977, 0x104},
-    {17988, 0x005}, {17933, 0x085}, {17953, 0x185}, {17973, 0x105}, {17989, 0x006},
-    {17934, 0x086}, {17954, 0x186}, {17974, 0x106},
+    {17985, 0x000}, {17930, 0x080}, {17950, 0x180}, {17970, 0x100}, {17987, 0x001}, {17932, 0x081},
+    {17952, 0x181}, {17972, 0x101}, {17990, 0x002}, {17935, 0x082}, {17955, 0x182}, {17975, 0x102},
+    {17991, 0x003}, {17936, 0x083}, {17956, 0x183}, {17976, 0x103}, {17992, 0x004}, {17937, 0x084},
+    {17957, 0x184}, {17977, 0x104}, {17988, 0x005}, {17933, 0x085}, {17953, 0x185}, {17973, 0x105},
+    {17989, 0x006}, {17934, 0x086}, {17954, 0x186}, {17974, 0x106},
 };
 
 void Appendf(std::string &text, const char *format, int value) {
@@ -102,8 +101,7 @@ void BitmapView::FadeBorders(int kind) {
   const bool weightsBox = hasWeights_ && !(kind & 2);
   if (kind & 1)
     v.outside = 1;
-  const int32_t most =
-      static_cast<int32_t>(std::min(display_->width, display_->height) / 2);
+  const int32_t most = static_cast<int32_t>(std::min(display_->width, display_->height) / 2);
   v.width = std::clamp(v.width, 0, std::max(0, most));
   AutoEditItem rows[8];
   rows[0].InitInt(&v.width, 0, std::max(0, most), 1);
@@ -126,8 +124,7 @@ void BitmapView::FadeBorders(int kind) {
       {"&Gewichtung statt Intensität abblenden", 1},
       {kNewWindowCheck, 1},
       {}};
-  AutoNEditDialog(this, DialogInfo{18447, RegisterCorrectionRows(8)}, list, texts,
-                  "Randabblendung")
+  AutoNEditDialog(this, DialogInfo{18447, RegisterCorrectionRows(8)}, list, texts, "Randabblendung")
       .RunModal();
   if (!AutoNEditDialog::WasConfirmed())
     return;
@@ -194,8 +191,7 @@ void BitmapView::FadeBorders(int kind) {
     if (p.limit >= 0) {
       char text[64];
       std::snprintf(text, sizeof text,
-                    v.limit >= 10 ? " (Grenzhelligkeit %.0f)" : " (Grenzhelligkeit %.2f)",
-                    v.limit);
+                    v.limit >= 10 ? " (Grenzhelligkeit %.0f)" : " (Grenzhelligkeit %.2f)", v.limit);
       history += text;
     }
     if (p.fringe) {
@@ -274,6 +270,8 @@ void BitmapView::WeightCommand(uint32_t word) {
              v.brightness, -65535.0, 65535.0);
     break;
   case WeightGauss:
+    // The factor is shared with the scaling, whose 1 lies outside the Gauss range.
+    v.factor = std::clamp(v.factor, -0.999, 0.999);
     ok = ask(HasActiveSubField()
                  ? "Pixelgewichte skalieren mit einer Gauss-Funktion,\n Skalierungsfaktor an der "
                    "Rand-Mitte des Ausschnitts:\n -- Negativ für Skalierung mit (1 - Gauss)"

@@ -50,6 +50,7 @@ struct ManualBackgroundSettings;
 struct PolynomSettings;
 struct ReflexParams;
 struct StrayAccumulator;
+struct TransformRequest;
 
 // Commands of the view that this window answers.
 enum : int {
@@ -261,6 +262,8 @@ public:
   // Command 18438 "Bild &transformieren...": size, rotation, flips, colour shift, Bayer decoding,
   // preview and filters in one dialog (postproc/transform_command.cpp).
   void TransformImage();
+  // Everything after the dialog, for its values.
+  void RunTransform(const TransformRequest &request);
   // Command 18445: the RGB image encoded as a Bayer mosaic of a chosen pattern; command 18341:
   // the bad-pixel list drawn as an image (postproc/bayer_commands.cpp).
   void BayerEncodeCommand();

@@ -5,10 +5,12 @@
 
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
+#include "image/calibrated/calibrated_image.h"
 #include "image/edit/image_edit_ops.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "stack/calib/bad_pixel_list.h"
+#include "stack/calib/corr_iter.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +109,8 @@ TEST(TransformPlan, MosaicPhaseFollowsTheTurnedAndFlippedSites) {
             RotateArray(a, ((turns % 4) + 4) % 4);
             MirrorArray(a, flips);
             const int rw = int(a.DimSize(0)), rh = int(a.DimSize(1));
-            const BayerPhase p = BayerPhaseAfterTransform(BayerPhase::FromCode(code), turns * 90.0,
-                                                          flips, rw, rh);
+            const BayerPhase p =
+                BayerPhaseAfterTransform(BayerPhase::FromCode(code), turns * 90.0, flips, rw, rh);
             const int newCode = p.x | (p.y << 1);
             int wrong = 0;
             for (int x = 0; x < rw; ++x)
@@ -208,9 +210,9 @@ TEST(FadeBorders, RampOnEverySide) {
     int x, y;
     uint16_t r;
   } probes[] = {
-      {30, 0, 1000},  {30, 19, 20000}, {30, 20, 21000}, {30, 59, 1000}, {30, 40, 20000},
-      {0, 30, 1000},  {19, 30, 20000}, {20, 30, 21000}, {59, 30, 1000}, {40, 30, 20000},
-      {0, 0, 47},     {30, 30, 21000},
+      {30, 0, 1000},   {30, 19, 20000}, {30, 20, 21000}, {30, 59, 1000},
+      {30, 40, 20000}, {0, 30, 1000},   {19, 30, 20000}, {20, 30, 21000},
+      {59, 30, 1000},  {40, 30, 20000}, {0, 0, 47},      {30, 30, 21000},
   };
   for (const Probe &q : probes)
     EXPECT_EQ(At(a, q.x, q.y).w[0], q.r) << q.x << "," << q.y;
@@ -270,27 +272,57 @@ TEST(WeightOps, EveryOperationOnTheWeightWord) {
     dRGB16 in, out;
     const char *text;
   } cases[] = {
-      {"set", {WeightSet, 7}, dRGB16::Make(1, 2, 3, 100), dRGB16::Make(1, 2, 3, 7),
+      {"set",
+       {WeightSet, 7},
+       dRGB16::Make(1, 2, 3, 100),
+       dRGB16::Make(1, 2, 3, 7),
        "\r\nGewicht = 7"},
-      {"scale", {WeightScale, 0, 1.5}, dRGB16::Make(1, 2, 3, 100), dRGB16::Make(1, 2, 3, 150),
+      {"scale",
+       {WeightScale, 0, 1.5},
+       dRGB16::Make(1, 2, 3, 100),
+       dRGB16::Make(1, 2, 3, 150),
        "\r\nGewicht * 1.5"},
-      {"scale saturates", {WeightScale, 0, 1000}, dRGB16::Make(1, 2, 3, 100),
-       dRGB16::Make(1, 2, 3, 65535), "\r\nGewicht * 1000"},
-      {"upper limit", {WeightLimit, 50}, dRGB16::Make(1, 2, 3, 100), dRGB16::Make(1, 2, 3, 50),
+      {"scale saturates",
+       {WeightScale, 0, 1000},
+       dRGB16::Make(1, 2, 3, 100),
+       dRGB16::Make(1, 2, 3, 65535),
+       "\r\nGewicht * 1000"},
+      {"upper limit",
+       {WeightLimit, 50},
+       dRGB16::Make(1, 2, 3, 100),
+       dRGB16::Make(1, 2, 3, 50),
        "\r\nGewicht <= 50"},
-      {"lower limit", {WeightLimit, -200}, dRGB16::Make(1, 2, 3, 100),
-       dRGB16::Make(1, 2, 3, 200), "\r\nGewicht >= 200"},
+      {"lower limit",
+       {WeightLimit, -200},
+       dRGB16::Make(1, 2, 3, 100),
+       dRGB16::Make(1, 2, 3, 200),
+       "\r\nGewicht >= 200"},
       {"remove", {WeightRemove}, dRGB16::Make(1, 2, 3, 100), dRGB16::Make(1, 2, 3), ""},
-      {"weight 0 below", {WeightDeleteBelow, -101}, dRGB16::Make(1, 2, 3, 100),
-       dRGB16::Make(1, 2, 3, 0), "\r\nGewicht 0 für Gewicht < 101"},
-      {"black below", {WeightDeleteBelow, 101}, dRGB16::Make(1, 2, 3, 100),
-       dRGB16::Make(0, 0, 0, 0), "\r\nSchwarz für Gewicht < 101"},
-      {"kept above", {WeightDeleteBelow, 100}, dRGB16::Make(1, 2, 3, 100),
-       dRGB16::Make(1, 2, 3, 100), "\r\nSchwarz für Gewicht < 100"},
-      {"brightness", {WeightBrightness, 0, 2}, dRGB16::Make(65535, 0, 0, 300),
-       dRGB16::Make(65535, 0, 0, 200), "\r\nGewicht * rel. Helligkeit * 2"},
-      {"inverse brightness", {WeightBrightness, 0, -1}, dRGB16::Make(65535, 0, 0, 300),
-       dRGB16::Make(65535, 0, 0, 200), "\r\nGewicht * (1 - rel. Helligkeit) * 1"},
+      {"weight 0 below",
+       {WeightDeleteBelow, -101},
+       dRGB16::Make(1, 2, 3, 100),
+       dRGB16::Make(1, 2, 3, 0),
+       "\r\nGewicht 0 für Gewicht < 101"},
+      {"black below",
+       {WeightDeleteBelow, 101},
+       dRGB16::Make(1, 2, 3, 100),
+       dRGB16::Make(0, 0, 0, 0),
+       "\r\nSchwarz für Gewicht < 101"},
+      {"kept above",
+       {WeightDeleteBelow, 100},
+       dRGB16::Make(1, 2, 3, 100),
+       dRGB16::Make(1, 2, 3, 100),
+       "\r\nSchwarz für Gewicht < 100"},
+      {"brightness",
+       {WeightBrightness, 0, 2},
+       dRGB16::Make(65535, 0, 0, 300),
+       dRGB16::Make(65535, 0, 0, 200),
+       "\r\nGewicht * rel. Helligkeit * 2"},
+      {"inverse brightness",
+       {WeightBrightness, 0, -1},
+       dRGB16::Make(65535, 0, 0, 300),
+       dRGB16::Make(65535, 0, 0, 200),
+       "\r\nGewicht * (1 - rel. Helligkeit) * 1"},
   };
   const std::vector<WeightRect> whole{{0, 0, 1, 1}};
   for (const Case &c : cases) {
@@ -308,7 +340,7 @@ TEST(WeightOps, GaussShapesAndAreas) {
   const std::vector<WeightRect> whole{{0, 0, 41, 21}};
   ApplyWeightOp(a, {WeightGauss, 0, 0.5}, whole, false, {});
   EXPECT_EQ(At(a, 20, 10).w[3], 1000);
-  EXPECT_NEAR(At(a, 0, 10).w[3], 500, 30);  // the edge pixel lies half a pixel inside
+  EXPECT_NEAR(At(a, 0, 10).w[3], 500, 30); // the edge pixel lies half a pixel inside
   EXPECT_NEAR(At(a, 20, 0).w[3], 500, 60);
   // A negative factor gives 1 - Gauss: nothing left at the centre.
   Arry b = Image(41, 21, 0, 0, 0, 1000);
@@ -347,4 +379,35 @@ TEST(MosaicToRgbForm, EachSiteKeepsItsColour) {
   EXPECT_EQ(At(a, 0, 0).Bits(), dRGB16::Make(1000, 0, 0).Bits());
   EXPECT_EQ(At(a, 1, 0).Bits(), dRGB16::Make(0, 1000, 0).Bits());
   EXPECT_EQ(At(a, 1, 1).Bits(), dRGB16::Make(0, 0, 1000).Bits());
+}
+
+TEST(BinArrays, TwoByTwoFastPathMatchesTheGeneralLoop) {
+  // Summing the weights takes the general loop: colours must come out the same either way.
+  Arry a;
+  CreateRGB16Image(a, 9, 7);
+  Arr2DIter it;
+  it.Init(&a);
+  uint32_t seed = 1;
+  do {
+    seed = seed * 1103515245u + 12345u;
+    dRGB16::Make(uint16_t(seed >> 8), uint16_t(seed >> 12), uint16_t(seed >> 16), 100)
+        .Store(it.address);
+  } while (it.Next());
+  for (const double scale : {1.0, 4.0, 3.0}) {
+    BinRequest r;
+    r.n = 2;
+    r.scale = scale;
+    r.mode = 0x1001;
+    CorrIter none;
+    Arry fast, general;
+    BinArrays(a, fast, none, r);
+    r.sumWeights = true;
+    BinArrays(a, general, none, r);
+    ASSERT_EQ(fast.DimSize(0), 4u);
+    ASSERT_EQ(fast.DimSize(1), 3u);
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 3; ++y)
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(At(fast, x, y).w[c], At(general, x, y).w[c]) << scale << " " << x << "," << y;
+  }
 }

@@ -5,10 +5,10 @@
 // The picture checks write ORV_TRANSFORM_PNG_<name>.png (default transform_<name>.png): run with
 // --gtest_also_run_disabled_tests under xvfb-run.
 
-#include "image/files/image_file_read.h"
-#include "image/files/image_writers.h"
 #include "image/decode/load_context.h"
 #include "image/edit/image_edit_ops.h"
+#include "image/files/image_file_read.h"
+#include "image/files/image_writers.h"
 #include "imagewin/postproc/res/transform_resources.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "stack/calib/bad_pixel_list.h"
@@ -41,7 +41,8 @@ Arry Distinct(int w, int h) {
   it.Init(&a);
   for (int x = 0; x < w; ++x)
     for (int y = 0; y < h; ++y)
-      dRGB16::Make(uint16_t(1000 + 997 * x), uint16_t(500 + 1301 * y), uint16_t(300 + 53 * (x + w * y)))
+      dRGB16::Make(uint16_t(1000 + 997 * x), uint16_t(500 + 1301 * y),
+                   uint16_t(300 + 53 * (x + w * y)))
           .Store(it.Seek(x, y));
   return a;
 }
@@ -314,8 +315,13 @@ TEST_F(TransformWindowTest, KeptMosaicTurnsWithItsPhase) {
 TEST_F(TransformWindowTest, TinyImagesNeverReadOutside) {
   uitest::Prompts prompts;
   const TransformInput inputs[] = {
-      {.rotation = "45"},  {.rotation = "90"},  {.scale = "0.5"},        {.scale = "2"},
-      {.red = "1", .blue = "-1"}, {.flipH = true, .flipV = true}, {.median = "3", .mean = "2"},
+      {.rotation = "45"},
+      {.rotation = "90"},
+      {.scale = "0.5"},
+      {.scale = "2"},
+      {.red = "1", .blue = "-1"},
+      {.flipH = true, .flipV = true},
+      {.median = "3", .mean = "2"},
       {.scale = "0.5", .rotation = "30", .sum = true},
   };
   for (const auto &[w, h] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 3}})
@@ -358,9 +364,9 @@ TEST_F(TransformWindowTest, BayerEncodingStoresTheCodeOfRowZero) {
     EXPECT_TRUE(mode & 0x10) << c.rows;
     EXPECT_EQ((mode >> 5) & 3, c.code) << c.rows;
     const std::string history = v->History().text ? v->History().text : "";
-    EXPECT_NE(history.find("Bayer-kodiert (" + std::string(c.index == 2 ? "RG/GB" : "GB/RG") +
-                           ")."),
-              std::string::npos)
+    EXPECT_NE(
+        history.find("Bayer-kodiert (" + std::string(c.index == 2 ? "RG/GB" : "GB/RG") + ")."),
+        std::string::npos)
         << history;
   }
   // A mosaic already, and an image of one column.
@@ -416,8 +422,8 @@ TEST_F(TransformWindowTest, BorderFadeOnTheRawImage) {
         if ((b->GetCheck() == platform::BST_CHECKED) != on)
           b->Click();
       };
-      set(5, true);  // raw data
-      set(7, false); // this window
+      set(5, true);                                              // raw data
+      set(7, false);                                             // this window
       EXPECT_FALSE(d.GetControl(kAutoCheckId + 1)->IsEnabled()); // no sub-field
       uitest::Click(d, IDOK);
     });
@@ -465,8 +471,7 @@ TEST_F(TransformWindowTest, WeightCommandsKeepTheImageWeighted) {
       << v->History().text;
   // Outside the sub-field: scaled by 3 there only.
   {
-    DialogAnswer answer(
-        answerValue("Pixelgewichtung außerhalb des aktuellen Ausschnitts", "3"));
+    DialogAnswer answer(answerValue("Pixelgewichtung außerhalb des aktuellen Ausschnitts", "3"));
     v->RunCommand(17972);
   }
   made = v->CurrentImage();
@@ -507,4 +512,32 @@ TEST_F(TransformWindowTest, DISABLED_WritesTheDialogs) {
     v->RunCommand(p.command);
     EXPECT_TRUE(saved) << p.what;
   }
+}
+
+TEST_F(TransformWindowTest, ScriptSaveAsBayerKeepsTheCodeOfRowZero) {
+  // The script names the code of array row 0; the saved mosaic has red where that code puts it.
+  Scratch s;
+  uitest::Prompts prompts;
+  BitmapView *v = OpenWith(Uniform(4, 6, 0));
+  ASSERT_TRUE(v);
+  {
+    Arry image;
+    CreateRGB16Image(image, 4, 6);
+    Arr2DIter it;
+    it.Init(&image);
+    do
+      dRGB16::Make(40000, 20000, 10000).Store(it.address);
+    while (it.Next());
+    v->SetImage(std::move(image));
+  }
+  BitmapView::ScriptSave request;
+  request.format = 1; // PNG, 16 bits
+  request.bayer = 2;  // RGGB from row 0
+  const std::string out = s.File("bayer.png");
+  ASSERT_GT(v->ScriptSaveImage(out.c_str(), request), 0);
+  const Arry read = ReadPng(out);
+  ASSERT_TRUE(read.Data());
+  const int red = PixelAt(read, 0, 0).w[0], blue = PixelAt(read, 1, 1).w[0];
+  EXPECT_GT(red, blue);
+  EXPECT_EQ(PixelAt(read, 1, 0).w[0], PixelAt(read, 0, 1).w[0]);
 }

@@ -84,8 +84,8 @@ const ControlSpec kBayer[] = {
     Pattern(3, "GR\nBG", 150),
     {ControlKind::Static, kBayerOddRowsId, "Achtung: Das Bild besitzt eine ungerade Zeilenzahl!",
      DluRect(6, 46, 194, 9), kHidden},
-    {ControlKind::Button, kBayerPreviewId, "&Vorschaueinstellungen anwenden", DluRect(6, 58, 194, 10),
-     kCheck | kHidden},
+    {ControlKind::Button, kBayerPreviewId, "&Vorschaueinstellungen anwenden",
+     DluRect(6, 58, 194, 10), kCheck | kHidden},
     {ControlKind::Button, kBayerNewWindowId, "Bayer-Bild in einem &neuen Fenster erzeugen",
      DluRect(6, 71, 194, 10), kCheck | kHidden},
     {ControlKind::Button, IDOK, "&Ok", DluRect(4, 88, 56, 14), kDefault},
@@ -107,8 +107,8 @@ int RegisterTransformResources() {
 
 int RegisterBayerPatternResources() {
   static const bool done = [] {
-    ApplicationModule().Add(DialogSpec{kBayerDialog, "Bayer-Bild aus RGB rekonstruieren", {},
-                                       {204, 106}, kFrame, kBayer});
+    ApplicationModule().Add(DialogSpec{
+        kBayerDialog, "Bayer-Bild aus RGB rekonstruieren", {}, {204, 106}, kFrame, kBayer});
     return true;
   }();
   (void)done;

@@ -12,7 +12,7 @@ inline constexpr int kTrMeanRadiusId = 19005;
 inline constexpr int kTrRedShiftId = 19006;
 inline constexpr int kTrBlueShiftId = 19007;
 inline constexpr int kTrDirectionId = 19008;
-inline constexpr int kTrFirstCheckId = 19010; // + flag bit number, 8 boxes
+inline constexpr int kTrFirstCheckId = 19010;  // + flag bit number, 8 boxes
 inline constexpr int kTrDecodeGroupId = 19020; // the radio buttons follow: 19021 + choice
 
 inline constexpr int kBayerDialog = 18630;
