@@ -112,6 +112,7 @@ struct TransformInput {
   std::string scale = "1", rotation = "0", median = "0", count = "0", mean = "0";
   std::string direction = "90", red = "0", blue = "0";
   bool sum = false, flipH = false, flipV = false, newWindow = false, preview = false;
+  bool before = false; // only enabled (and set) for images that are no mosaic
   int choice = -1; // radio button, for mosaics
 };
 
@@ -133,6 +134,8 @@ uitest::DialogStep TransformStep(const TransformInput &in) {
                           IDOK};
   if (in.choice >= 0)
     step.checks.push_back({kTrDecodeGroupId + 1 + in.choice, true});
+  else
+    step.checks.push_back({kTrFirstCheckId + 6, in.before});
   return step;
 }
 
@@ -540,4 +543,40 @@ TEST_F(TransformWindowTest, ScriptSaveAsBayerKeepsTheCodeOfRowZero) {
   const int red = PixelAt(read, 0, 0).w[0], blue = PixelAt(read, 1, 1).w[0];
   EXPECT_GT(red, blue);
   EXPECT_EQ(PixelAt(read, 1, 0).w[0], PixelAt(read, 0, 1).w[0]);
+}
+
+TEST_F(TransformWindowTest, MosaicsAreDecodedOnBothPathsAndPreviewsApply) {
+  uitest::Prompts prompts;
+  struct Case {
+    const char *what;
+    TransformInput input;
+    uint32_t width, height;
+  } cases[] = {
+      {"bilinear, quarter turn", {.rotation = "90", .choice = 1}, 10, 12},
+      {"superpixels", {.scale = "0.5", .choice = 1}, 6, 5},
+      {"AHD, resampled", {.rotation = "45", .choice = 2}, 0, 0},
+  };
+  for (const Case &c : cases) {
+    // AHD needs ten rows and columns.
+    BitmapView *m = OpenWith(Uniform(12, 10, 3000));
+    DecodeSettings &s = m->OwnSettings();
+    s.decodeMode = static_cast<uint16_t>((s.decodeMode & ~0x77) | 0x11 | (2 << 5));
+    const Arry *made = Transform(*m, c.input);
+    ASSERT_TRUE(made) << c.what;
+    if (c.width) {
+      EXPECT_EQ(made->DimSize(0), c.width) << c.what;
+      EXPECT_EQ(made->DimSize(1), c.height) << c.what;
+    }
+    EXPECT_FALSE(m->OwnSettings().decodeMode & 0x10) << c.what;
+    EXPECT_NE(std::string(m->History().text).find("Debayer"), std::string::npos)
+        << c.what << ": " << m->History().text;
+  }
+  // The preview settings after the transformation: the window shows the rendered pixels with
+  // neutral settings.
+  BitmapView *v = OpenWith(Uniform(10, 10, 2000));
+  const Arry *made = Transform(*v, {.flipH = true, .preview = true});
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->DimSize(0), 10u);
+  EXPECT_EQ(v->OwnSettings().decodeMode & 7, 1);
+  EXPECT_NE(std::string(v->History().text).find("Flip(H)"), std::string::npos);
 }
