@@ -23,6 +23,7 @@
 #include "align/stars/star_list.h"
 #include "app/mdi/window_kinds.h"
 #include "bench_client.h"
+#include "bench_image_window.h"
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/frame/bitmap_frame.h"
@@ -519,24 +520,6 @@ double MeanFwhm(const Arry &image, const AlignSettings &settings, int &count) {
   return l.meanFwhm;
 }
 
-BitmapView *OpenImageWindow(Brelix &client) {
-  const WindowKindEntry *kind = FindWindowKind(WindowKind::Image);
-  if (!kind || !kind->create)
-    return nullptr;
-  auto *f = static_cast<BitmapFrame *>(kind->create(client));
-  Pump();
-  return f ? f->View() : nullptr;
-}
-
-void Close(BitmapView *v) {
-  if (v && v->Frame()) {
-    v->Frame()->StateQuery(0);
-    v->Frame()->PostMessage(WM_CLOSE, 0, 0);
-  }
-  for (int i = 0; i < 10; ++i)
-    Pump();
-}
-
 // Runs the set-up and its job in a new result window; the window once the job has ended, with
 // the frames its job took read ahead and calibrated ahead.
 BitmapView *Stack(BitmapView &v, uint32_t options, int *ahead = nullptr,
@@ -667,7 +650,7 @@ void BM_StackingRoad(benchmark::State &state) {
       aloneVariance += PatchVariance(*single->CurrentImage(), patches, size) / n;
       ++alone;
     }
-    Close(single);
+    CloseImageWindow(single);
   }
   const double gain =
       alone == n && stackVariance > 0 ? std::sqrt(aloneVariance / stackVariance) : 0;
@@ -713,8 +696,8 @@ void BM_StackingRoad(benchmark::State &state) {
   state.counters["read ahead"] = readAhead;
   state.counters["calibrated ahead"] = calibratedAhead;
   state.counters["unexpected prompts"] = static_cast<double>(unexpected.size());
-  Close(result);
-  Close(v);
+  CloseImageWindow(result);
+  CloseImageWindow(v);
   std::filesystem::remove_all(settingsDir);
 }
 BENCHMARK(BM_StackingRoad)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

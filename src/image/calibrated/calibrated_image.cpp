@@ -568,6 +568,34 @@ void BinLoop(const Grid &src, const Masters &m, Arry &dest, int32_t n, double q,
   out.Init(&dest);
   const Grid to = Grid::Of(out);
   constexpr bool grey = Kind == 2 || Kind == 7;
+  if constexpr (Kind == 1 && Mode == CorrNone) {
+    // 2 x 2 blocks of plain colour pixels, the reduction used most: both source columns and the
+    // result column stream along memory. The same sums and rounding as the general loop below.
+    if (n == 2 && !weights && src.s1 == 8 && to.s1 == 8) {
+      // The mean and the sum scale by powers of two, exactly as the double product does.
+      const int shift = q == 0.25 ? 2 : q == 1.0 ? 0 : -1;
+      for (int32_t X = 0; X < to.width; ++X) {
+        const char *c0 = src.At(2 * X, 0), *c1 = src.At(2 * X + 1, 0);
+        char *o = const_cast<char *>(to.At(X, 0));
+        for (int32_t Y = 0; Y < to.height; ++Y, c0 += 16, c1 += 16, o += 8) {
+          uint64_t w[4];
+          std::memcpy(w, c0, 16);
+          std::memcpy(w + 2, c1, 16);
+          uint16_t v[3];
+          for (int c = 0; c < 3; ++c) {
+            const int64_t sum = int64_t((w[0] >> (16 * c)) & 0xFFFF) +
+                                int64_t((w[1] >> (16 * c)) & 0xFFFF) +
+                                int64_t((w[2] >> (16 * c)) & 0xFFFF) +
+                                int64_t((w[3] >> (16 * c)) & 0xFFFF);
+            v[c] = Saturate16(shift >= 0 ? sum >> shift
+                                         : static_cast<int64_t>(static_cast<double>(sum) * q));
+          }
+          dRGB16::Make(v[0], v[1], v[2]).Store(o);
+        }
+      }
+      return;
+    }
+  }
   for (int32_t X = 0; X < to.width; ++X) {
     char *o = const_cast<char *>(to.At(X, 0));
     for (int32_t Y = 0; Y < to.height; ++Y, o += to.s1) {
@@ -718,6 +746,7 @@ void BinArrays(const Arry &source, Arry &dest, CorrIter &corr, const BinRequest 
   const int32_t n = std::max(1, std::min({r.n, src.width, src.height}));
   CreateRGB16Image(dest, static_cast<uint32_t>(src.width / n),
                    static_cast<uint32_t>(src.height / n));
+
   if (!dest.Data() || dest.Count() == 0)
     return;
   const double q = r.scale / (double(n) * n);

@@ -5,10 +5,12 @@
 #include "imagewin/files/save_chooser.h"
 
 #include "app/shell/shell_ids.h"
+#include "image/edit/image_edit_ops.h"
 #include "image/files/image_save.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/postproc/bayer_pattern_dialog.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/messages.h"
 #include "platform/resources.h"
@@ -64,26 +66,14 @@ const ControlSpec kControls[] = {
     {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(163, 152, 58, 14), kButton},
 };
 
-// A grey mosaic of an RGB image: each site keeps the value of its colour in all three words.
-// Columns are walked in memory order (x outer, y inner).
-bool MakeBayerMosaic(const Arry &source, Arry &target, int pattern) {
-  Arr2DIter in;
-  if (!in.Init(&source))
+// A grey mosaic of an RGB image for the code of array row 0: each site keeps the value of its
+// colour in all three words.
+bool MakeBayerMosaic(const Arry &source, Arry &target, int code) {
+  if (source.Rank() != 2)
     return false;
-  const int32_t w = static_cast<int32_t>(in.cursor[0].count);
-  const int32_t h = static_cast<int32_t>(in.cursor[1].count);
-  CreateRGB16Image(target, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-  Arr2DIter out;
-  out.Init(&target);
-  for (int32_t x = 0; x < w; ++x)
-    for (int32_t y = 0; y < h; ++y) {
-      const dRGB16 p = dRGB16::Load(in.Seek(x, y));
-      const uint16_t v = p.w[BayerSiteColour(pattern, x, y)];
-      dRGB16 q;
-      q.w[0] = q.w[1] = q.w[2] = v;
-      q.Store(out.Seek(x, y));
-    }
-  return true;
+  target.CopyFrom(source, 0);
+  const int32_t rows = static_cast<int32_t>(target.DimSize(1));
+  return BayerEncode(target, PictureBayerCode(code & 3, rows)) >= 0;
 }
 
 } // namespace
@@ -211,16 +201,22 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
           MsgBoxEx(this, 0, "Fehler beim Berechnen des Bildes!", nullptr, MB_OK | MB_ICONERROR);
           return -1;
         }
-        const int chosen = AskBayerPattern();
-        if (chosen < 0)
+        const int32_t rows = static_cast<int32_t>(rendered->DimSize(1));
+        const int32_t shownCode =
+            (settingsInUse_->decodeMode & DsModePatternMask) >> DsModePatternShift;
+        const int index =
+            AskBayerPattern(this, PictureBayerCode(shownCode, rows), nullptr, rows & 1);
+        if (index < 0)
           return 0;
+        // The chooser names the rows at the top; the file gets the code of row 0.
+        const int chosen = PictureBayerCode(index, rows);
         if (!MakeBayerMosaic(*rendered, mosaic, chosen)) {
           MsgBoxEx(this, 0, "Fehler beim Berechnen des Bildes!", nullptr, MB_OK | MB_ICONERROR);
           return -1;
         }
         image = &mosaic;
         text += " - Bayer-kodiert (";
-        text += BayerPatternText(chosen);
+        text += BayerIndexName(index);
         text += ").\r\n";
         request.flags = SaveReqBayer | (static_cast<uint32_t>(chosen) << 8);
       }
@@ -277,21 +273,6 @@ void BitmapView::ReloadFromSaved(bool rendered, bool bayer, int pattern, const s
   UpdateTitle();
 }
 
-int BitmapView::AskBayerPattern() {
-  int32_t code = (settingsInUse_->decodeMode & DsModePatternMask) >> DsModePatternShift;
-  if (IntInputDialog(
-          this, "Bayer-Matrix",
-          "Anordnung der Bayer-Matrix (0 = GB/RG, 1 = BG/GR, 2 = RG/GB, 3 = GR/BG):", code, 0, 3)
-          .RunModal() != IDOK)
-    return -1;
-  return code;
-}
-
-const char *BitmapView::BayerPatternText(int code) {
-  static const char *const names[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
-  return names[code & 3];
-}
-
 int BitmapView::ScriptSaveImage(const char *name, const ScriptSave &request) {
   if (request.selector == 1 || request.selector == 2) {
     const int kind = request.selector == 1 ? MasterDark : MasterFlat;
@@ -344,7 +325,7 @@ int BitmapView::ScriptSaveImage(const char *name, const ScriptSave &request) {
       std::string text;
       InfoTextInto(text, nullptr, 15);
       text += " - Bayer-kodiert (";
-      text += BayerPatternText(request.bayer);
+      text += BayerIndexName(request.bayer);
       text += ").\r\n";
       ImageSaveRequest req;
       req.preselection = kReplaceMode;

@@ -489,6 +489,22 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommand(18448, &View::ReduceToSubField),
         OnCommandEnable(18448, &View::EnableReduceToSubField),
         // (end of calibrated images and line profiles)
+        // Transformation, Bayer encoding, bad-pixel map, border fade and pixel weights.
+        OnCommand(18438, &View::TransformImage),
+        OnCommand(18445, &View::BayerEncodeCommand),
+        OnCommand(18341, &View::ShowBadPixelMap),
+        OnCommandRange(18447, 18447, &View::CmFadeBorders),
+        OnCommandRange(17978, 17978, &View::CmFadeBorders),
+        OnCommandRange(17993, 17993, &View::CmFadeBorders),
+        OnCommandRange(17930, 17930, &View::CmWeight),
+        OnCommandRange(17932, 17937, &View::CmWeight),
+        OnCommandRange(17950, 17950, &View::CmWeight),
+        OnCommandRange(17952, 17957, &View::CmWeight),
+        OnCommandRange(17970, 17970, &View::CmWeight),
+        OnCommandRange(17972, 17977, &View::CmWeight),
+        OnCommandRange(17985, 17985, &View::CmWeight),
+        OnCommandRange(17987, 17992, &View::CmWeight),
+        // (end of transformation, Bayer encoding, fade and weights)
         // Automatic alignment.
         OnMessage(kMsgAlignJob, &View::EvAlignJob),
         OnMessage(kMsgAlignResult, &View::EvAlignResult),

@@ -53,6 +53,7 @@ struct ManualBackgroundSettings;
 struct PolynomSettings;
 struct ReflexParams;
 struct StrayAccumulator;
+struct TransformRequest;
 
 // Commands of the view that this window answers.
 enum : int {
@@ -261,6 +262,22 @@ public:
   // Bins any image n x n; scale / n^2 multiplies each block sum. False after a failure.
   bool BinImage(const Arry &source, Arry &dest, int n, double scale, uint16_t mode,
                 bool useSubField);
+  // Command 18438 "Bild &transformieren...": size, rotation, flips, colour shift, Bayer decoding,
+  // preview and filters in one dialog (postproc/transform_command.cpp).
+  void TransformImage();
+  // Everything after the dialog, for its values.
+  void RunTransform(const TransformRequest &request);
+  // Command 18445: the RGB image encoded as a Bayer mosaic of a chosen pattern; command 18341:
+  // the bad-pixel list drawn as an image (postproc/bayer_commands.cpp).
+  void BayerEncodeCommand();
+  void ShowBadPixelMap();
+  // Border fade (kind 0 command 18447, 2 of the weight menu, 3 outside the sub-field; bit 1 acts
+  // on the weights) and the weight commands (operation word: bits 0-6 the operation, 0x80 region
+  // list, 0x100 outside, 0x200 new window) (postproc/weight_commands.cpp).
+  void FadeBorders(int kind);
+  void WeightCommand(uint32_t word);
+  void ApplyWeights(uint32_t word, int32_t deleteBelow, int32_t limit, int32_t constant,
+                    double factor);
   // Commands 18440-18444 (types -1, 2, 3, 4, 5).
   void DebayerCommand(int type);
   void DescribeDebayer(NewStr &text, int type, int factor, int hotPixels, uint16_t mode,
@@ -298,6 +315,8 @@ public:
 
 private:
   void CmDebayer(int id);
+  void CmFadeBorders(int id);
+  void CmWeight(int id);
   // Starts an iterator over an image (restricted to the current sub-field when asked).
   bool InitIter(Arr2DIter &it, const Arry &image, bool useSubField);
   // Prepares the correction of a computation (cleared with mode bit 0x1000).
@@ -1228,8 +1247,6 @@ private:
   bool ImportListFile(const char *name);
   bool SaveMasterFile(int kind, bool askName);
   void ReloadFromSaved(bool rendered, bool bayer, int pattern, const std::string &text);
-  int AskBayerPattern();
-  static const char *BayerPatternText(int code);
   void ResetForNewImage();
 
   MouseState mouse_;
