@@ -93,7 +93,8 @@ TEST_F(PlotMenuPicture, DISABLED_WritesThePlotFrameWithEachPopupOpen) {
     Menu popup(*item.popup);
     char path[512];
     std::snprintf(path, sizeof path, pattern ? pattern : "plot_menu_%d.png", n++);
-    WriteWithPopup(popup, *plot, x, path);
+    // Enabled as the menu bar shows it: through the main frame, the plot frame and the plot.
+    WriteWithPopup(popup, *Frame(), x, path);
     x += 90;
   }
   EXPECT_GE(n, 7);
