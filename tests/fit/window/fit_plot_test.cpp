@@ -9,12 +9,14 @@
 #include "base/array/arry.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "fit/dialogs/fit_dialog.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_plot_dialogs.h"
 #include "fit/window/fit_values.h"
 #include "fit/window/fit_window.h"
 #include "platform/dc.h"
+#include "platform/drop.h"
 #include "platform/menu.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "plot/window/framed_plot_window.h"
@@ -512,6 +514,71 @@ TEST_F(FitPlotTest, DroppedDataSetsGiveTheFirstSetAndTheMessageForMore) {
   EXPECT_EQ(f->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
   EXPECT_EQ(f->DataX().Count(), 8u);
   EXPECT_EQ(f->DataKind(), FitDataCopy);
+}
+
+} // namespace
+
+namespace {
+
+// The frame keeps the fit-parameter dialog with it: minimising closes it and marks it for
+// reopening, maximising opens it again; with "Automatisch verstecken" activating another window
+// closes it and activating the frame brings it back.
+TEST_F(FitPlotTest, TheParameterDialogFollowsTheFramesSizeAndActivation) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  f->OpenParameterDialog(false, false);
+  uitest::Pump();
+  ASSERT_TRUE(f->ParameterDialogOpen());
+  FitDialog *d = f->ParameterDialog();
+  f->SendMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_FALSE(f->ParameterDialogOpen());
+  EXPECT_TRUE(d->Flags() & kFitDlgReopen);
+  f->SendMessage(WM_SIZE, SIZE_MAXIMIZED, 0);
+  EXPECT_TRUE(f->ParameterDialogOpen());
+  EXPECT_FALSE(d->Flags() & kFitDlgReopen);
+
+  FillSet(1, 20);
+  Client()->SetActiveDataSet(1);
+  FitFrame *other = OpenFit();
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, f);
+  d->SetFlags(d->Flags() | kFitDlgAutoHide);
+  f->SendMessage(WM_MDIACTIVATE, static_cast<WParam>(f->GetHandle()),
+                 static_cast<LParam>(other->GetHandle()));
+  EXPECT_FALSE(f->ParameterDialogOpen());
+  EXPECT_TRUE(d->Flags() & kFitDlgReopen);
+  f->SendMessage(WM_MDIACTIVATE, static_cast<WParam>(other->GetHandle()),
+                 static_cast<LParam>(f->GetHandle()));
+  EXPECT_TRUE(f->ParameterDialogOpen());
+}
+
+// Two files dropped: Cancel ignores them; No opens the first, a fit-model file.
+TEST_F(FitPlotTest, DroppedFilesOpenOnlyTheFirstAfterAsking) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  const std::string path = (config.Path() / "abgelegt.fmo").string();
+  f->ModelFile().Set(path.c_str(), 0x01);
+  f->SetBoundToFile(true);
+  ASSERT_TRUE(f->SaveFit(false, 0, false));
+  f->Model()->Values()[0] = 9;
+  DroppedFiles drop;
+  drop.paths = {path, "/nonexistent/zweite.fmo"};
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDCANCEL, "In einem Fit-Fenster kann immer nur eine Datei");
+    f->SendMessage(WM_DROPFILES, reinterpret_cast<WParam>(&drop), 0);
+    EXPECT_TRUE(f->IsEnabled());
+    EXPECT_EQ(f->Model()->Values()[0], 9);
+  }
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDNO, "In einem Fit-Fenster kann immer nur eine Datei");
+    f->MarkModified();
+    prompts.AnswerMessageBox(IDNO, "Neues Fit-Modell laden: aktuelles Modell speichern?");
+    f->SendMessage(WM_DROPFILES, reinterpret_cast<WParam>(&drop), 0);
+    EXPECT_TRUE(f->IsEnabled());
+    EXPECT_EQ(f->Model()->Values()[0], 2);
+  }
 }
 
 } // namespace
