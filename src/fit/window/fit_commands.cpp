@@ -4,6 +4,7 @@
 
 #include "fit/window/fit_frame.h"
 
+#include "app/client/plot_object_box.h"
 #include "app/help/help.h"
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
@@ -34,15 +35,6 @@ constexpr const char *kOneDataSet = "Fitfenster können nur einen Datensatz aufn
 constexpr const char *kOneFile =
     "In einem Fit-Fenster kann immer nur eine Datei geöffnet werden!\nSollen die Dateien "
     "stattdessen in neue Fenster oder Datensätze geladen werden?";
-constexpr const char *kPlotObjectCaption = "Plot als Objekt exportieren";
-constexpr const char *kPlotObjectText =
-    "Plots können als Objekte in fremde Dokumente eingebunden werden.\nSpezielles Exportieren ist "
-    "dazu nicht notwendig, es genügt einen Plot zu erzeugen und\nin die Zwischenablage zu "
-    "kopieren oder als '.qgm' Datei zu speichern.\n\nDas Einbinden unter einer anderen "
-    "Applikation erfolgt dann durch eine Menü-Funktion der Art\n'Einfügen | Objekt | "
-    "Brelix-Diagramm'. (Weitere Informationen dazu können mit <Hilfe> abgerufen werden.)\n\nSoll "
-    "aus den aktuellen Daten jetzt ein Plot erzeugt werden?\n";
-constexpr int32_t kPlotObjectHelp = 4320;
 constexpr int32_t kWindowHelp = 8201;
 constexpr int32_t kCapturedHelp = 8202;
 // Fit records, data sets and project data sets: what the file information offers to load.
@@ -129,7 +121,7 @@ void ChooseModelAndEdit(FitFrame &f) {
 }
 
 void PlotObject(FitFrame &f) {
-  if (MsgBoxEx(&f, kPlotObjectHelp, kPlotObjectText, kPlotObjectCaption, MB_YESNO) == IDYES)
+  if (AskPlotObject(&f))
     f.FitPlotDialog();
 }
 

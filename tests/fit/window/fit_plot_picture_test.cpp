@@ -4,24 +4,17 @@
 // 9304 and 9305 (fit_context_9304.png, fit_context_9305.png), "Fit plotten" (fit_plot_select.png),
 // "Anzeigeoptionen für Fit-Parameter" (fit_plot_options.png) and a fit plot (fit_plot.png).
 
-#include "fit/window/fit_frame.h"
+#include "fit/window/fit_plot_fixture.h"
 
-#include "app/client/client_fixture.h"
-#include "base/array/arry.h"
-#include "fit/models/fit_model.h"
-#include "fit/models/fit_model_catalogue.h"
-#include "fit/window/fit_plot_dialogs.h"
 #include "fit/window/fit_window.h"
 #include "platform/dc.h"
 #include "platform/menu.h"
-#include "plot/draw/support/draw_fixture.h"
 #include "plot/window/framed_plot_window.h"
 #include "support/dialog_answer.h"
-#include "ui/support/ui_fixture.h"
+#include "support/menu_picture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,41 +24,20 @@ namespace {
 
 using namespace platform;
 
-class FitPlotPicture : public ClientTest {
+class FitPlotPicture : public fittest::FitPlotFixture {
 protected:
   void SetUp() override {
-    ClientTest::SetUp();
-    Start();
-    Frame()->MoveWindow({0, 0, 900, 640});
+    FitPlotFixture::SetUp();
     Frame()->Show(SW_SHOW);
-    ASSERT_TRUE(Client()->EnsureDataSets(1));
-    BrelixData *set = Client()->DataSet(0);
-    set->X = Arry(ArrDouble, 40u);
-    set->Y = Arry(ArrDouble, 40u);
-    auto *x = reinterpret_cast<double *>(set->X.Data());
-    auto *y = reinterpret_cast<double *>(set->Y.Data());
-    for (int i = 0; i < 40; ++i) {
-      x[i] = 0.25 * i;
-      y[i] = 2 + 1.5 * x[i] - 0.12 * x[i] * x[i] + 0.3 * std::sin(7.3 * i);
-    }
+    FillSet(0, 40);
     Client()->SetDataSetComment(0, "Kennlinie");
-    Client()->RunCommand(7495);
-    uitest::Pump();
-    fit = dynamic_cast<FitFrame *>(Client()->GetActiveChild());
+    fit = OpenFit();
     ASSERT_NE(fit, nullptr);
     fit->Show(SW_SHOWMAXIMIZED);
     uitest::Pump(20);
   }
   void SetModel() {
-    auto model = std::make_unique<FitModel>(FitModelCatalogue::Find(1));
-    if (model->LoadDefaults()) {
-      model->SetOrder(2);
-      model->LoadDefaults();
-    }
-    model->Values()[0] = 2;
-    model->Values()[1] = 1.5;
-    model->Values()[2] = -0.12;
-    fit->SetModel(std::move(model), true);
+    SetParabola(*fit);
     fit->ShowModelCurve();
     uitest::Pump(30);
   }
@@ -79,31 +51,9 @@ protected:
     ASSERT_TRUE(RenderWindow(w, dc));
     EXPECT_TRUE(dc.SavePng(path));
   }
-  // Draws menu at (x, y) into dc with its popups open beside it, one below the other.
-  void DrawOpen(MemoryDC &dc, Menu &menu, Window &owner, int x, int y) {
-    const Size size = PopupMenuSize(menu, owner);
-    ASSERT_GT(size.cx, 0);
-    MemoryDC popup(size);
-    ASSERT_TRUE(RenderPopupMenu(menu, owner, popup));
-    dc.BitBlt({x, y, x + size.cx, y + size.cy}, popup, {0, 0});
-    int below = y;
-    for (const Menu::Item &item : menu.Items())
-      if (item.popup) {
-        Menu sub(*item.popup);
-        DrawOpen(dc, sub, owner, x + size.cx - 4, below);
-        below += PopupMenuSize(sub, owner).cy + 4;
-      }
-  }
-  // The main frame with menu drawn open at (x, y).
+  // The main frame with menu drawn open at (x, y), enabled as the menu bar shows it.
   void WriteWithPopup(Menu &menu, int x, int y, const std::string &path) {
-    const Rect r = Frame()->GetClientRect();
-    MemoryDC frameDC({r.Width(), r.Height()});
-    ASSERT_TRUE(RenderWindow(*Frame(), frameDC));
-    MemoryDC dc({r.Width() + 520, r.Height()});
-    dc.FillRect({0, 0, r.Width() + 520, r.Height()}, Brush{});
-    dc.BitBlt({0, 0, r.Width(), r.Height()}, frameDC, {0, 0});
-    DrawOpen(dc, menu, *fit, x, y);
-    EXPECT_TRUE(dc.SavePng(path));
+    uitest::WriteFrameWithMenu(*Frame(), menu, *Frame(), x, y, path);
   }
   // One picture per popup of the menu.
   void WriteMenu(int id, int &n) {
@@ -123,7 +73,6 @@ protected:
   }
 
   FitFrame *fit = nullptr;
-  drawtest::ConfigDir config;
 };
 
 TEST_F(FitPlotPicture, DISABLED_WritesTheMenusWithEachPopupOpen) {

@@ -2,9 +2,8 @@
 // parameter text a fit plot holds and draws, the shared plot target, request 1036, every command
 // of the menus and context menus with its enabler, and the drop of data sets.
 
-#include "fit/window/fit_frame.h"
+#include "fit/window/fit_plot_fixture.h"
 
-#include "app/client/client_fixture.h"
 #include "app/plotframe/plot_frame.h"
 #include "base/array/arry.h"
 #include "diagram/curve.h"
@@ -41,55 +40,10 @@ namespace {
 
 using namespace platform;
 
-constexpr int kPolynomId = 1;
+using fittest::Parabola;
 
-double Square(double x) { return 2 + 1.5 * x - 0.12 * x * x; }
-
-class FitPlotTest : public ClientTest {
+class FitPlotTest : public fittest::FitPlotFixture {
 protected:
-  void SetUp() override {
-    ClientTest::SetUp();
-    Start();
-    Frame()->MoveWindow({0, 0, 900, 640});
-    FitFrame::PlotTarget() = FitPlotTarget{};
-  }
-  void FillSet(int index, uint32_t n) {
-    ASSERT_TRUE(Client()->EnsureDataSets(index + 1));
-    BrelixData *set = Client()->DataSet(index);
-    set->X = Arry(ArrDouble, n);
-    set->Y = Arry(ArrDouble, n);
-    auto *x = reinterpret_cast<double *>(set->X.Data());
-    auto *y = reinterpret_cast<double *>(set->Y.Data());
-    for (uint32_t i = 0; i < n; ++i) {
-      x[i] = 0.25 * i;
-      y[i] = Square(x[i]) + 0.3 * std::sin(7.3 * i);
-    }
-  }
-  FitFrame *OpenFit() {
-    Client()->RunCommand(7495);
-    uitest::Pump();
-    return dynamic_cast<FitFrame *>(Client()->GetActiveChild());
-  }
-  // A fit on data set 0 ("Kennlinie", 40 points) with a polynomial of order 2.
-  FitFrame *OpenWithModel() {
-    FillSet(0, 40);
-    Client()->SetDataSetComment(0, "Kennlinie");
-    FitFrame *f = OpenFit();
-    if (!f)
-      return nullptr;
-    auto model = std::make_unique<FitModel>(FitModelCatalogue::Find(kPolynomId));
-    if (model->LoadDefaults()) {
-      model->SetOrder(2);
-      model->LoadDefaults();
-    }
-    model->Values()[0] = 2;
-    model->Values()[1] = 1.5;
-    model->Values()[2] = -0.12;
-    f->SetModel(std::move(model), true);
-    f->SetComment("Messung A");
-    uitest::Pump();
-    return f;
-  }
   FramedPlotWindow *Plot(int32_t number) {
     auto *frame = dynamic_cast<PlotFrame *>(Client()->FindChildById(number));
     return frame ? dynamic_cast<FramedPlotWindow *>(&frame->View()) : nullptr;
@@ -128,7 +82,6 @@ protected:
       }
     return d;
   }
-  drawtest::ConfigDir config;
 };
 
 // The whole fit in a new plot: data, model and differences in the styles of the three slots, with
@@ -159,10 +112,10 @@ TEST_F(FitPlotTest, ANewFitPlotHoldsAndDrawsTheCurvesTheirLegendAndTheParameterT
   ASSERT_EQ(data.GetDataArray(1)->Count(), 40u);
   EXPECT_DOUBLE_EQ(ViewValue(*data.GetDataArray(1), 7), ViewValue(f->DataY(), 7));
   ASSERT_EQ(model.GetDataArray(0)->Count(), f->ModelX().Count());
-  EXPECT_NEAR(ViewValue(*model.GetDataArray(1), 3), Square(ViewValue(f->ModelX(), 3)), 1e-9);
+  EXPECT_NEAR(ViewValue(*model.GetDataArray(1), 3), Parabola(ViewValue(f->ModelX(), 3)), 1e-9);
   EXPECT_DOUBLE_EQ(ViewValue(*diff.GetDataArray(1), 5), ViewValue(f->DifferenceY(), 5));
   EXPECT_NEAR(ViewValue(*diff.GetDataArray(1), 5),
-              ViewValue(f->DataY(), 5) - Square(ViewValue(f->DataX(), 5)), 1e-2);
+              ViewValue(f->DataY(), 5) - Parabola(ViewValue(f->DataX(), 5)), 1e-2);
   EXPECT_FALSE(data.GetDataArray(1)->SameData(f->DataY()));
   // The parameter text fills the model curve's chained texts from (0.05, 0.45).
   std::string text;
@@ -420,12 +373,7 @@ TEST_F(FitPlotTest, EnablersFollowTheModelAndTheShownCurves) {
     EXPECT_FALSE(state(id).first) << id;
   for (int id : {CM_FIT_OPEN, CM_FIT_LOAD_MODEL, CM_FIT_CHOOSE_MODEL, CM_FIT_EXPORT_DATA})
     EXPECT_TRUE(state(id).first) << id;
-  auto model = std::make_unique<FitModel>(FitModelCatalogue::Find(kPolynomId));
-  if (model->LoadDefaults()) {
-    model->SetOrder(2);
-    model->LoadDefaults();
-  }
-  f->SetModel(std::move(model), true);
+  SetParabola(*f);
   EXPECT_EQ(f->MenuId(), kFitMenuWithModel);
   EXPECT_TRUE(state(CM_FIT_SAVE).first);
   EXPECT_EQ(state(CM_FIT_MODEL_CURVE), std::make_pair(true, 0));
@@ -579,6 +527,30 @@ TEST_F(FitPlotTest, DroppedFilesOpenOnlyTheFirstAfterAsking) {
     EXPECT_TRUE(f->IsEnabled());
     EXPECT_EQ(f->Model()->Values()[0], 2);
   }
+}
+
+} // namespace
+
+namespace {
+
+// Printing's second way: a new fit plot window with a copy of the fit window's diagram, whose
+// legend is titled with the comment.
+TEST_F(FitPlotTest, PrintingIntoAPlotWindowCopiesTheDiagram) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  f->ShowModelCurve();
+  uitest::Pump(10);
+  uitest::Prompts prompts;
+  ASSERT_TRUE(f->PlotFit(true));
+  auto *frame = dynamic_cast<PlotFrame *>(Client()->GetActiveChild());
+  ASSERT_NE(frame, nullptr);
+  auto *plot = dynamic_cast<FramedPlotWindow *>(&frame->View());
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(std::string(plot->Title()), "Fit-Plot (1): " + f->GetCaption());
+  ASSERT_EQ(plot->Diagrams().Count(), 1);
+  const Diagram &d = *plot->Diagrams().GetAt(0);
+  EXPECT_EQ(d.curveCount, f->Window().GetDiagram().curveCount);
+  EXPECT_STREQ(d.legendTitle, "Messung A");
 }
 
 } // namespace
