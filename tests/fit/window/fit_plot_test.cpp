@@ -8,6 +8,9 @@
 #include "base/array/arry.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "base/datafile/xdf_entry_type.h"
+#include "base/datafile/xdf_file.h"
+#include "exchange/xdfimport/xdf_object_record.h"
 #include "fit/dialogs/fit_dialog.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
@@ -527,6 +530,22 @@ TEST_F(FitPlotTest, DroppedFilesOpenOnlyTheFirstAfterAsking) {
     EXPECT_TRUE(f->IsEnabled());
     EXPECT_EQ(f->Model()->Values()[0], 2);
   }
+  // The file information's "load" of one object: the fit record by its entry, or a message.
+  XtdDataFile file;
+  ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+  const int32_t entry = file.FindEntry(0, XDF_CURVE_FIT);
+  file.Close(false);
+  ASSERT_GE(entry, 0);
+  f->Model()->Values()[0] = 7;
+  f->MarkModified();
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDNO, "Neues Fit-Modell laden: aktuelles Modell speichern?");
+  XdfObjectRecord ref{kObjectFileXdf, entry, path.c_str()};
+  f->SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&ref));
+  EXPECT_EQ(f->Model()->Values()[0], 2);
+  prompts.AnswerMessageBox(IDOK, "Ungültiger Objektindex!");
+  ref.index = 999;
+  f->SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&ref));
 }
 
 } // namespace
