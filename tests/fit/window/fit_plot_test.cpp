@@ -27,6 +27,7 @@
 #include "support/dialog_answer.h"
 #include "support/menu_keys.h"
 #include "ui/controls/dset_list.h"
+#include "ui/files/res/cmnt_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,19 @@ TEST_F(FitPlotTest, TheCommentDialogAndTheObjectBoxSayWhatTheyShould) {
     EXPECT_EQ(answer.answered, 1);
   }
   EXPECT_STREQ(f->Comment(), "Messung A");
+  // OK takes the comment into the model and the caption; an empty one becomes the model's name.
+  {
+    uitest::DialogAnswer answer({uitest::DialogStep{"Kommentar zu", {{kCmntFirstEditId, "Lauf 2"}}}});
+    f->CommentDialog();
+  }
+  EXPECT_STREQ(f->Comment(), "Lauf 2");
+  EXPECT_STREQ(f->Model()->Comment(), "Lauf 2");
+  EXPECT_NE(f->GetCaption().find("Lauf 2"), std::string::npos);
+  {
+    uitest::DialogAnswer answer({uitest::DialogStep{"Kommentar zu", {{kCmntFirstEditId, ""}}}});
+    f->CommentDialog();
+  }
+  EXPECT_STREQ(f->Comment(), f->Model()->Entry()->name);
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDNO);
   ASSERT_TRUE(RouteCommand(*f, CM_FIT_PLOT_OBJECT));
