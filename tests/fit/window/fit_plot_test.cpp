@@ -277,6 +277,16 @@ TEST_F(FitPlotTest, ARequestTakesItsCurvesAndDiagramAndAsksWhenOneIsZero) {
     EXPECT_EQ(t.choice, c.choice);
     EXPECT_EQ(d.curveCount, before + c.added);
   }
+  // Stray values from command files: high bits beyond the diagram field are ignored, a huge
+  // diagram number makes a new diagram, a negative plot number a new plot.
+  FramedPlotWindow *plot = Plot(number);
+  EXPECT_EQ(f->FitPlotRequest(number, static_cast<int32_t>(0x7F7FFF01)), number);
+  EXPECT_EQ(plot->Diagrams().Count(), 2);
+  EXPECT_EQ(t.diagram, 2);
+  const int32_t other = f->FitPlotRequest(-5, 0x0101);
+  EXPECT_GT(other, 0);
+  EXPECT_NE(other, number);
+  ASSERT_NE(Plot(other), nullptr);
   // Diagram 0: the dialog; Cancel answers its result and plots nothing.
   const int before = d.curveCount;
   {
