@@ -20,6 +20,7 @@
 #include "platform/dc.h"
 #include "platform/drop.h"
 #include "platform/menu.h"
+#include "platform/mouse.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "plot/window/framed_plot_window.h"
 #include "fit/window/res/fit_window_resources.h"
@@ -594,6 +595,25 @@ TEST_F(FitPlotTest, PrintingIntoAPlotWindowCopiesTheDiagram) {
   const Diagram &d = *plot->Diagrams().GetAt(0);
   EXPECT_EQ(d.curveCount, f->Window().GetDiagram().curveCount);
   EXPECT_STREQ(d.legendTitle, "Messung A");
+}
+
+} // namespace
+
+namespace {
+
+// Help on the fit window: 8201, or 8202 while the window has the mouse captured.
+TEST_F(FitPlotTest, HelpOnTheFitWindowDependsOnTheCapture) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  uitest::HelpCapture help;
+  f->Window().SetFocus();
+  ASSERT_TRUE(RouteCommand(*f, CM_FIT_HELP));
+  SetCapture(f->Window());
+  ASSERT_TRUE(RouteCommand(*f, CM_FIT_HELP));
+  ReleaseCapture();
+  ASSERT_EQ(help.sink.Requests().size(), 2u);
+  EXPECT_EQ(help.sink.Requests()[0].context, 8201u);
+  EXPECT_EQ(help.sink.Requests()[1].context, 8202u);
 }
 
 } // namespace
