@@ -617,3 +617,49 @@ TEST_F(FitPlotTest, HelpOnTheFitWindowDependsOnTheCapture) {
 }
 
 } // namespace
+
+namespace {
+
+// "Anzeigeoptionen für Fit-Parameter": the default naming as a column becomes the template with
+// "\n" between the lines, the check box the plot options' bit 0; the style buttons open the
+// curve dialog on the slot's style; Cancel keeps everything.
+TEST_F(FitPlotTest, ThePlotOptionsSetTheTemplateTheSwitchAndTheStyles) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  f->Block().plotOptions = kFitPlotShowParameters | kFitPlotParametersOnData;
+  std::string column;
+  f->Model()->ParameterNames(column, "\\n");
+  {
+    uitest::DialogAnswer answer([&](HDialog &d, int) {
+      EXPECT_EQ(d.GetCaption(), "Anzeigeoptionen für Fit-Parameter");
+      EXPECT_EQ(GetDlgItemText(d, kFitPOptNameId), f->Model()->Entry()->name);
+      uitest::DialogAnswer::Press(d, kFitPOptColumnId);
+      EXPECT_NE(GetDlgItemText(d, kFitPOptTemplateId).find('\n'), std::string::npos);
+      CheckDlgButton(d, kFitPOptShowId, BST_UNCHECKED);
+      uitest::DialogAnswer::Press(d, kFitPOptOkId);
+    });
+    f->PlotOptionsDialog();
+  }
+  EXPECT_EQ(f->Block().plotOptions, kFitPlotParametersOnData);
+  EXPECT_EQ(std::string(f->Model()->Template()), column);
+
+  std::vector<std::string> captions;
+  {
+    uitest::DialogAnswer answer([&](HDialog &d, int round) {
+      captions.push_back(d.GetCaption());
+      if (round == 0) {
+        uitest::DialogAnswer::Press(d, kFitPOptRowId);
+        // Posted, so that the curve dialog's modal loop runs outside this answer.
+        d.PostMessage(WM_COMMAND, CommandWParam(kFitPOptModelStyleId, BN_CLICKED), 0);
+        return;
+      }
+      uitest::DialogAnswer::Press(d, IDCANCEL);
+    });
+    f->PlotOptionsDialog();
+  }
+  ASSERT_GE(captions.size(), 2u);
+  EXPECT_EQ(captions[1].rfind("Muster für Modellkurven in Plots", 0), 0u) << captions[1];
+  EXPECT_EQ(std::string(f->Model()->Template()), column);
+}
+
+} // namespace
