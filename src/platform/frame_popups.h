@@ -1,15 +1,15 @@
 #pragma once
-// The popups of a frame's menu bar as a person meets them: Qt's own menu is opened as a click on
-// the bar opens it (its aboutToShow sends WM_INITMENU and WM_INITMENUPOPUP and runs the command
-// enablers, see mdi_frame.h), read back as shown and clicked with the mouse. Tests and pictures
-// use it where a person would use the menus.
+// The popups of a window's menu bar (a frame's, a dialog's) as a person meets them: Qt's own menu
+// is opened as a click on the bar opens it (its aboutToShow sends the menu messages and runs the
+// command enablers, see mdi_frame.h and dialog.h), read back as shown and clicked with the mouse.
+// Tests and pictures use it where a person would use the menus.
 
 #include <string>
 #include <vector>
 
 namespace platform {
 
-class MdiFrame;
+class Window;
 
 // An item of a popup as Qt's menu shows it.
 struct ShownMenuItem {
@@ -19,15 +19,16 @@ struct ShownMenuItem {
   bool checked = false;
 };
 
-// Opens the popup at position of frame's bar, then the popups at the item positions of subPath
+// Opens the popup at position of window's bar, then the popups at the item positions of subPath
 // in turn (positions in the program's menu); the items of the last one, as shown (an item
-// without text, a place holder, is not shown). Empty when there is no popup there.
-std::vector<ShownMenuItem> ShowBarPopup(MdiFrame &frame, int position,
+// without text, a place holder, is not shown). Empty when there is no popup there or the window
+// has no bar.
+std::vector<ShownMenuItem> ShowBarPopup(Window &window, int position,
                                         const std::vector<int> &subPath = {});
 // A click with the mouse on the item with this command id of the popup ShowBarPopup opened
 // last; false when it is not there. A greyed item takes no click, and the popups stay open.
-bool ClickShownItem(MdiFrame &frame, int id);
+bool ClickShownItem(Window &window, int id);
 // Closes the popups ShowBarPopup opened.
-void CloseBarPopups(MdiFrame &frame);
+void CloseBarPopups(Window &window);
 
 } // namespace platform

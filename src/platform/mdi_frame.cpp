@@ -99,7 +99,7 @@ void MdiFrame::BuildMenuBar() {
     return;
   }
   rebuildPending_ = false;
-  Runtime::Get().Sync([&] { peer->BuildMenuBar(*shown_); });
+  Runtime::Get().Sync([&] { peer->Bar().Build(*shown_); });
   retired_.clear();
 }
 
@@ -279,28 +279,6 @@ Rect MdiFrame::GetRestoredRect() const {
   const int extraH = frame.height() - client.height();
   return {n.x() - left, n.y() - top, n.x() - left + n.width() + extraW,
           n.y() - top + n.height() + extraH};
-}
-
-std::vector<ShownMenuItem> ShowBarPopup(MdiFrame &frame, int position,
-                                        const std::vector<int> &subPath) {
-  auto *peer = static_cast<MdiFramePeer *>(frame.GetPeer());
-  std::vector<ShownMenuItem> items;
-  if (peer)
-    Runtime::Get().Sync([&] { items = peer->ShowBarPopup(position, subPath); });
-  return items;
-}
-
-bool ClickShownItem(MdiFrame &frame, int id) {
-  auto *peer = static_cast<MdiFramePeer *>(frame.GetPeer());
-  bool clicked = false;
-  if (peer)
-    Runtime::Get().Sync([&] { clicked = peer->ClickShownItem(id); });
-  return clicked;
-}
-
-void CloseBarPopups(MdiFrame &frame) {
-  if (auto *peer = static_cast<MdiFramePeer *>(frame.GetPeer()))
-    Runtime::Get().Sync([&] { peer->CloseBarPopups(); });
 }
 
 MdiFrame *FindFrame(Window *window) {

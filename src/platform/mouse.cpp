@@ -90,7 +90,8 @@ namespace {
 
 QWidget *WidgetAt(Window &target, Point client, QPoint &local) {
   QWidget *top = target.GetPeer()->Widget();
-  const QPoint at(client.x, client.y);
+  const Point origin = target.GetPeer()->ClientOrigin();
+  const QPoint at(client.x + origin.x, client.y + origin.y);
   QWidget *w = top->childAt(at);
   if (!w)
     w = top;

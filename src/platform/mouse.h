@@ -19,6 +19,16 @@ namespace platform {
 
 class Window;
 
+// A click into a window whose top-level window is not active first sends WM_MOUSEACTIVATE to
+// the window and then its parents up to the top-level one until one answers nonzero (wParam the
+// top-level window, lParam HTCLIENT and the mouse message); the answer says whether the click
+// goes on (the "EAT" answers swallow it). Activation itself stays the window system's.
+inline constexpr std::uint32_t WM_MOUSEACTIVATE = 0x0021;
+inline constexpr int MA_ACTIVATE = 1;
+inline constexpr int MA_ACTIVATEANDEAT = 2;
+inline constexpr int MA_NOACTIVATE = 3;
+inline constexpr int MA_NOACTIVATEANDEAT = 4;
+
 // The point of a mouse message's lParam (signed 16-bit coordinates).
 constexpr Point PointOfLParam(LParam lParam) {
   return {static_cast<std::int16_t>(LowWord(static_cast<std::uintptr_t>(lParam))),

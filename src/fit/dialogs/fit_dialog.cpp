@@ -6,10 +6,14 @@
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_window.h"
+#include "platform/accelerator.h"
 #include "platform/controls/combo_box.h"
 #include "platform/controls/range_controls.h"
 #include "platform/dc.h"
-#include "ui/controls/menu_button.h"
+#include "platform/dialog_menu.h"
+#include "platform/mdi_client.h"
+#include "platform/menu.h"
+#include "platform/mouse.h"
 #include "ui/edit/edit_companions.h"
 
 #include <cfloat>
@@ -51,13 +55,26 @@ FitDialog::FitDialog(FitFrame &frame)
     free_[i] = new Check16(this, kFree0 + i);
   }
   new ScrollBar(this, kRowsScroll);
-  for (int id : {kFitDialogModelMenuId, kFitDialogViewMenuId}) {
-    auto *button = new MenuButton(this, id);
-    button->SetMenuAlign(Menu::Load(id, ApplicationModule()), 0);
-  }
+}
+
+bool FitDialog::PreProcessMessage(const Message &m) {
+  static const AcceleratorTable keys = AcceleratorTable::Load(kFitDialogMenuBarId);
+  if (Exists() && keys.Translate(*this, m))
+    return true;
+  return HDialog::PreProcessMessage(m);
+}
+
+// A click into the dialog brings its fit window forward as well.
+LResult FitDialog::EvMouseActivate(WParam, LParam) {
+  frame_.Show(SW_SHOW);
+  if (auto *client = dynamic_cast<MdiClient *>(frame_.GetParent()))
+    client->ActivateChild(&frame_);
+  return MA_ACTIVATE;
 }
 
 void FitDialog::SetupWindow() {
+  // Before the controls, which are placed below it.
+  SetDialogMenuBar(*this, Menu::Load(kFitDialogMenuBarId, ApplicationModule()));
   HDialog::SetupWindow();
   SetCaption(frame_.Window().Title());
   Refresh(-1);
@@ -398,6 +415,7 @@ void FitDialog::CmCancel() {
 std::optional<LResult> FitDialog::Respond(const Message &m) {
   static const ResponseTable<FitDialog> table{
       OnMessage(WM_MOVE, &FitDialog::EvMove),
+      OnMessage(WM_MOUSEACTIVATE, &FitDialog::EvMouseActivate),
       OnMessage(WM_VSCROLL, &FitDialog::EvScroll),
       OnCommand(IDOK, &FitDialog::CloseApplying),
       OnCommand(IDCANCEL, &FitDialog::CmCancel),

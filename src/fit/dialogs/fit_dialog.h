@@ -15,7 +15,6 @@ class FitFrame;
 class IntEdit;
 
 inline constexpr int kFitDialogId = 9620;
-inline constexpr int kFitDialogMenuId = 9600;
 inline constexpr int kFitDialogRows = 7;
 
 // Dialog flags.
@@ -51,6 +50,8 @@ public:
   void RestoreState(int32_t state, int32_t offset);
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
+  // The keys of the dialog's accelerators 9600.
+  bool PreProcessMessage(const platform::Message &m) override;
 
 protected:
   void SetupWindow() override;
@@ -76,6 +77,7 @@ private:
   void CeFixPosition(platform::CommandEnabler &ce);
   void CeDifference(platform::CommandEnabler &ce);
   platform::LResult EvMove(platform::WParam, platform::LParam);
+  platform::LResult EvMouseActivate(platform::WParam, platform::LParam);
   void CloseApplying();
 
   FitFrame &frame_;

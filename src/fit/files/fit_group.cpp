@@ -143,7 +143,7 @@ const char *FitFrame::WriteFit(xdfile &file, int32_t what) {
     if (const char *error = file.WriteCurve(*SlotStyle(k), 0, nullptr, false))
       return error;
   if (r.diagram)
-    if (const char *error = file.WriteDiagram(window_->GetDiagram(), DiagKindView, nullptr))
+    if (const char *error = window_->WriteFitDiagram(file))
       return error;
   if (r.userFunction && model_)
     return WriteFitFunctionText(file, *model_);
@@ -213,8 +213,10 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     FitFrameBlock stored;
     stored.Read(r.frameBlock.data());
     if ((mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow)) {
-      // A fit on a referenced set: link it again and restore its visible range.
-      if (!ChooseDataSet(stored.dataSetIndex, true)) { // null: linked
+      // A fit on a referenced set: link it again (as its own set, so that the fit keeps its
+      // comment) and restore its visible range.
+      block_.dataSetIndex = stored.dataSetIndex;
+      if (!ChooseDataSet(kFitOwnSet, true)) { // null: linked
         flags |= kDataTaken;
         relinked = true;
       }
@@ -284,13 +286,27 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     }
     walk.Leave(XDF_CURVE);
   }
-  // The diagram: its display flags; the diagram itself keeps the window's axes.
+  // The diagram, with the window's display flags.
   if (r.diagram) {
     if (r.version >= 3 && (flags & kDataTaken)) {
       window_->ModifyFlags(0xFFFFFFFFu, false);
       window_->ModifyFlags(static_cast<uint32_t>(r.windowFlags), true);
     }
-    walk.Leave(XDF_DIAGRAM);
+    if (flags & kDataTaken) {
+      walk.Enter();
+      const char *e = window_->ReadFitDiagram(file);
+      walk.Leave(XDF_DIAGRAM);
+      curvesAttached_ = false; // the fit curves go back into the new diagram
+      if (e) {
+        error = e;
+        walk.Finish();
+        return error.c_str();
+      }
+      if (block_.simulationMode < 1)
+        BuildSimulationGrid(block_.simulationMode);
+    } else {
+      walk.Leave(XDF_DIAGRAM);
+    }
   }
   // The function text.
   if (r.userFunction) {

@@ -8,10 +8,14 @@
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
 #include "base/array/dset_views.h"
+#include "base/datafile/ascii_file.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/file_kind.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
+#include "exchange/text/text_import.h"
+#include "exchange/unknown_file.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_values.h"
@@ -19,11 +23,13 @@
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/fname.h"
+#include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
 
 #include <cstring>
 #include <exception>
-#include <strings.h>
+#include <string>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -34,7 +40,12 @@ constexpr const char *kNoTransfer = "Datentransfer nicht möglich!";
 constexpr const char *kUnsuitable = "Der Datensatz ist nicht für Fits geeignet!";
 constexpr const char *kNoSets = "Die Datei enthält keine geeigneten Datensätze!";
 constexpr const char *kComplex = "Komplexe Daten können nicht gelesen werden!";
-constexpr const char *kNotAvailable = "Diese Funktion ist noch nicht verfügbar!";
+constexpr const char *kUnknownFormat = "Kann Dateiformat nicht erkennen!";
+constexpr const char *kLayoutHere = "Das gewählte Dateiformat kann hier nicht verarbeitet werden!";
+constexpr const char *kLoadDataTitle = "Datensatz laden (*.xdf)";
+constexpr const char *kTextDataTitle = "Daten aus Textdatei lesen (*.txt)";
+// Layouts 2-5 (matrices and triples) are not offered for a fit's data.
+constexpr uint32_t kTextLayoutsRefused = 0x3C;
 constexpr const char *kNoSheet = "Kann Excel oder OpenOffice/Calc nicht aktivieren!";
 constexpr const char *kKeepReference =
     "Bezug zum ausgewählten Datensatz bewahren (anstatt eine Kopie zu erstellen)?";
@@ -58,6 +69,39 @@ void CopyComment(char *field, const char *text) {
   std::string s(text ? text : "");
   CutUtf8(s, kFitCommentRoom - 1);
   std::memcpy(field, s.c_str(), s.size() + 1);
+}
+
+// Opens the fit's data file (name, or the one the user picks under title, the default
+// extension ext meanwhile), runs read (null, "" for a cancel, or the message) on it and shows
+// an error for the file; true when read succeeded, the model then marked changed and the file
+// in the recent lists.
+template <class Read>
+bool WithDataFile(FitFrame &frame, const char *name, const char *title, const char *ext,
+                  Read read) {
+  FName &data = frame.DataFile();
+  if (name && *name)
+    data.Set(name, 0x04);
+  if (ext)
+    data.SetDefaultExt(ext);
+  const char *error = nullptr;
+  const char *caption = nullptr;
+  const int handle = OpenImportFile(data, title, error, caption);
+  if (ext)
+    data.SetDefaultExt("xdf");
+  if (handle == 0)
+    return false;
+  const std::string file = data.Text();
+  const char *message = handle < 0 ? error : read(handle, file);
+  if (handle > 0)
+    ::close(handle);
+  if (message) {
+    if (*message)
+      FileErrorBox(&frame, file.c_str(), message, handle < 0 ? caption : nullptr, 0);
+    return false;
+  }
+  frame.MarkModelChanged();
+  ::RecentLists::Instance().Add(kFitMruGroup, file.c_str());
+  return true;
 }
 
 } // namespace
@@ -152,16 +196,27 @@ const char *FitFrame::ChooseDataSet(int32_t which, bool reference) {
 }
 
 bool FitFrame::LoadDataFile(const char *name, int32_t index) {
-  (void)index;
-  if (name)
-    dataFile_.Set(name, 0x34);
-  // Data files are read through the general import, which is not there yet; xdf containers
-  // reach the fit through ReadDataEntry.
-  const char *ext = dataFile_.Ext();
-  const bool sheet = ext && (!strcasecmp(ext, ".xls") || !strcasecmp(ext, ".xlsx") ||
-                             !strcasecmp(ext, "xls") || !strcasecmp(ext, "xlsx"));
-  FileErrorBox(this, dataFile_.Text(), sheet ? kNoSheet : kNotAvailable, nullptr, 0);
-  return false;
+  return WithDataFile(*this, name, kLoadDataTitle, nullptr,
+                      [&](int handle, const std::string &file) -> const char * {
+                        UnknownFile unknown;
+                        unknown.Identify(handle, file.c_str());
+                        if (unknown.attachError)
+                          return unknown.attachError;
+                        if (unknown.kind == FK_XDF) {
+                          XtdDataFile xdf;
+                          const char *message = xdf.Open(file.c_str(), false);
+                          if (!message)
+                            message = ReadDataEntry(xdf, block_.arrayCount == 2 ? 2 : 3, index);
+                          xdf.Close(false);
+                          return message;
+                        }
+                        // The range import of a running spreadsheet program is not there yet.
+                        if (unknown.kind == FK_EXCEL)
+                          return kNoSheet;
+                        if ((unknown.kind & 0x80) && !(unknown.kind & 0x40))
+                          return ReadTextFile(handle, nullptr);
+                        return kUnknownFormat;
+                      });
 }
 
 const char *FitFrame::ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t index) {
@@ -217,13 +272,54 @@ const char *FitFrame::ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t in
   return nullptr;
 }
 
-bool FitFrame::ReadTextData(const char *name, const TextImportOptions *options) {
+const char *FitFrame::ReadTextFile(int handle, const TextImportOptions *options) {
   if (options)
     importOptions_ = *options;
-  if (name)
-    dataFile_.Set(name, 0x34);
-  FileErrorBox(this, dataFile_.Text(), kNotAvailable, nullptr, 0);
-  return false;
+  AsciiFile file;
+  if (const char *error = file.Attach(handle))
+    return error;
+  // Only the layouts that give one series are offered.
+  TextImportOptions work(importOptions_);
+  work.file = &dataFile_;
+  work.flags = (work.flags & ~0xFFu) | kTextLayoutsRefused | (options ? options->flags : 0u);
+  const auto oneSeries = [](int32_t layout) {
+    return layout == TextRows || layout == TextColumns || layout == TextFree;
+  };
+  if ((work.flags & TextNoDialog) && !oneSeries(work.layout)) {
+    file.Detach();
+    return kLayoutHere;
+  }
+  d3DSet set;
+  const bool read = ImportTextFile(file, set, work);
+  file.Detach();
+  if (!read)
+    return "";
+  const uint32_t keep = importOptions_.flags;
+  importOptions_ = work;
+  importOptions_.flags = keep;
+  importOptions_.file = nullptr;
+  if (!oneSeries(work.layout))
+    return kLayoutHere;
+  if (work.layout == TextFree) {
+    // One value series: X counts the values.
+    const uint32_t n = set.Y.Count();
+    set.X = Arry(ArrDouble, n);
+    if (n > 0)
+      set.X.FillLinear(0, n - 1.0);
+  }
+  if (const char *error = SetFitData(set.X, set.Y, FitDataFile))
+    return error;
+  CopyComment(comment_, "");
+  SetComment(nullptr);
+  MarkModified();
+  UpdateCaption();
+  return nullptr;
+}
+
+bool FitFrame::ReadTextData(const char *name, const TextImportOptions *options) {
+  return WithDataFile(*this, name, kTextDataTitle, "txt", [&](int handle, const std::string &) {
+    return ReadTextFile(handle, options);
+  });
 }
 
 // ---- the data range ----

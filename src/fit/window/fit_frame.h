@@ -242,6 +242,9 @@ public:
   bool LoadDataFile(const char *name, int32_t index);
   const char *ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t index);
   bool ReadTextData(const char *name, const TextImportOptions *options);
+  // The text import from the open file into the fit's data (one series: layouts 0, 1 and 6);
+  // null on success, "" when the user cancelled, else the message.
+  const char *ReadTextFile(int handle, const TextImportOptions *options);
   void OpenRangeDialog(const double *range, int axis);
   void SetRangeBounds(const double *range);
   // Range dialog OK: model changed, modified, view reset, grid rebuilt.

@@ -1,8 +1,10 @@
 #include "fit/window/fit_window.h"
 
+#include "base/datafile/xdf_file.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/curve_layout_records.h"
+#include "diagram/diagram.h"
 #include "fit/window/fit_frame.h"
 #include "platform/command_enabler.h"
 #include "platform/keyboard.h"
@@ -11,6 +13,8 @@
 #include "platform/response_table.h"
 #include "plot/draw/drag_tracker.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace platform;
@@ -52,6 +56,75 @@ void FitWindow::ResetCurves() {
 void FitWindow::AutoScaleAndRedraw() {
   GetDiagram().AutoScaleAll((Flags() & DiagExactLimits) ? 0 : 1);
   Redraw(true);
+}
+
+// ---- the stored diagram ----
+
+uint32_t FitWindow::PackFreeTextPlace(double x, double y) {
+  const auto scaled = [](double v, double factor, double lo, double hi) {
+    return std::isfinite(v) ? std::lround(std::clamp(v * factor, lo, hi)) : 0L;
+  };
+  const auto px = static_cast<uint16_t>(static_cast<int16_t>(scaled(x, 4096, -32768, 32767)));
+  const auto py = static_cast<uint32_t>(scaled(y, 2048, 0, 32767));
+  return 0x80000000u | (py << 16) | px;
+}
+
+bool FitWindow::UnpackFreeTextPlace(uint32_t word, double &x, double &y) {
+  if (!(word & 0x80000000u))
+    return false;
+  x = static_cast<int16_t>(word & 0xFFFFu) / 4096.0;
+  y = static_cast<double>((word >> 16) & 0x7FFFu) / 2048.0;
+  return true;
+}
+
+namespace {
+
+// The reserved word of the diagram block that carries the free-text place.
+void PutPlaceWord(Diagram &d, uint32_t word) {
+  for (int i = 0; i < 4; ++i)
+    d.reserved1038[i] = static_cast<uint8_t>(word >> (8 * i));
+}
+
+uint32_t GetPlaceWord(const Diagram &d) {
+  uint32_t word = 0;
+  for (int i = 0; i < 4; ++i)
+    word |= static_cast<uint32_t>(d.reserved1038[i]) << (8 * i);
+  return word;
+}
+
+} // namespace
+
+const char *FitWindow::WriteFitDiagram(xdfile &file) {
+  Diagram &d = GetDiagram();
+  if (const Curve *model = SlotCurve(kFitSlotModel))
+    PutPlaceWord(d, PackFreeTextPlace(model->texts[0].x, model->texts[0].y));
+  const char *error = file.WriteDiagram(d, DiagKindView, nullptr);
+  PutPlaceWord(d, 0);
+  return error;
+}
+
+const char *FitWindow::ReadFitDiagram(xdfile &file) {
+  Diagram &d = GetDiagram();
+  UnmarkIf(&d, 0, -1);
+  for (int k = 0; k < kFitSlots; ++k)
+    ShowSlot(k, false);
+  const char *error = file.ReadDiagram(-1, d, 255, nullptr, false);
+  if (error) {
+    SetDiagramType(Diag2D);
+  } else {
+    // The fit's curves are the slots' alone.
+    while (d.curveCount > 0)
+      d.DeleteCurve(0);
+    double x = 0, y = 0;
+    Curve *model = SlotCurve(kFitSlotModel);
+    if (model && UnpackFreeTextPlace(GetPlaceWord(d), x, y))
+      model->SetTextPos(0, x, y);
+  }
+  PutPlaceWord(d, 0);
+  d.EnableUndo(false);
+  ShowSlot(kFitSlotData, true);
+  InvalidateCache();
+  return error;
 }
 
 int FitWindow::ContextMenuId() const {

@@ -8,6 +8,7 @@
 #include "plot/fitview/diag_fit_win.h"
 
 class FitFrame;
+class xdfile;
 
 inline constexpr int kFitSlotData = 0;
 inline constexpr int kFitSlotModel = 1;
@@ -31,6 +32,18 @@ public:
   void TakeSlotStyle(int slot, Curve &style);
   // The popup id for the context menu: 9305 with a model, else 9304.
   int ContextMenuId() const;
+
+  // The diagram as a fit group stores it; a reserved word of its block carries the place of the
+  // model curve's first free text while it is written.
+  const char *WriteFitDiagram(xdfile &file);
+  // The stored diagram into the window: the slots' curves leave the diagram while it is read,
+  // the data curve comes back, the model curve's first free text takes a stored place. Null or
+  // the error; after an error the window shows a default diagram.
+  const char *ReadFitDiagram(xdfile &file);
+  // The reserved word: bit 31 set, x * 4096 in the low 16 bits (signed), y * 2048 in bits 16-30.
+  static uint32_t PackFreeTextPlace(double x, double y);
+  // False when bit 31 is clear.
+  static bool UnpackFreeTextPlace(uint32_t word, double &x, double &y);
 
   bool MayRemoveCurve(int kind, int slot) override;
   std::optional<platform::LResult> Respond(const platform::Message &m) override;

@@ -87,7 +87,8 @@ bool SendMouseInput(Window &target, std::uint32_t msg, Point client, unsigned ke
   if (!target.GetPeer())
     return false;
   QWidget *top = target.GetPeer()->Widget();
-  QPoint at(client.x, client.y);
+  const Point origin = target.GetPeer()->ClientOrigin();
+  QPoint at(client.x + origin.x, client.y + origin.y);
   QWidget *w = top->childAt(at);
   if (!w)
     w = top;

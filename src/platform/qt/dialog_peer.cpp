@@ -1,11 +1,13 @@
 #include "platform/qt/dialog_peer.h"
 
+#include "platform/menu.h"
 #include "platform/qt/input_filter.h"
 #include "platform/qt/runtime.h"
 #include "platform/system_commands.h"
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -67,6 +69,62 @@ void DialogPeer::SetTrackLimits(Size minOuter, Size maxOuter) {
 }
 
 void DialogPeer::Done(int code) { Widget()->done(code); }
+
+void DialogPeer::SetMenuBar(std::unique_ptr<Menu> bar) {
+  menu_ = std::move(bar);
+  if (!bar_) {
+    const Handle h = Owner().GetHandle();
+    bar_ = std::make_unique<QtMenuBar>(
+        new QMenuBar(Widget()), h,
+        QtMenuBar::Hooks{[h](int position) -> Menu * {
+                           Window *w = Window::FromHandle(h);
+                           auto *peer = w ? dynamic_cast<DialogPeer *>(w->GetPeer()) : nullptr;
+                           return peer ? peer->OpenPopup(position) : nullptr;
+                         },
+                         [h] {
+                           if (Window *w = Window::FromHandle(h))
+                             w->SendMessage(WM_MENUSELECT, MakeWParam(0, 0xFFFF), 0);
+                         }});
+  }
+  RebuildMenuBar();
+}
+
+void DialogPeer::RebuildMenuBar() {
+  if (!bar_ || !menu_)
+    return;
+  bar_->Build(*menu_);
+  bar_->Bar()->show();
+  PlaceMenuBar();
+}
+
+Menu *DialogPeer::OpenPopup(int position) {
+  Window &owner = Owner();
+  const Handle h = owner.GetHandle();
+  Menu *popup = menu_ ? menu_->GetSubMenu(position) : nullptr;
+  if (!popup)
+    return nullptr;
+  owner.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WParam>(popup), position);
+  if (Window::FromHandle(h) != &owner || !menu_ || menu_->GetSubMenu(position) != popup)
+    return nullptr;
+  RunMenuEnablers(*popup, owner);
+  return Window::FromHandle(h) == &owner ? popup : nullptr;
+}
+
+Point DialogPeer::ClientOrigin() const {
+  if (!bar_ || !bar_->Bar() || bar_->Bar()->isHidden())
+    return {0, 0};
+  return {0, bar_->Bar()->height()};
+}
+
+void DialogPeer::PlaceMenuBar() {
+  if (!bar_ || !bar_->Bar())
+    return;
+  QMenuBar *bar = bar_->Bar();
+  bar->ensurePolished();
+  const int height = bar->heightForWidth(Widget()->width());
+  bar->setGeometry(0, 0, Widget()->width(), height > 0 ? height : bar->sizeHint().height());
+  bar->raise();
+}
 
 void DialogPeer::Show(int command) {
   const bool before = ownChange_;
@@ -148,6 +206,8 @@ bool DialogPeer::TranslateEvent(QEvent *e) {
   }
   if (e->type() == QEvent::WindowStateChange && OfferStateChange(e->spontaneous()))
     return true;
+  if (e->type() == QEvent::Resize)
+    PlaceMenuBar();
   const bool result = WindowPeer::TranslateEvent(e);
   if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
     const Handle h = Owner().GetHandle();

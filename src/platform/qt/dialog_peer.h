@@ -3,11 +3,13 @@
 // Dialog.
 
 #include "platform/dialog.h"
+#include "platform/qt/menu_bar_qt.h"
 #include "platform/qt/window_peer.h"
 
 #include <QDialog>
 
 #include <deque>
+#include <memory>
 
 namespace platform::detail {
 
@@ -32,6 +34,12 @@ public:
   void Show(int command) override;
   // The window system's minimise or maximise as the caption's buttons give it.
   void PressCaptionButton(unsigned code);
+  // The dialog menu bar of dialog_menu.h: bar shown at the dialog's top.
+  void SetMenuBar(std::unique_ptr<Menu> bar);
+  Menu *BarMenu() const { return menu_.get(); }
+  void RebuildMenuBar();
+  Point ClientOrigin() const override;
+  QtMenuBar *MenuBar() override { return bar_.get(); }
 
 protected:
   bool TranslateEvent(QEvent *e) override;
@@ -44,6 +52,14 @@ private:
   // The program changed the state: the window system's confirmation will follow.
   void ExpectEcho();
 
+  // Keeps the bar across the top of the widget.
+  void PlaceMenuBar();
+
+  // A popup of the bar opens: WM_INITMENUPOPUP and the enablers; the popup or nullptr.
+  Menu *OpenPopup(int position);
+
+  std::unique_ptr<Menu> menu_;
+  std::unique_ptr<QtMenuBar> bar_;
   bool sizable_;
   bool ownChange_ = false;              // the program itself changes the window's state
   Qt::WindowStates seenState_;          // minimised and maximised bits as last seen

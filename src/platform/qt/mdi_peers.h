@@ -6,6 +6,7 @@
 #include "platform/mdi_child.h"
 #include "platform/mdi_client.h"
 #include "platform/mdi_frame.h"
+#include "platform/qt/menu_bar_qt.h"
 #include "platform/qt/window_peer.h"
 
 #include <QMainWindow>
@@ -23,20 +24,11 @@ class MdiFramePeer : public WindowPeer {
 public:
   MdiFramePeer(MdiFrame &owner, QMainWindow *window);
   QMainWindow *Main() const { return static_cast<QMainWindow *>(Widget()); }
-  // Rebuilds the Qt menu bar from bar.
-  void BuildMenuBar(const Menu &bar);
-  // The Qt popup of the bar's item at position, or nullptr.
-  QMenu *BarPopup(int position) const;
-  // ShowBarPopup, ClickShownItem and CloseBarPopups of frame_popups.h.
-  std::vector<ShownMenuItem> ShowBarPopup(int position, const std::vector<int> &subPath);
-  bool ClickShownItem(int id);
-  void CloseBarPopups();
+  detail::QtMenuBar &Bar() { return bar_; }
+  detail::QtMenuBar *MenuBar() override { return &bar_; }
 
 private:
-  void FillPopup(QMenu &q, Menu &menu);
-  Handle frame_;
-  std::vector<QPointer<QMenu>> barPopups_; // by position in the bar
-  std::vector<QPointer<QMenu>> shown_;     // opened by ShowBarPopup, outermost first
+  detail::QtMenuBar bar_;
 };
 
 class MdiAreaPeer : public WindowPeer {

@@ -153,6 +153,30 @@ void OfferSetCursor(Window &w, QWidget *widget, bool qtCursor) {
   }
 }
 
+// WM_MOUSEACTIVATE for a click into a window whose top-level window is not active (see
+// mouse.h); MA_ACTIVATE when nobody answers.
+LResult OfferMouseActivate(Window &w, std::uint32_t msg) {
+  const Handle h = w.GetHandle();
+  LResult answer = 0;
+  Runtime::Get().Guarded([&] {
+    Window *clicked = Window::FromHandle(h);
+    if (!clicked)
+      return;
+    const QWidget *topWidget =
+        clicked->GetPeer() ? clicked->GetPeer()->Widget()->window() : nullptr;
+    Window *topWindow = topWidget ? WindowPeer::WindowOf(topWidget) : nullptr;
+    const Handle topHandle = topWindow ? topWindow->GetHandle() : h;
+    for (Window *t = clicked; t && answer == 0; t = t->GetParent()) {
+      const Handle th = t->GetHandle();
+      answer =
+          t->SendMessage(WM_MOUSEACTIVATE, topHandle, MakeLParam(HTCLIENT, static_cast<int>(msg)));
+      if (th == topHandle || !Window::FromHandle(th))
+        break;
+    }
+  });
+  return answer ? answer : MA_ACTIVATE;
+}
+
 class MouseFilter : public QObject {
 public:
   explicit MouseFilter(QObject *parent) : QObject(parent) {}
@@ -209,8 +233,8 @@ private:
     if (Window *holder = Window::FromHandle(ps.capture); holder && holder->GetPeer()) {
       if (SeenBefore(widget, e))
         return true;
-      const QPoint local = holder->GetPeer()->Widget()->mapFromGlobal(global);
-      Deliver(holder->GetHandle(), {msg, keys, PackPoint(local)});
+      const Point local = holder->GetPeer()->MapFromGlobal({global.x(), global.y()});
+      Deliver(holder->GetHandle(), {msg, keys, MakeLParam(local.x, local.y)});
       return true;
     }
     if (ps.capture)
@@ -227,7 +251,15 @@ private:
       ps.underMouse = widget;
       OfferSetCursor(w, widget, keep);
     }
-    Deliver(h, {msg, keys, PackPoint(widget->mapFromGlobal(global))});
+    if (e->type() == QEvent::MouseButtonPress && !widget->window()->isActiveWindow()) {
+      const LResult answer = OfferMouseActivate(w, msg);
+      if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT)
+        return true;
+      if (!Window::FromHandle(h))
+        return true;
+    }
+    const Point local = peer->MapFromGlobal({global.x(), global.y()});
+    Deliver(h, {msg, keys, MakeLParam(local.x, local.y)});
     return !keep;
   }
 

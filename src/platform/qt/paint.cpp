@@ -97,7 +97,7 @@ bool InvalidateRect(Window &window, const Rect *rect, bool erase) {
     StateOf(w)->noErase = true;
   }
   if (rect)
-    w->update(detail::QRectOf(*rect));
+    w->update(detail::QRectOf(*rect).translated(peer->ClientOrigin().x, peer->ClientOrigin().y));
   else
     w->update();
   return true;
@@ -202,7 +202,15 @@ bool PaintWindow(WindowPeer &peer, QEvent *event) {
   QWidget *w = peer.Widget();
   Window &window = peer.Owner();
   const Handle handle = window.GetHandle();
-  const QRect r = static_cast<QPaintEvent *>(event)->rect();
+  // Client coordinates below a menu bar the window may carry.
+  const Point origin = peer.ClientOrigin();
+  const QRect r = static_cast<QPaintEvent *>(event)->rect().translated(-origin.x, -origin.y);
+  const auto toClient = [&](QPainter &p) {
+    if (origin.x || origin.y) {
+      p.translate(origin.x, origin.y);
+      p.setClipRect(QRect(0, 0, w->width() - origin.x, w->height() - origin.y));
+    }
+  };
   PaintState *state = FindState(w);
   const bool erase = !(state && state->noErase);
   if (state)
@@ -212,6 +220,7 @@ bool PaintWindow(WindowPeer &peer, QEvent *event) {
 
   if (erase) {
     QPainter painter(w);
+    toClient(painter);
     PaintDC dc(PaintSetup{painter, window, paintRect, erase});
     std::optional<LResult> answer;
     Runtime::Get().Guarded([&] {
@@ -229,6 +238,7 @@ bool PaintWindow(WindowPeer &peer, QEvent *event) {
   if (!stillThere())
     return true;
   QPainter painter(w);
+  toClient(painter);
   PaintDC dc(PaintSetup{painter, window, paintRect, erase});
   Runtime::Get().Guarded([&] { window.Respond({WM_PAINT, reinterpret_cast<WParam>(&dc), 0}); });
   if (!stillThere())

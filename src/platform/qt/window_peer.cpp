@@ -129,15 +129,26 @@ void WindowPeer::SetFocus() {
 }
 
 Rect WindowPeer::OuterRect() const {
-  const QRect r = widget_->isWindow() ? widget_->frameGeometry() : widget_->geometry();
-  return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+  if (widget_->isWindow()) {
+    const QRect r = widget_->frameGeometry();
+    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+  }
+  const QRect r = widget_->geometry();
+  const Point o = ParentOrigin();
+  return {r.x() - o.x, r.y() - o.y, r.x() - o.x + r.width(), r.y() - o.y + r.height()};
+}
+
+Point WindowPeer::ParentOrigin() const {
+  const WindowPeer *parent = widget_->isWindow() ? nullptr : ForWidget(widget_->parentWidget());
+  return parent ? parent->ClientOrigin() : Point{0, 0};
 }
 
 void WindowPeer::SetOuterRect(const Rect &rect) {
   const int w = std::max(rect.Width(), 0);
   const int h = std::max(rect.Height(), 0);
   if (!widget_->isWindow()) {
-    widget_->setGeometry(rect.left, rect.top, w, h);
+    const Point o = ParentOrigin();
+    widget_->setGeometry(rect.left + o.x, rect.top + o.y, w, h);
     return;
   }
   // Qt sizes a window's client area and places its frame.
@@ -149,16 +160,21 @@ void WindowPeer::SetOuterRect(const Rect &rect) {
   widget_->move(rect.left, rect.top);
 }
 
-Size WindowPeer::ClientSize() const { return {widget_->width(), widget_->height()}; }
+Size WindowPeer::ClientSize() const {
+  const Point o = ClientOrigin();
+  return {std::max(widget_->width() - o.x, 0), std::max(widget_->height() - o.y, 0)};
+}
 
 Point WindowPeer::MapToGlobal(Point p) const {
-  const QPoint g = widget_->mapToGlobal(QPoint(p.x, p.y));
+  const Point o = ClientOrigin();
+  const QPoint g = widget_->mapToGlobal(QPoint(p.x + o.x, p.y + o.y));
   return {g.x(), g.y()};
 }
 
 Point WindowPeer::MapFromGlobal(Point p) const {
+  const Point o = ClientOrigin();
   const QPoint l = widget_->mapFromGlobal(QPoint(p.x, p.y));
-  return {l.x(), l.y()};
+  return {l.x() - o.x, l.y() - o.y};
 }
 
 void WindowPeer::Reparent(QWidget *parent, bool shown) {

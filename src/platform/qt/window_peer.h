@@ -14,6 +14,9 @@
 namespace platform {
 
 class Window;
+namespace detail {
+class QtMenuBar;
+}
 
 class WindowPeer {
 public:
@@ -34,9 +37,14 @@ public:
   // Outer rectangle in the parent's client coordinates (screen for a top-level widget).
   virtual Rect OuterRect() const;
   virtual void SetOuterRect(const Rect &rect);
+  // The client area: the widget without the menu bar a window may carry at its top.
   Size ClientSize() const;
   Point MapToGlobal(Point p) const;
   Point MapFromGlobal(Point p) const;
+  // Where the client area starts in the widget.
+  virtual Point ClientOrigin() const { return {0, 0}; }
+  // The window's menu bar, or nullptr.
+  virtual detail::QtMenuBar *MenuBar() { return nullptr; }
   // Moves the widget into another parent widget; shown when it is to be visible.
   void Reparent(QWidget *parent, bool shown);
   virtual void Raise();
@@ -63,6 +71,9 @@ protected:
   void Deliver(const Message &m);
 
 private:
+  // The client origin of the parent's widget (a child window's rectangle is in client
+  // coordinates).
+  Point ParentOrigin() const;
   class Filter;
   Window &owner_;
   QPointer<QWidget> widget_;

@@ -19,6 +19,9 @@
 #include "platform/controls/list_box.h"
 #include "platform/controls/range_controls.h"
 #include "platform/dc.h"
+#include "platform/dialog_menu.h"
+#include "platform/frame_popups.h"
+#include "platform/keyboard.h"
 #include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
 
@@ -254,6 +257,63 @@ TEST_F(FitDialogTest, TheFunctionCommandEditsTheFormulaOrChoosesAModelFirst) {
   ASSERT_TRUE(frame->Model());
   EXPECT_EQ(frame->Model()->ModelId(), kUserFitModelId);
   EXPECT_TRUE(frame->ParameterDialogOpen());
+}
+
+// The dialog's own menu bar above its client area: its popups with their checks, the commands
+// they run, and the accelerators of the dialog.
+TEST_F(FitDialogTest, TheMenuBarAndKeysRunTheDialogsCommands) {
+  Fit(2);
+  frame->OpenParameterDialog(true, false);
+  FitDialog &d = Dialog();
+  ASSERT_NE(GetDialogMenuBar(d), nullptr);
+  EXPECT_EQ(d.GetClientRect().Height(), d.MapDialogRect({0, 0, 162, 215}).Height());
+  std::vector<ShownMenuItem> items = ShowBarPopup(d, 0);
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[0].text, "&Fitmodell wählen\tStrg+M");
+  EXPECT_EQ(items[5].text, "&Plot der Modellierung\tStrg+P");
+  CloseBarPopups(d);
+  items = ShowBarPopup(d, 1);
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[0].id, 9613);
+  EXPECT_FALSE(items[0].checked);
+  EXPECT_TRUE(items[4].checked); // docked
+  ASSERT_TRUE(ClickShownItem(d, 9613));
+  uitest::Pump();
+  EXPECT_TRUE(frame->DifferenceShown());
+  CloseBarPopups(d);
+  items = ShowBarPopup(d, 1);
+  EXPECT_TRUE(items[0].checked);
+  ASSERT_TRUE(ClickShownItem(d, 9617));
+  uitest::Pump();
+  CloseBarPopups(d);
+  EXPECT_TRUE(d.Flags() & kFitDlgAutoHide);
+  // Ctrl+D of the dialog's accelerators switches the difference curve off again.
+  d.GetControl(9640)->SetFocus();
+  SendKeyInput(VK_CONTROL, true);
+  SendKeyInput('D', true);
+  SendKeyInput('D', false);
+  SendKeyInput(VK_CONTROL, false);
+  uitest::Pump();
+  EXPECT_FALSE(frame->DifferenceShown());
+}
+
+// A click into the parameter dialog of a fit window behind another one brings it forward.
+TEST_F(FitDialogTest, AClickIntoTheDialogActivatesItsFitWindow) {
+  Frame()->Show(SW_SHOW);
+  Fit(2);
+  frame->OpenParameterDialog(true, false);
+  FitFrame *first = frame;
+  Client()->RunCommand(7495);
+  uitest::Pump();
+  ASSERT_NE(Client()->GetActiveChild(), first);
+  ASSERT_TRUE(first->ParameterDialogOpen());
+  Frame()->SetFocus();
+  uitest::Pump();
+  Window &value = *first->ParameterDialog()->GetControl(9640);
+  ASSERT_TRUE(SendMouseInput(value, WM_LBUTTONDOWN, {3, 3}, MK_LBUTTON));
+  SendMouseInput(value, WM_LBUTTONUP, {3, 3});
+  uitest::Pump();
+  EXPECT_EQ(Client()->GetActiveChild(), first);
 }
 
 // The dialog with nine parameters docked at its fit window, for a person's check

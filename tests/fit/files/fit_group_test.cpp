@@ -10,6 +10,9 @@
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/xdf_file.h"
+#include "diagram/axis/axis.h"
+#include "diagram/curve.h"
+#include "diagram/diagram.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
@@ -22,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -327,6 +331,78 @@ TEST_F(FitGroupTest, ClipboardCarriesTheFitAndPastesData) {
   EXPECT_FALSE(b->PasteFit(true));
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
   EXPECT_EQ(Values(b->DataY()), (std::vector<double>{4, 4, 5}));
+}
+
+} // namespace
+
+namespace {
+
+// The place of the model curve's first free text rides in a reserved word of the diagram block.
+TEST(FitFreeTextPlace, PacksIntoTheReservedWord) {
+  struct Case {
+    double x, y;
+    uint32_t word;
+    double backX, backY;
+  };
+  const Case cases[] = {
+      {0.03, 0.5, 0x80000000u | (1024u << 16) | 123u, 123 / 4096.0, 0.5},
+      {-0.5, 0.25, 0x80000000u | (512u << 16) | 0xF800u, -0.5, 0.25},
+      {9.0, 20.0, 0x80000000u | (32767u << 16) | 32767u, 32767 / 4096.0, 32767 / 2048.0},
+      {std::nan(""), -1, 0x80000000u, 0, 0},
+  };
+  for (const Case &c : cases) {
+    const uint32_t word = FitWindow::PackFreeTextPlace(c.x, c.y);
+    EXPECT_EQ(word, c.word) << c.x << ", " << c.y;
+    double x = -7, y = -7;
+    ASSERT_TRUE(FitWindow::UnpackFreeTextPlace(word, x, y));
+    EXPECT_EQ(x, c.backX);
+    EXPECT_EQ(y, c.backY);
+  }
+  double x = -7, y = -7;
+  EXPECT_FALSE(FitWindow::UnpackFreeTextPlace(0x7FFFFFFFu, x, y));
+  EXPECT_EQ(x, -7);
+}
+
+// The fit's diagram comes back with the data: its axes (a logarithmic Y), and the model
+// curve's text where the user moved it; the word that carried the place is left clear.
+TEST_F(FitGroupTest, TheStoredDiagramAndTheModelTextPlaceComeBack) {
+  FitFrame *a = Open();
+  ASSERT_TRUE(a);
+  Peaks(*a);
+  a->ShowModelCurve();
+  uitest::Pump();
+  ASSERT_TRUE(a->Window().ToggleLogAxis(1));
+  a->Window().GetDiagram().title[0] = 'Q';
+  Curve *model = a->Window().SlotCurve(kFitSlotModel);
+  ASSERT_TRUE(model);
+  model->SetTextPos(0, 0.25, 0.75);
+  Write({{a, 1}});
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(a->Window().GetDiagram().reserved1038[i], 0);
+
+  FitFrame *b = Open();
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->Window().GetDiagram().GetAxis(1, 0)->type, AXIS_LINEAR);
+  {
+    const char *e = b->LoadFitModel(name.c_str(), -1, 0);
+    ASSERT_EQ(e, nullptr) << e;
+  }
+  uitest::Pump();
+  Diagram &d = b->Window().GetDiagram();
+  EXPECT_EQ(d.GetAxis(1, 0)->type, a->Window().GetDiagram().GetAxis(1, 0)->type);
+  EXPECT_NE(d.GetAxis(1, 0)->type, AXIS_LINEAR);
+  EXPECT_EQ(d.title[0], 'Q');
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(d.reserved1038[i], 0);
+  Curve *text = b->Window().SlotCurve(kFitSlotModel);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->texts[0].x, 0.25);
+  EXPECT_EQ(text->texts[0].y, 0.75);
+  // The data curve is back in the diagram, the fit curves follow their display flags.
+  EXPECT_EQ(b->Window().SlotState(kFitSlotData), SlotShown);
+  EXPECT_EQ(d.GetCurve(0), b->Window().SlotCurve(kFitSlotData));
+  EXPECT_EQ(b->Window().SlotState(kFitSlotModel) == SlotShown, b->ModelShown());
+  EXPECT_EQ(d.curveCount, 1 + (b->ModelShown() ? 1 : 0) + (b->DifferenceShown() ? 1 : 0));
 }
 
 } // namespace

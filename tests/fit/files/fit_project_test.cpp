@@ -4,18 +4,25 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/project/project_fixture.h"
+#include "fit/dialogs/fit_dialog.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
+#include "fit/window/fit_range_dialog.h"
 #include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_values.h"
+#include "fit/window/fit_weight_dialog.h"
 #include "fit/window/fit_window.h"
+#include "platform/controls/list_box.h"
+#include "platform/prompter.h"
 #include "plot/props/layout_dialogs.h"
 #include "plot/window/packed_window_pos.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -196,6 +203,183 @@ TEST_F(FitProjectTest, AProjectOpenedAsFitModelFileGivesItsOwnDataSet) {
   EXPECT_EQ(c->DataKind(), FitDataFile);
   EXPECT_EQ(Values(c->DataY()), fittest::Linspace(10, 19, 10));
   EXPECT_EQ(c->Model()->ModelId(), 1);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int kChoiceList = 9671;    // the model choice's list
+constexpr int kOrderEdit = 1277;     // the number field of the order question
+constexpr int kGaussBaselineRow = 3; // "Gauß-Peaks mit Basislinie"
+constexpr int kIterate = 9626, kRestore = 9632;
+
+// Three Gauß peaks over a zero baseline with seeded noise, on 101 points.
+const double kTruth[] = {0, 0, 0, 1.5, 0.1, 0.4, 2.0, 1.1, 0.45, 1.2, 1.95, 0.55};
+
+BrelixData *PeakSet(Brelix &client) {
+  if (!client.EnsureDataSets(1))
+    return nullptr;
+  BrelixData *set = client.DataSet(0);
+  std::vector<double> x = fittest::Linspace(-1.5, 3.5, 101), y(x.size());
+  uint32_t seed = 63;
+  for (size_t i = 0; i < x.size(); ++i) {
+    double v = 0.01 * fittest::SeededNoise(seed);
+    for (int k = 3; k < 12; k += 3)
+      v += kTruth[k] * std::exp(-std::pow((x[i] - kTruth[k + 1]) / kTruth[k + 2], 2));
+    y[i] = v;
+  }
+  set->X = Vec(x);
+  set->Y = Vec(y);
+  client.SetDataSetComment(0, "Spektrum");
+  return set;
+}
+
+std::vector<double> Parameters(const FitModel &m) {
+  return std::vector<double>(m.Values(), m.Values() + m.ParameterCount());
+}
+
+// The fit's road: a fit window on a data set, three Gauß peaks with baseline chosen in the
+// model choice, weights and grid set in their dialogs, the fit run and undone in the parameter
+// dialog, the model curve exported, and the fit saved to a .fmo file and loaded back, through
+// a project and through the clipboard.
+TEST_F(FitProjectTest, AFitGoesFromADataSetToFileProjectAndClipboard) {
+  ASSERT_TRUE(PeakSet(*Client()));
+  FitFrame *f = Open();
+  ASSERT_TRUE(f);
+  ASSERT_EQ(f->DataKind(), FitDataReference);
+  ASSERT_EQ(f->DataX().Count(), 101u);
+  {
+    uitest::DialogAnswer answer([](HDialog &d, int round) {
+      if (round == 0) {
+        d.GetControlAs<platform::ListBox>(kChoiceList)->SetSelIndex(kGaussBaselineRow);
+        d.SendMessage(platform::WM_COMMAND,
+                      platform::CommandWParam(kChoiceList, platform::LBN_SELCHANGE), 0);
+        uitest::DialogAnswer::Press(d, platform::IDOK);
+      } else {
+        SetDlgItemText(d, kOrderEdit, "3");
+        uitest::DialogAnswer::Press(d, platform::IDOK);
+      }
+    });
+    ASSERT_TRUE(f->ChooseModel(false));
+  }
+  ASSERT_TRUE(f->Model());
+  ASSERT_EQ(f->Model()->ModelId(), 4);
+  ASSERT_EQ(f->Model()->ParameterCount(), 12);
+  EXPECT_EQ(f->MenuId(), kFitMenuWithModel);
+  {
+    uitest::DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"Gewichtung der Fitdaten",
+                                         {},
+                                         {{kFitWeightEqualId, false}, {kFitWeightExpId, true}},
+                                         platform::IDOK}});
+    f->SendMessage(platform::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+  }
+  EXPECT_EQ(std::abs(f->Block().weightMode), FitWeightExp);
+  {
+    uitest::DialogAnswer answer([](HDialog &d, int round) {
+      if (round != 0)
+        return;
+      for (int id : {kFitRangeAtDataId, kFitRangeAutoId})
+        platform::CheckDlgButton(d, id, platform::BST_UNCHECKED);
+      platform::CheckDlgButton(d, kFitRangeDefineId, platform::BST_CHECKED);
+      d.SendMessage(platform::WM_COMMAND, kFitRangeDefineId, 0);
+      SetDlgItemText(d, kFitRangeCountId, "150");
+      SetDlgItemText(d, kFitRangeLowerId, "-1");
+      SetDlgItemText(d, kFitRangeUpperId, "3");
+      uitest::DialogAnswer::Press(d, platform::IDOK);
+    });
+    f->SendMessage(platform::WM_COMMAND, CM_FIT_SIMULATION, 0);
+  }
+  EXPECT_EQ(f->Block().simulationMode, 150);
+  ASSERT_EQ(f->ModelX().Count(), 150u);
+
+  // The fit in the parameter dialog: "x  Iterieren" until chi-square settles, then undone.
+  f->OpenParameterDialog(true, false);
+  ASSERT_TRUE(f->ParameterDialogOpen());
+  FitDialog &dialog = *f->ParameterDialog();
+  std::vector<double> before;
+  double chi = 1e300;
+  for (int run = 0; run < 30; ++run) {
+    before = Parameters(*f->Model());
+    dialog.SendMessage(platform::WM_COMMAND, platform::CommandWParam(kIterate, 0), 0);
+    const double now = f->Model()->ChiSquare();
+    if (std::abs(chi - now) <= 1e-12 * now)
+      break;
+    chi = now;
+  }
+  const std::vector<double> fitted = Parameters(*f->Model());
+  for (int k = 0; k < 12; ++k)
+    EXPECT_NEAR(fitted[static_cast<size_t>(k)], kTruth[k], 0.02) << "parameter " << k;
+  EXPECT_NE(platform::GetDlgItemText(dialog, 9628), "");
+  dialog.SendMessage(platform::WM_COMMAND, platform::CommandWParam(kRestore, 0), 0);
+  EXPECT_EQ(Parameters(*f->Model()), before);
+  dialog.SendMessage(platform::WM_COMMAND, platform::CommandWParam(kIterate, 0), 0);
+  const std::vector<double> result = Parameters(*f->Model());
+  uitest::Pump();
+
+  // The model curve into a new data set.
+  Client()->services.chooseTransferTarget = [](int, int, int32_t *) { return 1; };
+  ASSERT_TRUE(f->ExportCurve(1, false));
+  BrelixData *exported = Client()->DataSet(1);
+  ASSERT_TRUE(exported);
+  ASSERT_EQ(exported->Y.Count(), 150u);
+  EXPECT_DOUBLE_EQ(ViewValue(exported->X, 0), -1);
+  EXPECT_DOUBLE_EQ(ViewValue(exported->Y, 75), ViewValue(f->ModelY(), 75));
+
+  // A .fmo file with the data, loaded into a new window.
+  const std::string fmo = PathOf("drei_peaks.fmo");
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerSaveFile(
+        platform::FileDialogResult{std::filesystem::path(fmo).parent_path().string(),
+                                   {std::filesystem::path(fmo).filename().string()}});
+    uitest::DialogAnswer answer(std::vector<uitest::DialogStep>{
+        {"Fitmodell speichern:", {{15438, "Drei Peaks"}}, {{15435, true}}, platform::IDOK}});
+    ASSERT_TRUE(f->SaveFit(true, 0, true));
+  }
+  const std::vector<double> dataY = Values(f->DataY());
+  const auto sameFit = [&](FitFrame &g, const char *road) {
+    SCOPED_TRACE(road);
+    ASSERT_TRUE(g.Model());
+    EXPECT_EQ(g.Model()->ModelId(), 4);
+    EXPECT_EQ(Parameters(*g.Model()), result);
+    EXPECT_EQ(std::abs(g.Block().weightMode), FitWeightExp);
+    EXPECT_EQ(g.Block().simulationMode, 150);
+    EXPECT_EQ(Values(g.DataY()), dataY);
+    EXPECT_STREQ(g.Comment(), "Drei Peaks");
+  };
+  FitFrame *fromFile = Open();
+  ASSERT_TRUE(fromFile);
+  {
+    const char *e = fromFile->LoadFitModel(fmo.c_str(), -1, 0);
+    ASSERT_EQ(e, nullptr) << e;
+  }
+  sameFit(*fromFile, ".fmo file");
+  EXPECT_TRUE(fromFile->BoundToFile());
+
+  // Through the clipboard.
+  f->SendMessage(platform::WM_COMMAND, CM_FIT_COPY, 0);
+  FitFrame *pasted = Open();
+  ASSERT_TRUE(pasted);
+  pasted->SendMessage(platform::WM_COMMAND, CM_FIT_PASTE, 0);
+  sameFit(*pasted, "clipboard");
+
+  // Through a project (which replaces the windows): the fit on its referenced set comes back
+  // linked to it.
+  const int32_t id = f->GetWindowId();
+  const std::string project = PathOf("fit_road.qpr");
+  ASSERT_TRUE(Client()->SaveProject(project.c_str(), 0));
+  MarkAllSaved();
+  ASSERT_TRUE(Client()->OpenProject(project.c_str(), false));
+  uitest::Pump();
+  FitFrame *restored = nullptr;
+  for (FitFrame *g : Fits())
+    if (g->GetWindowId() == id)
+      restored = g;
+  ASSERT_TRUE(restored);
+  sameFit(*restored, "project");
+  EXPECT_EQ(restored->DataKind(), FitDataReference);
 }
 
 } // namespace

@@ -2,13 +2,17 @@
 // for the real look). A fit window with data, model and difference curves goes to
 // ORV_FIT_WINDOW_PNG (default fit_window.png), the dialogs "Fit-Bereich" and "Gewichtung der
 // Fitdaten" to ORV_FIT_RANGE_PNG and ORV_FIT_WEIGHTS_PNG (fit_range.png, fit_weights.png), the
-// data range "Ausschnitt (Kurvenfit 1)" to ORV_FIT_DATA_RANGE_PNG (fit_data_range.png).
+// data range "Ausschnitt (Kurvenfit 1)" to ORV_FIT_DATA_RANGE_PNG (fit_data_range.png), the
+// program's frame with the fit's menu bar and the parameter dialog docked at the fit window to
+// ORV_FIT_MENU_FRAME_PNG (fit_menu_frame.png) and the three popups of the fit's menu to
+// ORV_FIT_MENUS_PNG (fit_menus.png).
 
 #include "fit/window/fit_frame.h"
 
 #include "app/client/client_fixture.h"
 #include "base/array/arry.h"
 #include "datasets/grid/dbl_grid.h"
+#include "fit/dialogs/fit_dialog.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_range_dialog.h"
@@ -16,12 +20,15 @@
 #include "fit/window/fit_weight_dialog.h"
 #include "fit/window/fit_window.h"
 #include "platform/dc.h"
+#include "platform/menu.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -118,6 +125,52 @@ TEST_F(FitWindowPicture, DISABLED_WritesTheRangeAndWeightDialogs) {
   ASSERT_NE(f->RangeDialog(), nullptr);
   uitest::Pump(20);
   Save(*f->RangeDialog(), "ORV_FIT_DATA_RANGE_PNG", "fit_data_range.png");
+}
+
+TEST_F(FitWindowPicture, DISABLED_WritesTheFitMenusAndTheDockedParameterDialog) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  f->MoveWindow({10, 10, 560, 420});
+  f->OpenParameterDialog(true, false);
+  ASSERT_TRUE(f->ParameterDialogOpen());
+  uitest::Pump(30);
+  // The frame and the dialog at their places on the screen.
+  const Rect a = Frame()->GetWindowRect(), b = f->ParameterDialog()->GetWindowRect();
+  const int left = std::min(a.left, b.left), top = std::min(a.top, b.top);
+  const Size all{std::max(a.right, b.right) - left, std::max(a.bottom, b.bottom) - top};
+  MemoryDC whole(all);
+  whole.FillRect({0, 0, all.cx, all.cy}, Brush{BS_SOLID, 0x808080});
+  for (Window *w : {static_cast<Window *>(Frame()), static_cast<Window *>(f->ParameterDialog())}) {
+    const Rect r = w->GetWindowRect();
+    MemoryDC part({r.Width(), r.Height()});
+    ASSERT_TRUE(RenderWindow(*w, part));
+    whole.BitBlt({r.left - left, r.top - top, r.right - left, r.bottom - top}, part, {0, 0});
+  }
+  const char *path = std::getenv("ORV_FIT_MENU_FRAME_PNG");
+  EXPECT_TRUE(whole.SavePng(path ? path : "fit_menu_frame.png"));
+
+  // The popups of menu 9300 side by side, as the fit window's enablers show them.
+  auto bar = Menu::Load(kFitMenuWithModel);
+  ASSERT_TRUE(bar);
+  std::vector<Size> sizes;
+  int width = 0, height = 0;
+  for (int p = 0; p < bar->GetItemCount(); ++p) {
+    sizes.push_back(PopupMenuSize(*bar->GetSubMenu(p), *f));
+    width += sizes.back().cx + 8;
+    height = std::max(height, sizes.back().cy);
+  }
+  MemoryDC menus({width, height});
+  menus.FillRect({0, 0, width, height}, Brush{BS_SOLID, 0xFFFFFF});
+  int x = 0;
+  for (int p = 0; p < bar->GetItemCount(); ++p) {
+    const Size s = sizes[static_cast<size_t>(p)];
+    MemoryDC part(s);
+    ASSERT_TRUE(RenderPopupMenu(*bar->GetSubMenu(p), *f, part));
+    menus.BitBlt({x, 0, x + s.cx, s.cy}, part, {0, 0});
+    x += s.cx + 8;
+  }
+  path = std::getenv("ORV_FIT_MENUS_PNG");
+  EXPECT_TRUE(menus.SavePng(path ? path : "fit_menus.png"));
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "app/client/client_fixture.h"
 #include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
+#include "base/datafile/xdf_file.h"
 #include "base/datafile/xdf_mem_file.h"
 #include "base/text/text_encoding.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/curve_layout_records.h"
+#include "exchange/text/text_import.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_range_dialog.h"
@@ -19,6 +21,7 @@
 #include "fit/window/fit_values.h"
 #include "fit/window/fit_weight_dialog.h"
 #include "fit/window/fit_window.h"
+#include "platform/frame_popups.h"
 #include "platform/menu.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
@@ -27,10 +30,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -636,6 +645,192 @@ TEST_F(FitWindowTest, TheContextMenuDependsOnTheModel) {
   ASSERT_EQ(firstItems.size(), 2u);
   EXPECT_EQ(firstItems[0], "Fit&modell wählen...\tStrg+M");
   EXPECT_EQ(firstItems[1], "&Fitparameter bearbeiten...\tStrg+M");
+}
+
+} // namespace
+
+namespace {
+
+std::set<int> CommandIds(int menu) {
+  std::set<int> ids;
+  std::function<void(const Menu &)> walk = [&](const Menu &m) {
+    for (const Menu::Item &i : m.Items()) {
+      if (i.popup)
+        walk(*i.popup);
+      else if (i.id > 0)
+        ids.insert(i.id);
+    }
+  };
+  if (auto m = Menu::Load(menu))
+    walk(*m);
+  return ids;
+}
+
+std::vector<std::string> BarTexts(Menu &bar) {
+  std::vector<std::string> texts;
+  for (int p = 0; p < bar.GetItemCount(); ++p)
+    texts.push_back(bar.GetText(p, MF_BYPOSITION));
+  return texts;
+}
+
+bool Has(const std::vector<std::string> &texts, const char *text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// Menu 9300 holds every command of the fit window's command list, menu 9301 the few that need
+// no model; the main frame shows the menu of the active fit window.
+TEST_F(FitWindowTest, TheFrameMenusHoldTheFitCommands) {
+  const std::set<int> withModel = CommandIds(kFitMenuWithModel);
+  for (int id :
+       {9311, 9312, 9313,  9314,  9315, 9316, 9318, 9319, 9320, 9322, 9323, 9324, 9325, 9330,
+        9331, 9350, 11714, 24310, 9358, 9359, 9360, 9361, 9362, 9364, 9366, 9367, 9370, 9371,
+        9372, 9373, 9374,  9377,  9378, 9379, 9380, 9381, 9382, 9383, 9384, 9385})
+    EXPECT_EQ(withModel.count(id), 1u) << id;
+  EXPECT_EQ(CommandIds(kFitMenuNoModel),
+            (std::set<int>{9311, 9314, 9315, 9316, 9318, 9319, 9320, 11714, 24310, 9381}));
+
+  FillSet(0, 20);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  std::vector<std::string> bar = BarTexts(Frame()->GetMenu());
+  EXPECT_TRUE(Has(bar, "&Datei  "));
+  EXPECT_TRUE(Has(bar, "&Bearbeiten"));
+  EXPECT_FALSE(Has(bar, "&Anzeige"));
+  SetPolynomial(*f, 0, 0, 1);
+  uitest::Pump();
+  bar = BarTexts(Frame()->GetMenu());
+  EXPECT_TRUE(Has(bar, "&Bearbeiten  "));
+  EXPECT_TRUE(Has(bar, "&Anzeige"));
+  // The frame's own commands of the bar are live, those still to come greyed.
+  const auto anzeige = std::find(bar.begin(), bar.end(), "&Anzeige") - bar.begin();
+  const std::vector<ShownMenuItem> items = ShowBarPopup(*Frame(), static_cast<int>(anzeige));
+  CloseBarPopups(*Frame());
+  const auto item = [&](int id) {
+    for (const ShownMenuItem &i : items)
+      if (i.id == id)
+        return std::optional<ShownMenuItem>(i);
+    return std::optional<ShownMenuItem>();
+  };
+  ASSERT_TRUE(item(CM_FIT_RESCALE));
+  EXPECT_TRUE(item(CM_FIT_RESCALE)->enabled);
+  EXPECT_EQ(item(CM_FIT_SIMULATION)->text, "&Punktdichte und Fitanzeigebereich...\tStrg+U");
+}
+
+// "Aus Datei laden": the file's kind decides; text files give one series, other layouts, sheets
+// and unknown files are refused with the fit's data kept.
+TEST_F(FitWindowTest, DataFilesAreReadByTheirKind) {
+  FillSet(0, 20);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  f->ImportOptions().flags |= TextNoDialog; // the options as they stand
+  const std::filesystem::path dir = config.Path();
+  std::string binary(300, '\0');
+  for (size_t i = 0; i < binary.size(); ++i)
+    binary[i] = static_cast<char>(i * 7);
+  struct Case {
+    const char *what;
+    const char *file;
+    std::string content;
+    int32_t layout;
+    const char *error;
+    std::vector<double> x, y;
+  };
+  const Case cases[] = {
+      {"two columns",
+       "zwei.txt",
+       "1 10\n2 20\n3 30\n",
+       TextColumns,
+       nullptr,
+       {1, 2, 3},
+       {10, 20, 30}},
+      {"two rows",
+       "reihen.txt",
+       "1 2 3 4\n5 6 7 8\n",
+       TextRows,
+       nullptr,
+       {1, 2, 3, 4},
+       {5, 6, 7, 8}},
+      {"one series in free order",
+       "frei.txt",
+       "5 6 7\n8\n",
+       TextFree,
+       nullptr,
+       {0, 1, 2, 3},
+       {5, 6, 7, 8}},
+      {"a matrix",
+       "matrix.txt",
+       "0 1 2\n1 3 4\n2 5 6\n",
+       TextMatrixXY,
+       "Das gewählte Dateiformat kann hier nicht verarbeitet werden!",
+       {},
+       {}},
+      {"a spreadsheet",
+       "tabelle.xls",
+       binary,
+       TextColumns,
+       "Kann Excel oder OpenOffice/Calc nicht aktivieren!",
+       {},
+       {}},
+      {"an unknown binary file",
+       "daten.bin",
+       binary,
+       TextColumns,
+       "Kann Dateiformat nicht erkennen!",
+       {},
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (dir / c.file).string();
+    std::ofstream(path, std::ios::binary) << c.content;
+    f->ImportOptions().layout = c.layout;
+    const std::vector<double> before = {ViewValue(f->DataY(), 0)};
+    uitest::Prompts prompts;
+    if (c.error)
+      prompts.AnswerMessageBox(IDOK, c.error);
+    EXPECT_EQ(f->LoadDataFile(path.c_str(), -1), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(ViewValue(f->DataY(), 0), before[0]);
+      continue;
+    }
+    std::vector<double> x, y;
+    for (uint32_t i = 0; i < f->DataX().Count(); ++i) {
+      x.push_back(ViewValue(f->DataX(), i));
+      y.push_back(ViewValue(f->DataY(), i));
+    }
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(f->DataKind(), FitDataFile);
+    EXPECT_STREQ(f->DataFile().Text(), path.c_str());
+  }
+  // Options given with the file (a command file's request) replace the window's.
+  TextImportOptions given;
+  given.layout = TextFree;
+  given.flags = TextNoDialog;
+  f->ImportOptions().layout = TextColumns;
+  ASSERT_TRUE(f->ReadTextData((dir / "frei.txt").c_str(), &given));
+  EXPECT_EQ(f->DataX().Count(), 4u);
+  EXPECT_EQ(f->ImportOptions().layout, TextFree);
+  EXPECT_STREQ(f->Comment(), "");
+  // An xdf file gives its data set with its name.
+  const std::string xdf = (dir / "reihe.xdf").string();
+  {
+    XtdDataFile file;
+    ASSERT_EQ(file.Create(xdf.c_str(), 0, "Daten"), nullptr);
+    Arry x = Ramp(6, Index), y = Ramp(6, Positive);
+    const Arry *arrays[2] = {&x, &y};
+    ASSERT_EQ(file.WriteDataSet(arrays, 2, false, "Messreihe", 0), nullptr);
+    ASSERT_EQ(file.Close(true), nullptr);
+  }
+  ASSERT_TRUE(f->LoadDataFile(xdf.c_str(), -1));
+  EXPECT_EQ(f->DataX().Count(), 6u);
+  EXPECT_EQ(ViewValue(f->DataY(), 5), 6);
+  EXPECT_STREQ(f->Comment(), "Messreihe");
+  // A file that is not there.
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "fehlt.txt");
+  EXPECT_FALSE(f->LoadDataFile((dir / "fehlt.txt").c_str(), -1));
+  EXPECT_EQ(f->DataX().Count(), 6u);
 }
 
 } // namespace

@@ -49,57 +49,55 @@ const ControlSpec kFitModl[] = {
     {ControlKind::Button, 1113, "&Hilfe / Details", DluRect(190, 43, 62, 14), kButton},
 };
 
-// The fit-parameter dialog: its menu strip, the model box, seven parameter rows with a scroll
-// bar, the model's settings and the run buttons; the catcher edits lie outside the visible area.
+// The fit-parameter dialog (its menu bar 9600 lies above the client area): the model box, seven
+// parameter rows with a scroll bar, the model's settings and the run buttons; the catcher edits
+// lie outside the visible area.
 constexpr std::uint32_t kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr std::uint32_t kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
 const ControlSpec kFitDlg[] = {
-    {ControlKind::Button, kFitDialogModelMenuId, "&Modell", DluRect(2, 1, 40, 12), kButton},
-    {ControlKind::Button, kFitDialogViewMenuId, "&Anzeige", DluRect(44, 1, 40, 12), kButton},
-    {ControlKind::Button, 11707, "&?", DluRect(86, 1, 16, 12), kButton},
-    {ControlKind::ComboBox, 9625, "", DluRect(4, 17, 154, 90),
+    {ControlKind::ComboBox, 9625, "", DluRect(4, 3, 154, 90),
      CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
-    {ControlKind::Static, -1, "Parameter        autofit", DluRect(4, 33, 100, 9), kLabel},
+    {ControlKind::Static, -1, "Parameter        autofit", DluRect(4, 19, 100, 9), kLabel},
     {ControlKind::Edit, 9659, "", DluRect(400, 0, 4, 4), WS_TABSTOP},
     {ControlKind::Edit, 9639, "", DluRect(400, 6, 4, 4), WS_TABSTOP},
     // Seven rows: "free" check box with the parameter name, and the value.
-    {ControlKind::Button, 9660, "", DluRect(4, 44, 74, 12), kCheck},
-    {ControlKind::Edit, 9640, "", DluRect(80, 44, 66, 12), kEdit},
-    {ControlKind::Button, 9661, "", DluRect(4, 58, 74, 12), kCheck},
-    {ControlKind::Edit, 9641, "", DluRect(80, 58, 66, 12), kEdit},
-    {ControlKind::Button, 9662, "", DluRect(4, 72, 74, 12), kCheck},
-    {ControlKind::Edit, 9642, "", DluRect(80, 72, 66, 12), kEdit},
-    {ControlKind::Button, 9663, "", DluRect(4, 86, 74, 12), kCheck},
-    {ControlKind::Edit, 9643, "", DluRect(80, 86, 66, 12), kEdit},
-    {ControlKind::Button, 9664, "", DluRect(4, 100, 74, 12), kCheck},
-    {ControlKind::Edit, 9644, "", DluRect(80, 100, 66, 12), kEdit},
-    {ControlKind::Button, 9665, "", DluRect(4, 114, 74, 12), kCheck},
-    {ControlKind::Edit, 9645, "", DluRect(80, 114, 66, 12), kEdit},
-    {ControlKind::Button, 9666, "", DluRect(4, 128, 74, 12), kCheck},
-    {ControlKind::Edit, 9646, "", DluRect(80, 128, 66, 12), kEdit},
+    {ControlKind::Button, 9660, "", DluRect(4, 30, 74, 12), kCheck},
+    {ControlKind::Edit, 9640, "", DluRect(80, 30, 66, 12), kEdit},
+    {ControlKind::Button, 9661, "", DluRect(4, 44, 74, 12), kCheck},
+    {ControlKind::Edit, 9641, "", DluRect(80, 44, 66, 12), kEdit},
+    {ControlKind::Button, 9662, "", DluRect(4, 58, 74, 12), kCheck},
+    {ControlKind::Edit, 9642, "", DluRect(80, 58, 66, 12), kEdit},
+    {ControlKind::Button, 9663, "", DluRect(4, 72, 74, 12), kCheck},
+    {ControlKind::Edit, 9643, "", DluRect(80, 72, 66, 12), kEdit},
+    {ControlKind::Button, 9664, "", DluRect(4, 86, 74, 12), kCheck},
+    {ControlKind::Edit, 9644, "", DluRect(80, 86, 66, 12), kEdit},
+    {ControlKind::Button, 9665, "", DluRect(4, 100, 74, 12), kCheck},
+    {ControlKind::Edit, 9645, "", DluRect(80, 100, 66, 12), kEdit},
+    {ControlKind::Button, 9666, "", DluRect(4, 114, 74, 12), kCheck},
+    {ControlKind::Edit, 9646, "", DluRect(80, 114, 66, 12), kEdit},
     {ControlKind::Edit, 9647, "", DluRect(400, 12, 4, 4), WS_TABSTOP},
     {ControlKind::Edit, 9667, "", DluRect(400, 18, 4, 4), WS_TABSTOP},
     {ControlKind::Edit, 9648, "", DluRect(400, 24, 4, 4), WS_TABSTOP},
     {ControlKind::Edit, 9658, "", DluRect(400, 30, 4, 4), WS_TABSTOP},
-    {ControlKind::ScrollBar, 9624, "", DluRect(150, 44, 8, 96), SBS_VERT},
-    {ControlKind::Static, -1, "&Variation:", DluRect(4, 145, 36, 9), kLabel},
-    {ControlKind::Edit, 9623, "", DluRect(42, 143, 46, 12), kEdit},
-    {ControlKind::ScrollBar, 9622, "", DluRect(88, 143, 8, 12), SBS_VERT},
-    {ControlKind::Static, -1, "&Stellen", DluRect(104, 145, 28, 9), kLabel},
-    {ControlKind::Edit, 9633, "", DluRect(134, 143, 24, 12), kEdit},
-    {ControlKind::Static, 9628, "", DluRect(4, 160, 154, 10), SS_SUNKEN},
-    {ControlKind::Button, 9626, "x  &Iterieren", DluRect(4, 175, 58, 14), kButton},
-    {ControlKind::Edit, 9627, "", DluRect(64, 176, 26, 12), kEdit},
-    {ControlKind::Button, 9632, "&Wiederherstellen", DluRect(94, 175, 64, 14), kButton},
-    {ControlKind::Button, 9621, "Fitkurve &berechnen", DluRect(4, 193, 76, 14),
+    {ControlKind::ScrollBar, 9624, "", DluRect(150, 30, 8, 96), SBS_VERT},
+    {ControlKind::Static, -1, "&Variation:", DluRect(4, 131, 36, 9), kLabel},
+    {ControlKind::Edit, 9623, "", DluRect(42, 129, 46, 12), kEdit},
+    {ControlKind::ScrollBar, 9622, "", DluRect(88, 129, 8, 12), SBS_VERT},
+    {ControlKind::Static, -1, "&Stellen", DluRect(104, 131, 28, 9), kLabel},
+    {ControlKind::Edit, 9633, "", DluRect(134, 129, 24, 12), kEdit},
+    {ControlKind::Static, 9628, "", DluRect(4, 146, 154, 10), SS_SUNKEN},
+    {ControlKind::Button, 9626, "x  &Iterieren", DluRect(4, 161, 58, 14), kButton},
+    {ControlKind::Edit, 9627, "", DluRect(64, 162, 26, 12), kEdit},
+    {ControlKind::Button, 9632, "&Wiederherstellen", DluRect(94, 161, 64, 14), kButton},
+    {ControlKind::Button, 9621, "Fitkurve &berechnen", DluRect(4, 179, 76, 14),
      BS_DEFPUSHBUTTON | WS_TABSTOP},
-    {ControlKind::Button, 9629, "--------", DluRect(84, 193, 24, 14), kButton},
-    {ControlKind::Button, 9630, "· · · ·", DluRect(109, 193, 24, 14), kButton},
-    {ControlKind::Button, 9631, "+ + + ", DluRect(134, 193, 24, 14), kButton},
-    {ControlKind::Button, 1113, "&Hilfe", DluRect(114, 211, 44, 14), kButton},
+    {ControlKind::Button, 9629, "--------", DluRect(84, 179, 24, 14), kButton},
+    {ControlKind::Button, 9630, "· · · ·", DluRect(109, 179, 24, 14), kButton},
+    {ControlKind::Button, 9631, "+ + + ", DluRect(134, 179, 24, 14), kButton},
+    {ControlKind::Button, 1113, "&Hilfe", DluRect(114, 197, 44, 14), kButton},
 };
 
-const MenuItemSpec kFitDlgModelMenu[] = {
+const MenuItemSpec kFitDlgMenu[] = {
     {MF_POPUP, 0, "&Modell"},
     {0, 9610, "&Fitmodell wählen\tStrg+M"},
     {0, 9611, "&Gewichtung definieren"},
@@ -108,9 +106,6 @@ const MenuItemSpec kFitDlgModelMenu[] = {
     {MF_SEPARATOR},
     {0, 9616, "&Plot der Modellierung\tStrg+P"},
     {kEndPopup},
-};
-
-const MenuItemSpec kFitDlgViewMenu[] = {
     {MF_POPUP, 0, "&Anzeige"},
     {0, 9613, "&Differenzkurve anzeigen\tStrg+D"},
     {0, 9614, "D&iagrammgrenzen anpassen"},
@@ -119,6 +114,7 @@ const MenuItemSpec kFitDlgViewMenu[] = {
     {0, 9618, "&Position fixieren"},
     {0, 9619, "&Andocken an Fitfenster"},
     {kEndPopup},
+    {0, 11707, "&?"},
 };
 
 const AcceleratorSpec kFitDlgKeys[] = {
@@ -133,10 +129,9 @@ const AcceleratorSpec kFitDlgKeys[] = {
 int RegisterFitDialogResources() {
   static const bool done = [] {
     ResourceModule &m = ApplicationModule();
-    m.Add(DialogSpec{9620, "", {}, {162, 229}, WS_POPUP | WS_CAPTION | WS_SYSMENU, kFitDlg});
-    m.Add(MenuSpec{kFitDialogModelMenuId, kFitDlgModelMenu});
-    m.Add(MenuSpec{kFitDialogViewMenuId, kFitDlgViewMenu});
-    m.Add(AcceleratorTableSpec{9600, kFitDlgKeys});
+    m.Add(DialogSpec{9620, "", {}, {162, 215}, WS_POPUP | WS_CAPTION | WS_SYSMENU, kFitDlg});
+    m.Add(MenuSpec{kFitDialogMenuBarId, kFitDlgMenu});
+    m.Add(AcceleratorTableSpec{kFitDialogMenuBarId, kFitDlgKeys});
     return true;
   }();
   (void)done;

@@ -23,9 +23,8 @@ inline constexpr int kFitModlHelp = 8210;
 inline constexpr int kFitModlListId = 9671;
 inline constexpr int kFitModlFormulaId = 9672;
 
-// Fit-parameter dialog (ids of its own in fit_dialog.h): the popups of its menu strip.
-inline constexpr int kFitDialogModelMenuId = 9601;
-inline constexpr int kFitDialogViewMenuId = 9602;
+// Fit-parameter dialog (ids of its own in fit_dialog.h): its menu bar and accelerators.
+inline constexpr int kFitDialogMenuBarId = 9600;
 int RegisterFitDialogResources();
 
 // Add the templates to the application's module (once); return the dialog id.
