@@ -6,6 +6,7 @@
 // complete new one, so a full disk or a file-size limit leaves it as it was.
 
 #include "app/client/brelix.h"
+#include "app/client/plot_object_box.h"
 
 #include "base/array/arry.h"
 #include "base/datafile/ascii_file.h"
@@ -55,14 +56,6 @@ enum : int32_t {
 
 constexpr const char *kXdfSaveFilter = "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 constexpr const char *kNoSheet = "Kann Excel oder OpenOffice/Calc nicht aktivieren!";
-constexpr const char *kPlotObjectText =
-    "Plots können als Objekte in fremde Dokumente eingebunden werden.\nSpezielles Exportieren ist "
-    "dazu nicht notwendig, es genügt einen Plot zu erzeugen und\nin die Zwischenablage zu "
-    "kopieren oder als '.qgm' Datei zu speichern.\n\nDas Einbinden unter einer anderen "
-    "Applikation erfolgt dann durch eine Menü-Funktion der Art\n'Einfügen | Objekt | "
-    "Brelix-Diagramm'. (Weitere Informationen dazu können mit <Hilfe> abgerufen werden.)\n\nSoll "
-    "aus den aktuellen Daten jetzt ein Plot erzeugt werden?\n";
-constexpr int kPlotObjectHelp = 4320;
 
 // The save mode a request asks for: 0 -> 3, 1 -> 1, 2 -> 4, anything else -> 3.
 uint32_t RequestSaveMode(int32_t mode) {
@@ -120,8 +113,7 @@ bool Brelix::IsExportCommand(int id) {
 
 void Brelix::ExportCommand(int id) {
   if (id == kCmExportPlot) {
-    if (MsgBoxEx(this, kPlotObjectHelp, kPlotObjectText, "Plot als Objekt exportieren",
-                 MB_YESNO | MB_ICONQUESTION) == IDYES)
+    if (AskPlotObject(this))
       RunCommand(kCmNewPlotWindow);
     return;
   }

@@ -388,7 +388,7 @@ LResult Brelix::DataSetServiceRequest(ClientRequest &r) {
   if (service == 18)
     return FindDataSetByName(r);
   const bool known = (service >= 1013 && service <= 1015) || IsFileService(service) ||
-                     service == 1027 || service == 1031 || service == 1032 ||
+                     service == 1027 || service == 1031 || service == 1032 || service == 1036 ||
                      (service >= 1050 && service <= 1054) || service == 1057 || service == 1063 ||
                      service == 1064;
   if (!known)
@@ -424,6 +424,9 @@ LResult Brelix::DataSetServiceRequest(ClientRequest &r) {
       r.code = 0;
       r.a.SetPtr(importName.Text());
     }
+    break;
+  case 1036:
+    r.code = services.addDataSetToPlot ? services.addDataSetToPlot(d, r.b.Int(), r.c.Int()) : 0;
     break;
   case 1032:
     set->SetFileName(r.b.Ptr<const char>());

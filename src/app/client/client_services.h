@@ -88,6 +88,9 @@ struct ClientServices {
   // A plot window's curve layout for service 1057 (sub-kind 4, code 1056 with the record); the
   // plot window's answer, 1 when the layout was filled.
   std::function<int(const int32_t *record, CurveLayoutX &layout)> plotCurveLayout;
+  // Service 1036 (ADDTOPLOT): data set index as a curve of plot window plot (0: a new one), the
+  // diagram and curve packed as diagram * 256 + (curve AND 255); the plot's number or 0.
+  std::function<int32_t(int index, int32_t plot, int32_t packed)> addDataSetToPlot;
   // A bitmap of the clipboard as a new double array (packed mode 2); null when it failed.
   std::function<Arry *(platform::Window *owner)> clipboardBitmapToArray;
 

@@ -4,10 +4,14 @@
 
 #include "fit/window/fit_frame.h"
 
+#include "app/client/plot_object_box.h"
 #include "app/help/help.h"
 #include "app/mdi/child_messages.h"
 #include "app/shell/shell_ids.h"
+#include "base/datafile/xdf_entry_type.h"
+#include "base/datafile/xdf_file.h"
 #include "exchange/fileinfo/file_info_dialog.h"
+#include "exchange/xdfimport/xdf_object_record.h"
 #include "fit/dialogs/fit_dialog.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_window.h"
@@ -34,15 +38,6 @@ constexpr const char *kOneDataSet = "Fitfenster können nur einen Datensatz aufn
 constexpr const char *kOneFile =
     "In einem Fit-Fenster kann immer nur eine Datei geöffnet werden!\nSollen die Dateien "
     "stattdessen in neue Fenster oder Datensätze geladen werden?";
-constexpr const char *kPlotObjectCaption = "Plot als Objekt exportieren";
-constexpr const char *kPlotObjectText =
-    "Plots können als Objekte in fremde Dokumente eingebunden werden.\nSpezielles Exportieren ist "
-    "dazu nicht notwendig, es genügt einen Plot zu erzeugen und\nin die Zwischenablage zu "
-    "kopieren oder als '.qgm' Datei zu speichern.\n\nDas Einbinden unter einer anderen "
-    "Applikation erfolgt dann durch eine Menü-Funktion der Art\n'Einfügen | Objekt | "
-    "Brelix-Diagramm'. (Weitere Informationen dazu können mit <Hilfe> abgerufen werden.)\n\nSoll "
-    "aus den aktuellen Daten jetzt ein Plot erzeugt werden?\n";
-constexpr int32_t kPlotObjectHelp = 4320;
 constexpr int32_t kWindowHelp = 8201;
 constexpr int32_t kCapturedHelp = 8202;
 // Fit records, data sets and project data sets: what the file information offers to load.
@@ -129,7 +124,7 @@ void ChooseModelAndEdit(FitFrame &f) {
 }
 
 void PlotObject(FitFrame &f) {
-  if (MsgBoxEx(&f, kPlotObjectHelp, kPlotObjectText, kPlotObjectCaption, MB_YESNO) == IDYES)
+  if (AskPlotObject(&f))
     f.FitPlotDialog();
 }
 
@@ -212,6 +207,7 @@ std::optional<LResult> FitFrame::RespondCommands(const Message &m) {
       OnMessage(WM_DROPFILES, &F::EvFitDropFiles),
       OnMessage(kMsgFitPlaceParameterDialog, &F::EvPlaceParameterDialog),
       OnMessage(kMsgDropTargetQuery, &F::EvFitDropQuery),
+      OnMessage(kMsgOpenXdfObject, &F::EvFitFileObject),
   };
   if (auto r = table.Find(*this, m))
     return r;
@@ -316,4 +312,47 @@ LResult FitFrame::EvFitDropQuery(WParam code, LParam lParam) {
     error = kOneDataSet;
   ErrorBox(error);
   return 1;
+}
+
+LResult FitFrame::EvFitFileObject(WParam mode, LParam lParam) {
+  const auto *ref = reinterpret_cast<const XdfObjectRecord *>(lParam);
+  // Copying a fit group from a file onto the clipboard (mode 2) is not offered.
+  if (!ref || !ref->fileName || mode == 2)
+    return 0;
+  if (mode != 0 || ref->kind != kObjectFileXdf) {
+    ErrorBox(OpenDroppedFile(ref->fileName));
+    return 0;
+  }
+  const char *error = nullptr;
+  uint16_t type = XDF_FREE;
+  int32_t ordinal = -1;
+  {
+    XtdDataFile file;
+    error = file.Open(ref->fileName, false);
+    if (!error && ref->index >= 0) {
+      type = file.EntryType(static_cast<uint32_t>(ref->index));
+      ordinal = file.EntryOrdinal(ref->index, type);
+    }
+    file.Close(false);
+  }
+  if (!error && (type == XDF_FREE || ordinal < 0))
+    error = "Ungültiger Objektindex!";
+  if (!error) {
+    switch (type) {
+    case XDF_DATASET:
+      LoadDataFile(ref->fileName, ordinal);
+      return 0;
+    case XDF_CURVE_FIT:
+      error = LoadFitModelAsking(ref->fileName, ordinal, 0);
+      break;
+    case XDF_APP_DATASET:
+      LoadDataFile(ref->fileName, static_cast<int32_t>(static_cast<uint32_t>(ordinal) | 0x80000000u));
+      return 0;
+    default:
+      error = "Objekte dieses Typs können nicht in Fits verwendet werden!";
+    }
+  }
+  if (error && *error)
+    FileErrorBox(this, ref->fileName, error, nullptr, 0);
+  return 0;
 }

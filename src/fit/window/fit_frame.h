@@ -385,6 +385,7 @@ private:
   platform::LResult EvFitDropFiles(const platform::Message &m);
   platform::LResult EvPlaceParameterDialog(platform::WParam wParam, platform::LParam lParam);
   platform::LResult EvFitDropQuery(platform::WParam code, platform::LParam lParam);
+  platform::LResult EvFitFileObject(platform::WParam mode, platform::LParam lParam);
 
   FitWindow *window_ = nullptr;
   FName modelFile_;

@@ -309,8 +309,9 @@ int32_t FitFrame::FitPlot(FitPlotTarget &t) {
         spec.InitDefault(kind, group);
         made->AddAxisFromSpec(spec);
       }
+    // The legend in the upper right corner, clear of the parameter texts on the left.
+    made->SetLegendPosition(0.98, 0.97, LegendLeftwards);
     const Diagram &own = window_->GetDiagram();
-    made->legendFlags = own.legendFlags;
     std::memcpy(made->title, own.title, sizeof made->title);
     made->title[sizeof made->title - 1] = 0;
     error = made->AutoScaleGroup(0, 1);

@@ -59,6 +59,13 @@ std::string CutText(const char *text, size_t room) {
   return s;
 }
 
+// The plot window of a window number, null when it names none.
+PlotWindow *PlotOfNumber(Brelix &client, int32_t number) {
+  DMDIChild *frame =
+      WindowKindOfId(number) == WindowKind::Plot ? client.FindChildById(number) : nullptr;
+  return frame ? dynamic_cast<PlotWindow *>(frame->GetClientWindow()) : nullptr;
+}
+
 // The diagram S[0] names: 0 the current one, n >= 1 diagram n, negative diagram 1.
 Diagram *SelectedDiagram(PlotWindow &plot, int32_t number, int32_t *index) {
   DiagramList &list = plot.Diagrams();
@@ -592,8 +599,7 @@ void HandlePlotRequest(Brelix &client, ClientRequest &r) {
     }
     const int32_t id = r.a.Int();
     r.a.word = 0;
-    DMDIChild *frame = WindowKindOfId(id) == WindowKind::Plot ? client.FindChildById(id) : nullptr;
-    auto *plot = frame ? dynamic_cast<PlotWindow *>(frame->GetClientWindow()) : nullptr;
+    PlotWindow *plot = PlotOfNumber(client, id);
     if (!plot)
       return;
     switch (code) {
@@ -640,6 +646,75 @@ void HandlePlotRequest(Brelix &client, ClientRequest &r) {
   } catch (const std::exception &) {
     client.ShowDataSetError(&client, nullptr);
   }
+}
+
+namespace {
+
+// The diagram and curve fields of ADDTOPLOT's packed word that mean "not given".
+constexpr uint32_t kAnyDiagram = 0xFFFF;
+constexpr uint32_t kAnyCurve = 255;
+
+// 3 for data with Z, 2 without, 0 when the source cannot be drawn.
+int SourceDimension(Brelix &client, const CurveSource &s) {
+  if (s.marker == CurveSource::kDataSet) {
+    const BrelixData *set = client.DataSet(s.index);
+    return set ? GetPlotDim(*set) : 0;
+  }
+  if (!s.x || !s.y || !s.x->Data() || !s.y->Data())
+    return 0;
+  return s.z ? 3 : 2;
+}
+
+} // namespace
+
+int32_t AddToPlot(Brelix &client, int32_t plotNumber, int32_t packed, const CurveSource &source) {
+  try {
+    const int dimension = SourceDimension(client, source);
+    if (dimension == 0)
+      return 0;
+    int32_t number = plotNumber;
+    PlotWindow *plot = plotNumber == 0 ? OpenPlotFrame(client, nullptr, nullptr, &number)
+                                       : PlotOfNumber(client, plotNumber);
+    if (!plot)
+      return 0;
+    const uint32_t field = (static_cast<uint32_t>(packed) >> 8) & 0xFFFF;
+    const uint32_t curveByte = static_cast<uint32_t>(packed) & 0xFF;
+    DiagramList &list = plot->Diagrams();
+    int32_t index = field == 0 || field == kAnyDiagram ? list.CurrentIndex()
+                                                       : static_cast<int32_t>(field) - 1;
+    Diagram *d = index >= 0 && index < list.Count() ? list.GetAt(index) : nullptr;
+    const bool made = d == nullptr;
+    if (made) {
+      d = PlotWindow::NewDiagramFromProfile(dimension == 3 ? Diag3D : Diag2D, NewDiagramStandard,
+                                            plot);
+      if (!d)
+        return 0;
+      index = plot->AddDiagram(d, 1, nullptr, -1);
+      plot->SetCurrentDiagram(index, -1);
+    }
+    Curve *target = curveByte != 0 && curveByte != kAnyCurve
+                        ? d->GetCurve(static_cast<int32_t>(curveByte) - 1)
+                        : nullptr;
+    bool done = false;
+    if (target) {
+      plot->CloseCurveEditors(index, d->CurveIndex(target), false);
+      done = ReplaceCurveData(client, *target, source) != 0;
+    } else {
+      done = (source.marker == CurveSource::kDataSet ? CurveFromDataSet(client, *d, source)
+                                                     : CurveFromArrays(*d, source)) != nullptr;
+    }
+    // A diagram made here is scaled to its data.
+    if (made && done)
+      d->AutoScaleAll();
+    d->layoutDirty = true;
+    plot->NotifyChangedQuiet();
+    return done ? number : 0;
+  } catch (const AnyError &) {
+    client.ShowDataSetError(&client, nullptr);
+  } catch (const std::exception &) {
+    client.ShowDataSetError(&client, nullptr);
+  }
+  return 0;
 }
 
 int PlotCurveLayout(Brelix &client, const int32_t *record, CurveLayoutX &layout) {

@@ -41,9 +41,6 @@ inline constexpr int CM_METAFILE_CLIPBOARD = 6826;
 inline constexpr int CM_PLOT_LOAD = 6812;
 inline constexpr int CM_PLOT_SAVE = 6813;
 inline constexpr int CM_PLOT_LOAD_ELEMENTS = 6814;
-// Messages of the main client: one object of an xdf file; a recent-file or folder command.
-inline constexpr unsigned kMsgLoadXdfObject = 1185;
-inline constexpr unsigned kMsgRecentCommand = 1211;
 // The document group of plot files in the recent lists.
 inline constexpr int kPlotRecentGroup = 5;
 inline constexpr int CM_METAFILE_FILE = 6824;

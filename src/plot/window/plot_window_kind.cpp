@@ -155,6 +155,12 @@ void InstallPlotWindows(Brelix &client) {
   client.services.plotCurveLayout = [self](const int32_t *record, CurveLayoutX &layout) {
     return PlotCurveLayout(*self, record, layout);
   };
+  client.services.addDataSetToPlot = [self](int index, int32_t plot, int32_t packed) {
+    CurveSource source;
+    source.marker = CurveSource::kDataSet;
+    source.index = index;
+    return AddToPlot(*self, plot, packed, source);
+  };
   client.services.openPlotWindow = [self](void *plot, int64_t options) -> DMDIChild * {
     const auto *title = reinterpret_cast<const char *>(static_cast<intptr_t>(options));
     PlotWindow *window = OpenPlotFrame(*self, static_cast<Diagram *>(plot), title, nullptr);

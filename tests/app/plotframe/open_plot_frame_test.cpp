@@ -4,14 +4,17 @@
 #include "app/client/client_fixture.h"
 
 #include "app/mdi/window_kinds.h"
+#include "app/shell/shell_ids.h"
 #include "app/settings/settings_key.h"
 #include "datasets/model/plot_selection.h"
 #include "diagram/diagram.h"
+#include "platform/frame_popups.h"
 #include "platform/settings_store.h"
 #include "plot/window/framed_plot_window.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,23 @@ TEST_F(OpenPlotFrameTest, RequestSevenShowsTheDiagramUnderItsTitle) {
                                                   "Diagramm 2"}));
   EXPECT_EQ(diagrams.code, 2);
   EXPECT_EQ(list.selected, plot->CurrentIndex() + 1);
+}
+
+// The plot frame's file menu offers the application's printer set-up and exit, as every frame.
+TEST_F(OpenPlotFrameTest, PrinterSetupAndExitAreEnabledInThePlotMenu) {
+  Frame()->Show(SW_SHOWNORMAL);
+  DMDIChild *frame = NewPlot();
+  ASSERT_NE(frame, nullptr);
+  Client()->ActivateChild(frame);
+  frame->GetClientWindow()->SetFocus();
+  std::map<int, bool> enabled;
+  for (const ShownMenuItem &item : ShowBarPopup(*Frame(), 0))
+    enabled[item.id] = item.enabled;
+  CloseBarPopups(*Frame());
+  for (int id : {CM_PRINTER_SETUP, CM_EXIT}) {
+    ASSERT_TRUE(enabled.count(id)) << id;
+    EXPECT_TRUE(enabled[id]) << id;
+  }
 }
 
 TEST_F(OpenPlotFrameTest, RequestTwelveAsksTheSelection) {

@@ -11,6 +11,7 @@
 #include "platform/menu.h"
 #include "plot/window/framed_plot_window.h"
 #include "plot/window/support/window_fixture.h"
+#include "support/menu_picture.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -48,32 +49,9 @@ protected:
     frame->Show(SW_SHOWMAXIMIZED);
     uitest::Pump(30);
   }
-  // Draws menu at (x, y) into dc, and its popups open beside it, one below the other.
-  void DrawOpen(MemoryDC &dc, Menu &menu, Window &owner, int x, int y) {
-    const Size size = PopupMenuSize(menu, owner);
-    ASSERT_GT(size.cx, 0);
-    MemoryDC popup(size);
-    ASSERT_TRUE(RenderPopupMenu(menu, owner, popup));
-    dc.BitBlt({x, y, x + size.cx, y + size.cy}, popup, {0, 0});
-    int below = y;
-    for (const Menu::Item &item : menu.Items())
-      if (item.popup) {
-        Menu sub(*item.popup);
-        DrawOpen(dc, sub, owner, x + size.cx - 4, below);
-        below += PopupMenuSize(sub, owner).cy + 4;
-      }
-  }
   // The frame's client area with menu drawn open at x below the menu bar.
   void WriteWithPopup(Menu &menu, Window &owner, int x, const std::string &path) {
-    const Rect r = Frame()->GetClientRect();
-    MemoryDC frameDC({r.Width(), r.Height()});
-    ASSERT_TRUE(RenderWindow(*Frame(), frameDC));
-    // Room on the right for the popups that open beside their parents.
-    MemoryDC dc({r.Width() + 520, r.Height()});
-    dc.FillRect({0, 0, r.Width() + 520, r.Height()}, Brush{});
-    dc.BitBlt({0, 0, r.Width(), r.Height()}, frameDC, {0, 0});
-    DrawOpen(dc, menu, owner, x, 20);
-    EXPECT_TRUE(dc.SavePng(path));
+    uitest::WriteFrameWithMenu(*Frame(), menu, owner, x, 20, path);
   }
 
   FramedPlotWindow *plot = nullptr;
@@ -93,7 +71,8 @@ TEST_F(PlotMenuPicture, DISABLED_WritesThePlotFrameWithEachPopupOpen) {
     Menu popup(*item.popup);
     char path[512];
     std::snprintf(path, sizeof path, pattern ? pattern : "plot_menu_%d.png", n++);
-    WriteWithPopup(popup, *plot, x, path);
+    // Enabled as the menu bar shows it: through the main frame, the plot frame and the plot.
+    WriteWithPopup(popup, *Frame(), x, path);
     x += 90;
   }
   EXPECT_GE(n, 7);

@@ -253,6 +253,77 @@ TEST_F(PlotRequestTest, ADataSetTakesTheLayoutOfAPlotCurve) {
   EXPECT_EQ(set.symbolSize, 321);
 }
 
+// ADDTOPLOT reaches the data set (sub-kind 8, service 1036), which asks the plot to add it.
+TEST_F(PlotRequestTest, AddToPlotPutsADataSetIntoAPlot) {
+  ASSERT_TRUE(Client()->EnsureDataSets(2));
+  Arry x(ArrDouble, 3u), y(ArrDouble, 3u);
+  for (int i = 0; i < 3; ++i) {
+    Put(x, i, i);
+    Put(y, i, 10 * i + 5);
+  }
+  Client()->DataSet(1)->X.Assign(x, 0);
+  Client()->DataSet(1)->Y.Assign(y, 0);
+  const auto addToPlot = [&](int set, int32_t plotNumber, int32_t diagram, int32_t curve) {
+    ClientRequest r;
+    r.kind = 8;
+    r.code = kPlotReqAddToPlot;
+    r.a.word = set;
+    r.b.SetInt(plotNumber);
+    r.c.SetInt(diagram * 256 + (curve & 255));
+    EXPECT_EQ(Client()->SendMessage(WM_CLIENT_REQUEST, kRequestScript, reinterpret_cast<LParam>(&r)),
+              kRequestHandled);
+    return r.code;
+  };
+  // Without a plot: a new plot window with a diagram scaled to the set, drawing it by reference.
+  const int32_t made = addToPlot(1, 0, -1, -1);
+  ASSERT_GT(made, id);
+  DMDIChild *frame = Client()->FindChildById(made);
+  auto *fresh = frame ? dynamic_cast<PlotWindow *>(frame->GetClientWindow()) : nullptr;
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(fresh->Diagrams().Count(), 1);
+  Diagram &first = *fresh->Diagrams().GetAt(0);
+  ASSERT_EQ(first.curveCount, 1);
+  EXPECT_EQ(first.GetCurve(0)->DataSetIndex(), 1);
+  const Axis *yAxis = first.GetAxisById(1);
+  ASSERT_NE(yAxis, nullptr);
+  EXPECT_LE(std::min(yAxis->min, yAxis->max), 5);
+  EXPECT_GE(std::max(yAxis->min, yAxis->max), 25);
+
+  struct Case {
+    const char *what;
+    int set;
+    int32_t plot, diagram, curve;
+    bool added;
+    int32_t diagrams, curvesOfCurrent;
+  };
+  const Case cases[] = {
+      {"the empty plot gets a diagram", 1, id, 0, 0, true, 1, 1},
+      {"the current diagram, a new curve", 1, id, -1, -1, true, 1, 2},
+      {"curve 1 takes the data anew", 1, id, 1, 1, true, 1, 2},
+      {"a diagram past the last is made", 1, id, 5, 255, true, 2, 1},
+      {"no such plot", 1, id + 77, -1, -1, false, 2, 1},
+      {"a window that is no plot", 1, 5099, -1, -1, false, 2, 1},
+      {"a data set without data", 0, id, -1, -1, false, 2, 1},
+      {"no such data set", 9, id, -1, -1, false, 2, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(addToPlot(c.set, c.plot, c.diagram, c.curve), c.added ? id : 0);
+    EXPECT_EQ(plot->Diagrams().Count(), c.diagrams);
+    ASSERT_NE(plot->CurrentDiagram(), nullptr);
+    EXPECT_EQ(plot->CurrentDiagram()->curveCount, c.curvesOfCurrent);
+  }
+  // The fit's plots hand arrays; the curve owns copies of them.
+  CurveSource arrays;
+  arrays.x = &x;
+  arrays.y = &y;
+  EXPECT_EQ(AddToPlot(*Client(), id, 2 * 256 + 255, arrays), id);
+  Diagram &second = *plot->Diagrams().GetAt(1);
+  ASSERT_EQ(second.curveCount, 2);
+  EXPECT_EQ(At(second.GetCurve(1)->Arrays()[1], 2), 25);
+  EXPECT_NE(second.GetCurve(1)->Arrays()[1], &y);
+}
+
 TEST_F(PlotRequestTest, DiagramGeometryTextsAndDeletions) {
   Diagram &d = WithCurves(4);
   const double x = d.x;

@@ -2,20 +2,25 @@
 // parameter text a fit plot holds and draws, the shared plot target, request 1036, every command
 // of the menus and context menus with its enabler, and the drop of data sets.
 
-#include "fit/window/fit_frame.h"
+#include "fit/window/fit_plot_fixture.h"
 
-#include "app/client/client_fixture.h"
 #include "app/plotframe/plot_frame.h"
 #include "base/array/arry.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "base/datafile/xdf_entry_type.h"
+#include "base/datafile/xdf_file.h"
+#include "exchange/xdfimport/xdf_object_record.h"
+#include "fit/dialogs/fit_dialog.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_plot_dialogs.h"
 #include "fit/window/fit_values.h"
 #include "fit/window/fit_window.h"
 #include "platform/dc.h"
+#include "platform/drop.h"
 #include "platform/menu.h"
+#include "platform/mouse.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "plot/window/framed_plot_window.h"
 #include "fit/window/res/fit_window_resources.h"
@@ -23,6 +28,7 @@
 #include "support/dialog_answer.h"
 #include "support/menu_keys.h"
 #include "ui/controls/dset_list.h"
+#include "ui/files/res/cmnt_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,55 +45,10 @@ namespace {
 
 using namespace platform;
 
-constexpr int kPolynomId = 1;
+using fittest::Parabola;
 
-double Square(double x) { return 2 + 1.5 * x - 0.12 * x * x; }
-
-class FitPlotTest : public ClientTest {
+class FitPlotTest : public fittest::FitPlotFixture {
 protected:
-  void SetUp() override {
-    ClientTest::SetUp();
-    Start();
-    Frame()->MoveWindow({0, 0, 900, 640});
-    FitFrame::PlotTarget() = FitPlotTarget{};
-  }
-  void FillSet(int index, uint32_t n) {
-    ASSERT_TRUE(Client()->EnsureDataSets(index + 1));
-    BrelixData *set = Client()->DataSet(index);
-    set->X = Arry(ArrDouble, n);
-    set->Y = Arry(ArrDouble, n);
-    auto *x = reinterpret_cast<double *>(set->X.Data());
-    auto *y = reinterpret_cast<double *>(set->Y.Data());
-    for (uint32_t i = 0; i < n; ++i) {
-      x[i] = 0.25 * i;
-      y[i] = Square(x[i]) + 0.3 * std::sin(7.3 * i);
-    }
-  }
-  FitFrame *OpenFit() {
-    Client()->RunCommand(7495);
-    uitest::Pump();
-    return dynamic_cast<FitFrame *>(Client()->GetActiveChild());
-  }
-  // A fit on data set 0 ("Kennlinie", 40 points) with a polynomial of order 2.
-  FitFrame *OpenWithModel() {
-    FillSet(0, 40);
-    Client()->SetDataSetComment(0, "Kennlinie");
-    FitFrame *f = OpenFit();
-    if (!f)
-      return nullptr;
-    auto model = std::make_unique<FitModel>(FitModelCatalogue::Find(kPolynomId));
-    if (model->LoadDefaults()) {
-      model->SetOrder(2);
-      model->LoadDefaults();
-    }
-    model->Values()[0] = 2;
-    model->Values()[1] = 1.5;
-    model->Values()[2] = -0.12;
-    f->SetModel(std::move(model), true);
-    f->SetComment("Messung A");
-    uitest::Pump();
-    return f;
-  }
   FramedPlotWindow *Plot(int32_t number) {
     auto *frame = dynamic_cast<PlotFrame *>(Client()->FindChildById(number));
     return frame ? dynamic_cast<FramedPlotWindow *>(&frame->View()) : nullptr;
@@ -126,7 +87,6 @@ protected:
       }
     return d;
   }
-  drawtest::ConfigDir config;
 };
 
 // The whole fit in a new plot: data, model and differences in the styles of the three slots, with
@@ -157,10 +117,10 @@ TEST_F(FitPlotTest, ANewFitPlotHoldsAndDrawsTheCurvesTheirLegendAndTheParameterT
   ASSERT_EQ(data.GetDataArray(1)->Count(), 40u);
   EXPECT_DOUBLE_EQ(ViewValue(*data.GetDataArray(1), 7), ViewValue(f->DataY(), 7));
   ASSERT_EQ(model.GetDataArray(0)->Count(), f->ModelX().Count());
-  EXPECT_NEAR(ViewValue(*model.GetDataArray(1), 3), Square(ViewValue(f->ModelX(), 3)), 1e-9);
+  EXPECT_NEAR(ViewValue(*model.GetDataArray(1), 3), Parabola(ViewValue(f->ModelX(), 3)), 1e-9);
   EXPECT_DOUBLE_EQ(ViewValue(*diff.GetDataArray(1), 5), ViewValue(f->DifferenceY(), 5));
   EXPECT_NEAR(ViewValue(*diff.GetDataArray(1), 5),
-              ViewValue(f->DataY(), 5) - Square(ViewValue(f->DataX(), 5)), 1e-2);
+              ViewValue(f->DataY(), 5) - Parabola(ViewValue(f->DataX(), 5)), 1e-2);
   EXPECT_FALSE(data.GetDataArray(1)->SameData(f->DataY()));
   // The parameter text fills the model curve's chained texts from (0.05, 0.45).
   std::string text;
@@ -318,6 +278,16 @@ TEST_F(FitPlotTest, ARequestTakesItsCurvesAndDiagramAndAsksWhenOneIsZero) {
     EXPECT_EQ(t.choice, c.choice);
     EXPECT_EQ(d.curveCount, before + c.added);
   }
+  // Stray values from command files: high bits beyond the diagram field are ignored, a huge
+  // diagram number makes a new diagram, a negative plot number a new plot.
+  FramedPlotWindow *plot = Plot(number);
+  EXPECT_EQ(f->FitPlotRequest(number, static_cast<int32_t>(0x7F7FFF01)), number);
+  EXPECT_EQ(plot->Diagrams().Count(), 2);
+  EXPECT_EQ(t.diagram, 2);
+  const int32_t other = f->FitPlotRequest(-5, 0x0101);
+  EXPECT_GT(other, 0);
+  EXPECT_NE(other, number);
+  ASSERT_NE(Plot(other), nullptr);
   // Diagram 0: the dialog; Cancel answers its result and plots nothing.
   const int before = d.curveCount;
   {
@@ -418,12 +388,7 @@ TEST_F(FitPlotTest, EnablersFollowTheModelAndTheShownCurves) {
     EXPECT_FALSE(state(id).first) << id;
   for (int id : {CM_FIT_OPEN, CM_FIT_LOAD_MODEL, CM_FIT_CHOOSE_MODEL, CM_FIT_EXPORT_DATA})
     EXPECT_TRUE(state(id).first) << id;
-  auto model = std::make_unique<FitModel>(FitModelCatalogue::Find(kPolynomId));
-  if (model->LoadDefaults()) {
-    model->SetOrder(2);
-    model->LoadDefaults();
-  }
-  f->SetModel(std::move(model), true);
+  SetParabola(*f);
   EXPECT_EQ(f->MenuId(), kFitMenuWithModel);
   EXPECT_TRUE(state(CM_FIT_SAVE).first);
   EXPECT_EQ(state(CM_FIT_MODEL_CURVE), std::make_pair(true, 0));
@@ -473,6 +438,19 @@ TEST_F(FitPlotTest, TheCommentDialogAndTheObjectBoxSayWhatTheyShould) {
     EXPECT_EQ(answer.answered, 1);
   }
   EXPECT_STREQ(f->Comment(), "Messung A");
+  // OK takes the comment into the model and the caption; an empty one becomes the model's name.
+  {
+    uitest::DialogAnswer answer({uitest::DialogStep{"Kommentar zu", {{kCmntFirstEditId, "Lauf 2"}}}});
+    f->CommentDialog();
+  }
+  EXPECT_STREQ(f->Comment(), "Lauf 2");
+  EXPECT_STREQ(f->Model()->Comment(), "Lauf 2");
+  EXPECT_NE(f->GetCaption().find("Lauf 2"), std::string::npos);
+  {
+    uitest::DialogAnswer answer({uitest::DialogStep{"Kommentar zu", {{kCmntFirstEditId, ""}}}});
+    f->CommentDialog();
+  }
+  EXPECT_STREQ(f->Comment(), f->Model()->Entry()->name);
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDNO);
   ASSERT_TRUE(RouteCommand(*f, CM_FIT_PLOT_OBJECT));
@@ -512,6 +490,176 @@ TEST_F(FitPlotTest, DroppedDataSetsGiveTheFirstSetAndTheMessageForMore) {
   EXPECT_EQ(f->SendMessage(kMsgDropTargetQuery, 1, reinterpret_cast<LParam>(&record)), 1);
   EXPECT_EQ(f->DataX().Count(), 8u);
   EXPECT_EQ(f->DataKind(), FitDataCopy);
+}
+
+} // namespace
+
+namespace {
+
+// The frame keeps the fit-parameter dialog with it: minimising closes it and marks it for
+// reopening, maximising opens it again; with "Automatisch verstecken" activating another window
+// closes it and activating the frame brings it back.
+TEST_F(FitPlotTest, TheParameterDialogFollowsTheFramesSizeAndActivation) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  f->OpenParameterDialog(false, false);
+  uitest::Pump();
+  ASSERT_TRUE(f->ParameterDialogOpen());
+  FitDialog *d = f->ParameterDialog();
+  f->SendMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_FALSE(f->ParameterDialogOpen());
+  EXPECT_TRUE(d->Flags() & kFitDlgReopen);
+  f->SendMessage(WM_SIZE, SIZE_MAXIMIZED, 0);
+  EXPECT_TRUE(f->ParameterDialogOpen());
+  EXPECT_FALSE(d->Flags() & kFitDlgReopen);
+
+  FillSet(1, 20);
+  Client()->SetActiveDataSet(1);
+  FitFrame *other = OpenFit();
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(other, f);
+  d->SetFlags(d->Flags() | kFitDlgAutoHide);
+  f->SendMessage(WM_MDIACTIVATE, static_cast<WParam>(f->GetHandle()),
+                 static_cast<LParam>(other->GetHandle()));
+  EXPECT_FALSE(f->ParameterDialogOpen());
+  EXPECT_TRUE(d->Flags() & kFitDlgReopen);
+  f->SendMessage(WM_MDIACTIVATE, static_cast<WParam>(other->GetHandle()),
+                 static_cast<LParam>(f->GetHandle()));
+  EXPECT_TRUE(f->ParameterDialogOpen());
+}
+
+// Two files dropped: Cancel ignores them; No opens the first, a fit-model file.
+TEST_F(FitPlotTest, DroppedFilesOpenOnlyTheFirstAfterAsking) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  const std::string path = (config.Path() / "abgelegt.fmo").string();
+  f->ModelFile().Set(path.c_str(), 0x01);
+  f->SetBoundToFile(true);
+  ASSERT_TRUE(f->SaveFit(false, 0, false));
+  f->Model()->Values()[0] = 9;
+  DroppedFiles drop;
+  drop.paths = {path, "/nonexistent/zweite.fmo"};
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDCANCEL, "In einem Fit-Fenster kann immer nur eine Datei");
+    f->SendMessage(WM_DROPFILES, reinterpret_cast<WParam>(&drop), 0);
+    EXPECT_TRUE(f->IsEnabled());
+    EXPECT_EQ(f->Model()->Values()[0], 9);
+  }
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDNO, "In einem Fit-Fenster kann immer nur eine Datei");
+    f->MarkModified();
+    prompts.AnswerMessageBox(IDNO, "Neues Fit-Modell laden: aktuelles Modell speichern?");
+    f->SendMessage(WM_DROPFILES, reinterpret_cast<WParam>(&drop), 0);
+    EXPECT_TRUE(f->IsEnabled());
+    EXPECT_EQ(f->Model()->Values()[0], 2);
+  }
+  // The file information's "load" of one object: the fit record by its entry, or a message.
+  XtdDataFile file;
+  ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+  const int32_t entry = file.FindEntry(0, XDF_CURVE_FIT);
+  file.Close(false);
+  ASSERT_GE(entry, 0);
+  f->Model()->Values()[0] = 7;
+  f->MarkModified();
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDNO, "Neues Fit-Modell laden: aktuelles Modell speichern?");
+  XdfObjectRecord ref{kObjectFileXdf, entry, path.c_str()};
+  f->SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&ref));
+  EXPECT_EQ(f->Model()->Values()[0], 2);
+  prompts.AnswerMessageBox(IDOK, "Ungültiger Objektindex!");
+  ref.index = 999;
+  f->SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&ref));
+}
+
+} // namespace
+
+namespace {
+
+// Printing's second way: a new fit plot window with a copy of the fit window's diagram, whose
+// legend is titled with the comment.
+TEST_F(FitPlotTest, PrintingIntoAPlotWindowCopiesTheDiagram) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  f->ShowModelCurve();
+  uitest::Pump(10);
+  uitest::Prompts prompts;
+  ASSERT_TRUE(f->PlotFit(true));
+  auto *frame = dynamic_cast<PlotFrame *>(Client()->GetActiveChild());
+  ASSERT_NE(frame, nullptr);
+  auto *plot = dynamic_cast<FramedPlotWindow *>(&frame->View());
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(std::string(plot->Title()), "Fit-Plot (1): " + f->GetCaption());
+  ASSERT_EQ(plot->Diagrams().Count(), 1);
+  const Diagram &d = *plot->Diagrams().GetAt(0);
+  EXPECT_EQ(d.curveCount, f->Window().GetDiagram().curveCount);
+  EXPECT_STREQ(d.legendTitle, "Messung A");
+}
+
+} // namespace
+
+namespace {
+
+// Help on the fit window: 8201, or 8202 while the window has the mouse captured.
+TEST_F(FitPlotTest, HelpOnTheFitWindowDependsOnTheCapture) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  uitest::HelpCapture help;
+  f->Window().SetFocus();
+  ASSERT_TRUE(RouteCommand(*f, CM_FIT_HELP));
+  SetCapture(f->Window());
+  ASSERT_TRUE(RouteCommand(*f, CM_FIT_HELP));
+  ReleaseCapture();
+  ASSERT_EQ(help.sink.Requests().size(), 2u);
+  EXPECT_EQ(help.sink.Requests()[0].context, 8201u);
+  EXPECT_EQ(help.sink.Requests()[1].context, 8202u);
+}
+
+} // namespace
+
+namespace {
+
+// "Anzeigeoptionen für Fit-Parameter": the default naming as a column becomes the template with
+// "\n" between the lines, the check box the plot options' bit 0; the style buttons open the
+// curve dialog on the slot's style; Cancel keeps everything.
+TEST_F(FitPlotTest, ThePlotOptionsSetTheTemplateTheSwitchAndTheStyles) {
+  FitFrame *f = OpenWithModel();
+  ASSERT_NE(f, nullptr);
+  f->Block().plotOptions = kFitPlotShowParameters | kFitPlotParametersOnData;
+  std::string column;
+  f->Model()->ParameterNames(column, "\\n");
+  {
+    uitest::DialogAnswer answer([&](HDialog &d, int) {
+      EXPECT_EQ(d.GetCaption(), "Anzeigeoptionen für Fit-Parameter");
+      EXPECT_EQ(GetDlgItemText(d, kFitPOptNameId), f->Model()->Entry()->name);
+      uitest::DialogAnswer::Press(d, kFitPOptColumnId);
+      EXPECT_NE(GetDlgItemText(d, kFitPOptTemplateId).find('\n'), std::string::npos);
+      CheckDlgButton(d, kFitPOptShowId, BST_UNCHECKED);
+      uitest::DialogAnswer::Press(d, kFitPOptOkId);
+    });
+    f->PlotOptionsDialog();
+  }
+  EXPECT_EQ(f->Block().plotOptions, kFitPlotParametersOnData);
+  EXPECT_EQ(std::string(f->Model()->Template()), column);
+
+  std::vector<std::string> captions;
+  {
+    uitest::DialogAnswer answer([&](HDialog &d, int round) {
+      captions.push_back(d.GetCaption());
+      if (round == 0) {
+        uitest::DialogAnswer::Press(d, kFitPOptRowId);
+        // Posted, so that the curve dialog's modal loop runs outside this answer.
+        d.PostMessage(WM_COMMAND, CommandWParam(kFitPOptModelStyleId, BN_CLICKED), 0);
+        return;
+      }
+      uitest::DialogAnswer::Press(d, IDCANCEL);
+    });
+    f->PlotOptionsDialog();
+  }
+  ASSERT_GE(captions.size(), 2u);
+  EXPECT_EQ(captions[1].rfind("Muster für Modellkurven in Plots", 0), 0u) << captions[1];
+  EXPECT_EQ(std::string(f->Model()->Template()), column);
 }
 
 } // namespace

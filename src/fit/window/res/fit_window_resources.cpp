@@ -123,7 +123,7 @@ const MenuItemSpec kMenuWithModel[] = {
     {0, CM_FIT_COPY, "&Alles kopieren\tStrg+Shift+C"},
     {0, CM_FIT_PASTE, "&Einfügen"},
     {kEndPopup},
-    {MF_POPUP, 0, "&Anzeige                              "},
+    {MF_POPUP, 0, "&Anzeige"},
     {0, CM_FIT_MODEL_CURVE, "Fit&kurve"},
     {0, CM_FIT_DIFFERENCE_CURVE, "D&ifferenzkurve"},
     {MF_SEPARATOR},
