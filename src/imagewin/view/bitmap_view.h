@@ -864,12 +864,14 @@ public:
   bool ShowMaster(bool recompute);
   int OpenImage(const char *name);
   void InfoText(NewStr &target, const char *appendix, unsigned parts);
+  // After an edit was read: a master file that is gone is looked for beside data or through the
+  // path replacement; whether the master can be shown.
+  bool RelocateListMaster(const char *data);
 
 private:
   // What a read edit leaves for the choice of the image source.
   struct EditSourceState;
   void ChooseEditSource(const char *data, int mode, const EditSourceState &state);
-  bool RelocateListMaster(const char *data);
   static FName MakeEditFileName();
   FName editName_ = MakeEditFileName();
   bool editBound_ = false;

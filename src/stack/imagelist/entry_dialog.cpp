@@ -135,9 +135,7 @@ bool ImageDescDialog::StoreEntry(bool ask) {
       return false;
     }
   }
-  orders_->Bind(&order_);
-  orders_->Store();
-  orders_->Bind(nullptr);
+  order_ = static_cast<int16_t>(std::max(orders_->Selected(), 0));
   PolyTransform &t = e->alignment.transform;
   bool changed = fileChanged || std::clamp(t.order, 0, 4) != order_;
   for (int i = 0; i < 8 && !changed; ++i)
