@@ -73,14 +73,14 @@ bool IsBadNameCharacter(unsigned char c) {
 }
 
 // Position of the first case-insensitive occurrence of what in text from begin to end.
-size_t FindIgnoringCase(const std::string &text, size_t begin, size_t end, const std::string &what) {
+size_t FindIgnoringCase(const std::string &text, size_t begin, size_t end,
+                        const std::string &what) {
   if (what.empty() || end < begin || end - begin < what.size())
     return std::string::npos;
   for (size_t i = begin; i + what.size() <= end; ++i) {
     size_t k = 0;
-    while (k < what.size() &&
-           std::tolower(static_cast<unsigned char>(text[i + k])) ==
-               std::tolower(static_cast<unsigned char>(what[k])))
+    while (k < what.size() && std::tolower(static_cast<unsigned char>(text[i + k])) ==
+                                  std::tolower(static_cast<unsigned char>(what[k])))
       ++k;
     if (k == what.size())
       return i;
@@ -268,8 +268,8 @@ void BitmapView::RenameEntries() {
         continue;
       const NewStr m("Der Name <%s> enthält den zu ersetzenden Teil nicht!\nWas nun?",
                      NamePart(name).c_str());
-      const int a = AskButtons(this, "Dateinamen in der Bilderliste ändern:", m.text,
-                               "&Ignorieren", "I&mmer ignorieren", "&Abbrechen");
+      const int a = AskButtons(this, "Dateinamen in der Bilderliste ändern:", m.text, "&Ignorieren",
+                               "I&mmer ignorieren", "&Abbrechen");
       if (a == 1)
         continue;
       if (a == 2) {
@@ -351,17 +351,17 @@ int BitmapView::ReplacePaths(const char *oldPath, const char *newPath) {
     const bool under = name.compare(0, oldDir.size(), oldDir) == 0;
     if (!under) {
       if (others == 0)
-        others = MsgBoxEx(this, 0,
-                          "Die Bilderliste enthält auch Dateien aus anderen Verzeichnissen.\nSollen "
-                          "auch abweichende Dateipfade ersetzt werden?",
-                          oldDir.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES
-                     ? 1
-                     : -1;
+        others =
+            MsgBoxEx(this, 0,
+                     "Die Bilderliste enthält auch Dateien aus anderen Verzeichnissen.\nSollen "
+                     "auch abweichende Dateipfade ersetzt werden?",
+                     oldDir.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES
+                ? 1
+                : -1;
       if (others < 0)
         continue;
     }
-    const std::string candidate =
-        newDir + (under ? name.substr(oldDir.size()) : NamePart(name));
+    const std::string candidate = newDir + (under ? name.substr(oldDir.size()) : NamePart(name));
     if (missing != 1 && !FileExists(candidate.c_str())) {
       if (missing < 0)
         continue;

@@ -263,10 +263,11 @@ int WheelHeight(int h, int delta) {
   return h + std::clamp(delta, -limit, limit);
 }
 
-LResult ImageListDialog::EvMouseWheel(WParam wParam, LParam lParam) {
+LResult ImageListDialog::EvMouseWheel(WParam wParam, LParam) {
   const unsigned keys = LowWord(wParam);
+  // Without Ctrl the list scrolls by itself (the wheel reaches the dialog from it afterwards).
   if (!(keys & MK_CONTROL) || IsKeyDown(VK_MENU))
-    return GetList()->SendMessage(WM_MOUSEWHEEL, wParam, lParam);
+    return 0;
   const Rect r = GetWindowRect();
   const int delta = static_cast<int16_t>(HighWord(wParam));
   SetWindowPos(HWND_TOP, 0, 0, r.Width(), std::max(WheelHeight(r.Height(), delta), 1),

@@ -1,15 +1,17 @@
 // The image window's list dialogs and the list's file commands, driven headless with their
 // texts: files are real and checked by checksum.
 
+#include "datasets/grid/dbl_grid.h"
 #include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/keyboard.h"
+#include "platform/menu.h"
 #include "stack/imagelist/entry_dialog.h"
 #include "stack/imagelist/image_list.h"
 #include "stack/imagelist/list_dialog.h"
 #include "stack/imagelist/res/list_dialog_resources.h"
+#include "support/file_checksum.h"
 #include "ui/dialog/grid_input_dialog.h"
-#include "datasets/grid/dbl_grid.h"
 #include "ui/dialog/res/drag_list_resources.h"
 #include "ui/dialog/res/input_resources.h"
 
@@ -21,16 +23,6 @@ namespace {
 
 using namespace imagewintest;
 namespace fs = std::filesystem;
-
-uint64_t Checksum(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  uint64_t h = 1469598103934665603ull; // FNV-1a
-  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-    h ^= static_cast<unsigned char>(*it);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 FileDialogResult Chosen(const fs::path &p) {
   FileDialogResult r;
@@ -102,8 +94,8 @@ TEST_F(ListEditTest, CopyingTheMarkedFilesReportsSamePathAndMissingFiles) {
   ASSERT_EQ(prompts.Records().size(), 2u);
   EXPECT_EQ(prompts.Records()[0].caption, "Ziel-Verzeichnis auswählen (Dateiname wird ignoriert!)");
   EXPECT_EQ(prompts.Records()[1].caption, "2 markierte Dateien kopieren:");
-  EXPECT_EQ(Checksum(root / "dst" / "m.png"), Checksum(m));
-  EXPECT_EQ(Checksum(root / "dst" / "a.png"), Checksum(a));
+  EXPECT_EQ(FileChecksum(root / "dst" / "m.png"), FileChecksum(m));
+  EXPECT_EQ(FileChecksum(root / "dst" / "a.png"), FileChecksum(a));
   EXPECT_FALSE(fs::exists(root / "dst" / "u.png"));
   EXPECT_TRUE(fs::exists(a)); // a copy leaves the source
 }
@@ -112,7 +104,7 @@ TEST_F(ListEditTest, MovingWithRemoveKeepsTheMasterAndNeverReplacesSilently) {
   uitest::Prompts prompts;
   const fs::path m = Png("src", "m.png", 40), a = Png("src", "a.png", 41),
                  b = Png("src", "b.png", 42), old = Png("dst", "b.png", 50);
-  const uint64_t mSum = Checksum(m), aSum = Checksum(a), oldSum = Checksum(old);
+  const uint64_t mSum = FileChecksum(m), aSum = FileChecksum(a), oldSum = FileChecksum(old);
   BitmapView *v = WithList({m, a, b});
   ASSERT_NE(v, nullptr);
   prompts.AnswerOpenFile(Chosen(root / "dst" / "x.png"))
@@ -124,9 +116,9 @@ TEST_F(ListEditTest, MovingWithRemoveKeepsTheMasterAndNeverReplacesSilently) {
     DialogAnswer answer({{"Bild-Dateien verschieben:", {}, {}, kButton1 + 1}}); // "&Entfernen"
     v->RunCommand(18134);
   }
-  EXPECT_EQ(Checksum(root / "dst" / "m.png"), mSum);
-  EXPECT_EQ(Checksum(root / "dst" / "a.png"), aSum);
-  EXPECT_EQ(Checksum(root / "dst" / "b.png"), oldSum); // skipped: the old target stays
+  EXPECT_EQ(FileChecksum(root / "dst" / "m.png"), mSum);
+  EXPECT_EQ(FileChecksum(root / "dst" / "a.png"), aSum);
+  EXPECT_EQ(FileChecksum(root / "dst" / "b.png"), oldSum); // skipped: the old target stays
   EXPECT_TRUE(fs::exists(b));
   EXPECT_FALSE(fs::exists(m));
   // a went with its file; the master stays; b was not moved and stays.
@@ -162,8 +154,10 @@ TEST_F(ListEditTest, RenamingRefusesBadTextsAndSearchesOnlyTheExtensionWhenAsked
       .AnswerMessageBox(IDNO, "Soll vor der Änderung geprüft werden");
   {
     DialogAnswer answer(std::vector<uitest::DialogStep>{
-        {"Dateinamen in der Bilderliste ändern", {{kInputEditId, ""}, {kInputEdit2Id, "x"}}},
-        {"Dateinamen in der Bilderliste ändern", {{kInputEditId, "png"}, {kInputEdit2Id, "x\t"}}},
+        {"Dateinamen in der Bilderliste ändern", {{kInputEditId, ""}, {kInputEdit2Id, "x"}}, {}},
+        {"Dateinamen in der Bilderliste ändern",
+         {{kInputEditId, "png"}, {kInputEdit2Id, "x\t"}},
+         {}},
         {"Dateinamen in der Bilderliste ändern",
          {{kInputEditId, "FRAME"}, {kInputEdit2Id, "x"}},
          {{kInputCheckId, true}}},
@@ -181,14 +175,14 @@ TEST_F(ListEditTest, RenamingRefusesBadTextsAndSearchesOnlyTheExtensionWhenAsked
          {{kInputEditId, "FRAME_"}, {kInputEdit2Id, "bild"}},
          {{kInputCheckId, false}}},
         {"Dateinamen in der Bilderliste ändern:", {}, {}, kButton1 + 2}, // "&Ignorieren"
-        {"Dateinamen in der Bilderliste ändern:", {}, {}, kButton1}, // "&Name nicht ändern"
+        {"Dateinamen in der Bilderliste ändern:", {}, {}, kButton1},     // "&Name nicht ändern"
     });
     // The renamed master is read again: its file does not exist.
     prompts.AnswerMessageBox(IDOK, "bild1.png");
     v->RunCommand(18131);
   }
-  EXPECT_EQ(Names(*v->List()), (std::vector<std::string>{(root / "src" / "bild1.png").string(),
-                                                         a.string()}));
+  EXPECT_EQ(Names(*v->List()),
+            (std::vector<std::string>{(root / "src" / "bild1.png").string(), a.string()}));
 }
 
 // ---- new folders ----
@@ -212,8 +206,8 @@ TEST_F(ListEditTest, PathReplacementAsksForOtherFoldersAndMissingFiles) {
   EXPECT_EQ(prompts.Records()[0].caption, "Neues Verzeichnis suchen (Dateiname wird ignoriert!)");
   EXPECT_EQ(prompts.Records()[1].caption, "Dateipfad ersetzen:");
   EXPECT_EQ(prompts.Records()[2].caption, (root / "src").string() + "/");
-  EXPECT_EQ(Names(*v->List()), (std::vector<std::string>{moved.string(), a.string(),
-                                                         other.string()}));
+  EXPECT_EQ(Names(*v->List()),
+            (std::vector<std::string>{moved.string(), a.string(), other.string()}));
 }
 
 TEST_F(ListEditTest, TheMissingMasterQuestionLeadsToThePathReplacement) {
@@ -323,7 +317,7 @@ TEST_F(ListEditTest, OptionsWheelAndTheNameQuery) {
   BitmapView *v = WithList({m, a});
   ASSERT_NE(v, nullptr);
   v->SetAutoApplyList(0);
-  int before = 0, after = 0, small = 0;
+  int before = 0, after = 0, small = 0, plain = 0;
   LResult query[2] = {-1, -1};
   std::string row;
   {
@@ -341,6 +335,8 @@ TEST_F(ListEditTest, OptionsWheelAndTheNameQuery) {
       after = d.GetWindowRect().Height();
       d.SendMessage(WM_MOUSEWHEEL, MakeWParam(MK_CONTROL, static_cast<uint16_t>(-3)), 0);
       small = d.GetWindowRect().Height();
+      d.SendMessage(WM_MOUSEWHEEL, MakeWParam(0, 120), 0); // without Ctrl: the list's
+      plain = d.GetWindowRect().Height();
       uitest::Click(d, IDCANCEL);
     });
     v->RunCommand(18129);
@@ -351,8 +347,42 @@ TEST_F(ListEditTest, OptionsWheelAndTheNameQuery) {
   EXPECT_EQ(query[1], 0);
   EXPECT_EQ(after - before, before / 10);
   EXPECT_EQ(after - small, 3);
+  EXPECT_EQ(plain, small);
   EXPECT_EQ(WheelHeight(400, 120), 440);
   EXPECT_EQ(WheelHeight(400, -30), 370);
+}
+
+TEST_F(ListEditTest, EditingARowOpensTheEntryDialogForItsEntry) {
+  uitest::Prompts prompts;
+  BitmapView *v = WithList({Png("src", "m.png"), Png("src", "a.png"), Png("src", "b.png")});
+  ASSERT_NE(v, nullptr);
+  v->List()->MoveInOrder(2, 0); // b.png is the first row
+  int shown = -1;
+  bool offered = false;
+  // "Eintrag &bearbeiten" from the context menu of the first row.
+  const PopupMenuHandler previous = SetPopupMenuHandler([&](PopupMenuSession &s) {
+    offered = s.GetMenu().GetState(kCmListChangePaths, MF_BYCOMMAND) != 0xFFFFFFFFu;
+    return kCmDragEdit;
+  });
+  {
+    DialogAnswer answer([&](HDialog &d, int n) {
+      if (n == 0) {
+        HDragList &list = *dynamic_cast<DragListDialog &>(d).GetList();
+        const Rect r = list.GetItemRect(0);
+        const Point at = list.ClientToScreen({r.left + 5, (r.top + r.bottom) / 2});
+        list.PostMessage(WM_CONTEXTMENU, static_cast<WParam>(list.GetHandle()),
+                         MakeLParam(at.x, at.y));
+        return;
+      }
+      if (auto *entry = dynamic_cast<ImageDescDialog *>(&d))
+        shown = entry->CurrentIndex();
+      uitest::Click(d, IDCANCEL);
+    });
+    v->RunCommand(18129);
+  }
+  SetPopupMenuHandler(previous);
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(shown, 2);
 }
 
 // ---- the entry dialog ----
@@ -427,7 +457,8 @@ TEST_F(ListEditTest, RegionListIsEditedInAGridAndReplacedOnOk) {
     DialogAnswer answer([&](HDialog &h) {
       caption = h.GetCaption();
       const double width = 7;
-      dynamic_cast<GridInputDialog &>(h).ArrayGrid()->StoreCell(0, 3, &width); // columns count from 1
+      dynamic_cast<GridInputDialog &>(h).ArrayGrid()->StoreCell(0, 3,
+                                                                &width); // columns count from 1
       uitest::Click(h, IDOK);
     });
     v->RunCommand(17892);

@@ -3,6 +3,8 @@
 
 #include "stack/imagelist/list_files.h"
 
+#include "support/file_checksum.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,16 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-uint64_t Checksum(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  uint64_t h = 1469598103934665603ull; // FNV-1a
-  for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-    h ^= static_cast<unsigned char>(*it);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 void Write(const fs::path &p, const std::string &text) {
   std::ofstream(p, std::ios::binary) << text;
@@ -55,7 +47,8 @@ protected:
 } // namespace
 
 TEST_F(ListFilesTest, CopyAndMoveKeepTheContents) {
-  const uint64_t a = Checksum(root / "src" / "a.fits"), b = Checksum(root / "src" / "b.fits");
+  const uint64_t a = FileChecksum(root / "src" / "a.fits"),
+                 b = FileChecksum(root / "src" / "b.fits");
   int asked = 0;
   const auto ask = [&](const std::string &) {
     ++asked;
@@ -63,11 +56,11 @@ TEST_F(ListFilesTest, CopyAndMoveKeepTheContents) {
   };
   FileTransferResult r = TransferFilesTo(Sources({"a.fits"}), (root / "dst").string(), false, ask);
   EXPECT_EQ(r.done, 1);
-  EXPECT_EQ(Checksum(root / "dst" / "a.fits"), a);
+  EXPECT_EQ(FileChecksum(root / "dst" / "a.fits"), a);
   EXPECT_TRUE(fs::exists(root / "src" / "a.fits"));
   r = TransferFilesTo(Sources({"b.fits"}), (root / "dst").string(), true, ask);
   EXPECT_EQ(r.done, 1);
-  EXPECT_EQ(Checksum(root / "dst" / "b.fits"), b);
+  EXPECT_EQ(FileChecksum(root / "dst" / "b.fits"), b);
   EXPECT_FALSE(fs::exists(root / "src" / "b.fits"));
   EXPECT_EQ(asked, 0);
   // No temporary is left behind.
@@ -93,17 +86,16 @@ TEST_F(ListFilesTest, AnExistingTargetIsReplacedOnlyWhenTheAnswerSaysSo) {
   for (const Case &c : cases) {
     Write(root / "src" / "c.fits", "new contents");
     Write(root / "dst" / "c.fits", "old");
-    const uint64_t source = Checksum(root / "src" / "c.fits");
-    const uint64_t old = Checksum(root / "dst" / "c.fits");
+    const uint64_t source = FileChecksum(root / "src" / "c.fits");
+    const uint64_t old = FileChecksum(root / "dst" / "c.fits");
     std::string target;
-    const FileTransferResult r =
-        TransferFilesTo(Sources({"c.fits", "b.fits"}), (root / "dst").string(), c.move,
-                        [&](const std::string &t) {
-                          target = t;
-                          return c.answer;
-                        });
+    const FileTransferResult r = TransferFilesTo(
+        Sources({"c.fits", "b.fits"}), (root / "dst").string(), c.move, [&](const std::string &t) {
+          target = t;
+          return c.answer;
+        });
     EXPECT_EQ(target, (root / "dst" / "c.fits").string()) << c.what;
-    EXPECT_EQ(Checksum(root / "dst" / "c.fits"), c.replaced ? source : old) << c.what;
+    EXPECT_EQ(FileChecksum(root / "dst" / "c.fits"), c.replaced ? source : old) << c.what;
     EXPECT_EQ(fs::exists(root / "src" / "c.fits"), c.sourceLeft) << c.what;
     EXPECT_EQ(r.aborted, c.aborted) << c.what;
     // The run goes on after a skip and ends at an abort.
@@ -115,14 +107,14 @@ TEST_F(ListFilesTest, AnExistingTargetIsReplacedOnlyWhenTheAnswerSaysSo) {
 }
 
 TEST_F(ListFilesTest, AFailedCopyKeepsTheSourceAndSaysWhy) {
-  const uint64_t a = Checksum(root / "src" / "a.fits");
+  const uint64_t a = FileChecksum(root / "src" / "a.fits");
   for (bool move : {false, true}) {
-    const FileTransferResult r = TransferFilesTo(
-        Sources({"a.fits", "gone.fits"}), (root / "missing").string(), move, nullptr);
+    const FileTransferResult r = TransferFilesTo(Sources({"a.fits", "gone.fits"}),
+                                                 (root / "missing").string(), move, nullptr);
     EXPECT_EQ(r.done, 0);
     ASSERT_EQ(r.errors.size(), 2u);
     EXPECT_NE(r.errors[0].find("a.fits: "), std::string::npos) << r.errors[0];
-    EXPECT_EQ(Checksum(root / "src" / "a.fits"), a);
+    EXPECT_EQ(FileChecksum(root / "src" / "a.fits"), a);
   }
 }
 
@@ -134,10 +126,10 @@ TEST_F(ListFilesTest, AMoveToAnotherFileSystemCopiesBeforeRemoving) {
   if (!mkdtemp(pattern))
     GTEST_SKIP() << "/dev/shm is not writable";
   const fs::path other = pattern;
-  const uint64_t a = Checksum(root / "src" / "a.fits");
+  const uint64_t a = FileChecksum(root / "src" / "a.fits");
   const FileTransferResult r = TransferFilesTo(Sources({"a.fits"}), other.string(), true, nullptr);
   EXPECT_EQ(r.done, 1);
-  EXPECT_EQ(Checksum(other / "a.fits"), a);
+  EXPECT_EQ(FileChecksum(other / "a.fits"), a);
   EXPECT_FALSE(fs::exists(root / "src" / "a.fits"));
   fs::remove_all(other);
 }

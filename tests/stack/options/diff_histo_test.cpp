@@ -88,8 +88,8 @@ TEST(DeviationBins, EqualNumpyHistogram) {
       Random(9, 100, 900, 2),    // fewer than 17: one bin per value
       Random(300, 0, 60000, 3),  // many values: trunc((ln 300 / ln 16 - 1) * 12) + 16 = 28
       {512, 513, 514, 513, 512}, // within 3/256: the width grows to 1/256, 2 bins
-      {700, 701, 701, 700, 701, 700, 700, 700, 701, 701, 700, 700, 701, 701, 700, 701, 701, 700,
-       700, 701}, // 20 values 1/256 apart: one bin
+      {700, 701, 701, 700, 701, 700, 700, 700, 701, 701,
+       700, 700, 701, 701, 700, 701, 701, 700, 700, 701}, // 20 values 1/256 apart: one bin
   };
   const std::vector<size_t> expectBins = {16, 9, 28, 2, 1};
   std::vector<DeviationBins> ours;
@@ -226,9 +226,9 @@ TEST_F(DiffHistoTest, TheOptionsButtonOpensItAndZurueckReturns) {
     });
     v->RunCommand(18252);
   }
-  EXPECT_EQ(captions, (std::vector<std::string>{"Bilder überlagern:",
-                                                "Histogramm der Ausrichtungsabweichungen",
-                                                "Bilder überlagern:"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{
+                          "Bilder überlagern:", "Histogramm der Ausrichtungsabweichungen",
+                          "Bilder überlagern:"}));
 }
 
 TEST_F(DiffHistoTest, DISABLED_WritesTheDialogWithAHistogram) {
