@@ -10,15 +10,12 @@ namespace {
 
 constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr std::uint32_t kSizable = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-constexpr std::uint32_t kListStyle = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
-                                     LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER |
-                                     WS_TABSTOP;
 constexpr std::uint32_t kReadOnlyText =
     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_BORDER | WS_VSCROLL;
 constexpr std::uint32_t kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 
 const ControlSpec kListDialog[] = {
-    {ControlKind::ListBox, kDragListId, "", DluRect(7, 7, 306, 180), kListStyle},
+    {ControlKind::ListBox, kDragListId, "", DluRect(7, 7, 306, 180), DragListStyle()},
     {ControlKind::Button, IDOK, "&Ok", DluRect(7, 193, 50, 14), BS_DEFPUSHBUTTON | WS_TABSTOP},
     {ControlKind::Button, 1111, "&Übernehmen", DluRect(64, 193, 50, 14), kButton},
     {ControlKind::Button, 1112, "", DluRect(114, 193, 10, 14), kButton},

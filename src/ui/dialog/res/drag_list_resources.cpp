@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr std::uint32_t kSizable = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-// Owner-drawn with strings, so that a list with check boxes can sit on it too.
 constexpr std::uint32_t kListStyle = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
                                      LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER |
                                      WS_TABSTOP;
@@ -52,6 +51,8 @@ const MenuItemSpec kEntryMenu[] = {
 };
 
 } // namespace
+
+unsigned DragListStyle() { return kListStyle; }
 
 void RegisterDragListResources() {
   static const bool done = [] {
