@@ -30,8 +30,8 @@ enum : int {
   AlignMsgFrame = 0,       // lParam the job: align its current frame
   AlignMsgEntry = 1,       // lParam an entry aligned during stacking
   AlignMsgMasterStats = 2, // lParam the master entry: take over its statistics
-  AlignMsgHandList = 3,    // lParam an ImageList* that receives the window's list
-  AlignMsgShowEntry = 4,   // lParam an entry index changed in the entry dialog
+  AlignMsgHandList = 3,    // lParam a record whose first pointer receives the window's list
+  AlignMsgShowEntry = 4,   // lParam the entry whose file the entry dialog changed, or -1
 };
 // Answers of the window to 1241.
 enum : int {

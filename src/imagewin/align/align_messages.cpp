@@ -128,11 +128,16 @@ int BitmapView::OnAlignMessage(int type, void *object, intptr_t) {
     return AlignAnswerDone;
   }
   case AlignMsgHandList:
-    *static_cast<ImageList *>(object) = list_;
+    // The entry dialog edits the window's own list.
+    *static_cast<ImageList **>(object) = &list_;
     return AlignAnswerDone;
   case AlignMsgShowEntry: {
+    // -1: only the alignment of an entry changed.
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(object));
-    if (index == list_.master)
+    MarkModified();
+    if (index < 0)
+      RequestRedraw(true);
+    else if (index == list_.master)
       ShowMaster(true);
     else
       ShowListEntry(index, 0x20);

@@ -340,10 +340,12 @@ bool BitmapView::RelocateListMaster(const char *data) {
   const NewStr text("Die Bilddatei\n\n%s\n\nist im eingetragenen Verzeichnis nicht "
                     "vorhanden!\nMöchten Sie jetzt den Pfad der Bilddateien suchen und ersetzen?",
                     master.c_str());
-  // The list's path-replacement dialog belongs to the list dialogs; without it the answer
-  // cannot change an entry, so the master stays unshown either way.
-  MsgBoxEx(this, 0, text.text, caption.c_str(), MB_YESNO | MB_ICONQUESTION);
-  return false;
+  if (MsgBoxEx(this, 0, text.text, caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES ||
+      ChangeEntryPath(-1, false) <= 0)
+    return false;
+  if (frame_)
+    frame_->PostMessage(WM_USER + 219, 0, 0);
+  return true;
 }
 
 void BitmapView::ChooseEditSource(const char *data, int mode, const EditSourceState &state) {

@@ -3,6 +3,7 @@
 
 #include "image/decode/decode_settings.h"
 #include "imagewin/view/bitmap_view.h"
+#include "stack/options/diff_histo_dialog.h"
 #include "stack/options/stack_options_dialog.h"
 
 #include <new>
@@ -18,7 +19,7 @@ bool BitmapView::StackOptions(Arry &image) {
     w.imageHasWeights = HasWeights();
     uint16_t keepNegative = ActiveSettings().options;
     w.keepNegative = &keepNegative;
-    options = AskStackOptions(this, list_, w);
+    options = AskStackOptions(this, list_, w, [this] { return ShowDeviationHistogram(this, list_); });
     OwnSettings().options = static_cast<uint16_t>((OwnSettings().options & ~DsOptKeepNegative) |
                                                   (keepNegative & DsOptKeepNegative));
   } catch (const std::bad_alloc &) {

@@ -517,6 +517,10 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandRange(18163, 18165, &View::CmListCommand),
         OnCommandRange(18167, 18170, &View::CmListCommand),
         OnCommand(18171, &View::CmMatchRating),
+        OnCommandRange(18129, 18131, &View::CmListFiles),
+        OnCommandRange(18133, 18136, &View::CmListFiles),
+        OnCommandRange(18160, 18161, &View::CmListFiles),
+        OnCommand(17892, &View::EditRegionList),
         // (end of automatic alignment)
         // Interactive alignment.
         OnCommand(18251, &View::AlignManually),

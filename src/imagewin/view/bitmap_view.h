@@ -472,6 +472,20 @@ public:
   void CmListCommand(int id);
   void CmMatchRating();
   void CmEditMatchWeights() { EditMatchWeights(true); }
+  // --- list dialogs and the list's files (listedit/) ---
+  // Commands 18129-18136, 18160 and 18161.
+  void CmListFiles(int id);
+  // Command 18129: the image-list dialog.
+  void EditImageList();
+  // Bit 0 move (else copy), bit 1 the unmarked entries (else the marked ones).
+  void TransferFiles(int flags);
+  void RenameEntries();
+  // entry -1: the master entry, else the entry numbered entry; the number of entries changed.
+  int ChangeEntryPath(int entry, bool refresh);
+  int ReplacePaths(const char *oldPath, const char *newPath);
+  // Command 17892: the region list in a grid.
+  void EditRegionList();
+  // --- end of list dialogs ---
   platform::LResult EvAlignJob(const platform::Message &m);
   platform::LResult EvAlignResult(const platform::Message &m);
   // Commands 18250, 18251, 18252: a shown image and an entry besides the master.
@@ -929,12 +943,14 @@ public:
   bool ShowMaster(bool recompute);
   int OpenImage(const char *name);
   void InfoText(NewStr &target, const char *appendix, unsigned parts);
+  // After an edit was read: a master file that is gone is looked for beside data or through the
+  // path replacement; whether the master can be shown.
+  bool RelocateListMaster(const char *data);
 
 private:
   // What a read edit leaves for the choice of the image source.
   struct EditSourceState;
   void ChooseEditSource(const char *data, int mode, const EditSourceState &state);
-  bool RelocateListMaster(const char *data);
   static FName MakeEditFileName();
   FName editName_ = MakeEditFileName();
   bool editBound_ = false;

@@ -593,6 +593,12 @@ std::optional<LResult> ChkDragList::Respond(const Message &m) {
   };
   if (auto r = table.Find(*this, m))
     return r;
+  // Menu commands the list does not know belong to the model (the image list's path change).
+  if (model_ && m.msg == WM_COMMAND && m.lParam == 0 && HighWord(m.wParam) == 0 &&
+      RunCommand(LowWord(m.wParam)))
+    return 0;
+  if (model_ && m.msg == MSG_COMMAND_PROBE)
+    return 1;
   if (m.msg == WM_COMMAND && HighWord(m.wParam) == LBN_DBLCLK &&
       m.lParam == static_cast<LParam>(GetHandle()))
     ToggleDistinguished(GetSelIndex());

@@ -95,8 +95,9 @@ TEST_F(AlignMessagesTest, EntriesAndStatisticsAreTakenOverOnlyWhereTheyBelong) {
   for (int type = 0; type <= 3; ++type)
     EXPECT_EQ(v->SendMessage(kMsgAlignJob, type, 0), 0) << type;
   EXPECT_EQ(v->SendMessage(kMsgAlignResult, 0, 0), 1);
-  ImageList handed;
+  // The record's first pointer is set to the window's own list.
+  ImageList *handed = nullptr;
   EXPECT_EQ(v->SendMessage(kMsgAlignJob, AlignMsgHandList, reinterpret_cast<LParam>(&handed)),
             AlignAnswerDone);
-  EXPECT_EQ(handed.Size(), 3);
+  EXPECT_EQ(handed, &list);
 }

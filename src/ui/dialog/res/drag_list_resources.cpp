@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr std::uint32_t kSizable = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-// Owner-drawn with strings, so that a list with check boxes can sit on it too.
 constexpr std::uint32_t kListStyle = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
                                      LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER |
                                      WS_TABSTOP;
@@ -26,20 +25,25 @@ const ControlSpec kDragList[] = {
 
 const MenuItemSpec kEntryMenu[] = {
     {MF_POPUP, 0, "Eintrag"},
-    {0, 1361, "Bild als Master &wählen\tDoppelklick"},
     {0, 1362, "Eintrag &markieren/demarkieren\tLeerzeichen"},
+    {0, 1361, "Bild als Master &wählen\tDoppelklick"},
+    {0, 1377, "Eintrag &bearbeiten"},
     {MF_SEPARATOR},
     {0, 1363, "Alle Einträge markieren"},
     {0, 1364, "Auswahl &umkehren"},
     {0, 1365, "Alle Einträge abschalten"},
     {MF_SEPARATOR},
     {0, 1366, "Eintrag l&öschen\tDel"},
-    {0, 1367, "&Nicht markierte Einträge entfernen"},
-    {0, 1369, "Alle Einträge entfernen"},
     {0, 1370, "Eintrag löschen, Bilddatei in den Papierkorb (oder löschen)\tStrg+Del"},
     {0, 1371, "Eintrag und Bilddatei löschen\tStrg+Shift+Del"},
+    {0, 1367, "&Nicht markierte Einträge entfernen"},
+    {0, 1369, "Alle Einträge entfernen"},
     {MF_SEPARATOR},
-    {0, 1377, "Eintrag &bearbeiten"},
+    {0, 18130, "&Pfad der Bilddatei(en) ändern..."},
+    {MF_SEPARATOR},
+    {0, 1373, "&Dateipfade anzeigen"},
+    {0, 1374, "&Index anzeigen"},
+    {0, 1375, "M&aster mit Doppelklick ohne Bestätigung"},
     {0, 1372, "&Vorschau"},
     {MF_SEPARATOR},
     {0, 11702, "Direkt&hilfe"},
@@ -47,6 +51,8 @@ const MenuItemSpec kEntryMenu[] = {
 };
 
 } // namespace
+
+unsigned DragListStyle() { return kListStyle; }
 
 void RegisterDragListResources() {
   static const bool done = [] {
