@@ -111,21 +111,20 @@ bool BitmapView::EditMatchWeights(bool withBlock) {
 }
 
 void BitmapView::CorrectForResize() {
-  static bool withAreas = true;
   InputInfo info;
   info.Init("Ausrichtungen korrigieren nach Größenänderung",
             "&Korrigieren für Bildgrößen-Skalierungsfaktor:\n(Setzt auch die Bildgrößen-Infos der "
             "Bilderliste zurück.)",
-            7667, "Auch die &Ausschnitt-Definitionen anpassen", withAreas ? kInputChecked : 0);
+            7667, "Auch die &Ausschnitt-Definitionen anpassen", scaleAreas_ ? kInputChecked : 0);
   double f = resizeFactor_;
   DblInputDialog dialog(this, info, f, 0.001, 1000.0);
   dialog.SetPrecision(7);
   if (dialog.RunModal() != IDOK)
     return;
   resizeFactor_ = f;
-  withAreas = (info.flags & kInputChecked) != 0;
+  scaleAreas_ = (info.flags & kInputChecked) != 0;
   list_.ScaleShifts(f);
-  if (withAreas) {
+  if (scaleAreas_) {
     subFields_.Scale(f);
     regions::ScaleRegions(regionList_, f);
   }

@@ -18,6 +18,7 @@
 #include "platform/clipboard.h"
 #include "platform/dc_objects.h"
 #include "stack/calib/calib_master.h"
+#include "stack/imagelist/image_list_reports.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
@@ -72,6 +73,23 @@ Arry NarrowedView(const Arry &image, const ArryRange *ranges) {
     view.SetRange(ranges[1], 1);
   }
   return view;
+}
+
+// The image list's evaluation of a result kind as a named data set on the clipboard; false
+// when the list yields no rows (nothing is copied then) or the copy failed.
+bool CopyEvaluation(Window *w, const ImageList &list, int kind, const std::string &caption) {
+  d3DSet set;
+  NewStr title;
+  if (list.ResultDataSet(kind, set, title) <= 0)
+    return false;
+  const std::string name = std::string(title.text ? title.text : "") + ", " + caption;
+  XtdClipbdFile clip;
+  const char *error = clip.WriteDataSetObject(set, set.noZ ? -1 : 3, false, name.c_str(), 0);
+  if (!error)
+    error = clip.PutOnClipboard(w, nullptr, CLIP_DATASET);
+  if (error)
+    CopyError(w, error);
+  return !error;
 }
 
 bool SameSize(const Arry &a, const Arry &b) {
@@ -322,7 +340,8 @@ bool BitmapView::Paste(int kind) {
   }
 }
 
-bool BitmapView::PasteGradation() {
+bool BitmapView::PasteGradation(DecodeSettings *into) {
+  DecodeSettings &s = into ? *into : settings_;
   if (FindClipFormat() < 0) {
     PasteError(this, kNoFormat);
     return false;
@@ -340,12 +359,13 @@ bool BitmapView::PasteGradation() {
   if (!error && (!own[0] || !own[1]))
     error = "Die Zwischenablage enthält keine Gradationskurve!";
   if (!error)
-    error = settings_.SetCurve(*own[0], *own[1], settings_.gradationType == GradFreeSpline);
+    error = s.SetCurve(*own[0], *own[1], s.gradationType == GradFreeSpline);
   if (error) {
     MsgBoxEx(this, 0, error, "Fehler beim Einfügen:", MB_OK | MB_ICONERROR);
     return false;
   }
-  Refresh();
+  if (!into)
+    Refresh();
   return true;
 }
 
@@ -558,27 +578,31 @@ bool BitmapView::CopyToClipboard(int id) {
       }
       return true;
     }
-    case 18275: {
-      const DecodeSettings &s = *settingsInUse_;
-      if (!s.UsesFreeCurve())
-        return false;
-      const std::string name = "Gradation - " + (frame_ ? frame_->GetCaption() : std::string());
-      XtdClipbdFile clip;
-      const Arry *arrays[2] = {&s.curve.X, &s.curve.Y};
-      const char *error = clip.WriteDataSet(arrays, 2, false, name.c_str(), 0);
-      if (!error)
-        error = clip.PutOnClipboard(this, nullptr, CLIP_DATASET);
-      if (error)
-        CopyError(this, error);
-      return !error;
-    }
+    case 18275:
+      return CopyGradation(*settingsInUse_);
     default:
+      if (const int kind = ResultKindOfMenu(id))
+        return CopyEvaluation(this, list_, kind, frame_ ? frame_->GetCaption() : std::string());
       return false;
     }
   } catch (const std::bad_alloc &) {
     ShowImageError(nullptr);
     return false;
   }
+}
+
+bool BitmapView::CopyGradation(const DecodeSettings &s) {
+  if (!s.UsesFreeCurve())
+    return false;
+  const std::string name = "Gradation - " + (frame_ ? frame_->GetCaption() : std::string());
+  XtdClipbdFile clip;
+  const Arry *arrays[2] = {&s.curve.X, &s.curve.Y};
+  const char *error = clip.WriteDataSet(arrays, 2, false, name.c_str(), 0);
+  if (!error)
+    error = clip.PutOnClipboard(this, nullptr, CLIP_DATASET);
+  if (error)
+    CopyError(this, error);
+  return !error;
 }
 
 bool BitmapView::ScriptCopy(int code) {
@@ -600,7 +624,10 @@ bool BitmapView::ScriptCopy(int code) {
   case 35:
     return CopyToClipboard(18275);
   default:
-    return false; // the evaluations have no data sets to give yet
+    // 36..40: the evaluations 1, 2, 4, 8 and 0x10 (18200-18204).
+    if (code >= 36 && code <= 40)
+      return CopyToClipboard(18200 + code - 36);
+    return false;
   }
 }
 

@@ -2,6 +2,7 @@
 // the preview pointer, and the deferred render the dialog waits for.
 
 #include "imagewin/format/histo_dialog.h"
+#include "imagewin/regions/region_list.h"
 #include "imagewin/view/bitmap_view.h"
 
 #include "platform/messages.h"
@@ -11,6 +12,7 @@ using namespace platform;
 
 bool BitmapView::ShowFormatDialog() {
   previewState_ = 0;
+  const int32_t widthBefore = ImageSize().width;
   DecodeSettings &work = FormatWorkingCopy();
   work = settings_;
   int result;
@@ -33,6 +35,13 @@ bool BitmapView::ShowFormatDialog() {
       previewState_ = 0;
       RequestRedraw(true);
     }
+  }
+  // Binning or another decoding changed the width: the areas follow the image.
+  const int32_t widthAfter = ImageSize().width;
+  if (widthBefore > 0 && widthAfter > 0 && widthAfter != widthBefore && scaleAreas_) {
+    resizeFactor_ = double(widthAfter) / widthBefore;
+    subFields_.Scale(resizeFactor_);
+    regions::ScaleRegions(regionList_, resizeFactor_);
   }
   formatDialog_ = 0;
   return result == IDOK;

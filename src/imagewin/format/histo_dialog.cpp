@@ -51,7 +51,6 @@ constexpr const char *kColourDecodings[] = {"Keine Dekodierung",        "NxN Sup
                                             "Bilineare Interpolation", "VNG-Interpolation",
                                             "PPG-Interpolation",       "AHD-Interpolation"};
 constexpr const char *kMonoDecodings[] = {"Keine Dekodierung", "NxN Binning"};
-constexpr const char *kNotAvailable = "Diese Funktion ist noch nicht verfügbar!";
 
 bool IsOwnRawFile(uint32_t fileFlags) { return (fileFlags & 0x50) != 0; }
 
@@ -529,8 +528,14 @@ void HistoDialog::StoreRawOptions() {
 void HistoDialog::RawOptionsChanged() {
   const uint16_t before = work_.rawOptions;
   StoreRawOptions();
-  if ((before ^ work_.rawOptions) & DsRawMonochrome)
+  if ((before ^ work_.rawOptions) & DsRawMonochrome) {
+    // Monochrome changes how many photosites a block holds: a count above 1 is asked again.
+    const int code = work_.decodingChoice & 0x7F, count = work_.decodingChoice >> 7;
+    const int factor = code > 5 ? code - 3 : (code == 1 ? 2 : 0);
+    if (factor >= 2 && count > 1)
+      work_.decodingChoice = static_cast<uint16_t>(AskHotPixelCount(factor, count) * 128 + code);
     FillPreDecodeList();
+  }
   Preview(kPreviewReload);
 }
 
@@ -553,8 +558,9 @@ void HistoDialog::BlackLevelChanged() {
 }
 
 void HistoDialog::DarkIsRawChanged() {
-  const FormatState st = CurrentState();
-  if ((work_.options & DsOptApplyDark) && st.hasDark) {
+  // A dark in memory or stored aside; the switch alone does not count here.
+  const CalibMaster &dark = view_.Master(MasterDark);
+  if ((work_.options & DsOptApplyDark) && (dark.HasImage() || dark.IsPending())) {
     RawOptionsChanged();
     return;
   }
@@ -697,6 +703,19 @@ void HistoDialog::BadPixelBoxChanged() {
   RefreshEnabling();
 }
 
+int HistoDialog::AskHotPixelCount(int factor, int count) {
+  const bool mono = (work_.rawOptions & DsRawMonochrome) != 0;
+  const int32_t most = mono ? factor * factor : GreenSitesInBlock(factor);
+  int32_t n = std::min(count, most);
+  if (IntInputDialog(this, mono ? "NxN Binning" : "Superpixel Bayerdekodierung",
+                     "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\nAbschalten mit "
+                     "n = 0, genau einen je Farbe mit n = 1.",
+                     n, 0, most)
+          .RunModal() != IDOK)
+    n = 0;
+  return n;
+}
+
 void HistoDialog::PreDecodeChanged() {
   if (comboBusy_)
     return;
@@ -707,18 +726,6 @@ void HistoDialog::PreDecodeChanged() {
   int code = oldCode, count = work_.decodingChoice >> 7;
   const int oldFactor = oldCode > 5 ? oldCode - 3 : (oldCode == 1 ? 2 : 0);
   const char *caption = mono ? "NxN Binning" : "Superpixel Bayerdekodierung";
-  const auto askCount = [&](int factor) {
-    int32_t n = count;
-    const int32_t most = mono ? factor * factor : GreenSitesInBlock(factor);
-    n = std::min(n, most);
-    if (IntInputDialog(this, caption,
-                       "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\nAbschalten mit "
-                       "n = 0, genau einen je Farbe mit n = 1.",
-                       n, 0, most)
-            .RunModal() != IDOK)
-      n = 0;
-    count = n;
-  };
   const int extra = mono ? 2 : 6;
   bool cancelled = false;
   if (index == 1) {
@@ -726,11 +733,11 @@ void HistoDialog::PreDecodeChanged() {
     if (IntInputDialog(this, caption, "Verkleinerungsfaktor:", factor, 2, 32).RunModal() != IDOK) {
       cancelled = true;
     } else {
-      askCount(factor);
+      count = AskHotPixelCount(factor, count);
       code = factor < 2 ? 0 : factor == 2 ? 1 : factor + 3;
     }
   } else if (index == extra) {
-    askCount(std::max(2, oldFactor));
+    count = AskHotPixelCount(std::max(2, oldFactor), count);
   } else if (index >= 0) {
     code = index;
   }
@@ -943,8 +950,7 @@ std::optional<LResult> HistoDialog::Respond(const Message &m) {
     const int code = HighWord(m.wParam);
     if (id != IDCANCEL && id != kCmdRestore && id != kCmdHelp && !filling_) {
       OnCommandId(id, code);
-      if (id != kCmCopyCurve)
-        return 0;
+      return 0;
     }
   }
   return HDialog::Respond(m);
@@ -1340,8 +1346,16 @@ void HistoDialog::CmMenu(int id) {
   case kCmCopyDiagram:
     histo_->SendMessage(WM_COMMAND, kCmCopyElement, 0);
     break;
-  default: // the gradation on the clipboard belongs to the image clipboard
-    MsgBoxEx(this, 0, kNotAvailable, "Gradationskurve", MB_OK | MB_ICONINFORMATION);
+  case kCmCopyCurve:
+    view_.CopyGradation(work_);
+    break;
+  case kCmPasteCurve:
+    if (view_.PasteGradation(&work_)) {
+      Preview(kPreviewRender);
+      UpdateGradationControls();
+    }
+    break;
+  default:
     break;
   }
 }

@@ -102,6 +102,9 @@ private:
   void BiasBoxChanged();
   void BadPixelBoxChanged();
   void PreDecodeChanged();
+  // Asks how many of a block's brightest values go as hot pixels (0..the block's photosites
+  // of the current mode); Cancel gives 0.
+  int AskHotPixelCount(int factor, int count);
   void HotPixelChanged();
   void GammaEdited();
   void GammaMoved();

@@ -552,6 +552,8 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnCommandRange(18190, 18198, &View::CmClipboardCopy),
         OnCommand(18155, &View::CmClipboardCopy),
         OnCommand(18275, &View::CmClipboardCopy),
+        OnCommandRange(18200, 18205, &View::CmClipboardCopy),
+        OnCommandRange(18207, 18214, &View::CmClipboardCopy),
         OnCommand(18156, &View::CmClipboardPaste),
         OnCommand(18219, &View::CmClipboardPaste),
         OnCommand(18221, &View::CmClipboardPaste),

@@ -496,6 +496,9 @@ private:
   platform::Handle alignDialog_ = 0;
   int alignReadAhead_ = -1;
   double resizeFactor_ = 0.5;
+  // The sub-fields and regions follow a change of the image size ("Auch die
+  // Ausschnitt-Definitionen anpassen").
+  bool scaleAreas_ = true;
   // --- end of automatic alignment ---
 
 public:
@@ -998,10 +1001,14 @@ public:
   bool PasteImage();
   // Modes 32, 37, 38, 52 and 68-228.
   bool PasteInto(int mode);
-  bool PasteGradation();
+  // The gradation curve from the clipboard into the given settings (null: the window's own,
+  // shown at once).
+  bool PasteGradation(DecodeSettings *into = nullptr);
+  // The free gradation curve of the settings as a data set, kind 11; false without one.
+  bool CopyGradation(const DecodeSettings &s);
   // The array with aux 11201 as kind 13, titled (no text for an empty title).
   bool CopyArray(const Arry &array, const char *title);
-  // A copy command (18155, 18190-18198, 18275); false when nothing was copied.
+  // A copy command (18155, 18190-18198, 18200-18214, 18275); false when nothing was copied.
   bool CopyToClipboard(int id);
   // The COPY request's option 0..100.
   bool ScriptCopy(int code);

@@ -4,6 +4,9 @@
 
 #ifdef _OPENMP
 #define ORV_PRAGMA(x) _Pragma(#x)
+// A loop whose iterations are independent, run in vector lanes (each lane computes exactly
+// what the scalar loop would).
+#define ORV_SIMD ORV_PRAGMA(omp simd)
 #define ORV_PARALLEL_ROWS ORV_PRAGMA(omp parallel for schedule(static))
 #define ORV_PARALLEL_ROWS_SUM(var) ORV_PRAGMA(omp parallel for schedule(static) reduction(+ : var))
 // Blocks of rows handed out as threads come free: the adding loops share the cores with the
@@ -11,6 +14,7 @@
 #define ORV_PARALLEL_BLOCKS_SUM(var)                                                               \
   ORV_PRAGMA(omp parallel for schedule(dynamic, 1) reduction(+ : var))
 #else
+#define ORV_SIMD
 #define ORV_PARALLEL_ROWS
 #define ORV_PARALLEL_ROWS_SUM(var)
 #define ORV_PARALLEL_BLOCKS_SUM(var)

@@ -6,6 +6,8 @@
 
 #include "base/array/arr_iter.h"
 #include "base/datafile/clip_formats.h"
+#include "base/datafile/clipboard_file.h"
+#include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/regions/region_list.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/bitmap_decode.h"
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -206,9 +209,67 @@ TEST_F(ImageClipboard, SixteenBitDataAndTheWholeEditRoundTrip) {
   EXPECT_EQ(PixelAt(*x->CurrentImage(), 2, 3).w[1], imagewintest::Ramp(2, 3).w[1]);
 }
 
+// The evaluations of the image list: the menu commands and the COPY options 36..40 put a data
+// set named after the evaluation and the window; an empty list copies nothing.
+TEST_F(ImageClipboard, EvaluationsOfTheImageList) {
+  BitmapView *v = OpenWith(imagewintest::RampImage(8, 6));
+  ASSERT_NE(v, nullptr);
+  const auto pasted = [v](std::string &name) {
+    Arry *arrays[3] = {};
+    char text[81] = {};
+    const char *error = PasteDataSetArrays(v, arrays, ArrDouble, text);
+    std::unique_ptr<Arry> own[3] = {std::unique_ptr<Arry>(arrays[0]),
+                                    std::unique_ptr<Arry>(arrays[1]),
+                                    std::unique_ptr<Arry>(arrays[2])};
+    name = text;
+    std::vector<double> y;
+    if (!error && own[1])
+      for (uint32_t i = 0; i < own[1]->Length(); ++i)
+        y.push_back(reinterpret_cast<const double *>(own[1]->Data())[i]);
+    return y;
+  };
+  ASSERT_TRUE(v->CopyArray(Solid(2, 2, dRGB16::Grey(5)), "vorher"));
+  EXPECT_FALSE(v->ScriptCopy(36)) << "no rows, nothing copied";
+  EXPECT_FALSE(Clipboard::Get().IsFormatAvailable(GetClipFormat(CLIP_DATASET)));
+
+  ImageList &list = *v->List();
+  list.AppendEntry("/gibt/es/nicht/a.fit").alignment.dx = 512;
+  list.AppendEntry("/gibt/es/nicht/b.fit").alignment.dy = -128;
+  const std::string caption = v->Frame() ? v->Frame()->GetCaption() : std::string();
+  struct Case {
+    int option; // COPY option, else the menu command
+    int command;
+    const char *title;
+    double second;
+  };
+  const Case cases[] = {
+      {36, 0, "X-Positionskorrektur", 0},
+      {37, 0, "Y-Positionskorrektur", 0.5},
+      {-1, 18201, "Y-Positionskorrektur", 0.5},
+      {40, 0, "Abweichung vom Master", 0},
+      {-1, 18214, "Sterndrift", 0},
+  };
+  for (const Case &c : cases) {
+    if (c.option >= 0)
+      EXPECT_TRUE(v->ScriptCopy(c.option)) << c.title;
+    else
+      v->SendMessage(WM_COMMAND, static_cast<WParam>(c.command), 0);
+    std::string name;
+    const std::vector<double> y = pasted(name);
+    EXPECT_EQ(name, (std::string(c.title) + ", " + caption).substr(0, 80)) << c.option;
+    ASSERT_EQ(y.size(), 2u) << c.title;
+    EXPECT_EQ(y[1], c.second) << c.title;
+  }
+  EXPECT_TRUE(v->ScriptCopy(36));
+  std::string name;
+  const std::vector<double> x = pasted(name);
+  ASSERT_FALSE(x.empty());
+  EXPECT_EQ(x[0], -2.0) << "the shift is undone: -dx / 256";
+}
+
 // With an X display and xclip (skipped otherwise): a PNG put by another program pastes as the
 // same pixels, and a raw bitmap copied by the program reads back the same.
-//   xvfb-run -a env -u QT_QPA_PLATFORM build/tests/imagewin_tests \
+//   xvfb-run -a env -u QT_QPA_PLATFORM build/tests/imagewin_tests
 //     --gtest_also_run_disabled_tests --gtest_filter='ImageClipboard.DISABLED_*'
 TEST_F(ImageClipboard, DISABLED_PngBitmapsWithAnotherProgram) {
   const char *qpa = std::getenv("QT_QPA_PLATFORM");

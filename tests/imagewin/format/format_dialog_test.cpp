@@ -2,12 +2,14 @@
 // Cancel and OK, the gradation combo, the stretch range from the histogram, point drags, and
 // the histogram against ImageMagick's count of the same display bitmap.
 
+#include "base/datafile/clip_formats.h"
 #include "image/files/image_writers.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/format/histo_dialog.h"
 #include "imagewin/format/res/format_dialog_resources.h"
 #include "imagewin/view/image_window_fixture.h"
+#include "platform/clipboard.h"
 #include "platform/controls/combo_box.h"
 #include "platform/controls/range_controls.h"
 #include "plot/control/histo_control.h"
@@ -333,6 +335,51 @@ TEST_F(FormatDialogTest, BayerImagesShowNoZeroBins) {
     EXPECT_EQ(d.Histograms().red[0] > 0, !bayer) << "the ramp starts with red 0";
     d.Destroy(IDCANCEL);
   }
+}
+
+} // namespace
+
+namespace {
+
+// The curve menu's copy and paste: the free curve travels as a data set and comes back into the
+// working copy as the free kind, shown at once; a clipboard without a data set is refused.
+TEST_F(FormatDialogTest, GradationCurveThroughTheClipboard) {
+  Clipboard::Get().UseInProcessStore(true);
+  BitmapView *v = Window();
+  ASSERT_TRUE(v);
+  DecodeSettings &work = FormatWorkingCopy();
+  work = v->OwnSettings();
+  GradationPoints p;
+  p.x = {0.1, 0.5, 0.9};
+  p.y = {0.2, 0.7, 0.8};
+  p.StoreInto(work);
+  work.SetFreeCurveMode(2);
+  HistoDialog d(*v, work);
+  ASSERT_TRUE(d.Create());
+  d.SendMessage(WM_COMMAND, 18699, 0);
+  EXPECT_TRUE(Clipboard::Get().IsFormatAvailable(GetClipFormat(CLIP_DATASET)));
+  work.SetFreeCurveMode(0);
+  work.SetGradationType(GradGamma);
+  d.ShowSettings();
+  d.SendMessage(WM_COMMAND, 18700, 0);
+  EXPECT_EQ(GradationPoints::Of(work).x, p.x);
+  EXPECT_EQ(GradationPoints::Of(work).y, p.y);
+  EXPECT_TRUE(work.UsesFreeCurve());
+  auto *combo = dynamic_cast<ComboBox *>(d.GetControl(kFdGradation));
+  ASSERT_TRUE(combo);
+  EXPECT_EQ(GradationIndexToKind(combo->GetSelIndex()), work.gradationType)
+      << "the combo follows";
+  EXPECT_EQ(v->PreviewState(), 1) << "shown at once";
+  // An array on the clipboard is no gradation curve: the working copy stays.
+  ASSERT_TRUE(v->CopyArray(RampImage(4, 4), nullptr));
+  work.SetFreeCurveMode(0);
+  prompts.AnswerMessageBox(IDOK, "Die Zwischenablage enthält keine Gradationskurve!");
+  d.SendMessage(WM_COMMAND, 18700, 0);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_FALSE(work.UsesFreeCurve());
+  d.Destroy(IDCANCEL);
+  v->UsePreviewSettings(nullptr);
+  Clipboard::Get().UseInProcessStore(false);
 }
 
 } // namespace

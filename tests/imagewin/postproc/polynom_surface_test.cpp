@@ -261,6 +261,33 @@ TEST(PolynomSurface, TilesBlendTheBackgroundWithoutSeams) {
                kTileBelowOrder);
 }
 
+// The channels fitted apart share one pass over the tiles: each comes out exactly as when it is
+// fitted alone, also where the limit rejects a pixel in one channel but not in another.
+TEST(PolynomSurface, TiledChannelsTogetherAsEachAlone) {
+  const Arry sky = SkyImage(11);
+  SampleSelection plain;
+  plain.limit = 13000;
+  for (const SampleSelection &all : {plain, SkySelection()}) {
+    Arry together;
+    ASSERT_EQ(FitTiledPolynom(TileSpec::Make(2, 64, false), sky, together, all, nullptr),
+              nullptr);
+    for (int c = 0; c < 3; ++c) {
+      SampleSelection one = all;
+      one.channel[0] = one.channel[1] = one.channel[2] = 0;
+      one.channel[c] = 1;
+      Arry alone;
+      ASSERT_EQ(FitTiledPolynom(TileSpec::Make(2, 64, false), sky, alone, one, nullptr), nullptr);
+      int differ = 0;
+      for (int x = 0; x < kSkyW; ++x)
+        for (int y = 0; y < kSkyH; ++y) {
+          differ += WordAt(together, x, y, c) != WordAt(alone, x, y, c);
+          differ += WordAt(alone, x, y, (c + 1) % 3) != 0; // a channel not fitted stays 0
+        }
+      EXPECT_EQ(differ, 0) << "channel " << c << (all.regions ? " with regions" : "");
+    }
+  }
+}
+
 TEST(PolynomSurface, FlatteningScalesTheSurfaceToItsMaximum) {
   // A tiled surface from 20000 to 30000: the base is 20000 x 65535 / 30000 = 43690.
   Arry tiled;
