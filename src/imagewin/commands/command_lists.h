@@ -7,7 +7,6 @@
 namespace imagecommands {
 
 // Commands whose handlers belong to other parts of the program and do not exist yet.
-std::span<const int> NotYetAvailable();
 
 // Enabling rules (see the enabler functions of BitmapView).
 std::span<const int> ImageShownIds();

@@ -22,7 +22,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char *kNotAvailable = "Diese Funktion ist noch nicht verfügbar!";
 constexpr int kDirectHelpContext = 7691;
 constexpr int kImageRecentGroup = 6;
 constexpr int kWindowListArgument = 20;
@@ -130,10 +129,6 @@ void BitmapView::CmMainMenuPopup(int id) {
 }
 
 void BitmapView::CmDirectHelp() { ShowHelpContext(this, kDirectHelpContext); }
-
-void BitmapView::CmNotAvailable() {
-  MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
-}
 
 // --- commands of the image sources, image-edit files and information texts -------------------
 

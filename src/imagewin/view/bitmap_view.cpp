@@ -614,9 +614,6 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
       for (const int id : ids)
         if (!has(ResponseKind::Enabler, id))
           t.push_back(OnCommandEnable(id, enabler));
-    for (const int id : imagecommands::NotYetAvailable())
-      if (!has(ResponseKind::Command, id))
-        t.push_back(OnCommand(id, &View::CmNotAvailable));
     return t;
   }());
   return table;

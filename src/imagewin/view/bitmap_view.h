@@ -1165,7 +1165,6 @@ private:
   void CeHasRegions(platform::CommandEnabler &enabler);
 
   // Command table (commands/).
-  void CmNotAvailable();
   void CmOpenEdit();
   void CmSaveEditAs();
   void CmSelectImages();

@@ -21,7 +21,6 @@ namespace {
 
 using namespace imagewintest;
 
-constexpr const char *kNotAvailable = "Diese Funktion ist noch nicht verfügbar!";
 constexpr int kImageMenus[] = {kImageMenuFull,  kImageMenuReduced, kImageContextMenu,
                                kImagePopupDark, kImagePopupWindow, kImagePopupCrop,
                                kImagePopupView, kImagePopupCopy,   kImagePopupList};
@@ -317,16 +316,10 @@ TEST_F(ImageCommandsTest, DebayerPopupsShowTheBayerPatternInTheirBrackets) {
   EXPECT_TRUE(FindPopup(*bar, "Deb&ayer []"));
 }
 
-TEST_F(ImageCommandsTest, CommandsNotBuiltYetSayTheyAreNotAvailable) {
+TEST_F(ImageCommandsTest, CommandsWithoutAnImageAskNothing) {
   BitmapView *v = OpenEmpty();
   ASSERT_TRUE(v);
   uitest::Prompts prompts;
-  // Any command of the list will do, while there is one.
-  if (!imagecommands::NotYetAvailable().empty()) {
-    prompts.AnswerMessageBox(IDOK, kNotAvailable);
-    v->RunCommand(imagecommands::NotYetAvailable().front());
-    EXPECT_EQ(prompts.PendingAnswers(), 0u);
-  }
   // Ctrl+I stacks: without an image it does nothing and asks nothing.
   Type(*v, 'I', {VK_CONTROL});
   // 18108 does nothing, and asks nothing.
