@@ -340,6 +340,59 @@ TEST(PlotCommandFile, BuildsAPlotAndReadsItBack) {
                         "nocurve=0");
 }
 
+// Every plot function in the program, on plots and on data sets where they take one: each is
+// answered (no "nicht verfügbar", no prompt), ADDTOPLOT included.
+TEST(PlotCommandFile, EveryPlotFunctionIsAnsweredByTheProgram) {
+  const DriverRun run = RunDriverLines(
+      "VAR XX, YY, N\n"
+      "HANDLE P, PQ, HD\n"
+      "XX = VECTOR(0, 0, 0, 0, 0)\n"
+      "FILL(XX, 0, 1)\n"
+      "YY = XX * XX\n"
+      "X1 = XX\n"
+      "Y1 = YY\n"
+      "HD = DS(1)\n"
+      "PQ = HD.ADDTOPLOT()\n"
+      "PRINT(\" q=\")\n"
+      "PRINT(PQ.GETSEL(1))\n"
+      "P = PLOT()\n"
+      "N = P.ADDDIAG(2)\n"
+      "PRINT(\" curve=\")\n"
+      "PRINT(P.ADDCURVE(HD))\n"
+      "PRINT(\" style=\")\n"
+      "PRINT(P.SETCURVESTYLE(1, 2, 3, 4))\n"
+      "PRINT(\" dstyle=\")\n"
+      "PRINT(HD.SETCURVESTYLE(1, 2, 3, 4))\n"
+      "PRINT(\" sym=\")\n"
+      "PRINT(P.SETSYMBOL(3, 120))\n"
+      "PRINT(\" dsym=\")\n"
+      "PRINT(HD.SETSYMBOL(3, 120))\n"
+      "PRINT(\" col=\")\n"
+      "PRINT(P.SETCURVECOLOR(20))\n"
+      "PRINT(\" colfrom=\")\n"
+      "PRINT(P.SETCURVECOLOR(HD))\n"
+      "PRINT(\" coding=\")\n"
+      "PRINT(P.SETCOLORCODING())\n"
+      "PRINT(\" ref=\")\n"
+      "PRINT(P.SETCOLORREF(1, 2, 3, 4, 5))\n"
+      "PRINT(\" styles=\")\n"
+      "PRINT(P.SETSTYLES(HD))\n"
+      "PRINT(\" dstyles=\")\n"
+      "PRINT(HD.SETSTYLES(P))\n"
+      "PRINT(\" layout=\")\n"
+      "PRINT(P.SETDIAGLAYOUT(0.1, 0.1, 0.5, 0.5))\n"
+      "PRINT(\" data=\")\n"
+      "PRINT(P.SETDATA(XX, XX))\n"
+      "PRINT(\" dlegend=\")\n"
+      "PRINT(HD.SETLEGEND(\"Name\"))\n"
+      "PRINT(\" add=\")\n"
+      "PQ = HD.ADDTOPLOT(P, 1, 1)\n"
+      "PRINT(PQ.GETSEL(1))\n"  );
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, " q=1 curve=1 style=1 dstyle=1050 sym=1 dsym=1054 col=1 colfrom=1 "
+                        "coding=1 ref=1 styles=1 dstyles=1 layout=0 data=1 dlegend=1015 add=1");
+}
+
 // The plot a command file built, saved through the plot's menu command with scripted answers,
 // opens again with PLOT(name) in another run, reads back the same and saves to the same bytes.
 TEST(PlotCommandFile, ASavedPlotOpensAgainAndSavesTheSameBytes) {
