@@ -7,6 +7,7 @@
 
 #include "base/datafile/file_kind.h"
 #include "base/datafile/xdf_file.h"
+#include "diagram/diagram.h"
 #include "fuzz_prompter.h"
 #include "fuzz_temp_file.h"
 #include "platform/application.h"
@@ -62,6 +63,9 @@ void Reset(PlotWindow &plot) {
 
 } // namespace
 
+// fontconfig keeps its caches until the process ends (nothing of ours).
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   char dir[] = "/tmp/plot_file_fuzz_cfg_XXXXXX";
@@ -107,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FName templateName;
   templateName.SetOwner(&plot);
   templateName.SetExternal(name.c_str());
-  delete LoadDiagramTemplate(templateName, "Vorlage", 255, -1);
+  // The template reader's diagram is freed as the owner it returns goes.
+  LoadDiagramTemplate(templateName, "Vorlage", 255, -1);
   platform::Application::Current()->PumpWaitingMessages();
   platform::Application::Current()->DeleteDestroyedPeers();
   return 0;

@@ -210,15 +210,13 @@ const char *xdfile::ReadDiagram(int32_t n, Diagram &d, uint32_t parts, char *tex
     }
   if (parts & 2)
     for (uint32_t i = 0; i < curveCount; ++i) {
-      Curve *curve = new (std::nothrow) Curve(2);
+      std::unique_ptr<Curve> curve(new (std::nothrow) Curve(2));
       if (!curve)
         return kNoMemoryCurves;
       if (const char *error = ReadCurve(static_cast<int32_t>(firstCurve + i), *curve, nullptr,
-                                        false, dataFromApplication)) {
-        delete curve;
+                                        false, dataFromApplication))
         return error;
-      }
-      d.AppendCurve(curve);
+      d.AppendCurve(curve.release());
     }
   if ((parts & 4) && hasTemplate && templates) {
     auto curve = std::make_unique<Curve>(2);
@@ -341,13 +339,7 @@ const char *xdfile::ReadCurve(int32_t n, Curve &curve, char *text, bool asTempla
   curve.UpgradeBlock();
 
   if (!asTemplate) {
-    Arry *read[3] = {};
-    auto freeRead = [&] {
-      for (Arry *&a : read) {
-        delete a;
-        a = nullptr;
-      }
-    };
+    std::unique_ptr<Arry> read[3];
     if (dataIndex == kCurveDataInApp) {
       if (dataFromApplication) {
         curve.SetDataSetIndex(source, false);
@@ -356,24 +348,26 @@ const char *xdfile::ReadCurve(int32_t n, Curve &curve, char *text, bool asTempla
         d2DSet set;
         if (const char *error = FindAppDataSet(static_cast<uint32_t>(source), set))
           return error;
-        read[0] = new Arry(std::move(set.X));
-        read[1] = new Arry(std::move(set.Y));
+        read[0] = std::make_unique<Arry>(std::move(set.X));
+        read[1] = std::make_unique<Arry>(std::move(set.Y));
         if (kind == 3)
-          read[2] = new Arry(std::move(set.Z));
+          read[2] = std::make_unique<Arry>(std::move(set.Z));
         if (v < 10)
           firstArray -= kind;
       }
-    } else if (const char *error =
-                   ReadDataSetArrays(dataIndex, read, -3, ArrDouble, nullptr, nullptr)) {
-      freeRead();
-      return error;
+    } else {
+      // The reader hands over arrays it made, also when it fails part way.
+      Arry *arrays[3] = {};
+      const char *error = ReadDataSetArrays(dataIndex, arrays, -3, ArrDouble, nullptr, nullptr);
+      for (int i = 0; i < 3; ++i)
+        read[i].reset(arrays[i]);
+      if (error)
+        return error;
     }
     if (dataIndex != kCurveDataInApp || !dataFromApplication) {
-      if (kind != 3) {
-        delete read[2];
-        read[2] = nullptr;
-      }
-      curve.SetData(read[0], read[1], read[2], true, false);
+      if (kind != 3)
+        read[2].reset();
+      curve.SetData(read[0].release(), read[1].release(), read[2].release(), true, false);
       curve.kind = kind;
       if (!curve.IsValid())
         return kCurveFormat;
@@ -399,9 +393,10 @@ const char *xdfile::ReadCurve(int32_t n, Curve &curve, char *text, bool asTempla
       Arry *array = nullptr;
       if (firstArray + k < 0)
         return kCurveFormat;
-      if (const char *error = ReadArray(firstArray + k, array, false, ArrDouble))
-        return error;
+      const char *error = ReadArray(firstArray + k, array, false, ArrDouble);
       curve.channels[slot].array.reset(array);
+      if (error)
+        return error;
     }
   }
   if (labelIndex) {

@@ -4,13 +4,19 @@
 // Options before the file, "--open=KIND" (image, plot, command; repeatable), first open an empty
 // window of that kind in the main client, as its menu command would; the command window also
 // becomes the file's THIS, as when it runs the file.
-// Nothing is ever asked: a prompt or a dialog is refused and counts as a failure. The program's
+// "--answer=KIND:VALUE" scripts the answer of the next prompt of its kind, in order: "save:PATH"
+// and "open:PATH" the file dialogs, "box:N" a message box's button, "dialog:N" ends the next
+// modal dialog with button N as its OK or Cancel would. "--command=ID" sends menu command ID to
+// the client's current window after the file ran (a save of a plot asks its file and comment).
+// Nothing else is ever asked: an unscripted prompt or dialog is refused and counts as a failure,
+// and so does an answer no prompt took. The program's
 // main client runs offscreen beside the session, and the requests that belong to it travel there as
 // the command window sends them, so data sets, windows and tool buttons answer as in the program.
 
 #include "app/client/brelix.h"
 #include "app/cmdwin/cmd_forward.h"
 #include "app/frame/dec_mdi_frame.h"
+#include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "app/shell/brelix_app.h"
 #include "platform/application.h"
@@ -23,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -87,18 +94,67 @@ bool KindOfOption(const std::string &arg, WindowKind &kind) {
   return false;
 }
 
+// The scripted answers and the commands after the run.
+struct Script {
+  std::vector<std::pair<std::string, std::string>> answers; // kind, value
+  std::deque<int> dialogButtons;
+  std::vector<int> commands;
+};
+
+bool ScriptOption(const std::string &arg, Script &script) {
+  const std::string answer = "--answer=", command = "--command=";
+  if (arg.rfind(command, 0) == 0) {
+    script.commands.push_back(std::atoi(arg.c_str() + command.size()));
+    return script.commands.back() > 0;
+  }
+  if (arg.rfind(answer, 0) != 0)
+    return false;
+  const std::string rest = arg.substr(answer.size());
+  const size_t colon = rest.find(':');
+  if (colon == std::string::npos)
+    return false;
+  const std::string kind = rest.substr(0, colon), value = rest.substr(colon + 1);
+  if (kind == "dialog")
+    script.dialogButtons.push_back(std::atoi(value.c_str()));
+  else if (kind == "save" || kind == "open" || kind == "box")
+    script.answers.emplace_back(kind, value);
+  else
+    return false;
+  return true;
+}
+
+void ScriptPrompter(platform::ScriptedPrompter &prompter, const Script &script) {
+  for (const auto &[kind, value] : script.answers) {
+    if (kind == "box") {
+      prompter.AnswerMessageBox(std::atoi(value.c_str()));
+      continue;
+    }
+    const std::filesystem::path path(value);
+    platform::FileDialogResult file{path.parent_path().string(), {path.filename().string()}};
+    if (kind == "save")
+      prompter.AnswerSaveFile(file);
+    else
+      prompter.AnswerOpenFile(file);
+  }
+}
+
 int main(int argc, char **argv) {
   std::vector<WindowKind> open;
+  Script script;
   for (int i = 1; i + 1 < argc; ++i) {
     WindowKind kind;
-    if (!KindOfOption(argv[i], kind)) {
+    if (KindOfOption(argv[i], kind)) {
+      open.push_back(kind);
+    } else if (!ScriptOption(argv[i], script)) {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
     }
-    open.push_back(kind);
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s [--open=image|plot|command ...] COMMANDFILE\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--open=image|plot|command ...] [--answer=KIND:VALUE ...] "
+                 "[--command=ID ...] COMMANDFILE\n",
+                 argv[0]);
     return 2;
   }
   const char *commandFile = argv[argc - 1];
@@ -114,21 +170,28 @@ int main(int argc, char **argv) {
     return 2;
   }
   platform::ScriptedPrompter prompter;
+  ScriptPrompter(prompter, script);
   bool prompted = false;
   prompter.SetFailureHandler([&prompted](const std::string &what) {
     prompted = true;
     std::fprintf(stderr, "%s\n", what.c_str());
   });
   // A modal dialog is a prompt too: it is cancelled as soon as its loop waits.
-  app.AddIdleHandler([&app, &prompted] {
+  app.AddIdleHandler([&app, &prompted, &script] {
     if (app.ModalDepth() == 0)
       return;
-    std::string caption;
-    for (platform::Window *w = platform::Window::GetFocus(); w && caption.empty();
-         w = w->GetParent())
-      if (dynamic_cast<HDialog *>(w))
-        caption = w->GetCaption();
-    std::fprintf(stderr, "dialog \"%s\" refused\n", caption.c_str());
+    HDialog *dialog = nullptr;
+    for (platform::Window *w = platform::Window::GetFocus(); w && !dialog; w = w->GetParent())
+      dialog = dynamic_cast<HDialog *>(w);
+    if (dialog && !script.dialogButtons.empty()) {
+      // Pressed as a person would, so the dialog stores what it shows.
+      const int button = script.dialogButtons.front();
+      script.dialogButtons.pop_front();
+      dialog->SendMessage(platform::WM_COMMAND,
+                          platform::CommandWParam(button, platform::BN_CLICKED), 0);
+      return;
+    }
+    std::fprintf(stderr, "dialog \"%s\" refused\n", dialog ? dialog->GetCaption().c_str() : "");
     prompted = true;
     app.EndModalLoop(platform::IDCANCEL);
   });
@@ -153,6 +216,23 @@ int main(int argc, char **argv) {
     result = session.RunReader(true, true);
   } catch (const platform::UnexpectedPrompt &) {
     return 1; // already reported by the failure handler
+  }
+  try {
+    for (int id : script.commands) {
+      DMDIChild *window = app.Client()->FindChildById(app.Client()->CurrentWindowNumber());
+      platform::Window *target = window ? window->GetClientWindow() : nullptr;
+      if (!target) {
+        std::fprintf(stderr, "no window for command %d\n", id);
+        return 1;
+      }
+      target->SendMessage(platform::WM_COMMAND, platform::CommandWParam(id, 0), 0);
+    }
+  } catch (const platform::UnexpectedPrompt &) {
+    return 1;
+  }
+  if (prompter.PendingAnswers() > 0 || !script.dialogButtons.empty()) {
+    std::fprintf(stderr, "answers left that no prompt took\n");
+    return 1;
   }
   std::fflush(stdout);
   // A block mark out of place stops the run with its message but no error request.

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -293,9 +294,10 @@ const char *xdfile::ReadArrayAt(uint32_t index, Arry *&out, bool acceptShapeOnly
       return ErrorText(DFE_ARRAY_TOO_LARGE);
   }
   const int32_t ordinal = EntryOrdinal(static_cast<int32_t>(index), XDF_ARRAY);
-  Arry *array = nullptr;
+  // Owned here until it is handed out, whatever a step below throws.
+  std::unique_ptr<Arry> array;
   if (h.flags & XdfArrShapeOnly) {
-    array = new ShapeArry(type, h.rank, counts);
+    array = std::make_unique<ShapeArry>(type, h.rank, counts);
   } else if (h.flags & XdfArrShared) {
     const auto source = static_cast<int32_t>(h.dataSize);
     char *block = nullptr;
@@ -309,7 +311,7 @@ const char *xdfile::ReadArrayAt(uint32_t index, Arry *&out, bool acceptShapeOnly
         return text;
     }
     try {
-      array = new Arry(block, type, h.rank, counts);
+      array = std::make_unique<Arry>(block, type, h.rank, counts);
     } catch (...) {
       ReleaseBlock(block);
       return ErrorText(DFE_BAD_OBJECT_SIZE);
@@ -322,7 +324,12 @@ const char *xdfile::ReadArrayAt(uint32_t index, Arry *&out, bool acceptShapeOnly
     char *block = nullptr;
     if (const char *text = ReadArrayData(raw, index, bytes, block))
       return text;
-    array = new Arry(block, type, h.rank, counts);
+    try {
+      array = std::make_unique<Arry>(block, type, h.rank, counts);
+    } catch (...) {
+      ReleaseBlock(block);
+      throw;
+    }
     ReleaseBlock(block);
     if ((h.flags & XdfArrShareable) && share.Mode() < 0)
       share.Add(array->Data(), ordinal);
@@ -336,7 +343,7 @@ const char *xdfile::ReadArrayAt(uint32_t index, Arry *&out, bool acceptShapeOnly
                      static_cast<int32_t>(GetU32(t + 8))};
         // Ranges are limited to the full length; negative values are damage.
         if (ranges[r].start < 0 || ranges[r].count < 0 || ranges[r].step < 0)
-          throw ArryError(1, array, ranges[r].start);
+          throw ArryError(1, array.get(), ranges[r].start);
         if (ranges[r].step && static_cast<uint32_t>(ranges[r].start) >= counts[r])
           ranges[r].start = static_cast<int32_t>(counts[r] - 1);
       }
@@ -347,16 +354,15 @@ const char *xdfile::ReadArrayAt(uint32_t index, Arry *&out, bool acceptShapeOnly
           continue;
         const ArryDim &d = array->Dims()[r];
         if ((fixed - 1) % d.stride || (fixed - 1) / d.stride >= d.fullLength)
-          throw ArryError(1, array, static_cast<int32_t>(fixed));
+          throw ArryError(1, array.get(), static_cast<int32_t>(fixed));
         array->FixRecord(r, 0);
         array->Dims()[r].collapse = fixed;
       }
     } catch (const AnyError &error) {
-      delete array;
       return FileErrorTextOf(error);
     }
   }
-  out = array;
+  out = array.release();
   return nullptr;
 }
 

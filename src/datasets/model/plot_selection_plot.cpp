@@ -30,9 +30,6 @@ constexpr char kDimensionQuestion[] = "Die Dimensionalität des Zieldiagramms pa
                                       "Daten!\nSoll ein neues Diagramm erzeugt werden?";
 constexpr char kSelectionCaption[] = "Plotauswahl:";
 constexpr char kNoMemoryForCurves[] = "Nicht genug Speicher für alle Kurven!";
-// Plot files are not read by this version yet.
-constexpr char kNoPlotFiles[] =
-    "Dateien dieser Art können in dieser Version noch nicht geöffnet werden!";
 
 constexpr size_t kListRoom = 190;
 constexpr size_t kDescriptionRoom = 200;
@@ -99,15 +96,56 @@ std::string DataSetNumberList(const std::vector<int32_t> &numbers) {
   return text;
 }
 
+namespace {
+
+// Curves straight from a data file (xdf, plot, text, spreadsheet) into the target plot and
+// diagram; a plot or diagram that is missing is made new, as for data sets.
+PlotWindow *LoadFileInto(Brelix &client, int32_t target[2], Window *parent,
+                         const ColorPalette *palette) {
+  PlotWindow *plot = nullptr;
+  if (target[0] > 0) {
+    plot = FindPlot(client, target[0]);
+    if (!plot)
+      ErrorBox(parent, kNoTargetPlot);
+  }
+  int32_t diagram = -1;
+  if (plot && target[1] > 0) {
+    if (target[1] <= plot->Diagrams().Count())
+      diagram = target[1] - 1;
+    else
+      ErrorBox(parent, kNoTargetDiagram);
+  }
+  int32_t number = target[0];
+  const bool fresh = !plot;
+  if (fresh) {
+    plot = OpenPlotFrame(client, nullptr, "", &number);
+    if (!plot)
+      return nullptr;
+    if (palette)
+      plot->SetPalette(*palette);
+  }
+  if (plot->LoadCurveDataFromFile(-1, diagram) <= 0) {
+    // Nothing read (cancelled, or the error was shown): a plot made for it goes again.
+    if (fresh)
+      if (Window *frame = plot->GetParent())
+        frame->SendMessage(WM_CLOSE, 0, 0);
+    return fresh ? nullptr : plot;
+  }
+  target[0] = number;
+  // A new diagram became the current one.
+  target[1] = (diagram >= 0 ? diagram : plot->CurrentIndex()) + 1;
+  return plot;
+}
+
+} // namespace
+
 platform::Window *PlotSelection::PlotInto(int32_t target[2], Window *parent,
                                           const ColorPalette *palette, int mode) {
   Brelix *client = Brelix::Instance();
   if (!client)
     return nullptr;
-  if (mode == PlotFromFile) {
-    ErrorBox(parent, kNoPlotFiles);
-    return nullptr;
-  }
+  if (mode == PlotFromFile)
+    return LoadFileInto(*client, target, parent, palette);
   const bool appendOnly = mode == PlotAppend;
   const uint32_t saved = index;
   // The chosen sets in list order and their highest plot dimension.

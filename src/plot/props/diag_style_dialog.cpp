@@ -45,11 +45,11 @@ void DiagStyleDialog::SetupWindow() {
 }
 
 void DiagStyleDialog::CmLoadTemplate() {
-  Diagram *d = AskDiagramTemplate(this, nullptr, -1);
+  std::unique_ptr<Diagram> d = AskDiagramTemplate(this, nullptr, -1);
   if (!d)
     return;
   delete *result_;
-  *result_ = d;
+  *result_ = d.release();
   PostMessage(WM_COMMAND, IDOK, 0);
 }
 

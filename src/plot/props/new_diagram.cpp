@@ -185,7 +185,8 @@ Diagram *NewDiagramFromProfile(int type, int form, platform::Window *window) {
   return NewDiagramFromProfile(type, form, key.get());
 }
 
-Diagram *LoadDiagramTemplate(FName &file, const char *title, uint32_t readParts, int index) {
+std::unique_ptr<Diagram> LoadDiagramTemplate(FName &file, const char *title, uint32_t readParts,
+                                             int index) {
   if (!file.AskSaveName(SaveChooseExisting | SaveInto, title))
     return nullptr;
   xdfile xdf;
@@ -195,7 +196,7 @@ Diagram *LoadDiagramTemplate(FName &file, const char *title, uint32_t readParts,
   }
   const int n = static_cast<int>(xdf.CountEntries(XDF_DIAGRAM));
   const char *message = nullptr;
-  Diagram *d = nullptr;
+  std::unique_ptr<Diagram> d;
   if (n == 0) {
     message = "Die Datei enthält keine Diagramme!";
   } else if (index >= n) {
@@ -212,12 +213,9 @@ Diagram *LoadDiagramTemplate(FName &file, const char *title, uint32_t readParts,
     } else if (index < 0) {
       index = n - 1;
     }
-    d = new Diagram();
-    if ((message = xdf.ReadDiagram(index, *d, readParts, nullptr, false)) != nullptr) {
-      d->Clear();
-      delete d;
-      d = nullptr;
-    }
+    d = std::make_unique<Diagram>();
+    if ((message = xdf.ReadDiagram(index, *d, readParts, nullptr, false)) != nullptr)
+      d.reset();
   }
   xdf.Close(false);
   if (message)
@@ -225,7 +223,8 @@ Diagram *LoadDiagramTemplate(FName &file, const char *title, uint32_t readParts,
   return d;
 }
 
-Diagram *AskDiagramTemplate(platform::Window *window, const char *fileName, int index) {
+std::unique_ptr<Diagram> AskDiagramTemplate(platform::Window *window, const char *fileName,
+                                            int index) {
   FName file;
   file.SetOwner(window);
   file.SetFilter("Diagrammdateien (*.qgm)|*.qgm|Alle Dateien (*.*)|*.*|");
@@ -237,7 +236,8 @@ Diagram *AskDiagramTemplate(platform::Window *window, const char *fileName, int 
     key->ReadWorkDir(file);
   if (fileName && *fileName)
     file.SetExternal(fileName);
-  Diagram *d = LoadDiagramTemplate(file, "Vorlage für ein Diagramm auswählen (*.qgm)", 133, index);
+  std::unique_ptr<Diagram> d =
+      LoadDiagramTemplate(file, "Vorlage für ein Diagramm auswählen (*.qgm)", 133, index);
   if (d && key->IsOpen()) {
     std::string folder = file.Text();
     folder.resize(static_cast<size_t>(file.NamePart() - file.Text()));

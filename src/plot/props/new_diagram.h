@@ -4,6 +4,7 @@
 // label format of an axis).
 
 #include <cstdint>
+#include <memory>
 
 class Axis;
 class CurveLayoutX;
@@ -32,10 +33,12 @@ Diagram *NewDiagramFromProfile(int type, int form, platform::Window *window);
 // reads diagram index of it with readParts (1 axes, 2 curves, 4 template; 133 settings, axes
 // and template; 255 all). index -1 asks which diagram when there are several; other negative
 // indexes take the last. Errors are shown with the file name; null then or on cancel.
-Diagram *LoadDiagramTemplate(FName &file, const char *title, uint32_t readParts, int index);
+std::unique_ptr<Diagram> LoadDiagramTemplate(FName &file, const char *title, uint32_t readParts,
+                                             int index);
 // The template reader of "&Vorlage laden" and of the command language: filter and extension
 // of plot files, the last folder of "Diag2D", read parts 133.
-Diagram *AskDiagramTemplate(platform::Window *window, const char *fileName, int index);
+std::unique_ptr<Diagram> AskDiagramTemplate(platform::Window *window, const char *fileName,
+                                            int index);
 
 // The curves of a data set in a diagram: one curve of X, Y (and Z) by reference, then every
 // further array as a curve of its own; layout (may be null) styles the main curve, a non-empty

@@ -258,8 +258,12 @@ int PlotWindow::LoadCurvesFromFile(int handle, int fileKind, const char *name, i
   return collector.made;
 }
 
-int PlotWindow::LoadCurveDataFromFile(int32_t curve) {
-  Diagram *d = CurrentDiagram();
+int PlotWindow::LoadCurveDataFromFile(int32_t curve, int32_t diagram) {
+  if (diagram == kCurrentDiagram)
+    diagram = CurrentIndex();
+  Diagram *d = list_.GetAt(diagram);
+  if (!d)
+    diagram = -1;
   if (curve >= 0 && (!d || !d->GetCurve(curve)))
     return 0;
   if (const Curve *c = d ? d->GetCurve(curve) : nullptr; c && c->editor)
@@ -273,8 +277,11 @@ int PlotWindow::LoadCurveDataFromFile(int32_t curve) {
   const std::string name = elementName_.Text();
   UnknownFile probe;
   const int kind = probe.Identify(handle, name.c_str()).kind;
+  const int32_t before = list_.Count();
   const int made =
-      LoadCurvesFromFile(handle, kind, name.c_str(), CurrentIndex(), curve < 0 ? -1 : curve);
+      LoadCurvesFromFile(handle, kind, name.c_str(), diagram, curve < 0 ? -1 : curve);
   ::close(handle);
+  if (list_.Count() > before)
+    SetCurrentDiagram(list_.Count() - 1, -1);
   return made;
 }

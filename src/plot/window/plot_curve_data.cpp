@@ -1,19 +1,26 @@
 // The data of a plot's curves: choosing curves, their data editors (grid dialogs that answer
 // through message 1164), exchanging X and Y, and moving data between curves and the client's
-// data sets (transfer requests 0 and 1 to the main client).
+// data sets (transfer requests 0 and 1 to the main client), and data sets dropped from the
+// data-set lists (request 2).
 
 #include "plot/window/plot_window.h"
 
+#include "app/client/brelix.h"
 #include "base/text/text_encoding.h"
+#include "datasets/model/brelix_data.h"
+#include "datasets/palette/color_palette.h"
 #include "datasets/grid/grid_dialog.h"
 #include "diagram/curve_data.h"
 #include "diagram/diagram.h"
 #include "platform/prompter.h"
 #include "plot/draw/drag_tracker.h"
 #include "plot/props/element_pickers.h"
+#include "plot/props/new_diagram.h"
 #include "plot/window/plot_load_dialog.h"
 #include "ui/dialog/client_request.h"
+#include "ui/controls/dset_list.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/progress/msg_box.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,9 +56,19 @@ constexpr char kSourcePrompt[] = "Kurve, deren Daten kopiert werden sollen, aus&
 constexpr char kTakeFailed[] = "Übernahme von Datensatz %d in Kurve %d: ";
 constexpr char kCopyFailed[] = "Übernahme der Daten von Kurve %d in Kurve %d: ";
 constexpr char kStoreFailed[] = "Übertragung von Kurve %d in Datensatz %d: ";
+constexpr char kNoDiagramMade[] = "Es konnte kein Diagramm erzeugt werden!";
+constexpr char kOneNotDrawable[] = "Der übergebene Datensatz ist nicht in Diagrammen darstellbar!";
+constexpr char kNoneDrawable[] =
+    "Die übergebenen Datensätze sind nicht in Diagrammen darstellbar!";
+constexpr char kSomeNotDrawable[] =
+    "Nicht alle übergebenen Datensätze sind in Diagrammen darstellbar!";
+// Answers of the drop query (message 1215): the cursors of a copy and of a reference.
+constexpr LResult kDropCopies = 3, kDropReferences = 2, kDropDone = 1;
+constexpr double kFillScale = 0.625;
 
 // Requests of the main client used here.
 constexpr int kRequestShowSet = 16;
+constexpr int kRequestFetchDropped = 2; // a data set's arrays and its curve layout
 constexpr int kRequestNotice = 22; // with message 1146: a data set changed
 constexpr uint32_t kMsgDataSetsChanged = WM_USER + 122; // 1146
 
@@ -508,4 +525,84 @@ void PlotWindow::CopyData(Curve &target, const Curve &source, bool withExtras) {
   target.AttachArrays(a[0], a[1], source.Kind() == 3 ? a[2] : nullptr, false, true);
   if (withExtras)
     target.CopyChannels(source, false);
+}
+
+// ---- data sets dropped from the data-set lists ---------------------------------------------------
+
+LResult PlotWindow::DropDataSets(WParam phase, LParam lParam) {
+  const auto *record = reinterpret_cast<const DragDropRecord *>(lParam);
+  // Ctrl copies the data; without it the curves refer to the data sets.
+  const bool copy = record && (record->keys & MK_CONTROL);
+  if (phase == 0)
+    return copy ? kDropCopies : kDropReferences;
+  if (phase != 1 || !record)
+    return kDropRefused;
+  const Point at = ScreenToClient(record->point);
+  int32_t index = DiagramAt(at, -1);
+  if (index < 0)
+    index = DiagramAt(at, 0);
+  if (index < 0)
+    index = list_.CurrentIndex();
+  Diagram *d = list_.GetAt(index);
+  Diagram *made = nullptr;
+  uint64_t failed = 0;
+  LResult answer = kDropDone;
+  for (uint64_t k = 0; k < record->dragged.count; ++k) {
+    TransferRequest t;
+    TransferRequest::Clear(t);
+    t.source = record->dragged.At(static_cast<int64_t>(k));
+    t.field = t.source;
+    CurveLayout layout;
+    t.X = reinterpret_cast<Arry *>(&layout);
+    if (t.source < 0 || SendClientRequest(kRequestFetchDropped, &t) != kRequestHandled ||
+        t.source == -1) {
+      answer = kDropRefused;
+      break;
+    }
+    if (t.source < 0 || !(t.source & kShapes)) {
+      ++failed;
+      continue;
+    }
+    if (!d) {
+      d = NewDiagramFromProfile((t.source & kShape3D) ? Diag3D : Diag2D, NewDiagramStandard, this);
+      if (!d) {
+        ErrorBox(this, kNoDiagramMade);
+        break;
+      }
+      SetCurrentDiagram(AddDiagram(d, 1, nullptr, -1), -1);
+      made = d;
+    }
+    auto curve = std::make_unique<Curve>(d->type);
+    if (TakeTransferData(*curve, t, !copy)) {
+      ++failed;
+      continue;
+    }
+    Curve *c = d->InsertCurve(curve.release(), 1, true);
+    if (!c) {
+      ++failed;
+      continue;
+    }
+    c->ApplyLayout(layout);
+    c->SetExtraColor(2, static_cast<int32_t>(ScaleColor(
+                            static_cast<uint32_t>(PaletteColor(layout.colors.colorIndex)),
+                            kFillScale)));
+    const Brelix *client = Brelix::Instance();
+    if (const BrelixData *set = client ? client->DataSet(t.field) : nullptr;
+        set && set->HasDataLabels())
+      c->SetDataLabels(*set->DataLabels());
+    if (d->type == DiagTopView)
+      c->SetContourDefaults(0);
+    NotifyChanged();
+  }
+  if (made)
+    made->AutoScaleAll();
+  if (made || failed)
+    Invalidate(true);
+  if (failed) {
+    const uint64_t dropped = record->dragged.count;
+    ErrorBox(this, dropped == 1         ? kOneNotDrawable
+                   : failed == dropped ? kNoneDrawable
+                                       : kSomeNotDrawable);
+  }
+  return answer;
 }

@@ -229,7 +229,7 @@ void PlotWindow::CmTemplateFromFile() {
     return;
   FName file;
   file.SetDefaultExt("qgm");
-  std::unique_ptr<Diagram> from(LoadDiagramTemplate(file, kLoadTemplateTitle, 255, -1));
+  std::unique_ptr<Diagram> from = LoadDiagramTemplate(file, kLoadTemplateTitle, 255, -1);
   if (!from)
     return;
   if (!from->curveTemplate && from->curveCount == 0) {

@@ -292,7 +292,7 @@ void PlotWindow::LoadPartsFrom(xdfile *file, int handle, const char *name, PlotL
   if (mask && file) {
     elementName_.SetOwner(this);
     elementName_.SetExternal(name);
-    temp.reset(LoadDiagramTemplate(elementName_, kPartsTitle, mask, -1));
+    temp = LoadDiagramTemplate(elementName_, kPartsTitle, mask, -1);
     elementName_.SetExternal(nullptr);
     if (!temp)
       return; // shown by the reader, or cancelled

@@ -426,7 +426,7 @@ int32_t NewDiagram(PlotWindow &plot, const ClientRequest &r) {
     const char *name = r.b.Ptr<const char>();
     // Template B - 1: -1 asks which diagram, other negative numbers take the last.
     const int32_t index = Saturated(static_cast<int64_t>(r.c.Int()) - 1);
-    made = name ? AskDiagramTemplate(&plot, name, index) : nullptr;
+    made = name ? AskDiagramTemplate(&plot, name, index).release() : nullptr;
   }
   if (!made)
     return plot.Diagrams().Count();

@@ -587,6 +587,7 @@ std::optional<LResult> PlotWindow::Respond(const Message &m) {
       OnMessage(WM_SAVE_SETTINGS, &PlotWindow::EvSaveSettings),
       OnMessage(kMsgDataSetNotice, &PlotWindow::EvDataSetNotice),
       OnMessage(WM_DROPFILES, &PlotWindow::EvDropFiles),
+      OnMessage(kMsgDropTargetQuery, &PlotWindow::EvDropDataSets),
       OnMessage(kMsgOpenXdfObject, &PlotWindow::EvLoadXdfObject),
       OnMessage(kMsgOpenRecent, &PlotWindow::EvRecentCommand),
       OnCommand(CM_PLOT_LOAD, &PlotWindow::CmLoadPlot),
@@ -758,6 +759,8 @@ LResult PlotWindow::EvPaint(const Message &m) {
   dc->RestoreDC(saved);
   return 0;
 }
+
+LResult PlotWindow::EvDropDataSets(const Message &m) { return DropDataSets(m.wParam, m.lParam); }
 
 LResult PlotWindow::EvSaveSettings(const Message &) {
   SaveWinSettings();

@@ -233,6 +233,10 @@ public:
   void EditCurveData(int32_t diagram, int32_t index);
   // An editor's request (message 1164): its result for the record's param.
   int32_t CurveEditorRequest(int code, GridTransfer &record);
+  // Message 1215 of the data-set lists: phase 0 asks whether a drop is taken (3 copies with
+  // Ctrl, else 2 refers), phase 1 drops the record's data sets as curves into the diagram under
+  // its point (a new one from the settings when the plot has none); other phases 8.
+  platform::LResult DropDataSets(platform::WParam phase, platform::LParam record);
   // The arrays of a fetched data set into the curve: null, or the error text.
   const char *TakeTransferData(Curve &c, const TransferRequest &record, bool reference);
   // The source's X, Y, Z as copies into target (withExtras: its error and vector data too).
@@ -328,9 +332,11 @@ public:
   // index replaces that curve's data. The number of curves made; errors are shown.
   int LoadCurvesFromFile(int handle, int fileKind, const char *name, int32_t diagramIndex,
                          int32_t targetCurve);
-  // "Aus Datei &laden...": asks the file, then new data for curve (-1: a new curve) of the
-  // current diagram. The number of curves made.
-  int LoadCurveDataFromFile(int32_t curve);
+  // "Aus Datei &laden...": asks the file, then new data for curve (-1: a new curve) of diagram
+  // (kCurrentDiagram: the current one; an index that names none: a new diagram from the
+  // settings, which becomes the current one). The number of curves made.
+  static constexpr int32_t kCurrentDiagram = -2;
+  int LoadCurveDataFromFile(int32_t curve, int32_t diagram = kCurrentDiagram);
   // Opens fileName (the open dialog under title without one) through name for reading: the
   // handle, 0 or less on failure (shown as a file error) or cancel.
   int OpenFileForImport(FName &name, const char *fileName, const char *title);
@@ -394,6 +400,7 @@ private:
   bool CloseChosenEditors(const IndexList &chosen);
   void ShowCurveError(const std::string &prefix, const char *text);
   platform::LResult EvDropFiles(const platform::Message &m);
+  platform::LResult EvDropDataSets(const platform::Message &m);
   platform::LResult EvLoadXdfObject(const platform::Message &m);
   platform::LResult EvRecentCommand(const platform::Message &m);
   // The parts of kinds 1 to 3 from an open xdf file.

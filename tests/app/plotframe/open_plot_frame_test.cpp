@@ -8,13 +8,13 @@
 #include "app/settings/settings_key.h"
 #include "datasets/model/plot_selection.h"
 #include "diagram/diagram.h"
-#include "platform/frame_popups.h"
+#include "platform/command_enabler.h"
 #include "platform/settings_store.h"
 #include "plot/window/framed_plot_window.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
+#include "ui/support/ui_fixture.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -89,20 +89,21 @@ TEST_F(OpenPlotFrameTest, RequestSevenShowsTheDiagramUnderItsTitle) {
   EXPECT_EQ(list.selected, plot->CurrentIndex() + 1);
 }
 
-// The plot frame's file menu offers the application's printer set-up and exit, as every frame.
+// The plot frame's file menu offers the application's printer set-up and exit, as every frame:
+// its items are enabled along the route the menu bar takes (main frame, plot frame, plot).
 TEST_F(OpenPlotFrameTest, PrinterSetupAndExitAreEnabledInThePlotMenu) {
   Frame()->Show(SW_SHOWNORMAL);
   DMDIChild *frame = NewPlot();
   ASSERT_NE(frame, nullptr);
   Client()->ActivateChild(frame);
   frame->GetClientWindow()->SetFocus();
-  std::map<int, bool> enabled;
-  for (const ShownMenuItem &item : ShowBarPopup(*Frame(), 0))
-    enabled[item.id] = item.enabled;
-  CloseBarPopups(*Frame());
-  for (int id : {CM_PRINTER_SETUP, CM_EXIT}) {
-    ASSERT_TRUE(enabled.count(id)) << id;
-    EXPECT_TRUE(enabled[id]) << id;
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Client()->GetActiveChild() == frame; }, 5000));
+  // 6813 "Plot speichern..." shows that the route passes through the plot.
+  for (int id : {6813, CM_PRINTER_SETUP, CM_EXIT}) {
+    CommandEnabler item(id);
+    item.Enable(false);
+    RouteCommandEnable(*Frame(), item);
+    EXPECT_TRUE(item.IsEnabled()) << id;
   }
 }
 

@@ -4,16 +4,19 @@
 
 #include "app/client/client_fixture.h"
 
+#include "app/mdi/child_messages.h"
 #include "app/mdi/window_kinds.h"
 #include "datasets/grid/grid_dialog.h"
 #include "datasets/model/brelix_data.h"
 #include "diagram/curve_data.h"
+#include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "platform/controls/button.h"
 #include "plot/window/curve_sort.h"
 #include "plot/window/plot_window.h"
 #include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
+#include "ui/controls/dset_list.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/list_sel_dialog.h"
@@ -175,6 +178,81 @@ TEST_F(CurveDataTest, TransferStatusesAndShapes) {
   EXPECT_EQ(plot->TakeTransferData(*c, t, false), nullptr);
   EXPECT_STREQ(c->texts[0].text, "Eigener Text") << "a text of its own stays";
   EXPECT_EQ(c->DataSetIndex(), -1) << "copies refer to no data set";
+}
+
+// Data sets dragged from a data-set list: the list's query and drop messages (1215).
+TEST_F(CurveDataTest, DroppedDataSetsBecomeCurves) {
+  BrelixData &flat = Set(2, 3);
+  Set(3, 3, true);
+  Client()->SetDataSetComment(2, "Messung");
+  flat.Layout().symbol = 7;
+  ASSERT_TRUE(Client()->EnsureDataSets(5)); // 4 and 5 stay empty
+  uitest::Prompts prompts;
+  const auto drop = [&](PlotWindow &w, std::vector<int> sets, int32_t keys, WParam phase = 1) {
+    DragDropRecord record;
+    for (int i : sets)
+      record.dragged.Add(i);
+    record.keys = keys;
+    record.point = w.ClientToScreen({5, 5});
+    return w.SendMessage(kMsgDropTargetQuery, phase, reinterpret_cast<LParam>(&record));
+  };
+  // The query: 3 (copy) with Ctrl, else 2 (reference); other phases refuse.
+  EXPECT_EQ(drop(*plot, {2}, 0, 0), 2);
+  EXPECT_EQ(drop(*plot, {2}, MK_CONTROL, 0), 3);
+  EXPECT_EQ(drop(*plot, {2}, 0, 4), kDropRefused);
+  ASSERT_EQ(d->curveCount, 0);
+
+  // Without Ctrl the curve draws the set itself, in its layout, named after it.
+  EXPECT_EQ(drop(*plot, {2}, 0), 1);
+  ASSERT_EQ(d->curveCount, 1);
+  EXPECT_EQ(d->GetCurve(0)->DataSetIndex(), 2);
+  EXPECT_EQ(d->GetCurve(0)->Arrays()[1], &flat.Y);
+  EXPECT_STREQ(d->GetCurve(0)->legend, "Messung");
+  EXPECT_EQ(d->GetCurve(0)->symbol, 7);
+  // With Ctrl a copy.
+  EXPECT_EQ(drop(*plot, {2}, MK_CONTROL), 1);
+  ASSERT_EQ(d->curveCount, 2);
+  EXPECT_EQ(d->GetCurve(1)->DataSetIndex(), -1);
+  EXPECT_NE(d->GetCurve(1)->Arrays()[1], &flat.Y);
+  EXPECT_EQ(At(d->GetCurve(1)->Arrays()[1], 2), 7);
+
+  // Sets without data count as failures, each count with its message.
+  struct Case {
+    std::vector<int> sets;
+    int curvesAdded;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{4}, 0, "Der übergebene Datensatz ist nicht in Diagrammen darstellbar!"},
+      {{4, 5}, 0, "Die übergebenen Datensätze sind nicht in Diagrammen darstellbar!"},
+      {{4, 2}, 1, "Nicht alle übergebenen Datensätze sind in Diagrammen darstellbar!"},
+  };
+  for (const Case &c : cases) {
+    const int32_t before = d->curveCount;
+    prompts.AnswerMessageBox(IDOK, c.message);
+    EXPECT_EQ(drop(*plot, c.sets, 0), 1);
+    EXPECT_EQ(d->curveCount, before + c.curvesAdded);
+  }
+
+  // Two sets on an empty plot: one diagram from the settings, scaled to them.
+  DMDIChild *frame = FindWindowKind(WindowKind::Plot)->create(*Client());
+  auto *empty = frame ? dynamic_cast<PlotWindow *>(frame->GetClientWindow()) : nullptr;
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(drop(*empty, {2, 2}, 0), 1);
+  ASSERT_EQ(empty->Diagrams().Count(), 1);
+  Diagram &made = *empty->Diagrams().GetAt(0);
+  EXPECT_EQ(made.curveCount, 2);
+  const Axis *y = made.GetAxisById(1);
+  ASSERT_NE(y, nullptr);
+  EXPECT_LE(std::min(y->min, y->max), 5);
+  EXPECT_GE(std::max(y->min, y->max), 7);
+  // A 3-D set first makes a 3-D diagram.
+  DMDIChild *other = FindWindowKind(WindowKind::Plot)->create(*Client());
+  auto *second = other ? dynamic_cast<PlotWindow *>(other->GetClientWindow()) : nullptr;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(drop(*second, {3}, 0), 1);
+  ASSERT_EQ(second->Diagrams().Count(), 1);
+  EXPECT_NE(second->Diagrams().GetAt(0)->type, Diag2D);
 }
 
 TEST_F(CurveDataTest, ReplacingKeepsTheGapBetweenFormerDataSets) {

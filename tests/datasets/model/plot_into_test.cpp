@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,42 @@ TEST_F(PlotIntoTest, IntoAnExistingPlotANewDiagramOrTheChosenOne) {
   EXPECT_EQ(plot->Diagrams().Count(), 2);
 }
 
+// "Daten aus einer Datei laden": the file's data become curves of the target, read directly.
+TEST_F(PlotIntoTest, FileModeReadsADataFileIntoTheTarget) {
+  std::ofstream(dir_ / "werte.txt", std::ios::binary) << "0 1\n1 3\n2 5\n";
+  PlotSelection none = Choose({});
+  const auto load = [&](int32_t target[2]) {
+    prompts.AnswerOpenFile(FileDialogResult{dir_.string(), {"werte.txt"}});
+    DialogAnswer ok([](HDialog &d) { DialogAnswer::Press(d, IDOK); }); // the text import's
+    return none.PlotInto(target, Client(), nullptr, PlotFromFile);
+  };
+  int32_t target[2] = {0, 0};
+  Window *made = load(target);
+  PlotWindow *plot = PlotOf(target[0]);
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(made, plot);
+  EXPECT_EQ(target[1], 1);
+  ASSERT_EQ(plot->Diagrams().Count(), 1);
+  const Diagram &d = *plot->Diagrams().GetAt(0);
+  ASSERT_EQ(d.curveCount, 1);
+  const Arry *y = d.GetCurve(0)->GetDataArray(1);
+  ASSERT_NE(y, nullptr);
+  ASSERT_EQ(y->Count(), 3u);
+  EXPECT_EQ(reinterpret_cast<const double *>(y->FirstElementPtr())[2], 5);
+  // Into the chosen diagram of that plot.
+  EXPECT_EQ(load(target), plot);
+  EXPECT_EQ(target[1], 1);
+  EXPECT_EQ(plot->Diagrams().Count(), 1);
+  EXPECT_EQ(d.curveCount, 2);
+  // Diagram 0: a new one, which the target then names.
+  target[1] = 0;
+  EXPECT_EQ(load(target), plot);
+  EXPECT_EQ(plot->Diagrams().Count(), 2);
+  EXPECT_EQ(target[1], 2);
+  for (const auto &r : prompts.Records())
+    EXPECT_EQ(r.text.find("nicht geöffnet"), std::string::npos) << r.text;
+}
+
 TEST_F(PlotIntoTest, TheDimensionQuestionDecidesBetweenANewDiagramAndTheTarget) {
   MakeGrid(5);
   int32_t target[2] = {0, 0};
@@ -271,12 +308,13 @@ TEST_F(PlotIntoTest, CancelNothingChosenAndFileMode) {
   EXPECT_EQ(empty->Diagrams().Count(), 0);
   EXPECT_EQ(target[1], 0);
   EXPECT_STREQ(empty->Title(), "");
-  // Plot files are not read yet: the message, nothing made.
-  prompts.AnswerMessageBox(
-      IDOK, "Dateien dieser Art können in dieser Version noch nicht geöffnet werden!");
+  // File mode with the file choice cancelled: the plot made for it goes again.
+  prompts.AnswerOpenFile(std::nullopt);
   int32_t fileTarget[2] = {0, 0};
   EXPECT_EQ(two.PlotInto(fileTarget, Client(), nullptr, PlotFromFile), nullptr);
+  uitest::Pump(5);
   EXPECT_EQ(ChildIds().size(), before + 1);
+  EXPECT_EQ(fileTarget[0], 0);
 }
 
 TEST_F(PlotIntoTest, CommandPlotFromSelectionMakesThePlotOfTheMarkedSets) {

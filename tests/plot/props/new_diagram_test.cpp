@@ -188,7 +188,7 @@ TEST(NewDiagram, TemplatesFromPlotFiles) {
 
   // Settings, axes and template only; a negative index takes the last diagram.
   file.SetExternal(name.c_str());
-  d.reset(LoadDiagramTemplate(file, "Vorlage", 133, -2));
+  d = LoadDiagramTemplate(file, "Vorlage", 133, -2);
   ASSERT_NE(d, nullptr);
   EXPECT_DOUBLE_EQ(d->x, 0.12);
   EXPECT_EQ(d->curveCount, 0);
@@ -196,7 +196,7 @@ TEST(NewDiagram, TemplatesFromPlotFiles) {
 
   prompts.AnswerMessageBox(platform::IDOK, "Die Datei enthält das gewünschte Diagramm nicht!");
   file.SetExternal(name.c_str());
-  EXPECT_EQ(LoadDiagramTemplate(file, "Vorlage", 255, 3), nullptr);
+  EXPECT_FALSE(LoadDiagramTemplate(file, "Vorlage", 255, 3));
 
   const std::string empty = (dir.Path() / "leer.qgm").string();
   {
@@ -206,7 +206,7 @@ TEST(NewDiagram, TemplatesFromPlotFiles) {
   }
   prompts.AnswerMessageBox(platform::IDOK, "Die Datei enthält keine Diagramme!");
   file.SetExternal(empty.c_str());
-  EXPECT_EQ(LoadDiagramTemplate(file, "Vorlage", 255, 0), nullptr);
+  EXPECT_FALSE(LoadDiagramTemplate(file, "Vorlage", 255, 0));
 }
 
 TEST(NewDiagram, AskedTemplateComesFromTheChosenDiagram) {
@@ -223,7 +223,7 @@ TEST(NewDiagram, AskedTemplateComesFromTheChosenDiagram) {
                platform::GetDlgItemText(d, kInputEdit2Id);
       d.SendMessage(platform::WM_COMMAND, platform::IDCANCEL, 0);
     });
-    EXPECT_EQ(AskDiagramTemplate(&owner, name.c_str(), -1), nullptr);
+    EXPECT_FALSE(AskDiagramTemplate(&owner, name.c_str(), -1));
     EXPECT_TRUE(answer.Answered());
     EXPECT_NE(preset.find('3'), std::string::npos) << preset;
   }

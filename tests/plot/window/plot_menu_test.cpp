@@ -19,6 +19,7 @@
 #include "ui/dialog/modal_script.h"
 #include "ui/edit/txt_edit.h"
 #include "ui/files/cmnt_dialog.h"
+#include "support/dialog_answer.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +97,9 @@ TEST_F(PlotMenu, EveryItemReachesAHandlerAndHasItsHintAndKey) {
   const AcceleratorTable keys = AcceleratorTable::Load(kPlotAcceleratorsId);
   for (const auto &[id, text] : items) {
     SCOPED_TRACE(text);
-    if (!kApplicationCommands.count(id))
+    if (!kApplicationCommands.count(id)) {
       EXPECT_TRUE(Handled(id)) << id << " has no handler";
+    }
     EXPECT_EQ(ApplicationModule().HasString(id), !kNoHint.count(id)) << id;
   }
   std::unique_ptr<Menu> bar = Menu::Load(kPlotWindowMenuId);
@@ -109,8 +111,80 @@ TEST_F(PlotMenu, EveryItemReachesAHandlerAndHasItsHintAndKey) {
     EXPECT_NE(ApplicationModule().LoadString(id).find("im SVG-Format"), std::string::npos) << id;
   // Ctrl+Z stays undo.
   for (const AcceleratorSpec &e : keys.Entries())
-    if (e.flags == (FVIRTKEY | FCONTROL) && e.key == 'Z')
+    if (e.flags == (FVIRTKEY | FCONTROL) && e.key == 'Z') {
       EXPECT_EQ(e.command, CM_PLOT_UNDO);
+    }
+}
+
+// Declines every prompt and keeps its text.
+class DecliningPrompter : public Prompter {
+public:
+  std::vector<std::string> texts;
+  int MessageBox(Window *, std::string_view text, std::string_view, unsigned type) override {
+    texts.emplace_back(text);
+    const unsigned buttons = type & 0x0F;
+    return buttons == MB_YESNO ? IDNO : buttons == MB_OK ? IDOK : IDCANCEL;
+  }
+  std::optional<FileDialogResult> AskOpenFile(Window *, const FileDialogSpec &) override {
+    return std::nullopt;
+  }
+  std::optional<FileDialogResult> AskSaveFile(Window *, const FileDialogSpec &) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> AskFolder(Window *, const FolderDialogSpec &) override {
+    return std::nullopt;
+  }
+  std::optional<Colour> AskColour(Window *, ColourDialogSpec &) override { return std::nullopt; }
+  std::optional<FontDialogResult> AskFont(Window *, const FontDialogSpec &) override {
+    return std::nullopt;
+  }
+  std::optional<PrintSettings> AskPrintSetup(Window *, const PrintDialogSpec &) override {
+    return std::nullopt;
+  }
+  std::optional<PageSetupSpec> AskPageSetup(Window *, const PageSetupSpec &) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> AskText(Window *, std::string_view prompt, std::string_view,
+                                     std::string_view) override {
+    texts.emplace_back(prompt);
+    return std::nullopt;
+  }
+  std::optional<int> AskChoice(Window *, std::string_view prompt, std::string_view,
+                               const std::vector<std::string> &) override {
+    texts.emplace_back(prompt);
+    return std::nullopt;
+  }
+};
+
+// Every item of menu 6800 runs a handler of its own: none answers with a notice that the
+// command is not there yet (prompts declined, dialogs cancelled).
+TEST_F(PlotMenu, NoCommandAnswersThatItIsNotAvailable) {
+  Diagram *d = wintest::LineDiagram("Eins");
+  d->SetCurveTemplate(new Curve(Diag2D));
+  w.SetCurrentDiagram(w.AddDiagram(d, 1, nullptr, -1), -1);
+  w.AddDiagram(wintest::LineDiagram("Zwei"), 1, nullptr, -1);
+  DecliningPrompter declining;
+  Prompter *before = SetPrompter(&declining);
+  uitest::DialogAnswer cancel(
+      [](HDialog &dialog) { uitest::DialogAnswer::Press(dialog, IDCANCEL); });
+  size_t prompts = 0;
+  for (const auto &[id, text] : MenuItems()) {
+    if (kApplicationCommands.count(id) || id == CM_PLOT_NEW)
+      continue;
+    SCOPED_TRACE(text);
+    ElementRef r;
+    r.Init(ElemCurve, 0, 0);
+    if (w.CurrentDiagram() && w.CurrentDiagram()->MakeRef(&r, ElemCurve, 0, 0))
+      w.MarkElement(r, false);
+    declining.texts.clear();
+    Command(id);
+    uitest::Pump(2);
+    prompts += declining.texts.size();
+    for (const std::string &t : declining.texts)
+      EXPECT_EQ(t.find("nicht verfügbar"), std::string::npos) << id << ": " << t;
+  }
+  SetPrompter(before);
+  EXPECT_GT(prompts, 5u) << "the commands' questions reach this prompter";
 }
 
 TEST_F(PlotMenu, EnablersFollowDiagramsCurvesTemplateAndMarking) {

@@ -4,7 +4,10 @@
 #include "request_recorder.h"
 
 #include "../driver_run.h"
+#include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
+#include "diagram/axis/axis.h"
+#include "diagram/diagram.h"
 #include "datasets/model/data_head.h"
 #include "imagewin/script/image_request_records.h"
 #include "plot/window/plot_requests.h"
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -270,6 +274,14 @@ TEST_F(PlotFunctions, ImageAndFitFormsSendTheirRecords) {
   EXPECT_TRUE(seen.empty());
 }
 
+// The symbol table lets the plot functions be called in object notation only.
+TEST_F(PlotFunctions, CallFormIsRefused) {
+  AnswerAll(1);
+  for (const char *line : {"N = ADDDIAG(HP, 2)", "N = GETSEL(HP)", "N = ADDCURVE(HP, X, Y)"})
+    EXPECT_NE(RunIn(line), 0) << line;
+  EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(PlotFunctions, AddToPlotPacksDiagramAndCurve) {
   AnswerAll(15310);
   RunInOk("HQ = D.ADDTOPLOT(HP, 2, 300)");
@@ -326,6 +338,129 @@ TEST(PlotCommandFile, BuildsAPlotAndReadsItBack) {
   EXPECT_EQ(run.output, " diagram=1 curve=1 limits=1 type=1 badformat=0 axistext=1 texts=0 "
                         "legend=1 sel=1/1 data=0  0.0625  0.25  0.5625  1   second=2 sel=2 "
                         "nocurve=0");
+}
+
+// Every plot function in the program, on plots and on data sets where they take one: each is
+// answered (no "nicht verfügbar", no prompt), ADDTOPLOT included.
+TEST(PlotCommandFile, EveryPlotFunctionIsAnsweredByTheProgram) {
+  const DriverRun run = RunDriverLines(
+      "VAR XX, YY, N\n"
+      "HANDLE P, PQ, HD\n"
+      "XX = VECTOR(0, 0, 0, 0, 0)\n"
+      "FILL(XX, 0, 1)\n"
+      "YY = XX * XX\n"
+      "X1 = XX\n"
+      "Y1 = YY\n"
+      "HD = DS(1)\n"
+      "PQ = HD.ADDTOPLOT()\n"
+      "PRINT(\" q=\")\n"
+      "PRINT(PQ.GETSEL(1))\n"
+      "P = PLOT()\n"
+      "N = P.ADDDIAG(2)\n"
+      "PRINT(\" curve=\")\n"
+      "PRINT(P.ADDCURVE(HD))\n"
+      "PRINT(\" style=\")\n"
+      "PRINT(P.SETCURVESTYLE(1, 2, 3, 4))\n"
+      "PRINT(\" dstyle=\")\n"
+      "PRINT(HD.SETCURVESTYLE(1, 2, 3, 4))\n"
+      "PRINT(\" sym=\")\n"
+      "PRINT(P.SETSYMBOL(3, 120))\n"
+      "PRINT(\" dsym=\")\n"
+      "PRINT(HD.SETSYMBOL(3, 120))\n"
+      "PRINT(\" col=\")\n"
+      "PRINT(P.SETCURVECOLOR(20))\n"
+      "PRINT(\" colfrom=\")\n"
+      "PRINT(P.SETCURVECOLOR(HD))\n"
+      "PRINT(\" coding=\")\n"
+      "PRINT(P.SETCOLORCODING())\n"
+      "PRINT(\" ref=\")\n"
+      "PRINT(P.SETCOLORREF(1, 2, 3, 4, 5))\n"
+      "PRINT(\" styles=\")\n"
+      "PRINT(P.SETSTYLES(HD))\n"
+      "PRINT(\" dstyles=\")\n"
+      "PRINT(HD.SETSTYLES(P))\n"
+      "PRINT(\" layout=\")\n"
+      "PRINT(P.SETDIAGLAYOUT(0.1, 0.1, 0.5, 0.5))\n"
+      "PRINT(\" data=\")\n"
+      "PRINT(P.SETDATA(XX, XX))\n"
+      "PRINT(\" dlegend=\")\n"
+      "PRINT(HD.SETLEGEND(\"Name\"))\n"
+      "PRINT(\" add=\")\n"
+      "PQ = HD.ADDTOPLOT(P, 1, 1)\n"
+      "PRINT(PQ.GETSEL(1))\n"  );
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, " q=1 curve=1 style=1 dstyle=1050 sym=1 dsym=1054 col=1 colfrom=1 "
+                        "coding=1 ref=1 styles=1 dstyles=1 layout=0 data=1 dlegend=1015 add=1");
+}
+
+// The plot a command file built, saved through the plot's menu command with scripted answers,
+// opens again with PLOT(name) in another run, reads back the same and saves to the same bytes.
+TEST(PlotCommandFile, ASavedPlotOpensAgainAndSavesTheSameBytes) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("orv_plot_save_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string first = (dir / "kurve.qgm").string(), again = (dir / "wieder.qgm").string();
+  const std::string readBack = "PRINT(\" sel=\")\n"
+                               "PRINT(P.GETSEL(1))\n"
+                               "PRINT(\"/\")\n"
+                               "PRINT(P.GETSEL(2))\n"
+                               "PRINT(\" data=\")\n"
+                               "PRINT(P.GETDATA(1))\n"
+                               "PRINT(\" saved=\")\n"
+                               "PRINT(P.SAVE())\n";
+  const auto run = [&](const std::string &name, const std::string &lines,
+                       const std::string &saveAs) {
+    const std::string file = (dir / name).string();
+    std::ofstream(file, std::ios::binary) << lines;
+    // 6813 "Plot speichern...": the file dialog, then the comment dialog's OK.
+    return RunDriver(file, "--answer=save:" + saveAs + " --answer=dialog:1 --command=6813");
+  };
+  const DriverRun built = run("baue.qcm",
+                              "VAR XX, YY, N\n"
+                              "HANDLE P\n"
+                              "XX = VECTOR(0, 0, 0, 0, 0)\n"
+                              "FILL(XX, 0, 1)\n"
+                              "YY = XX * XX\n"
+                              "P = PLOT()\n"
+                              "N = P.ADDDIAG(2)\n"
+                              "N = P.ADDCURVE(XX, YY)\n"
+                              "N = P.SETAXIS(0, 0, 0, 8, 2, \"%.1f\")\n"
+                              "N = P.SETAXISTEXT(0, \"Zeit\")\n"
+                              "N = P.SETDIAGTEXT(\"Titel\", \"Untertitel\")\n"
+                              "N = P.SETLEGEND(\"Quadrat\")\n" +
+                                  readBack,
+                              first);
+  const std::string expected = " sel=1/1 data=0  0.0625  0.25  0.5625  1   saved=0";
+  EXPECT_EQ(built.status, 0) << built.output;
+  EXPECT_EQ(built.output, expected);
+  ASSERT_TRUE(std::filesystem::exists(first));
+  {
+    // The axis record holds the limits set.
+    xdfile file;
+    ASSERT_EQ(file.Open(first.c_str(), false), nullptr);
+    Diagram d;
+    ASSERT_EQ(file.ReadDiagram(0, d, 255, nullptr, false), nullptr);
+    file.Close(false);
+    const Axis *x = d.GetAxisById(0);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(std::min(x->min, x->max), 0);
+    EXPECT_EQ(std::max(x->min, x->max), 8);
+    EXPECT_STREQ(d.title, "Titel");
+  }
+  const DriverRun opened =
+      run("oeffne.qcm", "HANDLE P\nP = PLOT(\"" + first + "\")\n" + readBack, again);
+  EXPECT_EQ(opened.status, 0) << opened.output;
+  EXPECT_EQ(opened.output, expected);
+  const auto bytes = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_FALSE(bytes(first).empty());
+  EXPECT_TRUE(bytes(first) == bytes(again)) << "the plot saved again differs";
+  // An answer that no prompt takes fails the run.
+  const DriverRun unused = RunDriver((dir / "baue.qcm").string(), "--answer=box:1");
+  EXPECT_EQ(unused.status, 1);
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace
