@@ -98,11 +98,6 @@ dRGB16 FirstPixel(BitmapView &v) {
   return dRGB16::Load(it.Seek(0, 0));
 }
 
-std::string PicturePath(const std::string &what) {
-  const char *prefix = std::getenv("ORV_CAPTURE_PNG");
-  return std::string(prefix ? prefix : "capture") + "_" + what + ".png";
-}
-
 class CaptureWindowTest : public ImageWindowTest {
 protected:
   BitmapView *Open() {
@@ -272,24 +267,6 @@ TEST_F(CaptureWindowTest, DISABLED_WritesTheCaptureDialogs) {
                    {3, "Sättigung", CaptureControl::Integer, 0, 255, 1, 64, 64},
                    {4, "Weißabgleich automatisch", CaptureControl::Boolean, 0, 1, 1, 1, 1},
                    {5, "Belichtung (absolut)", CaptureControl::Integer, 3, 2047, 1, 250, 250}};
-  struct Picture {
-    int command;
-    const char *what;
-  } pictures[] = {{18105, "controls"}, {18104, "rate"}, {18106, "exposure"}};
-  for (const Picture &p : pictures) {
-    bool saved = false;
-    DialogAnswer answer([&](HDialog &d, int n) {
-      if (n == 0) {
-        uitest::Pump(10);
-        const Rect r = d.GetClientRect();
-        MemoryDC dc({std::max(r.Width(), 1), std::max(r.Height(), 1)});
-        ASSERT_TRUE(RenderWindow(d, dc));
-        EXPECT_TRUE(dc.SavePng(PicturePath(p.what).c_str())) << p.what;
-        saved = true;
-      }
-      uitest::Click(d, IDCANCEL);
-    });
-    v->RunCommand(p.command);
-    EXPECT_TRUE(saved) << p.what;
-  }
+  WriteCommandDialogs(*v, "ORV_CAPTURE_PNG", "capture",
+                      {{18105, "controls"}, {18104, "rate"}, {18106, "exposure"}});
 }

@@ -52,11 +52,6 @@ SubField Area(int x, int y, int w, int h) {
   return s;
 }
 
-std::string PicturePath(const std::string &what) {
-  const char *prefix = std::getenv("ORV_CORRECTIONS_PNG");
-  return std::string(prefix ? prefix : "corrections") + "_" + what + ".png";
-}
-
 class CorrectionsWindowTest : public ImageWindowTest {
 protected:
   BitmapView *OpenSky() {
@@ -368,24 +363,7 @@ TEST_F(CorrectionsWindowTest, DISABLED_WritesTheCorrectionDialogs) {
   ASSERT_NE(v, nullptr);
   v->AddRegion(Area(5, 5, 20, 20));
   v->DefineSubField(2, Area(10, 10, 100, 80), true);
-  struct Picture {
-    int command;
-    const char *what;
-  } pictures[] = {{17851, "19060"}, {17853, "reflex"}, {17859, "halo_peak"}, {17852, "brush"}};
-  for (const Picture &p : pictures) {
-    bool saved = false;
-    DialogAnswer answer([&](HDialog &d, int n) {
-      if (n == 0) {
-        uitest::Pump(10);
-        const Rect r = d.GetClientRect();
-        MemoryDC dc({std::max(r.Width(), 1), std::max(r.Height(), 1)});
-        ASSERT_TRUE(RenderWindow(d, dc));
-        EXPECT_TRUE(dc.SavePng(PicturePath(p.what).c_str())) << p.what;
-        saved = true;
-      }
-      uitest::Click(d, IDCANCEL);
-    });
-    v->RunCommand(p.command);
-    EXPECT_TRUE(saved) << p.what;
-  }
+  WriteCommandDialogs(
+      *v, "ORV_CORRECTIONS_PNG", "corrections",
+      {{17851, "19060"}, {17853, "reflex"}, {17859, "halo_peak"}, {17852, "brush"}});
 }

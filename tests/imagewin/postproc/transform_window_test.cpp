@@ -91,11 +91,6 @@ Arry ReadPng(const std::string &name) {
   return out;
 }
 
-std::string PicturePath(const std::string &what) {
-  const char *prefix = std::getenv("ORV_TRANSFORM_PNG");
-  return std::string(prefix ? prefix : "transform") + "_" + what + ".png";
-}
-
 SubField Area(int x, int y, int w, int h) {
   SubField s;
   s.Reset();
@@ -113,7 +108,7 @@ struct TransformInput {
   std::string direction = "90", red = "0", blue = "0";
   bool sum = false, flipH = false, flipV = false, newWindow = false, preview = false;
   bool before = false; // only enabled (and set) for images that are no mosaic
-  int choice = -1; // radio button, for mosaics
+  int choice = -1;     // radio button, for mosaics
 };
 
 uitest::DialogStep TransformStep(const TransformInput &in) {
@@ -495,26 +490,8 @@ TEST_F(TransformWindowTest, DISABLED_WritesTheDialogs) {
   BitmapView *v = OpenWith(Uniform(40, 31, 1000));
   ASSERT_TRUE(v);
   v->DefineSubField(0, Area(5, 2, 20, 15), true);
-  struct Picture {
-    int command;
-    const char *what;
-  } pictures[] = {{18438, "19000"}, {18445, "18630"}, {18447, "fade"}, {17989, "weight"}};
-  for (const Picture &p : pictures) {
-    bool saved = false;
-    DialogAnswer answer([&](HDialog &d, int n) {
-      if (n == 0) {
-        uitest::Pump(10);
-        const Rect r = d.GetClientRect();
-        MemoryDC dc({std::max(r.Width(), 1), std::max(r.Height(), 1)});
-        ASSERT_TRUE(RenderWindow(d, dc));
-        EXPECT_TRUE(dc.SavePng(PicturePath(p.what).c_str())) << p.what;
-        saved = true;
-      }
-      uitest::Click(d, IDCANCEL);
-    });
-    v->RunCommand(p.command);
-    EXPECT_TRUE(saved) << p.what;
-  }
+  WriteCommandDialogs(*v, "ORV_TRANSFORM_PNG", "transform",
+                      {{18438, "19000"}, {18445, "18630"}, {18447, "fade"}, {17989, "weight"}});
 }
 
 TEST_F(TransformWindowTest, ScriptSaveAsBayerKeepsTheCodeOfRowZero) {

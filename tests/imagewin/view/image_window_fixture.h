@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace imagewintest {
@@ -184,5 +186,34 @@ protected:
   test::Recording<MdiFrame> *frame = nullptr;
   Arry *dataSetZ = nullptr;
 };
+
+// Picture tests: runs each command, writes the first dialog it opens to "<prefix>_<what>.png"
+// (the prefix from the environment variable, else the given one) and cancels the dialog.
+struct CommandPicture {
+  int command;
+  const char *what;
+};
+
+inline void WriteCommandDialogs(BitmapView &v, const char *prefixVariable, const char *prefix,
+                                std::initializer_list<CommandPicture> pictures) {
+  const char *given = std::getenv(prefixVariable);
+  for (const CommandPicture &p : pictures) {
+    const std::string path = std::string(given ? given : prefix) + "_" + p.what + ".png";
+    bool saved = false;
+    DialogAnswer answer([&](HDialog &d, int n) {
+      if (n == 0) {
+        uitest::Pump(10);
+        const Rect r = d.GetClientRect();
+        MemoryDC dc({std::max(r.Width(), 1), std::max(r.Height(), 1)});
+        ASSERT_TRUE(RenderWindow(d, dc));
+        EXPECT_TRUE(dc.SavePng(path.c_str())) << p.what;
+        saved = true;
+      }
+      uitest::Click(d, IDCANCEL);
+    });
+    v.RunCommand(p.command);
+    EXPECT_TRUE(saved) << p.what;
+  }
+}
 
 } // namespace imagewintest
