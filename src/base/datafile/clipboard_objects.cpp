@@ -68,36 +68,13 @@ const char *DocumentText(xdfile &file, int32_t ordinal, std::string &text) {
   return nullptr;
 }
 
-const char *CopyArray(platform::Window *window, xdfile &file, int32_t ordinal, uint16_t aux) {
-  Arry *read = nullptr;
-  if (const char *error = file.ReadArray(ordinal, read, false, -1))
-    return error;
-  const std::unique_ptr<Arry> array(read);
+// Puts the object, written anew into a clipboard container, as a block of the kind.
+const char *CopyObject(platform::Window *window, xdfile &file, uint16_t type, int32_t ordinal,
+                       uint16_t aux, int kind) {
   XtdClipbdFile clip;
-  if (const char *error = clip.WriteArray(*array, false, aux))
+  if (const char *error = CopyXdfObject(file, type, ordinal, clip, aux))
     return error;
-  return clip.PutOnClipboard(window, nullptr, CLIP_ARRAY);
-}
-
-const char *CopyDataSet(platform::Window *window, xdfile &file, int32_t ordinal, uint16_t aux) {
-  d2DSet set;
-  char name[kXdfTitleRoom] = {};
-  if (const char *error = file.ReadDataSetObject(ordinal, set, 0, name, nullptr))
-    return error;
-  XtdClipbdFile clip;
-  if (const char *error = clip.WriteDataSetObject(set, 0, false, name, aux))
-    return error;
-  return clip.PutOnClipboard(window, nullptr, CLIP_DATASET);
-}
-
-const char *CopyDiagram(platform::Window *window, xdfile &file, int32_t ordinal) {
-  Diagram diagram;
-  if (const char *error = file.ReadDiagram(ordinal, diagram, 255, nullptr, false))
-    return error;
-  XtdClipbdFile clip;
-  const char *error = clip.WriteDiagram(diagram, DiagKindClipboard, nullptr);
-  diagram.Clear();
-  return error ? error : clip.PutOnClipboard(window, nullptr, CLIP_DIAGRAM);
+  return clip.PutOnClipboard(window, nullptr, kind);
 }
 
 // The axis record itself is the payload, not a container.
@@ -109,16 +86,6 @@ const char *CopyAxis(platform::Window *window, xdfile &file, int32_t ordinal) {
   unsigned char record[Axis::kRecordSize];
   axis.WriteRecord(record);
   return PutClipboardBlock(window, record, sizeof record, nullptr, CLIP_AXIS);
-}
-
-const char *CopyCurve(platform::Window *window, xdfile &file, int32_t ordinal) {
-  Curve curve(2);
-  if (const char *error = file.ReadCurve(ordinal, curve, nullptr, false, false))
-    return error;
-  XtdClipbdFile clip;
-  if (const char *error = clip.WriteCurve(curve, DiagKindClipboard, nullptr, false))
-    return error;
-  return clip.PutOnClipboard(window, nullptr, CLIP_CURVE);
 }
 
 // The plot record as stored, then each of the plot's diagrams.
@@ -196,6 +163,45 @@ const char *PasteTextDataSet(platform::Window *window, d2DSet &set) {
   return ReadTextLayout(file, set, options);
 }
 
+const char *CopyXdfObject(xdfile &from, uint16_t type, int32_t ordinal, xdfile &to, uint16_t aux) {
+  switch (type) {
+  case XDF_ARRAY: {
+    Arry *read = nullptr;
+    if (const char *error = from.ReadArray(ordinal, read, false, -1))
+      return error;
+    const std::unique_ptr<Arry> array(read);
+    return to.WriteArray(*array, false, aux);
+  }
+  case XDF_DATASET: {
+    d2DSet set;
+    char name[kXdfTitleRoom] = {};
+    if (const char *error = from.ReadDataSetObject(ordinal, set, 0, name, nullptr))
+      return error;
+    return to.WriteDataSetObject(set, 0, false, name, aux);
+  }
+  case XDF_DIAGRAM: {
+    Diagram diagram;
+    if (const char *error = from.ReadDiagram(ordinal, diagram, 255, nullptr, false))
+      return error;
+    return to.WriteDiagram(diagram, aux, nullptr);
+  }
+  case XDF_CURVE: {
+    Curve curve(2);
+    if (const char *error = from.ReadCurve(ordinal, curve, nullptr, false, false))
+      return error;
+    return to.WriteCurve(curve, aux, nullptr, false);
+  }
+  case XDF_STRINGS: {
+    NewStr list;
+    if (const char *error = from.ReadStrings(ordinal, list))
+      return error;
+    return to.WriteStrings(list, aux);
+  }
+  default:
+    return kNotCopyable;
+  }
+}
+
 const char *CopyFileObjectToClipboard(platform::Window *window, const char *fileName,
                                       int32_t index) {
   XtdDataFile file;
@@ -230,19 +236,19 @@ const char *CopyFileObjectToClipboard(platform::Window *window, const char *file
       result = PutClipboardText(window, text.c_str(), true);
     break;
   case XDF_ARRAY:
-    result = CopyArray(window, file, ordinal, aux);
+    result = CopyObject(window, file, type, ordinal, aux, CLIP_ARRAY);
     break;
   case XDF_DATASET:
-    result = CopyDataSet(window, file, ordinal, aux);
+    result = CopyObject(window, file, type, ordinal, aux, CLIP_DATASET);
     break;
   case XDF_DIAGRAM:
-    result = CopyDiagram(window, file, ordinal);
+    result = CopyObject(window, file, type, ordinal, DiagKindClipboard, CLIP_DIAGRAM);
     break;
   case XDF_AXIS:
     result = CopyAxis(window, file, ordinal);
     break;
   case XDF_CURVE:
-    result = CopyCurve(window, file, ordinal);
+    result = CopyObject(window, file, type, ordinal, DiagKindClipboard, CLIP_CURVE);
     break;
   case XDF_PLOT:
     result = CopyPlot(window, file, ordinal);

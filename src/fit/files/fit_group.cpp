@@ -17,6 +17,7 @@
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "exchange/targets/import_request.h"
 #include "plot/window/packed_window_pos.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/cmnt_dialog.h"
@@ -474,6 +475,72 @@ const char *FitFrame::CopyFit() {
   if (const char *error = WriteFit(clip, 3))
     return error;
   return clip.PutOnClipboard(this, nullptr, CLIP_CURVE_FIT);
+}
+
+const char *FitFrame::CopyFitFromFile(const char *fileName, int32_t index) {
+  static std::string error;
+  error.clear();
+  XtdDataFile file;
+  if (const char *e = file.Open(fileName, false))
+    return error = e, error.c_str();
+  const auto finish = [&](const char *e) {
+    if (e)
+      error = e;
+    file.Close(false);
+    return e ? error.c_str() : nullptr;
+  };
+  const uint16_t type = index >= 0 ? file.EntryType(static_cast<uint32_t>(index)) : uint16_t{0};
+  if (type != FitRecord::kType)
+    return finish(type == XDF_FREE ? kBadObjectIndex : kFitObjectRefused);
+  // The record as stored, with its auxiliary word.
+  file.SetCurrentEntry(static_cast<uint32_t>(index));
+  uint8_t bytes[FitRecord::kSize];
+  uint16_t aux = 0;
+  if (const char *e = file.ReadRecord(-1, FitRecord::kType, bytes, FitRecord::kSize, &aux))
+    return finish(e);
+  FitRecord r;
+  r.Read(bytes);
+  XtdClipbdFile clip;
+  if (const char *e = clip.WriteBlob(FitRecord::kType, bytes, FitRecord::kSize, aux))
+    return finish(e);
+  // Then the entries the record announces, walked as ReadFit walks them; each is written anew
+  // so that the entry numbers it holds fit the clipboard container.
+  GroupWalk walk{file, static_cast<uint32_t>(index), static_cast<uint32_t>(index)};
+  walk.LeaveRecord();
+  const auto copy = [&](uint16_t entryType, bool dataSet) {
+    // The arrays of the group's data set carry no aux word of their own.
+    const uint16_t entryAux = dataSet ? 0 : file.Entry(walk.next).aux;
+    walk.Enter();
+    const char *e = nullptr;
+    if (entryType == XDF_CURVE) {
+      // A style holder has no data, which its reader reports after taking the style: as in
+      // ReadFit, the style read is what counts.
+      Curve style(2);
+      file.ReadCurve(-1, style, nullptr, false, false);
+      e = clip.WriteCurve(style, entryAux, nullptr, false);
+    } else {
+      e = CopyXdfObject(file, entryType, -1, clip, entryAux);
+    }
+    walk.Leave(entryType);
+    return e;
+  };
+  bool dataSet = r.dataSet != 0;
+  if (r.version == 0)
+    dataSet = r.ModelId() != -1 && FitModel::RecordDataSetEntry(r.model.data()) >= 0;
+  const char *e = dataSet ? copy(XDF_DATASET, true) : nullptr;
+  if (r.version != 0) {
+    if (!e && r.weights)
+      e = copy(XDF_ARRAY, false);
+    for (int k = 0; !e && k < r.curves && k < 8; ++k)
+      e = copy(XDF_CURVE, false);
+    if (!e && r.diagram)
+      e = copy(XDF_DIAGRAM, false);
+    if (!e && r.userFunction)
+      e = copy(XDF_STRINGS, false);
+  }
+  if (!e)
+    e = clip.PutOnClipboard(this, nullptr, CLIP_CURVE_FIT);
+  return finish(e);
 }
 
 bool FitFrame::PasteFit(bool report) {

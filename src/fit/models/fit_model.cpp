@@ -379,6 +379,8 @@ bool FitModel::ReloadFormula(const char *text) {
   return true;
 }
 
+int16_t FitModel::RecordDataSetEntry(const uint8_t *record) { return GetI16(record + kEntryAt); }
+
 const char *FitModel::ReadUserFunction(xdfile &file) {
   NewStr text;
   if (const char *error = file.ReadStrings(-1, text))

@@ -53,6 +53,8 @@ public:
 
   const char *ExportRecord(uint8_t *record, int32_t size, int16_t dataSetEntry);
   const char *ImportRecord(const uint8_t *record, int32_t size);
+  // The number of the data-set entry an exported record names (-1 without data).
+  static int16_t RecordDataSetEntry(const uint8_t *record);
   // Recompiles a formula read back for this model, keeping its parameter block;
   // false (the function's Error() says why) when it fails or declares another count.
   bool ReloadFormula(const char *text);

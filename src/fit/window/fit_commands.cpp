@@ -11,6 +11,7 @@
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "exchange/fileinfo/file_info_dialog.h"
+#include "exchange/targets/import_request.h"
 #include "exchange/xdfimport/xdf_object_record.h"
 #include "fit/dialogs/fit_dialog.h"
 #include "fit/models/fit_model.h"
@@ -316,9 +317,16 @@ LResult FitFrame::EvFitDropQuery(WParam code, LParam lParam) {
 
 LResult FitFrame::EvFitFileObject(WParam mode, LParam lParam) {
   const auto *ref = reinterpret_cast<const XdfObjectRecord *>(lParam);
-  // Copying a fit group from a file onto the clipboard (mode 2) is not offered.
-  if (!ref || !ref->fileName || mode == 2)
+  if (!ref || !ref->fileName)
     return 0;
+  if (mode == 2) {
+    if (ref->kind != kObjectFileXdf)
+      return 0;
+    const char *error = CopyFitFromFile(ref->fileName, ref->index);
+    if (error && *error)
+      FileErrorBox(this, ref->fileName, error, nullptr, 0);
+    return error ? 0 : 1;
+  }
   if (mode != 0 || ref->kind != kObjectFileXdf) {
     ErrorBox(OpenDroppedFile(ref->fileName));
     return 0;
@@ -336,7 +344,7 @@ LResult FitFrame::EvFitFileObject(WParam mode, LParam lParam) {
     file.Close(false);
   }
   if (!error && (type == XDF_FREE || ordinal < 0))
-    error = "Ungültiger Objektindex!";
+    error = kBadObjectIndex;
   if (!error) {
     switch (type) {
     case XDF_DATASET:
@@ -349,7 +357,7 @@ LResult FitFrame::EvFitFileObject(WParam mode, LParam lParam) {
       LoadDataFile(ref->fileName, static_cast<int32_t>(static_cast<uint32_t>(ordinal) | 0x80000000u));
       return 0;
     default:
-      error = "Objekte dieses Typs können nicht in Fits verwendet werden!";
+      error = kFitObjectRefused;
     }
   }
   if (error && *error)

@@ -40,6 +40,9 @@ inline constexpr int kFitWindowIdBase = 10302;
 inline constexpr int kFitMruGroup = 4;
 inline constexpr int kFitCaptionRoom = 170;
 inline constexpr int kFitCommentRoom = 80;
+// An object of a file that a fit window cannot take.
+inline constexpr char kFitObjectRefused[] =
+    "Objekte dieses Typs können nicht in Fits verwendet werden!";
 inline constexpr uint16_t kFitSaveVersion = 1; // with the second word 1: 65537
 // Whether projects hold the fit; the window kind then also rebuilds fit windows from projects.
 inline constexpr bool kFitProjectEntries = true;
@@ -292,6 +295,9 @@ public:
   const char *ReadFit(xdfile &file, int32_t mode);
   // The fit on the clipboard as "Brelix-Kurvenfit"; null or the error.
   const char *CopyFit();
+  // The fit group at a directory index of an xdf file on the clipboard as "Brelix-Kurvenfit",
+  // its entries as ReadFit expects them; null or the error (the clipboard is then unchanged).
+  const char *CopyFitFromFile(const char *fileName, int32_t index);
   // A fit, data or a diagram object from the clipboard; with report errors are shown.
   bool PasteFit(bool report);
   // Printing mode 2 of the fit window: a new fit plot window holding a copy of the diagram.

@@ -5,6 +5,7 @@
 #include "fit/files/fit_record.h"
 
 #include "app/client/client_fixture.h"
+#include "app/mdi/child_messages.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
 #include "base/datafile/clip_formats.h"
@@ -13,6 +14,7 @@
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "exchange/xdfimport/xdf_object_record.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
@@ -331,6 +333,99 @@ TEST_F(FitGroupTest, ClipboardCarriesTheFitAndPastesData) {
   EXPECT_FALSE(b->PasteFit(true));
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
   EXPECT_EQ(Values(b->DataY()), (std::vector<double>{4, 4, 5}));
+}
+
+// The file information's copy of a fit record (object-from-file mode 2): the group of that
+// record, wherever it stands in the file, pastes as the fit that was saved; a damaged entry, a
+// bad index or another object kind are said for the file and leave the clipboard as it was.
+TEST_F(FitGroupTest, AFitGroupOfAFileIsCopiedToTheClipboard) {
+  FitFrame *a = Open();
+  ASSERT_TRUE(a);
+  Peaks(*a);
+  a->SetComment("Spektrum 7");
+  a->Window().GetDiagram().title[0] = 'Q';
+  FitFrame *c = Open();
+  ASSERT_TRUE(c);
+  Arry x = Vec({0, 1, 2, 3}), y = Vec({1, 3, 5, 7});
+  ASSERT_EQ(c->SetFitData(x, y, FitDataOwn), nullptr);
+  c->SetModel(std::make_unique<FitModel>("Var a=1, b=2;\r\ny = a*x + b;"), true);
+  c->Model()->Values()[1] = 2.5;
+  Arry w = Vec({1, 2, 3, 4});
+  c->SetIndividualWeights(w);
+  Write({{a, 1}, {c, 1}});
+  int32_t groups[2] = {}, dataSet = -1;
+  uint32_t secondDiagram = 0;
+  {
+    XtdDataFile file;
+    ASSERT_EQ(file.Open(name.c_str(), false), nullptr);
+    groups[0] = file.FindEntry(0, XDF_CURVE_FIT);
+    groups[1] = file.FindEntry(1, XDF_CURVE_FIT);
+    dataSet = file.FindEntry(0, XDF_DATASET);
+    const int32_t diagram = file.FindEntry(1, XDF_DIAGRAM);
+    ASSERT_GT(diagram, groups[1]);
+    secondDiagram = file.Entry(static_cast<uint32_t>(diagram)).offset;
+    file.Close(false);
+  }
+  ASSERT_GT(groups[1], groups[0]);
+  const auto params = [](const FitModel &m) {
+    return std::vector<double>(m.Values(), m.Values() + m.ParameterCount());
+  };
+  FitFrame *b = Open();
+  ASSERT_TRUE(b);
+  const auto copy = [&](int32_t index) {
+    XdfObjectRecord ref{kObjectFileXdf, index, name.c_str()};
+    return b->SendMessage(kMsgOpenXdfObject, 2, reinterpret_cast<LParam>(&ref));
+  };
+
+  ASSERT_EQ(copy(groups[1]), 1);
+  EXPECT_EQ(FindClipFormat(), CLIP_CURVE_FIT);
+  ASSERT_TRUE(b->PasteFit(false));
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(b->Model()->ModelId(), kUserFitModelId);
+  EXPECT_STREQ(b->Model()->Function().formula.text, "Var a=1, b=2;\r\ny = a*x + b;");
+  EXPECT_EQ(params(*b->Model()), params(*c->Model()));
+  EXPECT_EQ(Values(b->DataY()), (std::vector<double>{1, 3, 5, 7}));
+  EXPECT_EQ(Values(b->Weights()), (std::vector<double>{1, 2, 3, 4}));
+
+  ASSERT_EQ(copy(groups[0]), 1);
+  ASSERT_TRUE(b->PasteFit(false));
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(b->Model()->ModelId(), 4);
+  EXPECT_EQ(params(*b->Model()), params(*a->Model()));
+  EXPECT_EQ(std::string(b->Comment()), "Spektrum 7");
+  EXPECT_EQ(Values(b->DataX()), Values(a->DataX()));
+  EXPECT_EQ(Values(b->DataY()), Values(a->DataY()));
+  EXPECT_EQ(b->Window().GetDiagram().title[0], 'Q');
+
+  // The second group's diagram loses its header tag.
+  {
+    std::fstream damage(name, std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(secondDiagram);
+    damage.write("\xFF\xFF", 2);
+  }
+  struct Case {
+    int32_t index;
+    const char *said;
+  };
+  const Case cases[] = {
+      {groups[1], "Diagrammformat nicht bekannt"},
+      {999, "Ungültiger Objektindex!"},
+      {-1, "Ungültiger Objektindex!"},
+      {dataSet, "Objekte dieses Typs können nicht in Fits verwendet werden!"},
+  };
+  for (const Case &k : cases) {
+    ASSERT_EQ(PutClipboardText(b, "vorher", true), nullptr);
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDOK, name + " :\n\n" + k.said);
+    EXPECT_EQ(copy(k.index), 0) << k.index;
+    EXPECT_EQ(prompts.PendingAnswers(), 0u) << k.index;
+    std::string text;
+    ASSERT_EQ(GetClipboardText(b, text), nullptr);
+    EXPECT_EQ(text, "vorher");
+    EXPECT_NE(FindClipFormat(), CLIP_CURVE_FIT);
+  }
+  // The first group is still whole.
+  EXPECT_EQ(copy(groups[0]), 1);
 }
 
 } // namespace
