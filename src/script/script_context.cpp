@@ -33,9 +33,7 @@ void SetNodePool(ScriptContext *pool) { gNodePool = pool; }
 void SetCurrentScriptContext(ScriptContext *context) { gCurrent = context; }
 
 ScriptContext::ScriptContext(ScriptEnv *e, const char *s, ScriptCallback cb, void *data)
-    : env(e), source(s), callback(cb), userData(data) {
-  temps.reserve(20);
-}
+    : env(e), source(s), callback(cb), userData(data) {}
 
 ScriptContext::~ScriptContext() {
   if (entered)
@@ -194,8 +192,9 @@ void BindColumnSlots(ScriptEnv *env) {
   bool changed = false;
   int32_t set = 0, column = 0;
   const int32_t n = env ? env->n : 0;
+  SymbolEntry *slots = SymbolTable::Entries() + kFirstColumnSlot;
   for (int32_t i = 0; i < 6; ++i) {
-    SymbolEntry &e = SymbolTable::At(kFirstColumnSlot + i);
+    SymbolEntry &e = slots[i];
     char name[16] = {};
     e.value = ScriptValue{};
     e.value.kind = SvForeignArray;
