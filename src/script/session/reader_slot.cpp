@@ -46,10 +46,15 @@ int32_t ReaderSlot::ReadPhysical(char *buffer, int32_t at, int32_t room) {
   if (pos >= data.size() || room <= at)
     return at;
   const size_t avail = std::min(static_cast<size_t>(room - at), data.size() - pos);
-  const char *src = data.data() + pos;
+  const char *src = data.c_str() + pos;
   size_t k = 0;
-  while (k < avail && !IsLineStop(src[k]))
-    ++k;
+  if (std::memchr(src, '\n', avail)) {
+    // Bounded by that line feed (or an earlier zero byte): one vectorised scan.
+    k = std::strcspn(src, "\n\r\x1a");
+  } else {
+    while (k < avail && !IsLineStop(src[k]))
+      ++k;
+  }
   std::memcpy(buffer + at, src, k);
   pos += k;
   if (k < avail) {
