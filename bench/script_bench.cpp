@@ -1,12 +1,28 @@
 // The interpreter on a loop body: S += A[I] * 2 over a million elements, one statement run per
-// element as the block runner does it (the statement is parsed once and taken from the cache).
+// element as the block runner does it (the statement is parsed once and taken from the cache);
+// and command-file loops run by the block runner.
 
 #include "base/array/arry.h"
 #include "script/script_run.h"
 #include "script/script_values.h"
+#include "script/session/script_session.h"
 #include "script/symbol_table.h"
 
+#include "bench_timing.h"
+
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -49,5 +65,129 @@ void BM_ScriptOneStatement(benchmark::State &state) {
   SymbolTable::ClearAll();
 }
 BENCHMARK(BM_ScriptOneStatement)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+// ---- command-file loops ----
+// The block runner against the statements of its loop body run alone, and the driver process
+// against CPython's same loop (both as whole processes: start-up included).
+
+namespace {
+
+constexpr int kLoopPasses = 1000000;
+
+std::string WhileLoopText(int passes) {
+  return "VAR S, I\nwhile (I < " + std::to_string(passes) + ") { S += I * 0.5; I += 1 }\n";
+}
+
+void BM_CommandFileLoopPerPass(benchmark::State &state) {
+  constexpr int n = 200000;
+  const std::string text = WhileLoopText(n);
+  ScriptSession session;
+  auto statements = [] {
+    RunScriptLine("S = 0, I = 0", nullptr, nullptr, nullptr, false);
+    for (int i = 0; i < n; ++i) {
+      RunScriptLine("S += I * 0.5", nullptr, nullptr, nullptr, false);
+      RunScriptLine("I += 1", nullptr, nullptr, nullptr, false);
+    }
+  };
+  SymbolTable::ClearAll();
+  RunScriptLine("VAR S, I", nullptr, nullptr, nullptr, false);
+  const bench::MinTimes reference = bench::TimeReference(3, statements);
+  bench::MinTimes own;
+  for (auto _ : state) {
+    SymbolTable::ClearAll();
+    own.Time([&] { session.RunText(text.c_str(), true); });
+  }
+  bench::ReportAgainst(state, own, reference, "statements");
+  // What the runner adds per pass, as a share of the statements' own cost.
+  state.counters["runner/statements"] = (own.cpu - reference.cpu) / reference.cpu;
+  state.counters["ns/pass"] = 1e9 * own.cpu / n;
+  SymbolTable::ClearAll();
+}
+BENCHMARK(BM_CommandFileLoopPerPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// CPU seconds (user and system) of a child process; negative when it could not run or failed.
+double ChildCpuSeconds(const std::vector<std::string> &args) {
+  std::vector<char *> argv;
+  for (const std::string &a : args)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  auto seconds = [](const timeval &t) { return t.tv_sec + 1e-6 * t.tv_usec; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The driver beside this benchmark program (build/tests/run_command_file).
+std::string DriverPath() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path().parent_path() / "tests" / "run_command_file").string();
+}
+
+struct TempFile {
+  std::filesystem::path path;
+  TempFile(const char *name, const std::string &text)
+      : path(std::filesystem::temp_directory_path() / name) {
+    std::ofstream(path) << text;
+  }
+  ~TempFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
+
+// Minimum CPU seconds of a few runs; negative when a run failed.
+double MinChildCpu(const std::vector<std::string> &args, int runs) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const double s = ChildCpuSeconds(args);
+    if (s < 0)
+      return s;
+    best = std::min(best, s);
+  }
+  return best;
+}
+
+void BM_CommandFileProcess(benchmark::State &state) {
+  const std::string driver = DriverPath();
+  const std::string python = "/usr/bin/python3";
+  if (!std::filesystem::exists(driver) || !std::filesystem::exists(python)) {
+    state.SkipWithError("run_command_file or python3 missing");
+    return;
+  }
+  const TempFile loop("orv-bench-loop.qcm", WhileLoopText(kLoopPasses));
+  const TempFile oneLine("orv-bench-one.qcm", "VAR S\n");
+  const TempFile py("orv-bench-loop.py", "S = 0.0\nI = 0\nwhile I < " +
+                                             std::to_string(kLoopPasses) +
+                                             ":\n    S += I * 0.5\n    I += 1\n");
+  const double reference = MinChildCpu({python, py.path.string()}, 3);
+  double own = 0, startUp = 0;
+  for (auto _ : state) {
+    own = MinChildCpu({driver, loop.path.string()}, 3);
+    startUp = MinChildCpu({driver, oneLine.path.string()}, 3);
+  }
+  if (own < 0 || startUp < 0 || reference < 0) {
+    state.SkipWithError("a child process failed");
+    return;
+  }
+  state.counters["min cpu s"] = own;
+  state.counters["python cpu s"] = reference;
+  state.counters["x python"] = own / reference;
+  state.counters["start-up cpu s"] = startUp;
+}
+BENCHMARK(BM_CommandFileProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -33,9 +33,7 @@ void SetNodePool(ScriptContext *pool) { gNodePool = pool; }
 void SetCurrentScriptContext(ScriptContext *context) { gCurrent = context; }
 
 ScriptContext::ScriptContext(ScriptEnv *e, const char *s, ScriptCallback cb, void *data)
-    : env(e), source(s), callback(cb), userData(data) {
-  temps.reserve(20);
-}
+    : env(e), source(s), callback(cb), userData(data) {}
 
 ScriptContext::~ScriptContext() {
   if (entered)
@@ -194,8 +192,23 @@ void BindColumnSlots(ScriptEnv *env) {
   bool changed = false;
   int32_t set = 0, column = 0;
   const int32_t n = env ? env->n : 0;
+  SymbolEntry *slots = SymbolTable::Entries() + kFirstColumnSlot;
+  if (n == 0) {
+    // Nothing bound (every statement of a command file): the slots are most often empty
+    // already, and then there is nothing to write.
+    ScriptValue empty{};
+    empty.kind = SvForeignArray;
+    SvPut<Arry *>(empty, nullptr);
+    static const char kNoName[16] = {};
+    bool same = true;
+    for (int32_t i = 0; i < 6 && same; ++i)
+      same = std::memcmp(&slots[i].value, &empty, sizeof empty) == 0 &&
+             std::memcmp(slots[i].name, kNoName, sizeof kNoName) == 0;
+    if (same)
+      return;
+  }
   for (int32_t i = 0; i < 6; ++i) {
-    SymbolEntry &e = SymbolTable::At(kFirstColumnSlot + i);
+    SymbolEntry &e = slots[i];
     char name[16] = {};
     e.value = ScriptValue{};
     e.value.kind = SvForeignArray;

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -50,8 +52,15 @@ struct CachedTree {
   ScriptNode *tree = nullptr;
 };
 
-std::unordered_map<std::string, CachedTree> &Cache() {
-  static std::unordered_map<std::string, CachedTree> cache;
+// Looked up by the statement's text without copying it (hits are the common case in loops).
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TreeCache = std::unordered_map<std::string, CachedTree, TextHash, std::equal_to<>>;
+
+TreeCache &Cache() {
+  static TreeCache cache;
   return cache;
 }
 
@@ -87,10 +96,8 @@ const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bo
   syntax = false;
   auto &cache = Cache();
   const uint64_t generation = SymbolTable::Generation();
-  std::string key;
   if (useCache) {
-    key.assign(text);
-    auto it = cache.find(key);
+    auto it = cache.find(std::string_view(text));
     if (it != cache.end()) {
       if (it->second.generation == generation)
         return it->second.tree;
@@ -117,7 +124,7 @@ const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bo
   if (useCache && !lx.uncacheable && SymbolTable::Generation() == generation) {
     if (cache.size() >= kCacheLimit)
       cache.clear();
-    CachedTree &entry = cache[key];
+    CachedTree &entry = cache[std::string(text)];
     entry.generation = generation;
     entry.pool = std::move(pool);
     entry.tree = tree;
@@ -146,14 +153,14 @@ int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback,
   NewStr &message = RunMessage();
   message.Assign("");
   ScriptContext *current = CurrentScriptContext();
-  std::unique_ptr<ScriptContext> own;
+  std::optional<ScriptContext> own;
   const char *savedSource = nullptr;
   if (reuse && current) {
     savedSource = current->source;
     current->source = text;
   } else {
     reuse = false;
-    own = std::make_unique<ScriptContext>(env, text, callback, userData);
+    own.emplace(env, text, callback, userData);
     own->Enter();
   }
   int32_t code;

@@ -249,7 +249,11 @@ Table::Table() : pure(kEntries, 0) {
   }
 }
 
+Table *gTable = nullptr; // set once the table exists: every variable access asks for it
+
 Table &TheTable() {
+  if (gTable)
+    return *gTable;
   static Table table;
   // The families install their handlers through SetHandler, which reaches the table again.
   static bool families = false;
@@ -257,6 +261,7 @@ Table &TheTable() {
     families = true;
     RegisterBuiltinFamilies();
   }
+  gTable = &table;
   return table;
 }
 

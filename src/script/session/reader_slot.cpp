@@ -1,5 +1,7 @@
 #include "script/session/reader_slot.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,24 +30,43 @@ void ReaderSlot::OpenText(const char *text) {
   isFile = false;
 }
 
+namespace {
+// Line ends, and the zero and end-of-file bytes that end a line as well.
+constexpr auto kLineStops = [] {
+  std::array<bool, 256> stops{};
+  stops['\n'] = stops['\r'] = stops[0] = stops[26] = true;
+  return stops;
+}();
+inline bool IsLineStop(char c) { return kLineStops[static_cast<unsigned char>(c)]; }
+} // namespace
+
 int32_t ReaderSlot::ReadPhysical(char *buffer, int32_t at, int32_t room) {
-  int32_t len = at;
-  while (len < room && pos < data.size()) {
-    const char c = data[pos++];
-    if (c == '\n' || c == '\r') {
-      // CR LF and LF CR are one line end; two equal ones are two.
-      if (pos < data.size()) {
-        const char d = data[pos];
-        if ((d == '\n' || d == '\r') && d != c)
-          ++pos;
-      }
-      break;
-    }
-    if (c == 0 || c == 26)
-      break;
-    buffer[len++] = c;
+  // Scan for the line end first and copy the line in one piece: loops read the same lines
+  // again on every pass.
+  if (pos >= data.size() || room <= at)
+    return at;
+  const size_t avail = std::min(static_cast<size_t>(room - at), data.size() - pos);
+  const char *src = data.c_str() + pos;
+  size_t k = 0;
+  if (std::memchr(src, '\n', avail)) {
+    // Bounded by that line feed (or an earlier zero byte): one vectorised scan.
+    k = std::strcspn(src, "\n\r\x1a");
+  } else {
+    while (k < avail && !IsLineStop(src[k]))
+      ++k;
   }
-  return len;
+  std::memcpy(buffer + at, src, k);
+  pos += k;
+  if (k < avail) {
+    const char c = data[pos++];
+    // CR LF and LF CR are one line end; two equal ones are two.
+    if ((c == '\n' || c == '\r') && pos < data.size()) {
+      const char d = data[pos];
+      if ((d == '\n' || d == '\r') && d != c)
+        ++pos;
+    }
+  }
+  return at + static_cast<int32_t>(k);
 }
 
 namespace {
@@ -65,7 +86,8 @@ int32_t CommentStart(const char *line, int32_t length) {
 } // namespace
 
 int32_t ContinuationCut(const char *line, int32_t length) {
-  if (length <= 0)
+  // Every continuation ends in a backslash: most lines have none.
+  if (length <= 0 || !std::memchr(line, '\\', static_cast<size_t>(length)))
     return -1;
   if (line[length - 1] == '\\') {
     // The rightmost "//" before the backslash, unless it lies inside a string.

@@ -532,13 +532,18 @@ int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho
     // The statement ends at ';', '{', '}', "//" or the end, stepping over strings.
     char *start = p;
     char *q = p;
-    bool inString = false;
-    while (*q) {
-      if (*q == '"')
-        inString = !inString;
-      else if (!inString && (*q == ';' || *q == '{' || *q == '}' || (*q == '/' && q[1] == '/')))
-        break;
-      ++q;
+    for (;;) {
+      q += std::strcspn(q, "\";{}/");
+      if (*q == '"') {
+        const char *close = std::strchr(q + 1, '"');
+        q = close ? const_cast<char *>(close) + 1 : q + std::strlen(q);
+        continue;
+      }
+      if (*q == '/' && q[1] != '/') {
+        ++q;
+        continue;
+      }
+      break;
     }
     const char terminator = *q;
     char *end = q;
@@ -552,16 +557,19 @@ int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho
       break;
     }
     if (nonEmpty && (top->flags & BlockExecuted)) {
-      std::string statement(start, end);
       if (statementEcho) {
-        Print(statement);
+        Print(std::string_view(start, static_cast<size_t>(end - start)));
         if (terminator == '/')
           Print(q);
         else
           Print(";");
         echoed = true;
       }
-      const int32_t code = RunScriptLine(statement.c_str(), env, RequestCallback, this, false);
+      // The statement is run from the line itself, ended for the run and restored after it.
+      const char cut = *end;
+      *end = 0;
+      const int32_t code = RunScriptLine(start, env, RequestCallback, this, false);
+      *end = cut;
       top = &blocks.Top();
       if (code < 0) {
         result = code;

@@ -92,6 +92,38 @@ TEST_F(SessionTest, LoopsBreakAndContinue) {
   EXPECT_EQ(Run("V1=0\ndo{V1+=1; if(V1==2){BREAK}} while(1)\nPRINT(V1)"), "2");
 }
 
+// Loops run their lines again on every pass: statements split at the same places each time,
+// whatever quotes, comments and divisions the line holds.
+TEST_F(SessionTest, LoopLinesSplitTheSameOnEveryPass) {
+  struct Case {
+    const char *text, *output;
+  } cases[] = {
+      {"V1=0\nwhile(V1<2){PRINT(\"a;{b}//c\"); V1+=1} // note; {", "a;{b}//ca;{b}//c"},
+      {"V1=6\nwhile(V1>1){V1=V1/2; PRINT(V1 > 1)}", "110"},
+      // The body changes the variables of its own condition and of the enclosing loop.
+      {"V1=0; V2=0\nwhile(V1<3){V2=0; while(V2<V1){V2+=1; V1+=0.5}\nPRINT(V2); V1+=1}", "02"},
+      // Nested loops with BREAK and CONTINUE only leave their own loop.
+      {"V1=0\nwhile(V1<3){V1+=1; V2=0\nwhile(1){V2+=1; if(V2==2){CONTINUE} if(V2>3){BREAK}"
+       " PRINT(V2)}\nPRINT(\"|\")}",
+       "13|13|13|"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Run(c.text), c.output) << c.text;
+}
+
+// An error on a later pass stops the loop there, names the statement that failed and leaves
+// the variables as that pass left them.
+TEST_F(SessionTest, ErrorInsideLoopStopsAtItsStatement) {
+  int32_t r = 0;
+  const std::string out = Run("V1=0\nwhile(V1<5){V1+=1\nif(V1==3){V2=UNKNOWNFN(1)}\n"
+                              "PRINT(V1)}\nPRINT(\"end\")",
+                              &r);
+  EXPECT_EQ(out.substr(0, 2), "12") << out;
+  EXPECT_NE(out.find("UNKNOWNFN"), std::string::npos) << out;
+  EXPECT_EQ(out.find("end"), std::string::npos) << out;
+  EXPECT_EQ(Value("V1"), 3);
+}
+
 TEST_F(SessionTest, EchoOnAndOff) {
   struct Case {
     const char *text, *output;
