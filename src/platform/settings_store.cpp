@@ -117,6 +117,10 @@ SettingsStore::Node *SettingsStore::Find(std::string_view key) {
 
 bool SettingsStore::Save() {
   std::string out = FormatSettingsText(*tree_);
+  // A change that leaves the text as the file holds it (a value written again as it stands)
+  // spares the rewrite and its flush to disk: restoring recent lists writes every slot.
+  if (out == tree_->bytes)
+    return true;
   if (out.size() > kMaxFileBytes || !WriteSettingsFileAtomically(file_, out)) {
     tree_.reset(); // the file keeps its old content; read it again next time
     return false;

@@ -428,6 +428,34 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), 2u);
 }
 
+TEST_F(SettingsStoreTest, UnchangedWriteLeavesTheFileAlone) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteString(kFrame, "Name", "a"));
+  ASSERT_TRUE(store.WriteDword(kFrame, "N", 7));
+  const auto inode = [&] {
+    struct stat st {};
+    EXPECT_EQ(::stat(File().c_str(), &st), 0);
+    return st.st_ino;
+  };
+  // Every real write replaces the file (a new inode); one that changes nothing keeps it.
+  const auto kept = inode();
+  EXPECT_TRUE(store.WriteString(kFrame, "NAME", "a"));
+  EXPECT_TRUE(store.WriteDword(kFrame, "n", 7));
+  EXPECT_TRUE(store.CreateKey(kFrame));
+  EXPECT_EQ(inode(), kept);
+  // A value of another type, or a new one, is a change.
+  EXPECT_TRUE(store.WriteString(kFrame, "N", "7"));
+  EXPECT_NE(inode(), kept);
+  EXPECT_EQ(SettingsStore().ReadString(kFrame, "N"), "7");
+  // A hand-edited file is written again in the store's own form even for an equal value.
+  WriteFileText("[Frame]\nName = sz:a\n");
+  const std::string edited = FileText();
+  EXPECT_TRUE(store.WriteString(kFrame, "Name", "a"));
+  EXPECT_NE(FileText(), edited);
+  EXPECT_EQ(SettingsStore().ReadString(kFrame, "Name"), "a");
+}
+
 TEST_F(SettingsStoreTest, EveryUseSeesTheFileAsItIsNow) {
   SettingsStore first;
   SettingsStore second;
