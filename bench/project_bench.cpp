@@ -12,6 +12,8 @@
 #include "base/datafile/xdf_file.h"
 #include "platform/scripted_prompter.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -49,8 +51,10 @@ void WriteAlone(Brelix &c, const std::string &file) {
 
 void ReadAlone(const std::string &file) {
   XtdDataFile f;
-  if (f.Open(file.c_str(), false))
-    return;
+  if (const char *error = f.Open(file.c_str(), false)) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), error);
+    std::abort();
+  }
   for (int i = 0; i < kSets; ++i) {
     d2DSet set;
     set.noZ = 1;
@@ -100,9 +104,12 @@ void BM_ProjectOpen(benchmark::State &state) {
     state.SkipWithError("save failed");
     return;
   }
-  const bench::MinTimes reference = bench::TimeReference(5, [&] { ReadAlone(alone); });
+  // Reference and open alternate, so that both meet the same state of the machine and of the
+  // allocator (fresh pages cost more than the read itself).
+  bench::MinTimes reference;
   bench::MinTimes own;
   for (auto _ : state) {
+    reference.Time([&] { ReadAlone(alone); });
     // What the open must bring back is gone before each run.
     for (int i = 0; i < kSets; ++i)
       client->DataSet(i)->Y.Clear();
@@ -118,6 +125,6 @@ void BM_ProjectOpen(benchmark::State &state) {
   std::filesystem::remove(project);
   std::filesystem::remove(TempPath("orv-project-bench.qp~"));
 }
-BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
