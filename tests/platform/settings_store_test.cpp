@@ -433,20 +433,18 @@ TEST_F(SettingsStoreTest, UnchangedWriteLeavesTheFileAlone) {
   ASSERT_TRUE(store.CreateKey(kFrame));
   ASSERT_TRUE(store.WriteString(kFrame, "Name", "a"));
   ASSERT_TRUE(store.WriteDword(kFrame, "N", 7));
-  const auto inode = [&] {
-    struct stat st {};
-    EXPECT_EQ(::stat(File().c_str(), &st), 0);
-    return st.st_ino;
-  };
-  // Every real write replaces the file (a new inode); one that changes nothing keeps it.
-  const auto kept = inode();
+  // A second link holds the file: a rewrite puts a new file in its place, with one link.
+  const fs::path held = dir_ / "held.ini";
+  fs::create_hard_link(File(), held);
+  const auto links = [&] { return fs::hard_link_count(File()); };
+  ASSERT_EQ(links(), 2u);
   EXPECT_TRUE(store.WriteString(kFrame, "NAME", "a"));
   EXPECT_TRUE(store.WriteDword(kFrame, "n", 7));
   EXPECT_TRUE(store.CreateKey(kFrame));
-  EXPECT_EQ(inode(), kept);
+  EXPECT_EQ(links(), 2u);
   // A value of another type, or a new one, is a change.
   EXPECT_TRUE(store.WriteString(kFrame, "N", "7"));
-  EXPECT_NE(inode(), kept);
+  EXPECT_EQ(links(), 1u);
   EXPECT_EQ(SettingsStore().ReadString(kFrame, "N"), "7");
   // A hand-edited file is written again in the store's own form even for an equal value.
   WriteFileText("[Frame]\nName = sz:a\n");
