@@ -11,6 +11,7 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/xdf_file.h"
 #include "platform/scripted_prompter.h"
+#include "ui/files/recent_lists.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,15 @@ void ReadAlone(const std::string &file) {
   f.Close(false);
 }
 
+// Puts name on top of every recent list a project carries (lists not yet attached to the
+// settings take nothing).
+void AddToRecentLists(const std::string &name) {
+  RecentLists &recent = RecentLists::Instance();
+  for (int g = 0; g < RecentLists::kProjects; ++g)
+    for (RecentMenu *list : {&recent.FileMenu(g), &recent.DirMenu(g)})
+      list->Add((name + std::to_string(g)).c_str());
+}
+
 void BM_ProjectSave(benchmark::State &state) {
   Brelix *client = EnsureClient();
   if (!client) {
@@ -100,6 +110,8 @@ void BM_ProjectOpen(benchmark::State &state) {
   const std::string alone = TempPath("orv-project-bench.xdf");
   const std::string project = TempPath("orv-project-bench.qpr");
   WriteAlone(*client, alone);
+  for (int k = 0; k < 8; ++k)
+    AddToRecentLists(TempPath("orv-project-bench-") + std::to_string(k) + "-");
   if (!client->SaveProject(project.c_str(), 0)) {
     state.SkipWithError("save failed");
     return;
@@ -113,6 +125,9 @@ void BM_ProjectOpen(benchmark::State &state) {
     // What the open must bring back is gone before each run.
     for (int i = 0; i < kSets; ++i)
       client->DataSet(i)->Y.Clear();
+    // With 1 the settings hold other recent lists, which the open must put back slot by slot.
+    if (state.range(0))
+      AddToRecentLists(TempPath("orv-project-bench-other-"));
     own.Time([&] {
       if (!client->OpenProject(project.c_str(), false) ||
           client->DataSet(kSets - 1)->Y.Count() != kPoints)
@@ -125,6 +140,6 @@ void BM_ProjectOpen(benchmark::State &state) {
   std::filesystem::remove(project);
   std::filesystem::remove(TempPath("orv-project-bench.qp~"));
 }
-BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ProjectOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace

@@ -454,6 +454,25 @@ TEST_F(SettingsStoreTest, UnchangedWriteLeavesTheFileAlone) {
   EXPECT_EQ(SettingsStore().ReadString(kFrame, "Name"), "a");
 }
 
+TEST_F(SettingsStoreTest, SeveralStringsAreWrittenWholeOrNotAtAll) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteDword(kFrame, "MRU1", 5));
+  using Texts = std::vector<SettingsStore::NamedText>;
+  EXPECT_TRUE(store.WriteStrings(kFrame, Texts{{"MRU0", "a"}, {"mru1", "b"}, {"MRU2", ""}}));
+  SettingsStore fresh;
+  EXPECT_EQ(fresh.ReadString(kFrame, "MRU0"), "a");
+  EXPECT_EQ(fresh.ReadString(kFrame, "MRU1"), "b"); // the type goes with the value
+  EXPECT_EQ(fresh.ReadString(kFrame, "MRU2"), "");
+  const std::string before = FileText();
+  // One name beyond the limit, or a missing key: none of the values is written.
+  const std::string tooLong(SettingsStore::kMaxValueName + 1, 'n');
+  EXPECT_FALSE(store.WriteStrings(kFrame, Texts{{"MRU0", "x"}, {tooLong, "y"}}));
+  EXPECT_FALSE(store.WriteStrings(kPlot, Texts{{"MRU0", "x"}}));
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(store.ReadString(kFrame, "MRU0"), "a");
+}
+
 TEST_F(SettingsStoreTest, EveryUseSeesTheFileAsItIsNow) {
   SettingsStore first;
   SettingsStore second;
