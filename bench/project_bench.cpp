@@ -11,7 +11,10 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/xdf_file.h"
 #include "platform/scripted_prompter.h"
+#include "ui/files/recent_lists.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -49,8 +52,10 @@ void WriteAlone(Brelix &c, const std::string &file) {
 
 void ReadAlone(const std::string &file) {
   XtdDataFile f;
-  if (f.Open(file.c_str(), false))
-    return;
+  if (const char *error = f.Open(file.c_str(), false)) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), error);
+    std::abort();
+  }
   for (int i = 0; i < kSets; ++i) {
     d2DSet set;
     set.noZ = 1;
@@ -59,6 +64,15 @@ void ReadAlone(const std::string &file) {
     benchmark::DoNotOptimize(set.Y.Data());
   }
   f.Close(false);
+}
+
+// Puts name on top of every recent list a project carries (lists not yet attached to the
+// settings take nothing).
+void AddToRecentLists(const std::string &name) {
+  RecentLists &recent = RecentLists::Instance();
+  for (int g = 0; g < RecentLists::kProjects; ++g)
+    for (RecentMenu *list : {&recent.FileMenu(g), &recent.DirMenu(g)})
+      list->Add((name + std::to_string(g)).c_str());
 }
 
 void BM_ProjectSave(benchmark::State &state) {
@@ -96,16 +110,24 @@ void BM_ProjectOpen(benchmark::State &state) {
   const std::string alone = TempPath("orv-project-bench.xdf");
   const std::string project = TempPath("orv-project-bench.qpr");
   WriteAlone(*client, alone);
+  for (int k = 0; k < 8; ++k)
+    AddToRecentLists(TempPath("orv-project-bench-") + std::to_string(k) + "-");
   if (!client->SaveProject(project.c_str(), 0)) {
     state.SkipWithError("save failed");
     return;
   }
-  const bench::MinTimes reference = bench::TimeReference(5, [&] { ReadAlone(alone); });
+  // Reference and open alternate, so that both meet the same state of the machine and of the
+  // allocator (fresh pages cost more than the read itself).
+  bench::MinTimes reference;
   bench::MinTimes own;
   for (auto _ : state) {
+    reference.Time([&] { ReadAlone(alone); });
     // What the open must bring back is gone before each run.
     for (int i = 0; i < kSets; ++i)
       client->DataSet(i)->Y.Clear();
+    // With 1 the settings hold other recent lists, which the open must put back slot by slot.
+    if (state.range(0))
+      AddToRecentLists(TempPath("orv-project-bench-other-"));
     own.Time([&] {
       if (!client->OpenProject(project.c_str(), false) ||
           client->DataSet(kSets - 1)->Y.Count() != kPoints)
@@ -118,6 +140,6 @@ void BM_ProjectOpen(benchmark::State &state) {
   std::filesystem::remove(project);
   std::filesystem::remove(TempPath("orv-project-bench.qp~"));
 }
-BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProjectOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace

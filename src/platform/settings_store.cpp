@@ -117,6 +117,10 @@ SettingsStore::Node *SettingsStore::Find(std::string_view key) {
 
 bool SettingsStore::Save() {
   std::string out = FormatSettingsText(*tree_);
+  // A change that leaves the text as the file holds it (a value written again as it stands)
+  // spares the rewrite and its flush to disk: restoring recent lists writes every slot.
+  if (out == tree_->bytes)
+    return true;
   if (out.size() > kMaxFileBytes || !WriteSettingsFileAtomically(file_, out)) {
     tree_.reset(); // the file keeps its old content; read it again next time
     return false;
@@ -251,6 +255,21 @@ std::optional<std::vector<std::uint8_t>> SettingsStore::ReadBinary(std::string_v
   return std::vector<std::uint8_t>(d.begin(), d.end());
 }
 
+SettingsStore::Value *SettingsStore::Slot(Node &node, std::string_view name) {
+  if (name.size() > kMaxValueName)
+    return nullptr;
+  std::string folded = Fold(name);
+  auto it = node.values.find(folded);
+  if (it == node.values.end()) {
+    if (tree_->valueCount >= kMaxValues)
+      return nullptr;
+    ++tree_->valueCount;
+    it = node.values.emplace(std::move(folded), Value{}).first;
+    it->second.name = std::string(name); // an existing value keeps its spelling
+  }
+  return &it->second;
+}
+
 template <class F>
 bool SettingsStore::Change(std::string_view key, std::string_view name, F &&apply) {
   if (name.size() > kMaxValueName || !Load())
@@ -258,16 +277,35 @@ bool SettingsStore::Change(std::string_view key, std::string_view name, F &&appl
   Node *node = Find(key);
   if (!node)
     return false;
-  std::string folded = Fold(name);
-  auto it = node->values.find(folded);
-  if (it == node->values.end()) {
-    if (tree_->valueCount >= kMaxValues)
+  Value *value = Slot(*node, name);
+  if (!value)
+    return false;
+  apply(*value);
+  return Save();
+}
+
+namespace {
+void SetString(SettingsStore::Value &v, std::string_view text) {
+  v.type = SettingsType::String;
+  v.dword = 0;
+  v.data.assign(text);
+}
+} // namespace
+
+bool SettingsStore::WriteStrings(std::string_view key, std::span<const NamedText> values) {
+  if (!Load())
+    return false;
+  Node *node = Find(key);
+  if (!node)
+    return false;
+  for (const NamedText &v : values) {
+    Value *value = Slot(*node, v.name);
+    if (!value) {
+      tree_.reset(); // nothing was written: forget the half-changed tree
       return false;
-    ++tree_->valueCount;
-    it = node->values.emplace(std::move(folded), Value{}).first;
-    it->second.name = std::string(name); // an existing value keeps its spelling
+    }
+    SetString(*value, v.text);
   }
-  apply(it->second);
   return Save();
 }
 
@@ -281,11 +319,7 @@ bool SettingsStore::WriteDword(std::string_view key, std::string_view name, std:
 
 bool SettingsStore::WriteString(std::string_view key, std::string_view name,
                                 std::string_view text) {
-  return Change(key, name, [&](Value &v) {
-    v.type = SettingsType::String;
-    v.dword = 0;
-    v.data.assign(text);
-  });
+  return Change(key, name, [&](Value &v) { SetString(v, text); });
 }
 
 bool SettingsStore::WriteBinary(std::string_view key, std::string_view name,

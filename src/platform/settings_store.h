@@ -69,6 +69,12 @@ public:
   bool WriteString(std::string_view key, std::string_view name, std::string_view text);
   bool WriteBinary(std::string_view key, std::string_view name, std::span<const std::uint8_t> data);
   bool DeleteValue(std::string_view key, std::string_view name); // false when it was missing
+  // Several string values of one key in one rewrite of the file; all or none are written.
+  struct NamedText {
+    std::string name;
+    std::string text;
+  };
+  bool WriteStrings(std::string_view key, std::span<const NamedText> values);
 
   // Limits: key names of at most 255 bytes, value names of at most 16383 bytes, at most 512
   // levels below the root, and a file of at most 64 MiB with at most 100000 keys and 1000000
@@ -90,6 +96,8 @@ private:
   Node *Find(std::string_view key); // after Load
   bool Save();                      // writes the tree; on failure forgets what was loaded
   template <class F> bool Change(std::string_view key, std::string_view name, F &&apply);
+  // The named value of node, added when missing; null at a limit.
+  Value *Slot(Node &node, std::string_view name);
 
   std::filesystem::path file_;
   std::unique_ptr<Tree> tree_;

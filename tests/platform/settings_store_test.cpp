@@ -428,6 +428,51 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), 2u);
 }
 
+TEST_F(SettingsStoreTest, UnchangedWriteLeavesTheFileAlone) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteString(kFrame, "Name", "a"));
+  ASSERT_TRUE(store.WriteDword(kFrame, "N", 7));
+  // A second link holds the file: a rewrite puts a new file in its place, with one link.
+  const fs::path held = dir_ / "held.ini";
+  fs::create_hard_link(File(), held);
+  const auto links = [&] { return fs::hard_link_count(File()); };
+  ASSERT_EQ(links(), 2u);
+  EXPECT_TRUE(store.WriteString(kFrame, "NAME", "a"));
+  EXPECT_TRUE(store.WriteDword(kFrame, "n", 7));
+  EXPECT_TRUE(store.CreateKey(kFrame));
+  EXPECT_EQ(links(), 2u);
+  // A value of another type, or a new one, is a change.
+  EXPECT_TRUE(store.WriteString(kFrame, "N", "7"));
+  EXPECT_EQ(links(), 1u);
+  EXPECT_EQ(SettingsStore().ReadString(kFrame, "N"), "7");
+  // A hand-edited file is written again in the store's own form even for an equal value.
+  WriteFileText("[Frame]\nName = sz:a\n");
+  const std::string edited = FileText();
+  EXPECT_TRUE(store.WriteString(kFrame, "Name", "a"));
+  EXPECT_NE(FileText(), edited);
+  EXPECT_EQ(SettingsStore().ReadString(kFrame, "Name"), "a");
+}
+
+TEST_F(SettingsStoreTest, SeveralStringsAreWrittenWholeOrNotAtAll) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteDword(kFrame, "MRU1", 5));
+  using Texts = std::vector<SettingsStore::NamedText>;
+  EXPECT_TRUE(store.WriteStrings(kFrame, Texts{{"MRU0", "a"}, {"mru1", "b"}, {"MRU2", ""}}));
+  SettingsStore fresh;
+  EXPECT_EQ(fresh.ReadString(kFrame, "MRU0"), "a");
+  EXPECT_EQ(fresh.ReadString(kFrame, "MRU1"), "b"); // the type goes with the value
+  EXPECT_EQ(fresh.ReadString(kFrame, "MRU2"), "");
+  const std::string before = FileText();
+  // One name beyond the limit, or a missing key: none of the values is written.
+  const std::string tooLong(SettingsStore::kMaxValueName + 1, 'n');
+  EXPECT_FALSE(store.WriteStrings(kFrame, Texts{{"MRU0", "x"}, {tooLong, "y"}}));
+  EXPECT_FALSE(store.WriteStrings(kPlot, Texts{{"MRU0", "x"}}));
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(store.ReadString(kFrame, "MRU0"), "a");
+}
+
 TEST_F(SettingsStoreTest, EveryUseSeesTheFileAsItIsNow) {
   SettingsStore first;
   SettingsStore second;

@@ -287,19 +287,36 @@ bool SettingsKey::WriteIntF(const char *pattern, int index, int value) {
   return FormatValueName(name, kNameRoom, pattern, index) && WriteInt(name, value);
 }
 
-bool SettingsKey::WriteString(const char *name, const char *text) {
-  if (!open_)
-    return false;
+namespace {
+std::string StoredText(const char *text) {
   std::string stored = text ? text : "";
   // Blanks at either end would be lost to readers that trim, so such a text is quoted.
   if (!stored.empty() && (IsCSpace(stored.front()) || IsCSpace(stored.back())))
     stored = '"' + stored + '"';
-  return store_.WriteString(path_, name ? name : "", stored);
+  return stored;
+}
+} // namespace
+
+bool SettingsKey::WriteString(const char *name, const char *text) {
+  return open_ && store_.WriteString(path_, name ? name : "", StoredText(text));
 }
 
 bool SettingsKey::WriteStringF(const char *pattern, int index, const char *text) {
   char name[kNameRoom];
   return FormatValueName(name, kNameRoom, pattern, index) && WriteString(name, text);
+}
+
+bool SettingsKey::WriteStringsF(const char *pattern, const std::vector<std::string> &texts) {
+  if (!open_)
+    return false;
+  std::vector<platform::SettingsStore::NamedText> values(texts.size());
+  char name[kNameRoom];
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!FormatValueName(name, kNameRoom, pattern, static_cast<int>(i)))
+      return false;
+    values[i] = {name, StoredText(texts[i].c_str())};
+  }
+  return store_.WriteStrings(path_, values);
 }
 
 bool SettingsKey::WriteIntList(const char *name, const int *values, int count) {

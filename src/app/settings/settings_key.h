@@ -7,6 +7,7 @@
 #include "platform/settings_store.h"
 
 #include <string>
+#include <vector>
 
 class FName;
 
@@ -41,6 +42,8 @@ public:
   bool WriteIntF(const char *pattern, int index, int value);
   bool WriteString(const char *name, const char *text);
   bool WriteStringF(const char *pattern, int index, const char *text);
+  // texts[i] under the name pattern makes of i, all in one rewrite of the settings file.
+  bool WriteStringsF(const char *pattern, const std::vector<std::string> &texts);
   bool WriteIntList(const char *name, const int *values, int count);
   bool WriteIntListF(const char *pattern, int index, const int *values, int count);
   bool WriteDoubleList(const char *name, const double *values, int count);

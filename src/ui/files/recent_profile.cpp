@@ -197,9 +197,9 @@ const char *RecentProfile::LoadFromXdf(xdfile &file, int32_t n) {
     if (!known)
       names.push_back(buffer_);
   }
-  for (int i = 0; i < slots; ++i)
-    Write(i, static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)]
-                                                        : std::string());
+  // One rewrite of the settings for the whole list, not one (flushed to disk) per slot.
+  names.resize(static_cast<std::size_t>(slots));
+  section_->WriteStringsF(format_.c_str(), names);
   return nullptr;
 }
 
