@@ -256,7 +256,7 @@ ORV_AVX2_CLONES void FlushPasses(const float *const *ac, const uint16_t *wc, int
   for (; y + kLanes <= h; y += kLanes) {
     Short4 weights;
     std::memcpy(&weights, wc + y, sizeof weights);
-    const Quad wd = __builtin_convertvector(weights, Quad);
+    const Quad wd = __builtin_convertvector(__builtin_convertvector(weights, Ints), Quad);
     const Mask weighs = wd != zero;
     const Quad d = weighs ? wd : one;
     Words64 px = tag;
@@ -312,7 +312,7 @@ ORV_AVX2_CLONES uint8_t GatherChannels(const uint16_t *px, int64_t step, int32_t
     for (int32_t j = 0; j < rows; ++j) {
       Short4 words;
       std::memcpy(&words, px + j * step, sizeof words);
-      const Quad s = __builtin_convertvector(words, Quad);
+      const Quad s = __builtin_convertvector(__builtin_convertvector(words, Ints), Quad);
       const Mask bad = (s > limit) & colours;
       Mask bits;
       std::memcpy(&bits, &s, sizeof bits);
