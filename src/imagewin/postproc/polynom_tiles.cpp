@@ -33,8 +33,16 @@ constexpr int32_t kWeightCap = 8191; // four tiles meet at a pixel: the sums fit
 // same to the bit; each image column is read once for all tiles above each other.
 
 constexpr int kLanes = 4; // at most three channels, one lane spare
-// Two lanes: the width of the vector registers every x86-64 has.
+// Two lanes (the width of the vector registers every x86-64 has) or all four.
 typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+typedef double Quad __attribute__((vector_size(kLanes * sizeof(double))));
+// Companions of Quad: lanes of the same count.
+typedef int64_t Mask __attribute__((vector_size(kLanes * sizeof(int64_t))));
+typedef uint64_t Words64 __attribute__((vector_size(kLanes * sizeof(uint64_t))));
+typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
+typedef int32_t Ints __attribute__((vector_size(kLanes * sizeof(int32_t))));
+typedef uint32_t UInts __attribute__((vector_size(kLanes * sizeof(uint32_t))));
+typedef uint16_t Short4 __attribute__((vector_size(kLanes * sizeof(uint16_t))));
 
 // The powers of the tile grid: x per column (x^a at [i k + a]), y power-major so that one power
 // runs along a column's rows (y^b at [b rows + j]), and the sums of the y powers over a whole
@@ -155,43 +163,30 @@ private:
 };
 
 // The sums of the samples times the y powers 0..P over the rows, every lane in row order
-// (a rejected sample is 0 in its lane and adds nothing). z holds kLanes doubles a row; Q pairs
-// of lanes are summed; out[b * kLanes + lane].
-template <int P, int Q>
-void LaneSums(const double *z, const TilePowers &pw, int32_t rows, double *out) {
-  static_assert(P >= 0 && P <= 3 && (Q == 1 || Q == 2));
+// (a rejected sample is 0 in its lane and adds nothing). z holds kLanes doubles a row; V holds
+// the lanes summed (two or all four); out[b * kLanes + lane], the lanes not summed 0.
+template <int P, typename V>
+ORV_AVX2_CLONES void LaneSums(const double *z, const TilePowers &pw, int32_t rows, double *out) {
+  static_assert(P >= 0 && P <= 3 && sizeof(V) <= kLanes * sizeof(double));
   // Named accumulators keep the sums in registers.
-  Pair a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+  V a0 = {}, a1 = {}, a2 = {}, a3 = {};
   const double *y1 = P >= 1 ? pw.Y(1) : nullptr, *y2 = P >= 2 ? pw.Y(2) : nullptr,
                *y3 = P >= 3 ? pw.Y(3) : nullptr;
   for (int32_t j = 0; j < rows; ++j) {
-    Pair u, v = {};
+    V u;
     std::memcpy(&u, z + size_t(j) * kLanes, sizeof u);
-    if constexpr (Q == 2)
-      std::memcpy(&v, z + size_t(j) * kLanes + 2, sizeof v);
     a0 += u;
-    b0 += v;
-    if constexpr (P >= 1) {
+    if constexpr (P >= 1)
       a1 += u * y1[j];
-      if constexpr (Q == 2)
-        b1 += v * y1[j];
-    }
-    if constexpr (P >= 2) {
+    if constexpr (P >= 2)
       a2 += u * y2[j];
-      if constexpr (Q == 2)
-        b2 += v * y2[j];
-    }
-    if constexpr (P >= 3) {
+    if constexpr (P >= 3)
       a3 += u * y3[j];
-      if constexpr (Q == 2)
-        b3 += v * y3[j];
-    }
   }
-  const Pair a[4] = {a0, a1, a2, a3}, b[4] = {b0, b1, b2, b3};
-  for (int k = 0; k <= P; ++k) {
+  const V a[4] = {a0, a1, a2, a3};
+  std::fill(out, out + (P + 1) * kLanes, 0.0);
+  for (int k = 0; k <= P; ++k)
     std::memcpy(out + k * kLanes, &a[k], sizeof a[k]);
-    std::memcpy(out + k * kLanes + 2, &b[k], sizeof b[k]);
-  }
 }
 
 void LaneSumsAny(const double *z, const TilePowers &pw, int32_t rows, double *out) {
@@ -208,7 +203,7 @@ void LaneSumsAny(const double *z, const TilePowers &pw, int32_t rows, double *ou
 // Adds the fitted surface of one tile column, weighted, to the sums of rows [from, to):
 // v = sum of c_b y^b in the order of b, divided as the joint sum asks.
 template <int P, bool Divide>
-void AddSurface(const double *cb, const TilePowers &pw, int32_t from, int32_t to, double divisor,
+ORV_AVX2_CLONES void AddSurface(const double *cb, const TilePowers &pw, int32_t from, int32_t to, double divisor,
                 const uint16_t *weight, float *sums) {
   static_assert(P >= 0 && P <= 3);
   const double *y0 = pw.Y(0), *y1 = P >= 1 ? pw.Y(1) : nullptr, *y2 = P >= 2 ? pw.Y(2) : nullptr,
@@ -245,27 +240,50 @@ void AddSurfaceAny(const double *cb, const TilePowers &pw, int32_t from, int32_t
 // into its channels (spread: a 1 in the lowest bit of each channel word it fills). The pixel's
 // four words are little-endian in the 64-bit element.
 template <int C>
-void FlushPasses(const float *const *ac, const uint16_t *wc, int32_t h, double fallback,
-                 const uint64_t *spread, uint64_t *out) {
-  const float *a0 = ac[0], *a1 = C > 1 ? ac[1] : nullptr, *a2 = C > 2 ? ac[2] : nullptr;
-  const uint64_t m0 = spread[0], m1 = spread[1], m2 = spread[2];
-  ORV_SIMD
-  for (int32_t y = 0; y < h; ++y) {
-    const double d = wc[y] ? double(wc[y]) : 1.0;
-    const auto word = [&](float sum) {
+ORV_AVX2_CLONES void FlushPasses(const float *const *ac, const uint16_t *wc, int32_t h,
+                                 double fallback, const uint64_t *spread, uint64_t *out) {
+  // A word of at most 16 bits times spread is the word shifted into each channel it fills:
+  // shifts and masks, which vectorise where a 64-bit multiply does not.
+  Words64 fill[3][3] = {};
+  for (int p = 0; p < C; ++p)
+    for (int k = 0; k < 3; ++k)
+      fill[p][k] = Words64{} + ((spread[p] >> (16 * k) & 1) ? uint64_t{0xFFFF} << (16 * k) : 0);
+  const Quad one = {1, 1, 1, 1}, zero = {}, top = {65535, 65535, 65535, 65535},
+             half = {0.5, 0.5, 0.5, 0.5}, fb = {fallback, fallback, fallback, fallback};
+  const Words64 tag = Words64{} + (uint64_t{dRGB16PlainTag} << 48);
+  int32_t y = 0;
+  // kLanes rows at a time; each lane computes exactly what the rest loop does for its row.
+  for (; y + kLanes <= h; y += kLanes) {
+    Short4 weights;
+    std::memcpy(&weights, wc + y, sizeof weights);
+    const Quad wd = __builtin_convertvector(__builtin_convertvector(weights, Ints), Quad);
+    const Mask weighs = wd != zero;
+    const Quad d = weighs ? wd : one;
+    Words64 px = tag;
+    for (int p = 0; p < C; ++p) {
+      Floats sum;
+      std::memcpy(&sum, ac[p] + y, sizeof sum);
       // A pixel no tile weighs takes the fallback instead of 0 / 0.
-      double q = double(sum) / d;
+      Quad q = __builtin_convertvector(sum, Quad) / d;
+      q = q < zero ? zero : q;
+      q = top < q ? top : q;
+      const Quad v = weighs ? q : fb;
+      const Words64 word = __builtin_convertvector(
+          __builtin_convertvector(__builtin_convertvector(v + half, Ints), UInts), Words64);
+      px |= (word & fill[p][0]) | ((word << 16) & fill[p][1]) | ((word << 32) & fill[p][2]);
+    }
+    std::memcpy(out + y, &px, sizeof px);
+  }
+  for (; y < h; ++y) {
+    const double d = wc[y] ? double(wc[y]) : 1.0;
+    uint64_t px = uint64_t{dRGB16PlainTag} << 48;
+    for (int p = 0; p < C; ++p) {
+      double q = double(ac[p][y]) / d;
       q = q < 0.0 ? 0.0 : q;
       q = 65535.0 < q ? 65535.0 : q;
       const double v = wc[y] ? q : fallback;
-      return uint64_t(uint32_t(int32_t(v + 0.5)));
-    };
-    uint64_t px = uint64_t{dRGB16PlainTag} << 48;
-    px |= word(a0[y]) * m0;
-    if constexpr (C > 1)
-      px |= word(a1[y]) * m1;
-    if constexpr (C > 2)
-      px |= word(a2[y]) * m2;
+      px |= uint64_t(uint32_t(int32_t(v + 0.5))) * spread[p];
+    }
     out[y] = px;
   }
 }
@@ -284,9 +302,28 @@ void FlushColumn(int passes, const float *const *ac, const uint16_t *wc, int32_t
 // 0): the samples of the passes' channels, 0 where rejected, with the rejected lanes per row.
 // Answers the lanes rejected anywhere in the column.
 template <int C>
-uint8_t GatherChannels(const uint16_t *px, int64_t step, int32_t rows, const int *passes, double g,
+ORV_AVX2_CLONES uint8_t GatherChannels(const uint16_t *px, int64_t step, int32_t rows, const int *passes, double g,
                        double *z, uint8_t *rejected) {
   uint8_t any = 0;
+  if constexpr (C == 3) {
+    // The three channels are the pixel's first three words: converted and compared at once.
+    const Quad limit = {g, g, g, g};
+    const Mask colours = {-1, -1, -1, 0};
+    for (int32_t j = 0; j < rows; ++j) {
+      Short4 words;
+      std::memcpy(&words, px + j * step, sizeof words);
+      const Quad s = __builtin_convertvector(__builtin_convertvector(words, Ints), Quad);
+      const Mask bad = (s > limit) & colours;
+      Mask bits;
+      std::memcpy(&bits, &s, sizeof bits);
+      bits &= colours & ~bad; // s or 0
+      std::memcpy(z + size_t(j) * kLanes, &bits, sizeof bits);
+      const auto r = uint8_t((bad[0] & 1) | (bad[1] & 2) | (bad[2] & 4));
+      rejected[j] = r;
+      any = uint8_t(any | r);
+    }
+    return any;
+  }
   for (int32_t j = 0; j < rows; ++j) {
     const uint16_t *q = px + j * step;
     uint8_t r = 0;
@@ -457,7 +494,9 @@ const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &resul
   const double divisor = sel.joint > 0 ? std::max(sel.SelectedCount(), 1) : 1;
   // Tiles are walked column of tiles by column of tiles: the pixels left of the next column's
   // start are final then. The sums therefore need only one tile column's width of the image
-  // (at most four tiles of weight 8191 meet at a pixel, so the weights fit 16 bits).
+  // (at most four tiles of weight 8191 meet at a pixel, so the weights fit 16 bits), image
+  // column x in buffer column x mod tw: a column written out is cleared for the next one in its
+  // place, and nothing moves.
   const size_t band = size_t(tw) * size_t(h);
   std::vector<float> sums[3];
   for (int p = 0; p < passCount; ++p)
@@ -485,42 +524,40 @@ const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &resul
         spread[p] |= uint64_t{1} << (16 * k);
   }
   uint16_t lo = 65535, hi = 0;
-  // Writes the final pixels of columns [from, to) (buffer columns from - origin on).
-  const auto flush = [&](int32_t origin, int32_t from, int32_t to) {
+  const auto slot = [&](int32_t x) { return size_t(x % tw) * size_t(h); };
+  // A contiguous result column is written in place.
+  const bool direct = out.s1 == int64_t(sizeof(uint64_t));
+  // Writes the final pixels of columns [from, to) and clears their buffer columns.
+  const auto flush = [&](int32_t from, int32_t to) {
     const float *ac[3] = {};
     for (int32_t x = from; x < to; ++x) {
-      const size_t at = size_t(x - origin) * size_t(h);
+      const size_t at = slot(x);
       for (int p = 0; p < passCount; ++p)
         ac[p] = &sums[p][at];
-      FlushColumn(passCount, ac, &weights[at], h, spec.fallback, spread, column.data());
+      uint64_t *col = direct ? reinterpret_cast<uint64_t *>(out.At(x, 0)) : column.data();
+      FlushColumn(passCount, ac, &weights[at], h, spec.fallback, spread, col);
       if (minMax)
         for (int32_t y = 0; y < h; ++y)
           for (int p = 0; p < passCount; ++p) {
-            const auto word = uint16_t(column[size_t(y)] >> shift[p]);
+            const auto word = uint16_t(col[size_t(y)] >> shift[p]);
             lo = std::min(lo, word);
             hi = std::max(hi, word);
           }
-      for (int32_t y = 0; y < h; ++y)
-        std::memcpy(out.At(x, y), &column[size_t(y)], sizeof(uint64_t));
+      if (!direct)
+        for (int32_t y = 0; y < h; ++y)
+          std::memcpy(out.At(x, y), &col[size_t(y)], sizeof(uint64_t));
+      for (int p = 0; p < passCount; ++p)
+        std::fill_n(sums[p].data() + at, h, 0.0f);
+      std::fill_n(weights.data() + at, h, uint16_t(0));
     }
   };
-  int32_t origin = 0; // image column of buffer column 0
+  int32_t origin = 0; // the first image column not yet written
   for (int32_t tx = 0; tx < tiles.x.count; ++tx) {
     tiles.x.Seek(tx);
     const int32_t x0 = tiles.x.start;
     if (x0 > origin) {
-      // Columns left of this tile column are final; the rest moves to the buffers' front.
-      const size_t keep = size_t(origin + tw - x0) * size_t(h);
-      const size_t shift = size_t(x0 - origin) * size_t(h);
-      flush(origin, origin, x0);
-      for (int p = 0; p < passCount; ++p) {
-        std::vector<float> &a = sums[p];
-        std::copy(a.begin() + long(shift), a.begin() + long(shift + keep), a.begin());
-        std::fill(a.begin() + long(keep), a.end(), 0.0f);
-      }
-      std::copy(weights.begin() + long(shift), weights.begin() + long(shift + keep),
-                weights.begin());
-      std::fill(weights.begin() + long(keep), weights.end(), uint16_t(0));
+      // Columns left of this tile column are final.
+      flush(origin, x0);
       origin = x0;
     }
     // Each image column of the tile column is read once; the tiles above each other take their
@@ -562,16 +599,20 @@ const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &resul
         const bool twoPairs = passCount > 2;
         switch (spec.order) {
         case 0:
-          twoPairs ? LaneSums<0, 2>(zt, powers, th, cz) : LaneSums<0, 1>(zt, powers, th, cz);
+          twoPairs ? LaneSums<0, Quad>(zt, powers, th, cz)
+                   : LaneSums<0, Pair>(zt, powers, th, cz);
           break;
         case 1:
-          twoPairs ? LaneSums<1, 2>(zt, powers, th, cz) : LaneSums<1, 1>(zt, powers, th, cz);
+          twoPairs ? LaneSums<1, Quad>(zt, powers, th, cz)
+                   : LaneSums<1, Pair>(zt, powers, th, cz);
           break;
         case 2:
-          twoPairs ? LaneSums<2, 2>(zt, powers, th, cz) : LaneSums<2, 1>(zt, powers, th, cz);
+          twoPairs ? LaneSums<2, Quad>(zt, powers, th, cz)
+                   : LaneSums<2, Pair>(zt, powers, th, cz);
           break;
         case 3:
-          twoPairs ? LaneSums<3, 2>(zt, powers, th, cz) : LaneSums<3, 1>(zt, powers, th, cz);
+          twoPairs ? LaneSums<3, Quad>(zt, powers, th, cz)
+                   : LaneSums<3, Pair>(zt, powers, th, cz);
           break;
         default:
           LaneSumsAny(zt, powers, th, cz);
@@ -608,7 +649,7 @@ const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &resul
       for (int32_t i = 0; i < tw; ++i) {
         const size_t a = size_t(i);
         const uint16_t *tWeight = &tile.w[a * size_t(th)];
-        uint16_t *wc = weights.data() + size_t(x0 - origin + i) * size_t(h) + size_t(y0);
+        uint16_t *wc = weights.data() + slot(x0 + i) + size_t(y0);
         const int32_t from = tile.from[a], to = tile.to[a];
         ORV_SIMD
         for (int32_t j = from; j < to; ++j)
@@ -623,7 +664,7 @@ const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &resul
           const int32_t from = tile.from[a], to = tile.to[a];
           if (from >= to)
             continue; // no weight: nothing to add
-          float *ac = sums[p].data() + size_t(x0 - origin + i) * size_t(h) + size_t(y0);
+          float *ac = sums[p].data() + slot(x0 + i) + size_t(y0);
           const uint16_t *tWeight = &tile.w[a * size_t(th)];
           if (!fitted) {
             const double v = spec.fallback;
@@ -662,7 +703,7 @@ const char *FitTiledPolynom(const TileSpec &spec, const Arry &image, Arry &resul
       }
     }
   }
-  flush(origin, origin, w);
+  flush(origin, w);
   if (minMax) {
     minMax[0] = lo;
     minMax[1] = hi;

@@ -2,6 +2,15 @@
 // Rows of a pixel loop may run in parallel when every row writes only its own pixels, so the
 // result is the same as in the serial order. Without OpenMP the loops run serially.
 
+// A kernel compiled twice, plain and for AVX2, the variant picked once when the program loads.
+// AVX2 brings no fused multiply-add, so both variants round every operation alike and give the
+// same results to the bit.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORV_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORV_AVX2_CLONES
+#endif
+
 #ifdef _OPENMP
 #define ORV_PRAGMA(x) _Pragma(#x)
 // A loop whose iterations are independent, run in vector lanes (each lane computes exactly

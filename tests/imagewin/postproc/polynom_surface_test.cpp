@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -285,6 +286,42 @@ TEST(PolynomSurface, TiledChannelsTogetherAsEachAlone) {
         }
       EXPECT_EQ(differ, 0) << "channel " << c << (all.regions ? " with regions" : "");
     }
+  }
+}
+
+// A flat frame comes back exactly in every row, also in the last rows of a column that the
+// result is written four at a time, and each word lands in the channels its fit serves.
+TEST(PolynomSurface, TiledFlatFrameComesBackInEveryRowAndChannel) {
+  struct Case {
+    int32_t height, joint;
+    uint8_t channel[3];
+    uint16_t expect[3];
+  };
+  const Case cases[] = {{8, 0, {1, 1, 1}, {1000, 2000, 3000}},
+                        {11, 0, {1, 0, 1}, {1000, 0, 3000}},
+                        {13, 1, {1, 1, 1}, {2000, 2000, 2000}},
+                        {9, 1, {0, 1, 1}, {0, 2500, 2500}}};
+  for (const Case &k : cases) {
+    Arry frame;
+    CreateRGB16Image(frame, 20, uint32_t(k.height));
+    PixelGrid g;
+    g.Init(&frame);
+    for (int x = 0; x < 20; ++x)
+      for (int y = 0; y < k.height; ++y) {
+        auto *w = reinterpret_cast<uint16_t *>(g.At(x, y));
+        w[0] = 1000, w[1] = 2000, w[2] = 3000;
+      }
+    SampleSelection sel;
+    sel.joint = k.joint;
+    std::copy(k.channel, k.channel + 3, sel.channel);
+    Arry result;
+    ASSERT_EQ(FitTiledPolynom(TileSpec::Make(0, 8, false), frame, result, sel, nullptr), nullptr);
+    int differ = 0;
+    for (int x = 0; x < 20; ++x)
+      for (int y = 0; y < k.height; ++y)
+        for (int c = 0; c < 3; ++c)
+          differ += WordAt(result, x, y, c) != k.expect[c];
+    EXPECT_EQ(differ, 0) << "height " << k.height << ", joint " << k.joint;
   }
 }
 
