@@ -60,16 +60,15 @@ int ReadInfoCore(ImageFileIter &it, PngFileRowReader &r) {
   return 0;
 }
 
-// Bytes of compressed image data (the IDAT chunks, as far as they lie in the file) after the
-// file's position; UINT64_MAX when the file cannot be walked. Chunk headers are read by offset,
-// so the stream keeps its position and buffer.
-uint64_t ImageDataBytes(FILE *f) {
+// Calls visit(offset, bytes) for the data of every IDAT chunk after the file's position, as far
+// as they lie in the file, until it answers false; false when the file cannot be walked. Chunk
+// headers are read by offset, so the stream keeps its position and buffer.
+template <class Visit> bool ForEachImageDataChunk(FILE *f, Visit &&visit) {
   const long start = std::ftell(f);
   const int64_t length = StreamLength(f);
   if (start < 0 || length < 0)
-    return UINT64_MAX;
+    return false;
   const int fd = fileno(f);
-  uint64_t idat = 0;
   unsigned char head[8];
   for (int64_t at = int64_t{start} + 8; at + 8 <= length;) {
     if (pread(fd, head, 8, static_cast<off_t>(at)) != 8)
@@ -79,13 +78,65 @@ uint64_t ImageDataBytes(FILE *f) {
     if (n > 0x7FFFFFFFu)
       break;
     at += 8;
-    if (std::memcmp(head + 4, "IDAT", 4) == 0)
-      idat += std::min<uint64_t>(n, uint64_t(length - at));
+    if (std::memcmp(head + 4, "IDAT", 4) == 0 && !visit(at, std::min<int64_t>(n, length - at)))
+      break;
     if (std::memcmp(head + 4, "IEND", 4) == 0)
       break;
     at += int64_t{n} + 4;
   }
-  return idat;
+  return true;
+}
+
+// Bytes of compressed image data after the file's position; UINT64_MAX when the file cannot be
+// walked.
+uint64_t ImageDataBytes(FILE *f) {
+  uint64_t idat = 0;
+  const bool walked = ForEachImageDataChunk(f, [&](int64_t, int64_t bytes) {
+    idat += static_cast<uint64_t>(bytes);
+    return true;
+  });
+  return walked ? idat : UINT64_MAX;
+}
+
+// Whether the image data after the file's position inflate to at least `need` bytes: the check
+// for rows stored in one pass, without the library's unfiltering of every row. Lenient where
+// the library is strict (chunk CRCs, the stream's check sum), so a file the library reads always
+// passes; a damaged one that passes fails in the library's read.
+bool ImageDataInflate(FILE *f, uint64_t need) {
+  // Raw deflate after the stream's two-byte header: no check sum is computed.
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK)
+    return false;
+  int header = 2;
+  const int fd = fileno(f);
+  std::vector<unsigned char> in(1 << 16), out(1 << 16);
+  uint64_t produced = 0;
+  ForEachImageDataChunk(f, [&](int64_t from, int64_t left) {
+    while (produced < need && left > 0) {
+      const ssize_t got =
+          pread(fd, in.data(), static_cast<size_t>(std::min<int64_t>(left, int64_t(in.size()))),
+                static_cast<off_t>(from));
+      if (got <= 0)
+        return false;
+      from += got;
+      left -= got;
+      const int skip = static_cast<int>(std::min<ssize_t>(header, got));
+      header -= skip;
+      z.next_in = in.data() + skip;
+      z.avail_in = static_cast<uInt>(got - skip);
+      while (z.avail_in > 0 && produced < need) {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        produced += out.size() - z.avail_out;
+        if (rc != Z_OK)
+          return false; // the end of the stream or damaged data
+      }
+    }
+    return produced < need;
+  });
+  inflateEnd(&z);
+  return produced >= need;
 }
 
 // Decodes every row once into one row buffer, so that a picture the data really fill is known
@@ -106,65 +157,6 @@ int VerifyRowsCore(PngFileRowReader &r) {
   r.block.clear();
   r.block.shrink_to_fit();
   return 0;
-}
-
-// Whether the image data after the file's position inflate to at least `need` bytes: the check
-// for rows stored in one pass, without the library's unfiltering of every row. Lenient where
-// the library is strict (chunk CRCs, the stream's check sum after the rows), so a file the
-// library reads always passes; a damaged one that passes fails in the library's read.
-bool ImageDataInflate(FILE *f, uint64_t need) {
-  const long start = std::ftell(f);
-  const int64_t length = StreamLength(f);
-  if (start < 0 || length < 0)
-    return false;
-  // Raw deflate after the stream's two-byte header: no check sum is computed.
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK)
-    return false;
-  int header = 2;
-  const int fd = fileno(f);
-  std::vector<unsigned char> in(1 << 16), out(1 << 16);
-  uint64_t produced = 0;
-  bool failed = false;
-  unsigned char head[8];
-  for (int64_t at = int64_t{start} + 8; !failed && produced < need && at + 8 <= length;) {
-    if (pread(fd, head, 8, static_cast<off_t>(at)) != 8)
-      break;
-    const uint32_t n =
-        uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
-    if (n > 0x7FFFFFFFu || std::memcmp(head + 4, "IEND", 4) == 0)
-      break;
-    at += 8;
-    const bool idat = std::memcmp(head + 4, "IDAT", 4) == 0;
-    for (int64_t left = std::min<int64_t>(n, length - at), from = at;
-         idat && !failed && produced < need && left > 0;) {
-      const ssize_t got =
-          pread(fd, in.data(), static_cast<size_t>(std::min<int64_t>(left, in.size())), from);
-      if (got <= 0) {
-        failed = true;
-        break;
-      }
-      from += got;
-      left -= got;
-      const int skip = static_cast<int>(std::min<ssize_t>(header, got));
-      header -= skip;
-      z.next_in = in.data() + skip;
-      z.avail_in = static_cast<uInt>(got - skip);
-      while (z.avail_in > 0 && produced < need) {
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        produced += out.size() - z.avail_out;
-        if (rc != Z_OK) {
-          failed = produced < need;
-          break;
-        }
-      }
-    }
-    at += int64_t{n} + 4;
-  }
-  inflateEnd(&z);
-  return produced >= need;
 }
 
 // Back to the start of the file with fresh library structures.
@@ -296,8 +288,9 @@ int LoadCore(LoadState &s) {
     return -1;
   }
   // What the rows, the samples and the target (8 bytes a pixel) will need.
-  const uint64_t rowsBytes = r.oneRow ? rowBytes : greyRows ? (widen ? rowBytes : 0)
-                                                            : uint64_t(rowRoom) * uint64_t(r.height);
+  const uint64_t rowsBytes = r.oneRow   ? rowBytes
+                             : greyRows ? (widen ? rowBytes : 0)
+                                        : uint64_t(rowRoom) * uint64_t(r.height);
   const uint64_t decoded = rowsBytes + (s.channels < 3 ? pixels * 2 : 0) + pixels * 8;
   s.filteredBytes = (storedRowBytes + 1) * uint64_t(r.height);
   if (!s.verified && s.dataBytes != UINT64_MAX && !AllocateUpFront(decoded, s.dataBytes))
@@ -425,8 +418,7 @@ ReaderResult LoadPng(ImageFileIter &it, const char *name, int fd, bool array16) 
     if (s.interlaced)
       core = RestartPng(it, *r, start) ? RunReaderStep(it, [&] { return VerifyRowsCore(*r); }) : -1;
     else
-      core = std::fseek(r->file, start, SEEK_SET) == 0 &&
-                     ImageDataInflate(r->file, s.filteredBytes)
+      core = std::fseek(r->file, start, SEEK_SET) == 0 && ImageDataInflate(r->file, s.filteredBytes)
                  ? 0
                  : -2;
     if (core == 0 && RestartPng(it, *r, start)) {

@@ -192,6 +192,7 @@ long SetCard(Bytes &b, const char *key, long value) {
 
 TEST(ReaderBudget, PngPaddingAndCutStreamsAllocateNoPicture) {
   ScratchDir dir;
+  const Bytes half = GreyPng(12000, 12000, 6000, 1, 0);
   struct Case {
     const char *what;
     Bytes bytes;
@@ -200,9 +201,9 @@ TEST(ReaderBudget, PngPaddingAndCutStreamsAllocateNoPicture) {
       // 1 MB of text chunks, then the data of one row of a 10000 x 10000 picture.
       {"padding", GreyPng(10000, 10000, 1, 9, 1 << 20), kImgTextNoImageOrDamaged},
       // Enough compressed data to be plausible, but the stream ends after half of the rows.
-      {"cut", GreyPng(12000, 12000, 6000, 1, 0), kImgTextPngCannotRead},
-      // All rows coded, but the first deflate block is of the reserved type.
-      {"damaged", BadBlockType(GreyPng(4000, 4000, 4000, 1, 0)), kImgTextPngCannotRead},
+      {"cut", half, kImgTextPngCannotRead},
+      // The same with its first deflate block of the reserved type.
+      {"damaged", BadBlockType(half), kImgTextPngCannotRead},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
