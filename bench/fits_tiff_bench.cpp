@@ -135,14 +135,33 @@ void LibpngRead(const std::string &name) {
   std::fclose(f);
 }
 
-// A full frame read against the library's read of the same file, both timed in this run.
+// The cost of the wider image: a fresh image of the frame's size (as every read below makes)
+// written in one plain pass, four words a pixel from the samples the library read.
+void WideImageFloor() {
+  DimSpec spec;
+  spec.count = 2;
+  spec.lengths[0] = kW;
+  spec.lengths[1] = kH;
+  Arry image(ArrDouble, spec); // allocated as the readers' images are, not cleared
+  uint64_t *out = reinterpret_cast<uint64_t *>(image.Data());
+  const uint16_t *samples = SampleBuffer().data();
+  for (size_t k = 0, n = size_t{kW} * kH; k < n; ++k)
+    out[k] = dRGB16::Grey(samples[k]).Bits();
+  benchmark::DoNotOptimize(out);
+}
+
+// A full frame read against the library's read of the same file plus the floor of writing the
+// wider image, all timed in this run. The target is within 1.5x of library + floor.
 template <class Own, class Library>
 void ReadAgainstLibrary(benchmark::State &state, Own &&own, Library &&library) {
   const bench::MinTimes reference = bench::TimeReference(5, library);
+  const bench::MinTimes floor = bench::TimeReference(5, WideImageFloor);
   bench::MinTimes times;
   for (auto _ : state)
     times.Time(own);
   bench::ReportAgainst(state, times, reference, "library");
+  state.counters["floor cpu s"] = benchmark::Counter(floor.cpu);
+  state.counters["x library+floor"] = benchmark::Counter(times.cpu / (reference.cpu + floor.cpu));
 }
 
 void BM_FitsReadCfitsio(benchmark::State &state) {

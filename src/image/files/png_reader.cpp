@@ -14,6 +14,7 @@
 #include <new>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -59,16 +60,15 @@ int ReadInfoCore(ImageFileIter &it, PngFileRowReader &r) {
   return 0;
 }
 
-// Bytes of compressed image data (the IDAT chunks, as far as they lie in the file) after the
-// file's position; UINT64_MAX when the file cannot be walked. Chunk headers are read by offset,
-// so the stream keeps its position and buffer.
-uint64_t ImageDataBytes(FILE *f) {
+// Calls visit(offset, bytes) for the data of every IDAT chunk after the file's position, as far
+// as they lie in the file, until it answers false; false when the file cannot be walked. Chunk
+// headers are read by offset, so the stream keeps its position and buffer.
+template <class Visit> bool ForEachImageDataChunk(FILE *f, Visit &&visit) {
   const long start = std::ftell(f);
   const int64_t length = StreamLength(f);
   if (start < 0 || length < 0)
-    return UINT64_MAX;
+    return false;
   const int fd = fileno(f);
-  uint64_t idat = 0;
   unsigned char head[8];
   for (int64_t at = int64_t{start} + 8; at + 8 <= length;) {
     if (pread(fd, head, 8, static_cast<off_t>(at)) != 8)
@@ -78,13 +78,65 @@ uint64_t ImageDataBytes(FILE *f) {
     if (n > 0x7FFFFFFFu)
       break;
     at += 8;
-    if (std::memcmp(head + 4, "IDAT", 4) == 0)
-      idat += std::min<uint64_t>(n, uint64_t(length - at));
+    if (std::memcmp(head + 4, "IDAT", 4) == 0 && !visit(at, std::min<int64_t>(n, length - at)))
+      break;
     if (std::memcmp(head + 4, "IEND", 4) == 0)
       break;
     at += int64_t{n} + 4;
   }
-  return idat;
+  return true;
+}
+
+// Bytes of compressed image data after the file's position; UINT64_MAX when the file cannot be
+// walked.
+uint64_t ImageDataBytes(FILE *f) {
+  uint64_t idat = 0;
+  const bool walked = ForEachImageDataChunk(f, [&](int64_t, int64_t bytes) {
+    idat += static_cast<uint64_t>(bytes);
+    return true;
+  });
+  return walked ? idat : UINT64_MAX;
+}
+
+// Whether the image data after the file's position inflate to at least `need` bytes: the check
+// for rows stored in one pass, without the library's unfiltering of every row. Lenient where
+// the library is strict (chunk CRCs, the stream's check sum), so a file the library reads always
+// passes; a damaged one that passes fails in the library's read.
+bool ImageDataInflate(FILE *f, uint64_t need) {
+  // Raw deflate after the stream's two-byte header: no check sum is computed.
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK)
+    return false;
+  int header = 2;
+  const int fd = fileno(f);
+  std::vector<unsigned char> in(1 << 16), out(1 << 16);
+  uint64_t produced = 0;
+  ForEachImageDataChunk(f, [&](int64_t from, int64_t left) {
+    while (produced < need && left > 0) {
+      const ssize_t got =
+          pread(fd, in.data(), static_cast<size_t>(std::min<int64_t>(left, int64_t(in.size()))),
+                static_cast<off_t>(from));
+      if (got <= 0)
+        return false;
+      from += got;
+      left -= got;
+      const int skip = static_cast<int>(std::min<ssize_t>(header, got));
+      header -= skip;
+      z.next_in = in.data() + skip;
+      z.avail_in = static_cast<uInt>(got - skip);
+      while (z.avail_in > 0 && produced < need) {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        produced += out.size() - z.avail_out;
+        if (rc != Z_OK)
+          return false; // the end of the stream or damaged data
+      }
+    }
+    return produced < need;
+  });
+  inflateEnd(&z);
+  return produced >= need;
 }
 
 // Decodes every row once into one row buffer, so that a picture the data really fill is known
@@ -128,6 +180,7 @@ struct LoadState {
   int depth = 0;
   bool alpha = false;
   bool interlaced = false;
+  uint64_t filteredBytes = 0; // the rows with their filter bytes, as stored
   int result = ReaderFailed;
   TopDownRowWriter writer;
   LargeVector<uint16_t> samples; // single-channel rows for the mosaic decoder
@@ -169,6 +222,16 @@ struct LoadState {
       out[2] = p[hi];
     }
   }
+}
+
+// One decoded grey row as 16-bit samples: 8-bit (or packed) samples widened, 16-bit ones as
+// they are.
+void GreySamplesOfRow(const unsigned char *row, bool widen, size_t width, uint16_t *out) {
+  if (widen)
+    for (size_t x = 0; x < width; ++x)
+      out[x] = Widen8(row[x]);
+  else
+    std::memcpy(out, row, width * 2);
 }
 
 int LoadCore(LoadState &s) {
@@ -214,6 +277,8 @@ int LoadCore(LoadState &s) {
   const bool widen = s.channels < 3 && s.depth <= 8;
   const size_t rowRoom = widen ? rowBytes * 2 : rowBytes;
   r.oneRow = (s.channels >= 3 && !s.interlaced) ? 1 : 0;
+  // Grey rows in file order are decoded straight into the samples, one row after the other.
+  const bool greyRows = s.channels < 3 && !s.interlaced;
   // The filtered rows (a filter byte each) must be what the compressed data can inflate to;
   // chunks of other kinds do not count.
   const uint64_t pixels = uint64_t(r.width) * uint64_t(r.height);
@@ -223,13 +288,39 @@ int LoadCore(LoadState &s) {
     return -1;
   }
   // What the rows, the samples and the target (8 bytes a pixel) will need.
-  const uint64_t decoded = (r.oneRow ? rowBytes : uint64_t(rowRoom) * uint64_t(r.height)) +
-                           (s.channels < 3 ? pixels * 2 : 0) + pixels * 8;
+  const uint64_t rowsBytes = r.oneRow   ? rowBytes
+                             : greyRows ? (widen ? rowBytes : 0)
+                                        : uint64_t(rowRoom) * uint64_t(r.height);
+  const uint64_t decoded = rowsBytes + (s.channels < 3 ? pixels * 2 : 0) + pixels * 8;
+  s.filteredBytes = (storedRowBytes + 1) * uint64_t(r.height);
   if (!s.verified && s.dataBytes != UINT64_MAX && !AllocateUpFront(decoded, s.dataBytes))
     return kVerifyFirst;
   it.sixteenBit = s.depth > 8 ? 1 : 0;
   it.format = ImgFmtPng;
   it.bitsPerSample = s.depth;
+
+  if (greyRows) {
+    // 16-bit rows are the samples themselves (swapped to little-endian by the library).
+    const bool direct = !widen && rowBytes == size_t(r.width) * 2;
+    if (!direct)
+      r.block.resize(rowBytes);
+    const size_t w = size_t(r.width);
+    s.samples.resize(pixels);
+    for (int32_t y = 0; y < r.height; ++y) {
+      uint16_t *out = s.samples.data() + size_t(y) * w;
+      if (direct) {
+        png_read_row(r.png, reinterpret_cast<png_bytep>(out), nullptr);
+        continue;
+      }
+      png_read_row(r.png, r.block.data(), nullptr);
+      GreySamplesOfRow(r.block.data(), widen, w, out);
+    }
+    png_read_end(r.png, nullptr);
+    r.block.clear();
+    r.block.shrink_to_fit();
+    s.result = ReaderDone;
+    return 0;
+  }
 
   if (r.oneRow) {
     r.block.resize(rowBytes);
@@ -265,15 +356,8 @@ int LoadCore(LoadState &s) {
   }
   // One sample per pixel: widen to 16-bit words for the mosaic decoder.
   s.samples.resize(pixels);
-  for (int32_t y = 0; y < r.height; ++y) {
-    const unsigned char *p = r.rows[y];
-    uint16_t *out = s.samples.data() + size_t(y) * r.width;
-    if (widen)
-      for (int32_t x = 0; x < r.width; ++x)
-        out[x] = Widen8(p[x]);
-    else
-      std::memcpy(out, p, size_t(r.width) * 2);
-  }
+  for (int32_t y = 0; y < r.height; ++y)
+    GreySamplesOfRow(r.rows[y], widen, size_t(r.width), s.samples.data() + size_t(y) * r.width);
   s.result = ReaderDone;
   return 0;
 }
@@ -329,8 +413,14 @@ ReaderResult LoadPng(ImageFileIter &it, const char *name, int fd, bool array16) 
   s.dataBytes = ImageDataBytes(r->file);
   int core = RunReaderStep(it, [&] { return LoadCore(s); });
   if (core == kVerifyFirst) {
-    // Highly compressed: the rows are decoded once before the picture is allocated.
-    core = RestartPng(it, *r, start) ? RunReaderStep(it, [&] { return VerifyRowsCore(*r); }) : -1;
+    // Highly compressed: the rows are decoded once before the picture is allocated (rows of
+    // one pass only inflated).
+    if (s.interlaced)
+      core = RestartPng(it, *r, start) ? RunReaderStep(it, [&] { return VerifyRowsCore(*r); }) : -1;
+    else
+      core = std::fseek(r->file, start, SEEK_SET) == 0 && ImageDataInflate(r->file, s.filteredBytes)
+                 ? 0
+                 : -2;
     if (core == 0 && RestartPng(it, *r, start)) {
       s.verified = true;
       core = RunReaderStep(it, [&] { return LoadCore(s); });

@@ -179,6 +179,18 @@ public:
     return buffer[p].data() + offset;
   }
   tmsize_t ScanBytes() const { return scan; }
+  // The rows of plane 0 decoded straight into `to`, the strips one after the other: no strip
+  // buffer between. False when a strip cannot be read or holds fewer rows than it should.
+  bool ReadFirstPlane(uint32_t height, uint8_t *to) {
+    for (uint32_t strip = 0; strip < stripsPerPlane; ++strip) {
+      const uint32_t first = strip * rowsPerStrip;
+      const tmsize_t want = scan * static_cast<tmsize_t>(std::min(rowsPerStrip, height - first));
+      if (strip >= TIFFNumberOfStrips(tif) ||
+          TIFFReadEncodedStrip(tif, strip, to + static_cast<size_t>(first) * scan, want) < want)
+        return false;
+    }
+    return true;
+  }
 
 private:
   TIFF *tif = nullptr;
@@ -261,6 +273,9 @@ Pass ReadGreySamples(TIFF *tif, const TiffInfo &ti, SampleReader &s, uint16_t *o
   if (!rows.Init(tif, planes, ti.height))
     return Pass::Failed;
   const bool plain16 = s.bytes == 2 && !s.packed && !s.isFloat;
+  if (plain16 && (s.planar || s.spp == 1) && rows.ScanBytes() == tmsize_t(ti.width) * 2)
+    return rows.ReadFirstPlane(ti.height, reinterpret_cast<uint8_t *>(out)) ? Pass::Done
+                                                                            : Pass::Failed;
   for (uint32_t r = 0; r < ti.height; ++r) {
     const uint8_t *row[4] = {rows.Row(r, 0), nullptr, nullptr, nullptr};
     if (!row[0])

@@ -69,22 +69,34 @@ Bytes GreyPng(uint32_t w, uint32_t h, uint32_t coded, int level, size_t padding)
   return b;
 }
 
-// The same picture, complete, as libpng writes it at its best compression.
-void WriteBlackPng(const std::string &name, uint32_t w, uint32_t h) {
+// The first deflate block of a GreyPng without padding made one of the reserved type.
+Bytes BadBlockType(Bytes png) {
+  constexpr size_t kFirstBlock = 8 + 25 + 8 + 2; // signature, IHDR, IDAT head, zlib head
+  png[kFirstBlock] |= 0x06;
+  return png;
+}
+
+// A flat picture, complete, as libpng writes it at its best compression: every byte of the
+// rows is `value` (black grey by default).
+void WriteFlatPng(const std::string &name, uint32_t w, uint32_t h, int depth = 8,
+                  int type = PNG_COLOR_TYPE_GRAY, int interlace = PNG_INTERLACE_NONE,
+                  png_byte value = 0) {
   FILE *f = std::fopen(name.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, depth, type, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 9);
   png_set_compression_strategy(png, Z_RLE); // as small as the default strategy, much faster
   png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);
-  std::vector<png_byte> row(w, 0);
-  for (uint32_t y = 0; y < h; ++y)
-    png_write_row(png, row.data());
+  const int passes = png_set_interlace_handling(png);
+  std::vector<png_byte> row(png_get_rowbytes(png, info), value);
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t y = 0; y < h; ++y)
+      png_write_row(png, row.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   std::fclose(f);
@@ -180,6 +192,7 @@ long SetCard(Bytes &b, const char *key, long value) {
 
 TEST(ReaderBudget, PngPaddingAndCutStreamsAllocateNoPicture) {
   ScratchDir dir;
+  const Bytes half = GreyPng(12000, 12000, 6000, 1, 0);
   struct Case {
     const char *what;
     Bytes bytes;
@@ -188,7 +201,9 @@ TEST(ReaderBudget, PngPaddingAndCutStreamsAllocateNoPicture) {
       // 1 MB of text chunks, then the data of one row of a 10000 x 10000 picture.
       {"padding", GreyPng(10000, 10000, 1, 9, 1 << 20), kImgTextNoImageOrDamaged},
       // Enough compressed data to be plausible, but the stream ends after half of the rows.
-      {"cut", GreyPng(12000, 12000, 6000, 1, 0), kImgTextPngCannotRead},
+      {"cut", half, kImgTextPngCannotRead},
+      // The same with its first deflate block of the reserved type.
+      {"damaged", BadBlockType(half), kImgTextPngCannotRead},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +220,7 @@ TEST(ReaderBudget, PngPaddingAndCutStreamsAllocateNoPicture) {
 TEST(ReaderBudget, HighlyCompressedValidPngLoads) {
   ScratchDir dir;
   const std::string name = dir.File("black.png");
-  WriteBlackPng(name, 12000, 12000); // about 140 KB
+  WriteFlatPng(name, 12000, 12000); // about 140 KB
   ASSERT_LT(ReadBytes(name).size(), 200000u);
   // The picture (1.15 GB of 8-byte pixels) and two 16-bit sample buffers of 288 MB fit; a
   // second picture would not.
@@ -215,6 +230,38 @@ TEST(ReaderBudget, HighlyCompressedValidPngLoads) {
            it.GetArray()->DimSize(0) == 12000 && it.GetArray()->DimSize(1) == 12000 &&
            PixelAt(*it.GetArray(), 300, 6000).w[0] == 0;
   });
+}
+
+// Pictures too large for their data to be allocated up front, in the stored layouts the reader
+// decodes differently, load with their samples.
+TEST(ReaderBudget, HighlyCompressedLayoutsLoadTheirSamples) {
+  ScratchDir dir;
+  struct Case {
+    const char *what;
+    int depth, type, interlace;
+    png_byte byte;  // every byte of the stored rows
+    uint16_t level; // of every pixel read
+  } cases[] = {
+      {"grey 16", 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, 0x5A, 0x5A5A},
+      {"grey 2", 2, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, 0x55, Widen8(1)},
+      {"grey alpha 16", 16, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, 0x5A, 0x5A5A},
+      {"grey interlaced", 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, 0x5A, Widen8(0x5A)},
+      {"colour 8", 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, 0x5A, Widen8(0x5A)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = dir.File("flat.png");
+    WriteFlatPng(name, 4000, 3000, c.depth, c.type, c.interlace, c.byte);
+    ASSERT_LT(ReadBytes(name).size(), 400000u);
+    ImageFileIter it(nullptr, nullptr);
+    ASSERT_NE(LoadPng(it, name.c_str(), -1, true), ReaderFailed);
+    ASSERT_NE(it.GetArray(), nullptr);
+    const Arry &a = *it.GetArray();
+    ASSERT_EQ(a.DimSize(0), 4000u);
+    ASSERT_EQ(a.DimSize(1), 3000u);
+    for (const auto &[x, y] : {std::pair{0, 0}, {3999, 2999}, {1234, 1777}})
+      EXPECT_EQ(PixelAt(a, x, y).w[1], c.level) << x << "," << y;
+  }
 }
 
 TEST(ReaderBudget, JpegCommentPaddingIsNoImageData) {

@@ -241,6 +241,8 @@ TEST(TiffReader, SampleLayouts) {
        [](int, int, int s) { return 256.0 * (10 + s); },
        {2560, 2816, 3072},
        kTiffOnly8Bit},
+      // Strips of three rows: the last one holds a single row.
+      {"16-bit grey", {6, 4, 1, 16, 1}, ramp, {10, 10, 10}, ""},
       {"8-bit grey",
        {6, 4, 1, 8, 1},
        [](int x, int, int) { return 40.0 + x; },
@@ -319,6 +321,13 @@ TEST(TiffReader, DamagedFilesAreRefused) {
   Reading t;
   EXPECT_EQ(t.Read(cut), -1);
   EXPECT_EQ(t.Message(), kTiffReadError);
+
+  const std::string cutGrey = TempPath("cut-grey.tif");
+  WriteTiffFile(cutGrey, {64, 64, 1, 16, 1}, [](int x, int, int) { return x; });
+  std::filesystem::resize_file(cutGrey, 3000);
+  Reading g;
+  EXPECT_EQ(g.Read(cutGrey), -1);
+  EXPECT_EQ(g.Message(), kTiffReadError);
 
   const std::string junk = TempPath("junk.tif");
   std::ofstream(junk, std::ios::binary) << "II*\0garbage-garbage";
