@@ -214,9 +214,14 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
 // Calls visit(index, s) with the plain sample s (SampleAt's three values) of every working pixel
 // the sampler covers with at least m, and sums what visit returns, as WalkSampled does. The
 // rotation walk samples the interior of the frame in runs, with vector kernels where the
-// processor has them.
-template <class Visit>
-int64_t WalkSamples(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, Visit &&visit) {
+// processor has them, and hands each run to visitRun(index0, s, inside, n), which visits the
+// pixels k < n with inside[k] set (sample at s + kSampleStride k) as visit would.
+// Points sampled at a time, and the ints a sample takes.
+constexpr int32_t kRun = 256, kStride = FrameSampler::kSampleStride;
+
+template <class Visit, class VisitRun>
+int64_t WalkSamples(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, Visit &&visit,
+                    VisitRun &&visitRun) {
   if (!perPixel || !fs.IsRotation())
     return WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
       int32_t s[FrameSampler::kSampleStride];
@@ -225,7 +230,6 @@ int64_t WalkSamples(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
     });
   const int32_t W = wi.Width(), H = wi.Height();
   const RotationColumns cols(fs, W);
-  constexpr int32_t kRun = 256, S = FrameSampler::kSampleStride;
   return WalkTilesSum(
       W, H,
       [&](int32_t y, int32_t x0, int32_t x1) {
@@ -233,19 +237,18 @@ int64_t WalkSamples(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
         double rh, rg;
         fs.RotationRowTerms(y, rh, rg);
         const size_t row = size_t(y) * W;
-        alignas(32) int32_t s[kRun * S];
+        alignas(32) int32_t s[kRun * kStride];
         uint8_t inside[kRun];
         for (int32_t r0 = x0; r0 < x1; r0 += kRun) {
           const int32_t len = std::min(kRun, x1 - r0);
           fs.SampleRotationRun(&cols.h[r0], &cols.g[r0], rh, rg, len, s, inside);
+          n += visitRun(row + r0, s, inside, len);
           for (int32_t k = 0; k < len; ++k) {
-            if (inside[k]) {
-              n += visit(row + r0 + k, s + S * k);
+            if (inside[k])
               continue;
-            }
             SamplePos p;
             if (fs.PositionOfPoint(cols.h[r0 + k] + rh, rg + cols.g[r0 + k], p) >= m) {
-              int32_t t[S];
+              int32_t t[kStride];
               fs.SampleAt(p, t);
               n += visit(row + r0 + k, t);
             }
@@ -426,11 +429,18 @@ int64_t SampleIntoClip(WorkImage &wi, const FrameSampler &fs, bool perPixel, int
         return 0;
       return rc.BayerRule<R>(ref[i], acc[i], s, i);
     });
-  return WalkSamples(wi, fs, perPixel, m, [&](size_t i, const int32_t *s) {
-    if (limit && !WithinLimit(s, limit))
-      return 0;
-    return rc.RecordRule<R>(ref[i], acc[i], s, i);
-  });
+  const bool vector = FrameSampler::VectorKernels();
+  return WalkSamples(
+      wi, fs, perPixel, m,
+      [&](size_t i, const int32_t *s) {
+        if (limit && !WithinLimit(s, limit))
+          return 0;
+        return rc.RecordRule<R>(ref[i], acc[i], s, i);
+      },
+      [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
+        return rc.RecordRun<R>(ref, acc, i0, s, FrameSampler::kSampleStride, inside, n, limit,
+                               vector);
+      });
 }
 
 bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
@@ -506,12 +516,18 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
     rc.rejected += static_cast<int32_t>(n);
   } else {
     HiResPixel *px = wi.pixels.get();
-    WalkSamples(wi, fs, perPixel, m, [&](size_t i, const int32_t *s) {
-      if (lim && !WithinLimit(s, lim))
-        return 0;
-      AddPlain(px[i], s);
+    const auto add = [&](size_t i, const int32_t *s) {
+      if (!lim || WithinLimit(s, lim))
+        AddPlain(px[i], s);
       return 0;
-    });
+    };
+    WalkSamples(wi, fs, perPixel, m, add,
+                [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
+                  for (int32_t k = 0; k < n; ++k)
+                    if (inside[k])
+                      add(i0 + k, s + FrameSampler::kSampleStride * k);
+                  return 0;
+                });
   }
   ++wi.frames;
   return true;
