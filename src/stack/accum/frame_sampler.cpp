@@ -535,6 +535,22 @@ void RotationRunScalar(const FrameSampler &fs, const double *colH, const double 
   }
 }
 
+// The scalar axis run: SampleAt point by point where both axes lie inside.
+void AxisRunScalar(const FrameSampler &fs, const SampleAxis &row, const int32_t *colFirst,
+                   const int32_t *colFraction, int32_t n, int32_t *out, uint8_t *inside) {
+  SamplePos p;
+  p.y = row;
+  p.x.size = fs.FrameWidth();
+  for (int32_t k = 0; k < n; ++k) {
+    inside[k] = colFirst[k] >= 0 && colFirst[k] < p.x.size - 1;
+    if (!inside[k])
+      continue;
+    p.x.first = colFirst[k];
+    p.x.fraction = colFraction[k];
+    fs.SampleAt(p, out + FrameSampler::kSampleStride * k);
+  }
+}
+
 #if ORV_SAMPLER_AVX2
 #define ORV_AVX2 __attribute__((target("avx2")))
 
@@ -611,9 +627,62 @@ ORV_AVX2 void RotationRunAvx2(const FrameSampler &fs, const RunFrame &f, const d
   }
   RotationRunScalar(fs, colH + k, colG + k, rh, rg, n - k, out + S * k, inside + k);
 }
+
+// Four points at a time on one frame row pair; a group with a column at the frame's edge goes the
+// scalar way.
+ORV_AVX2 void AxisRunAvx2(const FrameSampler &fs, const RunFrame &f, const SampleAxis &row,
+                          const int32_t *colFirst, const int32_t *colFraction, int32_t n,
+                          int32_t *out, uint8_t *inside) {
+  const __m256i lanes01 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i lanes23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+  const __m128i lastX = _mm_set1_epi32(f.width - 1);
+  const __m256i fy = _mm256_set1_epi32(row.fraction);
+  const char *rowBase = f.base + int64_t{row.first} * f.step1;
+  constexpr int S = FrameSampler::kSampleStride;
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m128i ix = _mm_loadu_si128(reinterpret_cast<const __m128i *>(colFirst + k));
+    const __m128i out4 = _mm_or_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), ix),
+                                      _mm_cmpgt_epi32(ix, _mm_sub_epi32(lastX, _mm_set1_epi32(1))));
+    if (!_mm_testz_si128(out4, out4)) {
+      AxisRunScalar(fs, row, colFirst + k, colFraction + k, 4, out + S * k, inside + k);
+      continue;
+    }
+    const __m256i fx =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(colFraction + k)));
+    const char *q[4];
+    for (int i = 0; i < 4; ++i)
+      q[i] = rowBase + int64_t{colFirst[k + i]} * 8;
+    const __m256i s01 =
+        BilinearPair(q[0], q[1], f.step1, _mm256_permutevar8x32_epi32(fx, lanes01), fy);
+    const __m256i s23 =
+        BilinearPair(q[2], q[3], f.step1, _mm256_permutevar8x32_epi32(fx, lanes23), fy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + S * k), s01);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + S * (k + 2)), s23);
+    std::memset(inside + k, 1, 4);
+  }
+  AxisRunScalar(fs, row, colFirst + k, colFraction + k, n - k, out + S * k, inside + k);
+}
 #endif
 
 } // namespace
+
+void FrameSampler::SampleAxisRun(const SampleAxis &row, const int32_t *colFirst,
+                                 const int32_t *colFraction, int32_t n, int32_t *out,
+                                 uint8_t *inside) const {
+  if (mode > 0 || row.first < 0 || row.first >= FrameHeight() - 1) {
+    std::memset(inside, 0, size_t(n));
+    return;
+  }
+#if ORV_SAMPLER_AVX2
+  if (option >= 0 && !isSigned && step0 == 8 && VectorKernels()) {
+    const RunFrame f{base, step1, FrameWidth(), FrameHeight()};
+    AxisRunAvx2(*this, f, row, colFirst, colFraction, n, out, inside);
+    return;
+  }
+#endif
+  AxisRunScalar(*this, row, colFirst, colFraction, n, out, inside);
+}
 
 void FrameSampler::SampleRotationRun(const double *colH, const double *colG, double rh, double rg,
                                      int32_t n, int32_t *out, uint8_t *inside) const {

@@ -117,6 +117,11 @@ public:
   static constexpr int kSampleStride = 4;
   void SampleRotationRun(const double *colH, const double *colG, double rh, double rg, int32_t n,
                          int32_t *out, uint8_t *inside) const;
+  // The same for a run of n points of an axis-aligned walk on one row: point k has the column
+  // axis (colFirst[k], colFraction[k]) and the row axis row. Here inside[k] is 1 where the
+  // plain or enlarging sample reads four pixels of the frame, 0 where the caller samples.
+  void SampleAxisRun(const SampleAxis &row, const int32_t *colFirst, const int32_t *colFraction,
+                     int32_t n, int32_t *out, uint8_t *inside) const;
   // Whether the vector kernels run where the processor has them; tests turn them off to compare
   // both paths.
   static void UseVectorKernels(bool on);

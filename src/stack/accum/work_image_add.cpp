@@ -131,6 +131,31 @@ struct RotationColumns {
   }
 };
 
+// Axis-aligned: the columns a row visits are the same for every row.
+struct AxisLists {
+  std::vector<std::pair<int32_t, SampleAxis>> columns, rows;
+  AxisLists(const FrameSampler &fs, int32_t W, int32_t H, int m) {
+    int32_t start = 0;
+    while (start < W && fs.IsLeftOfFrame(start))
+      ++start;
+    if (start >= W)
+      return;
+    for (int32_t x = start; x < W; ++x) {
+      SampleAxis a;
+      const int code = fs.ColumnPositionAt(x, a);
+      if (code >= m)
+        columns.emplace_back(x, a);
+      else if (x != start && !(code & 4))
+        break;
+    }
+    for (int32_t y = 0; y < H; ++y) {
+      SampleAxis a;
+      if (fs.RowPositionAt(y, a) >= m)
+        rows.emplace_back(y, a);
+    }
+  }
+};
+
 // Calls visit(index, pos) for every working pixel the sampler covers with at least m, and sums
 // what visit returns (rejections). Every pixel is visited once, so the tile order of the walk
 // does not change the result.
@@ -173,26 +198,8 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
           return n;
         },
         tileCols);
-  // Axis-aligned: the columns a row visits are the same for every row.
-  int32_t start = 0;
-  while (start < W && fs.IsLeftOfFrame(start))
-    ++start;
-  if (start >= W)
-    return 0;
-  std::vector<std::pair<int32_t, SampleAxis>> columns, rows;
-  for (int32_t x = start; x < W; ++x) {
-    SampleAxis a;
-    const int code = fs.ColumnPositionAt(x, a);
-    if (code >= m)
-      columns.emplace_back(x, a);
-    else if (x != start && !(code & 4))
-      break;
-  }
-  for (int32_t y = 0; y < H; ++y) {
-    SampleAxis a;
-    if (fs.RowPositionAt(y, a) >= m)
-      rows.emplace_back(y, a);
-  }
+  const AxisLists lists(fs, W, H, m);
+  const auto &columns = lists.columns, &rows = lists.rows;
   if (columns.empty() || rows.empty())
     return 0;
   return WalkTilesSum(
@@ -211,24 +218,78 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
       tileCols);
 }
 
-// Calls visit(index, s) with the plain sample s (SampleAt's three values) of every working pixel
-// the sampler covers with at least m, and sums what visit returns, as WalkSampled does. The
-// rotation walk samples the interior of the frame in runs, with vector kernels where the
-// processor has them, and hands each run to visitRun(index0, s, inside, n), which visits the
-// pixels k < n with inside[k] set (sample at s + kSampleStride k) as visit would.
 // Points sampled at a time, and the ints a sample takes.
 constexpr int32_t kRun = 256, kStride = FrameSampler::kSampleStride;
+
+// Calls visit(index, s) with the plain sample s (SampleAt's three values) of every working pixel
+// the sampler covers with at least m, and sums what visit returns, as WalkSampled does. The
+// rotation and the axis-aligned walks sample the frame in runs, with vector kernels where the
+// processor has them, and hand each run to visitRun(index0, s, inside, n), which visits the
+// pixels k < n with inside[k] set (sample at s + kStride k) as visit would.
+
+// WalkSamples' axis-aligned walk: runs of consecutive columns on one row.
+template <class Visit, class VisitRun>
+int64_t WalkAxisSamples(WorkImage &wi, const FrameSampler &fs, int m, Visit &visit,
+                        VisitRun &visitRun) {
+  const int32_t W = wi.Width(), H = wi.Height();
+  const AxisLists lists(fs, W, H, m);
+  const auto &columns = lists.columns, &rows = lists.rows;
+  if (columns.empty() || rows.empty())
+    return 0;
+  // Columns skipped at the left edge leave gaps: such a frame is walked pixel by pixel.
+  const size_t nc = columns.size();
+  if (size_t(columns.back().first - columns.front().first) + 1 != nc)
+    return WalkSampled(wi, fs, false, m, [&](size_t i, const SamplePos &p) {
+      int32_t s[kStride];
+      fs.SampleAt(p, s);
+      return visit(i, s);
+    });
+  std::vector<int32_t> first(nc), fraction(nc);
+  for (size_t i = 0; i < nc; ++i) {
+    first[i] = columns[i].second.first;
+    fraction[i] = columns[i].second.fraction;
+  }
+  const int32_t x0 = columns.front().first;
+  return WalkTilesSum(
+      static_cast<int32_t>(nc), static_cast<int32_t>(rows.size()),
+      [&](int32_t j, int32_t i0, int32_t i1) {
+        int64_t n = 0;
+        const SampleAxis &ry = rows[j].second;
+        const size_t row = size_t(rows[j].first) * W + x0;
+        alignas(32) int32_t s[kRun * kStride];
+        uint8_t inside[kRun];
+        for (int32_t r0 = i0; r0 < i1; r0 += kRun) {
+          const int32_t len = std::min(kRun, i1 - r0);
+          fs.SampleAxisRun(ry, &first[r0], &fraction[r0], len, s, inside);
+          n += visitRun(row + r0, s, inside, len);
+          for (int32_t k = 0; k < len; ++k) {
+            if (inside[k])
+              continue;
+            SamplePos p;
+            p.x = columns[r0 + k].second;
+            p.y = ry;
+            int32_t t[kStride];
+            fs.SampleAt(p, t);
+            n += visit(row + r0 + k, t);
+          }
+        }
+        return n;
+      },
+      std::max(W, 1));
+}
 
 template <class Visit, class VisitRun>
 int64_t WalkSamples(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, Visit &&visit,
                     VisitRun &&visitRun) {
-  if (!perPixel || !fs.IsRotation())
+  const int32_t W = wi.Width(), H = wi.Height();
+  if (!perPixel)
+    return WalkAxisSamples(wi, fs, m, visit, visitRun);
+  if (!fs.IsRotation())
     return WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
-      int32_t s[FrameSampler::kSampleStride];
+      int32_t s[kStride];
       fs.SampleAt(p, s);
       return visit(i, s);
     });
-  const int32_t W = wi.Width(), H = wi.Height();
   const RotationColumns cols(fs, W);
   return WalkTilesSum(
       W, H,
