@@ -227,6 +227,15 @@ constexpr int32_t kRun = 256, kStride = FrameSampler::kSampleStride;
 // processor has them, and hand each run to visitRun(index0, s, inside, n), which visits the
 // pixels k < n with inside[k] set (sample at s + kStride k) as visit would.
 
+// WalkSampled's visitor that samples the position and hands the sample to visit(index, s).
+template <class Visit> auto SampleThen(const FrameSampler &fs, Visit &visit) {
+  return [&fs, &visit](size_t i, const SamplePos &p) {
+    int32_t s[kStride];
+    fs.SampleAt(p, s);
+    return visit(i, s);
+  };
+}
+
 // WalkSamples' axis-aligned walk: runs of consecutive columns on one row.
 template <class Visit, class VisitRun>
 int64_t WalkAxisSamples(WorkImage &wi, const FrameSampler &fs, int m, Visit &visit,
@@ -239,11 +248,7 @@ int64_t WalkAxisSamples(WorkImage &wi, const FrameSampler &fs, int m, Visit &vis
   // Columns skipped at the left edge leave gaps: such a frame is walked pixel by pixel.
   const size_t nc = columns.size();
   if (size_t(columns.back().first - columns.front().first) + 1 != nc)
-    return WalkSampled(wi, fs, false, m, [&](size_t i, const SamplePos &p) {
-      int32_t s[kStride];
-      fs.SampleAt(p, s);
-      return visit(i, s);
-    });
+    return WalkSampled(wi, fs, false, m, SampleThen(fs, visit));
   std::vector<int32_t> first(nc), fraction(nc);
   for (size_t i = 0; i < nc; ++i) {
     first[i] = columns[i].second.first;
@@ -285,11 +290,7 @@ int64_t WalkSamples(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
   if (!perPixel)
     return WalkAxisSamples(wi, fs, m, visit, visitRun);
   if (!fs.IsRotation())
-    return WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
-      int32_t s[kStride];
-      fs.SampleAt(p, s);
-      return visit(i, s);
-    });
+    return WalkSampled(wi, fs, perPixel, m, SampleThen(fs, visit));
   const RotationColumns cols(fs, W);
   return WalkTilesSum(
       W, H,
