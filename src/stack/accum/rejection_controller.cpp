@@ -418,9 +418,14 @@ ORV_AVX2 int64_t RejectionController::StatsRunAvx2(HiResPixel *ref, HiResChannel
         _mm256_sub_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(frames), _mm256_cvtepi32_epi64(v)),
                          _mm256_cvtepi32_epi64(lanes.lo));
     const __m256d d = Int64ToDouble(num);
-    const __m256d inv =
-        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), kInvPairProduct.data(), frames,
-                                 _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+    // Mostly every channel holds the same number of frames: one table entry then.
+    const int32_t n0 = _mm_cvtsi128_si32(frames);
+    const bool same =
+        (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(frames, _mm_set1_epi32(n0)))) & 7) == 7;
+    const double *table = kInvPairProduct.data();
+    const __m256d inv = same ? _mm256_broadcast_sd(table + n0)
+                             : _mm256_setr_pd(table[n0], table[_mm_extract_epi32(frames, 1)],
+                                              table[_mm_extract_epi32(frames, 2)], 0.0);
     __m128i *r = reinterpret_cast<__m128i *>(&ref[i]);
     const __m128i old = _mm_loadu_si128(r);
     const __m256d m2 = _mm256_add_pd(_mm256_cvtps_pd(_mm_castsi128_ps(old)),

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 using namespace accum_test;
 
 TEST(FrameSampler, ModeThresholds) {
@@ -290,6 +294,56 @@ TEST(RejectionController, SigmaOfBrightEqualValuesIsZero) {
   EXPECT_EQ(std::bit_cast<float>(wi.At(0, 0).r), 0.0f);
   rc.StartNextPass();
   EXPECT_EQ(wi.At(0, 0).r, 60001); // limit = mean: equal values are rejected
+}
+
+// The rules over a run, AVX2 against scalar, on pixels the stacking walk rarely meets together:
+// channels holding different numbers of frames, fractional weights, empty channels, more frames
+// than the statistics table holds, negative samples, rejections and samples over the limit.
+TEST(RejectionController, RunRulesGiveTheScalarBits) {
+  if (!FrameSampler::VectorKernels())
+    GTEST_SKIP() << "the processor has no AVX2";
+  constexpr int32_t kN = 300;
+  std::mt19937 rng(11);
+  std::vector<HiResPixel> ref(kN);
+  std::vector<HiResChannelSum> acc(kN);
+  std::vector<int32_t> s(size_t{kN} * 4);
+  std::vector<uint8_t> inside(kN);
+  for (int32_t k = 0; k < kN; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t kind = rng() % 8;
+      const uint32_t frames = kind == 0 ? 0 : kind == 1 ? 1023 + rng() % 3 : 1 + rng() % 40;
+      acc[k].weight[c] = frames * 256 + (kind == 2 ? 1 + rng() % 255 : 0);
+      acc[k].sum[c] = static_cast<int32_t>(frames * (rng() % 60000)) - 5000;
+      ref[k][c] = static_cast<int32_t>(rng() % 70000);
+      s[4 * k + c] = static_cast<int32_t>(rng() % 70000) - 3000;
+    }
+    ref[k].w = static_cast<int32_t>(rng());
+    s[4 * k + 3] = static_cast<int32_t>(rng());
+    inside[k] = rng() % 7 != 0;
+  }
+  for (const RejectionRules rules : {RulesUpper, RulesSigmaStats})
+    for (const int32_t limit : {0, 60000}) {
+      SCOPED_TRACE(testing::Message() << "rules " << rules << ", limit " << limit);
+      std::vector<HiResPixel> r[2] = {ref, ref};
+      std::vector<HiResChannelSum> a[2] = {acc, acc};
+      int64_t rejected[2];
+      for (int v = 0; v < 2; ++v) {
+        RejectionController rc;
+        rejected[v] = rules == RulesUpper
+                          ? rc.RecordRun<RulesUpper>(r[v].data(), a[v].data(), 0, s.data(), 4,
+                                                     inside.data(), kN, limit, v == 1)
+                          : rc.RecordRun<RulesSigmaStats>(r[v].data(), a[v].data(), 0, s.data(), 4,
+                                                          inside.data(), kN, limit, v == 1);
+      }
+      EXPECT_EQ(rejected[0], rejected[1]);
+      if (rules == RulesUpper) {
+        EXPECT_GT(rejected[0], 0);
+      }
+      EXPECT_EQ(std::memcmp(r[0].data(), r[1].data(), kN * sizeof(HiResPixel)), 0);
+      EXPECT_EQ(std::memcmp(a[0].data(), a[1].data(), kN * sizeof(HiResChannelSum)), 0);
+      // Something was added.
+      EXPECT_NE(std::memcmp(a[0].data(), acc.data(), kN * sizeof(HiResChannelSum)), 0);
+    }
 }
 
 TEST(WorkImage, HotPixelExcessBySaturation) {
