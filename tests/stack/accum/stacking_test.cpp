@@ -73,18 +73,24 @@ struct StackResult {
   int64_t rejected = 0;
 };
 
-// A sigma-clipped stack (k = 3) of the frames, with the rejection map.
-StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &a) {
+// A sigma-clipped stack (k = 3) of the frames, with the rejection map: into wi (allocated, a
+// plain kSize x kSize one when null) through the correction corr (none when null).
+StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &a,
+                  std::unique_ptr<WorkImage> wiGiven = nullptr, CorrIter *corr = nullptr) {
   StackResult r;
-  r.wi = std::make_unique<WorkImage>();
+  r.wi = std::move(wiGiven);
+  if (!r.wi) {
+    r.wi = std::make_unique<WorkImage>();
+    r.wi->AllocatePlain(kSize, kSize);
+  }
   WorkImage &wi = *r.wi;
-  wi.AllocatePlain(kSize, kSize);
   wi.Clear(false);
   wi.includeEdges = 1;
   RejectionController rc;
   rc.Attach(2, &wi, true);
   rc.SetSigmaFactor(3.0f);
-  CorrIter none;
+  CorrIter noCorr;
+  CorrIter &none = corr ? *corr : noCorr;
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t k = 0; k < frames.size(); ++k) {
       Arry copy;
@@ -104,6 +110,19 @@ StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &
   r.map.Assign(rc.map, 0);
   wi.Normalize(0, 1.0);
   return r;
+}
+
+void Append(std::vector<char> &bytes, const void *p, size_t n) {
+  bytes.insert(bytes.end(), static_cast<const char *>(p), static_cast<const char *>(p) + n);
+}
+
+// What a stack left: the sums, the rejection map, the spread and the count.
+void Append(std::vector<char> &bytes, const StackResult &r) {
+  const size_t n = r.wi->PixelCount();
+  Append(bytes, r.wi->pixels.get(), n * sizeof(HiResPixel));
+  Append(bytes, r.map.Data(), n * 8);
+  Append(bytes, r.sigma.Data(), n * 8);
+  Append(bytes, &r.rejected, sizeof r.rejected);
 }
 
 bool Background(const Sky &sky, int32_t x, int32_t y) {
@@ -256,16 +275,9 @@ TEST(Stacking, SameResultOnAnyNumberOfThreads) {
     half.Normalize(0, 1.0);
     omp_set_num_threads(before);
     std::vector<char> bytes;
-    auto put = [&](const void *p, size_t n) {
-      bytes.insert(bytes.end(), static_cast<const char *>(p), static_cast<const char *>(p) + n);
-    };
-    for (StackResult *r : {&rotated, &shifted}) {
-      put(r->wi->pixels.get(), r->wi->PixelCount() * sizeof(HiResPixel));
-      put(r->map.Data(), size_t(kSize) * kSize * 8);
-      put(r->sigma.Data(), size_t(kSize) * kSize * 8);
-      put(&r->rejected, sizeof r->rejected);
-    }
-    put(half.pixels.get(), half.PixelCount() * sizeof(HiResPixel));
+    Append(bytes, rotated);
+    Append(bytes, shifted);
+    Append(bytes, half.pixels.get(), half.PixelCount() * sizeof(HiResPixel));
     return bytes;
   };
   const std::vector<char> one = run(1), several = run(4);
@@ -330,15 +342,13 @@ TEST(Stacking, SameResultOnScalarAndVectorWalk) {
     const std::vector<ImageAlignment> &align = c.rotated ? s.align : shifted;
     auto run = [&](bool vector) {
       FrameSampler::UseVectorKernels(vector);
-      WorkImage wi;
-      wi.Allocate(kSize, kSize, c.scale);
-      wi.Clear(false);
-      wi.includeEdges = 1;
+      auto wi = std::make_unique<WorkImage>();
+      wi->Allocate(kSize, kSize, c.scale);
       if (c.bayer) {
-        wi.decoder.mode &= static_cast<uint8_t>(~RdPlainRGB);
-        wi.decoder.phaseX = 1;
-        wi.decoder.phaseY = 0;
-        wi.decoder.interpolation = c.bayer == 1 ? 1 : 0;
+        wi->decoder.mode &= static_cast<uint8_t>(~RdPlainRGB);
+        wi->decoder.phaseX = 1;
+        wi->decoder.phaseY = 0;
+        wi->decoder.interpolation = c.bayer == 1 ? 1 : 0;
       }
       CorrIter corr;
       if (c.calib != None) {
@@ -348,27 +358,7 @@ TEST(Stacking, SameResultOnScalarAndVectorWalk) {
         corr.SetMode(3);
         corr.keepSign = c.calib == Signed ? 1 : 0;
       }
-      RejectionController rc;
-      rc.Attach(2, &wi, true);
-      rc.SetSigmaFactor(3.0f);
-      Arry sigma;
-      int64_t rejected = 0;
-      for (int pass = 0; pass < 2; ++pass) {
-        for (size_t k = 0; k < frames.size(); ++k) {
-          Arry copy;
-          copy.Assign(frames[k], 0);
-          ImageFileIter it(&copy);
-          rc.entry = static_cast<int32_t>(k);
-          rc.rejected = 0;
-          EXPECT_TRUE(AddFrameCorrected(wi, it, align[k], corr, 0, rc));
-          rejected += rc.rejected;
-        }
-        rc.FinishPass();
-        if (pass == 0) {
-          rc.ExportSigma(&sigma, false, 1.0);
-          rc.StartNextPass();
-        }
-      }
+      const StackResult r = Stack(frames, align, std::move(wi), &corr);
       // A plain mean with a limit, the walk's other caller.
       WorkImage mean;
       mean.Allocate(kSize, kSize, c.scale);
@@ -382,17 +372,10 @@ TEST(Stacking, SameResultOnScalarAndVectorWalk) {
       }
       FrameSampler::UseVectorKernels(true);
       std::vector<char> bytes;
-      auto put = [&](const void *p, size_t n) {
-        bytes.insert(bytes.end(), static_cast<const char *>(p), static_cast<const char *>(p) + n);
-      };
-      put(wi.pixels.get(), wi.PixelCount() * sizeof(HiResPixel));
-      put(wi.clip.get(), wi.PixelCount() * sizeof(HiResChannelSum));
-      put(rc.map.Data(), wi.PixelCount() * 8);
-      put(sigma.Data(), wi.PixelCount() * 8);
-      put(&rejected, sizeof rejected);
-      put(mean.pixels.get(), mean.PixelCount() * sizeof(HiResPixel));
+      Append(bytes, r);
+      Append(bytes, mean.pixels.get(), mean.PixelCount() * sizeof(HiResPixel));
       // Every case adds something and rejects something.
-      EXPECT_GT(rejected, 0);
+      EXPECT_GT(r.rejected, 0);
       EXPECT_GT(mean.At(kSize / 2 * c.scale, kSize / 2 * c.scale).w, 0);
       return bytes;
     };
