@@ -346,6 +346,53 @@ ORV_AVX2 inline __m256d Int64ToDouble(__m256i x) {
   return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(x, _mm256_castpd_si256(magic))), magic);
 }
 
+// The upper rule for a pixel whose three values v all lie below the references: adds them and
+// is true; false (nothing changed) otherwise.
+ORV_AVX2 inline bool BelowAvx2(const HiResPixel &ref, HiResChannelSum &a, __m128i v) {
+  const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&ref));
+  if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(r, v))) & 7) != 7)
+    return false;
+  ClipLanes(a).Accept(a, v);
+  return true;
+}
+
+// AddSpreadWhole and the sums for the three channels at once where each holds 1 to 1023 whole
+// frames: the same integer numerator (exact in a double), the same table entry, the same double
+// operations in the same order and the same rounding to float. False (nothing changed) for any
+// other pixel.
+ORV_AVX2 inline bool SpreadWholeAvx2(HiResPixel &ref, HiResChannelSum &a, __m128i v,
+                                     const double *table) {
+  const ClipLanes lanes(a);
+  const __m128i w = lanes.Weights();
+  // Whole frames only (no fraction of 256), at least one and fewer than 1024.
+  const __m128i outsideTable = _mm_set1_epi32(static_cast<int32_t>(0xFFFC00FFu));
+  const __m128i bad = _mm_or_si128(
+      _mm_cmpeq_epi32(w, _mm_setzero_si128()),
+      _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(w, outsideTable), _mm_setzero_si128()),
+                    _mm_set1_epi32(-1)));
+  if (!_mm_testz_si128(bad, bad))
+    return false;
+  const __m128i frames = _mm_srli_epi32(w, 8);
+  const __m256i num =
+      _mm256_sub_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(frames), _mm256_cvtepi32_epi64(v)),
+                       _mm256_cvtepi32_epi64(lanes.lo));
+  const __m256d d = Int64ToDouble(num);
+  // Mostly every channel holds the same number of frames: one table entry then.
+  const int32_t n0 = _mm_cvtsi128_si32(frames);
+  const bool same =
+      (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(frames, _mm_set1_epi32(n0)))) & 7) == 7;
+  const __m256d inv = same ? _mm256_broadcast_sd(table + n0)
+                           : _mm256_setr_pd(table[n0], table[_mm_extract_epi32(frames, 1)],
+                                            table[_mm_extract_epi32(frames, 2)], 0.0);
+  __m128i *r = reinterpret_cast<__m128i *>(&ref);
+  const __m128i old = _mm_loadu_si128(r);
+  const __m256d m2 = _mm256_add_pd(_mm256_cvtps_pd(_mm_castsi128_ps(old)),
+                                   _mm256_mul_pd(_mm256_mul_pd(d, d), inv));
+  _mm_storeu_si128(r, _mm_blend_epi32(_mm_castps_si128(_mm256_cvtpd_ps(m2)), old, 8));
+  lanes.Accept(a, v);
+  return true;
+}
+
 } // namespace
 
 int64_t RejectionController::RecordRunVector(bool stats, HiResPixel *ref, HiResChannelSum *acc,
@@ -354,16 +401,16 @@ int64_t RejectionController::RecordRunVector(bool stats, HiResPixel *ref, HiResC
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (!avx2)
     return -1;
-  return stats ? StatsRunAvx2(ref, acc, index0, s, inside, n, limit)
-               : UpperRunAvx2(ref, acc, index0, s, inside, n, limit);
+  return RunAvx2(stats, ref, acc, index0, s, inside, n, limit);
 }
 
-// A pixel whose three values lie below their references adds them; any other goes the scalar way,
+// The pixels whose values all lie below their references or whose channels all hold 1 to
+// kPairTableSize - 1 whole frames take the kernels above; any other pixel goes the scalar way,
 // which counts and maps its rejections.
-ORV_AVX2 int64_t RejectionController::UpperRunAvx2(HiResPixel *ref, HiResChannelSum *acc,
-                                                   size_t index0, const int32_t *s,
-                                                   const uint8_t *inside, int32_t n,
-                                                   int32_t limit) {
+ORV_AVX2 int64_t RejectionController::RunAvx2(bool stats, HiResPixel *ref, HiResChannelSum *acc,
+                                              size_t index0, const int32_t *s,
+                                              const uint8_t *inside, int32_t n, int32_t limit) {
+  static_assert(kPairTableSize == 1024);
   const __m128i lim = _mm_set1_epi32(limit);
   int64_t rejectedHere = 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -373,67 +420,14 @@ ORV_AVX2 int64_t RejectionController::UpperRunAvx2(HiResPixel *ref, HiResChannel
     if (limit && (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, lim))) & 7))
       continue;
     const size_t i = index0 + k;
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&ref[i]));
-    if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(r, v))) & 7) != 7) {
+    if (stats) {
+      if (!SpreadWholeAvx2(ref[i], acc[i], v, kInvPairProduct.data()))
+        RecordRule<RulesSigmaStats>(ref[i], acc[i], s + 4 * k, i);
+    } else if (!BelowAvx2(ref[i], acc[i], v)) {
       rejectedHere += RecordRule<RulesUpper>(ref[i], acc[i], s + 4 * k, i);
-      continue;
     }
-    const ClipLanes a(acc[i]);
-    a.Accept(acc[i], v);
   }
   return rejectedHere;
-}
-
-// AddSpreadWhole for the three channels at once where each holds 1 to kPairTableSize - 1 whole
-// frames: the same integer numerator (exact in a double), the same table entry, the same double
-// operations in the same order and the same rounding to float. Other pixels go the scalar way.
-ORV_AVX2 int64_t RejectionController::StatsRunAvx2(HiResPixel *ref, HiResChannelSum *acc,
-                                                   size_t index0, const int32_t *s,
-                                                   const uint8_t *inside, int32_t n,
-                                                   int32_t limit) {
-  static_assert(kPairTableSize == 1024);
-  const __m128i lim = _mm_set1_epi32(limit);
-  const __m128i outsideTable = _mm_set1_epi32(static_cast<int32_t>(0xFFFC00FFu));
-  for (int32_t k = 0; k < n; ++k) {
-    if (!inside[k])
-      continue;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 4 * k));
-    if (limit && (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, lim))) & 7))
-      continue;
-    const size_t i = index0 + k;
-    HiResChannelSum &a = acc[i];
-    const ClipLanes lanes(a);
-    const __m128i w = lanes.Weights();
-    // Whole frames only (no fraction of 256), at least one and fewer than the table's size.
-    const __m128i bad = _mm_or_si128(
-        _mm_cmpeq_epi32(w, _mm_setzero_si128()),
-        _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(w, outsideTable), _mm_setzero_si128()),
-                      _mm_set1_epi32(-1)));
-    if (!_mm_testz_si128(bad, bad)) {
-      RecordRule<RulesSigmaStats>(ref[i], a, s + 4 * k, i);
-      continue;
-    }
-    const __m128i frames = _mm_srli_epi32(w, 8);
-    const __m256i num =
-        _mm256_sub_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(frames), _mm256_cvtepi32_epi64(v)),
-                         _mm256_cvtepi32_epi64(lanes.lo));
-    const __m256d d = Int64ToDouble(num);
-    // Mostly every channel holds the same number of frames: one table entry then.
-    const int32_t n0 = _mm_cvtsi128_si32(frames);
-    const bool same =
-        (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(frames, _mm_set1_epi32(n0)))) & 7) == 7;
-    const double *table = kInvPairProduct.data();
-    const __m256d inv = same ? _mm256_broadcast_sd(table + n0)
-                             : _mm256_setr_pd(table[n0], table[_mm_extract_epi32(frames, 1)],
-                                              table[_mm_extract_epi32(frames, 2)], 0.0);
-    __m128i *r = reinterpret_cast<__m128i *>(&ref[i]);
-    const __m128i old = _mm_loadu_si128(r);
-    const __m256d m2 = _mm256_add_pd(_mm256_cvtps_pd(_mm_castsi128_ps(old)),
-                                     _mm256_mul_pd(_mm256_mul_pd(d, d), inv));
-    _mm_storeu_si128(r, _mm_blend_epi32(_mm_castps_si128(_mm256_cvtpd_ps(m2)), old, 8));
-    lanes.Accept(a, v);
-  }
-  return 0;
 }
 #else
 int64_t RejectionController::RecordRunVector(bool, HiResPixel *, HiResChannelSum *, size_t,
