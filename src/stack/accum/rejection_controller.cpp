@@ -320,6 +320,8 @@ void RejectionController::MapReject(size_t index, int c, int32_t value) {
 namespace {
 
 #define ORV_AVX2 __attribute__((target("avx2")))
+// Per-pixel kernels of the run loop, inlined into it.
+#define ORV_INLINE __attribute__((always_inline)) inline
 
 // A pixel's clipping sums: sum[0..2] and weight[0] in lo, weight[1..2] in the low half of hi.
 struct ClipLanes {
@@ -348,7 +350,7 @@ ORV_AVX2 inline __m256d Int64ToDouble(__m256i x) {
 
 // The upper rule for a pixel whose three values v all lie below the references: adds them and
 // is true; false (nothing changed) otherwise.
-ORV_AVX2 inline bool BelowAvx2(const HiResPixel &ref, HiResChannelSum &a, __m128i v) {
+ORV_AVX2 ORV_INLINE bool BelowAvx2(const HiResPixel &ref, HiResChannelSum &a, __m128i v) {
   const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&ref));
   if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(r, v))) & 7) != 7)
     return false;
@@ -360,8 +362,8 @@ ORV_AVX2 inline bool BelowAvx2(const HiResPixel &ref, HiResChannelSum &a, __m128
 // frames: the same integer numerator (exact in a double), the same table entry, the same double
 // operations in the same order and the same rounding to float. False (nothing changed) for any
 // other pixel.
-ORV_AVX2 inline bool SpreadWholeAvx2(HiResPixel &ref, HiResChannelSum &a, __m128i v,
-                                     const double *table) {
+ORV_AVX2 ORV_INLINE bool SpreadWholeAvx2(HiResPixel &ref, HiResChannelSum &a, __m128i v,
+                                         const double *table) {
   const ClipLanes lanes(a);
   const __m128i w = lanes.Weights();
   // Whole frames only (no fraction of 256), at least one and fewer than 1024.
@@ -393,24 +395,13 @@ ORV_AVX2 inline bool SpreadWholeAvx2(HiResPixel &ref, HiResChannelSum &a, __m128
   return true;
 }
 
-} // namespace
-
-int64_t RejectionController::RecordRunVector(bool stats, HiResPixel *ref, HiResChannelSum *acc,
-                                             size_t index0, const int32_t *s, const uint8_t *inside,
-                                             int32_t n, int32_t limit) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (!avx2)
-    return -1;
-  return RunAvx2(stats, ref, acc, index0, s, inside, n, limit);
-}
-
 // The pixels whose values all lie below their references or whose channels all hold 1 to
-// kPairTableSize - 1 whole frames take the kernels above; any other pixel goes the scalar way,
+// 1023 whole frames take the kernels above; any other pixel goes the scalar way,
 // which counts and maps its rejections.
-ORV_AVX2 int64_t RejectionController::RunAvx2(bool stats, HiResPixel *ref, HiResChannelSum *acc,
-                                              size_t index0, const int32_t *s,
-                                              const uint8_t *inside, int32_t n, int32_t limit) {
-  static_assert(kPairTableSize == 1024);
+template <bool Stats>
+ORV_AVX2 int64_t RunAvx2(RejectionController &rc, const double *table, HiResPixel *ref,
+                         HiResChannelSum *acc, size_t index0, const int32_t *s,
+                         const uint8_t *inside, int32_t n, int32_t limit) {
   const __m128i lim = _mm_set1_epi32(limit);
   int64_t rejectedHere = 0;
   for (int32_t k = 0; k < n; ++k) {
@@ -420,15 +411,30 @@ ORV_AVX2 int64_t RejectionController::RunAvx2(bool stats, HiResPixel *ref, HiRes
     if (limit && (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, lim))) & 7))
       continue;
     const size_t i = index0 + k;
-    if (stats) {
-      if (!SpreadWholeAvx2(ref[i], acc[i], v, kInvPairProduct.data()))
-        RecordRule<RulesSigmaStats>(ref[i], acc[i], s + 4 * k, i);
+    if constexpr (Stats) {
+      if (!SpreadWholeAvx2(ref[i], acc[i], v, table))
+        rc.RecordRule<RulesSigmaStats>(ref[i], acc[i], s + 4 * k, i);
     } else if (!BelowAvx2(ref[i], acc[i], v)) {
-      rejectedHere += RecordRule<RulesUpper>(ref[i], acc[i], s + 4 * k, i);
+      rejectedHere += rc.RecordRule<RulesUpper>(ref[i], acc[i], s + 4 * k, i);
     }
   }
   return rejectedHere;
 }
+
+} // namespace
+
+int64_t RejectionController::RecordRunVector(bool stats, HiResPixel *ref, HiResChannelSum *acc,
+                                             size_t index0, const int32_t *s, const uint8_t *inside,
+                                             int32_t n, int32_t limit) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (!avx2)
+    return -1;
+  static_assert(kPairTableSize == 1024);
+  const double *table = kInvPairProduct.data();
+  return stats ? RunAvx2<true>(*this, table, ref, acc, index0, s, inside, n, limit)
+               : RunAvx2<false>(*this, table, ref, acc, index0, s, inside, n, limit);
+}
+
 #else
 int64_t RejectionController::RecordRunVector(bool, HiResPixel *, HiResChannelSum *, size_t,
                                              const int32_t *, const uint8_t *, int32_t, int32_t) {

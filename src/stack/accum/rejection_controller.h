@@ -199,8 +199,6 @@ private:
   // processor has no AVX2.
   int64_t RecordRunVector(bool stats, HiResPixel *ref, HiResChannelSum *acc, size_t index0,
                           const int32_t *s, const uint8_t *inside, int32_t n, int32_t limit);
-  int64_t RunAvx2(bool stats, HiResPixel *ref, HiResChannelSum *acc, size_t index0,
-                  const int32_t *s, const uint8_t *inside, int32_t n, int32_t limit);
   char *mapBase = nullptr;
   int64_t mapStep0 = 0, mapStep1 = 0;
   int32_t mapWidth = 0;
