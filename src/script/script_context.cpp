@@ -195,15 +195,17 @@ void BindColumnSlots(ScriptEnv *env) {
   SymbolEntry *slots = SymbolTable::Entries() + kFirstColumnSlot;
   if (n == 0) {
     // Nothing bound (every statement of a command file): the slots are most often empty
-    // already, and then there is nothing to write.
-    ScriptValue empty{};
-    empty.kind = SvForeignArray;
-    SvPut<Arry *>(empty, nullptr);
-    static const char kNoName[16] = {};
+    // already, and then there is nothing to write. Compared a word at a time, inline: this
+    // runs twice for every statement.
+    auto empty = [](const SymbolEntry &e) {
+      uint64_t w[4];
+      std::memcpy(w, e.value.payload, 16);
+      std::memcpy(w + 2, e.name, 16);
+      return e.value.kind == SvForeignArray && (w[0] | w[1] | w[2] | w[3]) == 0;
+    };
     bool same = true;
     for (int32_t i = 0; i < 6 && same; ++i)
-      same = std::memcmp(&slots[i].value, &empty, sizeof empty) == 0 &&
-             std::memcmp(slots[i].name, kNoName, sizeof kNoName) == 0;
+      same = empty(slots[i]);
     if (same)
       return;
   }
