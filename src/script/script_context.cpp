@@ -187,11 +187,20 @@ const char *ScriptEnv::ColumnName(int32_t set, int32_t column) const {
   return names[set * columns + column];
 }
 
+namespace {
+// The symbol table's generation at which the column slots were last found or made empty; 0
+// when something was bound since. Only this function writes the slots, and a table that is
+// built anew or restored changes its generation.
+uint64_t gEmptySlotsGeneration = 0;
+} // namespace
+
 void BindColumnSlots(ScriptEnv *env) {
   using namespace symtab;
   bool changed = false;
   int32_t set = 0, column = 0;
   const int32_t n = env ? env->n : 0;
+  if (n == 0 && gEmptySlotsGeneration == SymbolTable::Generation())
+    return;
   SymbolEntry *slots = SymbolTable::Entries() + kFirstColumnSlot;
   if (n == 0) {
     // Nothing bound (every statement of a command file): the slots are most often empty
@@ -206,8 +215,10 @@ void BindColumnSlots(ScriptEnv *env) {
     bool same = true;
     for (int32_t i = 0; i < 6 && same; ++i)
       same = empty(slots[i]);
-    if (same)
+    if (same) {
+      gEmptySlotsGeneration = SymbolTable::Generation();
       return;
+    }
   }
   for (int32_t i = 0; i < 6; ++i) {
     SymbolEntry &e = slots[i];
@@ -236,6 +247,7 @@ void BindColumnSlots(ScriptEnv *env) {
   }
   if (changed)
     SymbolTable::BumpGeneration();
+  gEmptySlotsGeneration = n == 0 ? SymbolTable::Generation() : 0;
 }
 
 const char *ContextSource() {
