@@ -38,8 +38,11 @@ ScriptContext::ScriptContext(ScriptEnv *e, const char *s, ScriptCallback cb, voi
 ScriptContext::~ScriptContext() {
   if (entered)
     Leave();
-  FreeNodes();
-  EndStatement();
+  // Most statements end with nothing to free: a context per statement is made and dropped.
+  if (firstBlock)
+    FreeNodes();
+  if (!temps.empty() || !buriedArrays.empty() || !buriedTexts.empty() || !pinned.empty())
+    EndStatement();
 }
 
 void ScriptContext::PinBlock(char *block) {
