@@ -120,6 +120,9 @@ TEST_F(SessionTest, ErrorInsideLoopStopsAtItsStatement) {
                               &r);
   EXPECT_EQ(out.substr(0, 2), "12") << out;
   EXPECT_NE(out.find("UNKNOWNFN"), std::string::npos) << out;
+  // The message is the one the statement gives when it runs once, outside a loop.
+  const std::string alone = Run("V2=UNKNOWNFN(1)");
+  EXPECT_NE(out.find(alone), std::string::npos) << out << " / " << alone;
   EXPECT_EQ(out.find("end"), std::string::npos) << out;
   EXPECT_EQ(Value("V1"), 3);
 }
