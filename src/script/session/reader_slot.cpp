@@ -125,21 +125,19 @@ int32_t ReaderSlot::ReadLine(char *buffer, KeptLine **keptLine) {
     buffer[0] = 0;
     return -1;
   }
-  const bool again = pos < furthest;
+  const bool again = keptLine && pos < furthest;
   if (again) {
     if (auto it = kept.find(pos); it != kept.end()) {
       KeptLine &line = *it->second;
-      std::memcpy(buffer, line.text.c_str(), line.text.size() + 1);
       pos = line.next;
-      if (keptLine)
-        *keptLine = &line;
+      *keptLine = &line;
       return static_cast<int32_t>(line.text.size());
     }
   }
   const int32_t len = ReadLogical(buffer);
   furthest = std::max(furthest, pos);
   // Over-long lines ask their question on every reading: those are not kept.
-  if (again && keptLine && len < kLineRoom && kept.size() < kMostKeptLines) {
+  if (again && len < kLineRoom && kept.size() < kMostKeptLines) {
     auto line = std::make_unique<KeptLine>();
     line->text.assign(buffer, static_cast<size_t>(len));
     line->next = pos;

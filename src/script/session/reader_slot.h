@@ -41,8 +41,9 @@ public:
 
   // Reads one logical line (continuations joined, offsets kept equal to stream offsets from the
   // line start) into buffer (kLineRoom + 1 characters). Returns its length, or -1 at the end
-  // of the stream with nothing read. A line read before (a loop going back) comes from the
-  // kept lines, and kept (when given) is set to it; null for a line read the first time.
+  // of the stream with nothing read. With kept given, a line read before (a loop going back)
+  // comes from the kept lines: kept is set to it and the line is its text, not the buffer;
+  // kept is null for a line read into the buffer.
   int32_t ReadLine(char *buffer, KeptLine **kept = nullptr);
   void SeekTo(int64_t position) { pos = position < 0 ? 0 : static_cast<size_t>(position); }
   int64_t LineStart() const { return lineStart; }

@@ -461,13 +461,14 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
         break;
       }
     }
-    if (buffer[0] != '.') {
+    char *line = kept ? kept->text.data() : buffer.data();
+    if (line[0] != '.') {
       ReaderSlot &slot = *reader;
-      result = RunLine(buffer.data(), slot, echo, kept);
+      result = RunLine(line, slot, echo, kept);
       if (exitFlag)
         break;
     } else if (blocks.Top().flags & BlockExecuted) {
-      PrintOutputLine(buffer.data());
+      PrintOutputLine(line);
     }
     PumpMessages();
   }
