@@ -70,7 +70,8 @@ BENCHMARK(BM_ScriptOneStatement)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- command-file loops ----
 // The block runner against the statements of its loop body run alone, and the driver process
-// against CPython's same loop (both as whole processes: start-up included).
+// against CPython's same loops (a while loop, a counting loop and a loop over an array's
+// elements; both as whole processes, start-up included).
 
 namespace {
 
