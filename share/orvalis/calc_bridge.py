@@ -47,6 +47,7 @@ class Bridge:
         self.ctx = None
         self.smgr = None
         self.introspection = None
+        self.is_headless = False
         self.table = {}
         self.next_handle = 1
 
@@ -77,10 +78,11 @@ class Bridge:
         program = self.office_program()
         self.profile = tempfile.mkdtemp(prefix="orvalis-office-")
         pipe = "orvalis-" + uuid.uuid4().hex
+        self.is_headless = self.headless(program)
         args = [program, "--norestore", "--nologo", "--nodefault", "--nolockcheck",
                 "-env:UserInstallation=" + uno.systemPathToFileUrl(self.profile),
                 "--accept=pipe,name=%s;urp;" % pipe,
-                "--headless" if self.headless(program) else "--invisible"]
+                "--headless" if self.is_headless else "--invisible"]
         self.office = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL, start_new_session=True)
         local = uno.getComponentContext()
@@ -182,11 +184,17 @@ class Bridge:
             return None
         raise BridgeError("Unbekannte Eigenschaft \"%s\"." % name)
 
-    @staticmethod
-    def method_args(low, args):
+    def method_args(self, low, args):
         # Calc puts "not available" into cells given no value: empty cells get an empty text.
         if low == "setdataarray" and len(args) == 1:
             return (tuple(tuple("" if c is None else c for c in row) for row in args[0]),)
+        # A headless office cannot show a document (it fails to load one that is not hidden).
+        if low == "loadcomponentfromurl" and self.is_headless and len(args) == 4:
+            hidden = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
+            hidden.Name = "Hidden"
+            hidden.Value = True
+            props = tuple(p for p in args[3] if getattr(p, "Name", "") != "Hidden")
+            return args[:3] + (props + (hidden,),)
         return args
 
     # ---- values ----

@@ -332,7 +332,9 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-[[noreturn]] void Malformed() { throw AutomationError("Ungültige Antwort der Tabellenkalkulation."); }
+[[noreturn]] void Malformed() {
+  throw AutomationError("Ungültige Antwort der Tabellenkalkulation.");
+}
 
 ObjectRef MakeRef(int64_t id);
 
@@ -645,8 +647,9 @@ private:
       if (rows < 0 || columns < 0 || rows > UINT32_MAX || columns > UINT32_MAX ||
           static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) != cells)
         Malformed();
-      Variant shaped = Variant::Array2D(Int32(Integer(bounds.Elements()[0])), static_cast<uint32_t>(rows),
-                                        Int32(Integer(bounds.Elements()[1])), static_cast<uint32_t>(columns));
+      Variant shaped =
+          Variant::Array2D(Int32(Integer(bounds.Elements()[0])), static_cast<uint32_t>(rows),
+                           Int32(Integer(bounds.Elements()[1])), static_cast<uint32_t>(columns));
       shaped.Elements() = std::move(value.Elements());
       return shaped;
     }
@@ -923,8 +926,8 @@ private:
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
     const auto left = [&deadline] {
       return static_cast<int>(std::max<int64_t>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                 .count()));
+          0,
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
     };
     process_.write(line.data(), static_cast<qint64>(line.size()));
     while (process_.bytesToWrite() > 0) {

@@ -176,7 +176,8 @@ void OpenOfficeCalc::CreateDesktop() {
     desktop_.Release();
   }
   if (!desktop_) {
-    const Variant desktop = manager_.Call("createInstance", {Variant::Text("com.sun.star.frame.Desktop")});
+    const Variant desktop =
+        manager_.Call("createInstance", {Variant::Text("com.sun.star.frame.Desktop")});
     if (desktop.Type() == platform::VT_DISPATCH)
       desktop_ = desktop.ObjectValue();
   }
@@ -237,7 +238,8 @@ void OpenOfficeCalc::SelectSheetByName(const std::string &name) {
 
 void OpenOfficeCalc::SelectSheet(int index) {
   if (index < 0)
-    sheet_ = document_.Call("getCurrentController").ObjectValue().Call("getActiveSheet").ObjectValue();
+    sheet_ =
+        document_.Call("getCurrentController").ObjectValue().Call("getActiveSheet").ObjectValue();
   else
     sheet_ = sheets_.Call("GetByIndex", {Variant::I4(index)}).ObjectValue();
 }
@@ -329,13 +331,16 @@ void OpenOfficeCalc::Save() { document_.Call("store"); }
 
 void OpenOfficeCalc::SaveAs(const std::string &path, int32_t type) {
   Variant properties = Variant::Array1D(0, 2);
-  properties.At(0) = Variant::Object(MakeProperty("FilterName", Variant::Text(CalcFilterName(type))));
+  properties.At(0) =
+      Variant::Object(MakeProperty("FilterName", Variant::Text(CalcFilterName(type))));
   properties.At(1) = Variant::Object(MakeProperty("Overwrite", Variant::I4(1)));
   const std::string url = path.empty() ? std::string("file:///") : FileUrlOf(path);
   document_.Call("storeAsURL", {Variant::Text(url), std::move(properties)});
 }
 
-void OpenOfficeCalc::SetSheetName(const std::string &name) { sheet_.Put("Name", Variant::Text(name)); }
+void OpenOfficeCalc::SetSheetName(const std::string &name) {
+  sheet_.Put("Name", Variant::Text(name));
+}
 
 void OpenOfficeCalc::Close() {
   if (desktop_ && document_)
@@ -378,10 +383,9 @@ void OpenOfficeCalc::SetDataArray(int column, int row, const Variant &rows) {
     return;
   const ObjectRef range =
       sheet_
-          .Call("getCellRangeByPosition",
-                {Variant::I4(column), Variant::I4(row),
-                 Variant::I4(AsIndex(int64_t{column} + columns - 1)),
-                 Variant::I4(AsIndex(int64_t{row} + count - 1))})
+          .Call("getCellRangeByPosition", {Variant::I4(column), Variant::I4(row),
+                                           Variant::I4(AsIndex(int64_t{column} + columns - 1)),
+                                           Variant::I4(AsIndex(int64_t{row} + count - 1))})
           .ObjectValue();
   range.Call("setDataArray", {rows});
 }

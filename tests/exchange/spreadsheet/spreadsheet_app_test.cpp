@@ -210,8 +210,8 @@ TEST_F(CalcApp, NewWorkbookIsWrittenAndSavedInEveryType) {
   calc.SelectSheet(0);
   calc.SetSheetName("Eins");
   calc.SetCellText(0, 0, "Titel #1");
-  calc.SetDataArray(0, 1, Rows({{Variant::R8(1.5), Variant::Text("x")},
-                                {Variant::Null(), Variant::R8(-1e308)}}));
+  calc.SetDataArray(
+      0, 1, Rows({{Variant::R8(1.5), Variant::Text("x")}, {Variant::Null(), Variant::R8(-1e308)}}));
   calc.SelectSheet(1);
   calc.SetDataArray(1, 0, Rows({{Variant::I4(2), Variant::R8(0.25)}}));
   EXPECT_EQ(calc.GetSheetName(), "Zwei");
@@ -238,6 +238,11 @@ TEST_F(CalcApp, NewWorkbookIsWrittenAndSavedInEveryType) {
     calc.SaveAs(path, SpreadsheetFileTypeOf(path));
     EXPECT_EQ(ReadBack(s.kind, path), s.expected) << s.name;
   }
+  // Saving again replaces the file.
+  calc.SetCellText(0, 0, "neu");
+  const std::string csv = (dir / saves[2].name).string();
+  calc.SaveAs(csv, SpreadsheetFileTypeOf(csv));
+  EXPECT_EQ(ReadBack("csv", csv), "csv: A1=neu A2=1.5 B2=x B3=-1e+308\n");
   // .xls and .html: their signatures here, the .xls contents when loaded back below.
   const std::string xls = (dir / "alt 1.xls").string();
   calc.SaveAs(xls, SpreadsheetFileTypeOf(xls));
@@ -248,7 +253,7 @@ TEST_F(CalcApp, NewWorkbookIsWrittenAndSavedInEveryType) {
   EXPECT_EQ(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
   std::ifstream page(html);
   const std::string text((std::istreambuf_iterator<char>(page)), {});
-  EXPECT_NE(text.find("Titel #1"), std::string::npos);
+  EXPECT_NE(text.find(">neu<"), std::string::npos);
   calc.Close();
   EXPECT_TRUE(calc.Document().Empty());
 
@@ -337,6 +342,29 @@ TEST_F(CalcApp, RangesBySpecificationAndTheFallbackAboveTheLimit) {
   const std::string refused = ErrorOf([&] { app->ReadValues(values, 3); });
   EXPECT_NE(refused.find("4 Zellen"), std::string::npos) << refused;
   app->Close();
+}
+
+// Documents from elsewhere load without macros and without fetching links. (The document events
+// of a hidden document do not fire in a headless office even where macros are allowed, so an
+// open-event macro cannot show it; the office's record of the load arguments does.)
+TEST_F(CalcApp, DocumentsLoadWithoutMacrosOrLinkUpdates) {
+  const std::string path = Workbook();
+  for (const unsigned flags : {0u, unsigned{SsConnectVisible | SsConnectReadOnly}}) {
+    SpreadsheetConnection connection;
+    ASSERT_NE(connection.Connect(path.c_str(), SsFileOpenXml, flags), nullptr);
+    const Variant args = connection.Calc().Document().Call("getArgs");
+    int macroMode = -1, updateMode = -1;
+    for (const Variant &arg : args.Elements()) {
+      const std::string name = arg.ObjectValue().Get("Name").TextValue();
+      if (name == "MacroExecutionMode")
+        macroMode = arg.ObjectValue().Get("Value").I4Value();
+      if (name == "UpdateDocMode")
+        updateMode = arg.ObjectValue().Get("Value").I4Value();
+    }
+    EXPECT_EQ(macroMode, 0) << "NEVER_EXECUTE, flags " << flags;
+    EXPECT_EQ(updateMode, 0) << "NO_UPDATE, flags " << flags;
+    connection.Active()->Close();
+  }
 }
 
 TEST_F(CalcApp, DamagedFileThrowsTheOfficesMessage) {

@@ -144,7 +144,8 @@ protected:
     options.script = path;
     options.timeoutMs = 1500;
     const auto start = std::chrono::steady_clock::now();
-    const std::string message = ErrorOf([&] { root_ = platform::CreateAutomationObject("com.sun.star.ServiceManager", options); });
+    const std::string message = ErrorOf(
+        [&] { root_ = platform::CreateAutomationObject("com.sun.star.ServiceManager", options); });
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return message;
   }
@@ -162,8 +163,9 @@ TEST_F(BrokenBridge, DeadSilentOrGarbledBridgeGivesTheErrorWithinTheBound) {
   const Case cases[] = {
       {"dies at once", "import sys\nsys.stderr.write('kaputt')\nsys.exit(3)\n", "Code 3"},
       {"never answers", "import time\ntime.sleep(60)\n", "antwortet nicht"},
-      {"answers nonsense", "import sys\nsys.stdin.readline()\nprint('Rxyz', flush=True)\n"
-                           "import time\ntime.sleep(60)\n",
+      {"answers nonsense",
+       "import sys\nsys.stdin.readline()\nprint('Rxyz', flush=True)\n"
+       "import time\ntime.sleep(60)\n",
        "Ungültige Antwort"},
   };
   for (const Case &c : cases) {
@@ -190,8 +192,9 @@ TEST_F(BrokenBridge, BridgeDyingAfterConnectFailsLaterCalls) {
 }
 
 TEST(AutomationServer, UnknownServerIsNotRegistered) {
-  EXPECT_NE(ErrorOf([] { platform::CreateAutomationObject("Excel.Application.7", RealBridge()); })
-                .find("nicht registriert"),
+  EXPECT_NE(ErrorOf([] {
+              platform::CreateAutomationObject("Excel.Application.7", RealBridge());
+            }).find("nicht registriert"),
             std::string::npos);
 }
 
@@ -268,8 +271,9 @@ TEST_F(OfficeBridge, NamesResolveWithoutCaseAndUnknownNamesSayWhich) {
   EXPECT_EQ(sheets.Get("Count").I4Value(), 1);
   EXPECT_EQ(sheets.Call("getcount").I4Value(), 1);
   const ObjectRef sheet = sheets.Call("GetByIndex", {Variant::I4(0)}).ObjectValue();
-  const ObjectRef address = sheet.Call("getCellRangeByPosition", {Variant::I4(1), Variant::I4(2),
-                                                                  Variant::I4(3), Variant::I4(4)})
+  const ObjectRef address = sheet
+                                .Call("getCellRangeByPosition", {Variant::I4(1), Variant::I4(2),
+                                                                 Variant::I4(3), Variant::I4(4)})
                                 .ObjectValue()
                                 .Call("getRangeAddress")
                                 .ObjectValue();
