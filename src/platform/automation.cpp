@@ -91,76 +91,31 @@ void Variant::Clear() noexcept {
   i64_ = 0;
 }
 
-Variant Variant::Null() {
+Variant Variant::Scalar(uint16_t type, int64_t bits) {
   Variant v;
-  v.type_ = VT_NULL;
+  v.type_ = type;
+  v.i64_ = bits;
   return v;
 }
 
+Variant Variant::Real(uint16_t type, double value) {
+  Variant v;
+  v.type_ = type;
+  v.r8_ = value;
+  return v;
+}
+
+Variant Variant::Null() { return Scalar(VT_NULL, 0); }
 Variant Variant::Missing() { return Error(kDispParamNotFound); }
-
-Variant Variant::Error(int32_t code) {
-  Variant v;
-  v.type_ = VT_ERROR;
-  v.i64_ = code;
-  return v;
-}
-
-Variant Variant::I2(int16_t value) {
-  Variant v;
-  v.type_ = VT_I2;
-  v.i64_ = value;
-  return v;
-}
-
-Variant Variant::I4(int32_t value) {
-  Variant v;
-  v.type_ = VT_I4;
-  v.i64_ = value;
-  return v;
-}
-
-Variant Variant::R4(float value) {
-  Variant v;
-  v.type_ = VT_R4;
-  v.r8_ = value;
-  return v;
-}
-
-Variant Variant::R8(double value) {
-  Variant v;
-  v.type_ = VT_R8;
-  v.r8_ = value;
-  return v;
-}
-
-Variant Variant::Currency(int64_t tenThousandths) {
-  Variant v;
-  v.type_ = VT_CY;
-  v.i64_ = tenThousandths;
-  return v;
-}
-
-Variant Variant::Date(double days) {
-  Variant v;
-  v.type_ = VT_DATE;
-  v.r8_ = days;
-  return v;
-}
-
-Variant Variant::Bool(bool value) {
-  Variant v;
-  v.type_ = VT_BOOL;
-  v.i64_ = value ? -1 : 0;
-  return v;
-}
-
-Variant Variant::UI1(uint8_t value) {
-  Variant v;
-  v.type_ = VT_UI1;
-  v.i64_ = value;
-  return v;
-}
+Variant Variant::Error(int32_t code) { return Scalar(VT_ERROR, code); }
+Variant Variant::I2(int16_t value) { return Scalar(VT_I2, value); }
+Variant Variant::I4(int32_t value) { return Scalar(VT_I4, value); }
+Variant Variant::R4(float value) { return Real(VT_R4, value); }
+Variant Variant::R8(double value) { return Real(VT_R8, value); }
+Variant Variant::Currency(int64_t tenThousandths) { return Scalar(VT_CY, tenThousandths); }
+Variant Variant::Date(double days) { return Real(VT_DATE, days); }
+Variant Variant::Bool(bool value) { return Scalar(VT_BOOL, value ? -1 : 0); }
+Variant Variant::UI1(uint8_t value) { return Scalar(VT_UI1, value); }
 
 Variant Variant::Text(std::string_view utf8) {
   Variant v;
@@ -199,69 +154,55 @@ Variant Variant::Array2D(int32_t rowLower, uint32_t rows, int32_t columnLower, u
   return v;
 }
 
+void Variant::Require(uint16_t type, const char *name) const {
+  if (type_ != type)
+    TypeMismatch(type_, name);
+}
+
 int16_t Variant::I2Value() const {
-  if (type_ != VT_I2)
-    TypeMismatch(type_, "VT_I2");
+  Require(VT_I2, "VT_I2");
   return static_cast<int16_t>(i64_);
 }
-
 int32_t Variant::I4Value() const {
-  if (type_ != VT_I4)
-    TypeMismatch(type_, "VT_I4");
+  Require(VT_I4, "VT_I4");
   return static_cast<int32_t>(i64_);
 }
-
 float Variant::R4Value() const {
-  if (type_ != VT_R4)
-    TypeMismatch(type_, "VT_R4");
+  Require(VT_R4, "VT_R4");
   return static_cast<float>(r8_);
 }
-
 double Variant::R8Value() const {
-  if (type_ != VT_R8)
-    TypeMismatch(type_, "VT_R8");
+  Require(VT_R8, "VT_R8");
   return r8_;
 }
-
 int64_t Variant::CurrencyValue() const {
-  if (type_ != VT_CY)
-    TypeMismatch(type_, "VT_CY");
+  Require(VT_CY, "VT_CY");
   return i64_;
 }
-
 double Variant::DateValue() const {
-  if (type_ != VT_DATE)
-    TypeMismatch(type_, "VT_DATE");
+  Require(VT_DATE, "VT_DATE");
   return r8_;
 }
-
 bool Variant::BoolValue() const {
-  if (type_ != VT_BOOL)
-    TypeMismatch(type_, "VT_BOOL");
+  Require(VT_BOOL, "VT_BOOL");
   return i64_ != 0;
 }
-
 uint8_t Variant::UI1Value() const {
-  if (type_ != VT_UI1)
-    TypeMismatch(type_, "VT_UI1");
+  Require(VT_UI1, "VT_UI1");
   return static_cast<uint8_t>(i64_);
 }
-
 int32_t Variant::ErrorValue() const {
-  if (type_ != VT_ERROR)
-    TypeMismatch(type_, "VT_ERROR");
+  Require(VT_ERROR, "VT_ERROR");
   return static_cast<int32_t>(i64_);
 }
 
 const std::string &Variant::TextValue() const {
-  if (type_ != VT_BSTR)
-    TypeMismatch(type_, "VT_BSTR");
+  Require(VT_BSTR, "VT_BSTR");
   return *text_;
 }
 
 const ObjectRef &Variant::ObjectValue() const {
-  if (type_ != VT_DISPATCH)
-    TypeMismatch(type_, "VT_DISPATCH");
+  Require(VT_DISPATCH, "VT_DISPATCH");
   return *object_;
 }
 
@@ -1062,10 +1003,10 @@ ObjectRef CreateAutomationObject(std::string_view progId, const AutomationOption
   if (g_session && (!g_session->Running() || !g_session->Matches(options)))
     ShutdownAutomation();
   if (!g_session) {
-    static bool hooked = false;
-    if (!hooked && QCoreApplication::instance()) {
+    static QCoreApplication *hooked = nullptr;
+    if (QCoreApplication::instance() && hooked != QCoreApplication::instance()) {
       qAddPostRoutine(ShutdownAutomation); // the office ends with the program
-      hooked = true;
+      hooked = QCoreApplication::instance();
     }
     auto session = std::make_unique<BridgeSession>(options, ++g_generation);
     session->Start();

@@ -5,38 +5,27 @@
 #include <filesystem>
 
 #include "app/settings/ini_import.h"
+#include "base/datafile/file_names.h"
 #include "exchange/spreadsheet/spreadsheet_import_options.h"
 
 using platform::AutomationError;
 using platform::ObjectRef;
 using platform::Variant;
 
-namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-} // namespace
-
 SpreadsheetFileType SpreadsheetFileTypeOf(std::string_view path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-    return SsFileWorkbook;
-  const std::string_view ext = path.substr(dot + 1);
-  if (SameText(ext, "csv"))
+  const std::string own(path);
+  const char *p = own.c_str();
+  static const char *const text[] = {"txt", "asc", nullptr};
+  static const char *const html[] = {"html", "htm", nullptr};
+  if (HasExtension(p, "csv"))
     return SsFileCsv;
-  if (SameText(ext, "txt") || SameText(ext, "asc"))
+  if (HasExtensionIn(p, text))
     return SsFileText;
-  if (SameText(ext, "xlsx"))
+  if (HasExtension(p, "xlsx"))
     return SsFileOpenXml;
-  if (SameText(ext, "ods"))
+  if (HasExtension(p, "ods"))
     return SsFileOpenDocument;
-  if (SameText(ext, "html") || SameText(ext, "htm"))
+  if (HasExtensionIn(p, html))
     return SsFileHtml;
   return SsFileWorkbook;
 }
