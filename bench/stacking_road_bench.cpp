@@ -8,7 +8,8 @@
 // accepted; both run their real job dialogs step by step. The one modal question on the way (the
 // sigma export after the first pass) is cancelled, as a user who wants no export does.
 //
-// Counters: wall seconds of registration, stacking and both; peak resident memory (VmHWM, reset
+// Counters: wall seconds of registration, stacking and both; page faults in each (every fresh
+// page the road touches costs one, and its clearing); peak resident memory (VmHWM, reset
 // after the frames are written); cores; the memory-bandwidth floor (the bytes the road must
 // stream at least, over the bandwidth of a large copy measured in the same run); the
 // registration RMS (fitted against injected transform over a grid on the frame); the noise gain
@@ -42,6 +43,7 @@
 #include "stack/job/stack_job.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,6 +309,13 @@ long PeakKb() {
   return 0;
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Page faults of the process so far.
+double Faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_minflt + u.ru_majflt);
+}
 
 // Bytes per second of a large copy (the best of a few).
 double CopyBandwidth() {
@@ -625,16 +634,20 @@ void BM_StackingRoad(benchmark::State &state) {
   list.clipKappa = 300;
   const uint32_t options =
       (list.DefaultStackOptions(false) | StackOptSigma) & ~uint32_t{StackOptDeviation};
-  double registration = 0, stacking = 0;
+  double registration = 0, stacking = 0, registrationFaults = 0, stackingFaults = 0;
   int readAhead = 0, calibratedAhead = 0;
   BitmapView *result = nullptr;
   for (auto _ : state) {
+    const double f0 = Faults();
     const auto t0 = std::chrono::steady_clock::now();
     v->AlignWithTemplate(false);
     PumpUntil([&] { return !v->RunningAlignJob(); }, 3600);
     const auto t1 = std::chrono::steady_clock::now();
+    const double f1 = Faults();
     result = Stack(*v, options, &readAhead, &calibratedAhead);
     const auto t2 = std::chrono::steady_clock::now();
+    registrationFaults = f1 - f0;
+    stackingFaults = Faults() - f1;
     registration = std::chrono::duration<double>(t1 - t0).count();
     stacking = std::chrono::duration<double>(t2 - t1).count();
   }
@@ -711,6 +724,8 @@ void BM_StackingRoad(benchmark::State &state) {
   state.counters["registration s"] = registration;
   state.counters["stacking s"] = stacking;
   state.counters["total s"] = registration + stacking;
+  state.counters["registration faults"] = registrationFaults;
+  state.counters["stacking faults"] = stackingFaults;
   state.counters["peak GB"] = peak / 1e6 * 1.024;
   state.counters["bandwidth GB/s"] = bandwidth / 1e9;
   state.counters["floor s"] = floorBytes / bandwidth;
