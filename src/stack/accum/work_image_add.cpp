@@ -132,10 +132,8 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
   if (perPixel && fs.IsRotation()) {
     // The per-column terms of the mapping once per frame, the per-row ones once per row.
     std::vector<double> colH(static_cast<size_t>(W)), colG(static_cast<size_t>(W));
-    for (int32_t x = 0; x < W; ++x)
-      fs.RotationColumnTerms(x, colH[x], colG[x]);
-    return WalkTilesSum(
-        W, H,
+    return WalkTilesSumAfter(
+        W, [&](int32_t x) { fs.RotationColumnTerms(x, colH[x], colG[x]); }, W, H,
         [&](int32_t y, int32_t x0, int32_t x1) {
           int64_t n = 0;
           double rh, rg;
