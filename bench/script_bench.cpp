@@ -70,7 +70,8 @@ BENCHMARK(BM_ScriptOneStatement)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- command-file loops ----
 // The block runner against the statements of its loop body run alone, and the driver process
-// against CPython's same loop (both as whole processes: start-up included).
+// against CPython's same loops (a while loop, a counting loop and a loop over an array's
+// elements; both as whole processes, start-up included).
 
 namespace {
 
@@ -161,33 +162,67 @@ double MinChildCpu(const std::vector<std::string> &args, int runs) {
   return best;
 }
 
-void BM_CommandFileProcess(benchmark::State &state) {
+// Runs a command file and CPython's same loop as whole processes (minimum CPU seconds of three
+// runs each) and reports the ratio; with startUp, also the CPU seconds of a one-line file.
+void CommandFileAgainstPython(benchmark::State &state, const std::string &commands,
+                              const std::string &pythonText, bool startUp) {
   const std::string driver = DriverPath();
   const std::string python = "/usr/bin/python3";
   if (!std::filesystem::exists(driver) || !std::filesystem::exists(python)) {
     state.SkipWithError("run_command_file or python3 missing");
     return;
   }
-  const TempFile loop("orv-bench-loop.qcm", WhileLoopText(kLoopPasses));
+  const TempFile loop("orv-bench-loop.qcm", commands);
   const TempFile oneLine("orv-bench-one.qcm", "VAR S\n");
-  const TempFile py("orv-bench-loop.py", "S = 0.0\nI = 0\nwhile I < " +
-                                             std::to_string(kLoopPasses) +
-                                             ":\n    S += I * 0.5\n    I += 1\n");
+  const TempFile py("orv-bench-loop.py", pythonText);
   const double reference = MinChildCpu({python, py.path.string()}, 3);
-  double own = 0, startUp = 0;
+  double own = 0, oneLineCpu = 0;
   for (auto _ : state) {
     own = MinChildCpu({driver, loop.path.string()}, 3);
-    startUp = MinChildCpu({driver, oneLine.path.string()}, 3);
+    if (startUp)
+      oneLineCpu = MinChildCpu({driver, oneLine.path.string()}, 3);
   }
-  if (own < 0 || startUp < 0 || reference < 0) {
+  if (own < 0 || oneLineCpu < 0 || reference < 0) {
     state.SkipWithError("a child process failed");
     return;
   }
   state.counters["min cpu s"] = own;
   state.counters["python cpu s"] = reference;
   state.counters["x python"] = own / reference;
-  state.counters["start-up cpu s"] = startUp;
+  if (startUp)
+    state.counters["start-up cpu s"] = oneLineCpu;
+}
+
+void BM_CommandFileProcess(benchmark::State &state) {
+  const std::string n = std::to_string(kLoopPasses);
+  CommandFileAgainstPython(state, WhileLoopText(kLoopPasses),
+                           "S = 0.0\nI = 0\nwhile I < " + n + ":\n    S += I * 0.5\n    I += 1\n",
+                           true);
 }
 BENCHMARK(BM_CommandFileProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The for-style counting loop: the loop statement counts, the body uses the count.
+void BM_CommandFileCountingLoop(benchmark::State &state) {
+  const std::string n = std::to_string(kLoopPasses);
+  CommandFileAgainstPython(state,
+                           "VAR S, J, EL, AR = MATRIX(" + n + ", 1)\n"
+                           "AR.FOREACH(EL, J) { S += J * 0.5 }\n",
+                           "S = 0.0\nfor J in range(" + n + "):\n    S += J * 0.5\n", false);
+}
+BENCHMARK(BM_CommandFileCountingLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A loop over an array's elements (made as a ramp first, in both).
+void BM_CommandFileElementLoop(benchmark::State &state) {
+  const std::string n = std::to_string(kLoopPasses);
+  const std::string last = std::to_string(kLoopPasses - 1);
+  CommandFileAgainstPython(state,
+                           "VAR S, EL, AR = MATRIX(" + n + ", 1)\nAR.FILL(0, " + last +
+                               ")\nAR.FOREACH(EL) { S += EL * 0.5 }\n",
+                           "A = [float(i) for i in range(" + n +
+                               ")]\nS = 0.0\nfor EL in A:\n    S += EL * 0.5\n",
+                           false);
+}
+BENCHMARK(BM_CommandFileElementLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 
 } // namespace

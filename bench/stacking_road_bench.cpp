@@ -8,7 +8,8 @@
 // accepted; both run their real job dialogs step by step. The one modal question on the way (the
 // sigma export after the first pass) is cancelled, as a user who wants no export does.
 //
-// Counters: wall seconds of registration, stacking and both; peak resident memory (VmHWM, reset
+// Counters: wall seconds of registration, stacking and both; page faults in each (every fresh
+// page the road touches costs one, and its clearing); peak resident memory (VmHWM, reset
 // after the frames are written); cores; the memory-bandwidth floor (the bytes the road must
 // stream at least, over the bandwidth of a large copy measured in the same run); the
 // registration RMS (fitted against injected transform over a grid on the frame); the noise gain
@@ -19,6 +20,13 @@
 // Targets at N = 100 on 8 cores: under 24 s, under 4.7 GB, under 0.02 px, gain at least 0.95
 // sqrt(N), FWHM at most 1.05x, no outlier left. ORV_ROAD_LEFT names a file that lists the pixels
 // left.
+//
+// ORV_ROAD_DIR names a folder of frames made elsewhere (scripts/bench-vs-siril.sh) instead:
+// light0.fits (the master light), light1.fits, ... of 6000 x 4000 pixels, dark.fits and flat.fits
+// when there, and truth.txt with a line "dx dy radians" per frame in the convention of Injected
+// below (pixel coordinates from the top row of the file). The road and its timing stay the same;
+// the registration RMS comes from truth.txt, the FWHM ratio from the stack; noise gain and outliers
+// need what was injected and are left out (-1).
 
 #include "align/stars/star_list.h"
 #include "app/mdi/window_kinds.h"
@@ -35,6 +43,7 @@
 #include "stack/job/stack_job.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +136,7 @@ void Put(const Arr2DIter &it, int x, int y, double v) {
 // The folder of lights and masters with what was injected into them.
 struct Road {
   std::filesystem::path dir;
+  bool synthetic = true;          // made here, removed at the end
   std::vector<std::string> names; // master light first
   std::string darkName, flatName;
   std::vector<Star> stars;     // master coordinates
@@ -158,7 +168,30 @@ struct Road {
       WriteLight(k, j, rng);
     }
   }
-  ~Road() { std::filesystem::remove_all(dir); }
+  // The frames of a folder made elsewhere.
+  explicit Road(const std::string &folder) : dir(folder), synthetic(false) {
+    for (int k = 0;; ++k) {
+      const std::filesystem::path p = dir / ("light" + std::to_string(k) + ".fits");
+      if (!std::filesystem::exists(p))
+        break;
+      names.push_back(p.string());
+    }
+    if (names.size() < 3)
+      error = "fewer than three frames light0.fits, light1.fits, ... in " + folder;
+    for (const char *m : {"dark.fits", "flat.fits"})
+      if (std::filesystem::exists(dir / m))
+        (m[0] == 'd' ? darkName : flatName) = (dir / m).string();
+    std::ifstream t(dir / "truth.txt");
+    Injected j;
+    while (t >> j.dx >> j.dy >> j.radians)
+      truth.push_back(j);
+    if (truth.size() != names.size())
+      truth.clear();
+  }
+  ~Road() {
+    if (synthetic)
+      std::filesystem::remove_all(dir);
+  }
 
   double DarkAt(int x, int y, const std::vector<uint16_t> &hot) const {
     return kBias + kDarkCurrent + hot[static_cast<size_t>(y) * kW + x];
@@ -276,6 +309,13 @@ long PeakKb() {
   return 0;
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Page faults of the process so far.
+double Faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_minflt + u.ru_majflt);
+}
 
 // Bytes per second of a large copy (the best of a few).
 double CopyBandwidth() {
@@ -549,7 +589,6 @@ BitmapView *Stack(BitmapView &v, uint32_t options, int *ahead = nullptr,
 }
 
 void BM_StackingRoad(benchmark::State &state) {
-  const int n = FrameCount();
   Brelix *client = EnsureClient();
   if (!client) {
     state.SkipWithError("no main client");
@@ -563,7 +602,9 @@ void BM_StackingRoad(benchmark::State &state) {
   prompts.SetFailureHandler([&](const std::string &what) { unexpected.push_back(what); });
 
   const double bandwidth = CopyBandwidth();
-  const Road road(n);
+  const char *folder = std::getenv("ORV_ROAD_DIR");
+  const Road road = folder && *folder ? Road(std::string(folder)) : Road(FrameCount());
+  const int n = static_cast<int>(road.names.size());
   if (!road.error.empty()) {
     state.SkipWithError(road.error.c_str());
     return;
@@ -576,8 +617,10 @@ void BM_StackingRoad(benchmark::State &state) {
   for (const std::string &name : road.names)
     v->List()->AppendEntry(name.c_str());
   v->StartList();
-  v->LoadMaster(MasterDark, road.darkName.c_str(), false);
-  v->LoadMaster(MasterFlat, road.flatName.c_str(), false);
+  if (!road.darkName.empty())
+    v->LoadMaster(MasterDark, road.darkName.c_str(), false);
+  if (!road.flatName.empty())
+    v->LoadMaster(MasterFlat, road.flatName.c_str(), false);
   AlignSettings &as = v->AutoAlignSettings();
   as.detect.threshold = 3;
   as.detect.minDistance = 1;
@@ -591,16 +634,20 @@ void BM_StackingRoad(benchmark::State &state) {
   list.clipKappa = 300;
   const uint32_t options =
       (list.DefaultStackOptions(false) | StackOptSigma) & ~uint32_t{StackOptDeviation};
-  double registration = 0, stacking = 0;
+  double registration = 0, stacking = 0, registrationFaults = 0, stackingFaults = 0;
   int readAhead = 0, calibratedAhead = 0;
   BitmapView *result = nullptr;
   for (auto _ : state) {
+    const double f0 = Faults();
     const auto t0 = std::chrono::steady_clock::now();
     v->AlignWithTemplate(false);
     PumpUntil([&] { return !v->RunningAlignJob(); }, 3600);
     const auto t1 = std::chrono::steady_clock::now();
+    const double f1 = Faults();
     result = Stack(*v, options, &readAhead, &calibratedAhead);
     const auto t2 = std::chrono::steady_clock::now();
+    registrationFaults = f1 - f0;
+    stackingFaults = Faults() - f1;
     registration = std::chrono::duration<double>(t1 - t0).count();
     stacking = std::chrono::duration<double>(t2 - t1).count();
   }
@@ -619,7 +666,7 @@ void BM_StackingRoad(benchmark::State &state) {
   for (int k = 1; k < n; ++k) {
     const ImageListEntry &e = *v->List()->Entry(k);
     if (e.flags & ImageListEntry::FlagIdentified) {
-      const double r = RmsError(e, road.truth[static_cast<size_t>(k)]);
+      const double r = road.truth.empty() ? 0 : RmsError(e, road.truth[static_cast<size_t>(k)]);
       sum2 += r * r;
       ++aligned;
     }
@@ -632,7 +679,9 @@ void BM_StackingRoad(benchmark::State &state) {
   // frame by its sub-pixel shift, which varies over a rotated frame (a frame's sigma varies by
   // +-20 %), and the master, not resampled, has the largest.
   const int size = 48;
-  const auto patches = QuietPatches(road, size);
+  // Without what was injected there are no quiet squares to measure (nor outliers to look for).
+  const auto patches =
+      road.synthetic ? QuietPatches(road, size) : decltype(QuietPatches(road, size)){};
   const double stackVariance = PatchVariance(stack, patches, size);
   const double stackSigma =
       patches.empty() ? 0 : std::sqrt(stackVariance / static_cast<double>(patches.size()));
@@ -641,7 +690,7 @@ void BM_StackingRoad(benchmark::State &state) {
     marked.push_back(list.Entry(k)->IsMarked());
   double aloneVariance = 0;
   int alone = 0;
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < n && road.synthetic; ++k) {
     for (int i = 1; i < n; ++i)
       list.Entry(i)->SetMarked(i == k);
     const uint32_t o = options & ~uint32_t{StackOptSigma};
@@ -675,18 +724,22 @@ void BM_StackingRoad(benchmark::State &state) {
   state.counters["registration s"] = registration;
   state.counters["stacking s"] = stacking;
   state.counters["total s"] = registration + stacking;
+  state.counters["registration faults"] = registrationFaults;
+  state.counters["stacking faults"] = stackingFaults;
   state.counters["peak GB"] = peak / 1e6 * 1.024;
   state.counters["bandwidth GB/s"] = bandwidth / 1e9;
   state.counters["floor s"] = floorBytes / bandwidth;
   state.counters["x floor"] = (registration + stacking) / (floorBytes / bandwidth);
   state.counters["aligned"] = aligned;
-  state.counters["reg rms px"] = aligned ? std::sqrt(sum2 / aligned) : -1;
-  state.counters["noise gain"] = gain;
+  state.counters["reg rms px"] = aligned && !road.truth.empty() ? std::sqrt(sum2 / aligned) : -1;
+  state.counters["noise gain"] = road.synthetic ? gain : -1;
   state.counters["sqrt N"] = std::sqrt(double(n));
   state.counters["gain/sqrtN"] = gain / std::sqrt(double(n));
   state.counters["fwhm ratio"] = fwhmMaster > 0 ? fwhmStack / fwhmMaster : 0;
   state.counters["stars"] = starsStack;
-  const Left left = OutliersLeft(road, stack, stackSigma);
+  Left left{-1, -1, -1, -1, -1};
+  if (road.synthetic)
+    left = OutliersLeft(road, stack, stackSigma);
   state.counters["outliers left"] = left.all;
   state.counters["left alone"] = left.alone;
   state.counters["left coincident"] = left.coincident;

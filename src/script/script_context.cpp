@@ -38,8 +38,11 @@ ScriptContext::ScriptContext(ScriptEnv *e, const char *s, ScriptCallback cb, voi
 ScriptContext::~ScriptContext() {
   if (entered)
     Leave();
-  FreeNodes();
-  EndStatement();
+  // Most statements end with nothing to free: a context per statement is made and dropped.
+  if (firstBlock)
+    FreeNodes();
+  if (!temps.empty() || !buriedArrays.empty() || !buriedTexts.empty() || !pinned.empty())
+    EndStatement();
 }
 
 void ScriptContext::PinBlock(char *block) {
@@ -187,25 +190,38 @@ const char *ScriptEnv::ColumnName(int32_t set, int32_t column) const {
   return names[set * columns + column];
 }
 
+namespace {
+// The symbol table's generation at which the column slots were last found or made empty; 0
+// when something was bound since. Only this function writes the slots, and a table that is
+// built anew or restored changes its generation.
+uint64_t gEmptySlotsGeneration = 0;
+} // namespace
+
 void BindColumnSlots(ScriptEnv *env) {
   using namespace symtab;
   bool changed = false;
   int32_t set = 0, column = 0;
   const int32_t n = env ? env->n : 0;
+  if (n == 0 && gEmptySlotsGeneration == SymbolTable::Generation())
+    return;
   SymbolEntry *slots = SymbolTable::Entries() + kFirstColumnSlot;
   if (n == 0) {
     // Nothing bound (every statement of a command file): the slots are most often empty
-    // already, and then there is nothing to write.
-    ScriptValue empty{};
-    empty.kind = SvForeignArray;
-    SvPut<Arry *>(empty, nullptr);
-    static const char kNoName[16] = {};
+    // already, and then there is nothing to write. Compared a word at a time, inline: this
+    // runs twice for every statement.
+    auto empty = [](const SymbolEntry &e) {
+      uint64_t w[4];
+      std::memcpy(w, e.value.payload, 16);
+      std::memcpy(w + 2, e.name, 16);
+      return e.value.kind == SvForeignArray && (w[0] | w[1] | w[2] | w[3]) == 0;
+    };
     bool same = true;
     for (int32_t i = 0; i < 6 && same; ++i)
-      same = std::memcmp(&slots[i].value, &empty, sizeof empty) == 0 &&
-             std::memcmp(slots[i].name, kNoName, sizeof kNoName) == 0;
-    if (same)
+      same = empty(slots[i]);
+    if (same) {
+      gEmptySlotsGeneration = SymbolTable::Generation();
       return;
+    }
   }
   for (int32_t i = 0; i < 6; ++i) {
     SymbolEntry &e = slots[i];
@@ -234,6 +250,7 @@ void BindColumnSlots(ScriptEnv *env) {
   }
   if (changed)
     SymbolTable::BumpGeneration();
+  gEmptySlotsGeneration = n == 0 ? SymbolTable::Generation() : 0;
 }
 
 const char *ContextSource() {

@@ -19,6 +19,15 @@
 #include <string_view>
 #include <unordered_map>
 
+// A parsed statement: valid while the symbol table's generation and the cache's epoch are
+// those it was parsed under.
+struct ParsedStatementTree {
+  uint64_t generation = 0;
+  uint64_t epoch = 0;
+  std::unique_ptr<ScriptContext> pool;
+  ScriptNode *tree = nullptr;
+};
+
 namespace {
 
 ScriptLexer &Lexer() {
@@ -46,18 +55,14 @@ constexpr uint64_t kExpressionSteps = 1000000;
 // Parsed statements by text. A tree stays valid while the symbol table's names are unchanged
 // (declarations, removals and column bindings bump its generation); statements that declare
 // or remove names are re-parsed every time, since parsing them is what takes effect.
-struct CachedTree {
-  uint64_t generation = 0;
-  std::unique_ptr<ScriptContext> pool;
-  ScriptNode *tree = nullptr;
-};
 
 // Looked up by the statement's text without copying it (hits are the common case in loops).
 struct TextHash {
   using is_transparent = void;
   size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
-using TreeCache = std::unordered_map<std::string, CachedTree, TextHash, std::equal_to<>>;
+using TreeCache = std::unordered_map<std::string, std::shared_ptr<ParsedStatementTree>, TextHash,
+                                     std::equal_to<>>;
 
 TreeCache &Cache() {
   static TreeCache cache;
@@ -65,6 +70,8 @@ TreeCache &Cache() {
 }
 
 constexpr size_t kCacheLimit = 256;
+// Counts clearings of the cache: a statement's own tree from before a clearing is not used.
+uint64_t gCacheEpoch = 0;
 
 // Runs the evaluation and maps exceptions to result codes and messages.
 int32_t EvaluateTree(const ScriptNode *tree, NewStr &message) {
@@ -92,15 +99,23 @@ int32_t EvaluateTree(const ScriptNode *tree, NewStr &message) {
   }
 }
 
-const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bool &syntax) {
+// Parses a statement or takes it from the cache; kept (when given) receives the cached tree,
+// or is reset when the statement is not cacheable.
+const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bool &syntax,
+                            std::shared_ptr<const ParsedStatementTree> *kept = nullptr) {
   syntax = false;
+  if (kept)
+    kept->reset();
   auto &cache = Cache();
   const uint64_t generation = SymbolTable::Generation();
   if (useCache) {
     auto it = cache.find(std::string_view(text));
     if (it != cache.end()) {
-      if (it->second.generation == generation)
-        return it->second.tree;
+      if (it->second->generation == generation) {
+        if (kept)
+          *kept = it->second;
+        return it->second->tree;
+      }
       cache.erase(it);
     }
   }
@@ -124,10 +139,14 @@ const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bo
   if (useCache && !lx.uncacheable && SymbolTable::Generation() == generation) {
     if (cache.size() >= kCacheLimit)
       cache.clear();
-    CachedTree &entry = cache[std::string(text)];
-    entry.generation = generation;
-    entry.pool = std::move(pool);
-    entry.tree = tree;
+    auto entry = std::make_shared<ParsedStatementTree>();
+    entry->generation = generation;
+    entry->epoch = gCacheEpoch;
+    entry->pool = std::move(pool);
+    entry->tree = tree;
+    cache[std::string(text)] = entry;
+    if (kept)
+      *kept = std::move(entry);
     return tree;
   }
   if (pool) {
@@ -136,22 +155,15 @@ const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bo
   return tree;
 }
 
-} // namespace
-
-uint64_t ScriptParseCount() { return gParseCount; }
-void ClearScriptCache() { Cache().clear(); }
-
-const char *LastScriptMessage() {
-  const NewStr &m = RunMessage();
-  return m.text ? m.text : "";
-}
-
-int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
-                      bool reuse) {
+// RunScriptLine; with kept, a statement's own tree is used while valid and renewed otherwise.
+int32_t RunLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
+                bool reuse, std::shared_ptr<const ParsedStatementTree> *kept) {
   if (!text)
     text = "";
   NewStr &message = RunMessage();
-  message.Assign("");
+  // Most statements leave no message: an empty one stays as it is.
+  if (!message.text || *message.text)
+    message.Assign("");
   ScriptContext *current = CurrentScriptContext();
   std::optional<ScriptContext> own;
   const char *savedSource = nullptr;
@@ -166,13 +178,26 @@ int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback,
   int32_t code;
   bool syntax = false;
   NewStr local;
-  const ScriptNode *tree = ParseLine(text, !reuse, local, syntax);
+  // The parse is held until the run ends: statements run inside this one (a command file or
+  // text it runs) may clear the cache or free the statement that kept it.
+  std::shared_ptr<const ParsedStatementTree> hold;
+  const ScriptNode *tree;
+  if (kept && *kept && (*kept)->generation == SymbolTable::Generation() &&
+      (*kept)->epoch == gCacheEpoch) {
+    hold = *kept;
+    tree = hold->tree;
+  } else {
+    tree = ParseLine(text, !reuse, local, syntax, &hold);
+    if (kept)
+      *kept = hold;
+  }
   if (syntax)
     code = ScriptSyntaxError;
   else
     code = EvaluateTree(tree, local);
   // Nested runs inside the evaluation may have used the shared message: set it last.
-  message.Assign(local.text ? local.text : "");
+  if ((local.text && *local.text) || !message.text || *message.text)
+    message.Assign(local.text ? local.text : "");
   if (callback && message.text && *message.text) {
     ScriptContext *before = CurrentScriptContext();
     ScriptRequest r;
@@ -186,6 +211,28 @@ int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback,
   else
     own->Leave();
   return code;
+}
+
+} // namespace
+
+uint64_t ScriptParseCount() { return gParseCount; }
+void ClearScriptCache() {
+  Cache().clear();
+  ++gCacheEpoch;
+}
+
+const char *LastScriptMessage() {
+  const NewStr &m = RunMessage();
+  return m.text ? m.text : "";
+}
+
+int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
+                      bool reuse) {
+  return RunLine(text, env, callback, userData, reuse, nullptr);
+}
+
+int32_t ScriptStatement::Run(ScriptEnv *env, ScriptCallback callback, void *userData) {
+  return RunLine(text.c_str(), env, callback, userData, false, &parsed);
 }
 
 const char *EvalTextExpression(const char *text, ScriptEnv *env, void *target, int32_t mode) {

@@ -5,6 +5,9 @@
 #include "script/script_context.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 // Result codes of RunScriptLine.
 enum : int32_t {
@@ -17,6 +20,23 @@ enum : int32_t {
 
 int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
                       bool reuse);
+
+struct ParsedStatementTree;
+
+// A statement run many times from one text (a statement of a loop's line): it keeps its parsed
+// tree between runs while the tree stays valid, so a repeated run skips the cache lookup. A run
+// is the same as RunScriptLine(text, env, callback, userData, false).
+class ScriptStatement {
+public:
+  explicit ScriptStatement(std::string_view statement) : text(statement) {}
+  int32_t Run(ScriptEnv *env, ScriptCallback callback, void *userData);
+  const std::string &Text() const { return text; }
+
+private:
+  std::string text;
+  std::shared_ptr<const ParsedStatementTree> parsed;
+};
+
 // Message of the last RunScriptLine (empty after success); valid until the next run.
 const char *LastScriptMessage();
 

@@ -12,13 +12,16 @@
 #include <cstring>
 #include <string>
 
+void SvDropTempText(ScriptValue &v) {
+  NewStr::FreeBlock(SvGet<char *>(v));
+  v.kind = SvNumber;
+  SvPut<double>(v, 0);
+}
+
 namespace {
 void DropText(ScriptValue &v) {
-  if (v.kind == SvTempText) {
-    NewStr::FreeBlock(SvGet<char *>(v));
-    v.kind = SvNumber;
-    SvPut<double>(v, 0);
-  }
+  if (v.kind == SvTempText)
+    SvDropTempText(v);
 }
 
 double ElementAsDouble(const char *p, ArryType t) {
@@ -61,11 +64,6 @@ double SvElementAsDouble(const char *element, int type) {
   return ElementAsDouble(element, static_cast<ArryType>(type));
 }
 
-void SvSetNumber(ScriptValue &v, double d) {
-  DropText(v);
-  v.kind = SvNumber;
-  SvPut(v, d);
-}
 
 void SvSetByte(ScriptValue &v, unsigned char b) { SvSetNumber(v, b); }
 
@@ -169,7 +167,7 @@ void SvSetHandleId(ScriptValue &v, int32_t id) {
     SvPut(v, static_cast<uint16_t>(id), 2);
 }
 
-void SvCopy(ScriptValue &dst, const ScriptValue &src) {
+void SvCopyText(ScriptValue &dst, const ScriptValue &src) {
   if (&dst == &src)
     return;
   char *copy = src.kind == SvTempText ? CopyTextList(SvGet<const char *>(src)) : nullptr;
@@ -210,7 +208,7 @@ const double *SvNumberPtr(const ScriptValue &v) {
   }
 }
 
-double SvNumberOf(const ScriptValue &v) {
+double SvNumberOfOther(const ScriptValue &v) {
   switch (v.kind) {
   case SvNumberRef:
   case SvElementRef:

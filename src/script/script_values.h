@@ -65,7 +65,15 @@ inline bool SvIsVariableKind(int kind) {
 }
 
 // ---- setting (each first releases a temporary text held by the target) ----
-void SvSetNumber(ScriptValue &v, double d);
+// Frees the temporary text a value holds and leaves the number 0.
+void SvDropTempText(ScriptValue &v);
+// Inline: operators and readers set numbers on every evaluated node.
+inline void SvSetNumber(ScriptValue &v, double d) {
+  if (v.kind == SvTempText) [[unlikely]]
+    SvDropTempText(v);
+  v.kind = SvNumber;
+  SvPut(v, d);
+}
 void SvSetByte(ScriptValue &v, unsigned char b);
 void SvSetTempArray(ScriptValue &v, Arry *array);
 // Element reference over all dimensions of the array held by arrayValue (ArryError when out
@@ -100,7 +108,14 @@ inline void SvSetHandleCurve(ScriptValue &v, int16_t curve) { SvPut(v, curve, 6)
 
 // ---- copying and releasing ----
 // Copies type and payload; a temporary text source gives the destination its own copy.
-void SvCopy(ScriptValue &dst, const ScriptValue &src);
+void SvCopyText(ScriptValue &dst, const ScriptValue &src);
+inline void SvCopy(ScriptValue &dst, const ScriptValue &src) {
+  if (src.kind != SvTempText && dst.kind != SvTempText) [[likely]] {
+    dst = src;
+    return;
+  }
+  SvCopyText(dst, src);
+}
 inline void SvRawCopy(ScriptValue &dst, const ScriptValue &src) { dst = src; }
 // Copies a handle but keeps the destination's variable-slot field.
 void SvCopyHandle(ScriptValue &dst, const ScriptValue &src);
@@ -109,7 +124,15 @@ void SvRelease(ScriptValue &v);
 
 // ---- conversions and checks ----
 double SvElementAsDouble(const char *element, int type);
-double SvNumberOf(const ScriptValue &v);
+// Values that are no plain number or number reference (throws for non-scalars).
+double SvNumberOfOther(const ScriptValue &v);
+inline double SvNumberOf(const ScriptValue &v) {
+  if (v.kind == SvNumber)
+    return SvGet<double>(v);
+  if (v.kind == SvNumberRef || v.kind == SvElementRef)
+    return SvLoad(SvGet<const double *>(v));
+  return SvNumberOfOther(v);
+}
 const double *SvNumberPtr(const ScriptValue &v); // null when not a scalar
 int32_t SvIntOf(const ScriptValue &v);           // truncated toward zero
 void SvOptional(const ScriptValue &v, double &value);

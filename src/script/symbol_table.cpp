@@ -127,7 +127,6 @@ const char kSideEffectFree[] =
 struct Table {
   SymbolEntry entries[kEntries];
   std::vector<unsigned char> pure;
-  uint64_t generation = 1;
   Table();
 };
 
@@ -286,10 +285,11 @@ void UnavailableHandler(ScriptValue &, int32_t, ScriptValue *, int32_t) {
   throw AnyError("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!");
 }
 
-SymbolEntry *SymbolTable::Entries() { return TheTable().entries; }
-
-uint64_t SymbolTable::Generation() { return TheTable().generation; }
-void SymbolTable::BumpGeneration() { ++TheTable().generation; }
+SymbolEntry *SymbolTable::MakeEntries() {
+  SymbolEntry *e = TheTable().entries;
+  entries_ = e;
+  return e;
+}
 
 bool SymbolTable::IsSideEffectFree(int32_t index) {
   if (index < 0)

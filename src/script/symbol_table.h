@@ -51,7 +51,8 @@ constexpr int32_t kUserSlots = kUie - kUis - 1; // 171
 
 class SymbolTable {
 public:
-  static SymbolEntry *Entries();
+  // Inline: every variable access and every evaluated node asks for the table.
+  static SymbolEntry *Entries() { return entries_ ? entries_ : MakeEntries(); }
   static SymbolEntry &At(int32_t index) { return Entries()[index]; }
 
   static int32_t Find(const char *name, int32_t afterMarker, int32_t beforeMarker);
@@ -78,12 +79,18 @@ public:
   static bool SetHandler(const char *name, ScriptHandler handler);
   // Counts every change that may alter how a name lexes: parsed statements cached for one
   // generation stay valid while it is unchanged.
-  static uint64_t Generation();
-  static void BumpGeneration();
+  static uint64_t Generation() { return generation_; }
+  static void BumpGeneration() { ++generation_; }
   // True for entries that neither write state nor reach outside (allowed in pure runs).
   static bool IsSideEffectFree(int32_t index);
   static bool IsWriting(int32_t index);
   static int32_t IndexOf(const char *name); // whole table, 0 when absent
+
+private:
+  // Builds the table on first use.
+  static SymbolEntry *MakeEntries();
+  static inline SymbolEntry *entries_ = nullptr;
+  static inline uint64_t generation_ = 1;
 };
 
 // Releases what a variable cell owns; while a statement runs, the storage is kept until it

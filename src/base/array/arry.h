@@ -20,6 +20,17 @@ void ShareBlock(char *&field, char *payload); // an empty data field takes a ref
 int32_t BlockRefCount(const char *payload);   // 0 for null
 uint32_t BlockSize(const char *payload);      // payload bytes, 0 for null
 
+// Freed blocks of several megabytes are kept for the next request of their size, at most this
+// many and bytes (none in sanitizer builds).
+inline constexpr int kMaxKeptBlocks = 16;
+inline constexpr uint64_t kMaxKeptBytes = uint64_t{2} << 30;
+struct KeptBlockTotals {
+  int count = 0;
+  uint64_t bytes = 0; // payload bytes
+};
+KeptBlockTotals KeptBlocks();
+void DropKeptBlocks(); // frees every kept block
+
 // Arrays are not copyable: a copy would have to choose between sharing and
 // copying the block, and the callers say which (shared views and copies are
 // explicit operations). Moving hands over records and block reference and

@@ -27,92 +27,114 @@ BlockHeader *HeaderOf(const char *payload) {
 }
 
 // Frames are read, worked and dropped one after another, each in a block of the same size, and
-// several at once when frames are read ahead. Handing the kernel such a block back and asking for
-// a fresh one costs a page fault and a cleared page per 4 KiB (or 2 MiB) each time, a quarter of
-// a frame's read. So the large blocks freed last are kept (all of one size, a few at most) and
-// handed out again for requests of exactly their size. A fresh block of that size is only made
-// when none is kept, so the kept and the live blocks never outnumber the most that were live at
-// once. Their pages are given to the kernel to take back lazily under
-// memory pressure (MADV_FREE), so the kept blocks hold no memory that the system needs. Any other
-// large request drops them first, so they never add to the peak of large blocks. Sanitizer
-// builds keep no block: a use after free must be seen there.
+// several at once when frames are read ahead; star detection and the working buffers come and go
+// beside them in sizes of their own. Handing the kernel such a block back and asking for a fresh
+// one costs a page fault and a cleared page per 4 KiB (or 2 MiB) each time, a quarter of a
+// frame's read. So large freed blocks are kept, a few of several sizes, and handed out again for
+// requests of exactly their size. Their pages are given to the kernel to take back lazily under
+// memory pressure (MADV_FREE), so the kept blocks hold no memory that the system needs.
+//
+// Kept blocks must not raise the peak: a large request that finds no block of its size first
+// frees the oldest kept blocks until as many bytes as it asks for are gone (or none is left),
+// so kept and live large blocks together never exceed the most that were live at once.
+// Sanitizer builds keep no block: a use after free must be seen there.
 #if defined(__SANITIZE_ADDRESS__)
-#define ORV_KEEP_SPARE_BLOCK 0
+#define ORV_KEEP_FREED_BLOCKS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define ORV_KEEP_SPARE_BLOCK 0
+#define ORV_KEEP_FREED_BLOCKS 0
 #endif
 #endif
-#ifndef ORV_KEEP_SPARE_BLOCK
-#define ORV_KEEP_SPARE_BLOCK 1
+#ifndef ORV_KEEP_FREED_BLOCKS
+#define ORV_KEEP_FREED_BLOCKS 1
 #endif
 
-constexpr size_t kSpareMinBytes = size_t{16} << 20;
-constexpr int kSpareBlocks = 8;
+constexpr size_t kKeepMinBytes = size_t{4} << 20;
 
-std::mutex spareMutex;
-void *spareRaw[kSpareBlocks] = {}; // reachable, so leak checkers do not count them at exit
-int spareCount = 0;
-size_t spareBytes = 0;
+struct KeptBlock {
+  void *raw;
+  size_t total; // with the alignment gap
+};
+
+// Oldest first. The array is reachable, so leak checkers do not count the blocks at exit.
+std::mutex keptMutex;
+KeptBlock kept[kMaxKeptBlocks] = {};
+int keptCount = 0;
+size_t keptTotal = 0;
 
 void DeleteRaw(void *raw) { ::operator delete(raw, std::align_val_t(kAlign)); }
 
-// Moves the kept blocks to drop[] (under the lock); returns how many.
-int TakeAllSpares(void *drop[kSpareBlocks]) {
-  const int n = spareCount;
-  for (int i = 0; i < n; ++i)
-    drop[i] = spareRaw[i];
-  spareCount = 0;
-  spareBytes = 0;
+// Moves the oldest kept blocks to drop[] (under the lock) until at least `bytes` are gone or
+// none is left; returns how many.
+int TakeOldest(size_t bytes, void *drop[kMaxKeptBlocks]) {
+  int n = 0;
+  size_t gone = 0;
+  while (n < keptCount && gone < bytes) {
+    drop[n] = kept[n].raw;
+    gone += kept[n].total;
+    ++n;
+  }
+  std::copy(kept + n, kept + keptCount, kept);
+  keptCount -= n;
+  keptTotal -= gone;
   return n;
 }
 
-// A kept block when one has exactly total bytes; otherwise the kept blocks go when the request
-// is large.
-void *TakeSpare(size_t total) {
-  if (!ORV_KEEP_SPARE_BLOCK || total < kSpareMinBytes)
+void DeleteAll(void *const drop[], int n) {
+  for (int i = 0; i < n; ++i)
+    DeleteRaw(drop[i]);
+}
+
+// The kept block of exactly total bytes kept last, else null after making room for a fresh one.
+void *TakeKept(size_t total) {
+  if (!ORV_KEEP_FREED_BLOCKS || total < kKeepMinBytes)
     return nullptr;
-  void *drop[kSpareBlocks];
+  void *drop[kMaxKeptBlocks];
   int dropped = 0;
   void *taken = nullptr;
   {
-    std::lock_guard<std::mutex> lock(spareMutex);
-    if (spareCount > 0 && spareBytes == total)
-      taken = spareRaw[--spareCount];
-    else
-      dropped = TakeAllSpares(drop);
+    std::lock_guard<std::mutex> lock(keptMutex);
+    for (int i = keptCount - 1; i >= 0 && !taken; --i)
+      if (kept[i].total == total) {
+        taken = kept[i].raw;
+        std::copy(kept + i + 1, kept + keptCount, kept + i);
+        --keptCount;
+        keptTotal -= total;
+      }
+    if (!taken)
+      dropped = TakeOldest(total, drop);
   }
-  for (int i = 0; i < dropped; ++i)
-    DeleteRaw(drop[i]);
+  DeleteAll(drop, dropped);
   return taken;
 }
 
 // true when the block is kept instead of freed.
-bool KeepSpare(void *raw, size_t total) {
-  if (!ORV_KEEP_SPARE_BLOCK || total < kSpareMinBytes)
+bool Keep(void *raw, size_t total) {
+  if (!ORV_KEEP_FREED_BLOCKS || total < kKeepMinBytes || total > kMaxKeptBytes)
     return false;
   ReleasePagesLazily(raw, total);
-  void *drop[kSpareBlocks];
+  void *drop[kMaxKeptBlocks];
   int dropped = 0;
-  bool kept = false;
   {
-    std::lock_guard<std::mutex> lock(spareMutex);
-    if (spareCount > 0 && spareBytes != total)
-      dropped = TakeAllSpares(drop);
-    if (spareCount < kSpareBlocks) {
-      spareRaw[spareCount++] = raw;
-      spareBytes = total;
-      kept = true;
+    std::lock_guard<std::mutex> lock(keptMutex);
+    const size_t over = keptTotal + total > kMaxKeptBytes ? keptTotal + total - kMaxKeptBytes : 0;
+    dropped = TakeOldest(over, drop);
+    if (keptCount == kMaxKeptBlocks) {
+      drop[dropped++] = kept[0].raw;
+      keptTotal -= kept[0].total;
+      std::copy(kept + 1, kept + keptCount, kept);
+      --keptCount;
     }
+    kept[keptCount++] = {raw, total};
+    keptTotal += total;
   }
-  for (int i = 0; i < dropped; ++i)
-    DeleteRaw(drop[i]);
-  return kept;
+  DeleteAll(drop, dropped);
+  return true;
 }
 
 char *NewBlock(uint32_t bytes) {
   const size_t total = kAlign + size_t{bytes};
-  void *raw = TakeSpare(total);
+  void *raw = TakeKept(total);
   if (!raw) {
     raw = ::operator new(total, std::align_val_t(kAlign));
     AdviseHugePages(raw, total);
@@ -126,10 +148,25 @@ char *NewBlock(uint32_t bytes) {
 
 void FreeBlock(char *payload) {
   void *raw = payload - kAlign;
-  if (!KeepSpare(raw, kAlign + size_t{HeaderOf(payload)->size}))
+  if (!Keep(raw, kAlign + size_t{HeaderOf(payload)->size}))
     DeleteRaw(raw);
 }
 } // namespace
+
+KeptBlockTotals KeptBlocks() {
+  std::lock_guard<std::mutex> lock(keptMutex);
+  return {keptCount, keptTotal - size_t{kAlign} * keptCount};
+}
+
+void DropKeptBlocks() {
+  void *drop[kMaxKeptBlocks];
+  int dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(keptMutex);
+    dropped = TakeOldest(keptTotal + 1, drop);
+  }
+  DeleteAll(drop, dropped);
+}
 
 void ReleaseBlock(char *payload) {
   if (!payload)

@@ -84,7 +84,7 @@ void BitmapView::ShowLocalImage() {
     image_.Assign(localImage_, Arry::CopyShare);
 }
 
-bool BitmapView::UseLocalImage(Arry &image, bool keep) {
+bool BitmapView::UseLocalImage(Arry &image, bool keep, bool result) {
   if (!HasPixels(image))
     return false;
   if (keep) {
@@ -108,7 +108,7 @@ bool BitmapView::UseLocalImage(Arry &image, bool keep) {
   EnableMaster(MasterDark, 0);
   EnableMaster(MasterFlat, 0);
   ClearCropMargins();
-  DeriveValueScale();
+  DeriveValueScale(result);
   Refresh();
   return true;
 }

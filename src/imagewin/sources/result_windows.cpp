@@ -70,7 +70,7 @@ BitmapView *BitmapView::NewEditWindow(const char *history, const DecodeSettings 
 }
 
 int BitmapView::TakeResultImage(Arry &image) {
-  return UseLocalImage(image, true) ? kTakenResult : 0;
+  return UseLocalImage(image, true, true) ? kTakenResult : 0;
 }
 
 BitmapView *BitmapView::ResultToNewWindow(Arry &image, const char *history,
@@ -116,10 +116,8 @@ BitmapView *BitmapView::DeliverResult(Arry &image, const char *text, bool newWin
   }
   if (text && *text)
     AppendHistory(text);
-  if (!UseLocalImage(image, true))
+  if (!UseLocalImage(image, true, true))
     return nullptr;
-  // UseLocalImage derives the scale from the pixels; a result is 16-bit colour data.
-  settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModeMask) | 1);
   return this;
 }
 
@@ -221,7 +219,7 @@ bool BitmapView::TakeStackResult(WorkImage &work, int offset, double factor) {
       return false;
     }
     settings_.options |= kOptResultImage;
-    return UseLocalImage(result, true);
+    return UseLocalImage(result, true, true);
   } catch (const std::bad_alloc &) {
     MsgBoxEx(this, 0, kNoMemory, kImageCaption, MB_OK | MB_ICONERROR);
     return false;

@@ -130,11 +130,12 @@ void BitmapView::SetImage(Arry image, double intensityScale) {
     InvalidateRect(*this);
 }
 
-void BitmapView::DeriveValueScale() {
+void BitmapView::DeriveValueScale(bool colour16) {
   const Arry *image = CurrentImage();
   if (!image)
     return;
-  const int scale = GuessValueScale(*image);
+  // The guess reads every pixel and misreads 16-bit pixels that carry weights.
+  const int scale = colour16 ? 1 : GuessValueScale(*image);
   if (scale >= 0)
     settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~7u) | scale);
   // Weights sit in the fourth word of 16-bit pixels; plain pixels carry the fixed tag there.

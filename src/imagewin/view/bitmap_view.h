@@ -839,8 +839,9 @@ public:
   bool ImageListActive() const;
   bool HasLocalImage() const;
   // An edited result becomes the window's image: taken over by exchange (keep: the caller gets
-  // the old local image back) or copied. False when it could not be taken.
-  bool UseLocalImage(Arry &image, bool keep);
+  // the old local image back) or copied. False when it could not be taken. A result of the
+  // program's own processing is 16-bit colour data (result = true): its scale is not guessed.
+  bool UseLocalImage(Arry &image, bool keep, bool result = false);
   // The shown image becomes a shared copy of the local image.
   void ShowLocalImage();
   // Master index n, list active, source 1.
@@ -1102,7 +1103,8 @@ private:
   };
 
   void Init(platform::Window *client, int32_t dataSet, const char *fileName);
-  void DeriveValueScale();
+  // Guesses the value scale from the pixels unless they are known 16-bit colour data.
+  void DeriveValueScale(bool colour16 = false);
   platform::LResult EvDataSetNotice(const platform::Message &m);
   regions::ImageExtent ExtentOf(const Arry *image) const;
 

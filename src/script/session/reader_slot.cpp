@@ -16,6 +16,8 @@ bool ReaderSlot::OpenFile(const char *fileName) {
     return false;
   data.swap(text);
   name = fileName;
+  kept.clear();
+  furthest = 0;
   pos = 0;
   lineStart = 0;
   isFile = true;
@@ -25,6 +27,8 @@ bool ReaderSlot::OpenFile(const char *fileName) {
 void ReaderSlot::OpenText(const char *text) {
   data = text ? text : "";
   name.clear();
+  kept.clear();
+  furthest = 0;
   pos = 0;
   lineStart = 0;
   isFile = false;
@@ -113,12 +117,37 @@ int32_t ContinuationCut(const char *line, int32_t length) {
   return b;
 }
 
-int32_t ReaderSlot::ReadLine(char *buffer) {
+int32_t ReaderSlot::ReadLine(char *buffer, KeptLine **keptLine) {
   lineStart = static_cast<int64_t>(pos);
+  if (keptLine)
+    *keptLine = nullptr;
   if (pos >= data.size()) {
     buffer[0] = 0;
     return -1;
   }
+  const bool again = keptLine && pos < furthest;
+  if (again) {
+    if (auto it = kept.find(pos); it != kept.end()) {
+      KeptLine &line = *it->second;
+      pos = line.next;
+      *keptLine = &line;
+      return static_cast<int32_t>(line.text.size());
+    }
+  }
+  const int32_t len = ReadLogical(buffer);
+  furthest = std::max(furthest, pos);
+  // Over-long lines ask their question on every reading: those are not kept.
+  if (again && len < kLineRoom && kept.size() < kMostKeptLines) {
+    auto line = std::make_unique<KeptLine>();
+    line->text.assign(buffer, static_cast<size_t>(len));
+    line->next = pos;
+    *keptLine = line.get();
+    kept.emplace(static_cast<size_t>(lineStart), std::move(line));
+  }
+  return len;
+}
+
+int32_t ReaderSlot::ReadLogical(char *buffer) {
   int32_t at = 0;
   int32_t len = 0;
   for (;;) {

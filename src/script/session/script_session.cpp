@@ -435,7 +435,8 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
   int32_t result = 0;
   std::vector<char> buffer(ReaderSlot::kLineRoom + 1);
   while (reader && result >= 0) {
-    const int32_t length = reader->ReadLine(buffer.data());
+    KeptLine *kept = nullptr;
+    const int32_t length = reader->ReadLine(buffer.data(), &kept);
     if (length < 0) {
       if (PopReader()) {
         if (quiet)
@@ -460,13 +461,14 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
         break;
       }
     }
-    if (buffer[0] != '.') {
+    char *line = kept ? kept->text.data() : buffer.data();
+    if (line[0] != '.') {
       ReaderSlot &slot = *reader;
-      result = RunStatements(buffer.data(), slot, echo);
+      result = RunLine(line, slot, echo, kept);
       if (exitFlag)
         break;
     } else if (blocks.Top().flags & BlockExecuted) {
-      PrintOutputLine(buffer.data());
+      PrintOutputLine(line);
     }
     PumpMessages();
   }
@@ -511,32 +513,29 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
   return result;
 }
 
-int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho) {
-  BlockRecord *top = &blocks.Top();
-  top->flags = (top->flags & ~BlockStop) | BlockLineRunning;
-  int32_t result = 0;
-  bool echoed = false;
-  const int64_t lineStart = slot.LineStart();
-  if (*line == '@')
-    lineEcho = false;
-  char *p = line;
+namespace {
+
+// Cuts a line into its statements: each ends at ';', '{', '}', "//" or the end, stepping over
+// strings; '@' and blanks before a statement are skipped.
+void CutLine(const char *line, std::vector<LineCut> &cuts) {
+  cuts.clear();
+  const char *p = line;
   for (;;) {
-    bool statementEcho = lineEcho;
+    bool quiet = false;
     while (*p == '@' || IsSpace(*p)) {
       if (*p == '@')
-        statementEcho = false;
+        quiet = true;
       ++p;
     }
     if (!*p)
       break;
-    // The statement ends at ';', '{', '}', "//" or the end, stepping over strings.
-    char *start = p;
-    char *q = p;
+    const char *start = p;
+    const char *q = p;
     for (;;) {
       q += std::strcspn(q, "\";{}/");
       if (*q == '"') {
         const char *close = std::strchr(q + 1, '"');
-        q = close ? const_cast<char *>(close) + 1 : q + std::strlen(q);
+        q = close ? close + 1 : q + std::strlen(q);
         continue;
       }
       if (*q == '/' && q[1] != '/') {
@@ -545,10 +544,57 @@ int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho
       }
       break;
     }
-    const char terminator = *q;
-    char *end = q;
+    const char *end = q;
     while (end > start && IsSpace(end[-1]))
       --end;
+    LineCut &c = cuts.emplace_back();
+    c.start = static_cast<int32_t>(start - line);
+    c.end = static_cast<int32_t>(end - line);
+    c.stop = static_cast<int32_t>(q - line);
+    c.terminator = *q;
+    c.quiet = quiet;
+    if (c.terminator == '/' || !c.terminator)
+      break; // the rest of the line is a comment, or there is none
+    p = q + 1;
+  }
+}
+
+} // namespace
+
+int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho) {
+  return RunLine(line, slot, lineEcho, nullptr);
+}
+
+int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, KeptLine *kept) {
+  // A kept line (a loop's next pass) was cut before and its statements were prepared then.
+  std::vector<LineCut> fresh;
+  std::vector<LineCut> *cuts = &fresh;
+  if (kept) {
+    if (!kept->cut) {
+      CutLine(line, kept->cuts);
+      kept->cut = true;
+    }
+    cuts = &kept->cuts;
+  } else {
+    CutLine(line, fresh);
+  }
+  BlockRecord *top = &blocks.Top();
+  top->flags = (top->flags & ~BlockStop) | BlockLineRunning;
+  int32_t result = 0;
+  bool echoed = false;
+  const int64_t lineStart = slot.LineStart();
+  if (*line == '@')
+    lineEcho = false;
+  // A statement may stop the run and so free the reader with its kept line: after a statement
+  // the cuts are only looked at again once the stop flag was seen clear.
+  const size_t count = cuts->size();
+  for (size_t i = 0; i < count; ++i) {
+    LineCut &cut = (*cuts)[i];
+    const bool statementEcho = lineEcho && !cut.quiet;
+    char *start = line + cut.start;
+    char *end = line + cut.end;
+    char *q = line + cut.stop;
+    const char terminator = cut.terminator;
     const bool nonEmpty = end > start;
     top = &blocks.Top();
     if (nonEmpty && (top->state == 2 || top->state == 5)) {
@@ -565,11 +611,19 @@ int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho
           Print(";");
         echoed = true;
       }
-      // The statement is run from the line itself, ended for the run and restored after it.
-      const char cut = *end;
-      *end = 0;
-      const int32_t code = RunScriptLine(start, env, RequestCallback, this, false);
-      *end = cut;
+      int32_t code;
+      if (kept) {
+        if (!cut.statement)
+          cut.statement = std::make_unique<ScriptStatement>(
+              std::string_view(start, static_cast<size_t>(end - start)));
+        code = cut.statement->Run(env, RequestCallback, this);
+      } else {
+        // The statement is run from the line itself, ended for the run and restored after it.
+        const char saved = *end;
+        *end = 0;
+        code = RunScriptLine(start, env, RequestCallback, this, false);
+        *end = saved;
+      }
       top = &blocks.Top();
       if (code < 0) {
         result = code;
@@ -594,11 +648,6 @@ int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho
                                          "Fehler:", platform::MB_OK | platform::MB_ICONEXCLAMATION);
       result = -5;
       break;
-    }
-    if (terminator == '/' || !terminator) {
-      p = q + std::strlen(q);
-    } else {
-      p = q + 1;
     }
     while (waitState) {
       PumpMessages();

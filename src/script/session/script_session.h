@@ -126,6 +126,8 @@ protected:
   virtual void WaitPause(int32_t milliseconds);
 
 private:
+  // RunStatements; a kept line runs its kept cut and prepared statements.
+  int32_t RunLine(char *line, ReaderSlot &slot, bool echo, KeptLine *kept);
   int32_t RunRequest(ScriptRequest &request);
   int32_t ControlRequest(ScriptRequest &request);
   int32_t DialogRequest(ScriptRequest &request);

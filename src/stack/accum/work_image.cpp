@@ -123,18 +123,18 @@ void WorkImage::AllocateCentred(uint32_t w, uint32_t h, double cx, double cy, do
 void WorkImage::Clear(bool countOnly) {
   frames = 0;
   if (!countOnly && pixels) {
-    std::memset(static_cast<void *>(pixels.get()), 0, PixelCount() * sizeof(HiResPixel));
+    ClearInBlocks(pixels.get(), PixelCount() * sizeof(HiResPixel));
     normalised = 0;
   }
   if (clip) {
-    std::memset(static_cast<void *>(clip.get()), 0, PixelCount() * sizeof(HiResChannelSum));
+    ClearInBlocks(clip.get(), PixelCount() * sizeof(HiResChannelSum));
     clipFrames = 0;
   }
 }
 
 void WorkImage::Reset() {
   if (pixels)
-    std::memset(static_cast<void *>(pixels.get()), 0, PixelCount() * sizeof(HiResPixel));
+    ClearInBlocks(pixels.get(), PixelCount() * sizeof(HiResPixel));
   frames = 0;
   normalised = 0;
 }

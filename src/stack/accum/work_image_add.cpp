@@ -122,13 +122,11 @@ constexpr WholeLoop kWholeLoops[8] = {
     AddWholeRGB<false, false, true>,  AddWholeRGB<true, false, true>};
 
 // The per-column terms of the rotation walk's mapping, once per frame (the per-row ones are
-// taken once per row).
+// taken once per row), filled column by column in the walk's parallel region.
 struct RotationColumns {
   std::vector<double> h, g;
-  RotationColumns(const FrameSampler &fs, int32_t W) : h(size_t(W)), g(size_t(W)) {
-    for (int32_t x = 0; x < W; ++x)
-      fs.RotationColumnTerms(x, h[x], g[x]);
-  }
+  explicit RotationColumns(int32_t W) : h(size_t(W)), g(size_t(W)) {}
+  void Fill(const FrameSampler &fs, int32_t x) { fs.RotationColumnTerms(x, h[x], g[x]); }
 };
 
 // Axis-aligned: the columns a row visits are the same for every row.
@@ -165,10 +163,10 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
   // The frame is read from a row-major copy: whole rows stream on both sides.
   const int32_t tileCols = std::max(W, 1);
   if (perPixel && fs.IsRotation()) {
-    const RotationColumns cols(fs, W);
+    RotationColumns cols(W);
     const std::vector<double> &colH = cols.h, &colG = cols.g;
-    return WalkTilesSum(
-        W, H,
+    return WalkTilesSumAfter(
+        W, [&](int32_t x) { cols.Fill(fs, x); }, W, H,
         [&](int32_t y, int32_t x0, int32_t x1) {
           int64_t n = 0;
           double rh, rg;
@@ -291,9 +289,9 @@ int64_t WalkSamples(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
     return WalkAxisSamples(wi, fs, m, visit, visitRun);
   if (!fs.IsRotation())
     return WalkSampled(wi, fs, perPixel, m, SampleThen(fs, visit));
-  const RotationColumns cols(fs, W);
-  return WalkTilesSum(
-      W, H,
+  RotationColumns cols(W);
+  return WalkTilesSumAfter(
+      W, [&](int32_t x) { cols.Fill(fs, x); }, W, H,
       [&](int32_t y, int32_t x0, int32_t x1) {
         int64_t n = 0;
         double rh, rg;

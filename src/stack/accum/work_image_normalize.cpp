@@ -36,8 +36,9 @@ inline int32_t Store(double v) {
 void WorkImage::DivideByCount() {
   if (normalised)
     return;
-  const size_t n = PixelCount();
-  for (size_t i = 0; i < n; ++i) {
+  const int64_t n = static_cast<int64_t>(PixelCount());
+  ORV_PARALLEL_ROWS
+  for (int64_t i = 0; i < n; ++i) {
     HiResPixel &p = pixels[i];
     const uint32_t w = static_cast<uint32_t>(p.w);
     if (w > 1)
@@ -134,8 +135,9 @@ void WorkImage::Normalize(uint16_t offset, double factor) {
       decoder.interpolation = 1;
     } else if (frames != 0) {
       if (alpha) {
-        const size_t n = PixelCount();
-        for (size_t i = 0; i < n; ++i) {
+        const int64_t n = static_cast<int64_t>(PixelCount());
+        ORV_PARALLEL_ROWS
+        for (int64_t i = 0; i < n; ++i) {
           HiResPixel &p = pixels[i];
           if (p.w == 0)
             continue;
@@ -151,6 +153,7 @@ void WorkImage::Normalize(uint16_t offset, double factor) {
     normalised = 1;
     return;
   } else {
+    ORV_PARALLEL_ROWS
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {
         HiResPixel &p = At(x, y);
@@ -183,6 +186,7 @@ bool WorkImage::ApplyColorFactors() {
   if (kind == 0 || !pixels)
     return false;
   const std::vector<uint8_t> cx = CellParity(width, scale), cy = CellParity(height, scale);
+  ORV_PARALLEL_ROWS
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
       HiResPixel &p = At(x, y);

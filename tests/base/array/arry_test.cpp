@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -335,6 +339,149 @@ TEST(Arry, AFrameSizedBlockIsHandedToTheNextFrame) {
   Arry c(ArrChar, kFrame + 4096);
   EXPECT_EQ(BlockSize(c.Data()), kFrame + 4096);
   std::memset(c.Data(), 1, kFrame + 4096);
+}
+
+// Blocks of several sizes freed together are all handed out again, whatever the order.
+TEST(Arry, FreedBlocksOfSeveralSizesAreReused) {
+  DropKeptBlocks();
+  const uint32_t sizes[] = {24u << 20, 40u << 20, 8u << 20};
+  const char *first[3] = {};
+  {
+    Arry a[3];
+    for (int i = 0; i < 3; ++i) {
+      a[i].AllocData(sizes[i]);
+      first[i] = a[i].Data();
+    }
+  }
+#ifdef ORV_TEST_UNDER_ASAN
+  EXPECT_EQ(KeptBlocks().count, 0) << "blocks are never kept under the address sanitizer";
+  return;
+#endif
+  EXPECT_EQ(KeptBlocks().count, 3);
+  EXPECT_EQ(KeptBlocks().bytes, uint64_t{sizes[0]} + sizes[1] + sizes[2]);
+  Arry b[3];
+  for (int i : {1, 2, 0}) {
+    b[i].AllocData(sizes[i]);
+    EXPECT_EQ(b[i].Data(), first[i]) << "size " << sizes[i];
+  }
+  EXPECT_EQ(KeptBlocks().count, 0);
+  { Arry small(ArrChar, 1000u); } // small blocks are never kept
+  EXPECT_EQ(KeptBlocks().count, 0);
+}
+
+// A request of a new size frees the oldest kept blocks until its own bytes are gone, so the kept
+// and the live blocks never exceed the most that were live at once; the count and the bytes kept
+// are bounded.
+TEST(Arry, KeptBlocksStayWithinTheirBounds) {
+#ifdef ORV_TEST_UNDER_ASAN
+  GTEST_SKIP() << "blocks are never kept under the address sanitizer";
+#endif
+  DropKeptBlocks();
+  const char *small = nullptr;
+  {
+    Arry oldest, mid, newest;
+    oldest.AllocData(24u << 20);
+    mid.AllocData(6u << 20);
+    newest.AllocData(8u << 20);
+    small = newest.Data();
+    oldest.ReleaseData();
+    mid.ReleaseData();
+  }
+  Arry fresh;
+  fresh.AllocData(26u << 20); // more than the oldest: the next one goes too
+  EXPECT_EQ(KeptBlocks().count, 1);
+  EXPECT_EQ(KeptBlocks().bytes, 8u << 20);
+  fresh.ReleaseData();
+  Arry again;
+  again.AllocData(8u << 20);
+  EXPECT_EQ(again.Data(), small);
+  again.ReleaseData();
+
+  // Count: of more blocks than may be kept, the ones freed last stay.
+  DropKeptBlocks();
+  const int n = kMaxKeptBlocks + 4;
+  std::vector<Arry> many(n);
+  std::vector<const char *> where(n);
+  for (int i = 0; i < n; ++i) {
+    many[i].AllocData((4u << 20) + 4096u * i);
+    where[i] = many[i].Data();
+  }
+  many.clear();
+  EXPECT_EQ(KeptBlocks().count, kMaxKeptBlocks);
+  Arry last, dropped;
+  last.AllocData((4u << 20) + 4096u * (n - 1));
+  EXPECT_EQ(last.Data(), where[n - 1]);
+  EXPECT_EQ(KeptBlocks().count, kMaxKeptBlocks - 1);
+  dropped.AllocData(4u << 20); // freed first, so no longer kept
+  EXPECT_EQ(KeptBlocks().count, kMaxKeptBlocks - 2) << "the oldest goes for the new request";
+  last.ReleaseData();
+  dropped.ReleaseData();
+
+  // Bytes: blocks never written take no memory, only address space.
+  DropKeptBlocks();
+  constexpr uint32_t kBig = 300u << 20;
+  const int bigCount = static_cast<int>(kMaxKeptBytes / kBig) + 2;
+  std::vector<Arry> big(bigCount);
+  for (Arry &a : big)
+    a.AllocData(kBig);
+  big.clear();
+  EXPECT_LE(KeptBlocks().bytes, kMaxKeptBytes);
+  EXPECT_EQ(KeptBlocks().count, static_cast<int>(kMaxKeptBytes / (kBig + 64)));
+  DropKeptBlocks();
+  EXPECT_EQ(KeptBlocks().count, 0);
+  EXPECT_EQ(KeptBlocks().bytes, 0u);
+}
+
+// A kept block's pages are only lent back to the kernel: they show as lazily freed until the
+// block is written again.
+TEST(Arry, KeptBlocksReleaseTheirPagesLazily) {
+#ifdef ORV_TEST_UNDER_ASAN
+  GTEST_SKIP() << "blocks are never kept under the address sanitizer";
+#endif
+  const auto lazyKb = [](const char *p) -> long {
+    std::FILE *f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+      return -1;
+    char line[512];
+    bool inside = false;
+    long kb = -1;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned long lo = 0, hi = 0;
+      if (std::sscanf(line, "%lx-%lx ", &lo, &hi) == 2 && std::strchr(line, '-') < line + 20)
+        inside = lo <= at && at < hi;
+      else if (inside && std::sscanf(line, "LazyFree: %ld", &kb) == 1)
+        break;
+    }
+    std::fclose(f);
+    return kb;
+  };
+  std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string mode((std::istreambuf_iterator<char>(thp)), std::istreambuf_iterator<char>());
+  if (mode.find("[always]") != std::string::npos)
+    GTEST_SKIP() << "huge pages wait in the kernel's batches before they count as lazily freed";
+  if (lazyKb(mode.data()) < 0)
+    GTEST_SKIP() << "the kernel shows no lazily freed pages";
+  // In a fresh process: there the block is a mapping of its own, not a stretch of a heap that
+  // earlier tests advised for huge pages.
+  EXPECT_IN_LIMITED_CHILD(testlimits::Limits{}, [&] {
+    DropKeptBlocks();
+    constexpr uint32_t kBytes = 6u << 20; // below the size advised for huge pages
+    const char *where = nullptr;
+    {
+      Arry a;
+      a.AllocData(kBytes);
+      std::memset(a.Data(), 0x5a, kBytes);
+      where = a.Data();
+    }
+    // A few pages may still wait in the kernel's per-processor batch.
+    if (lazyKb(where) < long{kBytes >> 10} - 128)
+      return false;
+    Arry b;
+    b.AllocData(kBytes);
+    std::memset(b.Data(), 0x33, kBytes); // every page usable, taken back or not
+    return b.Data() == where && b.Data()[0] == 0x33 && b.Data()[kBytes - 1] == 0x33;
+  });
 }
 
 TEST(Arry, SetRawDataCopiesAtMostTheLayout) {

@@ -197,6 +197,20 @@ TEST_F(ResultWindowsTest, StackResultBecomesTheLocalImage) {
   EXPECT_TRUE(v->HasLocalImage());
   EXPECT_EQ(v->CurrentImage()->DimSize(0), 6u);
   EXPECT_EQ(v->OwnSettings().options & 0x2000, 0x2000);
+  EXPECT_EQ(v->OwnSettings().decodeMode & DsModeMask, 1);
+
+  // Heavy weights fill the fourth word: read as plain numbers the pixels would look like
+  // another value scale, but a result is 16-bit colour data.
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x)
+      work.At(x, y).w = 0x5000;
+  ASSERT_TRUE(v->TakeStackResult(work, 0, 1.0));
+  EXPECT_EQ(v->OwnSettings().decodeMode & DsModeMask, 1);
+  Arry copy;
+  copy.CopyFrom(*v->CurrentImage(), 0);
+  BitmapView *w = v->ResultToNewWindow(copy, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->OwnSettings().decodeMode & DsModeMask, 1);
 }
 
 TEST_F(ResultWindowsTest, LocalImageOfAStoredEdit) {

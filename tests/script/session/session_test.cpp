@@ -120,8 +120,72 @@ TEST_F(SessionTest, ErrorInsideLoopStopsAtItsStatement) {
                               &r);
   EXPECT_EQ(out.substr(0, 2), "12") << out;
   EXPECT_NE(out.find("UNKNOWNFN"), std::string::npos) << out;
+  // The message is the one the statement gives when it runs once, outside a loop.
+  const std::string alone = Run("V2=UNKNOWNFN(1)");
+  EXPECT_NE(out.find(alone), std::string::npos) << out << " / " << alone;
   EXPECT_EQ(out.find("end"), std::string::npos) << out;
   EXPECT_EQ(Value("V1"), 3);
+}
+
+// From its second pass on a loop runs its lines from what the first pass kept: the output, the
+// echo and the variables are those of reading and running every line afresh, statements are
+// parsed once for the whole loop, and names that change meanwhile are looked up again.
+TEST_F(SessionTest, KeptLoopLinesRunAsReadAfresh) {
+  struct Case {
+    const char *text, *output;
+  } cases[] = {
+      // The echo of every pass, '@' included, and a comment after the block.
+      {"V1=0\nECHO(1)\nwhile(V1<2){@V1+=1; PRINT(V1) } // c\nECHO(0)",
+       "while(V1<2);{PRINT(V1);1}\r\nwhile(V1<2);{PRINT(V1);2}\r\nwhile(V1<2);\r\n"
+       "ECHO(0);\r\n"},
+      // A body over several lines, output lines and a block that begins on a later line.
+      {"V1=0\nwhile(V1<2)\n{\n.x\nV1+=1\nif(V1==2)\n{PRINT(V1)}\n}", "xx2"},
+      // do-while loops back to the statement after "do" in the middle of a line.
+      {"V1=0; do{V1+=1; PRINT(V1)} while(V1<3); PRINT(\"e\")", "123e"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Run(c.text), c.output) << c.text;
+
+  RunOk("VAR W = 7");
+  int32_t r = 0;
+  const uint64_t before = ScriptParseCount();
+  const std::string out =
+      Run("V1=0\nwhile(V1<3){V1+=1; PRINT(W); if(V1==2){UNDEF W}}\nPRINT(\"|e|\")", &r);
+  EXPECT_EQ(out.substr(0, 2), "77") << out; // the third pass finds W gone
+  EXPECT_NE(out.find("Unbekanntes Symbol"), std::string::npos) << out;
+  EXPECT_EQ(out.find("|e|"), std::string::npos) << out;
+  EXPECT_EQ(r, kRunEnded);
+  EXPECT_EQ(Value("V1"), 3);
+  // "V1=0", the four statements of the loop and UNDEF; after UNDEF the three statements of the
+  // last pass are parsed again.
+  EXPECT_EQ(ScriptParseCount() - before, 9u);
+
+  // A loop parses its statements once, however many passes it makes.
+  auto parses = [this](int passes) {
+    const uint64_t start = ScriptParseCount();
+    const std::string text = "V1=0; V2=0\nwhile(V1<" + std::to_string(passes) +
+                             "){V2+=V1; V1+=1}\nPRINT(V2)";
+    EXPECT_EQ(Run(text), std::to_string(passes * (passes - 1) / 2));
+    return ScriptParseCount() - start;
+  };
+  ClearScriptCache();
+  const uint64_t few = parses(5);
+  ClearScriptCache();
+  EXPECT_EQ(parses(500), few);
+}
+
+// A statement that stops the run frees the readers and their kept lines while it runs: the
+// runner stops there and the next run starts afresh.
+TEST_F(SessionTest, StopInsideALaterPassEndsTheRun) {
+  Prompter().AnswerMessageBox(platform::IDCANCEL, "stop?");
+  int32_t r = 0;
+  EXPECT_EQ(Run("V1=0\nwhile(V1<5){V1+=1; if(V1==3){MSGBOX(\"stop?\", \"t\", 4, 1)}\nPRINT(V1)}",
+                &r),
+            "12");
+  EXPECT_EQ(r, kRunEnded);
+  EXPECT_EQ(Value("V1"), 3);
+  EXPECT_EQ(Run("V1=0\nwhile(V1<5){V1+=1; if(V1==2){QUIT} PRINT(V1)}\nPRINT(\"e\")"), "1");
+  EXPECT_EQ(Run("while(V1<4){V1+=1; PRINT(V1)}"), "34");
 }
 
 TEST_F(SessionTest, EchoOnAndOff) {
@@ -331,6 +395,23 @@ TEST_F(CommandFileTest, RunByPathAndByPlainName) {
   std::string remember;
   EXPECT_EQ(session.RunCommandFile("nothere.qcm", true, true, &remember), 1);
   EXPECT_EQ(remember, first);
+}
+
+// A file run inside a statement may parse more statements than the cache holds: the calling
+// statement's own parse stays whole until it has finished.
+TEST_F(CommandFileTest, ANestedFileParsingManyStatementsLeavesTheCallerWhole) {
+  std::string many;
+  for (int i = 0; i < 600; ++i)
+    many += "V4 = " + std::to_string(i) + " + 0.5\n";
+  Write("many.qcm", many);
+  const std::string base = (dir / "").string();
+  const std::string outer =
+      Write("outer.qcm", "V5 = 1; V6 = 2\nV3 = (V5 * 10 + V6) + EXEC(\"" + base +
+                             "many\") * 100 + (V6 * 1000 + V5)\nPRINT(V3)\n");
+  out.clear();
+  session.RunCommandFile(outer.c_str(), true, true, nullptr);
+  EXPECT_NE(out.find("2113"), std::string::npos) << out;
+  EXPECT_EQ(Value("V4"), 599.5);
 }
 
 TEST_F(CommandFileTest, ExecRunsNestedFilesAndErrorsStopTheCaller) {
