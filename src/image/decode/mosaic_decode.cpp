@@ -112,10 +112,14 @@ struct MosaicLevels8 {
   bool plain = true;
   __m128 offset[2], gain[2]; // by column parity; lanes alternate by row parity
 
-  explicit MosaicLevels8(const MosaicLevels &l) : plain(l.plain) {
+  // Along a column: by column parity, lanes from an even row. Along a row: by row parity, lanes
+  // from an even column.
+  MosaicLevels8(const MosaicLevels &l, bool alongRow) : plain(l.plain) {
     for (int px = 0; px < 2; ++px) {
-      const int even = l.colour[l.r0 & 1][(l.x0 + px) & 1] & 3;
-      const int odd = l.colour[(l.r0 + 1) & 1][(l.x0 + px) & 1] & 3;
+      const int even = alongRow ? l.colour[(l.r0 + px) & 1][l.x0 & 1] & 3
+                                : l.colour[l.r0 & 1][(l.x0 + px) & 1] & 3;
+      const int odd = alongRow ? l.colour[(l.r0 + px) & 1][(l.x0 + 1) & 1] & 3
+                               : l.colour[(l.r0 + 1) & 1][(l.x0 + px) & 1] & 3;
       const float *o = plain ? nullptr : l.levels->offset, *g = plain ? nullptr : l.levels->gain;
       offset[px] = plain ? _mm_setzero_ps() : _mm_setr_ps(o[even], o[odd], o[even], o[odd]);
       gain[px] = plain ? _mm_set1_ps(1.0f) : _mm_setr_ps(g[even], g[odd], g[even], g[odd]);
@@ -139,7 +143,7 @@ struct MosaicLevels8 {
   }
 };
 
-// Words 0 to 2 the level, word 3 the tag, for eight pixels of a column: 64 contiguous bytes,
+// Words 0 to 2 the level, word 3 the tag, for eight pixels in a row of memory: 64 contiguous bytes,
 // written past the caches when aligned (a frame is far larger than they are and is not read
 // back here).
 inline void StoreGrey8(char *to, __m128i v) {
@@ -180,14 +184,52 @@ inline void Transpose8(__m128i a[8]) {
 }
 #endif
 
+// The grey mosaic into an image whose rows are contiguous: each picture row is one stored row,
+// so both sides stream and nothing is turned.
+bool CopyMosaicRowMajor(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
+                        const MosaicLevels &levels) {
+  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
+#if defined(__SSE2__)
+  const MosaicLevels8 levels8(levels, false);
+#endif
+  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
+    const int32_t y1 = std::min(g.height, y0 + kPlaneBandRows), n = y1 - y0;
+    const int32_t first = c.topDown ? c.endRow - y1 : c.firstRow + y0;
+    const uint16_t *stored = rows(first, first + n);
+    if (!stored)
+      return false;
+    const uint16_t *row0 = stored + (c.topDown ? (n - 1) * c.rowStride : 0) + c.firstColumn;
+    for (int32_t k = 0; k < n; ++k) {
+      const uint16_t *src = row0 + k * step;
+      const int32_t y = y0 + k;
+      int32_t x = 0;
+#if defined(__SSE2__)
+      for (; x + 8 <= g.width; x += 8)
+        StoreGrey8(g.At(x, y),
+                   levels8.Of(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x)), y));
+#endif
+      for (; x < g.width; ++x) {
+        const uint64_t bits = GreyBits(levels.Of(src[x], x, y));
+        std::memcpy(g.At(x, y), &bits, 8);
+      }
+    }
+  }
+#if defined(__SSE2__)
+  _mm_sfence(); // the streamed words are seen before the image is handed on
+#endif
+  return true;
+}
+
 // The grey mosaic into a dRGB16 image in memory order: a band of rows at a time, each image
 // column taking its run of the band. Tiles of 8 x 8 are turned in registers, so the stored rows
 // are read 8 samples at a time and each column gets 64 contiguous bytes.
 bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
                        const MosaicLevels &levels) {
+  if (g.stepX == 8 && g.width > 1)
+    return CopyMosaicRowMajor(g, c, rows, levels);
   const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
 #if defined(__SSE2__)
-  const MosaicLevels8 levels8(levels);
+  const MosaicLevels8 levels8(levels, false);
   const bool tiles = g.stepY == 8;
 #else
   const bool tiles = false;
@@ -233,15 +275,17 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
 // Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
 bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows) {
   Arr2DIter target;
-  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false))
+  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false, true))
     return false;
   return CopyMosaicColumns(PlaneGeometry::Of(target), cursor, rows, MosaicLevels{});
 }
 
+// anyLayout: the array may take the layout the loader asks for (the interpolation that follows
+// a decoding into it walks columns).
 bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
-                          bool array16) {
+                          bool array16, bool anyLayout) {
   Arr2DIter target;
-  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false))
+  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false, anyLayout))
     return false;
   MosaicLevels levels;
   levels.plain = false;
@@ -264,7 +308,7 @@ bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const
 
 bool DecodeMosaicInterpolatedRows(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &rows,
                                   int32_t mode, int32_t phase) {
-  if (!DecodeMosaicMonoRows(it, cursor, rows, true))
+  if (!DecodeMosaicMonoRows(it, cursor, rows, true, false))
     return false;
   Arr2DIter image;
   image.Init(it.array);
@@ -394,7 +438,7 @@ bool CopyMosaicPlain(ImageFileIter &it, CompactRawIter &cursor) {
 }
 
 bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
-  return DecodeMosaicMonoRows(*it, cursor, RowsOfCursor(cursor), array16);
+  return DecodeMosaicMonoRows(*it, cursor, RowsOfCursor(cursor), array16, false);
 }
 
 bool DecodeMosaicInterpolated(ImageFileIter &it, CompactRawIter &cursor, int32_t mode,
@@ -508,7 +552,7 @@ bool DecodeByMode(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &r
   } else if (mode >= 0) {
     ok = DecodeMosaicInterpolatedRows(it, cursor, rows, mode, phase);
   } else {
-    ok = DecodeMosaicMonoRows(it, cursor, rows, array16);
+    ok = DecodeMosaicMonoRows(it, cursor, rows, array16, true);
     if (ok && MonoOptions(it))
       it.mosaicCode |= 0x100;
   }
