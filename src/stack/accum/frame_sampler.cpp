@@ -3,9 +3,19 @@
 #include "image/pixels/drgb16.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORV_SAMPLER_AVX2 1
+#include <immintrin.h>
+#else
+#define ORV_SAMPLER_AVX2 0
+#endif
+
 namespace {
+
+std::atomic<bool> vectorKernels{true};
 
 inline int32_t FloorInt(double v) { return static_cast<int32_t>(std::floor(v)); }
 
@@ -497,4 +507,123 @@ void FrameSampler::SampleWeightedAt(const SamplePos &p, int64_t out[4], double g
                      ((a01 - a00) * 256 + (a11 + a00 - a10 - a01) * fx) * fy + a00 * 65536) >>
                     8;
   out[3] = static_cast<int64_t>(gain * static_cast<double>(w));
+}
+
+// ---- runs of the rotation walk ---------------------------------------------------------------
+
+void FrameSampler::UseVectorKernels(bool on) { vectorKernels.store(on, std::memory_order_relaxed); }
+
+bool FrameSampler::VectorKernels() {
+#if ORV_SAMPLER_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && vectorKernels.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+namespace {
+
+// The scalar run: InteriorPoint and SampleAt point by point.
+void RotationRunScalar(const FrameSampler &fs, const double *colH, const double *colG, double rh,
+                       double rg, int32_t n, int32_t *out, uint8_t *inside) {
+  SamplePos p;
+  for (int32_t k = 0; k < n; ++k) {
+    inside[k] = fs.InteriorPoint(colH[k] + rh, rg + colG[k], p);
+    if (inside[k])
+      fs.SampleAt(p, out + FrameSampler::kSampleStride * k);
+  }
+}
+
+#if ORV_SAMPLER_AVX2
+#define ORV_AVX2 __attribute__((target("avx2")))
+
+struct RunFrame {
+  const char *base; // pixel (0, 0); a pixel is 8 bytes, rows step1 apart
+  int64_t step1;
+  int32_t width, height;
+};
+
+// Two interior points' bilinear samples: frame pixels at q0, q1 (each with its right neighbour in
+// the same 16 bytes and the row below step1 further), fractions in lanes j, j + 1 of fx, fy.
+// The integer formula of SampleBilinear in 32-bit lanes (wrapping like uint32_t) for all four
+// words; the fourth lane of each point is not used.
+ORV_AVX2 inline __m256i BilinearPair(const char *q0, const char *q1, int64_t step1, __m256i fx,
+                                     __m256i fy) {
+  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q0));
+  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q1));
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q0 + step1));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q1 + step1));
+  const __m256i p00 = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(a0, a1));
+  const __m256i p10 = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(a0, a1));
+  const __m256i p01 = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b0, b1));
+  const __m256i p11 = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b0, b1));
+  const __m256i dx = _mm256_slli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(p10, p00), fx), 8);
+  const __m256i cross = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(p11, p00), p01), p10);
+  const __m256i inner = _mm256_add_epi32(_mm256_slli_epi32(_mm256_sub_epi32(p01, p00), 8),
+                                         _mm256_mullo_epi32(fx, cross));
+  const __m256i v = _mm256_add_epi32(_mm256_add_epi32(dx, _mm256_mullo_epi32(fy, inner)),
+                                     _mm256_slli_epi32(p00, 16));
+  return _mm256_srli_epi32(v, 16);
+}
+
+// Four points at a time; a group with a point outside the interior goes the scalar way. The
+// positions are InteriorPoint's double operations in the same order, truncated alike.
+ORV_AVX2 void RotationRunAvx2(const FrameSampler &fs, const RunFrame &f, const double *colH,
+                              const double *colG, double rh, double rg, int32_t n, int32_t *out,
+                              uint8_t *inside) {
+  const __m256d vrh = _mm256_set1_pd(rh), vrg = _mm256_set1_pd(rg), zero = _mm256_setzero_pd();
+  const __m256d lastX = _mm256_set1_pd(f.width - 1), lastY = _mm256_set1_pd(f.height - 1);
+  const __m256d k256 = _mm256_set1_pd(256.0);
+  const __m256i lanes01 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i lanes23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+  constexpr int S = FrameSampler::kSampleStride;
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m256d h = _mm256_add_pd(_mm256_loadu_pd(colH + k), vrh);
+    const __m256d g = _mm256_add_pd(vrg, _mm256_loadu_pd(colG + k));
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_cmp_pd(h, lastX, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(g, zero, _CMP_GE_OQ), _mm256_cmp_pd(g, lastY, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(in) != 15) {
+      RotationRunScalar(fs, colH + k, colG + k, rh, rg, 4, out + S * k, inside + k);
+      continue;
+    }
+    const __m128i ix = _mm256_cvttpd_epi32(h), iy = _mm256_cvttpd_epi32(g);
+    const __m128i fx4 =
+        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(h, _mm256_cvtepi32_pd(ix)), k256));
+    const __m128i fy4 =
+        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(g, _mm256_cvtepi32_pd(iy)), k256));
+    alignas(16) int32_t xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(xs), ix);
+    _mm_store_si128(reinterpret_cast<__m128i *>(ys), iy);
+    const char *q[4];
+    for (int i = 0; i < 4; ++i)
+      q[i] = f.base + int64_t{xs[i]} * 8 + int64_t{ys[i]} * f.step1;
+    const __m256i fx = _mm256_castsi128_si256(fx4), fy = _mm256_castsi128_si256(fy4);
+    const __m256i s01 = BilinearPair(q[0], q[1], f.step1, _mm256_permutevar8x32_epi32(fx, lanes01),
+                                     _mm256_permutevar8x32_epi32(fy, lanes01));
+    const __m256i s23 = BilinearPair(q[2], q[3], f.step1, _mm256_permutevar8x32_epi32(fx, lanes23),
+                                     _mm256_permutevar8x32_epi32(fy, lanes23));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + S * k), s01);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + S * (k + 2)), s23);
+    std::memset(inside + k, 1, 4);
+  }
+  RotationRunScalar(fs, colH + k, colG + k, rh, rg, n - k, out + S * k, inside + k);
+}
+#endif
+
+} // namespace
+
+void FrameSampler::SampleRotationRun(const double *colH, const double *colG, double rh, double rg,
+                                     int32_t n, int32_t *out, uint8_t *inside) const {
+#if ORV_SAMPLER_AVX2
+  // The vector kernel covers the inlined case of SampleAt on pixels 8 bytes apart along x.
+  if (mode == 0 && option >= 0 && !isSigned && step0 == 8 && VectorKernels()) {
+    const RunFrame f{base, step1, FrameWidth(), FrameHeight()};
+    RotationRunAvx2(*this, f, colH, colG, rh, rg, n, out, inside);
+    return;
+  }
+#endif
+  RotationRunScalar(*this, colH, colG, rh, rg, n, out, inside);
 }

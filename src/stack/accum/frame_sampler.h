@@ -110,6 +110,17 @@ public:
     return true;
   }
   int ColumnPositionAt(int x, SampleAxis &a) const;
+  // A run of n points of the rotation walk, point k at (colH[k] + rh, rg + colG[k]): where
+  // InteriorPoint takes point k, out[kSampleStride k ...] receives what SampleAt gives there and
+  // inside[k] is 1; elsewhere inside[k] is 0 and the caller positions the point itself. With
+  // AVX2 four points at a time, the same operations on the same values, so the same bits.
+  static constexpr int kSampleStride = 4;
+  void SampleRotationRun(const double *colH, const double *colG, double rh, double rg, int32_t n,
+                         int32_t *out, uint8_t *inside) const;
+  // Whether the vector kernels run where the processor has them; tests turn them off to compare
+  // both paths.
+  static void UseVectorKernels(bool on);
+  static bool VectorKernels();
   // Plain unsigned bilinear samples are inlined into the adding loops; the other kernels are not.
   void SampleAt(const SamplePos &p, int32_t out[3]) const {
     if (mode <= 0 && option >= 0 && !isSigned)

@@ -8,6 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORV_RULES_AVX2 1
+#include <immintrin.h>
+#else
+#define ORV_RULES_AVX2 0
+#endif
+
 namespace {
 
 inline float AsFloat(int32_t v) { return std::bit_cast<float>(v); }
@@ -306,3 +313,126 @@ void RejectionController::MapReject(size_t index, int c, int32_t value) {
   if (largest)
     SetdRGB16Word(p, 3, static_cast<uint16_t>(entry + 1));
 }
+
+// ---- the rules over runs, with AVX2 ------------------------------------------------------------
+
+#if ORV_RULES_AVX2
+namespace {
+
+#define ORV_AVX2 __attribute__((target("avx2")))
+
+// A pixel's clipping sums: sum[0..2] and weight[0] in lo, weight[1..2] in the low half of hi.
+struct ClipLanes {
+  __m128i lo, hi;
+  ORV_AVX2 explicit ClipLanes(const HiResChannelSum &a)
+      : lo(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&a))),
+        hi(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&a.weight[1]))) {}
+  // Adds the sample v (lanes 0..2) and a whole frame's weight to every channel.
+  ORV_AVX2 void Accept(HiResChannelSum &a, __m128i v) const {
+    const __m128i add = _mm_blend_epi32(v, _mm_set1_epi32(256), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(&a), _mm_add_epi32(lo, add));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(&a.weight[1]),
+                     _mm_add_epi32(hi, _mm_set1_epi32(256)));
+  }
+  // The channels' weights (lane 3: 256).
+  ORV_AVX2 __m128i Weights() const {
+    return _mm_blend_epi32(_mm_alignr_epi8(hi, lo, 12), _mm_set1_epi32(256), 8);
+  }
+};
+
+// Exact for |x| < 2^51: the integer added to the bits of 2^52 + 2^51.
+ORV_AVX2 inline __m256d Int64ToDouble(__m256i x) {
+  const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(x, _mm256_castpd_si256(magic))), magic);
+}
+
+} // namespace
+
+int64_t RejectionController::RecordRunVector(bool stats, HiResPixel *ref, HiResChannelSum *acc,
+                                             size_t index0, const int32_t *s, const uint8_t *inside,
+                                             int32_t n, int32_t limit) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (!avx2)
+    return -1;
+  return stats ? StatsRunAvx2(ref, acc, index0, s, inside, n, limit)
+               : UpperRunAvx2(ref, acc, index0, s, inside, n, limit);
+}
+
+// A pixel whose three values lie below their references adds them; any other goes the scalar way,
+// which counts and maps its rejections.
+ORV_AVX2 int64_t RejectionController::UpperRunAvx2(HiResPixel *ref, HiResChannelSum *acc,
+                                                   size_t index0, const int32_t *s,
+                                                   const uint8_t *inside, int32_t n,
+                                                   int32_t limit) {
+  const __m128i lim = _mm_set1_epi32(limit);
+  int64_t rejectedHere = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (!inside[k])
+      continue;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 4 * k));
+    if (limit && (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, lim))) & 7))
+      continue;
+    const size_t i = index0 + k;
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&ref[i]));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(r, v))) & 7) != 7) {
+      rejectedHere += RecordRule<RulesUpper>(ref[i], acc[i], s + 4 * k, i);
+      continue;
+    }
+    const ClipLanes a(acc[i]);
+    a.Accept(acc[i], v);
+  }
+  return rejectedHere;
+}
+
+// AddSpreadWhole for the three channels at once where each holds 1 to kPairTableSize - 1 whole
+// frames: the same integer numerator (exact in a double), the same table entry, the same double
+// operations in the same order and the same rounding to float. Other pixels go the scalar way.
+ORV_AVX2 int64_t RejectionController::StatsRunAvx2(HiResPixel *ref, HiResChannelSum *acc,
+                                                   size_t index0, const int32_t *s,
+                                                   const uint8_t *inside, int32_t n,
+                                                   int32_t limit) {
+  static_assert(kPairTableSize == 1024);
+  const __m128i lim = _mm_set1_epi32(limit);
+  const __m128i outsideTable = _mm_set1_epi32(static_cast<int32_t>(0xFFFC00FFu));
+  for (int32_t k = 0; k < n; ++k) {
+    if (!inside[k])
+      continue;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 4 * k));
+    if (limit && (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, lim))) & 7))
+      continue;
+    const size_t i = index0 + k;
+    HiResChannelSum &a = acc[i];
+    const ClipLanes lanes(a);
+    const __m128i w = lanes.Weights();
+    // Whole frames only (no fraction of 256), at least one and fewer than the table's size.
+    const __m128i bad = _mm_or_si128(
+        _mm_cmpeq_epi32(w, _mm_setzero_si128()),
+        _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(w, outsideTable), _mm_setzero_si128()),
+                      _mm_set1_epi32(-1)));
+    if (!_mm_testz_si128(bad, bad)) {
+      RecordRule<RulesSigmaStats>(ref[i], a, s + 4 * k, i);
+      continue;
+    }
+    const __m128i frames = _mm_srli_epi32(w, 8);
+    const __m256i num =
+        _mm256_sub_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(frames), _mm256_cvtepi32_epi64(v)),
+                         _mm256_cvtepi32_epi64(lanes.lo));
+    const __m256d d = Int64ToDouble(num);
+    const __m256d inv =
+        _mm256_mask_i32gather_pd(_mm256_setzero_pd(), kInvPairProduct.data(), frames,
+                                 _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+    __m128i *r = reinterpret_cast<__m128i *>(&ref[i]);
+    const __m128i old = _mm_loadu_si128(r);
+    const __m256d m2 = _mm256_add_pd(_mm256_cvtps_pd(_mm_castsi128_ps(old)),
+                                     _mm256_mul_pd(_mm256_mul_pd(d, d), inv));
+    _mm_storeu_si128(r, _mm_blend_epi32(_mm_castps_si128(_mm256_cvtpd_ps(m2)), old, 8));
+    lanes.Accept(a, v);
+  }
+  return 0;
+}
+#else
+int64_t RejectionController::RecordRunVector(bool, HiResPixel *, HiResChannelSum *, size_t,
+                                             const int32_t *, const uint8_t *, int32_t, int32_t) {
+  return -1;
+}
+#endif

@@ -120,6 +120,32 @@ public:
     return n;
   }
 
+  // RecordRule<R> over a run of n working pixels from index0 on: pixel k takes the sample at
+  // s + stride k where inside[k] is set and none of its values exceeds limit (0: no limit); the
+  // other pixels are left to the caller. With vector set the AVX2 kernel takes the upper and the
+  // statistics rules a pixel's channels at once where the processor has it, with the same result.
+  // Returns the number of rejected values.
+  template <RejectionRules R>
+  int64_t RecordRun(HiResPixel *ref, HiResChannelSum *acc, size_t index0, const int32_t *s,
+                    int32_t stride, const uint8_t *inside, int32_t n, int32_t limit, bool vector) {
+    if constexpr (R == RulesUpper || R == RulesSigmaStats)
+      if (vector && stride == 4) {
+        const int64_t r =
+            RecordRunVector(R == RulesSigmaStats, ref, acc, index0, s, inside, n, limit);
+        if (r >= 0)
+          return r;
+      }
+    int64_t rejectedHere = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t *v = s + stride * k;
+      if (!inside[k] || (limit && (v[0] > limit || v[1] > limit || v[2] > limit)))
+        continue;
+      const size_t i = index0 + k;
+      rejectedHere += RecordRule<R>(ref[i], acc[i], v, i);
+    }
+    return rejectedHere;
+  }
+
   // Map update of one rejected value at a pixel index (no counting).
   void RejectAt(size_t index, int c, int32_t value) {
     if (!mapBase)
@@ -169,6 +195,14 @@ private:
   // 1 / (n (n + 1)) for n < kPairTableSize.
   static const std::array<double, kPairTableSize> kInvPairProduct;
   void MapReject(size_t index, int c, int32_t value);
+  // RecordRun's AVX2 kernel for the upper (stats false) or the statistics rule; -1 when the
+  // processor has no AVX2.
+  int64_t RecordRunVector(bool stats, HiResPixel *ref, HiResChannelSum *acc, size_t index0,
+                          const int32_t *s, const uint8_t *inside, int32_t n, int32_t limit);
+  int64_t UpperRunAvx2(HiResPixel *ref, HiResChannelSum *acc, size_t index0, const int32_t *s,
+                       const uint8_t *inside, int32_t n, int32_t limit);
+  int64_t StatsRunAvx2(HiResPixel *ref, HiResChannelSum *acc, size_t index0, const int32_t *s,
+                       const uint8_t *inside, int32_t n, int32_t limit);
   char *mapBase = nullptr;
   int64_t mapStep0 = 0, mapStep1 = 0;
   int32_t mapWidth = 0;

@@ -121,6 +121,16 @@ constexpr WholeLoop kWholeLoops[8] = {
     AddWholeRGB<false, true, true>,   AddWholeRGB<true, true, true>,
     AddWholeRGB<false, false, true>,  AddWholeRGB<true, false, true>};
 
+// The per-column terms of the rotation walk's mapping, once per frame (the per-row ones are
+// taken once per row).
+struct RotationColumns {
+  std::vector<double> h, g;
+  RotationColumns(const FrameSampler &fs, int32_t W) : h(size_t(W)), g(size_t(W)) {
+    for (int32_t x = 0; x < W; ++x)
+      fs.RotationColumnTerms(x, h[x], g[x]);
+  }
+};
+
 // Calls visit(index, pos) for every working pixel the sampler covers with at least m, and sums
 // what visit returns (rejections). Every pixel is visited once, so the tile order of the walk
 // does not change the result.
@@ -130,10 +140,8 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
   // The frame is read from a row-major copy: whole rows stream on both sides.
   const int32_t tileCols = std::max(W, 1);
   if (perPixel && fs.IsRotation()) {
-    // The per-column terms of the mapping once per frame, the per-row ones once per row.
-    std::vector<double> colH(static_cast<size_t>(W)), colG(static_cast<size_t>(W));
-    for (int32_t x = 0; x < W; ++x)
-      fs.RotationColumnTerms(x, colH[x], colG[x]);
+    const RotationColumns cols(fs, W);
+    const std::vector<double> &colH = cols.h, &colG = cols.g;
     return WalkTilesSum(
         W, H,
         [&](int32_t y, int32_t x0, int32_t x1) {
@@ -201,6 +209,54 @@ int64_t WalkSampled(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
         return n;
       },
       tileCols);
+}
+
+// Calls visit(index, s) with the plain sample s (SampleAt's three values) of every working pixel
+// the sampler covers with at least m, and sums what visit returns, as WalkSampled does. The
+// rotation walk samples the interior of the frame in runs, with vector kernels where the
+// processor has them, and hands each run to visitRun(index0, s, inside, n), which visits the
+// pixels k < n with inside[k] set (sample at s + kSampleStride k) as visit would.
+// Points sampled at a time, and the ints a sample takes.
+constexpr int32_t kRun = 256, kStride = FrameSampler::kSampleStride;
+
+template <class Visit, class VisitRun>
+int64_t WalkSamples(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, Visit &&visit,
+                    VisitRun &&visitRun) {
+  if (!perPixel || !fs.IsRotation())
+    return WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
+      int32_t s[FrameSampler::kSampleStride];
+      fs.SampleAt(p, s);
+      return visit(i, s);
+    });
+  const int32_t W = wi.Width(), H = wi.Height();
+  const RotationColumns cols(fs, W);
+  return WalkTilesSum(
+      W, H,
+      [&](int32_t y, int32_t x0, int32_t x1) {
+        int64_t n = 0;
+        double rh, rg;
+        fs.RotationRowTerms(y, rh, rg);
+        const size_t row = size_t(y) * W;
+        alignas(32) int32_t s[kRun * kStride];
+        uint8_t inside[kRun];
+        for (int32_t r0 = x0; r0 < x1; r0 += kRun) {
+          const int32_t len = std::min(kRun, x1 - r0);
+          fs.SampleRotationRun(&cols.h[r0], &cols.g[r0], rh, rg, len, s, inside);
+          n += visitRun(row + r0, s, inside, len);
+          for (int32_t k = 0; k < len; ++k) {
+            if (inside[k])
+              continue;
+            SamplePos p;
+            if (fs.PositionOfPoint(cols.h[r0 + k] + rh, rg + cols.g[r0 + k], p) >= m) {
+              int32_t t[kStride];
+              fs.SampleAt(p, t);
+              n += visit(row + r0 + k, t);
+            }
+          }
+        }
+        return n;
+      },
+      std::max(W, 1));
 }
 
 // Points the sampler at a row-major copy of its frame when the frame is stored column by column.
@@ -373,13 +429,18 @@ int64_t SampleIntoClip(WorkImage &wi, const FrameSampler &fs, bool perPixel, int
         return 0;
       return rc.BayerRule<R>(ref[i], acc[i], s, i);
     });
-  return WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
-    int32_t s[3];
-    fs.SampleAt(p, s);
-    if (limit && !WithinLimit(s, limit))
-      return 0;
-    return rc.RecordRule<R>(ref[i], acc[i], s, i);
-  });
+  const bool vector = FrameSampler::VectorKernels();
+  return WalkSamples(
+      wi, fs, perPixel, m,
+      [&](size_t i, const int32_t *s) {
+        if (limit && !WithinLimit(s, limit))
+          return 0;
+        return rc.RecordRule<R>(ref[i], acc[i], s, i);
+      },
+      [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
+        return rc.RecordRun<R>(ref, acc, i0, s, FrameSampler::kSampleStride, inside, n, limit,
+                               vector);
+      });
 }
 
 bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
@@ -455,14 +516,18 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
     rc.rejected += static_cast<int32_t>(n);
   } else {
     HiResPixel *px = wi.pixels.get();
-    WalkSampled(wi, fs, perPixel, m, [&](size_t i, const SamplePos &p) {
-      int32_t s[3];
-      fs.SampleAt(p, s);
-      if (lim && !WithinLimit(s, lim))
-        return 0;
-      AddPlain(px[i], s);
+    const auto add = [&](size_t i, const int32_t *s) {
+      if (!lim || WithinLimit(s, lim))
+        AddPlain(px[i], s);
       return 0;
-    });
+    };
+    WalkSamples(wi, fs, perPixel, m, add,
+                [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
+                  for (int32_t k = 0; k < n; ++k)
+                    if (inside[k])
+                      add(i0 + k, s + FrameSampler::kSampleStride * k);
+                  return 0;
+                });
   }
   ++wi.frames;
   return true;

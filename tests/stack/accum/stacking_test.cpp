@@ -5,9 +5,11 @@
 #include "accum_test_support.h"
 
 #include "image/decode/load_context.h"
+#include "stack/accum/frame_sampler.h"
 #include "stack/accum/rejection_controller.h"
 #include "stack/accum/work_image.h"
 #include "stack/calib/corr_iter.h"
+#include "stack/decode/row_decoder.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -269,4 +271,131 @@ TEST(Stacking, SameResultOnAnyNumberOfThreads) {
   const std::vector<char> one = run(1), several = run(4);
   ASSERT_EQ(one.size(), several.size());
   EXPECT_TRUE(std::memcmp(one.data(), several.data(), one.size()) == 0);
+}
+
+// The sampling walk's vector kernels against the scalar walk: sums, clipping sums, spread,
+// rejection map and count of a two-pass sigma-clipped stack, and a plain mean, bit for bit, for
+// every kind of frame the walk takes.
+TEST(Stacking, SameResultOnScalarAndVectorWalk) {
+  if (!FrameSampler::VectorKernels())
+    GTEST_SKIP() << "the processor has no AVX2";
+  Series s = MakeSeries();
+  std::vector<ImageAlignment> shifted = s.align;
+  for (ImageAlignment &a : shifted)
+    a.angle = 0;
+  // Colour frames: three different channels, the fourth word left as the frames have it.
+  std::vector<Arry> colour;
+  for (Arry &d : s.dirty)
+    colour.push_back(MakeImage(kSize, kSize, [&](int32_t x, int32_t y) {
+      const uint16_t v = Word(d, x, y, 0);
+      return dRGB16::Make(v, static_cast<uint16_t>(v * 3 / 4 + 500),
+                          static_cast<uint16_t>(v / 2 + 2000), dRGB16Word(PixelPtr(d, x, y), 3));
+    }));
+  Arry dark = MakeImage(kSize, kSize, [](int32_t x, int32_t y) {
+    return dRGB16::Grey(static_cast<uint16_t>(100 + (x * 13 + y * 7) % 900));
+  });
+  Arry flat = MakeImage(kSize, kSize, [](int32_t x, int32_t y) {
+    return dRGB16::Grey(static_cast<uint16_t>(20000 + (x * 31 + y * 17) % 9000));
+  });
+  std::vector<float> table(kFlatTableSize);
+  for (int v = 0; v < kFlatTableSize; ++v)
+    table[v] = v > 0 ? 24000.0f / static_cast<float>(v) : 1.0f;
+
+  enum Calib { None, Unsigned, Signed };
+  struct Case {
+    const char *what;
+    bool colour;
+    int bayer; // 0 none, 1 interpolated, 2 raw sites
+    double scale;
+    bool rotated;
+    Calib calib;
+  } cases[] = {
+      {"grey, rotated", false, 0, 1.0, true, None},
+      {"grey, shifted", false, 0, 1.0, false, None},
+      {"colour, rotated", true, 0, 1.0, true, None},
+      {"colour, shifted", true, 0, 1.0, false, None},
+      {"Bayer, rotated", false, 1, 1.0, true, None},
+      {"Bayer sites, rotated", false, 2, 1.0, true, None},
+      {"drizzle, rotated", false, 0, 2.0, true, None},
+      {"half size, rotated", false, 0, 0.5, true, None},
+      {"calibrated, rotated", false, 0, 1.0, true, Unsigned},
+      {"calibrated, shifted", true, 0, 1.0, false, Unsigned},
+      {"calibrated with signs, rotated", false, 0, 1.0, true, Signed},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Arry> &frames = c.colour ? colour : s.dirty;
+    const std::vector<ImageAlignment> &align = c.rotated ? s.align : shifted;
+    auto run = [&](bool vector) {
+      FrameSampler::UseVectorKernels(vector);
+      WorkImage wi;
+      wi.Allocate(kSize, kSize, c.scale);
+      wi.Clear(false);
+      wi.includeEdges = 1;
+      if (c.bayer) {
+        wi.decoder.mode &= static_cast<uint8_t>(~RdPlainRGB);
+        wi.decoder.phaseX = 1;
+        wi.decoder.phaseY = 0;
+        wi.decoder.interpolation = c.bayer == 1 ? 1 : 0;
+      }
+      CorrIter corr;
+      if (c.calib != None) {
+        corr.SetDark(&dark, nullptr);
+        corr.SetFlat(&flat, nullptr);
+        corr.SetFlatTable(table.data());
+        corr.SetMode(3);
+        corr.keepSign = c.calib == Signed ? 1 : 0;
+      }
+      RejectionController rc;
+      rc.Attach(2, &wi, true);
+      rc.SetSigmaFactor(3.0f);
+      Arry sigma;
+      int64_t rejected = 0;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < frames.size(); ++k) {
+          Arry copy;
+          copy.Assign(frames[k], 0);
+          ImageFileIter it(&copy);
+          rc.entry = static_cast<int32_t>(k);
+          rc.rejected = 0;
+          EXPECT_TRUE(AddFrameCorrected(wi, it, align[k], corr, 0, rc));
+          rejected += rc.rejected;
+        }
+        rc.FinishPass();
+        if (pass == 0) {
+          rc.ExportSigma(&sigma, false, 1.0);
+          rc.StartNextPass();
+        }
+      }
+      // A plain mean with a limit, the walk's other caller.
+      WorkImage mean;
+      mean.Allocate(kSize, kSize, c.scale);
+      mean.Clear(false);
+      for (size_t k = 0; k < frames.size(); ++k) {
+        Arry copy;
+        copy.Assign(frames[k], 0);
+        ImageFileIter it(&copy);
+        RejectionController none;
+        EXPECT_TRUE(AddFrameCorrected(mean, it, align[k], corr, 15000, none));
+      }
+      FrameSampler::UseVectorKernels(true);
+      std::vector<char> bytes;
+      auto put = [&](const void *p, size_t n) {
+        bytes.insert(bytes.end(), static_cast<const char *>(p), static_cast<const char *>(p) + n);
+      };
+      put(wi.pixels.get(), wi.PixelCount() * sizeof(HiResPixel));
+      put(wi.clip.get(), wi.PixelCount() * sizeof(HiResChannelSum));
+      put(rc.map.Data(), wi.PixelCount() * 8);
+      put(sigma.Data(), wi.PixelCount() * 8);
+      put(&rejected, sizeof rejected);
+      put(mean.pixels.get(), mean.PixelCount() * sizeof(HiResPixel));
+      // Every case adds something and rejects something.
+      EXPECT_GT(rejected, 0);
+      EXPECT_GT(mean.At(kSize / 2 * c.scale, kSize / 2 * c.scale).w, 0);
+      return bytes;
+    };
+    const std::vector<char> scalar = run(false), vector = run(true);
+    ASSERT_EQ(scalar.size(), vector.size());
+    EXPECT_TRUE(std::memcmp(scalar.data(), vector.data(), scalar.size()) == 0);
+  }
 }
