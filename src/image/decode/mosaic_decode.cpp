@@ -65,28 +65,37 @@ StoredRows RowsOfCursor(const CompactRawIter &c) {
   };
 }
 
+// Calls band(y0, n, row0, step) for the picture's rows a band at a time: the samples of picture
+// row y0 + k start at row0 + k * step (the walk goes up or down). The stored rows of a band are
+// asked for just before it, so a band read from the file is copied while it is in the cache.
+template <class Band>
+bool ForEachStoredBand(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
+                       Band &&band) {
+  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
+  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
+    const int32_t n = std::min(g.height - y0, kPlaneBandRows);
+    const int32_t first = c.topDown ? c.endRow - y0 - n : c.firstRow + y0;
+    const uint16_t *stored = rows(first, first + n);
+    if (!stored)
+      return false;
+    band(y0, n, stored + (c.topDown ? (n - 1) * c.rowStride : 0) + c.firstColumn, step);
+  }
+  return true;
+}
+
 // Calls put(pixel, sample, x, k) for every pixel of the picture, whose row k is the cursor's
-// walked row k, in memory order a band of rows at a time; the stored rows of a band are asked
-// for just before it, so a band read from the file is copied while it is in the cache. Bitmaps
-// only: their rows are contiguous.
+// walked row k, in memory order a band of rows at a time. Bitmaps only: their rows are
+// contiguous.
 template <class Put>
 bool ForEachMosaicSample(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
                          Put &&put) {
-  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
-  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
-    const int32_t y1 = std::min(g.height, y0 + kPlaneBandRows);
-    const int32_t first = c.topDown ? c.endRow - y1 : c.firstRow + y0;
-    const uint16_t *stored = rows(first, first + (y1 - y0));
-    if (!stored)
-      return false;
-    // Samples of picture row y0 + k start at row0 + k * step (the walk goes up or down).
-    const uint16_t *row0 = stored + (c.topDown ? (y1 - 1 - y0) * c.rowStride : 0) + c.firstColumn;
-    char *const origin = g.At(0, y0);
-    for (int32_t k = 0; k < y1 - y0; ++k)
-      for (int32_t x = 0; x < g.width; ++x)
-        put(origin + k * g.stepY + x * g.stepX, row0[k * step + x], x, y0 + k);
-  }
-  return true;
+  return ForEachStoredBand(
+      g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+        char *const origin = g.At(0, y0);
+        for (int32_t k = 0; k < n; ++k)
+          for (int32_t x = 0; x < g.width; ++x)
+            put(origin + k * g.stepY + x * g.stepX, row0[k * step + x], x, y0 + k);
+      });
 }
 
 // dRGB16::Grey(v) in one multiplication: the sample in words 0 to 2, then the tag.
@@ -188,36 +197,30 @@ inline void Transpose8(__m128i a[8]) {
 // so both sides stream and nothing is turned.
 bool CopyMosaicRowMajor(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
                         const MosaicLevels &levels) {
-  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
 #if defined(__SSE2__)
-  const MosaicLevels8 levels8(levels, false);
+  const MosaicLevels8 levels8(levels, true);
 #endif
-  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
-    const int32_t y1 = std::min(g.height, y0 + kPlaneBandRows), n = y1 - y0;
-    const int32_t first = c.topDown ? c.endRow - y1 : c.firstRow + y0;
-    const uint16_t *stored = rows(first, first + n);
-    if (!stored)
-      return false;
-    const uint16_t *row0 = stored + (c.topDown ? (n - 1) * c.rowStride : 0) + c.firstColumn;
-    for (int32_t k = 0; k < n; ++k) {
-      const uint16_t *src = row0 + k * step;
-      const int32_t y = y0 + k;
-      int32_t x = 0;
+  const bool ok = ForEachStoredBand(
+      g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+        for (int32_t k = 0; k < n; ++k) {
+          const uint16_t *src = row0 + k * step;
+          const int32_t y = y0 + k;
+          int32_t x = 0;
 #if defined(__SSE2__)
-      for (; x + 8 <= g.width; x += 8)
-        StoreGrey8(g.At(x, y),
-                   levels8.Of(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x)), y));
+          for (; x + 8 <= g.width; x += 8)
+            StoreGrey8(g.At(x, y),
+                       levels8.Of(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x)), y));
 #endif
-      for (; x < g.width; ++x) {
-        const uint64_t bits = GreyBits(levels.Of(src[x], x, y));
-        std::memcpy(g.At(x, y), &bits, 8);
-      }
-    }
-  }
+          for (; x < g.width; ++x) {
+            const uint64_t bits = GreyBits(levels.Of(src[x], x, y));
+            std::memcpy(g.At(x, y), &bits, 8);
+          }
+        }
+      });
 #if defined(__SSE2__)
   _mm_sfence(); // the streamed words are seen before the image is handed on
 #endif
-  return true;
+  return ok;
 }
 
 // The grey mosaic into a dRGB16 image in memory order: a band of rows at a time, each image
@@ -227,21 +230,14 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
                        const MosaicLevels &levels) {
   if (g.stepX == 8 && g.width > 1)
     return CopyMosaicRowMajor(g, c, rows, levels);
-  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
 #if defined(__SSE2__)
   const MosaicLevels8 levels8(levels, false);
   const bool tiles = g.stepY == 8;
 #else
   const bool tiles = false;
 #endif
-  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
-    const int32_t y1 = std::min(g.height, y0 + kPlaneBandRows), n = y1 - y0;
-    const int32_t first = c.topDown ? c.endRow - y1 : c.firstRow + y0;
-    const uint16_t *stored = rows(first, first + n);
-    if (!stored)
-      return false;
-    // Samples of picture row y0 + k start at row0 + k * step (the walk goes up or down).
-    const uint16_t *row0 = stored + (c.topDown ? (n - 1) * c.rowStride : 0) + c.firstColumn;
+  const bool ok = ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0,
+                                                    int64_t step) {
     const int32_t n8 = tiles ? n & ~7 : 0, w8 = tiles && n8 > 0 ? g.width & ~7 : 0;
     const auto single = [&](int32_t x, int32_t k) {
       const uint64_t bits = GreyBits(levels.Of(row0[k * step + x], x, y0 + k));
@@ -265,11 +261,11 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
     for (int32_t x = w8; x < g.width; ++x)
       for (int32_t k = 0; k < n; ++k)
         single(x, k);
-  }
+  });
 #if defined(__SSE2__)
   _mm_sfence(); // the streamed words are seen before the image is handed on
 #endif
-  return true;
+  return ok;
 }
 
 // Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
