@@ -4,6 +4,7 @@
 #include "image/decode/load_context.h"
 #include "stack/calib/corr_iter.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -21,6 +22,55 @@ template <bool Signed> void CorrectWalk(Arr2DIter &it, CorrIter &corr) {
   } while (Step(it, columnsFirst));
 }
 
+bool AtStartOf(const Arr2DIter &it, const Arr2DIter &image) {
+  return !it.end && it.cursor[0].index == 0 && it.cursor[1].index == 0 &&
+         it.cursor[0].count == image.cursor[0].count && it.cursor[1].count == image.cursor[1].count;
+}
+
+// An image laid out across the masters (rows contiguous where theirs are columns) is corrected
+// in square tiles, so that the tile of each stays in the cache while the walk crosses the other.
+// False, with nothing changed, where the view correction does not apply.
+bool CorrectAcross(const Arr2DIter &it, CorrIter &corr, bool columnsFirst) {
+  const int m = corr.mode;
+  if (m < CorrDark || m > CorrDarkFlat)
+    return false;
+  const Arr2DIter dark = corr.darkCursor, flat = corr.flatCursor;
+  bool across = false;
+  if (m & CorrDark) {
+    if (!AtStartOf(dark, it))
+      return false;
+    across = across || ColumnsFirstIsFaster(dark) != columnsFirst;
+  }
+  if (m & CorrFlat) {
+    if (!AtStartOf(flat, it))
+      return false;
+    across = across || ColumnsFirstIsFaster(flat) != columnsFirst;
+  }
+  if (!across)
+    return false;
+  const auto tile = [](const Arr2DIter &whole, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+    const int64_t s0 = whole.cursor[0].step, s1 = whole.cursor[1].step;
+    Arr2DIter t;
+    t.InitRaw(whole.address + x0 * s0 + y0 * s1, w, h, s0, s1);
+    return t;
+  };
+  constexpr uint32_t B = 64;
+  const uint32_t w = it.cursor[0].count, h = it.cursor[1].count;
+  for (uint32_t y0 = 0; y0 < h; y0 += B)
+    for (uint32_t x0 = 0; x0 < w; x0 += B) {
+      const uint32_t tw = std::min(B, w - x0), th = std::min(B, h - y0);
+      if (m & CorrDark)
+        corr.darkCursor = tile(dark, x0, y0, tw, th);
+      if (m & CorrFlat)
+        corr.flatCursor = tile(flat, x0, y0, tw, th);
+      // Every tile meets the same conditions as the first one did.
+      corr.CorrectView(tile(it, x0, y0, tw, th), true, columnsFirst);
+    }
+  corr.darkCursor = dark;
+  corr.flatCursor = flat;
+  return true;
+}
+
 // In place, the order is free: memory order, with the masters' cursors in step.
 void CorrectArray(Arry &image, CorrIter &corr) {
   Arr2DIter it;
@@ -28,7 +78,8 @@ void CorrectArray(Arry &image, CorrIter &corr) {
     return;
   const uint8_t saved = corr.columnsFirst;
   corr.columnsFirst = ColumnsFirstIsFaster(it) ? 1 : 0;
-  if (corr.CorrectView(it, true, corr.columnsFirst != 0)) {
+  if (CorrectAcross(it, corr, corr.columnsFirst != 0) ||
+      corr.CorrectView(it, true, corr.columnsFirst != 0)) {
     corr.columnsFirst = saved;
     return;
   }

@@ -127,13 +127,18 @@ std::unique_ptr<Dib> ImageFileIter::NewDib(int32_t w, int32_t h) {
   return bitmap;
 }
 
-Arry *ImageFileIter::NewImageArray(int32_t w, int32_t h) {
+Arry *ImageFileIter::NewImageArray(int32_t w, int32_t h, bool rowMajor) {
   try {
     DimSpec spec;
     spec.count = 2;
-    spec.lengths[0] = static_cast<uint32_t>(std::max(w, 1));
-    spec.lengths[1] = static_cast<uint32_t>(std::max(h, 1));
-    return new Arry(ArrDouble, spec);
+    spec.lengths[0] = static_cast<uint32_t>(std::max(rowMajor ? h : w, 1));
+    spec.lengths[1] = static_cast<uint32_t>(std::max(rowMajor ? w : h, 1));
+    auto *a = new Arry(ArrDouble, spec);
+    // Height x width with the two records exchanged: a width x height view whose rows lie
+    // contiguous in the block.
+    if (rowMajor)
+      std::swap(a->Dims()[0], a->Dims()[1]);
+    return a;
   } catch (...) {
     // Sizes beyond what an array can hold end here as well.
     SetOutOfMemory();
@@ -141,20 +146,22 @@ Arry *ImageFileIter::NewImageArray(int32_t w, int32_t h) {
   }
 }
 
-bool ImageFileIter::PrepareTarget(int32_t w, int32_t h, bool array16, Arr2DIter *target,
-                                  bool clear) {
+bool ImageFileIter::PrepareTarget(int32_t w, int32_t h, bool array16, Arr2DIter *target, bool clear,
+                                  bool anyLayout) {
   const PixelSource kind = array16 ? SrcOwnedArray : SrcDib;
+  const bool rowMajor = anyLayout && rowMajorPixels;
   bool reuse = false;
   if (source == kind) {
     if (array16)
       reuse = array && array->Rank() == 2 && array->DimSize(0) == static_cast<uint32_t>(w) &&
-              array->DimSize(1) == static_cast<uint32_t>(h);
+              array->DimSize(1) == static_cast<uint32_t>(h) &&
+              (array->Dim(0).stride < array->Dim(1).stride) == rowMajor;
     else
       reuse = dib && dib->width == w && dib->height == h && dib->bitCount == 24;
   }
   if (!reuse) {
     if (array16) {
-      Arry *fresh = NewImageArray(w, h);
+      Arry *fresh = NewImageArray(w, h, rowMajor);
       ReleaseSource();
       if (!fresh)
         return false;

@@ -110,6 +110,9 @@ public:
   ImageList *imageList = nullptr;
   uint8_t fitsFlip = 0;
   uint8_t rawCompatibility = 1;
+  // Asks the decoders that can for a fresh array laid out row by row (x fastest): the stack's
+  // sampled adding reads rows, and the array's own layout would have to be copied first.
+  uint8_t rowMajorPixels = 0;
   std::unique_ptr<OpenImageReader> aviStream;
   std::unique_ptr<OpenImageReader> aviDecoder;
   const unsigned char *aviFrame = nullptr; // 40-byte header, then 24-bit rows; the decoder's
@@ -137,11 +140,14 @@ public:
   bool UseArray(Arry *image);
   bool TakeDib(std::unique_ptr<Dib> bitmap);
   void ReleaseSource();
-  bool PrepareTarget(int32_t w, int32_t h, bool array16, Arr2DIter *target, bool clear);
+  // anyLayout: the caller writes through the target's steps, so rowMajorPixels may apply.
+  bool PrepareTarget(int32_t w, int32_t h, bool array16, Arr2DIter *target, bool clear,
+                     bool anyLayout = false);
   bool PrepareCroppedTarget(bool array16, Arr2DIter *target, bool clear);
   bool PrepareTargetRect(croppedI &rect, bool array16, Arr2DIter *target, bool clear);
   std::unique_ptr<Dib> NewDib(int32_t w, int32_t h);
-  Arry *NewImageArray(int32_t w, int32_t h);
+  // rowMajor: rows contiguous (the view's dimension 0 steps one element), else columns.
+  Arry *NewImageArray(int32_t w, int32_t h, bool rowMajor = false);
 
   // ---- bad pixels and crop ----
   void SetBadPixelData(const Arry *data, int32_t pattern) {

@@ -65,28 +65,37 @@ StoredRows RowsOfCursor(const CompactRawIter &c) {
   };
 }
 
+// Calls band(y0, n, row0, step) for the picture's rows a band at a time: the samples of picture
+// row y0 + k start at row0 + k * step (the walk goes up or down). The stored rows of a band are
+// asked for just before it, so a band read from the file is copied while it is in the cache.
+template <class Band>
+bool ForEachStoredBand(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
+                       Band &&band) {
+  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
+  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
+    const int32_t n = std::min(g.height - y0, kPlaneBandRows);
+    const int32_t first = c.topDown ? c.endRow - y0 - n : c.firstRow + y0;
+    const uint16_t *stored = rows(first, first + n);
+    if (!stored)
+      return false;
+    band(y0, n, stored + (c.topDown ? (n - 1) * c.rowStride : 0) + c.firstColumn, step);
+  }
+  return true;
+}
+
 // Calls put(pixel, sample, x, k) for every pixel of the picture, whose row k is the cursor's
-// walked row k, in memory order a band of rows at a time; the stored rows of a band are asked
-// for just before it, so a band read from the file is copied while it is in the cache. Bitmaps
-// only: their rows are contiguous.
+// walked row k, in memory order a band of rows at a time. Bitmaps only: their rows are
+// contiguous.
 template <class Put>
 bool ForEachMosaicSample(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
                          Put &&put) {
-  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
-  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
-    const int32_t y1 = std::min(g.height, y0 + kPlaneBandRows);
-    const int32_t first = c.topDown ? c.endRow - y1 : c.firstRow + y0;
-    const uint16_t *stored = rows(first, first + (y1 - y0));
-    if (!stored)
-      return false;
-    // Samples of picture row y0 + k start at row0 + k * step (the walk goes up or down).
-    const uint16_t *row0 = stored + (c.topDown ? (y1 - 1 - y0) * c.rowStride : 0) + c.firstColumn;
-    char *const origin = g.At(0, y0);
-    for (int32_t k = 0; k < y1 - y0; ++k)
-      for (int32_t x = 0; x < g.width; ++x)
-        put(origin + k * g.stepY + x * g.stepX, row0[k * step + x], x, y0 + k);
-  }
-  return true;
+  return ForEachStoredBand(
+      g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+        char *const origin = g.At(0, y0);
+        for (int32_t k = 0; k < n; ++k)
+          for (int32_t x = 0; x < g.width; ++x)
+            put(origin + k * g.stepY + x * g.stepX, row0[k * step + x], x, y0 + k);
+      });
 }
 
 // dRGB16::Grey(v) in one multiplication: the sample in words 0 to 2, then the tag.
@@ -112,10 +121,14 @@ struct MosaicLevels8 {
   bool plain = true;
   __m128 offset[2], gain[2]; // by column parity; lanes alternate by row parity
 
-  explicit MosaicLevels8(const MosaicLevels &l) : plain(l.plain) {
+  // Along a column: by column parity, lanes from an even row. Along a row: by row parity, lanes
+  // from an even column.
+  MosaicLevels8(const MosaicLevels &l, bool alongRow) : plain(l.plain) {
     for (int px = 0; px < 2; ++px) {
-      const int even = l.colour[l.r0 & 1][(l.x0 + px) & 1] & 3;
-      const int odd = l.colour[(l.r0 + 1) & 1][(l.x0 + px) & 1] & 3;
+      const int even = alongRow ? l.colour[(l.r0 + px) & 1][l.x0 & 1] & 3
+                                : l.colour[l.r0 & 1][(l.x0 + px) & 1] & 3;
+      const int odd = alongRow ? l.colour[(l.r0 + px) & 1][(l.x0 + 1) & 1] & 3
+                               : l.colour[(l.r0 + 1) & 1][(l.x0 + px) & 1] & 3;
       const float *o = plain ? nullptr : l.levels->offset, *g = plain ? nullptr : l.levels->gain;
       offset[px] = plain ? _mm_setzero_ps() : _mm_setr_ps(o[even], o[odd], o[even], o[odd]);
       gain[px] = plain ? _mm_set1_ps(1.0f) : _mm_setr_ps(g[even], g[odd], g[even], g[odd]);
@@ -139,7 +152,7 @@ struct MosaicLevels8 {
   }
 };
 
-// Words 0 to 2 the level, word 3 the tag, for eight pixels of a column: 64 contiguous bytes,
+// Words 0 to 2 the level, word 3 the tag, for eight pixels in a row of memory: 64 contiguous bytes,
 // written past the caches when aligned (a frame is far larger than they are and is not read
 // back here).
 inline void StoreGrey8(char *to, __m128i v) {
@@ -180,26 +193,51 @@ inline void Transpose8(__m128i a[8]) {
 }
 #endif
 
+// The grey mosaic into an image whose rows are contiguous: each picture row is one stored row,
+// so both sides stream and nothing is turned.
+bool CopyMosaicRowMajor(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
+                        const MosaicLevels &levels) {
+#if defined(__SSE2__)
+  const MosaicLevels8 levels8(levels, true);
+#endif
+  const bool ok = ForEachStoredBand(
+      g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+        for (int32_t k = 0; k < n; ++k) {
+          const uint16_t *src = row0 + k * step;
+          const int32_t y = y0 + k;
+          int32_t x = 0;
+#if defined(__SSE2__)
+          for (; x + 8 <= g.width; x += 8)
+            StoreGrey8(g.At(x, y),
+                       levels8.Of(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x)), y));
+#endif
+          for (; x < g.width; ++x) {
+            const uint64_t bits = GreyBits(levels.Of(src[x], x, y));
+            std::memcpy(g.At(x, y), &bits, 8);
+          }
+        }
+      });
+#if defined(__SSE2__)
+  _mm_sfence(); // the streamed words are seen before the image is handed on
+#endif
+  return ok;
+}
+
 // The grey mosaic into a dRGB16 image in memory order: a band of rows at a time, each image
 // column taking its run of the band. Tiles of 8 x 8 are turned in registers, so the stored rows
 // are read 8 samples at a time and each column gets 64 contiguous bytes.
 bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const StoredRows &rows,
                        const MosaicLevels &levels) {
-  const int64_t step = c.topDown ? -c.rowStride : c.rowStride;
+  if (g.stepX == 8 && g.width > 1)
+    return CopyMosaicRowMajor(g, c, rows, levels);
 #if defined(__SSE2__)
-  const MosaicLevels8 levels8(levels);
+  const MosaicLevels8 levels8(levels, false);
   const bool tiles = g.stepY == 8;
 #else
   const bool tiles = false;
 #endif
-  for (int32_t y0 = 0; y0 < g.height; y0 += kPlaneBandRows) {
-    const int32_t y1 = std::min(g.height, y0 + kPlaneBandRows), n = y1 - y0;
-    const int32_t first = c.topDown ? c.endRow - y1 : c.firstRow + y0;
-    const uint16_t *stored = rows(first, first + n);
-    if (!stored)
-      return false;
-    // Samples of picture row y0 + k start at row0 + k * step (the walk goes up or down).
-    const uint16_t *row0 = stored + (c.topDown ? (n - 1) * c.rowStride : 0) + c.firstColumn;
+  const bool ok = ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0,
+                                                    int64_t step) {
     const int32_t n8 = tiles ? n & ~7 : 0, w8 = tiles && n8 > 0 ? g.width & ~7 : 0;
     const auto single = [&](int32_t x, int32_t k) {
       const uint64_t bits = GreyBits(levels.Of(row0[k * step + x], x, y0 + k));
@@ -223,25 +261,27 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
     for (int32_t x = w8; x < g.width; ++x)
       for (int32_t k = 0; k < n; ++k)
         single(x, k);
-  }
+  });
 #if defined(__SSE2__)
   _mm_sfence(); // the streamed words are seen before the image is handed on
 #endif
-  return true;
+  return ok;
 }
 
 // Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
 bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows) {
   Arr2DIter target;
-  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false))
+  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false, true))
     return false;
   return CopyMosaicColumns(PlaneGeometry::Of(target), cursor, rows, MosaicLevels{});
 }
 
+// anyLayout: the array may take the layout the loader asks for (the interpolation that follows
+// a decoding into it walks columns).
 bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
-                          bool array16) {
+                          bool array16, bool anyLayout) {
   Arr2DIter target;
-  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false))
+  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false, anyLayout))
     return false;
   MosaicLevels levels;
   levels.plain = false;
@@ -264,7 +304,7 @@ bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const
 
 bool DecodeMosaicInterpolatedRows(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &rows,
                                   int32_t mode, int32_t phase) {
-  if (!DecodeMosaicMonoRows(it, cursor, rows, true))
+  if (!DecodeMosaicMonoRows(it, cursor, rows, true, false))
     return false;
   Arr2DIter image;
   image.Init(it.array);
@@ -394,7 +434,7 @@ bool CopyMosaicPlain(ImageFileIter &it, CompactRawIter &cursor) {
 }
 
 bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
-  return DecodeMosaicMonoRows(*it, cursor, RowsOfCursor(cursor), array16);
+  return DecodeMosaicMonoRows(*it, cursor, RowsOfCursor(cursor), array16, false);
 }
 
 bool DecodeMosaicInterpolated(ImageFileIter &it, CompactRawIter &cursor, int32_t mode,
@@ -508,7 +548,7 @@ bool DecodeByMode(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &r
   } else if (mode >= 0) {
     ok = DecodeMosaicInterpolatedRows(it, cursor, rows, mode, phase);
   } else {
-    ok = DecodeMosaicMonoRows(it, cursor, rows, array16);
+    ok = DecodeMosaicMonoRows(it, cursor, rows, array16, true);
     if (ok && MonoOptions(it))
       it.mosaicCode |= 0x100;
   }

@@ -62,6 +62,7 @@ FrameReadResult ReadFrameRequest(const FrameReadRequest &r) {
   }
   ImageFileIter &it = *out.loader;
   it.SetListOptions(r.flip, r.compatibility);
+  it.rowMajorPixels = r.rowMajor ? 1 : 0;
   if (out.badPixels)
     out.badPixels->PrepareFileIter(it);
   out.ok = LoadFrameFile(it, r.name.c_str(), r.frame);

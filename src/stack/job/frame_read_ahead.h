@@ -33,6 +33,8 @@ struct FrameReadRequest {
   DecodeSettings decode;
   uint8_t flip = 0;
   uint8_t compatibility = 1;
+  // The frame goes to the sampled adding: decoded with its rows contiguous where the reader can.
+  bool rowMajor = false;
   // A worker's own copy of the bad pixels: arrays count their views without locks.
   std::shared_ptr<CorrIterCopy> badPixels;
 

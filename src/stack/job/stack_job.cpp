@@ -374,6 +374,7 @@ void StackJob::TopUp() {
       continue;
     FrameReadRequest r(*e, decode, *list, corr);
     const bool calibrate = CalibratesAhead(*e, identify != 0);
+    r.rowMajor = calibrate;
     std::shared_ptr<CorrIterView> view = calibrate ? std::make_shared<CorrIterView>(corr) : nullptr;
     const ImageAlignment alignment = e->alignment;
     const int32_t frame = e->frame;

@@ -1,6 +1,7 @@
 // Reading frames ahead while the stacking job adds: a run over dithered, rotated frames through
 // dark and flat with two sigma-clipping passes and an unreadable frame gives the same sums, bit
-// for bit, with one or eight threads and with or without frames read and calibrated ahead.
+// for bit, with one or eight threads and with or without frames read and calibrated ahead (the
+// workers decode them with their rows contiguous and calibrate them across the masters' layout).
 
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
