@@ -24,11 +24,14 @@
 #include "script/session/script_session.h"
 #include "support/dialog_answer.h"
 #include "support/office.h"
+#include "ui/dialog/client_request.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -295,6 +298,121 @@ TEST_F(SpreadsheetOffice, RangesMarkedByTheUser) {
   std::string why = "unchanged";
   EXPECT_EQ(ImportSpreadsheetRange(nullptr, book.c_str(), cancelled, SsRangeAnyShape, why), -1);
   EXPECT_EQ(why, "");
+}
+
+// The main client's spreadsheet imports: request 1020 into a set or an array, the menu's range
+// import with the split question, and the general import's detection of an .ods workbook.
+class SpreadsheetClient : public ClientTest {
+protected:
+  void SetUp() override {
+    if (const std::string why = officetest::OfficeMissing(); !why.empty())
+      GTEST_SKIP() << why;
+    ClientTest::SetUp();
+    // The bridge is found in the program's system folder, which is the test's own here.
+    const std::filesystem::path source =
+        std::filesystem::path(ORV_TEST_DATA_DIR).parent_path().parent_path() / "share/orvalis";
+    std::filesystem::copy_file(source / "calc_bridge.py", dir_ / "system" / "calc_bridge.py");
+    Start();
+    book_ = (dir_ / "werte.xlsx").string();
+    ASSERT_EQ(officetest::RunPython(kMakeWorkbook, {book_}), "ok\n");
+    InvalidCellValue() = -1;
+  }
+  void TearDown() override {
+    InvalidCellValue() = NAN;
+    DateBaseMode() = 1;
+    InvalidCellMode() = 1;
+    ClientTest::TearDown();
+  }
+  BrelixData &Set(int i) { return *Client()->DataSet(i); }
+  int32_t Request1020(int index, const char *file, SpreadsheetImportOptions *options) {
+    ClientRequest r;
+    r.kind = 8;
+    r.code = 1020;
+    r.a.SetInt(index);
+    r.b.SetPtr(file);
+    r.c.SetPtr(options);
+    EXPECT_EQ(Client()->SendMessage(WM_CLIENT_REQUEST, 13, reinterpret_cast<LParam>(&r)), 1000);
+    return r.code;
+  }
+  std::string book_;
+};
+
+TEST_F(SpreadsheetClient, Request1020FillsTheSetOrTheArray) {
+  ASSERT_TRUE(Client()->EnsureDataSets(2));
+  SpreadsheetImportOptions options;
+  options.mode = 1;
+  options.sheetNumber = 1;
+  options.flags = SsSeries | SsWantX | SsWantY;
+  options.rowOffset = 1;
+  NewStr titles;
+  options.titles = &titles;
+  EXPECT_EQ(Request1020(1, book_.c_str(), &options), 1);
+  EXPECT_EQ(Values(Set(1).X), (V{1, 2, 3}));
+  EXPECT_EQ(Values(Set(1).Y), (V{0.5, 0.75, 1}));
+  EXPECT_NE(std::string(Set(1).comment).find("Messung"), std::string::npos) << Set(1).comment;
+  EXPECT_STREQ(titles.GetEntry(0), "Messung"); // the source name first
+
+  // Mode 0: the values go into the caller's array, the set stays.
+  Arry array;
+  SpreadsheetImportOptions into;
+  into.target = &array;
+  into.sheetName = "Messung";
+  into.rowOffset = 1;
+  EXPECT_EQ(Request1020(0, book_.c_str(), &into), 1);
+  EXPECT_EQ(Values(array), (V{1, 0.5, 10, 2, 0.75, 20, 3, 1, 30}));
+
+  // A damaged workbook: the error box with the server's message, answer 0, the set unchanged.
+  const std::string broken = (dir_ / "kaputt.xlsx").string();
+  std::ofstream(broken, std::ios::binary) << std::string("PK\x03\x04", 4) << std::string(300, 'x');
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "Kann Excel nicht zum Dateiimport aktivieren!");
+  EXPECT_EQ(Request1020(1, broken.c_str(), &options), 0);
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(prompts.Records().back().caption, "Excel-Import");
+  EXPECT_EQ(Values(Set(1).X), (V{1, 2, 3}));
+}
+
+TEST_F(SpreadsheetClient, MenuAndDetectionImportMarkedRanges) {
+  MarkingPrompts marking;
+  const int first = static_cast<int>(Client()->DataSetCount());
+  // "&Excel Arbeitsmappe...": an area under titles, kept as one 2-D field.
+  FileDialogResult chosen;
+  chosen.folder = dir_.string();
+  chosen.names = {"werte.xlsx"};
+  marking.AnswerOpenFile(chosen);
+  marking.ranges = {"A1:C4"};
+  marking.AnswerMessageBox(IDOK, "markieren");
+  {
+    uitest::DialogAnswer answer([&](HDialog &d) {
+      if (auto *target = dynamic_cast<TargetDialog *>(&d)) {
+        EXPECT_GE(target->GetList()->SelectValue(first), 0);
+        uitest::DialogAnswer::Press(d, IDOK);
+      } else {
+        EXPECT_EQ(d.GetCaption(), "2D Datenfeld importieren:");
+        uitest::DialogAnswer::Press(d, kFieldSplitFirstButtonId + 2);
+      }
+    });
+    Client()->SendMessage(WM_COMMAND, CommandWParam(7170), 0);
+  }
+  ASSERT_GT(static_cast<int>(Client()->DataSetCount()), first);
+  EXPECT_EQ(Values(Set(first).Z), (V{1, 0.5, 10, 2, 0.75, 20, 3, 1, 30}));
+  EXPECT_EQ(Values(Set(first).X), (V{0, 1, 2}));
+  EXPECT_EQ(std::string(Set(first).comment).rfind("Zeit vs. Strom vs. Spannung", 0), 0u)
+      << Set(first).comment;
+
+  // The general import recognises an .ods workbook; a pair of columns gives X and Y.
+  OpenOfficeCalc calc;
+  ASSERT_TRUE(calc.Connect(book_.c_str(), 0, SsConnectReadOnly));
+  const std::string ods = (dir_ / "werte.ods").string();
+  calc.SaveAs(ods, SsFileOpenDocument);
+  calc.Close();
+  marking.ranges = {"A2:B4"};
+  marking.AnswerMessageBox(IDOK, "markieren");
+  const int before = static_cast<int>(Client()->DataSetCount());
+  EXPECT_EQ(Client()->ImportNamedFile(12, ods.c_str(), before), 1);
+  EXPECT_EQ(Values(Set(before).X), (V{1, 2, 3}));
+  EXPECT_EQ(Values(Set(before).Y), (V{0.5, 0.75, 1}));
+  EXPECT_EQ(marking.PendingAnswers(), 0u);
 }
 
 } // namespace
