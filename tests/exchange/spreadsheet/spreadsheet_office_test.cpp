@@ -19,6 +19,8 @@
 #include "exchange/targets/target_dialog.h"
 #include "platform/automation.h"
 #include "platform/messages.h"
+#include "platform/qt_prompter.h"
+#include "support/test_window.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
 #include "script/session/script_session.h"
@@ -413,6 +415,35 @@ TEST_F(SpreadsheetClient, MenuAndDetectionImportMarkedRanges) {
   EXPECT_EQ(Values(Set(before).X), (V{1, 2, 3}));
   EXPECT_EQ(Values(Set(before).Y), (V{0.5, 0.75, 1}));
   EXPECT_EQ(marking.PendingAnswers(), 0u);
+}
+
+// The range prompt as the user sees it (ORV_RANGE_PROMPT_PNG, default range_prompt.png): the
+// program's own prompter, photographed from the screen before a timer cancels it. Run with
+// --gtest_also_run_disabled_tests under xvfb-run.
+TEST_F(SpreadsheetOffice, DISABLED_PictureOfTheRangePrompt) {
+  platform::QtPrompter real;
+  platform::Prompter *previous = platform::SetPrompter(&real);
+  const char *path = std::getenv("ORV_RANGE_PROMPT_PNG");
+  const std::string file = path ? path : "range_prompt.png";
+  test::TestWindow timer;
+  int ticks = 0;
+  timer.onMessage = [&](test::TestWindow &, const Message &m) -> std::optional<LResult> {
+    if (m.msg != WM_TIMER)
+      return std::nullopt;
+    if (++ticks == 20) {
+      const std::string cmd = "import -window root '" + file + "' >/dev/null 2>&1";
+      EXPECT_EQ(std::system(cmd.c_str()), 0);
+      platform::QtPrompter::PressMessageBoxButton(IDCANCEL);
+    }
+    return 0;
+  };
+  timer.Create();
+  timer.SetTimer(1, 100);
+  std::string why;
+  EXPECT_EQ(ImportSpreadsheetRange(nullptr, File("werte.xlsx").c_str(), import, SsRangeAnyShape, why),
+            -1);
+  platform::SetPrompter(previous);
+  EXPECT_GE(ticks, 20);
 }
 
 } // namespace
