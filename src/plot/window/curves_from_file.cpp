@@ -202,6 +202,17 @@ TextImportOptions &CurveTextOptions() {
   return options;
 }
 
+// The collector's arrays as one curve in a diagram of their dimension.
+const char *TakeAsCurve(PlotWindow &w, DataToCurve &c, const char *legend) {
+  const int dimension = DimensionOf(c);
+  const int required = c.target ? c.Dimension() : c.required;
+  if (dimension == 0 || (required != 0 && dimension != required))
+    return kWrongShape;
+  if (const char *error = TargetDiagram(w, c, dimension))
+    return error;
+  return c.TakeCurve(legend, nullptr);
+}
+
 const char *CurvesFromText(PlotWindow &w, DataToCurve &c, int handle, FName &name) {
   AsciiFile file;
   if (const char *error = file.Attach(dup(handle)))
@@ -221,24 +232,7 @@ const char *CurvesFromText(PlotWindow &w, DataToCurve &c, int handle, FName &nam
     c.Y = Arry(ArrDouble, n1);
     c.Y.FillLinear(0, n1 - 1.0);
   }
-  const int dimension = DimensionOf(c);
-  const int required = c.target ? c.Dimension() : c.required;
-  if (dimension == 0 || (required != 0 && dimension != required))
-    return kWrongShape;
-  if (const char *error = TargetDiagram(w, c, dimension))
-    return error;
-  return c.TakeCurve(nullptr, nullptr);
-}
-
-// The collector's arrays as one curve in a diagram of their dimension.
-const char *TakeAsCurve(PlotWindow &w, DataToCurve &c, const char *legend) {
-  const int dimension = DimensionOf(c);
-  const int required = c.target ? c.Dimension() : c.required;
-  if (dimension == 0 || (required != 0 && dimension != required))
-    return kWrongShape;
-  if (const char *error = TargetDiagram(w, c, dimension))
-    return error;
-  return c.TakeCurve(legend, nullptr);
+  return TakeAsCurve(w, c, nullptr);
 }
 
 // After the first replaced curve: 1 replace the following curves, 2 new curves, 0 stop.
