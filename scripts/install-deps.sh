@@ -27,7 +27,17 @@ packages=(
   xclip xvfb xauth            # independent check: a block pasted into the data-entry grid from another program; pictures under xvfb-run
   xdotool                     # the X check drives the real program with a person's mouse and keys (tests/xcheck/)
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
+  python3-uno                 # the spreadsheet exchange drives LibreOffice Calc through its Python bridge
+  python3-openpyxl            # independent check: workbooks for the spreadsheet import built by openpyxl
 )
+# LibreOffice Calc for the spreadsheet exchange. The window-less build serves the program and the
+# tests, but its core (libreoffice-core-nogui) conflicts with the full libreoffice-core: where a
+# full LibreOffice is installed, its own Calc is added instead of replacing it.
+if dpkg-query -W -f='${Status}' libreoffice-core 2>/dev/null | grep -q "install ok installed"; then
+  packages+=(libreoffice-calc)
+else
+  packages+=(libreoffice-calc-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

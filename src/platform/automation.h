@@ -111,6 +111,9 @@ public:
 
 private:
   struct ArrayData;
+  static Variant Scalar(uint16_t type, int64_t bits);
+  static Variant Real(uint16_t type, double value);
+  void Require(uint16_t type, const char *name) const;
   void Clear() noexcept;
 
   uint16_t type_ = VT_EMPTY;
