@@ -231,6 +231,16 @@ std::string ReadSelection(SpreadSheetApp &app, SpreadsheetImport &import, int mo
   return error;
 }
 
+// After a failure the document is closed still, so that it does not stay loaded in the office.
+void CloseQuietly(SpreadSheetApp *app) {
+  if (!app)
+    return;
+  try {
+    app->Close();
+  } catch (const std::exception &) {
+  }
+}
+
 std::string WithMessage(const std::string &staged, const char *message) {
   if (staged.empty())
     return message;
@@ -255,13 +265,14 @@ int ImportSpreadsheetRange(Window *owner, const char *path, SpreadsheetImport &i
     error = kNoSpreadsheetApp;
     return -1;
   }
+  SpreadsheetConnection connection;
+  SpreadSheetApp *app = nullptr;
   try {
-    SpreadsheetConnection connection;
     const bool named = path && *path;
     const unsigned flags =
         SsConnectReadOnly | (marking == Marking::ByUser ? SsConnectVisible : 0u);
-    SpreadSheetApp *app = connection.Connect(named ? path : nullptr,
-                                             named ? SpreadsheetFileTypeOf(path) : 0, flags);
+    app = connection.Connect(named ? path : nullptr, named ? SpreadsheetFileTypeOf(path) : 0,
+                             flags);
     if (!app) {
       error = kNoSpreadsheetApp;
     } else {
@@ -290,11 +301,13 @@ int ImportSpreadsheetRange(Window *owner, const char *path, SpreadsheetImport &i
             step = StepDone;
         }
       }
-      app->Close();
+      SpreadSheetApp *open = app;
+      app = nullptr;
+      open->Close();
     }
   } catch (const std::exception &e) {
-    // The connection's destructor has released the references without closing.
     error = e.what();
+    CloseQuietly(app);
   }
   if (import.target == &fallback)
     import.target = nullptr;
@@ -315,10 +328,10 @@ int ImportSpreadsheet(Window *owner, const char *path, SpreadsheetImport &import
   DateBaseMode() = (flags & SsAskDates) ? -std::abs(DateBaseMode()) : 1;
   d3DSet fallback;
   d3DSet &view = import.target ? *import.target : fallback;
+  SpreadsheetConnection connection;
+  SpreadSheetApp *app = nullptr;
   try {
-    SpreadsheetConnection connection;
-    SpreadSheetApp *app = connection.Connect(path, SpreadsheetFileTypeOf(path ? path : ""),
-                                             SsConnectReadOnly);
+    app = connection.Connect(path, SpreadsheetFileTypeOf(path ? path : ""), SsConnectReadOnly);
     if (!app) {
       error = kNoSpreadsheetApp;
       return -1;
@@ -415,10 +428,13 @@ int ImportSpreadsheet(Window *owner, const char *path, SpreadsheetImport &import
     } catch (const std::exception &e) {
       error = WithMessage(error, e.what());
     }
-    app->Close();
+    SpreadSheetApp *open = app;
+    app = nullptr;
+    open->Close();
   } catch (const std::exception &e) {
     if (error.empty())
       error = std::string(kNoFileImport) + "\n\r(" + e.what() + ")";
+    CloseQuietly(app);
   }
   return error.empty() ? 0 : -1;
 }

@@ -215,6 +215,7 @@ TEST_F(SpreadsheetOffice, BadWorkbooksAndSheetsGiveTheServersMessage) {
 class MarkingPrompts : public uitest::Prompts {
 public:
   std::vector<std::string> ranges; // "A1:C4", in order
+  std::string file = ".xlsx";      // the end of the workbook's URL
   int MessageBox(Window *owner, std::string_view text, std::string_view caption,
                  unsigned type) override {
     if (caption == "Excel Arbeitsmappe einlesen" && text.rfind("Bitte", 0) == 0 &&
@@ -226,7 +227,7 @@ public:
   }
 
 private:
-  static void Mark(const std::string &range) {
+  void Mark(const std::string &range) {
     try {
       ObjectRef manager = CreateAutomationObject("com.sun.star.ServiceManager", CalcBridgeOptions());
       ObjectRef desktop =
@@ -234,8 +235,11 @@ private:
       // The office runs headless: the range import's document is hidden, the newest one.
       ObjectRef all = desktop.Call("getComponents").ObjectValue().Call("createEnumeration").ObjectValue();
       ObjectRef document;
-      while (all.Call("hasMoreElements").BoolValue())
-        document = all.Call("nextElement").ObjectValue();
+      while (all.Call("hasMoreElements").BoolValue()) {
+        ObjectRef next = all.Call("nextElement").ObjectValue();
+        if (next.Call("getURL").TextValue().ends_with(file))
+          document = next;
+      }
       ObjectRef controller = document.Call("getCurrentController").ObjectValue();
       ObjectRef sheet = controller.Call("getActiveSheet").ObjectValue();
       ObjectRef cells = sheet.Call("getCellRangeByName", {Variant::Text(range)}).ObjectValue();
@@ -248,6 +252,8 @@ private:
 
 TEST_F(SpreadsheetOffice, RangesMarkedByTheUser) {
   MarkingPrompts prompts;
+  // A range not marked would ask for replacements: that fails instead of waiting.
+  uitest::DialogAnswer unexpected(std::vector<uitest::DialogStep>{});
   const std::string book = File("werte.xlsx");
   struct Case {
     const char *what;
@@ -409,6 +415,7 @@ TEST_F(SpreadsheetClient, MenuAndDetectionImportMarkedRanges) {
   calc.SaveAs(ods, SsFileOpenDocument);
   calc.Close();
   marking.ranges = {"A2:B4"};
+  marking.file = "werte.ods";
   marking.AnswerMessageBox(IDOK, "markieren");
   const int before = static_cast<int>(Client()->DataSetCount());
   EXPECT_EQ(Client()->ImportNamedFile(12, ods.c_str(), before), 1);
