@@ -1,7 +1,7 @@
 // A sheet of 1000 x 1000 numbers read by ImportSpreadsheet (open the file in the office, read
 // the used area through the bridge, convert every cell, close) against the office's own
 // getDataArray of the same area through the same bridge, timed in the same run on a document
-// already open. The office runs in processes of its own, so the ratio is of wall times (minimum
+// already open, and once more with the opening and closing of the file. The office runs in processes of its own, so the ratio is of wall times (minimum
 // of the runs); the CPU counters are this process's only. Skipped without soffice/python3-uno.
 
 #include "base/array/arry.h"
@@ -53,7 +53,7 @@ void BM_SpreadsheetImport(benchmark::State &state) {
   setenv("ORVALIS_OFFICE_HEADLESS", "1", 1);
   DateBaseMode() = 1;
   InvalidCellMode() = 1;
-  bench::MinTimes reference;
+  bench::MinTimes reference, withLoad;
   try {
     OpenOfficeCalc calc;
     if (!calc.Connect(SheetFile().c_str(), SsFileCsv, SsConnectReadOnly)) {
@@ -69,6 +69,18 @@ void BM_SpreadsheetImport(benchmark::State &state) {
         benchmark::DoNotOptimize(rows.Dimensions());
       });
     calc.Close();
+    // The same with the opening and closing of the file, which the import cannot avoid.
+    for (int i = 0; i < 3; ++i)
+      withLoad.Time([&] {
+        OpenOfficeCalc again;
+        again.Connect(SheetFile().c_str(), SsFileCsv, SsConnectReadOnly);
+        again.AttachSheets();
+        again.SelectSheet(0);
+        again.SelectRange(SpreadsheetRangeSpec{});
+        const platform::Variant rows = again.Range().Call("getDataArray");
+        benchmark::DoNotOptimize(rows.Dimensions());
+        again.Close();
+      });
   } catch (const std::exception &e) {
     state.SkipWithError(e.what());
     return;
@@ -90,6 +102,7 @@ void BM_SpreadsheetImport(benchmark::State &state) {
     state.SkipWithError("import failed");
   bench::ReportAgainst(state, own, reference, "getDataArray");
   state.counters["x getDataArray wall"] = benchmark::Counter(own.wall / reference.wall);
+  state.counters["x open+getDataArray wall"] = benchmark::Counter(own.wall / withLoad.wall);
 }
 
 } // namespace
