@@ -78,9 +78,10 @@ void StoreField(Brelix &client, ImportRequest &request, d3DSet &view,
   const uint32_t lines = byColumns ? columns : rows;
   const bool firstAsX = (options & kFieldFirstAsX) && (bits & SsMadeX) && lines > 1;
   const Arry x = firstAsX ? FieldLine(view.Z, 0, byColumns) : Ramp(byColumns ? rows : columns);
-  const std::string xTitle = firstAsX && import.titleDirection == (byColumns ? 0 : 1)
-                                 ? FieldLineName(import, 0, byColumns)
-                                 : std::string();
+  // X's own title only; a made-up "Spalte 1" names no axis.
+  std::string xTitle;
+  if (firstAsX && import.titleDirection == (byColumns ? 0 : 1))
+    import.GetText(xTitle, 0);
   int first = -1;
   for (uint32_t i = firstAsX ? 1 : 0; i < lines; ++i) {
     const Arry y = FieldLine(view.Z, i, byColumns);

@@ -390,23 +390,40 @@ TEST_F(SpreadsheetClient, MenuAndDetectionImportMarkedRanges) {
   marking.AnswerOpenFile(chosen);
   marking.ranges = {"A1:C4"};
   marking.AnswerMessageBox(IDOK, "markieren");
-  {
+  int into = first, split = kFieldSplitFirstButtonId + 2;
+  const auto importFromMenu = [&] {
     uitest::DialogAnswer answer([&](HDialog &d) {
       if (auto *target = dynamic_cast<TargetDialog *>(&d)) {
-        EXPECT_GE(target->GetList()->SelectValue(first), 0);
+        EXPECT_GE(target->GetList()->SelectValue(into), 0);
         uitest::DialogAnswer::Press(d, IDOK);
       } else {
         EXPECT_EQ(d.GetCaption(), "2D Datenfeld importieren:");
-        uitest::DialogAnswer::Press(d, kFieldSplitFirstButtonId + 2);
+        uitest::DialogAnswer::Press(d, split);
       }
     });
     Client()->SendMessage(WM_COMMAND, CommandWParam(7170), 0);
-  }
+  };
+  importFromMenu();
   ASSERT_GT(static_cast<int>(Client()->DataSetCount()), first);
   EXPECT_EQ(Values(Set(first).Z), (V{1, 0.5, 10, 2, 0.75, 20, 3, 1, 30}));
   EXPECT_EQ(Values(Set(first).X), (V{0, 1, 2}));
   EXPECT_EQ(std::string(Set(first).comment).rfind("Zeit vs. Strom vs. Spannung", 0), 0u)
       << Set(first).comment;
+
+  // Numbers only, split by columns: the first column is X of both sets, which share it.
+  marking.AnswerOpenFile(chosen);
+  marking.ranges = {"A2:C4"};
+  marking.AnswerMessageBox(IDOK, "markieren");
+  into = static_cast<int>(Client()->DataSetCount());
+  split = kFieldSplitFirstButtonId;
+  FieldSplitOptions() = kFieldFirstAsX | kFieldSheetComment;
+  importFromMenu();
+  ASSERT_EQ(static_cast<int>(Client()->DataSetCount()), into + 2);
+  EXPECT_EQ(Values(Set(into).X), (V{1, 2, 3}));
+  EXPECT_EQ(Values(Set(into).Y), (V{0.5, 0.75, 1}));
+  EXPECT_EQ(Values(Set(into + 1).X), (V{1, 2, 3}));
+  EXPECT_EQ(Values(Set(into + 1).Y), (V{10, 20, 30}));
+  EXPECT_EQ(std::string(Set(into + 1).comment), "Spalte 3 (Messung)");
 
   // The general import recognises an .ods workbook; a pair of columns gives X and Y.
   OpenOfficeCalc calc;
