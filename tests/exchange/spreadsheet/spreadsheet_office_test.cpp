@@ -416,8 +416,10 @@ TEST_F(SpreadsheetClient, MenuAndDetectionImportMarkedRanges) {
   marking.AnswerMessageBox(IDOK, "markieren");
   into = static_cast<int>(Client()->DataSetCount());
   split = kFieldSplitFirstButtonId;
+  const uint32_t kept = FieldSplitOptions();
   FieldSplitOptions() = kFieldFirstAsX | kFieldSheetComment;
   importFromMenu();
+  FieldSplitOptions() = kept; // the options last for the program's run
   ASSERT_EQ(static_cast<int>(Client()->DataSetCount()), into + 2);
   EXPECT_EQ(Values(Set(into).X), (V{1, 2, 3}));
   EXPECT_EQ(Values(Set(into).Y), (V{0.5, 0.75, 1}));
