@@ -211,6 +211,7 @@ bool OpenOfficeCalc::Connect(const char *path, int32_t type, unsigned flags) {
   if (document.Type() != platform::VT_DISPATCH)
     throw AutomationError(kNotLoaded + std::string(withPath ? path : url));
   document_ = document.ObjectValue();
+  hiddenDocument_ = !(flags & SsConnectVisible);
   return true;
 }
 
@@ -334,10 +335,20 @@ void OpenOfficeCalc::SetSheetName(const std::string &name) {
 void OpenOfficeCalc::Close() {
   if (desktop_ && document_)
     document_.Call("close", {Variant::I4(1)});
+  document_.Release();
   Release();
 }
 
 void OpenOfficeCalc::Release() {
+  // The office outlives the connection (a server process would end with its last reference): a
+  // hidden document left open after a failure would stay loaded, unseen, until the program ends.
+  if (document_ && hiddenDocument_) {
+    try {
+      document_.Call("close", {Variant::I4(1)});
+    } catch (...) {
+    }
+  }
+  hiddenDocument_ = false;
   range_.Release();
   sheet_.Release();
   sheets_.Release();

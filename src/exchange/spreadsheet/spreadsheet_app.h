@@ -90,7 +90,8 @@ public:
   // Closes the document (the application keeps running for later connections) and releases the
   // references.
   virtual void Close() = 0;
-  // Releases the references without closing (after a failure).
+  // Releases the references without closing (after a failure); Calc still closes a hidden
+  // document, which nobody could close later.
   virtual void Release() = 0;
 };
 
@@ -160,6 +161,7 @@ private:
   void SelectRangeBySpec(const SpreadsheetRangeSpec &spec);
 
   platform::ObjectRef manager_, desktop_, document_, sheets_, sheet_, range_;
+  bool hiddenDocument_ = false;
 };
 
 // One export or import: tries Excel, then Calc, and remembers which one connected. The

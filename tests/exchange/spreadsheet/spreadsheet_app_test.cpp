@@ -367,6 +367,22 @@ TEST_F(CalcApp, DocumentsLoadWithoutMacrosOrLinkUpdates) {
   }
 }
 
+TEST_F(CalcApp, ConnectionLeftWithoutCloseClosesItsHiddenDocument) {
+  platform::ObjectRef hidden, shown;
+  {
+    SpreadsheetConnection a, b;
+    ASSERT_NE(a.Connect(nullptr, SsFileOpenXml, 0), nullptr);
+    ASSERT_NE(b.Connect(nullptr, SsFileOpenXml, SsConnectVisible), nullptr);
+    hidden = a.Calc().Document();
+    shown = b.Calc().Document();
+    EXPECT_EQ(ErrorOf([&] { hidden.Call("getURL"); }), "");
+  }                                                       // a failure path: destroyed without Close
+  EXPECT_NE(ErrorOf([&] { hidden.Call("getURL"); }), ""); // disposed
+  // The user's document stays for the user.
+  EXPECT_EQ(ErrorOf([&] { shown.Call("getURL"); }), "");
+  shown.Call("close", {Variant::I4(1)});
+}
+
 TEST_F(CalcApp, DamagedFileThrowsTheOfficesMessage) {
   const std::string path = folder_.File("kaputt.xlsx");
   std::ofstream(path) << "PK\x03\x04 this is no workbook";
