@@ -189,13 +189,24 @@ std::string ReadArea(SpreadSheetApp &, pSA &reader, SpreadsheetImport &import, i
   return std::string();
 }
 
+std::string WithMessage(const std::string &staged, const char *message) {
+  if (staged.empty())
+    return message;
+  return staged.substr(0, 350) + "\n\r(" + message + ")";
+}
+
 // One confirmed selection: the error text, empty when it was read.
 std::string ReadSelection(SpreadSheetApp &app, SpreadsheetImport &import, int mode, int &step,
                           int &bits) {
   std::string error = kNoData;
   app.SelectRangeByMode(SsRangeUserSelection);
   Variant values;
-  app.ReadValues(values, kRangeLimit);
+  try {
+    app.ReadValues(values, kRangeLimit);
+  } catch (const AutomationError &e) {
+    // A selection whose used area is above the limit is refused; the user may mark another.
+    return WithMessage(error, e.what());
+  }
   if (!values.IsArray())
     return error;
   pSA reader;
@@ -241,11 +252,6 @@ void CloseQuietly(SpreadSheetApp *app) {
   }
 }
 
-std::string WithMessage(const std::string &staged, const char *message) {
-  if (staged.empty())
-    return message;
-  return staged.substr(0, 350) + "\n\r(" + message + ")";
-}
 
 } // namespace
 
