@@ -1,9 +1,18 @@
 #include "platform/automation.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 namespace platform {
 
@@ -315,6 +324,766 @@ std::vector<Variant> &Variant::Elements() {
   if (!array_)
     TypeMismatch(type_, "Feld");
   return array_->elements;
+}
+
+// ---- The bridge's JSON ----
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+[[noreturn]] void Malformed() { throw AutomationError("Ungültige Antwort der Tabellenkalkulation."); }
+
+ObjectRef MakeRef(int64_t id);
+
+class JsonReader {
+public:
+  explicit JsonReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  Variant Document() {
+    Variant v = Value(0);
+    Blanks();
+    if (p_ != end_)
+      Malformed();
+    return v;
+  }
+
+  Variant Value(int depth) {
+    if (depth > kMaxDepth)
+      Malformed();
+    Blanks();
+    if (p_ == end_)
+      Malformed();
+    switch (*p_) {
+    case '[':
+      return List(depth);
+    case '{':
+      return Typed(depth);
+    case '"':
+      return Variant::Text(String());
+    case 't':
+      Word("true");
+      return Variant::Bool(true);
+    case 'f':
+      Word("false");
+      return Variant::Bool(false);
+    case 'n':
+      Word("null");
+      return Variant();
+    default:
+      return Number();
+    }
+  }
+
+private:
+  void Blanks() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+      ++p_;
+  }
+
+  void Expect(char c) {
+    Blanks();
+    if (p_ == end_ || *p_ != c)
+      Malformed();
+    ++p_;
+  }
+
+  bool Take(char c) {
+    Blanks();
+    if (p_ != end_ && *p_ == c) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+
+  void Word(std::string_view w) {
+    if (static_cast<size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w)
+      Malformed();
+    p_ += w.size();
+  }
+
+  Variant Number() {
+    if (Starts("NaN")) {
+      p_ += 3;
+      return Variant::R8(std::numeric_limits<double>::quiet_NaN());
+    }
+    const bool minus = p_ != end_ && *p_ == '-';
+    if (Starts(minus ? "-Infinity" : "Infinity")) {
+      p_ += minus ? 9 : 8;
+      const double inf = std::numeric_limits<double>::infinity();
+      return Variant::R8(minus ? -inf : inf);
+    }
+    const char *start = p_;
+    bool integral = true;
+    while (p_ != end_ && (std::isdigit(static_cast<unsigned char>(*p_)) || *p_ == '-' ||
+                          *p_ == '+' || *p_ == '.' || *p_ == 'e' || *p_ == 'E')) {
+      if (*p_ == '.' || *p_ == 'e' || *p_ == 'E')
+        integral = false;
+      ++p_;
+    }
+    if (start == p_)
+      Malformed();
+    if (integral) {
+      int64_t i = 0;
+      const auto [q, ec] = std::from_chars(start, p_, i);
+      if (ec == std::errc() && q == p_ && i >= INT32_MIN && i <= INT32_MAX)
+        return Variant::I4(static_cast<int32_t>(i));
+    }
+    double d = 0;
+    const auto [q, ec] = std::from_chars(start, p_, d);
+    if (q != p_ || (ec != std::errc() && ec != std::errc::result_out_of_range))
+      Malformed();
+    return Variant::R8(d);
+  }
+
+  bool Starts(std::string_view w) const {
+    return static_cast<size_t>(end_ - p_) >= w.size() && std::string_view(p_, w.size()) == w;
+  }
+
+  static void PutUtf8(std::string &out, uint32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+
+  uint32_t Hex4() {
+    if (end_ - p_ < 4)
+      Malformed();
+    uint32_t c = 0;
+    for (int k = 0; k < 4; ++k, ++p_) {
+      const char h = *p_;
+      c <<= 4;
+      if (h >= '0' && h <= '9')
+        c |= h - '0';
+      else if (h >= 'a' && h <= 'f')
+        c |= h - 'a' + 10;
+      else if (h >= 'A' && h <= 'F')
+        c |= h - 'A' + 10;
+      else
+        Malformed();
+    }
+    return c;
+  }
+
+  std::string String() {
+    Expect('"');
+    std::string out;
+    while (true) {
+      const char *run = p_;
+      while (p_ != end_ && *p_ != '"' && *p_ != '\\')
+        ++p_;
+      out.append(run, p_);
+      if (p_ == end_)
+        Malformed();
+      if (*p_++ == '"')
+        return out;
+      if (p_ == end_)
+        Malformed();
+      const char e = *p_++;
+      switch (e) {
+      case '"':
+      case '\\':
+      case '/':
+        out += e;
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        uint32_t c = Hex4();
+        if (c >= 0xD800 && c < 0xDC00 && Starts("\\u")) {
+          p_ += 2;
+          const uint32_t low = Hex4();
+          if (low < 0xDC00 || low >= 0xE000)
+            Malformed();
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        } else if (c >= 0xD800 && c < 0xE000) {
+          c = 0xFFFD; // a lone surrogate
+        }
+        PutUtf8(out, c);
+        break;
+      }
+      default:
+        Malformed();
+      }
+    }
+  }
+
+  std::vector<Variant> Items(int depth) {
+    Expect('[');
+    std::vector<Variant> items;
+    if (Take(']'))
+      return items;
+    do
+      items.push_back(Value(depth + 1));
+    while (Take(','));
+    Expect(']');
+    return items;
+  }
+
+  static Variant FromItems(std::vector<Variant> items, int32_t lower) {
+    if (items.size() > UINT32_MAX)
+      Malformed();
+    Variant v = Variant::Array1D(lower, static_cast<uint32_t>(items.size()));
+    v.Elements() = std::move(items);
+    return v;
+  }
+
+  Variant List(int depth) { return FromItems(Items(depth), 0); }
+
+  static int64_t Integer(const Variant &v) {
+    if (v.Type() == VT_I4)
+      return v.I4Value();
+    if (v.Type() == VT_R8 && std::isfinite(v.R8Value()) && v.R8Value() == std::floor(v.R8Value()) &&
+        std::fabs(v.R8Value()) < 9.0e15)
+      return static_cast<int64_t>(v.R8Value());
+    Malformed();
+  }
+
+  static double Real(const Variant &v) {
+    if (v.Type() == VT_I4)
+      return v.I4Value();
+    if (v.Type() == VT_R8)
+      return v.R8Value();
+    Malformed();
+  }
+
+  static int32_t Int32(int64_t i) {
+    if (i < INT32_MIN || i > INT32_MAX)
+      Malformed();
+    return static_cast<int32_t>(i);
+  }
+
+  Variant Typed(int depth) {
+    Expect('{');
+    std::string kind;
+    Variant value, bounds, counts;
+    bool haveValue = false;
+    if (!Take('}')) {
+      do {
+        const std::string key = String();
+        Expect(':');
+        if (key == "t") {
+          Blanks();
+          kind = String();
+        } else if (key == "v" || key == "h") {
+          value = Value(depth + 1);
+          haveValue = true;
+        } else if (key == "l") {
+          bounds = Value(depth + 1);
+        } else if (key == "n") {
+          counts = Value(depth + 1);
+        } else {
+          Value(depth + 1);
+        }
+      } while (Take(','));
+      Expect('}');
+    }
+    if (kind == "null")
+      return Variant::Null();
+    if (!haveValue)
+      Malformed();
+    if (kind == "o")
+      return Variant::Object(MakeRef(Integer(value)));
+    if (kind == "i2") {
+      const int64_t i = Integer(value);
+      if (i < INT16_MIN || i > INT16_MAX)
+        Malformed();
+      return Variant::I2(static_cast<int16_t>(i));
+    }
+    if (kind == "ui1") {
+      const int64_t i = Integer(value);
+      if (i < 0 || i > 255)
+        Malformed();
+      return Variant::UI1(static_cast<uint8_t>(i));
+    }
+    if (kind == "r4")
+      return Variant::R4(static_cast<float>(Real(value)));
+    if (kind == "date")
+      return Variant::Date(Real(value));
+    if (kind == "cy")
+      return Variant::Currency(Integer(value));
+    if (kind == "err")
+      return Variant::Error(Int32(Integer(value)));
+    if (kind == "a1") {
+      if (!value.IsArray() || value.Dimensions() != 1)
+        Malformed();
+      return FromItems(std::move(value.Elements()), Int32(Integer(bounds)));
+    }
+    if (kind == "a2") {
+      if (!value.IsArray() || !bounds.IsArray() || !counts.IsArray() ||
+          bounds.Elements().size() != 2 || counts.Elements().size() != 2)
+        Malformed();
+      const int64_t rows = Integer(counts.Elements()[0]);
+      const int64_t columns = Integer(counts.Elements()[1]);
+      const size_t cells = value.Elements().size();
+      if (rows < 0 || columns < 0 || rows > UINT32_MAX || columns > UINT32_MAX ||
+          static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) != cells)
+        Malformed();
+      Variant shaped = Variant::Array2D(Int32(Integer(bounds.Elements()[0])), static_cast<uint32_t>(rows),
+                                        Int32(Integer(bounds.Elements()[1])), static_cast<uint32_t>(columns));
+      shaped.Elements() = std::move(value.Elements());
+      return shaped;
+    }
+    Malformed();
+  }
+
+  const char *p_;
+  const char *end_;
+};
+
+void EncodeString(std::string &out, std::string_view text) {
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+void EncodeDouble(std::string &out, double d) {
+  if (std::isnan(d)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(d)) {
+    out += d < 0 ? "-Infinity" : "Infinity";
+    return;
+  }
+  char buf[32];
+  const auto [q, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  std::string_view text(buf, static_cast<size_t>(q - buf));
+  out += text;
+  if (text.find_first_of(".eE") == std::string_view::npos)
+    out += ".0"; // stays a real number on the other side
+}
+
+void EncodeTyped(std::string &out, const char *kind, const std::string &value) {
+  out += "{\"t\":\"";
+  out += kind;
+  out += "\",\"v\":";
+  out += value;
+  out += '}';
+}
+
+int64_t HandleId(const ObjectRef &ref);
+
+void Encode(std::string &out, const Variant &v) {
+  switch (v.Type()) {
+  case VT_EMPTY:
+    out += "null";
+    return;
+  case VT_NULL:
+    out += "{\"t\":\"null\"}";
+    return;
+  case VT_I2:
+    EncodeTyped(out, "i2", std::to_string(v.I2Value()));
+    return;
+  case VT_I4:
+    out += std::to_string(v.I4Value());
+    return;
+  case VT_R4: {
+    std::string d;
+    EncodeDouble(d, v.R4Value());
+    EncodeTyped(out, "r4", d);
+    return;
+  }
+  case VT_R8:
+    EncodeDouble(out, v.R8Value());
+    return;
+  case VT_CY:
+    EncodeTyped(out, "cy", std::to_string(v.CurrencyValue()));
+    return;
+  case VT_DATE: {
+    std::string d;
+    EncodeDouble(d, v.DateValue());
+    EncodeTyped(out, "date", d);
+    return;
+  }
+  case VT_BSTR:
+    EncodeString(out, v.TextValue());
+    return;
+  case VT_DISPATCH:
+    out += "{\"t\":\"o\",\"h\":" + std::to_string(HandleId(v.ObjectValue())) + "}";
+    return;
+  case VT_ERROR:
+    EncodeTyped(out, "err", std::to_string(v.ErrorValue()));
+    return;
+  case VT_BOOL:
+    out += v.BoolValue() ? "true" : "false";
+    return;
+  case VT_UI1:
+    EncodeTyped(out, "ui1", std::to_string(v.UI1Value()));
+    return;
+  default:
+    break;
+  }
+  if (!v.IsArray())
+    throw AutomationError("Werttyp " + std::to_string(v.Type()) + " kann nicht übergeben werden.");
+  const auto list = [&out](const std::vector<Variant> &items) {
+    out += '[';
+    for (size_t k = 0; k < items.size(); ++k) {
+      if (k)
+        out += ',';
+      Encode(out, items[k]);
+    }
+    out += ']';
+  };
+  if (v.Dimensions() == 1 && v.LowerBound(0) == 0) {
+    list(v.Elements());
+  } else if (v.Dimensions() == 1) {
+    out += "{\"t\":\"a1\",\"l\":" + std::to_string(v.LowerBound(0)) + ",\"v\":";
+    list(v.Elements());
+    out += '}';
+  } else {
+    out += "{\"t\":\"a2\",\"l\":[" + std::to_string(v.LowerBound(0)) + "," +
+           std::to_string(v.LowerBound(1)) + "],\"n\":[" + std::to_string(v.Count(0)) + "," +
+           std::to_string(v.Count(1)) + "],\"v\":";
+    list(v.Elements());
+    out += '}';
+  }
+}
+
+} // namespace
+
+Variant DecodeBridgeValue(std::string_view json) { return JsonReader(json).Document(); }
+
+std::string EncodeBridgeValue(const Variant &value) {
+  std::string out;
+  Encode(out, value);
+  return out;
+}
+
+// ---- The bridge process ----
+
+struct ObjectHandle {
+  uint64_t generation = 0;
+  int64_t id = 0;
+  ~ObjectHandle();
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kServiceManager[] = "com.sun.star.ServiceManager";
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(a[k])) !=
+        std::tolower(static_cast<unsigned char>(b[k])))
+      return false;
+  return true;
+}
+
+std::string PythonOf(const AutomationOptions &options) {
+  if (!options.python.empty())
+    return options.python;
+  // The office's Python module belongs to the system's interpreter, not to one a user installed.
+  if (::access("/usr/bin/python3", X_OK) == 0)
+    return "/usr/bin/python3";
+  return "python3";
+}
+
+class BridgeSession {
+public:
+  BridgeSession(const AutomationOptions &options, uint64_t generation)
+      : python_(PythonOf(options)), script_(options.script),
+        timeoutMs_(options.timeoutMs > 0 ? options.timeoutMs : 60000), generation_(generation) {}
+
+  ~BridgeSession() { Kill(); }
+
+  bool Matches(const AutomationOptions &options) const {
+    return python_ == PythonOf(options) && script_ == options.script &&
+           timeoutMs_ == (options.timeoutMs > 0 ? options.timeoutMs : 60000);
+  }
+  uint64_t Generation() const { return generation_; }
+  bool Running() const { return process_.state() == QProcess::Running; }
+  void Forget(int64_t id) { released_.push_back(id); }
+
+  void Start() {
+    if (script_.empty() || !std::filesystem::exists(script_))
+      throw AutomationError("Die Brücke zur Tabellenkalkulation fehlt (" +
+                            (script_.empty() ? std::string("kein Pfad") : script_) + ").");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PYTHONIOENCODING", "utf-8");
+    process_.setProcessEnvironment(env);
+    process_.setProgram(QString::fromStdString(python_));
+    process_.setArguments({QString::fromStdString(script_)});
+    process_.start();
+    if (!process_.waitForStarted(timeoutMs_)) {
+      const std::string why = process_.errorString().toStdString();
+      Kill();
+      throw AutomationError("Die Brücke zur Tabellenkalkulation startet nicht (" + python_ +
+                            "): " + why);
+    }
+  }
+
+  // Sends one request and waits for its reply, at most the timeout.
+  Variant Request(std::string_view op, int64_t handle, std::string_view name,
+                  const std::vector<Variant> &args, const char *progId = nullptr) {
+    std::string line = "{\"op\":\"";
+    line += op;
+    line += '"';
+    if (handle >= 0)
+      line += ",\"h\":" + std::to_string(handle);
+    if (progId) {
+      line += ",\"progid\":";
+      EncodeString(line, progId);
+    }
+    if (!name.empty()) {
+      line += ",\"n\":";
+      EncodeString(line, name);
+    }
+    if (!args.empty()) {
+      line += ",\"a\":[";
+      for (size_t k = 0; k < args.size(); ++k) {
+        if (k)
+          line += ',';
+        Encode(line, args[k]);
+      }
+      line += ']';
+    }
+    if (!released_.empty()) {
+      line += ",\"rel\":[";
+      for (size_t k = 0; k < released_.size(); ++k) {
+        if (k)
+          line += ',';
+        line += std::to_string(released_[k]);
+      }
+      line += ']';
+      released_.clear();
+    }
+    line += "}\n";
+    const std::string reply = Exchange(line);
+    if (!reply.empty() && reply[0] == 'R')
+      return DecodeBridgeValue(std::string_view(reply).substr(1));
+    if (!reply.empty() && reply[0] == 'E') {
+      const Variant text = DecodeBridgeValue(std::string_view(reply).substr(1));
+      throw AutomationError(text.Type() == VT_BSTR ? text.TextValue() : std::string("?"));
+    }
+    Fail("Ungültige Antwort der Tabellenkalkulation.");
+  }
+
+  void NoteOffice(int64_t pid, std::string profile) {
+    officePid_ = pid;
+    profile_ = std::move(profile);
+  }
+
+  // Asks the bridge to end the office, then makes sure both are gone.
+  void Stop() {
+    if (Running()) {
+      process_.write("{\"op\":\"quit\"}\n");
+      process_.closeWriteChannel();
+      process_.waitForFinished(std::min(timeoutMs_, 20000));
+    }
+    Kill();
+  }
+
+private:
+  std::string Exchange(const std::string &line) {
+    if (!Running())
+      Fail("Die Verbindung zur Tabellenkalkulation ist beendet.");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    const auto left = [&deadline] {
+      return static_cast<int>(std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                 .count()));
+    };
+    process_.write(line.data(), static_cast<qint64>(line.size()));
+    while (process_.bytesToWrite() > 0) {
+      if (left() == 0)
+        TimedOut();
+      if (!process_.waitForBytesWritten(left()) && !Running())
+        Died();
+    }
+    size_t end;
+    while ((end = buffer_.find('\n')) == std::string::npos) {
+      const QByteArray more = process_.readAllStandardOutput();
+      if (!more.isEmpty()) {
+        buffer_.append(more.constData(), static_cast<size_t>(more.size()));
+        continue;
+      }
+      if (!Running())
+        Died();
+      if (left() == 0)
+        TimedOut();
+      process_.waitForReadyRead(std::min(left(), 1000));
+    }
+    std::string reply = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    return reply;
+  }
+
+  [[noreturn]] void TimedOut() {
+    Fail("Die Tabellenkalkulation antwortet nicht (keine Antwort nach " +
+         std::to_string((timeoutMs_ + 999) / 1000) + " s).");
+  }
+
+  [[noreturn]] void Died() {
+    std::string text = "Die Verbindung zur Tabellenkalkulation ist abgebrochen (Brücke beendet";
+    if (process_.exitStatus() == QProcess::NormalExit)
+      text += ", Code " + std::to_string(process_.exitCode());
+    text += ").";
+    const std::string err = process_.readAllStandardError().trimmed().toStdString();
+    if (!err.empty())
+      text += "\n" + (err.size() > 400 ? err.substr(err.size() - 400) : err);
+    Fail(text);
+  }
+
+  [[noreturn]] void Fail(const std::string &text);
+
+  void Kill() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+    if (officePid_ > 0)
+      ::kill(static_cast<pid_t>(-officePid_), SIGKILL); // the office runs in its own group
+    officePid_ = 0;
+    if (!profile_.empty() && profile_.find("orvalis-office-") != std::string::npos) {
+      std::error_code ec;
+      std::filesystem::remove_all(profile_, ec);
+    }
+    profile_.clear();
+  }
+
+  QProcess process_;
+  std::string python_, script_;
+  int timeoutMs_;
+  uint64_t generation_;
+  std::string buffer_;
+  std::vector<int64_t> released_;
+  int64_t officePid_ = 0;
+  std::string profile_;
+};
+
+BridgeSession *g_session = nullptr;
+uint64_t g_generation = 0;
+
+void EndSession() {
+  BridgeSession *s = g_session;
+  g_session = nullptr;
+  delete s;
+}
+
+[[noreturn]] void BridgeSession::Fail(const std::string &text) {
+  // A bridge that broke the protocol or stopped answering cannot be trusted with the next
+  // request: it and its office end here, a later connection starts them anew.
+  if (g_session == this)
+    EndSession();
+  else
+    Kill();
+  throw AutomationError(text);
+}
+
+ObjectRef MakeRef(int64_t id) {
+  auto handle = std::make_shared<ObjectHandle>();
+  handle->generation = g_session ? g_session->Generation() : 0;
+  handle->id = id;
+  return ObjectRef(std::move(handle));
+}
+
+BridgeSession &SessionOf(const std::shared_ptr<ObjectHandle> &handle) {
+  if (!handle)
+    throw AutomationError("Aufruf über eine leere Objektreferenz.");
+  if (!g_session || g_session->Generation() != handle->generation)
+    throw AutomationError("Die Verbindung zur Tabellenkalkulation ist beendet.");
+  return *g_session;
+}
+
+int64_t HandleId(const ObjectRef &ref) {
+  SessionOf(ref.Handle());
+  return ref.Handle()->id;
+}
+
+} // namespace
+
+ObjectHandle::~ObjectHandle() {
+  if (g_session && g_session->Generation() == generation)
+    g_session->Forget(id);
+}
+
+Variant ObjectRef::Call(std::string_view name, std::vector<Variant> args) const {
+  return SessionOf(handle_).Request("call", handle_->id, name, args);
+}
+
+Variant ObjectRef::Get(std::string_view name, std::vector<Variant> args) const {
+  return SessionOf(handle_).Request("get", handle_->id, name, args);
+}
+
+void ObjectRef::Put(std::string_view name, Variant value) const {
+  SessionOf(handle_).Request("put", handle_->id, name, {std::move(value)});
+}
+
+ObjectRef CreateAutomationObject(std::string_view progId, const AutomationOptions &options) {
+  if (!SameName(progId, kServiceManager))
+    throw AutomationError("Der Automatisierungsserver \"" + std::string(progId) +
+                          "\" ist nicht registriert.");
+  if (g_session && (!g_session->Running() || !g_session->Matches(options)))
+    ShutdownAutomation();
+  if (!g_session) {
+    static bool hooked = false;
+    if (!hooked && QCoreApplication::instance()) {
+      qAddPostRoutine(ShutdownAutomation); // the office ends with the program
+      hooked = true;
+    }
+    auto session = std::make_unique<BridgeSession>(options, ++g_generation);
+    session->Start();
+    g_session = session.release();
+  }
+  const Variant reply = g_session->Request("create", -1, {}, {}, kServiceManager);
+  if (!reply.IsArray() || reply.Dimensions() != 1 || reply.Count(0) != 3 ||
+      reply.At(0).Type() != VT_DISPATCH)
+    throw AutomationError("Ungültige Antwort der Tabellenkalkulation.");
+  if (reply.At(1).Type() == VT_I4 && reply.At(2).Type() == VT_BSTR)
+    g_session->NoteOffice(reply.At(1).I4Value(), reply.At(2).TextValue());
+  return reply.At(0).ObjectValue();
+}
+
+void ShutdownAutomation() {
+  if (!g_session)
+    return;
+  BridgeSession *s = g_session;
+  g_session = nullptr;
+  s->Stop();
+  delete s;
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "app/settings/ini_import.h"
 #include "exchange/spreadsheet/spreadsheet_import_options.h"
@@ -121,4 +122,266 @@ SpreadSheetApp *SpreadsheetConnection::Connect(const char *path, int32_t type, u
   else if (calc_.Connect(path, type, flags))
     active_ = &calc_;
   return active_;
+}
+
+// ---- Calc ----
+
+namespace {
+
+const char kNotLoaded[] = "Die Tabellenkalkulation hat das Dokument nicht geöffnet: ";
+
+// A file URL the office reads back as the same path: absolute, every byte but letters, digits,
+// "-._~" and the slashes percent-encoded (blanks, '#', '%', non-ASCII).
+std::string FileUrlOf(const std::string &path) {
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+  if (ec || absolute.empty())
+    absolute = path;
+  static const char hex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char ch : absolute) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += ch;
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return url;
+}
+
+int32_t AsIndex(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, 0, INT32_MAX));
+}
+
+int64_t IntOf(const Variant &v) {
+  if (v.Type() == platform::VT_I4)
+    return v.I4Value();
+  if (v.Type() == platform::VT_I2)
+    return v.I2Value();
+  if (v.Type() == platform::VT_R8)
+    return static_cast<int64_t>(v.R8Value());
+  throw AutomationError("Die Tabellenkalkulation liefert keine Zahl.");
+}
+
+} // namespace
+
+std::string SpreadsheetFileUrl(const std::string &path) { return FileUrlOf(path); }
+
+void OpenOfficeCalc::CreateDesktop() {
+  if (!manager_) {
+    manager_ = platform::CreateAutomationObject("com.sun.star.ServiceManager", CalcBridgeOptions());
+    desktop_.Release();
+  }
+  if (!desktop_) {
+    const Variant desktop = manager_.Call("createInstance", {Variant::Text("com.sun.star.frame.Desktop")});
+    if (desktop.Type() == platform::VT_DISPATCH)
+      desktop_ = desktop.ObjectValue();
+  }
+}
+
+ObjectRef OpenOfficeCalc::MakeProperty(const char *name, Variant value) const {
+  const Variant made =
+      manager_.Call("Bridge_GetStruct", {Variant::Text("com.sun.star.beans.PropertyValue")});
+  const ObjectRef &property = made.ObjectValue();
+  property.Put("name", Variant::Text(name));
+  property.Put("value", std::move(value));
+  return property;
+}
+
+bool OpenOfficeCalc::Connect(const char *path, int32_t type, unsigned flags) {
+  try {
+    CreateDesktop();
+  } catch (const AutomationError &) {
+    Release();
+    return false;
+  }
+  if (!desktop_)
+    return false;
+  std::vector<ObjectRef> properties;
+  if (type == SsFileCsv || type == SsFileText || type == SsFileHtml)
+    properties.push_back(MakeProperty("FilterName", Variant::Text(CalcFilterName(type))));
+  if (flags & SsConnectReadOnly)
+    properties.push_back(MakeProperty("ReadOnly", Variant::Bool(true)));
+  if (!(flags & SsConnectVisible))
+    properties.push_back(MakeProperty("Hidden", Variant::Bool(true)));
+  // A workbook from elsewhere runs no macros and fetches no links.
+  properties.push_back(MakeProperty("MacroExecutionMode", Variant::I2(0))); // NEVER_EXECUTE
+  properties.push_back(MakeProperty("UpdateDocMode", Variant::I2(0)));      // NO_UPDATE
+  Variant array = Variant::Array1D(0, static_cast<uint32_t>(properties.size()));
+  for (size_t k = 0; k < properties.size(); ++k)
+    array.At(static_cast<int64_t>(k)) = Variant::Object(properties[k]);
+  const bool withPath = path && *path;
+  const std::string url = withPath ? FileUrlOf(path) : "private:factory/scalc";
+  const Variant document =
+      desktop_.Call("loadComponentFromURL", {Variant::Text(url), Variant::Text("_blank"),
+                                             Variant::I4(0), std::move(array)});
+  if (document.Type() != platform::VT_DISPATCH)
+    throw AutomationError(kNotLoaded + std::string(withPath ? path : url));
+  document_ = document.ObjectValue();
+  return true;
+}
+
+int OpenOfficeCalc::AttachSheets() {
+  sheets_ = document_.Get("Sheets").ObjectValue();
+  return SheetCount();
+}
+
+int OpenOfficeCalc::SheetCount() { return static_cast<int>(IntOf(sheets_.Get("Count"))); }
+
+void OpenOfficeCalc::SelectSheetByName(const std::string &name) {
+  sheet_ = sheets_.Call("GetByName", {Variant::Text(name)}).ObjectValue();
+}
+
+void OpenOfficeCalc::SelectSheet(int index) {
+  if (index < 0)
+    sheet_ = document_.Call("getCurrentController").ObjectValue().Call("getActiveSheet").ObjectValue();
+  else
+    sheet_ = sheets_.Call("GetByIndex", {Variant::I4(index)}).ObjectValue();
+}
+
+std::string OpenOfficeCalc::GetSheetName() {
+  if (!sheet_)
+    SelectSheet(-1);
+  return sheet_.Get("Name").TextValue();
+}
+
+void OpenOfficeCalc::KeepSheets(int count) {
+  for (int i = SheetCount() - 1; i >= count; --i) {
+    const Variant name = sheets_.Call("GetByIndex", {Variant::I4(i)}).ObjectValue().Get("Name");
+    sheets_.Call("removeByName", {name});
+  }
+}
+
+void OpenOfficeCalc::SelectRange(const SpreadsheetRangeSpec &spec) { SelectRangeBySpec(spec); }
+
+void OpenOfficeCalc::SelectRangeBySpec(const SpreadsheetRangeSpec &spec) {
+  const ObjectRef cursor =
+      sheet_
+          .Call("createCursorByRange",
+                {sheet_.Call("getCellByPosition", {Variant::I4(0), Variant::I4(0)})})
+          .ObjectValue();
+  if (spec.flags & SsWholeSheet) {
+    cursor.Call("expandToEntireColumns");
+    cursor.Call("expandToEntireRows");
+  } else {
+    cursor.Call("gotoEndOfUsedArea", {Variant::I4(0)});
+  }
+  const ObjectRef address = cursor.Call("getRangeAddress").ObjectValue();
+  int64_t right = IntOf(address.Get("endColumn"));
+  int64_t bottom = IntOf(address.Get("endRow"));
+  const int64_t left = spec.columnOffset > 0 ? spec.columnOffset : 0;
+  const int64_t top = spec.rowOffset > 0 ? spec.rowOffset : 0;
+  if (spec.columnCount > 0)
+    right = left + spec.columnCount - 1;
+  if (spec.rowCount > 0)
+    bottom = top + spec.rowCount - 1;
+  range_ = sheet_
+               .Call("getCellRangeByPosition",
+                     {Variant::I4(AsIndex(left)), Variant::I4(AsIndex(top)),
+                      Variant::I4(AsIndex(right)), Variant::I4(AsIndex(bottom))})
+               .ObjectValue();
+}
+
+void OpenOfficeCalc::SelectRangeByMode(int mode) {
+  if (mode == SsRangeUserSelection) {
+    range_ = document_.Call("getCurrentSelection").ObjectValue();
+    return;
+  }
+  SpreadsheetRangeSpec spec;
+  spec.flags = mode == SsRangeWholeSheet ? uint32_t{SsWholeSheet} : 0u;
+  SelectRangeBySpec(spec);
+}
+
+namespace {
+
+// Cells of a range, in 64 bits: a whole sheet has more than 2^32 of them.
+int64_t CellCount(const ObjectRef &range) {
+  const ObjectRef address = range.Call("getRangeAddress").ObjectValue();
+  const int64_t columns = IntOf(address.Get("endColumn")) - IntOf(address.Get("startColumn")) + 1;
+  const int64_t rows = IntOf(address.Get("endRow")) - IntOf(address.Get("startRow")) + 1;
+  return columns * rows;
+}
+
+} // namespace
+
+int OpenOfficeCalc::ReadValues(Variant &out, int64_t limit) {
+  if (!range_)
+    return SsReadNoRange;
+  int result = SsReadDone;
+  if (limit > 0 && CellCount(range_) > limit) {
+    SelectSheet(-1);
+    SelectRangeByMode(SsRangeUsedArea);
+    result = SsReadFallback;
+    const int64_t cells = CellCount(range_);
+    if (cells > limit)
+      throw AutomationError("Der benutzte Bereich des Arbeitsblatts ist mit " +
+                            std::to_string(cells) + " Zellen zu groß (höchstens " +
+                            std::to_string(limit) + ").");
+  }
+  out = range_.Call("getDataArray");
+  return result;
+}
+
+void OpenOfficeCalc::Save() { document_.Call("store"); }
+
+void OpenOfficeCalc::SaveAs(const std::string &path, int32_t type) {
+  Variant properties = Variant::Array1D(0, 2);
+  properties.At(0) = Variant::Object(MakeProperty("FilterName", Variant::Text(CalcFilterName(type))));
+  properties.At(1) = Variant::Object(MakeProperty("Overwrite", Variant::I4(1)));
+  const std::string url = path.empty() ? std::string("file:///") : FileUrlOf(path);
+  document_.Call("storeAsURL", {Variant::Text(url), std::move(properties)});
+}
+
+void OpenOfficeCalc::SetSheetName(const std::string &name) { sheet_.Put("Name", Variant::Text(name)); }
+
+void OpenOfficeCalc::Close() {
+  if (desktop_ && document_)
+    document_.Call("close", {Variant::I4(1)});
+  Release();
+}
+
+void OpenOfficeCalc::Release() {
+  range_.Release();
+  sheet_.Release();
+  sheets_.Release();
+  document_.Release();
+  desktop_.Release();
+  manager_.Release();
+}
+
+void OpenOfficeCalc::InsertSheet(int index, const std::string &name) {
+  sheets_.Call("insertNewByName",
+               {Variant::Text(name), Variant::I4(index < 0 ? SheetCount() : index)});
+}
+
+void OpenOfficeCalc::SetCellText(int column, int row, const std::string &text) {
+  sheet_.Call("getCellByPosition", {Variant::I4(column), Variant::I4(row)})
+      .ObjectValue()
+      .Call("setString", {Variant::Text(text)});
+}
+
+void OpenOfficeCalc::SetDataArray(int column, int row, const Variant &rows) {
+  if (!rows.IsArray() || rows.Dimensions() != 1)
+    throw AutomationError("Die Zeilen für die Tabellenkalkulation sind kein Feld.");
+  const uint32_t count = rows.Count(0);
+  if (count == 0)
+    return;
+  const Variant &first = rows.Elements().front();
+  const uint32_t columns = first.IsArray() && first.Dimensions() == 1 ? first.Count(0) : 0;
+  for (const Variant &r : rows.Elements())
+    if (!r.IsArray() || r.Dimensions() != 1 || r.Count(0) != columns)
+      throw AutomationError("Die Zeilen für die Tabellenkalkulation sind ungleich lang.");
+  if (columns == 0)
+    return;
+  const ObjectRef range =
+      sheet_
+          .Call("getCellRangeByPosition",
+                {Variant::I4(column), Variant::I4(row),
+                 Variant::I4(AsIndex(int64_t{column} + columns - 1)),
+                 Variant::I4(AsIndex(int64_t{row} + count - 1))})
+          .ObjectValue();
+  range.Call("setDataArray", {rows});
 }

@@ -29,6 +29,10 @@ SpreadsheetFileType SpreadsheetFileTypeOf(std::string_view path);
 // Calc's filter name of a type; "" for types Calc stores in its own format.
 const char *CalcFilterName(int32_t type);
 
+// The office's URL of a file path: "file://" + the absolute path, percent-encoded (blanks, '#',
+// '%' and non-ASCII bytes).
+std::string SpreadsheetFileUrl(const std::string &path);
+
 // Connect flags.
 enum : unsigned {
   SsConnectVisible = 0x1,

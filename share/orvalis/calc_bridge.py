@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+# Bridge between Orvalis and the office suite's spreadsheet: Orvalis starts this script and sends
+# one JSON request a line on stdin; each gets one reply line on stdout: "R" + the result as JSON,
+# or "E" + the error text as a JSON string. The office runs on a private pipe (no TCP port) with a
+# profile in a temporary folder, and ends with this script (end of stdin or "quit").
+#
+# Requests: {"op": "create", "progid": ...}; {"op": "call" | "get" | "put", "h": handle,
+# "n": name, "a": [arguments]}; {"op": "quit"}; any request may carry "rel": [handles to forget].
+# Values: JSON null/true/false/integers/numbers/texts/lists, and {"t": kind, ...} for the typed
+# rest: "o" object handle, "null", "i2", "r4", "cy", "date", "ui1", "err", "a1" (list with a lower
+# bound), "a2" (2-D array with bounds and counts, row by row).
+
+import glob
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+import uno
+
+START_TIMEOUT = 55.0
+SERVICE_MANAGER = "com.sun.star.servicemanager"
+
+
+class BridgeError(Exception):
+    pass
+
+
+class Entry:
+    __slots__ = ("obj", "methods", "props")
+
+    def __init__(self, obj):
+        self.obj = obj
+        self.methods = None
+        self.props = None
+
+
+class Bridge:
+    def __init__(self):
+        self.office = None
+        self.profile = None
+        self.ctx = None
+        self.smgr = None
+        self.introspection = None
+        self.table = {}
+        self.next_handle = 1
+
+    # ---- the office ----
+
+    def office_program(self):
+        found = shutil.which("soffice")
+        if found:
+            return found
+        for candidate in ("/usr/lib/libreoffice/program/soffice", "/opt/libreoffice/program/soffice"):
+            if os.access(candidate, os.X_OK):
+                return candidate
+        raise BridgeError("Das Programm soffice ist nicht installiert.")
+
+    def headless(self, program):
+        forced = os.environ.get("ORVALIS_OFFICE_HEADLESS", "")
+        if forced == "1":
+            return True
+        if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
+            return True
+        # An office without any window plug-in (the "nogui" packages) can only run headless.
+        folder = os.path.dirname(os.path.realpath(program))
+        return not glob.glob(os.path.join(folder, "libvclplug_*"))
+
+    def start(self):
+        if self.smgr is not None:
+            return
+        program = self.office_program()
+        self.profile = tempfile.mkdtemp(prefix="orvalis-office-")
+        pipe = "orvalis-" + uuid.uuid4().hex
+        args = [program, "--norestore", "--nologo", "--nodefault", "--nolockcheck",
+                "-env:UserInstallation=" + uno.systemPathToFileUrl(self.profile),
+                "--accept=pipe,name=%s;urp;" % pipe,
+                "--headless" if self.headless(program) else "--invisible"]
+        self.office = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.monotonic() + START_TIMEOUT
+        while True:
+            try:
+                self.ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                break
+            except Exception:
+                code = self.office.poll()
+                if code is not None:
+                    raise BridgeError("Die Tabellenkalkulation hat sich beim Start beendet (Code %d)." % code)
+                if time.monotonic() > deadline:
+                    raise BridgeError("Die Tabellenkalkulation startet nicht (keine Verbindung nach %d s)."
+                                      % START_TIMEOUT)
+                time.sleep(0.1)
+        self.smgr = self.ctx.ServiceManager
+        self.introspection = self.smgr.createInstanceWithContext("com.sun.star.beans.Introspection",
+                                                                 self.ctx)
+
+    def stop(self):
+        if self.smgr is not None:
+            try:
+                desktop = self.smgr.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
+                desktop.terminate()
+            except Exception:
+                pass
+        self.smgr = None
+        self.ctx = None
+        self.table.clear()
+        if self.office is not None:
+            try:
+                self.office.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+            try:
+                os.killpg(self.office.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            self.office = None
+        if self.profile:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            self.profile = None
+
+    # ---- objects and names ----
+
+    def register(self, obj):
+        handle = self.next_handle
+        self.next_handle += 1
+        self.table[handle] = Entry(obj)
+        return handle
+
+    def entry(self, handle):
+        found = self.table.get(handle)
+        if found is None:
+            raise BridgeError("Unbekannte Objektreferenz %s." % handle)
+        return found
+
+    def members(self, entry):
+        if entry.methods is None:
+            access = self.introspection.inspect(entry.obj)
+            entry.methods = {m.Name.lower(): m.Name for m in access.getMethods(-1)}
+            entry.props = {p.Name.lower(): p.Name for p in access.getProperties(-1)}
+        return entry.methods, entry.props
+
+    def call(self, entry, name, args):
+        low = name.lower()
+        if low == "bridge_getstruct":
+            return uno.createUnoStruct(args[0])
+        methods, props = self.members(entry)
+        if low in methods:
+            return getattr(entry.obj, methods[low])(*self.method_args(low, args))
+        if not args and low in props:
+            return getattr(entry.obj, props[low])
+        raise BridgeError("Unbekannte Methode \"%s\"." % name)
+
+    def get(self, entry, name, args):
+        low = name.lower()
+        methods, props = self.members(entry)
+        if not args and low in props:
+            return getattr(entry.obj, props[low])
+        for method in ("get" + low, low):
+            if method in methods:
+                return getattr(entry.obj, methods[method])(*args)
+        raise BridgeError("Unbekannte Eigenschaft \"%s\"." % name)
+
+    def put(self, entry, name, args):
+        if len(args) != 1:
+            raise BridgeError("Eine Eigenschaft erhält genau einen Wert.")
+        low = name.lower()
+        methods, props = self.members(entry)
+        if low in props:
+            setattr(entry.obj, props[low], args[0])
+            return None
+        if "set" + low in methods:
+            getattr(entry.obj, methods["set" + low])(args[0])
+            return None
+        raise BridgeError("Unbekannte Eigenschaft \"%s\"." % name)
+
+    @staticmethod
+    def method_args(low, args):
+        # Calc puts "not available" into cells given no value: empty cells get an empty text.
+        if low == "setdataarray" and len(args) == 1:
+            return (tuple(tuple("" if c is None else c for c in row) for row in args[0]),)
+        return args
+
+    # ---- values ----
+
+    def decode(self, value):
+        if isinstance(value, list):
+            return tuple(self.decode(v) for v in value)
+        if isinstance(value, dict):
+            kind = value.get("t")
+            if kind == "o":
+                return self.entry(value["h"]).obj
+            if kind in ("null", "err"):
+                return None
+            if kind in ("i2", "ui1"):
+                return int(value["v"])
+            if kind in ("r4", "date"):
+                return float(value["v"])
+            if kind == "cy":
+                return value["v"] / 10000.0
+            if kind == "a1":
+                return self.decode(value["v"])
+            if kind == "a2":
+                rows, columns = value["n"]
+                cells = self.decode(value["v"])
+                return tuple(cells[r * columns:(r + 1) * columns] for r in range(rows))
+            raise BridgeError("Unbekannter Werttyp \"%s\"." % kind)
+        return value
+
+    def encode_other(self, value):
+        if isinstance(value, uno.Enum):
+            return value.value
+        if isinstance(value, uno.Type):
+            return value.typeName
+        if isinstance(value, uno.ByteSequence):
+            return list(value.value)
+        if isinstance(value, uno.Any):
+            return value.value
+        return {"t": "o", "h": self.register(value)}
+
+    def reply(self, result):
+        return "R" + json.dumps(result, default=self.encode_other, ensure_ascii=False,
+                                separators=(",", ":"))
+
+    # ---- requests ----
+
+    def handle(self, request):
+        for handle in request.get("rel", ()):
+            self.table.pop(handle, None)
+        op = request.get("op")
+        if op == "create":
+            if str(request.get("progid", "")).lower() != SERVICE_MANAGER:
+                raise BridgeError("Unbekannter Automatisierungsserver \"%s\"." % request.get("progid"))
+            self.start()
+            return [{"t": "o", "h": self.register(self.smgr)}, self.office.pid, self.profile]
+        if op == "release":
+            return None
+        entry = self.entry(request.get("h"))
+        name = request.get("n", "")
+        args = self.decode(request.get("a", []))
+        if op == "call":
+            return self.call(entry, name, args)
+        if op == "get":
+            return self.get(entry, name, args)
+        if op == "put":
+            return self.put(entry, name, args)
+        raise BridgeError("Unbekannte Anfrage \"%s\"." % op)
+
+
+def error_text(exc):
+    message = getattr(exc, "Message", None) or str(exc) or type(exc).__name__
+    if isinstance(exc, BridgeError):
+        return message
+    kind = exc.typeName if isinstance(getattr(exc, "typeName", None), str) else type(exc).__name__
+    return "%s: %s" % (kind, message)
+
+
+def main():
+    bridge = Bridge()
+    out = sys.stdout
+    try:
+        for line in sys.stdin:
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                request = json.loads(line)
+                if request.get("op") == "quit":
+                    break
+                text = bridge.reply(bridge.handle(request))
+            except Exception as exc:  # every failure goes back as the reply's error text
+                text = "E" + json.dumps(error_text(exc), ensure_ascii=False)
+            out.write(text + "\n")
+            out.flush()
+    finally:
+        bridge.stop()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,64 @@
+#pragma once
+// Tests against the real spreadsheet office: they start it through the program's own bridge,
+// headless with a private profile, and skip with a reason where the office or its Python module
+// is missing. The office ends when the test program's application goes.
+
+#include "run_capturing.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace officetest {
+
+inline const char *Python() {
+  return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
+// Runs a Python script text with arguments; its standard output, or "\x01" when it failed.
+inline std::string RunPython(const std::string &script, std::vector<std::string> args = {}) {
+  char name[] = "/tmp/orvalis-py-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0)
+    return "\x01";
+  close(fd);
+  std::ofstream(name) << script;
+  args.insert(args.begin(), {Python(), name});
+  const std::string out = testrun::RunCapturing(std::move(args));
+  std::filesystem::remove(name);
+  return out;
+}
+
+// Why the office cannot run here, "" when it can. Makes the office start headless.
+inline std::string OfficeMissing() {
+  static const std::string why = [] {
+    setenv("ORVALIS_OFFICE_HEADLESS", "1", 1);
+    if (::access("/usr/bin/soffice", X_OK) != 0 &&
+        ::access("/usr/lib/libreoffice/program/soffice", X_OK) != 0)
+      return std::string("soffice is not installed");
+    if (RunPython("import uno\nprint('ok')\n") != "ok\n")
+      return std::string("python3-uno is not installed");
+    return std::string();
+  }();
+  return why;
+}
+
+// A folder of its own, removed with its files.
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    char name[] = "/tmp/orvalis-office-test-XXXXXX";
+    path = mkdtemp(name) ? name : "/tmp";
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (path != "/tmp")
+      std::filesystem::remove_all(path, ec);
+  }
+  std::string File(const std::string &name) const { return (path / name).string(); }
+};
+
+} // namespace officetest
