@@ -114,6 +114,24 @@ void WriteSheets(OpenOfficeCalc &calc, int first, const SpreadsheetImport *recor
   }
 }
 
+// Calc writes a text file in an old 8-bit code page unless told otherwise; ours are UTF-8, with
+// commas between the cells and texts in double quotes.
+void StoreTextFile(OpenOfficeCalc &calc, const std::string &path) {
+  const char *names[] = {"FilterName", "FilterOptions", "Overwrite"};
+  Variant values[] = {Variant::Text(CalcFilterName(SsFileCsv)), Variant::Text("44,34,76"),
+                      Variant::Bool(true)};
+  Variant properties = Variant::Array1D(0, 3);
+  for (int i = 0; i < 3; ++i) {
+    Variant made = calc.ServiceManager().Call(
+        "Bridge_GetStruct", {Variant::Text("com.sun.star.beans.PropertyValue")});
+    made.ObjectValue().Put("name", Variant::Text(names[i]));
+    made.ObjectValue().Put("value", std::move(values[i]));
+    properties.At(i) = std::move(made);
+  }
+  calc.Document().Call("storeAsURL",
+                       {Variant::Text(SpreadsheetFileUrl(path)), std::move(properties)});
+}
+
 // The text of a temporary place that SafeFile could not prepare or commit.
 const char *SaveFailedText(int error, bool replaceFailed) {
   return error == EISDIR || replaceFailed ? kTargetNotReplaced : DataFileErrorText(error);
@@ -212,6 +230,8 @@ bool ExportSpreadsheet(const char *path, bool append, const SpreadsheetImport *r
       WriteSheets(*calc, first, records, count);
       if (append)
         calc->Save();
+      else if (type == SsFileCsv || type == SsFileText)
+        StoreTextFile(*calc, file.TempName());
       else
         calc->SaveAs(file.TempName(), type);
     }

@@ -106,7 +106,8 @@ def csv_file(path, name):
 def xls(path, profile):
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run(["soffice", "-env:UserInstallation=" + pathlib.Path(profile).as_uri(),
-                        "--headless", "--norestore", "--convert-to", "csv", "--outdir", folder,
+                        "--headless", "--norestore", "--convert-to",
+                        "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", folder,
                         path], check=True, timeout=180, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         csv_file(os.path.join(folder, pathlib.Path(path).stem + ".csv"), "xls")

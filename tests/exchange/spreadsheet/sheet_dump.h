@@ -1,17 +1,12 @@
 #pragma once
-// For tests against the office: whether it can be started here, and what sheet_dump.py (in the
-// test data) reads from a spreadsheet file without it.
+// What sheet_dump.py (in the test data) reads from a spreadsheet file without the office that
+// wrote it.
 
 #include "base/datafile/support/temp_dir.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-inline bool OfficeInstalled() {
-  return std::system("command -v soffice >/dev/null 2>&1 && "
-                     "/usr/bin/python3 -c 'import uno' >/dev/null 2>&1") == 0;
-}
 
 // The cells of the file as sheet_dump.py prints them, or "failed: " and its messages. An xls is
 // converted by soffice with a profile in scratch (a folder of the test's own).

@@ -9,7 +9,8 @@
 #include "exchange/spreadsheet/spreadsheet_export.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
 #include "platform/automation.h"
-#include "sheet_dump.h"
+#include "exchange/spreadsheet/sheet_dump.h"
+#include "support/office.h"
 
 #include <gtest/gtest.h>
 
@@ -123,10 +124,9 @@ TEST(SpreadsheetExportPieces, TextFilesTakeOneSetAndNoAppend) {
 
 class SpreadsheetExportTest : public ::testing::Test {
 protected:
-  static void TearDownTestSuite() { platform::ShutdownAutomation(); }
   void SetUp() override {
-    if (!OfficeInstalled())
-      GTEST_SKIP() << "soffice or python3-uno is not installed";
+    if (const std::string why = officetest::OfficeMissing(); !why.empty())
+      GTEST_SKIP() << why;
   }
 
   // One record per set: its texts, then the set.

@@ -5,6 +5,7 @@
 
 #include "app/client/client_fixture.h"
 
+#include "app/settings/ini_import.h"
 #include "base/array/arry.h"
 #include "base/array/arry_test_util.h"
 #include "base/datafile/support/temp_dir.h"
@@ -16,7 +17,8 @@
 #include "support/child_limits.h"
 #include "support/dialog_answer.h"
 #include "support/run_capturing.h"
-#include "../spreadsheet/sheet_dump.h"
+#include "exchange/spreadsheet/sheet_dump.h"
+#include "support/office.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/res/cmnt_resources.h"
 #include "ui/support/ui_fixture.h"
@@ -277,8 +279,14 @@ TEST_F(ClientExportTest, WorkbookMenuRefusesTwoSetsForOneTextFile) {
 // Request 1026 writes a workbook through the office (mode 1 creates, mode 2 appends a sheet); the
 // set remembers the file and is no longer modified. Read back by sheet_dump.py.
 TEST_F(ClientExportTest, WorkbooksByRequestCreateAndAppend) {
-  if (!OfficeInstalled())
-    GTEST_SKIP() << "soffice or python3-uno is not installed";
+  if (const std::string why = officetest::OfficeMissing(); !why.empty())
+    GTEST_SKIP() << why;
+  // The shell's own system folder lacks the office bridge.
+  const std::filesystem::path system = std::getenv("ORVALIS_SYSTEM_DIR");
+  std::filesystem::create_directories(system);
+  std::filesystem::copy_file(
+      SystemDirBeside(std::filesystem::read_symlink("/proc/self/exe")) + "/calc_bridge.py",
+      system / "calc_bridge.py", std::filesystem::copy_options::overwrite_existing);
   Set(0).X = Vector({1, 2});
   Set(0).Y = Vector({3, 4});
   Set(0).SetComment("Messung");
