@@ -160,9 +160,12 @@ public:
   int32_t LoadIntoDataSet(const char *file, int index, int object);
   // A file through the general import into new or chosen data sets (target -1: asked).
   int ImportNamedFile(int mode, const char *name, int target);
-  // The spreadsheet branches: no spreadsheet application can be started here. Error texts.
+  // Ranges marked in a running spreadsheet (the request's file, or a new one) into data sets;
+  // the request's error text, null on success.
   const char *ImportSpreadsheetData(ImportRequest &request);
-  const char *ImportSpreadsheetFile(const char *file, int index, void *options);
+  // Request 1020: one sheet of a file by the SpreadsheetImportOptions into set index or the
+  // options' array; errors are shown. True on success.
+  bool ImportSpreadsheetFile(const char *file, int index, void *options);
   // The import commands 7161, 7162 and 7165-7171.
   void ImportCommand(int id);
   // The clean-up entry of the recent projects: "Be&reinigen" in the client's menu,

@@ -12,7 +12,7 @@ constexpr int64_t kSensorDumpSizes[] = {2888952, 712320};
 constexpr const char *kFitsExtensions[] = {"fits", "fts", "fit", nullptr};
 constexpr const char *kImageExtensions[] = {"bmp", "png",  "tif", "tiff", "jpg",  "jpeg",
                                             "avi", "fits", "fts", "fit",  nullptr};
-constexpr const char *kExcelExtensions[] = {"xls", "xlsx", nullptr};
+constexpr const char *kExcelExtensions[] = {"xls", "xlsx", "ods", nullptr};
 
 uint32_t Le16(const unsigned char *p) { return p[0] | (p[1] << 8); }
 uint32_t Le32(const unsigned char *p) {

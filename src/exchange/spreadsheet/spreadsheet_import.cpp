@@ -284,6 +284,28 @@ bool SpreadsheetImport::GetSourceName(std::string &out) const {
   return !out.empty();
 }
 
+Arry FieldLine(const Arry &field, uint32_t i, bool byColumns) {
+  const uint32_t columns = field.DimSize(0), rows = field.DimSize(1);
+  const uint32_t n = byColumns ? rows : columns;
+  const Arry compact(field, ArrDouble, 0);
+  const auto *in = reinterpret_cast<const double *>(compact.Data());
+  Arry line(ArrDouble, n);
+  auto *out = reinterpret_cast<double *>(line.Data());
+  for (uint32_t k = 0; k < n; ++k)
+    out[k] = byColumns ? in[i + uint64_t{k} * columns] : in[k + uint64_t{i} * columns];
+  return line;
+}
+
+std::string FieldLineName(const SpreadsheetImport &import, uint32_t i, bool byColumns) {
+  std::string title;
+  // Titles along a row name the columns, titles down a column the rows.
+  if (import.titleDirection == (byColumns ? 0 : 1))
+    import.GetText(title, i);
+  if (title.empty())
+    title = (byColumns ? "Spalte " : "Zeile ") + std::to_string(i + 1);
+  return title;
+}
+
 // ---- pSA ----------------------------------------------------------------------------------------
 
 void pSA::Init(const Variant &values) {

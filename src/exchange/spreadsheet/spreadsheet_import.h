@@ -75,6 +75,13 @@ private:
   std::vector<std::string> titles_;
 };
 
+// Line i of a 2-D field {columns, rows} read from a range: column i (byColumns) or row i, as a
+// 1-D double array.
+Arry FieldLine(const Arry &field, uint32_t i, bool byColumns);
+// The name of that line: its title when the titles run across the lines, else "Spalte %u" or
+// "Zeile %u" with its 1-based number.
+std::string FieldLineName(const SpreadsheetImport &import, uint32_t i, bool byColumns);
+
 // The text of a matrix read that stopped early.
 inline constexpr const char *kIncompleteField = "Datenfeld unvollständig gelesen!";
 

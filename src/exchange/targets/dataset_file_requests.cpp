@@ -121,8 +121,7 @@ void InstallDataSetImportRequests(Brelix &client) {
     case kCodeOpenBinary:
       return ImportIntoSet(client, r, set, index);
     case kCodeOpenSheet:
-      client.ImportSpreadsheetFile(r.b.Ptr<const char>(), index, r.c.Ptr<void>());
-      return 0;
+      return client.ImportSpreadsheetFile(r.b.Ptr<const char>(), index, r.c.Ptr<void>()) ? 1 : 0;
     case kCodeOpenImage:
       return ImportImageIntoSet(client, r, set, index);
     case kCodeCopy:

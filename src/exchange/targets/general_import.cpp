@@ -36,7 +36,6 @@
 namespace {
 
 constexpr const char *kUnknownKind = "Kann Dateiformat nicht erkennen!";
-constexpr const char *kNoSpreadsheet = "Kann Excel oder OpenOffice/Calc nicht aktivieren!";
 constexpr const char *kLoadTitle = "Datensatz laden (*.xdf)";
 constexpr const char *kImportTitle = "Datei-Import";
 constexpr const char *kLoadIntoTitle = "Datensatz aus Datei lesen (*.xdf)";
@@ -155,6 +154,7 @@ void RunFileCommand(Brelix &client, const FileCommand &command) {
     client.ImportImageFile(request, kMenuImageFlags, FK_BINARY, windows);
     break;
   case kCmSheet:
+    request.options |= kImportSeries;
     client.ImportSpreadsheetData(request);
     break;
   case kCmBinary:
@@ -353,16 +353,6 @@ int32_t Brelix::LoadIntoDataSet(const char *file, int index, int object) {
   if (request.Failed() && !request.errorText->empty())
     FileErrorBox(this, name.c_str(), request.errorText->c_str(), caption, 0);
   return request.count;
-}
-
-const char *Brelix::ImportSpreadsheetData(ImportRequest &request) {
-  request.Fail(kNoSpreadsheet);
-  return request.errorText->c_str();
-}
-
-const char *Brelix::ImportSpreadsheetFile(const char *, int, void *) {
-  ReportError(this, kNoSpreadsheet, "Excel-Import");
-  return kNoSpreadsheet;
 }
 
 void Brelix::ImportCommand(int id) {

@@ -14,6 +14,8 @@
 #include "base/datafile/file_kind.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
+#include "exchange/spreadsheet/spreadsheet_import.h"
+#include "exchange/spreadsheet/spreadsheet_read.h"
 #include "exchange/text/text_import.h"
 #include "exchange/unknown_file.h"
 #include "fit/models/fit_model.h"
@@ -46,7 +48,6 @@ constexpr const char *kLoadDataTitle = "Datensatz laden (*.xdf)";
 constexpr const char *kTextDataTitle = "Daten aus Textdatei lesen (*.txt)";
 // Layouts 2-5 (matrices and triples) are not offered for a fit's data.
 constexpr uint32_t kTextLayoutsRefused = 0x3C;
-constexpr const char *kNoSheet = "Kann Excel oder OpenOffice/Calc nicht aktivieren!";
 constexpr const char *kKeepReference =
     "Bezug zum ausgewählten Datensatz bewahren (anstatt eine Kopie zu erstellen)?";
 constexpr int32_t kDefaultSimulationPoints = 10;
@@ -210,13 +211,34 @@ bool FitFrame::LoadDataFile(const char *name, int32_t index) {
                           xdf.Close(false);
                           return message;
                         }
-                        // The range import of a running spreadsheet program is not there yet.
                         if (unknown.kind == FK_EXCEL)
-                          return kNoSheet;
+                          return ReadSpreadsheetRange(file);
                         if ((unknown.kind & 0x80) && !(unknown.kind & 0x40))
                           return ReadTextFile(handle, nullptr);
                         return kUnknownFormat;
                       });
+}
+
+const char *FitFrame::ReadSpreadsheetRange(const std::string &file) {
+  // The text lives until the caller has shown it.
+  static std::string message;
+  SpreadsheetImport import;
+  import.titleMode = 0;
+  d3DSet set;
+  import.target = &set;
+  if (ImportSpreadsheetRange(this, file.c_str(), import, SsRangeLinesOnly, message) < 0)
+    return message.c_str();
+  if (set.HasZ())
+    return kUnsuitable;
+  if (const char *error = SetFitData(set.X, set.Y, FitDataFile))
+    return error;
+  std::string comment = import.sourceName;
+  import.JoinColumnTitles(comment, " vs. ", true);
+  CopyComment(comment_, comment.c_str());
+  SetComment(nullptr);
+  MarkModified();
+  UpdateCaption();
+  return nullptr;
 }
 
 const char *FitFrame::ReadDataEntry(xdfile &file, int32_t arrayCount, int32_t index) {

@@ -251,6 +251,9 @@ public:
   // The text import from the open file into the fit's data (one series: layouts 0, 1 and 6);
   // null on success, "" when the user cancelled, else the message.
   const char *ReadTextFile(int handle, const TextImportOptions *options);
+  // X and Y marked by the user in the spreadsheet file (rows, columns or pairs); the comment
+  // becomes the titles, last first, or the sheet's name. Null, "" when cancelled, or the message.
+  const char *ReadSpreadsheetRange(const std::string &file);
   void OpenRangeDialog(const double *range, int axis);
   void SetRangeBounds(const double *range);
   // Range dialog OK: model changed, modified, view reset, grid rebuilt.

@@ -48,10 +48,13 @@ QStyle::StandardPixmap IconOf(unsigned type) {
 
 MessageBoxDialog::MessageBoxDialog(Window *owner, std::string_view text, std::string_view caption,
                                    unsigned type)
-    : QDialog(OwnerWidget(owner)), owner_(owner ? owner->GetHandle() : 0), type_(type) {
+    // A system-modal box stands on its own: its owner may be minimised while the user works in
+    // another program, and a window manager hides the transients of a minimised window.
+    : QDialog((type & MB_SYSTEMMODAL) ? nullptr : OwnerWidget(owner)),
+      owner_(owner ? owner->GetHandle() : 0), type_(type) {
   setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
   setModal(true);
-  if (type & MB_TOPMOST)
+  if (type & (MB_TOPMOST | MB_SYSTEMMODAL))
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
   auto *body = new QHBoxLayout;

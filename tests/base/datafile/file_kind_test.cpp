@@ -53,6 +53,7 @@ TEST(FileKind, Signatures) {
       {"BM\x01\x02\x03", "x.bin", FK_BMP},
       {"\x01\x02\x03", "x.BMP", FK_BMP},
       {"\x01\x02\x03", "x.xlsx", FK_EXCEL},
+      {"PK\x03\x04", "x.ods", FK_EXCEL},
       {"\x01\x02\x03", "x.tiff", FK_TIFF},
       {"\x01\x02\x03", "x.avi", FK_AVI},
       {"\x01\x02\x03", "x.mlv", FK_MLV},

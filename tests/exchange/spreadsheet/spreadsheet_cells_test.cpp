@@ -134,7 +134,7 @@ TEST_F(SpreadsheetCells, InvalidCellsAskForAReplacement) {
     // Cancelled: this cell fails, the next one asks again.
     uitest::DialogAnswer answer(
         {uitest::DialogStep{"Fehler bei der Datenübernahme aus Excel", {}, {}, platform::IDCANCEL},
-         uitest::DialogStep{"Fehler bei der Datenübernahme aus Excel", {{kInputEditId, "2,5"}}}});
+         uitest::DialogStep{"Fehler bei der Datenübernahme aus Excel", {{kInputEditId, "2,5"}}, {}}});
     EXPECT_FALSE(CellToDouble(Variant::Text("x"), out));
     EXPECT_EQ(InvalidCellMode(), 0);
     ASSERT_TRUE(CellToDouble(Variant(), out));
