@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 using platform::AutomationError;
@@ -25,6 +26,8 @@ constexpr const char *kNoApplication = "Kann Excel oder OpenOffice/Calc nicht ak
 constexpr const char *kTargetNotReplaced =
     "Die vorhandene Zieldatei konnte nicht gelöscht werden!\n"
     "Bitte in der Tabellenkalkulation einen neuen Namen wählen.";
+constexpr const char *kTooLarge =
+    "Die installierte Tabellenkalkulation kann kein Feld der Größe %u x %u aufnehmen!";
 constexpr const char *kNoMemory = "Nicht genug Speicher verfügbar!";
 
 bool Present(const Arry &a) { return a.Dims() && a.Count() > 0; }
@@ -122,14 +125,27 @@ void StoreTextFile(OpenOfficeCalc &calc, const std::string &path) {
                       Variant::Bool(true)};
   Variant properties = Variant::Array1D(0, 3);
   for (int i = 0; i < 3; ++i) {
-    Variant made = calc.ServiceManager().Call(
-        "Bridge_GetStruct", {Variant::Text("com.sun.star.beans.PropertyValue")});
+    Variant made = calc.ServiceManager().Call("Bridge_GetStruct",
+                                              {Variant::Text("com.sun.star.beans.PropertyValue")});
     made.ObjectValue().Put("name", Variant::Text(names[i]));
     made.ObjectValue().Put("value", std::move(values[i]));
     properties.At(i) = std::move(made);
   }
   calc.Document().Call("storeAsURL",
                        {Variant::Text(SpreadsheetFileUrl(path)), std::move(properties)});
+}
+
+// A block of columns x rows from (column, row) must fit on the current sheet; the office's own
+// refusal would not say why.
+void RequireRoom(OpenOfficeCalc &calc, int column, int row, uint32_t columns, uint32_t rows) {
+  const auto count = [&](const char *what) {
+    return int64_t{calc.Sheet().Call(what).ObjectValue().Call("getCount").I4Value()};
+  };
+  if (column + int64_t{columns} > count("getColumns") || row + int64_t{rows} > count("getRows")) {
+    char text[128];
+    std::snprintf(text, sizeof text, kTooLarge, columns, rows);
+    throw AutomationError(text);
+  }
 }
 
 // The text of a temporary place that SafeFile could not prepare or commit.
@@ -166,18 +182,18 @@ Variant BuildRowArrays(const Arry &array, bool vertical) {
 }
 
 void WriteVector(OpenOfficeCalc &calc, const Arry &array, int column, int row, bool vertical) {
-  const Variant rows = BuildRowArrays(array, vertical);
-  if (rows.IsArray())
-    calc.SetDataArray(column, row, rows);
+  if (!Present(array) || array.Rank() != 1)
+    return;
+  const uint32_t n = array.DimSize(0);
+  RequireRoom(calc, column, row, vertical ? 1 : n, vertical ? n : 1);
+  calc.SetDataArray(column, row, BuildRowArrays(array, vertical));
 }
 
 int WriteMatrix(OpenOfficeCalc &calc, const Arry &array, int column, int row) {
-  if (array.Rank() != 2)
+  if (!Present(array) || array.Rank() != 2)
     return 0;
-  const Variant rows = BuildRowArrays(array, false);
-  if (!rows.IsArray())
-    return 0;
-  calc.SetDataArray(column, row, rows);
+  RequireRoom(calc, column, row, array.DimSize(0), array.DimSize(1));
+  calc.SetDataArray(column, row, BuildRowArrays(array, false));
   return static_cast<int>(array.DimSize(0));
 }
 

@@ -6,10 +6,10 @@
 #include "base/array/arry_test_util.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/support/temp_dir.h"
+#include "exchange/spreadsheet/sheet_dump.h"
 #include "exchange/spreadsheet/spreadsheet_export.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
 #include "platform/automation.h"
-#include "exchange/spreadsheet/sheet_dump.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,8 @@ TEST(SpreadsheetExportPieces, TakenSheetNamesGetANumber) {
       {{"Datensatz1 (2)"}, "Datensatz1", "Datensatz1"},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(FreeSheetName(c.names, c.label), c.expected) << c.label << " among " << c.names.size();
+    EXPECT_EQ(FreeSheetName(c.names, c.label), c.expected)
+        << c.label << " among " << c.names.size();
 }
 
 TEST(SpreadsheetExportPieces, TextFilesTakeOneSetAndNoAppend) {
@@ -234,16 +235,34 @@ TEST_F(SpreadsheetExportTest, AppendNumbersATakenLabel) {
 TEST_F(SpreadsheetExportTest, AFailedExportKeepsTheOldFile) {
   const std::string path = dir.File("alt.xlsx");
   WriteAll(path, {'a', 'l', 't'});
-  // The office refuses a sheet name with a colon and brackets.
-  auto records = Records({{"Datensatz1"}, {"a:[b]"}});
-  sets[0]->X = Vector({1});
-  sets[1]->X = Vector({2});
-  EXPECT_FALSE(Export(path, false, records));
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(ReadAll(path), (std::vector<unsigned char>{'a', 'l', 't'}));
-  EXPECT_EQ(Leftovers({"alt.xlsx"}), std::vector<std::string>{});
+  struct Case {
+    const char *what;
+    const char *label; // of the second sheet
+    uint32_t values;   // in the second set's X
+    const char *message;
+  } cases[] = {
+      // The office refuses a sheet name with a colon and brackets, with a text of its own.
+      {"refused name", "a:[b]", 1, nullptr},
+      // One row more than a sheet holds, below the label row.
+      {"too long", "Datensatz2", 1 << 20,
+       "Die installierte Tabellenkalkulation kann kein Feld der Größe 1 x 1048576 aufnehmen!"},
+  };
+  for (const Case &c : cases) {
+    auto records = Records({{"Datensatz1"}, {c.label}});
+    sets[0]->X = Vector({1});
+    sets[1]->X = Arry(ArrDouble, c.values);
+    sets[1]->X.SetZero();
+    EXPECT_FALSE(Export(path, false, records)) << c.what;
+    if (c.message)
+      EXPECT_EQ(error, c.message);
+    else
+      EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_EQ(ReadAll(path), (std::vector<unsigned char>{'a', 'l', 't'})) << c.what;
+    EXPECT_EQ(Leftovers({"alt.xlsx"}), std::vector<std::string>{}) << c.what;
+  }
   // A good export then replaces it.
-  records = Records({{"Datensatz1"}});
+  auto records = Records({{"Datensatz1"}});
+  sets[0]->X = Vector({1});
   ASSERT_TRUE(Export(path, false, records)) << error;
   EXPECT_EQ(Dump(path), "sheet Datensatz1\nDatensatz1!0,1=1.0\n");
 }
