@@ -15,6 +15,8 @@
 #include <bit>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 using namespace platform;
 
@@ -74,6 +76,33 @@ Arry Ramp(int64_t n) {
   if (n > 0)
     a.FillLinear(0, static_cast<double>(n - 1));
   return a;
+}
+
+// Who can mark ranges in the office. Without windows (no display, or an office without any
+// window plug-in) nobody can, and a visible document would even end such an office; only a
+// script that drives the office itself marks ranges then, in a hidden document: that is the
+// forced headless mode (ORVALIS_OFFICE_HEADLESS=1) that scripts and tests start it in.
+enum class Marking { ByUser, ByScript, Impossible };
+
+Marking RangeMarking() {
+  const char *forced = std::getenv("ORVALIS_OFFICE_HEADLESS");
+  if (forced && std::string_view(forced) == "1")
+    return Marking::ByScript;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    return Marking::Impossible;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const char *program : {"/usr/bin/soffice", "/usr/lib/libreoffice/program/soffice",
+                              "/opt/libreoffice/program/soffice"}) {
+    const fs::path real = fs::canonical(program, ec);
+    if (ec)
+      continue;
+    for (const fs::directory_entry &e : fs::directory_iterator(real.parent_path(), ec))
+      if (e.path().filename().string().rfind("libvclplug_", 0) == 0)
+        return Marking::ByUser;
+    return Marking::Impossible;
+  }
+  return Marking::Impossible;
 }
 
 // The program's top-level window, minimised while the user works in the spreadsheet.
@@ -221,12 +250,18 @@ int ImportSpreadsheetRange(Window *owner, const char *path, SpreadsheetImport &i
   if (!import.target)
     import.target = &fallback;
   int step = StepX, bits = 0;
+  const Marking marking = RangeMarking();
+  if (marking == Marking::Impossible) {
+    error = kNoSpreadsheetApp;
+    return -1;
+  }
   try {
     SpreadsheetConnection connection;
     const bool named = path && *path;
+    const unsigned flags =
+        SsConnectReadOnly | (marking == Marking::ByUser ? SsConnectVisible : 0u);
     SpreadSheetApp *app = connection.Connect(named ? path : nullptr,
-                                             named ? SpreadsheetFileTypeOf(path) : 0,
-                                             SsConnectVisible | SsConnectReadOnly);
+                                             named ? SpreadsheetFileTypeOf(path) : 0, flags);
     if (!app) {
       error = kNoSpreadsheetApp;
     } else {
