@@ -18,6 +18,7 @@
 #include "app/frame/dec_mdi_frame.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
+#include "app/settings/ini_import.h"
 #include "app/shell/brelix_app.h"
 #include "platform/application.h"
 #include "platform/scripted_prompter.h"
@@ -69,6 +70,11 @@ struct PrivateSettings {
       std::filesystem::create_directory(dir / "system");
       ::setenv("ORVALIS_CONFIG_DIR", (dir / "config").c_str(), 1);
       ::setenv("ORVALIS_SYSTEM_DIR", (dir / "system").c_str(), 1);
+      // The spreadsheet office's bridge lies in the system folder.
+      std::error_code ec;
+      std::filesystem::copy_file(
+          SystemDirBeside(std::filesystem::read_symlink("/proc/self/exe", ec)) + "/calc_bridge.py",
+          dir / "system" / "calc_bridge.py", ec);
     }
   }
   ~PrivateSettings() {

@@ -1,6 +1,6 @@
 // The client's export front ends: data sets saved as xdf data files, written as text tables, as
-// bitmaps or (once a spreadsheet application is reachable) as workbooks, from the menus and on
-// request of the command language.
+// bitmaps or as workbooks of the spreadsheet application, from the menus and on request of the
+// command language.
 //
 // Every file goes through the safe-save path of FName: the old file is replaced only by a
 // complete new one, so a full disk or a file-size limit leaves it as it was.
@@ -14,6 +14,8 @@
 #include "base/text/any_error.h"
 #include "datasets/dialogs/dset_sel_dialog.h"
 #include "datasets/model/brelix_data.h"
+#include "exchange/spreadsheet/spreadsheet_export.h"
+#include "exchange/spreadsheet/spreadsheet_import.h"
 #include "exchange/text/text_export.h"
 #include "image/files/bmp_file.h"
 #include "image/pixels/dib.h"
@@ -55,7 +57,6 @@ enum : int32_t {
 };
 
 constexpr const char *kXdfSaveFilter = "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
-constexpr const char *kNoSheet = "Kann Excel oder OpenOffice/Calc nicht aktivieren!";
 
 // The save mode a request asks for: 0 -> 3, 1 -> 1, 2 -> 4, anything else -> 3.
 uint32_t RequestSaveMode(int32_t mode) {
@@ -369,10 +370,30 @@ bool Brelix::ExportToSpreadsheet(uint32_t saveMode, const std::vector<int> &sele
   name.SetFilterIndex(4);
   if (!name.AskSaveName(saveMode, "Datensätze als Excel Arbeitsmappe exportieren (*.xls)"))
     return false;
+  const std::string path = name.Text();
+  const bool append = name.SaveMode() == SaveAppend;
+  std::vector<int> sets;
+  std::vector<SpreadsheetImport> records;
+  for (int index : selection) {
+    BrelixData *set = DataSet(index);
+    if (!set)
+      continue;
+    SpreadsheetImport &record = records.emplace_back();
+    record.AddText(Format("Datensatz%d", index + 1));
+    record.AddText(set->comment);
+    record.AddText(set->FileName() ? set->FileName() : "");
+    record.target = set;
+    sets.push_back(index);
+  }
+  std::string error;
+  if (ExportSpreadsheet(path.c_str(), append, records.data(), static_cast<int>(records.size()),
+                        error)) {
+    SetFileNames(sets, path.c_str());
+    SetDataSetsModified(sets, false);
+  }
+  name.Error(error.c_str());
   name.SetExternal(nullptr);
-  // Workbooks are written by a running spreadsheet application, and none is reachable yet.
-  ReportError(this, kNoSheet, "Excel-Export");
-  return false;
+  return error.empty();
 }
 
 // ---- requests --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "app/client/client_fixture.h"
 
+#include "app/settings/ini_import.h"
 #include "base/array/arry.h"
 #include "base/array/arry_test_util.h"
 #include "base/datafile/support/temp_dir.h"
@@ -16,12 +17,15 @@
 #include "support/child_limits.h"
 #include "support/dialog_answer.h"
 #include "support/run_capturing.h"
+#include "exchange/spreadsheet/sheet_dump.h"
+#include "support/office.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/res/cmnt_resources.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,10 +240,6 @@ TEST_F(ClientExportTest, RequestsAnswerAsTheirModesSay) {
   ASSERT_EQ(f.Open(xdf.c_str(), false), nullptr);
   EXPECT_EQ(f.CountDataSets(0), 1u);
   f.Close(false);
-  // Workbooks need the spreadsheet application.
-  prompts.AnswerMessageBox(IDOK, "Kann Excel oder OpenOffice/Calc nicht aktivieren!");
-  const int32_t sheet[3] = {1, 0, 0};
-  EXPECT_EQ(Request(1026, 0, dir.File("req.xls").c_str(), sheet), 0);
   // A cancelled comment before anything was written leaves the file alone.
   const int32_t ask[3] = {1, TextExpRows, TextExpAskComments};
   {
@@ -252,6 +252,63 @@ TEST_F(ClientExportTest, RequestsAnswerAsTheirModesSay) {
   prompts.AnswerMessageBox(IDNO, "Plots können als Objekte");
   Client()->ExportCommand(7179);
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
+// The menu's workbook export of two sets into a text file is refused before the office is asked,
+// in a file error box; nothing is written.
+TEST_F(ClientExportTest, WorkbookMenuRefusesTwoSetsForOneTextFile) {
+  Set(0).Y = Vector({1, 2});
+  Set(1).Y = Vector({3});
+  prompts.AnswerSaveFile(In("zwei.csv"));
+  prompts.AnswerMessageBox(IDOK, "Excel/Calc kann nur immer ein Arbeitsblatt (bzw. Datensatz) in "
+                                 "eine Textdatei exportieren!");
+  {
+    uitest::DialogAnswer answer([](HDialog &d) {
+      uitest::DialogAnswer::Press(d, kDSetSelAllId);
+      uitest::DialogAnswer::Press(d, IDOK);
+    });
+    Client()->ExportCommand(7177);
+  }
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  EXPECT_NE(prompts.Records().back().text.find(dir.File("zwei.csv") + " :\n\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("zwei.csv")));
+  EXPECT_TRUE(Set(0).fileName.empty());
+}
+
+// Request 1026 writes a workbook through the office (mode 1 creates, mode 2 appends a sheet); the
+// set remembers the file and is no longer modified. Read back by sheet_dump.py.
+TEST_F(ClientExportTest, WorkbooksByRequestCreateAndAppend) {
+  if (const std::string why = officetest::OfficeMissing(); !why.empty())
+    GTEST_SKIP() << why;
+  // The shell's own system folder lacks the office bridge.
+  const std::filesystem::path system = std::getenv("ORVALIS_SYSTEM_DIR");
+  std::filesystem::create_directories(system);
+  std::filesystem::copy_file(
+      SystemDirBeside(std::filesystem::read_symlink("/proc/self/exe")) + "/calc_bridge.py",
+      system / "calc_bridge.py", std::filesystem::copy_options::overwrite_existing);
+  Set(0).X = Vector({1, 2});
+  Set(0).Y = Vector({3, 4});
+  Set(0).SetComment("Messung");
+  Set(1).Y = Vector({5});
+  Client()->SetDataSetsModified({0, 1}, true);
+  const std::string name = dir.File("req.xlsx");
+  const int32_t create[3] = {1, 0, 0}, append[3] = {2, 0, 0};
+  EXPECT_EQ(Request(1026, 0, name.c_str(), create), 1);
+  EXPECT_EQ(Request(1026, 1, name.c_str(), append), 1);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Set(i).fileName, name);
+    EXPECT_FALSE(Set(i).flags & DsModified);
+  }
+  TempDir scratch;
+  EXPECT_EQ(SheetDump(name, scratch), "sheet Datensatz1\n"
+                                      "Datensatz1!0,0=s:Datensatz1\n"
+                                      "Datensatz1!0,1=s:Messung\n"
+                                      "Datensatz1!0,3=1.0\nDatensatz1!1,3=3.0\n"
+                                      "Datensatz1!0,4=2.0\nDatensatz1!1,4=4.0\n"
+                                      "sheet Datensatz2\n"
+                                      "Datensatz2!0,0=s:Datensatz2\n"
+                                      "Datensatz2!0,3=5.0\n");
 }
 
 // A file-size limit stops each export halfway: the old file stays byte for byte, and the user

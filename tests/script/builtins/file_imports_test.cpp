@@ -156,7 +156,7 @@ TEST_F(FileImports, SpreadsheetsNeedASpreadsheetApplication) {
   const std::string target = (std::filesystem::path(file).parent_path() / "aus.xls").string();
   prompts.AnswerMessageBox(IDOK, "Kann Excel oder OpenOffice/Calc nicht aktivieren!");
   EXPECT_EQ(Run("N = D.SAVEXLS(\"" + target + "\")"), 0);
-  EXPECT_EQ(prompts.Records().back().caption, "Excel-Export");
+  EXPECT_EQ(prompts.Records().back().text.rfind(target + " :", 0), 0u); // a file error box
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
