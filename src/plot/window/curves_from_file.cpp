@@ -6,10 +6,10 @@
 
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/file_kind.h"
+#include "base/datafile/unknown_file.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/diagram.h"
 #include "exchange/text/text_import.h"
-#include "exchange/unknown_file.h"
 #include "platform/prompter.h"
 #include "plot/props/new_diagram.h"
 #include "ui/dialog/input_dialogs.h"
