@@ -5,9 +5,9 @@
 // QT_QPA_PLATFORM says otherwise; one thread.
 
 #include "bench_timing.h"
+#include "diagram/paint/curve_pen.h"
 #include "platform/application.h"
 #include "platform/metafile.h"
-#include "plot/draw/curve_pen.h"
 #include "plot/draw/diag_window.h"
 #include "plot/draw/drag_tracker.h"
 

@@ -4,12 +4,12 @@
 // same frame at the same angle into a working image of the same canvas. The ratios are the
 // "x floor" and "x stacking add" counters, from CPU-time minimums taken in the same process.
 
-#include "align/geometry/image_alignment.h"
 #include "bench_client.h"
 #include "bench_image_window.h"
 #include "bench_timing.h"
 #include "image/decode/load_context.h"
 #include "image/edit/image_edit_ops.h"
+#include "image/geometry/image_alignment.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/postproc/transform_request.h"
 #include "platform/scripted_prompter.h"

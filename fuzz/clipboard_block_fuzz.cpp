@@ -9,8 +9,8 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/curve_data.h"
 #include "base/text/new_str.h"
-#include "diagram/curve_data.h"
 
 #include <cstdint>
 #include <cstdlib>

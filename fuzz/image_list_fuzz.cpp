@@ -6,7 +6,7 @@
 
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
-#include "exchange/text_scanner.h"
+#include "base/text/text_scanner.h"
 #include "stack/imagelist/image_list.h"
 #include "stack/imagelist/image_list_marking.h"
 #include "stack/imagelist/image_list_text.h"

@@ -5,11 +5,11 @@
 // the list again must give the same entries. Any crash, hang, runaway allocation or broken
 // round trip is a finding.
 
-#include "app/settings/settings_key.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
 #include "ui/files/recent_profile.h"
+#include "ui/settings/settings_key.h"
 
 #include <cstdint>
 #include <cstdio>

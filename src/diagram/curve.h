@@ -5,7 +5,7 @@
 // and the six extra data channels.
 
 #include "base/array/arry.h"
-#include "diagram/curve_data.h"
+#include "base/datafile/curve_data.h"
 #include "diagram/curve_layout_records.h"
 
 #include <cstdint>

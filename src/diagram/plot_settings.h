@@ -3,7 +3,7 @@
 // paper, decimal and multiplication choices, comment. The drawing layer's window holds one;
 // the record readers and writers fill it and take it.
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "diagram/vector_storage.h"
+#include "base/array/vector_storage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "base/array/arry.h"
 #include "base/datafile/ascii_file.h"
-#include "exchange/unknown_file.h"
+#include "base/datafile/unknown_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "exchange/text_scanner.h"
+#include "base/text/text_scanner.h"
 
 #include "base/datafile/ascii_file.h"
 

@@ -1,7 +1,7 @@
 #include "align/antibloom/anti_bloom.h"
 
-#include "align/geometry/sub_field.h"
 #include "base/array/arr_iter.h"
+#include "image/geometry/sub_field.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/plane_walk.h"
 

@@ -1,9 +1,9 @@
 #include "align/geometry/distortion_template.h"
 
-#include "align/geometry/checked_access.h"
-#include "align/geometry/poly_transform.h"
 #include "align/stars/star_list.h"
 #include "base/array/arry.h"
+#include "base/array/checked_access.h"
+#include "image/geometry/poly_transform.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "align/manual/manual_align_settings.h"
 
-#include "align/geometry/record_bytes.h"
+#include "image/geometry/record_bytes.h"
 
 #include <cstring>
 

@@ -9,9 +9,9 @@
 // window's first pixel in the current image; the shown shift is origin + centre offset -
 // position.
 
-#include "align/geometry/image_alignment.h"
-#include "align/geometry/sub_field.h"
 #include "align/manual/view_measures.h"
+#include "image/geometry/image_alignment.h"
+#include "image/geometry/sub_field.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "align/match/match_driver.h"
 
-#include "align/geometry/poly_transform.h"
-#include "align/geometry/sub_field.h"
 #include "align/match/match_engine.h"
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
+#include "image/geometry/poly_transform.h"
+#include "image/geometry/sub_field.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // to the best-voted pairs with iterative rejection of outliers. Operations return 0 on success
 // and 1 on failure with the reason left in the module's message buffer.
 
-#include "align/geometry/poly_transform.h"
 #include "align/match/match_star.h"
+#include "image/geometry/poly_transform.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,8 +3,8 @@
 // (general, rotation with isotropic scale, whole-number scale), second and third order with
 // their normal-equation accumulators, and Gaussian elimination with scaled partial pivoting.
 
-#include "align/geometry/poly_transform.h"
 #include "align/match/match_star.h"
+#include "image/geometry/poly_transform.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // The image window's automatic-alignment settings: how stars are found, how frames are matched
 // against the master and which frames qualify. The alignment and stacking jobs work on copies.
 
-#include "align/geometry/image_alignment.h"
-#include "align/geometry/sub_field.h"
 #include "align/stars/star_detect_settings.h"
+#include "image/geometry/image_alignment.h"
+#include "image/geometry/sub_field.h"
 
 #include <cstdint>
 

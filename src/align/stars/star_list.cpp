@@ -1,11 +1,11 @@
 #include "align/stars/star_list.h"
 
-#include "align/geometry/checked_access.h"
-#include "align/geometry/poly_transform.h"
-#include "align/geometry/sub_field.h"
 #include "align/match/match_star.h"
 #include "base/array/arry.h"
+#include "base/array/checked_access.h"
 #include "base/text/new_str.h"
+#include "image/geometry/poly_transform.h"
+#include "image/geometry/sub_field.h"
 
 #include <algorithm>
 #include <climits>

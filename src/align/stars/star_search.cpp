@@ -1,12 +1,12 @@
 // The search for stars in one colour plane and the re-measuring of known stars.
 
-#include "align/geometry/sub_field.h"
 #include "align/stars/search_buffers.h"
 #include "align/stars/star_fit.h"
 #include "align/stars/star_list.h"
 #include "base/array/arry.h"
 #include "base/array/large_buffer.h"
 #include "base/compute/moving_filter.h"
+#include "image/geometry/sub_field.h"
 #include "image/pixels/pixel_helpers.h"
 
 #include <algorithm>

@@ -1,15 +1,11 @@
 #include "app/client/brelix.h"
 
+#include "app/client/product_name.h"
 #include "app/frame/main_menu.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_commands.h"
 #include "app/project/project_records.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
-#include "app/shell/product_name.h"
-#include "app/shell/shell_ids.h"
 #include "app/texts/pdoc_frame.h"
 #include "base/datafile/data_file.h"
 #include "base/text/text_encoding.h"
@@ -28,6 +24,10 @@
 #include "ui/colour/choose_color_box.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cstring>

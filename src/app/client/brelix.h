@@ -10,7 +10,7 @@
 #include "app/tools/user_tool_buttons.h"
 #include "base/text/block_chain.h"
 #include "datasets/model/data_head.h"
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/mdi_client.h"
 #include "ui/files/recent_lists.h"
 #include "ui/files/tracked_fname.h"

@@ -4,11 +4,7 @@
 #include "app/client/brelix.h"
 
 #include "app/frame/window_layers.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
-#include "app/shell/shell_ids.h"
 #include "datasets/model/dset_iterators.h"
 #include "platform/application.h"
 #include "platform/mdi_child.h"
@@ -16,6 +12,10 @@
 #include "ui/colour/choose_color_box.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cstring>

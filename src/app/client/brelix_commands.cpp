@@ -4,10 +4,8 @@
 #include "app/client/brelix.h"
 
 #include "app/frame/main_menu.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/dset_views.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -15,6 +13,8 @@
 #include "platform/menu.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstdio>
 

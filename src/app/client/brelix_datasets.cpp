@@ -2,7 +2,7 @@
 
 #include "app/client/brelix.h"
 
-#include "app/shell/product_name.h"
+#include "app/client/product_name.h"
 #include "platform/window.h"
 #include "ui/progress/msg_box.h"
 

@@ -7,14 +7,14 @@
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_commands.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
-#include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/targets/import_request.h"
 #include "platform/application.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstdio>
 #include <cstring>

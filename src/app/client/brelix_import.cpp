@@ -3,7 +3,6 @@
 
 #include "app/client/brelix.h"
 
-#include "app/mdi/child_messages.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
@@ -20,6 +19,7 @@
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstdio>
 #include <exception>

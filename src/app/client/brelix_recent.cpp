@@ -4,14 +4,14 @@
 
 #include "app/client/brelix.h"
 
-#include "app/mdi/child_messages.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "exchange/targets/general_import.h"
 #include "exchange/targets/import_request.h"
 #include "platform/prompter.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -3,10 +3,8 @@
 
 #include "app/client/brelix.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
@@ -16,6 +14,8 @@
 #include "ui/dialog/client_request.h"
 #include "ui/files/dropped_files.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cstring>

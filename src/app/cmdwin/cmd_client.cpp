@@ -2,14 +2,17 @@
 // for a run, Ctrl+B, the print hook of arrays, tool buttons and event links, command files
 // posted by other windows, and the window kind's entry.
 
+#include "app/cmdwin/cmd_client.h"
+
 #include "app/client/brelix.h"
 
 #include "app/cmdwin/cmd_frame.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/window_kinds.h"
-#include "app/shell/brelix_app.h"
 #include "ui/dialog/client_request.h"
+#include "ui/shell/child_messages.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 using namespace platform;
@@ -181,3 +184,22 @@ void RegisterCommandWindowKind() {
   entry.readRecord = RestoreCommandWindowRecord;
   RegisterWindowKind(std::move(entry));
 }
+
+namespace {
+std::function<int(const char *)> g_printSink;
+}
+
+int ArrayPrintHook(const char *format, ...) {
+  char buffer[208];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0)
+    return -1;
+  if (g_printSink && g_printSink(buffer) < 0)
+    return -1;
+  return n < 207 ? n : 207;
+}
+
+void SetArrayPrintSink(std::function<int(const char *)> sink) { g_printSink = std::move(sink); }

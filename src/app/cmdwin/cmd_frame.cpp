@@ -1,10 +1,6 @@
 #include "app/cmdwin/cmd_frame.h"
 
 #include "app/cmdwin/res/cmd_resources.h"
-#include "app/mdi/child_messages.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
-#include "app/shell/shell_ids.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -19,6 +15,10 @@
 #include "script/symbol_table.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/fname.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,8 +5,8 @@
 #include "app/cmdwin/cmd_frame.h"
 
 #include "app/mdi/window_ids.h"
-#include "app/shell/shell_ids.h"
 #include "base/text/new_str.h"
+#include "datasets/grid/grid_input_dialog.h"
 #include "datasets/model/brelix_data.h"
 #include "platform/prompter.h"
 #include "platform/shell.h"
@@ -14,9 +14,9 @@
 #include "script/session/named_pipes.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/dialog/client_request.h"
-#include "ui/dialog/grid_input_dialog.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cerrno>

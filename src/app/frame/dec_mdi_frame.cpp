@@ -4,10 +4,6 @@
 #include "app/client/brelix.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/print/app_printer.h"
-#include "app/settings/ini_import.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
-#include "app/shell/shell_ids.h"
 #include "base/text/text_encoding.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -22,6 +18,10 @@
 #include "platform/toolbar.h"
 #include "ui/dialog/list_sel_dialog.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/ini_import.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/shell_ids.h"
 
 #include <climits>
 #include <cstring>

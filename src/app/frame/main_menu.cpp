@@ -1,6 +1,6 @@
 #include "app/frame/main_menu.h"
 
-#include "app/shell/shell_ids.h"
+#include "ui/shell/shell_ids.h"
 
 #include <string>
 

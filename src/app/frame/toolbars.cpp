@@ -2,7 +2,6 @@
 
 #include "app/frame/res/toolbar_bitmaps.h"
 #include "app/frame/res/toolbar_strings.h"
-#include "app/shell/shell_ids.h"
 #include "app/tools/user_tool_list.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -11,6 +10,7 @@
 #include "platform/mdi_frame.h"
 #include "platform/menu.h"
 #include "platform/toolbar.h"
+#include "ui/shell/shell_ids.h"
 
 #include <array>
 

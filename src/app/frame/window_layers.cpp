@@ -1,9 +1,7 @@
 #include "app/frame/window_layers.h"
 
 #include "app/frame/main_menu.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
-#include "app/shell/shell_ids.h"
 #include "base/text/new_str.h"
 #include "base/text/text_encoding.h"
 #include "platform/command_enabler.h"
@@ -13,6 +11,8 @@
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cctype>

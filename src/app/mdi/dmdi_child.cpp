@@ -1,6 +1,5 @@
 #include "app/mdi/dmdi_child.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/child_place.h"
 #include "app/mdi/child_query.h"
 #include "platform/application.h"
@@ -11,6 +10,7 @@
 #include "platform/mdi_client.h"
 #include "platform/mdi_frame.h"
 #include "platform/response_table.h"
+#include "ui/shell/child_messages.h"
 
 #include <chrono>
 

@@ -2,13 +2,13 @@
 
 #include "app/plotframe/res/plot_frame_resources.h"
 
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_file.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/response_table.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/fname.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 using namespace platform;
 

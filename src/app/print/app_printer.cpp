@@ -1,11 +1,11 @@
 #include "app/print/app_printer.h"
 
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
 #include "platform/window.h"
-#include "plot/draw/printer_measure.h"
 #include "ui/dialog/client_request.h"
+#include "ui/print/printer_measure.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <exception>
 

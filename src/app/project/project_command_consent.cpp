@@ -1,10 +1,10 @@
 #include "app/project/project_command_consent.h"
 
 #include "app/client/brelix.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "platform/file_digest.h"
 #include "platform/messages.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
 
 #include <filesystem>
 #include <memory>

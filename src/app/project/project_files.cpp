@@ -3,15 +3,12 @@
 
 #include "app/client/brelix.h"
 
+#include "app/client/product_name.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/project/project_command_consent.h"
 #include "app/project/project_commands.h"
 #include "app/project/project_records.h"
 #include "app/project/project_writer.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
-#include "app/shell/product_name.h"
-#include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_file.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -19,6 +16,9 @@
 #include "script/symbol_table.h"
 #include "ui/dialog/button_dialog.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstdio>
 #include <filesystem>

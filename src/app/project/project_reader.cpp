@@ -3,7 +3,6 @@
 #include "app/project/project_writer.h"
 
 #include "app/client/brelix.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
@@ -13,6 +12,7 @@
 #include "script/saved_variables.h"
 #include "script/script_context.h"
 #include "ui/files/recent_lists.h"
+#include "ui/shell/child_messages.h"
 
 #include <set>
 #include <string>

@@ -4,16 +4,16 @@
 #include "app/project/project_writer.h"
 
 #include "app/client/brelix.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/project/project_records.h"
 #include "app/texts/pdoc_frame.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "platform/application.h"
-#include "plot/window/packed_window_pos.h"
 #include "script/saved_variables.h"
 #include "ui/files/recent_lists.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/packed_window_pos.h"
 
 #include <array>
 #include <vector>

@@ -1,11 +1,10 @@
 #include "app/shell/brelix_app.h"
 
 #include "app/client/brelix.h"
+#include "app/cmdwin/cmd_client.h"
 #include "app/frame/dec_mdi_frame.h"
 #include "app/frame/main_menu.h"
-#include "app/help/help.h"
 #include "app/mdi/window_kinds.h"
-#include "app/shell/shell_ids.h"
 #include "app/texts/text_windows.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
@@ -21,13 +20,15 @@
 #include "exchange/targets/general_import.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/files/frame_counter.h"
-#include "plot/window/framed_plot_window.h"
 #include "platform/accelerator.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_child.h"
 #include "platform/mouse.h"
 #include "platform/prompter.h"
+#include "plot/window/framed_plot_window.h"
+#include "ui/help/help.h"
+#include "ui/shell/shell_ids.h"
 
 #include <csignal>
 #include <cstdarg>
@@ -40,7 +41,6 @@ using namespace platform;
 namespace {
 
 BrelixApp *g_app = nullptr;
-std::function<int(const char *)> g_printSink;
 
 bool IsProjectFile(const char *name) {
   if (!name)
@@ -240,21 +240,6 @@ void BrelixApp::HandleEscapedException(std::exception_ptr error) {
   } catch (...) {
   }
 }
-
-int ArrayPrintHook(const char *format, ...) {
-  char buffer[208];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0)
-    return -1;
-  if (g_printSink && g_printSink(buffer) < 0)
-    return -1;
-  return n < 207 ? n : 207;
-}
-
-void SetArrayPrintSink(std::function<int(const char *)> sink) { g_printSink = std::move(sink); }
 
 int OrvalisMain(int argc, char **argv) {
   InitFpu();

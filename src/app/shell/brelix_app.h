@@ -4,6 +4,7 @@
 // makes a crash save when an exception escapes the loop.
 
 #include "platform/application.h"
+#include "ui/shell/shell_ids.h"
 
 #include <functional>
 #include <string>
@@ -11,9 +12,6 @@
 class Brelix;
 class DecMDIFrame;
 
-inline constexpr int kHelpCursorId = 528;
-inline constexpr int kLargeIconId = 225;
-inline constexpr int kSmallIconId = 7;
 
 class BrelixApp : public platform::Application {
 public:
@@ -53,16 +51,6 @@ private:
   bool helpCursorLoaded_ = false;
   bool oldHelpSystem_ = false;
 };
-
-// printf-style text output of the arrays, sent to the command window: cut to 207 characters;
-// the number of characters, or -1 when formatting failed.
-int ArrayPrintHook(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Where array print output goes (the command window registers itself); null: nowhere. A
-// negative answer of the sink (a stop was requested) fails the print.
-void SetArrayPrintSink(std::function<int(const char *text)> sink);
-// The command window's hooks in the client: its menu commands, command files posted to the
-// client, tool buttons and event links, and the array print sink.
-void InstallCommandWindow(Brelix &client);
 
 // The program: floating-point set-up, the application object, the clipboard formats, the
 // message loop; returns the loop's exit code, 0 after an escaped exception.

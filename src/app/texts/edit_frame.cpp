@@ -1,13 +1,9 @@
 #include "app/texts/edit_frame.h"
 
 #include "app/client/brelix.h"
-#include "app/help/help.h"
-#include "app/mdi/child_messages.h"
 #include "app/print/app_printer.h"
 #include "app/print/edit_printout.h"
 #include "app/print/preview_frame.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "app/texts/res/editor_resources.h"
 #include "platform/application.h"
 #include "platform/drop.h"
@@ -16,7 +12,11 @@
 #include "platform/response_table.h"
 #include "ui/files/fname.h"
 #include "ui/files/recent_lists.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstdio>
 

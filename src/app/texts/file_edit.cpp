@@ -2,7 +2,6 @@
 
 #include "app/texts/file_edit.h"
 
-#include "app/settings/settings_key.h"
 #include "app/texts/edit_frame.h"
 #include "base/datafile/file_handles.h"
 #include "base/datafile/file_names.h"
@@ -12,6 +11,7 @@
 #include "platform/safe_file.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/settings_key.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include "app/texts/edit_frame.h"
 #include "app/texts/find_dialog.h"
 #include "app/texts/res/editor_resources.h"
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/command_enabler.h"

@@ -1,8 +1,6 @@
 #include "app/texts/pdoc_frame.h"
 
 #include "app/client/brelix.h"
-#include "app/help/help.h"
-#include "app/mdi/child_messages.h"
 #include "app/project/project_records.h"
 #include "app/texts/res/editor_resources.h"
 #include "base/datafile/file_names.h"
@@ -10,6 +8,8 @@
 #include "platform/drop.h"
 #include "platform/menu.h"
 #include "platform/response_table.h"
+#include "ui/help/help.h"
+#include "ui/shell/child_messages.h"
 
 using namespace platform;
 

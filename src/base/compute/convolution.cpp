@@ -4,10 +4,10 @@
 #include "base/compute/convolution.h"
 
 #include "base/array/arry.h"
+#include "base/array/vector_storage.h"
 #include "base/compute/fft.h"
 #include "base/compute/fft_kernels.h"
 #include "base/compute/math_error.h"
-#include "diagram/vector_storage.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,10 +4,10 @@
 
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
+#include "base/datafile/curve_data.h"
 #include "base/datafile/le_bytes.h"
 #include "base/text/new_str.h"
 #include "base/text/text_encoding.h"
-#include "diagram/curve_data.h"
 
 #include <bit>
 #include <cstring>

@@ -5,10 +5,10 @@
 #include "datasets/dialogs/dset_sel_dialog.h"
 #include "platform/command_enabler.h"
 #include "platform/messages.h"
-#include "plot/window/packed_window_pos.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/packed_window_pos.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 // bit, unchecked when none has it, the third state when they differ.
 
 #include "datasets/model/plot_selection.h"
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/hdialog.h"
 

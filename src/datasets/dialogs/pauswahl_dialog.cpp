@@ -1,8 +1,6 @@
 #include "datasets/dialogs/pauswahl_dialog.h"
 
 #include "app/client/brelix.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "datasets/dialogs/res/dset_dialog_resources.h"
 #include "datasets/dialogs/selection_lists.h"
 #include "platform/controls/button.h"
@@ -16,6 +14,8 @@
 #include "ui/dialog/client_request.h"
 #include "ui/edit/color_edit.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // passes (PlotSelection::PlotInto).
 
 #include "datasets/model/plot_selection.h"
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/sel_dialogs.h"
 

@@ -2,11 +2,11 @@
 // as the client's child; only its window comes and goes.
 
 #include "app/client/brelix.h"
-#include "app/shell/brelix_app.h"
 #include "datasets/dialogs/brelix_sub_dialog.h"
 #include "platform/command_enabler.h"
 #include "platform/messages.h"
 #include "ui/controls/dset_list.h"
+#include "ui/shell/shell_ids.h"
 
 using namespace platform;
 

@@ -1,6 +1,5 @@
 #include "datasets/grid/dset_grid.h"
 
-#include "app/help/help.h"
 #include "base/array/dset_views.h"
 #include "base/text/float_specials.h"
 #include "base/text/value_parse.h"
@@ -16,6 +15,7 @@
 #include "script/script_context.h"
 #include "script/script_run.h"
 #include "ui/dialog/input_dialogs.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "datasets/grid/grid_dialog.h"
 
-#include "app/help/help.h"
-#include "app/mdi/child_messages.h"
 #include "base/array/dset_views.h"
 #include "datasets/grid/dset_grid.h"
 #include "datasets/grid/res/grid_resources.h"
 #include "platform/controls/button.h"
 #include "platform/response_table.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 

@@ -1,22 +1,22 @@
 #include "datasets/grid/grid_frame.h"
 
 #include "app/client/brelix.h"
-#include "app/help/help.h"
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
+#include "base/datafile/curve_data.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/any_error.h"
 #include "datasets/grid/dset_grid.h"
 #include "datasets/grid/dset_grid_settings.h"
 #include "datasets/grid/grid_dialog.h"
 #include "datasets/grid/res/grid_resources.h"
-#include "diagram/curve_data.h"
 #include "platform/command_enabler.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/menu.h"
 #include "platform/response_table.h"
 #include "ui/controls/dset_list.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstdio>
 #include <new>

@@ -1,7 +1,6 @@
 // The input side of a grid: navigation keys from its editor and vertical bar, mouse buttons and
 // wheel, and the pasting of a tab- and line-separated block into many cells.
 
-#include "app/shell/shell_ids.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/text/float_specials.h"
 #include "base/text/new_str.h"
@@ -13,6 +12,7 @@
 #include "platform/paint.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/shell_ids.h"
 
 #include <string>
 

@@ -1,7 +1,6 @@
 #include "datasets/view/data_frame.h"
 
 #include "app/client/brelix.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/child_query.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
@@ -12,6 +11,7 @@
 #include "datasets/view/res/data_view_resources.h"
 #include "platform/messages.h"
 #include "ui/controls/dset_list.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 #include <cstring>

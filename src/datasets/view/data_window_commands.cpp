@@ -5,8 +5,6 @@
 #include "datasets/view/data_window.h"
 
 #include "app/client/brelix.h"
-#include "app/help/help.h"
-#include "app/mdi/child_messages.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/le_bytes.h"
@@ -27,7 +25,9 @@
 #include "ui/controls/dset_list.h"
 #include "ui/controls/menu_build.h"
 #include "ui/dialog/input_dialogs.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,6 @@
 #include "diagram/curves3d/curve_paint3d.h"
 
 #include "base/text/text_routines.h"
-#include "datasets/palette/color_palette.h"
 #include "diagram/array_values.h"
 #include "diagram/axis/axis.h"
 #include "diagram/coding/color_coding.h"
@@ -19,6 +18,7 @@
 #include "diagram/paint/dash_pen.h"
 #include "diagram/paint/error_bar_channels.h"
 #include "diagram/paint/visible_range.h"
+#include "diagram/palette/color_palette.h"
 #include "diagram/poly/polynomial_settings.h"
 #include "diagram/richtext/rich_text.h"
 #include "diagram/trace/line_trace.h"

@@ -4,8 +4,8 @@
 // left out or only hinted at, and the depth mapping of 3-D lines. With the hidden-line switch
 // it draws through its own ColumnEnvelope (mesh lines of surfaces).
 
+#include "diagram/paint/curve_pen.h"
 #include "diagram/trace/line_trace.h"
-#include "plot/draw/curve_pen.h"
 
 #include <cstdint>
 #include <memory>

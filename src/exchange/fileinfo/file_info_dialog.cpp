@@ -1,22 +1,20 @@
 #include "exchange/fileinfo/file_info_dialog.h"
 
-#include "app/mdi/child_messages.h"
-#include "app/settings/open_settings_key.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/curve_data.h"
 #include "base/datafile/file_kind.h"
 #include "base/datafile/random_file.h"
+#include "base/datafile/unknown_file.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
-#include "diagram/curve_data.h"
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
 #include "exchange/binary/bin_fmt_dialog.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/fileinfo/file_listing.h"
-#include "exchange/unknown_file.h"
 #include "exchange/xdfimport/xdf_object_record.h"
 #include "platform/controls/button.h"
 #include "platform/controls/list_box.h"
@@ -28,6 +26,8 @@
 #include "plot/props/new_diagram.h"
 #include "ui/files/file_combo_box.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 #include <cstdio>

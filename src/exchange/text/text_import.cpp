@@ -1,6 +1,5 @@
 #include "exchange/text/text_import.h"
 
-#include "app/mdi/child_messages.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/data_file_error.h"
@@ -8,13 +7,14 @@
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
 #include "base/text/text_routines.h"
-#include "exchange/text_scanner.h"
+#include "base/text/text_scanner.h"
 #include "exchange/text_scanner_readers.h"
 #include "platform/cursor.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 #include "ui/files/fname.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 #include <cstdio>

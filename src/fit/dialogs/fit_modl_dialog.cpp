@@ -1,11 +1,11 @@
 #include "fit/dialogs/fit_modl_dialog.h"
 
-#include "app/help/help.h"
 #include "fit/dialogs/res/fit_dialog_resources.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/input_dialogs.h"
+#include "ui/help/help.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "fit/engines/coeff_fit.h"
 
 #include "base/array/arry.h"
+#include "base/array/vector_storage.h"
 #include "base/text/any_error.h"
-#include "diagram/vector_storage.h"
 #include "fit/engines/gauss_jordan.h"
 #include "script/user_function.h"
 

@@ -1,7 +1,7 @@
 #include "fit/engines/levenmarq_fit.h"
 
+#include "base/array/vector_storage.h"
 #include "base/text/float_specials.h"
-#include "diagram/vector_storage.h"
 #include "fit/engines/gauss_jordan.h"
 #include "script/user_function.h"
 #include "ui/progress/progress_info.h"

@@ -18,11 +18,11 @@
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "exchange/targets/import_request.h"
-#include "plot/window/packed_window_pos.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/packed_window_pos.h"
 
 #include <cstring>
 #include <memory>

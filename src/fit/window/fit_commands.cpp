@@ -5,9 +5,6 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/client/plot_object_box.h"
-#include "app/help/help.h"
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "exchange/fileinfo/file_info_dialog.h"
@@ -25,7 +22,10 @@
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/cmnt_dialog.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstdio>
 #include <cstring>

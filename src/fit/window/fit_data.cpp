@@ -5,19 +5,17 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/client/brelix.h"
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/file_kind.h"
+#include "base/datafile/unknown_file.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
 #include "exchange/spreadsheet/spreadsheet_read.h"
 #include "exchange/text/text_import.h"
-#include "exchange/unknown_file.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_values.h"
@@ -27,6 +25,8 @@
 #include "ui/files/fname.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstring>
 #include <exception>

@@ -4,9 +4,7 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/client/brelix.h"
-#include "app/mdi/child_messages.h"
 #include "app/project/project_records.h"
-#include "app/shell/shell_ids.h"
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
@@ -18,10 +16,12 @@
 #include "platform/drop.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/response_table.h"
-#include "plot/window/packed_window_pos.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/packed_window_pos.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstdio>
 #include <cstring>

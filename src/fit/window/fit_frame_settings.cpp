@@ -3,12 +3,12 @@
 
 #include "fit/window/fit_frame.h"
 
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "diagram/curve.h"
 #include "diagram/curve_layout_records.h"
 #include "fit/window/fit_window.h"
 #include "ui/files/recent_lists.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
 
 #include <memory>
 

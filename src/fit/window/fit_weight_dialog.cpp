@@ -1,9 +1,9 @@
 #include "fit/window/fit_weight_dialog.h"
 
 #include "base/array/dset_views.h"
+#include "base/datafile/curve_data.h"
 #include "base/text/any_error.h"
 #include "datasets/grid/dbl_grid.h"
-#include "diagram/curve_data.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_values.h"
 #include "fit/window/res/fit_window_resources.h"

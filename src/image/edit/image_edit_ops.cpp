@@ -1,9 +1,9 @@
 #include "image/edit/image_edit_ops.h"
 
-#include "align/geometry/image_alignment.h"
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
+#include "image/geometry/image_alignment.h"
 #include "image/pixels/drgb16.h"
 #include "stack/calib/bad_pixel_list.h"
 

@@ -1,7 +1,7 @@
 #include "image/pixels/bayer_artefacts.h"
 
-#include "align/geometry/sub_field.h"
 #include "base/array/arr_iter.h"
+#include "image/geometry/sub_field.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 

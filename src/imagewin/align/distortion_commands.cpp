@@ -4,11 +4,11 @@
 
 #include "align/autoalign/auto_match_dialog.h"
 #include "align/geometry/distortion_template.h"
-#include "align/geometry/poly_transform.h"
 #include "base/array/arry_shape.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/text/any_error.h"
+#include "image/geometry/poly_transform.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/command_enabler.h"

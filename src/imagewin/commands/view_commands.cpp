@@ -1,8 +1,6 @@
 // The image view's own small commands (popups, main-menu letters, direct help, the answer of
 // commands not built yet), the routing of chosen menu items and keys, and the enabling rules.
 
-#include "app/help/help.h"
-#include "app/shell/shell_ids.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/commands/command_lists.h"
 #include "imagewin/frame/bitmap_frame.h"
@@ -16,7 +14,9 @@
 #include "platform/menu.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/recent_lists.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/shell_ids.h"
 
 using namespace platform;
 

@@ -4,7 +4,6 @@
 
 #include "imagewin/files/save_chooser.h"
 
-#include "app/shell/shell_ids.h"
 #include "image/edit/image_edit_ops.h"
 #include "image/files/image_save.h"
 #include "image/pixels/bayer_code.h"
@@ -18,6 +17,7 @@
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstring>
 #include <new>

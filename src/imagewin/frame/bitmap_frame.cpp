@@ -2,13 +2,13 @@
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
-#include "app/shell/shell_ids.h"
+#include "imagewin/postproc/polynom_surface.h"
 #include "imagewin/res/image_menus.h"
 #include "imagewin/script/image_window_requests.h"
-#include "imagewin/postproc/polynom_surface.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
 #include "platform/response_table.h"
+#include "ui/shell/shell_ids.h"
 
 using namespace platform;
 

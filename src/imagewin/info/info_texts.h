@@ -1,7 +1,7 @@
 #pragma once
 // Text pieces of the image window's information texts, kept apart so they can be checked alone.
 
-#include "align/geometry/sub_field.h"
+#include "image/geometry/sub_field.h"
 
 #include <cstdint>
 #include <string>

@@ -2,13 +2,13 @@
 // working image's resampling (any scale, any angle, shifted colour planes), flips, the history
 // line and the median and mean filters in the window that shows the result.
 
-#include "align/geometry/image_alignment.h"
 #include "base/compute/moving_filter.h"
 #include "base/text/any_error.h"
 #include "image/calibrated/calibrated_image.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
 #include "image/edit/image_edit_ops.h"
+#include "image/geometry/image_alignment.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/postproc/res/transform_resources.h"

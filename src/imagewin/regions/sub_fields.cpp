@@ -1,7 +1,7 @@
 #include "imagewin/regions/sub_fields.h"
 
-#include "align/geometry/image_alignment.h"
 #include "base/array/arry.h"
+#include "image/geometry/image_alignment.h"
 
 #include <algorithm>
 #include <cmath>

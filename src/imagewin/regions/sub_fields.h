@@ -4,8 +4,8 @@
 // re-aligned, the screen rectangles of their marks and the narrowing of an array to one. The
 // window hands in its current image's size; nothing here draws.
 
-#include "align/geometry/sub_field.h"
 #include "base/array/arry.h"
+#include "image/geometry/sub_field.h"
 #include "imagewin/regions/region_list.h"
 
 #include <cstdint>

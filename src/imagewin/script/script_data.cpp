@@ -2,11 +2,10 @@
 // master from an array or a number, the image or a master into an array, a new image of a given
 // size, and an image pasted into an area.
 
-#include "imagewin/script/image_request_records.h"
 #include "imagewin/clipboard/image_clipboard.h"
 #include "imagewin/view/bitmap_view.h"
+#include "script/image_request_records.h"
 
-#include "app/shell/shell_ids.h"
 #include "base/array/arr_iter.h"
 #include "base/engine/element_convert.h"
 #include "image/calibrated/calibrated_image.h"
@@ -20,6 +19,7 @@
 #include "stack/imagelist/image_list_entry.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <bit>

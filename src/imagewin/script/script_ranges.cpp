@@ -2,8 +2,8 @@
 // and sub-fields and the marked area from numbers. Script rectangles count y from the lower
 // image edge; a negative x or y is measured from the far edge.
 
-#include "imagewin/script/image_request_records.h"
 #include "imagewin/view/bitmap_view.h"
+#include "script/image_request_records.h"
 
 #include "base/array/arry.h"
 #include "ui/dialog/client_request.h"

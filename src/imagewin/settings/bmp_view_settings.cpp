@@ -2,9 +2,6 @@
 // program-wide FITS, raw and pixel-information options, the recent lists of the image-window
 // group and the three option commands of the "Optionen" popup.
 
-#include "app/mdi/child_messages.h"
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "image/files/fits_writer.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
@@ -15,6 +12,9 @@
 #include "ui/dialog/input_info.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
 
 #include <memory>
 #include <string>

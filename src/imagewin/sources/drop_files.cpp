@@ -1,5 +1,4 @@
 // Files and folders taken into the image list: by the open dialogs and by drag and drop.
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "base/text/new_str.h"
 #include "imagewin/frame/bitmap_frame.h"
@@ -12,6 +11,7 @@
 #include "ui/files/dropped_files.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstring>
 #include <filesystem>

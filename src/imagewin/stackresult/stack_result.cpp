@@ -1,7 +1,6 @@
 // The result window's answers to its stacking job: pass ends with their clipping dialogs, the
 // final result with the combination and the description, and the abort.
 
-#include "app/mdi/child_messages.h"
 #include "base/text/date_functions.h"
 #include "base/text/value_format.h"
 #include "image/decode/decode_modes.h"
@@ -19,6 +18,7 @@
 #include "stack/options/stack_options_dialog.h"
 #include "ui/progress/msg_box.h"
 #include "ui/progress/progress_dialog.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstdio>
 #include <memory>

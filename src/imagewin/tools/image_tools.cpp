@@ -1,9 +1,9 @@
 #include "imagewin/tools/image_tools.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
-#include "app/settings/ini_import.h"
 #include "imagewin/view/bitmap_view.h"
+#include "ui/settings/ini_import.h"
+#include "ui/shell/child_messages.h"
 
 #include <filesystem>
 #include <mutex>

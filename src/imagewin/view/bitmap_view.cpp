@@ -1,8 +1,6 @@
 #include "imagewin/view/bitmap_view.h"
 
 #include "align/autoalign/align_job.h"
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/commands/command_lists.h"
@@ -18,6 +16,8 @@
 #include "stack/job/stack_job.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstring>
 #include <new>

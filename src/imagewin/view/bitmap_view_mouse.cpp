@@ -1,7 +1,6 @@
 // The mouse in the image view: modes, marking and moving areas by their edges, the coordinates
 // and pixel values in the status bar and the tooltip, and the events reported to scripts.
 
-#include "app/shell/shell_ids.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
@@ -13,6 +12,7 @@
 #include "platform/paint.h"
 #include "ui/dialog/button_dialog.h"
 #include "ui/dialog/client_request.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,16 +1,16 @@
 #include "plot/draw/diag_window.h"
 
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
-#include "app/shell/shell_ids.h"
 #include "base/text/text_encoding.h"
 #include "platform/paint.h"
 #include "platform/printer.h"
 #include "platform/response_table.h"
 #include "platform/settings_store.h"
 #include "plot/draw/drag_tracker.h"
-#include "plot/draw/printer_measure.h"
 #include "ui/dialog/client_request.h"
+#include "ui/print/printer_measure.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cmath>

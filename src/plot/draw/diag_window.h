@@ -7,7 +7,7 @@
 //
 // A drawing pass: SetOutputDC, MapPage, drawing calls, ReleaseObjects, SetOutputDC(nullptr).
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "diagram/pick/element_ref.h"
 #include "platform/dc.h"
 #include "platform/window.h"

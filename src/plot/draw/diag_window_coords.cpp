@@ -4,13 +4,13 @@
 
 #include "plot/draw/diag_window.h"
 
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "platform/messages.h"
 #include "plot/draw/drag_tracker.h"
 #include "ui/dialog/client_request.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cmath>

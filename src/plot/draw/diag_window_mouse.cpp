@@ -3,13 +3,13 @@
 
 #include "plot/draw/diag_window.h"
 
-#include "app/settings/settings_key.h"
 #include "diagram/diagram.h"
 #include "platform/mouse.h"
 #include "platform/paint.h"
 #include "platform/settings_store.h"
 #include "plot/draw/drag_tracker.h"
 #include "ui/dialog/input_dialogs.h"
+#include "ui/settings/settings_key.h"
 
 #include <memory>
 

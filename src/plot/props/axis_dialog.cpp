@@ -1,6 +1,5 @@
 #include "plot/props/axis_dialog.h"
 
-#include "app/help/help.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
@@ -17,6 +16,7 @@
 #include "ui/dialog/tab_pages.h"
 #include "ui/edit/edit_companions.h"
 #include "ui/edit/typed_edit.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>

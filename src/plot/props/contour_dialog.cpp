@@ -1,6 +1,5 @@
 #include "plot/props/contour_dialog.h"
 
-#include "app/help/help.h"
 #include "datasets/grid/dbl_grid.h"
 #include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
@@ -12,6 +11,7 @@
 #include "ui/controls/str_combo.h"
 #include "ui/edit/hedit.h"
 #include "ui/edit/typed_edit.h"
+#include "ui/help/help.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,5 @@
 #include "plot/props/curve_dialog.h"
 
-#include "app/help/help.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
@@ -22,6 +21,7 @@
 #include "ui/edit/color_edit.h"
 #include "ui/edit/edit_companions.h"
 #include "ui/edit/typed_edit.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // list of the diagram's curves (and its curve template), so the user moves from curve to curve
 // with the dialog open.
 
-#include "datasets/palette/color_palette.h"
 #include "diagram/curve_layout_records.h"
+#include "diagram/palette/color_palette.h"
 #include "ui/dialog/hdialog.h"
 
 #include <cstdint>

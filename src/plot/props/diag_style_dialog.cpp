@@ -1,7 +1,5 @@
 #include "plot/props/diag_style_dialog.h"
 
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "diagram/diagram.h"
 #include "platform/response_table.h"
 #include "plot/props/new_diagram.h"
@@ -9,6 +7,8 @@
 #include "plot/settings/plot_profile.h"
 #include "ui/controls/bit_check.h"
 #include "ui/controls/radio_group.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "plot/props/element_pickers.h"
 
+#include "base/datafile/curve_data.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
-#include "diagram/curve_data.h"
 #include "diagram/diagram.h"
 #include "diagram/list/diagram_list.h"
 

@@ -1,6 +1,5 @@
 #include "plot/props/layout_dialogs.h"
 
-#include "app/shell/shell_ids.h"
 #include "diagram/diagram.h"
 #include "diagram/list/diagram_list.h"
 #include "platform/dc.h"
@@ -16,6 +15,7 @@
 #include "ui/dialog/input_dialogs.h"
 #include "ui/edit/txt_edit.h"
 #include "ui/edit/typed_edit.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,20 +1,20 @@
 #include "plot/props/new_diagram.h"
 
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/date_functions.h"
 #include "base/text/text_encoding.h"
-#include "datasets/palette/color_palette.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/curve_layout.h"
 #include "diagram/diagram.h"
+#include "diagram/palette/color_palette.h"
 #include "plot/settings/plot_profile.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/fname.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
 
 #include <cstring>
 #include <memory>

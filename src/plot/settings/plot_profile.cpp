@@ -1,6 +1,5 @@
 #include "plot/settings/plot_profile.h"
 
-#include "app/settings/settings_key.h"
 #include "base/text/text_encoding.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
@@ -9,6 +8,7 @@
 #include "ui/colour/choose_color_box.h"
 #include "ui/dialog/button_dialog.h"
 #include "ui/progress/msg_box.h"
+#include "ui/settings/settings_key.h"
 
 #include <climits>
 #include <cmath>

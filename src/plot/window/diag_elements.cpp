@@ -6,7 +6,6 @@
 
 #include "plot/draw/diag_window.h"
 
-#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
@@ -23,6 +22,7 @@
 #include "plot/draw/drag_tracker.h"
 #include "plot/window/legend_record.h"
 #include "ui/dialog/client_request.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,5 @@
 #include "plot/window/diag_prn_win.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/print/app_printer.h"
 #include "base/datafile/clip_formats.h"
@@ -29,6 +28,7 @@
 #include "ui/dialog/button_dialog.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,6 @@
 // brought forward with a selection, reloaded when the diagram changes, shown and hidden with the
 // window's frame, forgotten when they go.
 
-#include "app/mdi/child_messages.h"
 #include "diagram/pick/element_ref.h"
 #include "platform/application.h"
 #include "platform/messages.h"
@@ -14,8 +13,9 @@
 #include "plot/props/legend_dialog.h"
 #include "plot/props/polynom_dialog.h"
 #include "plot/window/diag_prn_win.h"
-#include "plot/window/packed_window_pos.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/packed_window_pos.h"
 
 #include <algorithm>
 #include <cstdio>

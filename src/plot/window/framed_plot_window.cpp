@@ -1,9 +1,9 @@
 #include "plot/window/framed_plot_window.h"
 
 #include "app/client/brelix.h"
-#include "app/settings/settings_key.h"
 #include "diagram/diagram.h"
 #include "plot/settings/plot_profile.h"
+#include "ui/settings/settings_key.h"
 
 #include <algorithm>
 #include <cstdio>

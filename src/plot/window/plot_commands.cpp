@@ -3,9 +3,6 @@
 // accelerators and the quick choice of a diagram.
 
 #include "plot/window/plot_commands.h"
-#include "app/help/help.h"
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
 #include "base/datafile/clip_formats.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
@@ -23,6 +20,9 @@
 #include "plot/window/plot_window.h"
 #include "plot/window/res/object_menu_resources.h"
 #include "ui/files/cmnt_dialog.h"
+#include "ui/help/help.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "plot/window/plot_load_dialog.h"
 #include "plot/window/plot_window.h"
 
-#include "diagram/curve_data.h"
+#include "base/datafile/curve_data.h"
 #include "diagram/diagram.h"
 #include "platform/prompter.h"
 #include "plot/props/element_pickers.h"

@@ -6,12 +6,12 @@
 
 #include "base/array/dset_views.h"
 #include "base/datafile/file_kind.h"
+#include "base/datafile/unknown_file.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
 #include "exchange/text/text_import.h"
-#include "exchange/unknown_file.h"
 #include "exchange/xdfimport/xdf_object_record.h"
 #include "platform/drop.h"
 #include "platform/messages.h"

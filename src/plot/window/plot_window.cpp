@@ -1,13 +1,10 @@
 #include "plot/window/plot_window.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/print/app_printer.h"
-#include "app/settings/settings_key.h"
-#include "app/shell/shell_ids.h"
+#include "base/datafile/curve_data.h"
 #include "base/text/text_encoding.h"
 #include "datasets/grid/grid_dialog.h"
 #include "datasets/model/brelix_data.h"
-#include "diagram/curve_data.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
 #include "platform/keyboard.h"
@@ -22,6 +19,9 @@
 #include "plot/window/res/object_menu_resources.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include "script/builtins/object_requests.h"
 
 #include "base/text/new_str.h"
+#include "base/text/text_scanner.h"
 #include "base/text/value_parse.h"
-#include "exchange/text_scanner.h"
 #include "script/script_context.h"
 #include "script/script_eval.h"
 #include "script/script_request.h"

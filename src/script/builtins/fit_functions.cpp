@@ -7,7 +7,7 @@
 #include "script/builtins/object_requests.h"
 
 #include "base/text/new_str.h"
-#include "fit/window/fit_requests.h"
+#include "script/fit_request_records.h"
 #include "script/script_request.h"
 #include "script/symbol_table.h"
 

@@ -11,7 +11,7 @@
 #include "align/stars/star_requests.h"
 #include "base/text/new_str.h"
 #include "image/pixels/drgb16.h"
-#include "imagewin/script/image_request_records.h"
+#include "script/image_request_records.h"
 #include "script/script_request.h"
 #include "script/statements/statement_builtins.h"
 #include "script/symbol_table.h"

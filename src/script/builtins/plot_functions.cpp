@@ -7,8 +7,8 @@
 #include "script/builtins/object_requests.h"
 
 #include "base/text/new_str.h"
-#include "imagewin/script/image_request_records.h"
-#include "plot/window/plot_requests.h"
+#include "script/image_request_records.h"
+#include "script/plot_request_records.h"
 #include "script/script_eval.h"
 #include "script/script_request.h"
 #include "script/symbol_table.h"

@@ -8,7 +8,7 @@
 #include "base/array/dset_views.h"
 #include "base/engine/arry_op.h"
 #include "datasets/model/brelix_data.h"
-#include "fit/window/fit_requests.h"
+#include "script/fit_request_records.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
 #include "script/symbol_table.h"

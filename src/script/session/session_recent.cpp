@@ -3,10 +3,10 @@
 
 #include "script/session/script_session.h"
 
-#include "app/settings/open_settings_key.h"
-#include "app/settings/settings_key.h"
 #include "platform/prompter.h"
 #include "ui/files/recent_lists.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
 
 #include <string>
 

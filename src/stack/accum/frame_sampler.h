@@ -9,8 +9,8 @@
 // The positioning entry points that take a SamplePos are const, so the adding loops can run
 // rows in parallel; the member forms (Position, Sample, ...) keep the last position as state.
 
-#include "align/geometry/image_alignment.h"
 #include "base/array/arr_iter.h"
+#include "image/geometry/image_alignment.h"
 
 #include <cstdint>
 #include <cstring>

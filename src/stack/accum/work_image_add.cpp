@@ -3,9 +3,9 @@
 
 #include "stack/accum/work_image.h"
 
-#include "align/geometry/image_alignment.h"
 #include "image/decode/calibrate_on_read.h"
 #include "image/decode/load_context.h"
+#include "image/geometry/image_alignment.h"
 #include "stack/accum/frame_prep.h"
 #include "stack/accum/frame_sampler.h"
 #include "stack/accum/parallel_rows.h"

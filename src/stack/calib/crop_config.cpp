@@ -1,6 +1,6 @@
 #include "stack/calib/crop_config.h"
 
-#include "align/geometry/image_alignment.h"
+#include "image/geometry/image_alignment.h"
 #include "stack/imagelist/image_list_entry.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "stack/convert/total_size_dialog.h"
 
-#include "align/geometry/image_alignment.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
+#include "image/geometry/image_alignment.h"
 #include "platform/messages.h"
 #include "stack/convert/res/total_size_resources.h"
 #include "stack/imagelist/image_list_entry.h"

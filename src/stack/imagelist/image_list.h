@@ -3,7 +3,7 @@
 // match quality and star statistics, the master index, the list-wide option words of stacking
 // and master computation, the window's first two sub-fields and two loading switches.
 
-#include "align/geometry/sub_field.h"
+#include "image/geometry/sub_field.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "ui/files/dropped_files.h"
 

@@ -3,7 +3,7 @@
 // against the list's master, its mark, match quality and star statistics. The header is a file
 // layout of 280 bytes (then the name) and is stored field by field.
 
-#include "align/geometry/image_alignment.h"
+#include "image/geometry/image_alignment.h"
 #include "ui/files/dropped_files.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "base/datafile/data_file.h"
 #include "base/datafile/file_names.h"
 #include "base/text/text_encoding.h"
-#include "exchange/text_scanner.h"
+#include "base/text/text_scanner.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "stack/imagelist/image_list.h"

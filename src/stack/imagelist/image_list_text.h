@@ -2,7 +2,7 @@
 // The image-list text file: the list-wide settings as key lines, the window's three
 // sub-fields, and one row per entry with its file name, frame index and alignment.
 
-#include "align/geometry/sub_field.h"
+#include "image/geometry/sub_field.h"
 
 #include <cstdint>
 #include <string>

@@ -9,12 +9,12 @@
 // Windows are reached through their handles only: a result or source window closed during the
 // run is never touched again.
 
-#include "align/geometry/image_alignment.h"
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
 #include "base/array/arry.h"
 #include "base/text/new_str.h"
 #include "image/decode/decode_settings.h"
+#include "image/geometry/image_alignment.h"
 #include "platform/window.h"
 #include "stack/accum/rejection_controller.h"
 #include "stack/accum/work_image.h"

@@ -1,11 +1,11 @@
 #include "ui/colour/choose_color_box.h"
 
-#include "app/settings/settings_key.h"
 #include "platform/dc.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "platform/window.h"
+#include "ui/settings/settings_key.h"
 
 #include <algorithm>
 

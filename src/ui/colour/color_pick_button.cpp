@@ -1,6 +1,6 @@
 #include "ui/colour/color_pick_button.h"
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/dc.h"
 #include "platform/font.h"
 #include "platform/paint.h"

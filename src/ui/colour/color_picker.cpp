@@ -1,7 +1,6 @@
 #include "ui/colour/color_picker.h"
 
-#include "app/help/help.h"
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/controls/tooltip.h"
 #include "platform/dc.h"
 #include "platform/font.h"
@@ -10,6 +9,7 @@
 #include "platform/paint.h"
 #include "ui/colour/choose_color_box.h"
 #include "ui/colour/res/colour_resources.h"
+#include "ui/help/help.h"
 
 #include <algorithm>
 

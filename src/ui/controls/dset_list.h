@@ -12,10 +12,10 @@
 //   wParam 2 / 3: Ctrl+C / Ctrl+V in a DListBox, lParam the data-set index (-1 for none); sent to
 //             the list's parent
 
-#include "app/mdi/child_messages.h"
 #include "datasets/model/plot_selection.h"
 #include "platform/geometry.h"
 #include "ui/controls/idx_list.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstdint>
 #include <string>

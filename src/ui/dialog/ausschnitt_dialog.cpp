@@ -1,7 +1,7 @@
 #include "ui/dialog/ausschnitt_dialog.h"
 
-#include "align/geometry/checked_access.h"
 #include "base/array/arry.h"
+#include "base/array/checked_access.h"
 #include "platform/messages.h"
 #include "ui/dialog/range_rules.h"
 #include "ui/dialog/res/range_resources.h"

@@ -2,8 +2,8 @@
 
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/curve_data.h"
 #include "base/text/text_encoding.h"
-#include "diagram/curve_data.h"
 #include "platform/application.h"
 #include "platform/mdi_client.h"
 #include "platform/mdi_frame.h"

@@ -11,9 +11,9 @@
 //   if (SendToMainWindow(this, WM_CLIENT_REQUEST, kRequestTransfer, &r, kToClient) ==
 //       kRequestHandled) count = r.field;
 
-#include "app/shell/shell_ids.h"
 #include "base/text/new_str.h"
 #include "platform/messages.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstdint>
 #include <memory>

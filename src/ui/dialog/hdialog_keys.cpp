@@ -1,6 +1,5 @@
 // Help, Alt shortcuts, the key list and the message filter of HDialog.
 
-#include "app/help/help.h"
 #include "platform/application.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combo_box.h"
@@ -8,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "ui/dialog/hdialog.h"
 #include "ui/dialog/res/dialog_resources.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "ui/dialog/range_rules.h"
 
-#include "align/geometry/checked_access.h"
 #include "base/array/arry.h"
+#include "base/array/checked_access.h"
 #include "base/text/any_error.h"
 
 #include <algorithm>

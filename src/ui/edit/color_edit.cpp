@@ -2,7 +2,7 @@
 
 #include "base/text/text_routines.h"
 #include "base/text/value_parse.h"
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/dc.h"
 #include "platform/paint.h"
 #include "ui/colour/choose_color_box.h"

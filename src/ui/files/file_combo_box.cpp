@@ -1,7 +1,7 @@
 #include "ui/files/file_combo_box.h"
 
-#include "app/settings/settings_key.h"
 #include "platform/messages.h"
+#include "ui/settings/settings_key.h"
 
 #include <algorithm>
 #include <strings.h>

@@ -1,11 +1,11 @@
 #include "ui/files/recent_lists.h"
 
 #include "base/text/new_str.h"
-#include "exchange/browse_for_folder.h"
 #include "platform/command_enabler.h"
 #include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
+#include "ui/files/browse_for_folder.h"
 #include "ui/files/fname.h"
 
 #include <filesystem>

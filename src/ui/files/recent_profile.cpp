@@ -1,9 +1,9 @@
 #include "ui/files/recent_profile.h"
 
-#include "app/settings/settings_key.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "base/text/text_encoding.h"
+#include "ui/settings/settings_key.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "ui/progress/msg_box.h"
 
-#include "app/help/help.h"
 #include "base/text/new_str.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
+#include "ui/help/help.h"
 
 #include <algorithm>
 #include <cstring>

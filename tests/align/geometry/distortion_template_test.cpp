@@ -1,8 +1,8 @@
 #include "align/geometry/distortion_template.h"
 
-#include "align/geometry/poly_transform.h"
 #include "align/stars/star_list.h"
 #include "geometry_test_util.h"
+#include "image/geometry/poly_transform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "align/geometry/image_alignment.h"
+#include "image/geometry/image_alignment.h"
 
-#include "align/geometry/sub_field.h"
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
 #include "geometry_test_util.h"
+#include "image/geometry/sub_field.h"
 
 #include <gtest/gtest.h>
 

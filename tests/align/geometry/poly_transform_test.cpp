@@ -1,4 +1,4 @@
-#include "align/geometry/poly_transform.h"
+#include "image/geometry/poly_transform.h"
 
 #include "base/array/arry.h"
 #include "base/text/any_error.h"

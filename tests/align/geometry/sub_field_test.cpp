@@ -1,4 +1,4 @@
-#include "align/geometry/sub_field.h"
+#include "image/geometry/sub_field.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "align/geometry/poly_transform.h"
-#include "align/geometry/sub_field.h"
 #include "align/stars/star_fit.h"
 #include "align/stars/star_list.h"
 #include "base/array/arry.h"
 #include "base/text/new_str.h"
+#include "image/geometry/poly_transform.h"
+#include "image/geometry/sub_field.h"
 
 #include <gtest/gtest.h>
 

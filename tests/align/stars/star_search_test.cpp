@@ -1,9 +1,9 @@
-#include "align/geometry/sub_field.h"
 #include "align/stars/search_buffers.h"
 #include "align/stars/star_list.h"
 #include "align/stars/synthetic_field.h"
 #include "base/array/arry.h"
 #include "base/text/new_str.h"
+#include "image/geometry/sub_field.h"
 #include "image/pixels/pixel_helpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "client_fixture.h"
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "support/child_limits.h"
 #include "support/test_window.h"
 #include "ui/dialog/client_request.h"

@@ -2,12 +2,12 @@
 // The started program of the shell tests with children that record what the main client tells
 // them: their data-set notices, and the messages their frame and their client window receive.
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/child_query.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/shell/shell_fixture.h"
 #include "platform/frame/frame_fixture.h"
 #include "ui/controls/idx_list.h"
+#include "ui/shell/child_messages.h"
 
 #include <functional>
 #include <string>

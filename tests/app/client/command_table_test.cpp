@@ -5,13 +5,13 @@
 
 #include "app/frame/main_menu.h"
 #include "app/mdi/window_kinds.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "platform/command_enabler.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/menu.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/dialog/res/input_resources.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <functional>

@@ -5,7 +5,6 @@
 #include "app/cmdwin/res/cmd_resources.h"
 
 #include "app/shell/shell_fixture.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/dset_views.h"
 #include "base/text/new_str.h"
 #include "platform/clipboard.h"
@@ -17,6 +16,7 @@
 #include "support/test_window.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <sys/socket.h>

@@ -3,19 +3,19 @@
 
 #include "app/cmdwin/cmd_frame.h"
 #include "app/shell/shell_fixture.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "datasets/grid/dbl_grid.h"
 #include "datasets/grid/dset_grid.h"
+#include "datasets/grid/grid_input_dialog.h"
 #include "datasets/grid/tg_double_edit.h"
 #include "datasets/model/brelix_data.h"
 #include "script/script_request.h"
 #include "support/test_window.h"
 #include "ui/dialog/client_request.h"
-#include "ui/dialog/grid_input_dialog.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/dialog/res/grid_input_resources.h"
 #include "ui/dialog/res/input_resources.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cerrno>

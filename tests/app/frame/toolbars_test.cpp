@@ -5,7 +5,6 @@
 #include "app/shell/shell_fixture.h"
 
 #include "app/frame/toolbars.h"
-#include "app/shell/shell_ids.h"
 #include "app/tools/user_tool_buttons.h"
 #include "app/tools/user_tool_list.h"
 #include "platform/application.h"
@@ -20,6 +19,7 @@
 #include "platform/status_bar.h"
 #include "platform/toolbar.h"
 #include "support/test_window.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <algorithm>

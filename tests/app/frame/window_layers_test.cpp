@@ -6,9 +6,7 @@
 
 #include "app/cmdwin/cmd_frame.h"
 #include "app/frame/window_layers.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
-#include "app/shell/shell_ids.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
 #include "platform/controls/button.h"
@@ -19,6 +17,8 @@
 #include "ui/dialog/list_sel_dialog.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/dialog/res/input_resources.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cstdlib>

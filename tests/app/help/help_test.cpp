@@ -1,7 +1,7 @@
 // Help requests: the book named after the product, the translation of the commands, the offer
 // of the other help system when a topic cannot be shown, and keywords taken from a text.
 
-#include "app/help/help.h"
+#include "ui/help/help.h"
 
 #include "platform/window.h"
 #include "ui/support/ui_fixture.h"

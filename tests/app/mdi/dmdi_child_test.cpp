@@ -2,12 +2,12 @@
 // wheel resize, tooltips and the recent-file commands, with a test kind registered as the real
 // kinds will register.
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "platform/command_enabler.h"
 #include "platform/drop.h"
 #include "platform/frame/frame_fixture.h"
+#include "ui/shell/child_messages.h"
 
 namespace {
 

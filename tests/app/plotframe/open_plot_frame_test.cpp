@@ -4,8 +4,6 @@
 #include "app/client/client_fixture.h"
 
 #include "app/mdi/window_kinds.h"
-#include "app/shell/shell_ids.h"
-#include "app/settings/settings_key.h"
 #include "datasets/model/plot_selection.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
@@ -13,6 +11,8 @@
 #include "plot/window/framed_plot_window.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <string>

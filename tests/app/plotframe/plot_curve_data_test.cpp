@@ -4,22 +4,22 @@
 
 #include "app/client/client_fixture.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/window_kinds.h"
+#include "base/datafile/curve_data.h"
 #include "datasets/grid/grid_dialog.h"
 #include "datasets/model/brelix_data.h"
-#include "diagram/curve_data.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "platform/controls/button.h"
 #include "plot/window/curve_sort.h"
 #include "plot/window/plot_window.h"
 #include "support/dialog_answer.h"
-#include "ui/support/ui_fixture.h"
 #include "ui/controls/dset_list.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/shell/child_messages.h"
+#include "ui/support/ui_fixture.h"
 
 #include <cstring>
 #include <string>

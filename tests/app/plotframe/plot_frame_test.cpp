@@ -6,7 +6,6 @@
 
 #include "app/client/client_fixture.h"
 #include "app/mdi/window_ids.h"
-#include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_file.h"
 #include "base/datafile/xdf_mem_file.h"
 #include "base/text/new_str.h"
@@ -15,6 +14,7 @@
 #include "platform/mdi_frame_menu.h"
 #include "platform/resources.h"
 #include "ui/files/fname.h"
+#include "ui/shell/shell_ids.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "platform/controls/rich_edit.h"
 #include "platform/dc.h"
 #include "platform/print_preview.h"
-#include "plot/draw/printer_measure.h"
 #include "support/run_capturing.h"
 #include "support/test_window.h"
+#include "ui/print/printer_measure.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 
 #include "project_fixture.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/plotframe/plot_frame.h"
 #include "base/array/arry.h"
 #include "base/datafile/xdf_mem_file.h"
@@ -15,6 +14,7 @@
 #include "diagram/support/plot_file.h"
 #include "platform/dc.h"
 #include "plot/window/framed_plot_window.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstdlib>
 #include <cstring>

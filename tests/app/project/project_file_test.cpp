@@ -4,7 +4,6 @@
 #include "project_fixture.h"
 
 #include "app/cmdwin/cmd_frame.h"
-#include "app/mdi/child_messages.h"
 #include "app/texts/edit_frame.h"
 #include "app/texts/pdoc_frame.h"
 #include "base/array/arry.h"
@@ -12,6 +11,7 @@
 #include "script/script_values.h"
 #include "script/symbol_table.h"
 #include "support/child_limits.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstring>
 #include <filesystem>

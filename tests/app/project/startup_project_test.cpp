@@ -3,8 +3,8 @@
 
 #include "project_fixture.h"
 
-#include "app/settings/settings_key.h"
 #include "base/array/arry.h"
+#include "ui/settings/settings_key.h"
 
 #include <filesystem>
 #include <fstream>

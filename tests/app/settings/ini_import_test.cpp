@@ -1,7 +1,7 @@
-#include "app/settings/ini_import.h"
+#include "ui/settings/ini_import.h"
 
-#include "app/settings/settings_key.h"
 #include "platform/settings_store.h"
+#include "ui/settings/settings_key.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/settings/open_settings_key.h"
+#include "ui/settings/open_settings_key.h"
 
-#include "app/settings/settings_key.h"
 #include "platform/application.h"
 #include "support/test_window.h"
+#include "ui/settings/settings_key.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/settings/settings_key.h"
+#include "ui/settings/settings_key.h"
 
 #include "platform/settings_store.h"
 #include "ui/files/fname.h"

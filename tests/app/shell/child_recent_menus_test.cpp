@@ -3,11 +3,11 @@
 
 #include "shell_fixture.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/dmdi_child.h"
 #include "platform/command_enabler.h"
 #include "platform/frame_popups.h"
 #include "platform/menu.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 #include <map>

@@ -4,13 +4,13 @@
 #include "shell_fixture.h"
 
 #include "app/mdi/dmdi_child.h"
-#include "app/shell/shell_ids.h"
 #include "platform/application.h"
 #include "platform/controls/button.h"
 #include "platform/dc.h"
 #include "platform/menu.h"
 #include "support/test_window.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "shell_fixture.h"
 
-#include "app/mdi/child_messages.h"
-#include "app/settings/settings_key.h"
 #include "platform/prompter.h"
 #include "platform/scripted_prompter.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
 
 #include <fstream>
 

@@ -1,13 +1,13 @@
 #include "shell_fixture.h"
 
 #include "app/about/about_dialog.h"
-#include "app/shell/shell_ids.h"
 #include "platform/application.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_child.h"
 #include "platform/mouse.h"
 #include "script/script_context.h"
 #include "support/test_window.h"
+#include "ui/shell/shell_ids.h"
 
 using namespace platform;
 

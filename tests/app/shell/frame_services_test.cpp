@@ -1,11 +1,11 @@
 #include "shell_fixture.h"
 
 #include "app/mdi/dmdi_child.h"
-#include "app/shell/shell_ids.h"
 #include "platform/application.h"
 #include "platform/frame_popups.h"
 #include "platform/menu.h"
 #include "platform/status_bar.h"
+#include "ui/shell/shell_ids.h"
 
 using namespace platform;
 

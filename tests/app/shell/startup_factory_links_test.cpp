@@ -3,7 +3,6 @@
 // through the start-up step, as the message loop runs it.
 
 #include "app/cmdwin/cmd_frame.h"
-#include "app/settings/ini_import.h"
 #include "app/shell/shell_fixture.h"
 #include "base/array/arry.h"
 #include "base/datafile/xdf_file.h"
@@ -15,6 +14,7 @@
 #include "imagewin/view/image_window_fixture.h"
 #include "script/symbol_table.h"
 #include "support/dng_writer.h"
+#include "ui/settings/ini_import.h"
 #include "ui/support/ui_fixture.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "shell_fixture.h"
 
+#include "app/client/product_name.h"
 #include "base/datafile/clip_formats.h"
-#include "app/shell/product_name.h"
-#include "app/shell/shell_ids.h"
 #include "platform/clipboard.h"
 #include "platform/mdi_child.h"
+#include "ui/shell/shell_ids.h"
 
 #include <set>
 

@@ -2,11 +2,11 @@
 // unsaved: opening a project asks for the file and nothing else.
 
 #include "app/shell/shell_fixture.h"
-#include "app/shell/shell_ids.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "platform/application.h"
 #include "platform/prompter.h"
 #include "platform/scripted_prompter.h"
+#include "ui/shell/shell_ids.h"
 
 using namespace platform;
 

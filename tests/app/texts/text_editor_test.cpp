@@ -8,7 +8,7 @@
 
 #include "app/shell/shell_fixture.h"
 #include "base/datafile/xdf_file.h"
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/drop.h"

@@ -4,9 +4,9 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/curve_data.h"
 #include "base/datafile/le_bytes.h"
 #include "base/text/new_str.h"
-#include "diagram/curve_data.h"
 #include "platform/dc_objects.h"
 
 #include "base/datafile/support/bytes.h"

@@ -1,9 +1,9 @@
 #include "base/array/arry.h"
 #include "base/array/arry_shape.h"
 #include "base/array/dset_views.h"
+#include "base/datafile/curve_data.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
-#include "diagram/curve_data.h"
 
 #include "base/datafile/support/bytes.h"
 #include "base/datafile/support/temp_dir.h"

@@ -9,12 +9,12 @@
 
 #include "app/project/project_records.h"
 #include "app/shell/shell_fixture.h"
-#include "app/shell/shell_ids.h"
 #include "base/datafile/xdf_file.h"
 #include "support/ok_dialog.h"
 #include "support/test_window.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 
 #include "base/array/arry.h"
 #include "datasets/model/plot_selection.h"
-#include "datasets/palette/color_palette.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/dc.h"
 #include "platform/paint.h"
 #include "plot/window/framed_plot_window.h"

@@ -1,4 +1,4 @@
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,6 @@
 #include "datasets/view/data_window.h"
 #include "datasets/view/res/data_view_resources.h"
 
-#include "app/mdi/child_messages.h"
 #include "app/mdi/child_query.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
@@ -30,6 +29,7 @@
 #include "ui/controls/dset_list.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
+#include "ui/shell/child_messages.h"
 #include "ui/support/ui_fixture.h"
 #include "view_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "diagram/coding/color_coding.h"
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 
 #include <gtest/gtest.h>
 

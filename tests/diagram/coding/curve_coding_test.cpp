@@ -1,9 +1,9 @@
 #include "diagram/coding/curve_coding.h"
 
-#include "datasets/palette/color_palette.h"
 #include "diagram/coding/color_coding.h"
 #include "diagram/curve_layout_records.h"
 #include "diagram/diagram.h"
+#include "diagram/palette/color_palette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "diagram/curves3d/curve_paint3d.h"
 
-#include "datasets/palette/color_palette.h"
 #include "diagram/axis/axis.h"
 #include "diagram/coding/color_coding.h"
 #include "diagram/coding/curve_coding.h"
 #include "diagram/contour/contour_draw.h"
 #include "diagram/contour/contour_levels.h"
 #include "diagram/diagram.h"
+#include "diagram/palette/color_palette.h"
 #include "diagram/support/plot_file.h"
 #include "platform/metafile.h"
 #include "plot/draw/diag_window.h"

@@ -3,7 +3,6 @@
 
 #include "exchange/fileinfo/file_info_dialog.h"
 
-#include "app/mdi/child_messages.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
@@ -18,6 +17,7 @@
 #include "platform/frame/frame_fixture.h"
 #include "plot/control/diag_control.h"
 #include "ui/dialog/modal_script.h"
+#include "ui/shell/child_messages.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cmath>

@@ -4,19 +4,17 @@
 
 #include "app/client/client_fixture.h"
 
-#include "app/mdi/child_messages.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "base/array/arry_test_util.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/asyst/asyst_file.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "exchange/binary/binary_import.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/general_import.h"
 #include "exchange/targets/import_request.h"
 #include "exchange/targets/target_dialog.h"
+#include "exchange/xdfimport/xdf_object_record.h"
 #include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/clipboard.h"
@@ -29,6 +27,8 @@
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/list_sel_dialog.h"
 #include "ui/files/dropped_files.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cstdlib>

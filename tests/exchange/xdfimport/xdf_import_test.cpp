@@ -3,7 +3,6 @@
 
 #include "app/client/client_fixture.h"
 
-#include "app/mdi/child_messages.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
@@ -16,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/dc_objects.h"
 #include "ui/controls/idx_list.h"
+#include "ui/shell/child_messages.h"
 #include "ui/support/ui_fixture.h"
 
 #include <string>

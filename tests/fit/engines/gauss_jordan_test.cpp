@@ -1,7 +1,7 @@
 #include "fit/engines/gauss_jordan.h"
 
+#include "base/array/vector_storage.h"
 #include "base/text/any_error.h"
-#include "diagram/vector_storage.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include "fit/files/fit_record.h"
 
 #include "app/client/client_fixture.h"
-#include "app/mdi/child_messages.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
 #include "base/datafile/clip_formats.h"
@@ -23,6 +22,7 @@
 #include "platform/clipboard.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
+#include "ui/shell/child_messages.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "platform/controls/list_box.h"
 #include "platform/prompter.h"
 #include "plot/props/layout_dialogs.h"
-#include "plot/window/packed_window_pos.h"
+#include "ui/shell/packed_window_pos.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/client/client_fixture.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "base/datafile/xdf_file.h"
 #include "base/datafile/xdf_mem_file.h"
@@ -26,6 +25,7 @@
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
 #include "ui/dialog/res/input_resources.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "align_fixture.h"
 
 #include "align/geometry/distortion_template.h"
-#include "align/geometry/poly_transform.h"
+#include "image/geometry/poly_transform.h"
 #include "platform/clipboard.h"
 
 #include <cstring>

@@ -1,7 +1,6 @@
 // The image window's command table: its invariants against the menus and keys, the rules that
 // grey and check commands, the popups of the Alt keys and the context menu, and what keys do.
 
-#include "app/shell/shell_ids.h"
 #include "imagewin/commands/command_lists.h"
 #include "imagewin/res/image_menus.h"
 #include "imagewin/view/image_window_fixture.h"
@@ -13,6 +12,7 @@
 #include "platform/menu.h"
 #include "platform/response_table.h"
 #include "support/menu_keys.h"
+#include "ui/shell/shell_ids.h"
 
 #include <map>
 #include <set>

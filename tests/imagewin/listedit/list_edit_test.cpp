@@ -2,6 +2,7 @@
 // texts: files are real and checked by checksum.
 
 #include "datasets/grid/dbl_grid.h"
+#include "datasets/grid/grid_input_dialog.h"
 #include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/keyboard.h"
@@ -11,7 +12,6 @@
 #include "stack/imagelist/list_dialog.h"
 #include "stack/imagelist/res/list_dialog_resources.h"
 #include "support/file_checksum.h"
-#include "ui/dialog/grid_input_dialog.h"
 #include "ui/dialog/res/drag_list_resources.h"
 #include "ui/dialog/res/input_resources.h"
 

@@ -1,9 +1,9 @@
 #include "imagewin/regions/region_list.h"
 
-#include "align/geometry/image_alignment.h"
-#include "align/geometry/sub_field.h"
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
+#include "image/geometry/image_alignment.h"
+#include "image/geometry/sub_field.h"
 
 #include <gtest/gtest.h>
 

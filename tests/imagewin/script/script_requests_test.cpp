@@ -2,8 +2,8 @@
 // client hands them on: information, view settings, pixels in and out, new images, ranges and
 // painted stars.
 
-#include "imagewin/script/image_request_records.h"
 #include "imagewin/view/image_window_fixture.h"
+#include "script/image_request_records.h"
 #include "support/child_limits.h"
 
 #include "align/stars/synthetic_field.h"

@@ -1,10 +1,10 @@
 // Section "BmpView": defaults on a first start, the flat folder's fallback, the save mask, the
 // menu-type switch and program-wide values that only new windows take.
 
-#include "app/settings/open_settings_key.h"
 #include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/settings_store.h"
+#include "ui/settings/open_settings_key.h"
 #include "ui/support/ui_fixture.h"
 
 #include <memory>

@@ -1,4 +1,3 @@
-#include "app/mdi/child_messages.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "exchange/xdfimport/xdf_object_record.h"
@@ -9,6 +8,7 @@
 #include "platform/drop.h"
 #include "platform/paint.h"
 #include "ui/dialog/res/input_resources.h"
+#include "ui/shell/child_messages.h"
 
 #include "base/datafile/support/temp_dir.h"
 

@@ -2,9 +2,9 @@
 // options, replacing a local image and switching the list off, and dragged from a data-set list
 // (refused as images, taken as dark master with Shift, only the first of several).
 
-#include "app/mdi/child_messages.h"
 #include "imagewin/transfer/transfer_fixture.h"
 #include "ui/controls/dset_list.h"
+#include "ui/shell/child_messages.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "../align/align_fixture.h"
 
-#include "app/mdi/child_messages.h"
 #include "image/decode/decode_settings.h"
 #include "imagewin/files/save_chooser.h"
 #include "imagewin/frame/bitmap_frame.h"
@@ -13,6 +12,7 @@
 #include "stack/options/res/stack_options_resources.h"
 #include "stack/options/stack_options_dialog.h"
 #include "support/fits_header.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,6 @@
 // helpers that build 16-bit images, paint the view into memory and drive the mouse.
 
 #include "app/mdi/window_kinds.h"
-#include "app/shell/shell_ids.h"
 #include "base/array/arry.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/frame/bitmap_frame.h"
@@ -16,6 +15,7 @@
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/hdialog.h"
 #include "ui/dialog/modal_script.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

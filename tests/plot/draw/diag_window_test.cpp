@@ -1,12 +1,12 @@
 #include "plot/draw/diag_window.h"
 
-#include "app/settings/settings_key.h"
-#include "app/shell/shell_ids.h"
 #include "platform/application.h"
 #include "platform/metafile.h"
 #include "platform/printer.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/test_window.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/shell_ids.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "diagram/diagram.h"
 
-#include "app/shell/shell_ids.h"
 #include "diagram/axis/axis.h"
 #include "diagram/axis/axis_group.h"
 #include "platform/application.h"
@@ -9,6 +8,7 @@
 #include "plot/draw/drag_tracker.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/test_window.h"
+#include "ui/shell/shell_ids.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "plot/draw/diag_window.h"
 
-#include "app/settings/settings_key.h"
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/settings_store.h"
@@ -8,6 +7,7 @@
 #include "support/test_window.h"
 #include "ui/dialog/hdialog.h"
 #include "ui/dialog/res/input_resources.h"
+#include "ui/settings/settings_key.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

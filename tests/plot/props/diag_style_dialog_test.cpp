@@ -1,6 +1,5 @@
 #include "plot/props/diag_style_dialog.h"
 
-#include "app/settings/settings_key.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
@@ -12,6 +11,7 @@
 #include "plot/props/support/modal_answer.h"
 #include "plot/settings/plot_profile.h"
 #include "ui/dialog/modal_script.h"
+#include "ui/settings/settings_key.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

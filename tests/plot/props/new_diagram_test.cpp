@@ -1,12 +1,11 @@
 #include "plot/props/new_diagram.h"
 
-#include "app/settings/settings_key.h"
 #include "base/array/dset_views.h"
+#include "base/datafile/curve_data.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/date_functions.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
-#include "diagram/curve_data.h"
 #include "diagram/diagram.h"
 #include "platform/controls/button.h"
 #include "plot/draw/support/draw_fixture.h"
@@ -15,6 +14,7 @@
 #include "ui/dialog/hdialog.h"
 #include "ui/dialog/res/input_resources.h"
 #include "ui/files/fname.h"
+#include "ui/settings/settings_key.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

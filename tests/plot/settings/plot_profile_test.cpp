@@ -1,6 +1,5 @@
 #include "plot/settings/plot_profile.h"
 
-#include "app/settings/settings_key.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/list/diagram_list.h"
@@ -10,6 +9,7 @@
 #include "plot/props/new_diagram.h"
 #include "plot/props/support/modal_answer.h"
 #include "ui/dialog/button_dialog.h"
+#include "ui/settings/settings_key.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

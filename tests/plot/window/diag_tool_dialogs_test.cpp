@@ -2,7 +2,6 @@
 // belong to, brought forward and re-targeted, reloaded by change notices, forgotten when they
 // go, hidden and shown with the frame.
 
-#include "app/mdi/child_messages.h"
 #include "diagram/diagram.h"
 #include "platform/controls/control.h"
 #include "platform/dc.h"
@@ -17,9 +16,10 @@
 #include "plot/props/res/layout_resources.h"
 #include "plot/props/res/legend_resources.h"
 #include "plot/window/diag_prn_win.h"
-#include "plot/window/packed_window_pos.h"
 #include "plot/window/support/window_fixture.h"
 #include "ui/dialog/modal_script.h"
+#include "ui/shell/child_messages.h"
+#include "ui/shell/packed_window_pos.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

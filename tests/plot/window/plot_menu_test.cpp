@@ -2,7 +2,6 @@
 // window's own small commands (page, printed file name, outline and aspect modes, zoom, quick
 // choice, palette, description) and the context menu.
 
-#include "app/shell/shell_ids.h"
 #include "diagram/diagram.h"
 #include "platform/accelerator.h"
 #include "platform/clipboard.h"
@@ -15,11 +14,12 @@
 #include "plot/window/plot_window.h"
 #include "plot/window/res/object_menu_resources.h"
 #include "plot/window/support/window_fixture.h"
+#include "support/dialog_answer.h"
 #include "support/menu_keys.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/edit/txt_edit.h"
 #include "ui/files/cmnt_dialog.h"
-#include "support/dialog_answer.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

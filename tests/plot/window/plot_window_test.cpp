@@ -1,12 +1,12 @@
 #include "plot/window/plot_window.h"
 
-#include "app/settings/settings_key.h"
-#include "app/shell/shell_ids.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
 #include "platform/settings_store.h"
 #include "plot/settings/plot_profile.h"
 #include "plot/window/support/window_fixture.h"
+#include "ui/settings/settings_key.h"
+#include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "../driver_run.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
+#include "datasets/model/data_head.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
-#include "datasets/model/data_head.h"
-#include "imagewin/script/image_request_records.h"
 #include "plot/window/plot_requests.h"
+#include "script/image_request_records.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,13 +1,13 @@
 // Recent command files and folders of the session: remembering opened files, running a file
 // from the recent lists.
 
-#include "app/settings/settings_key.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
 #include "platform/settings_store.h"
 #include "script/script_test_util.h"
 #include "script/session/script_session.h"
 #include "ui/files/recent_lists.h"
+#include "ui/settings/settings_key.h"
 
 #include <cstdlib>
 #include <filesystem>

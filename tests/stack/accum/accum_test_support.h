@@ -2,8 +2,8 @@
 // Synthetic frames for the accumulation tests: images built from a function, star fields
 // rendered through a known alignment with seeded noise, and a moment estimate of star widths.
 
-#include "align/geometry/image_alignment.h"
 #include "base/array/arr_iter.h"
+#include "image/geometry/image_alignment.h"
 #include "image/pixels/drgb16.h"
 
 #include <cmath>

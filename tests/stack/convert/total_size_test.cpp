@@ -3,8 +3,8 @@
 // images: one header per step, sizes already known taken without a file, the same-size button,
 // cancelling.
 
-#include "align/geometry/image_alignment.h"
 #include "image/files/fits_writer.h"
+#include "image/geometry/image_alignment.h"
 #include "image/pixels/drgb16.h"
 #include "platform/dc.h"
 #include "platform/messages.h"

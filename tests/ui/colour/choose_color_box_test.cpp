@@ -1,10 +1,10 @@
 #include "ui/colour/choose_color_box.h"
 
-#include "app/settings/settings_key.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "platform/scripted_prompter.h"
+#include "ui/settings/settings_key.h"
 
 #include <gtest/gtest.h>
 

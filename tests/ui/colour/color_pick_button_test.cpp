@@ -1,6 +1,6 @@
 #include "ui/colour/color_pick_button.h"
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/controls/control.h"
 #include "platform/dc.h"
 #include "platform/keyboard.h"

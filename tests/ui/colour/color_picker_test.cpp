@@ -1,6 +1,6 @@
 #include "ui/colour/color_picker.h"
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/controls/control.h"
 #include "platform/controls/tooltip.h"
 #include "platform/dc.h"

@@ -5,7 +5,7 @@
 // The check against ImageMagick runs always (skipped without `convert`): it reads the rendered
 // 40-colour popup and two swatch buttons back from PNG files.
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/dc.h"
 #include "platform/keyboard.h"
 #include "platform/paint.h"

@@ -4,7 +4,7 @@
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
-#include "diagram/curve_data.h"
+#include "base/datafile/curve_data.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/controls/button.h"

@@ -1,7 +1,7 @@
 // The table input dialog: arrays through a working copy (2-D transposed), data sets through a
 // data-set grid; OK writes back, Cancel leaves the caller's data alone.
 
-#include "ui/dialog/grid_input_dialog.h"
+#include "datasets/grid/grid_input_dialog.h"
 
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"

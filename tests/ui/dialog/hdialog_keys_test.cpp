@@ -1,10 +1,10 @@
 #include "ui/dialog/test_dialog.h"
 
-#include "app/help/help.h"
 #include "platform/controls/combo_box.h"
 #include "platform/controls/list_box.h"
 #include "platform/keyboard.h"
 #include "support/test_window.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
 #include "ui/support/ui_fixture.h"
 

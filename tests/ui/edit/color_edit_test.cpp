@@ -3,7 +3,7 @@
 
 #include "ui/edit/color_edit.h"
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/dc.h"
 #include "platform/paint.h"
 #include "platform/resources.h"

@@ -1,8 +1,8 @@
 #include "ui/files/file_combo_box.h"
 
-#include "app/settings/settings_key.h"
 #include "platform/dc.h"
 #include "ui/dialog/test_dialog.h"
+#include "ui/settings/settings_key.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "ui/files/recent_lists.h"
 
-#include "app/settings/settings_key.h"
 #include "base/text/new_str.h"
 #include "platform/command_enabler.h"
 #include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
+#include "ui/settings/settings_key.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ui/files/recent_profile.h"
 
-#include "app/settings/settings_key.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
+#include "ui/settings/settings_key.h"
 
 #include <gtest/gtest.h>
 

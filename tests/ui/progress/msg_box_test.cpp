@@ -1,6 +1,6 @@
 #include "ui/progress/msg_box.h"
 
-#include "app/help/help.h"
+#include "ui/help/help.h"
 #include "ui/support/ui_fixture.h"
 
 #include <string>

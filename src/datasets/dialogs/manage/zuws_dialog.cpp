@@ -2,8 +2,6 @@
 
 #include "app/client/brelix.h"
 #include "app/frame/main_menu.h"
-#include "app/help/help.h"
-#include "app/mdi/child_messages.h"
 #include "datasets/dialogs/manage/res/zuws_resources.h"
 #include "datasets/dialogs/manage/zuws_glyphs.h"
 #include "datasets/dialogs/manage/zuws_manager.h"
@@ -24,7 +22,9 @@
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/tab_pages.h"
 #include "ui/edit/typed_edit.h"
+#include "ui/help/help.h"
 #include "ui/progress/msg_box.h"
+#include "ui/shell/child_messages.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,7 +13,7 @@
 
 #include "ui/dialog/hdialog.h"
 
-#include "datasets/palette/color_palette.h"
+#include "diagram/palette/color_palette.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,11 +2,11 @@
 
 #include "app/client/brelix.h"
 #include "app/mdi/dmdi_child.h"
-#include "app/shell/brelix_app.h"
 #include "datasets/dialogs/manage/zuws_dialog.h"
 #include "datasets/model/plot_selection.h"
 #include "platform/command_enabler.h"
-#include "plot/window/packed_window_pos.h"
+#include "ui/shell/packed_window_pos.h"
+#include "ui/shell/shell_ids.h"
 
 #include <map>
 

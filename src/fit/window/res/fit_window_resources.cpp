@@ -1,6 +1,5 @@
 #include "fit/window/res/fit_window_resources.h"
 
-#include "app/shell/shell_ids.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_plot_dialogs.h"
 #include "fit/window/fit_range_dialog.h"
@@ -9,6 +8,7 @@
 #include "platform/resources.h"
 #include "plot/window/diag_prn_win.h"
 #include "ui/dialog/hdialog.h"
+#include "ui/shell/shell_ids.h"
 
 #include <array>
 #include <cstdint>

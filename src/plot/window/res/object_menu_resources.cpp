@@ -1,8 +1,8 @@
 #include "plot/window/res/object_menu_resources.h"
 
-#include "app/shell/shell_ids.h"
 #include "platform/messages.h"
 #include "platform/resources.h"
+#include "ui/shell/shell_ids.h"
 
 using namespace platform;
 

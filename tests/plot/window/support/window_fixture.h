@@ -3,12 +3,12 @@
 // PDF file, a private settings folder, and small diagrams with one line curve.
 
 #include "app/print/app_printer.h"
-#include "app/shell/shell_ids.h"
 #include "diagram/diagram.h"
 #include "diagram/support/plot_file.h"
 #include "platform/application.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/test_window.h"
+#include "ui/shell/shell_ids.h"
 
 #include <cstring>
 #include <filesystem>

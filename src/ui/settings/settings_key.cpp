@@ -1,4 +1,4 @@
-#include "app/settings/settings_key.h"
+#include "ui/settings/settings_key.h"
 
 #include "base/text/text_routines.h"
 #include "ui/files/fname.h"

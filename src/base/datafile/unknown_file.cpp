@@ -1,4 +1,4 @@
-#include "exchange/unknown_file.h"
+#include "base/datafile/unknown_file.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "exchange/browse_for_folder.h"
+#include "ui/files/browse_for_folder.h"
 
 #include "base/text/new_str.h"
 #include "platform/prompter.h"

@@ -3,7 +3,7 @@
 // pixel, rotation, scale, aspect, the frame's gain and format word, and the
 // polynomial transform. Held in every image-list entry header.
 
-#include "align/geometry/poly_transform.h"
+#include "image/geometry/poly_transform.h"
 
 #include <cstdint>
 

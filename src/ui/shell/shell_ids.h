@@ -59,3 +59,7 @@ inline constexpr int kWindowListFirst = 32001;
 inline constexpr int kWindowListMore = 32010;
 inline constexpr int kWindowListLast = 32017;
 
+// Resources of the application object: the context-help cursor and the program icons.
+inline constexpr int kHelpCursorId = 528;
+inline constexpr int kLargeIconId = 225;
+inline constexpr int kSmallIconId = 7;

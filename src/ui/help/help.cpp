@@ -1,6 +1,6 @@
-#include "app/help/help.h"
+#include "ui/help/help.h"
 
-#include "app/settings/ini_import.h"
+#include "ui/settings/ini_import.h"
 
 #include "platform/help.h"
 #include "platform/prompter.h"

@@ -1,4 +1,4 @@
-#include "app/shell/product_name.h"
+#include "app/client/product_name.h"
 
 #include "base/text/new_str.h"
 

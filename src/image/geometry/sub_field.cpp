@@ -1,6 +1,6 @@
-#include "align/geometry/sub_field.h"
+#include "image/geometry/sub_field.h"
 
-#include "align/geometry/record_bytes.h"
+#include "image/geometry/record_bytes.h"
 
 #include <algorithm>
 

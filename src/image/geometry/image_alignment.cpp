@@ -1,11 +1,11 @@
-#include "align/geometry/image_alignment.h"
+#include "image/geometry/image_alignment.h"
 
-#include "align/geometry/checked_access.h"
-#include "align/geometry/record_bytes.h"
-#include "align/geometry/sub_field.h"
 #include "base/array/arry.h"
+#include "base/array/checked_access.h"
 #include "base/engine/element_convert.h"
 #include "base/text/any_error.h"
+#include "image/geometry/record_bytes.h"
+#include "image/geometry/sub_field.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "align/geometry/poly_transform.h"
+#include "image/geometry/poly_transform.h"
 
-#include "align/geometry/checked_access.h"
-#include "align/geometry/record_bytes.h"
 #include "base/array/arry.h"
+#include "base/array/checked_access.h"
 #include "base/text/any_error.h"
+#include "image/geometry/record_bytes.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ui/dialog/grid_input_dialog.h"
+#include "datasets/grid/grid_input_dialog.h"
 
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"

@@ -1,9 +1,9 @@
-#include "app/settings/ini_import.h"
+#include "ui/settings/ini_import.h"
 
-#include "app/settings/settings_key.h"
 #include "base/text/text_encoding.h"
 #include "base/text/text_routines.h"
 #include "platform/settings_store.h"
+#include "ui/settings/settings_key.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "plot/draw/curve_pen.h"
+#include "diagram/paint/curve_pen.h"
 
 #include "plot/draw/diag_window.h"
 

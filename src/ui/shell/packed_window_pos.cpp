@@ -1,4 +1,4 @@
-#include "plot/window/packed_window_pos.h"
+#include "ui/shell/packed_window_pos.h"
 
 #include "platform/dc.h"
 #include "platform/messages.h"

@@ -1,4 +1,4 @@
-#include "plot/draw/printer_measure.h"
+#include "ui/print/printer_measure.h"
 
 using namespace platform;
 

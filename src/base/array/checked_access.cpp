@@ -1,4 +1,4 @@
-#include "align/geometry/checked_access.h"
+#include "base/array/checked_access.h"
 
 #include "base/array/arry.h"
 #include "base/engine/element_convert.h"

@@ -1,9 +1,9 @@
-#include "app/settings/open_settings_key.h"
+#include "ui/settings/open_settings_key.h"
 
-#include "app/settings/settings_key.h"
 #include "platform/application.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
+#include "ui/settings/settings_key.h"
 
 SettingsKey *OpenSettingsKey(platform::Window *window, const char *section, const char *pattern) {
   const auto lParam = reinterpret_cast<platform::LParam>(section);
