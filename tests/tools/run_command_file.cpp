@@ -18,7 +18,6 @@
 #include "app/frame/dec_mdi_frame.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
-#include "app/settings/ini_import.h"
 #include "app/shell/brelix_app.h"
 #include "platform/application.h"
 #include "platform/scripted_prompter.h"
@@ -27,6 +26,7 @@
 #include "script/script_request.h"
 #include "script/session/script_session.h"
 #include "ui/dialog/hdialog.h"
+#include "ui/settings/ini_import.h"
 
 #include <cstdio>
 #include <cstdlib>

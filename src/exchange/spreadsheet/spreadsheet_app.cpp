@@ -4,9 +4,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/settings/ini_import.h"
 #include "base/datafile/file_names.h"
 #include "exchange/spreadsheet/spreadsheet_import_options.h"
+#include "ui/settings/ini_import.h"
 
 using platform::AutomationError;
 using platform::ObjectRef;

@@ -5,22 +5,22 @@
 
 #include "app/client/client_fixture.h"
 
-#include "app/settings/ini_import.h"
 #include "base/array/arry.h"
 #include "base/array/arry_test_util.h"
 #include "base/datafile/support/temp_dir.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/dialogs/res/dset_dialog_resources.h"
 #include "datasets/model/brelix_data.h"
+#include "exchange/spreadsheet/sheet_dump.h"
 #include "exchange/text/text_export.h"
 #include "image/files/bmp_file.h"
 #include "support/child_limits.h"
 #include "support/dialog_answer.h"
-#include "support/run_capturing.h"
-#include "exchange/spreadsheet/sheet_dump.h"
 #include "support/office.h"
+#include "support/run_capturing.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/res/cmnt_resources.h"
+#include "ui/settings/ini_import.h"
 #include "ui/support/ui_fixture.h"
 
 #include <cstdlib>
