@@ -9,6 +9,8 @@
 #include "exchange/spreadsheet/sheet_dump.h"
 #include "exchange/spreadsheet/spreadsheet_export.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
+#include "exchange/spreadsheet/spreadsheet_import_options.h"
+#include "exchange/spreadsheet/spreadsheet_read.h"
 #include "platform/automation.h"
 #include "support/office.h"
 
@@ -190,6 +192,34 @@ TEST_F(SpreadsheetExportTest, EachFormatReadsBackIndependently) {
     EXPECT_EQ(Dump(path), expected) << file;
   }
   EXPECT_EQ(Leftovers({"m.xlsx", "m.ods", "m.csv", "m.xls"}), std::vector<std::string>{});
+}
+
+// What the export writes, the program's own import reads back in every format: the series below
+// the three text rows, an empty cell as the replacement value, infinities as +-1e308.
+TEST_F(SpreadsheetExportTest, OwnImportReadsEveryFormatBack) {
+  auto records = Records({{"Datensatz1", "Messung", "/daten/m.dat"}});
+  sets[0]->X = Vector({1, 2.5, kNaN, 4});
+  sets[0]->Y = Vector({-0.001, kInf, -kInf, 1234567.125});
+  sets[0]->noZ = 1;
+  const double before = InvalidCellValue();
+  InvalidCellValue() = -7;
+  for (const char *file : {"r.xlsx", "r.ods", "r.csv", "r.xls"}) {
+    SCOPED_TRACE(file);
+    const std::string path = dir.File(file);
+    ASSERT_TRUE(Export(path, false, records)) << error;
+    d3DSet back;
+    SpreadsheetImport import;
+    import.target = &back;
+    SpreadsheetImportOptions options;
+    options.sheetNumber = 1;
+    options.flags = SsSeries | SsWantX | SsWantY;
+    options.rowOffset = 3;
+    std::string readError;
+    ASSERT_EQ(ImportSpreadsheet(nullptr, path.c_str(), import, readError, options), 0) << readError;
+    EXPECT_EQ(arrytest::Values(back.X), (std::vector<double>{1, 2.5, -7, 4}));
+    EXPECT_EQ(arrytest::Values(back.Y), (std::vector<double>{-0.001, 1e308, -1e308, 1234567.125}));
+  }
+  InvalidCellValue() = before;
 }
 
 // Two sets into a new workbook: exactly two sheets, the second a grid with X along its first
