@@ -1,8 +1,9 @@
 // A sheet of 1000 x 1000 numbers read by ImportSpreadsheet (open the file in the office, read
 // the used area through the bridge, convert every cell, close) against the office's own
-// getDataArray of the same area through the same bridge, timed in the same run on a document
-// already open, and once more with the opening and closing of the file. The office runs in processes of its own, so the ratio is of wall times (minimum
-// of the runs); the CPU counters are this process's only. Skipped without soffice/python3-uno.
+// getDataArray of the same area, as the bridge times it in the same run on a document already
+// open. The office runs in processes of its own, so the ratio is of wall times (minimum of the
+// runs). Beside it: the getDataArray seen from here, and the opening and closing of the file.
+// Skipped without soffice/python3-uno.
 
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
@@ -15,9 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -53,7 +56,11 @@ void BM_SpreadsheetImport(benchmark::State &state) {
   setenv("ORVALIS_OFFICE_HEADLESS", "1", 1);
   DateBaseMode() = 1;
   InvalidCellMode() = 1;
-  bench::MinTimes reference, withLoad;
+  // The reference: the office's own getDataArray as the bridge times it, on an open document.
+  // Beside it, for the account of where the import's time goes: the same call seen from here
+  // (the bridge's encoding, the pipe and the decoding added), and opening plus closing the file.
+  double office = std::numeric_limits<double>::infinity();
+  bench::MinTimes roundTrip, openClose;
   try {
     OpenOfficeCalc calc;
     if (!calc.Connect(SheetFile().c_str(), SsFileCsv, SsConnectReadOnly)) {
@@ -63,22 +70,18 @@ void BM_SpreadsheetImport(benchmark::State &state) {
     calc.AttachSheets();
     calc.SelectSheet(0);
     calc.SelectRange(SpreadsheetRangeSpec{});
-    for (int i = 0; i < 3; ++i)
-      reference.Time([&] {
+    for (int i = 0; i < 3; ++i) {
+      roundTrip.Time([&] {
         const platform::Variant rows = calc.Range().Call("getDataArray");
         benchmark::DoNotOptimize(rows.Dimensions());
       });
+      office = std::min(office, calc.Range().Call("Bridge_CallSeconds").R8Value());
+    }
     calc.Close();
-    // The same with the opening and closing of the file, which the import cannot avoid.
     for (int i = 0; i < 3; ++i)
-      withLoad.Time([&] {
+      openClose.Time([&] {
         OpenOfficeCalc again;
         again.Connect(SheetFile().c_str(), SsFileCsv, SsConnectReadOnly);
-        again.AttachSheets();
-        again.SelectSheet(0);
-        again.SelectRange(SpreadsheetRangeSpec{});
-        const platform::Variant rows = again.Range().Call("getDataArray");
-        benchmark::DoNotOptimize(rows.Dimensions());
         again.Close();
       });
   } catch (const std::exception &e) {
@@ -100,11 +103,15 @@ void BM_SpreadsheetImport(benchmark::State &state) {
     });
   if (!ok)
     state.SkipWithError("import failed");
-  bench::ReportAgainst(state, own, reference, "getDataArray");
-  state.counters["x getDataArray wall"] = benchmark::Counter(own.wall / reference.wall);
-  state.counters["x open+getDataArray wall"] = benchmark::Counter(own.wall / withLoad.wall);
+  using benchmark::Counter;
+  state.counters["min s"] = Counter(own.wall);
+  state.counters["getDataArray s"] = Counter(office);
+  state.counters["x getDataArray wall"] = Counter(own.wall / office);
+  state.counters["round trip s"] = Counter(roundTrip.wall);
+  state.counters["open+close s"] = Counter(openClose.wall);
 }
 
 } // namespace
 
 BENCHMARK(BM_SpreadsheetImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+

@@ -1,6 +1,7 @@
-// Cell values of a range read as the office bridge delivers them: one JSON line, decoded into
-// a Variant, walked by the range reader in both directions, read as a matrix, scanned for
-// titles and converted cell by cell. The questions are off (replacement value, base 1900), so
+// Cell values of a range read as the office bridge delivers them: one JSON line (plain JSON, or
+// rows of cells packed as base64 doubles with their texts beside), decoded into a Variant,
+// walked by the range reader in both directions, read as a matrix, scanned for titles and
+// converted cell by cell. The questions are off (replacement value, base 1900), so
 // nothing waits for a person. Any crash, hang or runaway allocation is a finding.
 
 #include "base/array/arry.h"

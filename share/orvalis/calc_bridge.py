@@ -8,13 +8,21 @@
 # "n": name, "a": [arguments]}; {"op": "quit"}; any request may carry "rel": [handles to forget].
 # Values: JSON null/true/false/integers/numbers/texts/lists, and {"t": kind, ...} for the typed
 # rest: "o" object handle, "null", "i2", "r4", "cy", "date", "ui1", "err", "a1" (list with a lower
-# bound), "a2" (2-D array with bounds and counts, row by row).
+# bound), "a2" (2-D array with bounds and counts, row by row). Replies give a list of equal rows
+# of numbers and texts (a range's cell values) as "d2": the counts, the cells row by row as
+# base64 of little-endian doubles where each text cell holds the marker TEXT_CELL, and the texts
+# in their order ("s").
+#
+# "Bridge_GetStruct" on any object makes the named struct; "Bridge_CallSeconds" answers the time
+# the previous request spent in the office's own call.
 
-import glob
+import array
+import binascii
 import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -24,6 +32,12 @@ import uuid
 import uno
 
 START_TIMEOUT = 55.0
+# A quiet NaN with a payload of its own: the bit pattern of a text cell in "d2".
+TEXT_CELL = struct.unpack("<d", struct.pack("<Q", 0x7FF80000000000A5))[0]
+NAN = float("nan")
+LITTLE = sys.byteorder == "little"
+FLOATS = {float}
+CELL_TYPES = {float, str}
 SERVICE_MANAGER = "com.sun.star.servicemanager"
 
 
@@ -50,6 +64,7 @@ class Bridge:
         self.is_headless = False
         self.table = {}
         self.next_handle = 1
+        self.call_seconds = 0.0
 
     # ---- the office ----
 
@@ -62,15 +77,9 @@ class Bridge:
                 return candidate
         raise BridgeError("Das Programm soffice ist nicht installiert.")
 
-    def headless(self, program):
-        forced = os.environ.get("ORVALIS_OFFICE_HEADLESS", "")
-        if forced == "1":
-            return True
-        if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
-            return True
-        # An office without any window plug-in (the "nogui" packages) can only run headless.
-        folder = os.path.dirname(os.path.realpath(program))
-        return not glob.glob(os.path.join(folder, "libvclplug_*"))
+    def headless(self):
+        # Orvalis decides (ORVALIS_OFFICE_HEADLESS "1" or "0"); without a word, headless is safe.
+        return os.environ.get("ORVALIS_OFFICE_HEADLESS", "1") != "0"
 
     def start(self):
         if self.smgr is not None:
@@ -78,7 +87,7 @@ class Bridge:
         program = self.office_program()
         self.profile = tempfile.mkdtemp(prefix="orvalis-office-")
         pipe = "orvalis-" + uuid.uuid4().hex
-        self.is_headless = self.headless(program)
+        self.is_headless = self.headless()
         args = [program, "--norestore", "--nologo", "--nodefault", "--nolockcheck",
                 "-env:UserInstallation=" + uno.systemPathToFileUrl(self.profile),
                 "--accept=pipe,name=%s;urp;" % pipe,
@@ -102,8 +111,11 @@ class Bridge:
                                       % START_TIMEOUT)
                 time.sleep(0.1)
         self.smgr = self.ctx.ServiceManager
-        self.introspection = self.smgr.createInstanceWithContext("com.sun.star.beans.Introspection",
-                                                                 self.ctx)
+        # The introspection of this process: the office's own would answer every member's name
+        # through the pipe (half a second for a sheet's 300 members), this one reads the same
+        # types here.
+        self.introspection = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.beans.Introspection", local)
 
     def stop(self):
         if self.smgr is not None:
@@ -154,9 +166,16 @@ class Bridge:
         low = name.lower()
         if low == "bridge_getstruct":
             return uno.createUnoStruct(args[0])
+        if low == "bridge_callseconds":
+            return self.call_seconds
         methods, props = self.members(entry)
         if low in methods:
-            return getattr(entry.obj, methods[low])(*self.method_args(low, args))
+            method = getattr(entry.obj, methods[low])
+            args = self.method_args(low, args)
+            start = time.perf_counter()
+            result = method(*args)
+            self.call_seconds = time.perf_counter() - start
+            return result
         if not args and low in props:
             return getattr(entry.obj, props[low])
         raise BridgeError("Unbekannte Methode \"%s\"." % name)
@@ -234,7 +253,43 @@ class Bridge:
             return value.value
         return {"t": "o", "h": self.register(value)}
 
+    @staticmethod
+    def cell_rows(value):
+        """The "d2" form of equal rows of numbers and texts, None for other values."""
+        if not isinstance(value, tuple) or not value or not isinstance(value[0], tuple):
+            return None
+        columns = len(value[0])
+        if columns == 0:
+            return None
+        cells = array.array("d")
+        texts = []
+        for row in value:
+            if not isinstance(row, tuple) or len(row) != columns:
+                return None
+            kinds = set(map(type, row))
+            if kinds == FLOATS:
+                total = sum(row)
+                if total == total:  # no NaN: the row goes in at once
+                    cells.extend(row)
+                    continue
+            elif not kinds <= CELL_TYPES:
+                return None
+            for cell in row:
+                if type(cell) is str:
+                    cells.append(TEXT_CELL)
+                    texts.append(cell)
+                else:  # a NaN of the office must not read as a text cell
+                    cells.append(cell if cell == cell else NAN)
+        if not LITTLE:
+            cells.byteswap()
+        return {"t": "d2", "n": [len(value), columns],
+                "b": binascii.b2a_base64(cells.tobytes(), newline=False).decode("ascii"),
+                "s": texts}
+
     def reply(self, result):
+        compact = self.cell_rows(result)
+        if compact is not None:
+            result = compact
         return "R" + json.dumps(result, default=self.encode_other, ensure_ascii=False,
                                 separators=(",", ":"))
 

@@ -4,11 +4,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <cctype>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -272,6 +276,8 @@ std::vector<Variant> &Variant::Elements() {
 namespace {
 
 constexpr int kMaxDepth = 64;
+// The bit pattern of a text cell among packed doubles (a quiet NaN no computation makes).
+constexpr uint64_t kTextCell = 0x7FF80000000000A5ull;
 
 [[noreturn]] void Malformed() {
   throw AutomationError("Ungültige Antwort der Tabellenkalkulation.");
@@ -524,9 +530,9 @@ private:
 
   Variant Typed(int depth) {
     Expect('{');
-    std::string kind;
-    Variant value, bounds, counts;
-    bool haveValue = false;
+    std::string kind, packed;
+    Variant value, bounds, counts, texts;
+    bool haveValue = false, havePacked = false;
     if (!Take('}')) {
       do {
         const std::string key = String();
@@ -541,6 +547,12 @@ private:
           bounds = Value(depth + 1);
         } else if (key == "n") {
           counts = Value(depth + 1);
+        } else if (key == "b") {
+          Blanks();
+          packed = String();
+          havePacked = true;
+        } else if (key == "s") {
+          texts = Value(depth + 1);
         } else {
           Value(depth + 1);
         }
@@ -549,6 +561,8 @@ private:
     }
     if (kind == "null")
       return Variant::Null();
+    if (kind == "d2" && havePacked)
+      return CellRows(counts, packed, texts);
     if (!haveValue)
       Malformed();
     if (kind == "o")
@@ -595,6 +609,88 @@ private:
       return shaped;
     }
     Malformed();
+  }
+
+  static uint64_t ByteSwapped(uint64_t v) {
+    uint64_t r = 0;
+    for (int k = 0; k < 8; ++k, v >>= 8)
+      r = r << 8 | (v & 0xFF);
+    return r;
+  }
+
+  // Equal rows of cells: "n" the counts, the cells as base64 of little-endian doubles where
+  // kTextCell marks a text, the texts in their order. The rows are arrays of cells, as the
+  // office gives a range's values.
+  static Variant CellRows(const Variant &counts, const std::string &packed, Variant &texts) {
+    if (!counts.IsArray() || counts.Elements().size() != 2 || !texts.IsArray() ||
+        texts.Dimensions() != 1)
+      Malformed();
+    const int64_t rows = Integer(counts.Elements()[0]);
+    const int64_t columns = Integer(counts.Elements()[1]);
+    const std::string bytes = Base64(packed);
+    if (rows < 0 || columns < 0 || rows > UINT32_MAX || columns > UINT32_MAX ||
+        bytes.size() % 8 != 0 ||
+        static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) != bytes.size() / 8)
+      Malformed();
+    std::vector<Variant> &textCells = texts.Elements();
+    size_t nextText = 0;
+    Variant out = Variant::Array1D(0, static_cast<uint32_t>(rows));
+    const unsigned char *cell = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (Variant &row : out.Elements()) {
+      row = Variant::Array1D(0, static_cast<uint32_t>(columns));
+      for (Variant &v : row.Elements()) {
+        uint64_t bits;
+        std::memcpy(&bits, cell, 8);
+        if constexpr (std::endian::native == std::endian::big)
+          bits = ByteSwapped(bits);
+        cell += 8;
+        if (bits == kTextCell) {
+          if (nextText == textCells.size() || textCells[nextText].Type() != VT_BSTR)
+            Malformed();
+          v = std::move(textCells[nextText++]);
+        } else {
+          v = Variant::R8(std::bit_cast<double>(bits));
+        }
+      }
+    }
+    if (nextText != textCells.size())
+      Malformed();
+    return out;
+  }
+
+  // Strict base64: groups of four, '=' only at the end.
+  static std::string Base64(const std::string &text) {
+    static constexpr auto kDigits = [] {
+      std::array<int8_t, 256> d{};
+      d.fill(-1);
+      const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+      for (int k = 0; k < 64; ++k)
+        d[static_cast<unsigned char>(alphabet[k])] = static_cast<int8_t>(k);
+      return d;
+    }();
+    if (text.size() % 4 != 0)
+      Malformed();
+    const size_t groups = text.size() / 4;
+    const int pad = groups == 0 ? 0 : (text.back() == '=') + (text[text.size() - 2] == '=');
+    if (pad == 1 && text[text.size() - 2] == '=')
+      Malformed();
+    std::string out(groups * 3, '\0');
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    for (size_t g = 0; g < groups; ++g, in += 4) {
+      const bool last = g + 1 == groups;
+      int32_t group = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int digit = last && k >= 4 - pad ? 0 : kDigits[in[k]];
+        if (digit < 0)
+          Malformed();
+        group = group << 6 | digit;
+      }
+      out[3 * g] = static_cast<char>(group >> 16);
+      out[3 * g + 1] = static_cast<char>(group >> 8 & 0xFF);
+      out[3 * g + 2] = static_cast<char>(group & 0xFF);
+    }
+    out.resize(out.size() - static_cast<size_t>(pad));
+    return out;
   }
 
   const char *p_;
@@ -724,6 +820,43 @@ void Encode(std::string &out, const Variant &v) {
 
 } // namespace
 
+OfficeDisplay OfficeDisplayMode() {
+  OfficeDisplay mode;
+  const char *forced = std::getenv("ORVALIS_OFFICE_HEADLESS");
+  if (forced && std::string_view(forced) == "1") {
+    mode.forced = true;
+    return mode;
+  }
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    return mode;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const char *program : {"/usr/bin/soffice", "/usr/lib/libreoffice/program/soffice",
+                              "/opt/libreoffice/program/soffice"}) {
+    const fs::path real = fs::canonical(program, ec);
+    if (ec)
+      continue;
+    // The "nogui" packages have no window plug-in: such an office runs headless only.
+    for (const fs::directory_entry &e : fs::directory_iterator(real.parent_path(), ec))
+      if (e.path().filename().string().rfind("libvclplug_", 0) == 0) {
+        mode.headless = false;
+        break;
+      }
+    break;
+  }
+  return mode;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(a[k])) !=
+        std::tolower(static_cast<unsigned char>(b[k])))
+      return false;
+  return true;
+}
+
 Variant DecodeBridgeValue(std::string_view json) { return JsonReader(json).Document(); }
 
 std::string EncodeBridgeValue(const Variant &value) {
@@ -745,16 +878,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char kServiceManager[] = "com.sun.star.ServiceManager";
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(a[k])) !=
-        std::tolower(static_cast<unsigned char>(b[k])))
-      return false;
-  return true;
-}
 
 std::string PythonOf(const AutomationOptions &options) {
   if (!options.python.empty())
@@ -787,6 +910,7 @@ public:
                             (script_.empty() ? std::string("kein Pfad") : script_) + ").");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PYTHONIOENCODING", "utf-8");
+    env.insert("ORVALIS_OFFICE_HEADLESS", OfficeDisplayMode().headless ? "1" : "0");
     process_.setProcessEnvironment(env);
     process_.setProgram(QString::fromStdString(python_));
     process_.setArguments({QString::fromStdString(script_)});
@@ -877,8 +1001,10 @@ private:
       if (!process_.waitForBytesWritten(left()) && !Running())
         Died();
     }
-    size_t end;
-    while ((end = buffer_.find('\n')) == std::string::npos) {
+    // A reply of megabytes comes in many pieces: only the new piece is searched for its end.
+    size_t end, searched = 0;
+    while ((end = buffer_.find('\n', searched)) == std::string::npos) {
+      searched = buffer_.size();
       const QByteArray more = process_.readAllStandardOutput();
       if (!more.isEmpty()) {
         buffer_.append(more.constData(), static_cast<size_t>(more.size()));
@@ -890,8 +1016,14 @@ private:
         TimedOut();
       process_.waitForReadyRead(std::min(left(), 1000));
     }
-    std::string reply = buffer_.substr(0, end);
-    buffer_.erase(0, end + 1);
+    std::string reply;
+    if (end + 1 == buffer_.size()) {
+      reply.swap(buffer_); // the usual case: the whole buffer is the reply
+      reply.pop_back();
+    } else {
+      reply = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+    }
     return reply;
   }
 
@@ -997,7 +1129,7 @@ void ObjectRef::Put(std::string_view name, Variant value) const {
 }
 
 ObjectRef CreateAutomationObject(std::string_view progId, const AutomationOptions &options) {
-  if (!SameName(progId, kServiceManager))
+  if (!SameText(progId, kServiceManager))
     throw AutomationError("Der Automatisierungsserver \"" + std::string(progId) +
                           "\" ist nicht registriert.");
   if (g_session && (!g_session->Running() || !g_session->Matches(options)))

@@ -166,6 +166,18 @@ ObjectRef CreateAutomationObject(std::string_view progId, const AutomationOption
 // Ends the bridge and its server; references obtained before fail from then on.
 void ShutdownAutomation();
 
+// How the office runs. Headless without a display, with an office that has no window plug-in,
+// or when forced by ORVALIS_OFFICE_HEADLESS=1 (scripts and tests, which then mark ranges
+// themselves); else with windows, its documents hidden until shown. The bridge is told.
+struct OfficeDisplay {
+  bool headless = true;
+  bool forced = false;
+};
+OfficeDisplay OfficeDisplayMode();
+
+// Equal but for the case of ASCII letters (the server's names, sheet names).
+bool SameText(std::string_view a, std::string_view b);
+
 // One value as the bridge writes it (a JSON text); throws AutomationError on malformed input.
 Variant DecodeBridgeValue(std::string_view json);
 // The bridge's JSON text of a value.

@@ -172,6 +172,15 @@ void OpenOfficeCalc::CreateDesktop() {
   }
 }
 
+Variant OpenOfficeCalc::PropertyArray(
+    std::vector<std::pair<const char *, Variant>> properties) const {
+  Variant array = Variant::Array1D(0, static_cast<uint32_t>(properties.size()));
+  for (size_t k = 0; k < properties.size(); ++k)
+    array.At(static_cast<int64_t>(k)) =
+        Variant::Object(MakeProperty(properties[k].first, std::move(properties[k].second)));
+  return array;
+}
+
 ObjectRef OpenOfficeCalc::MakeProperty(const char *name, Variant value) const {
   const Variant made =
       manager_.Call("Bridge_GetStruct", {Variant::Text("com.sun.star.beans.PropertyValue")});
@@ -190,19 +199,17 @@ bool OpenOfficeCalc::Connect(const char *path, int32_t type, unsigned flags) {
   }
   if (!desktop_)
     return false;
-  std::vector<ObjectRef> properties;
+  std::vector<std::pair<const char *, Variant>> properties;
   if (type == SsFileCsv || type == SsFileText || type == SsFileHtml)
-    properties.push_back(MakeProperty("FilterName", Variant::Text(CalcFilterName(type))));
+    properties.emplace_back("FilterName", Variant::Text(CalcFilterName(type)));
   if (flags & SsConnectReadOnly)
-    properties.push_back(MakeProperty("ReadOnly", Variant::Bool(true)));
+    properties.emplace_back("ReadOnly", Variant::Bool(true));
   if (!(flags & SsConnectVisible))
-    properties.push_back(MakeProperty("Hidden", Variant::Bool(true)));
+    properties.emplace_back("Hidden", Variant::Bool(true));
   // A workbook from elsewhere runs no macros and fetches no links.
-  properties.push_back(MakeProperty("MacroExecutionMode", Variant::I2(0))); // NEVER_EXECUTE
-  properties.push_back(MakeProperty("UpdateDocMode", Variant::I2(0)));      // NO_UPDATE
-  Variant array = Variant::Array1D(0, static_cast<uint32_t>(properties.size()));
-  for (size_t k = 0; k < properties.size(); ++k)
-    array.At(static_cast<int64_t>(k)) = Variant::Object(properties[k]);
+  properties.emplace_back("MacroExecutionMode", Variant::I2(0)); // NEVER_EXECUTE
+  properties.emplace_back("UpdateDocMode", Variant::I2(0));      // NO_UPDATE
+  Variant array = PropertyArray(std::move(properties));
   const bool withPath = path && *path;
   const std::string url = withPath ? FileUrlOf(path) : "private:factory/scalc";
   const Variant document =
@@ -320,12 +327,18 @@ int OpenOfficeCalc::ReadValues(Variant &out, int64_t limit) {
 void OpenOfficeCalc::Save() { document_.Call("store"); }
 
 void OpenOfficeCalc::SaveAs(const std::string &path, int32_t type) {
-  Variant properties = Variant::Array1D(0, 2);
-  properties.At(0) =
-      Variant::Object(MakeProperty("FilterName", Variant::Text(CalcFilterName(type))));
-  properties.At(1) = Variant::Object(MakeProperty("Overwrite", Variant::I4(1)));
+  // Calc would write a text file in an old 8-bit code page.
+  SaveAs(path, type, "44,34,76");
+}
+
+void OpenOfficeCalc::SaveAs(const std::string &path, int32_t type, const std::string &textOptions) {
+  std::vector<std::pair<const char *, Variant>> properties;
+  properties.emplace_back("FilterName", Variant::Text(CalcFilterName(type)));
+  if (type == SsFileCsv || type == SsFileText)
+    properties.emplace_back("FilterOptions", Variant::Text(textOptions));
+  properties.emplace_back("Overwrite", Variant::Bool(true));
   const std::string url = path.empty() ? std::string("file:///") : FileUrlOf(path);
-  document_.Call("storeAsURL", {Variant::Text(url), std::move(properties)});
+  document_.Call("storeAsURL", {Variant::Text(url), PropertyArray(std::move(properties))});
 }
 
 void OpenOfficeCalc::SetSheetName(const std::string &name) {

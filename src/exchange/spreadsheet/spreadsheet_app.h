@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/automation.h"
 
@@ -135,7 +137,11 @@ public:
   void SelectRangeByMode(int mode) override;
   int ReadValues(platform::Variant &out, int64_t limit) override;
   void Save() override;
+  // csv and txt files are UTF-8, with commas between the cells and texts in double quotes.
   void SaveAs(const std::string &path, int32_t type) override;
+  // The same with the office's options of a text file ("44,34,76": separator, text quote and
+  // character set as numbers; ignored for other types).
+  void SaveAs(const std::string &path, int32_t type, const std::string &textOptions);
   void SetSheetName(const std::string &name) override;
   void Close() override;
   void Release() override;
@@ -158,6 +164,9 @@ public:
 private:
   void CreateDesktop();
   platform::ObjectRef MakeProperty(const char *name, platform::Variant value) const;
+  // An array of the office's property values.
+  platform::Variant PropertyArray(
+      std::vector<std::pair<const char *, platform::Variant>> properties) const;
   void SelectRangeBySpec(const SpreadsheetRangeSpec &spec);
 
   platform::ObjectRef manager_, desktop_, document_, sheets_, sheet_, range_;

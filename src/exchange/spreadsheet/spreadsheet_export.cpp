@@ -32,20 +32,9 @@ constexpr const char *kNoMemory = "Nicht genug Speicher verfügbar!";
 
 bool Present(const Arry &a) { return a.Dims() && a.Count() > 0; }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i]))
-      return false;
-  return true;
-}
-
 bool Taken(const std::vector<std::string> &names, std::string_view name) {
   for (const std::string &n : names)
-    if (SameName(n, name))
+    if (platform::SameText(n, name))
       return true;
   return false;
 }
@@ -115,24 +104,6 @@ void WriteSheets(OpenOfficeCalc &calc, int first, const SpreadsheetImport *recor
     if (record.target)
       WriteSetValues(calc, *record.target, n);
   }
-}
-
-// Calc writes a text file in an old 8-bit code page unless told otherwise; ours are UTF-8, with
-// commas between the cells and texts in double quotes.
-void StoreTextFile(OpenOfficeCalc &calc, const std::string &path) {
-  const char *names[] = {"FilterName", "FilterOptions", "Overwrite"};
-  Variant values[] = {Variant::Text(CalcFilterName(SsFileCsv)), Variant::Text("44,34,76"),
-                      Variant::Bool(true)};
-  Variant properties = Variant::Array1D(0, 3);
-  for (int i = 0; i < 3; ++i) {
-    Variant made = calc.ServiceManager().Call("Bridge_GetStruct",
-                                              {Variant::Text("com.sun.star.beans.PropertyValue")});
-    made.ObjectValue().Put("name", Variant::Text(names[i]));
-    made.ObjectValue().Put("value", std::move(values[i]));
-    properties.At(i) = std::move(made);
-  }
-  calc.Document().Call("storeAsURL",
-                       {Variant::Text(SpreadsheetFileUrl(path)), std::move(properties)});
 }
 
 // A block of columns x rows from (column, row) must fit on the current sheet; the office's own
@@ -246,8 +217,6 @@ bool ExportSpreadsheet(const char *path, bool append, const SpreadsheetImport *r
       WriteSheets(*calc, first, records, count);
       if (append)
         calc->Save();
-      else if (type == SsFileCsv || type == SsFileText)
-        StoreTextFile(*calc, file.TempName());
       else
         calc->SaveAs(file.TempName(), type);
     }

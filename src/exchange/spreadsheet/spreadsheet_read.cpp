@@ -15,8 +15,6 @@
 #include <bit>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 using namespace platform;
 
@@ -78,31 +76,16 @@ Arry Ramp(int64_t n) {
   return a;
 }
 
-// Who can mark ranges in the office. Without windows (no display, or an office without any
-// window plug-in) nobody can, and a visible document would even end such an office; only a
-// script that drives the office itself marks ranges then, in a hidden document: that is the
-// forced headless mode (ORVALIS_OFFICE_HEADLESS=1) that scripts and tests start it in.
+// Who can mark ranges in the office: the user where it has windows; a script that drives the
+// office itself (forced headless mode), in a hidden document; nobody in a headless office, where
+// a visible document would even end it.
 enum class Marking { ByUser, ByScript, Impossible };
 
 Marking RangeMarking() {
-  const char *forced = std::getenv("ORVALIS_OFFICE_HEADLESS");
-  if (forced && std::string_view(forced) == "1")
+  const platform::OfficeDisplay display = platform::OfficeDisplayMode();
+  if (display.forced)
     return Marking::ByScript;
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    return Marking::Impossible;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  for (const char *program : {"/usr/bin/soffice", "/usr/lib/libreoffice/program/soffice",
-                              "/opt/libreoffice/program/soffice"}) {
-    const fs::path real = fs::canonical(program, ec);
-    if (ec)
-      continue;
-    for (const fs::directory_entry &e : fs::directory_iterator(real.parent_path(), ec))
-      if (e.path().filename().string().rfind("libvclplug_", 0) == 0)
-        return Marking::ByUser;
-    return Marking::Impossible;
-  }
-  return Marking::Impossible;
+  return display.headless ? Marking::Impossible : Marking::ByUser;
 }
 
 // The program's top-level window, minimised while the user works in the spreadsheet.

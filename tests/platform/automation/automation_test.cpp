@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 using platform::AutomationError;
 using platform::ObjectRef;
@@ -34,6 +38,35 @@ template <class F> std::string ErrorOf(F &&f) {
 }
 
 // ---- Values in memory and as the bridge writes them ----
+
+// The bridge's packed form of equal rows: doubles as little-endian bytes in base64; a text cell
+// is the marker kTextBits.
+constexpr uint64_t kTextBits = 0x7FF80000000000A5ull;
+
+std::string Base64(const std::string &bytes) {
+  static const char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = 0;
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    for (size_t k = 0; k < 3; ++k)
+      group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k)
+      out += k <= n ? digits[group >> (18 - 6 * k) & 63] : '=';
+  }
+  return out;
+}
+
+std::string Packed(const std::vector<uint64_t> &cells) {
+  std::string bytes;
+  for (uint64_t bits : cells)
+    for (int k = 0; k < 8; ++k)
+      bytes += static_cast<char>(bits >> (8 * k) & 0xFF);
+  return Base64(bytes);
+}
+
+uint64_t Bits(double d) { return std::bit_cast<uint64_t>(d); }
 
 TEST(AutomationVariant, ScalarsKeepTypeAndValue) {
   struct Case {
@@ -130,6 +163,47 @@ TEST(AutomationVariant, DecodesTheBridgesTextsAndRefusesDamage) {
     EXPECT_NE(ErrorOf([bad] { platform::DecodeBridgeValue(bad); }), "") << bad;
 }
 
+TEST(AutomationVariant, PackedCellRowsDecodeAsRowsOfCells) {
+  const std::string cells = Packed({kTextBits, Bits(2.5), Bits(-1e308), kTextBits,
+                                    Bits(std::numeric_limits<double>::quiet_NaN()), Bits(0)});
+  const Variant v = platform::DecodeBridgeValue(R"({"t":"d2","n":[3,2],"b":")" + cells +
+                                                R"(","s":["Zeit",""]})");
+  ASSERT_EQ(v.Dimensions(), 1);
+  ASSERT_EQ(v.Count(0), 3u);
+  for (const Variant &row : v.Elements())
+    ASSERT_EQ(row.Count(0), 2u);
+  EXPECT_EQ(v.At(0).At(0).TextValue(), "Zeit");
+  EXPECT_EQ(v.At(0).At(1).R8Value(), 2.5);
+  EXPECT_EQ(v.At(1).At(0).R8Value(), -1e308);
+  EXPECT_EQ(v.At(1).At(1).TextValue(), "");
+  EXPECT_TRUE(std::isnan(v.At(2).At(0).R8Value()));
+  EXPECT_EQ(v.At(2).At(1).R8Value(), 0);
+  // Every padding of the last group.
+  for (size_t n : {1u, 2u, 3u}) {
+    const std::string one = Packed({Bits(1.0 + static_cast<double>(n))});
+    EXPECT_EQ(platform::DecodeBridgeValue(R"({"t":"d2","n":[1,1],"b":")" + one + R"(","s":[]})")
+                  .At(0)
+                  .At(0)
+                  .R8Value(),
+              1.0 + static_cast<double>(n));
+  }
+  const std::string two = Packed({Bits(1), Bits(2)});
+  const std::string text = Packed({kTextBits, Bits(2)});
+  for (const std::string &bad : std::vector<std::string>{
+           R"({"t":"d2","n":[1,3],"b":")" + two + R"(","s":[]})",  // counts and cells differ
+           R"({"t":"d2","n":[1,2],"b":")" + text + R"(","s":[]})", // a text missing
+           R"({"t":"d2","n":[1,2],"b":")" + text + R"(","s":["a","b"]})", // a text too many
+           R"({"t":"d2","n":[1,2],"b":")" + text + R"(","s":[5]})",        // a text that is none
+           R"({"t":"d2","n":[1,2],"b":")" + two.substr(0, 20) + R"(","s":[]})", // cut short
+           R"({"t":"d2","n":[1,2],"b":")" + two.substr(0, 21) + R"(","s":[]})", // not in fours
+           R"({"t":"d2","n":[1,2],"b":"*)" + two.substr(1) + R"(","s":[]})",   // not base64
+           R"({"t":"d2","n":[1,1],"b":"AAAAAAA=AAA=","s":[]})", // padding inside
+           R"({"t":"d2","n":[-1,-2],"b":"","s":[]})",
+           R"({"t":"d2","n":[1],"b":"","s":[]})",
+       })
+    EXPECT_NE(ErrorOf([&bad] { platform::DecodeBridgeValue(bad); }), "") << bad;
+}
+
 // ---- Bridges that die, stay silent or talk nonsense ----
 
 class BrokenBridge : public ::testing::Test {
@@ -213,6 +287,21 @@ protected:
         .ObjectValue();
   }
 
+  // A new spreadsheet, hidden; the two calls by the names given.
+  ObjectRef NewHiddenDocument(const char *create, const char *load) const {
+    const ObjectRef desktop =
+        manager_.Call(create, {Variant::Text("com.sun.star.frame.Desktop")}).ObjectValue();
+    const ObjectRef property = NewStruct();
+    property.Put("name", Variant::Text("Hidden"));
+    property.Put("Value", Variant::Bool(true));
+    Variant args = Variant::Array1D(0, 1);
+    args.At(0) = Variant::Object(property);
+    return desktop
+        .Call(load, {Variant::Text("private:factory/scalc"), Variant::Text("_blank"),
+                     Variant::I4(0), args})
+        .ObjectValue();
+  }
+
   ObjectRef manager_;
 };
 
@@ -256,16 +345,7 @@ TEST_F(OfficeBridge, NamesResolveWithoutCaseAndUnknownNamesSayWhich) {
   property.Put("NAME", Variant::Text("Hidden"));
   EXPECT_EQ(property.Get("name").TextValue(), "Hidden");
 
-  const ObjectRef desktop =
-      manager_.Call("CREATEINSTANCE", {Variant::Text("com.sun.star.frame.Desktop")}).ObjectValue();
-  property.Put("Value", Variant::Bool(true));
-  Variant args = Variant::Array1D(0, 1);
-  args.At(0) = Variant::Object(property);
-  const ObjectRef doc =
-      desktop
-          .Call("LoadComponentFromURL", {Variant::Text("private:factory/scalc"),
-                                         Variant::Text("_blank"), Variant::I4(0), args})
-          .ObjectValue();
+  const ObjectRef doc = NewHiddenDocument("CREATEINSTANCE", "LoadComponentFromURL");
   const ObjectRef sheets = doc.Get("sheets").ObjectValue();
   // "Count" is the method getCount; "GetByIndex" is getByIndex.
   EXPECT_EQ(sheets.Get("Count").I4Value(), 1);
@@ -286,6 +366,33 @@ TEST_F(OfficeBridge, NamesResolveWithoutCaseAndUnknownNamesSayWhich) {
   const std::string refused = ErrorOf([&] { sheets.Call("GetByIndex", {Variant::I4(7)}); });
   EXPECT_NE(refused.find("IndexOutOfBounds"), std::string::npos) << refused;
   EXPECT_EQ(sheets.Get("Count").I4Value(), 1);
+  doc.Call("close", {Variant::I4(1)});
+}
+
+TEST_F(OfficeBridge, CellValuesOfARangeComeBackWholeAndTimed) {
+  const ObjectRef doc = NewHiddenDocument("createInstance", "loadComponentFromURL");
+  const ObjectRef range = doc.Get("sheets")
+                              .ObjectValue()
+                              .Call("getByIndex", {Variant::I4(0)})
+                              .ObjectValue()
+                              .Call("getCellRangeByName", {Variant::Text("A1:C2")})
+                              .ObjectValue();
+  Variant rows = Variant::Array1D(0, 2);
+  rows.At(0) = Variant::Array1D(0, 3);
+  rows.At(1) = Variant::Array1D(0, 3);
+  rows.At(0).At(0) = Variant::Text("Zeit ä");
+  rows.At(0).At(1) = Variant::R8(0.1);
+  rows.At(0).At(2) = Variant(); // stays empty
+  rows.At(1).At(0) = Variant::R8(-1e308);
+  rows.At(1).At(1) = Variant::Text("3,5");
+  rows.At(1).At(2) = Variant::R8(7);
+  range.Call("setDataArray", {rows});
+  // Packed by the bridge, the cells come back as rows of numbers and texts.
+  EXPECT_EQ(platform::EncodeBridgeValue(range.Call("getDataArray")),
+            R"([["Zeit ä",0.1,""],[-1e+308,"3,5",7.0]])");
+  const double seconds = range.Call("Bridge_CallSeconds").R8Value();
+  EXPECT_GT(seconds, 0);
+  EXPECT_LT(seconds, 60);
   doc.Call("close", {Variant::I4(1)});
 }
 
