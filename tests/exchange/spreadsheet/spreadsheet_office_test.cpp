@@ -10,13 +10,16 @@
 #include "app/cmdwin/cmd_forward.h"
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
+#include "base/datafile/ascii_file.h"
 #include "datasets/model/brelix_data.h"
+#include "exchange/spreadsheet/range_marking.h"
 #include "exchange/spreadsheet/spreadsheet_app.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
 #include "exchange/spreadsheet/spreadsheet_import_options.h"
 #include "exchange/spreadsheet/spreadsheet_read.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/target_dialog.h"
+#include "exchange/text/text_import.h"
 #include "platform/automation.h"
 #include "platform/messages.h"
 #include "platform/qt_prompter.h"
@@ -27,6 +30,7 @@
 #include "support/dialog_answer.h"
 #include "support/office.h"
 #include "ui/dialog/client_request.h"
+#include "ui/files/fname.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,11 +87,23 @@ protected:
     // The office's own copies of the first sheet in its other formats.
     try {
       OpenOfficeCalc calc;
-      if (calc.Connect(book.c_str(), 0, SsConnectReadOnly)) {
+      // Not read-only: the office refuses to format the cells of a read-only document.
+      if (calc.Connect(book.c_str(), 0, 0)) {
         calc.AttachSheets();
         calc.SelectSheet(0);
         for (const char *name : {"werte.xls", "werte.ods", "werte.csv"})
           calc.SaveAs(folder_->File(name), SpreadsheetFileTypeOf(name));
+        // A German CSV: numbers shown with a decimal comma, cells separated by semicolons.
+        Variant locale = calc.ServiceManager().Call(
+            "Bridge_GetStruct", {Variant::Text("com.sun.star.lang.Locale")});
+        locale.ObjectValue().Put("Language", Variant::Text("de"));
+        locale.ObjectValue().Put("Country", Variant::Text("DE"));
+        const Variant german =
+            calc.Document().Call("getNumberFormats").ObjectValue().Call(
+                "getStandardFormat", {Variant::I2(16), std::move(locale)}); // NUMBER
+        calc.SelectRange(SpreadsheetRangeSpec{});
+        calc.Range().Put("NumberFormat", german);
+        calc.SaveAs(folder_->File("deutsch.csv"), SsFileCsv, "59,34,76");
         calc.Close();
         made_ = true;
       }
@@ -143,6 +160,30 @@ TEST_F(SpreadsheetOffice, EveryFormatGivesTheSameSheetWithItsTitles) {
     EXPECT_EQ(joined, "Zeit vs. Strom vs. Spannung");
     EXPECT_FALSE(titled.sourceName.empty());
   }
+}
+
+// The office's German CSV (semicolons, decimal commas) through the text import, which finds the
+// title line and the decimal comma by itself.
+TEST_F(SpreadsheetOffice, AGermanCsvOfTheOfficeReadsThroughTheTextImport) {
+  const std::string path = File("deutsch.csv");
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text, "Zeit;Strom;Spannung\n1;0,5;10\n2;0,75;20\n3;1;30\n");
+  AsciiFile file;
+  ASSERT_EQ(file.Open(path.c_str(), false), nullptr);
+  FName name;
+  name.Set(path.c_str(), 0x01);
+  TextImportOptions options;
+  options.file = &name;
+  options.flags = TextNoDialog;
+  options.layout = TextColumns;
+  options.ordinateSets = -1;
+  d3DSet set;
+  ASSERT_TRUE(ImportTextFile(file, set, options));
+  file.Close(false);
+  EXPECT_EQ(options.decimal, ',');
+  EXPECT_EQ(Values(set.X), (V{1, 2, 3}));
+  EXPECT_EQ(Values(set.Y), (V{0.5, 0.75, 1}));
 }
 
 TEST_F(SpreadsheetOffice, SheetsRangesAndSeries) {
@@ -210,45 +251,6 @@ TEST_F(SpreadsheetOffice, BadWorkbooksAndSheetsGiveTheServersMessage) {
   EXPECT_EQ(Read("werte.xlsx", options), -1);
   EXPECT_EQ(error, "Keine geeigneten Daten gefunden!");
 }
-
-// The prompter that marks the next range through the bridge before it answers the prompt.
-class MarkingPrompts : public uitest::Prompts {
-public:
-  std::vector<std::string> ranges; // "A1:C4", in order
-  std::string file = ".xlsx";      // the end of the workbook's URL
-  int MessageBox(Window *owner, std::string_view text, std::string_view caption,
-                 unsigned type) override {
-    if (caption == "Excel Arbeitsmappe einlesen" && text.rfind("Bitte", 0) == 0 &&
-        !ranges.empty()) {
-      Mark(ranges.front());
-      ranges.erase(ranges.begin());
-    }
-    return ScriptedPrompter::MessageBox(owner, text, caption, type);
-  }
-
-private:
-  void Mark(const std::string &range) {
-    try {
-      ObjectRef manager = CreateAutomationObject("com.sun.star.ServiceManager", CalcBridgeOptions());
-      ObjectRef desktop =
-          manager.Call("createInstance", {Variant::Text("com.sun.star.frame.Desktop")}).ObjectValue();
-      // The office runs headless: the range import's document is hidden, the newest one.
-      ObjectRef all = desktop.Call("getComponents").ObjectValue().Call("createEnumeration").ObjectValue();
-      ObjectRef document;
-      while (all.Call("hasMoreElements").BoolValue()) {
-        ObjectRef next = all.Call("nextElement").ObjectValue();
-        if (next.Call("getURL").TextValue().ends_with(file))
-          document = next;
-      }
-      ObjectRef controller = document.Call("getCurrentController").ObjectValue();
-      ObjectRef sheet = controller.Call("getActiveSheet").ObjectValue();
-      ObjectRef cells = sheet.Call("getCellRangeByName", {Variant::Text(range)}).ObjectValue();
-      controller.Call("select", {Variant::Object(cells)});
-    } catch (const std::exception &e) {
-      ADD_FAILURE() << "marking " << range << ": " << e.what();
-    }
-  }
-};
 
 TEST_F(SpreadsheetOffice, RangesMarkedByTheUser) {
   MarkingPrompts prompts;

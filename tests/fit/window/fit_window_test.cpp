@@ -12,6 +12,7 @@
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/curve_layout_records.h"
+#include "exchange/spreadsheet/range_marking.h"
 #include "exchange/text/text_import.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
@@ -24,6 +25,7 @@
 #include "platform/menu.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "support/dialog_answer.h"
+#include "support/office.h"
 #include "ui/dialog/res/input_resources.h"
 #include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
@@ -836,6 +838,72 @@ TEST_F(FitWindowTest, DataFilesAreReadByTheirKind) {
   prompts.AnswerMessageBox(IDOK, "fehlt.txt");
   EXPECT_FALSE(f->LoadDataFile((dir / "fehlt.txt").c_str(), -1));
   EXPECT_EQ(f->DataX().Count(), 6u);
+}
+
+// Ranges marked in a workbook (made by openpyxl) through the real office become the fit data:
+// two columns at once, or a row as X and a second row as Y; the sheet's name becomes the
+// comment. Data of two dimensions are refused.
+TEST_F(FitWindowTest, RangesMarkedInAWorkbookBecomeTheFitData) {
+  if (const std::string why = officetest::OfficeMissing(); !why.empty())
+    GTEST_SKIP() << why;
+  // The bridge is found in the program's system folder, which is the test's own here.
+  const std::filesystem::path source =
+      std::filesystem::path(ORV_TEST_DATA_DIR).parent_path().parent_path() / "share/orvalis";
+  std::filesystem::copy_file(source / "calc_bridge.py", dir_ / "system" / "calc_bridge.py");
+  const std::string book = (config.Path() / "reihen.xlsx").string();
+  ASSERT_EQ(officetest::RunPython(R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = "Eichung"
+for row in (["t", "U"], [0.5, 2.25], [1, 3], [1.5, 4.5], [2, 7]):
+    sheet.append(row)
+sheet.append([])
+sheet.append([10, 20, 30])
+sheet.append([-1, -2, -3])
+sheet.append([5, 6, 7])
+book.save(sys.argv[1])
+print("ok")
+)",
+                                  {book}),
+            "ok\n");
+  FillSet(0, 20);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  const auto data = [f] {
+    std::vector<double> x, y;
+    for (uint32_t i = 0; i < f->DataX().Count(); ++i) {
+      x.push_back(ViewValue(f->DataX(), i));
+      y.push_back(ViewValue(f->DataY(), i));
+    }
+    return std::make_pair(x, y);
+  };
+  MarkingPrompts marking;
+  marking.ranges = {"A2:B5"};
+  marking.AnswerMessageBox(IDOK, "markieren");
+  ASSERT_TRUE(f->LoadDataFile(book.c_str(), -1));
+  EXPECT_EQ(data().first, (std::vector<double>{0.5, 1, 1.5, 2}));
+  EXPECT_EQ(data().second, (std::vector<double>{2.25, 3, 4.5, 7}));
+  EXPECT_EQ(f->DataKind(), FitDataFile);
+  EXPECT_STREQ(f->Comment(), "Eichung");
+
+  // A row, then a second one after "Weitere Werte".
+  marking.ranges = {"A7:C7", "A8:C8"};
+  marking.AnswerMessageBox(IDOK, "markieren");
+  marking.AnswerMessageBox(IDYES, "Weitere Werte");
+  marking.AnswerMessageBox(IDOK, "markieren");
+  marking.AnswerMessageBox(IDNO, "Weitere Werte");
+  ASSERT_TRUE(f->LoadDataFile(book.c_str(), -1));
+  EXPECT_EQ(data().first, (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(data().second, (std::vector<double>{-1, -2, -3}));
+
+  // An area of three rows is a field, not fit data: the old data stay.
+  marking.ranges = {"A7:C9"};
+  marking.AnswerMessageBox(IDOK, "markieren");
+  marking.AnswerMessageBox(IDOK, "Der Datensatz ist nicht für Fits geeignet!");
+  EXPECT_FALSE(f->LoadDataFile(book.c_str(), -1));
+  EXPECT_EQ(data().first, (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(marking.PendingAnswers(), 0u);
 }
 
 } // namespace

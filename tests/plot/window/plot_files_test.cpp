@@ -11,6 +11,8 @@
 #include "diagram/plot_settings.h"
 #include "diagram/support/full_diagram.h"
 #include "diagram/support/plot_file.h"
+#include "exchange/spreadsheet/range_marking.h"
+#include "exchange/targets/field_split_dialog.h"
 #include "exchange/text/text_in_dialog.h"
 #include "platform/dc.h"
 #include "platform/drop.h"
@@ -20,6 +22,7 @@
 #include "plot/window/plot_window.h"
 #include "plot/window/support/window_fixture.h"
 #include "support/dialog_answer.h"
+#include "support/office.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
 #include "ui/files/cmnt_dialog.h"
@@ -528,6 +531,65 @@ TEST_F(PlotFiles, DataOfTheWrongDimensionMakeNoCurve) {
   // Without a target nothing is taken.
   DataToCurve none;
   EXPECT_STREQ(none.TakeCurve(nullptr, nullptr), "Die Daten konnten nicht übernommen werden!");
+}
+
+// Ranges marked in a workbook (made by openpyxl) through the real office become curves: two
+// columns one curve; an area under titles split by columns, its first column X of the rest.
+TEST_F(PlotFiles, RangesMarkedInAWorkbookBecomeCurves) {
+  if (const std::string why = officetest::OfficeMissing(); !why.empty())
+    GTEST_SKIP() << why;
+  ASSERT_EQ(officetest::RunPython(R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = "Messung"
+for row in (["Zeit", "Strom", "Spannung"], [1, 0.5, 10], [2, 0.75, 20], [3, 1.0, 30]):
+    sheet.append(row)
+book.save(sys.argv[1])
+print("ok")
+)",
+                                  {Path("werte.xlsx")}),
+            "ok\n");
+  MarkingPrompts marking;
+  const auto load = [&](const char *range) {
+    marking.AnswerOpenFile(FileDialogResult{dir.string(), {"werte.xlsx"}});
+    marking.ranges = {range};
+    marking.AnswerMessageBox(IDOK, "markieren");
+    return w.LoadCurveDataFromFile(-1);
+  };
+  const auto values = [](const Curve *c, int array) {
+    const Arry *a = c ? c->GetDataArray(array) : nullptr;
+    if (!a)
+      return std::vector<double>{};
+    const auto *v = reinterpret_cast<const double *>(a->FirstElementPtr());
+    return std::vector<double>(v, v + a->Count());
+  };
+  EXPECT_EQ(load("A2:B4"), 1);
+  ASSERT_EQ(w.Diagrams().Count(), 1);
+  Diagram &d = *w.Diagrams().GetAt(0);
+  ASSERT_EQ(d.curveCount, 1);
+  EXPECT_EQ(values(d.GetCurve(0), 0), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(values(d.GetCurve(0), 1), (std::vector<double>{0.5, 0.75, 1}));
+  EXPECT_STREQ(d.GetCurve(0)->legend, "Messung");
+
+  const uint32_t kept = FieldSplitOptions();
+  FieldSplitOptions() = kFieldFirstAsX;
+  DialogAnswer split([](HDialog &dialog) {
+    EXPECT_EQ(dialog.GetCaption(), "2D Datenfeld importieren:");
+    DialogAnswer::Press(dialog, kFieldSplitFirstButtonId); // by columns
+  });
+  w.SetCurrentDiagram(0, -1);
+  EXPECT_EQ(load("A1:C4"), 2);
+  FieldSplitOptions() = kept; // the options last for the program's run
+  EXPECT_EQ(split.answered, 1);
+  ASSERT_EQ(d.curveCount, 3);
+  EXPECT_EQ(values(d.GetCurve(1), 0), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(values(d.GetCurve(1), 1), (std::vector<double>{0.5, 0.75, 1}));
+  EXPECT_STREQ(d.GetCurve(1)->legend, "Strom vs. Zeit");
+  EXPECT_EQ(values(d.GetCurve(2), 0), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(values(d.GetCurve(2), 1), (std::vector<double>{10, 20, 30}));
+  EXPECT_STREQ(d.GetCurve(2)->legend, "Spannung vs. Zeit");
+  EXPECT_EQ(marking.PendingAnswers(), 0u);
 }
 
 // The load dialog as a person sees it: run with --gtest_also_run_disabled_tests under xvfb-run;
