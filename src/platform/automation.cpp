@@ -483,6 +483,17 @@ private:
     }
   }
 
+  // A string without escapes (base64), in place.
+  std::string_view RawString() {
+    Expect('"');
+    const char *start = p_;
+    while (p_ != end_ && *p_ != '"' && *p_ != '\\')
+      ++p_;
+    if (p_ == end_ || *p_ != '"')
+      Malformed();
+    return std::string_view(start, static_cast<size_t>(p_++ - start));
+  }
+
   std::vector<Variant> Items(int depth) {
     Expect('[');
     std::vector<Variant> items;
@@ -530,7 +541,8 @@ private:
 
   Variant Typed(int depth) {
     Expect('{');
-    std::string kind, packed;
+    std::string kind;
+    std::string_view packed;
     Variant value, bounds, counts, texts;
     bool haveValue = false, havePacked = false;
     if (!Take('}')) {
@@ -549,7 +561,7 @@ private:
           counts = Value(depth + 1);
         } else if (key == "b") {
           Blanks();
-          packed = String();
+          packed = RawString();
           havePacked = true;
         } else if (key == "s") {
           texts = Value(depth + 1);
@@ -620,46 +632,8 @@ private:
 
   // Equal rows of cells: "n" the counts, the cells as base64 of little-endian doubles where
   // kTextCell marks a text, the texts in their order. The rows are arrays of cells, as the
-  // office gives a range's values.
-  static Variant CellRows(const Variant &counts, const std::string &packed, Variant &texts) {
-    if (!counts.IsArray() || counts.Elements().size() != 2 || !texts.IsArray() ||
-        texts.Dimensions() != 1)
-      Malformed();
-    const int64_t rows = Integer(counts.Elements()[0]);
-    const int64_t columns = Integer(counts.Elements()[1]);
-    const std::string bytes = Base64(packed);
-    if (rows < 0 || columns < 0 || rows > UINT32_MAX || columns > UINT32_MAX ||
-        bytes.size() % 8 != 0 ||
-        static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) != bytes.size() / 8)
-      Malformed();
-    std::vector<Variant> &textCells = texts.Elements();
-    size_t nextText = 0;
-    Variant out = Variant::Array1D(0, static_cast<uint32_t>(rows));
-    const unsigned char *cell = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (Variant &row : out.Elements()) {
-      row = Variant::Array1D(0, static_cast<uint32_t>(columns));
-      for (Variant &v : row.Elements()) {
-        uint64_t bits;
-        std::memcpy(&bits, cell, 8);
-        if constexpr (std::endian::native == std::endian::big)
-          bits = ByteSwapped(bits);
-        cell += 8;
-        if (bits == kTextCell) {
-          if (nextText == textCells.size() || textCells[nextText].Type() != VT_BSTR)
-            Malformed();
-          v = std::move(textCells[nextText++]);
-        } else {
-          v = Variant::R8(std::bit_cast<double>(bits));
-        }
-      }
-    }
-    if (nextText != textCells.size())
-      Malformed();
-    return out;
-  }
-
-  // Strict base64: groups of four, '=' only at the end.
-  static std::string Base64(const std::string &text) {
+  // office gives a range's values. The base64 is decoded straight into the cells.
+  static Variant CellRows(const Variant &counts, std::string_view packed, Variant &texts) {
     static constexpr auto kDigits = [] {
       std::array<int8_t, 256> d{};
       d.fill(-1);
@@ -668,28 +642,71 @@ private:
         d[static_cast<unsigned char>(alphabet[k])] = static_cast<int8_t>(k);
       return d;
     }();
-    if (text.size() % 4 != 0)
+    if (!counts.IsArray() || counts.Elements().size() != 2 || !texts.IsArray() ||
+        texts.Dimensions() != 1)
       Malformed();
-    const size_t groups = text.size() / 4;
-    const int pad = groups == 0 ? 0 : (text.back() == '=') + (text[text.size() - 2] == '=');
-    if (pad == 1 && text[text.size() - 2] == '=')
+    const int64_t rows = Integer(counts.Elements()[0]);
+    const int64_t columns = Integer(counts.Elements()[1]);
+    // Rows and columns both: rows of no cells would cost memory that no byte of input paid for.
+    if (rows < 1 || columns < 1 || rows > UINT32_MAX || columns > UINT32_MAX)
       Malformed();
-    std::string out(groups * 3, '\0');
-    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    // Strict base64 of exactly the cells: groups of four, '=' only where the last one is short.
+    const uint64_t cells = static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns);
+    if (cells > packed.size() / 8)
+      Malformed();
+    const size_t bytes = static_cast<size_t>(cells) * 8;
+    const size_t groups = (bytes + 2) / 3;
+    const size_t pad = groups * 3 - bytes;
+    if (packed.size() != groups * 4 ||
+        packed.find_last_not_of('=') + 1 + pad != packed.size())
+      Malformed();
+    std::vector<Variant> &textCells = texts.Elements();
+    size_t nextText = 0;
+    Variant out = Variant::Array1D(0, static_cast<uint32_t>(rows));
+    for (Variant &row : out.Elements())
+      row = Variant::Array1D(0, static_cast<uint32_t>(columns));
+    auto rowAt = out.Elements().begin();
+    size_t column = 0;
+    unsigned char carry[16]; // decoded bytes not yet a whole cell
+    size_t held = 0;
+    const auto *in = reinterpret_cast<const unsigned char *>(packed.data());
     for (size_t g = 0; g < groups; ++g, in += 4) {
-      const bool last = g + 1 == groups;
-      int32_t group = 0;
-      for (int k = 0; k < 4; ++k) {
-        const int digit = last && k >= 4 - pad ? 0 : kDigits[in[k]];
+      const size_t real = g + 1 == groups ? 4 - pad : 4;
+      uint32_t group = 0;
+      for (size_t k = 0; k < 4; ++k) {
+        const int digit = k < real ? kDigits[in[k]] : 0;
         if (digit < 0)
           Malformed();
-        group = group << 6 | digit;
+        group = group << 6 | static_cast<uint32_t>(digit);
       }
-      out[3 * g] = static_cast<char>(group >> 16);
-      out[3 * g + 1] = static_cast<char>(group >> 8 & 0xFF);
-      out[3 * g + 2] = static_cast<char>(group & 0xFF);
+      const unsigned char three[3] = {static_cast<unsigned char>(group >> 16),
+                                      static_cast<unsigned char>(group >> 8),
+                                      static_cast<unsigned char>(group)};
+      for (size_t k = 0; k < real - 1; ++k) {
+        carry[held++] = three[k];
+        if (held < 8)
+          continue;
+        held = 0;
+        uint64_t bits;
+        std::memcpy(&bits, carry, 8);
+        if constexpr (std::endian::native == std::endian::big)
+          bits = ByteSwapped(bits);
+        Variant &v = rowAt->Elements()[column];
+        if (bits == kTextCell) {
+          if (nextText == textCells.size() || textCells[nextText].Type() != VT_BSTR)
+            Malformed();
+          v = std::move(textCells[nextText++]);
+        } else {
+          v = Variant::R8(std::bit_cast<double>(bits));
+        }
+        if (++column == static_cast<size_t>(columns)) {
+          column = 0;
+          ++rowAt;
+        }
+      }
     }
-    out.resize(out.size() - static_cast<size_t>(pad));
+    if (nextText != textCells.size())
+      Malformed();
     return out;
   }
 

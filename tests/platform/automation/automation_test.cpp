@@ -199,6 +199,9 @@ TEST(AutomationVariant, PackedCellRowsDecodeAsRowsOfCells) {
            R"({"t":"d2","n":[1,2],"b":"*)" + two.substr(1) + R"(","s":[]})",   // not base64
            R"({"t":"d2","n":[1,1],"b":"AAAAAAA=AAA=","s":[]})", // padding inside
            R"({"t":"d2","n":[-1,-2],"b":"","s":[]})",
+           R"({"t":"d2","n":[4000000000,0],"b":"","s":[]})", // rows of nothing, unpaid for
+           R"({"t":"d2","n":[1,1],"b":"AAAAAAAAAAAA","s":[]})", // the padding missing
+           R"({"t":"d2","n":[1,1],"b":"AAAAAAAAAA==","s":[]})", // a pad too many
            R"({"t":"d2","n":[1],"b":"","s":[]})",
        })
     EXPECT_NE(ErrorOf([&bad] { platform::DecodeBridgeValue(bad); }), "") << bad;
