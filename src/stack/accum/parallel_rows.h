@@ -4,8 +4,9 @@
 
 // A kernel compiled twice, plain and for AVX2, the variant picked once when the program loads.
 // AVX2 brings no fused multiply-add, so both variants round every operation alike and give the
-// same results to the bit.
-#if defined(__x86_64__) && defined(__GNUC__)
+// same results to the bit. Clang does not clone templates; its builds (the fuzzers) keep the
+// plain variant.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ORV_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define ORV_AVX2_CLONES
