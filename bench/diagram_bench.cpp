@@ -5,6 +5,7 @@
 #include "base/array/arry.h"
 #include "diagram/axis/axis_group.h"
 #include "diagram/diagram.h"
+#include "script/script_run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,10 @@
 #include <memory>
 
 namespace {
+
+// As the program at start-up: the command language evaluates the labels' expression texts for
+// every benchmark of this program.
+[[maybe_unused]] const bool kScriptExpressions = (RegisterScriptExpressions(), true);
 
 constexpr uint32_t kPoints = 10'000'000;
 

@@ -3,8 +3,8 @@
 // the same data and starts in the same process ("x hand-written" is the ratio
 // of the CPU minimums). Both do four evaluations (start and three steps).
 
+#include "base/compute/levenmarq_fit.h"
 #include "bench_timing.h"
-#include "fit/engines/levenmarq_fit.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 

@@ -2,7 +2,7 @@
 // an integer, a double and a complex target. Any crash, hang or runaway allocation is a finding.
 
 #include "base/array/arry.h"
-#include "exchange/asyst/asyst_file.h"
+#include "base/datafile/asyst_file.h"
 #include "fuzz_temp_file.h"
 
 #include <string>

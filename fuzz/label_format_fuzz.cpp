@@ -19,6 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > 1024)
     return 0;
+  RegisterScriptExpressions();
   static int runs = 0;
   if (++runs % 64 == 0) {
     SymbolTable::ClearAll();

@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "plot/props/new_diagram.h"
 #include "plot/window/plot_window.h"
+#include "script/script_run.h"
 #include "ui/dialog/hdialog.h"
 #include "ui/files/fname.h"
 
@@ -72,6 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (mkdtemp(dir))
     setenv("ORVALIS_CONFIG_DIR", dir, 1);
   static platform::Application app("OrvalisFuzz");
+  RegisterScriptExpressions();
   static DialoglessPrompter prompter(true);
   platform::SetPrompter(&prompter);
   g_plot = new PlotWindow(nullptr, "Fuzz");

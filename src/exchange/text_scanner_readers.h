@@ -3,12 +3,12 @@
 // arrays they fill: rooms double from 1000 elements and never exceed 0x1fffffff elements, which
 // keeps every array below 4 GB of doubles. None of these throws.
 
+#include "base/datafile/padded_table.h"
+
 #include <cstdint>
 
 class Arry;
 class AsciiFile;
-
-constexpr uint32_t kMaxReaderElements = 0x1fffffff;
 
 // "Zu viele Datenpunkte: Ein Array hat die maximale Größe erreicht!"
 const char *TooManyPointsText();

@@ -4,12 +4,15 @@
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
 #include "base/text/any_error.h"
+#include "base/text/expression_hooks.h"
 #include "datasets/model/brelix_data.h"
 #include "datasets/model/data_head.h"
 #include "script/script_context.h"
+#include "script/script_run.h"
 #include "script/script_values.h"
 
 #include <algorithm>
+#include <memory>
 
 bool ScriptEnv::HasDataSet(int32_t index) const { return DataSet(index) != nullptr; }
 
@@ -80,4 +83,18 @@ void ColumnReader(ScriptValue &result, int32_t, ScriptValue *, int32_t) {
   result = ScriptValue{};
   result.kind = SvForeignArray;
   SvPut<Arry *>(result, a);
+}
+
+namespace {
+std::shared_ptr<ScriptEnv> BindColumnsEnv(d2DSet &set, int32_t columns, const char *const *names) {
+  auto env = std::make_shared<ScriptEnv>();
+  env->BindSets(1, &set, columns, names);
+  return env;
+}
+} // namespace
+
+void RegisterScriptExpressions() {
+  ExpressionHooks &hooks = TheExpressionHooks();
+  hooks.evaluate = &EvalTextExpression;
+  hooks.bindColumns = &BindColumnsEnv;
 }

@@ -45,6 +45,10 @@ const char *LastScriptMessage();
 // refused. Returns null on success, else the message (valid until the next call).
 const char *EvalTextExpression(const char *text, ScriptEnv *env, void *target, int32_t mode);
 
+// Sets the hooks through which the folders below evaluate expression texts
+// (base/text/expression_hooks.h): where the program, a command-file run or a test program starts.
+void RegisterScriptExpressions();
+
 // Number of statements parsed since start (parsed statements are reused from a cache while the
 // symbol table keeps its names).
 uint64_t ScriptParseCount();

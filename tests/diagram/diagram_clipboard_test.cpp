@@ -3,6 +3,7 @@
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
+#include "exchange/clipboard_objects.h"
 #include "platform/clipboard.h"
 
 #include "base/datafile/support/temp_dir.h"

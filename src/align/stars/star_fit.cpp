@@ -2,9 +2,9 @@
 
 #include "align/stars/star_list.h"
 #include "base/array/arr_iter.h"
+#include "base/compute/levenmarq2d_fit.h"
+#include "base/compute/lsq_linear2d_fit.h"
 #include "base/text/any_error.h"
-#include "fit/engines/levenmarq2d_fit.h"
-#include "fit/engines/lsq_linear2d_fit.h"
 #include "image/pixels/pixel_helpers.h"
 
 #include <algorithm>

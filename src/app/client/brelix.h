@@ -12,6 +12,7 @@
 #include "datasets/model/data_head.h"
 #include "diagram/palette/color_palette.h"
 #include "platform/mdi_client.h"
+#include "ui/controls/data_set_host.h"
 #include "ui/files/recent_lists.h"
 #include "ui/files/tracked_fname.h"
 
@@ -45,7 +46,7 @@ struct TransferRequest;
 struct Dib;
 struct TextExportOptions;
 
-class Brelix : public platform::MdiClient {
+class Brelix : public platform::MdiClient, public DataSetHost {
 public:
   Brelix();
   ~Brelix() override;
@@ -59,7 +60,8 @@ public:
   DDataHead dataSets;
   uint32_t DataSetCount() const { return dataSets.count; }
   BrelixData *DataSet(int index) const;
-  int ActiveDataSet() const { return activeDataSet_; }
+  DDataHead &DataSetList() override { return dataSets; }
+  int ActiveDataSet() const override { return activeDataSet_; }
 
   bool InsertDataSets(int position, int count);
   bool EnsureDataSets(int index);

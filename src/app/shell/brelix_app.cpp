@@ -27,6 +27,7 @@
 #include "platform/mouse.h"
 #include "platform/prompter.h"
 #include "plot/window/framed_plot_window.h"
+#include "script/script_run.h"
 #include "ui/help/help.h"
 #include "ui/shell/shell_ids.h"
 
@@ -68,6 +69,7 @@ BrelixApp::~BrelixApp() {
 BrelixApp *BrelixApp::Instance() { return g_app; }
 
 void BrelixApp::InitMainWindow() {
+  RegisterScriptExpressions();
   RegisterProgramWindowKinds();
   InstallImageFrameCounter();
   client_ = new Brelix;

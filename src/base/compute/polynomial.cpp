@@ -2,10 +2,10 @@
 
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
+#include "base/compute/coeff_fit.h"
+#include "base/compute/lsq_linear2d_fit.h"
+#include "base/compute/lsq_linear_fit.h"
 #include "base/text/any_error.h"
-#include "fit/engines/coeff_fit.h"
-#include "fit/engines/lsq_linear2d_fit.h"
-#include "fit/engines/lsq_linear_fit.h"
 
 #include <cstring>
 #include <utility>

@@ -4,9 +4,11 @@
 
 #include "base/array/dset_views.h"
 #include "base/text/any_error.h"
+#include "base/text/expression_hooks.h"
 #include "diagram/diagram.h"
-#include "script/script_context.h"
 
+#include <cassert>
+#include <memory>
 #include <new>
 
 namespace {
@@ -21,8 +23,12 @@ public:
     // Shared views, not copies: expressions read the columns and cannot write them.
     const Arry *const *a = curve.Arrays();
     set_.SetArrays(a[0], a[1], a[2], Arry::CopyShare);
-    env_.BindSets(1, &set_, 3, kColumnNames);
-    d_.environment = &env_;
+    const ExpressionHooks &hooks = TheExpressionHooks();
+    assert(hooks.bindColumns && "RegisterScriptExpressions was not called");
+    // Without the language the labels' expressions fail as any text it does not know.
+    if (hooks.bindColumns)
+      env_ = hooks.bindColumns(set_, 3, kColumnNames);
+    d_.environment = env_.get();
   }
   ~CurveBinding() { d_.environment = nullptr; }
   CurveBinding(const CurveBinding &) = delete;
@@ -31,7 +37,7 @@ public:
 private:
   Diagram &d_;
   d2DSet set_;
-  ScriptEnv env_;
+  std::shared_ptr<ScriptEnv> env_;
 };
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "diagram/labels/label_format.h"
 
+#include "base/text/expression_hooks.h"
 #include "base/text/float_specials.h"
 #include "base/text/text_routines.h"
 #include "base/text/value_format.h"
 #include "diagram/richtext/rich_text.h"
-#include "script/script_run.h"
 
 #include <algorithm>
 #include <cctype>
@@ -445,7 +445,7 @@ const char *LabelFactory::Expression(const char *p, Source &source) {
     }
   }
   double d = 0;
-  if (EvalTextExpression(expr.c_str(), env, &d, 0)) {
+  if (EvaluateExpressionText(expr.c_str(), env, &d, 0)) {
     text.append(open, close);
     source.failed = true;
   } else if (logUsed && d > 0) {

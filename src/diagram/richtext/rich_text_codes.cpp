@@ -1,10 +1,10 @@
 // Reading the codes of rich texts: comments, brackets, code numbers and arrow arguments, the
 // text style and the page points.
 
+#include "base/text/expression_hooks.h"
 #include "diagram/diagram.h"
 #include "diagram/label_code.h"
 #include "diagram/richtext/rich_text.h"
-#include "script/script_run.h"
 
 #include <cmath>
 #include <numbers>
@@ -83,7 +83,7 @@ bool EvalPart(const char *begin, const char *end, ScriptEnv *env, double &value)
   if (begin == end)
     return false;
   double d = 0;
-  if (EvalTextExpression(begin, env, &d, -static_cast<int32_t>(end - begin)))
+  if (EvaluateExpressionText(begin, env, &d, -static_cast<int32_t>(end - begin)))
     return false;
   value = d;
   return true;

@@ -1,7 +1,7 @@
 #include "app/client/brelix.h"
 #include "base/array/arry.h"
+#include "base/datafile/asyst_file.h"
 #include "datasets/model/brelix_data.h"
-#include "exchange/asyst/asyst_file.h"
 #include "exchange/asyst/asyst_import.h"
 #include "ui/files/cmnt_dialog.h"
 

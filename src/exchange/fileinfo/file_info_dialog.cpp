@@ -13,6 +13,7 @@
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
 #include "exchange/binary/bin_fmt_dialog.h"
+#include "exchange/clipboard_objects.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/fileinfo/file_listing.h"
 #include "exchange/xdfimport/xdf_object_record.h"

@@ -1,10 +1,10 @@
 #include "exchange/fileinfo/file_listing.h"
 
+#include "base/datafile/asyst_file.h"
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
-#include "exchange/asyst/asyst_file.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,6 +2,7 @@
 // with its data, weights, curve styles and function text; and the commands that save and load
 // fit-model files.
 
+#include "exchange/clipboard_objects.h"
 #include "fit/dialogs/fit_dialog.h"
 #include "fit/files/fit_model_part.h"
 #include "fit/files/fit_record.h"

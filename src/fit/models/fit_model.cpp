@@ -1,11 +1,11 @@
 #include "fit/models/fit_model.h"
 
+#include "base/compute/levenmarq_fit.h"
+#include "base/compute/lsq_linear_fit.h"
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/any_error.h"
 #include "base/text/text_encoding.h"
-#include "fit/engines/levenmarq_fit.h"
-#include "fit/engines/lsq_linear_fit.h"
 #include "fit/models/fit_model_catalogue.h"
 
 #include <algorithm>
@@ -23,6 +23,11 @@ const char kUnknownName[] = "(unbekannt)";
 // Record layout.
 constexpr int32_t kIdAt = 0, kFlagsAt = 2, kValuesAt = 62, kCountAt = 302, kCommentAt = 304,
                   kEntryAt = 384, kTemplateAt = 386;
+
+// The free/fixed flags of a formula's parameter block as the engines read them.
+const int16_t *FunctionMask(UserFunction &function) {
+  return reinterpret_cast<const int16_t *>(function.flags.data());
+}
 
 void PutF64(uint8_t *at, double v) {
   uint64_t u;
@@ -129,10 +134,15 @@ void FitModel::CreateEngine() {
   linear.reset();
   if (!entry)
     return;
+  // Over the formula's parameter block: its values and mask, and the count of parameters
+  // offered for fitting; the callbacks' user data is the function itself.
   if (entry->nonLinear)
-    nonLinear = std::make_unique<LevenMarqFit>(function, entry->model, entry->afterStep);
+    nonLinear = std::make_unique<LevenMarqFit>(function.values.data(), function.leading,
+                                               FunctionMask(function), entry->model,
+                                               entry->afterStep, &function);
   else
-    linear = std::make_unique<LSqLinearFit>(function, entry->basis);
+    linear = std::make_unique<LSqLinearFit>(function.values.data(), function.leading,
+                                            FunctionMask(function), entry->basis);
 }
 
 int32_t FitModel::Rebuild(bool clearUndo) {
@@ -371,7 +381,8 @@ bool FitModel::ReloadFormula(const char *text) {
   // The engine keeps its parameter count, so it is re-pointed only when the
   // offered count is still the one it was built for.
   if (nonLinear && nonLinear->ParameterCount() == function.leading) {
-    nonLinear->Attach(function, entry->model, entry->afterStep);
+    nonLinear->Attach(function.values.data(), FunctionMask(function), entry->model,
+                      entry->afterStep, &function);
     restartNeeded = false;
   } else {
     Rebuild(false);

@@ -2,8 +2,8 @@
 // One entry of the catalogue of built-in fit models: names, formulas and start
 // values for the user, the callbacks for the engines and the label pattern.
 
-#include "fit/engines/levenmarq_fit.h"
-#include "fit/engines/lsq_linear_fit.h"
+#include "base/compute/levenmarq_fit.h"
+#include "base/compute/lsq_linear_fit.h"
 
 #include <cstdint>
 

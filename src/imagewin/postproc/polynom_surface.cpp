@@ -4,14 +4,14 @@
 
 #include "imagewin/postproc/polynom_surface.h"
 
+#include "base/compute/levenmarq2d_fit.h"
+#include "base/compute/lsq_linear2d_fit.h"
 #include "base/compute/polynomial.h"
+#include "base/compute/progress_info.h"
 #include "base/text/any_error.h"
-#include "fit/engines/levenmarq2d_fit.h"
-#include "fit/engines/lsq_linear2d_fit.h"
 #include "image/pixels/drgb16.h"
 #include "stack/accum/frame_prep.h"
 #include "stack/accum/surface_fit_host.h"
-#include "ui/progress/progress_info.h"
 
 #include <algorithm>
 #include <cmath>

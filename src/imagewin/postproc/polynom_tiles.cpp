@@ -4,13 +4,13 @@
 
 #include "imagewin/postproc/polynom_surface.h"
 
+#include "base/compute/gauss_jordan.h"
+#include "base/compute/progress_info.h"
 #include "base/text/any_error.h"
-#include "fit/engines/gauss_jordan.h"
 #include "image/pixels/drgb16.h"
 #include "image/surface/tile_iter.h"
 #include "stack/accum/frame_prep.h"
 #include "stack/accum/parallel_rows.h"
-#include "ui/progress/progress_info.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 
 #include "imagewin/postproc/stray_light.h"
 
+#include "base/compute/levenmarq2d_fit.h"
+#include "base/compute/progress_info.h"
 #include "base/text/any_error.h"
-#include "fit/engines/levenmarq2d_fit.h"
 #include "image/pixels/bayer_code.h"
 #include "stack/accum/frame_prep.h"
-#include "ui/progress/progress_info.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,12 +3,12 @@
 
 #include "stack/accum/work_image.h"
 
+#include "base/compute/lsq_linear2d_fit.h"
 #include "base/compute/polynomial.h"
-#include "fit/engines/lsq_linear2d_fit.h"
+#include "base/compute/progress_info.h"
 #include "image/surface/tile_iter.h"
 #include "stack/accum/frame_prep.h"
 #include "stack/accum/surface_fit_host.h"
-#include "ui/progress/progress_info.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,13 @@
 #include "ui/controls/dset_list.h"
 
-#include "app/client/brelix.h"
 #include "base/text/text_encoding.h"
+#include "datasets/model/brelix_data.h"
+#include "datasets/model/data_head.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "platform/mouse.h"
+#include "ui/controls/data_set_host.h"
 #include "ui/controls/res/drag_cursors.h"
 #include "ui/progress/msg_box.h"
 
@@ -22,7 +24,7 @@ namespace {
 constexpr uint32_t kMarkBit = 0x01;
 constexpr int kDragThreshold = 2;
 
-DDataHead *ListOf(Brelix *client) { return client ? &client->dataSets : nullptr; }
+DDataHead *ListOf(DataSetHost *client) { return client ? &client->DataSetList() : nullptr; }
 
 // Bytes of text that fit into room without cutting a character.
 std::size_t FitUtf8(const char *text, std::size_t length, std::size_t room) {
@@ -106,7 +108,7 @@ std::string DListBox::Label(int index, bool current, uint32_t shape, bool marked
 
 // --- DListBox ---------------------------------------------------------------------------------
 
-DListBox::DListBox(Window *parent, int controlId, Brelix *client)
+DListBox::DListBox(Window *parent, int controlId, DataSetHost *client)
     : HListBox(parent, controlId), client_(client), iterator_(ListOf(client)) {}
 
 DListBox::~DListBox() {
@@ -385,7 +387,7 @@ Window *FindDropTarget(Window &list, int32_t keys, Point clientPoint) {
 
 // --- SetBox -----------------------------------------------------------------------------------
 
-SetBox::SetBox(Window *parent, int controlId, Brelix *client, int initialKey)
+SetBox::SetBox(Window *parent, int controlId, DataSetHost *client, int initialKey)
     : IdxComboBox(parent, controlId, initialKey, 0), client_(client), selection_(ListOf(client)) {}
 
 int SetBox::GenerateItem(int index) {

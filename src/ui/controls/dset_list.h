@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class Brelix;
+class DataSetHost;
 
 inline constexpr int kDropRefused = 8;
 inline constexpr const char *kDataSetListFull =
@@ -52,7 +52,7 @@ inline constexpr int kListGrids = 4;
 class DListBox : public HListBox {
 public:
   // On a list box of the dialog template; client may be null (no data sets).
-  DListBox(platform::Window *parent, int controlId, Brelix *client);
+  DListBox(platform::Window *parent, int controlId, DataSetHost *client);
   ~DListBox() override;
 
   // (Re)lists the client's data sets of kind (1 all, 4 two-dimensional Z, 2 any data, 3 X and Y,
@@ -95,7 +95,7 @@ private:
   void OnButtonUp(platform::WParam keys, platform::Point at);
   void ShowDragCursor(int kind);
 
-  Brelix *client_;
+  DataSetHost *client_;
   std::vector<int32_t> values_; // data-set index per list position
   DDtIterator iterator_;
   int dragState_ = kDragDisabled;
@@ -108,7 +108,7 @@ platform::Window *FindDropTarget(platform::Window &list, int32_t keys, platform:
 
 class SetBox : public IdxComboBox {
 public:
-  SetBox(platform::Window *parent, int controlId, Brelix *client, int initialKey);
+  SetBox(platform::Window *parent, int controlId, DataSetHost *client, int initialKey);
 
   // Item "%d. Datensatz" for a data set that can be plotted; 0 for others; -1 at the end.
   int GenerateItem(int index) override;
@@ -123,6 +123,6 @@ public:
   PlotSelection &Selection() { return selection_; }
 
 private:
-  Brelix *client_;
+  DataSetHost *client_;
   PlotSelection selection_;
 };

@@ -1,12 +1,12 @@
 #include "ui/edit/typed_edit.h"
 
+#include "base/text/expression_hooks.h"
 #include "base/text/float_specials.h"
 #include "base/text/number_routines.h"
 #include "base/text/text_routines.h"
 #include "base/text/value_parse.h"
 #include "platform/dialog.h"
 #include "platform/keyboard.h"
-#include "script/script_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,7 @@ ValueEdit::ValueEdit(Window *parent, int id, int room) : HEdit(parent, id), room
 
 bool ValueEdit::Evaluate(const std::string &text, double &x, std::string *error) {
   double result = 0;
-  if (const char *message = EvalTextExpression(text.c_str(), nullptr, &result, 0)) {
+  if (const char *message = EvaluateExpressionText(text.c_str(), nullptr, &result, 0)) {
     if (error)
       *error = message;
     return false;

@@ -6,12 +6,12 @@
 #include "ui/files/fname.h"
 
 #include "base/datafile/ascii_file.h"
+#include "base/datafile/asyst_file.h"
 #include "base/datafile/file_handles.h"
 #include "base/datafile/file_names.h"
 #include "base/datafile/random_file.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
-#include "exchange/asyst/asyst_file.h"
 #include "platform/messages.h"
 #include "platform/safe_file.h"
 #include "platform/safe_file_errors.h"

@@ -31,9 +31,9 @@
 // into the box before every step: append mode (log position -1), replace mode (-2) or window
 // mode (0 or more: the box shows the last 5000 characters of the whole log).
 
+#include "base/compute/progress_info.h"
 #include "platform/controls/range_controls.h"
 #include "ui/dialog/hdialog.h"
-#include "ui/progress/progress_info.h"
 #include "ui/progress/res/progress_resources.h"
 
 #include <cstdint>

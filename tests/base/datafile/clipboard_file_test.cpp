@@ -7,6 +7,7 @@
 #include "base/datafile/curve_data.h"
 #include "base/datafile/le_bytes.h"
 #include "base/text/new_str.h"
+#include "exchange/clipboard_objects.h"
 #include "platform/dc_objects.h"
 
 #include "base/datafile/support/bytes.h"

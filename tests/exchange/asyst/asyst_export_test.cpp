@@ -1,6 +1,6 @@
 #include "base/array/arry.h"
+#include "base/datafile/asyst_file.h"
 #include "datasets/model/brelix_data.h"
-#include "exchange/asyst/asyst_file.h"
 #include "exchange/asyst/asyst_import.h"
 #include "ui/files/fname.h"
 

@@ -1,5 +1,5 @@
 #include "base/array/arry.h"
-#include "exchange/asyst/asyst_file.h"
+#include "base/datafile/asyst_file.h"
 
 #include "base/datafile/support/bytes.h"
 #include "base/datafile/support/temp_dir.h"

@@ -4,8 +4,8 @@
 #include "app/client/client_fixture.h"
 
 #include "base/array/arry.h"
+#include "base/datafile/asyst_file.h"
 #include "datasets/model/brelix_data.h"
-#include "exchange/asyst/asyst_file.h"
 #include "exchange/asyst/asyst_import.h"
 #include "exchange/targets/import_request.h"
 #include "ui/dialog/modal_script.h"

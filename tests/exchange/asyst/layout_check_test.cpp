@@ -2,8 +2,8 @@
 // our Asyst output decoded by the same script.
 
 #include "base/array/arry.h"
+#include "base/datafile/asyst_file.h"
 #include "base/datafile/random_file.h"
-#include "exchange/asyst/asyst_file.h"
 #include "exchange/curves/curve_file.h"
 
 #include "base/datafile/support/temp_dir.h"

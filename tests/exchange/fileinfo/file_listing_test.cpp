@@ -3,9 +3,9 @@
 #include "exchange/fileinfo/file_listing.h"
 
 #include "base/array/arry.h"
+#include "base/datafile/asyst_file.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
-#include "exchange/asyst/asyst_file.h"
 
 #include <gtest/gtest.h>
 

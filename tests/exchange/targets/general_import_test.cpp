@@ -6,9 +6,9 @@
 
 #include "base/array/arry.h"
 #include "base/array/arry_test_util.h"
+#include "base/datafile/asyst_file.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
-#include "exchange/asyst/asyst_file.h"
 #include "exchange/binary/binary_import.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/general_import.h"

@@ -3,6 +3,7 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/clipboard_file.h"
+#include "exchange/clipboard_objects.h"
 #include "platform/scripted_prompter.h"
 #include "support/child_limits.h"
 #include "ui/files/fname.h"

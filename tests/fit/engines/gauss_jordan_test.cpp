@@ -1,4 +1,4 @@
-#include "fit/engines/gauss_jordan.h"
+#include "base/compute/gauss_jordan.h"
 
 #include "base/array/vector_storage.h"
 #include "base/text/any_error.h"

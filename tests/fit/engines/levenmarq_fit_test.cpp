@@ -1,9 +1,9 @@
-#include "fit/engines/levenmarq_fit.h"
+#include "base/compute/levenmarq_fit.h"
 
+#include "base/compute/gauss_jordan.h"
+#include "base/compute/progress_info.h"
 #include "base/text/any_error.h"
-#include "fit/engines/gauss_jordan.h"
 #include "fit/fit_test_util.h"
-#include "ui/progress/progress_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "fit/engines/lsq_linear_fit.h"
+#include "base/compute/lsq_linear_fit.h"
 
+#include "base/compute/gauss_jordan.h"
+#include "base/compute/lsq_linear2d_fit.h"
 #include "base/text/any_error.h"
-#include "fit/engines/gauss_jordan.h"
-#include "fit/engines/lsq_linear2d_fit.h"
 #include "fit/fit_test_util.h"
 
 #include <gtest/gtest.h>

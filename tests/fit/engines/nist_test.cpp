@@ -3,7 +3,7 @@
 // Misra1a (lower difficulty), MGH09 and Eckerle4 (higher difficulty), each
 // from both of its certified start points.
 
-#include "fit/engines/levenmarq_fit.h"
+#include "base/compute/levenmarq_fit.h"
 
 #include "base/text/any_error.h"
 #include "fit/fit_test_util.h"

@@ -1,7 +1,7 @@
 #include "fit/models/fit_model.h"
 
+#include "base/compute/levenmarq_fit.h"
 #include "base/text/any_error.h"
-#include "fit/engines/levenmarq_fit.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model_catalogue.h"
 

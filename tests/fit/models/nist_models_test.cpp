@@ -2,7 +2,7 @@
 // Datasets: Eckerle4 through the catalogue's Gauß peak, Misra1a and MGH09
 // as user-defined formulas, each from both certified start points.
 
-#include "fit/engines/levenmarq_fit.h"
+#include "base/compute/levenmarq_fit.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"

@@ -1,6 +1,6 @@
 #include "image/pixels/bad_pixel_interp.h"
 
-#include "ui/progress/progress_info.h"
+#include "base/compute/progress_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
-#include "fit/engines/coeff_fit.h"
+#include "base/compute/coeff_fit.h"
 
 #include "base/array/arry.h"
 #include "base/array/vector_storage.h"
+#include "base/compute/gauss_jordan.h"
 #include "base/text/any_error.h"
-#include "fit/engines/gauss_jordan.h"
-#include "script/user_function.h"
 
 const char *const kNoFreeParametersText = "LinFit: Keine Parameter anzupassen!";
 const char *const kNoDataText = "LinFit: Keine Daten vorhanden!";
@@ -20,10 +19,6 @@ CoeffFit::CoeffFit(double *parameters, int32_t n, const int16_t *m)
   }
   CountFree();
 }
-
-CoeffFit::CoeffFit(UserFunction &function)
-    : CoeffFit(function.values.data(), function.leading,
-               reinterpret_cast<const int16_t *>(function.flags.data())) {}
 
 CoeffFit::~CoeffFit() {
   FreeMatrix(matrix);

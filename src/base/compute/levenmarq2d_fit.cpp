@@ -1,4 +1,4 @@
-#include "fit/engines/levenmarq2d_fit.h"
+#include "base/compute/levenmarq2d_fit.h"
 
 #include "base/text/float_specials.h"
 

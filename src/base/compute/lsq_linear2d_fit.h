@@ -2,7 +2,7 @@
 // Linear least-squares fit of a combination of basis functions in two
 // variables: a surface Z over a grid of X and Y, or scattered points.
 
-#include "fit/engines/coeff_fit.h"
+#include "base/compute/coeff_fit.h"
 
 #include <cstdint>
 

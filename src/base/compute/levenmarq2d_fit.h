@@ -1,7 +1,7 @@
 #pragma once
 // Levenberg-Marquardt fit of a surface Z over a grid of X and Y.
 
-#include "fit/engines/levenmarq_fit.h"
+#include "base/compute/levenmarq_fit.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // Linear least-squares fit of a combination of basis functions in one
 // variable, solved in one step through the normal equations.
 
-#include "fit/engines/coeff_fit.h"
+#include "base/compute/coeff_fit.h"
 
 #include <cstdint>
 
@@ -16,8 +16,6 @@ class LSqLinearFit : public CoeffFit {
 public:
   // A null basis selects PolyBasis.
   LSqLinearFit(double *parameters, int32_t n, const int16_t *mask, LinearBasis basis);
-  // Over a formula's parameter block (see CoeffFit).
-  LSqLinearFit(UserFunction &function, LinearBasis basis);
 
   // Solves for the free parameters over the bound data; fixed parameters
   // keep their values and are taken off the measured values. Points with a

@@ -1,4 +1,4 @@
-#include "fit/engines/lsq_linear_fit.h"
+#include "base/compute/lsq_linear_fit.h"
 
 #include "base/text/any_error.h"
 #include "base/text/float_specials.h"
@@ -15,9 +15,6 @@ void PolyBasis(double x, double *basis, int32_t n) {
 
 LSqLinearFit::LSqLinearFit(double *parameters, int32_t n, const int16_t *mask, LinearBasis b)
     : CoeffFit(parameters, n, mask), basis(b ? b : PolyBasis) {}
-
-LSqLinearFit::LSqLinearFit(UserFunction &function, LinearBasis b)
-    : CoeffFit(function), basis(b ? b : PolyBasis) {}
 
 void LSqLinearFit::Fit() {
   // Basis values (0-based), the free ones 1-based, and the right-hand side.

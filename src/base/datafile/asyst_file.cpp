@@ -1,10 +1,10 @@
-#include "exchange/asyst/asyst_file.h"
+#include "base/datafile/asyst_file.h"
 
 #include "base/array/arry.h"
 #include "base/datafile/le_bytes.h"
+#include "base/datafile/padded_table.h"
 #include "base/text/any_error.h"
 #include "base/text/text_encoding.h"
-#include "exchange/text_scanner_readers.h"
 
 #include <cstring>
 #include <new>

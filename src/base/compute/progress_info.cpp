@@ -1,4 +1,4 @@
-#include "ui/progress/progress_info.h"
+#include "base/compute/progress_info.h"
 
 #include <cstdio>
 #include <cstring>

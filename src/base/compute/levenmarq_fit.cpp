@@ -1,10 +1,9 @@
-#include "fit/engines/levenmarq_fit.h"
+#include "base/compute/levenmarq_fit.h"
 
 #include "base/array/vector_storage.h"
+#include "base/compute/gauss_jordan.h"
+#include "base/compute/progress_info.h"
 #include "base/text/float_specials.h"
-#include "fit/engines/gauss_jordan.h"
-#include "script/user_function.h"
-#include "ui/progress/progress_info.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,19 +33,13 @@ LevenMarqFit::LevenMarqFit(double *parameters, int32_t n, const int16_t *mask,
   }
 }
 
-LevenMarqFit::LevenMarqFit(UserFunction &function, LevenMarqModel modelFn,
-                           LevenMarqAfterStep afterStepFn)
-    : LevenMarqFit(function.values.data(), function.leading,
-                   reinterpret_cast<const int16_t *>(function.flags.data()), modelFn, afterStepFn,
-                   &function) {}
-
-void LevenMarqFit::Attach(UserFunction &function, LevenMarqModel modelFn,
-                          LevenMarqAfterStep afterStepFn) {
-  params = function.values.data();
-  mask = reinterpret_cast<const int16_t *>(function.flags.data());
+void LevenMarqFit::Attach(double *parameters, const int16_t *maskFlags, LevenMarqModel modelFn,
+                          LevenMarqAfterStep afterStepFn, void *userData) {
+  params = parameters;
+  mask = maskFlags;
   model = modelFn;
   afterStep = afterStepFn;
-  user = &function;
+  user = userData;
   CountFree();
 }
 

@@ -11,7 +11,6 @@
 #include <cstring>
 
 class Arry;
-class UserFunction;
 
 // Messages of the linear fits.
 extern const char *const kNoFreeParametersText; // "LinFit: Keine Parameter anzupassen!"
@@ -22,9 +21,6 @@ public:
   // parameters: n doubles of the caller (start values in, results out);
   // mask: n flags, non-zero = free, null = all free. Neither is owned.
   CoeffFit(double *parameters, int32_t n, const int16_t *mask);
-  // Over the parameter block of a formula: its values and mask, and the count
-  // of parameters offered for fitting. The block must stay where it is.
-  explicit CoeffFit(UserFunction &function);
   virtual ~CoeffFit();
   CoeffFit(const CoeffFit &) = delete;
   CoeffFit &operator=(const CoeffFit &) = delete;

@@ -1,4 +1,4 @@
-#include "fit/engines/lsq_linear2d_fit.h"
+#include "base/compute/lsq_linear2d_fit.h"
 
 #include "base/text/any_error.h"
 #include "base/text/float_specials.h"

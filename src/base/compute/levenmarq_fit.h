@@ -2,12 +2,11 @@
 // Levenberg-Marquardt fit of a model that is non-linear in its parameters,
 // over one-dimensional data (Y over X).
 
-#include "fit/engines/coeff_fit.h"
+#include "base/compute/coeff_fit.h"
 
 #include <cstdint>
 
 class ProgressInfo;
-class UserFunction;
 
 // Model: on entry *y holds the measured value; the callback replaces it by the
 // residual (measured minus model) and writes d(model)/d(parameter) for all n
@@ -21,9 +20,6 @@ class LevenMarqFit : public CoeffFit {
 public:
   LevenMarqFit(double *parameters, int32_t n, const int16_t *mask, LevenMarqModel model,
                LevenMarqAfterStep afterStep, void *user);
-  // Over a formula's parameter block (see CoeffFit); the user data of the
-  // callbacks is the function itself.
-  LevenMarqFit(UserFunction &function, LevenMarqModel model, LevenMarqAfterStep afterStep);
   ~LevenMarqFit() override;
 
   // Next data point: 0 at the end, 1 a point of weight 1 (or unweighted),
@@ -37,9 +33,10 @@ public:
   // as the best accepted set.
   int32_t Iterate(int32_t maxIterations, double resolution, ProgressInfo *progress);
 
-  // Points the engine at a recompiled function's values and mask again and
-  // restarts it; the parameter count stays as constructed.
-  void Attach(UserFunction &function, LevenMarqModel model, LevenMarqAfterStep afterStep);
+  // Points the engine at new parameter storage and mask (a recompiled
+  // formula's) and restarts it; the parameter count stays as constructed.
+  void Attach(double *parameters, const int16_t *mask, LevenMarqModel model,
+              LevenMarqAfterStep afterStep, void *user);
 
   // The next Iterate starts afresh (lambda 0.001, new normal equations).
   void Restart();
