@@ -2,7 +2,7 @@
 
 #include "image/pixels/bad_pixel_interp.h"
 #include "stack/accum/work_image.h"
-#include "stack/decode/row_decoder.h"
+#include "image/decode/row_decoder.h"
 #include "ui/progress/progress_info.h"
 
 #include <algorithm>
