@@ -4,12 +4,12 @@
 // OMP_NUM_THREADS threads; on a shared machine the process CPU time per frame ("cpu s/frame")
 // shows the serial cost better than the wall time.
 
+#include "image/calib/corr_iter.h"
 #include "image/decode/load_context.h"
 #include "image/geometry/image_alignment.h"
 #include "image/pixels/drgb16.h"
 #include "stack/accum/rejection_controller.h"
 #include "stack/accum/work_image.h"
-#include "stack/calib/corr_iter.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

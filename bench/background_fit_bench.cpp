@@ -7,9 +7,9 @@
 
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
+#include "image/calib/corr_iter.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/postproc/polynom_surface.h"
-#include "stack/calib/corr_iter.h"
 #include "stack/calib/corr_iter_flat.h"
 
 #include <benchmark/benchmark.h>

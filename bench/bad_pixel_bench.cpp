@@ -1,7 +1,7 @@
 // Interpolating 10 000 listed bad pixels in a 6000 x 4000 mosaic: as raw sample rows while a
 // file is read, and in a grey 16-bit RGB image.
 #include "base/array/arry.h"
-#include "stack/calib/bad_pixel_fix.h"
+#include "image/calib/bad_pixel_fix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 // "x floor" and "x kernel" counters, from CPU-time minimums taken in the same process.
 
 #include "bench_timing.h"
+#include "image/calib/corr_iter.h"
 #include "image/calibrated/calibrated_image.h"
 #include "image/demosaic/demosaic.h"
 #include "image/pixels/drgb16.h"
-#include "stack/calib/corr_iter.h"
 
 #include <benchmark/benchmark.h>
 

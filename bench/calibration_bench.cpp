@@ -4,10 +4,10 @@
 
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
+#include "image/calib/corr_iter.h"
 #include "image/decode/calibrate_on_read.h"
 #include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
-#include "stack/calib/corr_iter.h"
 #include "stack/calib/corr_iter_flat.h"
 
 #include <benchmark/benchmark.h>

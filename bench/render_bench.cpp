@@ -9,6 +9,7 @@
 
 #include "bench_timing.h"
 
+#include "image/calib/corr_iter.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
@@ -18,7 +19,6 @@
 #include "platform/dc.h"
 #include "stack/accum/parallel_rows.h"
 #include "stack/accum/tile_walk.h"
-#include "stack/calib/corr_iter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -46,6 +46,10 @@ struct TransferRequest;
 struct Dib;
 struct TextExportOptions;
 
+// Flags of Brelix::ImportImageFile besides the format in the low two bits.
+inline constexpr uint32_t kImportAskFormat = 0x08;
+inline constexpr uint32_t kImportNoInfo = 0x100;
+
 class Brelix : public platform::MdiClient, public DataSetHost {
 public:
   Brelix();

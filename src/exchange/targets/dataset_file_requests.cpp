@@ -7,7 +7,6 @@
 #include "exchange/targets/general_import.h"
 #include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
-#include "imagewin/transfer/image_file_import.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/fname.h"
 #include "ui/progress/msg_box.h"

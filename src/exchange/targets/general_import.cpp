@@ -19,7 +19,6 @@
 #include "exchange/fileinfo/file_info_dialog.h"
 #include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
-#include "imagewin/transfer/image_file_import.h"
 #include "platform/mdi_child.h"
 #include "platform/menu.h"
 #include "ui/files/fname.h"

@@ -1,13 +1,13 @@
 #include "image/calibrated/calibrated_image.h"
 
 #include "base/array/arr_iter.h"
+#include "image/calib/corr_iter.h"
 #include "image/decode/decode_modes.h"
+#include "image/decode/row_decoder.h"
 #include "image/demosaic/demosaic.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
-#include "stack/calib/corr_iter.h"
-#include "stack/decode/row_decoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "image/decode/calibrate_on_read.h"
 
 #include "base/array/arry.h"
+#include "image/calib/corr_iter.h"
 #include "image/decode/load_context.h"
-#include "stack/calib/corr_iter.h"
 
 #include <algorithm>
 #include <memory>

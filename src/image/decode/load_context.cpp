@@ -3,7 +3,7 @@
 
 #include "image/decode/load_context.h"
 
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 #include "stack/imagelist/image_list.h"
 
 #include "base/array/arry.h"

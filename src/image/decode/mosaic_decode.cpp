@@ -2,6 +2,8 @@
 
 #include "base/array/arry.h"
 #include "base/array/large_buffer.h"
+#include "image/calib/bad_pixel_fix.h"
+#include "image/calib/temperature_scaling.h"
 #include "image/decode/decode_modes.h"
 #include "image/decode/load_context.h"
 #include "image/demosaic/demosaic.h"
@@ -9,8 +11,6 @@
 #include "image/pixels/pixel_helpers.h"
 #include "image/pixels/plane_walk.h"
 #include "image/pixels/raw_frame.h"
-#include "stack/calib/bad_pixel_fix.h"
-#include "stack/calib/temperature_scaling.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // row (Bayer interpolation, levels, colour factors, dark and flat) and written back in place.
 
 #include "base/array/arry.h"
+#include "image/calib/corr_iter.h"
 #include "image/decode/load_context.h"
-#include "stack/calib/corr_iter.h"
-#include "stack/decode/row_decoder.h"
+#include "image/decode/row_decoder.h"
 
 bool ImageFileIter::RunCorrection(RowDecoder *decoder, CorrIter *corr) {
   Arry *image = GetArray();

@@ -3,9 +3,9 @@
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
+#include "image/calib/bad_pixel_list.h"
 #include "image/geometry/image_alignment.h"
 #include "image/pixels/drgb16.h"
-#include "stack/calib/bad_pixel_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "base/datafile/file_kind.h"
 #include "base/datafile/unknown_file.h"
 #include "base/text/any_error.h"
+#include "image/calib/bad_pixel_list.h"
 #include "image/decode/load_context.h"
 #include "image/files/bmp_file.h"
 #include "image/files/camera_files.h"
@@ -19,7 +20,6 @@
 #include "image/files/raw_file_hook.h"
 #include "image/files/text_image.h"
 #include "image/files/xdf_image.h"
-#include "stack/calib/bad_pixel_list.h"
 
 #include <cstring>
 #include <new>

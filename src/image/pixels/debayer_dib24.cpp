@@ -1,8 +1,8 @@
 #include "image/pixels/debayer_dib24.h"
 
+#include "image/decode/row_decoder.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/image_iters.h"
-#include "stack/decode/row_decoder.h"
 
 bool DebayerDib24(DibIter &iter, const DecodeSettings *settings, int32_t bayerCode,
                   const croppedI *crop) {

@@ -6,10 +6,10 @@
 
 #include "base/array/arry.h"
 #include "base/text/new_str.h"
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/temperature_scaling.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/calib/temperature_scaling.h"
 
 #include <cstdarg>
 #include <cstdio>

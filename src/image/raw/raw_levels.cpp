@@ -5,13 +5,13 @@
 #include "image/raw/dc_libraw.h"
 
 #include "base/array/arry.h"
+#include "image/calib/bad_pixel_fix.h"
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/temperature_scaling.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/raw_frame.h"
-#include "stack/calib/bad_pixel_fix.h"
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/calib/temperature_scaling.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,13 +4,13 @@
 #include "image/video/mlv_reader.h"
 
 #include "base/datafile/le_bytes.h"
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/temperature_scaling.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/mosaic_decode.h"
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/calib/temperature_scaling.h"
-#include "stack/imagelist/image_list.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -48,7 +48,19 @@ std::string TextField(const MlvHeaderBlock &b, size_t at, size_t n) {
   return std::string(p, strnlen(p, n));
 }
 
+MlvListHooks g_listHooks;
+
+// The slots of the list; the hooks are installed by every list's construction.
+std::vector<MlvListSlot> ListSlots(const ImageList &list) {
+  assert(g_listHooks.read && g_listHooks.write);
+  std::vector<MlvListSlot> slots;
+  g_listHooks.read(list, slots);
+  return slots;
+}
+
 } // namespace
+
+void SetMlvListHooks(const MlvListHooks &hooks) { g_listHooks = hooks; }
 
 const char *MlvPatternText(int32_t code) {
   static const char *const kTexts[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
@@ -75,18 +87,20 @@ void MlvReader::TakeFields() {
 void MlvReader::StorePositions() {
   if (!imageList)
     return;
-  for (int i = 0; i < imageList->Size(); ++i) {
-    ImageListEntry *e = imageList->Entry(i);
-    if (!e || !SameFile(fileName, e->name.c_str()))
+  std::vector<MlvListSlot> slots = ListSlots(*imageList);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    MlvListSlot &e = slots[i];
+    if (!SameFile(fileName, e.name))
       continue;
-    if (e->frame >= 0 && e->frame < index.FrameCount()) {
-      const MlvFrameEntry &f = index.Frame(e->frame);
-      e->frameTime = static_cast<int32_t>(f.timeMs);
-      e->frameWord = static_cast<int32_t>(f.blockSize);
-      e->framePos = static_cast<int64_t>(f.offset);
+    if (e.frame >= 0 && e.frame < index.FrameCount()) {
+      const MlvFrameEntry &f = index.Frame(e.frame);
+      e.frameTime = static_cast<int32_t>(f.timeMs);
+      e.frameWord = static_cast<int32_t>(f.blockSize);
+      e.framePos = static_cast<int64_t>(f.offset);
     } else {
-      e->frameWord = 0;
+      e.frameWord = 0;
     }
+    g_listHooks.write(*imageList, static_cast<int>(i), e);
   }
 }
 
@@ -103,15 +117,14 @@ const char *MlvReader::Open(const char *name, int32_t frame, ImageList *list) {
   imageList = list;
 
   // Frame positions cached in the list: entry frame numbers name the index positions.
-  std::vector<const ImageListEntry *> cached;
+  std::vector<MlvListSlot> cached;
   bool haveRequested = false;
   if (list) {
-    for (int i = 0; i < list->Size(); ++i) {
-      const ImageListEntry *e = list->Entry(i);
-      if (!e || !SameFile(fileName, e->name.c_str()) || e->frameWord == 0 || e->frame < 0)
+    for (const MlvListSlot &e : ListSlots(*list)) {
+      if (!SameFile(fileName, e.name) || e.frameWord == 0 || e.frame < 0)
         continue;
       cached.push_back(e);
-      haveRequested |= e->frame == frame;
+      haveRequested |= e.frame == frame;
     }
   }
 
@@ -137,15 +150,15 @@ const char *MlvReader::Open(const char *name, int32_t frame, ImageList *list) {
     // A frame block takes at least 32 bytes: larger frame numbers cannot be in the file.
     const uint64_t most = index.FileSize() / kMinFrameBlock;
     int32_t last = -1;
-    for (const ImageListEntry *e : cached)
-      if (static_cast<uint64_t>(e->frame) < most)
-        last = std::max(last, e->frame);
+    for (const MlvListSlot &e : cached)
+      if (static_cast<uint64_t>(e.frame) < most)
+        last = std::max(last, e.frame);
     std::vector<MlvFrameEntry> slots(static_cast<size_t>(last + 1));
-    for (const ImageListEntry *e : cached)
-      if (e->frame <= last)
-        slots[static_cast<size_t>(e->frame)] = {static_cast<uint32_t>(e->frameTime),
-                                                static_cast<uint32_t>(e->frameWord),
-                                                static_cast<uint64_t>(e->framePos)};
+    for (const MlvListSlot &e : cached)
+      if (e.frame <= last)
+        slots[static_cast<size_t>(e.frame)] = {static_cast<uint32_t>(e.frameTime),
+                                               static_cast<uint32_t>(e.frameWord),
+                                               static_cast<uint64_t>(e.framePos)};
     for (const MlvFrameEntry &s : slots)
       index.AddFrame(s.timeMs, s.offset, s.blockSize);
   } else {

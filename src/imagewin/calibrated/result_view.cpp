@@ -1,13 +1,13 @@
 // Results of the image computations: handing an image to this window or a new one, the result
 // image of the current settings, the edit preparation and the reduction to the sub-field.
+#include "image/calib/corr_iter.h"
 #include "image/calibrated/calibrated_image.h"
 #include "image/decode/decode_modes.h"
+#include "image/decode/row_decoder.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/command_enabler.h"
-#include "stack/calib/corr_iter.h"
-#include "stack/decode/row_decoder.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>

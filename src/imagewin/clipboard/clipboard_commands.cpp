@@ -7,6 +7,7 @@
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "exchange/xdfimport/dib_to_array.h"
+#include "image/calib/calib_master.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
@@ -17,7 +18,6 @@
 #include "platform/bitmap_decode.h"
 #include "platform/clipboard.h"
 #include "platform/dc_objects.h"
-#include "stack/calib/calib_master.h"
 #include "stack/imagelist/image_list_reports.h"
 #include "ui/progress/msg_box.h"
 

@@ -6,12 +6,12 @@
 
 #include "base/text/date_functions.h"
 #include "base/text/value_format.h"
+#include "image/calib/bad_pixel_list.h"
 #include "image/decode/load_context.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/clipboard.h"
-#include "stack/calib/bad_pixel_list.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/progress/msg_box.h"
 

@@ -1,8 +1,8 @@
+#include "image/calib/calib_master.h"
 #include "imagewin/manualalign/align_dialog.h"
 #include "imagewin/regions/region_list.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/messages.h"
-#include "stack/calib/calib_master.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>

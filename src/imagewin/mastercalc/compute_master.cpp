@@ -4,11 +4,11 @@
 #include "imagewin/mastercalc/corr_progress_dialog.h"
 #include "imagewin/mastercalc/master_run.h"
 
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/temperature_scaling.h"
 #include "image/files/image_file_read.h"
 #include "platform/messages.h"
-#include "stack/calib/bad_pixel_list.h"
 #include "stack/calib/master_bad_pixels.h"
-#include "stack/calib/temperature_scaling.h"
 #include "stack/mastercalc/master_post.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"

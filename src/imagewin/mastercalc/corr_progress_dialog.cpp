@@ -1,9 +1,9 @@
 #include "imagewin/mastercalc/corr_progress_dialog.h"
 
+#include "image/calib/temperature_scaling.h"
 #include "image/files/image_file_read.h"
 #include "imagewin/mastercalc/video_frames.h"
 #include "stack/accum/work_image.h"
-#include "stack/calib/temperature_scaling.h"
 #include "stack/imagelist/image_list.h"
 #include "ui/progress/msg_box.h"
 

@@ -2,9 +2,9 @@
 
 #include "imagewin/view/bitmap_view.h"
 
+#include "image/calib/calib_master.h"
 #include "platform/command_enabler.h"
 #include "platform/messages.h"
-#include "stack/calib/calib_master.h"
 #include "ui/files/dropped_files.h"
 #include "ui/progress/msg_box.h"
 

@@ -2,11 +2,11 @@
 // the checks between master and image and between bias and dark, and the dark the image tools
 // write their corrections into.
 
+#include "image/calib/temperature_scaling.h"
 #include "image/decode/load_context.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/window.h"
-#include "stack/calib/temperature_scaling.h"
 #include "ui/progress/msg_box.h"
 
 #include <exception>

@@ -2,15 +2,15 @@
 // commands share, and command 18341 (the bad-pixel list drawn as an image).
 
 #include "base/text/any_error.h"
+#include "image/calib/bad_pixel_list.h"
 #include "image/decode/decode_settings.h"
+#include "image/decode/row_decoder.h"
 #include "image/edit/image_edit_ops.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/postproc/bayer_pattern_dialog.h"
 #include "imagewin/postproc/res/transform_resources.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/decode/row_decoder.h"
 #include "ui/dialog/auto_dialog.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"

@@ -3,6 +3,7 @@
 // less the residual brightness, so the dark subtraction leaves only the residual there.
 
 #include "base/text/any_error.h"
+#include "image/calib/calib_master.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/postproc/res/correction_resources.h"
@@ -10,7 +11,6 @@
 #include "imagewin/regions/sub_fields.h"
 #include "imagewin/view/bitmap_view.h"
 #include "stack/accum/frame_prep.h"
-#include "stack/calib/calib_master.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/progress/msg_box.h"
 

@@ -2,6 +2,8 @@
 // result delivered with its master (Flat when flattening, Dark for the background).
 
 #include "base/text/any_error.h"
+#include "image/calib/calib_master.h"
+#include "image/calib/corr_iter.h"
 #include "image/pixels/drgb16.h"
 #include "image/surface/tile_iter.h"
 #include "imagewin/postproc/polynom_surface.h"
@@ -10,8 +12,6 @@
 #include "imagewin/render/render_image.h"
 #include "imagewin/view/bitmap_view.h"
 #include "stack/accum/frame_prep.h"
-#include "stack/calib/calib_master.h"
-#include "stack/calib/corr_iter.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/progress/msg_box.h"
 #include "ui/progress/progress_dialog.h"

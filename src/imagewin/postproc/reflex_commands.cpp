@@ -3,13 +3,13 @@
 // the peak analysis. Corrections are added into the Dark master.
 
 #include "base/text/any_error.h"
+#include "image/calib/calib_master.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/postproc/res/correction_resources.h"
 #include "imagewin/postproc/stray_light.h"
 #include "imagewin/regions/sub_fields.h"
 #include "imagewin/view/bitmap_view.h"
-#include "stack/calib/calib_master.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/progress/msg_box.h"
 #include "ui/progress/progress_dialog.h"

@@ -4,6 +4,7 @@
 
 #include "base/compute/moving_filter.h"
 #include "base/text/any_error.h"
+#include "image/calib/corr_iter.h"
 #include "image/calibrated/calibrated_image.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
@@ -16,7 +17,6 @@
 #include "imagewin/regions/region_list.h"
 #include "imagewin/view/bitmap_view.h"
 #include "stack/accum/work_image.h"
-#include "stack/calib/corr_iter.h"
 #include "stack/job/total_size.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/progress/msg_box.h"

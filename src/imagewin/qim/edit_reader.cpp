@@ -4,10 +4,10 @@
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
+#include "image/calib/temperature_scaling.h"
 #include "imagewin/qim/edit_source_state.h"
 #include "imagewin/qim/edit_state_record.h"
 #include "imagewin/regions/region_list.h"
-#include "stack/calib/temperature_scaling.h"
 
 #include <cstring>
 #include <new>

@@ -6,15 +6,15 @@
 
 #include "imagewin/render/render_image.h"
 
+#include "image/calib/corr_iter.h"
+#include "image/calib/correction_rule.h"
 #include "image/decode/decode_settings.h"
+#include "image/decode/row_decoder.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/render/display_filters.h"
 #include "imagewin/render/gradation_lut.h"
 #include "stack/accum/tile_walk.h"
-#include "stack/calib/corr_iter.h"
-#include "stack/calib/correction_rule.h"
-#include "stack/decode/row_decoder.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,6 +8,7 @@
 
 #include "base/array/arr_iter.h"
 #include "base/engine/element_convert.h"
+#include "image/calib/calib_master.h"
 #include "image/calibrated/calibrated_image.h"
 #include "image/decode/load_context.h"
 #include "image/pixels/bayer_code.h"
@@ -15,7 +16,6 @@
 #include "image/pixels/pixel_helpers.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
-#include "stack/calib/calib_master.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"

@@ -5,12 +5,12 @@
 
 #include "base/engine/element_convert.h"
 #include "base/text/new_str.h"
+#include "image/calib/calib_master.h"
 #include "image/decode/decode_modes.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/regions/region_list.h"
-#include "stack/calib/calib_master.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "ui/dialog/client_request.h"
 

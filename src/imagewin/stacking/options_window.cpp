@@ -2,8 +2,8 @@
 // image, then the set-up once the options are accepted.
 
 #include "image/decode/decode_settings.h"
+#include "imagewin/stacking/diff_histo_dialog.h"
 #include "imagewin/view/bitmap_view.h"
-#include "stack/options/diff_histo_dialog.h"
 #include "stack/options/stack_options_dialog.h"
 
 #include <new>

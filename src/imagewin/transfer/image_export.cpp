@@ -5,11 +5,11 @@
 
 #include "app/client/brelix.h"
 #include "base/datafile/file_names.h"
+#include "image/calib/calib_master.h"
 #include "image/decode/decode_modes.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/frame/bitmap_frame.h"
-#include "stack/calib/calib_master.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>

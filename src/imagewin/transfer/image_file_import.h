@@ -15,9 +15,7 @@ enum ImportFormat : int {
   ImportNewWindow = 4,    // no data set: the file in a new image window
 };
 
-// Flags of Brelix::ImportImageFile besides the format in the low two bits.
-inline constexpr uint32_t kImportAskFormat = 0x08;
-inline constexpr uint32_t kImportNoInfo = 0x100;
+// The flags of Brelix::ImportImageFile (kImportAskFormat, kImportNoInfo) are declared with it.
 
 // Every dRGB16 pixel of image becomes the number of the format (0-3), in place.
 void ConvertImportedPixels(Arry &image, int format);

@@ -4,7 +4,7 @@
 #include "imagewin/view/bitmap_view.h"
 
 #include "app/client/brelix.h"
-#include "stack/calib/calib_master.h"
+#include "image/calib/calib_master.h"
 #include "ui/progress/msg_box.h"
 
 namespace {

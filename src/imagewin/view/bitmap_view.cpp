@@ -1,6 +1,7 @@
 #include "imagewin/view/bitmap_view.h"
 
 #include "align/autoalign/align_job.h"
+#include "image/calib/temperature_scaling.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/commands/command_lists.h"
@@ -12,7 +13,6 @@
 #include "platform/paint.h"
 #include "platform/response_table.h"
 #include "stack/calib/corr_iter_flat.h"
-#include "stack/calib/temperature_scaling.h"
 #include "stack/job/stack_job.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"

@@ -2,9 +2,9 @@
 
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
+#include "image/decode/row_decoder.h"
 #include "image/pixels/bayer_code.h"
 #include "stack/accum/parallel_rows.h"
-#include "stack/decode/row_decoder.h"
 
 #include <algorithm>
 #include <cstring>

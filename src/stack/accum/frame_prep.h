@@ -3,8 +3,8 @@
 // random access, gain and in-place Bayer decoding, and random access to the correction masters.
 
 #include "base/array/arr_iter.h"
+#include "image/calib/corr_iter.h"
 #include "image/pixels/drgb16.h"
-#include "stack/calib/corr_iter.h"
 
 #include <cstdint>
 #include <memory>

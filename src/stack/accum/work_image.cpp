@@ -1,12 +1,12 @@
 #include "stack/accum/work_image.h"
 
 #include "base/array/large_buffer.h"
+#include "image/calib/corr_iter.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/drgb16.h"
 #include "stack/accum/frame_prep.h"
 #include "stack/accum/parallel_rows.h"
 #include "stack/accum/tile_walk.h"
-#include "stack/calib/corr_iter.h"
 
 #include <algorithm>
 #include <cmath>

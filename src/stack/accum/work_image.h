@@ -9,8 +9,8 @@
 #include "base/array/arry.h"
 #include "image/pixels/hires_pixel.h"
 
+#include "image/decode/row_decoder.h"
 #include "stack/accum/hires_channel_sum.h"
-#include "stack/decode/row_decoder.h"
 #include <cstdlib>
 
 #include <cstdint>

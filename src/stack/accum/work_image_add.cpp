@@ -3,6 +3,7 @@
 
 #include "stack/accum/work_image.h"
 
+#include "image/calib/corr_iter.h"
 #include "image/decode/calibrate_on_read.h"
 #include "image/decode/load_context.h"
 #include "image/geometry/image_alignment.h"
@@ -11,7 +12,6 @@
 #include "stack/accum/parallel_rows.h"
 #include "stack/accum/rejection_controller.h"
 #include "stack/accum/tile_walk.h"
-#include "stack/calib/corr_iter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // What the bad-pixel operations need of the image window that holds the masters. The image
 // window implements it; tests fill it in.
 
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/calib/calib_master.h"
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/calib_master.h"
 
 #include <cstdint>
 

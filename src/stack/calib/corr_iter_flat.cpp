@@ -2,8 +2,8 @@
 
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
+#include "image/calib/corr_iter.h"
 #include "image/pixels/drgb16.h"
-#include "stack/calib/corr_iter.h"
 
 uint16_t FlatMinimumAbove(const Arry &flat, int32_t key) {
   int32_t g = 65535;

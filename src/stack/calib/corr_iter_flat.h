@@ -3,7 +3,7 @@
 // flat's smallest value above the cut-off, smallest / v above it), the pedestals that the
 // normalisation leaves in place, and the flat's preparation for Bayer mosaics.
 
-#include "stack/calib/calib_master.h"
+#include "image/calib/calib_master.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,10 +4,10 @@
 // and the hand-over of raw darks and bad pixels to image-file iterators.
 
 #include "image/decode/decode_settings.h"
-#include "stack/calib/calib_master.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/calib_master.h"
+#include "image/calib/corr_iter.h"
 #include "stack/calib/corr_iter_flat.h"
-#include "stack/calib/temperature_scaling.h"
+#include "image/calib/temperature_scaling.h"
 
 #include <cstdint>
 

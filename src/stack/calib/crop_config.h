@@ -2,7 +2,7 @@
 // The arithmetic of changing the crop of all input images: the crop that makes a sub-field the
 // new image area, the Bayer bookkeeping of the decoding mode word, and how list entries follow.
 
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 // stored (coordinates outside -1 .. 32767, margins outside 0 .. 65535, negative heights) are
 // skipped.
 
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 
 #include <iosfwd>
 #include <optional>

@@ -8,8 +8,8 @@
 // firstRow, endRow (rows in stored order) and SetFull(width, height, topDown) and
 // SetMargins(left, right, bottom, top, minimum), which keeps at least minimum pixels per axis.
 
-#include "stack/calib/bad_pixel_fix.h"
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_fix.h"
+#include "image/calib/bad_pixel_list.h"
 
 #include <algorithm>
 #include <cstdint>

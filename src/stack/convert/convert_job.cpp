@@ -4,7 +4,7 @@
 #include "image/files/fits_writer.h"
 #include "image/files/image_save.h"
 #include "platform/messages.h"
-#include "stack/decode/row_decoder.h"
+#include "image/decode/row_decoder.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "ui/progress/msg_box.h"
 

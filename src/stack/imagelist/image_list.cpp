@@ -1,6 +1,7 @@
 #include "stack/imagelist/image_list.h"
 
 #include "base/datafile/file_names.h"
+#include "image/video/mlv_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,27 @@ bool SameName(const std::string &a, const char *b) { return strcasecmp(a.c_str()
 } // namespace
 
 ImageList::ImageList(ImageListView *owner)
-    : DroppedFiles(ImageListEntry::kHeaderSize), view(owner), frameCounter(g_defaultFrameCounter) {}
+    : DroppedFiles(ImageListEntry::kHeaderSize), view(owner), frameCounter(g_defaultFrameCounter) {
+  // The MLV reader reuses and stores frame positions in the entries through these calls.
+  static const bool mlvHooks = [] {
+    SetMlvListHooks({[](const ImageList &list, std::vector<MlvListSlot> &slots) {
+                       slots.resize(static_cast<size_t>(list.Size()));
+                       for (int i = 0; i < list.Size(); ++i)
+                         if (const ImageListEntry *e = list.Entry(i))
+                           slots[static_cast<size_t>(i)] = {e->name.c_str(), e->frame, e->frameTime,
+                                                            e->frameWord, e->framePos};
+                     },
+                     [](ImageList &list, int i, const MlvListSlot &slot) {
+                       if (ImageListEntry *e = list.Entry(i)) {
+                         e->frameTime = slot.frameTime;
+                         e->frameWord = slot.frameWord;
+                         e->framePos = slot.framePos;
+                       }
+                     }});
+    return true;
+  }();
+  (void)mlvHooks;
+}
 
 ImageList::ImageList(const ImageList &other)
     : DroppedFiles(other), plainRun(other.plainRun), view(other.view),

@@ -7,7 +7,7 @@
 
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/corr_iter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -18,7 +18,7 @@
 #include "platform/window.h"
 #include "stack/accum/rejection_controller.h"
 #include "stack/accum/work_image.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/corr_iter.h"
 #include "stack/imagelist/image_list.h"
 #include "stack/job/frame_read_ahead.h"
 #include "ui/progress/progress_dialog.h"

@@ -2,7 +2,7 @@
 
 #include "image/decode/decode_settings.h"
 #include "image/surface/tile_iter.h"
-#include "stack/calib/temperature_scaling.h"
+#include "image/calib/temperature_scaling.h"
 
 #include <cmath>
 

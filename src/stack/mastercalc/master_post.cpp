@@ -1,9 +1,9 @@
 #include "stack/mastercalc/master_post.h"
 
 #include "base/compute/progress_info.h"
+#include "image/decode/row_decoder.h"
 #include "image/pixels/bad_pixel_interp.h"
 #include "stack/accum/work_image.h"
-#include "stack/decode/row_decoder.h"
 
 #include <algorithm>
 #include <cmath>

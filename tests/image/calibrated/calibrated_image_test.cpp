@@ -4,7 +4,7 @@
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/corr_iter.h"
 
 #include <gtest/gtest.h>
 

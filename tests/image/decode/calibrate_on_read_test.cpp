@@ -3,7 +3,7 @@
 #include "image/decode/calibrate_on_read.h"
 #include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/corr_iter.h"
 
 #include <gtest/gtest.h>
 

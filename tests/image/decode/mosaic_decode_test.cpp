@@ -6,8 +6,8 @@
 #include "image/pixels/drgb16.h"
 #include "image/pixels/image_iters.h"
 #include "image/pixels/raw_frame.h"
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/calib/temperature_scaling.h"
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/temperature_scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "image/edit/image_edit_ops.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/corr_iter.h"
 
 #include <gtest/gtest.h>
 

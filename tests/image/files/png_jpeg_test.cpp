@@ -3,7 +3,7 @@
 #include "image/files/image_file_texts.h"
 #include "image/files/image_writers.h"
 #include "image/pixels/image_iters.h"
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 
 #include "image_files_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "image/raw/support/raw_fixture.h"
 
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "image/files/raw_file_hook.h"
 #include "image/pixels/raw_frame.h"
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/calib/temperature_scaling.h"
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/temperature_scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "image/pixels/drgb16.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/controls/button.h"
-#include "stack/decode/row_decoder.h"
+#include "image/decode/row_decoder.h"
 #include "ui/dialog/res/input_resources.h"
 
 #include <cstdio>

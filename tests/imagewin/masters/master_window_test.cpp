@@ -11,7 +11,7 @@
 #include "image/files/image_save.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/command_enabler.h"
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 #include "ui/dialog/res/auto_resources.h"
 #include "ui/dialog/res/input_resources.h"
 

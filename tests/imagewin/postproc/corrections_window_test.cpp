@@ -9,7 +9,7 @@
 #include "imagewin/postproc/stray_light.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "stack/accum/frame_prep.h"
-#include "stack/calib/calib_master.h"
+#include "image/calib/calib_master.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -11,8 +11,8 @@
 #include "image/files/image_writers.h"
 #include "imagewin/postproc/res/transform_resources.h"
 #include "imagewin/view/image_window_fixture.h"
-#include "stack/calib/bad_pixel_list.h"
-#include "stack/calib/calib_master.h"
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/calib_master.h"
 #include "ui/dialog/res/auto_resources.h"
 #include "ui/dialog/res/input_resources.h"
 

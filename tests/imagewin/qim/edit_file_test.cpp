@@ -7,7 +7,7 @@
 #include "image/pixels/drgb16.h"
 #include "imagewin/qim/edit_state_record.h"
 #include "imagewin/view/bitmap_view.h"
-#include "stack/calib/temperature_scaling.h"
+#include "image/calib/temperature_scaling.h"
 
 #include "base/datafile/support/temp_dir.h"
 #include "support/child_limits.h"

@@ -6,8 +6,8 @@
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/render/gradation_lut.h"
-#include "stack/calib/corr_iter.h"
-#include "stack/decode/row_decoder.h"
+#include "image/calib/corr_iter.h"
+#include "image/decode/row_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/transfer/transfer_fixture.h"
-#include "stack/calib/calib_master.h"
+#include "image/calib/calib_master.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/dialog/sel_dialogs.h"

@@ -7,7 +7,7 @@
 #include "stack/accum/frame_sampler.h"
 #include "stack/accum/rejection_controller.h"
 #include "stack/accum/work_image.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/corr_iter.h"
 
 #include <gtest/gtest.h>
 

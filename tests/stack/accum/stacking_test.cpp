@@ -8,8 +8,8 @@
 #include "stack/accum/frame_sampler.h"
 #include "stack/accum/rejection_controller.h"
 #include "stack/accum/work_image.h"
-#include "stack/calib/corr_iter.h"
-#include "stack/decode/row_decoder.h"
+#include "image/calib/corr_iter.h"
+#include "image/decode/row_decoder.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

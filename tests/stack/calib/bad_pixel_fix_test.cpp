@@ -1,5 +1,5 @@
 #include "base/array/arry.h"
-#include "stack/calib/bad_pixel_fix.h"
+#include "image/calib/bad_pixel_fix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 #include "stack/calib/crop_file.h"
 
 #include <gtest/gtest.h>

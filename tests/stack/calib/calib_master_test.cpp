@@ -1,5 +1,5 @@
 #include "base/array/arry.h"
-#include "stack/calib/calib_master.h"
+#include "image/calib/calib_master.h"
 
 #include <gtest/gtest.h>
 

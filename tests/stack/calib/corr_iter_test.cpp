@@ -3,7 +3,7 @@
 #include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/raw_frame.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/corr_iter.h"
 #include "stack/calib/corr_iter_flat.h"
 
 #include <gtest/gtest.h>

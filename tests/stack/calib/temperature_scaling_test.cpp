@@ -2,8 +2,8 @@
 #include "base/array/arry.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/raw_frame.h"
-#include "stack/calib/corr_iter.h"
-#include "stack/calib/temperature_scaling.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/temperature_scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "image/decode/load_context.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
-#include "stack/calib/corr_iter.h"
-#include "stack/decode/row_decoder.h"
+#include "image/calib/corr_iter.h"
+#include "image/decode/row_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
 #include "platform/application.h"
-#include "stack/calib/corr_iter.h"
+#include "image/calib/corr_iter.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "stack/job/stack_job.h"
 #include "support/test_window.h"

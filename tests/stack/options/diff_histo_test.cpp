@@ -4,10 +4,10 @@
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "imagewin/stacking/diff_histo_dialog.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "plot/control/diag_control.h"
 #include "stack/imagelist/image_list.h"
-#include "stack/options/diff_histo_dialog.h"
 #include "stack/options/res/diff_histo_resources.h"
 #include "stack/options/res/stack_options_resources.h"
 

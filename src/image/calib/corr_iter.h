@@ -6,9 +6,9 @@
 
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
+#include "image/calib/correction_rule.h"
+#include "image/calib/temperature_scaling.h"
 #include "image/pixels/drgb16.h"
-#include "stack/calib/correction_rule.h"
-#include "stack/calib/temperature_scaling.h"
 
 #include <cstdint>
 #include <memory>

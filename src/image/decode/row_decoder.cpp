@@ -1,8 +1,8 @@
-#include "stack/decode/row_decoder.h"
+#include "image/decode/row_decoder.h"
 
+#include "image/calib/corr_iter.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
-#include "stack/calib/corr_iter.h"
 
 #include <algorithm>
 #include <cmath>

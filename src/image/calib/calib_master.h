@@ -5,7 +5,7 @@
 
 #include "base/array/arry.h"
 #include "base/text/new_str.h"
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 
 #include <cstdint>
 

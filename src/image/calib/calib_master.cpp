@@ -1,4 +1,4 @@
-#include "stack/calib/calib_master.h"
+#include "image/calib/calib_master.h"
 
 #include "base/array/arr_iter.h"
 

@@ -1,4 +1,4 @@
-#include "stack/calib/corr_iter.h"
+#include "image/calib/corr_iter.h"
 
 #include "image/decode/load_context.h"
 #include "image/pixels/raw_frame.h"

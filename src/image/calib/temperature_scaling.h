@@ -5,8 +5,8 @@
 // level reuse it.
 
 #include "base/array/arry.h"
+#include "image/calib/calib_master.h"
 #include "image/decode/decode_settings.h"
-#include "stack/calib/calib_master.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // visited in rings of growing radius (of the same colour on a Bayer mosaic); after each ring
 // whatever it found is written, and the search stops after the first ring beyond radius 50.
 
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 
 #include <cstdint>
 #include <vector>

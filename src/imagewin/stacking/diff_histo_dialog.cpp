@@ -1,4 +1,4 @@
-#include "stack/options/diff_histo_dialog.h"
+#include "imagewin/stacking/diff_histo_dialog.h"
 
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"

@@ -1,4 +1,4 @@
-#include "stack/calib/bad_pixel_fix.h"
+#include "image/calib/bad_pixel_fix.h"
 
 #include "base/array/arry.h"
 #include "base/text/any_error.h"

@@ -1,4 +1,4 @@
-#include "stack/calib/bad_pixel_list.h"
+#include "image/calib/bad_pixel_list.h"
 
 #include "base/array/arry.h"
 #include "base/datafile/le_bytes.h"

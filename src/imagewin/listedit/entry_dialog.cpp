@@ -1,4 +1,4 @@
-#include "stack/imagelist/entry_dialog.h"
+#include "imagewin/listedit/entry_dialog.h"
 
 #include "align/autoalign/align_job.h"
 #include "base/datafile/file_handles.h"
