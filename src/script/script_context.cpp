@@ -14,7 +14,7 @@
 #include <cstring>
 
 namespace {
-ScriptContext *gCurrent = nullptr;
+ScriptContext *&gCurrent = script_detail::currentContext;
 constexpr int32_t kNodesPerBlock = 20;
 } // namespace
 
@@ -22,8 +22,6 @@ struct ScriptNodeBlock {
   ScriptNode nodes[kNodesPerBlock];
   ScriptNodeBlock *next = nullptr;
 };
-
-ScriptContext *CurrentScriptContext() { return gCurrent; }
 
 namespace {
 ScriptContext *gNodePool = nullptr;
