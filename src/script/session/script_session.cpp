@@ -245,6 +245,14 @@ bool ScriptSession::PopReader() {
 }
 
 void ScriptSession::DeleteReaders() {
+  // A stop comes from inside a statement, which goes on to its end from its reader's kept line
+  // and text: while a run is on, the readers are let go of now and freed when it is over.
+  if (runDepth > 0) {
+    if (reader)
+      stopped.push_back(std::move(reader));
+    for (auto &slot : stack)
+      stopped.push_back(std::move(slot));
+  }
   reader.reset();
   stack.clear();
 }
@@ -420,10 +428,13 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
   // A nested run (EXEC of a command file) must not free the readers of its callers while they
   // are still in use: it only sets the stop flag, the outermost run cleans up.
   struct Depth {
-    int32_t &n;
-    explicit Depth(int32_t &d) : n(d) { ++n; }
-    ~Depth() { --n; }
-  } depth(runDepth);
+    ScriptSession &s;
+    explicit Depth(ScriptSession &session) : s(session) { ++s.runDepth; }
+    ~Depth() {
+      if (--s.runDepth == 0)
+        s.stopped.clear();
+    }
+  } depth(*this);
   const bool nested = runDepth > 1;
   const size_t below = stack.size(); // readers of the callers
   if (env)
