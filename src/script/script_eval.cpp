@@ -216,6 +216,17 @@ void Evaluate(ScriptValue &result, const ScriptNode *node) {
     EvaluatePair(result, node, handler);
     return;
   }
+  // A call of one argument (IF, WHILE and most functions of a loop's statements).
+  if (kind == NodeCall && !node->left && node->right &&
+      !(node->right->kind == NodeComma && node->right->value.kind == SvMissing)) {
+    CheckSafety(node, node->right);
+    SvSetNumber(result, 0);
+    ScriptValue arg = SvMakeNumber(0);
+    ArgGuard guard{&arg, 1};
+    Evaluate(arg, node->right);
+    handler(result, node->symbol, &arg, 1);
+    return;
+  }
   // A scalar variable: its reference, as VariableReader makes it.
   if (kind == NodeVariable && handler == VariableReader && !node->left && !node->right) {
     CheckSafety(node, nullptr);
