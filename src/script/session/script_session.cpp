@@ -1,11 +1,13 @@
 #include "script/session/script_session.h"
 
 #include "base/array/arry.h"
+#include "base/text/any_error.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "platform/window.h"
 #include "script/script_request.h"
 #include "script/script_run.h"
+#include "script/script_values.h"
 #include "script/statements/loop_record.h"
 #include "script/statements/statement_builtins.h"
 
@@ -688,7 +690,22 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
         blocks.Advance();
         loopBack = true;
       } else if (top->kind == BlockLoop && top->loop) {
-        if ((top->flags & BlockExecuted) && top->loop->Step()) {
+        bool next = false;
+        if (top->flags & BlockExecuted) {
+          // The body may have reshaped the array under the loop: its error ends the run as
+          // a failed statement's would, not the program.
+          try {
+            next = top->loop->Step();
+          } catch (const AnyError &e) {
+            ScriptRequest report;
+            report.kind = ReqMessage;
+            report.first = reinterpret_cast<int64_t>(ScriptErrorText(e));
+            HandleRequest(report);
+            result = dynamic_cast<const ArryError *>(&e) ? ScriptArrayError : ScriptOtherError;
+            break;
+          }
+        }
+        if (next) {
           blocks.Advance();
           loopBack = true;
         } else {

@@ -306,6 +306,20 @@ TEST_F(SessionTest, ForEachWalksEveryElement) {
   EXPECT_EQ(SvElementAsDouble(a.ElementPtr(last, 1), a.Type()), 40); // written back
 }
 
+// A body that shrinks the array under its own loop ends the run with the array's message.
+TEST_F(SessionTest, ForEachOverAnArrayItsBodyShrinks) {
+  int32_t r = 0;
+  const std::string out =
+      Run("VAR EL, N, AR = MATRIX(1, 5, 6, 7)\nAR.FOREACH(EL) { N += 1; IF (N == 2) "
+          "{ AR = MATRIX(1, 1) } }\nPRINT(\"end\")",
+          &r);
+  EXPECT_EQ(r, kRunEnded);
+  EXPECT_EQ(out.find("end"), std::string::npos) << out;
+  EXPECT_NE(out.find(ArryError::MessageOf(1)), std::string::npos) << out;
+  EXPECT_EQ(Value("N"), 2);
+  EXPECT_EQ(Run("PRINT(N)"), "2"); // the session runs on
+}
+
 TEST_F(SessionTest, LineThatFillsTheBufferAsksFirst) {
   // Exactly 4001 characters: a statement and a comment that reach the end of the buffer.
   std::string line = "V1 = 5 //";
