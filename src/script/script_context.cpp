@@ -14,7 +14,7 @@
 #include <cstring>
 
 namespace {
-ScriptContext *gCurrent = nullptr;
+ScriptContext *&gCurrent = script_detail::currentContext;
 constexpr int32_t kNodesPerBlock = 20;
 } // namespace
 
@@ -23,11 +23,23 @@ struct ScriptNodeBlock {
   ScriptNodeBlock *next = nullptr;
 };
 
-ScriptContext *CurrentScriptContext() { return gCurrent; }
-
 namespace {
 ScriptContext *gNodePool = nullptr;
 }
+namespace {
+// The symbol table's generation at which the column slots were last found or made empty; 0
+// when something was bound since. Only BindColumnSlots writes the slots, and a table that is
+// built anew or restored changes its generation.
+uint64_t gEmptySlotsGeneration = 0;
+
+// Binds the column slots unless nothing is bound and they are known to be empty (every
+// statement of a command file: checked here without a call).
+inline void BindColumnSlotsIfNeeded(ScriptEnv *env) {
+  if ((env && env->n != 0) || gEmptySlotsGeneration != SymbolTable::Generation())
+    BindColumnSlots(env);
+}
+} // namespace
+
 ScriptNode *AllocScriptNode() { return (gNodePool ? gNodePool : gCurrent)->NewNode(); }
 void SetNodePool(ScriptContext *pool) { gNodePool = pool; }
 void SetCurrentScriptContext(ScriptContext *context) { gCurrent = context; }
@@ -75,7 +87,7 @@ void ScriptContext::Enter() {
   previous = gCurrent;
   gCurrent = this;
   entered = true;
-  BindColumnSlots(env);
+  BindColumnSlotsIfNeeded(env);
 }
 
 void ScriptContext::Leave() {
@@ -85,7 +97,7 @@ void ScriptContext::Leave() {
   gCurrent = previous;
   previous = nullptr;
   if (gCurrent)
-    BindColumnSlots(gCurrent->env);
+    BindColumnSlotsIfNeeded(gCurrent->env);
 }
 
 void ScriptContext::Rebind(ScriptEnv *newEnv, const char *newSource) {
@@ -189,13 +201,6 @@ const char *ScriptEnv::ColumnName(int32_t set, int32_t column) const {
     return nullptr;
   return names[set * columns + column];
 }
-
-namespace {
-// The symbol table's generation at which the column slots were last found or made empty; 0
-// when something was bound since. Only this function writes the slots, and a table that is
-// built anew or restored changes its generation.
-uint64_t gEmptySlotsGeneration = 0;
-} // namespace
 
 void BindColumnSlots(ScriptEnv *env) {
   using namespace symtab;

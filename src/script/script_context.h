@@ -96,7 +96,11 @@ private:
   bool entered = false;
 };
 
-ScriptContext *CurrentScriptContext();
+namespace script_detail {
+inline ScriptContext *currentContext = nullptr;
+}
+// Inline: the evaluator asks for it at every node.
+inline ScriptContext *CurrentScriptContext() { return script_detail::currentContext; }
 // Nodes for the parser: from the current context, or from the pool set here (a statement
 // parsed for the cache keeps its nodes in a pool of its own).
 ScriptNode *AllocScriptNode();

@@ -32,10 +32,7 @@ struct ArgGuard {
   }
 };
 
-void CheckSafety(const ScriptNode *node, const ScriptNode *firstArg) {
-  const ScriptContext *c = CurrentScriptContext();
-  if (!c || c->safety == ScriptSafety::Full)
-    return;
+void CheckSafetyOf(const ScriptContext *c, const ScriptNode *node, const ScriptNode *firstArg) {
   const int32_t symbol = node->symbol;
   const bool writes = symbol < 0 || SymbolTable::IsWriting(symbol);
   if (c->safety == ScriptSafety::Pure) {
@@ -52,6 +49,13 @@ void CheckSafety(const ScriptNode *node, const ScriptNode *firstArg) {
   } else if (!SymbolTable::IsSideEffectFree(symbol)) {
     throw AnyError("Diese Funktion ist hier nicht erlaubt!");
   }
+}
+
+// Inline: statements run with full rights, and then nothing is checked.
+inline void CheckSafety(const ScriptNode *node, const ScriptNode *firstArg) {
+  const ScriptContext *c = CurrentScriptContext();
+  if (c && c->safety != ScriptSafety::Full) [[unlikely]]
+    CheckSafetyOf(c, node, firstArg);
 }
 
 // A scalar converted into an array's element type (the engine reads operands in that type).
@@ -93,25 +97,41 @@ void FillArray(Arry &a, double d) {
   a.Apply(OpAssign, s.bytes);
 }
 
-void Evaluate(ScriptValue &result, const ScriptNode *node) {
-  CostBudget::Step();
-  if (node->kind == NodeText || node->kind == NodeLiteral || node->kind == NodeParameter) {
-    SvCopy(result, node->value);
-    return;
+namespace {
+
+// A binary operator or assignment: left, then right (with && and || deciding on the left
+// alone when it is a number that settles them).
+void EvaluatePair(ScriptValue &result, const ScriptNode *node, ScriptHandler handler) {
+  SvSetNumber(result, 0);
+  ScriptValue args[2] = {SvMakeNumber(0), SvMakeNumber(0)};
+  ArgGuard guard{args, 2};
+  Evaluate(args[0], node->left);
+  if ((node->kind == 7 || node->kind == 6) && SvIsScalarKind(args[0].kind)) {
+    const double v = SvNumberOf(args[0]);
+    if ((node->kind == 7 && v == 0) || (node->kind == 6 && v != 0)) {
+      SvCopy(result, args[0]);
+      return;
+    }
   }
-  const int32_t index = node->symbol < 0 ? -node->symbol : node->symbol;
-  const ScriptHandler handler = SymbolTable::At(index).handler;
-  if (!handler) {
-    SvCopy(result, node->value);
+  Evaluate(args[1], node->right);
+  if (ScalarOperation(result, handler, args[0], args[1]))
     return;
-  }
+  handler(result, node->symbol, args, 2);
+}
+
+// Every other node: calls with their argument lists, unary operators, columns, operators on
+// operands that are no plain numbers. Out of line, so that the common nodes above stay cheap.
+[[gnu::noinline]] void EvaluateCall(ScriptValue &result, const ScriptNode *node,
+                                    ScriptHandler handler) {
+  const int32_t kind = node->kind;
+  const bool call = kind == NodeCall || kind == NodeUserCall || kind == NodeIndex;
   // Argument elements: the left child, then the list at the right.
   const ScriptNode *elements[64];
   std::vector<const ScriptNode *> moreElements;
   int32_t listCount = 0;
   const ScriptNode *firstArg = node->left;
   if (node->right) {
-    if (node->kind == NodeCall || node->kind == NodeUserCall || node->kind == NodeIndex) {
+    if (call) {
       const ScriptNode *n = node->right;
       // Count the list links along the left spine.
       int32_t links = 0;
@@ -139,7 +159,7 @@ void Evaluate(ScriptValue &result, const ScriptNode *node) {
   CheckSafety(node, firstArg);
   const ScriptNode *const *list = moreElements.empty() ? elements : moreElements.data();
 
-  if (node->kind == NodeColumn)
+  if (kind == NodeColumn)
     SvCopy(result, node->value);
   else
     SvSetNumber(result, 0);
@@ -162,9 +182,9 @@ void Evaluate(ScriptValue &result, const ScriptNode *node) {
   if (node->left) {
     Evaluate(args[0], node->left);
     next = 1;
-    if (count == 2 && (node->kind == 7 || node->kind == 6) && SvIsScalarKind(args[0].kind)) {
+    if (count == 2 && (kind == 7 || kind == 6) && SvIsScalarKind(args[0].kind)) {
       const double v = SvNumberOf(args[0]);
-      if ((node->kind == 7 && v == 0) || (node->kind == 6 && v != 0)) {
+      if ((kind == 7 && v == 0) || (kind == 6 && v != 0)) {
         SvCopy(result, args[0]);
         return;
       }
@@ -173,6 +193,53 @@ void Evaluate(ScriptValue &result, const ScriptNode *node) {
   for (int32_t i = listCount - 1; i >= 0; --i)
     Evaluate(args[next + i], list[i]);
   handler(result, node->symbol, args, count);
+}
+
+} // namespace
+
+void Evaluate(ScriptValue &result, const ScriptNode *node) {
+  CostBudget::Step();
+  const int32_t kind = node->kind;
+  if (kind == NodeText || kind == NodeLiteral || kind == NodeParameter) {
+    SvCopy(result, node->value);
+    return;
+  }
+  const int32_t index = node->symbol < 0 ? -node->symbol : node->symbol;
+  const ScriptHandler handler = SymbolTable::At(index).handler;
+  if (!handler) {
+    SvCopy(result, node->value);
+    return;
+  }
+  const bool call = kind == NodeCall || kind == NodeUserCall || kind == NodeIndex;
+  if (!call && node->left && node->right) {
+    CheckSafety(node, node->left);
+    EvaluatePair(result, node, handler);
+    return;
+  }
+  // A call of one argument (IF, WHILE and most functions of a loop's statements).
+  if (kind == NodeCall && !node->left && node->right &&
+      !(node->right->kind == NodeComma && node->right->value.kind == SvMissing)) {
+    CheckSafety(node, node->right);
+    SvSetNumber(result, 0);
+    ScriptValue arg = SvMakeNumber(0);
+    ArgGuard guard{&arg, 1};
+    Evaluate(arg, node->right);
+    handler(result, node->symbol, &arg, 1);
+    return;
+  }
+  // A scalar variable: its reference, as VariableReader makes it.
+  if (kind == NodeVariable && handler == VariableReader && !node->left && !node->right) {
+    CheckSafety(node, nullptr);
+    ScriptValue &slot = SymbolTable::At(index).value;
+    if (slot.kind == SvNumberRef) {
+      SvSetNumber(result, 0);
+      std::memset(result.payload, 0, sizeof result.payload);
+      SvPut<double *>(result, reinterpret_cast<double *>(slot.payload));
+      result.kind = SvNumberRef;
+      return;
+    }
+  }
+  EvaluateCall(result, node, handler);
 }
 
 // ---- readers ----

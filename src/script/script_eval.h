@@ -20,6 +20,14 @@ void AssignFunction(ScriptValue &result, int32_t symbol, ScriptValue *args, int3
 void SetFunction(ScriptValue &result, int32_t symbol, ScriptValue *args, int32_t count);
 void IndexHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32_t count);
 
+using ScriptHandler = void (*)(ScriptValue &result, int32_t symbol, ScriptValue *args,
+                               int32_t count);
+// Operators on two numbers (operands of any scalar kind) computed in place of their handlers
+// (with the operators, script_operators.cpp), answering as the handlers' general paths do:
+// loops evaluate these on every pass. False (nothing done) for any other handler or operand.
+bool ScalarOperation(ScriptValue &result, ScriptHandler handler, ScriptValue &left,
+                     const ScriptValue &right);
+
 class Arry;
 // Writes a number into every element (converted to the element type).
 void FillArray(Arry &array, double value);

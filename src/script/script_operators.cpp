@@ -6,6 +6,7 @@
 #include "base/engine/arry_unary_op.h"
 #include "base/text/any_error.h"
 #include "script/script_context.h"
+#include "script/script_eval.h"
 #include "script/script_values.h"
 
 #include <cmath>
@@ -466,3 +467,109 @@ OPERATOR(OpComplement) { Unary(result, args, count, ComplementE{}); }
 OPERATOR(OpNot) { Unary(result, args, count, NotE{}); }
 
 #undef OPERATOR
+
+namespace {
+
+// The operators ScalarOperation computes, by their handlers (index = code).
+enum ScalarCode : uint8_t {
+  kNoScalar,
+  kSAdd,
+  kSSub,
+  kSMul,
+  kSDiv,
+  kSLess,
+  kSGreater,
+  kSLessEqual,
+  kSGreaterEqual,
+  kSEqual,
+  kSNotEqual,
+  kSAddTo,
+  kSSubtractFrom,
+  kSMultiplyBy,
+  kSDivideBy,
+  kSAssign,
+  kScalarCodes
+};
+const ScriptHandler kScalarHandlers[kScalarCodes] = {
+    nullptr,       OpPlus,        OpMinus,        OpTimes,      OpDivide,   OpLess,
+    OpGreater,     OpLessEqual,   OpGreaterEqual, OpEqual,      OpNotEqual, OpPlusAssign,
+    OpMinusAssign, OpTimesAssign, OpDivideAssign, AssignHandler};
+
+// The code of a handler, remembered per handler address bucket: the common case is one load
+// and one comparison instead of a walk through the list.
+ScalarCode ScalarCodeOf(ScriptHandler handler) {
+  static ScalarCode remembered[64] = {};
+  const size_t bucket = (reinterpret_cast<uintptr_t>(handler) >> 4) & 63;
+  ScalarCode c = remembered[bucket];
+  if (kScalarHandlers[c] == handler && c != kNoScalar)
+    return c;
+  c = kNoScalar;
+  for (int i = 1; i < kScalarCodes; ++i)
+    if (kScalarHandlers[i] == handler)
+      c = static_cast<ScalarCode>(i);
+  if (c != kNoScalar)
+    remembered[bucket] = c;
+  return c;
+}
+
+} // namespace
+
+bool ScalarOperation(ScriptValue &result, ScriptHandler handler, ScriptValue &l,
+                     const ScriptValue &r) {
+  if (!SvIsScalarKind(l.kind) || !SvIsScalarKind(r.kind))
+    return false;
+  const ScalarCode code = ScalarCodeOf(handler);
+  if (code == kNoScalar)
+    return false;
+  const double b = SvNumberOf(r);
+  if (code >= kSAddTo) {
+    // Onto a scalar variable only (an element reference notifies its owner: the handler's).
+    if (l.kind != SvNumberRef)
+      return false;
+    double *p = SvGet<double *>(l);
+    const double a = SvLoad(p);
+    SvStore(p, code == kSAddTo          ? a + b
+               : code == kSSubtractFrom ? a - b
+               : code == kSMultiplyBy   ? a * b
+               : code == kSDivideBy     ? a / b
+                                        : b);
+    SvCopy(result, l);
+    return true;
+  }
+  const double a = SvNumberOf(l);
+  double v = 0;
+  switch (code) {
+  case kSAdd:
+    v = a + b;
+    break;
+  case kSSub:
+    v = a - b;
+    break;
+  case kSMul:
+    v = a * b;
+    break;
+  case kSDiv:
+    v = a / b;
+    break;
+  case kSLess:
+    v = a < b ? 1 : 0;
+    break;
+  case kSGreater:
+    v = a > b ? 1 : 0;
+    break;
+  case kSLessEqual:
+    v = a <= b ? 1 : 0;
+    break;
+  case kSGreaterEqual:
+    v = a >= b ? 1 : 0;
+    break;
+  case kSEqual:
+    v = a == b ? 1 : 0;
+    break;
+  default:
+    v = a != b ? 1 : 0;
+    break;
+  }
+  SvSetNumber(result, v);
+  return true;
+}

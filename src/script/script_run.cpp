@@ -14,19 +14,26 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 // A parsed statement: valid while the symbol table's generation and the cache's epoch are
 // those it was parsed under.
-struct ParsedStatementTree {
+struct ParsedStatementTree : ParsedTreeShares {
   uint64_t generation = 0;
   uint64_t epoch = 0;
   std::unique_ptr<ScriptContext> pool;
   ScriptNode *tree = nullptr;
 };
+
+void DestroyParsedTree(ParsedTreeShares *tree) { delete static_cast<ParsedStatementTree *>(tree); }
+
+namespace {
+ParsedStatementTree *Tree(const ParsedTreeRef &share) {
+  return static_cast<ParsedStatementTree *>(share.get());
+}
+} // namespace
 
 namespace {
 
@@ -61,8 +68,7 @@ struct TextHash {
   using is_transparent = void;
   size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
-using TreeCache = std::unordered_map<std::string, std::shared_ptr<ParsedStatementTree>, TextHash,
-                                     std::equal_to<>>;
+using TreeCache = std::unordered_map<std::string, ParsedTreeRef, TextHash, std::equal_to<>>;
 
 TreeCache &Cache() {
   static TreeCache cache;
@@ -102,7 +108,7 @@ int32_t EvaluateTree(const ScriptNode *tree, NewStr &message) {
 // Parses a statement or takes it from the cache; kept (when given) receives the cached tree,
 // or is reset when the statement is not cacheable.
 const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bool &syntax,
-                            std::shared_ptr<const ParsedStatementTree> *kept = nullptr) {
+                            ParsedTreeRef *kept = nullptr) {
   syntax = false;
   if (kept)
     kept->reset();
@@ -111,10 +117,10 @@ const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bo
   if (useCache) {
     auto it = cache.find(std::string_view(text));
     if (it != cache.end()) {
-      if (it->second->generation == generation) {
+      if (Tree(it->second)->generation == generation) {
         if (kept)
           *kept = it->second;
-        return it->second->tree;
+        return Tree(it->second)->tree;
       }
       cache.erase(it);
     }
@@ -139,11 +145,12 @@ const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bo
   if (useCache && !lx.uncacheable && SymbolTable::Generation() == generation) {
     if (cache.size() >= kCacheLimit)
       cache.clear();
-    auto entry = std::make_shared<ParsedStatementTree>();
-    entry->generation = generation;
-    entry->epoch = gCacheEpoch;
-    entry->pool = std::move(pool);
-    entry->tree = tree;
+    auto *fresh = new ParsedStatementTree;
+    fresh->generation = generation;
+    fresh->epoch = gCacheEpoch;
+    fresh->pool = std::move(pool);
+    fresh->tree = tree;
+    ParsedTreeRef entry(fresh);
     cache[std::string(text)] = entry;
     if (kept)
       *kept = std::move(entry);
@@ -155,37 +162,20 @@ const ScriptNode *ParseLine(const char *text, bool useCache, NewStr &message, bo
   return tree;
 }
 
-// RunScriptLine; with kept, a statement's own tree is used while valid and renewed otherwise.
-int32_t RunLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
-                bool reuse, std::shared_ptr<const ParsedStatementTree> *kept) {
-  if (!text)
-    text = "";
-  NewStr &message = RunMessage();
-  // Most statements leave no message: an empty one stays as it is.
-  if (!message.text || *message.text)
-    message.Assign("");
-  ScriptContext *current = CurrentScriptContext();
-  std::optional<ScriptContext> own;
-  const char *savedSource = nullptr;
-  if (reuse && current) {
-    savedSource = current->source;
-    current->source = text;
-  } else {
-    reuse = false;
-    own.emplace(env, text, callback, userData);
-    own->Enter();
-  }
+// The statement's run inside its context: parse (or the kept tree), evaluation, message.
+int32_t RunInContext(const char *text, ScriptCallback callback, void *userData, bool reuse,
+                     ParsedTreeRef *kept, NewStr &message) {
   int32_t code;
   bool syntax = false;
   NewStr local;
   // The parse is held until the run ends: statements run inside this one (a command file or
   // text it runs) may clear the cache or free the statement that kept it.
-  std::shared_ptr<const ParsedStatementTree> hold;
+  ParsedTreeRef hold;
   const ScriptNode *tree;
-  if (kept && *kept && (*kept)->generation == SymbolTable::Generation() &&
-      (*kept)->epoch == gCacheEpoch) {
+  if (kept && *kept && Tree(*kept)->generation == SymbolTable::Generation() &&
+      Tree(*kept)->epoch == gCacheEpoch) {
     hold = *kept;
-    tree = hold->tree;
+    tree = Tree(hold)->tree;
   } else {
     tree = ParseLine(text, !reuse, local, syntax, &hold);
     if (kept)
@@ -206,10 +196,31 @@ int32_t RunLine(const char *text, ScriptEnv *env, ScriptCallback callback, void 
     callback(userData, r);
     SetCurrentScriptContext(before);
   }
-  if (reuse)
+  return code;
+}
+
+// RunScriptLine; with kept, a statement's own tree is used while valid and renewed otherwise.
+int32_t RunLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
+                bool reuse, ParsedTreeRef *kept) {
+  if (!text)
+    text = "";
+  NewStr &message = RunMessage();
+  // Most statements leave no message: an empty one stays as it is.
+  if (!message.text || *message.text)
+    message.Assign("");
+  ScriptContext *current = CurrentScriptContext();
+  if (reuse && current) {
+    const char *savedSource = current->source;
+    current->source = text;
+    const int32_t code = RunInContext(text, callback, userData, true, kept, message);
     current->source = savedSource;
-  else
-    own->Leave();
+    return code;
+  }
+  // A plain local (an optional one was cleared whole, 184 bytes, on every statement).
+  ScriptContext own(env, text, callback, userData);
+  own.Enter();
+  const int32_t code = RunInContext(text, callback, userData, false, kept, message);
+  own.Leave();
   return code;
 }
 

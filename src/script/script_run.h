@@ -21,7 +21,42 @@ enum : int32_t {
 int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
                       bool reuse);
 
-struct ParsedStatementTree;
+// The count of shares of a parsed statement (the tree itself is the interpreter's).
+struct ParsedTreeShares {
+  uint32_t shares = 1;
+};
+// Frees a parsed statement whose last share went.
+void DestroyParsedTree(ParsedTreeShares *tree);
+
+// A share of a parsed statement, counted inline and without atomic operations: the interpreter
+// runs on one thread, and loops take a share for every statement they run.
+class ParsedTreeRef {
+public:
+  ParsedTreeRef() = default;
+  explicit ParsedTreeRef(ParsedTreeShares *adopted) : tree(adopted) {}
+  ParsedTreeRef(const ParsedTreeRef &other) : tree(other.tree) {
+    if (tree)
+      ++tree->shares;
+  }
+  ParsedTreeRef &operator=(const ParsedTreeRef &other) {
+    if (other.tree)
+      ++other.tree->shares;
+    reset();
+    tree = other.tree;
+    return *this;
+  }
+  ~ParsedTreeRef() { reset(); }
+  ParsedTreeShares *get() const { return tree; }
+  explicit operator bool() const { return tree != nullptr; }
+  void reset() {
+    if (tree && --tree->shares == 0)
+      DestroyParsedTree(tree);
+    tree = nullptr;
+  }
+
+private:
+  ParsedTreeShares *tree = nullptr;
+};
 
 // A statement run many times from one text (a statement of a loop's line): it keeps its parsed
 // tree between runs while the tree stays valid, so a repeated run skips the cache lookup. A run
@@ -34,7 +69,7 @@ public:
 
 private:
   std::string text;
-  std::shared_ptr<const ParsedStatementTree> parsed;
+  ParsedTreeRef parsed;
 };
 
 // Message of the last RunScriptLine (empty after success); valid until the next run.

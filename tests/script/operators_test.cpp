@@ -3,6 +3,9 @@
 
 #include "script_test_util.h"
 
+#include "script/script_eval.h"
+#include "script/script_operators.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -230,3 +233,69 @@ TEST_F(Operators, ComplexOperandsAreRefused) {
 }
 
 } // namespace
+
+// Loops compute operators on two numbers without calling their handlers: the answers (values,
+// NaN, signed zeros, result kinds, the variable written) must be the handlers' own.
+TEST_F(Operators, ScalarShortcutAnswersAsTheHandlers) {
+  struct Op {
+    const char *name;
+    ScriptHandler handler;
+    bool assigns;
+  };
+  const Op ops[] = {
+      {"+", OpPlus, false},        {"-", OpMinus, false},         {"*", OpTimes, false},
+      {"/", OpDivide, false},      {"<", OpLess, false},          {">", OpGreater, false},
+      {"<=", OpLessEqual, false},  {">=", OpGreaterEqual, false}, {"==", OpEqual, false},
+      {"!=", OpNotEqual, false},   {"+=", OpPlusAssign, true},    {"-=", OpMinusAssign, true},
+      {"*=", OpTimesAssign, true}, {"/=", OpDivideAssign, true},  {"=", AssignHandler, true}};
+  const double values[] = {0.0, -0.0, 1.5, -3, kInf, -kInf, kNan, 1e308};
+  auto bits = [](double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+  };
+  for (const Op &op : ops)
+    for (double a : values)
+      for (double b : values)
+        for (int16_t leftKind : {SvNumber, SvNumberRef}) {
+          const std::string what = std::string(op.name) + " " + std::to_string(a) + " " +
+                                   std::to_string(b) + " kind " + std::to_string(leftKind);
+          double fastCell = a, slowCell = a;
+          auto left = [&](double &cell) {
+            ScriptValue v = SvMakeNumber(a);
+            if (leftKind == SvNumberRef) {
+              v.kind = SvNumberRef;
+              SvPut<double *>(v, &cell);
+            }
+            return v;
+          };
+          ScriptValue fastLeft = left(fastCell), right = SvMakeNumber(b);
+          ScriptValue fast = SvMakeNumber(0), slow = SvMakeNumber(0);
+          const bool took = ScalarOperation(fast, op.handler, fastLeft, right);
+          if (op.assigns && leftKind == SvNumber) {
+            EXPECT_FALSE(took) << what; // the handler reports the error
+            continue;
+          }
+          ASSERT_TRUE(took) << what;
+          ScriptValue args[2] = {left(slowCell), SvMakeNumber(b)};
+          op.handler(slow, 0, args, 2);
+          ASSERT_EQ(fast.kind, slow.kind) << what;
+          EXPECT_EQ(bits(SvNumberOf(fast)), bits(SvNumberOf(slow))) << what;
+          EXPECT_EQ(bits(fastCell), bits(slowCell)) << what;
+          if (op.assigns) {
+            EXPECT_EQ(SvGet<double *>(fast), &fastCell) << what;
+          }
+        }
+  // An element (its array hears of the write) and a text stay with the handlers.
+  double element = 1;
+  ScriptValue ref = SvMakeNumber(0), number = SvMakeNumber(2), result = SvMakeNumber(0);
+  ref.kind = SvElementRef;
+  SvPut<double *>(ref, &element);
+  EXPECT_FALSE(ScalarOperation(result, OpPlusAssign, ref, number));
+  EXPECT_FALSE(ScalarOperation(result, AssignHandler, ref, number));
+  EXPECT_EQ(element, 1);
+  ScriptValue text{};
+  SvSetStaticText(text, "a");
+  EXPECT_FALSE(ScalarOperation(result, OpPlus, text, number));
+  EXPECT_FALSE(ScalarOperation(result, OpRemainderOp, number, number));
+}

@@ -17,6 +17,7 @@ bool ReaderSlot::OpenFile(const char *fileName) {
   data.swap(text);
   name = fileName;
   kept.clear();
+  recent.fill(nullptr);
   furthest = 0;
   pos = 0;
   lineStart = 0;
@@ -28,6 +29,7 @@ void ReaderSlot::OpenText(const char *text) {
   data = text ? text : "";
   name.clear();
   kept.clear();
+  recent.fill(nullptr);
   furthest = 0;
   pos = 0;
   lineStart = 0;
@@ -127,11 +129,10 @@ int32_t ReaderSlot::ReadLine(char *buffer, KeptLine **keptLine) {
   }
   const bool again = keptLine && pos < furthest;
   if (again) {
-    if (auto it = kept.find(pos); it != kept.end()) {
-      KeptLine &line = *it->second;
-      pos = line.next;
-      *keptLine = &line;
-      return static_cast<int32_t>(line.text.size());
+    if (KeptLine *line = FindKept(pos)) {
+      pos = line->next;
+      *keptLine = line;
+      return static_cast<int32_t>(line->text.size());
     }
   }
   const int32_t len = ReadLogical(buffer);
@@ -140,11 +141,23 @@ int32_t ReaderSlot::ReadLine(char *buffer, KeptLine **keptLine) {
   if (again && len < kLineRoom && kept.size() < kMostKeptLines) {
     auto line = std::make_unique<KeptLine>();
     line->text.assign(buffer, static_cast<size_t>(len));
+    line->start = static_cast<size_t>(lineStart);
     line->next = pos;
     *keptLine = line.get();
     kept.emplace(static_cast<size_t>(lineStart), std::move(line));
   }
   return len;
+}
+
+KeptLine *ReaderSlot::FindKept(size_t at) {
+  KeptLine *&slot = recent[(at ^ (at >> 4)) % kRecentSlots];
+  if (slot && slot->start == at)
+    return slot;
+  auto it = kept.find(at);
+  if (it == kept.end())
+    return nullptr;
+  slot = it->second.get();
+  return slot;
 }
 
 int32_t ReaderSlot::ReadLogical(char *buffer) {

@@ -4,6 +4,7 @@
 
 #include "script/script_run.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,11 +13,11 @@
 
 // One statement of a line as the block runner cuts it (offsets into the line).
 struct LineCut {
-  int32_t start = 0;     // first character after '@' and blanks
-  int32_t end = 0;       // end of the statement's text, trailing blanks cut
-  int32_t stop = 0;      // the terminator's position
-  char terminator = 0;   // ';', '{', '}', '/' ("//") or 0 at the end of the line
-  bool quiet = false;    // an '@' came before the statement
+  int32_t start = 0;   // first character after '@' and blanks
+  int32_t end = 0;     // end of the statement's text, trailing blanks cut
+  int32_t stop = 0;    // the terminator's position
+  char terminator = 0; // ';', '{', '}', '/' ("//") or 0 at the end of the line
+  bool quiet = false;  // an '@' came before the statement
   std::unique_ptr<ScriptStatement> statement; // kept lines: the statement prepared for runs
 };
 
@@ -24,6 +25,7 @@ struct LineCut {
 // the runner's cut, so later passes neither read nor cut it again.
 struct KeptLine {
   std::string text;
+  size_t start = 0;
   size_t next = 0;
   bool cut = false;
   std::vector<LineCut> cuts;
@@ -61,10 +63,17 @@ private:
 
   // Lines are kept from their second reading on, up to this many.
   static constexpr size_t kMostKeptLines = 4096;
+  static constexpr size_t kRecentSlots = 16;
+
+  // The kept line at pos, or null.
+  KeptLine *FindKept(size_t pos);
 
   std::string data;
   std::string name;
   std::unordered_map<size_t, std::unique_ptr<KeptLine>> kept;
+  // Kept lines found lately, by position: a loop's lines are found again without the map's
+  // hashing (a division on every line of every pass).
+  std::array<KeptLine *, kRecentSlots> recent{};
   size_t furthest = 0; // the furthest position read so far
   size_t pos = 0;
   int64_t lineStart = 0;

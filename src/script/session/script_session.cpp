@@ -1,11 +1,13 @@
 #include "script/session/script_session.h"
 
 #include "base/array/arry.h"
+#include "base/text/any_error.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "platform/window.h"
 #include "script/script_request.h"
 #include "script/script_run.h"
+#include "script/script_values.h"
 #include "script/statements/loop_record.h"
 #include "script/statements/statement_builtins.h"
 
@@ -245,6 +247,14 @@ bool ScriptSession::PopReader() {
 }
 
 void ScriptSession::DeleteReaders() {
+  // A stop comes from inside a statement, which goes on to its end from its reader's kept line
+  // and text: while a run is on, the readers are let go of now and freed when it is over.
+  if (runDepth > 0) {
+    if (reader)
+      stopped.push_back(std::move(reader));
+    for (auto &slot : stack)
+      stopped.push_back(std::move(slot));
+  }
   reader.reset();
   stack.clear();
 }
@@ -420,10 +430,13 @@ int32_t ScriptSession::RunReader(bool closeOnExit, bool quiet) {
   // A nested run (EXEC of a command file) must not free the readers of its callers while they
   // are still in use: it only sets the stop flag, the outermost run cleans up.
   struct Depth {
-    int32_t &n;
-    explicit Depth(int32_t &d) : n(d) { ++n; }
-    ~Depth() { --n; }
-  } depth(runDepth);
+    ScriptSession &s;
+    explicit Depth(ScriptSession &session) : s(session) { ++s.runDepth; }
+    ~Depth() {
+      if (--s.runDepth == 0)
+        s.stopped.clear();
+    }
+  } depth(*this);
   const bool nested = runDepth > 1;
   const size_t below = stack.size(); // readers of the callers
   if (env)
@@ -677,7 +690,22 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
         blocks.Advance();
         loopBack = true;
       } else if (top->kind == BlockLoop && top->loop) {
-        if ((top->flags & BlockExecuted) && top->loop->Step()) {
+        bool next = false;
+        if (top->flags & BlockExecuted) {
+          // The body may have reshaped the array under the loop: its error ends the run as
+          // a failed statement's would, not the program.
+          try {
+            next = top->loop->Step();
+          } catch (const AnyError &e) {
+            ScriptRequest report;
+            report.kind = ReqMessage;
+            report.first = reinterpret_cast<int64_t>(ScriptErrorText(e));
+            HandleRequest(report);
+            result = dynamic_cast<const ArryError *>(&e) ? ScriptArrayError : ScriptOtherError;
+            break;
+          }
+        }
+        if (next) {
           blocks.Advance();
           loopBack = true;
         } else {

@@ -153,6 +153,8 @@ private:
   BlockState blocks;
   std::unique_ptr<ReaderSlot> reader;
   std::vector<std::unique_ptr<ReaderSlot>> stack;
+  // Readers of a run that was stopped, kept until the run is over.
+  std::vector<std::unique_ptr<ReaderSlot>> stopped;
   bool exitFlag = false;
   int32_t waitState = 0;
   int32_t runDepth = 0;

@@ -163,8 +163,8 @@ TEST_F(SessionTest, KeptLoopLinesRunAsReadAfresh) {
   // A loop parses its statements once, however many passes it makes.
   auto parses = [this](int passes) {
     const uint64_t start = ScriptParseCount();
-    const std::string text = "V1=0; V2=0\nwhile(V1<" + std::to_string(passes) +
-                             "){V2+=V1; V1+=1}\nPRINT(V2)";
+    const std::string text =
+        "V1=0; V2=0\nwhile(V1<" + std::to_string(passes) + "){V2+=V1; V1+=1}\nPRINT(V2)";
     EXPECT_EQ(Run(text), std::to_string(passes * (passes - 1) / 2));
     return ScriptParseCount() - start;
   };
@@ -179,13 +179,47 @@ TEST_F(SessionTest, KeptLoopLinesRunAsReadAfresh) {
 TEST_F(SessionTest, StopInsideALaterPassEndsTheRun) {
   Prompter().AnswerMessageBox(platform::IDCANCEL, "stop?");
   int32_t r = 0;
-  EXPECT_EQ(Run("V1=0\nwhile(V1<5){V1+=1; if(V1==3){MSGBOX(\"stop?\", \"t\", 4, 1)}\nPRINT(V1)}",
-                &r),
-            "12");
+  EXPECT_EQ(
+      Run("V1=0\nwhile(V1<5){V1+=1; if(V1==3){MSGBOX(\"stop?\", \"t\", 4, 1)}\nPRINT(V1)}", &r),
+      "12");
   EXPECT_EQ(r, kRunEnded);
   EXPECT_EQ(Value("V1"), 3);
   EXPECT_EQ(Run("V1=0\nwhile(V1<5){V1+=1; if(V1==2){QUIT} PRINT(V1)}\nPRINT(\"e\")"), "1");
   EXPECT_EQ(Run("while(V1<4){V1+=1; PRINT(V1)}"), "34");
+  // The stopping statement goes on to its end, reading its own text after the stop.
+  Prompter().AnswerMessageBox(platform::IDCANCEL, "stop?");
+  EXPECT_EQ(Run("V1=0\nwhile(V1<5){V1+=1; if(V1==3){V2=MSGBOX(\"stop?\", \"t\", 4, 1) + "
+                "LEN(\"xyz\")}\nPRINT(V1)}"),
+            "12");
+  EXPECT_EQ(Value("V2"), platform::IDCANCEL + 3);
+}
+
+// A loop finds each of its kept lines again, however many lines its body spans, and a kept
+// statement meets its variables in whatever kind the last pass left them.
+TEST_F(SessionTest, KeptLinesAndVariablesThatChangeKind) {
+  std::string text = "V1=0\nwhile(V1<3){\n";
+  std::string want;
+  for (int line = 0; line < 40; ++line)
+    text += "PRINT(" + std::to_string(line) + ")\n";
+  text += "V1+=1}";
+  for (int pass = 0; pass < 3; ++pass)
+    for (int line = 0; line < 40; ++line)
+      want += std::to_string(line);
+  EXPECT_EQ(Run(text), want);
+
+  // T is a number on the first pass and an array afterwards: the same kept statement adds to
+  // one and then to every element of the other.
+  EXPECT_EQ(Run("VAR T = 1\nV1=0\nwhile(V1<3){T += 2; V1 += 1; if(V1==1){PRINT(T); "
+                "T = MATRIX(2, 0, 0)}}"),
+            "3");
+  const ScriptValue &t = Slot("T");
+  ASSERT_TRUE(SvIsArrayKind(t.kind));
+  const Arry &a = *SvArrayPtr(t);
+  ASSERT_EQ(a.Count(), 2u);
+  for (int32_t i : {0, 1}) {
+    const int32_t index[] = {i, 0};
+    EXPECT_EQ(SvElementAsDouble(a.ElementPtr(index, a.Rank() - 1), a.Type()), 4) << i;
+  }
 }
 
 TEST_F(SessionTest, EchoOnAndOff) {
@@ -270,6 +304,20 @@ TEST_F(SessionTest, ForEachWalksEveryElement) {
             "100201310411"); // value, then the indexes; last index fastest
   const int32_t last[] = {1, 1};
   EXPECT_EQ(SvElementAsDouble(a.ElementPtr(last, 1), a.Type()), 40); // written back
+}
+
+// A body that shrinks the array under its own loop ends the run with the array's message.
+TEST_F(SessionTest, ForEachOverAnArrayItsBodyShrinks) {
+  int32_t r = 0;
+  const std::string out =
+      Run("VAR EL, N, AR = MATRIX(1, 5, 6, 7)\nAR.FOREACH(EL) { N += 1; IF (N == 2) "
+          "{ AR = MATRIX(1, 1) } }\nPRINT(\"end\")",
+          &r);
+  EXPECT_EQ(r, kRunEnded);
+  EXPECT_EQ(out.find("end"), std::string::npos) << out;
+  EXPECT_NE(out.find(ArryError::MessageOf(1)), std::string::npos) << out;
+  EXPECT_EQ(Value("N"), 2);
+  EXPECT_EQ(Run("PRINT(N)"), "2"); // the session runs on
 }
 
 TEST_F(SessionTest, LineThatFillsTheBufferAsksFirst) {
