@@ -11,9 +11,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <sched.h>
 #include <string>
-#include <thread>
 
 using namespace platform;
 
@@ -58,16 +56,6 @@ void TakeFrame(ImageFileIter &it, bool ok, Arry &frame, std::string &error) {
   }
 }
 
-// The processors this process may run on (a process bound to a few of the machine's cores sees
-// only those); at least one.
-int UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return CPU_COUNT(&set);
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 } // namespace
 
 AlignJob::AlignJob(const DecodeSettings *settings, const ImageList &source)
@@ -105,7 +93,6 @@ void AlignJob::TopUp(int32_t from) {
   if (bytes == 0)
     bytes = static_cast<size_t>(2 * reference.axis[0].half) *
             static_cast<size_t>(2 * reference.axis[1].half) * 8;
-  // A worker per usable core: more only wait for the cores and hold frames of their own.
   const size_t most =
       FrameReadAhead<Read>::Slots(std::min(readAhead_, UsableCores()), budget_, bytes);
   while (ahead_->Count() < most && aheadPosition_ < end) {
