@@ -26,7 +26,7 @@
 // when there, and truth.txt with a line "dx dy radians" per frame in the convention of Injected
 // below (pixel coordinates from the top row of the file). The road and its timing stay the same;
 // the registration RMS comes from truth.txt, the FWHM ratio from the stack; noise gain and outliers
-// need what was injected and are left out (-1).
+// need what was injected and are left out (-1). ORV_ROAD_KEEP keeps a synthetic folder so.
 
 #include "align/stars/star_list.h"
 #include "app/mdi/window_kinds.h"
@@ -188,9 +188,20 @@ struct Road {
     if (truth.size() != names.size())
       truth.clear();
   }
+  // ORV_ROAD_KEEP: the synthetic folder stays, with its truth.txt, for later runs through
+  // ORV_ROAD_DIR (which skip the writing and the measures that need what was injected).
   ~Road() {
-    if (synthetic)
+    if (!synthetic)
+      return;
+    if (!std::getenv("ORV_ROAD_KEEP")) {
       std::filesystem::remove_all(dir);
+      return;
+    }
+    std::ofstream t(dir / "truth.txt");
+    t.precision(17);
+    for (const Injected &j : truth)
+      t << j.dx << ' ' << j.dy << ' ' << j.radians << '\n';
+    std::fprintf(stderr, "road: frames kept in %s\n", dir.c_str());
   }
 
   double DarkAt(int x, int y, const std::vector<uint16_t> &hot) const {
@@ -317,6 +328,14 @@ double Faults() {
   return static_cast<double>(u.ru_minflt + u.ru_majflt);
 }
 
+// Processor seconds of the process so far (user and system, all threads).
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 // Bytes per second of a large copy (the best of a few).
 double CopyBandwidth() {
   const size_t n = size_t{512} << 20;
@@ -427,6 +446,37 @@ double RmsError(const ImageListEntry &e, const Injected &truth) {
       ++n;
     }
   return std::sqrt(sum / n);
+}
+
+// The frames identified and their registration RMS against the injected transforms (-1
+// without them).
+// ORV_ROAD_TRANSFORMS names a file that receives every entry's transform and star statistics
+// in hexadecimal floating point (to compare the registration of two builds bit for bit).
+std::pair<int, double> Registered(const Road &road, const ImageList &list) {
+  double sum2 = 0;
+  int aligned = 0;
+  const char *dumpName = std::getenv("ORV_ROAD_TRANSFORMS");
+  FILE *dump = dumpName ? std::fopen(dumpName, "w") : nullptr;
+  for (int k = 1; k < static_cast<int>(road.names.size()); ++k) {
+    const ImageListEntry &e = *list.Entry(k);
+    if (dump) {
+      const PolyTransform &t = e.alignment.transform;
+      std::fprintf(dump, "%d flags %x order %d N %d match %d ok %d sig %a stars %d fwhm %a ecc %a",
+                   k, e.flags, t.order, t.N, t.N_match, t.N_ok, t.sig, e.starCount, e.meanFwhm,
+                   e.meanEccentricity);
+      for (int c = 0; c < 8; ++c)
+        std::fprintf(dump, " %a %a", t.cx[c], t.cy[c]);
+      std::fprintf(dump, "\n");
+    }
+    if (e.flags & ImageListEntry::FlagIdentified) {
+      const double r = road.truth.empty() ? 0 : RmsError(e, road.truth[static_cast<size_t>(k)]);
+      sum2 += r * r;
+      ++aligned;
+    }
+  }
+  if (dump)
+    std::fclose(dump);
+  return {aligned, aligned && !road.truth.empty() ? std::sqrt(sum2 / aligned) : -1};
 }
 
 // The stack pixels that the injected per-frame outliers reach (mapped by the injected
@@ -634,25 +684,50 @@ void BM_StackingRoad(benchmark::State &state) {
   list.clipKappa = 300;
   const uint32_t options =
       (list.DefaultStackOptions(false) | StackOptSigma) & ~uint32_t{StackOptDeviation};
+  // ORV_ROAD_REGISTRATION_ONLY: the registration alone is timed and measured.
+  const bool registrationOnly = std::getenv("ORV_ROAD_REGISTRATION_ONLY") != nullptr;
   double registration = 0, stacking = 0, registrationFaults = 0, stackingFaults = 0;
+  double registrationCpu = 0;
   int readAhead = 0, calibratedAhead = 0;
   BitmapView *result = nullptr;
   for (auto _ : state) {
-    const double f0 = Faults();
+    // Marks on stderr, so that a profiler can be attached to one stage.
+    std::fprintf(stderr, "road: registration starts\n");
+    const double f0 = Faults(), c0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     v->AlignWithTemplate(false);
     PumpUntil([&] { return !v->RunningAlignJob(); }, 3600);
     const auto t1 = std::chrono::steady_clock::now();
     const double f1 = Faults();
+    registrationFaults = f1 - f0;
+    registrationCpu = CpuSeconds() - c0;
+    registration = std::chrono::duration<double>(t1 - t0).count();
+    std::fprintf(stderr, "road: stacking starts\n");
+    if (registrationOnly)
+      continue;
     result = Stack(*v, options, &readAhead, &calibratedAhead);
     const auto t2 = std::chrono::steady_clock::now();
-    registrationFaults = f1 - f0;
+    std::fprintf(stderr, "road: stacking ends\n");
     stackingFaults = Faults() - f1;
-    registration = std::chrono::duration<double>(t1 - t0).count();
     stacking = std::chrono::duration<double>(t2 - t1).count();
   }
   const long peak = PeakKb();
   const int cancelledOnRoad = canceller.cancelled;
+  if (registrationOnly) {
+    const auto [aligned, rms] = Registered(road, list);
+    state.counters["frames"] = n;
+    state.counters["registration s"] = registration;
+    state.counters["registration faults"] = registrationFaults;
+    state.counters["registration cpu s"] = registrationCpu;
+    state.counters["aligned"] = aligned;
+    state.counters["reg rms px"] = rms;
+    state.counters["peak GB"] = peak / 1e6 * 1.024;
+    for (int i = 0; i < 10; ++i)
+      Pump();
+    CloseImageWindow(v);
+    std::filesystem::remove_all(settingsDir);
+    return;
+  }
   if (!result || !result->CurrentImage()) {
     state.SkipWithError("no stack");
     return;
@@ -660,17 +735,7 @@ void BM_StackingRoad(benchmark::State &state) {
   Arry stack;
   stack.Assign(*result->CurrentImage(), 0);
 
-  // Registration against the injected transforms.
-  double sum2 = 0;
-  int aligned = 0;
-  for (int k = 1; k < n; ++k) {
-    const ImageListEntry &e = *v->List()->Entry(k);
-    if (e.flags & ImageListEntry::FlagIdentified) {
-      const double r = road.truth.empty() ? 0 : RmsError(e, road.truth[static_cast<size_t>(k)]);
-      sum2 += r * r;
-      ++aligned;
-    }
-  }
+  const auto [aligned, rms] = Registered(road, list);
   // Noise: every frame stacked alone (only that frame marked, the master as template; the
   // master with nothing else marked). With independent noise, a square's variance in the mean of
   // N frames is the mean of the frames' variances there over N, so the frames' mean variance
@@ -725,13 +790,14 @@ void BM_StackingRoad(benchmark::State &state) {
   state.counters["stacking s"] = stacking;
   state.counters["total s"] = registration + stacking;
   state.counters["registration faults"] = registrationFaults;
+  state.counters["registration cpu s"] = registrationCpu;
   state.counters["stacking faults"] = stackingFaults;
   state.counters["peak GB"] = peak / 1e6 * 1.024;
   state.counters["bandwidth GB/s"] = bandwidth / 1e9;
   state.counters["floor s"] = floorBytes / bandwidth;
   state.counters["x floor"] = (registration + stacking) / (floorBytes / bandwidth);
   state.counters["aligned"] = aligned;
-  state.counters["reg rms px"] = aligned && !road.truth.empty() ? std::sqrt(sum2 / aligned) : -1;
+  state.counters["reg rms px"] = rms;
   state.counters["noise gain"] = road.synthetic ? gain : -1;
   state.counters["sqrt N"] = std::sqrt(double(n));
   state.counters["gain/sqrtN"] = gain / std::sqrt(double(n));

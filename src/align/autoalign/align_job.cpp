@@ -83,19 +83,27 @@ void AlignJob::ReleaseFrame() {
   found_ = false;
 }
 
-void AlignJob::TopUp() {
+void AlignJob::TopUp(int32_t from) {
   if (readAhead_ <= 0)
     return;
-  aheadPosition_ = std::max(aheadPosition_, position);
-  // The frames held: the current one and those read ahead, each about the size of this one.
-  const size_t bytes = HasPixels(frame) ? static_cast<size_t>(frame.Count()) * 8 : 0;
-  const size_t most = FrameReadAhead<Read>::Slots(readAhead_, budget_, bytes);
+  aheadPosition_ = std::max(aheadPosition_, from);
+  // The frames held: the current one and those read ahead, each about the size of this one;
+  // before the first frame, about the size of the master the reference stars were found in.
+  size_t bytes = HasPixels(frame) ? static_cast<size_t>(frame.Count()) * 8 : 0;
+  if (bytes == 0)
+    bytes = static_cast<size_t>(2 * reference.axis[0].half) *
+            static_cast<size_t>(2 * reference.axis[1].half) * 8;
+  const size_t most =
+      FrameReadAhead<Read>::Slots(std::min(readAhead_, UsableCores()), budget_, bytes);
   while (ahead_->Count() < most && aheadPosition_ < end) {
     const int i = list->AlignCandidate(aheadPosition_++, selectMode);
     const ImageListEntry *e = list->Entry(i);
     if (!e || ReaderUsesRawDark(e->name.c_str(), decode, corr))
       continue;
     FrameReadRequest r(*e, decode, *list, corr);
+    // Rows contiguous where the reader can: its decoding and the plane the search extracts then
+    // both stream in memory order (the stars do not depend on the layout).
+    r.rowMajor = true;
     StarDetectSettings detect = settings.detect;
     const int32_t format = static_cast<int32_t>(decode.decodeMode) | settings.result.format;
     ahead_->Start(i, [r = std::move(r), detect, format] {
@@ -127,6 +135,10 @@ const char *AlignJob::LoadFrame(int i) {
   if (!entry)
     return kNotLoaded;
   Read read;
+  // The first frame of a job is read on a worker as well, beside those that follow it, instead
+  // of alone before them (position stands behind the entry's already).
+  if (ahead_->Empty() && aheadPosition_ < position)
+    TopUp(position - 1);
   if (std::optional<Read> ahead = ahead_->Take(i)) {
     read = std::move(*ahead);
   } else {
@@ -139,7 +151,7 @@ const char *AlignJob::LoadFrame(int i) {
   }
   if (!read.error.empty()) {
     error_ = read.error;
-    TopUp();
+    TopUp(position);
     return error_.c_str();
   }
   frame = std::move(read.frame);
@@ -147,7 +159,7 @@ const char *AlignJob::LoadFrame(int i) {
     foundStars_ = read.stars;
     found_ = true;
   }
-  TopUp();
+  TopUp(position);
   return nullptr;
 }
 

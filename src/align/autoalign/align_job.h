@@ -88,8 +88,9 @@ public:
 
 private:
   struct Read;
-  // Schedules the candidates behind the job's position up to the read-ahead.
-  void TopUp();
+  // Schedules the candidates from list position `from` (or behind those scheduled already) up
+  // to the read-ahead.
+  void TopUp(int32_t from);
   std::unique_ptr<FrameReadAhead<Read>> ahead_;
   int32_t aheadPosition_ = 0;
   int readAhead_ = 0;

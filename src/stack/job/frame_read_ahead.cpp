@@ -5,7 +5,10 @@
 #include "stack/imagelist/image_list.h"
 #include "stack/imagelist/image_list_entry.h"
 
+#include <algorithm>
 #include <new>
+#include <sched.h>
+#include <thread>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -77,6 +80,14 @@ bool ReaderUsesRawDark(const char *name, const DecodeSettings &settings, const C
                         s.scaledDark.Rank() != 0 || s.prepared;
   // Camera raw files take the developed dark as well; the other formats only a raw form.
   return rawForms || !IsImageFileName(name);
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void UseOneThreadForLoops() {

@@ -59,6 +59,10 @@ bool ReaderUsesRawDark(const char *name, const DecodeSettings &settings, const C
 // Pixel loops of a worker run on its thread alone: the step in hand has the cores.
 void UseOneThreadForLoops();
 
+// The cores this process may run on (a process bound to a few of the machine's cores sees only
+// those), at least one: more workers than that only wait for the cores, each holding a frame.
+int UsableCores();
+
 // The frames read ahead, each with a key (the job's entry) and a result of the worker.
 template <class Result> class FrameReadAhead {
 public:

@@ -356,7 +356,8 @@ void StackJob::TopUp() {
     loader_->SourceSize(w, h);
   const size_t bytes =
       static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)) * 8;
-  const size_t most = FrameReadAhead<Ahead>::Slots(readAhead_, budget_, bytes);
+  const size_t most =
+      FrameReadAhead<Ahead>::Slots(std::min(readAhead_, UsableCores()), budget_, bytes);
   if (ahead_->Count() >= most)
     return;
   // The walk of the steps from the cursor's entry on, as Step makes it.

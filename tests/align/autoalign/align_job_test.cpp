@@ -11,6 +11,7 @@
 #include "support/test_window.h"
 #include "ui/support/ui_fixture.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,10 +33,12 @@ struct Scratch {
 // The image window's part: answers 1241 with `answer`, keeps what the job handed over.
 struct FakeWindow : test::TestWindow {
   LResult answer = AlignAnswerDone;
-  std::vector<int> frames; // entry index of every frame handed over
-  std::vector<int> sizes;  // its width
-  std::vector<bool> found; // whether its stars came searched
-  std::string log;         // the log of 1242
+  std::vector<int> frames;     // entry index of every frame handed over
+  std::vector<int> sizes;      // its width
+  std::vector<bool> found;     // whether its stars came searched
+  std::vector<bool> rows;      // whether its rows lay contiguous
+  std::vector<StarList> stars; // searched ahead, else searched here as the window would
+  std::string log;             // the log of 1242
   int logs = 0;
   int masterStats = 0;
   bool destroyAtFirstFrame = false;
@@ -46,6 +49,17 @@ struct FakeWindow : test::TestWindow {
         frames.push_back(job->index);
         sizes.push_back(job->CurrentFrame() ? int(job->CurrentFrame()->DimSize(0)) : 0);
         found.push_back(job->FoundStars() != nullptr);
+        if (const Arry *f = job->CurrentFrame()) {
+          rows.push_back(f->Dim(0).stride < f->Dim(1).stride);
+          StarList l;
+          l.header = job->settings.detect;
+          if (job->FoundStars())
+            l = *job->FoundStars();
+          else
+            l.Detect(*f, static_cast<int32_t>(job->decode.decodeMode) | job->settings.result.format,
+                     nullptr, 0);
+          stars.push_back(l);
+        }
         job->logLine.AppendFormat("%s", "ok");
         return answer;
       }
@@ -79,9 +93,10 @@ JobRun Start(FakeWindow &window, AlignJob *job) {
   return {dialog, dialog->GetHandle()};
 }
 
-std::string WriteFrame(const Scratch &s, const std::string &name, int w) {
+std::string WriteFrame(const Scratch &s, const std::string &name, int w, int h = 40, int n = 5,
+                       uint32_t seed = 3) {
   const std::string path = s.File(name);
-  const Arry image = synth::Render(w, 40, synth::RandomStars(5, w, 40, 3, 4));
+  const Arry image = synth::Render(w, h, synth::RandomStars(n, w, h, seed, 4));
   EXPECT_EQ(WriteFitsRGB16(path.c_str(), image, false, FitsModeGrey, nullptr), nullptr);
   return path;
 }
@@ -139,6 +154,43 @@ TEST(AlignJob, RetryReadsTheSameFileAgainAndIgnoreGoesOn) {
     EXPECT_EQ(missing, 2) << log;
     EXPECT_NE(log.find("\r\n3: good.fits: ok\r\n"), std::string::npos) << log;
     EXPECT_EQ(window.found, std::vector<bool>{ahead > 0});
+  }
+}
+
+TEST(AlignJob, FramesSearchedOnWorkersHaveTheStarsOfTheStepsSearch) {
+  // Read ahead, every frame (the first as well) is decoded with its rows contiguous and searched
+  // on a worker; in the step, in the reader's own layout. The stars must not differ by a bit.
+  Scratch scratch;
+  ImageList list;
+  list.AppendEntry(WriteFrame(scratch, "master.fits", 320, 240, 40, 1).c_str());
+  for (uint32_t k = 2; k <= 5; ++k)
+    list.AppendEntry(
+        WriteFrame(scratch, "f" + std::to_string(k) + ".fits", 320, 240, 40, k).c_str());
+  list.SetMasterIndex(0);
+  std::vector<StarList> stars[2];
+  for (const int ahead : {0, 3}) {
+    uitest::Prompts prompts;
+    FakeWindow window;
+    auto *job = new AlignJob(nullptr, list);
+    job->SetReadAhead(ahead, size_t{1} << 30);
+    job->settings.detect.threshold = 3;
+    job->reference.SetStars({StarRec{}, StarRec{}}, 2, 2);
+    const JobRun run = Start(window, job);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return run.Finished() && window.logs == 1; }));
+    EXPECT_EQ(window.frames, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(window.found, std::vector<bool>(4, ahead > 0));
+    EXPECT_EQ(window.rows, std::vector<bool>(4, ahead > 0));
+    stars[ahead > 0] = window.stars;
+  }
+  ASSERT_EQ(stars[0].size(), 4u);
+  ASSERT_EQ(stars[1].size(), 4u);
+  for (size_t f = 0; f < 4; ++f) {
+    const StarList &a = stars[0][f], &b = stars[1][f];
+    EXPECT_GT(a.Count(), 10) << f;
+    ASSERT_EQ(a.Count(), b.Count()) << f;
+    for (int32_t i = 0; i < a.Count(); ++i)
+      EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(StarRec)), 0) << "frame " << f << " star " << i;
+    EXPECT_EQ(a.meanFwhm, b.meanFwhm);
   }
 }
 
