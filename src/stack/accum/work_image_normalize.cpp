@@ -8,9 +8,13 @@
 #include "stack/accum/tile_walk.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,13 +38,24 @@ inline int32_t Store(double v) {
   return static_cast<int32_t>(v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v));
 }
 
-// The 16-bit pixel of a sum: every value clamped as HiResTo16 clamps it, a grey sum in all three
-// colour words.
-inline uint64_t Packed16(const HiResPixel &p, bool mono) {
-  const uint64_t r = HiResTo16(p.r);
-  const uint64_t g = mono ? r : HiResTo16(p.g);
-  const uint64_t b = mono ? r : HiResTo16(p.b);
-  return r | g << 16 | b << 32 | uint64_t{HiResTo16(p.w)} << 48;
+// The 16-bit pixel of a sum at o: every value clamped as HiResTo16 clamps it (as unsigned), a grey
+// sum in all three colour words.
+inline void Store16(const HiResPixel &p, bool mono, uint64_t *o) {
+#ifdef __SSE2__
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&p));
+  if (mono)
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 0, 0, 0));
+  // Values from 65536 up as unsigned become all ones, their low word 65535; the low words,
+  // sign-extended, pack back to words unchanged.
+  const __m128i sign = _mm_set1_epi32(INT32_MIN);
+  v = _mm_or_si128(v, _mm_cmpgt_epi32(_mm_xor_si128(v, sign), _mm_set1_epi32(INT32_MIN + 65535)));
+  v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+  _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_packs_epi32(v, v));
+#else
+  const uint64_t r = HiResTo16(p.r), w = HiResTo16(p.w);
+  *o = mono ? r | r << 16 | r << 32 | w << 48
+            : r | uint64_t{HiResTo16(p.g)} << 16 | uint64_t{HiResTo16(p.b)} << 32 | w << 48;
+#endif
 }
 
 // Sum divided by count as the integer division would give it: a quotient of 32-bit integers is
@@ -122,24 +137,34 @@ template <class Use> void WithPlainNormaliser(const WorkImage &wi, const Vectors
     use(ByCount{wi.lastChannel});
 }
 
-// Calls pixel(sum, x, y) for every sum and stores what it returns as the pixel (x, y) of the
-// 16-bit image out, sized already. The sums are stored row by row, the image column by column:
-// tiles let both stream.
-template <class Pixel>
-void WriteImage(HiResPixel *sums, int32_t width, int32_t height, Arry &out, Pixel &&pixel) {
+// Normalises every sum through normalise(sum, x, y) and stores it as the pixel (x, y) of the
+// 16-bit image out, sized already: one pass. The sums are stored row by row, the image column by
+// column: tiles let both stream.
+template <class Normalise>
+void WriteImage(HiResPixel *sums, int32_t width, int32_t height, bool mono, Arry &out,
+                const Normalise &normalise) {
   Arr2DIter t;
   t.Init(&out);
   const int64_t s0 = t.cursor[0].step, s1 = t.cursor[1].step;
   char *base = t.address;
   WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
+    // Locals the stores cannot reach: nothing is reloaded per pixel.
+    const Normalise f = normalise;
+    const bool grey = mono;
     HiResPixel *row = sums + size_t(y) * width;
-    char *o = base + y * s1;
+    uint64_t *o = reinterpret_cast<uint64_t *>(base + y * s1);
+    const int64_t step = s0 / 8;
     for (int32_t x = x0; x < x1; ++x) {
-      const uint64_t q = pixel(row[x], x, y);
-      std::memcpy(o + x * s0, &q, 8);
+      f(row[x], x, y);
+      Store16(row[x], grey, o + x * step);
     }
   });
 }
+
+// Leaves a sum as it is.
+struct AsIs {
+  void operator()(HiResPixel &, int32_t, int32_t) const {}
+};
 
 } // namespace
 
@@ -157,15 +182,11 @@ uint32_t WorkImage::StoreScaled(int offset, double factor, Arry *out) {
   const bool mono = lastChannel == 0;
   bool written = false;
   WithPlainNormaliser(*this, v, [&](const auto &normalise) {
-    WriteImage(pixels.get(), width, height, *out, [&](HiResPixel &p, int32_t x, int32_t y) {
-      normalise(p, x, y);
-      return Packed16(p, mono);
-    });
+    WriteImage(pixels.get(), width, height, mono, *out, normalise);
     written = true;
   });
   if (!written)
-    WriteImage(pixels.get(), width, height, *out,
-               [mono](const HiResPixel &p, int32_t, int32_t) { return Packed16(p, mono); });
+    WriteImage(pixels.get(), width, height, mono, *out, AsIs{});
   if (v.kind != 0)
     decoder.interpolation = 1;
   normalised = 1;
@@ -176,9 +197,7 @@ uint32_t WorkImage::ToRGB16(Arry *out) const {
   if (!pixels || !out)
     return 0;
   SizeRGB16Image(*out, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-  const bool mono = lastChannel == 0;
-  WriteImage(pixels.get(), width, height, *out,
-             [mono](const HiResPixel &p, int32_t, int32_t) { return Packed16(p, mono); });
+  WriteImage(pixels.get(), width, height, lastChannel == 0, *out, AsIs{});
   return frames;
 }
 

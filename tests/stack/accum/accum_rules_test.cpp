@@ -526,6 +526,13 @@ TEST(WorkImage, StoreScaledEqualsNormaliseThenConvert) {
     EXPECT_EQ(std::memcmp(one.pixels.get(), two.pixels.get(), 131 * 70 * sizeof(HiResPixel)), 0);
     EXPECT_EQ(one.normalised, 1);
     EXPECT_EQ(one.decoder.interpolation, two.decoder.interpolation);
+    // Each word the clamped sum: grey sums in all three colour words, the weight in the fourth.
+    for (int32_t y = 0; y < 70; ++y)
+      for (int32_t x = 0; x < 131; ++x)
+        for (int k = 0; k < 4; ++k) {
+          const int channel = k == 3 ? 3 : c.lastChannel == 0 ? 0 : k;
+          ASSERT_EQ(Word(image1, x, y, k), HiResTo16(one.At(x, y)[channel])) << x << "," << y;
+        }
   }
 }
 
