@@ -8,7 +8,7 @@
 #include "stack/accum/tile_walk.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
