@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -105,22 +106,28 @@ void BM_TransformBinning2x2(benchmark::State &state) {
   bench::ReportAgainst(state, own, floor, "floor");
 }
 
-void BM_TransformRotate45(benchmark::State &state) {
-  BitmapView *v = FrameWindow(state);
-  if (!v)
-    return;
+// One resampled stacking add of the frame turned by 45 degrees into a fresh working image of the
+// turned canvas.
+void AddTurnedFrame(WorkImage &sum) {
   ImageAlignment a;
   a.SetAngle(-45 * std::numbers::pi / 180);
   int64_t cw = 0, ch = 0;
   RotatedCanvas(kW, kH, a.angle, cw, ch);
+  sum.Allocate(uint32_t(cw), uint32_t(ch), 1.0);
+  sum.ClearFresh();
+  Arry view;
+  view.Assign(Frame(), Arry::CopyShare);
+  ImageFileIter frame(&view);
+  sum.AddFrame(frame, a);
+}
+
+void BM_TransformRotate45(benchmark::State &state) {
+  BitmapView *v = FrameWindow(state);
+  if (!v)
+    return;
   const bench::MinTimes add = bench::TimeReference(2, [&] {
     WorkImage sum;
-    sum.Allocate(uint32_t(cw), uint32_t(ch), 1.0);
-    sum.ClearFresh();
-    Arry view;
-    view.Assign(Frame(), Arry::CopyShare);
-    ImageFileIter frame(&view);
-    sum.AddFrame(frame, a);
+    AddTurnedFrame(sum);
     benchmark::DoNotOptimize(sum.pixels.get());
   });
   TransformRequest r;
@@ -132,7 +139,41 @@ void BM_TransformRotate45(benchmark::State &state) {
   bench::ReportAgainst(state, own, add, "stacking add");
 }
 
+// Storing the sums of that add as the result image alone, from a fresh copy of the sums each run
+// (copied untimed): StoreScaled's one pass (0) against normalising and converting in two (1).
+void BM_TransformStore(benchmark::State &state) {
+  WorkImage sum;
+  AddTurnedFrame(sum);
+  const size_t bytes = sum.PixelCount() * sizeof(HiResPixel);
+  std::vector<char> kept(bytes);
+  std::memcpy(kept.data(), sum.pixels.get(), bytes);
+  const bool twoPasses = state.range(0) == 1;
+  bench::MinTimes own;
+  for (auto _ : state) {
+    std::memcpy(sum.pixels.get(), kept.data(), bytes);
+    sum.normalised = 0;
+    Arry out;
+    own.Time([&] {
+      if (twoPasses) {
+        sum.Normalize(0, 1.0);
+        sum.ToRGB16(&out);
+      } else {
+        sum.StoreScaled(0, 1.0, &out);
+      }
+    });
+    benchmark::DoNotOptimize(out.Data());
+  }
+  state.counters["min s"] = benchmark::Counter(own.wall);
+  state.counters["min cpu s"] = benchmark::Counter(own.cpu);
+}
+
 } // namespace
 
 BENCHMARK(BM_TransformBinning2x2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_TransformRotate45)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TransformStore)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8)
+    ->UseRealTime();

@@ -744,8 +744,8 @@ const char *CalibrateArrays(const Arry &source, Arry &dest, CorrIter &corr,
 void BinArrays(const Arry &source, Arry &dest, CorrIter &corr, const BinRequest &r) {
   const Grid src = Grid::Of(AreaIter(source, r.crop));
   const int32_t n = std::max(1, std::min({r.n, src.width, src.height}));
-  CreateRGB16Image(dest, static_cast<uint32_t>(src.width / n),
-                   static_cast<uint32_t>(src.height / n));
+  // Every result pixel is written below: no fill first.
+  SizeRGB16Image(dest, static_cast<uint32_t>(src.width / n), static_cast<uint32_t>(src.height / n));
 
   if (!dest.Data() || dest.Count() == 0)
     return;

@@ -240,33 +240,6 @@ void WorkImage::SetFirstFrame(Arr2DIter &image16, CorrIter &corr) {
 
 // ---- export -----------------------------------------------------------------------------------
 
-uint32_t WorkImage::StoreScaled(int offset, double factor, Arry *out) {
-  Normalize(static_cast<uint16_t>(offset), factor);
-  return ToRGB16(out);
-}
-
-uint32_t WorkImage::ToRGB16(Arry *out) const {
-  if (!pixels || !out)
-    return 0;
-  SizeRGB16Image(*out, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-  Arr2DIter t;
-  t.Init(out);
-  const int64_t s0 = t.cursor[0].step, s1 = t.cursor[1].step;
-  char *base = t.address;
-  const bool mono = lastChannel == 0;
-  // The sums are stored row by row, the image column by column: tiles let both stream.
-  WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
-    for (int32_t x = x0; x < x1; ++x) {
-      const HiResPixel &p = At(x, y);
-      const uint16_t c0 = HiResTo16(p.r);
-      const dRGB16 q = mono ? dRGB16::Make(c0, c0, c0, HiResTo16(p.w))
-                            : dRGB16::Make(c0, HiResTo16(p.g), HiResTo16(p.b), HiResTo16(p.w));
-      q.Store(base + x * s0 + y * s1);
-    }
-  });
-  return frames;
-}
-
 void WorkImage::ChannelArray16(uint16_t **dest, int channel, bool bottomUp) const {
   if (channel < 0 || channel > 3 || !dest || !pixels)
     return;

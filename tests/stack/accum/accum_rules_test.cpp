@@ -455,3 +455,111 @@ TEST(WorkImage, MasterCutOutsAndStore) {
   EXPECT_EQ(sum.MixToRGB16(&out, -1.0), 0.0);
   EXPECT_EQ(Word(out, 0, 0, 0), 7);
 }
+
+// Storing the result normalises the sums in the pass that writes the image. It must give the
+// image and the sums of the two passes it replaces (normalising, then converting), bit for bit:
+// weights 0, 1 and many, sums past 32 bits' sign and past 65535 after division, grey and colour,
+// count and alpha mode, output factors and Bayer cell vectors; tile edges on an odd size.
+TEST(WorkImage, StoreScaledEqualsNormaliseThenConvert) {
+  struct Case {
+    const char *name;
+    int32_t lastChannel;
+    uint32_t weightShift;
+    double factor;
+    uint8_t decoderMode; // RdPlainRGB or a Bayer decoder
+    int8_t interpolation;
+    uint32_t frames;
+  };
+  const Case cases[] = {
+      {"count colour", 2, 0, 1.0, RdPlainRGB, 1, 5},
+      {"count grey", 0, 0, 1.0, RdPlainRGB, 1, 5},
+      {"count one frame", 2, 0, 1.0, RdPlainRGB, 1, 1},
+      {"count no frames", 2, 0, 1.0, RdPlainRGB, 1, 0},
+      {"alpha colour", 2, 8, 1.0, RdPlainRGB, 1, 3},
+      {"alpha grey", 0, 8, 1.0, RdPlainRGB, 1, 3},
+      {"factor", 2, 0, 3.0, RdPlainRGB, 1, 4},
+      {"factor alpha", 2, 8, 0.5, RdPlainRGB, 1, 4},
+      {"bayer vector", 2, 0, 1.0, 0, 1, 4},
+      {"bayer cells", 2, 0, 1.0, 0, 0, 4},
+      {"bayer cells alpha", 2, 8, 2.0, 0, 0, 4},
+  };
+  const uint32_t weights[] = {0, 1, 2, 3, 7, 255, 256, 768, 65535, 4294967295u};
+  const uint32_t sums[] = {0, 1, 65535, 65536, 196605, 2147483647u, 2147483648u, 4294967295u};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkImage two, one;
+    std::mt19937 rng(7);
+    for (WorkImage *w : {&two, &one}) {
+      w->AllocatePlain(131, 70);
+      w->Clear(false);
+      w->lastChannel = c.lastChannel;
+      w->weightShift = c.weightShift;
+      w->frames = c.frames;
+      w->decoder.mode = c.decoderMode;
+      w->decoder.interpolation = c.interpolation;
+      // Unequal shares of the Bayer cells: four different cell vectors.
+      w->decoder.coveredFrames = 4;
+      w->decoder.coverX = 0.5;
+      w->decoder.coverY = 1;
+      w->decoder.coverXY = 1.5;
+    }
+    for (size_t i = 0; i < two.PixelCount(); ++i) {
+      HiResPixel &p = two.pixels[i];
+      p.w = static_cast<int32_t>(weights[rng() % std::size(weights)]);
+      for (int k = 0; k < 3; ++k) {
+        // Listed extremes, exact multiples of the weight and plain values.
+        const uint32_t pick = rng() % 3;
+        const uint32_t v = pick == 0   ? sums[rng() % std::size(sums)]
+                           : pick == 1 ? static_cast<uint32_t>(p.w) * (rng() % 70000)
+                                       : static_cast<uint32_t>(rng());
+        p[k] = static_cast<int32_t>(v);
+      }
+      one.pixels[i] = p;
+    }
+    Arry image2, image1;
+    two.Normalize(0, c.factor);
+    two.ToRGB16(&image2);
+    EXPECT_EQ(one.StoreScaled(0, c.factor, &image1), c.frames);
+    ASSERT_EQ(image1.DimSize(0), 131u);
+    ASSERT_EQ(image1.DimSize(1), 70u);
+    EXPECT_EQ(std::memcmp(image1.Data(), image2.Data(), 131 * 70 * 8), 0);
+    EXPECT_EQ(std::memcmp(one.pixels.get(), two.pixels.get(), 131 * 70 * sizeof(HiResPixel)), 0);
+    EXPECT_EQ(one.normalised, 1);
+    EXPECT_EQ(one.decoder.interpolation, two.decoder.interpolation);
+    // Each word the clamped sum: grey sums in all three colour words, the weight in the fourth.
+    for (int32_t y = 0; y < 70; ++y)
+      for (int32_t x = 0; x < 131; ++x)
+        for (int k = 0; k < 4; ++k) {
+          const int channel = k == 3 ? 3 : c.lastChannel == 0 ? 0 : k;
+          ASSERT_EQ(Word(image1, x, y, k), HiResTo16(one.At(x, y)[channel])) << x << "," << y;
+        }
+  }
+}
+
+// Count-mode division runs in doubles; its quotients are those of the integer division, down to
+// sums one below a multiple of the count and the largest 32-bit values.
+TEST(WorkImage, DivisionByCountIsTheIntegerQuotient) {
+  const uint32_t counts[] = {2, 3, 7, 10, 255, 65535, 2147483647u, 4294967294u, 4294967295u};
+  std::vector<uint32_t> sums = {0, 1, 2147483647u, 2147483648u, 4294967294u, 4294967295u};
+  for (uint32_t n : counts)
+    for (uint64_t k : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{4294967295u} / n})
+      if (k * n <= 4294967295u) {
+        sums.push_back(static_cast<uint32_t>(k * n));
+        sums.push_back(static_cast<uint32_t>(k * n - 1));
+      }
+  WorkImage wi;
+  wi.AllocatePlain(static_cast<uint32_t>(sums.size()), static_cast<uint32_t>(std::size(counts)));
+  wi.Clear(false);
+  wi.frames = 2;
+  for (int32_t y = 0; y < wi.Height(); ++y)
+    for (int32_t x = 0; x < wi.Width(); ++x) {
+      HiResPixel &p = wi.At(x, y);
+      p.r = p.g = p.b = static_cast<int32_t>(sums[x]);
+      p.w = static_cast<int32_t>(counts[y]);
+    }
+  wi.DivideByCount();
+  for (int32_t y = 0; y < wi.Height(); ++y)
+    for (int32_t x = 0; x < wi.Width(); ++x)
+      ASSERT_EQ(static_cast<uint32_t>(wi.At(x, y).b), sums[x] / counts[y])
+          << sums[x] << " / " << counts[y];
+}
