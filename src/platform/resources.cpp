@@ -1,5 +1,7 @@
 #include "platform/resources.h"
 
+#include "platform/vector_picture.h"
+
 namespace platform {
 
 namespace {
@@ -54,8 +56,24 @@ const AcceleratorTableSpec *ResourceModule::FindAccelerators(const ResourceId &i
   return Find(accelerators_, id);
 }
 const ImageSpec *ResourceModule::FindIcon(const ResourceId &id) const { return Find(icons_, id); }
+void ResourceModule::AddVectorBitmap(const ResourceId &id, int size, std::string_view shapes) {
+  bitmaps_.erase(id);
+  vectorBitmaps_[id] = {size, shapes, {}};
+}
+
 const ImageSpec *ResourceModule::FindBitmap(const ResourceId &id) const {
-  return Find(bitmaps_, id);
+  if (const ImageSpec *found = Find(bitmaps_, id))
+    return found;
+  auto it = vectorBitmaps_.find(id);
+  if (it == vectorBitmaps_.end())
+    return nullptr;
+  VectorBitmap &v = it->second;
+  v.pixels = RenderVectorPicture(v.shapes, v.size);
+  if (v.pixels.empty()) {
+    vectorBitmaps_.erase(it);
+    return nullptr;
+  }
+  return &(bitmaps_[id] = ImageSpec{id, {v.size, v.size}, v.pixels});
 }
 const CursorSpec *ResourceModule::FindCursor(const ResourceId &id) const {
   return Find(cursors_, id);

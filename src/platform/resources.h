@@ -148,7 +148,14 @@ public:
   void Add(const AcceleratorTableSpec &spec) { accelerators_[spec.id] = spec; }
   void Add(std::span<const StringSpec> strings);
   void AddIcon(const ImageSpec &spec) { icons_[spec.id] = spec; }
-  void AddBitmap(const ImageSpec &spec) { bitmaps_[spec.id] = spec; }
+  void AddBitmap(const ImageSpec &spec) {
+    vectorBitmaps_.erase(spec.id);
+    bitmaps_[spec.id] = spec;
+  }
+  // A size x size bitmap drawn from vector-picture shapes (vector_picture.h) on its first
+  // lookup, as most pictures are never shown in a run; the text must outlive the module.
+  // Malformed shapes leave no bitmap.
+  void AddVectorBitmap(const ResourceId &id, int size, std::string_view shapes);
   void AddCursor(const CursorSpec &spec) { cursors_[spec.id] = spec; }
 
   const DialogSpec *FindDialog(const ResourceId &id) const;
@@ -167,7 +174,14 @@ private:
   std::map<ResourceId, AcceleratorTableSpec> accelerators_;
   std::map<int, std::string> strings_;
   std::map<ResourceId, ImageSpec> icons_;
-  std::map<ResourceId, ImageSpec> bitmaps_;
+  struct VectorBitmap {
+    int size = 0;
+    std::string_view shapes;
+    std::vector<std::uint32_t> pixels; // once drawn
+  };
+  // Drawn bitmaps join bitmaps_ on their first lookup.
+  mutable std::map<ResourceId, ImageSpec> bitmaps_;
+  mutable std::map<ResourceId, VectorBitmap> vectorBitmaps_;
   std::map<ResourceId, CursorSpec> cursors_;
 };
 

@@ -100,7 +100,16 @@ const std::vector<Handle> &DecMDIFrame::WindowList() const { return ListedWindow
 void DecMDIFrame::SetupWindow() {
   lastPos_ = Point{INT_MAX, 0};
   MdiFrame::SetupWindow();
-  if (!printer_) {
+  printerDue_ = !printer_;
+  DragAcceptFiles(*this, true);
+  toolbars.Construct();
+  SettingsStore store;
+  toolbars.LoadLayout(store);
+}
+
+AppPrinter *DecMDIFrame::GetPrinter() {
+  if (!printer_ && printerDue_) {
+    printerDue_ = false;
     // A printer that cannot be made is simply absent.
     try {
       printer_ = std::make_unique<AppPrinter>();
@@ -108,10 +117,7 @@ void DecMDIFrame::SetupWindow() {
       printer_.reset();
     }
   }
-  DragAcceptFiles(*this, true);
-  toolbars.Construct();
-  SettingsStore store;
-  toolbars.LoadLayout(store);
+  return printer_.get();
 }
 
 void DecMDIFrame::StatusText(WParam which, const char *text) {
@@ -375,10 +381,10 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
   case WM_APP_PRINTER:
     if (m.wParam == 0)
       // The platform part: windows that only measure the paper need no more.
-      return reinterpret_cast<LResult>(static_cast<Printer *>(printer_.get()));
+      return reinterpret_cast<LResult>(static_cast<Printer *>(GetPrinter()));
     if (m.wParam == 1) {
-      if (printer_)
-        printer_->Setup(this);
+      if (AppPrinter *printer = GetPrinter())
+        printer->Setup(this);
       return 1;
     }
     return 0;
@@ -431,8 +437,8 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
         return 0;
       }
       if (id == CM_PRINTER_SETUP) {
-        if (printer_)
-          printer_->Setup(this);
+        if (AppPrinter *printer = GetPrinter())
+          printer->Setup(this);
         else
           ErrorBox(this, "Kann Drucker nicht ansprechen!");
         return 0;

@@ -52,8 +52,9 @@ public:
   // WM_INITMENUPOPUP's refresh: removes the list items and, when there were any, appends the
   // live list again.
   void RefreshWindowList(platform::Menu &popup);
-  // The application's printer; nullptr before the window is set up or when it could not be made.
-  AppPrinter *GetPrinter() const { return printer_.get(); }
+  // The application's printer, made on first use (asking for the default printer loads the
+  // system's print support); nullptr before the window is set up or when it could not be made.
+  AppPrinter *GetPrinter();
 
 protected:
   void SetupWindow() override;
@@ -78,6 +79,7 @@ private:
   platform::Point lastPos_{2147483647, 0};
   int progressCounter_ = 0;
   std::unique_ptr<AppPrinter> printer_;
+  bool printerDue_ = false; // set up, and no printer tried since
 };
 
 // Window ids of the list items: 32001-32009 for the first nine, 32011 upwards from the tenth.

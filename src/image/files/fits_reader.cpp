@@ -8,10 +8,9 @@
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
 #include "image/files/fits_tile_check.h"
+#include "image/files/format_libraries.h"
 #include "image/files/reader_support.h"
 #include "image/pixels/plane_walk.h"
-
-#include <fitsio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +43,7 @@ uint64_t FileSizeOf(const char *name) {
 double KeyOr(fitsfile *f, const char *key, double fallback) {
   int st = 0;
   double v = fallback;
-  if (fits_read_key(f, TDOUBLE, key, &v, nullptr, &st))
+  if (Fits().readKey(f, TDOUBLE, key, &v, nullptr, &st))
     return fallback;
   return v;
 }
@@ -75,7 +74,7 @@ int32_t FitsReader::Open(const char *name) {
   path = name ? name : "";
   status = 0;
   // The disk-file form: a file name is never parsed as CFITSIO's filter or URL syntax.
-  if (!name || fits_open_diskfile(&file, name, READONLY, &status)) {
+  if (!name || !Cfitsio() || Fits().openDiskFile(&file, name, READONLY, &status)) {
     file = nullptr;
     return -1;
   }
@@ -95,7 +94,7 @@ bool FitsReader::Close() {
   bool ok = true;
   if (file) {
     int st = 0;
-    fits_close_file(file, &st);
+    Fits().closeFile(file, &st);
     ok = st == 0;
     file = nullptr;
   }
@@ -113,7 +112,7 @@ bool FitsReader::SelectFrame(int32_t n) {
   if (n < 0 || hdu == 0 || n < hduFirstFrame) {
     const int32_t start = (n < 0 || firstImageHdu == 0) ? 1 : firstImageHdu;
     int type = 0;
-    if (fits_movabs_hdu(file, start, &type, &status)) {
+    if (Fits().movAbsHdu(file, start, &type, &status)) {
       status = 0;
       hdu = 0;
       return false;
@@ -127,8 +126,8 @@ bool FitsReader::SelectFrame(int32_t n) {
     int type = -1, bp = 0, naxis = 0;
     long naxes[3] = {0, 0, 0};
     bool usable = false;
-    if (!fits_get_hdu_type(file, &type, &status) && type == IMAGE_HDU &&
-        !fits_get_img_param(file, 3, &bp, &naxis, naxes, &status))
+    if (!Fits().getHduType(file, &type, &status) && type == IMAGE_HDU &&
+        !Fits().getImgParam(file, 3, &bp, &naxis, naxes, &status))
       usable = naxis >= 2 && naxes[0] > 0 && naxes[1] > 0 && naxes[0] <= INT32_MAX &&
                naxes[1] <= INT32_MAX && (naxis == 2 || (naxes[2] > 0 && naxes[2] <= INT32_MAX));
     status = 0;
@@ -153,9 +152,9 @@ bool FitsReader::SelectFrame(int32_t n) {
     // The next header is looked at before CFITSIO parses it; a hostile one ends the walk.
     LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
     int next = 0;
-    if (fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &status) ||
+    if (Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &status) ||
         !HeaderIsSafeToParse(path, static_cast<uint64_t>(dataEnd)) ||
-        fits_movrel_hdu(file, 1, &next, &status)) {
+        Fits().movRelHdu(file, 1, &next, &status)) {
       status = 0;
       break;
     }
@@ -180,10 +179,10 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter &it) {
   if (it.description) {
     FitsBayerKeys keys;
     int cards = 0, more = 0, st = 0;
-    fits_get_hdrspace(file, &cards, &more, &st);
+    Fits().getHdrSpace(file, &cards, &more, &st);
     char card[FLEN_CARD];
     for (int i = 1; !st && i <= cards; ++i) {
-      if (fits_read_record(file, i, card, &st))
+      if (Fits().readRecord(file, i, card, &st))
         break;
       it.description->AppendN(card, static_cast<uint32_t>(std::strlen(card)));
       it.description->AppendN("\r\n", 2);
@@ -195,7 +194,7 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter &it) {
   }
   int st = 0;
   double t = 0;
-  if (!fits_read_key(file, TDOUBLE, "CCD-TEMP", &t, nullptr, &st))
+  if (!Fits().readKey(file, TDOUBLE, "CCD-TEMP", &t, nullptr, &st))
     it.temperature = t;
   return true;
 }
@@ -211,9 +210,9 @@ bool FitsReader::ReadHeaderSize(int32_t n, ImageFileIter &it) {
 bool FitsReader::SizeIsPlausible() {
   LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
   int st = 0;
-  if (fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &st))
+  if (Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st))
     return false;
-  const bool compressed = fits_is_compressed_image(file, &st) != 0;
+  const bool compressed = Fits().isCompressedImage(file, &st) != 0;
   // Only this HDU's data as far as they lie in the file hold the image (for tile-compressed
   // images the table and its heap), not the HDUs that follow.
   const uint64_t end =
@@ -264,7 +263,7 @@ bool FitsReader::FrameDataComplete() {
     for (LONGLONG done = 0; done < n; done += chunk) {
       double zero = 0;
       int anyNull = 0, st = 0;
-      fits_read_img(file, TDOUBLE, first + done, std::min(chunk, n - done), &zero, buffer.data(),
+      Fits().readImg(file, TDOUBLE, first + done, std::min(chunk, n - done), &zero, buffer.data(),
                     &anyNull, &st);
       if (st != 0 && st != NUM_OVERFLOW)
         return false;
@@ -282,7 +281,7 @@ bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, b
 // buffer held before.
 void FitsReader::ClearIfCompressed(void *buffer, size_t bytes) {
   int st = 0;
-  if (fits_is_compressed_image(file, &st))
+  if (Fits().isCompressedImage(file, &st))
     std::memset(buffer, 0, bytes);
 }
 
@@ -302,10 +301,10 @@ bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, boo
   ClearIfCompressed(out, static_cast<size_t>(n) * sizeof *out);
   if (signedSamples) {
     short zero = 0;
-    fits_read_img(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull, &status);
+    Fits().readImg(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull, &status);
   } else {
     unsigned short zero = 0;
-    fits_read_img(file, TUSHORT, first, n, &zero, out, &anyNull, &status);
+    Fits().readImg(file, TUSHORT, first, n, &zero, out, &anyNull, &status);
   }
   if (status == NUM_OVERFLOW || status == kOverflowErr) {
     overflow = true;
@@ -316,7 +315,7 @@ bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, boo
 
 bool FitsReader::ReadsInBands() {
   int st = 0;
-  if (!fits_is_compressed_image(file, &st))
+  if (!Fits().isCompressedImage(file, &st))
     return st == 0;
   // A band starts and ends inside a tile at most: tiles of a few rows are decompressed about
   // once, taller ones would be decompressed for every band they overlap. Tiles are a row high
@@ -386,9 +385,9 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     it.decoding.zeroOffset = O - static_cast<int32_t>(O);
   status = 0;
   if (scaleSet)
-    fits_set_bscale(file, S, T, &status);
+    Fits().setBscale(file, S, T, &status);
   else // a scale set for an earlier frame of this HDU must not linger
-    fits_set_bscale(file, KeyOr(file, "BSCALE", 1.0), KeyOr(file, "BZERO", 0.0), &status);
+    Fits().setBscale(file, KeyOr(file, "BSCALE", 1.0), KeyOr(file, "BZERO", 0.0), &status);
   status = 0;
 
   Arr2DIter target;
@@ -428,7 +427,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       int anyNull = 0;
       status = 0;
       ClearIfCompressed(bytes.data(), static_cast<size_t>(count));
-      fits_read_img(file, TBYTE, first, count, &zero, bytes.data(), &anyNull, &status);
+      Fits().readImg(file, TBYTE, first, count, &zero, bytes.data(), &anyNull, &status);
       if (status == NUM_OVERFLOW || status == kOverflowErr) {
         overflow = true;
         status = 0;

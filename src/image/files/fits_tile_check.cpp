@@ -1,6 +1,7 @@
 #include "image/files/fits_tile_check.h"
 
 #include "base/datafile/le_bytes.h"
+#include "image/files/format_libraries.h"
 
 #include <algorithm>
 #include <bit>
@@ -265,7 +266,7 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
 
 uint64_t CompressedTilePixels(fitsfile *f) {
   int st = 0;
-  if (!fits_is_compressed_image(f, &st))
+  if (!Fits().isCompressedImage(f, &st))
     return 1;
   // fits_get_tile_dim answers the sizes set for writing, not the file's tiles.
   const FITSfile &hdu = *f->Fptr;
@@ -303,12 +304,12 @@ bool GzipTrailersAreSound(fitsfile *f, uint64_t fileSize) {
     return false;
   int st = 0;
   LONGLONG rows = 0;
-  if (fits_get_num_rowsll(f, &rows, &st))
+  if (Fits().getNumRowsLL(f, &rows, &st))
     return false;
   for (int c = 0; c < n; ++c)
     for (LONGLONG row = 1; row <= rows; ++row) {
       LONGLONG length = 0, offset = 0;
-      if (fits_read_descriptll(f, columns[c], row, &length, &offset, &st) || length < 0)
+      if (Fits().readDescriptLL(f, columns[c], row, &length, &offset, &st) || length < 0)
         return false;
       if (length == 0) // kept in another column
         continue;
@@ -316,7 +317,7 @@ bool GzipTrailersAreSound(fitsfile *f, uint64_t fileSize) {
         return false;
       unsigned char trailer[4] = {};
       int anyNull = 0;
-      if (fits_read_col_byt(f, columns[c], row, length - 3, 4, 0, trailer, &anyNull, &st))
+      if (Fits().readColByt(f, columns[c], row, length - 3, 4, 0, trailer, &anyNull, &st))
         return false;
       if (GetU32(trailer) > pixels * 8) // gzip keeps its length little-endian
         return false;
@@ -328,7 +329,7 @@ bool GzipTrailersAreSound(fitsfile *f, uint64_t fileSize) {
 
 bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
   int st = 0;
-  if (!fits_is_compressed_image(f, &st))
+  if (!Fits().isCompressedImage(f, &st))
     return st == 0;
   if (!GzipTrailersAreSound(f, fileSize))
     return false;
@@ -351,7 +352,7 @@ bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
       return false;
   }
   LONGLONG rows = 0;
-  if (fits_get_num_rowsll(f, &rows, &st))
+  if (Fits().getNumRowsLL(f, &rows, &st))
     return false;
 
   // Tiles are stored one a row, the first axis running fastest; edge tiles are smaller.
@@ -361,7 +362,7 @@ bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
     if (row > rows)
       return false;
     LONGLONG length = 0, offset = 0;
-    if (fits_read_descriptll(f, column, row, &length, &offset, &st) || length < 0)
+    if (Fits().readDescriptLL(f, column, row, &length, &offset, &st) || length < 0)
       return false;
     if (length > 0) { // an empty cell means the tile is kept in another column
       if (static_cast<uint64_t>(length) > fileSize)
@@ -375,7 +376,7 @@ bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
         return false;
       }
       int anyNull = 0;
-      if (fits_read_col_byt(f, column, row, 1, length, 0, bytes.data(), &anyNull, &st) ||
+      if (Fits().readColByt(f, column, row, 1, length, 0, bytes.data(), &anyNull, &st) ||
           !RiceTileIsSound(bytes.data(), bytes.size(), pixels, blockSize, bytePix))
         return false;
     }

@@ -4,11 +4,10 @@
 #include "image/files/fits_writer.h"
 
 #include "base/array/arry.h"
+#include "image/files/format_libraries.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/image_iters.h"
 #include "image/pixels/plane_walk.h"
-
-#include <fitsio.h>
 
 #include <cstring>
 #include <memory>
@@ -93,18 +92,20 @@ const char *CreateImage(fitsfile *&f, const char *name, int imageType, int32_t w
                         int32_t height, int32_t layers, int compression) {
   int st = 0;
   f = nullptr;
-  if (!name || fits_create_diskfile(&f, name, &st)) {
+  if (!Cfitsio())
+    return CfitsioMissingText();
+  if (!name || Fits().createDiskFile(&f, name, &st)) {
     f = nullptr;
     return kFitsCreateError;
   }
   if (compression) {
-    fits_set_compression_type(f, compression, &st);
+    Fits().setCompressionType(f, compression, &st);
     st = 0;
   }
   long naxes[3] = {width, height, layers};
-  if (fits_create_img(f, imageType, layers == 1 ? 2 : 3, naxes, &st)) {
+  if (Fits().createImg(f, imageType, layers == 1 ? 2 : 3, naxes, &st)) {
     int ignored = 0;
-    fits_close_file(f, &ignored);
+    Fits().closeFile(f, &ignored);
     f = nullptr;
     return kFitsWriteError;
   }
@@ -113,13 +114,13 @@ const char *CreateImage(fitsfile *&f, const char *name, int imageType, int32_t w
 
 const char *CloseImage(fitsfile *f) {
   int st = 0;
-  fits_close_file(f, &st);
+  Fits().closeFile(f, &st);
   return st ? kFitsWriteError : nullptr;
 }
 
 void KeyString(fitsfile *f, const char *key, const char *value, const char *comment) {
   int st = 0;
-  fits_write_key_str(f, key, value, comment, &st); // a failing keyword is ignored
+  Fits().writeKeyStr(f, key, value, comment, &st); // a failing keyword is ignored
 }
 
 } // namespace
@@ -138,7 +139,7 @@ bool WriteFitsComments(fitsfile *file, const char *text) {
   auto flush = [&] {
     if (!line.empty()) {
       int st = 0;
-      fits_write_comment(file, line.c_str(), &st);
+      Fits().writeComment(file, line.c_str(), &st);
       line.clear();
     }
   };
@@ -184,7 +185,7 @@ const char *WriteFitsRGB16(const char *name, const Arry &image, bool alpha, int3
     if (evenFlip) {
       long one = 1;
       int st = 0;
-      fits_write_key(f, TLONG, "BAYOFFY", &one, "Y offset of Bayer array", &st);
+      Fits().writeKey(f, TLONG, "BAYOFFY", &one, "Y offset of Bayer array", &st);
     }
   }
   WriteFitsComments(f, text);
@@ -204,7 +205,7 @@ const char *WriteFitsRGB16(const char *name, const Arry &image, bool alpha, int3
     ForEachPlanePixel(g, o.flip, w,
                       [d, word](char *px, int64_t k) { d[k] = dRGB16Word(px, word); });
     int st = 0;
-    if (fits_write_img(f, TUSHORT, 1 + i * count, count, plane.data(), &st)) {
+    if (Fits().writeImg(f, TUSHORT, 1 + i * count, count, plane.data(), &st)) {
       CloseImage(f);
       return kFitsWriteError;
     }
@@ -254,8 +255,8 @@ const char *WriteFitsHiRes(const char *name, const HiResBuffer &image, bool thir
     }
     int st = 0;
     const bool failed =
-        thirtyTwo ? fits_write_img(f, TINT, 1 + i * count, count, wide.data(), &st) != 0
-                  : fits_write_img(f, TUSHORT, 1 + i * count, count, narrow.data(), &st) != 0;
+        thirtyTwo ? Fits().writeImg(f, TINT, 1 + i * count, count, wide.data(), &st) != 0
+                  : Fits().writeImg(f, TUSHORT, 1 + i * count, count, narrow.data(), &st) != 0;
     if (failed) {
       CloseImage(f);
       return kFitsWriteError;

@@ -5,6 +5,7 @@
 #include "image/decode/load_context.h"
 #include "image/files/fits_reader.h"
 #include "image/files/fits_writer.h"
+#include "image/files/format_libraries.h"
 #include "image/files/image_file_texts.h"
 #include "image/files/tiff_reader.h"
 #include "image/files/tiff_writer.h"
@@ -32,7 +33,7 @@ FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame) {
   auto reader = std::make_unique<FitsReader>();
   const int32_t frames = reader->Open(name);
   if (frames < 0) {
-    it.SetError(kImgTextFitsCannotOpen);
+    it.SetError(Cfitsio() ? kImgTextFitsCannotOpen : CfitsioMissingText());
     return nullptr;
   }
   if (frame < 0 || frame >= frames) {

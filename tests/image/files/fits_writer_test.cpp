@@ -1,5 +1,7 @@
 #include "image/files/fits_reader.h"
 #include "image/files/fits_writer.h"
+#include "image/files/format_libraries.h"
+#include "image/files/image_file_read.h"
 
 #include "fits_test_util.h"
 
@@ -184,4 +186,32 @@ TEST(FitsWriter, UncreatableFile) {
   const Arry image = MakeImage(2, 2, [](int, int, int) { return 1; });
   EXPECT_STREQ(WriteFitsRGB16("/nonexistent-dir/x.fits", image, false, 0, nullptr),
                kFitsCreateError);
+}
+
+// Installed without CFITSIO, the program still starts: reading and writing a FITS file then
+// report the missing library, and nothing is written.
+TEST(FitsWriter, MissingLibraryIsReportedOnReadAndWrite) {
+  const Arry image = MakeImage(4, 3, [](int x, int y, int c) { return x + 10 * y + 100 * c; });
+  const std::string present = TempPath("present.fits"), absent = TempPath("absent.fits");
+  std::filesystem::remove(absent);
+  ASSERT_EQ(WriteFitsRGB16(present.c_str(), image, false, 0, nullptr), nullptr);
+
+  SetCfitsioLibraryNameForTest("libcfitsio-missing.so.0");
+  const std::string message =
+      "Die Programmbibliothek für FITS-Dateien (libcfitsio-missing.so.0) konnte nicht geladen "
+      "werden!";
+  EXPECT_EQ(Cfitsio(), nullptr);
+  const char *written = WriteFitsRGB16(absent.c_str(), image, false, 0, nullptr);
+  EXPECT_EQ(written ? std::string(written) : "", message);
+  EXPECT_FALSE(std::filesystem::exists(absent));
+  ImageFileIter it(nullptr, nullptr);
+  EXPECT_FALSE(LoadImageFile(it, present.c_str(), 0, true, 1));
+  EXPECT_EQ(it.error.text ? std::string(it.error.text) : "", message);
+  EXPECT_EQ(CountFitsFrames(present.c_str()), 0);
+
+  // With the library back the same file reads.
+  SetCfitsioLibraryNameForTest(nullptr);
+  ImageFileIter again(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(again, present.c_str(), 0, true, 1)) << again.error.text;
+  EXPECT_EQ(PixelAt(*again.array, 3, 2).Bits(), PixelAt(image, 3, 2).Bits());
 }

@@ -1,9 +1,12 @@
 // Pictures drawn from shapes: colours land where the shapes are, the grid scales to the size,
 // and a malformed text gives no picture instead of a half-drawn one.
 
+#include "platform/resources.h"
 #include "platform/vector_picture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -50,6 +53,27 @@ TEST(VectorPicture, MalformedTextsGiveNoPicture) {
     EXPECT_TRUE(RenderVectorPicture(t, 24).empty()) << t;
   EXPECT_TRUE(RenderVectorPicture("R0 0 1 1 0;", 0).empty());
   EXPECT_EQ(RenderVectorPicture("", 16).size(), 256u); // nothing drawn is a clear picture
+}
+
+// A module's drawn bitmap: the same pixels as drawing the shapes, kept after the first lookup;
+// malformed shapes leave no bitmap, and a plain bitmap added later takes the id over.
+TEST(VectorPicture, ModuleDrawsItsBitmapsOnFirstLookup) {
+  ResourceModule module;
+  const char *shapes = "fFF0000 s- R4 4 8 8 0;";
+  module.AddVectorBitmap(7, 16, shapes);
+  module.AddVectorBitmap(8, 16, "R1 2 3 4");
+  const ImageSpec *first = module.FindBitmap(7);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->size, (Size{16, 16}));
+  const std::vector<std::uint32_t> drawn = RenderVectorPicture(shapes, 16);
+  EXPECT_TRUE(std::equal(first->pixels.begin(), first->pixels.end(), drawn.begin(), drawn.end()));
+  EXPECT_EQ(module.FindBitmap(7), first);
+  EXPECT_EQ(module.FindBitmap(8), nullptr);
+  EXPECT_EQ(module.FindBitmap(9), nullptr);
+  const std::uint32_t plain[1] = {0xFF00FF00};
+  module.AddBitmap({7, {1, 1}, plain});
+  ASSERT_NE(module.FindBitmap(7), nullptr);
+  EXPECT_EQ(module.FindBitmap(7)->size, (Size{1, 1}));
 }
 
 } // namespace

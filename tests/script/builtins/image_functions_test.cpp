@@ -5,6 +5,11 @@
 #include "request_recorder.h"
 #include "script/driver_run.h"
 
+#include "base/array/arr_iter.h"
+#include "base/array/arry.h"
+#include "image/decode/load_context.h"
+#include "image/files/fits_writer.h"
+#include "image/files/image_file_read.h"
 #include "image/pixels/drgb16.h"
 
 #include <cstdio>
@@ -383,6 +388,33 @@ PRINT(GETERROR())
   EXPECT_EQ(asked.status, 1) << asked.output;
   EXPECT_EQ(asked.output.rfind("1 ENDE", 0), 0u) << asked.output;
   EXPECT_NE(asked.output.find("ENDE"), std::string::npos) << asked.output;
+}
+
+// The driver, like the program, loads CFITSIO only when its first FITS file comes: a frame read
+// and written there holds the same pixels.
+TEST(ImageCommandFiles, FitsFileReadAndWrittenByTheDriver) {
+  Scratch s;
+  Arry image;
+  CreateRGB16Image(image, 5, 4);
+  Arr2DIter it;
+  it.Init(&image);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x)
+      dRGB16::Make(1000 * x, 700 * y, 31 * x + 5 * y, dRGB16PlainTag).Store(it.Seek(x, y));
+  ASSERT_EQ(WriteFitsRGB16(s.File("in.fits").c_str(), image, false, 0, nullptr), nullptr);
+  const DriverRun run = RunDriverLines("HANDLE HA\nVAR RR\nHA = IMAGE()\nRR = HA.OPENIMG(\"" +
+                                       s.File("in.fits") + "\")\nPRINT(RR)\n.\\n\nRR = HA.SAVEIMG(\"" +
+                                       s.File("out.fits") + "\")\nPRINT(RR)\n.\\n\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(NumbersBetween(run.output + "END", "", "END"), (std::vector<double>{1, 1}));
+  ImageFileIter back(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(back, s.File("out.fits").c_str(), 0, true, 1)) << back.error.text;
+  Arr2DIter a, b;
+  a.Init(&image);
+  b.Init(back.array);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(dRGB16::Load(b.Seek(x, y)).Bits(), dRGB16::Load(a.Seek(x, y)).Bits()) << x << y;
 }
 
 } // namespace

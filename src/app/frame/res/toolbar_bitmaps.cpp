@@ -1,10 +1,6 @@
 #include "app/frame/res/toolbar_bitmaps.h"
 
 #include "platform/resources.h"
-#include "platform/vector_picture.h"
-
-#include <map>
-#include <vector>
 
 namespace {
 
@@ -247,14 +243,10 @@ constexpr Picture kPictures[] = {
 } // namespace
 
 void RegisterToolbarBitmaps() {
-  static std::map<int, std::vector<std::uint32_t>> pixels;
-  if (!pixels.empty())
+  static bool registered = false;
+  if (registered)
     return;
-  for (const Picture &p : kPictures) {
-    std::vector<std::uint32_t> &stored = pixels[p.id];
-    stored = platform::RenderVectorPicture(p.shapes, kToolbarPictureSize);
-    if (!stored.empty())
-      platform::ApplicationModule().AddBitmap(
-          {p.id, {kToolbarPictureSize, kToolbarPictureSize}, stored});
-  }
+  registered = true;
+  for (const Picture &p : kPictures)
+    platform::ApplicationModule().AddVectorBitmap(p.id, kToolbarPictureSize, p.shapes);
 }

@@ -1,0 +1,46 @@
+#pragma once
+// File-format libraries loaded when the first file of their kind is read or written. CFITSIO
+// alone brings a network and crypto stack of some thirty libraries with it: linked in, every
+// start of the program (and of each command-file run) paid for loading and relocating them.
+// The readers and writers call the library through these tables.
+
+#include <fitsio.h>
+
+// CFITSIO's calls the FITS reader and writer use.
+struct CfitsioCalls {
+  decltype(&fits_open_diskfile) openDiskFile;
+  decltype(&fits_close_file) closeFile;
+  decltype(&fits_movabs_hdu) movAbsHdu;
+  decltype(&fits_movrel_hdu) movRelHdu;
+  decltype(&fits_get_hdu_type) getHduType;
+  decltype(&fits_get_img_param) getImgParam;
+  decltype(&fits_get_hduaddrll) getHduAddrLL;
+  decltype(&fits_get_hdrspace) getHdrSpace;
+  decltype(&fits_read_record) readRecord;
+  decltype(&fits_read_key) readKey;
+  decltype(&fits_is_compressed_image) isCompressedImage;
+  decltype(&fits_read_img) readImg;
+  decltype(&fits_set_bscale) setBscale;
+  decltype(&fits_get_num_rowsll) getNumRowsLL;
+  decltype(&fits_read_descriptll) readDescriptLL;
+  decltype(&fits_read_col_byt) readColByt;
+  decltype(&fits_create_diskfile) createDiskFile;
+  decltype(&fits_set_compression_type) setCompressionType;
+  decltype(&fits_create_img) createImg;
+  decltype(&fits_write_key_str) writeKeyStr;
+  decltype(&fits_write_key) writeKey;
+  decltype(&fits_write_comment) writeComment;
+  decltype(&fits_write_img) writeImg;
+};
+
+// The calls, the library loaded on the first use; null when it cannot be loaded or lacks one of
+// them (CfitsioMissingText() then says which library is missing).
+const CfitsioCalls *Cfitsio();
+// For code that only runs with a file open, so the library is loaded already.
+inline const CfitsioCalls &Fits() { return *Cfitsio(); }
+// "Die Programmbibliothek für FITS-Dateien (libcfitsio.so.N) konnte nicht geladen werden!"
+const char *CfitsioMissingText();
+
+// Tests: loads the library under this name from now on (nullptr: the usual one), as if the
+// program were installed without it.
+void SetCfitsioLibraryNameForTest(const char *soname);
