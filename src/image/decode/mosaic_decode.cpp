@@ -200,8 +200,8 @@ bool CopyMosaicRowMajor(const PlaneGeometry &g, const CompactRawIter &c, const S
 #if defined(__SSE2__)
   const MosaicLevels8 levels8(levels, true);
 #endif
-  const bool ok = ForEachStoredBand(
-      g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+  const bool ok =
+      ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
         for (int32_t k = 0; k < n; ++k) {
           const uint16_t *src = row0 + k * step;
           const int32_t y = y0 + k;
@@ -236,40 +236,82 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
 #else
   const bool tiles = false;
 #endif
-  const bool ok = ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0,
-                                                    int64_t step) {
-    const int32_t n8 = tiles ? n & ~7 : 0, w8 = tiles && n8 > 0 ? g.width & ~7 : 0;
-    const auto single = [&](int32_t x, int32_t k) {
-      const uint64_t bits = GreyBits(levels.Of(row0[k * step + x], x, y0 + k));
-      std::memcpy(g.At(x, y0 + k), &bits, 8);
-    };
-    for (int32_t x = 0; x < w8; x += 8) {
+  const bool ok =
+      ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+        const int32_t n8 = tiles ? n & ~7 : 0, w8 = tiles && n8 > 0 ? g.width & ~7 : 0;
+        const auto single = [&](int32_t x, int32_t k) {
+          const uint64_t bits = GreyBits(levels.Of(row0[k * step + x], x, y0 + k));
+          std::memcpy(g.At(x, y0 + k), &bits, 8);
+        };
+        for (int32_t x = 0; x < w8; x += 8) {
 #if defined(__SSE2__)
-      for (int32_t k = 0; k < n8; k += 8) {
-        __m128i a[8];
-        for (int j = 0; j < 8; ++j)
-          a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row0 + (k + j) * step + x));
-        Transpose8(a);
-        for (int i = 0; i < 8; ++i)
-          StoreGrey8(g.At(x + i, y0 + k), levels8.Of(a[i], x + i));
-      }
+          for (int32_t k = 0; k < n8; k += 8) {
+            __m128i a[8];
+            for (int j = 0; j < 8; ++j)
+              a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row0 + (k + j) * step + x));
+            Transpose8(a);
+            for (int i = 0; i < 8; ++i)
+              StoreGrey8(g.At(x + i, y0 + k), levels8.Of(a[i], x + i));
+          }
 #endif
-      for (int32_t i = x; i < x + 8; ++i)
-        for (int32_t k = n8; k < n; ++k)
-          single(i, k);
-    }
-    for (int32_t x = w8; x < g.width; ++x)
-      for (int32_t k = 0; k < n; ++k)
-        single(x, k);
-  });
+          for (int32_t i = x; i < x + 8; ++i)
+            for (int32_t k = n8; k < n; ++k)
+              single(i, k);
+        }
+        for (int32_t x = w8; x < g.width; ++x)
+          for (int32_t k = 0; k < n; ++k)
+            single(x, k);
+      });
 #if defined(__SSE2__)
   _mm_sfence(); // the streamed words are seen before the image is handed on
 #endif
   return ok;
 }
 
+// The grey mosaic as a grey plane, where the loader asks for rows and planes: each plane row is a
+// stored row through the levels.
+bool CopyMosaicGreyPlane(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
+                         const MosaicLevels &levels) {
+  const int32_t w = cursor.Width();
+  uint16_t *plane = it.PrepareGreyPlane(w, cursor.Height());
+  if (!plane)
+    return false;
+  PlaneGeometry g;
+  g.width = w;
+  g.height = cursor.Height();
+#if defined(__SSE2__)
+  const MosaicLevels8 levels8(levels, true);
+#endif
+  return ForEachStoredBand(
+      g, cursor, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+        for (int32_t k = 0; k < n; ++k) {
+          const uint16_t *src = row0 + k * step;
+          uint16_t *out = plane + size_t(y0 + k) * w;
+          if (levels.plain) {
+            std::memcpy(out, src, size_t(w) * 2);
+            continue;
+          }
+          int32_t x = 0;
+#if defined(__SSE2__)
+          for (; x + 8 <= w; x += 8)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(out + x),
+                levels8.Of(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x)), y0 + k));
+#endif
+          for (; x < w; ++x)
+            out[x] = levels.Of(src[x], x, y0 + k);
+        }
+      });
+}
+
+bool GreyPlaneWanted(const ImageFileIter &it) {
+  return it.rowMajorPixels && ImageFileIter::GreyPlanes();
+}
+
 // Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
 bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows) {
+  if (GreyPlaneWanted(it))
+    return CopyMosaicGreyPlane(it, cursor, rows, MosaicLevels{});
   Arr2DIter target;
   if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false, true))
     return false;
@@ -280,8 +322,10 @@ bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const Store
 // a decoding into it walks columns).
 bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
                           bool array16, bool anyLayout) {
+  const bool plane = array16 && anyLayout && GreyPlaneWanted(it);
   Arr2DIter target;
-  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false, anyLayout))
+  if (!plane &&
+      !it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false, anyLayout))
     return false;
   MosaicLevels levels;
   levels.plain = false;
@@ -293,6 +337,8 @@ bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 2; ++c)
         levels.colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
+  if (plane)
+    return CopyMosaicGreyPlane(it, cursor, rows, levels);
   const PlaneGeometry g = PlaneGeometry::Of(target);
   if (array16)
     return CopyMosaicColumns(g, cursor, rows, levels);
