@@ -200,8 +200,8 @@ bool CopyMosaicRowMajor(const PlaneGeometry &g, const CompactRawIter &c, const S
 #if defined(__SSE2__)
   const MosaicLevels8 levels8(levels, true);
 #endif
-  const bool ok =
-      ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+  const bool ok = ForEachStoredBand(
+      g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
         for (int32_t k = 0; k < n; ++k) {
           const uint16_t *src = row0 + k * step;
           const int32_t y = y0 + k;
@@ -236,32 +236,32 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
 #else
   const bool tiles = false;
 #endif
-  const bool ok =
-      ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
-        const int32_t n8 = tiles ? n & ~7 : 0, w8 = tiles && n8 > 0 ? g.width & ~7 : 0;
-        const auto single = [&](int32_t x, int32_t k) {
-          const uint64_t bits = GreyBits(levels.Of(row0[k * step + x], x, y0 + k));
-          std::memcpy(g.At(x, y0 + k), &bits, 8);
-        };
-        for (int32_t x = 0; x < w8; x += 8) {
+  const bool ok = ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0,
+                                                    int64_t step) {
+    const int32_t n8 = tiles ? n & ~7 : 0, w8 = tiles && n8 > 0 ? g.width & ~7 : 0;
+    const auto single = [&](int32_t x, int32_t k) {
+      const uint64_t bits = GreyBits(levels.Of(row0[k * step + x], x, y0 + k));
+      std::memcpy(g.At(x, y0 + k), &bits, 8);
+    };
+    for (int32_t x = 0; x < w8; x += 8) {
 #if defined(__SSE2__)
-          for (int32_t k = 0; k < n8; k += 8) {
-            __m128i a[8];
-            for (int j = 0; j < 8; ++j)
-              a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row0 + (k + j) * step + x));
-            Transpose8(a);
-            for (int i = 0; i < 8; ++i)
-              StoreGrey8(g.At(x + i, y0 + k), levels8.Of(a[i], x + i));
-          }
+      for (int32_t k = 0; k < n8; k += 8) {
+        __m128i a[8];
+        for (int j = 0; j < 8; ++j)
+          a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row0 + (k + j) * step + x));
+        Transpose8(a);
+        for (int i = 0; i < 8; ++i)
+          StoreGrey8(g.At(x + i, y0 + k), levels8.Of(a[i], x + i));
+      }
 #endif
-          for (int32_t i = x; i < x + 8; ++i)
-            for (int32_t k = n8; k < n; ++k)
-              single(i, k);
-        }
-        for (int32_t x = w8; x < g.width; ++x)
-          for (int32_t k = 0; k < n; ++k)
-            single(x, k);
-      });
+      for (int32_t i = x; i < x + 8; ++i)
+        for (int32_t k = n8; k < n; ++k)
+          single(i, k);
+    }
+    for (int32_t x = w8; x < g.width; ++x)
+      for (int32_t k = 0; k < n; ++k)
+        single(x, k);
+  });
 #if defined(__SSE2__)
   _mm_sfence(); // the streamed words are seen before the image is handed on
 #endif

@@ -571,6 +571,44 @@ bool GatherReaches(const RunFrame &f) {
   return f.step1 > 0 && int64_t{f.height} * f.step1 < (int64_t{1} << 31);
 }
 
+// SampleBilinear's integer formula in 32-bit lanes (wrapping like uint32_t).
+ORV_AVX2 inline __m256i BilinearLanes(__m256i p00, __m256i p10, __m256i p01, __m256i p11,
+                                      __m256i fx, __m256i fy) {
+  const __m256i dx = _mm256_slli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(p10, p00), fx), 8);
+  const __m256i cross = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(p11, p00), p01), p10);
+  const __m256i inner = _mm256_add_epi32(_mm256_slli_epi32(_mm256_sub_epi32(p01, p00), 8),
+                                         _mm256_mullo_epi32(fx, cross));
+  const __m256i v = _mm256_add_epi32(_mm256_add_epi32(dx, _mm256_mullo_epi32(fy, inner)),
+                                     _mm256_slli_epi32(p00, 16));
+  return _mm256_srli_epi32(v, 16);
+}
+
+// Four points of the rotation walk at (colH[i] + rh, rg + colG[i]): true when InteriorPoint takes
+// all four, with their pixels and fractions as it computes them (the same double operations in
+// the same order, truncated alike).
+struct InteriorFour {
+  __m256d rh, rg, lastX, lastY;
+  ORV_AVX2 InteriorFour(const RunFrame &f, double h, double g)
+      : rh(_mm256_set1_pd(h)), rg(_mm256_set1_pd(g)), lastX(_mm256_set1_pd(f.width - 1)),
+        lastY(_mm256_set1_pd(f.height - 1)) {}
+  ORV_AVX2 bool Take(const double *colH, const double *colG, __m128i &ix, __m128i &iy, __m128i &fx,
+                     __m128i &fy) const {
+    const __m256d zero = _mm256_setzero_pd(), k256 = _mm256_set1_pd(256.0);
+    const __m256d h = _mm256_add_pd(_mm256_loadu_pd(colH), rh);
+    const __m256d g = _mm256_add_pd(rg, _mm256_loadu_pd(colG));
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_cmp_pd(h, lastX, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(g, zero, _CMP_GE_OQ), _mm256_cmp_pd(g, lastY, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(in) != 15)
+      return false;
+    ix = _mm256_cvttpd_epi32(h);
+    iy = _mm256_cvttpd_epi32(g);
+    fx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(h, _mm256_cvtepi32_pd(ix)), k256));
+    fy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(g, _mm256_cvtepi32_pd(iy)), k256));
+    return true;
+  }
+};
+
 // Two interior points' bilinear samples: frame pixels at q0, q1 (each with its right neighbour in
 // the same 16 bytes and the row below step1 further), fractions in lanes j, j + 1 of fx, fy.
 // The integer formula of SampleBilinear in 32-bit lanes (wrapping like uint32_t) for all four
@@ -585,13 +623,7 @@ ORV_AVX2 inline __m256i BilinearPair(const char *q0, const char *q1, int64_t ste
   const __m256i p10 = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(a0, a1));
   const __m256i p01 = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b0, b1));
   const __m256i p11 = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b0, b1));
-  const __m256i dx = _mm256_slli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(p10, p00), fx), 8);
-  const __m256i cross = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(p11, p00), p01), p10);
-  const __m256i inner = _mm256_add_epi32(_mm256_slli_epi32(_mm256_sub_epi32(p01, p00), 8),
-                                         _mm256_mullo_epi32(fx, cross));
-  const __m256i v = _mm256_add_epi32(_mm256_add_epi32(dx, _mm256_mullo_epi32(fy, inner)),
-                                     _mm256_slli_epi32(p00, 16));
-  return _mm256_srli_epi32(v, 16);
+  return BilinearLanes(p00, p10, p01, p11, fx, fy);
 }
 
 // Four points at a time; a group with a point outside the interior goes the scalar way. The
@@ -599,28 +631,17 @@ ORV_AVX2 inline __m256i BilinearPair(const char *q0, const char *q1, int64_t ste
 ORV_AVX2 void RotationRunAvx2(const FrameSampler &fs, const RunFrame &f, const double *colH,
                               const double *colG, double rh, double rg, int32_t n, int32_t *out,
                               uint8_t *inside) {
-  const __m256d vrh = _mm256_set1_pd(rh), vrg = _mm256_set1_pd(rg), zero = _mm256_setzero_pd();
-  const __m256d lastX = _mm256_set1_pd(f.width - 1), lastY = _mm256_set1_pd(f.height - 1);
-  const __m256d k256 = _mm256_set1_pd(256.0);
+  const InteriorFour four(f, rh, rg);
   const __m256i lanes01 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const __m256i lanes23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
   constexpr int S = FrameSampler::kSampleStride;
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
-    const __m256d h = _mm256_add_pd(_mm256_loadu_pd(colH + k), vrh);
-    const __m256d g = _mm256_add_pd(vrg, _mm256_loadu_pd(colG + k));
-    const __m256d in = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_cmp_pd(h, lastX, _CMP_LT_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(g, zero, _CMP_GE_OQ), _mm256_cmp_pd(g, lastY, _CMP_LT_OQ)));
-    if (_mm256_movemask_pd(in) != 15) {
+    __m128i ix, iy, fx4, fy4;
+    if (!four.Take(colH + k, colG + k, ix, iy, fx4, fy4)) {
       RotationRunScalar(fs, colH + k, colG + k, rh, rg, 4, out + S * k, inside + k);
       continue;
     }
-    const __m128i ix = _mm256_cvttpd_epi32(h), iy = _mm256_cvttpd_epi32(g);
-    const __m128i fx4 =
-        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(h, _mm256_cvtepi32_pd(ix)), k256));
-    const __m128i fy4 =
-        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(g, _mm256_cvtepi32_pd(iy)), k256));
     alignas(16) int32_t xs[4], ys[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(xs), ix);
     _mm_store_si128(reinterpret_cast<__m128i *>(ys), iy);
@@ -643,15 +664,8 @@ ORV_AVX2 void RotationRunAvx2(const FrameSampler &fs, const RunFrame &f, const d
 // the row below. SampleBilinear's integer formula in 32-bit lanes, as BilinearPair has it.
 ORV_AVX2 inline __m256i BilinearGrey(__m256i lo, __m256i hi, __m256i fx, __m256i fy) {
   const __m256i low = _mm256_set1_epi32(0xFFFF);
-  const __m256i p00 = _mm256_and_si256(lo, low), p10 = _mm256_srli_epi32(lo, 16);
-  const __m256i p01 = _mm256_and_si256(hi, low), p11 = _mm256_srli_epi32(hi, 16);
-  const __m256i dx = _mm256_slli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(p10, p00), fx), 8);
-  const __m256i cross = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(p11, p00), p01), p10);
-  const __m256i inner = _mm256_add_epi32(_mm256_slli_epi32(_mm256_sub_epi32(p01, p00), 8),
-                                         _mm256_mullo_epi32(fx, cross));
-  const __m256i v = _mm256_add_epi32(_mm256_add_epi32(dx, _mm256_mullo_epi32(fy, inner)),
-                                     _mm256_slli_epi32(p00, 16));
-  return _mm256_srli_epi32(v, 16);
+  return BilinearLanes(_mm256_and_si256(lo, low), _mm256_srli_epi32(lo, 16),
+                       _mm256_and_si256(hi, low), _mm256_srli_epi32(hi, 16), fx, fy);
 }
 
 // Eight grey samples into their points' first three ints (kSampleStride apart), as SampleAt
@@ -670,9 +684,7 @@ ORV_AVX2 inline void StoreGrey8(__m256i v, int32_t *out) {
 ORV_AVX2 void RotationRunGreyAvx2(const FrameSampler &fs, const RunFrame &f, const double *colH,
                                   const double *colG, double rh, double rg, int32_t n, int32_t *out,
                                   uint8_t *inside) {
-  const __m256d vrh = _mm256_set1_pd(rh), vrg = _mm256_set1_pd(rg), zero = _mm256_setzero_pd();
-  const __m256d lastX = _mm256_set1_pd(f.width - 1), lastY = _mm256_set1_pd(f.height - 1);
-  const __m256d k256 = _mm256_set1_pd(256.0);
+  const InteriorFour four(f, rh, rg);
   const __m256i rowStep = _mm256_set1_epi32(static_cast<int32_t>(f.step1));
   const auto *lo = reinterpret_cast<const int *>(f.base);
   const auto *hi = reinterpret_cast<const int *>(f.base + f.step1);
@@ -680,22 +692,8 @@ ORV_AVX2 void RotationRunGreyAvx2(const FrameSampler &fs, const RunFrame &f, con
   int32_t k = 0;
   for (; k + 8 <= n; k += 8) {
     __m128i ix[2], iy[2], fx[2], fy[2];
-    bool all = true;
-    for (int half = 0; half < 2; ++half) {
-      const __m256d h = _mm256_add_pd(_mm256_loadu_pd(colH + k + 4 * half), vrh);
-      const __m256d g = _mm256_add_pd(vrg, _mm256_loadu_pd(colG + k + 4 * half));
-      const __m256d in = _mm256_and_pd(
-          _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_cmp_pd(h, lastX, _CMP_LT_OQ)),
-          _mm256_and_pd(_mm256_cmp_pd(g, zero, _CMP_GE_OQ), _mm256_cmp_pd(g, lastY, _CMP_LT_OQ)));
-      all = all && _mm256_movemask_pd(in) == 15;
-      ix[half] = _mm256_cvttpd_epi32(h);
-      iy[half] = _mm256_cvttpd_epi32(g);
-      fx[half] =
-          _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(h, _mm256_cvtepi32_pd(ix[half])), k256));
-      fy[half] =
-          _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(g, _mm256_cvtepi32_pd(iy[half])), k256));
-    }
-    if (!all) {
+    if (!four.Take(colH + k, colG + k, ix[0], iy[0], fx[0], fy[0]) ||
+        !four.Take(colH + k + 4, colG + k + 4, ix[1], iy[1], fx[1], fy[1])) {
       RotationRunScalar(fs, colH + k, colG + k, rh, rg, 8, out + S * k, inside + k);
       continue;
     }
