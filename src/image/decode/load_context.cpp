@@ -10,11 +10,14 @@
 #include "base/datafile/le_bytes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+std::atomic<bool> greyPlanes{true};
 
 // The margins stored in the bad-pixel and crop data (checked by the list's own parser: the
 // data come with image-edit files); false when there are none.
@@ -107,6 +110,10 @@ void ImageFileIter::ReleaseSource() {
   case SrcOwnedArray:
     ownedArray.reset();
     break;
+  case SrcGreyPlane:
+    ownedArray.reset();
+    planeWidth = planeHeight = 0;
+    break;
   case SrcVideoFrame:
     aviFrame = nullptr;
     aviDecoder.reset();
@@ -145,6 +152,46 @@ Arry *ImageFileIter::NewImageArray(int32_t w, int32_t h, bool rowMajor) {
     return nullptr;
   }
 }
+
+uint16_t *ImageFileIter::PrepareGreyPlane(int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0)
+    return nullptr;
+  int32_t pw = 0, ph = 0;
+  if (GreyPlane(pw, ph) && pw == w && ph == h)
+    return GreyPlane(pw, ph);
+  // The samples in a block of the array store (doubles as storage), which keeps freed frames'
+  // blocks for the next one.
+  std::unique_ptr<Arry> block;
+  try {
+    const uint64_t n = (uint64_t(w) * uint64_t(h) + 3) / 4;
+    if (n > 0xFFFFFFFFull)
+      throw std::bad_alloc();
+    block = std::make_unique<Arry>(ArrDouble, static_cast<uint32_t>(n));
+  } catch (...) {
+    SetOutOfMemory();
+    return nullptr;
+  }
+  ReleaseSource();
+  ownedArray = std::move(block);
+  planeWidth = w;
+  planeHeight = h;
+  source = SrcGreyPlane;
+  sixteenBit = 1;
+  RestartIter();
+  return reinterpret_cast<uint16_t *>(ownedArray->Data());
+}
+
+uint16_t *ImageFileIter::GreyPlane(int32_t &w, int32_t &h) const {
+  if (source != SrcGreyPlane || !ownedArray)
+    return nullptr;
+  w = planeWidth;
+  h = planeHeight;
+  return reinterpret_cast<uint16_t *>(ownedArray->Data());
+}
+
+void ImageFileIter::UseGreyPlanes(bool on) { greyPlanes.store(on, std::memory_order_relaxed); }
+
+bool ImageFileIter::GreyPlanes() { return greyPlanes.load(std::memory_order_relaxed); }
 
 bool ImageFileIter::PrepareTarget(int32_t w, int32_t h, bool array16, Arr2DIter *target, bool clear,
                                   bool anyLayout) {
@@ -248,6 +295,10 @@ void ImageFileIter::SourceSize(int32_t &w, int32_t &h) const {
     w = width;
     h = height;
     break;
+  case SrcGreyPlane:
+    w = planeWidth;
+    h = planeHeight;
+    break;
   case SrcOwnedArray:
   case SrcBorrowedArray:
     if (array && array->Rank() >= 1) {
@@ -293,6 +344,11 @@ void ImageFileIter::RestartIter() {
   case SrcOwnedArray:
   case SrcBorrowedArray:
     Init(array);
+    break;
+  case SrcGreyPlane:
+    if (ownedArray && w > 0 && h > 0)
+      InitRaw(ownedArray->Data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), 2,
+              2 * int64_t{w});
     break;
   case SrcVideoFrame:
     if (aviFrame && w > 0 && h > 0)

@@ -49,6 +49,7 @@ enum PixelSource : int32_t {
   SrcBorrowedArray = 4, // a dRGB16 array of the caller
   SrcJpegLines = 5,     // reserved: JPEG images are converted while they are read
   SrcVideoFrame = 6,    // a decoded video frame held by the video decoder
+  SrcGreyPlane = 7,     // one 16-bit sample per pixel, rows contiguous, owned by the context
 };
 
 // A reader kept open on a file by the load context and released with it.
@@ -96,8 +97,8 @@ public:
   NewStr error;
   int16_t severity = 0; // -1 error, 0 warning or none
   std::unique_ptr<Dib> dib;
-  std::unique_ptr<Arry> ownedArray;
-  Arry *array = nullptr; // current array of sources 3 and 4
+  std::unique_ptr<Arry> ownedArray; // also the block of a grey plane
+  Arry *array = nullptr;            // current array of sources 3 and 4
   RawDarkSet *rawDarks = nullptr;
   const Arry *badPixelData = nullptr;
   int32_t badPixelPattern = -1;
@@ -111,14 +112,17 @@ public:
   uint8_t fitsFlip = 0;
   uint8_t rawCompatibility = 1;
   // Asks the decoders that can for a fresh array laid out row by row (x fastest): the stack's
-  // sampled adding reads rows, and the array's own layout would have to be copied first.
+  // sampled adding reads rows, and the array's own layout would have to be copied first. A plain
+  // grey frame then comes as a grey plane (SrcGreyPlane) where UseGreyPlanes allows it: a
+  // quarter of the bytes, and one channel to correct and sample instead of three equal ones.
   uint8_t rowMajorPixels = 0;
   std::unique_ptr<OpenImageReader> aviStream;
   std::unique_ptr<OpenImageReader> aviDecoder;
   const unsigned char *aviFrame = nullptr; // 40-byte header, then 24-bit rows; the decoder's
   int32_t aviFrameCount = 0;
   NewStr openFileName;
-  croppedI crop; // the crop frame; full size 0 = none set
+  croppedI crop;                           // the crop frame; full size 0 = none set
+  int32_t planeWidth = 0, planeHeight = 0; // of a grey plane
 
   // Over an existing image, without settings; the image stays the caller's.
   explicit ImageFileIter(Arry *image);
@@ -148,6 +152,16 @@ public:
   std::unique_ptr<Dib> NewDib(int32_t w, int32_t h);
   // rowMajor: rows contiguous (the view's dimension 0 steps one element), else columns.
   Arry *NewImageArray(int32_t w, int32_t h, bool rowMajor = false);
+  // A fresh grey plane of w x h samples as the source (row y at y * w, row 0 the picture's first
+  // row, as the cursor walks it); its samples are left for the caller to write. Null when out of
+  // memory (error set).
+  uint16_t *PrepareGreyPlane(int32_t w, int32_t h);
+  // The grey plane's sample (0, 0) and size; null unless the source is a grey plane.
+  uint16_t *GreyPlane(int32_t &w, int32_t &h) const;
+  // Whether decoders may hand out grey planes (process-wide; tests turn them off to compare the
+  // grey plane with three equal channels).
+  static void UseGreyPlanes(bool on);
+  static bool GreyPlanes();
 
   // ---- bad pixels and crop ----
   void SetBadPixelData(const Arry *data, int32_t pattern) {
@@ -181,11 +195,13 @@ public:
   void SourceSize(int32_t &w, int32_t &h) const;
 
   // ---- pixels (load_context_pixels.cpp) ----
+  // The pixels as a dRGB16 array; a grey plane becomes one (rows contiguous) first.
   Arry *GetArray();
   bool ConvertToArray(Arry *out);
   bool IterateArray(Arr2DIter *target);
   bool FillFourthWord(uint16_t value);
-  // Red, green and blue of every pixel times gain / 256, saturating at 65535.
+  // Red, green and blue of every pixel times gain / 256, saturating at 65535 (the samples of a
+  // grey plane alike).
   bool ScaleValues(int32_t gain);
   std::unique_ptr<Dib> MakePreviewDib(const Arry *dark, double gain);
 

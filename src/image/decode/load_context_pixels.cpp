@@ -51,6 +51,12 @@ void SourcePixel16(const ImageFileIter &iter, dRGB16 *out) {
   case SrcBorrowedArray:
     *out = dRGB16::Load(p);
     break;
+  case SrcGreyPlane: {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    *out = dRGB16::Grey(v);
+    break;
+  }
   case SrcVideoFrame:
     *out = BgrPixel(p);
     break;
@@ -100,6 +106,24 @@ Arry *ImageFileIter::GetArray() {
     return array;
   if (source == SrcNone)
     return nullptr;
+  int32_t w = 0, h = 0;
+  if (const uint16_t *plane = GreyPlane(w, h)) {
+    // Laid out as the plane is, so a sampled frame still reads rows.
+    Arry *fresh = NewImageArray(w, h, true);
+    if (!fresh)
+      return nullptr;
+    Arr2DIter t;
+    t.Init(fresh);
+    const int64_t s0 = t.cursor[0].step, s1 = t.cursor[1].step;
+    for (int32_t y = 0; y < h; ++y) {
+      const uint16_t *row = plane + size_t(y) * w;
+      char *out = t.address + y * s1;
+      for (int32_t x = 0; x < w; ++x)
+        dRGB16::Grey(row[x]).Store(out + x * s0);
+    }
+    TakeArray(fresh);
+    return fresh;
+  }
   Arry *fresh = nullptr;
   try {
     fresh = new Arry();
@@ -185,20 +209,26 @@ bool ImageFileIter::FillFourthWord(uint16_t value) {
 }
 
 bool ImageFileIter::ScaleValues(int32_t gain) {
+  const int64_t g = gain;
+  const auto scaled = [g](int64_t v) -> uint16_t {
+    v *= g;
+    return v < 0 ? 0 : v < 0xFFFF00 ? static_cast<uint16_t>(v >> 8) : 65535;
+  };
+  int32_t w = 0, h = 0;
+  if (uint16_t *plane = GreyPlane(w, h)) {
+    const size_t n = size_t(w) * size_t(h);
+    for (size_t i = 0; i < n; ++i)
+      plane[i] = scaled(plane[i]);
+    return true;
+  }
   Arry *a = GetArray();
   if (!a)
     return false;
-  const int64_t g = gain;
   Arr2DIter it;
   if (it.Init(a))
     do
-      for (int c = 0; c < 3; ++c) {
-        const int64_t v = dRGB16Word(it.address, c) * g;
-        SetdRGB16Word(it.address, c,
-                      v < 0          ? 0
-                      : v < 0xFFFF00 ? static_cast<uint16_t>(v >> 8)
-                                     : 65535);
-      }
+      for (int c = 0; c < 3; ++c)
+        SetdRGB16Word(it.address, c, scaled(dRGB16Word(it.address, c)));
     while (it.Next());
   return true;
 }

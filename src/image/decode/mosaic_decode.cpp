@@ -268,8 +268,50 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
   return ok;
 }
 
+// The grey mosaic as a grey plane, where the loader asks for rows and planes: each plane row is a
+// stored row through the levels.
+bool CopyMosaicGreyPlane(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
+                         const MosaicLevels &levels) {
+  const int32_t w = cursor.Width();
+  uint16_t *plane = it.PrepareGreyPlane(w, cursor.Height());
+  if (!plane)
+    return false;
+  PlaneGeometry g;
+  g.width = w;
+  g.height = cursor.Height();
+#if defined(__SSE2__)
+  const MosaicLevels8 levels8(levels, true);
+#endif
+  return ForEachStoredBand(
+      g, cursor, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+        for (int32_t k = 0; k < n; ++k) {
+          const uint16_t *src = row0 + k * step;
+          uint16_t *out = plane + size_t(y0 + k) * w;
+          if (levels.plain) {
+            std::memcpy(out, src, size_t(w) * 2);
+            continue;
+          }
+          int32_t x = 0;
+#if defined(__SSE2__)
+          for (; x + 8 <= w; x += 8)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(out + x),
+                levels8.Of(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x)), y0 + k));
+#endif
+          for (; x < w; ++x)
+            out[x] = levels.Of(src[x], x, y0 + k);
+        }
+      });
+}
+
+bool GreyPlaneWanted(const ImageFileIter &it) {
+  return it.rowMajorPixels && ImageFileIter::GreyPlanes();
+}
+
 // Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
 bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows) {
+  if (GreyPlaneWanted(it))
+    return CopyMosaicGreyPlane(it, cursor, rows, MosaicLevels{});
   Arr2DIter target;
   if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false, true))
     return false;
@@ -280,8 +322,10 @@ bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const Store
 // a decoding into it walks columns).
 bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
                           bool array16, bool anyLayout) {
+  const bool plane = array16 && anyLayout && GreyPlaneWanted(it);
   Arr2DIter target;
-  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false, anyLayout))
+  if (!plane &&
+      !it.PrepareTarget(cursor.Width(), cursor.Height(), array16, &target, false, anyLayout))
     return false;
   MosaicLevels levels;
   levels.plain = false;
@@ -293,6 +337,8 @@ bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 2; ++c)
         levels.colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
+  if (plane)
+    return CopyMosaicGreyPlane(it, cursor, rows, levels);
   const PlaneGeometry g = PlaneGeometry::Of(target);
   if (array16)
     return CopyMosaicColumns(g, cursor, rows, levels);

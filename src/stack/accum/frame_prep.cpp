@@ -116,6 +116,92 @@ bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &cor
   return true;
 }
 
+namespace {
+
+// Words 0, 1 and 2 of a dRGB16 pixel are equal.
+inline bool GreyWords(const char *p) {
+  uint64_t b;
+  std::memcpy(&b, p, 8);
+  return ((b ^ (b >> 16)) & 0xFFFFFFFFu) == 0;
+}
+
+struct Tile {
+  int32_t x0, y0, x1, y1;
+};
+
+// The masters give every channel of the tile the same correction.
+bool GreyMasters(const CorrAccess &ca, const Tile &t) {
+  const bool dark = (ca.mode & CorrDark) && ca.darkWord, flat = ca.mode & CorrFlat;
+  for (int32_t y = t.y0; y < t.y1; ++y)
+    for (int32_t x = t.x0; x < t.x1; ++x)
+      if ((dark && !GreyWords(ca.dark.At(x, y))) || (flat && !GreyWords(ca.flat.At(x, y))))
+        return false;
+  return true;
+}
+
+template <int Mode> void CorrectGreyTile(const CorrAccess &ca, uint16_t *plane, int32_t w, Tile t) {
+  const int32_t p = ca.pedestal[0];
+  for (int32_t y = t.y0; y < t.y1; ++y) {
+    uint16_t *row = plane + size_t(y) * w;
+    for (int32_t x = t.x0; x < t.x1; ++x) {
+      const int32_t d = (Mode & CorrDark) ? dRGB16Word(ca.dark.At(x, y), 0) : 0;
+      const float f = (Mode & CorrFlat) ? ca.table[dRGB16Word(ca.flat.At(x, y), 0)] : 1.0f;
+      row[x] = CorrectValue16(Mode, row[x], d, f, p);
+    }
+  }
+}
+
+void CorrectColourTile(const CorrAccess &ca, const PixelGrid &g, Tile t) {
+  for (int32_t y = t.y0; y < t.y1; ++y)
+    for (int32_t x = t.x0; x < t.x1; ++x) {
+      char *q = g.At(x, y);
+      const char *d = (ca.mode & CorrDark) ? ca.dark.At(x, y) : nullptr;
+      const char *f = (ca.mode & CorrFlat) ? ca.flat.At(x, y) : nullptr;
+      for (int c = 0; c < 3; ++c)
+        SetdRGB16Word(q, c,
+                      CorrectValue16(ca.mode, dRGB16Word(q, c),
+                                     d ? dRGB16Word(d, ca.darkWord ? c : 0) : 0,
+                                     f ? ca.table[dRGB16Word(f, c)] : 1.0f, ca.pedestal[c]));
+    }
+}
+
+} // namespace
+
+GreyCalibration CalibrateGreyPlane(ImageFileIter &frame, CorrIter &corr) {
+  int32_t w = 0, h = 0;
+  uint16_t *plane = frame.GreyPlane(w, h);
+  const int m = corr.mode;
+  if (!plane || m < CorrDark || m > CorrDarkFlat || corr.keepSign)
+    return GreyCalibration::NotApplicable;
+  Arr2DIter probe;
+  probe.cursor[0].count = static_cast<uint32_t>(w);
+  probe.cursor[1].count = static_cast<uint32_t>(h);
+  const CorrAccess ca(corr);
+  if (!corr.FitsCursor(probe) || ca.mode != m ||
+      ((m & CorrFlat) && (ca.pedestal[1] != ca.pedestal[0] || ca.pedestal[2] != ca.pedestal[0])))
+    return GreyCalibration::NotApplicable;
+  // The masters are stored column by column, the plane row by row: tiles keep both in the cache.
+  constexpr int32_t B = 64;
+  PixelGrid colour;
+  for (int32_t y0 = 0; y0 < h; y0 += B)
+    for (int32_t x0 = 0; x0 < w; x0 += B) {
+      const Tile t{x0, y0, std::min(w, x0 + B), std::min(h, y0 + B)};
+      if (!colour.base && GreyMasters(ca, t)) {
+        if (m == CorrDark)
+          CorrectGreyTile<CorrDark>(ca, plane, w, t);
+        else if (m == CorrFlat)
+          CorrectGreyTile<CorrFlat>(ca, plane, w, t);
+        else
+          CorrectGreyTile<CorrDarkFlat>(ca, plane, w, t);
+        continue;
+      }
+      if (!colour.base && !colour.Init(frame.GetArray()))
+        return GreyCalibration::Failed;
+      CorrectColourTile(ca, colour, t);
+    }
+  return GreyCalibration::Done;
+}
+
 CorrAccess::CorrAccess(CorrIter &corr) {
   mode = corr.mode;
   keepSign = corr.keepSign != 0;

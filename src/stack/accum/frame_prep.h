@@ -38,6 +38,14 @@ bool ApplyFrameGain(ImageFileIter &frame, int32_t k);
 // Decodes the loaded Bayer pixels row by row in place through the decoder with the correction.
 bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &corr);
 
+// Dark and flat correction of a grey plane in place, as three equal channels would be corrected
+// (unsigned, 16 bits). Tile by tile; where a tile's masters are not grey the frame becomes a dRGB16
+// array and the remaining tiles are corrected channel by channel. NotApplicable, with nothing
+// changed, where the frame is no grey plane or must be corrected channel by channel from the start
+// (signs kept, pedestals that differ, masters that do not cover it, modes beyond dark and flat).
+enum class GreyCalibration { NotApplicable, Done, Failed /* out of memory, error set */ };
+GreyCalibration CalibrateGreyPlane(ImageFileIter &frame, CorrIter &corr);
+
 // The per-pixel correction rule with the masters addressed by frame position, so pixel loops can
 // run in any order.
 struct CorrAccess {

@@ -362,6 +362,11 @@ bool FrameSampler::IsLeftOfFrame(int x) const {
 // ---- kernels --------------------------------------------------------------------------------
 
 int32_t FrameSampler::Word(const char *p, int c) const {
+  if (grey) { // unsigned: a frame with signs is never a grey plane
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
   const int32_t v = dRGB16Word(p, c);
   if (isSigned && (dRGB16Word(p, 3) & dRGB16SignBit(c)))
     return v - 65536;
@@ -555,9 +560,53 @@ void AxisRunScalar(const FrameSampler &fs, const SampleAxis &row, const int32_t 
 #define ORV_AVX2 __attribute__((target("avx2")))
 
 struct RunFrame {
-  const char *base; // pixel (0, 0); a pixel is 8 bytes, rows step1 apart
+  const char *base; // pixel (0, 0); a pixel is 8 bytes (2 in a grey plane), rows step1 apart
   int64_t step1;
   int32_t width, height;
+};
+
+// The grey kernels gather with 32-bit byte offsets from the plane's first row: every pixel's must
+// fit.
+bool GatherReaches(const RunFrame &f) {
+  return f.step1 > 0 && int64_t{f.height} * f.step1 < (int64_t{1} << 31);
+}
+
+// SampleBilinear's integer formula in 32-bit lanes (wrapping like uint32_t).
+ORV_AVX2 inline __m256i BilinearLanes(__m256i p00, __m256i p10, __m256i p01, __m256i p11,
+                                      __m256i fx, __m256i fy) {
+  const __m256i dx = _mm256_slli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(p10, p00), fx), 8);
+  const __m256i cross = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(p11, p00), p01), p10);
+  const __m256i inner = _mm256_add_epi32(_mm256_slli_epi32(_mm256_sub_epi32(p01, p00), 8),
+                                         _mm256_mullo_epi32(fx, cross));
+  const __m256i v = _mm256_add_epi32(_mm256_add_epi32(dx, _mm256_mullo_epi32(fy, inner)),
+                                     _mm256_slli_epi32(p00, 16));
+  return _mm256_srli_epi32(v, 16);
+}
+
+// Four points of the rotation walk at (colH[i] + rh, rg + colG[i]): true when InteriorPoint takes
+// all four, with their pixels and fractions as it computes them (the same double operations in
+// the same order, truncated alike).
+struct InteriorFour {
+  __m256d rh, rg, lastX, lastY;
+  ORV_AVX2 InteriorFour(const RunFrame &f, double h, double g)
+      : rh(_mm256_set1_pd(h)), rg(_mm256_set1_pd(g)), lastX(_mm256_set1_pd(f.width - 1)),
+        lastY(_mm256_set1_pd(f.height - 1)) {}
+  ORV_AVX2 bool Take(const double *colH, const double *colG, __m128i &ix, __m128i &iy, __m128i &fx,
+                     __m128i &fy) const {
+    const __m256d zero = _mm256_setzero_pd(), k256 = _mm256_set1_pd(256.0);
+    const __m256d h = _mm256_add_pd(_mm256_loadu_pd(colH), rh);
+    const __m256d g = _mm256_add_pd(rg, _mm256_loadu_pd(colG));
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_cmp_pd(h, lastX, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(g, zero, _CMP_GE_OQ), _mm256_cmp_pd(g, lastY, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(in) != 15)
+      return false;
+    ix = _mm256_cvttpd_epi32(h);
+    iy = _mm256_cvttpd_epi32(g);
+    fx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(h, _mm256_cvtepi32_pd(ix)), k256));
+    fy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(g, _mm256_cvtepi32_pd(iy)), k256));
+    return true;
+  }
 };
 
 // Two interior points' bilinear samples: frame pixels at q0, q1 (each with its right neighbour in
@@ -574,13 +623,7 @@ ORV_AVX2 inline __m256i BilinearPair(const char *q0, const char *q1, int64_t ste
   const __m256i p10 = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(a0, a1));
   const __m256i p01 = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(b0, b1));
   const __m256i p11 = _mm256_cvtepu16_epi32(_mm_unpackhi_epi64(b0, b1));
-  const __m256i dx = _mm256_slli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(p10, p00), fx), 8);
-  const __m256i cross = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(p11, p00), p01), p10);
-  const __m256i inner = _mm256_add_epi32(_mm256_slli_epi32(_mm256_sub_epi32(p01, p00), 8),
-                                         _mm256_mullo_epi32(fx, cross));
-  const __m256i v = _mm256_add_epi32(_mm256_add_epi32(dx, _mm256_mullo_epi32(fy, inner)),
-                                     _mm256_slli_epi32(p00, 16));
-  return _mm256_srli_epi32(v, 16);
+  return BilinearLanes(p00, p10, p01, p11, fx, fy);
 }
 
 // Four points at a time; a group with a point outside the interior goes the scalar way. The
@@ -588,28 +631,17 @@ ORV_AVX2 inline __m256i BilinearPair(const char *q0, const char *q1, int64_t ste
 ORV_AVX2 void RotationRunAvx2(const FrameSampler &fs, const RunFrame &f, const double *colH,
                               const double *colG, double rh, double rg, int32_t n, int32_t *out,
                               uint8_t *inside) {
-  const __m256d vrh = _mm256_set1_pd(rh), vrg = _mm256_set1_pd(rg), zero = _mm256_setzero_pd();
-  const __m256d lastX = _mm256_set1_pd(f.width - 1), lastY = _mm256_set1_pd(f.height - 1);
-  const __m256d k256 = _mm256_set1_pd(256.0);
+  const InteriorFour four(f, rh, rg);
   const __m256i lanes01 = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const __m256i lanes23 = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
   constexpr int S = FrameSampler::kSampleStride;
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
-    const __m256d h = _mm256_add_pd(_mm256_loadu_pd(colH + k), vrh);
-    const __m256d g = _mm256_add_pd(vrg, _mm256_loadu_pd(colG + k));
-    const __m256d in = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(h, zero, _CMP_GE_OQ), _mm256_cmp_pd(h, lastX, _CMP_LT_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(g, zero, _CMP_GE_OQ), _mm256_cmp_pd(g, lastY, _CMP_LT_OQ)));
-    if (_mm256_movemask_pd(in) != 15) {
+    __m128i ix, iy, fx4, fy4;
+    if (!four.Take(colH + k, colG + k, ix, iy, fx4, fy4)) {
       RotationRunScalar(fs, colH + k, colG + k, rh, rg, 4, out + S * k, inside + k);
       continue;
     }
-    const __m128i ix = _mm256_cvttpd_epi32(h), iy = _mm256_cvttpd_epi32(g);
-    const __m128i fx4 =
-        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(h, _mm256_cvtepi32_pd(ix)), k256));
-    const __m128i fy4 =
-        _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(g, _mm256_cvtepi32_pd(iy)), k256));
     alignas(16) int32_t xs[4], ys[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(xs), ix);
     _mm_store_si128(reinterpret_cast<__m128i *>(ys), iy);
@@ -624,6 +656,54 @@ ORV_AVX2 void RotationRunAvx2(const FrameSampler &fs, const RunFrame &f, const d
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + S * k), s01);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + S * (k + 2)), s23);
     std::memset(inside + k, 1, 4);
+  }
+  RotationRunScalar(fs, colH + k, colG + k, rh, rg, n - k, out + S * k, inside + k);
+}
+
+// Eight grey points' bilinear samples: lo holds p00 | p10 << 16 of each point, hi the same of
+// the row below. SampleBilinear's integer formula in 32-bit lanes, as BilinearPair has it.
+ORV_AVX2 inline __m256i BilinearGrey(__m256i lo, __m256i hi, __m256i fx, __m256i fy) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  return BilinearLanes(_mm256_and_si256(lo, low), _mm256_srli_epi32(lo, 16),
+                       _mm256_and_si256(hi, low), _mm256_srli_epi32(hi, 16), fx, fy);
+}
+
+// Eight grey samples into their points' first three ints (kSampleStride apart), as SampleAt
+// gives them.
+ORV_AVX2 inline void StoreGrey8(__m256i v, int32_t *out) {
+  for (int i = 0; i < 4; ++i) {
+    const __m256i pick =
+        _mm256_setr_epi32(2 * i, 2 * i, 2 * i, 2 * i, 2 * i + 1, 2 * i + 1, 2 * i + 1, 2 * i + 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 8 * i),
+                        _mm256_permutevar8x32_epi32(v, pick));
+  }
+}
+
+// The grey form of RotationRunAvx2, eight points at a time: each point's two pixels of a row are
+// gathered as one 32-bit word (the plane's byte offsets fit in 32 bits, see SampleRotationRun).
+ORV_AVX2 void RotationRunGreyAvx2(const FrameSampler &fs, const RunFrame &f, const double *colH,
+                                  const double *colG, double rh, double rg, int32_t n, int32_t *out,
+                                  uint8_t *inside) {
+  const InteriorFour four(f, rh, rg);
+  const __m256i rowStep = _mm256_set1_epi32(static_cast<int32_t>(f.step1));
+  const auto *lo = reinterpret_cast<const int *>(f.base);
+  const auto *hi = reinterpret_cast<const int *>(f.base + f.step1);
+  constexpr int S = FrameSampler::kSampleStride;
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    __m128i ix[2], iy[2], fx[2], fy[2];
+    if (!four.Take(colH + k, colG + k, ix[0], iy[0], fx[0], fy[0]) ||
+        !four.Take(colH + k + 4, colG + k + 4, ix[1], iy[1], fx[1], fy[1])) {
+      RotationRunScalar(fs, colH + k, colG + k, rh, rg, 8, out + S * k, inside + k);
+      continue;
+    }
+    const __m256i x8 = _mm256_set_m128i(ix[1], ix[0]), y8 = _mm256_set_m128i(iy[1], iy[0]);
+    const __m256i at = _mm256_add_epi32(_mm256_add_epi32(x8, x8), _mm256_mullo_epi32(y8, rowStep));
+    const __m256i v =
+        BilinearGrey(_mm256_i32gather_epi32(lo, at, 1), _mm256_i32gather_epi32(hi, at, 1),
+                     _mm256_set_m128i(fx[1], fx[0]), _mm256_set_m128i(fy[1], fy[0]));
+    StoreGrey8(v, out + S * k);
+    std::memset(inside + k, 1, 8);
   }
   RotationRunScalar(fs, colH + k, colG + k, rh, rg, n - k, out + S * k, inside + k);
 }
@@ -663,6 +743,55 @@ ORV_AVX2 void AxisRunAvx2(const FrameSampler &fs, const RunFrame &f, const Sampl
   }
   AxisRunScalar(fs, row, colFirst + k, colFraction + k, n - k, out + S * k, inside + k);
 }
+
+// Eight consecutive samples from p, each paired with its right neighbour (the neighbour in the
+// high 16 bits), as the gathers of the grey kernels give them.
+ORV_AVX2 inline __m256i GreyPairs8(const char *p) {
+  const __m256i s0 = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+  const __m256i s1 =
+      _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2)));
+  return _mm256_or_si256(s0, _mm256_slli_epi32(s1, 16));
+}
+
+// The grey form of AxisRunAvx2, eight points at a time; consecutive columns (a plain shift) are
+// loaded, others gathered.
+ORV_AVX2 void AxisRunGreyAvx2(const FrameSampler &fs, const RunFrame &f, const SampleAxis &row,
+                              const int32_t *colFirst, const int32_t *colFraction, int32_t n,
+                              int32_t *out, uint8_t *inside) {
+  const __m256i lastX = _mm256_set1_epi32(f.width - 1);
+  const __m256i fy = _mm256_set1_epi32(row.fraction);
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const char *rowBase = f.base + int64_t{row.first} * f.step1;
+  const auto *lo = reinterpret_cast<const int *>(rowBase);
+  const auto *hi = reinterpret_cast<const int *>(rowBase + f.step1);
+  constexpr int S = FrameSampler::kSampleStride;
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i ix = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(colFirst + k));
+    const __m256i outside =
+        _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), ix),
+                        _mm256_cmpgt_epi32(ix, _mm256_sub_epi32(lastX, _mm256_set1_epi32(1))));
+    if (!_mm256_testz_si256(outside, outside)) {
+      AxisRunScalar(fs, row, colFirst + k, colFraction + k, 8, out + S * k, inside + k);
+      continue;
+    }
+    const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(colFraction + k));
+    __m256i a, b;
+    const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(colFirst[k]), steps);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(ix, run)) == -1) {
+      const char *q = rowBase + int64_t{colFirst[k]} * 2;
+      a = GreyPairs8(q);
+      b = GreyPairs8(q + f.step1);
+    } else {
+      const __m256i at = _mm256_add_epi32(ix, ix);
+      a = _mm256_i32gather_epi32(lo, at, 1);
+      b = _mm256_i32gather_epi32(hi, at, 1);
+    }
+    StoreGrey8(BilinearGrey(a, b, fx, fy), out + S * k);
+    std::memset(inside + k, 1, 8);
+  }
+  AxisRunScalar(fs, row, colFirst + k, colFraction + k, n - k, out + S * k, inside + k);
+}
 #endif
 
 } // namespace
@@ -675,10 +804,16 @@ void FrameSampler::SampleAxisRun(const SampleAxis &row, const int32_t *colFirst,
     return;
   }
 #if ORV_SAMPLER_AVX2
-  if (option >= 0 && !isSigned && step0 == 8 && VectorKernels()) {
+  if (option >= 0 && !isSigned && VectorKernels()) {
     const RunFrame f{base, step1, FrameWidth(), FrameHeight()};
-    AxisRunAvx2(*this, f, row, colFirst, colFraction, n, out, inside);
-    return;
+    if (!grey && step0 == 8) {
+      AxisRunAvx2(*this, f, row, colFirst, colFraction, n, out, inside);
+      return;
+    }
+    if (grey && step0 == 2 && GatherReaches(f)) {
+      AxisRunGreyAvx2(*this, f, row, colFirst, colFraction, n, out, inside);
+      return;
+    }
   }
 #endif
   AxisRunScalar(*this, row, colFirst, colFraction, n, out, inside);
@@ -688,10 +823,16 @@ void FrameSampler::SampleRotationRun(const double *colH, const double *colG, dou
                                      int32_t n, int32_t *out, uint8_t *inside) const {
 #if ORV_SAMPLER_AVX2
   // The vector kernel covers the inlined case of SampleAt on pixels 8 bytes apart along x.
-  if (mode == 0 && option >= 0 && !isSigned && step0 == 8 && VectorKernels()) {
+  if (mode == 0 && option >= 0 && !isSigned && VectorKernels()) {
     const RunFrame f{base, step1, FrameWidth(), FrameHeight()};
-    RotationRunAvx2(*this, f, colH, colG, rh, rg, n, out, inside);
-    return;
+    if (!grey && step0 == 8) {
+      RotationRunAvx2(*this, f, colH, colG, rh, rg, n, out, inside);
+      return;
+    }
+    if (grey && step0 == 2 && GatherReaches(f)) {
+      RotationRunGreyAvx2(*this, f, colH, colG, rh, rg, n, out, inside);
+      return;
+    }
   }
 #endif
   RotationRunScalar(*this, colH, colG, rh, rg, n, out, inside);

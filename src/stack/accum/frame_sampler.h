@@ -56,8 +56,11 @@ public:
   // is X0, Y0).
   int32_t polyType = 0;
   PolyTransform poly;
-  Arr2DIter frame; // over the frame's dRGB16 pixels
+  Arr2DIter frame; // over the frame's dRGB16 pixels, or the samples of a grey plane
   uint8_t isSigned = 0;
+  // The frame is a grey plane (one 16-bit sample per pixel): every sample gives the same three
+  // values a dRGB16 pixel of three equal channels gives.
+  uint8_t grey = 0;
   int32_t fixedX = 0, fixedY = 0; // fixed fractions of the translation kinds
 
   void Setup(const ImageAlignment &a, double workScale, bool bayer);
@@ -160,6 +163,15 @@ private:
     const char *q10 = fx ? q00 + step0 : q00;
     const char *q01 = fy ? q00 + step1 : q00;
     const char *q11 = fy ? q10 + step1 : q10;
+    if (grey) {
+      uint16_t s00, s10, s01, s11;
+      std::memcpy(&s00, q00, 2);
+      std::memcpy(&s10, q10, 2);
+      std::memcpy(&s01, q01, 2);
+      std::memcpy(&s11, q11, 2);
+      out[0] = out[1] = out[2] = static_cast<int32_t>(Bilinear(s00, s10, s01, s11, fx, fy));
+      return;
+    }
     uint64_t b00, b10, b01, b11;
     std::memcpy(&b00, q00, 8);
     std::memcpy(&b10, q10, 8);
@@ -169,10 +181,14 @@ private:
     for (int c = 0; c < 3; ++c) {
       const uint32_t p00 = (b00 >> (16 * c)) & 0xFFFF, p10 = (b10 >> (16 * c)) & 0xFFFF,
                      p01 = (b01 >> (16 * c)) & 0xFFFF, p11 = (b11 >> (16 * c)) & 0xFFFF;
-      const uint32_t v = (p10 - p00) * fx * 256 +
-                         fy * ((p01 - p00) * 256 + fx * (p11 + p00 - p01 - p10)) + p00 * 65536;
-      out[c] = static_cast<int32_t>(v >> 16);
+      out[c] = static_cast<int32_t>(Bilinear(p00, p10, p01, p11, fx, fy));
     }
+  }
+  static uint32_t Bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx,
+                           uint32_t fy) {
+    const uint32_t v = (p10 - p00) * fx * 256 +
+                       fy * ((p01 - p00) * 256 + fx * (p11 + p00 - p01 - p10)) + p00 * 65536;
+    return v >> 16;
   }
   int AxisCode(double h, SampleAxis &a) const; // shrink, plain, enlarge
   int TranslationCode(int32_t first, int32_t fixed, SampleAxis &a) const;

@@ -510,7 +510,9 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
   const bool rawBayer = !plain && dec.interpolation == 0;
   FrameSampler fs;
   fs.Setup(a, wi.scale, rawBayer);
-  if (!FramePixels(frame)) {
+  int32_t gw = 0, gh = 0;
+  // A grey plane stays one: the plain sampling takes it as it is.
+  if (!(plain && frame.GreyPlane(gw, gh)) && !FramePixels(frame)) {
     frame.SetError(kTooLittleMemoryText);
     return false;
   }
@@ -528,18 +530,28 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
     dec.level = level;
     ok = DecodeFrameInPlace(frame, dec, corr);
   }
-  Arry *pix = ok ? FramePixels(frame) : nullptr;
-  if (!pix) {
+  fs.isSigned = corr.mode && corr.keepSign;
+  // Samples with signs take the signed formula of dRGB16 pixels.
+  char *plane =
+      ok && plain && !fs.isSigned ? reinterpret_cast<char *>(frame.GreyPlane(gw, gh)) : nullptr;
+  Arry *pix = ok && !plane ? FramePixels(frame) : nullptr;
+  if (!plane && !pix) {
     if (!frame.HasMessage())
       frame.SetError(kTooLittleMemoryText);
     return false;
   }
-  fs.frame.Init(pix);
-  fs.isSigned = corr.mode && corr.keepSign;
+  if (plane) {
+    fs.frame.InitRaw(plane, static_cast<uint32_t>(gw), static_cast<uint32_t>(gh), 2,
+                     2 * int64_t{gw});
+    fs.grey = 1;
+  } else {
+    fs.frame.Init(pix);
+  }
   const bool snapOff = rawBayer ? wi.scale <= 2.0 : wi.scale <= 1.0;
   fs.option = (wi.samplingOption == 1 && snapOff) ? 0 : wi.samplingOption;
   fs.SetFramePosition(a.dx / 256.0, a.dy / 256.0);
-  UseRowMajorFrame(wi, fs, pix);
+  if (pix)
+    UseRowMajorFrame(wi, fs, pix);
   fs.SetWorkingCentre(wi.centreX, wi.centreY, true);
   const int m = wi.includeEdges ? 1 : 7;
   const bool perPixel = PerPixelWalk(a, fs);
@@ -608,8 +620,23 @@ bool PreparesBeforeSampling(const WorkImage &wi, const ImageAlignment &a) {
 }
 
 bool PrepareSampledFrame(ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr) {
-  return ApplyFrameGain(frame, GainFactor(a.preamp)) &&
-         (!corr.mode || ApplyCalibration(frame, &corr));
+  if (!ApplyFrameGain(frame, GainFactor(a.preamp)))
+    return false;
+  if (!corr.mode)
+    return true;
+  switch (CalibrateGreyPlane(frame, corr)) {
+  case GreyCalibration::Done:
+    return true;
+  case GreyCalibration::Failed:
+    return false;
+  default:
+    break;
+  }
+  // Channel by channel: a grey plane becomes three equal channels first, laid out as it is.
+  int32_t w, h;
+  if (frame.GreyPlane(w, h) && !frame.GetArray())
+    return false;
+  return ApplyCalibration(frame, &corr);
 }
 
 bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,

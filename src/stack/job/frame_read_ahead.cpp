@@ -35,7 +35,9 @@ bool LoadFrameFile(ImageFileIter &it, const char *name, int32_t frame) {
       it.SetError(kNotLoaded);
     return false;
   }
-  if (!HasPixels(it.GetArray())) {
+  // A grey plane has pixels (and stays a plane for the adding).
+  int32_t w = 0, h = 0;
+  if (!it.GreyPlane(w, h) && !HasPixels(it.GetArray())) {
     if (!it.HasMessage())
       it.SetError(kNoData);
     return false;

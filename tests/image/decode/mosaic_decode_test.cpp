@@ -203,7 +203,8 @@ TEST(MosaicDecode, RowMajorTargetHoldsTheSamePixels) {
   // A loader that asks for rows laid out contiguously gets them (the plain copy and the levelled
   // grey mosaic, over several bands, both row orders, cropped to an odd start and a width that is
   // no multiple of the vector), with every pixel as the column layout has it; a decoding that
-  // interpolates keeps columns.
+  // interpolates keeps columns. Where grey planes are allowed the same loader gets a grey plane
+  // whose dRGB16 form holds the same bytes.
   const int w = 75, h = 301;
   const auto s = Samples(w, h, 0, [](int, int x, int y) { return (x * 313 + y * 71) & 0x3FFF; });
   struct Case {
@@ -218,12 +219,14 @@ TEST(MosaicDecode, RowMajorTargetHoldsTheSamePixels) {
   for (const Case &c : cases)
     for (bool topDown : {false, true}) {
       const std::string what = std::string(c.what) + (topDown ? " top-down" : "");
-      Arr2DIter got[2];
-      Decoder d[2] = {Decoder(c.code, c.choice), Decoder(c.code, c.choice)};
-      for (int rows = 0; rows < 2; ++rows) {
+      Arr2DIter got[3];
+      Decoder d[3] = {Decoder(c.code, c.choice), Decoder(c.code, c.choice),
+                      Decoder(c.code, c.choice)};
+      for (int rows = 0; rows < 3; ++rows) {
         ImageFileIter &it = d[rows].it;
         it.width = w;
-        it.rowMajorPixels = static_cast<uint8_t>(rows);
+        it.rowMajorPixels = rows > 0 ? 1 : 0;
+        ImageFileIter::UseGreyPlanes(rows == 2);
         it.crop.SetFull(w, h, topDown);
         it.crop.firstColumn = 3;
         it.crop.endColumn = w - 5;
@@ -232,18 +235,24 @@ TEST(MosaicDecode, RowMajorTargetHoldsTheSamePixels) {
         // Levels that differ from the samples, some limited at 0 and at 65535.
         it.decoding.levelGain = 4.5;
         it.decoding.zeroOffset = 700;
-        ASSERT_TRUE(DecodeSampleBuffer(&it, s.data(), w, h, topDown, topDown, c.code, 0, true))
-            << what;
-        got[rows].Init(it.array);
+        const bool ok = DecodeSampleBuffer(&it, s.data(), w, h, topDown, topDown, c.code, 0, true);
+        ImageFileIter::UseGreyPlanes(true);
+        ASSERT_TRUE(ok) << what;
+        int32_t pw = 0, ph = 0;
+        EXPECT_EQ(it.GreyPlane(pw, ph) != nullptr, rows == 2 && c.rows) << what;
+        got[rows].Init(it.GetArray());
       }
-      EXPECT_EQ(got[1].cursor[0].step, c.rows ? 8 : got[0].cursor[0].step) << what;
+      for (int rows = 1; rows < 3; ++rows) {
+        EXPECT_EQ(got[rows].cursor[0].step, c.rows ? 8 : got[0].cursor[0].step) << what;
+        ASSERT_EQ(got[rows].cursor[0].count, got[0].cursor[0].count) << what;
+        ASSERT_EQ(got[rows].cursor[1].count, got[0].cursor[1].count) << what;
+      }
       EXPECT_EQ(got[0].cursor[1].step, 8) << what;
-      ASSERT_EQ(got[1].cursor[0].count, got[0].cursor[0].count) << what;
-      ASSERT_EQ(got[1].cursor[1].count, got[0].cursor[1].count) << what;
-      for (int y = 0; y < int(got[0].cursor[1].count); ++y)
-        for (int x = 0; x < int(got[0].cursor[0].count); ++x)
-          ASSERT_EQ(std::memcmp(got[0].Seek(x, y), got[1].Seek(x, y), 8), 0)
-              << what << " at " << x << "," << y;
+      for (int rows = 1; rows < 3; ++rows)
+        for (int y = 0; y < int(got[0].cursor[1].count); ++y)
+          for (int x = 0; x < int(got[0].cursor[0].count); ++x)
+            ASSERT_EQ(std::memcmp(got[0].Seek(x, y), got[rows].Seek(x, y), 8), 0)
+                << what << (rows == 2 ? ", grey plane" : "") << " at " << x << "," << y;
     }
 }
 

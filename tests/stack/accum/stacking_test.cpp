@@ -15,6 +15,7 @@
 #include <omp.h>
 
 #include <cstring>
+#include <string>
 
 using namespace accum_test;
 
@@ -71,12 +72,42 @@ struct StackResult {
   Arry sigma; // per-pixel spread of the frames (statistics pass)
   Arry map;   // largest rejected values
   int64_t rejected = 0;
+  int planesKept = 0; // frames given as grey planes that were added as such
+};
+
+// The frame loaded as a reader hands it on: a grey plane (word 0 of each pixel) when plane,
+// else the dRGB16 array itself.
+struct LoadedFrame {
+  Arry copy;
+  std::unique_ptr<ImageFileIter> it;
+  LoadedFrame(const Arry &frame, bool plane) {
+    copy.Assign(frame, 0);
+    if (!plane) {
+      it = std::make_unique<ImageFileIter>(&copy);
+      return;
+    }
+    it = std::make_unique<ImageFileIter>(nullptr, nullptr);
+    Arr2DIter px;
+    px.Init(&copy);
+    const int32_t w = static_cast<int32_t>(px.cursor[0].count),
+                  h = static_cast<int32_t>(px.cursor[1].count);
+    uint16_t *samples = it->PrepareGreyPlane(w, h);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        samples[size_t(y) * w + x] = dRGB16Word(px.Seek(x, y), 0);
+  }
+  bool StillAPlane() const {
+    int32_t w, h;
+    return it->GreyPlane(w, h) != nullptr;
+  }
 };
 
 // A sigma-clipped stack (k = 3) of the frames, with the rejection map: into wi (allocated, a
-// plain kSize x kSize one when null) through the correction corr (none when null).
+// plain kSize x kSize one when null) through the correction corr (none when null); the frames
+// as grey planes when planes.
 StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &a,
-                  std::unique_ptr<WorkImage> wiGiven = nullptr, CorrIter *corr = nullptr) {
+                  std::unique_ptr<WorkImage> wiGiven = nullptr, CorrIter *corr = nullptr,
+                  bool planes = false) {
   StackResult r;
   r.wi = std::move(wiGiven);
   if (!r.wi) {
@@ -93,13 +124,12 @@ StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &
   CorrIter &none = corr ? *corr : noCorr;
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t k = 0; k < frames.size(); ++k) {
-      Arry copy;
-      copy.Assign(frames[k], 0);
-      ImageFileIter it(&copy);
+      LoadedFrame f(frames[k], planes);
       rc.entry = static_cast<int32_t>(k);
       rc.rejected = 0;
-      EXPECT_TRUE(AddFrameCorrected(wi, it, a[k], none, 0, rc));
+      EXPECT_TRUE(AddFrameCorrected(wi, *f.it, a[k], none, 0, rc));
       r.rejected += rc.rejected;
+      r.planesKept += planes && f.StillAPlane();
     }
     rc.FinishPass();
     if (pass == 0) {
@@ -124,6 +154,28 @@ void Append(std::vector<char> &bytes, const StackResult &r) {
   Append(bytes, r.sigma.Data(), n * 8);
   Append(bytes, &r.rejected, sizeof r.rejected);
 }
+
+// Grey dark and flat masters with their table.
+struct Masters {
+  Arry dark = MakeImage(kSize, kSize, [](int32_t x, int32_t y) {
+    return dRGB16::Grey(static_cast<uint16_t>(100 + (x * 13 + y * 7) % 900));
+  });
+  Arry flat = MakeImage(kSize, kSize, [](int32_t x, int32_t y) {
+    return dRGB16::Grey(static_cast<uint16_t>(20000 + (x * 31 + y * 17) % 9000));
+  });
+  std::vector<float> table = std::vector<float>(kFlatTableSize);
+  Masters() {
+    for (int v = 0; v < kFlatTableSize; ++v)
+      table[v] = v > 0 ? 24000.0f / static_cast<float>(v) : 1.0f;
+  }
+  void Attach(CorrIter &corr, bool keepSign, const Arry *otherFlat = nullptr) {
+    corr.SetDark(&dark, nullptr);
+    corr.SetFlat(otherFlat ? otherFlat : &flat, nullptr);
+    corr.SetFlatTable(table.data());
+    corr.SetMode(3);
+    corr.keepSign = keepSign ? 1 : 0;
+  }
+};
 
 bool Background(const Sky &sky, int32_t x, int32_t y) {
   return x >= kMargin && y >= kMargin && x < kSize - kMargin && y < kSize - kMargin &&
@@ -303,15 +355,7 @@ TEST(Stacking, SameResultOnScalarAndVectorWalk) {
       return dRGB16::Make(v, static_cast<uint16_t>(v * 3 / 4 + 500),
                           static_cast<uint16_t>(v / 2 + 2000), dRGB16Word(PixelPtr(d, x, y), 3));
     }));
-  Arry dark = MakeImage(kSize, kSize, [](int32_t x, int32_t y) {
-    return dRGB16::Grey(static_cast<uint16_t>(100 + (x * 13 + y * 7) % 900));
-  });
-  Arry flat = MakeImage(kSize, kSize, [](int32_t x, int32_t y) {
-    return dRGB16::Grey(static_cast<uint16_t>(20000 + (x * 31 + y * 17) % 9000));
-  });
-  std::vector<float> table(kFlatTableSize);
-  for (int v = 0; v < kFlatTableSize; ++v)
-    table[v] = v > 0 ? 24000.0f / static_cast<float>(v) : 1.0f;
+  Masters masters;
 
   enum Calib { None, Unsigned, Signed };
   struct Case {
@@ -351,13 +395,8 @@ TEST(Stacking, SameResultOnScalarAndVectorWalk) {
         wi->decoder.interpolation = c.bayer == 1 ? 1 : 0;
       }
       CorrIter corr;
-      if (c.calib != None) {
-        corr.SetDark(&dark, nullptr);
-        corr.SetFlat(&flat, nullptr);
-        corr.SetFlatTable(table.data());
-        corr.SetMode(3);
-        corr.keepSign = c.calib == Signed ? 1 : 0;
-      }
+      if (c.calib != None)
+        masters.Attach(corr, c.calib == Signed);
       const StackResult r = Stack(frames, align, std::move(wi), &corr);
       // A plain mean with a limit, the walk's other caller.
       WorkImage mean;
@@ -383,4 +422,81 @@ TEST(Stacking, SameResultOnScalarAndVectorWalk) {
     ASSERT_EQ(scalar.size(), vector.size());
     EXPECT_TRUE(std::memcmp(scalar.data(), vector.data(), scalar.size()) == 0);
   }
+}
+
+// Grey frames carried as one channel (grey planes) against the same frames as three equal
+// channels: sums, clipping sums, spread, rejection map and count of a two-pass sigma-clipped
+// stack and a plain mean with a limit, bit for bit, on the scalar and on the vector walk. Where
+// the masters are not grey, or signs are kept, the frame goes the three-channel way (partly: the
+// colour flat is grey but for one corner) and still gives the same bits.
+TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
+  Series s = MakeSeries();
+  std::vector<ImageAlignment> shifted = s.align;
+  for (ImageAlignment &a : shifted)
+    a.angle = 0;
+  Masters masters;
+  // Grey but for the top right corner, where blue is one higher.
+  Arry colourFlat;
+  colourFlat.Assign(masters.flat, 0);
+  for (int32_t y = kSize / 2; y < kSize; ++y)
+    for (int32_t x = kSize / 2; x < kSize; ++x) {
+      char *p = PixelPtr(colourFlat, x, y);
+      SetdRGB16Word(p, 2, static_cast<uint16_t>(dRGB16Word(p, 2) + 1));
+    }
+  enum Calib { None, Grey, ColourFlat, Signed };
+  struct Case {
+    const char *what;
+    double scale;
+    bool rotated;
+    Calib calib;
+    bool staysGrey; // every frame is added as a plane
+  } cases[] = {
+      {"rotated", 1.0, true, None, true},
+      {"shifted", 1.0, false, None, true},
+      {"drizzle, rotated", 2.0, true, None, true},
+      {"drizzle, shifted", 2.0, false, None, true},
+      {"half size, rotated", 0.5, true, None, true},
+      {"calibrated, rotated", 1.0, true, Grey, true},
+      {"calibrated, shifted", 1.0, false, Grey, true},
+      {"calibrated with a colour flat corner, rotated", 1.0, true, ColourFlat, false},
+      {"calibrated with signs, shifted", 1.0, false, Signed, false},
+  };
+  const bool vectorWalk = FrameSampler::VectorKernels();
+  for (const Case &c : cases)
+    for (bool vector : {false, true}) {
+      if (vector && !vectorWalk)
+        continue;
+      SCOPED_TRACE(std::string(c.what) + (vector ? ", vector walk" : ", scalar walk"));
+      const std::vector<ImageAlignment> &align = c.rotated ? s.align : shifted;
+      auto run = [&](bool planes, int &kept) {
+        FrameSampler::UseVectorKernels(vector);
+        auto wi = std::make_unique<WorkImage>();
+        wi->Allocate(kSize, kSize, c.scale);
+        CorrIter corr;
+        if (c.calib != None)
+          masters.Attach(corr, c.calib == Signed, c.calib == ColourFlat ? &colourFlat : nullptr);
+        const StackResult r = Stack(s.dirty, align, std::move(wi), &corr, planes);
+        kept = r.planesKept;
+        WorkImage mean;
+        mean.Allocate(kSize, kSize, c.scale);
+        mean.Clear(false);
+        for (size_t k = 0; k < s.dirty.size(); ++k) {
+          LoadedFrame f(s.dirty[k], planes);
+          RejectionController none;
+          EXPECT_TRUE(AddFrameCorrected(mean, *f.it, align[k], corr, 15000, none));
+        }
+        FrameSampler::UseVectorKernels(true);
+        std::vector<char> bytes;
+        Append(bytes, r);
+        Append(bytes, mean.pixels.get(), mean.PixelCount() * sizeof(HiResPixel));
+        EXPECT_GT(r.rejected, 0);
+        return bytes;
+      };
+      int keptByPlanes = 0, keptByArrays = 0;
+      const std::vector<char> planes = run(true, keptByPlanes), channels = run(false, keptByArrays);
+      EXPECT_EQ(keptByArrays, 0);
+      EXPECT_EQ(keptByPlanes, c.staysGrey ? 2 * kFrames : 0);
+      ASSERT_EQ(planes.size(), channels.size());
+      EXPECT_TRUE(std::memcmp(planes.data(), channels.data(), planes.size()) == 0);
+    }
 }
