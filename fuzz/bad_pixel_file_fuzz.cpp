@@ -1,7 +1,7 @@
 // The bad-pixel and crop file reader on arbitrary bytes: whatever parses is built into a list,
 // looked up and applied to a small image, and the storage array is read back as untrusted data.
 #include "base/array/arry.h"
-#include "stack/calib/bad_pixel_fix.h"
+#include "image/calib/bad_pixel_fix.h"
 #include "stack/calib/crop_file.h"
 
 #include <cstdint>
