@@ -4,7 +4,7 @@
 #include "image/decode/load_context.h"
 
 #include "image/calib/bad_pixel_list.h"
-#include "stack/imagelist/image_list.h"
+#include "image/decode/image_list_hooks.h"
 
 #include "base/array/arry.h"
 #include "base/datafile/le_bytes.h"
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -34,7 +35,12 @@ bool ReadCropWord(const Arry *data, uint16_t margins[4]) {
   return !crop.IsZero();
 }
 
+ImageListHooks g_listHooks;
+
 } // namespace
+
+void SetImageListHooks(const ImageListHooks &hooks) { g_listHooks = hooks; }
+const ImageListHooks &ImageListHooksInUse() { return g_listHooks; }
 
 ImageFileIter::ImageFileIter(Arry *image) {
   UseArray(image);
@@ -45,8 +51,13 @@ ImageFileIter::ImageFileIter(const DecodeSettings *settings, ImageList *list) {
   CopyDecodingBlock(decoding, settings);
   bayerCode = settings ? settings->BayerCodeForReaders() : -1;
   imageList = list;
-  if (list)
-    SetListOptions(list->fitsFlip, list->rawSizeCompat);
+  if (list) {
+    const ImageListHooks &hooks = ImageListHooksInUse();
+    assert(hooks.options);
+    uint8_t flip = 0, compatibility = 0;
+    hooks.options(*list, flip, compatibility);
+    SetListOptions(flip, compatibility);
+  }
 }
 
 ImageFileIter::~ImageFileIter() { ReleaseSource(); }

@@ -48,19 +48,16 @@ std::string TextField(const MlvHeaderBlock &b, size_t at, size_t n) {
   return std::string(p, strnlen(p, n));
 }
 
-MlvListHooks g_listHooks;
-
 // The slots of the list; the hooks are installed by every list's construction.
 std::vector<MlvListSlot> ListSlots(const ImageList &list) {
-  assert(g_listHooks.read && g_listHooks.write);
+  const ImageListHooks &hooks = ImageListHooksInUse();
+  assert(hooks.read && hooks.write);
   std::vector<MlvListSlot> slots;
-  g_listHooks.read(list, slots);
+  hooks.read(list, slots);
   return slots;
 }
 
 } // namespace
-
-void SetMlvListHooks(const MlvListHooks &hooks) { g_listHooks = hooks; }
 
 const char *MlvPatternText(int32_t code) {
   static const char *const kTexts[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
@@ -100,7 +97,7 @@ void MlvReader::StorePositions() {
     } else {
       e.frameWord = 0;
     }
-    g_listHooks.write(*imageList, static_cast<int>(i), e);
+    ImageListHooksInUse().write(*imageList, static_cast<int>(i), e);
   }
 }
 

@@ -3,6 +3,7 @@
 // same file. A recording may continue in further files (.M00, .M01, ...) whose header blocks
 // are taken from the base file of the same name with the extension "mlv".
 
+#include "image/decode/image_list_hooks.h"
 #include "image/decode/load_context.h"
 #include "image/video/mlv_index.h"
 
@@ -10,28 +11,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-class ImageList;
-
-// One entry of an image list as the reader sees it: the file, the frame and the cached position
-// (frameWord 0: none cached).
-struct MlvListSlot {
-  const char *name = nullptr;
-  int32_t frame = 0;
-  int32_t frameTime = 0;
-  int32_t frameWord = 0;
-  int64_t framePos = 0;
-};
-
-// The image list (stack/imagelist) keeps the frame positions of video files in its entries and
-// installs these calls whenever a list is made, so a reader given a list always finds them set.
-struct MlvListHooks {
-  // The list's entries in order (a slot without name for an empty entry).
-  void (*read)(const ImageList &list, std::vector<MlvListSlot> &slots) = nullptr;
-  // Writes frameTime, frameWord and framePos of slot back into entry i.
-  void (*write)(ImageList &list, int i, const MlvListSlot &slot) = nullptr;
-};
-void SetMlvListHooks(const MlvListHooks &hooks);
 
 inline constexpr const char *kMlvTextCannotOpen = "Die MLV-Datei konnte nicht geöffnet werden!";
 inline constexpr const char *kMlvTextNoSuchFrame = "Die MLV-Datei enthält das gesuchte Bild nicht!";

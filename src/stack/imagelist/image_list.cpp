@@ -20,9 +20,14 @@ bool SameName(const std::string &a, const char *b) { return strcasecmp(a.c_str()
 
 ImageList::ImageList(ImageListView *owner)
     : DroppedFiles(ImageListEntry::kHeaderSize), view(owner), frameCounter(g_defaultFrameCounter) {
-  // The MLV reader reuses and stores frame positions in the entries through these calls.
-  static const bool mlvHooks = [] {
-    SetMlvListHooks({[](const ImageList &list, std::vector<MlvListSlot> &slots) {
+  // The readers take the list's options, and the MLV reader reuses and stores frame positions in
+  // the entries, through these calls.
+  static const bool listHooks = [] {
+    SetImageListHooks({[](const ImageList &list, uint8_t &fitsFlip, uint8_t &rawSizeCompat) {
+                         fitsFlip = list.fitsFlip;
+                         rawSizeCompat = list.rawSizeCompat;
+                       },
+                       [](const ImageList &list, std::vector<MlvListSlot> &slots) {
                        slots.resize(static_cast<size_t>(list.Size()));
                        for (int i = 0; i < list.Size(); ++i)
                          if (const ImageListEntry *e = list.Entry(i))
@@ -38,7 +43,7 @@ ImageList::ImageList(ImageListView *owner)
                      }});
     return true;
   }();
-  (void)mlvHooks;
+  (void)listHooks;
 }
 
 ImageList::ImageList(const ImageList &other)

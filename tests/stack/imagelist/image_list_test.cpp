@@ -1,5 +1,7 @@
 #include "stack/imagelist/image_list.h"
 
+#include "image/decode/load_context.h"
+
 #include "list_test_util.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,19 @@ TEST(ImageList, DefaultsOfNewListAndEntry) {
       EXPECT_EQ(bytes[at], 0) << at;
     }
   }
+}
+
+// Readers sit below the list and take its reading options through the hooks every list installs.
+TEST(ImageList, ReadersGivenTheListTakeItsReadingOptions) {
+  ImageList list;
+  list.fitsFlip = 1;
+  list.rawSizeCompat = 2;
+  ImageFileIter it(nullptr, &list);
+  EXPECT_EQ(it.fitsFlip, 1);
+  EXPECT_EQ(it.rawCompatibility, 2);
+  ImageFileIter none(nullptr, nullptr);
+  EXPECT_EQ(none.fitsFlip, 0);
+  EXPECT_EQ(none.rawCompatibility, 1);
 }
 
 TEST(ImageList, EntryHeaderRoundTripsEveryField) {
