@@ -562,6 +562,34 @@ inline void ColourNumber(const char *p, int32_t v[3]) {
   v[2] = static_cast<int32_t>((n >> 16) & 0xFF) << 8;
 }
 
+// 2 x 2 blocks of plain colour pixels, the reduction used most: both source columns and the
+// result column stream along memory. The same sums and rounding as the general loop of BinLoop;
+// Shift is the power of two q stands for, -1 when it is none.
+template <int Shift>
+void BinPlainPairs(const Grid &src, const Grid &to, double q) {
+  for (int32_t X = 0; X < to.width; ++X) {
+    const char *c0 = src.At(2 * X, 0), *c1 = src.At(2 * X + 1, 0);
+    char *o = const_cast<char *>(to.At(X, 0));
+    for (int32_t Y = 0; Y < to.height; ++Y, c0 += 16, c1 += 16, o += 8) {
+      uint64_t w[4];
+      std::memcpy(w, c0, 16);
+      std::memcpy(w + 2, c1, 16);
+      uint16_t v[3];
+      for (int c = 0; c < 3; ++c) {
+        // Four 16-bit samples: the sum fits 32 bits.
+        const uint32_t sum =
+            uint32_t((w[0] >> (16 * c)) & 0xFFFF) + uint32_t((w[1] >> (16 * c)) & 0xFFFF) +
+            uint32_t((w[2] >> (16 * c)) & 0xFFFF) + uint32_t((w[3] >> (16 * c)) & 0xFFFF);
+        if constexpr (Shift >= 0)
+          v[c] = Saturate16(int64_t{sum >> Shift});
+        else
+          v[c] = Saturate16(static_cast<int64_t>(static_cast<double>(sum) * q));
+      }
+      dRGB16::Make(v[0], v[1], v[2]).Store(o);
+    }
+  }
+}
+
 template <int Kind, int Mode, bool Keep>
 void BinLoop(const Grid &src, const Masters &m, Arry &dest, int32_t n, double q, bool weights) {
   Arr2DIter out;
@@ -569,31 +597,13 @@ void BinLoop(const Grid &src, const Masters &m, Arry &dest, int32_t n, double q,
   const Grid to = Grid::Of(out);
   constexpr bool grey = Kind == 2 || Kind == 7;
   if constexpr (Kind == 1 && Mode == CorrNone) {
-    // 2 x 2 blocks of plain colour pixels, the reduction used most: both source columns and the
-    // result column stream along memory. The same sums and rounding as the general loop below.
     if (n == 2 && !weights && src.s1 == 8 && to.s1 == 8) {
       // The mean and the sum scale by powers of two, exactly as the double product does.
-      const int shift = q == 0.25 ? 2 : q == 1.0 ? 0 : -1;
-      for (int32_t X = 0; X < to.width; ++X) {
-        const char *c0 = src.At(2 * X, 0), *c1 = src.At(2 * X + 1, 0);
-        char *o = const_cast<char *>(to.At(X, 0));
-        for (int32_t Y = 0; Y < to.height; ++Y, c0 += 16, c1 += 16, o += 8) {
-          uint64_t w[4];
-          std::memcpy(w, c0, 16);
-          std::memcpy(w + 2, c1, 16);
-          uint16_t v[3];
-          for (int c = 0; c < 3; ++c) {
-            const int64_t sum = int64_t((w[0] >> (16 * c)) & 0xFFFF) +
-                                int64_t((w[1] >> (16 * c)) & 0xFFFF) +
-                                int64_t((w[2] >> (16 * c)) & 0xFFFF) +
-                                int64_t((w[3] >> (16 * c)) & 0xFFFF);
-            v[c] = Saturate16(shift >= 0 ? sum >> shift
-                                         : static_cast<int64_t>(static_cast<double>(sum) * q));
-          }
-          dRGB16::Make(v[0], v[1], v[2]).Store(o);
-        }
-      }
-      return;
+      if (q == 0.25)
+        return BinPlainPairs<2>(src, to, q);
+      if (q == 1.0)
+        return BinPlainPairs<0>(src, to, q);
+      return BinPlainPairs<-1>(src, to, q);
     }
   }
   for (int32_t X = 0; X < to.width; ++X) {

@@ -309,6 +309,8 @@ TEST(CalibratedImage, BinningDropsPartialBlocks) {
   const Case cases[] = {
       {2, 1.0, false, 2, (0 + 1 + 100 + 101) / 4, 60000, dRGB16PlainTag},
       {2, 4.0, true, 2, 0 + 1 + 100 + 101, 65535, 16}, // sum: green saturates, weights summed
+      {2, 4.0, false, 2, 0 + 1 + 100 + 101, 65535, dRGB16PlainTag}, // the sum without weights
+      {2, 3.0, false, 2, (0 + 1 + 100 + 101) * 3 / 4, 65535, dRGB16PlainTag}, // no power of two
       {8, 1.0, false, 1, (5 * (0 + 100 + 200 + 300 + 400) + 5 * 10) / 25, 60000, dRGB16PlainTag},
   };
   for (const Case &c : cases) {
