@@ -39,6 +39,7 @@ struct AlignJob::Read {
   std::string error;
   StarList stars;
   bool searched = false;
+  int32_t planeWidth = 0, planeHeight = 0; // searched as a grey plane, frame left empty
 };
 
 namespace {
@@ -78,9 +79,21 @@ void AlignJob::SetReadAhead(int frames, size_t budget) {
 
 const Arry *AlignJob::CurrentFrame() const { return HasPixels(frame) ? &frame : nullptr; }
 
+bool AlignJob::FrameSize(int32_t &w, int32_t &h) const {
+  if (HasPixels(frame)) {
+    w = static_cast<int32_t>(frame.DimSize(0));
+    h = static_cast<int32_t>(frame.DimSize(1));
+    return true;
+  }
+  w = planeWidth_;
+  h = planeHeight_;
+  return found_ && w > 0 && h > 0;
+}
+
 void AlignJob::ReleaseFrame() {
   frame.Clear();
   found_ = false;
+  planeWidth_ = planeHeight_ = 0;
 }
 
 void AlignJob::TopUp(int32_t from) {
@@ -89,7 +102,8 @@ void AlignJob::TopUp(int32_t from) {
   aheadPosition_ = std::max(aheadPosition_, from);
   // The frames held: the current one and those read ahead, each about the size of this one;
   // before the first frame, about the size of the master the reference stars were found in.
-  size_t bytes = HasPixels(frame) ? static_cast<size_t>(frame.Count()) * 8 : 0;
+  int32_t w = 0, h = 0;
+  size_t bytes = FrameSize(w, h) ? static_cast<size_t>(w) * static_cast<size_t>(h) * 8 : 0;
   if (bytes == 0)
     bytes = static_cast<size_t>(2 * reference.axis[0].half) *
             static_cast<size_t>(2 * reference.axis[1].half) * 8;
@@ -112,6 +126,21 @@ void AlignJob::TopUp(int32_t from) {
       if (!read.loader) {
         out.error = kOutOfMemoryText;
         return out;
+      }
+      // A grey frame decoded as a grey plane is searched there, as its three equal channels
+      // would be, and never becomes a dRGB16 frame: the window needs only its stars and size.
+      int32_t w = 0, h = 0;
+      if (const uint16_t *plane = read.ok ? read.loader->GreyPlane(w, h) : nullptr) {
+        try {
+          out.stars.header = detect;
+          out.stars.DetectGrey(plane, w, h, format, nullptr, 0);
+          out.searched = true;
+          out.planeWidth = w;
+          out.planeHeight = h;
+          return out;
+        } catch (const std::bad_alloc &) {
+          out.stars = StarList();
+        }
       }
       TakeFrame(*read.loader, read.ok, out.frame, out.error);
       if (!out.error.empty())
@@ -158,6 +187,8 @@ const char *AlignJob::LoadFrame(int i) {
   if (read.searched) {
     foundStars_ = read.stars;
     found_ = true;
+    planeWidth_ = read.planeWidth;
+    planeHeight_ = read.planeHeight;
   }
   TopUp(position);
   return nullptr;

@@ -57,8 +57,11 @@ public:
   const char *LoadFrame(int index);
   // The entry being aligned (null before the first step).
   ImageListEntry *CurrentEntry() { return list->Entry(index); }
-  // The loaded frame of the current step, or null.
+  // The loaded frame of the current step, or null: also when a grey frame was read ahead as a
+  // grey plane, searched there and dropped (FoundStars then holds its stars).
   const Arry *CurrentFrame() const;
+  // Width and height of the current step's frame; false when none was loaded.
+  bool FrameSize(int32_t &w, int32_t &h) const;
   // The current frame's stars when they were searched while it was read ahead (with the
   // settings' detection header and the frame's format word), else null: the window searches.
   const StarList *FoundStars() const { return found_ ? &foundStars_ : nullptr; }
@@ -98,6 +101,7 @@ private:
   std::string error_;
   StarList foundStars_;
   bool found_ = false;
+  int32_t planeWidth_ = 0, planeHeight_ = 0; // of a frame searched as a grey plane
 };
 
 class AlignProgressDialog : public ProgressLogDialog {

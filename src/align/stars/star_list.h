@@ -5,6 +5,7 @@
 
 #include "align/stars/star_detect_settings.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,10 @@ public:
   // One plane of a dRGB16 image by the header's planes; formatWord bit 4 raw Bayer data with
   // the phase in bits 5-6; crop (may be null) selects a part of the image.
   int Detect(const Arry &image, int32_t formatWord, const SubField *crop, int flags);
+  // The same over a grey plane (w x h samples, rows contiguous) as over the dRGB16 image of
+  // three equal channels it stands for.
+  int DetectGrey(const uint16_t *samples, int32_t w, int32_t h, int32_t formatWord,
+                 const SubField *crop, int flags);
   int Search(const ChannelImage &plane, int flags);
   // Re-measures every star in another plane; returns the successful Gaussian fits.
   int Remeasure(const ChannelImage &plane, int flags);
@@ -98,6 +103,8 @@ public:
   const char *MatchToMaster(StarList &master, AlignSettings &settings);
 
 private:
+  // Search over the plane extract(plane) fills (true on success), with a pooled buffer of samples.
+  template <class ExtractFn> int DetectIn(std::size_t samples, ExtractFn &&extract, int flags);
   std::vector<StarRec> records;
   int32_t count = 0;
   int32_t capacity = 0;

@@ -132,36 +132,73 @@ inline int32_t Walk(const uint16_t *line, int64_t stride, int32_t start, int32_t
 
 } // namespace
 
-int StarList::Detect(const Arry &image, int32_t formatWord, const SubField *crop, int flags) {
-  const int32_t p = header.planes & 7;
-  const int32_t code = (p == 0 || p == 7) ? -3 : (p & 2) ? 1 : (p & 1) ? 0 : 2;
-  const bool raw = formatWord & 0x10;
-  const uint32_t extract =
-      ChannelStats | (raw ? static_cast<uint32_t>((formatWord >> 5) & 3) : ChannelNotMosaic);
+namespace {
+
+// The extraction code and flags of a search by the header's planes and the format word, and the
+// crop as column and row ranges of a w x h image (fieldPtr null without a crop).
+struct DetectPlan {
+  int32_t code = 0;
+  uint32_t extract = 0;
   ArryRange field[2];
   const ArryRange *fieldPtr = nullptr;
-  if (crop && image.Rank() == 2) {
+
+  DetectPlan(int32_t planes, int32_t formatWord, const SubField *crop, int32_t w, int32_t h) {
+    const int32_t p = planes & 7;
+    code = (p == 0 || p == 7) ? -3 : (p & 2) ? 1 : (p & 1) ? 0 : 2;
+    const bool raw = formatWord & 0x10;
+    extract =
+        ChannelStats | (raw ? static_cast<uint32_t>((formatWord >> 5) & 3) : ChannelNotMosaic);
+    if (!crop)
+      return;
+    const int32_t size[2] = {w, h};
     for (int a = 0; a < 2; ++a) {
       const SubFieldAxis &f = crop->axis[a];
-      const int32_t size = static_cast<int32_t>(image.DimSize(a));
-      const int32_t start = std::clamp(f.start, 0, size);
+      const int32_t start = std::clamp(f.start, 0, size[a]);
       field[a] = {start,
-                  f.IsDefined() ? std::min<int32_t>(static_cast<int32_t>(f.count), size - start)
-                                : size - start,
+                  f.IsDefined() ? std::min<int32_t>(static_cast<int32_t>(f.count), size[a] - start)
+                                : size[a] - start,
                   1};
     }
     fieldPtr = field;
   }
+};
+
+} // namespace
+
+template <class ExtractFn> int StarList::DetectIn(size_t samples, ExtractFn &&extract, int flags) {
   ChannelImage plane;
   // Extract keeps the capacity of the buffer it is given.
-  PooledBuffer samples(static_cast<size_t>(image.Rank() == 2 ? image.DimSize(0) : 0) *
-                       (image.Rank() == 2 ? image.DimSize(1) : 0));
-  plane.buffer.swap(samples.buffer);
+  PooledBuffer pooled(samples);
+  plane.buffer.swap(pooled.buffer);
   int found = 0;
-  if (plane.Extract(image, code, extract, fieldPtr))
+  if (extract(plane))
     found = Search(plane, flags);
-  plane.buffer.swap(samples.buffer);
+  plane.buffer.swap(pooled.buffer);
   return found;
+}
+
+int StarList::Detect(const Arry &image, int32_t formatWord, const SubField *crop, int flags) {
+  const bool two = image.Rank() == 2;
+  const int32_t w = two ? static_cast<int32_t>(image.DimSize(0)) : 0;
+  const int32_t h = two ? static_cast<int32_t>(image.DimSize(1)) : 0;
+  const DetectPlan plan(header.planes, formatWord, two ? crop : nullptr, w, h);
+  return DetectIn(
+      static_cast<size_t>(w) * h,
+      [&](ChannelImage &plane) {
+        return plane.Extract(image, plan.code, plan.extract, plan.fieldPtr) != nullptr;
+      },
+      flags);
+}
+
+int StarList::DetectGrey(const uint16_t *samples, int32_t w, int32_t h, int32_t formatWord,
+                         const SubField *crop, int flags) {
+  const DetectPlan plan(header.planes, formatWord, crop, w, h);
+  return DetectIn(
+      static_cast<size_t>(std::max(w, 0)) * std::max(h, 0),
+      [&](ChannelImage &plane) {
+        return plane.ExtractGrey(samples, w, h, plan.code, plan.extract, plan.fieldPtr) != nullptr;
+      },
+      flags);
 }
 
 void ReleaseStarSearchBuffers() { SearchBuffers().Drop(); }

@@ -349,12 +349,29 @@ void FillPlane(uint16_t *out, int64_t w, int64_t h, bool rowsContiguous, PlaneSt
 
 uint16_t *ChannelImage::Extract(const Arry &image, int32_t code, uint32_t flags,
                                 const ArryRange *field) {
+  Arr2DIter src;
+  if (image.Rank() != 2 || image.ElementSize() != 8 || !src.Init(&image))
+    src = Arr2DIter();
+  return Extract<false>(src, code, flags, field);
+}
+
+uint16_t *ChannelImage::ExtractGrey(const uint16_t *plane, int32_t width, int32_t height,
+                                    int32_t code, uint32_t flags, const ArryRange *field) {
+  Arr2DIter src;
+  if (width > 0 && height > 0)
+    src.InitRaw(const_cast<char *>(reinterpret_cast<const char *>(plane)),
+                static_cast<uint32_t>(width), static_cast<uint32_t>(height), 2, int64_t{2} * width);
+  return Extract<true>(src, code, flags, field);
+}
+
+template <bool kGrey>
+uint16_t *ChannelImage::Extract(Arr2DIter src, int32_t code, uint32_t flags,
+                                const ArryRange *field) {
   buffer.clear();
   histogram.clear();
   samples = Arr2DIter();
   channel = code;
-  Arr2DIter src;
-  if (image.Rank() != 2 || image.ElementSize() != 8 || !src.Init(&image))
+  if (src.end)
     return nullptr;
   halfWidth = src.cursor[0].count / 2.0f;
   halfHeight = src.cursor[1].count / 2.0f;
@@ -410,6 +427,16 @@ uint16_t *ChannelImage::Extract(const Arry &image, int32_t code, uint32_t flags,
   PlaneStats stats{histogram.data()};
   const bool rowsContiguous = std::abs(sx) <= std::abs(sy);
   auto at = [&](int64_t x, int64_t y) { return base + x * sx + y * sy; };
+  // A grey plane's one sample stands for all three equal words of its dRGB16 pixel.
+  auto word = [](const char *p, int k) -> uint32_t {
+    if constexpr (kGrey) {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    } else {
+      return dRGB16Word(p, k);
+    }
+  };
   // Plane column x reads source columns cx * x + c0 and cx * x + c1 and, for plane rows
   // [y0, y1), the source rows from cy * y0 to cy * y1 (plus one for cells).
   const int64_t cx = mosaic ? 2 : 1, cy = mosaic && code != -2 ? 2 : 1;
@@ -434,34 +461,28 @@ uint16_t *ChannelImage::Extract(const Arry &image, int32_t code, uint32_t flags,
   };
   if (!mosaic) {
     if (code >= 0)
-      fill([&](int64_t x, int64_t y) -> uint32_t { return dRGB16Word(at(x, y), code); });
+      fill([&](int64_t x, int64_t y) -> uint32_t { return word(at(x, y), code); });
     else if (code == -3)
       fill([&](int64_t x, int64_t y) -> uint32_t {
         const char *p = at(x, y);
-        return (dRGB16Word(p, 0) + dRGB16Word(p, 1) + dRGB16Word(p, 2)) / 3;
+        return (word(p, 0) + word(p, 1) + word(p, 2)) / 3;
       });
     else
-      fill([&](int64_t x, int64_t y) -> uint32_t { return dRGB16Word(at(x, y), 1); });
+      fill([&](int64_t x, int64_t y) -> uint32_t { return word(at(x, y), 1); });
   } else if (code >= 0) {
-    fill([&](int64_t x, int64_t y) -> uint32_t {
-      return dRGB16Word(at(2 * x + px, 2 * y + py), 0);
-    });
+    fill([&](int64_t x, int64_t y) -> uint32_t { return word(at(2 * x + px, 2 * y + py), 0); });
   } else if (code == -1) {
     fill([&](int64_t x, int64_t y) -> uint32_t {
-      return (dRGB16Word(at(2 * x + g1x, 2 * y + g1y), 0) +
-              dRGB16Word(at(2 * x + g2x, 2 * y + g2y), 0)) >>
-             1;
+      return (word(at(2 * x + g1x, 2 * y + g1y), 0) + word(at(2 * x + g2x, 2 * y + g2y), 0)) >> 1;
     });
   } else if (code == -2) {
     fill([&](int64_t x, int64_t y) -> uint32_t {
-      return dRGB16Word(at(2 * x + ((y & 1) == g1y ? g1x : g2x), y), 0);
+      return word(at(2 * x + ((y & 1) == g1y ? g1x : g2x), y), 0);
     });
   } else {
     fill([&](int64_t x, int64_t y) -> uint32_t {
       const char *p = at(2 * x, 2 * y);
-      return (dRGB16Word(p, 0) + dRGB16Word(p + sx, 0) + dRGB16Word(p + sy, 0) +
-              dRGB16Word(p + sx + sy, 0)) >>
-             2;
+      return (word(p, 0) + word(p + sx, 0) + word(p + sy, 0) + word(p + sx + sy, 0)) >> 2;
     });
   }
   if (withStats) {

@@ -77,6 +77,10 @@ public:
 
   // field: column range then row range (or null for the whole image). Null for an empty result.
   uint16_t *Extract(const Arry &image, int32_t code, uint32_t flags, const ArryRange *field);
+  // The same from a grey plane (w x h samples, rows contiguous) as from the dRGB16 image of
+  // three equal channels it stands for: the samples and statistics are identical.
+  uint16_t *ExtractGrey(const uint16_t *plane, int32_t w, int32_t h, int32_t code, uint32_t flags,
+                        const ArryRange *field);
   uint16_t *ExtractForStars(const Arry &image, const DecodeSettings &settings, int32_t code,
                             const ArryRange *field);
   // Codes 0..3 without a copy; false when fewer than 2 columns or rows remain.
@@ -97,6 +101,8 @@ public:
   void Assign(const ChannelImage &other);
 
 private:
+  template <bool kGrey>
+  uint16_t *Extract(Arr2DIter src, int32_t code, uint32_t flags, const ArryRange *field);
   void SetBuffer(int32_t w, int32_t h);
   uint64_t sum = 0;
   unsigned __int128 sumSquares = 0;

@@ -49,9 +49,11 @@ int BitmapView::OnAlignMessage(int type, void *object, intptr_t) {
   case AlignMsgFrame: {
     AlignJob &job = *static_cast<AlignJob *>(object);
     NewStr &log = job.logLine;
+    // A frame searched ahead as a grey plane comes as its stars and size alone.
     const Arry *frame = job.CurrentFrame();
     const ImageListEntry *jobEntry = job.CurrentEntry();
-    if (!frame || !jobEntry) {
+    int32_t frameWidth = 0, frameHeight = 0;
+    if (!job.FrameSize(frameWidth, frameHeight) || !jobEntry) {
       log.AppendFormat("%s", "Enthält kein Bild!");
       return AlignAnswerDone;
     }
@@ -91,9 +93,7 @@ int BitmapView::OnAlignMessage(int type, void *object, intptr_t) {
           return AlignAnswerAbort;
       }
       if (entry) {
-        const bool evaluated =
-            StoreMatchResult(frameList, *entry, s, static_cast<int32_t>(frame->DimSize(0)),
-                             static_cast<int32_t>(frame->DimSize(1)));
+        const bool evaluated = StoreMatchResult(frameList, *entry, s, frameWidth, frameHeight);
         AppendSelectionMark(log, evaluated);
         frameList.AppendStats(log, false);
         MarkModified();

@@ -5,9 +5,12 @@
 #include "align/autoalign/align_job.h"
 
 #include "align/stars/synthetic_field.h"
+#include "image/decode/load_context.h"
 #include "image/files/fits_writer.h"
+#include "image/geometry/poly_transform.h"
 #include "platform/messages.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/job/frame_read_ahead.h"
 #include "support/test_window.h"
 #include "ui/support/ui_fixture.h"
 
@@ -33,12 +36,14 @@ struct Scratch {
 // The image window's part: answers 1241 with `answer`, keeps what the job handed over.
 struct FakeWindow : test::TestWindow {
   LResult answer = AlignAnswerDone;
-  std::vector<int> frames;     // entry index of every frame handed over
-  std::vector<int> sizes;      // its width
-  std::vector<bool> found;     // whether its stars came searched
-  std::vector<bool> rows;      // whether its rows lay contiguous
-  std::vector<StarList> stars; // searched ahead, else searched here as the window would
-  std::string log;             // the log of 1242
+  std::vector<int> frames;             // entry index of every frame handed over
+  std::vector<int> sizes;              // its width
+  std::vector<bool> found;             // whether its stars came searched
+  std::vector<bool> rows;              // whether its rows lay contiguous
+  std::vector<StarList> stars;         // searched ahead, else searched here as the window would
+  std::vector<std::string> transforms; // with `master`: the stored records of the matches
+  const StarList *master = nullptr;
+  std::string log; // the log of 1242
   int logs = 0;
   int masterStats = 0;
   bool destroyAtFirstFrame = false;
@@ -47,10 +52,13 @@ struct FakeWindow : test::TestWindow {
       if (m.msg == kMsgAlignJob && m.wParam == AlignMsgFrame) {
         auto *job = reinterpret_cast<AlignJob *>(m.lParam);
         frames.push_back(job->index);
-        sizes.push_back(job->CurrentFrame() ? int(job->CurrentFrame()->DimSize(0)) : 0);
+        int32_t w = 0, h = 0;
+        sizes.push_back(job->FrameSize(w, h) ? w : 0);
         found.push_back(job->FoundStars() != nullptr);
-        if (const Arry *f = job->CurrentFrame()) {
+        const Arry *f = job->CurrentFrame();
+        if (f)
           rows.push_back(f->Dim(0).stride < f->Dim(1).stride);
+        if (f || job->FoundStars()) {
           StarList l;
           l.header = job->settings.detect;
           if (job->FoundStars())
@@ -59,6 +67,14 @@ struct FakeWindow : test::TestWindow {
             l.Detect(*f, static_cast<int32_t>(job->decode.decodeMode) | job->settings.result.format,
                      nullptr, 0);
           stars.push_back(l);
+          if (master) {
+            AlignSettings s = job->settings;
+            StarList m = *master;
+            const char *message = l.MatchToMaster(m, s);
+            std::string record(PolyTransform::kRecordSize, '\0');
+            s.result.transform.Store(reinterpret_cast<unsigned char *>(record.data()));
+            transforms.push_back(message ? message : record);
+          }
         }
         job->logLine.AppendFormat("%s", "ok");
         return answer;
@@ -157,41 +173,88 @@ TEST(AlignJob, RetryReadsTheSameFileAgainAndIgnoreGoesOn) {
   }
 }
 
-TEST(AlignJob, FramesSearchedOnWorkersHaveTheStarsOfTheStepsSearch) {
-  // Read ahead, every frame (the first as well) is decoded with its rows contiguous and searched
-  // on a worker; in the step, in the reader's own layout. The stars must not differ by a bit.
+TEST(AlignJob, FramesSearchedOnWorkersHaveTheStarsAndTransformsOfTheStepsSearch) {
+  // In the step a frame is searched in the reader's own layout; read ahead, every frame (the
+  // first as well) is searched on a worker, a grey one either as a grey plane or, with grey
+  // planes off, as a dRGB16 frame with its rows contiguous. Stars and transforms must not
+  // differ by a bit. The frames are the master's stars shifted.
   Scratch scratch;
+  const std::vector<synth::Star> field = synth::RandomStars(40, 320, 240, 1, 12);
   ImageList list;
-  list.AppendEntry(WriteFrame(scratch, "master.fits", 320, 240, 40, 1).c_str());
-  for (uint32_t k = 2; k <= 5; ++k)
-    list.AppendEntry(
-        WriteFrame(scratch, "f" + std::to_string(k) + ".fits", 320, 240, 40, k).c_str());
+  for (int k = 0; k <= 4; ++k) {
+    std::vector<synth::Star> shifted = field;
+    for (synth::Star &star : shifted) {
+      star.x += 1.25 * k;
+      star.y -= 0.5 * k;
+    }
+    const std::string path = scratch.File("f" + std::to_string(k) + ".fits");
+    ASSERT_EQ(WriteFitsRGB16(path.c_str(), synth::Render(320, 240, shifted), false, FitsModeGrey,
+                             nullptr),
+              nullptr);
+    list.AppendEntry(path.c_str());
+  }
   list.SetMasterIndex(0);
-  std::vector<StarList> stars[2];
-  for (const int ahead : {0, 3}) {
+  AlignSettings settings;
+  settings.detect.threshold = 3;
+  StarList master;
+  {
+    ImageFileIter it(nullptr, nullptr);
+    ASSERT_TRUE(LoadFrameFile(it, list.Entry(0)->name.c_str(), 0));
+    master.header = settings.detect;
+    ASSERT_GT(master.Detect(*it.GetArray(), settings.result.format, nullptr, 0), 10);
+  }
+  struct Mode {
+    const char *what;
+    int ahead;
+    bool planes;
+  } modes[] = {{"in the step", 0, true},
+               {"ahead as dRGB16 frames", 3, false},
+               {"ahead as grey planes", 3, true}};
+  std::vector<StarList> stars[3];
+  std::vector<std::string> transforms[3];
+  for (int m = 0; m < 3; ++m) {
+    const Mode &mode = modes[m];
+    ImageFileIter::UseGreyPlanes(mode.planes);
     uitest::Prompts prompts;
     FakeWindow window;
+    window.master = &master;
     auto *job = new AlignJob(nullptr, list);
-    job->SetReadAhead(ahead, size_t{1} << 30);
-    job->settings.detect.threshold = 3;
-    job->reference.SetStars({StarRec{}, StarRec{}}, 2, 2);
+    job->SetReadAhead(mode.ahead, size_t{1} << 30);
+    job->settings = settings;
+    job->reference = master;
     const JobRun run = Start(window, job);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return run.Finished() && window.logs == 1; }));
-    EXPECT_EQ(window.frames, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(window.found, std::vector<bool>(4, ahead > 0));
-    EXPECT_EQ(window.rows, std::vector<bool>(4, ahead > 0));
-    stars[ahead > 0] = window.stars;
+    const bool finished = uitest::PumpUntil([&] { return run.Finished() && window.logs == 1; });
+    ImageFileIter::UseGreyPlanes(true);
+    ASSERT_TRUE(finished) << mode.what;
+    EXPECT_EQ(window.frames, (std::vector<int>{1, 2, 3, 4})) << mode.what;
+    EXPECT_EQ(window.sizes, std::vector<int>(4, 320)) << mode.what;
+    EXPECT_EQ(window.found, std::vector<bool>(4, mode.ahead > 0)) << mode.what;
+    // A grey plane is searched and dropped on the worker: no frame reaches the window.
+    if (mode.ahead == 0 || !mode.planes)
+      EXPECT_EQ(window.rows, std::vector<bool>(4, mode.ahead > 0)) << mode.what;
+    else
+      EXPECT_TRUE(window.rows.empty()) << mode.what;
+    stars[m] = window.stars;
+    transforms[m] = window.transforms;
   }
-  ASSERT_EQ(stars[0].size(), 4u);
-  ASSERT_EQ(stars[1].size(), 4u);
-  for (size_t f = 0; f < 4; ++f) {
-    const StarList &a = stars[0][f], &b = stars[1][f];
-    EXPECT_GT(a.Count(), 10) << f;
-    ASSERT_EQ(a.Count(), b.Count()) << f;
-    for (int32_t i = 0; i < a.Count(); ++i)
-      EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(StarRec)), 0) << "frame " << f << " star " << i;
-    EXPECT_EQ(a.meanFwhm, b.meanFwhm);
+  for (int m = 1; m < 3; ++m) {
+    ASSERT_EQ(stars[m].size(), 4u) << modes[m].what;
+    EXPECT_EQ(transforms[m], transforms[0]) << modes[m].what;
+    for (size_t f = 0; f < 4; ++f) {
+      const StarList &a = stars[0][f], &b = stars[m][f];
+      EXPECT_GT(a.Count(), 10) << f;
+      ASSERT_EQ(a.Count(), b.Count()) << modes[m].what << " frame " << f;
+      for (int32_t i = 0; i < a.Count(); ++i)
+        EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(StarRec)), 0)
+            << modes[m].what << " frame " << f << " star " << i;
+      EXPECT_EQ(a.meanFwhm, b.meanFwhm) << modes[m].what;
+    }
   }
+  // The matches succeeded (a message is shorter than a record) and moved the frames.
+  ASSERT_EQ(transforms[0].size(), 4u);
+  for (const std::string &t : transforms[0])
+    EXPECT_EQ(t.size(), size_t{PolyTransform::kRecordSize}) << t;
+  EXPECT_NE(transforms[0][0], transforms[0][3]);
 }
 
 TEST(AlignJob, AbortAndTheWindowsAnswersEndTheJobButTheLogArrives) {
