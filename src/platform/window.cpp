@@ -67,9 +67,11 @@ std::vector<Handle> RouteBelow(Window &root) {
 
 std::optional<LResult> RouteMessage(Window &root, const Message &m) {
   for (Handle h : RouteBelow(root))
-    if (Window *w = Window::FromHandle(h))
+    if (Window *w = Window::FromHandle(h)) {
+      detail::Runtime::InHand inHand(w);
       if (auto r = w->Respond(m))
         return r;
+    }
   const bool main = IsMainWindow(&root);
   if (auto r = root.Respond(m))
     return r;
@@ -369,6 +371,7 @@ bool Window::PostMessage(std::uint32_t msg, WParam wParam, LParam lParam) {
 }
 
 LResult Window::Dispatch(const Message &m) {
+  detail::Runtime::InHand inHand(this);
   if (m.msg == WM_COMMAND && m.lParam == 0 && RoutesCommands()) {
     if (auto r = RouteMessage(*this, m))
       return *r;

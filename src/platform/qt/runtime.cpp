@@ -297,23 +297,34 @@ void Runtime::Condemn(Window *w) {
     PostWake();
 }
 
+bool Runtime::HandlerInHand(const Window *w) const {
+  for (const Window *h : inHand_)
+    if (h && h->IsWithin(w))
+      return true;
+  return false;
+}
+
 void Runtime::FlushCondemned(bool atWake) {
   for (;;) {
     auto it = std::find_if(condemned_.begin(), condemned_.end(), [&](const Condemned &c) {
-      return c.depth > depth_ || (atWake && depth_ == 0);
+      return (c.depth > depth_ || (atWake && depth_ == 0)) && !HandlerInHand(c.window);
     });
     if (it == condemned_.end())
-      return;
+      break;
     Window *w = it->window;
     condemned_.erase(it);
     delete w; // its destructor forgets the children marked with it
   }
+  // What a handler in hand spares goes when the delivery running that handler ends.
+  for (Condemned &c : condemned_)
+    c.depth = std::min(c.depth, depth_);
 }
 
 void Runtime::Forget(Window *w) {
   condemned_.erase(std::remove_if(condemned_.begin(), condemned_.end(),
                                   [w](const Condemned &c) { return c.window == w; }),
                    condemned_.end());
+  std::replace(inHand_.begin(), inHand_.end(), w, static_cast<Window *>(nullptr));
 }
 
 bool Runtime::SetTimer(Handle window, unsigned id, unsigned ms) {

@@ -110,6 +110,16 @@ public:
   void Condemn(Window *w);
   // A window object goes away: forget it everywhere.
   void Forget(Window *w);
+  // Windows whose handlers run now, innermost last. Deferred deletion spares them and their
+  // ancestors until those handlers return, also when the deletion was asked for in a nested
+  // delivery (a modal loop or a pump inside the handler).
+  class InHand {
+  public:
+    explicit InHand(Window *w) { Get().inHand_.push_back(w); }
+    ~InHand() { Get().inHand_.pop_back(); }
+    InHand(const InHand &) = delete;
+    InHand &operator=(const InHand &) = delete;
+  };
 
   // Timers.
   bool SetTimer(Handle window, unsigned id, unsigned ms);
@@ -171,6 +181,8 @@ private:
     int depth;
   };
   std::vector<Condemned> condemned_;
+  std::vector<Window *> inHand_; // an entry is null once its window object is gone
+  bool HandlerInHand(const Window *w) const;
 
   struct TimerRec {
     Handle window;

@@ -212,6 +212,46 @@ TEST_F(Loops, DeletionWaitsForTheMessageInHand) {
   EXPECT_EQ(deletedAt, 3);
 }
 
+// A window closed by a message taken inside a handler of its own child (a modal dialog, a pump)
+// stays until that handler is done: the child's handler still runs on it.
+TEST_F(Loops, DeletionWaitsForTheHandlersOfItsChildrenInHand) {
+  bool deleted = false;
+  struct Parent : TestWindow {
+    bool *deleted;
+    ~Parent() override { *deleted = true; }
+  };
+  auto *parent = new Parent;
+  parent->deleted = &deleted;
+  ASSERT_TRUE(parent->Create());
+  auto *child = new TestWindow(parent);
+  ASSERT_TRUE(child->Create());
+  parent->onMessage = [&](TestWindow &self, const Message &m) -> std::optional<LResult> {
+    if (m.msg != WM_USER + 5)
+      return std::nullopt;
+    self.Destroy();
+    app.DeleteAfterMessage(&self);
+    return 0;
+  };
+  bool deletedInside = true;
+  bool childWholeAfter = false;
+  child->onMessage = [&](TestWindow &self, const Message &m) -> std::optional<LResult> {
+    if (m.msg != WM_USER)
+      return std::nullopt;
+    parent->PostMessage(WM_USER + 5);
+    app.PumpWaitingMessages(); // the parent closes while this handler is in hand
+    deletedInside = deleted;
+    self.received.push_back({WM_USER + 6, 0, 0}); // the child object is still whole
+    childWholeAfter = self.Count(WM_USER + 6) == 1;
+    return 0;
+  };
+  child->PostMessage(WM_USER);
+  app.PumpWaitingMessages();
+  EXPECT_FALSE(deletedInside);
+  EXPECT_TRUE(childWholeAfter);
+  app.PumpWaitingMessages();
+  EXPECT_TRUE(deleted);
+}
+
 // Without the main loop the toolkit keeps what destroyed windows leave until it is asked:
 // a driver that makes and destroys windows stays flat.
 TEST_F(Loops, DestroyedWindowsLeaveNothingBehindWhenAsked) {
