@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -591,6 +592,7 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
   } else {
     CutLine(line, fresh);
   }
+  std::optional<ScriptContext> context;
   BlockRecord *top = &blocks.Top();
   top->flags = (top->flags & ~BlockStop) | BlockLineRunning;
   int32_t result = 0;
@@ -629,7 +631,13 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
         if (!cut.statement)
           cut.statement = std::make_unique<ScriptStatement>(
               std::string_view(start, static_cast<size_t>(end - start)));
-        code = cut.statement->Run(env, RequestCallback, this);
+        // One context for the line's statements: making one per statement cost more than
+        // the statements of a short loop body.
+        if (!context) {
+          context.emplace(env, nullptr, RequestCallback, this);
+          context->control = ControlCallback;
+        }
+        code = cut.statement->RunIn(*context);
       } else {
         // The statement is run from the line itself, ended for the run and restored after it.
         const char saved = *end;
@@ -792,13 +800,17 @@ int32_t ScriptSession::RequestCallback(void *userData, ScriptRequest &request) {
   return static_cast<ScriptSession *>(userData)->HandleRequest(request);
 }
 
-int32_t ScriptSession::ControlRequest(ScriptRequest &r) {
+int32_t ScriptSession::ControlCallback(void *userData, int32_t kind, int64_t first) {
+  return static_cast<ScriptSession *>(userData)->ControlRequest(kind, first);
+}
+
+int32_t ScriptSession::ControlRequest(int32_t kind, int64_t first) {
   BlockRecord &c = blocks.Top();
-  const bool truth = r.first != 0;
+  const bool truth = first != 0;
   auto setCondition = [&c](bool on) {
     c.flags = on ? (c.flags | BlockCondition) : (c.flags & ~BlockCondition);
   };
-  switch (r.kind) {
+  switch (kind) {
   case 35:
     c.flags = truth ? (c.flags | BlockBranchTaken) : (c.flags & ~BlockBranchTaken);
     setCondition(truth);
@@ -850,9 +862,8 @@ int32_t ScriptSession::ControlRequest(ScriptRequest &r) {
   case 43:
     c.kind = BlockLoop;
     c.state = 1;
-    setCondition(r.first != 0); // no record: a loop without passes
-
-    c.loop.reset(reinterpret_cast<LoopRecord *>(r.first));
+    setCondition(first != 0); // no record: a loop without passes
+    c.loop.reset(reinterpret_cast<LoopRecord *>(first));
     return 1;
   default:
     return 0;
@@ -970,7 +981,7 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
   }
   default:
     if (r.kind >= 35 && r.kind <= 43)
-      return ControlRequest(r);
+      return ControlRequest(r.kind, r.first);
     if (r.kind == 18)
       return TextFileRequest(r);
     if (r.kind == 21 || r.kind == 24 || (r.kind >= 30 && r.kind <= 32))
