@@ -276,7 +276,8 @@ int32_t ScriptStatement::RunIn(ScriptContext &context) {
     ScriptValue value = SvMakeNumber(0);
     try {
       Evaluate(value, Tree(hold)->tree);
-      SvRelease(value);
+      if (value.kind == SvTempText || value.kind == SvTempArray)
+        SvRelease(value);
       if (!message.text || *message.text)
         message.Assign("");
       code = ScriptOk;

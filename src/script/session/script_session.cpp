@@ -26,7 +26,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 namespace {
@@ -575,6 +574,35 @@ void CutLine(const char *line, std::vector<LineCut> &cuts) {
 
 } // namespace
 
+namespace {
+
+// The contexts in which kept lines run their statements, one per nesting of lines (a statement
+// may run a command file whose lines run inside it): made once, not on every pass of a loop.
+std::vector<std::unique_ptr<ScriptContext>> gLineContexts;
+size_t gLineDepth = 0;
+
+struct LineDepth {
+  LineDepth() { ++gLineDepth; }
+  ~LineDepth() { --gLineDepth; }
+};
+
+ScriptContext &LineContext(ScriptEnv *env, ScriptCallback callback, ScriptControlHook control,
+                           void *session) {
+  if (gLineContexts.size() < gLineDepth)
+    gLineContexts.resize(gLineDepth);
+  auto &c = gLineContexts[gLineDepth - 1];
+  if (!c)
+    c = std::make_unique<ScriptContext>(nullptr, nullptr, nullptr, nullptr);
+  c->env = env;
+  c->source = nullptr;
+  c->callback = callback;
+  c->userData = session;
+  c->control = control;
+  return *c;
+}
+
+} // namespace
+
 int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho) {
   return RunLine(line, slot, lineEcho, nullptr);
 }
@@ -592,7 +620,8 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
   } else {
     CutLine(line, fresh);
   }
-  std::optional<ScriptContext> context;
+  const LineDepth depth;
+  ScriptContext *context = nullptr;
   BlockRecord *top = &blocks.Top();
   top->flags = (top->flags & ~BlockStop) | BlockLineRunning;
   int32_t result = 0;
@@ -633,10 +662,8 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
               std::string_view(start, static_cast<size_t>(end - start)));
         // One context for the line's statements: making one per statement cost more than
         // the statements of a short loop body.
-        if (!context) {
-          context.emplace(env, nullptr, RequestCallback, this);
-          context->control = ControlCallback;
-        }
+        if (!context)
+          context = &LineContext(env, RequestCallback, ControlCallback, this);
         code = cut.statement->RunIn(*context);
       } else {
         // The statement is run from the line itself, ended for the run and restored after it.
