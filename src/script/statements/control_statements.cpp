@@ -225,15 +225,24 @@ public:
     }
     if (d < 0)
       return false;
-    Load();
+    // In an array without fixed dimensions the next element is one step of dimension d on
+    // from the last one, back to the start of the dimensions after d.
+    if (same && elementVar && dims.size() == counts.size()) {
+      char *next = loaded + dims[static_cast<size_t>(d)].ByteStep();
+      for (size_t e = static_cast<size_t>(d) + 1; e < counts.size(); ++e)
+        next -= (counts[e] - 1) * dims[e].ByteStep();
+      Load(next);
+    } else {
+      Load();
+    }
     return true;
   }
-  void Load() {
+  void Load(char *element = nullptr) {
     for (size_t d = 0; d < indexVars.size(); ++d)
       if (indexVars[d])
         SvStore(indexVars[d], cursor[d]);
     if (elementVar) {
-      loaded = array->ElementPtr(cursor.data(), array->Rank() - 1);
+      loaded = element ? element : array->ElementPtr(cursor.data(), array->Rank() - 1);
       SvStore(elementVar, SvElementAsDouble(loaded, array->Type()));
     }
   }

@@ -355,6 +355,21 @@ TEST_F(SessionTest, ForEachWritesBackIntoTheArrayOfTheMoment) {
     EXPECT_EQ(Run(c.text), c.output) << c.text;
     RunOk("UNDEF EL, AR");
   }
+
+  // Passes that carry over into earlier dimensions, in arrays of several element types.
+  for (ArryType type : {ArrDouble, ArrFloat, ArrInt, ArrChar}) {
+    Arry &a = MakeArrayVar("CUBE", {2, 3, 2}, type);
+    std::string want;
+    for (int k = 0; k < 12; ++k)
+      want += std::to_string(k);
+    EXPECT_EQ(Run("VAR EL\nCUBE.FOREACH(EL) { PRINT(EL); EL = EL + 1 }"), want) << type;
+    for (uint64_t k = 0; k < 12; ++k) {
+      const int32_t index[] = {static_cast<int32_t>(k / 6), static_cast<int32_t>(k / 2 % 3),
+                               static_cast<int32_t>(k % 2)};
+      EXPECT_EQ(SvElementAsDouble(a.ElementPtr(index, 2), a.Type()), k + 1) << type << " " << k;
+    }
+    RunOk("UNDEF EL");
+  }
 }
 
 // A body that shrinks the array under its own loop ends the run with the array's message.
