@@ -42,7 +42,8 @@ ScriptLexer &Lexer() {
   return lexer;
 }
 
-NewStr &RunMessage() {
+// Inline: every statement run clears it.
+[[gnu::always_inline]] inline NewStr &RunMessage() {
   static NewStr message;
   return message;
 }
@@ -119,7 +120,8 @@ bool KeptTreeValid(const ParsedTreeRef &kept) {
 
 // The run's own message (local) becomes the shared one and goes to the callback. Nested runs
 // inside the evaluation may have used the shared message: it is set last.
-void PassMessage(const NewStr &local, NewStr &message, ScriptCallback callback, void *userData) {
+[[gnu::noinline]] void PassMessageOn(const NewStr &local, NewStr &message,
+                                     ScriptCallback callback, void *userData) {
   if ((local.text && *local.text) || !message.text || *message.text)
     message.Assign(local.text ? local.text : "");
   if (callback && message.text && *message.text) {
@@ -130,6 +132,13 @@ void PassMessage(const NewStr &local, NewStr &message, ScriptCallback callback, 
     callback(userData, r);
     SetCurrentScriptContext(before);
   }
+}
+
+// Inline: most runs leave no message and find the shared one empty.
+inline void PassMessage(const NewStr &local, NewStr &message, ScriptCallback callback,
+                        void *userData) {
+  if ((local.text && *local.text) || !message.text || *message.text)
+    PassMessageOn(local, message, callback, userData);
 }
 
 // Parses a statement or takes it from the cache; kept (when given) receives the cached tree,
