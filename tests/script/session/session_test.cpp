@@ -372,6 +372,22 @@ TEST_F(SessionTest, ForEachWritesBackIntoTheArrayOfTheMoment) {
   }
 }
 
+// A body that gives the array more dimensions: the loop goes on over the new shape from the
+// same place (it read past its cursor before).
+TEST_F(SessionTest, ForEachOverAnArrayItsBodyGivesMoreDimensions) {
+  MakeArrayVar("ARR", {3});
+  EXPECT_EQ(Run("VAR EL, N\nARR.FOREACH(EL) { N += 1; IF (N == 1) { ARR = MATRIX(2, 2, 2, 8, 9) } "
+                "}\nPRINT(N)"),
+            "4");
+  const Arry &a = *SvArrayPtr(Slot("ARR"));
+  ASSERT_EQ(a.Rank(), 2);
+  const double want[] = {0, 8, 2, 9}; // the first pass's element went into the new array
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t index[] = {k / 2, k % 2};
+    EXPECT_EQ(SvElementAsDouble(a.ElementPtr(index, 1), a.Type()), want[k]) << k;
+  }
+}
+
 // A body that shrinks the array under its own loop ends the run with the array's message.
 TEST_F(SessionTest, ForEachOverAnArrayItsBodyShrinks) {
   int32_t r = 0;
