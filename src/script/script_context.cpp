@@ -50,11 +50,7 @@ ScriptContext::ScriptContext(ScriptEnv *e, const char *s, ScriptCallback cb, voi
 ScriptContext::~ScriptContext() {
   if (entered)
     Leave();
-  // Most statements end with nothing to free: a context per statement is made and dropped.
-  if (firstBlock)
-    FreeNodes();
-  if (!temps.empty() || !buriedArrays.empty() || !buriedTexts.empty() || !pinned.empty())
-    EndStatement();
+  EndReusedStatement();
 }
 
 void ScriptContext::PinBlock(char *block) {

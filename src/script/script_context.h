@@ -16,6 +16,10 @@ struct ScriptNode;
 struct ScriptRequest;
 
 using ScriptCallback = int32_t (*)(void *userData, ScriptRequest &request);
+// Answers a block-control request (kinds 35-41: IF, ELSIF, ELSE, WHILE, DO, BREAK, CONTINUE)
+// as the callback would, without building and dispatching a request: the block runner sets it
+// for the statements of its loops.
+using ScriptControlHook = int32_t (*)(void *userData, int32_t kind, int64_t first);
 
 class ScriptEnv {
 public:
@@ -77,11 +81,20 @@ public:
   void Bury(char *text);
   // End of one statement's evaluation: temporaries, pins and buried storage go.
   void EndStatement();
+  // The same for a context that runs one statement after another: also the nodes of
+  // statements parsed for this run only.
+  void EndReusedStatement() {
+    if (firstBlock)
+      FreeNodes();
+    if (!temps.empty() || !buriedArrays.empty() || !buriedTexts.empty() || !pinned.empty())
+      EndStatement();
+  }
 
   ScriptEnv *env = nullptr;
   const char *source = nullptr;
   ScriptCallback callback = nullptr;
   void *userData = nullptr;
+  ScriptControlHook control = nullptr;
   ScriptSafety safety = ScriptSafety::Full;
   std::vector<Arry *> temps;
   std::vector<char *> pinned;

@@ -42,7 +42,8 @@ ScriptLexer &Lexer() {
   return lexer;
 }
 
-NewStr &RunMessage() {
+// Inline: every statement run clears it.
+[[gnu::always_inline]] inline NewStr &RunMessage() {
   static NewStr message;
   return message;
 }
@@ -79,30 +80,65 @@ constexpr size_t kCacheLimit = 256;
 // Counts clearings of the cache: a statement's own tree from before a clearing is not used.
 uint64_t gCacheEpoch = 0;
 
-// Runs the evaluation and maps exceptions to result codes and messages.
-int32_t EvaluateTree(const ScriptNode *tree, NewStr &message) {
-  ScriptValue value = SvMakeNumber(0);
+// The result code of the exception being handled, its message into message.
+int32_t FailureOf(NewStr &message) {
   try {
-    Evaluate(value, tree);
-    SvRelease(value);
-    return ScriptOk;
+    throw;
   } catch (const MathError &e) {
     message.Assign(ScriptErrorText(e));
-    SvRelease(value);
     return ScriptMathError;
   } catch (const ArryError &e) {
     message.Assign(ScriptErrorText(e));
-    SvRelease(value);
     return ScriptArrayError;
   } catch (const AnyError &e) {
     message.Assign(ScriptErrorText(e));
-    SvRelease(value);
     return ScriptOtherError;
   } catch (...) {
     message.Assign("Ausnahmefehler");
-    SvRelease(value);
     return ScriptOtherError;
   }
+}
+
+// Runs the evaluation and maps exceptions to result codes and messages.
+int32_t EvaluateTree(const ScriptNode *tree, NewStr &message) {
+  ScriptValue value = SvMakeNumber(0);
+  int32_t code = ScriptOk;
+  try {
+    Evaluate(value, tree);
+  } catch (...) {
+    code = FailureOf(message);
+  }
+  SvRelease(value);
+  return code;
+}
+
+// Whether a statement's own tree may be used (the symbol table and the cache unchanged).
+bool KeptTreeValid(const ParsedTreeRef &kept) {
+  return kept && Tree(kept)->generation == SymbolTable::Generation() &&
+         Tree(kept)->epoch == gCacheEpoch;
+}
+
+// The run's own message (local) becomes the shared one and goes to the callback. Nested runs
+// inside the evaluation may have used the shared message: it is set last.
+[[gnu::noinline]] void PassMessageOn(const NewStr &local, NewStr &message,
+                                     ScriptCallback callback, void *userData) {
+  if ((local.text && *local.text) || !message.text || *message.text)
+    message.Assign(local.text ? local.text : "");
+  if (callback && message.text && *message.text) {
+    ScriptContext *before = CurrentScriptContext();
+    ScriptRequest r;
+    r.kind = ReqMessage;
+    r.first = reinterpret_cast<int64_t>(message.text);
+    callback(userData, r);
+    SetCurrentScriptContext(before);
+  }
+}
+
+// Inline: most runs leave no message and find the shared one empty.
+inline void PassMessage(const NewStr &local, NewStr &message, ScriptCallback callback,
+                        void *userData) {
+  if ((local.text && *local.text) || !message.text || *message.text)
+    PassMessageOn(local, message, callback, userData);
 }
 
 // Parses a statement or takes it from the cache; kept (when given) receives the cached tree,
@@ -172,8 +208,7 @@ int32_t RunInContext(const char *text, ScriptCallback callback, void *userData, 
   // text it runs) may clear the cache or free the statement that kept it.
   ParsedTreeRef hold;
   const ScriptNode *tree;
-  if (kept && *kept && Tree(*kept)->generation == SymbolTable::Generation() &&
-      Tree(*kept)->epoch == gCacheEpoch) {
+  if (kept && KeptTreeValid(*kept)) {
     hold = *kept;
     tree = Tree(hold)->tree;
   } else {
@@ -185,19 +220,10 @@ int32_t RunInContext(const char *text, ScriptCallback callback, void *userData, 
     code = ScriptSyntaxError;
   else
     code = EvaluateTree(tree, local);
-  // Nested runs inside the evaluation may have used the shared message: set it last.
-  if ((local.text && *local.text) || !message.text || *message.text)
-    message.Assign(local.text ? local.text : "");
-  if (callback && message.text && *message.text) {
-    ScriptContext *before = CurrentScriptContext();
-    ScriptRequest r;
-    r.kind = ReqMessage;
-    r.first = reinterpret_cast<int64_t>(message.text);
-    callback(userData, r);
-    SetCurrentScriptContext(before);
-  }
+  PassMessage(local, message, callback, userData);
   return code;
 }
+
 
 // RunScriptLine; with kept, a statement's own tree is used while valid and renewed otherwise.
 int32_t RunLine(const char *text, ScriptEnv *env, ScriptCallback callback, void *userData,
@@ -244,6 +270,38 @@ int32_t RunScriptLine(const char *text, ScriptEnv *env, ScriptCallback callback,
 
 int32_t ScriptStatement::Run(ScriptEnv *env, ScriptCallback callback, void *userData) {
   return RunLine(text.c_str(), env, callback, userData, false, &parsed);
+}
+
+int32_t ScriptStatement::RunIn(ScriptContext &context) {
+  NewStr &message = RunMessage();
+  if (!message.text || *message.text)
+    message.Assign("");
+  context.source = text.c_str();
+  context.Enter();
+  int32_t code;
+  if (KeptTreeValid(parsed)) {
+    // RunInContext on the kept tree, its message steps taken only when there is a message.
+    const ParsedTreeRef hold = parsed; // statements run inside this one may free it
+    ScriptValue value = SvMakeNumber(0);
+    try {
+      Evaluate(value, Tree(hold)->tree);
+      if (value.kind == SvTempText || value.kind == SvTempArray)
+        SvRelease(value);
+      if (!message.text || *message.text)
+        message.Assign("");
+      code = ScriptOk;
+    } catch (...) {
+      NewStr local;
+      code = FailureOf(local);
+      SvRelease(value);
+      PassMessage(local, message, context.callback, context.userData);
+    }
+  } else {
+    code = RunInContext(text.c_str(), context.callback, context.userData, false, &parsed, message);
+  }
+  context.Leave();
+  context.EndReusedStatement();
+  return code;
 }
 
 const char *EvalTextExpression(const char *text, ScriptEnv *env, void *target, int32_t mode) {

@@ -65,6 +65,10 @@ class ScriptStatement {
 public:
   explicit ScriptStatement(std::string_view statement) : text(statement) {}
   int32_t Run(ScriptEnv *env, ScriptCallback callback, void *userData);
+  // The same run in a context the caller keeps for several statements (its environment,
+  // callback and rights are the run's): the context is current during the run, and what the
+  // statement leaves (temporaries, nodes parsed for this run) goes when it ends.
+  int32_t RunIn(ScriptContext &context);
   const std::string &Text() const { return text; }
 
 private:

@@ -574,6 +574,35 @@ void CutLine(const char *line, std::vector<LineCut> &cuts) {
 
 } // namespace
 
+namespace {
+
+// The contexts in which kept lines run their statements, one per nesting of lines (a statement
+// may run a command file whose lines run inside it): made once, not on every pass of a loop.
+std::vector<std::unique_ptr<ScriptContext>> gLineContexts;
+size_t gLineDepth = 0;
+
+struct LineDepth {
+  LineDepth() { ++gLineDepth; }
+  ~LineDepth() { --gLineDepth; }
+};
+
+ScriptContext &LineContext(ScriptEnv *env, ScriptCallback callback, ScriptControlHook control,
+                           void *session) {
+  if (gLineContexts.size() < gLineDepth)
+    gLineContexts.resize(gLineDepth);
+  auto &c = gLineContexts[gLineDepth - 1];
+  if (!c)
+    c = std::make_unique<ScriptContext>(nullptr, nullptr, nullptr, nullptr);
+  c->env = env;
+  c->source = nullptr;
+  c->callback = callback;
+  c->userData = session;
+  c->control = control;
+  return *c;
+}
+
+} // namespace
+
 int32_t ScriptSession::RunStatements(char *line, ReaderSlot &slot, bool lineEcho) {
   return RunLine(line, slot, lineEcho, nullptr);
 }
@@ -591,6 +620,8 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
   } else {
     CutLine(line, fresh);
   }
+  const LineDepth depth;
+  ScriptContext *context = nullptr;
   BlockRecord *top = &blocks.Top();
   top->flags = (top->flags & ~BlockStop) | BlockLineRunning;
   int32_t result = 0;
@@ -629,7 +660,11 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
         if (!cut.statement)
           cut.statement = std::make_unique<ScriptStatement>(
               std::string_view(start, static_cast<size_t>(end - start)));
-        code = cut.statement->Run(env, RequestCallback, this);
+        // One context for the line's statements: making one per statement cost more than
+        // the statements of a short loop body.
+        if (!context)
+          context = &LineContext(env, RequestCallback, ControlCallback, this);
+        code = cut.statement->RunIn(*context);
       } else {
         // The statement is run from the line itself, ended for the run and restored after it.
         const char saved = *end;
@@ -792,13 +827,17 @@ int32_t ScriptSession::RequestCallback(void *userData, ScriptRequest &request) {
   return static_cast<ScriptSession *>(userData)->HandleRequest(request);
 }
 
-int32_t ScriptSession::ControlRequest(ScriptRequest &r) {
+int32_t ScriptSession::ControlCallback(void *userData, int32_t kind, int64_t first) {
+  return static_cast<ScriptSession *>(userData)->ControlRequest(kind, first);
+}
+
+int32_t ScriptSession::ControlRequest(int32_t kind, int64_t first) {
   BlockRecord &c = blocks.Top();
-  const bool truth = r.first != 0;
+  const bool truth = first != 0;
   auto setCondition = [&c](bool on) {
     c.flags = on ? (c.flags | BlockCondition) : (c.flags & ~BlockCondition);
   };
-  switch (r.kind) {
+  switch (kind) {
   case 35:
     c.flags = truth ? (c.flags | BlockBranchTaken) : (c.flags & ~BlockBranchTaken);
     setCondition(truth);
@@ -850,9 +889,8 @@ int32_t ScriptSession::ControlRequest(ScriptRequest &r) {
   case 43:
     c.kind = BlockLoop;
     c.state = 1;
-    setCondition(r.first != 0); // no record: a loop without passes
-
-    c.loop.reset(reinterpret_cast<LoopRecord *>(r.first));
+    setCondition(first != 0); // no record: a loop without passes
+    c.loop.reset(reinterpret_cast<LoopRecord *>(first));
     return 1;
   default:
     return 0;
@@ -970,7 +1008,7 @@ int32_t ScriptSession::RunRequest(ScriptRequest &r) {
   }
   default:
     if (r.kind >= 35 && r.kind <= 43)
-      return ControlRequest(r);
+      return ControlRequest(r.kind, r.first);
     if (r.kind == 18)
       return TextFileRequest(r);
     if (r.kind == 21 || r.kind == 24 || (r.kind >= 30 && r.kind <= 32))

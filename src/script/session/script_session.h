@@ -129,7 +129,9 @@ private:
   // RunStatements; a kept line runs its kept cut and prepared statements.
   int32_t RunLine(char *line, ReaderSlot &slot, bool echo, KeptLine *kept);
   int32_t RunRequest(ScriptRequest &request);
-  int32_t ControlRequest(ScriptRequest &request);
+  // Block control (kinds 35-43; first: the truth of a condition, or a loop's record).
+  int32_t ControlRequest(int32_t kind, int64_t first);
+  static int32_t ControlCallback(void *userData, int32_t kind, int64_t first);
   int32_t DialogRequest(ScriptRequest &request);
   // Request 18: code = operation 0-4, first = NewStr* (filled, or the text to write), second
   // = the file or pipe name, third = two int32 (low: skip or offset, high: count) for

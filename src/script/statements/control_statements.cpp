@@ -40,9 +40,17 @@ int32_t Request(int32_t kind, int64_t first = 0) {
   return r.code;
 }
 
+// A block-control request (kinds 35-41): straight to the block runner when it takes them so.
+int32_t ControlRequest(int32_t kind, int64_t first = 0) {
+  const ScriptContext *c = CurrentScriptContext();
+  if (c && c->control)
+    return c->control(c->userData, kind, first);
+  return Request(kind, first);
+}
+
 void Condition(ScriptValue &result, const ScriptValue &arg, int32_t kind) {
   const int64_t truth = TruthOf(arg);
-  if (Request(kind, truth) == 0)
+  if (ControlRequest(kind, truth) == 0)
     throw AnyError("Bedingte Ausführung in diesem Kontext nicht möglich!");
   SvCopy(result, arg);
 }
@@ -58,21 +66,21 @@ void WhileHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
 }
 
 void ElseHandler(ScriptValue &result, int32_t, ScriptValue *, int32_t) {
-  if (Request(37) == 0)
+  if (ControlRequest(37) == 0)
     throw AnyError("Falsch platzierte 'else' Anweisung!");
   SvSetNumber(result, 0);
 }
 void DoHandler(ScriptValue &result, int32_t, ScriptValue *, int32_t) {
-  Request(39);
+  ControlRequest(39);
   SvSetNumber(result, 0);
 }
 void BreakHandler(ScriptValue &result, int32_t, ScriptValue *, int32_t) {
-  if (Request(40) == 0)
+  if (ControlRequest(40) == 0)
     throw AnyError("Falsch platzierte 'break' Anweisung!");
   SvSetNumber(result, 0);
 }
 void ContinueHandler(ScriptValue &result, int32_t, ScriptValue *, int32_t) {
-  if (Request(41) == 0)
+  if (ControlRequest(41) == 0)
     throw AnyError("Falsch platzierte 'continue' Anweisung!");
   SvSetNumber(result, 0);
 }
@@ -196,38 +204,81 @@ void StoreElement(char *p, int type, double d) {
 }
 
 // FOREACH: a cursor over all elements, the element variable and one index variable per
-// dimension.
+// dimension. The element's address and the counts are kept from one pass to the next while
+// the array keeps its block and shape; a body that reshapes or replaces the array has them
+// found anew (and an index now outside the array ends the run with the array's error).
 class ForEachRecord : public LoopRecord {
 public:
   int32_t Kind() const override { return 0; }
   bool Step() override {
-    char *element = array->ElementPtr(cursor.data(), array->Rank() - 1);
+    const bool same = SameShape();
+    if (!same)
+      Remember();
+    char *element = same ? loaded : array->ElementPtr(cursor.data(), array->Rank() - 1);
     if (elementVar)
       StoreElement(element, array->Type(), SvLoad(elementVar));
-    int d = array->Rank() - 1;
+    int d = static_cast<int>(counts.size()) - 1;
     for (; d >= 0; --d) {
-      if (++cursor[d] < static_cast<int32_t>(array->DimSize(d)))
+      if (++cursor[d] < counts[d])
         break;
       cursor[d] = 0;
     }
     if (d < 0)
       return false;
-    Load();
+    // In an array without fixed dimensions the next element is one step of dimension d on
+    // from the last one, back to the start of the dimensions after d.
+    if (same && elementVar && dims.size() == counts.size()) {
+      char *next = loaded + dims[static_cast<size_t>(d)].ByteStep();
+      for (size_t e = static_cast<size_t>(d) + 1; e < counts.size(); ++e)
+        next -= (counts[e] - 1) * dims[e].ByteStep();
+      Load(next);
+    } else {
+      Load();
+    }
     return true;
   }
-  void Load() {
+  void Load(char *element = nullptr) {
     for (size_t d = 0; d < indexVars.size(); ++d)
       if (indexVars[d])
         SvStore(indexVars[d], cursor[d]);
-    if (elementVar)
-      SvStore(elementVar, SvElementAsDouble(array->ElementPtr(cursor.data(), array->Rank() - 1),
-                                            array->Type()));
+    if (elementVar) {
+      loaded = element ? element : array->ElementPtr(cursor.data(), array->Rank() - 1);
+      SvStore(elementVar, SvElementAsDouble(loaded, array->Type()));
+    }
+  }
+  // Takes the array's present block and shape (the cursor grows with a rank that grew).
+  void Remember() {
+    const int rank = array->Rank();
+    if (cursor.size() < static_cast<size_t>(rank))
+      cursor.resize(static_cast<size_t>(rank), 0);
+    counts.resize(static_cast<size_t>(rank));
+    for (int d = 0; d < rank; ++d)
+      counts[static_cast<size_t>(d)] = static_cast<int32_t>(array->DimSize(d));
+    data = array->Data();
+    records = array->Dims();
+    dims.assign(records, records + array->RecordCount());
+    type = array->Type();
   }
 
   Arry *array = nullptr;
   std::vector<int32_t> cursor;
   void *elementVar = nullptr;
   std::vector<void *> indexVars;
+
+private:
+  bool SameShape() const {
+    return array->Data() == data && array->Dims() == records &&
+           static_cast<size_t>(array->RecordCount()) == dims.size() &&
+           static_cast<size_t>(array->Rank()) == counts.size() && array->Type() == type &&
+           std::memcmp(records, dims.data(), dims.size() * sizeof(ArryDim)) == 0;
+  }
+
+  char *loaded = nullptr;
+  char *data = nullptr;
+  const ArryDim *records = nullptr;
+  std::vector<ArryDim> dims;
+  std::vector<int32_t> counts;
+  int32_t type = -1;
 };
 
 void *ScalarStorage(const ScriptValue &v) {
@@ -243,6 +294,7 @@ void ForEachHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t cou
   auto record = std::make_unique<ForEachRecord>();
   record->array = &array;
   record->cursor.assign(static_cast<size_t>(array.Rank()), 0);
+  record->Remember();
   record->elementVar = count > 1 ? ScalarStorage(args[1]) : nullptr;
   record->indexVars.assign(static_cast<size_t>(array.Rank()), nullptr);
   for (int d = 0; d < array.Rank() && d + 2 < count; ++d)

@@ -222,6 +222,37 @@ TEST_F(SessionTest, KeptLinesAndVariablesThatChangeKind) {
   }
 }
 
+// The statements of a kept line run one after another in the line's run: what one leaves
+// (temporary arrays, a declaration's names) is gone for the next, and a condition or block
+// statement that fails on a later pass fails as it does when read afresh.
+TEST_F(SessionTest, KeptStatementsOfALineRunOneAfterAnother) {
+  EXPECT_EQ(Run("VAR CNT = 0, TOT = 0, CR = MATRIX(1, 1, 2, 3)\n"
+                "while (CNT < 4) { CNT += 1; VAR QQ = MATRIX(1, CNT, CNT) * 2; "
+                "TOT += QQ[0, 1] + CR[0, 1]; UNDEF QQ }\nPRINT(TOT)"),
+            "28");
+
+  struct Case {
+    const char *text, *alone; // the loop, and its failing statement run once by itself
+    double count;             // CNT when the run stopped
+  } cases[] = {
+      // The while condition reads past the array on the fourth pass.
+      {"CNT = 0\nwhile (CR[0, CNT] < 9) { CNT += 1 }\nPRINT(\"|end|\")", "TOT = CR[0, 3]", 3},
+      // A misplaced ELSE runs on the second pass only.
+      {"CNT = 0\nwhile (CNT < 3) { CNT += 1; if (CNT == 2) { ELSE } }\nPRINT(\"|end|\")",
+       "ELSE", 2},
+  };
+  for (const Case &c : cases) {
+    int32_t r = 0;
+    const std::string out = Run(c.text, &r);
+    const std::string alone = Run(c.alone);
+    EXPECT_FALSE(alone.empty()) << c.alone;
+    EXPECT_NE(out.find(alone), std::string::npos) << out << " / " << alone;
+    EXPECT_EQ(out.find("|end|"), std::string::npos) << out;
+    EXPECT_EQ(r, kRunEnded) << c.text;
+    EXPECT_EQ(Value("CNT"), c.count) << c.text;
+  }
+}
+
 TEST_F(SessionTest, EchoOnAndOff) {
   struct Case {
     const char *text, *output;
@@ -304,6 +335,57 @@ TEST_F(SessionTest, ForEachWalksEveryElement) {
             "100201310411"); // value, then the indexes; last index fastest
   const int32_t last[] = {1, 1};
   EXPECT_EQ(SvElementAsDouble(a.ElementPtr(last, 1), a.Type()), 40); // written back
+}
+
+// The element variable goes back into the array as it is after the body, also when the body
+// wrote the array itself or put another array of the same shape in its place.
+TEST_F(SessionTest, ForEachWritesBackIntoTheArrayOfTheMoment) {
+  struct Case {
+    const char *text, *output;
+  } cases[] = {
+      {"VAR EL, AR = MATRIX(1, 1, 2, 3)\nAR.FOREACH(EL) { AR[0, 0] = 9 }\n"
+       "AR.FOREACH(EL) { PRINT(EL) }",
+       "923"},
+      {"VAR EL, AR = MATRIX(1, 1, 2, 3)\n"
+       "AR.FOREACH(EL) { IF (EL == 2) { AR = MATRIX(1, 7, 8, 9) } EL = EL * 10 }\n"
+       "AR.FOREACH(EL) { PRINT(EL) }",
+       "72090"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Run(c.text), c.output) << c.text;
+    RunOk("UNDEF EL, AR");
+  }
+
+  // Passes that carry over into earlier dimensions, in arrays of several element types.
+  for (ArryType type : {ArrDouble, ArrFloat, ArrInt, ArrChar}) {
+    Arry &a = MakeArrayVar("CUBE", {2, 3, 2}, type);
+    std::string want;
+    for (int k = 0; k < 12; ++k)
+      want += std::to_string(k);
+    EXPECT_EQ(Run("VAR EL\nCUBE.FOREACH(EL) { PRINT(EL); EL = EL + 1 }"), want) << type;
+    for (uint64_t k = 0; k < 12; ++k) {
+      const int32_t index[] = {static_cast<int32_t>(k / 6), static_cast<int32_t>(k / 2 % 3),
+                               static_cast<int32_t>(k % 2)};
+      EXPECT_EQ(SvElementAsDouble(a.ElementPtr(index, 2), a.Type()), k + 1) << type << " " << k;
+    }
+    RunOk("UNDEF EL");
+  }
+}
+
+// A body that gives the array more dimensions: the loop goes on over the new shape from the
+// same place (it read past its cursor before).
+TEST_F(SessionTest, ForEachOverAnArrayItsBodyGivesMoreDimensions) {
+  MakeArrayVar("ARR", {3});
+  EXPECT_EQ(Run("VAR EL, N\nARR.FOREACH(EL) { N += 1; IF (N == 1) { ARR = MATRIX(2, 2, 2, 8, 9) } "
+                "}\nPRINT(N)"),
+            "4");
+  const Arry &a = *SvArrayPtr(Slot("ARR"));
+  ASSERT_EQ(a.Rank(), 2);
+  const double want[] = {0, 8, 2, 9}; // the first pass's element went into the new array
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t index[] = {k / 2, k % 2};
+    EXPECT_EQ(SvElementAsDouble(a.ElementPtr(index, 1), a.Type()), want[k]) << k;
+  }
 }
 
 // A body that shrinks the array under its own loop ends the run with the array's message.
