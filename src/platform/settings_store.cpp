@@ -51,6 +51,10 @@ bool PartsBelowRoot(std::string_view key, std::vector<std::string_view> &below) 
 
 // The batches open on this thread, one per file.
 thread_local std::vector<std::unique_ptr<SettingsStore::Batch::State>> t_batches;
+// The tree the last batch ended with: the next batch takes it over while the file still holds
+// its text, instead of parsing that text again.
+thread_local std::filesystem::path t_lastFile;
+thread_local std::unique_ptr<SettingsStore::Tree> t_lastTree;
 
 SettingsStore::Batch::State *OpenBatch(const std::filesystem::path &file) {
   for (const auto &batch : t_batches)
@@ -122,11 +126,19 @@ SettingsStore::Batch::Batch(const std::filesystem::path &file) {
 SettingsStore::Batch::~Batch() {
   if (!state_ || --state_->depth > 0)
     return;
+  t_lastTree.reset();
   try {
-    if (state_->changed && state_->tree) {
-      const std::string out = FormatSettingsText(*state_->tree);
-      if (out != state_->tree->bytes && out.size() <= kMaxFileBytes)
-        WriteSettingsFileAtomically(state_->file, out);
+    bool current = state_->tree != nullptr; // the tree stands for what the file holds
+    if (current && state_->changed) {
+      std::string out = FormatSettingsText(*state_->tree);
+      if (out != state_->tree->bytes) {
+        current = out.size() <= kMaxFileBytes && WriteSettingsFileAtomically(state_->file, out);
+        state_->tree->bytes = std::move(out);
+      }
+    }
+    if (current) {
+      t_lastFile = state_->file;
+      t_lastTree = std::move(state_->tree);
     }
   } catch (const std::bad_alloc &) {
     // The file keeps what it held.
@@ -147,6 +159,8 @@ bool SettingsStore::Load() {
     return false;
   }
   std::unique_ptr<Tree> &kept = batch ? batch->tree : own_;
+  if (batch && t_lastTree && t_lastFile.native() == file_.native())
+    kept = std::move(t_lastTree);
   if (!kept || kept->bytes != bytes) { // else nothing changed since the last use
     auto tree = std::make_unique<Tree>();
     ParseSettingsText(bytes, *tree);

@@ -555,6 +555,13 @@ TEST_F(SettingsStoreTest, ABatchWritesOnceAtItsEndTheBytesOfWritingEachChange) {
     EXPECT_TRUE(store.CreateKey(kPlot));
   }
   EXPECT_EQ(fs::hard_link_count(File()), 2u);
+  // The next batch sees what was written to the file in between.
+  WriteFileText("[Frame]\nY=dword:5\n");
+  {
+    const SettingsStore::Batch batch;
+    EXPECT_EQ(SettingsStore().ReadDword(kFrame, "Y"), 5u);
+    EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), std::nullopt);
+  }
 }
 
 TEST_F(SettingsStoreTest, ABatchCoversOnlyItsFileAndAFailedEndKeepsTheOldOne) {
