@@ -96,7 +96,8 @@ public:
   // open on this thread, every store of that file reads it once and keeps what it changes in
   // memory; the outermost batch writes the result when it ends, in one rewrite, or none when the
   // text is as the file holds it. Reads inside see the batch's changes. Batches of one file
-  // nest. A failed write at the end leaves the file as it was. An empty file makes no batch.
+  // nest. A failed write at the end leaves the file as it was, though the writes inside the
+  // batch answered true. An empty path makes no batch.
   class Batch {
   public:
     explicit Batch(SettingsHive hive = SettingsHive::CurrentUser);
