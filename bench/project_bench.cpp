@@ -1,7 +1,8 @@
 // A project of three data sets of 10^6 points (X and Y each) saved and opened through the main
 // client, against the same arrays written and read through the xdf container alone, in the same
 // process. Both write through the safe path (a temporary renamed over the file). Offscreen Qt
-// platform unless QT_QPA_PLATFORM says otherwise.
+// platform unless QT_QPA_PLATFORM says otherwise. BM_ProjectOpenSmall opens sets of 100 points:
+// its time is what an open costs beside reading the data (windows, recent lists, settings).
 
 #include "bench_client.h"
 #include "bench_timing.h"
@@ -21,20 +22,21 @@
 namespace {
 
 constexpr uint32_t kPoints = 1000000;
+constexpr uint32_t kSmallPoints = 100;
 constexpr int kSets = 3;
 
 std::string TempPath(const char *name) {
   return (std::filesystem::temp_directory_path() / name).string();
 }
 
-void FillSets(Brelix &c) {
+void FillSets(Brelix &c, uint32_t points) {
   c.EnsureDataSets(kSets - 1);
   for (int i = 0; i < kSets; ++i) {
     BrelixData &set = *c.DataSet(i);
-    set.X = Arry(ArrDouble, kPoints);
-    set.X.FillLinear(0, kPoints - 1);
-    set.Y = Arry(ArrDouble, kPoints);
-    set.Y.FillLinear(i, i + 0.5 * kPoints);
+    set.X = Arry(ArrDouble, points);
+    set.X.FillLinear(0, points - 1);
+    set.Y = Arry(ArrDouble, points);
+    set.Y.FillLinear(i, i + 0.5 * points);
   }
 }
 
@@ -50,7 +52,7 @@ void WriteAlone(Brelix &c, const std::string &file) {
   f.Close(true);
 }
 
-void ReadAlone(const std::string &file) {
+void ReadAlone(const std::string &file, uint32_t points) {
   XtdDataFile f;
   if (const char *error = f.Open(file.c_str(), false)) {
     std::fprintf(stderr, "%s: %s\n", file.c_str(), error);
@@ -59,7 +61,7 @@ void ReadAlone(const std::string &file) {
   for (int i = 0; i < kSets; ++i) {
     d2DSet set;
     set.noZ = 1;
-    if (f.ReadDataSetObject(i, set, 2, nullptr, nullptr) || set.Y.Count() != kPoints)
+    if (f.ReadDataSetObject(i, set, 2, nullptr, nullptr) || set.Y.Count() != points)
       std::abort();
     benchmark::DoNotOptimize(set.Y.Data());
   }
@@ -82,7 +84,7 @@ void BM_ProjectSave(benchmark::State &state) {
     return;
   }
   platform::ScriptedPrompter prompter;
-  FillSets(*client);
+  FillSets(*client, kPoints);
   const std::string alone = TempPath("orv-project-bench.xdf");
   const std::string project = TempPath("orv-project-bench.qpr");
   const bench::MinTimes reference = bench::TimeReference(5, [&] { WriteAlone(*client, alone); });
@@ -99,14 +101,14 @@ void BM_ProjectSave(benchmark::State &state) {
 }
 BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ProjectOpen(benchmark::State &state) {
+void OpenProject(benchmark::State &state, uint32_t points) {
   Brelix *client = EnsureClient();
   if (!client) {
     state.SkipWithError("no main client");
     return;
   }
   platform::ScriptedPrompter prompter;
-  FillSets(*client);
+  FillSets(*client, points);
   const std::string alone = TempPath("orv-project-bench.xdf");
   const std::string project = TempPath("orv-project-bench.qpr");
   WriteAlone(*client, alone);
@@ -121,7 +123,7 @@ void BM_ProjectOpen(benchmark::State &state) {
   bench::MinTimes reference;
   bench::MinTimes own;
   for (auto _ : state) {
-    reference.Time([&] { ReadAlone(alone); });
+    reference.Time([&] { ReadAlone(alone, points); });
     // What the open must bring back is gone before each run.
     for (int i = 0; i < kSets; ++i)
       client->DataSet(i)->Y.Clear();
@@ -130,7 +132,7 @@ void BM_ProjectOpen(benchmark::State &state) {
       AddToRecentLists(TempPath("orv-project-bench-other-"));
     own.Time([&] {
       if (!client->OpenProject(project.c_str(), false) ||
-          client->DataSet(kSets - 1)->Y.Count() != kPoints)
+          client->DataSet(kSets - 1)->Y.Count() != points)
         state.SkipWithError("open failed");
     });
   }
@@ -140,6 +142,11 @@ void BM_ProjectOpen(benchmark::State &state) {
   std::filesystem::remove(project);
   std::filesystem::remove(TempPath("orv-project-bench.qp~"));
 }
+
+void BM_ProjectOpen(benchmark::State &state) { OpenProject(state, kPoints); }
 BENCHMARK(BM_ProjectOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+void BM_ProjectOpenSmall(benchmark::State &state) { OpenProject(state, kSmallPoints); }
+BENCHMARK(BM_ProjectOpenSmall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

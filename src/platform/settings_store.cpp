@@ -2,11 +2,20 @@
 
 #include "platform/settings_file.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <pwd.h>
 #include <unistd.h>
 
 namespace platform {
+
+struct SettingsStore::Batch::State {
+  std::filesystem::path file;
+  int depth = 0;
+  std::unique_ptr<Tree> tree; // read at the first use inside the batch
+  bool changed = false;
+};
 
 namespace {
 
@@ -38,6 +47,20 @@ bool PartsBelowRoot(std::string_view key, std::vector<std::string_view> &below) 
     below.push_back(part);
   }
   return matched == 3;
+}
+
+// The batches open on this thread, one per file.
+thread_local std::vector<std::unique_ptr<SettingsStore::Batch::State>> t_batches;
+// The tree the last batch ended with: the next batch takes it over while the file still holds
+// its text, instead of parsing that text again.
+thread_local std::filesystem::path t_lastFile;
+thread_local std::unique_ptr<SettingsStore::Tree> t_lastTree;
+
+SettingsStore::Batch::State *OpenBatch(const std::filesystem::path &file) {
+  for (const auto &batch : t_batches)
+    if (batch->file.native() == file.native())
+      return batch.get();
+  return nullptr;
 }
 
 std::size_t CountValuesAndKeys(const SettingsStore::Node &node, std::size_t &values) {
@@ -86,18 +109,65 @@ std::filesystem::path SettingsStore::FileOf(SettingsHive hive) {
   return dir / (hive == SettingsHive::CurrentUser ? "registry.ini" : "machine.ini");
 }
 
+SettingsStore::Batch::Batch(SettingsHive hive) : Batch(FileOf(hive)) {}
+
+SettingsStore::Batch::Batch(const std::filesystem::path &file) {
+  if (file.empty())
+    return;
+  state_ = OpenBatch(file);
+  if (!state_) {
+    t_batches.push_back(std::make_unique<State>());
+    state_ = t_batches.back().get();
+    state_->file = file;
+  }
+  ++state_->depth;
+}
+
+SettingsStore::Batch::~Batch() {
+  if (!state_ || --state_->depth > 0)
+    return;
+  t_lastTree.reset();
+  try {
+    bool current = state_->tree != nullptr; // the tree stands for what the file holds
+    if (current && state_->changed) {
+      std::string out = FormatSettingsText(*state_->tree);
+      if (out != state_->tree->bytes) {
+        current = out.size() <= kMaxFileBytes && WriteSettingsFileAtomically(state_->file, out);
+        state_->tree->bytes = std::move(out);
+      }
+    }
+    if (current) {
+      t_lastFile = state_->file;
+      t_lastTree = std::move(state_->tree);
+    }
+  } catch (const std::bad_alloc &) {
+    // The file keeps what it held.
+  }
+  std::erase_if(t_batches, [this](const auto &batch) { return batch.get() == state_; });
+}
+
 bool SettingsStore::Load() {
   std::string bytes;
+  Batch::State *batch = OpenBatch(file_);
+  if (batch && batch->tree) {
+    tree_ = batch->tree.get(); // read once for the whole batch
+    return true;
+  }
   if (ReadSettingsFile(file_, bytes) == SettingsFileRead::Unusable) {
-    tree_.reset();
+    own_.reset();
+    tree_ = nullptr;
     return false;
   }
-  if (tree_ && tree_->bytes == bytes)
-    return true; // nothing changed since the last use
-  auto tree = std::make_unique<Tree>();
-  ParseSettingsText(bytes, *tree);
-  tree->bytes = std::move(bytes);
-  tree_ = std::move(tree);
+  std::unique_ptr<Tree> &kept = batch ? batch->tree : own_;
+  if (batch && t_lastTree && t_lastFile.native() == file_.native())
+    kept = std::move(t_lastTree);
+  if (!kept || kept->bytes != bytes) { // else nothing changed since the last use
+    auto tree = std::make_unique<Tree>();
+    ParseSettingsText(bytes, *tree);
+    tree->bytes = std::move(bytes);
+    kept = std::move(tree);
+  }
+  tree_ = kept.get();
   return true;
 }
 
@@ -116,13 +186,18 @@ SettingsStore::Node *SettingsStore::Find(std::string_view key) {
 }
 
 bool SettingsStore::Save() {
+  if (Batch::State *batch = OpenBatch(file_)) {
+    batch->changed = true; // written when the batch ends
+    return true;
+  }
   std::string out = FormatSettingsText(*tree_);
   // A change that leaves the text as the file holds it (a value written again as it stands)
   // spares the rewrite and its flush to disk: restoring recent lists writes every slot.
   if (out == tree_->bytes)
     return true;
   if (out.size() > kMaxFileBytes || !WriteSettingsFileAtomically(file_, out)) {
-    tree_.reset(); // the file keeps its old content; read it again next time
+    own_.reset(); // the file keeps its old content; read it again next time
+    tree_ = nullptr;
     return false;
   }
   tree_->bytes = std::move(out);
@@ -133,16 +208,23 @@ bool SettingsStore::CreateKey(std::string_view key) {
   std::vector<std::string_view> parts;
   if (!PartsBelowRoot(key, parts) || !Load())
     return false;
+  // The keys missing are counted first: a key beyond the limit leaves the tree as it was.
+  std::size_t missing = 0;
+  for (const Node *node = &tree_->root; missing < parts.size(); ++missing) {
+    auto it = node->keys.find(Fold(parts[missing]));
+    if (it == node->keys.end())
+      break;
+    node = it->second.get();
+  }
+  missing = parts.size() - missing;
+  if (missing > kMaxKeys - std::min(tree_->keyCount, kMaxKeys))
+    return false;
   Node *node = &tree_->root;
   bool created = false;
   for (std::string_view part : parts) {
     std::string folded = Fold(part);
     auto it = node->keys.find(folded);
     if (it == node->keys.end()) {
-      if (tree_->keyCount >= kMaxKeys) {
-        tree_.reset();
-        return false;
-      }
       auto child = std::make_unique<Node>();
       child->name = std::string(part);
       it = node->keys.emplace(std::move(folded), std::move(child)).first;
@@ -298,14 +380,20 @@ bool SettingsStore::WriteStrings(std::string_view key, std::span<const NamedText
   Node *node = Find(key);
   if (!node)
     return false;
+  // Checked before anything changes: all values are written or none.
+  std::vector<std::string> added;
   for (const NamedText &v : values) {
-    Value *value = Slot(*node, v.name);
-    if (!value) {
-      tree_.reset(); // nothing was written: forget the half-changed tree
+    if (v.name.size() > kMaxValueName)
       return false;
-    }
-    SetString(*value, v.text);
+    std::string folded = Fold(v.name);
+    if (!node->values.contains(folded) &&
+        std::find(added.begin(), added.end(), folded) == added.end())
+      added.push_back(std::move(folded));
   }
+  if (added.size() > kMaxValues - std::min(tree_->valueCount, kMaxValues))
+    return false;
+  for (const NamedText &v : values)
+    SetString(*Slot(*node, v.name), v.text);
   return Save();
 }
 

@@ -6,7 +6,8 @@
 //
 // One text file holds one root (registry.ini for the current user, machine.ini for the
 // machine-wide settings). Nothing is kept between uses: every operation reads the file as it is
-// now, and every change writes it again, atomically (temporary file, fsync, rename).
+// now, and every change writes it again, atomically (temporary file, fsync, rename). Inside a
+// SettingsStore::Batch the stores of its file share one reading and write once at its end.
 // Names of keys and values compare without regard to case; the stored spelling is kept.
 
 #include <cstdint>
@@ -91,6 +92,26 @@ public:
   struct Node;
   struct Tree;
 
+  // Many changes in a row (a restored recent list, the start-up): while a batch of a file is
+  // open on this thread, every store of that file reads it once and keeps what it changes in
+  // memory; the outermost batch writes the result when it ends, in one rewrite, or none when the
+  // text is as the file holds it. Reads inside see the batch's changes. Batches of one file
+  // nest. A failed write at the end leaves the file as it was, though the writes inside the
+  // batch answered true. An empty path makes no batch.
+  class Batch {
+  public:
+    explicit Batch(SettingsHive hive = SettingsHive::CurrentUser);
+    explicit Batch(const std::filesystem::path &file);
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+    struct State;
+
+  private:
+    State *state_ = nullptr;
+  };
+
 private:
   bool Load();                      // reads the file; false when it exists but is unusable
   Node *Find(std::string_view key); // after Load
@@ -100,7 +121,8 @@ private:
   Value *Slot(Node &node, std::string_view name);
 
   std::filesystem::path file_;
-  std::unique_ptr<Tree> tree_;
+  std::unique_ptr<Tree> own_; // the last reading outside a batch
+  Tree *tree_ = nullptr;      // own_ or the open batch's tree, after Load
 };
 
 } // namespace platform

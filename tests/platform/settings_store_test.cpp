@@ -498,3 +498,88 @@ TEST_F(SettingsStoreTest, MachineSettingsAreASecondFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Changes of every kind, through two stores of the file, as a start-up or a restored recent
+// list makes them.
+void ChangeMuch(SettingsStore &a, SettingsStore &b) {
+  using Texts = std::vector<SettingsStore::NamedText>;
+  ASSERT_TRUE(a.CreateKey(kFrame));
+  ASSERT_TRUE(b.CreateKey(std::string(kPlot) + "\\Achsen"));
+  ASSERT_TRUE(a.WriteDword(kFrame, "X", 3));
+  ASSERT_TRUE(b.WriteString(kPlot, "Titel", "Nacht"));
+  ASSERT_TRUE(a.WriteStrings(kPlot, Texts{{"MRU0", "a"}, {"MRU1", "b"}, {"Titel", "Tag"}}));
+  ASSERT_TRUE(b.WriteBinary(kFrame, "Bytes", std::vector<std::uint8_t>{1, 2, 250}));
+  ASSERT_TRUE(a.DeleteValue(kPlot, "MRU1"));
+  ASSERT_TRUE(b.WriteDword(kFrame, "x", 4));
+  ASSERT_TRUE(a.DeleteKey(std::string(kPlot) + "\\Achsen"));
+  EXPECT_EQ(b.ReadString(kPlot, "Titel"), "Tag"); // each store sees the other's changes
+  EXPECT_EQ(a.ReadDword(kFrame, "X"), 4u);
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, ABatchWritesOnceAtItsEndTheBytesOfWritingEachChange) {
+  WriteFileText("[Frame]\nY=dword:1\n");
+  {
+    SettingsStore a, b;
+    ChangeMuch(a, b);
+  }
+  const std::string eachAtOnce = FileText();
+  WriteFileText("[Frame]\nY=dword:1\n");
+  const fs::path held = dir_ / "held.ini";
+  fs::create_hard_link(File(), held);
+  {
+    const SettingsStore::Batch outer;
+    SettingsStore a, b;
+    {
+      const SettingsStore::Batch inner; // nested: the outer one writes
+      ChangeMuch(a, b);
+    }
+    EXPECT_EQ(fs::hard_link_count(File()), 2u); // not yet written
+    EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), 4u);
+  }
+  EXPECT_EQ(fs::hard_link_count(File()), 1u);
+  EXPECT_EQ(FileText(), eachAtOnce);
+  EXPECT_EQ(FolderEntries().size(), 2u); // the file and the held link, no temporary
+
+  // A batch that reads only, or writes what the file holds, leaves the file alone.
+  fs::remove(held);
+  fs::create_hard_link(File(), held);
+  {
+    const SettingsStore::Batch batch;
+    SettingsStore store;
+    EXPECT_EQ(store.ReadDword(kFrame, "Y"), 1u);
+    EXPECT_TRUE(store.WriteDword(kFrame, "X", 4));
+    EXPECT_TRUE(store.CreateKey(kPlot));
+  }
+  EXPECT_EQ(fs::hard_link_count(File()), 2u);
+  // The next batch sees what was written to the file in between.
+  WriteFileText("[Frame]\nY=dword:5\n");
+  {
+    const SettingsStore::Batch batch;
+    EXPECT_EQ(SettingsStore().ReadDword(kFrame, "Y"), 5u);
+    EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), std::nullopt);
+  }
+}
+
+TEST_F(SettingsStoreTest, ABatchCoversOnlyItsFileAndAFailedEndKeepsTheOldOne) {
+  SettingsStore user;
+  ASSERT_TRUE(user.CreateKey(kFrame));
+  {
+    const SettingsStore::Batch machineOnly(SettingsHive::LocalMachine);
+    EXPECT_TRUE(user.WriteDword(kFrame, "X", 1));
+    EXPECT_NE(FileText().find("X=dword:1"), std::string::npos); // written at once
+  }
+  const std::string before = FileText();
+  {
+    FileSizeLimit limit(before.size() + 100);
+    const SettingsStore::Batch batch;
+    EXPECT_TRUE(user.WriteString(kFrame, "Long", std::string(10000, 'l')));
+  }
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.ini"});
+  EXPECT_EQ(user.ReadString(kFrame, "Long"), std::nullopt);
+  EXPECT_EQ(user.ReadDword(kFrame, "X"), 1u);
+}

@@ -21,6 +21,7 @@
 #include "app/shell/brelix_app.h"
 #include "platform/application.h"
 #include "platform/scripted_prompter.h"
+#include "platform/settings_store.h"
 #include "platform/window.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
@@ -170,10 +171,14 @@ int main(int argc, char **argv) {
   static char name[] = "orvalis";
   static char *argvRun[] = {name, nullptr};
   BrelixApp app(&argcRun, argvRun);
-  app.InitMainWindow();
-  if (!app.Frame()->Create()) {
-    std::fprintf(stderr, "no main window\n");
-    return 2;
+  {
+    // As the program starts: one rewrite of the settings file.
+    const platform::SettingsStore::Batch startup;
+    app.InitMainWindow();
+    if (!app.Frame()->Create()) {
+      std::fprintf(stderr, "no main window\n");
+      return 2;
+    }
   }
   platform::ScriptedPrompter prompter;
   ScriptPrompter(prompter, script);

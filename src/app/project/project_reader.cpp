@@ -9,6 +9,7 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "platform/application.h"
+#include "platform/settings_store.h"
 #include "script/saved_variables.h"
 #include "script/script_context.h"
 #include "ui/files/recent_lists.h"
@@ -253,19 +254,8 @@ private:
     }
     if (h.dialogPosition != kNoDialogPosition)
       c.ModelessDialog(0, 2, h.dialogPosition);
-    RecentLists &recent = RecentLists::Instance();
-    for (int g = 0; g < 7; ++g) {
-      if (!(h.flags & (1u << (ProjectHeader::RecentBase + g))))
-        continue;
-      for (int which = 0; which < 2; ++which) {
-        if (!SeekTagged(f, XDF_STRINGS, static_cast<uint16_t>(17700 + 2 * g + which)))
-          return f.ErrorText(DFE_UNKNOWN_OBJECT);
-        RecentMenu &list = which == 0 ? recent.FileMenu(g) : recent.DirMenu(g);
-        if (const char *text = list.LoadFromXdf(f, -1))
-          return text;
-        f.SetCurrentEntry(f.CurrentEntry() + 1);
-      }
-    }
+    if (const char *text = ReadRecentLists(h))
+      return text;
     if (h.toolButtons) {
       // Inactive until the person allows the project's commands (the opener asks).
       const char *text = ReadToolButtons(h);
@@ -282,6 +272,25 @@ private:
         return text;
       c.layers.SetNamesBlock(reinterpret_cast<const uint8_t *>(block.text), block.size);
       c.layers.UpdateLayerMenu(c.GetActiveChild(), true);
+    }
+    return nullptr;
+  }
+
+  const char *ReadRecentLists(const ProjectHeader &h) {
+    RecentLists &recent = RecentLists::Instance();
+    // Every list goes back in one rewrite of the settings file, not one per list.
+    const platform::SettingsStore::Batch settings;
+    for (int g = 0; g < 7; ++g) {
+      if (!(h.flags & (1u << (ProjectHeader::RecentBase + g))))
+        continue;
+      for (int which = 0; which < 2; ++which) {
+        if (!SeekTagged(f, XDF_STRINGS, static_cast<uint16_t>(17700 + 2 * g + which)))
+          return f.ErrorText(DFE_UNKNOWN_OBJECT);
+        RecentMenu &list = which == 0 ? recent.FileMenu(g) : recent.DirMenu(g);
+        if (const char *text = list.LoadFromXdf(f, -1))
+          return text;
+        f.SetCurrentEntry(f.CurrentEntry() + 1);
+      }
     }
     return nullptr;
   }

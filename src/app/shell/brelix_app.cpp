@@ -26,6 +26,7 @@
 #include "platform/mdi_child.h"
 #include "platform/mouse.h"
 #include "platform/prompter.h"
+#include "platform/settings_store.h"
 #include "plot/window/framed_plot_window.h"
 #include "script/script_run.h"
 #include "ui/help/help.h"
@@ -99,7 +100,11 @@ void BrelixApp::InitMainWindow() {
     client_->SetStartupState(8);
 }
 
-void BrelixApp::InitInstance() { Application::InitInstance(); }
+void BrelixApp::InitInstance() {
+  // What the start-up stores reaches the settings file in one rewrite.
+  const platform::SettingsStore::Batch settings;
+  Application::InitInstance();
+}
 
 bool BrelixApp::CanClose() {
   if (!Application::CanClose())

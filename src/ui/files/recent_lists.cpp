@@ -5,6 +5,7 @@
 #include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
+#include "platform/settings_store.h"
 #include "ui/files/browse_for_folder.h"
 #include "ui/files/fname.h"
 
@@ -115,6 +116,8 @@ void RecentLists::OnEnable(int type, CommandEnabler &enabler) {
   if (type >= 0 && type < kGroups && type != kProjects)
     runs.insert(runs.end(), {files_[type].get(), dirs_[type].get()});
   runs.push_back(files_[kProjects].get());
+  // The runs read every slot: one reading of the settings file for all of them.
+  const SettingsStore::Batch settings;
   for (auto it = runs.rbegin(); it != runs.rend(); ++it)
     (*it)->Remove(*menu);
   for (RecentMenu *run : runs)
@@ -139,6 +142,7 @@ RecentMenu &RecentLists::DirMenu(int type) {
 void RecentLists::Add(int type, const char *fileName) {
   if (type < 0 || type >= kGroups || !fileName || !*fileName)
     return;
+  const SettingsStore::Batch settings; // both lists in one rewrite
   files_[type]->Add(fileName);
   dirs_[type]->AddDirectory(fileName, true);
 }

@@ -3,6 +3,7 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
 #include "base/text/text_encoding.h"
+#include "platform/settings_store.h"
 #include "ui/settings/settings_key.h"
 
 #include <algorithm>
@@ -11,6 +12,16 @@
 #include <string_view>
 #include <strings.h>
 #include <vector>
+
+namespace {
+// The operations walk every slot: each reads the settings file once and, when it changes the
+// list, writes it once at its end, not once per slot.
+using OneRewrite = platform::SettingsStore::Batch;
+
+std::filesystem::path FileOf(const std::unique_ptr<SettingsKey> &section) {
+  return section ? section->Store().File() : std::filesystem::path();
+}
+} // namespace
 
 RecentProfile::RecentProfile() = default;
 RecentProfile::~RecentProfile() = default;
@@ -60,6 +71,7 @@ void RecentProfile::Write(int i, const std::string &text) {
 int RecentProfile::Find(const char *text) {
   if (!text)
     return -1;
+  OneRewrite batch(FileOf(section_));
   const int n = Count();
   for (int i = 0; i < n; ++i)
     if (Has(i) && strcasecmp(buffer_.c_str(), text) == 0)
@@ -68,6 +80,7 @@ int RecentProfile::Find(const char *text) {
 }
 
 void RecentProfile::Remove(int i) {
+  OneRewrite batch(FileOf(section_));
   const int n = Count();
   if (!section_ || i < 0 || i >= n)
     return;
@@ -83,6 +96,7 @@ void RecentProfile::Add(const char *text) {
   const std::string name = text;
   if (name.size() > static_cast<std::size_t>(maxLength_))
     return;
+  OneRewrite batch(FileOf(section_));
   for (int at; (at = Find(name.c_str())) >= 0;)
     Remove(at);
   const int n = Count();
@@ -119,6 +133,7 @@ bool RecentProfile::AddDirectory(const char *path, bool stripName) {
 }
 
 void RecentProfile::Clean(const std::function<bool(const std::string &)> &test) {
+  OneRewrite batch(FileOf(section_));
   for (int i = 0; i < Count();) {
     if (Has(i) && test(buffer_))
       Remove(i);
@@ -128,6 +143,7 @@ void RecentProfile::Clean(const std::function<bool(const std::string &)> &test) 
 }
 
 void RecentProfile::Sort() {
+  OneRewrite batch(FileOf(section_));
   const int n = Count();
   std::vector<std::string> names;
   for (int i = 0; i < n; ++i)
@@ -144,6 +160,7 @@ void RecentProfile::Sort() {
 }
 
 const char *RecentProfile::SaveToXdf(xdfile &file, uint16_t aux) {
+  OneRewrite batch(FileOf(section_));
   std::string text;
   const int n = Count();
   for (int i = 0; i < n; ++i)
@@ -153,6 +170,7 @@ const char *RecentProfile::SaveToXdf(xdfile &file, uint16_t aux) {
 }
 
 const char *RecentProfile::LoadFromXdf(xdfile &file, int32_t n) {
+  OneRewrite batch(FileOf(section_));
   const int slots = Count();
   std::vector<std::string> names;
   try {
@@ -197,7 +215,6 @@ const char *RecentProfile::LoadFromXdf(xdfile &file, int32_t n) {
     if (!known)
       names.push_back(buffer_);
   }
-  // One rewrite of the settings for the whole list, not one (flushed to disk) per slot.
   names.resize(static_cast<std::size_t>(slots));
   section_->WriteStringsF(format_.c_str(), names);
   return nullptr;

@@ -267,6 +267,8 @@ bool ImportIniSection(const char *section, std::span<const char *const> stringNa
 }
 
 bool ImportFactorySettings() {
+  // The import and its mark reach the file in one rewrite, not one per entry.
+  const platform::SettingsStore::Batch batch;
   if (SettingsKey(platform::kSettingsRoot, "Frame", true).ReadInt("X", kAbsentX) != kAbsentX)
     return false;
   for (const char *section : kFactorySections)

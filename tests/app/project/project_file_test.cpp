@@ -11,11 +11,15 @@
 #include "script/script_values.h"
 #include "script/symbol_table.h"
 #include "support/child_limits.h"
+#include "support/rename_counter.h"
+#include "ui/files/recent_lists.h"
+#include "ui/settings/settings_key.h"
 #include "ui/shell/child_messages.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace projtest;
 using namespace platform;
@@ -267,4 +271,116 @@ TEST_F(ProjectFileTest, ASceneComesBackWithItsNumbersPlacesAndTexts) {
   editor->Editor().SetSelection(0, 4);
   EXPECT_TRUE(editor->Editor().GetCharFormat().effects & CFE_BOLD);
   EXPECT_EQ(c.recentProjects.Find(file.c_str()), 0);
+}
+
+// Lists of two sections, the stored ones merged with those of the settings: all go back in one
+// rewrite of the settings file, whose bytes are those of writing slot by slot.
+TEST_F(ProjectFileTest, RecentListsComeBackInOneRewriteOfTheSettings) {
+  Brelix &c = *Client();
+  RecentLists &recent = RecentLists::Instance();
+  recent.FileMenu(5).Setup(new SettingsKey(kRoot, "PlotWin", true), "MRU%dFile", 10, 260);
+  recent.DirMenu(5).Setup(new SettingsKey(kRoot, "PlotWin", true), "MRU%dDir", 20, 260);
+  const auto addAll = [&](const std::string &prefix, int n) {
+    for (int k = 0; k < n; ++k)
+      for (int g : {0, 5}) {
+        const std::string name = prefix + std::to_string(g) + "-" + std::to_string(k);
+        recent.FileMenu(g).Add(name.c_str());
+        recent.DirMenu(g).Add((name + "/").c_str());
+      }
+  };
+  addAll("/daten/alt", 4);
+  const std::string file = PathOf("listen.qpr");
+  ASSERT_TRUE(c.SaveProject(file.c_str(), 0));
+  addAll("/daten/NEU", 2);
+  recent.FileMenu(5).Remove(1);
+  recent.DirMenu(0).Add("/daten/ALT0-2");
+  MarkAllSaved();
+  const std::filesystem::path settings = platform::SettingsStore().File();
+  uitest::RenameCounter rewrites(settings.parent_path(), settings.filename());
+  ASSERT_TRUE(c.OpenProject(file.c_str(), false));
+  EXPECT_EQ(rewrites.Take(), 1);
+  // Opened again with nothing to change, the file is left alone.
+  MarkAllSaved();
+  ASSERT_TRUE(c.OpenProject(file.c_str(), false));
+  EXPECT_EQ(rewrites.Take(), 0);
+  recent.Detach(5);
+
+  std::ifstream in(settings, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::string text = bytes.str();
+  for (std::size_t at; (at = text.find(dir_.string())) != std::string::npos;)
+    text.replace(at, dir_.string().size(), "DIR");
+  // As writing slot by slot left it.
+  EXPECT_EQ(text, R"(; Orvalis settings
+
+[Client]
+MRU0Dir=sz:/daten/alt0-3/
+MRU0File=sz:/daten/alt0-3
+MRU0Prj=sz:DIR/listen.qpr
+MRU10Dir=sz:
+MRU11Dir=sz:
+MRU12Dir=sz:
+MRU13Dir=sz:
+MRU14Dir=sz:
+MRU15Dir=sz:
+MRU16Dir=sz:
+MRU17Dir=sz:
+MRU18Dir=sz:
+MRU19Dir=sz:
+MRU1Dir=sz:/daten/alt0-2/
+MRU1File=sz:/daten/alt0-2
+MRU2Dir=sz:/daten/alt0-1/
+MRU2File=sz:/daten/alt0-1
+MRU3Dir=sz:/daten/alt0-0/
+MRU3File=sz:/daten/alt0-0
+MRU4Dir=sz:/daten/ALT0-2
+MRU4File=sz:/daten/NEU0-1
+MRU5Dir=sz:/daten/NEU0-1/
+MRU5File=sz:/daten/NEU0-0
+MRU6Dir=sz:/daten/NEU0-0/
+MRU6File=sz:
+MRU7Dir=sz:
+MRU7File=sz:
+MRU8Dir=sz:
+MRU8File=sz:
+MRU9Dir=sz:
+MRU9File=sz:
+
+[Frame]
+X=dword:0
+
+[PlotWin]
+MRU0Dir=sz:/daten/alt5-3/
+MRU0File=sz:/daten/alt5-3
+MRU10Dir=sz:
+MRU11Dir=sz:
+MRU12Dir=sz:
+MRU13Dir=sz:
+MRU14Dir=sz:
+MRU15Dir=sz:
+MRU16Dir=sz:
+MRU17Dir=sz:
+MRU18Dir=sz:
+MRU19Dir=sz:
+MRU1Dir=sz:/daten/alt5-2/
+MRU1File=sz:/daten/alt5-2
+MRU2Dir=sz:/daten/alt5-1/
+MRU2File=sz:/daten/alt5-1
+MRU3Dir=sz:/daten/alt5-0/
+MRU3File=sz:/daten/alt5-0
+MRU4Dir=sz:/daten/NEU5-1/
+MRU4File=sz:/daten/NEU5-1
+MRU5Dir=sz:/daten/NEU5-0/
+MRU5File=sz:
+MRU6Dir=sz:
+MRU6File=sz:
+MRU7Dir=sz:
+MRU7File=sz:
+MRU8Dir=sz:
+MRU8File=sz:
+MRU9Dir=sz:
+MRU9File=sz:
+
+)");
 }

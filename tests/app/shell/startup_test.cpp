@@ -4,6 +4,7 @@
 #include "base/datafile/clip_formats.h"
 #include "platform/clipboard.h"
 #include "platform/mdi_child.h"
+#include "support/rename_counter.h"
 #include "ui/shell/shell_ids.h"
 
 #include <set>
@@ -43,6 +44,26 @@ TEST_F(ShellTest, FirstStartWithoutFactorySettingsIsMaximisedAtDefaults) {
   EXPECT_EQ(r.right - r.left, 640);
   EXPECT_EQ(r.bottom - r.top, 480);
   EXPECT_EQ(Dword("Frame", "X"), 0u);
+}
+
+// The import, its mark and the sections the frame and the client open reach a new settings
+// folder in one rewrite.
+TEST_F(ShellTest, FirstStartWritesTheSettingsOnce) {
+  WriteIni("[Frame]\r\nW=800\r\n[Links]\r\nfits=70\r\nxdf=1\r\n[Client]\r\nStatusbar=0\r\n");
+  uitest::RenameCounter rewrites(dir_ / "config", "registry.ini");
+  static int argc = 1;
+  static char name[] = "orvalis";
+  static char *argv[] = {name, nullptr};
+  app_ = std::make_unique<BrelixApp>(&argc, argv);
+  app_->SetShowCommand(SW_SHOWNORMAL);
+  app_->InitInstance();
+  UnregisterWindowKind(WindowKind::Image);
+  EXPECT_EQ(rewrites.Take(), 1);
+  std::ifstream in(dir_ / "config" / "registry.ini", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "; Orvalis settings\n\n[Client]\nStatusbar=dword:0\n\n[Frame]\nW=dword:800\n"
+                  "X=dword:0\n\n[Links]\nfits=dword:70\nxdf=dword:1\n\n");
+  EXPECT_EQ(Client()->StatusbarFlag(), 0);
 }
 
 TEST_F(ShellTest, HiddenStartIgnoresTheMaximisedFlag) {

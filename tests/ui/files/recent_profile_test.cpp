@@ -2,12 +2,15 @@
 
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
+#include "support/rename_counter.h"
 #include "ui/settings/settings_key.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,44 @@ TEST_F(RecentProfileTest, XdfTextRoundTripAndMerge) {
     EXPECT_EQ(error != nullptr, c.error);
     EXPECT_EQ(Entries(list), c.after);
   }
+}
+
+// Each operation moves many slots: it writes the settings file once, or not at all when the
+// list stays as it was.
+TEST_F(RecentProfileTest, EachChangeOfTheListIsOneRewrite) {
+  RecentProfile list;
+  list.Setup(Section(), "MRU%dFile", 6, 1024);
+  for (const char *n : {"/f", "/e", "/d", "/c", "/b", "/a"})
+    list.Add(n);
+  uitest::RenameCounter rewrites(dir_, "registry.ini");
+  struct Case {
+    const char *what;
+    std::function<void()> change;
+    int rewrites;
+    Names after;
+  } cases[] = {
+      {"add to a full list", [&] { list.Add("/n"); }, 1, {"/n", "/a", "/b", "/c", "/d", "/e"}},
+      {"move one up", [&] { list.Add("/D"); }, 1, {"/D", "/n", "/a", "/b", "/c", "/e"}},
+      {"the top again", [&] { list.Add("/d"); }, 1, {"/d", "/n", "/a", "/b", "/c", "/e"}},
+      {"the same top", [&] { list.Add("/d"); }, 0, {"/d", "/n", "/a", "/b", "/c", "/e"}},
+      {"remove the first", [&] { list.Remove(0); }, 1, {"/n", "/a", "/b", "/c", "/e"}},
+      {"sort", [&] { list.Sort(); }, 1, {"/a", "/b", "/c", "/e", "/n"}},
+      {"sorted already", [&] { list.Sort(); }, 0, {"/a", "/b", "/c", "/e", "/n"}},
+      {"clean two", [&] { list.Clean([](const std::string &s) { return s < "/c"; }); }, 1,
+       {"/c", "/e", "/n"}},
+      {"find", [&] { EXPECT_EQ(list.Find("/E"), 1); }, 0, {"/c", "/e", "/n"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_EQ(rewrites.Take(), c.rewrites);
+    EXPECT_EQ(Entries(list), c.after);
+  }
+  // Every slot as writing them one by one left it.
+  std::ifstream in(dir_ / "registry.ini", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "; Orvalis settings\n\n[Test]\nMRU0File=sz:/c\nMRU1File=sz:/e\nMRU2File=sz:/n\n"
+                  "MRU3File=sz:\nMRU4File=sz:\nMRU5File=sz:\n\n");
 }
 
 TEST(RecentCommands, IdRanges) {
