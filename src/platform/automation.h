@@ -141,6 +141,10 @@ public:
   Variant Call(std::string_view name, std::vector<Variant> args = {}) const;
   Variant Get(std::string_view name, std::vector<Variant> args = {}) const;
   void Put(std::string_view name, Variant value) const;
+  // Calls a method without waiting: the server works on it while the caller goes on. Its reply
+  // is taken before the next request to the server, within the same bound; an error the server
+  // answered is thrown by that next request, which is not sent (the one after it is).
+  void Post(std::string_view name, std::vector<Variant> args = {}) const;
 
   // The same object on the server (for tests and identity checks).
   bool SameAs(const ObjectRef &other) const { return handle_ == other.handle_; }

@@ -345,9 +345,17 @@ void OpenOfficeCalc::SetSheetName(const std::string &name) {
   sheet_.Put("Name", Variant::Text(name));
 }
 
-void OpenOfficeCalc::Close() {
-  if (desktop_ && document_)
-    document_.Call("close", {Variant::I4(1)});
+void OpenOfficeCalc::Close() { CloseDocument(true); }
+
+void OpenOfficeCalc::CloseInBackground() { CloseDocument(false); }
+
+void OpenOfficeCalc::CloseDocument(bool wait) {
+  if (desktop_ && document_) {
+    if (wait)
+      document_.Call("close", {Variant::I4(1)});
+    else
+      document_.Post("close", {Variant::I4(1)});
+  }
   document_.Release();
   Release();
 }
