@@ -5,10 +5,13 @@
 // runs). The import hands the closing of the document to the office and returns: between the
 // runs, untimed, the bridge is asked for its service manager, which waits for that close ("close
 // after" is the longest such wait). Beside it: the getDataArray seen from here, opening plus
-// closing the file, and the import's steps one by one (minimum of three runs each): open (load,
-// sheet, range), getDataArray in the office, reply (the bridge packs, encodes and writes the
-// reply, which is read here meanwhile), decode (the rest of the round trip: the last piece read
-// and the decoding here), convert (cells to the array), close.
+// closing the file, and the import's steps one by one (minimum of three runs each):
+//   1 open: load, sheet, range (1a: the office's own loading, as the bridge times it);
+//   2 getDataArray in the office;
+//   3 reply: the bridge packs, encodes and writes the cells, read here meanwhile;
+//   4 decode: the rest of the round trip, the last piece read and the decoding here;
+//   5 convert: the cells into the array;
+//   6 close, waited for.
 // Skipped without soffice/python3-uno.
 
 #include "base/array/arry.h"
@@ -53,6 +56,7 @@ double CallSeconds(const OpenOfficeCalc &calc, const char *which) {
 struct Steps {
   bench::MinTimes open, convert, close;
   double office = std::numeric_limits<double>::infinity();
+  double load = std::numeric_limits<double>::infinity();
   double reply = std::numeric_limits<double>::infinity();
   double decode = std::numeric_limits<double>::infinity();
 };
@@ -61,8 +65,10 @@ void TimeSteps(Steps &steps, const char *path) {
   SpreadsheetImportOptions options;
   options.sheetNumber = 1;
   OpenOfficeCalc calc;
+  double load = 0;
   steps.open.Time([&] {
     calc.Connect(path, SsFileCsv, SsConnectReadOnly);
+    load = calc.Desktop().Call("Bridge_CallSeconds").R8Value();
     calc.OpenSheet(options);
     calc.SelectRange(RangeSpecOf(options));
   });
@@ -72,6 +78,7 @@ void TimeSteps(Steps &steps, const char *path) {
   const double reply = CallSeconds(calc, "Bridge_ReplySeconds");
   const double office = CallSeconds(calc, "Bridge_CallSeconds");
   steps.office = std::min(steps.office, office);
+  steps.load = std::min(steps.load, load);
   steps.reply = std::min(steps.reply, reply);
   steps.decode = std::min(steps.decode, read.wall - office - reply);
   steps.convert.Time([&] {
@@ -180,6 +187,7 @@ void BM_SpreadsheetImport(benchmark::State &state) {
   state.counters["open+close s"] = Counter(openClose.wall);
   state.counters["close after s"] = Counter(closeAfter);
   state.counters["1 open s"] = Counter(steps.open.wall);
+  state.counters["1a load in the office s"] = Counter(steps.load);
   state.counters["2 getDataArray s"] = Counter(steps.office);
   state.counters["3 reply s"] = Counter(steps.reply);
   state.counters["4 decode s"] = Counter(steps.decode);
@@ -219,6 +227,52 @@ void BM_SpreadsheetCellsDecode(benchmark::State &state) {
   }
 }
 
+// The bridge's part of the round trip without the office: a stand-in that answers every call
+// with the same 1000 x 1000 range through the bridge's own reply code (pack, encode, write),
+// read and decoded here.
+void BM_SpreadsheetBridgeReply(benchmark::State &state) {
+  if (!OfficeThere()) {
+    state.SkipWithError("soffice or python3-uno missing");
+    return;
+  }
+  const std::string script =
+      (std::filesystem::temp_directory_path() / "orv_bridge_reply_bench.py").string();
+  FILE *f = std::fopen(script.c_str(), "w");
+  std::fprintf(f,
+               "import importlib.util, json, sys\n"
+               "spec = importlib.util.spec_from_file_location('calc_bridge', '%s')\n"
+               "bridge = importlib.util.module_from_spec(spec)\n"
+               "spec.loader.exec_module(bridge)\n"
+               "rows = tuple(tuple(r * 0.5 + c * 1e-3 for c in range(%d)) for r in range(%d))\n"
+               "b = bridge.Bridge()\n"
+               "out = bridge.widened(sys.stdout.buffer)\n"
+               "for line in sys.stdin:\n"
+               "    op = json.loads(line)['op']\n"
+               "    if op == 'quit':\n"
+               "        break\n"
+               "    b.send(out, b.reply([{'t': 'o', 'h': 1}, 0, ''] if op == 'create' else rows))\n",
+               CalcBridgeOptions().script.c_str(), kSide, kSide);
+  std::fclose(f);
+  platform::AutomationOptions options;
+  options.script = script;
+  try {
+    const platform::ObjectRef root =
+        platform::CreateAutomationObject("com.sun.star.ServiceManager", options);
+    bool whole = true;
+    for (auto _ : state) {
+      const platform::Variant rows = root.Call("getDataArray");
+      whole = whole && rows.Count(0) == uint32_t{kSide} && rows.At(kSide - 1).Count(0) == uint32_t{kSide};
+    }
+    if (!whole)
+      state.SkipWithError("the range did not come back whole");
+  } catch (const std::exception &e) {
+    state.SkipWithError(e.what());
+  }
+  platform::ShutdownAutomation();
+  std::filesystem::remove(script);
+}
+
 } // namespace
 
 BENCHMARK(BM_SpreadsheetCellsDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpreadsheetBridgeReply)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -366,14 +366,18 @@ def error_text(exc):
     return "%s: %s" % (kind, message)
 
 
-def main():
-    bridge = Bridge()
-    out = sys.stdout.buffer
+def widened(out):
+    """out with a larger pipe: a reply of megabytes in fewer turns of the two processes."""
     try:
-        # A larger pipe: a reply of megabytes in fewer turns of the two processes.
         fcntl.fcntl(out.fileno(), F_SETPIPE_SZ, 1 << 20)
     except OSError:
         pass
+    return out
+
+
+def main():
+    bridge = Bridge()
+    out = widened(sys.stdout.buffer)
     try:
         for line in sys.stdin:
             line = line.strip()

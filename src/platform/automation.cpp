@@ -38,23 +38,18 @@ namespace {
 
 } // namespace
 
-Variant::Variant(const Variant &other) : type_(other.type_), i64_(other.i64_) {
-  if (other.text_)
-    text_ = new std::string(*other.text_);
-  if (other.object_)
-    object_ = new ObjectRef(*other.object_);
-  if (other.array_)
-    array_ = new ArrayData(*other.array_);
+Variant::Variant(const Variant &other) : type_(other.type_), u_(other.u_) {
+  if (type_ == VT_BSTR)
+    u_.text = new std::string(*other.u_.text);
+  else if (type_ == VT_DISPATCH)
+    u_.object = new ObjectRef(*other.u_.object);
+  else if (IsArray())
+    u_.array = new ArrayData(*other.u_.array);
 }
 
-Variant::Variant(Variant &&other) noexcept
-    : type_(other.type_), i64_(other.i64_), text_(other.text_), object_(other.object_),
-      array_(other.array_) {
+Variant::Variant(Variant &&other) noexcept : type_(other.type_), u_(other.u_) {
   other.type_ = VT_EMPTY;
-  other.i64_ = 0;
-  other.text_ = nullptr;
-  other.object_ = nullptr;
-  other.array_ = nullptr;
+  other.u_ = Payload();
 }
 
 Variant &Variant::operator=(const Variant &other) {
@@ -69,15 +64,9 @@ Variant &Variant::operator=(Variant &&other) noexcept {
   if (this != &other) {
     Clear();
     type_ = other.type_;
-    i64_ = other.i64_;
-    text_ = other.text_;
-    object_ = other.object_;
-    array_ = other.array_;
+    u_ = other.u_;
     other.type_ = VT_EMPTY;
-    other.i64_ = 0;
-    other.text_ = nullptr;
-    other.object_ = nullptr;
-    other.array_ = nullptr;
+    other.u_ = Payload();
   }
   return *this;
 }
@@ -85,27 +74,27 @@ Variant &Variant::operator=(Variant &&other) noexcept {
 Variant::~Variant() { Clear(); }
 
 void Variant::Clear() noexcept {
-  delete text_;
-  delete object_;
-  delete array_;
-  text_ = nullptr;
-  object_ = nullptr;
-  array_ = nullptr;
+  if (type_ == VT_BSTR)
+    delete u_.text;
+  else if (type_ == VT_DISPATCH)
+    delete u_.object;
+  else if (IsArray())
+    delete u_.array;
   type_ = VT_EMPTY;
-  i64_ = 0;
+  u_ = Payload();
 }
 
 Variant Variant::Scalar(uint16_t type, int64_t bits) {
   Variant v;
   v.type_ = type;
-  v.i64_ = bits;
+  v.u_.i64 = bits;
   return v;
 }
 
 Variant Variant::Real(uint16_t type, double value) {
   Variant v;
   v.type_ = type;
-  v.r8_ = value;
+  v.u_.r8 = value;
   return v;
 }
 
@@ -124,37 +113,37 @@ Variant Variant::UI1(uint8_t value) { return Scalar(VT_UI1, value); }
 Variant Variant::Text(std::string_view utf8) {
   Variant v;
   v.type_ = VT_BSTR;
-  v.text_ = new std::string(utf8);
+  v.u_.text = new std::string(utf8);
   return v;
 }
 
 Variant Variant::Object(ObjectRef ref) {
   Variant v;
   v.type_ = VT_DISPATCH;
-  v.object_ = new ObjectRef(std::move(ref));
+  v.u_.object = new ObjectRef(std::move(ref));
   return v;
 }
 
 Variant Variant::Array1D(int32_t lower, uint32_t count) {
   Variant v;
   v.type_ = VT_ARRAY | VT_VARIANT;
-  v.array_ = new ArrayData;
-  v.array_->lower[0] = lower;
-  v.array_->count[0] = count;
-  v.array_->elements.resize(count);
+  v.u_.array = new ArrayData;
+  v.u_.array->lower[0] = lower;
+  v.u_.array->count[0] = count;
+  v.u_.array->elements.resize(count);
   return v;
 }
 
 Variant Variant::Array2D(int32_t rowLower, uint32_t rows, int32_t columnLower, uint32_t columns) {
   Variant v;
   v.type_ = VT_ARRAY | VT_VARIANT;
-  v.array_ = new ArrayData;
-  v.array_->dims = 2;
-  v.array_->lower[0] = rowLower;
-  v.array_->count[0] = rows;
-  v.array_->lower[1] = columnLower;
-  v.array_->count[1] = columns;
-  v.array_->elements.resize(static_cast<size_t>(rows) * columns);
+  v.u_.array = new ArrayData;
+  v.u_.array->dims = 2;
+  v.u_.array->lower[0] = rowLower;
+  v.u_.array->count[0] = rows;
+  v.u_.array->lower[1] = columnLower;
+  v.u_.array->count[1] = columns;
+  v.u_.array->elements.resize(static_cast<size_t>(rows) * columns);
   return v;
 }
 
@@ -165,63 +154,63 @@ void Variant::Require(uint16_t type, const char *name) const {
 
 int16_t Variant::I2Value() const {
   Require(VT_I2, "VT_I2");
-  return static_cast<int16_t>(i64_);
+  return static_cast<int16_t>(u_.i64);
 }
 int32_t Variant::I4Value() const {
   Require(VT_I4, "VT_I4");
-  return static_cast<int32_t>(i64_);
+  return static_cast<int32_t>(u_.i64);
 }
 float Variant::R4Value() const {
   Require(VT_R4, "VT_R4");
-  return static_cast<float>(r8_);
+  return static_cast<float>(u_.r8);
 }
 double Variant::R8Value() const {
   Require(VT_R8, "VT_R8");
-  return r8_;
+  return u_.r8;
 }
 int64_t Variant::CurrencyValue() const {
   Require(VT_CY, "VT_CY");
-  return i64_;
+  return u_.i64;
 }
 double Variant::DateValue() const {
   Require(VT_DATE, "VT_DATE");
-  return r8_;
+  return u_.r8;
 }
 bool Variant::BoolValue() const {
   Require(VT_BOOL, "VT_BOOL");
-  return i64_ != 0;
+  return u_.i64 != 0;
 }
 uint8_t Variant::UI1Value() const {
   Require(VT_UI1, "VT_UI1");
-  return static_cast<uint8_t>(i64_);
+  return static_cast<uint8_t>(u_.i64);
 }
 int32_t Variant::ErrorValue() const {
   Require(VT_ERROR, "VT_ERROR");
-  return static_cast<int32_t>(i64_);
+  return static_cast<int32_t>(u_.i64);
 }
 
 const std::string &Variant::TextValue() const {
   Require(VT_BSTR, "VT_BSTR");
-  return *text_;
+  return *u_.text;
 }
 
 const ObjectRef &Variant::ObjectValue() const {
   Require(VT_DISPATCH, "VT_DISPATCH");
-  return *object_;
+  return *u_.object;
 }
 
-int Variant::Dimensions() const { return array_ ? array_->dims : 0; }
+int Variant::Dimensions() const { return IsArray() ? u_.array->dims : 0; }
 
 int32_t Variant::LowerBound(int d) const {
-  if (!array_ || d < 0 || d >= array_->dims)
+  if (!IsArray() || d < 0 || d >= u_.array->dims)
     throw AutomationError("Feld ohne Dimension " + std::to_string(d) + ".");
-  return array_->lower[d];
+  return u_.array->lower[d];
 }
 
 uint32_t Variant::Count(int d) const {
-  if (!array_ || d < 0 || d >= array_->dims)
+  if (!IsArray() || d < 0 || d >= u_.array->dims)
     throw AutomationError("Feld ohne Dimension " + std::to_string(d) + ".");
-  return array_->count[d];
+  return u_.array->count[d];
 }
 
 namespace {
@@ -238,9 +227,9 @@ size_t Offset(int64_t i, int32_t lower, uint32_t count) {
 } // namespace
 
 const Variant &Variant::At(int64_t i) const {
-  if (!array_ || array_->dims != 1)
+  if (!IsArray() || u_.array->dims != 1)
     TypeMismatch(type_, "1-D-Feld");
-  return array_->elements[Offset(i, array_->lower[0], array_->count[0])];
+  return u_.array->elements[Offset(i, u_.array->lower[0], u_.array->count[0])];
 }
 
 Variant &Variant::At(int64_t i) {
@@ -248,11 +237,11 @@ Variant &Variant::At(int64_t i) {
 }
 
 const Variant &Variant::At(int64_t row, int64_t column) const {
-  if (!array_ || array_->dims != 2)
+  if (!IsArray() || u_.array->dims != 2)
     TypeMismatch(type_, "2-D-Feld");
-  const size_t r = Offset(row, array_->lower[0], array_->count[0]);
-  const size_t c = Offset(column, array_->lower[1], array_->count[1]);
-  return array_->elements[r * array_->count[1] + c];
+  const size_t r = Offset(row, u_.array->lower[0], u_.array->count[0]);
+  const size_t c = Offset(column, u_.array->lower[1], u_.array->count[1]);
+  return u_.array->elements[r * u_.array->count[1] + c];
 }
 
 Variant &Variant::At(int64_t row, int64_t column) {
@@ -260,15 +249,15 @@ Variant &Variant::At(int64_t row, int64_t column) {
 }
 
 const std::vector<Variant> &Variant::Elements() const {
-  if (!array_)
+  if (!IsArray())
     TypeMismatch(type_, "Feld");
-  return array_->elements;
+  return u_.array->elements;
 }
 
 std::vector<Variant> &Variant::Elements() {
-  if (!array_)
+  if (!IsArray())
     TypeMismatch(type_, "Feld");
-  return array_->elements;
+  return u_.array->elements;
 }
 
 // ---- The bridge's JSON ----

@@ -164,6 +164,30 @@ TEST(AutomationVariant, PackedCellRowsDecodeAsRowsOfCells) {
                   .R8Value(),
               1.0 + static_cast<double>(n));
   }
+  // Ranges longer than a piece of the decoder, with texts across the pieces and every padding.
+  for (uint32_t rows : {143u, 144u, 145u}) {
+    std::vector<uint64_t> bits;
+    std::string texts;
+    for (uint32_t k = 0; k < rows * 7; ++k) {
+      if (k % 50 == 3) {
+        bits.push_back(kTextBits);
+        texts += (texts.empty() ? "\"t" : ",\"t") + std::to_string(k) + "\"";
+      } else {
+        bits.push_back(Bits(k * 0.25 - 7));
+      }
+    }
+    const Variant v = platform::DecodeBridgeValue(R"({"t":"d2","n":[)" + std::to_string(rows) +
+                                                  R"(,7],"b":")" + Packed(bits) + R"(","s":[)" +
+                                                  texts + "]}");
+    ASSERT_EQ(v.Count(0), rows);
+    for (uint32_t k = 0; k < rows * 7; ++k) {
+      const Variant &cell = v.At(k / 7).At(k % 7);
+      if (k % 50 == 3)
+        ASSERT_EQ(cell.TextValue(), "t" + std::to_string(k)) << rows << " " << k;
+      else
+        ASSERT_EQ(cell.R8Value(), k * 0.25 - 7) << rows << " " << k;
+    }
+  }
   const std::string two = Packed({Bits(1), Bits(2)});
   const std::string text = Packed({kTextBits, Bits(2)});
   for (const std::string &bad : std::vector<std::string>{
