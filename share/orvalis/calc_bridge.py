@@ -13,7 +13,8 @@
 # base64 of little-endian doubles where each text cell holds the marker TEXT_CELL, and the texts
 # in their order ("s").
 #
-# "Bridge_GetStruct" on any object makes the named struct; "Bridge_CallSeconds" answers the time
+# "Bridge_GetStruct" on any object makes the named struct, its fields set from the pairs of names
+# and values after the struct's name; "Bridge_CallSeconds" answers the time
 # the previous method call spent in the office, "Bridge_ReplySeconds" the time its reply took to
 # encode and write.
 
@@ -174,7 +175,10 @@ class Bridge:
     def call(self, entry, name, args):
         low = name.lower()
         if low == "bridge_getstruct":
-            return uno.createUnoStruct(args[0])
+            made = uno.createUnoStruct(args[0])
+            for at in range(1, len(args) - 1, 2):
+                setattr(made, args[at], args[at + 1])
+            return made
         if low == "bridge_callseconds":
             return self.call_seconds
         if low == "bridge_replyseconds":

@@ -182,12 +182,12 @@ Variant OpenOfficeCalc::PropertyArray(
 }
 
 ObjectRef OpenOfficeCalc::MakeProperty(const char *name, Variant value) const {
-  const Variant made =
-      manager_.Call("Bridge_GetStruct", {Variant::Text("com.sun.star.beans.PropertyValue")});
-  const ObjectRef &property = made.ObjectValue();
-  property.Put("name", Variant::Text(name));
-  property.Put("value", std::move(value));
-  return property;
+  // Made with its fields in one exchange.
+  return manager_
+      .Call("Bridge_GetStruct", {Variant::Text("com.sun.star.beans.PropertyValue"),
+                                 Variant::Text("Name"), Variant::Text(name),
+                                 Variant::Text("Value"), std::move(value)})
+      .ObjectValue();
 }
 
 bool OpenOfficeCalc::Connect(const char *path, int32_t type, unsigned flags) {

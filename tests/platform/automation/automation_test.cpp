@@ -380,6 +380,15 @@ TEST_F(OfficeBridge, NamesResolveWithoutCaseAndUnknownNamesSayWhich) {
   const ObjectRef property = NewStruct();
   property.Put("NAME", Variant::Text("Hidden"));
   EXPECT_EQ(property.Get("name").TextValue(), "Hidden");
+  // A struct made with its fields.
+  const ObjectRef filled = manager_
+                               .Call("Bridge_GetStruct",
+                                     {Variant::Text("com.sun.star.beans.PropertyValue"),
+                                      Variant::Text("Name"), Variant::Text("ReadOnly"),
+                                      Variant::Text("Value"), Variant::Bool(true)})
+                               .ObjectValue();
+  EXPECT_EQ(filled.Get("Name").TextValue(), "ReadOnly");
+  EXPECT_TRUE(filled.Get("Value").BoolValue());
 
   const ObjectRef doc = NewHiddenDocument("CREATEINSTANCE", "LoadComponentFromURL");
   const ObjectRef sheets = doc.Get("sheets").ObjectValue();
