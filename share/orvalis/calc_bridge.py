@@ -13,11 +13,14 @@
 # base64 of little-endian doubles where each text cell holds the marker TEXT_CELL, and the texts
 # in their order ("s").
 #
-# "Bridge_GetStruct" on any object makes the named struct; "Bridge_CallSeconds" answers the time
-# the previous request spent in the office's own call.
+# "Bridge_GetStruct" on any object makes the named struct, its fields set from the pairs of names
+# and values after the struct's name; "Bridge_CallSeconds" answers the time
+# the previous method call spent in the office, "Bridge_ReplySeconds" the time its reply took to
+# encode and write.
 
 import array
 import binascii
+import fcntl
 import json
 import os
 import shutil
@@ -28,6 +31,7 @@ import sys
 import tempfile
 import time
 import uuid
+from itertools import chain
 
 import uno
 
@@ -35,6 +39,9 @@ START_TIMEOUT = 55.0
 # A quiet NaN with a payload of its own: the bit pattern of a text cell in "d2".
 TEXT_CELL = struct.unpack("<d", struct.pack("<Q", 0x7FF80000000000A5))[0]
 NAN = float("nan")
+# Packed bytes encoded and written at a time (a multiple of 3: the base64 pieces join up).
+PIECE = 3 << 18
+F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
 LITTLE = sys.byteorder == "little"
 FLOATS = {float}
 CELL_TYPES = {float, str}
@@ -65,6 +72,9 @@ class Bridge:
         self.table = {}
         self.next_handle = 1
         self.call_seconds = 0.0
+        self.reply_seconds = 0.0
+        self.called = 0.0
+        self.timing = False  # the reply of a method call is timed
 
     # ---- the office ----
 
@@ -165,16 +175,23 @@ class Bridge:
     def call(self, entry, name, args):
         low = name.lower()
         if low == "bridge_getstruct":
-            return uno.createUnoStruct(args[0])
+            made = uno.createUnoStruct(args[0])
+            for at in range(1, len(args) - 1, 2):
+                setattr(made, args[at], args[at + 1])
+            return made
         if low == "bridge_callseconds":
             return self.call_seconds
+        if low == "bridge_replyseconds":
+            return self.reply_seconds
         methods, props = self.members(entry)
         if low in methods:
             method = getattr(entry.obj, methods[low])
             args = self.method_args(low, args)
             start = time.perf_counter()
             result = method(*args)
-            self.call_seconds = time.perf_counter() - start
+            self.called = time.perf_counter()
+            self.call_seconds = self.called - start
+            self.timing = True
             return result
         if not args and low in props:
             return getattr(entry.obj, props[low])
@@ -255,43 +272,70 @@ class Bridge:
 
     @staticmethod
     def cell_rows(value):
-        """The "d2" form of equal rows of numbers and texts, None for other values."""
+        """Equal rows of numbers and texts as (rows, columns, packed doubles, texts), None for
+        other values."""
         if not isinstance(value, tuple) or not value or not isinstance(value[0], tuple):
             return None
         columns = len(value[0])
         if columns == 0:
             return None
-        cells = array.array("d")
-        texts = []
         for row in value:
             if not isinstance(row, tuple) or len(row) != columns:
                 return None
-            kinds = set(map(type, row))
-            if kinds == FLOATS:
-                total = sum(row)
-                if total == total:  # no NaN: the row goes in at once
-                    cells.extend(row)
-                    continue
-            elif not kinds <= CELL_TYPES:
-                return None
-            for cell in row:
-                if type(cell) is str:
-                    cells.append(TEXT_CELL)
-                    texts.append(cell)
-                else:  # a NaN of the office must not read as a text cell
-                    cells.append(cell if cell == cell else NAN)
+        kinds = set(map(type, chain.from_iterable(value)))
+        if not kinds <= CELL_TYPES:
+            return None
+        texts = []
+        cells = None
+        if kinds == FLOATS:
+            # A range of plain numbers, the usual one, goes in at once.
+            cells = array.array("d", chain.from_iterable(value))
+            total = sum(cells)
+            if total != total:  # a NaN somewhere (or infinities that cancel): the walk below
+                cells = None
+        if cells is None:
+            cells = array.array("d")
+            for row in value:
+                if FLOATS.issuperset(map(type, row)):
+                    total = sum(row)
+                    if total == total:
+                        cells.extend(row)
+                        continue
+                for cell in row:
+                    if type(cell) is str:
+                        cells.append(TEXT_CELL)
+                        texts.append(cell)
+                    else:  # a NaN of the office must not read as a text cell
+                        cells.append(cell if cell == cell else NAN)
         if not LITTLE:
             cells.byteswap()
-        return {"t": "d2", "n": [len(value), columns],
-                "b": binascii.b2a_base64(cells.tobytes(), newline=False).decode("ascii"),
-                "s": texts}
+        return (len(value), columns, cells.tobytes(), texts)
 
     def reply(self, result):
-        compact = self.cell_rows(result)
-        if compact is not None:
-            result = compact
-        return "R" + json.dumps(result, default=self.encode_other, ensure_ascii=False,
-                                separators=(",", ":"))
+        """The reply line of a result (without its end) as pieces of bytes."""
+        rows = self.cell_rows(result)
+        if rows is None:
+            return ("R" + json.dumps(result, default=self.encode_other, ensure_ascii=False,
+                                     separators=(",", ":"))).encode("utf-8"),
+        # The "d2" form. The base64 needs no escapes: it goes beside the JSON encoder, which
+        # would take longer over its megabytes than the office over the cells; and it goes out
+        # a piece at a time, so that Orvalis reads while the rest is encoded.
+        count, columns, packed, texts = rows
+        head = 'R{"t":"d2","n":[%d,%d],"b":"' % (count, columns)
+        tail = '","s":%s}' % json.dumps(texts, ensure_ascii=False, separators=(",", ":"))
+        view = memoryview(packed)
+        pieces = (binascii.b2a_base64(view[at:at + PIECE], newline=False)
+                  for at in range(0, len(view), PIECE))
+        return chain((head.encode("ascii"),), pieces, (tail.encode("utf-8"),))
+
+    def send(self, out, pieces):
+        for piece in pieces:
+            out.write(piece)
+        out.write(b"\n")
+        out.flush()
+        if self.timing:
+            self.reply_seconds = time.perf_counter() - self.called
+            self.timing = False
 
     # ---- requests ----
 
@@ -326,9 +370,18 @@ def error_text(exc):
     return "%s: %s" % (kind, message)
 
 
+def widened(out):
+    """out with a larger pipe: a reply of megabytes in fewer turns of the two processes."""
+    try:
+        fcntl.fcntl(out.fileno(), F_SETPIPE_SZ, 1 << 20)
+    except OSError:
+        pass
+    return out
+
+
 def main():
     bridge = Bridge()
-    out = sys.stdout
+    out = widened(sys.stdout.buffer)
     try:
         for line in sys.stdin:
             line = line.strip()
@@ -338,11 +391,11 @@ def main():
                 request = json.loads(line)
                 if request.get("op") == "quit":
                     break
-                text = bridge.reply(bridge.handle(request))
+                pieces = bridge.reply(bridge.handle(request))
             except Exception as exc:  # every failure goes back as the reply's error text
-                text = "E" + json.dumps(error_text(exc), ensure_ascii=False)
-            out.write(text + "\n")
-            out.flush()
+                bridge.timing = False
+                pieces = ("E" + json.dumps(error_text(exc), ensure_ascii=False)).encode("utf-8"),
+            bridge.send(out, pieces)
     finally:
         bridge.stop()
 

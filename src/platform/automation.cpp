@@ -38,23 +38,18 @@ namespace {
 
 } // namespace
 
-Variant::Variant(const Variant &other) : type_(other.type_), i64_(other.i64_) {
-  if (other.text_)
-    text_ = new std::string(*other.text_);
-  if (other.object_)
-    object_ = new ObjectRef(*other.object_);
-  if (other.array_)
-    array_ = new ArrayData(*other.array_);
+Variant::Variant(const Variant &other) : type_(other.type_), u_(other.u_) {
+  if (type_ == VT_BSTR)
+    u_.text = new std::string(*other.u_.text);
+  else if (type_ == VT_DISPATCH)
+    u_.object = new ObjectRef(*other.u_.object);
+  else if (IsArray())
+    u_.array = new ArrayData(*other.u_.array);
 }
 
-Variant::Variant(Variant &&other) noexcept
-    : type_(other.type_), i64_(other.i64_), text_(other.text_), object_(other.object_),
-      array_(other.array_) {
+Variant::Variant(Variant &&other) noexcept : type_(other.type_), u_(other.u_) {
   other.type_ = VT_EMPTY;
-  other.i64_ = 0;
-  other.text_ = nullptr;
-  other.object_ = nullptr;
-  other.array_ = nullptr;
+  other.u_ = Payload();
 }
 
 Variant &Variant::operator=(const Variant &other) {
@@ -69,15 +64,9 @@ Variant &Variant::operator=(Variant &&other) noexcept {
   if (this != &other) {
     Clear();
     type_ = other.type_;
-    i64_ = other.i64_;
-    text_ = other.text_;
-    object_ = other.object_;
-    array_ = other.array_;
+    u_ = other.u_;
     other.type_ = VT_EMPTY;
-    other.i64_ = 0;
-    other.text_ = nullptr;
-    other.object_ = nullptr;
-    other.array_ = nullptr;
+    other.u_ = Payload();
   }
   return *this;
 }
@@ -85,27 +74,27 @@ Variant &Variant::operator=(Variant &&other) noexcept {
 Variant::~Variant() { Clear(); }
 
 void Variant::Clear() noexcept {
-  delete text_;
-  delete object_;
-  delete array_;
-  text_ = nullptr;
-  object_ = nullptr;
-  array_ = nullptr;
+  if (type_ == VT_BSTR)
+    delete u_.text;
+  else if (type_ == VT_DISPATCH)
+    delete u_.object;
+  else if (IsArray())
+    delete u_.array;
   type_ = VT_EMPTY;
-  i64_ = 0;
+  u_ = Payload();
 }
 
 Variant Variant::Scalar(uint16_t type, int64_t bits) {
   Variant v;
   v.type_ = type;
-  v.i64_ = bits;
+  v.u_.i64 = bits;
   return v;
 }
 
 Variant Variant::Real(uint16_t type, double value) {
   Variant v;
   v.type_ = type;
-  v.r8_ = value;
+  v.u_.r8 = value;
   return v;
 }
 
@@ -124,37 +113,37 @@ Variant Variant::UI1(uint8_t value) { return Scalar(VT_UI1, value); }
 Variant Variant::Text(std::string_view utf8) {
   Variant v;
   v.type_ = VT_BSTR;
-  v.text_ = new std::string(utf8);
+  v.u_.text = new std::string(utf8);
   return v;
 }
 
 Variant Variant::Object(ObjectRef ref) {
   Variant v;
   v.type_ = VT_DISPATCH;
-  v.object_ = new ObjectRef(std::move(ref));
+  v.u_.object = new ObjectRef(std::move(ref));
   return v;
 }
 
 Variant Variant::Array1D(int32_t lower, uint32_t count) {
   Variant v;
   v.type_ = VT_ARRAY | VT_VARIANT;
-  v.array_ = new ArrayData;
-  v.array_->lower[0] = lower;
-  v.array_->count[0] = count;
-  v.array_->elements.resize(count);
+  v.u_.array = new ArrayData;
+  v.u_.array->lower[0] = lower;
+  v.u_.array->count[0] = count;
+  v.u_.array->elements.resize(count);
   return v;
 }
 
 Variant Variant::Array2D(int32_t rowLower, uint32_t rows, int32_t columnLower, uint32_t columns) {
   Variant v;
   v.type_ = VT_ARRAY | VT_VARIANT;
-  v.array_ = new ArrayData;
-  v.array_->dims = 2;
-  v.array_->lower[0] = rowLower;
-  v.array_->count[0] = rows;
-  v.array_->lower[1] = columnLower;
-  v.array_->count[1] = columns;
-  v.array_->elements.resize(static_cast<size_t>(rows) * columns);
+  v.u_.array = new ArrayData;
+  v.u_.array->dims = 2;
+  v.u_.array->lower[0] = rowLower;
+  v.u_.array->count[0] = rows;
+  v.u_.array->lower[1] = columnLower;
+  v.u_.array->count[1] = columns;
+  v.u_.array->elements.resize(static_cast<size_t>(rows) * columns);
   return v;
 }
 
@@ -165,63 +154,63 @@ void Variant::Require(uint16_t type, const char *name) const {
 
 int16_t Variant::I2Value() const {
   Require(VT_I2, "VT_I2");
-  return static_cast<int16_t>(i64_);
+  return static_cast<int16_t>(u_.i64);
 }
 int32_t Variant::I4Value() const {
   Require(VT_I4, "VT_I4");
-  return static_cast<int32_t>(i64_);
+  return static_cast<int32_t>(u_.i64);
 }
 float Variant::R4Value() const {
   Require(VT_R4, "VT_R4");
-  return static_cast<float>(r8_);
+  return static_cast<float>(u_.r8);
 }
 double Variant::R8Value() const {
   Require(VT_R8, "VT_R8");
-  return r8_;
+  return u_.r8;
 }
 int64_t Variant::CurrencyValue() const {
   Require(VT_CY, "VT_CY");
-  return i64_;
+  return u_.i64;
 }
 double Variant::DateValue() const {
   Require(VT_DATE, "VT_DATE");
-  return r8_;
+  return u_.r8;
 }
 bool Variant::BoolValue() const {
   Require(VT_BOOL, "VT_BOOL");
-  return i64_ != 0;
+  return u_.i64 != 0;
 }
 uint8_t Variant::UI1Value() const {
   Require(VT_UI1, "VT_UI1");
-  return static_cast<uint8_t>(i64_);
+  return static_cast<uint8_t>(u_.i64);
 }
 int32_t Variant::ErrorValue() const {
   Require(VT_ERROR, "VT_ERROR");
-  return static_cast<int32_t>(i64_);
+  return static_cast<int32_t>(u_.i64);
 }
 
 const std::string &Variant::TextValue() const {
   Require(VT_BSTR, "VT_BSTR");
-  return *text_;
+  return *u_.text;
 }
 
 const ObjectRef &Variant::ObjectValue() const {
   Require(VT_DISPATCH, "VT_DISPATCH");
-  return *object_;
+  return *u_.object;
 }
 
-int Variant::Dimensions() const { return array_ ? array_->dims : 0; }
+int Variant::Dimensions() const { return IsArray() ? u_.array->dims : 0; }
 
 int32_t Variant::LowerBound(int d) const {
-  if (!array_ || d < 0 || d >= array_->dims)
+  if (!IsArray() || d < 0 || d >= u_.array->dims)
     throw AutomationError("Feld ohne Dimension " + std::to_string(d) + ".");
-  return array_->lower[d];
+  return u_.array->lower[d];
 }
 
 uint32_t Variant::Count(int d) const {
-  if (!array_ || d < 0 || d >= array_->dims)
+  if (!IsArray() || d < 0 || d >= u_.array->dims)
     throw AutomationError("Feld ohne Dimension " + std::to_string(d) + ".");
-  return array_->count[d];
+  return u_.array->count[d];
 }
 
 namespace {
@@ -238,9 +227,9 @@ size_t Offset(int64_t i, int32_t lower, uint32_t count) {
 } // namespace
 
 const Variant &Variant::At(int64_t i) const {
-  if (!array_ || array_->dims != 1)
+  if (!IsArray() || u_.array->dims != 1)
     TypeMismatch(type_, "1-D-Feld");
-  return array_->elements[Offset(i, array_->lower[0], array_->count[0])];
+  return u_.array->elements[Offset(i, u_.array->lower[0], u_.array->count[0])];
 }
 
 Variant &Variant::At(int64_t i) {
@@ -248,11 +237,11 @@ Variant &Variant::At(int64_t i) {
 }
 
 const Variant &Variant::At(int64_t row, int64_t column) const {
-  if (!array_ || array_->dims != 2)
+  if (!IsArray() || u_.array->dims != 2)
     TypeMismatch(type_, "2-D-Feld");
-  const size_t r = Offset(row, array_->lower[0], array_->count[0]);
-  const size_t c = Offset(column, array_->lower[1], array_->count[1]);
-  return array_->elements[r * array_->count[1] + c];
+  const size_t r = Offset(row, u_.array->lower[0], u_.array->count[0]);
+  const size_t c = Offset(column, u_.array->lower[1], u_.array->count[1]);
+  return u_.array->elements[r * u_.array->count[1] + c];
 }
 
 Variant &Variant::At(int64_t row, int64_t column) {
@@ -260,15 +249,15 @@ Variant &Variant::At(int64_t row, int64_t column) {
 }
 
 const std::vector<Variant> &Variant::Elements() const {
-  if (!array_)
+  if (!IsArray())
     TypeMismatch(type_, "Feld");
-  return array_->elements;
+  return u_.array->elements;
 }
 
 std::vector<Variant> &Variant::Elements() {
-  if (!array_)
+  if (!IsArray())
     TypeMismatch(type_, "Feld");
-  return array_->elements;
+  return u_.array->elements;
 }
 
 // ---- The bridge's JSON ----
@@ -630,18 +619,35 @@ private:
     return r;
   }
 
+  // Base64 digits; 0xFF for bytes outside the alphabet ('=' among them).
+  static constexpr std::array<uint8_t, 256> kDigits = [] {
+    std::array<uint8_t, 256> d{};
+    d.fill(0xFF);
+    const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int k = 0; k < 64; ++k)
+      d[static_cast<unsigned char>(alphabet[k])] = static_cast<uint8_t>(k);
+    return d;
+  }();
+
+  // Groups of four digits into three bytes each; false when a digit is outside the alphabet.
+  static bool DecodeGroups(const unsigned char *in, size_t groups, unsigned char *out) {
+    uint32_t bad = 0;
+    for (size_t g = 0; g < groups; ++g, in += 4, out += 3) {
+      const uint32_t a = kDigits[in[0]], b = kDigits[in[1]], c = kDigits[in[2]], d = kDigits[in[3]];
+      bad |= a | b | c | d;
+      const uint32_t v = a << 18 | b << 12 | c << 6 | d;
+      out[0] = static_cast<unsigned char>(v >> 16);
+      out[1] = static_cast<unsigned char>(v >> 8);
+      out[2] = static_cast<unsigned char>(v);
+    }
+    return (bad & 0x80) == 0;
+  }
+
   // Equal rows of cells: "n" the counts, the cells as base64 of little-endian doubles where
   // kTextCell marks a text, the texts in their order. The rows are arrays of cells, as the
-  // office gives a range's values. The base64 is decoded straight into the cells.
+  // office gives a range's values. The base64 is decoded a piece at a time straight into the
+  // cells.
   static Variant CellRows(const Variant &counts, std::string_view packed, Variant &texts) {
-    static constexpr auto kDigits = [] {
-      std::array<int8_t, 256> d{};
-      d.fill(-1);
-      const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-      for (int k = 0; k < 64; ++k)
-        d[static_cast<unsigned char>(alphabet[k])] = static_cast<int8_t>(k);
-      return d;
-    }();
     if (!counts.IsArray() || counts.Elements().size() != 2 || !texts.IsArray() ||
         texts.Dimensions() != 1)
       Malformed();
@@ -666,42 +672,48 @@ private:
     for (Variant &row : out.Elements())
       row = Variant::Array1D(0, static_cast<uint32_t>(columns));
     auto rowAt = out.Elements().begin();
+    Variant *cell = rowAt->Elements().data();
     size_t column = 0;
-    unsigned char carry[16]; // decoded bytes not yet a whole cell
-    size_t held = 0;
+    // Pieces of 1024 groups: 3072 bytes, whole cells.
+    constexpr size_t kPieceGroups = 1024;
+    unsigned char piece[kPieceGroups * 3];
     const auto *in = reinterpret_cast<const unsigned char *>(packed.data());
-    for (size_t g = 0; g < groups; ++g, in += 4) {
-      const size_t real = g + 1 == groups ? 4 - pad : 4;
-      uint32_t group = 0;
-      for (size_t k = 0; k < 4; ++k) {
-        const int digit = k < real ? kDigits[in[k]] : 0;
-        if (digit < 0)
-          Malformed();
-        group = group << 6 | static_cast<uint32_t>(digit);
+    for (size_t g = 0; g < groups;) {
+      const size_t take = std::min(kPieceGroups, groups - g);
+      const bool short_ = g + take == groups && pad > 0;
+      const size_t plain = short_ ? take - 1 : take;
+      if (!DecodeGroups(in + 4 * g, plain, piece))
+        Malformed();
+      size_t have = plain * 3;
+      if (short_) { // the last group: its digits before the padding
+        const unsigned char *last = in + 4 * (g + plain);
+        uint32_t group = 0;
+        for (size_t k = 0; k < 4; ++k) {
+          const uint32_t digit = k < 4 - pad ? kDigits[last[k]] : 0;
+          if (digit & 0x80)
+            Malformed();
+          group = group << 6 | digit;
+        }
+        for (size_t k = 0; k < 3 - pad; ++k)
+          piece[have++] = static_cast<unsigned char>(group >> (16 - 8 * k));
       }
-      const unsigned char three[3] = {static_cast<unsigned char>(group >> 16),
-                                      static_cast<unsigned char>(group >> 8),
-                                      static_cast<unsigned char>(group)};
-      for (size_t k = 0; k < real - 1; ++k) {
-        carry[held++] = three[k];
-        if (held < 8)
-          continue;
-        held = 0;
+      g += take;
+      for (size_t at = 0; at + 8 <= have; at += 8) {
         uint64_t bits;
-        std::memcpy(&bits, carry, 8);
+        std::memcpy(&bits, piece + at, 8);
         if constexpr (std::endian::native == std::endian::big)
           bits = ByteSwapped(bits);
-        Variant &v = rowAt->Elements()[column];
         if (bits == kTextCell) {
           if (nextText == textCells.size() || textCells[nextText].Type() != VT_BSTR)
             Malformed();
-          v = std::move(textCells[nextText++]);
+          *cell = std::move(textCells[nextText++]);
         } else {
-          v = Variant::R8(std::bit_cast<double>(bits));
+          *cell = Variant::R8(std::bit_cast<double>(bits));
         }
-        if (++column == static_cast<size_t>(columns)) {
+        ++cell;
+        if (++column == static_cast<size_t>(columns) && ++rowAt != out.Elements().end()) {
           column = 0;
-          ++rowAt;
+          cell = rowAt->Elements().data();
         }
       }
     }
@@ -943,6 +955,48 @@ public:
   // Sends one request and waits for its reply, at most the timeout.
   Variant Request(std::string_view op, int64_t handle, std::string_view name,
                   const std::vector<Variant> &args, const char *progId = nullptr) {
+    CollectPosted();
+    const std::string line = Line(op, handle, name, args, progId);
+    const auto deadline = Deadline();
+    Send(line, deadline);
+    return Answer(ReadReply(deadline));
+  }
+
+  // Sends one request without waiting for its reply, which the next request takes first.
+  void Post(std::string_view op, int64_t handle, std::string_view name,
+            const std::vector<Variant> &args) {
+    CollectPosted();
+    Send(Line(op, handle, name, args, nullptr), Deadline());
+    ++posted_;
+  }
+
+  void NoteOffice(int64_t pid, std::string profile) {
+    officePid_ = pid;
+    profile_ = std::move(profile);
+  }
+
+  // Asks the bridge to end the office, then makes sure both are gone.
+  void Stop() {
+    if (Running()) {
+      process_.write("{\"op\":\"quit\"}\n");
+      process_.closeWriteChannel();
+      process_.waitForFinished(std::min(timeoutMs_, 20000));
+    }
+    Kill();
+  }
+
+private:
+  using TimePoint = Clock::time_point;
+
+  TimePoint Deadline() const { return Clock::now() + std::chrono::milliseconds(timeoutMs_); }
+
+  static int Left(TimePoint deadline) {
+    return static_cast<int>(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+  }
+
+  std::string Line(std::string_view op, int64_t handle, std::string_view name,
+                   const std::vector<Variant> &args, const char *progId) {
     std::string line = "{\"op\":\"";
     line += op;
     line += '"';
@@ -976,48 +1030,55 @@ public:
       released_.clear();
     }
     line += "}\n";
-    const std::string reply = Exchange(line);
+    return line;
+  }
+
+  static std::string ErrorText(std::string_view reply) {
+    const Variant text = DecodeBridgeValue(reply.substr(1));
+    return text.Type() == VT_BSTR ? text.TextValue() : std::string("?");
+  }
+
+  // The value of a reply; the server's error as AutomationError.
+  Variant Answer(const std::string &reply) {
     if (!reply.empty() && reply[0] == 'R')
       return DecodeBridgeValue(std::string_view(reply).substr(1));
-    if (!reply.empty() && reply[0] == 'E') {
-      const Variant text = DecodeBridgeValue(std::string_view(reply).substr(1));
-      throw AutomationError(text.Type() == VT_BSTR ? text.TextValue() : std::string("?"));
-    }
+    if (!reply.empty() && reply[0] == 'E')
+      throw AutomationError(ErrorText(reply));
     Fail("Ungültige Antwort der Tabellenkalkulation.");
   }
 
-  void NoteOffice(int64_t pid, std::string profile) {
-    officePid_ = pid;
-    profile_ = std::move(profile);
-  }
-
-  // Asks the bridge to end the office, then makes sure both are gone.
-  void Stop() {
-    if (Running()) {
-      process_.write("{\"op\":\"quit\"}\n");
-      process_.closeWriteChannel();
-      process_.waitForFinished(std::min(timeoutMs_, 20000));
+  // Takes the replies of posted requests, each wait bounded as a request's. The first error
+  // among them is thrown here, before the next request is sent: it is not lost, and the bridge
+  // serves the requests after it.
+  void CollectPosted() {
+    std::string error;
+    while (posted_ > 0) {
+      --posted_;
+      const std::string reply = ReadReply(Deadline());
+      if (!reply.empty() && reply[0] == 'E') {
+        if (error.empty())
+          error = ErrorText(reply);
+        continue;
+      }
+      Answer(reply); // a value is dropped (references in it are forgotten)
     }
-    Kill();
+    if (!error.empty())
+      throw AutomationError(error);
   }
 
-private:
-  std::string Exchange(const std::string &line) {
+  void Send(const std::string &line, TimePoint deadline) {
     if (!Running())
       Fail("Die Verbindung zur Tabellenkalkulation ist beendet.");
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs_);
-    const auto left = [&deadline] {
-      return static_cast<int>(std::max<int64_t>(
-          0,
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
-    };
     process_.write(line.data(), static_cast<qint64>(line.size()));
     while (process_.bytesToWrite() > 0) {
-      if (left() == 0)
+      if (Left(deadline) == 0)
         TimedOut();
-      if (!process_.waitForBytesWritten(left()) && !Running())
+      if (!process_.waitForBytesWritten(Left(deadline)) && !Running())
         Died();
     }
+  }
+
+  std::string ReadReply(TimePoint deadline) {
     // A reply of megabytes comes in many pieces: only the new piece is searched for its end.
     size_t end, searched = 0;
     while ((end = buffer_.find('\n', searched)) == std::string::npos) {
@@ -1029,9 +1090,9 @@ private:
       }
       if (!Running())
         Died();
-      if (left() == 0)
+      if (Left(deadline) == 0)
         TimedOut();
-      process_.waitForReadyRead(std::min(left(), 1000));
+      process_.waitForReadyRead(std::min(Left(deadline), 1000));
     }
     std::string reply;
     if (end + 1 == buffer_.size()) {
@@ -1083,6 +1144,7 @@ private:
   uint64_t generation_;
   std::string buffer_;
   std::vector<int64_t> released_;
+  int posted_ = 0; // requests sent whose replies are not taken yet
   int64_t officePid_ = 0;
   std::string profile_;
 };
@@ -1139,6 +1201,10 @@ Variant ObjectRef::Call(std::string_view name, std::vector<Variant> args) const 
 
 Variant ObjectRef::Get(std::string_view name, std::vector<Variant> args) const {
   return SessionOf(handle_).Request("get", handle_->id, name, args);
+}
+
+void ObjectRef::Post(std::string_view name, std::vector<Variant> args) const {
+  SessionOf(handle_).Post("call", handle_->id, name, args);
 }
 
 void ObjectRef::Put(std::string_view name, Variant value) const {

@@ -82,7 +82,7 @@ public:
   uint16_t Type() const { return type_; }
   bool IsArray() const { return type_ == (VT_ARRAY | VT_VARIANT); }
   bool IsEmpty() const { return type_ == VT_EMPTY; }
-  bool IsMissing() const { return type_ == VT_ERROR && i64_ == kDispParamNotFound; }
+  bool IsMissing() const { return type_ == VT_ERROR && u_.i64 == kDispParamNotFound; }
 
   int16_t I2Value() const;
   int32_t I4Value() const;
@@ -116,14 +116,17 @@ private:
   void Require(uint16_t type, const char *name) const;
   void Clear() noexcept;
 
-  uint16_t type_ = VT_EMPTY;
-  union {
-    int64_t i64_ = 0;
-    double r8_;
+  // One word beside the type: the value, or what it owns by the type (a range's values hold a
+  // million of these).
+  union Payload {
+    int64_t i64 = 0;
+    double r8;
+    std::string *text; // VT_BSTR
+    ObjectRef *object; // VT_DISPATCH
+    ArrayData *array;  // arrays
   };
-  std::string *text_ = nullptr; // VT_BSTR
-  ObjectRef *object_ = nullptr; // VT_DISPATCH
-  ArrayData *array_ = nullptr;  // arrays
+  uint16_t type_ = VT_EMPTY;
+  Payload u_;
 };
 
 // A reference to an object of the server; empty when not obtained. Copies share the object; the
@@ -141,6 +144,10 @@ public:
   Variant Call(std::string_view name, std::vector<Variant> args = {}) const;
   Variant Get(std::string_view name, std::vector<Variant> args = {}) const;
   void Put(std::string_view name, Variant value) const;
+  // Calls a method without waiting: the server works on it while the caller goes on. Its reply
+  // is taken before the next request to the server, within the same bound; an error the server
+  // answered is thrown by that next request, which is not sent (the one after it is).
+  void Post(std::string_view name, std::vector<Variant> args = {}) const;
 
   // The same object on the server (for tests and identity checks).
   bool SameAs(const ObjectRef &other) const { return handle_ == other.handle_; }

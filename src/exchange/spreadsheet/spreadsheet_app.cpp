@@ -182,12 +182,12 @@ Variant OpenOfficeCalc::PropertyArray(
 }
 
 ObjectRef OpenOfficeCalc::MakeProperty(const char *name, Variant value) const {
-  const Variant made =
-      manager_.Call("Bridge_GetStruct", {Variant::Text("com.sun.star.beans.PropertyValue")});
-  const ObjectRef &property = made.ObjectValue();
-  property.Put("name", Variant::Text(name));
-  property.Put("value", std::move(value));
-  return property;
+  // Made with its fields in one exchange.
+  return manager_
+      .Call("Bridge_GetStruct", {Variant::Text("com.sun.star.beans.PropertyValue"),
+                                 Variant::Text("Name"), Variant::Text(name),
+                                 Variant::Text("Value"), std::move(value)})
+      .ObjectValue();
 }
 
 bool OpenOfficeCalc::Connect(const char *path, int32_t type, unsigned flags) {
@@ -345,9 +345,17 @@ void OpenOfficeCalc::SetSheetName(const std::string &name) {
   sheet_.Put("Name", Variant::Text(name));
 }
 
-void OpenOfficeCalc::Close() {
-  if (desktop_ && document_)
-    document_.Call("close", {Variant::I4(1)});
+void OpenOfficeCalc::Close() { CloseDocument(true); }
+
+void OpenOfficeCalc::CloseInBackground() { CloseDocument(false); }
+
+void OpenOfficeCalc::CloseDocument(bool wait) {
+  if (desktop_ && document_) {
+    if (wait)
+      document_.Call("close", {Variant::I4(1)});
+    else
+      document_.Post("close", {Variant::I4(1)});
+  }
   document_.Release();
   Release();
 }

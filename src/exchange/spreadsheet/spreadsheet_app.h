@@ -92,6 +92,9 @@ public:
   // Closes the document (the application keeps running for later connections) and releases the
   // references.
   virtual void Close() = 0;
+  // The same without waiting for the application, which closes the document while the caller
+  // goes on; an error of the close is thrown by the next call to the application.
+  virtual void CloseInBackground() { Close(); }
   // Releases the references without closing (after a failure); Calc still closes a hidden
   // document, which nobody could close later.
   virtual void Release() = 0;
@@ -144,6 +147,7 @@ public:
   void SaveAs(const std::string &path, int32_t type, const std::string &textOptions);
   void SetSheetName(const std::string &name) override;
   void Close() override;
+  void CloseInBackground() override;
   void Release() override;
 
   // Inserts a sheet named name at index (< 0: behind the last).
@@ -168,6 +172,7 @@ private:
   platform::Variant PropertyArray(
       std::vector<std::pair<const char *, platform::Variant>> properties) const;
   void SelectRangeBySpec(const SpreadsheetRangeSpec &spec);
+  void CloseDocument(bool wait);
 
   platform::ObjectRef manager_, desktop_, document_, sheets_, sheet_, range_;
   bool hiddenDocument_ = false;

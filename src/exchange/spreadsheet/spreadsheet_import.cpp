@@ -395,12 +395,25 @@ const char *pSA::ReadMatrix(Arry &array) {
   const uint32_t counts[2] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
   Arry result(ArrDouble, 2, counts);
   auto *out = reinterpret_cast<double *>(result.Data());
-  for (int64_t r = 0; r < height; ++r)
+  for (int64_t r = 0; r < height; ++r) {
+    double *line = out + r * width;
+    // A row of the row-array form that holds the whole width is walked directly.
+    if (rowForm_ && Fetch(column, row + r)) {
+      const int64_t lower = rowArray_->LowerBound(0);
+      if (column + width <= lower + int64_t{rowArray_->Count(0)}) {
+        const Variant *cells = rowArray_->Elements().data() + (column - lower);
+        for (int64_t c = 0; c < width; ++c)
+          if (!CellToDouble(cells[c], line[c]))
+            return kIncompleteField;
+        continue;
+      }
+    }
     for (int64_t c = 0; c < width; ++c) {
       const Variant *cell = Fetch(column + c, row + r);
-      if (!cell || !CellToDouble(*cell, out[r * width + c]))
+      if (!cell || !CellToDouble(*cell, line[c]))
         return kIncompleteField;
     }
+  }
   array = std::move(result);
   return nullptr;
 }

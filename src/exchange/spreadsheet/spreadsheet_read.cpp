@@ -330,96 +330,113 @@ int ImportSpreadsheet(Window *owner, const char *path, SpreadsheetImport &import
       import.sourceName = app->GetSheetName();
     app->SelectRange(RangeSpecOf(options));
     error = kNoSuitableData;
+    Variant values;
+    bool haveValues = false;
     try {
-      Variant values;
       app->ReadValues(values, kFileLimit);
-      pSA reader;
-      reader.Init(values);
-      // Titles.
-      if (import.titleMode != kTitlesNone) {
-        const bool keepBlank = (flags & SsBlankTitles) != 0;
-        if (flags & SsEveryCellTitle) {
-          for (int64_t r = reader.row; r < reader.RowEnd(); ++r)
-            for (int64_t c = reader.column; c < reader.ColumnEnd(); ++c)
-              if (const Variant *cell = reader.Fetch(c, r))
-                import.AddCellAsText(*cell, keepBlank);
-        } else if ((flags & (SsTitlesFirstCell | SsTitlesFirstRow)) !=
-                   (SsTitlesFirstCell | SsTitlesFirstRow)) {
-          const int64_t limit = (flags & SsTitlesFirstCell) ? 1 : reader.columns;
-          int64_t m = limit, firstData = reader.row;
-          for (int64_t r = reader.row; reader.Fetch(reader.column, r); ++r) {
-            int64_t taken = 0;
-            while (taken < limit) {
-              const Variant *cell = reader.Fetch(reader.column + taken, r);
-              if (!cell || import.AddCellText(*cell, keepBlank) != 1)
-                break;
-              ++taken;
-            }
-            if (taken == limit && m == limit && !(flags & (SsTitlesFirstCell | SsKeepTitleCells)))
-              firstData = r + 1;
-            if (flags & SsTitlesFirstRow)
-              break;
-            m = std::min(m, taken);
-          }
-          reader.row = firstData;
-          if (!(flags & (SsTitlesFirstRow | SsKeepTitleCells)))
-            reader.column += m;
-        }
-      }
-      // Values.
-      const uint32_t wanted = flags & (SsWantX | SsWantY | SsWantZ);
-      const int count = std::popcount(wanted);
-      Arry *arrays[3] = {&view.X, &view.Y, &view.Z};
-      if (count == 0) {
-        error.clear();
-      } else if (flags & SsSeries) {
-        const bool alongRows = (flags & SsSeriesAlongRows) != 0;
-        bool complete = true;
-        for (int i = 0; i < 3 && complete; ++i) {
-          if (!(wanted & (1u << i)))
-            continue;
-          complete = reader.ReadVector(*arrays[i], alongRows ? 0 : 1, 0);
-          (alongRows ? reader.row : reader.column) += 1;
-        }
-        // A series of Z is a third coordinate; without one the set has no Z.
-        view.noZ = (wanted & SsWantZ) && complete ? 0 : 1;
-        if (complete)
-          error.clear();
-      } else {
-        view.noZ = 0;
-        const char *matrixError = nullptr;
-        bool read = true;
-        if (count == 3) {
-          read = reader.ReadVector(view.X, 0, 1) && reader.ReadVector(view.Y, 1, 1);
-          if (read) {
-            ++reader.row;
-            ++reader.column;
-            matrixError = reader.ReadMatrix(view.Z);
-          }
-        } else {
-          if (count == 2) {
-            if (wanted & SsWantX) {
-              read = reader.ReadVector(view.X, 0, 0);
-              ++reader.row;
-            } else {
-              read = reader.ReadVector(view.Y, 1, 0);
-              ++reader.column;
-            }
-          }
-          if (read) {
-            Arry &into = (wanted & SsWantZ) ? view.Z : (wanted & SsWantY) ? view.Y : view.X;
-            matrixError = reader.ReadMatrix(into);
-          }
-        }
-        if (read)
-          error = matrixError ? matrixError : "";
-      }
+      haveValues = true;
     } catch (const std::exception &e) {
       error = WithMessage(error, e.what());
     }
+    // The office closes the document while the cells convert here; an error of the close comes
+    // with the next call to it.
+    std::string closeError;
     SpreadSheetApp *open = app;
     app = nullptr;
-    open->Close();
+    try {
+      open->CloseInBackground();
+    } catch (const std::exception &e) {
+      closeError = e.what();
+    }
+    if (haveValues) {
+      try {
+        pSA reader;
+        reader.Init(values);
+        // Titles.
+        if (import.titleMode != kTitlesNone) {
+          const bool keepBlank = (flags & SsBlankTitles) != 0;
+          if (flags & SsEveryCellTitle) {
+            for (int64_t r = reader.row; r < reader.RowEnd(); ++r)
+              for (int64_t c = reader.column; c < reader.ColumnEnd(); ++c)
+                if (const Variant *cell = reader.Fetch(c, r))
+                  import.AddCellAsText(*cell, keepBlank);
+          } else if ((flags & (SsTitlesFirstCell | SsTitlesFirstRow)) !=
+                     (SsTitlesFirstCell | SsTitlesFirstRow)) {
+            const int64_t limit = (flags & SsTitlesFirstCell) ? 1 : reader.columns;
+            int64_t m = limit, firstData = reader.row;
+            for (int64_t r = reader.row; reader.Fetch(reader.column, r); ++r) {
+              int64_t taken = 0;
+              while (taken < limit) {
+                const Variant *cell = reader.Fetch(reader.column + taken, r);
+                if (!cell || import.AddCellText(*cell, keepBlank) != 1)
+                  break;
+                ++taken;
+              }
+              if (taken == limit && m == limit && !(flags & (SsTitlesFirstCell | SsKeepTitleCells)))
+                firstData = r + 1;
+              if (flags & SsTitlesFirstRow)
+                break;
+              m = std::min(m, taken);
+            }
+            reader.row = firstData;
+            if (!(flags & (SsTitlesFirstRow | SsKeepTitleCells)))
+              reader.column += m;
+          }
+        }
+        // Values.
+        const uint32_t wanted = flags & (SsWantX | SsWantY | SsWantZ);
+        const int count = std::popcount(wanted);
+        Arry *arrays[3] = {&view.X, &view.Y, &view.Z};
+        if (count == 0) {
+          error.clear();
+        } else if (flags & SsSeries) {
+          const bool alongRows = (flags & SsSeriesAlongRows) != 0;
+          bool complete = true;
+          for (int i = 0; i < 3 && complete; ++i) {
+            if (!(wanted & (1u << i)))
+              continue;
+            complete = reader.ReadVector(*arrays[i], alongRows ? 0 : 1, 0);
+            (alongRows ? reader.row : reader.column) += 1;
+          }
+          // A series of Z is a third coordinate; without one the set has no Z.
+          view.noZ = (wanted & SsWantZ) && complete ? 0 : 1;
+          if (complete)
+            error.clear();
+        } else {
+          view.noZ = 0;
+          const char *matrixError = nullptr;
+          bool read = true;
+          if (count == 3) {
+            read = reader.ReadVector(view.X, 0, 1) && reader.ReadVector(view.Y, 1, 1);
+            if (read) {
+              ++reader.row;
+              ++reader.column;
+              matrixError = reader.ReadMatrix(view.Z);
+            }
+          } else {
+            if (count == 2) {
+              if (wanted & SsWantX) {
+                read = reader.ReadVector(view.X, 0, 0);
+                ++reader.row;
+              } else {
+                read = reader.ReadVector(view.Y, 1, 0);
+                ++reader.column;
+              }
+            }
+            if (read) {
+              Arry &into = (wanted & SsWantZ) ? view.Z : (wanted & SsWantY) ? view.Y : view.X;
+              matrixError = reader.ReadMatrix(into);
+            }
+          }
+          if (read)
+            error = matrixError ? matrixError : "";
+        }
+      } catch (const std::exception &e) {
+        error = WithMessage(error, e.what());
+      }
+    }
+    if (error.empty() && !closeError.empty())
+      error = std::string(kNoFileImport) + "\n\r(" + closeError + ")";
   } catch (const std::exception &e) {
     if (error.empty())
       error = std::string(kNoFileImport) + "\n\r(" + e.what() + ")";

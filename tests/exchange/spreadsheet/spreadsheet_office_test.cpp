@@ -129,6 +129,23 @@ protected:
   }
   static std::string File(const char *name) { return folder_->File(name); }
 
+  // The documents loaded in the office.
+  static int OpenDocuments() {
+    const ObjectRef manager =
+        platform::CreateAutomationObject("com.sun.star.ServiceManager", CalcBridgeOptions());
+    const ObjectRef documents =
+        manager.Call("createInstance", {Variant::Text("com.sun.star.frame.Desktop")})
+            .ObjectValue()
+            .Call("getComponents")
+            .ObjectValue()
+            .Call("createEnumeration")
+            .ObjectValue();
+    int count = 0;
+    for (; documents.Call("hasMoreElements").BoolValue(); ++count)
+      documents.Call("nextElement");
+    return count;
+  }
+
   int Read(const char *file, SpreadsheetImportOptions options) {
     error.clear();
     return ImportSpreadsheet(nullptr, File(file).c_str(), import, error, options);
@@ -196,6 +213,7 @@ TEST_F(SpreadsheetOffice, SheetsRangesAndSeries) {
     V x, y, z;
   };
   // The office delivers booleans and dates as plain numbers: TRUE 1, dates as day counts.
+  const int documentsBefore = OpenDocuments();
   const Case cases[] = {
       {"series down columns", nullptr, 1, SsSeries | SsWantX | SsWantY, 1, {1, 2, 3},
        {0.5, 0.75, 1}, {}},
@@ -224,6 +242,9 @@ TEST_F(SpreadsheetOffice, SheetsRangesAndSeries) {
     EXPECT_EQ(Values(view.Y), c.y);
     EXPECT_EQ(Values(view.Z), c.z);
   }
+  // The imports left the closing to the office: every document is closed, and the office
+  // serves the next request.
+  EXPECT_EQ(OpenDocuments(), documentsBefore);
 }
 
 TEST_F(SpreadsheetOffice, BadWorkbooksAndSheetsGiveTheServersMessage) {

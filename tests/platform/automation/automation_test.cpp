@@ -1,6 +1,7 @@
 #include "platform/automation.h"
 
 #include "support/office.h"
+#include "support/packed_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -39,32 +40,8 @@ template <class F> std::string ErrorOf(F &&f) {
 
 // ---- Values in memory and as the bridge writes them ----
 
-// The bridge's packed form of equal rows: doubles as little-endian bytes in base64; a text cell
-// is the marker kTextBits.
-constexpr uint64_t kTextBits = 0x7FF80000000000A5ull;
-
-std::string Base64(const std::string &bytes) {
-  static const char digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t group = 0;
-    const size_t n = std::min<size_t>(3, bytes.size() - i);
-    for (size_t k = 0; k < 3; ++k)
-      group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (size_t k = 0; k < 4; ++k)
-      out += k <= n ? digits[group >> (18 - 6 * k) & 63] : '=';
-  }
-  return out;
-}
-
-std::string Packed(const std::vector<uint64_t> &cells) {
-  std::string bytes;
-  for (uint64_t bits : cells)
-    for (int k = 0; k < 8; ++k)
-      bytes += static_cast<char>(bits >> (8 * k) & 0xFF);
-  return Base64(bytes);
-}
+using packedcells::kTextBits;
+using packedcells::Packed;
 
 uint64_t Bits(double d) { return std::bit_cast<uint64_t>(d); }
 
@@ -187,6 +164,30 @@ TEST(AutomationVariant, PackedCellRowsDecodeAsRowsOfCells) {
                   .R8Value(),
               1.0 + static_cast<double>(n));
   }
+  // Ranges longer than a piece of the decoder, with texts across the pieces and every padding.
+  for (uint32_t rows : {143u, 144u, 145u}) {
+    std::vector<uint64_t> bits;
+    std::string texts;
+    for (uint32_t k = 0; k < rows * 7; ++k) {
+      if (k % 50 == 3) {
+        bits.push_back(kTextBits);
+        texts += (texts.empty() ? "\"t" : ",\"t") + std::to_string(k) + "\"";
+      } else {
+        bits.push_back(Bits(k * 0.25 - 7));
+      }
+    }
+    const Variant v = platform::DecodeBridgeValue(R"({"t":"d2","n":[)" + std::to_string(rows) +
+                                                  R"(,7],"b":")" + Packed(bits) + R"(","s":[)" +
+                                                  texts + "]}");
+    ASSERT_EQ(v.Count(0), rows);
+    for (uint32_t k = 0; k < rows * 7; ++k) {
+      const Variant &cell = v.At(k / 7).At(k % 7);
+      if (k % 50 == 3)
+        ASSERT_EQ(cell.TextValue(), "t" + std::to_string(k)) << rows << " " << k;
+      else
+        ASSERT_EQ(cell.R8Value(), k * 0.25 - 7) << rows << " " << k;
+    }
+  }
   const std::string two = Packed({Bits(1), Bits(2)});
   const std::string text = Packed({kTextBits, Bits(2)});
   for (const std::string &bad : std::vector<std::string>{
@@ -268,6 +269,38 @@ TEST_F(BrokenBridge, BridgeDyingAfterConnectFailsLaterCalls) {
   EXPECT_NE(ErrorOf([] { ObjectRef().Call("x"); }), "");
 }
 
+TEST_F(BrokenBridge, PostedCallsAnswerWithTheNextRequest) {
+  double seconds = 0;
+  // Connects, refuses the posted call, then answers 7 and 8 to the next two requests.
+  ASSERT_EQ(Start("import sys\nsys.stdin.readline()\nprint('R[{\"t\":\"o\",\"h\":1},0,\"\"]', "
+                  "flush=True)\nsys.stdin.readline()\nimport time\ntime.sleep(0.3)\n"
+                  "print('E\"Schließen abgelehnt\"', flush=True)\n"
+                  "for n in (7, 8):\n  sys.stdin.readline()\n  print('R%d' % n, flush=True)\n"
+                  "sys.stdin.readline()\n",
+                  seconds),
+            "");
+  const auto start = std::chrono::steady_clock::now();
+  root_.Post("close", {Variant::I4(1)});
+  // Posting does not wait for the bridge, which takes its time over the call.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.25);
+  // The refusal comes with the next request, which is not sent; the bridge serves the ones after.
+  EXPECT_EQ(ErrorOf([&] { root_.Get("Count"); }), "Schließen abgelehnt");
+  EXPECT_EQ(root_.Get("Count").I4Value(), 7);
+  EXPECT_EQ(root_.Get("Count").I4Value(), 8);
+}
+
+TEST_F(BrokenBridge, PostedCallToASilentBridgeFailsTheNextRequestWithinTheBound) {
+  double seconds = 0;
+  ASSERT_EQ(Start("import sys\nsys.stdin.readline()\nprint('R[{\"t\":\"o\",\"h\":1},0,\"\"]', "
+                  "flush=True)\nimport time\ntime.sleep(60)\n",
+                  seconds),
+            "");
+  root_.Post("close", {Variant::I4(1)});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(ErrorOf([&] { root_.Get("Count"); }).find("antwortet nicht"), std::string::npos);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
 TEST(AutomationServer, UnknownServerIsNotRegistered) {
   EXPECT_NE(ErrorOf([] {
               platform::CreateAutomationObject("Excel.Application.7", RealBridge());
@@ -347,6 +380,15 @@ TEST_F(OfficeBridge, NamesResolveWithoutCaseAndUnknownNamesSayWhich) {
   const ObjectRef property = NewStruct();
   property.Put("NAME", Variant::Text("Hidden"));
   EXPECT_EQ(property.Get("name").TextValue(), "Hidden");
+  // A struct made with its fields.
+  const ObjectRef filled = manager_
+                               .Call("Bridge_GetStruct",
+                                     {Variant::Text("com.sun.star.beans.PropertyValue"),
+                                      Variant::Text("Name"), Variant::Text("ReadOnly"),
+                                      Variant::Text("Value"), Variant::Bool(true)})
+                               .ObjectValue();
+  EXPECT_EQ(filled.Get("Name").TextValue(), "ReadOnly");
+  EXPECT_TRUE(filled.Get("Value").BoolValue());
 
   const ObjectRef doc = NewHiddenDocument("CREATEINSTANCE", "LoadComponentFromURL");
   const ObjectRef sheets = doc.Get("sheets").ObjectValue();
