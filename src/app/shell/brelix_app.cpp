@@ -18,6 +18,7 @@
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/targets/dataset_file_requests.h"
 #include "exchange/targets/general_import.h"
+#include "exchange/targets/plot_file_hooks.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/files/frame_counter.h"
 #include "platform/accelerator.h"
@@ -71,6 +72,10 @@ BrelixApp *BrelixApp::Instance() { return g_app; }
 
 void BrelixApp::InitMainWindow() {
   RegisterScriptExpressions();
+  // The plot windows reach the data-entry grid, the plot-curve dialog, the file information and
+  // the curve imports through their hooks.
+  InstallPlotGridHooks();
+  InstallPlotFileHooks();
   RegisterProgramWindowKinds();
   InstallImageFrameCounter();
   client_ = new Brelix;

@@ -3,8 +3,12 @@
 #include "app/client/brelix.h"
 #include "datasets/dialogs/brelix_sub_dialog.h"
 #include "datasets/dialogs/dset_sel_dialog.h"
+#include "datasets/dialogs/pauswahl_dialog.h"
+#include "datasets/grid/dbl_grid.h"
+#include "datasets/grid/grid_dialog.h"
 #include "platform/command_enabler.h"
 #include "platform/messages.h"
+#include "plot/window/plot_hooks.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"
@@ -94,5 +98,51 @@ void InstallDataSetDialogs(Brelix &client) {
   s.modelessClosing = [self, before = s.modelessClosing](Window *dialog) {
     if (before && dialog != self->SubrangeDialog())
       before(dialog);
+  };
+}
+
+void InstallPlotGridHooks() {
+  PlotGridHooks &hooks = ThePlotGridHooks();
+  hooks.openEditor = [](Window *owner, const char *title, Arry *x, Arry *y, Arry *z) -> Window * {
+    auto *editor = new GridDialog(owner, title, kMsgGridOwner, x, y, z);
+    if (!editor->Create()) {
+      delete editor;
+      return nullptr;
+    }
+    editor->Show(SW_SHOW);
+    return editor;
+  };
+  hooks.isEditor = [](Window *window) { return dynamic_cast<GridDialog *>(window) != nullptr; };
+  hooks.editorWindow = [](GridDialog *dialog) -> Window * { return dialog; };
+  hooks.confirmDiscard = [](Window *editor) {
+    return static_cast<GridDialog *>(editor)->ConfirmDiscard();
+  };
+  hooks.reload = [](Window *editor) { static_cast<GridDialog *>(editor)->Reload(false); };
+  hooks.syncState = [](Window *editor) { return static_cast<GridDialog *>(editor)->SyncState(); };
+  hooks.setSyncState = [](Window *editor, int state) {
+    static_cast<GridDialog *>(editor)->SetSyncState(state);
+  };
+
+  hooks.makeNumberGrid = [](Window *parent, int id, double *array, unsigned columns, int rows,
+                            const char *rowPattern, int digits) -> Window * {
+    auto *grid = new DblGrid(parent, id, array, columns, rows, false, nullptr, rowPattern);
+    grid->SetPrecision(digits);
+    return grid;
+  };
+  hooks.showNumbers = [](Window *grid, double *array, unsigned columns, int rows,
+                         const char *rowPattern) {
+    static_cast<DblGrid *>(grid)->SetArray(array, columns, rows, false, nullptr, rowPattern);
+  };
+  hooks.setRowTitles = [](Window *grid, const char *const *titles) {
+    static_cast<DblGrid *>(grid)->SetRowTitles(titles);
+  };
+  hooks.commitNumbers = [](Window *grid) { return static_cast<DblGrid *>(grid)->CommitEdits(); };
+
+  hooks.plotFromSelection = [](Brelix &client) {
+    PAuswahlDialog dialog(client, [](PlotSelection &entries, int target[2], Window *owner,
+                                     ColorPalette &palette, int mode) {
+      return entries.PlotInto(target, owner, &palette, mode);
+    });
+    dialog.RunModal();
   };
 }

@@ -7,3 +7,7 @@ class Brelix;
 
 // Fills the client's hooks; the ones that were set before are passed on.
 void InstallDataSetDialogs(Brelix &client);
+
+// Sets the plot windows' grid hooks (plot/window/plot_hooks.h): their curve data editors, the
+// number grids of their property dialogs and the plot-curve dialog.
+void InstallPlotGridHooks();

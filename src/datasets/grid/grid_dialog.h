@@ -13,25 +13,14 @@
 #include "ui/dialog/hdialog.h"
 
 #include "platform/accelerator.h"
+#include "ui/shell/child_messages.h"
 
 #include <cstdint>
 #include <string>
 
 class Arry;
 class DSetGrid;
-class GridDialog;
 class d2DSet;
-
-struct GridTransfer {
-  GridDialog *dialog = nullptr;
-  int32_t param = 0;
-  void *a = nullptr;
-  void *b = nullptr;
-  void *c = nullptr;
-};
-
-inline constexpr uint32_t kMsgGridOwner = platform::WM_USER + 140; // 1164
-inline constexpr int kOwnerHandled = 1000;
 
 class GridDialog : public HDialog {
 public:

@@ -22,9 +22,6 @@
 #include <new>
 #include <string>
 
-#include <cerrno>
-#include <fcntl.h>
-
 namespace {
 
 const char kImportCaption[] = "Fehler beim Textimport";
@@ -575,26 +572,4 @@ bool ImportTextFile(AsciiFile &file, d3DSet &target, TextImportOptions &options)
       return false;
     file.Seek(0);
   }
-}
-
-bool AskImportFileName(FName &name, const char *title) {
-  if (name.External() && *name.External())
-    return true;
-  name.SetDlgFlags(platform::OFN_FILEMUSTEXIST | platform::OFN_HIDEREADONLY);
-  return name.AskOpen(title) != 0;
-}
-
-int OpenImportFile(FName &name, const char *title, const char *&error, const char *&caption) {
-  error = nullptr;
-  caption = "Fehler";
-  if (!AskImportFileName(name, title))
-    return 0;
-  const int handle = ::open(name.Text(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) {
-    const int code = errno;
-    error = DataFileErrorText(static_cast<DataFileError>(code ? code : DFE_NOT_OPEN_READ));
-    caption = "Fehler beim Öffnen der Datei";
-  }
-  name.SetExternal(nullptr);
-  return handle < 0 ? -1 : handle;
 }

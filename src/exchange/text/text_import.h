@@ -100,14 +100,5 @@ bool ImportTextFile(AsciiFile &file, d3DSet &target, TextImportOptions &options)
 // The dialog "Datei im Textformat laden" on the options; true for Ok (text_in_dialog.cpp).
 bool RunTextInDialog(TextImportOptions &options);
 
-// Opens the file of the name's preset external name, or of the one the user picks in the open
-// dialog under title, read-only; the external name is cleared afterwards. The handle (> 0); 0
-// when the user cancelled (no error text); below 0 on failure, with error and the caption
-// "Fehler beim Öffnen der Datei" (otherwise the caption is "Fehler").
-int OpenImportFile(FName &name, const char *title, const char *&error, const char *&caption);
-// The same choice without opening: true when a preset external name exists or the user chose
-// a file.
-bool AskImportFileName(FName &name, const char *title);
-
 // "Nicht genügend Daten gefunden: %d %s%s" for count missing rows ("Reih") or columns ("Spalt").
 const char *MissingDataText(int32_t count, const char *what);

@@ -1,10 +1,10 @@
 #include "plot/props/contour_dialog.h"
 
-#include "datasets/grid/dbl_grid.h"
 #include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
 #include "plot/props/label_format_list.h"
 #include "plot/props/res/contour_resources.h"
+#include "plot/window/plot_hooks.h"
 #include "ui/colour/color_pick_button.h"
 #include "ui/controls/bit_check.h"
 #include "ui/controls/radio_group.h"
@@ -48,8 +48,7 @@ ContourDialog::ContourDialog(Window *parent, ContourSettings *record, Diagram *d
   boundaryButton_ = new ColorPickControl(this, kContourBoundaryColourId, 0, 2);
   levelGroup_ = new RadioGroup(this, kContourLevelGroupId, 4, true);
   countEdit_ = new S16Edit(this, kContourCountId);
-  grid_ = new DblGrid(this, kContourGridId, levels_, 1, 0, false, nullptr, kLevelRowPattern);
-  grid_->SetPrecision(kGridDigits);
+  grid_ = MakeNumberGrid(this, kContourGridId, levels_, 1, 0, kLevelRowPattern, kGridDigits);
   placeGroup_ = new RadioGroup(this, kContourLabelPlaceGroupId, 8, false);
   labelLikeContour_ = new V16Check(this, kContourLabelLikeContourId);
   sizeEdit_ = new S16Edit(this, kContourLabelSizeId);
@@ -65,9 +64,10 @@ ContourDialog::ContourDialog(Window *parent, ContourSettings *record, Diagram *d
 ContourDialog::~ContourDialog() = default;
 
 void ContourDialog::SetupWindow() {
-  grid_->MoveWindow(MapDialogRect(DluRect(kContourGridRect[0], kContourGridRect[1],
-                                          kContourGridRect[2], kContourGridRect[3])),
-                    false);
+  if (grid_)
+    grid_->MoveWindow(MapDialogRect(DluRect(kContourGridRect[0], kContourGridRect[1],
+                                            kContourGridRect[2], kContourGridRect[3])),
+                      false);
   HDialog::SetupWindow();
   Load();
 }
@@ -122,7 +122,7 @@ void ContourDialog::Load() {
 
 void ContourDialog::ApplyLevelChoice(int m, bool convert) {
   if (convert && m != levelChoice_) {
-    grid_->CommitEdits();
+    CommitNumbers(grid_);
     if (levelChoice_ == ContourLevelsIncremental)
       levels_[1] = levels_[0] + levels_[1];
     else if (m == ContourLevelsIncremental)
@@ -145,7 +145,7 @@ void ContourDialog::ApplyLevelChoice(int m, bool convert) {
     }
     const int rows = std::clamp<int>(countEdit_->IsModified() ? count : countEdit_->value, 1,
                                      kMaxDiscreteLevels);
-    grid_->SetArray(levels_, 1, rows, false, nullptr, kLevelRowPattern);
+    ShowNumbers(grid_, levels_, 1, rows, kLevelRowPattern);
   } else if (m == ContourLevelsIncremental) {
     countEdit_->SetRange(1, kMaxIncrementalCount);
     if (!countEdit_->IsModified()) {
@@ -153,10 +153,10 @@ void ContourDialog::ApplyLevelChoice(int m, bool convert) {
       countEdit_->ShowClean(static_cast<int16_t>(std::clamp<int>(count_, 1, kMaxIncrementalCount)));
       shownCount_ = countEdit_->value;
     }
-    grid_->SetArray(levels_, 1, 2, false, nullptr, nullptr);
-    grid_->SetRowTitles(kIncrementalRows);
+    ShowNumbers(grid_, levels_, 1, 2, nullptr);
+    SetNumberRowTitles(grid_, kIncrementalRows);
   } else {
-    grid_->SetArray(levels_, 1, 0, false, nullptr, kLevelRowPattern);
+    ShowNumbers(grid_, levels_, 1, 0, kLevelRowPattern);
   }
   const bool discrete = m == ContourLevelsDiscrete || m == ContourLevelsIncremental;
   EnableDlgItem(*this, kContourGridId, discrete);
@@ -167,8 +167,8 @@ void ContourDialog::ApplyLevelChoice(int m, bool convert) {
 void ContourDialog::CountChanged() {
   if (levelChoice_ != ContourLevelsDiscrete || !countEdit_->CheckInput(true))
     return;
-  grid_->CommitEdits();
-  grid_->SetArray(levels_, 1, countEdit_->value, false, nullptr, kLevelRowPattern);
+  CommitNumbers(grid_);
+  ShowNumbers(grid_, levels_, 1, countEdit_->value, kLevelRowPattern);
 }
 
 void ContourDialog::EnableOrder() {
@@ -188,7 +188,7 @@ bool ContourDialog::CheckInputs() {
       levelChoice_ == ContourLevelsDiscrete || levelChoice_ == ContourLevelsIncremental;
   if (discrete && !countEdit_->CheckInput(false))
     return false;
-  if (!grid_->CommitEdits())
+  if (!CommitNumbers(grid_))
     return false;
   for (ValueEdit *e : {static_cast<ValueEdit *>(angleEdit_), static_cast<ValueEdit *>(sizeEdit_),
                        static_cast<ValueEdit *>(z1Edit_), static_cast<ValueEdit *>(z2Edit_)})

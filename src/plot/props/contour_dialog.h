@@ -12,7 +12,6 @@
 class BitCheck;
 class ColorPickControl;
 class DblEdit;
-class DblGrid;
 class Diagram;
 class RadioGroup;
 class S16Edit;
@@ -72,7 +71,7 @@ private:
   S16Edit *orderEdit_, *countEdit_, *angleEdit_, *sizeEdit_;
   DblEdit *z1Edit_, *z2Edit_;
   U16Edit *densityEdit_, *maxLinesEdit_;
-  DblGrid *grid_;
+  platform::Window *grid_; // the number grid (a DblGrid), or null
   ColorPickControl *ownColourButton_, *boundaryButton_;
   V16Check *labelLikeContour_, *angleFromContourCheck_;
   VComboBox *format_;

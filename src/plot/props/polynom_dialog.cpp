@@ -1,12 +1,12 @@
 #include "plot/props/polynom_dialog.h"
 
-#include "datasets/grid/dbl_grid.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "platform/dc.h"
 #include "plot/draw/diag_window.h"
 #include "plot/props/element_pickers.h"
 #include "plot/props/res/polynom_resources.h"
+#include "plot/window/plot_hooks.h"
 #include "ui/controls/radio_group.h"
 #include "ui/edit/color_edit.h"
 #include "ui/edit/edit_companions.h"
@@ -36,8 +36,7 @@ PolynomDialog::PolynomDialog(DiagWindow *owner, Diagram *target, int curve, cons
   fitHigh_ = new DblEdit(this, kPolyFitHighId);
   displayLow_ = new DblEdit(this, kPolyDisplayLowId);
   displayHigh_ = new DblEdit(this, kPolyDisplayHighId);
-  grid_ = new DblGrid(this, kPolyGridId, work_.coefficients, 1, 3, false, nullptr, kRowTitles);
-  grid_->SetPrecision(kGridDigits);
+  grid_ = MakeNumberGrid(this, kPolyGridId, work_.coefficients, 1, 3, kRowTitles, kGridDigits);
   ColorPalette *palette = owner ? const_cast<ColorPalette *>(&owner->Palette()) : nullptr;
   colour_ = new ColChkEdit(this, kPolyColourId, palette, 0);
   pattern_ = new S16ChkEdit(this, kPolyPatternId);
@@ -51,9 +50,10 @@ PolynomDialog::~PolynomDialog() = default;
 void PolynomDialog::SetupWindow() {
   if (!caption_.empty())
     SetCaption(caption_);
-  grid_->MoveWindow(MapDialogRect(DluRect(kPolyGridRect[0], kPolyGridRect[1], kPolyGridRect[2],
-                                          kPolyGridRect[3])),
-                    false);
+  if (grid_)
+    grid_->MoveWindow(MapDialogRect(DluRect(kPolyGridRect[0], kPolyGridRect[1], kPolyGridRect[2],
+                                            kPolyGridRect[3])),
+                      false);
   DiagPropDialog::SetupWindow();
   AttachKeyList(curves_, true);
 }
@@ -126,7 +126,7 @@ void PolynomDialog::ShowTexts() {
 }
 
 void PolynomDialog::ShowGridRows() {
-  grid_->SetArray(work_.coefficients, 1, work_.CoefficientCount(), false, nullptr, kRowTitles);
+  ShowNumbers(grid_, work_.coefficients, 1, work_.CoefficientCount(), kRowTitles);
 }
 
 void PolynomDialog::EnableStyle() {
@@ -199,7 +199,7 @@ void PolynomDialog::ProposeDisplay() {
 }
 
 bool PolynomDialog::CheckInputs() {
-  if (!grid_->CommitEdits())
+  if (!CommitNumbers(grid_))
     return false;
   for (ValueEdit *e : {static_cast<ValueEdit *>(fitLow_), static_cast<ValueEdit *>(fitHigh_),
                        static_cast<ValueEdit *>(displayLow_),

@@ -13,7 +13,6 @@ class ColChkEdit;
 class CrvList;
 class Curve;
 class DblEdit;
-class DblGrid;
 class RadioGroup;
 class S16ChkEdit;
 class S16Edit;
@@ -68,7 +67,7 @@ private:
   RadioGroup *modes_;
   S16Edit *order_;
   DblEdit *fitLow_, *fitHigh_, *displayLow_, *displayHigh_;
-  DblGrid *grid_;
+  platform::Window *grid_; // the number grid (a DblGrid), or null
   ColChkEdit *colour_;
   S16ChkEdit *pattern_, *density_;
   U16Edit *pointDensity_;

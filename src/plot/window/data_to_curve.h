@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Diagram;
+class PlotWindow;
 
 class DataToCurve : public d3DSet {
 public:
@@ -20,3 +21,7 @@ public:
   // The collected arrays as a curve (legend and free text when not null); null or the error.
   const char *TakeCurve(const char *legend, const char *text);
 };
+
+// The collected arrays as one curve in a diagram of their dimension: the collector's target, else
+// a new diagram of the plot (curves_from_file.cpp). Null or the error.
+const char *TakeAsCurve(PlotWindow &plot, DataToCurve &c, const char *legend);

@@ -6,7 +6,6 @@
 #include "base/datafile/clip_formats.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
-#include "exchange/fileinfo/file_info_dialog.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -17,10 +16,12 @@
 #include "plot/draw/drag_tracker.h"
 #include "plot/settings/plot_profile.h"
 #include "plot/window/diag_prn_win.h"
+#include "plot/window/plot_hooks.h"
 #include "plot/window/plot_window.h"
 #include "plot/window/res/object_menu_resources.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/help/help.h"
+#include "ui/progress/msg_box.h"
 #include "ui/shell/child_messages.h"
 #include "ui/shell/shell_ids.h"
 
@@ -127,7 +128,20 @@ void PlotWindow::CmPlotObject() {
 }
 
 void PlotWindow::CmFileInfo() {
-  ShowFileInfoDialog(this, nullptr, kPlotWinSection, 3, kLoadableObjects);
+  ShowPlotFileInfo(this, nullptr, kPlotWinSection, 3, kLoadableObjects);
+}
+
+void PlotFunctionMissing(Window *owner) {
+  MsgBoxCentered(owner, "Diese Funktion ist noch nicht verfügbar!", "Hinweis:",
+                 MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowPlotFileInfo(Window *parent, const char *fileName, const char *section, int format,
+                      const int32_t *loadable) {
+  if (const PlotFileHooks &hooks = ThePlotFileHooks(); PlotHookSet(hooks.showFileInfo))
+    hooks.showFileInfo(parent, fileName, section, format, loadable);
+  else
+    PlotFunctionMissing(parent);
 }
 
 void PlotWindow::CmStoreDefaults() { StorePlotDefaults(*this, CurrentDiagram(), list_.Count()); }

@@ -8,7 +8,6 @@
 #include "app/client/brelix.h"
 #include "base/datafile/curve_data.h"
 #include "base/text/text_encoding.h"
-#include "datasets/grid/grid_dialog.h"
 #include "datasets/model/brelix_data.h"
 #include "diagram/diagram.h"
 #include "diagram/palette/color_palette.h"
@@ -16,6 +15,7 @@
 #include "plot/draw/drag_tracker.h"
 #include "plot/props/element_pickers.h"
 #include "plot/props/new_diagram.h"
+#include "plot/window/plot_hooks.h"
 #include "plot/window/plot_load_dialog.h"
 #include "ui/controls/dset_list.h"
 #include "ui/dialog/client_request.h"
@@ -77,8 +77,11 @@ enum : int { kEditorNewData = 0, kEditorArrays = 1, kEditorClosing = 2, kEditorR
 // Shape bits of a fetched data set.
 enum : int32_t { kShape2D = 0x100, kShape3D = 0x200 | 0x400, kShapes = 0x700 };
 
-GridDialog *EditorOf(const Curve *c) {
-  return c && c->editor ? dynamic_cast<GridDialog *>(static_cast<Window *>(c->editor)) : nullptr;
+// The curve's data editor, or null.
+Window *EditorOf(const Curve *c) {
+  auto *editor = c ? static_cast<Window *>(c->editor) : nullptr;
+  const PlotGridHooks &hooks = ThePlotGridHooks();
+  return editor && PlotHookSet(hooks.isEditor) && hooks.isEditor(editor) ? editor : nullptr;
 }
 
 bool HasBorrowedArray(const CurveData *data) {
@@ -171,20 +174,20 @@ bool PlotWindow::AskCurves(IndexList &chosen, int32_t &diagram, int mode, const 
 // ---- data editors -------------------------------------------------------------------------------
 
 bool PlotWindow::CloseCurveEditors(int32_t diagram, int32_t curve, bool ask) {
-  std::vector<GridDialog *> editors;
+  std::vector<Window *> editors;
   for (int32_t k = 0; k < list_.Count(); ++k) {
     if (diagram >= 0 && k != diagram)
       continue;
     const Diagram *d = list_.GetAt(k);
     for (int32_t i = 0; d && i < d->curveCount; ++i)
-      if (GridDialog *e = EditorOf(d->GetCurve(i)); e && (curve < 0 || i == curve))
+      if (Window *e = EditorOf(d->GetCurve(i)); e && (curve < 0 || i == curve))
         editors.push_back(e);
   }
   if (ask)
-    for (GridDialog *e : editors)
-      if (!e->ConfirmDiscard())
+    for (Window *e : editors)
+      if (!ThePlotGridHooks().confirmDiscard(e))
         return false;
-  for (GridDialog *e : editors) {
+  for (Window *e : editors) {
     // The editor tells its curve while it goes (request 2).
     e->Destroy();
     delete e;
@@ -214,7 +217,7 @@ void PlotWindow::EditCurveData(int32_t diagram, int32_t index) {
                              MB_OK | MB_ICONERROR);
     return;
   }
-  if (GridDialog *open = EditorOf(c)) {
+  if (Window *open = EditorOf(c)) {
     open->SetFocus();
     return;
   }
@@ -234,14 +237,14 @@ void PlotWindow::EditCurveData(int32_t diagram, int32_t index) {
   std::string title;
   CurveLabel(title, *d, index, CurveLabelNoLegend | CurveLabelComma);
   title = caption + title;
-  Arry *const *a = c->Arrays();
-  auto *editor = new GridDialog(this, title.c_str(), kMsgGridOwner, a[0], a[1], a[2]);
-  if (!editor->Create()) {
-    delete editor;
+  const PlotGridHooks &hooks = ThePlotGridHooks();
+  if (!PlotHookSet(hooks.openEditor)) {
+    PlotFunctionMissing(this);
     return;
   }
-  editor->Show(SW_SHOW);
-  c->editor = static_cast<Window *>(editor);
+  Arry *const *a = c->Arrays();
+  if (Window *editor = hooks.openEditor(this, title.c_str(), a[0], a[1], a[2]))
+    c->editor = editor;
 }
 
 Curve *PlotWindow::FindCurveByEditor(const void *editor, Diagram **owner) const {
@@ -257,12 +260,16 @@ Curve *PlotWindow::FindCurveByEditor(const void *editor, Diagram **owner) const 
 
 int32_t PlotWindow::CurveEditorRequest(int code, GridTransfer &r) {
   Diagram *d = nullptr;
-  Curve *c = FindCurveByEditor(static_cast<Window *>(r.dialog), &d);
+  const PlotGridHooks &hooks = ThePlotGridHooks();
+  if (!r.dialog || !PlotHookSet(hooks.editorWindow))
+    return -2;
+  Window *editor = hooks.editorWindow(r.dialog);
+  Curve *c = FindCurveByEditor(editor, &d);
   if (!c)
     return -2;
   switch (code) {
   case kEditorRefresh:
-    r.dialog->Reload(false);
+    hooks.reload(editor);
     return 0;
   case kEditorArrays: {
     Arry *const *a = c->Arrays();

@@ -11,7 +11,6 @@
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
-#include "exchange/text/text_import.h"
 #include "exchange/xdfimport/xdf_object_record.h"
 #include "platform/drop.h"
 #include "platform/messages.h"
@@ -20,6 +19,7 @@
 #include "plot/window/plot_load_dialog.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/files/fname.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>

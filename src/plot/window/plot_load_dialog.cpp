@@ -2,11 +2,11 @@
 
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
-#include "exchange/fileinfo/file_info_dialog.h"
 #include "platform/controls/button.h"
 #include "platform/messages.h"
 #include "platform/response_table.h"
 #include "plot/props/element_pickers.h"
+#include "plot/window/plot_hooks.h"
 #include "plot/window/plot_window.h"
 
 #include <cstdio>
@@ -202,7 +202,7 @@ void PlotLoadDialog::CmSkip() {
   EndDialog(kPlotLoadSkipId);
 }
 
-void PlotLoadDialog::CmInfo() { ShowFileInfoDialog(this, source_.c_str(), "PlotWin", 3, nullptr); }
+void PlotLoadDialog::CmInfo() { ShowPlotFileInfo(this, source_.c_str(), "PlotWin", 3, nullptr); }
 
 bool PlotLoadDialog::CanClose() {
   if (!HDialog::CanClose())

@@ -3,7 +3,6 @@
 #include "app/print/app_printer.h"
 #include "base/datafile/curve_data.h"
 #include "base/text/text_encoding.h"
-#include "datasets/grid/grid_dialog.h"
 #include "datasets/model/brelix_data.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
@@ -16,6 +15,7 @@
 #include "plot/settings/plot_profile.h"
 #include "plot/window/diag_prn_win.h"
 #include "plot/window/plot_commands.h"
+#include "plot/window/plot_hooks.h"
 #include "plot/window/res/object_menu_resources.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
@@ -62,13 +62,14 @@ bool SharesBlockWith(const Curve &c, const BrelixData &set) {
 
 // The set of an editor's curve changed: a synchronised editor reloads, an idle one is told.
 void RefreshEditor(Curve &c) {
-  auto *e = c.editor ? dynamic_cast<GridDialog *>(static_cast<Window *>(c.editor)) : nullptr;
-  if (!e)
+  const PlotGridHooks &hooks = ThePlotGridHooks();
+  auto *e = static_cast<Window *>(c.editor);
+  if (!e || !PlotHookSet(hooks.isEditor) || !hooks.isEditor(e))
     return;
-  if (e->SyncState() == 2) {
-    e->Reload(false);
-  } else if (e->SyncState() == 0) {
-    e->SetSyncState(-1);
+  if (hooks.syncState(e) == 2) {
+    hooks.reload(e);
+  } else if (hooks.syncState(e) == 0) {
+    hooks.setSyncState(e, -1);
     e->PostMessage(kMsgGridNotice, 0, 0);
   }
 }

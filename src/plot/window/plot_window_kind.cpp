@@ -1,13 +1,13 @@
 // The plot window kind in the main client's table: plot frames rebuilt from projects.
 
 #include "plot/window/framed_plot_window.h"
+#include "plot/window/plot_hooks.h"
 #include "plot/window/plot_requests.h"
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
 #include "app/project/project_writer.h"
-#include "datasets/dialogs/pauswahl_dialog.h"
 #include "datasets/model/plot_selection.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/client_request.h"
@@ -146,11 +146,10 @@ void InstallPlotWindows(Brelix &client) {
         before(id, argument);
       return;
     }
-    PAuswahlDialog dialog(*self, [](PlotSelection &entries, int target[2], platform::Window *owner,
-                                    ColorPalette &palette, int mode) {
-      return entries.PlotInto(target, owner, &palette, mode);
-    });
-    dialog.RunModal();
+    if (const PlotGridHooks &hooks = ThePlotGridHooks(); PlotHookSet(hooks.plotFromSelection))
+      hooks.plotFromSelection(*self);
+    else
+      self->NotAvailable();
   };
   client.services.plotCurveLayout = [self](const int32_t *record, CurveLayoutX &layout) {
     return PlotCurveLayout(*self, record, layout);

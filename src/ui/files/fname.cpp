@@ -1,5 +1,6 @@
 #include "ui/files/fname.h"
 
+#include "base/datafile/data_file_error.h"
 #include "base/datafile/file_handles.h"
 #include "base/datafile/file_names.h"
 #include "base/datafile/xdf_file.h"
@@ -9,6 +10,7 @@
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -452,4 +454,26 @@ bool GetFileTimeSec(const char *name, double &seconds, int which) {
     return false;
   seconds = FileTimeToSec(static_cast<uint32_t>(time), static_cast<uint32_t>(time >> 32));
   return true;
+}
+
+bool AskImportFileName(FName &name, const char *title) {
+  if (name.External() && *name.External())
+    return true;
+  name.SetDlgFlags(platform::OFN_FILEMUSTEXIST | platform::OFN_HIDEREADONLY);
+  return name.AskOpen(title) != 0;
+}
+
+int OpenImportFile(FName &name, const char *title, const char *&error, const char *&caption) {
+  error = nullptr;
+  caption = "Fehler";
+  if (!AskImportFileName(name, title))
+    return 0;
+  const int handle = ::open(name.Text(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) {
+    const int code = errno;
+    error = DataFileErrorText(static_cast<DataFileError>(code ? code : DFE_NOT_OPEN_READ));
+    caption = "Fehler beim Öffnen der Datei";
+  }
+  name.SetExternal(nullptr);
+  return handle < 0 ? -1 : handle;
 }

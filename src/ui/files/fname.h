@@ -224,6 +224,15 @@ private:
 // The filter of image files for the open and save dialogs.
 extern const char *const ImageFileFilter;
 
+// Opens the file of the name's preset external name, or of the one the user picks in the open
+// dialog under title, read-only; the external name is cleared afterwards. The handle (> 0); 0
+// when the user cancelled (no error text); below 0 on failure, with error and the caption
+// "Fehler beim Öffnen der Datei" (otherwise the caption is "Fehler").
+int OpenImportFile(FName &name, const char *title, const char *&error, const char *&caption);
+// The same choice without opening: true when a preset external name exists or the user chose
+// a file.
+bool AskImportFileName(FName &name, const char *title);
+
 // File times as seconds since 1 January 1601: which 0 the creation time (the last write where
 // the file system records none), 1 the last access, 2 and above the last write. False when the
 // file cannot be opened or its time not read.

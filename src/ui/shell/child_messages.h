@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class GridDialog;
+
 // To the main frame: status text (wParam 1, lParam = the text).
 inline constexpr std::uint32_t kMsgStatusText = platform::WM_USER + 100; // 1124
 // To the main frame: the active child's id (lParam -1: the window goes).
@@ -18,6 +20,18 @@ inline constexpr std::uint32_t kMsgDataSetNotice = platform::WM_USER + 121; // 1
 inline constexpr std::uint32_t kMsgImportDropped = platform::WM_USER + 125; // 1149
 // To the main client: focus requests (wParam 0 focus to lParam, 1 placeholder, 2 restore it).
 inline constexpr std::uint32_t kMsgFocusRequest = platform::WM_USER + 127; // 1151
+// From a data-entry grid dialog to its owner (wParam = the code, lParam = a GridTransfer); the
+// owner answers kOwnerHandled when it handled the code.
+inline constexpr std::uint32_t kMsgGridOwner = platform::WM_USER + 140; // 1164
+inline constexpr int kOwnerHandled = 1000;
+// The record of kMsgGridOwner: the dialog, the owner's answer (param) and the arrays or data set.
+struct GridTransfer {
+  GridDialog *dialog = nullptr;
+  std::int32_t param = 0;
+  void *a = nullptr;
+  void *b = nullptr;
+  void *c = nullptr;
+};
 // Data-set notices to data-entry grids (wParam = what, lParam = its record).
 inline constexpr std::uint32_t kMsgGridNotice = platform::WM_USER + 141; // 1165
 // To the main client: run the command file named by the text in lParam.

@@ -4,9 +4,11 @@
 #include "base/datafile/clip_formats.h"
 #include "platform/clipboard.h"
 #include "platform/mdi_child.h"
+#include "plot/window/plot_hooks.h"
 #include "support/rename_counter.h"
 #include "ui/shell/shell_ids.h"
 
+#include <iterator>
 #include <set>
 
 using namespace platform;
@@ -35,6 +37,32 @@ TEST_F(ShellTest, FirstStartImportsFactorySettingsAndRestoresTheFrame) {
   EXPECT_EQ(bar.GetText(5, MF_BYPOSITION), "&Fenster");
   EXPECT_EQ(bar.GetText(7, MF_BYPOSITION), "     &Ebene");
   EXPECT_EQ(bar.GetSubMenu(0)->GetText(0, MF_BYPOSITION), "Pro&jekt\tAlt-P");
+}
+
+// The program's start-up sets every hook of the plot windows itself; the test programs' own
+// set-up is cleared first.
+TEST_F(ShellTest, StartUpSetsThePlotWindowsHooks) {
+  struct Restore {
+    PlotGridHooks grid = ThePlotGridHooks();
+    PlotFileHooks files = ThePlotFileHooks();
+    ~Restore() {
+      ThePlotGridHooks() = grid;
+      ThePlotFileHooks() = files;
+    }
+  } restore;
+  ThePlotGridHooks() = PlotGridHooks{};
+  ThePlotFileHooks() = PlotFileHooks{};
+  Start();
+  const PlotGridHooks &g = ThePlotGridHooks();
+  const PlotFileHooks &f = ThePlotFileHooks();
+  const auto on = [](auto *hook) { return hook != nullptr; };
+  const bool set[] = {on(g.openEditor),     on(g.isEditor),       on(g.editorWindow),
+                      on(g.confirmDiscard), on(g.reload),         on(g.syncState),
+                      on(g.setSyncState),   on(g.makeNumberGrid), on(g.showNumbers),
+                      on(g.setRowTitles),   on(g.commitNumbers),  on(g.plotFromSelection),
+                      on(f.showFileInfo),   on(f.curvesFromText), on(f.curvesFromSheet)};
+  for (size_t i = 0; i < std::size(set); ++i)
+    EXPECT_TRUE(set[i]) << "hook " << i;
 }
 
 TEST_F(ShellTest, FirstStartWithoutFactorySettingsIsMaximisedAtDefaults) {

@@ -18,6 +18,8 @@
 #include "platform/drop.h"
 #include "platform/messages.h"
 #include "plot/window/data_to_curve.h"
+#include "plot/window/plot_commands.h"
+#include "plot/window/plot_hooks.h"
 #include "plot/window/plot_load_dialog.h"
 #include "plot/window/plot_window.h"
 #include "plot/window/support/window_fixture.h"
@@ -531,6 +533,42 @@ TEST_F(PlotFiles, DataOfTheWrongDimensionMakeNoCurve) {
   // Without a target nothing is taken.
   DataToCurve none;
   EXPECT_STREQ(none.TakeCurve(nullptr, nullptr), "Die Daten konnten nicht übernommen werden!");
+}
+
+// A program that never set the plot's hooks is told what is missing instead of losing the work:
+// a text file's format is one the plot does not know; the file information and the curve data
+// editor are functions that are not there.
+TEST_F(PlotFiles, WithoutItsHooksThePlotSaysWhatIsMissing) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "a debug build stops at an unset hook";
+#else
+  struct Restore {
+    PlotGridHooks grid = ThePlotGridHooks();
+    PlotFileHooks files = ThePlotFileHooks();
+    ~Restore() {
+      ThePlotGridHooks() = grid;
+      ThePlotFileHooks() = files;
+    }
+  } restore;
+  ThePlotGridHooks() = PlotGridHooks{};
+  ThePlotFileHooks() = PlotFileHooks{};
+  const std::string file = Path("werte.txt");
+  std::ofstream(file) << "1 2\n3 4\n";
+  const int handle = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GT(handle, 0);
+  prompts.AnswerMessageBox(IDOK, "Ungeeignetes oder unbekanntes Dateiformat!");
+  EXPECT_EQ(w.LoadCurvesFromFile(handle, FK_TEXT, file.c_str(), -1, -1), 0);
+  ::close(handle);
+  EXPECT_EQ(w.Diagrams().Count(), 0);
+
+  prompts.AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
+  w.SendMessage(WM_COMMAND, static_cast<WParam>(CM_FILE_INFO), 0);
+  w.AddDiagram(wintest::LineDiagram("Messung"), 1, nullptr, -1);
+  prompts.AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
+  w.EditCurveData(0, 0);
+  EXPECT_EQ(w.Diagrams().GetAt(0)->GetCurve(0)->editor, nullptr);
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+#endif
 }
 
 // Ranges marked in a workbook (made by openpyxl) through the real office become curves: two
