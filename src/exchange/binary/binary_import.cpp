@@ -8,11 +8,6 @@
 
 #include <cstdio>
 
-BinaryLayout &ClientBinaryLayout() {
-  static BinaryLayout layout = DefaultBinaryLayout;
-  return layout;
-}
-
 const char *ImportBinaryFile(Brelix &client, int handle, ImportRequest &request,
                              BinaryLayout *given) {
   BinaryLayout &layout = given ? *given : ClientBinaryLayout();

@@ -182,15 +182,6 @@ std::string MissingRowsText(int32_t missing) {
 
 } // namespace
 
-TextImportOptions &ClientTextImportOptions() {
-  static TextImportOptions options = [] {
-    TextImportOptions o;
-    o.ordinateSets = 1;
-    return o;
-  }();
-  return options;
-}
-
 void Brelix::ImportTextFile(int handle, ImportRequest &request, FName &name,
                             TextImportOptions *options) {
   AsciiFile file;
