@@ -3,6 +3,7 @@
 // data set or into the caller's array.
 
 #include "app/client/brelix.h"
+#include "app/client/import_request.h"
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/file_kind.h"
@@ -11,7 +12,6 @@
 #include "exchange/spreadsheet/spreadsheet_import.h"
 #include "exchange/spreadsheet/spreadsheet_read.h"
 #include "exchange/targets/field_split_dialog.h"
-#include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
 #include "script/spreadsheet_import_options.h"
 #include "ui/files/fname.h"

@@ -7,6 +7,7 @@
 
 #include "app/client/client_fixture.h"
 
+#include "app/client/target_dialog.h"
 #include "app/cmdwin/cmd_forward.h"
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
@@ -17,7 +18,6 @@
 #include "exchange/spreadsheet/spreadsheet_import.h"
 #include "exchange/spreadsheet/spreadsheet_read.h"
 #include "exchange/targets/field_split_dialog.h"
-#include "exchange/targets/target_dialog.h"
 #include "exchange/text/text_import.h"
 #include "platform/automation.h"
 #include "platform/messages.h"
