@@ -193,7 +193,7 @@ public:
   std::unique_ptr<Dib> DataSetToDib(int index);
   // --- end of image files and data sets ---------------------------------------------------------
 
-  // --- Data-entry windows (brelix_grid.cpp) ----------------------------------------------------
+  // --- Data-entry windows (datasets/grid/grid_client.cpp) -------------------------------------
   // The data-entry window of data set index (-1: asks which), made or brought forward; null when
   // none is shown.
   DMDIChild *OpenGridFrame(int index);

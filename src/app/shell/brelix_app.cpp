@@ -13,6 +13,7 @@
 #include "datasets/dialogs/dataset_dialogs.h"
 #include "datasets/dialogs/manage/zuws_manager.h"
 #include "datasets/grid/grid_frame.h"
+#include "datasets/grid/grid_input_dialog.h"
 #include "datasets/ops/dataset_ops.h"
 #include "datasets/view/data_frame.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
@@ -70,6 +71,8 @@ BrelixApp *BrelixApp::Instance() { return g_app; }
 
 void BrelixApp::InitMainWindow() {
   RegisterScriptExpressions();
+  // The command window's INPUT edits arrays and data sets in the grids' dialog.
+  RegisterGridInputHooks();
   RegisterProgramWindowKinds();
   InstallImageFrameCounter();
   client_ = new Brelix;

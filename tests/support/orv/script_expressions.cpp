@@ -1,6 +1,8 @@
 // Test programs on the library start as the program does: the command language evaluates the
-// expression texts of the folders below it (number fields, labels, rich-text codes).
+// expression texts of the folders below it (number fields, labels, rich-text codes), and the
+// command window's INPUT of arrays and data sets opens the grids' dialog.
 
+#include "datasets/grid/grid_input_dialog.h"
 #include "script/script_run.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,10 @@ namespace {
 
 class ScriptExpressionsEnvironment : public ::testing::Environment {
 public:
-  void SetUp() override { RegisterScriptExpressions(); }
+  void SetUp() override {
+    RegisterScriptExpressions();
+    RegisterGridInputHooks();
+  }
 };
 
 [[maybe_unused]] ::testing::Environment *const environment =
