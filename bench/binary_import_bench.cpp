@@ -3,8 +3,8 @@
 // cache after the first run).
 
 #include "base/array/arry.h"
+#include "base/datafile/binary_layout.h"
 #include "base/datafile/random_file.h"
-#include "exchange/binary/binary_layout.h"
 
 #include "bench_timing.h"
 

@@ -3,9 +3,9 @@
 // client's text import called directly on the same file in the same run: the menu's path must
 // add no copy. One thread; offscreen Qt platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "app/client/import_request.h"
 #include "bench_client.h"
 #include "bench_timing.h"
-#include "exchange/targets/import_request.h"
 #include "exchange/text/client_text_import.h"
 #include "exchange/text/text_import.h"
 #include "platform/scripted_prompter.h"

@@ -20,9 +20,9 @@
 #include "bench_timing.h"
 #include "exchange/spreadsheet/spreadsheet_app.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
-#include "exchange/spreadsheet/spreadsheet_import_options.h"
 #include "exchange/spreadsheet/spreadsheet_read.h"
 #include "platform/automation.h"
+#include "script/spreadsheet_import_options.h"
 
 #include <benchmark/benchmark.h>
 

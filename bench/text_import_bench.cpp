@@ -3,10 +3,10 @@
 // fgets / strtod loop over the same file in the same run. One thread; offscreen Qt platform
 // unless QT_QPA_PLATFORM says otherwise.
 
+#include "app/client/import_request.h"
 #include "base/datafile/ascii_file.h"
 #include "bench_client.h"
 #include "bench_timing.h"
-#include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
 #include "platform/scripted_prompter.h"
 #include "ui/files/fname.h"

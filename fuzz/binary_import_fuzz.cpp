@@ -3,9 +3,9 @@
 // longer one. Any crash, hang or runaway allocation is a finding.
 
 #include "base/array/arry.h"
+#include "base/datafile/binary_layout.h"
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/random_file.h"
-#include "exchange/binary/binary_layout.h"
 #include "fuzz_temp_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -127,7 +127,7 @@ public:
   bool PasteIntoDataSet(int index, int flags);
   // --- end of import targets --------------------------------------------------------------------
 
-  // --- Export (brelix_export.cpp) -----------------------------------------------------------------
+  // --- Export (exchange/targets/client_export.cpp) ---------------------------------------------
   // The commands of saving and export: 7163, 7172, 7173 and 7177-7179.
   static bool IsExportCommand(int id);
   void ExportCommand(int id);
@@ -193,7 +193,7 @@ public:
   std::unique_ptr<Dib> DataSetToDib(int index);
   // --- end of image files and data sets ---------------------------------------------------------
 
-  // --- Data-entry windows (brelix_grid.cpp) ----------------------------------------------------
+  // --- Data-entry windows (datasets/grid/grid_client.cpp) -------------------------------------
   // The data-entry window of data set index (-1: asks which), made or brought forward; null when
   // none is shown.
   DMDIChild *OpenGridFrame(int index);
@@ -587,5 +587,5 @@ private:
 // Whether file is an xdf file with a project header entry.
 bool FileHoldsProject(const std::string &file);
 
-// Requests 1022-1026 of the data sets answered by the export (brelix_export.cpp).
+// Requests 1022-1026 of the data sets answered by the export (exchange/targets/client_export.cpp).
 void InstallExportRequests(Brelix &client);

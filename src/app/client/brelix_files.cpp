@@ -3,13 +3,13 @@
 
 #include "app/client/brelix.h"
 
+#include "app/client/import_request.h"
 #include "app/frame/dec_mdi_frame.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_commands.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
-#include "exchange/targets/import_request.h"
 #include "platform/application.h"
 #include "ui/progress/msg_box.h"
 #include "ui/settings/open_settings_key.h"

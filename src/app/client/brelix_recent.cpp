@@ -4,8 +4,8 @@
 
 #include "app/client/brelix.h"
 
-#include "exchange/targets/general_import.h"
-#include "exchange/targets/import_request.h"
+#include "app/client/file_filters.h"
+#include "app/client/import_request.h"
 #include "platform/prompter.h"
 #include "ui/files/recent_lists.h"
 #include "ui/progress/msg_box.h"

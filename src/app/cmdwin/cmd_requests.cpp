@@ -4,9 +4,9 @@
 #include "app/cmdwin/cmd_forward.h"
 #include "app/cmdwin/cmd_frame.h"
 
+#include "app/cmdwin/grid_input_hooks.h"
 #include "app/mdi/window_ids.h"
 #include "base/text/new_str.h"
-#include "datasets/grid/grid_input_dialog.h"
 #include "datasets/model/brelix_data.h"
 #include "platform/prompter.h"
 #include "platform/shell.h"
@@ -19,6 +19,7 @@
 #include "ui/shell/shell_ids.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -286,17 +287,14 @@ int32_t CmdFrame::InputDialog(ScriptRequest &r) {
     const char *help = *Entry(texts, 1) ? Entry(texts, 1) : nullptr;
     auto *array = r.kind == 22 ? reinterpret_cast<Arry *>(r.third) : nullptr;
     auto *set = r.kind == 23 ? reinterpret_cast<BrelixData *>(r.third) : nullptr;
-    std::unique_ptr<GridInputDialog> dialog;
-    if (array)
-      dialog =
-          std::make_unique<GridInputDialog>(this, Entry(texts, 0), Entry(texts, 2), *array, help);
-    else if (set)
-      dialog = std::make_unique<GridInputDialog>(this, Entry(texts, 0), Entry(texts, 2),
-                                                 static_cast<d2DSet &>(*set), help);
-    if (dialog) {
-      // Empty cells and unbounded values are the script's to judge.
-      dialog->AllowNaN(true);
-      confirmed = dialog->RunModal() == IDOK;
+    if (array || set) {
+      const GridInputHooks &hooks = TheGridInputHooks();
+      assert(hooks.edit && "RegisterGridInputHooks was not called");
+      if (hooks.edit)
+        confirmed = hooks.edit(this, Entry(texts, 0), Entry(texts, 2), array,
+                               static_cast<d2DSet *>(set), help);
+      else
+        GetPrompter().MessageBox(this, kNotAvailable, "Fehler:", MB_OK | MB_ICONEXCLAMATION);
     }
   } else {
     NewStr *text = reinterpret_cast<NewStr *>(r.third);

@@ -13,6 +13,7 @@
 #include "datasets/dialogs/dataset_dialogs.h"
 #include "datasets/dialogs/manage/zuws_manager.h"
 #include "datasets/grid/grid_frame.h"
+#include "datasets/grid/grid_input_dialog.h"
 #include "datasets/ops/dataset_ops.h"
 #include "datasets/view/data_frame.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
@@ -76,6 +77,8 @@ void BrelixApp::InitMainWindow() {
   // the curve imports through their hooks.
   InstallPlotGridHooks();
   InstallPlotFileHooks();
+  // The command window's INPUT edits arrays and data sets in the grids' dialog.
+  RegisterGridInputHooks();
   RegisterProgramWindowKinds();
   InstallImageFrameCounter();
   client_ = new Brelix;

@@ -70,7 +70,7 @@ private:
 };
 
 // The window kind of data-entry windows (new windows and windows from a project); both are
-// defined with the client (app/client/brelix_grid.cpp).
+// defined with the client's side of the grids (grid_client.cpp).
 void RegisterGridWindowKind();
 // Command 7187 and request 16 of the main client open data-entry windows.
 void InstallGridWindows(Brelix &client);

@@ -1,5 +1,6 @@
 #include "datasets/grid/grid_input_dialog.h"
 
+#include "app/cmdwin/grid_input_hooks.h"
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
 #include "datasets/grid/dbl_grid.h"
@@ -10,6 +11,7 @@
 #include "ui/dialog/res/input_resources.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace platform;
 
@@ -145,4 +147,20 @@ std::optional<LResult> GridInputDialog::Respond(const platform::Message &m) {
     return 0;
   }
   return HDialog::Respond(m);
+}
+
+void RegisterGridInputHooks() {
+  TheGridInputHooks().edit = [](Window *parent, const char *caption, const char *prompt,
+                                Arry *array, d2DSet *set, const char *help) {
+    std::unique_ptr<GridInputDialog> dialog;
+    if (array)
+      dialog = std::make_unique<GridInputDialog>(parent, caption, prompt, *array, help);
+    else if (set)
+      dialog = std::make_unique<GridInputDialog>(parent, caption, prompt, *set, help);
+    if (!dialog)
+      return false;
+    // Empty cells and unbounded values are the script's to judge.
+    dialog->AllowNaN(true);
+    return dialog->RunModal() == IDOK;
+  };
 }

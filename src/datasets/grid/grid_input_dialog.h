@@ -49,3 +49,6 @@ private:
   DblGrid *arrayGrid_ = nullptr;
   DSetGrid *setGrid_ = nullptr;
 };
+
+// Sets the command window's hook (app/cmdwin/grid_input_hooks.h) to this dialog.
+void RegisterGridInputHooks();

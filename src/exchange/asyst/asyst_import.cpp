@@ -1,12 +1,12 @@
 #include "exchange/asyst/asyst_import.h"
 
 #include "app/client/brelix.h"
+#include "app/client/import_request.h"
 #include "base/array/arry.h"
 #include "base/datafile/asyst_file.h"
 #include "base/datafile/file_names.h"
 #include "base/text/any_error.h"
 #include "datasets/model/brelix_data.h"
-#include "exchange/targets/import_request.h"
 #include "platform/messages.h"
 #include "ui/dialog/input_dialogs.h"
 

@@ -4,7 +4,7 @@
 // is edited in place when the dialog closes with Ok; with a file, runs beyond its end are
 // refused and the dialog stays open.
 
-#include "exchange/binary/binary_layout.h"
+#include "base/datafile/binary_layout.h"
 #include "ui/dialog/hdialog.h"
 
 #include <functional>

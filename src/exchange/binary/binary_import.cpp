@@ -1,17 +1,12 @@
 #include "exchange/binary/binary_import.h"
 
 #include "app/client/brelix.h"
+#include "app/client/import_request.h"
 #include "base/array/arry.h"
 #include "base/datafile/random_file.h"
 #include "exchange/binary/bin_fmt_dialog.h"
-#include "exchange/targets/import_request.h"
 
 #include <cstdio>
-
-BinaryLayout &ClientBinaryLayout() {
-  static BinaryLayout layout = DefaultBinaryLayout;
-  return layout;
-}
 
 const char *ImportBinaryFile(Brelix &client, int handle, ImportRequest &request,
                              BinaryLayout *given) {

@@ -3,13 +3,10 @@
 // data set, described by a layout that the user confirms in "Auswahl von Binärdaten:" unless
 // the caller marks it as final.
 
-#include "exchange/binary/binary_layout.h"
+#include "base/datafile/binary_layout.h"
 
 class Brelix;
 struct ImportRequest;
-
-// The layout remembered for the program's run; it starts as DefaultBinaryLayout.
-BinaryLayout &ClientBinaryLayout();
 
 // layout: null for the remembered one; a negative type is the complement of the type to read
 // and means no dialog. The layout's target chooses the field (0 X, 2 Z, otherwise Y). The set

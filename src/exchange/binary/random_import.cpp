@@ -1,6 +1,6 @@
 #include "base/array/arry.h"
+#include "base/datafile/binary_layout.h"
 #include "base/datafile/random_file.h"
-#include "exchange/binary/binary_layout.h"
 #include "exchange/text_scanner_readers.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "app/client/brelix.h"
+#include "app/client/import_request.h"
 #include "base/datafile/random_file.h"
 #include "exchange/curves/curve_file.h"
-#include "exchange/targets/import_request.h"
 
 const char *Brelix::ImportCurveFile(int handle, ImportRequest &request) {
   SetWaitCursor(true);

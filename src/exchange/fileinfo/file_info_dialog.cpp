@@ -1,5 +1,6 @@
 #include "exchange/fileinfo/file_info_dialog.h"
 
+#include "app/client/xdf_object_record.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/curve_data.h"
@@ -16,7 +17,6 @@
 #include "exchange/clipboard_objects.h"
 #include "exchange/fileinfo/file_detail_dialog.h"
 #include "exchange/fileinfo/file_listing.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "platform/controls/button.h"
 #include "platform/controls/list_box.h"
 #include "platform/dialog.h"

@@ -4,7 +4,7 @@
 // clipboard and asks its owner (message 1185) to load the file or one object.
 
 #include "base/array/arry.h"
-#include "exchange/binary/binary_layout.h"
+#include "base/datafile/binary_layout.h"
 #include "ui/dialog/hdialog.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/datafile/file_names.h"
-#include "exchange/spreadsheet/spreadsheet_import_options.h"
+#include "script/spreadsheet_import_options.h"
 #include "ui/settings/ini_import.h"
 
 using platform::AutomationError;

@@ -4,11 +4,11 @@
 #include "base/array/dset_views.h"
 #include "exchange/spreadsheet/spreadsheet_app.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
-#include "exchange/spreadsheet/spreadsheet_import_options.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/messages.h"
 #include "platform/window.h"
+#include "script/spreadsheet_import_options.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "exchange/targets/dataset_file_requests.h"
 
 #include "app/client/brelix.h"
+#include "app/client/import_request.h"
 #include "base/datafile/file_kind.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/binary/binary_import.h"
 #include "exchange/targets/general_import.h"
-#include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/fname.h"

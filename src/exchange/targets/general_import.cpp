@@ -5,6 +5,7 @@
 #include "exchange/targets/general_import.h"
 
 #include "app/client/brelix.h"
+#include "app/client/import_request.h"
 #include "app/project/project_commands.h"
 #include "app/project/project_records.h"
 #include "base/array/arry.h"
@@ -17,7 +18,6 @@
 #include "datasets/model/brelix_data.h"
 #include "exchange/binary/binary_import.h"
 #include "exchange/fileinfo/file_info_dialog.h"
-#include "exchange/targets/import_request.h"
 #include "exchange/text/text_import.h"
 #include "platform/mdi_child.h"
 #include "platform/menu.h"

@@ -4,20 +4,9 @@
 // (dropped files, transfer targets and their assignment, a clipboard bitmap as an array, the
 // recent-project menu). The work itself is Brelix::ImportFile and its neighbours.
 
-class Brelix;
+#include "app/client/file_filters.h"
 
-inline constexpr const char *kDataFilesFilter =
-    "Daten-Files (*.xdf)|*.xdf|Diagrammdateien (*.qgm)|*.qgm|Textdateien (*.txt, *.asc, "
-    "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappen (*.xls, *.xlsx)|*.xls;*.xlsx|Import-Formate "
-    "(*.dat)|*.dat|Alle Dateien (*.*)|*.*|";
-inline constexpr const char *kImportFilter =
-    "Textdateien (*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Import-Formate (*.dat)|*.dat|"
-    "Transmission (*.trn)|*.trn|Excel Arbeitsmappe (*.xls, *.xlsx)|*.xls;*.xlsx|"
-    "Bilddateien (*.bmp, *.png, *.jpg, *.tif, *.avi, *.qim)|"
-    "*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.fit;*.fits;*.fts;*.avi;*.qim|"
-    "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
-inline constexpr const char *kProjectFilter =
-    "Projektdateien (*.qpr)|*.qpr|Alle Dateien (*.*)|*.*|";
+class Brelix;
 
 // After an import that filled sets: the views refreshed, the comment mark cleared and the new
 // sets offered in a data view.

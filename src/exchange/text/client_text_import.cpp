@@ -1,13 +1,13 @@
 #include "exchange/text/client_text_import.h"
 
 #include "app/client/brelix.h"
+#include "app/client/import_request.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/text/float_specials.h"
 #include "base/text/new_str.h"
 #include "base/text/text_encoding.h"
 #include "datasets/model/brelix_data.h"
-#include "exchange/targets/import_request.h"
 #include "platform/messages.h"
 #include "ui/files/fname.h"
 
@@ -181,15 +181,6 @@ std::string MissingRowsText(int32_t missing) {
 }
 
 } // namespace
-
-TextImportOptions &ClientTextImportOptions() {
-  static TextImportOptions options = [] {
-    TextImportOptions o;
-    o.ordinateSets = 1;
-    return o;
-  }();
-  return options;
-}
 
 void Brelix::ImportTextFile(int handle, ImportRequest &request, FName &name,
                             TextImportOptions *options) {

@@ -1,7 +1,5 @@
 #pragma once
-// The main client's remembered text-import options: the defaults, but one editable ordinate
-// series. Brelix::ImportTextFile (client_text_import.cpp) starts from them.
+// The main client's text import, Brelix::ImportTextFile (client_text_import.cpp); it starts
+// from the remembered options, ClientTextImportOptions (script/text_import_options.h).
 
 #include "exchange/text/text_import.h"
-
-TextImportOptions &ClientTextImportOptions();

@@ -133,25 +133,6 @@ const char *MissingDataText(int32_t count, const char *what) {
   return TextBuffer().c_str();
 }
 
-TextImportOptions &TextImportOptions::operator=(const TextImportOptions &other) {
-  if (this == &other)
-    return *this;
-  commentLines = other.commentLines;
-  x = other.x;
-  y = other.y;
-  z = other.z;
-  ordinateSets = other.ordinateSets;
-  layout = other.layout;
-  flags = other.flags;
-  flags2 = other.flags2;
-  decimal = other.decimal;
-  std::memcpy(placeholder, other.placeholder, sizeof placeholder);
-  placeholder[sizeof placeholder - 1] = 0;
-  replacement = other.replacement;
-  file = nullptr;
-  return *this;
-}
-
 platform::Window *TextImportOptions::Owner() const { return file ? file->Owner() : nullptr; }
 
 void TextImportOptions::Probe(AsciiFile &source) {

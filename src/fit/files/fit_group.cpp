@@ -11,6 +11,7 @@
 #include "fit/window/fit_sub_dialog.h"
 #include "fit/window/fit_window.h"
 
+#include "app/client/import_request.h"
 #include "app/project/project_records.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/clip_formats.h"
@@ -18,7 +19,6 @@
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
-#include "exchange/targets/import_request.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/files/recent_lists.h"

@@ -4,12 +4,12 @@
 
 #include "fit/window/fit_frame.h"
 
+#include "app/client/import_request.h"
 #include "app/client/plot_object_box.h"
+#include "app/client/xdf_object_record.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "exchange/fileinfo/file_info_dialog.h"
-#include "exchange/targets/import_request.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "fit/dialogs/fit_dialog.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_window.h"

@@ -3,10 +3,10 @@
 
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
-#include "exchange/xdfimport/dib_to_array.h"
 #include "image/calib/temperature_scaling.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
+#include "image/pixels/dib_to_array.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "image/pixels/raw_frame.h"

@@ -1,11 +1,11 @@
 // Recent image-edit files and folders, and single objects of an xdf file chosen in the
 // file-information dialog.
+#include "app/client/xdf_object_record.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
 #include "ui/files/recent_lists.h"

@@ -4,9 +4,9 @@
 #include "imagewin/transfer/image_file_import.h"
 
 #include "app/client/brelix.h"
+#include "app/client/import_request.h"
 #include "base/array/arry.h"
 #include "base/datafile/file_kind.h"
-#include "exchange/targets/import_request.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
 #include "imagewin/frame/bitmap_frame.h"

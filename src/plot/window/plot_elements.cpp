@@ -4,6 +4,7 @@
 
 #include "plot/window/plot_window.h"
 
+#include "app/client/xdf_object_record.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/file_kind.h"
 #include "base/datafile/unknown_file.h"
@@ -11,7 +12,6 @@
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "platform/drop.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"

@@ -13,13 +13,13 @@
 #include "script/builtins/builtin_util.h"
 #include "script/builtins/object_requests.h"
 
+#include "base/datafile/binary_layout.h"
 #include "base/datafile/file_names.h"
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
-#include "exchange/binary/binary_import.h"
-#include "exchange/spreadsheet/spreadsheet_import_options.h"
-#include "exchange/text/client_text_import.h"
+#include "script/spreadsheet_import_options.h"
 #include "script/symbol_table.h"
+#include "script/text_import_options.h"
 
 #include <algorithm>
 #include <cstdint>

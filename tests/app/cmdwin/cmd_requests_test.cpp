@@ -2,6 +2,7 @@
 // numbers, message boxes, and programs started without a shell.
 
 #include "app/cmdwin/cmd_frame.h"
+#include "app/cmdwin/grid_input_hooks.h"
 #include "app/shell/shell_fixture.h"
 #include "base/array/arry.h"
 #include "datasets/grid/dbl_grid.h"
@@ -301,5 +302,24 @@ TEST_F(CmdRequestTest, DataSetInputStoresTheSetOnOk) {
   EXPECT_EQ(*reinterpret_cast<const double *>(set.Y.ElementPtr(&i, 0)), 3.5);
   EXPECT_EQ(frame->Session().Blocks().Top().flags & BlockStop, 0u);
 }
+
+#ifdef NDEBUG
+// A debug build asserts instead: every start of the program sets the hook.
+TEST_F(CmdRequestTest, ArrayInputWithoutTheGridsHookTellsTheUserAndAnswersZero) {
+  const GridInputHooks kept = TheGridInputHooks();
+  TheGridInputHooks().edit = nullptr;
+  Arry array(ArrDouble, 2u);
+  array.SetZero();
+  NewStr texts;
+  texts.AddEntry("Tabelle").AddEntry("").AddEntry("Werte:");
+  prompts.AnswerMessageBox(IDOK, "Dieser Befehl ist im aktuellen Kontext nicht verfügbar!");
+  ScriptRequest r = Request(22, 1);
+  r.first = reinterpret_cast<int64_t>(&texts);
+  r.third = reinterpret_cast<int64_t>(&array);
+  EXPECT_EQ(frame->HandleRequest(r), 0);
+  TheGridInputHooks() = kept;
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+#endif
 
 } // namespace

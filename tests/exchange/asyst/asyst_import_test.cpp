@@ -3,11 +3,11 @@
 
 #include "app/client/client_fixture.h"
 
+#include "app/client/import_request.h"
 #include "base/array/arry.h"
 #include "base/datafile/asyst_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/asyst/asyst_import.h"
-#include "exchange/targets/import_request.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/files/res/cmnt_resources.h"

@@ -2,8 +2,8 @@
 // value, read back through RandomImport::Read. Skipped without octave-cli.
 
 #include "base/array/arry.h"
+#include "base/datafile/binary_layout.h"
 #include "base/datafile/random_file.h"
-#include "exchange/binary/binary_layout.h"
 
 #include "base/datafile/support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "base/array/arry.h"
+#include "base/datafile/binary_layout.h"
 #include "base/datafile/random_file.h"
-#include "exchange/binary/binary_layout.h"
 
 #include "base/datafile/support/bytes.h"
 #include "base/datafile/support/temp_dir.h"

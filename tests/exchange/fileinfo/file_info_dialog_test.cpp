@@ -3,6 +3,7 @@
 
 #include "exchange/fileinfo/file_info_dialog.h"
 
+#include "app/client/xdf_object_record.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
@@ -10,7 +11,6 @@
 #include "base/datafile/xdf_file.h"
 #include "diagram/diagram.h"
 #include "exchange/binary/bin_fmt_dialog.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "nested_dialog.h"
 #include "platform/controls/list_box.h"
 #include "platform/dc.h"

@@ -1,5 +1,5 @@
 #include "exchange/spreadsheet/spreadsheet_app.h"
-#include "exchange/spreadsheet/spreadsheet_import_options.h"
+#include "script/spreadsheet_import_options.h"
 
 #include "support/office.h"
 

@@ -9,9 +9,9 @@
 #include "exchange/spreadsheet/sheet_dump.h"
 #include "exchange/spreadsheet/spreadsheet_export.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
-#include "exchange/spreadsheet/spreadsheet_import_options.h"
 #include "exchange/spreadsheet/spreadsheet_read.h"
 #include "platform/automation.h"
+#include "script/spreadsheet_import_options.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>

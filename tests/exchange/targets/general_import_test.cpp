@@ -4,6 +4,9 @@
 
 #include "app/client/client_fixture.h"
 
+#include "app/client/import_request.h"
+#include "app/client/target_dialog.h"
+#include "app/client/xdf_object_record.h"
 #include "base/array/arry.h"
 #include "base/array/arry_test_util.h"
 #include "base/datafile/asyst_file.h"
@@ -12,9 +15,6 @@
 #include "exchange/binary/binary_import.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/general_import.h"
-#include "exchange/targets/import_request.h"
-#include "exchange/targets/target_dialog.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/clipboard.h"

@@ -3,9 +3,9 @@
 
 #include "app/client/client_fixture.h"
 
+#include "app/client/import_request.h"
+#include "app/client/target_dialog.h"
 #include "base/array/arry.h"
-#include "exchange/targets/import_request.h"
-#include "exchange/targets/target_dialog.h"
 #include "platform/controls/button.h"
 #include "platform/dc.h"
 #include "ui/controls/idx_list.h"

@@ -1,8 +1,8 @@
 #include "exchange/text/client_text_import.h"
 
+#include "app/client/import_request.h"
 #include "app/shell/shell_fixture.h"
 #include "datasets/model/brelix_data.h"
-#include "exchange/targets/import_request.h"
 #include "exchange/text/dialog_script.h"
 #include "exchange/text/res/text_in_resources.h"
 #include "platform/scripted_prompter.h"

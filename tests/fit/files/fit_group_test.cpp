@@ -5,6 +5,7 @@
 #include "fit/files/fit_record.h"
 
 #include "app/client/client_fixture.h"
+#include "app/client/xdf_object_record.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_records.h"
 #include "base/datafile/clip_formats.h"
@@ -13,7 +14,6 @@
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"

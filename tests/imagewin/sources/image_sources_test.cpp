@@ -1,6 +1,6 @@
+#include "app/client/xdf_object_record.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
-#include "exchange/xdfimport/xdf_object_record.h"
 #include "image/files/image_writers.h"
 #include "imagewin/sources/res/drop_resources.h"
 #include "imagewin/view/image_window_fixture.h"

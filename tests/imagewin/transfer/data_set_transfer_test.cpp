@@ -2,11 +2,11 @@
 // set's field as master, the gradation curve both ways, the shown data set and the chooser of
 // image windows, each through the dialogs a user answers.
 
-#include "exchange/targets/target_dialog.h"
+#include "app/client/target_dialog.h"
+#include "image/calib/calib_master.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/transfer/transfer_fixture.h"
-#include "image/calib/calib_master.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/dialog/sel_dialogs.h"

@@ -1,8 +1,8 @@
 // One image of a file into a data set in the number format of dialog 17180, or into a new image
 // window; videos of several key frames ask which one.
 
+#include "app/client/import_request.h"
 #include "base/datafile/file_kind.h"
-#include "exchange/targets/import_request.h"
 #include "image/files/image_writers.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/transfer/image_file_import.h"

@@ -3,14 +3,14 @@
 
 #include "request_recorder.h"
 
+#include "base/datafile/binary_layout.h"
 #include "datasets/model/brelix_data.h"
 #include "datasets/model/data_head.h"
-#include "exchange/binary/binary_layout.h"
-#include "exchange/spreadsheet/spreadsheet_import_options.h"
 #include "exchange/text/text_import.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
 #include "script/session/script_session.h"
+#include "script/spreadsheet_import_options.h"
 
 #include <unistd.h>
 

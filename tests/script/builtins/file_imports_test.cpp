@@ -5,9 +5,9 @@
 #include "app/shell/shell_fixture.h"
 #include "builtin_test_util.h"
 
+#include "base/datafile/binary_layout.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/binary/bin_fmt_dialog.h"
-#include "exchange/binary/binary_layout.h"
 #include "exchange/fileinfo/nested_dialog.h"
 #include "exchange/text/res/text_in_resources.h"
 #include "exchange/text/text_in_dialog.h"

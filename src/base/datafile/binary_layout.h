@@ -17,6 +17,10 @@ constexpr BinaryLayout DefaultBinaryLayout{0, 0, -1, 7, 1};
 
 constexpr int kBinaryTypeCount = 9;
 
+// The main client's layout remembered for the program's run; it starts as DefaultBinaryLayout.
+// The binary import and the command language's OPENBIN start from it.
+BinaryLayout &ClientBinaryLayout();
+
 // Name ("Byte" … "LDouble") and size in bytes of a type; null and 0 outside the table.
 const char *BinaryTypeName(int index);
 int BinaryTypeSize(int index);

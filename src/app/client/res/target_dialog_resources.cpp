@@ -1,6 +1,6 @@
 // Template of "Datensatzauswahl".
 
-#include "exchange/targets/target_dialog.h"
+#include "app/client/target_dialog.h"
 
 #include "platform/messages.h"
 #include "platform/resources.h"

@@ -1,4 +1,4 @@
-#include "exchange/targets/target_dialog.h"
+#include "app/client/target_dialog.h"
 
 #include "app/client/brelix.h"
 #include "platform/controls/button.h"

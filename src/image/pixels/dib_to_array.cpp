@@ -1,4 +1,4 @@
-#include "exchange/xdfimport/dib_to_array.h"
+#include "image/pixels/dib_to_array.h"
 
 #include "base/array/arry.h"
 #include "platform/dc_objects.h"

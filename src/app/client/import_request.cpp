@@ -1,4 +1,4 @@
-#include "exchange/targets/import_request.h"
+#include "app/client/import_request.h"
 
 void ImportRequest::Init(uint32_t rememberedOptions) {
   target = kImportAskTarget;

@@ -1,4 +1,4 @@
-#include "exchange/binary/binary_layout.h"
+#include "base/datafile/binary_layout.h"
 
 const char *const kBadBinaryTypeText = "Unbekannter Datentyp der Binärdaten!";
 const char *const kNegativeStartText = "Die Startposition darf nicht negativ sein!";
@@ -34,4 +34,9 @@ const char *CheckBinaryLayout(const BinaryLayout &layout) {
   if (layout.gap < 0)
     return kNegativeGapText;
   return nullptr;
+}
+
+BinaryLayout &ClientBinaryLayout() {
+  static BinaryLayout layout = DefaultBinaryLayout;
+  return layout;
 }
