@@ -6,11 +6,11 @@
 // frame, timed in the same run. Run with OMP_NUM_THREADS=1 for per-core figures.
 
 #include "../tests/align/stars/synthetic_field.h"
-#include "align/autoalign/align_job.h"
 #include "align/match/frame_match.h"
 #include "bench_timing.h"
 #include "image/files/fits_writer.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/job/align_job.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,6 @@
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
 #include "base/text/new_str.h"
-#include "stack/imagelist/image_list.h"
-#include "stack/imagelist/image_list_entry.h"
 
 #include <algorithm>
 
@@ -104,32 +102,6 @@ bool AppendMatchResult(NewStr &log, AlignSettings &settings, const char *message
   return true;
 }
 
-bool StoreMatchResult(const StarList &frameList, ImageListEntry &entry,
-                      const AlignSettings &settings, int32_t width, int32_t height) {
-  entry.width = static_cast<uint16_t>(width);
-  entry.height = static_cast<uint16_t>(height);
-  ImageAlignment &al = entry.alignment;
-  al.transform = settings.result.transform;
-  al.dx = settings.result.dx;
-  al.dy = settings.result.dy;
-  al.angle = settings.result.angle;
-  al.scale = settings.result.scale;
-  entry.subCount = frameList.subCount;
-  entry.starCount = frameList.StoredCount();
-  entry.meanFwhm = frameList.meanFwhm;
-  entry.meanEccentricity = frameList.meanEccentricity;
-  entry.meanAngle = frameList.meanAngle;
-  entry.deformation = frameList.deformation;
-  entry.drift = frameList.drift;
-  entry.flags |= ImageListEntry::FlagIdentified;
-  al.transform.N_Master = al.transform.N;
-  const QualityWeights w{settings.selectLimit,     settings.coefficients[0],
-                         settings.coefficients[1], settings.coefficients[2],
-                         settings.coefficients[3], settings.coefficients[4]};
-  const int mode = 1 | ((settings.options & AlignSettings::OptUnmarkIfNot) ? 2 : 0);
-  return entry.EvaluateQuality(w, mode) != 0;
-}
-
 void AppendSelectionMark(NewStr &log, bool evaluated) {
   log.AppendFormat("%s", evaluated ? "[+] " : "[  ] ");
 }
@@ -177,22 +149,4 @@ const char *MatchFoundStars(FrameMatchHost &host, StarList &frameList, AlignSett
   if (frameList.Count() <= 0)
     return "Keine Sterne identifiziert!";
   return frameList.MatchToMaster(*master, settings);
-}
-
-bool StoreMasterStats(FrameMatchHost &host) {
-  ImageList *list = host.List();
-  if (host.HasOwnImage() || !list)
-    return false;
-  ImageListEntry *m = list->MasterEntry();
-  if (!m)
-    return false;
-  const StarList &s = host.MasterStars();
-  m->subCount = s.subCount;
-  m->starCount = s.StoredCount();
-  m->meanFwhm = s.meanFwhm;
-  m->meanEccentricity = s.meanEccentricity;
-  m->meanAngle = s.meanAngle;
-  m->deformation = s.deformation;
-  m->drift = s.drift;
-  return true;
 }

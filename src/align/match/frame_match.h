@@ -1,12 +1,11 @@
 #pragma once
-// Matching a frame's stars against the master's and storing the result in the frame's image-list
-// entry, with the one-line result texts of the alignment log.
+// Matching a frame's stars against the master's, with the one-line result texts of the alignment
+// log. Storing a result in the image list's entries is the alignment job's (stack/job/align_job.h).
 
 #include <cstdint>
 
 class Arry;
 class ImageList;
-class ImageListEntry;
 class NewStr;
 class StarList;
 struct AlignSettings;
@@ -21,6 +20,7 @@ public:
   virtual int32_t ImageFormat() const = 0;
   // Whether the window shows an image of its own (not a list image).
   virtual bool HasOwnImage() const = 0;
+  // The window's image list (the alignment job's StoreMasterStats writes its master entry).
   virtual ImageList *List() = 0;
 };
 
@@ -37,12 +37,4 @@ const char *MatchFoundStars(FrameMatchHost &host, StarList &frameList, AlignSett
 // Appends the result text; true when the match counts as identified.
 bool AppendMatchResult(NewStr &log, AlignSettings &settings, const char *message);
 
-// Stores the match into the entry and evaluates it; true when the evaluation ran.
-bool StoreMatchResult(const StarList &frameList, ImageListEntry &entry,
-                      const AlignSettings &settings, int32_t width, int32_t height);
-
 void AppendSelectionMark(NewStr &log, bool evaluated);
-
-// Copies the master list's statistics into the master entry when the window holds no image of
-// its own and the list has a master.
-bool StoreMasterStats(FrameMatchHost &host);

@@ -1,7 +1,9 @@
 #pragma once
 // What command files ask of stars without a window: finding stars in an image into a star
-// table, painting Gaussian stars from a table into an image, matching two star tables and
-// resampling an image through a transform array. The image window's answers run on these.
+// table, painting Gaussian stars from a table into an image, matching two star tables, and the
+// record of resampling an image through a transform array (the resampling itself runs on the
+// working image: TransformImageByArray in stack/accum/work_image.h). The image window's answers
+// run on these.
 //
 // A star table has one row per star and 17 columns: x, y, then peak, FWHM, eccentricity, angle
 // and quality for red, green and blue. Table positions are pixels with y from the upper image
@@ -46,13 +48,6 @@ int MatchStarLists(Arry &result, StarList &reference, StarList &list, int32_t fl
 // The same on two tables, each read with the plane mask.
 int MatchStarTables(Arry &result, const Arry &reference, const Arry &list, int32_t planeMask,
                     int32_t flags, int32_t deviation);
-
-// Resamples source through the transform (4 numbers or the exchange form) into result, a
-// four-word image of the source's size. flags bit 0: the transform is in the alignment's own
-// centre-relative coordinates (rows from the bottom); clear: in table coordinates (absolute
-// pixels, rows from the top). Bit 1 inverts a linear transform. 0 success, 254 the frame could
-// not be added, 255 no source.
-int TransformImageByArray(Arry &result, const Arry *source, const Arry &transform, int32_t flags);
 
 // The second field of the match request: the reference table (null when a window's stars are
 // the reference), the table to match, the result array, the plane mask, the flags and the

@@ -8,6 +8,7 @@
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "base/text/any_error.h"
+#include "stack/accum/work_image.h"
 #include "ui/dialog/client_request.h"
 
 #include <new>

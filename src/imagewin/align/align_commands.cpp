@@ -1,12 +1,12 @@
 // The image window's alignment commands: the automatic alignment job, the weights of the match
 // evaluation, the correction after a change of image size and the list commands.
 
-#include "align/autoalign/align_job.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/command_enabler.h"
 #include "stack/calib/corr_iter_prepare.h"
 #include "stack/imagelist/list_block_rows.h"
 #include "stack/imagelist/list_commands.h"
+#include "stack/job/align_job.h"
 #include "ui/dialog/input_dialogs.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 // storing the result into the window's list entry, taking over entries and statistics, and
 // showing the job's log.
 
-#include "align/autoalign/align_job.h"
 #include "base/text/new_str.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/messages.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/job/align_job.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/files/res/cmnt_resources.h"
 #include "ui/progress/msg_box.h"

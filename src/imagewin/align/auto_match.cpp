@@ -1,8 +1,8 @@
 // The automatic-alignment dialog as the window runs it, and the analysis of the master.
 
-#include "align/autoalign/auto_match_dialog.h"
 #include "base/text/any_error.h"
 #include "base/text/new_str.h"
+#include "imagewin/align/auto_match_dialog.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/messages.h"
 #include "ui/progress/msg_box.h"

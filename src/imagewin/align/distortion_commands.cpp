@@ -2,13 +2,13 @@
 // 18070-18075): copy and paste of the template, its extraction from an alignment or computation
 // from a star-pair list, and giving it to or taking it from the image list's alignments.
 
-#include "align/autoalign/auto_match_dialog.h"
 #include "align/geometry/distortion_template.h"
 #include "base/array/arry_shape.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/text/any_error.h"
 #include "image/geometry/poly_transform.h"
+#include "imagewin/align/auto_match_dialog.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/command_enabler.h"

@@ -1,12 +1,12 @@
 #include "imagewin/listedit/entry_dialog.h"
 
-#include "align/autoalign/align_job.h"
 #include "base/datafile/file_handles.h"
 #include "base/text/new_str.h"
 #include "datasets/grid/dbl_grid.h"
 #include "platform/dialog.h"
 #include "stack/imagelist/image_list.h"
 #include "stack/imagelist/res/list_dialog_resources.h"
+#include "stack/job/align_job.h"
 #include "ui/controls/radio_group.h"
 #include "ui/files/file_combo_box.h"
 #include "ui/progress/msg_box.h"

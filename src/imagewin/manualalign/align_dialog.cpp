@@ -1,6 +1,5 @@
 #include "imagewin/manualalign/align_dialog.h"
 
-#include "align/autoalign/auto_match_dialog.h"
 #include "align/match/frame_match.h"
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
@@ -9,6 +8,7 @@
 #include "image/decode/load_context.h"
 #include "image/demosaic/demosaic.h"
 #include "image/pixels/drgb16.h"
+#include "imagewin/align/auto_match_dialog.h"
 #include "imagewin/manualalign/align_list_box.h"
 #include "imagewin/manualalign/picture_window.h"
 #include "imagewin/manualalign/res/align_dialog_resources.h"
@@ -20,6 +20,7 @@
 #include "platform/paint.h"
 #include "platform/shell.h"
 #include "stack/imagelist/image_list.h"
+#include "stack/job/align_job.h"
 #include "ui/controls/menu_button.h"
 #include "ui/controls/radio_group.h"
 #include "ui/edit/typed_edit.h"

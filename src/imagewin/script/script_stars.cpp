@@ -4,9 +4,10 @@
 
 #include "imagewin/view/bitmap_view.h"
 
-#include "align/autoalign/auto_match_dialog.h"
 #include "align/settings/align_settings.h"
 #include "image/decode/decode_settings.h"
+#include "imagewin/align/auto_match_dialog.h"
+#include "stack/accum/work_image.h"
 
 namespace {
 

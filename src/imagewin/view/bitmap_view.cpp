@@ -1,6 +1,5 @@
 #include "imagewin/view/bitmap_view.h"
 
-#include "align/autoalign/align_job.h"
 #include "image/calib/temperature_scaling.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
@@ -13,6 +12,7 @@
 #include "platform/paint.h"
 #include "platform/response_table.h"
 #include "stack/calib/corr_iter_flat.h"
+#include "stack/job/align_job.h"
 #include "stack/job/stack_job.h"
 #include "ui/dialog/client_request.h"
 #include "ui/progress/msg_box.h"

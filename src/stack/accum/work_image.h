@@ -154,3 +154,10 @@ bool PreparesBeforeSampling(const WorkImage &wi, const ImageAlignment &a);
 // That preparation (gain, then calibration), which needs nothing of the working image: a frame
 // read ahead may get it on another thread with its own cursors over the same masters.
 bool PrepareSampledFrame(ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr);
+
+// Resamples source through the transform (4 numbers or the exchange form) into result, a
+// four-word image of the source's size. flags bit 0: the transform is in the alignment's own
+// centre-relative coordinates (rows from the bottom); clear: in table coordinates (absolute
+// pixels, rows from the top). Bit 1 inverts a linear transform. 0 success, 254 the frame could
+// not be added, 255 no source. (The command files' mapping request: align/stars/star_requests.h.)
+int TransformImageByArray(Arry &result, const Arry *source, const Arry &transform, int32_t flags);

@@ -1,5 +1,5 @@
 // Adding frames: the alpha-weighted form of WorkImage::AddFrame and AddFrameCorrected with its
-// whole-pixel loops and the sampled path.
+// whole-pixel loops and the sampled path; one image resampled through a transform array.
 
 #include "stack/accum/work_image.h"
 
@@ -664,4 +664,110 @@ bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment
     return AddWholePixel(wi, frame, pix, a, corr, limit, g, k, rc);
   }
   return AddSampled(wi, frame, a, corr, limit, g, prepared, rc);
+}
+
+// ---- One image through a transform array ----
+
+namespace {
+
+// Terms of the transform basis up to the kind's order: 1, x, y, x², xy, y², x·r², y·r².
+int BasisTerms(int32_t order) { return order >= 3 ? 8 : order == 2 ? 6 : 3; }
+void Basis(double x, double y, double *b) {
+  const double r2 = x * x + y * y;
+  const double v[8] = {1, x, y, x * x, x * y, y * y, x * r2, y * r2};
+  std::copy(v, v + 8, b);
+}
+
+// Solves the normal equations of a small least-squares fit; false when singular.
+bool SolveSmall(std::vector<double> &m, std::vector<double> &rhs, int n) {
+  for (int c = 0; c < n; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < n; ++r)
+      if (std::fabs(m[r * n + c]) > std::fabs(m[pivot * n + c]))
+        pivot = r;
+    if (std::fabs(m[pivot * n + c]) < 1e-300)
+      return false;
+    for (int k = 0; k < n; ++k)
+      std::swap(m[c * n + k], m[pivot * n + k]);
+    std::swap(rhs[c], rhs[pivot]);
+    for (int r = 0; r < n; ++r) {
+      if (r == c)
+        continue;
+      const double f = m[r * n + c] / m[c * n + c];
+      for (int k = c; k < n; ++k)
+        m[r * n + k] -= f * m[c * n + k];
+      rhs[r] -= f * rhs[c];
+    }
+  }
+  for (int c = 0; c < n; ++c)
+    rhs[c] /= m[c * n + c];
+  return true;
+}
+
+// The transform of table coordinates (absolute, rows from the top) in the alignment's own
+// frame (centre-relative, rows from the bottom) for an image of w x h. The basis is closed under
+// moves and reflections, so a fit over a grid of points gives the exact coefficients.
+bool ToCentreRelative(PolyTransform &t, int32_t w, int32_t h) {
+  if (t.order < PolyTransform::KindLinear || t.order > PolyTransform::KindCubic)
+    return false;
+  const double cx = w / 2, cy = h / 2;
+  const int n = BasisTerms(t.order);
+  std::vector<double> m(static_cast<size_t>(n) * n, 0.0), bx(n, 0.0), by(n, 0.0);
+  const double spanX = std::max(2.0, w / 2.0), spanY = std::max(2.0, h / 2.0);
+  for (int i = -3; i <= 3; ++i)
+    for (int j = -3; j <= 3; ++j) {
+      const double u = spanX * i / 3, v = spanY * j / 3;
+      double x = u + cx, y = (h - 1) - (v + cy);
+      t.Apply(x, y, t.order);
+      const double u2 = x - cx, v2 = (h - 1) - y - cy;
+      double b[8];
+      Basis(u, v, b);
+      for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c)
+          m[r * n + c] += b[r] * b[c];
+        bx[r] += b[r] * u2;
+        by[r] += b[r] * v2;
+      }
+    }
+  std::vector<double> m2 = m;
+  if (!SolveSmall(m, bx, n) || !SolveSmall(m2, by, n))
+    return false;
+  for (int k = 0; k < 8; ++k) {
+    t.cx[k] = k < n ? bx[k] : 0;
+    t.cy[k] = k < n ? by[k] : 0;
+  }
+  return true;
+}
+
+} // namespace
+
+int TransformImageByArray(Arry &result, const Arry *source, const Arry &transform, int32_t flags) {
+  if (!source || source->Rank() != 2 || !source->Data() || source->ElementSize() != 8)
+    return 255;
+  const int32_t w = static_cast<int32_t>(source->DimSize(0));
+  const int32_t h = static_cast<int32_t>(source->DimSize(1));
+  ImageAlignment a;
+  a.FromArray(transform, (flags & 2) != 0);
+  if (!(flags & 1)) {
+    PolyTransform t = a.transform;
+    if (t.order == 0) {
+      t.SetLinear(a.dx / 256.0, a.dy / 256.0, a.scale, a.angle);
+      t.order = PolyTransform::KindLinear;
+    }
+    if (ToCentreRelative(t, w, h))
+      a.SetTransform(t);
+  }
+  WorkImage wi;
+  wi.Allocate(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1.0);
+  wi.Clear(false);
+  // The source stays the caller's: the iterator works on a shared view.
+  Arry view;
+  view.Assign(*source, Arry::CopyShare);
+  ImageFileIter frame(&view);
+  if (!wi.AddFrame(frame, a))
+    return 254;
+  Arry made;
+  wi.StoreScaled(0, 1.0, &made);
+  result.Swap(made);
+  return 0;
 }

@@ -1,6 +1,5 @@
 #include "stack/job/stack_job.h"
 
-#include "align/autoalign/align_job.h"
 #include "align/match/frame_match.h"
 #include "align/stars/search_buffers.h"
 #include "image/decode/load_context.h"
@@ -8,6 +7,7 @@
 #include "stack/accum/frame_sampler.h"
 #include "stack/imagelist/entry_format.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/job/align_job.h"
 
 #include <algorithm>
 #include <cmath>
@@ -415,13 +415,7 @@ bool StackJob::Identify(ImageListEntry &e) {
     log.AppendFormat("%s", "Keine Sterne identifiziert!");
     return false;
   }
-  e.subCount = stars.subCount;
-  e.starCount = stars.StoredCount();
-  e.meanFwhm = stars.meanFwhm;
-  e.meanEccentricity = stars.meanEccentricity;
-  e.meanAngle = stars.meanAngle;
-  e.deformation = stars.deformation;
-  e.drift = stars.drift;
+  StoreStarStats(e, stars);
   PolyTransform &t = matchSettings.result.transform;
   if (e.alignment.transform.order == PolyTransform::KindDistortion)
     t.CopyDistortion(e.alignment.transform, true);

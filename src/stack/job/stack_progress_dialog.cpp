@@ -2,11 +2,11 @@
 // result window, the skip of a deviation-limit pass, and at its end the identification log to
 // the source window and the end code to the result window.
 
-#include "align/autoalign/align_job.h"
 #include "image/decode/load_context.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/job/align_job.h"
 #include "stack/job/stack_job.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"

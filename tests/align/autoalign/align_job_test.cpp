@@ -2,7 +2,7 @@
 // with Abort, Retry or Ignore, and the log that reaches the window however the job ends. A test
 // window stands for the image window and answers message 1241.
 
-#include "align/autoalign/align_job.h"
+#include "stack/job/align_job.h"
 
 #include "align/stars/synthetic_field.h"
 #include "image/decode/load_context.h"

@@ -1,7 +1,7 @@
 // The values and option bits the automatic-alignment dialog shows for each form, and what it
 // stores back.
 
-#include "align/autoalign/auto_match_dialog.h"
+#include "imagewin/align/auto_match_dialog.h"
 
 #include "align/settings/align_settings.h"
 #include "stack/imagelist/image_list.h"

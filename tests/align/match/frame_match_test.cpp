@@ -5,6 +5,7 @@
 #include "base/text/new_str.h"
 #include "stack/imagelist/image_list.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/job/align_job.h"
 
 #include <gtest/gtest.h>
 

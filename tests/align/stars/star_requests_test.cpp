@@ -3,6 +3,7 @@
 #include "align/stars/synthetic_field.h"
 #include "base/array/arry.h"
 #include "image/pixels/drgb16.h"
+#include "stack/accum/work_image.h"
 
 #include <gtest/gtest.h>
 

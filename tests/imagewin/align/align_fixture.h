@@ -2,10 +2,10 @@
 // A window whose image list holds a synthetic master and frames written as FITS files, with the
 // transform injected into every frame, and helpers to answer the alignment dialogs.
 
-#include "align/autoalign/auto_match_dialog.h"
 #include "align/autoalign/res/auto_match_resources.h"
 #include "align/stars/synthetic_field.h"
 #include "image/files/fits_writer.h"
+#include "imagewin/align/auto_match_dialog.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "ui/files/cmnt_dialog.h"

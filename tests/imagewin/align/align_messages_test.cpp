@@ -4,7 +4,7 @@
 
 #include "align_fixture.h"
 
-#include "align/autoalign/align_job.h"
+#include "stack/job/align_job.h"
 
 namespace {
 

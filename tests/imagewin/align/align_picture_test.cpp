@@ -6,8 +6,8 @@
 
 #include "align_fixture.h"
 
-#include "align/autoalign/align_job.h"
 #include "platform/dc.h"
+#include "stack/job/align_job.h"
 
 #include <cstdlib>
 

@@ -4,10 +4,10 @@
 
 #include "align_fixture.h"
 
-#include "align/autoalign/align_job.h"
 #include "platform/command_enabler.h"
 #include "platform/dc.h"
 #include "platform/keyboard.h"
+#include "stack/job/align_job.h"
 #include "ui/edit/txt_edit.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "align/autoalign/auto_match_dialog.h"
 #include "align/autoalign/res/auto_match_resources.h"
 #include "image/files/image_writers.h"
+#include "imagewin/align/auto_match_dialog.h"
 #include "imagewin/manualalign/align_dialog.h"
 #include "imagewin/manualalign/picture_window.h"
 #include "imagewin/manualalign/res/align_dialog_resources.h"

@@ -2,10 +2,10 @@
 // settings in the automatic-alignment dialog takes what the user confirmed there, and a
 // cancelled dialog becomes the script's error state.
 
-#include "align/autoalign/auto_match_dialog.h"
 #include "align/autoalign/res/auto_match_resources.h"
 #include "align/stars/synthetic_field.h"
 #include "app/cmdwin/cmd_frame.h"
+#include "imagewin/align/auto_match_dialog.h"
 #include "imagewin/transfer/transfer_fixture.h"
 
 #include <unistd.h>

@@ -3,6 +3,8 @@
 // on apart from the image window (a copy of the list, the loader, a copy of the calibration,
 // the log line, the star-matching settings and the master's stars); AlignProgressDialog runs
 // it one frame per timer step and hands each loaded frame to the window with message 1241.
+// The matching itself is align/'s (align/match/frame_match.h); the job stores its results in the
+// list's entries.
 
 #include "align/settings/align_settings.h"
 #include "align/stars/star_list.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 
+class FrameMatchHost;
 class ImageFileIter;
 
 // Messages of the job to the image window that owns the list.
@@ -128,3 +131,15 @@ private:
   int32_t steps_ = 0;
   bool destroyed_ = false;
 };
+
+// The statistics of a star search (counts, mean FWHM, eccentricity, angle, deformation, drift)
+// into the entry.
+void StoreStarStats(ImageListEntry &e, const StarList &s);
+
+// Stores the match into the entry and evaluates it; true when the evaluation ran.
+bool StoreMatchResult(const StarList &frameList, ImageListEntry &entry,
+                      const AlignSettings &settings, int32_t width, int32_t height);
+
+// Copies the master list's statistics into the master entry when the window holds no image of
+// its own and the list has a master.
+bool StoreMasterStats(FrameMatchHost &host);

@@ -1,5 +1,6 @@
-#include "align/autoalign/align_job.h"
+#include "stack/job/align_job.h"
 
+#include "align/match/frame_match.h"
 #include "align/stars/search_buffers.h"
 #include "image/decode/load_context.h"
 #include "platform/application.h"
@@ -297,14 +298,7 @@ void AlignProgressDialog::Destroy(int code) {
     Window *window = Window::FromHandle(job_->window);
     ImageList &list = *job_->list;
     if (ImageListEntry *master = list.MasterEntry(); master && window) {
-      const StarList &ref = job_->reference;
-      master->subCount = ref.subCount;
-      master->starCount = ref.StoredCount();
-      master->meanFwhm = ref.meanFwhm;
-      master->meanEccentricity = ref.meanEccentricity;
-      master->meanAngle = ref.meanAngle;
-      master->deformation = ref.deformation;
-      master->drift = ref.drift;
+      StoreStarStats(*master, job_->reference);
       window->SendMessage(kMsgAlignJob, AlignMsgMasterStats, reinterpret_cast<LParam>(master));
     }
     // The whole log goes to the window, also when the job was cancelled.
@@ -316,4 +310,47 @@ void AlignProgressDialog::Destroy(int code) {
       delete log;
   }
   ProgressLogDialog::Destroy(code);
+}
+
+// ---- Results in the list's entries ----
+
+void StoreStarStats(ImageListEntry &e, const StarList &s) {
+  e.subCount = s.subCount;
+  e.starCount = s.StoredCount();
+  e.meanFwhm = s.meanFwhm;
+  e.meanEccentricity = s.meanEccentricity;
+  e.meanAngle = s.meanAngle;
+  e.deformation = s.deformation;
+  e.drift = s.drift;
+}
+
+bool StoreMatchResult(const StarList &frameList, ImageListEntry &entry,
+                      const AlignSettings &settings, int32_t width, int32_t height) {
+  entry.width = static_cast<uint16_t>(width);
+  entry.height = static_cast<uint16_t>(height);
+  ImageAlignment &al = entry.alignment;
+  al.transform = settings.result.transform;
+  al.dx = settings.result.dx;
+  al.dy = settings.result.dy;
+  al.angle = settings.result.angle;
+  al.scale = settings.result.scale;
+  StoreStarStats(entry, frameList);
+  entry.flags |= ImageListEntry::FlagIdentified;
+  al.transform.N_Master = al.transform.N;
+  const QualityWeights w{settings.selectLimit,     settings.coefficients[0],
+                         settings.coefficients[1], settings.coefficients[2],
+                         settings.coefficients[3], settings.coefficients[4]};
+  const int mode = 1 | ((settings.options & AlignSettings::OptUnmarkIfNot) ? 2 : 0);
+  return entry.EvaluateQuality(w, mode) != 0;
+}
+
+bool StoreMasterStats(FrameMatchHost &host) {
+  ImageList *list = host.List();
+  if (host.HasOwnImage() || !list)
+    return false;
+  ImageListEntry *m = list->MasterEntry();
+  if (!m)
+    return false;
+  StoreStarStats(*m, host.MasterStars());
+  return true;
 }

@@ -1,4 +1,4 @@
-#include "align/autoalign/auto_match_dialog.h"
+#include "imagewin/align/auto_match_dialog.h"
 
 #include "align/autoalign/res/auto_match_resources.h"
 #include "align/settings/align_settings.h"
