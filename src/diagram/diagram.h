@@ -23,7 +23,7 @@ class TickList;
 class DashPen;
 struct CurveDataRange;
 struct AxisClip;
-class DiagWindow;
+class PageSurface;
 class d2DSet;
 struct TextStyle;
 
@@ -144,7 +144,7 @@ public:
   AxisGroupList groups;
   Diagram *undoSnapshot = nullptr; // see UndoDisabled
   bool layoutDirty = true;
-  DiagWindow *window = nullptr; // output of the current pass
+  PageSurface *window = nullptr; // output of the current pass
   double pageAngle = 0, pageTan = 0, pageSin = 0, pageCos = 1;
   double depthDX = 0, depthDY = 0, zExtent = 0, depthLength = 0;
   double effHeight = 0, emHeight = 0, lineHeight = 0, charWidth = 0, descent = 0,
@@ -288,7 +288,7 @@ public:
   double PerAxisSpan(int kind, const Curve *curve, double value);
   void PerAxisSpans(int kind, const Curve *curve, Arry &values);
 
-  // ---- drawing services (bodies in src/plot/draw/) ----
+  // ---- drawing services (bodies in diagram/paint/diagram_services.cpp) ----
   void DrawText(const char *text);
   void DrawBar3D(const double *box, int32_t colour, bool filled); // box: six doubles
   void DrawPolygon(const double *xy, int32_t n, bool filled);     // n page points (x, y pairs)
@@ -353,7 +353,7 @@ public:
   // A pen over the data area: origin at its lower left corner, X scale = its width, Y scale =
   // the Z extent, no shear and no depth. hiddenLines: with a hidden-line record over the data
   // width in pixels.
-  DashPen InitDashPen(DiagWindow &w, bool hiddenLines = false) const;
+  DashPen InitDashPen(PageSurface &w, bool hiddenLines = false) const;
   // The data width in device pixels (plus the depth offset's in type 3); 0 without a window.
   int32_t DataPixelWidth() const;
   // The visible, thinned data of curve c (arrays: X, Y, Z out, mapped to axis fractions); the
@@ -361,12 +361,12 @@ public:
   uint32_t VisibleCurveData(Curve &c, CurveDataRange &range, Arry *arrays);
   // Paints the diagram on w. label 0: all; -1: all but the curves; > 0: a placeholder showing
   // " Diagramm <label>". curveOption goes to every curve painter.
-  const DrawError &Paint(DiagWindow *w, int32_t label, int32_t curveOption);
+  const DrawError &Paint(PageSurface *w, int32_t label, int32_t curveOption);
   // Axis pass: 0 measuring, -1 under the curves, 1 final (with title and caption).
   void PaintAxes(int32_t pass);
   // Readies the window for a paint: error record cleared, version-6 palette indices turned into
   // colours, aspect ratio, axis geometry and font metrics.
-  void PrepareOutput(DiagWindow *w);
+  void PrepareOutput(PageSurface *w);
   // The data area on the page (in type 3 with the depth offsets).
   PageRect DataAreaRect() const;
   // Widens rect by the items of bits: 0x20 free texts, 0x08 data labels, 0x04 colour reference

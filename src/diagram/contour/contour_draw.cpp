@@ -7,8 +7,8 @@
 #include "diagram/contour/contour_levels.h"
 #include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
+#include "diagram/paint/page_surface.h"
 #include "diagram/richtext/rich_text.h"
-#include "plot/draw/diag_window.h"
 
 #include <cmath>
 #include <cstring>

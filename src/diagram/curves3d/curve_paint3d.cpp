@@ -17,12 +17,12 @@
 #include "diagram/labels/tick_labels.h"
 #include "diagram/paint/dash_pen.h"
 #include "diagram/paint/error_bar_channels.h"
+#include "diagram/paint/page_surface.h"
 #include "diagram/paint/visible_range.h"
 #include "diagram/palette/color_palette.h"
 #include "diagram/poly/polynomial_settings.h"
 #include "diagram/richtext/rich_text.h"
 #include "diagram/trace/line_trace.h"
-#include "plot/draw/diag_window.h"
 
 #include <algorithm>
 #include <cmath>

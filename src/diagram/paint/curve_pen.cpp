@@ -1,6 +1,6 @@
 #include "diagram/paint/curve_pen.h"
 
-#include "plot/draw/diag_window.h"
+#include "diagram/paint/page_surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,7 @@ void ColumnEnvelope::SetLast(double x, double y, int state) {
 // (inside the column's drawn range, so nothing new shows); otherwise it moves. The point where
 // the curve enters the column from column `from` (-1: none) is also reached by drawing from
 // that column: the curve's part there ended inside its drawn range.
-void ColumnEnvelope::Reach(DiagWindow &w, int c, int from, double x, double y) {
+void ColumnEnvelope::Reach(PageSurface &w, int c, int from, double x, double y) {
   const double cx = w.CurrentX(), cy = w.CurrentY();
   if (cx == x && cy == y)
     return;
@@ -60,7 +60,7 @@ void ColumnEnvelope::Reach(DiagWindow &w, int c, int from, double x, double y) {
 
 // The part (xa, ya) - (xb, yb) of a segment that lies in column c: only what lies beyond the
 // column's drawn range is drawn, above in the high colour, below in the low colour.
-void ColumnEnvelope::Piece(DiagWindow &w, int c, int from, double xa, double ya, double xb,
+void ColumnEnvelope::Piece(PageSurface &w, int c, int from, double xa, double ya, double xb,
                            double yb) {
   double &lo = low_[c];
   double &hi = high_[c];
@@ -102,7 +102,7 @@ void ColumnEnvelope::Piece(DiagWindow &w, int c, int from, double xa, double ya,
   state_ = state;
 }
 
-void ColumnEnvelope::LineTo(DiagWindow &w, double x, double y) {
+void ColumnEnvelope::LineTo(PageSurface &w, double x, double y) {
   const double x0 = lastX_, y0 = lastY_;
   const int c0 = lastColumn_, c1 = Column(x);
   lastX_ = x;
@@ -160,7 +160,7 @@ void ColumnEnvelope::EnterHidden(double x, double y) {
 
 // --- CurvePen ---
 
-CurvePen::CurvePen(DiagWindow &window, double ax, double bx, double ay, double ox, double oy,
+CurvePen::CurvePen(PageSurface &window, double ax, double bx, double ay, double ox, double oy,
                    ColumnEnvelope *envelope)
     : window_(window), ax_(ax), bx_(bx), ay_(ay), ox_(ox), oy_(oy), envelope_(envelope) {}
 

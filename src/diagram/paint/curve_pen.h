@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class DiagWindow;
+class PageSurface;
 
 class ColumnEnvelope {
 public:
@@ -31,15 +31,15 @@ public:
 
   // Draws the segment from the last point to (x, y) on w, only where it extends the columns'
   // drawn ranges: above in the high colour, below in the low colour.
-  void LineTo(DiagWindow &w, double x, double y);
+  void LineTo(PageSurface &w, double x, double y);
   // Records the segment from the last point to (x, y) without drawing (a gap between dashes).
   void EnterHidden(double x, double y);
 
 private:
   // The page x where column c begins.
   double ColumnX(int c) const { return left_ + width_ * c / n_; }
-  void Piece(DiagWindow &w, int c, int from, double xa, double ya, double xb, double yb);
-  void Reach(DiagWindow &w, int c, int from, double x, double y);
+  void Piece(PageSurface &w, int c, int from, double xa, double ya, double xb, double yb);
+  void Reach(PageSurface &w, int c, int from, double x, double y);
   void Record(int c, double ya, double yb);
 
   std::vector<double> low_, high_;
@@ -55,7 +55,7 @@ private:
 class CurvePen {
 public:
   // A curve point (u, v) maps to the page point (u * ax + ox, v * ay + oy + u * bx).
-  CurvePen(DiagWindow &window, double ax, double bx, double ay, double ox, double oy,
+  CurvePen(PageSurface &window, double ax, double bx, double ay, double ox, double oy,
            ColumnEnvelope *envelope = nullptr);
 
   void MoveTo(double u, double v);
@@ -65,11 +65,11 @@ public:
   void LinesTo(const double *u, const double *v, std::size_t n);
   void SetColors(int32_t high, int32_t low);
 
-  DiagWindow &Window() const { return window_; }
+  PageSurface &Window() const { return window_; }
   ColumnEnvelope *Envelope() const { return envelope_; }
 
 protected:
-  DiagWindow &window_;
+  PageSurface &window_;
   double ax_, bx_, ay_, ox_, oy_;
   ColumnEnvelope *envelope_;
   // The last point was NaN: the next one starts a new line.

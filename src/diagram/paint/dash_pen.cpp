@@ -1,7 +1,7 @@
 #include "diagram/paint/dash_pen.h"
 
 #include "diagram/diagram.h"
-#include "plot/draw/diag_window.h"
+#include "diagram/paint/page_surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ constexpr double kMapLimit = 1e300;
 
 } // namespace
 
-DashPen::DashPen(DiagWindow &window, double xScale, double shear, double yScale, double originX,
+DashPen::DashPen(PageSurface &window, double xScale, double shear, double yScale, double originX,
                  double originY, int hiddenColumns, double areaLeft, double areaWidth)
     : CurvePen(window, xScale, shear, yScale, originX, originY) {
   const double sum = std::fabs(xScale) + std::fabs(yScale);
@@ -212,7 +212,7 @@ int32_t PixelWidth(const Diagram &d, double scaleX) {
 
 int32_t Diagram::DataPixelWidth() const { return window ? PixelWidth(*this, window->ScaleX()) : 0; }
 
-DashPen Diagram::InitDashPen(DiagWindow &w, bool hiddenLines) const {
+DashPen Diagram::InitDashPen(PageSurface &w, bool hiddenLines) const {
   const int32_t columns = hiddenLines ? PixelWidth(*this, w.ScaleX()) : 0;
   const double left = x + (type == Diag3D ? std::min(0.0, depthDX) : 0);
   const double span = width + (type == Diag3D ? std::fabs(depthDX) : 0);

@@ -17,7 +17,7 @@ public:
   // A curve point (x, y) maps to the page point (x * xScale + originX,
   // y * yScale + originY + x * shear). hiddenColumns: the data width in pixels; above 1 the
   // pen keeps a hidden-line record of that many columns over the data area's page width.
-  DashPen(DiagWindow &window, double xScale, double shear, double yScale, double originX,
+  DashPen(PageSurface &window, double xScale, double shear, double yScale, double originX,
           double originY, int hiddenColumns = 0, double areaLeft = 0, double areaWidth = 1);
 
   // The pattern length is 1/repeats in the pen's length unit. A code below 1 is a solid line;

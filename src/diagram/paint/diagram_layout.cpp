@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-void Diagram::PrepareOutput(DiagWindow *w) {
+void Diagram::PrepareOutput(PageSurface *w) {
   error.Clear();
   window = w;
   try {

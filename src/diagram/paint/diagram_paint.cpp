@@ -50,7 +50,7 @@ void Outline(Diagram &d, const PageRect &r) {
 
 } // namespace
 
-const DrawError &Diagram::Paint(DiagWindow *w, int32_t label, int32_t curveOption) {
+const DrawError &Diagram::Paint(PageSurface *w, int32_t label, int32_t curveOption) {
   PrepareOutput(w);
   if (error.severity >= DrawErrFailure)
     return error;

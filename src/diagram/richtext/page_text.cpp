@@ -1,6 +1,6 @@
 #include "diagram/richtext/page_text.h"
 
-PageText::PageText(DiagWindow &w, double fontFactor, uint16_t minFontSize) {
+PageText::PageText(PageSurface &w, double fontFactor, uint16_t minFontSize) {
   diagram_.window = &w;
   diagram_.aspect = diagram_.WindowAspect();
   diagram_.SetFontSize(fontFactor, minFontSize);

@@ -5,12 +5,12 @@
 #include "diagram/diagram.h"
 #include "diagram/richtext/rich_text.h"
 
-class DiagWindow;
+class PageSurface;
 
 class PageText {
 public:
   // Bound to w for the life of the object, with a diagram's text scale and smallest font size.
-  explicit PageText(DiagWindow &w, double fontFactor = 1.0, uint16_t minFontSize = 1);
+  explicit PageText(PageSurface &w, double fontFactor = 1.0, uint16_t minFontSize = 1);
   ~PageText();
   PageText(const PageText &) = delete;
   PageText &operator=(const PageText &) = delete;

@@ -18,26 +18,6 @@
 
 using namespace platform;
 
-namespace {
-
-// Screen contexts of our layer measure at 96 dots per inch.
-constexpr int kScreenDpi = 96;
-
-} // namespace
-
-platform::FontDescription DescribeLogFont(const LogFont &font) {
-  FontDescription d;
-  d.face.assign(font.faceName, strnlen(font.faceName, sizeof font.faceName));
-  d.height = font.height;
-  d.weight = font.weight;
-  d.italic = font.italic != 0;
-  d.underline = font.underline != 0;
-  d.strikeOut = font.strikeOut != 0;
-  d.escapement = font.escapement;
-  d.charset = font.charSet;
-  return d;
-}
-
 DiagWindow::DiagWindow(Window *parent, const char *title, int id)
     : Window(parent, id), tracker_(std::make_unique<DragTracker>()) {
   if (title) {
@@ -45,39 +25,12 @@ DiagWindow::DiagWindow(Window *parent, const char *title, int id)
     CutUtf8(t, sizeof title_ - 1);
     std::memcpy(title_, t.c_str(), t.size() + 1);
   }
-  ResetDrawingDefaults();
-  penColour_ = static_cast<int32_t>(palette_.GetColor(0));
-  brushColour_ = backgroundColour_ = 0xFFFFFF;
-  penWidth_ = 1;
-  lineOutput_ = 1;
-  brush_ = Brush{BS_SOLID, static_cast<Colour>(brushColour_)};
-  ++brushBuilds_;
   ReadMouseThresholds();
 }
 
 DiagWindow::~DiagWindow() {
   // The tracker's DC draws on this window: it goes first.
   tracker_->Reset();
-}
-
-void DiagWindow::ResetDrawingDefaults() {
-  baseFont_ = LogFont{};
-  baseFont_.height = 120;
-  baseFont_.weight = 400;
-  baseFont_.quality = 2;
-  baseFont_.pitchAndFamily = 0x22;
-  std::strcpy(baseFont_.faceName, "Arial");
-  pageWidth_ = 297.0;
-  pageHeight_ = 210.0;
-  fileNamePosition_ = 1;
-  decimalComma_ = multiplyDot_ = 0;
-  paperColour_ = kNoColour;
-  fontHeight_ = 5;
-  fontSize_ = 0.01;
-  style_ = 0;
-  charset_ = 0;
-  palette_.SetDefault();
-  font_.reset();
 }
 
 void DiagWindow::LoadDefaults() {
@@ -125,7 +78,7 @@ std::optional<LResult> DiagWindow::Respond(const Message &m) {
 
 void DiagWindow::Invalidate(bool erase) {
   if (Exists())
-    InvalidateRect(*this, nullptr, erase && paperColour_ == kNoColour);
+    InvalidateRect(*this, nullptr, erase && PaperColor() == kNoColour);
 }
 
 std::unique_ptr<DeviceContext> DiagWindow::CreateOutputDC() {
@@ -139,14 +92,16 @@ std::unique_ptr<DeviceContext> DiagWindow::CreateOutputDC() {
 void DiagWindow::NotifyChanged(int) {
   if (Window *p = GetParent())
     p->SendMessage(kMsgContentsChanged, 0, 1);
-  changed_ = fullRedraw_ = true;
+  changed_ = true;
+  SetFullRedraw(true);
   Invalidate(true);
 }
 
 void DiagWindow::NotifyChangedQuiet() {
   if (Window *p = GetParent())
     p->SendMessage(kMsgContentsChanged, 0, 1);
-  changed_ = fullRedraw_ = true;
+  changed_ = true;
+  SetFullRedraw(true);
   if (!noInvalidate_)
     Invalidate(true);
   else
@@ -160,119 +115,15 @@ void DiagWindow::SetChanged(bool flag) {
   changed_ = flag;
 }
 
-// --- The pass ---
-
-void DiagWindow::SetOutputDC(DeviceContext *dc, DeviceContext *measuring) {
-  FlushLine();
-  output_ = dc;
-  measuring_ = dc ? measuring : nullptr;
-}
-
-bool DiagWindow::MapPage(const Rect &r, const Rect *sub) {
-  FlushLine();
-  sx_ = r.right - r.left;
-  sy_ = r.bottom - r.top;
-  x0_ = r.left;
-  y0_ = r.bottom;
-  deviceWidth_ = r.right - r.left;
-  deviceHeight_ = r.bottom - r.top;
-  referenceHeight_ = pageHeight_;
-  if (output_) {
-    output_->SetBkMode(TRANSPARENT);
-    output_->SetTextAlign(TA_BASELINE | TA_UPDATECP);
-    if (measuring_ && measuring_ != output_) {
-      measuring_->SetBkMode(TRANSPARENT);
-      measuring_->SetTextAlign(TA_BASELINE | TA_UPDATECP);
-    }
-    const int tech = output_->GetDeviceCaps(TECHNOLOGY);
-    if (tech == 0 || tech == DT_RASPRINTER) {
-      const double physW = output_->GetDeviceCaps(PHYSICALWIDTH);
-      const double physH = output_->GetDeviceCaps(PHYSICALHEIGHT);
-      const double fx = physW > 0 ? output_->GetDeviceCaps(PHYSICALOFFSETX) / physW : 0;
-      const double fy = physH > 0 ? output_->GetDeviceCaps(PHYSICALOFFSETY) / physH : 0;
-      referenceHeight_ = output_->GetDeviceCaps(VERTSIZE) * (1 + 2 * fy);
-      sx_ /= 1 - 2 * fx;
-      sy_ /= 1 - 2 * fy;
-      y0_ += static_cast<int>(fy * sy_);
-      x0_ -= static_cast<int>(fx * sx_);
-      if (sub && r.Width() != 0 && r.Height() != 0) {
-        sx_ *= static_cast<double>(sub->Width()) / r.Width();
-        sy_ *= static_cast<double>(sub->Height()) / r.Height();
-        x0_ += static_cast<int>((sub->left - r.left) / (1 - 2 * fx));
-        y0_ -= static_cast<int>((sub->top - r.top) / (1 - 2 * fy));
-        referenceHeight_ *= static_cast<double>(sub->Height()) / r.Height();
-      }
-    }
-  }
-  mapped_ = true;
-  aspect_ = aspectMode_ < 2 && sy_ != 0 ? sx_ / sy_ : pageWidth_ / pageHeight_;
-  brush_.reset();
-  if (penColour_ != 0) {
-    penColour_ = 0;
-    RebuildPen();
-  } else if (pen_) {
-    SelectPenObject(*pen_);
-  } else {
-    RebuildPen();
-  }
-  if (font_) {
-    if (output_)
-      output_->SelectFont(*font_);
-    if (measuring_ && measuring_ != output_)
-      measuring_->SelectFont(*font_);
-  }
-  return deviceWidth_ >= 3 && deviceHeight_ >= 3;
-}
-
-void DiagWindow::ReleaseObjects() {
-  FlushLine();
-  if (!output_)
-    return;
-  output_->SelectPen(Pen{});
-  output_->SelectBrush(Brush{});
-  output_->SelectFont(FontDescription{});
-  if (measuring_ && measuring_ != output_)
-    measuring_->SelectFont(FontDescription{});
-}
-
 // --- Page and device ---
-
-void DiagWindow::DeviceToPage(int X, int Y, double &x, double &y) const {
-  x = (X - x0_) / sx_;
-  y = (y0_ - Y) / sy_;
-}
-
-void DiagWindow::FitPageToAspect() {
-  const double c = sy_ * aspect_ / sx_;
-  if (c > 1.0001) {
-    sy_ /= c;
-    deviceHeight_ = static_cast<int>(std::floor(deviceHeight_ / c + 0.5));
-  }
-  x0_ = 0;
-  y0_ = deviceHeight_;
-  if (c < 0.999)
-    sx_ *= c;
-}
-
-void DiagWindow::ScalePage(double fx, double fy) {
-  x0_ = 0;
-  y0_ = deviceHeight_;
-  sx_ *= fx;
-  sy_ *= fy;
-}
-
-void DiagWindow::SetPageOrigin(double x, double y) {
-  x0_ = ClampOrigin(-std::floor(x * sx_ + 0.5));
-  y0_ = ClampOrigin(std::floor(y * sy_ + 0.5) + deviceHeight_);
-}
 
 void DiagWindow::KeepPageAspect(int width, int height) {
   Window *frame = GetParent();
-  if (aspectMode_ != 0 || !frame || frame->IsMinimized() || frame->IsMaximized())
+  if (AspectMode() != 0 || !frame || frame->IsMinimized() || frame->IsMaximized())
     return;
   if (width < 6 || height < 6)
     return;
-  const double c = pageWidth_ / pageHeight_;
+  const double c = PageWidth() / PageHeight();
   const double ratio = static_cast<double>(width) / height;
   if (std::abs(c / ratio - 1) <= 0.05)
     return;
@@ -301,7 +152,7 @@ LResult DiagWindow::EvSize(const Message &m) {
 int DiagWindow::GetMetric(int kind) {
   switch (kind) {
   case 0:
-    return output_ && output_->GetDeviceCaps(TECHNOLOGY) == DT_METAFILE;
+    return OutputDC() && OutputDC()->GetDeviceCaps(TECHNOLOGY) == DT_METAFILE;
   case 1:
     return HitTolerance();
   default:
@@ -333,13 +184,13 @@ int DiagWindow::GetMetric(int kind) {
 
 double DiagWindow::GetDeviceMetric(DeviceContext *dc, int code) {
   if (!dc)
-    dc = output_;
+    dc = OutputDC();
   return dc ? PrinterMeasure(*dc, code) : 0;
 }
 
 void DiagWindow::GetPaperSize(double out[4], bool usePrinter) {
-  out[0] = pageWidth_;
-  out[1] = pageHeight_;
+  out[0] = PageWidth();
+  out[1] = PageHeight();
   out[2] = out[3] = 0;
   if (!usePrinter)
     return;
@@ -354,241 +205,9 @@ void DiagWindow::GetPaperSize(double out[4], bool usePrinter) {
     return;
   double fx = dc->GetDeviceCaps(PHYSICALOFFSETX) / physW;
   double fy = dc->GetDeviceCaps(PHYSICALOFFSETY) / physH;
-  if ((physW > physH) != (pageWidth_ > pageHeight_))
+  if ((physW > physH) != (PageWidth() > PageHeight()))
     std::swap(fx, fy);
-  out[2] = fx * pageWidth_;
-  out[3] = fy * pageHeight_;
+  out[2] = fx * PageWidth();
+  out[3] = fy * PageHeight();
 }
 
-// --- Drawing state ---
-
-void DiagWindow::SelectPenObject(const Pen &pen) {
-  if (!output_)
-    return;
-  FlushLine();
-  output_->SelectPen(pen);
-}
-
-void DiagWindow::RebuildPen() {
-  Pen p;
-  if (penColour_ == kNoColour)
-    p = Pen{PS_NULL, 1, 0};
-  else
-    p = Pen{PS_SOLID, penWidth_, static_cast<Colour>(penColour_)};
-  pen_ = p;
-  ++penBuilds_;
-  SelectPenObject(p);
-}
-
-void DiagWindow::SetPenColor(int32_t colour) {
-  if (colour == penColour_ && pen_)
-    return;
-  penColour_ = colour;
-  RebuildPen();
-}
-
-void DiagWindow::SetPenWidth(double w) {
-  double d = std::abs(std::floor(std::sqrt(aspect_) * w * sy_ + 0.5));
-  if (!(d >= 1))
-    d = 1;
-  const int width = static_cast<int>(std::min(d, 10000.0));
-  if (width == penWidth_ && pen_)
-    return;
-  penWidth_ = width;
-  RebuildPen();
-}
-
-void DiagWindow::SetBrushColor(int32_t colour) {
-  if (colour == kNoColour)
-    colour = paperColour_ != kNoColour ? paperColour_ : backgroundColour_;
-  if (colour == brushColour_ && brush_)
-    return;
-  brushColour_ = colour;
-  brush_ = Brush{BS_SOLID, static_cast<Colour>(colour)};
-  ++brushBuilds_;
-  if (output_) {
-    FlushLine();
-    output_->SelectBrush(*brush_);
-  }
-}
-
-void DiagWindow::SetBrushColorScaled(int32_t colour, const double factors[3]) {
-  if (colour == kNoColour)
-    colour = paperColour_ != kNoColour ? paperColour_ : backgroundColour_;
-  if (factors) {
-    auto scale = [](int c, double f) {
-      const double v = c * f;
-      return !(v > 0) ? 0 : v > 255 ? 255 : static_cast<int>(v);
-    };
-    const auto c = static_cast<Colour>(colour);
-    colour = static_cast<int32_t>(MakeColour(
-        scale(RedOf(c), factors[0]), scale(GreenOf(c), factors[1]), scale(BlueOf(c), factors[2])));
-  }
-  SetBrushColor(colour);
-}
-
-int32_t DiagWindow::PaletteColor(int n) const {
-  if (n <= 0)
-    return kNoColour;
-  return static_cast<int32_t>(palette_.colors[(n - 1) % ColorPalette::kSize]);
-}
-
-bool DiagWindow::SetPaletteEntry(int index, int32_t colour) {
-  if (index < 0 || index >= ColorPalette::kSize)
-    return false;
-  if (palette_.colors[index] == static_cast<uint32_t>(colour))
-    return false;
-  palette_.colors[index] = static_cast<uint32_t>(colour);
-  return true;
-}
-
-bool DiagWindow::SetPalette(const ColorPalette &p) {
-  if (p == palette_)
-    return false;
-  palette_ = p;
-  return true;
-}
-
-void DiagWindow::GetBaseFont(LogFont &out, int unit) const {
-  out = baseFont_;
-  if (unit == 0)
-    out.height = static_cast<int32_t>(std::floor(baseFont_.height / -720.0 * kScreenDpi + 0.5));
-  else if (unit == 1)
-    out.height = static_cast<int32_t>(std::floor(baseFont_.height / 10.0 + 0.5));
-}
-
-void DiagWindow::SetBaseFont(const LogFont &in, int unit) {
-  baseFont_ = in;
-  baseFont_.faceName[sizeof baseFont_.faceName - 1] = 0;
-  if (unit == 0)
-    baseFont_.height = MulDiv(in.height, in.height < 0 ? -720 : 540, kScreenDpi);
-  else if (unit == 1)
-    baseFont_.height = in.height * 10;
-  font_.reset();
-  NotifyChanged();
-}
-
-// --- Primitives ---
-
-void DiagWindow::FlushLine() {
-  if (line_.size() >= 2 && output_) {
-    output_->Polyline(line_);
-    output_->MoveTo(line_.back());
-  }
-  line_.clear();
-}
-
-void DiagWindow::MoveTo(double x, double y, bool relative) {
-  if (relative) {
-    x += curX_;
-    y += curY_;
-  }
-  curX_ = x;
-  curY_ = y;
-  if (!output_)
-    return;
-  FlushLine();
-  Point p;
-  if (PageToDevice(x, y, p))
-    output_->MoveTo(p);
-}
-
-void DiagWindow::LineTo(double x, double y, bool relative) {
-  if (lineOutput_ <= 0)
-    return;
-  if (relative) {
-    x += curX_;
-    y += curY_;
-  }
-  const bool fromValid = !std::isnan(curX_) && !std::isnan(curY_);
-  curX_ = x;
-  curY_ = y;
-  if (!output_)
-    return;
-  Point p;
-  if (!PageToDevice(x, y, p)) {
-    FlushLine(); // a NaN point draws nothing and breaks the line
-    return;
-  }
-  if (!fromValid) {
-    FlushLine();
-    output_->MoveTo(p);
-    return;
-  }
-  if (line_.empty())
-    line_.push_back(output_->GetCurrentPosition());
-  line_.push_back(p);
-  if (line_.size() >= kLineChunk) {
-    FlushLine();
-    line_.push_back(p);
-  }
-}
-
-std::size_t DiagWindow::LinesTo(const double *u, const double *v, std::size_t n,
-                                const PageAffine &m) {
-  const bool direct = lineOutput_ > 0 && output_ && !std::isnan(curX_) && !std::isnan(curY_);
-  std::size_t i = 0;
-  for (; i < n; ++i) {
-    // The arithmetic of the pens' point-by-point mapping, so both give the same pixels.
-    const double x = u[i] * m.ax + m.ox;
-    const double y = v[i] * m.ay + m.oy + u[i] * m.bx;
-    if (!std::isfinite(x) || !std::isfinite(y))
-      break;
-    if (!direct) {
-      LineTo(x, y);
-      continue;
-    }
-    Point p;
-    PageToDevice(x, y, p);
-    if (line_.empty())
-      line_.push_back(output_->GetCurrentPosition());
-    line_.push_back(p);
-    if (line_.size() >= kLineChunk) {
-      FlushLine();
-      line_.push_back(p);
-    }
-    curX_ = x;
-    curY_ = y;
-  }
-  return i;
-}
-
-void DiagWindow::SetTextStart(double x, double y) {
-  if (!output_)
-    return;
-  FlushLine();
-  Point p;
-  if (PageToDevice(x, y, p))
-    output_->MoveTo(p);
-}
-
-void DiagWindow::DrawPolyPoints(const Point *pts, int n, bool filled, int fillMode) {
-  FlushLine();
-  output_->SetPolyFillMode(fillMode);
-  if (filled)
-    output_->Polygon({pts, static_cast<std::size_t>(n)});
-  else
-    output_->Polyline({pts, static_cast<std::size_t>(n)});
-}
-
-void DiagWindow::DrawPolygon(const double *points, int n, bool filled) {
-  if (!output_ || !points || n < 2)
-    return;
-  std::vector<Point> pts(static_cast<std::size_t>(n) + 1);
-  for (int i = 0; i < n; ++i)
-    if (!PageToDevice(points[2 * i], points[2 * i + 1], pts[i]))
-      return;
-  pts[n] = pts[0];
-  DrawPolyPoints(pts.data(), filled ? n : n + 1, filled, ALTERNATE);
-}
-
-void DiagWindow::FillPageRect(double x0, double y0, double x1, double y1) {
-  if (!output_)
-    return;
-  Point a, b;
-  if (!PageToDevice(x0, y0, a) || !PageToDevice(x1, y1, b))
-    return;
-  FlushLine();
-  output_->FillRect(MakeRect(a, b),
-                    brush_ ? *brush_ : Brush{BS_SOLID, static_cast<Colour>(brushColour_)});
-}

@@ -230,10 +230,6 @@ void OutlinePoints::Add(Point relative) {
   Place(static_cast<uint32_t>(points_.size() - 1));
 }
 
-Rect MakeRect(Point a, Point b) {
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
 // --- DragTracker ---
 
 DragTracker::DragTracker() = default;

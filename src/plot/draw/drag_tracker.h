@@ -102,9 +102,6 @@ private:
   int rx0_ = 0, ry0_ = 0, rw_ = 0, rh_ = 0;
 };
 
-// The rectangle spanned by two points, smaller coordinates first.
-platform::Rect MakeRect(platform::Point a, platform::Point b);
-
 class DragTracker {
 public:
   DragTracker();

@@ -669,7 +669,7 @@ void CurveDialog::ChooseExtraSource() {
   if (index < 0)
     return;
   ExtraDataChoice choice{~extraArray_, index, ExtraChoiceCheckFit | ExtraChoicePicker};
-  ExtraDataDialog dialog(this, diagram_->window, diagram_, &choice,
+  ExtraDataDialog dialog(this, dynamic_cast<DiagWindow *>(diagram_->window), diagram_, &choice,
                          "Datenfeld für die Farbkodierung initialisieren und auswählen");
   if (dialog.RunModal() != IDOK)
     return;
@@ -683,7 +683,7 @@ void CurveDialog::FetchLabelData() {
   if (index < 0)
     return;
   ExtraDataChoice choice{~0, index, 0};
-  ExtraDataDialog(this, diagram_->window, diagram_, &choice,
+  ExtraDataDialog(this, dynamic_cast<DiagWindow *>(diagram_->window), diagram_, &choice,
                   "Vektor- und Fehler-Datenfelder verwalten")
       .RunModal();
 }

@@ -3,7 +3,7 @@
 // faces, a style and a size of 4 to 50 points, with a sample; "&Übernehmen" sets it without
 // closing.
 
-#include "plot/draw/log_font.h"
+#include "diagram/paint/log_font.h"
 #include "ui/dialog/hdialog.h"
 
 #include <cstdint>

@@ -232,7 +232,7 @@ void LageDialog::FitToPage(int kind) {
     if (answer == IDYES && !CanClose())
       return;
   }
-  DiagWindow *window = d->window ? d->window : Owner();
+  DiagWindow *window = d->window ? dynamic_cast<DiagWindow *>(d->window) : Owner();
   if (!window)
     return;
   double paper[4] = {};

@@ -6,8 +6,8 @@
 #include "base/datafile/xdf_file.h"
 #include "base/text/text_encoding.h"
 #include "diagram/diagram.h"
+#include "diagram/paint/log_font.h"
 #include "diagram/plot_settings.h"
-#include "plot/draw/log_font.h"
 
 #include <cstring>
 #include <memory>

@@ -2,7 +2,7 @@
 // the angle (0.1 degree steps), the style bits and the charset; drawing, measuring, raised and
 // lowered text.
 
-#include "plot/draw/diag_window.h"
+#include "diagram/paint/page_surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,7 @@ int TenthsOfDegree(double a) {
 
 } // namespace
 
-void DiagWindow::BuildFont() {
+void PageSurface::BuildFont() {
   if (font_ && appliedFontHeight_ == fontHeight_ && appliedTextAngle_ == textAngle_ &&
       appliedStyle_ == style_ && appliedCharset_ == charset_)
     return;
@@ -52,7 +52,7 @@ void DiagWindow::BuildFont() {
     measuring_->SelectFont(*font_);
 }
 
-void DiagWindow::DrawText(std::string_view text) {
+void PageSurface::DrawText(std::string_view text) {
   if (lineOutput_ <= 0 || !output_ || penColour_ == kNoColour)
     return;
   FlushLine();
@@ -61,7 +61,7 @@ void DiagWindow::DrawText(std::string_view text) {
   output_->TextOut({0, 0}, text);
 }
 
-double DiagWindow::TextWidth(std::string_view text) {
+double PageSurface::TextWidth(std::string_view text) {
   if (penColour_ == kNoColour)
     return 0;
   if (output_) {
@@ -73,7 +73,7 @@ double DiagWindow::TextWidth(std::string_view text) {
   return CharCount(text) * fontHeight_ * 0.45 / sx_;
 }
 
-bool DiagWindow::SetFontSize(double scale, double points, PageFontMetrics *out) {
+bool PageSurface::SetFontSize(double scale, double points, PageFontMetrics *out) {
   const double tenths = std::max(points * 10, static_cast<double>(baseFont_.height));
   fontSize_ = tenths * scale * kMmPerTenthPoint / referenceHeight_;
   const double h = std::floor(std::abs(fontSize_ * sy_) + 0.5);
@@ -103,7 +103,7 @@ bool DiagWindow::SetFontSize(double scale, double points, PageFontMetrics *out) 
   return true;
 }
 
-double DiagWindow::ScaleFontHeight(double f) {
+double PageSurface::ScaleFontHeight(double f) {
   const double a = std::abs(fontSize_ * sy_);
   if (a == 0)
     return f;
@@ -112,13 +112,13 @@ double DiagWindow::ScaleFontHeight(double f) {
   return fontHeight_ / a;
 }
 
-double DiagWindow::SetTextAngle(double a) {
+double PageSurface::SetTextAngle(double a) {
   if (std::isfinite(a) && a != textAngle_)
     textAngle_ = TenthsOfDegree(a) * std::numbers::pi / 1800;
   return textAngle_;
 }
 
-void DiagWindow::ShiftBaseline(double f) {
+void PageSurface::ShiftBaseline(double f) {
   // Our metafile context reports its current position too, so every device takes this path.
   if (!output_)
     return;
@@ -134,7 +134,7 @@ void DiagWindow::ShiftBaseline(double f) {
                    p.y - static_cast<int>(std::clamp(dy, -1e6, 1e6))});
 }
 
-uint32_t DiagWindow::SetFontStyle(uint32_t bits, int op) {
+uint32_t PageSurface::SetFontStyle(uint32_t bits, int op) {
   const uint32_t before = style_ & bits;
   if (op == 0)
     style_ &= ~bits;
@@ -145,7 +145,7 @@ uint32_t DiagWindow::SetFontStyle(uint32_t bits, int op) {
   return before;
 }
 
-int DiagWindow::SetCharset(int kind) {
+int PageSurface::SetCharset(int kind) {
   const int previous = charset_ == 0                ? 1
                        : charset_ == GREEK_CHARSET  ? 2
                        : charset_ == SYMBOL_CHARSET ? 3

@@ -1,7 +1,7 @@
 // Curve symbols (stars of lines, circles, regular polygons) and three-dimensional bars on the
 // drawing layer.
 
-#include "plot/draw/diag_window.h"
+#include "diagram/paint/page_surface.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +21,7 @@ double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 } // namespace
 
-void DiagWindow::DrawSymbol(const SymbolShape &shape, double rx, double ry, double x, double y,
+void PageSurface::DrawSymbol(const SymbolShape &shape, double rx, double ry, double x, double y,
                             bool filled) {
   if (!output_)
     return;
@@ -95,7 +95,7 @@ void DiagWindow::DrawSymbol(const SymbolShape &shape, double rx, double ry, doub
   DrawPolyPoints(pts, n, true, fill);
 }
 
-void DiagWindow::DrawBar3D(const BarBox &box, int32_t colour, bool filled) {
+void PageSurface::DrawBar3D(const BarBox &box, int32_t colour, bool filled) {
   if (!output_ || (colour == kNoColour && !filled))
     return;
   const double x = box.x, w = box.halfWidth, dy = box.depthY, dx = box.depthX;

@@ -1,9 +1,9 @@
-// The diagram model's drawing services: each forwards to the window of the current pass. The
-// guarded ones answer a default without a window; the others do nothing then (the model calls
-// them only inside a pass, but a stray call must not crash).
+// The diagram model's drawing services: each forwards to the drawing surface of the current
+// pass. The guarded ones answer a default without a surface; the others do nothing then (the
+// model calls them only inside a pass, but a stray call must not crash).
 
 #include "diagram/diagram.h"
-#include "plot/draw/diag_window.h"
+#include "diagram/paint/page_surface.h"
 
 #include <cmath>
 
