@@ -58,7 +58,16 @@ void MdiFrame::Destroy(int code) {
   Window::Destroy(code);
 }
 
+void MdiFrame::EnsureBars() {
+  // Bars are children: they can be made once the frame exists.
+  if (barsMade_ || !Exists())
+    return;
+  barsMade_ = true;
+  MakeBars();
+}
+
 StatusBar *MdiFrame::GetStatusBar() const {
+  const_cast<MdiFrame *>(this)->EnsureBars();
   for (Window *w : GetChildren())
     if (auto *s = dynamic_cast<StatusBar *>(w))
       return s;
@@ -66,6 +75,11 @@ StatusBar *MdiFrame::GetStatusBar() const {
 }
 
 std::vector<Toolbar *> MdiFrame::GetToolbars() const {
+  const_cast<MdiFrame *>(this)->EnsureBars();
+  return ToolbarsMade();
+}
+
+std::vector<Toolbar *> MdiFrame::ToolbarsMade() const {
   std::vector<Toolbar *> bars;
   for (Window *w : GetChildren())
     if (auto *t = dynamic_cast<Toolbar *>(w))
@@ -208,19 +222,20 @@ void MdiFrame::SetTooltips(bool on) { tooltips_ = on; }
 
 void MdiFrame::SetGrippers(bool on) {
   grippers_ = on;
-  for (Toolbar *t : GetToolbars())
+  for (Toolbar *t : ToolbarsMade())
     t->ApplySwitches();
 }
 
 void MdiFrame::SetFlatStyle(bool on) {
   flat_ = on;
-  for (Toolbar *t : GetToolbars())
+  for (Toolbar *t : ToolbarsMade())
     t->ApplySwitches();
 }
 
 void MdiFrame::UpdateToolbarButtons() {
+  // Bars not made yet have no buttons to update.
   std::vector<Handle> bars;
-  for (Toolbar *t : GetToolbars())
+  for (Toolbar *t : ToolbarsMade())
     bars.push_back(t->GetHandle());
   for (Handle h : bars)
     if (auto *t = dynamic_cast<Toolbar *>(FromHandle(h)); t && t->IsVisible())

@@ -37,9 +37,10 @@ public:
   ~MdiFrame() override;
 
   MdiClient *GetClient() const { return client_; }
-  // The status bar among the frame's children, or nullptr.
+  // The status bar among the frame's children, or nullptr. Bars still due are made first.
   StatusBar *GetStatusBar() const;
-  // The toolbars among the frame's children, in the order they were made.
+  // The toolbars among the frame's children, in the order they were made (bars still due are
+  // made first).
   std::vector<Toolbar *> GetToolbars() const;
   Toolbar *GetToolbar(int id) const;
 
@@ -95,10 +96,18 @@ public:
 
   void Destroy(int code = 0) override;
 
+  // Makes the bars now when they are still due (see MakeBars).
+  void EnsureBars();
+
 protected:
   void SetupWindow() override;
   LResult DefaultProcessing(const Message &m) override;
   std::unique_ptr<WindowPeer> MakePeer() override;
+  // Makes the frame's status bar and toolbars, once, on their first need once the frame exists:
+  // before it is first shown, or when they are asked for. A bar measures its font when
+  // it is made, and the font set-up is most of the cost of a start that never shows the frame.
+  // The base makes none.
+  virtual void MakeBars() {}
 
 private:
   friend class MdiFramePeer;
@@ -106,6 +115,7 @@ private:
   void ShowMenu(const Menu &bar);
   void BuildMenuBar();
   void NoteHover(int id, bool on);
+  std::vector<Toolbar *> ToolbarsMade() const; // without making bars still due
 
   MdiClient *client_;
   MenuDescr descr_;
@@ -119,6 +129,7 @@ private:
   bool grippers_ = true;
   bool flat_ = true;
   int idleHandler_ = 0;
+  bool barsMade_ = false;
   Colour background_ = 0xABABAB;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libv4l-plugin.h>
 #include <libv4l2.h>
@@ -20,10 +21,47 @@ namespace {
 constexpr int kDrivers = 10;
 constexpr int kFrameWaitMs = 500;
 
+// libv4l2 and libv4lconvert are loaded on the first capture or conversion: linked in, every start
+// of the program (and of each command-file run) paid for loading and relocating them.
+struct V4lCalls {
+  decltype(&v4l2_open) open;
+  decltype(&v4l2_close) close;
+  decltype(&v4l2_ioctl) ioctl;
+  decltype(&v4l2_read) read;
+  decltype(&v4lconvert_supported_dst_format) supportedDstFormat;
+  decltype(&v4lconvert_create_with_dev_ops) createWithDevOps;
+  decltype(&v4lconvert_convert) convert;
+  decltype(&v4lconvert_destroy) destroy;
+};
+
+template <typename F> bool Resolve(void *library, const char *name, F &out) {
+  out = library ? reinterpret_cast<F>(::dlsym(library, name)) : nullptr;
+  return out != nullptr;
+}
+
+// The calls; null when a library or one of its calls is missing (no capture then).
+const V4lCalls *V4l() {
+  static const V4lCalls *const calls = []() -> const V4lCalls * {
+    static V4lCalls c{};
+    // Kept loaded: open devices and converters live in them.
+    void *v4l2 = ::dlopen("libv4l2.so.0", RTLD_NOW | RTLD_LOCAL);
+    void *convert = ::dlopen("libv4lconvert.so.0", RTLD_NOW | RTLD_LOCAL);
+    const bool all = Resolve(v4l2, "v4l2_open", c.open) && Resolve(v4l2, "v4l2_close", c.close) &&
+                     Resolve(v4l2, "v4l2_ioctl", c.ioctl) && Resolve(v4l2, "v4l2_read", c.read) &&
+                     Resolve(convert, "v4lconvert_supported_dst_format", c.supportedDstFormat) &&
+                     Resolve(convert, "v4lconvert_create_with_dev_ops", c.createWithDevOps) &&
+                     Resolve(convert, "v4lconvert_convert", c.convert) &&
+                     Resolve(convert, "v4lconvert_destroy", c.destroy);
+    return all ? &c : nullptr;
+  }();
+  return calls;
+}
+
+// Only for devices opened through V4l(), so the calls are there.
 int Xioctl(int fd, unsigned long request, void *arg) {
   int r;
   do
-    r = v4l2_ioctl(fd, request, arg);
+    r = V4l()->ioctl(fd, request, arg);
   while (r < 0 && errno == EINTR);
   return r;
 }
@@ -42,7 +80,7 @@ bool CanCapture(const v4l2_capability &cap) {
 class V4l2Device : public CaptureDevice {
 public:
   explicit V4l2Device(int fd) : fd_(fd) {}
-  ~V4l2Device() override { v4l2_close(fd_); }
+  ~V4l2Device() override { V4l()->close(fd_); }
 
   bool ReadFormat() {
     v4l2_format f{};
@@ -64,7 +102,7 @@ public:
       return false;
     frame = format_;
     frame.data.resize(size_);
-    const ssize_t n = v4l2_read(fd_, frame.data.data(), frame.data.size());
+    const ssize_t n = V4l()->read(fd_, frame.data.data(), frame.data.size());
     if (n <= 0)
       return false;
     frame.data.resize(size_t(n));
@@ -148,8 +186,11 @@ public:
     return list;
   }
   std::unique_ptr<CaptureDevice> Connect(int index) override {
+    const V4lCalls *v4l = V4l();
+    if (!v4l)
+      return nullptr;
     const std::string path = "/dev/video" + std::to_string(index);
-    const int fd = v4l2_open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = v4l->open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
       return nullptr;
     auto device = std::make_unique<V4l2Device>(fd);
@@ -202,12 +243,13 @@ CaptureBackend &SystemCaptureBackend() {
 }
 
 int ConvertToBgr24(const CaptureFrame &in, CaptureFrame &out) {
-  if (!v4lconvert_supported_dst_format(V4L2_PIX_FMT_BGR24))
+  const V4lCalls *v4l = V4l();
+  if (!v4l || !v4l->supportedDstFormat(V4L2_PIX_FMT_BGR24))
     return 0;
   const uint64_t bytes = uint64_t(in.width) * in.height * 3;
   if (!in.width || !in.height || bytes > (uint64_t(1) << 31))
     return -1;
-  v4lconvert_data *converter = v4lconvert_create_with_dev_ops(-1, nullptr, &ConverterOps());
+  v4lconvert_data *converter = v4l->createWithDevOps(-1, nullptr, &ConverterOps());
   if (!converter)
     return -1;
   v4l2_format src{}, dst{};
@@ -223,12 +265,12 @@ int ConvertToBgr24(const CaptureFrame &in, CaptureFrame &out) {
   out = in;
   out.data.assign(size_t(bytes), 0);
   out.fourcc = kFourCCBgr24;
-  const int n = v4lconvert_convert(converter, &src, &dst, const_cast<uint8_t *>(in.data.data()),
+  const int n = v4l->convert(converter, &src, &dst, const_cast<uint8_t *>(in.data.data()),
                                    static_cast<int>(in.data.size()), out.data.data(),
                                    static_cast<int>(bytes));
   // An unknown source format fails with EINVAL before any conversion.
   const bool unknown = n < 0 && errno == EINVAL;
-  v4lconvert_destroy(converter);
+  v4l->destroy(converter);
   if (n < 0) {
     out.data.clear();
     return unknown ? 0 : -1;

@@ -74,10 +74,6 @@ DecMDIFrame::DecMDIFrame(const char *title, const char *className, Brelix *clien
   SetBackgroundColour(GetSysColor(COLOR_APPWORKSPACE));
   SetMenuHints(true);
 
-  auto *status = new StatusBar(this);
-  status->AddTextGadget(kStatusGadget, 12, StatusBar::Border::Recessed, StatusBar::Align::Center,
-                        kStatusGadgetSample);
-
   ImportFactorySettings();
   SettingsKey key(kSettingsRoot, "Frame", true);
   Application *app = Application::Current();
@@ -102,6 +98,13 @@ void DecMDIFrame::SetupWindow() {
   MdiFrame::SetupWindow();
   printerDue_ = !printer_;
   DragAcceptFiles(*this, true);
+}
+
+void DecMDIFrame::MakeBars() {
+  auto *status = new StatusBar(this);
+  status->AddTextGadget(kStatusGadget, 12, StatusBar::Border::Recessed, StatusBar::Align::Center,
+                        kStatusGadgetSample);
+  status->Create();
   toolbars.Construct();
   SettingsStore store;
   toolbars.LoadLayout(store);

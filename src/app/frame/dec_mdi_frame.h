@@ -58,6 +58,7 @@ public:
 
 protected:
   void SetupWindow() override;
+  void MakeBars() override;
   platform::LResult DefaultProcessing(const platform::Message &m) override;
 
 private:

@@ -33,6 +33,13 @@ MdiFramePeer::MdiFramePeer(MdiFrame &owner, QMainWindow *window)
   window->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
 }
 
+void MdiFramePeer::Show(int command) {
+  // The bars come before the frame first appears, so that its first layout holds them.
+  if (command != SW_HIDE)
+    static_cast<MdiFrame &>(Owner()).EnsureBars();
+  WindowPeer::Show(command);
+}
+
 // ---- client ------------------------------------------------------------------------------
 
 MdiAreaPeer::MdiAreaPeer(MdiClient &owner, QMdiArea *area) : WindowPeer(owner, area) {

@@ -26,6 +26,7 @@ public:
   QMainWindow *Main() const { return static_cast<QMainWindow *>(Widget()); }
   detail::QtMenuBar &Bar() { return bar_; }
   detail::QtMenuBar *MenuBar() override { return &bar_; }
+  void Show(int command) override;
 
 private:
   detail::QtMenuBar bar_;

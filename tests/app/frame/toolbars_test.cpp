@@ -48,6 +48,29 @@ protected:
   std::string WindowBarName() { return Bars().WindowBar()->GetCaption(); }
 };
 
+// A frame that is not shown (a command-file run) makes its bars when they are first asked for,
+// and has them then as if made with the frame.
+TEST_F(ShellTest, TheFrameMakesItsBarsWhenAskedFor) {
+  Start();
+  auto bars = [&] {
+    int n = 0;
+    for (Window *w : Frame()->GetChildren())
+      n += dynamic_cast<StatusBar *>(w) || dynamic_cast<Toolbar *>(w);
+    return n;
+  };
+  Frame()->UpdateToolbarButtons(); // the idle time's work
+  EXPECT_EQ(bars(), 0);
+  StatusBar *status = Frame()->GetStatusBar();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(bars(), 3);
+  EXPECT_EQ(status->GetGadgetCount(), 1);
+  ASSERT_NE(Frame()->toolbars.GeneralBar(), nullptr);
+  EXPECT_EQ(Frame()->toolbars.GeneralBar()->GetShownIds(), Group0WithoutOptics());
+  EXPECT_EQ(Frame()->toolbars.WindowBar()->GetCaption(), "Datenansicht");
+  Frame()->Show(SW_SHOWNORMAL);
+  EXPECT_EQ(bars(), 3);
+}
+
 TEST_F(ToolbarsTest, GroupsCoverTheirWindowRangesAndEveryButtonHasAPicture) {
   struct Case {
     int32_t window;

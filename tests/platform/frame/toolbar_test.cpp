@@ -6,6 +6,7 @@
 #include "platform/settings_store.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace platform {
 namespace {
@@ -38,6 +39,60 @@ protected:
   }
   RecordingChild *child = nullptr;
 };
+
+// A frame that makes its bars on their first need, as the program's does.
+class BarsOnNeedFrame : public MdiFrame {
+public:
+  using MdiFrame::MdiFrame;
+  int made = 0;
+
+protected:
+  void MakeBars() override {
+    ++made;
+    auto *status = new StatusBar(this);
+    status->AddTextGadget(kStatusGadget, 12);
+    status->Create();
+    (new Toolbar(this, 0, "Anwendungen"))->Create();
+  }
+};
+
+// What the idle time, the bar switches and hiding do leaves the bars unmade; the first question
+// for a bar or the first showing makes them, once.
+TEST(FrameBars, AreMadeOnceOnTheirFirstNeed) {
+  struct Case {
+    const char *need;
+    std::function<void(MdiFrame &)> ask;
+  };
+  const Case cases[] = {
+      {"status bar", [](MdiFrame &f) { f.GetStatusBar(); }},
+      {"toolbars", [](MdiFrame &f) { f.GetToolbars(); }},
+      {"one toolbar", [](MdiFrame &f) { f.GetToolbar(0); }},
+      {"showing", [](MdiFrame &f) { f.Show(SW_SHOW); }},
+      {"menu hint", [](MdiFrame &f) { f.ShowHint(0); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.need);
+    auto *frame = new BarsOnNeedFrame("Orvalis", new MdiClient);
+    EXPECT_EQ(frame->GetStatusBar(), nullptr); // not set up: nothing is due yet
+    ASSERT_TRUE(frame->Create());
+    frame->UpdateToolbarButtons();
+    frame->SetFlatStyle(false);
+    frame->SetGrippers(false);
+    frame->Show(SW_HIDE);
+    EXPECT_EQ(frame->made, 0);
+    EXPECT_EQ(frame->GetChildren().size(), 1u); // the client alone
+    c.ask(*frame);
+    EXPECT_EQ(frame->made, 1);
+    ASSERT_NE(frame->GetStatusBar(), nullptr);
+    EXPECT_GT(frame->GetStatusBar()->GetGadgetWidth(kStatusGadget), 0);
+    ASSERT_EQ(frame->GetToolbars().size(), 1u);
+    EXPECT_TRUE(frame->GetToolbar(0)->Exists());
+    frame->Show(SW_SHOW);
+    EXPECT_EQ(frame->made, 1);
+    delete frame;
+    Application::Current()->PumpWaitingMessages();
+  }
+}
 
 TEST_F(ToolbarTest, ButtonsPostCommandsToTheFrameThatGoTheCommandRoute) {
   EXPECT_EQ(general->GetShownIds(), (std::vector<int>{kOpen, 0, kPlot}));
