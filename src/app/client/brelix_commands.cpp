@@ -22,7 +22,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char kNotAvailable[] = "Diese Funktion ist noch nicht verfügbar!";
 constexpr int kCmProjectPopup = 7121;
 constexpr int kCmRecentProjectsPlace = 7120;
 constexpr int kCmToolButtonFirst = 15970;
@@ -153,9 +152,7 @@ void Brelix::RunService(CommandService service, int id, int argument) {
     NotAvailable();
 }
 
-void Brelix::NotAvailable() {
-  MsgBoxCentered(this, kNotAvailable, "Hinweis:", MB_OK | MB_ICONINFORMATION);
-}
+void Brelix::NotAvailable() { MsgNotAvailable(this); }
 
 // --- own dispatchers --------------------------------------------------------------------------
 

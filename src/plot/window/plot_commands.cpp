@@ -131,10 +131,7 @@ void PlotWindow::CmFileInfo() {
   ShowPlotFileInfo(this, nullptr, kPlotWinSection, 3, kLoadableObjects);
 }
 
-void PlotFunctionMissing(Window *owner) {
-  MsgBoxCentered(owner, "Diese Funktion ist noch nicht verfügbar!", "Hinweis:",
-                 MB_OK | MB_ICONINFORMATION);
-}
+void PlotFunctionMissing(Window *owner) { MsgNotAvailable(owner); }
 
 void ShowPlotFileInfo(Window *parent, const char *fileName, const char *section, int format,
                       const int32_t *loadable) {

@@ -56,10 +56,7 @@ public:
                         options, Bind(values, window), nullptr) {}
 };
 
-void NotAvailable(Window *parent) {
-  MsgBoxCentered(parent, "Diese Funktion ist noch nicht verfügbar!",
-                 "Hinweis:", MB_OK | MB_ICONINFORMATION);
-}
+void NotAvailable(Window *parent) { MsgNotAvailable(parent); }
 
 } // namespace
 

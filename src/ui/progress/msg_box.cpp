@@ -61,6 +61,11 @@ int MsgBoxCentered(Window *owner, const char *text, const char *caption, unsigne
   return Show(owner, PadMessageText(text).c_str(), caption, type);
 }
 
+void MsgNotAvailable(Window *owner) {
+  MsgBoxCentered(owner, "Diese Funktion ist noch nicht verfügbar!", "Hinweis:",
+                 MB_OK | MB_ICONINFORMATION);
+}
+
 void ErrorBox(Window *owner, const char *text) {
   if (!Empty(text))
     Show(owner, PadMessageText(text).c_str(), "Fehler:", MB_OK | MB_ICONERROR);

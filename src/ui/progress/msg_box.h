@@ -24,6 +24,8 @@ int MsgBoxEx(platform::Window *owner, int helpContext, const char *text, const c
 // Padded when the text is shorter than 40 characters and the caption is missing or also
 // shorter than 40.
 int MsgBoxCentered(platform::Window *owner, const char *text, const char *caption, unsigned type);
+// "Diese Funktion ist noch nicht verfügbar!" for a command whose work is missing.
+void MsgNotAvailable(platform::Window *owner);
 // "Fehler:" with the error icon / "Achtung:" with the warning icon; padded.
 void ErrorBox(platform::Window *owner, const char *text);
 void WarningBox(platform::Window *owner, const char *text);
