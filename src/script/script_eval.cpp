@@ -424,6 +424,26 @@ void SetFunction(ScriptValue &result, int32_t symbol, ScriptValue *args, int32_t
   AssignHandler(result, symbol, args, 2);
 }
 
+namespace {
+
+// True when a holds a block of its own, whole and laid out as a new array of its shape: what a
+// compact copy of it would be.
+bool HoldsWholeBlockAlone(const Arry &a) {
+  const ArryDim *d = a.Dims();
+  if (!d || a.IsShared() || a.RecordCount() != a.Rank())
+    return false;
+  uint64_t stride = a.ElementSize();
+  for (int r = a.RecordCount() - 1; r >= 0; --r) {
+    if (d[r].start != 0 || d[r].step != 1 || d[r].count != d[r].fullLength ||
+        d[r].collapse != 0 || d[r].stride != stride)
+      return false;
+    stride *= d[r].fullLength;
+  }
+  return true;
+}
+
+} // namespace
+
 void AssignFunction(ScriptValue &result, int32_t, ScriptValue *args, int32_t count) {
   if (count < 2)
     Fail("Zu wenige Parameter!");
@@ -474,10 +494,15 @@ void AssignFunction(ScriptValue &result, int32_t, ScriptValue *args, int32_t cou
       SymbolTable::MakeArrayVariable(left);
     }
     Arry &target = *SvArrayPtr(left);
-    Arry copy;
-    copy.CopyFrom(source, Arry::CopyShare);
-    copy.MakeUnique();
-    target.Swap(copy);
+    if (right.kind == SvTempArray && HoldsWholeBlockAlone(source)) {
+      // The temporary goes away below: the variable takes its block instead of a copy.
+      target.Swap(source);
+    } else {
+      Arry copy;
+      copy.CopyFrom(source, Arry::CopyShare);
+      copy.MakeUnique();
+      target.Swap(copy);
+    }
     SvNotifyWrite(left, false);
     SvRelease(right);
   }

@@ -16,6 +16,7 @@
 #include "script/script_request.h"
 #include "script/symbol_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -48,12 +49,20 @@ void MatrixHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t coun
   Arry values(ArrDouble, static_cast<uint32_t>(n));
   SvConcatenate(values, args + 1, count - 1);
   const uint32_t rows = static_cast<uint32_t>((n + c - 1) / c);
-  uint32_t counts[2] = {rows, static_cast<uint32_t>(c)};
+  const uint32_t columns = static_cast<uint32_t>(c);
+  // Filled row by row, then transposed. With one row or one column the transposed order is
+  // the order of filling, so the block is filled in its final shape.
+  const bool inOrder = rows == 1 || columns == 1;
+  uint32_t counts[2] = {rows, columns};
+  if (inOrder)
+    std::swap(counts[0], counts[1]);
   auto out = NewDoubles(2, counts);
-  out->SetZero();
-  std::copy(DoublesOf(values), DoublesOf(values) + n, DoublesOf(*out));
-  out->Transpose();
-  SetTempResult(result, DenseDoubles(*out));
+  double *d = DoublesOf(*out);
+  std::copy(DoublesOf(values), DoublesOf(values) + n, d);
+  std::fill(d + n, d + static_cast<uint64_t>(rows) * columns, 0.0);
+  if (!inOrder)
+    out->Transpose();
+  SetTempResult(result, std::move(out));
 }
 
 // Static array for in-place work; variables of kind 0, 5 or 8 become array variables.

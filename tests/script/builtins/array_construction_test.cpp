@@ -13,6 +13,33 @@ TEST_F(ArrayConstruction, VectorAndMatrix) {
   EXPECT_EQ(Value("M[1, 2]"), 0);
   EXPECT_EQ(Value("M[2, 0]"), 3);
   RunFails("M = MATRIX(3)", "Felder können nicht leer sein!");
+  // One row and one column: filled in their final order, padded with zeros.
+  RunOk("N = MATRIX(4, 1, 2)");
+  EXPECT_EQ(Counts("N"), (std::vector<uint32_t>{4, 1}));
+  EXPECT_EQ(Values("N"), (V{1, 2, 0, 0}));
+  RunOk("P = MATRIX(1, 5, 6, 7)");
+  EXPECT_EQ(Counts("P"), (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(Values("P"), (V{5, 6, 7}));
+}
+
+// A variable given a temporary owns its values, whether it took the temporary's block or a copy
+// of a view that still shares its block with another variable.
+TEST_F(ArrayConstruction, AssignedTemporariesAreTheVariablesOwn) {
+  RunOk("A = MATRIX(2, 1, 2, 3, 4)");
+  RunOk("B = A");
+  RunOk("B[0, 0] = 9");
+  EXPECT_EQ(Values("A"), (V{1, 3, 2, 4}));
+  EXPECT_EQ(Values("B"), (V{9, 3, 2, 4}));
+  MakeArrayVar("S", {6});
+  RunOk("T = 0");
+  RunOk("T.REFER(S, 2, 3)");
+  RunOk("X = T * 1");
+  RunOk("X[1, 0] = -5");
+  EXPECT_EQ(Values("S")[3], 3);
+  RunOk("W = T");
+  RunOk("W[1, 0] = -6");
+  EXPECT_EQ(Values("S")[3], 3);
+  EXPECT_EQ(Values("W")[3], -6);
 }
 
 TEST_F(ArrayConstruction, DimRedimAndReferences) {
