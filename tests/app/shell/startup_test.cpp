@@ -4,7 +4,7 @@
 #include "base/datafile/clip_formats.h"
 #include "platform/clipboard.h"
 #include "platform/mdi_child.h"
-#include "plot/window/plot_hooks.h"
+#include "support/cleared_plot_hooks.h"
 #include "support/rename_counter.h"
 #include "ui/shell/shell_ids.h"
 
@@ -42,16 +42,7 @@ TEST_F(ShellTest, FirstStartImportsFactorySettingsAndRestoresTheFrame) {
 // The program's start-up sets every hook of the plot windows itself; the test programs' own
 // set-up is cleared first.
 TEST_F(ShellTest, StartUpSetsThePlotWindowsHooks) {
-  struct Restore {
-    PlotGridHooks grid = ThePlotGridHooks();
-    PlotFileHooks files = ThePlotFileHooks();
-    ~Restore() {
-      ThePlotGridHooks() = grid;
-      ThePlotFileHooks() = files;
-    }
-  } restore;
-  ThePlotGridHooks() = PlotGridHooks{};
-  ThePlotFileHooks() = PlotFileHooks{};
+  ClearedPlotHooks cleared;
   Start();
   const PlotGridHooks &g = ThePlotGridHooks();
   const PlotFileHooks &f = ThePlotFileHooks();

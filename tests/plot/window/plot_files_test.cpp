@@ -19,7 +19,7 @@
 #include "platform/messages.h"
 #include "plot/window/data_to_curve.h"
 #include "plot/window/plot_commands.h"
-#include "plot/window/plot_hooks.h"
+#include "support/cleared_plot_hooks.h"
 #include "plot/window/plot_load_dialog.h"
 #include "plot/window/plot_window.h"
 #include "plot/window/support/window_fixture.h"
@@ -542,16 +542,7 @@ TEST_F(PlotFiles, WithoutItsHooksThePlotSaysWhatIsMissing) {
 #ifndef NDEBUG
   GTEST_SKIP() << "a debug build stops at an unset hook";
 #else
-  struct Restore {
-    PlotGridHooks grid = ThePlotGridHooks();
-    PlotFileHooks files = ThePlotFileHooks();
-    ~Restore() {
-      ThePlotGridHooks() = grid;
-      ThePlotFileHooks() = files;
-    }
-  } restore;
-  ThePlotGridHooks() = PlotGridHooks{};
-  ThePlotFileHooks() = PlotFileHooks{};
+  ClearedPlotHooks cleared;
   const std::string file = Path("werte.txt");
   std::ofstream(file) << "1 2\n3 4\n";
   const int handle = ::open(file.c_str(), O_RDONLY);
