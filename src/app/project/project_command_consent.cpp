@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,14 +40,39 @@ void Remember(Brelix &client, const std::string &key, const std::string &digest)
     section->WriteString(key.c_str(), digest.c_str());
 }
 
+int64_t Nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
 } // namespace
 
-void ConsentToProjectCommands(Brelix &client, const std::string &file, bool ask) {
+ProjectReadStamp StampOpenedProject(int fd) {
+  ProjectReadStamp stamp;
+  struct stat st {};
+  if (fd <= 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return stamp;
+  stamp.fd = fd;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.modified = Nanoseconds(st.st_mtim);
+  return stamp;
+}
+
+std::string DigestOfReadProject(const ProjectReadStamp &stamp) {
+  const ProjectReadStamp now = StampOpenedProject(stamp.fd);
+  // Not the change time: a rename over the name moves it without touching the content.
+  if (now.fd < 0 || now.device != stamp.device || now.inode != stamp.inode ||
+      now.size != stamp.size || now.modified != stamp.modified)
+    return {};
+  return platform::HandleSha256(stamp.fd);
+}
+
+void ConsentToProjectCommands(Brelix &client, const std::string &file,
+                              const ProjectReadStamp &read, bool ask) {
   UserToolList &list = client.toolButtons.list;
   if (list.Empty() || !list.HasInactive())
     return;
   const std::string key = PathKey(file);
-  const std::string digest = platform::FileSha256(file);
+  const std::string digest = DigestOfReadProject(read);
   if (WasAllowed(client, key, digest)) {
     list.SetAllInactive(false);
   } else if (ask &&

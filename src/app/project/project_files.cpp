@@ -259,6 +259,8 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
     }
   }
   auto *file = dynamic_cast<xdfile *>(owned.get());
+  // Taken before anything is read: the consent below vouches only for these bytes.
+  const ProjectReadStamp opened = StampOpenedProject(file ? file->Handle() : -1);
 
   const char *error = nullptr;
   bool isProject = true;
@@ -309,7 +311,7 @@ bool Brelix::OpenProject(const char *name, bool asTemplate) {
     error = ReadProject(*this, *file, skipped);
     SetWaitCursor(false);
     // A damaged project's commands run only when allowed before; a whole one may ask.
-    ConsentToProjectCommands(*this, fileName, !error);
+    ConsentToProjectCommands(*this, fileName, opened, !error);
   }
   if (file && file->IsOpen())
     file->Close(false);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char *OpenHandle(const char *name, bool update, int &fd) {
@@ -77,11 +78,23 @@ bool RemoveFile(const char *name) {
 }
 
 bool FileExists(const char *name) {
-  if (!name)
-    return false;
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  ::close(fd);
-  return true;
+  // stat first: opening a FIFO or a device to test it would block or act on it.
+  struct stat st {};
+  return name && *name && ::stat(name, &st) == 0 && S_ISREG(st.st_mode) &&
+         ::faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) == 0;
+}
+
+const char *OtherFileKindText(const char *name) {
+  struct stat st {};
+  if (!name || !*name || ::stat(name, &st) != 0 || S_ISREG(st.st_mode))
+    return nullptr;
+  if (S_ISDIR(st.st_mode))
+    return "ist ein Verzeichnis";
+  if (S_ISFIFO(st.st_mode))
+    return "ist eine benannte Pipe (FIFO)";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    return "ist eine Gerätedatei";
+  if (S_ISSOCK(st.st_mode))
+    return "ist ein Socket";
+  return "ist keine gewöhnliche Datei";
 }

@@ -18,5 +18,9 @@ const char *WriteHandleMsg(int fd, const void *data, uint64_t n);
 // Deletes a file. True when it is gone afterwards (deleted or never there); every other
 // failure is reported as false.
 bool RemoveFile(const char *name);
-// True when the file can be opened read-only.
+// True when name is a regular file that can be read. Only its status is asked: a FIFO, a
+// device or a folder is never opened here.
 bool FileExists(const char *name);
+// What name is when it exists but is no regular file ("ist eine benannte Pipe (FIFO)", …), to
+// follow the name in a message; null for a regular file or nothing at all.
+const char *OtherFileKindText(const char *name);

@@ -60,6 +60,10 @@ void BitmapView::SetCaptureBackend(CaptureBackend *backend) { Capture().backend 
 
 bool BitmapView::Capturing() const { return capture_ && capture_->capturing; }
 
+std::string BitmapView::CaptureSourceName() const {
+  return capture_ ? capture_->driverName : std::string();
+}
+
 int BitmapView::CaptureDriverIndex() const { return capture_ ? capture_->driverIndex : -2; }
 
 int BitmapView::CapturePreviewPeriod() const {

@@ -1,12 +1,10 @@
 #pragma once
-// The rows of the image view's command table that are lists of ids: the commands that answer
-// "not available" until their handlers exist, and the ids of each enabling rule.
+// The rows of the image view's command table that are lists of ids: the ids of each enabling
+// rule.
 
 #include <span>
 
 namespace imagecommands {
-
-// Commands whose handlers belong to other parts of the program and do not exist yet.
 
 // Enabling rules (see the enabler functions of BitmapView).
 std::span<const int> ImageShownIds();

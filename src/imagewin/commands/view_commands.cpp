@@ -1,5 +1,5 @@
-// The image view's own small commands (popups, main-menu letters, direct help, the answer of
-// commands not built yet), the routing of chosen menu items and keys, and the enabling rules.
+// The image view's own small commands (popups, main-menu letters, direct help), the routing of
+// chosen menu items and keys, and the enabling rules.
 
 #include "image/pixels/bayer_code.h"
 #include "imagewin/commands/command_lists.h"

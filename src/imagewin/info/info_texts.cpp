@@ -10,6 +10,7 @@
 #include "image/decode/load_context.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/render/gradation_lut.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/clipboard.h"
 #include "ui/files/cmnt_dialog.h"
@@ -422,10 +423,28 @@ void BitmapView::SettingsText(std::string &target, int flags) {
     target += "\r\n";
   } else {
     NewStr grad;
-    if (s.GradationText(grad) && grad.text) {
+    const bool function = s.GradationText(grad) && grad.text;
+    if (function)
       target += grad.text;
-      target += "\r\n";
+    if (s.RangeIsPartial()) {
+      if (function)
+        target += ", ";
+      const double lo = s.rangeLow, hi = s.rangeHigh;
+      const double g = 1.0 / EffectiveEdgeCompression(s.edgeCompression);
+      Appendf(target, "Histogrammstreckung: [%.4g - %.4g] >> [%.4g - %.4g]", lo / 256, hi / 256,
+              lo * g / 256, (65535 - (65535 - hi) * g) / 256);
+      if (s.displayFlags & 0x400)
+        target += (s.displayFlags & 0x02) ? " (alle Farben gemeinsam, Farbton erhalten)"
+                                          : " (alle Farben gemeinsam)";
     }
+    if (function || s.RangeIsPartial())
+      target += "\r\n";
+  }
+  if (s.displayPercent != 0) {
+    Appendf(target, "Farbsättigung: %+d", static_cast<int>(s.displayPercent));
+    if ((s.options & 0x1000) && s.displayPercent < 0)
+      target += " (nichtlinear)";
+    target += "\r\n";
   }
   if (s.fringeSuppression > 0)
     Appendf(target, "Farbsaumunterdrückung = %.3g, Rot/Blau-Minimum = %.3g\r\n",
@@ -440,7 +459,10 @@ void BitmapView::SettingsText(std::string &target, int flags) {
 // --- image report -------------------------------------------------------------------------------
 
 std::string BitmapView::ImageReportText(bool copy) {
-  std::string r = "Master-Frame:\t";
+  std::string r;
+  if (Capturing())
+    Appendf(r, "Live-Capture:\t%s\r\n", CaptureSourceName().c_str());
+  r += "Master-Frame:\t";
   const bool fromList =
       list_.HasMaster() && (list_.active || (!HasPixels(localImage_) && dataSet_ < 0));
   if (fromList) {
@@ -535,12 +557,19 @@ std::string BitmapView::ImageReportText(bool copy) {
   const Arry *image = CurrentImageConst();
   if (image) {
     const regions::ImageExtent e = ImageSize();
-    if (list_.active && list_.HasMaster())
+    if (list_.active && list_.HasMaster()) {
       Appendf(r, "\r\nGröße (Master):\t%d x %d Pixel", static_cast<int>(e.width),
               static_cast<int>(e.height));
-    else
+      const uint32_t rawWidth = LoadedFrameWidth(), rawHeight = LoadedFrameHeight();
+      if (rawWidth && rawHeight && (rawWidth != e.width || rawHeight != e.height))
+        Appendf(r, " (Raw: %d x %d)", static_cast<int>(rawWidth), static_cast<int>(rawHeight));
+      const CropRecord &crop = AppliedCrop();
+      if (!crop.IsZero())
+        Appendf(r, ", Crop(%d, %d, %d, %d)", crop.left, crop.right, crop.top, crop.bottom);
+    } else {
       Appendf(r, "\r\nGröße:\t\t%d x %d Pixel", static_cast<int>(e.width),
               static_cast<int>(e.height));
+    }
     r += "\r\nFarbtiefe:   \t";
     const bool bayer = (s.decodeMode & DsModeBayer) != 0;
     const bool fromFile = fileChannels_ > 0 && image == &image_ && !HasPixels(localImage_);

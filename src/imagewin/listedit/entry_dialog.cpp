@@ -121,10 +121,11 @@ bool ImageDescDialog::StoreEntry(bool ask) {
   bool confirmed = false;
   bool fileChanged = !file.empty() && file != e->name;
   if (fileChanged && !FileExists(file.c_str())) {
-    switch (MsgBoxEx(this, 0,
-                     "Die angegebene Bilddatei ist nicht vorhanden!\n\nSoll sie trotzdem "
-                     "eingetragen werden?",
-                     kCaption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    // A FIFO or a folder under that name is said as what it is.
+    const char *other = OtherFileKindText(file.c_str());
+    const NewStr question("Die angegebene Bilddatei %s!\n\nSoll sie trotzdem eingetragen werden?",
+                          other ? other : "ist nicht vorhanden");
+    switch (MsgBoxEx(this, 0, question.text, kCaption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
       confirmed = true;
       break;

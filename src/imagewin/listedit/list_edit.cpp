@@ -113,12 +113,17 @@ void BitmapView::TransferFiles(int flags) {
   const bool move = flags & 1, unmarked = flags & 2;
   std::vector<std::string> pool;
   int notFound = 0, same = 0, afterMove = 0;
+  std::vector<std::string> others; // names that are no regular file, with what they are
   std::string target;
   bool asked = false;
   for (int i = 0; i < list_.Size(); ++i) {
     const ImageListEntry &e = *list_.Entry(i);
     if (e.IsMarked() == unmarked)
       continue;
+    if (const char *kind = OtherFileKindText(e.name.c_str())) {
+      others.push_back(e.name + " " + kind);
+      continue;
+    }
     if (!FileExists(e.name.c_str())) {
       ++notFound;
       continue;
@@ -138,8 +143,8 @@ void BitmapView::TransferFiles(int flags) {
           return;
       }
     }
-    // Linux names are case-sensitive: only the very same folder is the same path.
-    if (FolderPart(e.name) == target) {
+    // The same folder, also under another name (a link or a bind mount).
+    if (FolderPart(e.name) == target || SameFile(FolderPart(e.name), target)) {
       ++same;
       continue;
     }
@@ -213,6 +218,11 @@ void BitmapView::TransferFiles(int flags) {
   if (notFound > 0) {
     text.AppendCount("\n\n|Eine|%d| Datei||en| wurde||n|", notFound, '|');
     text.AppendFormat("%s", " nicht gefunden!");
+  }
+  if (!others.empty()) {
+    text.AppendFormat("\n\nKeine Bilddatei (%s):", move ? "nicht verschoben" : "nicht kopiert");
+    for (const std::string &line : others)
+      text.AppendFormat("\n%s", line.c_str());
   }
   if (text.text && *text.text)
     MsgBoxEx(this, 0, text.text, title.c_str(), MB_OK | MB_ICONINFORMATION);

@@ -404,6 +404,8 @@ public:
   // A frame of the device becomes the window's image; false leaves the image as it was.
   bool OnCaptureFrame(const platform::CaptureFrame &frame);
   bool Capturing() const;
+  // The capture device's name while capturing (empty without a device).
+  std::string CaptureSourceName() const;
   int CaptureDriverIndex() const;
   // The preview's period in ms: 1000 / frames per second.
   int CapturePreviewPeriod() const;

@@ -1,5 +1,7 @@
 #include "stack/imagelist/list_files.h"
 
+#include "base/datafile/file_handles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,14 +28,17 @@ bool WriteAll(int fd, const char *data, size_t n) {
 // Copies from into target through a temporary beside it; the target appears only complete.
 // An empty text on success, else the reason.
 std::string CopyReplacing(const std::string &from, const std::string &target) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is opened; O_NONBLOCK keeps a FIFO swapped in meanwhile from blocking.
+  if (const char *other = OtherFileKindText(from.c_str()))
+    return other;
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0)
     return Reason(errno);
   struct stat st {};
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int e = errno ? errno : EINVAL;
+    const int e = errno;
     ::close(in);
-    return Reason(e);
+    return e ? Reason(e) : "ist keine gewöhnliche Datei";
   }
   std::string temp = FolderPart(target) + "/." + NamePart(target) + ".XXXXXX";
   const int out = ::mkstemp(temp.data());
@@ -83,6 +88,12 @@ std::string NamePart(const std::string &path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
+bool SameFile(const std::string &a, const std::string &b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 FileTransferResult TransferFilesTo(const std::vector<std::string> &files,
                                    const std::string &directory, bool move,
                                    const OverwriteQuestion &ask) {
@@ -93,6 +104,12 @@ FileTransferResult TransferFilesTo(const std::vector<std::string> &files,
         NamePart(from);
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) {
+      // Another path to the same file (a link, a bind mount of the folder): replacing it
+      // would copy the file onto itself and the move would then delete it.
+      if (SameFile(from, target)) {
+        result.errors.push_back(from + ": das Ziel " + target + " ist dieselbe Datei");
+        continue;
+      }
       const OverwriteAnswer a = ask ? ask(target) : OverwriteAnswer::Skip;
       if (a == OverwriteAnswer::Abort) {
         result.aborted = true;

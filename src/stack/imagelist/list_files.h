@@ -2,7 +2,8 @@
 // Copying and moving the files behind list entries into a folder, done by the program itself:
 // an existing target is never replaced without asking, a copy is written under a temporary name
 // and renamed only when complete, and a moved source is removed only after its copy succeeded.
-// Path comparisons are exact (Linux file names are case-sensitive).
+// Whether two paths are one file is asked of the file system (device and inode), since links
+// and bind mounts give one file several names.
 
 #include <functional>
 #include <string>
@@ -24,6 +25,9 @@ struct FileTransferResult {
 FileTransferResult TransferFilesTo(const std::vector<std::string> &files,
                                    const std::string &directory, bool move,
                                    const OverwriteQuestion &ask);
+
+// True when both paths exist and name the same file or folder.
+bool SameFile(const std::string &a, const std::string &b);
 
 // The folder part of a path without its trailing separator ("" for a bare name), splitting at
 // '/' and at '\' as the list's names may come from the Windows program.

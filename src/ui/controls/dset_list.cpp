@@ -303,7 +303,9 @@ void DListBox::OnMouseMove(WParam keys, Point at) {
   }
 }
 
-void DListBox::OnButtonUp(WParam keys, Point at) {
+LResult DListBox::OnButtonUp(const Message &m) {
+  const WParam keys = m.wParam;
+  const Point at = PointOfLParam(m.lParam);
   if (dragState_ == kDragPressedOnSelection) {
     // A click, not a drag, on an item of the selection: that item alone.
     const int height = GetItemHeight();
@@ -311,6 +313,8 @@ void DListBox::OnButtonUp(WParam keys, Point at) {
     SetSel(-1, false);
     SelectAt(row, true);
   }
+  // The list box sees the release too, so its own press ends where it began.
+  const LResult result = HListBox::Respond(m).value_or(0);
   if (dragState_ > kDragPressedOnSelection) {
     if (Window *target = FindDropTarget(*this, static_cast<int32_t>(keys), at)) {
       DragDropRecord &record = TheDragDropRecord();
@@ -319,6 +323,7 @@ void DListBox::OnButtonUp(WParam keys, Point at) {
     }
   }
   CancelDrag();
+  return result;
 }
 
 std::optional<LResult> DListBox::Respond(const Message &m) {
@@ -335,10 +340,8 @@ std::optional<LResult> DListBox::Respond(const Message &m) {
     }
     break;
   case WM_LBUTTONUP:
-    if (dragState_ > kDragIdle) {
-      OnButtonUp(m.wParam, PointOfLParam(m.lParam));
-      return 0;
-    }
+    if (dragState_ > kDragIdle)
+      return OnButtonUp(m);
     break;
   case WM_CAPTURECHANGED:
     // Another window took the mouse: the press or drag is over.

@@ -92,7 +92,8 @@ private:
   bool IsMarked(int index);
   void OnButtonDown(platform::WParam keys, platform::Point at);
   void OnMouseMove(platform::WParam keys, platform::Point at);
-  void OnButtonUp(platform::WParam keys, platform::Point at);
+  // Ends a press or drag; the list box handles the release in between. Its answer.
+  platform::LResult OnButtonUp(const platform::Message &m);
   void ShowDragCursor(int kind);
 
   DataSetHost *client_;

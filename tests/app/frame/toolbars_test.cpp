@@ -162,6 +162,11 @@ TEST_F(ToolbarsTest, FileInfoCommandsAreButtons) {
   }
 }
 
+TEST_F(ToolbarsTest, StackingAndConvertingHaveTheirStatusTexts) {
+  EXPECT_EQ(MdiFrame::HintOf(18252), "Bilder aufaddieren (stacken) wie zuletzt ausgerichtet");
+  EXPECT_EQ(MdiFrame::HintOf(18253), "Bilder vorverabeiten, konvertieren und speichern");
+}
+
 // The pane that shows an image window's pointer and pixel fits the longest of its texts.
 TEST_F(ToolbarsTest, TheStatusPaneFitsItsLongestTexts) {
   StatusBar *status = Frame()->GetStatusBar();

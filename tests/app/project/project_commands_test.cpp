@@ -3,11 +3,20 @@
 
 #include "project_fixture.h"
 
+#include "app/project/project_command_consent.h"
 #include "app/tools/user_tool_buttons.h"
 #include "platform/command_enabler.h"
+#include "platform/file_digest.h"
+#include "platform/scripted_prompter.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace projtest;
 using namespace platform;
@@ -170,4 +179,76 @@ TEST_F(ProjectCommandsTest, AChangedOrDamagedFileDoesNotCountAsAllowed) {
   EXPECT_FALSE(Client()->OpenProject(own.c_str(), false));
   EXPECT_EQ(Client()->toolButtons.list.Entries().size(), 2u);
   EXPECT_TRUE(ClickAndReport().empty());
+}
+
+namespace {
+// Answers as scripted, but first runs a change on the disk, as if another process acted while
+// the question was shown.
+class SwappingPrompter : public ScriptedPrompter {
+public:
+  std::function<void()> before;
+  int MessageBox(Window *owner, std::string_view text, std::string_view caption,
+                 unsigned type) override {
+    if (before)
+      std::exchange(before, nullptr)();
+    return ScriptedPrompter::MessageBox(owner, text, caption, type);
+  }
+};
+} // namespace
+
+TEST_F(ProjectCommandsTest, TheAnswerHoldsForTheBytesReadNotForAFileSwappedInMeanwhile) {
+  const std::string own = SaveOwn();
+  const std::string foreign = PathOf("fremd.qpr"), other = PathOf("anders.qpr");
+  std::filesystem::copy_file(own, foreign);
+  std::string bytes;
+  {
+    std::ifstream in(own, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t at = bytes.rfind("PRINT(1)");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 8, "PRINT(7)");
+  std::ofstream(other, std::ios::binary) << bytes;
+  {
+    SwappingPrompter swapping;
+    swapping.before = [&] { std::filesystem::rename(other, foreign); };
+    swapping.AnswerMessageBox(IDYES, kQuestion);
+    Open(foreign);
+    EXPECT_EQ(ClickAndReport(), kBoth); // what was read and allowed
+    EXPECT_EQ(swapping.PendingAnswers(), 0u);
+  }
+  // The file now under that name was never shown to the person: it asks again.
+  Prompts().AnswerMessageBox(IDNO, kQuestion);
+  Open(foreign);
+  EXPECT_TRUE(ClickAndReport().empty());
+}
+
+TEST(ProjectReadDigest, IsOfTheBytesReadThroughTheDescriptor) {
+  char dir[] = "/tmp/orv_digest_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string name = std::string(dir) + "/p.qpr", other = std::string(dir) + "/q.qpr";
+  std::ofstream(name, std::ios::binary) << "read bytes";
+  std::ofstream(other, std::ios::binary) << "other bytes";
+  const std::string read = platform::FileSha256(name);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GT(fd, 0);
+  const ProjectReadStamp stamp = StampOpenedProject(fd);
+  // Another file renamed into its place after reading: the digest stays that of the bytes read.
+  std::filesystem::rename(other, name);
+  EXPECT_EQ(DigestOfReadProject(stamp), read);
+  EXPECT_NE(platform::FileSha256(name), read);
+  ::close(fd);
+
+  // The file read changed in place meanwhile: nothing can be vouched for. (Its time is set
+  // back first, so that the write changes it within the clock's coarse ticks too.)
+  const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), old, 0), 0);
+  const int again = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GT(again, 0);
+  const ProjectReadStamp before = StampOpenedProject(again);
+  ASSERT_EQ(::pwrite(again, "X", 1, 0), 1);
+  EXPECT_EQ(DigestOfReadProject(before), "");
+  ::close(again);
+  EXPECT_EQ(DigestOfReadProject(StampOpenedProject(-1)), "");
+  std::filesystem::remove_all(dir);
 }

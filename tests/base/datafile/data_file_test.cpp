@@ -296,3 +296,21 @@ TEST(DataFile, CompressionSettings) {
   SetCompressionLevel(level);
   SetCompressionThreshold(threshold);
 }
+
+TEST(DataFile, FileExistsAsksOnlyTheStatusOfWhatIsNoRegularFile) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe.fits"), plain = dir.File("a.fits");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  WriteAll(plain, {1});
+  // Opening a FIFO without a writer blocks: the child ends by its alarm if it is opened.
+  EXPECT_IN_LIMITED_CHILD(testlimits::Limits{}, [&] {
+    alarm(5);
+    return !FileExists(fifo.c_str()) && !FileExists(dir.path.c_str()) &&
+           FileExists(plain.c_str()) && !FileExists(dir.File("none").c_str());
+  });
+  EXPECT_STREQ(OtherFileKindText(fifo.c_str()), "ist eine benannte Pipe (FIFO)");
+  EXPECT_STREQ(OtherFileKindText(dir.path.c_str()), "ist ein Verzeichnis");
+  EXPECT_STREQ(OtherFileKindText("/dev/null"), "ist eine Gerätedatei");
+  EXPECT_EQ(OtherFileKindText(plain.c_str()), nullptr);
+  EXPECT_EQ(OtherFileKindText(dir.File("none").c_str()), nullptr);
+}

@@ -143,6 +143,9 @@ TEST_F(CaptureWindowTest, ChoosesTheNthAnsweringDriver) {
   EXPECT_EQ(fake.connected, 2);
   EXPECT_EQ(v->CaptureDriverIndex(), 2);
   ASSERT_TRUE(v->Capturing());
+  // The image report names the source first.
+  EXPECT_EQ(v->ImageReportText(true).rfind("Live-Capture:\tKamera B (uvcvideo)\r\nMaster-Frame:\t", 0),
+            0u);
   // The preview shows the device's frames in the window.
   ASSERT_NE(v->DisplayDib(), nullptr);
   EXPECT_EQ(v->DisplayDib()->width, 4);

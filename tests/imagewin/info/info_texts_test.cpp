@@ -5,12 +5,14 @@
 
 #include "imagewin/info/info_texts.h"
 
+#include "image/decode/load_context.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/qt_prompter.h"
 #include "ui/files/res/cmnt_resources.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -177,6 +179,68 @@ TEST_F(InfoWindowTest, SettingsTextReportsLevelsBayerAndChannels) {
   v->SettingsText(t, 4);
   EXPECT_NE(t.find("R: Offset = +"), std::string::npos) << t;
   EXPECT_NE(t.find(", inaktiv\r\n"), std::string::npos) << t;
+}
+
+TEST_F(InfoWindowTest, SettingsTextReportsStretchAndSaturation) {
+  BitmapView *v = OpenWith(RampImage(20, 10));
+  ASSERT_NE(v, nullptr);
+  struct Case {
+    const char *what;
+    int16_t type;
+    double gamma;
+    int32_t low, high;
+    uint16_t edge, view, options;
+    int32_t saturation;
+    const char *text;
+  } cases[] = {
+      {"stretch alone, g = 1/2", GradLinear, 1.0, 2560, 60160, 2, 0, 0, 0,
+       "Histogrammstreckung: [10 - 235] >> [5 - 245.5]"},
+      {"after a function, all colours", GradGamma, 2.2, 2560, 60160, 1, 0x400, 0, 0,
+       "Gamma = 2.2, Histogrammstreckung: [10 - 235] >> [10 - 235] (alle Farben gemeinsam)"},
+      {"hue kept", GradLinear, 1.0, 0, 32768, 1, 0x402, 0, 0,
+       "Histogrammstreckung: [0 - 128] >> [0 - 128] (alle Farben gemeinsam, Farbton erhalten)"},
+      {"saturation", GradLinear, 1.0, 0, 65535, 1, 0, 0, 25, "Farbsättigung: +25"},
+      {"non-linear, less", GradLinear, 1.0, 0, 65535, 1, 0, 0x1000, -30,
+       "Farbsättigung: -30 (nichtlinear)"},
+      {"non-linear, more", GradLinear, 1.0, 0, 65535, 1, 0, 0x1000, 30, "Farbsättigung: +30"},
+  };
+  DecodeSettings &s = v->OwnSettings();
+  for (const Case &c : cases) {
+    s.gradationType = c.type;
+    s.gamma = c.gamma;
+    s.rangeLow = c.low;
+    s.rangeHigh = c.high;
+    s.edgeCompression = c.edge;
+    s.displayFlags = static_cast<uint16_t>((s.displayFlags & ~0x402) | c.view);
+    s.options = static_cast<uint16_t>((s.options & ~0x1000) | c.options);
+    s.displayPercent = c.saturation;
+    std::string t;
+    v->SettingsText(t, 4);
+    EXPECT_NE(t.find(std::string("\r\n") + c.text), std::string::npos) << c.what << ": " << t;
+    EXPECT_EQ(t.substr(t.size() - 2), std::string(c.text).substr(std::strlen(c.text) - 2))
+        << c.what << ": the last line break goes";
+  }
+}
+
+TEST_F(InfoWindowTest, ReportOfAListMasterGivesItsRawSizeAndCrop) {
+  BitmapView *v = OpenWith(RampImage(20, 10));
+  ASSERT_NE(v, nullptr);
+  ImageList &list = *v->List();
+  list.AppendEntry("/data/m42/light_0.fits");
+  list.master = 0;
+  list.active = 1;
+  ImageFileIter it(nullptr, nullptr);
+  it.width = 26;
+  it.height = 13;
+  it.cropLeft = 2;
+  it.cropRight = 4;
+  it.cropTop = 1;
+  it.cropBottom = 2;
+  v->NoteLoadedFrame(it);
+  const std::string r = v->ImageReportText(true);
+  EXPECT_NE(r.find("\r\nGröße (Master):\t20 x 10 Pixel (Raw: 26 x 13), Crop(2, 4, 1, 2)\r\n"),
+            std::string::npos)
+      << r;
 }
 
 TEST_F(InfoWindowTest, ReportOfAnEmptyWindowAndOfAnImage) {

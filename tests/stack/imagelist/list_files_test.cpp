@@ -3,6 +3,7 @@
 
 #include "stack/imagelist/list_files.h"
 
+#include "support/child_limits.h"
 #include "support/file_checksum.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -141,4 +146,67 @@ TEST(ListFilesPaths, FolderAndNameSplitAtBothSeparators) {
   EXPECT_EQ(FolderPart("C:\\x\\c.fits"), "C:\\x");
   EXPECT_EQ(NamePart("C:\\x\\c.fits"), "c.fits");
   EXPECT_EQ(NamePart("/a/B.FITS"), "B.FITS");
+}
+
+TEST_F(ListFilesTest, AFifoIsNamedAndNeverOpened) {
+  const std::string fifo = (root / "src" / "live.fits").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Limits{}, [&] {
+    alarm(5); // a FIFO opened without a writer would block until this alarm ends the child
+    const FileTransferResult copy =
+        TransferFilesTo({fifo}, (root / "dst").string(), false, nullptr);
+    return copy.done == 0 && copy.errors.size() == 1 &&
+           copy.errors[0] == fifo + ": ist eine benannte Pipe (FIFO)" &&
+           !fs::exists(root / "dst" / "live.fits");
+  });
+}
+
+TEST_F(ListFilesTest, TheSameFileUnderAnotherNameIsRefused) {
+  // A folder linked to the source folder: the target is the source itself.
+  fs::create_directory_symlink(root / "src", root / "link");
+  const uint64_t b = FileChecksum(root / "src" / "b.fits");
+  int asked = 0;
+  const auto ask = [&](const std::string &) {
+    ++asked;
+    return OverwriteAnswer::Replace;
+  };
+  for (const bool move : {false, true}) {
+    const FileTransferResult r =
+        TransferFilesTo(Sources({"b.fits"}), (root / "link").string(), move, ask);
+    EXPECT_EQ(r.done, 0);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("ist dieselbe Datei"), std::string::npos) << r.errors[0];
+  }
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(FileChecksum(root / "src" / "b.fits"), b);
+  EXPECT_TRUE(SameFile((root / "src").string(), (root / "link").string()));
+  EXPECT_FALSE(SameFile((root / "src").string(), (root / "dst").string()));
+}
+
+TEST_F(ListFilesTest, MovingIntoItsOwnFolderThroughABindMountKeepsTheFile) {
+  // The rename across the mount fails with EXDEV; the copy must not replace the source and the
+  // source must not be deleted. The mount lives in a child's own mount namespace.
+  fs::create_directory(root / "bound");
+  const uint64_t b = FileChecksum(root / "src" / "b.fits");
+  const std::string from = (root / "src" / "b.fits").string(),
+                    bound = (root / "bound").string();
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount((root / "src").c_str(), bound.c_str(), nullptr, MS_BIND, nullptr))
+      _exit(77);
+    const FileTransferResult r = TransferFilesTo(
+        {from}, bound, true, [](const std::string &) { return OverwriteAnswer::Replace; });
+    const bool kept = r.done == 0 && r.errors.size() == 1 && fs::exists(from);
+    _exit(kept ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "no bind mount here (needs a mount namespace)";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(FileChecksum(root / "src" / "b.fits"), b);
 }
