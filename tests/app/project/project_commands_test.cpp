@@ -100,6 +100,21 @@ std::vector<std::string> ToolRecords(const std::string &file) {
   return out;
 }
 
+// Writes the project file from to target with "PRINT(1)" changed to "PRINT(7)" (same length).
+bool WriteWithChangedCommand(const std::string &from, const std::string &target) {
+  std::string bytes;
+  {
+    std::ifstream in(from, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t at = bytes.rfind("PRINT(1)");
+  if (at == std::string::npos)
+    return false;
+  bytes.replace(at, 8, "PRINT(7)");
+  std::ofstream(target, std::ios::binary) << bytes;
+  return true;
+}
+
 } // namespace
 
 TEST_F(ProjectCommandsTest, OwnProjectsRunTheirCommandsWithoutAQuestion) {
@@ -150,16 +165,8 @@ TEST_F(ProjectCommandsTest, AnotherFileAsksAndNoKeepsTheCommandsInactive) {
 
 TEST_F(ProjectCommandsTest, AChangedOrDamagedFileDoesNotCountAsAllowed) {
   const std::string own = SaveOwn();
-  std::string bytes;
-  {
-    std::ifstream in(own, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
   // Someone else changes a command line in the file, keeping its length.
-  const std::size_t at = bytes.rfind("PRINT(1)");
-  ASSERT_NE(at, std::string::npos);
-  bytes.replace(at, 8, "PRINT(7)");
-  std::ofstream(own, std::ios::binary) << bytes;
+  ASSERT_TRUE(WriteWithChangedCommand(own, own));
   Prompts().AnswerMessageBox(IDNO, kQuestion);
   Open(own);
   EXPECT_TRUE(ClickAndReport().empty());
@@ -200,15 +207,7 @@ TEST_F(ProjectCommandsTest, TheAnswerHoldsForTheBytesReadNotForAFileSwappedInMea
   const std::string own = SaveOwn();
   const std::string foreign = PathOf("fremd.qpr"), other = PathOf("anders.qpr");
   std::filesystem::copy_file(own, foreign);
-  std::string bytes;
-  {
-    std::ifstream in(own, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::size_t at = bytes.rfind("PRINT(1)");
-  ASSERT_NE(at, std::string::npos);
-  bytes.replace(at, 8, "PRINT(7)");
-  std::ofstream(other, std::ios::binary) << bytes;
+  ASSERT_TRUE(WriteWithChangedCommand(own, other));
   {
     SwappingPrompter swapping;
     swapping.before = [&] { std::filesystem::rename(other, foreign); };
