@@ -1,6 +1,7 @@
 // Fitting a 2-D polynomial of order 3 (10 coefficients) over a million points,
 // as scattered lists and as a 1000 x 1000 grid, against the cost of merely
-// evaluating that polynomial over the same points in a plain loop.
+// evaluating that polynomial over the same points in a plain loop; and a 1-D
+// polynomial of degree 5 and 10 over a million points.
 
 #include "base/array/arry.h"
 #include "base/compute/polynomial.h"
@@ -76,8 +77,24 @@ void EvalPoints(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
 }
 
+void FitLine(benchmark::State &state) {
+  const int32_t degree = static_cast<int32_t>(state.range(0));
+  Arry x(ArrDouble, kPoints), y(ArrDouble, kPoints);
+  for (uint32_t i = 0; i < kPoints; ++i) {
+    D(x)[i] = i / 500000.0 - 1;
+    D(y)[i] = PolyValue2D(D(x)[i], 0, kTruth, 3) + 1e-3 * std::sin(i * 0.37);
+  }
+  std::vector<double> c(static_cast<size_t>(degree) + 1);
+  for (auto _ : state) {
+    FitPolynomial(x, y, degree, c.data());
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
+}
+
 } // namespace
 
+BENCHMARK(FitLine)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(FitScattered)->Unit(benchmark::kMillisecond);
 BENCHMARK(FitGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(EvalPlainLoop)->Unit(benchmark::kMillisecond);

@@ -60,8 +60,8 @@ protected:
     }
   }
 
-  // The linear fits: checks the free count (MathError when nothing is free),
-  // clears the lower triangle of the working matrix and rhs[1..m]; returns m.
+  // The normal equations of the two-variable linear fit: checks the free count (MathError when
+  // nothing is free), clears the lower triangle of the working matrix and rhs[1..m]; returns m.
   int32_t StartLinearSums(double *rhs);
   // Adds one point: basis values b (0-based, all parameters, with one spare
   // element in front of b[0]), measured value y, weight factor f (1 without

@@ -1,6 +1,6 @@
 #pragma once
 // Linear least-squares fit of a combination of basis functions in one
-// variable, solved in one step through the normal equations.
+// variable, solved in one step by a QR decomposition of the data's basis values.
 
 #include "base/compute/coeff_fit.h"
 

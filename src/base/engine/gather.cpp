@@ -110,11 +110,22 @@ template <class T> bool Finite(T x) {
     return std::isfinite(x);
 }
 
+// (1 - f) a + f b formed from the nearer neighbour and the difference: exact at both ends, and
+// far outside (f of 1e308 or infinite) the two products cannot overflow with opposite signs.
+double Lerp(double a, double b, double f) {
+  const double d = b - a;
+  if (d == 0) // a flat segment stays flat however far it is continued
+    return std::isnan(f) ? f : a;
+  if (!std::isfinite(d))
+    return (1 - f) * a + f * b; // neighbours too far apart to subtract
+  return f <= 0.5 ? a + f * d : b - (1 - f) * d;
+}
+
 template <class T> T Mix(T a, T b, double f) {
   if constexpr (IsCplxElem<T>)
-    return ArrCplx{(1 - f) * a.re + f * b.re, (1 - f) * a.im + f * b.im};
+    return ArrCplx{Lerp(a.re, b.re, f), Lerp(a.im, b.im, f)};
   else
-    return static_cast<T>((1 - f) * a + f * b);
+    return static_cast<T>(Lerp(a, b, f));
 }
 
 // Reads the line at position v; last >= 0 is the line's last index.

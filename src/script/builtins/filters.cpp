@@ -219,8 +219,10 @@ std::vector<double> Positions(const Bins &b, const Arry &data) {
     std::copy(DoublesOf(*d), DoublesOf(*d) + n, p.begin());
   } else {
     const double *v = DoublesOf(data);
+    // A value at the start lies at position 0 even when the bins have no width (all data
+    // equal), where the quotient would be 0 / 0.
     for (uint32_t i = 0; i < n; ++i)
-      p[i] = (v[i] - b.start) / b.width;
+      p[i] = v[i] == b.start ? 0.0 : (v[i] - b.start) / b.width;
   }
   return p;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -57,6 +58,19 @@ const Arry &PickableTable(const Arry &table, std::unique_ptr<Arry> &held) {
   return *held;
 }
 
+// The picked values as doubles, NaN wherever the position is NaN: the engine would pick an end
+// of the table there, and a dropout must not become a valid-looking number.
+Arry WithDropouts(const Arry &picked, const Arry &positions) {
+  Arry out(picked, ArrDouble, 0);
+  const auto at = DenseDoubles(positions);
+  double *o = DoublesOf(out);
+  const double *p = DoublesOf(*at);
+  for (uint32_t i = 0, n = out.Count(); i < n; ++i)
+    if (std::isnan(p[i]))
+      o[i] = std::numeric_limits<double>::quiet_NaN();
+  return out;
+}
+
 // Fractional index of every value of the flat query in the table.
 Arry FractionalIndex(const Arry &table, const Arry &query) {
   const uint32_t n = query.Count();
@@ -93,7 +107,7 @@ void IpolHandler(int mode, ScriptValue &result, ScriptValue *args, int32_t count
   std::unique_ptr<Arry> held;
   Arry picked;
   Arry::GatherFrom(picked, PickableTable(*y, held), k, mode);
-  SetShapedResult(result, *at, picked);
+  SetShapedResult(result, *at, WithDropouts(picked, k));
 }
 
 template <int Mode> void IpolEntry(ScriptValue &result, int32_t, ScriptValue *args, int32_t n) {
@@ -112,20 +126,22 @@ void LookupEntry(ScriptValue &result, int32_t, ScriptValue *args, int32_t count)
   RequireNumeric(i);
   Arry picked;
   if (IsArrayValue(i)) {
-    Arry::GatherFrom(picked, table, *DenseDoubles(SvArrayOf(i)), Mode);
-    SetTempResult(result, std::make_unique<Arry>(picked, ArrDouble, 0));
+    const auto index = DenseDoubles(SvArrayOf(i));
+    Arry::GatherFrom(picked, table, *index, Mode);
+    SetTempResult(result, std::make_unique<Arry>(WithDropouts(picked, *index)));
     return;
   }
   // A number is a one-element index list; the engine's rank check covers higher tables.
-  Arry::GatherFrom(picked, table, FlatDoubles(i), Mode);
-  SetShapedResult(result, i, picked);
+  const Arry index = FlatDoubles(i);
+  Arry::GatherFrom(picked, table, index, Mode);
+  SetShapedResult(result, i, WithDropouts(picked, index));
 }
 
 // Bilinear value of a grid at the fractional indices kx, ky.
 double GridValue(const Arry &z, uint32_t nx, double kx, double ky) {
   kx = kx < 0 ? 0 : kx > nx - 1.0 ? nx - 1.0 : kx;
-  if (kx != kx)
-    return kx;
+  if (kx != kx || ky != ky)
+    return std::numeric_limits<double>::quiet_NaN();
   const uint32_t r = static_cast<uint32_t>(std::floor(kx));
   const double w = kx - r;
   const auto pick = [&](uint32_t row) {

@@ -52,6 +52,22 @@ TEST(Gather, LinesByMode) {
       {"invalid neighbours", ArrDouble, {1, kNan, 5}, ArrDouble, {0.5, 1.5}, 2, {1, 5}},
       {"float", ArrFloat, {0, 1}, ArrDouble, {0.25}, 3, {0.25}},
       {"one element is clamped", ArrDouble, {7}, ArrDouble, {-3, 3}, 3, {7, 7}},
+      // Far outside the value overflows only where the exact one does, with its sign.
+      {"extrapolation far out",
+       ArrDouble,
+       {5, 6, 8},
+       ArrDouble,
+       {-1e308, 1e308, -HUGE_VAL, HUGE_VAL},
+       3,
+       {-1e308, HUGE_VAL, -HUGE_VAL, HUGE_VAL}},
+      {"a flat end stays flat",
+       ArrDouble,
+       {5, 5, 8, 8},
+       ArrDouble,
+       {-HUGE_VAL, HUGE_VAL},
+       3,
+       {5, 8}},
+      {"exact at the nodes", ArrDouble, {0.1, 0.7, 0.3}, ArrDouble, {1, 2}, 3, {0.7, 0.3}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -73,6 +73,10 @@ TEST_F(Filters, HistogramBins) {
       {"DISTRIB(VECTOR(0, 0.5, 2.5, 3, 4), VECTOR(0, 1, 2, 3))", {2, 0, 1, 1}},
       {"HISTOGRAM(VECTOR(0, 1, 2, 3, 4), -2)", {3, 2}}, // 2 lies just below the widened middle
       {"HISTOGRAM(VECTOR(0.5, 2.5), VECTOR(0, 1, 3), -1, 2)", {1, 1, 0}},
+      // Bins of no width: the values at the start lie at position 0, not at 0 / 0.
+      {"HISTOGRAM(VECTOR(0, 0, 0), -3)", {3, 0, 0}},
+      {"HISTOGRAM(VECTOR(-1.00000000001, -1), -2)", {1, 1}},
+      {"HISTOGRAM(VECTOR(2, 2), VECTOR(2, 2, 0))", {2}},
   };
   for (const auto &c : cases) {
     RunOk(std::string("A = ") + c.call);
@@ -97,6 +101,8 @@ TEST_F(Filters, Histogram2D) {
   EXPECT_EQ(Values("M"), (V{1, 0, 0, 0}));
   RunOk("M = DISTRIB2D(X, Y, VECTOR(0, 2, 1), 1)");
   EXPECT_EQ(Values("M"), (V{1, 1, 2, 0})); // a number clamps both axes
+  RunOk("M = HISTOGRAM2D(VECTOR(0, 0, 0), VECTOR(0, 1, 1), -2)");
+  EXPECT_EQ(Values("M"), (V{1, 2, 0, 0}));
   RunFails("M = HISTOGRAM2D(X, VECTOR(1), 1)",
            "Die Datenfelder müssen die gleiche Elementezahl haben.");
 }

@@ -1,6 +1,7 @@
 // Fit functions, run against a recording stand-in for the command window (the request each sends
-// and what it makes of the answer), and a whole command file that fits seeded data in a real fit
-// window, checked against gnuplot's fit of the same data.
+// and what it makes of the answer), and whole command files that fit seeded data in a real fit
+// window, checked against gnuplot's fit of the same data, and the certified linear problems of
+// NIST by FITPOLY and in fit windows.
 
 #include "request_recorder.h"
 
@@ -9,6 +10,7 @@
 #include "fit/fit_test_util.h"
 #include "fit/gnuplot_run.h"
 #include "fit/models/fit_model_catalogue.h"
+#include "fit/nist_problem.h"
 #include "fit/window/fit_requests.h"
 #include "script/builtins/object_requests.h"
 
@@ -427,6 +429,75 @@ TEST(FitCommandFile, FitsAgreeWithGnuplotAndTheTextsAreExact) {
   EXPECT_EQ(std::atoi(m.at("datacurve").c_str()), 60);
   EXPECT_EQ(std::atoi(m.at("modelcurve").c_str()), 40);
   EXPECT_EQ(m.count("end"), 1u);
+}
+
+// Every certified linear problem as a user's command file fits it: FITPOLY (which always fits
+// the constant term, so not the two problems without one) and a fit window with the polynomial
+// model, the constant fixed at 0 where the problem has none.
+TEST(FitCommandFile, CertifiedLinearProblemsByFitpolyAndThePolynomialModel) {
+  std::vector<fittest::NistLinear> problems;
+  std::string file = "VAR XX, YY, CP, N\nHANDLE HD, F\nPREC(17)\n";
+  for (const char *name : fittest::kNistLinearNames) {
+    problems.push_back(fittest::LoadNistLinear(name));
+    const fittest::NistLinear &p = problems.back();
+    const std::string degree = std::to_string(p.degree());
+    file += "XX = VECTOR(" + Numbers(p.x) + ")\nYY = VECTOR(" + Numbers(p.y) + ")\n";
+    if (p.intercept)
+      file +=
+          "CP = FITPOLY(XX, YY, " + degree + ")\nPRINT(\" @" + p.name + ".poly=\")\nPRINT(CP)\n";
+    file += "HD.SET(CREATE())\nHD.ARRAY(0) = XX\nHD.ARRAY(1) = YY\nHD.SETACTIVE()\nF = FIT()\n"
+            "N = F.SETMODEL(1, " +
+            degree + ")\n";
+    if (!p.intercept)
+      file += "N = F.SETPARAM(1, 0, 1)\n";
+    file += "N = F.ITERATE(1, 1e-10, 0)\n";
+    for (int k = 0; k <= p.degree(); ++k)
+      file += "PRINT(\" @" + p.name + ".a" + std::to_string(k) + "=\")\nPRINT(F.GETPARAM(" +
+              std::to_string(k + 1) + "))\n";
+    file += "PRINT(\" @" + p.name + ".chi=\")\nPRINT(F.GETCHISQR())\n";
+  }
+  file += "PRINT(\" @end=\")\n";
+  const DriverRun run = RunDriverLines(file);
+  EXPECT_EQ(run.status, 0) << run.output;
+  const auto m = Marked(run.output);
+  EXPECT_EQ(m.count("end"), 1u) << run.output;
+
+  for (const fittest::NistLinear &p : problems) {
+    const size_t first = p.intercept ? 0 : 1;
+    // The fit window: its parameters and its chi-square.
+    for (size_t k = 0; k < p.certified.size(); ++k) {
+      const std::string key = p.name + ".a" + std::to_string(first + k);
+      EXPECT_GE(fittest::LogRelativeError(NumberOf(m, key), p.certified[k]), 7.0)
+          << key << " = " << (m.count(key) ? m.at(key) : "missing");
+    }
+    if (!p.intercept) {
+      EXPECT_EQ(NumberOf(m, p.name + ".a0"), 0.0) << p.name;
+    }
+    EXPECT_GE(fittest::LogRelativeError(NumberOf(m, p.name + ".chi"), p.residualSum), 7.0)
+        << p.name << " chi-square " << NumberOf(m, p.name + ".chi");
+    if (!p.intercept)
+      continue;
+    // FITPOLY: the coefficients, and the residual sum they leave (in long double).
+    const std::string key = p.name + ".poly";
+    ASSERT_EQ(m.count(key), 1u) << key;
+    std::istringstream printed(m.at(key));
+    std::vector<double> c;
+    for (double v; printed >> v;)
+      c.push_back(v);
+    ASSERT_EQ(c.size(), p.certified.size()) << key << " = " << m.at(key);
+    for (size_t k = 0; k < c.size(); ++k)
+      EXPECT_GE(fittest::LogRelativeError(c[k], p.certified[k]), 7.0)
+          << key << " B" << k << " = " << c[k];
+    long double sum = 0;
+    for (size_t i = 0; i < p.x.size(); ++i) {
+      long double value = 0;
+      for (size_t k = c.size(); k-- > 0;)
+        value = value * p.x[i] + c[k];
+      sum += (p.y[i] - value) * (p.y[i] - value);
+    }
+    EXPECT_GE(fittest::LogRelativeError(static_cast<double>(sum), p.residualSum), 7.0)
+        << key << " residual sum " << static_cast<double>(sum);
+  }
 }
 
 } // namespace

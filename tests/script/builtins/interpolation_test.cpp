@@ -35,6 +35,49 @@ TEST_F(Interpolation, FractionalIndexAndTables) {
   EXPECT_TRUE(std::isnan(Value("IDXIPOL(VECTOR(10, 20, 30), 0/0)")));
 }
 
+TEST_F(Interpolation, NaNPositionsAndPositionsFarOutside) {
+  const double inf = HUGE_VAL;
+  const struct {
+    const char *expression;
+    double expected; // NaN: the result must be NaN
+  } cases[] = {
+      // A NaN position picks no end of the table.
+      {"IPOL(VECTOR(0, 1, 2), VECTOR(5, 6, 7), +NAN)", NAN},
+      {"XPOL(VECTOR(0, 1, 2), VECTOR(5, 6, 7), +NAN)", NAN},
+      {"LOOKUP(VECTOR(5, 6, 7), +NAN)", NAN},
+      {"LOOKUPIPOL(VECTOR(5, 6, 8), +NAN)", NAN},
+      {"LOOKUPXPOL(VECTOR(5, 5, 8), +NAN)", NAN},
+      // Far outside: the exact value, or the infinity of its sign.
+      {"XPOL(VECTOR(0, 1, 2), VECTOR(5, 6, 8), -1e308)", -1e308},
+      {"XPOL(VECTOR(0, 1, 2), VECTOR(5, 6, 8), 1e308)", inf},
+      {"XPOL(VECTOR(0, 1, 2), VECTOR(5, 6, 8), -INF)", -inf},
+      {"XPOL(VECTOR(0, 1, 2), VECTOR(5, 6, 8), +INF)", inf},
+      {"XPOL(VECTOR(2, 1, 0), VECTOR(8, 6, 5), -1e308)", -1e308},
+      {"XPOL(VECTOR(0, 1, 2), VECTOR(5, 5, 8), -INF)", 5},
+      {"LOOKUPXPOL(VECTOR(5, 6, 8), -1e308)", -1e308},
+      {"LOOKUPXPOL(VECTOR(5, 6, 8), +INF)", inf},
+      {"XPOL(VECTOR(0, 1), VECTOR(0.1, 0.3), 1)", 0.3},
+  };
+  for (const auto &c : cases) {
+    const double v = Value(c.expression);
+    if (std::isnan(c.expected))
+      EXPECT_TRUE(std::isnan(v)) << c.expression << " gave " << v;
+    else
+      EXPECT_EQ(v, c.expected) << c.expression;
+  }
+  // In arrays only the NaN positions become NaN.
+  RunOk("A = LOOKUP(VECTOR(5, 6, 7), VECTOR(1, +NAN, 2))");
+  RunOk("B = IPOL(VECTOR(0, 1, 2), VECTOR(5, 6, 7), VECTOR(+NAN, 0.5))");
+  const V a = Values("A"), b = Values("B");
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(a[0], 6);
+  EXPECT_TRUE(std::isnan(a[1]));
+  EXPECT_EQ(a[2], 7);
+  EXPECT_TRUE(std::isnan(b[0]));
+  EXPECT_EQ(b[1], 5.5);
+}
+
 TEST_F(Interpolation, ArraysKeepTheValueShape) {
   RunOk("A = IDXIPOL(VECTOR(10, 20, 30), VECTOR(15, 30))");
   EXPECT_EQ(Values("A"), (V{0.5, 2}));
@@ -165,6 +208,8 @@ TEST_F(InterpolationSets, CurvesAndGrids) {
   Fill(set->Z, {2, 3}, {0, 1, 2, 10, 11, 12});
   EXPECT_DOUBLE_EQ(EvalIn("IPOL2D(D, 5, 1.5)"), 6.5);
   EXPECT_DOUBLE_EQ(EvalIn("IPOL2D(1, 10, 0)"), 10); // data-set number in the call form
+  EXPECT_TRUE(std::isnan(EvalIn("IPOL2D(D, 5, +NAN)")));
+  EXPECT_TRUE(std::isnan(EvalIn("IPOL2D(D, +NAN, 1)")));
   ASSERT_EQ(RunIn("A = IPOL2D(D, VECTOR(0, 10, 2.5), VECTOR(0, 2))"), 0) << LastScriptMessage();
   EXPECT_EQ(Counts("A"), (std::vector<uint32_t>{3, 2}));
   EXPECT_EQ(Values("A"), (V{0, 2, 10, 12, 2.5, 4.5}));
