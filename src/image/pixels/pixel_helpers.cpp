@@ -174,42 +174,6 @@ int RotateArray(Arry &array, int code) {
   return 0;
 }
 
-const char *ScaleImage(const Arry &source, Arry &target, double factor) {
-  static const char *const kFailed = "Fehler bei der Skalierung des Bildes";
-  Arr2DIter in;
-  if (source.Rank() != 2 || source.ElementSize() != 8 || !in.Init(&source))
-    return kFailed;
-  const double inverse = 1.0 / factor;
-  const double d = std::floor(inverse + 1e-8);
-  if (!(d > 0 && d < 65536.0 && std::fabs(inverse - d) < 1e-8))
-    return kFailed; // resampling through the working image is not available here
-  const int64_t w = in.cursor[0].count, h = in.cursor[1].count;
-  const int64_t n = std::min<int64_t>({static_cast<int64_t>(d), w, h});
-  try {
-    CreateRGB16Image(target, static_cast<uint32_t>(w / n), static_cast<uint32_t>(h / n));
-  } catch (...) {
-    return "Nicht ausreichend Speicher verfügbar!";
-  }
-  const bool keepTag = !ImageHasAlpha(source);
-  const int64_t sx = in.cursor[0].step, sy = in.cursor[1].step;
-  Arr2DIter out;
-  out.Init(&target);
-  for (int64_t ty = 0; ty < h / n; ++ty)
-    for (int64_t tx = 0; tx < w / n; ++tx) {
-      uint64_t sums[4] = {};
-      for (int64_t y = ty * n; y < (ty + 1) * n; ++y)
-        for (int64_t x = tx * n; x < (tx + 1) * n; ++x)
-          for (int k = 0; k < 4; ++k)
-            sums[k] += dRGB16Word(in.address + y * sy + x * sx, k);
-      char *p = out.Seek(static_cast<int32_t>(tx), static_cast<int32_t>(ty));
-      for (int k = 0; k < 4; ++k)
-        SetdRGB16Word(p, k, static_cast<uint16_t>(sums[k] / (n * n)));
-      if (keepTag)
-        SetdRGB16Word(p, 3, dRGB16PlainTag);
-    }
-  return nullptr;
-}
-
 int64_t CountNonZeroGrey(const Arry &image) {
   Arr2DIter it;
   if (image.Rank() != 2 || image.ElementSize() != 8 || !it.Init(&image))

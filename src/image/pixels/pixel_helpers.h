@@ -36,9 +36,6 @@ int MirrorArray(Arry &array, int bits);
 // 1 a quarter turn counter-clockwise, 2 half a turn, 3 a quarter turn clockwise (rows stored
 // bottom-up). Answers 0.
 int RotateArray(Arry &array, int code);
-// A dRGB16 image scaled by factor. Factors 1/n average n x n blocks; other factors need the
-// working image's resampling and are refused with the scaling message.
-const char *ScaleImage(const Arry &source, Arry &target, double factor);
 // Pixels with a non-zero red when every pixel is grey, else -1.
 int64_t CountNonZeroGrey(const Arry &image);
 // 1 dRGB16 pixels, non-finite values or fractions; 2 values up to 255; 0 larger; -1 undecided.

@@ -3,7 +3,7 @@
 
 #include "image/decode/decode_modes.h"
 #include "imagewin/view/bitmap_view.h"
-#include "stack/calib/master_scale.h"
+#include "stack/accum/work_image.h"
 #include "ui/progress/msg_box.h"
 
 #include <exception>
@@ -109,11 +109,16 @@ int BitmapView::ScaleFlatToImage(int64_t mw, int64_t mh, uint32_t iw, uint32_t i
   if (MasterCropRanges(view.DimSize(0), view.DimSize(1), appliedCrop_, 0, ranges))
     view.SubRangeAll(ranges);
   Arry scaled;
+  const char *scaleError = nullptr;
   if (s == 1.0)
     scaled.Assign(view, Arry::CopyShare);
   else
-    ScaleMasterImage(view, scaled, s);
-  const MasterScaleFit fit = MasterScaleCut(s, scaled.DimSize(0), scaled.DimSize(1), iw, ih);
+    scaleError = ScaleImage(view, scaled, s);
+  MasterScaleFit fit;
+  if (scaleError)
+    fit.failed = true;
+  else
+    fit = MasterScaleCut(s, scaled.DimSize(0), scaled.DimSize(1), iw, ih);
   if (fit.failed) {
     MsgBoxEx(this, 0,
              MasterText(MasterFlat, "Die Skalierung des Master-%ss ist fehlgeschlagen - es wird "

@@ -161,3 +161,8 @@ bool PrepareSampledFrame(ImageFileIter &frame, const ImageAlignment &a, CorrIter
 // pixels, rows from the top). Bit 1 inverts a linear transform. 0 success, 254 the frame could
 // not be added, 255 no source. (The command files' mapping request: align/stars/star_requests.h.)
 int TransformImageByArray(Arry &result, const Arry *source, const Arry &transform, int32_t flags);
+
+// A dRGB16 image scaled by factor: factors 1/n average n x n blocks (the last partial row and
+// column dropped), any other factor resamples through a working image of that scale. Null, or
+// "Fehler bei der Skalierung des Bildes" (or the memory text).
+const char *ScaleImage(const Arry &source, Arry &target, double factor);

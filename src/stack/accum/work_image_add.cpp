@@ -7,6 +7,7 @@
 #include "image/decode/calibrate_on_read.h"
 #include "image/decode/load_context.h"
 #include "image/geometry/image_alignment.h"
+#include "image/pixels/drgb16.h"
 #include "stack/accum/frame_prep.h"
 #include "stack/accum/frame_sampler.h"
 #include "stack/accum/parallel_rows.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -770,4 +772,63 @@ int TransformImageByArray(Arry &result, const Arry *source, const Arry &transfor
   wi.StoreScaled(0, 1.0, &made);
   result.Swap(made);
   return 0;
+}
+
+const char *ScaleImage(const Arry &source, Arry &target, double factor) {
+  static const char *const kFailed = "Fehler bei der Skalierung des Bildes";
+  Arr2DIter in;
+  if (source.Rank() != 2 || source.ElementSize() != 8 || !(factor > 0) || !in.Init(&source))
+    return kFailed;
+  const int64_t w = in.cursor[0].count, h = in.cursor[1].count;
+  const double inverse = 1.0 / factor;
+  const double d = std::floor(inverse + 1e-8);
+  if (!(d > 0 && d < 65536.0 && std::fabs(inverse - d) < 1e-8)) {
+    // Any other factor: the source added once, unmoved, into a working image of that scale.
+    // The small excess keeps a size such as 3001 x 1.99933 from rounding down a pixel.
+    const double scale = factor + 1e-10;
+    if (!(std::floor(w * scale) >= 1 && std::floor(h * scale) >= 1 && w * scale < 1e6 &&
+          h * scale < 1e6))
+      return kFailed;
+    try {
+      WorkImage wi;
+      wi.Allocate(static_cast<uint32_t>(w), static_cast<uint32_t>(h), scale);
+      wi.Clear(false);
+      Arry view;
+      view.Assign(source, Arry::CopyShare);
+      ImageFileIter frame(&view);
+      if (!wi.AddFrame(frame, ImageAlignment{}))
+        return kFailed;
+      Arry made;
+      wi.StoreScaled(0, 1.0, &made);
+      target.Swap(made);
+    } catch (const std::bad_alloc &) {
+      return "Nicht ausreichend Speicher verfügbar!";
+    }
+    return nullptr;
+  }
+  const int64_t n = std::min<int64_t>({static_cast<int64_t>(d), w, h});
+  try {
+    CreateRGB16Image(target, static_cast<uint32_t>(w / n), static_cast<uint32_t>(h / n));
+  } catch (...) {
+    return "Nicht ausreichend Speicher verfügbar!";
+  }
+  const bool keepTag = !ImageHasAlpha(source);
+  const int64_t sx = in.cursor[0].step, sy = in.cursor[1].step;
+  Arr2DIter out;
+  out.Init(&target);
+  // Columns are contiguous in x-first images: x outside, y inside.
+  for (int64_t tx = 0; tx < w / n; ++tx)
+    for (int64_t ty = 0; ty < h / n; ++ty) {
+      uint64_t sums[4] = {};
+      for (int64_t x = tx * n; x < (tx + 1) * n; ++x)
+        for (int64_t y = ty * n; y < (ty + 1) * n; ++y)
+          for (int k = 0; k < 4; ++k)
+            sums[k] += dRGB16Word(in.address + y * sy + x * sx, k);
+      char *p = out.Seek(static_cast<int32_t>(tx), static_cast<int32_t>(ty));
+      for (int k = 0; k < 4; ++k)
+        SetdRGB16Word(p, k, static_cast<uint16_t>(sums[k] / (n * n)));
+      if (keepTag)
+        SetdRGB16Word(p, 3, dRGB16PlainTag);
+    }
+  return nullptr;
 }

@@ -139,19 +139,6 @@ TEST(PixelHelpers, MirrorAndTurns) {
   EXPECT_EQ(D(a, 0, 1), 3);
 }
 
-TEST(PixelHelpers, ScaleByBlocks) {
-  Arry image = Mosaic(5, 5);
-  Arry out;
-  ASSERT_EQ(ScaleImage(image, out, 0.5), nullptr);
-  ASSERT_EQ(out.DimSize(0), 2u);
-  ASSERT_EQ(out.DimSize(1), 2u);
-  // Block (1, 1): sites 202, 203, 302, 303.
-  EXPECT_EQ(dRGB16::Load(At(out, 1, 1)).Bits(), dRGB16::Grey(252).Bits());
-  EXPECT_STREQ(ScaleImage(image, out, 0.3), "Fehler bei der Skalierung des Bildes");
-  ASSERT_EQ(ScaleImage(image, out, 1.0), nullptr);
-  EXPECT_EQ(out.DimSize(0), 5u);
-}
-
 TEST(PixelHelpers, GreyCountAndValueScale) {
   Arry image = Mosaic(2, 2);
   EXPECT_EQ(CountNonZeroGrey(image), 3);

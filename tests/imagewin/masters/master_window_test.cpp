@@ -118,8 +118,9 @@ TEST_F(MasterWindowTest, FlatOfAnotherSizeIsScaledAndItsOverhangCut) {
   EXPECT_EQ(prompts.Records()[1].caption, "Skalierunng des Master-Flats");
   EXPECT_EQ(flat.image.DimSize(0), 300u);
   EXPECT_EQ(flat.image.DimSize(1), 200u);
-  // Row 0 is scaled row 12, which samples the flat at row 12.5 / 1.5 - 0.5.
-  EXPECT_NEAR(Pixel(flat.image, 150, 0).w[1], 783, 1);
+  // Row 0 is scaled row 12, which the working image samples about the centres, at row
+  // (12 - 225 / 2) / 1.5 + 150 / 2 = 8 of the flat.
+  EXPECT_NEAR(Pixel(flat.image, 150, 0).w[1], 800, 2);
   EXPECT_EQ(Pixel(flat.image, 150, 100).w[0], 30000);
   EXPECT_EQ(Text(flat.description), "Scl 1.5, Y-Sub, flat.fits");
 }

@@ -31,30 +31,6 @@ TEST(MasterSaveName, WeightReplacesTrailingNumberAndExtension) {
     EXPECT_EQ(MasterSaveName(c.name, 20), c.expected) << c.name;
 }
 
-TEST(ScaleMasterImage, ScalesByAnyFactorAndKeepsFlatValues) {
-  Arry flat;
-  CreateRGB16Image(flat, 20, 15);
-  Arr2DIter it;
-  it.Init(&flat);
-  for (int x = 0; x < 20; ++x)
-    for (int y = 0; y < 15; ++y)
-      dRGB16::Make(40000, 30000, static_cast<uint16_t>(1000 * x)).Store(it.Seek(x, y));
-  Arry scaled;
-  ScaleMasterImage(flat, scaled, 1.5);
-  ASSERT_EQ(scaled.DimSize(0), 30u);
-  ASSERT_EQ(scaled.DimSize(1), 23u); // 22.5 rounds up
-  Arr2DIter out;
-  out.Init(&scaled);
-  const dRGB16 p = dRGB16::Load(out.Seek(15, 10));
-  EXPECT_EQ(p.w[0], 40000);
-  EXPECT_EQ(p.w[1], 30000);
-  // Blue ramps with x: pixel 15 of 30 samples the source at 9.833.
-  EXPECT_NEAR(p.w[2], 9833, 1);
-  EXPECT_EQ(dRGB16::Load(out.Seek(0, 0)).w[2], 0);
-  // Sizes that cannot be had are refused as a lack of memory.
-  EXPECT_THROW(ScaleMasterImage(flat, scaled, 1e7), std::bad_alloc);
-}
-
 TEST(CropConfig, SubFieldBecomesTheImageArea) {
   const CropRecord m = CropFromSubField({}, 100, 400, 50, 300, 1000, 800);
   EXPECT_EQ(m, (CropRecord{100, 500, 450, 50}));
