@@ -643,6 +643,47 @@ TEST_F(DataViewTest, ADataSetLoadedFromAFileIsShownInANewView) {
   EXPECT_FALSE(c.DataSet(3)->flags & DsNewlyLoaded);
 }
 
+TEST_F(DataViewTest, LoadingAnotherSetLeavesAnOpenViewDrawing) {
+  // The view the first load opened goes on drawing while a second load fills another set; the
+  // view of a set being refilled rests until it is rebuilt.
+  const std::string file = PathOf("zweite.xdf");
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(file.c_str(), 0, "Test"), nullptr);
+    Arry x(ArrDouble, 3u), y(ArrDouble, 3u);
+    x.FillLinear(0, 2);
+    y.FillLinear(5, 7);
+    const Arry *set[2] = {&x, &y};
+    ASSERT_EQ(f.WriteDataSet(set, 2, false, "Zweite", 0), nullptr);
+  }
+  Brelix &c = *Client();
+  c.importOptions = kImportOverwrite;
+  int32_t entry = -1;
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Open(file.c_str(), false), nullptr);
+    entry = f.FindEntryFrom(XDF_DATASET, 0);
+  }
+  DataWindow &first = Open({0});
+  DataWindow &refilled = Open({3});
+  uitest::DialogAnswer answer([](HDialog &d) {
+    auto *target = dynamic_cast<TargetDialog *>(&d);
+    ASSERT_TRUE(target) << d.GetCaption();
+    target->GetList()->SelectValue(3);
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  XdfObjectRecord record{kObjectFileXdf, entry, file.c_str()};
+  c.SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&record));
+  uitest::Pump();
+  ASSERT_EQ(answer.answered, 1);
+  for (DataWindow *v : {&first, &refilled}) {
+    Paint(*v);
+    EXPECT_FALSE(v->OutputStopped()) << Caption(*v);
+    EXPECT_EQ(v->GetDiagram().curveCount, 1) << Caption(*v);
+  }
+  EXPECT_EQ(Caption(refilled), "Datenansicht D4: Zweite");
+}
+
 TEST_F(DataViewTest, TheContextMenuCarriesTheMarkedCurvesItems) {
   Client()->DataSet(1)->SetComment("Reihe B");
   DataWindow &v = Open({0, 1});
