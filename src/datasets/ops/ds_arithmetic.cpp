@@ -135,10 +135,12 @@ void Brelix::ApplyArithmetic(int id, int index) {
     const char *name = f == kAsin ? "asin" : "acos";
     const char axis = "XYZ"[c - 1];
     char text[200], caption[40];
+    const bool one = lost == 1;
     std::snprintf(text, sizeof text,
-                  "%u von %u Werten in %c liegen außerhalb von [-1, 1], dem Definitionsbereich "
-                  "von %s: diese Werte sind jetzt ungültig (NaN).",
-                  lost, target.Count(), axis, name);
+                  "%u von %u Werten in %c %s außerhalb von [-1, 1], dem Definitionsbereich von "
+                  "%s: %s jetzt ungültig (NaN).",
+                  lost, target.Count(), axis, one ? "liegt" : "liegen", name,
+                  one ? "dieser Wert ist" : "diese Werte sind");
     std::snprintf(caption, sizeof caption, "%s (%c):", name, axis);
     AskUser(text, caption, platform::MB_OK | platform::MB_ICONWARNING);
   }

@@ -68,8 +68,8 @@ TEST_F(ArithmeticTest, ArcFunctionsSayWhichValuesLeftTheirDomain) {
       {11, 2, {0.5, 2, NAN, -3}, "2 von 4 Werten in Y liegen außerhalb von [-1, 1], dem "
                                  "Definitionsbereich von asin: diese Werte sind jetzt ungültig (NaN).",
        "asin (Y):"},
-      {12, 1, {1.5}, "1 von 1 Werten in X liegen außerhalb von [-1, 1], dem Definitionsbereich "
-                     "von acos: diese Werte sind jetzt ungültig (NaN).",
+      {12, 1, {1.5, 0}, "1 von 2 Werten in X liegt außerhalb von [-1, 1], dem Definitionsbereich "
+                        "von acos: dieser Wert ist jetzt ungültig (NaN).",
        "acos (X):"},
       {12, 2, {-1, 0, 1}, nullptr, nullptr},
       {6, 2, {-1}, nullptr, nullptr}, // sqrt keeps to its silent NaN
