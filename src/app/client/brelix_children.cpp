@@ -323,7 +323,7 @@ int Brelix::PlotRequestDiagram(ClientRequest &request, int32_t id) {
 // --- data-set notices -------------------------------------------------------------------------
 
 void Brelix::NotifyDataSetChange(bool going, int index) {
-  ChildQuery q{kNoticeArgument, going ? 1 : 0};
+  ChildQuery q{kNoticeArgument, going ? 1 : 0, index};
   QueryChildren(q);
   ChildQuery fits{kQueryTellFits, 0, going ? 1 : 2};
   fits.result = reinterpret_cast<void *>(static_cast<intptr_t>(index));

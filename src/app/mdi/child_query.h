@@ -57,7 +57,7 @@ enum DataSetNoticeCode : int32_t {
   kNoticeSelection = 1,
   kNoticeSelectionChanged = 2,
   kNoticeLayout = 3,
-  kNoticeArgument = 4,      // value 0 changed, 1 going
+  kNoticeArgument = 4,      // value 0 changed, 1 going; arg = the set's index
   kNoticeFindView = 5,      // result := the view that shows value under argument
   kNoticeGrid = 6,          // ptr = a data set's grid; taken (1001) sets it to null
   kNoticePalette = 7,       // ptr = the palette

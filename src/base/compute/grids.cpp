@@ -10,9 +10,11 @@
 #include <numeric>
 #include <vector>
 
+const char *const kNotACoordinateList =
+    "Der Datensatz hat nicht die Form einer 3D Koordinatenliste!";
+
 namespace {
 
-const char *const kNotAList = "Der Datensatz hat nicht die Form einer 3D Koordinatenliste!";
 const char *const kNotAGrid = "Der Datensatz hat nicht die Form eines 3D-Rasters!";
 // The most nodes a grid of irregular points may have: this many per point, or the floor.
 constexpr uint64_t kGridNodesPerPoint = 64;
@@ -112,7 +114,7 @@ Axis DistinctAxis(const Arry &source, const Arry &asDouble) {
 const char *MakeGrid(d2DSet &set) {
   try {
     if (!set.HasZ() || !(ClassifyXYZ(&set.X, &set.Y, &set.Z) & XyzCloud))
-      return kNotAList;
+      return kNotACoordinateList;
     const uint32_t n = set.X.Length();
     if (n > static_cast<uint32_t>(INT32_MAX))
       throw ArryError(4, &set.X, 0);
@@ -133,7 +135,7 @@ const char *MakeGrid(d2DSet &set) {
       if (y[order[i]] >= y[order[(i + 1) % n]])
         ++f;
     if (f == 0)
-      return kNotAList;
+      return kNotACoordinateList;
 
     if (n % f == 0) {
       const uint32_t m = n / f;

@@ -6,6 +6,9 @@
 
 class d2DSet;
 
+// The message for a set that is no coordinate list.
+extern const char *const kNotACoordinateList;
+
 // Coordinate list to grid. Points that fill a complete grid keep their values
 // in place; irregular points give a grid over their distinct X and Y values
 // with NaN in the nodes that no point hits; such a grid of more than 64 nodes per point (and

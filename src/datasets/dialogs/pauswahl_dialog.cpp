@@ -194,7 +194,13 @@ bool PAuswahlDialog::Plot(bool closing) {
   IndexList selected;
   list_->GetSelValues(selected);
   const bool anyMarked = entries_.CountFlagged(PsSelected) > 0;
-  if (touched_ > 0 && selected.count > 0 && !Checked(*this, kPAuswahlMarkId) && !anyMarked) {
+  if (touched_ == 0 && selected.count > 0 && !Checked(*this, kPAuswahlMarkId) && !anyMarked) {
+    // The lines highlighted as the dialog opened (or was reset) are the choice as it stands:
+    // plotting nothing would only give an empty plot window.
+    SetChecked(*this, kPAuswahlMarkId, BST_CHECKED);
+    MarkSelected(true);
+  } else if (touched_ > 0 && selected.count > 0 && !Checked(*this, kPAuswahlMarkId) &&
+             !anyMarked) {
     const int answer =
         MsgBoxCentered(this, "Es sind keine Datensätze markiert - ausgewählte Datensätze plotten?",
                        kQuestionCaption, MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -9,6 +9,7 @@
 #include "ui/dialog/input_dialogs.h"
 
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 using platform::IDOK;
@@ -57,16 +58,23 @@ const ConstantDialog kConstantDialogs[3] = {
      &ArithmeticConstants::divisor},
 };
 
+constexpr int kAsin = 11, kAcos = 12;
+
 // The new values computed in doubles, then written through the target's own view so that its
-// element type and any other view of the same data stay.
-void MapInPlace(Arry &target, int f, double constant) {
+// element type and any other view of the same data stay. The number of values that were valid
+// and are NaN now (outside the function's domain).
+uint32_t MapInPlace(Arry &target, int f, double constant) {
   Arry work(target, ArrDouble, 0);
   double *v = reinterpret_cast<double *>(work.FirstElementPtr());
   const uint32_t n = work.Count();
+  uint32_t lost = 0;
   if (f < kConstantFirst) {
     const Fn fn = kFunctions[f];
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = 0; i < n; ++i) {
+      const bool valid = !std::isnan(v[i]);
       v[i] = fn(v[i]);
+      lost += valid && std::isnan(v[i]);
+    }
   } else if (f == 17) {
     for (uint32_t i = 0; i < n; ++i)
       v[i] += constant;
@@ -78,6 +86,7 @@ void MapInPlace(Arry &target, int f, double constant) {
       v[i] /= constant;
   }
   target.SetValues(work);
+  return lost;
 }
 
 } // namespace
@@ -109,9 +118,10 @@ void Brelix::ApplyArithmetic(int id, int index) {
       remembered = value;
     constant = value;
   }
+  uint32_t lost = 0;
   if (apply) {
     try {
-      MapInPlace(target, f, constant);
+      lost = MapInPlace(target, f, constant);
     } catch (const AnyError &e) {
       ShowError(e.Message());
     } catch (const std::bad_alloc &) {
@@ -120,4 +130,18 @@ void Brelix::ApplyArithmetic(int id, int index) {
   }
   // Also after a cancelled constant dialog: the set counts as touched.
   DataSetChanged(index, true);
+  // The arc functions say how many values left their domain (NaN before does not count).
+  if (lost > 0 && (f == kAsin || f == kAcos)) {
+    const char *name = f == kAsin ? "asin" : "acos";
+    const char axis = "XYZ"[c - 1];
+    char text[200], caption[40];
+    const bool one = lost == 1;
+    std::snprintf(text, sizeof text,
+                  "%u von %u Werten in %c %s außerhalb von [-1, 1], dem Definitionsbereich von "
+                  "%s: %s jetzt ungültig (NaN).",
+                  lost, target.Count(), axis, one ? "liegt" : "liegen", name,
+                  one ? "dieser Wert ist" : "diese Werte sind");
+    std::snprintf(caption, sizeof caption, "%s (%c):", name, axis);
+    AskUser(text, caption, platform::MB_OK | platform::MB_ICONWARNING);
+  }
 }

@@ -8,6 +8,7 @@
 #include "base/array/dset_views.h"
 #include "base/compute/delaunay.h"
 #include "base/compute/dset_sort.h"
+#include "base/compute/grids.h"
 #include "base/compute/resample.h"
 #include "base/text/any_error.h"
 #include "ui/dialog/input_dialogs.h"
@@ -326,8 +327,14 @@ void RunArrangeCommand(Brelix &client, int id, int index) {
     MakeGrid(client, index);
     break;
   case 7155:
+    Triangulate(client, 0, index);
+    break;
   case 7156:
-    Triangulate(client, id == 7155 ? 0 : 2, index);
+    // A grid or a curve would pass the triangulation and come out as a grid of another shape.
+    if (!(Shape(*set) & XyzCloud))
+      client.ShowError(kNotACoordinateList);
+    else
+      Triangulate(client, 2, index);
     break;
   case 7157:
     TriangleEdges(client, index);

@@ -27,6 +27,13 @@ bool HoldsData(const BrelixData &set) {
   return set.X.Count() || set.Y.Count() || (set.Z.Count() && !set.noZ);
 }
 
+// A target the move accepts for the block first .. last (1-based, either order) of n sets:
+// behind the set after the block, else in front of all; 1 when the block holds every set.
+int32_t FreeMovePosition(int32_t first, int32_t last, int n) {
+  const int32_t g = std::max(first, last);
+  return g + 2 <= n + 1 ? g + 2 : 1;
+}
+
 } // namespace
 
 bool Brelix::CheckDimension(int index, int d) {
@@ -219,7 +226,7 @@ int Brelix::AskMoveDataSets(int from, int length) {
     return -1;
   int32_t first = std::clamp(from + 1, 1, n);
   int32_t last = std::clamp(from + length, 1, n);
-  int32_t position = first;
+  int32_t position = FreeMovePosition(first, last, n);
   for (;;) {
     AutoEditItem rowFirst, rowLast, rowPosition;
     rowFirst.InitInt(&first, 1, n, 1);
@@ -238,7 +245,7 @@ int Brelix::AskMoveDataSets(int from, int length) {
     if (f <= p && p <= g + 1) {
       AskUser("Das Ziel darf nicht innerhalb des zu verschiebenden Blocks liegen", kMoveCaption,
               MB_OK | MB_ICONEXCLAMATION);
-      position = 1;
+      position = FreeMovePosition(first, last, n);
       continue;
     }
     MoveDataSets(f, p, g - f + 1);

@@ -60,6 +60,11 @@ bool DataWindow::Plottable(uint32_t i) {
   return set && GetPlotDim(*set) >= 2;
 }
 
+bool DataWindow::Shows(int32_t i) {
+  return i >= 0 && static_cast<uint32_t>(i) < selection_.size &&
+         (selection_.Entry(static_cast<uint32_t>(i)).flags & PsSelected);
+}
+
 void DataWindow::ShowEntry(uint32_t i) {
   if (!selection_.MoveTo(i))
     return;
@@ -634,8 +639,9 @@ void DataWindow::DataSetNotice(ChildQuery &q) {
       UpdateTitle(false);
     break;
   case kNoticeArgument:
-    // A set is about to change (1: its arrays may go) or has changed (0).
-    if (selection_.CountFlagged(PsSelected) > 0)
+    // Set arg (-1: any) is about to change (1: its arrays may go) or has changed (0). A view
+    // that does not show it draws on: nothing would rebuild it after the change.
+    if (q.arg < 0 ? selection_.CountFlagged(PsSelected) > 0 : Shows(q.arg))
       SetOutputStopped(q.value != 0 || GetDiagram().curveCount <= 0);
     break;
   case kNoticeFindView:

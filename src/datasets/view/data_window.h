@@ -141,6 +141,8 @@ private:
   bool CurvesStale();
   void PlaceAutoLegend();
   bool Plottable(uint32_t i);
+  // Whether the view shows set i.
+  bool Shows(int32_t i);
   // Shows set i: a hidden entry is resynchronised from the layout first.
   void ShowEntry(uint32_t i);
 

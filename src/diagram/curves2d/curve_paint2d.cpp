@@ -70,6 +70,13 @@ template <class Keep> uint32_t KeepPoints(Arry *const *arrays, int count, Keep k
   uint32_t m = first;
   for (uint32_t i = first + 1; i < n; ++i)
     m += keep(i) ? 1 : 0;
+  if (m == 0) {
+    // No point left (all NaN): nothing to draw, which is no error; an array cannot be empty.
+    for (int k = 0; k < count; ++k)
+      if (arrays[k])
+        *arrays[k] = Arry();
+    return 0;
+  }
   Arry out[4];
   for (int k = 0; k < count; ++k) {
     if (!arrays[k])

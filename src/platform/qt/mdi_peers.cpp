@@ -3,10 +3,12 @@
 #include "platform/qt/control_peer.h"
 #include "platform/qt/runtime.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -106,6 +108,14 @@ MdiChildPeer::MdiChildPeer(MdiChild &owner, QMdiArea *area)
   blank.fill(Qt::transparent);
   sub->setWindowIcon(QIcon(blank));
   sub->setWidget(Widget());
+  // Qt's "Close" of the child's system menu answers Ctrl+W besides Ctrl+F4, ahead of every
+  // accelerator: Ctrl+W is the program's (the data-set management).
+  if (QMenu *menu = sub->systemMenu())
+    for (QAction *action : menu->actions()) {
+      QList<QKeySequence> keys = action->shortcuts();
+      if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0)
+        action->setShortcuts(keys);
+    }
   sub_ = sub;
   Quietly([&] {
     area->addSubWindow(sub);

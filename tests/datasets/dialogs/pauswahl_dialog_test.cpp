@@ -139,13 +139,38 @@ TEST_F(PAuswahlTest, EntriesStartInTheColoursOfTheDataSets) {
   EXPECT_EQ(maxPoints, Client()->PreviewLimit() / 4);
 }
 
+TEST_F(PAuswahlTest, OkAsItOpensPlotsTheHighlightedLineWithoutAQuestion) {
+  // The first drawable set is highlighted at the start; OK (or "Übernehmen" after a reset)
+  // plots the highlighted lines rather than an empty plot.
+  int box = -1;
+  Scripted<PAuswahlDialog> dialog(*Client(), Recorder());
+  EXPECT_EQ(dialog.Run([&](PAuswahlDialog &d) {
+    Click(d, kCmdApply);
+    Click(d, kCmdRestore);
+    SelectLines(d, kPAuswahlListId, {1, 2});
+    Click(d, kCmdRestore); // untouched again, D2 and D4 still highlighted
+    Click(d, kCmdApply);
+    SelectLines(d, kPAuswahlListId, {0});
+    box = CheckOf(d, kPAuswahlMarkId);
+    Click(d, kCmdRestore);
+    Click(d, IDOK);
+  }),
+            IDOK);
+  EXPECT_TRUE(prompts.Records().empty());
+  EXPECT_EQ(box, BST_UNCHECKED);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].marked, (std::vector<int>{0}));
+  EXPECT_EQ(calls[1].marked, (std::vector<int>{1, 3}));
+  EXPECT_EQ(calls[2].marked, (std::vector<int>{0}));
+}
+
 TEST_F(PAuswahlTest, OkWithoutMarksAsksBeforeItCloses) {
   prompts.AnswerMessageBox(
       IDNO, "Es ist kein Datensatz zum Plotten ausgewählt - Auswahl trotzdem abschließen?");
   bool open = false;
   Scripted<PAuswahlDialog> dialog(*Client(), Recorder());
   dialog.Run([&](PAuswahlDialog &d) {
-    Click(d, kCmdApply); // touched -1: a plot of nothing, no question
+    Click(d, kCmdApply); // the highlighted set, then touched -1: nothing marked
     Click(d, IDOK);
     open = d.Exists();
     Click(d, IDCANCEL);

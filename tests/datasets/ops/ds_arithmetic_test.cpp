@@ -57,6 +57,38 @@ TEST_F(ArithmeticTest, FunctionsOnEachCoordinate) {
   }
 }
 
+TEST_F(ArithmeticTest, ArcFunctionsSayWhichValuesLeftTheirDomain) {
+  // Values outside [-1, 1] become NaN and are counted; a NaN before is not; all inside: silence.
+  struct Case {
+    int f, c;
+    std::vector<double> in;
+    const char *message; // null: none
+    const char *caption;
+  } cases[] = {
+      {11, 2, {0.5, 2, NAN, -3}, "2 von 4 Werten in Y liegen außerhalb von [-1, 1], dem "
+                                 "Definitionsbereich von asin: diese Werte sind jetzt ungültig (NaN).",
+       "asin (Y):"},
+      {12, 1, {1.5, 0}, "1 von 2 Werten in X liegt außerhalb von [-1, 1], dem Definitionsbereich "
+                        "von acos: dieser Wert ist jetzt ungültig (NaN).",
+       "acos (X):"},
+      {12, 2, {-1, 0, 1}, nullptr, nullptr},
+      {6, 2, {-1}, nullptr, nullptr}, // sqrt keeps to its silent NaN
+  };
+  for (const Case &k : cases) {
+    prompts.Clear();
+    BrelixData &d = Set(0);
+    d.X = Values(k.in);
+    d.Y = Values(k.in);
+    if (k.message)
+      prompts.AnswerMessageBox(IDOK, k.message);
+    Client()->ApplyArithmetic(Id(k.f, k.c), 0);
+    ASSERT_EQ(prompts.Records().size(), k.message ? 1u : 0u) << k.f << " " << k.c;
+    if (k.message)
+      EXPECT_EQ(prompts.Records()[0].caption, k.caption);
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  }
+}
+
 TEST_F(ArithmeticTest, WriteBackKeepsTypeAndView) {
   BrelixData &d = Set(0);
   d.Y = Values({1.6, -2, 3}, ArrInt); // 1, -2, 3

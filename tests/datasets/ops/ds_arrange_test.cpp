@@ -184,6 +184,20 @@ TEST_F(ArrangeTest, ScatteredPlaneBecomesAGrid) {
   prompts.AnswerMessageBox(IDOK);
   Command(7156);
   EXPECT_EQ(Read(Set(1).Z), (std::vector<double>{5, 6}));
+  // A grid or a curve is no coordinate list: refused before any triangulation, unchanged.
+  Grid3x2();
+  ASSERT_TRUE(Client()->EnsureDataSets(3));
+  Fill(2, {0, 1, 0, 1}, {0, 0, 1, 1});
+  for (int index : {0, 2}) {
+    Client()->SetActiveDataSet(index);
+    Set(index).flags = 0;
+    const std::vector<double> x = Read(Set(index).X);
+    prompts.AnswerMessageBox(IDOK, "Der Datensatz hat nicht die Form einer 3D Koordinatenliste!");
+    Command(7156);
+    EXPECT_EQ(Read(Set(index).X), x) << index;
+    EXPECT_FALSE(Modified(index)) << index;
+  }
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
 }
 
 TEST_F(ArrangeTest, TriangleEdgesAndExchange) {

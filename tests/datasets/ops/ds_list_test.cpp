@@ -29,29 +29,51 @@ protected:
 
 } // namespace
 
-TEST_F(ListTest, MoveRefusesATargetInsideOrBehindTheBlock) {
+TEST_F(ListTest, MoveProposesATargetItTakesAndRefusesOneInsideOrBehindTheBlock) {
   for (int i = 0; i < 3; ++i)
     Client()->SetDataSetComment(i, std::string(1, static_cast<char>('A' + i)).c_str());
-  AnswerRows({"1", "1", "2"});
-  prompts.AnswerMessageBox(IDOK,
-                           "Das Ziel darf nicht innerhalb des zu verschiebenden Blocks liegen");
+  // The menu's block 1 .. 1 goes behind set 2 as proposed.
   Answer([](HDialog &d) {
-    EXPECT_EQ(EditText(d, 1223), "1"); // the position starts again at 1
     EXPECT_EQ(EditText(d, 1221), "1");
-    uitest::Type(d, 1223, "3");
+    EXPECT_EQ(EditText(d, 1222), "1");
+    EXPECT_EQ(EditText(d, 1223), "3");
     uitest::Click(d, IDOK);
   });
   Command(7191);
   EXPECT_STREQ(Set(0).comment, "B");
   EXPECT_STREQ(Set(1).comment, "A");
+  // Right behind the block is refused; the dialog comes again with the block as entered and a
+  // target it takes: behind the next set, or in front when the block ends with the last set.
+  struct Case {
+    const char *first, *last, *refused, *proposed;
+    const char *order; // the comments after OK on the proposal
+  } cases[] = {
+      {"2", "2", "3", "4", "BCA"},
+      {"2", "3", "4", "1", "CAB"},
+  };
+  for (const Case &k : cases) {
+    AnswerRows({k.first, k.last, k.refused});
+    prompts.AnswerMessageBox(IDOK,
+                             "Das Ziel darf nicht innerhalb des zu verschiebenden Blocks liegen");
+    Answer([&k](HDialog &d) {
+      EXPECT_EQ(EditText(d, 1221), k.first);
+      EXPECT_EQ(EditText(d, 1223), k.proposed);
+      uitest::Click(d, IDOK);
+    });
+    Command(7191);
+    std::string order;
+    for (int i = 0; i < 3; ++i)
+      order += Set(i).comment;
+    EXPECT_EQ(order, k.order) << k.first << ".." << k.last;
+  }
   // Block ends in reverse order: 3 .. 1 is 1 .. 3, moved to the end of five sets.
   Client()->EnsureDataSets(4);
   AnswerRows({"3", "1", "6"});
   Command(7191);
   EXPECT_STREQ(Set(0).comment, "");
-  EXPECT_STREQ(Set(2).comment, "B");
+  EXPECT_STREQ(Set(2).comment, "C");
   EXPECT_STREQ(Set(3).comment, "A");
-  EXPECT_STREQ(Set(4).comment, "C");
+  EXPECT_STREQ(Set(4).comment, "B");
 }
 
 TEST_F(ListTest, NewSetsAskAboveTenThousandAndStopAtAMillion) {

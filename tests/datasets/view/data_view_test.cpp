@@ -20,6 +20,7 @@
 #include "platform/controls/control.h"
 #include "platform/dc.h"
 #include "platform/menu.h"
+#include "platform/paint.h"
 #include "plot/props/axis_dialog.h"
 #include "plot/props/curve_dialog.h"
 #include "plot/props/layout_dialogs.h"
@@ -60,6 +61,49 @@ protected:
     uitest::Pump();
   }
 };
+
+namespace {
+
+// A view that counts the paints the window system asks for.
+class CountingView : public DataWindow {
+public:
+  using DataWindow::DataWindow;
+  std::optional<LResult> Respond(const Message &m) override {
+    if (m.msg == WM_PAINT && PaintDCOf(m))
+      ++paints;
+    return DataWindow::Respond(m);
+  }
+  int paints = 0;
+};
+
+void Idle(int ms) {
+  uitest::PumpUntil([] { return false; }, ms);
+}
+
+} // namespace
+
+TEST_F(DataViewTest, AnIdleViewPaintsNoMore) {
+  Brelix &c = *Client();
+  for (uint32_t i = 0; i < c.DataSetCount(); ++i)
+    c.DataSet(static_cast<int>(i))->SetFlags(i < 2, DsMarked);
+  auto *view = new CountingView(nullptr, "Datenansicht ", c, DsMarked);
+  auto *frame = new DataFrame(c, *view, 0);
+  frame->InitMenu();
+  ASSERT_TRUE(frame->CreateShown(500, 400, c.CurrentLayerIndex()));
+  Frame()->Show(SW_SHOWNORMAL); // paints come only to what is on the screen
+  ASSERT_TRUE(uitest::PumpUntil([view] { return view->paints > 0; }, 5000));
+  EXPECT_FALSE(view->OutputStopped());
+  Idle(300); // the first automatic layout may ask for one more
+  const int settled = view->paints;
+  EXPECT_LE(settled, 3);
+  Idle(500);
+  EXPECT_EQ(view->paints, settled);
+  // A change paints again and then rests.
+  view->Invalidate(true);
+  Idle(300);
+  EXPECT_GT(view->paints, settled);
+  EXPECT_LE(view->paints, settled + 2);
+}
 
 TEST_F(DataViewTest, TheMenuCommandOpensAnEmptyViewThatAsksForDataSets) {
   // The empty view opens its selection dialog at once; all lines and OK show them all.
@@ -240,6 +284,29 @@ TEST_F(DataViewTest, DrawingProblemsAreShownOnceAfterThePaint) {
   Paint(v);
   Paint(v);
   EXPECT_EQ(v.ShownErrorBoxes(), 2);
+}
+
+TEST_F(DataViewTest, ASetWithoutValidValuesLeavesTheViewDrawing) {
+  // "asin (Y)" on values beyond 1 leaves nothing to draw of a set: the view draws the rest and
+  // says nothing of array sizes; alone, the set leaves the axes.
+  Brelix &c = *Client();
+  for (std::vector<int> shown : {std::vector<int>{0, 1}, std::vector<int>{1}}) {
+    viewtest::Fill(c.DataSet(1)->Y, {2, 3, 4, 5});
+    DataWindow &v = Open(shown);
+    Prompts().AnswerMessageBox(IDOK, "4 von 4 Werten in Y liegen außerhalb von [-1, 1], dem "
+                                     "Definitionsbereich von asin: diese Werte sind jetzt "
+                                     "ungültig (NaN).");
+    c.SetActiveDataSet(1);
+    ASSERT_TRUE(c.RunCommand(7358));
+    uitest::Pump();
+    Paint(v);
+    Paint(v);
+    EXPECT_FALSE(v.OutputStopped()) << shown.size();
+    EXPECT_EQ(v.ShownErrorBoxes(), 0) << shown.size();
+    EXPECT_EQ(Prompts().PendingAnswers(), 0u);
+    v.GetParent()->CloseWindow();
+    uitest::Pump();
+  }
 }
 
 TEST_F(DataViewTest, RequestsOfTheCommandLanguage) {
@@ -574,6 +641,47 @@ TEST_F(DataViewTest, ADataSetLoadedFromAFileIsShownInANewView) {
   EXPECT_EQ(answer.answered, 2);
   EXPECT_EQ(ViewCount(), 1);
   EXPECT_FALSE(c.DataSet(3)->flags & DsNewlyLoaded);
+}
+
+TEST_F(DataViewTest, LoadingAnotherSetLeavesAnOpenViewDrawing) {
+  // The view the first load opened goes on drawing while a second load fills another set; the
+  // view of a set being refilled rests until it is rebuilt.
+  const std::string file = PathOf("zweite.xdf");
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(file.c_str(), 0, "Test"), nullptr);
+    Arry x(ArrDouble, 3u), y(ArrDouble, 3u);
+    x.FillLinear(0, 2);
+    y.FillLinear(5, 7);
+    const Arry *set[2] = {&x, &y};
+    ASSERT_EQ(f.WriteDataSet(set, 2, false, "Zweite", 0), nullptr);
+  }
+  Brelix &c = *Client();
+  c.importOptions = kImportOverwrite;
+  int32_t entry = -1;
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Open(file.c_str(), false), nullptr);
+    entry = f.FindEntryFrom(XDF_DATASET, 0);
+  }
+  DataWindow &first = Open({0});
+  DataWindow &refilled = Open({3});
+  uitest::DialogAnswer answer([](HDialog &d) {
+    auto *target = dynamic_cast<TargetDialog *>(&d);
+    ASSERT_TRUE(target) << d.GetCaption();
+    target->GetList()->SelectValue(3);
+    d.SendMessage(WM_COMMAND, IDOK, 0);
+  });
+  XdfObjectRecord record{kObjectFileXdf, entry, file.c_str()};
+  c.SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&record));
+  uitest::Pump();
+  ASSERT_EQ(answer.answered, 1);
+  for (DataWindow *v : {&first, &refilled}) {
+    Paint(*v);
+    EXPECT_FALSE(v->OutputStopped()) << Caption(*v);
+    EXPECT_EQ(v->GetDiagram().curveCount, 1) << Caption(*v);
+  }
+  EXPECT_EQ(Caption(refilled), "Datenansicht D4: Zweite");
 }
 
 TEST_F(DataViewTest, TheContextMenuCarriesTheMarkedCurvesItems) {

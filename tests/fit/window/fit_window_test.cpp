@@ -107,6 +107,23 @@ protected:
   drawtest::ConfigDir config;
 };
 
+// An idle fit window costs nothing: its paint neither repeats itself nor reports a change.
+TEST_F(FitWindowTest, AnIdleFitWindowStaysUnchanged) {
+  FillSet(0, 30);
+  Client()->SetActiveDataSet(0);
+  FitFrame *f = OpenFit();
+  ASSERT_NE(f, nullptr);
+  SetPolynomial(*f, 1, -3, 0.5);
+  FitWindow &w = f->Window();
+  Frame()->Show(SW_SHOWNORMAL); // paints come only to what is on the screen
+  const auto idle = [](int ms) { uitest::PumpUntil([] { return false; }, ms); };
+  idle(300); // the first automatic layout may ask for one more paint
+  w.SetChanged(false);
+  idle(500);
+  EXPECT_FALSE(w.Changed());
+  EXPECT_FALSE(w.OutputStopped());
+}
+
 // A fit on a referenced set reads it again when it changes and names it anew when renamed;
 // a change of another set leaves it alone.
 TEST_F(FitWindowTest, AReferencedSetIsReadAgainWhenItChangesAndFollowedWhenRenamed) {

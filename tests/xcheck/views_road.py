@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""A data file's road to a plot as a person takes it: the real program under a virtual X server,
+driven by xdotool's keys. A text file named on the command line is imported (its dialog answered
+by Return), Ctrl+W from the command window opens the data-set management and leaves the command
+window open, and "Plot erstellen" (Ctrl+Shift+P) answered by Return twice makes a plot of the
+highlighted data set, whose title the command language shows in a message box's caption.
+
+Usage: views_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is missing.
+"""
+
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from stacking_road import SKIP, fail, focus, key, visible, wait_for, wait_gone, xdo  # noqa: E402
+
+COMMENT_PART = "messung[.]txt"
+MANAGEMENT = "^(Datensätze verwalten$|Datensatz [0-9]+: )"  # its caption names the current set
+
+
+def command_window(main):
+    """Ctrl+Shift+B brings the command window with its input line focused (a plot window takes
+    Ctrl+B for its labels)."""
+    focus(main)
+    key("ctrl+shift+b")
+
+
+def road(program, scratch):
+    data = os.path.join(scratch, "messung.txt")
+    with open(data, "w") as f:
+        for i in range(30):
+            f.write("%g %g\n" % (0.25 * i, math.sin(0.25 * i)))
+    config = os.path.join(scratch, "config")
+    os.mkdir(config)
+    env = dict(os.environ, ORVALIS_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb")
+    log = open(os.path.join(scratch, "orvalis.log"), "w")
+    app = subprocess.Popen([program, data], env=env, stdout=log, stderr=subprocess.STDOUT,
+                           cwd=scratch)
+    try:
+        main = wait_for("^Orvalis", "the program did not start")
+        dialog = wait_for("^Datei im Textformat laden$", "the text import did not ask")
+        focus(dialog)
+        key("Return")
+        wait_gone("^Datei im Textformat laden$", "Return did not take the import dialog's Ok")
+
+        # Ctrl+W in the command window is the program's: the management, not "close the child".
+        command_window(main)
+        key("ctrl+w")
+        wait_for(MANAGEMENT, "Ctrl+W in the command window opened no management dialog")
+        key("ctrl+w")
+        wait_gone(MANAGEMENT, "Ctrl+W again did not close the management dialog")
+
+        # The one data set is highlighted as the dialog opens: Return plots it.
+        focus(main)
+        key("ctrl+shift+p")
+        dialog = wait_for("^Plotkurven auswählen$", "Ctrl+Shift+P opened no plot selection")
+        focus(dialog)
+        key("Return")
+        style = wait_for("^Diagramm erzeugen$", "OK on the highlighted set asked for no diagram")
+        focus(style)
+        key("Return")
+        wait_gone("^Diagramm erzeugen$", "Return did not take the diagram dialog's OK")
+        wait_gone("^Plotkurven auswählen$", "the plot selection stayed open")
+        for title in ("^Fehler", "^Datensatzauswahl:$"):
+            if visible(title):
+                fail("an unexpected message %r" % title)
+
+        # The plot (the first plot window) carries the set in its title. The
+        # command window is still there: Ctrl+W above has not closed it.
+        command_window(main)
+        for line in ("HANDLE P = FIND(2, 1)", 'MSGBOX("Titel", P.GETTITLE())'):
+            xdo("type", "--delay", "2", line)
+            key("Return")
+        box = wait_for(COMMENT_PART, "the plot's title names no data set (an empty plot), or "
+                       "the command window is gone")
+        focus(box)
+        key("Return")
+        wait_gone(COMMENT_PART, "Return did not end the message box")
+    finally:
+        app.terminate()
+        try:
+            app.wait(5)
+        except subprocess.TimeoutExpired:
+            app.kill()
+        log.close()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    if not os.environ.get("ORV_XCHECK_INNER"):
+        missing = [t for t in ("xvfb-run", "xdotool") if not shutil.which(t)]
+        if missing:
+            print("skipped: %s not installed (scripts/install-deps.sh installs them)"
+                  % " and ".join(missing))
+            return SKIP
+        env = dict(os.environ, ORV_XCHECK_INNER="1")
+        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                               sys.executable, os.path.abspath(__file__), program],
+                              env=env).returncode
+    scratch = tempfile.mkdtemp(prefix="orv_xcheck_")
+    try:
+        road(program, scratch)
+    except SystemExit:
+        with open(os.path.join(scratch, "orvalis.log")) as log:
+            print(log.read()[-3000:])
+        raise
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("data file to plot by keys: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
