@@ -1,9 +1,11 @@
 // Reads every fit group of a container made from the input: the 1700-byte record, its model
-// (into a new model and over an existing one), the function text of a user-defined model, then
-// evaluates, labels and fits the model briefly. Any crash, hang or runaway allocation is a
+// (into a new model and over an existing one), the function text of a user-defined model where
+// the program's saves put it (after the group's other entries), then evaluates, labels and fits
+// the model briefly. Any crash, hang or runaway allocation is a
 // finding; damaged groups must end in a text.
 
 #include "base/array/arry.h"
+#include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_mem_file.h"
 #include "base/text/any_error.h"
 #include "fit/files/fit_model_part.h"
@@ -52,6 +54,21 @@ void ReadGroup(xdfile &f, int32_t ordinal, bool existing) {
   }
   if (ImportFitModel(r, holder))
     return;
+  // The program's saves put the function text after the announced data set, weights, curves
+  // and diagram: walk past them as the reader does.
+  const auto skip = [&f](uint16_t type) {
+    const uint32_t at = f.CurrentEntry();
+    if (f.SkipObject(-1, type, false))
+      f.SetCurrentEntry(at); // as the reader, the next entry is tried where this one was
+  };
+  if (r.dataSet)
+    skip(XDF_DATASET);
+  if (r.weights)
+    skip(XDF_ARRAY);
+  for (int k = 0; k < r.curves && k < 8; ++k)
+    skip(XDF_CURVE);
+  if (r.diagram)
+    skip(XDF_DIAGRAM);
   if (r.userFunction && ReadFitFunctionText(f, holder).size())
     return;
   if (holder)

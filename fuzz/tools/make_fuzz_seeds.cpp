@@ -921,6 +921,31 @@ void FitGroups() {
   every.Close(true);
   Put("fit_model_file_fuzz", "fits.fmo", ReadAll(all));
   std::remove(all.c_str());
+
+  // As the fit window saves with its data: record, data set, three curve styles, diagram, then
+  // the function text.
+  FitRecord r;
+  ExportFitModel(&user, 0, r);
+  r.dataSet = 1;
+  r.curves = 3;
+  r.diagram = 1;
+  const std::string saved = Scratch("saved.fmo");
+  XtdDataFile f;
+  CreateFresh(f, saved, "Fit");
+  WriteFitRecord(f, r);
+  Arry x(ArrDouble, 5u), y(ArrDouble, 5u);
+  x.FillLinear(-1, 1);
+  y.FillLinear(0, 2);
+  const Arry *xy[2] = {&x, &y};
+  f.WriteDataSet(xy, 2, false, "Messreihe", 0);
+  const auto diagram = plotfile::MakeDiagram2D();
+  for (int k = 0; k < 3; ++k)
+    f.WriteCurve(*diagram->GetCurve(0), 0, nullptr, false);
+  f.WriteDiagram(*diagram, DiagKindView, nullptr);
+  WriteFitFunctionText(f, user);
+  f.Close(true);
+  Put("fit_model_file_fuzz", "saved.fmo", ReadAll(saved));
+  std::remove(saved.c_str());
 }
 
 } // namespace

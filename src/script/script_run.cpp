@@ -56,7 +56,8 @@ NewStr &ExpressionMessage() {
 uint64_t gParseCount = 0;
 
 // What one expression text may cost: array storage of 10^7 elements of 8 bytes (80 MB) and
-// 10^6 evaluated nodes, far beyond any label, cell or edit, far below a stalled program.
+// 10^6 evaluated nodes (or the built-ins' inner work of as many steps), far beyond any label,
+// cell or edit, far below a stalled program.
 constexpr uint64_t kExpressionElements = 10000000;
 constexpr uint64_t kExpressionSteps = 1000000;
 
@@ -304,6 +305,8 @@ int32_t ScriptStatement::RunIn(ScriptContext &context) {
   return code;
 }
 
+ExpressionBudget::ExpressionBudget() : CostBudget(kExpressionElements, kExpressionSteps) {}
+
 const char *EvalTextExpression(const char *text, ScriptEnv *env, void *target, int32_t mode) {
   NewStr &message = ExpressionMessage();
   if (!text)
@@ -341,7 +344,7 @@ const char *EvalTextExpression(const char *text, ScriptEnv *env, void *target, i
   try {
     {
       // The text comes from a file or a paste: it may cost no more than an expression needs.
-      CostBudget budget(kExpressionElements, kExpressionSteps);
+      ExpressionBudget budget;
       Evaluate(value, tree);
     }
     if (mode > 0) {

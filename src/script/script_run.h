@@ -2,6 +2,7 @@
 // Entry points of the interpreter: one statement line for the command window and EVAL, and
 // expression texts for the rest of the program (edits, grids, labels, fit start values).
 
+#include "base/array/cost_budget.h"
 #include "script/script_context.h"
 
 #include <cstdint>
@@ -78,6 +79,13 @@ private:
 
 // Message of the last RunScriptLine (empty after success); valid until the next run.
 const char *LastScriptMessage();
+
+// The cost limit of a text from a file or a paste (expressions, formulas of fit models): the
+// storage and the steps it may take before it ends with a German message.
+class ExpressionBudget : public CostBudget {
+public:
+  ExpressionBudget();
+};
 
 // Evaluates an expression text without side effects. mode > 0: target is an Arry; mode 0: a
 // double; mode < 0: a double, only the first -mode characters are read and text literals are

@@ -262,3 +262,42 @@ TEST_F(EntryPoints, ExpressionTextsHaveACostLimit) {
   EXPECT_STREQ(error, "Der Ausdruck braucht zu viele Rechenschritte und wurde abgebrochen!");
   RunOk("VAR S = ARRSUM(MATRIX(11000000,1))"); // typed: no limit
 }
+
+// Built-ins that loop inside one node charge those loops: from a file each of these ends with
+// the steps message before it starts (each would run for seconds to hours); typed, the same
+// work runs as before.
+TEST_F(EntryPoints, BuiltInsChargeTheirInnerLoops) {
+  const auto allEnd = [] {
+    const std::string big = "MATRIX(150000, 1)", line = "XSECT(" + big + ", 1, 0)";
+    const std::string nanTable = "VECTOR(0, " + line + " / 0, 1)";
+    const std::string costly[] = {
+        "ARRSUM(FILTER(" + big + ", " + big + ", 0))",
+        "ARRSUM(FILTER(" + big + ", " + big + ", 2))",
+        "ARRSUM(POLY(" + big + ", " + big + "))",
+        "ARRSUM(POLY(MATRIX(3000, 1), MATRIX(3000, 1), MATRIX(100, 1)))",
+        "ARRSUM(FITPOLY(" + big + ", " + big + ", 2000))",
+        "ARRSUM(MEAN(" + line + ", 60000, 3))",
+        "ARRSUM(MEDIAN(MATRIX(1000, XSECT(MATRIX(1000000, 1), 1, 0)), 400))",
+        "ARRSUM(IPOL(" + nanTable + ", " + nanTable + ", " + line + " + 0.5))",
+    };
+    bool all = true;
+    for (const std::string &e : costly) {
+      double d = 0;
+      const char *error = EvalTextExpression(e.c_str(), nullptr, &d, 0);
+      const bool ended =
+          error && std::string(error).find("zu viele Rechenschritte") != std::string::npos;
+      if (!ended)
+        std::fprintf(stderr, "not ended: %.60s -> %s\n", e.c_str(), error ? error : "(value)");
+      all = all && ended;
+    }
+    return all;
+  };
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), allEnd);
+  // Within the budget the built-ins answer as always.
+  double d = 0;
+  EXPECT_EQ(
+      EvalTextExpression("ARRSUM(FILTER(MATRIX(1000, 1), MATRIX(50, 1) + 1, 0))", nullptr, &d, 0),
+      nullptr);
+  RunOk("VAR S = ARRSUM(FILTER(MATRIX(30000, 1) + 1, MATRIX(30000, 1) + 1, 0))"); // typed
+  EXPECT_GT(Value("S"), 0);
+}

@@ -8,7 +8,8 @@ const char kTooManySteps[] = "Der Ausdruck braucht zu viele Rechenschritte und w
 } // namespace
 
 CostBudget::CostBudget(uint64_t elements, uint64_t steps)
-    : bytesLeft_(elements * 8), stepsLeft_(steps), inCharge_(active_ == nullptr) {
+    : bytesLeft_(elements * 8), operationsLeft_(Product(steps, kOperationsPerStep, 1)),
+      inCharge_(active_ == nullptr) {
   if (inCharge_)
     active_ = this;
 }
@@ -26,8 +27,17 @@ void CostBudget::Charge(uint64_t bytes) {
   bytesLeft_ -= bytes;
 }
 
-void CostBudget::TakeStep() {
-  if (stepsLeft_ == 0)
+void CostBudget::TakeOperations(uint64_t operations) {
+  if (operations > operationsLeft_) {
+    operationsLeft_ = 0;
     throw AnyError(kTooManySteps);
-  --stepsLeft_;
+  }
+  operationsLeft_ -= operations;
+}
+
+uint64_t CostBudget::Product(uint64_t a, uint64_t b, uint64_t c) {
+  uint64_t ab = 0, abc = 0;
+  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc))
+    return UINT64_MAX;
+  return abc;
 }

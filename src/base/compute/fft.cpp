@@ -3,12 +3,14 @@
 #include "base/compute/fft.h"
 
 #include "base/array/arry.h"
+#include "base/array/cost_budget.h"
 #include "base/compute/fft_kernels.h"
 #include "base/compute/math_error.h"
 #include "base/engine/arry_op.h"
 #include "base/engine/element_convert.h"
 #include "base/text/any_error.h"
 
+#include <bit>
 #include <utility>
 
 namespace {
@@ -52,6 +54,7 @@ uint32_t FftLength(uint64_t n) {
 uint32_t PadToFftLength(Arry &dst, const Arry &src) {
   const uint32_t len = src.Length();
   const uint32_t padded = FftLength(len);
+  CostBudget::Work(padded, std::bit_width(padded)); // the transform that follows
   if (padded == len) {
     dst.Assign(src, 0);
     return padded;
@@ -68,10 +71,13 @@ void PadToFftShape(Arry &dst, const Arry &src) {
   const int rank = src.Rank();
   src.GetCounts(counts);
   bool changed = false;
+  uint64_t total = 1;
   for (int d = 0; d < rank; ++d) {
     padded[d] = FftLength(counts[d]);
     changed = changed || padded[d] != counts[d];
+    total *= padded[d];
   }
+  CostBudget::Work(total, std::bit_width(total)); // the transform that follows
   if (!changed) {
     dst.Assign(src, 0);
     return;

@@ -2,11 +2,13 @@
 // (gather or index interpolation through an index array) and
 // Arry::CreateIndexList (sorting permutation or positions that meet a predicate).
 
+#include "base/array/cost_budget.h"
 #include "base/engine/arry_op.h"
 #include "base/engine/element_convert.h"
 #include "base/engine/engine_walk.h"
 #include "base/text/any_error.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -104,10 +106,12 @@ Arry &Arry::CreateIndexList(Arry &result, const Arry &source, int mode) {
       throw ArryError(8, &source, mode);
     Arry out;
     out.type = ArrInt;
-    if (sort)
+    if (sort) {
+      CostBudget::Work(source.Count(), std::bit_width(uint64_t{source.Count()}));
       out.SortIndex(source, mode == 0);
-    else
+    } else {
       out.FindIndices(mode, source); // no match leaves the list empty
+    }
     result.Clear();
     result.Swap(out);
   } catch (...) {

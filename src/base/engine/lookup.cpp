@@ -3,6 +3,7 @@
 #include "base/engine/lookup.h"
 
 #include "base/array/arry.h"
+#include "base/array/cost_budget.h"
 #include "base/engine/element_convert.h"
 #include "base/engine/gather_lines.h"
 #include "base/text/any_error.h"
@@ -70,6 +71,7 @@ template <class T> double Locate(const Table<T> &a, int32_t first, int32_t last,
   while (hi > lo + 1) {
     int32_t mid = (lo + hi) / 2;
     if (Invalid(a[mid])) {
+      CostBudget::Work(hi - lo); // a run of invalid entries is walked, not halved
       int32_t m = mid - 1;
       while (m > lo && Invalid(a[m]))
         --m;

@@ -16,6 +16,7 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/data_file_error.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
@@ -163,6 +164,11 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
   const int32_t first = file.FindEntry(-1, FitRecord::kType);
   if (const char *e = ReadFitRecord(file, -1, r))
     return e;
+  FitFrameBlock stored;
+  stored.Read(r.frameBlock.data());
+  // Refused before anything changes: no window has a grid of that many points.
+  if (r.version >= 1 && !stored.SimulationModeValid())
+    return DataFileErrorText(DFE_UNKNOWN_OBJECT);
   GroupWalk walk{file, static_cast<uint32_t>(first), static_cast<uint32_t>(first)};
   walk.LeaveRecord();
   // The model.
@@ -214,8 +220,6 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
       walk.Leave(XDF_DATASET);
     }
   } else if ((file.ContentStamp() & 0xFFFFFF00u) == kProjectStampBase) {
-    FitFrameBlock stored;
-    stored.Read(r.frameBlock.data());
     if ((mode & kFitReadTakeData) && (mode & kFitReadRestoreWindow)) {
       // A fit on a referenced set: link it again (as its own set, so that the fit keeps its
       // comment) and restore its visible range.
@@ -264,8 +268,9 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
         dataY_.SetRangeDim(r.ranges[d][0], r.ranges[d][1], r.ranges[d][2], d);
       }
     }
-    if (block_.simulationMode > 0)
-      BuildSimulationGrid(block_.simulationMode);
+    // A grid that does not fit into memory gives way to the automatic one.
+    if (block_.simulationMode > 0 && !BuildSimulationGrid(block_.simulationMode))
+      BuildSimulationGrid(kSimAuto);
   }
   // Weights.
   if (r.weights) {

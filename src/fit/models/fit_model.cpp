@@ -7,6 +7,7 @@
 #include "base/text/any_error.h"
 #include "base/text/text_encoding.h"
 #include "fit/models/fit_model_catalogue.h"
+#include "script/script_run.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -396,5 +397,12 @@ const char *FitModel::ReadUserFunction(xdfile &file) {
   NewStr text;
   if (const char *error = file.ReadStrings(-1, text))
     return error;
-  return ReloadFormula(text.text) ? nullptr : function.Error();
+  try {
+    // The formula comes from a file: its declarations run under an expression's budget.
+    ExpressionBudget budget;
+    return ReloadFormula(text.text) ? nullptr : function.Error();
+  } catch (const AnyError &e) {
+    function.SetError(e.Message());
+    return function.Error();
+  }
 }

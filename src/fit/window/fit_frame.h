@@ -133,6 +133,8 @@ inline constexpr int32_t kFitInvalidWeights = 8;
 inline constexpr int32_t kSimAtData = 0;
 inline constexpr int32_t kSimAuto = -1;
 inline constexpr int32_t kSimAutoAtData = -2;
+// The most points the range dialog accepts; a stored count beyond it is a damaged record.
+inline constexpr int32_t kMostSimulationPoints = 0x1FFFFFFF;
 
 // Weight modes (negative: computed and current).
 enum FitWeightMode : int16_t {
@@ -163,6 +165,10 @@ struct FitFrameBlock {
 
   void Write(uint8_t *p) const;
   void Read(const uint8_t *p);
+  // Whether the simulation mode is one the window can set.
+  bool SimulationModeValid() const {
+    return simulationMode >= kSimAutoAtData && simulationMode <= kMostSimulationPoints;
+  }
 };
 
 class FitFrame : public DMDIChild {

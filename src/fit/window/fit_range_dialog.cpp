@@ -9,7 +9,6 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kMostPoints = 0x1FFFFFFF;
 const HelpIdPair kHelp[] = {{0, 0}};
 
 } // namespace
@@ -18,7 +17,7 @@ FitRangeDialog::FitRangeDialog(FitFrame &frame)
     : HDialog(&frame, DialogInfo{kFitRangeDialogHelp, kFitRangeDialogId, nullptr, kHelp}),
       frame_(frame) {
   RegisterFitWindowResources();
-  countEdit_ = new ASTEdit(this, kFitRangeCountId, &count_, 1, kMostPoints);
+  countEdit_ = new ASTEdit(this, kFitRangeCountId, &count_, 1, kMostSimulationPoints);
   lowerEdit_ = new DblEdit(this, kFitRangeLowerId, &lower_);
   upperEdit_ = new DblEdit(this, kFitRangeUpperId, &upper_);
   lowerEdit_->precision = 6;

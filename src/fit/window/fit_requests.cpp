@@ -31,8 +31,6 @@ namespace {
 constexpr int32_t kOpenFile = 0, kFindNumber = 1, kOpenEmpty = 2;
 // Iterations per run as the parameter dialog's edit allows them.
 constexpr int32_t kMinIterations = 1, kMaxIterations = 9999;
-// Grid points as the simulation range dialog allows them.
-constexpr int32_t kMaxGridPoints = 0x1FFFFFFF;
 
 void NewFitRequest(Brelix &client, ClientRequest &r) {
   const int32_t mode = r.c.Int();
@@ -328,7 +326,7 @@ void FitFrame::AnswerModelRequest(int32_t code, ClientRequest &r) {
     const auto *bounds = r.c.Ptr<const double>();
     const bool withData = dataX_.Data() && dataX_.Count() > 0;
     // Refused before anything changes: the grid could not be built.
-    if (n > kMaxGridPoints || (n < 1 && !withData) ||
+    if (n > kMostSimulationPoints || (n < 1 && !withData) ||
         (code == kFitReqSimPoints ? !withData : !bounds)) {
       r.code = 0;
       return;

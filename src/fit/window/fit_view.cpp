@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
 
 using namespace platform;
 
@@ -36,6 +37,8 @@ void FitFrame::RequestRecompute(bool markDirty) {
 bool FitFrame::BuildSimulationGrid(int32_t mode) {
   if (!dataX_.Data() && mode < 1)
     return false;
+  if (mode < kSimAutoAtData || mode > kMostSimulationPoints)
+    return false;
   if (block_.weightMode < 0)
     block_.weightMode = static_cast<int16_t>(-block_.weightMode);
   if (block_.weightMode == FitWeightIndividual && dataY_.Data() &&
@@ -45,27 +48,39 @@ bool FitFrame::BuildSimulationGrid(int32_t mode) {
       dataY_.GetDimInfo(dim, info);
       weights_.SetRangeDim(info.start, info.count, info.step, dim);
     }
-  block_.simulationMode = mode;
+  int32_t chosen = mode;
+  double lower = block_.simulationLower, upper = block_.simulationUpper;
   uint32_t n = 0;
   if (mode <= 0) {
-    ViewMinMax(dataX_, block_.simulationLower, block_.simulationUpper);
+    ViewMinMax(dataX_, lower, upper);
     if (mode < 0) {
-      block_.simulationMode = kSimAuto;
+      chosen = kSimAuto;
       const int32_t points = AutomaticGridPoints(dataX_.Count());
       if (points == 0)
-        block_.simulationMode = kSimAutoAtData;
+        chosen = kSimAutoAtData;
       n = static_cast<uint32_t>(points);
     }
   } else {
     n = static_cast<uint32_t>(mode);
   }
-  if (block_.simulationMode == kSimAtData || block_.simulationMode == kSimAutoAtData) {
-    modelX_ = Arry(dataX_, ArrDouble, Arry::CopyShare);
-  } else {
-    const Axis *axis = window_->GetDiagram().GetAxisById(0);
-    FillGrid(modelX_, n, block_.simulationLower, block_.simulationUpper, axis && axis->IsLog());
+  // Built aside: a grid that does not fit into memory leaves the current one.
+  Arry x, y;
+  try {
+    if (chosen == kSimAtData || chosen == kSimAutoAtData) {
+      x = Arry(dataX_, ArrDouble, Arry::CopyShare);
+    } else {
+      const Axis *axis = window_->GetDiagram().GetAxisById(0);
+      FillGrid(x, n, lower, upper, axis && axis->IsLog());
+    }
+    y = Arry(x, ArrDouble, 0);
+  } catch (const std::bad_alloc &) {
+    return false;
   }
-  modelY_ = Arry(modelX_, ArrDouble, 0);
+  block_.simulationMode = chosen;
+  block_.simulationLower = lower;
+  block_.simulationUpper = upper;
+  modelX_.Swap(x);
+  modelY_.Swap(y);
   pending_ = kFitModelStale | kFitRescale;
   window_->InvalidateCache();
   PostMessage(WM_COMMAND, CM_FIT_RECOMPUTE, 0);

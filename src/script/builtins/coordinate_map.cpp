@@ -4,6 +4,7 @@
 #include "script/builtins/builtin_families.h"
 #include "script/builtins/builtin_util.h"
 
+#include "base/array/cost_budget.h"
 #include "base/text/any_error.h"
 #include "datasets/model/brelix_data.h"
 #include "script/script_context.h"
@@ -111,6 +112,7 @@ void Derive(const double *r, int32_t k, double out[5]) {
 
 // Transforms the points x[i], y[i] (i < n) in place.
 void Apply(const MapMatrix &m, double *x, double *y, uint32_t n, uint32_t step) {
+  CostBudget::Work(n);
   for (uint32_t i = 0; i < n; ++i) {
     const double px = x[i * step], py = y[i * step];
     x[i * step] = m.a * px + m.b * py + m.e;

@@ -3,6 +3,7 @@
 #include "script/builtins/builtin_families.h"
 #include "script/builtins/builtin_util.h"
 
+#include "base/array/cost_budget.h"
 #include "base/array/dset_views.h"
 #include "base/compute/filter_array.h"
 #include "base/compute/filter_weights.h"
@@ -12,6 +13,8 @@
 #include "datasets/model/brelix_data.h"
 #include "script/symbol_table.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +63,11 @@ void SmoothHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
         BuiltinFail("X und Y müssen dieselbe Form haben!");
     }
     auto out = std::make_unique<Arry>();
+    // Each point fits a baseline of degree c (at most half its window) to the widened window.
+    const uint64_t span = std::min<uint64_t>(
+        static_cast<uint64_t>(w) + 2 * static_cast<uint64_t>(std::llabs(e)), a.Count());
+    const uint64_t terms = std::min<uint64_t>(static_cast<uint64_t>(std::llabs(c)), span / 2) + 1;
+    CostBudget::Work(a.Count(), span, terms * terms);
     FitLocalPolynomials(a, *out, Median ? SmoothMedian : SmoothMean, w, c, e, x);
     FinishFiltered(result, symbol, v, std::move(out));
     return;
@@ -72,6 +80,8 @@ void SmoothHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
     k = c < 0 ? -int64_t{c} : (c > 0 ? static_cast<int64_t>(std::pow(2.0 * c + 1, rank)) : 0);
   auto out = DenseDoubles(a);
   if (rank == 2) {
+    // The window moves by one row or column per point.
+    CostBudget::Work(a.Count(), std::min<uint64_t>(static_cast<uint32_t>(w), a.Count()));
     if (w >= 3) {
       if (Median)
         MedianFilter(*out, w, w).Run(static_cast<int>(k));
@@ -87,6 +97,7 @@ void SmoothHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
       counts[d] = 2 * half + 1;
     }
     auto weights = NewDoubles(rank, counts);
+    CostBudget::Work(a.Count(), weights->Count());
     double weight = Median ? 1.0 : 1.0 / weights->Count();
     weights->Apply(OpAssign, &weight);
     FilterArray(a, *weights, *out, Median ? FilterMedian : FilterSum, static_cast<int>(k));
@@ -114,6 +125,7 @@ void FilterHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
       BuiltinFail("Die Filtermatrix ist breiter als das Datenfeld!");
   }
   auto out = std::make_unique<Arry>(ArrDouble, 1u);
+  CostBudget::Work(a.Count(), w.Count());
   FilterArray(a, w, *out, SvIntOf(tv), 0);
   FinishFiltered(result, symbol, v, std::move(out));
 }
@@ -211,6 +223,7 @@ Bins MakeBins(const ScriptValue &iv, const Arry &data, int32_t mode) {
 // Fractional positions of the data among the bins.
 std::vector<double> Positions(const Bins &b, const Arry &data) {
   const uint32_t n = data.Count();
+  CostBudget::Work(n, b.boundaries ? std::bit_width(uint64_t{b.m}) : 1);
   std::vector<double> p(n);
   if (b.boundaries) {
     Arry pos;

@@ -5,6 +5,7 @@
 #include "script/builtins/builtin_families.h"
 #include "script/builtins/builtin_util.h"
 
+#include "base/array/cost_budget.h"
 #include "base/array/dset_views.h"
 #include "base/compute/delaunay.h"
 #include "datasets/model/brelix_data.h"
@@ -12,6 +13,7 @@
 #include "script/symbol_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -75,6 +77,7 @@ Arry WithDropouts(const Arry &picked, const Arry &positions) {
 Arry FractionalIndex(const Arry &table, const Arry &query) {
   const uint32_t n = query.Count();
   Arry k(ArrDouble, 1, &n);
+  CostBudget::Work(n, std::bit_width(uint64_t{table.Count()})); // a binary search per value
   Arry::IndexInterpolate(k, table, query);
   return k;
 }
@@ -235,6 +238,7 @@ void Ipol2DHandler(ScriptValue &result, int32_t symbol, ScriptValue *args, int32
   }
   const uint32_t counts[2] = {kx.Count(), ky.Count()};
   auto out = NewDoubles(2, counts);
+  CostBudget::Work(counts[0], counts[1], std::bit_width(uint64_t{set->Y.Count()}));
   double *o = DoublesOf(*out);
   for (uint32_t i = 0; i < counts[0]; ++i)
     for (uint32_t j = 0; j < counts[1]; ++j)

@@ -4,10 +4,12 @@
 #include "script/builtins/builtin_families.h"
 #include "script/builtins/builtin_util.h"
 
+#include "base/array/cost_budget.h"
 #include "base/compute/polynomial.h"
 #include "script/symbol_table.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -22,11 +24,15 @@ void FitPolyHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t cou
   RequireNumeric(args[count - 1]);
   const int32_t degree = SvIntOf(args[count - 1]);
   auto out = std::make_unique<Arry>(ArrDouble, 1u);
+  // Normal equations: every point adds to each product of two coefficients.
+  const uint64_t d = static_cast<uint64_t>(std::llabs(degree)) + 1;
   if (count == 3) {
+    CostBudget::Work(x.Count(), d, d);
     FitPolynomialInto(x, y, degree, *out);
   } else {
     const Arry &z = SvArrayOf(args[2]);
     SvRequireData(z);
+    CostBudget::Work(z.Count(), d * (d + 1) / 2, d * (d + 1) / 2);
     FitPolynomial2D(x, y, z, degree, *out);
   }
   SetTempResult(result, std::move(out));
@@ -47,6 +53,7 @@ void PolyHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count)
       return;
     }
     auto out = std::make_unique<Arry>();
+    CostBudget::Work(SvArrayOf(args[0]).Count(), coeff->Count());
     EvalPolynomialInto(SvArrayOf(args[0]), cp, n, *out);
     SetTempResult(result, std::move(out));
     return;
@@ -56,6 +63,7 @@ void PolyHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t count)
   const auto x = ValueAsDoubles(args[0]);
   const auto y = ValueAsDoubles(args[1]);
   auto out = std::make_unique<Arry>();
+  CostBudget::Work(x->Count(), y->Count(), coeff->Count()); // Z over the grid of X and Y
   EvalPolynomial(*x, *y, *out, *coeff);
   SetTempResult(result, std::move(out));
 }

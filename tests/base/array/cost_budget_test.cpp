@@ -52,3 +52,20 @@ TEST(CostBudget, ANestedBudgetCountsAgainstTheOuterOne) {
   EXPECT_EQ(Thrown([] { Arry a(ArrDouble, 2u); }), "");
   EXPECT_EQ(Thrown([] { Arry a(ArrDouble, 1u); }), kStorage);
 }
+
+// Built-ins charge the loop they run inside one node, before it starts.
+TEST(CostBudget, InnerWorkIsChargedInStepsBeforeTheLoop) {
+  {
+    CostBudget budget(0, 2);
+    CostBudget::Work(CostBudget::kOperationsPerStep);
+    CostBudget::Step();
+    EXPECT_EQ(Thrown([] { CostBudget::Work(1); }), kSteps);
+  }
+  {
+    CostBudget budget(0, 1000);
+    // Products beyond 64 bits do not wrap round to a small charge.
+    EXPECT_EQ(Thrown([] { CostBudget::Work(uint64_t{1} << 40, uint64_t{1} << 30, 1u << 10); }),
+              kSteps);
+  }
+  CostBudget::Work(uint64_t{1} << 62); // without a budget nothing is counted
+}

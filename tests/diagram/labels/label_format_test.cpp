@@ -180,14 +180,17 @@ TEST(LabelFormat, ExpressionsHaveNoSideEffects) {
   SymbolTable::ClearAll();
 }
 
-// A format from a plot file that asks for 4 GB ends at once, shown as its text, every time.
+// A format from a plot file that asks for 4 GB, or for a filter loop of hours, ends at once,
+// shown as its text, every time.
 TEST(LabelFormat, CostlyExpressionsEndQuickly) {
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [] {
     Fixture f;
+    const std::string filter = "ARRSUM(FILTER(MATRIX(1500000,1), MATRIX(1500000,1), 0))";
     bool shown = true;
     for (int repaint = 0; repaint < 3; ++repaint)
       shown = shown &&
-              f.Expand("a%(ARRSUM(MATRIX(500000000,1))).3f", 1) == "aARRSUM(MATRIX(500000000,1))";
+              f.Expand("a%(ARRSUM(MATRIX(500000000,1))).3f", 1) == "aARRSUM(MATRIX(500000000,1))" &&
+              f.Expand(("%(" + filter + ").3f").c_str(), 1) == filter;
     return shown;
   });
 }

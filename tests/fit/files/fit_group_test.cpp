@@ -10,6 +10,7 @@
 #include "app/project/project_records.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/data_file_error.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
@@ -21,6 +22,7 @@
 #include "fit/window/fit_window.h"
 #include "platform/clipboard.h"
 #include "plot/draw/support/draw_fixture.h"
+#include "support/child_limits.h"
 #include "support/dialog_answer.h"
 #include "ui/shell/child_messages.h"
 #include "ui/support/ui_fixture.h"
@@ -213,6 +215,38 @@ TEST_F(FitGroupTest, UserFunctionTextAndItsFailures) {
   EXPECT_EQ(std::string(error).rfind("Parameter können nur dann übernommen werden", 0), 0u);
   EXPECT_FALSE(b->Model());
   EXPECT_EQ(b->MenuId(), kFitMenuNoModel);
+}
+
+// The grid's point count comes from the file: beyond what the range dialog accepts the record is
+// damaged and refused before the window changes; a count the memory cannot hold leaves the
+// automatic grid with the file's model and data.
+TEST_F(FitGroupTest, StoredGridCountsStayWithinTheRangeDialog) {
+  FitFrame *a = Open();
+  Peaks(*a);
+  FitFrame *b = Open();
+  Arry x = Vec({0, 1, 2, 3}), y = Vec({5, 6, 7, 9});
+  ASSERT_EQ(b->SetFitData(x, y, FitDataOwn), nullptr);
+  auto boltzmann = std::make_unique<FitModel>(FitModelCatalogue::Find(2));
+  boltzmann->LoadDefaults();
+  b->SetModel(std::move(boltzmann), true);
+  a->Block().simulationMode = kMostSimulationPoints + 1;
+  Write({{a, 1}});
+  const auto refused = [&] {
+    const char *e = b->LoadFitModel(name.c_str(), -1, 0);
+    const std::vector<double> kept = {5, 6, 7, 9};
+    return e && std::string(e) == DataFileErrorText(DFE_UNKNOWN_OBJECT) && b->Model() &&
+           b->Model()->ModelId() == 2 && Values(b->DataY()) == kept;
+  };
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), refused);
+#ifndef ORV_TEST_UNDER_ASAN
+  a->Block().simulationMode = kMostSimulationPoints;
+  Write({{a, 1}});
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryRunsOutAt(1u << 30), [&] {
+    const char *e = b->LoadFitModel(name.c_str(), -1, 0);
+    return !e && b->Model() && b->Model()->ModelId() == 4 && b->DataY().Count() == 31 &&
+           b->Block().simulationMode == kSimAuto && b->ModelX().Count() == 50;
+  });
+#endif
 }
 
 TEST_F(FitGroupTest, TwoFitsInOneFileAskWhichOne) {

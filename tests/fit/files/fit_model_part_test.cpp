@@ -12,11 +12,13 @@
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
+#include "support/child_limits.h"
 #include "support/run_capturing.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -196,6 +198,35 @@ TEST(FitRecord, FormulasFromFilesStayRestricted) {
   } catch (const AnyError &e) {
     EXPECT_STREQ(e.GetText(), "Diese Funktion ist hier nicht erlaubt!");
   }
+}
+
+// Declarations of a formula from a file cost no more than any expression from a file: storage
+// and steps beyond it end the reading with the budget's text and remove the model.
+TEST(FitRecord, FormulasFromFilesHaveTheExpressionBudget) {
+  const auto allEnd = [] {
+    struct Case {
+      const char *initialiser;
+      const char *message;
+    };
+    const Case cases[] = {
+        {"ARRSUM(MATRIX(500000000, 1))", "zu viel Speicher"},
+        {"ARRSUM(FILTER(MATRIX(150000, 1), MATRIX(150000, 1), 0))", "zu viele Rechenschritte"},
+    };
+    FitModel user(kUserFormula);
+    bool all = true;
+    for (const Case &c : cases) {
+      const std::string text = std::string("Var a=") + c.initialiser + ", b=2;\r\ny = a*x + b;";
+      Group g(RecordOf(&user), text.c_str());
+      std::unique_ptr<FitModel> back;
+      const std::string error = g.Read(back);
+      const bool ok = error.find(c.message) != std::string::npos && !back;
+      if (!ok)
+        std::fprintf(stderr, "%s -> %s\n", c.initialiser, error.c_str());
+      all = all && ok;
+    }
+    return all;
+  };
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(300u << 20), allEnd);
 }
 
 TEST(FitRecord, DiodeIterationLimitFromAFileStaysACount) {
