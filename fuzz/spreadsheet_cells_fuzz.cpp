@@ -10,6 +10,7 @@
 #include "base/array/arry.h"
 #include "exchange/spreadsheet/spreadsheet_app.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
+#include "exchange/spreadsheet/spreadsheet_read.h"
 #include "platform/automation.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ void ReadCells(const platform::Variant &values) {
   } catch (const platform::AutomationError &) {
     return;
   }
-  RangeSizeRefusal(reader.rows, reader.columns, 1000000);
+  RangeSizeRefusal(reader.rows, reader.columns, kFileImportCells);
   SpreadsheetImport import;
   import.titleMode = 0;
   // Titles along the first row, every cell as a text, each cell as a number.
@@ -57,9 +58,10 @@ void ReadCells(const platform::Variant &values) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   DateBaseMode() = 1;
   InvalidCellMode() = 1;
-  platform::BridgeReplyLines lines(2048);
+  // The bound of a line (32 to 2072 bytes) from the second byte, so that short inputs pass it
+  // too; pieces as a pipe hands them over, their sizes from the first byte.
+  platform::BridgeReplyLines lines(32 + (size > 1 ? data[1] : 0) * 8u);
   const auto *text = reinterpret_cast<const char *>(data);
-  // Pieces as a pipe hands them over: their sizes from the first byte.
   const size_t step = size > 0 ? 1 + data[0] % 61 : 1;
   size_t at = 0;
   std::string line;

@@ -982,7 +982,7 @@ std::string MakeProfileFolder() {
 }
 
 // Removes a folder that MakeProfileFolder made, when it is still that folder: a link put in its
-// place (to a folder of the user's) is not followed.
+// place (to a folder of the user's) goes, but not what it points to.
 void RemoveProfileFolder(const std::string &made) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -990,9 +990,11 @@ void RemoveProfileFolder(const std::string &made) {
   const fs::path temp = fs::canonical(fs::temp_directory_path(ec), ec);
   if (ec || path.parent_path() != temp || path.filename().string().rfind("orvalis-office-", 0) != 0)
     return;
-  if (!fs::is_directory(fs::symlink_status(path, ec)) || fs::canonical(path, ec) != path)
-    return;
-  fs::remove_all(path, ec);
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::is_symlink(status))
+    fs::remove(path, ec);
+  else if (fs::is_directory(status) && fs::canonical(path, ec) == path)
+    fs::remove_all(path, ec);
 }
 
 size_t MaxReplyOf(const AutomationOptions &options) {

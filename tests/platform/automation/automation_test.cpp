@@ -312,7 +312,7 @@ TEST_F(BrokenBridge, PostedCallToASilentBridgeFailsTheNextRequestWithinTheBound)
 
 // A bridge that answers the connection with the office process and profile folder given.
 std::string NamingBridge(long pid, const std::string &folder, const std::string &before = "") {
-  return "import sys, os, subprocess\nsys.stdin.readline()\n" + before +
+  return "import sys, os\nsys.stdin.readline()\n" + before +
          "print('R[{\"t\":\"o\",\"h\":1},%d,\"%s\"]' % (" + std::to_string(pid) + ", '" +
          folder + "'), flush=True)\nfor line in sys.stdin:\n  pass\n";
 }
@@ -335,15 +335,14 @@ pid_t StartSleeper() {
 // Whether a process runs (a zombie or a missing one does not), waiting up to a second for it to
 // end when it should.
 bool Runs(long pid, bool shouldEnd) {
-  for (int k = 0; k < 20; ++k) {
+  for (int k = 0;; ++k) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     const bool running = std::getline(stat, line) && line.substr(line.rfind(')') + 2, 1) != "Z";
-    if (running != shouldEnd || !running)
+    if (!running || !shouldEnd || k == 20)
       return running;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return true;
 }
 
 // The bridge's reply names the processes and folders that the program ends and removes with it:
