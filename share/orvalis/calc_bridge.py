@@ -2,7 +2,13 @@
 # Bridge between Orvalis and the office suite's spreadsheet: Orvalis starts this script and sends
 # one JSON request a line on stdin; each gets one reply line on stdout: "R" + the result as JSON,
 # or "E" + the error text as a JSON string. The office runs on a private pipe (no TCP port) with a
-# profile in a temporary folder, and ends with this script (end of stdin or "quit").
+# profile in the folder ORVALIS_OFFICE_PROFILE names (Orvalis makes it; else a temporary one),
+# and ends with this script (end of stdin or "quit"). The profile keeps documents off the
+# network: links to pictures, objects and data outside the file are not fetched.
+#
+# A reply is at most ORVALIS_BRIDGE_MAX_REPLY bytes (32 MiB without it): a larger one is refused
+# with an error, and a range's cell values are fetched from the office a block of rows at a time,
+# so that neither the office nor this script holds much more than that.
 #
 # Requests: {"op": "create", "progid": ...}; {"op": "call" | "get" | "put", "h": handle,
 # "n": name, "a": [arguments]}; {"op": "quit"}; any request may carry "rel": [handles to forget].
@@ -23,6 +29,7 @@ import binascii
 import fcntl
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -46,10 +53,92 @@ LITTLE = sys.byteorder == "little"
 FLOATS = {float}
 CELL_TYPES = {float, str}
 SERVICE_MANAGER = "com.sun.star.servicemanager"
+MAX_REPLY = 32 << 20
+# Cells fetched at a time: the first block, then at most, grown while their texts are short.
+FIRST_BLOCK = 4096
+LARGEST_BLOCK = 65536
+# Content providers that serve files, packages and the office's own folders; every other one
+# (http, https, WebDAV, ftp, CMIS, the desktop's file systems) reaches the network.
+LOCAL_PROVIDERS = {
+    "", "com.sun.star.ucb.HierarchyContentProvider", "com.sun.star.ucb.FileContentProvider",
+    "com.sun.star.help.XMLHelp", "com.sun.star.ucb.PackageContentProvider",
+    "com.sun.star.ucb.ExpandContentProvider", "com.sun.star.ucb.TransientDocumentsContentProvider",
+    "com.sun.star.ucb.ExtensionContentProvider", "com.sun.star.ucb.ImageContentProvider"}
+# Those of the office's packages, in case its registry cannot be read.
+NETWORK_PROVIDERS = ("Provider3", "Provider4", "Provider4a", "Provider6", "Provider12",
+                     "Provider12a", "Provider12b", "Provider43")
+PROVIDER_DATA = ("/org.openoffice.ucb.Configuration/ContentProviders/"
+                 "org.openoffice.ucb.Configuration:ContentProvidersDataPrimaryKeys['Local']/"
+                 "SecondaryKeys/org.openoffice.ucb.Configuration:"
+                 "ContentProvidersDataSecondaryKeys['Office']/ProviderData")
+PROVIDER_NODE = re.compile(r'<node oor:name="(Provider[^"]*)"[^>]*>\s*<prop oor:name="ServiceName">'
+                           r'\s*<value(?:/>|>([^<]*)</value>)')
 
 
 class BridgeError(Exception):
     pass
+
+
+def max_reply():
+    try:
+        value = int(os.environ.get("ORVALIS_BRIDGE_MAX_REPLY", ""))
+    except ValueError:
+        return MAX_REPLY
+    return value if value > 0 else MAX_REPLY
+
+
+def too_much(limit):
+    return BridgeError("Zu viele Datenwerte gefunden: die Antwort der Tabellenkalkulation wäre "
+                       "größer als %d MB." % max(1, limit >> 20))
+
+
+def network_providers(program):
+    """Names of the office's content providers that reach the network, from its registry."""
+    names = set(NETWORK_PROVIDERS)
+    registry = os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(program))),
+                            "share", "registry")
+    try:
+        files = [os.path.join(registry, f) for f in os.listdir(registry) if f.endswith(".xcd")]
+    except OSError:
+        return sorted(names)
+    for path in files:
+        try:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+        except (OSError, UnicodeDecodeError):
+            continue
+        for name, service in PROVIDER_NODE.findall(text):
+            if service.strip() not in LOCAL_PROVIDERS:
+                names.add(name)
+    return sorted(names)
+
+
+def write_profile_settings(profile, program):
+    """Settings of the private profile: no macros, no link updates, and no content provider
+    that reaches the network (a document's linked pictures and objects would be fetched while
+    it loads, whatever the load's own settings say)."""
+    items = []
+
+    def prop(path, name, value):
+        items.append('<item oor:path="%s"><prop oor:name="%s" oor:op="fuse"><value>%s</value>'
+                     '</prop></item>' % (path, name, value))
+
+    prop("/org.openoffice.Office.Common/Security/Scripting", "MacroSecurityLevel", "3")
+    prop("/org.openoffice.Office.Common/Security/Scripting", "DisableMacrosExecution", "true")
+    prop("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true")
+    prop("/org.openoffice.Office.Calc/Content/Update", "Link", "1")  # never
+    for name in network_providers(program):
+        items.append('<item oor:path="%s"><node oor:name="%s" oor:op="remove"/></item>'
+                     % (PROVIDER_DATA, name))
+    user = os.path.join(profile, "user")
+    os.makedirs(user, exist_ok=True)
+    with open(os.path.join(user, "registrymodifications.xcu"), "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<oor:items '
+                'xmlns:oor="http://openoffice.org/2001/registry" '
+                'xmlns:xs="http://www.w3.org/2001/XMLSchema" '
+                'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">\n')
+        f.write("\n".join(items))
+        f.write("\n</oor:items>\n")
 
 
 class Entry:
@@ -75,6 +164,7 @@ class Bridge:
         self.reply_seconds = 0.0
         self.called = 0.0
         self.timing = False  # the reply of a method call is timed
+        self.max_reply = max_reply()
 
     # ---- the office ----
 
@@ -95,7 +185,9 @@ class Bridge:
         if self.smgr is not None:
             return
         program = self.office_program()
-        self.profile = tempfile.mkdtemp(prefix="orvalis-office-")
+        self.profile = os.environ.get("ORVALIS_OFFICE_PROFILE") or tempfile.mkdtemp(
+            prefix="orvalis-office-")
+        write_profile_settings(self.profile, program)
         pipe = "orvalis-" + uuid.uuid4().hex
         self.is_headless = self.headless()
         args = [program, "--norestore", "--nologo", "--nodefault", "--nolockcheck",
@@ -183,6 +275,13 @@ class Bridge:
             return self.call_seconds
         if low == "bridge_replyseconds":
             return self.reply_seconds
+        if low == "getdataarray" and not args:
+            start = time.perf_counter()
+            result = self.data_array(entry.obj)
+            self.called = time.perf_counter()
+            self.call_seconds = self.called - start
+            self.timing = True
+            return result
         methods, props = self.members(entry)
         if low in methods:
             method = getattr(entry.obj, methods[low])
@@ -196,6 +295,41 @@ class Bridge:
         if not args and low in props:
             return getattr(entry.obj, props[low])
         raise BridgeError("Unbekannte Methode \"%s\"." % name)
+
+    def data_array(self, cells):
+        """A range's cell values as the office's getDataArray gives them, fetched a block of
+        rows at a time: the blocks grow while their texts are short and shrink to what the
+        reply has room for, so that a sheet of long texts ends with the error of too much data
+        when the reply is full, not after the office wrote out all of it."""
+        try:
+            address = cells.getRangeAddress()
+            part = cells.getCellRangeByPosition
+        except AttributeError:  # several ranges: the office answers for them at once
+            return cells.getDataArray()
+        rows = address.EndRow - address.StartRow + 1
+        columns = address.EndColumn - address.StartColumn + 1
+        # Every cell costs its packed number at least (base64 of 8 bytes).
+        room = self.max_reply - 256
+        if rows <= 0 or columns <= 0 or rows * columns * 32 // 3 > room:
+            raise too_much(self.max_reply)
+        gathered = []
+        used = 0
+        take = FIRST_BLOCK
+        row = 0
+        while row < rows:
+            count = min(rows - row, max(1, take // columns))
+            block = part(0, row, columns - 1, row + count - 1).getDataArray()
+            row += count
+            gathered.extend(block)
+            block_cells = count * columns
+            # Texts as their characters and a JSON frame (the reply's check counts exactly).
+            used += block_cells * 32 // 3 + sum(len(c) + 3 for c in chain.from_iterable(block)
+                                                if type(c) is str)
+            if used > room:
+                raise too_much(self.max_reply)
+            per_cell = max(used // (row * columns), 11)
+            take = min(LARGEST_BLOCK, 2 * take, (room - used) // per_cell)
+        return tuple(gathered)
 
     def get(self, entry, name, args):
         low = name.lower()
@@ -315,18 +449,24 @@ class Bridge:
         """The reply line of a result (without its end) as pieces of bytes."""
         rows = self.cell_rows(result)
         if rows is None:
-            return ("R" + json.dumps(result, default=self.encode_other, ensure_ascii=False,
-                                     separators=(",", ":"))).encode("utf-8"),
+            line = ("R" + json.dumps(result, default=self.encode_other, ensure_ascii=False,
+                                     separators=(",", ":"))).encode("utf-8")
+            if len(line) > self.max_reply:
+                raise too_much(self.max_reply)
+            return line,
         # The "d2" form. The base64 needs no escapes: it goes beside the JSON encoder, which
         # would take longer over its megabytes than the office over the cells; and it goes out
         # a piece at a time, so that Orvalis reads while the rest is encoded.
         count, columns, packed, texts = rows
         head = 'R{"t":"d2","n":[%d,%d],"b":"' % (count, columns)
-        tail = '","s":%s}' % json.dumps(texts, ensure_ascii=False, separators=(",", ":"))
+        tail = ('","s":%s}' % json.dumps(texts, ensure_ascii=False,
+                                         separators=(",", ":"))).encode("utf-8")
+        if len(head) + (len(packed) + 2) // 3 * 4 + len(tail) > self.max_reply:
+            raise too_much(self.max_reply)
         view = memoryview(packed)
         pieces = (binascii.b2a_base64(view[at:at + PIECE], newline=False)
                   for at in range(0, len(view), PIECE))
-        return chain((head.encode("ascii"),), pieces, (tail.encode("utf-8"),))
+        return chain((head.encode("ascii"),), pieces, (tail,))
 
     def send(self, out, pieces):
         for piece in pieces:

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <unistd.h>
 
 namespace platform {
@@ -888,6 +890,32 @@ bool SameText(std::string_view a, std::string_view b) {
 
 Variant DecodeBridgeValue(std::string_view json) { return JsonReader(json).Document(); }
 
+BridgeReplyLines::Take BridgeReplyLines::Next(std::string &line) {
+  // A reply of megabytes comes in many pieces: only the new piece is searched for its end.
+  const size_t end = buffer_.find('\n', searched_);
+  if (end == std::string::npos) {
+    searched_ = buffer_.size();
+    return buffer_.size() > max_ ? Take::TooLong : Take::Pending;
+  }
+  if (end > max_)
+    return Take::TooLong;
+  searched_ = 0;
+  if (end + 1 == buffer_.size()) {
+    line.swap(buffer_); // the usual case: the whole buffer is the reply
+    line.pop_back();
+    buffer_.clear();
+  } else {
+    line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+  }
+  return Take::Line;
+}
+
+std::string BridgeReplyLines::TooLongText() const {
+  return "Zu viele Datenwerte gefunden: die Antwort der Tabellenkalkulation ist größer als " +
+         std::to_string(std::max<size_t>(max_ >> 20, 1)) + " MB.";
+}
+
 std::string EncodeBridgeValue(const Variant &value) {
   std::string out;
   Encode(out, value);
@@ -908,6 +936,71 @@ using Clock = std::chrono::steady_clock;
 
 const char kServiceManager[] = "com.sun.star.ServiceManager";
 
+// What the system tells of a process: its parent, its group and when it started.
+struct ProcessRecord {
+  bool known = false;
+  int64_t parent = 0;
+  int64_t group = 0;
+  uint64_t start = 0; // clock ticks after boot: tells the process from a later one of its number
+};
+
+ProcessRecord ProcessRecordOf(int64_t pid) {
+  ProcessRecord record;
+  if (pid <= 0)
+    return record;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line))
+    return record;
+  // "pid (name) state parent group ..." where the name may hold blanks and brackets.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos)
+    return record;
+  std::istringstream fields(line.substr(close + 1));
+  std::string state;
+  fields >> state >> record.parent >> record.group;
+  std::string skipped;
+  for (int k = 0; k < 16 && fields; ++k) // fields 6 to 21
+    fields >> skipped;
+  fields >> record.start;
+  record.known = static_cast<bool>(fields);
+  return record;
+}
+
+// A folder of the bridge's office in the temporary folder, made here: its canonical path.
+std::string MakeProfileFolder() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path temp = fs::canonical(fs::temp_directory_path(ec), ec);
+  if (ec)
+    throw AutomationError("Der temporäre Ordner für die Tabellenkalkulation fehlt.");
+  std::string name = (temp / "orvalis-office-XXXXXX").string();
+  if (!::mkdtemp(name.data()))
+    throw AutomationError("Der Ordner für die Tabellenkalkulation kann nicht angelegt werden (" +
+                          name + ").");
+  return name;
+}
+
+// Removes a folder that MakeProfileFolder made, when it is still that folder: a link put in its
+// place (to a folder of the user's) goes, but not what it points to.
+void RemoveProfileFolder(const std::string &made) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path path(made);
+  const fs::path temp = fs::canonical(fs::temp_directory_path(ec), ec);
+  if (ec || path.parent_path() != temp || path.filename().string().rfind("orvalis-office-", 0) != 0)
+    return;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::is_symlink(status))
+    fs::remove(path, ec);
+  else if (fs::is_directory(status) && fs::canonical(path, ec) == path)
+    fs::remove_all(path, ec);
+}
+
+size_t MaxReplyOf(const AutomationOptions &options) {
+  return options.maxReplyBytes > 0 ? options.maxReplyBytes : AutomationOptions().maxReplyBytes;
+}
+
 std::string PythonOf(const AutomationOptions &options) {
   if (!options.python.empty())
     return options.python;
@@ -921,13 +1014,15 @@ class BridgeSession {
 public:
   BridgeSession(const AutomationOptions &options, uint64_t generation)
       : python_(PythonOf(options)), script_(options.script),
-        timeoutMs_(options.timeoutMs > 0 ? options.timeoutMs : 60000), generation_(generation) {}
+        timeoutMs_(options.timeoutMs > 0 ? options.timeoutMs : 60000),
+        maxReply_(MaxReplyOf(options)), generation_(generation) {}
 
   ~BridgeSession() { Kill(); }
 
   bool Matches(const AutomationOptions &options) const {
     return python_ == PythonOf(options) && script_ == options.script &&
-           timeoutMs_ == (options.timeoutMs > 0 ? options.timeoutMs : 60000);
+           timeoutMs_ == (options.timeoutMs > 0 ? options.timeoutMs : 60000) &&
+           maxReply_ == MaxReplyOf(options);
   }
   uint64_t Generation() const { return generation_; }
   bool Running() const { return process_.state() == QProcess::Running; }
@@ -937,9 +1032,12 @@ public:
     if (script_.empty() || !std::filesystem::exists(script_))
       throw AutomationError("Die Brücke zur Tabellenkalkulation fehlt (" +
                             (script_.empty() ? std::string("kein Pfad") : script_) + ").");
+    profile_ = MakeProfileFolder();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PYTHONIOENCODING", "utf-8");
     env.insert("ORVALIS_OFFICE_HEADLESS", OfficeDisplayMode().headless ? "1" : "0");
+    env.insert("ORVALIS_OFFICE_PROFILE", QString::fromStdString(profile_));
+    env.insert("ORVALIS_BRIDGE_MAX_REPLY", QString::number(static_cast<qulonglong>(maxReply_)));
     process_.setProcessEnvironment(env);
     process_.setProgram(QString::fromStdString(python_));
     process_.setArguments({QString::fromStdString(script_)});
@@ -970,9 +1068,14 @@ public:
     ++posted_;
   }
 
-  void NoteOffice(int64_t pid, std::string profile) {
+  // The office the bridge started: believed only of a child of the bridge, whose group then
+  // ends with the session.
+  void NoteOffice(int64_t pid) {
+    const ProcessRecord record = ProcessRecordOf(pid);
+    if (pid <= 1 || !record.known || record.parent != process_.processId())
+      return;
     officePid_ = pid;
-    profile_ = std::move(profile);
+    officeStart_ = record.start;
   }
 
   // Asks the bridge to end the office, then makes sure both are gone.
@@ -1079,13 +1182,18 @@ private:
   }
 
   std::string ReadReply(TimePoint deadline) {
-    // A reply of megabytes comes in many pieces: only the new piece is searched for its end.
-    size_t end, searched = 0;
-    while ((end = buffer_.find('\n', searched)) == std::string::npos) {
-      searched = buffer_.size();
-      const QByteArray more = process_.readAllStandardOutput();
+    std::string reply;
+    for (;;) {
+      const BridgeReplyLines::Take taken = lines_.Next(reply);
+      if (taken == BridgeReplyLines::Take::Line)
+        return reply;
+      // A line beyond the bound is not read further: the bridge that sends it ends.
+      if (taken == BridgeReplyLines::Take::TooLong)
+        Fail(lines_.TooLongText());
+      const QByteArray more =
+          process_.read(static_cast<qint64>(std::min(lines_.Room(), size_t{1} << 24)));
       if (!more.isEmpty()) {
-        buffer_.append(more.constData(), static_cast<size_t>(more.size()));
+        lines_.Append(more.constData(), static_cast<size_t>(more.size()));
         continue;
       }
       if (!Running())
@@ -1094,15 +1202,6 @@ private:
         TimedOut();
       process_.waitForReadyRead(std::min(Left(deadline), 1000));
     }
-    std::string reply;
-    if (end + 1 == buffer_.size()) {
-      reply.swap(buffer_); // the usual case: the whole buffer is the reply
-      reply.pop_back();
-    } else {
-      reply = buffer_.substr(0, end);
-      buffer_.erase(0, end + 1);
-    }
-    return reply;
   }
 
   [[noreturn]] void TimedOut() {
@@ -1128,25 +1227,31 @@ private:
       process_.kill();
       process_.waitForFinished(5000);
     }
-    if (officePid_ > 0)
-      ::kill(static_cast<pid_t>(-officePid_), SIGKILL); // the office runs in its own group
-    officePid_ = 0;
-    if (!profile_.empty() && profile_.find("orvalis-office-") != std::string::npos) {
-      std::error_code ec;
-      std::filesystem::remove_all(profile_, ec);
+    if (officePid_ > 0) {
+      // Still the office (not a process that took its number after it ended): its group, which
+      // it leads, holds the office's own processes.
+      const ProcessRecord record = ProcessRecordOf(officePid_);
+      if (record.known && record.start == officeStart_)
+        ::kill(static_cast<pid_t>(record.group == officePid_ ? -officePid_ : officePid_),
+               SIGKILL);
     }
+    officePid_ = 0;
+    if (!profile_.empty())
+      RemoveProfileFolder(profile_);
     profile_.clear();
   }
 
   QProcess process_;
   std::string python_, script_;
   int timeoutMs_;
+  size_t maxReply_;
   uint64_t generation_;
-  std::string buffer_;
+  BridgeReplyLines lines_{maxReply_};
   std::vector<int64_t> released_;
   int posted_ = 0; // requests sent whose replies are not taken yet
   int64_t officePid_ = 0;
-  std::string profile_;
+  uint64_t officeStart_ = 0;
+  std::string profile_; // the office's profile folder, made here
 };
 
 BridgeSession *g_session = nullptr;
@@ -1231,8 +1336,9 @@ ObjectRef CreateAutomationObject(std::string_view progId, const AutomationOption
   if (!reply.IsArray() || reply.Dimensions() != 1 || reply.Count(0) != 3 ||
       reply.At(0).Type() != VT_DISPATCH)
     throw AutomationError("Ungültige Antwort der Tabellenkalkulation.");
-  if (reply.At(1).Type() == VT_I4 && reply.At(2).Type() == VT_BSTR)
-    g_session->NoteOffice(reply.At(1).I4Value(), reply.At(2).TextValue());
+  // The reply's folder of the office is not taken: the profile is the one made here.
+  if (reply.At(1).Type() == VT_I4)
+    g_session->NoteOffice(reply.At(1).I4Value());
   return reply.At(0).ObjectValue();
 }
 

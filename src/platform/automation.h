@@ -5,6 +5,7 @@
 // JSON line per request and reply; every wait for it is bounded, so a dead or silent server ends
 // in an AutomationError with a message, never in a hang.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -162,12 +163,16 @@ struct AutomationOptions {
   std::string script; // the bridge (a Python file)
   std::string python; // empty: the system's Python 3
   int timeoutMs = 60000;
+  // The longest reply line: the bridge refuses a larger reply ("Zu viele Datenwerte gefunden"),
+  // and a bridge that sends one anyway is ended before its line is read further.
+  size_t maxReplyBytes = size_t{32} << 20;
 };
 
 // The root object of the server progId names ("com.sun.star.ServiceManager" is the only one
 // known). The bridge starts at the first call and serves later calls until ShutdownAutomation or
 // the end of the program; a bridge that died is started anew. Throws AutomationError when the
-// server is unknown or does not start.
+// server is unknown or does not start. The office gets a profile folder made here, which goes
+// with the bridge; of the processes the bridge names only its own child is ever ended.
 ObjectRef CreateAutomationObject(std::string_view progId, const AutomationOptions &options);
 
 // Ends the bridge and its server; references obtained before fail from then on.
@@ -184,6 +189,29 @@ OfficeDisplay OfficeDisplayMode();
 
 // Equal but for the case of ASCII letters (the server's names, sheet names).
 bool SameText(std::string_view a, std::string_view b);
+
+// The bridge's output split into reply lines of at most maxBytes each (without the line end). A
+// longer line is not taken: the caller stops reading and ends that bridge.
+class BridgeReplyLines {
+public:
+  enum class Take { Line, Pending, TooLong };
+
+  explicit BridgeReplyLines(size_t maxBytes) : max_(maxBytes) {}
+
+  // Bytes worth appending now: the bound of the pending line and one more.
+  size_t Room() const { return buffer_.size() > max_ ? 0 : max_ + 1 - buffer_.size(); }
+  void Append(const char *data, size_t size) { buffer_.append(data, size); }
+  // The next whole line into line (Line); none complete yet (Pending); or the pending line has
+  // passed the bound (TooLong).
+  Take Next(std::string &line);
+  // "Zu viele Datenwerte gefunden: …", the text of a line beyond the bound.
+  std::string TooLongText() const;
+
+private:
+  size_t max_;
+  std::string buffer_;
+  size_t searched_ = 0; // the pending part holds no line end up to here
+};
 
 // One value as the bridge writes it (a JSON text); throws AutomationError on malformed input.
 Variant DecodeBridgeValue(std::string_view json);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <tuple>
 
 #include "base/datafile/file_names.h"
 #include "script/spreadsheet_import_options.h"
@@ -294,14 +295,22 @@ void OpenOfficeCalc::SelectRangeByMode(int mode) {
   SelectRangeBySpec(spec);
 }
 
+std::string RangeSizeRefusal(int64_t rows, int64_t columns, int64_t limit) {
+  // In 64 bits: a whole sheet has more than 2^32 cells.
+  const int64_t cells = std::max<int64_t>(rows, 0) * std::max<int64_t>(columns, 0);
+  if (cells <= limit)
+    return std::string();
+  return "Der benutzte Bereich des Arbeitsblatts ist mit " + std::to_string(cells) +
+         " Zellen zu groß (höchstens " + std::to_string(limit) + ").";
+}
+
 namespace {
 
-// Cells of a range, in 64 bits: a whole sheet has more than 2^32 of them.
-int64_t CellCount(const ObjectRef &range) {
+// Rows and columns of a range.
+std::pair<int64_t, int64_t> RangeSize(const ObjectRef &range) {
   const ObjectRef address = range.Call("getRangeAddress").ObjectValue();
-  const int64_t columns = IntOf(address.Get("endColumn")) - IntOf(address.Get("startColumn")) + 1;
-  const int64_t rows = IntOf(address.Get("endRow")) - IntOf(address.Get("startRow")) + 1;
-  return columns * rows;
+  return {IntOf(address.Get("endRow")) - IntOf(address.Get("startRow")) + 1,
+          IntOf(address.Get("endColumn")) - IntOf(address.Get("startColumn")) + 1};
 }
 
 } // namespace
@@ -310,16 +319,18 @@ int OpenOfficeCalc::ReadValues(Variant &out, int64_t limit) {
   if (!range_)
     return SsReadNoRange;
   int result = SsReadDone;
-  if (limit > 0 && CellCount(range_) > limit) {
-    SelectSheet(-1);
-    SelectRangeByMode(SsRangeUsedArea);
-    result = SsReadFallback;
-    const int64_t cells = CellCount(range_);
-    if (cells > limit)
-      throw AutomationError("Der benutzte Bereich des Arbeitsblatts ist mit " +
-                            std::to_string(cells) + " Zellen zu groß (höchstens " +
-                            std::to_string(limit) + ").");
+  if (limit > 0) {
+    auto [rows, columns] = RangeSize(range_);
+    if (!RangeSizeRefusal(rows, columns, limit).empty()) {
+      SelectSheet(-1);
+      SelectRangeByMode(SsRangeUsedArea);
+      result = SsReadFallback;
+      std::tie(rows, columns) = RangeSize(range_);
+      if (std::string refused = RangeSizeRefusal(rows, columns, limit); !refused.empty())
+        throw AutomationError(std::move(refused));
+    }
   }
+  // The bridge fetches the cells a block at a time and refuses a reply beyond its bound.
   out = range_.Call("getDataArray");
   return result;
 }

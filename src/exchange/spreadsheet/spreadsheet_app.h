@@ -51,6 +51,10 @@ struct SpreadsheetRangeSpec {
 };
 SpreadsheetRangeSpec RangeSpecOf(const SpreadsheetImportOptions &options);
 
+// "" when an import can take a range of rows x columns (at most limit cells), else the German
+// refusal. Checked on the range's address, before the office is asked for any of its cells.
+std::string RangeSizeRefusal(int64_t rows, int64_t columns, int64_t limit);
+
 // Modes of SelectRangeByMode.
 enum : int {
   SsRangeWholeSheet = 0,

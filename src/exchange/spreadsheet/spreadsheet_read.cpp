@@ -40,9 +40,6 @@ constexpr const char *kMoreValues =
     "Weitere Werte dieses Datensatzes aus einer Excel-Arbeitsmappe übernehmen?";
 constexpr const char *kNoSuitableData = "Keine geeigneten Daten gefunden!";
 constexpr const char *kNoFileImport = "Kann Excel nicht zum Dateiimport aktivieren!";
-// Cells read at most: a larger selection reads the used area instead.
-constexpr int64_t kRangeLimit = 100000;
-constexpr int64_t kFileLimit = 1000000;
 
 // The step counter of the range import.
 enum : int { StepX = 0, StepY = 1, StepZ = 2, StepDone = -1, StepCancelled = -2 };
@@ -185,7 +182,7 @@ std::string ReadSelection(SpreadSheetApp &app, SpreadsheetImport &import, int mo
   app.SelectRangeByMode(SsRangeUserSelection);
   Variant values;
   try {
-    app.ReadValues(values, kRangeLimit);
+    app.ReadValues(values, kRangeImportCells);
   } catch (const AutomationError &e) {
     // A selection whose used area is above the limit is refused; the user may mark another.
     return WithMessage(error, e.what());
@@ -333,7 +330,7 @@ int ImportSpreadsheet(Window *owner, const char *path, SpreadsheetImport &import
     Variant values;
     bool haveValues = false;
     try {
-      app->ReadValues(values, kFileLimit);
+      app->ReadValues(values, kFileImportCells);
       haveValues = true;
     } catch (const std::exception &e) {
       error = WithMessage(error, e.what());

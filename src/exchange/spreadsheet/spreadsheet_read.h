@@ -3,6 +3,7 @@
 // a visible spreadsheet, and one sheet of a file read without showing it. Both answer a German
 // error text in error (empty: none, or a silent cancel).
 
+#include <cstdint>
 #include <string>
 
 class SpreadsheetImport;
@@ -13,6 +14,11 @@ class Window;
 }
 
 inline constexpr const char *kNoSpreadsheetApp = "Kann Excel oder OpenOffice/Calc nicht aktivieren!";
+
+// Cells an import reads at most (RangeSizeRefusal checks a range against them): a marked range
+// (a larger selection reads the used area instead) and a sheet of a file.
+inline constexpr int64_t kRangeImportCells = 100000;
+inline constexpr int64_t kFileImportCells = 1000000;
 
 // Modes of the range import: the shapes a selection may take.
 enum : int {

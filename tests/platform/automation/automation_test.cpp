@@ -1,5 +1,6 @@
 #include "platform/automation.h"
 
+#include "support/child_limits.h"
 #include "support/office.h"
 #include "support/packed_cells.h"
 
@@ -10,9 +11,16 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <filesystem>
 #include <limits>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+extern char **environ;
 
 using platform::AutomationError;
 using platform::ObjectRef;
@@ -220,7 +228,7 @@ protected:
     std::ofstream(path) << script;
     platform::AutomationOptions options;
     options.script = path;
-    options.timeoutMs = 1500;
+    options.timeoutMs = timeoutMs_;
     const auto start = std::chrono::steady_clock::now();
     const std::string message = ErrorOf(
         [&] { root_ = platform::CreateAutomationObject("com.sun.star.ServiceManager", options); });
@@ -230,6 +238,7 @@ protected:
 
   officetest::TempFolder folder_;
   ObjectRef root_;
+  int timeoutMs_ = 1500;
 };
 
 TEST_F(BrokenBridge, DeadSilentOrGarbledBridgeGivesTheErrorWithinTheBound) {
@@ -299,6 +308,119 @@ TEST_F(BrokenBridge, PostedCallToASilentBridgeFailsTheNextRequestWithinTheBound)
   const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(ErrorOf([&] { root_.Get("Count"); }).find("antwortet nicht"), std::string::npos);
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+// A bridge that answers the connection with the office process and profile folder given.
+std::string NamingBridge(long pid, const std::string &folder, const std::string &before = "") {
+  return "import sys, os\nsys.stdin.readline()\n" + before +
+         "print('R[{\"t\":\"o\",\"h\":1},%d,\"%s\"]' % (" + std::to_string(pid) + ", '" +
+         folder + "'), flush=True)\nfor line in sys.stdin:\n  pass\n";
+}
+
+// A process of the test's own, leading a group of its own (as the office does).
+pid_t StartSleeper() {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  pid_t pid = 0;
+  char sleep[] = "sleep", seconds[] = "60";
+  char *argv[] = {sleep, seconds, nullptr};
+  if (posix_spawnp(&pid, "sleep", nullptr, &attr, argv, environ) != 0)
+    pid = 0;
+  posix_spawnattr_destroy(&attr);
+  return pid;
+}
+
+// Whether a process runs (a zombie or a missing one does not), waiting up to a second for it to
+// end when it should.
+bool Runs(long pid, bool shouldEnd) {
+  for (int k = 0;; ++k) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    const bool running = std::getline(stat, line) && line.substr(line.rfind(')') + 2, 1) != "Z";
+    if (!running || !shouldEnd || k == 20)
+      return running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// The bridge's reply names the processes and folders that the program ends and removes with it:
+// a replaced bridge must not make it end a process or empty a folder of the user's.
+TEST_F(BrokenBridge, TheRepliesProcessAndFolderAreNotTakenOnItsWord) {
+  const pid_t victim = StartSleeper();
+  ASSERT_GT(victim, 0);
+  namespace fs = std::filesystem;
+  const fs::path nested = folder_.path / "orvalis-office-daten";
+  std::string besideName = (fs::temp_directory_path() / "orvalis-office-daten-XXXXXX").string();
+  ASSERT_NE(mkdtemp(besideName.data()), nullptr);
+  const fs::path beside(besideName);
+  fs::create_directory(nested);
+  for (const fs::path &f : {nested, beside})
+    std::ofstream(f / "messung.txt") << "1 2 3\n";
+  struct Case {
+    const char *what;
+    fs::path folder;
+    std::string before; // what the bridge does first
+  };
+  const Case cases[] = {
+      {"a folder inside another", nested, ""},
+      {"a folder beside the profiles", beside, ""},
+      // Its profile replaced by a link to the user's folder.
+      {"the profile made a link", nested,
+       "p = os.environ['ORVALIS_OFFICE_PROFILE']\nos.rmdir(p)\nos.symlink('" + nested.string() +
+           "', p)\n"},
+  };
+  for (const Case &c : cases) {
+    double seconds = 0;
+    ASSERT_EQ(Start(NamingBridge(victim, c.folder.string(), c.before), seconds), "") << c.what;
+    platform::ShutdownAutomation();
+    EXPECT_TRUE(Runs(victim, false)) << c.what;
+    EXPECT_TRUE(fs::exists(c.folder / "messung.txt")) << c.what;
+  }
+  kill(victim, SIGKILL);
+  waitpid(victim, nullptr, 0);
+  fs::remove_all(beside);
+}
+
+// What the program does make and start still goes with the bridge: the profile folder it made
+// and a process that the bridge started, even when the bridge leaves both behind.
+TEST_F(BrokenBridge, TheProfileMadeAndTheBridgesOwnOfficeEndWithIt) {
+  const std::string noted = folder_.File("profil.txt");
+  const std::string script =
+      "import sys, os, subprocess\nsys.stdin.readline()\n"
+      "office = subprocess.Popen(['sleep', '60'], start_new_session=True)\n"
+      "open('" + noted + "', 'w').write('%d %s' % (office.pid, os.environ['ORVALIS_OFFICE_PROFILE']))\n"
+      "print('R[{\"t\":\"o\",\"h\":1},%d,\"\"]' % office.pid, flush=True)\n"
+      "for line in sys.stdin:\n  pass\n";
+  double seconds = 0;
+  ASSERT_EQ(Start(script, seconds), "");
+  long office = 0;
+  std::string profile;
+  std::ifstream(noted) >> office >> profile;
+  namespace fs = std::filesystem;
+  ASSERT_GT(office, 0);
+  EXPECT_TRUE(fs::is_directory(profile));
+  EXPECT_EQ(fs::path(profile).parent_path(), fs::canonical(fs::temp_directory_path()));
+  EXPECT_TRUE(Runs(office, false));
+  platform::ShutdownAutomation();
+  EXPECT_FALSE(Runs(office, true));
+  EXPECT_FALSE(fs::exists(profile));
+}
+
+// A reply line without end: read up to the bound, then the bridge ends, within the memory that
+// bound costs.
+TEST_F(BrokenBridge, AnEndlessReplyEndsAtTheBound) {
+  const std::string script = "import sys\nsys.stdin.readline()\nout = sys.stdout.buffer\n"
+                             "out.write(b'R\"')\nchunk = b'x' * (1 << 20)\n"
+                             "for k in range(1024):\n  out.write(chunk)\nout.flush()\n";
+  timeoutMs_ = 30000;
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    double seconds = 0;
+    const std::string message = Start(script, seconds);
+    std::fprintf(stderr, "%s (%.1f s)\n", message.c_str(), seconds);
+    return message.rfind("Zu viele Datenwerte gefunden", 0) == 0;
+  });
 }
 
 TEST(AutomationServer, UnknownServerIsNotRegistered) {
