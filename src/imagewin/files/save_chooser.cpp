@@ -160,7 +160,7 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
   const DecodeSettings &s = *settingsInUse_;
   const int pattern = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
   const bool bayerData = (s.decodeMode & DsModeBayer) != 0;
-  const bool monoData = (fileFormat_ & 0x400) != 0;
+  const bool monoData = HoldsGreyData();
   ImageSaveRequest request;
   request.preselection = kReplaceMode;
   Arry limited;

@@ -238,6 +238,9 @@ public:
   bool HoldsGreyData() const;
 
 private:
+  // After the window took its own image: grey data stay grey when they came from grey data and
+  // the three words of every pixel agree; anything else is colour data from now on.
+  void KeepGreyMark(bool sourceGrey);
   bool RunMasterComputation(MasterRun &run);
   bool SumMasterFrames(MasterRun &run);
   bool FinishFlat(MasterRun &run);
