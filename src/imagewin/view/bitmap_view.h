@@ -389,6 +389,7 @@ public:
   bool ArtefaktPreviewActive() const;
   // Commands 18070-18075 of the distortion-correction templates.
   void DistortionCommand(int id);
+  void RunDistortionCommand(int id);
   // The window's template given to the list's alignments (realign: through the automatic
   // alignment, the master too when alsoMaster).
   void WorkTemplateIntoList(bool realign, bool alsoMaster);
