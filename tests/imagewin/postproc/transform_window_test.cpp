@@ -271,7 +271,7 @@ TEST_F(TransformWindowTest, ResamplesScalesTurnsAndShiftsColourPlanes) {
 
 // Strg+T on a grey file gives a grey result, saved with its raw data in one plane, in this window
 // and in a new one; a result whose planes differ (shifted colour planes), and one of a colour
-// file, keep three. The grey file itself saves grey.
+// file, keep three. The grey file itself saves grey, a colour data set shown in its place not.
 TEST_F(TransformWindowTest, ResultsOfAGreyFileStayGrey) {
   Scratch s;
   const std::string grey = s.File("grau.fits"), colour = s.File("farbe.fits");
@@ -320,6 +320,18 @@ TEST_F(TransformWindowTest, ResultsOfAGreyFileStayGrey) {
     }
     uitest::Pump();
   }
+  // A colour data set shown in the grey file's window keeps its three planes.
+  uitest::Prompts prompts;
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->OpenImage(grey.c_str()), 0);
+  Arry field = Distinct(12, 8);
+  dataSetZ = &field;
+  ASSERT_TRUE(v->SelectShownDataSet(0));
+  prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"datensatz.fits"}, 6});
+  ASSERT_GT(v->SaveGraphic(SaveCheckRaw, 2), 0);
+  EXPECT_EQ(testfits::IntKey(s.File("datensatz.fits"), "NAXIS"), 3);
+  dataSetZ = nullptr;
 }
 
 TEST_F(TransformWindowTest, RefusalsAndTheMosaicQuestion) {
