@@ -33,7 +33,9 @@ bool TemplateShapeQualifies(int type, int rank, uint32_t first, uint32_t second)
 }
 
 bool IsDistortionTemplate(const Arry &a) {
-  return a.Data() && TemplateShapeQualifies(a.Type(), a.Rank(), a.DimSize(0), a.DimSize(1)) &&
+  // The rank first: the size of a second dimension exists only for two.
+  return a.Data() && a.Rank() == 2 &&
+         TemplateShapeQualifies(a.Type(), a.Rank(), a.DimSize(0), a.DimSize(1)) &&
          At(a, 0, 0) == PolyTransform::kDistortionMarker;
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ constexpr const char *kApplyCaption = "Verzeichnungskorrektur anwenden:";
 constexpr const char *kExtractCaption =
     "Verzeichnungskorrekturvorlage aus einer Ausrichtung extrahieren";
 constexpr const char *kListInactive = "Die Bilderliste ist leer oder inaktiv!";
+constexpr const char *kBadTemplate =
+    "Die Verzeichnungskorrekturvorlage ist ungültig und wurde nicht angewandt!";
 constexpr const char *kNoTemplate =
     "Die Zwischenablage enthält keine Verzeichnungskorrekturvorlage!";
 constexpr const char *kWorkIntoList =
@@ -71,6 +74,17 @@ void BitmapView::CeDistortion(CommandEnabler &e) {
 }
 
 void BitmapView::DistortionCommand(int id) {
+  // A fault in the template's terms is reported here and leaves the list as it was.
+  try {
+    RunDistortionCommand(id);
+  } catch (const AnyError &e) {
+    Error(this, e.Message(), kCaption);
+  } catch (const std::bad_alloc &) {
+    ShowImageError(nullptr);
+  }
+}
+
+void BitmapView::RunDistortionCommand(int id) {
   switch (id) {
   case 18070: {
     if (distortionTemplate_.Rank() != 2)
@@ -101,6 +115,10 @@ void BitmapView::DistortionCommand(int id) {
 }
 
 void BitmapView::WorkTemplateIntoList(bool realign, bool alsoMaster) {
+  if (distortionTemplate_.Rank() == 2 && !IsDistortionTemplate(distortionTemplate_)) {
+    Error(this, kBadTemplate, kApplyCaption);
+    return;
+  }
   if (realign) {
     const int mode = AutoMatchTemplate | (alsoMaster ? AutoMatchTemplateUndistort : 0);
     if (AutoMatch(true, mode, nullptr) & 0xFF)
@@ -108,9 +126,13 @@ void BitmapView::WorkTemplateIntoList(bool realign, bool alsoMaster) {
     return;
   }
   const bool has = distortionTemplate_.Rank() == 2;
+  // The terms are taken once, before any entry changes.
+  PolyTransform terms;
+  if (has)
+    terms.DistortionFromArray(&distortionTemplate_);
   const auto give = [&](ImageListEntry &e) {
     if (has)
-      e.alignment.transform.DistortionFromArray(&distortionTemplate_);
+      e.alignment.transform.CopyDistortion(terms, false);
     else
       e.alignment.transform.ClearDistortion();
   };

@@ -4,10 +4,12 @@
 
 #include "imagewin/files/save_chooser.h"
 
+#include "image/decode/load_context.h"
 #include "image/edit/image_edit_ops.h"
 #include "image/files/image_save.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
+#include "image/pixels/pixel_helpers.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/postproc/bayer_pattern_dialog.h"
 #include "imagewin/view/bitmap_view.h"
@@ -160,7 +162,11 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
   const DecodeSettings &s = *settingsInUse_;
   const int pattern = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
   const bool bayerData = (s.decodeMode & DsModeBayer) != 0;
-  const bool monoData = (fileFormat_ & 0x400) != 0;
+  // Grey data go out in one plane; a one-channel file's image only while its planes agree, as
+  // the window may show a data set in its place.
+  const Arry *shown = CurrentImageConst();
+  const bool monoData = HoldsGreyData() && ((fileFormat_ & ImgFmtMonochrome) ||
+                                            (shown && CountNonZeroGrey(*shown) >= 0));
   ImageSaveRequest request;
   request.preselection = kReplaceMode;
   Arry limited;

@@ -1,5 +1,6 @@
 // Reading one image edit into the window. The file is trusted in nothing: every object is
 // checked before it is used, and what was read before an error stays in the window.
+#include "align/geometry/distortion_template.h"
 #include "base/array/dset_views.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
@@ -162,18 +163,19 @@ const char *BitmapView::ReadEdit(xdfile &file, int32_t n, int mode, const char *
       }
     }
 
-    // 10. Region list and distortion template, used only in their proper shapes.
+    // 10. Region list and distortion template, used only in their proper shapes (a template as
+    // pasting takes one); the writer stores the template also without a region list.
     if (!d && r.regions != -1) {
       Arry regionList;
       d = ReadNextArray(file, regionList);
       if (!d && regionList.Rank() == 2 && regionList.DimSize(0) == 4)
         regionList_ = std::move(regionList);
-      if (!d && r.distortion != 0) {
-        Arry tmpl;
-        d = ReadNextArray(file, tmpl);
-        if (!d && Is2D(tmpl))
-          distortionTemplate_ = std::move(tmpl);
-      }
+    }
+    if (!d && r.distortion != 0) {
+      Arry tmpl;
+      d = ReadNextArray(file, tmpl);
+      if (!d && IsDistortionTemplate(tmpl))
+        distortionTemplate_ = std::move(tmpl);
     }
 
     // 13. (kept for after the source choice) the third sub-field and the current one.

@@ -4,6 +4,7 @@
 #include "base/datafile/xdf_file.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
+#include "image/pixels/pixel_helpers.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/qim/edit_source_state.h"
 #include "imagewin/regions/region_list.h"
@@ -87,6 +88,7 @@ void BitmapView::ShowLocalImage() {
 bool BitmapView::UseLocalImage(Arry &image, bool keep, bool result) {
   if (!HasPixels(image))
     return false;
+  const bool grey = HoldsGreyData();
   if (keep) {
     localImage_.Swap(image);
   } else {
@@ -109,8 +111,16 @@ bool BitmapView::UseLocalImage(Arry &image, bool keep, bool result) {
   EnableMaster(MasterFlat, 0);
   ClearCropMargins();
   DeriveValueScale(result);
+  KeepGreyMark(grey);
   Refresh();
   return true;
+}
+
+void BitmapView::KeepGreyMark(bool sourceGrey) {
+  const bool grey = sourceGrey && (settings_.decodeMode & DsModeMask) == 1 &&
+                    CountNonZeroGrey(localImage_) >= 0;
+  fileFormat_ = grey ? fileFormat_ | ImgFmtMonochrome
+                     : fileFormat_ & ~(ImgFmtSingleChannel | ImgFmtMonochrome);
 }
 
 void BitmapView::SetListMaster(int n) {

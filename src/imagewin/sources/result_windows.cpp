@@ -75,6 +75,7 @@ int BitmapView::TakeResultImage(Arry &image) {
 
 BitmapView *BitmapView::ResultToNewWindow(Arry &image, const char *history,
                                           const DecodeSettings *settings) {
+  const bool grey = HoldsGreyData();
   BitmapView *v = NewEditWindow(history, settings, false);
   if (!v)
     return nullptr;
@@ -82,6 +83,7 @@ BitmapView *BitmapView::ResultToNewWindow(Arry &image, const char *history,
     CloseQuietly(v);
     return nullptr;
   }
+  v->KeepGreyMark(grey);
   return v;
 }
 
@@ -89,6 +91,8 @@ BitmapView *BitmapView::DeliverResult(Arry &image, const char *text, bool newWin
                                       bool keepSettings, bool keepSubField) {
   if (!HasPixels(image))
     return nullptr;
+  // Decided before the settings below are reset: they tell a mosaic from grey data.
+  const bool grey = HoldsGreyData();
   if (newWindow) {
     BitmapView *v = ResultToNewWindow(image, text, keepSettings ? &settings_ : nullptr);
     if (v) {
@@ -118,6 +122,7 @@ BitmapView *BitmapView::DeliverResult(Arry &image, const char *text, bool newWin
     AppendHistory(text);
   if (!UseLocalImage(image, true, true))
     return nullptr;
+  KeepGreyMark(grey);
   return this;
 }
 

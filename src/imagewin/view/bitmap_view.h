@@ -238,6 +238,9 @@ public:
   bool HoldsGreyData() const;
 
 private:
+  // After the window took its own image: grey data stay grey when they came from grey data and
+  // the three words of every pixel agree; anything else is colour data from now on.
+  void KeepGreyMark(bool sourceGrey);
   bool RunMasterComputation(MasterRun &run);
   bool SumMasterFrames(MasterRun &run);
   bool FinishFlat(MasterRun &run);
@@ -386,6 +389,7 @@ public:
   bool ArtefaktPreviewActive() const;
   // Commands 18070-18075 of the distortion-correction templates.
   void DistortionCommand(int id);
+  void RunDistortionCommand(int id);
   // The window's template given to the list's alignments (realign: through the automatic
   // alignment, the master too when alsoMaster).
   void WorkTemplateIntoList(bool realign, bool alsoMaster);

@@ -1,13 +1,18 @@
 // The distortion-template commands in the window: which clipboard arrays paste as a template,
 // the question that always follows a paste, the star-pair list's errors, the removal counts with
-// and without the master, and the extraction's refusal of low orders.
+// and without the master, the extraction's refusal of low orders, and a misshapen template from
+// an edit file that never reaches the list.
 
 #include "align_fixture.h"
 
 #include "align/geometry/distortion_template.h"
+#include "base/datafile/xdf_file.h"
 #include "image/geometry/poly_transform.h"
 #include "platform/clipboard.h"
 
+#include "support/child_limits.h"
+
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -179,6 +184,53 @@ TEST_F(DistortionWindowTest, ExtractionNeedsANonlinearAlignment) {
   v->RunCommand(18072);
   EXPECT_EQ(v->List()->Entry(0)->alignment.transform.order, PolyTransform::KindDistortion);
   EXPECT_DOUBLE_EQ(v->List()->Entry(0)->alignment.transform.cx[3], 1e-6);
+}
+
+// An edit file whose template has the wrong shape (2 x 3 terms) is loaded with its list and the
+// template applied with "Nur eintragen": the template is not taken, and a window that holds such
+// a template says so instead of leaving the command with an array error. No entry changes, the
+// window stays. In a child process, as the old fault ended the program.
+TEST_F(DistortionWindowTest, MisshapenTemplateFromAnEditFileNeverReachesTheList) {
+  Scratch s;
+  const std::string frame = s.File("bild.fits");
+  ASSERT_EQ(WriteFitsRGB16(frame.c_str(), RampImage(40, 30), false, 0, nullptr), nullptr);
+  const std::string qim = s.File("vorlage.qim");
+  {
+    BitmapView *source = OpenEmpty();
+    ASSERT_NE(source, nullptr);
+    for (int i = 0; i < 3; ++i)
+      source->List()->AppendEntry(frame.c_str());
+    source->StartList();
+    source->DistortionTemplate() = Table(2, 3, PolyTransform::kDistortionMarker);
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(qim.c_str(), 0, "Bildbearbeitung"), nullptr);
+    ASSERT_EQ(source->WriteEdit(f, false), nullptr);
+    ASSERT_EQ(f.Close(true), nullptr);
+    source->Frame()->StateQuery(0);
+  }
+  uitest::Prompts prompts;
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    BitmapView *v = OpenEmpty();
+    if (!v || !v->LoadEditFile(qim.c_str(), -1, false) || !v->ImageListActive())
+      return false;
+    const auto orders = [v] {
+      std::vector<int> o;
+      for (int i = 0; i < v->List()->Size(); ++i)
+        o.push_back(v->List()->Entry(i)->alignment.transform.order);
+      return o;
+    };
+    const std::vector<int> before = orders();
+    DialogAnswer onlyEnter([](HDialog &d, int) { uitest::Click(d, 1287); });
+    v->RunCommand(18072);
+    if (v->DistortionTemplate().Rank() == 2 || orders() != before) {
+      std::fprintf(stderr, "the file's template was taken\n");
+      return false;
+    }
+    v->DistortionTemplate() = Table(2, 3, PolyTransform::kDistortionMarker);
+    prompts.AnswerMessageBox(IDOK, "Die Verzeichnungskorrekturvorlage ist ungültig");
+    v->RunCommand(18072);
+    return orders() == before && prompts.PendingAnswers() == 0 && v->Frame() != nullptr;
+  });
 }
 
 TEST_F(DistortionWindowTest, StarPairListGivesATemplate) {

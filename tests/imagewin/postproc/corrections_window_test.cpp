@@ -1,9 +1,12 @@
 // The image corrections driven through the window: dialog 19060's checks in their order, Ctrl+U
 // installing a fitted Dark, the image-wide reflex correction, the peak analysis of a clicked
-// star, and the background removed by rectangle and by brush (also at the image's edge).
+// star, and the background removed by rectangle and by brush (also at the image's edge); what a
+// background result of a grey file saves, in its window and in a new one.
 // The picture checks write ORV_CORRECTIONS_PNG_<name>.png (default corrections_<name>.png): run
 // with --gtest_also_run_disabled_tests under xvfb-run.
 
+#include "image/files/fits_writer.h"
+#include "imagewin/files/save_chooser.h"
 #include "imagewin/postproc/polynom_surface.h"
 #include "imagewin/postproc/res/correction_resources.h"
 #include "imagewin/postproc/stray_light.h"
@@ -11,8 +14,13 @@
 #include "stack/accum/frame_prep.h"
 #include "image/calib/calib_master.h"
 
+#include "base/datafile/support/temp_dir.h"
+#include "support/fits_header.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -20,20 +28,26 @@ using namespace imagewintest;
 
 constexpr int kCw = 160, kCh = 120;
 
-// A gently tilted sky of about 2000 with one star at (60, 50).
-Arry CorrectionSky() {
+// A grey w x h image of value(x, y).
+template <class F> Arry GreyImage(int w, int h, F value) {
   Arry a;
-  CreateRGB16Image(a, kCw, kCh);
+  CreateRGB16Image(a, uint32_t(w), uint32_t(h));
   PixelGrid g;
   g.Init(&a);
-  for (int x = 0; x < kCw; ++x)
-    for (int y = 0; y < kCh; ++y) {
-      const double r2 = (x - 60.3) * (x - 60.3) + (y - 50.6) * (y - 50.6);
-      const double v = 2000 + 4 * x + 2 * y + 30000 * std::exp(-r2 / 3.0);
-      auto *w = reinterpret_cast<uint16_t *>(g.At(x, y));
-      w[0] = w[1] = w[2] = uint16_t(v);
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      auto *p = reinterpret_cast<uint16_t *>(g.At(x, y));
+      p[0] = p[1] = p[2] = uint16_t(value(x, y));
     }
   return a;
+}
+
+// A gently tilted sky of about 2000 with one star at (60, 50).
+Arry CorrectionSky() {
+  return GreyImage(kCw, kCh, [](int x, int y) {
+    const double r2 = (x - 60.3) * (x - 60.3) + (y - 50.6) * (y - 50.6);
+    return 2000 + 4 * x + 2 * y + 30000 * std::exp(-r2 / 3.0);
+  });
 }
 
 uint16_t DarkWord(BitmapView &v, int x, int y, int c) {
@@ -52,8 +66,40 @@ SubField Area(int x, int y, int w, int h) {
   return s;
 }
 
+constexpr int kGw = 120, kGh = 80;
+constexpr int kLane = 50; // the faint dark lane: columns 50 to 53
+
+// A grey file of a steep sky with a little noise and a dark lane 25 below the sky.
+std::string GreySkyFits(const TempDir &dir) {
+  const Arry a = GreyImage(kGw, kGh, [](int x, int y) {
+    const int lane = x >= kLane && x < kLane + 4 ? 25 : 0;
+    return 1000 + 6 * x + 4 * y + ((x * 7 + y * 13) % 9 - 4) * 5 - lane;
+  });
+  const std::string name = dir.File("himmel.fits");
+  EXPECT_EQ(WriteFitsRGB16(name.c_str(), a, false, FitsModeGrey, nullptr), nullptr);
+  return name;
+}
+
+// Word 0 of every pixel, row after row as a FITS file stores them.
+std::vector<double> FirstWords(const Arry &a) {
+  PixelGrid g;
+  g.Init(const_cast<Arry *>(&a));
+  std::vector<double> words;
+  for (int y = 0; y < int(a.DimSize(1)); ++y)
+    for (int x = 0; x < int(a.DimSize(0)); ++x)
+      words.push_back(reinterpret_cast<const uint16_t *>(g.At(x, y))[0]);
+  return words;
+}
+
 class CorrectionsWindowTest : public ImageWindowTest {
 protected:
+  BitmapView *OtherView(const BitmapView *known) {
+    for (Window *child : client->GetChildren())
+      if (auto *f = dynamic_cast<BitmapFrame *>(child))
+        if (f->View() && f->View() != known)
+          return f->View();
+    return nullptr;
+  }
   BitmapView *OpenSky() {
     BitmapView *v = OpenWith(CorrectionSky());
     if (v)
@@ -217,6 +263,76 @@ TEST_F(CorrectionsWindowTest, SubFieldOfTheWholeImageIsFittedAndExtendedOnReques
     EXPECT_NEAR(DarkWord(*v, 30, 30, 0), 2000 + 4 * 30 + 2 * 30, 1.0) << c.what;
     EXPECT_NEAR(DarkWord(*v, 5, 110, 2), c.extend ? 2000 + 4 * 5 + 2 * 110 : 0, 1.0) << c.what;
     v->Frame()->Destroy();
+    uitest::Pump();
+  }
+}
+
+// Ctrl+U on a grey file shown at level 4 shows the sky removed. Saved without raw data the file
+// holds what the window shows; with raw data the image the window holds (the rendered input, its
+// fitted background kept as the Dark), grey in one plane. The "Untergrundkorrektur" pedestal keeps
+// in the result image what lies below the sky, and that result is grey too.
+TEST_F(CorrectionsWindowTest, BackgroundResultOfAGreyFileSavesWhatTheWindowHolds) {
+  for (const bool newWindow : {false, true}) {
+    SCOPED_TRACE(newWindow ? "new window" : "same window");
+    uitest::Prompts prompts;
+    TempDir dir;
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->OpenImage(GreySkyFits(dir).c_str()), 0);
+    v->OwnSettings().baseGain = 4; // "&Pegel"
+    PolynomRecord(false) = PolynomSettings{.bits = 0x202};
+    if (!newWindow)
+      prompts.AnswerMessageBox(IDOK, "Die Bilderliste wurde deaktiviert!");
+    {
+      DialogAnswer answer(std::vector<uitest::DialogStep>{
+          {Caption19060,
+           {{kPolyOrderId, "1"}, {kPolyLimitId, "256"}, {kPolyTileId, "0"}},
+           {{kPolyFirstCheckId + 1, newWindow}, {kPolyFirstCheckId + 9, false}},
+           kPolyOkId}});
+      v->RunCommand(17851);
+    }
+    BitmapView *w = newWindow ? OtherView(v) : v;
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Master(MasterDark).HasImage());
+    const auto save = [&](uint32_t checks, const char *name) {
+      prompts.AnswerSaveFile(FileDialogResult{dir.path.string(), {name}, 6});
+      EXPECT_GT(w->SaveGraphic(checks, 2), 0) << name;
+      return dir.path / name;
+    };
+
+    const auto shown = save(0, "gezeigt.fits");
+    const std::unique_ptr<Arry> rendered = w->RenderImage(0);
+    ASSERT_NE(rendered, nullptr);
+    const std::vector<double> plane = testfits::FirstPlane(shown);
+    EXPECT_EQ(plane, FirstWords(*rendered));
+    ASSERT_FALSE(plane.empty());
+    // The gradient spans 4 x 1030 in the input; what is left is the noise.
+    EXPECT_LT(*std::max_element(plane.begin(), plane.end()), 200);
+
+    const auto raw = save(SaveCheckRaw, "roh.fits");
+    EXPECT_EQ(testfits::IntKey(raw, "NAXIS"), 2);
+    ASSERT_NE(w->CurrentImageConst(), nullptr);
+    EXPECT_EQ(testfits::FirstPlane(raw), FirstWords(*w->CurrentImageConst()));
+
+    w->OwnSettings().baseOffset = 1000; // "&Untergrundkorrektur", with negative sums kept
+    prompts.AnswerMessageBox(IDNO, "Ergebnis in einem neuen Fenster anzeigen?");
+    w->RunCommand(18446);
+    ASSERT_NE(w->CurrentImageConst(), nullptr);
+    const std::vector<double> result = FirstWords(*w->CurrentImageConst());
+    EXPECT_GT(*std::min_element(result.begin(), result.end()), 0);
+    double lane = 0, sky = 0;
+    for (int y = 0; y < kGh; ++y) {
+      for (int x = kLane; x < kLane + 4; ++x)
+        lane += result[size_t(y * kGw + x)] / (4 * kGh);
+      for (int x = kLane + 10; x < kLane + 14; ++x)
+        sky += result[size_t(y * kGw + x)] / (4 * kGh);
+    }
+    EXPECT_NEAR(sky - lane, 4 * 25, 20);
+    EXPECT_EQ(testfits::IntKey(save(SaveCheckRaw, "ergebnis.fits"), "NAXIS"), 2);
+    for (BitmapView *view : newWindow ? std::vector<BitmapView *>{v, w} : std::vector{v}) {
+      view->Frame()->StateQuery(0);
+      view->Frame()->Destroy();
+    }
     uitest::Pump();
   }
 }

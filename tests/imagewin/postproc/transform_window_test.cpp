@@ -8,7 +8,9 @@
 #include "image/decode/load_context.h"
 #include "image/edit/image_edit_ops.h"
 #include "image/files/image_file_read.h"
+#include "image/files/fits_writer.h"
 #include "image/files/image_writers.h"
+#include "imagewin/files/save_chooser.h"
 #include "imagewin/postproc/res/transform_resources.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "image/calib/bad_pixel_list.h"
@@ -20,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+
+#include "support/fits_header.h"
 
 namespace {
 
@@ -263,6 +267,71 @@ TEST_F(TransformWindowTest, ResamplesScalesTurnsAndShiftsColourPlanes) {
   EXPECT_NEAR(PixelAt(*made, 6, 10).w[1], 20000, 2);
   EXPECT_NE(std::string(c->History().text).find("Farbshift: 90° R=1 B=0"), std::string::npos)
       << c->History().text;
+}
+
+// Strg+T on a grey file gives a grey result, saved with its raw data in one plane, in this window
+// and in a new one; a result whose planes differ (shifted colour planes), and one of a colour
+// file, keep three. The grey file itself saves grey, a colour data set shown in its place not.
+TEST_F(TransformWindowTest, ResultsOfAGreyFileStayGrey) {
+  Scratch s;
+  const std::string grey = s.File("grau.fits"), colour = s.File("farbe.fits");
+  ASSERT_EQ(WriteFitsRGB16(grey.c_str(), Uniform(12, 8, 3000), false, FitsModeGrey, nullptr),
+            nullptr);
+  ASSERT_EQ(WriteFitsRGB16(colour.c_str(), Distinct(12, 8), false, 0, nullptr), nullptr);
+  struct Case {
+    const char *what;
+    const std::string &file;
+    bool transform;
+    TransformInput input;
+    int planes, width;
+  } cases[] = {
+      {"the grey file", grey, false, {}, 2, 12},
+      {"turned", grey, true, {.rotation = "90"}, 2, 8},
+      {"turned into a new window", grey, true, {.rotation = "90", .newWindow = true}, 2, 8},
+      {"colour planes shifted", grey, true, {.red = "1"}, 3, 12},
+      {"a colour file turned", colour, true, {.rotation = "90", .newWindow = true}, 3, 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    uitest::Prompts prompts;
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->OpenImage(c.file.c_str()), 0);
+    PlainSettings(v->OwnSettings());
+    BitmapView *shown = v;
+    if (c.transform) {
+      if (!c.input.newWindow)
+        prompts.AnswerMessageBox(IDOK, "Die Bilderliste wurde deaktiviert!");
+      Transform(*v, c.input);
+      if (c.input.newWindow) {
+        const std::vector<BitmapView *> made = OtherViews(v);
+        ASSERT_EQ(made.size(), 1u);
+        shown = made[0];
+      }
+    }
+    const std::string out = s.File("gespeichert.fits");
+    prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"gespeichert.fits"}, 6});
+    ASSERT_GT(shown->SaveGraphic(SaveCheckRaw, 2), 0);
+    EXPECT_EQ(testfits::IntKey(out, "NAXIS"), c.planes);
+    EXPECT_EQ(testfits::IntKey(out, "NAXIS1"), c.width);
+    for (BitmapView *view : shown == v ? std::vector{v} : std::vector{shown, v}) {
+      view->Frame()->StateQuery(0);
+      view->Frame()->Destroy();
+    }
+    uitest::Pump();
+  }
+  // A colour data set shown in the grey file's window keeps its three planes.
+  uitest::Prompts prompts;
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->OpenImage(grey.c_str()), 0);
+  Arry field = Distinct(12, 8);
+  dataSetZ = &field;
+  ASSERT_TRUE(v->SelectShownDataSet(0));
+  prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"datensatz.fits"}, 6});
+  ASSERT_GT(v->SaveGraphic(SaveCheckRaw, 2), 0);
+  EXPECT_EQ(testfits::IntKey(s.File("datensatz.fits"), "NAXIS"), 3);
+  dataSetZ = nullptr;
 }
 
 TEST_F(TransformWindowTest, RefusalsAndTheMosaicQuestion) {

@@ -1,9 +1,11 @@
+#include "align/geometry/distortion_template.h"
 #include "base/array/arry.h"
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/image_writers.h"
+#include "image/geometry/poly_transform.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/qim/edit_state_record.h"
 #include "imagewin/view/bitmap_view.h"
@@ -54,6 +56,13 @@ Arry Doubles(std::initializer_list<uint32_t> counts, double start) {
   return a;
 }
 
+// A template as extraction and pasting make it: 2 x 6 terms, the marker first.
+Arry Template() {
+  Arry a = Doubles({2, 6}, 0.5);
+  *reinterpret_cast<double *>(a.Data()) = PolyTransform::kDistortionMarker;
+  return a;
+}
+
 std::string Str(const NewStr &s) { return s.text ? s.text : ""; }
 std::string Str(const char *s) { return s ? s : "(null)"; }
 
@@ -85,7 +94,7 @@ struct FullWindow {
     bad.fileName.Assign("/x/bad.txt");
     bad.description.Assign("Pixel");
     v.RegionList() = Doubles({4, 2}, 1);
-    v.DistortionTemplate() = Doubles({6, 2}, 0.5);
+    v.DistortionTemplate() = Template();
     v.List()->AppendEntry("/data/l1.fit");
     v.List()->AppendEntry("/data/l2.fit");
     v.Description().Assign("Mein Bild");
@@ -250,7 +259,7 @@ TEST(EditFile, EveryObjectRoundTrips) {
   EXPECT_EQ(Str(bad.description), "Pixel");
   EXPECT_EQ(bad.flags, 0u);
   EXPECT_EQ(v.RegionList().DimSize(1), 2u);
-  EXPECT_EQ(v.DistortionTemplate().DimSize(0), 6u);
+  EXPECT_TRUE(IsDistortionTemplate(v.DistortionTemplate()));
   EXPECT_EQ(v.List()->Size(), 2);
   EXPECT_EQ(std::string(v.List()->Name(1)), "/data/l2.fit");
   EXPECT_DOUBLE_EQ(v.OwnSettings().gamma, 1.7);
@@ -346,6 +355,13 @@ TEST(EditFile, RecordValuesTheReaderDoesNotTrust) {
          v.RegionList() = Doubles({3, 2}, 1);
        },
        [](const std::string &) {}, [](BitmapView &v) { EXPECT_EQ(v.RegionList().Count(), 0u); }},
+      {"a template not shaped as pasting takes one stays unused",
+       [](BitmapView &v) { v.DistortionTemplate() = Doubles({6, 2}, 0.5); },
+       [](const std::string &) {},
+       [](BitmapView &v) { EXPECT_NE(v.DistortionTemplate().Rank(), 2); }},
+      {"a template without a region list is read", [](BitmapView &v) { v.RegionList().Clear(); },
+       [](const std::string &) {},
+       [](BitmapView &v) { EXPECT_TRUE(IsDistortionTemplate(v.DistortionTemplate())); }},
       {"short record: start values beyond its size, window's alignment kept", [](BitmapView &) {},
        [](const std::string &p) {
          Patch(p, 0, {30, 0});
