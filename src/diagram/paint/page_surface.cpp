@@ -268,6 +268,7 @@ void PageSurface::GetBaseFont(LogFont &out, int unit) const {
 }
 
 void PageSurface::SetBaseFont(const LogFont &in, int unit) {
+  const LogFont before = baseFont_;
   baseFont_ = in;
   baseFont_.faceName[sizeof baseFont_.faceName - 1] = 0;
   if (unit == 0)
@@ -275,7 +276,10 @@ void PageSurface::SetBaseFont(const LogFont &in, int unit) {
   else if (unit == 1)
     baseFont_.height = in.height * 10;
   font_.reset();
-  NotifyChanged();
+  // The automatic layout sets the font on every paint: telling the window then would paint
+  // again without end.
+  if (!(baseFont_ == before))
+    NotifyChanged();
 }
 
 // --- Primitives ---

@@ -121,7 +121,7 @@ public:
   char DecimalChar() const { return decimalComma_ ? ',' : '.'; }
   signed char MultiplyChar() const { return static_cast<signed char>(multiplyDot_ ? 0xB7 : 0xD7); }
   void GetBaseFont(LogFont &out, int unit) const;
-  // Takes the font and tells the window (NotifyChanged).
+  // Takes the font and tells the window (NotifyChanged) when it differs.
   void SetBaseFont(const LogFont &in, int unit);
 
   // --- Primitives (page coordinates) ---
