@@ -264,6 +264,8 @@ public:
   const char *AutoScaleKind(int32_t id, int32_t option);
   const char *AutoScaleGroup(int group, int32_t option);
   const char *AutoScaleAll(int32_t option = 1);
+  // The axes of the curve whose range nothing has set yet take the data of their curves.
+  const char *FitOpenAxes(const Curve *curve, int32_t option);
   void SwapXY();
   void ChangeType(int newType);
   void UpdateAxisGeometry();

@@ -371,6 +371,15 @@ const char *Diagram::AutoScaleAxis(int32_t id, int32_t option) {
   return FitAxisToCurves(id, option, 0);
 }
 
+const char *Diagram::FitOpenAxes(const Curve *curve, int32_t option) {
+  const char *result = nullptr;
+  for (int kind = 0; kind < Dims() && !result; ++kind)
+    if (Axis *axis = ReferenceAxis(kind, curve); axis && axis->rangeOpen)
+      result = AutoScaleAxis(static_cast<int32_t>(axis->id), option);
+  ApplyAxisLinks();
+  return result;
+}
+
 const char *Diagram::AutoScaleKind(int32_t id, int32_t option) {
   const char *result = nullptr;
   for (int32_t i = id; i >= 0 && i < 3 * groups.count && !result; i += 3)

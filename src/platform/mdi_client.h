@@ -32,6 +32,10 @@ public:
   // Makes child the active one (the notices above); visible children are also brought to the
   // top. nullptr leaves no child active.
   void ActivateChild(MdiChild *child);
+  // While kept (calls nest), a child shown for the first time comes on top without taking the
+  // activation from the active one.
+  void KeepActiveChild(bool keep) { keepActive_ += keep ? 1 : -1; }
+  bool KeepsActiveChild() const { return keepActive_ > 0; }
   // The children in the order they were made.
   std::vector<MdiChild *> GetMdiChildren() const;
   // The children from the top of the stacking order downwards (hidden ones included).
@@ -77,6 +81,7 @@ private:
 
   Handle active_ = 0;
   int quiet_ = 0; // while nonzero, Qt's own activation changes are ours
+  int keepActive_ = 0;
 };
 
 } // namespace platform

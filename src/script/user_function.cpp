@@ -23,6 +23,20 @@ const char kDifferent[] =
     "Zuweisung an die Ergebnisvariable, Rundungsfehler bzw. fehlende\n Signifikanz, nicht korrekt "
     "initialisierte Variable oder unerlaubte Zugriffe auf Feld-Elemente.)";
 
+// The lexer's error "Der Bezeichner wird schon verwendet".
+constexpr int32_t kNameInUse = 12;
+
+// The name that starts at from, as written.
+std::string NameAt(const std::string &text, int32_t from) {
+  size_t end = static_cast<size_t>(std::max(from, 0));
+  const size_t start = std::min(end, text.size());
+  end = start;
+  while (end < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+    ++end;
+  return text.substr(start, end - start);
+}
+
 bool IsBlank(const char *text) {
   if (!text)
     return true;
@@ -193,6 +207,10 @@ int32_t UserFunction::Compile(const char *text, ScriptEnv *env, bool checkOnly, 
       lx.SetError(4);
     if (lx.error) {
       lx.FormatError(error, statement.c_str());
+      // A parameter named like a constant of the language (c, h, k, ...): say which name.
+      if (lx.error == kNameInUse)
+        if (const std::string name = NameAt(statement, lx.tokenStart); !name.empty())
+          error.Assign((std::string(error.text) + ": \"" + name + "\"").c_str());
       break;
     }
     if (isVar) {

@@ -188,6 +188,20 @@ void Brelix::ShowDataSetInView(ClientRequest &r) {
 }
 
 LResult Brelix::ScriptRequest(ClientRequest &r) {
+  // A window made by a statement typed in the command window leaves the keyboard there.
+  struct KeptActive {
+    MdiClient &client;
+    bool on;
+    ~KeptActive() {
+      if (on)
+        client.KeepActiveChild(false);
+    }
+  };
+  const Window *focus = Window::GetFocus();
+  const DMDIChild *commands = focus ? FindCommandWindow() : nullptr;
+  KeptActive kept{*this, commands && focus->IsWithin(commands)};
+  if (kept.on)
+    KeepActiveChild(true);
   switch (r.kind) {
   case kSubOrder:
     DataSetOrderRequest(r);

@@ -250,7 +250,8 @@ DMDIChild *Brelix::OpenDataFrame(int32_t mask) {
     delete frame;
     return nullptr;
   }
-  ActivateChild(frame);
+  if (!KeepsActiveChild())
+    ActivateChild(frame);
   return frame;
 }
 

@@ -87,6 +87,7 @@ void Axis::Init(Diagram *owner) {
   std::memset(freeFormat, 0, sizeof freeFormat);
   diagram = owner;
   diagramType = 2;
+  rangeOpen = true;
 }
 
 void Axis::InitFromSpec(Diagram *owner, const AxisSpec &spec) {
@@ -121,6 +122,7 @@ void Axis::TakeProperties(const Axis &other) {
   type = other.type;
   min = other.min;
   max = other.max;
+  rangeOpen = other.rangeOpen;
   reversed = other.reversed;
   endGap = other.endGap;
   tickStart = other.tickStart;

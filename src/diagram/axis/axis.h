@@ -166,6 +166,9 @@ public:
   uint32_t id = 0;   // group * 3 + 0/1/2
   int32_t diagramType = 2;
   AxisBox markBox, titleBox;
+  // Nothing has set the range of this new axis yet: the curves added to it give it (Init sets
+  // it; an axis read from a record keeps its stored range).
+  bool rangeOpen = false;
 
   // ---- construction ----
   // Every record default except the positions, angles, name, id and reserved bytes.

@@ -74,6 +74,7 @@ void Axis::ReadRecord(const unsigned char *p) {
   type = GetI16(p + 4);
   min = GetF64(p + 6);
   max = GetF64(p + 14);
+  rangeOpen = false;
   reversed = GetI16(p + 22);
   endGap = GetF64(p + 24);
   tickStart = GetF64(p + 32);

@@ -41,7 +41,7 @@ void FitFrame::OpenParameterDialog(bool showModelCurve, bool restoring) {
     return;
   }
   FitDialog &d = *parameterDialog_;
-  d.Show(SW_SHOWNA);
+  d.Show(IsActive() ? SW_SHOWNA : SW_HIDE);
   if (restoring)
     return;
   if (d.Flags() & kFitDlgReopen) {
@@ -64,9 +64,11 @@ void FitFrame::RefreshParameterDialog(int mode) {
     parameterDialog_->Refresh(mode);
 }
 
+// The dialog belongs to its fit window: it is seen only while that window is the active one,
+// so that it covers no other window of the program.
 void FitFrame::ShowParameterDialog(bool show) {
   if (ParameterDialogOpen())
-    parameterDialog_->Show(show ? SW_SHOWNA : SW_HIDE);
+    parameterDialog_->Show(show && IsActive() ? SW_SHOWNA : SW_HIDE);
 }
 
 int32_t FitFrame::RunFit(int32_t iterations, bool reportErrors, double resolution) {

@@ -263,8 +263,10 @@ LResult FitFrame::EvFitActivate(const Message &m) {
       } else if (activated && !ParameterDialogOpen() && (d->Flags() & kFitDlgReopen)) {
         OpenParameterDialog(false, false);
       }
-    } else if (activated && ParameterDialogOpen()) {
-      d->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else if (ParameterDialogOpen()) {
+      ShowParameterDialog(activated);
+      if (activated)
+        d->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   }
   return DMDIChild::Respond(m).value_or(0);

@@ -422,6 +422,8 @@ private:
   uint32_t plotCounter_ = 0;
   FitFrameBlock block_;
   std::string openAtSetup_;
+  // Why the last model request built no model from its formula (answered with the request).
+  std::string modelError_;
   int menuId_ = 0;
 };
 

@@ -425,7 +425,10 @@ void FitFrame::AnswerModelRequest(int32_t code, ClientRequest &r) {
     return;
   }
   case kFitReqSetModel:
+    modelError_.clear();
     r.code = SetModelRequest(r.b.Int(), r.c) ? 1 : 0;
+    if (!modelError_.empty())
+      r.a.SetPtr(modelError_.c_str());
     return;
   case kFitReqModelId:
     if (auto *out = r.b.Ptr<double>(); model && out)
@@ -500,8 +503,10 @@ bool FitFrame::SetModelRequest(int32_t id, const RequestSlot &b) {
     if (!text)
       return false;
     model = std::make_unique<FitModel>(text);
-    if (*model->Function().Error())
+    if (*model->Function().Error()) {
+      modelError_ = model->Function().Error();
       return false;
+    }
   } else {
     const FitModelDef *entry = id > 0 ? FitModelCatalogue::Find(id) : nullptr;
     if (!entry)

@@ -166,7 +166,13 @@ void MdiChildPeer::SetText(const QString &text) { sub_->setWindowTitle(text); }
 QString MdiChildPeer::Text() const { return sub_->windowTitle(); }
 
 void MdiChildPeer::Show(int command) {
-  Widget()->show();
+  auto *client = dynamic_cast<MdiClient *>(Owner().GetParent());
+  // Qt makes a sub-window it shows the first time its active one.
+  const bool keepActive = client && client->KeepsActiveChild() && !shownOnce_;
+  if (keepActive)
+    Quietly([&] { Widget()->show(); });
+  else
+    Widget()->show();
   Quietly([&] {
     switch (command) {
     case SW_HIDE:
@@ -189,13 +195,13 @@ void MdiChildPeer::Show(int command) {
       break;
     }
   });
-  auto *client = dynamic_cast<MdiClient *>(Owner().GetParent());
   if (!client)
     return;
   if (command != SW_HIDE && !shownOnce_) {
     // A child is activated when it first appears, unless shown without activation.
     shownOnce_ = true;
-    if (command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE) {
+    if (command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE &&
+        !keepActive) {
       const Handle h = Owner().GetHandle();
       Runtime::Get().Guarded([&] {
         auto *c = dynamic_cast<MdiClient *>(Window::FromHandle(client->GetHandle()));
@@ -206,6 +212,8 @@ void MdiChildPeer::Show(int command) {
     }
   }
   client->SyncQtActive();
+  if (keepActive && command != SW_HIDE)
+    Quietly([&] { sub_->raise(); }); // the new child on top, the active one below it
 }
 
 void MdiChildPeer::SetEnabled(bool enable) { sub_->setEnabled(enable); }

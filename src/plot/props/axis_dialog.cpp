@@ -414,6 +414,8 @@ void AchsenDialog::StoreAxis() {
                        static_cast<ValueEdit *>(step_), static_cast<ValueEdit *>(startGap_),
                        static_cast<ValueEdit *>(endGap_), static_cast<ValueEdit *>(unlabelled_)})
     e->Store();
+  if (hasBackup_ && (a.min != backup_.min || a.max != backup_.max))
+    a.rangeOpen = false;
   const int source = link_->GetValue();
   a.link = static_cast<int16_t>(source < 0 || source == axisId_ ? 0 : source + 1);
   reversed_->Store();

@@ -373,6 +373,7 @@ void PlotWindow::ZoomToRubberBand(unsigned keyFlags) {
     if (!axis || !TrackerRangeOnAxis(id, low, high))
       continue;
     axis->FitRange(low, high, true);
+    axis->rangeOpen = false;
   }
   d->ApplyAxisLinks();
   d->layoutDirty = true;

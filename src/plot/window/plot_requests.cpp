@@ -202,6 +202,7 @@ int32_t AxisRequestOf(PlotWindow &plot, Diagram &d, const AxisRequest &r,
         (r.flags & 8) && v.step != 0 ? CountOf(std::fabs((hi - lo) / v.step)) : 0;
     const int32_t order = a->SetRange(lo, hi, ticks);
     a->reversed = order < 0 ? 1 : 0;
+    a->rangeOpen = false;
   }
   int32_t result = 1;
   if (r.flags & 0x10) {
@@ -461,8 +462,12 @@ void DiagramRequest(Brelix &client, PlotWindow &plot, ClientRequest &r, int32_t 
     const Curve *c = source->marker == CurveSource::kDataSet
                          ? CurveFromDataSet(client, *d, *source)
                          : CurveFromArrays(*d, *source);
-    if (c)
+    if (c) {
+      // Errors of the data show when the diagram is drawn.
+      d->FitOpenAxes(c, 1);
+      d->layoutDirty = true;
       plot.NotifyChangedQuiet();
+    }
     r.code = c ? d->curveCount : 0;
     return;
   }

@@ -9,6 +9,7 @@
 #include "base/text/new_str.h"
 #include "script/fit_request_records.h"
 #include "script/script_request.h"
+#include "script/statements/statement_builtins.h"
 #include "script/symbol_table.h"
 
 #include <cstdint>
@@ -179,9 +180,15 @@ void SetModelHandler(ScriptValue &result, int32_t, ScriptValue *a, int32_t count
   if (SvIsTextKind(m.kind)) {
     SvRequireMissing(BuiltinArg(a, count, 2));
     const std::string formula = ConvertEscapes(ScriptText(m));
-    Answer(result, SendToFit(a, kFitReqSetModel, -1, RequestPointer(formula.c_str())));
+    ScriptRequest r;
+    FitRequest(r, a[0], kFitReqSetModel, -1, RequestPointer(formula.c_str()));
+    // A refused formula's reason comes back as a text, for GETERROR.
+    const bool told = r.code == 0 && r.first != 0 && r.first != SvHandleWindow(a[0]);
+    SetLastErrorText(told ? reinterpret_cast<const char *>(r.first) : nullptr);
+    Answer(result, r.code);
     return;
   }
+  SetLastErrorText(nullptr);
   Answer(result, SendToFit(a, kFitReqSetModel, IntOr(a, count, 1, 0), IntOr(a, count, 2, 0)));
 }
 

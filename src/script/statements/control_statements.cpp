@@ -16,11 +16,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 int32_t gStarStatus = 0;
+std::string gErrorText;
 
 [[noreturn]] void Fail(const char *text) { throw ScriptTextError(text); }
 
@@ -107,7 +109,10 @@ void GetVersionHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t)
   SvSetNumber(result, selector == 0 ? 5.57 : 0);
 }
 void GetErrorHandler(ScriptValue &result, int32_t, ScriptValue *, int32_t) {
-  SvSetNumber(result, gStarStatus);
+  if (gErrorText.empty())
+    SvSetNumber(result, gStarStatus);
+  else
+    SvSetText(result, gErrorText.c_str(), static_cast<int64_t>(gErrorText.size()));
 }
 void GetTypeHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   SvSetNumber(result, SvTypeCode(args[0]));
@@ -320,7 +325,12 @@ void SetKeyword(const char *name, ScriptHandler handler) {
 
 } // namespace
 
-void SetLastStarStatus(int32_t status) { gStarStatus = status; }
+void SetLastStarStatus(int32_t status) {
+  gStarStatus = status;
+  gErrorText.clear();
+}
+
+void SetLastErrorText(const char *text) { gErrorText = text ? text : ""; }
 
 void StoreArrayElement(Arry &array, uint64_t linear, double value) {
   const int rank = array.Rank();

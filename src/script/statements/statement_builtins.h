@@ -20,3 +20,6 @@ void StoreArrayElement(Arry &array, uint64_t linear, double value);
 
 // Status code of the last star detection, answered by GETERROR.
 void SetLastStarStatus(int32_t status);
+// Why a window refused a command's work (a fit formula; null or empty: nothing refused),
+// answered by GETERROR as a text until the next star detection or the next such answer.
+void SetLastErrorText(const char *text);

@@ -2,6 +2,7 @@
 // and Escape, closing during a run, drops, and the requests the window answers itself.
 
 #include "app/cmdwin/cmd_frame.h"
+#include "app/cmdwin/cmd_typing.h"
 #include "app/shell/shell_fixture.h"
 #include "platform/dc.h"
 #include "platform/drop.h"
@@ -10,7 +11,6 @@
 #include "ui/dialog/client_request.h"
 #include "ui/support/ui_fixture.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,40 +32,10 @@ protected:
     for (int i = 0; i < 5; ++i)
       Application::Current()->PumpWaitingMessages();
   }
-  static void Key(int vk) {
-    SendKeyInput(vk, true);
-    SendKeyInput(vk, false);
-  }
-  static void Shifted(int vk) {
-    SendKeyInput(VK_SHIFT, true);
-    Key(vk);
-    SendKeyInput(VK_SHIFT, false);
-  }
   // Types text as a person would on a German keyboard.
   void Type(const std::string &text) {
     frame->Edit().SetFocus();
-    for (char c : text) {
-      if (std::isupper(static_cast<unsigned char>(c)))
-        Shifted(c);
-      else if (std::islower(static_cast<unsigned char>(c)))
-        Key(std::toupper(static_cast<unsigned char>(c)));
-      else if (std::isdigit(static_cast<unsigned char>(c)))
-        Key(c);
-      else if (c == '(')
-        Shifted('8');
-      else if (c == ')')
-        Shifted('9');
-      else if (c == '*')
-        Key(VK_MULTIPLY);
-      else if (c == '+')
-        Key(VK_ADD);
-      else if (c == '=')
-        Shifted('0');
-      else if (c == ' ')
-        Key(VK_SPACE);
-      else
-        ADD_FAILURE() << "cannot type " << c;
-    }
+    cmdtest::TypeKeys(text);
     Pump();
   }
   std::string Text() { return frame->Edit().Text(); }
@@ -79,11 +49,11 @@ TEST_F(CmdWindowTest, TypedStatementShowsResultAndNewPrompt) {
   EXPECT_EQ(Text(), ">");
   Type("PRINT(6*7)");
   EXPECT_EQ(Text(), ">PRINT(6*7)");
-  Key(VK_RETURN);
+  cmdtest::Key(VK_RETURN);
   ASSERT_TRUE(uitest::PumpUntil([&] { return Text().find("42") != std::string::npos; }, 5000));
   EXPECT_EQ(Text(), ">PRINT(6*7)\n42\n>");
   // A Return on the bare prompt writes a new one; a leading ">" of the line is not run.
-  Key(VK_RETURN);
+  cmdtest::Key(VK_RETURN);
   Pump();
   EXPECT_EQ(Text(), ">PRINT(6*7)\n42\n>\n>");
 }
@@ -161,9 +131,9 @@ TEST_F(CmdWindowTest, PauseKeepsKeysOutUntilEscape) {
   Type("PAUSE(100000)");
   // The run waits inside the handling of Return: the keys queued behind it reach the window
   // while the PAUSE pumps. The letter is dropped, Escape ends the pause.
-  Key(VK_RETURN);
-  Key('X');
-  Key(VK_ESCAPE);
+  cmdtest::Key(VK_RETURN);
+  cmdtest::Key('X');
+  cmdtest::Key(VK_ESCAPE);
   ASSERT_TRUE(uitest::PumpUntil([&] { return prompts.PendingAnswers() == 0; }, 10000)) << Text();
   Pump();
   EXPECT_EQ(frame->Edit().waitState, 0);
@@ -228,11 +198,11 @@ namespace {
 // written to ORV_CMDWIN_PNG (default command_window.png in the current folder).
 TEST_F(CmdWindowTest, DISABLED_WritesTheWindowAfterAFewStatements) {
   Type("PRINT(6*7)");
-  Key(VK_RETURN);
+  cmdtest::Key(VK_RETURN);
   ASSERT_TRUE(uitest::PumpUntil([&] { return Text().find("42") != std::string::npos; }, 5000));
   for (const char *line : {"VAR A = 3", "PRINT(A*A+1)", "UNBEKANNT(1)"}) {
     Type(line);
-    Key(VK_RETURN);
+    cmdtest::Key(VK_RETURN);
     Pump();
   }
   uitest::Pump(20);

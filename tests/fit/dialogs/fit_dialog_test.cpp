@@ -297,23 +297,44 @@ TEST_F(FitDialogTest, TheMenuBarAndKeysRunTheDialogsCommands) {
   EXPECT_FALSE(frame->DifferenceShown());
 }
 
-// A click into the parameter dialog of a fit window behind another one brings it forward.
-TEST_F(FitDialogTest, AClickIntoTheDialogActivatesItsFitWindow) {
+// The dialog belongs to its fit window: another window made active hides it (it stays open, so a
+// project keeps it), the fit window active again shows it at its place; a click into it gives the
+// focus back to its fit window.
+TEST_F(FitDialogTest, TheDialogIsSeenOnlyWhileItsFitWindowIsActive) {
   Frame()->Show(SW_SHOW);
   Fit(2);
   frame->OpenParameterDialog(true, false);
   FitFrame *first = frame;
+  FitDialog &d = *first->ParameterDialog();
+  ASSERT_TRUE(d.IsVisible());
+  const Rect docked = d.GetWindowRect();
+
   Client()->RunCommand(7495);
   uitest::Pump();
-  ASSERT_NE(Client()->GetActiveChild(), first);
-  ASSERT_TRUE(first->ParameterDialogOpen());
+  auto *second = dynamic_cast<FitFrame *>(Client()->GetActiveChild());
+  ASSERT_TRUE(second && second != first);
+  EXPECT_TRUE(first->ParameterDialogOpen());
+  EXPECT_FALSE(d.IsVisible());
+  int32_t state = 0, offset = 0;
+  d.SaveState(state, offset);
+  EXPECT_TRUE(static_cast<uint32_t>(state) & 0x80000000u); // still open for a project
+  // Showing the frame of an inactive fit (a layer, a request) does not show its dialog.
+  first->ShowWindow(SW_SHOW);
+  EXPECT_FALSE(d.IsVisible());
+
+  Client()->ActivateChild(first);
+  uitest::Pump();
+  EXPECT_TRUE(d.IsVisible());
+  EXPECT_EQ(d.GetWindowRect(), docked);
+
   Frame()->SetFocus();
   uitest::Pump();
-  Window &value = *first->ParameterDialog()->GetControl(9640);
+  Window &value = *d.GetControl(9640);
   ASSERT_TRUE(SendMouseInput(value, WM_LBUTTONDOWN, {3, 3}, MK_LBUTTON));
   SendMouseInput(value, WM_LBUTTONUP, {3, 3});
   uitest::Pump();
   EXPECT_EQ(Client()->GetActiveChild(), first);
+  EXPECT_TRUE(d.IsVisible());
 }
 
 // The dialog with nine parameters docked at its fit window, for a person's check

@@ -132,6 +132,34 @@ TEST(UserFuncDialog, OkSetsTheFormulaKeepingFailsWhenTheCountChanges) {
   EXPECT_EQ(e.model.ModelId(), kUserFitModelId);
 }
 
+// A parameter named like a constant of the language (c, h, k) is refused with the name, by the
+// syntax check and by Ok, which keeps the dialog open and the model as it was.
+TEST(UserFuncDialog, AParameterNamedLikeAConstantIsRefusedWithItsName) {
+  Editor e("Var a=1;\r\ny = a*x;");
+  struct Case {
+    const char *text;
+    int command;
+    const char *name;
+  };
+  const Case cases[] = {
+      {"Var a=1, c=2;\r\ny = a*x + c;", kUserFuncOkId, "\"c\""},
+      {"Var h=1;\r\ny = h*x;", kUserFuncCheckId, "\"h\""},
+      {"Var K=1;\r\ny = K*x;", kUserFuncKeepId, "\"K\""},
+  };
+  for (const Case &c : cases) {
+    e.SetText(c.text);
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDOK);
+    e.Command(c.command);
+    ASSERT_EQ(prompts.Records().size(), 1u) << c.text;
+    const std::string shown = prompts.Records()[0].text;
+    EXPECT_NE(shown.find("Der Bezeichner wird schon verwendet"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.name), std::string::npos) << shown;
+    EXPECT_TRUE(e.dialog->Exists());
+  }
+  EXPECT_STREQ(e.model.Function().formula.text, "Var a=1;\r\ny = a*x;");
+}
+
 TEST(UserFuncDialog, OkWithFreshParametersMakesTheModelUserDefined) {
   Editor e(nullptr);
   ASSERT_EQ(e.model.ModelId(), 3);

@@ -165,6 +165,47 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
   EXPECT_FALSE(b->GetState() & DMDIChild::Modified);
 }
 
+// Parameter dialogs open in a project come back open, each seen only while its fit window is the
+// active one.
+TEST_F(FitProjectTest, ReopenedParameterDialogsShowOnlyWithTheirActiveFitWindow) {
+  Frame()->Show(platform::SW_SHOW);
+  for (int i = 0; i < 2; ++i) {
+    FitFrame *f = Open();
+    ASSERT_TRUE(f);
+    Arry x = Vec({0, 1, 2, 3}), y = Vec({4, 3, 1, 7});
+    ASSERT_EQ(f->SetFitData(x, y, FitDataOwn), nullptr);
+    SetModel(*f, 2, 0, {0.125});
+    f->OpenParameterDialog(true, false);
+    ASSERT_TRUE(f->ParameterDialogOpen());
+  }
+  const std::string file = PathOf("dialogs.qpr");
+  ASSERT_TRUE(Client()->SaveProject(file.c_str(), 0));
+  MarkAllSaved();
+  ASSERT_TRUE(Client()->OpenProject(file.c_str(), false));
+  uitest::Pump();
+
+  const std::vector<FitFrame *> fits = Fits();
+  ASSERT_EQ(fits.size(), 2u);
+  auto seen = [&] {
+    int active = -1;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(fits[i]->ParameterDialogOpen()) << i;
+      const bool isActive = Client()->GetActiveChild() == fits[i];
+      if (isActive)
+        active = i;
+      EXPECT_EQ(fits[i]->ParameterDialogOpen() && fits[i]->ParameterDialog()->IsVisible(),
+                isActive)
+          << i;
+    }
+    return active;
+  };
+  const int active = seen();
+  ASSERT_GE(active, 0);
+  Client()->ActivateChild(fits[1 - active]);
+  uitest::Pump();
+  EXPECT_EQ(seen(), 1 - active);
+}
+
 // Outside its project a fit on a referenced set takes the project's own copy of that set:
 // without asking as a model file, after Yes when the window has data of its own.
 TEST_F(FitProjectTest, AProjectOpenedAsFitModelFileGivesItsOwnDataSet) {
