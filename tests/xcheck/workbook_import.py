@@ -216,12 +216,17 @@ def road(program, scratch):
 
 
 def office_missing():
-    if not any(os.access(p, os.X_OK) for p in ("/usr/bin/soffice",
-                                                "/usr/lib/libreoffice/program/soffice")):
-        return "soffice"
+    programs = [p for p in ("/usr/bin/soffice", "/usr/lib/libreoffice/program/soffice")
+                if os.access(p, os.X_OK)]
+    if not programs:
+        return "soffice is not installed"
+    # An office with windows shows the workbook for marking instead of the program's dialog.
+    folder = os.path.dirname(os.path.realpath(programs[0]))
+    if any(n.startswith("libvclplug_") for n in os.listdir(folder)):
+        return "the office has windows: the workbook is marked there, not in the program's dialog"
     for module in ("uno", "openpyxl"):
         if subprocess.run([PYTHON, "-c", "import " + module], capture_output=True).returncode:
-            return "python3-" + module
+            return "python3-%s is not installed" % module
     return ""
 
 
@@ -232,12 +237,13 @@ def main():
     program = os.path.abspath(sys.argv[1])
     if not os.environ.get("ORV_XCHECK_INNER"):
         missing = [t for t in ("xvfb-run", "xdotool", "xclip") if not shutil.which(t)]
-        office = office_missing()
-        if office:
-            missing.append(office)
         if missing:
             print("skipped: %s not installed (scripts/install-deps.sh installs them)"
                   % " and ".join(missing))
+            return SKIP
+        office = office_missing()
+        if office:
+            print("skipped: " + office)
             return SKIP
         env = dict(os.environ, ORV_XCHECK_INNER="1")
         return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
