@@ -148,14 +148,13 @@ TEST_F(FitGroupTest, FmoFilesOpenInANewFitWindow) {
 }
 
 TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
-  // The fit windows' recent lists, as the program's settings attach them.
+  // The fit windows' recent lists, as the program's settings attach them (afresh: an earlier
+  // test's may still hang on its own settings).
   RecentLists &lists = RecentLists::Instance();
-  const bool attach = !lists.FileMenu(kFitMruGroup).HasList();
-  if (attach) {
-    const char *root = "Software\\Qantrel\\Orvalis";
-    lists.FileMenu(kFitMruGroup).Setup(new SettingsKey(root, "Fit", true), "MRU%dFile", 10, 1024);
-    lists.DirMenu(kFitMruGroup).Setup(new SettingsKey(root, "Fit", true), "MRU%dDir", 20, 1024);
-  }
+  lists.Detach(kFitMruGroup);
+  const char *root = "Software\\Qantrel\\Orvalis";
+  lists.FileMenu(kFitMruGroup).Setup(new SettingsKey(root, "Fit", true), "MRU%dFile", 10, 1024);
+  lists.DirMenu(kFitMruGroup).Setup(new SettingsKey(root, "Fit", true), "MRU%dDir", 20, 1024);
   FitFrame *a = Open();
   Peaks(*a);
   const std::filesystem::path path(name);
@@ -193,8 +192,7 @@ TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
   ASSERT_FALSE(prompts.Records().empty());
   EXPECT_EQ(prompts.Records().back().file.initialDir, path.parent_path().string())
       << prompts.Records().back().file.initialName;
-  if (attach)
-    lists.Detach(kFitMruGroup);
+  lists.Detach(kFitMruGroup);
 }
 
 TEST_F(FitGroupTest, WithoutDataTheWindowKeepsItsData) {
