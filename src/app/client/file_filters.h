@@ -8,7 +8,7 @@ inline constexpr const char *kDataFilesFilter =
     "(*.dat)|*.dat|Alle Dateien (*.*)|*.*|";
 inline constexpr const char *kImportFilter =
     "Textdateien (*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Import-Formate (*.dat)|*.dat|"
-    "Transmission (*.trn)|*.trn|Excel Arbeitsmappe (*.xls, *.xlsx)|*.xls;*.xlsx|"
+    "Transmission (*.trn)|*.trn|Excel Arbeitsmappe (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|"
     "Bilddateien (*.bmp, *.png, *.jpg, *.tif, *.avi, *.qim)|"
     "*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.fit;*.fits;*.fts;*.avi;*.qim|"
     "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";

@@ -57,6 +57,79 @@ SpreadsheetRangeSpec RangeSpecOf(const SpreadsheetImportOptions &options) {
   return spec;
 }
 
+std::string CellBlockText(const CellBlock &block) {
+  const auto cell = [](int32_t column, int32_t row) {
+    std::string letters;
+    for (int64_t c = int64_t{column} + 1; c > 0; c = (c - 1) / 26)
+      letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return letters + std::to_string(int64_t{row} + 1);
+  };
+  std::string text = cell(block.left, block.top);
+  if (block.right != block.left || block.bottom != block.top)
+    text += ":" + cell(block.right, block.bottom);
+  return text;
+}
+
+namespace {
+
+// One cell name ("B7", "$B$7") from p on; false when there is none or it lies beyond the sheet.
+bool ParseCell(std::string_view &p, int32_t &column, int32_t &row) {
+  const auto skipDollar = [&] {
+    if (!p.empty() && p.front() == '$')
+      p.remove_prefix(1);
+  };
+  skipDollar();
+  int64_t c = 0;
+  size_t letters = 0;
+  for (; !p.empty() && std::isalpha(static_cast<unsigned char>(p.front())) && letters < 4;
+       ++letters, p.remove_prefix(1))
+    c = c * 26 + (std::toupper(static_cast<unsigned char>(p.front())) - 'A' + 1);
+  skipDollar();
+  int64_t r = 0;
+  size_t digits = 0;
+  for (; !p.empty() && std::isdigit(static_cast<unsigned char>(p.front())) && digits < 8;
+       ++digits, p.remove_prefix(1))
+    r = r * 10 + (p.front() - '0');
+  if (letters == 0 || digits == 0 || c - 1 > kLastSheetColumn || r < 1 || r - 1 > kLastSheetRow)
+    return false;
+  column = static_cast<int32_t>(c - 1);
+  row = static_cast<int32_t>(r - 1);
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  return text;
+}
+
+} // namespace
+
+bool ParseCellBlock(std::string_view text, CellBlock &out) {
+  std::string_view p = Trimmed(text);
+  CellBlock block;
+  if (!ParseCell(p, block.left, block.top))
+    return false;
+  block.right = block.left;
+  block.bottom = block.top;
+  p = Trimmed(p);
+  if (!p.empty() && p.front() == ':') {
+    p = Trimmed(p.substr(1));
+    if (!ParseCell(p, block.right, block.bottom))
+      return false;
+  }
+  if (!p.empty())
+    return false;
+  if (block.right < block.left)
+    std::swap(block.left, block.right);
+  if (block.bottom < block.top)
+    std::swap(block.top, block.bottom);
+  out = block;
+  return true;
+}
+
 bool SpreadSheetApp::OpenSheet(const SpreadsheetImportOptions &options) {
   if (AttachSheets() > 0) {
     if (options.sheetName && *options.sheetName)
@@ -92,6 +165,9 @@ void ExcelApp::KeepSheets(int) { NoExcel(); }
 int ExcelApp::SheetCount() { NoExcel(); }
 void ExcelApp::SelectRange(const SpreadsheetRangeSpec &) { NoExcel(); }
 void ExcelApp::SelectRangeByMode(int) { NoExcel(); }
+std::vector<std::string> ExcelApp::SheetNames() { NoExcel(); }
+CellBlock ExcelApp::UsedBlock() { NoExcel(); }
+void ExcelApp::SelectBlock(const CellBlock &) { NoExcel(); }
 int ExcelApp::ReadValues(Variant &, int64_t) { NoExcel(); }
 void ExcelApp::Save() { NoExcel(); }
 void ExcelApp::SaveAs(const std::string &, int32_t) { NoExcel(); }
@@ -302,6 +378,36 @@ std::string RangeSizeRefusal(int64_t rows, int64_t columns, int64_t limit) {
     return std::string();
   return "Der benutzte Bereich des Arbeitsblatts ist mit " + std::to_string(cells) +
          " Zellen zu groß (höchstens " + std::to_string(limit) + ").";
+}
+
+std::vector<std::string> OpenOfficeCalc::SheetNames() {
+  if (!sheets_)
+    AttachSheets();
+  const Variant names = sheets_.Call("getElementNames");
+  std::vector<std::string> out;
+  if (names.IsArray() && names.Dimensions() == 1)
+    for (const Variant &name : names.Elements())
+      out.push_back(name.TextValue());
+  return out;
+}
+
+CellBlock OpenOfficeCalc::UsedBlock() {
+  const ObjectRef cursor = sheet_.Call("createCursor").ObjectValue();
+  cursor.Call("gotoStartOfUsedArea", {Variant::Bool(false)});
+  cursor.Call("gotoEndOfUsedArea", {Variant::Bool(true)});
+  const ObjectRef address = cursor.Call("getRangeAddress").ObjectValue();
+  const auto at = [&](const char *name) {
+    return static_cast<int32_t>(std::clamp<int64_t>(IntOf(address.Get(name)), 0, INT32_MAX));
+  };
+  return CellBlock{at("startColumn"), at("startRow"), at("endColumn"), at("endRow")};
+}
+
+void OpenOfficeCalc::SelectBlock(const CellBlock &block) {
+  range_ = sheet_
+               .Call("getCellRangeByPosition",
+                     {Variant::I4(block.left), Variant::I4(block.top), Variant::I4(block.right),
+                      Variant::I4(block.bottom)})
+               .ObjectValue();
 }
 
 namespace {

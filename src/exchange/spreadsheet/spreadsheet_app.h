@@ -55,6 +55,19 @@ SpreadsheetRangeSpec RangeSpecOf(const SpreadsheetImportOptions &options);
 // refusal. Checked on the range's address, before the office is asked for any of its cells.
 std::string RangeSizeRefusal(int64_t rows, int64_t columns, int64_t limit);
 
+// A block of cells by 0-based column and row, as "A1:C31" names it.
+struct CellBlock {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// The largest column and row a sheet can have (XFD, 1048576), 0-based.
+inline constexpr int32_t kLastSheetColumn = 16383;
+inline constexpr int32_t kLastSheetRow = 1048575;
+// "A1:C31" ("A1" for a single cell).
+std::string CellBlockText(const CellBlock &block);
+// Reads "A1:C31", "C31:A1", "b2" or "$A$1:$C$31" (blanks around allowed); false for anything
+// else or beyond the sheet's last column and row.
+bool ParseCellBlock(std::string_view text, CellBlock &out);
+
 // Modes of SelectRangeByMode.
 enum : int {
   SsRangeWholeSheet = 0,
@@ -86,6 +99,11 @@ public:
   virtual int SheetCount() = 0;
   virtual void SelectRange(const SpreadsheetRangeSpec &spec) = 0;
   virtual void SelectRangeByMode(int mode) = 0;
+  // The names of all sheets, in their order.
+  virtual std::vector<std::string> SheetNames() = 0;
+  // The used area of the current sheet, from its first to its last used cell.
+  virtual CellBlock UsedBlock() = 0;
+  virtual void SelectBlock(const CellBlock &block) = 0;
   // out = the values of the current range: an array of rows, each an array of cells (Calc) or
   // one 2-D array (Excel). With limit > 0 a range above limit cells reads the used area of the
   // active sheet instead. SsReadNoRange without a current range.
@@ -118,6 +136,9 @@ public:
   int SheetCount() override;
   void SelectRange(const SpreadsheetRangeSpec &spec) override;
   void SelectRangeByMode(int mode) override;
+  std::vector<std::string> SheetNames() override;
+  CellBlock UsedBlock() override;
+  void SelectBlock(const CellBlock &block) override;
   int ReadValues(platform::Variant &out, int64_t limit) override;
   void Save() override;
   void SaveAs(const std::string &path, int32_t type) override;
@@ -142,6 +163,9 @@ public:
   int SheetCount() override;
   void SelectRange(const SpreadsheetRangeSpec &spec) override;
   void SelectRangeByMode(int mode) override;
+  std::vector<std::string> SheetNames() override;
+  CellBlock UsedBlock() override;
+  void SelectBlock(const CellBlock &block) override;
   int ReadValues(platform::Variant &out, int64_t limit) override;
   void Save() override;
   // csv and txt files are UTF-8, with commas between the cells and texts in double quotes.

@@ -164,6 +164,11 @@ bool CellToDouble(const Variant &cell, double &out) {
   return InvalidCell(out);
 }
 
+bool IsNumberText(const Variant &cell) {
+  double value = 0;
+  return cell.Type() == platform::VT_BSTR && TextToDouble(cell.TextValue(), value);
+}
+
 // ---- SpreadsheetImport --------------------------------------------------------------------------
 
 void SpreadsheetImport::AddText(std::string_view text) { titles_.emplace_back(text); }

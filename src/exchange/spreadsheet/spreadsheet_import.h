@@ -33,6 +33,8 @@ platform::Window *&CellDialogOwner();
 // text holding one number (one ',' read as the decimal point); anything else is invalid and
 // follows InvalidCellMode. False when it does not convert.
 bool CellToDouble(const platform::Variant &cell, double &out);
+// A text cell that CellToDouble reads as a number.
+bool IsNumberText(const platform::Variant &cell);
 
 // Title modes of SpreadsheetImport.
 inline constexpr int32_t kTitlesNone = -1;    // no titles wanted

@@ -3,6 +3,7 @@
 #include "base/array/arry.h"
 #include "base/array/dset_views.h"
 #include "exchange/spreadsheet/spreadsheet_app.h"
+#include "exchange/spreadsheet/sheet_range_dialog.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -15,6 +16,8 @@
 #include <bit>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <vector>
 
 using namespace platform;
 
@@ -26,6 +29,11 @@ constexpr const char *kMarkOne =
     "Bitte den gewünschten Datenbereich in einem Arbeitsblatt markieren, dann bestätigen.";
 constexpr const char *kMarkNext = "Bitte den ersten/nächsten gewünschten Datenbereich in einem "
                                   "Arbeitsblatt markieren, dann bestätigen.\n\n";
+// The same where the user picks the range in the program's own dialog.
+constexpr const char *kChooseOne =
+    "Bitte das Arbeitsblatt und den gewünschten Datenbereich wählen, dann bestätigen.";
+constexpr const char *kChooseNext = "Bitte das Arbeitsblatt und den ersten/nächsten gewünschten "
+                                    "Datenbereich wählen, dann bestätigen.\n\n";
 constexpr const char *kLinesOrPairs =
     "Erlaubte Bereichsformen sind einzelne Zeilen oder Spalten oder Paare davon";
 constexpr const char *kAreaShapes =
@@ -44,10 +52,10 @@ constexpr const char *kNoFileImport = "Kann Excel nicht zum Dateiimport aktivier
 // The step counter of the range import.
 enum : int { StepX = 0, StepY = 1, StepZ = 2, StepDone = -1, StepCancelled = -2 };
 
-std::string RangePrompt(int mode) {
+std::string RangePrompt(int mode, bool inDialog) {
   if (mode == SsRangeOneStep)
-    return kMarkOne;
-  std::string prompt = kMarkNext;
+    return inDialog ? kChooseOne : kMarkOne;
+  std::string prompt = inDialog ? kChooseNext : kMarkNext;
   if (mode == SsRangeLinesOnly)
     prompt += std::string(kLinesOrPairs) + ".";
   else if (mode == SsRangeWithArea)
@@ -73,16 +81,59 @@ Arry Ramp(int64_t n) {
   return a;
 }
 
-// Who can mark ranges in the office: the user where it has windows; a script that drives the
-// office itself (forced headless mode), in a hidden document; nobody in a headless office, where
-// a visible document would even end it.
-enum class Marking { ByUser, ByScript, Impossible };
+// Who marks ranges: the user in the office where it has windows; a script that drives the
+// office itself (forced headless mode), in a hidden document; in a headless office, where a
+// visible document would even end it, the user in the program's own dialog.
+enum class Marking { ByUser, ByScript, InDialog };
 
 Marking RangeMarking() {
   const platform::OfficeDisplay display = platform::OfficeDisplayMode();
   if (display.forced)
     return Marking::ByScript;
-  return display.headless ? Marking::Impossible : Marking::ByUser;
+  return display.headless ? Marking::InDialog : Marking::ByUser;
+}
+
+// The sheet and range chosen in the dialog become the current ones; false when cancelled.
+bool ChooseRange(Window *owner, SpreadSheetApp &app, const std::string &prompt,
+                 const std::vector<std::string> &sheets, int &sheet) {
+  SheetRangeDialog dialog(owner, prompt, sheets, sheet, [&app](int i) {
+    app.SelectSheet(i);
+    return app.UsedBlock();
+  });
+  if (dialog.RunModal() != IDOK)
+    return false;
+  sheet = dialog.Sheet();
+  app.SelectSheet(sheet);
+  app.SelectBlock(dialog.Block());
+  return true;
+}
+
+bool IsHeading(const Variant *cell) {
+  return cell && cell->Type() == VT_BSTR && !IsNumberText(*cell);
+}
+
+// Texts heading the lines of a range of rows or columns name them, as the first row of an area
+// does: with titles wanted they become titles and the values start one cell further.
+void TakeLineHeadings(pSA &reader, SpreadsheetImport &import, bool columns, int lines) {
+  if (import.titleMode == kTitlesNone || (columns ? reader.rows : reader.columns) < 2)
+    return;
+  bool any = false;
+  for (int i = 0; i < lines; ++i) {
+    const Variant *cell = columns ? reader.Fetch(reader.column + i, reader.row)
+                                  : reader.Fetch(reader.column, reader.row + i);
+    if (!IsHeading(cell) && !IsEmptyCell(cell))
+      return;
+    any = any || IsHeading(cell);
+  }
+  if (!any)
+    return;
+  for (int i = 0; i < lines; ++i) {
+    const Variant *cell = columns ? reader.Fetch(reader.column + i, reader.row)
+                                  : reader.Fetch(reader.column, reader.row + i);
+    import.AddText(IsHeading(cell) ? std::string_view(cell->TextValue()) : std::string_view());
+  }
+  import.titleDirection = columns ? 0 : 1;
+  ++(columns ? reader.row : reader.column);
 }
 
 // The program's top-level window, minimised while the user works in the spreadsheet.
@@ -175,11 +226,11 @@ std::string WithMessage(const std::string &staged, const char *message) {
   return staged.substr(0, 350) + "\n\r(" + message + ")";
 }
 
-// One confirmed selection: the error text, empty when it was read.
+// The confirmed selection, the application's current range: the error text, empty when it was
+// read.
 std::string ReadSelection(SpreadSheetApp &app, SpreadsheetImport &import, int mode, int &step,
                           int &bits) {
   std::string error = kNoData;
-  app.SelectRangeByMode(SsRangeUserSelection);
   Variant values;
   try {
     app.ReadValues(values, kRangeImportCells);
@@ -196,6 +247,7 @@ std::string ReadSelection(SpreadSheetApp &app, SpreadsheetImport &import, int mo
   d3DSet &view = *import.target;
   if (reader.rows == 1 || reader.columns == 1) {
     Arry &array = step == StepX ? view.X : step == StepY ? view.Y : view.Z;
+    TakeLineHeadings(reader, import, reader.columns == 1, 1);
     if (reader.ReadVector(array, reader.rows == 1 ? 0 : 1, 0)) {
       view.noZ = step == StepZ ? 0 : 1;
       error.clear();
@@ -207,6 +259,7 @@ std::string ReadSelection(SpreadSheetApp &app, SpreadsheetImport &import, int mo
              mode != SsRangeOneStep) {
     const bool columns = reader.columns == 2;
     const int direction = columns ? 1 : 0;
+    TakeLineHeadings(reader, import, columns, 2);
     if (reader.ReadVector(view.X, direction, 0)) {
       (columns ? reader.column : reader.row) += 1;
       if (reader.ReadVector(view.Y, direction, 0)) {
@@ -241,20 +294,21 @@ int ImportSpreadsheetRange(Window *owner, const char *path, SpreadsheetImport &i
   DateBaseMode() = -std::abs(DateBaseMode());
   CellDialogOwner() = owner;
   error.clear();
-  const std::string prompt = RangePrompt(mode);
+  const Marking marking = RangeMarking();
+  const bool named = path && *path;
+  // Without windows only the sheets of a file can be chosen from.
+  if (marking == Marking::InDialog && !named) {
+    error = kNoSpreadsheetApp;
+    return -1;
+  }
+  const std::string prompt = RangePrompt(mode, marking == Marking::InDialog);
   d3DSet fallback;
   if (!import.target)
     import.target = &fallback;
   int step = StepX, bits = 0;
-  const Marking marking = RangeMarking();
-  if (marking == Marking::Impossible) {
-    error = kNoSpreadsheetApp;
-    return -1;
-  }
   SpreadsheetConnection connection;
   SpreadSheetApp *app = nullptr;
   try {
-    const bool named = path && *path;
     const unsigned flags =
         SsConnectReadOnly | (marking == Marking::ByUser ? SsConnectVisible : 0u);
     app = connection.Connect(named ? path : nullptr, named ? SpreadsheetFileTypeOf(path) : 0,
@@ -262,12 +316,26 @@ int ImportSpreadsheetRange(Window *owner, const char *path, SpreadsheetImport &i
     if (!app) {
       error = kNoSpreadsheetApp;
     } else {
-      MinimisedProgram minimised;
+      std::optional<MinimisedProgram> minimised;
+      std::vector<std::string> sheets;
+      int sheet = 0;
+      if (marking == Marking::InDialog)
+        sheets = app->SheetNames();
+      else
+        minimised.emplace();
       while (step >= StepX && step <= StepZ && error.empty()) {
-        if (MsgBoxEx(owner, kRangeHelp, prompt.c_str(), kRangeCaption,
-                     MB_OKCANCEL | MB_ICONINFORMATION | MB_SYSTEMMODAL) != IDOK) {
-          step = StepCancelled;
-          break;
+        if (marking == Marking::InDialog) {
+          if (!ChooseRange(owner, *app, prompt, sheets, sheet)) {
+            step = StepCancelled;
+            break;
+          }
+        } else {
+          if (MsgBoxEx(owner, kRangeHelp, prompt.c_str(), kRangeCaption,
+                       MB_OKCANCEL | MB_ICONINFORMATION | MB_SYSTEMMODAL) != IDOK) {
+            step = StepCancelled;
+            break;
+          }
+          app->SelectRangeByMode(SsRangeUserSelection);
         }
         error = ReadSelection(*app, import, mode, step, bits);
         if (!error.empty()) {

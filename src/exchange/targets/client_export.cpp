@@ -10,6 +10,8 @@
 
 #include "base/array/arry.h"
 #include "base/datafile/ascii_file.h"
+#include "base/datafile/file_kind.h"
+#include "base/datafile/file_names.h"
 #include "base/datafile/xdf_file.h"
 #include "base/text/any_error.h"
 #include "datasets/dialogs/dset_sel_dialog.h"
@@ -37,6 +39,8 @@
 using namespace platform;
 
 namespace {
+
+bool IsWorkbookName(const char *name) { return IsExcelFileName(name) || HasExtension(name, "ods"); }
 
 enum : int {
   kCmSaveDataSets = 7163,
@@ -368,6 +372,10 @@ bool Brelix::ExportToSpreadsheet(uint32_t saveMode, const std::vector<int> &sele
   name.SetOwner(this);
   name.SetDefaultExt("xls");
   name.SetFilterIndex(4);
+  // The shared name may still be an imported text or image: proposed as a workbook beside it,
+  // never as the source itself (which would be offered for appending).
+  if (!name.External() && *name.NamePart() && !IsWorkbookName(name.Text()))
+    name.SetExtension("xls");
   if (!name.AskSaveName(saveMode, "Datensätze als Excel Arbeitsmappe exportieren (*.xls)"))
     return false;
   const std::string path = name.Text();

@@ -17,6 +17,7 @@
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/data_file_error.h"
+#include "base/datafile/file_names.h"
 #include "base/datafile/xdf_file.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
@@ -358,6 +359,26 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
   return nullptr;
 }
 
+namespace {
+
+// The folder of the newest fit-model file among the fit windows' recent files, else their
+// newest recent folder; empty without either.
+std::string LastFitFolder() {
+  RecentLists &lists = RecentLists::Instance();
+  NewStr entry;
+  for (int i = 0; lists.FileMenu(kFitMruGroup).GetEntry(i, entry); ++i)
+    if (entry.text && HasExtension(entry.text, "fmo")) {
+      const std::string file = entry.text;
+      const size_t slash = file.find_last_of('/');
+      return slash == std::string::npos ? std::string() : file.substr(0, slash);
+    }
+  if (lists.DirMenu(kFitMruGroup).GetEntry(0, entry) && entry.text)
+    return entry.text;
+  return std::string();
+}
+
+} // namespace
+
 bool FitFrame::SaveFit(bool askName, int32_t format, bool withDialog) {
   if (!model_)
     return false;
@@ -377,6 +398,13 @@ bool FitFrame::SaveFit(bool askName, int32_t format, bool withDialog) {
     modelFile_.SetExternal(modelFile_.Text());
   modelFile_.SetFormat(FNameXdf);
   modelFile_.SetOwner(this);
+  // A fit not saved yet starts in the folder that fit windows used last (the remembered start
+  // folder is only written when a window closes).
+  if (!boundToFile_ && !modelFile_.External())
+    if (const std::string last = LastFitFolder(); !last.empty()) {
+      modelFile_.Set("", 0x01);
+      modelFile_.SetInitialDir(last.c_str());
+    }
   std::unique_ptr<::DataFile> created = modelFile_.CreateSaveFile(
       saveMode | SaveOpenAtOnce, kSaveTitle, withDialog ? &dialog : nullptr);
   auto *xdf = dynamic_cast<xdfile *>(created.get());

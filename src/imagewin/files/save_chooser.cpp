@@ -36,6 +36,30 @@ constexpr int kProjectSave = 7117;
 constexpr int kProjectSaveAs = 7118;
 // The save requests' mode choice: an existing file is replaced after the dialog's question.
 constexpr int kReplaceMode = 1;
+constexpr const char *kProcessedSuffix = "_bearbeitet";
+
+// A processed image is never proposed under the name of a frame of the list it came from (saved
+// in place, it would replace the raw frame): such a name gets a suffix and the extension of the
+// type chosen last, in the frame's folder.
+void ProposeProcessedName(FName &name, const ImageList &list) {
+  const std::string current = name.Text();
+  bool source = false;
+  for (int i = 0; i < list.Size() && !source; ++i)
+    if (const ImageListEntry *e = list.Entry(i))
+      source = e->name == current;
+  if (!source)
+    return;
+  const int type = name.FilterIndex();
+  const char *ext =
+      type >= 1 && type <= 8 ? kSaveImageExtensions[type - 1] : kSaveImageExtensions[0];
+  name.SetExternal(nullptr);
+  name.Set(current.c_str(), 0x01);
+  name.SetExtension(nullptr);
+  const std::string stem = name.NamePart();
+  name.SetNamePart((stem + kProcessedSuffix).c_str());
+  name.SetExtension(ext);
+}
+
 const int kRenderDefault = 0; // not a null pointer: picks the rendering into a new image
 
 const ControlSpec kControls[] = {
@@ -230,6 +254,7 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
       image = currentImage();
     }
     infoText_ = text;
+    ProposeProcessedName(imageName_, list_);
     if (checks & SaveCheckWeights)
       result = ExportWithWeights(*this, imageName_, request.preselection, image, text.c_str());
     else

@@ -2,7 +2,10 @@
 // bridge: workbooks made by openpyxl (numbers, texts, booleans, dates, two sheets) and the
 // office's own xls, ods and csv copies of them, read by sheet number and name, with titles and
 // in series; a damaged workbook; request 1020 from a command file; the general import of a
-// workbook, where the test marks the range through the bridge before it answers the prompt.
+// workbook, where the test marks the range through the bridge before it answers the prompt;
+// and, with the office run as the installed one runs (headless, not driven by a script), the
+// menu's workbook import through the program's own range dialog, which gives the data OPENXLS
+// gives for the same range.
 // Skipped where the office or its Python module is missing.
 
 #include "app/client/client_fixture.h"
@@ -14,18 +17,23 @@
 #include "base/datafile/ascii_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/spreadsheet/range_marking.h"
+#include "exchange/spreadsheet/sheet_range_dialog.h"
 #include "exchange/spreadsheet/spreadsheet_app.h"
 #include "exchange/spreadsheet/spreadsheet_import.h"
 #include "exchange/spreadsheet/spreadsheet_read.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/text/text_import.h"
 #include "platform/automation.h"
+#include "platform/controls/combo_box.h"
 #include "platform/messages.h"
 #include "platform/qt_prompter.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
+#include "script/script_values.h"
 #include "script/session/script_session.h"
+#include "script/symbol_table.h"
 #include "script/spreadsheet_import_options.h"
+#include "support/client_session.h"
 #include "support/dialog_answer.h"
 #include "support/office.h"
 #include "support/test_window.h"
@@ -40,6 +48,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -292,6 +301,8 @@ TEST_F(SpreadsheetOffice, RangesMarkedByTheUser) {
        ""},
       {"a column, then a second one", SsRangeAnyShape, {"A2:A4", "C2:C4"}, {IDNO}, 0, {1, 2, 3},
        {10, 20, 30}, {}, ""},
+      {"two columns under titles", SsRangeAnyShape, {"A1:B4"}, {}, 0, {1, 2, 3}, {0.5, 0.75, 1},
+       {}, "Zeit vs. Strom"},
       {"an area under titles", SsRangeAnyShape, {"A1:C4"}, {}, 3, {0, 1, 2}, {0, 1, 2},
        {1, 0.5, 10, 2, 0.75, 20, 3, 1, 30}, "Zeit vs. Strom vs. Spannung"},
       {"two columns as an area in one step", SsRangeOneStep, {"B2:C3"}, {}, 0, {}, {},
@@ -464,6 +475,173 @@ TEST_F(SpreadsheetClient, MenuAndDetectionImportMarkedRanges) {
   EXPECT_EQ(Values(Set(before).X), (V{1, 2, 3}));
   EXPECT_EQ(Values(Set(before).Y), (V{0.5, 0.75, 1}));
   EXPECT_EQ(marking.PendingAnswers(), 0u);
+}
+
+// Sheet "Notiz" first, then "Messung": titles t and U over 30 rows.
+constexpr const char *kMakeMeasurement = R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+note = book.active
+note.title = "Notiz"
+note.append(["Messreihe vom Dienstag"])
+note.append(["ohne Werte"])
+sheet = book.create_sheet("Messung")
+sheet.append(["t", "U"])
+for i in range(30):
+    sheet.append([0.5 * i, 2.0 * i + 0.25])
+book.save(sys.argv[1])
+print("ok")
+)";
+
+// The office as the installed one runs for a user: without windows and not driven by a script.
+class WindowlessOffice {
+public:
+  WindowlessOffice() {
+    for (const char *name : kNames) {
+      const char *value = std::getenv(name);
+      saved_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+  }
+  ~WindowlessOffice() {
+    for (size_t i = 0; i < std::size(kNames); ++i)
+      if (saved_[i])
+        setenv(kNames[i], saved_[i]->c_str(), 1);
+  }
+
+private:
+  static constexpr const char *kNames[] = {"ORVALIS_OFFICE_HEADLESS", "DISPLAY",
+                                            "WAYLAND_DISPLAY"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+class WorkbookWithoutWindows : public SpreadsheetClient {
+protected:
+  void SetUp() override {
+    SpreadsheetClient::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    book_ = (dir_ / "messung.xlsx").string();
+    ASSERT_EQ(officetest::RunPython(kMakeMeasurement, {book_}), "ok\n");
+    windowless_.emplace();
+  }
+  void TearDown() override {
+    windowless_.reset();
+    SpreadsheetClient::TearDown();
+  }
+
+  std::optional<WindowlessOffice> windowless_;
+};
+
+TEST_F(WorkbookWithoutWindows, MenuImportChoosesInItsDialogAndMatchesOpenxls) {
+  // A text that cannot be read asks for a replacement: that fails instead of waiting.
+  uitest::Prompts prompts;
+  FileDialogResult chosen;
+  chosen.folder = dir_.string();
+  chosen.names = {"messung.xlsx"};
+  prompts.AnswerOpenFile(chosen);
+  const int first = static_cast<int>(Client()->DataSetCount());
+  std::string proposed;
+  {
+    uitest::DialogAnswer answer([&](HDialog &d) {
+      if (auto *target = dynamic_cast<TargetDialog *>(&d)) {
+        EXPECT_GE(target->GetList()->SelectValue(first), 0);
+        uitest::DialogAnswer::Press(d, IDOK);
+        return;
+      }
+      ASSERT_NE(dynamic_cast<SheetRangeDialog *>(&d), nullptr) << d.GetCaption();
+      EXPECT_EQ(GetDlgItemText(d, kSheetRangePromptId).rfind("Bitte das Arbeitsblatt", 0), 0u);
+      auto *combo = dynamic_cast<ComboBox *>(d.GetControl(kSheetRangeSheetId));
+      ASSERT_EQ(combo->GetCount(), 2);
+      EXPECT_EQ(GetDlgItemText(d, kSheetRangeRangeId), "A1:A2");
+      combo->PickItem(1);
+      proposed = GetDlgItemText(d, kSheetRangeRangeId);
+      uitest::DialogAnswer::Press(d, IDOK);
+    });
+    Client()->SendMessage(WM_COMMAND, CommandWParam(7170), 0);
+  }
+  EXPECT_EQ(proposed, "A1:B31");
+  ASSERT_GT(static_cast<int>(Client()->DataSetCount()), first);
+  V t, u;
+  for (int i = 0; i < 30; ++i) {
+    t.push_back(0.5 * i);
+    u.push_back(2.0 * i + 0.25);
+  }
+  EXPECT_EQ(Values(Set(first).X), t);
+  EXPECT_EQ(Values(Set(first).Y), u);
+  EXPECT_EQ(std::string(Set(first).comment).rfind("t vs. U", 0), 0u) << Set(first).comment;
+  EXPECT_NE(std::string(Set(first).comment).find("Messung"), std::string::npos);
+
+  // OPENXLS on the same sheet and range, X and Y as series under their titles.
+  ScriptEnv env;
+  SymbolTable::ClearAll();
+  for (const char *name : {"D", "N", "T"})
+    SymbolTable::FindOrAddVariable(name, SvNumberRef);
+  env.SetDataList(&Client()->dataSets);
+  ClientSession session(&env);
+  session.client = Client();
+  std::string output;
+  session.SetOutput([&](std::string_view text) { output += text; });
+  const int second = static_cast<int>(Client()->DataSetCount());
+  ASSERT_TRUE(Client()->EnsureDataSets(second + 1));
+  SvSetDataSetHandle(
+      SymbolTable::At(SymbolTable::Find("D", symtab::kUis, symtab::kUie)).value, second);
+  const std::string line = "N = D.OPENXLS(\"" + book_ + "\", \"Messung\", 11, , , , , T)";
+  session.RunText(line.c_str(), true);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(Values(Set(second).X), t);
+  EXPECT_EQ(Values(Set(second).Y), u);
+  SymbolTable::ClearAll();
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
+TEST_F(WorkbookWithoutWindows, StepsOfTheRangeImportAndCancel) {
+  uitest::Prompts prompts;
+  // The fit window's two single columns, one dialog each; the headings become the titles.
+  prompts.AnswerMessageBox(IDYES, "Weitere Werte");
+  prompts.AnswerMessageBox(IDNO, "Weitere Werte");
+  std::vector<std::string> ranges = {"A2:A31", "B1:B31"};
+  SpreadsheetImport import;
+  import.titleMode = 0;
+  d3DSet values;
+  import.target = &values;
+  std::string why;
+  {
+    uitest::DialogAnswer answer([&](HDialog &d) {
+    ASSERT_NE(dynamic_cast<SheetRangeDialog *>(&d), nullptr) << d.GetCaption();
+    ASSERT_FALSE(ranges.empty());
+    // The sheet chosen first stays chosen for the next step.
+    auto *combo = dynamic_cast<ComboBox *>(d.GetControl(kSheetRangeSheetId));
+    if (ranges.size() == 2)
+      combo->PickItem(1);
+    EXPECT_EQ(combo->GetSelIndex(), 1);
+    SetDlgItemText(d, kSheetRangeRangeId, ranges.front());
+    ranges.erase(ranges.begin());
+    uitest::DialogAnswer::Press(d, IDOK);
+    });
+    EXPECT_EQ(ImportSpreadsheetRange(nullptr, book_.c_str(), import, SsRangeLinesOnly, why), 0)
+        << why;
+  }
+  EXPECT_TRUE(ranges.empty());
+  const V x = Values(values.X), y = Values(values.Y);
+  ASSERT_EQ(x.size(), 30u);
+  ASSERT_EQ(y.size(), 30u);
+  EXPECT_EQ(x[1], 0.5);
+  EXPECT_EQ(y[0], 0.25);
+  std::string titles;
+  import.JoinColumnTitles(titles, " vs. ", false);
+  EXPECT_EQ(titles, "U");
+  EXPECT_EQ(import.sourceName, "Messung");
+
+  // Cancelled in the dialog: -1 without a text. Without a file there is nothing to choose from.
+  uitest::DialogAnswer cancel(
+      std::vector<uitest::DialogStep>{{"Excel Arbeitsmappe einlesen", {}, {}, IDCANCEL}});
+  SpreadsheetImport cancelled;
+  why = "unchanged";
+  EXPECT_EQ(ImportSpreadsheetRange(nullptr, book_.c_str(), cancelled, SsRangeAnyShape, why), -1);
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(ImportSpreadsheetRange(nullptr, nullptr, cancelled, SsRangeAnyShape, why), -1);
+  EXPECT_EQ(why, kNoSpreadsheetApp);
 }
 
 // The range prompt as the user sees it (ORV_RANGE_PROMPT_PNG, default range_prompt.png): the

@@ -248,6 +248,27 @@ TEST_F(GeneralImportTest, EveryKindOfTheMenuLoadsItsFile) {
   EXPECT_TRUE(targetPrompts.size() >= 1);
 }
 
+// After a text import the shared import/export name holds the source: the workbook export
+// proposes a workbook beside it (never the source, whose default answer would be "append"), and
+// its type list offers every workbook type it writes.
+TEST_F(GeneralImportTest, WorkbookExportProposesAWorkbookBesideTheSource) {
+  const std::string source = Path("gauss.txt");
+  WriteBytes(source, "1 2\n3 4\n");
+  Client()->importName.Set(source.c_str(), 0x01);
+  Set(0).X.Assign(Make1D({1, 3}), 0);
+  Set(0).Y.Assign(Make1D({2, 4}), 0);
+  prompts.AnswerSaveFile(std::nullopt);
+  EXPECT_FALSE(Client()->ExportToSpreadsheet(SaveAskAppend, {0}));
+  ASSERT_FALSE(prompts.Records().empty());
+  const FileDialogSpec &shown = prompts.Records().back().file;
+  EXPECT_EQ(std::filesystem::path(shown.initialName), std::filesystem::path(Path("gauss.xls")))
+      << shown.initialName;
+  EXPECT_EQ(shown.filterIndex, 4);
+  EXPECT_NE(shown.filter.find("Excel Arbeitsmappe (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|"),
+            std::string::npos)
+      << shown.filter;
+}
+
 TEST_F(GeneralImportTest, DetectionOpensAProjectThatLoadingReadsAsData) {
   const std::string project = WriteProject("projekt.qpr");
   Client()->SetDataSetComment(0, "geändert");

@@ -25,6 +25,8 @@
 #include "support/child_limits.h"
 #include "support/dialog_answer.h"
 #include "ui/shell/child_messages.h"
+#include "ui/files/recent_lists.h"
+#include "ui/settings/settings_key.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +150,13 @@ TEST_F(FitGroupTest, FmoFilesOpenInANewFitWindow) {
 }
 
 TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
+  // The fit windows' recent lists, as the program's settings attach them (afresh: an earlier
+  // test's may still hang on its own settings).
+  RecentLists &lists = RecentLists::Instance();
+  lists.Detach(kFitMruGroup);
+  const char *root = "Software\\Qantrel\\Orvalis";
+  lists.FileMenu(kFitMruGroup).Setup(new SettingsKey(root, "Fit", true), "MRU%dFile", 10, 1024);
+  lists.DirMenu(kFitMruGroup).Setup(new SettingsKey(root, "Fit", true), "MRU%dDir", 20, 1024);
   FitFrame *a = Open();
   Peaks(*a);
   const std::filesystem::path path(name);
@@ -176,6 +185,16 @@ TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
       std::vector<uitest::DialogStep>{{"Fitmodell speichern:", {}, {}, IDOK}});
   EXPECT_TRUE(a->SaveFit(false, 0, true));
   EXPECT_TRUE(std::filesystem::exists(name));
+
+  // A new fit's save dialog starts in the folder of that file, not in the home folder.
+  FitFrame *b = Open();
+  Peaks(*b);
+  prompts.AnswerSaveFile(std::nullopt);
+  EXPECT_FALSE(b->SaveFit(true, 0, false));
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(prompts.Records().back().file.initialDir, path.parent_path().string())
+      << prompts.Records().back().file.initialName;
+  lists.Detach(kFitMruGroup);
 }
 
 TEST_F(FitGroupTest, WithoutDataTheWindowKeepsItsData) {

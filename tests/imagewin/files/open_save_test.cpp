@@ -395,6 +395,30 @@ TEST_F(ImageFilesTest, SavedPictureIsReloadedAsTheNewImage) {
   v->Frame()->StateQuery(0);
 }
 
+// A processed picture is not proposed under the name of the frame it came from, where a save
+// would replace the raw frame: the proposal carries a suffix and the type's extension.
+TEST_F(ImageFilesTest, SaveAsNeverProposesTheSourceFramesOwnName) {
+  Scratch s;
+  BitmapView *v = OpenWith(RampImage(12, 8));
+  ASSERT_NE(v, nullptr);
+  BitmapView::ScriptSave request;
+  request.options = 1;
+  const std::string frame = s.File("light0.fits");
+  ASSERT_GT(v->ScriptSaveImage(frame.c_str(), request), 0);
+  const auto before = std::filesystem::last_write_time(frame);
+  ASSERT_EQ(v->OpenImage(frame.c_str()), 0);
+  uitest::Prompts prompts;
+  prompts.AnswerSaveFile(std::nullopt);
+  EXPECT_EQ(v->SaveGraphic(SaveCheckRaw | SaveCheckWhole, 2), 0);
+  ASSERT_EQ(prompts.Records().size(), 1u);
+  const FileDialogSpec &shown = prompts.Records()[0].file;
+  EXPECT_EQ(shown.filterIndex, 1); // PNG - 16-Bit
+  EXPECT_EQ(std::filesystem::path(shown.initialName).filename(), "light0_bearbeitet.png")
+      << shown.initialName;
+  EXPECT_EQ(std::filesystem::last_write_time(frame), before);
+  v->Frame()->StateQuery(0);
+}
+
 TEST_F(ImageFilesTest, ScriptSaveWritesWithoutAsking) {
   Scratch s;
   BitmapView *v = OpenWith(RampImage(12, 8));

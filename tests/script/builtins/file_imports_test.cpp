@@ -15,6 +15,7 @@
 #include "script/script_context.h"
 #include "script/script_request.h"
 #include "script/session/script_session.h"
+#include "support/client_session.h"
 #include "ui/dialog/modal_script.h"
 
 #include <cstdlib>
@@ -27,20 +28,6 @@
 using namespace platform;
 
 namespace {
-
-// The command window's forwarding of data-set requests to the client.
-class ClientSession : public ScriptSession {
-public:
-  using ScriptSession::ScriptSession;
-  int32_t HandleRequest(ScriptRequest &request) override {
-    if (const int32_t sub = ForwardedSubCode(request.kind); sub >= 0) {
-      request.code = ForwardToClient(client, nullptr, sub, request);
-      return request.code;
-    }
-    return ScriptSession::HandleRequest(request);
-  }
-  Brelix *client = nullptr;
-};
 
 std::vector<double> Values(const Arry &a) {
   if (!a.Data() || a.Rank() == 0)
