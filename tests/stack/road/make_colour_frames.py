@@ -11,7 +11,7 @@ import numpy as np
 from astropy.io import fits
 
 folder, n = sys.argv[1], int(sys.argv[2])
-W, H = 160, 120
+W, H = 320, 240
 rng = np.random.default_rng(20261215)
 SIGMA = 1.6
 SKY = (1300.0, 1000.0, 800.0)
@@ -20,10 +20,10 @@ C = ((W - 1) / 2.0, (H - 1) / 2.0)
 yy, xx = np.mgrid[0:H, 0:W].astype(np.float64)
 
 stars = []
-while len(stars) < 30:
-    x, y = rng.uniform(14, W - 14), rng.uniform(14, H - 14)
-    if all((x - a) ** 2 + (y - b) ** 2 > 13 ** 2 for a, b, _, _ in stars):
-        stars.append((x, y, float(rng.uniform(3000, 12000)), len(stars) % 3))
+while len(stars) < 45:
+    x, y = rng.uniform(24, W - 24), rng.uniform(24, H - 24)
+    if all((x - a) ** 2 + (y - b) ** 2 > 14 ** 2 for a, b, _, _ in stars):
+        stars.append((x, y, float(rng.uniform(4000, 14000)), len(stars) % 3))
 moves = [(0, 0, 0), (2.4, -1.25, 0.2), (-3.1, 1.6, -0.3), (1.4, 2.2, 0.25), (3.0, 0.75, -0.15),
          (-2.3, -2.6, 0.1), (1.5, 2.5, -0.25), (-3.2, 1.9, 0.05)]
 hot = [(int(rng.integers(4, W - 4)), int(rng.integers(4, H - 4))) for _ in range(40)]
