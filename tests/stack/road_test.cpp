@@ -511,7 +511,10 @@ TEST_F(RoadTest, TopDownBayerFitsToColourStack) {
       } else if (d.GetCaption() == "Bilder überlagern:") {
         uitest::DialogAnswer::Answer(
             d, {"", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId});
-      } else if (d.GetCaption() == "Sigma-Export und Interpolation") {
+      } else if (d.GetCaption().starts_with("Sigma-Export und Interpolation")) {
+        uitest::DialogAnswer::Press(d, IDCANCEL);
+      } else if (!dynamic_cast<StackProgressDialog *>(&d)) {
+        ADD_FAILURE() << "unexpected dialog " << d.GetCaption();
         uitest::DialogAnswer::Press(d, IDCANCEL);
       }
     });
