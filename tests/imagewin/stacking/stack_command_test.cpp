@@ -381,7 +381,21 @@ TEST_F(StackCommandTest, MasterAloneOfAColourListStacksInColour) {
   v->List()->AppendEntry((scratch.dir / "osc1.fits").string().c_str());
   v->List()->StackOptions = 0x80; // no alignment by stars
   EXPECT_FALSE(v->HoldsGreyData());
-  StackAccepting(*v);
+  {
+    // Plain adding: no alignment by stars, no clipping (the program keeps some choices).
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kSoOkId))
+        DialogAnswer::Answer(d, {"",
+                                 {},
+                                 {{kSoFirstCheckId + 13, false},
+                                  {kSoFirstCheckId + 14, false},
+                                  {kSoFirstCheckId + 16, false}},
+                                 kSoOkId});
+      else if (!dynamic_cast<StackProgressDialog *>(&d))
+        DialogAnswer::Press(d, IDCANCEL);
+    });
+    v->RunCommand(18252);
+  }
   const auto others = OtherViews({v});
   ASSERT_EQ(others.size(), 1u);
   BitmapView *result = others[0];
