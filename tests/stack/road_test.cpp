@@ -6,10 +6,14 @@
 // they are added, a deviation-limit run with a skipped pass, the conversion.
 
 #include "align/autoalign/res/auto_match_resources.h"
+#include "image/decode/decode_settings.h"
+#include "image/decode/load_context.h"
+#include "image/files/image_file_read.h"
 #include "image/files/image_save.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/convert/res/convert_resources.h"
 #include "imagewin/files/save_chooser.h"
+#include "platform/controls/button.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
 #include "imagewin/view/image_window_fixture.h"
@@ -468,5 +472,71 @@ TEST_F(RoadTest, DngFolderBayerDrizzled) {
     EXPECT_EQ(result->List()->Entry(i)->alignment.format & kMosaic, kMosaic) << i;
   SaveFits(prompts, *result, s.File("drizzled.fits"));
   Check(s, s.File("drizzled.fits"), "stars flipped drizzled");
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+// A colour list of one-shot-colour FITS as capture programs write them (rows top-down, the
+// pattern of the first row written): listed, aligned, and at Ctrl+I the format question answered
+// "Ja", which opens the format dialog with the files' pattern chosen; the sigma-clipped sum is a
+// colour image whose red, white and blue stars and reddish sky keep their colours, saved as FITS
+// and read back.
+TEST_F(RoadTest, TopDownBayerFitsToColourStack) {
+  if (!PythonChecksAvailable())
+    GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython;
+  constexpr int kFrames = 8;
+  uitest::Prompts prompts;
+  Scratch s;
+  std::string out;
+  ASSERT_EQ(RunShell(std::string(kPython) + " '" + Script("make_colour_frames.py") + "' '" +
+                         s.dir.string() + "' " + std::to_string(kFrames),
+                     out),
+            0)
+      << out;
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  prompts.AnswerOpenFile(Chosen(s, Names("osc", kFrames, "fits", true)));
+  v->RunCommand(18125);
+  uitest::Pump();
+  ASSERT_EQ(v->List()->Size(), kFrames);
+  AlignAll(*v);
+
+  BitmapView *result = nullptr;
+  bool bayerFormat = false;
+  {
+    prompts.AnswerMessageBox(IDYES, "Das Bilddateiformat wurde noch nicht eingestellt:");
+    uitest::DialogAnswer answer([&](HDialog &d, int) {
+      if (d.GetCaption() == "Einstellungen für Dateiformat und Vorschau") {
+        bayerFormat = IsDlgButtonChecked(d, 18550) == BST_CHECKED; // "Bayer-Pattern, 16 Bit"
+        uitest::DialogAnswer::Press(d, IDOK);
+      } else if (d.GetCaption() == "Bilder überlagern:") {
+        uitest::DialogAnswer::Answer(
+            d, {"", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId});
+      } else if (d.GetCaption().starts_with("Sigma-Export und Interpolation")) {
+        uitest::DialogAnswer::Press(d, IDCANCEL);
+      } else if (!dynamic_cast<StackProgressDialog *>(&d)) {
+        ADD_FAILURE() << "unexpected dialog " << d.GetCaption();
+        uitest::DialogAnswer::Press(d, IDCANCEL);
+      }
+    });
+    v->RunCommand(18252);
+    result = NewestOther({v});
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+  }
+  EXPECT_TRUE(bayerFormat);
+  const uint16_t mode = v->OwnSettings().decodeMode;
+  EXPECT_NE(mode & DsModeBayer, 0);
+  EXPECT_EQ(mode & DsModePatternMask, v->FileFlags() & DsModePatternMask);
+  SaveFits(prompts, *result, s.File("colour.fits"));
+
+  // The saved sum has three layers and the colours of the scene.
+  ImageFileIter back(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(back, s.File("colour.fits").c_str(), 0, true, 1));
+  ASSERT_NE(back.GetArray(), nullptr);
+  EXPECT_EQ(back.channels, 3);
+  const std::string check = std::string(kPython) + " '" + Script("check_colours.py") + "' '" +
+                            s.dir.string() + "' '" + s.File("colour.fits") + "'";
+  EXPECT_EQ(RunShell(check, out), 0) << out;
+  std::printf("%s", out.c_str());
   EXPECT_TRUE(prompts.Failures().empty());
 }

@@ -74,10 +74,8 @@ void FitsBayerKeys::ApplyOffsets() {
     topDown ^= (yOffset & 1) << 1;
 }
 
-int32_t FitsBayerKeys::CodeForRows(int32_t height) const {
+int32_t FitsBayerKeys::Code() const {
   if (pattern < 0 || pattern > 3)
     return -1;
-  if (topDown)
-    return pattern;
-  return (height & 1) ? pattern : pattern ^ 2;
+  return pattern;
 }

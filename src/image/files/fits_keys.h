@@ -10,7 +10,7 @@
 std::string FitsCardValue(const char *card, int32_t keywordLength);
 
 struct FitsBayerKeys {
-  int32_t pattern = -1; // BayerCode of the cell at the first stored row, -1 none
+  int32_t pattern = -1; // BayerCode of the first stored row, -1 none
   int32_t xOffset = 0;
   int32_t yOffset = 0;
   int32_t topDown = 0;
@@ -20,6 +20,7 @@ struct FitsBayerKeys {
   bool ParseCard(const char *card);
   // Moves the pattern by the offsets; a top-down flag keeps a trace of an odd y offset.
   void ApplyOffsets();
-  // The code of the rows as the program stores them (bottom row first).
-  int32_t CodeForRows(int32_t height) const;
+  // The code of the first stored row: capture programs name the pattern in the row order the
+  // file declares, so neither that order nor the height moves it.
+  int32_t Code() const;
 };

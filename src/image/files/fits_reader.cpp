@@ -176,7 +176,9 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter &it) {
     it.SetError(kFitsReadError);
     return false;
   }
-  if (it.description) {
+  // The row order and the Bayer keys count for every read, also one that wants no text (the
+  // stacking job's): a frame is never decoded on another phase than the one its file names.
+  {
     FitsBayerKeys keys;
     int cards = 0, more = 0, st = 0;
     Fits().getHdrSpace(file, &cards, &more, &st);
@@ -184,13 +186,15 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter &it) {
     for (int i = 1; !st && i <= cards; ++i) {
       if (Fits().readRecord(file, i, card, &st))
         break;
-      it.description->AppendN(card, static_cast<uint32_t>(std::strlen(card)));
-      it.description->AppendN("\r\n", 2);
+      if (it.description) {
+        it.description->AppendN(card, static_cast<uint32_t>(std::strlen(card)));
+        it.description->AppendN("\r\n", 2);
+      }
       keys.ParseCard(card);
     }
     keys.ApplyOffsets();
     topDown = keys.topDown;
-    it.mosaicCode = keys.CodeForRows(height);
+    it.mosaicCode = keys.Code();
   }
   int st = 0;
   double t = 0;
@@ -447,8 +451,8 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       noteSmallest(samples.data(), count);
 
     if (p == 1) {
-      if (flip && it.mosaicCode >= 0 && !(h & 1))
-        it.mosaicCode ^= 2;
+      // The decoder takes the code of the first stored row and walks the rows itself; the code
+      // it leaves is turned to the first row of the image it made.
       if (bands) {
         bool readFailed = false;
         const SampleRowReader rows = [&](int32_t first, int32_t end) -> const uint16_t * {
@@ -472,6 +476,8 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       }
       if (!decoded)
         failed = true;
+      else if (flip && it.mosaicCode >= 0 && !(h & 1))
+        it.mosaicCode ^= 2;
     } else if (sixteen) {
       const uint16_t *s = samples.data();
       if (p == 2 && i == 0)

@@ -181,12 +181,9 @@ const char *WriteFitsRGB16(const char *name, const Arry &image, bool alpha, int3
   }
   if (mode & FitsModeBayer) {
     const int32_t c = (mode >> FitsModeCodeShift) & 3;
+    // The pattern of the first row written, as readers and capture programs take it: an offset
+    // key on top would move it a second time.
     KeyString(f, "BAYERPAT", BayerPatternName(evenFlip ? c ^ 2 : c), "Bayer color pattern");
-    if (evenFlip) {
-      long one = 1;
-      int st = 0;
-      Fits().writeKey(f, TLONG, "BAYOFFY", &one, "Y offset of Bayer array", &st);
-    }
   }
   WriteFitsComments(f, text);
 

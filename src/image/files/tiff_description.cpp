@@ -23,7 +23,7 @@ std::string FitsCardsForTiff(const char *description) {
   return text.substr(next) + "\r\n" + text.substr(0, firstBreak) + "\r\n";
 }
 
-int32_t BayerCodeOfCards(const char *text, int32_t height) {
+int32_t BayerCodeOfCards(const char *text) {
   if (!text)
     return -1;
   FitsBayerKeys keys;
@@ -43,12 +43,12 @@ int32_t BayerCodeOfCards(const char *text, int32_t height) {
       ++p;
   }
   keys.ApplyOffsets();
-  return keys.CodeForRows(height);
+  return keys.Code();
 }
 
-int32_t TiffBayerCode(TIFF *tif, int32_t height) {
+int32_t TiffBayerCode(TIFF *tif) {
   char *text = nullptr;
   if (!tif || !TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text) || !text)
     return -1;
-  return BayerCodeOfCards(text, height);
+  return BayerCodeOfCards(text);
 }

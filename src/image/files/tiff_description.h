@@ -9,8 +9,8 @@
 // card SIMPLE) is turned around, the cards first and the title line after them.
 std::string FitsCardsForTiff(const char *description);
 
-// The mosaic pattern the FITS cards of the description name for rows of this height; -1 without
+// The mosaic pattern the FITS cards of the description name for the first stored row; -1 without
 // a description or without a pattern card.
-int32_t TiffBayerCode(TIFF *tif, int32_t height);
+int32_t TiffBayerCode(TIFF *tif);
 // The same for a description text.
-int32_t BayerCodeOfCards(const char *text, int32_t height);
+int32_t BayerCodeOfCards(const char *text);

@@ -324,7 +324,7 @@ Pass ReadColourRows(TIFF *tif, const TiffInfo &ti, SampleReader &s, const croppe
 
 bool DecodeGrey(ImageFileIter *it, TIFF *tif, const uint16_t *samples, const TiffInfo &ti,
                 bool want16) {
-  const int32_t code = it->description ? TiffBayerCode(tif, static_cast<int32_t>(ti.height)) : -1;
+  const int32_t code = TiffBayerCode(tif);
   return DecodeSampleBuffer(it, samples, static_cast<int32_t>(ti.width),
                             static_cast<int32_t>(ti.height), true, true, code, 0, want16);
 }

@@ -97,7 +97,11 @@ bool BitmapView::ImportListFile(const char *name) {
 bool BitmapView::HoldsGreyData() const {
   if (fileFormat_ & ImgFmtMonochrome)
     return true;
-  return (fileFormat_ & ImgFmtSingleChannel) && !CarriesBayerData() && !(RawFlags() & 1);
+  // A mosaic the reader decoded by its file's pattern is colour.
+  const bool decodedColour =
+      (fileFlags_ & kFileFlagPattern) && !(fileFlags_ & DsModeBayer) && fileChannels_ == 3;
+  return (fileFormat_ & ImgFmtSingleChannel) && !decodedColour && !CarriesBayerData() &&
+         !(RawFlags() & 1);
 }
 
 void BitmapView::ResetForNewImage() {
@@ -165,9 +169,16 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
     int p = it.mosaicCode >= 0 ? (it.mosaicCode & 3) : -1;
     const bool decoded = it.mosaicCode >= 0x100;
     if (p >= 0) {
-      if (!(entry.frame & 1))
+      // The settings' pattern turns with an odd row count (the row decoder's odd-row flag).
+      // Camera raw readers report the code of the top row; the others, FITS and TIFF, that of
+      // the image's row 0.
+      if (EntryFormatOfLoad(it, entry.frame) & EntryFormatRaw) {
+        if (!(entry.frame & 1))
+          p ^= 2;
+      } else if (it.height & 1) {
         p ^= 2;
-      flags = (flags & ~0x60u) | (static_cast<uint32_t>(p & 3) << 5) | 0x20000u;
+      }
+      flags = (flags & ~0x60u) | (static_cast<uint32_t>(p & 3) << 5) | kFileFlagPattern;
       if (!decoded)
         flags |= 0x10;
     }

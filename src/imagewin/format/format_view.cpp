@@ -1,12 +1,14 @@
 // The image window's side of the format and preview dialog: opening it over the working copy,
 // the preview pointer, and the deferred render the dialog waits for.
 
+#include "image/decode/load_context.h"
 #include "imagewin/format/histo_dialog.h"
 #include "imagewin/regions/region_list.h"
 #include "imagewin/view/bitmap_view.h"
 
 #include "platform/messages.h"
 #include "platform/paint.h"
+#include "ui/progress/msg_box.h"
 
 using namespace platform;
 
@@ -22,6 +24,7 @@ bool BitmapView::ShowFormatDialog() {
   }
   if (result == IDOK) {
     settings_ = work;
+    formatConfirmed_ = true;
     previewState_ = 0;
     MarkModified();
     // An image already reloaded with the new settings stays.
@@ -64,6 +67,42 @@ int BitmapView::BayerPatternForImage(int index) const {
   const regions::ImageExtent e = ImageSize();
   const int code = index & 3;
   return (e.height > 0 && (e.height & 1) == 0) ? code ^ 2 : code;
+}
+
+bool BitmapView::FormatUnsetForBayerFile() const {
+  // The file itself named the pattern (not the settings), and the mosaic was kept.
+  const bool mosaicWithPattern = (fileFormat_ & ImgFmtPatternWithData) &&
+                                 (fileFlags_ & kFileFlagPattern) && (fileFlags_ & DsModeBayer);
+  // Camera raw mosaics carry their Bayer data in their raw flags.
+  return mosaicWithPattern && !CarriesBayerData() && !formatConfirmed_ && !HasLocalImage();
+}
+
+bool BitmapView::ShowFormatDialogForFilePattern() {
+  const DecodeSettings before = settings_;
+  if (FormatUnsetForBayerFile()) {
+    settings_.decodeMode = static_cast<uint16_t>((settings_.decodeMode & ~DsModePatternMask) |
+                                                 DsModeBayer | (fileFlags_ & DsModePatternMask));
+    settings_.options |= DsOptModeFlag20;
+    RequestRedraw(true);
+  }
+  if (ShowFormatDialog())
+    return true;
+  settings_ = before;
+  RequestRedraw(true);
+  return false;
+}
+
+bool BitmapView::AskFormatOfBayerFiles(const char *question, const char *caption) {
+  if (!FormatUnsetForBayerFile())
+    return true;
+  switch (MsgBoxEx(this, 0, question, caption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  case IDYES:
+    return ShowFormatDialogForFilePattern();
+  case IDNO:
+    return true; // read as grey, as chosen
+  default:
+    return false;
+  }
 }
 
 LResult BitmapView::EvFormatDialog(const Message &m) {

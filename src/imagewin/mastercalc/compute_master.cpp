@@ -51,7 +51,7 @@ bool BitmapView::ComputeMaster(int kind, ::DroppedFiles *files, bool addToExisti
         take = answer == IDYES;
       }
       if (take) {
-        // The names replace the list; the format dialog of the window is not built yet.
+        // The names replace the list, whose first frame is shown; then the format is set.
         std::vector<std::string> names;
         for (uint32_t i = 0; i < run.files->Count(); ++i)
           names.emplace_back(run.files->Name(i));
@@ -59,6 +59,7 @@ bool BitmapView::ComputeMaster(int kind, ::DroppedFiles *files, bool addToExisti
         list_.AddNames(names);
         StartList();
         run.files = nullptr;
+        ShowFormatDialogForFilePattern();
       }
     }
     return RunMasterComputation(run);

@@ -30,6 +30,10 @@ constexpr const char *kDrizzleShrunk =
     "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert und muss deshalb interpoliert "
     "werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit Einzelfarbgewichten berechnet "
     "werden.)";
+constexpr const char *kFormatQuestion =
+    "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll die Formateinstellung für die "
+    "ausgewählten Bilder aufgerufen werden?";
+constexpr const char *kFormatCaption = "Bilder addieren:";
 constexpr const char *kMeanCaption = "Streuungs-Clipping:";
 constexpr const char *kChooseMean = "Bildfenster mit Mittelwertbild auswählen:";
 constexpr const char *kGoOnWithout = "Ohne Streuungs-Clipping fortfahren?";
@@ -94,6 +98,12 @@ void BitmapView::ResetMasterAlignment() {
 void BitmapView::StackCommand() {
   const Arry *shown = CurrentImage();
   if (!HasPixels(shown) || list_.CountWithoutMaster() < 1)
+    return;
+  // Mosaics whose files name their pattern are not added as grey unless the user says so.
+  if (!AskFormatOfBayerFiles(kFormatQuestion, kFormatCaption))
+    return;
+  shown = CurrentImage();
+  if (!HasPixels(shown))
     return;
   Arry image;
   try {

@@ -692,6 +692,15 @@ public:
   void SetPreviewState(int state) { previewState_ = state; }
   // The pattern code of the Bayer radio index, flipped in bit 1 for an even row count.
   int BayerPatternForImage(int index) const;
+  // The shown frame is a mosaic whose file names its pattern while the settings read it as grey,
+  // and the format was never set in the dialog.
+  bool FormatUnsetForBayerFile() const;
+  // The settings take the Bayer data, the file's pattern and the decoding of the mosaic while
+  // frames are added; then the dialog opens. Cancel there restores the settings; true after OK.
+  bool ShowFormatDialogForFilePattern();
+  // Before frames of the list are added: with the format unset for a Bayer file the question
+  // (format with one "%s" for the frames' word, caption); false when the run is to stop.
+  bool AskFormatOfBayerFiles(const char *question, const char *caption);
   void ConfigureBadPixels() { LoadCropAndBadPixels(); }
   // The own image's file kind word (0 when it did not come from a file).
   int32_t FileFormat() const { return fileFormat_; }
@@ -703,6 +712,8 @@ private:
   void CmFormatDialog() { ShowFormatDialog(); }
   int previewState_ = 0;
   platform::Handle formatDialog_ = 0;
+  // The dialog was confirmed once: the user has chosen how the frames are read.
+  bool formatConfirmed_ = false;
   // --- end of format and preview dialog ---
 
 public:
@@ -1064,6 +1075,8 @@ public:
   bool OpenImageFiles(const char *name, int frame, int flags);
   int ShownListIndex() const { return listPosition_; }
   uint32_t FileFlags() const { return fileFlags_; }
+  // The file-flags bit of a frame whose file (or reader) reported a Bayer pattern.
+  static constexpr uint32_t kFileFlagPattern = 0x20000;
   // Command 17844: the chooser "Bild(er) speichern als:".
   void SaveChooser();
   AutoOptions &SaveChooserOptions() { return saveOptions_; }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORV_RULES_AVX2 1
@@ -45,6 +46,7 @@ void RejectionController::Attach(int newMode, WorkImage *wi, bool withMap) {
   mode = newMode;
   rules = mode == 2 ? RulesSigmaStats : RulesNone;
   limitFactor = 0;
+  std::fill(std::begin(blindShare), std::end(blindShare), 0.0f);
   mapBase = nullptr;
   map = Arry();
   if (withMap) {
@@ -167,6 +169,18 @@ uint32_t RejectionController::FinishPass() {
   }
   if (pass != 0)
     return 0;
+  // A lone outlier among m equal-weight values lies sqrt(m - 1) sigmas above their mean: with
+  // m - 1 <= k^2 the clip cannot take it out (m counted in frames of weight 256).
+  const double k2 = static_cast<double>(factor) * factor;
+  int64_t covered[3] = {0, 0, 0}, blind[3] = {0, 0, 0};
+  for (int64_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c)
+      if (const uint32_t w = wi.clip[i].weight[c]) {
+        ++covered[c];
+        blind[c] += w / 256.0 - 1.0 <= k2;
+      }
+  for (int c = 0; c < 3; ++c)
+    blindShare[c] = covered[c] ? static_cast<float>(double(blind[c]) / covered[c]) : 0.0f;
   ORV_PARALLEL_ROWS_SUM(empty)
   for (int64_t i = 0; i < n; ++i) {
     HiResPixel &r = wi.pixels[i];
@@ -276,6 +290,25 @@ void RejectionController::Describe(NewStr *text) {
   if (mode == 2) {
     std::snprintf(buf, sizeof buf, "Sigma-Clipping < %.2g Sigma\r\n", static_cast<double>(factor));
     t.AppendFormat("%s", buf);
+    // Where the clip is blind in a channel (a quarter of its pixels or more: not only at the
+    // borders that fewer frames reach), the log says so.
+    std::string blind;
+    float most = 0;
+    for (int c = 0; c < 3; ++c)
+      if (blindShare[c] >= 0.25f) {
+        blind += blind.empty() ? "" : ", ";
+        blind += "RGB"[c];
+        most = std::max(most, blindShare[c]);
+      }
+    if (!blind.empty()) {
+      std::snprintf(buf, sizeof buf, "Achtung: Sigma-Clipping (%s) bei %.0f%% der Pixel blind",
+                    blind.c_str(), most * 100.0);
+      t.AppendFormat("%s", buf);
+      std::snprintf(buf, sizeof buf,
+                    " - zu wenige Werte, um einzelne Ausreißer zu erkennen (ab %d Bildern)!\r\n",
+                    static_cast<int>(std::floor(static_cast<double>(factor) * factor)) + 2);
+      t.AppendFormat("%s", buf);
+    }
     return;
   }
   const double f = factor;

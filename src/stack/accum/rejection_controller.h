@@ -44,6 +44,10 @@ public:
   // Deviation modes: the factor that turned the references from means into limits; 0 while they
   // hold means. A skipped pass leaves the limits in place, and the next pass starts from the mean.
   float limitFactor = 0;
+  // Sigma clipping, per channel: the share of the covered pixels whose values in the statistics
+  // pass were too few for the clip to take out a lone outlier (a drizzled colour gets only its
+  // own photosites), for the description.
+  float blindShare[3] = {0, 0, 0};
 
   RejectionController() = default;
   RejectionController(const RejectionController &) = delete;

@@ -20,13 +20,15 @@ TEST(FitsKeys, PatternsOffsetsAndRowOrder) {
     int code;
   };
   const Case cases[] = {
-      {{"BAYERPAT= 'RGGB'"}, 100, 0},                         // bottom-up, even height
-      {{"BAYERPAT= 'RGGB'"}, 99, 2},                          // odd height
-      {{"BAYERPAT= 'RGGB'", "ROWORDER= 'TOP-DOWN'"}, 100, 2}, // top-down
+      // The pattern names the first stored row, whatever the row order and the height.
+      {{"BAYERPAT= 'RGGB'"}, 100, 2},
+      {{"BAYERPAT= 'RGGB'"}, 99, 2},
+      {{"BAYERPAT= 'RGGB'", "ROWORDER= 'TOP-DOWN'"}, 100, 2},
       {{"BAYERPAT= 'RGGB'", "BAYOFFX =  1", "IMG_FLIP= 1"}, 100, 3},
       {{"COLORTYP= 'GRBG'", "XBAYROFF= 1", "IMG_FLIP= 1"}, 10, 2},
       {{"FILT-PAT= 'BGGR'", "YBAYROFF= 1", "ROWORDER= 'TOP-DOWN'"}, 10, 3},
       {{"BAYERPAT= 'GBRG'", "BAYOFFY = 1", "ROWORDER= 'TOP-DOWN'"}, 100, 2},
+      {{"BAYERPAT= 'GBRG'", "BAYOFFY = 1"}, 100, 2},
       {{"BAYERPAT= 'XYZW'"}, 10, -1},
       {{"SIMPLE  = T"}, 10, -1},
   };
@@ -35,7 +37,7 @@ TEST(FitsKeys, PatternsOffsetsAndRowOrder) {
     for (const char *card : c.cards)
       keys.ParseCard(card);
     keys.ApplyOffsets();
-    EXPECT_EQ(keys.CodeForRows(c.height), c.code) << c.cards[0] << " h=" << c.height;
+    EXPECT_EQ(keys.Code(), c.code) << c.cards[0] << " h=" << c.height;
   }
 }
 

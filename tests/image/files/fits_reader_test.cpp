@@ -310,7 +310,7 @@ TEST(FitsReader, GreyFrameWithBayerPatternAndTemperature) {
   ASSERT_EQ(reader.Open(name.c_str()), 1);
   Reading r;
   EXPECT_TRUE(reader.ReadFrame(0, true, r.it));
-  EXPECT_EQ(r.it.mosaicCode, 0); // RGGB named for the picture as seen, even height
+  EXPECT_EQ(r.it.mosaicCode, 2); // RGGB names the first stored row
   EXPECT_DOUBLE_EQ(r.it.temperature, -12.5);
   EXPECT_NE(r.Text().find("BAYERPAT= 'RGGB"), std::string::npos);
   EXPECT_EQ(PixelAt(*r.it.array, 5, 3).w[0], 2300);
@@ -319,7 +319,7 @@ TEST(FitsReader, GreyFrameWithBayerPatternAndTemperature) {
   Reading flipped;
   flipped.it.fitsFlip = 1;
   EXPECT_TRUE(reader.ReadFrame(0, true, flipped.it));
-  EXPECT_EQ(flipped.it.mosaicCode, 2);
+  EXPECT_EQ(flipped.it.mosaicCode, 0);
   EXPECT_EQ(PixelAt(*flipped.it.array, 5, 0).w[0], 2300);
   EXPECT_NE(flipped.Text().find("Vertical Flip\r\n"), std::string::npos);
 }

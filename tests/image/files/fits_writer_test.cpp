@@ -93,8 +93,9 @@ TEST(FitsWriter, BayerKeywordsWithAndWithoutFlip) {
   FitsWriteOptions flip{true, 0};
   ASSERT_EQ(WriteFitsRGB16(name.c_str(), image, false, mode, nullptr, &flip), nullptr);
   EXPECT_EQ(KeyString(name, "ROWORDER"), "TOP-DOWN");
+  // The pattern of the first row written (the image's last), with no offset on top.
   EXPECT_EQ(KeyString(name, "BAYERPAT"), "GBRG");
-  EXPECT_EQ(KeyString(name, "BAYOFFY"), "1");
+  EXPECT_EQ(KeyString(name, "BAYOFFY"), "");
   CheckWithTools(name);
   {
     // Rows were written top-down and the file says so: the reader keeps the stored order.
@@ -103,7 +104,7 @@ TEST(FitsWriter, BayerKeywordsWithAndWithoutFlip) {
     Reading r;
     r.it.fitsFlip = 1;
     EXPECT_TRUE(reader.ReadFrame(0, true, r.it));
-    EXPECT_EQ(r.it.mosaicCode, 2);
+    EXPECT_EQ(r.it.mosaicCode, 0); // GBRG in the first stored row
     EXPECT_EQ(PixelAt(*r.it.array, 3, 0).w[0], Pattern(3, 99, 8));
     EXPECT_EQ(r.Text().find("Vertical Flip"), std::string::npos);
   }
@@ -118,8 +119,8 @@ TEST(FitsWriter, BayerKeywordsWithAndWithoutFlip) {
   ASSERT_EQ(reader.Open(name.c_str()), 1);
   Reading r;
   EXPECT_TRUE(reader.ReadFrame(0, true, r.it));
-  // The mode names the pattern of the picture as seen; the reader answers the stored rows.
-  EXPECT_EQ(PictureBayerCode(r.it.mosaicCode, 100), 2);
+  // The mode names the pattern of the image's first row; the reader answers the same.
+  EXPECT_EQ(r.it.mosaicCode, 2);
   EXPECT_EQ(PixelAt(*r.it.array, 3, 7).w[0], Pattern(3, 7, 8));
 }
 

@@ -6,6 +6,7 @@
 
 #include "image/files/image_save.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
+#include "platform/controls/button.h"
 #include "platform/drop.h"
 #include "stack/mastercalc/master_options.h"
 #include "ui/dialog/modal_script.h"
@@ -61,16 +62,35 @@ protected:
   }
 };
 
-// Presses the option dialog's OK and lets the job run.
+constexpr const char *kFormatCaption = "Einstellungen für Dateiformat und Vorschau";
+
+// Presses the option dialog's OK (and the format dialog's, when it opens) and lets the job run.
 struct OkThenJob {
   int okId;
   std::vector<std::string> captions;
   void operator()(HDialog &d, int) {
     captions.push_back(d.GetCaption());
-    if (d.GetControl(okId))
+    if (d.GetCaption() == kFormatCaption)
+      uitest::DialogAnswer::Press(d, IDOK);
+    else if (d.GetControl(okId))
       uitest::Click(d, okId);
   }
 };
+
+// The frames of the darks as a one-shot-colour camera writes them: BAYERPAT names the pattern.
+std::vector<std::string> BayerDarks(const mastertest::Scratch &s, int n) {
+  auto names = mastertest::WriteFrames(
+      s, "osc", n, kW, kH, [](int i, int x, int) { return uint16_t(1000 + 10 * i + x); },
+      [](int) { return -300.0; });
+  for (const std::string &name : names) {
+    fitsfile *f = nullptr;
+    int status = 0;
+    fits_open_file(&f, s.File(name).c_str(), READWRITE, &status);
+    fits_update_key_str(f, "BAYERPAT", "RGGB", nullptr, &status);
+    fits_close_file(f, &status);
+  }
+  return names;
+}
 
 } // namespace
 
@@ -359,4 +379,43 @@ TEST_F(MasterComputationTest, SelectionOfferedOnlyWhenMoreThanTheUnmarkedMasterC
   list.active = 0;
   EXPECT_FALSE(enabled(18296));
   EXPECT_FALSE(enabled(18415));
+}
+
+// Chosen files in an empty window: the format question; "Ja" makes them the window's list and
+// opens the format dialog with the files' Bayer pattern chosen, then the dark is computed. "Nein"
+// leaves the window empty and asks for no format.
+TEST_F(MasterComputationTest, FormatQuestionAdoptsTheFilesAndOpensTheFormatDialog) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Ja" : "Nein");
+    mastertest::Scratch s;
+    const auto names = BayerDarks(s, 3);
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    uitest::Prompts prompts;
+    prompts.AnswerOpenFile(Chosen(s, names));
+    prompts.AnswerMessageBox(yes ? IDYES : IDNO,
+                             "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll die "
+                             "Formateinstellung für die ausgewählten Darks aufgerufen werden?");
+    bool bayerFormat = false;
+    OkThenJob script{kDarkOkId, {}};
+    DialogAnswer answer([&](HDialog &d, int step) {
+      if (d.GetCaption() == kFormatCaption)
+        bayerFormat = IsDlgButtonChecked(d, 18550) == BST_CHECKED; // "Bayer-Pattern, 16 Bit"
+      script(d, step);
+    });
+    v->RunCommand(18282);
+    EXPECT_TRUE(prompts.Failures().empty());
+    EXPECT_TRUE(v->Master(MasterDark).HasImage());
+    const std::vector<std::string> withDialog{kFormatCaption, "Master-Dark erzeugen",
+                                              "Korrekturbild wird berechnet:"};
+    const std::vector<std::string> without{"Master-Dark erzeugen", "Korrekturbild wird berechnet:"};
+    EXPECT_EQ(script.captions, yes ? withDialog : without);
+    EXPECT_EQ(v->List()->Size(), yes ? 3 : 0);
+    EXPECT_EQ(bayerFormat, yes);
+    const uint16_t mode = v->OwnSettings().decodeMode;
+    EXPECT_EQ((mode & DsModeBayer) != 0, yes);
+    if (yes) {
+      EXPECT_EQ(mode & DsModePatternMask, v->FileFlags() & DsModePatternMask);
+    }
+  }
 }

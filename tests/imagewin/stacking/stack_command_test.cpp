@@ -11,6 +11,8 @@
 #include "ui/dialog/sel_dialogs.h"
 #include "ui/edit/txt_edit.h"
 
+#include <fitsio.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -349,4 +351,61 @@ TEST_F(StackCommandTest, CombinationDecodesAMosaicMasterInColour) {
   prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
   v->Frame()->CloseWindow(0);
   uitest::Pump(5);
+}
+
+// A colour list: Bayer FITS frames decoded while they are read. Its master stacked alone (the
+// other frame is unaligned) is a colour image like any stack of the list, not one grey layer.
+TEST_F(StackCommandTest, MasterAloneOfAColourListStacksInColour) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  constexpr int w = 64, h = 48;
+  for (const char *n : {"osc0.fits", "osc1.fits"}) {
+    fitsfile *f = nullptr;
+    int st = 0;
+    fits_create_file(&f, ("!" + (scratch.dir / n).string()).c_str(), &st);
+    long axes[2] = {w, h};
+    fits_create_img(f, USHORT_IMG, 2, axes, &st);
+    fits_update_key_str(f, "BAYERPAT", "RGGB", nullptr, &st);
+    std::vector<uint16_t> mosaic(size_t{w} * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        mosaic[size_t(y) * w + x] = (y & 1) ? ((x & 1) ? 800 : 1000) : ((x & 1) ? 1000 : 1300);
+    fits_write_img(f, TUSHORT, 1, static_cast<LONGLONG>(mosaic.size()), mosaic.data(), &st);
+    fits_close_file(f, &st);
+    ASSERT_EQ(st, 0);
+  }
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().decodingChoice = 2; // bilinear while read
+  ASSERT_EQ(v->OpenImage((scratch.dir / "osc0.fits").string().c_str()), 0);
+  v->List()->AppendEntry((scratch.dir / "osc1.fits").string().c_str());
+  v->List()->StackOptions = 0x80; // no alignment by stars
+  EXPECT_FALSE(v->HoldsGreyData());
+  {
+    // Plain adding: no alignment by stars, no clipping (the program keeps some choices).
+    DialogAnswer answer([](HDialog &d, int) {
+      if (d.GetControl(kSoOkId))
+        DialogAnswer::Answer(d, {"",
+                                 {},
+                                 {{kSoFirstCheckId + 13, false},
+                                  {kSoFirstCheckId + 14, false},
+                                  {kSoFirstCheckId + 16, false}},
+                                 kSoOkId});
+      else if (!dynamic_cast<StackProgressDialog *>(&d))
+        DialogAnswer::Press(d, IDCANCEL);
+    });
+    v->RunCommand(18252);
+  }
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  ASSERT_NE(result->CurrentImage(), nullptr);
+  EXPECT_FALSE(result->HoldsGreyData());
+  Arr2DIter it;
+  it.Init(const_cast<Arry *>(result->CurrentImage()));
+  const dRGB16 p = dRGB16::Load(it.Seek(w / 2, h / 2));
+  EXPECT_NEAR(p.w[0], 1300, 2);
+  EXPECT_NEAR(p.w[1], 1000, 2);
+  EXPECT_NEAR(p.w[2], 800, 2);
 }
