@@ -406,10 +406,14 @@ TEST_F(MasterComputationTest, FormatQuestionAdoptsTheFilesAndOpensTheFormatDialo
     v->RunCommand(18282);
     EXPECT_TRUE(prompts.Failures().empty());
     EXPECT_TRUE(v->Master(MasterDark).HasImage());
-    const std::vector<std::string> withDialog{kFormatCaption, "Master-Dark erzeugen",
-                                              "Korrekturbild wird berechnet:"};
-    const std::vector<std::string> without{"Master-Dark erzeugen", "Korrekturbild wird berechnet:"};
-    EXPECT_EQ(script.captions, yes ? withDialog : without);
+    // The dialogs the person answers, in order (the job's progress may follow).
+    const std::vector<std::string> withDialog{kFormatCaption, "Master-Dark erzeugen"};
+    const std::vector<std::string> without{"Master-Dark erzeugen"};
+    const std::vector<std::string> &expected = yes ? withDialog : without;
+    ASSERT_GE(script.captions.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(script.captions.begin(),
+                                       script.captions.begin() + expected.size()),
+              expected);
     EXPECT_EQ(v->List()->Size(), yes ? 3 : 0);
     EXPECT_EQ(bayerFormat, yes);
     const uint16_t mode = v->OwnSettings().decodeMode;

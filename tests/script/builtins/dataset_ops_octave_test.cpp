@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,10 @@ const Case kCases[] = {
        std::vector<double> out;
        for (int f = 0; f < 17; ++f) {
          t.Curve(0, kV, kV);
+         // asin and acos say which values left [-1, 1].
+         std::optional<uitest::Prompts> outside;
+         if (f == 11 || f == 12)
+           outside.emplace().AnswerMessageBox(platform::IDOK, "Definitionsbereich");
          t.Client()->ApplyArithmetic(7303 + 5 * f, 0);
          const auto y = Read(t.Set(0).Y);
          out.insert(out.end(), y.begin(), y.end());
