@@ -12,68 +12,13 @@ to let the program catch up.
 import math
 import os
 import random
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
-SKIP = 77
-WAIT = 15.0  # seconds a window may take to come or go
-
-
-def fail(message):
-    print("FAILED: " + message, flush=True)
-    print("windows shown: %s" % [xdo("getwindowname", w) for w in visible(".")], flush=True)
-    # ORV_XCHECK_KEEP=folder keeps a picture of the screen for a look.
-    keep = os.environ.get("ORV_XCHECK_KEEP")
-    if keep and shutil.which("import"):
-        subprocess.run(["import", "-window", "root", os.path.join(keep, "xcheck_failed.png")])
-    sys.exit(1)
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
-
-
-def visible(title):
-    """The ids of the visible windows whose title matches the regular expression."""
-    out = xdo("search", "--onlyvisible", "--name", title)
-    return [w for w in out.split() if w]
-
-
-def wait_for(title, why):
-    end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        found = visible(title)
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    fail("no window %r: %s" % (title, why))
-
-
-def wait_gone(title, why):
-    end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        if not visible(title):
-            return
-        time.sleep(0.05)
-    fail("the window %r stayed: %s" % (title, why))
-
-
-def geometry(window):
-    """Position and size of a window's client area on the screen."""
-    values = {}
-    for line in xdo("getwindowgeometry", "--shell", window).splitlines():
-        key, _, value = line.partition("=")
-        values[key] = int(value)
-    return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
-
-
-def focus(window):
-    # Without a window manager nobody gives a new window the keyboard: do what one would.
-    xdo("windowfocus", "--sync", window)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdriver import WAIT, fail, focus, geometry, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 
 def click_dlu(window, dlu_size, x, y):
@@ -231,31 +176,7 @@ def road(program, scratch):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not os.environ.get("ORV_XCHECK_INNER"):
-        missing = [t for t in ("xvfb-run", "xdotool") if not shutil.which(t)]
-        if missing:
-            print("skipped: %s not installed (scripts/install-deps.sh installs them)"
-                  % " and ".join(missing))
-            return SKIP
-        env = dict(os.environ, ORV_XCHECK_INNER="1")
-        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                               sys.executable, os.path.abspath(__file__), program],
-                              env=env).returncode
-    scratch = tempfile.mkdtemp(prefix="orv_xcheck_")
-    try:
-        road(program, scratch)
-    except SystemExit:
-        with open(os.path.join(scratch, "orvalis.log")) as log:
-            print(log.read()[-3000:])
-        raise
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("stacking road by mouse and keys: passed")
-    return 0
+    return run(__file__, __doc__, road, "stacking road by mouse and keys")
 
 
 if __name__ == "__main__":

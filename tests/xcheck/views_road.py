@@ -10,13 +10,11 @@ Usage: views_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdoto
 
 import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from stacking_road import SKIP, fail, focus, key, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import fail, focus, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 COMMENT_PART = "messung[.]txt"
 MANAGEMENT = "^(Datensätze verwalten$|Datensatz [0-9]+: )"  # its caption names the current set
@@ -90,31 +88,7 @@ def road(program, scratch):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not os.environ.get("ORV_XCHECK_INNER"):
-        missing = [t for t in ("xvfb-run", "xdotool") if not shutil.which(t)]
-        if missing:
-            print("skipped: %s not installed (scripts/install-deps.sh installs them)"
-                  % " and ".join(missing))
-            return SKIP
-        env = dict(os.environ, ORV_XCHECK_INNER="1")
-        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                               sys.executable, os.path.abspath(__file__), program],
-                              env=env).returncode
-    scratch = tempfile.mkdtemp(prefix="orv_xcheck_")
-    try:
-        road(program, scratch)
-    except SystemExit:
-        with open(os.path.join(scratch, "orvalis.log")) as log:
-            print(log.read()[-3000:])
-        raise
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("data file to plot by keys: passed")
-    return 0
+    return run(__file__, __doc__, road, "data file to plot by keys")
 
 
 if __name__ == "__main__":

@@ -14,14 +14,14 @@ with a bounded wait.
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-SKIP = 77
-WAIT = 15.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdriver import (WAIT, click, fail, focus, geometry, key, run, visible, wait_for,  # noqa: E402
+                     wait_gone, xdo)
+
 OFFICE_WAIT = 90.0  # the office's first start
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
 
@@ -39,45 +39,6 @@ book.save(sys.argv[1])
 """
 
 
-def fail(message):
-    print("FAILED: " + message, flush=True)
-    print("windows shown: %s" % [xdo("getwindowname", w) for w in visible(".")], flush=True)
-    keep = os.environ.get("ORV_XCHECK_KEEP")
-    if keep and shutil.which("import"):
-        subprocess.run(["import", "-window", "root", os.path.join(keep, "xcheck_failed.png")])
-    sys.exit(1)
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
-
-
-def visible(title):
-    out = xdo("search", "--onlyvisible", "--name", title)
-    return [w for w in out.split() if w]
-
-
-def wait_for(title, why, wait=WAIT):
-    end = time.monotonic() + wait
-    while time.monotonic() < end:
-        found = visible(title)
-        if found:
-            return found[0]
-        if visible("^Fehler"):
-            fail("an error box while waiting for %r: %s" % (title, why))
-        time.sleep(0.05)
-    fail("no window %r: %s" % (title, why))
-
-
-def wait_gone(title, why):
-    end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        if not visible(title):
-            return
-        time.sleep(0.05)
-    fail("the window %r stayed: %s" % (title, why))
-
-
 def wait_file(path, why):
     end = time.monotonic() + WAIT
     while time.monotonic() < end:
@@ -86,28 +47,6 @@ def wait_file(path, why):
             return
         time.sleep(0.05)
     fail("no file %s: %s" % (path, why))
-
-
-def geometry(window):
-    """Position of a window on the screen."""
-    values = {}
-    for line in xdo("getwindowgeometry", "--shell", window).splitlines():
-        name, _, value = line.partition("=")
-        values[name] = int(value)
-    return values["X"], values["Y"]
-
-
-def focus(window):
-    xdo("windowfocus", "--sync", window)
-
-
-def click(x, y):
-    xdo("mousemove", "--sync", str(x), str(y))
-    xdo("click", "1")
-
-
-def key(*keys):
-    xdo("key", "--clearmodifiers", *keys)
 
 
 def clipboard():
@@ -141,7 +80,7 @@ def road(program, scratch):
     try:
         main = wait_for("^Orvalis", "the program did not start")
         focus(main)
-        left, top = geometry(main)
+        left, top, _, _ = geometry(main)
         # The first start's image window has the menu bar; its close box (top right of the
         # window, below the toolbar) leaves the frame's menus.
         click(left + 625, top + 70)
@@ -231,35 +170,8 @@ def office_missing():
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    program = os.path.abspath(sys.argv[1])
-    if not os.environ.get("ORV_XCHECK_INNER"):
-        missing = [t for t in ("xvfb-run", "xdotool", "xclip") if not shutil.which(t)]
-        if missing:
-            print("skipped: %s not installed (scripts/install-deps.sh installs them)"
-                  % " and ".join(missing))
-            return SKIP
-        office = office_missing()
-        if office:
-            print("skipped: " + office)
-            return SKIP
-        env = dict(os.environ, ORV_XCHECK_INNER="1")
-        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                               sys.executable, os.path.abspath(__file__), program],
-                              env=env).returncode
-    scratch = tempfile.mkdtemp(prefix="orv_xcheck_")
-    try:
-        road(program, scratch)
-    except SystemExit:
-        with open(os.path.join(scratch, "orvalis.log")) as log:
-            print(log.read()[-3000:])
-        raise
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("workbook import by mouse and keys: passed")
-    return 0
+    return run(__file__, __doc__, road, "workbook import by mouse and keys",
+               ("xvfb-run", "xdotool", "xclip"), office_missing)
 
 
 if __name__ == "__main__":

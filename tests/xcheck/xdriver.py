@@ -1,0 +1,112 @@
+"""What the X checks share: windows found by title through xdotool with bounded waits, the mouse
+and keys, and the run of a check under xvfb-run (exit 77, skipped, where a tool is missing).
+Nothing sleeps for a fixed time to let the program catch up."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+WAIT = 15.0  # seconds a window may take to come or go
+
+
+def fail(message):
+    print("FAILED: " + message, flush=True)
+    print("windows shown: %s" % [xdo("getwindowname", w) for w in visible(".")], flush=True)
+    # ORV_XCHECK_KEEP=folder keeps a picture of the screen for a look.
+    keep = os.environ.get("ORV_XCHECK_KEEP")
+    if keep and shutil.which("import"):
+        subprocess.run(["import", "-window", "root", os.path.join(keep, "xcheck_failed.png")])
+    sys.exit(1)
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+def visible(title):
+    """The ids of the visible windows whose title matches the regular expression."""
+    out = xdo("search", "--onlyvisible", "--name", title)
+    return [w for w in out.split() if w]
+
+
+def wait_for(title, why, wait=WAIT):
+    end = time.monotonic() + wait
+    while time.monotonic() < end:
+        found = visible(title)
+        if found:
+            return found[0]
+        if title != "^Fehler" and visible("^Fehler"):
+            fail("an error box while waiting for %r: %s" % (title, why))
+        time.sleep(0.05)
+    fail("no window %r: %s" % (title, why))
+
+
+def wait_gone(title, why):
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        if not visible(title):
+            return
+        time.sleep(0.05)
+    fail("the window %r stayed: %s" % (title, why))
+
+
+def geometry(window):
+    """Position and size of a window's client area on the screen."""
+    values = {}
+    for line in xdo("getwindowgeometry", "--shell", window).splitlines():
+        name, _, value = line.partition("=")
+        values[name] = int(value)
+    return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+
+def focus(window):
+    # Without a window manager nobody gives a new window the keyboard: do what one would.
+    xdo("windowfocus", "--sync", window)
+
+
+def click(x, y):
+    xdo("mousemove", "--sync", str(x), str(y))
+    xdo("click", "1")
+
+
+def key(*keys):
+    xdo("key", "--clearmodifiers", *keys)
+
+
+def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
+    """The check's main: outside, skips where a tool is missing (or why_not() names a reason) and
+    runs script again under xvfb-run; inside, runs road(program, scratch) in a scratch folder and
+    prints the program's log when it fails."""
+    if len(sys.argv) != 2:
+        print(doc)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    if not os.environ.get("ORV_XCHECK_INNER"):
+        missing = [t for t in tools if not shutil.which(t)]
+        if missing:
+            print("skipped: %s not installed (scripts/install-deps.sh installs them)"
+                  % " and ".join(missing))
+            return SKIP
+        reason = why_not() if why_not else ""
+        if reason:
+            print("skipped: " + reason)
+            return SKIP
+        env = dict(os.environ, ORV_XCHECK_INNER="1")
+        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                               sys.executable, os.path.abspath(script), program],
+                              env=env).returncode
+    scratch = tempfile.mkdtemp(prefix="orv_xcheck_")
+    try:
+        road(program, scratch)
+    except SystemExit:
+        with open(os.path.join(scratch, "orvalis.log")) as log:
+            print(log.read()[-3000:])
+        raise
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(passed + ": passed")
+    return 0
