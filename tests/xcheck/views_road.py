@@ -70,9 +70,10 @@ def road(program, scratch):
         # The plot (the first plot window) carries the set in its title. The
         # command window is still there: Ctrl+W above has not closed it.
         command_window(main)
-        for line in ("HANDLE P = FIND(2, 1)", 'MSGBOX("Titel", P.GETTITLE())'):
-            xdo("type", "--delay", "2", line)
-            key("Return")
+        # One line: what is typed while a line runs lands before the next prompt, as in a
+        # console without type-ahead.
+        xdo("type", "--delay", "2", 'HANDLE P = FIND(2, 1); MSGBOX("Titel", P.GETTITLE())')
+        key("Return")
         box = wait_for(COMMENT_PART, "the plot's title names no data set (an empty plot), or "
                        "the command window is gone")
         focus(box)

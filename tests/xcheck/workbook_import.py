@@ -137,9 +137,9 @@ def road(program, scratch):
         click(left + 247, top + 38)  # the command window's toolbar button
         wait_for("^Orvalis", "the program ended")
         time.sleep(0.5)
-        for line in ("HANDLE HD", "HD.SET(DS(1))", 'HD.SAVETXT("%s")' % out):
-            xdo("type", "--delay", "2", line)
-            key("Return")
+        # One line: what is typed while a line runs lands before the next prompt.
+        xdo("type", "--delay", "2", 'HANDLE HD; HD.SET(DS(1)); HD.SAVETXT("%s")' % out)
+        key("Return")
         wait_file(out, "the typed SAVETXT wrote nothing (command window not focused?)")
         values = numbers(out)
         expected = [[0.5 * i, 2.0 * i + 0.25] for i in range(30)]
