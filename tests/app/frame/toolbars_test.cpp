@@ -162,9 +162,10 @@ TEST_F(ToolbarsTest, FileInfoCommandsAreButtons) {
   }
 }
 
-TEST_F(ToolbarsTest, StackingAndConvertingHaveTheirStatusTexts) {
+TEST_F(ToolbarsTest, CommandsHaveTheirStatusTexts) {
   EXPECT_EQ(MdiFrame::HintOf(18252), "Bilder aufaddieren (stacken) wie zuletzt ausgerichtet");
   EXPECT_EQ(MdiFrame::HintOf(18253), "Bilder vorverabeiten, konvertieren und speichern");
+  EXPECT_EQ(MdiFrame::HintOf(7495), "Neues Fenster für Kurvenfits öffnen");
 }
 
 // The pane that shows an image window's pointer and pixel fits the longest of its texts.

@@ -13,7 +13,7 @@ constexpr StringSpec kStrings[] = {
     {7492, "Ein neues Datenansichtsfenster öffnen\nDatenansichtsfenster"},
     {7496, "Ein neues Plotfenster öffnen\nPlotfenster"},
     {7187, "Ein neues Dateneingabefenster öffnen\nDateneingabefenster"},
-    {7495, "Ein neues Fenster für Kurvenfits öffnen\nKurvenfit"},
+    {7495, "Neues Fenster für Kurvenfits öffnen\nKurvenfit"},
     {7494, "Die Befehlszeile öffnen\nBefehlszeile"},
     {7497, "Ein neues Editorfenster öffnen\nEditorfenster"},
     {7119, "Die Projektbeschreibung anzeigen und bearbeiten\nProjektbeschreibung"},
