@@ -129,6 +129,9 @@ public:
   bool HitDiagramElement(platform::Point logical, ElementHit &hit);
   bool FillMarkOutline(const ElementRef &element);
   void ShowHint(const char *text);
+  // While the left button drags: the hint of the action (bandText for a rubber band, the
+  // resize or alignment keys for a marked element).
+  void ShowDragHint(unsigned keyFlags, const char *bandText);
   // With the status-hint flag set, starts the tracker on the window again; false when the flag
   // is clear or no tracker could start.
   bool RefreshTrackerHint();

@@ -864,6 +864,18 @@ void DiagWindow::ShowHint(const char *text) {
   hintShown_ = true;
 }
 
+void DiagWindow::ShowDragHint(unsigned keyFlags, const char *bandText) {
+  if (!(keyFlags & MK_LBUTTON) || !tracker_->HasDC())
+    return;
+  if (!(tracker_->State() & kMarked))
+    ShowHint(bandText);
+  else if (tracker_->Phase() == kPhaseResizing && CurrentDiagram() &&
+           CurrentDiagram()->Dims() == 3)
+    ShowHint("Größe ändern (Strg: Raumachse)");
+  else
+    ShowHint("Ausrichten unterdrücken mit Strg-Taste");
+}
+
 void DiagWindow::SetTitle(const char *title) {
   std::string t(title ? title : "");
   CopyCut(title_, sizeof title_, t);

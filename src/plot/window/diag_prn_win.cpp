@@ -625,6 +625,13 @@ bool DiagPrnWin::HitElement(Point logical, ElementHit &hit) {
   return HitDiagramElement(logical, hit);
 }
 
+void DiagPrnWin::OnMouseMove(unsigned flags, Point p) {
+  DiagWindow::OnMouseMove(flags, p);
+  // A rubber band here also takes a range (Shift: without fitting, Ctrl: as the view).
+  ShowDragHint(flags, "Bereich wählen (Shift: verschieben, Strg: 3D-Bereich) / Übernehmen "
+                      "(Shift: ohne Anpassung, Strg: Ausschnitt)");
+}
+
 void DiagPrnWin::OnButtonUp(unsigned flags, Point p) {
   DiagWindow::OnButtonUp(flags, p);
   const unsigned options = (flags & MK_CONTROL) ? 8u : 0u;

@@ -160,6 +160,7 @@ public:
 protected:
   void SetupWindow() override;
   bool HitElement(platform::Point logical, ElementHit &hit) override;
+  void OnMouseMove(unsigned flags, platform::Point p) override;
   void OnButtonUp(unsigned flags, platform::Point p) override;
   bool OnKey(int key) override;
 

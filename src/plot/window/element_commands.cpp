@@ -36,8 +36,6 @@ constexpr char kCannotCopyPlot[] = "Kann Plot nicht kopieren!";
 constexpr char kClipboardError[] = "Fehler beim Zugriff auf die Zwischenablage!";
 constexpr char kPasteCaption[] = "Fehler beim Einfügen";
 constexpr char kBandStatus[] = "Bereich wählen (Shift: verschieben | Strg: 3D-Bereich)";
-constexpr char kResizeStatus[] = "Größe ändern (Strg: Raumachse)";
-constexpr char kAlignStatus[] = "Ausrichten unterdrücken mit Strg-Taste";
 constexpr int32_t kZoomGroupHelp = 4490;
 constexpr size_t kTitleRoom = 80;
 
@@ -289,16 +287,7 @@ LResult PlotWindow::EvDoubleClick(const Message &m) {
 
 void PlotWindow::OnMouseMove(unsigned flags, Point p) {
   DiagWindow::OnMouseMove(flags, p);
-  if (!(flags & MK_LBUTTON) || !Tracker().HasDC())
-    return;
-  const uint32_t phase = Tracker().Phase();
-  const bool marked = Tracker().State() & kMarked;
-  if (!marked)
-    ShowHint(kBandStatus);
-  else if (phase == kPhaseResizing && CurrentDiagram() && CurrentDiagram()->Dims() == 3)
-    ShowHint(kResizeStatus);
-  else
-    ShowHint(kAlignStatus);
+  ShowDragHint(flags, kBandStatus);
 }
 
 void PlotWindow::OnButtonUp(unsigned flags, Point p) {

@@ -391,4 +391,50 @@ TEST(DiagPrnWindow, MarksDragsCopiesAndPastesWithoutUndo) {
   Clipboard::Get().UseInProcessStore(false);
 }
 
+// While the left button drags, the status bar names the keys of the action.
+TEST(DiagPrnWindow, DraggingShowsItsHints) {
+  drawtest::ConfigDir config;
+  wintest::MainWindow main{false};
+  DiagPrnWin w(nullptr, "Daten");
+  Diagram &d = w.GetDiagram();
+  wintest::AddLine(d, 2, "Messung");
+  d.legendShown = 1;
+  w.SetWindowPos(0, 0, 0, 600, 424, SWP_NOZORDER);
+  ASSERT_TRUE(w.Create());
+  w.Show(SW_SHOW);
+  w.SetFocus();
+  w.SetOutputStopped(false);
+  ASSERT_TRUE(w.AutoScale(false));
+  InvalidateRect(w, nullptr, true);
+  UpdateWindow(w);
+  uitest::Pump();
+  ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, {1, 1}, 0));
+  const std::string band = "Bereich wählen (Shift: verschieben, Strg: 3D-Bereich) / Übernehmen "
+                           "(Shift: ohne Anpassung, Strg: Ausschnitt)";
+  Point from, to;
+  // Beside the diagram: nothing there to mark.
+  ASSERT_TRUE(w.PageToDevice(0.01, 0.02, from));
+  ASSERT_TRUE(w.PageToDevice(0.05, 0.06, to));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, from, MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, to, MK_LBUTTON));
+  EXPECT_TRUE(main.ShowedStatus(band)) << ::testing::PrintToString(main.statusTexts);
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, to, 0));
+
+  // A marked element moved by the mouse.
+  main.statusTexts.clear();
+  Point at;
+  PageRect legend;
+  ASSERT_TRUE(d.LegendRect(legend));
+  ASSERT_TRUE(w.PageToDevice((legend.x0 + legend.x1) / 2, (legend.y0 + legend.y1) / 2, at));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, at, MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, at, 0));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, at, MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, {at.x - 40, at.y}, MK_LBUTTON));
+  EXPECT_TRUE(main.ShowedStatus("Ausrichten unterdrücken mit Strg-Taste"));
+  EXPECT_FALSE(main.ShowedStatus(band));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, {at.x - 40, at.y}, 0));
+  w.Tracker().Reset();
+  w.Destroy();
+}
+
 } // namespace

@@ -100,6 +100,14 @@ std::string DialogOf(const std::function<void()> &call) {
   return caption;
 }
 
+// The plot window's rubber band names only its own keys in the status bar.
+TEST_F(ElementCommands, RubberBandShowsItsHint) {
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, PagePoint(0.4, 0.4), MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, PagePoint(0.5, 0.5), MK_LBUTTON));
+  EXPECT_TRUE(main.ShowedStatus("Bereich wählen (Shift: verschieben | Strg: 3D-Bereich)"));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, PagePoint(0.5, 0.5), 0));
+}
+
 TEST_F(ElementCommands, EditOpensTheElementsDialogAndEnterFallsThroughForOthers) {
   struct Case {
     int32_t kind;

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the diagram-window tests: a main window that hands out a printer printing into a
-// PDF file, a private settings folder, and small diagrams with one line curve.
+// PDF file and keeps the status texts it is sent, a private settings folder, and small diagrams with one line curve.
 
 #include "app/print/app_printer.h"
 #include "diagram/diagram.h"
@@ -10,10 +10,12 @@
 #include "support/test_window.h"
 #include "ui/shell/shell_ids.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wintest {
 
@@ -33,6 +35,8 @@ public:
                             const platform::Message &m) -> std::optional<platform::LResult> {
       if (m.msg == WM_APP_PRINTER)
         return reinterpret_cast<platform::LResult>(static_cast<platform::Printer *>(printer.get()));
+      if (m.msg == WM_STATUS_TEXT && m.wParam == 4 && m.lParam)
+        statusTexts.emplace_back(reinterpret_cast<const char *>(m.lParam));
       return std::nullopt;
     };
     platform::Application::Current()->SetMainWindow(&main);
@@ -45,8 +49,14 @@ public:
     printer->UpdateOffsets(nullptr);
   }
 
+  // Whether the status bar was given text at some time.
+  bool ShowedStatus(const std::string &text) const {
+    return std::find(statusTexts.begin(), statusTexts.end(), text) != statusTexts.end();
+  }
+
   platform::test::TestWindow main;
   std::unique_ptr<AppPrinter> printer;
+  std::vector<std::string> statusTexts; // the pane texts (coordinates, hints) in order
 };
 
 inline Curve *AddLine(Diagram &d, int16_t colour, const char *legend) {
