@@ -109,7 +109,8 @@ const char *PasteTextDataSet(platform::Window *window, d2DSet &set) {
   AsciiFile file;
   if (const char *error = file.OpenMemory(text.text ? text.text : "", text.Length()))
     return error;
-  TextImportOptions options; // fresh defaults: one series in columns
+  // The remembered options of the text import, probed for header lines and decimal character.
+  TextImportOptions options = ClientTextImportOptions();
   options.Probe(file);
   file.Seek(0);
   return ReadTextLayout(file, set, options);

@@ -137,13 +137,11 @@ const char *MakeGrid(d2DSet &set) {
     if (f == 0)
       return kNotACoordinateList;
 
-    if (n % f == 0) {
+    // A count that merely divides does not make a grid: the groups must hold
+    // one X each and the same Y values, or points would land in nodes that are
+    // not theirs. Such points are gridded as irregular ones below.
+    if (n % f == 0 && IsCompleteGrid(x, y, order, f, n / f)) {
       const uint32_t m = n / f;
-      // A count that merely divides does not make a grid: the groups must
-      // hold one X each and the same Y values, or points would land in
-      // nodes that are not theirs.
-      if (!IsCompleteGrid(x, y, order, f, m))
-        return kNotAGrid;
       std::vector<int32_t> firstOfGroup(f);
       for (uint32_t a = 0; a < f; ++a)
         firstOfGroup[a] = order[a * m];

@@ -325,6 +325,14 @@ TEST(TextPaste, HeaderAndDecimalCommaFromTheClipboard) {
   EXPECT_EQ(PasteTextDataSet(nullptr, set), nullptr);
   EXPECT_EQ(Values(set.X), (V{0.5, 1.5, 2.5}));
   EXPECT_EQ(Values(set.Y), (V{1.25, 0, 3}));
+
+  // The paste starts from the remembered options of the text import.
+  const TextImportOptions kept = ClientTextImportOptions();
+  ClientTextImportOptions().replacement = -7;
+  d2DSet again;
+  EXPECT_EQ(PasteTextDataSet(nullptr, again), nullptr);
+  ClientTextImportOptions() = kept;
+  EXPECT_EQ(Values(again.Y), (V{1.25, -7, 3}));
 }
 
 TEST(TextImportFile, OpenImportFileAsksOrTakesThePresetName) {
