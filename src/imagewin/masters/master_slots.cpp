@@ -210,7 +210,7 @@ void BitmapView::DeleteMaster(int kind) {
     return;
   }
   if (kind == MasterBadpixel) {
-    if (list_.Size() == 0 && !HasOwnImage())
+    if (!m.HasImage())
       return;
     if (!ApplyCropChange(CropRecord{}))
       return;
