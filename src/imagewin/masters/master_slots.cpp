@@ -210,9 +210,8 @@ void BitmapView::DeleteMaster(int kind) {
     return;
   }
   if (kind == MasterBadpixel) {
-    if (list_.Size() == 0 && !HasOwnImage())
-      return;
-    if (!ApplyCropChange(CropRecord{}))
+    // A pending list has no crop to undo yet: only its file name goes.
+    if (m.HasImage() && !ApplyCropChange(CropRecord{}))
       return;
     m.ClearImage();
     Reload();

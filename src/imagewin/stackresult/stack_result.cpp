@@ -429,8 +429,10 @@ void BitmapView::StackDescription(std::string &text) {
     text += "\r\nAuswahl: ";
     if (options & StackOptSelect) {
       text += Format("Limit = %.3g", static_cast<double>(list.SelectLimit));
-      if (options & StackOptUnmarked)
-        text += (options & StackOptUnaligned) ? " (aus allen)" : " ausgerichteten)";
+      if (options & StackOptUnmarked) {
+        text += " (aus allen";
+        text += (options & StackOptUnaligned) ? ")" : " ausgerichteten)";
+      }
       if (list.Dark_Difference_Limit != 0 && list.Dark_Intensity_Limit != 0)
         text += Format(", bei Abweichung < %.3g für Hintergrund bis ",
                        list.Dark_Difference_Limit / 256.0) +

@@ -56,7 +56,6 @@ public:
                         options, Bind(values, window), nullptr) {}
 };
 
-void NotAvailable(Window *parent) { MsgNotAvailable(parent); }
 
 } // namespace
 
@@ -174,6 +173,9 @@ std::optional<uint32_t> AskStackOptions(Window *parent, ImageList &list,
   StackOptionValues v;
   v.Load(o, list, window);
   for (;;) {
+    // Without a histogram to show its button is disabled.
+    if (!histogram)
+      o.result = static_cast<int16_t>(0x8000 | 2);
     {
       StackOptionsDialog dialog(parent, o, v, window);
       dialog.RunModal();
@@ -182,12 +184,8 @@ std::optional<uint32_t> AskStackOptions(Window *parent, ImageList &list,
       return std::nullopt;
     v.Store(list, o, window);
     if (o.result == 2) {
-      if (histogram) {
-        if (!histogram())
-          return std::nullopt;
-      } else {
-        NotAvailable(parent);
-      }
+      if (!histogram())
+        return std::nullopt;
       continue;
     }
     uint32_t options = o.checkBits;

@@ -61,9 +61,8 @@ struct StackOptionValues {
 };
 
 // Runs the options dialog of an addition until it is accepted or cancelled. The button
-// "Abw. an&zeigen" calls histogram (true: back to the dialog, false: the command ends); the image
-// window always passes its deviation histogram, and a caller without one gets the message that
-// the function is missing. The accepted option word with bits
+// "Abw. an&zeigen" calls histogram (true: back to the dialog, false: the command ends); without
+// one the button is disabled. The accepted option word with bits
 // 16 to 19 (only where they can be chosen), or nothing when the command ends.
 std::optional<uint32_t> AskStackOptions(platform::Window *parent, ImageList &list,
                                         const StackOptionsWindow &window,

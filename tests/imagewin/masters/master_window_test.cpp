@@ -198,6 +198,18 @@ TEST_F(MasterWindowTest, DeletingBadPixelsWithACropAsksAndCancelKeepsThem) {
   EXPECT_TRUE(v->Master(MasterBadpixel).HasImage());
 }
 
+// A window without an image of its own (nothing read with the crop) still drops its list.
+TEST_F(MasterWindowTest, BadPixelsOfAWindowWithoutImageAreDeleted) {
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->SetCropRecord({4, 4, 2, 2}));
+  ASSERT_TRUE(v->Master(MasterBadpixel).HasImage());
+  DialogAnswer answer([](HDialog &d, int) { uitest::Click(d, IDCANCEL); });
+  v->DeleteMaster(MasterBadpixel);
+  EXPECT_FALSE(v->Master(MasterBadpixel).HasImage());
+  EXPECT_EQ(v->GetCropRecord(), CropRecord{});
+}
+
 TEST_F(MasterWindowTest, CropFromSubFieldSetsMarginsBayerBitsAndMovesTheSubField) {
   BitmapView *v = Open(Uniform(200, 160, 0, 0, 0));
   ASSERT_NE(v, nullptr);

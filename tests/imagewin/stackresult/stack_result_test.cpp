@@ -310,6 +310,33 @@ TEST_F(StackResultTest, LimitsFollowAFileNameHistoryOnALineOfTheirOwn) {
   CloseAll(prompts, {result, v});
 }
 
+// The selection line names the limit and which frames it chose from, parentheses closed.
+TEST_F(StackResultTest, SelectionLineSaysWhichFramesWereChosenFrom) {
+  const struct {
+    uint16_t options;
+    const char *line;
+  } cases[] = {
+      {0x0082, "\r\nAuswahl: Limit = 1\r\n"},
+      {0x0086, "\r\nAuswahl: Limit = 1 (aus allen ausgerichteten)\r\n"},
+      {0x1086, "\r\nAuswahl: Limit = 1 (aus allen)\r\n"},
+      {0x0084, "\r\nAuswahl: Alle ausgerichtete\r\n"},
+      {0x1084, "\r\nAuswahl: Alle\r\n"},
+  };
+  for (const auto &c : cases) {
+    uitest::Prompts prompts;
+    Scratch scratch;
+    BitmapView *v = WithFrames(scratch, 2);
+    ASSERT_NE(v, nullptr);
+    v->List()->StackOptions = c.options;
+    v->List()->Dark_Difference_Limit = 0;
+    BitmapView *result = Stacked(*v);
+    ASSERT_NE(result, nullptr) << c.options;
+    const std::string h = HistoryOf(*result);
+    EXPECT_NE(h.find(c.line), std::string::npos) << c.options << ": " << h;
+    CloseAll(prompts, {result, v});
+  }
+}
+
 TEST_F(StackResultTest, SigmaDialogOpensInterpolatedAndSigmaImagesUntilBothAreOff) {
   uitest::Prompts prompts;
   Scratch scratch;

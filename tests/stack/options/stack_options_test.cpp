@@ -37,7 +37,8 @@ class StackOptionsDialogTest : public ImageWindowTest {
 protected:
   // Runs the options dialog with one action per dialog shown; unscripted dialogs are cancelled.
   std::optional<uint32_t> Ask(ImageList &list, const StackOptionsWindow &w,
-                              std::vector<std::function<void(HDialog &)>> steps) {
+                              std::vector<std::function<void(HDialog &)>> steps,
+                              const std::function<bool()> &histogram = nullptr) {
     shown = 0;
     DialogAnswer answer([&](HDialog &d, int n) {
       ++shown;
@@ -46,7 +47,7 @@ protected:
       else
         uitest::Click(d, IDCANCEL);
     });
-    return AskStackOptions(frame, list, w);
+    return AskStackOptions(frame, list, w, histogram);
   }
   static void Ok(HDialog &d) { uitest::Click(d, kSoOkId); }
   int shown = 0;
@@ -236,13 +237,29 @@ TEST_F(StackOptionsDialogTest, CancelStoresNothingAndTheHistogramButtonReturnsTo
                      uitest::Click(d, IDCANCEL);
                    }}));
   EXPECT_EQ(list.clipKappa, 300);
-  prompts.AnswerMessageBox(IDOK, "Diese Funktion ist noch nicht verfügbar!");
-  EXPECT_FALSE(Ask(list, {}, {[](HDialog &d) {
-                     uitest::Type(d, kSoKappaId, "7");
-                     uitest::Click(d, kSoHistogramId);
-                   }}));
+  int histograms = 0;
+  int kappaSeen = 0;
+  EXPECT_FALSE(Ask(
+      list, {},
+      {[](HDialog &d) {
+        uitest::Type(d, kSoKappaId, "7");
+        uitest::Click(d, kSoHistogramId);
+      }},
+      [&] {
+        ++histograms;
+        kappaSeen = list.clipKappa; // stored before the histogram
+        return true;
+      }));
+  EXPECT_EQ(histograms, 1);
   EXPECT_EQ(shown, 2);
-  EXPECT_EQ(list.clipKappa, 700); // stored before the histogram
+  EXPECT_EQ(kappaSeen, 700);
+  // Without a histogram to show the button cannot be pressed.
+  bool enabled = true;
+  EXPECT_FALSE(Ask(list, {}, {[&](HDialog &d) {
+                     enabled = d.GetControl(kSoHistogramId)->IsEnabled();
+                     uitest::Click(d, IDCANCEL);
+                   }}));
+  EXPECT_FALSE(enabled);
 }
 
 TEST_F(StackOptionsDialogTest, DeviationLimitsStoreClampedAndTakeTheJobFlags) {
