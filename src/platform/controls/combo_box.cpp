@@ -3,6 +3,7 @@
 #include "platform/qt/control_peer.h"
 #include "platform/qt/runtime.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -257,6 +258,29 @@ void ComboBox::ShowDropDown(bool show) {
     Runtime::Get().Sync([&] { show ? p->Combo()->showPopup() : p->Combo()->hidePopup(); });
 }
 
+int ComboBox::GetTopIndex() const {
+  ComboBoxPeer *p = PeerOf(*this);
+  if (!p || !p->Combo()->dropped)
+    return 0;
+  int top = 0;
+  Runtime::Get().Sync([&] {
+    const QModelIndex first = p->Combo()->view()->indexAt(QPoint(1, 1));
+    top = first.isValid() ? first.row() : 0;
+  });
+  return top;
+}
+
+void ComboBox::SetTopIndex(int index) {
+  ComboBoxPeer *p = PeerOf(*this);
+  if (!p || index < 0 || index >= GetCount())
+    return;
+  Runtime::Get().Sync([&] {
+    QComboBox *c = p->Combo();
+    c->view()->scrollTo(c->model()->index(index, c->modelColumn()),
+                        QAbstractItemView::PositionAtTop);
+  });
+}
+
 void ComboBox::PickItem(int index) {
   if (index < 0 || index >= GetCount())
     return;
@@ -321,6 +345,8 @@ std::optional<LResult> ComboBox::Respond(const Message &m) {
   case CB_SHOWDROPDOWN:
     ShowDropDown(m.wParam != 0);
     return 1;
+  case CB_GETTOPINDEX:
+    return GetTopIndex();
   default:
     return Control::Respond(m);
   }

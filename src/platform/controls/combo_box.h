@@ -34,6 +34,9 @@ public:
   void SetEditSel(int start, int end);
   bool GetDroppedState() const;
   void ShowDropDown(bool show);
+  // The first item the open list shows; 0 while the list is closed (it has no scrolled rows).
+  int GetTopIndex() const;
+  void SetTopIndex(int index);
   // As if the user picked item index from the list: selection, CBN_SELCHANGE, CBN_SELENDOK.
   void PickItem(int index);
 

@@ -212,8 +212,8 @@ void HDialog::KeyListPick(int command) {
   int code = LBN_SELCHANGE;
   if (combo && (combo->GetStyle() & CBS_DROPDOWN) && !combo->GetDroppedState()) {
     code = CBN_SELENDOK; // digits are absolute positions
-  } else if (listBox) {
-    n += listBox->GetTopIndex();
+  } else {
+    n += listBox ? listBox->GetTopIndex() : combo->GetTopIndex();
   }
   const int count = listBox ? listBox->GetCount() : combo->GetCount();
   if (step != 0) {

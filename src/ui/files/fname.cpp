@@ -307,7 +307,8 @@ platform::FileDialogSpec FName::DialogSpec(const char *title) const {
 int FName::RunOpenDialog(const char *title) {
   dlgError_ = 0;
   const bool multi = (dlgFlags_ & platform::OFN_ALLOWMULTISELECT) != 0;
-  // The existence check is made here, so that the message names the file.
+  // The existence check is made here, so that the message names the file. The Qt dialog has no
+  // fixed result buffer (no overflow of a multi-selection) and Linux no shared "All Users" desktop.
   const bool checkHere = (dlgFlags_ & platform::OFN_FILEMUSTEXIST) && !multi;
   platform::FileDialogSpec spec = DialogSpec(title);
   if (checkHere)

@@ -126,7 +126,12 @@ int ProgressDialog::RunStep() {
     ReportError(this, kNoMemory, kStepCaption);
     r = -2;
   } catch (const AnyError &e) {
+    // A computation's own German text says more than the memory message would.
     ReportError(this, e.Message(), kStepCaption);
+    r = -2;
+  } catch (...) {
+    // Nothing may leave the timer handler: the job ends as cancelled.
+    ReportError(this, kNoMemory, kStepCaption);
     r = -2;
   }
   if (r >= 0) {

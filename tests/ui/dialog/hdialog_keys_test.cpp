@@ -178,6 +178,25 @@ TEST(HDialogKeys, DropDownKeyListTakesAbsolutePositions) {
   dialog.Destroy(IDCANCEL);
 }
 
+TEST(HDialogKeys, OpenDropDownKeyListCountsFromItsTopRow) {
+  TestDialog dialog(nullptr, TestInfo());
+  auto *combo = new ComboBox(&dialog, 2000, {10, 10, 150, 200}, CBS_DROPDOWNLIST | WS_TABSTOP);
+  ASSERT_TRUE(dialog.Create());
+  for (int i = 0; i < 40; ++i)
+    combo->AddString("Wert " + std::to_string(i));
+  dialog.AttachKeyList(combo, true);
+  combo->ShowDropDown(true);
+  ASSERT_TRUE(combo->GetDroppedState());
+  combo->SetTopIndex(20);
+  const int top = combo->GetTopIndex();
+  EXPECT_GT(top, 0);
+  dialog.SendMessage(WM_COMMAND, CommandWParam(1121, 1), 0); // Alt+2
+  EXPECT_EQ(combo->GetSelIndex(), top + 1);
+  EXPECT_TRUE(dialog.SawCommand(2000, CBN_SELCHANGE));
+  combo->ShowDropDown(false);
+  dialog.Destroy(IDCANCEL);
+}
+
 TEST(HDialogKeys, ShortcutCommandsGoToTheParentAsKeys) {
   TestWindow parent;
   ASSERT_TRUE(parent.Create());

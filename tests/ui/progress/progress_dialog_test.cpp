@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ TEST(ProgressDialog, FailingStepsShowOneBoxAndCancel) {
       {[]() -> int32_t { throw std::bad_alloc(); }, "Nicht genügend Speicher verfügbar!"},
       {[]() -> int32_t { throw AnyError("Bild 3 hat eine andere Größe!"); },
        "Bild 3 hat eine andere Größe!"},
+      {[]() -> int32_t { throw std::out_of_range("index"); }, "Nicht genügend Speicher verfügbar!"},
       {Ret(-2), ""},
   };
   for (const Case &c : cases) {
