@@ -5,17 +5,31 @@
 // "x library". Grey: no decoding settings, the samples copied as grey pixels. Bayer: a file with
 // a BAYERPAT key read with the default decoding settings, each photosite levelled by its colour
 // into the grey mosaic. Run with OMP_NUM_THREADS=1 for per-core figures.
+//
+// Open: the grey file opened into an image window of the running program (as from the command
+// line or a drop) until the window is painted, against siril-cli loading the same file in a
+// script: its share is the CPU time (user + system, the runs alternated) of the script with the
+// load less that of the same script without it. Skipped with a message without siril-cli.
 
+#include "app/mdi/window_kinds.h"
 #include "base/array/arry.h"
+#include "bench_client.h"
+#include "bench_image_window.h"
 #include "base/datafile/file_kind.h"
 #include "bench_timing.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
 
+#include "platform/dc.h"
+
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include <filesystem>
 #include <string>
@@ -105,5 +119,78 @@ void BM_FitsLoadBayer(benchmark::State &state) {
   LoadAgainstLibrary(state, BayerFile(), &settings);
 }
 BENCHMARK(BM_FitsLoadBayer)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// CPU seconds (user + system) of the children waited for so far.
+double ChildrenCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// CPU seconds of one siril-cli run of the script (the folder is its working directory); negative
+// when it failed.
+double SirilRun(const std::filesystem::path &folder, const std::string &script) {
+  const std::filesystem::path file = folder / "bench.ssf";
+  std::ofstream(file) << script;
+  const std::string command =
+      "siril-cli -d '" + folder.string() + "' -s '" + file.string() + "' >/dev/null 2>&1";
+  const double c0 = ChildrenCpuSeconds();
+  const int status = std::system(command.c_str());
+  return status == 0 ? ChildrenCpuSeconds() - c0 : -1;
+}
+
+void BM_OpenFitsWindow(benchmark::State &state) {
+  if (std::system("command -v siril-cli >/dev/null 2>&1") != 0) {
+    state.SkipWithError("siril-cli not installed: no reference (apt-get install siril)");
+    return;
+  }
+  Brelix *client = EnsureClient();
+  const WindowKindEntry *kind = FindWindowKind(WindowKind::Image);
+  if (!client || !kind || !kind->openFile || GreyFile().empty()) {
+    state.SkipWithError("no main client or no FITS file");
+    return;
+  }
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      (std::to_string(static_cast<long>(getpid())) + "_orv_siril");
+  std::filesystem::create_directories(folder);
+  const std::string header = "requires 1.0.0\n";
+  bench::MinTimes own;
+  double withLoad = 1e9, without = 1e9;
+  bool ok = true;
+  for (auto _ : state) {
+    // Pairs alternated: the reference's two scripts, then our open.
+    const double a = SirilRun(folder, header + "load '" + GreyFile() + "'\n");
+    const double b = SirilRun(folder, header);
+    ok = ok && a >= 0 && b >= 0;
+    withLoad = std::min(withLoad, a);
+    without = std::min(without, b);
+    DMDIChild *window = nullptr;
+    own.Time([&] {
+      window = kind->openFile(*client, GreyFile());
+      platform::Application::Current()->PumpWaitingMessages();
+      // The offscreen main frame is not shown: the window is painted as the screen would.
+      if (window) {
+        const platform::Rect r = window->GetWindowRect();
+        platform::MemoryDC dc({r.Width(), r.Height()});
+        platform::RenderWindow(*window, dc);
+      }
+    });
+    auto *frame = dynamic_cast<BitmapFrame *>(window);
+    ok = ok && frame && frame->View()->DisplayDib();
+    CloseImageWindow(frame ? frame->View() : nullptr);
+  }
+  std::filesystem::remove_all(folder);
+  if (!ok) {
+    state.SkipWithError("open or siril-cli failed");
+    return;
+  }
+  bench::MinTimes reference;
+  reference.cpu = withLoad - without;
+  reference.wall = reference.cpu;
+  bench::ReportAgainst(state, own, reference, "siril-cli");
+}
+BENCHMARK(BM_OpenFitsWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace

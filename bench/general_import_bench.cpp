@@ -2,6 +2,9 @@
 // by its contents, then the client's text import with the remembered options) against the
 // client's text import called directly on the same file in the same run: the menu's path must
 // add no copy. One thread; offscreen Qt platform unless QT_QPA_PLATFORM says otherwise.
+// Also against numpy.loadtxt of the same file (the CPU time of the call inside the Python
+// process, runs alternated with ours): "x loadtxt"; left out with a message where /usr/bin/python3
+// has no numpy.
 
 #include "app/client/import_request.h"
 #include "bench_client.h"
@@ -13,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -60,6 +64,22 @@ void DirectImport(Brelix &client, int target) {
   ::close(fd);
 }
 
+// CPU seconds of one numpy.loadtxt of the file, timed inside Python; negative without numpy.
+double NumpyLoadtxtSeconds() {
+  const std::string command =
+      "/usr/bin/python3 -c \"import resource, sys, numpy\n"
+      "def cpu():\n r = resource.getrusage(resource.RUSAGE_SELF)\n return r.ru_utime + r.ru_stime\n"
+      "c = cpu(); numpy.loadtxt(sys.argv[1]); print(cpu() - c)\" '" +
+      TwoColumns() + "' 2>/dev/null";
+  FILE *p = popen(command.c_str(), "r");
+  if (!p)
+    return -1;
+  double seconds = -1;
+  if (std::fscanf(p, "%lf", &seconds) != 1)
+    seconds = -1;
+  return pclose(p) == 0 ? seconds : -1;
+}
+
 void BM_MenuTextImport(benchmark::State &state) {
   Brelix *client = EnsureClient();
   if (!client) {
@@ -76,9 +96,10 @@ void BM_MenuTextImport(benchmark::State &state) {
     reference.Time([&] { DirectImport(*client, first); });
     client->DeleteDataSets(first, 1);
   }
-  bench::MinTimes own;
+  bench::MinTimes own, numpy;
   bool ok = true;
   for (auto _ : state) {
+    numpy.cpu = std::min(numpy.cpu, NumpyLoadtxtSeconds());
     own.Time([&] {
       ImportRequest request;
       request.Init(0);
@@ -92,6 +113,12 @@ void BM_MenuTextImport(benchmark::State &state) {
   if (!ok)
     state.SkipWithError("import failed");
   bench::ReportAgainst(state, own, reference, "ImportTextFile");
+  if (numpy.cpu > 0 && numpy.cpu < 1e9) {
+    state.counters["loadtxt cpu s"] = numpy.cpu;
+    state.counters["x loadtxt"] = own.cpu / numpy.cpu;
+  } else {
+    state.SetLabel("no numpy in /usr/bin/python3: no loadtxt reference");
+  }
 }
 
 } // namespace

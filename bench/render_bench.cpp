@@ -155,21 +155,37 @@ void BM_RenderWavelet(benchmark::State &state) {
 }
 BENCHMARK(BM_RenderWavelet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One paint of a 1280 x 960 client area at 1:1 from the 6000 x 4000 display bitmap.
+// One paint of a 1600 x 1000 client area at 1:1 from the 6000 x 4000 display bitmap, against a
+// plain copy of the same visible pixels (their rows of the bitmap into a buffer of their size).
 void BM_PaintClientArea(benchmark::State &state) {
+  constexpr int kViewW = 1600, kViewH = 1000, kLeft = 2000, kTop = 1500;
   std::unique_ptr<Dib> dib = CreateDib24(kW, kH);
   platform::Dib view;
   view.width = kW;
   view.height = kH;
   view.bitCount = 24;
   view.bits = dib->bits;
-  platform::MemoryDC dc({1280, 960});
-  bench::MinTimes times;
-  for (auto _ : state)
-    times.Time([&] { dc.StretchDIBits({0, 0, 1280, 960}, {2000, 1500, 3280, 2460}, view); });
-  state.counters["min ms"] = times.wall * 1000.0;
+  const size_t stride = static_cast<size_t>(view.Stride());
+  std::vector<uint8_t> copy(size_t{kViewW} * 3 * kViewH);
+  auto plainCopy = [&] {
+    for (int y = 0; y < kViewH; ++y)
+      std::memcpy(copy.data() + size_t(y) * kViewW * 3,
+                  dib->bits.data() + (kH - 1 - kTop - y) * stride + size_t{kLeft} * 3,
+                  size_t{kViewW} * 3);
+    benchmark::DoNotOptimize(copy.data());
+  };
+  platform::MemoryDC dc({kViewW, kViewH});
+  // Paint and copy alternate, so that both meet the same state of the machine.
+  bench::MinTimes times, reference;
+  for (auto _ : state) {
+    reference.Time(plainCopy);
+    times.Time([&] {
+      dc.StretchDIBits({0, 0, kViewW, kViewH}, {kLeft, kTop, kLeft + kViewW, kTop + kViewH}, view);
+    });
+  }
+  bench::ReportAgainst(state, times, reference, "copy");
 }
-BENCHMARK(BM_PaintClientArea)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PaintClientArea)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 
 // ---- the format dialog's preview ----

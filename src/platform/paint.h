@@ -53,6 +53,10 @@ bool ScrollWindowEx(Window &window, int dx, int dy, const Rect *scroll, const Re
                     unsigned flags);
 // Runs the pending painting of the window at once.
 void UpdateWindow(Window &window);
+// A top-level window just shown is on screen and painted before long work begins: waits (a
+// second at most) until the window system shows it, then paints it and its children at once.
+// Nothing for a hidden or minimised window.
+void ShowPaintedNow(Window &window);
 
 // A device context on a window outside painting: what it draws becomes part of the window's
 // overlay. Shapes drawn with the mix modes R2_NOT, R2_XORPEN and R2_NOTXORPEN and

@@ -100,8 +100,10 @@ public:
   // Stores the arrays (each may be null) into request.target (chosen as above, written back).
   // share bit 0: copies keep the arrays' full layout; share >= 2: a missing X or Y shares the
   // field of set share / 2 - 1. ask: "Datensatz zuweisen:" about fields the new data lacks.
+  // handOver: the caller drops the given arrays, so the set takes their blocks, not copies.
   bool StoreImportedArrays(ImportRequest &request, const Arry *x, const Arry *y, const Arry *z,
-                           int share, bool modified, bool ask, uint32_t *options);
+                           int share, bool modified, bool ask, uint32_t *options,
+                           bool handOver = false);
   // Names the current target ("name (file, comment)"), marks it newly loaded and advances.
   void NameImportedSet(ImportRequest &request, const char *name, const char *comment,
                        bool withFile);

@@ -11,6 +11,7 @@
 #include "platform/command_enabler.h"
 #include "platform/mdi_child.h"
 #include "platform/menu.h"
+#include "platform/paint.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"
 #include "ui/shell/child_messages.h"
@@ -265,8 +266,11 @@ void Brelix::CmStartup(int id) {
     const int s = startupState_;
     startupState_ = s + 1;
     if (s == 0 || s == 8) {
-      if (Window *main = MainWindow())
+      // The window is on screen before the files named on the command line load.
+      if (Window *main = MainWindow()) {
         main->SetFocus();
+        ShowPaintedNow(*main);
+      }
       const int result = OpenFilesByExtension(-2);
       if (startupState_ == 9) {
         startupState_ = 2;

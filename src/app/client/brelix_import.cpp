@@ -142,7 +142,7 @@ int Brelix::AskTargetDataSet(const char *prompt, int index, int flags, uint32_t 
 
 bool Brelix::StoreImportedArrays(ImportRequest &request, const Arry *x, const Arry *y,
                                  const Arry *z, int share, bool modified, bool ask,
-                                 uint32_t *options) {
+                                 uint32_t *options, bool handOver) {
   const int target = ChooseTargetDataSet(request.target, options);
   request.target = target;
   BrelixData *set = DataSet(target);
@@ -182,7 +182,9 @@ bool Brelix::StoreImportedArrays(ImportRequest &request, const Arry *x, const Ar
 
   try {
     NotifyDataSetChange(true, target);
-    const uint32_t copy = (share & 1) ? uint32_t{Arry::CopyWholeBlock} : 0u;
+    const uint32_t copy = handOver      ? uint32_t{Arry::CopyShare}
+                          : (share & 1) ? uint32_t{Arry::CopyWholeBlock}
+                                        : 0u;
     auto store = [&](Arry &field, const Arry *given, bool shared, const Arry *from) {
       if (HasData(given))
         field.Assign(*given, copy);

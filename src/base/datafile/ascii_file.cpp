@@ -5,6 +5,7 @@
 #include "base/text/text_routines.h"
 #include "base/text/value_parse.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <new>
 #include <string>
 #include <strings.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +22,41 @@ constexpr int kCtrlZ = 26;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 bool IsFieldSeparator(int c) { return IsBlank(c) || c == ',' || c == ';'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A field's number as StrtodSpecial reads it. Plain decimals (a minus, digits with one point,
+// an exponent) go through from_chars: it gives the nearest double as strtod does, in a fraction
+// of the time. Anything else, and a value out of range, takes strtod's way.
+double FieldNumber(const char *text, const char **end) {
+  const char *p = text + (*text == '-');
+  const char *digits = p;
+  while (IsDigit(*p))
+    ++p;
+  bool any = p > digits;
+  if (*p == '.') {
+    const char *fraction = ++p;
+    while (IsDigit(*p))
+      ++p;
+    any = any || p > fraction;
+  }
+  if (any && (*p == 'e' || *p == 'E')) {
+    const char *e = p + 1 + (p[1] == '+' || p[1] == '-');
+    if (IsDigit(*e)) {
+      while (IsDigit(*e))
+        ++e;
+      p = e;
+    }
+  }
+  double value;
+  if (any && *p != 'x' && *p != 'X') { // "0x..." is strtod's hexadecimal number
+    const std::from_chars_result r = std::from_chars(text, p, value);
+    if (r.ec == std::errc() && r.ptr == p) {
+      *end = p;
+      return value;
+    }
+  }
+  return StrtodSpecial(text, end);
+}
 } // namespace
 
 AsciiFile::AsciiFile() : missingValue(QuietNan()) {}
@@ -190,6 +227,39 @@ int64_t AsciiFile::Seek(int64_t pos) {
   return Skip(pos - LogicalPosition());
 }
 
+int64_t AsciiFile::LinesAhead(int64_t *bytes) {
+  int64_t lines = 0, total = 0;
+  bool ended = true; // the last byte counted ends a line (or there is none)
+  auto count = [&](const unsigned char *p, size_t n) {
+    if (n == 0)
+      return;
+    lines += std::count(p, p + n, static_cast<unsigned char>('\n'));
+    total += static_cast<int64_t>(n);
+    ended = p[n - 1] == '\n';
+  };
+  if (buffer_.Data() && readPos_ < validCount_)
+    count(buffer_.Data() + readPos_, validCount_ - readPos_);
+  if (!memory_ && handle > 0) {
+    // What follows the buffer, read beside it: the file position stays.
+    off_t at = validCount_ > 0 ? static_cast<off_t>(bufferFilePos_ + validCount_)
+                               : ::lseek(handle, 0, SEEK_CUR);
+    std::vector<unsigned char> chunk(size_t{1} << 16);
+    for (ssize_t got; at >= 0; at += got) {
+      do
+        got = ::pread(handle, chunk.data(), chunk.size(), at);
+      while (got < 0 && errno == EINTR);
+      if (got < 0)
+        return -1;
+      if (got == 0)
+        break;
+      count(chunk.data(), static_cast<size_t>(got));
+    }
+  }
+  if (bytes)
+    *bytes = total;
+  return lines + (ended ? 0 : 1);
+}
+
 int64_t AsciiFile::Skip(int64_t n) {
   FlushWrites();
   if (memory_) {
@@ -357,7 +427,7 @@ int AsciiFile::ReadValues(int n, double *values, int &count) {
     tokenReady = false;
 
     const char *end = text;
-    double value = StrtodSpecial(text, &end);
+    double value = FieldNumber(text, &end);
     bool isValue = end != text && *end == 0;
     if (end != text && *end == '.') {
       const char *dateEnd;

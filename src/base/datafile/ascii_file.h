@@ -66,6 +66,10 @@ public:
   const char *ReadLineInto(char *buffer, int n);
   // False when the end of the data comes before the n-th line starts.
   bool SkipLines(int n);
+  // The lines from the read position to the end of the data (a last one without its line end
+  // counted) by their line-feed bytes, and the bytes to the end; the position stays. -1 lines
+  // after a read error.
+  int64_t LinesAhead(int64_t *bytes = nullptr);
   // Up to n numbers (dates and times as day numbers, the missing-value token as the missing
   // value) from the current line. 0 line complete, 1 more values than n on the line, 2 a field
   // that is no value ended the line, 3 such a field with more after it, 4 read error.

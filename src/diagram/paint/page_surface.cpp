@@ -292,6 +292,20 @@ void PageSurface::FlushLine() {
   line_.clear();
 }
 
+void PageSurface::AddLinePoint(Point p) {
+  if (line_.empty())
+    line_.push_back(output_->GetCurrentPosition());
+  // A point on the pixel of the one before draws nothing more (dense curves put hundreds on
+  // one pixel); the first piece stays even when it has no length, so that it is drawn.
+  if (line_.size() >= 2 && p == line_.back())
+    return;
+  line_.push_back(p);
+  if (line_.size() >= kLineChunk) {
+    FlushLine();
+    line_.push_back(p);
+  }
+}
+
 void PageSurface::MoveTo(double x, double y, bool relative) {
   if (relative) {
     x += curX_;
@@ -329,13 +343,7 @@ void PageSurface::LineTo(double x, double y, bool relative) {
     output_->MoveTo(p);
     return;
   }
-  if (line_.empty())
-    line_.push_back(output_->GetCurrentPosition());
-  line_.push_back(p);
-  if (line_.size() >= kLineChunk) {
-    FlushLine();
-    line_.push_back(p);
-  }
+  AddLinePoint(p);
 }
 
 std::size_t PageSurface::LinesTo(const double *u, const double *v, std::size_t n,
@@ -354,13 +362,7 @@ std::size_t PageSurface::LinesTo(const double *u, const double *v, std::size_t n
     }
     Point p;
     PageToDevice(x, y, p);
-    if (line_.empty())
-      line_.push_back(output_->GetCurrentPosition());
-    line_.push_back(p);
-    if (line_.size() >= kLineChunk) {
-      FlushLine();
-      line_.push_back(p);
-    }
+    AddLinePoint(p);
     curX_ = x;
     curY_ = y;
   }

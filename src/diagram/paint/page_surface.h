@@ -230,6 +230,7 @@ private:
   void SelectPenObject(const platform::Pen &pen);
   void BuildFont();
   void FlushLine();
+  void AddLinePoint(platform::Point p);
   platform::DeviceContext *Measuring() const { return measuring_ ? measuring_ : output_; }
   void DrawPolyPoints(const platform::Point *pts, int n, bool filled, int fillMode);
 

@@ -148,16 +148,17 @@ public:
   SeriesStore(Brelix &client, ImportRequest &request, bool separate)
       : client_(client), request_(request), separate_(separate) {}
 
-  // False when the store failed or was cancelled.
+  // False when the store failed or was cancelled. handOver: the arrays are dropped after the
+  // store, and each is stored once (the later sets do not take an X of their own).
   bool Store(const Arry *x, const Arry *y, const Arry *z, const std::string &name,
-             const std::string &comment, bool sharesY) {
+             const std::string &comment, bool sharesY, bool handOver = false) {
     const bool first = firstSet_ < 0;
     const bool own = first || separate_;
     const Arry *storeX = own ? x : nullptr;
     const Arry *storeY = own || !sharesY ? y : nullptr;
     const int share = own ? 0 : (firstSet_ + 1) * 2;
     if (!client_.StoreImportedArrays(request_, storeX, storeY, z, share, false, true,
-                                     &request_.options))
+                                     &request_.options, handOver && (first || !separate_)))
       return false;
     if (first)
       firstSet_ = request_.target;
@@ -300,7 +301,8 @@ void Brelix::ImportTextFile(int handle, ImportRequest &request, FName &name,
       const std::string comment =
           Format(named ? "Spalte %d, %d" : "X, Y = Spalte %d, %d", work.x, column);
       const std::string seriesName = named ? header.Field(column) + xSuffix : std::string();
-      if (!store.Store(&arrays[0], y, nullptr, seriesName, comment, false))
+      // The columns go to the sets as they are: each value was written once, when read.
+      if (!store.Store(&arrays[0], y, nullptr, seriesName, comment, false, true))
         break;
     }
     break;

@@ -96,22 +96,85 @@ void ShowImportError(const TextImportOptions *options, const char *text) {
     ReportError(options->Owner(), text, kImportCaption);
 }
 
-// Room for one more row in columns that grow together; false (after the box) when they cannot
-// grow. A column beyond a line's values is padded, so the table may hold at most a small
-// multiple of the values read (valuesRead counts the new row's line too).
-bool RoomForRow(const TextImportOptions *options, std::vector<std::vector<double>> &columns,
-                size_t rows, uint64_t valuesRead) {
-  const uint64_t cells = (static_cast<uint64_t>(rows) + 1) * columns.size();
-  if (rows < kMaxReaderElements && PaddedTableFits(cells, valuesRead)) {
-    if (rows == 0)
-      for (auto &c : columns) // many columns start small: their rows may never come
-        c.reserve(std::min(kFirstRows, kFirstRoom / columns.size() + 1));
+// Columns read row by row straight into the arrays that keep them. When the first row comes,
+// the arrays take room for every line left in the file (unless such a table would be far larger
+// than the file, as padded short lines could make it), so each value is written once; where
+// that room runs out they grow.
+class ColumnTable {
+public:
+  ColumnTable(const TextImportOptions *options, AsciiFile &source)
+      : options_(options), source_(source) {}
+
+  bool Empty() const { return columns_.empty(); }
+  size_t Count() const { return columns_.size(); }
+  void Start(size_t count) { columns_.resize(count), at_.resize(count); }
+  // Room for one more row; false (after the box) when the table cannot grow. A column beyond
+  // a line's values is padded, so the table may hold at most a small multiple of the values
+  // read (valuesRead counts the new row's line too).
+  bool RoomForRow(uint64_t valuesRead) {
+    const uint64_t cells = (static_cast<uint64_t>(rows_) + 1) * columns_.size();
+    if (rows_ >= kMaxReaderElements || !PaddedTableFits(cells, valuesRead)) {
+      if (options_)
+        ReportError(options_->Owner(), TooManyPointsText(), kImportCaption);
+      return false;
+    }
+    if (rows_ == capacity_)
+      Grow(rows_ == 0 ? FirstRoom() : std::min<size_t>(2 * capacity_, kMaxReaderElements));
     return true;
   }
-  if (options)
-    ReportError(options->Owner(), TooManyPointsText(), kImportCaption);
-  return false;
-}
+  void Set(size_t column, double value) { at_[column][rows_] = value; }
+  void EndRow() { ++rows_; }
+  size_t Rows() const { return rows_; }
+  // Each column as an array of its rows, appended to arrays.
+  void MoveTo(std::vector<Arry> &arrays) {
+    for (Arry &c : columns_) {
+      if (rows_ == capacity_) {
+        arrays.push_back(std::move(c));
+        continue;
+      }
+      arrays.push_back(Allocated(rows_));
+      if (rows_)
+        std::memcpy(arrays.back().Data(), c.Data(), rows_ * sizeof(double));
+      c.Clear();
+    }
+  }
+
+private:
+  size_t FirstRoom() {
+    int64_t bytes = 0;
+    const int64_t ahead = source_.LinesAhead(&bytes); // -1 where the file cannot be read so
+    if (ahead >= 0) {
+      const uint64_t lines = static_cast<uint64_t>(ahead) + 1; // and the row in hand
+      if (lines * columns_.size() <= std::max<uint64_t>(static_cast<uint64_t>(bytes), kFirstRoom))
+        return static_cast<size_t>(std::min<uint64_t>(lines, kMaxReaderElements));
+    }
+    // Many columns start small: their rows may never come.
+    return std::min(kFirstRows, kFirstRoom / columns_.size() + 1);
+  }
+  static Arry Allocated(size_t n) {
+    try {
+      return Arry(ArrDouble, static_cast<uint32_t>(n));
+    } catch (const AnyError &) {
+      throw std::bad_alloc();
+    }
+  }
+  void Grow(size_t capacity) {
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      Arry bigger = Allocated(capacity);
+      if (rows_)
+        std::memcpy(bigger.Data(), columns_[c].Data(), rows_ * sizeof(double));
+      columns_[c] = std::move(bigger);
+      at_[c] = reinterpret_cast<double *>(columns_[c].Data());
+    }
+    capacity_ = capacity;
+  }
+
+  const TextImportOptions *options_;
+  AsciiFile &source_;
+  std::vector<Arry> columns_;
+  std::vector<double *> at_;
+  size_t rows_ = 0, capacity_ = 0;
+};
 
 template <class F> const char *Guarded(F &&body) {
   try {
@@ -234,9 +297,8 @@ const char *TextImportOptions::ReadColumns(AsciiFile &source, int32_t xColumn, i
 
   return Guarded([&]() -> const char * {
     std::vector<double> values;
-    std::vector<std::vector<double>> columns; // X first (when wanted), then the series
-    std::vector<int64_t> sources;             // 0-based value index of each column
-    size_t rows = 0;
+    ColumnTable columns(this, source); // X first (when wanted), then the series
+    std::vector<int64_t> sources;      // 0-based value index of each column
     uint64_t valuesRead = 0;
     bool first = true;
     int64_t firstHeld = 0;
@@ -274,19 +336,19 @@ const char *TextImportOptions::ReadColumns(AsciiFile &source, int32_t xColumn, i
           sources.push_back(xColumn - 1);
         for (int64_t k = 0; k < usable; ++k)
           sources.push_back(columnOf(k) - 1);
-        columns.resize(sources.size());
+        columns.Start(sources.size());
       }
       valuesRead += static_cast<uint64_t>(held);
-      if (!RoomForRow(this, columns, rows, valuesRead))
+      if (!columns.RoomForRow(valuesRead))
         break;
-      for (size_t c = 0; c < columns.size(); ++c)
-        columns[c].push_back(sources[c] < held ? values[static_cast<size_t>(sources[c])]
-                                               : source.missingValue);
-      ++rows;
+      for (size_t c = 0; c < columns.Count(); ++c)
+        columns.Set(c, sources[c] < held ? values[static_cast<size_t>(sources[c])]
+                                         : source.missingValue);
+      columns.EndRow();
       if (source.endOfFile)
         break;
     }
-    if (rows == 0) {
+    if (columns.Rows() == 0) {
       if (result)
         return result;
       if (firstHeld > 0)
@@ -295,10 +357,7 @@ const char *TextImportOptions::ReadColumns(AsciiFile &source, int32_t xColumn, i
     }
     if (!wantX)
       arrays.emplace_back();
-    for (auto &c : columns) {
-      arrays.push_back(ToArray(c));
-      std::vector<double>().swap(c);
-    }
+    columns.MoveTo(arrays);
     return result;
   });
 }
@@ -315,9 +374,8 @@ const char *TextImportOptions::ReadTripleColumns(AsciiFile &source, int32_t xc, 
   const int64_t least = std::max({xc, yc, zc});
   return Guarded([&]() -> const char * {
     std::vector<double> values;
-    std::vector<std::vector<double>> columns;
+    ColumnTable columns(this, source);
     std::vector<int64_t> sources;
-    size_t rows = 0;
     uint64_t valuesRead = 0;
     bool anyValues = false, allEnough = true;
     int64_t shortest = needed;
@@ -337,39 +395,36 @@ const char *TextImportOptions::ReadTripleColumns(AsciiFile &source, int32_t xc, 
             allEnough = false;
             shortest = std::min(shortest, held);
           }
-          if (source.endOfFile || held || rows)
+          if (source.endOfFile || held || columns.Rows())
             break; // a line without X, Y or the first Z ends the data
           continue;
         }
       }
-      if (columns.empty()) {
+      if (columns.Empty()) {
         // No more Z series than the first data line holds columns.
         sources = {xc - 1, yc - 1};
         for (int64_t k = 0; k < n && zc + k <= std::max(held, least); ++k)
           sources.push_back(zc - 1 + k);
-        columns.resize(sources.size());
+        columns.Start(sources.size());
       }
       valuesRead += static_cast<uint64_t>(held);
-      if (!RoomForRow(this, columns, rows, valuesRead))
+      if (!columns.RoomForRow(valuesRead))
         break;
-      for (size_t c = 0; c < columns.size(); ++c)
-        columns[c].push_back(sources[c] < held ? values[static_cast<size_t>(sources[c])]
-                                               : source.missingValue);
-      ++rows;
+      for (size_t c = 0; c < columns.Count(); ++c)
+        columns.Set(c, sources[c] < held ? values[static_cast<size_t>(sources[c])]
+                                         : source.missingValue);
+      columns.EndRow();
       if (source.endOfFile)
         break;
     }
-    if (rows == 0) {
+    if (columns.Rows() == 0) {
       if (result)
         return result;
       if (!anyValues || allEnough)
         return kNoDataFound;
       return MissingDataText(static_cast<int32_t>(least - shortest), "Spalt");
     }
-    for (auto &c : columns) {
-      arrays.push_back(ToArray(c));
-      std::vector<double>().swap(c);
-    }
+    columns.MoveTo(arrays);
     return result;
   });
 }

@@ -12,7 +12,11 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include <immintrin.h>
 
 namespace platform {
 
@@ -52,23 +56,43 @@ Dib DibSection::AsDib() const {
 
 namespace detail {
 
-// The part of the bitmap inside `part` (top-down picture coordinates, clipped to the bitmap) as
-// an image of that part's size: painting converts only what it shows.
-static QImage QImageOfDibPart(const Dib &dib, const QRect &part) {
-  if (!dib.Valid())
-    return {};
+__attribute__((target("ssse3"))) static void Expand24Ssse3(const std::uint8_t *src, QRgb *dst,
+                                                           int n) {
+  const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  // Each step reads 16 bytes for 4 pixels: it stops 6 pixels before the end of the part.
+  for (; x + 6 <= n; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x),
+                     _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+  }
+  for (; x < n; ++x)
+    dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+}
+
+// n 24-bit pixels (blue, green, red bytes) as opaque 32-bit pixels.
+static void Expand24(const std::uint8_t *src, QRgb *dst, int n) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    Expand24Ssse3(src, dst, n);
+    return;
+  }
+  for (int x = 0; x < n; ++x)
+    dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+}
+
+// Rows of the bitmap part r (top-down picture coordinates, inside the bitmap) into 32-bit rows
+// from `first` on, `step` bytes apart.
+static void ConvertDibPart(const Dib &dib, const QRect &r, std::uint8_t *first, qsizetype step) {
   const int h = std::abs(dib.height);
-  const QRect r = part.intersected(QRect(0, 0, dib.width, h));
-  if (r.isEmpty())
-    return {};
-  QImage img(r.width(), r.height(), QImage::Format_RGB32);
   const int stride = dib.Stride();
+  const int x0 = r.left(), n = r.width();
   for (int y = 0; y < r.height(); ++y) {
     const int picY = r.top() + y;
     const int row = dib.height > 0 ? h - 1 - picY : picY;
     const std::uint8_t *src = dib.bits.data() + static_cast<std::size_t>(row) * stride;
-    auto *dst = reinterpret_cast<QRgb *>(img.scanLine(y));
-    const int x0 = r.left(), n = r.width();
+    auto *dst = reinterpret_cast<QRgb *>(first + y * step);
     switch (dib.bitCount) {
     case 32:
       std::memcpy(dst, src + 4 * static_cast<std::size_t>(x0), static_cast<std::size_t>(n) * 4);
@@ -76,10 +100,7 @@ static QImage QImageOfDibPart(const Dib &dib, const QRect &part) {
         dst[x] |= 0xFF000000u;
       break;
     case 24:
-      for (int x = 0; x < n; ++x) {
-        const std::uint8_t *p = src + 3 * static_cast<std::size_t>(x0 + x);
-        dst[x] = qRgb(p[2], p[1], p[0]);
-      }
+      Expand24(src + 3 * static_cast<std::size_t>(x0), dst, n);
       break;
     case 8:
       for (int x = 0; x < n; ++x) {
@@ -96,6 +117,18 @@ static QImage QImageOfDibPart(const Dib &dib, const QRect &part) {
       break;
     }
   }
+}
+
+// The part of the bitmap inside `part` (top-down picture coordinates, clipped to the bitmap) as
+// an image of that part's size: painting converts only what it shows.
+static QImage QImageOfDibPart(const Dib &dib, const QRect &part) {
+  if (!dib.Valid())
+    return {};
+  const QRect r = part.intersected(QRect(0, 0, dib.width, std::abs(dib.height)));
+  if (r.isEmpty())
+    return {};
+  QImage img(r.width(), r.height(), QImage::Format_RGB32);
+  ConvertDibPart(dib, r, img.bits(), img.bytesPerLine());
   return img;
 }
 
@@ -133,19 +166,64 @@ void DrawImage(CanvasState &st, const Rect &dst, const QImage &img, const QRect 
   st.p.restore();
 }
 
+// A 1:1 copy of the bitmap part s onto the device rectangle d written straight into the pixels
+// of the image the painter draws on (a memory bitmap, a window's backing store), inside the
+// painter's and the system's clip: no converted image in between. False where the device is
+// no such image or the draw needs more than a copy (a raster operation, a scaled mapping).
+static bool BlitDibDirect(CanvasState &st, const QRect &d, const Dib &dib, const QRect &s,
+                          std::uint32_t rop) {
+  QPainter &p = st.p;
+  QPaintEngine *engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || p.opacity() != 1.0 ||
+      CompositionOfRop(rop, st.RasterOps()) != QPainter::CompositionMode_SourceOver ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  QPaintDevice *device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image)
+    return false;
+  auto *image = static_cast<QImage *>(device);
+  const QImage::Format f = image->format();
+  if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+       f != QImage::Format_ARGB32_Premultiplied) ||
+      !image->isDetached())
+    return false;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+      t.dy() != std::floor(t.dy()))
+    return false;
+  const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  QRegion area = QRegion(d.translated(shift)).intersected(image->rect());
+  if (p.hasClipping())
+    area &= p.clipRegion().translated(shift);
+  if (const QRegion system = engine->systemClip(); !system.isEmpty())
+    area &= system;
+  std::uint8_t *bits = image->bits();
+  const qsizetype step = image->bytesPerLine();
+  const QPoint toSource = s.topLeft() - d.topLeft() - shift;
+  for (const QRect &r : area)
+    ConvertDibPart(dib, r.translated(toSource), bits + r.top() * step + 4 * qsizetype{r.left()},
+                   step);
+  return true;
+}
+
 } // namespace detail
 
 void CanvasDC::StretchDIBits(const Rect &dst, const Rect &src, const Dib &bitmap,
                              std::uint32_t rop) {
+  const QRect s = detail::QRectOf(src);
+  const QRect bounds(0, 0, bitmap.width, std::abs(bitmap.height));
+  const QRect d = state_->MapRect(dst);
+  // 1:1 (a view at zoom 1) from inside the bitmap: the pixels are copied, not drawn.
+  if (s.isValid() && bounds.contains(s) && d.size() == s.size() && bitmap.Valid() &&
+      detail::BlitDibDirect(*state_, d, bitmap, s, rop))
+    return;
   // Only the source rectangle is converted; the drawn rectangle keeps its place relative to it,
   // so a source reaching past the bitmap scales as before.
-  const QRect s = detail::QRectOf(src);
   const QRect shown = s.normalized();
   const QImage img = detail::QImageOfDibPart(bitmap, shown);
   if (img.isNull())
     return;
-  const QPoint origin =
-      shown.intersected(QRect(0, 0, bitmap.width, std::abs(bitmap.height))).topLeft();
+  const QPoint origin = shown.intersected(bounds).topLeft();
   detail::DrawImage(*state_, dst, img, s.translated(-origin), rop);
 }
 

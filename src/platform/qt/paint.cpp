@@ -3,9 +3,12 @@
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <unordered_set>
@@ -150,6 +153,23 @@ bool ScrollWindowEx(Window &window, int dx, int dy, const Rect *scroll, const Re
 void UpdateWindow(Window &window) {
   if (WindowPeer *peer = window.GetPeer(); peer && peer->Widget() && peer->Widget()->isVisible())
     peer->Widget()->repaint();
+}
+
+void ShowPaintedNow(Window &window) {
+  WindowPeer *peer = window.GetPeer();
+  QWidget *w = peer ? peer->Widget() : nullptr;
+  if (!w || !w->isVisible() || w->isMinimized())
+    return;
+  QWindow *handle = w->window()->windowHandle();
+  QElapsedTimer waited;
+  waited.start();
+  // The pump delivers the window system's events (the first exposure among them).
+  while (handle && !handle->isExposed() && waited.elapsed() < 1000) {
+    detail::Runtime::Get().Pump();
+    if (!handle->isExposed())
+      QThread::msleep(2);
+  }
+  w->repaint();
 }
 
 OverlayDC::OverlayDC(Window &window)

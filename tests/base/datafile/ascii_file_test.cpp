@@ -280,3 +280,47 @@ TEST(AsciiFile, ReadErrorIsReported) {
   f.Seek(0);
   EXPECT_EQ(ReadRow(f, 3).result, 4);
 }
+
+#include "base/text/float_specials.h"
+
+#include <bit>
+#include <cstdio>
+#include <random>
+
+// Every field's value is bit for bit what strtod makes of it, for plain decimals of every
+// length and form as for what strtod reads its own way (hexadecimal, specials, out of range).
+TEST(AsciiFile, FieldValuesAreThoseOfStrtod) {
+  std::vector<std::string> fields = {
+      "0",      "-0",       "007",        "1.",      ".5",       "-.5e-3",    "5e",
+      "5e+",    "1E+05",    "2.5E-3",     "0x1A",    "-0x1p3",   "4.9e-324",  "2e-320",
+      "1e-400", "1e400",    "-1e400",     "+3",      "+NAN",     "-INF",      "1.7976931348623157e308",
+      "9007199254740993", "0.1000000000000000055511151231257827021181583404541015625",
+      "123456789012345678901234567890e-10"};
+  std::mt19937_64 rng(7);
+  char text[64];
+  for (int i = 0; i < 3000; ++i) {
+    const double v = std::bit_cast<double>(rng() & 0x7FEFFFFFFFFFFFFFull) * (i % 2 ? 1 : -1);
+    const char *formats[] = {"%.17g", "%.6f", "%g", "%.3e", "%.25g"};
+    std::snprintf(text, sizeof text, formats[i % 5], i % 5 == 1 ? std::fmod(v, 1e6) : v);
+    fields.push_back(text);
+  }
+  std::string all;
+  for (const std::string &f : fields)
+    all += f + "\n";
+  AsciiFile f;
+  ASSERT_EQ(f.OpenMemory(all.data(), all.size()), nullptr);
+  for (const std::string &field : fields) {
+    double value = 0;
+    int count = 0;
+    const int status = f.ReadValues(1, &value, count);
+    const char *end = nullptr;
+    const double want = StrtodSpecial(field.c_str(), &end);
+    if (*end == 0) { // the whole field is a number
+      ASSERT_EQ(count, 1) << field;
+      EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(want)) << field;
+    } else {
+      EXPECT_EQ(count, 0) << field; // no number: passed over (no missing-value token is set)
+      EXPECT_EQ(status, 0) << field;
+    }
+  }
+}

@@ -305,3 +305,56 @@ TEST(DashPen, RunsDrawWhatThePointByPointPathDraws) {
 }
 
 } // namespace
+
+namespace {
+
+// Dense curve points fall many to a device pixel; the surface draws each pixel's point once.
+// The pixels stay those of one polyline through every point, for plain and XOR drawing and
+// thin and wide pens, and for a run that never leaves its first pixel.
+TEST(PageSurfaceLines, RepeatedPixelsDrawWhatAllPointsDraw) {
+  constexpr int W = 640, H = 480;
+  constexpr uint32_t kPoints = 200000;
+  std::vector<double> u(kPoints), v(kPoints), still(kPoints, 0.5);
+  for (uint32_t i = 0; i < kPoints; ++i) {
+    u[i] = 0.05 + 0.9 * i / (kPoints - 1.0);
+    v[i] = 0.5 + 0.4 * std::sin(25 * u[i]) * std::exp(-u[i]);
+  }
+  for (const int rop : {R2_COPYPEN, R2_XORPEN})
+    for (const double width : {0.0, 1.5})
+      for (const bool moving : {true, false}) {
+        const std::vector<double> &y = moving ? v : still;
+        const std::vector<double> &x = moving ? u : still;
+        MemoryDC surface({W, H}), plain({W, H});
+        std::vector<Point> all;
+        for (MemoryDC *dc : {&surface, &plain}) {
+          DiagWindow w(nullptr, "Test");
+          ASSERT_TRUE(drawtest::BeginPass(w, *dc, W, H));
+          dc->SetROP2(rop);
+          w.SetPenColor(0x3080C0);
+          w.SetPenWidth(width);
+          w.MoveTo(x[0], y[0]);
+          if (dc == &surface) {
+            w.LinesTo(x.data() + 1, y.data() + 1, kPoints - 1, PageAffine{});
+            w.Flush();
+          } else {
+            for (uint32_t i = 0; i < kPoints; ++i) {
+              Point p;
+              w.PageToDevice(x[i], y[i], p);
+              all.push_back(p);
+            }
+            dc->Polyline(all);
+          }
+          drawtest::EndPass(w);
+        }
+        int differing = 0, drawn = 0;
+        for (int j = 0; j < H; ++j)
+          for (int i = 0; i < W; ++i) {
+            differing += surface.GetPixel({i, j}) != plain.GetPixel({i, j});
+            drawn += surface.GetPixel({i, j}) != 0xFFFFFFu;
+          }
+        EXPECT_EQ(differing, 0) << "rop " << rop << ", width " << width << ", moving " << moving;
+        EXPECT_GT(drawn, moving ? 500 : -1);
+      }
+}
+
+} // namespace

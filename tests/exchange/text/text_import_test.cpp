@@ -455,3 +455,60 @@ TEST(TextLayouts, ScatteredTriplesMakeNoHugeGrid) {
     return error && std::string(error) == "Unzulässige Arraygröße";
   });
 }
+
+namespace {
+
+// Columns read from a file hold the values of the fields, whether the arrays took room for
+// every line at the first row (plain lines), grew (line ends the line count does not see) or
+// were cut to the rows read (trailing blank lines, a line that ends the data).
+TEST(TextColumns, FileColumnsHoldEveryFieldsValue) {
+  struct Case {
+    const char *what;
+    const char *lineEnd;
+    const char *tail;
+    int x, y, count;
+  } cases[] = {
+      {"LF", "\n", "", 1, 2, 2},           {"CRLF", "\r\n", "", 0, 1, 3},
+      {"CR", "\r", "", 1, 2, 1},           {"blank tail", "\n", "\n\n\n\n", 3, 1, 2},
+      {"text ends", "\n", "Ende\n1 2 3\n", 1, 3, 1},
+  };
+  constexpr int kRows = 5000;
+  for (const Case &c : cases) {
+    char name[] = "/tmp/orv_columns_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    std::string text;
+    std::vector<V> want(3);
+    char field[64];
+    for (int i = 0; i < kRows; ++i)
+      for (int k = 0; k < 3; ++k) {
+        std::snprintf(field, sizeof field, "%.17g", std::sin(i * 0.37 + k) * std::pow(10, k * 3));
+        want[k].push_back(std::strtod(field, nullptr));
+        text += field;
+        text += k < 2 ? "\t" : c.lineEnd;
+      }
+    text += c.tail;
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    lseek(fd, 0, SEEK_SET);
+    AsciiFile file;
+    ASSERT_EQ(file.Attach(fd), nullptr);
+    TextImportOptions o;
+    std::vector<Arry> arrays;
+    EXPECT_EQ(o.ReadColumns(file, c.x, c.y, c.count, arrays), nullptr) << c.what;
+    file.Close(false);
+    unlink(name);
+    ASSERT_EQ(arrays.size(), static_cast<size_t>(c.count) + 1) << c.what;
+    if (c.x)
+      EXPECT_EQ(Values(arrays[0]), want[c.x - 1]) << c.what;
+    else
+      EXPECT_EQ(arrays[0].Data(), nullptr) << c.what;
+    for (int k = 0, column = c.y; k < c.count; ++k, ++column) {
+      if (column == c.x)
+        ++column;
+      EXPECT_EQ(Values(arrays[k + 1]), want[column - 1]) << c.what << " series " << k;
+      EXPECT_EQ(arrays[k + 1].Count(), static_cast<uint32_t>(kRows)) << c.what;
+    }
+  }
+}
+
+} // namespace

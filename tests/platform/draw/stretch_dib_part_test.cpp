@@ -58,3 +58,65 @@ TEST(StretchDibPart, DrawsTheSourceRectangleOnly) {
 }
 
 } // namespace platform
+
+namespace platform {
+
+// A 1:1 draw goes through strips: every drawn pixel is the bitmap's own colour, for each depth,
+// row order and strip count, at odd widths (24-bit rows padded) and a shifted destination.
+TEST(StretchDibPart, UnscaledDrawKeepsEveryPixel) {
+  struct Case {
+    int bitCount, width, height;
+    bool bottomUp;
+  };
+  const Case cases[] = {{24, 701, 260, true}, {24, 3, 5, false}, {32, 700, 250, false},
+                        {8, 333, 400, true},  {1, 77, 9, true}};
+  for (const Case &c : cases) {
+    Dib dib;
+    dib.width = c.width;
+    dib.height = c.bottomUp ? c.height : -c.height;
+    dib.bitCount = static_cast<std::uint16_t>(c.bitCount);
+    std::vector<std::uint32_t> palette(256);
+    for (int i = 0; i < 256; ++i)
+      palette[i] = static_cast<std::uint32_t>(i * 0x010307 + 0x00200000) & 0xFFFFFF;
+    dib.palette = palette;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(dib.Stride()) * c.height);
+    std::uint32_t seed = 12345;
+    for (auto &b : bits)
+      b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    dib.bits = bits;
+    // The expected colour of picture pixel (x, y), read from the bytes.
+    auto expected = [&](int x, int y) -> Colour {
+      const int row = c.bottomUp ? c.height - 1 - y : y;
+      const std::uint8_t *r = bits.data() + static_cast<std::size_t>(row) * dib.Stride();
+      std::uint32_t v = 0;
+      switch (c.bitCount) {
+      case 32:
+      case 24: {
+        const std::uint8_t *p = r + static_cast<std::size_t>(x) * (c.bitCount / 8);
+        return MakeColour(p[2], p[1], p[0]);
+      }
+      case 8:
+        v = palette[r[x]];
+        break;
+      default:
+        v = palette[(r[x / 8] >> (7 - x % 8)) & 1];
+        break;
+      }
+      return MakeColour((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    const int left = c.width / 7, top = c.height / 5;
+    const int w = c.width - left - c.width / 9, h = c.height - top - c.height / 11;
+    MemoryDC dc({c.width + 10, c.height + 10});
+    dc.StretchDIBits({5, 7, 5 + w, 7 + h}, {left, top, left + w, top + h}, dib);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        wrong += dc.GetPixel({5 + x, 7 + y}) != expected(left + x, top + y);
+    EXPECT_EQ(wrong, 0) << c.bitCount << " bits, " << c.width << " x " << c.height;
+    EXPECT_EQ(dc.GetPixel({4, 7}), MakeColour(255, 255, 255));
+    EXPECT_EQ(dc.GetPixel({5 + w, 7 + h - 1}), MakeColour(255, 255, 255));
+    EXPECT_EQ(dc.GetPixel({5, 7 + h}), MakeColour(255, 255, 255));
+  }
+}
+
+} // namespace platform
