@@ -288,8 +288,7 @@ void BitmapView::CopyRegionList() {
   Arry table;
   if (!ExportRegionList(table))
     return;
-  const std::string title =
-      regions::RegionListTitle(frame_ ? frame_->GetCaption() : std::string("Bild"));
+  const std::string title = regions::RegionListTitle(DescriptionOrDefault());
   XtdClipbdFile clip;
   const char *error = clip.WriteArray(table, false, 0);
   if (!error)

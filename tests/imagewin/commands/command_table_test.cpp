@@ -187,6 +187,40 @@ TEST(ImageMenus, ReducedMenuIsTheFullOneWithoutItsOmissions) {
   EXPECT_EQ(image->GetItemId(0), 18440);
 }
 
+TEST(ImageMenus, DistortionTemplateCommandsInTheirMenusWithStatusTexts) {
+  RegisterImageWindowResources();
+  auto bar = Menu::Load(kImageMenuFull);
+  ASSERT_TRUE(bar);
+  const struct {
+    const char *popup;
+    int id;
+    const char *text;
+  } places[] = {
+      {"&Kopieren", 18070, "&Verzeichnungskorrekturvorlage"},
+      {"&Einfügen", 18071, "Ver&zeichnungskorrekturvorlage"},
+      {"&Verzeichnungskorrektur", 18070, "Vorlage &kopieren"},
+      {"&Verzeichnungskorrektur", 18071, "Vorlage &einfügen"},
+  };
+  for (const auto &p : places) {
+    const Menu *popup = FindPopup(*bar, p.popup);
+    ASSERT_TRUE(popup) << p.popup;
+    EXPECT_EQ(popup->GetText(p.id, MF_BYCOMMAND), p.text) << p.popup;
+  }
+  const std::map<int, std::string> status = {
+      {18070, "Vorlage für die Verzeichnungskorrektur als 2D-Datenfeld in die Zwischenablage "
+              "kopieren"},
+      {18071, "2D-Datenfeld als Vorlage für die Verzeichnungskorrektur aus der Zwischenablage "
+              "einfügen"},
+      {18072, "Verzeichnungskorrekturvorlage in die Bilderliste einarbeiten"},
+      {18073, "Verzeichnungskorrekturvorlage aus einer Sternpaarliste in der Zwischenablage "
+              "berechnen"},
+      {18074, "Verzeichnungskorrekturvorlage aus einer Bildausrichtung extrahieren"},
+      {18075, "Verzeichnungskorrekturvorlage aus der Bilderliste &entfernen"},
+  };
+  for (const auto &[id, text] : status)
+    EXPECT_EQ(ApplicationModule().LoadString(id), text) << id;
+}
+
 // --- the window --------------------------------------------------------------------------------
 
 class ImageCommandsTest : public ImageWindowTest {
