@@ -222,13 +222,14 @@ void BitmapView::CmToggleRegionMarks() {
 
 void BitmapView::CeToggleSubFieldMarks(CommandEnabler &e) {
   e.SetCheck((viewFlags_ & kViewHideSubFieldMarks) ? BST_UNCHECKED : BST_CHECKED);
-  e.Enable(IsSubFieldDefined(0) || IsSubFieldDefined(1));
+  // A running live video shows no sub-fields.
+  e.Enable(!Capturing() && (IsSubFieldDefined(0) || IsSubFieldDefined(1)));
 }
 
 void BitmapView::CeShowSubField(CommandEnabler &e) {
   const int n = e.GetId() - kCmShowSubField1;
   e.SetCheck(subFields_.current == n ? BST_CHECKED : BST_UNCHECKED);
-  e.Enable(IsSubFieldDefined(n));
+  e.Enable(!Capturing() && IsSubFieldDefined(n));
 }
 
 void BitmapView::CeDeleteSubField(CommandEnabler &e) {

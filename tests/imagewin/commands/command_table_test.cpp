@@ -307,7 +307,13 @@ TEST_F(ImageCommandsTest, RulesGreyAndCheckCommandsByTheWindowsState) {
   v->SetImage(RampImage(40, 30));
   Paint(*v);
   ASSERT_TRUE(v->DisplayDib());
-  expect("image", {{18191, true}, {18434, true}, {18193, false}, {17987, false}, {17930, false}});
+  expect("image", {{18191, true},
+                   {18434, true},
+                   {18193, false},
+                   {17987, false},
+                   {17930, false},
+                   {18257, false},
+                   {18258, false}});
   v->OwnSettings().decodeMode |= 0x10;
   expect("Bayer", {{18193, true}, {18267, true}});
   v->OwnSettings().decodeMode &= ~0x10;
@@ -322,7 +328,9 @@ TEST_F(ImageCommandsTest, RulesGreyAndCheckCommandsByTheWindowsState) {
   ImageList &list = *v->List();
   list.AppendEntry("a.fit");
   list.AppendEntry("b.fit");
-  expect("list", {{18129, true}, {18130, false}, {18162, true}, {18149, false}});
+  expect(
+      "list",
+      {{18129, true}, {18130, false}, {18162, true}, {18149, false}, {18257, true}, {18258, true}});
   EXPECT_EQ(Ask(*v, 18162).check, BST_UNCHECKED);
   list.active = 1;
   list.SetMasterIndex(0);
