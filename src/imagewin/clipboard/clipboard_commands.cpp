@@ -381,7 +381,8 @@ bool BitmapView::PasteInto(int mode) {
     if (mode == PasteIntoSubField) {
       if (!own)
         return UseLocalImage(clip, true);
-      SubField *area = HasActiveSubField() ? ActiveSubField() : nullptr;
+      // The effective sub-field: the current one, else the only one defined.
+      SubField *area = GetSubField(-2);
       if (!PasteIntoArea(area, clip, 0))
         return false;
       AppendHistory((lead + source + " in Ausschnitt eingefügt").c_str());

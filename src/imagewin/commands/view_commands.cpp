@@ -201,7 +201,7 @@ void BitmapView::CeUseList(CommandEnabler &e) {
   e.SetCheck(list_.Size() > 0 && list_.active ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void BitmapView::CeEffectiveSubField(CommandEnabler &e) { e.Enable(HasActiveSubField()); }
+void BitmapView::CeEffectiveSubField(CommandEnabler &e) { e.Enable(GetSubField(-2) != nullptr); }
 
 void BitmapView::CeAlways(CommandEnabler &e) { e.Enable(true); }
 
@@ -220,7 +220,8 @@ void BitmapView::CeRegionWeights(CommandEnabler &e) {
 
 void BitmapView::CeDefineSubField(CommandEnabler &e) {
   const int n = e.GetId() - kCmDefineSubField1;
-  e.Enable(CurrentImage() != nullptr);
+  // Sub-fields 1 and 2 belong to the image list and travel with it.
+  e.Enable(list_.Size() > 0);
   e.SetCheck(mouse_.mode == n ? BST_CHECKED : BST_UNCHECKED);
 }
 

@@ -68,13 +68,19 @@ bool BitmapView::AskClippedNegatives(ImageFileIter &it, const char *name, int fr
     return false;
   }
   const double gain = s.levelGain > 0 ? s.levelGain : 1.0;
-  int32_t offset = static_cast<int32_t>(std::trunc(it.signedOffset / gain));
+  // The loader reports the offset as a 16-bit word: 0x8000 is the bottom of the signed range
+  // (32768, not a negative offset), where the data may have been cut already.
+  const uint16_t reported = static_cast<uint16_t>(it.signedOffset);
+  int32_t offset = static_cast<int32_t>(std::trunc(reported / gain));
   offset = std::clamp<int32_t>(offset, 0, 65534);
   const bool undetermined = (it.decoding.rawOptions & kOffsetModeBits) == 0;
   const char *prompt =
       undetermined ? "Offset, der zu allen Pixelwerten addiert wird:\n(Achtung: Für das "
                      "vorliegende Datenformat kann der Offset u.U. nicht sicher bestimmt werden.)"
-                   : "Offset, der zu allen Pixelwerten addiert wird:";
+      : reported == 0x8000 && gain > 1
+          ? "Offset, der zu allen Pixelwerten addiert wird:\n(Achtung: Begrenzung durch Gain > 1 "
+            "möglich!)"
+          : "Offset, der zu allen Pixelwerten addiert wird:";
   if (IntInputDialog(this, "Offset für Raw-Bilder", prompt, offset, 0, 65534).RunModal() !=
       platform::IDOK)
     return false;

@@ -216,7 +216,7 @@ void PeakArea(const SubField &marked, int32_t width, int32_t height, bool mosaic
 } // namespace
 
 bool BitmapView::PeakFitsReport(const SubField &marked, int mode, std::string &report,
-                                StrayAccumulator *acc, int32_t area[4]) {
+                                StrayAccumulator *acc, int32_t area[4], ProgressInfo *progress) {
   const unsigned shown = (settingsInUse_->options >> 2) & 7u;
   const Arry *image = CurrentImage();
   if (!image || !shown) {
@@ -239,7 +239,22 @@ bool BitmapView::PeakFitsReport(const SubField &marked, int mode, std::string &r
   const double factors[4] = {p.redFactor, p.greenFactor, 1.0, p.greenFactor};
   report = kReportHeader;
   bool any = false;
-  for (int plane = 0; plane < (mosaic ? 4 : 3); ++plane) {
+  const int planes = mosaic ? 4 : 3;
+  if (progress) {
+    progress->SetRangeText("%d Prozent berechnet", 0, 100);
+    progress->Start();
+  }
+  // Each plane takes an equal share of the per cent: its fit first, then its spreading.
+  auto advance = [&](int plane, double part) {
+    if (!progress)
+      return true;
+    progress->SetPos(int64_t((plane + part) * 100 / planes));
+    if (!progress->Aborted())
+      return true;
+    report.clear();
+    return false;
+  };
+  for (int plane = 0; plane < planes; ++plane) {
     const int colour = plane == 3 ? 1 : plane;
     if (!(shown & (1u << colour)))
       continue;
@@ -247,6 +262,8 @@ bool BitmapView::PeakFitsReport(const SubField &marked, int mode, std::string &r
     if (!peak.Extract(*image, bayer, plane, area))
       continue;
     const PeakFit fit = FitPlanePeak(peak, acc ? p.fwhm : 0.0, acc == nullptr);
+    if (!advance(plane, acc ? 0.5 : 1.0))
+      return false;
     report += std::string("\n") + "RGBG"[plane];
     report += mosaic && plane == 1 ? "1:" : mosaic && plane == 3 ? "2:" : ":  ";
     if (fit.failed) {
@@ -269,7 +286,7 @@ bool BitmapView::PeakFitsReport(const SubField &marked, int mode, std::string &r
     const auto *zv = reinterpret_cast<const double *>(peak.Z.Data());
     const double threshold = divisor > 0 ? fit.p[1] / divisor : fit.p[1];
     const double cx = width / 2.0, cy = height / 2.0;
-    for (int32_t i = 0; i < peak.columns; ++i)
+    for (int32_t i = 0; i < peak.columns; ++i) {
       for (int32_t j = 0; j < peak.rows; ++j) {
         const size_t k = size_t(i) * size_t(peak.rows) + size_t(j);
         double v = mv[k];
@@ -283,6 +300,9 @@ bool BitmapView::PeakFitsReport(const SubField &marked, int mode, std::string &r
         const auto sy = int32_t(std::lround(py + (py - cy) * shift)) - area[1];
         acc->Spread(kernel, mosaic ? 0 : plane, sx, sy, v * factors[plane] / 65536.0, pitch);
       }
+      if (!advance(plane, 0.5 + 0.5 * (i + 1) / peak.columns))
+        return false;
+    }
   }
   return any;
 }
@@ -298,7 +318,11 @@ void BitmapView::PeakReflexCorrection(const SubField &marked, int mode) {
     std::string report;
     StrayAccumulator acc;
     int32_t area[4];
-    const bool any = PeakFitsReport(marked, mode, report, &acc, area);
+    bool any;
+    {
+      SimpleProgressDialog progress(this, 0, "Reflex/Streu-Korrektur für Gauss-Peaks");
+      any = PeakFitsReport(marked, mode, report, &acc, area, &progress);
+    }
     if (report.empty())
       return;
     report += any ? "\n\nPeak korrigieren?" : "\n\nNochmal versuchen?";

@@ -65,6 +65,7 @@ constexpr MenuItemSpec kFullMenu[] = {
             {MF_SEPARATOR},
             {0, 18197, "&Einstellungen für Format und Vorschau"},
             {0, 18275, "&Gradationskurve"},
+            {0, 18070, "&Verzeichnungskorrekturvorlage"},
             {MF_SEPARATOR},
             {0, 18198, "Bilder-&Liste"},
             {MF_POPUP, 0, "&Werte der Bilder-Liste"},
@@ -93,6 +94,7 @@ constexpr MenuItemSpec kFullMenu[] = {
             {0, 18237, "&Nur Bild ohne Einstellungen"},
             {0, 18238, "&Einstellungen für Format und Vorschau\tStrg+Shift+V"},
             {0, 18276, "G&radationskurve"},
+            {0, 18071, "Ver&zeichnungskorrekturvorlage"},
             {MF_SEPARATOR},
             {0, 18221, "&Farbe oder Mischung in eine Farbebene oder die Gewichtung"},
             {0, 18225, "Farb&ton"},
@@ -234,7 +236,7 @@ constexpr MenuItemSpec kFullMenu[] = {
             {0, 18485, "Badpixel-&Map erstellen"},
         {kEndPopup},
         {MF_POPUP, 0, "&Verzeichnungskorrektur"},
-            {0, 18070, "&Verzeichnungskorrekturvorlage"},
+            {0, 18070, "Vorlage &kopieren"},
             {0, 18071, "Vorlage &einfügen"},
             {0, 18072, "Vorlage auf die Bilderliste &anwenden"},
             {MF_SEPARATOR},
@@ -671,6 +673,15 @@ constexpr AcceleratorSpec kAccelerators[] = {
 
 constexpr StringSpec kStrings[] = {
     {17921, "Bildbearbeitungsmenüs umschalten zwischen vollem und reduziertem Funktionsumfang"},
+    {18070,
+     "Vorlage für die Verzeichnungskorrektur als 2D-Datenfeld in die Zwischenablage kopieren"},
+    {18071,
+     "2D-Datenfeld als Vorlage für die Verzeichnungskorrektur aus der Zwischenablage einfügen"},
+    {18072, "Verzeichnungskorrekturvorlage in die Bilderliste einarbeiten"},
+    {18073,
+     "Verzeichnungskorrekturvorlage aus einer Sternpaarliste in der Zwischenablage berechnen"},
+    {18074, "Verzeichnungskorrekturvorlage aus einer Bildausrichtung extrahieren"},
+    {18075, "Verzeichnungskorrekturvorlage aus der Bilderliste &entfernen"},
 };
 
 bool Omitted(int id) {

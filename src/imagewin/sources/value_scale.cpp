@@ -1,4 +1,5 @@
 // The value-scale and Bayer-pattern commands 18421-18427, which no menu carries.
+#include "image/decode/load_context.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/command_enabler.h"
 
@@ -30,9 +31,11 @@ void BitmapView::CmValueScale(int id) {
 void BitmapView::CeValueScale(platform::CommandEnabler &enabler) {
   const int scale = settings_.decodeMode & DsModeMask;
   enabler.SetCheck(scale == ScaleOf(enabler.GetId()) ? 1 : 0);
-  // The scale of a list master comes from its file; a result knows its own.
+  // The scale of a list master comes from its file, unless that file is a data field of any
+  // format; a result knows its own.
   const bool listMaster = ImageListActive() && list_.HasMaster();
-  enabler.Enable(!listMaster && (!HasLocalImage() || !(settings_.options & kOptResultImage)));
+  enabler.Enable(listMaster ? HasOwnImage() && (fileFormat_ & 0x7F) == ImgFmtXdfField
+                            : !HasLocalImage() || !(settings_.options & kOptResultImage));
 }
 
 void BitmapView::CmBayerPattern(int id) {

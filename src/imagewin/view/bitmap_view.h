@@ -53,6 +53,7 @@ struct ManualBackgroundSettings;
 struct PolynomSettings;
 struct ReflexParams;
 struct StrayAccumulator;
+class ProgressInfo;
 struct TransformRequest;
 
 // Commands of the view that this window answers.
@@ -346,6 +347,10 @@ public:
   // A marked peak in modes 17/18/27/28 and 16.
   void PeakReflexCorrection(const SubField &marked, int mode);
   void PeakAnalysis(const SubField &marked);
+  // The fits of the marked peak, one report line per shown plane; with an accumulator also the
+  // stray light to correct. Progress in per cent: closing it leaves the report empty.
+  bool PeakFitsReport(const SubField &marked, int mode, std::string &report, StrayAccumulator *acc,
+                      int32_t area[4], ProgressInfo *progress = nullptr);
   // Command 17852 (fromMenu) and a rectangle marked in mode 32.
   void ManualBackground(bool fromMenu, const SubField *marked);
   // The brush at a point of the shown image (x from the left, y from the bottom).
@@ -372,8 +377,6 @@ private:
   bool CorrectionDarkOn();
   // The Bayer code of the shown image, -1 when it is no mosaic.
   int32_t ShownBayerCode() const;
-  bool PeakFitsReport(const SubField &marked, int mode, std::string &report,
-                      StrayAccumulator *acc, int32_t area[4]);
   bool ManualBackgroundDialog();
   // --- end of image corrections ---
 

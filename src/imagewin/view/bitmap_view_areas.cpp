@@ -222,13 +222,14 @@ void BitmapView::CmToggleRegionMarks() {
 
 void BitmapView::CeToggleSubFieldMarks(CommandEnabler &e) {
   e.SetCheck((viewFlags_ & kViewHideSubFieldMarks) ? BST_UNCHECKED : BST_CHECKED);
-  e.Enable(IsSubFieldDefined(0) || IsSubFieldDefined(1));
+  // A running live video shows no sub-fields.
+  e.Enable(!Capturing() && (IsSubFieldDefined(0) || IsSubFieldDefined(1)));
 }
 
 void BitmapView::CeShowSubField(CommandEnabler &e) {
   const int n = e.GetId() - kCmShowSubField1;
   e.SetCheck(subFields_.current == n ? BST_CHECKED : BST_UNCHECKED);
-  e.Enable(IsSubFieldDefined(n));
+  e.Enable(!Capturing() && IsSubFieldDefined(n));
 }
 
 void BitmapView::CeDeleteSubField(CommandEnabler &e) {
@@ -288,8 +289,7 @@ void BitmapView::CopyRegionList() {
   Arry table;
   if (!ExportRegionList(table))
     return;
-  const std::string title =
-      regions::RegionListTitle(frame_ ? frame_->GetCaption() : std::string("Bild"));
+  const std::string title = regions::RegionListTitle(DescriptionOrDefault());
   XtdClipbdFile clip;
   const char *error = clip.WriteArray(table, false, 0);
   if (!error)

@@ -5,6 +5,7 @@
 // --gtest_also_run_disabled_tests under xvfb-run.
 
 #include "imagewin/view/image_window_fixture.h"
+#include "platform/command_enabler.h"
 #include "platform/video_capture.h"
 #include "ui/dialog/res/auto_resources.h"
 
@@ -160,6 +161,36 @@ TEST_F(CaptureWindowTest, ChoosesTheNthAnsweringDriver) {
       std::vector<uitest::DialogStep>{{"Bildwiederholrate einstellen", {{1276, "7"}}, {}}});
   v->RunCommand(18104);
   EXPECT_EQ(v->CapturePreviewPeriod(), 142);
+}
+
+TEST_F(CaptureWindowTest, SubFieldCommandsRestWhileTheVideoRuns) {
+  uitest::Prompts prompts;
+  BitmapView *v = Open();
+  ASSERT_NE(v, nullptr);
+  SubField area;
+  area.Reset();
+  area.axis[0] = {1, 3};
+  area.axis[1] = {1, 3};
+  v->DefineSubField(0, area, false);
+  const auto enabled = [&](int id) {
+    CommandEnabler e(id);
+    v->SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&e));
+    return e.IsEnabled();
+  };
+  EXPECT_TRUE(enabled(kCmToggleSubFieldMarks));
+  EXPECT_TRUE(enabled(kCmShowSubField1));
+  fake.drivers = {{0, "Kamera A", "uvcvideo"}, {2, "Kamera B", "uvcvideo"}};
+  fake.frame = Frame(kFourCCBgr24, {1, 2, 3});
+  {
+    DialogAnswer answer(
+        std::vector<uitest::DialogStep>{{"Video-Treiber auswählen", {{1276, "2"}}, {}}});
+    v->RunCommand(18101);
+  }
+  ASSERT_TRUE(v->Capturing());
+  EXPECT_FALSE(enabled(kCmToggleSubFieldMarks));
+  EXPECT_FALSE(enabled(kCmShowSubField1));
+  v->RunCommand(18101);
+  EXPECT_TRUE(enabled(kCmShowSubField1));
 }
 
 TEST_F(CaptureWindowTest, FramesOfEveryPixelSizeBecomeTheImage) {

@@ -12,6 +12,7 @@
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/bitmap_decode.h"
 #include "platform/clipboard.h"
+#include "platform/command_enabler.h"
 #include "support/run_capturing.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,32 @@ TEST_F(ImageClipboard, MixAddAndWrongSize) {
   ASSERT_TRUE(v->CopyArray(Solid(3, 3, dRGB16::Grey(1)), nullptr));
   prompts.AnswerMessageBox(IDOK, "nicht die passende Größe");
   EXPECT_FALSE(v->PasteInto(PasteAdd));
+}
+
+TEST_F(ImageClipboard, PasteIntoTheOnlyDefinedSubFieldWithoutACurrentOne) {
+  BitmapView *v = OpenWith(imagewintest::RampImage(8, 6));
+  ASSERT_NE(v, nullptr);
+  const auto enabled = [&] {
+    CommandEnabler e(18236);
+    v->SendMessage(MSG_COMMAND_ENABLE, 0, reinterpret_cast<LParam>(&e));
+    return e.IsEnabled();
+  };
+  EXPECT_FALSE(enabled());
+  SubField area;
+  area.Reset();
+  area.axis[0] = {2, 3};
+  area.axis[1] = {1, 2};
+  v->DefineSubField(0, area, false);
+  ASSERT_EQ(v->ActiveSubFieldIndex(), -1);
+  EXPECT_TRUE(enabled());
+  ASSERT_TRUE(v->CopyArray(Solid(3, 2, dRGB16::Make(7, 8, 9)), "Stück"));
+  EXPECT_TRUE(v->PasteInto(PasteIntoSubField));
+  const Arry *image = v->CurrentImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->DimSize(0), 8u);
+  EXPECT_EQ(PixelAt(*image, 2, 1).w[0], 7);
+  EXPECT_EQ(PixelAt(*image, 4, 2).w[2], 9);
+  EXPECT_EQ(PixelAt(*image, 1, 1).w[0], imagewintest::Ramp(1, 1).w[0]) << "outside stays";
 }
 
 TEST_F(ImageClipboard, ARegionTableOrAnImage) {

@@ -187,6 +187,40 @@ TEST(ImageMenus, ReducedMenuIsTheFullOneWithoutItsOmissions) {
   EXPECT_EQ(image->GetItemId(0), 18440);
 }
 
+TEST(ImageMenus, DistortionTemplateCommandsInTheirMenusWithStatusTexts) {
+  RegisterImageWindowResources();
+  auto bar = Menu::Load(kImageMenuFull);
+  ASSERT_TRUE(bar);
+  const struct {
+    const char *popup;
+    int id;
+    const char *text;
+  } places[] = {
+      {"&Kopieren", 18070, "&Verzeichnungskorrekturvorlage"},
+      {"&Einfügen", 18071, "Ver&zeichnungskorrekturvorlage"},
+      {"&Verzeichnungskorrektur", 18070, "Vorlage &kopieren"},
+      {"&Verzeichnungskorrektur", 18071, "Vorlage &einfügen"},
+  };
+  for (const auto &p : places) {
+    const Menu *popup = FindPopup(*bar, p.popup);
+    ASSERT_TRUE(popup) << p.popup;
+    EXPECT_EQ(popup->GetText(p.id, MF_BYCOMMAND), p.text) << p.popup;
+  }
+  const std::map<int, std::string> status = {
+      {18070, "Vorlage für die Verzeichnungskorrektur als 2D-Datenfeld in die Zwischenablage "
+              "kopieren"},
+      {18071, "2D-Datenfeld als Vorlage für die Verzeichnungskorrektur aus der Zwischenablage "
+              "einfügen"},
+      {18072, "Verzeichnungskorrekturvorlage in die Bilderliste einarbeiten"},
+      {18073, "Verzeichnungskorrekturvorlage aus einer Sternpaarliste in der Zwischenablage "
+              "berechnen"},
+      {18074, "Verzeichnungskorrekturvorlage aus einer Bildausrichtung extrahieren"},
+      {18075, "Verzeichnungskorrekturvorlage aus der Bilderliste &entfernen"},
+  };
+  for (const auto &[id, text] : status)
+    EXPECT_EQ(ApplicationModule().LoadString(id), text) << id;
+}
+
 // --- the window --------------------------------------------------------------------------------
 
 class ImageCommandsTest : public ImageWindowTest {
@@ -273,7 +307,13 @@ TEST_F(ImageCommandsTest, RulesGreyAndCheckCommandsByTheWindowsState) {
   v->SetImage(RampImage(40, 30));
   Paint(*v);
   ASSERT_TRUE(v->DisplayDib());
-  expect("image", {{18191, true}, {18434, true}, {18193, false}, {17987, false}, {17930, false}});
+  expect("image", {{18191, true},
+                   {18434, true},
+                   {18193, false},
+                   {17987, false},
+                   {17930, false},
+                   {18257, false},
+                   {18258, false}});
   v->OwnSettings().decodeMode |= 0x10;
   expect("Bayer", {{18193, true}, {18267, true}});
   v->OwnSettings().decodeMode &= ~0x10;
@@ -288,7 +328,9 @@ TEST_F(ImageCommandsTest, RulesGreyAndCheckCommandsByTheWindowsState) {
   ImageList &list = *v->List();
   list.AppendEntry("a.fit");
   list.AppendEntry("b.fit");
-  expect("list", {{18129, true}, {18130, false}, {18162, true}, {18149, false}});
+  expect(
+      "list",
+      {{18129, true}, {18130, false}, {18162, true}, {18149, false}, {18257, true}, {18258, true}});
   EXPECT_EQ(Ask(*v, 18162).check, BST_UNCHECKED);
   list.active = 1;
   list.SetMasterIndex(0);

@@ -111,6 +111,41 @@ TEST_F(RawOffsetTest, DeterminedOffsetIsProposedAndLiftsEveryPixel) {
   EXPECT_EQ(*values.rbegin(), 17);
 }
 
+TEST_F(RawOffsetTest, OffsetAtTheBottomOfTheSignedRangeIsProposedWhole) {
+  // One sample at -32768: the loader reports the word 0x8000, that is 32768.
+  const std::string path = TempPath("negative_bottom.fits");
+  WriteFitsFile(path, {16, {4, 4}, {}, {}}, [](long long k) { return k ? k - 8.0 : -32768.0; });
+  const struct {
+    double gain;
+    int proposed;
+    const char *prompt;
+  } cases[] = {
+      {1.0, 32768, "Offset, der zu allen Pixelwerten addiert wird:"},
+      {2.0, 16384,
+       "Offset, der zu allen Pixelwerten addiert wird:\n(Achtung: Begrenzung durch Gain > 1 "
+       "möglich!)"},
+  };
+  for (const auto &c : cases) {
+    BitmapView *v = ListOf(path);
+    ASSERT_TRUE(v);
+    v->OwnSettings().levelGain = c.gain;
+    std::string prompt;
+    int proposed = -1;
+    DialogAnswer answer([&](HDialog &d, int n) {
+      if (n == 0) {
+        uitest::Click(d, kButtonFirstId + 2); // "&Offset bestimmen"
+        return;
+      }
+      prompt = GetDlgItemText(d, kInputPromptId);
+      proposed = std::atoi(GetDlgItemText(d, kInputEditId).c_str());
+      d.HandleDialogKey(VK_ESCAPE, 0, false);
+    });
+    v->ShowMaster(true);
+    EXPECT_EQ(proposed, c.proposed) << c.gain;
+    EXPECT_EQ(prompt, c.prompt) << c.gain;
+  }
+}
+
 TEST_F(RawOffsetTest, CancelledQuestionOrOffsetLeavesNoImage) {
   const std::string file = NegativeFrame("negative_cancel.fits");
   for (int step : {0, 1}) {

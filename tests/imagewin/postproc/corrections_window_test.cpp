@@ -14,6 +14,7 @@
 #include "stack/accum/frame_prep.h"
 #include "image/calib/calib_master.h"
 
+#include "base/compute/progress_info.h"
 #include "base/datafile/support/temp_dir.h"
 #include "support/fits_header.h"
 
@@ -450,6 +451,46 @@ TEST_F(CorrectionsWindowTest, ClickedPeakIsCorrectedAndTheNextOneAwaited) {
   ASSERT_TRUE(v->Master(MasterDark).HasImage());
   EXPECT_GT(DarkWord(*v, 64, 50, 1), 0) << prompts.Records().back().text;
   EXPECT_EQ(v->MouseMode(), 18);
+}
+
+// A progress that records what the peak fits report and closes after a number of checks.
+class PeakProgress : public ProgressInfo {
+public:
+  explicit PeakProgress(int checksBeforeClose) : left_(checksBeforeClose) {}
+  void Start() override {}
+  bool Aborted() override { return left_-- == 0; }
+  void SetRange(int64_t low, int64_t high) override { range = {low, high}; }
+  void SetPos(int64_t pos) override { positions.push_back(pos); }
+  void Update(int64_t) override {}
+  std::pair<int64_t, int64_t> range{-1, -1};
+  std::vector<int64_t> positions;
+
+private:
+  int left_;
+};
+
+TEST_F(CorrectionsWindowTest, PeakFitsShowPerCentAndClosingTheProgressDropsTheReport) {
+  BitmapView *v = OpenSky();
+  ASSERT_NE(v, nullptr);
+  ReflexRecord(false) = ReflexParams{};
+  ReflexRecord(false).angle = 0;
+  ReflexRecord(false).radius = 8;
+  StrayAccumulator acc;
+  int32_t area[4];
+  std::string report;
+  PeakProgress running(-1);
+  EXPECT_TRUE(v->PeakFitsReport(Area(60, 50, 1, 1), 17, report, &acc, area, &running));
+  EXPECT_EQ(running.GetStatusTemplate(), std::string("%d Prozent berechnet"));
+  EXPECT_EQ(running.range, (std::pair<int64_t, int64_t>{0, 100}));
+  ASSERT_FALSE(running.positions.empty());
+  EXPECT_TRUE(std::is_sorted(running.positions.begin(), running.positions.end()));
+  EXPECT_EQ(running.positions.back(), 100);
+  EXPECT_NE(report.find("\nR:"), std::string::npos);
+
+  // Closed after the first fit: no report, so nothing is asked and nothing corrected.
+  PeakProgress closed(1);
+  EXPECT_FALSE(v->PeakFitsReport(Area(60, 50, 1, 1), 17, report, &acc, area, &closed));
+  EXPECT_TRUE(report.empty());
 }
 
 TEST_F(CorrectionsWindowTest, CtrlDragBrushesAndReturnsToTheAreaMode) {

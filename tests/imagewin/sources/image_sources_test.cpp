@@ -1,6 +1,7 @@
 #include "app/client/xdf_object_record.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "image/files/image_save.h"
 #include "image/files/image_writers.h"
 #include "imagewin/sources/res/drop_resources.h"
 #include "imagewin/view/image_window_fixture.h"
@@ -454,6 +455,36 @@ TEST_F(ImageSourcesTest, ObjectsOfAnXdfFile) {
 } // namespace
 
 namespace {
+
+TEST_F(ImageSourcesTest, ValueScaleCommandsFollowTheImageSource) {
+  const std::string png = WritePngFile(dir.path, "master.png", 6, 4);
+  const std::string xdf = (dir.path / "feld.xdf").string();
+  ASSERT_EQ(SaveImageFile(ImgSaveXdf, xdf.c_str(), RampImage(6, 4), false, 85, 0, nullptr),
+            nullptr);
+  const auto enabled = [](BitmapView &v) {
+    CommandEnabler ce(18423);
+    v.CeValueScale(ce);
+    return ce.IsEnabled();
+  };
+  // A list master's scale comes from its file, unless the file is a data field of any format.
+  BitmapView *fromPng = ListWindow({png});
+  ASSERT_TRUE(fromPng);
+  EXPECT_FALSE(enabled(*fromPng));
+  BitmapView *fromField = ListWindow({xdf});
+  ASSERT_TRUE(fromField);
+  ASSERT_TRUE(fromField->CurrentImage());
+  EXPECT_TRUE(enabled(*fromField));
+  // Without a list: free, until a local result image knows its own scale.
+  Arry local = RampImage(6, 4);
+  BitmapView *v = OpenEmpty();
+  ASSERT_TRUE(v);
+  ASSERT_TRUE(v->UseLocalImage(local, false));
+  EXPECT_TRUE(enabled(*v));
+  v->OwnSettings().options |= 0x2000;
+  EXPECT_FALSE(enabled(*v));
+  for (BitmapView *w : {fromPng, fromField, v})
+    w->Frame()->StateQuery(0);
+}
 
 TEST_F(ImageSourcesTest, BayerPatternCommandsFollowTheRowCount) {
   struct Case {

@@ -56,7 +56,15 @@ TEST_F(ImageWindowTest, RegionListCommandsWithTheClipboard) {
   ASSERT_TRUE(v->ImportRegionList(Table({{10, 0, 20, 10}, {50, 20, 30, 15}}), false));
   EXPECT_EQ(regions::ReadRegions(v->RegionList())[0], (regions::Region{10, 20, 40, 10}));
   EXPECT_TRUE(Enabler(*v, kCmCopyRegionList).IsEnabled());
+  v->SetImageHistory("M 42 (Dark)");
   Command(*v, kCmCopyRegionList);
+  {
+    // The clipboard title names the image's description, not the window caption.
+    XtdClipbdFile clip(v, CLIP_ARRAY);
+    NewStr title;
+    ASSERT_TRUE(clip.GetText(title));
+    EXPECT_STREQ(title.text, "Bereichsliste M 42 (Dark)");
+  }
   Command(*v, kCmClearRegionList);
   EXPECT_EQ(regions::RegionCount(v->RegionList()), 0u);
   Command(*v, kCmPasteRegionList); // no regions: no question
