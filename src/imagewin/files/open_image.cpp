@@ -186,6 +186,8 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
       TakeMasterSettings(flags, entry.flags);
     fileFlags_ = flags;
     rawFlags_ = static_cast<uint32_t>(EntryFormatOfLoad(it, entry.frame));
+    for (int c = 0; c < 3; ++c)
+      rawLevels_[c] = (rawFlags_ & EntryFormatRaw) ? it.gain[c] : 1.0f;
     // An entry learns its raw format from its first read; a stored one stays.
     if (entry.alignment.format == 0)
       entry.alignment.format = static_cast<int32_t>(rawFlags_);

@@ -19,6 +19,7 @@
 #include "ui/shell/child_messages.h"
 #include "ui/shell/shell_ids.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -289,9 +290,11 @@ CalibMaster &BitmapView::Master(int kind) {
   return masters_[kind];
 }
 
-bool BitmapView::RawLevelFactors(float[3]) {
-  // Raw levels come with images read from camera files, which this window does not hold yet.
-  return false;
+bool BitmapView::RawLevelFactors(float factors[3]) {
+  if (!HasRawLevels())
+    return false;
+  std::copy_n(rawLevels_, 3, factors);
+  return true;
 }
 
 const ArryRange *BitmapView::SubFieldRange() {
@@ -313,7 +316,8 @@ const ArryRange *BitmapView::SubFieldRange() {
 }
 
 void BitmapView::PrepareFlatForBayer() {
-  const int code = BayerPatternOf(settingsInUse_->decodeMode);
+  // A camera raw mosaic brings its pattern with the image, not with the settings.
+  const int code = BayerPatternOf(EffectiveMode());
   if (code >= 0 && masters_[MasterFlat].HasImage())
     ::PrepareFlatForBayer(masters_[MasterFlat], code);
 }

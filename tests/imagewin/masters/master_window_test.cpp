@@ -7,11 +7,11 @@
 
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "image/calib/bad_pixel_list.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_save.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/command_enabler.h"
-#include "image/calib/bad_pixel_list.h"
 #include "ui/dialog/res/auto_resources.h"
 #include "ui/dialog/res/input_resources.h"
 
@@ -24,14 +24,7 @@ namespace {
 using namespace imagewintest;
 
 Arry Uniform(int w, int h, uint16_t r, uint16_t g, uint16_t b) {
-  Arry a;
-  CreateRGB16Image(a, w, h);
-  Arr2DIter it;
-  it.Init(&a);
-  for (int x = 0; x < w; ++x)
-    for (int y = 0; y < h; ++y)
-      dRGB16::Make(r, g, b).Store(it.Seek(x, y));
-  return a;
+  return UniformImage(w, h, r, g, b);
 }
 
 dRGB16 Pixel(const Arry &a, int x, int y) {
