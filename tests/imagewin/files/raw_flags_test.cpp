@@ -3,6 +3,7 @@
 // offer for each. A raw file read with an offset keeps its level factors, so that dark and flat
 // leave the offset in place as the flat's pedestal.
 
+#include "image/calib/bad_pixel_list.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
@@ -14,6 +15,7 @@
 #include "stack/options/res/stack_options_resources.h"
 #include "support/dialog_answer.h"
 #include "support/dng_writer.h"
+#include "ui/dialog/res/input_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +238,38 @@ TEST_F(RawFlagsTest, RawOffsetStaysAsTheFlatPedestalOfACalibratedMosaic) {
     v->Frame()->CloseWindow(0);
     uitest::Pump(5);
   }
+}
+
+TEST_F(RawFlagsTest, BadPixelMapOfARawMosaicShowsItsPattern) {
+  Scratch s;
+  const std::string file = s.File("a.dng");
+  ASSERT_TRUE(WriteDng(file));
+  uitest::Prompts prompts;
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().decodingChoice = 0;
+  ASSERT_EQ(v->OpenImage(file.c_str()), 0);
+  const uint16_t mode = v->EffectiveMode();
+  ASSERT_TRUE(mode & DsModeBayer) << std::hex << mode;
+  ASSERT_FALSE(v->OwnSettings().decodeMode & DsModeBayer); // the pattern is the image's
+  BadPixelEntry entries[] = {{3, 4, 5}};
+  BadPixelList list;
+  BadPixelList::Build(list, entries, 1, nullptr, kH, v->Master(MasterBadpixel).image);
+  {
+    uitest::DialogAnswer answer([&](HDialog &d, int) {
+      uitest::Type(d, kInputEditId, "1");
+      uitest::Click(d, IDOK);
+    });
+    v->RunCommand(18341);
+  }
+  BitmapView *map = nullptr;
+  for (platform::Window *child : client->GetChildren())
+    if (auto *f = dynamic_cast<BitmapFrame *>(child))
+      if (f->View() && f->View() != v)
+        map = f->View();
+  ASSERT_NE(map, nullptr);
+  // At factor 1 the map is shown as the window's mosaic, with its pattern.
+  const uint16_t shown = map->OwnSettings().decodeMode;
+  EXPECT_TRUE(shown & DsModeBayer) << std::hex << shown;
+  EXPECT_EQ(shown & DsModePatternMask, mode & DsModePatternMask) << std::hex << shown;
 }
