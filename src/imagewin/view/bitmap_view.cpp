@@ -1,6 +1,7 @@
 #include "imagewin/view/bitmap_view.h"
 
 #include "image/calib/temperature_scaling.h"
+#include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/commands/command_lists.h"
@@ -12,6 +13,7 @@
 #include "platform/paint.h"
 #include "platform/response_table.h"
 #include "stack/calib/corr_iter_flat.h"
+#include "stack/imagelist/entry_format.h"
 #include "stack/job/align_job.h"
 #include "stack/job/stack_job.h"
 #include "ui/dialog/client_request.h"
@@ -288,6 +290,12 @@ CalibMaster &BitmapView::Master(int kind) {
   if (kind <= MasterDark || kind >= kMasterSlots)
     return dark_.dark;
   return masters_[kind];
+}
+
+bool BitmapView::HasRawLevels() const {
+  if (RawFlags() & EntryFormatRaw)
+    return true;
+  return HasOwnImage() && fileState_ != 0 && (fileFormat_ & 0x1F) == ImgFmtFits;
 }
 
 bool BitmapView::RawLevelFactors(float factors[3]) {

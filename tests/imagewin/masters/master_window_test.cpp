@@ -7,11 +7,11 @@
 
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
-#include "image/calib/bad_pixel_list.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_save.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/command_enabler.h"
+#include "image/calib/bad_pixel_list.h"
 #include "ui/dialog/res/auto_resources.h"
 #include "ui/dialog/res/input_resources.h"
 
