@@ -186,6 +186,13 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
       TakeMasterSettings(flags, entry.flags);
     fileFlags_ = flags;
     rawFlags_ = static_cast<uint32_t>(EntryFormatOfLoad(it, entry.frame));
+    // What a unit of the readers' offset becomes in the image, per colour: the raw scale; the
+    // layers of a FITS colour image are scaled by the level gain while they are read.
+    const bool fits = (it.format & 0x1F) == ImgFmtFits;
+    const double layers = fits && !(it.format & ImgFmtSampleDecoded) ? it.decoding.levelGain : 1.0;
+    for (int c = 0; c < 3; ++c)
+      rawLevels_[c] =
+          (rawFlags_ & EntryFormatRaw) || fits ? static_cast<float>(it.gain[c] * layers) : 1.0f;
     // An entry learns its raw format from its first read; a stored one stays.
     if (entry.alignment.format == 0)
       entry.alignment.format = static_cast<int32_t>(rawFlags_);

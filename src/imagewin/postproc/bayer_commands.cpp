@@ -4,13 +4,14 @@
 #include "base/text/any_error.h"
 #include "image/calib/bad_pixel_list.h"
 #include "image/decode/decode_settings.h"
-#include "image/decode/row_decoder.h"
 #include "image/edit/image_edit_ops.h"
+#include "image/pixels/bayer_code.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/postproc/bayer_pattern_dialog.h"
 #include "imagewin/postproc/res/transform_resources.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
+#include "stack/calib/bad_pixel_host.h"
 #include "ui/dialog/auto_dialog.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"
@@ -167,15 +168,9 @@ void BitmapView::ShowBadPixelMap() {
     Arry map;
     if (!MakeBadPixelMap(master.image, a, map))
       return;
-    // The map shows the photosites of this window's mosaic where it lies.
-    const bool mosaic = (EffectiveMode() & DsModeBayer) != 0;
-    int32_t code = -1;
-    if (mosaic) {
-      RowDecoder decoder;
-      decoder.Init(settingsInUse_, a.x0, a.y0, false);
-      if (decoder.phaseX != 255)
-        code = decoder.phaseX | (decoder.phaseY << 1);
-    }
+    // The map shows the photosites of this window's mosaic where it lies; a camera raw mosaic
+    // brings its pattern with the image, not with the settings.
+    const int32_t code = ShiftBayerPattern(BayerPatternOf(EffectiveMode()), a.x0, a.y0);
     BitmapFrame *made = nullptr;
     if (auto *mdi = dynamic_cast<MdiClient *>(client_))
       made = NewImageWindow(*mdi, -1, nullptr, false);

@@ -1,6 +1,7 @@
 #include "imagewin/view/bitmap_view.h"
 
 #include "image/calib/temperature_scaling.h"
+#include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
 #include "image/pixels/pixel_helpers.h"
 #include "imagewin/commands/command_lists.h"
@@ -12,6 +13,7 @@
 #include "platform/paint.h"
 #include "platform/response_table.h"
 #include "stack/calib/corr_iter_flat.h"
+#include "stack/imagelist/entry_format.h"
 #include "stack/job/align_job.h"
 #include "stack/job/stack_job.h"
 #include "ui/dialog/client_request.h"
@@ -19,6 +21,7 @@
 #include "ui/shell/child_messages.h"
 #include "ui/shell/shell_ids.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -289,9 +292,17 @@ CalibMaster &BitmapView::Master(int kind) {
   return masters_[kind];
 }
 
-bool BitmapView::RawLevelFactors(float[3]) {
-  // Raw levels come with images read from camera files, which this window does not hold yet.
-  return false;
+bool BitmapView::HasRawLevels() const {
+  if (RawFlags() & EntryFormatRaw)
+    return true;
+  return HasOwnImage() && fileState_ != 0 && (fileFormat_ & 0x1F) == ImgFmtFits;
+}
+
+bool BitmapView::RawLevelFactors(float factors[3]) {
+  if (!HasRawLevels())
+    return false;
+  std::copy_n(rawLevels_, 3, factors);
+  return true;
 }
 
 const ArryRange *BitmapView::SubFieldRange() {
@@ -313,7 +324,8 @@ const ArryRange *BitmapView::SubFieldRange() {
 }
 
 void BitmapView::PrepareFlatForBayer() {
-  const int code = BayerPatternOf(settingsInUse_->decodeMode);
+  // A camera raw mosaic brings its pattern with the image, not with the settings.
+  const int code = BayerPatternOf(EffectiveMode());
   if (code >= 0 && masters_[MasterFlat].HasImage())
     ::PrepareFlatForBayer(masters_[MasterFlat], code);
 }

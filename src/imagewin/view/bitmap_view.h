@@ -821,6 +821,8 @@ public:
   // The own image is a camera raw image whose mosaic is kept undecoded.
   bool IsRawSource() override { return (RawFlags() & 3) == 3; }
   bool RawLevelFactors(float factors[3]) override;
+  // The own image was read from a camera raw or FITS file, whose level factors are kept.
+  bool HasRawLevels() const;
   const ArryRange *SubFieldRange() override;
   int DarkMatchesImage(int kind, int interactive) override;
   int FitMasterToImage(int kind) override;
@@ -1231,6 +1233,9 @@ private:
   // Of the own image as loaded: bit 0 camera raw data, bit 1 its mosaic kept undecoded, bits 2-3
   // the mosaic's pattern, bit 4 the window's dark and flat apply to it.
   uint32_t rawFlags_ = 0;
+  // Of a camera raw or FITS image as loaded: the readers' scale of each colour (R, G, B), by
+  // which a raw offset stands in the image as the flat's pedestal.
+  float rawLevels_[3] = {1, 1, 1};
   bool hasWeights_ = false;
   ImageList list_;
   DecodeSettings settings_;

@@ -185,6 +185,23 @@ TEST(ImageMenus, ReducedMenuIsTheFullOneWithoutItsOmissions) {
   ASSERT_TRUE(dark && image);
   EXPECT_EQ(dark->GetItemId(0), 18310);
   EXPECT_EQ(image->GetItemId(0), 18440);
+  // The weighting menu: the whole-image commands in it, one popup per area.
+  const Menu *weights = FindPopup(*bar, "&Gewichtung");
+  ASSERT_TRUE(weights);
+  const std::pair<const char *, int> areas[] = {{"N&ur in der Bereichsliste", 17930},
+                                                {"Außerhalb der &Bereichsliste", 17950},
+                                                {"&Außerhalb des aktiven Ausschnitts", 17970}};
+  for (const auto &[area, first] : areas) {
+    const Menu *popup = FindPopup(*weights, area);
+    ASSERT_TRUE(popup) << area;
+    EXPECT_EQ(popup->GetItemId(0), first) << area;
+  }
+  std::set<int> direct;
+  for (const Menu::Item &i : weights->Items())
+    if (!i.popup)
+      direct.insert(i.id);
+  for (int id : {17985, 17992, 17993})
+    EXPECT_TRUE(direct.count(id)) << id;
 }
 
 TEST(ImageMenus, DistortionTemplateCommandsInTheirMenusWithStatusTexts) {

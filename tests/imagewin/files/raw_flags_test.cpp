@@ -1,23 +1,32 @@
 // What the image window keeps of a loaded file's raw data: a camera raw file whose mosaic is kept,
 // the same file developed while it is read, a grey FITS image; and what the stacking options
-// offer for each.
+// offer for each. A raw file read with an offset keeps its level factors, so that dark and flat
+// leave the offset in place as the flat's pedestal.
 
+#include "image/calib/bad_pixel_list.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/fits_writer.h"
+#include "image/pixels/drgb16.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/view/image_window_fixture.h"
+// after the window fixture, which brings the array types the FITS helpers use
+#include "image/files/fits_test_util.h"
+#include "stack/calib/corr_iter_prepare.h"
 #include "stack/options/res/stack_options_resources.h"
 #include "support/dialog_answer.h"
 #include "support/dng_writer.h"
+#include "ui/dialog/res/input_resources.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 namespace {
 
 using namespace imagewintest;
+using imagefiles_test::PixelAt;
 
 struct Scratch {
   std::filesystem::path dir;
@@ -122,4 +131,145 @@ TEST_F(RawFlagsTest, LoadedImageKeepsItsRawFlagsAndTheStackingOptionsFollowThem)
     v->Frame()->CloseWindow(0);
     uitest::Pump(5);
   }
+}
+
+TEST_F(RawFlagsTest, RawOffsetStaysAsTheFlatPedestalOfACalibratedMosaic) {
+  // Black 1000, an offset of 200 raw units; the colour multipliers 2 : 1 : 1.5 give each colour
+  // its own scale, so each has its own pedestal. The top-left 2 x 2 block lies at black.
+  Scratch s;
+  SynthDng d;
+  d.Resize(kW, kH, 0);
+  d.black = {1000.0f};
+  d.colorMatrix = ColorMatrixForMultipliers(2, 1, 1.5);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      d.At(x, y) = x < 2 && y < 2
+                       ? 1000
+                       : static_cast<uint16_t>(900 + 1500 * d.ColourAt(x, y) + 37 * x + 11 * y);
+  const std::string file = s.File("offset.dng");
+  ASSERT_TRUE(WriteSynthDng(file, d));
+  constexpr int kOffset = 200;
+  // Flat colours by site: the value of the prepared flat's word 3 tells a site's colour.
+  constexpr uint16_t kFlat[3] = {40000, 20000, 32000};
+  constexpr uint16_t kDark = 100;
+
+  for (const bool noPedestal : {false, true}) {
+    SCOPED_TRACE(noPedestal ? "no pedestal" : "pedestal");
+    uitest::Prompts prompts;
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    DecodeSettings &ds = v->OwnSettings();
+    ds.decodingChoice = 0;
+    ds.zeroOffset = -kOffset;
+    ds.flatCutoff = 0;
+    // The dark is the window's (not subtracted while the raw file is read).
+    ds.rawOptions =
+        static_cast<uint16_t>((ds.rawOptions & ~(DsRawSubtractDark | DsRawNoFlatPedestal)) |
+                              (noPedestal ? DsRawNoFlatPedestal : 0));
+    ASSERT_EQ(v->OpenImage(file.c_str()), 0);
+    ASSERT_NE(v->CurrentImage(), nullptr);
+    ASSERT_EQ(v->RawFlags() & 3, 3u);
+    Arry image;
+    image.Assign(*v->CurrentImage(), 0);
+
+    // The factors are the reader's scales: the black-level block reads as offset x factor.
+    float factor[3] = {0, 0, 0};
+    ASSERT_TRUE(v->RawLevelFactors(factor));
+    EXPECT_NE(factor[0], factor[1]);
+    EXPECT_NE(factor[1], factor[2]);
+    const int32_t pedestal[3] = {static_cast<int32_t>(factor[0] * kOffset),
+                                 static_cast<int32_t>(factor[1] * kOffset),
+                                 static_cast<int32_t>(factor[2] * kOffset)};
+    const int32_t mean = static_cast<int32_t>(kOffset * (factor[0] + factor[1] + factor[2]) / 3.0f);
+    std::vector<int> atBlack;
+    for (int x = 0; x < 2; ++x)
+      for (int y = kH - 2; y < kH; ++y) // the file's top rows are the array's last
+        atBlack.push_back(PixelAt(image, x, y).w[0]);
+    std::sort(atBlack.begin(), atBlack.end());
+    std::vector<int> want = {pedestal[0], pedestal[1], pedestal[1], pedestal[2]};
+    std::sort(want.begin(), want.end());
+    for (size_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(atBlack[k], want[k], 1) << k;
+
+    ASSERT_TRUE(
+        v->AssignMaster(MasterFlat, UniformImage(kW, kH, kFlat[0], kFlat[1], kFlat[2]), 0, 1));
+    ASSERT_TRUE(v->AssignMaster(MasterDark, UniformImage(kW, kH, kDark, kDark, kDark), 0, 1));
+    ds.options |= DsOptApplyDark | DsOptApplyFlat;
+
+    // The window's iterator and a job's copy carry the pedestals.
+    CorrIter iter;
+    ASSERT_TRUE(InitCorrIter(*v, iter, true, -1));
+    ASSERT_EQ(iter.mode, CorrDarkFlat);
+    EXPECT_EQ(iter.meanPedestal, noPedestal ? 0 : mean);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(iter.pedestal[c], noPedestal ? 0 : pedestal[c]) << c;
+    CorrIterCopy copy;
+    InitCorrIterCopy(*v, copy, -1);
+    EXPECT_EQ(copy.meanPedestal, iter.meanPedestal);
+
+    // Calibrated 2 x 2 superpixels: each photosite corrected with the mean pedestal O,
+    // max(0, (int)((v - D - O) x T[F]) + O), T[F] = 20000 / F, and averaged by colour.
+    Arry out;
+    ASSERT_TRUE(v->CalibrateImage(image, out, -1, 2, 0, v->EffectiveMode(), false));
+    const Arry &flat = v->Master(MasterFlat).image;
+    const int32_t o = noPedestal ? 0 : mean;
+    ASSERT_EQ(out.DimSize(0), static_cast<uint64_t>(kW / 2));
+    for (int bx = 0; bx < kW / 2; ++bx)
+      for (int by = 0; by < kH / 2; ++by) {
+        int sum[3] = {0, 0, 0}, count[3] = {0, 0, 0};
+        for (int y = 2 * by; y < 2 * by + 2; ++y)
+          for (int x = 2 * bx; x < 2 * bx + 2; ++x) {
+            const int f = PixelAt(flat, x, y).w[3];
+            const int c = f == kFlat[0] ? 0 : f == kFlat[1] ? 1 : f == kFlat[2] ? 2 : -1;
+            ASSERT_GE(c, 0) << "flat word 3 " << f;
+            const float t = 20000.0f / static_cast<float>(f);
+            const int val = PixelAt(image, x, y).w[0];
+            const int r = std::max(0, static_cast<int>((val - kDark - o) * t) + o);
+            sum[c] += r;
+            ++count[c];
+          }
+        ASSERT_EQ(count[0], 1);
+        ASSERT_EQ(count[1], 2);
+        const dRGB16 p = PixelAt(out, bx, by);
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(p.w[c], sum[c] / count[c]) << bx << "," << by << " channel " << c;
+      }
+    prompts.AnswerMessageBox(IDNO, "Bildbearbeitung speichern?");
+    v->Frame()->CloseWindow(0);
+    uitest::Pump(5);
+  }
+}
+
+TEST_F(RawFlagsTest, BadPixelMapOfARawMosaicShowsItsPattern) {
+  Scratch s;
+  const std::string file = s.File("a.dng");
+  ASSERT_TRUE(WriteDng(file));
+  uitest::Prompts prompts;
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  v->OwnSettings().decodingChoice = 0;
+  ASSERT_EQ(v->OpenImage(file.c_str()), 0);
+  const uint16_t mode = v->EffectiveMode();
+  ASSERT_TRUE(mode & DsModeBayer) << std::hex << mode;
+  ASSERT_FALSE(v->OwnSettings().decodeMode & DsModeBayer); // the pattern is the image's
+  BadPixelEntry entries[] = {{3, 4, 5}};
+  BadPixelList list;
+  BadPixelList::Build(list, entries, 1, nullptr, kH, v->Master(MasterBadpixel).image);
+  {
+    uitest::DialogAnswer answer([&](HDialog &d, int) {
+      uitest::Type(d, kInputEditId, "1");
+      uitest::Click(d, IDOK);
+    });
+    v->RunCommand(18341);
+  }
+  BitmapView *map = nullptr;
+  for (platform::Window *child : client->GetChildren())
+    if (auto *f = dynamic_cast<BitmapFrame *>(child))
+      if (f->View() && f->View() != v)
+        map = f->View();
+  ASSERT_NE(map, nullptr);
+  // At factor 1 the map is shown as the window's mosaic, with its pattern.
+  const uint16_t shown = map->OwnSettings().decodeMode;
+  EXPECT_TRUE(shown & DsModeBayer) << std::hex << shown;
+  EXPECT_EQ(shown & DsModePatternMask, mode & DsModePatternMask) << std::hex << shown;
 }

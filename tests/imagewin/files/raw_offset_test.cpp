@@ -6,6 +6,7 @@
 #include "imagewin/view/image_window_fixture.h"
 // after the window fixture, which brings the array types the FITS helpers use
 #include "image/files/fits_test_util.h"
+#include "stack/calib/corr_iter_prepare.h"
 #include "ui/dialog/res/input_resources.h"
 
 #include <algorithm>
@@ -144,6 +145,43 @@ TEST_F(RawOffsetTest, OffsetAtTheBottomOfTheSignedRangeIsProposedWhole) {
     EXPECT_EQ(proposed, c.proposed) << c.gain;
     EXPECT_EQ(prompt, c.prompt) << c.gain;
   }
+}
+
+TEST_F(RawOffsetTest, OffsetOfAFitsFrameStaysAsTheFlatPedestal) {
+  const std::string file = NegativeFrame("negative_pedestal.fits");
+  BitmapView *v = ListOf(file);
+  ASSERT_TRUE(v);
+  DecodeSettings &s = v->OwnSettings();
+  s.zeroOffset = -10.0;
+  s.flatCutoff = 0;
+  s.rawOptions = static_cast<uint16_t>(s.rawOptions & ~DsRawNoFlatPedestal);
+  ASSERT_TRUE(v->ShowMaster(true)); // -8 .. 7 lifted by 10: nothing clipped, nothing asked
+  float factor[3] = {0, 0, 0};
+  ASSERT_TRUE(v->RawLevelFactors(factor));
+  EXPECT_EQ(factor[0], 1.0f);
+  EXPECT_EQ(factor[2], 1.0f);
+
+  // A flat of 20000 and 40000: the sample 12 (4 + offset 10) keeps the offset as its pedestal,
+  // 10 + (12 - 10) x 0.5 = 11, where without one it would be 6.
+  Arry flat;
+  CreateRGB16Image(flat, 4, 4);
+  Arr2DIter it;
+  it.Init(&flat);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) {
+      const uint16_t f = x == 0 ? 20000 : 40000;
+      dRGB16::Make(f, f, f).Store(it.Seek(x, y));
+    }
+  ASSERT_TRUE(v->AssignMaster(MasterFlat, flat, 0, 1));
+  s.options |= DsOptApplyFlat;
+  CorrIter corr;
+  ASSERT_TRUE(InitCorrIter(*v, corr, true, -1));
+  EXPECT_EQ(corr.pedestal[0], 10);
+  EXPECT_EQ(corr.meanPedestal, 10);
+  dRGB16 p = dRGB16::Make(12, 12, 12);
+  corr.SeekTo(1, 0);
+  corr.CorrectPixel(&p);
+  EXPECT_EQ(p.w[0], 11);
 }
 
 TEST_F(RawOffsetTest, CancelledQuestionOrOffsetLeavesNoImage) {

@@ -24,14 +24,7 @@ namespace {
 using namespace imagewintest;
 
 Arry Uniform(int w, int h, uint16_t r, uint16_t g, uint16_t b) {
-  Arry a;
-  CreateRGB16Image(a, w, h);
-  Arr2DIter it;
-  it.Init(&a);
-  for (int x = 0; x < w; ++x)
-    for (int y = 0; y < h; ++y)
-      dRGB16::Make(r, g, b).Store(it.Seek(x, y));
-  return a;
+  return UniformImage(w, h, r, g, b);
 }
 
 dRGB16 Pixel(const Arry &a, int x, int y) {

@@ -51,6 +51,17 @@ inline Arry RampImage(int w, int h) {
   return a;
 }
 
+inline Arry UniformImage(int w, int h, uint16_t r, uint16_t g, uint16_t b) {
+  Arry a;
+  CreateRGB16Image(a, w, h);
+  Arr2DIter it;
+  it.Init(&a);
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y)
+      dRGB16::Make(r, g, b).Store(it.Seek(x, y));
+  return a;
+}
+
 // Shows the picture unchanged: levels neutral, linear, all channels, no saturation.
 inline void PlainSettings(DecodeSettings &s, uint16_t format = 1) {
   s.decodeMode = format;
