@@ -58,7 +58,8 @@ struct Book {
   struct Page {
     QString file;
     QString title;
-    QString text; // plain text, lower case, for the search
+    QString html;
+    QString text; // plain text, lower case, made by the first search
   };
   QString root;
   QList<Page> pages;
@@ -84,9 +85,7 @@ struct Book {
       page.file = file;
       const auto title = titleRe.match(html);
       page.title = title.hasMatch() ? title.captured(1).trimmed() : QFileInfo(file).baseName();
-      QTextDocument doc;
-      doc.setHtml(html);
-      page.text = doc.toPlainText().toLower();
+      page.html = html;
       for (auto m = anchorRe.globalMatch(html); m.hasNext();) {
         const auto a = m.next();
         commandAnchors.insert(a.captured(1).toInt(), file + "#cmd" + a.captured(1));
@@ -203,9 +202,9 @@ public:
     split->addWidget(tabs_);
     split->addWidget(browser_);
     split->setStretchFactor(1, 1);
-    split->setSizes({230, 620});
+    split->setSizes({290, 670});
     layout->addWidget(split);
-    resize(880, 620);
+    resize(960, 640);
 
     connect(back_, &QToolButton::clicked, browser_, &QTextBrowser::backward);
     connect(forward_, &QToolButton::clicked, browser_, &QTextBrowser::forward);
@@ -260,6 +259,9 @@ public:
     show();
     raise();
   }
+
+  // The book is read again at the next request (after the help was closed).
+  void Forget() { book_ = Book(); }
 
   void ShowInIndex(const QString &keyword) {
     indexFilter_->setText(keyword);
@@ -331,7 +333,12 @@ private:
         searchText_->text().toLower().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     if (words.isEmpty())
       return;
-    for (const Book::Page &page : book_.pages) {
+    for (Book::Page &page : book_.pages) {
+      if (page.text.isEmpty()) {
+        QTextDocument doc;
+        doc.setHtml(page.html);
+        page.text = doc.toPlainText().toLower();
+      }
       if (std::all_of(words.begin(), words.end(),
                       [&](const QString &w) { return page.text.contains(w); })) {
         auto *item = new QListWidgetItem(page.title, results_);
@@ -358,8 +365,10 @@ class HelpViewer : public HelpSink {
 public:
   bool Show(const HelpRequest &request) override {
     if (request.command == HELP_QUIT) {
-      if (window_)
+      if (window_) {
         window_->close();
+        window_->Forget();
+      }
       if (popup_)
         popup_->close();
       topic_.clear();
