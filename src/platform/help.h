@@ -3,10 +3,16 @@
 // program speaks (HELP_CONTEXT, HELP_KEY, HELP_CONTENTS, HELP_CONTEXTMENU, HELP_WM_HELP, ...).
 // The program shows the topics in a help window; tests install a RecordingHelpSink.
 //
-// A help book is a folder of HTML files: index.html (the contents), <context id>.html (one topic
-// per context id) and keywords.txt (lines "keyword=file.html"). The request names the book by
-// its folder, or by a file name whose folder without the extension is the book
-// (".../Orvalis.chm" -> ".../Orvalis/").
+// A help book is a folder of UTF-8 HTML pages: index.html (the contents), <context id>.html (one
+// topic per context id, also the pop-up topics of controls) and keywords.txt files (lines
+// "keyword=file.html", the file relative to the list's folder; every keywords.txt in the book
+// and its subfolders counts, keywords match without regard to case; a keyword that several lists
+// name belongs to the list deepest in the book). Menu pages mark each
+// command with an anchor <a name="cmd<id>">: a context id without a page of its own opens there.
+// The request names the book by its folder, by a file name whose folder without the extension
+// is the book (".../Orvalis.chm" -> ".../Orvalis/"), or by a file name in the book's folder
+// (".../help/Orvalis.chm" when .../help/index.html exists). There is no old help system here:
+// a request for a ".hlp" book is never shown.
 
 #include "platform/messages.h"
 
@@ -63,7 +69,12 @@ bool ShowHelp(HelpRequest request);
 // Installs a sink (nullptr: back to the help window); returns the one it replaces.
 HelpSink *SetHelpSink(HelpSink *sink);
 
-// The file of the topic the help window shows; empty when it shows none.
+// The book folder a request's file names (see above); empty when there is none.
+std::string HelpBookFolder(const std::string &name);
+
+// The file of the topic the help window (or its pop-up) shows; empty when it shows none.
 std::string CurrentHelpTopic();
+// Writes the help window as a PNG picture; false when it is not open.
+bool SaveHelpWindowPicture(const std::string &pngFile);
 
 } // namespace platform

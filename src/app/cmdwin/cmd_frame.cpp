@@ -5,7 +5,6 @@
 #include "platform/application.h"
 #include "platform/command_enabler.h"
 #include "platform/drop.h"
-#include "platform/help.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/menu.h"
@@ -13,6 +12,7 @@
 #include "platform/response_table.h"
 #include "script/script_request.h"
 #include "script/symbol_table.h"
+#include "ui/help/help.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/fname.h"
 #include "ui/settings/open_settings_key.h"
@@ -774,26 +774,9 @@ void CmdFrame::CmHelp() {
     line.erase(0, 1);
     column = column > 0 ? column - 1 : 0;
   }
-  auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-  size_t a = column;
-  if (a >= line.size() || !isWord(line[a]))
-    if (a > 0 && a - 1 < line.size() && isWord(line[a - 1]))
-      --a;
-  HelpRequest request;
-  if (a < line.size() && isWord(line[a])) {
-    size_t b = a;
-    while (a > 0 && isWord(line[a - 1]))
-      --a;
-    while (b < line.size() && isWord(line[b]))
-      ++b;
-    request.command = HELP_KEY;
-    request.keyword = line.substr(a, b - a);
-  } else {
-    request.command = HELP_CONTEXT;
-    request.context = kCmCmdHelpContext;
-  }
+  // The word at the caret, or this window's topic, through the program's help book.
   (void)end;
-  ShowHelp(std::move(request));
+  ShowHelpKeyword(this, kCmCmdHelpContext, line.data(), static_cast<int>(column));
 }
 
 std::optional<LResult> CmdFrame::Respond(const Message &m) {

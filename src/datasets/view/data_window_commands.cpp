@@ -205,9 +205,11 @@ void DataWindow::CmPrint() {
 }
 
 void DataWindow::CmHelp() {
+  // One topic for the view, the next one for its marked element (element kinds are bits:
+  // adding them would land on unrelated topics).
   ElementRef r;
-  const int kind = MarkedElement(r) ? static_cast<int>(r.kind) : 0;
-  ShowHelp(GetHandle(), HELP_CONTEXT, static_cast<uint32_t>(kDataViewHelpTopic + kind));
+  const int marked = MarkedElement(r) ? 1 : 0;
+  ShowHelp(GetHandle(), HELP_CONTEXT, static_cast<uint32_t>(kDataViewHelpTopic + marked));
 }
 
 void DataWindow::CmSelect() { OpenSelectionDialog(); }

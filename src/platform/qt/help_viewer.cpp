@@ -1,17 +1,38 @@
-// The help window: HTML topics of a help book in a text browser.
+// The help window: the HTML pages of a help book in a text browser, with contents, index and
+// search beside it, and the pop-up topics of controls in small windows of their own.
 
 #include "platform/help.h"
 
 #include "platform/qt/runtime.h"
 #include "platform/window.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTextBrowser>
-#include <QTextStream>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
 
@@ -19,97 +40,436 @@ namespace {
 
 HelpSink *installedSink = nullptr;
 
+QString ReadText(const QString &file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+// Whether file lies inside the folder root (both absolute and clean).
+bool Inside(const QString &root, const QString &file) {
+  return file.startsWith(root + "/");
+}
+
+// What the help window knows of one book: its pages with their titles, the keywords of every
+// keywords.txt below it, and the anchors "cmd<id>" of menu commands on its pages.
+struct Book {
+  struct Page {
+    QString file;
+    QString title;
+    QString html;
+    QString text; // plain text, lower case, made by the first search
+  };
+  QString root;
+  QList<Page> pages;
+  QList<QPair<QString, QString>> keywords; // (keyword as written, file), sorted by keyword
+  QHash<QString, QString> keywordFiles;    // lower-case keyword -> file
+  QHash<int, QString> commandAnchors;      // command id -> file#anchor
+
+  void Load(const QString &folder) {
+    root = folder;
+    pages.clear();
+    keywords.clear();
+    keywordFiles.clear();
+    commandAnchors.clear();
+    static const QRegularExpression titleRe("<title>(.*?)</title>",
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression anchorRe(R"re(<a\s+name="cmd(\d+)")re");
+    QDirIterator it(root, {"*.html"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = QFileInfo(it.next()).absoluteFilePath();
+      const QString html = ReadText(file);
+      Page page;
+      page.file = file;
+      const auto title = titleRe.match(html);
+      page.title = title.hasMatch() ? title.captured(1).trimmed() : QFileInfo(file).baseName();
+      page.html = html;
+      for (auto m = anchorRe.globalMatch(html); m.hasNext();) {
+        const auto a = m.next();
+        commandAnchors.insert(a.captured(1).toInt(), file + "#cmd" + a.captured(1));
+      }
+      pages.append(page);
+    }
+    std::sort(pages.begin(), pages.end(),
+              [](const Page &a, const Page &b) { return a.title.localeAwareCompare(b.title) < 0; });
+    // The lists of subfolders (the language reference) come first: a keyword that two lists
+    // name belongs to the deeper one, since keywords looked up from a text are its words.
+    QStringList lists;
+    for (QDirIterator found(root, {"keywords.txt"}, QDir::Files, QDirIterator::Subdirectories);
+         found.hasNext();)
+      lists << QFileInfo(found.next()).absoluteFilePath();
+    std::sort(lists.begin(), lists.end(), [](const QString &a, const QString &b) {
+      const auto da = a.count('/'), db = b.count('/');
+      return da != db ? da > db : a < b;
+    });
+    for (const QString &list : lists)
+      ReadKeywords(QFileInfo(list));
+    std::sort(keywords.begin(), keywords.end(), [](const auto &a, const auto &b) {
+      return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+  }
+
+  // Lines "keyword=file.html", the file relative to the list's own folder; a file outside the
+  // book or missing is left out.
+  void ReadKeywords(const QFileInfo &list) {
+    const QString text = ReadText(list.absoluteFilePath());
+    for (const QString &line : text.split('\n')) {
+      const qsizetype eq = line.indexOf('=');
+      if (eq <= 0)
+        continue;
+      const QString keyword = line.left(eq).trimmed();
+      const QString name = line.mid(eq + 1).trimmed();
+      if (keyword.isEmpty() || name.isEmpty() || QDir::isAbsolutePath(name))
+        continue;
+      const QString file = QDir::cleanPath(list.absolutePath() + "/" + name);
+      if (!Inside(root, file) || !QFileInfo(file).isFile())
+        continue;
+      const QString key = keyword.toLower();
+      if (keywordFiles.contains(key))
+        continue; // the first list that names a keyword keeps it
+      keywordFiles.insert(key, file);
+      keywords.append({keyword, file});
+    }
+  }
+};
+
+class PopupWindow : public QTextBrowser {
+public:
+  PopupWindow() : QTextBrowser(nullptr) {
+    setWindowFlags(Qt::Popup);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setOpenLinks(false);
+    setFrameShape(QFrame::Box);
+  }
+
+protected:
+  void keyPressEvent(QKeyEvent *e) override {
+    if (e->key() == Qt::Key_Escape)
+      close();
+    else
+      QTextBrowser::keyPressEvent(e);
+  }
+};
+
+// The main help window: a toolbar, the three tabs and the page.
+class HelpWindow : public QWidget {
+public:
+  HelpWindow() {
+    setWindowTitle(QStringLiteral("Orvalis-Hilfe"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto *bar = new QHBoxLayout();
+    back_ = Button(bar, QStringLiteral("Zurück"));
+    forward_ = Button(bar, QStringLiteral("Vorwärts"));
+    home_ = Button(bar, QStringLiteral("Inhalt"));
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    auto *split = new QSplitter(this);
+    tabs_ = new QTabWidget(split);
+    contents_ = new QTreeWidget();
+    contents_->setHeaderHidden(true);
+    tabs_->addTab(contents_, QStringLiteral("Inhalt"));
+
+    auto *indexPage = new QWidget();
+    auto *indexLayout = new QVBoxLayout(indexPage);
+    indexLayout->setContentsMargins(2, 2, 2, 2);
+    indexFilter_ = new QLineEdit();
+    indexFilter_->setPlaceholderText(QStringLiteral("Stichwort eingeben"));
+    index_ = new QListWidget();
+    indexLayout->addWidget(indexFilter_);
+    indexLayout->addWidget(index_);
+    tabs_->addTab(indexPage, QStringLiteral("Index"));
+
+    auto *searchPage = new QWidget();
+    auto *searchLayout = new QVBoxLayout(searchPage);
+    searchLayout->setContentsMargins(2, 2, 2, 2);
+    auto *searchRow = new QHBoxLayout();
+    searchText_ = new QLineEdit();
+    searchText_->setPlaceholderText(QStringLiteral("Suchbegriffe"));
+    auto *searchButton = new QPushButton(QStringLiteral("Suchen"));
+    searchRow->addWidget(searchText_);
+    searchRow->addWidget(searchButton);
+    results_ = new QListWidget();
+    searchLayout->addLayout(searchRow);
+    searchLayout->addWidget(results_);
+    tabs_->addTab(searchPage, QStringLiteral("Suchen"));
+
+    browser_ = new QTextBrowser(split);
+    browser_->setOpenExternalLinks(false);
+    split->addWidget(tabs_);
+    split->addWidget(browser_);
+    split->setStretchFactor(1, 1);
+    split->setSizes({290, 670});
+    layout->addWidget(split);
+    resize(960, 640);
+
+    connect(back_, &QToolButton::clicked, browser_, &QTextBrowser::backward);
+    connect(forward_, &QToolButton::clicked, browser_, &QTextBrowser::forward);
+    connect(home_, &QToolButton::clicked, this, [this] { Open(book_.root + "/index.html"); });
+    connect(browser_, &QTextBrowser::backwardAvailable, back_, &QToolButton::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QToolButton::setEnabled);
+    connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
+      topic_ = url.toLocalFile().toStdString();
+    });
+    connect(contents_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
+      if (const QString file = item->data(0, Qt::UserRole).toString(); !file.isEmpty())
+        Open(file);
+    });
+    connect(contents_, &QTreeWidget::itemClicked, contents_, &QTreeWidget::itemActivated);
+    connect(indexFilter_, &QLineEdit::textChanged, this, &HelpWindow::FilterIndex);
+    connect(indexFilter_, &QLineEdit::returnPressed, this, [this] {
+      if (QListWidgetItem *item = index_->currentItem())
+        Open(item->data(Qt::UserRole).toString());
+    });
+    connect(index_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { Open(item->data(Qt::UserRole).toString()); });
+    connect(index_, &QListWidget::itemClicked, index_, &QListWidget::itemActivated);
+    connect(searchButton, &QPushButton::clicked, this, &HelpWindow::Search);
+    connect(searchText_, &QLineEdit::returnPressed, this, &HelpWindow::Search);
+    connect(results_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { Open(item->data(Qt::UserRole).toString()); });
+    connect(results_, &QListWidget::itemClicked, results_, &QListWidget::itemActivated);
+    back_->setEnabled(false);
+    forward_->setEnabled(false);
+  }
+
+  // The book's root folder; loads its lists when it differs from the one shown.
+  const Book &Use(const QString &root) {
+    if (book_.root != root) {
+      book_.Load(root);
+      FillContents();
+      FillIndex();
+      results_->clear();
+    }
+    return book_;
+  }
+
+  void Open(const QString &fileAndAnchor, int tab = -1) {
+    const qsizetype hash = fileAndAnchor.indexOf('#');
+    QUrl url = QUrl::fromLocalFile(hash < 0 ? fileAndAnchor : fileAndAnchor.left(hash));
+    if (hash >= 0)
+      url.setFragment(fileAndAnchor.mid(hash + 1));
+    browser_->setSource(url);
+    topic_ = url.toLocalFile().toStdString();
+    if (tab >= 0)
+      tabs_->setCurrentIndex(tab);
+    show();
+    raise();
+  }
+
+  // The book is read again at the next request (after the help was closed).
+  void Forget() { book_ = Book(); }
+
+  void ShowInIndex(const QString &keyword) {
+    indexFilter_->setText(keyword);
+    tabs_->setCurrentIndex(1);
+  }
+
+  std::string Topic() const { return isVisible() ? topic_ : std::string(); }
+
+private:
+  static QToolButton *Button(QHBoxLayout *bar, const QString &text) {
+    auto *b = new QToolButton();
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(b);
+    return b;
+  }
+
+  // The contents tab follows index.html: its headings become branches, its links leaves.
+  void FillContents() {
+    contents_->clear();
+    const QString html = ReadText(book_.root + "/index.html");
+    static const QRegularExpression partRe(
+        R"re(<h2[^>]*>(.*?)</h2>|<a\s+href="([^"#]+)[^"]*"[^>]*>(.*?)</a>)re",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QTreeWidgetItem *branch = nullptr;
+    for (auto it = partRe.globalMatch(html); it.hasNext();) {
+      const auto m = it.next();
+      QTextDocument plain;
+      if (!m.captured(1).isEmpty()) {
+        plain.setHtml(m.captured(1));
+        branch = new QTreeWidgetItem(contents_, {plain.toPlainText().trimmed()});
+        branch->setExpanded(true);
+        continue;
+      }
+      plain.setHtml(m.captured(3));
+      const QString file = QDir::cleanPath(book_.root + "/" + m.captured(2));
+      if (!Inside(book_.root, file))
+        continue;
+      auto *leaf = branch ? new QTreeWidgetItem(branch, {plain.toPlainText().trimmed()})
+                          : new QTreeWidgetItem(contents_, {plain.toPlainText().trimmed()});
+      leaf->setData(0, Qt::UserRole, file);
+    }
+    contents_->expandAll();
+  }
+
+  void FillIndex() {
+    index_->clear();
+    for (const auto &[keyword, file] : book_.keywords) {
+      auto *item = new QListWidgetItem(keyword, index_);
+      item->setData(Qt::UserRole, file);
+    }
+  }
+
+  void FilterIndex(const QString &text) {
+    for (int i = 0; i < index_->count(); ++i) {
+      QListWidgetItem *item = index_->item(i);
+      if (item->text().startsWith(text.trimmed(), Qt::CaseInsensitive)) {
+        index_->setCurrentItem(item);
+        index_->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        return;
+      }
+    }
+  }
+
+  // Pages holding every word of the search text.
+  void Search() {
+    results_->clear();
+    const QStringList words =
+        searchText_->text().toLower().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+      return;
+    for (Book::Page &page : book_.pages) {
+      if (page.text.isEmpty()) {
+        QTextDocument doc;
+        doc.setHtml(page.html);
+        page.text = doc.toPlainText().toLower();
+      }
+      if (std::all_of(words.begin(), words.end(),
+                      [&](const QString &w) { return page.text.contains(w); })) {
+        auto *item = new QListWidgetItem(page.title, results_);
+        item->setData(Qt::UserRole, page.file);
+      }
+    }
+    if (results_->count() == 0)
+      new QListWidgetItem(QStringLiteral("Keine Seite gefunden."), results_);
+  }
+
+  Book book_;
+  QTabWidget *tabs_ = nullptr;
+  QTreeWidget *contents_ = nullptr;
+  QLineEdit *indexFilter_ = nullptr;
+  QListWidget *index_ = nullptr;
+  QLineEdit *searchText_ = nullptr;
+  QListWidget *results_ = nullptr;
+  QTextBrowser *browser_ = nullptr;
+  QToolButton *back_ = nullptr, *forward_ = nullptr, *home_ = nullptr;
+  std::string topic_;
+};
+
 class HelpViewer : public HelpSink {
 public:
   bool Show(const HelpRequest &request) override {
     if (request.command == HELP_QUIT) {
-      if (browser_)
-        browser_->close();
+      if (window_) {
+        window_->close();
+        window_->Forget();
+      }
+      if (popup_)
+        popup_->close();
       topic_.clear();
       return true;
     }
-    const QString root = BookFolder(request.file);
+    const QString root = QString::fromStdString(HelpBookFolder(request.file));
     if (root.isEmpty())
       return false;
-    QString file;
+    const Book &book = Main().Use(root);
     switch (request.command) {
     case HELP_CONTEXT:
-      file = TopicFile(root, static_cast<int>(request.context));
-      break;
+      return OpenPage(TopicFile(book, static_cast<int>(request.context)));
     case HELP_CONTEXTMENU:
     case HELP_WM_HELP:
-      file = TopicFile(root, request.TableContext());
-      break;
-    case HELP_KEY:
-      file = KeywordFile(root, QString::fromStdString(request.keyword));
-      if (file.isEmpty())
-        file = IndexFile(root); // the index when the keyword is unknown
-      break;
-    default:
-      file = IndexFile(root);
-      break;
+      return ShowPopup(TopicFile(book, request.TableContext()));
+    case HELP_KEY: {
+      const QString keyword = QString::fromStdString(request.keyword).trimmed();
+      const QString file = book.keywordFiles.value(keyword.toLower());
+      if (!file.isEmpty())
+        return OpenPage(file);
+      // Unknown: the index at the nearest keyword.
+      if (!OpenPage(root + "/index.html", 1))
+        return false;
+      window_->ShowInIndex(keyword);
+      return true;
     }
-    if (file.isEmpty())
+    case HELP_FINDER:
+      return OpenPage(root + "/index.html", 1);
+    default: // HELP_CONTENTS and every other command: the contents
+      return OpenPage(root + "/index.html", 0);
+    }
+  }
+
+  std::string Topic() const {
+    if (popup_ && popup_->isVisible())
+      return popupTopic_;
+    return window_ ? window_->Topic() : topic_;
+  }
+
+  bool SavePicture(const std::string &png) {
+    if (!window_ || !window_->isVisible())
       return false;
-    Display(file);
+    return window_->grab().save(QString::fromStdString(png), "PNG");
+  }
+
+private:
+  HelpWindow &Main() {
+    if (!window_)
+      window_ = new HelpWindow();
+    return *window_;
+  }
+
+  // The page of a context id; a menu command without a page of its own is looked up among
+  // the command anchors of the menu pages.
+  static QString TopicFile(const Book &book, int context) {
+    if (context == 0)
+      return {};
+    const QString file = book.root + "/" + QString::number(context) + ".html";
+    if (QFileInfo(file).isFile())
+      return file;
+    return book.commandAnchors.value(context);
+  }
+
+  bool OpenPage(const QString &file, int tab = -1) {
+    const QString path = file.left(file.indexOf('#') < 0 ? file.size() : file.indexOf('#'));
+    if (file.isEmpty() || !QFileInfo(path).isFile())
+      return false;
+    if (popup_)
+      popup_->close();
+    Main().Open(file, tab);
+    topic_ = path.toStdString();
     return true;
   }
 
-  std::string Topic() const { return topic_; }
-
-private:
-  static QString BookFolder(const std::string &name) {
-    const QFileInfo given(QString::fromStdString(name));
-    if (given.isDir())
-      return given.absoluteFilePath();
-    const QFileInfo stem(given.absolutePath() + "/" + given.completeBaseName());
-    return stem.isDir() ? stem.absoluteFilePath() : QString();
-  }
-
-  static QString Existing(const QString &path) {
-    return QFileInfo(path).isFile() ? path : QString();
-  }
-
-  static QString IndexFile(const QString &root) { return Existing(root + "/index.html"); }
-
-  static QString TopicFile(const QString &root, int context) {
-    return context ? Existing(root + "/" + QString::number(context) + ".html") : QString();
-  }
-
-  static QString KeywordFile(const QString &root, const QString &keyword) {
-    QFile index(root + "/keywords.txt");
-    if (keyword.isEmpty() || !index.open(QIODevice::ReadOnly | QIODevice::Text))
-      return {};
-    QTextStream in(&index);
-    while (!in.atEnd()) {
-      const QString line = in.readLine();
-      const qsizetype eq = line.indexOf('=');
-      if (eq > 0 && line.left(eq).trimmed().compare(keyword, Qt::CaseInsensitive) == 0) {
-        const QString name = line.mid(eq + 1).trimmed();
-        if (name.contains("..") || QDir::isAbsolutePath(name))
-          continue; // topics stay inside the book
-        return Existing(root + "/" + name);
-      }
+  // A control's topic in a small window at the mouse.
+  bool ShowPopup(const QString &file) {
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+      return false;
+    if (!popup_)
+      popup_ = new PopupWindow();
+    popup_->setSource(QUrl::fromLocalFile(file));
+    const int width = 380;
+    popup_->document()->setTextWidth(width - 12);
+    const int height = std::min(400, static_cast<int>(popup_->document()->size().height()) + 14);
+    popup_->resize(width, height);
+    QPoint at = QCursor::pos() + QPoint(12, 16);
+    if (const QScreen *screen = QGuiApplication::screenAt(at)) {
+      const QRect area = screen->availableGeometry();
+      at.setX(std::min(at.x(), area.right() - width));
+      at.setY(std::min(at.y(), area.bottom() - height));
     }
-    return {};
+    popup_->move(at);
+    popup_->show();
+    popupTopic_ = file.toStdString();
+    return true;
   }
 
-  void Display(const QString &file) {
-    if (!browser_) {
-      browser_ = new QTextBrowser();
-      browser_->setAttribute(Qt::WA_DeleteOnClose, false);
-      browser_->setOpenExternalLinks(false);
-      browser_->resize(640, 520);
-    }
-    browser_->setWindowTitle(QStringLiteral("Hilfe"));
-    browser_->setSource(QUrl::fromLocalFile(file));
-    browser_->show();
-    browser_->raise();
-    topic_ = file.toStdString();
-  }
-
-  QPointer<QTextBrowser> browser_;
+  QPointer<HelpWindow> window_;
+  QPointer<PopupWindow> popup_;
   std::string topic_;
+  std::string popupTopic_;
 };
 
 HelpViewer &Viewer() {
@@ -127,6 +487,23 @@ int HelpRequest::TableContext() const {
       return e.context;
   }
   return 0;
+}
+
+std::string HelpBookFolder(const std::string &name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path given = fs::absolute(fs::path(name), ec).lexically_normal();
+  if (ec || given.extension() == ".hlp")
+    return {}; // no old help system on this platform
+  if (fs::is_directory(given, ec))
+    return given.string();
+  fs::path stem = given;
+  stem.replace_extension();
+  if (fs::is_directory(stem, ec))
+    return stem.string();
+  if (fs::is_regular_file(given.parent_path() / "index.html", ec))
+    return given.parent_path().string();
+  return {};
 }
 
 bool ShowHelp(HelpRequest request) {
@@ -152,6 +529,16 @@ HelpSink *SetHelpSink(HelpSink *sink) {
   return previous;
 }
 
-std::string CurrentHelpTopic() { return Viewer().Topic(); }
+std::string CurrentHelpTopic() {
+  std::string topic;
+  detail::Runtime::Get().Sync([&] { topic = Viewer().Topic(); });
+  return topic;
+}
+
+bool SaveHelpWindowPicture(const std::string &pngFile) {
+  bool saved = false;
+  detail::Runtime::Get().Sync([&] { saved = Viewer().SavePicture(pngFile); });
+  return saved;
+}
 
 } // namespace platform

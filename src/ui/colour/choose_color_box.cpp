@@ -1,10 +1,10 @@
 #include "ui/colour/choose_color_box.h"
 
 #include "platform/dc.h"
-#include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
 #include "platform/window.h"
+#include "ui/help/help.h"
 #include "ui/settings/settings_key.h"
 
 #include <algorithm>
@@ -24,15 +24,7 @@ int32_t ChooseColorBox(platform::Window *parent, PaletteColours &palette, int he
   platform::ColourDialogSpec spec;
   spec.flags = platform::CC_RGBINIT | platform::CC_SHOWHELP;
   std::copy(palette, palette + kPaletteSize, spec.custom.begin());
-  spec.help = [parent, helpContext] {
-    if (helpContext == 0)
-      return;
-    platform::HelpRequest request;
-    request.command = platform::HELP_CONTEXT;
-    request.window = parent ? parent->GetHandle() : 0;
-    request.context = static_cast<uint32_t>(helpContext);
-    platform::ShowHelp(request);
-  };
+  spec.help = [parent, helpContext] { ShowHelpContext(parent, helpContext); };
   const std::optional<platform::Colour> chosen = platform::GetPrompter().AskColour(parent, spec);
   if (!chosen)
     return -1;

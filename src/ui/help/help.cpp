@@ -35,15 +35,10 @@ fs::path ProgramFolder() {
   return ec || exe.empty() ? fs::current_path(ec) : exe.parent_path();
 }
 
-// A book is a file or folder with its own name, or the folder of its name without extension.
+// A book is a file of its own name, or a folder of pages that the name stands for.
 bool BookExists(const std::string &book) {
   std::error_code ec;
-  const fs::path p(book);
-  if (fs::exists(p, ec))
-    return true;
-  fs::path stem = p;
-  stem.replace_extension();
-  return fs::is_directory(stem, ec);
+  return fs::exists(fs::path(book), ec) || !platform::HelpBookFolder(book).empty();
 }
 
 bool IsWordChar(char c) {
@@ -139,12 +134,14 @@ bool Show(platform::Handle window, unsigned command, const HelpData &data) {
 std::string HelpFilePath() {
   const fs::path program = ProgramFolder();
   const std::string system = SystemDir();
-  for (const fs::path &folder : {program, system.empty() ? program : fs::path(system)}) {
+  const fs::path shipped = system.empty() ? program / "help" : fs::path(system) / "help";
+  // Beside the program, then the system folder, then the book shipped in its "help" folder.
+  for (const fs::path &folder : {program, system.empty() ? program : fs::path(system), shipped}) {
     const std::string base = (folder / kProductName).lexically_normal().string();
     if (BookExists(base + ".chm") || BookExists(base + ".hlp"))
       return base;
   }
-  return (program / kProductName).string();
+  return (shipped / kProductName).lexically_normal().string();
 }
 
 std::string HelpFileName() { return HelpFilePath() + ".chm"; }

@@ -5,8 +5,10 @@
 // "Orvalis.chm") and, after the user switches, the old help system (book "Orvalis.hlp"). On this
 // platform a book is a folder of HTML topics (see platform/help.h): "Orvalis/" (or a folder
 // with the book's full name) beside the program file, else in the program's system folder
-// ($ORVALIS_SYSTEM_DIR, else share/orvalis beside the program). When a topic cannot be shown the user
-// is offered the other help system.
+// ($ORVALIS_SYSTEM_DIR, else share/orvalis beside the program), else the book the program ships
+// in the system folder's "help" folder (named ".../help/Orvalis.chm"). There is no old help system
+// on this platform: switching to it finds no book and falls back to the HTML help. When a topic
+// cannot be shown the user is offered the other help system.
 
 #include "platform/messages.h"
 #include "ui/dialog/dialog_info.h"

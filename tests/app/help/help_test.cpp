@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -33,13 +34,24 @@ public:
 
 class HelpTest : public ::testing::Test {
 protected:
+  // A system folder without a book: the sink alone decides what can be shown.
   void SetUp() override {
     previous_ = SetHelpSink(&sink);
     ResetSystem();
+    const char *dir = std::getenv("ORVALIS_SYSTEM_DIR");
+    savedDir_ = dir ? std::optional<std::string>(dir) : std::nullopt;
+    emptyDir_ = fs::temp_directory_path() / ("orvalis-nohelp-" + std::to_string(getpid()));
+    fs::create_directories(emptyDir_);
+    setenv("ORVALIS_SYSTEM_DIR", emptyDir_.c_str(), 1);
   }
   void TearDown() override {
     ResetSystem();
     SetHelpSink(previous_);
+    if (savedDir_)
+      setenv("ORVALIS_SYSTEM_DIR", savedDir_->c_str(), 1);
+    else
+      unsetenv("ORVALIS_SYSTEM_DIR");
+    fs::remove_all(emptyDir_);
   }
   // Back to the HTML help without asking anyone.
   static void ResetSystem() {
@@ -50,6 +62,8 @@ protected:
 
 private:
   HelpSink *previous_ = nullptr;
+  std::optional<std::string> savedDir_;
+  fs::path emptyDir_;
 };
 
 TEST_F(HelpTest, CommandsReachTheBookNamedAfterTheProduct) {

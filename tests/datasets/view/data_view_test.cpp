@@ -429,6 +429,25 @@ TEST_F(DataViewTest, MenuCommandsAndTheirEnablers) {
   EXPECT_TRUE(Enabled(v, kCmViewResetPalette));
 }
 
+// Help for the active window: the view's topic, the next one while an element is marked.
+TEST_F(DataViewTest, HelpOpensTheViewsTopicOrThatOfTheMarkedElement) {
+  DataWindow &v = Open({0, 1});
+  uitest::HelpCapture help;
+  Command(v, kCmViewHelp);
+  ElementRef curve;
+  curve.Init(ElemCurve, 1, 0);
+  ASSERT_TRUE(v.MarkElement(curve, false));
+  Command(v, kCmViewHelp);
+  ElementRef diagram;
+  diagram.Init(ElemDiagram, 0, 0);
+  ASSERT_TRUE(v.MarkElement(diagram, false));
+  Command(v, kCmViewHelp);
+  std::vector<uint32_t> topics;
+  for (const platform::HelpRequest &r : help.sink.Requests())
+    topics.push_back(r.context);
+  EXPECT_EQ(topics, (std::vector<uint32_t>{7685, 7686, 7686}));
+}
+
 TEST_F(DataViewTest, PropertyCommandsOpenTheViewsModelessDialogs) {
   DataWindow &v = Open({0});
   const std::string source = v.CaptionSource();

@@ -118,5 +118,38 @@ TEST_F(HelpBook, HelpWindowShowsTopicsOfTheBook) {
   EXPECT_FALSE(ShowHelp(missing));
 }
 
+TEST_F(HelpBook, KeywordListsOfSubfoldersMenuAnchorsAndTheBookNamedFromItsFolder) {
+  std::filesystem::create_directories(folder / "Orvalis" / "sprache");
+  Write("sprache/sin.html", "<title>SIN</title>");
+  Write("sprache/index.html", "<title>Befehlssprache</title>");
+  Write("sprache/keywords.txt", "SIN=sin.html\nDatensatz=index.html\nWeg=../index.html\n");
+  Write("menues.html", "<ul><li><a name=\"cmd18252\"></a>Bilder addieren</li></ul>");
+  HelpRequest key = Request(HELP_KEY);
+  key.keyword = "sin"; // any case, the path relative to the list's folder
+  EXPECT_TRUE(ShowHelp(key));
+  EXPECT_TRUE(Shows("/Orvalis/sprache/sin.html"));
+  key.keyword = "DATENSATZ"; // named by both lists: the deeper one keeps it
+  EXPECT_TRUE(ShowHelp(key));
+  EXPECT_TRUE(Shows("/Orvalis/sprache/index.html"));
+  key.keyword = "Weg"; // up to the book's contents, still inside the book
+  EXPECT_TRUE(ShowHelp(key));
+  EXPECT_TRUE(Shows("/Orvalis/index.html"));
+
+  HelpRequest menu = Request(HELP_CONTEXT);
+  menu.context = 18252; // a menu command without a page of its own: its place in the menu page
+  EXPECT_TRUE(ShowHelp(menu));
+  EXPECT_TRUE(Shows("/Orvalis/menues.html"));
+
+  // A book named by a file in its folder; there is no old help system to show.
+  HelpRequest named = Request(HELP_CONTEXT);
+  named.context = 7692;
+  named.file = (folder / "Orvalis" / "Orvalis.chm").string();
+  EXPECT_TRUE(ShowHelp(named));
+  EXPECT_TRUE(Shows("/Orvalis/7692.html"));
+  named.file = (folder / "Orvalis" / "Orvalis.hlp").string();
+  EXPECT_FALSE(ShowHelp(named));
+  EXPECT_EQ(HelpBookFolder(named.file), "");
+}
+
 } // namespace
 } // namespace platform

@@ -1,0 +1,514 @@
+// The help book the program ships (share/orvalis/help): a page for every help context the
+// program asks for, F1 in dialogs and windows landing on the right page of the real help
+// window, and links inside the book that lead somewhere.
+
+#include "ui/help/help.h"
+
+#include "app/cmdwin/cmd_frame.h"
+#include "app/cmdwin/cmd_typing.h"
+#include "app/frame/main_menu.h"
+#include "app/shell/shell_fixture.h"
+#include "base/array/arry.h"
+#include "fit/models/fit_model_catalogue.h"
+#include "imagewin/res/image_menus.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
+#include "platform/mdi_frame_menu.h"
+#include "platform/menu.h"
+#include "platform/window.h"
+#include "ui/dialog/ausschnitt_dialog.h"
+#include "ui/dialog/res/range_resources.h"
+#include "ui/settings/ini_import.h"
+#include "ui/support/ui_fixture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+const fs::path kRepo = fs::path(ORV_TEST_DATA_DIR).parent_path().parent_path();
+const fs::path kBook = kRepo / "share" / "orvalis" / "help";
+
+std::string ReadFile(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// ---- the help contexts the sources ask for ----------------------------------------------------
+
+struct Token {
+  enum Kind { Ident, Number, String, Punct } kind;
+  std::string text;
+};
+
+// C++ tokens without comments, preprocessor lines and character literals; adjacent string
+// literals become one.
+std::vector<Token> Tokenize(const std::string &s) {
+  std::vector<Token> out;
+  std::size_t i = 0;
+  bool lineStart = true;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\n') {
+      lineStart = true;
+      ++i;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    if (lineStart && c == '#') {
+      while (i < s.size() && s[i] != '\n')
+        i += (s[i] == '\\' && i + 1 < s.size()) ? 2 : 1;
+      continue;
+    }
+    lineStart = false;
+    if (s.compare(i, 2, "//") == 0) {
+      while (i < s.size() && s[i] != '\n')
+        ++i;
+    } else if (s.compare(i, 2, "/*") == 0) {
+      const std::size_t e = s.find("*/", i + 2);
+      i = e == std::string::npos ? s.size() : e + 2;
+    } else if (c == '"' || c == '\'') {
+      std::size_t j = i + 1;
+      while (j < s.size() && s[j] != c)
+        j += s[j] == '\\' ? 2 : 1;
+      if (c == '"') {
+        if (!out.empty() && out.back().kind == Token::String)
+          out.back().text += s.substr(i + 1, j - i - 1);
+        else
+          out.push_back({Token::String, s.substr(i + 1, j - i - 1)});
+      }
+      i = j + 1;
+    } else if (c == 'R' && i + 1 < s.size() && s[i + 1] == '"' &&
+               s.find('(', i) != std::string::npos && s.find('(', i) - i <= 18 &&
+               s.find(")" + s.substr(i + 2, s.find('(', i) - i - 2) + "\"", i) !=
+                   std::string::npos) {
+      const std::size_t open = s.find('(', i);
+      const std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
+      const std::size_t e = s.find(close, open);
+      out.push_back({Token::String, s.substr(open + 1, e - open - 1)});
+      i = e + close.size();
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      std::size_t j = i;
+      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_'))
+        ++j;
+      out.push_back({Token::Ident, s.substr(i, j - i)});
+      i = j;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t j = i;
+      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.' ||
+                              s[j] == '\''))
+        ++j;
+      out.push_back({Token::Number, s.substr(i, j - i)});
+      i = j;
+    } else if (s.compare(i, 2, "::") == 0 || s.compare(i, 2, "->") == 0) {
+      out.push_back({Token::Punct, s.substr(i, 2)});
+      i += 2;
+    } else {
+      out.push_back({Token::Punct, std::string(1, c)});
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool IsInteger(const std::string &t) {
+  return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(c); });
+}
+
+// The arguments of the call whose opening bracket is at open: token ranges [first, last).
+std::vector<std::pair<std::size_t, std::size_t>> Arguments(const std::vector<Token> &t,
+                                                            std::size_t open) {
+  std::vector<std::pair<std::size_t, std::size_t>> args;
+  if (open >= t.size() || (t[open].text != "(" && t[open].text != "{"))
+    return args;
+  int depth = 0;
+  std::size_t start = open + 1;
+  for (std::size_t i = open; i < t.size(); ++i) {
+    const std::string &x = t[i].text;
+    if (t[i].kind != Token::Punct)
+      continue;
+    if (x == "(" || x == "{" || x == "[")
+      ++depth;
+    else if (x == ")" || x == "}" || x == "]") {
+      if (--depth == 0) {
+        if (i > start)
+          args.push_back({start, i});
+        return args;
+      }
+    } else if (x == "," && depth == 1) {
+      args.push_back({start, i});
+      start = i + 1;
+    }
+  }
+  return args;
+}
+
+// Every help context number the sources name: arguments of the help functions and of every
+// function with a parameter called helpContext, helpValue, helpId or help; dialog infos; help
+// tables; the context constants of the help; the help ids of the built-in fit models.
+std::set<int> ContextsOfTheSources() {
+  std::vector<std::pair<fs::path, std::vector<Token>>> files;
+  for (const auto &e : fs::recursive_directory_iterator(kRepo / "src")) {
+    const std::string ext = e.path().extension().string();
+    if (e.is_regular_file() && (ext == ".cpp" || ext == ".h"))
+      files.push_back({e.path(), Tokenize(ReadFile(e.path()))});
+  }
+  // Integer constants: "constexpr ... NAME = NUMBER ;", per file and program-wide.
+  std::map<std::string, std::set<int>> global;
+  std::map<fs::path, std::map<std::string, int>> local;
+  // Functions with a help parameter, with its position (1-based): declared in a header, or
+  // helpers of one source file.
+  std::map<fs::path, std::map<std::string, std::set<std::size_t>>> fileParams;
+  std::map<std::string, std::set<std::size_t>> helpParams = {
+      {"ShowHelpContext", {2}}, {"ShowHelpKeyword", {2}}, {"ShowHelpId", {3}},
+      {"SetMsgBoxHelp", {1}},   {"SetPendingHelpContext", {1}}};
+  const std::set<std::string> paramNames = {"helpContext", "helpValue", "helpId", "help"};
+  for (const auto &[path, t] : files) {
+    for (std::size_t i = 0; i + 3 < t.size(); ++i) {
+      if (t[i].text == "constexpr") {
+        std::size_t j = i + 1;
+        while (j + 3 < t.size() && t[j].kind == Token::Ident && t[j + 1].kind == Token::Ident)
+          ++j;
+        if (t[j].kind == Token::Ident && t[j + 1].text == "=" && IsInteger(t[j + 2].text) &&
+            t[j + 3].text == ";") {
+          const int v = std::stoi(t[j + 2].text);
+          local[path][t[j].text] = v;
+          global[t[j].text].insert(v);
+        }
+      }
+      if (t[i].kind == Token::Ident && t[i + 1].text == "(") {
+        // A declaration: "Name ( ... int helpContext ..." at the top level of its brackets.
+        const auto args = Arguments(t, i + 1);
+        for (std::size_t a = 0; a < args.size(); ++a) {
+          const auto [first, last] = args[a];
+          for (std::size_t k = first; k + 1 < last + 1 && k + 1 < t.size(); ++k)
+            if ((t[k].text == "int" || t[k].text == "int32_t") &&
+                paramNames.count(t[k + 1].text) && k + 1 < last)
+              (path.extension() == ".h" ? helpParams : fileParams[path])[t[i].text].insert(a + 1);
+        }
+      }
+    }
+  }
+  std::set<int> found;
+  for (const auto &[path, t] : files) {
+    auto value = [&, &p = path](const Token &tok) -> std::set<int> {
+      if (tok.kind == Token::Number)
+        return IsInteger(tok.text) ? std::set<int>{std::stoi(tok.text)} : std::set<int>{};
+      if (tok.kind != Token::Ident)
+        return {};
+      if (auto l = local[p].find(tok.text); l != local[p].end())
+        return {l->second};
+      if (auto g = global.find(tok.text); g != global.end())
+        return g->second;
+      return {};
+    };
+    auto collect = [&](std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k) {
+        // A string or call inside the argument: not a topic expression.
+        if (t[k].kind == Token::String)
+          return;
+        for (int v : value(t[k]))
+          if (v != 0)
+            found.insert(v);
+      }
+    };
+    std::set<std::string> inputInfos; // the variables of this file that are an InputInfo
+    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+      if (t[i].text == "InputInfo" && t[i + 1].kind == Token::Ident)
+        inputInfos.insert(t[i + 1].text);
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+      const std::string &name = t[i].text;
+      // "DialogInfo{...}" and "DialogInfo info{...}": the first member.
+      if (name == "DialogInfo") {
+        std::size_t open = i + 1;
+        if (t[open].kind == Token::Ident)
+          ++open;
+        if (t[open].text == "{") {
+          const auto args = Arguments(t, open);
+          if (!args.empty())
+            collect(args[0].first, args[0].second);
+        }
+        continue;
+      }
+      // Help tables: the second member of every pair.
+      if (name == "HelpIdPair" && t[i + 1].kind == Token::Ident && t[i + 2].text == "[") {
+        std::size_t k = i + 2;
+        while (k < t.size() && t[k].text != "{")
+          ++k;
+        for (const auto &[first, last] : Arguments(t, k)) {
+          const auto pair = Arguments(t, first);
+          if (pair.size() == 2)
+            collect(pair[1].first, pair[1].second);
+        }
+        continue;
+      }
+      if (name == "helpContext" && t[i + 1].text == "=" && t[i + 2].kind == Token::Number) {
+        collect(i + 2, i + 3);
+        continue;
+      }
+      if (t[i].kind != Token::Ident)
+        continue;
+      // "Name(" or "Type variable(": the call of a function with a help parameter.
+      const std::set<std::size_t> *positions = nullptr;
+      if (auto f = fileParams[path].find(name); f != fileParams[path].end())
+        positions = &f->second;
+      else if (auto g = helpParams.find(name); g != helpParams.end())
+        positions = &g->second;
+      const bool known = positions != nullptr;
+      std::size_t open = i + 1;
+      const std::string &callee = name;
+      if (t[open].kind == Token::Ident && known)
+        ++open;
+      if (t[open].text != "(")
+        continue;
+      const auto args = Arguments(t, open);
+      if (callee == "ShowHelp" && args.size() == 3 && t[args[1].first].text == "HELP_CONTEXT")
+        collect(args[2].first, args[2].second);
+      // InputInfo::Init(caption, prompt, topic, ...).
+      if (callee == "Init" && i >= 2 && t[i - 1].text == "." && inputInfos.count(t[i - 2].text) &&
+          args.size() >= 3 && t[args[0].first].kind == Token::String &&
+          t[args[1].first].kind == Token::String)
+        collect(args[2].first, args[2].second);
+      if (known) {
+        // A declaration names types; only calls count.
+        const bool declaration =
+            !args.empty() && args[0].second - args[0].first >= 2 &&
+            t[args[0].second - 1].kind == Token::Ident &&
+            (t[args[0].second - 2].kind == Token::Ident || t[args[0].second - 2].text == "*" ||
+             t[args[0].second - 2].text == "&");
+        if (declaration)
+          continue;
+        for (std::size_t position : *positions)
+          if (position <= args.size())
+            collect(args[position - 1].first, args[position - 1].second);
+      }
+    }
+  }
+  // The topics of the windows, from the help's own list (one of them is reached by adding 1).
+  for (const auto &[path, t] : files)
+    if (path.filename() == "help.h" && path.parent_path().filename() == "help")
+      for (const auto &[name, v] : local[path])
+        if (name != "kHelpSwitchSystem")
+          found.insert(v);
+  for (const FitModelDef *const *m = FitModelCatalogue::List(); *m; ++m)
+    if ((*m)->help)
+      found.insert((*m)->help);
+  return found;
+}
+
+TEST(HelpBook, EveryHelpContextOfTheProgramHasAPage) {
+  const std::set<int> contexts = ContextsOfTheSources();
+  // The scan must see the well-known topics, else it proves nothing.
+  for (int known : {7684, 7687, 7690, 7653, 6320, 6349, 5180, 4550, 8260, 7647, 18447})
+    EXPECT_TRUE(contexts.count(known)) << known;
+  std::vector<int> missing;
+  for (int c : contexts)
+    if (!fs::is_regular_file(kBook / (std::to_string(c) + ".html")))
+      missing.push_back(c);
+  std::string list;
+  for (int c : missing)
+    list += std::to_string(c) + " ";
+  EXPECT_TRUE(missing.empty()) << "no page for: " << list;
+}
+
+// ---- links --------------------------------------------------------------------------------------
+
+TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
+  const std::regex href(R"re(href="([^"]*)")re");
+  const std::regex anchor(R"re(<a\s+name="([^"]+)")re");
+  const std::regex title("<title>[^<]+</title>");
+  std::map<fs::path, std::set<std::string>> anchors;
+  std::vector<fs::path> pages;
+  for (const auto &e : fs::recursive_directory_iterator(kBook))
+    if (e.path().extension() == ".html") {
+      pages.push_back(e.path());
+      const std::string text = ReadFile(e.path());
+      for (auto m = std::sregex_iterator(text.begin(), text.end(), anchor);
+           m != std::sregex_iterator(); ++m)
+        anchors[fs::weakly_canonical(e.path())].insert((*m)[1]);
+    }
+  ASSERT_GT(pages.size(), 100u);
+  std::vector<std::string> broken;
+  for (const fs::path &page : pages) {
+    const std::string text = ReadFile(page);
+    EXPECT_TRUE(std::regex_search(text, title)) << page << " has no title";
+    EXPECT_NE(text.find("charset=\"utf-8\""), std::string::npos) << page;
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), href);
+         m != std::sregex_iterator(); ++m) {
+      std::string link = (*m)[1];
+      if (link.starts_with("http:") || link.starts_with("https:") || link.starts_with("mailto:"))
+        continue;
+      std::string fragment;
+      if (const auto hash = link.find('#'); hash != std::string::npos) {
+        fragment = link.substr(hash + 1);
+        link.resize(hash);
+      }
+      const fs::path target =
+          link.empty() ? page : fs::weakly_canonical(page.parent_path() / link);
+      const bool inBook = target.string().starts_with(fs::weakly_canonical(kBook).string());
+      if (!inBook || !fs::is_regular_file(target) ||
+          (!fragment.empty() && !anchors[fs::weakly_canonical(target)].count(fragment)))
+        broken.push_back(fs::relative(page, kBook).string() + " -> " + (*m)[1].str());
+    }
+  }
+  for (const auto &e : fs::recursive_directory_iterator(kBook))
+    if (e.path().filename() == "keywords.txt") {
+      std::istringstream lines(ReadFile(e.path()));
+      for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+          continue;
+        const fs::path target = e.path().parent_path() / line.substr(eq + 1);
+        if (!fs::is_regular_file(target))
+          broken.push_back(fs::relative(e.path(), kBook).string() + ": " + line);
+      }
+    }
+  std::string list;
+  for (const std::string &b : broken)
+    list += "\n  " + b;
+  EXPECT_TRUE(broken.empty()) << "links that lead nowhere:" << list;
+}
+
+// ---- requests reach their pages in the help window ---------------------------------------------
+
+bool Shows(const std::string &file) {
+  const std::string topic = CurrentHelpTopic();
+  return topic.size() > file.size() && topic.ends_with("/" + file);
+}
+
+// The real help window over the book in the build tree; no prompt may appear.
+class HelpWindowTest : public ::testing::Test {
+protected:
+  void TearDown() override {
+    ShowHelp(Handle{0}, HELP_QUIT, uint32_t{0});
+    EXPECT_TRUE(prompts.Records().empty());
+  }
+  static void Key(int vk) {
+    SendKeyInput(vk, true);
+    SendKeyInput(vk, false);
+    uitest::Pump();
+  }
+  uitest::Prompts prompts;
+};
+
+TEST_F(HelpWindowTest, TheBuildTreeHoldsTheBookTheProgramFinds) {
+  const std::string folder = HelpBookFolder(HelpFileName());
+  ASSERT_FALSE(folder.empty()) << HelpFileName();
+  EXPECT_EQ(fs::path(folder).filename(), "help");
+  EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "index.html"));
+  EXPECT_TRUE(ShowHelp(Handle{0}, HELP_CONTENTS, uint32_t{0}));
+  EXPECT_TRUE(Shows("index.html"));
+  EXPECT_TRUE(ShowHelp(Handle{0}, HELP_CONTEXT, uint32_t{7692}));
+  EXPECT_TRUE(Shows("7692.html"));
+  // The switch to the old help finds no second system: the contents again, and no check mark.
+  Window frame(nullptr, 0);
+  EXPECT_FALSE(ShowHelp(frame.GetHandle(), kHelpSwitchSystem, uint32_t{1}));
+  EXPECT_FALSE(UseOldHelp());
+  EXPECT_TRUE(Shows("index.html"));
+}
+
+TEST_F(HelpWindowTest, F1CtrlF1AndRightClickInADialog) {
+  const double values[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  Arry data(ArrDouble, 10u);
+  data.SetRawData(values, sizeof values);
+  AusschnittDialog dialog(nullptr, 7605, data);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  dialog.GetControl(kRangeLowerId)->SetFocus();
+  Key(VK_F1); // the dialog's page
+  EXPECT_TRUE(Shows("7605.html"));
+  SendKeyInput(VK_CONTROL, true);
+  Key(VK_F1); // Ctrl+F1: the page of the control with the focus
+  SendKeyInput(VK_CONTROL, false);
+  EXPECT_TRUE(Shows("5181.html"));
+  // A right click and the "?" on a control: its pop-up text.
+  dialog.SendMessage(WM_CONTEXTMENU, static_cast<WParam>(dialog.GetControl(kRangeAllId)->GetHandle()),
+                     0);
+  EXPECT_TRUE(Shows("5180.html"));
+  HelpInfo info;
+  info.ctrlId = kRangeStepId;
+  info.item = dialog.GetControl(kRangeStepId)->GetHandle();
+  dialog.SendMessage(WM_HELP, 0, reinterpret_cast<LParam>(&info));
+  EXPECT_TRUE(Shows("5184.html"));
+  dialog.Destroy(IDCANCEL);
+}
+
+TEST_F(HelpWindowTest, MenuCommandsInHelpModeOpenTheirPlaceInTheMenuPages) {
+  std::vector<int> ids = MenuCommandIds(BuildMainMenu().GetMenu());
+  RegisterImageWindowResources();
+  const auto image = Menu::Load(kImageMenuFull);
+  ASSERT_NE(image, nullptr);
+  const auto imageIds = MenuCommandIds(*image);
+  ids.insert(ids.end(), imageIds.begin(), imageIds.end());
+  ASSERT_GT(ids.size(), 300u);
+  std::vector<int> without;
+  for (int id : ids)
+    if (id > 0 && !ShowHelp(Handle{0}, HELP_CONTEXT, static_cast<uint32_t>(id)))
+      without.push_back(id);
+  EXPECT_TRUE(without.empty()) << without.size() << " commands without a topic, first "
+                               << (without.empty() ? 0 : without[0]);
+  EXPECT_TRUE(ShowHelp(Handle{0}, HELP_CONTEXT, uint32_t{18252})); // "Bilder addieren"
+  EXPECT_TRUE(Shows("menues_bildfenster.html"));
+}
+
+class CommandWindowHelpTest : public ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    // The shipped book in the program's (temporary) system folder.
+    fs::create_directory_symlink(kBook, fs::path(SystemDir()) / "help");
+    Start();
+    frame = Client()->OpenCommandWindow(false, nullptr);
+    ASSERT_NE(frame, nullptr);
+  }
+  void TearDown() override {
+    ShowHelp(Handle{0}, HELP_QUIT, uint32_t{0});
+    ShellTest::TearDown();
+  }
+  void TypeAndAskForHelp(const std::string &text) {
+    frame->Edit().SetFocus();
+    cmdtest::TypeKeys(text);
+    uitest::Pump();
+    frame->SendMessage(WM_COMMAND, 11702, 0);
+    uitest::Pump();
+  }
+  uitest::Prompts prompts;
+  CmdFrame *frame = nullptr;
+};
+
+TEST_F(CommandWindowHelpTest, CtrlF1LooksUpTheWordAtTheCaret) {
+  TypeAndAskForHelp("Befehlsdatei");
+  EXPECT_TRUE(Shows("7684.html")); // a keyword of the book
+  TypeAndAskForHelp(" Unbekanntwort");
+  EXPECT_TRUE(Shows("index.html")); // the index, at the nearest keyword
+  TypeAndAskForHelp(" ");
+  EXPECT_TRUE(Shows("7684.html")); // no word: the window's page
+  EXPECT_TRUE(prompts.Records().empty());
+}
+
+// The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run;
+// the help window on the road to a stacked image is written to ORV_HELP_PNG (default
+// help_window.png in the current folder).
+TEST_F(HelpWindowTest, DISABLED_WritesTheHelpWindow) {
+  ASSERT_TRUE(ShowHelp(Handle{0}, HELP_CONTEXT, uint32_t{7653}));
+  uitest::Pump(50);
+  const char *path = std::getenv("ORV_HELP_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_window.png"));
+}
+
+} // namespace
