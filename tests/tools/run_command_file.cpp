@@ -5,7 +5,8 @@
 // window of that kind in the main client, as its menu command would; the command window also
 // becomes the file's THIS, as when it runs the file.
 // "--answer=KIND:VALUE" scripts the answer of the next prompt of its kind, in order: "save:PATH"
-// and "open:PATH" the file dialogs, "box:N" a message box's button, "dialog:N" ends the next
+// and "open:PATH" the file dialogs, "box:N" a message box's button, "text:VALUE" the text typed
+// into the next text or number prompt (INPUT), "dialog:N" ends the next
 // modal dialog with button N as its OK or Cancel would. "--command=ID" sends menu command ID to
 // the client's current window after the file ran (a save of a plot asks its file and comment).
 // Nothing else is ever asked: an unscripted prompt or dialog is refused and counts as a failure,
@@ -123,7 +124,7 @@ bool ScriptOption(const std::string &arg, Script &script) {
   const std::string kind = rest.substr(0, colon), value = rest.substr(colon + 1);
   if (kind == "dialog")
     script.dialogButtons.push_back(std::atoi(value.c_str()));
-  else if (kind == "save" || kind == "open" || kind == "box")
+  else if (kind == "save" || kind == "open" || kind == "box" || kind == "text")
     script.answers.emplace_back(kind, value);
   else
     return false;
@@ -134,6 +135,10 @@ void ScriptPrompter(platform::ScriptedPrompter &prompter, const Script &script) 
   for (const auto &[kind, value] : script.answers) {
     if (kind == "box") {
       prompter.AnswerMessageBox(std::atoi(value.c_str()));
+      continue;
+    }
+    if (kind == "text") {
+      prompter.AnswerText(value);
       continue;
     }
     const std::filesystem::path path(value);
