@@ -33,8 +33,6 @@ constexpr int kStatusGadget = 0;
 // What the pane usually shows, so it starts wide enough: an image window's pointer and pixel.
 constexpr const char *kStatusGadgetSample = "99999 : 99999 (255,255,255)";
 constexpr int kHintRoom = 207;
-constexpr const char kSupportMail[] =
-    "mailto:support@orvalis.example?subject=Support%20Orvalis%20Version%200.9.7%20(64-Bit)";
 
 // The window list of the last menu that was built (one for the process).
 std::vector<Handle> &ListedWindows() {
@@ -436,7 +434,7 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
       if (toolbars.RunCommand(id))
         return 0;
       if (id == CM_HELP_SUPPORT) {
-        OpenDocument(kSupportMail);
+        OpenDocument(SupportMailLink());
         return 0;
       }
       if (id == CM_PRINTER_SETUP) {
