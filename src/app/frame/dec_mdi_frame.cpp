@@ -377,8 +377,14 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
   case WM_SAVE_SETTINGS:
     SaveSettings();
     return 0;
-  case WM_STATUS_FONT:
-    return 0;
+  case WM_STATUS_FONT: {
+    StatusBar *bar = GetStatusBar();
+    if (m.wParam != 1 || !bar)
+      return 0;
+    if (!statusFont_ || statusFont_->GetDescription() != bar->GetFont())
+      statusFont_ = std::make_unique<Font>(bar->GetFont());
+    return static_cast<LResult>(statusFont_->GetHandle());
+  }
   case WM_APP_PRINTER:
     if (m.wParam == 0)
       // The platform part: windows that only measure the paper need no more.
