@@ -9,7 +9,6 @@ using namespace platform;
 namespace {
 
 constexpr const char *kWebAddress = "https://www.qantrel.example/orvalis/";
-constexpr const char *kSupportAddress = "support@qantrel.example";
 constexpr unsigned kScrollTimer = 1;
 
 std::function<bool(std::string_view)> &LinkOpener() {

@@ -11,7 +11,8 @@
 
 class ScrollText;
 
-inline constexpr int kCmShowSupportMail = 11708;
+// The support address: the help menu's support item and the dialog's mail link.
+inline constexpr const char *kSupportAddress = "support@qantrel.example";
 inline constexpr const char *kSupportMailSubject = "Support Orvalis Version 0.9.7 (64-Bit)";
 
 class AboutDialog : public HDialog {

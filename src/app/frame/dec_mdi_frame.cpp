@@ -33,8 +33,6 @@ constexpr int kStatusGadget = 0;
 // What the pane usually shows, so it starts wide enough: an image window's pointer and pixel.
 constexpr const char *kStatusGadgetSample = "99999 : 99999 (255,255,255)";
 constexpr int kHintRoom = 207;
-constexpr const char kSupportMail[] =
-    "mailto:support@orvalis.example?subject=Support%20Orvalis%20Version%200.9.7%20(64-Bit)";
 
 // The window list of the last menu that was built (one for the process).
 std::vector<Handle> &ListedWindows() {
@@ -379,8 +377,14 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
   case WM_SAVE_SETTINGS:
     SaveSettings();
     return 0;
-  case WM_STATUS_FONT:
-    return 0;
+  case WM_STATUS_FONT: {
+    StatusBar *bar = GetStatusBar();
+    if (m.wParam != 1 || !bar)
+      return 0;
+    if (!statusFont_ || statusFont_->GetDescription() != bar->GetFont())
+      statusFont_ = std::make_unique<Font>(bar->GetFont());
+    return static_cast<LResult>(statusFont_->GetHandle());
+  }
   case WM_APP_PRINTER:
     if (m.wParam == 0)
       // The platform part: windows that only measure the paper need no more.
@@ -436,7 +440,7 @@ std::optional<LResult> DecMDIFrame::Respond(const Message &m) {
       if (toolbars.RunCommand(id))
         return 0;
       if (id == CM_HELP_SUPPORT) {
-        OpenDocument(kSupportMail);
+        OpenDocument(SupportMailLink());
         return 0;
       }
       if (id == CM_PRINTER_SETUP) {

@@ -6,6 +6,7 @@
 
 #include "app/frame/toolbars.h"
 #include "platform/accelerator.h"
+#include "platform/font.h"
 #include "platform/mdi_frame.h"
 
 #include <cstdint>
@@ -80,6 +81,8 @@ private:
   platform::Point lastPos_{2147483647, 0};
   int progressCounter_ = 0;
   std::unique_ptr<AppPrinter> printer_;
+  // The status bar's font as an object, for windows that take it over with WM_SETFONT.
+  platform::FontHolder statusFont_;
   bool printerDue_ = false; // set up, and no printer tried since
 };
 

@@ -1,5 +1,6 @@
 #include "app/frame/main_menu.h"
 
+#include "app/about/about_dialog.h"
 #include "ui/shell/shell_ids.h"
 
 #include <string>
@@ -227,7 +228,7 @@ std::unique_ptr<Menu> HelpMenu() {
                 {CM_HELP_USING, "&Hilfe verwenden"},
                 {CM_HELP_OLD_SYSTEM, "&Altes Hilfesystem verwenden"},
                 {0, ""},
-                {CM_HELP_SUPPORT, "support@orvalis.example"},
+                {CM_HELP_SUPPORT, kSupportAddress},
                 {0, ""},
                 {CM_HELP_ABOUT, "&Info..."}});
 }

@@ -23,6 +23,7 @@
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/files/frame_counter.h"
 #include "platform/accelerator.h"
+#include "platform/command_enabler.h"
 #include "platform/cursor.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_child.h"
@@ -221,10 +222,19 @@ std::optional<LResult> BrelixApp::Respond(const Message &m) {
         main->PostMessage(WM_ABOUT_BOX, 0, 0);
       return 0;
     case CM_HELP_OLD_SYSTEM:
-      oldHelpSystem_ = !oldHelpSystem_;
+      // Switching to the old help opens its contents; when that fails the switch is undone.
+      ShowHelp(main ? main->GetHandle() : 0, kHelpSwitchSystem, uint32_t{1});
       return 0;
     default:
       break;
+    }
+  }
+  if (m.msg == MSG_COMMAND_ENABLE && m.lParam != 0) {
+    auto &enabler = *reinterpret_cast<CommandEnabler *>(m.lParam);
+    if (enabler.GetId() == CM_HELP_OLD_SYSTEM) {
+      const bool old = ShowHelp(main ? main->GetHandle() : 0, kHelpSwitchSystem, uint32_t{0});
+      enabler.SetCheck(old ? BST_CHECKED : BST_UNCHECKED);
+      return 1;
     }
   }
   if (m.msg == MSG_COMMAND_PROBE) {

@@ -49,7 +49,6 @@ private:
   DecMDIFrame *frame_ = nullptr;
   bool contextHelpMode_ = false;
   bool helpCursorLoaded_ = false;
-  bool oldHelpSystem_ = false;
 };
 
 // The program: floating-point set-up, the application object, the clipboard formats, the

@@ -2,6 +2,7 @@
 
 #include "app/mdi/dmdi_child.h"
 #include "platform/application.h"
+#include "platform/font.h"
 #include "platform/frame_popups.h"
 #include "platform/menu.h"
 #include "platform/status_bar.h"
@@ -44,6 +45,11 @@ TEST_F(ShellTest, StatusTextsAndThePendingFileQueue) {
   EXPECT_EQ(bar->GetShownText(), "Bereit");
   Frame()->SendMessage(WM_STATUS_TEXT, 2, reinterpret_cast<LParam>("Laden"));
   EXPECT_EQ(bar->GetShownText(), "Laden #");
+  // The status bar's font, for WM_SETFONT; only wParam 1 asks for it.
+  const auto font = static_cast<Handle>(Frame()->SendMessage(WM_STATUS_FONT, 1, 0));
+  ASSERT_NE(Font::FromHandle(font), nullptr);
+  EXPECT_EQ(Font::FromHandle(font)->GetDescription(), bar->GetFont());
+  EXPECT_EQ(Frame()->SendMessage(WM_STATUS_FONT, 0, 0), 0);
 
   platform::SettingsStore store;
   ASSERT_TRUE(store.CreateKey(Key("Links")));

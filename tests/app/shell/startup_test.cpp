@@ -3,9 +3,13 @@
 #include "app/client/product_name.h"
 #include "base/datafile/clip_formats.h"
 #include "platform/clipboard.h"
+#include "platform/command_enabler.h"
+#include "platform/help.h"
 #include "platform/mdi_child.h"
+#include "platform/mouse.h"
 #include "support/cleared_plot_hooks.h"
 #include "support/rename_counter.h"
+#include "ui/help/help.h"
 #include "ui/shell/shell_ids.h"
 
 #include <iterator>
@@ -171,4 +175,82 @@ TEST(ClipFormats, TwentyOneDistinctFormatsAreRegistered) {
   EXPECT_STREQ(ClipFormatRegName(0), "Brelix-Achse");
   EXPECT_STREQ(ClipFormatRegName(20), "Brelix-Bitmapansicht");
   EXPECT_EQ(GetClipFormat(21), 0u);
+}
+
+namespace {
+
+// Restores the help sink and the HTML help after a test that switched them.
+class HelpSinkScope {
+public:
+  HelpSinkScope() : previous_(SetHelpSink(&sink)) {}
+  ~HelpSinkScope() {
+    if (ShowHelp(Handle{0}, kHelpSwitchSystem, uint32_t{0}))
+      ShowHelp(Handle{0}, kHelpSwitchSystem, uint32_t{1});
+    SetHelpSink(previous_);
+  }
+  RecordingHelpSink sink;
+
+private:
+  HelpSink *previous_;
+};
+
+} // namespace
+
+TEST_F(ShellTest, ContextHelpModeOpensTheNextCommandsTopicInstead) {
+  constexpr int kManage = 7192; // "Datensatz&verwaltung"
+  Start();
+  HelpSinkScope help;
+  const auto &asked = help.sink.Requests();
+  Window &frame = *Frame();
+  auto command = [&](int id) {
+    return app_->ProcessAppMsg(frame, {WM_COMMAND, CommandWParam(id), 0});
+  };
+  auto key = [&](int vk) { return app_->ProcessAppMsg(frame, {WM_KEYDOWN, WParam(vk), 0}); };
+  EXPECT_FALSE(command(kManage));
+  EXPECT_TRUE(command(CM_HELP_CONTEXT_MODE));
+  EXPECT_TRUE(command(kManage)); // its topic, not the command
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].command, HELP_CONTEXT);
+  EXPECT_EQ(asked[0].context, uint32_t(kManage));
+  EXPECT_FALSE(command(kManage)); // the mode ended with it
+  // Esc leaves the mode without a topic; outside the mode Esc is not the shell's.
+  EXPECT_TRUE(command(CM_HELP_CONTEXT_MODE));
+  EXPECT_TRUE(key(VK_ESCAPE));
+  EXPECT_FALSE(command(kManage));
+  EXPECT_FALSE(key(VK_ESCAPE));
+  EXPECT_EQ(asked.size(), 1u);
+  // F1 alone opens the contents.
+  EXPECT_TRUE(key(VK_F1));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1].command, HELP_CONTENTS);
+  // While a window holds the mouse, F1 asks the active window for its topic and commands run,
+  // except the one that enters the mode.
+  SetCapture(frame);
+  EXPECT_TRUE(key(VK_F1));
+  EXPECT_TRUE(command(CM_HELP_CONTEXT_MODE));
+  EXPECT_FALSE(command(kManage));
+  ReleaseCapture();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(command(kManage)); // the mode entered under the capture
+  EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST_F(ShellTest, OldHelpCommandSwitchesTheHelpSystemAndChecksItsItem) {
+  Start();
+  HelpSinkScope help;
+  auto checked = [&] {
+    CommandEnabler ce(CM_HELP_OLD_SYSTEM);
+    EXPECT_TRUE(RouteCommandEnable(*Frame(), ce));
+    return ce.GetCheck() == BST_CHECKED;
+  };
+  EXPECT_FALSE(checked());
+  ASSERT_TRUE(RouteCommand(*Frame(), CM_HELP_OLD_SYSTEM));
+  EXPECT_TRUE(UseOldHelp());
+  EXPECT_TRUE(checked());
+  ASSERT_FALSE(help.sink.Requests().empty());
+  EXPECT_EQ(help.sink.Requests().back().command, HELP_CONTENTS);
+  EXPECT_TRUE(help.sink.Requests().back().file.ends_with(".hlp"));
+  ASSERT_TRUE(RouteCommand(*Frame(), CM_HELP_OLD_SYSTEM));
+  EXPECT_FALSE(UseOldHelp());
+  EXPECT_FALSE(checked());
 }
