@@ -305,7 +305,7 @@ int AddDataSetCurves(Diagram &d, d2DSet &set, const CurveLayoutX *layout, const 
     c->SetChainedText(kNames[i]);
     c->SetColor(static_cast<int16_t>(i + 2));
     if (const ColorPalette *palette = d.Palette())
-      c->SetExtraColor(0, static_cast<int32_t>(ScaleColor(palette->GetColor(i + 1), 0.625)));
+      c->SetExtraColor(2, static_cast<int32_t>(ScaleColor(palette->GetColor(i + 1), 0.625)));
   }
   return made;
 }

@@ -11,6 +11,8 @@
 #include "plot/props/element_pickers.h"
 #include "plot/props/new_diagram.h"
 #include "plot/window/res/new_curve_resources.h"
+#include "ui/colour/color_picker.h"
+#include "ui/colour/res/colour_resources.h"
 #include "ui/controls/drag_list.h"
 #include "ui/dialog/drag_list_dialog.h"
 #include "ui/dialog/input_dialogs.h"
@@ -50,6 +52,7 @@ struct NewCurveChoices {
   uint16_t reference = 1;
   double xStart = 0;
   int32_t sizePercent = 100;
+  Colour edgeColour = 0;
 };
 NewCurveChoices &Choices() {
   static NewCurveChoices choices;
@@ -356,11 +359,31 @@ void PlotWindow::CmStyleForAll(int id) {
       return;
     Choices().sizePercent = value;
   } else if (id == CM_ALL_EDGE_COLOUR) {
-    ColourDialogSpec spec;
-    const std::optional<Colour> colour = GetPrompter().AskColour(this, spec);
-    if (!colour)
+    // The choice comes back through EdgeColourPicked.
+    if (!edgePicker_)
+      edgePicker_ = new ColorPicker(this, &Choices().edgeColour, kColorPickerHelp,
+                                    kEdgeColourPickerId, kStrDefaultColour, kStrOtherColour);
+    if (!edgePicker_->Exists() && !edgePicker_->Create())
       return;
-    value = static_cast<int32_t>(*colour);
+    const Rect r = GetClientRect();
+    edgePicker_->Popup(ClientToScreen(Point{r.Width() / 2, r.Height() / 4}));
+    return;
   }
   SetStyleForAll(id, value);
+}
+
+void PlotWindow::EdgeColourPicked() {
+  if (!edgePicker_)
+    return;
+  Colour &colour = Choices().edgeColour;
+  switch (edgePicker_->Selected()) {
+  case kNoCell:
+    return;
+  case kDefaultCell:
+    colour = static_cast<Colour>(kNoColour);
+    break;
+  default:
+    break;
+  }
+  SetStyleForAll(CM_ALL_EDGE_COLOUR, static_cast<int32_t>(colour));
 }

@@ -84,11 +84,15 @@ private:
   Rect printRect_;
 };
 
-// What zooming centres: the extent the diagram drew last, else its own rectangle.
-PageRect ZoomExtent(const Diagram &d) {
+// What zooming centres: the extent the diagram drew last, labels included, else its own
+// rectangle; withLabels tells which.
+PageRect ZoomExtent(const Diagram &d, bool *withLabels = nullptr) {
   PageRect e;
-  if (!d.DrawnExtent(e) || !(e.Width() > 0 && e.Height() > 0))
+  const bool drawn = d.DrawnExtent(e) && e.Width() > 0 && e.Height() > 0;
+  if (!drawn)
     e = {d.x, d.y, d.x + d.width, d.y + d.height};
+  if (withLabels)
+    *withLabels = drawn;
   return e;
 }
 
@@ -129,8 +133,10 @@ void PlotWindow::DrawAll(DeviceContext &dc, bool erase, const Rect &paintRect,
     FitPageToAspect();
     Diagram *cur = list_.GetAt(list_.CurrentIndex());
     if (zoom_ && cur) {
-      PageRect e = ZoomExtent(*cur);
-      const double s = 0.9 / std::max(e.Width(), e.Height());
+      bool withLabels = false;
+      PageRect e = ZoomExtent(*cur, &withLabels);
+      // The bare rectangle leaves a wider rim for the labels around it.
+      const double s = (withLabels ? 0.95 : 0.9) / std::max(e.Width(), e.Height());
       zoomed = cur;
       zoomScale = s;
       ScalePage(s, s);

@@ -17,6 +17,7 @@
 #include "plot/window/plot_commands.h"
 #include "plot/window/plot_hooks.h"
 #include "plot/window/res/object_menu_resources.h"
+#include "ui/colour/color_picker.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/settings/settings_key.h"
@@ -719,6 +720,7 @@ std::optional<LResult> PlotWindow::Respond(const Message &m) {
       OnCommand(CM_TEMPLATE_RUN_RULES, &PlotWindow::CmRunTemplateRules),
       OnCommandEnable(CM_TEMPLATE_RUN_RULES, &PlotWindow::CeTemplate),
       OnCommandRange(CM_ALL_LINES_ON, CM_ALL_EDGE_COLOUR, &PlotWindow::CmStyleForAll),
+      OnNotify(kEdgeColourPickerId, CPN_PICKED, &PlotWindow::EdgeColourPicked),
       OnCommandEnableRange(CM_ALL_LINES_ON, CM_ALL_EDGE_COLOUR, &PlotWindow::CeCurves),
       OnCommand(CM_INDEXING, &PlotWindow::CmToggleIndexing),
       OnCommandEnable(CM_INDEXING, &PlotWindow::CeIndexing),

@@ -14,6 +14,7 @@
 #include <vector>
 
 class Axis;
+class ColorPicker;
 class Curve;
 class Diagram;
 class IndexList;
@@ -74,6 +75,8 @@ inline constexpr int CM_ALL_SYMBOL_SIZE = 6790;
 inline constexpr int CM_ALL_SYMBOLS_FILLED = 6791;
 inline constexpr int CM_ALL_SYMBOLS_OPEN = 6792;
 inline constexpr int CM_ALL_EDGE_COLOUR = 6793;
+// The colour popup of CM_ALL_EDGE_COLOUR.
+inline constexpr int kEdgeColourPickerId = 13586;
 
 class PlotWindow : public DiagWindow {
 public:
@@ -276,6 +279,8 @@ public:
   void CmToggleTemplateRule(int id);
   void CmRunTemplateRules();
   void CmStyleForAll(int id);
+  // The popup of CM_ALL_EDGE_COLOUR, made at its first use; null before.
+  ColorPicker *EdgeColourPicker() const { return edgePicker_; }
 
   // ---- storage (plot_storage.cpp) ----
   // Options of LoadFromXdf and LoadDiagrams.
@@ -441,6 +446,7 @@ private:
   void CeCurvesAndTemplate(platform::CommandEnabler &ce);
   void CeTemplateRule(platform::CommandEnabler &ce);
   void CeIndexing(platform::CommandEnabler &ce);
+  void EdgeColourPicked();
   platform::LResult EvRepaint(const platform::Message &m);
   platform::LResult EvQuickSelect(const platform::Message &m);
   platform::LResult EvRButtonDown(const platform::Message &m);
@@ -495,4 +501,5 @@ private:
   FName plotName_, elementName_, metafileName_;
   bool drawing_ = false;
   PlotLoadOptions loadOptions_;
+  ColorPicker *edgePicker_ = nullptr; // a child of the window
 };

@@ -7,7 +7,9 @@
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
+#include "diagram/palette/color_palette.h"
 #include "platform/controls/button.h"
+#include "plot/draw/diag_window.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "plot/props/support/modal_answer.h"
 #include "plot/settings/plot_profile.h"
@@ -21,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -284,6 +287,23 @@ TEST(NewDiagram, DataSetCurves) {
       EXPECT_EQ(last->color, 4) << c.what;
     }
   }
+}
+
+// With a window, an array curve takes its window palette's colour, scaled by 0.625, as fill.
+TEST(NewDiagram, DataSetArrayCurveFillFromTheWindowPalette) {
+  DiagWindow win(nullptr, "Vorschau");
+  std::unique_ptr<Diagram> d(
+      NewDiagramFromProfile(Diag2D, NewDiagramStandard, static_cast<SettingsKey *>(nullptr)));
+  d->window = &win;
+  d2DSet set;
+  set.Y.Create(ArrDouble, 1, std::vector<uint32_t>{4}.data());
+  set.Y.FillLinear(2, 3);
+  set.noZ = 1;
+  ASSERT_EQ(AddDataSetCurves(*d, set, nullptr, "Messung"), 1);
+  const Curve *y = d->GetCurve(0);
+  EXPECT_EQ(y->lowerLines, static_cast<int32_t>(ScaleColor(win.Palette().GetColor(2), 0.625)));
+  EXPECT_EQ(y->upperSide, Curve(Diag2D).upperSide) << "the surface colour stays";
+  d->window = nullptr;
 }
 
 TEST(NewDiagram, DateLabelFormatByTheSpan) {

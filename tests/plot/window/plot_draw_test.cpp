@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -121,6 +122,10 @@ TEST(PlotDrawAll, ZoomEnlargesTheCurrentDiagramToTheWindow) {
   // The diagram's centre lies in the middle of the window.
   PageRect e;
   ASSERT_TRUE(d->DrawnExtent(e));
+  // The drawn extent holds the labels already: it fills 95 % of the window's page (the extent
+  // measured in the zoomed pass may differ a little from the one the scale came from).
+  const double expected = 0.95 / std::max(e.Width(), e.Height());
+  EXPECT_NEAR(w.ScaleX() / unzoomed, expected, 0.02 * expected);
   Point c;
   ASSERT_TRUE(w.PageToDevice((e.x0 + e.x1) / 2, (e.y0 + e.y1) / 2, c));
   EXPECT_NEAR(c.x, 297, 60);

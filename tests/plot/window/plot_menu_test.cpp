@@ -16,6 +16,7 @@
 #include "plot/window/support/window_fixture.h"
 #include "support/dialog_answer.h"
 #include "support/menu_keys.h"
+#include "ui/colour/color_picker.h"
 #include "ui/dialog/modal_script.h"
 #include "ui/edit/txt_edit.h"
 #include "ui/files/cmnt_dialog.h"
@@ -403,6 +404,46 @@ TEST_F(PlotMenu, DefaultPaletteAsksAndDescriptionEditsTheTitle) {
   EXPECT_EQ(caption, "Plot-Beschreibung bearbeiten");
   EXPECT_STREQ(w.Title(), "Messung vom Dienstag");
   EXPECT_TRUE(w.IsModified());
+}
+
+// The edge colour of all curves comes from a colour popup below the window's centre, whose
+// default cell gives the curves back their default edge colour.
+TEST_F(PlotMenu, EdgeColourPopupSetsAllCurvesAndOffersTheDefault) {
+  Diagram *d = wintest::LineDiagram("Eins");
+  d->AppendCurve(new Curve(Diag2D));
+  w.SetCurrentDiagram(w.AddDiagram(d, 1, nullptr, -1), -1);
+  Command(CM_ALL_EDGE_COLOUR);
+  ColorPicker *picker = w.EdgeColourPicker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(picker->IsOpen());
+  EXPECT_TRUE(picker->HasDefaultCell());
+  EXPECT_EQ(picker->DefaultCaption(), "Standardfarbe");
+  const Rect popup = picker->GetWindowRect();
+  const Point anchor = w.ClientToScreen(Point{w.GetClientRect().Width() / 2,
+                                              w.GetClientRect().Height() / 4});
+  EXPECT_EQ(popup.top, anchor.y);
+  EXPECT_LE(popup.right, anchor.x);
+
+  const auto borders = [&] {
+    std::vector<int32_t> out;
+    for (const Curve *c = d->curves; c; c = c->next)
+      out.push_back(static_cast<int32_t>(c->border));
+    return out;
+  };
+  picker->Choose(5);
+  const auto chosen = static_cast<int32_t>(ColorPicker::kTable[5]);
+  EXPECT_EQ(borders(), (std::vector<int32_t>{chosen, chosen}));
+  EXPECT_TRUE(w.IsModified());
+
+  Command(CM_ALL_EDGE_COLOUR); // the same popup again, on the colour chosen last
+  EXPECT_EQ(w.EdgeColourPicker(), picker);
+  EXPECT_EQ(picker->Selected(), 5);
+  picker->Choose(kNoCell);
+  EXPECT_EQ(borders(), (std::vector<int32_t>{chosen, chosen})) << "a cancel changes nothing";
+  Command(CM_ALL_EDGE_COLOUR);
+  picker->Choose(kDefaultCell);
+  EXPECT_EQ(borders(), (std::vector<int32_t>{-5, -5}));
+  picker->ClosePopup();
 }
 
 TEST_F(PlotMenu, ContextMenuOffersDiagramChoiceOnlyWithTwoDiagramsAndZoomWithoutUndoKey) {
