@@ -70,6 +70,8 @@ public:
   void Reset(int32_t n);
   // Appended while room is left; ignored beyond the capacity.
   void Push(double value, bool labelled, bool minor);
+  // Entry i keeps its place but no longer counts as labelled.
+  void Unlabel(int32_t i);
   // Index of the next entry after `after` (-1 starts at 0), only labelled ones when asked; -1 at
   // the end.
   int32_t NextTick(int32_t after, bool labelledOnly) const;

@@ -323,8 +323,11 @@ double Axis::DrawLabels(LabelContext &context) {
         double value = context[i].value;
         const double f = ToFraction(value);
         if ((f < -1e-5 && !(lineFlags & AxisStartMark)) ||
-            (f > 1.00001 && !(lineFlags & AxisEndMark)) || !std::isfinite(f))
+            (f > 1.00001 && !(lineFlags & AxisEndMark)) || !std::isfinite(f)) {
+          // The title centres on the labels actually drawn.
+          context.Unlabel(i);
           continue;
+        }
         const char *shown = label;
         if (free) {
           factory.index[0] = k;

@@ -333,6 +333,11 @@ void TickList::Push(double value, bool labelled, bool minor) {
   entries[count++] = {value, (labelled ? TickLabelled : 0) | (minor ? TickMinor : 0)};
 }
 
+void TickList::Unlabel(int32_t i) {
+  if (i >= 0 && i < count)
+    entries[i].flags &= ~TickLabelled;
+}
+
 int32_t TickList::NextTick(int32_t after, bool labelledOnly) const {
   for (int32_t i = after < 0 ? 0 : after + 1; i < count; ++i)
     if (!labelledOnly || (entries[i].flags & TickLabelled))

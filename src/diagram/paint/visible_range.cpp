@@ -225,11 +225,12 @@ int32_t ThinOutPoints(Arry *const *arrays, int count, CurveDataRange *range, int
     uint32_t g = static_cast<uint32_t>(std::sqrt(static_cast<double>((nx * ny - 1) / max + 1)));
     g = std::max(g, 1u);
     uint32_t gx = g, gy = g;
-    // Raise the longer dimension's step first while the grid still exceeds the limit.
+    // The rounded-down square root leaves too many points: the longer dimension's step and
+    // then the other one grow by one while each still divides into at least one point.
     uint32_t &longer = nx <= ny ? gy : gx, &shorter = nx <= ny ? gx : gy;
-    if (static_cast<uint64_t>(keep(nx, gx)) * keep(ny, gy) > max)
+    if ((nx / gx) * (ny / gy) != 0)
       ++longer;
-    if (static_cast<uint64_t>(keep(nx, gx)) * keep(ny, gy) > max)
+    if ((nx / gx) * (ny / gy) != 0)
       ++shorter;
     const uint32_t steps[2] = {gx, gy};
     for (int d = 0; d < 2; ++d) {

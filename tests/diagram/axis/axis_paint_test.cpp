@@ -1,6 +1,7 @@
 #include "diagram/axis/axis.h"
 
 #include "diagram/diagram.h"
+#include "diagram/labels/tick_labels.h"
 #include "platform/metafile.h"
 #include "plot/draw/diag_window.h"
 #include "plot/draw/support/draw_fixture.h"
@@ -290,3 +291,32 @@ TEST_F(AxisPaint, GridDirectionPlacesTheAxis) {
 }
 
 } // namespace
+
+TEST_F(AxisPaint, LabelsOutsideTheAxisLoseTheirLabelledFlag) {
+  axis.marks = 0x0011;
+  LabelContext list;
+  list.axis = &axis;
+  list.Reset(3);
+  list.Push(-0.5, true, false);
+  list.Push(0.5, true, false);
+  list.Push(1.5, true, false);
+  list.decimals = 2;
+  list.dropLeadingZero = 1;
+  axis.DrawLabels(list);
+  EXPECT_EQ(Texts(), std::vector<std::string>{".50"});
+  EXPECT_EQ(list.NextTick(-1, true), 1);
+  EXPECT_EQ(list.NextTick(1, true), -1);
+
+  // Under the start and end marks the ticks beyond the ends stay labelled and are drawn.
+  axis.lineFlags = AxisStartMark | AxisEndMark;
+  LabelContext marked;
+  marked.axis = &axis;
+  marked.Reset(2);
+  marked.Push(-0.5, true, false);
+  marked.Push(1.5, true, false);
+  marked.decimals = 2;
+  Restart();
+  axis.DrawLabels(marked);
+  EXPECT_EQ(Texts().size(), 2u);
+  EXPECT_EQ(marked.NextTick(0, true), 1);
+}

@@ -165,8 +165,11 @@ TEST(ThinOutPoints, GridStepsKeepTheProductWithinTheLimit) {
   range.clip[0].count = 100, range.clip[1].count = 50;
   Arry *arrays[3] = {&x, &y, &z};
   EXPECT_EQ(ThinOutPoints(arrays, 3, &range, 0), 1);
+  // g = floor(sqrt(4999 / 1000 + 1)) = 2; X (the longer) and then Y step on to 3.
   const int32_t step = ThinOutPoints(arrays, 3, &range, 1000);
-  EXPECT_GE(step, 2);
+  EXPECT_EQ(step, 3);
+  EXPECT_EQ(x.Length(), 34u);
+  EXPECT_EQ(y.Length(), 17u);
   EXPECT_LE(static_cast<uint64_t>(x.Length()) * y.Length(), 1000u);
   EXPECT_EQ(z.DimSize(0), x.Length());
   EXPECT_EQ(z.DimSize(1), y.Length());
