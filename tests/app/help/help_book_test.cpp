@@ -330,7 +330,8 @@ TEST(HelpBook, EveryHelpContextOfTheProgramHasAPage) {
 
 TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
   const std::regex href(R"re(href="([^"]*)")re");
-  const std::regex anchor(R"re(<a\s+name="([^"]+)")re");
+  // A target is an <a name> or any element's id (the browser takes both).
+  const std::regex anchor(R"re((?:<a\s+name|\sid)="([^"]+)")re");
   const std::regex title("<title>[^<]+</title>");
   std::map<fs::path, std::set<std::string>> anchors;
   std::vector<fs::path> pages;
