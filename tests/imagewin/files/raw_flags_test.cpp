@@ -346,6 +346,11 @@ TEST_F(RawFlagsTest, MasterFitsAndBadPixelsTakeTheBayerFlagOfARawMosaic) {
     ASSERT_FALSE(v->OwnSettings().decodeMode & DsModeBayer);
     const int pattern = BayerPatternOf(v->EffectiveMode());
     ASSERT_GE(pattern, 0);
-    c.check(*v, pattern);
+    // An unexpected prompt throws; the other cases still run.
+    try {
+      c.check(*v, pattern);
+    } catch (const std::exception &e) {
+      ADD_FAILURE() << e.what();
+    }
   }
 }
