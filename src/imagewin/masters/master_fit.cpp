@@ -65,7 +65,8 @@ int BitmapView::FitMasterToImageSteps(int kind) {
 
 int BitmapView::FitFlatToImage(int kind, bool oneRowMore) {
   CalibMaster &flat = Master(kind);
-  if (settings_.decodeMode & DsModeBayer) {
+  // A camera raw mosaic brings its Bayer flag with the image, not with the settings.
+  if (CarriesBayerData()) {
     PrepareFlatForBayer();
     if (oneRowMore) {
       if (!CropMaster(MasterFlat, 1, true))
@@ -155,7 +156,7 @@ int BitmapView::ScaleFlatToImage(int64_t mw, int64_t mh, uint32_t iw, uint32_t i
 int BitmapView::FitDarkToImage(int kind, bool oneRowMore) {
   CalibMaster &m = Master(kind);
   const Arry &image = *CurrentImage();
-  if (oneRowMore && RawDarkFlag() && IsRawSource() && (settings_.decodeMode & DsModeBayer)) {
+  if (oneRowMore && RawDarkFlag() && IsRawSource() && CarriesBayerData()) {
     m.Set(CalibMaster::Raw, true);
     CropMaster(kind, 1, false);
     DropMasterCaches(kind);

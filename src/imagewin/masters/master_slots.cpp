@@ -137,7 +137,7 @@ void BitmapView::Reload() {
 }
 
 bool BitmapView::OwnImageIsRaw() const {
-  return HasOwnImage() && (settingsInUse_->decodeMode & DsModeBayer) != 0;
+  return HasOwnImage() && CarriesBayerData();
 }
 
 // --- switches ----------------------------------------------------------------------------------

@@ -832,7 +832,7 @@ public:
   void ShowImageError(const char *text) override;
 
   platform::Window *Owner() override { return this; }
-  uint32_t DecodeModeWord() override { return settingsInUse_->decodeMode; }
+  uint32_t DecodeModeWord() override { return EffectiveMode(); }
   bool RawDarkFlag() override { return (settingsInUse_->rawOptions & DsRawSubtractDark) != 0; }
   bool ApplyCropChange(const CropRecord &crop) override;
   void Reload() override; // the image read again: crop, bad pixels and raw darks act

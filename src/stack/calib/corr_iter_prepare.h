@@ -31,7 +31,9 @@ public:
   bool NoFlatPedestal() { return (Settings().rawOptions & DsRawNoFlatPedestal) != 0; }
   uint16_t FlatCutoff() { return Settings().flatCutoff; } // 8-bit units
   double RawOffset() { return Settings().zeroOffset; }    // the negated offset, 16-bit units
-  uint32_t DecodeModeWord() { return Settings().decodeMode; }
+  // Bayer flag 0x10 and pattern bits 5-6 of the shown image: a camera raw mosaic brings them
+  // with the image; others take the settings'.
+  virtual uint32_t DecodeModeWord() { return Settings().decodeMode; }
 
   // The shown image.
   virtual bool IsRawSource() = 0; // read from a raw camera file whose photosites are kept

@@ -5,12 +5,14 @@
 
 #include "image/calib/bad_pixel_list.h"
 #include "image/decode/decode_settings.h"
+#include "image/decode/load_context.h"
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/view/image_window_fixture.h"
 // after the window fixture, which brings the array types the FITS helpers use
 #include "image/files/fits_test_util.h"
+#include "stack/calib/bad_pixel_host.h"
 #include "stack/calib/corr_iter_prepare.h"
 #include "stack/options/res/stack_options_resources.h"
 #include "support/dialog_answer.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -272,4 +275,82 @@ TEST_F(RawFlagsTest, BadPixelMapOfARawMosaicShowsItsPattern) {
   const uint16_t shown = map->OwnSettings().decodeMode;
   EXPECT_TRUE(shown & DsModeBayer) << std::hex << shown;
   EXPECT_EQ(shown & DsModePatternMask, mode & DsModePatternMask) << std::hex << shown;
+}
+
+TEST_F(RawFlagsTest, MasterFitsAndBadPixelsTakeTheBayerFlagOfARawMosaic) {
+  // The settings say nothing of a mosaic; the raw mosaic brings flag and pattern itself.
+  struct Case {
+    const char *name;
+    std::function<void(BitmapView &, int pattern)> check;
+  };
+  const auto seek = [](const Arry &a, int x, int y) {
+    Arr2DIter it;
+    it.Init(&a);
+    return it.Seek(x, y);
+  };
+  const Case cases[] = {
+      {"flat one row longer is cut and prepared",
+       [](BitmapView &v, int pattern) {
+         const Arry &image = *v.CurrentImage();
+         const uint32_t w = image.DimSize(0), h = image.DimSize(1);
+         ASSERT_TRUE(v.AssignMaster(MasterFlat, UniformImage(w, h + 1, 30000, 20000, 25000), 0, 1));
+         EXPECT_EQ(v.FitMasterToImage(MasterFlat), -1);
+         const CalibMaster &flat = v.Master(MasterFlat);
+         EXPECT_EQ(flat.image.DimSize(1), h);
+         EXPECT_TRUE(flat.Has(CalibMaster::Raw));
+         EXPECT_EQ(static_cast<int>(flat.flags >> CalibMaster::kPatternShift & 3), pattern);
+       }},
+      {"raw dark one row longer is cut",
+       [](BitmapView &v, int) {
+         const Arry &image = *v.CurrentImage();
+         const uint32_t w = image.DimSize(0), h = image.DimSize(1);
+         v.OwnSettings().rawOptions |= DsRawSubtractDark;
+         ASSERT_TRUE(v.AssignMaster(MasterDark, UniformImage(w, h + 1, 100, 100, 100), 0, 1));
+         EXPECT_EQ(v.FitMasterToImage(MasterDark), -1);
+         const CalibMaster &dark = v.Master(MasterDark);
+         EXPECT_EQ(dark.image.DimSize(1), h);
+         EXPECT_TRUE(dark.Has(CalibMaster::Raw));
+       }},
+      {"a changed dark reads the mosaic again",
+       [&seek](BitmapView &v, int) {
+         const Arry &image = *v.CurrentImage();
+         const dRGB16 before = PixelAt(image, 5, 6);
+         dRGB16::Make(1, 1, 1).Store(seek(image, 5, 6));
+         v.RefreshForMaster(MasterDark);
+         EXPECT_EQ(PixelAt(*v.CurrentImage(), 5, 6).w[0], before.w[0]);
+       }},
+      {"a job's bad pixels and the file iterator's",
+       [](BitmapView &v, int pattern) {
+         BadPixelEntry entries[] = {{3, 4, 5}};
+         BadPixelList list;
+         BadPixelList::Build(list, entries, 1, nullptr, kH, v.Master(MasterBadpixel).image);
+         CorrIterCopy copy;
+         InitCorrIterCopy(v, copy, -1);
+         EXPECT_EQ(copy.bayerCode, pattern);
+         ImageFileIter it(&v.OwnSettings(), v.List());
+         EXPECT_TRUE(SetFileIterBadPixels(v, it));
+         EXPECT_EQ(it.badPixelPattern, pattern);
+       }},
+  };
+  Scratch s;
+  const std::string file = s.File("a.dng");
+  ASSERT_TRUE(WriteDng(file));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    uitest::Prompts prompts;
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    v->OwnSettings().decodingChoice = 0;
+    ASSERT_EQ(v->OpenImage(file.c_str()), 0);
+    ASSERT_EQ(v->RawFlags() & 3, 3u);
+    ASSERT_FALSE(v->OwnSettings().decodeMode & DsModeBayer);
+    const int pattern = BayerPatternOf(v->EffectiveMode());
+    ASSERT_GE(pattern, 0);
+    // An unexpected prompt throws; the other cases still run.
+    try {
+      c.check(*v, pattern);
+    } catch (const std::exception &e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
 }
