@@ -11,7 +11,6 @@
 #include "platform/command_enabler.h"
 #include "platform/mdi_child.h"
 #include "platform/menu.h"
-#include "ui/dialog/input_dialogs.h"
 #include "ui/progress/msg_box.h"
 #include "ui/shell/child_messages.h"
 #include "ui/shell/shell_ids.h"
@@ -165,14 +164,7 @@ void Brelix::CmProjectPopup(int) {
   TrackPopupMenu(*menu, 0, p, MainWindow() ? *MainWindow() : *this);
 }
 
-void Brelix::CmChooseActiveDataSet(int) {
-  int32_t value = activeDataSet_ + 1;
-  IntInputDialog dialog(this, "Datensatzauswahl",
-                        "Aktiver Datensatz:\n(Schnellauswahl mit Alt-1,2,.. Alt +, Alt -)", value,
-                        1, static_cast<int32_t>(dataSets.count));
-  if (dialog.RunModal() == IDOK)
-    SetActiveDataSet(value - 1);
-}
+void Brelix::CmChooseActiveDataSet(int) { ChooseActiveDataSet(activeDataSet_); }
 
 void Brelix::CmDataSetDialog(int id) {
   const int n = static_cast<int>(dataSets.count);
