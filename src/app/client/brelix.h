@@ -258,6 +258,8 @@ public:
   // positive askCount asks start and count (proposing askCount sets), 0 deletes set start.
   int AskNewDataSets(int position, int count);
   int AskDeleteDataSets(int start, int askCount);
+  // Asks for the active data set, proposing set start; the new active index, -1 when cancelled.
+  int ChooseActiveDataSet(int start);
   int AskMoveDataSets(int from, int length);
   // d = 2: X and Y of set index 1-D of equal length; else Z matched. Shows the refusal.
   bool CheckDimension(int index, int d);

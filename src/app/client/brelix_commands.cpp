@@ -166,14 +166,7 @@ void Brelix::CmProjectPopup(int) {
   TrackPopupMenu(*menu, 0, p, MainWindow() ? *MainWindow() : *this);
 }
 
-void Brelix::CmChooseActiveDataSet(int) {
-  int32_t value = activeDataSet_ + 1;
-  IntInputDialog dialog(this, "Datensatzauswahl",
-                        "Aktiver Datensatz:\n(Schnellauswahl mit Alt-1,2,.. Alt +, Alt -)", value,
-                        1, static_cast<int32_t>(dataSets.count));
-  if (dialog.RunModal() == IDOK)
-    SetActiveDataSet(value - 1);
-}
+void Brelix::CmChooseActiveDataSet(int) { ChooseActiveDataSet(activeDataSet_); }
 
 void Brelix::CmDataSetDialog(int id) {
   const int n = static_cast<int>(dataSets.count);

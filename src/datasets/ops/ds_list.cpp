@@ -190,6 +190,18 @@ int Brelix::AskNewDataSets(int position, int count) {
   return number;
 }
 
+int Brelix::ChooseActiveDataSet(int start) {
+  const int32_t n = static_cast<int32_t>(dataSets.count);
+  int32_t value = std::clamp(start + 1, 1, std::max(n, 1));
+  if (IntScrollDialog(this, "Datensatzauswahl",
+                      "Aktiver Datensatz:\n(Schnellauswahl mit Alt-1,2,.. Alt +, Alt -)", value, 1,
+                      n)
+          .RunModal() != IDOK)
+    return -1;
+  SetActiveDataSet(value - 1);
+  return ActiveDataSet();
+}
+
 int Brelix::AskDeleteDataSets(int start, int askCount) {
   const int n = static_cast<int>(dataSets.count);
   if (n < 2) {
@@ -199,11 +211,9 @@ int Brelix::AskDeleteDataSets(int start, int askCount) {
   int s = std::clamp(start, 0, n - 1);
   int32_t number = 1;
   if (askCount > 0) {
-    int32_t item = s + 1;
-    if (IntInputDialog(this, kDeleteCaption, "Datensätze löschen ab &Datensatz:", item, 1, n)
-            .RunModal() != IDOK)
+    s = AskItemNumber(this, s, n, "Datensätze löschen ab &Datensatz:", kDeleteCaption);
+    if (s < 0)
       return -1;
-    s = item - 1;
     number = std::min(askCount, n - s);
     if (IntScrollDialog(this, kDeleteCaption, "&Wie viele Datensätze sollen gelöscht werden?",
                         number, 1, n - std::max(s, 1))

@@ -264,7 +264,8 @@ TEST_F(CommandTest, ActiveDataSetDialogAndOptics) {
     for (Window *w : Client()->GetChildren())
       if (auto *d = dynamic_cast<HDialog *>(w); d && d->Exists()) {
         EXPECT_EQ(d->GetCaption(), "Datensatzauswahl");
-        uitest::Type(*d, kInputEditId, "3");
+        EXPECT_NE(d->GetChild(kInputScrollId), nullptr); // the number edit with its scroll bar
+        uitest::Type(*d, kInputEdit2Id, "3");
         uitest::Click(*d, IDOK);
         return 0;
       }

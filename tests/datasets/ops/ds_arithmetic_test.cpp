@@ -83,8 +83,9 @@ TEST_F(ArithmeticTest, ArcFunctionsSayWhichValuesLeftTheirDomain) {
       prompts.AnswerMessageBox(IDOK, k.message);
     Client()->ApplyArithmetic(Id(k.f, k.c), 0);
     ASSERT_EQ(prompts.Records().size(), k.message ? 1u : 0u) << k.f << " " << k.c;
-    if (k.message)
+    if (k.message) {
       EXPECT_EQ(prompts.Records()[0].caption, k.caption);
+    }
     EXPECT_EQ(prompts.PendingAnswers(), 0u);
   }
 }

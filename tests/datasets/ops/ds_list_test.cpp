@@ -106,7 +106,7 @@ TEST_F(ListTest, Delete) {
   Client()->EnsureDataSets(4);
   Answer([](HDialog &d) {
     EXPECT_EQ(d.GetCaption(), "Datensätze löschen");
-    EXPECT_EQ(EditText(d, 1276), "3");
+    EXPECT_EQ(EditText(d, 1277), "3");
     uitest::Click(d, IDOK);
   });
   AnswerValue("2", 1277);

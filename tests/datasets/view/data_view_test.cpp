@@ -80,6 +80,26 @@ void Idle(int ms) {
   uitest::PumpUntil([] { return false; }, ms);
 }
 
+// Writes an xdf file holding one data set (x = 0..n-1, y = y0..y0+n-1) and returns the set's
+// entry, -1 when the file could not be written or read back.
+int32_t WriteOneSetXdf(const std::string &file, unsigned n, double y0, const char *comment) {
+  {
+    XtdDataFile f;
+    if (f.Create(file.c_str(), 0, "Test"))
+      return -1;
+    Arry x(ArrDouble, n), y(ArrDouble, n);
+    x.FillLinear(0, n - 1.0);
+    y.FillLinear(y0, y0 + n - 1.0);
+    const Arry *set[2] = {&x, &y};
+    if (f.WriteDataSet(set, 2, false, comment, 0))
+      return -1;
+  }
+  XtdDataFile f;
+  if (f.Open(file.c_str(), false))
+    return -1;
+  return f.FindEntryFrom(XDF_DATASET, 0);
+}
+
 } // namespace
 
 TEST_F(DataViewTest, AnIdleViewPaintsNoMore) {
@@ -622,23 +642,10 @@ TEST_F(DataViewTest, NewlyLoadedSetsAreShownAndLargeOnesOfferedFirst) {
 
 TEST_F(DataViewTest, ADataSetLoadedFromAFileIsShownInANewView) {
   const std::string file = PathOf("laden.xdf");
-  {
-    XtdDataFile f;
-    ASSERT_EQ(f.Create(file.c_str(), 0, "Test"), nullptr);
-    Arry x(ArrDouble, 5u), y(ArrDouble, 5u);
-    x.FillLinear(0, 4);
-    y.FillLinear(10, 14);
-    const Arry *set[2] = {&x, &y};
-    ASSERT_EQ(f.WriteDataSet(set, 2, false, "Messung", 0), nullptr);
-  }
+  const int32_t entry = WriteOneSetXdf(file, 5, 10, "Messung");
+  ASSERT_GE(entry, 0);
   Brelix &c = *Client();
   c.importOptions = kImportOverwrite;
-  int32_t entry = -1;
-  {
-    XtdDataFile f;
-    ASSERT_EQ(f.Open(file.c_str(), false), nullptr);
-    entry = f.FindEntryFrom(XDF_DATASET, 0);
-  }
   // The loaded set comes into set 4 (asked), the one view opened shows it alone.
   uitest::DialogAnswer answer([](HDialog &d) {
     auto *target = dynamic_cast<TargetDialog *>(&d);
@@ -666,23 +673,10 @@ TEST_F(DataViewTest, LoadingAnotherSetLeavesAnOpenViewDrawing) {
   // The view the first load opened goes on drawing while a second load fills another set; the
   // view of a set being refilled rests until it is rebuilt.
   const std::string file = PathOf("zweite.xdf");
-  {
-    XtdDataFile f;
-    ASSERT_EQ(f.Create(file.c_str(), 0, "Test"), nullptr);
-    Arry x(ArrDouble, 3u), y(ArrDouble, 3u);
-    x.FillLinear(0, 2);
-    y.FillLinear(5, 7);
-    const Arry *set[2] = {&x, &y};
-    ASSERT_EQ(f.WriteDataSet(set, 2, false, "Zweite", 0), nullptr);
-  }
+  const int32_t entry = WriteOneSetXdf(file, 3, 5, "Zweite");
+  ASSERT_GE(entry, 0);
   Brelix &c = *Client();
   c.importOptions = kImportOverwrite;
-  int32_t entry = -1;
-  {
-    XtdDataFile f;
-    ASSERT_EQ(f.Open(file.c_str(), false), nullptr);
-    entry = f.FindEntryFrom(XDF_DATASET, 0);
-  }
   DataWindow &first = Open({0});
   DataWindow &refilled = Open({3});
   uitest::DialogAnswer answer([](HDialog &d) {

@@ -611,7 +611,7 @@ void ZuwsDialog::CmSetsMenu(int id) {
       client_->AskMoveDataSets(current_, 1);
     break;
   case kZuwsChooseActive:
-    client_->RunCommand(7185);
+    client_->ChooseActiveDataSet(current_);
     break;
   default:
     break;

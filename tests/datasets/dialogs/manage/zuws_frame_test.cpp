@@ -8,7 +8,9 @@
 #include "platform/controls/tab_control.h"
 #include "platform/mdi_child.h"
 #include "platform/system_commands.h"
+#include "support/dialog_answer.h"
 #include "ui/controls/dset_list.h"
+#include "ui/dialog/res/input_resources.h"
 #include "ui/edit/typed_edit.h"
 
 using namespace platform;
@@ -205,6 +207,23 @@ TEST_F(ZuwsTest, BottomRowAddsAndDeletesSetsAtTheCurrentOne) {
   Click(d, kZuwsDeleteOne);
   EXPECT_EQ(Client()->DataSetCount(), count);
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
+TEST_F(ZuwsTest, TheActiveSetIsChosenStartingFromTheDialogsCurrentSet) {
+  ZuwsDialog *d = Open(kZuwsPageLayout, 2);
+  ASSERT_NE(d, nullptr);
+  Client()->SetActiveDataSet(0);
+  std::string proposed;
+  uitest::DialogAnswer answer([&proposed](HDialog &dialog) {
+    EXPECT_EQ(dialog.GetCaption(), "Datensatzauswahl");
+    proposed = GetDlgItemText(dialog, kInputEdit2Id);
+    uitest::Type(dialog, kInputEdit2Id, "2");
+    uitest::Click(dialog, IDOK);
+  });
+  d->SendMessage(WM_COMMAND, CommandWParam(kZuwsChooseActive), 0);
+  uitest::Pump();
+  EXPECT_EQ(proposed, "3");
+  EXPECT_EQ(Client()->ActiveDataSet(), 1);
 }
 
 TEST_F(ZuwsTest, ActivationWhileAChildIsActiveHandsTheFrameToThePlaceholder) {
