@@ -374,8 +374,14 @@ TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
         const auto eq = line.find('=');
         if (eq == std::string::npos)
           continue;
-        const fs::path target = e.path().parent_path() / line.substr(eq + 1);
-        if (!fs::is_regular_file(target))
+        std::string file = line.substr(eq + 1), fragment;
+        if (const auto hash = file.find('#'); hash != std::string::npos) {
+          fragment = file.substr(hash + 1);
+          file.resize(hash);
+        }
+        const fs::path target = e.path().parent_path() / file;
+        if (!fs::is_regular_file(target) ||
+            (!fragment.empty() && !anchors[fs::weakly_canonical(target)].count(fragment)))
           broken.push_back(fs::relative(e.path(), kBook).string() + ": " + line);
       }
     }
