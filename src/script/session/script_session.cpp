@@ -724,9 +724,10 @@ int32_t ScriptSession::RunLine(char *line, ReaderSlot &slot, bool lineEcho, Kept
           (top->flags & (BlockExecuted | BlockCondition)) == (BlockExecuted | BlockCondition)) {
         blocks.Advance();
         loopBack = true;
-      } else if (top->kind == BlockLoop && top->loop) {
+      } else if (top->kind == BlockLoop) {
+        // A loop without record (a colour loop with no channel) ends with its first brace.
         bool next = false;
-        if (top->flags & BlockExecuted) {
+        if (top->loop && (top->flags & BlockExecuted)) {
           // The body may have reshaped the array under the loop: its error ends the run as
           // a failed statement's would, not the program.
           try {

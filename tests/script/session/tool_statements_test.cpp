@@ -101,8 +101,11 @@ TEST_F(ToolTest, ColourLoopsVisitTheMaskedChannels) {
   Run("V2 = 0\nIMG.FORRGBA(CH, V1, 8){ V2 = V2 + 1; V3 = V1 }");
   EXPECT_EQ(Value("V2"), 1);
   EXPECT_EQ(Value("V3"), 3);
-  Run("V2 = 0\nIMG.FORRGBA(CH, V1, 0){ V2 = V2 + 1 }");
+  // The skipped block ends the loop: the statements after it run as usual.
+  EXPECT_EQ(Run("V2 = 0\nIMG.FORRGBA(CH, V1, 0){ V2 = V2 + 1 }\nV3 = 7").find("erwartet"),
+            std::string::npos);
   EXPECT_EQ(Value("V2"), 0);
+  EXPECT_EQ(Value("V3"), 7);
 }
 
 TEST_F(ToolTest, SixteenBitLoopsKeepTheOtherChannels) {
