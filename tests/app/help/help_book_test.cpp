@@ -4,6 +4,21 @@
 
 #include "ui/help/help.h"
 
+#include "app/cmdwin/res/cmd_resources.h"
+#include "app/texts/res/editor_resources.h"
+#include "datasets/dialogs/manage/res/zuws_resources.h"
+#include "datasets/grid/res/grid_resources.h"
+#include "datasets/view/res/data_view_resources.h"
+#include "fit/dialogs/res/fit_dialog_resources.h"
+#include "fit/window/fit_frame.h"
+#include "fit/window/res/fit_window_resources.h"
+#include "imagewin/manualalign/res/align_dialog_resources.h"
+#include "plot/control/diag_control.h"
+#include "plot/props/res/extra_data_resources.h"
+#include "plot/window/res/object_menu_resources.h"
+#include "ui/dialog/hdialog.h"
+#include "ui/dialog/res/dialog_resources.h"
+#include "ui/dialog/res/drag_list_resources.h"
 #include "app/cmdwin/cmd_frame.h"
 #include "app/cmdwin/cmd_typing.h"
 #include "app/frame/main_menu.h"
@@ -471,6 +486,62 @@ TEST_F(HelpWindowTest, MenuCommandsInHelpModeOpenTheirPlaceInTheMenuPages) {
                                << (without.empty() ? 0 : without[0]);
   EXPECT_TRUE(ShowHelp(Handle{0}, HELP_CONTEXT, uint32_t{18252})); // "Bilder addieren"
   EXPECT_TRUE(Shows("menues_bildfenster.html"));
+}
+
+// The menus of the other window kinds, the context menus and the menu buttons of dialogs: a
+// command chosen in help mode opens its place in the book too.
+TEST_F(HelpWindowTest, CommandsOfEveryWindowContextMenuAndMenuButtonHaveATopic) {
+  RegisterImageWindowResources();
+  RegisterDialogResources();
+  RegisterDragListResources();
+  RegisterFitWindowResources();
+  RegisterFitDialogResources();
+  RegisterUserFuncResources();
+  RegisterCmdResources();
+  RegisterEditorResources();
+  RegisterZuwsResources();
+  RegisterGridResources();
+  RegisterDataViewResources();
+  RegisterObjectMenuResources();
+  RegisterPlotMenuResources();
+  RegisterAlignDialogResources();
+  RegisterErrorBarResources();
+  const int menus[] = {kImageContextMenu, kImagePopupDark, kImagePopupWindow, kImagePopupCrop,
+                       kImagePopupView, kImagePopupCopy, kImagePopupList, kPlotWindowMenuId,
+                       kObjectMenuId, kFitMenuWithModel, kFitMenuNoModel, kFitPopupNoModel,
+                       kFitPopupWithModel, kFitDialogMenuBarId, kUserFuncMenuId, kCmdMenuId,
+                       kCmdContextMenuId, kEditorMenuResId, kDescriptionMenuResId,
+                       kEditorPlainContextMenuId, kEditorRtfContextMenuId, kGridFrameMenu,
+                       kDataFrameMenu, kDataViewMenu, kDragListMenuId, kApplyMenuId, 11503, 11620,
+                       kAlKeepMenu, kAlStarMatchMenu, kErrorBarMenuId};
+  std::vector<int> ids;
+  for (int menu : menus) {
+    const auto loaded = Menu::Load(menu);
+    ASSERT_NE(loaded, nullptr) << menu;
+    const auto more = MenuCommandIds(*loaded);
+    ids.insert(ids.end(), more.begin(), more.end());
+  }
+  // Menus built as they open: the histogram's curve menu and the diagram control's.
+  for (int id = 18693; id <= 18702; ++id)
+    ids.push_back(id);
+  ids.push_back(kCmCopyElement);
+  ids.push_back(kCmDirectHelp);
+  std::set<int> anchored;
+  static const std::regex anchor(R"re(<a\s+name="cmd(\d+)")re");
+  for (const auto &e : fs::directory_iterator(kBook))
+    if (e.path().extension() == ".html") {
+      const std::string html = ReadFile(e.path());
+      for (auto m = std::sregex_iterator(html.begin(), html.end(), anchor);
+           m != std::sregex_iterator(); ++m)
+        anchored.insert(std::stoi((*m)[1]));
+    }
+  std::string without;
+  for (int id : std::set<int>(ids.begin(), ids.end()))
+    if (id > 0 && !anchored.count(id) && !fs::exists(kBook / (std::to_string(id) + ".html")))
+      without += " " + std::to_string(id);
+  EXPECT_TRUE(without.empty()) << "commands without a topic:" << without;
+  EXPECT_TRUE(ShowHelp(Handle{0}, HELP_CONTEXT, uint32_t{18694})); // "Bereich strecken"
+  EXPECT_TRUE(Shows("menues_kontext.html"));
 }
 
 class CommandWindowHelpTest : public ShellTest {
