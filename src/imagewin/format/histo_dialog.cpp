@@ -1091,15 +1091,25 @@ void HistoDialog::BuildDiagram() {
   if (Axis *ax = d->GetAxis(0, 0))
     ax->SetTitle(axisTitle);
   d->AutoScaleGroup(0, 1);
-  if (work_.RangeIsPartial() && d->GetAxis(0, 1)) {
-    // The stretch marker: the range as a line at half height with its centre marked.
-    const double lo = work_.rangeLow / 65535.0, hi = work_.rangeHigh / 65535.0;
-    const double mx[3] = {lo, (lo + hi) / 2, hi}, my[3] = {0.5, 0.5, 0.5};
-    if (Curve *cv = d->AddCurveFromArrays(newArray(mx, 3), newArray(my, 3), nullptr, 2, true,
+  if (work_.RangeIsPartial()) {
+    // The stretch marker: an invisible point whose horizontal error bar spans the range, with
+    // ">" and "<" at its ends at half height. The X axis keeps 0..255 (UpdateAxes).
+    const double lo = work_.rangeLow, hi = work_.rangeHigh;
+    const double mx = (lo + hi) / 512, my = 66666;
+    if (Curve *cv = d->AddCurveFromArrays(newArray(&mx, 1), newArray(&my, 1), nullptr, 1, true,
                                           false)) {
       cv->color = 6;
-      cv->symbol = 3;
-      cv->lineWidth = 300;
+      cv->pattern = -1;
+      cv->symbol = 0;
+      cv->errorMode = 0;
+      for (int side = 0; side < 2; ++side) {
+        cv->channels[side].mode = ChannelAbsolute;
+        cv->channels[side].value = 255.0 * (hi - lo) / 65535 / 2;
+      }
+      cv->SetText(0, lo / 65535, 0.5, "\\+\\+\\a(2)>");
+      cv->SetText(1, hi / 65535, 0.5, "\\+\\+<");
+      cv->SetTextAbsolute(0, true);
+      cv->SetTextAbsolute(1, true);
     }
   }
   UpdateAxes();

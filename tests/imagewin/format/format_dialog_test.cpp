@@ -3,6 +3,9 @@
 // the histogram against ImageMagick's count of the same display bitmap.
 
 #include "base/datafile/clip_formats.h"
+#include "base/datafile/curve_data.h"
+#include "diagram/curve.h"
+#include "diagram/diagram.h"
 #include "image/files/image_writers.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
@@ -156,6 +159,31 @@ TEST_F(FormatDialogTest, RubberBandStretchesAndPointDragsRestoreOnCancel) {
   EXPECT_EQ(work.rangeHigh, 32896);
   d.SendMessage(kMsgHistoStretch, 0, reinterpret_cast<LParam>(band));
   EXPECT_EQ(work.rangeLow, 20576) << "16448 x 16449 / 65536 + 16448: relative to the range";
+  // The stretch marker: an unseen point whose horizontal error bar spans the range, with its
+  // end labels at half height.
+  d.UpdateDiagram();
+  const Diagram *dg = d.Histogram()->CurrentDiagram();
+  ASSERT_TRUE(dg);
+  const Curve *marker = dg->GetCurve(dg->curveCount - 1);
+  ASSERT_TRUE(marker && marker->data);
+  EXPECT_EQ(marker->color, 6);
+  EXPECT_EQ(marker->pattern, -1);
+  ASSERT_TRUE(marker->data->HasArray(0) && marker->data->HasArray(1));
+  EXPECT_DOUBLE_EQ(reinterpret_cast<const double *>(marker->data->arrays[0]->Data())[0],
+                   (20576.0 + work.rangeHigh) / 512);
+  EXPECT_DOUBLE_EQ(reinterpret_cast<const double *>(marker->data->arrays[1]->Data())[0], 66666);
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_EQ(marker->channels[side].mode, ChannelAbsolute);
+    EXPECT_DOUBLE_EQ(marker->channels[side].value, 255.0 * (work.rangeHigh - 20576) / 65535 / 2);
+  }
+  std::string low, high;
+  marker->GetText(0, low);
+  marker->GetText(1, high);
+  EXPECT_EQ(low, "\\+\\+\\a(2)>");
+  EXPECT_EQ(high, "\\+\\+<");
+  EXPECT_DOUBLE_EQ(marker->texts[0].x, 20576.0 / 65535);
+  EXPECT_DOUBLE_EQ(marker->texts[1].x, work.rangeHigh / 65535.0);
+  EXPECT_DOUBLE_EQ(marker->texts[1].y, 0.5);
   // Edge compression 1 makes stretching useless: the user is told.
   work.edgeCompression = 1;
   prompts.AnswerMessageBox(IDOK, "Randverdichtung 1");
