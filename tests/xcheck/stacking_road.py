@@ -18,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, fail, focus, geometry, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import stop, WAIT, fail, focus, geometry, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 
 def click_dlu(window, dlu_size, x, y):
@@ -167,12 +167,7 @@ def road(program, scratch):
             if visible(title):
                 fail("an unexpected message %r" % title)
     finally:
-        app.terminate()
-        try:
-            app.wait(5)
-        except subprocess.TimeoutExpired:
-            app.kill()
-        log.close()
+        stop(app, log)
 
 
 def main():

@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import fail, focus, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import stop, fail, focus, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 COMMENT_PART = "messung[.]txt"
 MANAGEMENT = "^(Datensätze verwalten$|Datensatz [0-9]+: )"  # its caption names the current set
@@ -80,12 +80,7 @@ def road(program, scratch):
         key("Return")
         wait_gone(COMMENT_PART, "Return did not end the message box")
     finally:
-        app.terminate()
-        try:
-            app.wait(5)
-        except subprocess.TimeoutExpired:
-            app.kill()
-        log.close()
+        stop(app, log)
 
 
 def main():

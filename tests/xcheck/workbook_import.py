@@ -19,7 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import (WAIT, click, fail, focus, geometry, key, run, visible, wait_for,  # noqa: E402
+from xdriver import (stop, WAIT, click, fail, focus, geometry, key, run, visible, wait_for,  # noqa: E402
                      wait_gone, xdo)
 
 OFFICE_WAIT = 90.0  # the office's first start
@@ -146,12 +146,7 @@ def road(program, scratch):
         if values != expected:
             fail("the set holds %s, not t and U of the sheet" % values[:5])
     finally:
-        app.terminate()
-        try:
-            app.wait(10)
-        except subprocess.TimeoutExpired:
-            app.kill()
-        log.close()
+        stop(app, log, 10)
 
 
 def office_missing():

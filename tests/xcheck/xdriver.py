@@ -77,6 +77,16 @@ def key(*keys):
     xdo("key", "--clearmodifiers", *keys)
 
 
+def stop(app, log, wait=5):
+    """Ends the program (killed when it does not go) and closes its log."""
+    app.terminate()
+    try:
+        app.wait(wait)
+    except subprocess.TimeoutExpired:
+        app.kill()
+    log.close()
+
+
 def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
     """The check's main: outside, skips where a tool is missing (or why_not() names a reason) and
     runs script again under xvfb-run; inside, runs road(program, scratch) in a scratch folder and

@@ -46,7 +46,8 @@ int32_t AskDateBase() {
   info.checkState = checked;
   ButtonDialog(CellDialogOwner(), info).RunModal();
   checked = info.checkState;
-  const int32_t mode = info.result >= 1 && info.result <= 3 ? info.result : NoConversion;
+  const int32_t mode = info.result >= 1 && info.result <= 3 ? static_cast<int32_t>(info.result)
+                                                            : static_cast<int32_t>(NoConversion);
   DateBaseMode() = info.checkState ? mode : -mode;
   return mode;
 }
