@@ -23,7 +23,8 @@ class NewStr;
 
 class AsciiFile : public DataFile {
 public:
-  static constexpr uint32_t kReadBufferSize = 1000;
+  // Large enough that a big table costs few system calls.
+  static constexpr uint32_t kReadBufferSize = 65536;
   static constexpr int kTextRoom = 128;
   static constexpr int kMissingTokenRoom = 10;
 
