@@ -16,10 +16,14 @@ struct DriverRun {
 };
 
 // options: the driver's options before the file (windows to open first, "--open=plot ...").
-inline DriverRun RunDriver(const std::string &file, const std::string &options = "") {
+// A run that waits for an answer nobody gives is stopped after `seconds` (status 124); the
+// default leaves room for a spreadsheet office starting on a loaded machine.
+inline DriverRun RunDriver(const std::string &file, const std::string &options = "",
+                           int seconds = 300) {
   DriverRun run;
-  const std::string command =
-      std::string("'") + ORV_RUN_COMMAND_FILE + "' " + options + " '" + file + "' 2>/dev/null";
+  const std::string command = "timeout -k 5 " + std::to_string(seconds) + " '" +
+                              ORV_RUN_COMMAND_FILE + "' " + options + " '" + file +
+                              "' 2>/dev/null";
   FILE *pipe = ::popen(command.c_str(), "r");
   if (!pipe)
     return run;
@@ -33,11 +37,12 @@ inline DriverRun RunDriver(const std::string &file, const std::string &options =
 }
 
 // The lines as a command file of their own, run by the driver.
-inline DriverRun RunDriverLines(const std::string &lines) {
+inline DriverRun RunDriverLines(const std::string &lines, const std::string &options = "",
+                                int seconds = 300) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("orv_lines_" + std::to_string(::getpid()) + ".qcm");
   std::ofstream(file, std::ios::binary) << lines;
-  DriverRun run = RunDriver(file.string());
+  DriverRun run = RunDriver(file.string(), options, seconds);
   std::filesystem::remove(file);
   return run;
 }

@@ -7,7 +7,8 @@
 // "--answer=KIND:VALUE" scripts the answer of the next prompt of its kind, in order: "save:PATH"
 // and "open:PATH" the file dialogs, "box:N" a message box's button, "text:VALUE" the text typed
 // into the next text or number prompt (INPUT), "dialog:N" ends the next
-// modal dialog with button N as its OK or Cancel would. "--command=ID" sends menu command ID to
+// modal dialog with button N as its OK or Cancel would (also one in the system's dialog loop,
+// such as the question whether to append to a file that exists). "--command=ID" sends menu command ID to
 // the client's current window after the file ran (a save of a plot asks its file and comment).
 // Nothing else is ever asked: an unscripted prompt or dialog is refused and counts as a failure,
 // and so does an answer no prompt took. The program's
@@ -21,19 +22,21 @@
 #include "app/mdi/window_kinds.h"
 #include "app/shell/brelix_app.h"
 #include "platform/application.h"
+#include "platform/dialog.h"
 #include "platform/scripted_prompter.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
 #include "script/script_context.h"
 #include "script/script_request.h"
 #include "script/session/script_session.h"
-#include "ui/dialog/hdialog.h"
 #include "ui/settings/ini_import.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +87,39 @@ struct PrivateSettings {
     if (!dir.empty())
       std::filesystem::remove_all(dir, ec);
   }
+};
+
+// The dialog that runs in the system's loop below w, the innermost (made last) of nested ones;
+// such a dialog need not hold the focus.
+platform::Dialog *InnermostExecuting(platform::Window *w) {
+  if (!w)
+    return nullptr;
+  platform::Dialog *found = nullptr;
+  if (auto *d = dynamic_cast<platform::Dialog *>(w); d && d->IsExecuting())
+    found = d;
+  for (platform::Window *child : w->GetChildren())
+    if (platform::Dialog *d = InnermostExecuting(child))
+      found = d;
+  return found;
+}
+
+// Calls its check on every tick of a timer, which also runs inside the system's dialog loop.
+class DialogWatch : public platform::Window {
+public:
+  explicit DialogWatch(std::function<void()> check) : check_(std::move(check)) {
+    if (Create())
+      SetTimer(1, 20);
+  }
+  ~DialogWatch() override { Destroy(); }
+  std::optional<platform::LResult> Respond(const platform::Message &m) override {
+    if (m.msg != platform::WM_TIMER)
+      return Window::Respond(m);
+    check_();
+    return 0;
+  }
+
+private:
+  std::function<void()> check_;
 };
 
 } // namespace
@@ -192,13 +228,18 @@ int main(int argc, char **argv) {
     prompted = true;
     std::fprintf(stderr, "%s\n", what.c_str());
   });
-  // A modal dialog is a prompt too: it is cancelled as soon as its loop waits.
-  app.AddIdleHandler([&app, &prompted, &script] {
-    if (app.ModalDepth() == 0)
+  // A modal dialog is a prompt too: it is cancelled as soon as its loop waits. The application's
+  // modal loop reports idle; a dialog in the system's loop (a nested one, or a question such as
+  // whether to append to an existing file) only gets the watch's timer.
+  const auto answer = [&app, &prompted, &script](bool systemLoop) {
+    platform::Dialog *dialog = nullptr;
+    if (systemLoop)
+      dialog = InnermostExecuting(app.GetMainWindow());
+    else
+      for (platform::Window *w = platform::Window::GetFocus(); w && !dialog; w = w->GetParent())
+        dialog = dynamic_cast<platform::Dialog *>(w);
+    if (systemLoop ? !dialog : app.ModalDepth() == 0)
       return;
-    HDialog *dialog = nullptr;
-    for (platform::Window *w = platform::Window::GetFocus(); w && !dialog; w = w->GetParent())
-      dialog = dynamic_cast<HDialog *>(w);
     if (dialog && !script.dialogButtons.empty()) {
       // Pressed as a person would, so the dialog stores what it shows.
       const int button = script.dialogButtons.front();
@@ -209,8 +250,13 @@ int main(int argc, char **argv) {
     }
     std::fprintf(stderr, "dialog \"%s\" refused\n", dialog ? dialog->GetCaption().c_str() : "");
     prompted = true;
-    app.EndModalLoop(platform::IDCANCEL);
-  });
+    if (systemLoop)
+      dialog->EndDialog(platform::IDCANCEL);
+    else
+      app.EndModalLoop(platform::IDCANCEL);
+  };
+  app.AddIdleHandler([&answer] { answer(false); });
+  DialogWatch watch([&answer] { answer(true); });
   for (WindowKind kind : open) {
     const WindowKindEntry *entry = FindWindowKind(kind);
     if (!entry || !entry->create || !entry->create(*app.Client())) {

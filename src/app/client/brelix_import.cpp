@@ -12,6 +12,7 @@
 #include "base/datafile/file_names.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "base/text/new_str.h"
 #include "image/pixels/dib_to_array.h"
 #include "platform/bitmap_decode.h"
 #include "platform/clipboard.h"
@@ -330,7 +331,23 @@ LResult Brelix::OpenXdfObject(int mode, const XdfObjectRecord &record) {
       error = ReadXdfArray(file, request, n);
     else if (type == XDF_DATASET)
       error = ReadXdfDataSet(file, request, n);
-    else if (type == XDF_APP_DATASET) {
+    else if (type == XDF_APP_PROJECT) {
+      file.Close(false);
+      OpenProject(record.fileName, false);
+    } else if (type == XDF_USER_BUTTON) {
+      // The person chose this one object to load: it comes in active, unlike the commands a
+      // whole project brings along.
+      error = toolButtons.list.LoadObject(file, n);
+      if (!error)
+        PostToolButtonsChanged();
+    } else if (type == XDF_LAYER_NAMES) {
+      NewStr block;
+      error = file.ReadBlob(n, XDF_LAYER_NAMES, block);
+      if (!error) {
+        layers.SetNamesBlock(reinterpret_cast<const uint8_t *>(block.text), block.size);
+        layers.UpdateLayerMenu(GetActiveChild(), true);
+      }
+    } else if (type == XDF_APP_DATASET) {
       // The arrays and the name of the data-set object.
       d2DSet set;
       char name[kCommentRoom] = {};

@@ -15,6 +15,9 @@ namespace {
 constexpr const char *kExportedLine = "(Exportiert aus Brelix/Win)";
 constexpr const char *kWriteCaption = "Fehler beim Schreiben der Datei";
 
+// Sets without X and Y are passed over.
+bool WritableAsAsyst(const BrelixData &set) { return set.X.Dims() && set.Y.Dims(); }
+
 } // namespace
 
 const char *WriteAsystSets(AsystDataFile &file, bool newFile, const char *comment,
@@ -32,7 +35,7 @@ const char *WriteAsystSets(AsystDataFile &file, bool newFile, const char *commen
     return err;
   }
   for (BrelixData *set : sets) {
-    if (!set->X.Dims() || !set->Y.Dims()) {
+    if (!WritableAsAsyst(*set)) {
       skipped = true;
       continue;
     }
@@ -74,8 +77,10 @@ void Brelix::ExportAsystSets(const std::vector<int> &indexes) {
     ShowErrorCaption(err, kWriteCaption);
     return;
   }
+  // A set passed over is not saved.
   for (int i : indexes)
-    SetDataSetModified(i, false);
+    if (const BrelixData *set = DataSet(i); set && WritableAsAsyst(*set))
+      SetDataSetModified(i, false);
   if (skipped)
     ShowErrorCaption("Nicht alle Datensätze konnten geschrieben werden!", kWriteCaption);
 }

@@ -204,7 +204,9 @@ TEST_F(AsystImportTest, ExportWritesTheChosenSetsWithTheEnteredComment) {
   Set0().Y = Values({4, 5, 6});
   Set0().SetComment("Alter Kommentar");
   Client()->SetDataSetModified(0, true);
-  ASSERT_TRUE(Client()->EnsureDataSets(1)); // set 2 has no data and is passed over
+  ASSERT_TRUE(Client()->EnsureDataSets(1)); // set 2 has no X and is passed over
+  Client()->DataSet(1)->Y = Values({7, 8});
+  Client()->SetDataSetModified(1, true);
   const std::string name = dir.File("export.dat");
   prompts.AnswerSaveFile(FileDialogResult{dir.path.string(), {"export.dat"}, 2});
   prompts.AnswerMessageBox(IDOK, "Nicht alle Datensätze konnten geschrieben werden!");
@@ -243,4 +245,5 @@ TEST_F(AsystImportTest, ExportWritesTheChosenSetsWithTheEnteredComment) {
   // Two sets were chosen: the comment of set 1 stays; the written set is saved.
   EXPECT_STREQ(Set0().comment, "Alter Kommentar");
   EXPECT_FALSE(Set0().flags & DsModified);
+  EXPECT_TRUE(Client()->DataSet(1)->flags & DsModified);
 }

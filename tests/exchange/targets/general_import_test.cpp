@@ -10,6 +10,7 @@
 #include "base/array/arry.h"
 #include "base/array/arry_test_util.h"
 #include "base/datafile/asyst_file.h"
+#include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/binary/binary_import.h"
@@ -278,6 +279,29 @@ TEST_F(GeneralImportTest, DetectionOpensAProjectThatLoadingReadsAsData) {
   {
     auto answer = Answer({});
     Command(7165);
+  }
+  EXPECT_STREQ(Set(0).comment, "Projektdaten");
+  EXPECT_EQ(arrytest::Values(Set(0).Y), (std::vector<double>{70, 80, 90}));
+  EXPECT_TRUE(Client()->ProjectLoaded());
+}
+
+// The project object of a file, chosen in the file information, opens the project.
+TEST_F(GeneralImportTest, AProjectObjectOpensTheProject) {
+  const std::string project = WriteProject("objekt.qpr");
+  Client()->SetDataSetComment(0, "geändert");
+  Set(0).X.Clear();
+  Set(0).Y.Clear();
+  int32_t entry = -1;
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Open(project.c_str(), false), nullptr);
+    entry = f.FindEntryFrom(XDF_APP_PROJECT, 0);
+  }
+  ASSERT_GE(entry, 0);
+  XdfObjectRecord record{kObjectFileXdf, entry, project.c_str()};
+  {
+    auto answer = Answer({});
+    Client()->SendMessage(kMsgOpenXdfObject, 0, reinterpret_cast<LParam>(&record));
   }
   EXPECT_STREQ(Set(0).comment, "Projektdaten");
   EXPECT_EQ(arrytest::Values(Set(0).Y), (std::vector<double>{70, 80, 90}));

@@ -6,6 +6,8 @@
 #include "app/client/import_request.h"
 #include "app/client/target_dialog.h"
 #include "app/client/xdf_object_record.h"
+#include "app/frame/window_layers.h"
+#include "app/tools/user_tool_list.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
@@ -18,7 +20,9 @@
 #include "ui/shell/child_messages.h"
 #include "ui/support/ui_fixture.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -254,4 +258,26 @@ TEST_F(XdfImportTest, ASetCopiedPastesIntoAnotherAndAnArrayReplacesOneField) {
   EXPECT_EQ(At(target->Z, 0), -1.0);
   EXPECT_EQ(other->Z.Count(), 4u);
   EXPECT_EQ(At(other->Z, 0), 100.0);
+}
+
+TEST_F(XdfImportTest, ToolButtonsAndLayerNamesLoadIntoTheClient) {
+  {
+    XtdDataFile f;
+    ASSERT_EQ(f.Create(file_.c_str(), 0, "Test"), nullptr);
+    UserToolList buttons;
+    ASSERT_TRUE(buttons.Define(2, "Knopf", "PRINT(1)", kToolStatement));
+    ASSERT_EQ(buttons.SaveTo(f), nullptr);
+    std::vector<uint8_t> names(kLayerCount * kLayerNameRoom, 0);
+    std::memcpy(names.data() + kLayerNameRoom, "Messungen", 9);
+    ASSERT_EQ(f.WriteBlob(XDF_LAYER_NAMES, names.data(), names.size(), 0), nullptr);
+    ASSERT_EQ(f.Close(true), nullptr);
+  }
+  EXPECT_EQ(Send(0, EntryOf(XDF_USER_BUTTON)), 0);
+  const UserToolEntry *button = Client()->toolButtons.list.Find(kToolButtonBase + 2);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Label().rfind("Knopf", 0), 0u);
+  EXPECT_EQ(button->commandLine, "PRINT(1)");
+  EXPECT_FALSE(button->inactive);
+  EXPECT_EQ(Send(0, EntryOf(XDF_LAYER_NAMES)), 0);
+  EXPECT_EQ(Client()->layers.Name(2), "Messungen");
 }

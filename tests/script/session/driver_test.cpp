@@ -1,10 +1,15 @@
 // Whole command files run by the headless driver program: its output and exit status.
 
 #include "script/driver_run.h"
+#include "ui/files/res/save_app_resources.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +55,44 @@ TEST(CommandFileDriver, AFileThatRunsItselfEndsInAMessage) {
   EXPECT_EQ(run.output, std::string(32, 'x') +
                             "Befehlsdateien sind zu tief verschachtelt (mehr als 32 Ebenen)!");
   EXPECT_EQ(run.status, 1);
+}
+
+// A set written as text a second time meets its own file: the question whether to append runs in
+// the system's dialog loop, which the driver answers from its script or refuses, as it does the
+// text import's dialog; neither waits for a person. The set reads back from a first data line
+// that the probe moves past the file-name line.
+TEST(CommandFileDriver, DialogsOfTheSystemLoopAreAnsweredOrRefused) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("orv_savetxt_" + std::to_string(::getpid()) + ".txt");
+  const std::string lines = "VAR N = 0\nDS(2).DIM(3)\nDS(2).ARRAY(0) = VECTOR(1, 2, 3)\n"
+                            "DS(2).ARRAY(1) = VECTOR(4, 5, 6)\n"
+                            "N = DS(2).SAVETXT(\"" + file.string() + "\")\nPRINT(N)\n. |\n"
+                            "N = DS(2).SAVETXT(\"" + file.string() + "\")\nPRINT(N)\n. |\n"
+                            "N = DS(2).OPENTXT(\"" + file.string() + "\", 1)\nPRINT(N)\n. |\n"
+                            "PRINT(Y(DS(2)))\n. |\n";
+  auto written = [&] {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  // Unscripted: both dialogs are refused, the run goes on and fails.
+  // A run that waits for a person is stopped early (status 124).
+  constexpr int kSeconds = 20;
+  DriverRun run = RunDriverLines(lines, "", kSeconds);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "1 |0 |0 |4  5  6   |");
+  EXPECT_EQ(written(), "\r\n1 4\r\n2 5\r\n3 6\r\n");
+
+  // The file is there now: overwritten twice, then the import's Ok reads the set back from the
+  // first data line on.
+  const std::string overwrite = "--answer=dialog:" + std::to_string(kSaveAppOverwriteId);
+  run = RunDriverLines(lines, overwrite + " " + overwrite + " --answer=dialog:1", kSeconds);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "1 |1 |1 |4  5  6   |");
+  // Overwritten, not appended; the set remembers its file since the first save.
+  EXPECT_EQ(written(), "\r\n" + file.string() + "\r\n1 4\r\n2 5\r\n3 6\r\n");
+  std::filesystem::remove(file);
 }
 
 } // namespace
