@@ -1,6 +1,7 @@
 #include "exchange/fileinfo/file_detail_dialog.h"
 
 #include "base/datafile/random_file.h"
+#include "base/text/text_encoding.h"
 #include "exchange/binary/bin_fmt_dialog.h"
 #include "exchange/fileinfo/file_listing.h"
 #include "platform/controls/button.h"
@@ -27,16 +28,25 @@ constexpr int kLineHeight = 12;
 // The header fields in the order FormatDetailHeader gives them (15752 is the dump).
 int HeaderFieldId(int i) { return kFileDetailFirstValueId + i + (i >= 9 ? 1 : 0); }
 
-// The owner's first child window with a text, for the caption.
-std::string OwnerText(Window *owner, Window *self) {
-  if (owner)
-    for (Window *child : owner->GetChildren())
-      if (child != self && !child->GetCaption().empty())
-        return child->GetCaption();
-  return {};
-}
-
 } // namespace
+
+std::string CaptionWithOwnerText(const char *caption, Window *self) {
+  std::string text;
+  if (Window *owner = self->GetParent())
+    for (Window *child : owner->GetChildren())
+      if (child != self && !child->GetCaption().empty()) {
+        text = child->GetCaption();
+        break;
+      }
+  std::string out = caption;
+  if (text.empty())
+    return out;
+  // 80 characters in all, counted as characters: a cut never splits one.
+  const size_t room = 80 - std::min<size_t>(Utf8CharCount(out) + 3, 80);
+  if (Utf8CharCount(text) > room)
+    text = std::string(Utf8HeadChars(text, room > 3 ? room - 3 : 0)) + "...";
+  return out + " (" + text + ")";
+}
 
 FileDetailDialog::FileDetailDialog(Window *parent, DataFile *file, int64_t length, const char *name)
     : HDialog(parent, DialogInfo{kFileDetailHelp, RegisterFileDetailResources()}), file_(file),
@@ -51,13 +61,7 @@ FileDetailDialog::~FileDetailDialog() = default;
 
 void FileDetailDialog::SetupWindow() {
   HDialog::SetupWindow();
-  std::string caption = "Datei-Info -- Details";
-  if (std::string text = OwnerText(GetParent(), this); !text.empty()) {
-    if (caption.size() + text.size() + 3 > 80)
-      text = text.substr(0, 80 - caption.size() - 6) + "...";
-    caption += " (" + text + ")";
-  }
-  SetCaption(caption);
+  SetCaption(CaptionWithOwnerText("Datei-Info -- Details", this));
   // The main window may hand out its font for fixed-pitch views; else one of our own.
   const auto shared = static_cast<Handle>(SendToMainWindow(this, kMsgFixedFont, 1, 0, 0));
   Window *dump = GetControl(kFileDetailDumpId);

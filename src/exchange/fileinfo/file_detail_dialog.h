@@ -64,6 +64,10 @@ private:
 // Runs the detail view modally; "Die Datei ist leer!" for an empty file, else null.
 const char *ShowFileDetail(platform::Window *parent, DataFile &file, const char *name);
 
+// caption, then " (", the text of the owner's first child window that has one and ")", cut
+// with "..." to 80 characters in all; caption alone when there is no such text.
+std::string CaptionWithOwnerText(const char *caption, platform::Window *self);
+
 // Makes the binary layout dialog's "Datei &inspizieren" open the detail view.
 void InstallFileDetailInspector();
 

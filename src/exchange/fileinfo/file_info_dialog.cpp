@@ -114,17 +114,7 @@ FileInfoDialog::FileInfoDialog(Window *parent, const char *fileName, const char 
 
 void FileInfoDialog::SetupWindow() {
   HDialog::SetupWindow();
-  std::string caption = "Datei-Info";
-  if (Window *owner = GetParent())
-    for (Window *child : owner->GetChildren())
-      if (child != this && !child->GetCaption().empty()) {
-        std::string text = child->GetCaption();
-        if (caption.size() + text.size() + 3 > 80)
-          text = text.substr(0, 80 - caption.size() - 6) + "...";
-        caption += " (" + text + ")";
-        break;
-      }
-  SetCaption(caption);
+  SetCaption(CaptionWithOwnerText("Datei-Info", this));
   if (!fileName_.empty())
     combo_->PutFirst(fileName_.c_str());
   SetChoice(0);
@@ -139,9 +129,13 @@ void FileInfoDialog::CmEnter() { ChooseFile(false); }
 void FileInfoDialog::CmBrowse() { ChooseFile(true); }
 
 void FileInfoDialog::ChooseFile(bool ask) {
+  if (firstListing_ && !fileName_.empty()) {
+    // The name the dialog was opened with is listed as it is, even when it cannot be read.
+    firstListing_ = false;
+    ListFile();
+    return;
+  }
   std::string name = ask ? std::string() : combo_->GetCaption();
-  if (firstListing_ && !fileName_.empty())
-    name = fileName_;
   if (!FileExists(name)) {
     name.clear();
     if (!ask && fileName_.empty() && combo_->GetCount() == 0 && FileExists(LastInspected()))
@@ -186,7 +180,6 @@ int FileInfoDialog::ListFile() {
   const int fd = ::open(fileName_.c_str(), O_RDONLY);
   if (fd < 0) {
     SetDlgItemText(*this, kFileInfoNameId, "");
-    combo_->RemoveName(fileName_.c_str());
     kindShown_ = listed_ = -1;
     return kindShown_;
   }
@@ -484,7 +477,17 @@ void FileInfoDialog::CmLoad() {
 
 void FileInfoDialog::EvComboSelect() {
   fileName_ = combo_->GetString(combo_->GetSelIndex());
-  ListFile();
+  // A recent name that no longer opens leaves the list.
+  if (ListFile() == -1)
+    combo_->RemoveName(fileName_.c_str());
+  else
+    combo_->PutFirst(fileName_.c_str());
+}
+
+void FileInfoDialog::Destroy(int code) {
+  if (Exists() && combo_->Exists())
+    combo_->Save();
+  HDialog::Destroy(code);
 }
 
 std::optional<LResult> FileInfoDialog::Respond(const Message &m) {

@@ -60,6 +60,8 @@ public:
   const Arry &LayoutData() const { return data_; }
 
   std::optional<platform::LResult> Respond(const platform::Message &m) override;
+  // Writes the combo's recent names to its settings section.
+  void Destroy(int code = 0) override;
 
 protected:
   void SetupWindow() override;

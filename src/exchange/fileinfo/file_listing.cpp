@@ -32,7 +32,7 @@ std::string ShownChar(uint8_t c) {
   return Windows1252ToUtf8(std::string_view(reinterpret_cast<const char *>(&c), 1));
 }
 
-// Hex pairs of the bytes from..to of a line, a second blank after the fourth; four blanks for
+// Hex pairs of the bytes from..to of a line, a second blank after every fourth; four blanks for
 // each byte missing up to width.
 void AppendHex(std::string &line, std::span<const uint8_t> bytes, size_t from, size_t width) {
   char pair[4];
@@ -43,7 +43,7 @@ void AppendHex(std::string &line, std::span<const uint8_t> bytes, size_t from, s
     } else {
       line += "    ";
     }
-    if (j == 3)
+    if (j % 4 == 3)
       line += ' ';
   }
 }

@@ -88,7 +88,8 @@ bool TextToDouble(const std::string &text, double &out) {
   std::string number = text;
   if (std::count(number.begin(), number.end(), ',') == 1)
     std::replace(number.begin(), number.end(), ',', '.');
-  if (CheckNumberText(number.c_str(), true) != 1)
+  // "NaN" and "INF" in a cell are texts, not values: they take the invalid-cell rule.
+  if (CheckNumberText(number.c_str(), false) != 1)
     return false;
   out = AtofSpecial(number.c_str());
   return true;

@@ -9,14 +9,19 @@
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "base/text/text_encoding.h"
 #include "diagram/diagram.h"
 #include "exchange/binary/bin_fmt_dialog.h"
 #include "nested_dialog.h"
+#include "platform/controls/combo_box.h"
 #include "platform/controls/list_box.h"
 #include "platform/dc.h"
 #include "platform/frame/frame_fixture.h"
+#include "platform/settings_store.h"
 #include "plot/control/diag_control.h"
 #include "ui/dialog/modal_script.h"
+#include "ui/settings/open_settings_key.h"
+#include "ui/settings/settings_key.h"
 #include "ui/shell/child_messages.h"
 #include "ui/support/ui_fixture.h"
 
@@ -250,6 +255,80 @@ TEST_F(FileInfoTest, ADumpLineCopiesTheValuesOfALayout) {
   std::unique_ptr<Arry> array(read);
   ASSERT_EQ(array->Count(), 4u);
   EXPECT_EQ(reinterpret_cast<const double *>(array->Data())[2], 255);
+}
+
+TEST_F(FileInfoTest, RecentNamesGoBackToTheSettingsWithoutTheOnesThatNoLongerOpen) {
+  ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
+  owner_.onMessage = [](const Message &m) -> std::optional<LResult> {
+    if (m.msg != WM_SETTINGS_KEY)
+      return std::nullopt;
+    return reinterpret_cast<LResult>(NewSettingsKeyFor(m.wParam, m.lParam));
+  };
+  const std::string text = Write("werte.txt", "1;2\n");
+  const std::string gone = (dir_ / "weg.txt").string();
+  SettingsKey(kSettingsRoot, "Client", true).WriteStringF("InfoFName%d", 0, gone.c_str());
+
+  // A name given that does not open is listed as it is: nothing, and no file is asked for.
+  Info(&owner_, gone.c_str(), "Client", nullptr).Run([&](FileInfoDialog &d) {
+    EXPECT_EQ(d.List()->GetCount(), 0);
+    EXPECT_EQ(Text(d, kFileInfoNameId), "");
+    uitest::Click(d, IDCANCEL);
+  });
+  Info dialog(&owner_, text.c_str(), "Client", nullptr);
+  dialog.Run([&](FileInfoDialog &d) {
+    auto *combo = dynamic_cast<ComboBox *>(d.GetControl(kFileInfoComboId));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetString(0), text);
+    const auto choose = [&](int i) {
+      combo->SetSelIndex(i);
+      d.SendMessage(WM_COMMAND, CommandWParam(kFileInfoComboId, CBN_SELCHANGE),
+                    static_cast<LParam>(combo->GetHandle()));
+    };
+    choose(1); // the file that is gone
+    EXPECT_EQ(d.List()->GetCount(), 0);
+    EXPECT_EQ(Text(d, kFileInfoNameId), "");
+    ASSERT_EQ(combo->GetCount(), 1);
+    choose(0);
+    EXPECT_EQ(d.List()->GetString(0), "1: 1;2");
+    EXPECT_EQ(combo->GetString(0), text);
+    uitest::Click(d, IDCANCEL);
+  });
+  char name[512] = {};
+  SettingsKey key(kSettingsRoot, "Client", true);
+  EXPECT_TRUE(key.ReadStringF("InfoFName%d", 0, name, sizeof name, ""));
+  EXPECT_EQ(std::string(name), text);
+  key.ReadStringF("InfoFName%d", 1, name, sizeof name, "");
+  EXPECT_EQ(std::string(name), "");
+  ::unsetenv("ORVALIS_CONFIG_DIR");
+}
+
+TEST_F(FileInfoTest, CaptionNamesTheOwnersFirstTextCutToEightyCharacters) {
+  Window label(&owner_, 9);
+  std::string longText;
+  for (int i = 0; i < 20; ++i)
+    longText += "Maß ä ";
+  const std::string file = Write("a.txt", "1\n");
+  for (const std::string &owned : {std::string("Messung"), longText}) {
+    label.SetCaption(owned);
+    if (!label.Exists()) {
+      ASSERT_TRUE(label.Create());
+    }
+    Info(&owner_, file.c_str(), nullptr, nullptr).Run([&](FileInfoDialog &d) {
+      const std::string caption = d.GetCaption();
+      if (owned.size() < 20) {
+        EXPECT_EQ(caption, "Datei-Info (Messung)");
+      } else {
+        // Counted in characters, never cut inside one.
+        EXPECT_EQ(Utf8CharCount(caption), 80u);
+        EXPECT_EQ(caption.rfind("Datei-Info (Maß ä Maß", 0), 0u);
+        EXPECT_EQ(caption.substr(caption.size() - 4), "...)");
+        EXPECT_TRUE(IsValidUtf8(caption));
+      }
+      uitest::Click(d, IDCANCEL);
+    });
+  }
+  label.Destroy();
 }
 
 TEST_F(FileInfoTest, DISABLED_PictureOfTheXdfListing) {

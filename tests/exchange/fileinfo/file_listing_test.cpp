@@ -65,9 +65,10 @@ TEST_F(Listing, HexDumpsShowShortLastLinesAndStopAfterFourHundred) {
             nullptr);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "------ 0x0000 (0) ------");
-  EXPECT_EQ(lines[1], " 0000:\t41 42 43 44  01 02 03 04 \tABCD....");
-  // One byte, three gaps, the blank after the fourth, four gaps.
-  EXPECT_EQ(lines[2], " 0008:\t5a " + std::string(12, ' ') + " " + std::string(16, ' ') + "\tZ");
+  // A second blank after every fourth byte.
+  EXPECT_EQ(lines[1], " 0000:\t41 42 43 44  01 02 03 04  \tABCD....");
+  // One byte, seven gaps of four blanks, the blanks after the fourth and the eighth.
+  EXPECT_EQ(lines[2], " 0008:\t5a " + std::string(12, ' ') + " " + std::string(16, ' ') + " \tZ");
 
   lines.clear();
   ASSERT_EQ(ListHexDump(Write("l.bin", std::string(3201, 'x')).c_str(), lines), nullptr);
@@ -138,7 +139,7 @@ TEST_F(Listing, DetailDumpFormatsValuesByKind) {
     const char *expected;
   };
   for (const Case c : {
-           Case{0, " 0010:\t41 00 00 00  00 00 f0 3f \tA.....\xC3\xB0?\r\n"
+           Case{0, " 0010:\t41 00 00 00  00 00 f0 3f  \tA.....\xC3\xB0?\r\n"
                    " 0018:\tff \t\xC3\xBF\r\n"},
            Case{1, " 0010:\t0041\t0000\t0000\t3ff0\t\tA.....\xC3\xB0?\r\n"
                    " 0018:\tff \t\xC3\xBF\r\n"},

@@ -79,6 +79,8 @@ TEST_F(SpreadsheetCells, CellsConvertByTheirType) {
       {"blanks around", Variant::Text("  4.25 "), 4.25},
       {"two commas", Variant::Text("1,000,5"), -7},
       {"no number", Variant::Text("abc"), -7},
+      {"special text NaN", Variant::Text("NaN"), -7},
+      {"special text +INF", Variant::Text("+INF"), -7},
       {"empty text", Variant::Text(""), -7},
       {"empty cell", Variant(), -7},
       {"error cell", Variant::Error(2042), -7},

@@ -15,7 +15,7 @@ constexpr std::uint32_t kValue = SS_LEFT;
 
 const ControlSpec kControls[] = {
     {ControlKind::Static, kFileDetailLabelId, "", DluRect(7, 8, 250, 9), SS_LEFT},
-    {ControlKind::Static, -1, "Datei-&Position:", DluRect(7, 26, 56, 9), SS_LEFT},
+    {ControlKind::Static, -1, "Datei-Position:", DluRect(7, 26, 56, 9), SS_LEFT},
     {ControlKind::Edit, kFileDetailPositionId, "", DluRect(64, 24, 70, 12),
      ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
     {ControlKind::Button, kFileDetailGroupId, "", DluRect(5, 38, 303, 15), BS_GROUPBOX | kHidden},
@@ -52,7 +52,7 @@ const ControlSpec kControls[] = {
      ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL |
          WS_BORDER | WS_TABSTOP},
     {ControlKind::Button, kFileDetailEnterId, "", DluRect(0, 0, 1, 1), BS_DEFPUSHBUTTON | kHidden},
-    {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(353, 6, 50, 14), kButton},
+    {ControlKind::Button, kCmdHelp, "Hilfe", DluRect(353, 6, 50, 14), kButton},
     {ControlKind::Button, IDCANCEL, "Schließen", DluRect(353, 23, 50, 14), kButton},
 };
 
