@@ -864,6 +864,18 @@ void DiagWindow::ShowHint(const char *text) {
   hintShown_ = true;
 }
 
+void DiagWindow::SettleHint() {
+  // A shown hint goes and its flag clears; with none shown a running tracker sets the flag, so
+  // the click ending now may start it again (RefreshTrackerHint).
+  if (hintShown_)
+    hintShown_ = false;
+  else if (tracker_->HasDC())
+    hintShown_ = true;
+  else
+    return;
+  SendToMainWindow(this, WM_STATUS_TEXT, 4, reinterpret_cast<LParam>(""), 0);
+}
+
 void DiagWindow::ShowDragHint(unsigned keyFlags, const char *bandText) {
   if (!(keyFlags & MK_LBUTTON) || !tracker_->HasDC())
     return;

@@ -5,6 +5,7 @@
 #include "diagram/curve.h"
 #include "platform/dc.h"
 #include "plot/draw/support/draw_fixture.h"
+#include "support/test_window.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,18 @@ TEST(DiagFitWin, LayoutChangesFixTheLayout) {
   EXPECT_FALSE(v.Flags() & DiagFixedLimits);
   v.NotifyChanged(521);
   EXPECT_TRUE(v.Flags() & DiagFixedLimits);
+}
+
+// A change notice of the view stays in the view: its frame is not told of it.
+TEST(DiagFitWin, ChangeNoticesDoNotReachTheFrame) {
+  ConfigDir dir;
+  test::TestWindow frame;
+  DiagFitWin v("Modell");
+  ASSERT_TRUE(v.SetParent(&frame));
+  v.NotifyChanged(2);
+  v.NotifyChanged(14);
+  EXPECT_EQ(frame.Count(kMsgContentsChanged), 0);
+  v.SetParent(nullptr);
 }
 
 // The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run; a
