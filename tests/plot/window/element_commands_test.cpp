@@ -348,6 +348,7 @@ TEST_F(ElementCommands, ClickInAnotherDiagramMakesItCurrentAndMarksIt) {
   ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, p, MK_LBUTTON));
   ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, p, 0));
   EXPECT_EQ(w.CurrentIndex(), 1);
+  EXPECT_EQ(MarkedKind(), ElemDiagram);
   EXPECT_EQ(main.statusTexts.back(), "") << "the hint goes at the release";
 }
 
