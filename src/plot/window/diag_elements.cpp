@@ -679,11 +679,12 @@ int PasteTextInto(DiagWindow &w, Diagram &d, ElementRef &r, const std::string &t
     Curve *c = d.GetCurve(static_cast<int32_t>(r.index));
     if (!c)
       return 0;
+    // The first free one of texts 0 and 2 (text 1 may carry the continuation of text 0).
     std::string t;
     int slot = 0;
     if (c->GetText(0, t), !t.empty()) {
-      slot = 1;
-      if (c->GetText(1, t), !t.empty())
+      slot = 2;
+      if (c->GetText(2, t), !t.empty())
         d.TakeUndoSnapshot();
     }
     if (format == CLIP_CURVE_TEXT && curveTextPos)
