@@ -21,6 +21,8 @@ enum : int32_t {
   kPlotReqIsModified = 1027,
   kPlotReqCopy = 1028,
   kPlotReqPaste = 1029,
+  kPlotReqGetFileName = 1031,
+  kPlotReqSetFileName = 1032,
   kPlotReqAddToPlot = 1036,
   kPlotReqRedraw = 1037,
   kPlotReqAddCurve = 1044,

@@ -156,6 +156,8 @@ protected:
   virtual bool OnKey(int key);
   // Shows the tracker's drawing changes on the screen.
   void ShowTrackerDrawing();
+  // Without the left button, at its release and on Escape: the status hint is cleared.
+  void SettleHint();
 
   platform::LResult EvSize(const platform::Message &m);
   platform::LResult EvLButtonDown(const platform::Message &m);

@@ -111,6 +111,7 @@ void DiagWindow::OnButtonDown(unsigned, Point p) {
     focusClick_ = false;
     return;
   }
+  hintShown_ = false;
   DragTracker &t = *tracker_;
   if (t.HasDC()) {
     if (t.Phase() == kPhaseIdle || t.Phase() == kPhaseRefused)
@@ -148,16 +149,14 @@ void DiagWindow::OnMouseMove(unsigned flags, Point p) {
   focusClick_ = false;
   const bool drew = tracker_->HasDC();
   tracker_->Move(flags, p);
+  if (!(flags & MK_LBUTTON))
+    SettleHint();
   if (drew)
     ShowTrackerDrawing();
 }
 
 void DiagWindow::OnButtonUp(unsigned, Point) {
-  // The hint flag toggles as on a move with the button up: a running tracker leaves it set.
-  if (hintShown_)
-    hintShown_ = false;
-  else if (tracker_->HasDC())
-    hintShown_ = true;
+  SettleHint();
   if (GetCapture() == this)
     ReleaseCapture();
   const bool drew = tracker_->HasDC();
@@ -170,6 +169,8 @@ void DiagWindow::OnButtonUp(unsigned, Point) {
 bool DiagWindow::OnKey(int key) {
   if (key != VK_ESCAPE)
     return false;
+  if (tracker_->IsDragging())
+    SettleHint();
   if (tracker_->Stop()) {
     if (GetCapture() == this)
       ReleaseCapture();

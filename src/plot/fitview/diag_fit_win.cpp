@@ -65,7 +65,8 @@ void DiagFitWin::NotifyChanged(int change) {
     ModifyFlags(DiagFixedLayout, true);
   if (change & 0x200)
     ModifyFlags(DiagFixedLimits, true);
-  SetChanged(true);
+  // The frame is not told: the fit window marks the fit modified itself, and the property
+  // dialogs through the diagram.
   SetFullRedraw(true);
   Redraw(true);
 }
@@ -190,6 +191,8 @@ void DiagFitWin::LayoutForPaint() {
     if (const Axis *a = GetDiagram().GetAxisById(kIds[i]); a && a->type != 0)
       flags |= 1u << i;
   DefaultLayout(GetDiagram(), 0, flags);
+  // An open layout dialog shows the layout just made.
+  ShowLayoutDialog(false);
 }
 
 bool DiagFitWin::PaintFit(DeviceContext &dc, const Rect &rect, bool cached) {
@@ -309,6 +312,7 @@ void DiagFitWin::DeleteMarkedCurves() {
     return;
   d.AutoScaleAll((Flags() & DiagExactLimits) ? 0 : 1);
   Redraw(true);
+  RefreshToolDialogs();
 }
 
 bool DiagFitWin::OnKey(int key) {

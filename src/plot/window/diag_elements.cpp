@@ -679,11 +679,12 @@ int PasteTextInto(DiagWindow &w, Diagram &d, ElementRef &r, const std::string &t
     Curve *c = d.GetCurve(static_cast<int32_t>(r.index));
     if (!c)
       return 0;
+    // The first free one of texts 0 and 2 (text 1 may carry the continuation of text 0).
     std::string t;
     int slot = 0;
     if (c->GetText(0, t), !t.empty()) {
-      slot = 1;
-      if (c->GetText(1, t), !t.empty())
+      slot = 2;
+      if (c->GetText(2, t), !t.empty())
         d.TakeUndoSnapshot();
     }
     if (format == CLIP_CURVE_TEXT && curveTextPos)
@@ -862,6 +863,18 @@ bool DiagWindow::Paste(bool showErrors) {
 void DiagWindow::ShowHint(const char *text) {
   SendToMainWindow(this, WM_STATUS_TEXT, 4, reinterpret_cast<LParam>(text), 0);
   hintShown_ = true;
+}
+
+void DiagWindow::SettleHint() {
+  // A shown hint goes and its flag clears; with none shown a running tracker sets the flag, so
+  // the click ending now may start it again (RefreshTrackerHint).
+  if (hintShown_)
+    hintShown_ = false;
+  else if (tracker_->HasDC())
+    hintShown_ = true;
+  else
+    return;
+  SendToMainWindow(this, WM_STATUS_TEXT, 4, reinterpret_cast<LParam>(""), 0);
 }
 
 void DiagWindow::ShowDragHint(unsigned keyFlags, const char *bandText) {

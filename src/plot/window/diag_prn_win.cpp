@@ -627,6 +627,7 @@ bool DiagPrnWin::HitElement(Point logical, ElementHit &hit) {
 
 void DiagPrnWin::OnMouseMove(unsigned flags, Point p) {
   DiagWindow::OnMouseMove(flags, p);
+  ShowCoordinates(flags, 0);
   // A rubber band here also takes a range (Shift: without fitting, Ctrl: as the view).
   ShowDragHint(flags, "Bereich wählen (Shift: verschieben, Strg: 3D-Bereich) / Übernehmen "
                       "(Shift: ohne Anpassung, Strg: Ausschnitt)");

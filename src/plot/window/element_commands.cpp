@@ -287,6 +287,7 @@ LResult PlotWindow::EvDoubleClick(const Message &m) {
 
 void PlotWindow::OnMouseMove(unsigned flags, Point p) {
   DiagWindow::OnMouseMove(flags, p);
+  ShowCoordinates(flags, 0);
   ShowDragHint(flags, kBandStatus);
 }
 

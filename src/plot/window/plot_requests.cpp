@@ -638,6 +638,18 @@ void HandlePlotRequest(Brelix &client, ClientRequest &r) {
       r.code = plot->Paste(true) ? 1 : 0;
       plot->SetModified(true);
       break;
+    case kPlotReqGetFileName:
+      r.code = plot->HasFile() ? 1 : 0;
+      r.a.SetPtr(plot->PlotFileName().Text());
+      break;
+    case kPlotReqSetFileName: {
+      // Only the name: the plot is bound to it once it is loaded from or saved there.
+      const char *name = r.b.Ptr<const char>();
+      plot->PlotFileName().Set(name ? name : "", 0x01);
+      plot->UpdateCaption(nullptr);
+      r.code = 1;
+      break;
+    }
     case kPlotReqRedraw:
       r.code = plot->SetRedraw(r.b.Int()) ? 1 : 0;
       break;

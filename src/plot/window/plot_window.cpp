@@ -167,6 +167,8 @@ void PlotWindow::DropUndoOf(const Diagram *d) {
 }
 
 void PlotWindow::Clear() {
+  // An editor works on its curve's arrays: it goes before they do.
+  CloseCurveEditors(-1, -1, false);
   while (list_.Count() > 0) {
     list_.Delete(0);
     RefreshCurrent();
@@ -178,6 +180,7 @@ void PlotWindow::RemoveDiagram(int32_t index, bool keepForUndo) {
   DiagramEntry *e = list_.EntryAt(index);
   if (!e)
     return;
+  CloseCurveEditors(index, -1, false);
   char comment[kDiagramTitleRoom];
   std::memcpy(comment, e->title, sizeof comment);
   if (e->diagram == CurrentDiagram()) {

@@ -110,6 +110,28 @@ TEST_F(PlotRequestTest, WindowRequestsAnswerAsTheTableSays) {
   EXPECT_EQ(Ask(1043), 0);
 }
 
+// GETFILENAME and SETFILENAME: the plot file name with the has-file flag as the answer; setting
+// the name (empty too) does not bind the plot to it.
+TEST_F(PlotRequestTest, FileNameIsReadAndSet) {
+  const auto name = [&] {
+    return std::string(reinterpret_cast<const char *>(static_cast<intptr_t>(last.a.word)));
+  };
+  EXPECT_EQ(Ask(kPlotReqGetFileName), 0);
+  EXPECT_EQ(name(), "");
+  const std::string file = "messung.qgm";
+  EXPECT_EQ(Ask(kPlotReqSetFileName, Ptr(file.c_str())), 1);
+  EXPECT_EQ(Ask(kPlotReqGetFileName), 0) << "naming does not bind the plot to the file";
+  EXPECT_EQ(name(), file);
+  plot->SetHasFile(true);
+  EXPECT_EQ(Ask(kPlotReqGetFileName), 1);
+  EXPECT_EQ(Ask(kPlotReqSetFileName, Ptr("")), 1);
+  Ask(kPlotReqGetFileName);
+  EXPECT_EQ(name(), "");
+  EXPECT_EQ(Ask(kPlotReqSetFileName, 0), 1) << "no text clears the name too";
+  EXPECT_EQ(Ask(kPlotReqGetFileName, 0, 0, 5099), 0);
+  EXPECT_EQ(last.a.word, 0);
+}
+
 TEST_F(PlotRequestTest, RedrawSwitchRepaintsOnlyWhatWasMissedUnlessAskedNotTo) {
   WithCurves(1);
   int32_t s[8] = {0, 1, -1, -1, 300, -1};

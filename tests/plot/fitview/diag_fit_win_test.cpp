@@ -4,13 +4,18 @@
 #include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "platform/dc.h"
+#include "platform/dialog.h"
 #include "plot/draw/support/draw_fixture.h"
+#include "plot/props/layout_dialogs.h"
+#include "plot/props/res/layout_resources.h"
+#include "support/test_window.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -220,6 +225,49 @@ TEST(DiagFitWin, LayoutChangesFixTheLayout) {
   EXPECT_FALSE(v.Flags() & DiagFixedLimits);
   v.NotifyChanged(521);
   EXPECT_TRUE(v.Flags() & DiagFixedLimits);
+}
+
+// An open layout dialog follows the automatic layout of a paint and the rescaling after curves
+// were hidden.
+TEST(DiagFitWin, OpenDialogsFollowThePaintLayoutAndTheHiddenCurves) {
+  ConfigDir dir;
+  uitest::Prompts prompts;
+  View v;
+  v.Fill(0, Data, 1);
+  v.Fill(1, Model, 2);
+  v.ShowSlot(0, true);
+  v.ShowSlot(1, true);
+  LageDialog *layout = v.ShowLayoutDialog(true);
+  ASSERT_NE(layout, nullptr);
+  Diagram &d = v.GetDiagram();
+  const auto shownX = [&] { return std::stod(GetDlgItemText(*layout, kLageXId)); };
+  d.x = 0.4321;
+  v.RefreshToolDialogs();
+  ASSERT_NEAR(shownX(), 0.4321, 1e-4);
+  const Rect r = v.GetClientRect();
+  MemoryDC dc({r.Width(), r.Height()});
+  ASSERT_TRUE(v.PaintFit(dc, r, true));
+  ASSERT_NE(d.x, 0.4321) << "the automatic layout places the diagram";
+  EXPECT_NEAR(shownX(), d.x, 1e-4);
+  d.x = 0.3456;
+  ElementRef area;
+  area.Init(ElemDataArea, 0, 0);
+  ASSERT_TRUE(v.MarkElement(area, false));
+  v.DeleteMarkedCurves();
+  EXPECT_NEAR(shownX(), 0.3456, 1e-4);
+  layout->Destroy();
+}
+
+// A change notice of the view stays in the view: its frame is not told of it.
+TEST(DiagFitWin, ChangeNoticesDoNotReachTheFrame) {
+  ConfigDir dir;
+  test::TestWindow frame;
+  DiagFitWin v("Modell");
+  ASSERT_TRUE(v.SetParent(&frame));
+  v.NotifyChanged(2);
+  v.NotifyChanged(14);
+  EXPECT_EQ(frame.Count(kMsgContentsChanged), 0);
+  v.SetParent(nullptr);
 }
 
 // The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run; a

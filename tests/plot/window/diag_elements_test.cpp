@@ -151,11 +151,12 @@ TEST_F(ElementTest, LegendCopyPasteAndTextIntoTheMarkedElement) {
   ASSERT_TRUE(w.Paste(true));
   EXPECT_STREQ(w.CurrentDiagram()->legendTitle, "Neue\\nÜberschrift");
 
-  // Text into a marked curve with two texts replaces the second.
+  // Text into a marked curve with two texts (0 and 2; 1 may continue text 0) replaces the
+  // second.
   d = w.CurrentDiagram();
   Curve *c = d->GetCurve(0);
   c->SetTextString(0, "eins");
-  c->SetTextString(1, "zwei");
+  c->SetTextString(2, "zwei");
   ElementRef curve;
   d->MakeRef(&curve, ElemCurve, 0, 0);
   ASSERT_TRUE(w.MarkElement(curve, false));
@@ -164,12 +165,14 @@ TEST_F(ElementTest, LegendCopyPasteAndTextIntoTheMarkedElement) {
   std::string t;
   w.CurrentDiagram()->GetCurve(0)->GetText(0, t);
   EXPECT_EQ(t, "eins");
-  w.CurrentDiagram()->GetCurve(0)->GetText(1, t);
+  w.CurrentDiagram()->GetCurve(0)->GetText(2, t);
   EXPECT_EQ(t, "drei");
+  w.CurrentDiagram()->GetCurve(0)->GetText(1, t);
+  EXPECT_EQ(t, "");
   ElementRef r;
   ASSERT_TRUE(w.MarkedElement(r));
   EXPECT_EQ(r.kind, ElemCurveText);
-  EXPECT_EQ(r.sub, 1u);
+  EXPECT_EQ(r.sub, 2u);
 }
 
 TEST_F(ElementTest, BlocksOfAnotherSizeThanTheirRecordChangeNothing) {
@@ -205,7 +208,7 @@ TEST_F(ElementTest, BlocksOfAnotherSizeThanTheirRecordChangeNothing) {
     EXPECT_EQ(w.CurrentDiagram()->legendTitle, legend) << c.what;
     EXPECT_EQ(w.UndoList().Count(), undo) << c.what;
     std::string t;
-    w.CurrentDiagram()->GetCurve(0)->GetText(1, t);
+    w.CurrentDiagram()->GetCurve(0)->GetText(2, t);
     EXPECT_EQ(t, "") << c.what;
   }
   EXPECT_EQ(prompts.PendingAnswers(), 0u);

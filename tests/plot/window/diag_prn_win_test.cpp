@@ -419,6 +419,14 @@ TEST(DiagPrnWindow, DraggingShowsItsHints) {
   ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, to, MK_LBUTTON));
   EXPECT_TRUE(main.ShowedStatus(band)) << ::testing::PrintToString(main.statusTexts);
   ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, to, 0));
+  EXPECT_EQ(main.statusTexts.back(), "") << "the hint goes at the release";
+
+  // Without the button, a move over the data area shows its axis values.
+  Point inside;
+  ASSERT_TRUE(w.PageToDevice(d.x + d.width / 2, d.y + d.effHeight / 2, inside));
+  ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, inside, 0));
+  EXPECT_NE(main.statusTexts.back().find(" : "), std::string::npos) << main.statusTexts.back();
+  EXPECT_EQ(w.LastMouseState().size(), 17u);
 
   // A marked element moved by the mouse.
   main.statusTexts.clear();

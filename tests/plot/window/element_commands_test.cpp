@@ -106,6 +106,22 @@ TEST_F(ElementCommands, RubberBandShowsItsHint) {
   ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, PagePoint(0.5, 0.5), MK_LBUTTON));
   EXPECT_TRUE(main.ShowedStatus("Bereich wählen (Shift: verschieben | Strg: 3D-Bereich)"));
   ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, PagePoint(0.5, 0.5), 0));
+  EXPECT_EQ(main.statusTexts.back(), "") << "the hint goes at the release";
+}
+
+// Moving over the data area shows the axis values in the status bar and publishes the mouse
+// state to the command language.
+TEST_F(ElementCommands, MovesShowTheCoordinates) {
+  double fx = 0, fy = 0;
+  const Point p = PagePoint(d->x + d->width / 2, d->y + d->effHeight / 2);
+  main.statusTexts.clear();
+  ASSERT_TRUE(SendMouseInput(w, WM_MOUSEMOVE, p, 0));
+  ASSERT_FALSE(main.statusTexts.empty());
+  EXPECT_NE(main.statusTexts.back().find(" : "), std::string::npos) << main.statusTexts.back();
+  ASSERT_EQ(w.LastMouseState().size(), 17u);
+  d->FromPage(d->x + d->width / 2, d->y + d->effHeight / 2, fx, fy);
+  EXPECT_NEAR(w.LastMouseState()[6], fx, 0.01);
+  EXPECT_NEAR(w.LastMouseState()[7], fy, 0.01);
 }
 
 TEST_F(ElementCommands, EditOpensTheElementsDialogAndEnterFallsThroughForOthers) {
@@ -323,6 +339,17 @@ TEST_F(ElementCommands, ClickInAnotherDiagramMakesItCurrentAndMarksIt) {
   ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, p, 0));
   EXPECT_EQ(w.CurrentIndex(), 1);
   EXPECT_EQ(MarkedKind(), ElemDiagram);
+
+  // A hint still shown from an arrow-key move does not swallow the next click.
+  w.SetCurrentDiagram(0, 1);
+  Mark(ElemTitle, 0);
+  w.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  ASSERT_EQ(main.statusTexts.back(), "Verschieben: Fein mit Strg-, ausrichten mit Shift-Taste");
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONDOWN, p, MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(w, WM_LBUTTONUP, p, 0));
+  EXPECT_EQ(w.CurrentIndex(), 1);
+  EXPECT_EQ(MarkedKind(), ElemDiagram);
+  EXPECT_EQ(main.statusTexts.back(), "") << "the hint goes at the release";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "plot/window/support/window_fixture.h"
+#include "support/cleared_plot_hooks.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -35,4 +36,27 @@ TEST(PlotClose, ACurvesDataEditorDecidesFirst) {
   w.SetModified(false);
   EXPECT_TRUE(w.CanClose());
   curve->editor = nullptr;
+}
+
+// Removing a diagram or clearing the plot closes the data editors of its curves (they work on
+// the curves' arrays), without asking.
+TEST(PlotClose, RemovingAndClearingCloseTheCurvesEditors) {
+  drawtest::ConfigDir config;
+  uitest::Prompts prompts;
+  ClearedPlotHooks hooks;
+  static int closed = 0;
+  struct Editor : Window {
+    ~Editor() override { ++closed; }
+  };
+  ThePlotGridHooks().isEditor = [](Window *) { return true; };
+  PlotWindow w(nullptr, "Mit Dateneingabe");
+  for (int i = 0; i < 3; ++i) {
+    w.AddDiagram(wintest::LineDiagram(), 1, nullptr, -1);
+    w.Diagrams().GetAt(i)->curves->editor = static_cast<Window *>(new Editor);
+  }
+  w.RemoveDiagram(1, true);
+  EXPECT_EQ(closed, 1);
+  w.Clear();
+  EXPECT_EQ(closed, 3);
+  EXPECT_TRUE(prompts.Records().empty());
 }

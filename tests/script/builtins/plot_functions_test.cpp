@@ -393,6 +393,17 @@ TEST(PlotCommandFile, EveryPlotFunctionIsAnsweredByTheProgram) {
                         "coding=1 ref=1 styles=1 dstyles=1 layout=0 data=1 dlegend=1015 add=1");
 }
 
+// A plot's file name set and read back by a command file.
+TEST(PlotCommandFile, FileNameIsSetAndReadBack) {
+  const DriverRun run = RunDriverLines("HANDLE P\n"
+                                       "P = PLOT()\n"
+                                       "PRINT(\"[\" + P.GETFILENAME() + \"] \")\n"
+                                       "PRINT(P.SETFILENAME(\"messung.qgm\"))\n"
+                                       "PRINT(\" [\" + P.GETFILENAME() + \"]\")\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "[] 1 [messung.qgm]");
+}
+
 // The plot a command file built, saved through the plot's menu command with scripted answers,
 // opens again with PLOT(name) in another run, reads back the same and saves to the same bytes.
 TEST(PlotCommandFile, ASavedPlotOpensAgainAndSavesTheSameBytes) {
