@@ -12,6 +12,7 @@
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
+#include "platform/application.h"
 #include "platform/drop.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
@@ -386,6 +387,9 @@ void PlotWindow::LoadPartsFrom(xdfile *file, int handle, const char *name, PlotL
 
 void PlotWindow::LoadDroppedFiles(const DroppedFiles &drop) {
   DragAcceptFiles(*this, false);
+  // The questions of the loads must not open behind another program's window.
+  if (Window *main = Application::Current() ? Application::Current()->GetMainWindow() : nullptr)
+    main->SetFocus();
   PlotLoadOptions &o = loadOptions_;
   double x = 0, y = 0;
   DeviceToPage(drop.point.x, drop.point.y, x, y);

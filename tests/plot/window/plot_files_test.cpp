@@ -14,6 +14,7 @@
 #include "exchange/spreadsheet/range_marking.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/text/text_in_dialog.h"
+#include "platform/application.h"
 #include "platform/dc.h"
 #include "platform/drop.h"
 #include "platform/messages.h"
@@ -27,6 +28,7 @@
 #include "support/office.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/files/recent_lists.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/support/ui_fixture.h"
 
@@ -87,10 +89,14 @@ protected:
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    RecentLists::Instance().Detach(kPlotRecentGroup);
     ASSERT_TRUE(main.main.Create());
     ASSERT_TRUE(w.Create());
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    RecentLists::Instance().Detach(kPlotRecentGroup);
+    std::filesystem::remove_all(dir);
+  }
   std::string Path(const char *name) const { return (dir / name).string(); }
 
   // Saves w under name: the save dialog and the comment dialog are answered.
@@ -102,6 +108,8 @@ protected:
     return saved;
   }
 
+  // The recent lists the plot window attaches write here.
+  drawtest::ConfigDir config;
   std::filesystem::path dir;
   uitest::Prompts prompts;
   wintest::MainWindow main{false};
@@ -467,6 +475,13 @@ TEST_F(PlotFiles, DroppedFilesShareTheChoiceOfTheFirstDialog) {
   w.LoadDroppedFiles(drop);
   EXPECT_EQ(cancel.answered, 1);
   EXPECT_EQ(w.Diagrams().Count(), 3);
+
+  // A drop brings the program's main window forward before anything loads.
+  Application::Current()->SetMainWindow(&main.main);
+  w.SetFocus();
+  w.LoadDroppedFiles(DroppedFiles{});
+  EXPECT_EQ(Window::GetFocus(), &main.main);
+  Application::Current()->SetMainWindow(nullptr);
 }
 
 // A two-column text file (written by Octave when it is there) becomes a new curve, then the

@@ -1,10 +1,12 @@
 #include "plot/window/plot_window.h"
 
+#include "base/text/new_str.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
 #include "platform/settings_store.h"
 #include "plot/settings/plot_profile.h"
 #include "plot/window/support/window_fixture.h"
+#include "ui/files/recent_lists.h"
 #include "ui/settings/settings_key.h"
 #include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
@@ -187,6 +189,44 @@ TEST(PlotSettings, SaveSettingsMessageWritesThePlotWinSection) {
   }
   NoSettingsPlot closed;
   EXPECT_FALSE(closed.SaveWinSettings());
+}
+
+TEST(PlotSettings, SetupStartsTheFileNamesAtTheRecentPlotAndKeepsTheRecentLists) {
+  drawtest::ConfigDir config;
+  RecentLists &recent = RecentLists::Instance();
+  recent.Detach(kPlotRecentGroup);
+  wintest::MainWindow main{false};
+  ASSERT_TRUE(main.main.Create());
+  // As the plot window writes "RcntDir": quoted when the name begins with a blank.
+  const struct {
+    const char *stored, *name, *stem;
+  } cases[] = {{"/daten/alt/serie.qgm", "/daten/alt/serie.qgm", "/daten/alt/serie"},
+               {"\" /daten/alt/mit blank.qgm\"", " /daten/alt/mit blank.qgm",
+                " /daten/alt/mit blank"}};
+  for (const auto &c : cases) {
+    {
+      SettingsKey key(kSettingsRoot, kPlotWinSection, true);
+      key.WriteString("RcntDir", c.stored);
+    }
+    PlotWindow w(&main.main, "Plot");
+    ASSERT_TRUE(w.Create());
+    EXPECT_STREQ(w.PlotFileName().Text(), c.name);
+    EXPECT_EQ(std::string(w.ElementFileName().Text()).rfind(c.stem, 0), 0u) << c.stored;
+    EXPECT_EQ(std::string(w.MetafileName().Text()).rfind(c.stem, 0), 0u) << c.stored;
+    recent.Add(kPlotRecentGroup, "/daten/neu/lauf.qgm");
+  }
+  // The lists went to the section: attached anew, they still hold the file and its folder.
+  recent.Detach(kPlotRecentGroup);
+  {
+    PlotWindow again(&main.main, "Plot");
+    ASSERT_TRUE(again.Create());
+    NewStr entry;
+    ASSERT_TRUE(recent.FileMenu(kPlotRecentGroup).GetEntry(0, entry));
+    EXPECT_STREQ(entry.text, "/daten/neu/lauf.qgm");
+    ASSERT_TRUE(recent.DirMenu(kPlotRecentGroup).GetEntry(0, entry));
+    EXPECT_STREQ(entry.text, "/daten/neu");
+  }
+  recent.Detach(kPlotRecentGroup);
 }
 
 TEST(PlotState, StateWordKeepsTheViewOptions) {
