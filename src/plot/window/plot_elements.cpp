@@ -75,19 +75,6 @@ uint16_t XdfAvailable(const xdfile &file) {
   return available;
 }
 
-// The diagram whose data area holds a page point, the current one preferred; else the current
-// one; -1 without diagrams.
-int32_t DiagramAtPage(PlotWindow &w, double x, double y) {
-  DiagramList &list = w.Diagrams();
-  const int32_t current = list.CurrentIndex();
-  if (Diagram *d = list.GetAt(current); d && d->DataAreaContains(x, y))
-    return current;
-  for (int32_t i = 0; i < list.Count(); ++i)
-    if (Diagram *d = list.GetAt(i); d && d->DataAreaContains(x, y))
-      return i;
-  return current;
-}
-
 } // namespace
 
 // ---- options -----------------------------------------------------------------------------------
@@ -391,9 +378,10 @@ void PlotWindow::LoadDroppedFiles(const DroppedFiles &drop) {
   if (Window *main = Application::Current() ? Application::Current()->GetMainWindow() : nullptr)
     main->SetFocus();
   PlotLoadOptions &o = loadOptions_;
-  double x = 0, y = 0;
-  DeviceToPage(drop.point.x, drop.point.y, x, y);
-  const int32_t target = DiagramAtPage(*this, x, y);
+  // The diagram under the drop point, the current one first; none offers a new diagram.
+  int32_t target = DiagramAt(drop.point, -1);
+  if (target < 0)
+    target = DiagramAt(drop.point, 0);
   const size_t n = drop.paths.size();
   o.series = n >= 2 ? PlotSeriesFirst : PlotSeriesNone;
   o.remembered = 0;

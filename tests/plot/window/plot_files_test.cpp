@@ -18,6 +18,7 @@
 #include "platform/dc.h"
 #include "platform/drop.h"
 #include "platform/messages.h"
+#include "platform/paint.h"
 #include "plot/window/data_to_curve.h"
 #include "plot/window/plot_commands.h"
 #include "support/cleared_plot_hooks.h"
@@ -26,6 +27,7 @@
 #include "plot/window/support/window_fixture.h"
 #include "support/dialog_answer.h"
 #include "support/office.h"
+#include "ui/controls/idx_list.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
 #include "ui/files/recent_lists.h"
@@ -482,6 +484,48 @@ TEST_F(PlotFiles, DroppedFilesShareTheChoiceOfTheFirstDialog) {
   w.LoadDroppedFiles(DroppedFiles{});
   EXPECT_EQ(Window::GetFocus(), &main.main);
   Application::Current()->SetMainWindow(nullptr);
+}
+
+TEST_F(PlotFiles, ADropTargetsTheDiagramUnderThePointAndElsewhereANewOne) {
+  const std::string file = Path("eins.qgm");
+  WriteBytes(file, MakeFile([&](XtdMemFile &f) {
+               f.WriteDiagram(*std::unique_ptr<Diagram>(Titled(new Diagram(2), "neu")),
+                              DiagKindPlot, "");
+             }));
+  Diagram *present = wintest::LineDiagram("da");
+  present->SetPosition(0.5, 0.3);
+  present->SetSize(0.3, 0.3, 0);
+  w.AddDiagram(present, 1, nullptr, -1);
+  // Shown and painted, so that the page is mapped and the diagram laid out.
+  main.main.SetWindowPos(0, 0, 0, 640, 480, SWP_NOZORDER);
+  main.main.Show(SW_SHOW);
+  w.SetWindowPos(0, 0, 0, 600, 424, SWP_NOZORDER);
+  w.Show(SW_SHOW);
+  InvalidateRect(w, nullptr, true);
+  UpdateWindow(w);
+  uitest::Pump();
+  const PageRect box = present->DataAreaRect();
+  Point inside, outside;
+  ASSERT_TRUE(w.PageToDevice((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2, inside));
+  ASSERT_TRUE(w.PageToDevice(0.05, 0.95, outside));
+  struct Case {
+    Point at;
+    int preselected; // the value of the diagram list's choice
+  } cases[] = {{inside, 1}, {outside, 0}};
+  for (const Case &c : cases) {
+    int preselected = -1;
+    DialogAnswer cancel([&](HDialog &d) {
+      DialogAnswer::Press(d, 2504);
+      preselected = dynamic_cast<IdxListBox *>(d.GetControl(kPlotLoadDiagramListId))->GetValue();
+      DialogAnswer::Press(d, IDCANCEL);
+    });
+    DroppedFiles drop;
+    drop.paths = {file};
+    drop.point = c.at;
+    w.LoadDroppedFiles(drop);
+    EXPECT_EQ(cancel.answered, 1);
+    EXPECT_EQ(preselected, c.preselected) << c.at.x << "," << c.at.y;
+  }
 }
 
 // A two-column text file (written by Octave when it is there) becomes a new curve, then the
