@@ -242,9 +242,9 @@ void LegendeDialog::CurveChanged() {
   }
   curves_->RememberSel();
   ShowCurveEntry();
-  if (shownOnce_ && shown_)
+  // Every change after the first display takes the focus to the entry.
+  if (shown_)
     entry_->SetFocus();
-  shownOnce_ = true;
 }
 
 void LegendeDialog::StoreControls() {

@@ -83,7 +83,6 @@ private:
   std::string caption_;
   int lineRequest_;
   bool touched_ = false;
-  bool shownOnce_ = false;
   bool polyBound_ = false;
   Curve *shown_ = nullptr;
   char none_[1] = {};

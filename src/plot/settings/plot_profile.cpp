@@ -7,6 +7,7 @@
 #include "plot/draw/diag_window.h"
 #include "ui/colour/choose_color_box.h"
 #include "ui/dialog/button_dialog.h"
+#include "ui/files/fname.h"
 #include "ui/progress/msg_box.h"
 #include "ui/settings/settings_key.h"
 
@@ -82,6 +83,15 @@ bool WriteRecentPlotName(SettingsKey &key, const char *fileName) {
   if (!fileName || !*fileName)
     return key.WriteRecentDir(nullptr);
   return key.WriteString("RcntDir", QuotedIfBlanks(fileName).c_str());
+}
+
+bool ReadRecentPlotName(SettingsKey &key, FName &name) {
+  if (!key.ReadWorkDir(name))
+    return false;
+  const std::string text = Unquoted(name.Text());
+  if (text != name.Text())
+    name.Set(text.c_str(), 0x01);
+  return true;
 }
 
 int32_t LoadUndoDepthOnce(SettingsKey *key) {

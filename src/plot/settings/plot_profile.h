@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class DiagWindow;
+class FName;
 class Diagram;
 class SettingsKey;
 
@@ -40,6 +41,9 @@ bool WritePlotWinSettings(SettingsKey &key, const PlotWinSettings &in);
 // "RcntDir": the plot file name as given (the current folder when empty), quoted when it begins
 // or ends with blanks.
 bool WriteRecentPlotName(SettingsKey &key, const char *fileName);
+// The start of an empty plot file name: "WorkDir", else "RcntDir" without its quotes; false
+// when neither gives one.
+bool ReadRecentPlotName(SettingsKey &key, FName &name);
 
 // The program-wide undo depth ("MaxUndoLevels", 0-100, default 10): read from the section only
 // while it is still unset in this run; the depth in force.

@@ -373,6 +373,8 @@ void PlotWindow::CmSwapXY() {
   Diagram *d = BeginChangeCurrent();
   if (!d)
     return;
+  // Curves exchange the roles of their arrays without restructuring referenced data sets, so
+  // the swap never has to ask.
   d->SwapXY();
   d->layoutDirty = true;
   NotifyChanged();

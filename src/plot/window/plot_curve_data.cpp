@@ -173,16 +173,10 @@ bool PlotWindow::AskCurves(IndexList &chosen, int32_t &diagram, int mode, const 
 
 // ---- data editors -------------------------------------------------------------------------------
 
-bool PlotWindow::CloseCurveEditors(int32_t diagram, int32_t curve, bool ask) {
-  std::vector<Window *> editors;
-  for (int32_t k = 0; k < list_.Count(); ++k) {
-    if (diagram >= 0 && k != diagram)
-      continue;
-    const Diagram *d = list_.GetAt(k);
-    for (int32_t i = 0; d && i < d->curveCount; ++i)
-      if (Window *e = EditorOf(d->GetCurve(i)); e && (curve < 0 || i == curve))
-        editors.push_back(e);
-  }
+namespace {
+
+// Every editor is asked before any closes: one refusal keeps them all.
+bool CloseEditors(const std::vector<Window *> &editors, bool ask) {
   if (ask)
     for (Window *e : editors)
       if (!ThePlotGridHooks().confirmDiscard(e))
@@ -193,6 +187,21 @@ bool PlotWindow::CloseCurveEditors(int32_t diagram, int32_t curve, bool ask) {
     delete e;
   }
   return true;
+}
+
+} // namespace
+
+bool PlotWindow::CloseCurveEditors(int32_t diagram, int32_t curve, bool ask) {
+  std::vector<Window *> editors;
+  for (int32_t k = 0; k < list_.Count(); ++k) {
+    if (diagram >= 0 && k != diagram)
+      continue;
+    const Diagram *d = list_.GetAt(k);
+    for (int32_t i = 0; d && i < d->curveCount; ++i)
+      if (Window *e = EditorOf(d->GetCurve(i)); e && (curve < 0 || i == curve))
+        editors.push_back(e);
+  }
+  return CloseEditors(editors, ask);
 }
 
 void PlotWindow::StopMarking() {
@@ -372,11 +381,12 @@ void PlotWindow::CmSwapCurveXY() {
 }
 
 bool PlotWindow::CloseChosenEditors(const IndexList &chosen) {
-  const int32_t diagram = list_.CurrentIndex();
-  for (uint64_t k = 0; k < chosen.count; ++k)
-    if (!CloseCurveEditors(diagram, chosen.At(static_cast<int64_t>(k)), true))
-      return false;
-  return true;
+  const Diagram *d = CurrentDiagram();
+  std::vector<Window *> editors;
+  for (uint64_t k = 0; d && k < chosen.count; ++k)
+    if (Window *e = EditorOf(d->GetCurve(chosen.At(static_cast<int64_t>(k)))))
+      editors.push_back(e);
+  return CloseEditors(editors, true);
 }
 
 void PlotWindow::CmReplaceFromDataSet(bool reference) {

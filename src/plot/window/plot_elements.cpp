@@ -12,6 +12,7 @@
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
 #include "diagram/plot_settings.h"
+#include "platform/application.h"
 #include "platform/drop.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
@@ -72,19 +73,6 @@ uint16_t XdfAvailable(const xdfile &file) {
     if (file.CountEntries(k.type) > 0)
       available |= k.bit;
   return available;
-}
-
-// The diagram whose data area holds a page point, the current one preferred; else the current
-// one; -1 without diagrams.
-int32_t DiagramAtPage(PlotWindow &w, double x, double y) {
-  DiagramList &list = w.Diagrams();
-  const int32_t current = list.CurrentIndex();
-  if (Diagram *d = list.GetAt(current); d && d->DataAreaContains(x, y))
-    return current;
-  for (int32_t i = 0; i < list.Count(); ++i)
-    if (Diagram *d = list.GetAt(i); d && d->DataAreaContains(x, y))
-      return i;
-  return current;
 }
 
 } // namespace
@@ -386,10 +374,14 @@ void PlotWindow::LoadPartsFrom(xdfile *file, int handle, const char *name, PlotL
 
 void PlotWindow::LoadDroppedFiles(const DroppedFiles &drop) {
   DragAcceptFiles(*this, false);
+  // The questions of the loads must not open behind another program's window.
+  if (Window *main = Application::Current() ? Application::Current()->GetMainWindow() : nullptr)
+    main->SetFocus();
   PlotLoadOptions &o = loadOptions_;
-  double x = 0, y = 0;
-  DeviceToPage(drop.point.x, drop.point.y, x, y);
-  const int32_t target = DiagramAtPage(*this, x, y);
+  // The diagram under the drop point, the current one first; none offers a new diagram.
+  int32_t target = DiagramAt(drop.point, -1);
+  if (target < 0)
+    target = DiagramAt(drop.point, 0);
   const size_t n = drop.paths.size();
   o.series = n >= 2 ? PlotSeriesFirst : PlotSeriesNone;
   o.remembered = 0;

@@ -20,6 +20,7 @@
 #include "ui/colour/color_picker.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/input_dialogs.h"
+#include "ui/files/recent_lists.h"
 #include "ui/settings/settings_key.h"
 #include "ui/shell/child_messages.h"
 #include "ui/shell/shell_ids.h"
@@ -35,6 +36,7 @@ using namespace platform;
 namespace {
 
 constexpr int kCaptionRoom = 80;
+constexpr int kRecentNameLength = 1024;
 constexpr char kLoadFilter[] =
     "Diagrammdateien (*.qgm)|*.qgm|Datensätze (*.xdf)|*.xdf|Textdateien (*.txt, *.asc, "
     "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappe (*.xls)|*.xls|Alle Dateien (*.*)|*.*|";
@@ -508,6 +510,14 @@ void PlotWindow::ReadSettings() {
 
 void PlotWindow::SetupWindow() {
   DiagWindow::SetupWindow();
+  // The plot windows' recent lists live in their section, attached once per run.
+  RecentLists &recent = RecentLists::Instance();
+  if (!recent.DirMenu(kPlotRecentGroup).HasList())
+    recent.DirMenu(kPlotRecentGroup)
+        .Setup(OpenSettings(kPlotWinSection), "MRU%dDir", 20, kRecentNameLength);
+  if (!recent.FileMenu(kPlotRecentGroup).HasList())
+    recent.FileMenu(kPlotRecentGroup)
+        .Setup(OpenSettings(kPlotWinSection), "MRU%dFile", 10, kRecentNameLength);
   std::unique_ptr<SettingsKey> key(OpenSettings(kPlotWinSection));
   if (key && key->IsOpen()) {
     PlotWinSettings s;
@@ -516,9 +526,15 @@ void PlotWindow::SetupWindow() {
     indexing_ = s.indexing != 0;
     showPrintable_ = s.showPrintable != 0;
     templateRules_ = static_cast<uint16_t>(s.templateRules);
+    if (!*plotName_.Text())
+      ReadRecentPlotName(*key, plotName_);
   }
   LoadUndoDepthOnce(key.get());
   ReadSettings();
+  // The element and metafile names start beside the plot file.
+  const int empty = (*elementName_.Text() ? 0 : 2) | (*metafileName_.Text() ? 0 : 4);
+  if (empty && *plotName_.Text())
+    SetFileDirectory(plotName_.Text(), empty);
   UpdateCaption(nullptr);
 }
 

@@ -119,12 +119,16 @@ TEST(LegendeDialog, SwitchingCurvesStoresTheEntryAtOnceAndCancelKeepsIt) {
   Scripted dialog(&plot.owner, nullptr, &plot.list, -1, nullptr);
   std::string label, polyText, polyAfter;
   bool polyEnabledFirst = true, polyEnabledSecond = false;
+  int focusAfterFirstSwitch = 0;
   BeginDialogChange(plot.list);
   dialog.Run([&](LegendeDialog &l) {
     label = GetDlgItemText(l, kLegendEntryLabelId);
     polyEnabledFirst = l.GetControl(kLegendPolyEntryId)->IsEnabled();
     Type(l, kLegendEntryId, "Spannung");
+    l.GetControl(IDOK)->SetFocus();
     ChooseCurve(l, 1);
+    Window *focus = Window::GetFocus();
+    focusAfterFirstSwitch = focus ? focus->GetId() : 0;
     polyEnabledSecond = l.GetControl(kLegendPolyEntryId)->IsEnabled();
     polyText = GetDlgItemText(l, kLegendPolyEntryId);
     Type(l, kLegendPolyEntryId, "Ausgleich");
@@ -138,6 +142,7 @@ TEST(LegendeDialog, SwitchingCurvesStoresTheEntryAtOnceAndCancelKeepsIt) {
   EXPECT_TRUE(polyEnabledSecond);
   EXPECT_EQ(polyText, "Polynom");
   EXPECT_EQ(polyAfter, "") << "cleared for a curve without polynomial";
+  EXPECT_EQ(focusAfterFirstSwitch, kLegendEntryId) << "already the first switch focuses the entry";
   EXPECT_STREQ(d.GetCurve(0)->legend, "Spannung") << "stored at the switch, cancel keeps it";
   EXPECT_STREQ(d.GetCurve(1)->text2, "Ausgleich");
   EXPECT_TRUE(plot.owner.codes.empty());

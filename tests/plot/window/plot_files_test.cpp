@@ -14,9 +14,11 @@
 #include "exchange/spreadsheet/range_marking.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/text/text_in_dialog.h"
+#include "platform/application.h"
 #include "platform/dc.h"
 #include "platform/drop.h"
 #include "platform/messages.h"
+#include "platform/paint.h"
 #include "plot/window/data_to_curve.h"
 #include "plot/window/plot_commands.h"
 #include "support/cleared_plot_hooks.h"
@@ -25,8 +27,10 @@
 #include "plot/window/support/window_fixture.h"
 #include "support/dialog_answer.h"
 #include "support/office.h"
+#include "ui/controls/idx_list.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/files/recent_lists.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/support/ui_fixture.h"
 
@@ -87,10 +91,14 @@ protected:
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    RecentLists::Instance().Detach(kPlotRecentGroup);
     ASSERT_TRUE(main.main.Create());
     ASSERT_TRUE(w.Create());
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override {
+    RecentLists::Instance().Detach(kPlotRecentGroup);
+    std::filesystem::remove_all(dir);
+  }
   std::string Path(const char *name) const { return (dir / name).string(); }
 
   // Saves w under name: the save dialog and the comment dialog are answered.
@@ -102,6 +110,8 @@ protected:
     return saved;
   }
 
+  // The recent lists the plot window attaches write here.
+  drawtest::ConfigDir config;
   std::filesystem::path dir;
   uitest::Prompts prompts;
   wintest::MainWindow main{false};
@@ -467,6 +477,55 @@ TEST_F(PlotFiles, DroppedFilesShareTheChoiceOfTheFirstDialog) {
   w.LoadDroppedFiles(drop);
   EXPECT_EQ(cancel.answered, 1);
   EXPECT_EQ(w.Diagrams().Count(), 3);
+
+  // A drop brings the program's main window forward before anything loads.
+  Application::Current()->SetMainWindow(&main.main);
+  w.SetFocus();
+  w.LoadDroppedFiles(DroppedFiles{});
+  EXPECT_EQ(Window::GetFocus(), &main.main);
+  Application::Current()->SetMainWindow(nullptr);
+}
+
+TEST_F(PlotFiles, ADropTargetsTheDiagramUnderThePointAndElsewhereANewOne) {
+  const std::string file = Path("eins.qgm");
+  WriteBytes(file, MakeFile([&](XtdMemFile &f) {
+               f.WriteDiagram(*std::unique_ptr<Diagram>(Titled(new Diagram(2), "neu")),
+                              DiagKindPlot, "");
+             }));
+  Diagram *present = wintest::LineDiagram("da");
+  present->SetPosition(0.5, 0.3);
+  present->SetSize(0.3, 0.3, 0);
+  w.AddDiagram(present, 1, nullptr, -1);
+  // Shown and painted, so that the page is mapped and the diagram laid out.
+  main.main.SetWindowPos(0, 0, 0, 640, 480, SWP_NOZORDER);
+  main.main.Show(SW_SHOW);
+  w.SetWindowPos(0, 0, 0, 600, 424, SWP_NOZORDER);
+  w.Show(SW_SHOW);
+  InvalidateRect(w, nullptr, true);
+  UpdateWindow(w);
+  uitest::Pump();
+  const PageRect box = present->DataAreaRect();
+  Point inside, outside;
+  ASSERT_TRUE(w.PageToDevice((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2, inside));
+  ASSERT_TRUE(w.PageToDevice(0.05, 0.95, outside));
+  struct Case {
+    Point at;
+    int preselected; // the value of the diagram list's choice
+  } cases[] = {{inside, 1}, {outside, 0}};
+  for (const Case &c : cases) {
+    int preselected = -1;
+    DialogAnswer cancel([&](HDialog &d) {
+      DialogAnswer::Press(d, 2504);
+      preselected = dynamic_cast<IdxListBox *>(d.GetControl(kPlotLoadDiagramListId))->GetValue();
+      DialogAnswer::Press(d, IDCANCEL);
+    });
+    DroppedFiles drop;
+    drop.paths = {file};
+    drop.point = c.at;
+    w.LoadDroppedFiles(drop);
+    EXPECT_EQ(cancel.answered, 1);
+    EXPECT_EQ(preselected, c.preselected) << c.at.x << "," << c.at.y;
+  }
 }
 
 // A two-column text file (written by Octave when it is there) becomes a new curve, then the

@@ -1,10 +1,18 @@
 #include "plot/window/plot_window.h"
 
+#include "base/text/new_str.h"
 #include "diagram/diagram.h"
 #include "platform/command_enabler.h"
 #include "platform/settings_store.h"
 #include "plot/settings/plot_profile.h"
+#include "plot/window/plot_commands.h"
+#include "plot/window/plot_hooks.h"
 #include "plot/window/support/window_fixture.h"
+#include "support/cleared_plot_hooks.h"
+#include "support/dialog_answer.h"
+#include "support/test_window.h"
+#include "ui/dialog/list_sel_dialog.h"
+#include "ui/files/recent_lists.h"
 #include "ui/settings/settings_key.h"
 #include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
@@ -187,6 +195,80 @@ TEST(PlotSettings, SaveSettingsMessageWritesThePlotWinSection) {
   }
   NoSettingsPlot closed;
   EXPECT_FALSE(closed.SaveWinSettings());
+}
+
+TEST(PlotSettings, SetupStartsTheFileNamesAtTheRecentPlotAndKeepsTheRecentLists) {
+  drawtest::ConfigDir config;
+  RecentLists &recent = RecentLists::Instance();
+  recent.Detach(kPlotRecentGroup);
+  wintest::MainWindow main{false};
+  ASSERT_TRUE(main.main.Create());
+  // As the plot window writes "RcntDir": quoted when the name begins with a blank.
+  const struct {
+    const char *stored, *name, *stem;
+  } cases[] = {{"/daten/alt/serie.qgm", "/daten/alt/serie.qgm", "/daten/alt/serie"},
+               {"\" /daten/alt/mit blank.qgm\"", " /daten/alt/mit blank.qgm",
+                " /daten/alt/mit blank"}};
+  for (const auto &c : cases) {
+    {
+      SettingsKey key(kSettingsRoot, kPlotWinSection, true);
+      key.WriteString("RcntDir", c.stored);
+    }
+    PlotWindow w(&main.main, "Plot");
+    ASSERT_TRUE(w.Create());
+    EXPECT_STREQ(w.PlotFileName().Text(), c.name);
+    EXPECT_EQ(std::string(w.ElementFileName().Text()).rfind(c.stem, 0), 0u) << c.stored;
+    EXPECT_EQ(std::string(w.MetafileName().Text()).rfind(c.stem, 0), 0u) << c.stored;
+    recent.Add(kPlotRecentGroup, "/daten/neu/lauf.qgm");
+  }
+  // The lists went to the section: attached anew, they still hold the file and its folder.
+  recent.Detach(kPlotRecentGroup);
+  {
+    PlotWindow again(&main.main, "Plot");
+    ASSERT_TRUE(again.Create());
+    NewStr entry;
+    ASSERT_TRUE(recent.FileMenu(kPlotRecentGroup).GetEntry(0, entry));
+    EXPECT_STREQ(entry.text, "/daten/neu/lauf.qgm");
+    ASSERT_TRUE(recent.DirMenu(kPlotRecentGroup).GetEntry(0, entry));
+    EXPECT_STREQ(entry.text, "/daten/neu");
+  }
+  recent.Detach(kPlotRecentGroup);
+}
+
+// A data editor of a fake kind that may refuse to let its edits go.
+class FakeEditor : public test::TestWindow {
+public:
+  bool refuses = false;
+};
+
+TEST(PlotCurveList, OneRefusingEditorKeepsEveryCurveAndEveryEditor) {
+  ClearedPlotHooks hooks;
+  ThePlotGridHooks().isEditor = [](Window *e) { return dynamic_cast<FakeEditor *>(e) != nullptr; };
+  ThePlotGridHooks().confirmDiscard = [](Window *e) {
+    return !static_cast<FakeEditor *>(e)->refuses;
+  };
+  wintest::MainWindow main{false};
+  ASSERT_TRUE(main.main.Create());
+  PlotWindow w(&main.main, "Plot");
+  ASSERT_TRUE(w.Create());
+  Diagram *d = wintest::LineDiagram();
+  wintest::AddLine(*d, 3, "Zweite");
+  w.AddDiagram(d, 1, nullptr, -1);
+  FakeEditor first, second;
+  second.refuses = true;
+  d->GetCurve(0)->editor = &first;
+  d->GetCurve(1)->editor = &second;
+  uitest::DialogAnswer all([](HDialog &dialog) {
+    uitest::DialogAnswer::Press(dialog, kListSelAllId);
+    uitest::DialogAnswer::Press(dialog, IDOK);
+  });
+  w.SendMessage(WM_COMMAND, CM_DELETE_CURVES, 0);
+  EXPECT_EQ(all.answered, 1);
+  EXPECT_EQ(d->curveCount, 2);
+  // The first editor agreed, yet stays open with its curve: the refusal cancels the whole delete.
+  EXPECT_EQ(d->GetCurve(0)->editor, &first);
+  EXPECT_EQ(d->GetCurve(1)->editor, &second);
+  d->GetCurve(0)->editor = d->GetCurve(1)->editor = nullptr;
 }
 
 TEST(PlotState, StateWordKeepsTheViewOptions) {
