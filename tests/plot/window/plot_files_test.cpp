@@ -27,6 +27,7 @@
 #include "support/office.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/dialog/res/input_resources.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/support/ui_fixture.h"
 
@@ -533,6 +534,55 @@ TEST_F(PlotFiles, DataOfTheWrongDimensionMakeNoCurve) {
   // Without a target nothing is taken.
   DataToCurve none;
   EXPECT_STREQ(none.TakeCurve(nullptr, nullptr), "Die Daten konnten nicht übernommen werden!");
+}
+
+// A file with sets of both dimensions asks which one is wanted (2 or 3, 3 at first) under the
+// window's caption led by the file's name; 1 is out of range. The 3-D set becomes a curve of a
+// new 3-D diagram, named by its title.
+TEST_F(PlotFiles, DataSetsOfBothDimensionsAskForTheDimension) {
+  const std::string file = Path("beide.xdf");
+  WriteBytes(file, MakeFile([](XtdMemFile &f) {
+               const Arry *xy[2] = {plotfile::Values({0, 1, 2}), plotfile::Values({3, 4, 5})};
+               f.WriteDataSet(xy, 2, false, "Linie", 0);
+               const Arry *xyz[3] = {plotfile::Values({0, 1}), plotfile::Values({0, 1, 2}),
+                                     plotfile::Grid(2, 3)};
+               f.WriteDataSet(xyz, kXdfThreeArrays, false, "Fläche", 0);
+               for (const Arry *a : xy)
+                 delete a;
+               for (const Arry *a : xyz)
+                 delete a;
+             }));
+  const int handle = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GT(handle, 0);
+  std::string caption;
+  int32_t preset = 0;
+  bool refused = false;
+  DialogAnswer ask([&](HDialog &d, int n) {
+    auto *edit = dynamic_cast<Edit *>(d.GetControl(kInputEdit2Id));
+    ASSERT_NE(edit, nullptr);
+    if (n == 0) {
+      caption = d.GetCaption();
+      preset = std::atoi(edit->GetText().c_str());
+      prompts.AnswerMessageBox(IDOK);
+      edit->SetSelection(0, -1);
+      edit->ReplaceSel("1");
+      DialogAnswer::Press(d, IDOK);
+      refused = (d.IsExecuting() || d.InOwnModalLoop()) && prompts.PendingAnswers() == 0;
+      edit->SetSelection(0, -1);
+      edit->ReplaceSel("3");
+    }
+    DialogAnswer::Press(d, IDOK);
+  });
+  EXPECT_EQ(w.LoadCurvesFromFile(handle, FK_XDF, file.c_str(), -1, -1), 1);
+  ::close(handle);
+  EXPECT_EQ(caption.rfind("beide.xdf", 0), 0u) << caption;
+  EXPECT_EQ(preset, 3);
+  EXPECT_TRUE(refused);
+  ASSERT_EQ(w.Diagrams().Count(), 1);
+  const Diagram &d = *w.Diagrams().GetAt(0);
+  EXPECT_NE(d.type, Diag2D);
+  ASSERT_EQ(d.curveCount, 1);
+  EXPECT_STREQ(d.GetCurve(0)->legend, "Fläche");
 }
 
 // A program that never set the plot's hooks is told what is missing instead of losing the work:
