@@ -19,10 +19,10 @@
 #include "platform/messages.h"
 #include "plot/window/data_to_curve.h"
 #include "plot/window/plot_commands.h"
-#include "support/cleared_plot_hooks.h"
 #include "plot/window/plot_load_dialog.h"
 #include "plot/window/plot_window.h"
 #include "plot/window/support/window_fixture.h"
+#include "support/cleared_plot_hooks.h"
 #include "support/dialog_answer.h"
 #include "support/office.h"
 #include "ui/dialog/input_dialogs.h"
@@ -622,7 +622,8 @@ import sys, openpyxl
 book = openpyxl.Workbook()
 sheet = book.active
 sheet.title = "Messung"
-for row in (["Zeit", "Strom", "Spannung"], [1, 0.5, 10], [2, 0.75, 20], [3, 1.0, 30]):
+for row in (["Zeit", "Strom", "Spannung", "Leistung"], [1, 0.5, 10, 5], [2, 0.75, 20, 15],
+            [3, 1.0, 30, 30]):
     sheet.append(row)
 book.save(sys.argv[1])
 print("ok")
@@ -653,14 +654,16 @@ print("ok")
 
   const uint32_t kept = FieldSplitOptions();
   FieldSplitOptions() = kFieldFirstAsX;
-  DialogAnswer split([](HDialog &dialog) {
-    EXPECT_EQ(dialog.GetCaption(), "2D Datenfeld importieren:");
-    DialogAnswer::Press(dialog, kFieldSplitFirstButtonId); // by columns
-  });
-  w.SetCurrentDiagram(0, -1);
-  EXPECT_EQ(load("A1:C4"), 2);
-  FieldSplitOptions() = kept; // the options last for the program's run
-  EXPECT_EQ(split.answered, 1);
+  {
+    DialogAnswer split([](HDialog &dialog) {
+      EXPECT_EQ(dialog.GetCaption(), "2D Datenfeld importieren:");
+      DialogAnswer::Press(dialog, kFieldSplitFirstButtonId); // by columns
+    });
+    w.SetCurrentDiagram(0, -1);
+    EXPECT_EQ(load("A1:C4"), 2);
+    FieldSplitOptions() = kept; // the options last for the program's run
+    EXPECT_EQ(split.answered, 1);
+  }
   ASSERT_EQ(d.curveCount, 3);
   EXPECT_EQ(values(d.GetCurve(1), 0), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(values(d.GetCurve(1), 1), (std::vector<double>{0.5, 0.75, 1}));
@@ -668,6 +671,30 @@ print("ok")
   EXPECT_EQ(values(d.GetCurve(2), 0), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(values(d.GetCurve(2), 1), (std::vector<double>{10, 20, 30}));
   EXPECT_STREQ(d.GetCurve(2)->legend, "Spannung vs. Zeit");
+
+  // Replacing curve 2 of five by three columns over the first: after the first replaced curve
+  // the user lets the following curves be overwritten; the last one is curve 4, none is added.
+  wintest::AddLine(d, 3, "drei");
+  wintest::AddLine(d, 4, "vier");
+  ASSERT_EQ(d.curveCount, 5);
+  FieldSplitOptions() = kFieldFirstAsX;
+  std::vector<std::string> asked;
+  DialogAnswer splitAndGoOn([&](HDialog &dialog, int n) {
+    asked.push_back(dialog.GetCaption());
+    DialogAnswer::Press(dialog, n == 0 ? kFieldSplitFirstButtonId : kButtonFirstId);
+  });
+  marking.AnswerOpenFile(FileDialogResult{dir.string(), {"werte.xlsx"}});
+  marking.ranges = {"A1:D4"};
+  marking.AnswerMessageBox(IDOK, "markieren");
+  EXPECT_EQ(w.LoadCurveDataFromFile(2), 3);
+  FieldSplitOptions() = kept;
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"2D Datenfeld importieren:", "2D Datenfeld splitten:"}));
+  ASSERT_EQ(d.curveCount, 5);
+  EXPECT_STREQ(d.GetCurve(2)->legend, "Strom vs. Zeit");
+  EXPECT_STREQ(d.GetCurve(3)->legend, "Spannung vs. Zeit");
+  EXPECT_STREQ(d.GetCurve(4)->legend, "Leistung vs. Zeit");
+  EXPECT_EQ(values(d.GetCurve(4), 1), (std::vector<double>{5, 15, 30}));
   EXPECT_EQ(marking.PendingAnswers(), 0u);
 }
 
