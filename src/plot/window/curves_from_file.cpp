@@ -94,7 +94,7 @@ const char *DataToCurve::TakeCurve(const char *legend, const char *text) {
     if (!c)
       return kNoCurve;
     if (target->type == DiagTopView)
-      c->SetContourDefaults(1);
+      c->SetContourDefaults(0); // the contour map, as for dropped data sets
   } else {
     c = target->GetCurve(targetCurve);
     if (!c || !c->ReplaceFromView(*this, true))

@@ -40,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -583,6 +584,25 @@ TEST_F(PlotFiles, DataSetsOfBothDimensionsAskForTheDimension) {
   EXPECT_NE(d.type, Diag2D);
   ASSERT_EQ(d.curveCount, 1);
   EXPECT_STREQ(d.GetCurve(0)->legend, "Fläche");
+}
+
+// A grid taken into a top view shows the contour map, as a dropped data set does: no surface
+// lines, the second projection plane as coloured areas.
+TEST_F(PlotFiles, AGridTakenIntoATopViewShowsContours) {
+  w.AddDiagram(new Diagram(DiagTopView), 1, nullptr, -1);
+  DataToCurve c;
+  c.target = w.Diagrams().GetAt(0);
+  EXPECT_EQ(c.Dimension(), 3);
+  std::unique_ptr<Arry> x(plotfile::Values({0, 1})), y(plotfile::Values({0, 1, 2})),
+      z(plotfile::Grid(2, 3));
+  c.SetArrays(x.get(), y.get(), z.get(), 0);
+  EXPECT_EQ(c.TakeCurve("Fläche", nullptr), nullptr);
+  ASSERT_EQ(c.target->curveCount, 1);
+  const Curve &g = *c.target->GetCurve(0);
+  ASSERT_NE(g.contour, nullptr);
+  EXPECT_EQ(g.contour->planes, 0x2C00);
+  EXPECT_EQ(g.lineMode3D, 0);
+  EXPECT_STREQ(g.legend, "Fläche");
 }
 
 // A program that never set the plot's hooks is told what is missing instead of losing the work:
