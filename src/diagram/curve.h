@@ -210,6 +210,9 @@ public:
   bool GetContourSettings(ContourSettings &out) const;
   void DeleteContourSettings() { contour.reset(); }
   bool SetContourDefaults(uint32_t options);
+  // Level values over the range of the data of a dimension (0 X, 1 Y, 2 Z): round steps, or
+  // 1-2-5 per decade when bit dimension of logFlags is set; false without such data.
+  bool ComputeContourLevels(int dimension, double *levels, int count, uint32_t logFlags) const;
 
   // ---- sections ----
   void SetSection(int32_t mode, double position);

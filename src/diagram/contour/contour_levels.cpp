@@ -1,6 +1,7 @@
 #include "diagram/contour/contour_levels.h"
 
 #include "diagram/axis/axis.h"
+#include "diagram/array_values.h"
 #include "diagram/curve.h"
 #include "diagram/curve_layout_records.h"
 #include "diagram/diagram.h"
@@ -8,6 +9,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+bool Curve::ComputeContourLevels(int dimension, double *levels, int count,
+                                 uint32_t logFlags) const {
+  const Arry *a = dimension >= 0 && dimension < 3 ? GetDataArray(dimension) : nullptr;
+  if (!a || !a->Dims() || a->Count() == 0 || count <= 0)
+    return false;
+  const bool log = logFlags & (1u << dimension);
+  DoubleValues v(*a);
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (uint32_t i = 0; i < v.Count(); ++i)
+    if (std::isfinite(v[i]) && (!log || v[i] > 0)) {
+      lo = std::min(lo, v[i]);
+      hi = std::max(hi, v[i]);
+    }
+  if (lo > hi)
+    return false;
+  int n = 0;
+  if (log) {
+    // 1, 2 and 5 times the decades, from the first at or above the smallest value.
+    for (int e = static_cast<int>(std::floor(std::log10(lo))); n < count; ++e)
+      for (const double m : {1.0, 2.0, 5.0}) {
+        const double x = m * std::pow(10.0, e);
+        if (x >= lo * (1 - 1e-12) && n < count)
+          levels[n++] = x;
+      }
+    return true;
+  }
+  // Round steps strictly above the smallest value; a level at the minimum would trace nothing.
+  const double step = hi > lo ? NiceStep(hi - lo) : lo != 0 ? NiceStep(std::fabs(lo)) : 1.0;
+  const double first = std::floor(lo / step + 1e-9) + 1;
+  for (; n < count; ++n)
+    levels[n] = (first + n) * step;
+  return true;
+}
 
 bool ContourLevels(const Diagram &diagram, const Curve &curve, TickList &levels) {
   const Axis *z = diagram.ReferenceAxis(2, &curve);

@@ -114,7 +114,8 @@ void ContourDialog::Load() {
   const bool withDiagram = diagram_ != nullptr;
   if (withDiagram) {
     densityEdit_->Bind(&diagram_->contourColourDensity, 2, 65535);
-    maxLinesEdit_->Bind(&diagram_->maxContourLines, 1, 65535);
+    // 0 draws every contour of a level.
+    maxLinesEdit_->Bind(&diagram_->maxContourLines, 0, 65535);
   }
   EnableDlgItem(*this, kContourColourDensityId, withDiagram);
   EnableDlgItem(*this, kContourMaxLinesId, withDiagram);

@@ -1,5 +1,6 @@
 #include "plot/props/curve_dialog.h"
 
+#include "diagram/axis/axis.h"
 #include "diagram/curve.h"
 #include "diagram/diagram.h"
 #include "diagram/labels/label_format.h"
@@ -655,8 +656,14 @@ void CurveDialog::CutsForAll() {
 void CurveDialog::OpenContours() {
   if (!curve_ || !(situation_ & CurveSurface3D))
     return;
-  if (!curve_->contour)
-    curve_->SetContourSettings(DefaultContourSettings());
+  if (!curve_->contour) {
+    // Levels over the range of the curve's Z data, on the scale of its Z axis.
+    ContourSettings record = DefaultContourSettings();
+    const Axis *z = diagram_ ? diagram_->ReferenceAxis(2, curve_) : nullptr;
+    curve_->ComputeContourLevels(2, record.levels, ContourSettings::kLevels,
+                                 z && z->IsLog() ? 1u << 2 : 0u);
+    curve_->SetContourSettings(record);
+  }
   ContourDialog(this, curve_->contour.get(), diagram_).RunModal();
 }
 

@@ -16,6 +16,7 @@
 #include "ui/progress/msg_box.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -93,7 +94,7 @@ const char *DataToCurve::TakeCurve(const char *legend, const char *text) {
     if (!c)
       return kNoCurve;
     if (target->type == DiagTopView)
-      c->SetContourDefaults(1);
+      c->SetContourDefaults(0); // the contour map, as for dropped data sets
   } else {
     c = target->GetCurve(targetCurve);
     if (!c || !c->ReplaceFromView(*this, true))
@@ -131,8 +132,11 @@ const char *CurvesFromXdf(PlotWindow &w, DataToCurve &c, int handle, const char 
   } closer{file};
   const auto curves = static_cast<int>(file.CountEntries(XDF_CURVE));
   const uint32_t objects = CountObjects(file);
-  char caption[300];
-  std::snprintf(caption, sizeof caption, "%s", name);
+  // The window's caption text led by the file's name without its folder, which would crowd it
+  // out (the text lives in a shared buffer).
+  const char *slash = std::strrchr(name, '/');
+  const std::string captionText = w.CaptionText(slash ? slash + 1 : name, false);
+  const char *caption = captionText.c_str();
   if (curves > 0 &&
       (static_cast<uint32_t>(curves) >= objects ||
        GetPrompter().MessageBox(&w, kOnlyCurves, caption, MB_YESNO | MB_ICONQUESTION) == IDYES)) {
@@ -162,10 +166,10 @@ const char *CurvesFromXdf(PlotWindow &w, DataToCurve &c, int handle, const char 
   if (dimension == 0) {
     dimension = sets3 == 0 ? 2 : 3;
     if (sets2 > 0 && sets3 > 0) {
-      const int answer = AskItemNumber(&w, 2, 3, kWhichDimension, caption);
-      if (answer < 0)
+      int32_t answer = 3;
+      if (IntScrollDialog(&w, caption, kWhichDimension, answer, 2, 3).RunModal() != IDOK)
         return "";
-      dimension = answer + 1 < 2 ? 2 : answer + 1 > 3 ? 3 : answer + 1;
+      dimension = answer;
     }
   }
   const int count = dimension == 2 ? sets2 : sets3;

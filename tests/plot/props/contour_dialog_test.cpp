@@ -163,6 +163,22 @@ TEST(ContourDialog, StoresInterpolationColouringAndPlacement) {
   EXPECT_EQ(snapshot->maxContourLines, 250);
 }
 
+// 0 contours per level means no limit: a diagram holding it closes with Ok, and 0 can be typed.
+TEST(ContourDialog, NoLimitOfContoursIsAccepted) {
+  Fixture f;
+  f.diagram.maxContourLines = 0;
+  EXPECT_EQ(f.Run([](ContourDialog &d) { Click(d, IDOK); }), IDOK);
+  EXPECT_EQ(f.diagram.maxContourLines, 0);
+  f.diagram.maxContourLines = 250;
+  EXPECT_EQ(f.Run([](ContourDialog &d) {
+              Type(d, kContourMaxLinesId, "0");
+              Click(d, IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(f.diagram.maxContourLines, 0);
+  EXPECT_TRUE(f.prompts.Records().empty());
+}
+
 TEST(ContourDialog, AngleFromTheContourIsStoredNegative) {
   struct Case {
     int16_t stored;

@@ -497,7 +497,45 @@ TEST(CurveDialog, ContourButtonGivesTheSurfaceItsRecord) {
   EXPECT_TRUE(answer->Answered());
   ASSERT_NE(g.contour, nullptr);
   EXPECT_EQ(g.contour->planes, DefaultContourSettings().planes);
+  // The levels cover the surface's Z range (0 to 1) in round steps.
+  EXPECT_NEAR(g.contour->levels[0], 0.1, 1e-12);
+  EXPECT_NEAR(g.contour->levels[8], 0.9, 1e-12);
   delete answer;
+}
+
+// Levels from the range of a dimension's data: round steps strictly above the minimum, 1-2-5 per
+// decade on a logarithmic axis (non-positive values left out), none without data.
+TEST(CurveDialogCodes, ContourLevelsOfTheDataRange) {
+  const auto line = [](std::initializer_list<double> ys) {
+    auto *x = new Arry(ArrDouble, static_cast<uint32_t>(ys.size()));
+    auto *y = new Arry(ArrDouble, static_cast<uint32_t>(ys.size()));
+    x->FillLinear(0, 1);
+    auto *v = reinterpret_cast<double *>(y->FirstElementPtr());
+    for (double d : ys)
+      *v++ = d;
+    return std::make_unique<Curve>(Diag2D, x, y, nullptr, true);
+  };
+  struct Case {
+    std::initializer_list<double> ys;
+    uint32_t log;
+    double first, second, fifth;
+  };
+  const Case cases[] = {
+      {{-10, 20}, 0, -5, 0, 15},       // range 30: steps of 5
+      {{3, 3}, 0, 3.5, 4, 5.5},        // one value: the step of a range of its size
+      {{0, 0.03, 400}, 2, 0.05, 0.1, 1}, // log: the 0 is left out
+  };
+  for (const Case &c : cases) {
+    const auto curve = line(c.ys);
+    double levels[ContourSettings::kLevels] = {};
+    ASSERT_TRUE(curve->ComputeContourLevels(1, levels, ContourSettings::kLevels, c.log));
+    EXPECT_NEAR(levels[0], c.first, 1e-12);
+    EXPECT_NEAR(levels[1], c.second, 1e-12);
+    EXPECT_NEAR(levels[4], c.fifth, 1e-12);
+  }
+  double levels[2] = {};
+  EXPECT_FALSE(line({1, 2})->ComputeContourLevels(2, levels, 2, 0)); // no Z data
+  EXPECT_FALSE(line({-1, 0})->ComputeContourLevels(1, levels, 2, 2)); // nothing positive
 }
 
 TEST(CurveDialog, StoresOfOneRunAreOneUndoStepOfThePlot) {

@@ -21,17 +21,18 @@
 #include "platform/paint.h"
 #include "plot/window/data_to_curve.h"
 #include "plot/window/plot_commands.h"
-#include "support/cleared_plot_hooks.h"
 #include "plot/window/plot_load_dialog.h"
 #include "plot/window/plot_window.h"
 #include "plot/window/support/window_fixture.h"
+#include "support/cleared_plot_hooks.h"
 #include "support/dialog_answer.h"
 #include "support/office.h"
 #include "ui/controls/idx_list.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/dialog/list_sel_dialog.h"
-#include "ui/files/recent_lists.h"
+#include "ui/dialog/res/input_resources.h"
 #include "ui/files/cmnt_dialog.h"
+#include "ui/files/recent_lists.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -594,6 +596,74 @@ TEST_F(PlotFiles, DataOfTheWrongDimensionMakeNoCurve) {
   EXPECT_STREQ(none.TakeCurve(nullptr, nullptr), "Die Daten konnten nicht übernommen werden!");
 }
 
+// A file with sets of both dimensions asks which one is wanted (2 or 3, 3 at first) under the
+// window's caption led by the file's name; 1 is out of range. The 3-D set becomes a curve of a
+// new 3-D diagram, named by its title.
+TEST_F(PlotFiles, DataSetsOfBothDimensionsAskForTheDimension) {
+  const std::string file = Path("beide.xdf");
+  WriteBytes(file, MakeFile([](XtdMemFile &f) {
+               const Arry *xy[2] = {plotfile::Values({0, 1, 2}), plotfile::Values({3, 4, 5})};
+               f.WriteDataSet(xy, 2, false, "Linie", 0);
+               const Arry *xyz[3] = {plotfile::Values({0, 1}), plotfile::Values({0, 1, 2}),
+                                     plotfile::Grid(2, 3)};
+               f.WriteDataSet(xyz, kXdfThreeArrays, false, "Fläche", 0);
+               for (const Arry *a : xy)
+                 delete a;
+               for (const Arry *a : xyz)
+                 delete a;
+             }));
+  const int handle = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GT(handle, 0);
+  std::string caption;
+  int32_t preset = 0;
+  bool refused = false;
+  DialogAnswer ask([&](HDialog &d, int n) {
+    auto *edit = dynamic_cast<Edit *>(d.GetControl(kInputEdit2Id));
+    ASSERT_NE(edit, nullptr);
+    if (n == 0) {
+      caption = d.GetCaption();
+      preset = std::atoi(edit->GetText().c_str());
+      prompts.AnswerMessageBox(IDOK);
+      edit->SetSelection(0, -1);
+      edit->ReplaceSel("1");
+      DialogAnswer::Press(d, IDOK);
+      refused = (d.IsExecuting() || d.InOwnModalLoop()) && prompts.PendingAnswers() == 0;
+      edit->SetSelection(0, -1);
+      edit->ReplaceSel("3");
+    }
+    DialogAnswer::Press(d, IDOK);
+  });
+  EXPECT_EQ(w.LoadCurvesFromFile(handle, FK_XDF, file.c_str(), -1, -1), 1);
+  ::close(handle);
+  EXPECT_EQ(caption.rfind("beide.xdf", 0), 0u) << caption;
+  EXPECT_EQ(preset, 3);
+  EXPECT_TRUE(refused);
+  ASSERT_EQ(w.Diagrams().Count(), 1);
+  const Diagram &d = *w.Diagrams().GetAt(0);
+  EXPECT_NE(d.type, Diag2D);
+  ASSERT_EQ(d.curveCount, 1);
+  EXPECT_STREQ(d.GetCurve(0)->legend, "Fläche");
+}
+
+// A grid taken into a top view shows the contour map, as a dropped data set does: no surface
+// lines, the second projection plane as coloured areas.
+TEST_F(PlotFiles, AGridTakenIntoATopViewShowsContours) {
+  w.AddDiagram(new Diagram(DiagTopView), 1, nullptr, -1);
+  DataToCurve c;
+  c.target = w.Diagrams().GetAt(0);
+  EXPECT_EQ(c.Dimension(), 3);
+  std::unique_ptr<Arry> x(plotfile::Values({0, 1})), y(plotfile::Values({0, 1, 2})),
+      z(plotfile::Grid(2, 3));
+  c.SetArrays(x.get(), y.get(), z.get(), 0);
+  EXPECT_EQ(c.TakeCurve("Fläche", nullptr), nullptr);
+  ASSERT_EQ(c.target->curveCount, 1);
+  const Curve &g = *c.target->GetCurve(0);
+  ASSERT_NE(g.contour, nullptr);
+  EXPECT_EQ(g.contour->planes, 0x2C00);
+  EXPECT_EQ(g.lineMode3D, 0);
+  EXPECT_STREQ(g.legend, "Fläche");
+}
+
 // A program that never set the plot's hooks is told what is missing instead of losing the work:
 // a text file's format is one the plot does not know; the file information and the curve data
 // editor are functions that are not there.
@@ -631,7 +701,8 @@ import sys, openpyxl
 book = openpyxl.Workbook()
 sheet = book.active
 sheet.title = "Messung"
-for row in (["Zeit", "Strom", "Spannung"], [1, 0.5, 10], [2, 0.75, 20], [3, 1.0, 30]):
+for row in (["Zeit", "Strom", "Spannung", "Leistung"], [1, 0.5, 10, 5], [2, 0.75, 20, 15],
+            [3, 1.0, 30, 30]):
     sheet.append(row)
 book.save(sys.argv[1])
 print("ok")
@@ -662,14 +733,16 @@ print("ok")
 
   const uint32_t kept = FieldSplitOptions();
   FieldSplitOptions() = kFieldFirstAsX;
-  DialogAnswer split([](HDialog &dialog) {
-    EXPECT_EQ(dialog.GetCaption(), "2D Datenfeld importieren:");
-    DialogAnswer::Press(dialog, kFieldSplitFirstButtonId); // by columns
-  });
-  w.SetCurrentDiagram(0, -1);
-  EXPECT_EQ(load("A1:C4"), 2);
-  FieldSplitOptions() = kept; // the options last for the program's run
-  EXPECT_EQ(split.answered, 1);
+  {
+    DialogAnswer split([](HDialog &dialog) {
+      EXPECT_EQ(dialog.GetCaption(), "2D Datenfeld importieren:");
+      DialogAnswer::Press(dialog, kFieldSplitFirstButtonId); // by columns
+    });
+    w.SetCurrentDiagram(0, -1);
+    EXPECT_EQ(load("A1:C4"), 2);
+    FieldSplitOptions() = kept; // the options last for the program's run
+    EXPECT_EQ(split.answered, 1);
+  }
   ASSERT_EQ(d.curveCount, 3);
   EXPECT_EQ(values(d.GetCurve(1), 0), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(values(d.GetCurve(1), 1), (std::vector<double>{0.5, 0.75, 1}));
@@ -677,6 +750,30 @@ print("ok")
   EXPECT_EQ(values(d.GetCurve(2), 0), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(values(d.GetCurve(2), 1), (std::vector<double>{10, 20, 30}));
   EXPECT_STREQ(d.GetCurve(2)->legend, "Spannung vs. Zeit");
+
+  // Replacing curve 2 of five by three columns over the first: after the first replaced curve
+  // the user lets the following curves be overwritten; the last one is curve 4, none is added.
+  wintest::AddLine(d, 3, "drei");
+  wintest::AddLine(d, 4, "vier");
+  ASSERT_EQ(d.curveCount, 5);
+  FieldSplitOptions() = kFieldFirstAsX;
+  std::vector<std::string> asked;
+  DialogAnswer splitAndGoOn([&](HDialog &dialog, int n) {
+    asked.push_back(dialog.GetCaption());
+    DialogAnswer::Press(dialog, n == 0 ? kFieldSplitFirstButtonId : kButtonFirstId);
+  });
+  marking.AnswerOpenFile(FileDialogResult{dir.string(), {"werte.xlsx"}});
+  marking.ranges = {"A1:D4"};
+  marking.AnswerMessageBox(IDOK, "markieren");
+  EXPECT_EQ(w.LoadCurveDataFromFile(2), 3);
+  FieldSplitOptions() = kept;
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"2D Datenfeld importieren:", "2D Datenfeld splitten:"}));
+  ASSERT_EQ(d.curveCount, 5);
+  EXPECT_STREQ(d.GetCurve(2)->legend, "Strom vs. Zeit");
+  EXPECT_STREQ(d.GetCurve(3)->legend, "Spannung vs. Zeit");
+  EXPECT_STREQ(d.GetCurve(4)->legend, "Leistung vs. Zeit");
+  EXPECT_EQ(values(d.GetCurve(4), 1), (std::vector<double>{5, 15, 30}));
   EXPECT_EQ(marking.PendingAnswers(), 0u);
 }
 
