@@ -427,6 +427,7 @@ LResult Brelix::DataSetServiceRequest(ClientRequest &r) {
     break;
   case 1015:
     SetDataSetComment(d, r.b.Ptr<const char>());
+    r.code = 1; // done: the code field is the command file's answer
     break;
   case 1027:
     r.code = set->flags & DsModified;
@@ -447,6 +448,7 @@ LResult Brelix::DataSetServiceRequest(ClientRequest &r) {
     set->SetFlags(true, DsCommentChanged);
     RefreshViews(DsCommentChanged);
     SetFlagOnAllDataSets(DsCommentChanged, false);
+    r.code = 1;
     break;
   case 1063:
     r.code = activeDataSet_;

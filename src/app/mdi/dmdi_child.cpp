@@ -18,6 +18,11 @@ using namespace platform;
 
 namespace {
 
+// The window tips: pale yellow, quick to come, ten seconds long.
+constexpr Colour kTipColour = MakeColour(255, 255, 235);
+constexpr int kTipInitialMs = 200;
+constexpr int kTipShownMs = 10000;
+
 DMDIChild::RecentLists &Recent() {
   static DMDIChild::RecentLists lists;
   return lists;
@@ -327,6 +332,9 @@ bool DMDIChild::ShowTooltip(const char *text, int maxWidth, bool force) {
       tooltip_.reset();
       return false;
     }
+    tooltip_->SetTipBkColor(kTipColour);
+    tooltip_->SetDelayTime(TipDelay::Initial, kTipInitialMs);
+    tooltip_->SetDelayTime(TipDelay::AutoPop, kTipShownMs);
   }
   if (maxWidth > 0)
     tooltip_->SetMaxTipWidth(maxWidth);

@@ -84,6 +84,8 @@ public:
   // Stores the text when given, then posts it to the main frame's status bar.
   void SetStatusText(const char *text);
   bool ShowTooltip(const char *text, int maxWidth, bool force);
+  // The tooltip of the client window; null before the first tip.
+  platform::ToolTip *Tooltip() { return tooltip_.get(); }
   using MdiChild::SetIcon;
   bool SetIcon(const platform::ResourceModule &module, const platform::ResourceId &icon) {
     return MdiChild::SetIcon(icon, module);

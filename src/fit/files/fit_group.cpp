@@ -298,7 +298,8 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
   }
   // The diagram, with the window's display flags.
   if (r.diagram) {
-    if (r.version >= 3 && (flags & kDataTaken)) {
+    // The window's display settings come back even when the window keeps its data.
+    if (r.version >= 3) {
       window_->ModifyFlags(0xFFFFFFFFu, false);
       window_->ModifyFlags(static_cast<uint32_t>(r.windowFlags), true);
     }

@@ -385,6 +385,8 @@ private:
   bool TakeRequestData(const Arry &x, const Arry &y, int16_t kind, int32_t index);
   bool SetRequestRange(const FitSubRange *range, int32_t dim);
   bool CalcSimRequest(const Arry *x, Arry *out);
+  // The model values on a grid a request just built.
+  void SimulationRequestDone();
   bool SetParamRequest(int32_t argument, const double *value);
   bool SetModelRequest(int32_t id, const RequestSlot &b);
   bool SubStateRequest(bool reset, int32_t dim);

@@ -312,6 +312,7 @@ void FitFrame::AnswerModelRequest(int32_t code, ClientRequest &r) {
     pending_ = kFitModelStale | kFitRescale;
     RequestRecompute(true);
     MarkModified();
+    SimulationRequestDone();
     r.code = 1;
     return;
   }
@@ -319,6 +320,8 @@ void FitFrame::AnswerModelRequest(int32_t code, ClientRequest &r) {
   case kFitReqSimAuto:
     r.code = BuildSimulationGrid(code == kFitReqSimAtData ? kSimAtData : kSimAuto) ? 1 : 0;
     MarkModified();
+    if (r.code)
+      SimulationRequestDone();
     return;
   case kFitReqSimPoints:
   case kFitReqSimRange: {
@@ -339,6 +342,8 @@ void FitFrame::AnswerModelRequest(int32_t code, ClientRequest &r) {
     }
     r.code = BuildSimulationGrid(n) ? 1 : 0;
     MarkModified();
+    if (r.code)
+      SimulationRequestDone();
     return;
   }
   case kFitReqCalcSim:
@@ -376,12 +381,16 @@ void FitFrame::AnswerModelRequest(int32_t code, ClientRequest &r) {
     const int32_t i = RequestedParameter(n);
     std::string text;
     r.code = 1;
-    if (n == 0 && model)
+    if (n == 0 && model) {
       model->ParameterValueText(text, nullptr);
-    else if (i >= 0)
-      model->TemplateEntry(i, text);
-    else
+    } else if (i >= 0) {
+      // The parameter's piece of the template, filled as the label fills it.
+      std::string piece;
+      if (model->TemplateEntry(i, piece) > 0)
+        model->ParameterValueText(text, piece.c_str());
+    } else {
       r.code = 0;
+    }
     if (auto *out = r.c.Ptr<NewStr>())
       out->Assign(text.c_str());
     return;
@@ -476,6 +485,22 @@ bool FitFrame::CalcSimRequest(const Arry *x, Arry *out) {
     return pending_ == 0;
   }
   return ComputeModelCurve(DifferenceShown());
+}
+
+void FitFrame::SimulationRequestDone() {
+  // A command file reads the curve right after setting its grid (GETSIM), before the posted
+  // recompute could run: the values are computed now.
+  if (!model_)
+    return;
+  if (ModelShown() || DifferenceShown()) {
+    Recompute();
+    return;
+  }
+  try {
+    model_->Evaluate(modelX_, modelY_);
+  } catch (...) {
+    // Shown later, the curve reports the model's error.
+  }
 }
 
 bool FitFrame::SetParamRequest(int32_t argument, const double *value) {

@@ -11,8 +11,15 @@
 
 namespace platform {
 
+// The times of a tip: the rest of the mouse before it shows, and how long it stays.
+enum class TipDelay { Initial, AutoPop };
+
 class ToolTip {
 public:
+  // The system's colour or time, where none was set.
+  static constexpr Colour kSystemColour = 0xFFFFFFFFu;
+  static constexpr int kSystemDelay = -1;
+
   // Tools of windows inside owner.
   explicit ToolTip(Window &owner);
   ~ToolTip();
@@ -34,6 +41,24 @@ public:
   // line of its own. 0: a tip is as wide as its lines.
   void SetMaxTipWidth(int pixels) { maxWidth_ = pixels < 0 ? 0 : pixels; }
   int GetMaxTipWidth() const { return maxWidth_; }
+  // The background of the tips (kSystemColour: the system's tooltip colour).
+  void SetTipBkColor(Colour colour) { colour_ = colour; }
+  Colour GetTipBkColor() const { return colour_; }
+  // Milliseconds; negative: the system's time.
+  void SetDelayTime(TipDelay which, int ms);
+  int GetDelayTime(TipDelay which) const;
+  // The delay after which the mouse resting on tool asks for its tip, as the system applies it.
+  int AppliedInitialDelay(const Window &tool) const;
+  // Shows the tip of tool at client (tool's client coordinates) as a resting mouse does; false
+  // when there is none there.
+  bool ShowAt(Window &tool, Point client);
+  void Hide();
+  // The tip on screen: whether shown, its text, its background colour and the milliseconds it
+  // stays when the mouse does not move.
+  bool IsShown() const;
+  std::string ShownText() const;
+  Colour ShownColour() const;
+  int ShownTime() const;
   // The text of a tool, empty when it has none.
   std::string GetText(const Window &tool, int id = 0) const;
   // The tip shown while the mouse rests at client (tool's client coordinates): the tool whose
@@ -50,8 +75,13 @@ private:
     Rect rect;
   };
   class Filter;
+  class TipStyle;
+  class TipLabel;
   const Tool *ToolAt(const Window &tool, Point client) const;
   void Watch(const Window &tool);
+  // The initial delay on the widgets of every tool (through their style), or the system's.
+  void ApplyInitialDelay();
+  void Unwatch(Handle window);
   // text broken into lines no wider than the maximum width in the tip's font.
   std::string Wrapped(const std::string &text) const;
 
@@ -59,7 +89,13 @@ private:
   std::vector<Tool> tools_;
   bool active_ = true;
   int maxWidth_ = 0;
+  Handle shownOn_{}; // the tool window of the tip on screen
+  Colour colour_ = kSystemColour;
+  int initialDelay_ = kSystemDelay;
+  int autoPop_ = kSystemDelay;
   std::unique_ptr<Filter> filter_;
+  std::unique_ptr<TipStyle> style_;
+  std::unique_ptr<TipLabel> label_;
 };
 
 } // namespace platform

@@ -537,6 +537,7 @@ TEST_F(RequestTest, DataSetServices) {
   EXPECT_STREQ(name.text, "Eins");
   r = Script(8, 1015, 1, P("Zwei"));
   Send(13, r);
+  EXPECT_EQ(r.code, 1);
   EXPECT_STREQ(Client()->DataSet(1)->comment, "Zwei");
 
   Client()->importName.Set("/tmp/import.dat", 0x01);
@@ -547,6 +548,7 @@ TEST_F(RequestTest, DataSetServices) {
   EXPECT_STREQ(r.a.Ptr<const char>(), Client()->importName.Text());
   r = Script(8, 1032, 1, P("/tmp/messung.xdf"));
   Send(13, r);
+  EXPECT_EQ(r.code, 1);
   r = Script(8, 1031, 1);
   Send(13, r);
   EXPECT_STREQ(r.a.Ptr<const char>(), "/tmp/messung.xdf");

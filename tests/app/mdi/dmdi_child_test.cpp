@@ -5,6 +5,7 @@
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "platform/command_enabler.h"
+#include "platform/controls/tooltip.h"
 #include "platform/drop.h"
 #include "platform/frame/frame_fixture.h"
 #include "ui/shell/child_messages.h"
@@ -318,6 +319,29 @@ TEST_F(DMDIChildTest, ForcedTooltipHoldsOffUnforcedOnesForHalfASecond) {
   now += 100; // the forced time was forgotten
   EXPECT_TRUE(w->ShowTooltip("wieder", 0, false));
   EXPECT_FALSE(w->ShowTooltip("", 0, false));
+}
+
+// The window tips are pale yellow, come after 200 ms of rest and stay ten seconds.
+TEST_F(DMDIChildTest, TooltipColourAndTimes) {
+  TestChild *w = Open();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->Tooltip(), nullptr);
+  ASSERT_TRUE(w->ShowTooltip("Spitze", 300, true));
+  ToolTip *tip = w->Tooltip();
+  ASSERT_TRUE(tip);
+  Window &client = *w->GetClientWindow();
+  EXPECT_EQ(tip->GetTipBkColor(), MakeColour(255, 255, 235));
+  EXPECT_EQ(tip->GetDelayTime(TipDelay::Initial), 200);
+  EXPECT_EQ(tip->GetDelayTime(TipDelay::AutoPop), 10000);
+  EXPECT_EQ(tip->AppliedInitialDelay(client), 200);
+  EXPECT_EQ(tip->GetMaxTipWidth(), 300);
+  ASSERT_TRUE(tip->ShowAt(client, {2, 2}));
+  EXPECT_EQ(tip->ShownText(), "Spitze");
+  EXPECT_EQ(tip->ShownColour(), MakeColour(255, 255, 235));
+  EXPECT_EQ(tip->ShownTime(), 10000);
+  // An empty text puts the tip away.
+  EXPECT_FALSE(w->ShowTooltip("", 0, true));
+  EXPECT_FALSE(tip->IsShown());
 }
 
 TEST_F(DMDIChildTest, RecentCommandsAndSelection) {

@@ -210,6 +210,30 @@ TEST_F(FitGroupTest, WithoutDataTheWindowKeepsItsData) {
   EXPECT_EQ(Values(b->DataY()), (std::vector<double>{5, 6, 7, 9}));
 }
 
+// Declining the stored data keeps the window's data and diagram; its display settings are the
+// stored ones all the same.
+TEST_F(FitGroupTest, DeclinedDataStillBringTheWindowsDisplayFlags) {
+  FitFrame *a = Open();
+  Peaks(*a);
+  a->Window().ModifyFlags(DiagExactLimits | DiagFixedLimits, true);
+  const uint32_t stored = a->Window().Flags();
+  Write({{a, 1}});
+  FitFrame *b = Open();
+  Arry x = Vec({0, 1, 2, 3}), y = Vec({5, 6, 7, 9});
+  ASSERT_EQ(b->SetFitData(x, y, FitDataOwn), nullptr);
+  b->Window().ModifyFlags(DiagExactLimits | DiagFixedLimits, false);
+  ASSERT_NE(b->Window().Flags(), stored);
+  {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDNO, "Fitmodell laden");
+    EXPECT_EQ(b->LoadFitModel(name.c_str(), -1, 1), nullptr);
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+  }
+  ASSERT_TRUE(b->Model());
+  EXPECT_EQ(Values(b->DataY()), (std::vector<double>{5, 6, 7, 9}));
+  EXPECT_EQ(b->Window().Flags(), stored);
+}
+
 TEST_F(FitGroupTest, UserFunctionTextAndItsFailures) {
   FitFrame *a = Open();
   Arry x = Vec({0, 1, 2, 3}), y = Vec({1, 3, 5, 7});

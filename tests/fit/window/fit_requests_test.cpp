@@ -200,6 +200,33 @@ TEST_F(FitRequestTest, ParameterNumbersAndTheirFlags) {
   EXPECT_EQ(f->Model()->Values()[0], start[0]);
 }
 
+// GETPARSTR of one parameter: its piece of the label template, filled as the label fills it.
+TEST_F(FitRequestTest, TheTextOfOneParameterIsItsFilledTemplatePiece) {
+  FitFrame *f = OpenFitOn(20, Parabola);
+  ASSERT_NE(f, nullptr);
+  const int32_t id = f->GetWindowId();
+  const auto text = [&](int32_t i, int32_t answer) {
+    NewStr out("(unchanged)");
+    EXPECT_EQ(Send(id, kFitReqParamText, i, Ptr(&out)), answer) << i;
+    return std::string(out.text ? out.text : "");
+  };
+  ASSERT_EQ(SetParabolaModel(*f), 3);
+  EXPECT_EQ(text(1, 1), "a\\_0\\. = 1");
+  EXPECT_EQ(text(2, 1), "a\\_1\\. = -3");
+  EXPECT_EQ(text(0, 1), "a\\_0\\. = 1\\na\\_1\\. = -3\\na\\_2\\. = 0.5");
+  EXPECT_EQ(text(4, 0), "");
+  // A template with a value format, and one without a placeholder for parameter 2.
+  ASSERT_EQ(Send(id, kFitReqSetTemplate, Ptr("$1 = %1(.2f); $3")), 1);
+  EXPECT_EQ(text(1, 1), f->Model()->ParameterName(0) + std::string(" = 1.00"));
+  EXPECT_EQ(text(2, 1), "");
+  // The default line of a catalogue pattern names the parameter.
+  ASSERT_EQ(SetModel(*f, kBoltzmannId), 1);
+  const double w = 0.125;
+  ASSERT_EQ(Send(id, kFitReqSetParam, 2, Ptr(&w)), 1);
+  EXPECT_EQ(text(2, 1), f->Model()->ParameterName(1) + std::string(" = 0.125"));
+  EXPECT_EQ(text(3, 1).substr(0, 9), "x\\_0\\. = ");
+}
+
 TEST_F(FitRequestTest, ModelsByNumberAndByFormula) {
   FitFrame *f = OpenFitOn(20, Parabola);
   ASSERT_NE(f, nullptr);
@@ -303,23 +330,41 @@ TEST_F(FitRequestTest, SimulationGridsAndTheirRefusals) {
     EXPECT_EQ(f->ModelX().Count(), points) << c.what;
     EXPECT_EQ(f->Block().simulationMode, mode) << c.what;
   }
+  // GETSIM reads the model curve of a new grid at once, without CALCSIM and before the
+  // window's posted recompute ran; the answer says whether the curve is shown and current.
+  const auto simulated = [&](int32_t answer, const char *what) {
+    Arry x, y;
+    Send(id, kFitReqGetSim, Ptr(&x), 0);
+    EXPECT_EQ(Send(id, kFitReqGetSim, Ptr(&y), 1), answer) << what;
+    ASSERT_EQ(y.Count(), x.Count()) << what;
+    for (uint32_t i = 0; i < x.Count(); ++i)
+      EXPECT_NEAR(ViewValue(y, i), Parabola(ViewValue(x, i)), 1e-12) << what << " at " << i;
+  };
+  const int32_t show[3] = {1, -1, -1};
+  Send(id, kFitReqView, Ptr(show));
+  ASSERT_TRUE(f->ModelShown());
   ASSERT_EQ(Send(id, kFitReqSimGrid, Ptr(&grid)), 1);
   EXPECT_EQ(f->Block().simulationMode, 5);
   ASSERT_EQ(f->ModelX().Count(), 5u);
   EXPECT_EQ(ViewValue(f->ModelX(), 4), 8);
-  // The model curve at the new grid, read back as GETSIM reads it.
-  EXPECT_EQ(Send(id, kFitReqCalcSim), 1);
-  Arry y;
-  Send(id, kFitReqGetSim, Ptr(&y), 1);
-  ASSERT_EQ(y.Count(), 5u);
-  EXPECT_DOUBLE_EQ(ViewValue(y, 4), Parabola(8));
+  simulated(1, "grid");
   ASSERT_EQ(Send(id, kFitReqSimRange, 11, Ptr(bounds)), 1);
   EXPECT_EQ(f->ModelX().Count(), 11u);
   EXPECT_DOUBLE_EQ(ViewValue(f->ModelX(), 10), 1);
+  simulated(1, "range");
   ASSERT_EQ(Send(id, kFitReqSimPoints, 3), 1);
   EXPECT_DOUBLE_EQ(ViewValue(f->ModelX(), 2), 19 / 4.0);
+  simulated(1, "points");
+  // With the model curve hidden the values are current too; the answer says it is not shown.
+  const int32_t hide[3] = {0, -1, -1};
+  Send(id, kFitReqView, Ptr(hide));
+  ASSERT_FALSE(f->ModelShown());
   EXPECT_EQ(Send(id, kFitReqSimAtData), 1);
   EXPECT_EQ(f->ModelX().Count(), 20u);
+  simulated(0, "at the data");
+  EXPECT_EQ(Send(id, kFitReqSimAuto), 1);
+  simulated(0, "automatic");
+  Arry y;
   // Other codes of the sim family: a wrong selector answers 0.
   EXPECT_EQ(Send(id, kFitReqGetSim, Ptr(&y), 2), 0);
 }

@@ -9,10 +9,13 @@
 #include "platform/controls/tab_control.h"
 #include "platform/controls/tooltip.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -474,6 +477,56 @@ TEST_F(Controls, ToolTipsOfWindowsAndOfRectangles) {
   ASSERT_TRUE(other.Create());
   EXPECT_FALSE(tip.AddTool(*other.GetControl(kList), "Fremd"));
   other.Destroy(0);
+}
+
+// The tip's own colour and times: the initial delay is the one the system waits for over the
+// tool, the tip shows in the colour and goes after its time, or at a click.
+TEST_F(Controls, ToolTipColourAndTimes) {
+  Window &list = *dialog.GetControl(kList);
+  ToolTip tip(dialog);
+  ASSERT_TRUE(tip.AddTool(list, "Einträge"));
+  EXPECT_EQ(tip.GetTipBkColor(), ToolTip::kSystemColour);
+  EXPECT_EQ(tip.GetDelayTime(TipDelay::Initial), ToolTip::kSystemDelay);
+  EXPECT_EQ(tip.GetDelayTime(TipDelay::AutoPop), ToolTip::kSystemDelay);
+  const int systemDelay = tip.AppliedInitialDelay(list);
+  EXPECT_GT(systemDelay, 0);
+  const Colour cream = MakeColour(255, 255, 235);
+  ASSERT_TRUE(tip.ShowAt(list, {1, 1}));
+  EXPECT_NE(tip.ShownColour(), cream);
+  EXPECT_EQ(tip.ShownTime(), 10000); // the system's time for a short text
+
+  tip.SetTipBkColor(cream);
+  tip.SetDelayTime(TipDelay::Initial, 200);
+  tip.SetDelayTime(TipDelay::AutoPop, 150);
+  EXPECT_EQ(tip.AppliedInitialDelay(list), 200);
+  ASSERT_TRUE(tip.ShowAt(list, {1, 1}));
+  EXPECT_TRUE(tip.IsShown());
+  EXPECT_EQ(tip.ShownText(), "Einträge");
+  EXPECT_EQ(tip.ShownColour(), cream);
+  EXPECT_EQ(tip.ShownTime(), 150);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (tip.IsShown() && std::chrono::steady_clock::now() < end) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(tip.IsShown());
+
+  tip.SetDelayTime(TipDelay::AutoPop, 10000);
+  ASSERT_TRUE(tip.ShowAt(list, {1, 1}));
+  SendMouseMessageInput(list, WM_LBUTTONDOWN, {1, 1}, MK_LBUTTON);
+  SendMouseMessageInput(list, WM_LBUTTONUP, {1, 1});
+  EXPECT_FALSE(tip.IsShown());
+  tip.Activate(false);
+  EXPECT_FALSE(tip.ShowAt(list, {1, 1}));
+  tip.Activate(true);
+
+  // Negative: the system's delay again; a tool given up keeps no delay of the tips.
+  tip.SetDelayTime(TipDelay::Initial, -5);
+  EXPECT_EQ(tip.GetDelayTime(TipDelay::Initial), ToolTip::kSystemDelay);
+  EXPECT_EQ(tip.AppliedInitialDelay(list), systemDelay);
+  tip.SetDelayTime(TipDelay::Initial, 200);
+  tip.DelTool(list);
+  EXPECT_EQ(tip.AppliedInitialDelay(list), systemDelay);
 }
 
 TEST_F(Controls, ToolTipBreaksLinesAtBlanksForItsMaximumWidth) {

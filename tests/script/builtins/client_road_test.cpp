@@ -71,6 +71,7 @@ TEST_F(ScriptClientRoad, CommentsMarksAndNamesOfDataSets) {
   SvSetDataSetHandle(SymbolTable::At(SymbolTable::Find("D", symtab::kUis, symtab::kUie)).value, 1);
 
   RunOk("N = D.SETCMNT(\"Spektrum\")");
+  EXPECT_EQ(Number("N"), 1);
   EXPECT_STREQ(Client()->dataSets.GetAt(1)->comment, "Spektrum");
   RunOk("T = D.GETCMNT()");
   EXPECT_EQ(Text("T"), "Spektrum");
@@ -83,6 +84,7 @@ TEST_F(ScriptClientRoad, CommentsMarksAndNamesOfDataSets) {
   EXPECT_EQ(Number("N"), 0);
 
   RunOk("N = D.SETFILENAME(\"/daten/spektrum.xdf\")");
+  EXPECT_EQ(Number("N"), 1);
   RunOk("T = D.GETFILENAME()");
   EXPECT_EQ(Text("T"), "/daten/spektrum.xdf");
 

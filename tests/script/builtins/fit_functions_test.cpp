@@ -419,7 +419,7 @@ TEST(FitCommandFile, FitsAgreeWithGnuplotAndTheTextsAreExact) {
   std::snprintf(text, sizeof text, "a = %.3f; w = 0.8", NumberOf(m, "p1b"));
   EXPECT_EQ(m.at("format"), "1");
   EXPECT_EQ(m.at("parstr"), text);
-  EXPECT_EQ(m.at("parstr4"), " $4 = %4");
+  EXPECT_EQ(m.at("parstr4"), " w = 0.8");
   EXPECT_EQ(m.at("range"), "1");
   EXPECT_EQ(m.at("saved"), "1");
   EXPECT_TRUE(std::filesystem::exists(saved));
