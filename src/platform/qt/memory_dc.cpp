@@ -193,10 +193,6 @@ void DrawImage(CanvasState &st, const Rect &dst, const QImage &img, const QRect 
   st.p.restore();
 }
 
-// A 1:1 copy of the bitmap part s onto the device rectangle d written straight into the pixels
-// of the image the painter draws on (a memory bitmap, a window's backing store), inside the
-// painter's and the system's clip: no converted image in between. False where the device is
-// no such image or the draw needs more than a copy (a raster operation, a scaled mapping).
 // The image the painter draws on through the raster engine, with the whole-pixel shift from the
 // painter's coordinates to the image's; null for another device or a transformed painter.
 static QImage *RasterImageOf(QPainter &p, QPoint &shift) {
@@ -214,6 +210,10 @@ static QImage *RasterImageOf(QPainter &p, QPoint &shift) {
   return static_cast<QImage *>(device);
 }
 
+// A 1:1 copy of the bitmap part s onto the device rectangle d written straight into the pixels
+// of the image the painter draws on (a memory bitmap, a window's backing store), inside the
+// painter's and the system's clip: no converted image in between. False where the device is
+// no such image or the draw needs more than a copy (a raster operation, a scaled mapping).
 static bool BlitDibDirect(CanvasState &st, const QRect &d, const Dib &dib, const QRect &s,
                           std::uint32_t rop) {
   QPainter &p = st.p;
@@ -319,10 +319,10 @@ static bool StretchDibInStrips(CanvasState &st, const Rect &dst, const Dib &dib,
     // outside the rows converted.
     const auto *bits = reinterpret_cast<const uchar *>(
         reinterpret_cast<std::uintptr_t>(rows) - static_cast<std::uintptr_t>(row0 * pitch));
-    const QImage image(bits, s.width(), s.height(), pitch, QImage::Format_RGB32);
+    const QImage strip(bits, s.width(), s.height(), pitch, QImage::Format_RGB32);
     p.save();
     p.setClipRect(QRect(d.left(), top, d.width(), bottom - top + 1), Qt::IntersectClip);
-    p.drawImage(target, image, source);
+    p.drawImage(target, strip, source);
     p.restore();
   }
   p.restore();
