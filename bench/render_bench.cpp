@@ -187,6 +187,37 @@ void BM_PaintClientArea(benchmark::State &state) {
 }
 BENCHMARK(BM_PaintClientArea)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// One paint of the whole 6000 x 4000 display bitmap fitted into a 1500 x 1000 client area (the
+// first paint of a newly opened image, smoothed), against a plain pass that reads every row of
+// the bitmap once (the least a draw that samples the whole bitmap reads).
+void BM_PaintFitted(benchmark::State &state) {
+  constexpr int kViewW = 1500, kViewH = 1000;
+  std::unique_ptr<Dib> dib = CreateDib24(kW, kH);
+  PlainPass(Image(), *dib);
+  platform::Dib view;
+  view.width = kW;
+  view.height = kH;
+  view.bitCount = 24;
+  view.bits = dib->bits;
+  const size_t rowBytes = size_t{kW} * 3;
+  std::vector<uint8_t> row(rowBytes);
+  auto plainRead = [&] {
+    for (uint32_t y = 0; y < kH; ++y)
+      std::memcpy(row.data(), dib->bits.data() + y * static_cast<size_t>(view.Stride()),
+                  rowBytes);
+    benchmark::DoNotOptimize(row.data());
+  };
+  platform::MemoryDC dc({kViewW, kViewH});
+  dc.SetStretchBltMode(platform::HALFTONE);
+  bench::MinTimes times, reference;
+  for (auto _ : state) {
+    reference.Time(plainRead);
+    times.Time([&] { dc.StretchDIBits({0, 0, kViewW, kViewH}, {0, 0, int{kW}, int{kH}}, view); });
+  }
+  bench::ReportAgainst(state, times, reference, "read");
+}
+BENCHMARK(BM_PaintFitted)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 
 // ---- the format dialog's preview ----
 

@@ -1,5 +1,6 @@
 #include "image/pixels/dib.h"
 
+#include "base/array/large_buffer.h"
 #include "image/pixels/drgb16.h"
 
 #include <algorithm>
@@ -12,7 +13,12 @@ std::unique_ptr<Dib> CreateDib24(int32_t width, int32_t height) {
     dib->width = std::max(width, 1);
     dib->height = std::max(height, 1);
     dib->bitCount = 24;
-    dib->bits.assign(static_cast<size_t>(dib->RowBytes() * dib->height), 0);
+    const size_t bytes = static_cast<size_t>(dib->RowBytes() * dib->height);
+    // A display bitmap is tens of megabytes: huge pages take its first touch from tens of
+    // thousands of page faults to a few dozen.
+    dib->bits.reserve(bytes);
+    AdviseHugePages(dib->bits.data(), bytes);
+    dib->bits.assign(bytes, 0);
     return dib;
   } catch (const std::bad_alloc &) {
     return nullptr;

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <immintrin.h>
 
@@ -71,9 +74,33 @@ __attribute__((target("ssse3"))) static void Expand24Ssse3(const std::uint8_t *s
     dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
 }
 
+// Eight pixels a step: each 128-bit half takes four from its own 12 bytes.
+__attribute__((target("avx2"))) static void Expand24Avx2(const std::uint8_t *src, QRgb *dst,
+                                                         int n) {
+  const __m256i order = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                         1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  // The upper load reads 16 bytes from pixel x + 4: the loop stops 10 pixels before the end.
+  for (; x + 10 <= n; x += 8) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 3 * x));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 3 * x + 12));
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + x),
+                        _mm256_or_si256(_mm256_shuffle_epi8(v, order), alpha));
+  }
+  for (; x < n; ++x)
+    dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+}
+
 // n 24-bit pixels (blue, green, red bytes) as opaque 32-bit pixels.
 static void Expand24(const std::uint8_t *src, QRgb *dst, int n) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (avx2) {
+    Expand24Avx2(src, dst, n);
+    return;
+  }
   if (ssse3) {
     Expand24Ssse3(src, dst, n);
     return;
@@ -166,6 +193,23 @@ void DrawImage(CanvasState &st, const Rect &dst, const QImage &img, const QRect 
   st.p.restore();
 }
 
+// The image the painter draws on through the raster engine, with the whole-pixel shift from the
+// painter's coordinates to the image's; null for another device or a transformed painter.
+static QImage *RasterImageOf(QPainter &p, QPoint &shift) {
+  QPaintEngine *engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster)
+    return nullptr;
+  QPaintDevice *device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image)
+    return nullptr;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+      t.dy() != std::floor(t.dy()))
+    return nullptr;
+  shift = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  return static_cast<QImage *>(device);
+}
+
 // A 1:1 copy of the bitmap part s onto the device rectangle d written straight into the pixels
 // of the image the painter draws on (a memory bitmap, a window's backing store), inside the
 // painter's and the system's clip: no converted image in between. False where the device is
@@ -173,25 +217,20 @@ void DrawImage(CanvasState &st, const Rect &dst, const QImage &img, const QRect 
 static bool BlitDibDirect(CanvasState &st, const QRect &d, const Dib &dib, const QRect &s,
                           std::uint32_t rop) {
   QPainter &p = st.p;
-  QPaintEngine *engine = p.paintEngine();
-  if (!engine || engine->type() != QPaintEngine::Raster || p.opacity() != 1.0 ||
+  if (p.opacity() != 1.0 ||
       CompositionOfRop(rop, st.RasterOps()) != QPainter::CompositionMode_SourceOver ||
       p.compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
-  QPaintDevice *device = engine->paintDevice();
-  if (!device || device->devType() != QInternal::Image)
+  QPoint shift;
+  QImage *image = RasterImageOf(p, shift);
+  if (!image)
     return false;
-  auto *image = static_cast<QImage *>(device);
   const QImage::Format f = image->format();
   if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
        f != QImage::Format_ARGB32_Premultiplied) ||
       !image->isDetached())
     return false;
-  const QTransform t = p.deviceTransform();
-  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
-      t.dy() != std::floor(t.dy()))
-    return false;
-  const QPoint shift(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  QPaintEngine *engine = p.paintEngine();
   QRegion area = QRegion(d.translated(shift)).intersected(image->rect());
   if (p.hasClipping())
     area &= p.clipRegion().translated(shift);
@@ -206,6 +245,90 @@ static bool BlitDibDirect(CanvasState &st, const QRect &d, const Dib &dib, const
   return true;
 }
 
+// Source rows converted per strip of a smoothed draw: about a megabyte, so that the rows stay in
+// the cache between their conversion and the draw that samples them, and at least enough rows
+// that the margins converted twice stay a small part.
+constexpr qsizetype kStripBytes = qsizetype{1} << 20;
+constexpr int kStripMinRows = 64;
+
+// A smoothed (shrinking) draw of the bitmap part s (inside the bitmap) onto the raster image
+// the painter draws on, in bands of destination rows. Each band converts only the source rows
+// and columns its pixels can sample into a small buffer that is reused, and the painter draws
+// the same image geometry as a draw of the whole converted part, clipped to the band: the
+// image handed over has the part's size and row length, but its bits pointer is placed so that
+// exactly the converted rows lie in the buffer. The sampling then runs the same arithmetic as
+// before on the same pixels, with no full-size copy of the bitmap. False where the draw is not
+// such a draw (not smoothed, not a raster image, a transformed painter): the caller converts the
+// part as a whole.
+static bool StretchDibInStrips(CanvasState &st, const Rect &dst, const Dib &dib, const QRect &s,
+                               std::uint32_t rop) {
+  QPainter &p = st.p;
+  const QRect d = st.MapRect(dst);
+  if (d.isEmpty() || st.s.stretchMode != HALFTONE ||
+      !(d.width() < s.width() || d.height() < s.height()))
+    return false;
+  QPoint shift;
+  const QImage *image = RasterImageOf(p, shift);
+  if (!image)
+    return false;
+  // The device pixels the draw can reach, in the painter's coordinates.
+  QRect reach = d.intersected(image->rect().translated(-shift));
+  if (const QRegion system = p.paintEngine()->systemClip(); !system.isEmpty())
+    reach &= system.boundingRect().translated(-shift);
+  if (p.hasClipping())
+    reach &= p.clipBoundingRect().toAlignedRect();
+  if (reach.isEmpty())
+    return true;
+
+  // Source rows (columns) a destination row (column) samples lie within a few pixels of its
+  // centre's place in the part; the margin covers the filter's neighbour and rounding.
+  constexpr int kMargin = 2;
+  const double ky = double(s.height()) / d.height(), kx = double(s.width()) / d.width();
+  auto sourceSpan = [](int first, int last, int origin, double k, int size) {
+    const int lo = static_cast<int>(std::floor((first + 0.5 - origin) * k)) - kMargin;
+    const int hi = static_cast<int>(std::floor((last + 0.5 - origin) * k)) + kMargin;
+    return std::pair{std::clamp(lo, 0, size - 1), std::clamp(hi, 0, size - 1)};
+  };
+  const auto [col0, col1] = sourceSpan(reach.left(), reach.right(), d.left(), kx, s.width());
+  const qsizetype pitch = qsizetype{s.width()} * 4;
+  const int stripSourceRows =
+      static_cast<int>(std::max<qsizetype>(kStripMinRows, kStripBytes / pitch));
+  const int bandRows = std::max(1, static_cast<int>(stripSourceRows / ky));
+  const std::size_t bufferSize =
+      static_cast<std::size_t>(stripSourceRows + std::ceil(ky) + 2 * kMargin + 2) * s.width();
+  // Kept for the next paint; a buffer for an extreme reduction is dropped after the draw.
+  thread_local std::vector<QRgb> kept;
+  std::vector<QRgb> once;
+  std::vector<QRgb> &buffer =
+      bufferSize * 4 <= static_cast<std::size_t>(4 * kStripBytes) ? kept : once;
+  if (buffer.size() < bufferSize)
+    buffer.resize(bufferSize);
+
+  p.save();
+  p.setCompositionMode(CompositionOfRop(rop, st.RasterOps()));
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  const QRectF target(d), source(0, 0, s.width(), s.height());
+  for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
+    const int bottom = std::min(top + bandRows - 1, reach.bottom());
+    const auto [row0, row1] = sourceSpan(top, bottom, d.top(), ky, s.height());
+    auto *rows = reinterpret_cast<std::uint8_t *>(buffer.data());
+    ConvertDibPart(dib, QRect(QPoint(s.left() + col0, s.top() + row0),
+                              QPoint(s.left() + col1, s.top() + row1)),
+                   rows + 4 * qsizetype{col0}, pitch);
+    // Row y of the image is row y - row0 of the buffer. The address is only formed, never read
+    // outside the rows converted.
+    const auto *bits = reinterpret_cast<const uchar *>(
+        reinterpret_cast<std::uintptr_t>(rows) - static_cast<std::uintptr_t>(row0 * pitch));
+    const QImage strip(bits, s.width(), s.height(), pitch, QImage::Format_RGB32);
+    p.save();
+    p.setClipRect(QRect(d.left(), top, d.width(), bottom - top + 1), Qt::IntersectClip);
+    p.drawImage(target, strip, source);
+    p.restore();
+  }
+  p.restore();
+  return true;
+}
+
 } // namespace detail
 
 void CanvasDC::StretchDIBits(const Rect &dst, const Rect &src, const Dib &bitmap,
@@ -216,6 +339,9 @@ void CanvasDC::StretchDIBits(const Rect &dst, const Rect &src, const Dib &bitmap
   // 1:1 (a view at zoom 1) from inside the bitmap: the pixels are copied, not drawn.
   if (s.isValid() && bounds.contains(s) && d.size() == s.size() && bitmap.Valid() &&
       detail::BlitDibDirect(*state_, d, bitmap, s, rop))
+    return;
+  if (s.isValid() && bounds.contains(s) && bitmap.Valid() &&
+      detail::StretchDibInStrips(*state_, dst, bitmap, s, rop))
     return;
   // Only the source rectangle is converted; the drawn rectangle keeps its place relative to it,
   // so a source reaching past the bitmap scales as before.

@@ -24,6 +24,27 @@ std::vector<std::uint8_t> Gradient(int w, int h) {
   return bits;
 }
 
+// A bitmap of pseudo-random bytes (and palette) of the depth, size and row order.
+struct NoiseBitmap {
+  Dib dib;
+  std::vector<std::uint32_t> palette = std::vector<std::uint32_t>(256);
+  std::vector<std::uint8_t> bits;
+  NoiseBitmap(int bitCount, int width, int height, bool bottomUp) {
+    dib.width = width;
+    dib.height = bottomUp ? height : -height;
+    dib.bitCount = static_cast<std::uint16_t>(bitCount);
+    for (int i = 0; i < 256; ++i)
+      palette[i] = static_cast<std::uint32_t>(i * 0x010307 + 0x00200000) & 0xFFFFFF;
+    dib.palette = palette;
+    bits.resize(static_cast<std::size_t>(dib.Stride()) * height);
+    std::uint32_t seed = 12345;
+    for (auto &b : bits)
+      b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    dib.bits = bits;
+  }
+  NoiseBitmap(const NoiseBitmap &) = delete; // the spans point into the members
+};
+
 } // namespace
 
 TEST(StretchDibPart, DrawsTheSourceRectangleOnly) {
@@ -71,19 +92,10 @@ TEST(StretchDibPart, UnscaledDrawKeepsEveryPixel) {
   const Case cases[] = {{24, 701, 260, true}, {24, 3, 5, false}, {32, 700, 250, false},
                         {8, 333, 400, true},  {1, 77, 9, true}};
   for (const Case &c : cases) {
-    Dib dib;
-    dib.width = c.width;
-    dib.height = c.bottomUp ? c.height : -c.height;
-    dib.bitCount = static_cast<std::uint16_t>(c.bitCount);
-    std::vector<std::uint32_t> palette(256);
-    for (int i = 0; i < 256; ++i)
-      palette[i] = static_cast<std::uint32_t>(i * 0x010307 + 0x00200000) & 0xFFFFFF;
-    dib.palette = palette;
-    std::vector<std::uint8_t> bits(static_cast<std::size_t>(dib.Stride()) * c.height);
-    std::uint32_t seed = 12345;
-    for (auto &b : bits)
-      b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-    dib.bits = bits;
+    const NoiseBitmap noise(c.bitCount, c.width, c.height, c.bottomUp);
+    const Dib &dib = noise.dib;
+    const std::vector<std::uint32_t> &palette = noise.palette;
+    const std::vector<std::uint8_t> &bits = noise.bits;
     // The expected colour of picture pixel (x, y), read from the bytes.
     auto expected = [&](int x, int y) -> Colour {
       const int row = c.bottomUp ? c.height - 1 - y : y;
@@ -116,6 +128,65 @@ TEST(StretchDibPart, UnscaledDrawKeepsEveryPixel) {
     EXPECT_EQ(dc.GetPixel({4, 7}), MakeColour(255, 255, 255));
     EXPECT_EQ(dc.GetPixel({5 + w, 7 + h - 1}), MakeColour(255, 255, 255));
     EXPECT_EQ(dc.GetPixel({5, 7 + h}), MakeColour(255, 255, 255));
+  }
+}
+
+} // namespace platform
+
+namespace platform {
+
+// A smoothed (shrinking) draw is made in strips that convert only the rows they sample: every
+// pixel equals a draw from the whole part converted at once (the part as a 32-bit section drawn
+// by StretchBlt), for both row orders, depths, reductions, sources inside the bitmap and clips.
+TEST(StretchDibPart, ScaledDrawMatchesWholeConversion) {
+  struct Bitmap {
+    int bitCount, width, height;
+    bool bottomUp;
+  };
+  const Bitmap bitmaps[] = {{24, 640, 1500, true}, {24, 333, 901, false}, {8, 500, 700, true}};
+  struct Draw {
+    Rect dst;
+    Rect src; // empty: the whole bitmap
+    bool clip;
+  };
+  const Draw draws[] = {
+      {{0, 0, 160, 375}, {}, false},                   // fitted, a quarter
+      {{3, 5, 214, 382}, {}, false},                   // an uneven reduction
+      {{3, 5, 214, 382}, {}, true},                    // the same, partly exposed
+      {{10, 10, 133, 343}, {37, 101, 237, 401}, true}, // a part of the bitmap
+      {{0, 0, 900, 300}, {}, false},                   // wider, but lower
+      {{0, 0, 7, 4}, {}, false},                       // very small
+      {{-20, -30, 150, 600}, {}, true},                // reaching past the device
+  };
+  for (const Bitmap &b : bitmaps) {
+    const NoiseBitmap noise(b.bitCount, b.width, b.height, b.bottomUp);
+    const Dib &dib = noise.dib;
+    const DibSection whole = CopyDib(dib);
+    for (const Draw &d : draws) {
+      const Rect src = d.src.right > d.src.left ? d.src : Rect{0, 0, b.width, b.height};
+      // The old way: the part converted whole (opaque 32-bit pixels) and drawn scaled.
+      DibSection part(src.Width(), src.Height());
+      for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x)
+          part.Row(y)[x] = 0xFF000000u | whole.Row(src.top + y)[src.left + x];
+      MemoryDC partDc(part);
+      MemoryDC expected({920, 620}), actual({920, 620});
+      for (MemoryDC *dc : {&expected, &actual}) {
+        dc->SetStretchBltMode(HALFTONE);
+        if (d.clip)
+          dc->IntersectClipRect({40, 20, 120, 250});
+      }
+      expected.StretchBlt(d.dst, partDc, {0, 0, src.Width(), src.Height()});
+      actual.StretchDIBits(d.dst, src, dib);
+      const DibSection e = expected.GetBitmap(), a = actual.GetBitmap();
+      int wrong = 0;
+      for (int y = 0; y < e.Height(); ++y)
+        for (int x = 0; x < e.Width(); ++x)
+          wrong += e.Row(y)[x] != a.Row(y)[x];
+      EXPECT_EQ(wrong, 0) << b.bitCount << " bits " << b.width << " x " << b.height
+                          << (b.bottomUp ? " bottom-up" : " top-down") << ", to " << d.dst.left
+                          << "," << d.dst.top << "-" << d.dst.right << "," << d.dst.bottom;
+    }
   }
 }
 
