@@ -79,6 +79,34 @@ const char *RowMajorCopy(const PixelGrid &g, std::unique_ptr<uint64_t[]> &scratc
   return reinterpret_cast<const char *>(out);
 }
 
+bool GreyPlaneFrom(const Arry &image, ImageFileIter &frame) {
+  PixelGrid g;
+  if (image.Rank() != 2 || image.ElementSize() != 8 || !g.Init(&image))
+    return false;
+  uint16_t *plane = frame.PrepareGreyPlane(g.width, g.height);
+  if (!plane)
+    return false;
+  // Blocks of 64 x 64 pixels, as in RowMajorCopy: the image is read in its own order.
+  constexpr int32_t B = 64;
+  const int32_t blocks = (g.height + B - 1) / B;
+  int64_t coloured = 0;
+  ORV_PARALLEL_ROWS_SUM(coloured)
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t y0 = b * B, y1 = std::min(g.height, y0 + B);
+    for (int32_t x = 0; x < g.width; ++x) {
+      const char *src = g.At(x, y0);
+      for (int32_t y = y0; y < y1; ++y, src += g.s1) {
+        const uint16_t v = dRGB16Word(src, 0);
+        coloured += dRGB16Word(src, 1) != v || dRGB16Word(src, 2) != v;
+        plane[size_t(y) * g.width + x] = v;
+      }
+    }
+  }
+  if (coloured)
+    frame.ReleaseSource();
+  return coloured == 0;
+}
+
 Arry *FramePixels(ImageFileIter &frame) {
   Arry *a = frame.GetArray();
   if (!a || a->Rank() != 2 || a->ElementSize() != 8)

@@ -30,6 +30,11 @@ struct PixelGrid {
 const char *RowMajorCopy(const PixelGrid &g, std::unique_ptr<uint64_t[]> &scratch,
                          size_t &scratchSize);
 
+// The image's pixels as the frame's grey plane (rows contiguous), when every pixel's red, green and
+// blue are equal: a quarter of the bytes of a copy, sampled and corrected as the copy would be.
+// False, with the frame's source released, for an image with colour, or when out of memory.
+bool GreyPlaneFrom(const Arry &image, ImageFileIter &frame);
+
 // The frame's pixels as an array (loaded and converted when needed); null when they cannot be
 // had.
 Arry *FramePixels(ImageFileIter &frame);

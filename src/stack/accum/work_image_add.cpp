@@ -546,6 +546,9 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
     fs.frame.InitRaw(plane, static_cast<uint32_t>(gw), static_cast<uint32_t>(gh), 2,
                      2 * int64_t{gw});
     fs.grey = 1;
+    // Grey planes are sampled as they are: the copy made for a colour frame (the master's) goes.
+    wi.frameCopy.reset();
+    wi.frameCopySize = 0;
   } else {
     fs.frame.Init(pix);
   }

@@ -4,6 +4,7 @@
 #include "align/stars/search_buffers.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
+#include "stack/accum/frame_prep.h"
 #include "stack/accum/frame_sampler.h"
 #include "stack/imagelist/entry_format.h"
 #include "stack/imagelist/image_list_entry.h"
@@ -540,13 +541,9 @@ bool StackJob::FastMasterPath() const {
 bool StackJob::AddArray(WorkImage &w, const Arry &array) {
   if (!HasPixels(array))
     return false;
-  auto image = std::make_unique<Arry>();
-  image->Assign(array, 0);
   loader_ = std::make_unique<ImageFileIter>(&decode, list);
   loaderBadPixels_.reset();
   loaderCalibrated_ = false;
-  if (!loader_->TakeArray(image.release()))
-    return false;
   ImageListEntry temp;
   temp.alignment = masterAlignment;
   if (temp.alignment.transform.order == PolyTransform::KindDistortion) {
@@ -558,6 +555,19 @@ bool StackJob::AddArray(WorkImage &w, const Arry &array) {
   rejection.entry = masterIndex >= 0 ? masterIndex : list->Size();
   const uint32_t options = Options();
   const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
+  // The adding corrects its own copy of the image in place. A grey image that is sampled goes
+  // in as a grey plane, as grey frames read for sampling do: no copy of four words a pixel, nor
+  // the copy in row order that sampling would make of it.
+  const bool plane = !alpha && !(temp.alignment.format & 1) &&
+                     PreparesBeforeSampling(w, temp.alignment) &&
+                     ImageFileIter::GreyPlanes() && GreyPlaneFrom(array, *loader_);
+  if (!plane) {
+    loader_ = std::make_unique<ImageFileIter>(&decode, list);
+    auto image = std::make_unique<Arry>();
+    image->Assign(array, 0);
+    if (!loader_->TakeArray(image.release()))
+      return false;
+  }
   bool ok;
   if (alpha) {
     w.weightShift = 8;
@@ -568,6 +578,9 @@ bool StackJob::AddArray(WorkImage &w, const Arry &array) {
   }
   if (!ok)
     return false;
+  // The copy went in: it would otherwise stay with the loader beside the frames read ahead.
+  if (!loader_->HasMessage())
+    loader_.reset();
   if (rejection.pass >= 0)
     if (ImageListEntry *m = list->Entry(masterIndex))
       m->alignment.transform.sy = rejection.rejected;
@@ -589,6 +602,9 @@ bool StackJob::AddMasterTo(WorkImage &w, const Arry &masterImage) {
 
 bool StackJob::Start(const Arry &masterImage, bool externalMean) {
   masterPending = 0;
+  // Blocks that earlier work freed but kept for reuse still count as resident: the sums and
+  // the frames need that room now.
+  DropKeptBlocks();
   const uint32_t options = Options();
   const bool templateOnly = options & StackOptMasterTemplate;
   const bool combine = options & StackOptCombineMaster;

@@ -3,6 +3,7 @@
 // for bit, with one or eight threads and with or without frames read and calibrated ahead (the
 // workers decode them with their rows contiguous and calibrate them across the masters' layout).
 
+#include "image/decode/load_context.h"
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
 #include "platform/application.h"
@@ -85,6 +86,14 @@ struct Outcome {
   std::vector<float> rejected;
   int takenAhead = 0, calibratedAhead = 0;
 };
+
+// FNV-1a over the bytes.
+uint64_t Fingerprint(const std::vector<unsigned char> &bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char b : bytes)
+    h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
 
 class PrefetchRun : public ::testing::Test {
 protected:
@@ -228,4 +237,22 @@ TEST_F(PrefetchRun, SumsAreBitIdenticalWithAndWithoutReadingAheadOnAnyThreadCoun
       EXPECT_GE(o.calibratedAhead, 2 * (kFrames - 5));
     }
   }
+}
+
+// The grey master of a clipping run goes in as a grey plane, as the grey frames read ahead do:
+// the sums keep the bits they had when it went in as a copy of four words a pixel, and equal those
+// of a run without grey planes.
+TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
+  Scratch s;
+  Arry master;
+  const auto names = WriteFrames(s, master);
+  const Outcome o = Run(names, master, 8, 4, size_t{1} << 30);
+  EXPECT_EQ(Fingerprint(o.sums), 0x518aaf0cfeec1faeull);
+  EXPECT_EQ(Fingerprint(o.clip), 0xa77c197793194babull);
+  ImageFileIter::UseGreyPlanes(false);
+  const Outcome copied = Run(names, master, 8, 4, size_t{1} << 30);
+  ImageFileIter::UseGreyPlanes(true);
+  EXPECT_TRUE(copied.sums == o.sums);
+  EXPECT_TRUE(copied.clip == o.clip);
+  EXPECT_EQ(copied.rejected, o.rejected);
 }
