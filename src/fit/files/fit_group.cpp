@@ -355,6 +355,8 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     ShowParameterText(false);
   else
     window_->SetCurveText(kFitSlotModel, "");
+  // The fit is as the group holds it: taking its data, name and weights changed nothing.
+  SetStateBits(Modified, false);
   g_readFlags = flags;
   walk.Finish();
   return nullptr;

@@ -261,6 +261,10 @@ Colour ToolTip::ShownColour() const {
 
 int ToolTip::ShownTime() const { return IsShown() ? label_->Time() : 0; }
 
+bool ToolTip::SaveShownPng(const std::string &path) const {
+  return IsShown() && label_->grab().save(QString::fromStdString(path), "PNG");
+}
+
 std::string ToolTip::GetText(const Window &tool, int id) const {
   for (const Tool &t : tools_)
     if (t.window == tool.GetHandle() && t.id == id)

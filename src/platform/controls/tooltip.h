@@ -59,6 +59,8 @@ public:
   std::string ShownText() const;
   Colour ShownColour() const;
   int ShownTime() const;
+  // The tip on screen written as a PNG, for a look at it; false when none is shown.
+  bool SaveShownPng(const std::string &path) const;
   // The text of a tool, empty when it has none.
   std::string GetText(const Window &tool, int id = 0) const;
   // The tip shown while the mouse rests at client (tool's client coordinates): the tool whose

@@ -10,6 +10,8 @@
 #include "platform/frame/frame_fixture.h"
 #include "ui/shell/child_messages.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace platform;
@@ -342,6 +344,17 @@ TEST_F(DMDIChildTest, TooltipColourAndTimes) {
   // An empty text puts the tip away.
   EXPECT_FALSE(w->ShowTooltip("", 0, true));
   EXPECT_FALSE(tip->IsShown());
+}
+
+// The picture check: run with --gtest_also_run_disabled_tests under xvfb-run; the window tip is
+// written to ORV_TIP_PNG (default window_tip.png in the current folder).
+TEST_F(DMDIChildTest, DISABLED_WritesTheWindowTip) {
+  TestChild *w = Open();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(w->ShowTooltip("Maximum: 1532,7 bei x = 412 (Ausschnitt 2)", 0, true));
+  ASSERT_TRUE(w->Tooltip()->ShowAt(*w->GetClientWindow(), {10, 10}));
+  const char *path = std::getenv("ORV_TIP_PNG");
+  EXPECT_TRUE(w->Tooltip()->SaveShownPng(path ? path : "window_tip.png"));
 }
 
 TEST_F(DMDIChildTest, RecentCommandsAndSelection) {

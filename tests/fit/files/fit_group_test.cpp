@@ -114,6 +114,7 @@ TEST_F(FitGroupTest, ModelDataAndWeightsLoadBack) {
   EXPECT_EQ(std::string(b->Comment()), "Spektrum 7");
   EXPECT_EQ(b->DataKind(), FitDataModelFile);
   EXPECT_TRUE(b->BoundToFile());
+  EXPECT_FALSE(b->GetState() & DMDIChild::Modified); // as the file holds it
   EXPECT_EQ(std::abs(b->Block().weightMode), FitWeightIndividual);
   EXPECT_EQ(Values(b->Weights()), std::vector<double>(31, 2.0));
   EXPECT_EQ(b->MenuId(), kFitMenuWithModel);

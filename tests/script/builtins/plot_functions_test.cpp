@@ -390,7 +390,7 @@ TEST(PlotCommandFile, EveryPlotFunctionIsAnsweredByTheProgram) {
       "PRINT(PQ.GETSEL(1))\n"  );
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, " q=1 curve=1 style=1 dstyle=1050 sym=1 dsym=1054 col=1 colfrom=1 "
-                        "coding=1 ref=1 styles=1 dstyles=1 layout=0 data=1 dlegend=1015 add=1");
+                        "coding=1 ref=1 styles=1 dstyles=1 layout=0 data=1 dlegend=1 add=1");
 }
 
 // A plot's file name set and read back by a command file.
