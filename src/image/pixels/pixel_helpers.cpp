@@ -188,32 +188,81 @@ int64_t CountNonZeroGrey(const Arry &image) {
   return count;
 }
 
-int GuessValueScale(const Arry &array) {
-  if (array.Rank() == 0 || !array.Data())
-    return -1;
-  const Arry values(array, ArrDouble, array.Type() == ArrDouble ? uint32_t{Arry::CopyShare} : 0u);
-  ArrNDIter it;
-  if (!it.Init(&values))
-    return -1;
+namespace {
+
+// Pixels counted by the value scale guess: a unit or tagged colour pixels, c byte values, b
+// larger values, n all.
+struct ScaleCounts {
   int64_t n = 0, a = 0, b = 0, c = 0;
-  do {
+
+  void Add(const char *element) {
     double v;
-    std::memcpy(&v, it.address, 8);
+    std::memcpy(&v, element, 8);
     ++n;
-    if (dRGB16Word(it.address, 3) == dRGB16PlainTag || !std::isfinite(v) || (v > 0 && v <= 1))
+    if (dRGB16Word(element, 3) == dRGB16PlainTag || !std::isfinite(v) || (v > 0 && v <= 1))
       ++a;
     else if (v > 0 && v <= 255)
       ++c;
     else if (v > 255)
       ++b;
-  } while (it.Next());
-  if (n < 16 * a)
-    return 1;
-  if (n < 2 * c)
-    return 2;
-  if (n < 2 * b)
-    return 0;
-  return -1;
+  }
+  int Code() const {
+    if (n < 16 * a)
+      return 1;
+    if (n < 2 * c)
+      return 2;
+    if (n < 2 * b)
+      return 0;
+    return -1;
+  }
+};
+
+// A double array read in place a line of the first dimension at a time. Once more than a
+// sixteenth of all elements count as unit values the answer is 1 whatever follows, so a colour
+// image (every pixel tagged) is decided by its first sixteenth.
+int GuessDoubleScale(const Arry &array) {
+  ArrNDIter it;
+  if (!it.Init(&array) || it.count < 1)
+    return -1;
+  int64_t total = 1;
+  for (int k = 0; k < it.count; ++k)
+    total *= it.cursors[k].count;
+  if (total == 0)
+    return -1;
+  ArrCursor &line = it.cursors[0];
+  const int64_t step = line.step, length = line.count;
+  ScaleCounts counts;
+  for (;;) {
+    const char *p = it.address;
+    for (int64_t i = 0; i < length; ++i, p += step)
+      counts.Add(p);
+    if (total < 16 * counts.a || it.count == 1)
+      break;
+    // Park the cursor on the line's last element, so that the next step starts the next line.
+    line.index = static_cast<int32_t>(length - 1);
+    it.address += step * (length - 1);
+    if (!it.Next())
+      break;
+  }
+  return counts.Code();
+}
+
+} // namespace
+
+int GuessValueScale(const Arry &array) {
+  if (array.Rank() == 0 || !array.Data())
+    return -1;
+  if (array.Type() == ArrDouble)
+    return GuessDoubleScale(array);
+  const Arry values(array, ArrDouble, 0u);
+  ArrNDIter it;
+  if (!it.Init(&values))
+    return -1;
+  ScaleCounts counts;
+  do
+    counts.Add(it.address);
+  while (it.Next());
+  return counts.Code();
 }
 
 // ---- single-channel images -------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -160,6 +161,138 @@ TEST(PixelHelpers, GreyCountAndValueScale) {
   };
   for (Case &c : cases)
     EXPECT_EQ(GuessValueScale(c.a), c.code);
+}
+
+// The guess as it was: a double copy of the array walked element by element.
+int ReferenceValueScale(const Arry &array) {
+  if (array.Rank() == 0 || !array.Data())
+    return -1;
+  const Arry values(array, ArrDouble, array.Type() == ArrDouble ? uint32_t{Arry::CopyShare} : 0u);
+  ArrNDIter it;
+  if (!it.Init(&values))
+    return -1;
+  int64_t n = 0, a = 0, b = 0, c = 0;
+  do {
+    double v;
+    std::memcpy(&v, it.address, 8);
+    ++n;
+    if (dRGB16Word(it.address, 3) == dRGB16PlainTag || !std::isfinite(v) || (v > 0 && v <= 1))
+      ++a;
+    else if (v > 0 && v <= 255)
+      ++c;
+    else if (v > 255)
+      ++b;
+  } while (it.Next());
+  if (n < 16 * a)
+    return 1;
+  if (n < 2 * c)
+    return 2;
+  if (n < 2 * b)
+    return 0;
+  return -1;
+}
+
+// An array of the type and shape whose element i (memory order) is values[i % size], stored
+// as the type stores it.
+Arry Filled(ArryType type, std::vector<uint32_t> counts, const std::vector<double> &values) {
+  Arry a(type, static_cast<int>(counts.size()), counts.data());
+  const uint32_t size = a.ElementSize();
+  for (uint32_t i = 0; i < a.Count(); ++i) {
+    char *p = a.Data() + size_t{i} * size;
+    const double v = values[i % values.size()];
+    switch (type) {
+    case ArrChar: {
+      const auto x = static_cast<int8_t>(v);
+      std::memcpy(p, &x, 1);
+      break;
+    }
+    case ArrInt:
+    case ArrLong: {
+      const auto x = static_cast<int32_t>(v);
+      std::memcpy(p, &x, 4);
+      break;
+    }
+    case ArrFloat: {
+      const auto x = static_cast<float>(v);
+      std::memcpy(p, &x, 4);
+      break;
+    }
+    default: // doubles; complex: the real part, the imaginary part the next value
+      std::memcpy(p, &v, 8);
+      if (type == ArrComplex) {
+        const double im = values[(i + 1) % values.size()];
+        std::memcpy(p + 8, &im, 8);
+      }
+    }
+  }
+  return a;
+}
+
+// The answer, or 9 when the guess throws (as converting some types does).
+template <class Fn> int Answer(Fn &&guess, const Arry &a) {
+  try {
+    return guess(a);
+  } catch (...) {
+    return 9;
+  }
+}
+
+TEST(PixelHelpers, ValueScaleMatchesElementWalk) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double tagged = dRGB16::Grey(7).AsDouble(), tagNear = -0.0141;
+  // Mixes that sit on each side of the thresholds: a sixteenth of unit values, half of byte
+  // values, half of larger values.
+  const std::vector<std::vector<double>> mixes = {
+      {tagged},
+      {0.5, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+      {0.5, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+      {nan, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 0},
+      {inf, -inf, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {12, 255, 40, 0},
+      {12, 255, 0, 0},
+      {300, 4000, 65535, 10},
+      {300, 4000, 0, 10},
+      {0, -5, -300, 1e300},
+      {tagNear, 1000, 1000, 1000},
+      {tagNear, tagNear, 1, 1, 2},
+  };
+  const ArryType types[] = {ArrChar, ArrInt,        ArrLong,   ArrFloat,
+                            ArrDouble, ArrLongDouble, ArrComplex};
+  const std::vector<std::vector<uint32_t>> shapes = {{37}, {13, 11}, {5, 4, 6}, {1, 40}};
+  int cases = 0;
+  for (const ArryType type : types)
+    for (const auto &shape : shapes)
+      for (const auto &mix : mixes) {
+        Arry a = Filled(type, shape, mix);
+        const std::string what = "type " + std::to_string(type) + " rank " +
+                                 std::to_string(shape.size()) + " mix " +
+                                 std::to_string(&mix - mixes.data());
+        EXPECT_EQ(Answer(GuessValueScale, a), Answer(ReferenceValueScale, a)) << what;
+        if (shape.size() >= 2) {
+          // Views: every second element of the first dimension, and the transposed array.
+          if (shape[0] >= 3) {
+            Arry sub(a, type, Arry::CopyShare);
+            sub.SubRangeDim(1, static_cast<int32_t>(shape[0] - 1) / 2, 2, 0);
+            EXPECT_EQ(Answer(GuessValueScale, sub), Answer(ReferenceValueScale, sub)) << what << " sub";
+          }
+          Arry turned(a, type, Arry::CopyShare);
+          turned.Transpose();
+          EXPECT_EQ(Answer(GuessValueScale, turned), Answer(ReferenceValueScale, turned)) << what << " turned";
+        }
+        ++cases;
+      }
+  EXPECT_EQ(cases, 7 * 4 * 12);
+  // A colour image whose first sixteenth is tagged and whose rest is large: still 1.
+  Arry image = Filled(ArrDouble, {64, 64}, {2000});
+  for (uint32_t i = 0; i < 64 * 4 + 1; ++i)
+    std::memcpy(image.Data() + size_t{i} * 8, &tagged, 8);
+  EXPECT_EQ(GuessValueScale(image), 1);
+  EXPECT_EQ(ReferenceValueScale(image), 1);
+  const double large = 2000;
+  std::memcpy(image.Data() + size_t{64 * 4} * 8, &large, 8);
+  EXPECT_EQ(GuessValueScale(image), 0);
+  EXPECT_EQ(ReferenceValueScale(image), 0);
 }
 
 TEST(PixelHelpers, ChannelExtraction) {
