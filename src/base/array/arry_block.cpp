@@ -133,13 +133,7 @@ bool Keep(void *raw, size_t total) {
 }
 
 char *NewBlock(uint32_t bytes) {
-  const size_t total = kAlign + size_t{bytes};
-  void *raw = TakeKept(total);
-  if (!raw) {
-    raw = ::operator new(total, std::align_val_t(kAlign));
-    AdviseHugePages(raw, total);
-  }
-  char *payload = static_cast<char *>(raw) + kAlign;
+  char *payload = static_cast<char *>(NewPooledBuffer(bytes));
   BlockHeader *h = HeaderOf(payload);
   h->refCount = 1;
   h->size = bytes;
@@ -152,6 +146,24 @@ void FreeBlock(char *payload) {
     DeleteRaw(raw);
 }
 } // namespace
+
+void *NewPooledBuffer(size_t bytes) {
+  const size_t total = kAlign + bytes;
+  void *raw = TakeKept(total);
+  if (!raw) {
+    raw = ::operator new(total, std::align_val_t(kAlign));
+    AdviseHugePages(raw, total);
+  }
+  return static_cast<char *>(raw) + kAlign;
+}
+
+void FreePooledBuffer(void *p, size_t bytes) {
+  if (!p)
+    return;
+  void *raw = static_cast<char *>(p) - kAlign;
+  if (!Keep(raw, kAlign + bytes))
+    DeleteRaw(raw);
+}
 
 KeptBlockTotals KeptBlocks() {
   std::lock_guard<std::mutex> lock(keptMutex);

@@ -44,3 +44,23 @@ template <class T> struct LargeBufferAllocator {
 };
 
 template <class T> using LargeVector = std::vector<T, LargeBufferAllocator<T>>;
+
+// Buffers from the pool that array data blocks come from (base/array/arry_block.cpp): a large
+// buffer freed is kept for the next request of its size, whose pages then need no clearing by
+// the kernel. Aligned to 64 bytes; freed with the size it was asked with.
+void *NewPooledBuffer(size_t bytes);
+void FreePooledBuffer(void *p, size_t bytes);
+
+template <class T> struct PooledAllocator {
+  using value_type = T;
+  PooledAllocator() = default;
+  template <class U> PooledAllocator(const PooledAllocator<U> &) {}
+
+  T *allocate(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T) / 2)
+      throw std::bad_array_new_length();
+    return static_cast<T *>(NewPooledBuffer(n * sizeof(T)));
+  }
+  void deallocate(T *p, size_t n) { FreePooledBuffer(p, n * sizeof(T)); }
+  template <class U> bool operator==(const PooledAllocator<U> &) const { return true; }
+};

@@ -4,6 +4,7 @@
 // padded to 4 bytes, stored bottom-up (row 0 is the bottom of the picture).
 
 #include "base/array/arr_iter.h"
+#include "base/array/large_buffer.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,8 @@ struct Dib {
   uint16_t bitCount = 24;
   // Colour table entries as stored: B | G << 8 | R << 16.
   std::vector<uint32_t> colours;
-  std::vector<uint8_t> bits;
+  // Display bitmaps of an image's size come and go with each window: pooled like image data.
+  std::vector<uint8_t, PooledAllocator<uint8_t>> bits;
 
   // Bytes per stored row: the row's bits rounded up to 32.
   static int64_t RowBytes(int32_t width, uint16_t bitCount) {

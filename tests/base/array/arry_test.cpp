@@ -1,6 +1,7 @@
 #include "base/array/arry.h"
 
 #include "base/array/arry_shape.h"
+#include "base/array/large_buffer.h"
 #include "base/text/any_error.h"
 #include "support/child_limits.h"
 
@@ -366,6 +367,34 @@ TEST(Arry, FreedBlocksOfSeveralSizesAreReused) {
   }
   EXPECT_EQ(KeptBlocks().count, 0);
   { Arry small(ArrChar, 1000u); } // small blocks are never kept
+  EXPECT_EQ(KeptBlocks().count, 0);
+}
+
+// Pooled buffers (display bitmaps) share the kept blocks with array data, both ways.
+TEST(Arry, PooledBuffersShareTheKeptBlocks) {
+  DropKeptBlocks();
+  constexpr uint32_t kBytes = 12u << 20;
+  const uint8_t *first = nullptr;
+  {
+    std::vector<uint8_t, PooledAllocator<uint8_t>> bits(kBytes, 7);
+    first = bits.data();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 64, 0u);
+  }
+#ifdef ORV_TEST_UNDER_ASAN
+  EXPECT_EQ(KeptBlocks().count, 0) << "blocks are never kept under the address sanitizer";
+  return;
+#endif
+  EXPECT_EQ(KeptBlocks().count, 1);
+  Arry a;
+  a.AllocData(kBytes);
+  EXPECT_EQ(reinterpret_cast<const uint8_t *>(a.Data()), first);
+  const char *block = a.Data();
+  a.ReleaseData();
+  std::vector<uint8_t, PooledAllocator<uint8_t>> again(kBytes, 0);
+  EXPECT_EQ(reinterpret_cast<const char *>(again.data()), block);
+  EXPECT_EQ(again[kBytes - 1], 0);
+  EXPECT_EQ(KeptBlocks().count, 0);
+  { std::vector<uint8_t, PooledAllocator<uint8_t>> small(1000); } // small buffers are not kept
   EXPECT_EQ(KeptBlocks().count, 0);
 }
 

@@ -26,7 +26,7 @@ TEST(Dib, PixelColourByDepth) {
     dib.bitCount = c.bits;
     dib.width = 2;
     dib.height = 1;
-    dib.bits = c.row;
+    dib.bits.assign(c.row.begin(), c.row.end());
     // Table entries as stored (B | G << 8 | R << 16): 0 black, 1 AA/BB/CC, 2 11/22/33.
     dib.colours = {0, 0x00AABBCC, 0x00112233};
     DibIter it;

@@ -627,7 +627,7 @@ TEST(RenderImage, DebayerPathsAgree) {
   display.image = &mosaic;
   display.display = &dib;
   ASSERT_TRUE(RenderImage(display));
-  const std::vector<uint8_t> full = dib->bits;
+  const std::vector<uint8_t> full(dib->bits.begin(), dib->bits.end());
   std::fill(dib->bits.begin(), dib->bits.end(), uint8_t{0});
   const RenderRect rect{2, 1, 5, 4};
   display.region = &rect;
