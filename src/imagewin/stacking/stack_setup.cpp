@@ -237,9 +237,8 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     std::string history = History().text && *History().text ? History().text : "";
     if (history.empty())
       history = ImageFileName().Text() ? ImageFileName().Text() : "";
-    Arry copy;
-    copy.Assign(image, 0);
-    BitmapView *result = ResultToNewWindow(copy, history.c_str(), &ActiveSettings());
+    // The image is the caller's own copy: the result window takes it over.
+    BitmapView *result = ResultToNewWindow(image, history.c_str(), &ActiveSettings());
     if (!result) {
       SetStackJob(nullptr);
       return nullptr;

@@ -615,7 +615,8 @@ public:
   // True when a run was started.
   bool StackOptions(Arry &image);
   // The set-up after the options were accepted (options: the list's word and bits 16 to 19):
-  // the job, its alignment, size and drizzle decisions, then the result window that runs it.
+  // the job, its alignment, size and drizzle decisions, then the result window that runs it and
+  // takes the image over (image, a copy of the shown one, is left empty once that window opens).
   // The result window, or null when nothing runs.
   BitmapView *StackSetup(Arry &image, uint32_t options);
   // On the result window: takes the job over and starts the job dialog; false when aborted

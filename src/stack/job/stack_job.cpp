@@ -538,29 +538,32 @@ bool StackJob::FastMasterPath() const {
          !accumulator.clipping && !alpha && rejection.pass < 0;
 }
 
+ImageAlignment StackJob::MasterAddAlignment() const {
+  ImageAlignment a = masterAlignment;
+  if (a.transform.order == PolyTransform::KindDistortion) {
+    a.dx = a.dy = a.angle = 0;
+    a.scale = a.aspect = 1.0f;
+  } else {
+    a.transform.order = PolyTransform::KindNone;
+  }
+  return a;
+}
+
+bool StackJob::MasterAddsAsPlane(const WorkImage &w) const {
+  const uint32_t options = Options();
+  const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
+  const ImageAlignment a = MasterAddAlignment();
+  return !alpha && !(a.format & 1) && PreparesBeforeSampling(w, a) && ImageFileIter::GreyPlanes();
+}
+
 bool StackJob::AddArray(WorkImage &w, const Arry &array) {
   if (!HasPixels(array))
     return false;
   loader_ = std::make_unique<ImageFileIter>(&decode, list);
-  loaderBadPixels_.reset();
-  loaderCalibrated_ = false;
-  ImageListEntry temp;
-  temp.alignment = masterAlignment;
-  if (temp.alignment.transform.order == PolyTransform::KindDistortion) {
-    temp.alignment.dx = temp.alignment.dy = temp.alignment.angle = 0;
-    temp.alignment.scale = temp.alignment.aspect = 1.0f;
-  } else {
-    temp.alignment.transform.order = PolyTransform::KindNone;
-  }
-  rejection.entry = masterIndex >= 0 ? masterIndex : list->Size();
-  const uint32_t options = Options();
-  const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
   // The adding corrects its own copy of the image in place. A grey image that is sampled goes
   // in as a grey plane, as grey frames read for sampling do: no copy of four words a pixel, nor
   // the copy in row order that sampling would make of it.
-  const bool plane = !alpha && !(temp.alignment.format & 1) &&
-                     PreparesBeforeSampling(w, temp.alignment) &&
-                     ImageFileIter::GreyPlanes() && GreyPlaneFrom(array, *loader_);
+  const bool plane = MasterAddsAsPlane(w) && GreyPlaneFrom(array, *loader_);
   if (!plane) {
     loader_ = std::make_unique<ImageFileIter>(&decode, list);
     auto image = std::make_unique<Arry>();
@@ -568,6 +571,17 @@ bool StackJob::AddArray(WorkImage &w, const Arry &array) {
     if (!loader_->TakeArray(image.release()))
       return false;
   }
+  return AddLoadedMaster(w);
+}
+
+bool StackJob::AddLoadedMaster(WorkImage &w) {
+  loaderBadPixels_.reset();
+  loaderCalibrated_ = false;
+  ImageListEntry temp;
+  temp.alignment = MasterAddAlignment();
+  rejection.entry = masterIndex >= 0 ? masterIndex : list->Size();
+  const uint32_t options = Options();
+  const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
   bool ok;
   if (alpha) {
     w.weightShift = 8;
@@ -585,6 +599,35 @@ bool StackJob::AddArray(WorkImage &w, const Arry &array) {
     if (ImageListEntry *m = list->Entry(masterIndex))
       m->alignment.transform.sy = rejection.rejected;
   return true;
+}
+
+void StackJob::KeepMaster(const Arry &masterImage) {
+  keptMaster.Clear();
+  keptPlane.reset();
+  // The combination with the master needs the image itself.
+  if (!(Options() & StackOptCombineMaster) && MasterAddsAsPlane(accumulator)) {
+    auto plane = std::make_unique<ImageFileIter>(&decode, list);
+    if (GreyPlaneFrom(masterImage, *plane)) {
+      keptPlane = std::move(plane);
+      return;
+    }
+  }
+  keptMaster.Assign(masterImage, 0);
+}
+
+bool StackJob::HasKeptMaster() const { return keptPlane || HasPixels(keptMaster); }
+
+bool StackJob::AddKeptMaster() {
+  if (!keptPlane)
+    return AddArray(accumulator, keptMaster);
+  int32_t w = 0, h = 0;
+  const uint16_t *kept = keptPlane->GreyPlane(w, h);
+  loader_ = std::make_unique<ImageFileIter>(&decode, list);
+  uint16_t *plane = kept ? loader_->PrepareGreyPlane(w, h) : nullptr;
+  if (!plane)
+    return false;
+  std::copy(kept, kept + size_t(w) * size_t(h), plane);
+  return AddLoadedMaster(accumulator);
 }
 
 bool StackJob::AddMasterTo(WorkImage &w, const Arry &masterImage) {
@@ -612,7 +655,7 @@ bool StackJob::Start(const Arry &masterImage, bool externalMean) {
   bool ok = true;
   if (externalMean) {
     if (!templateOnly && HasPixels(masterImage)) {
-      keptMaster.Assign(masterImage, 0);
+      KeepMaster(masterImage);
       if (AddArray(accumulator, masterImage)) {
         if (master)
           master->flags |= ImageListEntry::FlagAdded;
@@ -646,12 +689,12 @@ bool StackJob::Start(const Arry &masterImage, bool externalMean) {
   }
   if (HasPixels(masterImage) &&
       (combine || masterPending || (rejection.pass >= 0 && !templateOnly)))
-    keptMaster.Assign(masterImage, 0);
+    KeepMaster(masterImage);
   return ok;
 }
 
 bool StackJob::AddPendingMaster(uint8_t flag) {
-  if (masterPending == flag || !HasPixels(keptMaster) || !AddArray(accumulator, keptMaster))
+  if (masterPending == flag || !HasKeptMaster() || !AddKeptMaster())
     return false;
   if (ImageListEntry *m = list->Entry(masterIndex))
     m->flags |= ImageListEntry::FlagAdded;
@@ -665,10 +708,10 @@ void StackJob::NextPass() {
   Rewind();
   Advance(true, 1);
   ReadAheadFromCursor();
-  if (!masterPending && HasPixels(keptMaster)) {
+  if (!masterPending && HasKeptMaster()) {
     // The cursor's entry stays current while the master goes in.
     const int32_t c = current;
-    if (AddArray(accumulator, keptMaster))
+    if (AddKeptMaster())
       if (ImageListEntry *m = list->Entry(masterIndex))
         m->flags |= ImageListEntry::FlagAdded;
     current = c;

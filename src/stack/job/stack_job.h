@@ -120,6 +120,8 @@ public:
   // refused (no error text). parent owns the questions.
   bool AddCurrent(platform::Window *parent);
   bool AddPendingMaster(uint8_t flag);
+  // Whether the master is kept for later adds (keptMaster, or its grey plane).
+  bool HasKeptMaster() const;
   void NextPass();
   std::string PassCaption() const;
   // Whether drizzle needs per-colour weights (every frame through the clipping accumulator):
@@ -171,6 +173,9 @@ public:
   WorkImage accumulator;
   CorrIterCopy corr;
   Arry keptMaster;
+  // A grey master that later passes add as a grey plane is kept as that plane instead, a
+  // quarter of the four-word copy (keptMaster stays empty then).
+  std::unique_ptr<ImageFileIter> keptPlane;
   ImageAlignment masterAlignment;
   DecodeSettings decode;
   NewStr description;
@@ -203,6 +208,15 @@ private:
   // The weight question for a frame without weights; false when not confirmed.
   static bool AskFixedWeight(platform::Window *parent, const char *fileName);
   bool FastMasterPath() const;
+  // The master image's alignment as the adds use it.
+  ImageAlignment MasterAddAlignment() const;
+  // Whether the master goes into w as a grey plane when it is grey.
+  bool MasterAddsAsPlane(const WorkImage &w) const;
+  // keptMaster := the master, or keptPlane := its grey plane where later adds take that.
+  void KeepMaster(const Arry &masterImage);
+  // Adds the master that loader_ holds (prepared by AddArray or from keptPlane).
+  bool AddLoadedMaster(WorkImage &w);
+  bool AddKeptMaster();
   std::shared_ptr<CorrIterCopy> loaderBadPixels_; // of a loader read ahead; outlives it
   std::unique_ptr<ImageFileIter> loader_;
   bool loaderCalibrated_ = false;

@@ -85,6 +85,7 @@ struct Outcome {
   uint32_t frames = 0, clipFrames = 0;
   std::vector<float> rejected;
   int takenAhead = 0, calibratedAhead = 0;
+  bool masterKeptAsPlane = false;
 };
 
 // FNV-1a over the bytes.
@@ -161,6 +162,7 @@ protected:
       return 0;
     };
     job.Start(master, false);
+    const bool keptAsPlane = job.keptPlane && job.keptMaster.Data() == nullptr;
     auto *d = new StackProgressDialog(result.get(), &job);
     d->SetDeleteOnClose(true);
     EXPECT_TRUE(d->Create());
@@ -194,6 +196,7 @@ protected:
       o.rejected.push_back(job.privateList.Entry(i)->alignment.transform.sy);
     o.takenAhead = job.FramesReadAhead();
     o.calibratedAhead = job.FramesCalibratedAhead();
+    o.masterKeptAsPlane = keptAsPlane;
     uitest::Pump();
     return o;
   }
@@ -249,10 +252,13 @@ TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
   const Outcome o = Run(names, master, 8, 4, size_t{1} << 30);
   EXPECT_EQ(Fingerprint(o.sums), 0x518aaf0cfeec1faeull);
   EXPECT_EQ(Fingerprint(o.clip), 0xa77c197793194babull);
+  // The later passes take the master from its grey plane, not from a four-word copy.
+  EXPECT_TRUE(o.masterKeptAsPlane);
   ImageFileIter::UseGreyPlanes(false);
   const Outcome copied = Run(names, master, 8, 4, size_t{1} << 30);
   ImageFileIter::UseGreyPlanes(true);
   EXPECT_TRUE(copied.sums == o.sums);
   EXPECT_TRUE(copied.clip == o.clip);
   EXPECT_EQ(copied.rejected, o.rejected);
+  EXPECT_FALSE(copied.masterKeptAsPlane);
 }
