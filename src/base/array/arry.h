@@ -182,6 +182,9 @@ public:
   void Assign(const Arry &source, uint32_t flags);
   void CopyLayout(const Arry &source);
   void MakeUnique();
+  // A block that another array shares is copied whole, so this one can be changed in place;
+  // the view stays as it is (MakeUnique keeps only the view's elements).
+  void UnshareBlock();
   void ViewAllParts();
 
   // Reshaping.

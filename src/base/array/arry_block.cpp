@@ -245,6 +245,17 @@ void Arry::SetRawData(const void *bytes, uint64_t n) {
 
 bool Arry::IsShared() const { return BlockRefCount(data) > 1; }
 
+void Arry::UnshareBlock() {
+  if (!IsShared())
+    return;
+  const uint32_t bytes = BlockSize(data);
+  CostBudget::ChargeBytes(bytes);
+  char *fresh = NewBlock(bytes);
+  std::memcpy(fresh, data, bytes);
+  ReleaseBlock(data);
+  data = fresh;
+}
+
 bool Arry::SameData(const Arry &other) const {
   return records ? data == other.data : this == &other;
 }

@@ -272,12 +272,23 @@ bool CorrIter::CorrectImage(Arry &image, const ArryRange *range) {
 
 // ---- owning copy ----------------------------------------------------------------
 
+namespace {
+// The whole of a master is shared, not copied: the window copies a master's block before it
+// changes it in place (BitmapView::Master), so the job keeps the pixels it was given.
+bool ShareOrCopyCut(Arry &target, const Arry *source, const ArryRange *range) {
+  if (range || !Present(source) || source->CountSubranged() != 0)
+    return CopyCut(target, source, range);
+  target.Assign(*source, Arry::CopyShare);
+  return true;
+}
+} // namespace
+
 bool CorrIterCopy::SetDark(const Arry *array, const ArryRange *range) {
   if (!Present(array))
     return false;
   Arry &copy = darkRecord.dark.image;
   if (&copy != array) {
-    if (!CopyCut(copy, array, array->Rank() == 2 ? range : nullptr))
+    if (!ShareOrCopyCut(copy, array, array->Rank() == 2 ? range : nullptr))
       return false;
   }
   darkReady = AttachDark(darkCursor, darkChannels, copy);
@@ -287,7 +298,7 @@ bool CorrIterCopy::SetDark(const Arry *array, const ArryRange *range) {
 bool CorrIterCopy::SetFlat(const Arry *array, const ArryRange *range) {
   if (!Present(array))
     return false;
-  if (&flatCopy != array && !CopyCut(flatCopy, array, range))
+  if (&flatCopy != array && !ShareOrCopyCut(flatCopy, array, range))
     return false;
   flatReady =
       flatCopy.Rank() == 2 && flatCopy.ElementSize() == 8 && flatCursor.Init(&flatCopy) != nullptr;

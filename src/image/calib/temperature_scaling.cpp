@@ -205,7 +205,8 @@ bool ScaleDarkByTemperature(RawDarkSet &set, bool raw, int32_t black, double fra
     s.scaledDark.Clear();
     channels = 1;
   } else {
-    if (!hasScaled || !s.scaledDark.SameShape(set.dark.image))
+    // A job may still share the scaled dark of an earlier scaling: written anew then.
+    if (!hasScaled || !s.scaledDark.SameShape(set.dark.image) || s.scaledDark.IsShared())
       CreateRGB16Image(s.scaledDark, set.dark.image.DimSize(0), set.dark.image.DimSize(1));
     out.Init(&s.scaledDark);
     s.scaledRawDark.Clear();

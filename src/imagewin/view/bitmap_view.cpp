@@ -287,9 +287,10 @@ std::unique_ptr<::Dib> BitmapView::RenderDisplayDib(int renderFlags) {
 // --- host interfaces --------------------------------------------------------------------------
 
 CalibMaster &BitmapView::Master(int kind) {
-  if (kind <= MasterDark || kind >= kMasterSlots)
-    return dark_.dark;
-  return masters_[kind];
+  CalibMaster &m = kind <= MasterDark || kind >= kMasterSlots ? dark_.dark : masters_[kind];
+  // Running jobs share the masters' pixels (CorrIterCopy); whoever asks here may change them.
+  m.image.UnshareBlock();
+  return m;
 }
 
 bool BitmapView::HasRawLevels() const {

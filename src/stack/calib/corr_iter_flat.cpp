@@ -62,6 +62,7 @@ void PrepareFlatForBayer(CalibMaster &flat, int code) {
     return;
   bool grey = true;
   Arr2DIter it;
+  flat.image.UnshareBlock(); // a running job keeps the flat it was given
   if (flat.image.Rank() == 2 && flat.image.ElementSize() == 8 && it.Init(&flat.image)) {
     const bool columnsFirst = ColumnsFirstIsFaster(it);
     do {

@@ -194,6 +194,26 @@ TEST(ArryViews, AssignToItselfAndMakeUnique) {
   EXPECT_EQ(view.Data(), before);
 }
 
+TEST(ArryViews, UnshareBlockCopiesTheWholeBlockAndKeepsTheView) {
+  Arry a = Grid();
+  Arry other;
+  other.Assign(a, 0x04);
+  a.SubRange({1, 1, 1}, 0);
+  const V view = Values(a);
+  a.UnshareBlock();
+  EXPECT_FALSE(a.SameData(other));
+  EXPECT_FALSE(other.IsShared());
+  EXPECT_EQ(Values(a), view);
+  *reinterpret_cast<double *>(a.Data()) = -1; // the other array does not see it
+  a.ResetRanges();
+  EXPECT_EQ(Values(a).size(), Values(other).size());
+  EXPECT_EQ(Values(a)[0], -1);
+  EXPECT_EQ(Values(other), Values(Grid()));
+  char *before = a.Data();
+  a.UnshareBlock(); // not shared: no copy
+  EXPECT_EQ(a.Data(), before);
+}
+
 namespace {
 Arry Complex5() {
   Arry c(ArrComplex, 5u);

@@ -11,6 +11,7 @@
 #include "image/files/image_save.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/command_enabler.h"
+#include "stack/calib/corr_iter_prepare.h"
 #include "image/calib/bad_pixel_list.h"
 #include "ui/dialog/res/auto_resources.h"
 #include "ui/dialog/res/input_resources.h"
@@ -169,6 +170,33 @@ TEST_F(MasterWindowTest, TakenValuesBecomePixels) {
     EXPECT_EQ(p.w[1], c.g) << c.value;
     EXPECT_EQ(p.w[2], c.b) << c.value;
   }
+}
+
+TEST_F(MasterWindowTest, AJobSharesTheMastersUntilTheWindowChangesThem) {
+  BitmapView *v = Open(Uniform(64, 48, 1000, 1000, 1000));
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(v->AssignMaster(MasterFlat, Uniform(64, 48, 30000, 30000, 30000), 0, 1));
+  ASSERT_TRUE(v->AssignMaster(MasterDark, Uniform(64, 48, 200, 200, 200), 0, 1));
+  v->OwnSettings().options |= DsOptApplyDark | DsOptApplyFlat;
+  CorrIterCopy job;
+  InitCorrIterCopy(*v, job, 0);
+  ASSERT_EQ(job.mode, CorrDarkFlat);
+  // No copy of either master: the job holds the window's pixels.
+  EXPECT_TRUE(job.flatCopy.IsShared());
+  EXPECT_TRUE(job.darkRecord.dark.image.SameData(v->DarkRecord().dark.image));
+  // The window changes its masters in place; the job keeps what it was given.
+  for (int kind : {MasterFlat, MasterDark}) {
+    Arry &pixels = v->Master(kind).image;
+    Arr2DIter it;
+    it.Init(&pixels);
+    dRGB16::Make(7, 8, 9).Store(it.Seek(5, 6));
+  }
+  EXPECT_EQ(Pixel(v->Master(MasterFlat).image, 5, 6).w[0], 7);
+  EXPECT_EQ(Pixel(v->Master(MasterDark).image, 5, 6).w[1], 8);
+  EXPECT_FALSE(job.flatCopy.IsShared());
+  EXPECT_FALSE(job.darkRecord.dark.image.IsShared());
+  EXPECT_EQ(Pixel(job.flatCopy, 5, 6).w[0], 30000);
+  EXPECT_EQ(Pixel(job.darkRecord.dark.image, 5, 6).w[1], 200);
 }
 
 TEST_F(MasterWindowTest, DeletingBadPixelsWithACropAsksAndCancelKeepsThem) {
