@@ -47,22 +47,37 @@ void BM_PlainPass(benchmark::State &state) {
 }
 BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
 
-void BM_DetectAndFit(benchmark::State &state) {
-  const Arry &frame = Frame();
-  const bench::MinTimes plain = PlainReference(frame);
+// Times detect(list) -> stars found against the plain pass.
+template <class Detect> void TimeDetection(benchmark::State &state, Detect &&detect) {
+  const bench::MinTimes plain = PlainReference(Frame());
   bench::MinTimes own;
   int found = 0;
   for (auto _ : state)
     own.Time([&] {
       StarList l;
       l.header.threshold = 3;
-      found = l.Detect(frame, 0, nullptr, 0);
+      found = detect(l);
       benchmark::DoNotOptimize(found);
     });
   state.counters["stars"] = found;
   bench::ReportAgainst(state, own, plain, "plain");
 }
+
+void BM_DetectAndFit(benchmark::State &state) {
+  TimeDetection(state, [](StarList &l) { return l.Detect(Frame(), 0, nullptr, 0); });
+}
 BENCHMARK(BM_DetectAndFit)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The same search over the frame as a grey plane, as a frame read ahead for the alignment is
+// searched.
+void BM_DetectGreyPlane(benchmark::State &state) {
+  ChannelImage grey;
+  grey.Extract(Frame(), 0, ChannelNotMosaic, nullptr);
+  TimeDetection(state, [&](StarList &l) {
+    return l.DetectGrey(grey.buffer.data(), grey.Width(), grey.Height(), 0, nullptr, 0);
+  });
+}
+BENCHMARK(BM_DetectGreyPlane)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The plane the detection extracts (red word, statistics), and its 3 x 3 median.
 void BM_ExtractPlane(benchmark::State &state) {

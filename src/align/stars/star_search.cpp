@@ -18,6 +18,8 @@
 namespace {
 
 constexpr double kFwhmPerWidth = 1.66511; // 2·sqrt(ln 2): FWHM of exp(−r²/w²) in units of w
+// Rows of the median-filtered copy made at a time: a band stays in the second-level cache.
+constexpr int32_t kFilterBandRows = 64;
 
 // The plane and its filtered copy of a large frame are written once and dropped after the
 // search. Frames come one after another on several threads, and every fresh page costs a fault
@@ -91,7 +93,7 @@ struct PooledBuffer {
   PooledBuffer &operator=(const PooledBuffer &) = delete;
 };
 
-// Contiguous samples of a plane (row after row); views are copied once.
+// Contiguous samples of a plane (row after row); other views are copied once.
 struct PlaneSamples {
   const uint16_t *data = nullptr;
   int32_t w = 0, h = 0;
@@ -102,6 +104,12 @@ struct PlaneSamples {
       return;
     if (plane.buffer.size() == static_cast<size_t>(w) * h) {
       data = plane.buffer.data();
+      return;
+    }
+    const ArrCursor *c = plane.samples.cursor;
+    if (plane.buffer.empty() && c[0].step == 2 && c[1].step == int64_t{2} * w) {
+      data = reinterpret_cast<const uint16_t *>(plane.samples.address) -
+             (c[0].index + static_cast<int64_t>(c[1].index) * w);
       return;
     }
     own.resize(static_cast<size_t>(w) * h);
@@ -193,6 +201,22 @@ int StarList::Detect(const Arry &image, int32_t formatWord, const SubField *crop
 int StarList::DetectGrey(const uint16_t *samples, int32_t w, int32_t h, int32_t formatWord,
                          const SubField *crop, int flags) {
   const DetectPlan plan(header.planes, formatWord, crop, w, h);
+  // Without a mosaic or a crop every code takes each pixel's one sample: the extraction would be
+  // a plain copy, so the plane is searched where it lies, with the statistics the copy gets.
+  if (samples && w > 0 && h > 0 && !plan.fieldPtr && (plan.extract & ChannelNotMosaic)) {
+    ChannelImage plane;
+    plane.channel = plan.code;
+    plane.halfWidth = w / 2.0f;
+    plane.halfHeight = h / 2.0f;
+    plane.samples.InitRaw(const_cast<char *>(reinterpret_cast<const char *>(samples)),
+                          static_cast<uint32_t>(w), static_cast<uint32_t>(h), 2, int64_t{2} * w);
+    plane.ResetStats();
+    const uint16_t *end = samples + static_cast<size_t>(w) * h;
+    for (const uint16_t *p = samples; p != end; ++p)
+      plane.AddToStats(*p);
+    plane.FinishStats();
+    return Search(plane, flags);
+  }
   return DetectIn(
       static_cast<size_t>(std::max(w, 0)) * std::max(h, 0),
       [&](ChannelImage &plane) {
@@ -227,12 +251,15 @@ int StarList::Search(const ChannelImage &plane, int flags) {
   const uint32_t T = static_cast<uint32_t>(
       std::min(65535.0, std::trunc(static_cast<double>(plane.sigma) * header.threshold + median)));
 
-  // Hot pixels are removed from the searched copy only; statistics and fits use the plane.
+  // Hot pixels are removed from the searched copy only; statistics and fits use the plane. The
+  // 3 x 3 median is made a band of rows at a time as the scan goes down, unless the search walks
+  // along columns (no fit), which needs the whole copy.
   const size_t n = static_cast<size_t>(W) * H;
-  PooledBuffer pooled(header.medianRadius > 0 ? n : 0);
+  const bool banded = header.medianRadius == 1 && header.fitRadius >= 0;
+  PooledBuffer pooled(header.medianRadius > 0 && !banded ? n : 0);
   LargeVector<uint16_t> &filtered = pooled.buffer;
   const uint16_t *S = samples.data;
-  if (header.medianRadius > 0) {
+  if (header.medianRadius > 0 && !banded) {
     filtered.resize(n);
     if (header.medianRadius == 1) {
       MedianFilter3x3(samples.data, filtered.data(), W, H);
@@ -266,8 +293,8 @@ int StarList::Search(const ChannelImage &plane, int flags) {
       }
   };
 
-  auto candidate = [&](int32_t c, int32_t r, uint32_t Z) {
-    const uint16_t *row = S + static_cast<size_t>(r) * W;
+  // row: the searched row r, between its neighbours.
+  auto candidate = [&](const uint16_t *row, int32_t c, int32_t r, uint32_t Z) {
     const uint16_t *up = row - W, *down = row + W;
     // Local maximum; an equal neighbour earlier in scan order takes the flat top.
     if (up[c - 1] >= Z || up[c] >= Z || up[c + 1] >= Z || row[c - 1] >= Z || row[c + 1] > Z ||
@@ -363,18 +390,37 @@ int StarList::Search(const ChannelImage &plane, int flags) {
     minY = std::min(minY, star.y), maxY = std::max(maxY, star.y);
   };
 
-  auto scanColumns = [&](int32_t r, int32_t from, int32_t to) {
-    const uint16_t *row = S + static_cast<size_t>(r) * W;
+  auto scanColumns = [&](const uint16_t *row, int32_t r, int32_t from, int32_t to) {
     for (int32_t c = from; c < to; ++c)
       if (row[c] > T)
-        candidate(c, r, row[c]);
+        candidate(row, c, r, row[c]);
   };
-  for (int32_t r = m; r < H - m; ++r) {
-    if (band && r >= ey && r < H - ey) {
-      scanColumns(r, m, std::min(ex, W - m));
-      scanColumns(r, std::max(W - ex, std::min(ex, W - m)), W - m);
-    } else {
-      scanColumns(r, m, W - m);
+  // Rows [r0, r1) scanned at a time, with the filtered rows [r0 - 1, r1 + 1) in rowsFiltered
+  // from row rowsFirst on when banded.
+  std::vector<uint16_t> rowsFiltered;
+  const int32_t bandRows = banded ? kFilterBandRows : H;
+  for (int32_t r0 = m; r0 < H - m; r0 += bandRows) {
+    const int32_t r1 = std::min(H - m, r0 + bandRows);
+    const uint16_t *rows = S;
+    int32_t rowsFirst = 0;
+    if (banded) {
+      // A row of the median needs its neighbours: the band's outer rows are filtered from
+      // replicated borders unless they are the plane's, and are not used.
+      rowsFirst = std::max(0, r0 - 2);
+      const int32_t last = std::min(H, r1 + 2);
+      rowsFiltered.resize(static_cast<size_t>(last - rowsFirst) * W);
+      MedianFilter3x3(samples.data + static_cast<size_t>(rowsFirst) * W, rowsFiltered.data(), W,
+                      last - rowsFirst);
+      rows = rowsFiltered.data();
+    }
+    for (int32_t r = r0; r < r1; ++r) {
+      const uint16_t *row = rows + static_cast<size_t>(r - rowsFirst) * W;
+      if (band && r >= ey && r < H - ey) {
+        scanColumns(row, r, m, std::min(ex, W - m));
+        scanColumns(row, r, std::max(W - ex, std::min(ex, W - m)), W - m);
+      } else {
+        scanColumns(row, r, m, W - m);
+      }
     }
   }
 

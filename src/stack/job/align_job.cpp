@@ -65,6 +65,9 @@ AlignJob::AlignJob(const DecodeSettings *settings, const ImageList &source)
   copy.view = nullptr;
   if (settings)
     decode = *settings;
+  // Buffers kept from the window's searches would wait beside the frames: grey frames are
+  // searched in their own planes, and colour frames fill the pool again at once.
+  ReleaseStarSearchBuffers();
 }
 
 AlignJob::~AlignJob() {

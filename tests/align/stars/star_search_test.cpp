@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -209,5 +212,101 @@ TEST(StarSearch, ReusedBuffersFindTheSameStars) {
       EXPECT_EQ(fresh[i].fwhm, again[i].fwhm) << i;
     }
     EXPECT_EQ(fresh.meanFwhm, again.meanFwhm);
+  }
+}
+
+TEST(StarSearch, StarsMoveWithTheFieldWhateverRowsTheFilterTakesAtOnce) {
+  // A noisy field with stars, hot pixels and 2 x 2 hot blocks (which the 3 x 3 median removes,
+  // unless a row of it is taken from the wrong neighbours), moved down row by row inside a flat
+  // frame: the statistics stay the same, so the stars must only move with the field.
+  const int W = 160, fieldRows = 260, spare = 64, H = fieldRows + spare;
+  std::vector<uint16_t> field(size_t(W) * fieldRows);
+  std::mt19937 noise(7);
+  for (uint16_t &v : field)
+    v = uint16_t(1000 + noise() % 61);
+  PlaneBuilder stars(W, fieldRows, 0);
+  int n = 0;
+  for (int row : {20, 65, 110, 155, 200, 245})
+    for (int column : {25, 80, 135}) {
+      stars.Star(column + 0.3, row + 0.2 * (n % 4), 12000 + 1500 * n, 3);
+      ++n;
+    }
+  for (size_t i = 0; i < field.size(); ++i)
+    field[i] = uint16_t(std::min(65535, field[i] + stars.v[i]));
+  for (int row = 40; row < fieldRows - 10; row += 45)
+    for (int column : {52, 107}) {
+      for (int k = 0; k < 4; ++k)
+        field[size_t(row + k / 2) * W + column + k % 2] = 60000;
+      field[size_t(row + 12) * W + column + 3] = 65535;
+    }
+
+  std::vector<StarList> found;
+  for (int down = 0; down <= spare; ++down) {
+    std::vector<uint16_t> frame(size_t(W) * H, 1000);
+    std::copy(field.begin(), field.end(), frame.begin() + size_t(down) * W);
+    StarList l;
+    l.header.threshold = 3;
+    ASSERT_EQ(l.DetectGrey(frame.data(), W, H, 0, nullptr, 0), n) << down;
+    found.push_back(l);
+  }
+  // Every star where it was put (positions from the frame's centre).
+  for (int i = 0; i < n; ++i) {
+    const StarRec &s = found[0][i];
+    const double column = s.x + W / 2, row = s.y + H / 2;
+    const int k = int(std::lround((row - 20) / 45)) * 3 + int(std::lround((column - 25) / 55));
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, n);
+    EXPECT_NEAR(column, 25 + 55 * (k % 3) + 0.3, 0.1) << i;
+    EXPECT_NEAR(row, 20 + 45 * (k / 3) + 0.2 * (k % 4), 0.1) << i;
+  }
+  for (int down = 1; down <= spare; ++down)
+    for (int i = 0; i < n; ++i) {
+      const StarRec &a = found[0][i], &b = found[down][i];
+      EXPECT_EQ(a.x, b.x) << down << " star " << i;
+      EXPECT_NEAR(a.y + down, b.y, 1e-9) << down << " star " << i;
+      EXPECT_EQ(a.peak, b.peak) << down << " star " << i;
+      EXPECT_EQ(a.fwhm, b.fwhm) << down << " star " << i;
+      EXPECT_EQ(a.eccentricity, b.eccentricity) << down << " star " << i;
+      EXPECT_EQ(a.quality, b.quality) << down << " star " << i;
+    }
+}
+
+TEST(StarSearch, GreyPlaneGivesTheStarsOfItsThreeEqualChannels) {
+  // Searched in place where the extraction is a plain copy, else through the extraction.
+  const int W = 300, H = 220;
+  synth::RenderOptions o;
+  o.hotPixels = 40;
+  const Arry image = synth::Render(W, H, synth::RandomStars(120, W, H, 4), o);
+  std::vector<uint16_t> grey(size_t(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      grey[size_t(y) * W + x] = dRGB16Word(synth::PixelAt(image, x, y), 0);
+  SubField crop;
+  crop.axis[0] = {30, 200, 1};
+  crop.axis[1] = {11, 150, 1};
+  struct Case {
+    int planes, format;
+    const SubField *crop;
+    int flags;
+  } cases[] = {
+      {1, 0, nullptr, 0},        {0, 0, nullptr, 0},    {4, 0, nullptr, StarList::SearchRaw},
+      {1, 0, &crop, 0},          {1, 0x10, nullptr, 0}, {0, 0x10 | 0x20, nullptr, 0},
+      {2, 0x10 | 0x40, &crop, 0}};
+  for (const Case &c : cases) {
+    StarList a, b;
+    a.header.threshold = b.header.threshold = 2;
+    a.header.planes = b.header.planes = c.planes;
+    const int n = a.Detect(image, c.format, c.crop, c.flags);
+    EXPECT_GT(n, 5) << c.planes << " " << c.format;
+    ASSERT_EQ(b.DetectGrey(grey.data(), W, H, c.format, c.crop, c.flags), n) << c.planes;
+    for (int i = 0; i < n; ++i)
+      EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(StarRec)), 0) << c.planes << " star " << i;
+    EXPECT_EQ(a.meanFwhm, b.meanFwhm) << c.planes;
+    EXPECT_EQ(a.drift, b.drift) << c.planes;
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(a.axis[k].first, b.axis[k].first);
+      EXPECT_EQ(a.axis[k].second, b.axis[k].second);
+      EXPECT_EQ(a.axis[k].half, b.axis[k].half);
+    }
   }
 }
