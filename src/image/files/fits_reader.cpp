@@ -8,6 +8,7 @@
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
 #include "image/files/fits_tile_check.h"
+#include "image/files/fits_words.h"
 #include "image/files/format_libraries.h"
 #include "image/files/reader_support.h"
 #include "image/pixels/plane_walk.h"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kOverflowErr = -11; // CFITSIO's internal code for a clipped conversion
+constexpr int kReportEof = 0;     // a position past the end of the file is an error
 
 const char *const kFloatOverflowAuto =
     "Überlauf beim Lesen von Float-Daten aus der FITS-Datei trotz automatischer Skalierung mit "
@@ -102,6 +104,7 @@ bool FitsReader::Close() {
   hduFirstFrame = 0;
   frame = -1;
   tilesCheckedHdu = 0;
+  wordsZero = -1;
   return ok;
 }
 
@@ -109,6 +112,7 @@ bool FitsReader::SelectFrame(int32_t n) {
   if (!file)
     return false;
   status = 0;
+  wordsZero = -1;
   if (n < 0 || hdu == 0 || n < hduFirstFrame) {
     const int32_t start = (n < 0 || firstImageHdu == 0) ? 1 : firstImageHdu;
     int type = 0;
@@ -302,6 +306,16 @@ bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, boo
   const LONGLONG n = static_cast<LONGLONG>(endRow - firstRow) * width;
   int anyNull = 0;
   status = 0;
+  if (wordsZero >= 0 && !signedSamples) {
+    // The library's own byte reads, without its separate passes of swapping and converting.
+    // A failed read is not tried again through the library, which would take the record it
+    // failed to load as loaded.
+    if (Fits().moveToByte(file, wordsStart + (first - 1) * 2, kReportEof, &status) ||
+        Fits().readBytes(file, n * 2, out, &status))
+      return false;
+    overflow = StoredWordsToUnsigned(out, static_cast<size_t>(n), wordsZero != 0);
+    return true;
+  }
   ClearIfCompressed(out, static_cast<size_t>(n) * sizeof *out);
   if (signedSamples) {
     short zero = 0;
@@ -387,11 +401,25 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   } restore{it, O, liftWhileReading};
   if (liftWhileReading)
     it.decoding.zeroOffset = O - static_cast<int32_t>(O);
+  // Without a scale of its own the file's applies: one set for an earlier frame of this HDU
+  // must not linger.
+  const double scale = scaleSet ? S : KeyOr(file, "BSCALE", 1.0);
+  const double zero = scaleSet ? T : KeyOr(file, "BZERO", 0.0);
   status = 0;
-  if (scaleSet)
-    Fits().setBscale(file, S, T, &status);
-  else // a scale set for an earlier frame of this HDU must not linger
-    Fits().setBscale(file, KeyOr(file, "BSCALE", 1.0), KeyOr(file, "BZERO", 0.0), &status);
+  if (!Fits().setBscale(file, scale, zero, &status) && storedWords && Fits().readBytes &&
+      Fits().moveToByte && bitpix == 16 && scale == 1.0 && (zero == 0.0 || zero == 32768.0)) {
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    int st = 0;
+    // Only a data unit the file holds whole, with its padding: the library loads a record cut
+    // short as if it were whole after the read failed, and what it then holds depends on what
+    // it read before.
+    if (!Fits().isCompressedImage(file, &st) && !st &&
+        !Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st) &&
+        dataEnd >= dataStart && static_cast<uint64_t>(dataEnd) <= fileSize) {
+      wordsStart = dataStart;
+      wordsZero = static_cast<int32_t>(zero);
+    }
+  }
   status = 0;
 
   Arr2DIter target;

@@ -39,6 +39,13 @@ public:
   // The HDU whose compressed tiles were checked (0: none yet) and the verdict.
   int32_t tilesCheckedHdu = 0;
   bool tilesSound = false;
+  // Set by ReadFrame for uncompressed 16-bit data that the scale it set leaves as stored but
+  // for the sign bit: where the HDU's data start and the zero (32768 or 0; -1: the library
+  // converts). Unsigned 16-bit reads then take the stored bytes and convert them in one pass.
+  int64_t wordsStart = 0;
+  int32_t wordsZero = -1;
+  // Tests: false reads every sample through the library's conversion.
+  static inline bool storedWords = true;
 
   FitsReader() = default;
   ~FitsReader() override { Close(); }

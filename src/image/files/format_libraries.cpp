@@ -78,6 +78,9 @@ bool LoadCfitsio(CfitsioState &s) {
 #undef ORV_RESOLVE
   if (!all)
     return false;
+  // Optional: the byte-level reads only speed the FITS reader up.
+  Resolve(library, "ffmbyt", calls.moveToByte);
+  Resolve(library, "ffgbyt", calls.readBytes);
   s.calls = calls;
   return true;
 }

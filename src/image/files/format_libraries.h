@@ -31,6 +31,10 @@ struct CfitsioCalls {
   decltype(&fits_write_key) writeKey;
   decltype(&fits_write_comment) writeComment;
   decltype(&fits_write_img) writeImg;
+  // The byte-level reads, null when the library lacks them: to a position of the file, then
+  // bytes from there as stored (the second is declared in the library's internal header only).
+  decltype(&ffmbyt) moveToByte;
+  int (*readBytes)(fitsfile *, LONGLONG, void *, int *);
 };
 
 // The calls, the library loaded on the first use; null when it cannot be loaded or lacks one of

@@ -1,11 +1,16 @@
 #include "image/files/fits_reader.h"
 
 #include "fits_test_util.h"
+#include "image/files/fits_words.h"
+#include "image/files/format_libraries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace imagefiles_test;
 
@@ -406,4 +411,167 @@ TEST(FitsReader, DamagedFilesAreRefused) {
   EXPECT_EQ(reader.Open(tiny.c_str()), -1);
   EXPECT_EQ(CountFitsFrames(tiny.c_str()), 0);
   EXPECT_EQ(reader.Open(TempPath("missing.fits").c_str()), -1);
+}
+
+namespace {
+
+// A w x h x layers 16-bit file of the given stored samples, with BZERO and BLANK when not 0.
+void WriteStoredSamples(const std::string &name, long w, long h, long layers, double bzero,
+                        long blank, std::vector<short> &stored) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  ASSERT_EQ(fits_create_diskfile(&f, name.c_str(), &st), 0);
+  long axes[3] = {w, h, layers};
+  fits_create_img(f, SHORT_IMG, layers > 1 ? 3 : 2, axes, &st);
+  if (bzero != 0)
+    fits_update_key(f, TDOUBLE, "BZERO", &bzero, nullptr, &st);
+  if (blank != 0)
+    fits_update_key(f, TLONG, "BLANK", &blank, nullptr, &st);
+  fits_set_bscale(f, 1.0, 0.0, &st);
+  fits_write_img(f, TSHORT, 1, w * h * layers, stored.data(), &st);
+  fits_close_file(f, &st);
+  ASSERT_EQ(st, 0);
+}
+
+// Stored samples that show a wrong byte order or sign: the extremes and single bytes among
+// scattered values; without negatives when `negatives` is false.
+std::vector<short> StoredSamples(long n, bool negatives) {
+  const short edges[] = {0, 1, 0x7F, 0xFF, 0x100, 0x7FFF, -0x8000, -1, -0x100, 0x1234, -0x1235};
+  std::vector<short> out(static_cast<size_t>(n));
+  uint32_t state = 12345;
+  for (long k = 0; k < n; ++k) {
+    state = state * 1664525u + 1013904223u;
+    short v = k % 7 == 3 ? edges[(state >> 8) % std::size(edges)]
+                         : static_cast<short>(state >> 16);
+    if (!negatives && v < 0)
+      v = static_cast<short>(-(v + 1));
+    out[static_cast<size_t>(k)] = v;
+  }
+  return out;
+}
+
+bool SameImage(const Arry &a, const Arry &b) {
+  if (a.Type() != b.Type() || a.DimSize(0) != b.DimSize(0) || a.DimSize(1) != b.DimSize(1))
+    return false;
+  Arr2DIter ia, ib;
+  ia.Init(&a);
+  ib.Init(&b);
+  for (int y = 0; y < static_cast<int>(a.DimSize(1)); ++y)
+    for (int x = 0; x < static_cast<int>(a.DimSize(0)); ++x)
+      if (std::memcmp(ia.Seek(x, y), ib.Seek(x, y), a.ElementSize()) != 0)
+        return false;
+  return true;
+}
+
+} // namespace
+
+TEST(FitsReader, StoredSamplesConvertAsTheLibraryDoes) {
+  // Uncompressed 16-bit samples with BZERO 32768 or 0 are read as stored and converted by the
+  // reader itself. The library's conversion is the reference: rows across band edges at odd
+  // widths (narrow bands are read through the library's record buffers, wide ones directly),
+  // both vector kernels with every tail length, and whole frames with their messages.
+  struct Case {
+    const char *what;
+    long w, h, layers;
+    double bzero;
+    long blank;
+    bool negatives;
+  };
+  for (const Case &c : {Case{"unsigned, one column", 1, 259, 1, 32768, 0, true},
+                        Case{"unsigned, odd width, BLANK", 17, 259, 1, 32768, -32768, true},
+                        Case{"unsigned, wide", 1001, 131, 1, 32768, 0, true},
+                        Case{"signed, clipped, BLANK", 33, 259, 1, 0, -1, true},
+                        Case{"signed, nothing clipped", 1001, 131, 1, 0, 0, false},
+                        Case{"unsigned colour", 37, 130, 3, 32768, 0, true},
+                        Case{"signed colour, clipped", 37, 130, 3, 0, 0, true}}) {
+    const std::string name = TempPath("stored.fits");
+    const long n = c.w * c.h * c.layers;
+    std::vector<short> stored = StoredSamples(n, c.negatives);
+    WriteStoredSamples(name, c.w, c.h, c.layers, c.bzero, c.blank, stored);
+
+    FitsReader reader;
+    ASSERT_EQ(reader.Open(name.c_str()), 1) << c.what;
+    Reading own;
+    ASSERT_EQ(reader.ReadFrame(0, true, own.it), c.layers == 1) << c.what;
+    ASSERT_EQ(reader.wordsZero, static_cast<int32_t>(c.bzero)) << c.what; // the own path is used
+    // The whole cube through the library, with the scale the reader set.
+    std::vector<uint16_t> library(static_cast<size_t>(n));
+    int libraryStatus = 0, anyNull = 0;
+    unsigned short noNull = 0;
+    Fits().readImg(reader.file, TUSHORT, 1, n, &noNull, library.data(), &anyNull, &libraryStatus);
+    ASSERT_TRUE(libraryStatus == 0 || libraryStatus == NUM_OVERFLOW) << c.what;
+    ASSERT_EQ(libraryStatus == NUM_OVERFLOW, c.bzero == 0 && c.negatives) << c.what;
+
+    const long plane = c.w * c.h;
+    const int32_t layer = static_cast<int32_t>(c.layers - 1);
+    const int32_t h = static_cast<int32_t>(c.h);
+    for (const auto &[first, end] : std::vector<std::pair<int32_t, int32_t>>{
+             {0, 1}, {0, 128}, {127, 129}, {128, std::min(256, h)}, {h - 3, h}, {0, h}}) {
+      const size_t count = static_cast<size_t>((end - first) * c.w);
+      std::vector<uint16_t> rows(count);
+      bool overflow = false;
+      ASSERT_TRUE(reader.ReadRows16(layer, first, end, false, rows.data(), overflow)) << c.what;
+      const long at = layer * plane + first * c.w;
+      EXPECT_TRUE(std::equal(rows.begin(), rows.end(), library.begin() + at))
+          << c.what << " rows " << first;
+      const bool clipped =
+          c.bzero == 0 && std::any_of(stored.begin() + at, stored.begin() + at + long(count),
+                                      [](short v) { return v < 0; });
+      EXPECT_EQ(overflow, clipped) << c.what << " rows " << first;
+    }
+
+    // The kernels on the stored bytes as the file holds them, every tail length.
+    std::vector<uint16_t> bytes(static_cast<size_t>(n));
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    {
+      int st = 0;
+      Fits().getHduAddrLL(reader.file, &headStart, &dataStart, &dataEnd, &st);
+      std::ifstream in(name, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(dataStart));
+      in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(n * 2));
+      ASSERT_TRUE(in.good()) << c.what;
+    }
+    for (bool widest : {false, true})
+      for (long count : {0L, 1L, 7L, 8L, 9L, 15L, 16L, 17L, 31L, 32L, 33L, 63L, 65L, n}) {
+        std::vector<uint16_t> words(bytes.begin(), bytes.begin() + count);
+        const bool clipped = StoredWordsToUnsigned(words.data(), words.size(), c.bzero != 0, widest);
+        EXPECT_TRUE(std::equal(words.begin(), words.end(), library.begin()))
+            << c.what << (widest ? " widest" : " SSE2") << " count " << count;
+        EXPECT_EQ(clipped, c.bzero == 0 && std::any_of(stored.begin(), stored.begin() + count,
+                                                       [](short v) { return v < 0; }))
+            << c.what << " count " << count;
+      }
+
+    // Whole frames, also read a band at a time, give what the library's path gives; also when
+    // the file ends just after the samples, in a record the library cannot load whole.
+    reader.Close();
+    for (bool cut : {false, true})
+      for (bool whole : {false, true}) {
+        if (cut)
+          std::filesystem::resize_file(name, static_cast<uintmax_t>(dataStart + n * 2 + 1));
+        const Arry noEntries;
+        const auto read = [&](bool storedWords, Reading &r) {
+          FitsReader::storedWords = storedWords;
+          if (whole)
+            r.it.badPixelData = &noEntries;
+          FitsReader fresh;
+          EXPECT_EQ(fresh.Open(name.c_str()), 1);
+          const bool result = fresh.ReadFrame(0, true, r.it);
+          FitsReader::storedWords = true;
+          return result;
+        };
+        const std::string what =
+            std::string(c.what) + (whole ? ", whole" : "") + (cut ? ", cut short" : "");
+        Reading mine, theirs;
+        EXPECT_EQ(read(true, mine), read(false, theirs)) << what;
+        EXPECT_EQ(mine.Text(), theirs.Text()) << what;
+        EXPECT_STREQ(mine.it.error.text, theirs.it.error.text) << what;
+        EXPECT_EQ(mine.it.severity, theirs.it.severity) << what;
+        EXPECT_EQ(mine.it.loadStatus, theirs.it.loadStatus) << what;
+        if (!cut) {
+          ASSERT_TRUE(mine.it.array && theirs.it.array) << what;
+          EXPECT_TRUE(SameImage(*mine.it.array, *theirs.it.array)) << what;
+        }
+      }
+  }
 }

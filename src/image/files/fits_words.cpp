@@ -1,0 +1,100 @@
+#include "image/files/fits_words.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORV_WORDS_X86 1
+#include <immintrin.h>
+#else
+#define ORV_WORDS_X86 0
+#endif
+
+namespace {
+
+template <bool kFlip> bool ScalarWords(uint16_t *w, size_t n) {
+  bool clipped = false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto v = static_cast<uint16_t>((w[i] >> 8) | (w[i] << 8));
+    if (kFlip) {
+      w[i] = static_cast<uint16_t>(v ^ 0x8000u);
+    } else {
+      clipped = clipped || (v & 0x8000u);
+      w[i] = (v & 0x8000u) ? 0 : v;
+    }
+  }
+  return clipped;
+}
+
+#if ORV_WORDS_X86
+// Words up to the last full vector; the rest is left to the scalar loop.
+template <bool kFlip> bool Sse2Words(uint16_t *w, size_t n, size_t &done) {
+  const __m128i sign = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i any = zero;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto *p = reinterpret_cast<__m128i *>(w + i);
+    __m128i v = _mm_loadu_si128(p);
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    if (kFlip) {
+      v = _mm_xor_si128(v, sign);
+    } else {
+      any = _mm_or_si128(any, v);
+      v = _mm_max_epi16(v, zero);
+    }
+    _mm_storeu_si128(p, v);
+  }
+  done = i;
+  return (_mm_movemask_epi8(any) & 0xAAAA) != 0;
+}
+
+__attribute__((target("avx2"))) bool Avx2Flip(uint16_t *w, size_t n, size_t &done) {
+  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
+                                        0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i sign = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    auto *p = reinterpret_cast<__m256i *>(w + i);
+    const __m256i a = _mm256_xor_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(p), swap), sign);
+    const __m256i b =
+        _mm256_xor_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(p + 1), swap), sign);
+    _mm256_storeu_si256(p, a);
+    _mm256_storeu_si256(p + 1, b);
+  }
+  done = i;
+  return false;
+}
+
+__attribute__((target("avx2"))) bool Avx2Clip(uint16_t *w, size_t n, size_t &done) {
+  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
+                                        0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i any = zero;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    auto *p = reinterpret_cast<__m256i *>(w + i);
+    const __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(p), swap);
+    any = _mm256_or_si256(any, v);
+    _mm256_storeu_si256(p, _mm256_max_epi16(v, zero));
+  }
+  done = i;
+  return (static_cast<uint32_t>(_mm256_movemask_epi8(any)) & 0xAAAAAAAAu) != 0;
+}
+#endif
+
+} // namespace
+
+bool StoredWordsToUnsigned(uint16_t *words, size_t n, bool flipSign, bool widest) {
+  size_t done = 0;
+  bool clipped = false;
+#if ORV_WORDS_X86
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (widest && avx2)
+    clipped = flipSign ? Avx2Flip(words, n, done) : Avx2Clip(words, n, done);
+  else
+    clipped = flipSign ? Sse2Words<true>(words, n, done) : Sse2Words<false>(words, n, done);
+#else
+  (void)widest;
+#endif
+  const bool rest = flipSign ? ScalarWords<true>(words + done, n - done)
+                             : ScalarWords<false>(words + done, n - done);
+  return clipped || rest;
+}
