@@ -176,9 +176,16 @@ HiResChannelSum *WorkImage::PrepareClipBuffer(bool grey) {
 void WorkImage::WidenClip() {
   if (!greyClip)
     return;
-  const std::unique_ptr<HiResGreySum[], HiResFree> narrow = std::move(greyClip);
+  std::unique_ptr<HiResGreySum[], HiResFree> narrow = std::move(greyClip);
   const uint32_t added = clipFrames;
-  AllocateClipBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), false);
+  try {
+    AllocateClipBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), false);
+  } catch (const std::bad_alloc &) {
+    // Out of memory the grey sums stay as they were.
+    greyClip = std::move(narrow);
+    clipFrames = added;
+    throw;
+  }
   clipFrames = added;
   // With no frame added since they were cleared the sums are zero, as the new ones are.
   if (added == 0)
