@@ -107,6 +107,28 @@ bool GreyPlaneFrom(const Arry &image, ImageFileIter &frame) {
   return coloured == 0;
 }
 
+bool ChannelsEqual(const Arry &image) {
+  PixelGrid g;
+  if (image.Rank() != 2 || image.ElementSize() != 8 || !g.Init(&image))
+    return false;
+  // In the image's own order: lines along the contiguous axis.
+  const bool columns = g.ColumnsContiguous();
+  const int32_t lines = columns ? g.width : g.height, length = columns ? g.height : g.width;
+  const int64_t step = columns ? g.s1 : g.s0;
+  int64_t coloured = 0;
+  ORV_PARALLEL_ROWS_SUM(coloured)
+  for (int32_t k = 0; k < lines; ++k) {
+    const char *src = columns ? g.At(k, 0) : g.At(0, k);
+    int64_t here = 0;
+    for (int32_t i = 0; i < length; ++i, src += step) {
+      const uint16_t v = dRGB16Word(src, 0);
+      here += dRGB16Word(src, 1) != v || dRGB16Word(src, 2) != v;
+    }
+    coloured += here;
+  }
+  return coloured == 0;
+}
+
 Arry *FramePixels(ImageFileIter &frame) {
   Arry *a = frame.GetArray();
   if (!a || a->Rank() != 2 || a->ElementSize() != 8)

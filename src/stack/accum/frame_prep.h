@@ -34,6 +34,8 @@ const char *RowMajorCopy(const PixelGrid &g, std::unique_ptr<uint64_t[]> &scratc
 // blue are equal: a quarter of the bytes of a copy, sampled and corrected as the copy would be.
 // False, with the frame's source released, for an image with colour, or when out of memory.
 bool GreyPlaneFrom(const Arry &image, ImageFileIter &frame);
+// Whether every pixel of a dRGB16 image has three equal channels.
+bool ChannelsEqual(const Arry &image);
 
 // The frame's pixels as an array (loaded and converted when needed); null when they cannot be
 // had.

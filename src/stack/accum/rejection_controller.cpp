@@ -39,8 +39,11 @@ void RejectionController::Attach(int newMode, WorkImage *wi, bool withMap) {
   workImage = wi;
   pass = 0;
   wi->PixelIter(refCursor, true);
-  if (!wi->clip)
-    wi->AllocateClipBuffer(static_cast<uint32_t>(wi->Width()), static_cast<uint32_t>(wi->Height()));
+  // Plain frames may all be grey: the sums start with one channel, and the first frame that is
+  // not grey widens them.
+  if (!wi->HasClip())
+    wi->AllocateClipBuffer(static_cast<uint32_t>(wi->Width()), static_cast<uint32_t>(wi->Height()),
+                           (wi->decoder.mode & RdPlainRGB) != 0);
   wi->ClipIter(accCursor, true);
   wi->clipping = 1;
   mode = newMode;
@@ -76,6 +79,7 @@ const char *RejectionController::SetReference(const Arry *mean16) {
     inv[c] = f[c] == 0 ? 1.0 : 1.0 / f[c];
   Arr2DIter it;
   it.Init(mean16);
+  bool grey = true;
   for (int32_t y = 0; y < workImage->Height(); ++y)
     for (int32_t x = 0; x < workImage->Width(); ++x) {
       const char *p = it.address + x * it.cursor[0].step + y * it.cursor[1].step;
@@ -85,7 +89,11 @@ const char *RejectionController::SetReference(const Arry *mean16) {
         r[c] = static_cast<int32_t>(static_cast<uint32_t>(v));
       }
       r.w = dRGB16Word(p, 3);
+      grey = grey && r.r == r.g && r.r == r.b;
     }
+  // Grey sums judge all three channels by one reference.
+  if (!grey)
+    workImage->WidenClip();
   limitFactor = 0;
   return nullptr;
 }
@@ -112,13 +120,15 @@ void RejectionController::StartNextPass() {
   const int64_t n = static_cast<int64_t>(wi.PixelCount());
   // Pixels are independent: the loops may run in parallel.
   if (mode == 2) {
-    ORV_PARALLEL_ROWS
-    for (int64_t i = 0; i < n; ++i) {
-      HiResPixel &r = wi.pixels[i];
-      const HiResChannelSum &a = wi.clip[i];
-      for (int c = 0; c < 3; ++c)
-        r[c] = static_cast<int32_t>(AsFloat(r[c]) * factor) + a.sum[c];
-    }
+    wi.WithClip([&](const auto sums) {
+      ORV_PARALLEL_ROWS
+      for (int64_t i = 0; i < n; ++i) {
+        HiResPixel &r = wi.pixels[i];
+        const HiResChannelSum &a = sums.Load(i);
+        for (int c = 0; c < 3; ++c)
+          r[c] = static_cast<int32_t>(AsFloat(r[c]) * factor) + a.sum[c];
+      }
+    });
     rules = RulesUpper;
   } else {
     // After a skipped pass the references still hold the last limits: they go back to the
@@ -139,33 +149,36 @@ void RejectionController::StartNextPass() {
 }
 
 uint32_t RejectionController::FinishPass() {
-  if (!workImage || !workImage->clip)
+  if (!workImage || !workImage->HasClip())
     return 0;
   WorkImage &wi = *workImage;
   const int64_t n = static_cast<int64_t>(wi.PixelCount());
-  uint32_t empty = 0;
   if (mode != 2) {
     limitFactor = 0;
     const bool first = pass == 0;
-    ORV_PARALLEL_ROWS_SUM(empty)
-    for (int64_t i = 0; i < n; ++i) {
-      HiResPixel &r = wi.pixels[i];
-      HiResChannelSum &a = wi.clip[i];
-      for (int c = 0; c < 3; ++c) {
-        if (a.weight[c] != 0) {
-          const int32_t mean = static_cast<int32_t>(a.sum[c] * 256.0 / a.weight[c]);
-          r[c] = mean;
-          a.sum[c] = mean;
-        } else if (first) {
-          ++empty;
-        } else {
-          a.sum[c] = r[c];
-          a.weight[c] = 256;
+    return wi.WithClip([&](const auto sums) {
+      uint32_t empty = 0;
+      ORV_PARALLEL_ROWS_SUM(empty)
+      for (int64_t i = 0; i < n; ++i) {
+        HiResPixel &r = wi.pixels[i];
+        auto &&a = sums.Load(i);
+        for (int c = 0; c < 3; ++c) {
+          if (a.weight[c] != 0) {
+            const int32_t mean = static_cast<int32_t>(a.sum[c] * 256.0 / a.weight[c]);
+            r[c] = mean;
+            a.sum[c] = mean;
+          } else if (first) {
+            ++empty;
+          } else {
+            a.sum[c] = r[c];
+            a.weight[c] = 256;
+          }
         }
+        r.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) / 768);
+        sums.Store(i, a);
       }
-      r.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) / 768);
-    }
-    return empty;
+      return empty;
+    });
   }
   if (pass != 0)
     return 0;
@@ -173,38 +186,46 @@ uint32_t RejectionController::FinishPass() {
   // m - 1 <= k^2 the clip cannot take it out (m counted in frames of weight 256).
   const double k2 = static_cast<double>(factor) * factor;
   int64_t covered[3] = {0, 0, 0}, blind[3] = {0, 0, 0};
-  for (int64_t i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c)
-      if (const uint32_t w = wi.clip[i].weight[c]) {
-        ++covered[c];
-        blind[c] += w / 256.0 - 1.0 <= k2;
-      }
+  wi.WithClip([&](const auto sums) {
+    for (int64_t i = 0; i < n; ++i) {
+      const HiResChannelSum &a = sums.Load(i);
+      for (int c = 0; c < 3; ++c)
+        if (const uint32_t w = a.weight[c]) {
+          ++covered[c];
+          blind[c] += w / 256.0 - 1.0 <= k2;
+        }
+    }
+  });
   for (int c = 0; c < 3; ++c)
     blindShare[c] = covered[c] ? static_cast<float>(double(blind[c]) / covered[c]) : 0.0f;
-  ORV_PARALLEL_ROWS_SUM(empty)
-  for (int64_t i = 0; i < n; ++i) {
-    HiResPixel &r = wi.pixels[i];
-    HiResChannelSum &a = wi.clip[i];
-    const uint64_t before = uint64_t{a.weight[0]} + a.weight[1] + a.weight[2];
-    for (int c = 0; c < 3; ++c) {
-      if (a.weight[c] == 0) {
-        ++empty;
-        continue;
+  return wi.WithClip([&](const auto sums) {
+    uint32_t empty = 0;
+    ORV_PARALLEL_ROWS_SUM(empty)
+    for (int64_t i = 0; i < n; ++i) {
+      HiResPixel &r = wi.pixels[i];
+      auto &&a = sums.Load(i);
+      const uint64_t before = uint64_t{a.weight[0]} + a.weight[1] + a.weight[2];
+      for (int c = 0; c < 3; ++c) {
+        if (a.weight[c] == 0) {
+          ++empty;
+          continue;
+        }
+        const double count = a.weight[c] / 256.0;
+        const double mean = a.sum[c] / count;
+        const double variance = std::max(0.0, static_cast<double>(AsFloat(r[c])) / count);
+        r[c] = FromFloat(static_cast<float>(std::sqrt(variance)));
+        a.sum[c] = static_cast<int32_t>(mean);
+        a.weight[c] = 256;
       }
-      const double count = a.weight[c] / 256.0;
-      const double mean = a.sum[c] / count;
-      const double variance = std::max(0.0, static_cast<double>(AsFloat(r[c])) / count);
-      r[c] = FromFloat(static_cast<float>(std::sqrt(variance)));
-      a.sum[c] = static_cast<int32_t>(mean);
-      a.weight[c] = 256;
+      r.w = static_cast<int32_t>((before + 384) / 768);
+      sums.Store(i, a);
     }
-    r.w = static_cast<int32_t>((before + 384) / 768);
-  }
-  return empty;
+    return empty;
+  });
 }
 
 void RejectionController::ExportMean(Arry *out, uint16_t offset, double f) const {
-  if (!workImage || !workImage->clip || !out)
+  if (!workImage || !workImage->HasClip() || !out)
     return;
   const WorkImage &wi = *workImage;
   double g[3] = {f, f, f};
@@ -214,72 +235,81 @@ void RejectionController::ExportMean(Arry *out, uint16_t offset, double f) const
   Arr2DIter t;
   t.Init(out);
   const double b = wi.isSigned ? offset : 0;
-  for (int32_t y = 0; y < wi.Height(); ++y)
-    for (int32_t x = 0; x < wi.Width(); ++x) {
-      const size_t i = size_t(y) * wi.Width() + x;
-      const HiResChannelSum &a = wi.clip[i];
-      dRGB16 q;
-      for (int c = 0; c < 3; ++c) {
-        const double s = wi.isSigned ? static_cast<double>(a.sum[c])
-                                     : static_cast<double>(static_cast<uint32_t>(a.sum[c]));
-        q.w[c] = Clamp16(std::trunc(g[c] * s + b));
+  wi.WithClip([&](const auto sums) {
+    for (int32_t y = 0; y < wi.Height(); ++y)
+      for (int32_t x = 0; x < wi.Width(); ++x) {
+        const size_t i = size_t(y) * wi.Width() + x;
+        const HiResChannelSum &a = sums.Load(i);
+        dRGB16 q;
+        for (int c = 0; c < 3; ++c) {
+          const double s = wi.isSigned ? static_cast<double>(a.sum[c])
+                                       : static_cast<double>(static_cast<uint32_t>(a.sum[c]));
+          q.w[c] = Clamp16(std::trunc(g[c] * s + b));
+        }
+        q.w[3] = HiResTo16(wi.pixels[i].w);
+        q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
       }
-      q.w[3] = HiResTo16(wi.pixels[i].w);
-      q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
-    }
+  });
 }
 
 void RejectionController::ExportSigma(Arry *out, bool relative, double f) const {
-  if (!workImage || !workImage->clip || !out)
+  if (!workImage || !workImage->HasClip() || !out)
     return;
   const WorkImage &wi = *workImage;
   SizeRGB16Image(*out, static_cast<uint32_t>(wi.Width()), static_cast<uint32_t>(wi.Height()));
   Arr2DIter t;
   t.Init(out);
-  for (int32_t y = 0; y < wi.Height(); ++y)
-    for (int32_t x = 0; x < wi.Width(); ++x) {
-      const size_t i = size_t(y) * wi.Width() + x;
-      dRGB16 q;
-      for (int c = 0; c < 3; ++c) {
-        double v = AsFloat(wi.pixels[i][c]) * f;
-        if (relative) {
-          const int32_t mean = wi.clip[i].sum[c];
-          v = mean == 0 ? 0 : v / mean;
+  wi.WithClip([&](const auto sums) {
+    for (int32_t y = 0; y < wi.Height(); ++y)
+      for (int32_t x = 0; x < wi.Width(); ++x) {
+        const size_t i = size_t(y) * wi.Width() + x;
+        const HiResChannelSum &a = sums.Load(i);
+        dRGB16 q;
+        for (int c = 0; c < 3; ++c) {
+          double v = AsFloat(wi.pixels[i][c]) * f;
+          if (relative) {
+            const int32_t mean = a.sum[c];
+            v = mean == 0 ? 0 : v / mean;
+          }
+          q.w[c] = Clamp16(std::min(v, 65535.0));
         }
-        q.w[c] = Clamp16(std::min(v, 65535.0));
+        q.w[3] = HiResTo16(wi.pixels[i].w);
+        q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
       }
-      q.w[3] = HiResTo16(wi.pixels[i].w);
-      q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
-    }
+  });
 }
 
 uint32_t RejectionController::FindNoisy(PixelEntryBuffer &list, float x, bool relative, int maxMean,
                                         bool mark) {
-  if (!workImage || !workImage->clip)
+  if (!workImage || !workImage->HasClip())
     return 0;
   WorkImage &wi = *workImage;
   uint32_t count = 0;
-  for (int32_t py = 0; py < wi.Height(); ++py)
-    for (int32_t px = 0; px < wi.Width(); ++px) {
-      const size_t i = size_t(py) * wi.Width() + px;
-      HiResChannelSum &a = wi.clip[i];
-      uint16_t bits = 0;
-      for (int c = 0; c < 3; ++c) {
-        const float sigma = AsFloat(wi.pixels[i][c]);
-        const int32_t mean = a.sum[c];
-        if (mean >= maxMean)
-          continue;
-        const bool noisy = relative ? sigma > static_cast<float>(mean) * x : sigma > x;
-        if (!noisy)
-          continue;
-        bits |= static_cast<uint16_t>(1u << c);
-        ++count;
+  wi.WithClip([&](const auto sums) {
+    for (int32_t py = 0; py < wi.Height(); ++py)
+      for (int32_t px = 0; px < wi.Width(); ++px) {
+        const size_t i = size_t(py) * wi.Width() + px;
+        auto &&a = sums.Load(i);
+        uint16_t bits = 0;
+        for (int c = 0; c < 3; ++c) {
+          const float sigma = AsFloat(wi.pixels[i][c]);
+          const int32_t mean = a.sum[c];
+          if (mean >= maxMean)
+            continue;
+          const bool noisy = relative ? sigma > static_cast<float>(mean) * x : sigma > x;
+          if (!noisy)
+            continue;
+          bits |= static_cast<uint16_t>(1u << c);
+          ++count;
+          if (mark)
+            a.weight[c] |= 0x80000000u;
+        }
         if (mark)
-          a.weight[c] |= 0x80000000u;
+          sums.Store(i, a);
+        if (bits)
+          list.Append(px, py, bits);
       }
-      if (bits)
-        list.Append(px, py, bits);
-    }
+  });
   list.counter = count;
   return count;
 }

@@ -75,7 +75,7 @@ public:
     for (int c = 0; c < 3; ++c) {
       if (Accepts<R>(ref[c], v[c])) {
         if constexpr (R == RulesSigmaStats)
-          AddSpreadWhole(ref[c], acc, c, v[c]);
+          AddSpreadWhole(ref[c], acc.sum[c], acc.weight[c], v[c]);
         acc.sum[c] += v[c];
         acc.weight[c] += 256;
       } else {
@@ -89,7 +89,7 @@ public:
   int ChannelRule(HiResPixel &ref, HiResChannelSum &acc, int c, int32_t v, size_t index) {
     if (Accepts<R>(ref[c], v)) {
       if constexpr (R == RulesSigmaStats)
-        AddSpreadWhole(ref[c], acc, c, v);
+        AddSpreadWhole(ref[c], acc.sum[c], acc.weight[c], v);
       acc.sum[c] += v;
       acc.weight[c] += 256;
       return 0;
@@ -113,7 +113,7 @@ public:
       }
       if (ok) {
         if constexpr (R == RulesSigmaStats)
-          AddSpread(ref[c], acc, c, static_cast<double>(s[c]) * 256.0 / w, w);
+          AddSpread(ref[c], acc.sum[c], acc.weight[c], static_cast<double>(s[c]) * 256.0 / w, w);
         acc.sum[c] += s[c];
         acc.weight[c] += static_cast<uint32_t>(w);
       } else {
@@ -122,6 +122,39 @@ public:
       }
     }
     return n;
+  }
+
+  // RecordRule<R> for a grey sample v (three equal values) into grey clipping sums: the same
+  // decision, sums and count (three values) as three equal channels give. The reference's
+  // channels are equal too; they stay so.
+  template <RejectionRules R>
+  int GreyRule(HiResPixel &ref, HiResGreySum &acc, int32_t v, size_t index) {
+    if (Accepts<R>(ref.r, v)) {
+      if constexpr (R == RulesSigmaStats) {
+        AddSpreadWhole(ref.r, acc.sum, acc.weight, v);
+        ref.g = ref.b = ref.r;
+      }
+      acc.sum += v;
+      acc.weight += 256;
+      return 0;
+    }
+    for (int c = 0; c < 3; ++c)
+      RejectAt(index, c, v);
+    return 3;
+  }
+  // GreyRule<R> over a run, as RecordRun takes it (the first of each sample's values).
+  template <RejectionRules R>
+  int64_t GreyRun(HiResPixel *ref, HiResGreySum *acc, size_t index0, const int32_t *s,
+                  int32_t stride, const uint8_t *inside, int32_t n, int32_t limit) {
+    int64_t rejectedHere = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t v = s[stride * k];
+      if (!inside[k] || (limit && v > limit))
+        continue;
+      const size_t i = index0 + k;
+      rejectedHere += GreyRule<R>(ref[i], acc[i], v, i);
+    }
+    return rejectedHere;
   }
 
   // RecordRule<R> over a run of n working pixels from index0 on: pixel k takes the sample at
@@ -169,11 +202,11 @@ private:
   // The spread of the accepted values by Welford's update, so that it cannot turn negative the
   // way a float sum of squares minus the squared mean does: ref holds, as a float, the weighted
   // sum of squared deviations from the running mean. weight is in 1/256 of a frame.
-  static void AddSpread(int32_t &ref, const HiResChannelSum &acc, int c, double value,
+  static void AddSpread(int32_t &ref, int32_t sum, uint32_t accWeight, double value,
                         uint32_t weight) {
-    const double wOld = acc.weight[c], wNew = wOld + weight;
-    const double meanOld = wOld > 0 ? acc.sum[c] * 256.0 / wOld : value;
-    const double meanNew = (acc.sum[c] * 256.0 + value * weight) / wNew;
+    const double wOld = accWeight, wNew = wOld + weight;
+    const double meanOld = wOld > 0 ? sum * 256.0 / wOld : value;
+    const double meanNew = (sum * 256.0 + value * weight) / wNew;
     const double m2 = static_cast<double>(std::bit_cast<float>(ref)) +
                       weight / 256.0 * (value - meanOld) * (value - meanNew);
     ref = std::bit_cast<int32_t>(static_cast<float>(m2));
@@ -181,16 +214,15 @@ private:
   // The same for a whole sample (weight 256) onto n whole samples of sum S: the running mean
   // moves from S/n to (S + v)/(n + 1), so the sum of squared deviations grows by
   // (n v - S)^2 / (n (n + 1)); the numerator is an exact integer, the divisor a table entry.
-  static void AddSpreadWhole(int32_t &ref, const HiResChannelSum &acc, int c, int32_t v) {
-    const uint32_t w = acc.weight[c];
+  static void AddSpreadWhole(int32_t &ref, int32_t sum, uint32_t w, int32_t v) {
     if (w & 255) {
-      AddSpread(ref, acc, c, v, 256);
+      AddSpread(ref, sum, w, v, 256);
       return;
     }
     const uint32_t n = w >> 8;
     if (n == 0)
       return;
-    const double d = static_cast<double>(int64_t{n} * v - acc.sum[c]);
+    const double d = static_cast<double>(int64_t{n} * v - sum);
     const double inv = n < kPairTableSize ? kInvPairProduct[n] : 1.0 / (double(n) * (n + 1.0));
     const double m2 = static_cast<double>(std::bit_cast<float>(ref)) + d * d * inv;
     ref = std::bit_cast<int32_t>(static_cast<float>(m2));

@@ -126,8 +126,11 @@ void WorkImage::Clear(bool countOnly) {
     ClearInBlocks(pixels.get(), PixelCount() * sizeof(HiResPixel));
     normalised = 0;
   }
-  if (clip) {
-    ClearInBlocks(clip.get(), PixelCount() * sizeof(HiResChannelSum));
+  if (clip || greyClip) {
+    if (clip)
+      ClearInBlocks(clip.get(), PixelCount() * sizeof(HiResChannelSum));
+    else
+      ClearInBlocks(greyClip.get(), PixelCount() * sizeof(HiResGreySum));
     clipFrames = 0;
   }
 }
@@ -139,28 +142,60 @@ void WorkImage::Reset() {
   normalised = 0;
 }
 
-void WorkImage::AllocateClipBuffer(uint32_t w, uint32_t h) {
+void WorkImage::AllocateClipBuffer(uint32_t w, uint32_t h, bool grey) {
   const uint64_t n = uint64_t{w} * h;
-  if (n > std::numeric_limits<size_t>::max() / sizeof(HiResChannelSum))
+  const size_t size = grey ? sizeof(HiResGreySum) : sizeof(HiResChannelSum);
+  if (n > std::numeric_limits<size_t>::max() / size)
     throw std::bad_alloc();
+  clip.reset();
+  greyClip.reset();
   // Zero pages from the kernel, touched first by the parallel adding loops rather than cleared
   // here on one thread.
-  void *memory = std::calloc(n, sizeof(HiResChannelSum));
+  void *memory = std::calloc(n, size);
   if (!memory)
     throw std::bad_alloc();
-  AdviseHugePages(memory, n * sizeof(HiResChannelSum));
-  clip.reset(static_cast<HiResChannelSum *>(memory));
+  AdviseHugePages(memory, n * size);
+  if (grey)
+    greyClip.reset(static_cast<HiResGreySum *>(memory));
+  else
+    clip.reset(static_cast<HiResChannelSum *>(memory));
   clipFrames = 0;
-  clipCursor.InitRaw(reinterpret_cast<char *>(clip.get()), w, h, sizeof(HiResChannelSum),
-                     static_cast<int64_t>(sizeof(HiResChannelSum)) * w);
+  clipCursor.InitRaw(static_cast<char *>(memory), w, h, size, static_cast<int64_t>(size) * w);
 }
 
-HiResChannelSum *WorkImage::PrepareClipBuffer() {
-  if (!clip)
-    AllocateClipBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+HiResChannelSum *WorkImage::PrepareClipBuffer(bool grey) {
+  if (!HasClip())
+    AllocateClipBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), grey);
+  else if (!grey)
+    WidenClip();
   cursor.Rewind();
   clipCursor.Rewind();
   return clip.get();
+}
+
+void WorkImage::WidenClip() {
+  if (!greyClip)
+    return;
+  std::unique_ptr<HiResGreySum[], HiResFree> narrow = std::move(greyClip);
+  const uint32_t added = clipFrames;
+  try {
+    AllocateClipBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), false);
+  } catch (const std::bad_alloc &) {
+    // Out of memory the grey sums stay as they were.
+    greyClip = std::move(narrow);
+    clipFrames = added;
+    throw;
+  }
+  clipFrames = added;
+  // With no frame added since they were cleared the sums are zero, as the new ones are.
+  if (added == 0)
+    return;
+  const int64_t n = static_cast<int64_t>(PixelCount());
+  const ClipGrey from{narrow.get()};
+  HiResChannelSum *to = clip.get();
+  ORV_PARALLEL_ROWS
+  for (int64_t i = 0; i < n; ++i)
+    to[i] = from.Load(static_cast<size_t>(i));
 }
 
 void WorkImage::PixelIter(Arr2DIter &out, bool fresh) const {
@@ -178,9 +213,11 @@ void WorkImage::ClipIter(Arr2DIter &out, bool fresh) const {
     out = clipCursor;
     return;
   }
-  out.InitRaw(reinterpret_cast<char *>(clip.get()), static_cast<uint32_t>(width),
-              static_cast<uint32_t>(height), sizeof(HiResChannelSum),
-              static_cast<int64_t>(sizeof(HiResChannelSum)) * width);
+  const size_t size = greyClip ? sizeof(HiResGreySum) : sizeof(HiResChannelSum);
+  char *base =
+      greyClip ? reinterpret_cast<char *>(greyClip.get()) : reinterpret_cast<char *>(clip.get());
+  out.InitRaw(base, static_cast<uint32_t>(width), static_cast<uint32_t>(height), size,
+              static_cast<int64_t>(size) * width);
 }
 
 bool WorkImage::SameSize(const Arry *a) const {

@@ -41,7 +41,10 @@ public:
   const Arry *reference = nullptr; // dark subtracted before the cut-out tests; not owned
   uint8_t normalised = 0;
   RowDecoder decoder;
+  // The clipping sums: three channels (clip), or one (greyClip) while every frame added to them
+  // is grey. At most one of them is held.
   std::unique_ptr<HiResChannelSum[], HiResFree> clip;
+  std::unique_ptr<HiResGreySum[], HiResFree> greyClip;
   Arr2DIter clipCursor;
   uint32_t clipFrames = 0;
   double scale = 1.0;
@@ -72,8 +75,17 @@ public:
     normalised = 0;
   }
   void Reset();
-  void AllocateClipBuffer(uint32_t w, uint32_t h);
-  HiResChannelSum *PrepareClipBuffer();
+  void AllocateClipBuffer(uint32_t w, uint32_t h, bool grey = false);
+  // The clipping sums ready for a frame that is grey or not: allocated when missing (one channel
+  // for a grey frame), widened to three channels for a frame that is not grey. The three-channel
+  // buffer, or null when the sums stay grey.
+  HiResChannelSum *PrepareClipBuffer(bool grey = false);
+  void WidenClip();
+  bool HasClip() const { return clip || greyClip; }
+  // Calls f with the clipping sums' accessor (ClipChannels or ClipGrey); the sums must be held.
+  template <class F> decltype(auto) WithClip(F &&f) const {
+    return greyClip ? f(ClipGrey{greyClip.get()}) : f(ClipChannels{clip.get()});
+  }
   void PixelIter(Arr2DIter &out, bool fresh) const;
   void ClipIter(Arr2DIter &out, bool fresh) const;
   void ResetIter() { cursor.Rewind(); }

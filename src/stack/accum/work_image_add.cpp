@@ -437,7 +437,7 @@ bool AddWholePixel(WorkImage &wi, ImageFileIter &frame, Arry *pix, const ImageAl
   HiResChannelSum *acc = nullptr;
   if (rawSites) {
     if (limit) {
-      acc = wi.PrepareClipBuffer();
+      acc = wi.PrepareClipBuffer(false);
       ++wi.clipFrames;
     } else {
       dec.AddCoverage(a.dx / 256.0, a.dy / 256.0);
@@ -481,6 +481,17 @@ template <RejectionRules R>
 int64_t SampleIntoClip(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, bool bayer,
                        int32_t limit, RejectionController &rc) {
   HiResPixel *ref = wi.pixels.get();
+  if (HiResGreySum *grey = wi.greyClip.get())
+    return WalkSamples(
+        wi, fs, perPixel, m,
+        [&](size_t i, const int32_t *s) {
+          if (limit && s[0] > limit)
+            return 0;
+          return rc.GreyRule<R>(ref[i], grey[i], s[0], i);
+        },
+        [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
+          return rc.GreyRun<R>(ref, grey, i0, s, FrameSampler::kSampleStride, inside, n, limit);
+        });
   HiResChannelSum *acc = wi.clip.get();
   const int px = wi.decoder.phaseX & 1, py = wi.decoder.phaseY & 1;
   if (bayer)
@@ -573,7 +584,10 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
     }
   }
   if (toClip) {
-    wi.PrepareClipBuffer();
+    // A grey plane gives three equal values: grey sums take them as one. So does a frame of
+    // three equal channels (one read without the planes) while the sums are still grey.
+    const bool grey = plane || (wi.greyClip && pix && plain && !fs.isSigned && ChannelsEqual(*pix));
+    wi.PrepareClipBuffer(grey && !bayerSamples);
     ++wi.clipFrames;
     int64_t n = 0;
     switch (rc.rules) {

@@ -171,7 +171,7 @@ struct AsIs {
 uint32_t WorkImage::StoreScaled(int offset, double factor, Arry *out) {
   // Sums with clipping sums or signs are normalised first; all others are normalised in the same
   // pass that writes the image: every sum is read once.
-  if (normalised || clip || isSigned || !pixels || !out) {
+  if (normalised || HasClip() || isSigned || !pixels || !out) {
     Normalize(static_cast<uint16_t>(offset), factor);
     return ToRGB16(out);
   }
@@ -228,53 +228,56 @@ void WorkImage::Normalize(uint16_t offset, double factor) {
   const bool sign = isSigned != 0;
   const bool alpha = weightShift != 0;
 
-  if (clip) {
+  if (HasClip()) {
     double g[3] = {factor, factor, factor};
     if (!decoder.ChannelFactors(factor, g))
       g[0] = g[1] = g[2] = factor;
-    if (clipFrames == frames) {
-      ORV_PARALLEL_ROWS
-      for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-          const size_t i = size_t(y) * width + x;
-          HiResPixel &p = pixels[i];
-          const HiResChannelSum &a = clip[i];
-          for (int c = 0; c < 3; ++c)
-            if (a.weight[c] != 0)
-              p[c] = Store(std::trunc(g[c] * a.sum[c] / (a.weight[c] / 256.0) + e));
-          p.w =
-              static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) / 768);
-        }
-    } else {
-      if (kind != 0 && clipping) {
-        kind = -1;
-        vec[0][0] = vec[0][1] = vec[0][2] = factor;
-      }
-      ORV_PARALLEL_ROWS
-      for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-          const size_t i = size_t(y) * width + x;
-          HiResPixel &p = pixels[i];
-          const HiResChannelSum &a = clip[i];
-          const uint64_t G = alpha ? uint64_t{static_cast<uint32_t>(p.w)}
-                                   : uint64_t{static_cast<uint32_t>(p.w)} * 256;
-          const double *v = vectorOf(x, y);
-          for (int c = 0; c < 3; ++c) {
-            const double Wc = a.weight[c];
-            if (Wc != 0) {
-              const double acc = g[c] * a.sum[c];
-              const double r = G != 0 ? (Channel(p, c, sign) * v[c] + acc) / ((G + Wc) / 256.0)
-                                      : acc / (Wc / 256.0);
-              p[c] = Store(std::trunc(r + e));
-            } else if (G != 0) {
-              p[c] = Store(std::trunc(Channel(p, c, sign) * v[c] / (G / 256.0) + e));
-            }
+    WithClip([&](const auto sums) {
+      if (clipFrames == frames) {
+        ORV_PARALLEL_ROWS
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * width + x;
+            HiResPixel &p = pixels[i];
+            const HiResChannelSum &a = sums.Load(i);
+            for (int c = 0; c < 3; ++c)
+              if (a.weight[c] != 0)
+                p[c] = Store(std::trunc(g[c] * a.sum[c] / (a.weight[c] / 256.0) + e));
+            p.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) /
+                                       768);
           }
-          p.w = static_cast<int32_t>(
-              (uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 3 * G + 384) / 768);
+      } else {
+        if (kind != 0 && clipping) {
+          kind = -1;
+          vec[0][0] = vec[0][1] = vec[0][2] = factor;
         }
-    }
+        ORV_PARALLEL_ROWS
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * width + x;
+            HiResPixel &p = pixels[i];
+            const HiResChannelSum &a = sums.Load(i);
+            const uint64_t G = alpha ? uint64_t{static_cast<uint32_t>(p.w)}
+                                     : uint64_t{static_cast<uint32_t>(p.w)} * 256;
+            const double *v = vectorOf(x, y);
+            for (int c = 0; c < 3; ++c) {
+              const double Wc = a.weight[c];
+              if (Wc != 0) {
+                const double acc = g[c] * a.sum[c];
+                const double r = G != 0 ? (Channel(p, c, sign) * v[c] + acc) / ((G + Wc) / 256.0)
+                                        : acc / (Wc / 256.0);
+                p[c] = Store(std::trunc(r + e));
+              } else if (G != 0) {
+                p[c] = Store(std::trunc(Channel(p, c, sign) * v[c] / (G / 256.0) + e));
+              }
+            }
+            p.w = static_cast<int32_t>(
+                (uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 3 * G + 384) / 768);
+          }
+      }
+    });
     clip.reset();
+    greyClip.reset();
     clipCursor = Arr2DIter();
     clipFrames = 0;
   } else if (!isSigned) {

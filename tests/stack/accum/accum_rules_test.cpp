@@ -224,6 +224,7 @@ TEST(RejectionController, DeviationLimitIsStrict) {
   WorkImage wi;
   wi.AllocatePlain(1, 1);
   wi.Clear(false);
+  wi.AllocateClipBuffer(1, 1); // three channels that differ
   RejectionController rc;
   rc.Attach(1, &wi, true);
   rc.SetDeviationLimits(0.1f, -0.1f);
@@ -260,6 +261,7 @@ TEST(RejectionController, PassAfterASkipStartsFromTheLastMeanNotTheLastLimit) {
       WorkImage wi;
       wi.AllocatePlain(1, 1);
       wi.Clear(false);
+      wi.AllocateClipBuffer(1, 1);
       RejectionController rc;
       rc.Attach(1, &wi, false);
       rc.SetDeviationLimits(first - 1, -1);
@@ -284,6 +286,7 @@ TEST(RejectionController, SigmaOfBrightEqualValuesIsZero) {
   WorkImage wi;
   wi.AllocatePlain(1, 1);
   wi.Clear(false);
+  wi.AllocateClipBuffer(1, 1);
   RejectionController rc;
   rc.Attach(2, &wi, false);
   rc.SetSigmaFactor(2.5f);

@@ -69,10 +69,15 @@ Series MakeSeries() {
 
 struct StackResult {
   std::unique_ptr<WorkImage> wi;
-  Arry sigma; // per-pixel spread of the frames (statistics pass)
-  Arry map;   // largest rejected values
+  Arry sigma;                    // per-pixel spread of the frames (statistics pass)
+  Arry mean;                     // the first pass's mean
+  Arry map;                      // largest rejected values
+  Arry image;                    // the result
+  std::vector<PixelEntry> noisy; // pixels whose spread exceeds 30 (statistics pass)
+  std::string description;
   int64_t rejected = 0;
-  int planesKept = 0; // frames given as grey planes that were added as such
+  int planesKept = 0;      // frames given as grey planes that were added as such
+  bool oneChannel = false; // the clipping sums ended as one channel
 };
 
 // The frame loaded as a reader hands it on: a grey plane (word 0 of each pixel) when plane,
@@ -102,12 +107,14 @@ struct LoadedFrame {
   }
 };
 
-// A sigma-clipped stack (k = 3) of the frames, with the rejection map: into wi (allocated, a
-// plain kSize x kSize one when null) through the correction corr (none when null); the frames
-// as grey planes when planes.
+// A sigma-clipped stack (k = 3, mode 2) of the frames, or three passes with deviation limits
+// of +-15 % (mode 0) or +15 % (mode 1), with the rejection map: into wi (allocated, a plain
+// kSize x kSize one when null) through the correction corr (none when null); the frames as grey
+// planes when planes. Frame colourFrame of the second pass (none when -1) comes with a blue
+// tint in a quarter, as three channels.
 StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &a,
                   std::unique_ptr<WorkImage> wiGiven = nullptr, CorrIter *corr = nullptr,
-                  bool planes = false) {
+                  bool planes = false, int mode = 2, int colourFrame = -1) {
   StackResult r;
   r.wi = std::move(wiGiven);
   if (!r.wi) {
@@ -118,27 +125,53 @@ StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &
   wi.Clear(false);
   wi.includeEdges = 1;
   RejectionController rc;
-  rc.Attach(2, &wi, true);
+  rc.Attach(mode, &wi, true);
   rc.SetSigmaFactor(3.0f);
+  if (mode != 2)
+    rc.SetDeviationLimits(0.15f, -0.15f);
   CorrIter noCorr;
   CorrIter &none = corr ? *corr : noCorr;
-  for (int pass = 0; pass < 2; ++pass) {
+  const int passes = mode == 2 ? 2 : 3;
+  for (int pass = 0; pass < passes; ++pass) {
     for (size_t k = 0; k < frames.size(); ++k) {
-      LoadedFrame f(frames[k], planes);
+      const bool tinted = pass == 1 && static_cast<int>(k) == colourFrame;
+      const bool plane = planes && !tinted;
+      Arry tint;
+      if (tinted) {
+        tint.Assign(frames[k], 0);
+        for (int32_t y = 0; y < kSize / 2; ++y)
+          for (int32_t x = 0; x < kSize / 2; ++x) {
+            char *p = PixelPtr(tint, x, y);
+            SetdRGB16Word(p, 2, static_cast<uint16_t>(dRGB16Word(p, 2) + 1));
+          }
+      }
+      LoadedFrame f(tinted ? tint : frames[k], plane);
       rc.entry = static_cast<int32_t>(k);
       rc.rejected = 0;
       EXPECT_TRUE(AddFrameCorrected(wi, *f.it, a[k], none, 0, rc));
       r.rejected += rc.rejected;
-      r.planesKept += planes && f.StillAPlane();
+      r.planesKept += plane && f.StillAPlane();
     }
     rc.FinishPass();
     if (pass == 0) {
-      rc.ExportSigma(&r.sigma, false, 1.0);
-      rc.StartNextPass();
+      rc.ExportMean(&r.mean, 0, 1.0);
+      if (mode == 2) {
+        rc.ExportSigma(&r.sigma, false, 1.0);
+        PixelEntryBuffer noisy;
+        rc.FindNoisy(noisy, 30.0f, false, 65535 * 256, false);
+        r.noisy = noisy.entries;
+      }
     }
+    if (pass + 1 < passes)
+      rc.StartNextPass();
   }
+  NewStr text;
+  rc.Describe(&text);
+  r.description = text.text ? text.text : "";
   r.map.Assign(rc.map, 0);
-  wi.Normalize(0, 1.0);
+  r.oneChannel = wi.greyClip != nullptr;
+  // Normalises the sums, as a stack's result is stored.
+  wi.StoreScaled(0, 1.0, &r.image);
   return r;
 }
 
@@ -146,12 +179,18 @@ void Append(std::vector<char> &bytes, const void *p, size_t n) {
   bytes.insert(bytes.end(), static_cast<const char *>(p), static_cast<const char *>(p) + n);
 }
 
-// What a stack left: the sums, the rejection map, the spread and the count.
+// What a stack left: the sums, the rejection map, the spread, the first mean, the result, the
+// noisy pixels, the description and the count.
 void Append(std::vector<char> &bytes, const StackResult &r) {
   const size_t n = r.wi->PixelCount();
   Append(bytes, r.wi->pixels.get(), n * sizeof(HiResPixel));
   Append(bytes, r.map.Data(), n * 8);
-  Append(bytes, r.sigma.Data(), n * 8);
+  if (r.sigma.Data())
+    Append(bytes, r.sigma.Data(), n * 8);
+  Append(bytes, r.mean.Data(), n * 8);
+  Append(bytes, r.image.Data(), n * 8);
+  Append(bytes, r.noisy.data(), r.noisy.size() * sizeof(PixelEntry));
+  Append(bytes, r.description.data(), r.description.size());
   Append(bytes, &r.rejected, sizeof r.rejected);
 }
 
@@ -424,11 +463,13 @@ TEST(Stacking, SameResultOnScalarAndVectorWalk) {
   }
 }
 
-// Grey frames carried as one channel (grey planes) against the same frames as three equal
-// channels: sums, clipping sums, spread, rejection map and count of a two-pass sigma-clipped
-// stack and a plain mean with a limit, bit for bit, on the scalar and on the vector walk. Where
-// the masters are not grey, or signs are kept, the frame goes the three-channel way (partly: the
-// colour flat is grey but for one corner) and still gives the same bits.
+// Grey frames carried as one channel (grey planes, clipping sums of one channel) against the
+// same frames as three equal channels into clipping sums of three: sums, clipping sums, spread,
+// means, noisy pixels, rejection map, description and count of a two-pass sigma-clipped stack
+// or of three passes with deviation limits, and a plain mean with a limit, bit for bit, on the
+// scalar and on the vector walk. A frame with colour widens grey sums, keeping what they hold.
+// Where the masters are not grey, or signs are kept, the frame goes the three-channel way
+// (partly: the colour flat is grey but for one corner) and still gives the same bits.
 TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
   Series s = MakeSeries();
   std::vector<ImageAlignment> shifted = s.align;
@@ -449,7 +490,9 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
     double scale;
     bool rotated;
     Calib calib;
-    bool staysGrey; // every frame is added as a plane
+    bool staysGrey;       // every frame given as a plane is added as one
+    int mode = 2;         // of the rejection
+    int colourFrame = -1; // tinted in the second pass
   } cases[] = {
       {"rotated", 1.0, true, None, true},
       {"shifted", 1.0, false, None, true},
@@ -460,6 +503,10 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
       {"calibrated, shifted", 1.0, false, Grey, true},
       {"calibrated with a colour flat corner, rotated", 1.0, true, ColourFlat, false},
       {"calibrated with signs, shifted", 1.0, false, Signed, false},
+      {"deviation both sides, rotated", 1.0, true, None, true, 0},
+      {"deviation upper, shifted", 1.0, false, None, true, 1},
+      {"one frame with colour, rotated", 1.0, true, None, true, 2, 7},
+      {"deviation, one frame with colour, shifted", 1.0, false, None, true, 0, 7},
   };
   const bool vectorWalk = FrameSampler::VectorKernels();
   for (const Case &c : cases)
@@ -468,15 +515,20 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
         continue;
       SCOPED_TRACE(std::string(c.what) + (vector ? ", vector walk" : ", scalar walk"));
       const std::vector<ImageAlignment> &align = c.rotated ? s.align : shifted;
-      auto run = [&](bool planes, int &kept) {
+      auto run = [&](bool planes, int &kept, bool &oneChannel) {
         FrameSampler::UseVectorKernels(vector);
         auto wi = std::make_unique<WorkImage>();
         wi->Allocate(kSize, kSize, c.scale);
+        if (!planes)
+          wi->AllocateClipBuffer(static_cast<uint32_t>(wi->Width()),
+                                 static_cast<uint32_t>(wi->Height()));
         CorrIter corr;
         if (c.calib != None)
           masters.Attach(corr, c.calib == Signed, c.calib == ColourFlat ? &colourFlat : nullptr);
-        const StackResult r = Stack(s.dirty, align, std::move(wi), &corr, planes);
+        const StackResult r =
+            Stack(s.dirty, align, std::move(wi), &corr, planes, c.mode, c.colourFrame);
         kept = r.planesKept;
+        oneChannel = r.oneChannel;
         WorkImage mean;
         mean.Allocate(kSize, kSize, c.scale);
         mean.Clear(false);
@@ -493,9 +545,14 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
         return bytes;
       };
       int keptByPlanes = 0, keptByArrays = 0;
-      const std::vector<char> planes = run(true, keptByPlanes), channels = run(false, keptByArrays);
+      bool greyByPlanes = false, greyByArrays = true;
+      const std::vector<char> planes = run(true, keptByPlanes, greyByPlanes),
+                              channels = run(false, keptByArrays, greyByArrays);
       EXPECT_EQ(keptByArrays, 0);
-      EXPECT_EQ(keptByPlanes, c.staysGrey ? 2 * kFrames : 0);
+      EXPECT_FALSE(greyByArrays); // three channels stay three
+      const int passes = c.mode == 2 ? 2 : 3, given = passes * kFrames - (c.colourFrame >= 0);
+      EXPECT_EQ(keptByPlanes, c.staysGrey ? given : 0);
+      EXPECT_EQ(greyByPlanes, c.staysGrey && c.colourFrame < 0);
       ASSERT_EQ(planes.size(), channels.size());
       EXPECT_TRUE(std::memcmp(planes.data(), channels.data(), planes.size()) == 0);
     }

@@ -82,6 +82,7 @@ std::vector<std::string> WriteFrames(const Scratch &s, Arry &master) {
 // What a run left: the sums, the clipping sums, the counts and the rejections per frame.
 struct Outcome {
   std::vector<unsigned char> sums, clip;
+  bool greyClip = false; // the clipping sums were held as one channel
   uint32_t frames = 0, clipFrames = 0;
   std::vector<float> rejected;
   int takenAhead = 0, calibratedAhead = 0;
@@ -186,10 +187,16 @@ protected:
     const size_t n = size_t(w.Width()) * size_t(w.Height());
     const auto *sums = reinterpret_cast<const unsigned char *>(w.pixels.get());
     o.sums.assign(sums, sums + n * sizeof(w.pixels[0]));
-    if (w.clip) {
-      const auto *clip = reinterpret_cast<const unsigned char *>(w.clip.get());
-      o.clip.assign(clip, clip + n * sizeof(w.clip[0]));
-    }
+    // The clipping sums as three channels, whether held so or as one.
+    if (w.HasClip())
+      w.WithClip([&](const auto sums) {
+        for (size_t i = 0; i < n; ++i) {
+          const HiResChannelSum &a = sums.Load(i);
+          const auto *bytes = reinterpret_cast<const unsigned char *>(&a);
+          o.clip.insert(o.clip.end(), bytes, bytes + sizeof a);
+        }
+      });
+    o.greyClip = w.greyClip != nullptr;
     o.frames = w.frames;
     o.clipFrames = w.clipFrames;
     for (int i = 0; i < job.privateList.Size(); ++i)
@@ -244,7 +251,8 @@ TEST_F(PrefetchRun, SumsAreBitIdenticalWithAndWithoutReadingAheadOnAnyThreadCoun
 
 // The grey master of a clipping run goes in as a grey plane, as the grey frames read ahead do:
 // the sums keep the bits they had when it went in as a copy of four words a pixel, and equal those
-// of a run without grey planes.
+// of a run without grey planes. The clipping sums of grey frames are held as one channel; read as
+// three, they keep the bits they had when held so.
 TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
   Scratch s;
   Arry master;
@@ -254,9 +262,11 @@ TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
   EXPECT_EQ(Fingerprint(o.clip), 0xa77c197793194babull);
   // The later passes take the master from its grey plane, not from a four-word copy.
   EXPECT_TRUE(o.masterKeptAsPlane);
+  EXPECT_TRUE(o.greyClip);
   ImageFileIter::UseGreyPlanes(false);
   const Outcome copied = Run(names, master, 8, 4, size_t{1} << 30);
   ImageFileIter::UseGreyPlanes(true);
+  EXPECT_TRUE(copied.greyClip); // frames of three equal channels keep them grey too
   EXPECT_TRUE(copied.sums == o.sums);
   EXPECT_TRUE(copied.clip == o.clip);
   EXPECT_EQ(copied.rejected, o.rejected);

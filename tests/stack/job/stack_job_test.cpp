@@ -325,13 +325,15 @@ TEST_F(StackRun, SigmaClippingRunsTwoPassesAndAddsTheMasterInEach) {
   ASSERT_EQ(passEnds.size(), 2u);
   EXPECT_EQ(captions[0], "Bildaddition wird ausgeführt (Durchgang 1 von 2):");
   EXPECT_EQ(captions[1], "Bildaddition wird ausgeführt (Durchgang 2 von 2):");
-  // The spike of frame 5 is rejected, the other pixels keep all sixteen frames.
+  // The spike of frame 5 is rejected, the other pixels keep all sixteen frames; the frames are
+  // grey, so their clipping sums hold one channel.
   WorkImage &w = job->accumulator;
-  ASSERT_TRUE(w.clip);
-  const HiResChannelSum &spike = w.clip[size_t(9) * w.Width() + 7];
-  const HiResChannelSum &plain = w.clip[size_t(20) * w.Width() + 30];
-  EXPECT_EQ(plain.weight[0], 16u * 256);
-  EXPECT_EQ(spike.weight[0], 15u * 256);
+  ASSERT_TRUE(w.greyClip);
+  EXPECT_FALSE(w.clip);
+  const HiResGreySum &spike = w.greyClip[size_t(9) * w.Width() + 7];
+  const HiResGreySum &plain = w.greyClip[size_t(20) * w.Width() + 30];
+  EXPECT_EQ(plain.weight, 16u * 256);
+  EXPECT_EQ(spike.weight, 15u * 256);
   EXPECT_GT(job->privateList.Entry(5)->alignment.transform.sy, 0);
 }
 
