@@ -776,9 +776,18 @@ void BM_StackingRoad(benchmark::State &state) {
 
   // At least: the decoded frame streamed once per walk (alignment and two passes, 8 bytes a
   // pixel) and the clipping sums (24 bytes a pixel) read and written for each frame in each
-  // pass.
+  // pass; a grey stack streams grey planes (2 bytes) and one-channel sums (8 bytes).
+  bool grey = true;
+  {
+    Arr2DIter it;
+    it.Init(&stack);
+    do
+      grey = grey && dRGB16Word(it.address, 1) == dRGB16Word(it.address, 0) &&
+             dRGB16Word(it.address, 2) == dRGB16Word(it.address, 0);
+    while (grey && it.Next());
+  }
   const double pixels = double(kW) * kH * n;
-  const double floorBytes = pixels * (3 * 8 + 2 * 2 * 24);
+  const double floorBytes = grey ? pixels * (3 * 2 + 2 * 2 * 8) : pixels * (3 * 8 + 2 * 2 * 24);
 
   using benchmark::Counter;
   state.counters["frames"] = n;
