@@ -58,7 +58,7 @@ struct Floor {
 Floor FloorSeconds(const Arry &f) {
   WorkImage sum;
   sum.AllocatePlain(kW, kH);
-  HiResPixel *s = sum.pixels.get();
+  HiResPixel *s = sum.Pixels();
   const uint64_t *p = reinterpret_cast<const uint64_t *>(f.Data());
   const int64_t n = int64_t{kW} * kH;
   Floor out;

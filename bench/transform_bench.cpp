@@ -128,7 +128,7 @@ void BM_TransformRotate45(benchmark::State &state) {
   const bench::MinTimes add = bench::TimeReference(2, [&] {
     WorkImage sum;
     AddTurnedFrame(sum);
-    benchmark::DoNotOptimize(sum.pixels.get());
+    benchmark::DoNotOptimize(sum.Pixels());
   });
   TransformRequest r;
   r.rotation = 45;
@@ -146,11 +146,11 @@ void BM_TransformStore(benchmark::State &state) {
   AddTurnedFrame(sum);
   const size_t bytes = sum.PixelCount() * sizeof(HiResPixel);
   std::vector<char> kept(bytes);
-  std::memcpy(kept.data(), sum.pixels.get(), bytes);
+  std::memcpy(kept.data(), sum.Pixels(), bytes);
   const bool twoPasses = state.range(0) == 1;
   bench::MinTimes own;
   for (auto _ : state) {
-    std::memcpy(sum.pixels.get(), kept.data(), bytes);
+    std::memcpy(sum.Pixels(), kept.data(), bytes);
     sum.normalised = 0;
     Arry out;
     own.Time([&] {

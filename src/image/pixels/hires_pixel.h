@@ -20,6 +20,14 @@ private:
 };
 static_assert(sizeof(HiResPixel) == 16);
 
+// The sums of a pixel whose three colour sums are equal by construction (a grey stack): the one
+// value and the weight.
+struct HiResGreyPixel {
+  int32_t v = 0;
+  int32_t w = 0;
+};
+static_assert(sizeof(HiResGreyPixel) == 8);
+
 // Narrowing compares as unsigned 32 bits, so every negative value saturates
 // as well: no scaling, only clamping.
 inline constexpr uint16_t HiResTo16(int32_t v) {

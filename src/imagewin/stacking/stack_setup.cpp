@@ -149,6 +149,9 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
 
     const double scale = StackScaleFactor(list_.StackScaling);
     WorkImage &w = job.accumulator;
+    // A grey stack that clips adds every frame as samples, each step of it knows grey sums: its
+    // main sums start with one channel.
+    w.greyStack = job.greyFrames && (options & (StackOptSigma | StackOptDeviation)) ? 1 : 0;
     int32_t offsetX = 0, offsetY = 0;
     bool sized = false;
     if (options & StackOptTotalSize) {

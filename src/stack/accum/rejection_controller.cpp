@@ -79,21 +79,38 @@ const char *RejectionController::SetReference(const Arry *mean16) {
     inv[c] = f[c] == 0 ? 1.0 : 1.0 / f[c];
   Arr2DIter it;
   it.Init(mean16);
+  WorkImage &wi = *workImage;
+  const auto value = [&](int32_t x, int32_t y, int c) {
+    const char *p = it.address + x * it.cursor[0].step + y * it.cursor[1].step;
+    const double v = std::min(dRGB16Word(p, c) * inv[c], 4294967295.0);
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+  };
+  // Grey sums take a grey mean as it is; a tinted one widens them first.
   bool grey = true;
-  for (int32_t y = 0; y < workImage->Height(); ++y)
-    for (int32_t x = 0; x < workImage->Width(); ++x) {
-      const char *p = it.address + x * it.cursor[0].step + y * it.cursor[1].step;
-      HiResPixel &r = workImage->At(x, y);
-      for (int c = 0; c < 3; ++c) {
-        const double v = std::min(dRGB16Word(p, c) * inv[c], 4294967295.0);
-        r[c] = static_cast<int32_t>(static_cast<uint32_t>(v));
-      }
-      r.w = dRGB16Word(p, 3);
-      grey = grey && r.r == r.g && r.r == r.b;
+  if (wi.GreySums()) {
+    for (int32_t y = 0; y < wi.Height() && grey; ++y)
+      for (int32_t x = 0; x < wi.Width() && grey; ++x)
+        grey = value(x, y, 0) == value(x, y, 1) && value(x, y, 0) == value(x, y, 2);
+    if (!grey) {
+      wi.WidenClip();
+      wi.WidenSums();
     }
+  }
+  wi.WithSums([&](const auto sums) {
+    for (int32_t y = 0; y < wi.Height(); ++y)
+      for (int32_t x = 0; x < wi.Width(); ++x) {
+        const size_t i = size_t(y) * wi.Width() + x;
+        auto &&r = sums.Load(i);
+        for (int c = 0; c < 3; ++c)
+          r[c] = value(x, y, c);
+        r.w = dRGB16Word(it.address + x * it.cursor[0].step + y * it.cursor[1].step, 3);
+        grey = grey && r.r == r.g && r.r == r.b;
+        sums.Store(i, r);
+      }
+  });
   // Grey sums judge all three channels by one reference.
   if (!grey)
-    workImage->WidenClip();
+    wi.WidenClip();
   limitFactor = 0;
   return nullptr;
 }
@@ -121,27 +138,35 @@ void RejectionController::StartNextPass() {
   // Pixels are independent: the loops may run in parallel.
   if (mode == 2) {
     wi.WithClip([&](const auto sums) {
-      ORV_PARALLEL_ROWS
-      for (int64_t i = 0; i < n; ++i) {
-        HiResPixel &r = wi.pixels[i];
-        const HiResChannelSum &a = sums.Load(i);
-        for (int c = 0; c < 3; ++c)
-          r[c] = static_cast<int32_t>(AsFloat(r[c]) * factor) + a.sum[c];
-      }
+      wi.WithSums([&](const auto refs) {
+        ORV_PARALLEL_ROWS
+        for (int64_t i = 0; i < n; ++i) {
+          auto &&r = refs.Load(i);
+          const HiResChannelSum &a = sums.Load(i);
+          for (int c = 0; c < 3; ++c)
+            r[c] = static_cast<int32_t>(AsFloat(r[c]) * factor) + a.sum[c];
+          refs.Store(i, r);
+        }
+      });
     });
     rules = RulesUpper;
   } else {
     // After a skipped pass the references still hold the last limits: they go back to the
     // means first, so that limits never compound.
     const float f = limitFactor;
-    ORV_PARALLEL_ROWS
-    for (int64_t i = 0; i < n; ++i)
-      for (int c = 0; c < 3; ++c) {
-        int32_t &r = wi.pixels[i][c];
-        if (f > 0)
-          r = MeanOfLimit(r, f);
-        r = static_cast<int32_t>(static_cast<float>(r) * factor);
+    wi.WithSums([&](const auto refs) {
+      ORV_PARALLEL_ROWS
+      for (int64_t i = 0; i < n; ++i) {
+        auto &&p = refs.Load(i);
+        for (int c = 0; c < 3; ++c) {
+          int32_t &r = p[c];
+          if (f > 0)
+            r = MeanOfLimit(r, f);
+          r = static_cast<int32_t>(static_cast<float>(r) * factor);
+        }
+        refs.Store(i, p);
       }
+    });
     rules = (mode == 0 && ratio > 0) ? RulesBothSides : RulesUpper;
     limitFactor = factor;
   }
@@ -157,27 +182,31 @@ uint32_t RejectionController::FinishPass() {
     limitFactor = 0;
     const bool first = pass == 0;
     return wi.WithClip([&](const auto sums) {
-      uint32_t empty = 0;
-      ORV_PARALLEL_ROWS_SUM(empty)
-      for (int64_t i = 0; i < n; ++i) {
-        HiResPixel &r = wi.pixels[i];
-        auto &&a = sums.Load(i);
-        for (int c = 0; c < 3; ++c) {
-          if (a.weight[c] != 0) {
-            const int32_t mean = static_cast<int32_t>(a.sum[c] * 256.0 / a.weight[c]);
-            r[c] = mean;
-            a.sum[c] = mean;
-          } else if (first) {
-            ++empty;
-          } else {
-            a.sum[c] = r[c];
-            a.weight[c] = 256;
+      return wi.WithSums([&](const auto refs) {
+        uint32_t empty = 0;
+        ORV_PARALLEL_ROWS_SUM(empty)
+        for (int64_t i = 0; i < n; ++i) {
+          auto &&r = refs.Load(i);
+          auto &&a = sums.Load(i);
+          for (int c = 0; c < 3; ++c) {
+            if (a.weight[c] != 0) {
+              const int32_t mean = static_cast<int32_t>(a.sum[c] * 256.0 / a.weight[c]);
+              r[c] = mean;
+              a.sum[c] = mean;
+            } else if (first) {
+              ++empty;
+            } else {
+              a.sum[c] = r[c];
+              a.weight[c] = 256;
+            }
           }
+          r.w =
+              static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) / 768);
+          refs.Store(i, r);
+          sums.Store(i, a);
         }
-        r.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) / 768);
-        sums.Store(i, a);
-      }
-      return empty;
+        return empty;
+      });
     });
   }
   if (pass != 0)
@@ -199,28 +228,31 @@ uint32_t RejectionController::FinishPass() {
   for (int c = 0; c < 3; ++c)
     blindShare[c] = covered[c] ? static_cast<float>(double(blind[c]) / covered[c]) : 0.0f;
   return wi.WithClip([&](const auto sums) {
-    uint32_t empty = 0;
-    ORV_PARALLEL_ROWS_SUM(empty)
-    for (int64_t i = 0; i < n; ++i) {
-      HiResPixel &r = wi.pixels[i];
-      auto &&a = sums.Load(i);
-      const uint64_t before = uint64_t{a.weight[0]} + a.weight[1] + a.weight[2];
-      for (int c = 0; c < 3; ++c) {
-        if (a.weight[c] == 0) {
-          ++empty;
-          continue;
+    return wi.WithSums([&](const auto refs) {
+      uint32_t empty = 0;
+      ORV_PARALLEL_ROWS_SUM(empty)
+      for (int64_t i = 0; i < n; ++i) {
+        auto &&r = refs.Load(i);
+        auto &&a = sums.Load(i);
+        const uint64_t before = uint64_t{a.weight[0]} + a.weight[1] + a.weight[2];
+        for (int c = 0; c < 3; ++c) {
+          if (a.weight[c] == 0) {
+            ++empty;
+            continue;
+          }
+          const double count = a.weight[c] / 256.0;
+          const double mean = a.sum[c] / count;
+          const double variance = std::max(0.0, static_cast<double>(AsFloat(r[c])) / count);
+          r[c] = FromFloat(static_cast<float>(std::sqrt(variance)));
+          a.sum[c] = static_cast<int32_t>(mean);
+          a.weight[c] = 256;
         }
-        const double count = a.weight[c] / 256.0;
-        const double mean = a.sum[c] / count;
-        const double variance = std::max(0.0, static_cast<double>(AsFloat(r[c])) / count);
-        r[c] = FromFloat(static_cast<float>(std::sqrt(variance)));
-        a.sum[c] = static_cast<int32_t>(mean);
-        a.weight[c] = 256;
+        r.w = static_cast<int32_t>((before + 384) / 768);
+        refs.Store(i, r);
+        sums.Store(i, a);
       }
-      r.w = static_cast<int32_t>((before + 384) / 768);
-      sums.Store(i, a);
-    }
-    return empty;
+      return empty;
+    });
   });
 }
 
@@ -236,19 +268,21 @@ void RejectionController::ExportMean(Arry *out, uint16_t offset, double f) const
   t.Init(out);
   const double b = wi.isSigned ? offset : 0;
   wi.WithClip([&](const auto sums) {
-    for (int32_t y = 0; y < wi.Height(); ++y)
-      for (int32_t x = 0; x < wi.Width(); ++x) {
-        const size_t i = size_t(y) * wi.Width() + x;
-        const HiResChannelSum &a = sums.Load(i);
-        dRGB16 q;
-        for (int c = 0; c < 3; ++c) {
-          const double s = wi.isSigned ? static_cast<double>(a.sum[c])
-                                       : static_cast<double>(static_cast<uint32_t>(a.sum[c]));
-          q.w[c] = Clamp16(std::trunc(g[c] * s + b));
+    wi.WithSums([&](const auto refs) {
+      for (int32_t y = 0; y < wi.Height(); ++y)
+        for (int32_t x = 0; x < wi.Width(); ++x) {
+          const size_t i = size_t(y) * wi.Width() + x;
+          const HiResChannelSum &a = sums.Load(i);
+          dRGB16 q;
+          for (int c = 0; c < 3; ++c) {
+            const double s = wi.isSigned ? static_cast<double>(a.sum[c])
+                                         : static_cast<double>(static_cast<uint32_t>(a.sum[c]));
+            q.w[c] = Clamp16(std::trunc(g[c] * s + b));
+          }
+          q.w[3] = HiResTo16(refs.Load(i).w);
+          q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
         }
-        q.w[3] = HiResTo16(wi.pixels[i].w);
-        q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
-      }
+    });
   });
 }
 
@@ -260,22 +294,25 @@ void RejectionController::ExportSigma(Arry *out, bool relative, double f) const 
   Arr2DIter t;
   t.Init(out);
   wi.WithClip([&](const auto sums) {
-    for (int32_t y = 0; y < wi.Height(); ++y)
-      for (int32_t x = 0; x < wi.Width(); ++x) {
-        const size_t i = size_t(y) * wi.Width() + x;
-        const HiResChannelSum &a = sums.Load(i);
-        dRGB16 q;
-        for (int c = 0; c < 3; ++c) {
-          double v = AsFloat(wi.pixels[i][c]) * f;
-          if (relative) {
-            const int32_t mean = a.sum[c];
-            v = mean == 0 ? 0 : v / mean;
+    wi.WithSums([&](const auto refs) {
+      for (int32_t y = 0; y < wi.Height(); ++y)
+        for (int32_t x = 0; x < wi.Width(); ++x) {
+          const size_t i = size_t(y) * wi.Width() + x;
+          const HiResChannelSum &a = sums.Load(i);
+          const HiResPixel &r = refs.Load(i);
+          dRGB16 q;
+          for (int c = 0; c < 3; ++c) {
+            double v = AsFloat(r[c]) * f;
+            if (relative) {
+              const int32_t mean = a.sum[c];
+              v = mean == 0 ? 0 : v / mean;
+            }
+            q.w[c] = Clamp16(std::min(v, 65535.0));
           }
-          q.w[c] = Clamp16(std::min(v, 65535.0));
+          q.w[3] = HiResTo16(r.w);
+          q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
         }
-        q.w[3] = HiResTo16(wi.pixels[i].w);
-        q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
-      }
+    });
   });
 }
 
@@ -286,29 +323,32 @@ uint32_t RejectionController::FindNoisy(PixelEntryBuffer &list, float x, bool re
   WorkImage &wi = *workImage;
   uint32_t count = 0;
   wi.WithClip([&](const auto sums) {
-    for (int32_t py = 0; py < wi.Height(); ++py)
-      for (int32_t px = 0; px < wi.Width(); ++px) {
-        const size_t i = size_t(py) * wi.Width() + px;
-        auto &&a = sums.Load(i);
-        uint16_t bits = 0;
-        for (int c = 0; c < 3; ++c) {
-          const float sigma = AsFloat(wi.pixels[i][c]);
-          const int32_t mean = a.sum[c];
-          if (mean >= maxMean)
-            continue;
-          const bool noisy = relative ? sigma > static_cast<float>(mean) * x : sigma > x;
-          if (!noisy)
-            continue;
-          bits |= static_cast<uint16_t>(1u << c);
-          ++count;
+    wi.WithSums([&](const auto refs) {
+      for (int32_t py = 0; py < wi.Height(); ++py)
+        for (int32_t px = 0; px < wi.Width(); ++px) {
+          const size_t i = size_t(py) * wi.Width() + px;
+          auto &&a = sums.Load(i);
+          const HiResPixel &r = refs.Load(i);
+          uint16_t bits = 0;
+          for (int c = 0; c < 3; ++c) {
+            const float sigma = AsFloat(r[c]);
+            const int32_t mean = a.sum[c];
+            if (mean >= maxMean)
+              continue;
+            const bool noisy = relative ? sigma > static_cast<float>(mean) * x : sigma > x;
+            if (!noisy)
+              continue;
+            bits |= static_cast<uint16_t>(1u << c);
+            ++count;
+            if (mark)
+              a.weight[c] |= 0x80000000u;
+          }
           if (mark)
-            a.weight[c] |= 0x80000000u;
+            sums.Store(i, a);
+          if (bits)
+            list.Append(px, py, bits);
         }
-        if (mark)
-          sums.Store(i, a);
-        if (bits)
-          list.Append(px, py, bits);
-      }
+    });
   });
   list.counter = count;
   return count;
@@ -357,8 +397,13 @@ void RejectionController::RecordReject(int channel, int32_t value) {
   ++rejected;
   if (!mapBase || !workImage)
     return;
-  const int64_t off = refCursor.address - reinterpret_cast<char *>(workImage->pixels.get());
-  MapReject(static_cast<size_t>(off / static_cast<int64_t>(sizeof(HiResPixel))), channel, value);
+  // The stride of the main sums: one channel or three.
+  const int64_t size = workImage->GreySums() ? sizeof(HiResGreyPixel) : sizeof(HiResPixel);
+  const int64_t off = refCursor.address - workImage->SumsAddress(0);
+  // A cursor over sums since widened points elsewhere: nothing to mark.
+  if (off < 0 || static_cast<uint64_t>(off / size) >= workImage->PixelCount())
+    return;
+  MapReject(static_cast<size_t>(off / size), channel, value);
 }
 
 void RejectionController::MapReject(size_t index, int c, int32_t value) {

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 class WorkImage;
 
@@ -125,14 +126,16 @@ public:
   }
 
   // RecordRule<R> for a grey sample v (three equal values) into grey clipping sums: the same
-  // decision, sums and count (three values) as three equal channels give. The reference's
-  // channels are equal too; they stay so.
-  template <RejectionRules R>
-  int GreyRule(HiResPixel &ref, HiResGreySum &acc, int32_t v, size_t index) {
-    if (Accepts<R>(ref.r, v)) {
+  // decision, sums and count (three values) as three equal channels give. ref is the pixel's
+  // reference in grey main sums or in three equal channels, which stay equal.
+  template <RejectionRules R, class Ref>
+  int GreyRule(Ref &ref, HiResGreySum &acc, int32_t v, size_t index) {
+    int32_t &r = GreyReference(ref);
+    if (Accepts<R>(r, v)) {
       if constexpr (R == RulesSigmaStats) {
-        AddSpreadWhole(ref.r, acc.sum, acc.weight, v);
-        ref.g = ref.b = ref.r;
+        AddSpreadWhole(r, acc.sum, acc.weight, v);
+        if constexpr (std::is_same_v<Ref, HiResPixel>)
+          ref.g = ref.b = ref.r;
       }
       acc.sum += v;
       acc.weight += 256;
@@ -143,9 +146,9 @@ public:
     return 3;
   }
   // GreyRule<R> over a run, as RecordRun takes it (the first of each sample's values).
-  template <RejectionRules R>
-  int64_t GreyRun(HiResPixel *ref, HiResGreySum *acc, size_t index0, const int32_t *s,
-                  int32_t stride, const uint8_t *inside, int32_t n, int32_t limit) {
+  template <RejectionRules R, class Ref>
+  int64_t GreyRun(Ref *ref, HiResGreySum *acc, size_t index0, const int32_t *s, int32_t stride,
+                  const uint8_t *inside, int32_t n, int32_t limit) {
     int64_t rejectedHere = 0;
     for (int32_t k = 0; k < n; ++k) {
       const int32_t v = s[stride * k];
@@ -191,6 +194,8 @@ public:
   }
 
 private:
+  static int32_t &GreyReference(HiResPixel &p) { return p.r; }
+  static int32_t &GreyReference(HiResGreyPixel &p) { return p.v; }
   template <RejectionRules R> bool Accepts(int32_t ref, int32_t v) const {
     if constexpr (R == RulesUpper)
       return v < ref;

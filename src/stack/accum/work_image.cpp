@@ -41,26 +41,61 @@ std::unique_ptr<WorkImage> WorkImage::CopyLayout() const {
   return copy;
 }
 
-void WorkImage::AllocatePixels(uint32_t w, uint32_t h) {
-  const uint64_t n = uint64_t{w} * h;
-  if (n == 0)
-    return;
-  if (n > std::numeric_limits<size_t>::max() / sizeof(HiResPixel) || w > INT32_MAX || h > INT32_MAX)
+namespace {
+
+// n zeroed elements of size bytes, fresh from the kernel (huge pages where large).
+void *CallocSums(uint64_t n, size_t size) {
+  if (n > std::numeric_limits<size_t>::max() / size)
     throw std::bad_alloc();
   // Zeroed by the allocator, once: not by a constructor loop that a later Clear repeats.
-  void *memory = std::calloc(n, sizeof(HiResPixel));
+  void *memory = std::calloc(n, size);
   if (!memory)
     throw std::bad_alloc();
   // A large sum is fresh from the kernel, untouched: on huge pages its first frame faults once
   // per 2 MiB instead of once per 4 KiB.
-  AdviseHugePages(memory, n * sizeof(HiResPixel));
-  pixels.reset(static_cast<HiResPixel *>(memory));
+  AdviseHugePages(memory, n * size);
+  return memory;
+}
+
+} // namespace
+
+void WorkImage::AllocatePixels(uint32_t w, uint32_t h) {
+  const uint64_t n = uint64_t{w} * h;
+  if (n == 0)
+    return;
+  if (w > INT32_MAX || h > INT32_MAX)
+    throw std::bad_alloc();
+  const size_t size = greyStack ? sizeof(HiResGreyPixel) : sizeof(HiResPixel);
+  void *memory = CallocSums(n, size);
+  sums_.reset();
+  greySums_.reset();
+  if (greyStack)
+    greySums_.reset(static_cast<HiResGreyPixel *>(memory));
+  else
+    sums_.reset(static_cast<HiResPixel *>(memory));
   width = static_cast<int32_t>(w);
   height = static_cast<int32_t>(h);
   frames = 0;
   normalised = 0;
-  cursor.InitRaw(reinterpret_cast<char *>(pixels.get()), w, h, sizeof(HiResPixel),
-                 static_cast<int64_t>(sizeof(HiResPixel)) * w);
+  cursor.InitRaw(static_cast<char *>(memory), w, h, size, static_cast<int64_t>(size) * w);
+}
+
+void WorkImage::WidenSums() const {
+  if (!greySums_)
+    return;
+  const int64_t n = static_cast<int64_t>(PixelCount());
+  HiResPixel *to =
+      static_cast<HiResPixel *>(CallocSums(static_cast<uint64_t>(n), sizeof(HiResPixel)));
+  const SumsGrey from{greySums_.get()};
+  ORV_PARALLEL_ROWS
+  for (int64_t i = 0; i < n; ++i)
+    to[i] = from.Load(static_cast<size_t>(i));
+  sums_.reset(to);
+  greySums_.reset();
+  auto &self = const_cast<WorkImage &>(*this);
+  self.cursor.InitRaw(reinterpret_cast<char *>(to), static_cast<uint32_t>(width),
+                      static_cast<uint32_t>(height), sizeof(HiResPixel),
+                      static_cast<int64_t>(sizeof(HiResPixel)) * width);
 }
 
 void WorkImage::AllocatePlain(uint32_t w, uint32_t h) {
@@ -122,8 +157,8 @@ void WorkImage::AllocateCentred(uint32_t w, uint32_t h, double cx, double cy, do
 
 void WorkImage::Clear(bool countOnly) {
   frames = 0;
-  if (!countOnly && pixels) {
-    ClearInBlocks(pixels.get(), PixelCount() * sizeof(HiResPixel));
+  if (!countOnly && HasSums()) {
+    ClearSums();
     normalised = 0;
   }
   if (clip || greyClip) {
@@ -135,14 +170,23 @@ void WorkImage::Clear(bool countOnly) {
   }
 }
 
+void WorkImage::ClearSums() {
+  if (greySums_)
+    ClearInBlocks(greySums_.get(), PixelCount() * sizeof(HiResGreyPixel));
+  else if (sums_)
+    ClearInBlocks(sums_.get(), PixelCount() * sizeof(HiResPixel));
+}
+
 void WorkImage::Reset() {
-  if (pixels)
-    ClearInBlocks(pixels.get(), PixelCount() * sizeof(HiResPixel));
+  ClearSums();
   frames = 0;
   normalised = 0;
 }
 
 void WorkImage::AllocateClipBuffer(uint32_t w, uint32_t h, bool grey) {
+  // Grey main sums go with grey clipping sums only: three channels to clip are three to judge.
+  if (!grey)
+    WidenSums();
   const uint64_t n = uint64_t{w} * h;
   const size_t size = grey ? sizeof(HiResGreySum) : sizeof(HiResChannelSum);
   if (n > std::numeric_limits<size_t>::max() / size)
@@ -166,8 +210,10 @@ void WorkImage::AllocateClipBuffer(uint32_t w, uint32_t h, bool grey) {
 HiResChannelSum *WorkImage::PrepareClipBuffer(bool grey) {
   if (!HasClip())
     AllocateClipBuffer(static_cast<uint32_t>(width), static_cast<uint32_t>(height), grey);
-  else if (!grey)
+  else if (!grey) {
     WidenClip();
+    WidenSums();
+  }
   cursor.Rewind();
   clipCursor.Rewind();
   return clip.get();
@@ -203,9 +249,9 @@ void WorkImage::PixelIter(Arr2DIter &out, bool fresh) const {
     out = cursor;
     return;
   }
-  out.InitRaw(reinterpret_cast<char *>(pixels.get()), static_cast<uint32_t>(width),
-              static_cast<uint32_t>(height), sizeof(HiResPixel),
-              static_cast<int64_t>(sizeof(HiResPixel)) * width);
+  const size_t size = greySums_ ? sizeof(HiResGreyPixel) : sizeof(HiResPixel);
+  out.InitRaw(const_cast<char *>(SumsAddress(0)), static_cast<uint32_t>(width),
+              static_cast<uint32_t>(height), size, static_cast<int64_t>(size) * width);
 }
 
 void WorkImage::ClipIter(Arr2DIter &out, bool fresh) const {
@@ -221,13 +267,15 @@ void WorkImage::ClipIter(Arr2DIter &out, bool fresh) const {
 }
 
 bool WorkImage::SameSize(const Arry *a) const {
-  return a && a->Rank() == 2 && pixels && a->DimSize(0) == static_cast<uint32_t>(width) &&
+  return a && a->Rank() == 2 && HasSums() && a->DimSize(0) == static_cast<uint32_t>(width) &&
          a->DimSize(1) == static_cast<uint32_t>(height);
 }
 
 // ---- first frame ------------------------------------------------------------------------------
 
 void WorkImage::SetFirstFrame(Arr2DIter &image16, CorrIter &corr) {
+  // The loops below run in parallel and know three channels: widened before them.
+  Pixels();
   if (corr.mode && corr.keepSign)
     isSigned = 1;
   Arr2DIter src = image16;
@@ -278,7 +326,7 @@ void WorkImage::SetFirstFrame(Arr2DIter &image16, CorrIter &corr) {
 // ---- export -----------------------------------------------------------------------------------
 
 void WorkImage::ChannelArray16(uint16_t **dest, int channel, bool bottomUp) const {
-  if (channel < 0 || channel > 3 || !dest || !pixels)
+  if (channel < 0 || channel > 3 || !dest || !HasSums())
     return;
   if (!*dest)
     *dest = new uint16_t[PixelCount()];
@@ -291,7 +339,7 @@ void WorkImage::ChannelArray16(uint16_t **dest, int channel, bool bottomUp) cons
 }
 
 void WorkImage::ChannelArray32(int32_t **dest, int channel, bool bottomUp) const {
-  if (channel < 0 || channel > 3 || !dest || !pixels)
+  if (channel < 0 || channel > 3 || !dest || !HasSums())
     return;
   if (!*dest)
     *dest = new int32_t[PixelCount()];
@@ -305,6 +353,7 @@ void WorkImage::ChannelArray32(int32_t **dest, int channel, bool bottomUp) const
 
 void WorkImage::ScaleValues(double x) {
   const size_t n = PixelCount();
+  HiResPixel *const pixels = Pixels();
   for (size_t i = 0; i < n; ++i)
     for (int c = 0; c <= lastChannel; ++c)
       pixels[i][c] = static_cast<int32_t>(SatMul(static_cast<uint32_t>(pixels[i][c]), x));

@@ -30,9 +30,26 @@ struct HiResFree {
   template <class T> void operator()(T *p) const { std::free(p); }
 };
 
+// Pixel i's main sums as three channels, for the loops written for three: Load gives a reference
+// into a three-channel buffer, Store has nothing left to do there.
+struct SumsChannels {
+  HiResPixel *sums;
+  HiResPixel &Load(size_t i) const { return sums[i]; }
+  void Store(size_t, const HiResPixel &) const {}
+};
+// The same over grey sums: Load gives three equal channels, Store keeps the first (loops treat
+// equal channels alike, so all three still agree).
+struct SumsGrey {
+  HiResGreyPixel *sums;
+  HiResPixel Load(size_t i) const {
+    const HiResGreyPixel a = sums[i];
+    return {a.v, a.v, a.v, a.w};
+  }
+  void Store(size_t i, const HiResPixel &p) const { sums[i] = {p.r, p.w}; }
+};
+
 class WorkImage {
 public:
-  std::unique_ptr<HiResPixel[], HiResFree> pixels;
   Arr2DIter cursor; // inner x, outer y
   uint32_t frames = 0;
   int32_t lastChannel = 2;
@@ -55,6 +72,9 @@ public:
   uint8_t includeEdges = 0;
   uint32_t weightShift = 0; // 0 count mode, 8 alpha mode
   int32_t samplingOption = 0;
+  // Set before allocating: every frame of the run is meant to be grey, and the main sums start
+  // with one channel (see WithSums).
+  uint8_t greyStack = 0;
 
   explicit WorkImage(const DecodeSettings *settings = nullptr);
   WorkImage(const WorkImage &) = delete;
@@ -86,6 +106,27 @@ public:
   template <class F> decltype(auto) WithClip(F &&f) const {
     return greyClip ? f(ClipGrey{greyClip.get()}) : f(ClipChannels{clip.get()});
   }
+  // The main sums: three channels, or one while the stack is grey (greyStack; the first frame or
+  // step that is not grey widens them).
+  bool HasSums() const { return sums_ || greySums_; }
+  bool GreySums() const { return greySums_ != nullptr; }
+  // The main sums as three channels, for code that knows only those: grey sums are widened first.
+  HiResPixel *Pixels() const {
+    if (greySums_) [[unlikely]]
+      WidenSums();
+    return sums_.get();
+  }
+  // Grey sums become three equal channels (std::bad_alloc, the sums unchanged, without memory).
+  void WidenSums() const;
+  // Calls f with the main sums' accessor (SumsChannels or SumsGrey); the sums must be held.
+  template <class F> decltype(auto) WithSums(F &&f) const {
+    return greySums_ ? f(SumsGrey{greySums_.get()}) : f(SumsChannels{sums_.get()});
+  }
+  // The address of pixel index i in the main sums, in whichever layout they have.
+  const char *SumsAddress(size_t i) const {
+    return greySums_ ? reinterpret_cast<const char *>(greySums_.get() + i)
+                     : reinterpret_cast<const char *>(sums_.get() + i);
+  }
   void PixelIter(Arr2DIter &out, bool fresh) const;
   void ClipIter(Arr2DIter &out, bool fresh) const;
   void ResetIter() { cursor.Rewind(); }
@@ -93,9 +134,9 @@ public:
 
   int32_t Width() const { return width; }
   int32_t Height() const { return height; }
-  HiResPixel &At(int32_t x, int32_t y) { return pixels[size_t(y) * width + x]; }
-  const HiResPixel &At(int32_t x, int32_t y) const { return pixels[size_t(y) * width + x]; }
-  HiResBuffer Buffer() { return {pixels.get(), width, height, lastChannel}; }
+  HiResPixel &At(int32_t x, int32_t y) { return Pixels()[size_t(y) * width + x]; }
+  const HiResPixel &At(int32_t x, int32_t y) const { return Pixels()[size_t(y) * width + x]; }
+  HiResBuffer Buffer() { return {Pixels(), width, height, lastChannel}; }
   size_t PixelCount() const { return size_t(width) * size_t(height); }
 
   // ---- adding ----
@@ -147,6 +188,12 @@ public:
   size_t frameCopySize = 0;
 
 private:
+  // At most one of them is held. Widening changes only the layout, not the values: const code
+  // may widen.
+  mutable std::unique_ptr<HiResPixel[], HiResFree> sums_;
+  mutable std::unique_ptr<HiResGreyPixel[], HiResFree> greySums_;
+  // Zeroes the main sums' values and weights (not the frame count).
+  void ClearSums();
   void ListCompare(PixelEntryBuffer &list, const uint32_t lim[3], int pattern, uint32_t channelBits,
                    bool clearWeight, bool above);
   int32_t width = 0;

@@ -59,6 +59,12 @@ inline void AddPlain(HiResPixel &p, const int32_t v[3]) {
   p.w += 1;
 }
 
+// A grey sample (three equal values) into grey sums.
+inline void AddPlain(HiResGreyPixel &p, const int32_t v[3]) {
+  p.v = static_cast<int32_t>(static_cast<uint32_t>(p.v) + static_cast<uint32_t>(v[0]));
+  p.w += 1;
+}
+
 inline uint64_t LoadPixel(const char *p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -344,6 +350,8 @@ bool WorkImage::AddFrame(ImageFileIter &frame, const ImageAlignment &a) {
     RejectionController rc;
     return AddFrameCorrected(*this, frame, a, none, 0, rc);
   }
+  // Alpha-weighted sums are three channels, widened before the parallel loops.
+  HiResPixel *const pixels = Pixels();
   const int32_t k = GainFactor(a.preamp);
   Arry *pixelsOfFrame = FramePixels(frame);
   if (!pixelsOfFrame) {
@@ -411,6 +419,8 @@ namespace {
 
 bool AddWholePixel(WorkImage &wi, ImageFileIter &frame, Arry *pix, const ImageAlignment &a,
                    CorrIter &corr, uint16_t limit, double g, int32_t k, RejectionController &rc) {
+  // Whole pixels are added as three channels, widened before the parallel loops.
+  wi.Pixels();
   PixelGrid grid;
   grid.Init(pix);
   Arr2DIter fc;
@@ -477,21 +487,30 @@ bool AddWholePixel(WorkImage &wi, ImageFileIter &frame, Arry *pix, const ImageAl
   return true;
 }
 
+template <RejectionRules R, class Ref>
+int64_t SampleIntoGreyClip(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m,
+                           int32_t limit, RejectionController &rc, Ref *ref) {
+  HiResGreySum *grey = wi.greyClip.get();
+  return WalkSamples(
+      wi, fs, perPixel, m,
+      [&](size_t i, const int32_t *s) {
+        if (limit && s[0] > limit)
+          return 0;
+        return rc.GreyRule<R>(ref[i], grey[i], s[0], i);
+      },
+      [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
+        return rc.GreyRun<R>(ref, grey, i0, s, FrameSampler::kSampleStride, inside, n, limit);
+      });
+}
+
 template <RejectionRules R>
 int64_t SampleIntoClip(WorkImage &wi, const FrameSampler &fs, bool perPixel, int m, bool bayer,
                        int32_t limit, RejectionController &rc) {
-  HiResPixel *ref = wi.pixels.get();
-  if (HiResGreySum *grey = wi.greyClip.get())
-    return WalkSamples(
-        wi, fs, perPixel, m,
-        [&](size_t i, const int32_t *s) {
-          if (limit && s[0] > limit)
-            return 0;
-          return rc.GreyRule<R>(ref[i], grey[i], s[0], i);
-        },
-        [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
-          return rc.GreyRun<R>(ref, grey, i0, s, FrameSampler::kSampleStride, inside, n, limit);
-        });
+  if (wi.greyClip)
+    return wi.WithSums([&](const auto sums) {
+      return SampleIntoGreyClip<R>(wi, fs, perPixel, m, limit, rc, sums.sums);
+    });
+  HiResPixel *ref = wi.Pixels();
   HiResChannelSum *acc = wi.clip.get();
   const int px = wi.decoder.phaseX & 1, py = wi.decoder.phaseY & 1;
   if (bayer)
@@ -606,19 +625,24 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
     }
     rc.rejected += static_cast<int32_t>(n);
   } else {
-    HiResPixel *px = wi.pixels.get();
-    const auto add = [&](size_t i, const int32_t *s) {
-      if (!lim || WithinLimit(s, lim))
-        AddPlain(px[i], s);
-      return 0;
-    };
-    WalkSamples(wi, fs, perPixel, m, add,
-                [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
-                  for (int32_t k = 0; k < n; ++k)
-                    if (inside[k])
-                      add(i0 + k, s + FrameSampler::kSampleStride * k);
-                  return 0;
-                });
+    // Grey sums take a grey plane (three equal values) as one; any other frame widens them.
+    if (wi.GreySums() && !(plane || (pix && plain && !fs.isSigned && ChannelsEqual(*pix))))
+      wi.WidenSums();
+    wi.WithSums([&](const auto sums) {
+      const auto px = sums.sums;
+      const auto add = [&](size_t i, const int32_t *s) {
+        if (!lim || WithinLimit(s, lim))
+          AddPlain(px[i], s);
+        return 0;
+      };
+      WalkSamples(wi, fs, perPixel, m, add,
+                  [&](size_t i0, const int32_t *s, const uint8_t *inside, int32_t n) {
+                    for (int32_t k = 0; k < n; ++k)
+                      if (inside[k])
+                        add(i0 + k, s + FrameSampler::kSampleStride * k);
+                    return 0;
+                  });
+    });
   }
   ++wi.frames;
   return true;
@@ -666,7 +690,7 @@ bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment
     frame.SetError(kZeroGainText);
     return false;
   }
-  if (!wi.pixels) {
+  if (!wi.HasSums()) {
     frame.SetError(kTooLittleMemoryText);
     return false;
   }

@@ -57,7 +57,7 @@ int64_t Reference(std::vector<int64_t> &win, int options, int threshold) {
 uint32_t WorkImage::FindHotPixels(Arry *target, int threshold, int options, uint32_t radius,
                                   uint32_t saturation, int pattern) {
   DivideByCount();
-  if (!pixels || !target)
+  if (!HasSums() || !target)
     return 0;
   const bool sameSize = SameSize(target);
   if (sameSize && (options & 0x10)) {

@@ -181,7 +181,7 @@ template <bool Dark>
 void AddThreeColours(WorkImage &wi, const PixelGrid &g, const PixelGrid &dark,
                      const ThreeColourRule &rule) {
   const int32_t width = wi.Width();
-  HiResPixel *const sum = wi.pixels.get();
+  HiResPixel *const sum = wi.Pixels();
   WalkTileBlocks(width, wi.Height(), [&](int32_t j0, int32_t j1, int32_t i0, int32_t i1) {
     AddThreeColourTile<Dark>(sum, width, g, dark, rule, j0, j1, i0, i1);
   });
@@ -203,8 +203,10 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
     return kTooLittleMemoryText;
   PixelGrid g;
   g.Init(img);
+  // The loops below run in parallel and know three channels: widened before them.
+  Pixels();
   if (limitMode != 0) {
-    if (!pixels) {
+    if (!HasSums()) {
       // A sum just allocated is zero already.
       AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
       ClearFresh();
@@ -310,7 +312,7 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
     ++frames;
     return nullptr;
   }
-  const bool first = !pixels;
+  const bool first = !HasSums();
   if (first) {
     AllocatePlain(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
     ClearFresh();
@@ -349,7 +351,7 @@ const char *WorkImage::AddForMaster(ImageFileIter &frame) {
 }
 
 const char *WorkImage::AddArrayForMaster(Arry *image) {
-  if (limitMode != 0 || pixels) {
+  if (limitMode != 0 || HasSums()) {
     ImageFileIter it(image);
     return AddForMaster(it);
   }
@@ -371,7 +373,7 @@ const char *WorkImage::AddArrayForMaster(Arry *image) {
 }
 
 double WorkImage::MixToRGB16(Arry *out, double V) {
-  if (!pixels || !out)
+  if (!HasSums() || !out)
     return 0;
   if (V != 0 && SameSize(out)) {
     const double D = frames + V;
@@ -419,7 +421,7 @@ const char *WorkImage::SubtractDark(Arr2DIter &dark, int n) {
     return nullptr;
   Arr2DIter d = dark;
   d.Rewind();
-  if (!pixels || d.cursor[0].count != U(width) || d.cursor[1].count != U(height) ||
+  if (!HasSums() || d.cursor[0].count != U(width) || d.cursor[1].count != U(height) ||
       (lastChannel > 0 && std::abs(d.cursor[0].step) < 8 && std::abs(d.cursor[1].step) < 8))
     return kDarkDepthText;
   for (int32_t y = 0; y < height; ++y)
@@ -473,6 +475,7 @@ void WorkImage::ChannelMeans(double out[4], int pattern) const {
   }
   MeanSum s[3];
   const size_t n = PixelCount();
+  const HiResPixel *const pixels = Pixels();
   for (size_t i = 0; i < n; ++i)
     for (int c = 0; c < 3; ++c)
       s[c].Add(U(pixels[i][c]));
@@ -484,6 +487,7 @@ void WorkImage::ScaleChannel(int channel, double f) {
   if (channel < 0 || channel > 3)
     return;
   const size_t n = PixelCount();
+  HiResPixel *const pixels = Pixels();
   for (size_t i = 0; i < n; ++i)
     pixels[i][channel] = I(SatMul(U(pixels[i][channel]), f));
 }
@@ -499,8 +503,9 @@ void WorkImage::ScaleBayerCells(const double f[4]) {
 
 void WorkImage::FilterChannels(int bits, int windowW, int windowH, bool median, int count) {
   DivideByCount();
-  if (!pixels)
+  if (!HasSums())
     return;
+  Pixels(); // the filters walk three channels
   Arr2DIter it;
   PixelIter(it, true);
   for (int c = 0; c < 3; ++c) {
@@ -587,6 +592,7 @@ int WorkImage::ListLowCount(PixelEntryBuffer &list, uint32_t minCount) {
 uint32_t WorkImage::RestoreRejected(uint32_t maxCount) {
   uint32_t n = 0;
   const size_t count = PixelCount();
+  HiResPixel *const pixels = Pixels();
   for (size_t i = 0; i < count; ++i) {
     HiResPixel &p = pixels[i];
     if (U(p.w) <= maxCount) {
@@ -603,6 +609,7 @@ uint32_t WorkImage::SetFixedLevel(uint32_t maxCount, uint32_t level) {
   uint32_t n = 0;
   const size_t count = PixelCount();
   const int32_t v = static_cast<int32_t>(level & 0xFFFF);
+  HiResPixel *const pixels = Pixels();
   for (size_t i = 0; i < count; ++i) {
     HiResPixel &p = pixels[i];
     if (U(p.w) <= maxCount) {

@@ -138,10 +138,10 @@ template <class Use> void WithPlainNormaliser(const WorkImage &wi, const Vectors
 }
 
 // Normalises every sum through normalise(sum, x, y) and stores it as the pixel (x, y) of the
-// 16-bit image out, sized already: one pass. The sums are stored row by row, the image column by
-// column: tiles let both stream.
-template <class Normalise>
-void WriteImage(HiResPixel *sums, int32_t width, int32_t height, bool mono, Arry &out,
+// 16-bit image out, sized already: one pass. The sums (SumsChannels or SumsGrey) are stored row by
+// row, the image column by column: tiles let both stream.
+template <class Sums, class Normalise>
+void WriteImage(const Sums &sums, int32_t width, int32_t height, bool mono, Arry &out,
                 const Normalise &normalise) {
   Arr2DIter t;
   t.Init(&out);
@@ -150,15 +150,30 @@ void WriteImage(HiResPixel *sums, int32_t width, int32_t height, bool mono, Arry
   WalkTiles(width, height, [&](int32_t y, int32_t x0, int32_t x1) {
     // Locals the stores cannot reach: nothing is reloaded per pixel.
     const Normalise f = normalise;
+    const Sums row{sums.sums + size_t(y) * width};
     const bool grey = mono;
-    HiResPixel *row = sums + size_t(y) * width;
     uint64_t *o = reinterpret_cast<uint64_t *>(base + y * s1);
     const int64_t step = s0 / 8;
     for (int32_t x = x0; x < x1; ++x) {
-      f(row[x], x, y);
-      Store16(row[x], grey, o + x * step);
+      auto &&p = row.Load(x);
+      f(p, x, y);
+      row.Store(x, p);
+      Store16(p, grey, o + x * step);
     }
   });
+}
+
+// Whether each of the n colour vectors scales the three channels alike: equal channels stay equal.
+bool ChannelsAlike(const double (*vec)[3], int n) {
+  for (int k = 0; k < n; ++k)
+    if (vec[k][0] != vec[k][1] || vec[k][0] != vec[k][2])
+      return false;
+  return true;
+}
+
+// The same for the vectors of a normalisation (kind 0: none).
+bool VectorsAlike(const double (*vec)[3], int kind) {
+  return kind == 0 || ChannelsAlike(vec, kind == 1 ? 4 : 1);
 }
 
 // Leaves a sum as it is.
@@ -171,7 +186,7 @@ struct AsIs {
 uint32_t WorkImage::StoreScaled(int offset, double factor, Arry *out) {
   // Sums with clipping sums or signs are normalised first; all others are normalised in the same
   // pass that writes the image: every sum is read once.
-  if (normalised || HasClip() || isSigned || !pixels || !out) {
+  if (normalised || HasClip() || isSigned || !HasSums() || !out) {
     Normalize(static_cast<uint16_t>(offset), factor);
     return ToRGB16(out);
   }
@@ -179,14 +194,19 @@ uint32_t WorkImage::StoreScaled(int offset, double factor, Arry *out) {
   frameCopySize = 0;
   SizeRGB16Image(*out, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
   const Vectors v(*this, factor);
+  // Vectors that tint give grey sums three channels.
+  if (!VectorsAlike(v.vec, v.kind))
+    WidenSums();
   const bool mono = lastChannel == 0;
-  bool written = false;
-  WithPlainNormaliser(*this, v, [&](const auto &normalise) {
-    WriteImage(pixels.get(), width, height, mono, *out, normalise);
-    written = true;
+  WithSums([&](const auto sums) {
+    bool written = false;
+    WithPlainNormaliser(*this, v, [&](const auto &normalise) {
+      WriteImage(sums, width, height, mono, *out, normalise);
+      written = true;
+    });
+    if (!written)
+      WriteImage(sums, width, height, mono, *out, AsIs{});
   });
-  if (!written)
-    WriteImage(pixels.get(), width, height, mono, *out, AsIs{});
   if (v.kind != 0)
     decoder.interpolation = 1;
   normalised = 1;
@@ -194,10 +214,11 @@ uint32_t WorkImage::StoreScaled(int offset, double factor, Arry *out) {
 }
 
 uint32_t WorkImage::ToRGB16(Arry *out) const {
-  if (!pixels || !out)
+  if (!HasSums() || !out)
     return 0;
   SizeRGB16Image(*out, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-  WriteImage(pixels.get(), width, height, lastChannel == 0, *out, AsIs{});
+  WithSums(
+      [&](const auto sums) { WriteImage(sums, width, height, lastChannel == 0, *out, AsIs{}); });
   return frames;
 }
 
@@ -206,14 +227,20 @@ void WorkImage::DivideByCount() {
     return;
   const int64_t n = static_cast<int64_t>(PixelCount());
   const ByCount divide{lastChannel};
-  ORV_PARALLEL_ROWS
-  for (int64_t i = 0; i < n; ++i)
-    divide(pixels[i], 0, 0);
+  if (HasSums())
+    WithSums([&](const auto sums) {
+      ORV_PARALLEL_ROWS
+      for (int64_t i = 0; i < n; ++i) {
+        auto &&p = sums.Load(i);
+        divide(p, 0, 0);
+        sums.Store(i, p);
+      }
+    });
   normalised = 1;
 }
 
 void WorkImage::Normalize(uint16_t offset, double factor) {
-  if (normalised || !pixels)
+  if (normalised || !HasSums())
     return;
   frameCopy.reset(); // no more frames until the next clear
   frameCopySize = 0;
@@ -232,66 +259,84 @@ void WorkImage::Normalize(uint16_t offset, double factor) {
     double g[3] = {factor, factor, factor};
     if (!decoder.ChannelFactors(factor, g))
       g[0] = g[1] = g[2] = factor;
+    const bool all = clipFrames == frames;
+    if (!all && kind != 0 && clipping) {
+      kind = -1;
+      vec[0][0] = vec[0][1] = vec[0][2] = factor;
+    }
+    // Factors that tint give grey sums three channels.
+    if (!ChannelsAlike(&g, 1) || (!all && !VectorsAlike(vec, kind)))
+      WidenSums();
     WithClip([&](const auto sums) {
-      if (clipFrames == frames) {
-        ORV_PARALLEL_ROWS
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x) {
-            const size_t i = size_t(y) * width + x;
-            HiResPixel &p = pixels[i];
-            const HiResChannelSum &a = sums.Load(i);
-            for (int c = 0; c < 3; ++c)
-              if (a.weight[c] != 0)
-                p[c] = Store(std::trunc(g[c] * a.sum[c] / (a.weight[c] / 256.0) + e));
-            p.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) /
-                                       768);
-          }
-      } else {
-        if (kind != 0 && clipping) {
-          kind = -1;
-          vec[0][0] = vec[0][1] = vec[0][2] = factor;
-        }
-        ORV_PARALLEL_ROWS
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x) {
-            const size_t i = size_t(y) * width + x;
-            HiResPixel &p = pixels[i];
-            const HiResChannelSum &a = sums.Load(i);
-            const uint64_t G = alpha ? uint64_t{static_cast<uint32_t>(p.w)}
-                                     : uint64_t{static_cast<uint32_t>(p.w)} * 256;
-            const double *v = vectorOf(x, y);
-            for (int c = 0; c < 3; ++c) {
-              const double Wc = a.weight[c];
-              if (Wc != 0) {
-                const double acc = g[c] * a.sum[c];
-                const double r = G != 0 ? (Channel(p, c, sign) * v[c] + acc) / ((G + Wc) / 256.0)
-                                        : acc / (Wc / 256.0);
-                p[c] = Store(std::trunc(r + e));
-              } else if (G != 0) {
-                p[c] = Store(std::trunc(Channel(p, c, sign) * v[c] / (G / 256.0) + e));
-              }
+      WithSums([&](const auto means) {
+        if (all) {
+          ORV_PARALLEL_ROWS
+          for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+              const size_t i = size_t(y) * width + x;
+              auto &&p = means.Load(i);
+              const HiResChannelSum &a = sums.Load(i);
+              for (int c = 0; c < 3; ++c)
+                if (a.weight[c] != 0)
+                  p[c] = Store(std::trunc(g[c] * a.sum[c] / (a.weight[c] / 256.0) + e));
+              p.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) /
+                                         768);
+              means.Store(i, p);
             }
-            p.w = static_cast<int32_t>(
-                (uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 3 * G + 384) / 768);
-          }
-      }
+        } else {
+          ORV_PARALLEL_ROWS
+          for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+              const size_t i = size_t(y) * width + x;
+              auto &&p = means.Load(i);
+              const HiResChannelSum &a = sums.Load(i);
+              const uint64_t G = alpha ? uint64_t{static_cast<uint32_t>(p.w)}
+                                       : uint64_t{static_cast<uint32_t>(p.w)} * 256;
+              const double *v = vectorOf(x, y);
+              for (int c = 0; c < 3; ++c) {
+                const double Wc = a.weight[c];
+                if (Wc != 0) {
+                  const double acc = g[c] * a.sum[c];
+                  const double r = G != 0 ? (Channel(p, c, sign) * v[c] + acc) / ((G + Wc) / 256.0)
+                                          : acc / (Wc / 256.0);
+                  p[c] = Store(std::trunc(r + e));
+                } else if (G != 0) {
+                  p[c] = Store(std::trunc(Channel(p, c, sign) * v[c] / (G / 256.0) + e));
+                }
+              }
+              p.w = static_cast<int32_t>(
+                  (uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 3 * G + 384) / 768);
+              means.Store(i, p);
+            }
+        }
+      });
     });
     clip.reset();
     greyClip.reset();
     clipCursor = Arr2DIter();
     clipFrames = 0;
   } else if (!isSigned) {
-    WithPlainNormaliser(*this, vs, [&](const auto &normalise) {
-      ORV_PARALLEL_ROWS
-      for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-          normalise(At(x, y), x, y);
+    if (!VectorsAlike(vec, kind))
+      WidenSums();
+    WithSums([&](const auto sums) {
+      WithPlainNormaliser(*this, vs, [&](const auto &normalise) {
+        ORV_PARALLEL_ROWS
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * width + x;
+            auto &&p = sums.Load(i);
+            normalise(p, x, y);
+            sums.Store(i, p);
+          }
+      });
     });
     if (kind != 0)
       decoder.interpolation = 1;
     normalised = 1;
     return;
   } else {
+    // Signed sums are three channels, widened before the parallel loop.
+    Pixels();
     ORV_PARALLEL_ROWS
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {
@@ -322,20 +367,27 @@ void WorkImage::Normalize(uint16_t offset, double factor) {
 bool WorkImage::ApplyColorFactors() {
   double vec[4][3];
   const int kind = decoder.ColorVectors(vec, 1.0);
-  if (kind == 0 || !pixels)
+  if (kind == 0 || !HasSums())
     return false;
+  // Factors that tint give grey sums three channels.
+  if (!VectorsAlike(vec, kind))
+    WidenSums();
   const std::vector<uint8_t> cx = CellParity(width, scale), cy = CellParity(height, scale);
-  ORV_PARALLEL_ROWS
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      HiResPixel &p = At(x, y);
-      const double *v = kind == 1 ? vec[cy[y] * 2 + cx[x]] : vec[0];
-      for (int c = 0; c < 3; ++c) {
-        const double r = std::trunc(Channel(p, c, isSigned) * v[c]);
-        p[c] =
-            isSigned ? static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0)) : Store(r);
+  WithSums([&](const auto sums) {
+    ORV_PARALLEL_ROWS
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const size_t i = size_t(y) * width + x;
+        auto &&p = sums.Load(i);
+        const double *v = kind == 1 ? vec[cy[y] * 2 + cx[x]] : vec[0];
+        for (int c = 0; c < 3; ++c) {
+          const double r = std::trunc(Channel(p, c, isSigned) * v[c]);
+          p[c] = isSigned ? static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0))
+                          : Store(r);
+        }
+        sums.Store(i, p);
       }
-    }
+  });
   decoder.interpolation = 1;
   clipping = 0;
   return true;

@@ -75,7 +75,7 @@ void SetSurfaceFitHost(SurfaceFitHost *host) { gSurfaceHost = host; }
 
 const char *WorkImage::FitPolynomial(int bits, uint32_t order) {
   DivideByCount();
-  if (!pixels)
+  if (!HasSums())
     return nullptr;
   const double aspect = static_cast<double>(height) / width;
   const Arry x = Ramp(width, -1, 1), y = Ramp(height, -aspect, aspect);
@@ -110,7 +110,7 @@ const char *WorkImage::FitPolynomialTiles(int bits, uint32_t order, uint32_t til
   if (tileSize == 0)
     return FitPolynomial(bits, order);
   DivideByCount();
-  if (!pixels)
+  if (!HasSums())
     return nullptr;
   TileIter tiles;
   tiles.Init(static_cast<int32_t>(std::min<uint32_t>(tileSize, INT32_MAX)), width, height);
@@ -132,6 +132,7 @@ const char *WorkImage::FitPolynomialTiles(int bits, uint32_t order, uint32_t til
     progress->Start();
   }
   const size_t n = PixelCount();
+  HiResPixel *const pixels = Pixels();
   for (size_t i = 0; i < n; ++i)
     pixels[i].w = 0;
   std::vector<double> acc(n);
@@ -177,7 +178,7 @@ const char *WorkImage::FitPolynomialTiles(int bits, uint32_t order, uint32_t til
 
 const char *WorkImage::FitRadialSurface(int bits, int order, ProgressInfo *progress) {
   DivideByCount();
-  if (!pixels)
+  if (!HasSums())
     return nullptr;
   SurfaceFitHost *host = GetSurfaceFitHost();
   if (!host)

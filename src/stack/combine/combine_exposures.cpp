@@ -20,7 +20,7 @@ inline int32_t Store(uint64_t v) {
 inline uint64_t Trunc(double v) { return v > 0 ? static_cast<uint64_t>(v) : 0; }
 
 bool SameSize(const WorkImage &a, const WorkImage &b) {
-  return a.Width() == b.Width() && a.Height() == b.Height() && a.pixels && b.pixels;
+  return a.Width() == b.Width() && a.Height() == b.Height() && a.HasSums() && b.HasSums();
 }
 
 } // namespace
@@ -32,8 +32,9 @@ double ExposureRatio(const WorkImage &a, const WorkImage &b, uint16_t low, uint1
   uint64_t inRange = 0, other = 0;
   double sumIn = 0, sumOther = 0;
   const size_t n = a.PixelCount();
+  const HiResPixel *const sa = a.Pixels(), *const sb = b.Pixels();
   for (size_t i = 0; i < n; ++i) {
-    const HiResPixel &pa = a.pixels[i], &pb = b.pixels[i];
+    const HiResPixel &pa = sa[i], &pb = sb[i];
     if (pa.w == 0 || pb.w == 0)
       continue;
     const uint64_t sA = Sum3(pa), sB = Sum3(pb);
@@ -60,8 +61,8 @@ bool CombineExposures(WorkImage &a, const WorkImage &b, const ExposureMix &mix, 
     return false;
   const bool bDarker = mix.ratio <= 1.0;
   const double f = bDarker ? mix.ratio : 1.0 / mix.ratio;
-  const HiResPixel *dark = bDarker ? b.pixels.get() : a.pixels.get();
-  const HiResPixel *light = bDarker ? a.pixels.get() : b.pixels.get();
+  const HiResPixel *dark = bDarker ? b.Pixels() : a.Pixels();
+  const HiResPixel *light = bDarker ? a.Pixels() : b.Pixels();
   const bool aIsDark = !bDarker;
   const int64_t lowSum = 3 * int64_t{mix.low};
   // The width of the blending zone in the darker image's sum, at least 20.
@@ -70,7 +71,7 @@ bool CombineExposures(WorkImage &a, const WorkImage &b, const ExposureMix &mix, 
   const uint32_t high = mix.high;
 
   const size_t n = a.PixelCount();
-  HiResPixel *out = a.pixels.get();
+  HiResPixel *out = a.Pixels();
   for (size_t i = 0; i < n; ++i) {
     const HiResPixel &d = dark[i];
     const HiResPixel &l = light[i];

@@ -333,7 +333,7 @@ std::optional<bool> StackJob::TakeReadAhead(const ImageListEntry &e, bool forAdd
 bool StackJob::CalibratesAhead(const ImageListEntry &e, bool identifying) const {
   const ImageAlignment &a = e.alignment;
   return !(Options() & StackOptAlpha) && !(identifying && reference.Count() > 0) &&
-         !(a.format & 1) && accumulator.pixels && a.preamp != 0 && std::isfinite(a.preamp) &&
+         !(a.format & 1) && accumulator.HasSums() && a.preamp != 0 && std::isfinite(a.preamp) &&
          PreparesBeforeSampling(accumulator, a);
 }
 

@@ -93,7 +93,7 @@ void ToRowList(const PixelEntryBuffer &in, BadPixelRowList &out, int32_t rows) {
 }
 
 void DemosaicSum(WorkImage &wi, int pattern) {
-  if (!wi.pixels || wi.lastChannel != 0 || pattern < 0)
+  if (!wi.HasSums() || wi.lastChannel != 0 || pattern < 0)
     return;
   // Means, not sums: the decoder's interpolation adds neighbours in 32 bits.
   wi.DivideByCount();
@@ -104,6 +104,7 @@ void DemosaicSum(WorkImage &wi, int pattern) {
   d.interpolation = 1;
   d.mode = static_cast<uint8_t>((d.mode & ~(RdInputMask | RdStreaming)) | RdInputInt32);
   Arr2DIter src;
+  wi.Pixels(); // the decoder reads three channels
   wi.PixelIter(src, true);
   d.Start(src, nullptr);
   const int32_t h = wi.Height();
@@ -164,11 +165,12 @@ FlatPostResult PostProcessFlat(WorkImage &wi, const FlatMasterOptions &o, const 
     DemosaicSum(wi, run.pattern);
   const bool mono = (o.bits & FlatMonochrome) != 0;
   if (mono) {
-    if (m != 1 && wi.pixels) {
+    if (m != 1 && wi.HasSums()) {
       const int k = ((m >> 0) & 1) + ((m >> 1) & 1) + ((m >> 2) & 1);
       const size_t n = wi.PixelCount();
+      HiResPixel *const pixels = wi.Pixels();
       for (size_t i = 0; i < n; ++i) {
-        HiResPixel &p = wi.pixels[i];
+        HiResPixel &p = pixels[i];
         uint64_t s = 0;
         for (int c = 0; c < 3; ++c)
           if (m & (1u << c))

@@ -507,7 +507,7 @@ TEST(WorkImage, StoreScaledEqualsNormaliseThenConvert) {
       w->decoder.coverXY = 1.5;
     }
     for (size_t i = 0; i < two.PixelCount(); ++i) {
-      HiResPixel &p = two.pixels[i];
+      HiResPixel &p = two.Pixels()[i];
       p.w = static_cast<int32_t>(weights[rng() % std::size(weights)]);
       for (int k = 0; k < 3; ++k) {
         // Listed extremes, exact multiples of the weight and plain values.
@@ -517,7 +517,7 @@ TEST(WorkImage, StoreScaledEqualsNormaliseThenConvert) {
                                        : static_cast<uint32_t>(rng());
         p[k] = static_cast<int32_t>(v);
       }
-      one.pixels[i] = p;
+      one.Pixels()[i] = p;
     }
     Arry image2, image1;
     two.Normalize(0, c.factor);
@@ -526,7 +526,7 @@ TEST(WorkImage, StoreScaledEqualsNormaliseThenConvert) {
     ASSERT_EQ(image1.DimSize(0), 131u);
     ASSERT_EQ(image1.DimSize(1), 70u);
     EXPECT_EQ(std::memcmp(image1.Data(), image2.Data(), 131 * 70 * 8), 0);
-    EXPECT_EQ(std::memcmp(one.pixels.get(), two.pixels.get(), 131 * 70 * sizeof(HiResPixel)), 0);
+    EXPECT_EQ(std::memcmp(one.Pixels(), two.Pixels(), 131 * 70 * sizeof(HiResPixel)), 0);
     EXPECT_EQ(one.normalised, 1);
     EXPECT_EQ(one.decoder.interpolation, two.decoder.interpolation);
     // Each word the clamped sum: grey sums in all three colour words, the weight in the fourth.

@@ -78,6 +78,7 @@ struct StackResult {
   int64_t rejected = 0;
   int planesKept = 0;      // frames given as grey planes that were added as such
   bool oneChannel = false; // the clipping sums ended as one channel
+  int greySumsKept = 0;    // frames after which the main sums were still one channel
 };
 
 // The frame loaded as a reader hands it on: a grey plane (word 0 of each pixel) when plane,
@@ -151,6 +152,7 @@ StackResult Stack(std::vector<Arry> &frames, const std::vector<ImageAlignment> &
       EXPECT_TRUE(AddFrameCorrected(wi, *f.it, a[k], none, 0, rc));
       r.rejected += rc.rejected;
       r.planesKept += plane && f.StillAPlane();
+      r.greySumsKept += wi.GreySums();
     }
     rc.FinishPass();
     if (pass == 0) {
@@ -183,7 +185,7 @@ void Append(std::vector<char> &bytes, const void *p, size_t n) {
 // noisy pixels, the description and the count.
 void Append(std::vector<char> &bytes, const StackResult &r) {
   const size_t n = r.wi->PixelCount();
-  Append(bytes, r.wi->pixels.get(), n * sizeof(HiResPixel));
+  Append(bytes, r.wi->Pixels(), n * sizeof(HiResPixel));
   Append(bytes, r.map.Data(), n * 8);
   if (r.sigma.Data())
     Append(bytes, r.sigma.Data(), n * 8);
@@ -368,7 +370,7 @@ TEST(Stacking, SameResultOnAnyNumberOfThreads) {
     std::vector<char> bytes;
     Append(bytes, rotated);
     Append(bytes, shifted);
-    Append(bytes, half.pixels.get(), half.PixelCount() * sizeof(HiResPixel));
+    Append(bytes, half.Pixels(), half.PixelCount() * sizeof(HiResPixel));
     return bytes;
   };
   const std::vector<char> one = run(1), several = run(4);
@@ -451,7 +453,7 @@ TEST(Stacking, SameResultOnScalarAndVectorWalk) {
       FrameSampler::UseVectorKernels(true);
       std::vector<char> bytes;
       Append(bytes, r);
-      Append(bytes, mean.pixels.get(), mean.PixelCount() * sizeof(HiResPixel));
+      Append(bytes, mean.Pixels(), mean.PixelCount() * sizeof(HiResPixel));
       // Every case adds something and rejects something.
       EXPECT_GT(r.rejected, 0);
       EXPECT_GT(mean.At(kSize / 2 * c.scale, kSize / 2 * c.scale).w, 0);
@@ -490,9 +492,10 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
     double scale;
     bool rotated;
     Calib calib;
-    bool staysGrey;       // every frame given as a plane is added as one
+    bool staysGrey;       // every frame given as a plane is added as one (the main sums too)
     int mode = 2;         // of the rejection
     int colourFrame = -1; // tinted in the second pass
+    bool tintedFactors = false; // channel factors that differ: the result is not grey
   } cases[] = {
       {"rotated", 1.0, true, None, true},
       {"shifted", 1.0, false, None, true},
@@ -507,6 +510,8 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
       {"deviation upper, shifted", 1.0, false, None, true, 1},
       {"one frame with colour, rotated", 1.0, true, None, true, 2, 7},
       {"deviation, one frame with colour, shifted", 1.0, false, None, true, 0, 7},
+      {"tinted channel factors, rotated", 1.0, true, None, true, 2, -1, true},
+      {"deviation, tinted channel factors, shifted", 1.0, false, None, true, 0, -1, true},
   };
   const bool vectorWalk = FrameSampler::VectorKernels();
   for (const Case &c : cases)
@@ -515,10 +520,16 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
         continue;
       SCOPED_TRACE(std::string(c.what) + (vector ? ", vector walk" : ", scalar walk"));
       const std::vector<ImageAlignment> &align = c.rotated ? s.align : shifted;
-      auto run = [&](bool planes, int &kept, bool &oneChannel) {
+      auto run = [&](bool planes, int &kept, bool &oneChannel, int &greySumsKept) {
         FrameSampler::UseVectorKernels(vector);
         auto wi = std::make_unique<WorkImage>();
+        // Grey main sums with the planes, three channels from the start without.
+        wi->greyStack = planes;
         wi->Allocate(kSize, kSize, c.scale);
+        if (c.tintedFactors) {
+          wi->decoder.factor0 = 70000;
+          wi->decoder.factor1 = 50000;
+        }
         if (!planes)
           wi->AllocateClipBuffer(static_cast<uint32_t>(wi->Width()),
                                  static_cast<uint32_t>(wi->Height()));
@@ -529,7 +540,9 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
             Stack(s.dirty, align, std::move(wi), &corr, planes, c.mode, c.colourFrame);
         kept = r.planesKept;
         oneChannel = r.oneChannel;
+        greySumsKept = r.greySumsKept;
         WorkImage mean;
+        mean.greyStack = planes;
         mean.Allocate(kSize, kSize, c.scale);
         mean.Clear(false);
         for (size_t k = 0; k < s.dirty.size(); ++k) {
@@ -538,22 +551,74 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
           EXPECT_TRUE(AddFrameCorrected(mean, *f.it, align[k], corr, 15000, none));
         }
         FrameSampler::UseVectorKernels(true);
+        // The plain mean keeps one channel as long as every frame comes grey.
+        EXPECT_EQ(mean.GreySums(), planes && c.staysGrey);
         std::vector<char> bytes;
         Append(bytes, r);
-        Append(bytes, mean.pixels.get(), mean.PixelCount() * sizeof(HiResPixel));
+        Append(bytes, mean.Pixels(), mean.PixelCount() * sizeof(HiResPixel));
         EXPECT_GT(r.rejected, 0);
         return bytes;
       };
-      int keptByPlanes = 0, keptByArrays = 0;
+      int keptByPlanes = 0, keptByArrays = 0, sumsByPlanes = 0, sumsByArrays = -1;
       bool greyByPlanes = false, greyByArrays = true;
-      const std::vector<char> planes = run(true, keptByPlanes, greyByPlanes),
-                              channels = run(false, keptByArrays, greyByArrays);
+      const std::vector<char> planes = run(true, keptByPlanes, greyByPlanes, sumsByPlanes),
+                              channels = run(false, keptByArrays, greyByArrays, sumsByArrays);
       EXPECT_EQ(keptByArrays, 0);
       EXPECT_FALSE(greyByArrays); // three channels stay three
+      EXPECT_EQ(sumsByArrays, 0);
       const int passes = c.mode == 2 ? 2 : 3, given = passes * kFrames - (c.colourFrame >= 0);
       EXPECT_EQ(keptByPlanes, c.staysGrey ? given : 0);
       EXPECT_EQ(greyByPlanes, c.staysGrey && c.colourFrame < 0);
+      // The main sums stay one channel up to the tinted frame (all passes without one).
+      EXPECT_EQ(sumsByPlanes, !c.staysGrey         ? 0
+                              : c.colourFrame >= 0 ? kFrames + c.colourFrame
+                                                   : passes * kFrames);
       ASSERT_EQ(planes.size(), channels.size());
       EXPECT_TRUE(std::memcmp(planes.data(), channels.data(), planes.size()) == 0);
     }
+}
+
+// A reference mean set into grey main sums: a grey one keeps them one channel, a tinted one or
+// one under channel factors that differ widens them. The references and the limits made of them
+// are those of three channels either way.
+TEST(Stacking, ReferenceMeansOfGreySums) {
+  const Arry grey = MakeImage(kSize, kSize, [](int32_t x, int32_t y) {
+    return dRGB16::Grey(static_cast<uint16_t>(1000 + x * 7 + y * 3));
+  });
+  Arry tinted;
+  tinted.Assign(grey, 0);
+  char *p = PixelPtr(tinted, kSize - 1, kSize - 1);
+  SetdRGB16Word(p, 2, static_cast<uint16_t>(dRGB16Word(p, 2) + 1));
+  const struct {
+    const char *what;
+    const Arry *mean;
+    int32_t factor0;
+    bool staysGrey;
+  } cases[] = {
+      {"grey", &grey, 0, true},
+      {"tinted in one pixel", &tinted, 0, false},
+      {"grey under channel factors", &grey, 70000, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkImage one, three;
+    one.greyStack = 1;
+    RejectionController a, b;
+    for (auto [w, rc] : {std::pair{&one, &a}, std::pair{&three, &b}}) {
+      w->AllocatePlain(kSize, kSize);
+      w->decoder.factor0 = c.factor0;
+      w->decoder.factor1 = c.factor0;
+      rc->Attach(0, w, false);
+      rc->SetDeviationLimits(0.15f, -0.15f);
+      ASSERT_EQ(rc->SetReference(c.mean), nullptr);
+    }
+    EXPECT_EQ(one.GreySums(), c.staysGrey);
+    EXPECT_EQ(one.greyClip != nullptr, c.staysGrey);
+    a.StartNextPass();
+    b.StartNextPass();
+    EXPECT_EQ(one.GreySums(), c.staysGrey);
+    ASSERT_FALSE(three.GreySums());
+    EXPECT_EQ(std::memcmp(one.Pixels(), three.Pixels(), three.PixelCount() * sizeof(HiResPixel)),
+              0);
+  }
 }

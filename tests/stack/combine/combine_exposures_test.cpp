@@ -19,7 +19,7 @@ void Fill(WorkImage &wi, int32_t w, int32_t h, std::initializer_list<Px> px) {
   wi.AllocatePlain(w, h);
   size_t i = 0;
   for (const Px &p : px) {
-    HiResPixel &o = wi.pixels[i++];
+    HiResPixel &o = wi.Pixels()[i++];
     o.r = static_cast<int32_t>(p.r);
     o.g = static_cast<int32_t>(p.g);
     o.b = static_cast<int32_t>(p.b);
@@ -88,12 +88,12 @@ TEST(CombineExposures, ChoosesDarkBrightOrBlend) {
   Fill(b, 5, 1,
        {{50, 50, 50, 4}, {200, 200, 200, 4}, {10, 10, 10, 4}, {600, 600, 600, 4}, {9, 9, 9, 0}});
   ASSERT_TRUE(CombineExposures(a, b, {100, 1000, 0.5}, false));
-  ExpectPixel(a.pixels[0], {200, 300, 400, 2}, "below low");
+  ExpectPixel(a.Pixels()[0], {200, 300, 400, 2}, "below low");
   // t = (300 << 13) / 1350 = 1820, v = 6372: (200 t + 250 v) >> 13, (2 v + 4 t) >> 13.
-  ExpectPixel(a.pixels[1], {238, 238, 238, 2}, "blend");
-  ExpectPixel(a.pixels[2], {10, 10, 10, 4}, "saturated");
-  ExpectPixel(a.pixels[3], {600, 600, 600, 4}, "beyond zone");
-  ExpectPixel(a.pixels[4], {350, 350, 350, 3}, "no dark data");
+  ExpectPixel(a.Pixels()[1], {238, 238, 238, 2}, "blend");
+  ExpectPixel(a.Pixels()[2], {10, 10, 10, 4}, "saturated");
+  ExpectPixel(a.Pixels()[3], {600, 600, 600, 4}, "beyond zone");
+  ExpectPixel(a.Pixels()[4], {350, 350, 350, 3}, "no dark data");
 }
 
 TEST(CombineExposures, RatioAboveOneMakesTheFirstImageTheDarker) {
@@ -103,14 +103,14 @@ TEST(CombineExposures, RatioAboveOneMakesTheFirstImageTheDarker) {
   Fill(a, 1, 1, {{70, 80, 90, 5}});
   Fill(b, 1, 1, {{1, 1, 1, 1}});
   ASSERT_TRUE(CombineExposures(a, b, {100, 1000, 1.0}, false));
-  ExpectPixel(a.pixels[0], {70, 80, 90, 5}, "e = 1");
+  ExpectPixel(a.Pixels()[0], {70, 80, 90, 5}, "e = 1");
 
   Fill(a, 3, 1, {{10, 10, 10, 1}, {5000, 5000, 5000, 7}, {1, 2, 3, 0}});
   Fill(b, 3, 1, {{400, 800, 1200, 2}, {100, 100, 100, 2}, {4, 4, 4, 0}});
   ASSERT_TRUE(CombineExposures(a, b, {100, 1000, 4.0}, false));
-  ExpectPixel(a.pixels[0], {100, 200, 300, 2}, "b scaled");
-  ExpectPixel(a.pixels[1], {5000, 5000, 5000, 7}, "a kept");
-  ExpectPixel(a.pixels[2], {1, 2, 3, 0}, "no data kept");
+  ExpectPixel(a.Pixels()[0], {100, 200, 300, 2}, "b scaled");
+  ExpectPixel(a.Pixels()[1], {5000, 5000, 5000, 7}, "a kept");
+  ExpectPixel(a.Pixels()[2], {1, 2, 3, 0}, "no data kept");
 }
 
 TEST(CombineExposures, TestImageAndNarrowZone) {
@@ -120,8 +120,8 @@ TEST(CombineExposures, TestImageAndNarrowZone) {
   Fill(b, 2, 1, {{101, 101, 100, 1}, {107, 107, 106, 1}});
   ASSERT_TRUE(CombineExposures(a, b, {100, 100, 1.0}, true));
   // (101 * 819 + 100 * 7373) >> 13 = 100, g blended, r and b zero.
-  ExpectPixel(a.pixels[0], {0, 100, 0, 1}, "zone");
-  ExpectPixel(a.pixels[1], {107, 107, 106, 1}, "beyond the 20-wide zone");
+  ExpectPixel(a.Pixels()[0], {0, 100, 0, 1}, "zone");
+  ExpectPixel(a.Pixels()[1], {107, 107, 106, 1}, "beyond the 20-wide zone");
 }
 
 TEST(CombineExposures, StackedSumsBeyond32Bits) {
@@ -131,10 +131,10 @@ TEST(CombineExposures, StackedSumsBeyond32Bits) {
   Fill(a, 2, 1, {{10, 10, 10, 1}, {3000000000u, 100, 100, 1}});
   Fill(b, 2, 1, {{524289, 0, 0, 1}, {500, 500, 500, 1}});
   ASSERT_TRUE(CombineExposures(a, b, {0, 1000, 1.0}, false));
-  ExpectPixel(a.pixels[0], {524289, 0, 0, 1}, "far beyond the zone");
+  ExpectPixel(a.Pixels()[0], {524289, 0, 0, 1}, "far beyond the zone");
   // t = (1500 << 13) / 3000 = 4096, v = 4096: (500 t + 3e9 v) >> 13.
-  EXPECT_EQ(static_cast<uint32_t>(a.pixels[1].r), 1500000250u);
-  EXPECT_EQ(static_cast<uint32_t>(a.pixels[1].g), 300u);
+  EXPECT_EQ(static_cast<uint32_t>(a.Pixels()[1].r), 1500000250u);
+  EXPECT_EQ(static_cast<uint32_t>(a.Pixels()[1].g), 300u);
 }
 
 TEST(CombineExposures, RefusesImagesOfDifferentSizes) {
@@ -142,5 +142,5 @@ TEST(CombineExposures, RefusesImagesOfDifferentSizes) {
   Fill(a, 2, 1, {{1, 2, 3, 1}, {4, 5, 6, 1}});
   Fill(b, 1, 2, {{9, 9, 9, 1}, {9, 9, 9, 1}});
   EXPECT_FALSE(CombineExposures(a, b, {100, 1000, 1.0}, false));
-  ExpectPixel(a.pixels[0], {1, 2, 3, 1}, "untouched");
+  ExpectPixel(a.Pixels()[0], {1, 2, 3, 1}, "untouched");
 }

@@ -83,6 +83,7 @@ std::vector<std::string> WriteFrames(const Scratch &s, Arry &master) {
 struct Outcome {
   std::vector<unsigned char> sums, clip;
   bool greyClip = false; // the clipping sums were held as one channel
+  bool greySums = false; // so were the main sums
   uint32_t frames = 0, clipFrames = 0;
   std::vector<float> rejected;
   int takenAhead = 0, calibratedAhead = 0;
@@ -127,6 +128,8 @@ protected:
     StackJob job(nullptr, &list);
     job.SetMaster(list.MasterEntry(), false);
     job.BuildList();
+    // Grey frames that clip: main sums of one channel, as the set-up allocates them.
+    job.accumulator.greyStack = 1;
     job.accumulator.Allocate(kW, kH, 1.0);
     job.accumulator.includeEdges = 1;
     const Arry dark = Grey([](int x, int y) { return 300 + (x * 7 + y * 3) % 20; });
@@ -185,8 +188,14 @@ protected:
     Outcome o;
     WorkImage &w = job.accumulator;
     const size_t n = size_t(w.Width()) * size_t(w.Height());
-    const auto *sums = reinterpret_cast<const unsigned char *>(w.pixels.get());
-    o.sums.assign(sums, sums + n * sizeof(w.pixels[0]));
+    // The main sums as three channels, whether held so or as one.
+    w.WithSums([&](const auto sums) {
+      for (size_t i = 0; i < n; ++i) {
+        const HiResPixel &p = sums.Load(i);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(&p);
+        o.sums.insert(o.sums.end(), bytes, bytes + sizeof p);
+      }
+    });
     // The clipping sums as three channels, whether held so or as one.
     if (w.HasClip())
       w.WithClip([&](const auto sums) {
@@ -197,6 +206,7 @@ protected:
         }
       });
     o.greyClip = w.greyClip != nullptr;
+    o.greySums = w.GreySums();
     o.frames = w.frames;
     o.clipFrames = w.clipFrames;
     for (int i = 0; i < job.privateList.Size(); ++i)
@@ -263,10 +273,12 @@ TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
   // The later passes take the master from its grey plane, not from a four-word copy.
   EXPECT_TRUE(o.masterKeptAsPlane);
   EXPECT_TRUE(o.greyClip);
+  EXPECT_TRUE(o.greySums);
   ImageFileIter::UseGreyPlanes(false);
   const Outcome copied = Run(names, master, 8, 4, size_t{1} << 30);
   ImageFileIter::UseGreyPlanes(true);
   EXPECT_TRUE(copied.greyClip); // frames of three equal channels keep them grey too
+  EXPECT_TRUE(copied.greySums);
   EXPECT_TRUE(copied.sums == o.sums);
   EXPECT_TRUE(copied.clip == o.clip);
   EXPECT_EQ(copied.rejected, o.rejected);
