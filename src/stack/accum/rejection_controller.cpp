@@ -137,17 +137,15 @@ void RejectionController::StartNextPass() {
   const int64_t n = static_cast<int64_t>(wi.PixelCount());
   // Pixels are independent: the loops may run in parallel.
   if (mode == 2) {
-    wi.WithClip([&](const auto sums) {
-      wi.WithSums([&](const auto refs) {
-        ORV_PARALLEL_ROWS
-        for (int64_t i = 0; i < n; ++i) {
-          auto &&r = refs.Load(i);
-          const HiResChannelSum &a = sums.Load(i);
-          for (int c = 0; c < 3; ++c)
-            r[c] = static_cast<int32_t>(AsFloat(r[c]) * factor) + a.sum[c];
-          refs.Store(i, r);
-        }
-      });
+    wi.WithClipAndSums([&](const auto sums, const auto refs) {
+      ORV_PARALLEL_ROWS
+      for (int64_t i = 0; i < n; ++i) {
+        auto &&r = refs.Load(i);
+        const HiResChannelSum &a = sums.Load(i);
+        for (int c = 0; c < 3; ++c)
+          r[c] = static_cast<int32_t>(AsFloat(r[c]) * factor) + a.sum[c];
+        refs.Store(i, r);
+      }
     });
     rules = RulesUpper;
   } else {
@@ -181,32 +179,29 @@ uint32_t RejectionController::FinishPass() {
   if (mode != 2) {
     limitFactor = 0;
     const bool first = pass == 0;
-    return wi.WithClip([&](const auto sums) {
-      return wi.WithSums([&](const auto refs) {
-        uint32_t empty = 0;
-        ORV_PARALLEL_ROWS_SUM(empty)
-        for (int64_t i = 0; i < n; ++i) {
-          auto &&r = refs.Load(i);
-          auto &&a = sums.Load(i);
-          for (int c = 0; c < 3; ++c) {
-            if (a.weight[c] != 0) {
-              const int32_t mean = static_cast<int32_t>(a.sum[c] * 256.0 / a.weight[c]);
-              r[c] = mean;
-              a.sum[c] = mean;
-            } else if (first) {
-              ++empty;
-            } else {
-              a.sum[c] = r[c];
-              a.weight[c] = 256;
-            }
+    return wi.WithClipAndSums([&](const auto sums, const auto refs) {
+      uint32_t empty = 0;
+      ORV_PARALLEL_ROWS_SUM(empty)
+      for (int64_t i = 0; i < n; ++i) {
+        auto &&r = refs.Load(i);
+        auto &&a = sums.Load(i);
+        for (int c = 0; c < 3; ++c) {
+          if (a.weight[c] != 0) {
+            const int32_t mean = static_cast<int32_t>(a.sum[c] * 256.0 / a.weight[c]);
+            r[c] = mean;
+            a.sum[c] = mean;
+          } else if (first) {
+            ++empty;
+          } else {
+            a.sum[c] = r[c];
+            a.weight[c] = 256;
           }
-          r.w =
-              static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) / 768);
-          refs.Store(i, r);
-          sums.Store(i, a);
         }
-        return empty;
-      });
+        r.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) / 768);
+        refs.Store(i, r);
+        sums.Store(i, a);
+      }
+      return empty;
     });
   }
   if (pass != 0)
@@ -227,32 +222,30 @@ uint32_t RejectionController::FinishPass() {
   });
   for (int c = 0; c < 3; ++c)
     blindShare[c] = covered[c] ? static_cast<float>(double(blind[c]) / covered[c]) : 0.0f;
-  return wi.WithClip([&](const auto sums) {
-    return wi.WithSums([&](const auto refs) {
-      uint32_t empty = 0;
-      ORV_PARALLEL_ROWS_SUM(empty)
-      for (int64_t i = 0; i < n; ++i) {
-        auto &&r = refs.Load(i);
-        auto &&a = sums.Load(i);
-        const uint64_t before = uint64_t{a.weight[0]} + a.weight[1] + a.weight[2];
-        for (int c = 0; c < 3; ++c) {
-          if (a.weight[c] == 0) {
-            ++empty;
-            continue;
-          }
-          const double count = a.weight[c] / 256.0;
-          const double mean = a.sum[c] / count;
-          const double variance = std::max(0.0, static_cast<double>(AsFloat(r[c])) / count);
-          r[c] = FromFloat(static_cast<float>(std::sqrt(variance)));
-          a.sum[c] = static_cast<int32_t>(mean);
-          a.weight[c] = 256;
+  return wi.WithClipAndSums([&](const auto sums, const auto refs) {
+    uint32_t empty = 0;
+    ORV_PARALLEL_ROWS_SUM(empty)
+    for (int64_t i = 0; i < n; ++i) {
+      auto &&r = refs.Load(i);
+      auto &&a = sums.Load(i);
+      const uint64_t before = uint64_t{a.weight[0]} + a.weight[1] + a.weight[2];
+      for (int c = 0; c < 3; ++c) {
+        if (a.weight[c] == 0) {
+          ++empty;
+          continue;
         }
-        r.w = static_cast<int32_t>((before + 384) / 768);
-        refs.Store(i, r);
-        sums.Store(i, a);
+        const double count = a.weight[c] / 256.0;
+        const double mean = a.sum[c] / count;
+        const double variance = std::max(0.0, static_cast<double>(AsFloat(r[c])) / count);
+        r[c] = FromFloat(static_cast<float>(std::sqrt(variance)));
+        a.sum[c] = static_cast<int32_t>(mean);
+        a.weight[c] = 256;
       }
-      return empty;
-    });
+      r.w = static_cast<int32_t>((before + 384) / 768);
+      refs.Store(i, r);
+      sums.Store(i, a);
+    }
+    return empty;
   });
 }
 
@@ -267,22 +260,20 @@ void RejectionController::ExportMean(Arry *out, uint16_t offset, double f) const
   Arr2DIter t;
   t.Init(out);
   const double b = wi.isSigned ? offset : 0;
-  wi.WithClip([&](const auto sums) {
-    wi.WithSums([&](const auto refs) {
-      for (int32_t y = 0; y < wi.Height(); ++y)
-        for (int32_t x = 0; x < wi.Width(); ++x) {
-          const size_t i = size_t(y) * wi.Width() + x;
-          const HiResChannelSum &a = sums.Load(i);
-          dRGB16 q;
-          for (int c = 0; c < 3; ++c) {
-            const double s = wi.isSigned ? static_cast<double>(a.sum[c])
-                                         : static_cast<double>(static_cast<uint32_t>(a.sum[c]));
-            q.w[c] = Clamp16(std::trunc(g[c] * s + b));
-          }
-          q.w[3] = HiResTo16(refs.Load(i).w);
-          q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
+  wi.WithClipAndSums([&](const auto sums, const auto refs) {
+    for (int32_t y = 0; y < wi.Height(); ++y)
+      for (int32_t x = 0; x < wi.Width(); ++x) {
+        const size_t i = size_t(y) * wi.Width() + x;
+        const HiResChannelSum &a = sums.Load(i);
+        dRGB16 q;
+        for (int c = 0; c < 3; ++c) {
+          const double s = wi.isSigned ? static_cast<double>(a.sum[c])
+                                       : static_cast<double>(static_cast<uint32_t>(a.sum[c]));
+          q.w[c] = Clamp16(std::trunc(g[c] * s + b));
         }
-    });
+        q.w[3] = HiResTo16(refs.Load(i).w);
+        q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
+      }
   });
 }
 
@@ -293,26 +284,24 @@ void RejectionController::ExportSigma(Arry *out, bool relative, double f) const 
   SizeRGB16Image(*out, static_cast<uint32_t>(wi.Width()), static_cast<uint32_t>(wi.Height()));
   Arr2DIter t;
   t.Init(out);
-  wi.WithClip([&](const auto sums) {
-    wi.WithSums([&](const auto refs) {
-      for (int32_t y = 0; y < wi.Height(); ++y)
-        for (int32_t x = 0; x < wi.Width(); ++x) {
-          const size_t i = size_t(y) * wi.Width() + x;
-          const HiResChannelSum &a = sums.Load(i);
-          const HiResPixel &r = refs.Load(i);
-          dRGB16 q;
-          for (int c = 0; c < 3; ++c) {
-            double v = AsFloat(r[c]) * f;
-            if (relative) {
-              const int32_t mean = a.sum[c];
-              v = mean == 0 ? 0 : v / mean;
-            }
-            q.w[c] = Clamp16(std::min(v, 65535.0));
+  wi.WithClipAndSums([&](const auto sums, const auto refs) {
+    for (int32_t y = 0; y < wi.Height(); ++y)
+      for (int32_t x = 0; x < wi.Width(); ++x) {
+        const size_t i = size_t(y) * wi.Width() + x;
+        const HiResChannelSum &a = sums.Load(i);
+        const HiResPixel &r = refs.Load(i);
+        dRGB16 q;
+        for (int c = 0; c < 3; ++c) {
+          double v = AsFloat(r[c]) * f;
+          if (relative) {
+            const int32_t mean = a.sum[c];
+            v = mean == 0 ? 0 : v / mean;
           }
-          q.w[3] = HiResTo16(r.w);
-          q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
+          q.w[c] = Clamp16(std::min(v, 65535.0));
         }
-    });
+        q.w[3] = HiResTo16(r.w);
+        q.Store(t.address + x * t.cursor[0].step + y * t.cursor[1].step);
+      }
   });
 }
 
@@ -322,33 +311,31 @@ uint32_t RejectionController::FindNoisy(PixelEntryBuffer &list, float x, bool re
     return 0;
   WorkImage &wi = *workImage;
   uint32_t count = 0;
-  wi.WithClip([&](const auto sums) {
-    wi.WithSums([&](const auto refs) {
-      for (int32_t py = 0; py < wi.Height(); ++py)
-        for (int32_t px = 0; px < wi.Width(); ++px) {
-          const size_t i = size_t(py) * wi.Width() + px;
-          auto &&a = sums.Load(i);
-          const HiResPixel &r = refs.Load(i);
-          uint16_t bits = 0;
-          for (int c = 0; c < 3; ++c) {
-            const float sigma = AsFloat(r[c]);
-            const int32_t mean = a.sum[c];
-            if (mean >= maxMean)
-              continue;
-            const bool noisy = relative ? sigma > static_cast<float>(mean) * x : sigma > x;
-            if (!noisy)
-              continue;
-            bits |= static_cast<uint16_t>(1u << c);
-            ++count;
-            if (mark)
-              a.weight[c] |= 0x80000000u;
-          }
+  wi.WithClipAndSums([&](const auto sums, const auto refs) {
+    for (int32_t py = 0; py < wi.Height(); ++py)
+      for (int32_t px = 0; px < wi.Width(); ++px) {
+        const size_t i = size_t(py) * wi.Width() + px;
+        auto &&a = sums.Load(i);
+        const HiResPixel &r = refs.Load(i);
+        uint16_t bits = 0;
+        for (int c = 0; c < 3; ++c) {
+          const float sigma = AsFloat(r[c]);
+          const int32_t mean = a.sum[c];
+          if (mean >= maxMean)
+            continue;
+          const bool noisy = relative ? sigma > static_cast<float>(mean) * x : sigma > x;
+          if (!noisy)
+            continue;
+          bits |= static_cast<uint16_t>(1u << c);
+          ++count;
           if (mark)
-            sums.Store(i, a);
-          if (bits)
-            list.Append(px, py, bits);
+            a.weight[c] |= 0x80000000u;
         }
-    });
+        if (mark)
+          sums.Store(i, a);
+        if (bits)
+          list.Append(px, py, bits);
+      }
   });
   list.counter = count;
   return count;

@@ -122,6 +122,12 @@ public:
   template <class F> decltype(auto) WithSums(F &&f) const {
     return greySums_ ? f(SumsGrey{greySums_.get()}) : f(SumsChannels{sums_.get()});
   }
+  // Calls f with both accessors, the clipping sums' and the main sums'; both must be held.
+  template <class F> decltype(auto) WithClipAndSums(F &&f) const {
+    return WithClip([&](const auto clipSums) {
+      return WithSums([&](const auto sums) { return f(clipSums, sums); });
+    });
+  }
   // The address of pixel index i in the main sums, in whichever layout they have.
   const char *SumsAddress(size_t i) const {
     return greySums_ ? reinterpret_cast<const char *>(greySums_.get() + i)

@@ -267,49 +267,47 @@ void WorkImage::Normalize(uint16_t offset, double factor) {
     // Factors that tint give grey sums three channels.
     if (!ChannelsAlike(&g, 1) || (!all && !VectorsAlike(vec, kind)))
       WidenSums();
-    WithClip([&](const auto sums) {
-      WithSums([&](const auto means) {
-        if (all) {
-          ORV_PARALLEL_ROWS
-          for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) {
-              const size_t i = size_t(y) * width + x;
-              auto &&p = means.Load(i);
-              const HiResChannelSum &a = sums.Load(i);
-              for (int c = 0; c < 3; ++c)
-                if (a.weight[c] != 0)
-                  p[c] = Store(std::trunc(g[c] * a.sum[c] / (a.weight[c] / 256.0) + e));
-              p.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) /
-                                         768);
-              means.Store(i, p);
-            }
-        } else {
-          ORV_PARALLEL_ROWS
-          for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x) {
-              const size_t i = size_t(y) * width + x;
-              auto &&p = means.Load(i);
-              const HiResChannelSum &a = sums.Load(i);
-              const uint64_t G = alpha ? uint64_t{static_cast<uint32_t>(p.w)}
-                                       : uint64_t{static_cast<uint32_t>(p.w)} * 256;
-              const double *v = vectorOf(x, y);
-              for (int c = 0; c < 3; ++c) {
-                const double Wc = a.weight[c];
-                if (Wc != 0) {
-                  const double acc = g[c] * a.sum[c];
-                  const double r = G != 0 ? (Channel(p, c, sign) * v[c] + acc) / ((G + Wc) / 256.0)
-                                          : acc / (Wc / 256.0);
-                  p[c] = Store(std::trunc(r + e));
-                } else if (G != 0) {
-                  p[c] = Store(std::trunc(Channel(p, c, sign) * v[c] / (G / 256.0) + e));
-                }
+    WithClipAndSums([&](const auto sums, const auto means) {
+      if (all) {
+        ORV_PARALLEL_ROWS
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * width + x;
+            auto &&p = means.Load(i);
+            const HiResChannelSum &a = sums.Load(i);
+            for (int c = 0; c < 3; ++c)
+              if (a.weight[c] != 0)
+                p[c] = Store(std::trunc(g[c] * a.sum[c] / (a.weight[c] / 256.0) + e));
+            p.w = static_cast<int32_t>((uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 384) /
+                                       768);
+            means.Store(i, p);
+          }
+      } else {
+        ORV_PARALLEL_ROWS
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * width + x;
+            auto &&p = means.Load(i);
+            const HiResChannelSum &a = sums.Load(i);
+            const uint64_t G = alpha ? uint64_t{static_cast<uint32_t>(p.w)}
+                                     : uint64_t{static_cast<uint32_t>(p.w)} * 256;
+            const double *v = vectorOf(x, y);
+            for (int c = 0; c < 3; ++c) {
+              const double Wc = a.weight[c];
+              if (Wc != 0) {
+                const double acc = g[c] * a.sum[c];
+                const double r = G != 0 ? (Channel(p, c, sign) * v[c] + acc) / ((G + Wc) / 256.0)
+                                        : acc / (Wc / 256.0);
+                p[c] = Store(std::trunc(r + e));
+              } else if (G != 0) {
+                p[c] = Store(std::trunc(Channel(p, c, sign) * v[c] / (G / 256.0) + e));
               }
-              p.w = static_cast<int32_t>(
-                  (uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 3 * G + 384) / 768);
-              means.Store(i, p);
             }
-        }
-      });
+            p.w = static_cast<int32_t>(
+                (uint64_t{a.weight[0]} + a.weight[1] + a.weight[2] + 3 * G + 384) / 768);
+            means.Store(i, p);
+          }
+      }
     });
     clip.reset();
     greyClip.reset();
