@@ -1,9 +1,10 @@
 #pragma once
 // The accumulator into which frames are added: per pixel three 32-bit channel sums and a weight
-// (HiResPixel, rows of width pixels, row 0 at the bottom), a second per-channel accumulator for
-// clipping passes, the geometry that places frames (scale and centre), the row decoder that says
-// how frames are decoded, and the conversions to 16-bit images. Master computation uses the same
-// object as a plain sum image with cut-outs and pixel maps.
+// (HiResPixel, rows of width pixels, row 0 at the bottom; one sum and the weight while a grey
+// stack stays grey), a second per-channel accumulator for clipping passes, the geometry that
+// places frames (scale and centre), the row decoder that says how frames are decoded, and the
+// conversions to 16-bit images. Master computation uses the same object as a plain sum image
+// with cut-outs and pixel maps.
 
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
