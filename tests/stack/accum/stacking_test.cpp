@@ -553,9 +553,12 @@ TEST(Stacking, GreyPlanesGiveTheBitsOfThreeEqualChannels) {
         FrameSampler::UseVectorKernels(true);
         // The plain mean keeps one channel as long as every frame comes grey.
         EXPECT_EQ(mean.GreySums(), planes && c.staysGrey);
+        Arry meanImage;
+        mean.StoreScaled(0, 1.0, &meanImage);
         std::vector<char> bytes;
         Append(bytes, r);
         Append(bytes, mean.Pixels(), mean.PixelCount() * sizeof(HiResPixel));
+        Append(bytes, meanImage.Data(), mean.PixelCount() * 8);
         EXPECT_GT(r.rejected, 0);
         return bytes;
       };
