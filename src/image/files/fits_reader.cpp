@@ -221,12 +221,15 @@ bool FitsReader::SizeIsPlausible() {
   if (Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st))
     return false;
   const bool compressed = Fits().isCompressedImage(file, &st) != 0;
-  // Only this HDU's data as far as they lie in the file hold the image (for tile-compressed
-  // images the table and its heap), not the HDUs that follow.
-  const uint64_t end =
-      std::min<uint64_t>(fileSize, static_cast<uint64_t>(std::max<LONGLONG>(dataEnd, 0)));
-  const uint64_t available =
-      end > static_cast<uint64_t>(dataStart) ? end - static_cast<uint64_t>(dataStart) : 0;
+  // The data unit must be in the file whole, with its padding. The library loads records of
+  // 2880 bytes and takes one it could load only in part as loaded; and where the conversion of
+  // the record's unread bytes overflows, the overflow status replaces the read error. A file cut
+  // inside its data unit would then fail or read as garbage depending on what memory held.
+  if (dataStart < 0 || dataEnd < dataStart || static_cast<uint64_t>(dataEnd) > fileSize)
+    return false;
+  // Only this HDU's data hold the image (for tile-compressed images the table and its heap),
+  // not the HDUs that follow.
+  const uint64_t available = static_cast<uint64_t>(dataEnd - dataStart);
   const int64_t bytes = std::abs(bitpix) / 8;
   // The whole cube must be in the file, not just this frame: CFITSIO addresses it as one.
   if (!PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
@@ -342,6 +345,15 @@ bool FitsReader::ReadsInBands() {
   return tileRows >= 1 && tileRows <= kPlaneBandRows / 8;
 }
 
+bool FitsReader::FailRead(ImageFileIter &it) {
+  it.ReleaseSource();
+  const std::string name = path;
+  const int keep = status;
+  Open(name.c_str());
+  status = keep;
+  return false;
+}
+
 bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   if (!ReadHeader(n, it))
     return false;
@@ -356,7 +368,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
 
   if (!SizeIsPlausible()) {
     it.SetError(kFitsReadError);
-    return false;
+    return FailRead(it);
   }
 
   double Z = 0;
@@ -410,12 +422,9 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       Fits().moveToByte && bitpix == 16 && scale == 1.0 && (zero == 0.0 || zero == 32768.0)) {
     LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
     int st = 0;
-    // Only a data unit the file holds whole, with its padding: the library loads a record cut
-    // short as if it were whole after the read failed, and what it then holds depends on what
-    // it read before.
+    // The data unit is in the file whole (SizeIsPlausible).
     if (!Fits().isCompressedImage(file, &st) && !st &&
-        !Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st) &&
-        dataEnd >= dataStart && static_cast<uint64_t>(dataEnd) <= fileSize) {
+        !Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st)) {
       wordsStart = dataStart;
       wordsZero = static_cast<int32_t>(zero);
     }
@@ -441,6 +450,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       bytes.resize(static_cast<size_t>(count));
   } catch (...) {
     it.SetOutOfMemory();
+    it.ReleaseSource();
     return false;
   }
 
@@ -531,7 +541,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     if (!it.HasMessage())
       it.SetError(kFitsReadError);
     status = status ? status : -1;
-    return false;
+    return FailRead(it);
   }
   if (signedSamples) {
     it.signedOffset = static_cast<int16_t>(-smallest);
