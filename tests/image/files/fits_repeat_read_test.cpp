@@ -49,9 +49,8 @@ void ExpectFailed(const ImageFileIter &it, const std::string &what) {
 } // namespace
 
 TEST(FitsRepeatRead, FileCutInsideItsDataUnitFailsEveryTime) {
-  // The samples are in the file, the padding of their last record is not. The library fails to
-  // load that record; where its conversion of the values it did not read then overflows, the
-  // overflow hid the failure. Reads of a sound file of the same kind between the damaged ones
+  // The last of the samples are not in the file. The library fails to load their record; where
+  // its conversion of the values it did not read then overflows, the overflow hid the failure. Reads of a sound file of the same kind between the damaged ones
   // leave overflowing values where that conversion looks. The 16-bit files take the reader's
   // own path of stored words when whole: BZERO 0 clips negative samples, 32768 flips the sign.
   struct Case {
@@ -67,7 +66,7 @@ TEST(FitsRepeatRead, FileCutInsideItsDataUnitFailsEveryTime) {
     for (const std::string &name : {sound, cut})
       WriteFitsFile(name, {c.bitpix, {kW, kH}, {}, c.bzero ? keys : decltype(keys){}},
                     [&](long long k) { return OverflowingSample(k, c.bitpix); });
-    std::filesystem::resize_file(cut, 2880 + kW * kH * (std::abs(c.bitpix) / 8) + 100);
+    std::filesystem::resize_file(cut, 2880 + kW * kH * (std::abs(c.bitpix) / 8) - 100);
 
     std::vector<uint16_t> first;
     ImageFileIter kept(nullptr, nullptr); // one context across all loads, as a window's
@@ -102,6 +101,38 @@ TEST(FitsRepeatRead, FileCutInsideItsDataUnitFailsEveryTime) {
         EXPECT_FALSE(LoadImageFile(kept, cut.c_str(), 0, true, 1)) << what;
         ExpectFailed(kept, what + " loaded into a kept context, " + std::to_string(again));
       }
+    }
+  }
+}
+
+TEST(FitsRepeatRead, FileWithoutTheLastPaddingReadsAsAWholeOne) {
+  // Some writers leave out the padding of the last record. All samples are there: the frame
+  // reads as the padded file does, every time.
+  const long w = 601, h = 400;
+  struct Case {
+    const char *what;
+    int bitpix;
+    double bzero;
+  };
+  for (const Case &c : {Case{"float", -32, 0}, Case{"16-bit, BZERO 0", 16, 0},
+                        Case{"16-bit, BZERO 32768", 16, 32768}}) {
+    const std::string whole = TempPath("padded.fits");
+    const std::string bare = TempPath("unpadded.fits");
+    const std::vector<std::pair<std::string, double>> keys = {{"BZERO", c.bzero}};
+    for (const std::string &name : {whole, bare})
+      WriteFitsFile(name, {c.bitpix, {w, h}, {}, c.bzero ? keys : decltype(keys){}},
+                    [&](long long k) { return double((k * 37) % 5000); });
+    const long data = w * h * (std::abs(c.bitpix) / 8);
+    ASSERT_NE(data % 2880, 0) << c.what;
+    std::filesystem::resize_file(bare, 2880 + data);
+    ImageFileIter padded(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(padded, whole.c_str(), 0, true, 1)) << c.what;
+    ASSERT_EQ(padded.error.text, nullptr) << c.what;
+    for (int round = 0; round < 3; ++round) {
+      ImageFileIter it(nullptr, nullptr);
+      EXPECT_TRUE(LoadImageFile(it, bare.c_str(), 0, true, 1)) << c.what;
+      EXPECT_EQ(it.error.text, nullptr) << c.what << ", read " << round;
+      EXPECT_EQ(Words(it), Words(padded)) << c.what << ", read " << round;
     }
   }
 }
