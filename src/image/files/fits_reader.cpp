@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -48,6 +49,24 @@ double KeyOr(fitsfile *f, const char *key, double fallback) {
   if (Fits().readKey(f, TDOUBLE, key, &v, nullptr, &st))
     return fallback;
   return v;
+}
+
+// The bytes of the current HDU's data as its header gives them, without the padding; the
+// largest value when they do not fit 64 bits.
+uint64_t DataBytes(fitsfile *f) {
+  const double naxis = KeyOr(f, "NAXIS", 0.0);
+  if (!(naxis >= 0 && naxis <= 999))
+    return UINT64_MAX;
+  long double bytes = std::fabs(KeyOr(f, "BITPIX", 8.0)) / 8 * KeyOr(f, "GCOUNT", 1.0);
+  long double values = naxis >= 1 ? 1 : 0;
+  for (int k = 1; k <= static_cast<int>(naxis); ++k) {
+    const std::string key = "NAXIS" + std::to_string(k);
+    values *= KeyOr(f, key.c_str(), 0.0);
+  }
+  bytes *= values + KeyOr(f, "PCOUNT", 0.0);
+  if (!(bytes >= 0) || bytes >= static_cast<long double>(UINT64_MAX))
+    return UINT64_MAX;
+  return static_cast<uint64_t>(bytes);
 }
 
 } // namespace
@@ -221,12 +240,22 @@ bool FitsReader::SizeIsPlausible() {
   if (Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st))
     return false;
   const bool compressed = Fits().isCompressedImage(file, &st) != 0;
-  // Only this HDU's data as far as they lie in the file hold the image (for tile-compressed
-  // images the table and its heap), not the HDUs that follow.
-  const uint64_t end =
-      std::min<uint64_t>(fileSize, static_cast<uint64_t>(std::max<LONGLONG>(dataEnd, 0)));
+  if (dataStart < 0 || dataEnd < dataStart || static_cast<uint64_t>(dataStart) > fileSize)
+    return false;
+  // Every byte of the data must be in the file. The library loads records of 2880 bytes and
+  // takes one it could load only in part as loaded; and where the conversion of the record's
+  // unread bytes overflows, the overflow status replaces the read error. A file cut inside its
+  // data would then fail or read as garbage depending on what memory held. Only the padding of
+  // the last record may be missing, as some writers leave it out: the library reads the samples
+  // of such a record when it reads them directly, as it does in large reads. A tile-compressed
+  // image must be whole, padding included.
+  const uint64_t need = compressed ? static_cast<uint64_t>(dataEnd - dataStart) : DataBytes(file);
+  if (need > fileSize - static_cast<uint64_t>(dataStart))
+    return false;
+  // Only this HDU's data hold the image (for tile-compressed images the table and its heap),
+  // not the HDUs that follow.
   const uint64_t available =
-      end > static_cast<uint64_t>(dataStart) ? end - static_cast<uint64_t>(dataStart) : 0;
+      std::min<uint64_t>(fileSize, static_cast<uint64_t>(dataEnd)) - static_cast<uint64_t>(dataStart);
   const int64_t bytes = std::abs(bitpix) / 8;
   // The whole cube must be in the file, not just this frame: CFITSIO addresses it as one.
   if (!PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
@@ -342,6 +371,15 @@ bool FitsReader::ReadsInBands() {
   return tileRows >= 1 && tileRows <= kPlaneBandRows / 8;
 }
 
+bool FitsReader::FailRead(ImageFileIter &it) {
+  it.ReleaseSource();
+  const std::string name = path;
+  const int keep = status;
+  Open(name.c_str());
+  status = keep;
+  return false;
+}
+
 bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   if (!ReadHeader(n, it))
     return false;
@@ -356,7 +394,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
 
   if (!SizeIsPlausible()) {
     it.SetError(kFitsReadError);
-    return false;
+    return FailRead(it);
   }
 
   double Z = 0;
@@ -410,12 +448,11 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       Fits().moveToByte && bitpix == 16 && scale == 1.0 && (zero == 0.0 || zero == 32768.0)) {
     LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
     int st = 0;
-    // Only a data unit the file holds whole, with its padding: the library loads a record cut
-    // short as if it were whole after the read failed, and what it then holds depends on what
-    // it read before.
+    // Only a data unit the file holds whole, with its padding: the stored words are read in
+    // bands, and the library loads a short last band's record whole.
     if (!Fits().isCompressedImage(file, &st) && !st &&
         !Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st) &&
-        dataEnd >= dataStart && static_cast<uint64_t>(dataEnd) <= fileSize) {
+        static_cast<uint64_t>(dataEnd) <= fileSize) {
       wordsStart = dataStart;
       wordsZero = static_cast<int32_t>(zero);
     }
@@ -441,6 +478,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       bytes.resize(static_cast<size_t>(count));
   } catch (...) {
     it.SetOutOfMemory();
+    it.ReleaseSource();
     return false;
   }
 
@@ -531,7 +569,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     if (!it.HasMessage())
       it.SetError(kFitsReadError);
     status = status ? status : -1;
-    return false;
+    return FailRead(it);
   }
   if (signedSamples) {
     it.signedOffset = static_cast<int16_t>(-smallest);

@@ -77,6 +77,10 @@ public:
   bool ReadsInBands();
 
 private:
+  // A failed read leaves the context no pixels of the frame (its source is released) and the
+  // reader nothing of the library's state: the file is opened afresh, so records and tiles the
+  // read left half loaded are loaded again by the next read. False.
+  bool FailRead(ImageFileIter &it);
   bool SizeIsPlausible();
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();

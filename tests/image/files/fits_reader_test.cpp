@@ -258,12 +258,17 @@ TEST(FitsReader, DamagedTileOfALaterBandIsAReadError) {
     fits_close_file(f, &st);
     ASSERT_EQ(st, 0);
   }
+  // The target of the earlier bands is dropped; a second read fails the same way.
   FitsReader reader;
   ASSERT_EQ(reader.Open(name.c_str()), 1);
-  Reading r;
-  r.it.bayerCode = 1;
-  EXPECT_FALSE(reader.ReadFrame(0, true, r.it));
-  EXPECT_STREQ(r.it.error.text, kFitsReadError);
+  for (int again = 0; again < 2; ++again) {
+    Reading r;
+    r.it.bayerCode = 1;
+    EXPECT_FALSE(reader.ReadFrame(0, true, r.it)) << again;
+    EXPECT_STREQ(r.it.error.text, kFitsReadError) << again;
+    EXPECT_EQ(r.it.source, SrcNone) << again;
+    EXPECT_EQ(r.it.array, nullptr) << again;
+  }
 }
 
 TEST(FitsReader, UnsignedSixteenBitIsReadWithoutScale) {
