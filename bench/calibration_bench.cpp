@@ -1,6 +1,7 @@
 // Dark subtraction and flat normalisation of a camera-sized mosaic (6000 x 4000 photosites kept
-// as grey 16-bit pixels), in place, as the stacking job does for every frame; and the same
-// correction folded into the copy of a loaded image.
+// as grey 16-bit pixels), in place, as the stacking job does for every frame; the same
+// correction folded into the copy of a loaded image; and of a grey frame read as one plane, as
+// the stacking job's read-ahead calibrates it.
 
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
@@ -8,6 +9,7 @@
 #include "image/decode/calibrate_on_read.h"
 #include "image/decode/load_context.h"
 #include "image/pixels/drgb16.h"
+#include "stack/accum/frame_prep.h"
 #include "stack/calib/corr_iter_flat.h"
 
 #include <benchmark/benchmark.h>
@@ -83,5 +85,33 @@ void BM_CalibrateWhileCopying(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 BENCHMARK(BM_CalibrateWhileCopying)->Unit(benchmark::kMillisecond);
+
+void BM_CalibrateGreyPlane(benchmark::State &state) {
+  // Grey masters: a flat prepared for a mosaic has channels of its own.
+  static Arry flat;
+  static FlatNormTable table;
+  if (!flat.Data()) {
+    Fill(flat, 2, 20000, 20000);
+    table.Prepare(&flat, 10);
+  }
+  Masters &m = Data();
+  CorrIter corr;
+  corr.SetDark(&m.dark, nullptr);
+  corr.SetFlat(&flat, nullptr);
+  corr.SetFlatTable(table.Data());
+  corr.meanPedestal = corr.pedestal[0] = corr.pedestal[1] = corr.pedestal[2] = 1024;
+  corr.SetMode(3);
+  ImageFileIter it(nullptr, nullptr);
+  uint16_t *plane = it.PrepareGreyPlane(kWidth, kHeight);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < size_t{kWidth} * kHeight; ++i)
+      plane[i] = static_cast<uint16_t>(2000 + (i * 2654435761u >> 16) % 30000);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(CalibrateGreyPlane(it, corr));
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+}
+BENCHMARK(BM_CalibrateGreyPlane)->Unit(benchmark::kMillisecond);
 
 } // namespace

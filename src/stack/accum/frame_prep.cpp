@@ -168,37 +168,45 @@ bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &cor
 
 namespace {
 
-// Words 0, 1 and 2 of a dRGB16 pixel are equal.
-inline bool GreyWords(const char *p) {
-  uint64_t b;
-  std::memcpy(&b, p, 8);
-  return ((b ^ (b >> 16)) & 0xFFFFFFFFu) == 0;
-}
-
 struct Tile {
   int32_t x0, y0, x1, y1;
 };
 
-// The masters give every channel of the tile the same correction.
-bool GreyMasters(const CorrAccess &ca, const Tile &t) {
-  const bool dark = (ca.mode & CorrDark) && ca.darkWord, flat = ca.mode & CorrFlat;
-  for (int32_t y = t.y0; y < t.y1; ++y)
-    for (int32_t x = t.x0; x < t.x1; ++x)
-      if ((dark && !GreyWords(ca.dark.At(x, y))) || (flat && !GreyWords(ca.flat.At(x, y))))
-        return false;
-  return true;
-}
-
-template <int Mode> void CorrectGreyTile(const CorrAccess &ca, uint16_t *plane, int32_t w, Tile t) {
+// The tile's corrected values into out, column by column (out[(x - x0) * height + y - y0]), and
+// whether the masters give every channel of the tile the same correction (else out is to be
+// dropped). One pass over the masters, down their columns as they lie in memory.
+template <int Mode>
+bool CorrectGreyTile(const CorrAccess &ca, const uint16_t *plane, int32_t w, Tile t,
+                     uint16_t *out) {
   const int32_t p = ca.pedestal[0];
-  for (int32_t y = t.y0; y < t.y1; ++y) {
-    uint16_t *row = plane + size_t(y) * w;
-    for (int32_t x = t.x0; x < t.x1; ++x) {
-      const int32_t d = (Mode & CorrDark) ? dRGB16Word(ca.dark.At(x, y), 0) : 0;
-      const float f = (Mode & CorrFlat) ? ca.table[dRGB16Word(ca.flat.At(x, y), 0)] : 1.0f;
-      row[x] = CorrectValue16(Mode, row[x], d, f, p);
+  const bool darkWords = (Mode & CorrDark) && ca.darkWord;
+  uint64_t odd = 0;
+  for (int32_t x = t.x0; x < t.x1; ++x) {
+    const uint16_t *v = plane + size_t(t.y0) * w + x;
+    const char *dark = (Mode & CorrDark) ? ca.dark.At(x, t.y0) : nullptr;
+    const char *flat = (Mode & CorrFlat) ? ca.flat.At(x, t.y0) : nullptr;
+    for (int32_t y = t.y0; y < t.y1; ++y, ++out, v += w) {
+      int32_t d = 0;
+      float f = 1.0f;
+      if constexpr ((Mode & CorrDark) != 0) {
+        uint64_t b;
+        std::memcpy(&b, dark, 8);
+        dark += ca.dark.s1;
+        if (darkWords)
+          odd |= (b ^ (b >> 16)) & 0xFFFFFFFFu;
+        d = static_cast<int32_t>(b & 0xFFFF);
+      }
+      if constexpr ((Mode & CorrFlat) != 0) {
+        uint64_t b;
+        std::memcpy(&b, flat, 8);
+        flat += ca.flat.s1;
+        odd |= (b ^ (b >> 16)) & 0xFFFFFFFFu;
+        f = ca.table[b & 0xFFFF];
+      }
+      *out = CorrectValue16(Mode, *v, d, f, p);
     }
   }
+  return odd == 0;
 }
 
 void CorrectColourTile(const CorrAccess &ca, const PixelGrid &g, Tile t) {
@@ -230,20 +238,28 @@ GreyCalibration CalibrateGreyPlane(ImageFileIter &frame, CorrIter &corr) {
   if (!corr.FitsCursor(probe) || ca.mode != m ||
       ((m & CorrFlat) && (ca.pedestal[1] != ca.pedestal[0] || ca.pedestal[2] != ca.pedestal[0])))
     return GreyCalibration::NotApplicable;
-  // The masters are stored column by column, the plane row by row: tiles keep both in the cache.
-  constexpr int32_t B = 64;
+  // The masters are stored column by column, the plane row by row: narrow, tall tiles read the
+  // masters down their columns while the tile's rows of the plane stay cached.
+  constexpr int32_t BX = 16, BY = 512;
+  uint16_t corrected[BX * BY];
   PixelGrid colour;
-  for (int32_t y0 = 0; y0 < h; y0 += B)
-    for (int32_t x0 = 0; x0 < w; x0 += B) {
-      const Tile t{x0, y0, std::min(w, x0 + B), std::min(h, y0 + B)};
-      if (!colour.base && GreyMasters(ca, t)) {
-        if (m == CorrDark)
-          CorrectGreyTile<CorrDark>(ca, plane, w, t);
-        else if (m == CorrFlat)
-          CorrectGreyTile<CorrFlat>(ca, plane, w, t);
-        else
-          CorrectGreyTile<CorrDarkFlat>(ca, plane, w, t);
-        continue;
+  for (int32_t y0 = 0; y0 < h; y0 += BY)
+    for (int32_t x0 = 0; x0 < w; x0 += BX) {
+      const Tile t{x0, y0, std::min(w, x0 + BX), std::min(h, y0 + BY)};
+      if (!colour.base) {
+        const bool grey = m == CorrDark   ? CorrectGreyTile<CorrDark>(ca, plane, w, t, corrected)
+                          : m == CorrFlat ? CorrectGreyTile<CorrFlat>(ca, plane, w, t, corrected)
+                                          : CorrectGreyTile<CorrDarkFlat>(ca, plane, w, t,
+                                                                          corrected);
+        if (grey) {
+          const int32_t th = t.y1 - t.y0;
+          for (int32_t y = t.y0; y < t.y1; ++y) {
+            uint16_t *row = plane + size_t(y) * w;
+            for (int32_t x = t.x0; x < t.x1; ++x)
+              row[x] = corrected[size_t(x - t.x0) * th + (y - t.y0)];
+          }
+          continue;
+        }
       }
       if (!colour.base && !colour.Init(frame.GetArray()))
         return GreyCalibration::Failed;
