@@ -39,8 +39,10 @@ constexpr const char *kChooseMean = "Bildfenster mit Mittelwertbild auswählen:"
 constexpr const char *kGoOnWithout = "Ohne Streuungs-Clipping fortfahren?";
 constexpr const char *kWrongSize = "Das gewählte Mittelwertbild hat nicht die passende Größe!";
 constexpr const char *kNoImage = "Das gewählte Bildfenster enthält kein geeignetes Bild!";
-// The frames read ahead of the stacking steps may take this much memory besides the sums.
-constexpr size_t kStackReadAheadBytes = size_t{1} << 30;
+// The frames read ahead of the stacking steps may take this much memory besides the sums: four
+// 24-MP frames, the one in hand and three ahead. A fourth ahead gains little (the frame in hand
+// is added while three are read) and would hold the memory of another frame.
+constexpr size_t kStackReadAheadBytes = size_t{768} << 20;
 
 bool HasPixels(const Arry *a) { return a && a->Rank() >= 2 && a->Data() && a->Count() > 0; }
 
