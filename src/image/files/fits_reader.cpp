@@ -254,8 +254,8 @@ bool FitsReader::SizeIsPlausible() {
     return false;
   // Only this HDU's data hold the image (for tile-compressed images the table and its heap),
   // not the HDUs that follow.
-  const uint64_t available =
-      std::min<uint64_t>(fileSize, static_cast<uint64_t>(dataEnd)) - static_cast<uint64_t>(dataStart);
+  const uint64_t available = std::min<uint64_t>(fileSize, static_cast<uint64_t>(dataEnd)) -
+                             static_cast<uint64_t>(dataStart);
   const int64_t bytes = std::abs(bitpix) / 8;
   // The whole cube must be in the file, not just this frame: CFITSIO addresses it as one.
   if (!PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,

@@ -46,20 +46,24 @@ void ExpectFailed(const ImageFileIter &it, const std::string &what) {
   EXPECT_EQ(it.array, nullptr) << what;
 }
 
+// The kinds of frame each test reads: the 16-bit ones take the reader's own path of stored
+// words when the file is whole.
+struct Kind {
+  const char *what;
+  int bitpix;
+  double bzero;
+};
+constexpr Kind kKinds[] = {
+    {"float", -32, 0}, {"16-bit, BZERO 0", 16, 0}, {"16-bit, BZERO 32768", 16, 32768}};
+
 } // namespace
 
 TEST(FitsRepeatRead, FileCutInsideItsDataUnitFailsEveryTime) {
   // The last of the samples are not in the file. The library fails to load their record; where
-  // its conversion of the values it did not read then overflows, the overflow hid the failure. Reads of a sound file of the same kind between the damaged ones
-  // leave overflowing values where that conversion looks. The 16-bit files take the reader's
-  // own path of stored words when whole: BZERO 0 clips negative samples, 32768 flips the sign.
-  struct Case {
-    const char *what;
-    int bitpix;
-    double bzero;
-  };
-  for (const Case &c : {Case{"float", -32, 0}, Case{"16-bit, BZERO 0", 16, 0},
-                        Case{"16-bit, BZERO 32768", 16, 32768}}) {
+  // its conversion of the values it did not read then overflows, the overflow hid the failure.
+  // Reads of a sound file of the same kind between the damaged ones leave overflowing values
+  // where that conversion looks. BZERO 0 clips negative samples, 32768 flips the sign.
+  for (const Kind &c : kKinds) {
     const std::string sound = TempPath("repeat_sound.fits");
     const std::string cut = TempPath("repeat_cut.fits");
     const std::vector<std::pair<std::string, double>> keys = {{"BZERO", c.bzero}};
@@ -109,13 +113,7 @@ TEST(FitsRepeatRead, FileWithoutTheLastPaddingReadsAsAWholeOne) {
   // Some writers leave out the padding of the last record. All samples are there: the frame
   // reads as the padded file does, every time.
   const long w = 601, h = 400;
-  struct Case {
-    const char *what;
-    int bitpix;
-    double bzero;
-  };
-  for (const Case &c : {Case{"float", -32, 0}, Case{"16-bit, BZERO 0", 16, 0},
-                        Case{"16-bit, BZERO 32768", 16, 32768}}) {
+  for (const Kind &c : kKinds) {
     const std::string whole = TempPath("padded.fits");
     const std::string bare = TempPath("unpadded.fits");
     const std::vector<std::pair<std::string, double>> keys = {{"BZERO", c.bzero}};

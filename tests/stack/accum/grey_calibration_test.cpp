@@ -22,7 +22,7 @@ TEST(GreyCalibration, EveryPixelGetsThePerPixelRule) {
   // that clip at 0 and 65535; flat factors below and above 1, huge, zero and not a number.
   std::vector<float> table(kFlatTableSize);
   for (int v = 0; v < kFlatTableSize; ++v)
-    table[v] = v == 7 ? std::numeric_limits<float>::quiet_NaN()
+    table[v] = v == 7   ? std::numeric_limits<float>::quiet_NaN()
                : v == 9 ? 0.0f
                : v > 0  ? 24000.0f / static_cast<float>(v)
                         : 1.0f;
@@ -37,7 +37,9 @@ TEST(GreyCalibration, EveryPixelGetsThePerPixelRule) {
         return dRGB16::Grey(rng() % 5 ? word(0, 3000) : word(0, 65535));
       });
       Arry flat = MakeImage(w, h, [&](int32_t x, int32_t) {
-        return dRGB16::Grey(x % 11 == 3 ? word(7, 9) : rng() % 7 ? word(8000, 40000) : word(1, 400));
+        return dRGB16::Grey(x % 11 == 3 ? word(7, 9)
+                            : rng() % 7 ? word(8000, 40000)
+                                        : word(1, 400));
       });
       std::vector<uint16_t> samples(size_t(w) * h);
       for (uint16_t &s : samples)
