@@ -27,6 +27,7 @@
 #include "ui/progress/msg_box.h"
 #include "ui/shell/packed_window_pos.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,7 +51,13 @@ const char kWhichFitCaption[] = "Fitmodell-Auswahl";
 const char kSaveBeforeLoad[] = "Neues Fit-Modell laden: aktuelles Modell speichern?";
 const char kNoClipFormat[] = "Kein geeignetes Datenformat!";
 const char kPasteCaption[] = "Fehler beim Einfügen";
+const char kLargeGrid[] = "Der eingelesene Fit verlangt %d Punkte für die Simulationsrechnung "
+                          "(etwa %lld MB Speicher).\nSollen so viele Punkte berechnet werden? "
+                          "Sonst werden die Punkte automatisch verteilt.";
 constexpr int kCurveSlots = 3;
+// A grid count read with a fit is the file's, not the user's choice (the range dialog's limit
+// is the user's): beyond this many points the grid is built only when wanted.
+constexpr int32_t kMostUnaskedPoints = 1 << 22;
 
 // Result flags.
 constexpr int32_t kModelRead = 1, kDataTaken = 2, kWeightsLost = 4;
@@ -86,6 +93,17 @@ struct GroupWalk {
       file.SkipObject(-1, lastType, true);
   }
 };
+
+// Whether a grid of that many points, read with a fit, is to be built.
+bool StoredGridWanted(Window *owner, int32_t points) {
+  if (points <= kMostUnaskedPoints)
+    return true;
+  const long long megabytes = (2LL * sizeof(double) * points + (1 << 20) - 1) >> 20; // X and Y
+  char text[sizeof kLargeGrid + 32];
+  std::snprintf(text, sizeof text, kLargeGrid, points, megabytes);
+  return MsgBoxCentered(owner, text, kLoadCaption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+         IDYES;
+}
 
 } // namespace
 
@@ -269,8 +287,9 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
         dataY_.SetRangeDim(r.ranges[d][0], r.ranges[d][1], r.ranges[d][2], d);
       }
     }
-    // A grid that does not fit into memory gives way to the automatic one.
-    if (block_.simulationMode > 0 && !BuildSimulationGrid(block_.simulationMode))
+    // A grid not wanted, or one that does not fit into memory, gives way to the automatic one.
+    if (block_.simulationMode > 0 && (!StoredGridWanted(this, block_.simulationMode) ||
+                                      !BuildSimulationGrid(block_.simulationMode)))
       BuildSimulationGrid(kSimAuto);
   }
   // Weights.

@@ -262,8 +262,8 @@ TEST_F(FitGroupTest, UserFunctionTextAndItsFailures) {
 }
 
 // The grid's point count comes from the file: beyond what the range dialog accepts the record is
-// damaged and refused before the window changes; a count the memory cannot hold leaves the
-// automatic grid with the file's model and data.
+// damaged and refused before the window changes; a count the memory cannot hold, though wanted,
+// leaves the automatic grid with the file's model and data.
 TEST_F(FitGroupTest, StoredGridCountsStayWithinTheRangeDialog) {
   FitFrame *a = Open();
   Peaks(*a);
@@ -286,6 +286,8 @@ TEST_F(FitGroupTest, StoredGridCountsStayWithinTheRangeDialog) {
   a->Block().simulationMode = kMostSimulationPoints;
   Write({{a, 1}});
   EXPECT_IN_LIMITED_CHILD(testlimits::MemoryRunsOutAt(1u << 30), [&] {
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDYES, "536870911");
     const char *e = b->LoadFitModel(name.c_str(), -1, 0);
     return !e && b->Model() && b->Model()->ModelId() == 4 && b->DataY().Count() == 31 &&
            b->Block().simulationMode == kSimAuto && b->ModelX().Count() == 50;

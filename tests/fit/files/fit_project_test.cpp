@@ -4,6 +4,9 @@
 #include "fit/window/fit_frame.h"
 
 #include "app/project/project_fixture.h"
+#include "base/datafile/clip_formats.h"
+#include "base/datafile/le_bytes.h"
+#include "base/datafile/support/temp_dir.h"
 #include "fit/dialogs/fit_dialog.h"
 #include "fit/fit_test_util.h"
 #include "fit/models/fit_model.h"
@@ -16,13 +19,18 @@
 #include "platform/controls/list_box.h"
 #include "platform/prompter.h"
 #include "plot/props/layout_dialogs.h"
+#include "support/child_limits.h"
 #include "ui/shell/packed_window_pos.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -244,6 +252,116 @@ TEST_F(FitProjectTest, AProjectOpenedAsFitModelFileGivesItsOwnDataSet) {
   EXPECT_EQ(c->DataKind(), FitDataFile);
   EXPECT_EQ(Values(c->DataY()), fittest::Linspace(10, 19, 10));
   EXPECT_EQ(c->Model()->ModelId(), 1);
+}
+
+// The grid count in the bytes of a saved fit changed: the frame block as the fit was saved
+// stands there exactly once.
+void ChangeStoredGridCount(std::vector<uint8_t> &bytes, const FitFrameBlock &saved, int32_t count) {
+  uint8_t block[FitFrameBlock::kSize];
+  saved.Write(block);
+  const auto at = std::search(bytes.begin(), bytes.end(), block, block + sizeof block);
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(std::search(at + 1, bytes.end(), block, block + sizeof block), bytes.end());
+  PutU32(&*at + 4, static_cast<uint32_t>(count));
+}
+
+// A grid count read from a fit-model file, a project or the clipboard is the file's, not the
+// user's: the most the range dialog accepts, 4 bytes changed in a real save, is built only
+// after the user says so with the count before him. Declined, the fit opens at once with its
+// model and data on the automatic grid.
+TEST_F(FitProjectTest, AGridCountFromAFileIsBuiltOnlyWhenWanted) {
+  const std::string fmo = PathOf("raster.fmo"), project = PathOf("raster.qpr");
+  platform::Clipboard &clipboard = platform::Clipboard::Get();
+  const platform::ClipFormat fitFormat = GetClipFormat(CLIP_CURVE_FIT);
+  int32_t sourceId = 0;
+  struct Road {
+    const char *name;
+    std::function<void(FitFrame &)> save;
+    std::function<std::vector<uint8_t>()> bytes;
+    std::function<void(const std::vector<uint8_t> &)> putBytes;
+    std::function<FitFrame *()> open;
+  };
+  const Road roads[] = {
+      {".fmo file",
+       [&](FitFrame &f) {
+         uitest::Prompts prompts;
+         prompts.AnswerSaveFile(
+             platform::FileDialogResult{std::filesystem::path(fmo).parent_path().string(),
+                                        {std::filesystem::path(fmo).filename().string()}});
+         ASSERT_TRUE(f.SaveFit(true, 0, false));
+       },
+       [&] { return ReadAll(fmo); }, [&](const auto &b) { WriteAll(fmo, b); },
+       [&]() -> FitFrame * {
+         FitFrame *g = Open();
+         return g && !g->LoadFitModel(fmo.c_str(), -1, 0) ? g : nullptr;
+       }},
+      {"project",
+       [&](FitFrame &) {
+         ASSERT_TRUE(Client()->SaveProject(project.c_str(), 0));
+         MarkAllSaved();
+       },
+       [&] { return ReadAll(project); }, [&](const auto &b) { WriteAll(project, b); },
+       [&]() -> FitFrame * {
+         if (!Client()->OpenProject(project.c_str(), false))
+           return nullptr;
+         uitest::Pump();
+         for (FitFrame *g : Fits())
+           if (g->GetWindowId() == sourceId)
+             return g;
+         return nullptr;
+       }},
+      {"clipboard", [&](FitFrame &f) { ASSERT_EQ(f.CopyFit(), nullptr); },
+       [&] {
+         clipboard.Open(nullptr);
+         const std::vector<uint8_t> b = clipboard.GetData(fitFormat).value_or(platform::Bytes{});
+         clipboard.Close();
+         return b;
+       },
+       [&](const auto &b) {
+         clipboard.Open(nullptr);
+         clipboard.Empty();
+         clipboard.SetData(fitFormat, std::span<const uint8_t>(b));
+         clipboard.Close();
+       },
+       [&]() -> FitFrame * {
+         FitFrame *g = Open();
+         return g && g->PasteFit(false) ? g : nullptr;
+       }},
+  };
+  int32_t count = 1000; // one of its own for each fit saved, so that its block is found
+  for (const Road &road : roads) {
+    SCOPED_TRACE(road.name);
+    FitFrame *a = Open();
+    ASSERT_TRUE(a);
+    Arry x = Vec({0, 1, 2, 3}), y = Vec({4, 3, 1, 7});
+    ASSERT_EQ(a->SetFitData(x, y, FitDataOwn), nullptr);
+    SetModel(*a, 2, 0, {0.125});
+    a->Block().simulationLower = 0.5;
+    a->Block().simulationUpper = 2.5;
+    ASSERT_TRUE(a->BuildSimulationGrid(++count));
+    sourceId = a->GetWindowId();
+    road.save(*a);
+    const std::vector<uint8_t> saved = road.bytes();
+    // Asked with the count, the user's answer decides: the file's grid, or the automatic one.
+    const auto opens = [&](int32_t points, int answer, int32_t mode, uint32_t gridPoints) {
+      std::vector<uint8_t> bytes = saved;
+      ChangeStoredGridCount(bytes, a->Block(), points);
+      road.putBytes(bytes);
+      return [=, &road] {
+        uitest::Prompts prompts;
+        prompts.AnswerMessageBox(answer, std::to_string(points));
+        FitFrame *g = road.open();
+        const std::vector<double> data = {4, 3, 1, 7};
+        return g && prompts.Records().size() == 1 && g->Model() && g->Model()->ModelId() == 2 &&
+               Values(g->DataY()) == data && g->Block().simulationMode == mode &&
+               g->ModelX().Count() == gridPoints;
+      };
+    };
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20),
+                            opens(kMostSimulationPoints, platform::IDNO, kSimAuto, 50));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20),
+                            opens(5000000, platform::IDYES, 5000000, 5000000));
+  }
 }
 
 } // namespace
