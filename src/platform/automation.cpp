@@ -942,6 +942,7 @@ struct ProcessRecord {
   int64_t parent = 0;
   int64_t group = 0;
   uint64_t start = 0; // clock ticks after boot: tells the process from a later one of its number
+  bool ended = false;  // a zombie: it runs no more
 };
 
 ProcessRecord ProcessRecordOf(int64_t pid) {
@@ -959,12 +960,27 @@ ProcessRecord ProcessRecordOf(int64_t pid) {
   std::istringstream fields(line.substr(close + 1));
   std::string state;
   fields >> state >> record.parent >> record.group;
+  record.ended = state == "Z" || state == "X";
   std::string skipped;
   for (int k = 0; k < 16 && fields; ++k) // fields 6 to 21
     fields >> skipped;
   fields >> record.start;
   record.known = static_cast<bool>(fields);
   return record;
+}
+
+// Whether a process of the group still runs (a zombie does not: nobody may reap it soon).
+bool GroupRuns(int64_t group) {
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+      continue;
+    const ProcessRecord record = ProcessRecordOf(std::strtoll(name.c_str(), nullptr, 10));
+    if (record.known && record.group == group && !record.ended)
+      return true;
+  }
+  return false;
 }
 
 // A folder of the bridge's office in the temporary folder, made here: its canonical path.
@@ -1231,9 +1247,14 @@ private:
       // Still the office (not a process that took its number after it ended): its group, which
       // it leads, holds the office's own processes.
       const ProcessRecord record = ProcessRecordOf(officePid_);
-      if (record.known && record.start == officeStart_)
-        ::kill(static_cast<pid_t>(record.group == officePid_ ? -officePid_ : officePid_),
-               SIGKILL);
+      if (record.known && record.start == officeStart_) {
+        const bool leads = record.group == officePid_;
+        ::kill(static_cast<pid_t>(leads ? -officePid_ : officePid_), SIGKILL);
+        // An office still ending would write its profile again after the folder went.
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (leads && GroupRuns(officePid_) && Clock::now() < until)
+          ::usleep(10000);
+      }
     }
     officePid_ = 0;
     if (!profile_.empty())

@@ -2,6 +2,7 @@
 // Runs a gnuplot script (set print to a file of its own) and reads the lines it printed that
 // start with "@k": the numbers after k, per k. Empty when gnuplot could not run.
 
+#include <filesystem>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,8 +14,9 @@
 #include <vector>
 
 inline std::map<int, std::vector<double>> RunGnuplot(const std::string &script) {
-  char path[] = "/tmp/orv_gnuplot_fit_XXXXXX.gp";
-  const int fd = mkstemps(path, 3);
+  std::string path =
+      (std::filesystem::temp_directory_path() / "orv_gnuplot_fit_XXXXXX.gp").string();
+  const int fd = mkstemps(path.data(), 3);
   if (fd < 0)
     return {};
   close(fd);
@@ -34,7 +36,7 @@ inline std::map<int, std::vector<double>> RunGnuplot(const std::string &script) 
     for (double v; fields >> v;)
       out[k].push_back(v);
   }
-  std::remove(path);
+  std::remove(path.c_str());
   std::remove(output.c_str());
   return out;
 }

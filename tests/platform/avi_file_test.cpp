@@ -20,8 +20,8 @@ class AviFile : public ::testing::Test {
 protected:
   std::string dir;
   void SetUp() override {
-    char pattern[] = "/tmp/orv_avi_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv_avi_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
   }
   void TearDown() override {

@@ -2,6 +2,7 @@
 // prompt a test did not script, so nothing ever waits for a person.
 
 #include "platform/application.h"
+#include "platform/automation.h"
 #include "platform/scripted_prompter.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@ public:
     prompter_->SetFailureHandler([](const std::string &what) { ADD_FAILURE() << what; });
   }
   void TearDown() override {
+    // The program's Qt application outlives the tests: end an office they started now, so that
+    // it does not go on writing its profile after the program's folders are gone.
+    platform::ShutdownAutomation();
     delete prompter_;
     delete app_;
   }

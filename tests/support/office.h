@@ -20,8 +20,8 @@ inline const char *Python() {
 
 // Runs a Python script text with arguments; its standard output, or "\x01" when it failed.
 inline std::string RunPython(const std::string &script, std::vector<std::string> args = {}) {
-  char name[] = "/tmp/orvalis-py-XXXXXX";
-  const int fd = mkstemp(name);
+  std::string name = (std::filesystem::temp_directory_path() / "orvalis-py-XXXXXX").string();
+  const int fd = mkstemp(name.data());
   if (fd < 0)
     return "\x01";
   close(fd);
@@ -50,15 +50,20 @@ inline std::string OfficeMissing() {
 struct TempFolder {
   std::filesystem::path path;
   TempFolder() {
-    char name[] = "/tmp/orvalis-office-test-XXXXXX";
-    path = mkdtemp(name) ? name : "/tmp";
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    std::string name = (temp / "orvalis-office-test-XXXXXX").string();
+    path = mkdtemp(name.data()) ? std::filesystem::path(name) : temp;
+    made_ = path != temp;
   }
   ~TempFolder() {
     std::error_code ec;
-    if (path != "/tmp")
+    if (made_)
       std::filesystem::remove_all(path, ec);
   }
   std::string File(const std::string &name) const { return (path / name).string(); }
+
+private:
+  bool made_ = false;
 };
 
 } // namespace officetest

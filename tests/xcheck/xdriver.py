@@ -87,6 +87,34 @@ def stop(app, log, wait=5):
     log.close()
 
 
+def private_home(folder):
+    """Points the home, its configuration and caches and the temporary folder into folder."""
+    for name, sub in (("HOME", "home"), ("TMPDIR", "tmp"), ("XDG_CONFIG_HOME", "home/.config"),
+                      ("XDG_CACHE_HOME", "home/.cache"), ("XDG_DATA_HOME", "home/.local/share")):
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+        os.environ[name] = os.path.join(folder, sub)
+
+
+def wait_unused(folder):
+    """Waits (bounded) until no process names the folder on its command line: an office that the
+    program started may still be ending and would write its profile there again."""
+    needle = folder.encode()
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        busy = False
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    busy = needle in f.read()
+            except OSError:
+                continue
+            if busy:
+                break
+        if not busy:
+            return
+        time.sleep(0.1)
+
+
 def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
     """The check's main: outside, skips where a tool is missing (or why_not() names a reason) and
     runs script again under xvfb-run; inside, runs road(program, scratch) in a scratch folder and
@@ -96,20 +124,17 @@ def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
         return 2
     program = os.path.abspath(sys.argv[1])
     if not os.environ.get("ORV_XCHECK_INNER"):
-        missing = [t for t in tools if not shutil.which(t)]
-        if missing:
-            print("skipped: %s not installed (scripts/install-deps.sh installs them)"
-                  % " and ".join(missing))
-            return SKIP
-        reason = why_not() if why_not else ""
-        if reason:
-            print("skipped: " + reason)
-            return SKIP
-        env = dict(os.environ, ORV_XCHECK_INNER="1")
-        return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                               sys.executable, os.path.abspath(script), program],
-                              env=env).returncode
+        # What the checks of tools and the virtual X server leave in a home goes with this folder.
+        outer = tempfile.mkdtemp(prefix="orv_xcheck_")
+        try:
+            private_home(outer)
+            return outside(script, program, tools, why_not)
+        finally:
+            shutil.rmtree(outer, ignore_errors=True)
     scratch = tempfile.mkdtemp(prefix="orv_xcheck_")
+    # The program's home and temporary files (file-dialog history, office profile, caches) stay
+    # in the scratch folder, which goes with the check.
+    private_home(scratch)
     try:
         road(program, scratch)
     except SystemExit:
@@ -117,6 +142,24 @@ def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
             print(log.read()[-3000:])
         raise
     finally:
+        wait_unused(scratch)
         shutil.rmtree(scratch, ignore_errors=True)
     print(passed + ": passed")
     return 0
+
+
+def outside(script, program, tools, why_not):
+    """Skips where a tool is missing, else runs the script again under xvfb-run."""
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        print("skipped: %s not installed (scripts/install-deps.sh installs them)"
+              % " and ".join(missing))
+        return SKIP
+    reason = why_not() if why_not else ""
+    if reason:
+        print("skipped: " + reason)
+        return SKIP
+    env = dict(os.environ, ORV_XCHECK_INNER="1")
+    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                           sys.executable, os.path.abspath(script), program],
+                          env=env).returncode

@@ -26,8 +26,8 @@ using namespace platform;
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_alignjob_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_alignjob_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   std::string File(const std::string &n) const { return (dir / n).string(); }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -223,8 +224,8 @@ TEST_F(ProjectCommandsTest, TheAnswerHoldsForTheBytesReadNotForAFileSwappedInMea
 }
 
 TEST(ProjectReadDigest, IsOfTheBytesReadThroughTheDescriptor) {
-  char dir[] = "/tmp/orv_digest_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string dir = (std::filesystem::temp_directory_path() / "orv_digest_XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string name = std::string(dir) + "/p.qpr", other = std::string(dir) + "/q.qpr";
   std::ofstream(name, std::ios::binary) << "read bytes";
   std::ofstream(other, std::ios::binary) << "other bytes";

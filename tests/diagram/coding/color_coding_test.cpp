@@ -2,6 +2,7 @@
 
 #include "diagram/palette/color_palette.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -163,8 +164,8 @@ TEST(ColorHue, AgreesWithOctave) {
     script += row;
   }
   script += "]; h = rgb2hsv(c / 255)(:, 1); printf('%d\\n', floor(h * 768 + 1e-9));";
-  char path[] = "/tmp/orv_hue_XXXXXX";
-  const int fd = mkstemp(path);
+  std::string path = (std::filesystem::temp_directory_path() / "orv_hue_XXXXXX").string();
+  const int fd = mkstemp(path.data());
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
   close(fd);
@@ -176,7 +177,7 @@ TEST(ColorHue, AgreesWithOctave) {
   while (std::fscanf(pipe, "%d", &h) == 1)
     hues.push_back(h);
   pclose(pipe);
-  unlink(path);
+  unlink(path.c_str());
   ASSERT_EQ(hues.size(), std::size(colours));
   for (size_t i = 0; i < hues.size(); ++i)
     EXPECT_EQ(ColorHue(colours[i]), hues[i] % 768) << std::hex << colours[i];

@@ -8,6 +8,7 @@
 #include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -160,8 +161,9 @@ TEST(GnuplotFitCheck, CatalogueFitsAgreeWithGnuplot) {
     Arry xa = fittest::Vec(x), clean;
     m->Evaluate(xa, clean);
     std::vector<double> y(x.size()), w(x.size());
-    char data[] = "/tmp/orv_gnuplot_data_XXXXXX";
-    const int fd = mkstemp(data);
+    std::string data =
+        (std::filesystem::temp_directory_path() / "orv_gnuplot_data_XXXXXX").string();
+    const int fd = mkstemp(data.data());
     ASSERT_GE(fd, 0);
     close(fd);
     files.push_back(data);

@@ -3,6 +3,7 @@
 #include "base/array/arry.h"
 #include "base/text/any_error.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,8 +99,9 @@ TEST(RangeRules, AgreeWithNumpySearchsorted) {
       c.bounds.push_back(k % 3 == 0 ? c.data[rng() % n] : value(rng) * 1.2);
     cases.push_back(std::move(c));
   }
-  char dataPath[] = "/tmp/orv_range_rules_XXXXXX";
-  const int fd = mkstemp(dataPath);
+  std::string dataPath =
+      (std::filesystem::temp_directory_path() / "orv_range_rules_XXXXXX").string();
+  const int fd = mkstemp(dataPath.data());
   ASSERT_GE(fd, 0);
   close(fd);
   {
@@ -139,7 +141,7 @@ for line in open(sys.argv[1]):
       answer.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0);
   }
-  std::remove(dataPath);
+  std::remove(dataPath.c_str());
   std::istringstream lines(answer);
   std::string line;
   std::size_t checked = 0;

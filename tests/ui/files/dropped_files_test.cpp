@@ -5,6 +5,7 @@
 #include "base/datafile/xdf_file.h"
 #include "support/child_limits.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -65,16 +66,16 @@ TEST(DroppedFiles, RecordOfTinyEntriesIsRefused) {
   for (uint32_t header : {0u, 280u}) {
     SCOPED_TRACE(header);
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(64u << 20), [header] {
-      char name[] = "/tmp/orv_filelist_XXXXXX";
-      const int fd = mkstemp(name);
+      std::string name = (std::filesystem::temp_directory_path() / "orv_filelist_XXXXXX").string();
+      const int fd = mkstemp(name.data());
       if (fd < 0)
         return false;
       close(fd);
-      std::remove(name);
+      std::remove(name.c_str());
       const bool written = WriteTinyEntries(name, 4u << 20);
       XtdDataFile f;
-      const bool opened = written && f.Open(name, false) == nullptr;
-      std::remove(name);
+      const bool opened = written && f.Open(name.c_str(), false) == nullptr;
+      std::remove(name.c_str());
       DroppedFiles list(header);
       unsigned char head[kFileListHeaderSize];
       const char *text = opened ? list.ReadXdf(f, head, 38, 0, nullptr) : nullptr;
