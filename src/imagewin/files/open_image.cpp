@@ -104,6 +104,8 @@ bool BitmapView::HoldsGreyData() const {
          !(RawFlags() & 1);
 }
 
+bool BitmapView::RowsTopDown() const { return (fileFormat_ & ImgFmtRowsTopDown) != 0; }
+
 void BitmapView::ResetForNewImage() {
   localImage_.Clear();
   listPosition_ = -1;

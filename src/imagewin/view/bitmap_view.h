@@ -1065,6 +1065,7 @@ public:
   void CmShowImageReport() { ImageReport(false); }
   void CmCopyImageReport() { ImageReport(true); }
   const char *InformationText() const override { return infoText_.c_str(); }
+  bool RowsTopDown() const override;
   // The frame's caption from the window number, edit file, description, sub-field, zoom, list.
   void UpdateTitle();
 
