@@ -699,6 +699,9 @@ public:
   // The shown frame is a mosaic whose file names its pattern while the settings read it as grey,
   // and the format was never set in the dialog.
   bool FormatUnsetForBayerFile() const;
+  // The pattern code (of the image's row 0, as the settings keep it) that the shown frame's file
+  // names; -1 when the file names none.
+  int FileBayerPattern() const;
   // The settings take the Bayer data, the file's pattern and the decoding of the mosaic while
   // frames are added; then the dialog opens. Cancel there restores the settings; true after OK.
   bool ShowFormatDialogForFilePattern();
