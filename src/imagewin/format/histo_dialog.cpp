@@ -379,14 +379,14 @@ void HistoDialog::RefreshEnabling() {
 }
 
 void HistoDialog::ShowFilePattern() {
-  static const char *const names[4] = {"GB", "BG", "RG", "GR"};
   const int file = view_.FileBayerPattern();
   const int chosen = (work_.decodeMode & DsModePatternMask) >> DsModePatternShift;
   const bool differs = file >= 0 && (work_.decodeMode & DsModeBayer) && chosen != file &&
                        !ComputeEnabling(work_, CurrentState()).maskShown;
-  if (differs)
-    SetDlgItemText(*this, kFdFilePattern,
-                   (std::string("Laut Datei: ") + names[view_.BayerPatternForImage(file)]).c_str());
+  // Named by the pattern button that would follow the file.
+  const Window *button = GetControl(kFdBayerGroup + 1 + view_.BayerPatternForImage(file));
+  if (differs && button)
+    SetDlgItemText(*this, kFdFilePattern, ("Laut Datei: " + button->GetCaption()).c_str());
   if (Window *w = GetControl(kFdFilePattern))
     w->Show(differs ? SW_SHOW : SW_HIDE);
 }
