@@ -6,6 +6,7 @@
 // they are added, a deviation-limit run with a skipped pass, the conversion.
 
 #include "align/autoalign/res/auto_match_resources.h"
+#include "base/array/arr_iter.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
@@ -14,6 +15,7 @@
 #include "imagewin/convert/res/convert_resources.h"
 #include "imagewin/files/save_chooser.h"
 #include "platform/controls/button.h"
+#include "imagewin/format/res/format_dialog_resources.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
 #include "imagewin/view/image_window_fixture.h"
@@ -33,6 +35,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -236,6 +239,76 @@ protected:
     else
       EXPECT_EQ(std::system(("fitsverify -q -e '" + file + "' >/dev/null 2>&1").c_str()), 0)
           << file;
+  }
+
+  // A window (v, or a new one) with the colour frames of make_colour_frames.py listed and, unless
+  // v is given, aligned; `args` are the generator's arguments after the frame count (height, row
+  // order, named pattern).
+  BitmapView *ListColourFrames(uitest::Prompts &prompts, const Scratch &s, const std::string &args,
+                               BitmapView *v = nullptr) {
+    const bool align = !v;
+    constexpr int kFrames = 8;
+    std::string out;
+    const std::string run = std::string(kPython) + " '" + Script("make_colour_frames.py") + "' '" +
+                            s.dir.string() + "' " + std::to_string(kFrames) + " " + args;
+    if (RunShell(run, out) != 0) {
+      ADD_FAILURE() << run << "\n" << out;
+      return nullptr;
+    }
+    if (!v)
+      v = OpenEmpty();
+    if (!v)
+      return nullptr;
+    prompts.AnswerOpenFile(Chosen(s, Names("osc", kFrames, "fits", true)));
+    v->RunCommand(18125);
+    uitest::Pump();
+    if (v->List()->Size() != kFrames) {
+      ADD_FAILURE() << "listed " << v->List()->Size();
+      return nullptr;
+    }
+    if (align)
+      AlignAll(*v);
+    return v;
+  }
+
+  // The stacking dialogs of Ctrl+I after the format question: kappa 3, no sigma export.
+  static void AnswerStacking(HDialog &d) {
+    if (d.GetCaption() == "Bilder überlagern:") {
+      uitest::DialogAnswer::Answer(
+          d, {"", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId});
+    } else if (d.GetCaption().starts_with("Sigma-Export und Interpolation")) {
+      uitest::DialogAnswer::Press(d, IDCANCEL);
+    } else if (!dynamic_cast<StackProgressDialog *>(&d)) {
+      ADD_FAILURE() << "unexpected dialog " << d.GetCaption();
+      uitest::DialogAnswer::Press(d, IDCANCEL);
+    }
+  }
+
+  // The saved sum is a colour image of three layers that reads back as the window shows it, whose
+  // rows run as the frames' did under the row order it declares ("TOP-DOWN" or "none"), and whose
+  // sky and stars keep the colours of the scene: stars within 1 %.
+  static void CheckColours(const Scratch &s, const std::string &name, const BitmapView &shown,
+                           const char *rowOrder) {
+    ImageFileIter back(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(back, s.File(name).c_str(), 0, true, 1));
+    ASSERT_NE(back.GetArray(), nullptr);
+    EXPECT_EQ(back.channels, 3);
+    Arr2DIter a, b;
+    ASSERT_TRUE(a.Init(back.GetArray()));
+    ASSERT_TRUE(shown.CurrentImageConst() && b.Init(shown.CurrentImageConst()));
+    ASSERT_EQ(a.cursor[0].count, b.cursor[0].count);
+    ASSERT_EQ(a.cursor[1].count, b.cursor[1].count);
+    int64_t differing = 0; // the colour words of each pixel
+    for (int64_t y = 0; y < a.cursor[1].count; ++y)
+      for (int64_t x = 0; x < a.cursor[0].count; ++x)
+        differing += std::memcmp(a.address + x * a.cursor[0].step + y * a.cursor[1].step,
+                                 b.address + x * b.cursor[0].step + y * b.cursor[1].step, 6) != 0;
+    EXPECT_EQ(differing, 0) << "pixels read back otherwise than shown";
+    std::string out;
+    const std::string check = std::string(kPython) + " '" + Script("check_colours.py") + "' '" +
+                              s.dir.string() + "' '" + s.File(name) + "' 0.01 " + rowOrder;
+    EXPECT_EQ(RunShell(check, out), 0) << out;
+    std::printf("%s", out.c_str());
   }
 
   // The independent check of a stacked image: "model" or "stars" (and "flipped" when the
@@ -475,68 +548,124 @@ TEST_F(RoadTest, DngFolderBayerDrizzled) {
   EXPECT_TRUE(prompts.Failures().empty());
 }
 
-// A colour list of one-shot-colour FITS as capture programs write them (rows top-down, the
-// pattern of the first row written): listed, aligned, and at Ctrl+I the format question answered
-// "Ja", which opens the format dialog with the files' pattern chosen; the sigma-clipped sum is a
-// colour image whose red, white and blue stars and reddish sky keep their colours, saved as FITS
-// and read back.
+// A colour list of one-shot-colour FITS as capture programs write them (the pattern named from
+// the first row written), top-down and bottom-up, of even and odd heights: listed, aligned, and
+// at Ctrl+I the format question answered "Ja", which opens the format dialog with the files'
+// pattern chosen; its OK keeps the mosaic with that pattern. The sigma-clipped sum is a colour
+// image whose red, white and blue stars and reddish sky keep their colours, saved as FITS and
+// read back.
 TEST_F(RoadTest, TopDownBayerFitsToColourStack) {
   if (!PythonChecksAvailable())
     GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython;
-  constexpr int kFrames = 8;
+  struct Case {
+    const char *order; // "td" ROWORDER = 'TOP-DOWN', "bu" no key
+    int height;
+  };
+  for (const Case c : {Case{"td", 240}, Case{"td", 241}, Case{"bu", 240}, Case{"bu", 241}}) {
+    SCOPED_TRACE(std::string(c.order) + " " + std::to_string(c.height));
+    uitest::Prompts prompts;
+    Scratch s;
+    BitmapView *v = ListColourFrames(prompts, s, std::to_string(c.height) + " " + c.order);
+    ASSERT_NE(v, nullptr);
+
+    BitmapView *result = nullptr;
+    int shownPattern = -1;
+    bool bayerFormat = false;
+    {
+      prompts.AnswerMessageBox(IDYES, "Das Bilddateiformat wurde noch nicht eingestellt:");
+      uitest::DialogAnswer answer([&](HDialog &d, int) {
+        if (d.GetCaption() == "Einstellungen für Dateiformat und Vorschau") {
+          bayerFormat = IsDlgButtonChecked(d, 18550) == BST_CHECKED; // "Bayer-Pattern, 16 Bit"
+          for (int i = 0; i < 4; ++i)
+            if (IsDlgButtonChecked(d, 18537 + i) == BST_CHECKED)
+              shownPattern = i;
+          uitest::DialogAnswer::Press(d, IDOK);
+        } else {
+          AnswerStacking(d);
+        }
+      });
+      v->RunCommand(18252);
+      result = NewestOther({v});
+      ASSERT_NE(result, nullptr);
+      ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+    }
+    EXPECT_TRUE(bayerFormat);
+    const uint16_t mode = v->OwnSettings().decodeMode;
+    EXPECT_NE(mode & DsModeBayer, 0);
+    EXPECT_EQ(mode & DsModePatternMask, v->FileFlags() & DsModePatternMask);
+    // The dialog names the pattern as the picture shows it: RGGB from the first stored row, which
+    // the window keeps as its row 0, the bottom row; seen from the top an even height turns it.
+    EXPECT_EQ(shownPattern, c.height % 2 ? 2 : 0);
+    SaveFits(prompts, *result, s.File("colour.fits"));
+    CheckColours(s, "colour.fits", *result, c.order[0] == 't' ? "TOP-DOWN" : "none");
+    EXPECT_TRUE(prompts.Failures().empty());
+  }
+}
+
+// Bayer data set by hand in the format dialog: the settings' pattern decides over the one the
+// files name (here a wrong one), whether it was set before the list was read or before the frames
+// are read again, and the format dialog says which pattern the file names.
+TEST_F(RoadTest, BayerPatternSetByHandDecidesOverTheFiles) {
+  if (!PythonChecksAvailable())
+    GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython;
+  // "Bayer-Pattern, 16 Bit" and a pattern button, clicked as a person does; the format's
+  // notification enables the pattern's buttons.
+  const auto setByHand = [](BitmapView &v, int patternButton) {
+    uitest::DialogAnswer answer([patternButton](HDialog &d, int) {
+      for (int id : {18550, patternButton}) {
+        auto *b = dynamic_cast<Button *>(d.GetControl(id));
+        ASSERT_TRUE(b && b->IsEnabled()) << id;
+        b->Click();
+        uitest::Pump();
+      }
+      uitest::DialogAnswer::Press(d, IDOK);
+    });
+    v.RunCommand(18249);
+  };
+  const auto note = [](BitmapView &v) {
+    std::string text;
+    uitest::DialogAnswer answer([&](HDialog &d, int) {
+      Window *w = d.GetControl(kFdFilePattern);
+      text = w && w->IsVisible() ? w->GetCaption() : "";
+      uitest::DialogAnswer::Press(d, IDCANCEL);
+    });
+    v.RunCommand(18249);
+    return text;
+  };
+  constexpr uint16_t kRgRowZero = DsModeBayer | (2 << DsModePatternShift);
   uitest::Prompts prompts;
   Scratch s;
-  std::string out;
-  ASSERT_EQ(RunShell(std::string(kPython) + " '" + Script("make_colour_frames.py") + "' '" +
-                         s.dir.string() + "' " + std::to_string(kFrames),
-                     out),
-            0)
-      << out;
+  // The frames are RGGB from their first row, the window's row 0; the files say GBRG.
   BitmapView *v = OpenEmpty();
   ASSERT_NE(v, nullptr);
-  prompts.AnswerOpenFile(Chosen(s, Names("osc", kFrames, "fits", true)));
-  v->RunCommand(18125);
-  uitest::Pump();
-  ASSERT_EQ(v->List()->Size(), kFrames);
-  AlignAll(*v);
+  setByHand(*v, 18539); // "RG": without an image the button is the code of row 0
+  ASSERT_EQ(v->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kRgRowZero);
+  ASSERT_EQ(ListColourFrames(prompts, s, "240 td GBRG", v), v);
+  EXPECT_EQ(v->FileBayerPattern(), 0);
+  EXPECT_EQ(v->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kRgRowZero);
+  // Seen from the top of an even-height picture GBRG reads RG.
+  EXPECT_EQ(note(*v), "Laut Datei: RG");
 
+  // Set by hand over a listed and aligned window (seen from the top "GB"), the frames read again
+  // (F5) and added: the colours of the scene.
+  Scratch t;
+  BitmapView *w = ListColourFrames(prompts, t, "240 td GBRG");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(note(*w), ""); // the settings read grey
+  setByHand(*w, 18537);
+  ASSERT_EQ(w->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kRgRowZero);
+  w->RunCommand(18435);
+  EXPECT_EQ(w->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kRgRowZero);
+  EXPECT_EQ(note(*w), "Laut Datei: RG");
   BitmapView *result = nullptr;
-  bool bayerFormat = false;
   {
-    prompts.AnswerMessageBox(IDYES, "Das Bilddateiformat wurde noch nicht eingestellt:");
-    uitest::DialogAnswer answer([&](HDialog &d, int) {
-      if (d.GetCaption() == "Einstellungen für Dateiformat und Vorschau") {
-        bayerFormat = IsDlgButtonChecked(d, 18550) == BST_CHECKED; // "Bayer-Pattern, 16 Bit"
-        uitest::DialogAnswer::Press(d, IDOK);
-      } else if (d.GetCaption() == "Bilder überlagern:") {
-        uitest::DialogAnswer::Answer(
-            d, {"", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId});
-      } else if (d.GetCaption().starts_with("Sigma-Export und Interpolation")) {
-        uitest::DialogAnswer::Press(d, IDCANCEL);
-      } else if (!dynamic_cast<StackProgressDialog *>(&d)) {
-        ADD_FAILURE() << "unexpected dialog " << d.GetCaption();
-        uitest::DialogAnswer::Press(d, IDCANCEL);
-      }
-    });
-    v->RunCommand(18252);
-    result = NewestOther({v});
+    uitest::DialogAnswer answer([&](HDialog &d, int) { AnswerStacking(d); });
+    w->RunCommand(18252);
+    result = NewestOther({v, w});
     ASSERT_NE(result, nullptr);
     ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
   }
-  EXPECT_TRUE(bayerFormat);
-  const uint16_t mode = v->OwnSettings().decodeMode;
-  EXPECT_NE(mode & DsModeBayer, 0);
-  EXPECT_EQ(mode & DsModePatternMask, v->FileFlags() & DsModePatternMask);
-  SaveFits(prompts, *result, s.File("colour.fits"));
-
-  // The saved sum has three layers and the colours of the scene.
-  ImageFileIter back(nullptr, nullptr);
-  ASSERT_TRUE(LoadImageFile(back, s.File("colour.fits").c_str(), 0, true, 1));
-  ASSERT_NE(back.GetArray(), nullptr);
-  EXPECT_EQ(back.channels, 3);
-  const std::string check = std::string(kPython) + " '" + Script("check_colours.py") + "' '" +
-                            s.dir.string() + "' '" + s.File("colour.fits") + "'";
-  EXPECT_EQ(RunShell(check, out), 0) << out;
-  std::printf("%s", out.c_str());
+  SaveFits(prompts, *result, t.File("colour.fits"));
+  CheckColours(t, "colour.fits", *result, "TOP-DOWN");
   EXPECT_TRUE(prompts.Failures().empty());
 }

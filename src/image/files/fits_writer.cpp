@@ -171,7 +171,8 @@ const char *WriteFitsRGB16(const char *name, const Arry &image, bool alpha, int3
     return e;
 
   const bool evenFlip = o.flip && !(h & 1);
-  if (o.flip)
+  // The rows of a top-down image reversed come out bottom-up.
+  if (o.flip != o.rowsTopDown)
     KeyString(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array");
   if (mode == 0) {
     if (alpha)
@@ -259,6 +260,8 @@ const char *WriteFitsHiRes(const char *name, const HiResBuffer &image, bool thir
       return kFitsWriteError;
     }
   }
+  if (o.rowsTopDown && !o.flip)
+    KeyString(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array");
   if (alpha)
     KeyString(f, "CTYPE4", "RGBA", "Color modell");
   KeyString(f, "CTYPE3", "RGB", "Color modell");

@@ -10,10 +10,13 @@ class Arry;
 
 // The image window's FITS settings ("FITSFlip", "FITSCompression"): rows written top-down
 // (marked ROWORDER = 'TOP-DOWN' by the 16-bit writer) and the tile compression 1 GZIP_1,
-// 2 GZIP_2, 3 RICE_1, 4 HCOMPRESS_1 (anything else none).
+// 2 GZIP_2, 3 RICE_1, 4 HCOMPRESS_1 (anything else none). rowsTopDown: the image's row 0 is the
+// top of the picture (it came from a top-down file); its rows, unless flipped, are marked
+// ROWORDER = 'TOP-DOWN' by both writers.
 struct FitsWriteOptions {
   bool flip = false;
   int32_t compression = 0;
+  bool rowsTopDown = false;
 };
 // The options the writers use unless given their own; the image window keeps them current.
 FitsWriteOptions &CurrentFitsWriteOptions();

@@ -63,6 +63,10 @@ int FitsLoad(ImageFileIter &it, const char *name, int frame, bool array16) {
   const bool decoded = reader->ReadFrame(frame, array16, it);
   if (reader->status != 0 || it.source == SrcNone)
     return -1;
+  // A top-down file is read as stored, a bottom-up one flipped by the list's FITS flip: either
+  // way the image's row 0 is the top of the picture, and a FITS file written of it says so.
+  if (reader->topDown || it.fitsFlip)
+    it.format |= ImgFmtRowsTopDown;
   it.RestartIter();
   return decoded ? 1 : 0;
 }
@@ -129,14 +133,18 @@ const char *WriteTiffImage(const char *name, const Arry &image, bool sixteenBit,
   return WriteTiffRGB16(name, image, sixteenBit, alpha, mono, text);
 }
 const char *WriteFitsImage(const char *name, const Arry &image, bool alpha, int colourMode,
-                           const char *text) {
-  return WriteFitsRGB16(name, image, alpha, colourMode, text);
+                           const char *text, bool rowsTopDown) {
+  FitsWriteOptions o = CurrentFitsWriteOptions();
+  o.rowsTopDown = rowsTopDown;
+  return WriteFitsRGB16(name, image, alpha, colourMode, text, &o);
 }
 const char *WriteTiffWorkImage(const char *name, const HiResBuffer &image, bool bits32, bool alpha,
                                const char *text) {
   return WriteTiffHiRes(name, image, bits32, alpha, text);
 }
 const char *WriteFitsWorkImage(const char *name, const HiResBuffer &image, bool bits32, bool alpha,
-                               const char *text) {
-  return WriteFitsHiRes(name, image, bits32, alpha, text);
+                               const char *text, bool rowsTopDown) {
+  FitsWriteOptions o = CurrentFitsWriteOptions();
+  o.rowsTopDown = rowsTopDown;
+  return WriteFitsHiRes(name, image, bits32, alpha, text, &o);
 }

@@ -124,7 +124,7 @@ void FileErrorMessage(ImageSaveHost &host, const FName &name, const char *text) 
 }
 
 const char *SaveImageFile(int type, const char *name, const Arry &image, bool alpha, int quality,
-                          int colourMode, const char *text) {
+                          int colourMode, const char *text, bool rowsTopDown) {
   try {
     FName target;
     target.Set(name, 0);
@@ -137,7 +137,7 @@ const char *SaveImageFile(int type, const char *name, const Arry &image, bool al
       case ImgSaveTiff8:
         return WriteTiffImage(target, image, type == ImgSaveTiff16, alpha, colourMode != 0, text);
       case ImgSaveFits:
-        return WriteFitsImage(target, image, alpha, colourMode, text);
+        return WriteFitsImage(target, image, alpha, colourMode, text, rowsTopDown);
       case ImgSaveXdf:
         return WriteXdfImage(target, image, alpha, text);
       case ImgSaveJpeg:
@@ -240,7 +240,7 @@ int SaveFits(ImageSaveHost &host, FName &name, const Arry *image, int renderFlag
   if (!source || !ResolveName(host, name))
     return 0;
   const char *error = WriteThrough(name, [&](const char *target) {
-    return WriteFitsImage(target, *source, alpha, colourMode, text);
+    return WriteFitsImage(target, *source, alpha, colourMode, text, host.RowsTopDown());
   });
   if (error) {
     FileErrorMessage(host, name, error);
@@ -347,7 +347,8 @@ int ExportStack(ImageSaveHost &host, FName &name, int preselection, bool weights
       if (ResolveName(host, name)) {
         const char *error = WriteThrough(name, [&](const char *target) {
           return code == 1 ? WriteTiffWorkImage(target, work.Buffer(), true, weightsAsAlpha, text)
-                           : WriteFitsWorkImage(target, work.Buffer(), true, weightsAsAlpha, text);
+                           : WriteFitsWorkImage(target, work.Buffer(), true, weightsAsAlpha, text,
+                                                host.RowsTopDown());
         });
         if (error)
           FileErrorMessage(host, name, error);

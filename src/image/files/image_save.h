@@ -50,9 +50,10 @@ extern const char *const kSaveImageExtensions[8];
 extern const char *const kStackExportExtensions[4];
 extern const char *const kWeightsExportExtensions[4];
 
-// No dialog, no rendering: null or a German message.
+// No dialog, no rendering: null or a German message. rowsTopDown: the image's row 0 is the top
+// of the picture, which a FITS file says (ROWORDER).
 const char *SaveImageFile(int type, const char *name, const Arry &image, bool alpha, int quality,
-                          int colourMode, const char *text);
+                          int colourMode, const char *text, bool rowsTopDown = false);
 
 // What the image window offers the save steps.
 class ImageSaveHost {
@@ -67,6 +68,8 @@ public:
   virtual std::unique_ptr<Dib> RenderDisplayDib(int renderFlags) = 0;
   virtual int JpegQuality() const { return 85; } // the window's "JPGQuality"
   virtual const char *InformationText() const { return nullptr; }
+  // The image's row 0 is the top of the picture (read from a top-down FITS file as stored).
+  virtual bool RowsTopDown() const { return false; }
   // The window's image-error box (caught exceptions).
   virtual void ImageErrorBox(const char *text);
 };

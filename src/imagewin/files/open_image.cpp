@@ -5,6 +5,7 @@
 #include "exchange/fileinfo/file_info_dialog.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
+#include "image/pixels/bayer_code.h"
 #include "imagewin/files/list_text_window.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
@@ -104,6 +105,8 @@ bool BitmapView::HoldsGreyData() const {
          !(RawFlags() & 1);
 }
 
+bool BitmapView::RowsTopDown() const { return (fileFormat_ & ImgFmtRowsTopDown) != 0; }
+
 void BitmapView::ResetForNewImage() {
   localImage_.Clear();
   listPosition_ = -1;
@@ -169,15 +172,11 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
     int p = it.mosaicCode >= 0 ? (it.mosaicCode & 3) : -1;
     const bool decoded = it.mosaicCode >= 0x100;
     if (p >= 0) {
-      // The settings' pattern turns with an odd row count (the row decoder's odd-row flag).
-      // Camera raw readers report the code of the top row; the others, FITS and TIFF, that of
-      // the image's row 0.
-      if (EntryFormatOfLoad(it, entry.frame) & EntryFormatRaw) {
-        if (!(entry.frame & 1))
-          p ^= 2;
-      } else if (it.height & 1) {
-        p ^= 2;
-      }
+      // Settings and file flags keep the code of the image's row 0, the cell the row decoders
+      // start from. FITS and TIFF readers report that code already; camera raw readers report
+      // the top row's.
+      if ((EntryFormatOfLoad(it, entry.frame) & EntryFormatRaw) && !(entry.frame & 1))
+        p = PictureBayerCode(p, it.height);
       flags = (flags & ~0x60u) | (static_cast<uint32_t>(p & 3) << 5) | kFileFlagPattern;
       if (!decoded)
         flags |= 0x10;

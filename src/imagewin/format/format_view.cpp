@@ -2,6 +2,7 @@
 // the preview pointer, and the deferred render the dialog waits for.
 
 #include "image/decode/load_context.h"
+#include "image/pixels/bayer_code.h"
 #include "imagewin/format/histo_dialog.h"
 #include "imagewin/regions/region_list.h"
 #include "imagewin/view/bitmap_view.h"
@@ -65,14 +66,18 @@ void BitmapView::UsePreviewSettings(const DecodeSettings *settings) {
 
 int BitmapView::BayerPatternForImage(int index) const {
   const regions::ImageExtent e = ImageSize();
-  const int code = index & 3;
-  return (e.height > 0 && (e.height & 1) == 0) ? code ^ 2 : code;
+  return e.height > 0 ? PictureBayerCode(index & 3, e.height) : index & 3;
+}
+
+int BitmapView::FileBayerPattern() const {
+  if (!(fileFormat_ & ImgFmtPatternWithData) || !(fileFlags_ & kFileFlagPattern))
+    return -1;
+  return static_cast<int>((fileFlags_ & DsModePatternMask) >> DsModePatternShift);
 }
 
 bool BitmapView::FormatUnsetForBayerFile() const {
   // The file itself named the pattern (not the settings), and the mosaic was kept.
-  const bool mosaicWithPattern = (fileFormat_ & ImgFmtPatternWithData) &&
-                                 (fileFlags_ & kFileFlagPattern) && (fileFlags_ & DsModeBayer);
+  const bool mosaicWithPattern = FileBayerPattern() >= 0 && (fileFlags_ & DsModeBayer);
   // Camera raw mosaics carry their Bayer data in their raw flags.
   return mosaicWithPattern && !CarriesBayerData() && !formatConfirmed_ && !HasLocalImage();
 }

@@ -374,7 +374,21 @@ void HistoDialog::RefreshEnabling() {
   enable(kFdBadPixels, e.badPixels);
   CheckDlgButton(*this, kFdBadPixels, CurrentState().hasBadPixels);
   ShowFormatRadio();
+  ShowFilePattern();
   UpdateBiasBox();
+}
+
+void HistoDialog::ShowFilePattern() {
+  const int file = view_.FileBayerPattern();
+  const int chosen = (work_.decodeMode & DsModePatternMask) >> DsModePatternShift;
+  const bool differs = file >= 0 && (work_.decodeMode & DsModeBayer) && chosen != file &&
+                       !ComputeEnabling(work_, CurrentState()).maskShown;
+  // Named by the pattern button that would follow the file.
+  const Window *button = GetControl(kFdBayerGroup + 1 + view_.BayerPatternForImage(file));
+  if (differs && button)
+    SetDlgItemText(*this, kFdFilePattern, ("Laut Datei: " + button->GetCaption()).c_str());
+  if (Window *w = GetControl(kFdFilePattern))
+    w->Show(differs ? SW_SHOW : SW_HIDE);
 }
 
 void HistoDialog::UpdateBiasBox() {
@@ -673,6 +687,7 @@ void HistoDialog::BayerChanged() {
   const int code = view_.BayerPatternForImage(index);
   work_.decodeMode = static_cast<uint16_t>((work_.decodeMode & ~DsModePatternMask) |
                                            (code << DsModePatternShift));
+  ShowFilePattern();
   const bool reload = ReloadIsUseful() && !(work_.decodeMode & DsModeBayer) &&
                       !(work_.rawOptions & DsRawMonochrome);
   RenderOrReload(reload);

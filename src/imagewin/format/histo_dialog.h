@@ -112,6 +112,7 @@ private:
   void RefreshEnabling();
   // The data-format buttons: their texts, the ones allowed and the one checked.
   void ShowFormatRadio();
+  void ShowFilePattern();
   void UpdateGradationControls();
   void UpdateBiasBox();
   void ShowGamma();

@@ -358,8 +358,8 @@ void BitmapView::SettingsText(std::string &target, int flags) {
     Appendf(target, "Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(s.levelGain), 0.001, 1000.0));
   if (!(flags & 4) && (s.decodeMode & DsModeBayer) && !(s.decodeMode & 0x400)) {
     const int pattern = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
-    const bool odd = (ImageSize().height & 1) != 0;
-    Appendf(target, "Dekodiert für Bayer-Matrix %s\r\n", BayerName(pattern + 2 - 2 * odd));
+    Appendf(target, "Dekodiert für Bayer-Matrix %s\r\n",
+            BayerName(PictureBayerCode(pattern, ImageSize().height)));
     if ((s.options & DsOptModeFlag40) &&
         (s.debayerBalance[0] != 1.0 || s.debayerBalance[1] != 1.0)) {
       // Without the stray closing parentheses: they would leave the line's break half cut
@@ -586,7 +586,7 @@ std::string BitmapView::ImageReportText(bool copy) {
     }
     if (bayer) {
       const int pattern = (s.decodeMode & DsModePatternMask) >> DsModePatternShift;
-      Appendf(r, ", Bayer-Matrix (Anordnung %s)", BayerName(pattern + 2 - 2 * (e.height & 1)));
+      Appendf(r, ", Bayer-Matrix (Anordnung %s)", BayerName(PictureBayerCode(pattern, e.height)));
     } else if (!fromFile) {
       r += (s.decodeMode & DsModeMask) == 2 ? " Graustufen" : " RGB";
       if (hasWeights_)

@@ -65,10 +65,10 @@ int32_t BitmapView::AnswerInfo(ClientRequest &r) {
     v = 1;
     return 1;
   case 13:
-    v = (extent.height & 1) ? stored : (stored + 2) & 3;
+    v = PictureBayerCode(stored, extent.height);
     return 1;
   case 14: {
-    const int32_t code = (extent.height & 1) ? stored : (stored + 2) & 3;
+    const int32_t code = PictureBayerCode(stored, extent.height);
     Put(text, kPatternNames[code & 3]);
     return 1;
   }

@@ -1,5 +1,6 @@
 // Results of processing: taken into this window or into a new image window, copies of the whole
 // edit in a new window, and the stacking job's result.
+#include "image/decode/load_context.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/mdi_client.h"
@@ -84,6 +85,8 @@ BitmapView *BitmapView::ResultToNewWindow(Arry &image, const char *history,
     return nullptr;
   }
   v->KeepGreyMark(grey);
+  // A result keeps the row order of the frames it came from.
+  v->fileFormat_ |= fileFormat_ & ImgFmtRowsTopDown;
   return v;
 }
 

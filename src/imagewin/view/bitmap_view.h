@@ -699,6 +699,9 @@ public:
   // The shown frame is a mosaic whose file names its pattern while the settings read it as grey,
   // and the format was never set in the dialog.
   bool FormatUnsetForBayerFile() const;
+  // The pattern code (of the image's row 0, as the settings keep it) that the shown frame's file
+  // names; -1 when the file names none.
+  int FileBayerPattern() const;
   // The settings take the Bayer data, the file's pattern and the decoding of the mosaic while
   // frames are added; then the dialog opens. Cancel there restores the settings; true after OK.
   bool ShowFormatDialogForFilePattern();
@@ -1065,6 +1068,7 @@ public:
   void CmShowImageReport() { ImageReport(false); }
   void CmCopyImageReport() { ImageReport(true); }
   const char *InformationText() const override { return infoText_.c_str(); }
+  bool RowsTopDown() const override;
   // The frame's caption from the window number, edit file, description, sub-field, zoom, list.
   void UpdateTitle();
 

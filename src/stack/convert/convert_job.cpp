@@ -96,6 +96,7 @@ bool CnvProgressDialog::Convert(ImageListEntry &e) {
       w.Normalize(job.zeroOffset, 1.0);
     comment_.Take(it.note);
     grey_ = job.LoadedFrameIsGrey(e);
+    rowsTopDown_ = (it.format & ImgFmtRowsTopDown) != 0;
   }
   if (const char *error = job.ErrorText(); error || !loaded) {
     FileErrorBox(this, e.name.c_str(), error ? error : kNotLoaded, nullptr, 0);
@@ -118,7 +119,7 @@ const char *CnvProgressDialog::Write(const std::string &path) {
   if (rawMode == 0 && grey_)
     rawMode = FitsModeGrey;
   return SaveImageFile(job.format, path.c_str(), image, false, job.jpegQuality, rawMode,
-                       comment_.text);
+                       comment_.text, rowsTopDown_);
 }
 
 int32_t CnvProgressDialog::Step() {

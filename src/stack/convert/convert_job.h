@@ -50,5 +50,6 @@ private:
   std::unique_ptr<ConvertJob> owned_;
   int32_t converted_ = 0;
   NewStr comment_;
-  bool grey_ = false; // the frame in the accumulator is grey
+  bool grey_ = false;        // the frame in the accumulator is grey
+  bool rowsTopDown_ = false; // its row 0 is the top of the picture
 };

@@ -5,7 +5,9 @@
 
 #include "fits_test_util.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace imagefiles_test;
 
@@ -122,6 +124,49 @@ TEST(FitsWriter, BayerKeywordsWithAndWithoutFlip) {
   // The mode names the pattern of the image's first row; the reader answers the same.
   EXPECT_EQ(r.it.mosaicCode, 2);
   EXPECT_EQ(PixelAt(*r.it.array, 3, 7).w[0], Pattern(3, 7, 8));
+}
+
+// An image whose row 0 is the picture's top (read as stored from a top-down file) is written as
+// it is and says so: FITS row 1 holds its row 0, the program reads it back unchanged whatever its
+// FITS flip, and the load context reports the row order again. Reversed rows need no key.
+TEST(FitsWriter, TopDownImageIsMarkedAndReadsBackAsItWas) {
+  const int w = 8, h = 5;
+  const Arry image = MakeImage(w, h, [](int x, int y, int c) { return Pattern(x + 20 * c, y, w); });
+  const std::string name = TempPath("topdown.fits");
+  const FitsWriteOptions topDown{false, 0, true};
+  ASSERT_EQ(WriteFitsRGB16(name.c_str(), image, false, 0, nullptr, &topDown), nullptr);
+  CheckWithTools(name);
+  EXPECT_EQ(KeyString(name, "ROWORDER"), "TOP-DOWN");
+  std::vector<long> axes;
+  const std::vector<double> v = ReadAllElements(name, axes);
+  ASSERT_EQ(axes, (std::vector<long>{w, h, 3}));
+  EXPECT_EQ(v[3], Pattern(3, 0, w));
+  for (uint8_t flip : {0, 1}) {
+    ImageFileIter it(nullptr, nullptr);
+    it.fitsFlip = flip;
+    ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1));
+    EXPECT_NE(it.format & ImgFmtRowsTopDown, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(PixelAt(*it.GetArray(), x, y).w[1], Pattern(x + 20, y, w)) << x << "," << y;
+  }
+
+  // A bottom-up file read as stored has its bottom row first.
+  std::filesystem::remove(name);
+  ASSERT_EQ(WriteFitsRGB16(name.c_str(), image, false, 0, nullptr, nullptr), nullptr);
+  EXPECT_EQ(KeyString(name, "ROWORDER"), "");
+  ImageFileIter plain(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(plain, name.c_str(), 0, true, 1));
+  EXPECT_EQ(plain.format & ImgFmtRowsTopDown, 0);
+
+  std::vector<HiResPixel> pixels(static_cast<size_t>(w) * h);
+  const HiResBuffer buffer{pixels.data(), w, h, 2};
+  for (const bool flip : {false, true}) {
+    std::filesystem::remove(name);
+    const FitsWriteOptions o{flip, 0, true};
+    ASSERT_EQ(WriteFitsHiRes(name.c_str(), buffer, true, false, nullptr, &o), nullptr);
+    EXPECT_EQ(KeyString(name, "ROWORDER"), flip ? "" : "TOP-DOWN") << flip;
+  }
 }
 
 TEST(FitsWriter, CommentsAreAsciiCards) {

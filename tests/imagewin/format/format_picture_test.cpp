@@ -1,8 +1,13 @@
 // The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run.
 // The format and preview dialog on an image ImageMagick made, once with the histogram and a
 // stretch marker (ORV_FORMAT_PNG, default format_dialog.png) and once with a free curve of five
-// points (ORV_FORMAT_CURVE_PNG, default format_dialog_curve.png).
+// points (ORV_FORMAT_CURVE_PNG, default format_dialog_curve.png), and on a Bayer FITS file whose
+// pattern the settings do not follow, the dialog naming the file's (ORV_FORMAT_BAYER_PNG, default
+// format_dialog_bayer.png).
 
+#include "image/decode/load_context.h"
+#include "image/files/fits_writer.h"
+#include "image/files/image_file_read.h"
 #include "imagewin/format/histo_dialog.h"
 #include "imagewin/view/image_window_fixture.h"
 
@@ -19,7 +24,8 @@ using namespace platform;
 
 class FormatPicture : public ImageWindowTest {
 protected:
-  void Shoot(bool curve, const char *variable, const char *fallback) {
+  // curve: a free curve; bayer: the picture as a Bayer FITS file naming RGGB, read as GRBG.
+  void Shoot(bool curve, bool bayer, const char *variable, const char *fallback) {
     if (std::system("convert -version >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "ImageMagick is not installed";
     char dir[] = "/tmp/orv_format_pic_XXXXXX";
@@ -29,12 +35,24 @@ protected:
                            " >/dev/null 2>&1")
                               .c_str()),
               0);
+    std::string file = png;
+    if (bayer) {
+      ImageFileIter picture(nullptr, nullptr);
+      ASSERT_TRUE(LoadImageFile(picture, png.c_str(), 0, true, 1));
+      file = std::string(dir) + "/sky.fits";
+      ASSERT_EQ(WriteFitsRGB16(file.c_str(), *picture.GetArray(), false,
+                               FitsModeBayer | (2 << FitsModeCodeShift), nullptr),
+                nullptr);
+    }
     BitmapView *v = OpenEmpty();
     ASSERT_TRUE(v);
-    ASSERT_EQ(v->OpenImage(png.c_str()), 0);
+    ASSERT_EQ(v->OpenImage(file.c_str()), 0);
     v->UpdateDisplay();
     DecodeSettings &work = FormatWorkingCopy();
     work = v->OwnSettings();
+    if (bayer)
+      work.decodeMode = static_cast<uint16_t>((work.decodeMode & ~DsModePatternMask) | DsModeBayer |
+                                              (3 << DsModePatternShift));
     work.edgeCompression = 8;
     work.rangeLow = 8000;
     work.rangeHigh = 40000;
@@ -67,11 +85,15 @@ protected:
 };
 
 TEST_F(FormatPicture, DISABLED_WritesTheDialogWithHistogramAndStretchMarker) {
-  Shoot(false, "ORV_FORMAT_PNG", "format_dialog.png");
+  Shoot(false, false, "ORV_FORMAT_PNG", "format_dialog.png");
 }
 
 TEST_F(FormatPicture, DISABLED_WritesTheDialogWithAFreeCurve) {
-  Shoot(true, "ORV_FORMAT_CURVE_PNG", "format_dialog_curve.png");
+  Shoot(true, false, "ORV_FORMAT_CURVE_PNG", "format_dialog_curve.png");
+}
+
+TEST_F(FormatPicture, DISABLED_WritesTheDialogNamingTheFilesPattern) {
+  Shoot(false, true, "ORV_FORMAT_BAYER_PNG", "format_dialog_bayer.png");
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 # Checks the colours of a stacked colour FITS against make_colour_frames.py: the image has three
 # layers, the sky keeps its R/G and B/G, and the red, white and blue stars keep theirs (median of
 # each kind, aperture sums above the sky). Exit status 1 with the numbers when one is off by more
-# than the tolerance (1 % for the sky, 2 % for the stars).
+# than the tolerance (1 % for the sky; for the stars the third argument, 2 % unless given). With a
+# fourth argument, the row order the file must declare ("TOP-DOWN", or "none" for no ROWORDER key):
+# the stored rows must then run as the frames' did, so that a reader that follows the key shows
+# the sum the way it shows the frames.
 import json
 import sys
 
@@ -9,8 +12,11 @@ import numpy as np
 from astropy.io import fits
 
 folder, result = sys.argv[1], sys.argv[2]
+star_tolerance = float(sys.argv[3]) if len(sys.argv) > 3 else 0.02
+row_order = sys.argv[4] if len(sys.argv) > 4 else None
 truth = json.load(open(folder + '/truth.json'))
-data = fits.getdata(result).astype(np.float64)
+data, header = fits.getdata(result, header=True)
+data = data.astype(np.float64)
 if data.ndim != 3 or data.shape[0] < 3:
     print('not a colour image: shape', data.shape)
     sys.exit(1)
@@ -31,8 +37,14 @@ def fluxes(flipped):
 
 # The saved rows may run either way ("FITSFlip"): the stars are where the green light is.
 a, b = fluxes(False), fluxes(True)
-stars = a if sum(f[1] for f, _ in a) >= sum(f[1] for f, _ in b) else b
+as_stored = sum(f[1] for f, _ in a) >= sum(f[1] for f, _ in b)
+stars = a if as_stored else b
 bad = []
+if row_order is not None:
+    declared = str(header.get('ROWORDER', 'none')).strip()
+    print('ROWORDER %s, rows %s' % (declared, 'as the frames' if as_stored else 'reversed'))
+    if declared != row_order or not as_stored:
+        bad.append('row order')
 sky_truth = truth['sky']
 for name, got, want in (('sky R/G', sky[0] / sky[1], sky_truth[0] / sky_truth[1]),
                         ('sky B/G', sky[2] / sky[1], sky_truth[2] / sky_truth[1])):
@@ -43,7 +55,7 @@ for col, (rg, bg) in enumerate(truth['colours']):
     r = np.median([f[0] / f[1] for f, c in stars if c == col])
     b = np.median([f[2] / f[1] for f, c in stars if c == col])
     print('stars of colour %d: R/G %.4f (truth %.4f), B/G %.4f (truth %.4f)' % (col, r, rg, b, bg))
-    if abs(r / rg - 1) > 0.02 or abs(b / bg - 1) > 0.02:
+    if abs(r / rg - 1) > star_tolerance or abs(b / bg - 1) > star_tolerance:
         bad.append('colour %d' % col)
 if bad:
     print('off:', ', '.join(bad))

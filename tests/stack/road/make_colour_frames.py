@@ -1,9 +1,11 @@
-# Writes a colour list as a one-shot-colour camera's capture program does: 16-bit FITS mosaics,
-# ROWORDER = 'TOP-DOWN', BAYERPAT = 'RGGB' naming the first row written. A star field with red,
-# white and blue stars on a reddish sky, dithered by sub-pixel shifts and small rotations, and hot
-# photosites that sit still on the sensor. truth.json keeps the stars of the first frame (x, y in
-# stored pixels) with their colours, the sky and the hot photosites; stars.txt the same stars as
-# lines "x y colour" (0 red, 1 white, 2 blue).
+# Writes a colour list as a one-shot-colour camera's capture program does: 16-bit FITS mosaics
+# whose pattern is RGGB from the first row written, BAYERPAT naming it (or the name given as the
+# fifth argument), ROWORDER = 'TOP-DOWN' unless the fourth argument is "bu". The third argument is
+# the height (240 unless given). A star field with red, white and blue stars on a reddish sky,
+# dithered by sub-pixel shifts and small rotations, and hot photosites that sit still on the
+# sensor. truth.json keeps the stars of the first frame (x, y in stored pixels) with their
+# colours, the sky and the hot photosites; stars.txt the same stars as lines "x y colour" (0 red,
+# 1 white, 2 blue).
 import json
 import sys
 
@@ -11,7 +13,9 @@ import numpy as np
 from astropy.io import fits
 
 folder, n = sys.argv[1], int(sys.argv[2])
-W, H = 320, 240
+W, H = 320, int(sys.argv[3]) if len(sys.argv) > 3 else 240
+top_down = len(sys.argv) <= 4 or sys.argv[4] != 'bu'
+named = sys.argv[5] if len(sys.argv) > 5 else 'RGGB'
 rng = np.random.default_rng(20261215)
 SIGMA = 1.6
 SKY = (1300.0, 1000.0, 800.0)
@@ -52,8 +56,9 @@ for k in range(n):
     for x, y in hot:
         mosaic[y, x] += 20000
     hdu = fits.PrimaryHDU(np.clip(np.rint(mosaic), 0, 65535).astype(np.uint16))
-    hdu.header['ROWORDER'] = 'TOP-DOWN'
-    hdu.header['BAYERPAT'] = 'RGGB'
+    if top_down:
+        hdu.header['ROWORDER'] = 'TOP-DOWN'
+    hdu.header['BAYERPAT'] = named
     hdu.writeto('%s/osc%02d.fits' % (folder, k), overwrite=True)
 
 json.dump({'W': W, 'H': H, 'sky': SKY, 'colours': COLOURS, 'stars': stars, 'hot': hot},

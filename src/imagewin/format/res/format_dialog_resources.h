@@ -63,6 +63,8 @@ inline constexpr int kFdLabelNoise = 18673;
 inline constexpr int kFdLabelEdge = 18674;
 inline constexpr int kFdLabelApply = 18675;
 inline constexpr int kFdLabelGradation = 18676;
+// The pattern the file names, shown where the settings read another.
+inline constexpr int kFdFilePattern = 18677;
 
 // Registers the template once; its id.
 int RegisterFormatDialogResources();
