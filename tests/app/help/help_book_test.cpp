@@ -14,7 +14,9 @@
 #include "datasets/dialogs/manage/res/zuws_resources.h"
 #include "datasets/grid/res/grid_resources.h"
 #include "datasets/view/res/data_view_resources.h"
+#include "fit/dialogs/fit_dialog.h"
 #include "fit/dialogs/res/fit_dialog_resources.h"
+#include "fit/models/fit_model.h"
 #include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/res/fit_window_resources.h"
@@ -640,12 +642,39 @@ TEST_F(CommandWindowHelpTest, F1InAnOpenMenuOpensTheHighlightedItemsTopic) {
   }
   uitest::Pump();
   SendKeyInput(VK_F1, true);
-  uitest::Pump();
   SendKeyInput(VK_F1, false);
   EXPECT_TRUE(uitest::PumpUntil([] { return CurrentHelpTopic().ends_with("#cmd7162"); }, 3000))
       << CurrentHelpTopic();
   EXPECT_EQ(frame->Edit().Text(), typed);
   CloseBarPopups(*Frame());
+  EXPECT_TRUE(prompts.Records().empty());
+}
+
+// F1 in the fit window's parameter panel (a modeless dialog): the panel's page, as its Help button
+// opens it, in a help window that lies on the screen.
+TEST_F(CommandWindowHelpTest, F1InTheFitParameterPanelOpensItsPage) {
+  Client()->RunCommand(7495);
+  uitest::Pump();
+  auto *fit = dynamic_cast<FitFrame *>(Client()->GetActiveChild());
+  ASSERT_NE(fit, nullptr);
+  fit->SetModel(std::make_unique<FitModel>(FitModelCatalogue::Find(1)), true);
+  fit->OpenParameterDialog(true, false);
+  ASSERT_TRUE(fit->ParameterDialogOpen());
+  uitest::Pump();
+  Window *field = fit->ParameterDialog()->GetControl(9640);
+  ASSERT_NE(field, nullptr);
+  field->SetFocus();
+  uitest::Pump();
+  SendKeyInput(VK_F1, true);
+  SendKeyInput(VK_F1, false);
+  EXPECT_TRUE(uitest::PumpUntil([] { return Shows("8205.html"); }, 3000)) << CurrentHelpTopic();
+  EXPECT_TRUE(HelpWindowLiesOnScreen());
+  // Outside a dialog F1 still opens the contents.
+  frame->Edit().SetFocus();
+  uitest::Pump();
+  SendKeyInput(VK_F1, true);
+  SendKeyInput(VK_F1, false);
+  EXPECT_TRUE(uitest::PumpUntil([] { return Shows("index.html"); }, 3000)) << CurrentHelpTopic();
   EXPECT_TRUE(prompts.Records().empty());
 }
 
