@@ -502,10 +502,17 @@ private:
     const QString file = item->data(Qt::UserRole).toString();
     if (file.isEmpty())
       return;
-    Open(file);
+    // A word that is a keyword of the page opens it at the keyword's place.
+    const QStringList words = SearchWords(searchText_->text());
+    QString place;
+    for (const QString &w : words)
+      if (const QString target = book_.keywordFiles.value(w);
+          place.isEmpty() && target.startsWith(file + "#"))
+        place = target;
+    Open(place.isEmpty() ? file : place);
     QList<QTextEdit::ExtraSelection> marks;
     QTextCursor first;
-    for (const QString &w : SearchWords(searchText_->text())) {
+    for (const QString &w : words) {
       QTextDocument *doc = browser_->document();
       for (QTextCursor c = doc->find(w); !c.isNull(); c = doc->find(w, c)) {
         QTextEdit::ExtraSelection mark;
@@ -517,7 +524,7 @@ private:
       }
     }
     browser_->setExtraSelections(marks);
-    if (!first.isNull()) {
+    if (place.isEmpty() && !first.isNull()) {
       first.clearSelection();
       browser_->setTextCursor(first);
       browser_->ensureCursorVisible();

@@ -574,6 +574,42 @@ TEST_F(HelpWindowTest, CommandsOfEveryWindowContextMenuAndMenuButtonHaveATopic) 
   EXPECT_TRUE(Shows("menues_kontext.html"));
 }
 
+// Every keyword of the language reference typed into the index opens its entry; the search
+// puts the reference first for a built-in's name and marks the word in the page.
+TEST_F(HelpWindowTest, TheLanguageInTheIndexAndTheSearchOnTheShippedBook) {
+  ASSERT_TRUE(ShowHelp(Handle{0}, HELP_CONTENTS, uint32_t{0}));
+  std::istringstream lines(ReadFile(kBook / "sprache" / "keywords.txt"));
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos)
+      continue;
+    ++count;
+    const std::string keyword = line.substr(0, eq), target = "sprache/" + line.substr(eq + 1);
+    EXPECT_TRUE(OpenHelpIndexEntry(keyword) && Shows(target))
+        << keyword << " opens " << CurrentHelpTopic() << ", not " << target;
+  }
+  EXPECT_GE(count, 300);
+  EXPECT_TRUE(OpenHelpIndexEntry("kappa"));
+  EXPECT_TRUE(Shows("bildweg.html#kappa"));
+  EXPECT_TRUE(OpenHelpIndexEntry("Sigma-Clipping"));
+  EXPECT_TRUE(Shows("7653.html#kappa"));
+
+  const std::vector<std::string> found = SearchHelp("HISTOGRAM");
+  ASSERT_GE(found.size(), 2u);
+  EXPECT_EQ(found[0], "Glätten, Filter, Histogramme, Koordinaten – Befehlssprache");
+  ASSERT_TRUE(OpenHelpSearchResult(0)); // at the entry the word names
+  EXPECT_TRUE(Shows("sprache/filter.html#HISTOGRAM"));
+  const std::vector<std::string> marked = MarkedHelpText();
+  EXPECT_FALSE(marked.empty());
+  for (const std::string &m : marked) {
+    std::string lower = m;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(lower, "histogram");
+  }
+}
+
 class CommandWindowHelpTest : public ShellTest {
 protected:
   void SetUp() override {
@@ -686,6 +722,16 @@ TEST_F(HelpWindowTest, DISABLED_WritesTheHelpWindow) {
   uitest::Pump(50);
   const char *path = std::getenv("ORV_HELP_PNG");
   EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_window.png"));
+  // A built-in looked up by name, at its entry; then found by the search, the word marked.
+  ASSERT_TRUE(ShowHelp(Handle{0}, HELP_KEY, "DISTRIB"));
+  uitest::Pump(50);
+  path = std::getenv("ORV_HELP_KEY_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_keyword.png"));
+  ASSERT_FALSE(SearchHelp("HISTOGRAM").empty());
+  ASSERT_TRUE(OpenHelpSearchResult(0));
+  uitest::Pump(50);
+  path = std::getenv("ORV_HELP_SEARCH_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_search.png"));
 }
 
 } // namespace
