@@ -410,6 +410,35 @@ TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
   EXPECT_TRUE(broken.empty()) << "links that lead nowhere:" << list;
 }
 
+// Every command item of the menu pages says what it does: "name – what it does." (a popup's
+// heading excepted).
+TEST(HelpBook, EveryItemOfTheMenuPagesSaysWhatItDoes) {
+  const std::regex item("<li>(.*?)</li>");
+  const std::regex described(" – [^ ]+ [^ ]+.*[.!)]$");
+  int items = 0;
+  std::vector<std::string> bare;
+  for (const auto &e : fs::directory_iterator(kBook)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("menues_"))
+      continue;
+    const std::string html = ReadFile(e.path());
+    for (auto m = std::sregex_iterator(html.begin(), html.end(), item); m != std::sregex_iterator();
+         ++m) {
+      const std::string text = (*m)[1];
+      if (text.starts_with("<b>") || text.find("<ul>") != std::string::npos)
+        continue;
+      ++items;
+      if (!std::regex_search(text, described))
+        bare.push_back(name + ": " + text);
+    }
+  }
+  EXPECT_GT(items, 800);
+  std::string list;
+  for (std::size_t i = 0; i < bare.size() && i < 20; ++i)
+    list += "\n  " + bare[i];
+  EXPECT_TRUE(bare.empty()) << bare.size() << " items without a description:" << list;
+}
+
 // ---- requests reach their pages in the help window ---------------------------------------------
 
 // The topic's file, and its anchor when file names one.
