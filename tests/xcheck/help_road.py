@@ -10,12 +10,11 @@ Usage: help_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotoo
 """
 
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, stop, fail, focus, geometry, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import WAIT, command_window, fail, focus, geometry, key, run, start, stop, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 IMPORT_DIALOG = "^Datei im Textformat laden$"
 IMPORT_DLU = (310, 187)  # the template's client size in dialog units
@@ -58,23 +57,12 @@ def right_click_shows_popup(dialog, dlu_size, x, y, what):
         time.sleep(0.05)
 
 
-def command_window(main):
-    """Ctrl+Shift+B brings the command window with its input line focused."""
-    focus(main)
-    key("ctrl+shift+b")
-
-
 def road(program, scratch):
     data = os.path.join(scratch, "messung.txt")
     with open(data, "w") as f:
         for i in range(10):
             f.write("%d %d\n" % (i, i * i))
-    config = os.path.join(scratch, "config")
-    os.mkdir(config)
-    env = dict(os.environ, ORVALIS_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb")
-    log = open(os.path.join(scratch, "orvalis.log"), "w")
-    app = subprocess.Popen([program, data], env=env, stdout=log, stderr=subprocess.STDOUT,
-                           cwd=scratch)
+    app, log = start(program, scratch, data)
     try:
         main = wait_for("^Orvalis", "the program did not start")
         dialog = wait_for(IMPORT_DIALOG, "the text import did not ask")
