@@ -22,6 +22,7 @@
 #include "fit/window/res/fit_window_resources.h"
 #include "imagewin/manualalign/res/align_dialog_resources.h"
 #include "imagewin/res/image_menus.h"
+#include "platform/controls/rich_edit.h"
 #include "platform/frame_popups.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
@@ -675,6 +676,27 @@ TEST_F(CommandWindowHelpTest, CtrlF1LooksUpTheWordAtTheCaret) {
   EXPECT_TRUE(Shows("index.html")); // the index, at the nearest keyword
   TypeAndAskForHelp(" ");
   EXPECT_TRUE(Shows("7684.html")); // no word: the window's page
+  EXPECT_TRUE(prompts.Records().empty());
+}
+
+// The editor looks a word up as the command window does: a built-in's name reaches its entry
+// even where the book has an index word of the same letters.
+TEST_F(CommandWindowHelpTest, CtrlF1InTheEditorLooksUpTheLanguageFirst) {
+  ASSERT_TRUE(Client()->RunCommand(7497));
+  uitest::Pump();
+  platform::MdiChild *editor = Client()->GetActiveChild();
+  ASSERT_NE(editor, nullptr);
+  auto *text = dynamic_cast<RichEdit *>(editor->GetClientWindow());
+  ASSERT_NE(text, nullptr) << editor->GetCaption();
+  for (const auto &[typed, topic] : {std::pair{"Y = HISTOGRAM", "sprache/filter.html#HISTOGRAM"},
+                                     std::pair{"fit", "sprache/fenster.html#FIT"}}) {
+    text->SetCaption(typed);
+    const int end = static_cast<int>(std::string_view(typed).size());
+    text->SetSelection(end, end);
+    editor->SendMessage(WM_COMMAND, 11702, 0);
+    uitest::Pump();
+    EXPECT_TRUE(Shows(topic)) << typed << ": " << CurrentHelpTopic();
+  }
   EXPECT_TRUE(prompts.Records().empty());
 }
 
