@@ -5,10 +5,11 @@
 //
 // A help book is a folder of UTF-8 HTML pages: index.html (the contents), <context id>.html (one
 // topic per context id, also the pop-up topics of controls) and keywords.txt files (lines
-// "keyword=file.html", the file relative to the list's folder; every keywords.txt in the book
-// and its subfolders counts, keywords match without regard to case; a keyword that several lists
-// name belongs to the list deepest in the book). Menu pages mark each
-// command with an anchor <a name="cmd<id>">: a context id without a page of its own opens there.
+// "keyword=file.html" or "keyword=file.html#anchor", the file relative to the list's folder;
+// every keywords.txt in the book and its subfolders counts, each entry is in the index, keywords
+// match without regard to case, and a keyword that several lists name is looked up in the list
+// deepest in the book). Menu pages mark each command with an anchor <a name="cmd<id>">: a
+// context id without a page of its own opens there.
 // The request names the book by its folder, by a file name whose folder without the extension
 // is the book (".../Orvalis.chm" -> ".../Orvalis/"), or by a file name in the book's folder
 // (".../help/Orvalis.chm" when .../help/index.html exists). There is no old help system here:
@@ -72,8 +73,22 @@ HelpSink *SetHelpSink(HelpSink *sink);
 // The book folder a request's file names (see above); empty when there is none.
 std::string HelpBookFolder(const std::string &name);
 
-// The file of the topic the help window (or its pop-up) shows; empty when it shows none.
+// The file of the topic the help window (or its pop-up) shows, with "#anchor" when it was
+// opened at one; empty when it shows none.
 std::string CurrentHelpTopic();
+// Types text into the help window's index and presses Enter: false when no entry begins so (or
+// the window is not open).
+bool OpenHelpIndexEntry(const std::string &typed);
+// The help window's full-text search as a user runs it: the titles of the pages holding every
+// word of text, best first (a word in the title before one that is a keyword of the page, before
+// one in its text only); empty when the window is not open.
+std::vector<std::string> SearchHelp(const std::string &text);
+// Opens the page of the search result at row, the words searched for marked in it.
+bool OpenHelpSearchResult(int row);
+// The passages marked in the page shown.
+std::vector<std::string> MarkedHelpText();
+// Whether the help window is open and lies wholly, frame and all, on its screen.
+bool HelpWindowLiesOnScreen();
 // Writes the help window as a PNG picture; false when it is not open.
 bool SaveHelpWindowPicture(const std::string &pngFile);
 

@@ -76,10 +76,16 @@ bool IsKeyDown(int vk) {
 
 bool SendKeyInput(int vk, bool down, Window *target) {
   detail::Runtime &rt = detail::Runtime::Get();
-  if (!target)
+  QWidget *widget = nullptr;
+  if (!target) {
+    // An open menu holds the keyboard, as the window system gives it the keys.
+    if (QWidget *popup = QApplication::activePopupWidget())
+      widget = popup->focusWidget() ? popup->focusWidget() : popup;
     target = Window::GetFocus();
-  QWidget *widget =
-      target && target->GetPeer() ? target->GetPeer()->Widget() : QApplication::focusWidget();
+  }
+  if (!widget)
+    widget =
+        target && target->GetPeer() ? target->GetPeer()->Widget() : QApplication::focusWidget();
   const int key = detail::QtKeyOf(vk);
   if (!widget || !key)
     return false;

@@ -10,21 +10,13 @@ Usage: views_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdoto
 
 import math
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import stop, fail, focus, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import command_window, fail, focus, key, run, start, stop, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 COMMENT_PART = "messung[.]txt"
 MANAGEMENT = "^(Datensätze verwalten$|Datensatz [0-9]+: )"  # its caption names the current set
-
-
-def command_window(main):
-    """Ctrl+Shift+B brings the command window with its input line focused (a plot window takes
-    Ctrl+B for its labels)."""
-    focus(main)
-    key("ctrl+shift+b")
 
 
 def road(program, scratch):
@@ -32,12 +24,7 @@ def road(program, scratch):
     with open(data, "w") as f:
         for i in range(30):
             f.write("%g %g\n" % (0.25 * i, math.sin(0.25 * i)))
-    config = os.path.join(scratch, "config")
-    os.mkdir(config)
-    env = dict(os.environ, ORVALIS_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb")
-    log = open(os.path.join(scratch, "orvalis.log"), "w")
-    app = subprocess.Popen([program, data], env=env, stdout=log, stderr=subprocess.STDOUT,
-                           cwd=scratch)
+    app, log = start(program, scratch, data)
     try:
         main = wait_for("^Orvalis", "the program did not start")
         dialog = wait_for("^Datei im Textformat laden$", "the text import did not ask")

@@ -77,6 +77,25 @@ def key(*keys):
     xdo("key", "--clearmodifiers", *keys)
 
 
+def start(program, scratch, *args):
+    """Starts the program with its own settings folder in scratch, its output in the log that
+    run() prints when the check fails; answers the process and the open log."""
+    config = os.path.join(scratch, "config")
+    os.mkdir(config)
+    env = dict(os.environ, ORVALIS_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb")
+    log = open(os.path.join(scratch, "orvalis.log"), "w")
+    app = subprocess.Popen([program, *args], env=env, stdout=log, stderr=subprocess.STDOUT,
+                           cwd=scratch)
+    return app, log
+
+
+def command_window(main):
+    """Ctrl+Shift+B brings the command window with its input line focused (a plot window takes
+    Ctrl+B for its labels)."""
+    focus(main)
+    key("ctrl+shift+b")
+
+
 def stop(app, log, wait=5):
     """Ends the program (killed when it does not go) and closes its log."""
     app.terminate()

@@ -25,6 +25,7 @@
 #include "platform/accelerator.h"
 #include "platform/command_enabler.h"
 #include "platform/cursor.h"
+#include "platform/dialog.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_child.h"
 #include "platform/mouse.h"
@@ -52,6 +53,13 @@ bool IsProjectFile(const char *name) {
     return false;
   const char *dot = std::strrchr(name, '.');
   return dot && strcasecmp(dot + 1, "qpr") == 0;
+}
+
+bool InDialog(platform::Window &window) {
+  for (platform::Window *w = &window; w; w = w->GetParent())
+    if (dynamic_cast<platform::Dialog *>(w))
+      return true;
+  return false;
 }
 
 } // namespace
@@ -155,6 +163,8 @@ bool BrelixApp::ProcessAppMsg(Window &target, const Message &m) {
     if (m.wParam == static_cast<WParam>(VK_F1)) {
       if (IsKeyDown(VK_SHIFT))
         EnterContextHelpMode();
+      else if (!IsKeyDown(VK_CONTROL) && !GetCapture() && InDialog(target))
+        break; // a dialog, a modeless panel too, opens its own page
       else if (!IsKeyDown(VK_CONTROL) && !GetCapture())
         ShowHelp(main->GetHandle(), HELP_CONTENTS, uint32_t{0});
       else if (Brelix *client = client_) {

@@ -6,6 +6,7 @@
 #include "platform/qt/runtime.h"
 #include "platform/window.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QDir>
 #include <QDirIterator>
@@ -24,11 +25,13 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <filesystem>
@@ -48,9 +51,7 @@ QString ReadText(const QString &file) {
 }
 
 // Whether file lies inside the folder root (both absolute and clean).
-bool Inside(const QString &root, const QString &file) {
-  return file.startsWith(root + "/");
-}
+bool Inside(const QString &root, const QString &file) { return file.startsWith(root + "/"); }
 
 // What the help window knows of one book: its pages with their titles, the keywords of every
 // keywords.txt below it, and the anchors "cmd<id>" of menu commands on its pages.
@@ -63,15 +64,17 @@ struct Book {
   };
   QString root;
   QList<Page> pages;
-  QList<QPair<QString, QString>> keywords; // (keyword as written, file), sorted by keyword
-  QHash<QString, QString> keywordFiles;    // lower-case keyword -> file
-  QHash<int, QString> commandAnchors;      // command id -> file#anchor
+  QList<QPair<QString, QString>> keywords;  // (keyword as written, file#anchor), sorted by keyword
+  QHash<QString, QString> keywordFiles;     // lower-case keyword -> file#anchor
+  QHash<QString, QStringList> pageKeywords; // file -> the lower-case keywords leading there
+  QHash<int, QString> commandAnchors;       // command id -> file#anchor
 
   void Load(const QString &folder) {
     root = folder;
     pages.clear();
     keywords.clear();
     keywordFiles.clear();
+    pageKeywords.clear();
     commandAnchors.clear();
     static const QRegularExpression titleRe("<title>(.*?)</title>",
                                             QRegularExpression::CaseInsensitiveOption |
@@ -95,7 +98,7 @@ struct Book {
     std::sort(pages.begin(), pages.end(),
               [](const Page &a, const Page &b) { return a.title.localeAwareCompare(b.title) < 0; });
     // The lists of subfolders (the language reference) come first: a keyword that two lists
-    // name belongs to the deeper one, since keywords looked up from a text are its words.
+    // name is looked up in the deeper one, since keywords looked up from a text are its words.
     QStringList lists;
     for (QDirIterator found(root, {"keywords.txt"}, QDir::Files, QDirIterator::Subdirectories);
          found.hasNext();)
@@ -106,13 +109,14 @@ struct Book {
     });
     for (const QString &list : lists)
       ReadKeywords(QFileInfo(list));
-    std::sort(keywords.begin(), keywords.end(), [](const auto &a, const auto &b) {
+    std::stable_sort(keywords.begin(), keywords.end(), [](const auto &a, const auto &b) {
       return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
     });
   }
 
-  // Lines "keyword=file.html", the file relative to the list's own folder; a file outside the
-  // book or missing is left out.
+  // Lines "keyword=file.html" or "keyword=file.html#anchor", the file relative to the list's
+  // own folder; a file outside the book or missing is left out. Every entry is in the index;
+  // a lookup by keyword takes the first list's.
   void ReadKeywords(const QFileInfo &list) {
     const QString text = ReadText(list.absoluteFilePath());
     for (const QString &line : text.split('\n')) {
@@ -120,17 +124,25 @@ struct Book {
       if (eq <= 0)
         continue;
       const QString keyword = line.left(eq).trimmed();
-      const QString name = line.mid(eq + 1).trimmed();
+      QString name = line.mid(eq + 1).trimmed();
+      QString anchor;
+      if (const qsizetype hash = name.indexOf('#'); hash >= 0) {
+        anchor = name.mid(hash + 1);
+        name.truncate(hash);
+      }
       if (keyword.isEmpty() || name.isEmpty() || QDir::isAbsolutePath(name))
         continue;
       const QString file = QDir::cleanPath(list.absolutePath() + "/" + name);
       if (!Inside(root, file) || !QFileInfo(file).isFile())
         continue;
+      const QString target = anchor.isEmpty() ? file : file + "#" + anchor;
       const QString key = keyword.toLower();
-      if (keywordFiles.contains(key))
-        continue; // the first list that names a keyword keeps it
-      keywordFiles.insert(key, file);
-      keywords.append({keyword, file});
+      if (!keywordFiles.contains(key))
+        keywordFiles.insert(key, target);
+      if (keywords.contains({keyword, target}))
+        continue;
+      keywords.append({keyword, target});
+      pageKeywords[file].append(key);
     }
   }
 };
@@ -212,7 +224,11 @@ public:
     connect(browser_, &QTextBrowser::backwardAvailable, back_, &QToolButton::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QToolButton::setEnabled);
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
-      topic_ = url.toLocalFile().toStdString();
+      topic_ = TopicOf(url);
+      browser_->setExtraSelections({}); // marks belong to the page of the search
+      const QString title = browser_->documentTitle();
+      setWindowTitle(title.isEmpty() ? QStringLiteral("Orvalis-Hilfe")
+                                     : QStringLiteral("Orvalis-Hilfe – ") + title);
     });
     connect(contents_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
       if (const QString file = item->data(0, Qt::UserRole).toString(); !file.isEmpty())
@@ -229,8 +245,7 @@ public:
     connect(index_, &QListWidget::itemClicked, index_, &QListWidget::itemActivated);
     connect(searchButton, &QPushButton::clicked, this, &HelpWindow::Search);
     connect(searchText_, &QLineEdit::returnPressed, this, &HelpWindow::Search);
-    connect(results_, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { Open(item->data(Qt::UserRole).toString()); });
+    connect(results_, &QListWidget::itemActivated, this, &HelpWindow::OpenResult);
     connect(results_, &QListWidget::itemClicked, results_, &QListWidget::itemActivated);
     back_->setEnabled(false);
     forward_->setEnabled(false);
@@ -253,15 +268,65 @@ public:
     if (hash >= 0)
       url.setFragment(fileAndAnchor.mid(hash + 1));
     browser_->setSource(url);
-    topic_ = url.toLocalFile().toStdString();
+    topic_ = TopicOf(url);
     if (tab >= 0)
       tabs_->setCurrentIndex(tab);
+    const bool first = !isVisible();
+    if (first)
+      PlaceOnScreen();
     show();
     raise();
+    // The window manager frames the window only now: keep the frame on the screen as well.
+    if (first)
+      QTimer::singleShot(0, this, [this] { PlaceOnScreen(); });
+  }
+
+  // Whether the window and its frame lie wholly in the free area of a screen.
+  bool LiesOnScreen() const {
+    const QScreen *s = screen();
+    return isVisible() && s && s->availableGeometry().contains(frameGeometry());
+  }
+
+  // The full-text search as the user runs it; the titles found, best first.
+  QStringList SearchFor(const QString &text) {
+    searchText_->setText(text);
+    tabs_->setCurrentIndex(2);
+    Search();
+    QStringList titles;
+    for (int i = 0; i < results_->count(); ++i)
+      if (!results_->item(i)->data(Qt::UserRole).toString().isEmpty())
+        titles << results_->item(i)->text();
+    return titles;
+  }
+
+  bool OpenResultAt(int row) {
+    QListWidgetItem *item = results_->item(row);
+    if (!item || item->data(Qt::UserRole).toString().isEmpty())
+      return false;
+    OpenResult(item);
+    return true;
+  }
+
+  QStringList Marked() const {
+    QStringList texts;
+    for (const QTextEdit::ExtraSelection &m : browser_->extraSelections())
+      texts << m.cursor.selectedText();
+    return texts;
   }
 
   // The book is read again at the next request (after the help was closed).
   void Forget() { book_ = Book(); }
+
+  // Types text into the index's field and presses Enter, as a user looks a word up.
+  bool OpenIndexEntry(const QString &text) {
+    tabs_->setCurrentIndex(1);
+    indexFilter_->setText(text);
+    QListWidgetItem *item = index_->currentItem();
+    if (!item || !item->text().startsWith(text.trimmed(), Qt::CaseInsensitive))
+      return false;
+    emit indexFilter_->returnPressed();
+    return true;
+  }
 
   void ShowInIndex(const QString &keyword) {
     indexFilter_->setText(keyword);
@@ -271,6 +336,39 @@ public:
   std::string Topic() const { return isVisible() ? topic_ : std::string(); }
 
 private:
+  static std::string TopicOf(const QUrl &url) {
+    const QString fragment = url.fragment();
+    return (url.toLocalFile() + (fragment.isEmpty() ? QString() : "#" + fragment)).toStdString();
+  }
+
+  // Within the free area of the screen the window is on (or the one at the mouse), frame and
+  // all; the first time centred there.
+  void PlaceOnScreen() {
+    const QScreen *s = isVisible() ? screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!s)
+      s = QGuiApplication::primaryScreen();
+    if (!s)
+      return;
+    const QRect area = s->availableGeometry();
+    // Before the window manager has framed the window its frame is a guess.
+    const bool framed = isVisible() && frameGeometry() != geometry();
+    const QMargins frame = framed ? QMargins(geometry().left() - frameGeometry().left(),
+                                             geometry().top() - frameGeometry().top(),
+                                             frameGeometry().right() - geometry().right(),
+                                             frameGeometry().bottom() - geometry().bottom())
+                                  : QMargins(8, 32, 8, 8);
+    const QSize room = area.size().shrunkBy(frame);
+    if (width() > room.width() || height() > room.height())
+      resize(size().boundedTo(room));
+    const QSize outer = size().grownBy(frame);
+    QPoint at = isVisible() ? frameGeometry().topLeft()
+                            : area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    at.setX(std::clamp(at.x(), area.left(), area.left() + area.width() - outer.width()));
+    at.setY(std::clamp(at.y(), area.top(), area.top() + area.height() - outer.height()));
+    if (at != pos())
+      move(at);
+  }
+
   static QToolButton *Button(QHBoxLayout *bar, const QString &text) {
     auto *b = new QToolButton();
     b->setText(text);
@@ -326,27 +424,111 @@ private:
     }
   }
 
-  // Pages holding every word of the search text.
+  static QStringList SearchWords(const QString &text) {
+    return text.toLower().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  }
+
+  static QRegularExpression WholeWord(const QString &word) {
+    return QRegularExpression("(?<!\\w)" + QRegularExpression::escape(word) + "(?!\\w)",
+                              QRegularExpression::UseUnicodePropertiesOption);
+  }
+
+  // How well a page answers one word, by where the word stands: in the title, as a keyword
+  // leading to the page, in the text (more often counts a little more). 0: not on the page.
+  static int Rank(const QString &word, const QString &title, const QStringList &keywords,
+                  const QString &text) {
+    const QRegularExpression whole = WholeWord(word);
+    int rank = 0;
+    if (title.contains(whole))
+      rank += 400;
+    else if (title.contains(word))
+      rank += 200;
+    if (keywords.contains(word))
+      rank += 300;
+    else if (std::any_of(keywords.begin(), keywords.end(),
+                         [&](const QString &k) { return k.contains(word); }))
+      rank += 100;
+    if (const qsizetype n = text.count(word); n > 0)
+      rank += 10 + static_cast<int>(std::min<qsizetype>(n, 50));
+    return rank;
+  }
+
+  // Pages holding every word of the search text, best first.
   void Search() {
     results_->clear();
-    const QStringList words =
-        searchText_->text().toLower().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    const QStringList words = SearchWords(searchText_->text());
     if (words.isEmpty())
       return;
+    struct Found {
+      int rank;
+      const Book::Page *page;
+    };
+    std::vector<Found> found;
     for (Book::Page &page : book_.pages) {
       if (page.text.isEmpty()) {
         QTextDocument doc;
         doc.setHtml(page.html);
         page.text = doc.toPlainText().toLower();
       }
-      if (std::all_of(words.begin(), words.end(),
-                      [&](const QString &w) { return page.text.contains(w); })) {
-        auto *item = new QListWidgetItem(page.title, results_);
-        item->setData(Qt::UserRole, page.file);
+      const QString title = page.title.toLower();
+      const QStringList keywords = book_.pageKeywords.value(page.file);
+      int total = 0;
+      for (const QString &w : words) {
+        const int rank = Rank(w, title, keywords, page.text);
+        if (rank == 0) {
+          total = 0;
+          break;
+        }
+        total += rank;
       }
+      if (total > 0)
+        found.push_back({total, &page});
+    }
+    // The pages are in title order: equal ranks stay so.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return a.rank > b.rank; });
+    for (const Found &f : found) {
+      auto *item = new QListWidgetItem(f.page->title, results_);
+      item->setData(Qt::UserRole, f.page->file);
     }
     if (results_->count() == 0)
       new QListWidgetItem(QStringLiteral("Keine Seite gefunden."), results_);
+    else
+      results_->setCurrentRow(0);
+  }
+
+  // A search result opens with the words searched for marked, the first in view.
+  void OpenResult(QListWidgetItem *item) {
+    const QString file = item->data(Qt::UserRole).toString();
+    if (file.isEmpty())
+      return;
+    // A word that is a keyword of the page opens it at the keyword's place.
+    const QStringList words = SearchWords(searchText_->text());
+    QString place;
+    for (const QString &w : words)
+      if (const QString target = book_.keywordFiles.value(w);
+          place.isEmpty() && target.startsWith(file + "#"))
+        place = target;
+    Open(place.isEmpty() ? file : place);
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextCursor first;
+    for (const QString &w : words) {
+      QTextDocument *doc = browser_->document();
+      for (QTextCursor c = doc->find(w); !c.isNull(); c = doc->find(w, c)) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = c;
+        mark.format.setBackground(QColor(255, 230, 80));
+        marks.append(mark);
+        if (first.isNull() || c.position() < first.position())
+          first = c;
+      }
+    }
+    browser_->setExtraSelections(marks);
+    if (place.isEmpty() && !first.isNull()) {
+      first.clearSelection();
+      browser_->setTextCursor(first);
+      browser_->ensureCursorVisible();
+    }
   }
 
   Book book_;
@@ -408,6 +590,8 @@ public:
     return window_ ? window_->Topic() : topic_;
   }
 
+  HelpWindow *Shown() const { return window_ && window_->isVisible() ? window_.data() : nullptr; }
+
   bool SavePicture(const std::string &png) {
     if (!window_ || !window_->isVisible())
       return false;
@@ -439,7 +623,7 @@ private:
     if (popup_)
       popup_->close();
     Main().Open(file, tab);
-    topic_ = path.toStdString();
+    topic_ = file.toStdString();
     return true;
   }
 
@@ -533,6 +717,53 @@ std::string CurrentHelpTopic() {
   std::string topic;
   detail::Runtime::Get().Sync([&] { topic = Viewer().Topic(); });
   return topic;
+}
+
+std::vector<std::string> SearchHelp(const std::string &text) {
+  std::vector<std::string> titles;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      for (const QString &t : w->SearchFor(QString::fromStdString(text)))
+        titles.push_back(t.toStdString());
+  });
+  return titles;
+}
+
+bool OpenHelpIndexEntry(const std::string &typed) {
+  bool opened = false;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      opened = w->OpenIndexEntry(QString::fromStdString(typed));
+  });
+  return opened;
+}
+
+bool OpenHelpSearchResult(int row) {
+  bool opened = false;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      opened = w->OpenResultAt(row);
+  });
+  return opened;
+}
+
+std::vector<std::string> MarkedHelpText() {
+  std::vector<std::string> texts;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      for (const QString &t : w->Marked())
+        texts.push_back(t.toStdString());
+  });
+  return texts;
+}
+
+bool HelpWindowLiesOnScreen() {
+  bool inside = false;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      inside = w->LiesOnScreen();
+  });
+  return inside;
 }
 
 bool SaveHelpWindowPicture(const std::string &pngFile) {

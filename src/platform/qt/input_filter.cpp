@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -190,6 +191,24 @@ private:
     return WindowPeer::ForWidget(widget.window()) ? WindowPeer::WindowOf(&widget) : nullptr;
   }
 
+  // F1 in an open menu: the menu's owner learns that the menu waits while F1 is down, as the
+  // system tells it; the program may then ask for the highlighted item's help. Unanswered, the
+  // key takes Qt's way (to the menu bar's window).
+  static bool MenuIdleWithF1(QWidget &widget) {
+    auto *menu = qobject_cast<QMenu *>(widget.window());
+    Window *owner = menu ? WindowPeer::WindowOf(menu) : nullptr;
+    if (!owner)
+      return false;
+    Runtime &rt = Runtime::Get();
+    const Handle h = owner->GetHandle();
+    bool consumed = false;
+    rt.Guarded([&] {
+      if (Window *o = Window::FromHandle(h))
+        consumed = rt.PreTranslate(*o, {WM_ENTERIDLE, static_cast<WParam>(MSGF_MENU), 0});
+    });
+    return consumed;
+  }
+
   static bool ClaimedByAccelerators(QWidget &widget, const QKeyEvent &e) {
     Window *target = KeyTarget(widget);
     if (!target)
@@ -212,6 +231,8 @@ private:
     if (vk)
       rt.NoteKey(vk, down);
     Window *target = KeyTarget(widget);
+    if (!target && down && vk == VK_F1 && !(e.modifiers() & ~Qt::KeypadModifier))
+      return MenuIdleWithF1(widget);
     if (!target || rt.ExceptionPending())
       return false;
     const Handle h = target->GetHandle();

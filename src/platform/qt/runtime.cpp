@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -108,6 +110,17 @@ void Runtime::OnWake() {
 }
 
 void Runtime::DeliverPosted(Handle target, const Message &m) {
+  // While a menu is open it takes the keys posted to any window, as the system's menu loop does
+  // (the program posts Enter there to choose the highlighted item).
+  if (m.msg == WM_KEYDOWN)
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+      if (const int key = QtKeyOf(static_cast<int>(m.wParam))) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &release);
+        return;
+      }
   Window *w = FindWindow(target);
   if (!w)
     return; // the window went away after the message was posted

@@ -4,34 +4,38 @@
 
 #include "ui/help/help.h"
 
+#include "app/cmdwin/cmd_frame.h"
+#include "app/cmdwin/cmd_typing.h"
 #include "app/cmdwin/res/cmd_resources.h"
+#include "app/frame/main_menu.h"
+#include "app/shell/shell_fixture.h"
 #include "app/texts/res/editor_resources.h"
+#include "base/array/arry.h"
 #include "datasets/dialogs/manage/res/zuws_resources.h"
 #include "datasets/grid/res/grid_resources.h"
 #include "datasets/view/res/data_view_resources.h"
+#include "fit/dialogs/fit_dialog.h"
 #include "fit/dialogs/res/fit_dialog_resources.h"
+#include "fit/models/fit_model.h"
+#include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/res/fit_window_resources.h"
 #include "imagewin/manualalign/res/align_dialog_resources.h"
-#include "plot/control/diag_control.h"
-#include "plot/props/res/extra_data_resources.h"
-#include "plot/window/res/object_menu_resources.h"
-#include "ui/dialog/hdialog.h"
-#include "ui/dialog/res/dialog_resources.h"
-#include "ui/dialog/res/drag_list_resources.h"
-#include "app/cmdwin/cmd_frame.h"
-#include "app/cmdwin/cmd_typing.h"
-#include "app/frame/main_menu.h"
-#include "app/shell/shell_fixture.h"
-#include "base/array/arry.h"
-#include "fit/models/fit_model_catalogue.h"
 #include "imagewin/res/image_menus.h"
+#include "platform/controls/rich_edit.h"
+#include "platform/frame_popups.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/menu.h"
 #include "platform/window.h"
+#include "plot/control/diag_control.h"
+#include "plot/props/res/extra_data_resources.h"
+#include "plot/window/res/object_menu_resources.h"
 #include "ui/dialog/ausschnitt_dialog.h"
+#include "ui/dialog/hdialog.h"
+#include "ui/dialog/res/dialog_resources.h"
+#include "ui/dialog/res/drag_list_resources.h"
 #include "ui/dialog/res/range_resources.h"
 #include "ui/settings/ini_import.h"
 #include "ui/support/ui_fixture.h"
@@ -125,8 +129,8 @@ std::vector<Token> Tokenize(const std::string &s) {
       i = j;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       std::size_t j = i;
-      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.' ||
-                              s[j] == '\''))
+      while (j < s.size() &&
+             (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.' || s[j] == '\''))
         ++j;
       out.push_back({Token::Number, s.substr(i, j - i)});
       i = j;
@@ -147,7 +151,7 @@ bool IsInteger(const std::string &t) {
 
 // The arguments of the call whose opening bracket is at open: token ranges [first, last).
 std::vector<std::pair<std::size_t, std::size_t>> Arguments(const std::vector<Token> &t,
-                                                            std::size_t open) {
+                                                           std::size_t open) {
   std::vector<std::pair<std::size_t, std::size_t>> args;
   if (open >= t.size() || (t[open].text != "(" && t[open].text != "{"))
     return args;
@@ -189,9 +193,11 @@ std::set<int> ContextsOfTheSources() {
   // Functions with a help parameter, with its position (1-based): declared in a header, or
   // helpers of one source file.
   std::map<fs::path, std::map<std::string, std::set<std::size_t>>> fileParams;
-  std::map<std::string, std::set<std::size_t>> helpParams = {
-      {"ShowHelpContext", {2}}, {"ShowHelpKeyword", {2}}, {"ShowHelpId", {3}},
-      {"SetMsgBoxHelp", {1}},   {"SetPendingHelpContext", {1}}};
+  std::map<std::string, std::set<std::size_t>> helpParams = {{"ShowHelpContext", {2}},
+                                                             {"ShowHelpKeyword", {2}},
+                                                             {"ShowHelpId", {3}},
+                                                             {"SetMsgBoxHelp", {1}},
+                                                             {"SetPendingHelpContext", {1}}};
   const std::set<std::string> paramNames = {"helpContext", "helpValue", "helpId", "help"};
   for (const auto &[path, t] : files) {
     for (std::size_t i = 0; i + 3 < t.size(); ++i) {
@@ -212,8 +218,8 @@ std::set<int> ContextsOfTheSources() {
         for (std::size_t a = 0; a < args.size(); ++a) {
           const auto [first, last] = args[a];
           for (std::size_t k = first; k + 1 < last + 1 && k + 1 < t.size(); ++k)
-            if ((t[k].text == "int" || t[k].text == "int32_t") &&
-                paramNames.count(t[k + 1].text) && k + 1 < last)
+            if ((t[k].text == "int" || t[k].text == "int32_t") && paramNames.count(t[k + 1].text) &&
+                k + 1 < last)
               (path.extension() == ".h" ? helpParams : fileParams[path])[t[i].text].insert(a + 1);
         }
       }
@@ -364,8 +370,8 @@ TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
     const std::string text = ReadFile(page);
     EXPECT_TRUE(std::regex_search(text, title)) << page << " has no title";
     EXPECT_NE(text.find("charset=\"utf-8\""), std::string::npos) << page;
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), href);
-         m != std::sregex_iterator(); ++m) {
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), href); m != std::sregex_iterator();
+         ++m) {
       std::string link = (*m)[1];
       if (link.starts_with("http:") || link.starts_with("https:") || link.starts_with("mailto:"))
         continue;
@@ -374,8 +380,7 @@ TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
         fragment = link.substr(hash + 1);
         link.resize(hash);
       }
-      const fs::path target =
-          link.empty() ? page : fs::weakly_canonical(page.parent_path() / link);
+      const fs::path target = link.empty() ? page : fs::weakly_canonical(page.parent_path() / link);
       const bool inBook = target.string().starts_with(fs::weakly_canonical(kBook).string());
       if (!inBook || !fs::is_regular_file(target) ||
           (!fragment.empty() && !anchors[fs::weakly_canonical(target)].count(fragment)))
@@ -406,10 +411,42 @@ TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
   EXPECT_TRUE(broken.empty()) << "links that lead nowhere:" << list;
 }
 
+// Every command item of the menu pages says what it does: "name – what it does." (a popup's
+// heading excepted).
+TEST(HelpBook, EveryItemOfTheMenuPagesSaysWhatItDoes) {
+  const std::regex item("<li>(.*?)</li>");
+  const std::regex described(" – [^ ]+ [^ ]+.*[.!)]$");
+  int items = 0;
+  std::vector<std::string> bare;
+  for (const auto &e : fs::directory_iterator(kBook)) {
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("menues_"))
+      continue;
+    const std::string html = ReadFile(e.path());
+    for (auto m = std::sregex_iterator(html.begin(), html.end(), item); m != std::sregex_iterator();
+         ++m) {
+      const std::string text = (*m)[1];
+      if (text.starts_with("<b>") || text.find("<ul>") != std::string::npos)
+        continue;
+      ++items;
+      if (!std::regex_search(text, described))
+        bare.push_back(name + ": " + text);
+    }
+  }
+  EXPECT_GT(items, 800);
+  std::string list;
+  for (std::size_t i = 0; i < bare.size() && i < 20; ++i)
+    list += "\n  " + bare[i];
+  EXPECT_TRUE(bare.empty()) << bare.size() << " items without a description:" << list;
+}
+
 // ---- requests reach their pages in the help window ---------------------------------------------
 
+// The topic's file, and its anchor when file names one.
 bool Shows(const std::string &file) {
-  const std::string topic = CurrentHelpTopic();
+  std::string topic = CurrentHelpTopic();
+  if (file.find('#') == std::string::npos)
+    topic = topic.substr(0, topic.find('#'));
   return topic.size() > file.size() && topic.ends_with("/" + file);
 }
 
@@ -459,8 +496,8 @@ TEST_F(HelpWindowTest, F1CtrlF1AndRightClickInADialog) {
   SendKeyInput(VK_CONTROL, false);
   EXPECT_TRUE(Shows("5181.html"));
   // A right click and the "?" on a control: its pop-up text.
-  dialog.SendMessage(WM_CONTEXTMENU, static_cast<WParam>(dialog.GetControl(kRangeAllId)->GetHandle()),
-                     0);
+  dialog.SendMessage(WM_CONTEXTMENU,
+                     static_cast<WParam>(dialog.GetControl(kRangeAllId)->GetHandle()), 0);
   EXPECT_TRUE(Shows("5180.html"));
   HelpInfo info;
   info.ctrlId = kRangeStepId;
@@ -506,14 +543,37 @@ TEST_F(HelpWindowTest, CommandsOfEveryWindowContextMenuAndMenuButtonHaveATopic) 
   RegisterPlotMenuResources();
   RegisterAlignDialogResources();
   RegisterErrorBarResources();
-  const int menus[] = {kImageContextMenu, kImagePopupDark, kImagePopupWindow, kImagePopupCrop,
-                       kImagePopupView, kImagePopupCopy, kImagePopupList, kPlotWindowMenuId,
-                       kObjectMenuId, kFitMenuWithModel, kFitMenuNoModel, kFitPopupNoModel,
-                       kFitPopupWithModel, kFitDialogMenuBarId, kUserFuncMenuId, kCmdMenuId,
-                       kCmdContextMenuId, kEditorMenuResId, kDescriptionMenuResId,
-                       kEditorPlainContextMenuId, kEditorRtfContextMenuId, kGridFrameMenu,
-                       kDataFrameMenu, kDataViewMenu, kDragListMenuId, kApplyMenuId, 11503, 11620,
-                       kAlKeepMenu, kAlStarMatchMenu, kErrorBarMenuId};
+  const int menus[] = {kImageContextMenu,
+                       kImagePopupDark,
+                       kImagePopupWindow,
+                       kImagePopupCrop,
+                       kImagePopupView,
+                       kImagePopupCopy,
+                       kImagePopupList,
+                       kPlotWindowMenuId,
+                       kObjectMenuId,
+                       kFitMenuWithModel,
+                       kFitMenuNoModel,
+                       kFitPopupNoModel,
+                       kFitPopupWithModel,
+                       kFitDialogMenuBarId,
+                       kUserFuncMenuId,
+                       kCmdMenuId,
+                       kCmdContextMenuId,
+                       kEditorMenuResId,
+                       kDescriptionMenuResId,
+                       kEditorPlainContextMenuId,
+                       kEditorRtfContextMenuId,
+                       kGridFrameMenu,
+                       kDataFrameMenu,
+                       kDataViewMenu,
+                       kDragListMenuId,
+                       kApplyMenuId,
+                       11503,
+                       11620,
+                       kAlKeepMenu,
+                       kAlStarMatchMenu,
+                       kErrorBarMenuId};
   std::vector<int> ids;
   for (int menu : menus) {
     const auto loaded = Menu::Load(menu);
@@ -544,6 +604,42 @@ TEST_F(HelpWindowTest, CommandsOfEveryWindowContextMenuAndMenuButtonHaveATopic) 
   EXPECT_TRUE(Shows("menues_kontext.html"));
 }
 
+// Every keyword of the language reference typed into the index opens its entry; the search
+// puts the reference first for a built-in's name and marks the word in the page.
+TEST_F(HelpWindowTest, TheLanguageInTheIndexAndTheSearchOnTheShippedBook) {
+  ASSERT_TRUE(ShowHelp(Handle{0}, HELP_CONTENTS, uint32_t{0}));
+  std::istringstream lines(ReadFile(kBook / "sprache" / "keywords.txt"));
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos)
+      continue;
+    ++count;
+    const std::string keyword = line.substr(0, eq), target = "sprache/" + line.substr(eq + 1);
+    EXPECT_TRUE(OpenHelpIndexEntry(keyword) && Shows(target))
+        << keyword << " opens " << CurrentHelpTopic() << ", not " << target;
+  }
+  EXPECT_GE(count, 300);
+  EXPECT_TRUE(OpenHelpIndexEntry("kappa"));
+  EXPECT_TRUE(Shows("bildweg.html#kappa"));
+  EXPECT_TRUE(OpenHelpIndexEntry("Sigma-Clipping"));
+  EXPECT_TRUE(Shows("7653.html#kappa"));
+
+  const std::vector<std::string> found = SearchHelp("HISTOGRAM");
+  ASSERT_GE(found.size(), 2u);
+  EXPECT_EQ(found[0], "Glätten, Filter, Histogramme, Koordinaten – Befehlssprache");
+  ASSERT_TRUE(OpenHelpSearchResult(0)); // at the entry the word names
+  EXPECT_TRUE(Shows("sprache/filter.html#HISTOGRAM"));
+  const std::vector<std::string> marked = MarkedHelpText();
+  EXPECT_FALSE(marked.empty());
+  for (const std::string &m : marked) {
+    std::string lower = m;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(lower, "histogram");
+  }
+}
+
 class CommandWindowHelpTest : public ShellTest {
 protected:
   void SetUp() override {
@@ -570,12 +666,102 @@ protected:
 };
 
 TEST_F(CommandWindowHelpTest, CtrlF1LooksUpTheWordAtTheCaret) {
-  TypeAndAskForHelp("Befehlsdatei");
+  TypeAndAskForHelp("HISTOGRAM");
+  EXPECT_TRUE(Shows("sprache/filter.html#HISTOGRAM")) << CurrentHelpTopic();
+  TypeAndAskForHelp(" fit"); // the language's FIT before the book's "Fit"
+  EXPECT_TRUE(Shows("sprache/fenster.html#FIT")) << CurrentHelpTopic();
+  TypeAndAskForHelp(" Befehlsdatei");
   EXPECT_TRUE(Shows("7684.html")); // a keyword of the book
   TypeAndAskForHelp(" Unbekanntwort");
   EXPECT_TRUE(Shows("index.html")); // the index, at the nearest keyword
   TypeAndAskForHelp(" ");
   EXPECT_TRUE(Shows("7684.html")); // no word: the window's page
+  EXPECT_TRUE(prompts.Records().empty());
+}
+
+// The editor looks a word up as the command window does: a built-in's name reaches its entry
+// even where the book has an index word of the same letters.
+TEST_F(CommandWindowHelpTest, CtrlF1InTheEditorLooksUpTheLanguageFirst) {
+  ASSERT_TRUE(Client()->RunCommand(7497));
+  uitest::Pump();
+  platform::MdiChild *editor = Client()->GetActiveChild();
+  ASSERT_NE(editor, nullptr);
+  auto *text = dynamic_cast<RichEdit *>(editor->GetClientWindow());
+  ASSERT_NE(text, nullptr) << editor->GetCaption();
+  for (const auto &[typed, topic] : {std::pair{"Y = HISTOGRAM", "sprache/filter.html#HISTOGRAM"},
+                                     std::pair{"fit", "sprache/fenster.html#FIT"}}) {
+    text->SetCaption(typed);
+    const int end = static_cast<int>(std::string_view(typed).size());
+    text->SetSelection(end, end);
+    editor->SendMessage(WM_COMMAND, 11702, 0);
+    uitest::Pump();
+    EXPECT_TRUE(Shows(topic)) << typed << ": " << CurrentHelpTopic();
+  }
+  EXPECT_TRUE(prompts.Records().empty());
+}
+
+// F1 on a highlighted item of an open menu: the item's topic, the menu closed, and the Enter that
+// chooses the item reaches no window (the command window would run its line).
+TEST_F(CommandWindowHelpTest, F1InAnOpenMenuOpensTheHighlightedItemsTopic) {
+  frame->Edit().SetFocus();
+  cmdtest::TypeKeys("A = 1");
+  uitest::Pump();
+  const std::string typed = frame->Edit().Text();
+  constexpr int kFileInfo = 7162;
+  int position = 0, downs = 0;
+  for (; position < 12 && downs == 0; ++position) {
+    int selectable = 0;
+    for (const ShownMenuItem &item : ShowBarPopup(*Frame(), position)) {
+      if (item.id != 0 && item.enabled)
+        ++selectable;
+      if (item.id == kFileInfo) {
+        downs = selectable;
+        break;
+      }
+    }
+    if (downs == 0)
+      CloseBarPopups(*Frame());
+  }
+  ASSERT_GT(downs, 0) << "no popup of the bar holds Datei-Info";
+  for (int i = 0; i < downs; ++i) {
+    SendKeyInput(VK_DOWN, true);
+    SendKeyInput(VK_DOWN, false);
+  }
+  uitest::Pump();
+  SendKeyInput(VK_F1, true);
+  SendKeyInput(VK_F1, false);
+  EXPECT_TRUE(uitest::PumpUntil([] { return CurrentHelpTopic().ends_with("#cmd7162"); }, 3000))
+      << CurrentHelpTopic();
+  EXPECT_EQ(frame->Edit().Text(), typed);
+  CloseBarPopups(*Frame());
+  EXPECT_TRUE(prompts.Records().empty());
+}
+
+// F1 in the fit window's parameter panel (a modeless dialog): the panel's page, as its Help button
+// opens it, in a help window that lies on the screen.
+TEST_F(CommandWindowHelpTest, F1InTheFitParameterPanelOpensItsPage) {
+  Client()->RunCommand(7495);
+  uitest::Pump();
+  auto *fit = dynamic_cast<FitFrame *>(Client()->GetActiveChild());
+  ASSERT_NE(fit, nullptr);
+  fit->SetModel(std::make_unique<FitModel>(FitModelCatalogue::Find(1)), true);
+  fit->OpenParameterDialog(true, false);
+  ASSERT_TRUE(fit->ParameterDialogOpen());
+  uitest::Pump();
+  Window *field = fit->ParameterDialog()->GetControl(9640);
+  ASSERT_NE(field, nullptr);
+  field->SetFocus();
+  uitest::Pump();
+  SendKeyInput(VK_F1, true);
+  SendKeyInput(VK_F1, false);
+  EXPECT_TRUE(uitest::PumpUntil([] { return Shows("8205.html"); }, 3000)) << CurrentHelpTopic();
+  EXPECT_TRUE(HelpWindowLiesOnScreen());
+  // Outside a dialog F1 still opens the contents.
+  frame->Edit().SetFocus();
+  uitest::Pump();
+  SendKeyInput(VK_F1, true);
+  SendKeyInput(VK_F1, false);
+  EXPECT_TRUE(uitest::PumpUntil([] { return Shows("index.html"); }, 3000)) << CurrentHelpTopic();
   EXPECT_TRUE(prompts.Records().empty());
 }
 
@@ -587,6 +773,16 @@ TEST_F(HelpWindowTest, DISABLED_WritesTheHelpWindow) {
   uitest::Pump(50);
   const char *path = std::getenv("ORV_HELP_PNG");
   EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_window.png"));
+  // A built-in looked up by name, at its entry; then found by the search, the word marked.
+  ASSERT_TRUE(ShowHelp(Handle{0}, HELP_KEY, "DISTRIB"));
+  uitest::Pump(50);
+  path = std::getenv("ORV_HELP_KEY_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_keyword.png"));
+  ASSERT_FALSE(SearchHelp("HISTOGRAM").empty());
+  ASSERT_TRUE(OpenHelpSearchResult(0));
+  uitest::Pump(50);
+  path = std::getenv("ORV_HELP_SEARCH_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_search.png"));
 }
 
 } // namespace

@@ -73,8 +73,11 @@ protected:
     r.file = (folder / "Orvalis.chm").string(); // the book beside it, named by its stem
     return r;
   }
+  // The topic's file, and its anchor when file names one.
   static bool Shows(const std::string &file) {
-    const std::string topic = CurrentHelpTopic();
+    std::string topic = CurrentHelpTopic();
+    if (file.find('#') == std::string::npos)
+      topic = topic.substr(0, topic.find('#'));
     return topic.size() >= file.size() &&
            topic.compare(topic.size() - file.size(), file.size(), file) == 0;
   }
@@ -149,6 +152,71 @@ TEST_F(HelpBook, KeywordListsOfSubfoldersMenuAnchorsAndTheBookNamedFromItsFolder
   named.file = (folder / "Orvalis" / "Orvalis.hlp").string();
   EXPECT_FALSE(ShowHelp(named));
   EXPECT_EQ(HelpBookFolder(named.file), "");
+}
+
+TEST_F(HelpBook, KeywordsWithAnchorsAreInTheIndexAndOpenTheirPlace) {
+  std::filesystem::create_directories(folder / "Orvalis" / "sprache");
+  Write("sprache/ref.html",
+        "<title>Referenz</title><h2 id=\"FIT\">FIT</h2><h2 id=\"SIN\">SIN</h2>");
+  Write("sprache/keywords.txt", "FIT=ref.html#FIT\nSIN=ref.html#SIN\nLEER=fehlt.html#X\n");
+  Write("keywords.txt", "Fit=7692.html\nFitparameter=5004.html\n");
+  EXPECT_TRUE(ShowHelp(Request(HELP_CONTENTS)));
+
+  struct Case {
+    const char *typed;
+    const char *looked; // HELP_KEY with the word
+    const char *index;  // the word typed into the index; nullptr: no entry begins so
+  };
+  const std::string contents = "/Orvalis/index.html";
+  const Case cases[] = {
+      {"sin", "/Orvalis/sprache/ref.html#SIN", "/Orvalis/sprache/ref.html#SIN"},
+      // Both lists name it: the language first.
+      {"FIT", "/Orvalis/sprache/ref.html#FIT", "/Orvalis/sprache/ref.html#FIT"},
+      {"Fitp", "/Orvalis/index.html", "/Orvalis/5004.html"},
+      {"LEER", "/Orvalis/index.html", nullptr}, // its page is missing
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    HelpRequest key = Request(HELP_KEY);
+    key.keyword = c.typed;
+    EXPECT_TRUE(ShowHelp(key));
+    EXPECT_TRUE(Shows(c.looked)) << CurrentHelpTopic();
+    ASSERT_TRUE(ShowHelp(Request(HELP_CONTENTS)));
+    EXPECT_EQ(OpenHelpIndexEntry(c.typed), c.index != nullptr);
+    EXPECT_TRUE(Shows(c.index ? c.index : contents)) << CurrentHelpTopic();
+  }
+}
+
+TEST_F(HelpBook, SearchRanksByWhereTheWordStandsAndMarksIt) {
+  Write("a.html", "<title>Alpha</title><p>Sternwort Sternwort Sternwort Sternwort</p>");
+  Write("b.html", "<title>Beta</title><p>Ein Sternwort.</p>");
+  Write("c.html", "<title>Sternwort und mehr</title><h1>Kopf</h1><p>Noch ein sternwort.</p>");
+  Write("d.html", "<title>Delta</title><p>Nichts davon.</p>");
+  Write("keywords.txt", "Sternwort=b.html\n");
+  EXPECT_TRUE(SearchHelp("Sternwort").empty()); // the window is not open
+  ASSERT_TRUE(ShowHelp(Request(HELP_CONTENTS)));
+  const std::vector<std::string> found = SearchHelp("sternwort");
+  EXPECT_EQ(found, (std::vector<std::string>{"Sternwort und mehr", "Beta", "Alpha"}));
+  EXPECT_EQ(SearchHelp("sternwort ein"), (std::vector<std::string>{"Sternwort und mehr", "Beta"}));
+  EXPECT_TRUE(SearchHelp("Fehlwort").empty());
+
+  ASSERT_TRUE(!SearchHelp("sternwort").empty());
+  ASSERT_TRUE(OpenHelpSearchResult(1));
+  EXPECT_TRUE(Shows("/Orvalis/b.html"));
+  EXPECT_EQ(MarkedHelpText(), std::vector<std::string>{"Sternwort"});
+  ASSERT_TRUE(OpenHelpSearchResult(2));
+  EXPECT_EQ(MarkedHelpText().size(), 4u);
+  EXPECT_FALSE(OpenHelpSearchResult(3));
+  // A page reached otherwise carries no marks.
+  ASSERT_TRUE(ShowHelp(Request(HELP_CONTENTS)));
+  EXPECT_TRUE(MarkedHelpText().empty());
+}
+
+TEST_F(HelpBook, TheHelpWindowLiesOnTheScreen) {
+  HelpRequest r = Request(HELP_CONTEXT);
+  r.context = 7692;
+  ASSERT_TRUE(ShowHelp(r));
+  EXPECT_TRUE(HelpWindowLiesOnScreen());
 }
 
 } // namespace
