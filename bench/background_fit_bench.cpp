@@ -1,6 +1,8 @@
-// The tiled background fit of the polynomial correction on a 6000 x 4000 colour frame (tile 256,
-// order 2) against one calibration pass (dark and flat) over the same frame, timed in the same
-// process; the ratio of the CPU minimums is the counter "x calibration". Single thread.
+// The background fits of the polynomial correction on a 6000 x 4000 colour frame (order 2), tiled
+// (tile 256) and over the whole frame, against one calibration pass (dark and flat) over the same
+// frame, timed in the same process; the ratio of the CPU minimums is the counter
+// "x calibration". The calibration and the tiled fit run on one thread; the whole-frame fit
+// decomposes parts of its columns on OpenMP's threads (OMP_NUM_THREADS=1 for the serial figure).
 // Argument: 0 each channel fitted apart (the command's default), 1 the channels' sum at once.
 
 #include "bench_timing.h"
@@ -80,5 +82,24 @@ void BM_TiledBackgroundFit(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kFitW} * kFitH);
 }
 BENCHMARK(BM_TiledBackgroundFit)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_WholeFrameBackgroundFit(benchmark::State &state) {
+  FitFrames &f = Frames();
+  SampleSelection sel;
+  sel.limit = 6000;
+  sel.joint = int32_t(state.range(0));
+  const SampleGrid grid = SampleGrid::Image(int32_t(kFitW), int32_t(kFitH));
+  Arry work;
+  const bench::MinTimes reference = bench::TimeReference(3, [&] { f.CalibrationPass(work); });
+  bench::MinTimes own;
+  for (auto _ : state)
+    own.Time([&] {
+      SurfaceCoefficients coeff;
+      benchmark::DoNotOptimize(FitSurfacePolynom(grid, f.frame, 2, coeff, sel));
+    });
+  bench::ReportAgainst(state, own, reference, "calibration");
+  state.SetItemsProcessed(state.iterations() * int64_t{kFitW} * kFitH);
+}
+BENCHMARK(BM_WholeFrameBackgroundFit)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

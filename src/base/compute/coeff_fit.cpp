@@ -3,6 +3,7 @@
 #include "base/array/arry.h"
 #include "base/array/vector_storage.h"
 #include "base/compute/gauss_jordan.h"
+#include "base/compute/qr_least_squares.h"
 #include "base/text/any_error.h"
 
 const char *const kNoFreeParametersText = "LinFit: Keine Parameter anzupassen!";
@@ -117,33 +118,39 @@ void CoeffFit::SetGridData(const Arry *x, const Arry *y, const Arry *z, const Ar
   zi = zn;
 }
 
-int32_t CoeffFit::StartLinearSums(double *rhs) {
+int32_t CoeffFit::StartLinearFit() {
   if (freeCount == 0)
     throw MathError(kNoFreeParametersText);
   if (freeCount < 0)
     freeCount = -freeCount;
-  const int32_t m = freeCount;
-  for (int32_t k = 1; k <= m; ++k) {
-    rhs[k] = 0.0;
-    for (int32_t l = 1; l <= k; ++l)
-      matrix[k][l] = 0.0;
-  }
-  return m;
+  return freeCount;
 }
 
-void CoeffFit::SolveLinearSums(double *rhs, uint64_t points) {
-  // No usable point (all NaN or weight 0) says so instead of "singular".
+void CoeffFit::AddLinearRow(QrLeastSquares &qr, const long double *all, long double y,
+                            long double scale, long double *row) const {
+  if (fixedCount == 0 && scale == 1) {
+    qr.AddRow(all, y);
+    return;
+  }
+  for (int32_t i = 0; i < fixedCount; ++i)
+    y -= all[fixedIndex[i]] * params[fixedIndex[i]];
+  // A weight w counts the point w² times: its row enters scaled by |w|.
+  for (int32_t k = 0; k < freeCount; ++k)
+    row[k] = all[freeIndex[k]] * scale;
+  qr.AddRow(row, y * scale);
+}
+
+void CoeffFit::SolveLinearRows(QrLeastSquares &qr, uint64_t points, long double *c) const {
+  // No usable point (all skipped or weight 0) says so instead of "singular".
   if (points == 0)
     throw MathError(kNoDataText);
-  const int32_t m = freeCount;
-  // Fewer points than free parameters can never determine them, though
-  // rounding may leave no pivot exactly 0: report what the message says.
-  if (points < static_cast<uint64_t>(m))
+  // Fewer points than free parameters can never determine them.
+  if (points < static_cast<uint64_t>(freeCount))
     throw MathError(kSingularGaussJordanText);
-  for (int32_t k = 2; k <= m; ++k)
-    for (int32_t l = 1; l < k; ++l)
-      matrix[l][k] = matrix[k][l];
-  GaussJordan(matrix, m, rhs);
-  for (int32_t k = 1; k <= m; ++k)
-    params[freeIndex[k - 1]] = rhs[k];
+  qr.Solve(c);
+}
+
+void CoeffFit::StoreFree(const long double *c) {
+  for (int32_t k = 0; k < freeCount; ++k)
+    params[freeIndex[k]] = static_cast<double>(c[k]);
 }

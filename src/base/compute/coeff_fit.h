@@ -1,6 +1,6 @@
 #pragma once
 // The common base of the least-squares fit engines: the caller's parameter
-// storage with its free/fixed mask, the normal matrix and the data cursors.
+// storage with its free/fixed mask, the normal matrix of the iterative fits and the data cursors.
 // Matrices and vectors are 1-based; only free parameters take part in them,
 // free parameter k (counted in parameter order over the non-zero mask
 // entries) occupying row and column k.
@@ -11,6 +11,7 @@
 #include <cstring>
 
 class Arry;
+class QrLeastSquares;
 
 // Messages of the linear fits.
 extern const char *const kNoFreeParametersText; // "LinFit: Keine Parameter anzupassen!"
@@ -60,33 +61,19 @@ protected:
     }
   }
 
-  // The normal equations of the two-variable linear fit: checks the free count (MathError when
-  // nothing is free), clears the lower triangle of the working matrix and rhs[1..m]; returns m.
-  int32_t StartLinearSums(double *rhs);
-  // Adds one point: basis values b (0-based, all parameters, with one spare
-  // element in front of b[0]), measured value y, weight factor f (1 without
-  // weights); scratch holds m + 1 doubles.
-  void AddLinearPoint(const double *b, double *scratch, double y, double f, double *rhs) {
-    const int32_t m = freeCount;
-    const double *d = b - 1; // all free: the basis itself, 1-based
-    if (fixedCount != 0) {
-      for (int32_t i = 0; i < fixedCount; ++i)
-        y -= b[fixedIndex[i]] * params[fixedIndex[i]];
-      for (int32_t k = 1; k <= m; ++k)
-        scratch[k] = b[freeIndex[k - 1]];
-      d = scratch;
-    }
-    for (int32_t k = 1; k <= m; ++k) {
-      const double dk = d[k] * f;
-      double *row = matrix[k];
-      for (int32_t l = 1; l <= k; ++l)
-        row[l] += dk * d[l];
-      rhs[k] += dk * y;
-    }
-  }
-  // Mirrors, solves and writes the free parameters; no points, or fewer
-  // points than free parameters, throws MathError.
-  void SolveLinearSums(double *rhs, uint64_t points);
+  // The one-step solve of the linear fits, by QR over the free parameters: checks the free count
+  // (MathError when nothing is free), makes it positive and returns it.
+  int32_t StartLinearFit();
+  // Adds one point: the values of all basis functions (all parameters), the measured value y and
+  // the weight factor |w| (1 without weights); the fixed parameters' part is taken off y. row
+  // holds the free count of values.
+  void AddLinearRow(QrLeastSquares &qr, const long double *all, long double y, long double scale,
+                    long double *row) const;
+  // Solves into c (the free count of values); no points, or fewer points than free parameters,
+  // throws MathError.
+  void SolveLinearRows(QrLeastSquares &qr, uint64_t points, long double *c) const;
+  // Writes c into the free parameters in order.
+  void StoreFree(const long double *c);
 
   // Counts the free parameters of the mask into freeIndex and stores the
   // count negated.

@@ -30,7 +30,8 @@ public:
 
   bool Rewind() override;
 
-  // As LSqLinearFit::Fit, with the measured values from Z.
+  // As LSqLinearFit::Fit, with the measured values from Z; a point with an X, Y, Z or weight
+  // that is not finite is skipped.
   void Fit();
 
 protected:

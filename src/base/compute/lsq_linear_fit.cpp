@@ -1,50 +1,72 @@
 #include "base/compute/lsq_linear_fit.h"
 
-#include "base/compute/gauss_jordan.h"
 #include "base/compute/qr_least_squares.h"
 #include "base/text/any_error.h"
-#include "base/text/float_specials.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-void PolyBasis(double x, double *basis, int32_t n) {
-  if (n <= 0)
-    return;
-  basis[0] = 1.0;
-  for (int32_t k = 1; k < n; ++k)
-    basis[k] = basis[k - 1] * x;
-}
-
-LSqLinearFit::LSqLinearFit(double *parameters, int32_t n, const int16_t *mask, LinearBasis b)
-    : CoeffFit(parameters, n, mask), basis(b ? b : PolyBasis) {}
-
 namespace {
 
-// The default basis in long double: its powers keep the digits that a tenth power in double
-// would round away before the solve could use them.
-void LongPolyBasis(long double x, long double *basis, int32_t n) {
-  basis[0] = 1.0L;
+// 1, x, x², ...: in long double the powers keep the digits that a tenth power in double would
+// round away before the solve could use them.
+template <class T> void Powers(T x, T *basis, int32_t n) {
+  if (n <= 0)
+    return;
+  basis[0] = 1;
   for (int32_t k = 1; k < n; ++k)
     basis[k] = basis[k - 1] * x;
 }
 
 } // namespace
 
+void PolyBasis(double x, double *basis, int32_t n) { Powers(x, basis, n); }
+
+PolyCentring::PolyCentring(Arr1DIter values) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (values.Rewind(); values.IsValid(); values.Advance()) {
+    const double v = CursorValue(values.address);
+    if (std::isfinite(v)) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  if (lo > hi)
+    return;
+  // In long double: the range of doubles of opposite sign may exceed the double range.
+  centre = (static_cast<long double>(lo) + hi) / 2;
+  if (hi > lo)
+    inverse = 2 / (static_cast<long double>(hi) - lo);
+}
+
+void PolyCentring::Restore(long double *c, int32_t n) const {
+  // Sum c_p ((x - centre) / h)^p: first the powers of 1 / h, then the Taylor shift by the centre.
+  long double f = 1.0L;
+  for (int32_t p = 1; p < n; ++p) {
+    f *= inverse;
+    c[p] *= f;
+  }
+  for (int32_t i = 0; i + 1 < n; ++i)
+    for (int32_t j = n - 2; j >= i; --j)
+      c[j] -= centre * c[j + 1];
+}
+
+LSqLinearFit::LSqLinearFit(double *parameters, int32_t n, const int16_t *mask, LinearBasis b)
+    : CoeffFit(parameters, n, mask), basis(b ? b : PolyBasis) {}
+
 void LSqLinearFit::Fit() {
-  if (freeCount == 0)
-    throw MathError(kNoFreeParametersText);
-  if (freeCount < 0)
-    freeCount = -freeCount;
+  const int32_t m = StartLinearFit();
   if (!Rewind())
     throw MathError(kNoDataText);
-  const int32_t m = freeCount;
   const size_t n = static_cast<size_t>(paramCount);
   std::vector<double> b(n);
   std::vector<long double> all(n), row(static_cast<size_t>(m)), c(static_cast<size_t>(m));
   QrLeastSquares qr(m);
+  const bool polynomial = basis == PolyBasis;
+  const bool centred = polynomial && fixedCount == 0;
+  const PolyCentring centring = centred ? PolyCentring(xIt) : PolyCentring();
   const bool weighted = wIt.address != nullptr;
   uint64_t points = 0;
   for (; xIt.IsValid(); xIt.Advance(), yIt.Advance()) {
@@ -52,37 +74,28 @@ void LSqLinearFit::Fit() {
     if (weighted) {
       const double w = CursorValue(wIt.address);
       wIt.Next();
-      if (w * w == 0.0)
+      if (w * w == 0.0 || !std::isfinite(w))
         continue;
-      // A weight w counts the point w² times: its row enters scaled by |w|.
       scale = std::fabs(static_cast<long double>(w));
     }
-    const double yv = CursorValue(yIt.address);
-    if (IsNanDouble(yv))
+    const double x = CursorValue(xIt.address), y = CursorValue(yIt.address);
+    if (!std::isfinite(x) || !std::isfinite(y))
       continue;
-    const double x = CursorValue(xIt.address);
-    if (basis == PolyBasis) {
-      LongPolyBasis(x, all.data(), paramCount);
+    if (centred) {
+      Powers(centring.Map(x), all.data(), paramCount);
+    } else if (polynomial) {
+      Powers(static_cast<long double>(x), all.data(), paramCount);
     } else {
       basis(x, b.data(), paramCount);
       std::copy(b.begin(), b.end(), all.begin());
     }
-    long double y = yv;
-    for (int32_t i = 0; i < fixedCount; ++i)
-      y -= all[static_cast<size_t>(fixedIndex[i])] * params[fixedIndex[i]];
-    for (int32_t k = 0; k < m; ++k)
-      row[static_cast<size_t>(k)] = all[static_cast<size_t>(freeIndex[k])] * scale;
-    qr.AddRow(row.data(), y * scale);
+    AddLinearRow(qr, all.data(), y, scale, row.data());
     ++points;
   }
-  if (points == 0)
-    throw MathError(kNoDataText);
-  // Fewer points than free parameters can never determine them.
-  if (points < static_cast<uint64_t>(m))
-    throw MathError(kSingularGaussJordanText);
-  qr.Solve(c.data());
-  for (int32_t k = 0; k < m; ++k)
-    params[freeIndex[k]] = static_cast<double>(c[static_cast<size_t>(k)]);
+  SolveLinearRows(qr, points, c.data());
+  if (centred)
+    centring.Restore(c.data(), m);
+  StoreFree(c.data());
 }
 
 double LSqLinearFit::ChiSquare(int mode) {
@@ -98,13 +111,14 @@ double LSqLinearFit::ChiSquare(int mode) {
       const double w = CursorValue(wIt.address);
       wIt.Next();
       f = w * w;
-      if (f == 0.0)
+      if (f == 0.0 || !std::isfinite(w))
         continue;
     }
     double r = CursorValue(yIt.address);
-    if (IsNanDouble(r))
+    const double x = CursorValue(xIt.address);
+    if (!std::isfinite(x) || !std::isfinite(r))
       continue;
-    basis(CursorValue(xIt.address), b.get(), paramCount);
+    basis(x, b.get(), paramCount);
     for (int32_t i = 0; i < paramCount; ++i)
       r -= b[i] * params[i];
     sum += r * r * f;

@@ -15,6 +15,9 @@ public:
   // to the row and the value alike.
   void AddRow(const long double *row, long double y);
 
+  // Adds the rows another decomposition gathered (its triangle stands for them).
+  void Absorb(QrLeastSquares &part);
+
   // The solution into c (columns values). A column that is numerically a combination of the
   // columns before it throws the singular-matrix MathError of the fit engines.
   void Solve(long double *c);
@@ -29,6 +32,4 @@ private:
   // Rows not yet folded, by columns: a block's column k (then y) is contiguous.
   std::vector<long double> pending;
   int32_t pendingRows = 0;
-  // Sum of squares of each column of A: the scale of the rank test.
-  std::vector<long double> columnSquares;
 };

@@ -5,6 +5,7 @@
 
 #include "../../script/builtins/octave_run.h"
 
+#include "base/compute/polynomial.h"
 #include "image/pixels/drgb16.h"
 #include "image/surface/tile_iter.h"
 #include "imagewin/postproc/polynom_surface.h"
@@ -155,6 +156,31 @@ TEST(PolynomSurface, CoefficientsAgreeWithOctavesSolveOfTheKeptSamples) {
     EXPECT_NEAR(coeff[1][i], ref[i], 1e-9 * std::fabs(ref[i])) << "coefficient " << i;
 }
 
+TEST(PolynomSurface, FullFrameOfTwentyFourMegapixelsGivesBackItsSurface) {
+  // A 6000 x 4000 frame whose green words are a known order-2 surface rounded to integers: the
+  // rounding (at most 0.5, spread over 24 million samples) leaves each coefficient within 0.01.
+  constexpr int32_t kW = 6000, kH = 4000;
+  constexpr double kSurface[6] = {20000, 3000, -1500, 1200, 800, -2500};
+  Arry frame;
+  CreateRGB16Image(frame, kW, kH);
+  const SampleGrid grid = SampleGrid::Image(kW, kH);
+  const auto *gx = reinterpret_cast<const double *>(grid.x.Data());
+  const auto *gy = reinterpret_cast<const double *>(grid.y.Data());
+  PixelGrid g;
+  g.Init(&frame);
+  for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kH; ++y)
+      reinterpret_cast<uint16_t *>(g.At(x, y))[1] =
+          uint16_t(std::lround(PolyValue2D(gx[x], gy[y], kSurface, 2)));
+  SampleSelection sel;
+  sel.channel[0] = sel.channel[2] = 0;
+  SurfaceCoefficients coeff;
+  ASSERT_EQ(FitSurfacePolynom(grid, frame, 2, coeff, sel), nullptr);
+  ASSERT_EQ(coeff[1].size(), 6u);
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_NEAR(coeff[1][i], kSurface[i], 0.01) << "coefficient " << i;
+}
+
 TEST(PolynomSurface, EverySampleRejectedEndsInTheFitMessage) {
   const Arry sky = SkyImage();
   SampleSelection sel;
@@ -270,8 +296,7 @@ TEST(PolynomSurface, TiledChannelsTogetherAsEachAlone) {
   plain.limit = 13000;
   for (const SampleSelection &all : {plain, SkySelection()}) {
     Arry together;
-    ASSERT_EQ(FitTiledPolynom(TileSpec::Make(2, 64, false), sky, together, all, nullptr),
-              nullptr);
+    ASSERT_EQ(FitTiledPolynom(TileSpec::Make(2, 64, false), sky, together, all, nullptr), nullptr);
     for (int c = 0; c < 3; ++c) {
       SampleSelection one = all;
       one.channel[0] = one.channel[1] = one.channel[2] = 0;
