@@ -3,6 +3,7 @@
 // and the links between the pages resolve.
 
 #include "driver_run.h"
+#include "help_markup.h"
 #include "script/symbol_table.h"
 #include "support/office.h"
 
@@ -25,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDir = fs::path(ORV_TEST_DATA_DIR) / ".." / ".." / "share" / "orvalis" / "help" /
-                      "sprache";
+const fs::path kDir =
+    fs::path(ORV_TEST_DATA_DIR) / ".." / ".." / "share" / "orvalis" / "help" / "sprache";
 
 std::string ReadFile(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,15 +64,6 @@ std::vector<fs::path> Pages() {
       pages.push_back(e.path());
   std::sort(pages.begin(), pages.end());
   return pages;
-}
-
-std::string Unescape(std::string s) {
-  const std::pair<const char *, const char *> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-  for (const auto &[from, to] : entities)
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
-      s.replace(at, std::strlen(from), to);
-  return s;
 }
 
 // The part of a page that belongs to the entry with the given anchor (up to the next heading
@@ -129,8 +121,8 @@ TEST(LanguageReference, EveryNameOfTheSymbolTableHasAnEntryWithAnExample) {
 
 struct Example {
   std::string page, code, output, options;
-  bool fails = false;       // ends with an error message (and the run's failure status)
-  std::string needs;        // "office": runs only where the spreadsheet office is installed
+  bool fails = false; // ends with an error message (and the run's failure status)
+  std::string needs;  // "office": runs only where the spreadsheet office is installed
 };
 
 std::vector<Example> Examples() {
@@ -139,32 +131,18 @@ std::vector<Example> Examples() {
   // the answers of the prompts it shows, whether it ends with an error, what it needs installed.
   const std::regex pair("<pre class=\"beispiel\"((?: data-[a-z]+=\"[^\"]*\")*)>([^<]*)</pre>\\s*"
                         "<pre class=\"ausgabe\">([^<]*)</pre>");
-  const std::regex attribute(" data-([a-z]+)=\"([^\"]*)\"");
   std::vector<Example> examples;
   for (const fs::path &page : Pages()) {
     const std::string text = ReadFile(page);
     for (std::sregex_iterator it(text.begin(), text.end(), pair), end; it != end; ++it) {
       Example e;
       e.page = page.filename().string();
-      e.code = Unescape((*it)[2]);
-      e.output = Unescape((*it)[3]);
+      e.code = helpmarkup::Unescape((*it)[2]);
+      e.output = helpmarkup::Unescape((*it)[3]);
       const std::string attributes = (*it)[1];
-      for (std::sregex_iterator a(attributes.begin(), attributes.end(), attribute); a != end; ++a) {
-        const std::string name = (*a)[1];
-        if (name == "fehler") {
-          e.fails = true;
-          continue;
-        }
-        if (name == "braucht") {
-          e.needs = (*a)[2];
-          continue;
-        }
-        const std::string option = name == "fenster" ? "--open=" : "--answer=";
-        std::istringstream values((*a)[2]);
-        std::string value;
-        while (values >> value)
-          e.options += option + value + " ";
-      }
+      helpmarkup::DataAttribute(attributes, "fehler", &e.fails);
+      e.needs = helpmarkup::DataAttribute(attributes, "braucht");
+      e.options = helpmarkup::DriverOptions(attributes);
       examples.push_back(e);
     }
     // Every example is followed by what it prints.
@@ -192,8 +170,9 @@ TEST(LanguageReference, ExamplesPrintWhatThePagesSay) {
       const Example &e = examples[i];
       if (!e.needs.empty() && !office)
         continue;
-      const fs::path file = fs::temp_directory_path() / ("orv_beispiel_" + std::to_string(::getpid()) +
-                                                         "_" + std::to_string(i) + ".qcm");
+      const fs::path file =
+          fs::temp_directory_path() /
+          ("orv_beispiel_" + std::to_string(::getpid()) + "_" + std::to_string(i) + ".qcm");
       std::ofstream(file, std::ios::binary) << e.code;
       runs[i] = RunDriver(file.string(), e.options);
       fs::remove(file);
