@@ -6,6 +6,7 @@
 #include "align/autoalign/res/auto_match_resources.h"
 #include "app/cmdwin/res/cmd_resources.h"
 #include "app/frame/main_menu.h"
+#include "app/help/program_menus.h"
 #include "app/texts/res/editor_resources.h"
 #include "datasets/dialogs/manage/res/zuws_resources.h"
 #include "datasets/dialogs/res/dset_dialog_resources.h"
@@ -118,7 +119,8 @@ void ReplaceAll(std::string &s, const std::string &from, const std::string &to) 
 std::string Readable(std::string html) {
   html = std::regex_replace(html, std::regex("<[^>]*>"), " ");
   const std::pair<const char *, const char *> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", " "}, {"&amp;", "&"}};
+      {"&lt;", "<"},  {"&gt;", ">"},   {"&quot;", "\""}, {"&nbsp;", " "},
+      {"&#39;", "'"}, {"&#x27;", "'"}, {"&amp;", "&"}};
   for (const auto &[from, to] : entities)
     ReplaceAll(html, from, to);
   ReplaceAll(html, "…", "...");
@@ -330,6 +332,216 @@ TEST(HelpPages, DialogPagesNameTheControlsOfTheirDialog) {
       EXPECT_TRUE(listed.count(std::stoi(stem))) << stem << ".html describes a dialog not checked";
     }
   }
+}
+
+// ---- menus -------------------------------------------------------------------------------------
+
+struct MenuEntry {
+  std::string text, keys; // as shown: "Fitparameter", "Strg+M"
+  int id = 0;             // -1 for a popup
+  const Menu *popup = nullptr;
+};
+
+MenuEntry EntryOf(const Menu::Item &item) {
+  const size_t tab = item.text.find('\t');
+  return {Shown(item.text), tab == std::string::npos ? "" : Collapse(item.text.substr(tab + 1)),
+          item.popup ? -1 : item.id, item.popup.get()};
+}
+
+void CollectEntries(const Menu &menu, std::vector<MenuEntry> &out) {
+  for (const Menu::Item &item : menu.Items()) {
+    if (item.flags & MF_SEPARATOR)
+      continue;
+    out.push_back(EntryOf(item));
+    if (item.popup)
+      CollectEntries(*item.popup, out);
+  }
+}
+
+class MenuBook {
+public:
+  MenuBook() {
+    helpmenus::RegisterMenuResources();
+    menus_.push_back(std::make_unique<Menu>(BuildMainMenu().GetMenu()));
+    menus_.push_back(BuildProjectMenu());
+    menus_.push_back(Menu::Load(kImageMenuFull));
+    for (int id : helpmenus::OtherMenuIds())
+      menus_.push_back(Menu::Load(id));
+    for (const auto &m : menus_)
+      if (m)
+        CollectEntries(*m, entries_);
+  }
+  const std::vector<MenuEntry> &Entries() const { return entries_; }
+  bool AllLoaded() const {
+    return std::all_of(menus_.begin(), menus_.end(), [](const auto &m) { return m != nullptr; });
+  }
+
+  // The items a path names ("Datei > Import > Textformate"): it starts at a popup of any
+  // menu and goes down one level a step.
+  std::vector<MenuEntry> Find(const std::vector<std::string> &path) const {
+    std::vector<MenuEntry> all;
+    for (const MenuEntry &start : entries_) {
+      if (!start.popup || start.text != path[0])
+        continue;
+      MenuEntry found = start;
+      bool reached = true;
+      for (size_t i = 1; reached && i < path.size(); ++i) {
+        reached = false;
+        if (found.popup)
+          for (const Menu::Item &item : found.popup->Items())
+            if (!(item.flags & MF_SEPARATOR) && Shown(item.text) == path[i]) {
+              found = EntryOf(item);
+              reached = true;
+              break;
+            }
+      }
+      if (reached)
+        all.push_back(found);
+    }
+    return all;
+  }
+
+  // An item (or popup) as a menu page names it: its text or path, its keys (or, without them,
+  // keys in the name's last brackets) and its command id when the page gives one.
+  bool Has(const std::string &name, const std::string &keys, int id) const {
+    auto fits = [&](const std::string &text, const std::string &k) {
+      std::vector<std::string> path;
+      std::string rest = text;
+      for (size_t at; (at = rest.find(" › ")) != std::string::npos; rest.erase(0, at + 5))
+        path.push_back(Shown(rest.substr(0, at)));
+      path.push_back(Shown(rest));
+      std::vector<MenuEntry> candidates = Find(path);
+      if (path.size() == 1)
+        for (const MenuEntry &e : entries_)
+          if (e.text == path[0])
+            candidates.push_back(e);
+      return std::any_of(candidates.begin(), candidates.end(), [&](const MenuEntry &c) {
+        return c.keys == k && (id == 0 || c.id == id);
+      });
+    };
+    if (fits(name, keys))
+      return true;
+    // "Name (Strg+(Shift+)B)": the brackets that close at the end.
+    if (!keys.empty() || name.empty() || name.back() != ')')
+      return false;
+    int depth = 0;
+    for (size_t i = name.size(); i-- > 0;) {
+      depth += name[i] == ')' ? 1 : name[i] == '(' ? -1 : 0;
+      if (depth == 0)
+        return i > 0 && fits(name.substr(0, i), name.substr(i + 1, name.size() - i - 2));
+    }
+    return false;
+  }
+
+private:
+  std::vector<std::unique_ptr<Menu>> menus_;
+  std::vector<MenuEntry> entries_;
+};
+
+// "(Strg+M)" after a quoted path, brackets inside counted ("(Strg+(Shift+)B)"): the keys, or
+// empty when no keys follow.
+std::string KeysAfter(const std::string &text, size_t at) {
+  if (at < text.size() && text[at] == ' ')
+    ++at;
+  if (at >= text.size() || text[at] != '(')
+    return {};
+  int depth = 0;
+  for (size_t i = at; i < text.size(); ++i) {
+    depth += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+    if (depth == 0) {
+      const std::string keys = text.substr(at + 1, i - at - 1);
+      static const std::regex key(R"(^(Strg|Alt|Shift|Umschalt|F\d|Esc|Del|Entf|Enter)\b)");
+      return std::regex_search(keys, key) ? keys : std::string();
+    }
+  }
+  return {};
+}
+
+TEST(HelpPages, MenuPathsAndItemsOfThePagesAreMenusOfTheProgram) {
+  const MenuBook menus;
+  ASSERT_TRUE(menus.AllLoaded());
+  ASSERT_GT(menus.Entries().size(), 500u);
+  size_t paths = 0, items = 0;
+  for (const auto &e : fs::recursive_directory_iterator(kHelpBook)) {
+    if (e.path().extension() != ".html")
+      continue;
+    const std::string page = fs::relative(e.path(), kHelpBook).string();
+    const std::string html = PageText(e.path());
+    const std::string text = Readable(html);
+    // Quoted paths: „Datei > Import > Textformate…“ (Strg+…).
+    static const std::regex quoted("„([^“]*)“");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), quoted);
+         m != std::sregex_iterator(); ++m) {
+      std::vector<std::string> path;
+      std::string rest = (*m)[1];
+      for (size_t gt; (gt = rest.find(" > ")) != std::string::npos; rest.erase(0, gt + 3))
+        path.push_back(Shown(rest.substr(0, gt)));
+      path.push_back(Shown(rest));
+      if (std::any_of(path.begin(), path.end(), [](const std::string &p) {
+            return std::none_of(p.begin(), p.end(), [](char c) { return std::isalpha(c); });
+          }))
+        continue;
+      std::string keys = KeysAfter(text, m->position() + m->length());
+      keys.resize(std::min(keys.size(), keys.find(", ")));
+      // A single name is a menu item when keys follow it: „Fitparameter…“ (Strg+M).
+      if (path.size() == 1) {
+        if (!keys.empty()) {
+          EXPECT_TRUE(menus.Has((*m)[1], keys, 0))
+              << page << ": no menu item \"" << (*m)[1] << "\" (" << keys << ")";
+        }
+        continue;
+      }
+      ++paths;
+      const std::vector<MenuEntry> found = menus.Find(path);
+      if (found.empty()) {
+        ADD_FAILURE() << page << ": no menu \"" << (*m)[1] << "\"";
+        continue;
+      }
+      EXPECT_TRUE(keys.empty() || std::any_of(found.begin(), found.end(),
+                                              [&](const MenuEntry &f) { return f.keys == keys; }))
+          << page << ": \"" << (*m)[1] << "\" has other keys than (" << keys << ")";
+    }
+    // The items of the menu pages: <li><a name="cmd9358"></a>Fitparameter... <i>(Strg+M)</i>,
+    // the keys also in the name's last brackets, a path as "Modell › Punktdichte"; a popup as
+    // <li><b>Datei</b><ul>. A label without bold ("Kontextmenü") names no menu of its own.
+    static const std::regex item(
+        R"re(<li>(?:<a name="cmd(\d+)"></a>)?(.*?)(?: <i>\((.*)\)</i>)?(<ul>|</li>))re");
+    if (e.path().filename().string().starts_with("menues_")) {
+      for (auto m = std::sregex_iterator(html.begin(), html.end(), item);
+           m != std::sregex_iterator(); ++m) {
+        const int id = (*m)[1].matched ? std::stoi((*m)[1]) : 0;
+        // Menus built as they open (the histogram's curve menu, the diagram control's) have no
+        // resource to compare with.
+        if ((id >= 18693 && id <= 18702) || id == kCmCopyElement || id == kCmDirectHelp)
+          continue;
+        std::string shown = (*m)[2];
+        if ((*m)[4] == "<ul>" && !shown.starts_with("<b>"))
+          continue;
+        // The item's name, before what the page says about it.
+        for (const std::string end : {" – ", "<br", "<span", "<div", "<p"})
+          if (const size_t at = shown.find(end); at != std::string::npos)
+            shown.resize(at);
+        ++items;
+        EXPECT_TRUE(menus.Has(Readable(shown), Collapse((*m)[3]), id))
+            << page << ": no menu item \"" << Readable(shown) << "\""
+            << ((*m)[3].matched ? " (" + (*m)[3].str() + ")" : "")
+            << (id ? " with command " + std::to_string(id) : "");
+      }
+    }
+    // Tables of menu items: each name is (a part of) an item's text.
+    for (const std::string &name : FieldNames(html, true)) {
+      for (std::string part : NameParts(name)) {
+        part = Shown(std::regex_replace(part, std::regex(R"( *\([^)]*\)$)"), ""));
+        const bool there =
+            std::any_of(menus.Entries().begin(), menus.Entries().end(), [&](const MenuEntry &x) {
+              return Lower(x.text).find(Lower(part)) != std::string::npos;
+            });
+        EXPECT_TRUE(there) << page << ": no menu item \"" << part << "\" (of \"" << name << "\")";
+      }
+    }
+  }
+  EXPECT_GT(paths, 50u);
+  EXPECT_GT(items, 300u);
 }
 
 } // namespace
