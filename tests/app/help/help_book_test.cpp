@@ -4,35 +4,35 @@
 
 #include "ui/help/help.h"
 
-#include "app/cmdwin/cmd_frame.h"
-#include "app/cmdwin/cmd_typing.h"
 #include "app/cmdwin/res/cmd_resources.h"
-#include "app/frame/main_menu.h"
-#include "app/help/program_menus.h"
-#include "app/shell/shell_fixture.h"
 #include "app/texts/res/editor_resources.h"
-#include "base/array/arry.h"
 #include "datasets/dialogs/manage/res/zuws_resources.h"
 #include "datasets/grid/res/grid_resources.h"
 #include "datasets/view/res/data_view_resources.h"
 #include "fit/dialogs/res/fit_dialog_resources.h"
-#include "fit/models/fit_model_catalogue.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/res/fit_window_resources.h"
 #include "imagewin/manualalign/res/align_dialog_resources.h"
+#include "plot/control/diag_control.h"
+#include "plot/props/res/extra_data_resources.h"
+#include "plot/window/res/object_menu_resources.h"
+#include "ui/dialog/hdialog.h"
+#include "ui/dialog/res/dialog_resources.h"
+#include "ui/dialog/res/drag_list_resources.h"
+#include "app/cmdwin/cmd_frame.h"
+#include "app/cmdwin/cmd_typing.h"
+#include "app/frame/main_menu.h"
+#include "app/help/program_menus.h"
+#include "app/shell/shell_fixture.h"
+#include "base/array/arry.h"
+#include "fit/models/fit_model_catalogue.h"
 #include "imagewin/res/image_menus.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/menu.h"
 #include "platform/window.h"
-#include "plot/control/diag_control.h"
-#include "plot/props/res/extra_data_resources.h"
-#include "plot/window/res/object_menu_resources.h"
 #include "ui/dialog/ausschnitt_dialog.h"
-#include "ui/dialog/hdialog.h"
-#include "ui/dialog/res/dialog_resources.h"
-#include "ui/dialog/res/drag_list_resources.h"
 #include "ui/dialog/res/range_resources.h"
 #include "ui/settings/ini_import.h"
 #include "ui/support/ui_fixture.h"
@@ -126,8 +126,8 @@ std::vector<Token> Tokenize(const std::string &s) {
       i = j;
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       std::size_t j = i;
-      while (j < s.size() &&
-             (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.' || s[j] == '\''))
+      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.' ||
+                              s[j] == '\''))
         ++j;
       out.push_back({Token::Number, s.substr(i, j - i)});
       i = j;
@@ -148,7 +148,7 @@ bool IsInteger(const std::string &t) {
 
 // The arguments of the call whose opening bracket is at open: token ranges [first, last).
 std::vector<std::pair<std::size_t, std::size_t>> Arguments(const std::vector<Token> &t,
-                                                           std::size_t open) {
+                                                            std::size_t open) {
   std::vector<std::pair<std::size_t, std::size_t>> args;
   if (open >= t.size() || (t[open].text != "(" && t[open].text != "{"))
     return args;
@@ -190,11 +190,9 @@ std::set<int> ContextsOfTheSources() {
   // Functions with a help parameter, with its position (1-based): declared in a header, or
   // helpers of one source file.
   std::map<fs::path, std::map<std::string, std::set<std::size_t>>> fileParams;
-  std::map<std::string, std::set<std::size_t>> helpParams = {{"ShowHelpContext", {2}},
-                                                             {"ShowHelpKeyword", {2}},
-                                                             {"ShowHelpId", {3}},
-                                                             {"SetMsgBoxHelp", {1}},
-                                                             {"SetPendingHelpContext", {1}}};
+  std::map<std::string, std::set<std::size_t>> helpParams = {
+      {"ShowHelpContext", {2}}, {"ShowHelpKeyword", {2}}, {"ShowHelpId", {3}},
+      {"SetMsgBoxHelp", {1}},   {"SetPendingHelpContext", {1}}};
   const std::set<std::string> paramNames = {"helpContext", "helpValue", "helpId", "help"};
   for (const auto &[path, t] : files) {
     for (std::size_t i = 0; i + 3 < t.size(); ++i) {
@@ -215,8 +213,8 @@ std::set<int> ContextsOfTheSources() {
         for (std::size_t a = 0; a < args.size(); ++a) {
           const auto [first, last] = args[a];
           for (std::size_t k = first; k + 1 < last + 1 && k + 1 < t.size(); ++k)
-            if ((t[k].text == "int" || t[k].text == "int32_t") && paramNames.count(t[k + 1].text) &&
-                k + 1 < last)
+            if ((t[k].text == "int" || t[k].text == "int32_t") &&
+                paramNames.count(t[k + 1].text) && k + 1 < last)
               (path.extension() == ".h" ? helpParams : fileParams[path])[t[i].text].insert(a + 1);
         }
       }
@@ -367,8 +365,8 @@ TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
     const std::string text = ReadFile(page);
     EXPECT_TRUE(std::regex_search(text, title)) << page << " has no title";
     EXPECT_NE(text.find("charset=\"utf-8\""), std::string::npos) << page;
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), href); m != std::sregex_iterator();
-         ++m) {
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), href);
+         m != std::sregex_iterator(); ++m) {
       std::string link = (*m)[1];
       if (link.starts_with("http:") || link.starts_with("https:") || link.starts_with("mailto:"))
         continue;
@@ -377,7 +375,8 @@ TEST(HelpBook, EveryLinkAndKeywordLeadsToAPageOfTheBook) {
         fragment = link.substr(hash + 1);
         link.resize(hash);
       }
-      const fs::path target = link.empty() ? page : fs::weakly_canonical(page.parent_path() / link);
+      const fs::path target =
+          link.empty() ? page : fs::weakly_canonical(page.parent_path() / link);
       const bool inBook = target.string().starts_with(fs::weakly_canonical(kBook).string());
       if (!inBook || !fs::is_regular_file(target) ||
           (!fragment.empty() && !anchors[fs::weakly_canonical(target)].count(fragment)))
@@ -461,8 +460,8 @@ TEST_F(HelpWindowTest, F1CtrlF1AndRightClickInADialog) {
   SendKeyInput(VK_CONTROL, false);
   EXPECT_TRUE(Shows("5181.html"));
   // A right click and the "?" on a control: its pop-up text.
-  dialog.SendMessage(WM_CONTEXTMENU,
-                     static_cast<WParam>(dialog.GetControl(kRangeAllId)->GetHandle()), 0);
+  dialog.SendMessage(WM_CONTEXTMENU, static_cast<WParam>(dialog.GetControl(kRangeAllId)->GetHandle()),
+                     0);
   EXPECT_TRUE(Shows("5180.html"));
   HelpInfo info;
   info.ctrlId = kRangeStepId;
