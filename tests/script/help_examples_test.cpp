@@ -13,14 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -29,13 +26,6 @@ namespace fs = std::filesystem;
 
 const fs::path kBook =
     fs::path(ORV_TEST_DATA_DIR).parent_path().parent_path() / "share" / "orvalis" / "help";
-
-std::string ReadPage(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A <pre> or <code> element of a page: its attribute text and its raw content.
 struct CodeElement {
@@ -55,7 +45,7 @@ struct CodeElement {
 };
 
 std::vector<CodeElement> CodeElements(const fs::path &page) {
-  const std::string text = ReadPage(page);
+  const std::string text = helpmarkup::ReadPage(page);
   std::vector<CodeElement> out;
   for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     for (const std::string tag : {"pre", "code"}) {
@@ -73,15 +63,6 @@ std::vector<CodeElement> CodeElements(const fs::path &page) {
     }
   }
   return out;
-}
-
-std::vector<fs::path> Pages() {
-  std::vector<fs::path> pages;
-  for (const auto &e : fs::recursive_directory_iterator(kBook))
-    if (e.path().extension() == ".html")
-      pages.push_back(e.path());
-  std::sort(pages.begin(), pages.end());
-  return pages;
 }
 
 bool IsDeclaration(const std::string &line) {
@@ -154,7 +135,7 @@ std::vector<PageRun> RunsOf(const std::vector<CodeElement> &elements) {
 TEST(HelpExamples, CodeOnThePagesIsShownAsWrittenAndMarkedForWhatItIs) {
   const std::regex looksLikeCode(R"(\(|=|\w\s*[-+*/^%]+\s*\w)");
   size_t marked = 0;
-  for (const fs::path &page : Pages()) {
+  for (const fs::path &page : helpmarkup::Pages(kBook, true)) {
     const bool reference = page.parent_path().filename() == "sprache";
     for (const CodeElement &e : CodeElements(page)) {
       // A "**" or "*" taken as emphasis leaves tags where the operator stood.
@@ -175,29 +156,19 @@ TEST(HelpExamples, CodeOnThePagesIsShownAsWrittenAndMarkedForWhatItIs) {
 
 TEST(HelpExamples, StatementsAndFitFormulasOfThePagesAreAcceptedUnlessMarkedWrong) {
   std::vector<PageRun> runs;
-  for (const fs::path &page : Pages()) {
+  for (const fs::path &page : helpmarkup::Pages(kBook, true)) {
     std::vector<PageRun> more = RunsOf(CodeElements(page));
     runs.insert(runs.end(), more.begin(), more.end());
   }
   ASSERT_GT(runs.size(), 20u);
   ASSERT_TRUE(std::any_of(runs.begin(), runs.end(), [](const PageRun &r) { return r.formula; }));
   ASSERT_TRUE(std::any_of(runs.begin(), runs.end(), [](const PageRun &r) { return r.refused; }));
-  // Each run starts the program headless (about half a second): four at a time.
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < runs.size(); i = next++) {
-      const fs::path file = fs::temp_directory_path() / ("orv_hilfe_" + std::to_string(::getpid()) +
-                                                         "_" + std::to_string(i) + ".qcm");
-      std::ofstream(file, std::ios::binary) << runs[i].file;
-      runs[i].result = RunDriver(file.string(), runs[i].options);
-      fs::remove(file);
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back(work);
-  for (std::thread &t : threads)
-    t.join();
+  std::vector<DriverJob> jobs;
+  for (const PageRun &r : runs)
+    jobs.push_back({r.file, r.options});
+  const std::vector<DriverRun> results = RunDriverJobs(jobs);
+  for (size_t i = 0; i < runs.size(); ++i)
+    runs[i].result = results[i];
   for (const PageRun &r : runs) {
     const std::string where = r.page + ": " + r.shown + "\n" + r.result.output;
     if (r.formula) {

@@ -1,14 +1,43 @@
 #pragma once
-// Reading the examples of the help pages: the entities of their text and the driver options
-// their data attributes ask for.
+// Reading the help pages and their examples: the pages of a folder, the entities of their text
+// and the driver options their data attributes ask for.
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace helpmarkup {
+
+inline std::string ReadPage(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The pages of a folder of the book (with its sub-folders when asked), sorted.
+inline std::vector<std::filesystem::path> Pages(const std::filesystem::path &folder,
+                                                bool recursive) {
+  std::vector<std::filesystem::path> pages;
+  auto take = [&pages](const std::filesystem::directory_entry &e) {
+    if (e.path().extension() == ".html")
+      pages.push_back(e.path());
+  };
+  if (recursive)
+    std::for_each(std::filesystem::recursive_directory_iterator(folder),
+                  std::filesystem::recursive_directory_iterator(), take);
+  else
+    std::for_each(std::filesystem::directory_iterator(folder),
+                  std::filesystem::directory_iterator(), take);
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
 
 inline std::string Unescape(std::string s) {
   const std::pair<const char *, const char *> entities[] = {

@@ -10,16 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -28,13 +24,6 @@ namespace fs = std::filesystem;
 
 const fs::path kDir =
     fs::path(ORV_TEST_DATA_DIR) / ".." / ".." / "share" / "orvalis" / "help" / "sprache";
-
-std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Upper(std::string s) {
   for (char &c : s)
@@ -45,7 +34,7 @@ std::string Upper(std::string s) {
 // keywords.txt: "NAME=file.html" or "NAME=file.html#anchor", one a line.
 std::map<std::string, std::string> Keywords() {
   std::map<std::string, std::string> map;
-  std::istringstream in(ReadFile(kDir / "keywords.txt"));
+  std::istringstream in(helpmarkup::ReadPage(kDir / "keywords.txt"));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r')
@@ -57,14 +46,6 @@ std::map<std::string, std::string> Keywords() {
   return map;
 }
 
-std::vector<fs::path> Pages() {
-  std::vector<fs::path> pages;
-  for (const auto &e : fs::directory_iterator(kDir))
-    if (e.path().extension() == ".html")
-      pages.push_back(e.path());
-  std::sort(pages.begin(), pages.end());
-  return pages;
-}
 
 // The part of a page that belongs to the entry with the given anchor (up to the next heading
 // of its level), or the whole page without an anchor; empty when the anchor is absent.
@@ -106,7 +87,7 @@ TEST(LanguageReference, EveryNameOfTheSymbolTableHasAnEntryWithAnExample) {
     const std::string file = it->second.substr(0, hash);
     const std::string anchor = hash == std::string::npos ? "" : it->second.substr(hash + 1);
     ASSERT_TRUE(fs::exists(kDir / file)) << name << ": " << file;
-    const std::string entry = EntryText(ReadFile(kDir / file), anchor);
+    const std::string entry = EntryText(helpmarkup::ReadPage(kDir / file), anchor);
     EXPECT_FALSE(entry.empty()) << name << ": no anchor " << anchor << " in " << file;
     // A built-in's entry shows its call and an example.
     const int32_t index = SymbolTable::IndexOf(name.c_str());
@@ -132,8 +113,8 @@ std::vector<Example> Examples() {
   const std::regex pair("<pre class=\"beispiel\"((?: data-[a-z]+=\"[^\"]*\")*)>([^<]*)</pre>\\s*"
                         "<pre class=\"ausgabe\">([^<]*)</pre>");
   std::vector<Example> examples;
-  for (const fs::path &page : Pages()) {
-    const std::string text = ReadFile(page);
+  for (const fs::path &page : helpmarkup::Pages(kDir, false)) {
+    const std::string text = helpmarkup::ReadPage(page);
     for (std::sregex_iterator it(text.begin(), text.end(), pair), end; it != end; ++it) {
       Example e;
       e.page = page.filename().string();
@@ -162,27 +143,10 @@ TEST(LanguageReference, ExamplesPrintWhatThePagesSay) {
   const std::vector<Example> examples = Examples();
   ASSERT_GT(examples.size(), 266u);
   const bool office = officetest::OfficeMissing().empty();
-  // Each run starts the program headless (about half a second): four at a time.
-  std::vector<DriverRun> runs(examples.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < examples.size(); i = next++) {
-      const Example &e = examples[i];
-      if (!e.needs.empty() && !office)
-        continue;
-      const fs::path file =
-          fs::temp_directory_path() /
-          ("orv_beispiel_" + std::to_string(::getpid()) + "_" + std::to_string(i) + ".qcm");
-      std::ofstream(file, std::ios::binary) << e.code;
-      runs[i] = RunDriver(file.string(), e.options);
-      fs::remove(file);
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back(work);
-  for (std::thread &t : threads)
-    t.join();
+  std::vector<DriverJob> jobs;
+  for (const Example &e : examples)
+    jobs.push_back({e.code, e.options, !e.needs.empty() && !office});
+  const std::vector<DriverRun> runs = RunDriverJobs(jobs);
   for (size_t i = 0; i < examples.size(); ++i) {
     const Example &e = examples[i];
     if (!e.needs.empty() && !office)
@@ -198,8 +162,8 @@ TEST(LanguageReference, ExamplesPrintWhatThePagesSay) {
 
 TEST(LanguageReference, PagesHaveTitlesAndTheirLinksResolve) {
   const std::regex href("href=\"([^\"]*)\"");
-  for (const fs::path &page : Pages()) {
-    const std::string text = ReadFile(page);
+  for (const fs::path &page : helpmarkup::Pages(kDir, false)) {
+    const std::string text = helpmarkup::ReadPage(page);
     EXPECT_NE(text.find("<title>"), std::string::npos) << page.filename();
     EXPECT_NE(text.find("charset=\"utf-8\""), std::string::npos) << page.filename();
     EXPECT_NE(text.find("href=\"../index.html\""), std::string::npos)
@@ -217,7 +181,7 @@ TEST(LanguageReference, PagesHaveTitlesAndTheirLinksResolve) {
         continue;
       ASSERT_TRUE(fs::exists(target)) << page.filename() << ": " << link;
       if (!anchor.empty()) {
-        EXPECT_NE(ReadFile(target).find("id=\"" + anchor + "\""), std::string::npos)
+        EXPECT_NE(helpmarkup::ReadPage(target).find("id=\"" + anchor + "\""), std::string::npos)
             << page.filename() << ": " << link;
       }
     }
