@@ -45,7 +45,7 @@ struct CodeElement {
 };
 
 std::vector<CodeElement> CodeElements(const fs::path &page) {
-  const std::string text = helpmarkup::ReadPage(page);
+  const std::string text = helpmarkup::ReadText(page);
   std::vector<CodeElement> out;
   for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     for (const std::string tag : {"pre", "code"}) {

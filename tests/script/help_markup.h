@@ -14,7 +14,7 @@
 
 namespace helpmarkup {
 
-inline std::string ReadPage(const std::filesystem::path &path) {
+inline std::string ReadText(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();

@@ -34,7 +34,7 @@ std::string Upper(std::string s) {
 // keywords.txt: "NAME=file.html" or "NAME=file.html#anchor", one a line.
 std::map<std::string, std::string> Keywords() {
   std::map<std::string, std::string> map;
-  std::istringstream in(helpmarkup::ReadPage(kDir / "keywords.txt"));
+  std::istringstream in(helpmarkup::ReadText(kDir / "keywords.txt"));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r')
@@ -45,7 +45,6 @@ std::map<std::string, std::string> Keywords() {
   }
   return map;
 }
-
 
 // The part of a page that belongs to the entry with the given anchor (up to the next heading
 // of its level), or the whole page without an anchor; empty when the anchor is absent.
@@ -87,7 +86,7 @@ TEST(LanguageReference, EveryNameOfTheSymbolTableHasAnEntryWithAnExample) {
     const std::string file = it->second.substr(0, hash);
     const std::string anchor = hash == std::string::npos ? "" : it->second.substr(hash + 1);
     ASSERT_TRUE(fs::exists(kDir / file)) << name << ": " << file;
-    const std::string entry = EntryText(helpmarkup::ReadPage(kDir / file), anchor);
+    const std::string entry = EntryText(helpmarkup::ReadText(kDir / file), anchor);
     EXPECT_FALSE(entry.empty()) << name << ": no anchor " << anchor << " in " << file;
     // A built-in's entry shows its call and an example.
     const int32_t index = SymbolTable::IndexOf(name.c_str());
@@ -114,7 +113,7 @@ std::vector<Example> Examples() {
                         "<pre class=\"ausgabe\">([^<]*)</pre>");
   std::vector<Example> examples;
   for (const fs::path &page : helpmarkup::Pages(kDir, false)) {
-    const std::string text = helpmarkup::ReadPage(page);
+    const std::string text = helpmarkup::ReadText(page);
     for (std::sregex_iterator it(text.begin(), text.end(), pair), end; it != end; ++it) {
       Example e;
       e.page = page.filename().string();
@@ -163,7 +162,7 @@ TEST(LanguageReference, ExamplesPrintWhatThePagesSay) {
 TEST(LanguageReference, PagesHaveTitlesAndTheirLinksResolve) {
   const std::regex href("href=\"([^\"]*)\"");
   for (const fs::path &page : helpmarkup::Pages(kDir, false)) {
-    const std::string text = helpmarkup::ReadPage(page);
+    const std::string text = helpmarkup::ReadText(page);
     EXPECT_NE(text.find("<title>"), std::string::npos) << page.filename();
     EXPECT_NE(text.find("charset=\"utf-8\""), std::string::npos) << page.filename();
     EXPECT_NE(text.find("href=\"../index.html\""), std::string::npos)
@@ -181,7 +180,7 @@ TEST(LanguageReference, PagesHaveTitlesAndTheirLinksResolve) {
         continue;
       ASSERT_TRUE(fs::exists(target)) << page.filename() << ": " << link;
       if (!anchor.empty()) {
-        EXPECT_NE(helpmarkup::ReadPage(target).find("id=\"" + anchor + "\""), std::string::npos)
+        EXPECT_NE(helpmarkup::ReadText(target).find("id=\"" + anchor + "\""), std::string::npos)
             << page.filename() << ": " << link;
       }
     }

@@ -1,7 +1,7 @@
 // The pages of the help book against the program they describe: a page about a dialog (named
-// by the dialog's help context) names only controls of that dialog's template and every labelled
-// control of it; every menu path a page quotes and every item of the menu pages is a menu item
-// of the program, with the shortcut the menu shows.
+// by the dialog's help context) names only controls of that dialog's template, and each group
+// of controls it has; every menu path a page quotes and every item of the menu pages is a menu
+// item of the program, with the shortcut the menu shows.
 
 #include "align/autoalign/res/auto_match_resources.h"
 #include "app/cmdwin/res/cmd_resources.h"
@@ -60,7 +60,6 @@
 #include "stack/options/res/stack_options_resources.h"
 #include "ui/dialog/res/dialog_resources.h"
 #include "ui/dialog/res/drag_list_resources.h"
-#include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +68,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
