@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct DriverRun {
   std::string output;
@@ -45,4 +48,35 @@ inline DriverRun RunDriverLines(const std::string &lines, const std::string &opt
   DriverRun run = RunDriver(file.string(), options, seconds);
   std::filesystem::remove(file);
   return run;
+}
+
+// Command files to run, each with its driver options; a skipped one is not run.
+struct DriverJob {
+  std::string code, options;
+  bool skip = false;
+};
+
+// Runs the jobs four at a time (each starts the program headless, about half a second); the
+// results in the jobs' order.
+inline std::vector<DriverRun> RunDriverJobs(const std::vector<DriverJob> &jobs) {
+  std::vector<DriverRun> runs(jobs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) {
+      if (jobs[i].skip)
+        continue;
+      const std::filesystem::path file =
+          std::filesystem::temp_directory_path() /
+          ("orv_job_" + std::to_string(::getpid()) + "_" + std::to_string(i) + ".qcm");
+      std::ofstream(file, std::ios::binary) << jobs[i].code;
+      runs[i] = RunDriver(file.string(), jobs[i].options);
+      std::filesystem::remove(file);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back(work);
+  for (std::thread &t : threads)
+    t.join();
+  return runs;
 }

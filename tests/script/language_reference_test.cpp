@@ -3,37 +3,27 @@
 // and the links between the pages resolve.
 
 #include "driver_run.h"
+#include "help_markup.h"
 #include "script/symbol_table.h"
 #include "support/office.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDir = fs::path(ORV_TEST_DATA_DIR) / ".." / ".." / "share" / "orvalis" / "help" /
-                      "sprache";
-
-std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const fs::path kDir =
+    fs::path(ORV_TEST_DATA_DIR) / ".." / ".." / "share" / "orvalis" / "help" / "sprache";
 
 std::string Upper(std::string s) {
   for (char &c : s)
@@ -44,7 +34,7 @@ std::string Upper(std::string s) {
 // keywords.txt: "NAME=file.html" or "NAME=file.html#anchor", one a line.
 std::map<std::string, std::string> Keywords() {
   std::map<std::string, std::string> map;
-  std::istringstream in(ReadFile(kDir / "keywords.txt"));
+  std::istringstream in(helpmarkup::ReadText(kDir / "keywords.txt"));
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r')
@@ -54,24 +44,6 @@ std::map<std::string, std::string> Keywords() {
       map[Upper(line.substr(0, eq))] = line.substr(eq + 1);
   }
   return map;
-}
-
-std::vector<fs::path> Pages() {
-  std::vector<fs::path> pages;
-  for (const auto &e : fs::directory_iterator(kDir))
-    if (e.path().extension() == ".html")
-      pages.push_back(e.path());
-  std::sort(pages.begin(), pages.end());
-  return pages;
-}
-
-std::string Unescape(std::string s) {
-  const std::pair<const char *, const char *> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-  for (const auto &[from, to] : entities)
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
-      s.replace(at, std::strlen(from), to);
-  return s;
 }
 
 // The part of a page that belongs to the entry with the given anchor (up to the next heading
@@ -114,7 +86,7 @@ TEST(LanguageReference, EveryNameOfTheSymbolTableHasAnEntryWithAnExample) {
     const std::string file = it->second.substr(0, hash);
     const std::string anchor = hash == std::string::npos ? "" : it->second.substr(hash + 1);
     ASSERT_TRUE(fs::exists(kDir / file)) << name << ": " << file;
-    const std::string entry = EntryText(ReadFile(kDir / file), anchor);
+    const std::string entry = EntryText(helpmarkup::ReadText(kDir / file), anchor);
     EXPECT_FALSE(entry.empty()) << name << ": no anchor " << anchor << " in " << file;
     // A built-in's entry shows its call and an example.
     const int32_t index = SymbolTable::IndexOf(name.c_str());
@@ -129,8 +101,8 @@ TEST(LanguageReference, EveryNameOfTheSymbolTableHasAnEntryWithAnExample) {
 
 struct Example {
   std::string page, code, output, options;
-  bool fails = false;       // ends with an error message (and the run's failure status)
-  std::string needs;        // "office": runs only where the spreadsheet office is installed
+  bool fails = false; // ends with an error message (and the run's failure status)
+  std::string needs;  // "office": runs only where the spreadsheet office is installed
 };
 
 std::vector<Example> Examples() {
@@ -139,32 +111,18 @@ std::vector<Example> Examples() {
   // the answers of the prompts it shows, whether it ends with an error, what it needs installed.
   const std::regex pair("<pre class=\"beispiel\"((?: data-[a-z]+=\"[^\"]*\")*)>([^<]*)</pre>\\s*"
                         "<pre class=\"ausgabe\">([^<]*)</pre>");
-  const std::regex attribute(" data-([a-z]+)=\"([^\"]*)\"");
   std::vector<Example> examples;
-  for (const fs::path &page : Pages()) {
-    const std::string text = ReadFile(page);
+  for (const fs::path &page : helpmarkup::Pages(kDir, false)) {
+    const std::string text = helpmarkup::ReadText(page);
     for (std::sregex_iterator it(text.begin(), text.end(), pair), end; it != end; ++it) {
       Example e;
       e.page = page.filename().string();
-      e.code = Unescape((*it)[2]);
-      e.output = Unescape((*it)[3]);
+      e.code = helpmarkup::Unescape((*it)[2]);
+      e.output = helpmarkup::Unescape((*it)[3]);
       const std::string attributes = (*it)[1];
-      for (std::sregex_iterator a(attributes.begin(), attributes.end(), attribute); a != end; ++a) {
-        const std::string name = (*a)[1];
-        if (name == "fehler") {
-          e.fails = true;
-          continue;
-        }
-        if (name == "braucht") {
-          e.needs = (*a)[2];
-          continue;
-        }
-        const std::string option = name == "fenster" ? "--open=" : "--answer=";
-        std::istringstream values((*a)[2]);
-        std::string value;
-        while (values >> value)
-          e.options += option + value + " ";
-      }
+      helpmarkup::DataAttribute(attributes, "fehler", &e.fails);
+      e.needs = helpmarkup::DataAttribute(attributes, "braucht");
+      e.options = helpmarkup::DriverOptions(attributes);
       examples.push_back(e);
     }
     // Every example is followed by what it prints.
@@ -184,26 +142,10 @@ TEST(LanguageReference, ExamplesPrintWhatThePagesSay) {
   const std::vector<Example> examples = Examples();
   ASSERT_GT(examples.size(), 266u);
   const bool office = officetest::OfficeMissing().empty();
-  // Each run starts the program headless (about half a second): four at a time.
-  std::vector<DriverRun> runs(examples.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i = next++; i < examples.size(); i = next++) {
-      const Example &e = examples[i];
-      if (!e.needs.empty() && !office)
-        continue;
-      const fs::path file = fs::temp_directory_path() / ("orv_beispiel_" + std::to_string(::getpid()) +
-                                                         "_" + std::to_string(i) + ".qcm");
-      std::ofstream(file, std::ios::binary) << e.code;
-      runs[i] = RunDriver(file.string(), e.options);
-      fs::remove(file);
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back(work);
-  for (std::thread &t : threads)
-    t.join();
+  std::vector<DriverJob> jobs;
+  for (const Example &e : examples)
+    jobs.push_back({e.code, e.options, !e.needs.empty() && !office});
+  const std::vector<DriverRun> runs = RunDriverJobs(jobs);
   for (size_t i = 0; i < examples.size(); ++i) {
     const Example &e = examples[i];
     if (!e.needs.empty() && !office)
@@ -219,8 +161,8 @@ TEST(LanguageReference, ExamplesPrintWhatThePagesSay) {
 
 TEST(LanguageReference, PagesHaveTitlesAndTheirLinksResolve) {
   const std::regex href("href=\"([^\"]*)\"");
-  for (const fs::path &page : Pages()) {
-    const std::string text = ReadFile(page);
+  for (const fs::path &page : helpmarkup::Pages(kDir, false)) {
+    const std::string text = helpmarkup::ReadText(page);
     EXPECT_NE(text.find("<title>"), std::string::npos) << page.filename();
     EXPECT_NE(text.find("charset=\"utf-8\""), std::string::npos) << page.filename();
     EXPECT_NE(text.find("href=\"../index.html\""), std::string::npos)
@@ -238,7 +180,7 @@ TEST(LanguageReference, PagesHaveTitlesAndTheirLinksResolve) {
         continue;
       ASSERT_TRUE(fs::exists(target)) << page.filename() << ": " << link;
       if (!anchor.empty()) {
-        EXPECT_NE(ReadFile(target).find("id=\"" + anchor + "\""), std::string::npos)
+        EXPECT_NE(helpmarkup::ReadText(target).find("id=\"" + anchor + "\""), std::string::npos)
             << page.filename() << ": " << link;
       }
     }

@@ -8,6 +8,7 @@
 #include "app/cmdwin/cmd_typing.h"
 #include "app/cmdwin/res/cmd_resources.h"
 #include "app/frame/main_menu.h"
+#include "app/help/program_menus.h"
 #include "app/shell/shell_fixture.h"
 #include "app/texts/res/editor_resources.h"
 #include "base/array/arry.h"
@@ -528,54 +529,9 @@ TEST_F(HelpWindowTest, MenuCommandsInHelpModeOpenTheirPlaceInTheMenuPages) {
 // The menus of the other window kinds, the context menus and the menu buttons of dialogs: a
 // command chosen in help mode opens its place in the book too.
 TEST_F(HelpWindowTest, CommandsOfEveryWindowContextMenuAndMenuButtonHaveATopic) {
-  RegisterImageWindowResources();
-  RegisterDialogResources();
-  RegisterDragListResources();
-  RegisterFitWindowResources();
-  RegisterFitDialogResources();
-  RegisterUserFuncResources();
-  RegisterCmdResources();
-  RegisterEditorResources();
-  RegisterZuwsResources();
-  RegisterGridResources();
-  RegisterDataViewResources();
-  RegisterObjectMenuResources();
-  RegisterPlotMenuResources();
-  RegisterAlignDialogResources();
-  RegisterErrorBarResources();
-  const int menus[] = {kImageContextMenu,
-                       kImagePopupDark,
-                       kImagePopupWindow,
-                       kImagePopupCrop,
-                       kImagePopupView,
-                       kImagePopupCopy,
-                       kImagePopupList,
-                       kPlotWindowMenuId,
-                       kObjectMenuId,
-                       kFitMenuWithModel,
-                       kFitMenuNoModel,
-                       kFitPopupNoModel,
-                       kFitPopupWithModel,
-                       kFitDialogMenuBarId,
-                       kUserFuncMenuId,
-                       kCmdMenuId,
-                       kCmdContextMenuId,
-                       kEditorMenuResId,
-                       kDescriptionMenuResId,
-                       kEditorPlainContextMenuId,
-                       kEditorRtfContextMenuId,
-                       kGridFrameMenu,
-                       kDataFrameMenu,
-                       kDataViewMenu,
-                       kDragListMenuId,
-                       kApplyMenuId,
-                       11503,
-                       11620,
-                       kAlKeepMenu,
-                       kAlStarMatchMenu,
-                       kErrorBarMenuId};
+  helpmenus::RegisterMenuResources();
   std::vector<int> ids;
-  for (int menu : menus) {
+  for (int menu : helpmenus::OtherMenuIds()) {
     const auto loaded = Menu::Load(menu);
     ASSERT_NE(loaded, nullptr) << menu;
     const auto more = MenuCommandIds(*loaded);
