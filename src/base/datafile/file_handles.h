@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-// Opens a file in binary mode, read-only or read-write, never creating it. The descriptor
-// (or the failed result, <= 0) goes to fd; returns the error text, null on success.
+// Opens a file in binary mode, read-only or read-write, never creating it. For reading only a
+// regular file is opened: a FIFO, a device or a folder is refused without blocking, with the
+// text of OtherFileKindText. The descriptor (-1 on failure) goes to fd; returns the error text,
+// null on success.
 const char *OpenHandle(const char *name, bool update, int &fd);
 
 DataFileError ReadHandle(int fd, void *data, uint64_t n);

@@ -1,5 +1,6 @@
 #include "image/files/reader_support.h"
 
+#include "base/datafile/file_handles.h"
 #include "image/files/fits_size_limits.h"
 
 #include <cstring>
@@ -13,7 +14,13 @@ FILE *OpenImageStream(const char *name, int fd) {
       close(fd);
     return f;
   }
-  return name ? std::fopen(name, "rb") : nullptr;
+  int handle = -1;
+  if (!name || OpenHandle(name, false, handle))
+    return nullptr;
+  FILE *f = fdopen(handle, "rb");
+  if (!f)
+    close(handle);
+  return f;
 }
 
 int64_t StreamLength(FILE *file) {

@@ -269,10 +269,12 @@ TEST(AsciiFile, AttachReadsFromTheStart) {
 }
 
 TEST(AsciiFile, ReadErrorIsReported) {
-  // A folder opens for reading but every read fails.
+  // A folder's descriptor reads nothing but errors (opened by name, a folder is refused).
   TempDir dir;
   AsciiFile f;
-  ASSERT_EQ(f.Open(dir.path.c_str(), false), nullptr);
+  const int fd = ::open(dir.path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GT(fd, 0);
+  ASSERT_EQ(f.Attach(fd), nullptr);
   NewStr line;
   EXPECT_NE(f.ReadLine(line), nullptr);
   EXPECT_TRUE(f.endOfFile);

@@ -3,6 +3,7 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/support/temp_dir.h"
 #include "exchange/clipboard_objects.h"
 #include "platform/scripted_prompter.h"
 #include "support/child_limits.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -364,6 +366,28 @@ TEST(TextImportFile, OpenImportFileAsksOrTakesThePresetName) {
   EXPECT_NE(error, nullptr);
   EXPECT_STREQ(caption, "Fehler beim Öffnen der Datei");
   std::remove(path.c_str());
+}
+
+// A FIFO or a device named for import is refused with what it is, without waiting for a writer.
+TEST(TextImportFile, OpenImportFileRefusesWhatIsNoRegularFile) {
+  TempDir dir;
+  const std::string fifo = dir.File("rohr.txt"), zero = dir.File("null.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  EXPECT_IN_LIMITED_CHILD(
+      testlimits::Limits{}, ([&] {
+        alarm(5); // ends the child should the open block
+        bool ok = true;
+        for (const auto &[path, text] : {std::pair{fifo, "ist eine benannte Pipe (FIFO)"},
+                                         std::pair{zero, "ist eine Gerätedatei"}}) {
+          const char *error = nullptr, *caption = nullptr;
+          FName name;
+          name.SetExternal(path.c_str());
+          ok = ok && OpenImportFile(name, "Text laden", error, caption) < 0 && error &&
+               std::string(error) == text && std::string(caption) == "Fehler beim Öffnen der Datei";
+        }
+        return ok;
+      }));
 }
 
 TEST(TextColumns, AHugeCountOnAShortFirstLineKeepsTheSeriesItHolds) {
