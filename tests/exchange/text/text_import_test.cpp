@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -460,6 +461,58 @@ TEST(TextPadding, WideFirstLineThenShortLinesStopsEarly) {
                                                          "die maximale Größe erreicht!";
                             return ok && boxes;
                           }));
+}
+
+// Columns grow with the rows read: a row amid millions of blank lines takes no room for them.
+TEST(TextColumns, ARowAmidBlankLinesTakesNoRoomForThem) {
+  TempDir dir;
+  const std::string name = dir.File("leer.txt");
+  {
+    std::ofstream out(name, std::ios::binary);
+    out << std::string(5000000, '\n') << "1.5\n";
+    std::string blank; // 20 MB of blank lines after the row
+    for (int i = 0; i < 10000000; ++i)
+      blank += "\r\n";
+    out << blank;
+  }
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(64u << 20), [&] {
+    AsciiFile file;
+    TextImportOptions o;
+    std::vector<Arry> arrays;
+    return file.Open(name.c_str(), false) == nullptr &&
+           o.ReadColumns(file, 0, 1, 1, arrays) == nullptr && arrays.size() == 2 &&
+           Values(arrays[1]) == V{1.5};
+  });
+}
+
+// One long line keeps its values once: read straight into the matrix or the free layout's array,
+// not into a line buffer and a table besides.
+TEST(TextLayouts, OneLongLineIsKeptOnce) {
+  constexpr uint32_t kValues = (1u << 23) + 1000; // 67 MB of doubles, most room doubled ahead
+  std::string text;
+  text.reserve(2 * kValues + 1);
+  for (uint32_t i = 0; i < kValues; ++i) {
+    text += static_cast<char>('0' + i % 10);
+    text += ' ';
+  }
+  text += '\n';
+  for (const int32_t layout : {TextMatrix, TextFree}) {
+    SCOPED_TRACE(layout);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+      Memory m(text);
+      TextImportOptions o;
+      o.flags |= TextNoDialog;
+      o.layout = layout;
+      o.x = 1;
+      d2DSet set;
+      if (ReadTextLayout(m.file, set, o))
+        return false;
+      const Arry &kept = layout == TextMatrix ? set.Z : set.Y;
+      const auto *v = reinterpret_cast<const double *>(kept.FirstElementPtr());
+      return kept.Count() == kValues && v[1] == 1 && v[kValues - 1] == (kValues - 1) % 10 &&
+             (layout != TextMatrix || (kept.Rank() == 2 && kept.DimSize(1) == kValues));
+    });
+  }
 }
 
 // A 200 KB list of scattered triples ends with the grid's refusal, not with 2 GB of nodes.
