@@ -223,7 +223,10 @@ bool BitmapView::OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int, in
   PrepareEntryRead(it);
   LoadImageFile(it, name, frame, true, 1);
   if (it.severity < 0 || (it.source == SrcNone)) {
-    ShowFileError(name, it.HasMessage() ? it.error.text : "Das Bild konnte nicht geladen werden!");
+    const char *other = OtherFileKindText(name); // a FIFO or a device is never read
+    ShowFileError(name, other             ? other
+                        : it.HasMessage() ? it.error.text
+                                          : "Das Bild konnte nicht geladen werden!");
     return false;
   }
   if ((it.loadStatus & 1) && !AskClippedNegatives(it, name, frame))
