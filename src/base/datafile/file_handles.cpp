@@ -64,6 +64,16 @@ const char *OpenHandle(const char *name, bool update, int &fd) {
   return nullptr;
 }
 
+FILE *OpenReadStream(const char *name) {
+  int fd = -1;
+  if (OpenHandle(name, false, fd))
+    return nullptr;
+  FILE *f = ::fdopen(fd, "rb");
+  if (!f)
+    ::close(fd);
+  return f;
+}
+
 DataFileError ReadHandle(int fd, void *data, uint64_t n) {
   if (fd <= 0)
     return 9;

@@ -14,13 +14,7 @@ FILE *OpenImageStream(const char *name, int fd) {
       close(fd);
     return f;
   }
-  int handle = -1;
-  if (!name || OpenHandle(name, false, handle))
-    return nullptr;
-  FILE *f = fdopen(handle, "rb");
-  if (!f)
-    close(handle);
-  return f;
+  return OpenReadStream(name);
 }
 
 int64_t StreamLength(FILE *file) {
