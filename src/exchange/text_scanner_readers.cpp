@@ -24,18 +24,19 @@ void Regrow(Arry &array, uint32_t room, uint32_t keep) {
   Arry fresh(ArrDouble, room);
   double *to = reinterpret_cast<double *>(fresh.Data());
   if (keep && HasData(array)) {
-    Arry old(array, ArrDouble, 0); // a double copy of whatever the array held
-    int64_t step = 0;
-    const char *from = old.FirstElementPtr(&step);
-    keep = std::min({keep, room, old.Count()});
-    if (old.Rank() == 1) {
-      for (uint32_t i = 0; i < keep; ++i)
-        to[i] = *reinterpret_cast<const double *>(from + static_cast<int64_t>(i) * step);
-    } else {
-      old.Redim1D(old.Count());
-      const double *p = reinterpret_cast<const double *>(old.FirstElementPtr());
-      std::copy(p, p + keep, to);
+    // A reader's own array is read from its storage; any other first becomes one (a copy).
+    Arry converted;
+    Arry *from = &array;
+    if (array.Rank() != 1 || array.Type() != ArrDouble) {
+      converted = Arry(array, ArrDouble, 0);
+      converted.Redim1D(converted.Count());
+      from = &converted;
     }
+    int64_t step = 0;
+    const char *p = from->FirstElementPtr(&step);
+    keep = std::min({keep, room, from->Count()});
+    for (uint32_t i = 0; i < keep; ++i)
+      to[i] = *reinterpret_cast<const double *>(p + static_cast<int64_t>(i) * step);
   }
   array.Swap(fresh);
 }

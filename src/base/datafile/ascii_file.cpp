@@ -227,39 +227,6 @@ int64_t AsciiFile::Seek(int64_t pos) {
   return Skip(pos - LogicalPosition());
 }
 
-int64_t AsciiFile::LinesAhead(int64_t *bytes) {
-  int64_t lines = 0, total = 0;
-  bool ended = true; // the last byte counted ends a line (or there is none)
-  auto count = [&](const unsigned char *p, size_t n) {
-    if (n == 0)
-      return;
-    lines += std::count(p, p + n, static_cast<unsigned char>('\n'));
-    total += static_cast<int64_t>(n);
-    ended = p[n - 1] == '\n';
-  };
-  if (buffer_.Data() && readPos_ < validCount_)
-    count(buffer_.Data() + readPos_, validCount_ - readPos_);
-  if (!memory_ && handle > 0) {
-    // What follows the buffer, read beside it: the file position stays.
-    off_t at = validCount_ > 0 ? static_cast<off_t>(bufferFilePos_ + validCount_)
-                               : ::lseek(handle, 0, SEEK_CUR);
-    std::vector<unsigned char> chunk(size_t{1} << 16);
-    for (ssize_t got; at >= 0; at += got) {
-      do
-        got = ::pread(handle, chunk.data(), chunk.size(), at);
-      while (got < 0 && errno == EINTR);
-      if (got < 0)
-        return -1;
-      if (got == 0)
-        break;
-      count(chunk.data(), static_cast<size_t>(got));
-    }
-  }
-  if (bytes)
-    *bytes = total;
-  return lines + (ended ? 0 : 1);
-}
-
 int64_t AsciiFile::Skip(int64_t n) {
   FlushWrites();
   if (memory_) {
@@ -354,15 +321,26 @@ const char *AsciiFile::ErrorText() const {
   return lastError ? DataFileErrorText(lastError) : nullptr;
 }
 
+const char AsciiFile::kLongLine[] = "Eine Zeile enthält mehr als 268435456 Zeichen!";
+
 const char *AsciiFile::ReadLine(NewStr &str) {
+  static_assert(kLongestLine == 268435456, "kLongLine names the bound");
   lineHasValues = false;
   std::string line;
   for (;;) {
     const int c = GetChar();
     if (c == '\n' || (c == 0 && (endOfFile || lastError)))
       break;
-    if (c)
-      line.push_back(static_cast<char>(c));
+    if (!c)
+      continue;
+    if (line.size() >= kLongestLine) {
+      // Refused at once: a line without end (a growing file, a device) is never read whole.
+      str.Assign("");
+      return kLongLine;
+    }
+    if (line.size() == line.capacity()) // doubling, but never past the bound
+      line.reserve(std::min<size_t>(std::max<size_t>(2 * line.size(), 256), kLongestLine));
+    line.push_back(static_cast<char>(c));
   }
   const uint32_t room = static_cast<uint32_t>((line.size() / 100 + 1) * 100);
   if (str.size < room)

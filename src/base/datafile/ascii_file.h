@@ -61,16 +61,16 @@ public:
   // end of the data, 0 when there was no field (4 with a read error pending), or the 127th
   // character of a field that was cut.
   int ReadToken();
-  // The rest of the line; returns the text of a read error (null normally).
+  // The rest of the line; returns the text of a read error (null normally). A line longer
+  // than kLongestLine bytes is refused with kLongLine, str empty and the read position inside
+  // the line.
   const char *ReadLine(NewStr &str);
+  static constexpr uint32_t kLongestLine = 1u << 28;
+  static const char kLongLine[];
   // The same into n bytes: at most n - 1 characters are kept, the rest of the line is skipped.
   const char *ReadLineInto(char *buffer, int n);
   // False when the end of the data comes before the n-th line starts.
   bool SkipLines(int n);
-  // The lines from the read position to the end of the data (a last one without its line end
-  // counted) by their line-feed bytes, and the bytes to the end; the position stays. -1 lines
-  // after a read error.
-  int64_t LinesAhead(int64_t *bytes = nullptr);
   // Up to n numbers (dates and times as day numbers, the missing-value token as the missing
   // value) from the current line. 0 line complete, 1 more values than n on the line, 2 a field
   // that is no value ended the line, 3 such a field with more after it, 4 read error.

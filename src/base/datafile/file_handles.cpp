@@ -5,13 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char *OpenHandle(const char *name, bool update, int &fd) {
-  if (!name) {
-    fd = -1;
-    return DataFileErrorText(2);
-  }
-  errno = 0;
-  fd = ::open(name, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+namespace {
+// What a file of this mode is, when it is no regular file.
+const char *KindText(mode_t mode) {
+  if (S_ISREG(mode))
+    return nullptr;
+  if (S_ISDIR(mode))
+    return "ist ein Verzeichnis";
+  if (S_ISFIFO(mode))
+    return "ist eine benannte Pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return "ist eine Gerätedatei";
+  if (S_ISSOCK(mode))
+    return "ist ein Socket";
+  return "ist keine gewöhnliche Datei";
+}
+
+// The result of open(): null for a descriptor to keep, else the error text and fd -1.
+const char *KeptHandle(int &fd) {
   if (fd > 0)
     return nullptr;
   if (fd == 0) { // descriptor 0 counts as closed: never hand it out
@@ -20,6 +31,47 @@ const char *OpenHandle(const char *name, bool update, int &fd) {
     return DataFileErrorText(24);
   }
   return DataFileErrorText(errno ? errno : 2);
+}
+} // namespace
+
+const char *OpenHandle(const char *name, bool update, int &fd) {
+  fd = -1;
+  if (!name)
+    return DataFileErrorText(2);
+  errno = 0;
+  if (update) { // devices and pipes are written in place (DataFile::OpenExisting)
+    fd = ::open(name, O_RDWR | O_CLOEXEC);
+    return KeptHandle(fd);
+  }
+  // For reading, a regular file only. Its status first, so a device is never opened;
+  // O_NONBLOCK, so a FIFO that appears after the status cannot block the open; then the status
+  // of what was opened decides.
+  struct stat st {};
+  if (::stat(name, &st) != 0)
+    return DataFileErrorText(errno ? errno : 2);
+  if (const char *kind = KindText(st.st_mode))
+    return kind;
+  fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (const char *error = KeptHandle(fd))
+    return error;
+  const char *kind = ::fstat(fd, &st) == 0 ? KindText(st.st_mode) : KindText(0);
+  if (kind) {
+    ::close(fd);
+    fd = -1;
+    return kind;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return nullptr;
+}
+
+FILE *OpenReadStream(const char *name) {
+  int fd = -1;
+  if (OpenHandle(name, false, fd))
+    return nullptr;
+  FILE *f = ::fdopen(fd, "rb");
+  if (!f)
+    ::close(fd);
+  return f;
 }
 
 DataFileError ReadHandle(int fd, void *data, uint64_t n) {
@@ -86,15 +138,7 @@ bool FileExists(const char *name) {
 
 const char *OtherFileKindText(const char *name) {
   struct stat st {};
-  if (!name || !*name || ::stat(name, &st) != 0 || S_ISREG(st.st_mode))
+  if (!name || !*name || ::stat(name, &st) != 0)
     return nullptr;
-  if (S_ISDIR(st.st_mode))
-    return "ist ein Verzeichnis";
-  if (S_ISFIFO(st.st_mode))
-    return "ist eine benannte Pipe (FIFO)";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-    return "ist eine Gerätedatei";
-  if (S_ISSOCK(st.st_mode))
-    return "ist ein Socket";
-  return "ist keine gewöhnliche Datei";
+  return KindText(st.st_mode);
 }

@@ -5,10 +5,17 @@
 #include "base/datafile/data_file_error.h"
 
 #include <cstdint>
+#include <cstdio>
 
-// Opens a file in binary mode, read-only or read-write, never creating it. The descriptor
-// (or the failed result, <= 0) goes to fd; returns the error text, null on success.
+// Opens a file in binary mode, read-only or read-write, never creating it. For reading only a
+// regular file is opened: a FIFO, a device or a folder is refused without blocking, with the
+// text of OtherFileKindText. The descriptor (-1 on failure) goes to fd; returns the error text,
+// null on success.
 const char *OpenHandle(const char *name, bool update, int &fd);
+
+// A binary stdio stream over OpenHandle's descriptor for reading (regular files only); null
+// when the file cannot be opened.
+FILE *OpenReadStream(const char *name);
 
 DataFileError ReadHandle(int fd, void *data, uint64_t n);
 const char *ReadHandleMsg(int fd, void *data, uint64_t n);

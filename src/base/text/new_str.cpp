@@ -12,7 +12,13 @@
 #include <string>
 
 namespace {
-uint32_t Len(const char *text) { return text ? static_cast<uint32_t>(std::strlen(text)) : 0; }
+// A text of 4 GiB or more has no 32-bit length: refused, never cut.
+uint32_t Len(const char *text) {
+  const size_t n = text ? std::strlen(text) : 0;
+  if (n > UINT32_MAX - 4)
+    throw std::bad_alloc();
+  return static_cast<uint32_t>(n);
+}
 
 // A buffer size (terminator included) computed in 64 bits; sizes are 32-bit.
 uint32_t CheckedSize(uint64_t size) {

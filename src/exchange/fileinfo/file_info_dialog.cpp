@@ -4,6 +4,7 @@
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
 #include "base/datafile/curve_data.h"
+#include "base/datafile/file_handles.h"
 #include "base/datafile/file_kind.h"
 #include "base/datafile/random_file.h"
 #include "base/datafile/unknown_file.h"
@@ -177,8 +178,8 @@ int FileInfoDialog::ListFile() {
   list_->ClearList();
   ShowDiagram(false);
   EnableDlgItem(*this, kFileInfoCopyId, false);
-  const int fd = ::open(fileName_.c_str(), O_RDONLY);
-  if (fd < 0) {
+  int fd = -1;
+  if (OpenHandle(fileName_.c_str(), false, fd)) {
     SetDlgItemText(*this, kFileInfoNameId, "");
     kindShown_ = listed_ = -1;
     return kindShown_;

@@ -1,6 +1,7 @@
 #include "exchange/fileinfo/file_listing.h"
 
 #include "base/datafile/asyst_file.h"
+#include "base/datafile/file_handles.h"
 #include "base/datafile/le_bytes.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
@@ -67,7 +68,7 @@ std::string FirstChars(const std::string &text, size_t n) {
 }
 
 const char *ListTextLines(const char *fileName, std::vector<std::string> &lines) {
-  File f(std::fopen(fileName, "rb"));
+  File f(OpenReadStream(fileName));
   if (!f)
     return kCannotOpen;
   std::string raw;
@@ -86,7 +87,7 @@ const char *ListTextLines(const char *fileName, std::vector<std::string> &lines)
 }
 
 const char *ListHexDump(const char *fileName, std::vector<std::string> &lines) {
-  File f(std::fopen(fileName, "rb"));
+  File f(OpenReadStream(fileName));
   if (!f)
     return kCannotOpen;
   uint8_t bytes[8];

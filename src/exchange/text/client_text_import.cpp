@@ -86,15 +86,20 @@ void DropCommentMarker(std::string &text) {
   text.erase(0, rest == std::string::npos ? text.size() : rest);
 }
 
-TextHeader ReadHeader(AsciiFile &file, int32_t commentLines) {
+// error: the text when the header line is too long to keep.
+TextHeader ReadHeader(AsciiFile &file, int32_t commentLines, const char *&error) {
   TextHeader header;
+  error = nullptr;
   if (commentLines <= 0)
     return header;
   if (commentLines > 1 && !file.SkipLines(commentLines - 1))
     return header;
   NewStr line;
-  if (file.ReadLine(line))
+  if (const char *text = file.ReadLine(line)) {
+    if (text == AsciiFile::kLongLine)
+      error = LongLineText(commentLines);
     return header;
+  }
   std::string text = line.text ? line.text : "";
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
     text.pop_back();
@@ -232,7 +237,14 @@ void Brelix::ImportTextFile(int handle, ImportRequest &request, FName &name,
   SetWaitCursor(true);
   recentFiles.Add(name.Text());
   const int32_t comments = work.CommentCount();
-  const TextHeader header = ReadHeader(file, comments);
+  const char *headerError = nullptr;
+  const TextHeader header = ReadHeader(file, comments, headerError);
+  if (headerError) {
+    SetWaitCursor(false);
+    file.Detach();
+    request.Fail(headerError);
+    return;
+  }
   auto rewind = [&] {
     file.Seek(0);
     file.SkipLines(comments);

@@ -36,7 +36,6 @@ const char kNothingRead[] = "Die Datei enthält keine vollständige Zeile mit Za
 
 constexpr size_t kFirstRows = 1000;
 constexpr size_t kFirstRoom = size_t{1} << 20; // values reserved at first over all columns
-constexpr uint32_t kFirstMatrixRows = 200;
 constexpr uint64_t kValueChunk = 4096;
 
 // The shared buffer of the formatted reader texts; one thread runs every import.
@@ -70,13 +69,107 @@ int ReadLineValues(AsciiFile &file, uint64_t wanted, std::vector<double> &values
   }
 }
 
-// A 1-D double array holding the values.
-Arry ToArray(const std::vector<double> &values) {
-  if (values.empty())
-    return Arry();
-  Arry array(ArrDouble, static_cast<uint32_t>(values.size()));
-  std::copy(values.begin(), values.end(), reinterpret_cast<double *>(array.Data()));
-  return array;
+// A 1-D double array of n elements; running out of memory is a bad_alloc.
+Arry Allocated(uint64_t n) {
+  try {
+    return Arry(ArrDouble, static_cast<uint32_t>(n));
+  } catch (const AnyError &) {
+    throw std::bad_alloc();
+  }
+}
+
+// Values read straight into one growing block, which then becomes the result: a long line's
+// values are kept once, not in a line buffer and a table and the array besides.
+class ValueStore {
+public:
+  uint64_t Size() const { return used_; }
+  // Room for n more values (doubling); false beyond the reader's limit.
+  bool Reserve(uint64_t n) {
+    const uint64_t need = used_ + n;
+    if (need <= room_)
+      return true;
+    if (need > kMaxReaderElements)
+      return false;
+    const uint64_t room = std::min<uint64_t>(
+        std::max<uint64_t>(2 * room_, std::max(need, kValueChunk)), kMaxReaderElements);
+    Arry bigger = Allocated(room);
+    if (used_)
+      std::memcpy(bigger.Data(), at_, used_ * sizeof(double));
+    block_ = std::move(bigger);
+    at_ = reinterpret_cast<double *>(block_.Data());
+    room_ = room;
+    return true;
+  }
+  // Appends within the room reserved.
+  void Push(double value) { at_[used_++] = value; }
+  void Truncate(uint64_t n) { used_ = std::min(used_, n); }
+  // Up to n values of the current line appended (no further than the reader's limit);
+  // ReadValues' status of the last part read.
+  int Read(AsciiFile &file, uint64_t n, uint64_t &got) {
+    int status = 1;
+    for (uint64_t done = 0; done < n && status == 1;) {
+      const uint64_t part = std::min(n - done, kValueChunk);
+      if (!Reserve(part))
+        break;
+      int count = 0;
+      status = file.ReadValues(static_cast<int>(part), at_ + used_, count);
+      used_ += static_cast<uint64_t>(count);
+      done += static_cast<uint64_t>(count);
+      got += static_cast<uint64_t>(count);
+    }
+    return status;
+  }
+  // The values as an array of these counts (whose product is Size()); the block itself when
+  // it is little larger, else a copy of the values.
+  Arry Take(int rank, const uint32_t *counts) {
+    Arry result;
+    if (room_ - used_ <= used_ / 8) {
+      result = std::move(block_);
+    } else {
+      result = Allocated(used_);
+      std::memcpy(result.Data(), at_, used_ * sizeof(double));
+      block_.Clear();
+    }
+    result.Redim(rank, counts);
+    used_ = room_ = 0;
+    at_ = nullptr;
+    return result;
+  }
+
+private:
+  Arry block_;
+  double *at_ = nullptr;
+  uint64_t used_ = 0, room_ = 0;
+};
+
+// Reads the current line: its first `skip` values are passed over, then one value goes to x
+// (when given) and up to `keep` values to z; the rest of the line is skipped. held counts the
+// values the line gave; returns ReadValues' status of the last part read.
+int ReadLineParts(AsciiFile &file, uint64_t skip, ValueStore *x, uint64_t keep, ValueStore &z,
+                  uint64_t &held) {
+  held = 0;
+  int status = 1;
+  double scratch[256];
+  while (held < skip && status == 1) {
+    int count = 0;
+    status =
+        file.ReadValues(static_cast<int>(std::min<uint64_t>(skip - held, 256)), scratch, count);
+    held += static_cast<uint64_t>(count);
+  }
+  if (status == 1 && x && x->Reserve(1)) {
+    int count = 0;
+    double value = 0;
+    status = file.ReadValues(1, &value, count);
+    if (count) {
+      x->Push(value);
+      ++held;
+    }
+  }
+  if (status == 1)
+    status = z.Read(file, keep, held);
+  if (status == 1 || status == 3)
+    file.SkipLines(1);
+  return status;
 }
 
 // The status line of the owner's frame; the text must outlive the posted message.
@@ -96,14 +189,12 @@ void ShowImportError(const TextImportOptions *options, const char *text) {
     ReportError(options->Owner(), text, kImportCaption);
 }
 
-// Columns read row by row straight into the arrays that keep them. When the first row comes,
-// the arrays take room for every line left in the file (unless such a table would be far larger
-// than the file, as padded short lines could make it), so each value is written once; where
-// that room runs out they grow.
+// Columns read row by row straight into the arrays that keep them. The arrays grow with the
+// rows read, by doubling: room taken ahead for lines not yet read would be refused for a file
+// of many blank lines, and a file that grows while it is read has no end to count to.
 class ColumnTable {
 public:
-  ColumnTable(const TextImportOptions *options, AsciiFile &source)
-      : options_(options), source_(source) {}
+  explicit ColumnTable(const TextImportOptions *options) : options_(options) {}
 
   bool Empty() const { return columns_.empty(); }
   size_t Count() const { return columns_.size(); }
@@ -140,24 +231,8 @@ public:
   }
 
 private:
-  size_t FirstRoom() {
-    int64_t bytes = 0;
-    const int64_t ahead = source_.LinesAhead(&bytes); // -1 where the file cannot be read so
-    if (ahead >= 0) {
-      const uint64_t lines = static_cast<uint64_t>(ahead) + 1; // and the row in hand
-      if (lines * columns_.size() <= std::max<uint64_t>(static_cast<uint64_t>(bytes), kFirstRoom))
-        return static_cast<size_t>(std::min<uint64_t>(lines, kMaxReaderElements));
-    }
-    // Many columns start small: their rows may never come.
-    return std::min(kFirstRows, kFirstRoom / columns_.size() + 1);
-  }
-  static Arry Allocated(size_t n) {
-    try {
-      return Arry(ArrDouble, static_cast<uint32_t>(n));
-    } catch (const AnyError &) {
-      throw std::bad_alloc();
-    }
-  }
+  // Many columns start small: their rows may never come.
+  size_t FirstRoom() const { return std::min(kFirstRows, kFirstRoom / columns_.size() + 1); }
   void Grow(size_t capacity) {
     for (size_t c = 0; c < columns_.size(); ++c) {
       Arry bigger = Allocated(capacity);
@@ -170,7 +245,6 @@ private:
   }
 
   const TextImportOptions *options_;
-  AsciiFile &source_;
   std::vector<Arry> columns_;
   std::vector<double *> at_;
   size_t rows_ = 0, capacity_ = 0;
@@ -192,6 +266,14 @@ const char *MissingDataText(int32_t count, const char *what) {
   char text[120];
   std::snprintf(text, sizeof text, "Nicht genügend Daten gefunden: %d %s%s", count, what,
                 count == 1 ? "e fehlt!" : "en fehlen!");
+  TextBuffer() = text;
+  return TextBuffer().c_str();
+}
+
+const char *LongLineText(int32_t line) {
+  char text[80];
+  std::snprintf(text, sizeof text, "Zeile %d enthält mehr als %u Zeichen!", line,
+                AsciiFile::kLongestLine);
   TextBuffer() = text;
   return TextBuffer().c_str();
 }
@@ -297,8 +379,8 @@ const char *TextImportOptions::ReadColumns(AsciiFile &source, int32_t xColumn, i
 
   return Guarded([&]() -> const char * {
     std::vector<double> values;
-    ColumnTable columns(this, source); // X first (when wanted), then the series
-    std::vector<int64_t> sources;      // 0-based value index of each column
+    ColumnTable columns(this);    // X first (when wanted), then the series
+    std::vector<int64_t> sources; // 0-based value index of each column
     uint64_t valuesRead = 0;
     bool first = true;
     int64_t firstHeld = 0;
@@ -374,7 +456,7 @@ const char *TextImportOptions::ReadTripleColumns(AsciiFile &source, int32_t xc, 
   const int64_t least = std::max({xc, yc, zc});
   return Guarded([&]() -> const char * {
     std::vector<double> values;
-    ColumnTable columns(this, source);
+    ColumnTable columns(this);
     std::vector<int64_t> sources;
     uint64_t valuesRead = 0;
     bool anyValues = false, allEnough = true;
@@ -441,99 +523,90 @@ const char *ReadTextMatrix(const TextImportOptions *options, AsciiFile &source, 
                            d2DSet &target, bool withXY) {
   if (first < 1 || first > kMaxTextColumn)
     return kBadColumns;
-  const int64_t skipped = first - 1;
+  const auto skipped = static_cast<uint64_t>(first - 1);
   return Guarded([&]() -> const char * {
-    std::vector<double> values;
-    int64_t expected = kMaxTextColumn; // values per line
+    ValueStore z, x;
+    uint64_t held = 0;
+    uint64_t expected = 0; // values per line with X and Y
+    int status = 0;
     if (withXY) {
       // The first line holds the Y values behind the skipped columns.
-      int status = 0;
-      do {
-        status = ReadLineValues(source, kMaxTextColumn, values);
-      } while (values.empty() && status != 4 && !source.endOfFile);
-      if (values.empty())
+      ValueStore y;
+      do
+        status = ReadLineParts(source, skipped, nullptr, kMaxTextColumn - skipped, y, held);
+      while (held == 0 && status != 4 && !source.endOfFile);
+      if (held == 0)
         return status == 4 ? source.ErrorText() : kNoDataFound;
-      if (static_cast<int64_t>(values.size()) <= skipped)
+      if (held <= skipped)
         return kTooFewColumns;
-      std::vector<double> ys(values.begin() + skipped, values.end());
-      target.Y = ToArray(ys);
-      expected = static_cast<int64_t>(values.size()) + 1;
+      const auto count = static_cast<uint32_t>(y.Size());
+      target.Y = y.Take(1, &count);
+      expected = held + 1;
     }
     // The first data line decides the width.
-    int status = 0;
+    const uint64_t keep = withXY ? expected - skipped - 1 : kMaxTextColumn - skipped;
     do {
-      status = ReadLineValues(source, static_cast<uint64_t>(expected), values);
-    } while (values.empty() && status != 4 && !source.endOfFile);
-    auto held = static_cast<int64_t>(values.size());
+      x.Truncate(0);
+      z.Truncate(0);
+      status = ReadLineParts(source, skipped, withXY ? &x : nullptr, keep, z, held);
+    } while (held == 0 && status != 4 && !source.endOfFile);
     if (held == 0)
       return status == 4 ? source.ErrorText() : kNoDataFound;
     if (withXY && (held != expected || status == 1))
       return kUnknownFormat;
     if (held <= skipped)
       return kTooFewColumns;
-    const int64_t w = held - skipped - (withXY ? 1 : 0);
+    const uint64_t w = z.Size();
     if (w < 1)
       return kTooFewColumns;
-    const int64_t perLine = held;
-    const uint64_t rowLimit = kMaxReaderElements / static_cast<uint64_t>(w);
-    uint64_t capacity = std::min<uint64_t>(kFirstMatrixRows, rowLimit);
-    // Short rows are padded to the width: the first rows take only the room they need, and the
-    // table grows only while it stays a small multiple of the values read.
-    std::vector<double> z, xs;
-    uint64_t valuesRead = static_cast<uint64_t>(held);
-    auto store = [&]() {
-      const size_t at = static_cast<size_t>(skipped + (withXY ? 1 : 0));
-      if (withXY)
-        xs.push_back(values[static_cast<size_t>(skipped)]);
-      for (int64_t i = 0; i < w; ++i)
-        z.push_back(static_cast<size_t>(at + i) < values.size() ? values[at + i]
-                                                                : source.missingValue);
-    };
-    store();
+    const uint64_t rowLimit = kMaxReaderElements / w;
+    // Short rows are padded to the width: the table grows only while it stays a small multiple
+    // of the values read.
+    uint64_t valuesRead = held;
     PostStatus(options, "Textdatei importieren ");
     uint64_t rows = 1;
-    const char *result = nullptr;
     for (;;) {
       if (source.endOfFile)
         break;
-      status = ReadLineValues(source, static_cast<uint64_t>(perLine), values);
-      held = static_cast<int64_t>(values.size());
+      status = ReadLineParts(source, skipped, withXY ? &x : nullptr, w, z, held);
+      auto dropRow = [&] {
+        z.Truncate(rows * w);
+        x.Truncate(rows);
+      };
       if (status == 4) {
+        dropRow();
         ShowImportError(options, source.ErrorText());
         break;
       }
-      if (held == 0)
+      if (held == 0) {
+        dropRow();
         break;
+      }
       if (held <= skipped + (withXY ? 1 : 0)) {
+        dropRow();
         ShowImportError(options, FormatPlural(kFormatChanged, static_cast<int32_t>(rows)));
         break;
       }
-      valuesRead += static_cast<uint64_t>(held);
-      if (!PaddedTableFits((rows + 1) * static_cast<uint64_t>(w), valuesRead)) {
+      valuesRead += held;
+      if (rows >= rowLimit || !PaddedTableFits((rows + 1) * w, valuesRead) ||
+          !z.Reserve((rows + 1) * w - z.Size())) {
+        dropRow();
         ShowImportError(options, FormatPlural(kOutOfMemory, static_cast<int32_t>(rows)));
         break;
       }
-      if (rows == capacity) {
-        if (capacity >= rowLimit) {
-          ShowImportError(options, FormatPlural(kOutOfMemory, static_cast<int32_t>(rows)));
-          break;
-        }
-        capacity = std::min(capacity * 2, rowLimit);
-        z.reserve(static_cast<size_t>(capacity * w));
-      }
-      store();
+      while (z.Size() < (rows + 1) * w)
+        z.Push(source.missingValue);
       ++rows;
     }
     PostStatus(options, "");
     const uint32_t counts[2] = {static_cast<uint32_t>(rows), static_cast<uint32_t>(w)};
-    Arry matrix(ArrDouble, 2, counts);
-    std::copy(z.begin(), z.end(), reinterpret_cast<double *>(matrix.Data()));
-    std::vector<double>().swap(z);
-    target.Z.Swap(matrix);
+    target.Z = z.Take(2, counts);
     target.noZ = 0;
-    if (withXY)
-      target.X = ToArray(xs);
-    return result;
+    if (withXY) {
+      const auto n = static_cast<uint32_t>(x.Size());
+      target.X = x.Take(1, &n);
+    }
+    return nullptr;
   });
 }
 

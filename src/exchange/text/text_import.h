@@ -32,3 +32,6 @@ bool RunTextInDialog(TextImportOptions &options);
 
 // "Nicht genügend Daten gefunden: %d %s%s" for count missing rows ("Reih") or columns ("Spalt").
 const char *MissingDataText(int32_t count, const char *what);
+// "Zeile %d enthält mehr als 268435456 Zeichen!": the text for a line too long to keep
+// (AsciiFile::kLongLine), naming its 1-based number.
+const char *LongLineText(int32_t line);

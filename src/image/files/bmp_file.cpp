@@ -3,6 +3,7 @@
 #include "base/datafile/le_bytes.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/image_file_texts.h"
+#include "image/files/reader_support.h"
 
 #include <cstdio>
 #include <cstring>
@@ -74,7 +75,7 @@ void DescribeLoaded(ImageFileIter &it, uint16_t bits) {
 
 bool ReadDibFile(const char *name, std::unique_ptr<Dib> &out) {
   out.reset();
-  FilePtr f(name ? std::fopen(name, "rb") : nullptr);
+  FilePtr f(OpenImageStream(name, -1));
   if (!f)
     return false;
   BmpHeader h;
@@ -157,7 +158,7 @@ const char *WriteDibFile(const char *name, const Dib &dib) {
 }
 
 bool ReadBmpInfo(ImageFileIter &it, const char *name) {
-  FilePtr f(name ? std::fopen(name, "rb") : nullptr);
+  FilePtr f(OpenImageStream(name, -1));
   BmpHeader h;
   // Sizes that cannot be read are refused here as well: INT32_MIN has no positive height.
   if (!f || !ReadHeader(f.get(), h, true) || h.width <= 0 || h.height == 0 || h.height == INT32_MIN)

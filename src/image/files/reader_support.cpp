@@ -1,5 +1,6 @@
 #include "image/files/reader_support.h"
 
+#include "base/datafile/file_handles.h"
 #include "image/files/fits_size_limits.h"
 
 #include <cstring>
@@ -13,7 +14,7 @@ FILE *OpenImageStream(const char *name, int fd) {
       close(fd);
     return f;
   }
-  return name ? std::fopen(name, "rb") : nullptr;
+  return OpenReadStream(name);
 }
 
 int64_t StreamLength(FILE *file) {

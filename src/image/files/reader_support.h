@@ -22,8 +22,8 @@ enum ReaderResult : int { ReaderFailed = -1, ReaderPostProcess = 0, ReaderDone =
 // out-of-memory message and gives -1.
 template <class Iter, class Step> int RunReaderStep(Iter &it, Step &&step);
 
-// Opens name for binary reading, or takes over fd (>= 0), which is closed on failure. Null when
-// neither works.
+// Opens name (a regular file only) for binary reading, or takes over fd (>= 0), which is closed
+// on failure. Null when neither works.
 FILE *OpenImageStream(const char *name, int fd);
 // Bytes in the file (-1 unknown).
 int64_t StreamLength(FILE *file);

@@ -1,6 +1,7 @@
 // Opening image files into the image window, loading entries of its image list (the master or a
 // temporary preview of another entry) and reloading the shown image.
 
+#include "base/datafile/file_handles.h"
 #include "base/datafile/xdf_file.h"
 #include "exchange/fileinfo/file_info_dialog.h"
 #include "image/decode/load_context.h"
@@ -50,7 +51,8 @@ int BitmapView::OpenImage(const char *name) {
   const std::string file = imageName_.Text();
   const int kind = DetectImageFileKind(file.c_str(), nullptr);
   if (kind == 0) {
-    ShowFileError(file.c_str(), "Die Datei konnte nicht geöffnet werden!");
+    const char *other = OtherFileKindText(file.c_str());
+    ShowFileError(file.c_str(), other ? other : "Die Datei konnte nicht geöffnet werden!");
     return -1;
   }
   if (kind == kKindXdf) {
@@ -220,7 +222,10 @@ bool BitmapView::OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int, in
   PrepareEntryRead(it);
   LoadImageFile(it, name, frame, true, 1);
   if (it.severity < 0 || (it.source == SrcNone)) {
-    ShowFileError(name, it.HasMessage() ? it.error.text : "Das Bild konnte nicht geladen werden!");
+    const char *other = OtherFileKindText(name); // a FIFO or a device is never read
+    ShowFileError(name, other             ? other
+                        : it.HasMessage() ? it.error.text
+                                          : "Das Bild konnte nicht geladen werden!");
     return false;
   }
   if ((it.loadStatus & 1) && !AskClippedNegatives(it, name, frame))

@@ -6,6 +6,7 @@
 #include "app/client/brelix.h"
 #include "app/client/import_request.h"
 #include "base/array/arry.h"
+#include "base/datafile/file_handles.h"
 #include "base/datafile/file_kind.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
@@ -116,7 +117,8 @@ const char *Brelix::ImportImageFile(ImportRequest &request, uint32_t flags, int 
     LoadImageFile(it, name, frame, true, fileType);
     Arry *image = it.severity < 0 ? nullptr : it.GetArray();
     if (!image || image->Rank() != 2 || !image->Data()) {
-      request.Fail(it.HasMessage() ? it.error.text : kNotLoaded);
+      const char *other = OtherFileKindText(name); // a FIFO or a device is never read
+      request.Fail(other ? other : it.HasMessage() ? it.error.text : kNotLoaded);
       return request.errorText->c_str();
     }
     if (!(flags & kImportNoInfo)) {

@@ -10,7 +10,6 @@
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -469,12 +468,9 @@ int OpenImportFile(FName &name, const char *title, const char *&error, const cha
   caption = "Fehler";
   if (!AskImportFileName(name, title))
     return 0;
-  const int handle = ::open(name.Text(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) {
-    const int code = errno;
-    error = DataFileErrorText(static_cast<DataFileError>(code ? code : DFE_NOT_OPEN_READ));
+  int handle = -1;
+  if ((error = OpenHandle(name.Text(), false, handle)))
     caption = "Fehler beim Öffnen der Datei";
-  }
   name.SetExternal(nullptr);
   return handle < 0 ? -1 : handle;
 }

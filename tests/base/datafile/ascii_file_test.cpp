@@ -2,6 +2,7 @@
 
 #include "base/text/date_functions.h"
 #include "base/text/new_str.h"
+#include "support/child_limits.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,24 @@ TEST(AsciiFile, LongLinesAcrossTheBuffer) {
   f.ReadLine(line);
   EXPECT_TRUE(f.endOfFile);
   EXPECT_EQ(line.Length(), 0u);
+}
+
+// A line beyond the bound is refused once it passes the bound: the line was never held whole
+// (a sparse file makes it without writing it; its zero bytes read as blanks).
+TEST(AsciiFile, ReadLineRefusesALineBeyondTheBound) {
+  TempDir dir;
+  const std::string name = dir.File("lang.txt");
+  const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{AsciiFile::kLongestLine} + 1), 0);
+  ASSERT_EQ(::pwrite(fd, "\n1 2\n", 5, off_t{AsciiFile::kLongestLine} + 1), 5);
+  ::close(fd);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(640u << 20), [&] {
+    AsciiFile f;
+    NewStr line("alt");
+    return f.Open(name.c_str(), false) == nullptr && f.ReadLine(line) == AsciiFile::kLongLine &&
+           line.Length() == 0;
+  });
 }
 
 TEST(AsciiFile, ReadLineIntoCutsAndSkips) {
@@ -269,10 +288,12 @@ TEST(AsciiFile, AttachReadsFromTheStart) {
 }
 
 TEST(AsciiFile, ReadErrorIsReported) {
-  // A folder opens for reading but every read fails.
+  // A folder's descriptor reads nothing but errors (opened by name, a folder is refused).
   TempDir dir;
   AsciiFile f;
-  ASSERT_EQ(f.Open(dir.path.c_str(), false), nullptr);
+  const int fd = ::open(dir.path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GT(fd, 0);
+  ASSERT_EQ(f.Attach(fd), nullptr);
   NewStr line;
   EXPECT_NE(f.ReadLine(line), nullptr);
   EXPECT_TRUE(f.endOfFile);

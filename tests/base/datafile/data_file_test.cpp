@@ -314,3 +314,42 @@ TEST(DataFile, FileExistsAsksOnlyTheStatusOfWhatIsNoRegularFile) {
   EXPECT_EQ(OtherFileKindText(plain.c_str()), nullptr);
   EXPECT_EQ(OtherFileKindText(dir.File("none").c_str()), nullptr);
 }
+
+// Opening by name for reading takes regular files only: a FIFO without a writer, a device
+// behind a ".txt" link, a folder are refused at once with what they are; writing in place
+// still reaches a device.
+TEST(DataFile, OpenForReadingTakesRegularFilesOnly) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe.txt"), zero = dir.File("zero.txt"),
+                    plain = dir.File("a.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  WriteAll(plain, {'1', '\n'});
+  EXPECT_IN_LIMITED_CHILD(testlimits::Limits{}, ([&] {
+                            alarm(5); // ends the child should an open block
+                            struct Case {
+                              std::string name, text;
+                            } cases[] = {
+                                {fifo, "ist eine benannte Pipe (FIFO)"},
+                                {zero, "ist eine Gerätedatei"},
+                                {dir.path.string(), "ist ein Verzeichnis"},
+                            };
+                            bool ok = true;
+                            for (const Case &c : cases) {
+                              int fd = 0;
+                              const char *text = OpenHandle(c.name.c_str(), false, fd);
+                              ok = ok && text && c.text == text && fd == -1;
+                              DataFile file;
+                              text = file.Open(c.name.c_str(), false);
+                              ok = ok && text && c.text == text && !file.IsOpen();
+                            }
+                            int fd = -1;
+                            ok = ok && OpenHandle(plain.c_str(), false, fd) == nullptr && fd > 0;
+                            char byte = 0;
+                            ok = ok && ::read(fd, &byte, 1) == 1 && byte == '1';
+                            ::close(fd);
+                            ok = ok && OpenHandle("/dev/null", true, fd) == nullptr && fd > 0;
+                            ::close(fd);
+                            return ok;
+                          }));
+}

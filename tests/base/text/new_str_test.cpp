@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +78,36 @@ TEST(NewStr, AssignReusesTheBufferOnlyWhileTheTextFits) {
   s.Assign("abcdef");
   s.Assign(s.text + 2); // from its own buffer
   EXPECT_STREQ(s.text, "cdef");
+}
+
+// A text of 4 GiB or more has no 32-bit length: it is refused, never cut to its low 32 bits.
+// The text is one 2 MiB block of 'a' mapped again and again, so it costs no memory.
+TEST(NewStr, ATextOf4GiBOrMoreIsRefusedNotCut) {
+  constexpr size_t kBlock = size_t{2} << 20;
+  constexpr size_t kBlocks = (size_t{1} << 32) / kBlock + 1; // cut to 32 bits: 2 MiB
+  const int fd = memfd_create("text", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kBlock), 0);
+  void *block = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ASSERT_NE(block, MAP_FAILED);
+  std::memset(block, 'a', kBlock);
+  munmap(block, kBlock);
+  const size_t total = kBlocks * kBlock + 4096; // a page of zeros ends the text
+  auto *text = static_cast<char *>(
+      mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+  ASSERT_NE(text, MAP_FAILED);
+  bool mapped = true;
+  for (size_t i = 0; i < kBlocks && mapped; ++i)
+    mapped =
+        mmap(text + i * kBlock, kBlock, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) != MAP_FAILED;
+  close(fd);
+  EXPECT_TRUE(mapped);
+  if (mapped) {
+    NewStr s("kurz");
+    EXPECT_THROW(s.Assign(text), std::bad_alloc);
+    EXPECT_STREQ(s.text, "kurz");
+  }
+  munmap(text, total);
 }
 
 TEST(NewStr, AssignMaxAndAssignReserve) {

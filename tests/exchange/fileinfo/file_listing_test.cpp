@@ -6,6 +6,7 @@
 #include "base/datafile/asyst_file.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +59,20 @@ TEST_F(Listing, TextFilesShowTwoHundredNumberedLines) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "1: Größe"); // Windows-1252 converted
   EXPECT_NE(ListTextLines((dir_ / "fehlt.txt").c_str(), lines), nullptr);
+}
+
+// A FIFO and a device behind a link are not listed: neither waits for a writer nor reads without
+// end.
+TEST_F(Listing, WhatIsNoRegularFileIsNotListed) {
+  const std::string fifo = (dir_ / "rohr.txt").string(), zero = (dir_ / "null.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Limits{}, [&] {
+    alarm(5); // ends the child should a listing block or never end
+    std::vector<std::string> lines;
+    return ListTextLines(fifo.c_str(), lines) && ListHexDump(fifo.c_str(), lines) &&
+           ListTextLines(zero.c_str(), lines) && ListHexDump(zero.c_str(), lines) && lines.empty();
+  });
 }
 
 TEST_F(Listing, HexDumpsShowShortLastLinesAndStopAfterFourHundred) {

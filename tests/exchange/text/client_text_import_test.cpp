@@ -2,6 +2,7 @@
 
 #include "app/client/import_request.h"
 #include "app/shell/shell_fixture.h"
+#include "base/datafile/ascii_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/text/dialog_script.h"
 #include "exchange/text/res/text_in_resources.h"
@@ -38,8 +39,13 @@ protected:
                        int &first, platform::Window *owner = nullptr) {
     Start();
     path_ = (dir_ / "messung.txt").string();
+    std::ofstream(path_, std::ios::binary) << text;
+    return ImportFile(options, requestOptions, first, owner);
+  }
+  // The same for the file at path_, written by the test after Start().
+  ImportRequest ImportFile(TextImportOptions &options, uint32_t requestOptions, int &first,
+                           platform::Window *owner = nullptr) {
     const std::string &path = path_;
-    std::ofstream(path, std::ios::binary) << text;
     FName name;
     name.Set(path.c_str(), 0x01);
     name.SetOwner(owner);
@@ -235,4 +241,24 @@ TEST_F(ClientTextImport, ACommentMarkerBeforeTheHeaderIsNoColumnName) {
   EXPECT_FALSE(r.Failed());
   EXPECT_NE(std::string(Set(first).comment).find("X, Y = Spalte 1, 2"), std::string::npos)
       << Set(first).comment;
+}
+
+// A header line longer than any line may be is refused by its number, after reading no more of
+// it than that bound (a sparse file makes the line without writing it).
+TEST_F(ClientTextImport, AnOverlongHeaderLineIsRefusedByItsNumber) {
+  Start();
+  path_ = (dir_ / "kopf.txt").string();
+  const int fd = ::open(path_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const off_t end = 8 + off_t{AsciiFile::kLongestLine} + 1;
+  ASSERT_EQ(::pwrite(fd, "# Kopf\nt", 8, 0), 8);
+  ASSERT_EQ(::pwrite(fd, "\n1 2\n3 4\n", 10, end), 10);
+  ::close(fd);
+  TextImportOptions o = NoDialog(TextColumns, 1, 2, 1);
+  o.commentLines = 2;
+  int first = 0;
+  const ImportRequest r = ImportFile(o, 0, first);
+  EXPECT_TRUE(r.Failed());
+  EXPECT_EQ(r.errorText, "Zeile 2 enthält mehr als 268435456 Zeichen!");
+  EXPECT_EQ(static_cast<int>(Client()->DataSetCount()), first);
 }

@@ -3,6 +3,7 @@
 #include "base/array/dset_views.h"
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/clipboard_file.h"
+#include "base/datafile/support/temp_dir.h"
 #include "exchange/clipboard_objects.h"
 #include "platform/scripted_prompter.h"
 #include "support/child_limits.h"
@@ -13,7 +14,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -366,6 +369,28 @@ TEST(TextImportFile, OpenImportFileAsksOrTakesThePresetName) {
   std::remove(path.c_str());
 }
 
+// A FIFO or a device named for import is refused with what it is, without waiting for a writer.
+TEST(TextImportFile, OpenImportFileRefusesWhatIsNoRegularFile) {
+  TempDir dir;
+  const std::string fifo = dir.File("rohr.txt"), zero = dir.File("null.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  EXPECT_IN_LIMITED_CHILD(
+      testlimits::Limits{}, ([&] {
+        alarm(5); // ends the child should the open block
+        bool ok = true;
+        for (const auto &[path, text] : {std::pair{fifo, "ist eine benannte Pipe (FIFO)"},
+                                         std::pair{zero, "ist eine Gerätedatei"}}) {
+          const char *error = nullptr, *caption = nullptr;
+          FName name;
+          name.SetExternal(path.c_str());
+          ok = ok && OpenImportFile(name, "Text laden", error, caption) < 0 && error &&
+               std::string(error) == text && std::string(caption) == "Fehler beim Öffnen der Datei";
+        }
+        return ok;
+      }));
+}
+
 TEST(TextColumns, AHugeCountOnAShortFirstLineKeepsTheSeriesItHolds) {
   platform::ScriptedPrompter prompts;
   prompts.AnswerMessageBox(platform::IDOK, "Spalten fehlen!");
@@ -436,6 +461,58 @@ TEST(TextPadding, WideFirstLineThenShortLinesStopsEarly) {
                                                          "die maximale Größe erreicht!";
                             return ok && boxes;
                           }));
+}
+
+// Columns grow with the rows read: a row amid millions of blank lines takes no room for them.
+TEST(TextColumns, ARowAmidBlankLinesTakesNoRoomForThem) {
+  TempDir dir;
+  const std::string name = dir.File("leer.txt");
+  {
+    std::ofstream out(name, std::ios::binary);
+    out << std::string(5000000, '\n') << "1.5\n";
+    std::string blank; // 20 MB of blank lines after the row
+    for (int i = 0; i < 10000000; ++i)
+      blank += "\r\n";
+    out << blank;
+  }
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(64u << 20), [&] {
+    AsciiFile file;
+    TextImportOptions o;
+    std::vector<Arry> arrays;
+    return file.Open(name.c_str(), false) == nullptr &&
+           o.ReadColumns(file, 0, 1, 1, arrays) == nullptr && arrays.size() == 2 &&
+           Values(arrays[1]) == V{1.5};
+  });
+}
+
+// One long line keeps its values once: read straight into the matrix or the free layout's array,
+// not into a line buffer and a table besides.
+TEST(TextLayouts, OneLongLineIsKeptOnce) {
+  constexpr uint32_t kValues = (1u << 23) + 1000; // 67 MB of doubles, most room doubled ahead
+  std::string text;
+  text.reserve(2 * kValues + 1);
+  for (uint32_t i = 0; i < kValues; ++i) {
+    text += static_cast<char>('0' + i % 10);
+    text += ' ';
+  }
+  text += '\n';
+  for (const int32_t layout : {TextMatrix, TextFree}) {
+    SCOPED_TRACE(layout);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+      Memory m(text);
+      TextImportOptions o;
+      o.flags |= TextNoDialog;
+      o.layout = layout;
+      o.x = 1;
+      d2DSet set;
+      if (ReadTextLayout(m.file, set, o))
+        return false;
+      const Arry &kept = layout == TextMatrix ? set.Z : set.Y;
+      const auto *v = reinterpret_cast<const double *>(kept.FirstElementPtr());
+      return kept.Count() == kValues && v[1] == 1 && v[kValues - 1] == (kValues - 1) % 10 &&
+             (layout != TextMatrix || (kept.Rank() == 2 && kept.DimSize(1) == kValues));
+    });
+  }
 }
 
 // A 200 KB list of scattered triples ends with the grid's refusal, not with 2 GB of nodes.

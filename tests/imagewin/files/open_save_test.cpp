@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace imagewintest;
@@ -292,6 +295,24 @@ TEST_F(ImageFilesTest, UnreadableFileIsReportedWithItsName) {
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, "kaputt.png");
   EXPECT_EQ(v->OpenImage(file.c_str()), -1);
+  EXPECT_EQ(v->CurrentImageConst(), nullptr);
+}
+
+// A FIFO named to the window, by the user or by a script, is refused at once with what it is.
+TEST_F(ImageFilesTest, AFifoIsRefusedWithWhatItIs) {
+  Scratch s;
+  const std::string fifo = s.File("rohr.fits");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  uitest::Prompts prompts;
+  prompts.AnswerMessageBox(IDOK, "ist eine benannte Pipe (FIFO)");
+  prompts.AnswerMessageBox(IDOK, "ist eine benannte Pipe (FIFO)");
+  ::alarm(30); // ends the test program should an open block
+  EXPECT_EQ(v->OpenImage(fifo.c_str()), -1);
+  EXPECT_FALSE(v->OpenImageFiles(fifo.c_str(), 0, 0));
+  ::alarm(0);
+  EXPECT_EQ(prompts.Records().size(), 2u);
   EXPECT_EQ(v->CurrentImageConst(), nullptr);
 }
 

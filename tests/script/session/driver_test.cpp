@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,23 @@ TEST(CommandFileDriver, AFileThatRunsItselfEndsInAMessage) {
   EXPECT_EQ(run.output, std::string(32, 'x') +
                             "Befehlsdateien sind zu tief verschachtelt (mehr als 32 Ebenen)!");
   EXPECT_EQ(run.status, 1);
+}
+
+// An image window and the text import refuse a FIFO named to them at once: the failed
+// statement ends the run, no time limit has to (a run that waits is stopped with status 124).
+TEST(CommandFileDriver, AFifoIsRefusedByNameWithoutWaiting) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("orv_fifo_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "rohr.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string &statement :
+       {"HANDLE HA\nHA = IMAGE()\nRR = HA.OPENIMG(\"" + fifo + "\")\n",
+        "RR = DS(2).OPENTXT(\"" + fifo + "\", 1)\n"}) {
+    const DriverRun run = RunDriverLines("VAR RR\n" + statement + "PRINT(RR)\n", "", 20);
+    EXPECT_EQ(run.status, 1) << statement << run.output;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A set written as text a second time meets its own file: the question whether to append runs in
