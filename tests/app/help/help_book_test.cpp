@@ -43,6 +43,7 @@
 #include "align/autoalign/res/auto_match_resources.h"
 #include "app/about/res/about_resources.h"
 #include "app/client/target_dialog.h"
+#include "datasets/dialogs/manage/zuws_dialog.h"
 #include "datasets/dialogs/res/dset_dialog_resources.h"
 #include "datasets/grid/grid_dialog.h"
 #include "datasets/ops/res/smoothing_resources.h"
@@ -70,6 +71,7 @@
 #include "imagewin/sources/res/drop_resources.h"
 #include "imagewin/transfer/res/import_format_resources.h"
 #include "platform/controls/static_control.h"
+#include "plot/props/axis_dialog.h"
 #include "plot/props/res/axis_group_resources.h"
 #include "plot/props/res/axis_resources.h"
 #include "plot/props/res/contour_resources.h"
@@ -83,6 +85,7 @@
 #include "stack/imagelist/res/list_dialog_resources.h"
 #include "stack/options/res/diff_histo_resources.h"
 #include "stack/options/res/stack_options_resources.h"
+#include "stack/options/stack_options_dialog.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/drag_list_dialog.h"
@@ -605,7 +608,7 @@ const DialogHelpRow kDialogHelpRows[] = {
     {[] { return RegisterTargetDialogResources(); }, 0, nullptr},
     {[] { return RegisterAboutResources(); }, 0, nullptr},
     // exchange
-    {[] { return RegisterTextInResources(); }, 7700, nullptr},
+    {[] { return RegisterTextInResources(); }, 7700, kTextInHelpTable},
     {[] { return RegisterTextExportResources(); }, 5220, nullptr},
     {[] { return RegisterSheetRangeResources(); }, 7720, nullptr},
     {[] { return RegisterFieldSplitResources(); }, 5210, nullptr},
@@ -619,7 +622,7 @@ const DialogHelpRow kDialogHelpRows[] = {
     {[] { return RegisterDiagrResources(); }, 7625, nullptr},
     {[] { return RegisterSubDialogResources(); }, 7605, kAusschnittHelpTable},
     {[] { return RegisterPAuswahlResources(); }, 7620, nullptr},
-    {[] { return (RegisterZuwsResources(), kZuwsDialogId); }, 7610, nullptr},
+    {[] { return (RegisterZuwsResources(), kZuwsDialogId); }, 7610, kZuwsHelpTable},
     {[] { return (RegisterGridResources(), kGridDialogCaptioned); }, 7715, kGridHelpTable},
     // images
     {[] { return RegisterAutoMatchResources(); }, 7669, nullptr},
@@ -646,7 +649,7 @@ const DialogHelpRow kDialogHelpRows[] = {
     {[] { return RegisterImportFormatResources(); }, 0, nullptr},
     {[] { return RegisterDropResources(kDropManyDialogId); }, 0, nullptr},
     // stacking
-    {[] { return RegisterStackOptionsResources(); }, 7653, nullptr},
+    {[] { return RegisterStackOptionsResources(); }, 7653, kStackOptionsHelpTable},
     {[] { return RegisterDeviationResources(false); }, 6395, nullptr},
     {[] { return RegisterDeviationResources(true); }, 6395, nullptr},
     {[] { return RegisterSigmaRowsResources(); }, 6395, kAutoRowsHelpTable},
@@ -654,7 +657,7 @@ const DialogHelpRow kDialogHelpRows[] = {
     // diagrams
     {[] { return RegisterNewCurveResources(); }, 4540, nullptr},
     {[] { return RegisterPlotLoadResources(); }, 0, nullptr},
-    {[] { return RegisterAxisResources(); }, 4490, nullptr},
+    {[] { return RegisterAxisResources(); }, 4490, kAxisHelpTable},
     {[] { return RegisterLageResources(); }, 4450, nullptr},
     {[] { return RegisterBeschrResources(); }, 4460, nullptr},
     {[] { return RegisterVorgabeResources(); }, 4505, nullptr},
@@ -1027,6 +1030,22 @@ TEST_F(HelpWindowTest, DISABLED_WritesTheHelpWindow) {
   uitest::Pump(50);
   path = std::getenv("ORV_HELP_SEARCH_PNG");
   EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_search.png"));
+}
+
+// The pop-up of a right click on "Kommentarzeilen" in the text import, written to ORV_POPUP_PNG
+// (default help_popup.png): the whole text without a scroll bar.
+TEST_F(HelpWindowTest, DISABLED_WritesThePopupOfAField) {
+  HDialog dialog(nullptr,
+                 DialogInfo{kTextInHelp, RegisterTextInResources(), nullptr, kTextInHelpTable});
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  dialog.SendMessage(WM_CONTEXTMENU,
+                     static_cast<WParam>(dialog.GetControl(kTextInCommentsId)->GetHandle()), 0);
+  uitest::Pump(50);
+  EXPECT_TRUE(Shows("28107.html"));
+  const char *path = std::getenv("ORV_POPUP_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_popup.png"));
+  dialog.Destroy(IDCANCEL);
 }
 
 } // namespace
