@@ -89,7 +89,8 @@ bool OpenHelpSearchResult(int row);
 std::vector<std::string> MarkedHelpText();
 // Whether the help window is open and lies wholly, frame and all, on its screen.
 bool HelpWindowLiesOnScreen();
-// Writes the help window as a PNG picture; false when it is not open.
+// Writes the help window, or the pop-up while one is shown, as a PNG picture; false when neither
+// is open.
 bool SaveHelpWindowPicture(const std::string &pngFile);
 
 } // namespace platform

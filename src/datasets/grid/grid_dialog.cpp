@@ -13,9 +13,7 @@
 
 using namespace platform;
 
-namespace {
-
-const HelpIdPair kHelpTable[] = {
+const HelpIdPair kGridHelpTable[] = {
     {kGridControlId, kGridCellsHelp},
     {kGridEditId, kGridCellsHelp},
     {kGridRestoreId, kGridRestoreHelp},
@@ -23,10 +21,12 @@ const HelpIdPair kHelpTable[] = {
     {0, 0},
 };
 
+namespace {
+
 DialogInfo InfoFor(const char *caption) {
   RegisterGridResources();
   return DialogInfo{kGridDialogHelp, caption ? kGridDialogCaptioned : kGridDialogChild, nullptr,
-                    kHelpTable};
+                    kGridHelpTable};
 }
 
 const char *TakeOverFailure(int result) {

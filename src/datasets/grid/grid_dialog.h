@@ -22,6 +22,9 @@ class Arry;
 class DSetGrid;
 class d2DSet;
 
+// The pop-up topics of the grid dialog's controls.
+extern const HelpIdPair kGridHelpTable[];
+
 class GridDialog : public HDialog {
 public:
   // caption non-null: the captioned popup, else the captionless child form.

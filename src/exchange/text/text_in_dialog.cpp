@@ -15,6 +15,29 @@
 
 using namespace platform;
 
+const HelpIdPair kTextInHelpTable[] = {
+    {kTextInFileNameId, 28100},
+    {kTextInLayoutGroupId, 28101},
+    {kTextInLayoutGroupId + 1, 28101},
+    {kTextInLayoutGroupId + 2, 28101},
+    {kTextInLayoutGroupId + 3, 28101},
+    {kTextInLayoutGroupId + 4, 28101},
+    {kTextInLayoutGroupId + 5, 28101},
+    {kTextInLayoutGroupId + 6, 28101},
+    {kTextInLayoutGroupId + 7, 28101},
+    {kTextInXId, 28102},
+    {kTextInYId, 28103},
+    {kTextInZId, 28104},
+    {kTextInSetsId, 28105},
+    {kTextInSeparateXId, 28106},
+    {kTextInCommentsId, 28107},
+    {kTextInPlaceholderId, 28108},
+    {kTextInReplacementId, 28109},
+    {kTextInFileInfoId, 28110},
+    {kTextInOkForAllId, 28111},
+    {0, 0},
+};
+
 namespace {
 
 constexpr int32_t kIndexMax = 0x7fffffff;
@@ -54,8 +77,9 @@ const char *XLabel(int layout) {
 } // namespace
 
 TextInDialog::TextInDialog(Window *parent, TextImportOptions &options)
-    : HDialog(parent, DialogInfo{kTextInHelp, RegisterTextInResources()}), options_(options),
-      x_(options.x), y_(options.y), z_(options.z), sets_(options.ordinateSets),
+    : HDialog(parent,
+              DialogInfo{kTextInHelp, RegisterTextInResources(), nullptr, kTextInHelpTable}),
+      options_(options), x_(options.x), y_(options.y), z_(options.z), sets_(options.ordinateSets),
       comments_(options.CommentCount()), flags2_(options.flags2),
       replacement_(options.replacement) {
   layoutGroup_ = new RadioGroup(this, kTextInLayoutGroupId, TextLayoutCount, false);

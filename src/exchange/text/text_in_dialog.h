@@ -15,6 +15,8 @@ class TxtEdit;
 class BitCheck;
 
 inline constexpr int kTextInHelp = 7700;
+// The pop-up topics of the dialog's controls.
+extern const HelpIdPair kTextInHelpTable[];
 
 class TextInDialog : public HDialog {
 public:

@@ -48,6 +48,9 @@ struct AlignDialogSetup {
   std::vector<SubField> starBoxes; // the window's marked star boxes (step 1)
 };
 
+// The pop-up topics of the alignment dialog's controls.
+extern const HelpIdPair kAlignHelpTable[];
+
 class AlignDialog : public HDialog {
 public:
   // result is set to 0; 2 afterwards asks the caller to open the dialog again.

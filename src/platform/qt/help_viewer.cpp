@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -593,9 +594,10 @@ public:
   HelpWindow *Shown() const { return window_ && window_->isVisible() ? window_.data() : nullptr; }
 
   bool SavePicture(const std::string &png) {
-    if (!window_ || !window_->isVisible())
-      return false;
-    return window_->grab().save(QString::fromStdString(png), "PNG");
+    QWidget *shown = popup_ && popup_->isVisible()     ? static_cast<QWidget *>(popup_)
+                     : window_ && window_->isVisible() ? static_cast<QWidget *>(window_)
+                                                       : nullptr;
+    return shown && shown->grab().save(QString::fromStdString(png), "PNG");
   }
 
 private:
@@ -634,18 +636,29 @@ private:
     if (!popup_)
       popup_ = new PopupWindow();
     popup_->setSource(QUrl::fromLocalFile(file));
-    const int width = 380;
-    popup_->document()->setTextWidth(width - 12);
-    const int height = std::min(400, static_cast<int>(popup_->document()->size().height()) + 14);
-    popup_->resize(width, height);
-    QPoint at = QCursor::pos() + QPoint(12, 16);
-    if (const QScreen *screen = QGuiApplication::screenAt(at)) {
-      const QRect area = screen->availableGeometry();
-      at.setX(std::min(at.x(), area.right() - width));
-      at.setY(std::min(at.y(), area.bottom() - height));
-    }
-    popup_->move(at);
+    // Named after its topic, so that it can be told from the program's other windows.
+    popup_->setWindowTitle(QStringLiteral("Kurzhilfe: ") + popup_->documentTitle());
+    // The height is measured in the window's own layout of the text, once it is shown at its
+    // width: a layout made elsewhere breaks the lines differently and cuts the last ones off.
+    const int width = 380, most = 400;
+    const QPoint mouse = QCursor::pos() + QPoint(12, 16);
+    auto place = [&](int height) {
+      QPoint at = mouse;
+      if (const QScreen *screen = QGuiApplication::screenAt(mouse)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::min(at.x(), area.right() - width));
+        at.setY(std::min(at.y(), area.bottom() - height));
+      }
+      popup_->setGeometry(QRect(at, QSize(width, height)));
+    };
+    popup_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(most);
     popup_->show();
+    const int frame = 2 * popup_->frameWidth();
+    const int needed = static_cast<int>(std::ceil(popup_->document()->size().height())) + frame;
+    if (needed > most) // only a long text scrolls
+      popup_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    place(std::min(most, needed));
     popupTopic_ = file.toStdString();
     return true;
   }

@@ -26,6 +26,8 @@ class V16Check;
 class VComboBox;
 
 inline constexpr int kAxisDialogHelp = 4490;
+// The pop-up topics of the dialog's controls.
+extern const HelpIdPair kAxisHelpTable[];
 inline constexpr const char *kAxisLimitOrderMessage =
     "(Die Obergrenze muß größer als die Untergrenze sein!)";
 

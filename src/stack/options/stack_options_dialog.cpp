@@ -13,6 +13,51 @@
 
 using namespace platform;
 
+// Each option's check box and the edits of its values share the option's topic.
+const HelpIdPair kStackOptionsHelpTable[] = {
+    {kSoFirstCheckId + 0, 28300},
+    {kSoFirstCheckId + 1, 28301},
+    {kSoFirstCheckId + 2, 28302},
+    {kSoFirstCheckId + 3, 28303},
+    {kSoFirstCheckId + 4, 28304},
+    {kSoFirstCheckId + 5, 28305},
+    {kSoFirstCheckId + 6, 28306},
+    {kSoFirstCheckId + 7, 28307},
+    {kSoFirstCheckId + 8, 28308},
+    {kSoFirstCheckId + 9, 28309},
+    {kSoFirstCheckId + 10, 28310},
+    {kSoFirstCheckId + 11, 28311},
+    {kSoFirstCheckId + 12, 28312},
+    {kSoFirstCheckId + 13, 28313},
+    {kSoFirstCheckId + 14, 28314},
+    {kSoFirstCheckId + 15, 28315},
+    {kSoFirstCheckId + 16, 28316},
+    {kSoFirstCheckId + 17, 28317},
+    {kSoFirstCheckId + 18, 28318},
+    {kSoFirstCheckId + 19, 28319},
+    {kSoSelectLimitId, 28301},
+    {kSoBlockFirstId, 28311},
+    {kSoBlockLastId, 28311},
+    {kSoKappaId, 28313},
+    {kSoUpperId, 28314},
+    {kSoLowerId, 28314},
+    {kSoZeroOffsetId, 28306},
+    {kSoBackDeviationId, 28320},
+    {kSoBackIntensityId, 28320},
+    {kSoLevelGainId, 28321},
+    {kSoScaleGroupId, 28322},
+    {kSoScaleGroupId + 1, 28322},
+    {kSoScaleGroupId + 2, 28322},
+    {kSoScaleGroupId + 3, 28322},
+    {kSoScaleGroupId + 4, 28322},
+    {kSoScaleGroupId + 5, 28322},
+    {kSoScaleGroupId + 6, 28322},
+    {kSoScaleGroupId + 7, 28322},
+    {kSoScaleGroupId + 8, 28322},
+    {kSoHistogramId, 28323},
+    {0, 0},
+};
+
 namespace {
 
 constexpr uint32_t kProgramBits = 0xF0000u;
@@ -52,10 +97,11 @@ class StackOptionsDialog : private OptionRows, public AutoInputDialog {
 public:
   StackOptionsDialog(Window *parent, AutoOptions &options, StackOptionValues &values,
                      const StackOptionsWindow &window)
-      : AutoInputDialog(parent, DialogInfo{kStackOptionsHelp, RegisterStackOptionsResources()},
+      : AutoInputDialog(parent,
+                        DialogInfo{kStackOptionsHelp, RegisterStackOptionsResources(), nullptr,
+                                   kStackOptionsHelpTable},
                         options, Bind(values, window), nullptr) {}
 };
-
 
 } // namespace
 

@@ -60,6 +60,9 @@ struct StackOptionValues {
   void StoreValues(ImageList &list) const;
 };
 
+// The pop-up topics of the controls of "Bilder überlagern:".
+extern const HelpIdPair kStackOptionsHelpTable[];
+
 // Runs the options dialog of an addition until it is accepted or cancelled. The button
 // "Abw. an&zeigen" calls histogram (true: back to the dialog, false: the command ends); without
 // one the button is disabled. The accepted option word with bits

@@ -5,11 +5,11 @@
 
 using namespace platform;
 
+const HelpIdPair kDragListHelpTable[] = {{kDragListId, 5207}, {0, 0}};
+
 namespace {
 
 constexpr int32_t kDragListHelp = 7730;
-
-const HelpIdPair kDragListHelpTable[] = {{kDragListId, 5207}, {0, 0}};
 
 const AnchorEntry kDragListAnchors[] = {
     {AnchorMinSize(100, 100), 0},

@@ -11,6 +11,9 @@
 
 #include <string>
 
+// The pop-up topic of the list, used when the caller gives no table.
+extern const HelpIdPair kDragListHelpTable[];
+
 class DragListDialog : public HDialog {
 public:
   // Template 1360 with an HDragList. helpContext 0 means 7730, a null helpTable the dialog's

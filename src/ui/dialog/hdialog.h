@@ -172,6 +172,8 @@ private:
   platform::LResult OnMouseWheel(platform::WParam wParam, platform::LParam lParam);
   void CeAutoApply(platform::CommandEnabler &ce);
   void CmHelp() { DialogHelp(false); }
+  // Right click and "?" on a control: its pop-up topic from the tables, else the dialog's topic.
+  void ControlHelp(platform::Handle item, int id, unsigned command);
   void ForwardKey(int command);
   // Re-lays out the children with layout constraints for the current client size.
   void LayoutChildren();

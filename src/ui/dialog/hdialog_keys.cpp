@@ -4,6 +4,7 @@
 #include "platform/controls/button.h"
 #include "platform/controls/combo_box.h"
 #include "platform/controls/list_box.h"
+#include "platform/controls/static_control.h"
 #include "platform/keyboard.h"
 #include "ui/dialog/hdialog.h"
 #include "ui/dialog/res/dialog_resources.h"
@@ -93,7 +94,7 @@ LResult HDialog::OnHelp(WParam, LParam lParam) {
     ShowMsgBoxHelp(this);
     return 1;
   }
-  ShowHelp(info->item, HELP_WM_HELP, TableFor(helpTable_, info->ctrlId));
+  ControlHelp(info->item, info->ctrlId, HELP_WM_HELP);
   return 1;
 }
 
@@ -103,9 +104,33 @@ LResult HDialog::OnContextMenu(WParam wParam, LParam) {
 }
 
 void HDialog::ContextHelp(Window *window) {
-  if (!window)
+  if (window)
+    ControlHelp(window->GetHandle(), window->GetId(), HELP_CONTEXTMENU);
+}
+
+void HDialog::ControlHelp(Handle item, int id, unsigned command) {
+  if (id == 0) {
+    // Not a dialog control: the help's own rule (nothing for a right click, else its default
+    // topic).
+    ShowHelp(item, command, helpTable_);
     return;
-  ShowHelp(window->GetHandle(), HELP_CONTEXTMENU, TableFor(helpTable_, window->GetId()));
+  }
+  int32_t context = 0;
+  if (InTable(kDefaultHelpTable, id, &context) || InTable(helpTable_, id, &context)) {
+    if (context != 0) {
+      ShowHelp(item, command, TableFor(helpTable_, id));
+      return;
+    }
+  } else if (auto *label = dynamic_cast<Static *>(Window::FromHandle(item))) {
+    // A label without an entry of its own explains the field it names.
+    if (Window *field = label->GetBuddy(); field && field->GetId() != 0) {
+      ControlHelp(field->GetHandle(), field->GetId(), command);
+      return;
+    }
+  }
+  // Without a pop-up topic the request would fail and offer the other help system: the
+  // dialog's page explains the control instead.
+  DialogHelp(false);
 }
 
 bool HDialog::PreProcessMessage(const Message &m) {

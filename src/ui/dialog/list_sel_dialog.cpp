@@ -8,8 +8,6 @@
 
 using namespace platform;
 
-namespace {
-
 const HelpIdPair kListSelHelpTable[] = {
     {kListSelListId, kListSelListHelp},
     {kListSelAllId, kListSelListHelp},
@@ -17,6 +15,8 @@ const HelpIdPair kListSelHelpTable[] = {
     {kListSelApplyAllId, kListSelApplyAllHelp},
     {0, 0},
 };
+
+namespace {
 
 constexpr int32_t kRightDown = kAnchorMoveRight | kAnchorMoveDown;
 const AnchorEntry kListSelAnchors[] = {

@@ -171,4 +171,7 @@ private:
 };
 
 // Registers templates 1300-1304 (once); answers id.
+// The pop-up topics of the selection dialog's controls.
+extern const HelpIdPair kListSelHelpTable[];
+
 int RegisterListSelResources(int id = kListSelMultiDialog);

@@ -41,6 +41,62 @@
 #include "ui/settings/ini_import.h"
 #include "ui/support/ui_fixture.h"
 
+#include "align/autoalign/res/auto_match_resources.h"
+#include "app/about/res/about_resources.h"
+#include "app/client/target_dialog.h"
+#include "datasets/dialogs/manage/zuws_dialog.h"
+#include "datasets/dialogs/res/dset_dialog_resources.h"
+#include "datasets/grid/grid_dialog.h"
+#include "datasets/ops/res/smoothing_resources.h"
+#include "exchange/binary/bin_fmt_dialog.h"
+#include "exchange/fileinfo/file_detail_dialog.h"
+#include "exchange/fileinfo/file_info_dialog.h"
+#include "exchange/spreadsheet/sheet_range_dialog.h"
+#include "exchange/targets/field_split_dialog.h"
+#include "exchange/text/res/text_in_resources.h"
+#include "exchange/text/text_export.h"
+#include "exchange/text/text_in_dialog.h"
+#include "fit/window/fit_plot_dialogs.h"
+#include "fit/window/fit_range_dialog.h"
+#include "fit/window/fit_weight_dialog.h"
+#include "imagewin/clipboard/res/clipboard_resources.h"
+#include "imagewin/convert/res/convert_resources.h"
+#include "imagewin/files/save_chooser.h"
+#include "imagewin/format/res/format_dialog_resources.h"
+#include "imagewin/manualalign/align_dialog.h"
+#include "imagewin/mastercalc/res/master_dialog_resources.h"
+#include "imagewin/masters/res/crop_change_resources.h"
+#include "imagewin/postproc/res/artefakt_resources.h"
+#include "imagewin/postproc/res/correction_resources.h"
+#include "imagewin/postproc/res/transform_resources.h"
+#include "imagewin/sources/res/drop_resources.h"
+#include "imagewin/transfer/res/import_format_resources.h"
+#include "platform/controls/static_control.h"
+#include "plot/props/axis_dialog.h"
+#include "plot/props/res/axis_group_resources.h"
+#include "plot/props/res/axis_resources.h"
+#include "plot/props/res/contour_resources.h"
+#include "plot/props/res/curve_resources.h"
+#include "plot/props/res/diag_style_resources.h"
+#include "plot/props/res/free_text_resources.h"
+#include "plot/props/res/layout_resources.h"
+#include "plot/props/res/legend_resources.h"
+#include "plot/window/plot_load_dialog.h"
+#include "plot/window/res/new_curve_resources.h"
+#include "stack/imagelist/res/list_dialog_resources.h"
+#include "stack/options/res/diff_histo_resources.h"
+#include "stack/options/res/stack_options_resources.h"
+#include "stack/options/stack_options_dialog.h"
+#include "ui/dialog/auto_rows.h"
+#include "ui/dialog/client_request.h"
+#include "ui/dialog/drag_list_dialog.h"
+#include "ui/dialog/list_sel_dialog.h"
+#include "ui/dialog/res/auto_resources.h"
+#include "ui/dialog/res/grid_input_resources.h"
+#include "ui/dialog/res/input_resources.h"
+#include "ui/dialog/sel_dialogs.h"
+#include "ui/files/res/cmnt_resources.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -50,6 +106,11 @@
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
+
+// Its header shares a control name with the image corrections' header.
+int RegisterPolynomResources();
 
 namespace {
 
@@ -508,6 +569,192 @@ TEST_F(HelpWindowTest, F1CtrlF1AndRightClickInADialog) {
   dialog.Destroy(IDCANCEL);
 }
 
+// The dialogs of the program: each template with the topic and the control table its dialog
+// class gives it (AutoNEditDialog: topic 7699 and the rows' table unless told otherwise).
+struct DialogHelpRow {
+  int (*resource)(); // registers the template, answers its id
+  int32_t context;
+  const HelpIdPair *table;
+};
+
+const DialogHelpRow kDialogHelpRows[] = {
+    // ui
+    {[] { return RegisterRangeResources(kRangeDialogId); }, 7605, kAusschnittHelpTable},
+    {[] { return RegisterAskDataFieldResources(); }, 5230, nullptr},
+    {[] { return RegisterInputResources(kInputNumberHelp); }, 0, nullptr},
+    {[] { return RegisterInputResources(kInputTextHelp); }, 0, nullptr},
+    {[] { return RegisterInputResources(kInputTwoTextsExtra); }, 0, nullptr},
+    {[] { return RegisterInputResources(kButtonDialog); }, 0, nullptr},
+    {[] { return RegisterListSelResources(kListSelMultiDialog); }, 7725, kListSelHelpTable},
+    {[] { return RegisterListSelResources(kListSelCheckDialog); }, 7725, kListSelHelpTable},
+    {[] { return RegisterListSelResources(kListSelSingleDialog); }, 7725, kListSelHelpTable},
+    {[] { return RegisterListSelResources(kListSelLargeMultiDialog); }, 7725, kListSelHelpTable},
+    {[] { return (RegisterDragListResources(), kDragListDialogId); }, 7730, kDragListHelpTable},
+    {[] { return (RegisterGridInputResources(), kGridInputHelp); }, 7715, nullptr},
+    {[] { return (RegisterChildSelResources(), kChildSelDialogId); }, 0, nullptr},
+    {[] { return (RegisterCmntResources(), kCmntTextDialog); }, 0, nullptr},
+    {[] { return (RegisterCmntResources(), kCmntPlainDialog); }, 0, nullptr},
+    {[] { return RegisterAutoResources(kAutoRowsBase + 4); }, 7699, kAutoRowsHelpTable},
+    // fit
+    {[] { return (RegisterFitWindowResources(), kFitRangeDialogId); }, 8230, nullptr},
+    {[] { return (RegisterFitWindowResources(), kFitPSelDialogId); }, 8235, nullptr},
+    {[] { return (RegisterFitWindowResources(), kFitPOptDialogId); }, 8225, nullptr},
+    {[] { return (RegisterFitWindowResources(), kFitWeightDialogId); }, 8240, nullptr},
+    {[] { return RegisterFitDialogResources(); }, 8205, nullptr},
+    {[] { return RegisterFitModlResources(); }, 8210, nullptr},
+    {[] { return RegisterUserFuncResources(); }, 7735, nullptr},
+    // program
+    {[] { return (RegisterEditorResources(), kFindDialogId); }, 0, nullptr},
+    {[] { return (RegisterEditorResources(), kReplaceDialogId); }, 0, nullptr},
+    {[] { return RegisterTargetDialogResources(); }, 0, nullptr},
+    {[] { return RegisterAboutResources(); }, 0, nullptr},
+    // exchange
+    {[] { return RegisterTextInResources(); }, 7700, kTextInHelpTable},
+    {[] { return RegisterTextExportResources(); }, 5220, nullptr},
+    {[] { return RegisterSheetRangeResources(); }, 7720, nullptr},
+    {[] { return RegisterFieldSplitResources(); }, 5210, nullptr},
+    {[] { return RegisterBinFmtDialogResources(); }, 7706, nullptr},
+    {[] { return RegisterFileInfoResources(); }, 7705, nullptr},
+    {[] { return RegisterFileDetailResources(); }, 7710, nullptr},
+    // data sets
+    {[] { return RegisterSmoothingResources(); }, 7635, nullptr},
+    {[] { return RegisterDSetSelResources(); }, 7640, nullptr},
+    {[] { return RegisterDSetSmplSelResources(); }, 0, nullptr},
+    {[] { return RegisterDiagrResources(); }, 7625, nullptr},
+    {[] { return RegisterSubDialogResources(); }, 7605, kAusschnittHelpTable},
+    {[] { return RegisterPAuswahlResources(); }, 7620, nullptr},
+    {[] { return (RegisterZuwsResources(), kZuwsDialogId); }, 7610, kZuwsHelpTable},
+    {[] { return (RegisterGridResources(), kGridDialogCaptioned); }, 7715, kGridHelpTable},
+    // images
+    {[] { return RegisterAutoMatchResources(); }, 7669, nullptr},
+    {[] { return RegisterEntryDialogResources(); }, 7648, nullptr},
+    {[] { return RegisterImageListDialogResources(); }, 7652, kDragListHelpTable},
+    {[] { return RegisterConvertResources(); }, 7665, nullptr},
+    {[] { return RegisterClipboardResources(); }, 0, nullptr},
+    {[] { return (RegisterClipboardResources(), kMixTemplateId); }, 7699, kAutoRowsHelpTable},
+    {[] { return RegisterFormatDialogResources(); }, 0, nullptr},
+    {[] { return RegisterSaveChooserResources(); }, 0, nullptr},
+    {[] { return RegisterAlignDialogResources(); }, 7649, kAlignHelpTable},
+    {[] { return RegisterBackgroundFitResources(); }, 0, nullptr},
+    {[] { return RegisterTransformResources(); }, 18438, nullptr},
+    {[] { return RegisterBayerPatternResources(); }, 7679, nullptr},
+    {[] { return RegisterCorrectionRows(8); }, 18447, kAutoRowsHelpTable},
+    {[] { return RegisterCorrectionRows(4); }, 7699, kAutoRowsHelpTable},
+    {[] { return RegisterCropChangeResources(); }, 7699, kAutoRowsHelpTable},
+    {[] { return RegisterArtefaktResources(); }, 7657, nullptr},
+    {[] { return RegisterDiffHistoResources(); }, 7676, nullptr},
+    {[] { return RegisterMasterDialogResources(kFlatDialog); }, 7658, nullptr},
+    {[] { return RegisterMasterDialogResources(kDarkDialog); }, 7659, nullptr},
+    {[] { return RegisterMasterDialogResources(kHotDialog); }, 7666, nullptr},
+    {[] { return RegisterMasterDialogResources(kVideoFramesDialog); }, 0, nullptr},
+    {[] { return RegisterImportFormatResources(); }, 0, nullptr},
+    {[] { return RegisterDropResources(kDropManyDialogId); }, 0, nullptr},
+    // stacking
+    {[] { return RegisterStackOptionsResources(); }, 7653, kStackOptionsHelpTable},
+    {[] { return RegisterDeviationResources(false); }, 6395, nullptr},
+    {[] { return RegisterDeviationResources(true); }, 6395, nullptr},
+    {[] { return RegisterSigmaRowsResources(); }, 6395, kAutoRowsHelpTable},
+    {[] { return RegisterCombineResources(); }, 7656, nullptr},
+    // diagrams
+    {[] { return RegisterNewCurveResources(); }, 4540, nullptr},
+    {[] { return RegisterPlotLoadResources(); }, 0, nullptr},
+    {[] { return RegisterAxisResources(); }, 4490, kAxisHelpTable},
+    {[] { return RegisterLageResources(); }, 4450, nullptr},
+    {[] { return RegisterBeschrResources(); }, 4460, nullptr},
+    {[] { return RegisterVorgabeResources(); }, 4505, nullptr},
+    {[] { return RegisterArrangeResources(); }, 4545, nullptr},
+    {[] { return RegisterErrorBarResources(); }, 4440, nullptr},
+    {[] { return RegisterExtraDataResources(); }, 4445, nullptr},
+    {[] { return RegisterLegendResources(); }, 4470, nullptr},
+    {[] { return RegisterNewAxisResources(); }, 4495, nullptr},
+    {[] { return RegisterAssignResources(); }, 4415, nullptr},
+    {[] { return RegisterCurveResources(); }, 4550, nullptr},
+    {[] { return RegisterDiagStyleResources(); }, 4525, nullptr},
+    {[] { return RegisterContourResources(); }, 4520, nullptr},
+    {[] { return RegisterPolynomResources(); }, 4430, nullptr},
+    {[] { return RegisterTexteResources(); }, 4420, nullptr},
+};
+
+// The topic a table gives a control id; 0 when it has none.
+int32_t TableTopic(const HelpIdPair *table, int id) {
+  for (const HelpIdPair *p = table; p && p->controlId != 0; ++p)
+    if (p->controlId == id)
+      return p->helpContext;
+  return 0;
+}
+
+// A right click and F1 with the "?" on every control of every dialog: the control's pop-up
+// text (a label speaks for the field it names), else the dialog's page; never a message box.
+TEST_F(HelpWindowTest, EveryControlOfEveryDialogShowsItsPopupOrTheDialogsPage) {
+  int controls = 0;
+  for (const DialogHelpRow &row : kDialogHelpRows) {
+    const int id = row.resource();
+    HDialog dialog(nullptr, DialogInfo{row.context, id, nullptr, row.table});
+    ASSERT_TRUE(dialog.Create()) << id;
+    const std::string caption = dialog.GetCaption();
+    const HelpIdPair *table = row.table ? row.table : kDefaultHelpTable;
+    for (Window *control : dialog.GetControlsInOrder()) {
+      Window *named = control;
+      int32_t topic = TableTopic(kDefaultHelpTable, control->GetId());
+      if (topic == 0)
+        topic = TableTopic(table, control->GetId());
+      if (auto *label = dynamic_cast<Static *>(control); topic == 0 && label && label->GetBuddy())
+        named = label->GetBuddy();
+      if (named != control) {
+        topic = TableTopic(kDefaultHelpTable, named->GetId());
+        if (topic == 0)
+          topic = TableTopic(table, named->GetId());
+      }
+      const int32_t page = topic != 0 ? topic : row.context;
+      for (int by : {0, 1}) {
+        // A small page in between: a request that shows nothing leaves it.
+        ASSERT_TRUE(ShowHelp(Handle{0}, HELP_CONTEXT, uint32_t{kHelpDefaultPopup}));
+        if (by == 0) {
+          dialog.SendMessage(WM_CONTEXTMENU, static_cast<WParam>(control->GetHandle()), 0);
+        } else {
+          HelpInfo info;
+          info.ctrlId = control->GetId();
+          info.item = control->GetHandle();
+          dialog.SendMessage(WM_HELP, 0, reinterpret_cast<LParam>(&info));
+        }
+        const std::string expected = std::to_string(page != 0 ? page : kHelpDefaultPopup) + ".html";
+        EXPECT_TRUE(Shows(expected))
+            << (by == 0 ? "right click" : "F1") << " on control " << control->GetId() << " \""
+            << control->GetCaption() << "\" of \"" << caption << "\" (" << id << ") shows "
+            << CurrentHelpTopic() << ", not " << expected;
+        ASSERT_TRUE(prompts.Records().empty())
+            << "a message box for control " << control->GetId() << " of \"" << caption << "\"";
+      }
+      ++controls;
+    }
+    dialog.Destroy(IDCANCEL);
+  }
+  EXPECT_GT(controls, 1000);
+}
+
+// Without the book the same requests warn, for a pop-up topic and for the dialog's page alike.
+TEST_F(HelpWindowTest, WithoutTheBookARightClickWarns) {
+  const fs::path empty = fs::temp_directory_path() / ("orv-nohelp-" + std::to_string(::getpid()));
+  fs::create_directories(empty);
+  ::setenv("ORVALIS_SYSTEM_DIR", empty.c_str(), 1);
+  {
+    HDialog dialog(nullptr, DialogInfo{kTextInHelp, RegisterTextInResources()});
+    ASSERT_TRUE(dialog.Create());
+    for (int id : {kTextInCommentsId, kCmdHelp}) {
+      prompts.AnswerMessageBox(IDNO, "ist nicht vorhanden!");
+      dialog.SendMessage(WM_CONTEXTMENU, static_cast<WParam>(dialog.GetControl(id)->GetHandle()),
+                         0);
+      EXPECT_EQ(prompts.PendingAnswers(), 0u) << id;
+    }
+    dialog.Destroy(IDCANCEL);
+  }
+  ::unsetenv("ORVALIS_SYSTEM_DIR");
+  fs::remove_all(empty);
+  ASSERT_EQ(prompts.Records().size(), 2u);
+  EXPECT_EQ(prompts.Records()[0].caption, "Fehler beim Starten der Hilfe:");
+  prompts.Clear(); // seen; the fixture checks that nothing else came
+}
+
 TEST_F(HelpWindowTest, MenuCommandsInHelpModeOpenTheirPlaceInTheMenuPages) {
   std::vector<int> ids = MenuCommandIds(BuildMainMenu().GetMenu());
   RegisterImageWindowResources();
@@ -739,6 +986,22 @@ TEST_F(HelpWindowTest, DISABLED_WritesTheHelpWindow) {
   uitest::Pump(50);
   path = std::getenv("ORV_HELP_SEARCH_PNG");
   EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_search.png"));
+}
+
+// The pop-up of a right click on "Kommentarzeilen" in the text import, written to ORV_POPUP_PNG
+// (default help_popup.png): the whole text without a scroll bar.
+TEST_F(HelpWindowTest, DISABLED_WritesThePopupOfAField) {
+  HDialog dialog(nullptr,
+                 DialogInfo{kTextInHelp, RegisterTextInResources(), nullptr, kTextInHelpTable});
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  dialog.SendMessage(WM_CONTEXTMENU,
+                     static_cast<WParam>(dialog.GetControl(kTextInCommentsId)->GetHandle()), 0);
+  uitest::Pump(50);
+  EXPECT_TRUE(Shows("28107.html"));
+  const char *path = std::getenv("ORV_POPUP_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_popup.png"));
+  dialog.Destroy(IDCANCEL);
 }
 
 } // namespace

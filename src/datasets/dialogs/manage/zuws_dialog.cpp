@@ -31,6 +31,77 @@
 
 using namespace platform;
 
+const HelpIdPair kZuwsHelpTable[] = {
+    // The frame: the set list, the pages and the rows above and below them.
+    {kZuwsSetList, 28150},
+    {kZuwsListHelp, 28150},
+    {kZuwsTabs, 28151},
+    {kZuwsPagesHelp, 28151},
+    {kZuwsViewGlyph, 28152},
+    {kZuwsPlotGlyph, 28153},
+    {kZuwsGridGlyph, 28154},
+    {kZuwsCopy, 28155},
+    {kZuwsPaste, 28156},
+    {kZuwsPasteMenu, 28156},
+    {kZuwsCollapse, 28157},
+    {kZuwsSetsMenu, 28158},
+    {kZuwsInsertOne, 28159},
+    {kZuwsDeleteOne, 28160},
+    // Layout.
+    {kZuwsForm, 28161},
+    {kZuwsForm + 1, 28161},
+    {kZuwsForm + 2, 28161},
+    {kZuwsForm + 3, 28161},
+    {kZuwsForm + 4, 28161},
+    {kZuwsXLength, 28162},
+    {kZuwsYLength, 28162},
+    {kZuwsZFirst, 28162},
+    {kZuwsZSecond, 28162},
+    {kZuwsElements, 28163},
+    {kZuwsApply, 28164},
+    {kZuwsSwapXY, 28165},
+    {kZuwsTo2D, 28166},
+    {kZuwsSort, 28167},
+    {kZuwsSubrange, 28168},
+    {kZuwsComment, 28169},
+    {kZuwsFileName, 28170},
+    {kZuwsUnsaved, 28170},
+    {11589, 28170},
+    // Edit.
+    {kZuwsSourceList, 28171},
+    {kZuwsSourceCopy, 28172},
+    {kZuwsSourcePaste, 28173},
+    {kZuwsSourceClear, 28174},
+    {kZuwsSwapSets, 28175},
+    {kZuwsAssignAll, 28176},
+    {kZuwsXFromX, 28177},
+    {kZuwsXFromY, 28177},
+    {kZuwsXFromZ, 28177},
+    {kZuwsYFromX, 28177},
+    {kZuwsYFromY, 28177},
+    {kZuwsYFromZ, 28177},
+    {kZuwsZFromX, 28177},
+    {kZuwsZFromY, 28177},
+    {kZuwsZFromZ, 28177},
+    {kZuwsCopyMode, 28178},
+    {kZuwsCopyMode + 1, 28178},
+    {kZuwsCopyMode + 2, 28178},
+    {kZuwsCopyMode + 3, 28178},
+    {kZuwsFilterMenu, 28179},
+    {kZuwsMathMenu, 28180},
+    {11595, 28171},
+    // Graphics and input.
+    {kZuwsPreview, 28181},
+    {kZuwsLine, 28182},
+    {kZuwsSymbol, 28183},
+    {kZuwsDataLabels, 28184},
+    {kZuwsFix, 28185},
+    {kZuwsColour, 28186},
+    {kZuwsGrid, 28187},
+    {kZuwsGridEdit, 28187},
+    {0, 0},
+};
+
 namespace {
 
 constexpr unsigned kRefreshTimer = 1;          // the zero timer of the pending refreshes
@@ -67,7 +138,7 @@ Window *Owner(Brelix *client) {
 
 DialogInfo Info() {
   RegisterZuwsResources();
-  return DialogInfo{kZuwsHelp, kZuwsDialogId};
+  return DialogInfo{kZuwsHelp, kZuwsDialogId, nullptr, kZuwsHelpTable};
 }
 
 Rect ChildRect(Window &dialog, Window &child) {

@@ -44,6 +44,9 @@ inline constexpr uint32_t kZuwsPendingReselect = 4;
 // The packed position of a dialog that has none yet.
 inline constexpr uint32_t kZuwsNoPosition = 0x80008000u;
 
+// The pop-up topics of the dialog's controls.
+extern const HelpIdPair kZuwsHelpTable[];
+
 class ZuwsDialog : public HDialog {
 public:
   // Makes the plot of a selection (one set with bit 0) for the dialog; the plot window or null.
