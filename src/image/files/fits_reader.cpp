@@ -94,8 +94,10 @@ int32_t FitsReader::Open(const char *name) {
   fileSize = FileSizeOf(name);
   path = name ? name : "";
   status = 0;
+  // The first header is looked at before CFITSIO parses it, as the walk does with the next.
   // The disk-file form: a file name is never parsed as CFITSIO's filter or URL syntax.
-  if (!name || !Cfitsio() || Fits().openDiskFile(&file, name, READONLY, &status)) {
+  if (!name || !Cfitsio() || !HeaderIsSafeToParse(path, 0) ||
+      Fits().openDiskFile(&file, name, READONLY, &status)) {
     file = nullptr;
     return -1;
   }
@@ -301,7 +303,7 @@ bool FitsReader::FrameDataComplete() {
       double zero = 0;
       int anyNull = 0, st = 0;
       Fits().readImg(file, TDOUBLE, first + done, std::min(chunk, n - done), &zero, buffer.data(),
-                    &anyNull, &st);
+                     &anyNull, &st);
       if (st != 0 && st != NUM_OVERFLOW)
         return false;
     }
@@ -348,7 +350,8 @@ bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, boo
   ClearIfCompressed(out, static_cast<size_t>(n) * sizeof *out);
   if (signedSamples) {
     short zero = 0;
-    Fits().readImg(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull, &status);
+    Fits().readImg(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull,
+                   &status);
   } else {
     unsigned short zero = 0;
     Fits().readImg(file, TUSHORT, first, n, &zero, out, &anyNull, &status);
