@@ -208,15 +208,19 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter &it) {
     int cards = 0, more = 0, st = 0;
     Fits().getHdrSpace(file, &cards, &more, &st);
     char card[FLEN_CARD];
+    // The cards are gathered and added at once: the description copies its whole text on each
+    // addition, which makes a header of many cards cost their square.
+    std::string text;
     for (int i = 1; !st && i <= cards; ++i) {
       if (Fits().readRecord(file, i, card, &st))
         break;
-      if (it.description) {
-        it.description->AppendN(card, static_cast<uint32_t>(std::strlen(card)));
-        it.description->AppendN("\r\n", 2);
-      }
+      if (it.description)
+        text.append(card).append("\r\n");
       keys.ParseCard(card);
     }
+    if (it.description && !text.empty())
+      it.description->AppendN(text.data(),
+                              static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX)));
     keys.ApplyOffsets();
     topDown = keys.topDown;
     it.mosaicCode = keys.Code();
