@@ -5,7 +5,11 @@
 #include "image/files/fits_reader.h"
 #include "image/files/image_file_read.h"
 
+#include "base/datafile/file_kind.h"
 #include "fits_test_util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -211,4 +215,62 @@ TEST(FitsRepeatRead, FailedGreyReadLeavesNoPixels) {
       ExpectFailed(kept, what + ", loaded " + std::to_string(again));
     }
   }
+}
+
+TEST(FitsRepeatRead, FileReplacedUnderItsNameIsReadAfresh) {
+  // A context keeps the file open for its further frames; a file put in its place, by a rename
+  // over the name or written again where it lies (same size, new time), is read afresh. The
+  // temperature tells the versions apart in the header alone.
+  const std::string name = TempPath("replaced.fits");
+  const std::string next = TempPath("replacement.fits");
+  auto write = [](const std::string &file, int version) {
+    const std::vector<std::pair<std::string, double>> keys = {{"BZERO", 32768},
+                                                              {"CCD-TEMP", -10.0 * version}};
+    WriteFitsFile(file, {16, {kW, kH}, {}, keys},
+                  [version](long long k) { return double((k * 7 + version * 1000) % 30000); });
+  };
+  auto fresh = [](const std::string &file) {
+    ImageFileIter it(nullptr, nullptr);
+    EXPECT_TRUE(LoadImageFile(it, file.c_str(), 0, true, FK_BINARY)) << it.error.text;
+    return Words(it);
+  };
+  write(name, 1);
+  ImageFileIter kept(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
+  const std::vector<uint16_t> first = Words(kept);
+  ASSERT_FALSE(first.empty());
+
+  // Renamed over the name.
+  write(next, 2);
+  std::filesystem::rename(next, name);
+  ASSERT_TRUE(ReadImageFileInfo(kept, name.c_str(), 0, FK_BINARY));
+  EXPECT_DOUBLE_EQ(kept.temperature, -20.0);
+  ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
+  const std::vector<uint16_t> second = Words(kept);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second, fresh(name));
+
+  // The same inode written again with bytes of the same length, its time moved by a
+  // nanosecond.
+  struct stat before {};
+  ASSERT_EQ(stat(name.c_str(), &before), 0);
+  write(next, 3);
+  {
+    std::ifstream in(next, std::ios::binary);
+    std::fstream out(name, std::ios::binary | std::ios::in | std::ios::out);
+    out << in.rdbuf();
+  }
+  std::filesystem::remove(next);
+  const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec, before.st_mtim.tv_nsec ^ 1}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(name.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_TRUE(ReadImageFileInfo(kept, name.c_str(), 0, FK_BINARY));
+  EXPECT_DOUBLE_EQ(kept.temperature, -30.0);
+  ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
+  const std::vector<uint16_t> third = Words(kept);
+  EXPECT_NE(third, second);
+  EXPECT_EQ(third, fresh(name));
 }
