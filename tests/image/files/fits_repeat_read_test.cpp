@@ -229,31 +229,35 @@ TEST(FitsRepeatRead, FileReplacedUnderItsNameIsReadAfresh) {
     WriteFitsFile(file, {16, {kW, kH}, {}, keys},
                   [version](long long k) { return double((k * 7 + version * 1000) % 30000); });
   };
-  auto fresh = [](const std::string &file) {
-    ImageFileIter it(nullptr, nullptr);
-    EXPECT_TRUE(LoadImageFile(it, file.c_str(), 0, true, FK_BINARY)) << it.error.text;
-    return Words(it);
-  };
   write(name, 1);
   ImageFileIter kept(nullptr, nullptr);
   ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
-  const std::vector<uint16_t> first = Words(kept);
-  ASSERT_FALSE(first.empty());
+  std::vector<uint16_t> before = Words(kept);
+  ASSERT_FALSE(before.empty());
+  // The kept context reads the version now in place: its header and the pixels a context of
+  // its own reads.
+  auto expectVersion = [&](int version) {
+    SCOPED_TRACE(version);
+    ASSERT_TRUE(ReadImageFileInfo(kept, name.c_str(), 0, FK_BINARY));
+    EXPECT_DOUBLE_EQ(kept.temperature, -10.0 * version);
+    ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
+    ImageFileIter own(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(own, name.c_str(), 0, true, FK_BINARY));
+    const std::vector<uint16_t> now = Words(kept);
+    EXPECT_NE(now, before);
+    EXPECT_EQ(now, Words(own));
+    before = now;
+  };
 
   // Renamed over the name.
   write(next, 2);
   std::filesystem::rename(next, name);
-  ASSERT_TRUE(ReadImageFileInfo(kept, name.c_str(), 0, FK_BINARY));
-  EXPECT_DOUBLE_EQ(kept.temperature, -20.0);
-  ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
-  const std::vector<uint16_t> second = Words(kept);
-  EXPECT_NE(second, first);
-  EXPECT_EQ(second, fresh(name));
+  expectVersion(2);
 
   // The same inode written again with bytes of the same length, its time moved by a
   // nanosecond.
-  struct stat before {};
-  ASSERT_EQ(stat(name.c_str(), &before), 0);
+  struct stat old {};
+  ASSERT_EQ(stat(name.c_str(), &old), 0);
   write(next, 3);
   {
     std::ifstream in(next, std::ios::binary);
@@ -261,16 +265,11 @@ TEST(FitsRepeatRead, FileReplacedUnderItsNameIsReadAfresh) {
     out << in.rdbuf();
   }
   std::filesystem::remove(next);
-  const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec, before.st_mtim.tv_nsec ^ 1}};
+  const timespec times[2] = {old.st_atim, {old.st_mtim.tv_sec, old.st_mtim.tv_nsec ^ 1}};
   ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
-  struct stat after {};
-  ASSERT_EQ(stat(name.c_str(), &after), 0);
-  ASSERT_EQ(after.st_ino, before.st_ino);
-  ASSERT_EQ(after.st_size, before.st_size);
-  ASSERT_TRUE(ReadImageFileInfo(kept, name.c_str(), 0, FK_BINARY));
-  EXPECT_DOUBLE_EQ(kept.temperature, -30.0);
-  ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
-  const std::vector<uint16_t> third = Words(kept);
-  EXPECT_NE(third, second);
-  EXPECT_EQ(third, fresh(name));
+  struct stat now {};
+  ASSERT_EQ(stat(name.c_str(), &now), 0);
+  ASSERT_EQ(now.st_ino, old.st_ino);
+  ASSERT_EQ(now.st_size, old.st_size);
+  expectVersion(3);
 }
