@@ -23,22 +23,6 @@ using namespace imagefiles_test;
 
 namespace {
 
-// 8-bit data of the given bytes, padded to whole blocks.
-std::string Data(size_t bytes) {
-  std::string d(bytes, '\0');
-  for (size_t k = 0; k < bytes; ++k)
-    d[k] = static_cast<char>(k * 7 + 1);
-  d.resize((bytes + 2879) / 2880 * 2880, '\0');
-  return d;
-}
-
-// axes[0] x axes[1] followed by axes of length 1.
-std::vector<long long> Axes(int naxis, long long length) {
-  std::vector<long long> axes(static_cast<size_t>(naxis), 1);
-  axes[0] = axes[1] = length;
-  return axes;
-}
-
 void Write(const std::string &name, const std::string &bytes, bool gzip) {
   if (!gzip) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -64,12 +48,14 @@ TEST(FitsAxisCount, AxisCountsBeyondTheLibrarysTableAreRefusedAtEveryEntry) {
     int32_t opened; // FitsReader::Open's answer
   };
   const Case cases[] = {
-      {"primary, 104 axes", FitsImageHeader(false, Axes(104, kHostile)), false, -1},
-      {"primary, 100 axes", FitsImageHeader(false, Axes(100, 2)) + Data(4), false, -1},
-      {"primary, 999 axes", FitsImageHeader(false, Axes(999, kHostile)), false, -1},
-      {"primary, 104 axes, whole file gzip", FitsImageHeader(false, Axes(104, kHostile)), true, -1},
-      {"extension, 104 axes", empty + FitsImageHeader(true, Axes(104, kHostile)), false, 0},
-      {"extension, 100 axes", empty + FitsImageHeader(true, Axes(100, 2)) + Data(4), false, 0},
+      {"primary, 104 axes", FitsImageHeader(false, FitsAxes(104, kHostile)), false, -1},
+      {"primary, 100 axes", FitsImageHeader(false, FitsAxes(100, 2)) + FitsData(4), false, -1},
+      {"primary, 999 axes", FitsImageHeader(false, FitsAxes(999, kHostile)), false, -1},
+      {"primary, 104 axes, whole file gzip", FitsImageHeader(false, FitsAxes(104, kHostile)), true,
+       -1},
+      {"extension, 104 axes", empty + FitsImageHeader(true, FitsAxes(104, kHostile)), false, 0},
+      {"extension, 100 axes", empty + FitsImageHeader(true, FitsAxes(100, 2)) + FitsData(4), false,
+       0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,9 +89,9 @@ TEST(FitsAxisCount, ExtraAxesOfLengthOneStillRead) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"primary, 4 axes", FitsImageHeader(false, Axes(4, 3)) + Data(9)},
-      {"primary, 99 axes", FitsImageHeader(false, Axes(99, 3)) + Data(9)},
-      {"extension, 99 axes", empty + FitsImageHeader(true, Axes(99, 3)) + Data(9)},
+      {"primary, 4 axes", FitsImageHeader(false, FitsAxes(4, 3)) + FitsData(9)},
+      {"primary, 99 axes", FitsImageHeader(false, FitsAxes(99, 3)) + FitsData(9)},
+      {"extension, 99 axes", empty + FitsImageHeader(true, FitsAxes(99, 3)) + FitsData(9)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 // CFITSIO directly, and the checkers of the system (fitsverify, fitscopy, identify).
 
 #include "base/array/arry.h"
+#include "image/files/support/fits_cards.h"
 #include "image/pixels/drgb16.h"
 
 #include <fitsio.h>
@@ -160,41 +161,6 @@ inline std::string KeyString(const std::string &name, const char *key) {
   int ignored = 0;
   fits_close_file(f, &ignored);
   return st ? std::string() : std::string(value);
-}
-
-// Headers written by hand, for what CFITSIO will not write. A card of an integer value:
-inline std::string FitsCard(const char *key, long long value) {
-  char card[81];
-  std::snprintf(card, sizeof card, "%-8s= %20lld", key, value);
-  return card;
-}
-
-// The cards as one header: each padded to 80 characters, END added, padded to whole blocks.
-inline std::string FitsHeader(const std::vector<std::string> &cards) {
-  std::string h;
-  for (std::string c : cards) {
-    c.resize(80, ' ');
-    h += c;
-  }
-  h += "END";
-  h.resize((h.size() + 2879) / 2880 * 2880, ' ');
-  return h;
-}
-
-// An image header of the given axes; XTENSION form when extension is set.
-inline std::string FitsImageHeader(bool extension, const std::vector<long long> &axes) {
-  std::vector<std::string> cards = {extension ? "XTENSION= 'IMAGE   '"
-                                              : "SIMPLE  =                    T",
-                                    FitsCard("BITPIX", 8), FitsCard("NAXIS", long(axes.size()))};
-  for (size_t i = 0; i < axes.size(); ++i)
-    cards.push_back(FitsCard(("NAXIS" + std::to_string(i + 1)).c_str(), axes[i]));
-  if (extension) {
-    cards.push_back(FitsCard("PCOUNT", 0));
-    cards.push_back(FitsCard("GCOUNT", 1));
-  } else {
-    cards.push_back("EXTEND  =                    T");
-  }
-  return FitsHeader(cards);
 }
 
 } // namespace imagefiles_test

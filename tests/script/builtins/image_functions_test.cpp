@@ -8,9 +8,9 @@
 #include "base/array/arr_iter.h"
 #include "base/array/arry.h"
 #include "image/decode/load_context.h"
-#include "image/files/fits_test_util.h"
 #include "image/files/fits_writer.h"
 #include "image/files/image_file_read.h"
+#include "image/files/support/fits_cards.h"
 #include "image/pixels/drgb16.h"
 
 #include <cstdio>
