@@ -13,9 +13,9 @@
 
 #include "app/mdi/window_kinds.h"
 #include "base/array/arry.h"
+#include "base/datafile/file_kind.h"
 #include "bench_client.h"
 #include "bench_image_window.h"
-#include "base/datafile/file_kind.h"
 #include "bench_timing.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -120,6 +121,48 @@ void BM_FitsLoadBayer(benchmark::State &state) {
 }
 BENCHMARK(BM_FitsLoadBayer)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// A header of 20000 cards, each the whole card wide (1.6 MB), loaded with its text kept, as a
+// data set's image import keeps it; "min s" is the shortest load.
+void BM_FitsHeaderOfManyCards(benchmark::State &state) {
+  const int cards = 20000;
+  const std::string name = (std::filesystem::temp_directory_path() /
+                            (std::to_string(static_cast<long>(getpid())) + "_orv_load_cards.fits"))
+                               .string();
+  {
+    std::string bytes;
+    auto card = [&](const std::string &c) { bytes += c + std::string(80 - c.size(), ' '); };
+    for (const char *c : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                          "NAXIS   =                    2", "NAXIS1  =                    4",
+                          "NAXIS2  =                    2"})
+      card(c);
+    char text[81];
+    for (int k = 0; k < cards; ++k) {
+      std::snprintf(text, sizeof text, "HISTORY %071d", k);
+      card(text);
+    }
+    card("END");
+    bytes.resize((bytes.size() + 2879) / 2880 * 2880, ' ');
+    bytes.append(2880, '\x10');
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  bench::MinTimes own;
+  bool loaded = true;
+  for (auto _ : state)
+    own.Time([&] {
+      ImageFileIter it(nullptr, nullptr);
+      NewStr text;
+      it.description = &text;
+      loaded = LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && loaded;
+      benchmark::DoNotOptimize(text.text);
+    });
+  std::filesystem::remove(name);
+  if (!loaded)
+    state.SkipWithError("LoadImageFile failed");
+  state.counters["min s"] = benchmark::Counter(own.wall);
+  state.counters["cards"] = benchmark::Counter(cards);
+}
+BENCHMARK(BM_FitsHeaderOfManyCards)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // CPU seconds (user + system) of the children waited for so far.
 double ChildrenCpuSeconds() {
   rusage u{};
@@ -151,9 +194,8 @@ void BM_OpenFitsWindow(benchmark::State &state) {
     state.SkipWithError("no main client or no FITS file");
     return;
   }
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      (std::to_string(static_cast<long>(getpid())) + "_orv_siril");
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       (std::to_string(static_cast<long>(getpid())) + "_orv_siril");
   std::filesystem::create_directories(folder);
   const std::string header = "requires 1.0.0\n";
   bench::MinTimes own;

@@ -33,6 +33,7 @@
 #include "diagram/curve_layout.h"
 #include "diagram/support/full_diagram.h"
 #include "diagram/support/plot_file.h"
+#include "image/files/support/fits_cards.h"
 #include "image/video/support/ljpeg_encoder.h"
 #include "image/video/support/mlv_writer.h"
 #include "platform/avi_test_writer.h"
@@ -630,6 +631,28 @@ void FitsAndTiff() {
   FitsImage("f64_frames.fits", -64, {3, 2, 4}, nullptr, false, nullptr);
   FitsImage("rice.fits", 16, {32, 8}, nullptr, false, "rice");
   FitsImage("gzip.fits", -32, {8, 8}, nullptr, false, "gzip");
+
+  // Headers the library will not write: more axes than it holds, in the primary and in an
+  // extension (lengths of the bytes it would take as a pointer), the most axes read, and a
+  // header of a few thousand cards.
+  using namespace imagefiles_test;
+  auto put = [](const char *name, const std::string &bytes) {
+    Put("fits_reader_fuzz", name, Bytes(bytes.begin(), bytes.end()));
+  };
+  put("naxis104_primary.fits", FitsImageHeader(false, FitsAxes(104, 0x41414141)));
+  put("naxis104_extension.fits",
+      FitsImageHeader(false, {}) + FitsImageHeader(true, FitsAxes(104, 0x41414141)));
+  put("naxis99.fits", FitsImageHeader(false, FitsAxes(99, 3)) + FitsData(9));
+  std::vector<std::string> header = {"SIMPLE  =                    T", FitsCard("BITPIX", 8),
+                                     FitsCard("NAXIS", 2), FitsCard("NAXIS1", 4),
+                                     FitsCard("NAXIS2", 2)};
+  char card[81];
+  for (int k = 0; k < 3000; ++k) {
+    std::snprintf(card, sizeof card, "HISTORY %071d", k);
+    header.push_back(card);
+  }
+  header.push_back("BAYERPAT= 'RGGB'");
+  put("many_cards.fits", FitsHeader(header) + FitsData(8));
 
   Arry image;
   CreateRGB16Image(image, 7, 5);

@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +62,29 @@ ImageFileIter::ImageFileIter(const DecodeSettings *settings, ImageList *list) {
 }
 
 ImageFileIter::~ImageFileIter() { ReleaseSource(); }
+
+// ---- the file kept open --------------------------------------------------------
+
+FileStamp FileStamp::Of(const char *name) {
+  struct stat st {};
+  if (!name || stat(name, &st) != 0)
+    return {};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<uint64_t>(st.st_size),
+          int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void ImageFileIter::KeepOpenFile(const char *name, const FileStamp &stamp) {
+  openFileName.Assign(name ? name : "");
+  openFileStamp = stamp;
+}
+
+bool ImageFileIter::KeepsOpenFile(const char *name) const {
+  const char *open = openFileName.text ? openFileName.text : "";
+  if (!name || std::strcmp(open, name) != 0 || openFileStamp == FileStamp{})
+    return false;
+  return FileStamp::Of(name) == openFileStamp;
+}
 
 // ---- sources ------------------------------------------------------------------
 

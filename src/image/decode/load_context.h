@@ -92,6 +92,15 @@ struct ImageFileInfo {
   }
 };
 
+// What tells a file apart from one put in its place under the same name, or from itself written
+// again: device, inode, size and modification time (ns). All zero when it cannot be looked at.
+struct FileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modified = 0;
+  static FileStamp Of(const char *name);
+  bool operator==(const FileStamp &) const = default;
+};
+
 class ImageFileIter : public ImageFileInfo, public Arr2DIter {
 public:
   NewStr *description = nullptr; // readers append to it; owned by the caller
@@ -121,7 +130,8 @@ public:
   std::unique_ptr<OpenImageReader> aviDecoder;
   const unsigned char *aviFrame = nullptr; // 40-byte header, then 24-bit rows; the decoder's
   int32_t aviFrameCount = 0;
-  NewStr openFileName;
+  NewStr openFileName; // the file a reader keeps open (FITS, MLV, AVI), and its stamp
+  FileStamp openFileStamp;
   croppedI crop;                           // the crop frame; full size 0 = none set
   int32_t planeWidth = 0, planeHeight = 0; // of a grey plane
 
@@ -138,6 +148,13 @@ public:
     fitsFlip = flip;
     rawCompatibility = compatibility;
   }
+
+  // ---- the file kept open ----
+  // Remembers name as the file kept open, with the stamp taken before it was opened: a file
+  // replaced in between then differs from it, and is opened once more.
+  void KeepOpenFile(const char *name, const FileStamp &stamp);
+  // Whether the file kept open is name and still the one that was opened.
+  bool KeepsOpenFile(const char *name) const;
 
   // ---- sources ----
   void Attach(Arry *image);

@@ -94,8 +94,10 @@ int32_t FitsReader::Open(const char *name) {
   fileSize = FileSizeOf(name);
   path = name ? name : "";
   status = 0;
+  // The first header is looked at before CFITSIO parses it, as the walk does with the next.
   // The disk-file form: a file name is never parsed as CFITSIO's filter or URL syntax.
-  if (!name || !Cfitsio() || Fits().openDiskFile(&file, name, READONLY, &status)) {
+  if (!name || !Cfitsio() || !HeaderIsSafeToParse(path, 0) ||
+      Fits().openDiskFile(&file, name, READONLY, &status)) {
     file = nullptr;
     return -1;
   }
@@ -206,15 +208,19 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter &it) {
     int cards = 0, more = 0, st = 0;
     Fits().getHdrSpace(file, &cards, &more, &st);
     char card[FLEN_CARD];
+    // The cards are gathered and added at once: the description copies its whole text on each
+    // addition, which makes a header of many cards cost their square.
+    std::string text;
     for (int i = 1; !st && i <= cards; ++i) {
       if (Fits().readRecord(file, i, card, &st))
         break;
-      if (it.description) {
-        it.description->AppendN(card, static_cast<uint32_t>(std::strlen(card)));
-        it.description->AppendN("\r\n", 2);
-      }
+      if (it.description)
+        text.append(card).append("\r\n");
       keys.ParseCard(card);
     }
+    if (it.description && !text.empty())
+      it.description->AppendN(text.data(),
+                              static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX)));
     keys.ApplyOffsets();
     topDown = keys.topDown;
     it.mosaicCode = keys.Code();
@@ -301,7 +307,7 @@ bool FitsReader::FrameDataComplete() {
       double zero = 0;
       int anyNull = 0, st = 0;
       Fits().readImg(file, TDOUBLE, first + done, std::min(chunk, n - done), &zero, buffer.data(),
-                    &anyNull, &st);
+                     &anyNull, &st);
       if (st != 0 && st != NUM_OVERFLOW)
         return false;
     }
@@ -348,7 +354,8 @@ bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, boo
   ClearIfCompressed(out, static_cast<size_t>(n) * sizeof *out);
   if (signedSamples) {
     short zero = 0;
-    Fits().readImg(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull, &status);
+    Fits().readImg(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull,
+                   &status);
   } else {
     unsigned short zero = 0;
     Fits().readImg(file, TUSHORT, first, n, &zero, out, &anyNull, &status);

@@ -107,8 +107,8 @@ bool StructureKey(const std::string &key) {
          key == "TFIELDS" || (StartsWith(key, "NAXIS") && key.size() > 5);
 }
 
-// Cards kept in their order: the mandatory ones of an HDU with up to 999 axes.
-constexpr size_t kPlacedCards = 1010;
+// Cards kept in their order: the mandatory ones of an HDU with the most axes taken.
+constexpr size_t kPlacedCards = kFitsMaxAxes + 8;
 
 } // namespace
 
@@ -123,13 +123,19 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
   char block[kBlock];
   bool end = false;
   size_t seen = 0;
+  size_t got = 0;
   if (fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0)
-    while (!end && std::fread(block, 1, kBlock, in) == kBlock)
-      for (size_t at = 0; at < kBlock && !end; at += kCard) {
+    while (!end && (got = std::fread(block, 1, kBlock, in)) > 0) {
+      // A short block counts as well, filled with blanks: what a short file begins with is
+      // checked, never taken on trust.
+      std::memset(block + got, ' ', kBlock - got);
+      for (size_t at = 0; at < got && !end; at += kCard) {
         std::string key(block + at, 8);
         key.erase(key.find_last_not_of(' ') + 1);
         end = key == "END";
-        if (seen == 0 && key != "XTENSION") { // no extension: CFITSIO stops there as well
+        // Not a header: CFITSIO stops there as well, or it would parse a header we cannot see
+        // (a whole file compressed, which it unpacks on its own).
+        if (seen == 0 && key != "XTENSION" && !(offset == 0 && key == "SIMPLE")) {
           std::fclose(in);
           return false;
         }
@@ -139,10 +145,14 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
         const std::string field = value ? std::string(block + at + 9, kCard - 9) : std::string();
         if (cards.size() < kPlacedCards)
           cards.emplace_back(key, field);
-        if (value && (key[0] == 'Z' || key[0] == 'T' || StructureKey(key)))
+        // The table and tile keywords count in extensions only: CFITSIO reads none of them
+        // in the primary header, where writers put keywords such as TELESCOP as they please.
+        const bool table = (key[0] == 'Z' || key[0] == 'T') && cards[0].first == "XTENSION";
+        if (value && (table || StructureKey(key)))
           values.emplace(key, field);
         compressed = compressed || key == "ZIMAGE";
       }
+    }
   std::fclose(in);
   if (cards.empty())
     return true; // nothing to parse: the library fails on its own
@@ -156,23 +166,24 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
     ++i;
     return true;
   };
-  if (cards[0].first != "XTENSION" || !take("BITPIX", -64, 64) || !take("NAXIS", 0, 999))
+  if (!take("BITPIX", -64, 64) || !take("NAXIS", 0, kFitsMaxAxes))
     return false;
   for (int n = 1, axes = static_cast<int>(v); n <= axes; ++n)
     if (!take("NAXIS" + std::to_string(n), 0, 1e12))
       return false;
   const std::string type = StringValue(cards[0].second);
-  if (!take("PCOUNT", 0, 1e12) || !take("GCOUNT", 0, 1e12) ||
-      ((type == "BINTABLE" || type == "TABLE") && !take("TFIELDS", 0, 999)))
+  if (cards[0].first == "XTENSION" &&
+      (!take("PCOUNT", 0, 1e12) || !take("GCOUNT", 0, 1e12) ||
+       ((type == "BINTABLE" || type == "TABLE") && !take("TFIELDS", 0, 999))))
     return false;
   // The structure keywords of any HDU: a garbled count makes the library allocate beyond reason.
   for (const auto &[key, field] : values) {
     if (!WellFormedValue(field))
       return false;
-    const bool count = key == "TFIELDS" || key == "NAXIS";
     if (!StructureKey(key))
       continue;
-    if (!CleanNumber(field, true, v) || (key != "BITPIX" && v < 0) || (count && v > 999))
+    if (!CleanNumber(field, true, v) || (key != "BITPIX" && v < 0) ||
+        (key == "NAXIS" && v > kFitsMaxAxes) || (key == "TFIELDS" && v > 999))
       return false;
   }
   if (!compressed)

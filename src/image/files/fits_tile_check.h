@@ -23,9 +23,18 @@ bool CompressedTilesAreSound(fitsfile *file, uint64_t fileSize);
 // (clamped to the image; 1 for an image that is not tile-compressed, 0 when they make no sense).
 uint64_t CompressedTilePixels(fitsfile *file);
 
-// Whether CFITSIO may parse the header that starts at byte `offset` of the file. The library
-// allocates by the structure keywords of any HDU, and divides by the tile sizes and copies
-// keyword values into small buffers while it moves to a compressed image HDU; so BITPIX, NAXIS,
-// NAXISn, PCOUNT, GCOUNT and TFIELDS must be clean integers, and a compressed image's ZNAXISn,
-// ZTILEn and Rice block size clean positive numbers and its other ZVALi plain numbers.
+// The most axes a header may give. CFITSIO keeps the lengths of an image's axes in a table of
+// 99 entries and writes those of any NAXIS there unchecked: a larger NAXIS overwrites the
+// fields behind the table, pointers among them (from 104 axes on, the process dies). The reader
+// takes at most three axes; files with a few more of length 1 are read as before.
+inline constexpr int kFitsMaxAxes = 99;
+static_assert(kFitsMaxAxes <= sizeof(FITSfile::imgnaxis) / sizeof(FITSfile::imgnaxis[0]));
+
+// Whether CFITSIO may parse the header that starts at byte `offset` of the file: an extension's
+// (XTENSION), or at offset 0 also the primary one (SIMPLE); anything else, a whole compressed
+// file among it, is refused. The library allocates by the structure keywords of any HDU, and
+// divides by the tile sizes and copies keyword values into small buffers while it moves to a
+// compressed image HDU; so BITPIX, NAXIS (at most kFitsMaxAxes), NAXISn, PCOUNT, GCOUNT and
+// TFIELDS must be clean integers, and a compressed image's ZNAXISn, ZTILEn and Rice block size
+// clean positive numbers and its other ZVALi plain numbers.
 bool HeaderIsSafeToParse(const std::string &path, uint64_t offset);

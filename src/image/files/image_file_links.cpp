@@ -2,20 +2,20 @@
 
 #include "image/files/image_file_links.h"
 
+#include "base/datafile/le_bytes.h"
 #include "image/decode/load_context.h"
+#include "image/decode/mosaic_decode.h"
 #include "image/files/fits_reader.h"
 #include "image/files/fits_writer.h"
 #include "image/files/format_libraries.h"
 #include "image/files/image_file_texts.h"
 #include "image/files/tiff_reader.h"
 #include "image/files/tiff_writer.h"
-#include "base/datafile/le_bytes.h"
-#include "image/decode/mosaic_decode.h"
 #include "image/video/avi_frames.h"
 #include "image/video/mlv_reader.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,11 +25,11 @@ namespace {
 // Null with the message set when the file cannot be opened or has no such frame.
 FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame) {
   auto *open = dynamic_cast<FitsReader *>(it.fits.get());
-  const char *openName = it.openFileName.text ? it.openFileName.text : "";
-  if (open && open->file && std::strcmp(openName, name ? name : "") == 0)
+  if (open && open->file && it.KeepsOpenFile(name))
     return open;
   it.fits.reset();
   it.openFileName.Free();
+  const FileStamp stamp = FileStamp::Of(name);
   auto reader = std::make_unique<FitsReader>();
   const int32_t frames = reader->Open(name);
   if (frames < 0) {
@@ -40,7 +40,7 @@ FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame) {
     it.SetError(kImgTextFitsNoImage);
     return nullptr;
   }
-  it.openFileName.Assign(name ? name : "");
+  it.KeepOpenFile(name, stamp);
   it.fits = std::move(reader);
   return static_cast<FitsReader *>(it.fits.get());
 }
@@ -78,9 +78,7 @@ int TiffRead(const char *name, int fd, bool array16, ImageFileIter &it, bool inf
   return ReadTiffImage(name, fd, array16, &it, infoOnly);
 }
 
-bool AviReadInfo(ImageFileIter &it, const char *name, int, bool) {
-  return ReadVideoInfo(it, name);
-}
+bool AviReadInfo(ImageFileIter &it, const char *name, int, bool) { return ReadVideoInfo(it, name); }
 
 // Single-channel streams come out of the decompressor as grey 24-bit rows: their red bytes
 // become 16-bit samples for the mosaic decoder, rows as stored (bottom-up).

@@ -35,10 +35,7 @@ void CloseHandle(int &fd) {
   fd = -1;
 }
 
-bool SameOpenFile(const ImageFileIter &it, const char *name) {
-  const char *open = it.openFileName.text ? it.openFileName.text : "";
-  return std::strcmp(open, name ? name : "") == 0;
-}
+bool SameOpenFile(const ImageFileIter &it, const char *name) { return it.KeepsOpenFile(name); }
 
 void ResetDescription(ImageFileIter &it) {
   it.hasAlpha = 0;

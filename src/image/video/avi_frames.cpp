@@ -34,11 +34,6 @@ platform::AviFrameDecoder *DecoderOf(ImageFileIter *it) {
 // The video library of the process: the decompressors beyond the built-in formats.
 void InitVideoLibrary() { InstallMjpegDecompressor(); }
 
-bool SameName(const ImageFileIter &it, const char *name) {
-  const char *open = it.openFileName.text ? it.openFileName.text : "";
-  return std::strcmp(open, name ? name : "") == 0;
-}
-
 } // namespace
 
 bool OpenAviStream(const char *name, ImageFileIter *it) {
@@ -169,15 +164,16 @@ int32_t CountAviFrames(const char *name, std::vector<int32_t> *list) {
 bool LoadVideoFrame(ImageFileIter &it, const char *name, int32_t frame) {
   it.format = ImgFmtAvi;
   bool ok;
-  if (DecoderOf(&it) && it.source == SrcVideoFrame && SameName(it, name)) {
+  if (DecoderOf(&it) && it.source == SrcVideoFrame && it.KeepsOpenFile(name)) {
     ok = ReadAviFrame(frame, &it);
   } else {
     it.ReleaseSource();
+    const FileStamp stamp = FileStamp::Of(name);
     ok = OpenAviFrame(name, frame, &it);
     if (ok) {
       it.source = SrcVideoFrame;
       it.sixteenBit = 0;
-      it.openFileName.Assign(name);
+      it.KeepOpenFile(name, stamp);
     }
   }
   it.RestartIter();
@@ -186,14 +182,15 @@ bool LoadVideoFrame(ImageFileIter &it, const char *name, int32_t frame) {
 
 bool ReadVideoInfo(ImageFileIter &it, const char *name) {
   bool ok;
-  if (it.source == SrcVideoFrame && SameName(it, name)) {
+  if (it.source == SrcVideoFrame && it.KeepsOpenFile(name)) {
     ok = AviInfo(&it);
   } else {
     it.ReleaseSource();
+    const FileStamp stamp = FileStamp::Of(name);
     ok = OpenAviInfo(name, &it);
     if (ok) {
       it.source = SrcVideoFrame;
-      it.openFileName.Assign(name);
+      it.KeepOpenFile(name, stamp);
     }
   }
   if (ok)

@@ -354,10 +354,9 @@ namespace {
 
 MlvReader *OpenForContext(ImageFileIter &it, const char *name, int32_t frame) {
   auto *reader = dynamic_cast<MlvReader *>(it.mlv.get());
-  const bool same = reader && reader->IsOpen() && it.openFileName.text && name &&
-                    std::strcmp(it.openFileName.text, name) == 0;
-  if (same)
+  if (reader && reader->IsOpen() && it.KeepsOpenFile(name))
     return reader;
+  const FileStamp stamp = FileStamp::Of(name);
   if (!reader) {
     try {
       it.mlv = std::make_unique<MlvReader>();
@@ -373,7 +372,7 @@ MlvReader *OpenForContext(ImageFileIter &it, const char *name, int32_t frame) {
     return nullptr;
   }
   it.SetError(nullptr);
-  it.openFileName.Assign(name);
+  it.KeepOpenFile(name, stamp);
   return reader;
 }
 

@@ -3,12 +3,14 @@
 #include "fits_test_util.h"
 #include "image/files/fits_words.h"
 #include "image/files/format_libraries.h"
+#include "support/child_limits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -334,6 +336,38 @@ TEST(FitsReader, GreyFrameWithBayerPatternAndTemperature) {
   EXPECT_NE(flipped.Text().find("Vertical Flip\r\n"), std::string::npos);
 }
 
+TEST(FitsReader, HeaderOfManyCardsIsKeptWhole) {
+  // Every card in the description, in order, and the keys of the last ones applied. The text
+  // grows with the cards, not with their square: under a CPU limit far beyond what a linear
+  // build needs, which the copy of the whole text for every card exceeds many times.
+  const int cards = 60000;
+  std::vector<std::string> header = {"SIMPLE  =                    T", FitsCard("BITPIX", 8),
+                                     FitsCard("NAXIS", 2), FitsCard("NAXIS1", 4),
+                                     FitsCard("NAXIS2", 2)};
+  for (int k = 0; k < cards; ++k) {
+    char card[81];
+    std::snprintf(card, sizeof card, "HISTORY %071d", k); // the whole card wide
+    header.push_back(card);
+  }
+  header.push_back("BAYERPAT= 'RGGB'");
+  const std::string name = TempPath("many_cards.fits");
+  std::ofstream(name, std::ios::binary) << FitsHeader(header) << std::string(2880, '\x10');
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(1u << 30), [&] {
+    rlimit cpu;
+    cpu.rlim_cur = cpu.rlim_max = 5;
+    setrlimit(RLIMIT_CPU, &cpu);
+    FitsReader reader;
+    Reading r;
+    if (reader.Open(name.c_str()) != 1 || !reader.ReadFrame(0, true, r.it))
+      return false;
+    std::string expected;
+    for (const std::string &c : header)
+      expected += c + "\r\n"; // as the library gives them: without trailing blanks
+    // The decoding adds its own lines behind the cards.
+    return r.Text().compare(0, expected.size(), expected) == 0 && r.it.mosaicCode == 2;
+  });
+}
+
 TEST(FitsReader, OverflowMessages) {
   const std::string ints = TempPath("neg.fits");
   WriteFitsFile(ints, {16, {4, 4}, {}, {}}, [](long long k) { return k - 8.0; });
@@ -446,8 +480,7 @@ std::vector<short> StoredSamples(long n, bool negatives) {
   uint32_t state = 12345;
   for (long k = 0; k < n; ++k) {
     state = state * 1664525u + 1013904223u;
-    short v = k % 7 == 3 ? edges[(state >> 8) % std::size(edges)]
-                         : static_cast<short>(state >> 16);
+    short v = k % 7 == 3 ? edges[(state >> 8) % std::size(edges)] : static_cast<short>(state >> 16);
     if (!negatives && v < 0)
       v = static_cast<short>(-(v + 1));
     out[static_cast<size_t>(k)] = v;
@@ -539,7 +572,8 @@ TEST(FitsReader, StoredSamplesConvertAsTheLibraryDoes) {
     for (bool widest : {false, true})
       for (long count : {0L, 1L, 7L, 8L, 9L, 15L, 16L, 17L, 31L, 32L, 33L, 63L, 65L, n}) {
         std::vector<uint16_t> words(bytes.begin(), bytes.begin() + count);
-        const bool clipped = StoredWordsToUnsigned(words.data(), words.size(), c.bzero != 0, widest);
+        const bool clipped =
+            StoredWordsToUnsigned(words.data(), words.size(), c.bzero != 0, widest);
         EXPECT_TRUE(std::equal(words.begin(), words.end(), library.begin()))
             << c.what << (widest ? " widest" : " SSE2") << " count " << count;
         EXPECT_EQ(clipped, c.bzero == 0 && std::any_of(stored.begin(), stored.begin() + count,

@@ -5,7 +5,11 @@
 #include "image/files/fits_reader.h"
 #include "image/files/image_file_read.h"
 
+#include "base/datafile/file_kind.h"
 #include "fits_test_util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -211,4 +215,61 @@ TEST(FitsRepeatRead, FailedGreyReadLeavesNoPixels) {
       ExpectFailed(kept, what + ", loaded " + std::to_string(again));
     }
   }
+}
+
+TEST(FitsRepeatRead, FileReplacedUnderItsNameIsReadAfresh) {
+  // A context keeps the file open for its further frames; a file put in its place, by a rename
+  // over the name or written again where it lies (same size, new time), is read afresh. The
+  // temperature tells the versions apart in the header alone.
+  const std::string name = TempPath("replaced.fits");
+  const std::string next = TempPath("replacement.fits");
+  auto write = [](const std::string &file, int version) {
+    const std::vector<std::pair<std::string, double>> keys = {{"BZERO", 32768},
+                                                              {"CCD-TEMP", -10.0 * version}};
+    WriteFitsFile(file, {16, {kW, kH}, {}, keys},
+                  [version](long long k) { return double((k * 7 + version * 1000) % 30000); });
+  };
+  write(name, 1);
+  ImageFileIter kept(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
+  std::vector<uint16_t> before = Words(kept);
+  ASSERT_FALSE(before.empty());
+  // The kept context reads the version now in place: its header and the pixels a context of
+  // its own reads.
+  auto expectVersion = [&](int version) {
+    SCOPED_TRACE(version);
+    ASSERT_TRUE(ReadImageFileInfo(kept, name.c_str(), 0, FK_BINARY));
+    EXPECT_DOUBLE_EQ(kept.temperature, -10.0 * version);
+    ASSERT_TRUE(LoadImageFile(kept, name.c_str(), 0, true, FK_BINARY));
+    ImageFileIter own(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(own, name.c_str(), 0, true, FK_BINARY));
+    const std::vector<uint16_t> now = Words(kept);
+    EXPECT_NE(now, before);
+    EXPECT_EQ(now, Words(own));
+    before = now;
+  };
+
+  // Renamed over the name.
+  write(next, 2);
+  std::filesystem::rename(next, name);
+  expectVersion(2);
+
+  // The same inode written again with bytes of the same length, its time moved by a
+  // nanosecond.
+  struct stat old {};
+  ASSERT_EQ(stat(name.c_str(), &old), 0);
+  write(next, 3);
+  {
+    std::ifstream in(next, std::ios::binary);
+    std::fstream out(name, std::ios::binary | std::ios::in | std::ios::out);
+    out << in.rdbuf();
+  }
+  std::filesystem::remove(next);
+  const timespec times[2] = {old.st_atim, {old.st_mtim.tv_sec, old.st_mtim.tv_nsec ^ 1}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+  struct stat now {};
+  ASSERT_EQ(stat(name.c_str(), &now), 0);
+  ASSERT_EQ(now.st_ino, old.st_ino);
+  ASSERT_EQ(now.st_size, old.st_size);
+  expectVersion(3);
 }

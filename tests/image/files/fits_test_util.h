@@ -3,6 +3,7 @@
 // CFITSIO directly, and the checkers of the system (fitsverify, fitscopy, identify).
 
 #include "base/array/arry.h"
+#include "image/files/support/fits_cards.h"
 #include "image/pixels/drgb16.h"
 
 #include <fitsio.h>

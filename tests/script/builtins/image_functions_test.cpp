@@ -10,6 +10,7 @@
 #include "image/decode/load_context.h"
 #include "image/files/fits_writer.h"
 #include "image/files/image_file_read.h"
+#include "image/files/support/fits_cards.h"
 #include "image/pixels/drgb16.h"
 
 #include <cstdio>
@@ -402,9 +403,9 @@ TEST(ImageCommandFiles, FitsFileReadAndWrittenByTheDriver) {
     for (int x = 0; x < 5; ++x)
       dRGB16::Make(1000 * x, 700 * y, 31 * x + 5 * y, dRGB16PlainTag).Store(it.Seek(x, y));
   ASSERT_EQ(WriteFitsRGB16(s.File("in.fits").c_str(), image, false, 0, nullptr), nullptr);
-  const DriverRun run = RunDriverLines("HANDLE HA\nVAR RR\nHA = IMAGE()\nRR = HA.OPENIMG(\"" +
-                                       s.File("in.fits") + "\")\nPRINT(RR)\n.\\n\nRR = HA.SAVEIMG(\"" +
-                                       s.File("out.fits") + "\")\nPRINT(RR)\n.\\n\n");
+  const DriverRun run = RunDriverLines(
+      "HANDLE HA\nVAR RR\nHA = IMAGE()\nRR = HA.OPENIMG(\"" + s.File("in.fits") +
+      "\")\nPRINT(RR)\n.\\n\nRR = HA.SAVEIMG(\"" + s.File("out.fits") + "\")\nPRINT(RR)\n.\\n\n");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(NumbersBetween(run.output + "END", "", "END"), (std::vector<double>{1, 1}));
   ImageFileIter back(nullptr, nullptr);
@@ -415,6 +416,29 @@ TEST(ImageCommandFiles, FitsFileReadAndWrittenByTheDriver) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x)
       EXPECT_EQ(dRGB16::Load(b.Seek(x, y)).Bits(), dRGB16::Load(a.Seek(x, y)).Bits()) << x << y;
+}
+
+// FITS headers of more axes than the FITS library can hold, in the primary and in an extension:
+// opened into an image window and into a data set, each is refused and the run goes on.
+TEST(ImageCommandFiles, FitsHeadersOfTooManyAxesAreRefused) {
+  using imagefiles_test::FitsImageHeader;
+  Scratch s;
+  std::vector<long long> axes(104, 0x41414141);
+  const std::string files[] = {s.File("primary.fits"), s.File("extension.fits")};
+  std::ofstream(files[0], std::ios::binary) << FitsImageHeader(false, axes);
+  std::ofstream(files[1], std::ios::binary)
+      << FitsImageHeader(false, {}) << FitsImageHeader(true, axes);
+  for (const char *target : {"HA", "HD"})
+    for (const std::string &f : files) {
+      SCOPED_TRACE(std::string(target) + " " + f);
+      // The refusal is told in a message box, which the run answers.
+      const DriverRun run = RunDriverLines(
+          "HANDLE HA, HD\nVAR RR\nHA = IMAGE()\nHD.SET(CREATE())\nRR = " + std::string(target) +
+              ".OPENIMG(\"" + f + "\")\nPRINT(RR)\n. |\n",
+          "--answer=box:1");
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.output, "0 |");
+    }
 }
 
 } // namespace
