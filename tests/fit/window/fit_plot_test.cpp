@@ -291,7 +291,8 @@ TEST_F(FitPlotTest, ARequestTakesItsCurvesAndDiagramAndAsksWhenOneIsZero) {
   // Diagram 0: the dialog; Cancel answers its result and plots nothing.
   const int before = d.curveCount;
   {
-    uitest::DialogAnswer answer([](HDialog &dlg, int) { uitest::DialogAnswer::Press(dlg, IDCANCEL); });
+    uitest::DialogAnswer answer(
+        [](HDialog &dlg, int) { uitest::DialogAnswer::Press(dlg, IDCANCEL); });
     EXPECT_EQ(f->FitPlotRequest(number, 0x0001), IDCANCEL);
   }
   EXPECT_EQ(d.curveCount, before);
@@ -365,8 +366,8 @@ TEST_F(FitPlotTest, EveryMenuCommandRunsWithItsEnabler) {
   ASSERT_EQ(asked[CM_FIT_PLOT_OBJECT].size(), 1u);
   EXPECT_EQ(asked[CM_FIT_PLOT_OBJECT][0].rfind("Plot als Objekt exportieren: Plots können", 0), 0u);
   ASSERT_EQ(asked[CM_FIT_SHOW_MODEL].size(), 1u);
-  EXPECT_EQ(asked[CM_FIT_SHOW_MODEL][0], std::string(f->Model()->Entry()->name) + ": " +
-                                            f->Model()->Function().formula.text);
+  EXPECT_EQ(asked[CM_FIT_SHOW_MODEL][0],
+            std::string(f->Model()->Entry()->name) + ": " + f->Model()->Function().formula.text);
   ASSERT_FALSE(asked[CM_FIT_OPEN].empty());
   EXPECT_NE(asked[CM_FIT_OPEN][0].find("Neues Fit-Modell laden: aktuelles Modell speichern?"),
             std::string::npos);
@@ -440,14 +441,15 @@ TEST_F(FitPlotTest, TheCommentDialogAndTheObjectBoxSayWhatTheyShould) {
   EXPECT_STREQ(f->Comment(), "Messung A");
   // OK takes the comment into the model and the caption; an empty one becomes the model's name.
   {
-    uitest::DialogAnswer answer({uitest::DialogStep{"Kommentar zu", {{kCmntFirstEditId, "Lauf 2"}}}});
+    uitest::DialogAnswer answer(
+        {uitest::DialogStep{"Kommentar zu", {{kCmntFirstEditId, "Lauf 2"}}, {}}});
     f->CommentDialog();
   }
   EXPECT_STREQ(f->Comment(), "Lauf 2");
   EXPECT_STREQ(f->Model()->Comment(), "Lauf 2");
   EXPECT_NE(f->GetCaption().find("Lauf 2"), std::string::npos);
   {
-    uitest::DialogAnswer answer({uitest::DialogStep{"Kommentar zu", {{kCmntFirstEditId, ""}}}});
+    uitest::DialogAnswer answer({uitest::DialogStep{"Kommentar zu", {{kCmntFirstEditId, ""}}, {}}});
     f->CommentDialog();
   }
   EXPECT_STREQ(f->Comment(), f->Model()->Entry()->name);
