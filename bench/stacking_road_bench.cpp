@@ -32,6 +32,7 @@
 #include "app/mdi/window_kinds.h"
 #include "bench_client.h"
 #include "bench_image_window.h"
+#include "bench_timing.h"
 #include "image/calib/calib_master.h"
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
@@ -310,30 +311,11 @@ struct Road {
   }
 };
 
-// Peak resident memory of the process (kB), and its reset.
-long PeakKb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::atol(line.c_str() + 6);
-  return 0;
-}
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // Page faults of the process so far.
 double Faults() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_minflt + u.ru_majflt);
-}
-
-// Processor seconds of the process so far (user and system, all threads).
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // Bytes per second of a large copy (the best of a few).
@@ -360,24 +342,6 @@ template <class F> bool PumpUntil(F &&done, double seconds) {
     Pump();
   return done();
 }
-
-// Ends every modal loop with IDCANCEL from a timer that ticks inside it, counting them.
-class ModalCanceller : public Window {
-public:
-  ModalCanceller() {
-    Create();
-    SetTimer(1, 20);
-  }
-  std::optional<LResult> Respond(const Message &m) override {
-    if (m.msg == WM_TIMER && Application::Current()->ModalDepth() > 0) {
-      ++cancelled;
-      Application::Current()->EndModalLoop(IDCANCEL);
-      return 0;
-    }
-    return Window::Respond(m);
-  }
-  int cancelled = 0;
-};
 
 // Robust standard deviation of the pixels of a square (values beyond 4 sigma of the median
 // dropped once).
@@ -678,7 +642,7 @@ void BM_StackingRoad(benchmark::State &state) {
   v->AnalyseMaster(&as, nullptr, nullptr, true, 0);
   for (int i = 0; i < 10; ++i)
     Pump();
-  ResetPeak();
+  bench::ResetPeak();
 
   ImageList &list = *v->List();
   list.clipKappa = 300;
@@ -693,14 +657,14 @@ void BM_StackingRoad(benchmark::State &state) {
   for (auto _ : state) {
     // Marks on stderr, so that a profiler can be attached to one stage.
     std::fprintf(stderr, "road: registration starts\n");
-    const double f0 = Faults(), c0 = CpuSeconds();
+    const double f0 = Faults(), c0 = bench::ProcessCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     v->AlignWithTemplate(false);
     PumpUntil([&] { return !v->RunningAlignJob(); }, 3600);
     const auto t1 = std::chrono::steady_clock::now();
     const double f1 = Faults();
     registrationFaults = f1 - f0;
-    registrationCpu = CpuSeconds() - c0;
+    registrationCpu = bench::ProcessCpuSeconds() - c0;
     registration = std::chrono::duration<double>(t1 - t0).count();
     std::fprintf(stderr, "road: stacking starts\n");
     if (registrationOnly)
@@ -711,7 +675,7 @@ void BM_StackingRoad(benchmark::State &state) {
     stackingFaults = Faults() - f1;
     stacking = std::chrono::duration<double>(t2 - t1).count();
   }
-  const long peak = PeakKb();
+  const long peak = bench::PeakKb();
   const int cancelledOnRoad = canceller.cancelled;
   if (registrationOnly) {
     const auto [aligned, rms] = Registered(road, list);
