@@ -3,17 +3,20 @@
 // mosaics that the stacking job decodes ("Bayer-Daten" in the format settings). N synthetic
 // 6000 x 4000 RGGB mosaics (ORV_BAYER_FRAMES, default 10) of a star field with red, white and blue
 // stars, dithered and slightly rotated, are written as 16-bit FITS naming their pattern before any
-// timing. Each way lists them in a real image window, gives the entries their injected alignment
-// (the registration is not timed here: see stacking_road_bench) and times the addition with sigma
-// clipping (kappa 3, two passes) that the set-up starts, its job dialog run step by step.
+// timing. Each way lists them in a real image window, searches the master's stars (untimed), times
+// the registration the window starts and then the addition with sigma clipping (kappa 3, two
+// passes) that the set-up starts, both job dialogs run step by step.
 //
-// Counters per way: wall seconds, processor use (percent of one core), peak resident memory
-// (VmHWM, reset before each way) and the frames the job took read ahead (of them, prepared
-// there: calibrated, and decoded for the mosaics); "bayer/decoded" is the Bayer-mode time over the
-// reference's. The target: the Bayer mode no slower than the reference (ratio at most 1).
+// Counters per way: registration seconds, the frames aligned and their registration RMS against
+// the injected transforms; the addition's wall seconds, processor use (percent of one core), peak
+// resident memory (VmHWM, reset before each addition) and the frames the job took read ahead (of
+// them, prepared there: calibrated, and decoded for the mosaics); "bayer/decoded" is the Bayer
+// mode's addition time over the reference's. The target: the Bayer mode no slower than the
+// reference (ratio at most 1).
 
 #include "bench_client.h"
 #include "bench_image_window.h"
+#include "bench_injected.h"
 #include "bench_timing.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/fits_writer.h"
@@ -54,10 +57,6 @@ int FrameCount() {
   return std::max(n ? std::atoi(n) : 10, 3);
 }
 
-struct Shift {
-  double dx = 0, dy = 0, radians = 0;
-};
-
 struct Star {
   double x, y, amplitude;
   int kind;
@@ -69,7 +68,7 @@ int SiteColour(int x, int y) { return (x & 1) + (y & 1); }
 struct Frames {
   std::filesystem::path dir;
   std::vector<std::string> names;
-  std::vector<Shift> shifts;
+  std::vector<Injected> truth;
   std::string error;
 
   explicit Frames(int n) {
@@ -85,23 +84,25 @@ struct Frames {
     for (float &v : normal)
       v = nd(rng);
     for (int k = 0; k < n && error.empty(); ++k) {
-      Shift s;
+      Injected j;
       if (k > 0)
-        s = {(u01(rng) - 0.5) * 40, (u01(rng) - 0.5) * 40, (u01(rng) - 0.5) * 0.6 * M_PI / 180};
-      shifts.push_back(s);
-      Write(k, s, stars, normal);
+        j = {(u01(rng) - 0.5) * 40, (u01(rng) - 0.5) * 40, (u01(rng) - 0.5) * 0.6 * M_PI / 180};
+      truth.push_back(j);
+      Write(k, j, stars, normal);
     }
   }
   ~Frames() { std::filesystem::remove_all(dir); }
 
-  void Write(int k, const Shift &s, const std::vector<Star> &stars,
+  void Write(int k, const Injected &j, const std::vector<Star> &stars,
              const std::vector<float> &normal) {
     // Light per photosite, each star seen through the colour of the site.
     std::vector<float> light(size_t(kW) * kH, 0.0f);
-    const double c = std::cos(s.radians), si = std::sin(s.radians), w = 3.2 / 1.66511;
+    const double w = 3.2 / 1.66511;
     for (const Star &st : stars) {
-      const double u = st.x - kW / 2, v = st.y - kH / 2;
-      const double x = c * u - si * v + s.dx + kW / 2, y = si * u + c * v + s.dy + kH / 2;
+      double x = st.x - kW / 2, y = st.y - kH / 2;
+      j.Map(x, y);
+      x += kW / 2;
+      y += kH / 2;
       const int cx = static_cast<int>(std::lround(x)), cy = static_cast<int>(std::lround(y));
       for (int yy = std::max(0, cy - 8); yy <= std::min(kH - 1, cy + 8); ++yy)
         for (int xx = std::max(0, cx - 8); xx <= std::min(kW - 1, cx + 8); ++xx) {
@@ -136,14 +137,16 @@ struct Frames {
 void Pump() { Application::Current()->PumpWaitingMessages(); }
 
 struct Way {
+  double registration = 0, rms = -1; // seconds; registration RMS against the injected (px)
+  int aligned = 0;
   double seconds = 0, cpuPercent = 0, peakGB = 0;
   int readAhead = 0, preparedAhead = 0;
   bool colour = false; // the stack has colour
   bool ok = false;
 };
 
-// Lists the frames in a new image window with the settings, gives them their alignment and times
-// the sigma-clipped addition.
+// Lists the frames in a new image window with the settings, times their registration (the
+// master's stars searched first, untimed) and the sigma-clipped addition.
 Way StackOneWay(Brelix &client, const Frames &frames, bool bayerMode) {
   Way way;
   BitmapView *v = OpenImageWindow(client);
@@ -159,15 +162,28 @@ Way StackOneWay(Brelix &client, const Frames &frames, bool bayerMode) {
   v->StartList();
   for (int i = 0; i < 10; ++i)
     Pump();
-  // The injected shift (1/256 pixel, rows from the bottom) and rotation.
+  AlignSettings &as = v->AutoAlignSettings();
+  as.detect.threshold = 3;
+  as.detect.minDistance = 1;
+  v->AnalyseMaster(&as, nullptr, nullptr, true, 0);
+  for (int i = 0; i < 10; ++i)
+    Pump();
+  const auto r0 = std::chrono::steady_clock::now();
+  v->AlignWithTemplate(false);
+  while (v->RunningAlignJob())
+    Pump();
+  way.registration = std::chrono::duration<double>(std::chrono::steady_clock::now() - r0).count();
+  double sum2 = 0;
   for (size_t k = 1; k < frames.names.size(); ++k) {
-    ImageListEntry &e = *list.Entry(static_cast<int>(k));
-    e.SetMarked(true);
-    e.mismatch = 1;
-    e.alignment.dx = static_cast<float>(frames.shifts[k].dx * 256);
-    e.alignment.dy = static_cast<float>(-frames.shifts[k].dy * 256);
-    e.alignment.angle = static_cast<float>(-frames.shifts[k].radians);
+    const ImageListEntry &e = *list.Entry(static_cast<int>(k));
+    if (!(e.flags & ImageListEntry::FlagIdentified))
+      continue;
+    const double r = RmsError(e, frames.truth[k], kW, kH);
+    sum2 += r * r;
+    ++way.aligned;
   }
+  if (way.aligned)
+    way.rms = std::sqrt(sum2 / way.aligned);
   list.clipKappa = 300;
   const uint32_t options =
       (list.DefaultStackOptions(false) | StackOptSigma) & ~uint32_t{StackOptDeviation};
@@ -239,6 +255,12 @@ void BM_BayerStacking(benchmark::State &state) {
 #ifdef _OPENMP
   state.counters["omp threads"] = omp_get_max_threads();
 #endif
+  state.counters["decoded registration s"] = decoded.registration;
+  state.counters["decoded aligned"] = decoded.aligned;
+  state.counters["decoded reg rms px"] = decoded.rms;
+  state.counters["bayer registration s"] = bayer.registration;
+  state.counters["bayer aligned"] = bayer.aligned;
+  state.counters["bayer reg rms px"] = bayer.rms;
   state.counters["decoded s"] = decoded.seconds;
   state.counters["decoded cpu %"] = decoded.cpuPercent;
   state.counters["decoded peak GB"] = decoded.peakGB;

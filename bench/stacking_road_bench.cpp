@@ -32,6 +32,7 @@
 #include "app/mdi/window_kinds.h"
 #include "bench_client.h"
 #include "bench_image_window.h"
+#include "bench_injected.h"
 #include "bench_timing.h"
 #include "image/calib/calib_master.h"
 #include "image/files/fits_writer.h"
@@ -77,24 +78,6 @@ int FrameCount() {
   const int v = n ? std::atoi(n) : 100;
   return std::max(v, 3);
 }
-
-// Master -> frame in coordinates relative to the image centre (half the size, rounded down):
-// rotation, then the shift.
-struct Injected {
-  double dx = 0, dy = 0, radians = 0;
-  void Map(double &x, double &y) const {
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double u = c * x - s * y + dx, v = s * x + c * y + dy;
-    x = u;
-    y = v;
-  }
-  void Unmap(double &x, double &y) const {
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double u = x - dx, v = y - dy;
-    x = c * u + s * v;
-    y = -s * u + c * v;
-  }
-};
 
 struct Star {
   double x, y, amplitude, fwhm;
@@ -396,22 +379,6 @@ double PatchVariance(const Arry &image, const std::vector<std::pair<int, int>> &
   return sum;
 }
 
-double RmsError(const ImageListEntry &e, const Injected &truth) {
-  const PolyTransform &t = e.alignment.transform;
-  double sum = 0;
-  int n = 0;
-  for (int gx = 0; gx <= 10; ++gx)
-    for (int gy = 0; gy <= 10; ++gy) {
-      const double x0 = gx * (kW - 1) / 10.0 - kW / 2, y0 = gy * (kH - 1) / 10.0 - kH / 2;
-      double x = x0, y = y0, tx = x0, ty = y0;
-      t.Apply(x, y, t.order);
-      truth.Map(tx, ty);
-      sum += (x - tx) * (x - tx) + (y - ty) * (y - ty);
-      ++n;
-    }
-  return std::sqrt(sum / n);
-}
-
 // The frames identified and their registration RMS against the injected transforms (-1
 // without them).
 // ORV_ROAD_TRANSFORMS names a file that receives every entry's transform and star statistics
@@ -433,7 +400,8 @@ std::pair<int, double> Registered(const Road &road, const ImageList &list) {
       std::fprintf(dump, "\n");
     }
     if (e.flags & ImageListEntry::FlagIdentified) {
-      const double r = road.truth.empty() ? 0 : RmsError(e, road.truth[static_cast<size_t>(k)]);
+      const double r =
+          road.truth.empty() ? 0 : RmsError(e, road.truth[static_cast<size_t>(k)], kW, kH);
       sum2 += r * r;
       ++aligned;
     }
