@@ -39,23 +39,6 @@ int32_t StackSamplingOption(uint32_t options) {
 
 namespace {
 
-// What the adding's decoder decodes a frame with, taken on the main thread for a worker.
-struct DecoderSetup {
-  uint8_t mode = 0, phaseX = 255, phaseY = 0;
-  int8_t interpolation = 1;
-  int32_t factor0 = 0, factor1 = 0;
-
-  DecoderSetup() = default;
-  explicit DecoderSetup(const RowDecoder &d)
-      : mode(d.mode), phaseX(d.phaseX), phaseY(d.phaseY), interpolation(d.interpolation),
-        factor0(d.factor0), factor1(d.factor1) {}
-  void Apply(RowDecoder &d) const {
-    d.mode = mode, d.phaseX = phaseX, d.phaseY = phaseY, d.interpolation = interpolation;
-    d.factor0 = factor0, d.factor1 = factor1;
-  }
-  bool operator==(const DecoderSetup &) const = default;
-};
-
 // Whether a frame that is no camera raw file is decoded with the row phase turned: the decoding
 // settings' phase holds for a mosaic of their row parity.
 bool TurnsRowPhase(const ImageFileIter &it, int32_t decodeMode) {
@@ -73,31 +56,11 @@ struct StackJob::Ahead {
   float preamp = 1.0f; // the gain it was prepared with
   bool calibrated = false;
   bool decoded = false; // from its Bayer mosaic, with setup
-  DecoderSetup setup;
+  RowDecoderSetup setup;
   bool usable = true; // false: the preparation failed half-way; the step reads again
 };
 
 namespace {
-
-// Cursors of a worker's own over the job's masters (read only; no array changes hands, since
-// arrays count their views without locks).
-class CorrIterView : public CorrIter {
-public:
-  explicit CorrIterView(const CorrIter &c) {
-    flatCursor = c.flatCursor;
-    darkCursor = c.darkCursor;
-    darkChannels = c.darkChannels;
-    flatOn = c.flatOn;
-    darkOn = c.darkOn;
-    keepSign = c.keepSign;
-    mode = c.mode;
-    flatTable = c.flatTable;
-    std::copy(std::begin(c.pedestal), std::end(c.pedestal), pedestal);
-    meanPedestal = c.meanPedestal;
-    columnsFirst = c.columnsFirst;
-    Rewind();
-  }
-};
 
 int64_t AheadKey(int32_t position, int32_t entry) {
   return (static_cast<int64_t>(position) << 32) | static_cast<uint32_t>(entry);
@@ -354,7 +317,7 @@ std::optional<bool> StackJob::TakeReadAhead(const ImageListEntry &e, bool forAdd
   const bool decodes = DecodesBeforeSampling(accumulator, e.alignment);
   if (a.calibrated &&
       (!forAdding || a.preamp != e.alignment.preamp || !CalibratesAhead(e, identify != 0) ||
-       a.decoded != decodes || (decodes && !(a.setup == DecoderSetup(accumulator.decoder)))))
+       a.decoded != decodes || (decodes && !(a.setup == RowDecoderSetup(accumulator.decoder)))))
     return std::nullopt;
   // The loader goes first: the bad pixels it was read with stay until it is gone.
   loader_ = std::move(a.read.loader);
@@ -418,7 +381,7 @@ void StackJob::TopUp() {
     // Bayer input is decoded there as well: the step's decoding of a large mosaic, row by row
     // on one core, would otherwise hold up the adding.
     const bool decodes = calibrate && DecodesBeforeSampling(accumulator, alignment);
-    const DecoderSetup setup(accumulator.decoder);
+    const RowDecoderSetup setup(accumulator.decoder);
     const int32_t mode = decodeMode;
     auto work = [r = std::move(r), view, alignment, frame, decodes, setup, mode] {
       UseOneThreadForLoops();
