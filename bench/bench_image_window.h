@@ -1,12 +1,15 @@
 #pragma once
 // Image windows for benchmarks that run the image window's commands: one made through the
 // window kind's registration (as the main client opens an empty one), and closed without a
-// question.
+// question; a window that cancels the modal loops a run meets.
 
 #include "app/mdi/window_kinds.h"
 #include "bench_client.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
+#include "platform/window.h"
+
+#include <optional>
 
 inline BitmapView *OpenImageWindow(Brelix &client) {
   const WindowKindEntry *kind = FindWindowKind(WindowKind::Image);
@@ -25,3 +28,21 @@ inline void CloseImageWindow(BitmapView *v) {
   for (int i = 0; i < 10; ++i)
     platform::Application::Current()->PumpWaitingMessages();
 }
+
+// Ends every modal loop with IDCANCEL from a timer that ticks inside it, counting them.
+class ModalCanceller : public platform::Window {
+public:
+  ModalCanceller() {
+    Create();
+    SetTimer(1, 20);
+  }
+  std::optional<platform::LResult> Respond(const platform::Message &m) override {
+    if (m.msg == platform::WM_TIMER && platform::Application::Current()->ModalDepth() > 0) {
+      ++cancelled;
+      platform::Application::Current()->EndModalLoop(platform::IDCANCEL);
+      return 0;
+    }
+    return Window::Respond(m);
+  }
+  int cancelled = 0;
+};

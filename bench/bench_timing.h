@@ -8,11 +8,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 
 namespace bench {
 
+// Peak resident memory of the process (kB), and its reset.
+inline long PeakKb() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::atol(line.c_str() + 6);
+  return 0;
+}
+inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Processor seconds of the process so far (all threads).
 inline double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

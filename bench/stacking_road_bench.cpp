@@ -32,6 +32,8 @@
 #include "app/mdi/window_kinds.h"
 #include "bench_client.h"
 #include "bench_image_window.h"
+#include "bench_injected.h"
+#include "bench_timing.h"
 #include "image/calib/calib_master.h"
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
@@ -76,24 +78,6 @@ int FrameCount() {
   const int v = n ? std::atoi(n) : 100;
   return std::max(v, 3);
 }
-
-// Master -> frame in coordinates relative to the image centre (half the size, rounded down):
-// rotation, then the shift.
-struct Injected {
-  double dx = 0, dy = 0, radians = 0;
-  void Map(double &x, double &y) const {
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double u = c * x - s * y + dx, v = s * x + c * y + dy;
-    x = u;
-    y = v;
-  }
-  void Unmap(double &x, double &y) const {
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double u = x - dx, v = y - dy;
-    x = c * u + s * v;
-    y = -s * u + c * v;
-  }
-};
 
 struct Star {
   double x, y, amplitude, fwhm;
@@ -310,30 +294,11 @@ struct Road {
   }
 };
 
-// Peak resident memory of the process (kB), and its reset.
-long PeakKb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::atol(line.c_str() + 6);
-  return 0;
-}
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // Page faults of the process so far.
 double Faults() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_minflt + u.ru_majflt);
-}
-
-// Processor seconds of the process so far (user and system, all threads).
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 // Bytes per second of a large copy (the best of a few).
@@ -360,24 +325,6 @@ template <class F> bool PumpUntil(F &&done, double seconds) {
     Pump();
   return done();
 }
-
-// Ends every modal loop with IDCANCEL from a timer that ticks inside it, counting them.
-class ModalCanceller : public Window {
-public:
-  ModalCanceller() {
-    Create();
-    SetTimer(1, 20);
-  }
-  std::optional<LResult> Respond(const Message &m) override {
-    if (m.msg == WM_TIMER && Application::Current()->ModalDepth() > 0) {
-      ++cancelled;
-      Application::Current()->EndModalLoop(IDCANCEL);
-      return 0;
-    }
-    return Window::Respond(m);
-  }
-  int cancelled = 0;
-};
 
 // Robust standard deviation of the pixels of a square (values beyond 4 sigma of the median
 // dropped once).
@@ -432,22 +379,6 @@ double PatchVariance(const Arry &image, const std::vector<std::pair<int, int>> &
   return sum;
 }
 
-double RmsError(const ImageListEntry &e, const Injected &truth) {
-  const PolyTransform &t = e.alignment.transform;
-  double sum = 0;
-  int n = 0;
-  for (int gx = 0; gx <= 10; ++gx)
-    for (int gy = 0; gy <= 10; ++gy) {
-      const double x0 = gx * (kW - 1) / 10.0 - kW / 2, y0 = gy * (kH - 1) / 10.0 - kH / 2;
-      double x = x0, y = y0, tx = x0, ty = y0;
-      t.Apply(x, y, t.order);
-      truth.Map(tx, ty);
-      sum += (x - tx) * (x - tx) + (y - ty) * (y - ty);
-      ++n;
-    }
-  return std::sqrt(sum / n);
-}
-
 // The frames identified and their registration RMS against the injected transforms (-1
 // without them).
 // ORV_ROAD_TRANSFORMS names a file that receives every entry's transform and star statistics
@@ -469,7 +400,8 @@ std::pair<int, double> Registered(const Road &road, const ImageList &list) {
       std::fprintf(dump, "\n");
     }
     if (e.flags & ImageListEntry::FlagIdentified) {
-      const double r = road.truth.empty() ? 0 : RmsError(e, road.truth[static_cast<size_t>(k)]);
+      const double r =
+          road.truth.empty() ? 0 : RmsError(e, road.truth[static_cast<size_t>(k)], kW, kH);
       sum2 += r * r;
       ++aligned;
     }
@@ -678,7 +610,7 @@ void BM_StackingRoad(benchmark::State &state) {
   v->AnalyseMaster(&as, nullptr, nullptr, true, 0);
   for (int i = 0; i < 10; ++i)
     Pump();
-  ResetPeak();
+  bench::ResetPeak();
 
   ImageList &list = *v->List();
   list.clipKappa = 300;
@@ -693,14 +625,14 @@ void BM_StackingRoad(benchmark::State &state) {
   for (auto _ : state) {
     // Marks on stderr, so that a profiler can be attached to one stage.
     std::fprintf(stderr, "road: registration starts\n");
-    const double f0 = Faults(), c0 = CpuSeconds();
+    const double f0 = Faults(), c0 = bench::ProcessCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     v->AlignWithTemplate(false);
     PumpUntil([&] { return !v->RunningAlignJob(); }, 3600);
     const auto t1 = std::chrono::steady_clock::now();
     const double f1 = Faults();
     registrationFaults = f1 - f0;
-    registrationCpu = CpuSeconds() - c0;
+    registrationCpu = bench::ProcessCpuSeconds() - c0;
     registration = std::chrono::duration<double>(t1 - t0).count();
     std::fprintf(stderr, "road: stacking starts\n");
     if (registrationOnly)
@@ -711,7 +643,7 @@ void BM_StackingRoad(benchmark::State &state) {
     stackingFaults = Faults() - f1;
     stacking = std::chrono::duration<double>(t2 - t1).count();
   }
-  const long peak = PeakKb();
+  const long peak = bench::PeakKb();
   const int cancelledOnRoad = canceller.cancelled;
   if (registrationOnly) {
     const auto [aligned, rms] = Registered(road, list);

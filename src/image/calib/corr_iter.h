@@ -10,7 +10,9 @@
 #include "image/calib/temperature_scaling.h"
 #include "image/pixels/drgb16.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 class ImageFileIter;
@@ -145,6 +147,26 @@ inline bool ColumnsFirstIsFaster(const Arr2DIter &it) {
 inline bool Step(Arr2DIter &it, bool columnsFirst) {
   return columnsFirst ? it.NextColumnFirst() : it.Next();
 }
+
+// Cursors of their own over the masters of another correction iterator, for a loop on another
+// thread (read only; no array changes hands, since arrays count their views without locks).
+class CorrIterView : public CorrIter {
+public:
+  explicit CorrIterView(const CorrIter &c) {
+    flatCursor = c.flatCursor;
+    darkCursor = c.darkCursor;
+    darkChannels = c.darkChannels;
+    flatOn = c.flatOn;
+    darkOn = c.darkOn;
+    keepSign = c.keepSign;
+    mode = c.mode;
+    flatTable = c.flatTable;
+    std::copy(std::begin(c.pedestal), std::end(c.pedestal), pedestal);
+    meanPedestal = c.meanPedestal;
+    columnsFirst = c.columnsFirst;
+    Rewind();
+  }
+};
 
 // A CorrIter that owns copies of its masters, the flat table and the bad-pixel data, so a job
 // keeps working while the window changes its masters.

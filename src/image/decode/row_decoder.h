@@ -116,6 +116,24 @@ private:
   int32_t frameHeight = 0;
 };
 
+// How a decoder decodes (mode, phase, interpolation, colour factors; not the level), taken from
+// one decoder for another that decodes on another thread.
+struct RowDecoderSetup {
+  uint8_t mode = 0, phaseX = 255, phaseY = 0;
+  int8_t interpolation = 1;
+  int32_t factor0 = 0, factor1 = 0;
+
+  RowDecoderSetup() = default;
+  explicit RowDecoderSetup(const RowDecoder &d)
+      : mode(d.mode), phaseX(d.phaseX), phaseY(d.phaseY), interpolation(d.interpolation),
+        factor0(d.factor0), factor1(d.factor1) {}
+  void Apply(RowDecoder &d) const {
+    d.mode = mode, d.phaseX = phaseX, d.phaseY = phaseY, d.interpolation = interpolation;
+    d.factor0 = factor0, d.factor1 = factor1;
+  }
+  bool operator==(const RowDecoderSetup &) const = default;
+};
+
 // Walks one Bayer sub-lattice (every second column and row) of a working
 // image's pixels; serves the pixel-map searches.
 class HiResBayerIter : public HiResIter {

@@ -8,6 +8,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 void RowDecoder::Init(const DecodeSettings *settings, int32_t cropX, int32_t cropY, bool oddRow) {
   phaseX = 255;
@@ -142,6 +149,76 @@ bool ApplyFrameGain(ImageFileIter &frame, int32_t k) {
   return frame.ScaleValues(k);
 }
 
+namespace {
+
+// Rows of a band at the least: a band reads two rows beyond its own.
+constexpr int32_t kMinBandRows = 64;
+
+// The frame decoded in bands of rows, one a thread, each with a decoder and correction cursors
+// of its own set as the caller's. In place as the serial walk: a band reads the rows beside it
+// before any band writes (its first decoded row waits aside until all have read their last
+// neighbour), so every row is decoded from the mosaic as the serial walk decodes it. False,
+// with nothing changed, when the bands cannot be set up.
+bool DecodeInBands(const Arr2DIter &src, RowDecoder &decoder, CorrIter *corr, int bands) {
+  const int32_t w = static_cast<int32_t>(src.cursor[0].count);
+  const int32_t h = static_cast<int32_t>(src.cursor[1].count);
+  std::unique_ptr<RowDecoder[]> decoders;
+  std::vector<std::unique_ptr<CorrIterView>> views(static_cast<size_t>(bands));
+  std::vector<Arry> firstRows(static_cast<size_t>(bands));
+  try {
+    decoders.reset(new RowDecoder[bands]);
+    for (int k = 0; k < bands; ++k) {
+      RowDecoderSetup(decoder).Apply(decoders[k]);
+      decoders[k].level = decoder.level;
+      decoders[k].ReserveRows(static_cast<uint32_t>(w));
+      if (corr)
+        views[k] = std::make_unique<CorrIterView>(*corr);
+      CreateRGB16Image(firstRows[k], static_cast<uint32_t>(w), 1);
+      if (!firstRows[k].Data())
+        return false;
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+#pragma omp parallel num_threads(bands)
+  {
+#ifdef _OPENMP
+    const int n = omp_get_num_threads(), k = omp_get_thread_num();
+#else
+    const int n = 1, k = 0;
+#endif
+    const int32_t first = static_cast<int32_t>(int64_t{h} * k / n);
+    const int32_t end = static_cast<int32_t>(int64_t{h} * (k + 1) / n);
+    RowDecoder &d = decoders[k];
+    CorrIter *c = corr ? views[k].get() : nullptr;
+    Arr2DIter in = src;
+    d.StartAt(in, c, first, 0, w);
+    Arr2DIter aside;
+    aside.Init(&firstRows[k]);
+    aside.end = 0;
+    d.DecodeRowSigned16(aside);
+#pragma omp barrier
+    for (int32_t y = first + 1; y < end; ++y) {
+      d.NextRow(in, c);
+      Arr2DIter t = src;
+      t.end = 0;
+      t.Seek(0, y);
+      d.DecodeRowSigned16(t);
+    }
+#pragma omp barrier
+    Arr2DIter from, to = src;
+    from.Init(&firstRows[k]);
+    to.end = 0;
+    to.Seek(0, first);
+    for (int32_t x = 0; x < w; ++x, from.Next(), to.Next())
+      std::memcpy(to.address, from.address, 8);
+  }
+  decoder.signedOutput = corr && corr->mode && corr->keepSign;
+  return true;
+}
+
+} // namespace
+
 bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &corr) {
   Arry *a = FramePixels(frame);
   if (!a)
@@ -151,8 +228,15 @@ bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &cor
   decoder.mode = static_cast<uint8_t>((decoder.mode & ~(RdInputMask | RdStreaming)) | RdInput16);
   decoder.stream = nullptr;
   CorrIter *c = corr.mode ? &corr : nullptr;
-  decoder.Start(src, c);
   const int32_t h = static_cast<int32_t>(src.cursor[1].count);
+#ifdef _OPENMP
+  // Large frames are decoded by all the cores the loops may take (a worker that reads ahead takes
+  // one).
+  const int bands = std::min(omp_get_max_threads(), h / kMinBandRows);
+  if (bands > 1 && DecodeInBands(src, decoder, c, bands))
+    return true;
+#endif
+  decoder.Start(src, c);
   int32_t y = 0;
   do {
     if (y >= h)

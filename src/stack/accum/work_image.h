@@ -210,7 +210,8 @@ private:
 // Adds one loaded frame through the corrections, an optional saturation limit (0 = none) and the
 // frame's gain, into the main sums or through the rejection controller into the clipping
 // accumulator. False with the frame's error text set when the frame cannot be added. prepared:
-// PrepareSampledFrame has been applied to the frame already (only where PreparesBeforeSampling).
+// PrepareSampledFrame (where PreparesBeforeSampling) or DecodeSampledFrame (where
+// DecodesBeforeSampling) has been applied to the frame already.
 bool AddFrameCorrected(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr,
                        uint16_t limit, RejectionController &rc, bool prepared = false);
 // Whether AddFrameCorrected gives a frame of this alignment its gain and calibration as a whole
@@ -220,6 +221,14 @@ bool PreparesBeforeSampling(const WorkImage &wi, const ImageAlignment &a);
 // That preparation (gain, then calibration), which needs nothing of the working image: a frame
 // read ahead may get it on another thread with its own cursors over the same masters.
 bool PrepareSampledFrame(ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr);
+
+// Whether AddFrameCorrected decodes a frame of this alignment from its Bayer mosaic as a whole,
+// with gain and calibration, before sampling it (interpolating Bayer input that samples).
+bool DecodesBeforeSampling(const WorkImage &wi, const ImageAlignment &a);
+// That decoding through decoder (set up as the working image's, with its phase for the frame):
+// a frame read ahead may get it on another thread with a decoder and cursors of its own.
+bool DecodeSampledFrame(ImageFileIter &frame, const ImageAlignment &a, RowDecoder &decoder,
+                        CorrIter &corr);
 
 // Resamples source through the transform (4 numbers or the exchange form) into result, a
 // four-word image of the source's size. flags bit 0: the transform is in the alignment's own

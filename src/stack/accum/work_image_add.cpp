@@ -558,9 +558,10 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
     ok = DecodeFrameInPlace(frame, dec, corr);
     if (ok)
       dec.interpolation = 0;
-  } else {
+  } else if (prepared) {
     dec.level = level;
-    ok = DecodeFrameInPlace(frame, dec, corr);
+  } else {
+    ok = DecodeSampledFrame(frame, a, dec, corr);
   }
   fs.isSigned = corr.mode && corr.keepSign;
   // Samples with signs take the signed formula of dRGB16 pixels.
@@ -660,6 +661,17 @@ bool AddsWholePixels(const WorkImage &wi, const ImageAlignment &a) {
 
 bool PreparesBeforeSampling(const WorkImage &wi, const ImageAlignment &a) {
   return (wi.decoder.mode & RdPlainRGB) && !AddsWholePixels(wi, a);
+}
+
+bool DecodesBeforeSampling(const WorkImage &wi, const ImageAlignment &a) {
+  const RowDecoder &d = wi.decoder;
+  return !(d.mode & RdPlainRGB) && d.interpolation != 0 && !AddsWholePixels(wi, a);
+}
+
+bool DecodeSampledFrame(ImageFileIter &frame, const ImageAlignment &a, RowDecoder &decoder,
+                        CorrIter &corr) {
+  decoder.level = static_cast<uint32_t>(std::trunc(a.preamp * 256.0));
+  return DecodeFrameInPlace(frame, decoder, corr);
 }
 
 bool PrepareSampledFrame(ImageFileIter &frame, const ImageAlignment &a, CorrIter &corr) {

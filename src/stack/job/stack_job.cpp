@@ -37,35 +37,30 @@ int32_t StackSamplingOption(uint32_t options) {
 
 // ---- StackJob ----
 
-// A frame read ahead, with its gain and calibration when a worker gave it them.
+namespace {
+
+// Whether a frame that is no camera raw file is decoded with the row phase turned: the decoding
+// settings' phase holds for a mosaic of their row parity.
+bool TurnsRowPhase(const ImageFileIter &it, int32_t decodeMode) {
+  int32_t w = 0, h = 0;
+  it.SourceSize(w, h);
+  return ((h - (decodeMode >> 8)) & 1) != 0;
+}
+
+} // namespace
+
+// A frame read ahead, with its gain and calibration (and its Bayer decoding) when a worker gave
+// it them.
 struct StackJob::Ahead {
   FrameReadResult read;
   float preamp = 1.0f; // the gain it was prepared with
   bool calibrated = false;
+  bool decoded = false; // from its Bayer mosaic, with setup
+  RowDecoderSetup setup;
   bool usable = true; // false: the preparation failed half-way; the step reads again
 };
 
 namespace {
-
-// Cursors of a worker's own over the job's masters (read only; no array changes hands, since
-// arrays count their views without locks).
-class CorrIterView : public CorrIter {
-public:
-  explicit CorrIterView(const CorrIter &c) {
-    flatCursor = c.flatCursor;
-    darkCursor = c.darkCursor;
-    darkChannels = c.darkChannels;
-    flatOn = c.flatOn;
-    darkOn = c.darkOn;
-    keepSign = c.keepSign;
-    mode = c.mode;
-    flatTable = c.flatTable;
-    std::copy(std::begin(c.pedestal), std::end(c.pedestal), pedestal);
-    meanPedestal = c.meanPedestal;
-    columnsFirst = c.columnsFirst;
-    Rewind();
-  }
-};
 
 int64_t AheadKey(int32_t position, int32_t entry) {
   return (static_cast<int64_t>(position) << 32) | static_cast<uint32_t>(entry);
@@ -318,8 +313,11 @@ std::optional<bool> StackJob::TakeReadAhead(const ImageListEntry &e, bool forAdd
   Ahead &a = *got;
   if (!a.read.loader || !a.usable)
     return std::nullopt;
+  // A frame is prepared as the step would prepare it, or read again.
+  const bool decodes = DecodesBeforeSampling(accumulator, e.alignment);
   if (a.calibrated &&
-      (!forAdding || a.preamp != e.alignment.preamp || !CalibratesAhead(e, identify != 0)))
+      (!forAdding || a.preamp != e.alignment.preamp || !CalibratesAhead(e, identify != 0) ||
+       a.decoded != decodes || (decodes && !(a.setup == RowDecoderSetup(accumulator.decoder)))))
     return std::nullopt;
   // The loader goes first: the bad pixels it was read with stay until it is gone.
   loader_ = std::move(a.read.loader);
@@ -334,7 +332,7 @@ bool StackJob::CalibratesAhead(const ImageListEntry &e, bool identifying) const 
   const ImageAlignment &a = e.alignment;
   return !(Options() & StackOptAlpha) && !(identifying && reference.Count() > 0) &&
          !(a.format & 1) && accumulator.HasSums() && a.preamp != 0 && std::isfinite(a.preamp) &&
-         PreparesBeforeSampling(accumulator, a);
+         (PreparesBeforeSampling(accumulator, a) || DecodesBeforeSampling(accumulator, a));
 }
 
 void StackJob::ReadAheadFromCursor() {
@@ -380,22 +378,39 @@ void StackJob::TopUp() {
     std::shared_ptr<CorrIterView> view = calibrate ? std::make_shared<CorrIterView>(corr) : nullptr;
     const ImageAlignment alignment = e->alignment;
     const int32_t frame = e->frame;
-    ahead_->Start(AheadKey(position, current), [r = std::move(r), view, alignment, frame] {
+    // Bayer input is decoded there as well: the step's decoding of a large mosaic, row by row
+    // on one core, would otherwise hold up the adding.
+    const bool decodes = calibrate && DecodesBeforeSampling(accumulator, alignment);
+    const RowDecoderSetup setup(accumulator.decoder);
+    const int32_t mode = decodeMode;
+    auto work = [r = std::move(r), view, alignment, frame, decodes, setup, mode] {
       UseOneThreadForLoops();
       Ahead out;
       out.read = ReadFrameRequest(r);
       out.preamp = alignment.preamp;
       // A frame that turns out raw is decoded by the adding step (its format is not known yet).
-      if (view && out.read.ok && out.read.loader &&
-          !(EntryFormatOfLoad(*out.read.loader, frame) & EntryFormatRaw)) {
-        try {
-          out.calibrated = PrepareSampledFrame(*out.read.loader, alignment, *view);
-        } catch (const std::bad_alloc &) {
+      if (!view || !out.read.ok || !out.read.loader ||
+          (EntryFormatOfLoad(*out.read.loader, frame) & EntryFormatRaw))
+        return out;
+      ImageFileIter &it = *out.read.loader;
+      try {
+        if (decodes) {
+          RowDecoder d;
+          setup.Apply(d);
+          if (TurnsRowPhase(it, mode))
+            d.phaseY ^= 1;
+          out.calibrated = DecodeSampledFrame(it, alignment, d, *view);
+          out.decoded = true;
+          out.setup = setup;
+        } else {
+          out.calibrated = PrepareSampledFrame(it, alignment, *view);
         }
-        out.usable = out.calibrated;
+      } catch (const std::bad_alloc &) {
       }
+      out.usable = out.calibrated;
       return out;
-    });
+    };
+    ahead_->Start(AheadKey(position, current), std::move(work));
   }
 }
 
@@ -512,11 +527,8 @@ bool StackJob::AddCalibrated(WorkImage &w, ImageListEntry &e, uint16_t limit) {
       previousMode = corr.SetMode(-1);
       switchedOff = true;
     }
-  } else {
-    int32_t fw = 0, fh = 0;
-    it.SourceSize(fw, fh);
-    if ((fh - (decodeMode >> 8)) & 1)
-      d.phaseY ^= 1;
+  } else if (TurnsRowPhase(it, decodeMode)) {
+    d.phaseY ^= 1;
   }
   if (rejection.pass > 0)
     rejection.refCursor.Rewind();

@@ -13,12 +13,12 @@
 #include "align/stars/star_list.h"
 #include "base/array/arry.h"
 #include "base/text/new_str.h"
+#include "image/calib/corr_iter.h"
 #include "image/decode/decode_settings.h"
 #include "image/geometry/image_alignment.h"
 #include "platform/window.h"
 #include "stack/accum/rejection_controller.h"
 #include "stack/accum/work_image.h"
-#include "image/calib/corr_iter.h"
 #include "stack/imagelist/image_list.h"
 #include "stack/job/frame_read_ahead.h"
 #include "ui/progress/progress_dialog.h"
@@ -140,8 +140,8 @@ public:
   // as they are, no mosaic decoded from them by the reader or by the accumulator's decoder.
   bool LoadedFrameIsGrey(const ImageListEntry &e) const;
   // Frames beyond the current one that worker threads read while a frame is added (0, the
-  // default: none); plain colour frames that are sampled get their gain and calibration there
-  // too. A budget of bytes bounds the frames held at once. Frames whose
+  // default: none); frames that are sampled get their gain and calibration there too, and Bayer
+  // input its decoding. A budget of bytes bounds the frames held at once. Frames whose
   // reader would subtract a raw dark (adapting it while it reads) are read in the step.
   void SetReadAhead(int frames, size_t budget);
   // Drops what was read ahead and reads ahead from the cursor's entry on (a walk starts anew).

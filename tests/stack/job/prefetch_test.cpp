@@ -3,11 +3,11 @@
 // for bit, with one or eight threads and with or without frames read and calibrated ahead (the
 // workers decode them with their rows contiguous and calibrate them across the masters' layout).
 
+#include "image/calib/corr_iter.h"
 #include "image/decode/load_context.h"
 #include "image/files/fits_writer.h"
 #include "image/pixels/drgb16.h"
 #include "platform/application.h"
-#include "image/calib/corr_iter.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "stack/job/stack_job.h"
 #include "support/test_window.h"
@@ -100,8 +100,9 @@ uint64_t Fingerprint(const std::vector<unsigned char> &bytes) {
 
 class PrefetchRun : public ::testing::Test {
 protected:
+  // settings: the decoding of the frames (none: grey).
   Outcome Run(const std::vector<std::string> &names, const Arry &master, int threads, int readAhead,
-              size_t budget) {
+              size_t budget, const DecodeSettings *settings = nullptr) {
 #ifdef _OPENMP
     omp_set_num_threads(threads);
 #else
@@ -125,11 +126,11 @@ protected:
     }
     list.master = 0;
     list.StackOptions = 0x2080;
-    StackJob job(nullptr, &list);
+    StackJob job(settings, &list);
     job.SetMaster(list.MasterEntry(), false);
     job.BuildList();
     // Grey frames that clip: main sums of one channel, as the set-up allocates them.
-    job.accumulator.greyStack = 1;
+    job.accumulator.greyStack = settings ? 0 : 1;
     job.accumulator.Allocate(kW, kH, 1.0);
     job.accumulator.includeEdges = 1;
     const Arry dark = Grey([](int x, int y) { return 300 + (x * 7 + y * 3) % 20; });
@@ -283,4 +284,34 @@ TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
   EXPECT_TRUE(copied.clip == o.clip);
   EXPECT_EQ(copied.rejected, o.rejected);
   EXPECT_FALSE(copied.masterKeptAsPlane);
+}
+
+// Mosaics decoded while they are added ("Bayer-Daten"): the workers decode them through dark and
+// flat, with the colour balance and the row phase turned for the settings' odd-row bit, and the
+// sums are those of the serial run to the bit.
+TEST_F(PrefetchRun, BayerFramesDecodedAheadGiveTheSerialSumsToTheBit) {
+  Scratch s;
+  Arry master;
+  const auto names = WriteFrames(s, master);
+  DecodeSettings bayer;
+  bayer.decodeMode = DsModeBayer | (1 << DsModePatternShift) | 0x100;
+  bayer.options |= DsOptModeFlag40;
+  const Outcome serial = Run(names, master, 1, 0, 0, &bayer);
+  EXPECT_EQ(serial.frames, uint32_t{kFrames});
+  EXPECT_FALSE(serial.greySums);
+  ASSERT_FALSE(serial.clip.empty());
+  EXPECT_GT(serial.rejected[3], 0);
+  // The sums the serial decoding gave before the workers decoded.
+  EXPECT_EQ(Fingerprint(serial.sums), 0x1029110261c07669ull);
+  EXPECT_EQ(Fingerprint(serial.clip), 0xa66a414d7d672b51ull);
+  for (const size_t budget : {size_t{1} << 30, size_t{kW} * kH * 8 * 2}) {
+    SCOPED_TRACE(budget);
+    const Outcome o = Run(names, master, 8, 4, budget, &bayer);
+    EXPECT_EQ(o.frames, serial.frames);
+    EXPECT_EQ(o.clipFrames, serial.clipFrames);
+    EXPECT_TRUE(o.sums == serial.sums);
+    EXPECT_TRUE(o.clip == serial.clip);
+    EXPECT_EQ(o.rejected, serial.rejected);
+    EXPECT_GE(o.calibratedAhead, 2 * (kFrames - 5));
+  }
 }
