@@ -501,7 +501,8 @@ void Brelix::CurveLayoutService(ClientRequest &r, BrelixData &set, int d) {
     return std::memcmp(a, b, sizeof a) != 0;
   };
   bool changed = false;
-  switch (r.code) {
+  const int32_t service = r.code;
+  switch (service) {
   case 1050: {
     int16_t *words[4] = {&layout.line.pattern, &layout.line.density, &layout.line.width,
                          &layout.line.interpolation};
@@ -600,6 +601,9 @@ void Brelix::CurveLayoutService(ClientRequest &r, BrelixData &set, int d) {
   default:
     break;
   }
+  // Done: the code field is the command file's answer (1057 gave its own).
+  if (service != 1057)
+    r.code = 1;
   if (changed)
     SelectDataSetInViews(d);
 }

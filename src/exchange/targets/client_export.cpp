@@ -388,8 +388,9 @@ bool Brelix::ExportToSpreadsheet(uint32_t saveMode, const std::vector<int> &sele
       continue;
     SpreadsheetImport &record = records.emplace_back();
     record.AddText(Format("Datensatz%d", index + 1));
+    // Label, name and comment: the set's one text is both its name and its comment.
     record.AddText(set->comment);
-    record.AddText(set->FileName() ? set->FileName() : "");
+    record.AddText(set->comment);
     record.target = set;
     sets.push_back(index);
   }

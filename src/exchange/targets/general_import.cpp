@@ -96,6 +96,11 @@ constexpr int kCmImage = 7169;
 constexpr int kCmSheet = 7170;
 constexpr int kCmBinary = 7171;
 
+// The xdf objects the client loads one by one (Brelix::OpenXdfObject), offered as such in the
+// file information.
+constexpr int32_t kLoadableObjects[] = {
+    XDF_ARRAY, XDF_DATASET, XDF_APP_DATASET, XDF_APP_PROJECT, XDF_USER_BUTTON, XDF_LAYER_NAMES, 0};
+
 constexpr FileCommand kFileCommands[] = {
     {kCmAsyst, "Asyst-Datei importieren (*.dat)", 2, "dat"},
     {kCmText, "Text-Datei importieren (*.txt)", 1, "txt"},
@@ -360,7 +365,7 @@ void Brelix::ImportCommand(int id) {
     return;
   }
   if (id == kCmFileInfo) {
-    ShowFileInfoDialog(this, nullptr, "Client", 0, nullptr);
+    ShowFileInfoDialog(this, nullptr, "Client", 0, kLoadableObjects);
     return;
   }
   for (const FileCommand &command : kFileCommands)

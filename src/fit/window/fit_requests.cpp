@@ -172,6 +172,7 @@ void FitFrame::AnswerRequest(ClientRequest &r) {
   case kFitReqSetFileName: {
     const char *name = r.b.Ptr<const char>();
     modelFile_.Set(name ? name : "", 0x01);
+    r.code = 1; // stored, with or without a model
     return;
   }
   case kFitReqSetDataSet: {

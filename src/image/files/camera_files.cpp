@@ -200,6 +200,7 @@ bool ReadAndorFrame(FILE *f, const AndorImage &img, bool array16, ImageFileIter 
   Arr2DIter target;
   if (!it.PrepareTarget(img.width, img.height, array16, &target, true))
     return false;
+  it.SetError(nullptr); // under way: a short file only warns
   it.channels = 1;
   it.bitsPerSample = -24;
   const LevelMap map(it);
@@ -284,6 +285,7 @@ int ReadAndorFile(const char *name, int fd, int frame, bool array16, ImageFileIt
         it->description->AppendN(info.text ? info.text : "", info.Length());
       }
       if (infoOnly) {
+        it->SetError(nullptr);
         it->width = img.width;
         it->height = img.height;
         return static_cast<int>(sum);
@@ -338,6 +340,7 @@ bool ReadSensorDump(const char *name, int fd, int frame, bool array16, ImageFile
   } else {
     return false;
   }
+  it->SetError(nullptr); // the size names the camera: under way
   if (it->description)
     it->description->AppendFormat("%s", camera);
   if (infoOnly) {

@@ -314,7 +314,8 @@ bool LoadImageFile(ImageFileIter &it, const char *name, int frame, bool array16,
     it.SetOutOfMemory();
     return false;
   }
-  return it.source != SrcNone;
+  // An image a reader left beside an error is no loaded image.
+  return it.source != SrcNone && it.severity >= 0;
 }
 
 int CountFileImages(const char *name, int kind, std::vector<int32_t> *list) {

@@ -18,7 +18,7 @@ bool ReadImageFileInfo(ImageFileIter &it, const char *name, int frame, int kind)
 
 // The pixels of frame `frame` as a dRGB16 array (array16) or a 24-bit bitmap, bad pixels
 // interpolated and cropped by the context's bad-pixel data. True when a pixel source exists
-// afterwards; the error text tells whether something was reported.
+// afterwards and no error (severity -1) stands; a warning may come with it.
 bool LoadImageFile(ImageFileIter &it, const char *name, int frame, bool array16, int kind);
 
 // How many frames the file holds. A positive count comes with list = {count, index, ...}; a

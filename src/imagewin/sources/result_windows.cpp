@@ -165,6 +165,7 @@ bool BitmapView::CopyEditTo(BitmapView &target) {
       const bool odd = t.localImage_.DimSize(1) & 1;
       t.settings_.decodeMode = static_cast<uint16_t>(odd ? t.settings_.decodeMode | DsModeOddRow
                                                          : t.settings_.decodeMode & ~DsModeOddRow);
+      t.KeepGreyMark(HoldsGreyData());
     } else {
       t.localImage_.Clear();
     }

@@ -827,7 +827,7 @@ bool DiagWindow::Paste(bool showErrors) {
         target = d.AddCurveFromArrays(arrays.x.release(), arrays.y.release(), arrays.z.release(), 1,
                                       true, true);
         if (target && d.type == DiagTopView)
-          target->SetContourDefaults(1);
+          target->SetContourDefaults(0); // the contour map, as for dropped data sets
         d.MakeRef(&mark, ElemCurve, static_cast<uint32_t>(d.curveCount - 1), 0);
       }
       if (target) {

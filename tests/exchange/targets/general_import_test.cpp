@@ -14,12 +14,14 @@
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/binary/binary_import.h"
+#include "exchange/fileinfo/file_info_dialog.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/general_import.h"
 #include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/clipboard.h"
 #include "platform/controls/button.h"
+#include "platform/controls/list_box.h"
 #include "platform/dc.h"
 #include "platform/qt_prompter.h"
 #include "support/dialog_answer.h"
@@ -397,6 +399,44 @@ TEST_F(GeneralImportTest, FileInformationLoadsOtherFilesThroughTheImport) {
   // Copying an object of such a file is not the client's: nothing is loaded.
   EXPECT_EQ(Client()->SendMessage(kMsgOpenXdfObject, 2, reinterpret_cast<LParam>(&record)), 0);
   EXPECT_EQ(Count(), first_ + 1);
+}
+
+// "Datei-Info" of the import menu offers the objects the client loads: the line of a data set
+// reads "Objekt laden", and the button loads that set.
+TEST_F(GeneralImportTest, FileInformationOffersAndLoadsOneObject) {
+  const std::string xdf = WriteXdf("info.xdf");
+  ChooseFile(xdf);
+  std::string label;
+  bool enabled = false;
+  int shown = 0;
+  const Action loadSecondSet = [&](HDialog &d) {
+    // Back after the load: done.
+    if (shown++ > 0)
+      return uitest::DialogAnswer::Press(d, IDCANCEL);
+    auto &info = dynamic_cast<FileInfoDialog &>(d);
+    ListBox &list = *info.List();
+    int line = 0;
+    while (line < list.GetCount() && list.GetString(line).find("Zweite") == std::string::npos)
+      ++line;
+    list.SetSelIndex(line);
+    info.SendMessage(WM_COMMAND, CommandWParam(kFileInfoListId, LBN_SELCHANGE),
+                     static_cast<LParam>(list.GetHandle()));
+    Window *load = info.GetControl(kFileInfoLoadId);
+    label = load->GetCaption();
+    enabled = load->IsEnabled();
+    // Posted: the load's own questions come after this answer.
+    info.PostMessage(WM_COMMAND, CommandWParam(enabled ? kFileInfoLoadId : IDCANCEL, BN_CLICKED),
+                     0);
+  };
+  {
+    auto answer = Answer({{"Datei-Info", loadSecondSet}});
+    Command(7162);
+  }
+  EXPECT_EQ(label, "Objekt &laden");
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(Count(), first_ + 1);
+  EXPECT_STREQ(Set(first_).comment, "Zweite");
+  EXPECT_EQ(arrytest::Values(Set(first_).Y), (std::vector<double>{30}));
 }
 
 TEST_F(GeneralImportTest, LoadRequestReadsTheChosenEntryIntoTheSet) {

@@ -276,8 +276,9 @@ TEST_F(ClientExportTest, WorkbookMenuRefusesTwoSetsForOneTextFile) {
   EXPECT_TRUE(Set(0).fileName.empty());
 }
 
-// Request 1026 writes a workbook through the office (mode 1 creates, mode 2 appends a sheet); the
-// set remembers the file and is no longer modified. Read back by sheet_dump.py.
+// Request 1026 writes a workbook through the office (mode 1 creates, mode 2 appends a sheet): each
+// sheet holds the set's label, name and comment above its values; the set remembers the file and
+// is no longer modified. Read back by sheet_dump.py.
 TEST_F(ClientExportTest, WorkbooksByRequestCreateAndAppend) {
   if (const std::string why = officetest::OfficeMissing(); !why.empty())
     GTEST_SKIP() << why;
@@ -290,6 +291,7 @@ TEST_F(ClientExportTest, WorkbooksByRequestCreateAndAppend) {
   Set(0).X = Vector({1, 2});
   Set(0).Y = Vector({3, 4});
   Set(0).SetComment("Messung");
+  Set(0).SetFileName("/daten/alt.xdf"); // not written: the texts are label, name and comment
   Set(1).Y = Vector({5});
   Client()->SetDataSetsModified({0, 1}, true);
   const std::string name = dir.File("req.xlsx");
@@ -304,6 +306,7 @@ TEST_F(ClientExportTest, WorkbooksByRequestCreateAndAppend) {
   EXPECT_EQ(SheetDump(name, scratch), "sheet Datensatz1\n"
                                       "Datensatz1!0,0=s:Datensatz1\n"
                                       "Datensatz1!0,1=s:Messung\n"
+                                      "Datensatz1!0,2=s:Messung\n"
                                       "Datensatz1!0,3=1.0\nDatensatz1!1,3=3.0\n"
                                       "Datensatz1!0,4=2.0\nDatensatz1!1,4=4.0\n"
                                       "sheet Datensatz2\n"

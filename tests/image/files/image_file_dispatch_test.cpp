@@ -79,6 +79,33 @@ TEST(ImageFileDispatch, FailuresGiveTheirMessages) {
   const RawFileReaderHooks old = SetRawFileReaderHooks(hooks);
   EXPECT_FALSE(LoadImageFile(it, raw.c_str(), 0, true, 1));
   EXPECT_STREQ(it.error.text, kImgTextRawFailed);
+
+  // A reader that leaves an image beside an error has loaded nothing; beside a warning it has.
+  struct Case {
+    const char *what;
+    int outcome; // 0 fails, 1 succeeds with an error, 2 succeeds with a warning
+    bool loaded;
+    const char *message;
+  } cases[] = {{"failed", 0, false, kImgTextRawFailed},
+               {"error", 1, false, "Rohdaten beschädigt"},
+               {"warning", 2, true, "Zeilen fehlen"}};
+  static int outcome;
+  hooks.read = [](const char *, int fd, int, bool, ImageFileIter *r, bool) {
+    if (fd > 0)
+      close(fd);
+    r->TakeArray(new Arry(Pattern(6, 4)));
+    r->SetError(outcome == 1 ? "Rohdaten beschädigt" : nullptr);
+    if (outcome == 2)
+      r->SetWarningOnce("Zeilen fehlen");
+    return outcome != 0;
+  };
+  SetRawFileReaderHooks(hooks);
+  for (const Case &c : cases) {
+    outcome = c.outcome;
+    ImageFileIter read(nullptr, nullptr);
+    EXPECT_EQ(LoadImageFile(read, raw.c_str(), 0, true, 1), c.loaded) << c.what;
+    EXPECT_STREQ(read.error.text, c.message) << c.what;
+  }
   SetRawFileReaderHooks(old);
 }
 

@@ -2,6 +2,7 @@
 // image of a stored edit.
 
 #include "base/datafile/xdf_file.h"
+#include "image/files/fits_writer.h"
 #include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "stack/accum/work_image.h"
@@ -173,6 +174,29 @@ TEST_F(ResultWindowsTest, CopiedEditKeepsMastersFilesAndList) {
   // Independent copies: changing the copy leaves the original.
   n->List()->Clear();
   EXPECT_EQ(v->List()->Size(), 2);
+}
+
+// A copied edit of a grey file's result is grey as its source is; a colour result stays colour.
+TEST_F(ResultWindowsTest, ACopiedEditKeepsTheGreyMark) {
+  const std::string grey = (dir.path / "grau.fits").string();
+  ASSERT_EQ(WriteFitsRGB16(grey.c_str(), UniformImage(16, 12, 900, 900, 900), false, FitsModeGrey,
+                           nullptr),
+            nullptr);
+  for (const bool colour : {false, true}) {
+    SCOPED_TRACE(colour ? "colour result" : "grey result");
+    BitmapView *v = OpenEmpty();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->OpenImage(grey.c_str()), 0);
+    uitest::Prompts prompts;
+    prompts.AnswerMessageBox(IDOK, "Die Bilderliste wurde deaktiviert!");
+    Arry result =
+        colour ? UniformImage(16, 12, 900, 800, 700) : UniformImage(16, 12, 500, 500, 500);
+    ASSERT_TRUE(v->UseLocalImage(result, false, true));
+    ASSERT_EQ(v->HoldsGreyData(), !colour);
+    BitmapView *n = v->DuplicateEdit(nullptr);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->HoldsGreyData(), !colour);
+  }
 }
 
 TEST_F(ResultWindowsTest, StackResultBecomesTheLocalImage) {

@@ -283,6 +283,33 @@ TEST_F(ElementTest, ACurveGoesAndComesBackThroughTheClipboard) {
   EXPECT_EQ(r.index, 1u);
 }
 
+// A grid pasted into a top view shows the contour map, as a dropped one does: no surface lines,
+// the projection planes as coloured areas.
+TEST_F(ElementTest, AGridPastedIntoATopViewShowsContours) {
+  const int32_t top = w.AddDiagram(new Diagram(DiagTopView), 1, nullptr, -1);
+  ASSERT_TRUE(w.SetCurrentDiagram(top, 0));
+  const uint32_t counts[2] = {2, 3};
+  Arry x(ArrDouble, 2u), y(ArrDouble, 3u), z(ArrDouble, 2, counts);
+  x.FillLinear(0, 1);
+  y.FillLinear(0, 1);
+  z.FillLinear(1, 0.5);
+  {
+    XtdClipbdFile clip;
+    const Arry *arrays[3] = {&x, &y, &z};
+    ASSERT_EQ(clip.WriteDataSet(arrays, 3, false, "Fläche", 0), nullptr);
+    ASSERT_EQ(clip.PutOnClipboard(&w, nullptr, CLIP_DATASET), nullptr);
+  }
+  ASSERT_TRUE(w.Paste(true));
+  const Diagram &shown = *w.CurrentDiagram();
+  ASSERT_EQ(shown.type, DiagTopView);
+  ASSERT_EQ(shown.curveCount, 1);
+  const Curve &g = *shown.GetCurve(0);
+  ASSERT_NE(g.contour, nullptr);
+  EXPECT_EQ(g.contour->planes, 0x2C00);
+  EXPECT_EQ(g.lineMode3D, 0);
+  EXPECT_STREQ(g.legend, "Fläche");
+}
+
 TEST_F(ElementTest, ReadOutOfTheMarkedCurvesNearestPoint) {
   Menu menu;
   EXPECT_EQ(w.AddReadoutItem(menu, {10, 10}), 0); // nothing marked

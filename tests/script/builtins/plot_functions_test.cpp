@@ -369,6 +369,12 @@ TEST(PlotCommandFile, EveryPlotFunctionIsAnsweredByTheProgram) {
       "PRINT(HD.SETSYMBOL(3, 120))\n"
       "PRINT(\" col=\")\n"
       "PRINT(P.SETCURVECOLOR(20))\n"
+      "PRINT(\" dcol=\")\n"
+      "PRINT(HD.SETCURVECOLOR(3))\n"
+      "PRINT(\" dcoding=\")\n"
+      "PRINT(HD.SETCOLORCODING(1))\n"
+      "PRINT(\" dref=\")\n"
+      "PRINT(HD.SETCOLORREF(1, 2, 3, 4, 5))\n"
       "PRINT(\" colfrom=\")\n"
       "PRINT(P.SETCURVECOLOR(HD))\n"
       "PRINT(\" coding=\")\n"
@@ -389,19 +395,28 @@ TEST(PlotCommandFile, EveryPlotFunctionIsAnsweredByTheProgram) {
       "PQ = HD.ADDTOPLOT(P, 1, 1)\n"
       "PRINT(PQ.GETSEL(1))\n"  );
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, " q=1 curve=1 style=1 dstyle=1050 sym=1 dsym=1054 col=1 colfrom=1 "
-                        "coding=1 ref=1 styles=1 dstyles=1 layout=0 data=1 dlegend=1 add=1");
+  EXPECT_EQ(run.output, " q=1 curve=1 style=1 dstyle=1 sym=1 dsym=1 col=1 dcol=1 dcoding=1 "
+                        "dref=1 colfrom=1 coding=1 ref=1 styles=1 dstyles=1 layout=0 data=1 "
+                        "dlegend=1 add=1");
 }
 
-// A plot's file name set and read back by a command file.
+// The file name of a plot, of a fit without a model and of a data set, set and read back by a
+// command file: each answers 1 for a stored name.
 TEST(PlotCommandFile, FileNameIsSetAndReadBack) {
-  const DriverRun run = RunDriverLines("HANDLE P\n"
+  const DriverRun run = RunDriverLines("HANDLE P, F, D\n"
                                        "P = PLOT()\n"
                                        "PRINT(\"[\" + P.GETFILENAME() + \"] \")\n"
                                        "PRINT(P.SETFILENAME(\"messung.qgm\"))\n"
-                                       "PRINT(\" [\" + P.GETFILENAME() + \"]\")\n");
+                                       "PRINT(\" [\" + P.GETFILENAME() + \"]\")\n"
+                                       "F = FIT()\n"
+                                       "PRINT(\" \")\n"
+                                       "PRINT(F.SETFILENAME(\"modell.fmo\"))\n"
+                                       "PRINT(\" [\" + F.GETFILENAME() + \"] \")\n"
+                                       "D = DS(1)\n"
+                                       "PRINT(D.SETFILENAME(\"reihe.xdf\"))\n"
+                                       "PRINT(\" [\" + D.GETFILENAME() + \"]\")\n");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "[] 1 [messung.qgm]");
+  EXPECT_EQ(run.output, "[] 1 [messung.qgm] 1 [modell.fmo] 1 [reihe.xdf]");
 }
 
 // The plot a command file built, saved through the plot's menu command with scripted answers,
