@@ -3,14 +3,63 @@
 // suite leaves the user's home and the temporary folder as it found them. Tests that name their
 // own folders (ORVALIS_CONFIG_DIR, mkdtemp) still do; those folders now lie inside this one.
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The running processes other than this one whose environment points into folder: what the tests
+// started (an office, its helpers) and what may still be ending.
+std::vector<pid_t> ProcessesUsing(const std::filesystem::path &folder) {
+  const std::string needle = "TMPDIR=" + folder.string() + "/";
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == ::getpid())
+      continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; at < env.size();) {
+      if (env.compare(at, needle.size(), needle) == 0) {
+        found.push_back(pid);
+        break;
+      }
+      const size_t end = env.find('\0', at);
+      if (end == std::string::npos)
+        break;
+      at = end + 1;
+    }
+  }
+  return found;
+}
+
+// Waits a while for them to end, then ends them: a process still writing there would make the
+// folder again after it went.
+void EndProcessesUsing(const std::filesystem::path &folder) {
+  using Clock = std::chrono::steady_clock;
+  const auto wait = [&](std::chrono::seconds most) {
+    const auto until = Clock::now() + most;
+    while (!ProcessesUsing(folder).empty() && Clock::now() < until)
+      ::usleep(50000);
+  };
+  wait(std::chrono::seconds(15));
+  for (const pid_t pid : ProcessesUsing(folder))
+    ::kill(pid, SIGKILL);
+  wait(std::chrono::seconds(2));
+}
 
 class PrivateFolders {
 public:
@@ -41,6 +90,7 @@ public:
     // A forked child that exits normally must not take its parent's folder with it.
     if (root_.empty() || ::getpid() != owner_)
       return;
+    EndProcessesUsing(root_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
