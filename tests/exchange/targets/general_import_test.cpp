@@ -270,6 +270,22 @@ TEST_F(GeneralImportTest, WorkbookExportProposesAWorkbookBesideTheSource) {
       << shown.filter;
 }
 
+// A workbook the set was read from is not proposed either: a free numbered name beside it is.
+TEST_F(GeneralImportTest, WorkbookExportNeverProposesTheSetsOwnWorkbook) {
+  const std::string book = Path("mappe.xlsx");
+  WriteBytes(book, "PK");
+  WriteBytes(Path("mappe001.xlsx"), "PK");
+  Client()->importName.Set(book.c_str(), 0x01);
+  Set(0).X.Assign(Make1D({1, 3}), 0);
+  Set(0).Y.Assign(Make1D({2, 4}), 0);
+  Set(0).SetFileName(book.c_str());
+  prompts.AnswerSaveFile(std::nullopt);
+  EXPECT_FALSE(Client()->ExportToSpreadsheet(SaveAskAppend, {0}));
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(std::filesystem::path(prompts.Records().back().file.initialName),
+            std::filesystem::path(Path("mappe002.xlsx")));
+}
+
 TEST_F(GeneralImportTest, DetectionOpensAProjectThatLoadingReadsAsData) {
   const std::string project = WriteProject("projekt.qpr");
   Client()->SetDataSetComment(0, "geändert");
