@@ -14,14 +14,17 @@
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "exchange/binary/binary_import.h"
+#include "exchange/spreadsheet/spreadsheet_app.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/general_import.h"
 #include "image/files/image_writers.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/clipboard.h"
 #include "platform/controls/button.h"
+#include "platform/cursor.h"
 #include "platform/dc.h"
 #include "platform/qt_prompter.h"
+#include "platform/status_bar.h"
 #include "support/dialog_answer.h"
 #include "support/test_window.h"
 #include "ui/controls/idx_list.h"
@@ -284,6 +287,20 @@ TEST_F(GeneralImportTest, WorkbookExportNeverProposesTheSetsOwnWorkbook) {
   ASSERT_FALSE(prompts.Records().empty());
   EXPECT_EQ(std::filesystem::path(prompts.Records().back().file.initialName),
             std::filesystem::path(Path("mappe002.xlsx")));
+}
+
+// Starting the office takes seconds: its connection shows the wait (the wait cursor and a notice
+// in the status bar) for as long as it lasts.
+TEST_F(GeneralImportTest, TheOfficeWaitShowsWhileItLasts) {
+  StatusBar *bar = Frame()->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  {
+    const OfficeWaitNotice notice;
+    EXPECT_EQ(GetCursor(), LoadCursor(IDC_WAIT));
+    EXPECT_EQ(bar->GetText(), OfficeWaitNotice::kText);
+  }
+  EXPECT_NE(GetCursor(), LoadCursor(IDC_WAIT));
+  EXPECT_EQ(bar->GetText(), "");
 }
 
 TEST_F(GeneralImportTest, DetectionOpensAProjectThatLoadingReadsAsData) {
