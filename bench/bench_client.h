@@ -1,6 +1,8 @@
 #pragma once
 // The program's main client for benchmarks that run its commands: made once per process on the
 // offscreen Qt platform (unless QT_QPA_PLATFORM says otherwise); null when it cannot be made.
+// Benchmarks that need only an application take the program's too (EnsureApplication): a plain
+// one made first would leave no room for the client of the benchmarks after them.
 
 #include "app/client/brelix.h"
 #include "app/frame/dec_mdi_frame.h"
@@ -24,3 +26,5 @@ inline Brelix *EnsureClient() {
     return nullptr;
   return app->Client();
 }
+
+inline void EnsureApplication() { EnsureClient(); }

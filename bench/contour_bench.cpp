@@ -6,6 +6,7 @@
 // within three times the plain fill. Offscreen Qt platform unless QT_QPA_PLATFORM says
 // otherwise.
 
+#include "bench_client.h"
 #include "bench_timing.h"
 #include "diagram/axis/axis.h"
 #include "diagram/contour/contour_tracer.h"
@@ -98,14 +99,6 @@ BENCHMARK(BM_ContourTwentyLevels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kSurfaceSide = 300;
 constexpr int kW = 1600, kH = 1200;
-
-void EnsureApplication() {
-  if (platform::Application::Current())
-    return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static platform::Application *app = new platform::Application("OrvalisBench");
-  (void)app;
-}
 
 double Height(double u, double v) {
   return 0.5 + 0.4 * std::sin(6 * u) * std::cos(5 * v) * std::exp(-u * v);

@@ -3,6 +3,7 @@
 // against DeviceContext::Polyline of the same 1 M device points into the same bitmap, timed in
 // the same process. Offscreen Qt platform unless QT_QPA_PLATFORM says otherwise; one thread.
 
+#include "bench_client.h"
 #include "bench_timing.h"
 #include "diagram/axis/axis.h"
 #include "diagram/diagram.h"
@@ -23,14 +24,6 @@ using namespace platform;
 
 constexpr int kW = 1600, kH = 1200;
 constexpr uint32_t kPoints = 1000000;
-
-void EnsureApplication() {
-  if (Application::Current())
-    return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static Application *app = new Application("OrvalisBench");
-  (void)app;
-}
 
 double Wave(double t) { return std::sin(40 * t) * std::exp(-t); }
 

@@ -2,6 +2,7 @@
 // painted, against a plain list box of the same texts filled and painted the same way, in the
 // same process. Offscreen Qt platform unless QT_QPA_PLATFORM says otherwise; one thread.
 
+#include "bench_client.h"
 #include "bench_timing.h"
 
 #include "platform/application.h"
@@ -21,14 +22,6 @@ namespace {
 using namespace platform;
 
 constexpr int kEntries = 20000;
-
-void EnsureApplication() {
-  if (Application::Current())
-    return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static Application *app = new Application("OrvalisBench");
-  (void)app;
-}
 
 const std::vector<std::string> &Texts() {
   static const std::vector<std::string> texts = [] {

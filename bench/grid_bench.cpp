@@ -7,6 +7,7 @@
 // question before a block paste is answered Yes by a scripted prompter. Offscreen Qt platform
 // unless QT_QPA_PLATFORM says otherwise; one thread.
 
+#include "bench_client.h"
 #include "bench_timing.h"
 
 #include "datasets/grid/dset_grid.h"
@@ -27,14 +28,6 @@
 namespace {
 
 using namespace platform;
-
-void EnsureApplication() {
-  if (Application::Current())
-    return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static Application *app = new Application("OrvalisBench");
-  (void)app;
-}
 
 // Cells made on demand: "row.column", the row with seven digits so that texts of both grids
 // are equally long.

@@ -6,8 +6,12 @@
 #include <tuple>
 
 #include "base/datafile/file_names.h"
+#include "platform/application.h"
+#include "platform/messages.h"
+#include "platform/window.h"
 #include "script/spreadsheet_import_options.h"
 #include "ui/settings/ini_import.h"
+#include "ui/shell/child_messages.h"
 
 using platform::AutomationError;
 using platform::ObjectRef;
@@ -181,8 +185,32 @@ SpreadsheetConnection::~SpreadsheetConnection() {
   calc_.Release();
 }
 
+namespace {
+
+void MainStatusText(const char *text) {
+  platform::Application *app = platform::Application::Current();
+  if (platform::Window *main = app ? app->GetMainWindow() : nullptr; main && main->Exists())
+    main->SendMessage(kMsgStatusText, 1, reinterpret_cast<platform::LParam>(text));
+}
+
+} // namespace
+
+OfficeWaitNotice::OfficeWaitNotice() {
+  MainStatusText(kText);
+  if (platform::Application *app = platform::Application::Current())
+    app->PumpWaitingMessages();
+  // After the pump: the pointer entering the main window there takes that window's cursor.
+  cursor_ = platform::SetCursor(platform::LoadCursor(platform::IDC_WAIT));
+}
+
+OfficeWaitNotice::~OfficeWaitNotice() {
+  MainStatusText("");
+  platform::SetCursor(cursor_);
+}
+
 SpreadSheetApp *SpreadsheetConnection::Connect(const char *path, int32_t type, unsigned flags) {
   active_ = nullptr;
+  const OfficeWaitNotice notice;
   if (excel_.Connect(path, type, flags))
     active_ = &excel_;
   else if (calc_.Connect(path, type, flags))

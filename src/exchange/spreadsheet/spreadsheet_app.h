@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/cursor.h"
 
 struct SpreadsheetImportOptions;
 
@@ -204,6 +205,21 @@ private:
 
   platform::ObjectRef manager_, desktop_, document_, sheets_, sheet_, range_;
   bool hiddenDocument_ = false;
+};
+
+// The office takes seconds to start at its first connection: while an object lives, the wait
+// shows (the wait cursor, a notice in the main window's status bar), and the windows have
+// repainted before it returns, so that a file dialog just closed does not stay on screen.
+class OfficeWaitNotice {
+public:
+  static constexpr const char *kText = "Die Tabellenkalkulation wird geöffnet, bitte warten ...";
+  OfficeWaitNotice();
+  ~OfficeWaitNotice();
+  OfficeWaitNotice(const OfficeWaitNotice &) = delete;
+  OfficeWaitNotice &operator=(const OfficeWaitNotice &) = delete;
+
+private:
+  platform::Cursor cursor_;
 };
 
 // One export or import: tries Excel, then Calc, and remembers which one connected. The

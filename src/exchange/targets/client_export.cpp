@@ -10,6 +10,7 @@
 
 #include "base/array/arry.h"
 #include "base/datafile/ascii_file.h"
+#include "base/datafile/file_handles.h"
 #include "base/datafile/file_kind.h"
 #include "base/datafile/file_names.h"
 #include "base/datafile/xdf_file.h"
@@ -92,6 +93,15 @@ std::string Format(const char *format, int n) {
   char text[128];
   std::snprintf(text, sizeof text, format, n);
   return text;
+}
+
+// Whether one of the chosen sets remembers file as its own.
+bool ReadFrom(Brelix &client, const std::vector<int> &selection, const std::string &file) {
+  for (int index : selection)
+    if (const BrelixData *set = client.DataSet(index);
+        set && set->FileName() && file == set->FileName())
+      return true;
+  return false;
 }
 
 } // namespace
@@ -376,6 +386,15 @@ bool Brelix::ExportToSpreadsheet(uint32_t saveMode, const std::vector<int> &sele
   // never as the source itself (which would be offered for appending).
   if (!name.External() && *name.NamePart() && !IsWorkbookName(name.Text()))
     name.SetExtension("xls");
+  // Nor the file a chosen set was read from: "Anhängen", the default for an existing file,
+  // would add a sheet to the user's source. A free numbered name beside it is proposed.
+  if (!name.External() && *name.NamePart() && ReadFrom(*this, selection, name.Text())) {
+    name.SetSaveFlags(0);
+    FNameCounter counter;
+    counter.Init(name, 3);
+    for (const char *error = counter.Locate(); !error && FileExists(name.Text());)
+      error = counter.Increment();
+  }
   if (!name.AskSaveName(saveMode, "Datensätze als Excel Arbeitsmappe exportieren (*.xls)"))
     return false;
   const std::string path = name.Text();

@@ -381,26 +381,6 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
   return nullptr;
 }
 
-namespace {
-
-// The folder of the newest fit-model file among the fit windows' recent files, else their
-// newest recent folder; empty without either.
-std::string LastFitFolder() {
-  RecentLists &lists = RecentLists::Instance();
-  NewStr entry;
-  for (int i = 0; lists.FileMenu(kFitMruGroup).GetEntry(i, entry); ++i)
-    if (entry.text && HasExtension(entry.text, "fmo")) {
-      const std::string file = entry.text;
-      const size_t slash = file.find_last_of('/');
-      return slash == std::string::npos ? std::string() : file.substr(0, slash);
-    }
-  if (lists.DirMenu(kFitMruGroup).GetEntry(0, entry) && entry.text)
-    return entry.text;
-  return std::string();
-}
-
-} // namespace
-
 bool FitFrame::SaveFit(bool askName, int32_t format, bool withDialog) {
   if (!model_)
     return false;
@@ -423,7 +403,8 @@ bool FitFrame::SaveFit(bool askName, int32_t format, bool withDialog) {
   // A fit not saved yet starts in the folder that fit windows used last (the remembered start
   // folder is only written when a window closes).
   if (!boundToFile_ && !modelFile_.External())
-    if (const std::string last = LastFitFolder(); !last.empty()) {
+    if (const std::string last = ::RecentLists::Instance().LastFolder(kFitMruGroup, "fmo");
+        !last.empty()) {
       modelFile_.Set("", 0x01);
       modelFile_.SetInitialDir(last.c_str());
     }
@@ -462,6 +443,9 @@ const char *FitFrame::LoadFitModel(const char *name, int32_t index, int32_t data
   modelFile_.SetOwner(this);
   modelFile_.SetFormat(FNameXdf);
   if (!name || !*name) {
+    // A fit without a file of its own starts where fit files were saved or loaded last.
+    if (!boundToFile_)
+      modelFile_.StartIn(::RecentLists::Instance().LastFolder(kFitMruGroup, "fmo"));
     modelFile_.SetDlgFlags(OFN_FILEMUSTEXIST);
     if (modelFile_.AskOpen(kLoadTitle) == 0)
       return nullptr;

@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 using namespace platform;
@@ -69,7 +70,10 @@ void FitFrame::OpenFitFile() {
     if (answer == IDCANCEL || (answer == IDYES && !SaveFit(false, 0, true)))
       return;
   }
-  modelFile_.SetNamePart("");
+  // The dialog starts in the folder of the name; a remembered folder is that folder itself.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(modelFile_.Text(), ec))
+    modelFile_.SetNamePart("");
   ErrorBox(LoadFitModel(nullptr, -1, 0));
 }
 

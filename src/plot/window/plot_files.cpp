@@ -93,6 +93,9 @@ bool PlotWindow::LoadPlotFile(const char *name, int32_t index) {
   if (name && *name) {
     plotName_.Set(name, 0x01);
   } else {
+    // A plot without a file of its own starts where plot files were saved or loaded last.
+    if (!hasFile_)
+      plotName_.StartIn(RecentLists::Instance().LastFolder(kPlotRecentGroup, "qgm"));
     plotName_.SetDlgFlags(platform::OFN_FILEMUSTEXIST);
     if (plotName_.AskOpen(kLoadTitle) == 0)
       return false;
@@ -117,6 +120,8 @@ bool PlotWindow::SavePlot() {
   CmntDialog dialog(this, comment, nullptr, nullptr);
   plotName_.SetOwner(this);
   plotName_.SetFormat(FNameXdf);
+  if (!hasFile_)
+    plotName_.StartIn(RecentLists::Instance().LastFolder(kPlotRecentGroup, "qgm"));
   const std::string before = plotName_.Text();
   SetPlotFilter(true);
   std::unique_ptr<DataFile> created =

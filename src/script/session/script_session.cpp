@@ -350,8 +350,12 @@ std::string ScriptSession::ResolveCommandFile(const char *text, bool &chosen) {
   spec.filter = "Befehlsdateien (*.qcm, *.txt)|*.qcm;*.txt|Alle Dateien (*.*)|*.*|";
   spec.defaultExt = "qcm";
   spec.initialName = given;
-  // The dialog starts in the folder of the last command file (or the remembered one).
-  if (!commandFileName.empty())
+  // The dialog starts in the folder of the last command file of this session, else in that of
+  // the newest recent one, else in the remembered folder (a name ending in '/').
+  const bool fileRun = !commandFileName.empty() && commandFileName.back() != '/';
+  if (const std::string last = fileRun ? std::string() : LastCommandFolder(); !last.empty())
+    spec.initialDir = last;
+  else if (!commandFileName.empty())
     spec.initialDir = fs::path(commandFileName).parent_path().string();
   spec.flags = 0x1000 | 4;
   auto answer = platform::GetPrompter().AskOpenFile(nullptr, spec);

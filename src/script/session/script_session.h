@@ -58,6 +58,9 @@ public:
   // Recent command files and folders (group 1 of the recent lists, section "Cmd"). Attaches
   // the lists unless they are attached already; owner answers the settings-key request.
   static void AttachRecentLists(platform::Window *owner = nullptr);
+  // The folder of the newest recent command file, else the newest recent folder; empty
+  // without either.
+  static std::string LastCommandFolder();
   // A recent-file command (15900-15912): the resolved file is opened and run. False when the
   // command is not a recent file or nothing was run.
   bool OpenRecentFile(int command);

@@ -43,6 +43,11 @@ void ScriptSession::AttachRecentLists(platform::Window *owner) {
     files.Setup(OpenCmdSection(owner), "MRU%dFile", 10, kNameLength);
 }
 
+std::string ScriptSession::LastCommandFolder() {
+  AttachRecentLists();
+  return RecentLists::Instance().LastFolder(kGroup);
+}
+
 bool ScriptSession::OpenCommandFile(const char *name, bool addToRecent) {
   if (Busy() || !OpenCommandFile(name))
     return false;

@@ -232,6 +232,13 @@ void FName::SetNamePart(const char *name) {
   StoreBuffer(std::move(text));
 }
 
+void FName::StartIn(const std::string &folder) {
+  struct stat st;
+  if (folder.empty() || (*Text() && !(::stat(Text(), &st) == 0 && S_ISDIR(st.st_mode))))
+    return;
+  Set(folder.back() == '/' ? folder.c_str() : (folder + "/").c_str(), 0x01);
+}
+
 void FName::SetDirectory(const char *dir) {
   const std::string text = BufferText();
   std::string folder = dir ? dir : "";

@@ -94,6 +94,9 @@ public:
   // The buffer becomes dir, a '/' unless dir ends with a separator, and the old name part.
   void SetDirectory(const char *dir);
   void ChangeDirectory(const char *dir) { SetDirectory(dir); }
+  // An empty name, or one that names a folder, becomes folder closed by '/', so that the
+  // dialogs start there; a file name is kept, and so is everything for an empty folder.
+  void StartIn(const std::string &folder);
   // Removes the extension of the buffer's name part unless it is the default extension or one
   // of the "*.ext" patterns of the filter the index selects; nothing with an external name.
   bool StripForeignExt();

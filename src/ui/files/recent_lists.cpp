@@ -1,5 +1,6 @@
 #include "ui/files/recent_lists.h"
 
+#include "base/datafile/file_names.h"
 #include "base/text/new_str.h"
 #include "platform/command_enabler.h"
 #include "platform/menu.h"
@@ -145,6 +146,22 @@ void RecentLists::Add(int type, const char *fileName) {
   const SettingsStore::Batch settings; // both lists in one rewrite
   files_[type]->Add(fileName);
   dirs_[type]->AddDirectory(fileName, true);
+}
+
+std::string RecentLists::LastFolder(int type, const char *ext) {
+  if (type < 0 || type >= kGroups)
+    return std::string();
+  NewStr entry;
+  for (int i = 0; FileMenu(type).GetEntry(i, entry); ++i)
+    if (entry.text && (!ext || HasExtension(entry.text, ext))) {
+      const std::string file = entry.text;
+      const size_t slash = file.find_last_of('/');
+      if (slash != std::string::npos)
+        return slash == 0 ? std::string("/") : file.substr(0, slash);
+    }
+  if (DirMenu(type).GetEntry(0, entry) && entry.text)
+    return entry.text;
+  return std::string();
 }
 
 bool RecentLists::ResolveCommand(Window *window, int type, int command, std::string &out) {

@@ -69,6 +69,9 @@ public:
 
   // The file goes on top of the group's recent files, its folder on top of the recent folders.
   void Add(int type, const char *fileName);
+  // Where a file dialog of the group starts: the folder of the newest recent file (with the
+  // extension ext, when given), else the newest recent folder; empty without either.
+  std::string LastFolder(int type, const char *ext = nullptr);
 
   // A recent-file command goes to ResolveFile, every other command to ResolveDir.
   bool ResolveCommand(platform::Window *window, int type, int command, std::string &out);

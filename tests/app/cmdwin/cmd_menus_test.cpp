@@ -13,9 +13,11 @@
 #include "platform/menu.h"
 #include "script/script_request.h"
 #include "script/session/named_pipes.h"
+#include "script/session/script_session.h"
 #include "support/test_window.h"
 #include "ui/dialog/client_request.h"
 #include "ui/dialog/list_sel_dialog.h"
+#include "ui/files/recent_lists.h"
 #include "ui/shell/shell_ids.h"
 #include "ui/support/ui_fixture.h"
 
@@ -286,10 +288,14 @@ TEST_F(CmdMenusTest, PipeChoiceOffersThePipesInTheSelectionDialog) {
     ::unsetenv("XDG_RUNTIME_DIR");
 }
 
+// The command-file dialog starts in the folder remembered at the last close, unless a command
+// file has run since (in any window): then in that file's folder.
 TEST_F(CmdMenusTest, TheCommandFileDialogStartsInTheRememberedFolder) {
-  const auto folder = dir_ / "befehle";
+  const auto folder = dir_ / "befehle", recent = dir_ / "neu";
   std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(recent);
   Start();
+  RecentLists::Instance().Detach(1);
   {
     SettingsStore store;
     ASSERT_TRUE(store.CreateKey(Key("Cmd")));
@@ -298,10 +304,17 @@ TEST_F(CmdMenusTest, TheCommandFileDialogStartsInTheRememberedFolder) {
   frame = Client()->OpenCommandWindow(false, nullptr);
   ASSERT_NE(frame, nullptr);
   uitest::Prompts prompts;
-  prompts.AnswerOpenFile(std::nullopt);
-  frame->SendMessage(WM_COMMAND, kCmRunFile, 0);
-  ASSERT_EQ(prompts.Records().size(), 1u);
-  EXPECT_EQ(prompts.Records()[0].file.initialDir, folder.string());
+  for (const auto &expected : {folder, recent}) {
+    if (expected == recent) {
+      ScriptSession::AttachRecentLists();
+      RecentLists::Instance().Add(1, (recent / "nacht.qcm").string().c_str());
+    }
+    prompts.AnswerOpenFile(std::nullopt);
+    frame->SendMessage(WM_COMMAND, kCmRunFile, 0);
+    ASSERT_FALSE(prompts.Records().empty());
+    EXPECT_EQ(FileDialogStartFolder(prompts.Records().back().file), expected.string());
+  }
+  RecentLists::Instance().Detach(1);
 }
 
 } // namespace

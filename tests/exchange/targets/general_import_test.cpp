@@ -15,6 +15,7 @@
 #include "datasets/model/brelix_data.h"
 #include "exchange/binary/binary_import.h"
 #include "exchange/fileinfo/file_info_dialog.h"
+#include "exchange/spreadsheet/spreadsheet_app.h"
 #include "exchange/targets/field_split_dialog.h"
 #include "exchange/targets/general_import.h"
 #include "image/files/image_writers.h"
@@ -22,8 +23,10 @@
 #include "platform/clipboard.h"
 #include "platform/controls/button.h"
 #include "platform/controls/list_box.h"
+#include "platform/cursor.h"
 #include "platform/dc.h"
 #include "platform/qt_prompter.h"
+#include "platform/status_bar.h"
 #include "support/dialog_answer.h"
 #include "support/test_window.h"
 #include "ui/controls/idx_list.h"
@@ -270,6 +273,36 @@ TEST_F(GeneralImportTest, WorkbookExportProposesAWorkbookBesideTheSource) {
   EXPECT_NE(shown.filter.find("Excel Arbeitsmappe (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|"),
             std::string::npos)
       << shown.filter;
+}
+
+// A workbook the set was read from is not proposed either: a free numbered name beside it is.
+TEST_F(GeneralImportTest, WorkbookExportNeverProposesTheSetsOwnWorkbook) {
+  const std::string book = Path("mappe.xlsx");
+  WriteBytes(book, "PK");
+  WriteBytes(Path("mappe001.xlsx"), "PK");
+  Client()->importName.Set(book.c_str(), 0x01);
+  Set(0).X.Assign(Make1D({1, 3}), 0);
+  Set(0).Y.Assign(Make1D({2, 4}), 0);
+  Set(0).SetFileName(book.c_str());
+  prompts.AnswerSaveFile(std::nullopt);
+  EXPECT_FALSE(Client()->ExportToSpreadsheet(SaveAskAppend, {0}));
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(std::filesystem::path(prompts.Records().back().file.initialName),
+            std::filesystem::path(Path("mappe002.xlsx")));
+}
+
+// Starting the office takes seconds: its connection shows the wait (the wait cursor and a notice
+// in the status bar) for as long as it lasts.
+TEST_F(GeneralImportTest, TheOfficeWaitShowsWhileItLasts) {
+  StatusBar *bar = Frame()->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  {
+    const OfficeWaitNotice notice;
+    EXPECT_EQ(GetCursor(), LoadCursor(IDC_WAIT));
+    EXPECT_EQ(bar->GetText(), OfficeWaitNotice::kText);
+  }
+  EXPECT_NE(GetCursor(), LoadCursor(IDC_WAIT));
+  EXPECT_EQ(bar->GetText(), "");
 }
 
 TEST_F(GeneralImportTest, DetectionOpensAProjectThatLoadingReadsAsData) {

@@ -24,9 +24,9 @@
 #include "plot/draw/support/draw_fixture.h"
 #include "support/child_limits.h"
 #include "support/dialog_answer.h"
-#include "ui/shell/child_messages.h"
 #include "ui/files/recent_lists.h"
 #include "ui/settings/settings_key.h"
+#include "ui/shell/child_messages.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +195,22 @@ TEST_F(FitGroupTest, SaveAsksNameAndCommentThenBindsTheFile) {
   ASSERT_FALSE(prompts.Records().empty());
   EXPECT_EQ(prompts.Records().back().file.initialDir, path.parent_path().string())
       << prompts.Records().back().file.initialName;
+
+  // "Fit öffnen" of a window without a file starts there too; a remembered folder is taken
+  // whole, not its parent.
+  FitFrame *c = Open();
+  prompts.AnswerOpenFile(std::nullopt);
+  c->OpenFitFile();
+  EXPECT_EQ(FileDialogStartFolder(prompts.Records().back().file), path.parent_path().string());
   lists.Detach(kFitMruGroup);
+  const std::filesystem::path kept =
+      path.parent_path() / ("fit_group_start_" + std::to_string(getpid()));
+  std::filesystem::create_directories(kept);
+  c->ModelFile().Set(kept.string().c_str(), 0x01);
+  prompts.AnswerOpenFile(std::nullopt);
+  c->OpenFitFile();
+  EXPECT_EQ(FileDialogStartFolder(prompts.Records().back().file), kept.string());
+  std::filesystem::remove(kept);
 }
 
 TEST_F(FitGroupTest, WithoutDataTheWindowKeepsItsData) {

@@ -149,6 +149,22 @@ TEST_F(PlotFiles, ASavedPlotLoadsIntoANewWindowAndSavesToTheSameBytes) {
   EXPECT_EQ(FileBytes(Path("zweit.qgm")), first);
 }
 
+// A new plot's save and load dialogs start where the last plot file was saved, not in the
+// home folder.
+TEST_F(PlotFiles, ANewPlotsDialogsStartInTheLastPlotFolder) {
+  w.AddDiagram(plotfile::MakeDiagram2D().release(), 1, "Quadrate", -1);
+  ASSERT_TRUE(Save(w, "erst.qgm"));
+  PlotWindow next{&main.main, ""};
+  ASSERT_TRUE(next.Create());
+  prompts.AnswerSaveFile(std::nullopt);
+  EXPECT_FALSE(next.SavePlot());
+  ASSERT_FALSE(prompts.Records().empty());
+  EXPECT_EQ(FileDialogStartFolder(prompts.Records().back().file), dir.string());
+  prompts.AnswerOpenFile(std::nullopt);
+  EXPECT_FALSE(next.LoadPlotFile(nullptr, -1));
+  EXPECT_EQ(FileDialogStartFolder(prompts.Records().back().file), dir.string());
+}
+
 TEST_F(PlotFiles, ThePlotOfAFileIsChosenByIndexAndAskedOtherwise) {
   const std::vector<unsigned char> bytes = MakeFile([](XtdMemFile &f) {
     for (const char *name : {"Plot A", "Plot B", "Plot C"}) {
