@@ -5,6 +5,7 @@
 #include "app/frame/dec_mdi_frame.h"
 #include "app/frame/main_menu.h"
 #include "app/mdi/window_kinds.h"
+#include "app/shell/program_icons.h"
 #include "app/texts/text_windows.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
@@ -101,6 +102,7 @@ void BrelixApp::InitMainWindow() {
   InstallGeneralImport(*client_);
   InstallPlotWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
+  RegisterProgramIcons();
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
   // After the data-set operations: its command hook passes theirs on.
