@@ -74,6 +74,26 @@ TEST_F(EditorPicture, DISABLED_WritesTheEditorWithRtfAndItsFormatMenu) {
   EXPECT_TRUE(popup.SavePng(menuPath ? menuPath : "editor_format_menu.png"));
 }
 
+TEST_F(EditorPicture, DISABLED_WritesTheFindDialog) {
+  Frame()->MoveWindow({0, 0, 820, 560});
+  Frame()->Show(SW_SHOW);
+  ASSERT_TRUE(Client()->RunCommand(7497));
+  auto *editor = dynamic_cast<EditFrame *>(Client()->FindChildById(5203));
+  ASSERT_NE(editor, nullptr);
+  editor->Editor().ReplaceSel("LOAD(\"dunkel.qcm\")\r\n");
+  editor->Editor().SetSelection(6, 12); // "dunkel"
+  editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmEditFind), 0);
+  FindDialog *dialog = FindDialog::Current();
+  ASSERT_NE(dialog, nullptr);
+  uitest::Pump(20);
+  const Rect d = dialog->GetClientRect();
+  MemoryDC dc({d.Width(), d.Height()});
+  ASSERT_TRUE(RenderWindow(*dialog, dc));
+  const char *path = std::getenv("ORV_FIND_PNG");
+  EXPECT_TRUE(dc.SavePng(path ? path : "find_dialog.png"));
+  dialog->CloseModeless(IDCANCEL);
+}
+
 TEST_F(EditorPicture, DISABLED_WritesTheReplaceDialogAndTheDescription) {
   Frame()->MoveWindow({0, 0, 820, 560});
   Frame()->Show(SW_SHOW);
