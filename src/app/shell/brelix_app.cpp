@@ -5,7 +5,6 @@
 #include "app/frame/dec_mdi_frame.h"
 #include "app/frame/main_menu.h"
 #include "app/mdi/window_kinds.h"
-#include "app/shell/program_icons.h"
 #include "app/texts/text_windows.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
@@ -35,6 +34,7 @@
 #include "plot/window/framed_plot_window.h"
 #include "script/script_run.h"
 #include "ui/help/help.h"
+#include "ui/shell/program_icons.h"
 #include "ui/shell/shell_ids.h"
 
 #include <csignal>

@@ -1,8 +1,8 @@
 #include "app/about/res/about_resources.h"
 
-#include "app/shell/program_icons.h"
 #include "platform/messages.h"
 #include "platform/resources.h"
+#include "ui/shell/program_icons.h"
 
 using namespace platform;
 

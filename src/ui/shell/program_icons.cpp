@@ -1,4 +1,4 @@
-#include "app/shell/program_icons.h"
+#include "ui/shell/program_icons.h"
 
 #include "platform/resources.h"
 #include "ui/shell/shell_ids.h"
