@@ -138,6 +138,14 @@ bool SendWheelInput(Window &target, Point client, int delta, unsigned keys) {
 bool SendMouseMessageInput(Window &target, std::uint32_t msg, Point client, unsigned keys) {
   if (!target.GetPeer())
     return false;
+  if (msg == WM_MOUSELEAVE) {
+    // The pointer left the control at point (back in target's client coordinates).
+    QPoint local;
+    QWidget *w = WidgetAt(target, client, local);
+    QEvent e(QEvent::Leave);
+    Runtime::Get().Sync([&] { QCoreApplication::sendEvent(w, &e); });
+    return true;
+  }
   QEvent::Type type = QEvent::MouseMove;
   Qt::MouseButton button = Qt::NoButton;
   switch (msg) {

@@ -60,7 +60,8 @@ short GetKeyState(int vk);
 // keys held down. False when target has no window.
 bool SendWheelInput(Window &target, Point client, int delta, unsigned keys = 0);
 // Synthetic middle-button and right-button double clicks and every other mouse message that
-// SendMouseInput (controls/control.h) does not make.
+// SendMouseInput (controls/control.h) does not make. WM_MOUSELEAVE tells the control at point
+// that the pointer has left it.
 bool SendMouseMessageInput(Window &target, std::uint32_t msg, Point client, unsigned keys = 0);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "app/about/res/about_resources.h"
 #include "app/about/scroll_text.h"
+#include "platform/controls/static_control.h"
 #include "platform/shell.h"
 
 using namespace platform;
@@ -10,6 +11,8 @@ namespace {
 
 constexpr const char *kWebAddress = "https://www.qantrel.example/orvalis/";
 constexpr unsigned kScrollTimer = 1;
+constexpr Colour kLinkColour = 0x800000;      // dark blue
+constexpr Colour kLinkHoverColour = 0xFF0000; // blue
 
 std::function<bool(std::string_view)> &LinkOpener() {
   static std::function<bool(std::string_view)> opener;
@@ -109,6 +112,11 @@ std::string AboutNewsText() {
 AboutDialog::AboutDialog(Window *parent, std::string webAddress, std::string mailLink)
     : HDialog(parent, DialogInfo{0, RegisterAboutResources(), nullptr, nullptr}),
       webAddress_(std::move(webAddress)), mailLink_(std::move(mailLink)) {
+  for (const int id : {kAboutWebLinkId, kAboutMailLinkId}) {
+    auto *link = new Static(this, id);
+    link->SetTextColour(kLinkColour);
+    link->SetHoverColour(kLinkHoverColour);
+  }
   news_ = new ScrollText(this, kAboutNewsId);
   credits_ = new ScrollText(this, kAboutCreditsId);
 }

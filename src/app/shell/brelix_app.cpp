@@ -34,6 +34,7 @@
 #include "plot/window/framed_plot_window.h"
 #include "script/script_run.h"
 #include "ui/help/help.h"
+#include "ui/shell/program_icons.h"
 #include "ui/shell/shell_ids.h"
 
 #include <csignal>
@@ -101,6 +102,7 @@ void BrelixApp::InitMainWindow() {
   InstallGeneralImport(*client_);
   InstallPlotWindows(*client_);
   frame_ = new DecMDIFrame("Orvalis", "OrvalisApp", client_, argc_, argv_);
+  RegisterProgramIcons();
   frame_->SetIcon(kLargeIconId);
   frame_->SetAccelerators(MainAccelerators());
   // After the data-set operations: its command hook passes theirs on.

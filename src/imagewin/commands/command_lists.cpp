@@ -23,8 +23,6 @@ constexpr int kMaster[] = {18070, 18072, 18281, 18285, 18286, 18287, 18288, 1829
                            18295, 18296, 18310, 18311, 18312, 18313, 18314, 18325, 18326, 18327,
                            18328, 18332, 18336, 18338, 18339, 18340, 18341, 18401, 18405, 18406,
                            18407, 18408, 18411, 18412, 18414, 18415, 18416, 18417, 18418, 18419};
-constexpr int kJob[] = {18250, 18251, 18252};
-constexpr int kPending[] = {18421, 18422, 18423, 18424, 18425, 18426, 18427};
 
 } // namespace
 
@@ -38,8 +36,6 @@ std::span<const int> ListActiveIds() { return kListActive; }
 std::span<const int> AlwaysIds() { return kAlways; }
 std::span<const int> RegionWeightIds() { return kRegionWeight; }
 std::span<const int> MasterIds() { return kMaster; }
-std::span<const int> JobIds() { return kJob; }
-std::span<const int> PendingEnablerIds() { return kPending; }
 
 MasterNeed MasterNeedOf(int id) {
   constexpr int dark = 0, flat = 1, bias = 2, bad = 3;

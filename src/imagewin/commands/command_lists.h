@@ -17,10 +17,6 @@ std::span<const int> ListActiveIds();
 std::span<const int> AlwaysIds();
 std::span<const int> RegionWeightIds();
 std::span<const int> MasterIds();
-// Alignment and stacking: greyed while a job of the window runs.
-std::span<const int> JobIds();
-// Enablers of rules whose handlers do not exist yet: they leave the command enabled.
-std::span<const int> PendingEnablerIds();
 
 // The master slot (0 dark, 1 flat, 2 bias, 3 bad pixels) whose presence enables a master
 // command, and a second slot that must exist as well (-1 none); -1 for no master command.

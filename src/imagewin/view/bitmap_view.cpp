@@ -613,9 +613,8 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         {imagecommands::AlwaysIds(), &View::CeAlways},
         {imagecommands::RegionWeightIds(), &View::CeRegionWeights},
         {imagecommands::MasterIds(), &View::CeMaster},
-        // No job runs in an image window yet.
-        {imagecommands::JobIds(), &View::CeAlways},
-        {imagecommands::PendingEnablerIds(), &View::CeAlways},
+        // Alignment and stacking (18250-18252) and the value-scale and Bayer commands
+        // (18421-18427) have enablers of their own above.
     };
     // A command or enabler of its own above takes the place of the generic row.
     const auto has = [&t](ResponseKind kind, int id) {

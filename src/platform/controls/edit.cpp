@@ -287,6 +287,17 @@ public:
     return {left, top, std::max(right, left), top + lineHeight};
   }
 
+  // EM_SETRECT: the text's room narrowed (or widened again) horizontally to r; the own scroll
+  // bar keeps its room. A multi-line edit keeps its margins.
+  void SetFormatRect(const Rect &r) {
+    if (!line_)
+      return;
+    const Rect now = FormatRect();
+    inset_.setLeft(std::max(inset_.left() + r.left - now.left, 0));
+    inset_.setRight(std::max(inset_.right() + now.right - r.right, 0));
+    ApplyMargins();
+  }
+
 private:
   void ApplyOwnBar() {
     const auto &edit = static_cast<const Edit &>(Owner());
@@ -295,7 +306,7 @@ private:
       if (bar_) {
         delete bar_;
         bar_ = nullptr;
-        line_->setTextMargins(0, 0, 0, 0);
+        ApplyMargins();
       }
       return;
     }
@@ -327,8 +338,19 @@ private:
     const QRect c = line_->contentsRect();
     const bool left = (edit.GetExStyle() & WS_EX_LEFTSCROLLBAR) != 0;
     bar_->setGeometry(left ? c.left() : c.right() + 1 - w, c.top(), w, c.height());
-    line_->setTextMargins(left ? w : 0, 0, left ? 0 : w, 0);
+    ApplyMargins();
   }
+
+  void ApplyMargins() {
+    int barLeft = 0, barRight = 0;
+    if (bar_) {
+      const auto &edit = static_cast<const Edit &>(Owner());
+      (edit.GetExStyle() & WS_EX_LEFTSCROLLBAR ? barLeft : barRight) = bar_->width();
+    }
+    line_->setTextMargins(barLeft + inset_.left(), 0, barRight + inset_.right(), 0);
+  }
+
+  QMargins inset_; // from EM_SETRECT, beside the own scroll bar's room
 
   QScrollBar *bar_ = nullptr; // own scroll bar of a single-line edit with WS_VSCROLL
 
@@ -676,6 +698,10 @@ std::optional<LResult> Edit::Respond(const Message &m) {
       *r = {};
     return 0;
   }
+  case EM_SETRECT:
+    if (EditPeer *p = PeerOf(*this); p && m.lParam)
+      Runtime::Get().Sync([&] { p->SetFormatRect(*reinterpret_cast<const Rect *>(m.lParam)); });
+    return 0;
   case EM_LIMITTEXT:
     LimitText(static_cast<int>(m.wParam));
     return 0;

@@ -24,7 +24,8 @@
 // Pasting (Ctrl+V, Shift+Insert, Paste) is WM_PASTE to the edit's tables first; the edit's own
 // pastes the clipboard's text. An edit whose WM_GETDLGCODE answer has DLGC_WANTALLKEYS keeps
 // Tab, Enter and Escape from its dialog. EM_GETRECT (lParam a Rect*) gives the formatting
-// rectangle: where the text stands inside the client area.
+// rectangle: where the text stands inside the client area; EM_SETRECT (lParam a const Rect*)
+// moves its left and right edges (single-line edits).
 //
 // A single-line edit with WS_VSCROLL shows a small scroll bar of its own (at the left with
 // WS_EX_LEFTSCROLLBAR) whose arrows send WM_VSCROLL (SB_LINEUP / SB_LINEDOWN, lParam 0) to the

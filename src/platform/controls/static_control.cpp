@@ -110,8 +110,23 @@ public:
     SetText(text_);
   }
 
+  // The pointer entered (a move over the control) or left it.
+  void SetHot(bool hot) {
+    if (hot == hot_)
+      return;
+    hot_ = hot;
+    const auto &owner = static_cast<const Static &>(Owner());
+    if (owner.GetHoverColour() != 0xFFFFFFFF)
+      SetTextColour(hot ? owner.GetHoverColour() : owner.GetTextColour());
+  }
+  bool IsHot() const { return hot_; }
+
 protected:
   bool TranslateEvent(QEvent *e) override {
+    if (e->type() == QEvent::Enter)
+      SetHot(true);
+    else if (e->type() == QEvent::Leave)
+      SetHot(false);
     if ((style_ & SS_NOTIFY) && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
       NotifyLater(STN_CLICKED);
@@ -128,6 +143,7 @@ private:
   QLabel *label_;
   std::uint32_t style_;
   QString text_;
+  bool hot_ = false;
 };
 
 Static::Static(Window *parent, int id) : Control(parent, id, ControlKind::Static) {}
@@ -146,8 +162,23 @@ std::unique_ptr<WindowPeer> Static::MakePeer() {
 
 void Static::SetTextColour(Colour colour) {
   textColour_ = colour;
-  if (auto *p = static_cast<StaticPeer *>(GetPeer()))
+  if (auto *p = static_cast<StaticPeer *>(GetPeer());
+      p && !(p->IsHot() && hoverColour_ != 0xFFFFFFFF))
     p->SetTextColour(colour);
+}
+
+std::optional<LResult> Static::Respond(const Message &m) {
+  // A move over the control also counts as entering it (the first move after a leave).
+  if (m.msg == WM_MOUSEMOVE)
+    if (auto *p = static_cast<StaticPeer *>(GetPeer()))
+      detail::Runtime::Get().Sync([&] { p->SetHot(true); });
+  return Control::Respond(m);
+}
+
+void Static::SetHoverColour(Colour colour) {
+  hoverColour_ = colour;
+  if (auto *p = static_cast<StaticPeer *>(GetPeer()); p && p->IsHot())
+    p->SetTextColour(colour != 0xFFFFFFFF ? colour : textColour_);
 }
 
 void Static::SetBuddy(Window *buddy) {

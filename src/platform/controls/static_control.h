@@ -18,6 +18,11 @@ public:
   // The text's colour (0xFFFFFFFF: the system's text colour).
   void SetTextColour(Colour colour);
   Colour GetTextColour() const { return textColour_; }
+  // The text's colour while the pointer is over the control (0xFFFFFFFF: no change).
+  void SetHoverColour(Colour colour);
+  Colour GetHoverColour() const { return hoverColour_; }
+
+  std::optional<LResult> Respond(const Message &m) override;
 
 protected:
   std::unique_ptr<WindowPeer> MakePeer() override;
@@ -25,6 +30,7 @@ protected:
 private:
   Handle buddy_ = 0;
   Colour textColour_ = 0xFFFFFFFF;
+  Colour hoverColour_ = 0xFFFFFFFF;
 };
 
 } // namespace platform

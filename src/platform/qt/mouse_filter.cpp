@@ -190,6 +190,13 @@ public:
       return Mouse(widget, static_cast<QMouseEvent *>(e));
     if (t == QEvent::Wheel)
       return Wheel(widget, static_cast<QWheelEvent *>(e));
+    if (t == QEvent::Leave) {
+      // The pointer left the window: WM_MOUSELEAVE, so that what a window shows about the
+      // pointer (coordinates in the status bar) can go.
+      if (WindowPeer *peer = WindowPeer::ForWidget(widget))
+        Deliver(peer->Owner().GetHandle(), {WM_MOUSELEAVE, 0, 0});
+      return false;
+    }
     if (t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop)
       return Drag(widget, static_cast<QDropEvent *>(e));
     return false;

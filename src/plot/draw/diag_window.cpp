@@ -64,6 +64,7 @@ std::optional<LResult> DiagWindow::Respond(const Message &m) {
       OnMessage(WM_SIZE, &DiagWindow::EvSize),
       OnMessage(WM_LBUTTONDOWN, &DiagWindow::EvLButtonDown),
       OnMessage(WM_MOUSEMOVE, &DiagWindow::EvMouseMove),
+      OnMessage(WM_MOUSELEAVE, &DiagWindow::EvMouseLeave),
       OnMessage(WM_LBUTTONUP, &DiagWindow::EvLButtonUp),
   };
   if (auto r = table.Find(*this, m))
@@ -210,4 +211,3 @@ void DiagWindow::GetPaperSize(double out[4], bool usePrinter) {
   out[2] = fx * PageWidth();
   out[3] = fy * PageHeight();
 }
-

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Diagram;
@@ -162,6 +162,8 @@ protected:
   platform::LResult EvSize(const platform::Message &m);
   platform::LResult EvLButtonDown(const platform::Message &m);
   platform::LResult EvMouseMove(const platform::Message &m);
+  // The pointer left the window: its coordinates leave the status bar.
+  platform::LResult EvMouseLeave(const platform::Message &m);
   platform::LResult EvLButtonUp(const platform::Message &m);
 
 private:

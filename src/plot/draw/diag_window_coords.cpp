@@ -182,3 +182,10 @@ bool DiagWindow::RubberBandHitsDiagram(Diagram &diagram) {
   return std::max(fx[0], fx[1]) > 0 && std::min(fx[0], fx[1]) < 1 && std::max(fy[0], fy[1]) > 0 &&
          std::min(fy[0], fy[1]) < 1;
 }
+
+LResult DiagWindow::EvMouseLeave(const Message &) {
+  // While a drag holds the pointer the coordinates stay.
+  if (!tracker_->HasDC())
+    SendToMainWindow(this, WM_STATUS_TEXT, 4, reinterpret_cast<LParam>(""), 0);
+  return 0;
+}

@@ -183,6 +183,18 @@ void dHSlider::SetBuddyRange(double min, double max) {
     shortBuddy_->SetRange(ClampShort(min), ClampShort(max));
 }
 
+void dHSlider::SetBuddyInset(int n) {
+  ValueEdit *buddy = dblBuddy_ ? static_cast<ValueEdit *>(dblBuddy_) : shortBuddy_;
+  if (!buddy)
+    return;
+  Rect r{};
+  buddy->SendMessage(EM_GETRECT, 0, reinterpret_cast<LParam>(&r));
+  const int d = buddy->GetClientRect().Width() * n / 200;
+  r.left += d;
+  r.right -= d;
+  buddy->SendMessage(EM_SETRECT, 0, reinterpret_cast<LParam>(&r));
+}
+
 void dHSlider::EnableWindow(bool enable) {
   Enable(enable);
   if (dblBuddy_)

@@ -46,6 +46,8 @@ public:
   // Slider range from the values min .. max, ticks marks over it; the buddy's range follows.
   void SetValueRange(double min, double max, int ticks);
   void SetBuddyRange(double min, double max);
+  // Narrows the buddy's text room by n/200 of its width on each side (a negative n widens it).
+  void SetBuddyInset(int n);
   // The slider and its buddy together.
   void EnableWindow(bool enable);
   void ShowWindow(int command);

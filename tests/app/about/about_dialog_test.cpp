@@ -7,6 +7,8 @@
 
 #include "platform/application.h"
 #include "platform/dc.h"
+#include "platform/mouse.h"
+#include "platform/resources.h"
 #include "support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,53 @@ TEST(AboutDialog, TextsAndLinks) {
   EXPECT_NE(SupportMailLink().find("?subject=Support%20Orvalis%20Version%200.9.7%20(64-Bit)"),
             std::string::npos);
   AboutDialog::SetLinkOpener(nullptr);
+  dialog.Destroy();
+}
+
+// Text is smoothed: its cores come within a few steps of the colour.
+bool Near(Colour a, Colour b) {
+  return std::abs(RedOf(a) - RedOf(b)) <= 12 && std::abs(GreenOf(a) - GreenOf(b)) <= 12 &&
+         std::abs(BlueOf(a) - BlueOf(b)) <= 12;
+}
+
+// How many pixels of the control's picture have about the colour c.
+int PixelsOf(Window &control, Colour c) {
+  const Rect r = control.GetClientRect();
+  MemoryDC dc({r.Width(), r.Height()});
+  if (!RenderWindow(control, dc))
+    return -1;
+  int n = 0;
+  for (int y = 0; y < r.Height(); ++y)
+    for (int x = 0; x < r.Width(); ++x)
+      n += Near(dc.GetPixel({x, y}), c);
+  return n;
+}
+
+TEST(AboutDialog, LinksAreDarkBlueAndBlueUnderThePointerAndTheIconShows) {
+  MorvekAboutDialog dialog(nullptr);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  Pump();
+  for (const int id : {kAboutWebLinkId, kAboutMailLinkId}) {
+    SCOPED_TRACE(id);
+    Window &link = *dialog.GetControl(id);
+    EXPECT_GT(PixelsOf(link, 0x800000), 0);
+    EXPECT_EQ(PixelsOf(link, 0xFF0000), 0);
+    SendMouseInput(link, WM_MOUSEMOVE, {3, 3});
+    EXPECT_EQ(PixelsOf(link, 0x800000), 0);
+    EXPECT_GT(PixelsOf(link, 0xFF0000), 0);
+    SendMouseMessageInput(link, WM_MOUSELEAVE, {3, 3});
+    EXPECT_GT(PixelsOf(link, 0x800000), 0);
+    EXPECT_EQ(PixelsOf(link, 0xFF0000), 0);
+  }
+  // The program's icon stands left of the product name: its dark sky fills the corner.
+  const Rect r = dialog.GetClientRect();
+  MemoryDC dc({r.Width(), r.Height()});
+  ASSERT_TRUE(RenderWindow(dialog, dc));
+  const Rect icon = dialog.MapDialogRect(DluRect(10, 10, 21, 20));
+  const Colour mid =
+      dc.GetPixel({(icon.left + icon.right) / 2 - 6, (icon.top + icon.bottom) / 2 + 6});
+  EXPECT_GT(BlueOf(mid), RedOf(mid) + 40);
   dialog.Destroy();
 }
 

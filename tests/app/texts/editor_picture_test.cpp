@@ -41,6 +41,30 @@ protected:
     ShellTest::SetUp();
     Start();
   }
+
+  // An editor with text, "dunkel" selected, and the search dialog command opens.
+  FindDialog *OpenSearch(const char *text, int command) {
+    Frame()->MoveWindow({0, 0, 820, 560});
+    Frame()->Show(SW_SHOW);
+    if (!Client()->RunCommand(7497))
+      return nullptr;
+    auto *editor = dynamic_cast<EditFrame *>(Client()->FindChildById(5203));
+    if (!editor)
+      return nullptr;
+    editor->Editor().ReplaceSel(text);
+    editor->Editor().SetSelection(6, 12); // "dunkel"
+    editor->Editor().SendMessage(WM_COMMAND, CommandWParam(command), 0);
+    return FindDialog::Current();
+  }
+
+  static void WriteDialog(FindDialog &dialog, const char *variable, const char *fallback) {
+    uitest::Pump(20);
+    const Rect d = dialog.GetClientRect();
+    MemoryDC dc({d.Width(), d.Height()});
+    ASSERT_TRUE(RenderWindow(dialog, dc));
+    const char *path = std::getenv(variable);
+    EXPECT_TRUE(dc.SavePng(path ? path : fallback));
+  }
 };
 
 TEST_F(EditorPicture, DISABLED_WritesTheEditorWithRtfAndItsFormatMenu) {
@@ -74,25 +98,19 @@ TEST_F(EditorPicture, DISABLED_WritesTheEditorWithRtfAndItsFormatMenu) {
   EXPECT_TRUE(popup.SavePng(menuPath ? menuPath : "editor_format_menu.png"));
 }
 
+TEST_F(EditorPicture, DISABLED_WritesTheFindDialog) {
+  FindDialog *dialog = OpenSearch("LOAD(\"dunkel.qcm\")\r\n", kCmEditFind);
+  ASSERT_NE(dialog, nullptr);
+  WriteDialog(*dialog, "ORV_FIND_PNG", "find_dialog.png");
+  dialog->CloseModeless(IDCANCEL);
+}
+
 TEST_F(EditorPicture, DISABLED_WritesTheReplaceDialogAndTheDescription) {
-  Frame()->MoveWindow({0, 0, 820, 560});
-  Frame()->Show(SW_SHOW);
-  ASSERT_TRUE(Client()->RunCommand(7497));
-  auto *editor = dynamic_cast<EditFrame *>(Client()->FindChildById(5203));
-  ASSERT_NE(editor, nullptr);
-  editor->Editor().ReplaceSel("LOAD(\"dunkel.qcm\")\r\nSUM = SUM + dunkel\r\n");
-  editor->Editor().SetSelection(6, 12); // "dunkel"
-  editor->Editor().SendMessage(WM_COMMAND, CommandWParam(kCmEditReplace), 0);
-  FindDialog *dialog = FindDialog::Current();
+  FindDialog *dialog = OpenSearch("LOAD(\"dunkel.qcm\")\r\nSUM = SUM + dunkel\r\n", kCmEditReplace);
   ASSERT_NE(dialog, nullptr);
   dynamic_cast<Edit *>(dialog->GetControl(kReplaceWithId))->SetText("flach");
   dynamic_cast<Button *>(dialog->GetControl(kFindWholeWordId))->SetCheck(BST_CHECKED);
-  uitest::Pump(20);
-  const Rect d = dialog->GetClientRect();
-  MemoryDC dc({d.Width(), d.Height()});
-  ASSERT_TRUE(RenderWindow(*dialog, dc));
-  const char *path = std::getenv("ORV_REPLACE_PNG");
-  EXPECT_TRUE(dc.SavePng(path ? path : "replace_dialog.png"));
+  WriteDialog(*dialog, "ORV_REPLACE_PNG", "replace_dialog.png");
   dialog->CloseModeless(IDCANCEL);
 
   Client()->projectName.Set("/home/astro/nacht.qpr", 0x01);

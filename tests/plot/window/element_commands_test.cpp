@@ -122,6 +122,10 @@ TEST_F(ElementCommands, MovesShowTheCoordinates) {
   d->FromPage(d->x + d->width / 2, d->y + d->effHeight / 2, fx, fy);
   EXPECT_NEAR(w.LastMouseState()[6], fx, 0.01);
   EXPECT_NEAR(w.LastMouseState()[7], fy, 0.01);
+  // When the pointer leaves the window its coordinates leave the status bar.
+  ASSERT_TRUE(SendMouseMessageInput(w, WM_MOUSELEAVE, p));
+  ASSERT_FALSE(main.statusTexts.empty());
+  EXPECT_EQ(main.statusTexts.back(), "");
 }
 
 TEST_F(ElementCommands, EditOpensTheElementsDialogAndEnterFallsThroughForOthers) {

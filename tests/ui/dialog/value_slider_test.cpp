@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -188,6 +189,35 @@ TEST(dHSlider, ShortBuddyStepIsAnEighthOfItsValue) {
   EXPECT_EQ(buddy->step, 1);
   EXPECT_EQ(d.small->GetRangeMin(), -1000);
   EXPECT_EQ(d.small->GetRangeMax(), 1000);
+  d.Destroy(IDCANCEL);
+}
+
+TEST(dHSlider, BuddyInsetNarrowsAndWidensTheTextRoom) {
+  SliderDialog d;
+  ASSERT_TRUE(d.Create());
+  const auto textRoom = [](platform::Edit *e) {
+    Rect r;
+    e->SendMessage(EM_GETRECT, 0, reinterpret_cast<LParam>(&r));
+    return r;
+  };
+  const std::pair<dHSlider *, platform::Edit *> buddies[] = {{d.dbl, d.dbl->GetDblBuddy()},
+                                                             {d.small, d.small->GetShortBuddy()}};
+  for (const auto &[slider, buddy] : buddies) {
+    SCOPED_TRACE(buddy->GetId());
+    const Rect before = textRoom(buddy);
+    const int d20 = buddy->GetClientRect().Width() * 20 / 200;
+    ASSERT_GT(d20, 0);
+    slider->SetBuddyInset(20);
+    const Rect narrow = textRoom(buddy);
+    EXPECT_EQ(narrow.left, before.left + d20);
+    EXPECT_EQ(narrow.right, before.right - d20);
+    EXPECT_EQ(narrow.top, before.top);
+    EXPECT_EQ(narrow.bottom, before.bottom);
+    slider->SetBuddyInset(-20);
+    EXPECT_EQ(textRoom(buddy), before);
+  }
+  // A slider without a buddy edit has nothing to narrow.
+  d.shown->SetBuddyInset(20);
   d.Destroy(IDCANCEL);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 #include "platform/resources.h"
+#include "ui/shell/program_icons.h"
 
 using namespace platform;
 
@@ -10,6 +11,7 @@ namespace {
 constexpr std::uint32_t kLink = SS_NOTIFY | WS_TABSTOP;
 
 const ControlSpec kAbout[] = {
+    {ControlKind::Static, -1, "7", DluRect(10, 10, 21, 20), SS_ICON},
     {ControlKind::Static, kAboutWebLinkId, "Orvalis", DluRect(40, 7, 120, 12), kLink},
     {ControlKind::Static, -1, "Version 0.9.7 (64-Bit)", DluRect(40, 20, 200, 9), 0},
     {ControlKind::Static, -1, "Stacking von Astro-Bildern", DluRect(40, 30, 200, 9), 0},
@@ -29,6 +31,7 @@ const ControlSpec kAbout[] = {
 
 int RegisterAboutResources() {
   static const bool done = [] {
+    RegisterProgramIcons();
     ApplicationModule().Add(DialogSpec{kAboutDialogId,
                                        "Orvalis - Info",
                                        {"MS Sans Serif", 8},

@@ -96,7 +96,7 @@ const ControlSpec kAlign[] = {
     {ControlKind::Button, 19469, "Vo&rschau", DluRect(240, 208, 80, 10), kCheck},
     {ControlKind::Button, 19470, "... gan&zes Bild", DluRect(240, 220, 80, 10), kCheck},
     {ControlKind::Button, 1113, "&Hilfe", DluRect(330, 206, 50, 14), kButton},
-    {ControlKind::Button, 19489, "Bilder add&ieren", DluRect(330, 222, 50, 14), kButton},
+    {ControlKind::Button, 19489, "Bilder add&ieren", DluRect(326, 222, 54, 14), kButton},
     {ControlKind::Button, 19490, "Schließen", DluRect(384, 222, 50, 14), kButton},
 };
 

@@ -79,9 +79,9 @@ const ControlSpec kControls[] = {
     {kBtn, 1630, "//", DluRect(456, 144, 26, 10), kCheck},
     {kStatic, 1660, "Unbeschriftete Teilungen", DluRect(342, 145, 58, 18), 0},
     {kEdit, kAxisUnlabelledId, "", DluRect(402, 147, 40, 12), kField},
-    {kStatic, 1661, "&Zwischenteilungen", DluRect(342, 170, 58, 18), 0},
-    {kEdit, kAxisMinorId, "", DluRect(402, 172, 40, 12), kField},
-    {ControlKind::ComboBox, kAxisLogDivisionId, "", DluRect(402, 172, 80, 80), kDropList},
+    {kStatic, 1661, "&Zwischenteilungen", DluRect(342, 170, 62, 18), 0},
+    {kEdit, kAxisMinorId, "", DluRect(406, 172, 40, 12), kField},
+    {ControlKind::ComboBox, kAxisLogDivisionId, "", DluRect(406, 172, 76, 80), kDropList},
 
     // Page 1: labels.
     {kStatic, 1670, "&Achsentext", DluRect(121, 26, 60, 9), 0},

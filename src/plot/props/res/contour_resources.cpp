@@ -18,9 +18,9 @@ constexpr std::uint32_t kRadio = BS_AUTORADIOBUTTON;
 // The five placement boxes of plane k: the first beside the plane's name, four below it.
 #define PLANE_ROW(k, name, y, a, b, c, d)                                                          \
   {ControlKind::Button, kContourFirstPlaceId + 5 * (k), name, DluRect(13, y, 100, 10), kCheck},    \
-      {ControlKind::Button, kContourFirstPlaceId + 5 * (k) + 1, a, DluRect(23, (y) + 12, 48, 10),  \
+      {ControlKind::Button, kContourFirstPlaceId + 5 * (k) + 1, a, DluRect(21, (y) + 12, 50, 10),  \
        kCheck},                                                                                    \
-      {ControlKind::Button, kContourFirstPlaceId + 5 * (k) + 2, b, DluRect(71, (y) + 12, 54, 10),  \
+      {ControlKind::Button, kContourFirstPlaceId + 5 * (k) + 2, b, DluRect(73, (y) + 12, 52, 10),  \
        kCheck},                                                                                    \
       {ControlKind::Button, kContourFirstPlaceId + 5 * (k) + 3, c, DluRect(127, (y) + 12, 50, 10), \
        kCheck},                                                                                    \

@@ -76,7 +76,7 @@ const ControlSpec kControls[] = {
     {kStatic, 3022, "Li&nien der Unterseite", DluRect(353, 68, 50, 16), 0},
     {kBtn, kCurveLowerLinesId, "", DluRect(405, 68, 54, 13), kButton},
     {kBtn, kCurveContoursId, "K&onturlinien und -flächen", DluRect(347, 112, 118, 14), kButton},
-    {kBtn, kCurveNoEdgeInterpId, "Randinterpolation aus (alle Kurven)", DluRect(347, 132, 124, 10),
+    {kBtn, kCurveNoEdgeInterpId, "Randinterpolation aus (alle Kurven)", DluRect(347, 132, 128, 10),
      kCheck},
 
     // Page 1: symbols and bars.

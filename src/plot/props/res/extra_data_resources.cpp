@@ -43,9 +43,9 @@ const ControlSpec kErrorBarControls[] = {
     {kEdit, kErrorBarValueId, "", DluRect(174, 100, 36, 12), kField},
     {kBtn, kErrorBarFetchId, "Datenfeld  &beschaffen", DluRect(213, 99, 76, 14), kButton},
     {kBtn, kErrorBarMenuId, "", DluRect(289, 99, 12, 14), kButton},
-    {kBtn, IDOK, "&Ok", DluRect(123, 123, 44, 14), kDefButton},
-    {kBtn, IDCANCEL, "Abbrechen", DluRect(169, 123, 44, 14), kButton},
-    {kBtn, kCmdApply, "&Übernehmen", DluRect(215, 123, 44, 14), kButton},
+    {kBtn, IDOK, "&Ok", DluRect(119, 123, 44, 14), kDefButton},
+    {kBtn, IDCANCEL, "Abbrechen", DluRect(165, 123, 44, 14), kButton},
+    {kBtn, kCmdApply, "&Übernehmen", DluRect(211, 123, 48, 14), kButton},
     {kBtn, kCmdHelp, "&Hilfe", DluRect(261, 123, 43, 14), kButton},
 };
 

@@ -85,11 +85,11 @@ const ControlSpec kBeschr[] = {
     {ControlKind::Edit, kBeschrTitleDistanceId, "", DluRect(96, 165, 44, 12), kField},
     {ControlKind::Static, -1, "&Abstand zur Unterkante", DluRect(160, 167, 80, 9), 0},
     {ControlKind::Edit, kBeschrCaptionDistanceId, "", DluRect(242, 165, 44, 12), kField},
-    {ControlKind::Button, IDOK, "&Ok", DluRect(7, 190, 52, 14), BS_DEFPUSHBUTTON | WS_TABSTOP},
-    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(63, 190, 52, 14), kButton},
-    {ControlKind::Button, kCmdApply, "&Übernehmen", DluRect(119, 190, 56, 14), kButton},
-    {ControlKind::Button, kCmdRestore, "&Wiederherstellen", DluRect(179, 190, 58, 14), kButton},
-    {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(241, 190, 52, 14), kButton},
+    {ControlKind::Button, IDOK, "&Ok", DluRect(7, 190, 48, 14), BS_DEFPUSHBUTTON | WS_TABSTOP},
+    {ControlKind::Button, IDCANCEL, "Abbrechen", DluRect(58, 190, 50, 14), kButton},
+    {ControlKind::Button, kCmdApply, "&Übernehmen", DluRect(111, 190, 56, 14), kButton},
+    {ControlKind::Button, kCmdRestore, "&Wiederherstellen", DluRect(170, 190, 64, 14), kButton},
+    {ControlKind::Button, kCmdHelp, "&Hilfe", DluRect(237, 190, 52, 14), kButton},
 };
 
 const ControlSpec kVorgabe[] = {

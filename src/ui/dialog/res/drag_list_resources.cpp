@@ -16,9 +16,9 @@ constexpr std::uint32_t kListStyle = LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASST
 const ControlSpec kDragList[] = {
     {ControlKind::ListBox, kDragListId, "", DluRect(7, 7, 186, 150), kListStyle},
     {ControlKind::Button, IDOK, "&Ok", DluRect(7, 163, 44, 14), BS_DEFPUSHBUTTON | WS_TABSTOP},
-    {ControlKind::Button, 1111, "&Übernehmen", DluRect(54, 163, 44, 14), kButton},
-    {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(101, 163, 44, 14), kButton},
-    {ControlKind::Button, 1113, "&Hilfe", DluRect(149, 163, 44, 14), kButton},
+    {ControlKind::Button, 1111, "&Übernehmen", DluRect(54, 163, 48, 14), kButton},
+    {ControlKind::Button, IDCANCEL, "A&bbrechen", DluRect(105, 163, 44, 14), kButton},
+    {ControlKind::Button, 1113, "&Hilfe", DluRect(152, 163, 41, 14), kButton},
     {ControlKind::Static, 65534, "", DluRect(194, 178, 3, 3), 0},
     {ControlKind::Static, 65533, "", DluRect(197, 181, 3, 3), 0},
 };
