@@ -85,6 +85,11 @@ public:
       });
       return true;
     }
+    case QEvent::MouseButtonPress:
+      // Qt raises a child only when the activation changes: an active child that a newer one
+      // covers (shown while it kept the activation) comes to the front by a click on its frame.
+      peer_->sub_->raise();
+      return false;
     case QEvent::Move:
       if (!peer_->settingGeometry_)
         peer_->NotifyGeometry(SWP_NOSIZE);

@@ -2,6 +2,7 @@
 // menu merging and a hidden placeholder child.
 
 #include "platform/command_enabler.h"
+#include "platform/controls/control.h"
 #include "platform/frame/frame_fixture.h"
 #include "platform/mouse.h"
 
@@ -73,6 +74,26 @@ TEST_F(MdiTest, ChildrenAreListedInCreationAndInStackingOrder) {
   EXPECT_EQ(Client().GetActiveChild(), a);
   EXPECT_EQ(HandlesOf(Client().GetMdiChildren()),
             (std::vector<Handle>{a->GetHandle(), b->GetHandle(), c->GetHandle()}));
+}
+
+// A child shown while another keeps the activation covers the active one; a click on the active
+// child's caption brings it to the front again.
+TEST_F(MdiTest, AClickOnTheCaptionOfTheActiveChildBringsItToTheFront) {
+  RecordingChild *a = MakeChild("A");
+  RecordingChild *b = MakeChild("B");
+  a->MoveWindow({0, 0, 300, 200});
+  b->MoveWindow({60, 60, 360, 260});
+  Client().ActivateChild(a);
+  b->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(Client().GetChildrenInZOrder().front(), b);
+  ASSERT_EQ(Client().GetActiveChild(), a);
+  // The caption lies above the child's client area, within its outer rectangle.
+  const Rect outer = a->GetWindowRect();
+  const Point inClient = Client().ScreenToClient({outer.left + 20, outer.top + 6});
+  ASSERT_TRUE(SendMouseInput(Client(), WM_LBUTTONDOWN, inClient, MK_LBUTTON));
+  ASSERT_TRUE(SendMouseInput(Client(), WM_LBUTTONUP, inClient));
+  EXPECT_EQ(Client().GetChildrenInZOrder().front(), a);
+  EXPECT_EQ(Client().GetActiveChild(), a);
 }
 
 TEST_F(MdiTest, TileAndCascadeArrangeTheVisibleChildren) {
