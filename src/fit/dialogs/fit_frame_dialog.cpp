@@ -36,7 +36,12 @@ void FitFrame::OpenParameterDialog(bool showModelCurve, bool restoring) {
     ShowModelCurve();
     window_->SetCurveText(kFitSlotModel, ""); // the dialog shows the parameters now
   }
-  if (!parameterDialog_->CreateWithIcon(ApplicationModule(), kFitIconId)) {
+  // The window's first move is the program's: the offset kept for placing it stays.
+  const int32_t moving = parameterDialog_->Flags() & kFitDlgMoving;
+  parameterDialog_->SetFlags(parameterDialog_->Flags() | kFitDlgMoving);
+  const bool created = parameterDialog_->CreateWithIcon(ApplicationModule(), kFitIconId);
+  parameterDialog_->SetFlags((parameterDialog_->Flags() & ~kFitDlgMoving) | moving);
+  if (!created) {
     ErrorBox(kNoDialog);
     return;
   }

@@ -409,6 +409,9 @@ void FitFrame::AnswerModelRequest(int32_t code, ClientRequest &r) {
     }
     ApplyParameterEdits();
     r.code = RunFit(run->iterations, run->report != 0, *resolution);
+    // The fitted curve is seen as after a run from the parameter dialog, which shows it.
+    if (r.code != 0 && !ModelShown())
+      ShowModelCurve();
     return;
   }
   case kFitReqChiSquare:

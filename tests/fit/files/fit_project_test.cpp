@@ -72,6 +72,26 @@ protected:
     set->Y = Vec(fittest::Linspace(10, 19, 10));
     return set;
   }
+  // A new fit window on four points of its own with a model and its parameter dialog open,
+  // saved into the project file name and read back; the fit windows then.
+  FitFrame *OpenWithParameterDialog() {
+    FitFrame *f = Open();
+    if (!f)
+      return nullptr;
+    Arry x = Vec({0, 1, 2, 3}), y = Vec({4, 3, 1, 7});
+    EXPECT_EQ(f->SetFitData(x, y, FitDataOwn), nullptr);
+    SetModel(*f, 2, 0, {0.125});
+    f->OpenParameterDialog(true, false);
+    return f->ParameterDialogOpen() ? f : nullptr;
+  }
+  std::vector<FitFrame *> SaveAndReopen(const char *name) {
+    const std::string file = PathOf(name);
+    EXPECT_TRUE(Client()->SaveProject(file.c_str(), 0));
+    MarkAllSaved();
+    EXPECT_TRUE(Client()->OpenProject(file.c_str(), false));
+    uitest::Pump();
+    return Fits();
+  }
   static void SetModel(FitFrame &f, int id, int order, std::vector<double> values) {
     auto m = std::make_unique<FitModel>(FitModelCatalogue::Find(id));
     if (m->LoadDefaults()) {
@@ -177,22 +197,9 @@ TEST_F(FitProjectTest, FitWindowsComeBackWithModelParametersAndData) {
 // active one.
 TEST_F(FitProjectTest, ReopenedParameterDialogsShowOnlyWithTheirActiveFitWindow) {
   Frame()->Show(platform::SW_SHOW);
-  for (int i = 0; i < 2; ++i) {
-    FitFrame *f = Open();
-    ASSERT_TRUE(f);
-    Arry x = Vec({0, 1, 2, 3}), y = Vec({4, 3, 1, 7});
-    ASSERT_EQ(f->SetFitData(x, y, FitDataOwn), nullptr);
-    SetModel(*f, 2, 0, {0.125});
-    f->OpenParameterDialog(true, false);
-    ASSERT_TRUE(f->ParameterDialogOpen());
-  }
-  const std::string file = PathOf("dialogs.qpr");
-  ASSERT_TRUE(Client()->SaveProject(file.c_str(), 0));
-  MarkAllSaved();
-  ASSERT_TRUE(Client()->OpenProject(file.c_str(), false));
-  uitest::Pump();
-
-  const std::vector<FitFrame *> fits = Fits();
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(OpenWithParameterDialog());
+  const std::vector<FitFrame *> fits = SaveAndReopen("dialogs.qpr");
   ASSERT_EQ(fits.size(), 2u);
   auto seen = [&] {
     int active = -1;
@@ -201,8 +208,7 @@ TEST_F(FitProjectTest, ReopenedParameterDialogsShowOnlyWithTheirActiveFitWindow)
       const bool isActive = Client()->GetActiveChild() == fits[i];
       if (isActive)
         active = i;
-      EXPECT_EQ(fits[i]->ParameterDialogOpen() && fits[i]->ParameterDialog()->IsVisible(),
-                isActive)
+      EXPECT_EQ(fits[i]->ParameterDialogOpen() && fits[i]->ParameterDialog()->IsVisible(), isActive)
           << i;
     }
     return active;
@@ -212,6 +218,25 @@ TEST_F(FitProjectTest, ReopenedParameterDialogsShowOnlyWithTheirActiveFitWindow)
   Client()->ActivateChild(fits[1 - active]);
   uitest::Pump();
   EXPECT_EQ(seen(), 1 - active);
+}
+
+// A parameter dialog open in a project comes back beside its fit window where it stood, not where
+// the new dialog window first appeared.
+TEST_F(FitProjectTest, AReopenedParameterDialogStandsWhereItWasSaved) {
+  Frame()->Show(platform::SW_SHOW);
+  FitFrame *f = OpenWithParameterDialog();
+  ASSERT_TRUE(f && f->ParameterDialog()->IsVisible());
+  auto offset = [](FitFrame &w) {
+    const platform::Rect a = w.GetWindowRect(), b = w.ParameterDialog()->GetWindowRect();
+    return std::vector<int>{b.left - a.right, b.top - a.top};
+  };
+  const std::vector<int> before = offset(*f);
+  const std::vector<FitFrame *> fits = SaveAndReopen("one_dialog.qpr");
+  ASSERT_EQ(fits.size(), 1u);
+  FitFrame &back = *fits[0];
+  EXPECT_EQ(Client()->GetActiveChild(), &back);
+  ASSERT_TRUE(back.ParameterDialogOpen() && back.ParameterDialog()->IsVisible());
+  EXPECT_EQ(offset(back), before);
 }
 
 // Outside its project a fit on a referenced set takes the project's own copy of that set:

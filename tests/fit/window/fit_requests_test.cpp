@@ -11,6 +11,7 @@
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"
 #include "fit/window/fit_values.h"
+#include "fit/window/fit_window.h"
 #include "platform/controls/edit.h"
 #include "plot/draw/support/draw_fixture.h"
 #include "ui/dialog/client_request.h"
@@ -267,6 +268,33 @@ TEST_F(FitRequestTest, ModelsByNumberAndByFormula) {
   NewStr comment;
   Send(id, kFitReqGetComment, Ptr(&comment));
   EXPECT_STREQ(comment.text, "Messreihe 3");
+}
+
+// A fit run by a command file shows its fitted curve, as a run from the parameter dialog does;
+// a run without a model shows nothing.
+TEST_F(FitRequestTest, AFitRunByACommandFileShowsTheFittedCurve) {
+  FitFrame *f = OpenFitOn(40, Parabola);
+  ASSERT_NE(f, nullptr);
+  const int32_t id = f->GetWindowId();
+  const double resolution = 1e-10;
+  FitIterateRecord run;
+  run.iterations = 50;
+  run.report = 0;
+  EXPECT_EQ(Send(id, kFitReqIterate, Ptr(&run), Ptr(&resolution)), 0);
+  EXPECT_FALSE(f->ModelShown());
+  ASSERT_EQ(SetModel(*f, kPolynomId, 2), 1);
+  ASSERT_FALSE(f->ModelShown());
+  ASSERT_EQ(f->ParameterDialog(), nullptr);
+  EXPECT_EQ(Send(id, kFitReqIterate, Ptr(&run), Ptr(&resolution)), -1); // a linear model
+  uitest::Pump();
+  EXPECT_TRUE(f->ModelShown());
+  EXPECT_EQ(f->Window().SlotState(kFitSlotModel), SlotShown);
+  // The curve is the fitted one: on the data's range it follows the data.
+  const Arry &x = f->ModelX(), &y = f->ModelY();
+  ASSERT_GT(x.Count(), 0u);
+  ASSERT_EQ(y.Count(), x.Count());
+  for (uint32_t i = 0; i < x.Count(); ++i)
+    EXPECT_NEAR(ViewValue(y, i), Parabola(ViewValue(x, i)), 1e-9) << i;
 }
 
 // Request 2018 sets the model's iterations per run also without a parameter dialog, so a run
