@@ -73,6 +73,16 @@ def click(x, y):
     xdo("click", "1")
 
 
+def screen():
+    """A picture of the whole screen: width, height and its pixels as bytes, 3 a pixel."""
+    width, height = (int(v) for v in xdo("getdisplaygeometry").split())
+    rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                         capture_output=True).stdout
+    if len(rgb) != width * height * 3:
+        fail("no picture of the screen from import")
+    return width, height, rgb
+
+
 def key(*keys):
     xdo("key", "--clearmodifiers", *keys)
 
