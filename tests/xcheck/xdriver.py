@@ -54,6 +54,17 @@ def wait_gone(title, why):
     fail("the window %r stayed: %s" % (title, why))
 
 
+def wait_file(path, why):
+    """Waits (bounded) for a file the program writes."""
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            time.sleep(0.2)  # written completely: it is renamed into place
+            return
+        time.sleep(0.05)
+    fail("no file %s: %s" % (path, why))
+
+
 def geometry(window):
     """Position and size of a window's client area on the screen."""
     values = {}
@@ -91,7 +102,7 @@ def start(program, scratch, *args):
     """Starts the program with its own settings folder in scratch, its output in the log that
     run() prints when the check fails; answers the process and the open log."""
     config = os.path.join(scratch, "config")
-    os.mkdir(config)
+    os.makedirs(config, exist_ok=True)  # a second start keeps the settings of the first
     env = dict(os.environ, ORVALIS_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb")
     log = open(os.path.join(scratch, "orvalis.log"), "w")
     app = subprocess.Popen([program, *args], env=env, stdout=log, stderr=subprocess.STDOUT,
