@@ -80,7 +80,10 @@ def focus(window):
 
 
 def click(x, y):
-    xdo("mousemove", "--sync", str(x), str(y))
+    # A synchronous move to where the pointer already is waits for a motion that never comes.
+    here = dict(line.partition("=")[::2] for line in xdo("getmouselocation", "--shell").split())
+    if (here.get("X"), here.get("Y")) != (str(x), str(y)):
+        xdo("mousemove", "--sync", str(x), str(y))
     xdo("click", "1")
 
 
