@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, command_window, fail, focus, geometry, key, run, screen, start, stop, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import WAIT, click, command_window, end_box, fail, focus, geometry, key, run, screen, start, stop, wait_for, xdo  # noqa: E402
 
 
 def active_caption(picture):
@@ -69,10 +69,7 @@ def run_typed(line, title, why):
     box and ends it."""
     xdo("type", "--delay", "2", line)
     key("Return")
-    box = wait_for(title, why)
-    focus(box)
-    key("Return")
-    wait_gone(title, "Return did not end the message box")
+    end_box(title, why)
 
 
 def road(program, scratch):

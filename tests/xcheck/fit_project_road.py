@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, command_window, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import WAIT, click, command_window, end_box, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, xdo  # noqa: E402
 
 PANEL = "^Kurvenfit 1$"  # the parameter panel carries its fit window's number
 FIT = ('HANDLE FF = FIT(); FF.SETDATA(VECTOR(0, 1, 2, 3), VECTOR(4, 3, 1, 7)); '
@@ -53,10 +53,7 @@ def road(program, scratch):
         command_window(main)
         xdo("type", "--delay", "2", FIT)
         key("Return")
-        box = wait_for("^Fit bereit$", "the typed fit did not run")
-        focus(box)
-        key("Return")
-        wait_gone("^Fit bereit$", "Return did not end the message box")
+        end_box("^Fit bereit$", "the typed fit did not run")
         # The panel shows with its fit window active: a click into the fit window.
         left, top, width, height = geometry(main)
         click(left + width // 2, top + height * 3 // 5)

@@ -15,7 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import click, command_window, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import click, command_window, end_box, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, xdo  # noqa: E402
 
 FIT_DATA = ('%s.SETDATA(VECTOR(0, 1, 2, 3), VECTOR(4, 3, 1, 7)); '
             '%s.SETMODEL("Var a = 1, b = 2; y = a*x + b")')
@@ -27,10 +27,7 @@ def typed(main, line, title):
     command_window(main)
     xdo("type", "--delay", "2", line)
     key("Return")
-    box = wait_for(title, "the typed line did not run to its end: " + line)
-    focus(box)
-    key("Return")
-    wait_gone(title, "Return did not end the message box")
+    end_box(title, "the typed line did not run to its end: " + line)
 
 
 def activate(main, x):
@@ -55,10 +52,7 @@ def save(main, title, name, comment_title):
     focus(main)
     key("ctrl+s")
     answer_file(title, name, "Strg+S opened no %r" % title)
-    box = wait_for(comment_title, "no comment dialog after the file dialog")
-    focus(box)
-    key("Return")
-    wait_gone(comment_title, "Return did not end the comment dialog")
+    end_box(comment_title, "no comment dialog after the file dialog")
 
 
 def road(program, scratch):
@@ -77,18 +71,12 @@ def road(program, scratch):
         key("ctrl+a")
         answer_file("^Befehldatei ausführen", os.path.join(commands, "eins.qcm"),
                     "Strg+A in the command window opened no dialog")
-        box = wait_for("^Eins$", "the command file named by its full path did not run")
-        focus(box)
-        key("Return")
-        wait_gone("^Eins$", "Return did not end the message box")
+        end_box("^Eins$", "the command file named by its full path did not run")
         command_window(main)
         key("ctrl+a")
         answer_file("^Befehldatei ausführen", "zwei.qcm", "Strg+A opened no dialog again")
-        box = wait_for("^Zwei$", "the command file named bare was not taken from the folder of "
-                       "the last one")
-        focus(box)
-        key("Return")
-        wait_gone("^Zwei$", "Return did not end the message box")
+        end_box("^Zwei$", "the command file named bare was not taken from the folder of the "
+                "last one")
 
         for name in ("PA", "PB"):
             typed(main, 'HANDLE %s = PLOT(); %s.SETPOS(0, 0); %s.SETSIZE(600, 380); '

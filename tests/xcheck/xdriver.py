@@ -45,6 +45,14 @@ def wait_for(title, why, wait=WAIT):
     fail("no window %r: %s" % (title, why))
 
 
+def end_box(title, why):
+    """Waits for a message box captioned title and ends it with Return."""
+    box = wait_for(title, why)
+    focus(box)
+    key("Return")
+    wait_gone(title, "Return did not end the box %r" % title)
+
+
 def wait_gone(title, why):
     end = time.monotonic() + WAIT
     while time.monotonic() < end:
