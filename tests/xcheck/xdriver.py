@@ -199,6 +199,17 @@ def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
     return 0
 
 
+def free_display():
+    """A display number that no X server holds, spread by the process id: xvfb-run -a takes the
+    lowest free one, which checks started side by side would both take."""
+    for i in range(1000):
+        n = 100 + (os.getpid() + i) % 1000
+        held = ("/tmp/.X%d-lock" % n, "/tmp/.X11-unix/X%d" % n)
+        if not any(os.path.exists(f) for f in held):
+            return n
+    fail("no free display number")
+
+
 def outside(script, program, tools, why_not):
     """Skips where a tool is missing, else runs the script again under xvfb-run."""
     missing = [t for t in tools if not shutil.which(t)]
@@ -211,6 +222,6 @@ def outside(script, program, tools, why_not):
         print("skipped: " + reason)
         return SKIP
     env = dict(os.environ, ORV_XCHECK_INNER="1")
-    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+    return subprocess.run(["xvfb-run", "-n", str(free_display()), "-s", "-screen 0 1280x1024x24",
                            sys.executable, os.path.abspath(script), program],
                           env=env).returncode
