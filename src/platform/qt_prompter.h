@@ -31,11 +31,13 @@ public:
   // when none is open.
   static bool AcceptOpenDialog();
 
-  // What the innermost open dialog of this prompter shows, for tests of the real dialogs: its
-  // title, the folder a file dialog is in, and the texts of its labels and buttons and the
-  // entries of its choice lists, in the order of its widgets; nullopt when none is open.
+  // What the innermost open dialog (or else message box) of this prompter shows, for tests of
+  // the real dialogs: its title, its width in pixels, the folder a file dialog is in, and the
+  // texts of its labels and buttons and the entries of its choice lists, in the order of its
+  // widgets; nullopt when none is open.
   struct DialogView {
     std::string title;
+    int width = 0;
     std::string folder;
     std::vector<std::string> texts;
   };

@@ -19,8 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import (stop, WAIT, click, fail, focus, geometry, key, run, visible, wait_for,  # noqa: E402
-                     wait_gone, xdo)
+from xdriver import (stop, click, fail, focus, geometry, key, run, visible, wait_file,  # noqa: E402
+                     wait_for, wait_gone, xdo)
 
 OFFICE_WAIT = 90.0  # the office's first start
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
@@ -37,16 +37,6 @@ for i in range(30):
     sheet.append([0.5 * i, 2.0 * i + 0.25])
 book.save(sys.argv[1])
 """
-
-
-def wait_file(path, why):
-    end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        if os.path.exists(path) and os.path.getsize(path) > 0:
-            time.sleep(0.2)  # written completely: it is renamed into place
-            return
-        time.sleep(0.05)
-    fail("no file %s: %s" % (path, why))
 
 
 def clipboard():

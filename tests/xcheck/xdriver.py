@@ -45,6 +45,14 @@ def wait_for(title, why, wait=WAIT):
     fail("no window %r: %s" % (title, why))
 
 
+def end_box(title, why):
+    """Waits for a message box captioned title and ends it with Return."""
+    box = wait_for(title, why)
+    focus(box)
+    key("Return")
+    wait_gone(title, "Return did not end the box %r" % title)
+
+
 def wait_gone(title, why):
     end = time.monotonic() + WAIT
     while time.monotonic() < end:
@@ -52,6 +60,17 @@ def wait_gone(title, why):
             return
         time.sleep(0.05)
     fail("the window %r stayed: %s" % (title, why))
+
+
+def wait_file(path, why):
+    """Waits (bounded) for a file the program writes."""
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        if os.path.exists(path) and os.path.getsize(path) > 0:
+            time.sleep(0.2)  # written completely: it is renamed into place
+            return
+        time.sleep(0.05)
+    fail("no file %s: %s" % (path, why))
 
 
 def geometry(window):
@@ -69,8 +88,21 @@ def focus(window):
 
 
 def click(x, y):
-    xdo("mousemove", "--sync", str(x), str(y))
+    # A synchronous move to where the pointer already is waits for a motion that never comes.
+    here = dict(line.partition("=")[::2] for line in xdo("getmouselocation", "--shell").split())
+    if (here.get("X"), here.get("Y")) != (str(x), str(y)):
+        xdo("mousemove", "--sync", str(x), str(y))
     xdo("click", "1")
+
+
+def screen():
+    """A picture of the whole screen: width, height and its pixels as bytes, 3 a pixel."""
+    width, height = (int(v) for v in xdo("getdisplaygeometry").split())
+    rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                         capture_output=True).stdout
+    if len(rgb) != width * height * 3:
+        fail("no picture of the screen from import")
+    return width, height, rgb
 
 
 def key(*keys):
@@ -81,7 +113,7 @@ def start(program, scratch, *args):
     """Starts the program with its own settings folder in scratch, its output in the log that
     run() prints when the check fails; answers the process and the open log."""
     config = os.path.join(scratch, "config")
-    os.mkdir(config)
+    os.makedirs(config, exist_ok=True)  # a second start keeps the settings of the first
     env = dict(os.environ, ORVALIS_CONFIG_DIR=config, QT_QPA_PLATFORM="xcb")
     log = open(os.path.join(scratch, "orvalis.log"), "w")
     app = subprocess.Popen([program, *args], env=env, stdout=log, stderr=subprocess.STDOUT,
@@ -167,6 +199,17 @@ def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
     return 0
 
 
+def free_display():
+    """A display number that no X server holds, spread by the process id: xvfb-run -a takes the
+    lowest free one, which checks started side by side would both take."""
+    for i in range(1000):
+        n = 100 + (os.getpid() + i) % 1000
+        held = ("/tmp/.X%d-lock" % n, "/tmp/.X11-unix/X%d" % n)
+        if not any(os.path.exists(f) for f in held):
+            return n
+    fail("no free display number")
+
+
 def outside(script, program, tools, why_not):
     """Skips where a tool is missing, else runs the script again under xvfb-run."""
     missing = [t for t in tools if not shutil.which(t)]
@@ -179,6 +222,6 @@ def outside(script, program, tools, why_not):
         print("skipped: " + reason)
         return SKIP
     env = dict(os.environ, ORV_XCHECK_INNER="1")
-    return subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+    return subprocess.run(["xvfb-run", "-n", str(free_display()), "-s", "-screen 0 1280x1024x24",
                            sys.executable, os.path.abspath(script), program],
                           env=env).returncode

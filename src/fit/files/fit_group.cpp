@@ -203,7 +203,6 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
     SetComment(model_->Comment());
   }
   SetStateBits(Modified, false);
-  const int32_t displayBefore = block_.displayFlags;
   ResetForModel(!r.userFunction);
   // The data set.
   bool dataAnnounced = r.dataSet != 0;
@@ -350,9 +349,12 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
       walk.Finish();
       return error.c_str();
     }
+    // The refresh for the new function hides the fit curves; a restored window shows them as
+    // they were stored (the frame block read above).
+    const auto display = block_.displayFlags;
     ModelChanged();
     if (mode & kFitReadRestoreWindow)
-      block_.displayFlags = static_cast<int16_t>(displayBefore);
+      block_.displayFlags = display;
   }
   if (model_ && (r.dialogState & static_cast<int32_t>(0x80000000u))) {
     if (!parameterDialog_)

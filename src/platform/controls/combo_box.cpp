@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
 
 #include <cstring>
 
@@ -25,6 +26,13 @@ public:
   void showPopup() override {
     Tell(CBN_DROPDOWN);
     dropped = true;
+    // Qt's list is as wide as the box and cuts longer items in the middle: it is made as wide
+    // as its widest item instead.
+    QAbstractItemView *list = view();
+    int widest = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (count() > maxVisibleItems())
+      widest += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(widest);
     QComboBox::showPopup();
   }
   void hidePopup() override {
@@ -251,6 +259,15 @@ void ComboBox::SetEditSel(int start, int end) {
 bool ComboBox::GetDroppedState() const {
   ComboBoxPeer *p = PeerOf(*this);
   return p && p->Combo()->dropped;
+}
+
+Rect ComboBox::GetDroppedRect() const {
+  ComboBoxPeer *p = PeerOf(*this);
+  if (!p || !p->Combo()->dropped)
+    return {};
+  const QWidget *popup = p->Combo()->view()->window();
+  const QRect r(popup->mapToGlobal(QPoint(0, 0)), popup->size());
+  return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 void ComboBox::ShowDropDown(bool show) {

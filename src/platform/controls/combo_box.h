@@ -33,6 +33,8 @@ public:
   int GetLimitText() const { return limit_; }
   void SetEditSel(int start, int end);
   bool GetDroppedState() const;
+  // The open list on the screen; empty while the list is closed.
+  Rect GetDroppedRect() const;
   void ShowDropDown(bool show);
   // The first item the open list shows; 0 while the list is closed (it has no scrolled rows).
   int GetTopIndex() const;

@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -43,6 +45,9 @@ QStyle::StandardPixmap IconOf(unsigned type) {
     return QStyle::SP_CustomBase;
   }
 }
+
+constexpr int kTitleBarRoom = 120; // a title bar's icon and its three buttons
+constexpr int kWidestCaption = 800;
 
 } // namespace
 
@@ -99,6 +104,13 @@ MessageBoxDialog::MessageBoxDialog(Window *owner, std::string_view text, std::st
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(body);
   layout->addLayout(row);
+  // A window manager cuts a caption wider than its box: the box is as wide as its caption in a
+  // bold title font, with room for the title bar's icon and buttons (as the system's box).
+  QFont bold = font();
+  bold.setBold(true);
+  const int captionWidth = QFontMetrics(bold).horizontalAdvance(windowTitle()) + kTitleBarRoom;
+  layout->addSpacerItem(new QSpacerItem(std::min(captionWidth, kWidestCaption), 0,
+                                        QSizePolicy::Fixed, QSizePolicy::Fixed));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

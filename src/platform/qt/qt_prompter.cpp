@@ -326,9 +326,12 @@ bool QtPrompter::AcceptOpenDialog() {
 std::optional<QtPrompter::DialogView> QtPrompter::ViewOpenDialog() {
   QDialog *dialog = InnermostDialog();
   if (!dialog)
+    dialog = detail::MessageBoxDialog::Innermost();
+  if (!dialog)
     return std::nullopt;
   DialogView view;
   view.title = dialog->windowTitle().toStdString();
+  view.width = dialog->width();
   if (auto *files = qobject_cast<QFileDialog *>(dialog))
     view.folder = files->directory().absolutePath().toStdString();
   auto add = [&view](const QString &text) {

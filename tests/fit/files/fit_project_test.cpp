@@ -239,6 +239,38 @@ TEST_F(FitProjectTest, AReopenedParameterDialogStandsWhereItWasSaved) {
   EXPECT_EQ(offset(back), before);
 }
 
+// A fit saved with its fitted curve shown comes back with that curve drawn, not its points
+// alone: with a model of the catalogue and with a function of the user's.
+TEST_F(FitProjectTest, AReopenedFitShowsItsFittedCurve) {
+  Frame()->Show(platform::SW_SHOW);
+  for (const bool own : {false, true}) {
+    FitFrame *f = Open();
+    ASSERT_TRUE(f);
+    Arry x = Vec({0, 1, 2, 3}), y = Vec({4, 3, 1, 7});
+    ASSERT_EQ(f->SetFitData(x, y, FitDataOwn), nullptr);
+    if (own)
+      f->SetModel(std::make_unique<FitModel>("Var a=1, b=2;\r\ny = a*x + b;"), true);
+    else
+      SetModel(*f, 2, 0, {0.125});
+    ASSERT_GT(f->RunFit(10, false, 1e-10), 0);
+    f->ShowModelCurve();
+    uitest::Pump();
+    ASSERT_EQ(f->Window().SlotState(kFitSlotModel), SlotShown);
+    const std::vector<double> before = Values(f->ModelY());
+    ASSERT_FALSE(before.empty());
+    const std::vector<FitFrame *> fits = SaveAndReopen(own ? "own.qpr" : "catalogue.qpr");
+    ASSERT_EQ(fits.size(), 1u);
+    FitFrame &back = *fits[0];
+    uitest::Pump();
+    EXPECT_TRUE(back.ModelShown()) << own;
+    EXPECT_EQ(back.Window().SlotState(kFitSlotModel), SlotShown) << own;
+    EXPECT_EQ(Values(back.ModelY()), before) << own;
+    MarkAllSaved();
+    ASSERT_TRUE(Client()->OpenProject("", false)); // a new project: no window left
+    uitest::Pump();
+  }
+}
+
 // Outside its project a fit on a referenced set takes the project's own copy of that set:
 // without asking as a model file, after Yes when the window has data of its own.
 TEST_F(FitProjectTest, AProjectOpenedAsFitModelFileGivesItsOwnDataSet) {

@@ -8,6 +8,8 @@
 #include "platform/controls/range_controls.h"
 #include "platform/controls/tab_control.h"
 #include "platform/controls/tooltip.h"
+#include "platform/dc.h"
+#include "platform/font.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
@@ -329,6 +331,44 @@ TEST_F(Controls, ComboBoxPickTypeAndDropState) {
   EXPECT_TRUE(other.Saw(WM_COMMAND, 20, CBN_EDITCHANGE));
   EXPECT_EQ(edit.GetText(), "abcd");
   other.Destroy(0);
+}
+
+// The open list of a narrow box, with or without an edit field, is as wide as its widest item
+// (none is cut in the middle); a list of short items keeps the width of its box.
+TEST(ComboBoxList, IsAsWideAsItsWidestItem) {
+  const std::string longest = "Var Amplitude = 1, Breite = 2; y = Amplitude*exp(-x*x/Breite)";
+  for (const std::uint32_t type : {CBS_DROPDOWN, CBS_DROPDOWNLIST}) {
+    DialogTemplate t("Liste", {200, 80}, WS_CAPTION);
+    t.Add(ControlKind::ComboBox, 20, "", DluRect(5, 5, 90, 60), type | WS_VSCROLL | WS_TABSTOP);
+    const DialogSpec spec = t.Spec();
+    RecordingDialog dialog(nullptr, spec);
+    ASSERT_TRUE(dialog.Create());
+    dialog.Show(SW_SHOW);
+    auto &combo = *dialog.GetControlAs<ComboBox>(20);
+    const Font *font = Font::FromHandle(static_cast<Handle>(dialog.SendMessage(WM_GETFONT)));
+    ASSERT_NE(font, nullptr);
+    MemoryDC dc({16, 16});
+    dc.SelectFont(font->GetDescription());
+    const int box = combo.GetWindowRect().Width();
+    ASSERT_GT(dc.GetTextExtent(longest).cx, box);
+    EXPECT_EQ(combo.GetDroppedRect().Width(), 0);
+
+    for (const char *item : {"x", "y"})
+      combo.AddString(item);
+    combo.ShowDropDown(true);
+    Pump();
+    EXPECT_EQ(combo.GetDroppedRect().Width(), box) << type;
+    combo.ShowDropDown(false);
+
+    for (const std::string &item : {std::string("Benutzerdefinierte Funktion"), longest})
+      combo.AddString(item);
+    combo.ShowDropDown(true);
+    Pump();
+    EXPECT_GE(combo.GetDroppedRect().Width(), dc.GetTextExtent(longest).cx) << type;
+    combo.ShowDropDown(false);
+    EXPECT_EQ(combo.GetDroppedRect().Width(), 0);
+    dialog.Destroy(0);
+  }
 }
 
 TEST_F(Controls, TabControlAsksBeforeItChanges) {

@@ -1,5 +1,7 @@
 // The Qt dialogs themselves, answered by timers of the test while they are open.
 
+#include "platform/dc.h"
+#include "platform/font.h"
 #include "platform/prompt/timer_steps.h"
 #include "platform/qt_prompter.h"
 #include "support/test_window.h"
@@ -51,6 +53,27 @@ TEST(QtPrompter, EscapeAnswersOnlyWhereTheBoxAllowsIt) {
   EXPECT_EQ(qt.MessageBox(nullptr, "Fertig!", "Info:", MB_OK), IDOK);
   answerer.next = 0;
   EXPECT_EQ(qt.MessageBox(nullptr, "Nochmal?", "Fehler:", MB_RETRYCANCEL), IDCANCEL);
+}
+
+// A box with a short text and a long caption is as wide as its caption in a bold title font,
+// with room for the title bar's buttons: a window manager cuts nothing of it.
+TEST(QtPrompter, AMessageBoxIsAsWideAsItsCaption) {
+  QtPrompter qt;
+  Answerer answerer;
+  std::optional<QtPrompter::DialogView> seen;
+  answerer.steps = {
+      [&] { return (seen = QtPrompter::ViewOpenDialog()).has_value(); },
+      [] { return QtPrompter::PressMessageBoxButton(IDOK); },
+  };
+  const std::string caption = "Benutzerdefinierte Funktion";
+  EXPECT_EQ(qt.MessageBox(nullptr, "Die Funktion ist syntaktisch korrekt.", caption, MB_OK), IDOK);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->title, caption);
+  FontDescription bold = GetStockFont(DEFAULT_GUI_FONT)->GetDescription();
+  bold.weight = 700;
+  MemoryDC dc({16, 16});
+  dc.SelectFont(bold);
+  EXPECT_GE(seen->width, dc.GetTextExtent(caption).cx + 100);
 }
 
 TEST(QtPrompter, CancelledDialogsAnswerNothing) {
