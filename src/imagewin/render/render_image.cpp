@@ -1,8 +1,10 @@
 // The pixel pass of the image window's renderer. Source images are x-first (a picture row strides
 // a whole column) while the display bitmap is stored row by row, so the pass walks 64 x 64 tiles
 // (stack/accum/tile_walk.h): both sides stay in the cache, and strips run in parallel because
-// each writes only its own output rows. An interpolated mosaic goes through the row decoder,
-// which is handed the picture transposed, so that its rows are the picture's contiguous columns.
+// each writes only its own output rows. The common display pass (channel tables only) walks
+// blocks column by column instead (WalkColumnRuns), reading each column as a stream. An
+// interpolated mosaic goes through the row decoder, which is handed the picture transposed, so
+// that its rows are the picture's contiguous columns.
 
 #include "imagewin/render/render_image.h"
 
