@@ -10,6 +10,15 @@
 // line or a drop) until the window is painted, against siril-cli loading the same file in a
 // script: its share is the CPU time (user + system, the runs alternated) of the script with the
 // load less that of the same script without it. Skipped with a message without siril-cli.
+//
+// First open: the same file named on the command line of a fresh process that runs the program's
+// start-up (orv_first_open_child beside this program, on the Qt platform QT_QPA_PLATFORM names,
+// offscreen unless set) until the image window has painted the picture, against the same start-up
+// without a file until its empty image window is there; siril-cli's load script against its
+// script without the load. Ten rounds, the four runs alternated, each run of the program with
+// fresh settings; the file's share is the CPU time (user + system) with the file less that
+// without, from the minimums ("min") and from the medians ("median") of the rounds. Run alone:
+//   orv_bench --benchmark_filter=BM_FirstOpenFitsProcess
 
 #include "app/mdi/window_kinds.h"
 #include "base/array/arry.h"
@@ -26,8 +35,10 @@
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -234,5 +245,87 @@ void BM_OpenFitsWindow(benchmark::State &state) {
   bench::ReportAgainst(state, own, reference, "siril-cli");
 }
 BENCHMARK(BM_OpenFitsWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// CPU seconds of one run of the start-up child (with the file when it is not empty), its
+// settings in a fresh folder below `folder`; negative when it did not reach its end.
+double FirstOpenRun(const std::string &child, const std::filesystem::path &folder,
+                    const std::string &file) {
+  const std::filesystem::path home = folder / "home";
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home / ".config");
+  const double c0 = ChildrenCpuSeconds();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+      _exit(126);
+    if (file.empty())
+      execl(child.c_str(), child.c_str(), static_cast<char *>(nullptr));
+    else
+      execl(child.c_str(), child.c_str(), file.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    return -1;
+  const double cpu = ChildrenCpuSeconds() - c0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpu : -1;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void BM_FirstOpenFitsProcess(benchmark::State &state) {
+  if (std::system("command -v siril-cli >/dev/null 2>&1") != 0) {
+    state.SkipWithError("siril-cli not installed: no reference (apt-get install siril)");
+    return;
+  }
+  const std::string child =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orv_first_open_child")
+          .string();
+  if (access(child.c_str(), X_OK) != 0 || GreyFile().empty()) {
+    state.SkipWithError("no orv_first_open_child beside this program or no FITS file");
+    return;
+  }
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      (std::to_string(static_cast<long>(getpid())) + "_orv_first_open");
+  std::filesystem::create_directories(folder);
+  const std::string header = "requires 1.0.0\n";
+  constexpr int kRounds = 10;
+  std::vector<double> own, ownEmpty, siril, sirilEmpty;
+  bool ok = true;
+  for (auto _ : state)
+    for (int round = 0; round < kRounds && ok; ++round) {
+      own.push_back(FirstOpenRun(child, folder, GreyFile()));
+      ownEmpty.push_back(FirstOpenRun(child, folder, ""));
+      siril.push_back(SirilRun(folder, header + "load '" + GreyFile() + "'\n"));
+      sirilEmpty.push_back(SirilRun(folder, header));
+      ok = own.back() >= 0 && ownEmpty.back() >= 0 && siril.back() >= 0 && sirilEmpty.back() >= 0;
+    }
+  std::filesystem::remove_all(folder);
+  if (!ok) {
+    state.SkipWithError("the start-up child or siril-cli failed");
+    return;
+  }
+  auto least = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
+  const double ownMin = least(own) - least(ownEmpty), ownMedian = Median(own) - Median(ownEmpty);
+  const double sirilMin = least(siril) - least(sirilEmpty);
+  const double sirilMedian = Median(siril) - Median(sirilEmpty);
+  using benchmark::Counter;
+  state.counters["min cpu s"] = Counter(ownMin);
+  state.counters["median cpu s"] = Counter(ownMedian);
+  state.counters["siril-cli min cpu s"] = Counter(sirilMin);
+  state.counters["siril-cli median cpu s"] = Counter(sirilMedian);
+  state.counters["x siril-cli min"] = Counter(ownMin / sirilMin);
+  state.counters["x siril-cli median"] = Counter(ownMedian / sirilMedian);
+  state.counters["start-up cpu s"] = Counter(Median(ownEmpty));
+}
+BENCHMARK(BM_FirstOpenFitsProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -278,7 +278,7 @@ void BrelixApp::HandleEscapedException(std::exception_ptr error) {
   }
 }
 
-int OrvalisMain(int argc, char **argv) {
+int OrvalisMain(int argc, char **argv, const std::function<void(BrelixApp &)> &beforeLoop) {
   InitFpu();
   // Past a file-size limit a write then fails with EFBIG: the save reports it and the old file
   // stays, where the signal would end the program and take unsaved data with it.
@@ -290,6 +290,8 @@ int OrvalisMain(int argc, char **argv) {
     RegisterClipFormats();
     InstallRawFileReader();
     app.SetExceptionHook([&app](std::exception_ptr e) { app.HandleEscapedException(e); });
+    if (beforeLoop)
+      beforeLoop(app);
     result = app.Run();
   }
   return result;

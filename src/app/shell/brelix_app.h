@@ -12,7 +12,6 @@
 class Brelix;
 class DecMDIFrame;
 
-
 class BrelixApp : public platform::Application {
 public:
   // argc and argv are those of the process (they must live as long as it).
@@ -52,5 +51,7 @@ private:
 };
 
 // The program: floating-point set-up, the application object, the clipboard formats, the
-// message loop; returns the loop's exit code, 0 after an escaped exception.
-int OrvalisMain(int argc, char **argv);
+// message loop; returns the loop's exit code, 0 after an escaped exception. beforeLoop, when
+// given, gets the application just before its loop starts (benchmarks watch the start-up
+// through it).
+int OrvalisMain(int argc, char **argv, const std::function<void(BrelixApp &)> &beforeLoop = {});

@@ -1,8 +1,10 @@
 // The pixel pass of the image window's renderer. Source images are x-first (a picture row strides
 // a whole column) while the display bitmap is stored row by row, so the pass walks 64 x 64 tiles
 // (stack/accum/tile_walk.h): both sides stay in the cache, and strips run in parallel because
-// each writes only its own output rows. An interpolated mosaic goes through the row decoder,
-// which is handed the picture transposed, so that its rows are the picture's contiguous columns.
+// each writes only its own output rows. The common display pass (channel tables only) walks
+// blocks column by column instead (WalkColumnRuns), reading each column as a stream. An
+// interpolated mosaic goes through the row decoder, which is handed the picture transposed, so
+// that its rows are the picture's contiguous columns.
 
 #include "imagewin/render/render_image.h"
 
@@ -279,17 +281,35 @@ void Pass::Finish(int32_t x, int32_t y, int32_t v[3], int site, uint16_t tag) co
   }
 }
 
+// Blocks of kRunRows picture rows by kRunCols columns for a pass whose source is x-first, each
+// column walked down its run: the run is contiguous in the source, so it streams (the hardware
+// prefetcher follows it) where a walk along rows would fetch every pixel from another column,
+// and the run's bitmap rows, written a few bytes further by each column, stay in the cache.
+// Blocks write disjoint pixels, so they run in parallel.
+constexpr int32_t kRunRows = 512, kRunCols = 512;
+template <class Run> void WalkColumnRuns(int32_t cols, int32_t rows, Run &&run) {
+  const int32_t strips = (rows + kRunRows - 1) / kRunRows;
+  const int32_t chunks = (cols + kRunCols - 1) / kRunCols;
+  ORV_PARALLEL_BLOCKS
+  for (int32_t b = 0; b < strips * chunks; ++b) {
+    const int32_t j0 = b / chunks * kRunRows, j1 = std::min(rows, j0 + kRunRows);
+    const int32_t i0 = b % chunks * kRunCols, i1 = std::min(cols, i0 + kRunCols);
+    for (int32_t i = i0; i < i1; ++i)
+      run(i, j0, j1);
+  }
+}
+
 // Plain 16-bit RGB through the channel tables only, with the dark and flat of Mode: byte tables
 // (a third of the cache the word tables take) and no branch per pixel.
 template <int Mode> void TablesPass(const Pass &pass, const RenderRect &area, const uint8_t *t) {
   const uint8_t *t0 = t, *t1 = t + 65536, *t2 = t + 2 * 65536;
-  WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
-    const int64_t x = area.x + i0, y = area.y + j;
+  WalkColumnRuns(area.width, area.height, [&](int32_t i, int32_t j0, int32_t j1) {
+    const int64_t x = area.x + i, y = area.y + j0;
     const char *p = pass.src + x * pass.sx + y * pass.sy;
     const char *dp = (Mode & CorrDark) ? pass.dark + x * pass.dx + y * pass.dy : nullptr;
     const char *fp = (Mode & CorrFlat) ? pass.flat + x * pass.fx + y * pass.fy : nullptr;
     char *o = pass.out + (x - pass.x0) * pass.ox + (y - pass.y0) * pass.oy;
-    for (int32_t i = i0; i < i1; ++i, p += pass.sx, o += 3) {
+    for (int32_t j = j0; j < j1; ++j, p += pass.sy, o += pass.oy) {
       const uint64_t v = LoadBits(p);
       int32_t c0 = static_cast<int32_t>(v & 0xFFFF), c1 = static_cast<int32_t>((v >> 16) & 0xFFFF),
               c2 = static_cast<int32_t>((v >> 32) & 0xFFFF);
@@ -300,14 +320,14 @@ template <int Mode> void TablesPass(const Pass &pass, const RenderRect &area, co
           d0 = dRGB16Word(dp, 0);
           d1 = pass.darkChannels == 3 ? dRGB16Word(dp, 1) : d0;
           d2 = pass.darkChannels == 3 ? dRGB16Word(dp, 2) : d0;
-          dp += pass.dx;
+          dp += pass.dy;
         }
         if constexpr (Mode & CorrFlat) {
           const uint64_t f = LoadBits(fp);
           f0 = pass.flatTable[f & 0xFFFF];
           f1 = pass.flatTable[(f >> 16) & 0xFFFF];
           f2 = pass.flatTable[(f >> 32) & 0xFFFF];
-          fp += pass.fx;
+          fp += pass.fy;
         }
         c0 = CorrectValue16(Mode, c0, d0, f0, pass.pedestal[0]);
         c1 = CorrectValue16(Mode, c1, d1, f1, pass.pedestal[1]);

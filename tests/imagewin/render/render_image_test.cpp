@@ -1,13 +1,14 @@
 #include "imagewin/render/render_image.h"
 
 #include "base/array/arry.h"
+#include "image/calib/corr_iter.h"
+#include "image/calib/correction_rule.h"
 #include "image/decode/decode_settings.h"
+#include "image/decode/row_decoder.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/dib.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/render/gradation_lut.h"
-#include "image/calib/corr_iter.h"
-#include "image/decode/row_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -640,4 +641,83 @@ TEST(RenderImage, DebayerPathsAgree) {
                   inside ? full[size_t(y) * dib->RowBytes() + 3 * x + b] : 0)
             << x << "," << y;
       }
+}
+
+// The display pass of plain 16-bit pixels over a picture larger than the blocks it is walked in
+// (with part blocks at the right and top), for every correction, and over a region of an
+// existing bitmap: every byte as the pixel's own values through the levels give it.
+TEST(RenderImage, LargePictureMatchesThePixelByPixelResult) {
+  constexpr int w = 1100, h = 700;
+  std::mt19937 rng(5);
+  auto randomImage = [&](uint16_t top) {
+    std::vector<dRGB16> pixels(static_cast<size_t>(w) * h);
+    for (dRGB16 &p : pixels)
+      p = dRGB16::Make(static_cast<uint16_t>(rng() % top), static_cast<uint16_t>(rng() % top),
+                       static_cast<uint16_t>(rng() % top));
+    return Image(w, h, pixels);
+  };
+  const Arry image = randomImage(65535), dark = randomImage(4096), flat = randomImage(65535);
+  std::vector<float> factors(65536);
+  for (size_t i = 0; i < factors.size(); ++i)
+    factors[i] = 0.5f + static_cast<float>(i) / 65536.0f;
+  struct Case {
+    const char *what;
+    int mode;
+  };
+  for (const Case &c : {Case{"plain", CorrNone}, Case{"dark", CorrDark}, Case{"flat", CorrFlat},
+                        Case{"dark and flat", CorrDarkFlat}}) {
+    SCOPED_TRACE(c.what);
+    DecodeSettings s = Plain();
+    CorrIter corr;
+    if (c.mode & CorrDark) {
+      s.options |= DsOptApplyDark;
+      ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+    }
+    if (c.mode & CorrFlat) {
+      s.options |= DsOptApplyFlat;
+      ASSERT_TRUE(corr.SetFlat(&flat, nullptr));
+      corr.SetFlatTable(factors.data());
+    }
+    corr.SetMode(c.mode);
+    GradationLut lut;
+    std::unique_ptr<Dib> dib;
+    RenderJob job;
+    job.settings = &s;
+    job.gradation = &lut;
+    job.image = &image;
+    job.display = &dib;
+    job.corr = c.mode ? &corr : nullptr;
+    ASSERT_TRUE(RenderImage(job));
+    ASSERT_EQ(dib->width, w);
+    ASSERT_EQ(dib->height, h);
+    // The region is drawn again over a cleared bitmap: only its pixels come back.
+    const RenderRect region{530, 300, 520, 390};
+    std::fill(dib->bits.begin(), dib->bits.end(), uint8_t{0});
+    job.region = &region;
+    ASSERT_TRUE(RenderImage(job));
+    Arr2DIter src, drk, flt;
+    src.Init(&image);
+    drk.Init(&dark);
+    flt.Init(&flat);
+    int wrong = 0;
+    for (int y = 0; y < h && wrong < 5; ++y)
+      for (int x = 0; x < w && wrong < 5; ++x) {
+        const bool inside = x >= region.x && x < region.x + region.width && y >= region.y &&
+                            y < region.y + region.height;
+        const dRGB16 p = dRGB16::Load(src.Seek(x, y));
+        const dRGB16 d = dRGB16::Load(drk.Seek(x, y));
+        const dRGB16 f = dRGB16::Load(flt.Seek(x, y));
+        for (int k = 0; k < 3; ++k) {
+          const int v = c.mode == CorrNone
+                            ? p.w[k]
+                            : CorrectValue16(c.mode, p.w[k], (c.mode & CorrDark) ? d.w[k] : 0,
+                                             (c.mode & CorrFlat) ? factors[f.w[k]] : 1.0f, 0);
+          const int want = inside ? v >> 8 : 0;
+          const int got = dib->Row(y)[3 * x + 2 - k];
+          if (got != want && ++wrong <= 5)
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << k << ": " << got
+                          << " instead of " << want;
+        }
+      }
+  }
 }
