@@ -565,7 +565,10 @@ bool StackJob::MasterAddsAsPlane(const WorkImage &w) const {
   const uint32_t options = Options();
   const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
   const ImageAlignment a = MasterAddAlignment();
-  return !alpha && !(a.format & 1) && PreparesBeforeSampling(w, a) && ImageFileIter::GreyPlanes();
+  // A mosaic to decode is read from its plane as the frames read ahead are.
+  return !alpha && !(a.format & 1) &&
+         (PreparesBeforeSampling(w, a) || DecodesBeforeSampling(w, a)) &&
+         ImageFileIter::GreyPlanes();
 }
 
 bool StackJob::AddArray(WorkImage &w, const Arry &array) {
