@@ -288,7 +288,8 @@ TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
 
 // Mosaics decoded while they are added ("Bayer-Daten"): the workers decode them through dark and
 // flat, with the colour balance and the row phase turned for the settings' odd-row bit, and the
-// sums are those of the serial run to the bit. The master goes in from its grey plane as well.
+// sums are those of the serial run to the bit. The master goes in from its grey plane as well, and
+// so does the first frame of a walk, which the step decodes itself.
 TEST_F(PrefetchRun, BayerFramesDecodedAheadGiveTheSerialSumsToTheBit) {
   Scratch s;
   Arry master;
@@ -315,5 +316,8 @@ TEST_F(PrefetchRun, BayerFramesDecodedAheadGiveTheSerialSumsToTheBit) {
     EXPECT_TRUE(o.clip == serial.clip);
     EXPECT_EQ(o.rejected, serial.rejected);
     EXPECT_GE(o.calibratedAhead, 2 * (kFrames - 5));
+    // In each pass the unreadable frame and the first frame of the walk come read only: the
+    // step decodes that one itself, on all its cores.
+    EXPECT_EQ(o.takenAhead - o.calibratedAhead, 2 * 2);
   }
 }
