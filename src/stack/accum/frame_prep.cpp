@@ -258,15 +258,15 @@ bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &cor
   if (uint16_t *plane = frame.GreyPlane(w, h)) {
     // Straight from the samples into the frame's pixels, laid out as the plane is: no pass that
     // first widens the plane to pixels of four words.
-    Arry *pixels = frame.NewImageArray(w, h, true);
+    std::unique_ptr<Arry> pixels(frame.NewImageArray(w, h, true));
     if (!pixels)
       return false;
     Arr2DIter src, dst;
     src.InitRaw(reinterpret_cast<char *>(plane), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
                 2, int64_t{2} * w);
-    dst.Init(pixels);
+    dst.Init(pixels.get());
     DecodeRows(src, dst, decoder, c);
-    return frame.TakeArray(pixels);
+    return frame.TakeArray(pixels.release());
   }
   Arry *a = FramePixels(frame);
   if (!a)
