@@ -229,8 +229,12 @@ void BM_BayerStacking(benchmark::State &state) {
     return;
   }
   char settings[] = "/tmp/orv_bayer_settings_XXXXXX";
-  const std::string settingsDir = mkdtemp(settings);
-  setenv("ORVALIS_CONFIG_DIR", settingsDir.c_str(), 1);
+  // Removed however the run ends.
+  const struct SettingsDir {
+    std::string path;
+    ~SettingsDir() { std::filesystem::remove_all(path); }
+  } settingsDir{mkdtemp(settings)};
+  setenv("ORVALIS_CONFIG_DIR", settingsDir.path.c_str(), 1);
   std::vector<std::string> unexpected;
   ScriptedPrompter prompts;
   prompts.SetFailureHandler([&](const std::string &what) { unexpected.push_back(what); });
@@ -275,7 +279,6 @@ void BM_BayerStacking(benchmark::State &state) {
   state.counters["colour stacks"] = (decoded.colour ? 1 : 0) + (bayer.colour ? 1 : 0);
   state.counters["dialogs cancelled"] = canceller.cancelled;
   state.counters["unexpected prompts"] = static_cast<double>(unexpected.size());
-  std::filesystem::remove_all(settingsDir);
 }
 BENCHMARK(BM_BayerStacking)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

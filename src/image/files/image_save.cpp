@@ -234,13 +234,14 @@ int SaveTiff(ImageSaveHost &host, FName &name, const Arry *image, int renderFlag
 }
 
 int SaveFits(ImageSaveHost &host, FName &name, const Arry *image, int renderFlags, bool alpha,
-             int colourMode, const char *text) {
+             int colourMode, const char *text, int rowsTopDown) {
+  const bool topDown = rowsTopDown < 0 ? host.RowsTopDown() : rowsTopDown != 0;
   std::unique_ptr<Arry> rendered;
   const Arry *source = ImageOrRendered(host, image, renderFlags, rendered);
   if (!source || !ResolveName(host, name))
     return 0;
   const char *error = WriteThrough(name, [&](const char *target) {
-    return WriteFitsImage(target, *source, alpha, colourMode, text, host.RowsTopDown());
+    return WriteFitsImage(target, *source, alpha, colourMode, text, topDown);
   });
   if (error) {
     FileErrorMessage(host, name, error);
@@ -290,7 +291,7 @@ int SaveImageAs(ImageSaveHost &host, FName &name, const ImageSaveRequest *reques
     case ImgSaveFits: {
       const int mode =
           bayer ? static_cast<int>(req.flags & 0x300) + 2 + 1 : ((req.flags & SaveReqGrey) ? 1 : 0);
-      return SaveFits(host, name, image, renderFlags, alpha, mode, text);
+      return SaveFits(host, name, image, renderFlags, alpha, mode, text, req.rowsTopDown);
     }
     case ImgSaveXdf:
       return SaveXdf(host, name, image, renderFlags, alpha);

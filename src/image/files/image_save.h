@@ -37,6 +37,8 @@ struct ImageSaveRequest {
   int32_t preselection = 0;
   uint32_t flags = 0;
   uint32_t depth = 0; // low 3 bits 1: 8 bits per channel
+  // 1: the image's row 0 is the top of the picture, 0: the bottom, -1: as the host's image.
+  int32_t rowsTopDown = -1;
 };
 
 // Filters, titles and extension lists of the three save dialogs.
@@ -99,8 +101,9 @@ int SavePng(ImageSaveHost &host, FName &name, const Arry *image, int renderFlags
             bool alpha, bool mono);
 int SaveTiff(ImageSaveHost &host, FName &name, const Arry *image, int renderFlags, bool sixteenBit,
              bool alpha, bool mono, const char *text);
+// rowsTopDown as ImageSaveRequest has it.
 int SaveFits(ImageSaveHost &host, FName &name, const Arry *image, int renderFlags, bool alpha,
-             int colourMode, const char *text);
+             int colourMode, const char *text, int rowsTopDown = -1);
 int SaveXdf(ImageSaveHost &host, FName &name, const Arry *image, int renderFlags, bool alpha);
 int ExportStack(ImageSaveHost &host, FName &name, int preselection, bool weightsAsAlpha,
                 StackExportSource &work, double zeroOffset, double factor, const char *text);

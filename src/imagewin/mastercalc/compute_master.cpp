@@ -197,6 +197,7 @@ bool BitmapView::SumMasterFrames(MasterRun &run) {
       return false;
     }
     run.teff = kUnknownTemperature;
+    run.rowsTopDown = RowsTopDown();
     return wi.frames > 0;
   }
   MasterAccumulation request;
@@ -211,5 +212,6 @@ bool BitmapView::SumMasterFrames(MasterRun &run) {
   CorrProgressDialog job(this, request);
   const int result = job.RunModal();
   run.teff = job.MeanTemperature();
+  run.rowsTopDown = job.RowsTopDown();
   return result == IDOK && wi.frames > 0;
 }

@@ -55,6 +55,7 @@ bool CorrProgressDialog::AddLoaded(const char *name, int32_t frame) {
     loader_.SetError(error);
     return false;
   }
+  rowsTopDown_ = (loader_.format & ImgFmtRowsTopDown) != 0;
   return true;
 }
 

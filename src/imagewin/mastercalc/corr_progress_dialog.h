@@ -33,6 +33,8 @@ public:
   void AddTemperature();
   double MeanTemperature() const { return temperatures_.Mean(); }
   int32_t Added() const { return added_; }
+  // The row 0 of the frames added is the top of the picture (as the last one was read).
+  bool RowsTopDown() const { return rowsTopDown_; }
 
   // One frame (public for the tests that step it without a window).
   int32_t Step() override;
@@ -48,6 +50,7 @@ private:
   ImageFileIter loader_;
   int32_t index_ = 0;
   int32_t added_ = 0;
+  bool rowsTopDown_ = false;
   int32_t pending_ = 0;
   int32_t frame_ = 0;
   int32_t frameMode_ = -1;

@@ -166,6 +166,7 @@ bool BitmapView::StoreMaster(MasterRun &run) {
     if (!(p > 0))
       p = n;
   }
+  m.Set(CalibMaster::RowsTopDown, run.rowsTopDown);
   if (d.badPixelsNow && BadPixelCount(&masters_[MasterBadpixel].image) > 0)
     ::ApplyBadPixels(*this, run.slot, false);
   if (run.slotHadImage && run.oldWeight != 0 && v > 0)

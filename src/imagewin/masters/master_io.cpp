@@ -173,7 +173,7 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
                                                  : "";
   if (kind == MasterBadpixel)
     return LoadBadPixelFile(*this, name);
-  bool rawFile = false;
+  bool rawFile = false, topDown = false;
   Arry pixels;
   try {
     ImageFileIter it(nullptr, nullptr);
@@ -187,6 +187,7 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
     if (it.HasMessage())
       FileMsgBox(this, name.c_str(), it.error.text, 1, 0);
     rawFile = it.mosaicCode >= 0 && it.mosaicCode < 0x100;
+    topDown = (it.format & ImgFmtRowsTopDown) != 0;
     pixels.CopyFrom(*read, 0);
   } catch (const std::bad_alloc &) {
     ShowImageError(MasterText(kind, "Nicht ausreichend Speicher verfügbar!\nDas Master-%s wird "
@@ -198,6 +199,7 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
   if (fileName && *fileName)
     m.fileName.Assign(fileName);
   m.Set(CalibMaster::Stored, true);
+  m.Set(CalibMaster::RowsTopDown, topDown);
   if (m.Has(CalibMaster::Reloading)) {
     if (kind != MasterBias)
       DropMasterCaches(kind);
@@ -284,6 +286,8 @@ bool BitmapView::SaveMaster(int kind) {
     request.flags |= SaveReqGrey;
   if ((kind == MasterDark || kind == MasterBias) && m.Has(CalibMaster::Raw))
     request.flags |= SaveReqGrey;
+  // The master's rows lie as those of its frames or file, whatever the window shows.
+  request.rowsTopDown = m.Has(CalibMaster::RowsTopDown) ? 1 : 0;
   const int written = SaveImageAs(*this, record, &request, &m.image, m.description.text);
   if (written <= 0) {
     record = previous;

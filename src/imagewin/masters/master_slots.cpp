@@ -47,6 +47,8 @@ bool BitmapView::AssignMaster(int kind, const Arry &array, uint32_t assignFlags,
     if (!(assignFlags & Arry::CopyLayoutOnly) && (scale == 0 || scale == 2))
       ConvertMasterValues(copy, scale);
     Master(kind).image.Swap(copy);
+    // Taken to fit the window's image: its rows lie as that image's.
+    Master(kind).Set(CalibMaster::RowsTopDown, RowsTopDown());
     return true;
   } catch (const std::exception &) {
     ShowImageError(MasterText(kind, kNoMemoryOff).text);
@@ -136,9 +138,7 @@ void BitmapView::Reload() {
     RequestRedraw(true);
 }
 
-bool BitmapView::OwnImageIsRaw() const {
-  return HasOwnImage() && CarriesBayerData();
-}
+bool BitmapView::OwnImageIsRaw() const { return HasOwnImage() && CarriesBayerData(); }
 
 // --- switches ----------------------------------------------------------------------------------
 

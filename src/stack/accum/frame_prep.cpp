@@ -154,17 +154,19 @@ namespace {
 // Rows of a band at the least: a band reads two rows beyond its own.
 constexpr int32_t kMinBandRows = 64;
 
-// The frame decoded in bands of rows, one a thread, each with a decoder and correction cursors
-// of its own set as the caller's. In place as the serial walk: a band reads the rows beside it
-// before any band writes (its first decoded row waits aside until all have read their last
-// neighbour), so every row is decoded from the mosaic as the serial walk decodes it. False,
-// with nothing changed, when the bands cannot be set up.
-bool DecodeInBands(const Arr2DIter &src, RowDecoder &decoder, CorrIter *corr, int bands) {
+// The frame decoded from src into dst in bands of rows, one a thread, each with a decoder and
+// correction cursors of its own set as the caller's. In place (dst is src) as the serial walk: a
+// band reads the rows beside it before any band writes (its first decoded row waits aside until
+// all have read their last neighbour), so every row is decoded from the mosaic as the serial walk
+// decodes it. False, with nothing changed, when the bands cannot be set up.
+bool DecodeInBands(const Arr2DIter &src, const Arr2DIter &dst, RowDecoder &decoder, CorrIter *corr,
+                   int bands) {
   const int32_t w = static_cast<int32_t>(src.cursor[0].count);
   const int32_t h = static_cast<int32_t>(src.cursor[1].count);
+  const bool inPlace = src.address == dst.address;
   std::unique_ptr<RowDecoder[]> decoders;
   std::vector<std::unique_ptr<CorrIterView>> views(static_cast<size_t>(bands));
-  std::vector<Arry> firstRows(static_cast<size_t>(bands));
+  std::vector<Arry> firstRows(static_cast<size_t>(inPlace ? bands : 0));
   try {
     decoders.reset(new RowDecoder[bands]);
     for (int k = 0; k < bands; ++k) {
@@ -173,9 +175,11 @@ bool DecodeInBands(const Arr2DIter &src, RowDecoder &decoder, CorrIter *corr, in
       decoders[k].ReserveRows(static_cast<uint32_t>(w));
       if (corr)
         views[k] = std::make_unique<CorrIterView>(*corr);
-      CreateRGB16Image(firstRows[k], static_cast<uint32_t>(w), 1);
-      if (!firstRows[k].Data())
-        return false;
+      if (inPlace) {
+        CreateRGB16Image(firstRows[k], static_cast<uint32_t>(w), 1);
+        if (!firstRows[k].Data())
+          return false;
+      }
     }
   } catch (const std::bad_alloc &) {
     return false;
@@ -193,60 +197,83 @@ bool DecodeInBands(const Arr2DIter &src, RowDecoder &decoder, CorrIter *corr, in
     CorrIter *c = corr ? views[k].get() : nullptr;
     Arr2DIter in = src;
     d.StartAt(in, c, first, 0, w);
-    Arr2DIter aside;
-    aside.Init(&firstRows[k]);
-    aside.end = 0;
-    d.DecodeRowSigned16(aside);
+    Arr2DIter out = dst;
+    if (inPlace)
+      out.Init(&firstRows[k]);
+    out.end = 0;
+    out.Seek(0, inPlace ? 0 : first);
+    d.DecodeRowSigned16(out);
 #pragma omp barrier
     for (int32_t y = first + 1; y < end; ++y) {
       d.NextRow(in, c);
-      Arr2DIter t = src;
+      Arr2DIter t = dst;
       t.end = 0;
       t.Seek(0, y);
       d.DecodeRowSigned16(t);
     }
+    if (inPlace) {
 #pragma omp barrier
-    Arr2DIter from, to = src;
-    from.Init(&firstRows[k]);
-    to.end = 0;
-    to.Seek(0, first);
-    for (int32_t x = 0; x < w; ++x, from.Next(), to.Next())
-      std::memcpy(to.address, from.address, 8);
+      Arr2DIter from, to = dst;
+      from.Init(&firstRows[k]);
+      to.end = 0;
+      to.Seek(0, first);
+      for (int32_t x = 0; x < w; ++x, from.Next(), to.Next())
+        std::memcpy(to.address, from.address, 8);
+    }
   }
   decoder.signedOutput = corr && corr->mode && corr->keepSign;
   return true;
 }
 
+// The frame decoded from src into dst (which may be src) on the cores the loops may take (a
+// worker that reads ahead takes one).
+void DecodeRows(const Arr2DIter &src, const Arr2DIter &dst, RowDecoder &decoder, CorrIter *corr) {
+  const int32_t h = static_cast<int32_t>(src.cursor[1].count);
+#ifdef _OPENMP
+  const int bands = std::min(omp_get_max_threads(), h / kMinBandRows);
+  if (bands > 1 && DecodeInBands(src, dst, decoder, corr, bands))
+    return;
+#endif
+  Arr2DIter in = src;
+  decoder.Start(in, corr);
+  int32_t y = 0;
+  do {
+    if (y >= h)
+      break;
+    Arr2DIter t = dst;
+    t.end = 0;
+    t.Seek(0, y);
+    decoder.DecodeRowSigned16(t);
+    ++y;
+  } while (decoder.NextRow(in, corr));
+}
+
 } // namespace
 
 bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &corr) {
+  decoder.mode = static_cast<uint8_t>((decoder.mode & ~(RdInputMask | RdStreaming)) | RdInput16);
+  decoder.stream = nullptr;
+  CorrIter *c = corr.mode ? &corr : nullptr;
+  int32_t w = 0, h = 0;
+  if (uint16_t *plane = frame.GreyPlane(w, h)) {
+    // Straight from the samples into the frame's pixels, laid out as the plane is: no pass that
+    // first widens the plane to pixels of four words.
+    std::unique_ptr<Arry> pixels(frame.NewImageArray(w, h, true));
+    if (!pixels)
+      return false;
+    Arr2DIter src, dst;
+    src.InitRaw(reinterpret_cast<char *>(plane), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                2, int64_t{2} * w);
+    dst.Init(pixels.get());
+    DecodeRows(src, dst, decoder, c);
+    return frame.TakeArray(pixels.release());
+  }
   Arry *a = FramePixels(frame);
   if (!a)
     return false;
   Arr2DIter src;
   src.Init(a);
-  decoder.mode = static_cast<uint8_t>((decoder.mode & ~(RdInputMask | RdStreaming)) | RdInput16);
-  decoder.stream = nullptr;
-  CorrIter *c = corr.mode ? &corr : nullptr;
-  const int32_t h = static_cast<int32_t>(src.cursor[1].count);
-#ifdef _OPENMP
-  // Large frames are decoded by all the cores the loops may take (a worker that reads ahead takes
-  // one).
-  const int bands = std::min(omp_get_max_threads(), h / kMinBandRows);
-  if (bands > 1 && DecodeInBands(src, decoder, c, bands))
-    return true;
-#endif
-  decoder.Start(src, c);
-  int32_t y = 0;
-  do {
-    if (y >= h)
-      break;
-    Arr2DIter t = src;
-    t.end = 0;
-    t.Seek(0, y);
-    decoder.DecodeRowSigned16(t);
-    ++y;
-  } while (decoder.NextRow(src, c));
+  DecodeRows(src, src, decoder, c);
   return true;
 }
 
@@ -331,10 +358,10 @@ GreyCalibration CalibrateGreyPlane(ImageFileIter &frame, CorrIter &corr) {
     for (int32_t x0 = 0; x0 < w; x0 += BX) {
       const Tile t{x0, y0, std::min(w, x0 + BX), std::min(h, y0 + BY)};
       if (!colour.base) {
-        const bool grey = m == CorrDark   ? CorrectGreyTile<CorrDark>(ca, plane, w, t, corrected)
-                          : m == CorrFlat ? CorrectGreyTile<CorrFlat>(ca, plane, w, t, corrected)
-                                          : CorrectGreyTile<CorrDarkFlat>(ca, plane, w, t,
-                                                                          corrected);
+        const bool grey = m == CorrDark ? CorrectGreyTile<CorrDark>(ca, plane, w, t, corrected)
+                          : m == CorrFlat
+                              ? CorrectGreyTile<CorrFlat>(ca, plane, w, t, corrected)
+                              : CorrectGreyTile<CorrDarkFlat>(ca, plane, w, t, corrected);
         if (grey) {
           const int32_t th = t.y1 - t.y0;
           for (int32_t y = t.y0; y < t.y1; ++y) {

@@ -42,7 +42,8 @@ bool ChannelsEqual(const Arry &image);
 Arry *FramePixels(ImageFileIter &frame);
 // Multiplies red, green and blue by k / 256; nothing for k = 0 or 256.
 bool ApplyFrameGain(ImageFileIter &frame, int32_t k);
-// Decodes the loaded Bayer pixels row by row in place through the decoder with the correction.
+// Decodes the loaded Bayer pixels row by row through the decoder with the correction: in place,
+// or a grey plane straight into a new array laid out as the plane (rows contiguous).
 bool DecodeFrameInPlace(ImageFileIter &frame, RowDecoder &decoder, CorrIter &corr);
 
 // Dark and flat correction of a grey plane in place, as three equal channels would be corrected

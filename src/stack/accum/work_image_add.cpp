@@ -543,8 +543,8 @@ bool AddSampled(WorkImage &wi, ImageFileIter &frame, const ImageAlignment &a, Co
   FrameSampler fs;
   fs.Setup(a, wi.scale, rawBayer);
   int32_t gw = 0, gh = 0;
-  // A grey plane stays one: the plain sampling takes it as it is.
-  if (!(plain && frame.GreyPlane(gw, gh)) && !FramePixels(frame)) {
+  // A grey plane stays one: the plain sampling takes it as it is, the decoding reads it.
+  if (!frame.GreyPlane(gw, gh) && !FramePixels(frame)) {
     frame.SetError(kTooLittleMemoryText);
     return false;
   }

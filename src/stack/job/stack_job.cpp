@@ -307,6 +307,7 @@ std::optional<bool> StackJob::TakeReadAhead(const ImageListEntry &e, bool forAdd
     // The walk went elsewhere (a frame asked again, a new pass): start over from here.
     ahead_->Clear();
     aheadPosition_ = position;
+    walkStarts_ = true;
     return std::nullopt;
   }
   aheadPosition_ = std::max(aheadPosition_, position);
@@ -338,6 +339,7 @@ bool StackJob::CalibratesAhead(const ImageListEntry &e, bool identifying) const 
 void StackJob::ReadAheadFromCursor() {
   ahead_->Clear();
   aheadPosition_ = position - 1;
+  walkStarts_ = true;
   TopUp();
 }
 
@@ -381,6 +383,11 @@ void StackJob::TopUp() {
     // Bayer input is decoded there as well: the step's decoding of a large mosaic, row by row
     // on one core, would otherwise hold up the adding.
     const bool decodes = calibrate && DecodesBeforeSampling(accumulator, alignment);
+    // The first frame of a walk is wanted at once: the step decodes it on all the cores it has
+    // rather than wait for one worker's decoding.
+    if (decodes && walkStarts_)
+      view.reset();
+    walkStarts_ = false;
     const RowDecoderSetup setup(accumulator.decoder);
     const int32_t mode = decodeMode;
     auto work = [r = std::move(r), view, alignment, frame, decodes, setup, mode] {
@@ -565,7 +572,10 @@ bool StackJob::MasterAddsAsPlane(const WorkImage &w) const {
   const uint32_t options = Options();
   const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
   const ImageAlignment a = MasterAddAlignment();
-  return !alpha && !(a.format & 1) && PreparesBeforeSampling(w, a) && ImageFileIter::GreyPlanes();
+  // A mosaic to decode is read from its plane as the frames read ahead are.
+  return !alpha && !(a.format & 1) &&
+         (PreparesBeforeSampling(w, a) || DecodesBeforeSampling(w, a)) &&
+         ImageFileIter::GreyPlanes();
 }
 
 bool StackJob::AddArray(WorkImage &w, const Arry &array) {

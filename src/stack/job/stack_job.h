@@ -222,6 +222,7 @@ private:
   bool loaderCalibrated_ = false;
   std::unique_ptr<FrameReadAhead<Ahead>> ahead_;
   int32_t aheadPosition_ = -1; // the last position scheduled in this walk
+  bool walkStarts_ = false;    // no frame is scheduled in this walk yet
   int readAhead_ = 0;
   size_t budget_ = 0;
   int32_t takenAhead_ = 0;

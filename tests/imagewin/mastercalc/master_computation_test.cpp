@@ -77,18 +77,24 @@ struct OkThenJob {
   }
 };
 
+// The key set to the text in every one of the files.
+void SetKey(const mastertest::Scratch &s, const std::vector<std::string> &names, const char *key,
+            const char *value) {
+  for (const std::string &name : names) {
+    fitsfile *f = nullptr;
+    int status = 0;
+    fits_open_file(&f, s.File(name).c_str(), READWRITE, &status);
+    fits_update_key_str(f, key, value, nullptr, &status);
+    fits_close_file(f, &status);
+  }
+}
+
 // The frames of the darks as a one-shot-colour camera writes them: BAYERPAT names the pattern.
 std::vector<std::string> BayerDarks(const mastertest::Scratch &s, int n) {
   auto names = mastertest::WriteFrames(
       s, "osc", n, kW, kH, [](int i, int x, int) { return uint16_t(1000 + 10 * i + x); },
       [](int) { return -300.0; });
-  for (const std::string &name : names) {
-    fitsfile *f = nullptr;
-    int status = 0;
-    fits_open_file(&f, s.File(name).c_str(), READWRITE, &status);
-    fits_update_key_str(f, "BAYERPAT", "RGGB", nullptr, &status);
-    fits_close_file(f, &status);
-  }
+  SetKey(s, names, "BAYERPAT", "RGGB");
   return names;
 }
 
@@ -421,5 +427,122 @@ TEST_F(MasterComputationTest, FormatQuestionAdoptsTheFilesAndOpensTheFormatDialo
     if (yes) {
       EXPECT_EQ(mode & DsModePatternMask, v->FileFlags() & DsModePatternMask);
     }
+  }
+}
+
+namespace {
+
+// The file's ROWORDER ("" when it has none) and its first plane, FITS row 1 first.
+struct StoredFits {
+  std::string rowOrder;
+  std::vector<uint16_t> rows;
+  long width = 0, height = 0;
+};
+StoredFits ReadStored(const std::string &path) {
+  StoredFits out;
+  fitsfile *f = nullptr;
+  int status = 0;
+  if (fits_open_file(&f, path.c_str(), READONLY, &status))
+    return out;
+  char value[FLEN_VALUE] = "";
+  int keyStatus = 0;
+  if (!fits_read_key_str(f, "ROWORDER", value, nullptr, &keyStatus))
+    out.rowOrder = value;
+  long axes[3] = {0, 0, 1};
+  int naxis = 0;
+  fits_get_img_dim(f, &naxis, &status);
+  fits_get_img_size(f, 3, axes, &status);
+  out.width = axes[0];
+  out.height = axes[1];
+  out.rows.resize(static_cast<size_t>(axes[0] * axes[1]));
+  int nul = 0;
+  fits_read_img(f, TUSHORT, 1, static_cast<LONGLONG>(out.rows.size()), nullptr, out.rows.data(),
+                &nul, &status);
+  fits_close_file(f, &status);
+  if (status)
+    out.rows.clear();
+  return out;
+}
+
+} // namespace
+
+// A master is stored as the frames it was made of: top-down frames give a file that says
+// ROWORDER = 'TOP-DOWN' (so readers that take FITS row 1 as the bottom turn it), whatever the
+// window shows; read back it is the same picture and keeps saying so when saved again.
+TEST_F(MasterComputationTest, MasterOfTopDownFramesIsSavedSayingItsRowOrder) {
+  for (const bool topDown : {true, false}) {
+    SCOPED_TRACE(topDown ? "top-down frames" : "bottom-up frames");
+    mastertest::Scratch s;
+    // Frame i reads 1000 + 10 i + x + 100 y, y counted from the first stored row.
+    const auto darks = mastertest::WriteFrames(
+        s, "dark", 3, kW, kH,
+        [](int i, int x, int y) { return uint16_t(1000 + 10 * i + x + 100 * y); },
+        [](int) { return 20.0; });
+    const auto flats = mastertest::WriteFrames(
+        s, "flat", 2, kW, kH,
+        [](int i, int x, int y) { return uint16_t(20000 + 100 * i + 3 * x + 50 * y); },
+        [](int) { return -300.0; });
+    if (topDown) { // as cameras that write the top row first say
+      SetKey(s, darks, "ROWORDER", "TOP-DOWN");
+      SetKey(s, flats, "ROWORDER", "TOP-DOWN");
+    }
+    BitmapView *v = Window(); // shows an image of no file
+    ASSERT_NE(v, nullptr);
+    uitest::Prompts prompts;
+    prompts.AnswerOpenFile(Chosen(s, darks));
+    {
+      OkThenJob script{kDarkOkId, {}};
+      DialogAnswer answer(std::ref(script));
+      v->RunCommand(18282);
+    }
+    prompts.AnswerOpenFile(Chosen(s, flats));
+    {
+      DialogAnswer answer([&](HDialog &d, int n) {
+        if (n == 0) {
+          if (auto *box = dynamic_cast<Button *>(d.GetControl(18896)))
+            box->SetCheck(BST_UNCHECKED); // the flat as it is, no dark subtracted
+          uitest::Click(d, kFlatOkId);
+        }
+      });
+      v->RunCommand(18402);
+    }
+    const CalibMaster &dark = v->Master(MasterDark);
+    const CalibMaster &flat = v->Master(MasterFlat);
+    ASSERT_TRUE(dark.HasImage());
+    ASSERT_TRUE(flat.HasImage());
+    // Row 0 of the master is the first stored row of the frames.
+    EXPECT_EQ(Word(dark.image, 3, 0, 0), 1013);
+    EXPECT_EQ(Word(dark.image, 3, kH - 1, 0), 1013 + 100 * (kH - 1));
+
+    const std::string darkOut = s.File("dark_S3.fits"), flatOut = s.File("flat_S2.fits");
+    prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"dark_S3.fits"}, ImgSaveFits});
+    ASSERT_TRUE(v->SaveMaster(MasterDark));
+    prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"flat_S2.fits"}, ImgSaveFits});
+    ASSERT_TRUE(v->SaveMaster(MasterFlat));
+    const char *said = topDown ? "TOP-DOWN" : "";
+    for (const auto &[path, m] : {std::pair{darkOut, &dark}, std::pair{flatOut, &flat}}) {
+      SCOPED_TRACE(path);
+      const StoredFits f = ReadStored(path);
+      EXPECT_EQ(f.rowOrder, said);
+      ASSERT_EQ(f.rows.size(), size_t(kW) * kH);
+      // FITS row k + 1 holds the master's row k, as the frames held it: with the key a reader
+      // that starts at the bottom turns the rows back.
+      for (int y = 0; y < kH; ++y)
+        EXPECT_EQ(f.rows[size_t(y) * kW + 3], Word(m->image, 3, y, 0)) << y;
+    }
+
+    // Read back by another window: the same picture, and saved again the same way.
+    BitmapView *w = Window();
+    ASSERT_NE(w, nullptr);
+    prompts.AnswerMessageBox(IDYES, "als monochrom statt RAW");
+    ASSERT_TRUE(w->LoadMasterFile(MasterDark, darkOut.c_str(), true));
+    const CalibMaster &loaded = w->Master(MasterDark);
+    ASSERT_TRUE(loaded.HasImage());
+    for (int y = 0; y < kH; ++y)
+      EXPECT_EQ(Word(loaded.image, 3, y, 0), Word(dark.image, 3, y, 0)) << y;
+    const std::string again = s.File("again.fits");
+    prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"again.fits"}, ImgSaveFits});
+    ASSERT_TRUE(w->SaveMaster(MasterDark));
+    EXPECT_EQ(ReadStored(again).rowOrder, said);
   }
 }

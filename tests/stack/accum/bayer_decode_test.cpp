@@ -1,5 +1,5 @@
 // A mosaic decoded in place gives the same pixels to the bit whether its rows are decoded in one
-// walk or in bands of rows on several threads.
+// walk or in bands of rows on several threads, and whether it comes as pixels or as a grey plane.
 
 #include "accum_test_support.h"
 #include "image/calib/corr_iter.h"
@@ -22,18 +22,33 @@ using namespace accum_test;
 
 namespace {
 
-// The frame's pixels after decoding it with the given threads.
+// The frame's pixels after decoding it with the given threads, from its pixels or from a grey
+// plane of the mosaic.
 std::vector<unsigned char> Decoded(const Arry &mosaic, int threads, int8_t interpolation,
-                                   CorrIter &corr) {
+                                   CorrIter &corr, bool plane = false) {
 #ifdef _OPENMP
   omp_set_num_threads(threads);
 #else
   (void)threads;
 #endif
   ImageFileIter frame(nullptr, nullptr);
-  auto image = std::make_unique<Arry>();
-  image->Assign(mosaic, 0);
-  EXPECT_TRUE(frame.TakeArray(image.release()));
+  if (plane) {
+    const int32_t w = static_cast<int32_t>(mosaic.DimSize(0));
+    uint16_t *samples = frame.PrepareGreyPlane(w, static_cast<int32_t>(mosaic.DimSize(1)));
+    EXPECT_NE(samples, nullptr);
+    Arr2DIter from;
+    from.Init(&mosaic);
+    int32_t x = 0, y = 0;
+    do {
+      samples[size_t(y) * w + x] = dRGB16Word(from.address, 0);
+      if (++x == w)
+        x = 0, ++y;
+    } while (from.Next());
+  } else {
+    auto image = std::make_unique<Arry>();
+    image->Assign(mosaic, 0);
+    EXPECT_TRUE(frame.TakeArray(image.release()));
+  }
   RowDecoder d;
   d.SetPhase(1);
   d.SetBayerInput(true);
@@ -87,5 +102,7 @@ TEST(BayerDecodeInPlace, BandsOfRowsGiveTheSerialPixelsToTheBit) {
         const auto serial = Decoded(mosaic, 1, interpolation, corr);
         EXPECT_TRUE(Decoded(mosaic, 8, interpolation, corr) == serial);
         EXPECT_TRUE(Decoded(mosaic, 3, interpolation, corr) == serial);
+        for (const int threads : {1, 3, 8})
+          EXPECT_TRUE(Decoded(mosaic, threads, interpolation, corr, true) == serial) << threads;
       }
 }

@@ -288,7 +288,8 @@ TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
 
 // Mosaics decoded while they are added ("Bayer-Daten"): the workers decode them through dark and
 // flat, with the colour balance and the row phase turned for the settings' odd-row bit, and the
-// sums are those of the serial run to the bit.
+// sums are those of the serial run to the bit. The master goes in from its grey plane as well, and
+// so does the first frame of a walk, which the step decodes itself.
 TEST_F(PrefetchRun, BayerFramesDecodedAheadGiveTheSerialSumsToTheBit) {
   Scratch s;
   Arry master;
@@ -301,9 +302,11 @@ TEST_F(PrefetchRun, BayerFramesDecodedAheadGiveTheSerialSumsToTheBit) {
   EXPECT_FALSE(serial.greySums);
   ASSERT_FALSE(serial.clip.empty());
   EXPECT_GT(serial.rejected[3], 0);
-  // The sums the serial decoding gave before the workers decoded.
+  // The sums the serial decoding gave before the workers decoded, and before the master was
+  // decoded from its grey plane.
   EXPECT_EQ(Fingerprint(serial.sums), 0x1029110261c07669ull);
   EXPECT_EQ(Fingerprint(serial.clip), 0xa66a414d7d672b51ull);
+  EXPECT_TRUE(serial.masterKeptAsPlane);
   for (const size_t budget : {size_t{1} << 30, size_t{kW} * kH * 8 * 2}) {
     SCOPED_TRACE(budget);
     const Outcome o = Run(names, master, 8, 4, budget, &bayer);
@@ -313,5 +316,8 @@ TEST_F(PrefetchRun, BayerFramesDecodedAheadGiveTheSerialSumsToTheBit) {
     EXPECT_TRUE(o.clip == serial.clip);
     EXPECT_EQ(o.rejected, serial.rejected);
     EXPECT_GE(o.calibratedAhead, 2 * (kFrames - 5));
+    // In each pass the unreadable frame and the first frame of the walk come read only: the
+    // step decodes that one itself, on all its cores.
+    EXPECT_EQ(o.takenAhead - o.calibratedAhead, 2 * 2);
   }
 }
