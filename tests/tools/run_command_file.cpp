@@ -8,12 +8,12 @@
 // and "open:PATH" the file dialogs, "box:N" a message box's button, "text:VALUE" the text typed
 // into the next text or number prompt (INPUT), "dialog:N" ends the next
 // modal dialog with button N as its OK or Cancel would (also one in the system's dialog loop,
-// such as the question whether to append to a file that exists). "--command=ID" sends menu command ID to
-// the client's current window after the file ran (a save of a plot asks its file and comment).
-// Nothing else is ever asked: an unscripted prompt or dialog is refused and counts as a failure,
-// and so does an answer no prompt took. The program's
-// main client runs offscreen beside the session, and the requests that belong to it travel there as
-// the command window sends them, so data sets, windows and tool buttons answer as in the program.
+// such as the question whether to append to a file that exists). "--command=ID" sends menu command
+// ID to the client's current window after the file ran (a save of a plot asks its file and
+// comment). Nothing else is ever asked: an unscripted prompt or dialog is refused and counts as a
+// failure, and so does an answer no prompt took. The program's main client runs offscreen beside
+// the session, and the requests that belong to it travel there as the command window sends them, so
+// data sets, windows and tool buttons answer as in the program.
 
 #include "app/client/brelix.h"
 #include "app/cmdwin/cmd_forward.h"
@@ -21,6 +21,7 @@
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "app/shell/brelix_app.h"
+#include "image/raw/raw_reader_install.h"
 #include "platform/application.h"
 #include "platform/dialog.h"
 #include "platform/scripted_prompter.h"
@@ -212,6 +213,7 @@ int main(int argc, char **argv) {
   static char name[] = "orvalis";
   static char *argvRun[] = {name, nullptr};
   BrelixApp app(&argcRun, argvRun);
+  InstallRawFileReader(); // as the program's main does
   {
     // As the program starts: one rewrite of the settings file.
     const platform::SettingsStore::Batch startup;
