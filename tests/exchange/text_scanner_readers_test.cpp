@@ -4,6 +4,7 @@
 #include "base/datafile/ascii_file.h"
 #include "base/datafile/unknown_file.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -153,8 +154,8 @@ TEST(ReadAll, EveryNumberToTheEnd) {
 }
 
 TEST(UnknownFile, IdentifiesAndHandsTheHandleBack) {
-  char name[] = "/tmp/orvunkXXXXXX";
-  const int fd = mkstemp(name);
+  std::string name = (std::filesystem::temp_directory_path() / "orvunkXXXXXX").string();
+  const int fd = mkstemp(name.data());
   ASSERT_GT(fd, 0);
   std::string bytes(128, '\0');
   bytes[0] = '\x14';
@@ -165,7 +166,7 @@ TEST(UnknownFile, IdentifiesAndHandsTheHandleBack) {
   bytes[7] = '\x50';
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), 128);
   UnknownFile u;
-  const UnknownFile &r = u.Identify(fd, name);
+  const UnknownFile &r = u.Identify(fd, name.c_str());
   EXPECT_EQ(r.kind, FK_XDF);
   EXPECT_EQ(r.detail, 0x50000001);
   EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0); // rewound and still open
@@ -178,17 +179,17 @@ TEST(UnknownFile, IdentifiesAndHandsTheHandleBack) {
   asyst[7] = 0;
   asyst[8] = asyst[9] = asyst[10] = asyst[11] = '\xA6';
   ASSERT_EQ(pwrite(fd, asyst.data(), asyst.size(), 0), 128);
-  u.Identify(fd, name);
+  u.Identify(fd, name.c_str());
   EXPECT_EQ(u.kind, FK_ASYST);
   EXPECT_EQ(u.word0, 1);
   EXPECT_EQ(u.word6, 2);
   ASSERT_EQ(ftruncate(fd, 0), 0);
   ASSERT_EQ(pwrite(fd, "\xBE\xDA", 2, 0), 2);
-  u.Identify(fd, name);
+  u.Identify(fd, name.c_str());
   EXPECT_EQ(u.kind, FK_MAGIC_DABE);
   EXPECT_EQ(u.detail, 0xDABE);
   close(fd);
-  unlink(name);
+  unlink(name.c_str());
 
   u.Identify(-1, "x.txt");
   EXPECT_EQ(u.kind, 0);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -20,7 +21,9 @@ protected:
     ScriptTest::SetUp();
     RegisterStatementBuiltins(); // the text operators build lists
   }
-  std::string path = "/tmp/orv_script_vars_" + std::to_string(getpid()) + ".xdf";
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("orv_script_vars_" + std::to_string(getpid()) + ".xdf"))
+                         .string();
   void TearDown() override {
     std::remove(path.c_str());
     ScriptTest::TearDown();

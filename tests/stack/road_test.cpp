@@ -14,11 +14,11 @@
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/convert/res/convert_resources.h"
 #include "imagewin/files/save_chooser.h"
-#include "platform/controls/button.h"
 #include "imagewin/format/res/format_dialog_resources.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
 #include "imagewin/view/image_window_fixture.h"
+#include "platform/controls/button.h"
 #include "stack/convert/convert_job.h"
 #include "stack/imagelist/entry_format.h"
 #include "stack/imagelist/image_list_entry.h"
@@ -80,8 +80,8 @@ int RunShell(const std::string &command, std::string &out) {
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_road_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_road_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   // ORV_KEEP_ROAD keeps the folder for a look after a failure.
   ~Scratch() {

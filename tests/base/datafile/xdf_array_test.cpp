@@ -9,6 +9,7 @@
 #include "base/datafile/support/temp_dir.h"
 #include "support/child_limits.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -240,18 +241,18 @@ TEST(XdfArray, SharersOfALargeSourceStayWithinMemory) {
   Settings settings;
   // 100 sharers of a source of 16 MB of zeros: once 1.6 GB, now one block.
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [] {
-    char name[] = "/tmp/orv_share_XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "orv_share_XXXXXX").string();
+    const int fd = mkstemp(name.data());
     if (fd < 0)
       return false;
     close(fd);
-    std::remove(name);
+    std::remove(name.c_str());
     Arry zeros(ArrDouble, 2u << 20);
     std::memset(zeros.Data(), 0, 16u << 20);
-    WriteSharersOfPlainSource(name, zeros, 100, false);
+    WriteSharersOfPlainSource(name.c_str(), zeros, 100, false);
     XtdDataFile f;
-    const bool opened = f.Open(name, false) == nullptr;
-    std::remove(name);
+    const bool opened = f.Open(name.c_str(), false) == nullptr;
+    std::remove(name.c_str());
     std::vector<std::unique_ptr<Arry>> read;
     for (int k = 1; opened && k <= 100; ++k) {
       Arry *a = nullptr;

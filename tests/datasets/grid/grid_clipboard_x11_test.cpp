@@ -11,6 +11,7 @@
 #include "support/run_capturing.h"
 #include "ui/support/ui_fixture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,14 +40,15 @@ TEST(GridClipboardX11, BlockFromXclipFillsRows) {
   if (!HaveXAndXclip())
     GTEST_SKIP() << "needs an X display without QT_QPA_PLATFORM, and xclip";
   Clipboard::Get().UseInProcessStore(false);
-  char file[] = "/tmp/orv-grid-clip-XXXXXX";
-  const int fd = mkstemp(file);
+  std::string file = (std::filesystem::temp_directory_path() / "orv-grid-clip-XXXXXX").string();
+  const int fd = mkstemp(file.data());
   ASSERT_GE(fd, 0);
   const std::string text = "1,5\t2\r\n3\t4e2\r\n-1\tDX[0] * 2";
   ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(fd);
-  ASSERT_NE(testrun::RunCapturing({"xclip", "-i", "-selection", "clipboard"}, file), "\x01");
-  unlink(file);
+  ASSERT_NE(testrun::RunCapturing({"xclip", "-i", "-selection", "clipboard"}, file.c_str()),
+            "\x01");
+  unlink(file.c_str());
 
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDYES, "Block über mehrere Zellen einfügen?");

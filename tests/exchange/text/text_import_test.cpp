@@ -9,6 +9,7 @@
 #include "support/child_limits.h"
 #include "ui/files/fname.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -545,14 +546,16 @@ TEST(TextColumns, FileColumnsHoldEveryFieldsValue) {
     const char *tail;
     int x, y, count;
   } cases[] = {
-      {"LF", "\n", "", 1, 2, 2},           {"CRLF", "\r\n", "", 0, 1, 3},
-      {"CR", "\r", "", 1, 2, 1},           {"blank tail", "\n", "\n\n\n\n", 3, 1, 2},
+      {"LF", "\n", "", 1, 2, 2},
+      {"CRLF", "\r\n", "", 0, 1, 3},
+      {"CR", "\r", "", 1, 2, 1},
+      {"blank tail", "\n", "\n\n\n\n", 3, 1, 2},
       {"text ends", "\n", "Ende\n1 2 3\n", 1, 3, 1},
   };
   constexpr int kRows = 5000;
   for (const Case &c : cases) {
-    char name[] = "/tmp/orv_columns_XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "orv_columns_XXXXXX").string();
+    const int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
     std::string text;
     std::vector<V> want(3);
@@ -573,7 +576,7 @@ TEST(TextColumns, FileColumnsHoldEveryFieldsValue) {
     std::vector<Arry> arrays;
     EXPECT_EQ(o.ReadColumns(file, c.x, c.y, c.count, arrays), nullptr) << c.what;
     file.Close(false);
-    unlink(name);
+    unlink(name.c_str());
     ASSERT_EQ(arrays.size(), static_cast<size_t>(c.count) + 1) << c.what;
     if (c.x)
       EXPECT_EQ(Values(arrays[0]), want[c.x - 1]) << c.what;

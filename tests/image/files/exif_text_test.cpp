@@ -1,5 +1,6 @@
 #include "image/files/exif_text.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -268,8 +269,8 @@ TEST(ExifText, DamagedSectionsAreSkipped) {
 TEST(ExifText, BlockWrittenByExiftool) {
   if (std::system("exiftool -ver > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
-  char name[] = "/tmp/orv-exif-XXXXXX.jpg";
-  const int fd = mkstemps(name, 4);
+  std::string name = (std::filesystem::temp_directory_path() / "orv-exif-XXXXXX.jpg").string();
+  const int fd = mkstemps(name.data(), 4);
   ASSERT_GE(fd, 0);
   const std::vector<uint8_t> plain = MakeJpeg(32, 16, {});
   ASSERT_EQ(write(fd, plain.data(), plain.size()), static_cast<ssize_t>(plain.size()));
@@ -281,13 +282,13 @@ TEST(ExifText, BlockWrittenByExiftool) {
                   "'-GPSLongitude=11 34 5' -GPSLongitudeRef=E ") +
       name;
   ASSERT_EQ(std::system(command.c_str()), 0);
-  std::FILE *f = std::fopen(name, "rb");
+  std::FILE *f = std::fopen(name.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   std::vector<uint8_t> bytes;
   for (int ch; (ch = std::fgetc(f)) != EOF;)
     bytes.push_back(static_cast<uint8_t>(ch));
   std::fclose(f);
-  std::remove(name);
+  std::remove(name.c_str());
   const std::string text = TextOf(bytes);
   for (const char *line :
        {"Camera make  : Kamerawerk\r\n", "Camera model : Modell 7\r\n",

@@ -17,8 +17,9 @@
 class ScratchDir {
 public:
   ScratchDir() {
-    char pattern[] = "/tmp/imgfiles_test_XXXXXX";
-    path_ = mkdtemp(pattern);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "imgfiles_test_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
   }
   ~ScratchDir() { std::filesystem::remove_all(path_); }
   std::string File(const std::string &name) const { return path_ + "/" + name; }

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -304,16 +305,17 @@ TEST_F(ImageClipboard, DISABLED_PngBitmapsWithAnotherProgram) {
       std::system("command -v xclip >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs an X display without QT_QPA_PLATFORM, and xclip";
   Clipboard::Get().UseInProcessStore(false);
-  const std::string in = "/tmp/orv_clip_in.png";
+  const std::string in = (std::filesystem::temp_directory_path() / "orv_clip_in.png").string();
   MemoryDC dc({5, 4});
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 5; ++x)
       dc.SetPixel({x, y}, MakeColour(40 * x, 60 * y, 200));
   ASSERT_TRUE(dc.SavePng(in));
-  ASSERT_NE(testrun::RunCapturing({"xclip", "-i", "-selection", "clipboard", "-t", "image/png", in}),
-            "\x01");
-  ASSERT_TRUE(uitest::PumpUntil(
-      [] { return Clipboard::Get().IsFormatAvailable(CF_BITMAP); }, 5000));
+  ASSERT_NE(
+      testrun::RunCapturing({"xclip", "-i", "-selection", "clipboard", "-t", "image/png", in}),
+      "\x01");
+  ASSERT_TRUE(
+      uitest::PumpUntil([] { return Clipboard::Get().IsFormatAvailable(CF_BITMAP); }, 5000));
   BitmapView *v = OpenWith(Solid(2, 2, dRGB16::Grey(5)));
   ASSERT_NE(v, nullptr);
   ASSERT_TRUE(v->Paste(-1));
@@ -334,9 +336,8 @@ TEST_F(ImageClipboard, DISABLED_PngBitmapsWithAnotherProgram) {
   const std::string png =
       testrun::RunCapturing({"xclip", "-o", "-selection", "clipboard", "-t", "image/png"});
   ASSERT_NE(png, "\x01");
-  const DibSection back =
-      DecodeBitmap(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t *>(png.data()),
-                                                 png.size()));
+  const DibSection back = DecodeBitmap(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t *>(png.data()), png.size()));
   ASSERT_EQ(back.Width(), 5);
   ASSERT_EQ(back.Height(), 4);
   for (int y = 0; y < 4; ++y)

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -65,8 +66,8 @@ class NewUserTest : public ImageWindowTest {
 protected:
   void SetUp() override {
     ImageWindowTest::SetUp();
-    char t[] = "/tmp/orv_new_user_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_new_user_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   void TearDown() override {
     ImageWindowTest::TearDown();

@@ -7,11 +7,11 @@
 #include "imagewin/files/save_chooser.h"
 
 #include "base/datafile/xdf_file.h"
+#include "image/decode/row_decoder.h"
 #include "image/files/image_save.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/controls/button.h"
-#include "image/decode/row_decoder.h"
 #include "ui/dialog/res/input_resources.h"
 
 #include <cstdio>
@@ -50,8 +50,8 @@ std::string Output(const std::string &cmd) {
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_imagefiles_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_imagefiles_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   std::string File(const std::string &n) const { return (dir / n).string(); }

@@ -240,8 +240,8 @@ TEST_F(FormatDialogTest, HistogramMatchesImageMagicksCount) {
   d.UpdateDiagram();
   const ::Dib *dib = v->DisplayDib();
   ASSERT_TRUE(dib);
-  char dir[] = "/tmp/orv_histo_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
+  std::string dir = (std::filesystem::temp_directory_path() / "orv_histo_XXXXXX").string();
+  ASSERT_TRUE(mkdtemp(dir.data()));
   const std::string png = std::string(dir) + "/display.png";
   ASSERT_TRUE(WriteDisplayPng(*dib, png));
   const std::string cmd = "convert " + png + " -format %c histogram:info:-";
@@ -395,8 +395,7 @@ TEST_F(FormatDialogTest, GradationCurveThroughTheClipboard) {
   EXPECT_TRUE(work.UsesFreeCurve());
   auto *combo = dynamic_cast<ComboBox *>(d.GetControl(kFdGradation));
   ASSERT_TRUE(combo);
-  EXPECT_EQ(GradationIndexToKind(combo->GetSelIndex()), work.gradationType)
-      << "the combo follows";
+  EXPECT_EQ(GradationIndexToKind(combo->GetSelIndex()), work.gradationType) << "the combo follows";
   EXPECT_EQ(v->PreviewState(), 1) << "shown at once";
   // An array on the clipboard is no gradation curve: the working copy stays.
   ASSERT_TRUE(v->CopyArray(RampImage(4, 4), nullptr));

@@ -28,8 +28,8 @@ protected:
   void Shoot(bool curve, bool bayer, const char *variable, const char *fallback) {
     if (std::system("convert -version >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "ImageMagick is not installed";
-    char dir[] = "/tmp/orv_format_pic_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    std::string dir = (std::filesystem::temp_directory_path() / "orv_format_pic_XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(dir.data()));
     const std::string png = std::string(dir) + "/sky.png";
     ASSERT_EQ(std::system(("convert -size 320x200 -seed 7 plasma:navy-orange -blur 0x2 " + png +
                            " >/dev/null 2>&1")

@@ -2,12 +2,12 @@
 // keeps the reloaded image.
 
 #include "image/raw/raw_reader_install.h"
-#include "imagewin/regions/region_list.h"
 #include "imagewin/format/histo_dialog.h"
 #include "imagewin/format/res/format_dialog_resources.h"
+#include "imagewin/regions/region_list.h"
 #include "imagewin/view/image_window_fixture.h"
-#include "support/dng_writer.h"
 #include "platform/controls/combo_box.h"
+#include "support/dng_writer.h"
 #include "ui/dialog/res/input_resources.h"
 #include "ui/edit/typed_edit.h"
 
@@ -34,8 +34,8 @@ protected:
   void SetUp() override {
     ImageWindowTest::SetUp();
     InstallRawFileReader();
-    char t[] = "/tmp/orv_format_reload_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_format_reload_XXXXXX").string();
+    dir = mkdtemp(t.data());
     SynthDng d;
     d.Resize(64, 48, 0);
     for (int y = 0; y < 48; ++y)

@@ -16,8 +16,10 @@
 #include "ui/dialog/res/input_resources.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -38,8 +40,8 @@ class ListEditTest : public ImageWindowTest {
 protected:
   void SetUp() override {
     ImageWindowTest::SetUp();
-    char pattern[] = "/tmp/orv_listedit_XXXXXX";
-    root = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv_listedit_XXXXXX").string();
+    root = mkdtemp(pattern.data());
     for (const char *d : {"src", "dst", "data"})
       fs::create_directory(root / d);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);

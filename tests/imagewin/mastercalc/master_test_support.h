@@ -17,8 +17,8 @@ namespace mastertest {
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_mastercalc_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_mastercalc_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   std::string File(const std::string &n) const { return (dir / n).string(); }

@@ -7,18 +7,19 @@
 
 #include "base/datafile/clip_formats.h"
 #include "base/datafile/clipboard_file.h"
+#include "image/calib/bad_pixel_list.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_save.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/command_enabler.h"
 #include "stack/calib/corr_iter_prepare.h"
-#include "image/calib/bad_pixel_list.h"
 #include "ui/dialog/res/auto_resources.h"
 #include "ui/dialog/res/input_resources.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -54,8 +55,8 @@ FileDialogResult Chosen(const std::string &path, int filter = 1) {
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_masters_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_masters_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   std::string File(const std::string &n) const { return (dir / n).string(); }

@@ -12,7 +12,9 @@
 #include "stack/accum/frame_prep.h"
 #include "stack/accum/surface_fit_host.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -121,11 +123,12 @@ TEST(PolynomSurface, CoefficientsAgreeWithOctavesSolveOfTheKeptSamples) {
   ASSERT_EQ(FitSurfacePolynom(grid, sky, 2, coeff, sel), nullptr);
   Arry samples;
   ASSERT_EQ(PrepareSamples(samples, sky, 1, sel), 1);
-  char path[] = "/tmp/orv_polynom_samples_XXXXXX";
-  const int fd = mkstemp(path);
+  std::string path =
+      (std::filesystem::temp_directory_path() / "orv_polynom_samples_XXXXXX").string();
+  const int fd = mkstemp(path.data());
   ASSERT_GE(fd, 0);
   close(fd);
-  FILE *f = std::fopen(path, "w");
+  FILE *f = std::fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
   PixelGrid z;
   z.Init(&samples);
@@ -147,7 +150,7 @@ TEST(PolynomSurface, CoefficientsAgreeWithOctavesSolveOfTheKeptSamples) {
                              "A = [ones(size(x)) x x.^2 y x.*y y.^2];\n"
                              "c = A \\ d(:,3); printf('@1'); printf(' %.17g', c); printf('\\n');\n";
   const auto out = RunOctave(script);
-  std::remove(path);
+  std::remove(path.c_str());
   ASSERT_EQ(out.count(1), 1u);
   const std::vector<double> &ref = out.at(1).values;
   ASSERT_EQ(ref.size(), 6u);

@@ -5,16 +5,16 @@
 // The picture checks write ORV_TRANSFORM_PNG_<name>.png (default transform_<name>.png): run with
 // --gtest_also_run_disabled_tests under xvfb-run.
 
+#include "image/calib/bad_pixel_list.h"
+#include "image/calib/calib_master.h"
 #include "image/decode/load_context.h"
 #include "image/edit/image_edit_ops.h"
-#include "image/files/image_file_read.h"
 #include "image/files/fits_writer.h"
+#include "image/files/image_file_read.h"
 #include "image/files/image_writers.h"
 #include "imagewin/files/save_chooser.h"
 #include "imagewin/postproc/res/transform_resources.h"
 #include "imagewin/view/image_window_fixture.h"
-#include "image/calib/bad_pixel_list.h"
-#include "image/calib/calib_master.h"
 #include "ui/dialog/res/auto_resources.h"
 #include "ui/dialog/res/input_resources.h"
 
@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "support/fits_header.h"
 
@@ -77,8 +78,8 @@ int Difference(const Arry &a, const Arry &b) {
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_transform_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_transform_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   std::string File(const char *n) const { return (dir / n).string(); }

@@ -41,8 +41,8 @@ bool ReadPpm(const std::string &name, int &w, int &h, std::vector<unsigned char>
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_render_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_render_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   std::string File(const char *n) const { return (dir / n).string(); }

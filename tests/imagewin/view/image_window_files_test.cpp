@@ -26,8 +26,8 @@ bool Shell(const std::string &cmd) { return std::system((cmd + " >/dev/null 2>&1
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_imagewin_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_imagewin_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   std::string File(const char *n) const { return (dir / n).string(); }

@@ -90,8 +90,9 @@ using uitest::DialogAnswer;
 struct ScratchFolder {
   std::string path; // empty when no folder could be made
   ScratchFolder() {
-    char pattern[] = "/tmp/orv_imagewin_settings_XXXXXX";
-    if (const char *made = ::mkdtemp(pattern))
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orv_imagewin_settings_XXXXXX").string();
+    if (const char *made = ::mkdtemp(pattern.data()))
       path = made;
   }
   ~ScratchFolder() {

@@ -42,7 +42,8 @@ TEST(ScratchSettings, FolderIsRemovedWhenTheProgramEnds) {
   ASSERT_NE(at, std::string::npos) << out;
   const size_t from = at + std::char_traits<char>::length(kMarker);
   const std::string dir = out.substr(from, out.find('\n', from) - from);
-  ASSERT_EQ(dir.rfind("/tmp/orv_imagewin_settings_", 0), 0u) << dir;
+  ASSERT_EQ(std::filesystem::path(dir).filename().string().rfind("orv_imagewin_settings_", 0), 0u)
+      << dir;
   EXPECT_FALSE(std::filesystem::exists(dir)) << dir;
 }
 

@@ -125,8 +125,8 @@ std::string Output(const std::string &cmd) {
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_image_script_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_image_script_XXXXXX").string();
+    dir = mkdtemp(t.data());
   }
   ~Scratch() { std::filesystem::remove_all(dir); }
   std::string File(const std::string &n) const { return (dir / n).string(); }

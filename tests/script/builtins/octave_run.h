@@ -3,6 +3,7 @@
 // 1e-12 of the larger of 1, the value and a case's scale (or of the value alone), NaN and
 // infinities in the same places.
 
+#include <filesystem>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +30,9 @@ struct OctaveResult {
 
 // Runs the script; the output of case k is the line "@k v1 v2 ..." or "@k octave-error ...".
 inline std::map<int, OctaveResult> RunOctave(const std::string &script) {
-  char path[] = "/tmp/orv_octave_check_XXXXXX.m";
-  const int fd = mkstemps(path, 2);
+  std::string path =
+      (std::filesystem::temp_directory_path() / "orv_octave_check_XXXXXX.m").string();
+  const int fd = mkstemps(path.data(), 2);
   if (fd < 0)
     return {};
   close(fd);
@@ -45,7 +47,7 @@ inline std::map<int, OctaveResult> RunOctave(const std::string &script) {
       text.append(buffer, n);
     pclose(pipe);
   }
-  std::remove(path);
+  std::remove(path.c_str());
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {

@@ -47,8 +47,8 @@ namespace {
 struct Scratch {
   std::filesystem::path dir;
   Scratch() {
-    char t[] = "/tmp/orv_convert_XXXXXX";
-    dir = mkdtemp(t);
+    std::string t = (std::filesystem::temp_directory_path() / "orv_convert_XXXXXX").string();
+    dir = mkdtemp(t.data());
     std::filesystem::create_directory(dir / "out");
   }
   ~Scratch() { std::filesystem::remove_all(dir); }

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sched.h>
 #include <sstream>
+#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,8 +31,9 @@ void Write(const fs::path &p, const std::string &text) {
 class ListFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orv_listfiles_XXXXXX";
-    root = mkdtemp(pattern);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orv_listfiles_XXXXXX").string();
+    root = mkdtemp(pattern.data());
     fs::create_directory(root / "src");
     fs::create_directory(root / "dst");
     // Contents of different sizes, one over the copy buffer.
@@ -188,8 +190,7 @@ TEST_F(ListFilesTest, MovingIntoItsOwnFolderThroughABindMountKeepsTheFile) {
   // source must not be deleted. The mount lives in a child's own mount namespace.
   fs::create_directory(root / "bound");
   const uint64_t b = FileChecksum(root / "src" / "b.fits");
-  const std::string from = (root / "src" / "b.fits").string(),
-                    bound = (root / "bound").string();
+  const std::string from = (root / "src" / "b.fits").string(), bound = (root / "bound").string();
   fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -9,6 +9,7 @@
 #include "stack/options/res/stack_options_resources.h"
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -72,8 +73,8 @@ TEST_F(StackOptionsWindowTest, OnlyTheMasterOpensNoDialog) {
 
 TEST_F(StackOptionsWindowTest, AddingFromTheInteractiveAlignmentOpensTheOptions) {
   uitest::Prompts prompts;
-  char pattern[] = "/tmp/orv_stackopts_XXXXXX";
-  const std::filesystem::path dir = mkdtemp(pattern);
+  std::string pattern = (std::filesystem::temp_directory_path() / "orv_stackopts_XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
   BitmapView *v = OpenEmpty();
   ASSERT_NE(v, nullptr);
   PlainSettings(v->OwnSettings());

@@ -191,8 +191,8 @@ inline bool MlvWriter::Save(const std::string &path) const {
 }
 
 inline VideoTempDir::VideoTempDir() {
-  char pattern[] = "/tmp/orv_video_XXXXXX";
-  const char *made = mkdtemp(pattern);
+  std::string pattern = (std::filesystem::temp_directory_path() / "orv_video_XXXXXX").string();
+  const char *made = mkdtemp(pattern.data());
   dir = made ? made : "/tmp";
 }
 
