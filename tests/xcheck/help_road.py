@@ -94,7 +94,7 @@ def road(program, scratch):
             fail("F1 in the open menu showed the contents")
 
         command_window(main)
-        xdo("type", "--delay", "2", "HISTOGRAM")
+        xdo("type", "--clearmodifiers", "--delay", "2", "HISTOGRAM")
         key("ctrl+F1")
         wait_for(HELP + " – Glätten, Filter, Histogramme",
                  "Ctrl+F1 after HISTOGRAM did not open the language reference")
