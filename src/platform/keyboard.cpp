@@ -69,7 +69,9 @@ QString TextOf(int vk, Qt::KeyboardModifiers mods) {
 bool IsKeyDown(int vk) {
   detail::Runtime &rt = detail::Runtime::Get();
   const Qt::KeyboardModifier modifier = ModifierOf(vk);
-  if (modifier != Qt::NoModifier && (QGuiApplication::queryKeyboardModifiers() & modifier))
+  // The state as of the input being handled, as the key's own message saw it: a live query would
+  // read a Ctrl pressed since, and a letter typed before it would become an accelerator.
+  if (modifier != Qt::NoModifier && (QGuiApplication::keyboardModifiers() & modifier))
     return true;
   return rt.KeyDown(vk);
 }

@@ -222,6 +222,9 @@ def outside(script, program, tools, why_not):
         print("skipped: " + reason)
         return SKIP
     env = dict(os.environ, ORV_XCHECK_INNER="1")
-    return subprocess.run(["xvfb-run", "-n", str(free_display()), "-s", "-screen 0 1280x1024x24 -noreset",
+    # -noreset: the server would reset whenever its last client left (each xdotool call is one),
+    # and a program connecting during the reset finds no display.
+    return subprocess.run(["xvfb-run", "-n", str(free_display()), "-s",
+                           "-screen 0 1280x1024x24 -noreset",
                            sys.executable, os.path.abspath(script), program],
                           env=env).returncode
