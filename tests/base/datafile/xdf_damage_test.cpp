@@ -103,6 +103,10 @@ TEST(XdfDamage, Entries) {
       {"bad stream", 13, array(1, 4, 0x10, 4, 8).u32(1).u32(0x12345678), DFE_UNPACK_FAILED});
   cases.push_back(
       {"shared with itself", 13, array(1, 4, 0x05, 20, 0).u32(1).zeros(16), DFE_UNKNOWN_OBJECT});
+  // Size-prefixed records (read with a 2-byte prefix here) whose size is below the prefix.
+  cases.push_back({"record size below its prefix", XDF_IMAGE_EDIT, Bytes().u16(1).zeros(30),
+                   DFE_BAD_OBJECT_SIZE});
+  cases.push_back({"record size 0", XDF_IMAGE_EDIT, Bytes().u16(0).zeros(30), DFE_BAD_OBJECT_SIZE});
   for (const Case &c : cases) {
     WriteAll(name, OneEntry(c.type, 0, c.body));
     XtdDataFile f;
@@ -112,6 +116,10 @@ TEST(XdfDamage, Entries) {
       Arry *a = nullptr;
       text = f.ReadArray(0, a, false, -1);
       EXPECT_EQ(a, nullptr) << c.what;
+    } else if (c.type == XDF_IMAGE_EDIT) {
+      // Room beyond the capacity: a reader that went on would not write outside the buffer.
+      unsigned char record[64] = {};
+      text = f.ReadSizedRecord(0, c.type, record, 16, 1);
     } else {
       NewStr s;
       text = c.type == XDF_INT32 ? f.ReadBlob(0, c.type, s) : f.ReadTextEntry(0, s, c.type);

@@ -7,6 +7,7 @@
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
 #include "image/files/fits_writer.h"
+#include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 #include "image/raw/raw_reader_install.h"
 #include "imagewin/view/image_window_fixture.h"
@@ -44,14 +45,16 @@ struct Scratch {
 constexpr int kW = 64, kH = 48;
 
 // An RGGB mosaic whose red, green and blue sites differ.
-bool WriteDng(const std::string &name) {
+SynthDng Mosaic(int height = kH) {
   SynthDng d;
-  d.Resize(kW, kH, 0);
-  for (int y = 0; y < kH; ++y)
+  d.Resize(kW, height, 0);
+  for (int y = 0; y < height; ++y)
     for (int x = 0; x < kW; ++x)
       d.At(x, y) = static_cast<uint16_t>(2000 + 3000 * d.ColourAt(x, y));
-  return WriteSynthDng(name, d);
+  return d;
 }
+
+bool WriteDng(const std::string &name) { return WriteSynthDng(name, Mosaic()); }
 
 bool WriteGreyFits(const std::string &name) {
   return WriteFitsRGB16(name.c_str(), RampImage(kW, kH), false, FitsModeGrey, nullptr) == nullptr;
@@ -243,38 +246,54 @@ TEST_F(RawFlagsTest, RawOffsetStaysAsTheFlatPedestalOfACalibratedMosaic) {
   }
 }
 
+// At factor 1 the map is shown as the window's mosaic: each of its photosites has the colour of
+// the file's photosite where it lies. The file's pattern names its top row, the mode word the
+// bottom row of the image: for an odd row count they are the same, for an even one they differ.
 TEST_F(RawFlagsTest, BadPixelMapOfARawMosaicShowsItsPattern) {
-  Scratch s;
-  const std::string file = s.File("a.dng");
-  ASSERT_TRUE(WriteDng(file));
-  uitest::Prompts prompts;
-  BitmapView *v = OpenEmpty();
-  ASSERT_NE(v, nullptr);
-  v->OwnSettings().decodingChoice = 0;
-  ASSERT_EQ(v->OpenImage(file.c_str()), 0);
-  const uint16_t mode = v->EffectiveMode();
-  ASSERT_TRUE(mode & DsModeBayer) << std::hex << mode;
-  ASSERT_FALSE(v->OwnSettings().decodeMode & DsModeBayer); // the pattern is the image's
-  BadPixelEntry entries[] = {{3, 4, 5}};
-  BadPixelList list;
-  BadPixelList::Build(list, entries, 1, nullptr, kH, v->Master(MasterBadpixel).image);
-  {
-    uitest::DialogAnswer answer([&](HDialog &d, int) {
-      uitest::Type(d, kInputEditId, "1");
-      uitest::Click(d, IDOK);
-    });
-    v->RunCommand(18341);
+  for (const int height : {kH - 1, kH}) {
+    SCOPED_TRACE(height);
+    Scratch s;
+    const std::string file = s.File("a.dng");
+    const SynthDng dng = Mosaic(height);
+    ASSERT_TRUE(WriteSynthDng(file, dng));
+    uitest::Prompts prompts;
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    v->OwnSettings().decodingChoice = 0;
+    ASSERT_EQ(v->OpenImage(file.c_str()), 0);
+    ASSERT_EQ(v->CurrentImage()->DimSize(1), static_cast<uint64_t>(height));
+    const uint16_t mode = v->EffectiveMode();
+    ASSERT_TRUE(mode & DsModeBayer) << std::hex << mode;
+    ASSERT_FALSE(v->OwnSettings().decodeMode & DsModeBayer); // the pattern is the image's
+    BadPixelEntry entries[] = {{3, 4, 5}};
+    BadPixelList list;
+    BadPixelList::Build(list, entries, 1, nullptr, height, v->Master(MasterBadpixel).image);
+    std::vector<platform::Window *> before = client->GetChildren();
+    {
+      uitest::DialogAnswer answer([&](HDialog &d, int) {
+        uitest::Type(d, kInputEditId, "1");
+        uitest::Click(d, IDOK);
+      });
+      v->RunCommand(18341);
+    }
+    BitmapView *map = nullptr;
+    for (platform::Window *child : client->GetChildren())
+      if (auto *f = dynamic_cast<BitmapFrame *>(child))
+        if (f->View() && std::find(before.begin(), before.end(), child) == before.end())
+          map = f->View();
+    ASSERT_NE(map, nullptr);
+    const Arry *shownMap = map->CurrentImage();
+    ASSERT_TRUE(shownMap);
+    ASSERT_EQ(shownMap->DimSize(1), static_cast<uint64_t>(height));
+    const uint16_t shown = map->OwnSettings().decodeMode;
+    ASSERT_TRUE(shown & DsModeBayer) << std::hex << shown;
+    const int code = (shown & DsModePatternMask) >> DsModePatternShift;
+    // Array row r is the picture's row height - 1 - r.
+    for (int r = 0; r < height; ++r)
+      for (int x = 0; x < kW; ++x)
+        ASSERT_EQ(BayerSiteColour(code, x, r), dng.ColourAt(x, height - 1 - r))
+            << x << "," << r << " code " << code;
   }
-  BitmapView *map = nullptr;
-  for (platform::Window *child : client->GetChildren())
-    if (auto *f = dynamic_cast<BitmapFrame *>(child))
-      if (f->View() && f->View() != v)
-        map = f->View();
-  ASSERT_NE(map, nullptr);
-  // At factor 1 the map is shown as the window's mosaic, with its pattern.
-  const uint16_t shown = map->OwnSettings().decodeMode;
-  EXPECT_TRUE(shown & DsModeBayer) << std::hex << shown;
-  EXPECT_EQ(shown & DsModePatternMask, mode & DsModePatternMask) << std::hex << shown;
 }
 
 TEST_F(RawFlagsTest, MasterFitsAndBadPixelsTakeTheBayerFlagOfARawMosaic) {
