@@ -63,6 +63,24 @@ void Deliver(Arry &values, Arry &result, bool keep) {
 
 bool IsOneD(const Arry &a, uint32_t n) { return a.Rank() == 1 && a.DimSize(0) == n; }
 
+// The 2-D fit takes 1-D X and Y as a grid's axes along Z's two dimensions, or three 1-D lists of
+// points. Arrays of one element count in any other shapes (a grid's coordinates given point by
+// point, all three of one 2-D shape) are point lists as well, read in storage order: the engine
+// would take the first line of X and Y as axes instead.
+bool ArePointsOfOtherShape(const Arry &x, const Arry &y, const Arry &z) {
+  if (x.Rank() == 1 && y.Rank() == 1 && z.Rank() == 1)
+    return false;
+  const bool grid = z.Rank() == 2 && IsOneD(x, z.DimSize(0)) && IsOneD(y, z.DimSize(1));
+  return !grid && x.Count() == z.Count() && y.Count() == z.Count();
+}
+
+// A compact 1-D double copy of a view's elements in storage order.
+Arry PointList(const Arry &a) {
+  Arry list = CompactDoubles(a);
+  list.Redim1D(list.Count());
+  return list;
+}
+
 } // namespace
 
 void FitPolynomial(const Arry &x, const Arry &y, int32_t degree, double *coefficients) {
@@ -86,6 +104,11 @@ void FitPolynomialInto(const Arry &x, const Arry &y, int32_t degree, Arry &coeff
 void FitPolynomial2DRaw(const Arry &x, const Arry &y, const Arry &z, int32_t degree,
                         double *coefficients) {
   const uint32_t n = CoefficientCount(degree, true);
+  if (ArePointsOfOtherShape(x, y, z)) {
+    const Arry px = PointList(x), py = PointList(y), pz = PointList(z);
+    FitPolynomial2DRaw(px, py, pz, degree, coefficients);
+    return;
+  }
   Arry hx, hy, hz;
   const Arry &dx = AsDoubles(x, hx), &dy = AsDoubles(y, hy), &dz = AsDoubles(z, hz);
   LSqLinear2DFit fit(coefficients, static_cast<int32_t>(n), nullptr, nullptr);

@@ -24,7 +24,8 @@ void FitPolynomial(const Arry &x, const Arry &y, int32_t degree, double *coeffic
 // The same into a 1-D double array resized to degree + 1 elements.
 void FitPolynomialInto(const Arry &x, const Arry &y, int32_t degree, Arry &coefficients);
 // Fits the triangular polynomial to the points (X[i], Y[i], Z[i]) (a 2-D Z is
-// a grid over the axes X and Y); coefficients resized to (degree+1)(degree+2)/2.
+// a grid over the 1-D axes X and Y; three arrays of one count in other shapes are
+// points in storage order); coefficients resized to (degree+1)(degree+2)/2.
 void FitPolynomial2D(const Arry &x, const Arry &y, const Arry &z, int32_t degree,
                      Arry &coefficients);
 void FitPolynomial2DRaw(const Arry &x, const Arry &y, const Arry &z, int32_t degree,
