@@ -14,8 +14,7 @@ cmake --build build -j "$jobs"
 
 # The tests run with a home and a temporary folder of their own, empty at the start; a test that
 # leaves settings, dialog history or files there (instead of in its own folder) fails the run.
-# No dot in its name: a dot anywhere in a path counts as an extension to the file functions.
-probe=$(mktemp -d "${TMPDIR:-/tmp}/orv-suite-XXXXXX")
+probe=$(mktemp -d "${TMPDIR:-/tmp}/orv-suite.XXXXXX")
 chmod 755 "$probe" # tests that drop to another user still reach their folders
 mkdir "$probe/home" "$probe/tmp"
 status=0

@@ -101,7 +101,8 @@ bool IsPlainFileName(const char *name) {
 const char *SetDefaultExt(NewStr &str, const char *ext) {
   if (!str.text || !*str.text)
     return nullptr;
-  if (ext && !std::strchr(str.text, '.') && !IsPipeName(str.text))
+  // Only the name itself decides: folders such as /home/first.last hold dots too.
+  if (ext && !std::strchr(GetFileName(str.text), '.') && !IsPipeName(str.text))
     str.AppendN(ext, static_cast<uint32_t>(std::strlen(ext)));
   return str.text;
 }

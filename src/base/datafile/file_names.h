@@ -27,8 +27,8 @@ bool IsDeviceName(const char *name);
 bool IsPipeName(const char *path);
 // Non-empty and free of '*' and '?'.
 bool IsPlainFileName(const char *name);
-// Appends ext unless the text is empty (then the result is null), ext is null, the text
-// holds a '.', or it is a pipe path. Returns the text.
+// Appends ext unless the text is empty (then the result is null), ext is null, the name part
+// (after the last separator) holds a '.', or it is a pipe path. Returns the text.
 const char *SetDefaultExt(NewStr &str, const char *ext);
 // The unsigned little-endian value of n = 1..4 bytes; 0 for any other n.
 uint32_t ReadUIntOfSize(const void *p, int n);

@@ -147,18 +147,6 @@ void EvalHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   SvSetNumber(result, code);
 }
 
-// Appends ext when the name part (behind the last separator) has no extension.
-void AppendMissingExt(NewStr &name, const char *ext) {
-  if (!name.text || !*name.text || IsPipeName(name.text))
-    return;
-  const char *base = name.text;
-  for (const char *p = name.text; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':')
-      base = p + 1;
-  if (!std::strchr(base, '.'))
-    name.AppendN(ext, static_cast<uint32_t>(std::strlen(ext)));
-}
-
 void ExecHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   if (!SvIsTextKind(args[0].kind))
     Fail("Diese Funktion erwartet einen Dateinamen oder Befehlstext!");
@@ -170,7 +158,7 @@ void ExecHandler(ScriptValue &result, int32_t, ScriptValue *args, int32_t) {
   NewStr name;
   SvTextOf(args[0], name);
   if (mode == 0 || (mode == 4 && !IsDeviceName(name.text)))
-    AppendMissingExt(name, mode == 0 ? ".qcm" : ".exe");
+    SetDefaultExt(name, mode == 0 ? ".qcm" : ".exe");
   NewStr parameters;
   if (args[3].kind != SvMissing)
     SvTextOf(args[3], parameters);

@@ -79,14 +79,22 @@ TEST(FileNames, SetDefaultExt) {
   const Case cases[] = {
       {"bild", ".xdf", "bild.xdf"},
       {"bild.qpr", ".xdf", "bild.qpr"},
-      {"dir.d/bild", ".xdf", "dir.d/bild"},
+      {"bild.", ".xdf", "bild."},
+      // Only the name after the last separator counts: dotted folders are common (/home/a.b).
+      {"/home/first.last/daten", ".txt", "/home/first.last/daten.txt"},
+      {"dir.d/bild", ".xdf", "dir.d/bild.xdf"},
+      {"dir.d/bild.qpr", ".xdf", "dir.d/bild.qpr"},
+      {"C:\\mess.2024\\bild", ".xdf", "C:\\mess.2024\\bild.xdf"},
+      {"a.b\\c.d/bild", ".xdf", "a.b\\c.d/bild.xdf"},
+      {"a/b.c\\bild.qpr", ".xdf", "a/b.c\\bild.qpr"},
       {"bild", nullptr, "bild"},
       {"\\\\srv\\pipe\\p", ".xdf", "\\\\srv\\pipe\\p"},
+      {"\\\\srv.net\\pipe\\p", ".xdf", "\\\\srv.net\\pipe\\p"},
       {"COM1", ".xdf", "COM1.xdf"}, // device names have no meaning here
   };
   for (const Case &c : cases) {
     NewStr s(c.text);
-    EXPECT_EQ(Text(SetDefaultExt(s, c.ext)), c.result);
+    EXPECT_EQ(Text(SetDefaultExt(s, c.ext)), c.result) << c.text;
   }
   NewStr empty("");
   EXPECT_EQ(SetDefaultExt(empty, ".xdf"), nullptr);

@@ -29,9 +29,10 @@ protected:
 
   void SetUp() override {
     RequestTest::SetUp();
-    // No dot in the folder: a dot anywhere keeps a name from getting its default extension.
+    // A dot in the folder, as in a home such as /home/first.last: only the name itself decides
+    // whether it gets its default extension.
     dir =
-        std::filesystem::temp_directory_path() / ("orv_file_functions_" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / ("orv_file.functions_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     list.InsertNew(0, 1);
     dataEnv.SetDataList(&list);
@@ -126,6 +127,7 @@ TEST_F(FileFunctions, WindowsAndDataSetsGetNamesWithTheirExtension) {
   } cases[] = {
       {"V1 = HP.OPEN(\"kurve\")", ReqPlot, 1017, "kurve.qgm"},
       {"V1 = HP.OPEN(\"kurve.dat\")", ReqPlot, 1017, "kurve.dat"},
+      {"V1 = HP.OPEN(\"mess.2024/kurve\")", ReqPlot, 1017, "mess.2024/kurve.qgm"},
       {"V1 = D.OPEN(\"satz\")", ReqDataSetObject, 1017, "satz.xdf"},
       {"V1 = HI.OPEN(\"bild\")", ReqImage, 1017, "bild"},
       {"V1 = HW.OPEN()", ReqDataView, 1017, ""},
