@@ -573,7 +573,7 @@ bool StackJob::MasterAddsAsPlane(const WorkImage &w) const {
   const bool alpha = alphaMode == -1 ? (options & StackOptAlpha) != 0 : alphaMode != 0;
   const ImageAlignment a = MasterAddAlignment();
   // A mosaic to decode is read from its plane as the frames read ahead are.
-  return !alpha && !(a.format & 1) &&
+  return !masterInColour_ && !alpha && !(a.format & 1) &&
          (PreparesBeforeSampling(w, a) || DecodesBeforeSampling(w, a)) &&
          ImageFileIter::GreyPlanes();
 }
@@ -585,7 +585,10 @@ bool StackJob::AddArray(WorkImage &w, const Arry &array) {
   // The adding corrects its own copy of the image in place. A grey image that is sampled goes
   // in as a grey plane, as grey frames read for sampling do: no copy of four words a pixel, nor
   // the copy in row order that sampling would make of it.
-  const bool plane = MasterAddsAsPlane(w) && GreyPlaneFrom(array, *loader_);
+  const bool tried = MasterAddsAsPlane(w);
+  const bool plane = tried && GreyPlaneFrom(array, *loader_);
+  // The whole image is read to find it in colour: once, not on every pass.
+  masterInColour_ = masterInColour_ || (tried && !plane);
   if (!plane) {
     loader_ = std::make_unique<ImageFileIter>(&decode, list);
     auto image = std::make_unique<Arry>();
@@ -633,6 +636,7 @@ void StackJob::KeepMaster(const Arry &masterImage) {
       keptPlane = std::move(plane);
       return;
     }
+    masterInColour_ = true;
   }
   keptMaster.Assign(masterImage, 0);
 }

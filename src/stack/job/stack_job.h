@@ -151,6 +151,9 @@ public:
   // Frames added that were read ahead (of them, calibrated ahead).
   int32_t FramesReadAhead() const { return takenAhead_; }
   int32_t FramesCalibratedAhead() const { return calibratedAhead_; }
+  // Whether the master goes into w as a grey plane: the road samples and the master was not
+  // found in colour by an earlier try.
+  bool MasterAddsAsPlane(const WorkImage &w) const;
 
   // ---- cursor ----
   int32_t current = -1; // entry index, -1 = none left in this pass
@@ -210,8 +213,6 @@ private:
   bool FastMasterPath() const;
   // The master image's alignment as the adds use it.
   ImageAlignment MasterAddAlignment() const;
-  // Whether the master goes into w as a grey plane when it is grey.
-  bool MasterAddsAsPlane(const WorkImage &w) const;
   // keptMaster := the master, or keptPlane := its grey plane where later adds take that.
   void KeepMaster(const Arry &masterImage);
   // Adds the master that loader_ holds (prepared by AddArray or from keptPlane).
@@ -227,6 +228,8 @@ private:
   size_t budget_ = 0;
   int32_t takenAhead_ = 0;
   int32_t calibratedAhead_ = 0;
+  // A try to take the master as a grey plane failed (in colour, or no room): no add tries again.
+  bool masterInColour_ = false;
 };
 
 // Runs a StackJob (not owned) one frame per step in the result window (the dialog's parent).

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -88,6 +89,7 @@ struct Outcome {
   std::vector<float> rejected;
   int takenAhead = 0, calibratedAhead = 0;
   bool masterKeptAsPlane = false;
+  bool masterAsPlane = false; // the later adds would take the master as a grey plane
 };
 
 // FNV-1a over the bytes.
@@ -215,6 +217,7 @@ protected:
     o.takenAhead = job.FramesReadAhead();
     o.calibratedAhead = job.FramesCalibratedAhead();
     o.masterKeptAsPlane = keptAsPlane;
+    o.masterAsPlane = job.MasterAddsAsPlane(job.accumulator);
     uitest::Pump();
     return o;
   }
@@ -284,6 +287,32 @@ TEST_F(PrefetchRun, GreyMasterGivesTheSumsOfItsCopyToTheBit) {
   EXPECT_TRUE(copied.clip == o.clip);
   EXPECT_EQ(copied.rejected, o.rejected);
   EXPECT_FALSE(copied.masterKeptAsPlane);
+}
+
+// A master in colour on the same road goes in from its pixels. Reading it whole to find it in
+// colour is done once: the later adds of the master (one a pass) do not try its grey plane again.
+TEST_F(PrefetchRun, ColourMasterIsNotTriedAsAGreyPlaneOnEveryAdd) {
+  Scratch s;
+  Arry grey;
+  const auto names = WriteFrames(s, grey);
+  Arry colour;
+  colour.Assign(grey, 0);
+  Arr2DIter it;
+  it.Init(&colour);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      dRGB16 p = dRGB16::Load(it.Seek(x, y));
+      p.w[2] = static_cast<uint16_t>(std::min(65535, p.w[2] + 50));
+      p.Store(it.Seek(x, y));
+    }
+  DecodeSettings plain;
+  for (const bool inColour : {false, true}) {
+    SCOPED_TRACE(inColour ? "colour master" : "grey master");
+    const Outcome o = Run(names, inColour ? colour : grey, 8, 4, size_t{1} << 30, &plain);
+    EXPECT_EQ(o.frames, uint32_t{kFrames});
+    EXPECT_EQ(o.masterKeptAsPlane, !inColour);
+    EXPECT_EQ(o.masterAsPlane, !inColour);
+  }
 }
 
 // Mosaics decoded while they are added ("Bayer-Daten"): the workers decode them through dark and
