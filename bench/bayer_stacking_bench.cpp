@@ -14,9 +14,9 @@
 // mode's addition time over the reference's. The target: the Bayer mode no slower than the
 // reference (ratio at most 1).
 
+#include "../tests/align/stars/injected_transform.h"
 #include "bench_client.h"
 #include "bench_image_window.h"
-#include "bench_injected.h"
 #include "bench_timing.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/fits_writer.h"
@@ -86,7 +86,7 @@ struct Frames {
     for (int k = 0; k < n && error.empty(); ++k) {
       Injected j;
       if (k > 0)
-        j = {(u01(rng) - 0.5) * 40, (u01(rng) - 0.5) * 40, (u01(rng) - 0.5) * 0.6 * M_PI / 180};
+        j = {(u01(rng) - 0.5) * 40, (u01(rng) - 0.5) * 40, (u01(rng) - 0.5) * 0.6};
       truth.push_back(j);
       Write(k, j, stars, normal);
     }

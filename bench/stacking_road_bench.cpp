@@ -24,15 +24,16 @@
 // ORV_ROAD_DIR names a folder of frames made elsewhere (scripts/bench-vs-siril.sh) instead:
 // light0.fits (the master light), light1.fits, ... of 6000 x 4000 pixels, dark.fits and flat.fits
 // when there, and truth.txt with a line "dx dy radians" per frame in the convention of Injected
-// below (pixel coordinates from the top row of the file). The road and its timing stay the same;
-// the registration RMS comes from truth.txt, the FWHM ratio from the stack; noise gain and outliers
-// need what was injected and are left out (-1). ORV_ROAD_KEEP keeps a synthetic folder so.
+// (tests/align/stars/injected_transform.h; pixel coordinates from the top row of the file). The
+// road and its timing stay the same; the registration RMS comes from truth.txt, the FWHM ratio from
+// the stack; noise gain and outliers need what was injected and are left out (-1). ORV_ROAD_KEEP
+// keeps a synthetic folder so.
 
+#include "../tests/align/stars/injected_transform.h"
 #include "align/stars/star_list.h"
 #include "app/mdi/window_kinds.h"
 #include "bench_client.h"
 #include "bench_image_window.h"
-#include "bench_injected.h"
 #include "bench_timing.h"
 #include "image/calib/calib_master.h"
 #include "image/files/fits_writer.h"
@@ -146,7 +147,7 @@ struct Road {
       if (k > 0) {
         j.dx = (u01(rng) - 0.5) * 40;
         j.dy = (u01(rng) - 0.5) * 40;
-        j.radians = (u01(rng) - 0.5) * 0.6 * M_PI / 180;
+        j.degrees = (u01(rng) - 0.5) * 0.6;
       }
       truth.push_back(j);
       WriteLight(k, j, rng);
@@ -167,8 +168,11 @@ struct Road {
         (m[0] == 'd' ? darkName : flatName) = (dir / m).string();
     std::ifstream t(dir / "truth.txt");
     Injected j;
-    while (t >> j.dx >> j.dy >> j.radians)
+    double radians = 0;
+    while (t >> j.dx >> j.dy >> radians) {
+      j.degrees = radians * 180 / M_PI;
       truth.push_back(j);
+    }
     if (truth.size() != names.size())
       truth.clear();
   }
@@ -184,7 +188,7 @@ struct Road {
     std::ofstream t(dir / "truth.txt");
     t.precision(17);
     for (const Injected &j : truth)
-      t << j.dx << ' ' << j.dy << ' ' << j.radians << '\n';
+      t << j.dx << ' ' << j.dy << ' ' << j.degrees * M_PI / 180 << '\n';
     std::fprintf(stderr, "road: frames kept in %s\n", dir.c_str());
   }
 

@@ -3,6 +3,7 @@
 // transform injected into every frame, and helpers to answer the alignment dialogs.
 
 #include "align/autoalign/res/auto_match_resources.h"
+#include "align/stars/injected_transform.h"
 #include "align/stars/synthetic_field.h"
 #include "image/files/fits_writer.h"
 #include "imagewin/align/auto_match_dialog.h"
@@ -29,17 +30,8 @@ struct Scratch {
   std::string File(const std::string &n) const { return (dir / n).string(); }
 };
 
-// A frame's injected transform: rotation (degrees) about the centre, then the shift; in the
-// star lists' coordinates (relative to the image centre) it maps a master point to the frame.
-struct Injected {
-  double dx = 0, dy = 0, degrees = 0;
-  void Map(double &x, double &y) const {
-    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-    const double u = c * x - s * y + dx, v = s * x + c * y + dy;
-    x = u;
-    y = v;
-  }
-};
+using ::Injected;
+using ::RmsError;
 
 inline const std::vector<Injected> &TwelveFrames() {
   static const std::vector<Injected> frames = {
@@ -66,23 +58,6 @@ inline std::vector<std::string> WriteFrames(const Scratch &s, const std::vector<
     write(synth::MapStars(field, w, h, w, h, [&](double &x, double &y) { frames[k].Map(x, y); }),
           static_cast<uint32_t>(k + 2));
   return names;
-}
-
-// RMS distance over a grid covering the frame between the entry's transform and the injected one.
-inline double RmsError(const ImageListEntry &e, const Injected &truth, int w, int h) {
-  const PolyTransform &t = e.alignment.transform;
-  double sum = 0;
-  int n = 0;
-  for (int gx = 0; gx <= 10; ++gx)
-    for (int gy = 0; gy <= 10; ++gy) {
-      const double x0 = gx * (w - 1) / 10.0 - w / 2, y0 = gy * (h - 1) / 10.0 - h / 2;
-      double x = x0, y = y0, tx = x0, ty = y0;
-      t.Apply(x, y, t.order);
-      truth.Map(tx, ty);
-      sum += (x - tx) * (x - tx) + (y - ty) * (y - ty);
-      ++n;
-    }
-  return std::sqrt(sum / n);
 }
 
 // Search settings for the synthetic fields.
