@@ -593,9 +593,10 @@ TEST_F(RoadTest, TopDownBayerFitsToColourStack) {
     const uint16_t mode = v->OwnSettings().decodeMode;
     EXPECT_NE(mode & DsModeBayer, 0);
     EXPECT_EQ(mode & DsModePatternMask, v->FileFlags() & DsModePatternMask);
-    // The dialog names the pattern as the picture shows it: RGGB from the first stored row, which
-    // the window keeps as its row 0, the bottom row; seen from the top an even height turns it.
-    EXPECT_EQ(shownPattern, c.height % 2 ? 2 : 0);
+    // The dialog names the pattern as the picture shows it, seen from the top: RGGB from the
+    // first stored row, which is the top of a top-down file's picture and the bottom of a
+    // bottom-up one's, where an even height turns it.
+    EXPECT_EQ(shownPattern, c.order[0] == 't' || c.height % 2 ? 2 : 0);
     SaveFits(prompts, *result, s.File("colour.fits"));
     CheckColours(s, "colour.fits", *result, c.order[0] == 't' ? "TOP-DOWN" : "none");
     EXPECT_TRUE(prompts.Failures().empty());
@@ -632,31 +633,32 @@ TEST_F(RoadTest, BayerPatternSetByHandDecidesOverTheFiles) {
     v.RunCommand(18249);
     return text;
   };
-  constexpr uint16_t kRgRowZero = DsModeBayer | (2 << DsModePatternShift);
+  constexpr uint16_t kGbRowZero = DsModeBayer | (0 << DsModePatternShift);
   uitest::Prompts prompts;
   Scratch s;
-  // The frames are RGGB from their first row, the window's row 0; the files say GBRG.
+  // The frames are RGGB from their first row, the top of the picture: the window's row 0, the
+  // last stored row of an even height, starts GB. The files say GBRG.
   BitmapView *v = OpenEmpty();
   ASSERT_NE(v, nullptr);
-  setByHand(*v, 18539); // "RG": without an image the button is the code of row 0
-  ASSERT_EQ(v->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kRgRowZero);
+  setByHand(*v, 18537); // "GB": without an image the button is the code of row 0
+  ASSERT_EQ(v->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kGbRowZero);
   ASSERT_EQ(ListColourFrames(prompts, s, "240 td GBRG", v), v);
-  EXPECT_EQ(v->FileBayerPattern(), 0);
-  EXPECT_EQ(v->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kRgRowZero);
-  // Seen from the top of an even-height picture GBRG reads RG.
-  EXPECT_EQ(note(*v), "Laut Datei: RG");
+  EXPECT_EQ(v->FileBayerPattern(), 2); // GBRG of the top row, at the bottom row
+  EXPECT_EQ(v->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kGbRowZero);
+  // Seen from the top the file's pattern is as it names it.
+  EXPECT_EQ(note(*v), "Laut Datei: GB");
 
-  // Set by hand over a listed and aligned window (seen from the top "GB"), the frames read again
+  // Set by hand over a listed and aligned window (seen from the top "RG"), the frames read again
   // (F5) and added: the colours of the scene.
   Scratch t;
   BitmapView *w = ListColourFrames(prompts, t, "240 td GBRG");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(note(*w), ""); // the settings read grey
-  setByHand(*w, 18537);
-  ASSERT_EQ(w->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kRgRowZero);
+  setByHand(*w, 18539);
+  ASSERT_EQ(w->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kGbRowZero);
   w->RunCommand(18435);
-  EXPECT_EQ(w->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kRgRowZero);
-  EXPECT_EQ(note(*w), "Laut Datei: RG");
+  EXPECT_EQ(w->OwnSettings().decodeMode & (DsModeBayer | DsModePatternMask), kGbRowZero);
+  EXPECT_EQ(note(*w), "Laut Datei: GB");
   BitmapView *result = nullptr;
   {
     uitest::DialogAnswer answer([&](HDialog &d, int) { AnswerStacking(d); });

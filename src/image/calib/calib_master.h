@@ -28,7 +28,7 @@ struct CalibMaster {
     RawConfirmed = 0x10,  // the raw classification was settled
     Grey = 0x20,          // flat: grey; dark, bias: classified raw by content
     PatternMask = 0xC0,   // flat: Bayer pattern code of the preparation
-    RowsTopDown = 0x100,  // row 0 is the top of the picture (as its frames or file were read)
+    RowsTopDown = 0x100,  // its frames or file stored the top row first
     Pending = 0x10000,    // only the file name is known
     Reloading = 0x20000,  // reloading from the stored file while an image-edit file is restored
   };

@@ -38,7 +38,7 @@ enum : int32_t {
   ImgFmtPatternWithData = 0x100, // a Bayer pattern came with the data
   ImgFmtSingleChannel = 0x200,
   ImgFmtMonochrome = 0x400,
-  ImgFmtRowsTopDown = 0x800, // row 0 is the top row of the picture (a FITS file read as stored)
+  ImgFmtRowsTopDown = 0x800, // a FITS file stored the picture's top row first (turned on reading)
 };
 
 // What the cursor of a load context walks.

@@ -24,6 +24,16 @@ int32_t PatternOf(const std::string &v) {
 
 int32_t DigitOf(const std::string &v) { return v.empty() ? 0 : v[0] - '0'; }
 
+// A string value as capture programs spell it in any case, quoted and padded: upper case,
+// without blanks and quotes.
+std::string PlainWord(const std::string &v) {
+  std::string out;
+  for (char c : v)
+    if (c != ' ' && c != '\'')
+      out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return out;
+}
+
 } // namespace
 
 std::string FitsCardValue(const char *card, int32_t keywordLength) {
@@ -46,10 +56,14 @@ bool FitsBayerKeys::ParseCard(const char *card) {
   if (!card)
     return false;
   if (KeyIs(card, "ROWORDER", 8)) {
-    topDown = FitsCardValue(card, 8).starts_with("TOP-D") ? 1 : 0;
+    const std::string v = PlainWord(FitsCardValue(card, 8));
+    topDown = v.starts_with("TOP-D") ? 1 : 0;
+    rowOrderSaid = topDown || v.starts_with("BOTTOM-U");
   } else if (KeyIs(card, "IMG_FLIP", 8)) {
-    const std::string v = FitsCardValue(card, 8);
-    topDown = (!v.empty() && v[0] != '0') ? 1 : 0;
+    // A number or a logical: 0 and F leave the rows as FITS has them.
+    const std::string v = PlainWord(FitsCardValue(card, 8));
+    topDown = (!v.empty() && v[0] != '0' && v[0] != 'F') ? 1 : 0;
+    rowOrderSaid = !v.empty();
   } else if (KeyIs(card, "COLORTYP", 8) || KeyIs(card, "BAYERPAT", 8) ||
              KeyIs(card, "FILT-PAT", 8)) {
     pattern = PatternOf(FitsCardValue(card, 8));

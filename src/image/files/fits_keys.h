@@ -14,6 +14,9 @@ struct FitsBayerKeys {
   int32_t xOffset = 0;
   int32_t yOffset = 0;
   int32_t topDown = 0;
+  // The file says how its rows are ordered (ROWORDER or IMG_FLIP): topDown is its word, not a
+  // default.
+  bool rowOrderSaid = false;
 
   // Takes ROWORDER, IMG_FLIP, COLORTYP/BAYERPAT/FILT-PAT and the offset keywords; true when the
   // card was one of them.

@@ -223,6 +223,7 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter &it) {
                               static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX)));
     keys.ApplyOffsets();
     topDown = keys.topDown;
+    rowOrderSaid = keys.rowOrderSaid;
     it.mosaicCode = keys.Code();
   }
   int st = 0;
@@ -394,7 +395,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   const int64_t count = static_cast<int64_t>(w) * h;
   const bool floating = bitpix < 0;
   const bool sixteen = want16 || p == 1 || bitpix > 8 || floating;
-  const bool flip = it.fitsFlip && !topDown;
+  const bool flip = FirstRowIsTop(it.fitsFlip != 0);
   const uint16_t options = it.decoding.rawOptions;
   const bool signedSamples = (options & DsRawSigned16) != 0;
   const double G = it.decoding.levelGain, O = it.decoding.zeroOffset;

@@ -29,6 +29,7 @@ public:
   int32_t height = 0; // NAXIS2
   int32_t layersPerFrame = 0;
   int32_t topDown = 0;
+  bool rowOrderSaid = false; // the header says how the rows are ordered
   int32_t framesInHdu = 0;
   // Where the walk stands: the current HDU and the number of its first frame.
   int32_t hdu = 0;
@@ -63,6 +64,10 @@ public:
   bool ReadFrame(int32_t n, bool want16, ImageFileIter &it);
   // True when CFITSIO reported no error on closing.
   bool Close();
+  // Whether the first stored row of the frame is the top of the picture: as the header says,
+  // or where it says nothing, as the list's FITS flip takes it. Such rows are turned while they
+  // are read, so that the picture stands as it was taken.
+  bool FirstRowIsTop(bool fitsFlip) const { return rowOrderSaid ? topDown != 0 : fitsFlip; }
 
   // Reads layer `layer` of the selected frame as 16-bit samples (row-major, first stored row
   // first) with the scale currently set; overflows are reported through `overflow`. The status

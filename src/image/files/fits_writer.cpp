@@ -170,9 +170,9 @@ const char *WriteFitsRGB16(const char *name, const Arry &image, bool alpha, int3
           CreateImage(f, name, USHORT_IMG, w, h, layers, CompressionType(o.compression)))
     return e;
 
-  const bool evenFlip = o.flip && !(h & 1);
-  // The rows of a top-down image reversed come out bottom-up.
-  if (o.flip != o.rowsTopDown)
+  const bool topFirst = o.flip || o.rowsTopDown;
+  const bool evenFlip = topFirst && !(h & 1);
+  if (topFirst)
     KeyString(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array");
   if (mode == 0) {
     if (alpha)
@@ -200,7 +200,7 @@ const char *WriteFitsRGB16(const char *name, const Arry &image, bool alpha, int3
   for (int32_t i = 0; i < layers; ++i) {
     const int word = (alpha && i == layers - 1) ? 3 : i;
     uint16_t *d = plane.data();
-    ForEachPlanePixel(g, o.flip, w,
+    ForEachPlanePixel(g, topFirst, w,
                       [d, word](char *px, int64_t k) { d[k] = dRGB16Word(px, word); });
     int st = 0;
     if (Fits().writeImg(f, TUSHORT, 1 + i * count, count, plane.data(), &st)) {
@@ -239,7 +239,7 @@ const char *WriteFitsHiRes(const char *name, const HiResBuffer &image, bool thir
   for (int32_t i = 0; i < layers; ++i) {
     const int channel = (alpha && i == layers - 1) ? 3 : i;
     for (int32_t k = 0; k < h; ++k) {
-      const int32_t y = o.flip ? h - 1 - k : k;
+      const int32_t y = o.flip || o.rowsTopDown ? h - 1 - k : k;
       const HiResPixel *row = image.pixels + static_cast<int64_t>(y) * w;
       if (thirtyTwo) {
         int32_t *d = wide.data() + static_cast<int64_t>(k) * w;
@@ -260,7 +260,7 @@ const char *WriteFitsHiRes(const char *name, const HiResBuffer &image, bool thir
       return kFitsWriteError;
     }
   }
-  if (o.rowsTopDown && !o.flip)
+  if (o.rowsTopDown)
     KeyString(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array");
   if (alpha)
     KeyString(f, "CTYPE4", "RGBA", "Color modell");

@@ -10,9 +10,9 @@ class Arry;
 
 // The image window's FITS settings ("FITSFlip", "FITSCompression"): rows written top-down
 // (marked ROWORDER = 'TOP-DOWN' by the 16-bit writer) and the tile compression 1 GZIP_1,
-// 2 GZIP_2, 3 RICE_1, 4 HCOMPRESS_1 (anything else none). rowsTopDown: the image's row 0 is the
-// top of the picture (it came from a top-down file); its rows, unless flipped, are marked
-// ROWORDER = 'TOP-DOWN' by both writers.
+// 2 GZIP_2, 3 RICE_1, 4 HCOMPRESS_1 (anything else none). rowsTopDown: the image came from a
+// file that stored its top row first; both writers store it so too and mark it ROWORDER =
+// 'TOP-DOWN', which readers that follow the key turn back.
 struct FitsWriteOptions {
   bool flip = false;
   int32_t compression = 0;

@@ -63,9 +63,9 @@ int FitsLoad(ImageFileIter &it, const char *name, int frame, bool array16) {
   const bool decoded = reader->ReadFrame(frame, array16, it);
   if (reader->status != 0 || it.source == SrcNone)
     return -1;
-  // A top-down file is read as stored, a bottom-up one flipped by the list's FITS flip: either
-  // way the image's row 0 is the top of the picture, and a FITS file written of it says so.
-  if (reader->topDown || it.fitsFlip)
+  // Rows stored from the top were turned while they were read; a FITS file written of the
+  // picture stores them the same way and says so.
+  if (reader->FirstRowIsTop(it.fitsFlip != 0))
     it.format |= ImgFmtRowsTopDown;
   it.RestartIter();
   return decoded ? 1 : 0;

@@ -32,7 +32,7 @@ int MlvCountFrames(const char *name, std::vector<int32_t> *list);
 struct HiResBuffer;
 const char *WriteTiffImage(const char *name, const Arry &image, bool sixteenBit, bool alpha,
                            bool mono, const char *text);
-// rowsTopDown: the image's row 0 is the top of the picture (FitsWriteOptions).
+// rowsTopDown: the top row is stored first and marked so (FitsWriteOptions).
 const char *WriteFitsImage(const char *name, const Arry &image, bool alpha, int colourMode,
                            const char *text, bool rowsTopDown = false);
 const char *WriteTiffWorkImage(const char *name, const HiResBuffer &image, bool bits32, bool alpha,

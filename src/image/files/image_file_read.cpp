@@ -63,6 +63,16 @@ bool RawRead(ImageFileIter &it, const char *name, int &fd, int frame, bool array
   return hooks.read(name, handle, frame, array16, &it, infoOnly);
 }
 
+// The readers of PNG, JPEG, BMP and TIFF files take the first picture only (a TIFF's first
+// page, an animated PNG's still image): a later number is refused as a FITS frame beyond the
+// file's count is, never answered with the first picture.
+bool FirstPictureOnly(ImageFileIter &it, int frame) {
+  if (frame <= 0)
+    return true;
+  it.SetError(kImgTextFitsNoImage);
+  return false;
+}
+
 int DetectKeepingHandle(const char *name, int &fd) {
   fd = -1;
   int handle = -1;
@@ -81,11 +91,11 @@ bool ReadInfoByKind(ImageFileIter &it, const char *name, int frame, int kind, in
   }
   case FK_BMP:
     CloseHandle(fd);
-    return ReadBmpInfo(it, name);
+    return FirstPictureOnly(it, frame) && ReadBmpInfo(it, name);
   case FK_PNG:
-    return ReadPngInfo(it, name, std::exchange(fd, -1));
+    return FirstPictureOnly(it, frame) && ReadPngInfo(it, name, std::exchange(fd, -1));
   case FK_JPEG:
-    return ReadJpegInfo(it, name, std::exchange(fd, -1));
+    return FirstPictureOnly(it, frame) && ReadJpegInfo(it, name, std::exchange(fd, -1));
   case FK_AVI:
     CloseHandle(fd);
     return AviReadInfo(it, name, frame, false);
@@ -115,6 +125,8 @@ bool ReadInfoByKind(ImageFileIter &it, const char *name, int frame, int kind, in
     CloseHandle(fd);
     if (TiffProbe(name)) {
       it.format = ImgFmtTiff;
+      if (!FirstPictureOnly(it, frame))
+        return false;
       TiffRead(name, -1, true, it, true);
       return !it.HasMessage();
     }
@@ -136,6 +148,8 @@ ReaderResult LoadByKind(ImageFileIter &it, const char *name, int frame, bool arr
     CloseHandle(fd);
     if (TiffProbe(name)) {
       it.format = ImgFmtTiff;
+      if (!FirstPictureOnly(it, frame))
+        return ReaderFailed;
       const int r = TiffRead(name, -1, array16, it, false);
       if (r >= 0)
         it.RestartIter();
@@ -151,8 +165,12 @@ ReaderResult LoadByKind(ImageFileIter &it, const char *name, int frame, bool arr
     CloseHandle(fd);
     return MlvLoad(it, name, frame, array16, false) ? ReaderDone : ReaderFailed;
   case FK_PNG:
+    if (!FirstPictureOnly(it, frame))
+      return ReaderFailed;
     return LoadPng(it, name, std::exchange(fd, -1), array16);
   case FK_JPEG:
+    if (!FirstPictureOnly(it, frame))
+      return ReaderFailed;
     return LoadJpeg(it, name, std::exchange(fd, -1), array16);
   case FK_XDF: {
     const ReaderResult r = LoadXdfImage(it, name, fd, frame);
@@ -161,6 +179,8 @@ ReaderResult LoadByKind(ImageFileIter &it, const char *name, int frame, bool arr
   }
   case FK_BMP:
     CloseHandle(fd);
+    if (!FirstPictureOnly(it, frame))
+      return ReaderFailed;
     return LoadBmp(it, name, array16);
   case FK_LOCKIN:
     if (!ReadAsciiImage(name, std::exchange(fd, -1), frame, array16, &it, false))

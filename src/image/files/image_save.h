@@ -37,7 +37,8 @@ struct ImageSaveRequest {
   int32_t preselection = 0;
   uint32_t flags = 0;
   uint32_t depth = 0; // low 3 bits 1: 8 bits per channel
-  // 1: the image's row 0 is the top of the picture, 0: the bottom, -1: as the host's image.
+  // 1: a FITS file stores the top row first and says so (as the image's file did), 0: the
+  // bottom row first, -1: as the host's image came.
   int32_t rowsTopDown = -1;
 };
 
@@ -52,8 +53,8 @@ extern const char *const kSaveImageExtensions[8];
 extern const char *const kStackExportExtensions[4];
 extern const char *const kWeightsExportExtensions[4];
 
-// No dialog, no rendering: null or a German message. rowsTopDown: the image's row 0 is the top
-// of the picture, which a FITS file says (ROWORDER).
+// No dialog, no rendering: null or a German message. rowsTopDown: a FITS file stores the top row
+// first and says so (ROWORDER).
 const char *SaveImageFile(int type, const char *name, const Arry &image, bool alpha, int quality,
                           int colourMode, const char *text, bool rowsTopDown = false);
 
@@ -70,7 +71,7 @@ public:
   virtual std::unique_ptr<Dib> RenderDisplayDib(int renderFlags) = 0;
   virtual int JpegQuality() const { return 85; } // the window's "JPGQuality"
   virtual const char *InformationText() const { return nullptr; }
-  // The image's row 0 is the top of the picture (read from a top-down FITS file as stored).
+  // The image came from a FITS file that stored its top row first.
   virtual bool RowsTopDown() const { return false; }
   // The window's image-error box (caught exceptions).
   virtual void ImageErrorBox(const char *text);

@@ -33,7 +33,7 @@ public:
   void AddTemperature();
   double MeanTemperature() const { return temperatures_.Mean(); }
   int32_t Added() const { return added_; }
-  // The row 0 of the frames added is the top of the picture (as the last one was read).
+  // The files of the frames added stored the top row first (as the last one read did).
   bool RowsTopDown() const { return rowsTopDown_; }
 
   // One frame (public for the tests that step it without a window).

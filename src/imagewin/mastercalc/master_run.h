@@ -26,7 +26,7 @@ struct BitmapView::MasterRun {
   double teff = -274.0;
   NewStr options; // the options part of the description
   std::string firstPath;
-  bool rowsTopDown = false; // the frames' row 0 is the top of the picture
+  bool rowsTopDown = false; // the frames' files stored the top row first
   WorkImage work;
 
   bool Local() const { return source == nullptr; }

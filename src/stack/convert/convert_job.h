@@ -51,5 +51,5 @@ private:
   int32_t converted_ = 0;
   NewStr comment_;
   bool grey_ = false;        // the frame in the accumulator is grey
-  bool rowsTopDown_ = false; // its row 0 is the top of the picture
+  bool rowsTopDown_ = false; // its file stored the top row first
 };

@@ -1,6 +1,7 @@
 // One-shot-colour FITS frames as capture programs write them (tests/image/files/bayer_fits.py):
 // every Bayer pattern, both row orders, even and odd heights and the offset keys decode into the
-// colours the scene had, and so does a mosaic the program writes with "FITSFlip" and reads back.
+// colours the scene had, the picture standing as the file's row order says, and so does a mosaic
+// the program writes with "FITSFlip" and reads back.
 
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
@@ -48,7 +49,7 @@ double Median(std::vector<double> v) {
 }
 
 // Colour ratios R/G and B/G of the sky and of each star (aperture sums above the sky), the
-// image's rows taken from the top when upsideDown.
+// stored rows of the scene counted from the picture's top when upsideDown.
 struct Colours {
   double skyRG = 0, skyBG = 0;
   std::vector<std::pair<double, double>> stars;
@@ -140,7 +141,9 @@ TEST(FitsBayerColour, PatternsRowOrdersHeightsAndOffsetsKeepTheColours) {
     ASSERT_TRUE(LoadImageFile(it, file.c_str(), 0, true, 1));
     ASSERT_NE(it.GetArray(), nullptr);
     ASSERT_EQ(it.GetArray()->DimSize(1), c.height);
-    ExpectTrueColours(*it.GetArray(), false, "read");
+    // A top-down file's first stored row is the picture's top.
+    const bool topDown = c.order[0] == 't';
+    ExpectTrueColours(*it.GetArray(), topDown, "read");
 
     // The mosaic as the program keeps it, written with and without "FITSFlip" and read back.
     ImageFileIter mosaic(&plain, nullptr);
@@ -154,7 +157,7 @@ TEST(FitsBayerColour, PatternsRowOrdersHeightsAndOffsetsKeepTheColours) {
                 nullptr);
       ImageFileIter back(&bilinear, nullptr);
       ASSERT_TRUE(LoadImageFile(back, copy.c_str(), 0, true, 1));
-      ExpectTrueColours(*back.GetArray(), flip, flip ? "written flipped" : "written");
+      ExpectTrueColours(*back.GetArray(), topDown, flip ? "written flipped" : "written");
     }
   }
 }
@@ -173,7 +176,7 @@ TEST(FitsBayerColour, EveryInterpolationOfATopDownFile) {
     const DecodeSettings s = Settings(choice);
     ImageFileIter it(&s, nullptr);
     ASSERT_TRUE(LoadImageFile(it, file.c_str(), 0, true, 1));
-    const Colours m = Measure(*it.GetArray(), false);
+    const Colours m = Measure(*it.GetArray(), true);
     // The edge-directed kernels trade some colour accuracy at small stars; the phase is what
     // counts here: a wrong one swaps red and blue for green.
     EXPECT_NEAR(m.stars[0].first, 2.0, 0.3) << choice;

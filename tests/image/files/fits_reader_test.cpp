@@ -3,6 +3,7 @@
 #include "fits_test_util.h"
 #include "image/files/fits_words.h"
 #include "image/files/format_libraries.h"
+#include "image/files/image_file_read.h"
 #include "support/child_limits.h"
 
 #include <algorithm>
@@ -334,6 +335,54 @@ TEST(FitsReader, GreyFrameWithBayerPatternAndTemperature) {
   EXPECT_EQ(flipped.it.mosaicCode, 0);
   EXPECT_EQ(PixelAt(*flipped.it.array, 5, 0).w[0], 2300);
   EXPECT_NE(flipped.Text().find("Vertical Flip\r\n"), std::string::npos);
+}
+
+// Where the header says how the rows are ordered (in any case and padding), that decides how the
+// picture stands; where it says nothing, the list's FITS flip. The same stored rows read with
+// and without the key give mirror pictures, the Bayer pattern goes with the rows at even and
+// odd heights, and the load marks rows that came top row first.
+TEST(FitsReader, RowOrderOfTheHeaderDecidesHowThePictureStands) {
+  struct Case {
+    const char *key, *value; // no key when null
+    bool flip;
+    bool mirrored;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false, false},   {nullptr, nullptr, true, true},
+      {"ROWORDER", "TOP-DOWN", false, true}, {"ROWORDER", "TOP-DOWN", true, true},
+      {"ROWORDER", "top-down ", false, true}, {"ROWORDER", "BOTTOM-UP", true, false},
+      {"ROWORDER", "bottom-up", false, false}, {"ROWORDER", "SIDEWAYS", true, true},
+      {"IMG_FLIP", "1", false, true},       {"IMG_FLIP", "0", true, false},
+      {"IMG_FLIP", "F", true, false},
+  };
+  const int w = 6;
+  for (const int h : {5, 4})
+    for (const Case &c : cases) {
+      const std::string what = std::string(c.key ? c.key : "no key") + " " +
+                               (c.value ? c.value : "") + (c.flip ? " flip" : "") + " h=" +
+                               std::to_string(h);
+      const std::string name = TempPath("order.fits");
+      FitsSpec spec{16, {w, h}, {{"BAYERPAT", "RGGB"}}, {{"BZERO", 32768}}};
+      if (c.key && std::string(c.key) == "IMG_FLIP" && c.value[0] != 'F')
+        spec.numbers.push_back({c.key, std::stod(c.value)});
+      else if (c.key)
+        spec.strings.push_back({c.key, c.value});
+      // Stored row r, column x.
+      WriteFitsFile(name, spec, [](long long k) { return 1000.0 + 10 * k - 32768; });
+      ImageFileIter it(nullptr, nullptr);
+      it.fitsFlip = c.flip;
+      ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1)) << what;
+      const Arry &picture = *it.GetArray();
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int stored = c.mirrored ? h - 1 - y : y;
+          ASSERT_EQ(PixelAt(picture, x, y).w[0], 1000 + 10 * (stored * w + x))
+              << what << " at " << x << "," << y;
+        }
+      // RGGB names the first stored row; the code is that of the picture's row 0.
+      EXPECT_EQ(it.mosaicCode & 0xFF, c.mirrored && h % 2 == 0 ? 0 : 2) << what;
+      EXPECT_EQ((it.format & ImgFmtRowsTopDown) != 0, c.mirrored) << what;
+    }
 }
 
 TEST(FitsReader, HeaderOfManyCardsIsKeptWhole) {

@@ -99,16 +99,18 @@ TEST(FitsWriter, BayerKeywordsWithAndWithoutFlip) {
   EXPECT_EQ(KeyString(name, "BAYERPAT"), "GBRG");
   EXPECT_EQ(KeyString(name, "BAYOFFY"), "");
   CheckWithTools(name);
-  {
-    // Rows were written top-down and the file says so: the reader keeps the stored order.
+  for (uint8_t listFlip : {0, 1}) {
+    // Rows were written top-down and the file says so: read back, the picture stands as it was,
+    // with the pattern of its row 0, whatever the list's FITS flip.
     FitsReader reader;
     ASSERT_EQ(reader.Open(name.c_str()), 1);
     Reading r;
-    r.it.fitsFlip = 1;
+    r.it.fitsFlip = listFlip;
     EXPECT_TRUE(reader.ReadFrame(0, true, r.it));
-    EXPECT_EQ(r.it.mosaicCode, 0); // GBRG in the first stored row
-    EXPECT_EQ(PixelAt(*r.it.array, 3, 0).w[0], Pattern(3, 99, 8));
-    EXPECT_EQ(r.Text().find("Vertical Flip"), std::string::npos);
+    EXPECT_EQ(r.it.mosaicCode, 2);
+    EXPECT_EQ(PixelAt(*r.it.array, 3, 0).w[0], Pattern(3, 0, 8));
+    EXPECT_EQ(PixelAt(*r.it.array, 3, 99).w[0], Pattern(3, 99, 8));
+    EXPECT_NE(r.Text().find("Vertical Flip"), std::string::npos);
   }
 
   FitsWriteOptions plain{false, 0};
@@ -126,9 +128,9 @@ TEST(FitsWriter, BayerKeywordsWithAndWithoutFlip) {
   EXPECT_EQ(PixelAt(*r.it.array, 3, 7).w[0], Pattern(3, 7, 8));
 }
 
-// An image whose row 0 is the picture's top (read as stored from a top-down file) is written as
-// it is and says so: FITS row 1 holds its row 0, the program reads it back unchanged whatever its
-// FITS flip, and the load context reports the row order again. Reversed rows need no key.
+// An image that came from a file storing its top row first is written so too and says so: FITS
+// row 1 holds its top row, it reads back as the same picture whatever the list's FITS flip, and
+// the load context reports the row order again. Without the mark the bottom row comes first.
 TEST(FitsWriter, TopDownImageIsMarkedAndReadsBackAsItWas) {
   const int w = 8, h = 5;
   const Arry image = MakeImage(w, h, [](int x, int y, int c) { return Pattern(x + 20 * c, y, w); });
@@ -140,7 +142,7 @@ TEST(FitsWriter, TopDownImageIsMarkedAndReadsBackAsItWas) {
   std::vector<long> axes;
   const std::vector<double> v = ReadAllElements(name, axes);
   ASSERT_EQ(axes, (std::vector<long>{w, h, 3}));
-  EXPECT_EQ(v[3], Pattern(3, 0, w));
+  EXPECT_EQ(v[3], Pattern(3, h - 1, w));
   for (uint8_t flip : {0, 1}) {
     ImageFileIter it(nullptr, nullptr);
     it.fitsFlip = flip;
@@ -155,17 +157,28 @@ TEST(FitsWriter, TopDownImageIsMarkedAndReadsBackAsItWas) {
   std::filesystem::remove(name);
   ASSERT_EQ(WriteFitsRGB16(name.c_str(), image, false, 0, nullptr, nullptr), nullptr);
   EXPECT_EQ(KeyString(name, "ROWORDER"), "");
+  EXPECT_EQ(ReadAllElements(name, axes)[3], Pattern(3, 0, w));
   ImageFileIter plain(nullptr, nullptr);
   ASSERT_TRUE(LoadImageFile(plain, name.c_str(), 0, true, 1));
   EXPECT_EQ(plain.format & ImgFmtRowsTopDown, 0);
 
+  // The working image likewise: its top row first with the key; the list's flip alone (the
+  // "FITSFlip" setting) turns the rows without a key.
   std::vector<HiResPixel> pixels(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    pixels[static_cast<size_t>(y) * w].r = 100 + y;
   const HiResBuffer buffer{pixels.data(), w, h, 2};
-  for (const bool flip : {false, true}) {
+  for (const FitsWriteOptions o :
+       {FitsWriteOptions{false, 0, true}, FitsWriteOptions{true, 0, true},
+        FitsWriteOptions{true, 0, false}}) {
     std::filesystem::remove(name);
-    const FitsWriteOptions o{flip, 0, true};
-    ASSERT_EQ(WriteFitsHiRes(name.c_str(), buffer, true, false, nullptr, &o), nullptr);
-    EXPECT_EQ(KeyString(name, "ROWORDER"), flip ? "" : "TOP-DOWN") << flip;
+    ASSERT_EQ(WriteFitsHiRes(name.c_str(), buffer, false, false, nullptr, &o), nullptr);
+    EXPECT_EQ(KeyString(name, "ROWORDER"), o.rowsTopDown ? "TOP-DOWN" : "") << o.flip;
+    EXPECT_EQ(ReadAllElements(name, axes)[0], 100 + h - 1) << o.flip;
+    ImageFileIter back(nullptr, nullptr);
+    back.fitsFlip = o.flip;
+    ASSERT_TRUE(LoadImageFile(back, name.c_str(), 0, true, 1));
+    EXPECT_EQ(PixelAt(*back.GetArray(), 0, 0).w[0], 100) << o.flip;
   }
 }
 

@@ -42,15 +42,20 @@ inline const std::vector<Injected> &TwelveFrames() {
   return frames;
 }
 
-// Writes the master and the frames; the file names, the master first.
+// Writes the master and the frames; the file names, the master first. The files whose place
+// (the master's 0) topDown marks store their top row first and say ROWORDER = 'TOP-DOWN', as
+// capture programs write them.
 inline std::vector<std::string> WriteFrames(const Scratch &s, const std::vector<Injected> &frames,
-                                            int w, int h, int stars = 160) {
+                                            int w, int h, int stars = 160,
+                                            const std::vector<bool> &topDown = {}) {
   const auto field = synth::RandomStars(stars, w, h, 17, 30);
   std::vector<std::string> names;
   const auto write = [&](const std::vector<synth::Star> &placed, uint32_t seed) {
     const std::string name = s.File("frame" + std::to_string(names.size()) + ".fits");
     const Arry image = synth::Render(w, h, placed, {1000, true, 0, seed});
-    EXPECT_EQ(WriteFitsRGB16(name.c_str(), image, false, FitsModeGrey, nullptr), nullptr);
+    FitsWriteOptions o = CurrentFitsWriteOptions();
+    o.flip = names.size() < topDown.size() && topDown[names.size()];
+    EXPECT_EQ(WriteFitsRGB16(name.c_str(), image, false, FitsModeGrey, nullptr, &o), nullptr);
     names.push_back(name);
   };
   write(field, 1);
@@ -80,8 +85,8 @@ inline void MarkFramesAligned(ImageList &list) {
 class FramesWindowTest : public ImageWindowTest {
 protected:
   BitmapView *WithFrames(const Scratch &scratch, const std::vector<Injected> &truth, int w = 800,
-                         int h = 600, int stars = 160) {
-    const auto names = WriteFrames(scratch, truth, w, h, stars);
+                         int h = 600, int stars = 160, const std::vector<bool> &topDown = {}) {
+    const auto names = WriteFrames(scratch, truth, w, h, stars, topDown);
     BitmapView *v = OpenEmpty();
     if (!v)
       return nullptr;

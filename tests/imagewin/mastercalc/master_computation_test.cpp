@@ -466,9 +466,9 @@ StoredFits ReadStored(const std::string &path) {
 
 } // namespace
 
-// A master is stored as the frames it was made of: top-down frames give a file that says
-// ROWORDER = 'TOP-DOWN' (so readers that take FITS row 1 as the bottom turn it), whatever the
-// window shows; read back it is the same picture and keeps saying so when saved again.
+// A master is stored as the frames it was made of: of top-down frames, which stand as their files
+// say, a file whose rows run top row first and that says ROWORDER = 'TOP-DOWN'; read back it is
+// the same picture and keeps saying so when saved again.
 TEST_F(MasterComputationTest, MasterOfTopDownFramesIsSavedSayingItsRowOrder) {
   for (const bool topDown : {true, false}) {
     SCOPED_TRACE(topDown ? "top-down frames" : "bottom-up frames");
@@ -510,9 +510,11 @@ TEST_F(MasterComputationTest, MasterOfTopDownFramesIsSavedSayingItsRowOrder) {
     const CalibMaster &flat = v->Master(MasterFlat);
     ASSERT_TRUE(dark.HasImage());
     ASSERT_TRUE(flat.HasImage());
-    // Row 0 of the master is the first stored row of the frames.
-    EXPECT_EQ(Word(dark.image, 3, 0, 0), 1013);
-    EXPECT_EQ(Word(dark.image, 3, kH - 1, 0), 1013 + 100 * (kH - 1));
+    // Row 0 of the master is the bottom row of the frames' picture: their last stored row when
+    // the files store the top row first.
+    const int firstStored = topDown ? kH - 1 : 0;
+    EXPECT_EQ(Word(dark.image, 3, firstStored, 0), 1013);
+    EXPECT_EQ(Word(dark.image, 3, kH - 1 - firstStored, 0), 1013 + 100 * (kH - 1));
 
     const std::string darkOut = s.File("dark_S3.fits"), flatOut = s.File("flat_S2.fits");
     prompts.AnswerSaveFile(FileDialogResult{s.dir.string(), {"dark_S3.fits"}, ImgSaveFits});
@@ -525,10 +527,10 @@ TEST_F(MasterComputationTest, MasterOfTopDownFramesIsSavedSayingItsRowOrder) {
       const StoredFits f = ReadStored(path);
       EXPECT_EQ(f.rowOrder, said);
       ASSERT_EQ(f.rows.size(), size_t(kW) * kH);
-      // FITS row k + 1 holds the master's row k, as the frames held it: with the key a reader
-      // that starts at the bottom turns the rows back.
+      // The stored rows run as the frames' did: with the key a reader turns them back.
       for (int y = 0; y < kH; ++y)
-        EXPECT_EQ(f.rows[size_t(y) * kW + 3], Word(m->image, 3, y, 0)) << y;
+        EXPECT_EQ(f.rows[size_t(y) * kW + 3], Word(m->image, 3, topDown ? kH - 1 - y : y, 0))
+            << y;
     }
 
     // Read back by another window: the same picture, and saved again the same way.

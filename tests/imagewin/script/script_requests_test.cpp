@@ -8,13 +8,21 @@
 
 #include "align/stars/synthetic_field.h"
 #include "base/text/new_str.h"
+#include "image/files/image_file_texts.h"
+#include "image/files/image_save.h"
 #include "image/pixels/bayer_code.h"
 #include "image/pixels/drgb16.h"
 
+#include <fitsio.h>
+#include <tiffio.h>
+
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -444,3 +452,109 @@ TEST_F(ScriptRequests, StarSearchStatus) {
 }
 
 } // namespace
+
+namespace {
+
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
+    std::string t = (std::filesystem::temp_directory_path() / "orv_openimg_XXXXXX").string();
+    dir = ::mkdtemp(t.data());
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  std::string File(const std::string &n) const { return (dir / n).string(); }
+};
+
+// A TIFF of `pages` grey 8-bit pages, page p filled with 40 (p + 1).
+bool WriteTiffPages(const std::string &name, int w, int h, int pages) {
+  TIFF *tif = TIFFOpen(name.c_str(), "w");
+  if (!tif)
+    return false;
+  std::vector<uint8_t> row(static_cast<size_t>(w));
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::fill(row.begin(), row.end(), static_cast<uint8_t>(40 * (p + 1)));
+    for (int y = 0; y < h; ++y)
+      TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
+    TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+  return true;
+}
+
+// A FITS file of two RGB frames (one cube of six layers); layer l holds 1000 (l + 1).
+bool WriteTwoFrameFits(const std::string &name, long w, long h) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  long axes[3] = {w, h, 6};
+  fits_create_diskfile(&f, name.c_str(), &st);
+  fits_create_img(f, USHORT_IMG, 3, axes, &st);
+  std::vector<uint16_t> data(static_cast<size_t>(w * h * 6));
+  for (size_t k = 0; k < data.size(); ++k)
+    data[k] = static_cast<uint16_t>(1000 * (k / static_cast<size_t>(w * h) + 1));
+  fits_write_img(f, TUSHORT, 1, static_cast<LONGLONG>(data.size()), data.data(), &st);
+  fits_close_file(f, &st);
+  return st == 0;
+}
+
+} // namespace
+
+// OPENIMG(file, n): picture n of the file, answered 1. Where the reader of the format takes only
+// the first picture (PNG, JPEG, BMP, every page of a TIFF), a later number answers 0 with the
+// message of a FITS frame beyond the file's count, and shows nothing: never picture 1 instead.
+TEST_F(ScriptRequests, OpenImageOfAPictureBeyondTheFileAnswersZero) {
+  Scratch s;
+  const int w = 12, h = 8;
+  const Arry ramp = RampImage(w, h);
+  struct Format {
+    const char *file;
+    int type; // SaveImageFile's; 0 written here
+  };
+  for (const Format f : {Format{"bild.png", ImgSavePng16}, Format{"bild.jpg", ImgSaveJpeg},
+                         Format{"bild.bmp", ImgSaveBmp}, Format{"bild.tif", ImgSaveTiff16}})
+    ASSERT_EQ(SaveImageFile(f.type, s.File(f.file).c_str(), ramp, false, 90, 0, nullptr), nullptr)
+        << f.file;
+  ASSERT_TRUE(WriteTiffPages(s.File("seiten.tif"), w, h, 3));
+  ASSERT_TRUE(WriteTwoFrameFits(s.File("zwei.fits"), w, h));
+  struct Case {
+    const char *file;
+    int n;
+    int answer;
+    int red; // the shown picture's red word at (0, 0); -1 not checked
+  };
+  const Case cases[] = {
+      {"bild.png", 1, 1, -1},  {"bild.png", 2, 0, -1},   {"bild.jpg", 1, 1, -1},
+      {"bild.jpg", 2, 0, -1},  {"bild.bmp", 1, 1, -1},   {"bild.bmp", 2, 0, -1},
+      {"bild.tif", 1, 1, -1},  {"bild.tif", 2, 0, -1},   {"seiten.tif", 1, 1, 40 << 8},
+      {"seiten.tif", 2, 0, -1}, {"seiten.tif", 3, 0, -1}, {"zwei.fits", 1, 1, 1000},
+      {"zwei.fits", 2, 1, 4000}, {"zwei.fits", 3, 0, -1},
+  };
+  for (const Case &c : cases) {
+    const std::string what = std::string(c.file) + " n=" + std::to_string(c.n);
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    if (c.answer == 0)
+      prompts.AnswerMessageBox(IDOK, kImgTextFitsNoImage);
+    const std::string name = s.File(c.file);
+    const int32_t pair[2] = {c.n, 0};
+    ClientRequest r = Request(1021, Ptr(name.c_str()), Ptr(pair));
+    v->AnswerRequest(r);
+    EXPECT_EQ(r.code, c.answer) << what;
+    EXPECT_EQ(prompts.PendingAnswers(), 0u) << what;
+    const Arry *shown = v->CurrentImageConst();
+    if (c.answer == 0) {
+      EXPECT_EQ(shown, nullptr) << what;
+      continue;
+    }
+    ASSERT_NE(shown, nullptr) << what;
+    EXPECT_EQ(shown->DimSize(0), uint32_t(w)) << what;
+    if (c.red >= 0) {
+      EXPECT_EQ(Pixel(*shown, 0, 0).w[0], c.red) << what;
+    }
+  }
+}

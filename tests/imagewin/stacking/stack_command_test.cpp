@@ -24,8 +24,9 @@ using namespace aligntest;
 class StackCommandTest : public FramesWindowTest {
 protected:
   // A window whose list holds the master and the frames (written with the transforms).
-  BitmapView *WithFrames(Scratch &scratch, const std::vector<Injected> &frames, bool aligned) {
-    BitmapView *v = FramesWindowTest::WithFrames(scratch, frames, kW, kH);
+  BitmapView *WithFrames(Scratch &scratch, const std::vector<Injected> &frames, bool aligned,
+                         const std::vector<bool> &topDown = {}) {
+    BitmapView *v = FramesWindowTest::WithFrames(scratch, frames, kW, kH, 160, topDown);
     if (!v)
       return nullptr;
     if (aligned)
@@ -59,6 +60,34 @@ protected:
   }
   static std::string HistoryOf(const BitmapView &v) {
     return v.History().text ? v.History().text : "";
+  }
+  // Ctrl+I on a list left unaligned, every dialog accepted: each frame is aligned by its stars
+  // while it is added, within 0.05 pixel of its truth. The alignment's log and the history of the
+  // sum's window.
+  void StackAligningWhileAdded(BitmapView &v, const std::vector<Injected> &truth, std::string &log,
+                               std::string &history) {
+    DialogAnswer answer([&](HDialog &d, int) {
+      if (dynamic_cast<AutoMatchDialog *>(&d)) {
+        uitest::Click(d, kAmOkId);
+      } else if (d.GetControl(kSoOkId)) {
+        uitest::Click(d, kSoOkId);
+      } else if (auto *c = dynamic_cast<CmntDialog *>(&d)) {
+        log = c->Field(0) ? c->Field(0)->GetText() : "";
+        uitest::Click(d, IDOK);
+      }
+    });
+    v.RunCommand(18252);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !log.empty(); }, 60000));
+    for (size_t k = 0; k < truth.size(); ++k) {
+      const ImageListEntry &e = *v.List()->Entry(static_cast<int>(k + 1));
+      EXPECT_TRUE(e.flags & ImageListEntry::FlagIdentified) << k;
+      EXPECT_LT(RmsError(e, truth[k], kW, kH), 0.05) << k;
+    }
+    const auto others = OtherViews({&v});
+    ASSERT_EQ(others.size(), 1u);
+    BitmapView *result = others[0];
+    ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+    history = HistoryOf(*result);
   }
   static constexpr int kW = 320, kH = 240;
 };
@@ -118,32 +147,27 @@ TEST_F(StackCommandTest, UnalignedFramesAreAlignedByTheirStarsWhileAdded) {
   ASSERT_NE(v, nullptr);
   // Unset options: automatic alignment is part of the default.
   ASSERT_EQ(v->List()->StackOptions, ImageList::OptionUnset);
-  std::string log;
-  DialogAnswer answer([&](HDialog &d, int) {
-    if (dynamic_cast<AutoMatchDialog *>(&d)) {
-      uitest::Click(d, kAmOkId);
-    } else if (d.GetControl(kSoOkId)) {
-      uitest::Click(d, kSoOkId);
-    } else if (auto *c = dynamic_cast<CmntDialog *>(&d)) {
-      log = c->Field(0) ? c->Field(0)->GetText() : "";
-      uitest::Click(d, IDOK);
-    }
-  });
-  v->RunCommand(18252);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return !log.empty(); }, 60000));
-  for (size_t k = 0; k < truth.size(); ++k) {
-    const ImageListEntry &e = *v->List()->Entry(static_cast<int>(k + 1));
-    EXPECT_TRUE(e.flags & ImageListEntry::FlagIdentified) << k;
-    EXPECT_LT(RmsError(e, truth[k], kW, kH), 0.05) << k;
-  }
+  std::string log, history;
+  StackAligningWhileAdded(*v, truth, log, history);
   EXPECT_NE(log.find("frame1.fits: "), std::string::npos) << log;
   EXPECT_NE(log.find(" matches, sigma="), std::string::npos) << log;
-  const auto others = OtherViews({v});
-  ASSERT_EQ(others.size(), 1u);
-  BitmapView *result = others[0];
-  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
-  const std::string history = result->History().text ? result->History().text : "";
   EXPECT_NE(history.find(" : Stack(5)"), std::string::npos) << history;
+}
+
+// A list of one sky whose files store their rows either way, as capture programs and other
+// software write them: every frame stands as its file says, so every one is aligned by its stars
+// and every one is added (not only those whose rows run as the master's do).
+TEST_F(StackCommandTest, FramesOfBothRowOrdersAreAlignedAndAddedEveryOne) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  const std::vector<Injected> truth(TwelveFrames().begin(), TwelveFrames().begin() + 6);
+  // The master and every other frame top-down.
+  const std::vector<bool> topDown = {true, false, true, false, true, false, true};
+  BitmapView *v = WithFrames(scratch, truth, false, topDown);
+  ASSERT_NE(v, nullptr);
+  std::string log, history;
+  StackAligningWhileAdded(*v, truth, log, history);
+  EXPECT_NE(history.find(" : Stack(7)"), std::string::npos) << history;
 }
 
 TEST_F(StackCommandTest, ClosingAWindowDuringTheRunEndsTheJobFirst) {
