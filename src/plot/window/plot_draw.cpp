@@ -40,6 +40,10 @@ constexpr char kCannotDelete[] = "Kann Datei nicht löschen!";
 constexpr char kCannotCreate[] = "Kann Metafile nicht erstellen";
 constexpr double kPaperTolerance = 12.0; // millimetres
 constexpr int kUnitsLimit = 32767;
+// The most pixels a bitmap of the plot gets (an A4 page at the high resolution would have 623
+// million): what programs on our toolkit, this one too, still read back from the clipboard
+// (128 MiB of pixels at four bytes each).
+constexpr double kMostBitmapPixels = 32e6;
 constexpr double kRound = 0.49999971;
 
 // Set when a drawing error was reported; cleared by the next drawing without errors.
@@ -362,7 +366,7 @@ bool PlotWindow::ExportMetafile(int mode) {
   picture.SetDescription("Diagramm", "Orvalis");
   // Programs that paste pictures rather than drawings get the plot as a bitmap beside it: as
   // large as the window shows the page (at the screen's density without a window), or at the
-  // high resolution.
+  // high resolution, a large page there in its proportions at fewer pixels.
   Bytes png;
   if (!toFile) {
     Size size = fine ? frame : ShownPageSize();
@@ -370,8 +374,14 @@ bool PlotWindow::ExportMetafile(int mode) {
       const double perMm = MemoryDC({1, 1}).GetDeviceCaps(LOGPIXELSX) / 25.4;
       size = {static_cast<int>(w * perMm + 0.5), static_cast<int>(h * perMm + 0.5)};
     }
+    const double pixels = static_cast<double>(size.cx) * size.cy;
+    if (pixels > kMostBitmapPixels) {
+      const double s = std::sqrt(kMostBitmapPixels / pixels);
+      size = {std::max(1, static_cast<int>(size.cx * s)),
+              std::max(1, static_cast<int>(size.cy * s))};
+    }
     MemoryDC bitmap(size);
-    (fine ? picture : record(size)).Play(bitmap);
+    (size == frame ? picture : record(size)).Play(bitmap);
     png = bitmap.EncodePng();
   }
   if (Exists())

@@ -310,6 +310,20 @@ TEST(PlotExport, ClipboardGetsABitmapBesideTheDrawing) {
     EXPECT_GT(dark, bitmap.Width()) << "no axes";
     EXPECT_GT(red, bitmap.Width() / 4) << "no curve";
   }
+  // A page of 100 x 100 mm would have 100 million pixels at the high resolution: it keeps its
+  // proportions at 32 million, few enough to be pasted again.
+  w.SetPageSize(100, 100);
+  ASSERT_TRUE(w.ExportMetafile(2));
+  ASSERT_TRUE(Clipboard::Get().Open());
+  const auto svg = Clipboard::Get().GetData(CF_ENHMETAFILE);
+  const auto png = Clipboard::Get().GetData(CF_BITMAP);
+  Clipboard::Get().Close();
+  ASSERT_TRUE(svg && png);
+  EXPECT_NE(std::string(svg->begin(), svg->end()).find("viewBox=\"0 0 10000 10000\""),
+            std::string::npos);
+  const DibSection large = DecodeBitmap(*png);
+  EXPECT_EQ(large.Width(), 5656);
+  EXPECT_EQ(large.Height(), 5656);
   w.Destroy();
 }
 
