@@ -1,11 +1,14 @@
 #include "app/print/preview_frame.h"
 
+#include "app/frame/res/toolbar_bitmaps.h"
 #include "app/print/app_printer.h"
 #include "app/print/edit_printout.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/controls/button.h"
 #include "platform/controls/static_control.h"
+#include "platform/controls/tooltip.h"
+#include "platform/font.h"
 #include "platform/paint.h"
 #include "platform/prompter.h"
 #include "platform/response_table.h"
@@ -19,8 +22,8 @@ using namespace platform;
 
 namespace {
 
-constexpr int kBarHeight = 30;
-constexpr int kButtonHeight = 24;
+constexpr int kBarHeight = 38;
+constexpr int kButtonHeight = 32;
 constexpr int kScrollAll = 1073741823;
 
 // The area the pages lie on, in the workspace colour.
@@ -88,36 +91,44 @@ PreviewFrame::~PreviewFrame() {
 }
 
 void PreviewFrame::BuildControlBar(bool printButton) {
+  RegisterToolbarBitmaps();
   // Buttons and texts in one row along the top, in the order of the bar.
   int x = 4;
-  auto button = [&](int id, const char *text, int width, std::uint32_t style = BS_PUSHBUTTON) {
-    new Button(this, id, text, {x, 3, x + width, 3 + kButtonHeight}, WS_CHILD | WS_VISIBLE | style);
+  auto button = [&](int id, const char *text, int width) {
+    auto *b = new Button(this, id, text, {x, 3, x + width, 3 + kButtonHeight},
+                         WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON);
     barIds_.push_back(id);
     x += width + 1;
+    return b;
+  };
+  // A button with the picture of its id; its name shows as its tip.
+  auto picture = [&](int id, const char *tip) {
+    button(id, "", kButtonHeight)->SetPicture(id);
+    tips_.emplace_back(id, tip);
   };
   auto text = [&](int id, const char *shown, int width, std::uint32_t style) {
-    new Static(this, id, shown, {x, 7, x + width, 7 + kButtonHeight - 6},
+    new Static(this, id, shown, {x, 10, x + width, kButtonHeight - 3},
                WS_CHILD | WS_VISIBLE | style);
     x += width + 1;
   };
-  button(kCmPreviewFirst, "|<", 30);
-  button(kCmPreviewPrevious, "<", 30);
-  button(kCmPreviewNext, ">", 30);
-  button(kCmPreviewLast, ">|", 30);
+  picture(kCmPreviewFirst, "Erste Seite");
+  picture(kCmPreviewPrevious, "Vorige Seite");
+  picture(kCmPreviewNext, "Nächste Seite");
+  picture(kCmPreviewLast, "Letzte Seite");
   x += 6;
-  button(kCmPreviewOne, "1", 26);
-  button(kCmPreviewOne + 1, "2", 26);
-  button(kCmPreviewOne + 3, "4", 26);
+  button(kCmPreviewOne, "1", kButtonHeight);
+  button(kCmPreviewOne + 1, "2", kButtonHeight);
+  button(kCmPreviewOne + 3, "4", kButtonHeight);
   x += 2;
-  text(kPreviewRangeText, "1..10", 36, SS_LEFT);
+  text(kPreviewRangeText, "1..10", 36, SS_LEFT | SS_CENTERIMAGE);
   x += 12;
-  text(kPreviewPageText, "", 110, SS_LEFT | SS_SUNKEN);
+  text(kPreviewPageText, "", 110, SS_LEFT | SS_CENTERIMAGE | SS_SUNKEN);
   if (printButton) {
     x += 20;
-    button(kCmPreviewPrint, "Drucken", 80);
+    picture(kCmPreviewPrint, "Drucken");
   }
   x += 20;
-  button(kCmPreviewClose, "Schließen", 80);
+  picture(kCmPreviewClose, "Schließen");
   SetButtonDown(kCmPreviewOne);
 }
 
@@ -128,6 +139,14 @@ PreviewPage *PreviewFrame::CreatePage(Window *client, Printout &printout, int pa
 void PreviewFrame::SetupWindow() {
   Dialog::SetupWindow();
   PlaceChildren();
+  if (const Font *font = GetStockFont(ANSI_VAR_FONT))
+    for (const int id : {kPreviewRangeText, kPreviewPageText})
+      if (Window *field = GetChild(id))
+        field->SendMessage(WM_SETFONT, font->GetHandle(), 0);
+  tooltip_ = std::make_unique<ToolTip>(*this);
+  for (const auto &[id, tip] : tips_)
+    if (Window *b = GetChild(id))
+      tooltip_->AddTool(*b, tip);
   dc_ = printer_.CreatePrintDC();
   if (!dc_) {
     GetPrompter().MessageBox(nullptr, "Cannot retrieve Printer Data!",

@@ -10,12 +10,14 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AppPrinter;
 class EditPrintout;
 namespace platform {
 class RichEdit;
+class ToolTip;
 }
 struct PageMargins;
 
@@ -87,6 +89,8 @@ private:
   platform::Size pageSize_;
   platform::Window *client_ = nullptr;
   std::vector<int> barIds_;
+  std::vector<std::pair<int, std::string>> tips_; // the picture buttons' names
+  std::unique_ptr<platform::ToolTip> tooltip_;
   std::array<platform::PreviewPage *, kPreviewMaxPages> pages_{};
   int pagesPerView_ = 1;
   bool firstLayout_ = true;

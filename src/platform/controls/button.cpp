@@ -1,13 +1,17 @@
 #include "platform/controls/button.h"
 
 #include "platform/qt/control_peer.h"
+#include "platform/qt/dialog_peer.h"
 #include "platform/qt/painter_dc.h"
 #include "platform/qt/runtime.h"
+#include "platform/resources.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -98,6 +102,8 @@ public:
     check_ = qobject_cast<QCheckBox *>(Widget());
     group_ = qobject_cast<QGroupBox *>(Widget());
     Apply(owner.check_);
+    if (owner.picture_)
+      ShowPicture(owner.picture_);
     if (button_)
       QObject::connect(button_, &QAbstractButton::clicked, button_, [this] { Clicked(); });
   }
@@ -144,12 +150,28 @@ public:
   }
 
   void SetText(const QString &text) override {
+    text_ = text;
     if (group_)
       group_->setTitle(text);
-    else
+    else if (!ShowsPicture())
       button_->setText(text);
   }
-  QString Text() const override { return group_ ? group_->title() : button_->text(); }
+  QString Text() const override { return group_ ? group_->title() : text_; }
+
+  void ShowPicture(int bitmapId) {
+    if (!push_)
+      return;
+    const ImageSpec *bitmap = bitmapId ? ApplicationModule().FindBitmap(bitmapId) : nullptr;
+    if (!bitmap) {
+      push_->setIcon(QIcon());
+      push_->setText(text_);
+      return;
+    }
+    push_->setIcon(QIcon(QPixmap::fromImage(detail::QImageOf(*bitmap))));
+    push_->setIconSize(QSize(bitmap->size.cx, bitmap->size.cy));
+    push_->setText(QString());
+  }
+  bool ShowsPicture() const { return push_ && !push_->icon().isNull() && push_->text().isEmpty(); }
 
   void Apply(int state) {
     if (!button_)
@@ -213,6 +235,7 @@ private:
     });
   }
 
+  QString text_;
   QAbstractButton *button_ = nullptr;
   QPushButton *push_ = nullptr;
   QCheckBox *check_ = nullptr;
@@ -274,6 +297,17 @@ void Button::SetState(bool pushed) {
   pushed_ = pushed;
   if (ButtonPeer *p = PeerOf(*this))
     p->SetDown(pushed);
+}
+
+void Button::SetPicture(int bitmapId) {
+  picture_ = bitmapId;
+  if (ButtonPeer *p = PeerOf(*this))
+    Runtime::Get().Sync([&] { p->ShowPicture(bitmapId); });
+}
+
+bool Button::ShowsPicture() const {
+  const ButtonPeer *p = PeerOf(*this);
+  return p && p->ShowsPicture();
 }
 
 bool Button::TakeMousePress(bool) { return false; }

@@ -29,6 +29,11 @@ public:
   // The pushed look (BM_SETSTATE).
   void SetState(bool pushed);
   int GetState() const;
+  // A push button that shows the bitmap resource of that id at its own size in place of its
+  // text (BS_BITMAP with BM_SETIMAGE); 0 shows the text again.
+  void SetPicture(int bitmapId);
+  // Whether the button shows a picture (its bitmap exists) and no text.
+  bool ShowsPicture() const;
 
   std::optional<LResult> Respond(const Message &m) override;
 
@@ -47,6 +52,7 @@ private:
   void AfterClick();
   int check_ = BST_UNCHECKED;
   bool pushed_ = false;
+  int picture_ = 0;
 };
 
 // The same class under the names the program uses for their kinds.

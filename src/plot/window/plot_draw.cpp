@@ -40,6 +40,10 @@ constexpr char kCannotDelete[] = "Kann Datei nicht löschen!";
 constexpr char kCannotCreate[] = "Kann Metafile nicht erstellen";
 constexpr double kPaperTolerance = 12.0; // millimetres
 constexpr int kUnitsLimit = 32767;
+// The most pixels a bitmap of the plot gets (an A4 page at the high resolution would have 623
+// million): what programs on our toolkit, this one too, still read back from the clipboard
+// (128 MiB of pixels at four bytes each).
+constexpr double kMostBitmapPixels = 32e6;
 constexpr double kRound = 0.49999971;
 
 // Set when a drawing error was reported; cleared by the next drawing without errors.
@@ -329,6 +333,15 @@ int PlotWindow::MetafileUnits(double pageMm, bool fine) {
   return units;
 }
 
+Size PlotWindow::ShownPageSize() {
+  if (!Exists() || !MapPage(GetClientRect(), nullptr))
+    return {};
+  FitPageToAspect();
+  const Size shown{static_cast<int>(ScaleX() + kRound), static_cast<int>(ScaleY() + kRound)};
+  MapPage(GetClientRect(), nullptr);
+  return shown;
+}
+
 bool PlotWindow::ExportMetafile(int mode) {
   const bool toFile = mode & 1, fine = mode & 2;
   std::string path;
@@ -341,12 +354,36 @@ bool PlotWindow::ExportMetafile(int mode) {
   }
   const double w = PageWidth(), h = PageHeight();
   const int ux = std::min(MetafileUnits(w, fine), MetafileUnits(h, fine));
-  const Rect out{0, 0, static_cast<int>(ux * w + 0.5), static_cast<int>(ux * h + 0.5)};
-  MetafileDC mdc({out.right, out.bottom});
-  DrawAll(mdc, false, out, out, nullptr);
-  Metafile picture = mdc.Close();
+  auto record = [&](Size size) {
+    MetafileDC mdc(size);
+    const Rect out{0, 0, size.cx, size.cy};
+    DrawAll(mdc, false, out, out, nullptr);
+    return mdc.Close();
+  };
+  const Size frame{static_cast<int>(ux * w + 0.5), static_cast<int>(ux * h + 0.5)};
+  Metafile picture = record(frame);
   picture.SetPhysicalFrame(w, h);
   picture.SetDescription("Diagramm", "Orvalis");
+  // Programs that paste pictures rather than drawings get the plot as a bitmap beside it: as
+  // large as the window shows the page (at the screen's density without a window), or at the
+  // high resolution, a large page there in its proportions at fewer pixels.
+  Bytes png;
+  if (!toFile) {
+    Size size = fine ? frame : ShownPageSize();
+    if (size.cx < 1 || size.cy < 1) {
+      const double perMm = MemoryDC({1, 1}).GetDeviceCaps(LOGPIXELSX) / 25.4;
+      size = {static_cast<int>(w * perMm + 0.5), static_cast<int>(h * perMm + 0.5)};
+    }
+    const double pixels = static_cast<double>(size.cx) * size.cy;
+    if (pixels > kMostBitmapPixels) {
+      const double s = std::sqrt(kMostBitmapPixels / pixels);
+      size = {std::max(1, static_cast<int>(size.cx * s)),
+              std::max(1, static_cast<int>(size.cy * s))};
+    }
+    MemoryDC bitmap(size);
+    (size == frame ? picture : record(size)).Play(bitmap);
+    png = bitmap.EncodePng();
+  }
   if (Exists())
     MapPage(GetClientRect(), nullptr);
 
@@ -385,13 +422,16 @@ bool PlotWindow::ExportMetafile(int mode) {
     }
     return true;
   }
+  constexpr char kNotCopied[] = "Die Daten können nicht in die Zwischenablage kopiert werden!";
   Clipboard &clip = Clipboard::Get();
-  if (!clip.Open(this)) {
+  if (png.empty()) {
+    error = kNotCopied; // no bitmap of that size could be made
+  } else if (!clip.Open(this)) {
     error = "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
   } else {
     clip.Empty();
-    if (!picture.SetToClipboard())
-      error = "Die Daten können nicht in die Zwischenablage kopiert werden!";
+    if (!picture.SetToClipboard() || !clip.SetData(CF_BITMAP, std::move(png)))
+      error = kNotCopied;
     clip.Close();
   }
   if (error) {

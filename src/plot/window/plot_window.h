@@ -382,6 +382,8 @@ public:
   bool ExportMetafile(int mode);
   // The metafile's frame and its output rectangle for a mode (the checks of the units rule).
   static int MetafileUnits(double pageMm, bool fine);
+  // The whole page's size in pixels as the window shows it unzoomed; empty without a window.
+  platform::Size ShownPageSize();
   // Forgets that a drawing error was reported (tests).
   static void ResetErrorReport();
 

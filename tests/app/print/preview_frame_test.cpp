@@ -6,7 +6,9 @@
 #include "app/print/app_printer.h"
 #include "app/print/edit_printout.h"
 #include "platform/application.h"
+#include "platform/controls/button.h"
 #include "platform/controls/rich_edit.h"
+#include "platform/font.h"
 #include "platform/keyboard.h"
 #include "support/test_window.h"
 #include "ui/support/ui_fixture.h"
@@ -66,6 +68,33 @@ protected:
   PageMargins margins;
   EditPrintout printout{printer, edit, "Vorschau"};
 };
+
+// The page, print and close buttons show their pictures (no text) and name themselves in a tip;
+// both text fields take the stock variable-pitch font.
+TEST_F(PreviewTest, BarButtonsShowPicturesAndTheFieldsTheStockFont) {
+  FillPages(2);
+  auto f = Open(900, 600);
+  for (const int id : {kCmPreviewFirst, kCmPreviewPrevious, kCmPreviewNext, kCmPreviewLast,
+                       kCmPreviewPrint, kCmPreviewClose}) {
+    SCOPED_TRACE(id);
+    auto *b = dynamic_cast<Button *>(f->GetChild(id));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->ShowsPicture());
+    EXPECT_EQ(b->GetCaption(), "");
+  }
+  auto *one = dynamic_cast<Button *>(f->GetChild(kCmPreviewOne));
+  ASSERT_NE(one, nullptr);
+  EXPECT_FALSE(one->ShowsPicture());
+  const Font *stock = GetStockFont(ANSI_VAR_FONT);
+  ASSERT_NE(stock, nullptr);
+  for (const int id : {kPreviewRangeText, kPreviewPageText}) {
+    SCOPED_TRACE(id);
+    Window *field = f->GetChild(id);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(static_cast<Handle>(field->SendMessage(WM_GETFONT)), stock->GetHandle());
+  }
+  f->Destroy(IDCANCEL);
+}
 
 TEST_F(PreviewTest, ThreePagesTwoAViewScrollWithTheirPageText) {
   FillPages(3);

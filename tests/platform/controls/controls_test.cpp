@@ -191,6 +191,29 @@ TEST_F(Controls, ButtonsChecksRadiosAndOwnerDrawing) {
   EXPECT_EQ(dc.GetPixel({3, 3}), MakeColour(255, 0, 0));
 }
 
+// A push button shows a bitmap resource in place of its text, also when given it before it
+// exists; without the bitmap (or with 0) it shows its text again.
+TEST_F(Controls, PushButtonShowsAPictureInPlaceOfItsText) {
+  ApplicationModule().AddVectorBitmap(15999, 24, "fFF0000 s- R2 2 20 20 0;");
+  Button early(&dialog, 901, "Früh", {0, 0, 40, 40}, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON);
+  early.SetPicture(15999);
+  ASSERT_TRUE(early.Create());
+  EXPECT_TRUE(early.ShowsPicture());
+  Button b(&dialog, 900, "Weiter", {0, 0, 40, 40}, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON);
+  ASSERT_TRUE(b.Create());
+  EXPECT_FALSE(b.ShowsPicture());
+  b.SetPicture(15999);
+  EXPECT_TRUE(b.ShowsPicture());
+  EXPECT_EQ(b.GetCaption(), "Weiter");
+  MemoryDC dc({40, 40});
+  ASSERT_TRUE(RenderWindow(b, dc));
+  EXPECT_EQ(dc.GetPixel({20, 20}), MakeColour(255, 0, 0));
+  b.SetPicture(0);
+  EXPECT_FALSE(b.ShowsPicture());
+  b.SetPicture(15998); // no such bitmap
+  EXPECT_FALSE(b.ShowsPicture());
+}
+
 TEST_F(Controls, ListBoxSelectionItemsAndNotifications) {
   auto &list = *dialog.GetControlAs<ListBox>(kList);
   for (const char *s : {"Rot", "Grün", "Blau", "Luminanz"})

@@ -4,6 +4,7 @@
 #include "plot/window/plot_window.h"
 
 #include "diagram/diagram.h"
+#include "platform/bitmap_decode.h"
 #include "platform/clipboard.h"
 #include "platform/metafile.h"
 #include "plot/window/support/pdf_pixels.h"
@@ -269,6 +270,61 @@ TEST(PlotExport, ClipboardGetsTheSvgPicture) {
   EXPECT_NE(text.find("viewBox=\"0 0 2970 2100\""), std::string::npos);
   EXPECT_NE(text.find("Ablage"), std::string::npos);
   Clipboard::Get().UseInProcessStore(false);
+}
+
+// Beside the drawing, a bitmap for programs that paste pictures: the page as large as the window
+// shows it, or at the high resolution; it shows the plot (its axes and its red curve).
+TEST(PlotExport, ClipboardGetsABitmapBesideTheDrawing) {
+  drawtest::ConfigDir config;
+  PlotWindow w(nullptr, "Plot");
+  w.SetPageSize(40, 20); // the high resolution: 4000 x 2000 pixels
+  w.SetAspectMode(2);
+  Diagram *d = wintest::LineDiagram("Ablage");
+  d->AutoScaleAll(1);
+  w.AddDiagram(d, 1, nullptr, -1);
+  w.MoveWindow({0, 0, 420, 300});
+  ASSERT_TRUE(w.Create());
+  const Rect c = w.GetClientRect();
+  ASSERT_GT(c.Height() * 2, c.Width()); // too high for the page: it spans the width
+  const Size shown{c.Width(), c.Width() / 2};
+  for (const int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(w.ExportMetafile(mode));
+    ASSERT_TRUE(Clipboard::Get().Open());
+    const auto svg = Clipboard::Get().GetData(CF_ENHMETAFILE);
+    const auto png = Clipboard::Get().GetData(CF_BITMAP);
+    Clipboard::Get().Close();
+    ASSERT_TRUE(svg && png);
+    EXPECT_NE(std::string(svg->begin(), svg->end()).find("Ablage"), std::string::npos);
+    const DibSection bitmap = DecodeBitmap(*png);
+    const Size expected = mode ? Size{4000, 2000} : shown;
+    EXPECT_EQ(bitmap.Width(), expected.cx);
+    EXPECT_NEAR(bitmap.Height(), expected.cy, 1);
+    long dark = 0, red = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = 0; x < bitmap.Width(); ++x) {
+        const Colour p = bitmap.GetPixel(x, y);
+        dark += RedOf(p) < 96 && GreenOf(p) < 96 && BlueOf(p) < 96;
+        red += RedOf(p) > 180 && GreenOf(p) < 90 && BlueOf(p) < 90;
+      }
+    EXPECT_GT(dark, bitmap.Width()) << "no axes";
+    EXPECT_GT(red, bitmap.Width() / 4) << "no curve";
+  }
+  // A page of 100 x 100 mm would have 100 million pixels at the high resolution: it keeps its
+  // proportions at 32 million, few enough to be pasted again.
+  w.SetPageSize(100, 100);
+  ASSERT_TRUE(w.ExportMetafile(2));
+  ASSERT_TRUE(Clipboard::Get().Open());
+  const auto svg = Clipboard::Get().GetData(CF_ENHMETAFILE);
+  const auto png = Clipboard::Get().GetData(CF_BITMAP);
+  Clipboard::Get().Close();
+  ASSERT_TRUE(svg && png);
+  EXPECT_NE(std::string(svg->begin(), svg->end()).find("viewBox=\"0 0 10000 10000\""),
+            std::string::npos);
+  const DibSection large = DecodeBitmap(*png);
+  EXPECT_EQ(large.Width(), 5656);
+  EXPECT_EQ(large.Height(), 5656);
+  w.Destroy();
 }
 
 TEST(PlotExport, TheSvgShowsFrameAndAxesWhereTheScreenDoes) {

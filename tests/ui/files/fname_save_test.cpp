@@ -23,7 +23,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -656,9 +658,32 @@ TEST(FNameSave, CreateSaveFileAsksAndOpens) {
 
 } // namespace
 
+namespace {
+
+// Takes from this process the rights to pass over file modes (root's), for good: it is checked
+// as the owner of its files then, as any user is. False when that failed.
+bool WithoutFileModeOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, caps) != 0)
+    return false;
+  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    const unsigned bit = 1u << (cap % 32);
+    // access() measures root by its permitted rights, open() by its effective ones.
+    caps[cap / 32].effective &= ~bit;
+    caps[cap / 32].permitted &= ~bit;
+    caps[cap / 32].inheritable &= ~bit;
+  }
+  return ::syscall(SYS_capset, &header, caps) == 0;
+}
+
+} // namespace
+
 // A save into a folder the user may not write, the file itself writable: the temporary cannot
 // be made beside the file, the box says that the folder is not writable, and the file stays.
-// Root may write everywhere, so the save runs in a process of the user nobody then.
+// Root may write everywhere, so the save runs in a child without root's rights over file modes.
+// It stays the owner of the folders the test made, so it reaches them wherever the temporary
+// folder lies (another user could not pass a private one).
 TEST(FNameSave, UnwritableFolderKeepsTheFileAndSaysSo) {
   Scratch dir;
   dir.Write("f.txt", "old");
@@ -666,7 +691,7 @@ TEST(FNameSave, UnwritableFolderKeepsTheFileAndSaysSo) {
   ::chmod(dir.path.c_str(), 0555);
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+    if (::geteuid() == 0 && !WithoutFileModeOverride())
       std::_Exit(3);
     if (::access(dir.File("f.txt").c_str(), W_OK) != 0 || ::access(dir.path.c_str(), W_OK) == 0)
       std::_Exit(4);

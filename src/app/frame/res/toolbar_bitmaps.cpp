@@ -216,6 +216,14 @@ constexpr Picture kPictures[] = {
                   "s2E9A3E w1.8 f- A18.5 17 4 90 270; f2E9A3E s- M18.5 10.5 L22 13 L18.5 15.5 Z;"},
     {11053, "s5A5A5A w1.5 f- M6 2.5 V21.5 M12 2.5 V21.5 M18 2.5 V21.5;"
             "f4A86D0 s1F3F75 w1 R3.5 12.5 5 3 1; R9.5 5.5 5 3 1; R15.5 15.5 5 3 1;"},
+    // Print preview: first, previous, next and last pages, print, close.
+    {15303, "f2F6FD0 s1F4F9A w1 R4.5 4.5 3 15 0.5; M19.5 4.5 L9.5 12 L19.5 19.5 Z;"},
+    {15300, "f2F6FD0 s1F4F9A w1 M16.5 4.5 L6.5 12 L16.5 19.5 Z;"},
+    {15301, "f2F6FD0 s1F4F9A w1 M7.5 4.5 L17.5 12 L7.5 19.5 Z;"},
+    {15304, "f2F6FD0 s1F4F9A w1 M4.5 4.5 L14.5 12 L4.5 19.5 Z; R16.5 4.5 3 15 0.5;"},
+    {15306, PRINTER},
+    {15305, "fD03030 s9A1A1A w1 R3.5 3.5 17 17 3; sFFFFFF w2.6 f- M8.5 8.5 L15.5 15.5 M15.5 8.5 "
+            "L8.5 15.5;"},
 };
 
 #undef FOLDER
