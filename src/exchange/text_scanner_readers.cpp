@@ -66,6 +66,13 @@ const char *TooManyPointsText() {
   return "Zu viele Datenpunkte: Ein Array hat die maximale Größe erreicht!";
 }
 
+uint64_t GrownRoom(uint64_t room, uint64_t need, uint64_t limit) {
+  const uint64_t half = limit - limit / 2;
+  if (room >= half || need > half)
+    return limit;
+  return std::min(std::max(2 * room, need), half);
+}
+
 uint32_t ArryReserve(Arry &array, uint32_t n) { return ArryReserveKeep(array, n, LengthOf(array)); }
 
 uint32_t ArryReserveKeep(Arry &array, uint32_t n, uint32_t used) {
@@ -153,7 +160,10 @@ int ReadRow(AsciiFile &file, Arry &array, uint32_t n, int flags, const char *&er
       }
       if (count >= room) {
         const uint32_t grown = ArryReserveKeep(
-            array, room ? static_cast<uint32_t>(std::min<uint64_t>(2ull * room, UINT32_MAX)) : 0,
+            array,
+            room ? static_cast<uint32_t>(GrownRoom(room, room + 1ull,
+                                                   std::min(limit, kMaxReaderElements)))
+                 : 0,
             count);
         if (grown <= room) {
           result = RR_TOO_MANY;
@@ -220,11 +230,12 @@ int ReadRow(AsciiFile &file, Arry &array, uint32_t n, int flags, const char *&er
   return result;
 }
 
-const char *ReadAll(AsciiFile &file, Arry &array, int32_t &lines) {
+const char *ReadAll(AsciiFile &file, Arry &array, int32_t &lines, uint32_t limit) {
   lines = 0;
   uint32_t count = 0;
+  limit = std::clamp(limit, 1u, kMaxReaderElements);
   const char *error = Guarded([&]() -> const char * {
-    uint32_t room = ArryReserveKeep(array, kFirstRoom, 0);
+    uint32_t room = ArryReserveKeep(array, std::min(kFirstRoom, limit), 0);
     Regrow(array, room, 0);
     for (;;) {
       double value;
@@ -238,11 +249,10 @@ const char *ReadAll(AsciiFile &file, Arry &array, int32_t &lines) {
         break;
       }
       if (count >= room) {
-        if (room >= kMaxReaderElements)
+        if (room >= limit)
           return TooManyPointsText();
-        room = ArryReserveKeep(
-            array, static_cast<uint32_t>(std::min<uint64_t>(2ull * room, kMaxReaderElements)),
-            count);
+        room = ArryReserveKeep(array, static_cast<uint32_t>(GrownRoom(room, room + 1ull, limit)),
+                               count);
       }
       reinterpret_cast<double *>(array.FirstElementPtr())[count++] = value;
       if (r == 0)

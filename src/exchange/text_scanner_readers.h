@@ -20,6 +20,10 @@ uint32_t ArryReserve(Arry &array, uint32_t n);
 uint32_t ArryReserveKeep(Arry &array, uint32_t n, uint32_t used);
 // Room for n more values.
 uint32_t ArryReserveMore(Arry &array, uint32_t n);
+// The next room of a block that grows by doubling up to limit, at least need (need within the
+// limit): the step before the limit stops at half of it, so that no step holds a nearly full old
+// block beside a new one as large as the limit.
+uint64_t GrownRoom(uint64_t room, uint64_t need, uint64_t limit);
 // A new count in one dimension of an array, keeping the values of the range both share.
 void ArryResizeDimKeep(Arry &array, int dimension, uint32_t count);
 
@@ -47,6 +51,8 @@ enum : int {
 // number of values read. error receives a text or null.
 int ReadRow(AsciiFile &file, Arry &array, uint32_t n, int flags, const char *&error);
 
-// Reads every number from the current position to the end of the file into a 1-D double array;
-// lines counts the lines that gave values. Returns an error text or null.
-const char *ReadAll(AsciiFile &file, Arry &array, int32_t &lines);
+// Reads every number from the current position to the end of the file into a 1-D double array
+// of at most limit values; lines counts the lines that gave values. Returns an error text or
+// null.
+const char *ReadAll(AsciiFile &file, Arry &array, int32_t &lines,
+                    uint32_t limit = kMaxReaderElements);

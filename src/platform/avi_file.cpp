@@ -284,18 +284,12 @@ AviStream::~AviStream() {
     std::fclose(file);
 }
 
-std::unique_ptr<AviStream> AviStream::OpenFromFile(const char *name, uint32_t type,
-                                                   OpenResult *why) {
-  std::FILE *f = name ? std::fopen(name, "rb") : nullptr;
+std::unique_ptr<AviStream> AviStream::OpenFromStdio(std::FILE *f, uint32_t type, OpenResult *why) {
   if (!f) {
     if (why)
       *why = CannotOpen;
     return nullptr;
   }
-  return OpenFromStdio(f, type, why);
-}
-
-std::unique_ptr<AviStream> AviStream::OpenFromStdio(std::FILE *f, uint32_t type, OpenResult *why) {
   OpenResult result = Opened;
   std::unique_ptr<AviStream> s;
   try {

@@ -49,10 +49,9 @@ public:
 
   enum OpenResult { Opened, CannotOpen, NotAvi, NoStream };
 
-  // The first stream of the given type (kStreamTypeVideo) of the file; null with the reason.
-  static std::unique_ptr<AviStream> OpenFromFile(const char *name, uint32_t type,
-                                                 OpenResult *why = nullptr);
-  // The same over an open file, which the stream takes over (closed with it).
+  // The first stream of the given type (kStreamTypeVideo) of the open file, which the stream
+  // takes over (closed with it); null with the reason (CannotOpen for a null file). Files are
+  // opened by the caller, so that only a regular file is read.
   static std::unique_ptr<AviStream> OpenFromStdio(std::FILE *file, uint32_t type,
                                                   OpenResult *why = nullptr);
 

@@ -1,10 +1,12 @@
 #include "platform/exif_parse.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 namespace platform {
@@ -399,16 +401,19 @@ bool ReadJpegInfo(const uint8_t *data, size_t size, ExifInfo &info) {
   return true;
 }
 
-bool ReadJpegInfoFile(const char *name, ExifInfo &info) {
-  std::ifstream in(name ? name : "", std::ios::binary);
-  if (!in)
+bool ReadJpegInfoHandle(int fd, ExifInfo &info) {
+  if (fd < 0)
     return false;
   // The metadata lie before the scan; far more than any header holds is never read.
   std::vector<uint8_t> bytes;
   char buf[65536];
-  while (in && bytes.size() < kMaxFileBytes) {
-    in.read(buf, sizeof buf);
-    bytes.insert(bytes.end(), buf, buf + in.gcount());
+  while (bytes.size() < kMaxFileBytes) {
+    const ssize_t got = ::pread(fd, buf, sizeof buf, static_cast<off_t>(bytes.size()));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    bytes.insert(bytes.end(), buf, buf + got);
   }
   return ReadJpegInfo(bytes.data(), bytes.size(), info);
 }

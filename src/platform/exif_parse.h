@@ -56,7 +56,9 @@ struct ExifInfo {
 // Parses a JPEG file held in memory; the info keeps its own copy of the bytes. False when the
 // data are no JPEG (no start-of-image marker).
 bool ReadJpegInfo(const uint8_t *data, size_t size, ExifInfo &info);
-bool ReadJpegInfoFile(const char *name, ExifInfo &info);
+// The same for the file open on fd (read from its start; the position is left unchanged). The
+// caller opens it, so that only a regular file is read.
+bool ReadJpegInfoHandle(int fd, ExifInfo &info);
 
 // The Exif block of an APP1 section (starting with "Exif\0\0"); false when it is none.
 bool ParseExifBlock(const uint8_t *data, size_t size, ExifInfo &info);

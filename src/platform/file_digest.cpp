@@ -1,22 +1,11 @@
 #include "platform/file_digest.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace platform {
-
-std::string FileSha256(const std::string &path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly))
-    return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file))
-    return {};
-  return hash.result().toHex().toStdString();
-}
 
 std::string HandleSha256(int fd) {
   if (fd < 0)

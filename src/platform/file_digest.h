@@ -6,10 +6,9 @@
 
 namespace platform {
 
-// SHA-256 of the file's bytes as 64 lower-case hex digits; empty when the file cannot be read.
-std::string FileSha256(const std::string &path);
-// The same for the whole content behind an open descriptor, read from its start without
-// moving its position; empty when it cannot be read.
+// SHA-256 of the whole content behind an open descriptor as 64 lower-case hex digits, read from
+// its start without moving its position; empty when it cannot be read. Callers open files
+// themselves, so that only a regular file is read.
 std::string HandleSha256(int fd);
 
 } // namespace platform

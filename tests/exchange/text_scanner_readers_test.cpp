@@ -2,17 +2,21 @@
 
 #include "base/array/arry.h"
 #include "base/datafile/ascii_file.h"
+#include "base/datafile/support/temp_dir.h"
 #include "base/datafile/unknown_file.h"
+#include "support/child_limits.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +155,46 @@ TEST(ReadAll, EveryNumberToTheEnd) {
   stop.file.SetMissingValue("n/a", -1);
   EXPECT_EQ(ReadAll(stop.file, a, lines), nullptr);
   EXPECT_EQ(Values(a), (std::vector<double>{1, 2, -1}));
+}
+
+// A line that fills the array to its limit is kept in one block of the limit beside at most half
+// of it: the last step does not hold a nearly full old block too (a limit just above a doubled
+// room showed it; at the real limit that was 8.5 GB for a 4.3 GB array).
+TEST(ReadAll, ALongLineUpToTheLimitHoldsOneFullBlock) {
+  constexpr uint32_t kLimit = 8200000; // 66 MB of doubles, just above 1000 doubled 13 times
+  TempDir dir;
+  const std::string name = dir.File("zeile.txt");
+  {
+    std::string line;
+    line.reserve(2 * kLimit + 1);
+    for (uint32_t i = 0; i < kLimit; ++i) {
+      line += static_cast<char>('0' + i % 10);
+      line += ' ';
+    }
+    line += '\n';
+    std::ofstream(name, std::ios::binary) << line;
+  }
+  // Two full blocks need 131 MB, one and a half 98 MB. Blocks of a megabyte and more are mapped
+  // each on its own, so that the address space counts what is held, not what the heap kept.
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(112u << 20), [&] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    AsciiFile f;
+    Arry a;
+    int32_t lines = 0;
+    if (f.Open(name.c_str(), false) || ReadAll(f, a, lines, kLimit))
+      return false;
+    const auto *v = reinterpret_cast<const double *>(a.FirstElementPtr());
+    return a.Length() == kLimit && v[kLimit - 1] == (kLimit - 1) % 10;
+  });
+  // Every reader grows by the same rule: up to the real limit no step holds more than one and a
+  // half times the limit.
+  uint64_t room = 1000;
+  while (room < kMaxReaderElements) {
+    const uint64_t next = GrownRoom(room, room + 1, kMaxReaderElements);
+    ASSERT_GT(next, room);
+    EXPECT_LE(room + next, kMaxReaderElements + kMaxReaderElements / 2 + 1) << room;
+    room = next;
+  }
 }
 
 TEST(UnknownFile, IdentifiesAndHandsTheHandleBack) {

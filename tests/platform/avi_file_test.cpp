@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,12 @@
 #include <vector>
 
 namespace {
+
+// The stream of the file named; the program opens its files through OpenReadStream instead.
+std::unique_ptr<platform::AviStream> OpenAviFile(const char *name, uint32_t type,
+                                                 platform::AviStream::OpenResult *why = nullptr) {
+  return platform::AviStream::OpenFromStdio(std::fopen(name, "rb"), type, why);
+}
 
 using namespace avi_test;
 
@@ -69,8 +76,7 @@ TEST_F(AviFile, EveryIndexFormGivesTheSameFramesAndKeyFrames) {
     if (c.perRiff)
       v.framesPerRiff = c.perRiff;
     const auto bytes = Build(v);
-    auto s = platform::AviStream::OpenFromFile(Write("v.avi", bytes).c_str(),
-                                               platform::kStreamTypeVideo);
+    auto s = OpenAviFile(Write("v.avi", bytes).c_str(), platform::kStreamTypeVideo);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->Length(), 100);
     EXPECT_EQ(s->Info().frame.right, 5);
@@ -102,8 +108,7 @@ TEST_F(AviFile, DroppedFramesShowTheFrameBefore) {
     Video v = Rgb24(4, 2, 5, index);
     for (int k : {1, 2, 4})
       v.frames[size_t(k)].data.clear();
-    auto s = platform::AviStream::OpenFromFile(Write("drop.avi", Build(v)).c_str(),
-                                               platform::kStreamTypeVideo);
+    auto s = OpenAviFile(Write("drop.avi", Build(v)).c_str(), platform::kStreamTypeVideo);
     ASSERT_TRUE(s);
     ASSERT_EQ(s->Length(), 5);
     auto d = platform::AviFrameDecoder::Open(*s, nullptr);
@@ -114,8 +119,7 @@ TEST_F(AviFile, DroppedFramesShowTheFrameBefore) {
       EXPECT_EQ(At(f, 4, 0, 0)[2], uint8_t(100 + (k < 3 ? 0 : 3))) << k;
     }
     v.frames[0].data.clear();
-    s = platform::AviStream::OpenFromFile(Write("drop0.avi", Build(v)).c_str(),
-                                          platform::kStreamTypeVideo);
+    s = OpenAviFile(Write("drop0.avi", Build(v)).c_str(), platform::kStreamTypeVideo);
     ASSERT_TRUE(s);
     d = platform::AviFrameDecoder::Open(*s, nullptr);
     ASSERT_TRUE(d);
@@ -179,8 +183,7 @@ TEST_F(AviFile, PixelFormatsBecomeBottomUp24Bit) {
     if (std::string(c.name) == "32-bit top-down") {
       v.frames[0].data[0] = 1, v.frames[0].data[1] = 2, v.frames[0].data[2] = 3;
     }
-    auto s = platform::AviStream::OpenFromFile(Write("f.avi", Build(v)).c_str(),
-                                               platform::kStreamTypeVideo);
+    auto s = OpenAviFile(Write("f.avi", Build(v)).c_str(), platform::kStreamTypeVideo);
     ASSERT_TRUE(s);
     std::string why;
     auto d = platform::AviFrameDecoder::Open(*s, &why);
@@ -202,8 +205,7 @@ TEST_F(AviFile, PixelFormatsBecomeBottomUp24Bit) {
 TEST_F(AviFile, UnsupportedAndImpossibleFormatsAreRefused) {
   Video v = Rgb24(4, 4, 2, Index::Idx1);
   v.compression = Code("H264");
-  auto s = platform::AviStream::OpenFromFile(Write("h.avi", Build(v)).c_str(),
-                                             platform::kStreamTypeVideo);
+  auto s = OpenAviFile(Write("h.avi", Build(v)).c_str(), platform::kStreamTypeVideo);
   ASSERT_TRUE(s);
   std::string why;
   EXPECT_FALSE(platform::AviFrameDecoder::Open(*s, &why));
@@ -213,17 +215,15 @@ TEST_F(AviFile, UnsupportedAndImpossibleFormatsAreRefused) {
   Video big = Rgb24(4, 4, 1, Index::Idx1);
   big.width = 30000;
   big.height = 30000;
-  s = platform::AviStream::OpenFromFile(Write("big.avi", Build(big)).c_str(),
-                                        platform::kStreamTypeVideo);
+  s = OpenAviFile(Write("big.avi", Build(big)).c_str(), platform::kStreamTypeVideo);
   ASSERT_TRUE(s);
   EXPECT_FALSE(platform::AviFrameDecoder::Open(*s, &why));
 
   platform::AviStream::OpenResult r;
-  EXPECT_FALSE(platform::AviStream::OpenFromFile((dir + "/none.avi").c_str(),
-                                                 platform::kStreamTypeVideo, &r));
+  EXPECT_FALSE(OpenAviFile((dir + "/none.avi").c_str(), platform::kStreamTypeVideo, &r));
   EXPECT_EQ(r, platform::AviStream::CannotOpen);
-  EXPECT_FALSE(platform::AviStream::OpenFromFile(Write("t.avi", {'R', 'I', 'F', 'F'}).c_str(),
-                                                 platform::kStreamTypeVideo, &r));
+  EXPECT_FALSE(
+      OpenAviFile(Write("t.avi", {'R', 'I', 'F', 'F'}).c_str(), platform::kStreamTypeVideo, &r));
   EXPECT_EQ(r, platform::AviStream::NotAvi);
 }
 
@@ -233,8 +233,7 @@ TEST_F(AviFile, TruncatedFileKeepsItsIntactFrames) {
     // The tail with the index (and part of the last frame) is lost.
     auto bytes = Build(Rgb24(6, 4, 10, index));
     bytes.resize(bytes.size() - 200);
-    auto s = platform::AviStream::OpenFromFile(Write("cut.avi", bytes).c_str(),
-                                               platform::kStreamTypeVideo);
+    auto s = OpenAviFile(Write("cut.avi", bytes).c_str(), platform::kStreamTypeVideo);
     ASSERT_TRUE(s);
     EXPECT_GT(s->Length(), 0);
     EXPECT_LT(s->Length(), 10);

@@ -1,6 +1,7 @@
 #include "app/project/project_command_consent.h"
 
 #include "app/client/brelix.h"
+#include "base/datafile/file_handles.h"
 #include "platform/file_digest.h"
 #include "platform/messages.h"
 #include "ui/settings/open_settings_key.h"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +40,16 @@ void Remember(Brelix &client, const std::string &key, const std::string &digest)
     return;
   if (std::unique_ptr<SettingsKey> section{OpenSettingsKey(&client, kSection)})
     section->WriteString(key.c_str(), digest.c_str());
+}
+
+// The digest of the file now under the name; empty when it is no regular file or unreadable.
+std::string DigestOfFile(const std::string &file) {
+  int fd = -1;
+  if (OpenHandle(file.c_str(), false, fd))
+    return {};
+  std::string digest = platform::HandleSha256(fd);
+  ::close(fd);
+  return digest;
 }
 
 int64_t Nanoseconds(const timespec &t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -87,5 +99,5 @@ void ConsentToProjectCommands(Brelix &client, const std::string &file,
 void RememberProjectCommands(Brelix &client, const std::string &file) {
   const UserToolList &list = client.toolButtons.list;
   if (!list.Empty() && !list.HasInactive())
-    Remember(client, PathKey(file), platform::FileSha256(file));
+    Remember(client, PathKey(file), DigestOfFile(file));
 }

@@ -13,10 +13,8 @@
 #include "ui/progress/msg_box.h"
 #include "ui/settings/settings_key.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace platform;
 
@@ -183,18 +181,12 @@ bool FileEdit::OpenFile(bool showDialog, bool automatic) {
 
 bool FileEdit::ReadFile(const std::string *name) {
   const std::string file = name ? *name : bound_;
-  std::error_code ec;
-  if (file.empty() || !std::filesystem::is_regular_file(file, ec))
-    return false; // a folder would open as an empty text
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream data;
-  data << in.rdbuf();
-  if (in.bad())
+  // A regular file only: a folder would open as an empty text, a FIFO or a device never ends.
+  std::string data;
+  if (file.empty() || ReadWholeFile(file.c_str(), data, INT32_MAX))
     return false;
   const bool rich = mode_ == kRtfMode;
-  const std::string bytes = rich ? data.str() : ToUtf8(data.str());
+  const std::string bytes = rich ? data : ToUtf8(data);
   const unsigned format = rich ? SF_RTF : SF_TEXT;
   if (inserting_) {
     if (!StreamIn(bytes, format | SFF_SELECTION))

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,44 @@ FILE *OpenReadStream(const char *name) {
   if (!f)
     ::close(fd);
   return f;
+}
+
+const char *ReadWholeFile(const char *name, std::string &bytes, uint64_t maxBytes) {
+  bytes.clear();
+  int fd = -1;
+  if (const char *error = OpenHandle(name, false, fd))
+    return error;
+  struct stat st {};
+  const char *error = nullptr;
+  if (::fstat(fd, &st) != 0) {
+    error = DataFileErrorText(errno ? errno : 9);
+  } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    error = DataFileErrorText(DFE_STRING_TOO_LONG);
+  } else {
+    try {
+      bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc &) {
+      ::close(fd);
+      return DataFileErrorText(DFE_STRING_TOO_LONG); // no room for it either
+    }
+    size_t got = 0;
+    // A file that shrank meanwhile gives what it still holds.
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0) {
+        error = DataFileErrorText(errno ? errno : 9);
+        break;
+      }
+      if (n == 0)
+        break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(error ? 0 : got);
+  }
+  ::close(fd);
+  return error;
 }
 
 DataFileError ReadHandle(int fd, void *data, uint64_t n) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Opens a file in binary mode, read-only or read-write, never creating it. For reading only a
 // regular file is opened: a FIFO, a device or a folder is refused without blocking, with the
@@ -16,6 +17,12 @@ const char *OpenHandle(const char *name, bool update, int &fd);
 // A binary stdio stream over OpenHandle's descriptor for reading (regular files only); null
 // when the file cannot be opened.
 FILE *OpenReadStream(const char *name);
+
+// The whole of a regular file (OpenHandle) into bytes, as much as it held when it was opened:
+// a file that grows meanwhile adds nothing. A file of more than maxBytes is refused with
+// "Maximale Stringlänge überschritten" before anything is read. Null on success, else the
+// error text; bytes is left empty then.
+const char *ReadWholeFile(const char *name, std::string &bytes, uint64_t maxBytes);
 
 DataFileError ReadHandle(int fd, void *data, uint64_t n);
 const char *ReadHandleMsg(int fd, void *data, uint64_t n);

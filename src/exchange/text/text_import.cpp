@@ -90,8 +90,7 @@ public:
       return true;
     if (need > kMaxReaderElements)
       return false;
-    const uint64_t room = std::min<uint64_t>(
-        std::max<uint64_t>(2 * room_, std::max(need, kValueChunk)), kMaxReaderElements);
+    const uint64_t room = GrownRoom(room_, std::max(need, kValueChunk), kMaxReaderElements);
     Arry bigger = Allocated(room);
     if (used_)
       std::memcpy(bigger.Data(), at_, used_ * sizeof(double));
@@ -210,7 +209,7 @@ public:
       return false;
     }
     if (rows_ == capacity_)
-      Grow(rows_ == 0 ? FirstRoom() : std::min<size_t>(2 * capacity_, kMaxReaderElements));
+      Grow(rows_ == 0 ? FirstRoom() : GrownRoom(capacity_, capacity_ + 1, kMaxReaderElements));
     return true;
   }
   void Set(size_t column, double value) { at_[column][rows_] = value; }

@@ -4,10 +4,13 @@
 
 #include "image/files/jpeg_reader.h"
 
+#include "base/datafile/file_handles.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/exif_text.h"
 #include "image/files/image_file_texts.h"
 #include "image/pixels/drgb16.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -246,7 +249,12 @@ void ApplyExifText(ImageFileIter &it, const char *name) {
   if (!it.description || !name)
     return;
   platform::ExifInfo info;
-  if (!platform::ReadJpegInfoFile(name, info))
+  int fd = -1;
+  if (OpenHandle(name, false, fd))
+    return;
+  const bool read = platform::ReadJpegInfoHandle(fd, info);
+  ::close(fd);
+  if (!read)
     return;
   const bool exif =
       std::any_of(info.sections.begin(), info.sections.end(), [](const platform::JpegSection &s) {

@@ -5,6 +5,7 @@
 #include "image/files/tiff_reader.h"
 
 #include "base/array/large_buffer.h"
+#include "base/datafile/file_handles.h"
 #include "base/text/text_encoding.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/reader_support.h"
@@ -469,13 +470,24 @@ void AppendTag(ImageFileIter *it, TIFF *tif, uint32_t tag, const char *format) {
   it->description->AppendFormat(static_cast<uint32_t>(text.size() + 32), format, text.c_str());
 }
 
+// The library reads through the descriptor given, or OpenHandle's for the name, from the
+// start; never by name, which could meanwhile be a FIFO or a device. The TIFF owns it.
+TIFF *OpenTiff(const char *name, int handle) {
+  if (handle < 0 && (!name || OpenHandle(name, false, handle)))
+    return nullptr;
+  TIFF *tif = lseek(handle, 0, SEEK_SET) == 0 ? TIFFFdOpen(handle, name ? name : "", "r") : nullptr;
+  if (!tif)
+    close(handle);
+  return tif;
+}
+
 } // namespace
 
 bool IsReadableTiff(const char *name) {
   if (!name)
     return false;
   QuietTiff quiet;
-  TIFF *tif = TIFFOpen(name, "r");
+  TIFF *tif = OpenTiff(name, -1);
   if (!tif)
     return false;
   TIFFClose(tif);
@@ -486,10 +498,8 @@ int32_t ReadTiffImage(const char *name, int handle, bool want16, ImageFileIter *
   if (!it)
     return -1;
   it->SetError(nullptr);
-  if (handle >= 0)
-    close(handle);
   QuietTiff quiet;
-  TIFF *tif = name ? TIFFOpen(name, "r") : nullptr;
+  TIFF *tif = OpenTiff(name, handle);
   int32_t result = -1;
   if (tif) {
     TiffInfo ti;

@@ -2,6 +2,7 @@
 
 #include "image/video/avi_frames.h"
 
+#include "base/datafile/file_handles.h"
 #include "image/decode/load_context.h"
 #include "image/video/mjpeg_decompressor.h"
 #include "platform/avi_decompress.h"
@@ -42,7 +43,8 @@ bool OpenAviStream(const char *name, ImageFileIter *it) {
   it->SetError(nullptr);
   InitVideoLibrary();
   CloseAvi(it);
-  auto stream = platform::AviStream::OpenFromFile(name, platform::kStreamTypeVideo);
+  auto stream =
+      platform::AviStream::OpenFromStdio(OpenReadStream(name), platform::kStreamTypeVideo);
   if (!stream) {
     it->SetError(kAviTextNoStream);
     return false;
@@ -142,7 +144,7 @@ bool AviInfo(ImageFileIter *it) {
 
 int32_t CountAviFrames(const char *name, std::vector<int32_t> *list) {
   InitVideoLibrary();
-  auto s = platform::AviStream::OpenFromFile(name, platform::kStreamTypeVideo);
+  auto s = platform::AviStream::OpenFromStdio(OpenReadStream(name), platform::kStreamTypeVideo);
   if (!s)
     return 0;
   const int32_t n = std::max(0, s->Length());

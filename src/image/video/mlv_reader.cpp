@@ -3,6 +3,7 @@
 
 #include "image/video/mlv_reader.h"
 
+#include "base/datafile/file_handles.h"
 #include "base/datafile/le_bytes.h"
 #include "image/calib/bad_pixel_list.h"
 #include "image/calib/temperature_scaling.h"
@@ -106,7 +107,7 @@ const char *MlvReader::Open(const char *name, int32_t frame, ImageList *list) {
   fromCache = false;
   if (!name)
     return kMlvTextCannotOpen;
-  file = std::fopen(name, "rb");
+  file = OpenReadStream(name);
   if (!file)
     return kMlvTextCannotOpen;
   index.Clear();
@@ -128,9 +129,9 @@ const char *MlvReader::Open(const char *name, int32_t frame, ImageList *list) {
   bool headersScanned = false;
   if (!HasMlvExtension(fileName)) {
     // A continuation file: the header blocks come from the base file.
-    std::FILE *base = std::fopen(WithExtension(fileName, "mlv").c_str(), "rb");
+    std::FILE *base = OpenReadStream(WithExtension(fileName, "mlv").c_str());
     if (!base)
-      base = std::fopen(WithExtension(fileName, "MLV").c_str(), "rb");
+      base = OpenReadStream(WithExtension(fileName, "MLV").c_str());
     if (base) {
       index.Attach(base);
       index.Scan(false, kHeaderScanLimit);

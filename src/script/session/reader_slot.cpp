@@ -1,18 +1,17 @@
 #include "script/session/reader_slot.h"
 
+#include "base/datafile/file_handles.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 bool ReaderSlot::OpenFile(const char *fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in)
-    return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
+  // A regular file only: a FIFO or a device named as command file is never read.
+  std::string text;
+  if (ReadWholeFile(fileName, text, INT32_MAX))
     return false;
   data.swap(text);
   name = fileName;

@@ -1,6 +1,7 @@
 #include "script/session/script_session.h"
 
 #include "base/array/arry.h"
+#include "base/datafile/file_handles.h"
 #include "base/text/any_error.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
@@ -392,20 +393,7 @@ bool ScriptSession::LoadCommandFileText(const char *name, std::string &text) {
   const std::string resolved = ResolveCommandFile(name, chosen);
   if (resolved.empty())
     return false;
-  ReaderSlot slot;
-  FILE *f = std::fopen(resolved.c_str(), "rb");
-  if (!f) {
-    ErrorBox(resolved, "Fehler beim Lesen der Datei!");
-    return false;
-  }
-  text.clear();
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    text.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
+  if (ReadWholeFile(resolved.c_str(), text, INT32_MAX)) {
     ErrorBox(resolved, "Fehler beim Lesen der Datei!");
     return false;
   }

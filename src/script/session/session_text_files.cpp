@@ -3,6 +3,7 @@
 #include "script/session/script_session.h"
 
 #include "base/datafile/data_file_error.h"
+#include "base/datafile/file_handles.h"
 #include "base/text/new_str.h"
 #include "platform/messages.h"
 #include "platform/prompter.h"
@@ -12,6 +13,7 @@
 #include "script/session/named_pipes.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +22,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,12 +35,6 @@ void ErrorBox(const std::string &title, const std::string &text) {
 
 bool Usable(const std::string &name) {
   return !name.empty() && name.find_first_of("*?") == std::string::npos;
-}
-
-// Offset behind the line that begins at p (the line end included).
-size_t NextLine(const std::string &text, size_t p) {
-  const size_t lf = text.find('\n', p);
-  return lf == std::string::npos ? text.size() : lf + 1;
 }
 
 } // namespace
@@ -80,30 +76,74 @@ int32_t ScriptSession::ReadTextFile(NewStr *text, std::string name, int32_t oper
                                     int32_t first, int32_t second) {
   if (!Usable(name) && !AskFileName(name, "Text-Datei einlesen (*.txt)", false, 0))
     return 0;
-  std::ifstream in(name, std::ios::binary);
-  if (!in || std::filesystem::is_directory(name)) {
-    ErrorBox(name, "Datei nicht gefunden!");
+  int fd = -1;
+  if (OpenHandle(name.c_str(), false, fd)) {
+    const char *other = OtherFileKindText(name.c_str()); // a FIFO or a device is never read
+    ErrorBox(name, other ? other : "Datei nicht gefunden!");
     return -1;
   }
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // Only what the file held when it was opened is read: one that grows meanwhile ends there.
+  struct stat st {};
+  const uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  uint64_t from = 0, to = 0;
+  bool failed = false;
+  if (operation == 0) {
+    // Line starts are counted through the file; only the lines asked for are kept.
+    const auto skip = static_cast<uint64_t>(first > 0 ? first : 0);
+    const uint64_t take = static_cast<uint32_t>(second); // -1 reads to the end
+    uint64_t ends = 0, at = 0;
+    to = size;
+    std::vector<char> chunk(1 << 16);
+    while (at < size && ends < skip + take) {
+      const ssize_t got = ::read(fd, chunk.data(),
+                                 static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - at)));
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0) {
+        failed = got < 0;
+        to = at;
+        break;
+      }
+      for (const char *p = chunk.data(), *end = p + got;
+           (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+           ++p) {
+        const uint64_t behind = at + static_cast<uint64_t>(p - chunk.data()) + 1;
+        if (++ends == skip)
+          from = behind;
+        if (ends == skip + take) {
+          to = behind;
+          break;
+        }
+      }
+      at += static_cast<uint64_t>(got);
+    }
+    if (ends < skip)
+      from = to; // past the last line: nothing
+    else if (take == 0)
+      to = from;
+  } else {
+    from = first > 0 ? std::min<uint64_t>(static_cast<uint64_t>(first), size) : 0;
+    to = second < 0 ? size : from + std::min<uint64_t>(static_cast<uint64_t>(second), size - from);
+  }
+  std::string kept;
+  // The answer counts the bytes in 32 bits.
+  if (!failed && to - from > static_cast<uint64_t>(INT32_MAX)) {
+    ::close(fd);
+    ErrorBox(name, DataFileErrorText(DFE_STRING_TOO_LONG));
+    return -1;
+  }
+  if (!failed && to > from) {
+    kept.resize(static_cast<size_t>(to - from));
+    failed = ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0 ||
+             ReadHandle(fd, kept.data(), kept.size()) != 0;
+  }
+  ::close(fd);
+  if (failed) {
     ErrorBox(name, "Fehler beim Lesen der Datei!");
     return -1;
   }
-  size_t from = 0, to = 0;
-  if (operation == 0) {
-    for (int32_t i = 0; i < first && from < all.size(); ++i)
-      from = NextLine(all, from);
-    to = from;
-    for (uint32_t i = 0; i < static_cast<uint32_t>(second) && to < all.size(); ++i)
-      to = NextLine(all, to);
-  } else {
-    from = first > 0 ? std::min<size_t>(static_cast<size_t>(first), all.size()) : 0;
-    const size_t left = all.size() - from;
-    to = from + (second < 0 ? left : std::min<size_t>(static_cast<size_t>(second), left));
-  }
   if (text)
-    text->Assign(all.substr(from, to - from).c_str());
+    text->Assign(kept.c_str());
   return static_cast<int32_t>(to - from);
 }
 

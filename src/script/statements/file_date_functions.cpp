@@ -1,11 +1,14 @@
 // File names, the command window's file selection, file facts, and the clock and calendar.
 
+#include "base/datafile/file_handles.h"
 #include "base/text/date_functions.h"
 #include "base/text/new_str.h"
 #include "script/script_request.h"
 #include "script/script_values.h"
 #include "script/statements/statement_builtins.h"
 #include "script/symbol_table.h"
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -63,10 +66,12 @@ void GetFileInfoHandler(ScriptValue &r, int32_t, ScriptValue *a, int32_t) {
   const std::string name = TextArg(a[0]);
   const int32_t what = SvIntOf(a[1]);
   if (what == 0) {
-    FILE *f = std::fopen(name.c_str(), "rb");
-    if (f)
-      std::fclose(f);
-    SvSetNumber(r, f ? 1 : 0);
+    // A FIFO or a device counts as not readable: opening it could block or act on it.
+    int fd = -1;
+    const bool readable = OpenHandle(name.c_str(), false, fd) == nullptr;
+    if (fd >= 0)
+      ::close(fd);
+    SvSetNumber(r, readable ? 1 : 0);
     return;
   }
   NewStr buffer(name.c_str());

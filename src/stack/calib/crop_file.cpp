@@ -1,13 +1,16 @@
 #include "stack/calib/crop_file.h"
 
+#include "base/datafile/file_handles.h"
+
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 
 namespace {
 
 constexpr size_t kMaxLineLength = 98;
+// Far more than the pixels of any camera's list.
+constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -142,8 +145,9 @@ BadPixelFileData ParseBadPixelText(std::string_view text) {
 }
 
 BadPixelFileData ReadBadPixelFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  // A regular file only, as it held when opened: a FIFO or a device is never read.
+  std::string text;
+  if (ReadWholeFile(path.c_str(), text, kMaxFileBytes))
     return {};
-  return ParseBadPixelStream(in);
+  return ParseBadPixelText(text);
 }

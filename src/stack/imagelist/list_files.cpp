@@ -28,17 +28,18 @@ bool WriteAll(int fd, const char *data, size_t n) {
 // Copies from into target through a temporary beside it; the target appears only complete.
 // An empty text on success, else the reason.
 std::string CopyReplacing(const std::string &from, const std::string &target) {
-  // Only a regular file is opened; O_NONBLOCK keeps a FIFO swapped in meanwhile from blocking.
-  if (const char *other = OtherFileKindText(from.c_str()))
-    return other;
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0)
-    return Reason(errno);
+  // Only a regular file is opened, never blocking on a FIFO swapped in meanwhile.
+  int in = -1;
+  if (const char *error = OpenHandle(from.c_str(), false, in)) {
+    const int e = errno;
+    const char *other = OtherFileKindText(from.c_str());
+    return other ? other : e ? Reason(e) : error;
+  }
   struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(in, &st) != 0) {
     const int e = errno;
     ::close(in);
-    return e ? Reason(e) : "ist keine gewöhnliche Datei";
+    return Reason(e);
   }
   std::string temp = FolderPart(target) + "/." + NamePart(target) + ".XXXXXX";
   const int out = ::mkstemp(temp.data());

@@ -223,20 +223,31 @@ TEST_F(ProjectCommandsTest, TheAnswerHoldsForTheBytesReadNotForAFileSwappedInMea
   EXPECT_TRUE(ClickAndReport().empty());
 }
 
+namespace {
+// The digest of the file now under the name.
+std::string DigestOfName(const std::string &name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string digest = fd > 0 ? HandleSha256(fd) : std::string();
+  if (fd > 0)
+    ::close(fd);
+  return digest;
+}
+} // namespace
+
 TEST(ProjectReadDigest, IsOfTheBytesReadThroughTheDescriptor) {
   std::string dir = (std::filesystem::temp_directory_path() / "orv_digest_XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string name = std::string(dir) + "/p.qpr", other = std::string(dir) + "/q.qpr";
   std::ofstream(name, std::ios::binary) << "read bytes";
   std::ofstream(other, std::ios::binary) << "other bytes";
-  const std::string read = platform::FileSha256(name);
+  const std::string read = DigestOfName(name);
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GT(fd, 0);
   const ProjectReadStamp stamp = StampOpenedProject(fd);
   // Another file renamed into its place after reading: the digest stays that of the bytes read.
   std::filesystem::rename(other, name);
   EXPECT_EQ(DigestOfReadProject(stamp), read);
-  EXPECT_NE(platform::FileSha256(name), read);
+  EXPECT_NE(DigestOfName(name), read);
   ::close(fd);
 
   // The file read changed in place meanwhile: nothing can be vouched for. (Its time is set

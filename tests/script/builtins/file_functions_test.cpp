@@ -12,6 +12,10 @@
 #include "script/session/script_session.h"
 #include "script/spreadsheet_import_options.h"
 
+#include "support/child_limits.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,6 +82,58 @@ protected:
   // A script text literal of the path of name.
   std::string Quoted(const char *name) const { return "\"" + Path(name) + "\""; }
 };
+
+// What is no regular file is refused by name at once, with what it is: a FIFO without a writer
+// would block the open, a link to /dev/zero would be read without end. GETFILEINFO counts
+// neither as readable. (A child: a blocking open ends it by its alarm.)
+TEST_F(FileFunctions, TextsComeFromRegularFilesOnly) {
+  const std::string fifo = Path("rohr.txt"), zero = Path("null.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  Write("da.txt", "eins\nzwei\n");
+  EXPECT_IN_LIMITED_CHILD(
+      testlimits::Memory(256u << 20), ([&] {
+        alarm(10);
+        auto &prompter = static_cast<platform::ScriptedPrompter &>(platform::GetPrompter());
+        struct Case {
+          std::string name, kind;
+        } cases[] = {{fifo, "ist eine benannte Pipe (FIFO)"}, {zero, "ist eine Gerätedatei"}};
+        bool ok = true;
+        for (const Case &c : cases) {
+          const std::string quoted = "\"" + c.name + "\"";
+          for (const char *function : {"OPEN", "OPENTXT"}) {
+            RunIn("T = \"bleibt\"");
+            prompter.AnswerMessageBox(platform::IDOK, c.kind);
+            ok = ok && RunIn("V1 = T." + std::string(function) + "(" + quoted + ")") == 0 &&
+                 Number("V1") == 0 && Text("T") == "bleibt" &&
+                 prompter.Records().back().caption == c.name;
+          }
+          ok = ok && RunIn("V1 = GETFILEINFO(" + quoted + ", 0)") == 0 && Number("V1") == 0;
+        }
+        return ok && RunIn("V1 = GETFILEINFO(" + Quoted("da.txt") + ", 0)") == 0 &&
+               Number("V1") == 1 && prompter.PendingAnswers() == 0;
+      }));
+}
+
+// A text of more bytes than the answer can count is refused before anything is read (a sparse
+// file has the size without the bytes).
+TEST_F(FileFunctions, ATextBeyondTheAnswersCountIsRefused) {
+  const std::string big = Path("gross.txt");
+  const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{INT32_MAX} + 2), 0);
+  ::close(fd);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    auto &prompter = static_cast<platform::ScriptedPrompter &>(platform::GetPrompter());
+    RunIn("T = \"bleibt\"");
+    prompter.AnswerMessageBox(platform::IDOK, "Maximale Stringlänge überschritten");
+    bool ok = RunIn("V1 = T.OPEN(" + Quoted("gross.txt") + ")") == 0 && Number("V1") == 0 &&
+              Text("T") == "bleibt";
+    // A part within the bound is read as asked.
+    ok = ok && RunIn("V1 = T.OPEN(" + Quoted("gross.txt") + ", 10, 5)") == 0 && Number("V1") == 5;
+    return ok && prompter.PendingAnswers() == 0;
+  });
+}
 
 TEST_F(FileFunctions, TextVariablesReadAndWriteFiles) {
   Write("daten.txt", "0123456789abcdefghij\nzweite\n");

@@ -8,10 +8,12 @@
 #include "script/script_values.h"
 #include "script/session/script_session.h"
 #include "script/statements/statement_builtins.h"
+#include "support/child_limits.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -598,6 +600,23 @@ TEST_F(CommandFileTest, FileThatRunsItselfEndsAtTheDepthLimit) {
   EXPECT_EQ(Value("V3"), 0);
   // After the limit the session runs again as usual.
   EXPECT_EQ(Run("PRINT(\"ok\")"), "ok");
+}
+
+// A FIFO without a writer or a link to a device is never read as a command file: the open
+// neither blocks nor reads without end. (A child: a blocking open ends it by its alarm.)
+TEST_F(CommandFileTest, WhatIsNoRegularFileIsNoCommandFile) {
+  const std::string fifo = (dir / "rohr.qcm").string(), zero = (dir / "null.qcm").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    alarm(10);
+    bool ok = true;
+    for (const std::string &name : {fifo, zero}) {
+      Prompter().AnswerMessageBox(platform::IDOK, "Kann Befehlsdatei nicht öffnen!");
+      ok = ok && !session.OpenCommandFile(name.c_str());
+    }
+    return ok && Prompter().PendingAnswers() == 0;
+  });
 }
 
 TEST_F(CommandFileTest, LoadsWholeText) {

@@ -1,6 +1,15 @@
 #include "stack/calib/crop_file.h"
 
+#include "support/child_limits.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 
@@ -58,4 +67,20 @@ TEST(CropFile, OverlongLineEndsTheReading) {
 
 TEST(CropFile, MissingFileIsNotOpened) {
   EXPECT_FALSE(ReadBadPixelFile("/nonexistent/badpixels.txt").opened);
+}
+
+// A FIFO without a writer or a link to a device is never opened: it counts as no file.
+TEST(CropFile, WhatIsNoRegularFileIsNotOpened) {
+  std::string dir = (std::filesystem::temp_directory_path() / "orv_crop_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string fifo = dir + "/rohr.txt", zero = dir + "/null.txt", plain = dir + "/da.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  std::ofstream(plain, std::ios::binary) << "3 4\n";
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(64u << 20), [&] {
+    alarm(5); // ends the child should the open block
+    return !ReadBadPixelFile(fifo).opened && !ReadBadPixelFile(zero).opened &&
+           ReadBadPixelFile(plain).entries.size() == 1;
+  });
+  std::filesystem::remove_all(dir);
 }
