@@ -10,6 +10,9 @@
 // match without regard to case, and a keyword that several lists name is looked up in the list
 // deepest in the book). Menu pages mark each command with an anchor <a name="cmd<id>">: a
 // context id without a page of its own opens there.
+// A book may be damaged or made by hand: its pages, keyword lists, pictures and style sheets are
+// read only from regular files of bounded size whose real place (links resolved) lies inside the
+// book's folder; a link of a page that leads anywhere else is not followed.
 // The request names the book by its folder, by a file name whose folder without the extension
 // is the book (".../Orvalis.chm" -> ".../Orvalis/"), or by a file name in the book's folder
 // (".../help/Orvalis.chm" when .../help/index.html exists). There is no old help system here:
@@ -83,6 +86,9 @@ bool OpenHelpIndexEntry(const std::string &typed);
 // word of text, best first (a word in the title before one that is a keyword of the page, before
 // one in its text only); empty when the window is not open.
 std::vector<std::string> SearchHelp(const std::string &text);
+// Follows a link of the page the help window shows, as a click on it does: false when it is
+// refused (it leads to no page of the book) or the window is not open.
+bool FollowHelpLink(const std::string &href);
 // Opens the page of the search result at row, the words searched for marked in it.
 bool OpenHelpSearchResult(int row);
 // The passages marked in the page shown.

@@ -2,18 +2,15 @@
 
 #include "base/text/text_encoding.h"
 #include "base/text/text_routines.h"
+#include "platform/regular_file.h"
 #include "platform/settings_store.h"
 #include "ui/settings/settings_key.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,30 +26,6 @@ struct IniEntry {
   std::string name;
   std::string value;
 };
-
-bool ReadFileBytes(const char *path, std::string &bytes) {
-  // O_NONBLOCK: a FIFO in place of the file must not block the start.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<std::uint64_t>(st.st_size) <= kMaxIniBytes;
-  char chunk[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n == 0)
-      break;
-    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxIniBytes)
-      ok = false;
-    else
-      bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -93,7 +66,7 @@ void CutToRoom(std::string &s, std::size_t room) {
 // values trimmed, a value in matching quotes without them, the first of equal names only.
 bool ReadIniSection(const char *path, const char *section, std::vector<IniEntry> &entries) {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes))
+  if (platform::ReadRegularFile(path, kMaxIniBytes, bytes) != platform::RegularFileRead::Ok)
     return false;
   std::string_view text = bytes;
   if (text.starts_with("\xEF\xBB\xBF"))
