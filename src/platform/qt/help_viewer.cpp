@@ -476,10 +476,14 @@ public:
     return true;
   }
 
+  void ShowKeyword(const QString &keyword) { indexFilter_->setText(keyword); }
+
   void ShowInIndex(const QString &keyword) {
-    indexFilter_->setText(keyword);
+    ShowKeyword(keyword);
     tabs_->setCurrentIndex(1);
   }
+
+  QString IndexText() const { return indexFilter_->text(); }
 
   std::string Topic() const { return isVisible() ? topic_ : std::string(); }
 
@@ -709,16 +713,27 @@ public:
       return false;
     const Book &book = Main().Use(root);
     switch (request.command) {
-    case HELP_CONTEXT:
-      return OpenPage(TopicFile(book, static_cast<int>(request.context)));
+    case HELP_CONTEXT: {
+      QString file = TopicFile(book, static_cast<int>(request.context));
+      // The control's row, where the page marks it.
+      const QString place = "ctx" + QString::number(request.place);
+      if (const Book::Page *page = request.place != 0 ? book.Find(file) : nullptr;
+          page && page->html.contains("name=\"" + place + "\""))
+        file += "#" + place;
+      return OpenPage(file);
+    }
     case HELP_CONTEXTMENU:
     case HELP_WM_HELP:
       return ShowPopup(TopicFile(book, request.TableContext()));
     case HELP_KEY: {
       const QString keyword = QString::fromStdString(request.keyword).trimmed();
       const QString file = book.keywordFiles.value(keyword.toLower());
-      if (!file.isEmpty())
-        return OpenPage(file);
+      if (!file.isEmpty()) {
+        if (!OpenPage(file))
+          return false;
+        window_->ShowKeyword(keyword); // the index field tells what was looked up
+        return true;
+      }
       // Unknown: the index at the nearest keyword.
       if (!OpenPage(root + "/index.html", 1))
         return false;
@@ -888,6 +903,15 @@ std::vector<std::string> SearchHelp(const std::string &text) {
         titles.push_back(t.toStdString());
   });
   return titles;
+}
+
+std::string HelpIndexText() {
+  std::string text;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      text = w->IndexText().toStdString();
+  });
+  return text;
 }
 
 bool OpenHelpIndexEntry(const std::string &typed) {

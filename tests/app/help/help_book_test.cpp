@@ -569,6 +569,23 @@ TEST_F(HelpWindowTest, F1CtrlF1AndRightClickInADialog) {
   dialog.Destroy(IDCANCEL);
 }
 
+// F1 in a field opens the dialog's page at the field's row where the page marks it, else at the
+// page's top.
+TEST_F(HelpWindowTest, F1InAFieldOpensTheDialogsPageAtTheFieldsRow) {
+  HDialog dialog(nullptr, DialogInfo{kStackOptionsHelp, RegisterStackOptionsResources(), nullptr,
+                                     kStackOptionsHelpTable});
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  dialog.GetControl(kSoKappaId)->SetFocus();
+  Key(VK_F1);
+  EXPECT_TRUE(Shows("7653.html#ctx28313")) << CurrentHelpTopic();
+  dialog.GetControl(kSoLevelGainId)->SetFocus(); // a row the page does not mark
+  Key(VK_F1);
+  EXPECT_TRUE(Shows("7653.html"));
+  EXPECT_EQ(CurrentHelpTopic().find('#'), std::string::npos) << CurrentHelpTopic();
+  dialog.Destroy(IDCANCEL);
+}
+
 // The dialogs of the program: each template with the topic and the control table its dialog
 // class gives it (AutoNEditDialog: topic 7699 and the rows' table unless told otherwise).
 struct DialogHelpRow {

@@ -184,6 +184,8 @@ TEST_F(HelpBook, KeywordsWithAnchorsAreInTheIndexAndOpenTheirPlace) {
     key.keyword = c.typed;
     EXPECT_TRUE(ShowHelp(key));
     EXPECT_TRUE(Shows(c.looked)) << CurrentHelpTopic();
+    // The index field shows the word looked up, found or not, not the one typed before.
+    EXPECT_EQ(HelpIndexText(), c.typed);
     ASSERT_TRUE(ShowHelp(Request(HELP_CONTENTS)));
     EXPECT_EQ(OpenHelpIndexEntry(c.typed), c.index != nullptr);
     EXPECT_TRUE(Shows(c.index ? c.index : contents)) << CurrentHelpTopic();
