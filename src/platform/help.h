@@ -9,7 +9,12 @@
 // every keywords.txt in the book and its subfolders counts, each entry is in the index, keywords
 // match without regard to case, and a keyword that several lists name is looked up in the list
 // deepest in the book). Menu pages mark each command with an anchor <a name="cmd<id>">: a
-// context id without a page of its own opens there.
+// context id without a page of its own opens there. A dialog's page marks the row of a control
+// with the anchor <a name="ctx<id>"> of the control's pop-up topic: F1 in the control opens the
+// page there.
+// A book may be damaged or made by hand: its pages, keyword lists, pictures and style sheets are
+// read only from regular files of bounded size whose real place (links resolved) lies inside the
+// book's folder; a link of a page that leads anywhere else is not followed.
 // The request names the book by its folder, by a file name whose folder without the extension
 // is the book (".../Orvalis.chm" -> ".../Orvalis/"), or by a file name in the book's folder
 // (".../help/Orvalis.chm" when .../help/index.html exists). There is no old help system here:
@@ -34,6 +39,7 @@ struct HelpRequest {
   Handle window = 0;                 // the window asking (for table commands: the control)
   std::string file;                  // the help book
   std::uint32_t context = 0;         // HELP_CONTEXT
+  std::uint32_t place = 0;           // HELP_CONTEXT: the pop-up topic of the control asking
   std::string keyword;               // HELP_KEY
   std::vector<HelpTableEntry> table; // HELP_CONTEXTMENU, HELP_WM_HELP
   int controlId = 0;                 // table commands: the id of window, filled in by ShowHelp
@@ -76,6 +82,8 @@ std::string HelpBookFolder(const std::string &name);
 // The file of the topic the help window (or its pop-up) shows, with "#anchor" when it was
 // opened at one; empty when it shows none.
 std::string CurrentHelpTopic();
+// The text of the help window's index field; empty when the window is not open.
+std::string HelpIndexText();
 // Types text into the help window's index and presses Enter: false when no entry begins so (or
 // the window is not open).
 bool OpenHelpIndexEntry(const std::string &typed);
@@ -83,6 +91,9 @@ bool OpenHelpIndexEntry(const std::string &typed);
 // word of text, best first (a word in the title before one that is a keyword of the page, before
 // one in its text only); empty when the window is not open.
 std::vector<std::string> SearchHelp(const std::string &text);
+// Follows a link of the page the help window shows, as a click on it does: false when it is
+// refused (it leads to no page of the book) or the window is not open.
+bool FollowHelpLink(const std::string &href);
 // Opens the page of the search result at row, the words searched for marked in it.
 bool OpenHelpSearchResult(int row);
 // The passages marked in the page shown.

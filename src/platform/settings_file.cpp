@@ -2,10 +2,6 @@
 
 #include "platform/safe_file.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 // The file, one line each:
@@ -208,42 +204,6 @@ bool ParseHex(std::string_view s, std::string &out) {
   return high < 0;
 }
 
-SettingsFileRead ReadWholeFile(const std::filesystem::path &file, std::string &bytes) {
-  bytes.clear();
-  if (file.empty())
-    return SettingsFileRead::Unusable;
-  // O_NONBLOCK: a FIFO in place of the file must not block the program.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    return errno == ENOENT ? SettingsFileRead::Missing : SettingsFileRead::Unusable;
-  struct stat st {};
-  SettingsFileRead result = SettingsFileRead::Ok;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > SettingsStore::kMaxFileBytes) {
-    result = SettingsFileRead::Unusable;
-  } else {
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[65536];
-    while (true) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n == 0)
-        break;
-      // The size is checked again: the file may have grown since fstat.
-      if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > SettingsStore::kMaxFileBytes) {
-        result = SettingsFileRead::Unusable;
-        break;
-      }
-      bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  if (result != SettingsFileRead::Ok)
-    bytes.clear();
-  return result;
-}
-
 // The settings may name private files and folders: a new file is readable by its owner only.
 bool WriteFileAtomically(const std::filesystem::path &file, const std::string &content) {
   if (file.empty())
@@ -415,7 +375,7 @@ void WriteNode(const NodeT &node, std::string &path, std::string &out, bool isRo
 std::string FoldSettingsName(std::string_view name) { return Fold(name); }
 
 SettingsFileRead ReadSettingsFile(const std::filesystem::path &file, std::string &bytes) {
-  return ReadWholeFile(file, bytes);
+  return ReadRegularFile(file, SettingsStore::kMaxFileBytes, bytes);
 }
 
 bool WriteSettingsFileAtomically(const std::filesystem::path &file, const std::string &content) {

@@ -1,6 +1,7 @@
 #pragma once
 // The text file behind a SettingsStore: its parsed form, and reading and writing it.
 
+#include "platform/regular_file.h"
 #include "platform/settings_store.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ struct SettingsStore::Tree {
 // Case folding as the registry compares names: ASCII and the Latin-1 letters (UTF-8).
 std::string FoldSettingsName(std::string_view name);
 
-enum class SettingsFileRead { Ok, Missing, Unusable };
+using SettingsFileRead = RegularFileRead;
 
 // The whole file, at most SettingsStore::kMaxFileBytes; Unusable for anything but a readable
 // regular file.

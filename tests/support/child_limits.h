@@ -12,6 +12,10 @@
 // The check returns true when the outcome is the expected one. Exit codes of the child: 0 passed,
 // 1 the check returned false, 2 the memory budget was exceeded (seen from the peak resident size,
 // which also holds under AddressSanitizer, where an address-space limit cannot be set).
+//
+// A check that must end at all (a loop that should be linear, a read that must not wait) gets a
+// CPU-time limit, and an alarm for a wait that costs no CPU: the child is then killed by its
+// signal, and the test fails without any time being asserted. Give them a wide margin.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -38,6 +42,8 @@ struct Limits {
   size_t memoryBytes = 0;   // extra address space allowed beyond what the process holds; 0: none
   long long fileBytes = -1; // largest file the child may write; -1: none
   bool peakIsVerdict = true; // a peak resident size beyond memoryBytes fails the check
+  unsigned cpuSeconds = 0;   // CPU time the child may use (SIGXCPU beyond); 0: none
+  unsigned wallSeconds = 0;  // an alarm (SIGALRM) ends a child still running then; 0: none
 };
 
 inline Limits Memory(size_t bytes) { return Limits{bytes, -1}; }
@@ -45,6 +51,10 @@ inline Limits FileSize(long long bytes) { return Limits{0, bytes}; }
 // For checks of what happens once allocations fail: they fill the address space on purpose, so
 // the peak is no verdict. No limit under AddressSanitizer: skip such tests there.
 inline Limits MemoryRunsOutAt(size_t bytes) { return Limits{bytes, -1, false}; }
+// Memory as Memory(bytes), and time: CPU seconds and seconds on the clock.
+inline Limits MemoryAndTime(size_t bytes, unsigned cpuSeconds, unsigned wallSeconds) {
+  return Limits{bytes, -1, true, cpuSeconds, wallSeconds};
+}
 
 // Virtual size of this process now, from /proc/self/statm (pages).
 inline size_t VirtualBytes() {
@@ -80,6 +90,16 @@ inline size_t PeakResidentBytes() {
     r.rlim_cur = r.rlim_max = rlim_t(limits.fileBytes);
     setrlimit(RLIMIT_FSIZE, &r);
   }
+  if (limits.cpuSeconds) {
+    // The limit counts the time the process has used already.
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    rlimit r{};
+    r.rlim_cur = r.rlim_max = rlim_t(u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1 + limits.cpuSeconds);
+    setrlimit(RLIMIT_CPU, &r);
+  }
+  if (limits.wallSeconds)
+    alarm(limits.wallSeconds);
   bool ok = false;
   try {
     ok = check();

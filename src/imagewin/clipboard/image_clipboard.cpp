@@ -220,7 +220,7 @@ bool AskHueIntensity(Window *parent, HueIntensity &h) {
     options.checkBits = values.bits;
     AutoEditItem offset;
     offset.InitDbl(&values.offset, -kMaxOffset, kMaxOffset, kHueOffsetId);
-    AutoInputDialog(parent, DialogInfo{0, RegisterClipboardResources()}, options, offset)
+    AutoInputDialog(parent, DialogInfo{kHueHelp, RegisterClipboardResources()}, options, offset)
         .RunModal();
     if (options.result != 1)
       return false;

@@ -12,6 +12,9 @@
 #include <initializer_list>
 #include <memory>
 
+// The pop-up topics of the dialog's controls.
+extern const HelpIdPair kFormatDialogHelpTable[];
+
 class BitCheck;
 class BitmapView;
 class DblEdit;

@@ -4,6 +4,7 @@
 #include "platform/help.h"
 
 #include "platform/qt/runtime.h"
+#include "platform/regular_file.h"
 #include "platform/window.h"
 
 #include <QColor>
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace platform {
@@ -44,15 +46,103 @@ namespace {
 
 HelpSink *installedSink = nullptr;
 
-QString ReadText(const QString &file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly))
-    return {};
-  return QString::fromUtf8(f.readAll());
-}
+// A book is made by hand and may be damaged: far above any real page, keyword list or picture,
+// low enough that no file of it can take the program's memory.
+constexpr std::size_t kMaxPageBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxPictureBytes = std::size_t{16} << 20;
 
 // Whether file lies inside the folder root (both absolute and clean).
 bool Inside(const QString &root, const QString &file) { return file.startsWith(root + "/"); }
+
+// The bytes of a file of the book: a regular file of at most maxBytes whose real place, links
+// resolved, lies inside the book's real folder. A link out of the book, a device, a FIFO or a
+// file too large is refused, without blocking.
+std::optional<QByteArray> ReadBookFile(const QString &realRoot, const QString &file,
+                                       std::size_t maxBytes) {
+  const QString real = QFileInfo(file).canonicalFilePath();
+  if (realRoot.isEmpty() || real.isEmpty() || !Inside(realRoot, real))
+    return std::nullopt;
+  std::string bytes;
+  // The real path holds no link: one planted in its place now is not followed.
+  if (ReadRegularFile(QFile::encodeName(real).toStdString(), maxBytes, bytes, false) !=
+      RegularFileRead::Ok)
+    return std::nullopt;
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The first place at or after a given one where a mark stands (case ignored), -1 when none.
+// The places asked for must never go back: a place found then answers every ask up to it, so
+// each part of the text is looked through once, however many tags stay unclosed.
+class NextMark {
+public:
+  NextMark(const QString &text, const QString &mark) : text_(text), mark_(mark) {}
+  qsizetype From(qsizetype from) {
+    if (found_ == -1 || found_ >= from)
+      return found_;
+    found_ = text_.indexOf(mark_, from, Qt::CaseInsensitive);
+    return found_;
+  }
+
+private:
+  const QString &text_;
+  QString mark_;
+  qsizetype found_ = -2; // -2: not looked yet
+};
+
+// One part of the contents page: a heading <h2 ...>text</h2> or a link
+// <a href="file#place" ...>text</a>.
+struct ContentsPart {
+  QString html; // the text between the tags
+  QString file; // empty for a heading
+};
+
+// The headings and links of the contents page in their order. A tag without its closing tag
+// is no part; the scan is hand-written, linear in the length of the page.
+std::vector<ContentsPart> ContentsParts(const QString &html) {
+  NextMark heading(html, "<h2"), headingClose(html, "</h2>"), headingEnd(html, ">");
+  NextMark link(html, "<a"), linkClose(html, "</a>"), linkEnd(html, ">"), quote(html, "\"");
+  std::vector<ContentsPart> parts;
+  const qsizetype size = html.size();
+  for (qsizetype at = 0;;) {
+    const qsizetype h = heading.From(at), a = link.From(at);
+    if (h < 0 && a < 0)
+      break;
+    if (h >= 0 && (a < 0 || h < a)) {
+      const qsizetype open = headingEnd.From(h + 3);
+      const qsizetype close = open < 0 ? -1 : headingClose.From(open + 1);
+      if (close < 0) {
+        at = h + 1;
+        continue;
+      }
+      parts.push_back({html.mid(open + 1, close - open - 1), {}});
+      at = close + 5;
+      continue;
+    }
+    // "<a", blanks, href=" and a file name that does not start with '#'.
+    qsizetype p = a + 2;
+    while (p < size && html[p].isSpace())
+      ++p;
+    const bool href = p > a + 2 && html.mid(p, 6).compare(QLatin1String("href=\""),
+                                                           Qt::CaseInsensitive) == 0;
+    const qsizetype value = p + 6;
+    const qsizetype end = href ? quote.From(value) : -1;
+    if (end <= value || html[value] == '#') {
+      at = a + 1;
+      continue;
+    }
+    const qsizetype open = linkEnd.From(end + 1);
+    const qsizetype close = open < 0 ? -1 : linkClose.From(open + 1);
+    if (close < 0) {
+      at = a + 1;
+      continue;
+    }
+    QString file = html.mid(value, end - value);
+    file.truncate(file.indexOf('#') < 0 ? file.size() : file.indexOf('#'));
+    parts.push_back({html.mid(open + 1, close - open - 1), file});
+    at = close + 4;
+  }
+  return parts;
+}
 
 // What the help window knows of one book: its pages with their titles, the keywords of every
 // keywords.txt below it, and the anchors "cmd<id>" of menu commands on its pages.
@@ -64,7 +154,9 @@ struct Book {
     QString text; // plain text, lower case, made by the first search
   };
   QString root;
+  QString realRoot; // root with its links resolved: what the files must lie in
   QList<Page> pages;
+  QHash<QString, qsizetype> pageAt;         // file -> its place in pages
   QList<QPair<QString, QString>> keywords;  // (keyword as written, file#anchor), sorted by keyword
   QHash<QString, QString> keywordFiles;     // lower-case keyword -> file#anchor
   QHash<QString, QStringList> pageKeywords; // file -> the lower-case keywords leading there
@@ -72,23 +164,28 @@ struct Book {
 
   void Load(const QString &folder) {
     root = folder;
+    realRoot = QFileInfo(folder).canonicalFilePath();
     pages.clear();
+    pageAt.clear();
     keywords.clear();
     keywordFiles.clear();
     pageKeywords.clear();
     commandAnchors.clear();
-    static const QRegularExpression titleRe("<title>(.*?)</title>",
-                                            QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression anchorRe(R"re(<a\s+name="cmd(\d+)")re");
     QDirIterator it(root, {"*.html"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString file = QFileInfo(it.next()).absoluteFilePath();
-      const QString html = ReadText(file);
+      const std::optional<QByteArray> bytes = ReadBookFile(realRoot, file, kMaxPageBytes);
+      if (!bytes)
+        continue;
+      const QString html = QString::fromUtf8(*bytes);
       Page page;
       page.file = file;
-      const auto title = titleRe.match(html);
-      page.title = title.hasMatch() ? title.captured(1).trimmed() : QFileInfo(file).baseName();
+      const qsizetype title = html.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+      const qsizetype titleEnd =
+          title < 0 ? -1 : html.indexOf(QLatin1String("</title>"), title + 7, Qt::CaseInsensitive);
+      page.title = titleEnd >= 0 ? html.mid(title + 7, titleEnd - title - 7).trimmed()
+                                 : QFileInfo(file).baseName();
       page.html = html;
       for (auto m = anchorRe.globalMatch(html); m.hasNext();) {
         const auto a = m.next();
@@ -98,6 +195,8 @@ struct Book {
     }
     std::sort(pages.begin(), pages.end(),
               [](const Page &a, const Page &b) { return a.title.localeAwareCompare(b.title) < 0; });
+    for (qsizetype i = 0; i < pages.size(); ++i)
+      pageAt.insert(pages[i].file, i);
     // The lists of subfolders (the language reference) come first: a keyword that two lists
     // name is looked up in the deeper one, since keywords looked up from a text are its words.
     QStringList lists;
@@ -119,7 +218,11 @@ struct Book {
   // own folder; a file outside the book or missing is left out. Every entry is in the index;
   // a lookup by keyword takes the first list's.
   void ReadKeywords(const QFileInfo &list) {
-    const QString text = ReadText(list.absoluteFilePath());
+    const std::optional<QByteArray> bytes =
+        ReadBookFile(realRoot, list.absoluteFilePath(), kMaxPageBytes);
+    if (!bytes)
+      return;
+    const QString text = QString::fromUtf8(*bytes);
     for (const QString &line : text.split('\n')) {
       const qsizetype eq = line.indexOf('=');
       if (eq <= 0)
@@ -134,7 +237,7 @@ struct Book {
       if (keyword.isEmpty() || name.isEmpty() || QDir::isAbsolutePath(name))
         continue;
       const QString file = QDir::cleanPath(list.absolutePath() + "/" + name);
-      if (!Inside(root, file) || !QFileInfo(file).isFile())
+      if (!Find(file))
         continue;
       const QString target = anchor.isEmpty() ? file : file + "#" + anchor;
       const QString key = keyword.toLower();
@@ -146,11 +249,41 @@ struct Book {
       pageKeywords[file].append(key);
     }
   }
+
+  // The page of the book read from file (absolute and clean); null when the book has none.
+  const Page *Find(const QString &file) const {
+    const auto at = pageAt.constFind(file);
+    return at == pageAt.constEnd() ? nullptr : &pages[*at];
+  }
 };
 
-class PopupWindow : public QTextBrowser {
+// A page of a book with its pictures and style sheets: the pages come from the book as read,
+// everything else only from files inside it. A resource refused is answered empty, not left
+// unanswered: the document would read the file itself.
+class BookBrowser : public QTextBrowser {
 public:
-  PopupWindow() : QTextBrowser(nullptr) {
+  explicit BookBrowser(const Book &book, QWidget *parent = nullptr)
+      : QTextBrowser(parent), book_(book) {}
+
+  QVariant loadResource(int type, const QUrl &name) override {
+    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    const QString file = url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
+    if (type == QTextDocument::HtmlResource) {
+      const Book::Page *page = book_.Find(file);
+      return page ? page->html : QString();
+    }
+    const std::optional<QByteArray> bytes =
+        file.isEmpty() ? std::nullopt : ReadBookFile(book_.realRoot, file, kMaxPictureBytes);
+    return bytes ? *bytes : QByteArray();
+  }
+
+private:
+  const Book &book_;
+};
+
+class PopupWindow : public BookBrowser {
+public:
+  explicit PopupWindow(const Book &book) : BookBrowser(book) {
     setWindowFlags(Qt::Popup);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setOpenLinks(false);
@@ -162,14 +295,14 @@ protected:
     if (e->key() == Qt::Key_Escape)
       close();
     else
-      QTextBrowser::keyPressEvent(e);
+      BookBrowser::keyPressEvent(e);
   }
 };
 
 // The main help window: a toolbar, the three tabs and the page.
 class HelpWindow : public QWidget {
 public:
-  HelpWindow() {
+  explicit HelpWindow(Book &book) : book_(book) {
     setWindowTitle(QStringLiteral("Orvalis-Hilfe"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -210,7 +343,8 @@ public:
     searchLayout->addWidget(results_);
     tabs_->addTab(searchPage, QStringLiteral("Suchen"));
 
-    browser_ = new QTextBrowser(split);
+    browser_ = new BookBrowser(book_, split);
+    browser_->setOpenLinks(false); // a link out of the book is not followed
     browser_->setOpenExternalLinks(false);
     split->addWidget(tabs_);
     split->addWidget(browser_);
@@ -224,6 +358,7 @@ public:
     connect(home_, &QToolButton::clicked, this, [this] { Open(book_.root + "/index.html"); });
     connect(browser_, &QTextBrowser::backwardAvailable, back_, &QToolButton::setEnabled);
     connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QToolButton::setEnabled);
+    connect(browser_, &QTextBrowser::anchorClicked, this, &HelpWindow::FollowLink);
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
       topic_ = TopicOf(url);
       browser_->setExtraSelections({}); // marks belong to the page of the search
@@ -263,6 +398,18 @@ public:
     return book_;
   }
 
+  // A link of the page shown, as a click follows it: to a page of the book (or a place on the
+  // page shown), never out of the book.
+  bool FollowLink(const QUrl &link) {
+    const QUrl url = browser_->source().resolved(link);
+    const QString file = url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
+    if (!book_.Find(file))
+      return false;
+    Open(url.hasFragment() ? file + "#" + url.fragment() : file);
+    return true;
+  }
+
+  // A page of the book (absolute and clean, "#place" optional).
   void Open(const QString &fileAndAnchor, int tab = -1) {
     const qsizetype hash = fileAndAnchor.indexOf('#');
     QUrl url = QUrl::fromLocalFile(hash < 0 ? fileAndAnchor : fileAndAnchor.left(hash));
@@ -329,10 +476,14 @@ public:
     return true;
   }
 
+  void ShowKeyword(const QString &keyword) { indexFilter_->setText(keyword); }
+
   void ShowInIndex(const QString &keyword) {
-    indexFilter_->setText(keyword);
+    ShowKeyword(keyword);
     tabs_->setCurrentIndex(1);
   }
+
+  QString IndexText() const { return indexFilter_->text(); }
 
   std::string Topic() const { return isVisible() ? topic_ : std::string(); }
 
@@ -381,23 +532,23 @@ private:
   // The contents tab follows index.html: its headings become branches, its links leaves.
   void FillContents() {
     contents_->clear();
-    const QString html = ReadText(book_.root + "/index.html");
-    static const QRegularExpression partRe(
-        R"re(<h2[^>]*>(.*?)</h2>|<a\s+href="([^"#]+)[^"]*"[^>]*>(.*?)</a>)re",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const Book::Page *index = book_.Find(book_.root + "/index.html");
+    if (!index)
+      return;
     QTreeWidgetItem *branch = nullptr;
-    for (auto it = partRe.globalMatch(html); it.hasNext();) {
-      const auto m = it.next();
+    for (const ContentsPart &part : ContentsParts(index->html)) {
       QTextDocument plain;
-      if (!m.captured(1).isEmpty()) {
-        plain.setHtml(m.captured(1));
+      if (part.file.isEmpty()) {
+        if (part.html.isEmpty())
+          continue;
+        plain.setHtml(part.html);
         branch = new QTreeWidgetItem(contents_, {plain.toPlainText().trimmed()});
         branch->setExpanded(true);
         continue;
       }
-      plain.setHtml(m.captured(3));
-      const QString file = QDir::cleanPath(book_.root + "/" + m.captured(2));
-      if (!Inside(book_.root, file))
+      plain.setHtml(part.html);
+      const QString file = QDir::cleanPath(book_.root + "/" + part.file);
+      if (!book_.Find(file))
         continue;
       auto *leaf = branch ? new QTreeWidgetItem(branch, {plain.toPlainText().trimmed()})
                           : new QTreeWidgetItem(contents_, {plain.toPlainText().trimmed()});
@@ -532,14 +683,14 @@ private:
     }
   }
 
-  Book book_;
+  Book &book_;
   QTabWidget *tabs_ = nullptr;
   QTreeWidget *contents_ = nullptr;
   QLineEdit *indexFilter_ = nullptr;
   QListWidget *index_ = nullptr;
   QLineEdit *searchText_ = nullptr;
   QListWidget *results_ = nullptr;
-  QTextBrowser *browser_ = nullptr;
+  BookBrowser *browser_ = nullptr;
   QToolButton *back_ = nullptr, *forward_ = nullptr, *home_ = nullptr;
   std::string topic_;
 };
@@ -562,16 +713,27 @@ public:
       return false;
     const Book &book = Main().Use(root);
     switch (request.command) {
-    case HELP_CONTEXT:
-      return OpenPage(TopicFile(book, static_cast<int>(request.context)));
+    case HELP_CONTEXT: {
+      QString file = TopicFile(book, static_cast<int>(request.context));
+      // The control's row, where the page marks it.
+      const QString place = "ctx" + QString::number(request.place);
+      if (const Book::Page *page = request.place != 0 ? book.Find(file) : nullptr;
+          page && page->html.contains("name=\"" + place + "\""))
+        file += "#" + place;
+      return OpenPage(file);
+    }
     case HELP_CONTEXTMENU:
     case HELP_WM_HELP:
       return ShowPopup(TopicFile(book, request.TableContext()));
     case HELP_KEY: {
       const QString keyword = QString::fromStdString(request.keyword).trimmed();
       const QString file = book.keywordFiles.value(keyword.toLower());
-      if (!file.isEmpty())
-        return OpenPage(file);
+      if (!file.isEmpty()) {
+        if (!OpenPage(file))
+          return false;
+        window_->ShowKeyword(keyword); // the index field tells what was looked up
+        return true;
+      }
       // Unknown: the index at the nearest keyword.
       if (!OpenPage(root + "/index.html", 1))
         return false;
@@ -603,7 +765,7 @@ public:
 private:
   HelpWindow &Main() {
     if (!window_)
-      window_ = new HelpWindow();
+      window_ = new HelpWindow(book_);
     return *window_;
   }
 
@@ -613,14 +775,14 @@ private:
     if (context == 0)
       return {};
     const QString file = book.root + "/" + QString::number(context) + ".html";
-    if (QFileInfo(file).isFile())
+    if (book.Find(file))
       return file;
     return book.commandAnchors.value(context);
   }
 
   bool OpenPage(const QString &file, int tab = -1) {
     const QString path = file.left(file.indexOf('#') < 0 ? file.size() : file.indexOf('#'));
-    if (file.isEmpty() || !QFileInfo(path).isFile())
+    if (file.isEmpty() || !book_.Find(path))
       return false;
     if (popup_)
       popup_->close();
@@ -631,10 +793,10 @@ private:
 
   // A control's topic in a small window at the mouse.
   bool ShowPopup(const QString &file) {
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !book_.Find(file))
       return false;
     if (!popup_)
-      popup_ = new PopupWindow();
+      popup_ = new PopupWindow(book_);
     popup_->setSource(QUrl::fromLocalFile(file));
     // Named after its topic, so that it can be told from the program's other windows.
     popup_->setWindowTitle(QStringLiteral("Kurzhilfe: ") + popup_->documentTitle());
@@ -663,6 +825,7 @@ private:
     return true;
   }
 
+  Book book_; // of the help window and the pop-up alike
   QPointer<HelpWindow> window_;
   QPointer<PopupWindow> popup_;
   std::string topic_;
@@ -742,6 +905,15 @@ std::vector<std::string> SearchHelp(const std::string &text) {
   return titles;
 }
 
+std::string HelpIndexText() {
+  std::string text;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      text = w->IndexText().toStdString();
+  });
+  return text;
+}
+
 bool OpenHelpIndexEntry(const std::string &typed) {
   bool opened = false;
   detail::Runtime::Get().Sync([&] {
@@ -749,6 +921,15 @@ bool OpenHelpIndexEntry(const std::string &typed) {
       opened = w->OpenIndexEntry(QString::fromStdString(typed));
   });
   return opened;
+}
+
+bool FollowHelpLink(const std::string &href) {
+  bool followed = false;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      followed = w->FollowLink(QUrl(QString::fromStdString(href)));
+  });
+  return followed;
 }
 
 bool OpenHelpSearchResult(int row) {

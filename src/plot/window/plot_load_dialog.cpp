@@ -73,7 +73,7 @@ IdxListBox *CurveListGenerator::CreateList(HDialog &dialog) {
 // ---- the dialog --------------------------------------------------------------------------------
 
 PlotLoadDialog::PlotLoadDialog(PlotWindow &plot, PlotLoadOptions &options, const char *source)
-    : HDialog(&plot, DialogInfo{0, RegisterPlotLoadResources(), nullptr, nullptr}), plot_(plot),
+    : HDialog(&plot, DialogInfo{kPlotLoadHelp, RegisterPlotLoadResources(), nullptr, nullptr}), plot_(plot),
       options_(options), source_(source ? source : "") {
   diagrams_ = new IdxListBox(this, kPlotLoadDiagramListId);
   curves_ = new IdxListBox(this, kPlotLoadCurveListId);

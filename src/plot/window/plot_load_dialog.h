@@ -12,6 +12,7 @@ class PlotWindow;
 struct PlotLoadOptions;
 
 inline constexpr int kPlotLoadDialogId = 2500;
+inline constexpr int kPlotLoadHelp = 4560;
 inline constexpr int kPlotLoadKindGroupId = 2501; // radio buttons 2502-2505
 inline constexpr int kPlotLoadFirstPartId = 2507; // check boxes 2507-2512
 inline constexpr int kPlotLoadReplaceAxesId = 2512;

@@ -65,18 +65,18 @@ std::string Utf8(char32_t ch) {
 // ---- help ----
 
 void HDialog::DialogHelp(bool ctrl) {
-  if (ctrl) {
-    Window *focus = GetFocus();
-    int32_t context = 0;
-    if (focus && focus->IsWithin(this) && focus != this &&
-        (InTable(helpTable_, focus->GetId(), &context) ||
-         InTable(kDefaultHelpTable, focus->GetId(), &context))) {
-      ShowHelpContext(this, context);
-      return;
-    }
+  Window *focus = GetFocus();
+  int32_t control = 0; // the pop-up topic of the control with the focus
+  const bool listed = focus && focus->IsWithin(this) && focus != this &&
+                      (InTable(helpTable_, focus->GetId(), &control) ||
+                       InTable(kDefaultHelpTable, focus->GetId(), &control));
+  if (ctrl && listed) {
+    ShowHelpContext(this, control);
+    return;
   }
+  // The dialog's page, at the control's row where the page marks it.
   if (helpContext_ != 0)
-    ShowHelpContext(this, helpContext_);
+    ShowHelpContext(this, helpContext_, control);
   else if (helpText_)
     MsgBoxCentered(this, helpText_, GetCaption().c_str(), MB_OK);
 }

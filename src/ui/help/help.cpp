@@ -27,6 +27,7 @@ struct HelpData {
   uint32_t number = 0;
   const char *keyword = nullptr;
   const HelpIdPair *table = nullptr;
+  uint32_t place = 0; // HELP_CONTEXT: a control's pop-up topic
 };
 
 fs::path ProgramFolder() {
@@ -62,6 +63,7 @@ bool Attempt(platform::Handle window, unsigned command, const HelpData &data) {
     break;
   default:
     request.context = data.number;
+    request.place = data.place;
     break;
   }
   return platform::ShowHelp(std::move(request));
@@ -166,10 +168,12 @@ void ShowHelpId(platform::Window *window, unsigned command, int32_t data) {
   ShowHelp(window ? window->GetHandle() : 0, command, static_cast<uint32_t>(data));
 }
 
-void ShowHelpContext(platform::Window *window, int32_t context) {
-  if (context != 0)
-    ShowHelp(window ? window->GetHandle() : 0, platform::HELP_CONTEXT,
-             static_cast<uint32_t>(context));
+void ShowHelpContext(platform::Window *window, int32_t context, int32_t place) {
+  if (context == 0)
+    return;
+  HelpData data{static_cast<uint32_t>(context)};
+  data.place = static_cast<uint32_t>(place);
+  Show(window ? window->GetHandle() : 0, platform::HELP_CONTEXT, data);
 }
 
 void ShowHelpKeyword(platform::Window *window, int32_t context, char *text, int position) {

@@ -61,8 +61,9 @@ bool ShowHelp(platform::Handle window, unsigned command, const char *keyword);
 bool ShowHelp(platform::Handle window, unsigned command, const HelpIdPair *table);
 // ShowHelp with data widened with its sign.
 void ShowHelpId(platform::Window *window, unsigned command, int32_t data);
-// ShowHelp with HELP_CONTEXT for the window; nothing for context 0.
-void ShowHelpContext(platform::Window *window, int32_t context);
+// ShowHelp with HELP_CONTEXT for the window; nothing for context 0. place: the pop-up topic of
+// the control asking, at whose row the page opens when it marks one.
+void ShowHelpContext(platform::Window *window, int32_t context, int32_t place = 0);
 // The word at position of text as help keyword (text is cut right after the word); without
 // such a word the topic of context (nothing for 0). Words are letters A-Z, a-z and digits.
 void ShowHelpKeyword(platform::Window *window, int32_t context, char *text, int position);

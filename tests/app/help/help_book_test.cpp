@@ -62,6 +62,7 @@
 #include "imagewin/clipboard/res/clipboard_resources.h"
 #include "imagewin/convert/res/convert_resources.h"
 #include "imagewin/files/save_chooser.h"
+#include "imagewin/format/histo_dialog.h"
 #include "imagewin/format/res/format_dialog_resources.h"
 #include "imagewin/manualalign/align_dialog.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
@@ -569,6 +570,23 @@ TEST_F(HelpWindowTest, F1CtrlF1AndRightClickInADialog) {
   dialog.Destroy(IDCANCEL);
 }
 
+// F1 in a field opens the dialog's page at the field's row where the page marks it, else at the
+// page's top.
+TEST_F(HelpWindowTest, F1InAFieldOpensTheDialogsPageAtTheFieldsRow) {
+  HDialog dialog(nullptr, DialogInfo{kStackOptionsHelp, RegisterStackOptionsResources(), nullptr,
+                                     kStackOptionsHelpTable});
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  dialog.GetControl(kSoKappaId)->SetFocus();
+  Key(VK_F1);
+  EXPECT_TRUE(Shows("7653.html#ctx28313")) << CurrentHelpTopic();
+  dialog.GetControl(kSoLevelGainId)->SetFocus(); // a row the page does not mark
+  Key(VK_F1);
+  EXPECT_TRUE(Shows("7653.html"));
+  EXPECT_EQ(CurrentHelpTopic().find('#'), std::string::npos) << CurrentHelpTopic();
+  dialog.Destroy(IDCANCEL);
+}
+
 // The dialogs of the program: each template with the topic and the control table its dialog
 // class gives it (AutoNEditDialog: topic 7699 and the rows' table unless told otherwise).
 struct DialogHelpRow {
@@ -581,8 +599,10 @@ const DialogHelpRow kDialogHelpRows[] = {
     // ui
     {[] { return RegisterRangeResources(kRangeDialogId); }, 7605, kAusschnittHelpTable},
     {[] { return RegisterAskDataFieldResources(); }, 5230, nullptr},
-    {[] { return RegisterInputResources(kInputNumberHelp); }, 0, nullptr},
-    {[] { return RegisterInputResources(kInputTextHelp); }, 0, nullptr},
+    // The input templates with a Help button are chosen only when the caller gives a topic (or a
+    // text): here the one the size correction gives.
+    {[] { return RegisterInputResources(kInputNumberHelp); }, 7667, nullptr},
+    {[] { return RegisterInputResources(kInputTextHelp); }, 7667, nullptr},
     {[] { return RegisterInputResources(kInputTwoTextsExtra); }, 0, nullptr},
     {[] { return RegisterInputResources(kButtonDialog); }, 0, nullptr},
     {[] { return RegisterListSelResources(kListSelMultiDialog); }, 7725, kListSelHelpTable},
@@ -630,9 +650,9 @@ const DialogHelpRow kDialogHelpRows[] = {
     {[] { return RegisterEntryDialogResources(); }, 7648, nullptr},
     {[] { return RegisterImageListDialogResources(); }, 7652, kDragListHelpTable},
     {[] { return RegisterConvertResources(); }, 7665, nullptr},
-    {[] { return RegisterClipboardResources(); }, 0, nullptr},
+    {[] { return RegisterClipboardResources(); }, kHueHelp, nullptr},
     {[] { return (RegisterClipboardResources(), kMixTemplateId); }, 7699, kAutoRowsHelpTable},
-    {[] { return RegisterFormatDialogResources(); }, 0, nullptr},
+    {[] { return RegisterFormatDialogResources(); }, kFormatDialogHelp, kFormatDialogHelpTable},
     {[] { return RegisterSaveChooserResources(); }, 0, nullptr},
     {[] { return RegisterAlignDialogResources(); }, 7649, kAlignHelpTable},
     {[] { return RegisterBackgroundFitResources(); }, 0, nullptr},
@@ -657,7 +677,7 @@ const DialogHelpRow kDialogHelpRows[] = {
     {[] { return RegisterCombineResources(); }, 7656, nullptr},
     // diagrams
     {[] { return RegisterNewCurveResources(); }, 4540, nullptr},
-    {[] { return RegisterPlotLoadResources(); }, 0, nullptr},
+    {[] { return RegisterPlotLoadResources(); }, kPlotLoadHelp, nullptr},
     {[] { return RegisterAxisResources(); }, 4490, kAxisHelpTable},
     {[] { return RegisterLageResources(); }, 4450, nullptr},
     {[] { return RegisterBeschrResources(); }, 4460, nullptr},
@@ -685,6 +705,8 @@ int32_t TableTopic(const HelpIdPair *table, int id) {
 
 // A right click and F1 with the "?" on every control of every dialog: the control's pop-up
 // text (a label speaks for the field it names), else the dialog's page; never a message box.
+// A dialog without a page shows nothing, so a dialog with a "Hilfe" button must have one: its
+// button opens it.
 TEST_F(HelpWindowTest, EveryControlOfEveryDialogShowsItsPopupOrTheDialogsPage) {
   int controls = 0;
   for (const DialogHelpRow &row : kDialogHelpRows) {
@@ -692,6 +714,16 @@ TEST_F(HelpWindowTest, EveryControlOfEveryDialogShowsItsPopupOrTheDialogsPage) {
     HDialog dialog(nullptr, DialogInfo{row.context, id, nullptr, row.table});
     ASSERT_TRUE(dialog.Create()) << id;
     const std::string caption = dialog.GetCaption();
+    if (dialog.GetControl(kCmdHelp)) {
+      EXPECT_NE(row.context, 0) << "\"" << caption << "\" (" << id
+                                << ") has a Help button but no page";
+      ASSERT_TRUE(ShowHelp(Handle{0}, HELP_CONTEXT, uint32_t{kHelpDefaultPopup}));
+      dialog.SendMessage(WM_COMMAND, kCmdHelp, 0);
+      if (row.context != 0) {
+        EXPECT_TRUE(Shows(std::to_string(row.context) + ".html"))
+            << "the Help button of \"" << caption << "\" shows " << CurrentHelpTopic();
+      }
+    }
     const HelpIdPair *table = row.table ? row.table : kDefaultHelpTable;
     for (Window *control : dialog.GetControlsInOrder()) {
       Window *named = control;

@@ -25,7 +25,9 @@
 #include "fit/window/fit_range_dialog.h"
 #include "fit/window/fit_weight_dialog.h"
 #include "fit/window/res/fit_window_resources.h"
+#include "imagewin/clipboard/res/clipboard_resources.h"
 #include "imagewin/convert/res/convert_resources.h"
+#include "imagewin/format/res/format_dialog_resources.h"
 #include "imagewin/manualalign/res/align_dialog_resources.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
 #include "imagewin/postproc/res/artefakt_resources.h"
@@ -54,6 +56,7 @@
 #include "plot/props/res/layout_resources.h"
 #include "plot/props/res/legend_resources.h"
 #include "plot/props/res/polynom_resources.h"
+#include "plot/window/plot_load_dialog.h"
 #include "plot/window/res/object_menu_resources.h"
 #include "stack/imagelist/res/list_dialog_resources.h"
 #include "stack/options/res/diff_histo_resources.h"
@@ -258,6 +261,9 @@ const std::vector<DialogPage> &DialogPages() {
       {kAlHelpDialog, [] { return RegisterAlignDialogResources(); }},
       {kImageListHelp, [] { return RegisterImageListDialogResources(); }},
       {kStackOptionsHelp, [] { return RegisterStackOptionsResources(); }},
+      {kFormatDialogHelp, [] { return RegisterFormatDialogResources(); }},
+      {kHueHelp, [] { return RegisterClipboardResources(); }},
+      {kPlotLoadHelp, [] { return RegisterPlotLoadResources(); }},
       {kCombineHelp, [] { return RegisterCombineResources(); }},
       {kArtefaktHelpContext, [] { return RegisterArtefaktResources(); }},
       {kFlatHelpContext, [] { return RegisterMasterDialogResources(kFlatDialog); }},

@@ -13,6 +13,7 @@
 #include "diagram/plot_settings.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/resources.h"
+#include "plot/window/res/object_menu_resources.h"
 #include "ui/files/fname.h"
 #include "ui/shell/shell_ids.h"
 
@@ -72,12 +73,20 @@ const MenuItemSpec kStandInMenu[] = {
     {kEndPopup},
 };
 
+// The stand-in takes the place of the program's menu 6800 in the one resource module of the
+// process for the test only: later tests (the help's menu check) read the real one.
 class PlotFrameTest : public ClientTest {
 protected:
   void SetUp() override {
     ClientTest::SetUp();
+    RegisterPlotMenuResources();
+    realMenu = *ApplicationModule().FindMenu(kPlotMenuId);
     ApplicationModule().Add(MenuSpec{kPlotMenuId, kStandInMenu});
     Start();
+  }
+  void TearDown() override {
+    ApplicationModule().Add(realMenu);
+    ClientTest::TearDown();
   }
   PlotFrame *Open() {
     view = new StandInPlot;
@@ -87,6 +96,7 @@ protected:
   }
   int32_t counter = WindowIdBase(15302);
   StandInPlot *view = nullptr;
+  MenuSpec realMenu;
 };
 
 TEST_F(PlotFrameTest, MenuBeginsWithTheProjectPopup) {

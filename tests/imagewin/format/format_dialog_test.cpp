@@ -15,6 +15,8 @@
 #include "platform/clipboard.h"
 #include "platform/controls/combo_box.h"
 #include "platform/controls/range_controls.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
 #include "plot/control/histo_control.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +327,35 @@ TEST_F(FormatDialogTest, MouseDragsPointsAndStretchesByRubberBand) {
 } // namespace
 
 namespace {
+
+// Opened with Strg+E, its Help button and F1 open its page (F1 at the focused field's row) and a
+// right click on a field or its label opens the field's pop-up, as in every dialog.
+TEST_F(FormatDialogTest, HelpButtonF1AndRightClickOpenItsTopics) {
+  BitmapView *v = Window();
+  ASSERT_TRUE(v);
+  RecordingHelpSink sink;
+  HelpSink *previous = SetHelpSink(&sink);
+  DialogAnswer answer([&](HDialog &d, int) {
+    Click(d, kCmdHelp);
+    d.GetControl(kFdDark)->SetFocus();
+    SendKeyInput(VK_F1, true);
+    SendKeyInput(VK_F1, false);
+    uitest::Pump();
+    d.SendMessage(WM_CONTEXTMENU, static_cast<WParam>(d.GetControl(kFdHotPixel)->GetHandle()), 0);
+    Click(d, IDCANCEL);
+  });
+  v->SendMessage(WM_COMMAND, kCmFormatDialog, 0);
+  SetHelpSink(previous);
+  const std::vector<HelpRequest> &r = sink.Requests();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].command, HELP_CONTEXT);
+  EXPECT_EQ(r[0].context, uint32_t(kFormatDialogHelp));
+  EXPECT_EQ(r[1].command, HELP_CONTEXT);
+  EXPECT_EQ(r[1].context, uint32_t(kFormatDialogHelp));
+  EXPECT_EQ(r[1].place, 28407u) << "the row of the dark subtraction";
+  EXPECT_EQ(r[2].command, HELP_CONTEXTMENU);
+  EXPECT_EQ(r[2].TableContext(), 28408) << "the pop-up of the hot-pixel limit";
+}
 
 TEST_F(FormatDialogTest, BiasBoxAsksBeforeTheMasterGoes) {
   BitmapView *v = Window();

@@ -1,10 +1,13 @@
 #include "platform/help.h"
+#include "support/child_limits.h"
 #include "support/test_window.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -181,6 +184,8 @@ TEST_F(HelpBook, KeywordsWithAnchorsAreInTheIndexAndOpenTheirPlace) {
     key.keyword = c.typed;
     EXPECT_TRUE(ShowHelp(key));
     EXPECT_TRUE(Shows(c.looked)) << CurrentHelpTopic();
+    // The index field shows the word looked up, found or not, not the one typed before.
+    EXPECT_EQ(HelpIndexText(), c.typed);
     ASSERT_TRUE(ShowHelp(Request(HELP_CONTENTS)));
     EXPECT_EQ(OpenHelpIndexEntry(c.typed), c.index != nullptr);
     EXPECT_TRUE(Shows(c.index ? c.index : contents)) << CurrentHelpTopic();
@@ -210,6 +215,107 @@ TEST_F(HelpBook, SearchRanksByWhereTheWordStandsAndMarksIt) {
   // A page reached otherwise carries no marks.
   ASSERT_TRUE(ShowHelp(Request(HELP_CONTENTS)));
   EXPECT_TRUE(MarkedHelpText().empty());
+}
+
+// A damaged or hand-made book: only regular files of bounded size inside the book are read, a
+// link of a page leads nowhere outside it, and the rest of the book still works. Each case runs in
+// a child with a memory, CPU-time and clock limit, so a read without end, a blocked open or a
+// scan that takes quadratic time fails the case instead of the test program.
+TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
+  namespace fs = std::filesystem;
+  const fs::path book = folder / "Orvalis";
+  // Names are made afresh: a child runs the test again up to its case.
+  auto link = [&](const fs::path &target, const std::string &name) {
+    fs::remove(book / name);
+    fs::create_symlink(target, book / name);
+  };
+  auto fifo = [&](const std::string &name) {
+    fs::remove(book / name);
+    ASSERT_EQ(::mkfifo((book / name).c_str(), 0600), 0);
+  };
+  std::ofstream(folder / "aussen.html") << "<title>Geheim</title><p>Geheim</p>";
+  auto context = [&](std::uint32_t id) {
+    HelpRequest r = Request(HELP_CONTEXT);
+    r.context = id;
+    return ShowHelp(r);
+  };
+  auto keyword = [&](const std::string &word) {
+    HelpRequest r = Request(HELP_KEY);
+    r.keyword = word;
+    return ShowHelp(r);
+  };
+  auto popup = [&](int id) {
+    TestWindow dialog;
+    TestWindow field(&dialog, 1115);
+    HelpRequest r = Request(HELP_CONTEXTMENU);
+    r.table = {{1115, id}, {0, 0}};
+    r.window = field.GetHandle();
+    return ShowHelp(r);
+  };
+  std::string unclosed;
+  for (int i = 0; i < 20000; ++i)
+    unclosed += "<title><h2 ><a href=\"7692.html\">x ";
+
+  struct Case {
+    const char *what;
+    std::function<void()> damage;
+    std::function<bool()> works;
+  };
+  const Case cases[] = {
+      {"a page linked to /dev/zero", [&] { link("/dev/zero", "7692.html"); },
+       [&] { return !context(7692) && context(5004) && Shows("/Orvalis/5004.html"); }},
+      {"the keyword list linked to /dev/zero", [&] { link("/dev/zero", "keywords.txt"); },
+       [&] { return context(7692) && keyword("Datensatz") && Shows("/Orvalis/index.html"); }},
+      {"a picture linked to /dev/zero",
+       [&] {
+         Write("7692.html", "<h1>Hilfe</h1><img src=\"bild.png\">");
+         link("/dev/zero", "bild.png");
+       },
+       [&] { return context(7692) && Shows("/Orvalis/7692.html"); }},
+      {"a picture that is a FIFO, in the window and in the pop-up",
+       [&] {
+         Write("7692.html", "<h1>Hilfe</h1><img src=\"rohr.png\">");
+         Write("5004.html", "<p>Kurz</p><img src=\"rohr.png\">");
+         fifo("rohr.png");
+       },
+       [&] { return context(7692) && popup(5004) && Shows("/Orvalis/5004.html"); }},
+      {"pages and a keyword linked out of the book",
+       [&] {
+         link(folder / "aussen.html", "7692.html");
+         link(folder / "aussen.html", "innen.html");
+         Write("keywords.txt", "Geheim=innen.html\nAussen=../aussen.html\n");
+       },
+       [&] {
+         return !context(7692) && keyword("Geheim") && Shows("/Orvalis/index.html") &&
+                keyword("Aussen") && Shows("/Orvalis/index.html");
+       }},
+      {"links of a page out of the book",
+       [&] {
+         Write("7692.html", "<a href=\"../aussen.html\">a</a> <a href=\"../../../../etc/passwd\">"
+                            "b</a> <a href=\"file:///etc/passwd\">c</a> <a href=\"5004.html\">d</a>"
+                            "<h2 id=\"unten\">Unten</h2>");
+       },
+       [&] {
+         bool ok = context(7692);
+         for (const char *out : {"../aussen.html", "../../../../etc/passwd", "file:///etc/passwd",
+                                 "/etc/passwd", "http://example.org/", "fehlt.html"})
+           ok = ok && !FollowHelpLink(out) && Shows("/Orvalis/7692.html");
+         ok = ok && FollowHelpLink("#unten") && Shows("/Orvalis/7692.html#unten");
+         return ok && FollowHelpLink("5004.html") && Shows("/Orvalis/5004.html");
+       }},
+      {"20 000 unclosed tags in the contents", [&] { Write("index.html", unclosed); },
+       [&] { return context(7692) && Shows("/Orvalis/7692.html"); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HelpRequest quit;
+    quit.command = HELP_QUIT;
+    ShowHelp(quit); // the book is read again
+    fs::remove_all(book);
+    SetUp();
+    c.damage();
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 10, 60), c.works);
+  }
 }
 
 TEST_F(HelpBook, TheHelpWindowLiesOnTheScreen) {

@@ -3,6 +3,7 @@
 // dialog's controls, with room for the long first labels).
 
 inline constexpr int kHueTemplateId = 18690;
+inline constexpr int kHueHelp = 7651;
 inline constexpr int kHueOkId = 18691;     // 18691 OK, 18692 Abbrechen
 inline constexpr int kHueFirstCheckId = 18700; // bits 0-7: 18700-18707
 inline constexpr int kHueOffsetId = 18710;

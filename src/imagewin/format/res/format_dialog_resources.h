@@ -2,6 +2,7 @@
 // Template 18500 "Einstellungen für Dateiformat und Vorschau" and the ids of its controls.
 
 inline constexpr int kFormatDialogId = 18500;
+inline constexpr int kFormatDialogHelp = 7650;
 inline constexpr int kFdImmediate = 18502;
 inline constexpr int kFdViewFirst = 18503; // ViewOptions boxes 18503-18509 (mask 0x441F)
 inline constexpr int kFdLogY = 18503;
