@@ -18,7 +18,9 @@ inline const char *Python() {
   return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 }
 
-// Runs a Python script text with arguments; its standard output, or "\x01" when it failed.
+// Runs a Python script text with arguments; its standard output, or "\x01" when it failed. The
+// bound leaves room for the start of the interpreter and its modules on a busy machine, where
+// that alone can take many seconds.
 inline std::string RunPython(const std::string &script, std::vector<std::string> args = {}) {
   std::string name = (std::filesystem::temp_directory_path() / "orvalis-py-XXXXXX").string();
   const int fd = mkstemp(name.data());
@@ -27,7 +29,8 @@ inline std::string RunPython(const std::string &script, std::vector<std::string>
   close(fd);
   std::ofstream(name) << script;
   args.insert(args.begin(), {Python(), name});
-  const std::string out = testrun::RunCapturing(std::move(args));
+  const std::string out =
+      testrun::RunCapturing(std::move(args), nullptr, std::chrono::seconds(120));
   std::filesystem::remove(name);
   return out;
 }

@@ -18,8 +18,9 @@ extern char **environ;
 namespace testrun {
 
 // Runs a program with stdin from inputFile (when given) while the application keeps answering
-// the display; its standard output, or "\x01" when it failed or took longer than 10 seconds.
-inline std::string RunCapturing(std::vector<std::string> args, const char *inputFile = nullptr) {
+// the display; its standard output, or "\x01" when it failed or took longer than the bound.
+inline std::string RunCapturing(std::vector<std::string> args, const char *inputFile = nullptr,
+                                std::chrono::seconds bound = std::chrono::seconds(10)) {
   int out[2];
   if (pipe(out) != 0)
     return "\x01";
@@ -45,7 +46,7 @@ inline std::string RunCapturing(std::vector<std::string> args, const char *input
   std::string text;
   int status = 0;
   bool exited = false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + bound;
   while (!exited && std::chrono::steady_clock::now() < end) {
     platform::Application::Current()->PumpWaitingMessages();
     char buffer[1024];

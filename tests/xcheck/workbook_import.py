@@ -19,8 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import (stop, click, fail, focus, geometry, key, run, visible, wait_file,  # noqa: E402
-                     wait_for, wait_gone, xdo)
+from xdriver import (WAIT, stop, click, fail, focus, geometry, key, run, visible,  # noqa: E402
+                     wait_file, wait_for, wait_gone, xdo)
 
 OFFICE_WAIT = 90.0  # the office's first start
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
@@ -42,6 +42,18 @@ book.save(sys.argv[1])
 def clipboard():
     return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
                           text=True).stdout
+
+
+def copied(why):
+    """The clipboard's text once the program has put one there (bounded wait): the keys before
+    the copy may wait for the office, which takes its time on a busy machine."""
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        text = clipboard().strip()
+        if text:
+            return text
+        time.sleep(0.05)
+    fail("nothing on the clipboard: " + why)
 
 
 def numbers(path):
@@ -92,14 +104,13 @@ def road(program, scratch):
         if visible("^Fehler") or visible("nicht aktivieren"):
             fail("the office could not be activated")
         focus(dialog)
-        # &Arbeitsblatt: the second sheet; &Bereich: its used range, copied out.
+        # &Arbeitsblatt: the second sheet; &Bereich: its used range, copied out. The program takes
+        # the keys in their order, the copy after the office has answered for the sheet.
         key("alt+a")
         key("Down")
-        time.sleep(0.3)
         key("alt+b")
         key("ctrl+a", "ctrl+c")
-        time.sleep(0.3)
-        proposed = clipboard().strip()
+        proposed = copied("Strg+C in the range field")
         if proposed != "A1:B31":
             fail("the range proposed for \"Messung\" is %r, not A1:B31" % proposed)
         key("Return")

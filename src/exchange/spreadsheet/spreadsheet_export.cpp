@@ -145,8 +145,9 @@ Variant BuildRowArrays(const Arry &array, bool vertical) {
   Variant out = Variant::Array1D(0, rows);
   for (uint32_t r = 0; r < rows; ++r) {
     Variant row = Variant::Array1D(0, columns);
+    // Element (c, r) of a matrix: its second index runs fastest in memory.
     for (uint32_t c = 0; c < columns; ++c)
-      row.At(c) = ValueToVariant(v[size_t{r} * columns + c]);
+      row.At(c) = ValueToVariant(v[size_t{c} * rows + r]);
     out.At(r) = std::move(row);
   }
   return out;

@@ -298,8 +298,9 @@ Arry FieldLine(const Arry &field, uint32_t i, bool byColumns) {
   const auto *in = reinterpret_cast<const double *>(compact.Data());
   Arry line(ArrDouble, n);
   auto *out = reinterpret_cast<double *>(line.Data());
+  // Element (column, row) lies at column * rows + row.
   for (uint32_t k = 0; k < n; ++k)
-    out[k] = byColumns ? in[i + uint64_t{k} * columns] : in[k + uint64_t{i} * columns];
+    out[k] = byColumns ? in[uint64_t{i} * rows + k] : in[uint64_t{k} * rows + i];
   return line;
 }
 
@@ -401,23 +402,24 @@ const char *pSA::ReadMatrix(Arry &array) {
     return kIncompleteField;
   const uint32_t counts[2] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
   Arry result(ArrDouble, 2, counts);
+  // Cell (row r, column c) becomes element (c, r), which lies at c * height + r.
   auto *out = reinterpret_cast<double *>(result.Data());
   for (int64_t r = 0; r < height; ++r) {
-    double *line = out + r * width;
+    double *first = out + r;
     // A row of the row-array form that holds the whole width is walked directly.
     if (rowForm_ && Fetch(column, row + r)) {
       const int64_t lower = rowArray_->LowerBound(0);
       if (column + width <= lower + int64_t{rowArray_->Count(0)}) {
         const Variant *cells = rowArray_->Elements().data() + (column - lower);
         for (int64_t c = 0; c < width; ++c)
-          if (!CellToDouble(cells[c], line[c]))
+          if (!CellToDouble(cells[c], first[c * height]))
             return kIncompleteField;
         continue;
       }
     }
     for (int64_t c = 0; c < width; ++c) {
       const Variant *cell = Fetch(column + c, row + r);
-      if (!cell || !CellToDouble(*cell, line[c]))
+      if (!cell || !CellToDouble(*cell, first[c * height]))
         return kIncompleteField;
     }
   }

@@ -263,7 +263,8 @@ TEST_F(SpreadsheetCells, ReaderReadsBothFormsFromAnyLowerBound) {
       ASSERT_EQ(z.Rank(), 2);
       EXPECT_EQ(z.DimSize(0), 2u);
       EXPECT_EQ(z.DimSize(1), 2u);
-      EXPECT_EQ(Values(z), (std::vector<double>{12, 13, 22, 23}));
+      // Element (column, row), the row index running fastest.
+      EXPECT_EQ(Values(z), (std::vector<double>{12, 22, 13, 23}));
       // Past the end nothing is read.
       reader.column = reader.ColumnEnd();
       EXPECT_FALSE(reader.ReadVector(x, 0, 0));

@@ -67,7 +67,7 @@ TEST(SpreadsheetExportPieces, CellValuesAndRowArrays) {
   EXPECT_EQ(ValueToVariant(-2.5).R8Value(), -2.5);
 
   const Arry line = Vector({1, kNaN, 3});
-  // 3 x 2: element (i, j) at i + 3 j; one row per j.
+  // 3 x 2: element (i, j) at 2 i + j; one row per j, i along it.
   const Arry grid = arrytest::Make(ArrDouble, {3, 2}, {1, 2, 3, 4, 5, 6});
   // A view: every second element of 0..5, as int.
   Arry ints = arrytest::Make(ArrInt, {6}, {0, 1, 2, 3, 4, 5});
@@ -82,7 +82,7 @@ TEST(SpreadsheetExportPieces, CellValuesAndRowArrays) {
   } cases[] = {
       {"down a column", line, true, "1; null; 3"},
       {"along a row", line, false, "1 null 3"},
-      {"a matrix, one row per second index", grid, true, "1 2 3; 4 5 6"},
+      {"a matrix, one row per second index", grid, true, "1 3 5; 2 4 6"},
       {"the view's elements only", ints, true, "1; 3; 5"},
       {"three dimensions give none", cube, true, "none"},
       {"an empty array gives none", empty, true, "none"},
@@ -222,15 +222,20 @@ TEST_F(SpreadsheetExportTest, OwnImportReadsEveryFormatBack) {
   InvalidCellValue() = before;
 }
 
-// Two sets into a new workbook: exactly two sheets, the second a grid with X along its first
-// data row, Y down column A and Z beside and below.
+// Three sets into a new workbook: exactly three sheets, the second a grid with X along its first
+// data row, Y down column A and Z beside and below, the third a 2-D X as columns beside Y.
 TEST_F(SpreadsheetExportTest, GridAndSheetsOfANewWorkbook) {
-  auto records = Records({{"Datensatz1"}, {"Datensatz2", "Gitter"}});
+  auto records = Records({{"Datensatz1"}, {"Datensatz2", "Gitter"}, {"Datensatz3"}});
   sets[0]->X = Vector({5});
   sets[0]->Y = Vector({6});
   sets[1]->X = Vector({1, 2, 3});
   sets[1]->Y = Vector({10, 20});
-  sets[1]->Z = arrytest::Make(ArrDouble, {3, 2}, {11, 12, 13, 21, 22, 23});
+  // Element (i, j) stands in row j, column i of the block: the rows read 11 12 13 and 21 22 23.
+  sets[1]->Z = arrytest::Make(ArrDouble, {3, 2}, {11, 21, 12, 22, 13, 23});
+  // Two columns of three rows: column i holds X(i, 0..2).
+  sets[2]->X = arrytest::Make(ArrDouble, {2, 3}, {1, 2, 3, 4, 5, 6});
+  sets[2]->Y = Vector({7, 8, 9});
+  sets[2]->noZ = 1;
   const std::string path = dir.File("gitter.xlsx");
   ASSERT_TRUE(Export(path, false, records)) << error;
   EXPECT_EQ(Dump(path), "sheet Datensatz1\n"
@@ -241,7 +246,65 @@ TEST_F(SpreadsheetExportTest, GridAndSheetsOfANewWorkbook) {
                         "Datensatz2!0,3=10.0\nDatensatz2!1,3=11.0\nDatensatz2!2,3=12.0\n"
                         "Datensatz2!3,3=13.0\n"
                         "Datensatz2!0,4=20.0\nDatensatz2!1,4=21.0\nDatensatz2!2,4=22.0\n"
-                        "Datensatz2!3,4=23.0\n");
+                        "Datensatz2!3,4=23.0\n"
+                        "sheet Datensatz3\n"
+                        "Datensatz3!0,1=1.0\nDatensatz3!1,1=4.0\nDatensatz3!2,1=7.0\n"
+                        "Datensatz3!0,2=2.0\nDatensatz3!1,2=5.0\nDatensatz3!2,2=8.0\n"
+                        "Datensatz3!0,3=3.0\nDatensatz3!1,3=6.0\nDatensatz3!2,3=9.0\n");
+}
+
+// A grid in the sheet's layout, X along the first row, Y down column A, Z(i, j) in the row of
+// Y(j) and the column of X(i), as a user lays it out (here openpyxl): the import takes it cell
+// for cell, and the export of the set gives openpyxl the same cells back.
+TEST_F(SpreadsheetExportTest, AGridOfOpenpyxlReadsAndWritesCellForCell) {
+  const std::string book = dir.File("gitter.xlsx"), back = dir.File("zurueck.xlsx");
+  ASSERT_EQ(officetest::RunPython(R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = "Gitter"
+sheet.append([None, 1, 2, 3])
+sheet.append([10, 11, 12, 13])
+sheet.append([20, 21, 22, 23])
+book.save(sys.argv[1])
+print("ok")
+)",
+                                  {book}),
+            "ok\n");
+  auto records = Records({{"Datensatz1", "Gitter"}});
+  SpreadsheetImportOptions options;
+  options.sheetNumber = 1;
+  options.flags = SsWantX | SsWantY | SsWantZ;
+  SpreadsheetImport import;
+  import.target = sets[0].get();
+  std::string readError;
+  ASSERT_EQ(ImportSpreadsheet(nullptr, book.c_str(), import, readError, options), 0) << readError;
+  const d3DSet &set = *sets[0];
+  EXPECT_EQ(arrytest::Values(set.X), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(arrytest::Values(set.Y), (std::vector<double>{10, 20}));
+  ASSERT_EQ(set.Z.Rank(), 2);
+  ASSERT_EQ(set.Z.DimSize(0), 3u);
+  ASSERT_EQ(set.Z.DimSize(1), 2u);
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 2; ++j) {
+      const int32_t at[2] = {i, j};
+      EXPECT_EQ(*reinterpret_cast<const double *>(set.Z.ElementPtr(at, 1)), 11 + i + 10 * j)
+          << "Z(" << i << ", " << j << ")";
+    }
+
+  ASSERT_TRUE(Export(back, false, records)) << error;
+  // The values start right below the texts.
+  EXPECT_EQ(officetest::RunPython(R"(
+import sys, openpyxl
+for row in openpyxl.load_workbook(sys.argv[1])["Datensatz1"].iter_rows(values_only=True):
+    print(" ".join("-" if v is None else v if isinstance(v, str) else "%g" % v for v in row))
+)",
+                                  {back}),
+            "Datensatz1 - - -\n"
+            "Gitter - - -\n"
+            "- 1 2 3\n"
+            "10 11 12 13\n"
+            "20 21 22 23\n");
 }
 
 // Appending adds sheets behind the file's own; a label already in use gets a number.

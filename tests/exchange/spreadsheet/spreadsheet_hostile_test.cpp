@@ -225,12 +225,13 @@ TEST_F(HostileWorkbook, ARangeOfManyBlocksReadsWhole) {
   const std::string title(200000, 't');
   std::string body = "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>" +
                      title + "</text:p></table:table-cell></table:table-row>";
-  std::vector<double> expected;
+  // Element (column, row) of the field, the row index running fastest.
+  std::vector<double> expected(size_t{kRows} * kColumns);
   for (int r = 0; r < kRows; ++r) {
     body += "<table:table-row>";
     for (int c = 0; c < kColumns; ++c) {
-      expected.push_back(r * 100 + c + 0.5);
-      body += NumberCell(expected.back());
+      expected[size_t(c) * kRows + r] = r * 100 + c + 0.5;
+      body += NumberCell(r * 100 + c + 0.5);
     }
     body += "</table:table-row>";
   }

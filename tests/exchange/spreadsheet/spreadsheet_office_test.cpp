@@ -178,7 +178,7 @@ TEST_F(SpreadsheetOffice, EveryFormatGivesTheSameSheetWithItsTitles) {
     options.sheetNumber = 1;
     error.clear();
     ASSERT_EQ(ImportSpreadsheet(nullptr, File(file).c_str(), titled, error, options), 0) << error;
-    EXPECT_EQ(Values(values.Z), (V{1, 0.5, 10, 2, 0.75, 20, 3, 1, 30}));
+    EXPECT_EQ(Values(values.Z), (V{1, 2, 3, 0.5, 0.75, 1, 10, 20, 30}));
     ASSERT_EQ(values.Z.Rank(), 2);
     EXPECT_EQ(values.Z.DimSize(0), 3u);
     std::string joined;
@@ -229,12 +229,12 @@ TEST_F(SpreadsheetOffice, SheetsRangesAndSeries) {
       {"series along rows", nullptr, 1, SsSeries | SsSeriesAlongRows | SsWantX | SsWantY, 1,
        {1, 0.5, 10}, {2, 0.75, 20}, {}},
       {"X row, Y column, Z", nullptr, 1, SsWantX | SsWantY | SsWantZ, 1, {0.5, 10}, {2, 3},
-       {0.75, 20, 1, 30}},
-      {"X row and Z", nullptr, 1, SsWantX | SsWantZ, 1, {1, 0.5, 10}, {}, {2, 0.75, 20, 3, 1, 30}},
+       {0.75, 1, 20, 30}},
+      {"X row and Z", nullptr, 1, SsWantX | SsWantZ, 1, {1, 0.5, 10}, {}, {2, 3, 0.75, 1, 20, 30}},
       {"name wins over number", "Gemischt", 1, SsWantZ, 0, {}, {},
-       {1.5, 3.5, 1, 45000, 2, -1, 0, 45001.5}},
+       {1.5, 2, 3.5, -1, 1, 0, 45000, 45001.5}},
       {"second sheet by number", nullptr, 2, SsWantZ, 0, {}, {},
-       {1.5, 3.5, 1, 45000, 2, -1, 0, 45001.5}},
+       {1.5, 2, 3.5, -1, 1, 0, 45000, 45001.5}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,9 +304,9 @@ TEST_F(SpreadsheetOffice, RangesMarkedByTheUser) {
       {"two columns under titles", SsRangeAnyShape, {"A1:B4"}, {}, 0, {1, 2, 3}, {0.5, 0.75, 1},
        {}, "Zeit vs. Strom"},
       {"an area under titles", SsRangeAnyShape, {"A1:C4"}, {}, 3, {0, 1, 2}, {0, 1, 2},
-       {1, 0.5, 10, 2, 0.75, 20, 3, 1, 30}, "Zeit vs. Strom vs. Spannung"},
+       {1, 2, 3, 0.5, 0.75, 1, 10, 20, 30}, "Zeit vs. Strom vs. Spannung"},
       {"two columns as an area in one step", SsRangeOneStep, {"B2:C3"}, {}, 0, {}, {},
-       {0.5, 10, 0.75, 20}, ""},
+       {0.5, 0.75, 10, 20}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -401,7 +401,7 @@ TEST_F(SpreadsheetClient, Request1020FillsTheSetOrTheArray) {
   into.sheetName = "Messung";
   into.rowOffset = 1;
   EXPECT_EQ(Request1020(0, book_.c_str(), &into), 1);
-  EXPECT_EQ(Values(array), (V{1, 0.5, 10, 2, 0.75, 20, 3, 1, 30}));
+  EXPECT_EQ(Values(array), (V{1, 2, 3, 0.5, 0.75, 1, 10, 20, 30}));
 
   // A damaged workbook: the error box with the server's message, answer 0, the set unchanged.
   const std::string broken = (dir_ / "kaputt.xlsx").string();
@@ -439,7 +439,7 @@ TEST_F(SpreadsheetClient, MenuAndDetectionImportMarkedRanges) {
   };
   importFromMenu();
   ASSERT_GT(static_cast<int>(Client()->DataSetCount()), first);
-  EXPECT_EQ(Values(Set(first).Z), (V{1, 0.5, 10, 2, 0.75, 20, 3, 1, 30}));
+  EXPECT_EQ(Values(Set(first).Z), (V{1, 2, 3, 0.5, 0.75, 1, 10, 20, 30}));
   EXPECT_EQ(Values(Set(first).X), (V{0, 1, 2}));
   EXPECT_EQ(std::string(Set(first).comment).rfind("Zeit vs. Strom vs. Spannung", 0), 0u)
       << Set(first).comment;

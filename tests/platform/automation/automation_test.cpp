@@ -222,54 +222,60 @@ class BrokenBridge : public ::testing::Test {
 protected:
   void TearDown() override { platform::ShutdownAutomation(); }
 
-  // The message of starting a bridge made of script, and how long it took.
-  std::string Start(const std::string &script, double &seconds) {
+  // The message of starting a bridge made of script, run by python (the system's Python 3 when
+  // empty).
+  std::string Start(const std::string &script, const std::string &python = "") {
     const std::string path = folder_.File("bridge.py");
     std::ofstream(path) << script;
     platform::AutomationOptions options;
     options.script = path;
+    options.python = python;
     options.timeoutMs = timeoutMs_;
-    const auto start = std::chrono::steady_clock::now();
-    const std::string message = ErrorOf(
+    return ErrorOf(
         [&] { root_ = platform::CreateAutomationObject("com.sun.star.ServiceManager", options); });
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return message;
   }
 
   officetest::TempFolder folder_;
   ObjectRef root_;
-  int timeoutMs_ = 1500;
+  // The program's own bound: the interpreter alone may take seconds to start on a busy machine,
+  // so a bridge that answers (or ends) by itself never meets it. Only where the bound is to end
+  // the wait is it shorter.
+  int timeoutMs_ = platform::AutomationOptions().timeoutMs;
 };
+
+// A bound that ends the wait for a bridge that never answers: nothing has to happen within it.
+constexpr int kSilenceMs = 1500;
 
 TEST_F(BrokenBridge, DeadSilentOrGarbledBridgeGivesTheErrorWithinTheBound) {
   struct Case {
     const char *what;
     const char *script;
+    int bound;
     const char *message;
   };
   const Case cases[] = {
-      {"dies at once", "import sys\nsys.stderr.write('kaputt')\nsys.exit(3)\n", "Code 3"},
-      {"never answers", "import time\ntime.sleep(60)\n", "antwortet nicht"},
+      {"dies at once", "import sys\nsys.stderr.write('kaputt')\nsys.exit(3)\n", timeoutMs_,
+       "Code 3"},
+      // Ended by the bound, whether the interpreter got to run or not.
+      {"never answers", "import time\ntime.sleep(60)\n", kSilenceMs, "antwortet nicht"},
+      // Then waits for the end of its input, which comes when the test ends it.
       {"answers nonsense",
-       "import sys\nsys.stdin.readline()\nprint('Rxyz', flush=True)\n"
-       "import time\ntime.sleep(60)\n",
-       "Ungültige Antwort"},
+       "import sys\nsys.stdin.readline()\nprint('Rxyz', flush=True)\nfor line in sys.stdin:\n"
+       "  pass\n",
+       timeoutMs_, "Ungültige Antwort"},
   };
   for (const Case &c : cases) {
-    double seconds = 0;
-    const std::string message = Start(c.script, seconds);
+    timeoutMs_ = c.bound;
+    const std::string message = Start(c.script);
     EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
-    EXPECT_LT(seconds, 10.0) << c.what;
   }
 }
 
 TEST_F(BrokenBridge, BridgeDyingAfterConnectFailsLaterCalls) {
-  double seconds = 0;
   // Answers the connection with an object, then ends at the next request.
   const std::string message = Start(
       "import sys\nsys.stdin.readline()\nprint('R[{\"t\":\"o\",\"h\":1},0,\"\"]', flush=True)\n"
-      "sys.stdin.readline()\n",
-      seconds);
+      "sys.stdin.readline()\n");
   ASSERT_EQ(message, "");
   ASSERT_FALSE(root_.Empty());
   EXPECT_NE(ErrorOf([&] { root_.Call("createInstance"); }).find("abgebrochen"), std::string::npos);
@@ -279,19 +285,22 @@ TEST_F(BrokenBridge, BridgeDyingAfterConnectFailsLaterCalls) {
 }
 
 TEST_F(BrokenBridge, PostedCallsAnswerWithTheNextRequest) {
-  double seconds = 0;
-  // Connects, refuses the posted call, then answers 7 and 8 to the next two requests.
-  ASSERT_EQ(Start("import sys\nsys.stdin.readline()\nprint('R[{\"t\":\"o\",\"h\":1},0,\"\"]', "
-                  "flush=True)\nsys.stdin.readline()\nimport time\ntime.sleep(0.3)\n"
+  // Connects, refuses the posted call once the test has gone on after posting, then answers 7
+  // and 8 to the next two requests.
+  const std::string goOn = folder_.File("weiter");
+  ASSERT_EQ(Start("import sys, os, time\nsys.stdin.readline()\n"
+                  "print('R[{\"t\":\"o\",\"h\":1},0,\"\"]', flush=True)\nsys.stdin.readline()\n"
+                  "for k in range(6000):\n  if os.path.exists('" +
+                  goOn +
+                  "'):\n    break\n  time.sleep(0.01)\n"
                   "print('E\"Schließen abgelehnt\"', flush=True)\n"
                   "for n in (7, 8):\n  sys.stdin.readline()\n  print('R%d' % n, flush=True)\n"
-                  "sys.stdin.readline()\n",
-                  seconds),
+                  "sys.stdin.readline()\n"),
             "");
-  const auto start = std::chrono::steady_clock::now();
-  root_.Post("close", {Variant::I4(1)});
-  // Posting does not wait for the bridge, which takes its time over the call.
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.25);
+  // Posting does not wait for the reply, which comes only after it: waiting would end in the
+  // bound.
+  EXPECT_EQ(ErrorOf([&] { root_.Post("close", {Variant::I4(1)}); }), "");
+  std::ofstream(goOn) << "1";
   // The refusal comes with the next request, which is not sent; the bridge serves the ones after.
   EXPECT_EQ(ErrorOf([&] { root_.Get("Count"); }), "Schließen abgelehnt");
   EXPECT_EQ(root_.Get("Count").I4Value(), 7);
@@ -299,15 +308,16 @@ TEST_F(BrokenBridge, PostedCallsAnswerWithTheNextRequest) {
 }
 
 TEST_F(BrokenBridge, PostedCallToASilentBridgeFailsTheNextRequestWithinTheBound) {
-  double seconds = 0;
-  ASSERT_EQ(Start("import sys\nsys.stdin.readline()\nprint('R[{\"t\":\"o\",\"h\":1},0,\"\"]', "
-                  "flush=True)\nimport time\ntime.sleep(60)\n",
-                  seconds),
+  // The connection has to be answered within the bound that is to end the wait after it: a
+  // shell script starts in a fraction of the time Python takes, which leaves a busy machine
+  // room within a few seconds.
+  timeoutMs_ = 4 * kSilenceMs;
+  ASSERT_EQ(Start("read line\nprintf '%s\\n' 'R[{\"t\":\"o\",\"h\":1},0,\"\"]'\nread line\n"
+                  "exec sleep 60\n",
+                  "/bin/sh"),
             "");
   root_.Post("close", {Variant::I4(1)});
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(ErrorOf([&] { root_.Get("Count"); }).find("antwortet nicht"), std::string::npos);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }
 
 // A bridge that answers the connection with the office process and profile folder given.
@@ -372,8 +382,7 @@ TEST_F(BrokenBridge, TheRepliesProcessAndFolderAreNotTakenOnItsWord) {
            "', p)\n"},
   };
   for (const Case &c : cases) {
-    double seconds = 0;
-    ASSERT_EQ(Start(NamingBridge(victim, c.folder.string(), c.before), seconds), "") << c.what;
+    ASSERT_EQ(Start(NamingBridge(victim, c.folder.string(), c.before)), "") << c.what;
     platform::ShutdownAutomation();
     EXPECT_TRUE(Runs(victim, false)) << c.what;
     EXPECT_TRUE(fs::exists(c.folder / "messung.txt")) << c.what;
@@ -393,8 +402,7 @@ TEST_F(BrokenBridge, TheProfileMadeAndTheBridgesOwnOfficeEndWithIt) {
       "open('" + noted + "', 'w').write('%d %s' % (office.pid, os.environ['ORVALIS_OFFICE_PROFILE']))\n"
       "print('R[{\"t\":\"o\",\"h\":1},%d,\"\"]' % office.pid, flush=True)\n"
       "for line in sys.stdin:\n  pass\n";
-  double seconds = 0;
-  ASSERT_EQ(Start(script, seconds), "");
+  ASSERT_EQ(Start(script), "");
   long office = 0;
   std::string profile;
   std::ifstream(noted) >> office >> profile;
@@ -414,11 +422,9 @@ TEST_F(BrokenBridge, AnEndlessReplyEndsAtTheBound) {
   const std::string script = "import sys\nsys.stdin.readline()\nout = sys.stdout.buffer\n"
                              "out.write(b'R\"')\nchunk = b'x' * (1 << 20)\n"
                              "for k in range(1024):\n  out.write(chunk)\nout.flush()\n";
-  timeoutMs_ = 30000;
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
-    double seconds = 0;
-    const std::string message = Start(script, seconds);
-    std::fprintf(stderr, "%s (%.1f s)\n", message.c_str(), seconds);
+    const std::string message = Start(script);
+    std::fprintf(stderr, "%s\n", message.c_str());
     return message.rfind("Zu viele Datenwerte gefunden", 0) == 0;
   });
 }
