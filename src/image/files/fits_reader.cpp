@@ -83,7 +83,7 @@ int32_t FitsFramesOfLayers(int32_t layers) {
 
 int32_t FitsReader::Open(const char *name, int fd) {
   Close();
-  if (!name || !bytes.Open(name, fd))
+  if (!bytes.Open(name, fd))
     return -1;
   fileSize = bytes.Size();
   return OpenLibrary();
