@@ -4,6 +4,10 @@
 // project counting 8000 editor windows and a 3 KB project with the data-set index 999,999. Each
 // must end at once with its message; reported are the shortest run and the growth of the peak
 // resident size over the memory held before the run.
+//
+// FITS: a tile-compressed image whose header repeats ZNAME1/ZVAL1 40 000 times (6.4 MB of
+// header), which must be counted as the one frame it holds, and a 130 KB gzip file whose header
+// claims 128 MB of zeros, which must be refused with no more memory than the unpacking bound.
 
 #include "bench_client.h"
 #include "bench_timing.h"
@@ -20,14 +24,18 @@
 #include "diagram/axis/axis.h"
 #include "diagram/labels/label_format.h"
 #include "exchange/text/text_import.h"
+#include "image/files/fits_reader.h"
+#include "image/files/fits_writer.h"
+#include "image/pixels/drgb16.h"
 #include "platform/scripted_prompter.h"
 
 #include <cstdio>
-#include <malloc.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
+#include <zlib.h>
 
 namespace {
 
@@ -221,5 +229,72 @@ void BM_HostileProjectDataSetIndex(benchmark::State &state) {
   state.counters["file KB"] = benchmark::Counter(std::filesystem::file_size(file) / 1024.0);
 }
 BENCHMARK(BM_HostileProjectDataSetIndex)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A Rice-compressed 64 x 64 image of our own writer with `pairs` more ZNAME1/ZVAL1 cards
+// before the END of its image header.
+bool WriteManyTileCards(const std::string &file, int pairs) {
+  Arry image;
+  CreateRGB16Image(image, 64, 64);
+  FitsWriteOptions options;
+  options.compression = 3; // RICE_1
+  if (WriteFitsRGB16(file.c_str(), image, false, FitsModeGrey, nullptr, &options))
+    return false;
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  size_t end = 2880;
+  while (end + 80 <= bytes.size() && bytes.compare(end, 8, "END     ") != 0)
+    end += 80;
+  if (end + 80 > bytes.size() || bytes.compare(2880, 8, "XTENSION") != 0)
+    return false;
+  const size_t data = (end + 80 + 2879) / 2880 * 2880;
+  std::string header = bytes.substr(0, end);
+  for (int k = 0; k < pairs; ++k) {
+    std::string name = "ZNAME1  = 'BLOCKSIZE'", value = "ZVAL1   =                   32";
+    name.resize(80, ' ');
+    value.resize(80, ' ');
+    header += name + value;
+  }
+  header += "END";
+  header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+  std::ofstream(file, std::ios::binary) << header << bytes.substr(data);
+  return true;
+}
+
+void BM_HostileFitsTileCards(benchmark::State &state) {
+  const std::string file = TempPath("orv-hostile-tile-cards.fits");
+  if (!WriteManyTileCards(file, 40000)) {
+    state.SkipWithError("the file could not be written");
+    return;
+  }
+  Measure(state, [&] { return CountFitsFrames(file.c_str()) == 1; });
+  state.counters["file MB"] = benchmark::Counter(std::filesystem::file_size(file) / 1048576.0);
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_HostileFitsTileCards)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_HostileFitsGzipBomb(benchmark::State &state) {
+  const std::string file = TempPath("orv-hostile-bomb.fits");
+  {
+    gzFile out = gzopen(file.c_str(), "wb9");
+    std::string header = "SIMPLE  =                    T";
+    for (const char *card : {"BITPIX  =                    8", "NAXIS   =                    2",
+                             "NAXIS1  =                 8192", "NAXIS2  =                16384"}) {
+      header.resize((header.size() + 79) / 80 * 80, ' ');
+      header += card;
+    }
+    header.resize((header.size() + 79) / 80 * 80, ' ');
+    header += "END";
+    header.resize(2880, ' ');
+    gzwrite(out, header.data(), static_cast<unsigned>(header.size()));
+    const std::string zeros(1 << 20, '\0');
+    for (int mb = 0; mb < 128; ++mb)
+      gzwrite(out, zeros.data(), static_cast<unsigned>(zeros.size()));
+    gzclose(out);
+  }
+  Measure(state, [&] { return CountFitsFrames(file.c_str()) == 0; });
+  state.counters["file KB"] = benchmark::Counter(std::filesystem::file_size(file) / 1024.0);
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_HostileFitsGzipBomb)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

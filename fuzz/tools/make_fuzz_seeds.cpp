@@ -40,6 +40,7 @@
 
 #include <fitsio.h>
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -622,6 +623,41 @@ void FitsImage(const std::string &name, int bitpix, const std::vector<long> &axe
     Put("fits_reader_fuzz", name, ReadAll(path));
 }
 
+// The bytes as one gzip stream.
+Bytes Gzip(const Bytes &bytes) {
+  z_stream z{};
+  Bytes out(compressBound(static_cast<uLong>(bytes.size())) + 64);
+  deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = const_cast<Bytef *>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A tile-compressed file with `pairs` more ZNAME1/ZVAL1 cards before the END of its image header.
+Bytes WithTileCards(const Bytes &file, int pairs) {
+  const std::string bytes(file.begin(), file.end());
+  size_t end = 2880;
+  while (end + 80 <= bytes.size() && bytes.compare(end, 8, "END     ") != 0)
+    end += 80;
+  const size_t data = (end + 80 + 2879) / 2880 * 2880;
+  std::string header = bytes.substr(0, end);
+  for (int k = 0; k < pairs; ++k) {
+    std::string name = "ZNAME1  = 'BLOCKSIZE'", value = "ZVAL1   =                   32";
+    name.resize(80, ' ');
+    value.resize(80, ' ');
+    header += name + value;
+  }
+  header += "END";
+  header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+  header += bytes.substr(std::min(data, bytes.size()));
+  return Bytes(header.begin(), header.end());
+}
+
 void FitsAndTiff() {
   FitsImage("u8.fits", 8, {6, 4}, "BAYERPAT= 'RGGB'\nXBAYROFF= 1\nEXPTIME = 30.0", false, nullptr);
   FitsImage("i16_bzero.fits", 16, {5, 3}, "DATE-OBS= '2021-06-14T22:30:05'", false, nullptr);
@@ -664,8 +700,32 @@ void FitsAndTiff() {
           .Store(it.Seek(x, y));
   const std::string fits = Scratch("rgb.fits");
   std::remove(fits.c_str());
-  if (!WriteFitsRGB16(fits.c_str(), image, false, 0, "Aufnahme 1\nZeile 2"))
+  if (!WriteFitsRGB16(fits.c_str(), image, false, 0, "Aufnahme 1\nZeile 2")) {
     Put("fits_reader_fuzz", "rgb16_written.fits", ReadAll(fits));
+    // The same file compressed whole with gzip, as archives hand such files out.
+    Put("fits_reader_fuzz", "rgb16_whole_gzip.fits", Gzip(ReadAll(fits)));
+  }
+
+  // Cards the library reads other than by columns: values after an '=' elsewhere than in column
+  // 9, the type of the extension among them; and a compressed image repeating its tile cards.
+  const std::string primary = FitsImageHeader(false, {});
+  put("xtension_col10.fits",
+      primary +
+          FitsHeader({"XTENSION ='IMAGE   '", "BITPIX =                    8", "NAXIS=    2",
+                      FitsCard("NAXIS1", 4), FitsCard("NAXIS2", 2), "PCOUNT  =0", "GCOUNT=   1"}) +
+          FitsData(8));
+  put("bintable_col10.fits",
+      primary +
+          FitsHeader({"XTENSION ='BINTABLE'", FitsCard("BITPIX", 8), FitsCard("NAXIS", 2),
+                      FitsCard("NAXIS1", 4), FitsCard("NAXIS2", 1), FitsCard("PCOUNT", 0),
+                      FitsCard("GCOUNT", 1), "TFIELDS  =            100000000"}) +
+          FitsData(4));
+  const std::string rice = Scratch("rice_pairs.fits");
+  std::remove(rice.c_str());
+  FitsWriteOptions compressed;
+  compressed.compression = 3; // RICE_1
+  if (!WriteFitsRGB16(rice.c_str(), image, false, FitsModeGrey, nullptr, &compressed))
+    Put("fits_reader_fuzz", "rice_zname_pairs.fits", WithTileCards(ReadAll(rice), 40));
 
   const char *cards = "Titelzeile\nSIMPLE  =                    T\nBAYERPAT= 'GBRG'\n"
                       "EXPTIME =                 12.5\nEND";

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -35,13 +34,6 @@ const char *const kFloatOverflow =
 const char *const kNegativeClipped = "Negative Werte wurden abgeschnitten beim Lesen der "
                                      "FITS-Datei!\n\nBitte RAW Gain und Zero ggf. manuell "
                                      "einstellen!";
-
-uint64_t FileSizeOf(const char *name) {
-  struct stat st;
-  if (!name || stat(name, &st) != 0 || !S_ISREG(st.st_mode))
-    return 0;
-  return static_cast<uint64_t>(st.st_size);
-}
 
 double KeyOr(fitsfile *f, const char *key, double fallback) {
   int st = 0;
@@ -89,16 +81,31 @@ int32_t FitsFramesOfLayers(int32_t layers) {
   return layers <= 4 ? 1 : layers / FitsLayersPerFrame(layers);
 }
 
-int32_t FitsReader::Open(const char *name) {
+int32_t FitsReader::Open(const char *name, int fd) {
   Close();
-  fileSize = FileSizeOf(name);
-  path = name ? name : "";
+  if (!bytes.Open(name, fd))
+    return -1;
+  fileSize = bytes.Size();
+  return OpenLibrary();
+}
+
+int32_t FitsReader::OpenLibrary() {
   status = 0;
-  // The first header is looked at before CFITSIO parses it, as the walk does with the next.
-  // The disk-file form: a file name is never parsed as CFITSIO's filter or URL syntax.
-  if (!name || !Cfitsio() || !HeaderIsSafeToParse(path, 0) ||
-      Fits().openDiskFile(&file, name, READONLY, &status)) {
+  // The first header is looked at before CFITSIO parses it, as the walk does with the next. The
+  // library gets the file held, never a name it could take as its filter syntax or extend.
+  bool opened = false;
+  if (Cfitsio() && HeaderIsSafeToParse(bytes, 0)) {
+    if (bytes.Unpacked()) {
+      opened = !Fits().openMemFile(&file, "unpacked", READONLY, bytes.MemoryAddress(),
+                                   bytes.MemorySize(), 0, nullptr, &status);
+    } else {
+      const std::string held = bytes.LibraryPath();
+      opened = !held.empty() && !Fits().openDiskFile(&file, held.c_str(), READONLY, &status);
+    }
+  }
+  if (!opened) {
     file = nullptr;
+    Close();
     return -1;
   }
   firstImageHdu = 0;
@@ -113,7 +120,7 @@ int32_t FitsReader::Open(const char *name) {
   return frameCount;
 }
 
-bool FitsReader::Close() {
+bool FitsReader::CloseLibrary() {
   bool ok = true;
   if (file) {
     int st = 0;
@@ -126,6 +133,12 @@ bool FitsReader::Close() {
   frame = -1;
   tilesCheckedHdu = 0;
   wordsZero = -1;
+  return ok;
+}
+
+bool FitsReader::Close() {
+  const bool ok = CloseLibrary();
+  bytes.Close(); // after the library, which reads through it
   return ok;
 }
 
@@ -178,7 +191,7 @@ bool FitsReader::SelectFrame(int32_t n) {
     LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
     int next = 0;
     if (Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &status) ||
-        !HeaderIsSafeToParse(path, static_cast<uint64_t>(dataEnd)) ||
+        !HeaderIsSafeToParse(bytes, static_cast<uint64_t>(dataEnd)) ||
         Fits().movRelHdu(file, 1, &next, &status)) {
       status = 0;
       break;
@@ -381,9 +394,9 @@ bool FitsReader::ReadsInBands() {
 
 bool FitsReader::FailRead(ImageFileIter &it) {
   it.ReleaseSource();
-  const std::string name = path;
   const int keep = status;
-  Open(name.c_str());
+  CloseLibrary();
+  OpenLibrary();
   status = keep;
   return false;
 }
@@ -609,8 +622,8 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   return p == 1;
 }
 
-int32_t CountFitsFrames(const char *name) {
+int32_t CountFitsFrames(const char *name, int fd) {
   FitsReader reader;
-  const int32_t n = reader.Open(name);
+  const int32_t n = reader.Open(name, fd);
   return n < 0 ? 0 : n;
 }

@@ -4,6 +4,7 @@
 // The reader stays open between calls, so that several frames of one file can be read.
 
 #include "image/decode/load_context.h"
+#include "image/files/fits_file_bytes.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +37,8 @@ public:
   int32_t hduFirstFrame = 0;
   int32_t layers = 0; // NAXIS3 of the current HDU (1 for two axes)
   uint64_t fileSize = 0;
-  std::string path;
+  // The file, opened once: its header is checked and the library reads it through this.
+  FitsFileBytes bytes;
   // The HDU whose compressed tiles were checked (0: none yet) and the verdict.
   int32_t tilesCheckedHdu = 0;
   bool tilesSound = false;
@@ -53,8 +55,9 @@ public:
   FitsReader(const FitsReader &) = delete;
   FitsReader &operator=(const FitsReader &) = delete;
 
-  // Frame count; -1 when the file cannot be opened, 0 (and closed again) without frames.
-  int32_t Open(const char *name);
+  // Frame count; -1 when the file cannot be opened, 0 (and closed again) without frames. Takes
+  // over fd when it is >= 0 (a descriptor of name, already open), else opens name.
+  int32_t Open(const char *name, int fd = -1);
   // n < 0 counts the frames of the whole file into frameCount.
   bool SelectFrame(int32_t n);
   bool ReadHeader(int32_t n, ImageFileIter &it);
@@ -82,9 +85,13 @@ public:
   bool ReadsInBands();
 
 private:
+  // Gives the library the file held and counts its frames; the result as Open's.
+  int32_t OpenLibrary();
+  // Closes what the library holds of the file, not the file.
+  bool CloseLibrary();
   // A failed read leaves the context no pixels of the frame (its source is released) and the
-  // reader nothing of the library's state: the file is opened afresh, so records and tiles the
-  // read left half loaded are loaded again by the next read. False.
+  // reader nothing of the library's state: the library opens the file held afresh, so records and
+  // tiles the read left half loaded are loaded again by the next read. False.
   bool FailRead(ImageFileIter &it);
   bool SizeIsPlausible();
   // Whether the compressed data of the selected frame decode completely.
@@ -93,5 +100,5 @@ private:
   bool TilesAreSound();
 };
 
-// Frame count of a file (0 when unreadable); opens and closes it.
-int32_t CountFitsFrames(const char *name);
+// Frame count of a file (0 when unreadable); opens and closes it (or fd, taken over as by Open).
+int32_t CountFitsFrames(const char *name, int fd = -1);

@@ -1,6 +1,7 @@
 #include "image/files/fits_tile_check.h"
 
 #include "base/datafile/le_bytes.h"
+#include "image/files/fits_file_bytes.h"
 #include "image/files/format_libraries.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <vector>
 
@@ -109,59 +109,174 @@ bool StructureKey(const std::string &key) {
 
 // Cards kept in their order: the mandatory ones of an HDU with the most axes taken.
 constexpr size_t kPlacedCards = kFitsMaxAxes + 8;
+// The longest keyword name the library reads (FLEN_KEYWORD less its terminator).
+constexpr size_t kMaxKeyName = FLEN_KEYWORD - 1;
+
+// One header card as CFITSIO reads it. The card ends at a NUL byte and loses its trailing blanks.
+// Its name runs to the first blank or '=' (after "HIERARCH ", to the '='); only the first card of
+// a header is named by its first eight columns. The value follows "= " in columns 9-10, or else
+// the first '=' anywhere in the card, except on commentary cards.
+struct Card {
+  std::string name;
+  bool hasValue = false;
+  std::string field; // from the value's first column to the end of the card
+};
+
+Card ReadCard(const char *raw, bool first) {
+  Card c;
+  std::string s(raw, strnlen(raw, kCard));
+  s.erase(s.find_last_not_of(' ') + 1);
+  const bool hierarch = StartsWith(s, "HIERARCH ");
+  const size_t equals = s.find('=');
+  if (first) {
+    c.name = s.substr(0, 8);
+    c.name.erase(c.name.find_last_not_of(' ') + 1);
+  } else if (hierarch) {
+    if (equals == std::string::npos) {
+      c.name = "HIERARCH";
+    } else {
+      const size_t from = std::min(s.find_first_not_of(' ', 9), equals);
+      c.name = s.substr(from, equals - from);
+      c.name.erase(c.name.find_last_not_of(' ') + 1);
+    }
+  } else {
+    c.name = s.substr(0, std::min(s.find_first_of(" ="), kMaxKeyName));
+  }
+  size_t at = std::string::npos;
+  const bool commentary = s.size() < 9 || StartsWith(s, "COMMENT ") || StartsWith(s, "HISTORY ") ||
+                          StartsWith(s, "END     ") || StartsWith(s, "CONTINUE") ||
+                          StartsWith(s, "        ");
+  if (hierarch || !commentary) {
+    if (!hierarch && s.size() > 9 && s[8] == '=' && s[9] == ' ')
+      at = 10;
+    else if (equals != std::string::npos)
+      at = equals + 1;
+  }
+  if (at != std::string::npos) {
+    c.hasValue = true;
+    c.field = s.substr(at);
+  }
+  return c;
+}
+
+// Names compared as the library's lookups by name compare them.
+std::string Upper(std::string s) {
+  for (char &ch : s)
+    if (ch >= 'a' && ch <= 'z')
+      ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
+
+// Whether an extension's type makes the library read it as a table (and so TFIELDS as its eighth
+// card): a quoted string or a bare word, compared as loosely as any reading of it may be.
+bool TableExtension(const Card &first) {
+  const size_t i = first.field.find_first_not_of(' ');
+  std::string type;
+  if (i != std::string::npos && first.field[i] == '\'')
+    type = StringValue(first.field);
+  else if (i != std::string::npos)
+    type = first.field.substr(i, first.field.find_first_of(" /", i) - i);
+  type = Upper(type.substr(std::min(type.find_first_not_of(' '), type.size())));
+  return type == "TABLE" || type == "BINTABLE" || type == "A3DTABLE" || type == "3DTABLE";
+}
+
+// The index i of a keyword "<prefix>i" as the library builds such names (1 to 999, no leading
+// zero); 0 for any other suffix.
+size_t KeyIndex(const std::string &key, size_t prefix) {
+  const std::string digits = key.substr(prefix);
+  if (digits.empty() || digits.size() > 3 || digits[0] == '0' ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  return static_cast<size_t>(std::stoi(digits));
+}
+
+// What the tile keywords of an extension say, gathered card by card: whether any is unclean, and
+// which ZVALi below 1 stand with a ZNAMEi of 'BLOCKSIZE' (index 0 stands for every other suffix).
+struct TileKeys {
+  bool fault = false;
+  bool belowOne[1000] = {};
+  bool blockSize[1000] = {};
+
+  void Note(const std::string &key, const std::string &field) {
+    if (StartsWith(key, "ZNAME")) {
+      if (StringValue(field) == "BLOCKSIZE")
+        blockSize[KeyIndex(key, 5)] = true;
+      return;
+    }
+    const bool parameter = StartsWith(key, "ZVAL");
+    const bool size = (StartsWith(key, "ZNAXIS") && key != "ZNAXIS") || StartsWith(key, "ZTILE");
+    if (!parameter && !size && key != "ZNAXIS" && key != "ZBITPIX")
+      return;
+    double v = 0;
+    if (!CleanNumber(field, !parameter, v) || (size && v < 1))
+      fault = true;
+    else if (parameter && v < 1)
+      belowOne[KeyIndex(key, 4)] = true;
+  }
+
+  bool Sound() const {
+    if (fault)
+      return false;
+    for (size_t i = 0; i < 1000; ++i)
+      if (belowOne[i] && blockSize[i])
+        return false;
+    return true;
+  }
+};
 
 } // namespace
 
-bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
-  FILE *in = std::fopen(path.c_str(), "rb");
-  if (!in)
-    return true; // CFITSIO cannot read it either
-  bool compressed = false;
-  // Every occurrence counts: which of repeated keywords the library takes is not ours to guess.
-  std::multimap<std::string, std::string> values; // keyword -> value field
-  std::vector<std::pair<std::string, std::string>> cards;
+bool HeaderIsSafeToParse(const FitsFileBytes &bytes, uint64_t offset) {
+  bool extension = false, compressed = false;
+  std::vector<Card> placed;
+  TileKeys tiles;
   char block[kBlock];
   bool end = false;
-  size_t seen = 0;
+  uint64_t at = offset;
   size_t got = 0;
-  if (fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0)
-    while (!end && (got = std::fread(block, 1, kBlock, in)) > 0) {
-      // A short block counts as well, filled with blanks: what a short file begins with is
-      // checked, never taken on trust.
-      std::memset(block + got, ' ', kBlock - got);
-      for (size_t at = 0; at < got && !end; at += kCard) {
-        std::string key(block + at, 8);
-        key.erase(key.find_last_not_of(' ') + 1);
-        end = key == "END";
-        // Not a header: CFITSIO stops there as well, or it would parse a header we cannot see
-        // (a whole file compressed, which it unpacks on its own).
-        if (seen == 0 && key != "XTENSION" && !(offset == 0 && key == "SIMPLE")) {
-          std::fclose(in);
+  while (!end && (got = bytes.Read(at, block, kBlock)) > 0) {
+    at += got;
+    // A short block counts as well, filled with blanks: what a short file begins with is
+    // checked, never taken on trust.
+    std::memset(block + got, ' ', kBlock - got);
+    for (size_t c = 0; c < got && !end; c += kCard) {
+      const bool first = placed.empty();
+      Card card = ReadCard(block + c, first);
+      // Not a header: CFITSIO stops there as well.
+      if (first && card.name != "XTENSION" && !(offset == 0 && card.name == "SIMPLE"))
+        return false;
+      extension = extension || (first && card.name == "XTENSION");
+      end = !first && card.name == "END";
+      const std::string key = Upper(card.name);
+      compressed = compressed || key == "ZIMAGE";
+      // The table and tile keywords count in extensions only: CFITSIO reads none of them in the
+      // primary header, where writers put keywords such as TELESCOP as they please. Every
+      // occurrence counts: which of repeated keywords the library takes is not ours to guess.
+      const bool table = extension && !key.empty() && (key[0] == 'Z' || key[0] == 'T');
+      const bool structure = StructureKey(key);
+      if (card.hasValue && (table || structure)) {
+        // The structure keywords of any HDU: a garbled count makes the library allocate beyond
+        // reason.
+        double v = 0;
+        if (!WellFormedValue(card.field) ||
+            (structure && (!CleanNumber(card.field, true, v) || (key != "BITPIX" && v < 0) ||
+                           (key == "NAXIS" && v > kFitsMaxAxes) || (key == "TFIELDS" && v > 999))))
           return false;
-        }
-        ++seen;
-        // The value field with the blank that must follow "=".
-        const bool value = block[at + 8] == '=';
-        const std::string field = value ? std::string(block + at + 9, kCard - 9) : std::string();
-        if (cards.size() < kPlacedCards)
-          cards.emplace_back(key, field);
-        // The table and tile keywords count in extensions only: CFITSIO reads none of them
-        // in the primary header, where writers put keywords such as TELESCOP as they please.
-        const bool table = (key[0] == 'Z' || key[0] == 'T') && cards[0].first == "XTENSION";
-        if (value && (table || StructureKey(key)))
-          values.emplace(key, field);
-        compressed = compressed || key == "ZIMAGE";
+        if (table)
+          tiles.Note(key, card.field);
       }
+      if (placed.size() < kPlacedCards)
+        placed.push_back(std::move(card));
     }
-  std::fclose(in);
-  if (cards.empty())
+  }
+  if (placed.empty())
     return true; // nothing to parse: the library fails on its own
   // The library takes the mandatory keywords by their place, whatever their names.
   size_t i = 1;
   double v = 0;
   auto take = [&](const std::string &key, double low, double high) {
-    if (i >= cards.size() || cards[i].first != key || !CleanNumber(cards[i].second, true, v) ||
-        v < low || v > high)
+    if (i >= placed.size() || placed[i].name != key || !placed[i].hasValue ||
+        !CleanNumber(placed[i].field, true, v) || v < low || v > high)
       return false;
     ++i;
     return true;
@@ -171,40 +286,10 @@ bool HeaderIsSafeToParse(const std::string &path, uint64_t offset) {
   for (int n = 1, axes = static_cast<int>(v); n <= axes; ++n)
     if (!take("NAXIS" + std::to_string(n), 0, 1e12))
       return false;
-  const std::string type = StringValue(cards[0].second);
-  if (cards[0].first == "XTENSION" &&
-      (!take("PCOUNT", 0, 1e12) || !take("GCOUNT", 0, 1e12) ||
-       ((type == "BINTABLE" || type == "TABLE") && !take("TFIELDS", 0, 999))))
+  if (extension && (!take("PCOUNT", 0, 1e12) || !take("GCOUNT", 0, 1e12) ||
+                    (TableExtension(placed[0]) && !take("TFIELDS", 0, 999))))
     return false;
-  // The structure keywords of any HDU: a garbled count makes the library allocate beyond reason.
-  for (const auto &[key, field] : values) {
-    if (!WellFormedValue(field))
-      return false;
-    if (!StructureKey(key))
-      continue;
-    if (!CleanNumber(field, true, v) || (key != "BITPIX" && v < 0) ||
-        (key == "NAXIS" && v > kFitsMaxAxes) || (key == "TFIELDS" && v > 999))
-      return false;
-  }
-  if (!compressed)
-    return true;
-  for (const auto &[key, field] : values) {
-    const bool parameter = StartsWith(key, "ZVAL");
-    const bool size = (StartsWith(key, "ZNAXIS") && key != "ZNAXIS") || StartsWith(key, "ZTILE");
-    if (!parameter && !size && key != "ZNAXIS" && key != "ZBITPIX")
-      continue;
-    if (!CleanNumber(field, !parameter, v))
-      return false;
-    bool positive = size;
-    if (parameter) {
-      const auto names = values.equal_range("ZNAME" + key.substr(4));
-      for (auto n = names.first; n != names.second; ++n)
-        positive = positive || StringValue(n->second) == "BLOCKSIZE";
-    }
-    if (positive && v < 1)
-      return false;
-  }
-  return true;
+  return !compressed || tiles.Sound();
 }
 
 bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,

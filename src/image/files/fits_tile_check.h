@@ -9,6 +9,8 @@
 
 #include <fitsio.h>
 
+class FitsFileBytes;
+
 // Whether a Rice stream of `count` bytes yields `pixels` values of `bytePix` bytes (1, 2, any
 // other value decodes as 4) in blocks of `blockSize` pixels without reading past its end.
 bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
@@ -31,10 +33,11 @@ inline constexpr int kFitsMaxAxes = 99;
 static_assert(kFitsMaxAxes <= sizeof(FITSfile::imgnaxis) / sizeof(FITSfile::imgnaxis[0]));
 
 // Whether CFITSIO may parse the header that starts at byte `offset` of the file: an extension's
-// (XTENSION), or at offset 0 also the primary one (SIMPLE); anything else, a whole compressed
-// file among it, is refused. The library allocates by the structure keywords of any HDU, and
-// divides by the tile sizes and copies keyword values into small buffers while it moves to a
-// compressed image HDU; so BITPIX, NAXIS (at most kFitsMaxAxes), NAXISn, PCOUNT, GCOUNT and
-// TFIELDS must be clean integers, and a compressed image's ZNAXISn, ZTILEn and Rice block size
-// clean positive numbers and its other ZVALi plain numbers.
-bool HeaderIsSafeToParse(const std::string &path, uint64_t offset);
+// (XTENSION), or at offset 0 also the primary one (SIMPLE); anything else is refused. The library
+// allocates by the structure keywords of any HDU, and divides by the tile sizes and copies keyword
+// values into small buffers while it moves to a compressed image HDU; so BITPIX, NAXIS (at most
+// kFitsMaxAxes), NAXISn, PCOUNT, GCOUNT and TFIELDS must be clean integers, and a compressed
+// image's ZNAXISn, ZTILEn and Rice block size clean positive numbers and its other ZVALi plain
+// numbers. Cards are read as the library reads them (names, value indicators, the HIERARCH
+// convention), in one pass over the header, keeping a bounded number of them.
+bool HeaderIsSafeToParse(const FitsFileBytes &bytes, uint64_t offset);

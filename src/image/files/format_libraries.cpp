@@ -19,6 +19,7 @@ namespace {
 // Entries in the order of CfitsioCalls.
 #define ORV_CFITSIO_CALLS(X)                                                                       \
   X(openDiskFile, fits_open_diskfile)                                                              \
+  X(openMemFile, fits_open_memfile)                                                                \
   X(closeFile, fits_close_file)                                                                    \
   X(movAbsHdu, fits_movabs_hdu)                                                                    \
   X(movRelHdu, fits_movrel_hdu)                                                                    \

@@ -9,6 +9,7 @@
 // CFITSIO's calls the FITS reader and writer use.
 struct CfitsioCalls {
   decltype(&fits_open_diskfile) openDiskFile;
+  decltype(&fits_open_memfile) openMemFile;
   decltype(&fits_close_file) closeFile;
   decltype(&fits_movabs_hdu) movAbsHdu;
   decltype(&fits_movrel_hdu) movRelHdu;

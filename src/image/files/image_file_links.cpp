@@ -17,21 +17,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// The FITS reader open on name: the context's when it is open on that file, else a new one.
-// Null with the message set when the file cannot be opened or has no such frame.
-FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame) {
+// The FITS reader open on name: the context's when it is open on that file, else a new one on
+// fd (a descriptor of name that is taken over; -1: name is opened). Null with the message set
+// when the file cannot be opened or has no such frame.
+FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame, int fd) {
   auto *open = dynamic_cast<FitsReader *>(it.fits.get());
-  if (open && open->file && it.KeepsOpenFile(name))
+  if (open && open->file && it.KeepsOpenFile(name)) {
+    if (fd >= 0)
+      close(fd);
     return open;
+  }
   it.fits.reset();
   it.openFileName.Free();
   const FileStamp stamp = FileStamp::Of(name);
   auto reader = std::make_unique<FitsReader>();
-  const int32_t frames = reader->Open(name);
+  const int32_t frames = reader->Open(name, fd);
   if (frames < 0) {
     it.SetError(Cfitsio() ? kImgTextFitsCannotOpen : CfitsioMissingText());
     return nullptr;
@@ -47,17 +52,17 @@ FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame) {
 
 } // namespace
 
-bool FitsReadInfo(ImageFileIter &it, const char *name, int frame) {
+bool FitsReadInfo(ImageFileIter &it, const char *name, int frame, int fd) {
   it.format = ImgFmtFits;
-  FitsReader *reader = OpenFits(it, name, frame);
+  FitsReader *reader = OpenFits(it, name, frame, fd);
   if (!reader)
     return false;
   return reader->ReadHeaderSize(frame, it);
 }
 
-int FitsLoad(ImageFileIter &it, const char *name, int frame, bool array16) {
+int FitsLoad(ImageFileIter &it, const char *name, int frame, bool array16, int fd) {
   it.format = ImgFmtFits;
-  FitsReader *reader = OpenFits(it, name, frame);
+  FitsReader *reader = OpenFits(it, name, frame, fd);
   if (!reader)
     return -1;
   const bool decoded = reader->ReadFrame(frame, array16, it);
@@ -71,7 +76,7 @@ int FitsLoad(ImageFileIter &it, const char *name, int frame, bool array16) {
   return decoded ? 1 : 0;
 }
 
-int FitsCountImages(const char *name) { return CountFitsFrames(name); }
+int FitsCountImages(const char *name, int fd) { return CountFitsFrames(name, fd); }
 
 bool TiffProbe(const char *name) { return IsReadableTiff(name); }
 int TiffRead(const char *name, int fd, bool array16, ImageFileIter &it, bool infoOnly) {

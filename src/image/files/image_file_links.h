@@ -8,11 +8,12 @@
 class Arry;
 class ImageFileIter;
 
-// FITS: the reader stays open on the file for further frames (openFileName).
-bool FitsReadInfo(ImageFileIter &it, const char *name, int frame);
+// FITS: the reader stays open on the file for further frames (openFileName). fd, when >= 0, is
+// the detection's descriptor of name, taken over, so that the file checked is the one read.
+bool FitsReadInfo(ImageFileIter &it, const char *name, int frame, int fd = -1);
 // -1 failed (the load ends), 0 frame read and post-processing wanted, 1 read without it.
-int FitsLoad(ImageFileIter &it, const char *name, int frame, bool array16);
-int FitsCountImages(const char *name);
+int FitsLoad(ImageFileIter &it, const char *name, int frame, bool array16, int fd = -1);
+int FitsCountImages(const char *name, int fd = -1);
 
 // TIFF: the probe, then -1 nothing read, 0 information or colour image in its target, 1 decoded.
 bool TiffProbe(const char *name);

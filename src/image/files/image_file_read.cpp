@@ -100,8 +100,7 @@ bool ReadInfoByKind(ImageFileIter &it, const char *name, int frame, int kind, in
     CloseHandle(fd);
     return AviReadInfo(it, name, frame, false);
   case FK_FITS:
-    CloseHandle(fd);
-    return FitsReadInfo(it, name, frame);
+    return FitsReadInfo(it, name, frame, std::exchange(fd, -1));
   case FK_MLV:
     CloseHandle(fd);
     return MlvReadInfo(it, name, frame, false);
@@ -157,8 +156,7 @@ ReaderResult LoadByKind(ImageFileIter &it, const char *name, int frame, bool arr
     }
     break;
   case FK_FITS: {
-    CloseHandle(fd);
-    const int r = FitsLoad(it, name, frame, array16);
+    const int r = FitsLoad(it, name, frame, array16, std::exchange(fd, -1));
     return r < 0 ? ReaderFailed : r == 0 ? ReaderPostProcess : ReaderDone;
   }
   case FK_MLV:
@@ -353,6 +351,9 @@ int CountFileImages(const char *name, int kind, std::vector<int32_t> *list) {
   } else if (kind == FK_ANDOR) {
     result = -ReadAndorFile(name, std::exchange(fd, -1), 0, true, nullptr, false);
     done = true;
+  } else if (kind == FK_FITS || (kind == FK_BINARY && IsFitsFileName(name))) {
+    result = -FitsCountImages(name, std::exchange(fd, -1));
+    done = true;
   } else if (kind == FK_BINARY && !IsImageFileName(name)) {
     const RawFileReaderHooks &hooks = GetRawFileReaderHooks();
     result = hooks.countFrames ? -hooks.countFrames(name) : 0;
@@ -365,7 +366,5 @@ int CountFileImages(const char *name, int kind, std::vector<int32_t> *list) {
     return AviCountFrames(name, list);
   if (kind == FK_MLV)
     return -MlvCountFrames(name, list);
-  if (kind == FK_FITS || (kind == FK_BINARY && IsFitsFileName(name)))
-    return -FitsCountImages(name);
   return 0;
 }

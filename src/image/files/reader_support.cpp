@@ -3,6 +3,7 @@
 #include "base/datafile/file_handles.h"
 #include "image/files/fits_size_limits.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,9 +29,15 @@ bool DeflateCanProduce(uint64_t storedBytes, uint64_t compressedBytes) {
   return storedBytes / kMaxCompressionRatio <= compressedBytes;
 }
 
-bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes) {
+uint64_t UpFrontBytes(uint64_t dataBytes) {
   constexpr uint64_t kFactor = 64, kFloor = uint64_t{64} << 20;
-  return decodedBytes <= kFloor || decodedBytes / kFactor <= dataBytes;
+  if (dataBytes >= UINT64_MAX / kFactor)
+    return UINT64_MAX;
+  return std::max(kFloor, dataBytes * kFactor + (kFactor - 1));
+}
+
+bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes) {
+  return decodedBytes <= UpFrontBytes(dataBytes);
 }
 
 void TopDownRowWriter::Begin(const Arr2DIter &target, bool array16) {

@@ -39,6 +39,8 @@ bool DeflateCanProduce(uint64_t storedBytes, uint64_t compressedBytes);
 // multiple of the data bytes, or a few megabytes. Beyond that a reader decodes the data once
 // without keeping them and allocates only when they really fill the picture.
 bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes);
+// The most bytes AllocateUpFront accepts for data of that size.
+uint64_t UpFrontBytes(uint64_t dataBytes);
 
 // Receives rows of a picture from the top and writes them into the target rows from the last
 // one down (targets are bottom-up). Arrays whose rows are far apart in memory (the row index

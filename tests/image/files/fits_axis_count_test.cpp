@@ -61,7 +61,7 @@ TEST(FitsAxisCount, AxisCountsBeyondTheLibrarysTableAreRefusedAtEveryEntry) {
     SCOPED_TRACE(c.what);
     const std::string name = TempPath("axes.fits");
     Write(name, c.bytes, c.gzip);
-    EXPECT_FALSE(HeaderIsSafeToParse(name, c.opened < 0 ? 0 : 2880));
+    EXPECT_FALSE(HeaderSafeInFile(name, c.opened < 0 ? 0 : 2880));
     const char *refusal = c.opened < 0 ? kImgTextFitsCannotOpen : kImgTextFitsNoImage;
     // Each in a child: the library, handed such a header, ends the process.
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {

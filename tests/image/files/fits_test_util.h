@@ -3,6 +3,8 @@
 // CFITSIO directly, and the checkers of the system (fitsverify, fitscopy, identify).
 
 #include "base/array/arry.h"
+#include "image/files/fits_file_bytes.h"
+#include "image/files/fits_tile_check.h"
 #include "image/files/support/fits_cards.h"
 #include "image/pixels/drgb16.h"
 
@@ -37,6 +39,12 @@ inline std::string TempPath(const std::string &name) {
   const auto p = dir / name;
   std::filesystem::remove(p);
   return p.string();
+}
+
+// The header check at offset over the file name, opened as the reader opens it.
+inline bool HeaderSafeInFile(const std::string &name, uint64_t offset) {
+  FitsFileBytes bytes;
+  return bytes.Open(name.c_str()) && HeaderIsSafeToParse(bytes, offset);
 }
 
 inline bool HaveTool(const char *tool) {

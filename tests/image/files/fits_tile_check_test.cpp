@@ -271,39 +271,57 @@ TEST(FitsTileCheck, DamagedRiceTilesAreRefusedBeforeDecompression) {
 
 TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
   // Values that make CFITSIO divide by zero, overrun a buffer or allocate beyond reason while it
-  // moves to the HDU.
+  // moves to the HDU. The library finds a value after the first '=' of a card, names a HIERARCH
+  // card by what follows that word, and looks keywords up by name whatever their case.
   const std::string good = TempPath("rice_header.fits");
   WriteRiceFile(good, {16, {32, 8}, {32, 1}});
   const Bytes original = ReadBytes(good);
-  const std::string cards[] = {
-      "ZTILE2  =                    0",
-      "ZTILE2  =  0                 1",
-      "ZTILE1  = 'BLOCKSIZE'",
-      "ZNAXIS1 =                    0",
-      "ZVAL1   =                    0",
-      "ZVAL2   =           (        2",
-      "NAXIS1  =     \"              8",
-      "TFIELDS =           1000000000",
-      "BITPIX  \x02\x02\x02\x02\x02PIX  =     8",
-      "NAXIS2  =$                   8",
-      "TTYPE1  =999999999999999999999999999999999999999999999999999999999999999999999",
-      "TTYPE1  = 'COMPRESSED_DATA",
+  struct Case {
+    std::string replaced; // the first columns of the card replaced; empty: the card's own
+    std::string card;
   };
-  EXPECT_TRUE(HeaderIsSafeToParse(good, 2880));
-  for (const std::string &card : cards) {
-    SCOPED_TRACE(card);
+  const Case cases[] = {
+      {"", "ZTILE2  =                    0"},
+      {"", "ZTILE2  =  0                 1"},
+      {"", "ZTILE1  = 'BLOCKSIZE'"},
+      {"", "ZNAXIS1 =                    0"},
+      {"", "ZVAL1   =                    0"},
+      {"", "ZVAL2   =           (        2"},
+      {"", "NAXIS1  =     \"              8"},
+      {"", "TFIELDS =           1000000000"},
+      {"", "NAXIS2  =$                   8"},
+      {"", "TTYPE1  =999999999999999999999999999999999999999999999999999999999999999999999"},
+      {"", "TTYPE1  = 'COMPRESSED_DATA"},
+      {"ZTILE2  ", "ZTILE2 =0"},
+      {"ZVAL1   ", "zval1   =                    0"},
+      {"ZTILE1  ", "HIERARCH ZTILE1 = 0"},
+      {"TFIELDS ", "TFIELDS   =         1000000000"},
+  };
+  EXPECT_TRUE(HeaderSafeInFile(good, 2880));
+  const auto replaced = [&](const std::string &key, const std::string &card) {
     Bytes bytes = original;
-    const std::string key = card.substr(0, 8); // the card replaced
     const auto at = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
-    ASSERT_NE(at, bytes.end());
+    EXPECT_NE(at, bytes.end());
     std::fill(at, at + 80, ' ');
     std::copy(card.begin(), card.end(), at);
     const std::string name = TempPath("rice_hostile_header.fits");
     WriteBytes(name, bytes);
-    EXPECT_FALSE(HeaderIsSafeToParse(name, 2880));
+    return name;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.card);
+    const std::string name =
+        replaced(c.replaced.empty() ? c.card.substr(0, 8) : c.replaced, c.card);
+    EXPECT_FALSE(HeaderSafeInFile(name, 2880));
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
       FitsReader reader;
       return reader.Open(name.c_str()) == 0 && CountFitsFrames(name.c_str()) == 0;
     });
   }
+  // Garbage between a clean name and its '=' leaves the card what the library reads: BITPIX 8.
+  const std::string name = replaced("BITPIX  ", "BITPIX  \x02\x02\x02\x02\x02PIX  =     8");
+  EXPECT_TRUE(HeaderSafeInFile(name, 2880));
+  const std::vector<uint64_t> pixels = FirstFramePixels(name);
+  EXPECT_FALSE(pixels.empty());
+  EXPECT_EQ(pixels, FirstFramePixels(good));
 }

@@ -1,0 +1,258 @@
+// How the FITS reader opens a file: once, checking the header it then hands to the library as
+// that very file (never a name the library could extend to a compressed sibling), whole files
+// compressed with gzip unpacked within a bound, and header cards read as the library reads them.
+
+#include "base/datafile/file_kind.h"
+#include "image/files/fits_reader.h"
+#include "image/files/fits_tile_check.h"
+#include "image/files/fits_writer.h"
+#include "image/files/image_file_read.h"
+#include "image/files/image_file_texts.h"
+
+#include "fits_test_util.h"
+#include "support/child_limits.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace imagefiles_test;
+
+namespace {
+
+std::string ReadAll(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string &name, const std::string &bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// The bytes, then `zeros` zero bytes, as one gzip stream (level 1: quick on long runs).
+void WriteGzip(const std::string &name, const std::string &bytes, size_t zeros = 0) {
+  gzFile out = gzopen(name.c_str(), "wb1");
+  ASSERT_NE(out, nullptr);
+  gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size()));
+  const std::string chunk(1 << 20, '\0');
+  for (size_t left = zeros; left > 0;) {
+    const size_t n = std::min(left, chunk.size());
+    gzwrite(out, chunk.data(), static_cast<unsigned>(n));
+    left -= n;
+  }
+  gzclose(out);
+}
+
+// A header the library, handed it, dies on at once (the axis table it overruns holds pointers).
+std::string CrashingHeader() { return FitsImageHeader(false, FitsAxes(104, 0x41414141)); }
+
+std::string ErrorOf(const ImageFileIter &it) { return it.error.text ? it.error.text : ""; }
+
+// Every pixel of two loaded images alike.
+bool SamePixels(ImageFileIter &a, ImageFileIter &b) {
+  Arry *x = a.GetArray(), *y = b.GetArray();
+  int32_t w = 0, h = 0, w2 = 0, h2 = 0;
+  a.SourceSize(w, h);
+  b.SourceSize(w2, h2);
+  if (!x || !y || w != w2 || h != h2 || w == 0)
+    return false;
+  for (int yy = 0; yy < h; ++yy)
+    for (int xx = 0; xx < w; ++xx)
+      if (PixelAt(*x, xx, yy).Bits() != PixelAt(*y, xx, yy).Bits())
+        return false;
+  return true;
+}
+
+// The empty primary header and an extension header of the cards, as a file.
+std::string ExtensionFile(const std::vector<std::string> &cards) {
+  return FitsImageHeader(false, {}) + FitsHeader(cards);
+}
+
+} // namespace
+
+TEST(FitsOpen, MissingNameBesideCompressedSiblingsIsNotOpened) {
+  // The library, handed a name that does not exist, opens these siblings instead.
+  for (const char *suffix : {".gz", ".Z", ".z", "-z", "-gz"}) {
+    SCOPED_TRACE(suffix);
+    const std::string name = TempPath("missing.fits");
+    const std::string sibling = name + suffix;
+    WriteGzip(sibling, CrashingHeader());
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+      FitsReader reader;
+      if (reader.Open(name.c_str()) != -1 || CountFitsFrames(name.c_str()) != 0)
+        return false;
+      std::vector<int32_t> frames;
+      if (CountFileImages(name.c_str(), FK_FITS, &frames) != 0)
+        return false;
+      ImageFileIter info(nullptr, nullptr);
+      if (ReadImageFileInfo(info, name.c_str(), 0, FK_FITS) ||
+          ErrorOf(info) != kImgTextFitsCannotOpen)
+        return false;
+      ImageFileIter load(nullptr, nullptr);
+      return !LoadImageFile(load, name.c_str(), 0, true, FK_FITS) &&
+             ErrorOf(load) == kImgTextFitsCannotOpen;
+    });
+    std::remove(sibling.c_str());
+  }
+}
+
+TEST(FitsOpen, TheFileOpenedIsTheFileRead) {
+  // A frame removed after it was opened (as while the read-ahead loads it) is still read from
+  // what was opened, and a crafted sibling that appears meanwhile is never looked at.
+  const std::string name = TempPath("removed.fits");
+  WriteFitsFile(name, {16, {6, 5}, {}, {}}, [](long long k) { return double(k); });
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    FitsReader reader;
+    if (fd < 0 || reader.Open(name.c_str()) != 1 || unlink(name.c_str()) != 0)
+      return false;
+    WriteGzip(name + ".gz", CrashingHeader());
+    ImageFileIter it(nullptr, nullptr);
+    int32_t w = 0;
+    int32_t h = 0;
+    reader.ReadFrame(0, true, it);
+    it.SourceSize(w, h);
+    return w == 6 && h == 5 && CountFitsFrames(name.c_str(), fd) == 1 &&
+           CountFitsFrames(name.c_str()) == 0;
+  });
+}
+
+TEST(FitsOpen, WholeFileGzipIsRead) {
+  // Written by our own writer, then compressed whole under the same kind of name.
+  const Arry image = MakeImage(7, 5, [](int x, int y, int word) {
+    return static_cast<uint16_t>(Pattern(x, y, 7) + 1000 * word);
+  });
+  const std::string plain = TempPath("plain.fits");
+  const FitsWriteOptions options;
+  ASSERT_EQ(WriteFitsRGB16(plain.c_str(), image, false, FitsModeColour, "gzip", &options), nullptr);
+  const std::string packed = TempPath("packed.fits");
+  WriteGzip(packed, ReadAll(plain));
+  std::vector<int32_t> frames;
+  EXPECT_EQ(CountFileImages(packed.c_str(), FK_BINARY, &frames), -1);
+  ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(a, plain.c_str(), 0, true, FK_BINARY)) << ErrorOf(a);
+  ASSERT_TRUE(LoadImageFile(b, packed.c_str(), 0, true, FK_BINARY)) << ErrorOf(b);
+  EXPECT_TRUE(SamePixels(a, b));
+
+  // Frames of an extension after an empty primary HDU: each header inside the stream is checked
+  // before the library moves to it.
+  const std::string cube = TempPath("cube.fits");
+  WriteFitsFile(cube, {16, {4, 3, 6}, {}, {}, true}, [](long long k) { return double(k); });
+  WriteGzip(cube, ReadAll(cube));
+  EXPECT_EQ(CountFitsFrames(cube.c_str()), 2);
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(cube.c_str()), 2);
+  ImageFileIter it(nullptr, nullptr);
+  reader.ReadFrame(1, true, it);
+  int32_t w = 0, h = 0;
+  it.SourceSize(w, h);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 3);
+}
+
+TEST(FitsOpen, HostileGzipIsRefusedWithinItsBound) {
+  const std::string good = TempPath("good.fits");
+  WriteFitsFile(good, {16, {16, 16}, {}, {}}, [](long long k) { return double(k); });
+  const std::string name = TempPath("hostile.fits");
+  WriteGzip(name, ReadAll(good));
+  const std::string stream = ReadAll(name);
+  struct Case {
+    const char *what;
+    std::string bytes; // empty: a bomb written by the case itself
+  };
+  std::string badCrc = stream;
+  badCrc[badCrc.size() - 6] ^= 0x55;
+  const Case cases[] = {
+      {"unpacks far beyond its size", ""},
+      {"cut in the middle", stream.substr(0, stream.size() / 2)},
+      {"check sum wrong", badCrc},
+      {"no deflate data after the magic", std::string("\x1f\x8b\x08\x00garbage", 12)},
+  };
+  EXPECT_LE(FitsFileBytes::GzipUnpackBound(1000), uint64_t{65} << 20);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.bytes.empty()) // a valid header over 128 MB of zeros: about 130 KB compressed
+      WriteGzip(name, FitsImageHeader(false, {8192, 16384}), size_t{128} << 20);
+    else
+      WriteAll(name, c.bytes);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(160u << 20), [&] {
+      FitsReader reader;
+      ImageFileIter load(nullptr, nullptr);
+      return reader.Open(name.c_str()) == -1 &&
+             !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY) &&
+             ErrorOf(load) == kImgTextFitsCannotOpen;
+    });
+  }
+}
+
+TEST(FitsHeaderCheck, CardsAreReadAsTheLibraryReadsThem) {
+  const auto card = [](const char *key, long long v) { return FitsCard(key, v); };
+  struct Case {
+    const char *what;
+    std::vector<std::string> cards;
+    bool safe;
+  };
+  const std::vector<std::string> table = {card("BITPIX", 8), card("NAXIS", 2),  card("NAXIS1", 8),
+                                          card("NAXIS2", 1), card("PCOUNT", 0), card("GCOUNT", 1)};
+  auto tableWith = [&](const std::string &first, const std::string &eighth) {
+    std::vector<std::string> cards = {first};
+    cards.insert(cards.end(), table.begin(), table.end());
+    cards.push_back(eighth);
+    return cards;
+  };
+  const Case cases[] = {
+      // The library finds the value after the first '=' when columns 9-10 are not "= ": it
+      // takes this for a binary table and allocates by its TFIELDS.
+      {"table type after '=' in column 10",
+       tableWith("XTENSION ='BINTABLE'", "TFIELDS  =            100000000"), false},
+      {"table type as a bare word",
+       tableWith("XTENSION= BINTABLE", "TFIELDS  =            100000000"), false},
+      {"TFIELDS written without blanks", tableWith("XTENSION= 'BINTABLE'", "TFIELDS=100000000"),
+       false},
+      {"a sound table", tableWith("XTENSION= 'BINTABLE'", card("TFIELDS", 1)), true},
+      // Clean values the library reads wherever their '=' stands.
+      {"image extension with '=' in other columns",
+       {"XTENSION= 'IMAGE   '", "BITPIX =                   16", "NAXIS=    2", "NAXIS1  =    4",
+        "NAXIS2 = 4", "PCOUNT   =  0", "GCOUNT=   1"},
+       true},
+      {"a structure count hidden behind HIERARCH",
+       {"XTENSION= 'IMAGE   '", card("BITPIX", 8), card("NAXIS", 0), card("PCOUNT", 0),
+        card("GCOUNT", 1), "HIERARCH GCOUNT = -5"},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = TempPath("cards.fits");
+    WriteAll(name, ExtensionFile(c.cards));
+    EXPECT_EQ(HeaderSafeInFile(name, 2880), c.safe);
+  }
+}
+
+TEST(FitsHeaderCheck, RepeatedTileCardsCostNoMemoryOfTheirOwn) {
+  // 60 000 pairs of ZNAME1/ZVAL1 (9.6 MB of header): the check keeps a bounded number of cards,
+  // so a few megabytes beyond the process suffice, far less than the header itself.
+  std::vector<std::string> cards = {
+      "XTENSION= 'BINTABLE'", FitsCard("BITPIX", 8),   FitsCard("NAXIS", 2),
+      FitsCard("NAXIS1", 8),  FitsCard("NAXIS2", 1),   FitsCard("PCOUNT", 0),
+      FitsCard("GCOUNT", 1),  FitsCard("TFIELDS", 1),  "ZIMAGE  =                    T",
+      "ZCMPTYPE= 'RICE_1  '", FitsCard("ZBITPIX", 16), FitsCard("ZNAXIS", 1),
+      FitsCard("ZNAXIS1", 4), FitsCard("ZTILE1", 4)};
+  for (int k = 0; k < 60000; ++k) {
+    cards.push_back("ZNAME1  = 'BLOCKSIZE'");
+    cards.push_back(FitsCard("ZVAL1", 32));
+  }
+  const std::string name = TempPath("zname_pairs.fits");
+  WriteAll(name, ExtensionFile(cards));
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(6u << 20),
+                          [&] { return HeaderSafeInFile(name, 2880); });
+  // One bad value among them still counts.
+  cards[cards.size() / 2] = FitsCard("ZVAL1", 0);
+  WriteAll(name, ExtensionFile(cards));
+  EXPECT_FALSE(HeaderSafeInFile(name, 2880));
+}
