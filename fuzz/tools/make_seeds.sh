@@ -33,6 +33,25 @@ im "${src[@]}" -colorspace Gray -alpha set -channel A -evaluate set 30% +channel
   -define png:color-type=4 -depth 8 "$d/grey_alpha8.png"
 im "${src[@]}" -colors 6 -transparent-color white $plain -define png:color-type=3 "PNG8:$d/palette.png"
 im "${src[@]}" $plain -interlace PNG -define png:color-type=2 -depth 8 "$d/interlaced.png"
+# Ancillary chunks declaring almost 2 GiB in a file of 49 bytes, and a small colour file with
+# text and transparency chunks.
+python3 - "$d" <<'EOF'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+sig = b'\x89PNG\r\n\x1a\n'
+for kind in (b'tEXt', b'zTXt', b'iTXt', b'sPLT', b'pCAL', b'sCAL'):
+    b = sig + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 0, 0, 0, 0))
+    b += struct.pack('>I', 0x7FFFFFFF) + kind + b'x' * 8
+    open(f'{sys.argv[1]}/huge_{kind.decode()}.png', 'wb').write(b)
+rows = b''.join(b'\0' + b''.join(bytes((x * 40, y * 60, 200 - x * 30)) for x in range(4))
+                for y in range(3))
+b = sig + chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 3, 8, 2, 0, 0, 0))
+b += chunk(b'tEXt', b'Comment\0Aufnahme') + chunk(b'zTXt', b'Title\0\0' + zlib.compress(b'M 42' * 20))
+b += chunk(b'tRNS', struct.pack('>HHH', 0, 0, 200)) + chunk(b'IDAT', zlib.compress(rows))
+b += chunk(b'IEND', b'')
+open(f'{sys.argv[1]}/rgb8_text_trns.png', 'wb').write(b)
+EOF
 
 d=$corpus/jpeg_reader_fuzz
 mkdir -p "$d"
@@ -70,6 +89,46 @@ struct.pack_into('<I', b, 2, len(b))
 struct.pack_into('<I', b, 30, 2)
 struct.pack_into('<I', b, 34, len(runs))
 open(sys.argv[2], 'wb').write(b)
+EOF
+# Bit fields other than the plain layouts (after the 40-byte header, or inside the later ones),
+# and 8-bit run lengths with every kind of code.
+python3 - "$d" <<'EOF'
+import struct, sys
+def bmp(name, header, bits, compression, masks, pixels, palette=b'', height=12):
+    info = struct.pack('<IiiHHIIiiII', header, 16, height, 1, bits, compression, len(pixels),
+                       2835, 2835, len(palette) // 4, 0)
+    info += b''.join(struct.pack('<I', m) for m in masks)
+    if header > 40:
+        info = info.ljust(header, b'\0')
+    off = 14 + len(info) + len(palette)
+    head = struct.pack('<2sIHHI', b'BM', off + len(pixels), 0, 0, off)
+    open(f'{sys.argv[1]}/{name}', 'wb').write(head + info + palette + pixels)
+def rows(bits, value):
+    out = b''
+    for y in range(12):
+        row = b''.join(struct.pack('<I' if bits == 32 else '<H', value(x, y) & (2**bits - 1))
+                       for x in range(16))
+        out += row.ljust((len(row) + 3) // 4 * 4, b'\0')
+    return out
+bmp('rgba32_bitfields.bmp', 40, 32, 3, (0xFF000000, 0xFF0000, 0xFF00, 0xFF),
+    rows(32, lambda x, y: (x * 16) << 24 | (y * 20) << 16 | (255 - x * 16) << 8 | 0x80))
+bmp('abgr32_v5.bmp', 124, 32, 3, (0xFF, 0xFF00, 0xFF0000, 0xFF000000),
+    rows(32, lambda x, y: 0x40 << 24 | (x * 16) << 16 | (y * 20) << 8 | (255 - y * 20)))
+bmp('rgb101010_v3.bmp', 56, 32, 3, (0x3FF00000, 0xFFC00, 0x3FF, 0),
+    rows(32, lambda x, y: (x * 64) << 20 | (y * 80) << 10 | (1023 - x * 60)))
+bmp('argb4444_alphabitfields.bmp', 40, 16, 6, (0xF00, 0xF0, 0xF, 0xF000),
+    rows(16, lambda x, y: 0xF000 | x << 8 | y << 4 | (15 - x)))
+grey = b''.join(struct.pack('<I', i * 0x010101) for i in range(256))
+codes = bytearray()
+for y in range(12):
+    if y % 3 == 0:
+        codes += bytes([5, y, 0, 3, 1, 2, 3, 0, 8, 200, 0, 0])  # run, odd absolute, run, line end
+    elif y % 3 == 1:
+        codes += bytes([4, 9, 0, 2, 6, 0, 6, 10, 0, 0])  # run, move right, run, line end
+    else:
+        codes += bytes([0, 4, 7, 8, 9, 10, 12, 50, 0, 0])  # even absolute, run, line end
+codes += bytes([0, 2, 3, 0, 2, 60, 0, 1])  # on the last line a move, a run, the end
+bmp('rle8_codes.bmp', 40, 8, 1, (), bytes(codes), grey, height=13)
 EOF
 
 d=$corpus/tiff_reader_fuzz

@@ -5,6 +5,7 @@
 #include "image/files/image_file_texts.h"
 #include "image/files/reader_support.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr uint16_t kBmpSignature = 19778; // "BM"
 
+// Compression codes of the info header.
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
+
 struct BmpHeader {
   uint32_t offBits = 0;
   uint32_t headerSize = 0;
@@ -22,6 +26,7 @@ struct BmpHeader {
   uint16_t bitCount = 0;
   uint32_t compression = 0;
   uint32_t coloursUsed = 0;
+  uint32_t masks[3] = {}; // red, green, blue bit fields
 };
 
 struct FileCloser {
@@ -34,7 +39,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // The file header and the size fields of the info header; accept lists the header sizes taken.
 bool ReadHeader(FILE *f, BmpHeader &h, bool infoOnly) {
-  unsigned char b[14 + 40];
+  unsigned char b[14 + 40 + 12];
   if (std::fread(b, 1, 18, f) != 18 || GetU16(b) != kBmpSignature)
     return false;
   h.offBits = GetU32(b + 10);
@@ -59,6 +64,14 @@ bool ReadHeader(FILE *f, BmpHeader &h, bool infoOnly) {
   h.bitCount = GetU16(b + 28);
   h.compression = GetU32(b + 30);
   h.coloursUsed = GetU32(b + 46);
+  // Bit fields follow the 40-byte header, and open the later headers: in both cases the next
+  // 12 bytes.
+  if (!infoOnly && (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields)) {
+    if (std::fread(b + 54, 1, 12, f) != 12)
+      return false;
+    for (int k = 0; k < 3; ++k)
+      h.masks[k] = GetU32(b + 54 + 4 * k);
+  }
   return true;
 }
 
@@ -69,6 +82,144 @@ bool KnownDepth(uint16_t bits) {
 void DescribeLoaded(ImageFileIter &it, uint16_t bits) {
   it.channels = bits == 1 ? 1 : bits == 8 ? 1 : 3;
   it.bitsPerSample = bits == 1 ? 1 : bits == 4 ? 4 : bits == 8 ? 8 : bits == 16 ? 5 : 8;
+}
+
+// One bit field of a 16- or 32-bit pixel.
+struct BitField {
+  uint32_t mask = 0;
+  int shift = 0;
+  int width = 0;
+  uint8_t scaled[256] = {}; // fields of up to 8 bits: value -> 8 bits
+
+  // Narrower fields repeat their bits down to 8 (5 bits: abcde -> abcdeabc), wider ones keep
+  // their top 8 bits.
+  uint8_t Of(uint32_t pixel) const {
+    const uint32_t v = (pixel & mask) >> shift;
+    return width <= 8 ? scaled[v] : static_cast<uint8_t>(v >> (width - 8));
+  }
+};
+
+// The fields of the masks (bits beyond the pixel are not part of it); false when a mask is not
+// one run of bits or masks share bits.
+bool MakeFields(const uint32_t (&masks)[3], uint16_t bits, BitField (&fields)[3]) {
+  const uint32_t used = bits == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+  const uint32_t r = masks[0] & used, g = masks[1] & used, b = masks[2] & used;
+  if ((r & g) | (g & b) | (r & b))
+    return false;
+  for (int k = 0; k < 3; ++k) {
+    BitField &f = fields[k];
+    f.mask = masks[k] & used;
+    if (f.mask == 0)
+      continue; // a channel without bits stays 0
+    f.shift = std::countr_zero(f.mask);
+    const uint32_t run = f.mask >> f.shift;
+    if ((run & (run + 1)) != 0)
+      return false;
+    f.width = std::popcount(run);
+    if (f.width > 8)
+      continue;
+    for (uint32_t v = 0; v <= run; ++v) {
+      uint32_t out = 0;
+      for (int at = 8 - f.width; at > -f.width; at -= f.width)
+        out |= at >= 0 ? v << at : v >> -at;
+      f.scaled[v] = static_cast<uint8_t>(out);
+    }
+  }
+  return true;
+}
+
+// Whether the fields are the layout a bitmap of that depth has without them (no bits at all
+// are that layout too).
+bool StandardFields(const BitField (&f)[3], uint16_t bits) {
+  const uint32_t r = f[0].mask, g = f[1].mask, b = f[2].mask;
+  if ((r | g | b) == 0)
+    return true;
+  return bits == 16 ? r == 0x7C00 && g == 0x03E0 && b == 0x001F
+                    : r == 0xFF0000 && g == 0xFF00 && b == 0xFF;
+}
+
+// A 16- or 32-bit bitmap of other bit fields as a 24-bit one, each field scaled to 8 bits.
+std::unique_ptr<Dib> FieldsToDib24(const Dib &in, const BitField (&fields)[3]) {
+  auto out = std::make_unique<Dib>();
+  out->width = in.width;
+  out->height = in.height;
+  out->bitCount = 24;
+  out->bits.resize(static_cast<size_t>(out->RowBytes() * in.height));
+  const int bytes = in.bitCount / 8;
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t *p = in.Row(y);
+    uint8_t *q = out->Row(y);
+    for (int32_t x = 0; x < in.width; ++x, p += bytes, q += 3) {
+      const uint32_t pixel = bytes == 2 ? GetU16(p) : GetU32(p);
+      q[0] = fields[2].Of(pixel); // stored B, G, R
+      q[1] = fields[1].Of(pixel);
+      q[2] = fields[0].Of(pixel);
+    }
+  }
+  return out;
+}
+
+// Sets pixel x of a row of 4- or 8-bit indices.
+void PutIndex(uint8_t *row, int64_t x, uint16_t bits, uint8_t index) {
+  if (bits == 8) {
+    row[x] = index;
+    return;
+  }
+  uint8_t &b = row[x / 2];
+  b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (index & 0x0F))
+              : static_cast<uint8_t>((b & 0x0F) | index << 4);
+}
+
+// Decodes RLE8 (bits 8) or RLE4 (bits 4) codes into the rows of dib in stored order, or, with
+// no bitmap, only walks them. Pixels no code writes keep index 0; covered counts those written.
+// False for a code cut off, or a run or move past its row or the picture.
+bool DecodeRle(const std::vector<uint8_t> &data, int32_t width, int32_t height, uint16_t bits,
+               Dib *dib, uint64_t &covered) {
+  covered = 0;
+  const size_t n = data.size();
+  int64_t x = 0, y = 0;
+  size_t i = 0;
+  while (i + 2 <= n) {
+    const uint8_t count = data[i], code = data[i + 1];
+    i += 2;
+    if (count > 0) { // a run of one index (RLE4: two alternating)
+      if (y >= height || x + count > width)
+        return false;
+      if (dib) {
+        uint8_t *row = dib->Row(static_cast<int32_t>(y));
+        for (int k = 0; k < count; ++k)
+          PutIndex(row, x + k, bits, bits == 8 ? code : (k & 1) ? code & 0x0F : code >> 4);
+      }
+      x += count;
+      covered += count;
+    } else if (code == 0) { // end of line
+      x = 0;
+      ++y;
+    } else if (code == 1) { // end of bitmap
+      return true;
+    } else if (code == 2) { // move right and up
+      if (i + 2 > n || x + data[i] > width || y + data[i + 1] > height)
+        return false;
+      x += data[i];
+      y += data[i + 1];
+      i += 2;
+    } else { // code indices as they are, padded to a word
+      const size_t bytes = bits == 8 ? code : (code + 1u) / 2;
+      if (i + bytes > n || y >= height || x + code > width)
+        return false;
+      if (dib) {
+        uint8_t *row = dib->Row(static_cast<int32_t>(y));
+        for (int k = 0; k < code; ++k) {
+          const uint8_t b = data[i + (bits == 8 ? k : k / 2)];
+          PutIndex(row, x + k, bits, bits == 8 ? b : (k & 1) ? b & 0x0F : b >> 4);
+        }
+      }
+      x += code;
+      covered += code;
+      i += bytes + (bytes & 1);
+    }
+  }
+  return true; // the codes end without an end of bitmap: the rest keeps index 0
 }
 
 } // namespace
@@ -82,16 +233,40 @@ bool ReadDibFile(const char *name, std::unique_ptr<Dib> &out) {
   if (!ReadHeader(f.get(), h, false) || !KnownDepth(h.bitCount) || h.width <= 0 || h.height == 0 ||
       h.height == INT32_MIN)
     return false;
-  // Bit fields are taken as the standard layouts of their depth.
-  if (h.compression != 0 && !(h.compression == 3 && (h.bitCount == 16 || h.bitCount == 32)))
+  const bool rle = (h.compression == kBiRle8 && h.bitCount == 8) ||
+                   (h.compression == kBiRle4 && h.bitCount == 4);
+  const bool fields = (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) &&
+                      (h.bitCount == 16 || h.bitCount == 32);
+  if (h.compression != kBiRgb && !rle && !fields)
+    return false;
+  BitField layout[3];
+  if (fields && !MakeFields(h.masks, h.bitCount, layout))
     return false;
   const int64_t length = StreamLength(f.get());
   const bool topDown = h.height < 0;
   const int32_t height = topDown ? -h.height : h.height;
   const int64_t rowBytes = Dib::RowBytes(h.width, h.bitCount);
-  // Every pixel must be in the file before anything is allocated for it.
-  if (length < 0 || h.offBits > length || rowBytes > (length - int64_t{h.offBits}) / height)
+  if (length < 0 || h.offBits > length)
     return false;
+  const int64_t dataBytes = length - int64_t{h.offBits};
+  // Every pixel must be in the file before anything is allocated for it.
+  if (!rle && rowBytes > dataBytes / height)
+    return false;
+  std::vector<uint8_t> codes;
+  if (rle) {
+    codes.resize(static_cast<size_t>(dataBytes));
+    if (std::fseek(f.get(), static_cast<long>(h.offBits), SEEK_SET) != 0 ||
+        std::fread(codes.data(), 1, codes.size(), f.get()) != codes.size())
+      return false;
+    // A few codes can declare a huge picture: beyond what the data may make us allocate up
+    // front (the bitmap and the picture's 8-byte pixels), the codes must write every pixel.
+    uint64_t covered = 0;
+    const uint64_t pixels = uint64_t(h.width) * uint64_t(height);
+    const uint64_t decoded = pixels > (uint64_t{1} << 59) ? UINT64_MAX : pixels * 9;
+    if (!AllocateUpFront(decoded, codes.size()) &&
+        (!DecodeRle(codes, h.width, height, h.bitCount, nullptr, covered) || covered < pixels))
+      return false;
+  }
   auto dib = std::make_unique<Dib>();
   dib->width = h.width;
   dib->height = height;
@@ -111,13 +286,23 @@ bool ReadDibFile(const char *name, std::unique_ptr<Dib> &out) {
       dib->colours[i] = e[0] | e[1] << 8 | e[2] << 16;
     }
   }
-  dib->bits.resize(static_cast<size_t>(rowBytes * height));
-  if (std::fseek(f.get(), static_cast<long>(h.offBits), SEEK_SET) != 0 ||
-      std::fread(dib->bits.data(), 1, dib->bits.size(), f.get()) != dib->bits.size())
-    return false;
+  if (rle) {
+    dib->bits.assign(static_cast<size_t>(rowBytes * height), 0);
+    uint64_t covered = 0;
+    if (!DecodeRle(codes, h.width, height, h.bitCount, dib.get(), covered))
+      return false;
+  } else {
+    dib->bits.resize(static_cast<size_t>(rowBytes * height));
+    if (std::fseek(f.get(), static_cast<long>(h.offBits), SEEK_SET) != 0 ||
+        std::fread(dib->bits.data(), 1, dib->bits.size(), f.get()) != dib->bits.size())
+      return false;
+    if (fields && !StandardFields(layout, h.bitCount))
+      dib = FieldsToDib24(*dib, layout);
+  }
+  const int64_t storedRowBytes = dib->RowBytes();
   if (topDown)
     for (int32_t y = 0; y < height / 2; ++y)
-      std::swap_ranges(dib->Row(y), dib->Row(y) + rowBytes, dib->Row(height - 1 - y));
+      std::swap_ranges(dib->Row(y), dib->Row(y) + storedRowBytes, dib->Row(height - 1 - y));
   out = std::move(dib);
   return true;
 }

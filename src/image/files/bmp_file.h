@@ -1,6 +1,6 @@
 #pragma once
-// Windows bitmap files: reading into a load context (bitmaps of 1, 4, 8, 16, 24 and 32 bits
-// without compression) and writing a 24-bit bitmap.
+// Windows bitmap files: reading into a load context (bitmaps of 1, 4, 8, 16, 24 and 32 bits,
+// uncompressed, with bit fields or run-length coded) and writing a 24-bit bitmap.
 
 #include "image/decode/load_context.h"
 #include "image/files/reader_support.h"
@@ -8,8 +8,10 @@
 
 #include <memory>
 
-// Reads a whole bitmap file (bottom-up rows as stored, top-down files turned). Null and false
-// for anything that is not an uncompressed bitmap whose pixels the file holds completely.
+// Reads a whole bitmap file (bottom-up rows as stored, top-down files turned). 16- and 32-bit
+// bit fields other than the depth's plain layout come as a 24-bit bitmap; run-length codes as
+// the indices they write (0 where none does). Null and false for a damaged or incomplete file
+// and for other compressions.
 bool ReadDibFile(const char *name, std::unique_ptr<Dib> &out);
 // Writes a bitmap as a file (BITMAPFILEHEADER, 40-byte info header, colour table, bits); null
 // on success, else "Fehler beim Schreiben der Bilddatei!".

@@ -37,6 +37,11 @@ bool CreateStructs(ImageFileIter &it, PngFileRowReader &r) {
     it.SetError(kImgTextPngNoInfoStruct);
     return false;
   }
+  // No ancillary chunk but transparency is used. Skipped unread, none can make the library
+  // allocate what it declares: its chunk size limit only warns, and text, palette suggestion
+  // and calibration chunks are allocated (and cleared) at their declared size before the file
+  // is found to end. Skipping them also leaves no compressed text to inflate.
+  png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   return true;
 }
 

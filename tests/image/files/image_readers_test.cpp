@@ -8,6 +8,7 @@
 #include "image_files_fixture.h"
 #include "support/child_limits.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -116,6 +117,249 @@ TEST(BmpFiles, InfoRefusesSizesNoBitmapCanHave) {
       EXPECT_STREQ(it.error.text, kImgTextCannotOpen);
     }
   }
+}
+
+// A bitmap file put together byte by byte: masks inside the later info headers, or after the
+// 40-byte one; the colour table; the pixel data as given.
+struct BmpSpec {
+  uint32_t headerSize = 40;
+  int32_t width = 0, height = 0;
+  uint16_t bits = 0;
+  uint32_t compression = 0;
+  std::vector<uint32_t> masks;   // red, green, blue (, alpha)
+  std::vector<uint32_t> palette; // B | G << 8 | R << 16
+  std::vector<unsigned char> data;
+};
+
+std::vector<unsigned char> MakeBmp(const BmpSpec &spec) {
+  const size_t maskBytes = spec.headerSize == 40 ? 4 * spec.masks.size() : 0;
+  const size_t offBits = 14 + spec.headerSize + maskBytes + 4 * spec.palette.size();
+  std::vector<unsigned char> b(offBits, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  PutLe(b, 2, static_cast<uint32_t>(offBits + spec.data.size()), 4);
+  PutLe(b, 10, static_cast<uint32_t>(offBits), 4);
+  PutLe(b, 14, spec.headerSize, 4);
+  PutLe(b, 18, static_cast<uint32_t>(spec.width), 4);
+  PutLe(b, 22, static_cast<uint32_t>(spec.height), 4);
+  PutLe(b, 26, 1, 2);
+  PutLe(b, 28, spec.bits, 2);
+  PutLe(b, 30, spec.compression, 4);
+  PutLe(b, 46, static_cast<uint32_t>(spec.palette.size()), 4);
+  for (size_t k = 0; k < spec.masks.size(); ++k)
+    PutLe(b, 54 + 4 * k, spec.masks[k], 4); // inside the later headers, else just after
+  const size_t table = 14 + spec.headerSize + maskBytes;
+  for (size_t k = 0; k < spec.palette.size(); ++k)
+    PutLe(b, table + 4 * k, spec.palette[k], 4);
+  b.insert(b.end(), spec.data.begin(), spec.data.end());
+  return b;
+}
+
+// One row of 16- or 32-bit pixels, padded to 4 bytes.
+std::vector<unsigned char> PixelRow(const std::vector<uint32_t> &pixels, int bytes) {
+  std::vector<unsigned char> row((pixels.size() * bytes + 3) / 4 * 4, 0);
+  for (size_t x = 0; x < pixels.size(); ++x)
+    PutLe(row, x * bytes, pixels[x], bytes);
+  return row;
+}
+
+TEST(BmpFiles, BitFieldsGiveEachChannelItsBits) {
+  ScratchDir dir;
+  using Rgb = std::array<int, 3>;
+  struct Case {
+    const char *what;
+    uint32_t headerSize, compression;
+    uint16_t bits;
+    std::vector<uint32_t> masks, pixels;
+    std::vector<Rgb> rgb; // 8-bit values (5-bit ones for the plain 16-bit layout)
+  } cases[] = {
+      {"32 RGBA", 40, 3, 32, {0xFF000000, 0xFF0000, 0xFF00, 0xFF},
+       {0x112233FF, 0xFE000080}, {{0x11, 0x22, 0x33}, {0xFE, 0, 0}}},
+      {"32 ABGR", 124, 3, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+       {0x80332211, 0x0000FF00}, {{0x11, 0x22, 0x33}, {0, 0xFF, 0}}},
+      {"32 XBGR", 108, 3, 32, {0xFF, 0xFF00, 0xFF0000}, {0x00332211}, {{0x11, 0x22, 0x33}}},
+      {"32 standard", 124, 3, 32, {0xFF0000, 0xFF00, 0xFF}, {0xAA112233}, {{0x11, 0x22, 0x33}}},
+      {"32 alpha bit fields", 40, 6, 32, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, {0x44556601},
+       {{0x44, 0x55, 0x66}}},
+      {"32 ten bits", 56, 3, 32, {0x3FF00000, 0xFFC00, 0x3FF},
+       {(0x3FFu << 20) | (0x200u << 10) | 0x003}, {{0xFF, 0x80, 0}}},
+      {"32 fields ignored without bit fields", 124, 0, 32, {0xFF, 0xFF00, 0xFF0000},
+       {0x00112233}, {{0x11, 0x22, 0x33}}},
+      {"16 5-6-5", 40, 3, 16, {0xF800, 0x07E0, 0x001F},
+       {0xF800, 0x07E0, 0x001F, 0x0821, 0x8410},
+       {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}, {0x08, 0x04, 0x08}, {0x84, 0x82, 0x84}}},
+      {"16 5-6-5 in a version 4 header", 108, 3, 16, {0xF800, 0x07E0, 0x001F}, {0xFFFF},
+       {{0xFF, 0xFF, 0xFF}}},
+      {"16 5-6-5 alpha bit fields", 40, 6, 16, {0xF800, 0x07E0, 0x001F, 0}, {0x07E0},
+       {{0, 0xFF, 0}}},
+      {"16 4-4-4-4", 40, 3, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0xFA51},
+       {{0xAA, 0x55, 0x11}}},
+      {"16 1-bit fields, masks beyond the pixel cut", 40, 3, 16, {0x10004, 0x2, 0x1}, {0x5},
+       {{0xFF, 0, 0xFF}}},
+      {"16 plain layout stays 5-bit", 40, 3, 16, {0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x0401},
+       {{31, 31, 31}, {1, 0, 1}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BmpSpec spec;
+    spec.headerSize = c.headerSize;
+    spec.compression = c.compression;
+    spec.width = static_cast<int32_t>(c.pixels.size());
+    spec.height = 1;
+    spec.bits = c.bits;
+    spec.masks = c.masks;
+    spec.data = PixelRow(c.pixels, c.bits / 8);
+    const std::string name = dir.File("f.bmp");
+    WriteBytes(name, MakeBmp(spec));
+    ImageFileIter it(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1));
+    ASSERT_EQ(it.width, spec.width);
+    const Arry &a = *it.GetArray();
+    for (int x = 0; x < spec.width; ++x)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(PixelAt(a, x, 0).w[k] >> 8, c.rgb[x][k]) << "pixel " << x << " channel " << k;
+  }
+
+  // Rows stored from the top keep their places.
+  BmpSpec top;
+  top.width = 1;
+  top.height = -2;
+  top.bits = 32;
+  top.compression = 3;
+  top.masks = {0xFF000000, 0xFF0000, 0xFF00};
+  top.data = PixelRow({0x10000000}, 4); // top row: red 0x10
+  const auto bottom = PixelRow({0x00200000}, 4);
+  top.data.insert(top.data.end(), bottom.begin(), bottom.end());
+  const std::string name = dir.File("top.bmp");
+  WriteBytes(name, MakeBmp(top));
+  ImageFileIter it(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1));
+  EXPECT_EQ(PixelAt(*it.GetArray(), 0, 1).w[0] >> 8, 0x10);
+  EXPECT_EQ(PixelAt(*it.GetArray(), 0, 0).w[1] >> 8, 0x20);
+
+  // Masks that share bits or are not one run of bits describe no pixel.
+  for (const std::vector<uint32_t> &masks :
+       {std::vector<uint32_t>{0xFF00, 0x0FF0, 0x000F}, {0xF0F0, 0x0F00, 0x000F},
+        {0x0, 0x0F0F0000, 0xFF}}) {
+    BmpSpec bad;
+    bad.width = 1;
+    bad.height = 1;
+    bad.bits = masks[1] > 0xFFFF ? 32 : 16;
+    bad.compression = 3;
+    bad.masks = masks;
+    bad.data = PixelRow({0x1234}, bad.bits / 8);
+    WriteBytes(name, MakeBmp(bad));
+    ImageFileIter b(nullptr, nullptr);
+    EXPECT_FALSE(LoadImageFile(b, name.c_str(), 0, true, 1)) << masks[0];
+    EXPECT_STREQ(b.error.text, kImgTextRawFailed);
+  }
+}
+
+TEST(BmpFiles, RunLengthCodedBitmaps) {
+  ScratchDir dir;
+  using Rows = std::vector<std::vector<int>>; // indices, stored rows from the bottom
+  struct Case {
+    const char *what;
+    uint16_t bits;
+    int32_t width, height;
+    std::vector<unsigned char> codes;
+    Rows rows; // empty: refused as damaged
+  } cases[] = {
+      {"RLE8 runs, absolute with padding, end of line",
+       8, 6, 3,
+       {3, 5, 0, 3, 7, 8, 9, 0, 0, 0, 2, 4, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1},
+       {{5, 5, 5, 7, 8, 9}, {4, 4, 0, 0, 0, 0}, {1, 2, 3, 4, 0, 0}}},
+      {"RLE8 moves right and up",
+       8, 6, 3,
+       {2, 1, 0, 2, 2, 1, 2, 3, 0, 0, 0, 2, 5, 0, 1, 6, 0, 1},
+       {{1, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 3, 3}, {0, 0, 0, 0, 0, 6}}},
+      {"RLE8 codes ending without end of bitmap", 8, 3, 2, {3, 9}, {{9, 9, 9}, {0, 0, 0}}},
+      {"RLE4 runs alternate, absolute nibbles",
+       4, 5, 2,
+       {5, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1},
+       {{1, 2, 1, 2, 1}, {3, 4, 5, 0, 0}}},
+      {"RLE4 absolute with padding, then a run",
+       4, 7, 1,
+       {0, 5, 0xAB, 0xCD, 0xE0, 0, 2, 0xF1, 0, 1},
+       {{0xA, 0xB, 0xC, 0xD, 0xE, 0xF, 1}}},
+      {"run past the row", 8, 6, 2, {7, 1, 0, 1}, {}},
+      {"run past the picture", 8, 2, 1, {2, 1, 0, 0, 1, 1, 0, 1}, {}},
+      {"absolute past the row", 8, 2, 1, {0, 3, 1, 2, 3, 0, 0, 1}, {}},
+      {"absolute cut off", 8, 12, 1, {0, 10, 1, 2, 3}, {}},
+      {"move past the row", 8, 4, 2, {2, 1, 0, 2, 3, 0, 0, 1}, {}},
+      {"move past the picture", 8, 4, 2, {0, 2, 0, 3, 0, 1}, {}},
+      {"move cut off", 4, 4, 2, {0, 2, 1}, {}},
+  };
+  std::vector<uint32_t> grey;
+  for (uint32_t i = 0; i < 256; ++i)
+    grey.push_back(i * 0x010101);
+  std::vector<uint32_t> sixteen;
+  for (uint32_t i = 0; i < 16; ++i)
+    sixteen.push_back(i * 17 * 0x010101);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BmpSpec spec;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.bits = c.bits;
+    spec.compression = c.bits == 8 ? 1 : 2;
+    spec.palette = c.bits == 8 ? grey : sixteen;
+    spec.data = c.codes;
+    const std::string name = dir.File("r.bmp");
+    WriteBytes(name, MakeBmp(spec));
+    ImageFileIter it(nullptr, nullptr);
+    const bool loaded = LoadImageFile(it, name.c_str(), 0, true, 1);
+    if (c.rows.empty()) {
+      EXPECT_FALSE(loaded);
+      EXPECT_STREQ(it.error.text, kImgTextRawFailed);
+      continue;
+    }
+    ASSERT_TRUE(loaded);
+    const Arry &a = *it.GetArray();
+    ASSERT_EQ(a.DimSize(0), uint32_t(c.width));
+    ASSERT_EQ(a.DimSize(1), uint32_t(c.height));
+    // 8-bit indices are the mosaic decoder's samples; 4-bit ones go through the colour table.
+    const int scale = c.bits == 8 ? 1 : 17;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        EXPECT_EQ(PixelAt(a, x, y).w[0] >> 8, c.rows[y][x] * scale) << x << ", " << y;
+  }
+}
+
+// A few codes declaring a huge picture allocate nothing for it; codes that write every pixel of
+// a large picture load it.
+TEST(BmpFiles, RunLengthPicturesBeyondTheirCodes) {
+  ScratchDir dir;
+  BmpSpec huge;
+  huge.width = 30000;
+  huge.height = 30000;
+  huge.bits = 8;
+  huge.compression = 1;
+  huge.data = {1, 7, 0, 1};
+  const std::string hugeName = dir.File("huge.bmp");
+  WriteBytes(hugeName, MakeBmp(huge));
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    return !LoadImageFile(it, hugeName.c_str(), 0, true, 1) &&
+           std::strcmp(it.error.text, kImgTextRawFailed) == 0;
+  });
+
+  BmpSpec full;
+  full.width = 5100; // 20 runs of 255 a row
+  full.height = 2000;
+  full.bits = 8;
+  full.compression = 1;
+  for (int y = 0; y < full.height; ++y) {
+    for (int k = 0; k < 20; ++k)
+      full.data.insert(full.data.end(), {255, static_cast<unsigned char>(y & 0xFF)});
+    full.data.insert(full.data.end(), {0, 0});
+  }
+  full.data.insert(full.data.end(), {0, 1});
+  const std::string fullName = dir.File("full.bmp");
+  WriteBytes(fullName, MakeBmp(full));
+  ImageFileIter it(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(it, fullName.c_str(), 0, true, 1));
+  EXPECT_EQ(PixelAt(*it.GetArray(), 5099, 1999).w[0], (1999 & 0xFF) << 8);
 }
 
 TEST(TextImages, ReadsRowsTopFirstWithDecimalComma) {

@@ -217,6 +217,66 @@ TEST(ReaderBudget, PngPaddingAndCutStreamsAllocateNoPicture) {
   }
 }
 
+// Ancillary chunks that declare almost 2 GiB in a file of 49 bytes: the library would allocate
+// and clear the declared size before it finds the file ends. The address space lets it, so the
+// check is what the child really touched.
+TEST(ReaderBudget, PngChunkDeclaringGigabytesIsSkippedFromItsHeader) {
+  ScratchDir dir;
+  for (const char *type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL"}) {
+    SCOPED_TRACE(type);
+    Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    PutBe32(ihdr, 1);
+    PutBe32(ihdr, 1);
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+    PngChunk(b, "IHDR", ihdr);
+    PutBe32(b, 0x7FFFFFFF);
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), 8, 'x');
+    ASSERT_EQ(b.size(), 49u);
+    const std::string name = dir.File(std::string(type) + ".png");
+    WriteBytes(name, b);
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryRunsOutAt(size_t{3} << 30), [&] {
+      const size_t before = testlimits::PeakResidentBytes();
+      ImageFileIter info(nullptr, nullptr);
+      ImageFileIter it(nullptr, nullptr);
+      const bool refused = !ReadPngInfo(info, name.c_str(), -1) &&
+                           ErrorIs(info, kImgTextPngCannotRead) &&
+                           LoadPng(it, name.c_str(), -1, true) == ReaderFailed &&
+                           ErrorIs(it, kImgTextPngCannotRead);
+      return refused && testlimits::PeakResidentBytes() - before < (64u << 20);
+    });
+  }
+
+  // Text chunks of a sound file are passed over; its transparency still becomes alpha.
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes ihdr;
+  PutBe32(ihdr, 2);
+  PutBe32(ihdr, 1);
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+  PngChunk(b, "IHDR", ihdr);
+  const char text[] = "Comment\0two pixels";
+  PngChunk(b, "tEXt", Bytes(text, text + sizeof text - 1));
+  PngChunk(b, "tRNS", {0, 10, 0, 20, 0, 30}); // the first pixel is transparent
+  const Bytes row = {0, 10, 20, 30, 200, 100, 50};
+  Bytes z(compressBound(static_cast<uLong>(row.size())));
+  uLongf n = static_cast<uLongf>(z.size());
+  ASSERT_EQ(compress2(z.data(), &n, row.data(), static_cast<uLong>(row.size()), 9), Z_OK);
+  z.resize(n);
+  PngChunk(b, "IDAT", z);
+  PngChunk(b, "IEND", {});
+  const std::string name = dir.File("sound.png");
+  WriteBytes(name, b);
+  ImageFileIter it(nullptr, nullptr);
+  ASSERT_NE(LoadPng(it, name.c_str(), -1, true), ReaderFailed);
+  EXPECT_EQ(it.hasAlpha, 1);
+  const Arry &a = *it.GetArray();
+  EXPECT_EQ(PixelAt(a, 0, 0).w[0], Widen8(10));
+  EXPECT_EQ(PixelAt(a, 0, 0).w[3], 0);
+  EXPECT_EQ(PixelAt(a, 1, 0).w[1], Widen8(100));
+  EXPECT_EQ(PixelAt(a, 1, 0).w[3], 255);
+}
+
 TEST(ReaderBudget, HighlyCompressedValidPngLoads) {
   ScratchDir dir;
   const std::string name = dir.File("black.png");
