@@ -11,6 +11,7 @@
 
 #include "bench_client.h"
 #include "bench_timing.h"
+#include "../tests/image/files/support/fits_cards.h"
 
 #include "app/client/brelix.h"
 #include "app/mdi/window_kinds.h"
@@ -240,23 +241,12 @@ bool WriteManyTileCards(const std::string &file, int pairs) {
   if (WriteFitsRGB16(file.c_str(), image, false, FitsModeGrey, nullptr, &options))
     return false;
   std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  size_t end = 2880;
-  while (end + 80 <= bytes.size() && bytes.compare(end, 8, "END     ") != 0)
-    end += 80;
-  if (end + 80 > bytes.size() || bytes.compare(2880, 8, "XTENSION") != 0)
+  const std::string bytes =
+      imagefiles_test::WithTileCards(std::string(std::istreambuf_iterator<char>(in), {}), pairs);
+  in.close();
+  if (bytes.empty())
     return false;
-  const size_t data = (end + 80 + 2879) / 2880 * 2880;
-  std::string header = bytes.substr(0, end);
-  for (int k = 0; k < pairs; ++k) {
-    std::string name = "ZNAME1  = 'BLOCKSIZE'", value = "ZVAL1   =                   32";
-    name.resize(80, ' ');
-    value.resize(80, ' ');
-    header += name + value;
-  }
-  header += "END";
-  header.resize((header.size() + 2879) / 2880 * 2880, ' ');
-  std::ofstream(file, std::ios::binary) << header << bytes.substr(data);
+  std::ofstream(file, std::ios::binary) << bytes;
   return true;
 }
 

@@ -640,22 +640,9 @@ Bytes Gzip(const Bytes &bytes) {
 
 // A tile-compressed file with `pairs` more ZNAME1/ZVAL1 cards before the END of its image header.
 Bytes WithTileCards(const Bytes &file, int pairs) {
-  const std::string bytes(file.begin(), file.end());
-  size_t end = 2880;
-  while (end + 80 <= bytes.size() && bytes.compare(end, 8, "END     ") != 0)
-    end += 80;
-  const size_t data = (end + 80 + 2879) / 2880 * 2880;
-  std::string header = bytes.substr(0, end);
-  for (int k = 0; k < pairs; ++k) {
-    std::string name = "ZNAME1  = 'BLOCKSIZE'", value = "ZVAL1   =                   32";
-    name.resize(80, ' ');
-    value.resize(80, ' ');
-    header += name + value;
-  }
-  header += "END";
-  header.resize((header.size() + 2879) / 2880 * 2880, ' ');
-  header += bytes.substr(std::min(data, bytes.size()));
-  return Bytes(header.begin(), header.end());
+  const std::string bytes =
+      imagefiles_test::WithTileCards(std::string(file.begin(), file.end()), pairs);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 void FitsAndTiff() {

@@ -2,6 +2,7 @@
 // FITS headers written by hand, card by card, for what CFITSIO will not write: headers the
 // reader must refuse before the library sees them, and headers of very many cards.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,6 +58,23 @@ inline std::vector<long long> FitsAxes(int naxis, long long length) {
   std::vector<long long> axes(static_cast<size_t>(naxis), 1);
   axes[0] = axes[1] = length;
   return axes;
+}
+
+// The bytes of a file whose second header (a tile-compressed image) gets `pairs` more
+// ZNAME1/ZVAL1 cards before its END; empty when that header is not found.
+inline std::string WithTileCards(const std::string &bytes, int pairs) {
+  size_t end = 2880;
+  while (end + 80 <= bytes.size() && bytes.compare(end, 8, "END     ") != 0)
+    end += 80;
+  if (end + 80 > bytes.size() || bytes.compare(2880, 8, "XTENSION") != 0)
+    return {};
+  const size_t data = (end + 80 + 2879) / 2880 * 2880;
+  std::vector<std::string> cards;
+  for (int k = 0; k < pairs; ++k) {
+    cards.push_back("ZNAME1  = 'BLOCKSIZE'");
+    cards.push_back("ZVAL1   =                   32");
+  }
+  return bytes.substr(0, end) + FitsHeader(cards) + bytes.substr(std::min(data, bytes.size()));
 }
 
 } // namespace imagefiles_test
