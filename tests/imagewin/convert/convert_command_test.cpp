@@ -1,6 +1,7 @@
 // The image window's conversion command: the options accepted, the folder and format chosen,
-// one file per image written by the modeless run; a Bayer image saved undecoded at another
-// scale is refused and the dialog comes again; a cancelled save dialog starts nothing.
+// one file per image written by the modeless run, which is on screen with its progress; a Bayer
+// image saved undecoded at another scale is refused and the dialog comes again; a cancelled save
+// dialog starts nothing.
 
 #include "../../ui/dialog/modal_script.h"
 #include "../align/align_fixture.h"
@@ -9,12 +10,14 @@
 #include "image/files/image_save.h"
 #include "imagewin/convert/res/convert_resources.h"
 #include "platform/dc.h"
+#include "platform/dialog.h"
 #include "stack/convert/convert_job.h"
 #include "support/fits_header.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -213,4 +216,46 @@ TEST_F(ConvertCommandTest, GreyFramesGiveGreyFilesAndColourFramesColourOnes) {
                                "NAXIS"),
               3)
         << k;
+}
+
+// The run is on screen from its start, before its first image, and its bar and status line
+// follow every image converted.
+TEST_F(ConvertCommandTest, TheRunIsShownWithItsProgressWhileItConverts) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 4);
+  ASSERT_NE(v, nullptr);
+  const std::filesystem::path out = scratch.dir / "out";
+  std::filesystem::create_directory(out);
+  prompts.AnswerSaveFile(FileDialogResult{out.string(), {"x.fits"}, kFitsFilter});
+  DialogAnswer answer([](HDialog &d, int) {
+    if (d.GetControl(kCvOkId))
+      uitest::Click(d, kCvOkId);
+  });
+  v->RunCommand(18253);
+  CnvProgressDialog *run = Running();
+  ASSERT_NE(run, nullptr);
+  EXPECT_TRUE(run->IsVisible());
+  EXPECT_EQ(run->ConvertedCount(), 0);
+  EXPECT_EQ(run->GetCaption(), "Bild-Konvertierung wird ausgeführt:");
+  // What the run shows after each image, while it is open.
+  std::vector<int> positions;
+  std::vector<std::string> texts;
+  ASSERT_TRUE(uitest::PumpUntil([&] {
+    CnvProgressDialog *r = Running();
+    if (!r)
+      return true;
+    const int done = r->ConvertedCount();
+    if (done > 0 && (positions.empty() || positions.back() != done) && r->IsVisible()) {
+      positions.push_back(r->GetBar()->GetPosition());
+      texts.push_back(GetDlgItemText(*r, kProgressTextId));
+    }
+    return false;
+  }));
+  EXPECT_EQ(FilesIn(out), 5);
+  ASSERT_GE(positions.size(), 2u) << "the run was not seen between its images";
+  for (size_t i = 0; i < positions.size(); ++i) {
+    EXPECT_GT(positions[i], i == 0 ? 0 : positions[i - 1]);
+    EXPECT_EQ(texts[i], std::to_string(positions[i]) + " von 5 Bildern konvertiert");
+  }
 }

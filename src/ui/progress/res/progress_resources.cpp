@@ -10,7 +10,8 @@ namespace {
 constexpr std::uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr std::uint32_t kDefault = BS_DEFPUSHBUTTON | WS_TABSTOP;
 constexpr std::uint32_t kFixed = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-constexpr std::uint32_t kSizable = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+// The job dialogs show as soon as they are made: their owners only create them.
+constexpr std::uint32_t kSizable = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE;
 constexpr std::uint32_t kLogStyle =
     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 
