@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace platform {
@@ -68,22 +69,28 @@ std::string CaseBlind(const std::string &pattern) {
   return out;
 }
 
+// The patterns of one type as written, without repeats ("*.txt; *.asc" gives two).
+std::vector<std::string> PatternList(const std::string &patterns) {
+  std::vector<std::string> list;
+  std::size_t start = 0;
+  while (start <= patterns.size()) {
+    std::size_t end = patterns.find_first_of("; ", start);
+    if (end == std::string::npos)
+      end = patterns.size();
+    std::string p = patterns.substr(start, end - start);
+    if (!p.empty() && std::find(list.begin(), list.end(), p) == list.end())
+      list.push_back(std::move(p));
+    start = end + 1;
+  }
+  return list;
+}
+
 } // namespace
 
 std::vector<std::string> FileDialogFilters(std::string_view filter) {
   std::vector<std::string> filters;
   for (const auto &[description, patterns] : ParseFileFilter(filter)) {
-    std::vector<std::string> list; // as written, without repeats
-    std::size_t start = 0;
-    while (start <= patterns.size()) {
-      std::size_t end = patterns.find_first_of("; ", start);
-      if (end == std::string::npos)
-        end = patterns.size();
-      std::string p = patterns.substr(start, end - start);
-      if (!p.empty() && std::find(list.begin(), list.end(), p) == list.end())
-        list.push_back(std::move(p));
-      start = end + 1;
-    }
+    const std::vector<std::string> list = PatternList(patterns);
     std::string written, matched;
     for (const std::string &p : list) {
       written += (written.empty() ? "" : " ") + p;
@@ -99,6 +106,25 @@ std::vector<std::string> FileDialogFilters(std::string_view filter) {
     filters.push_back(shown + " (" + matched + ")");
   }
   return filters;
+}
+
+std::string SaveTypeExtension(const FileDialogSpec &spec, int filterIndex) {
+  if (spec.defaultExt.empty())
+    return {};
+  const auto pairs = ParseFileFilter(spec.filter);
+  if (filterIndex < 1 || filterIndex > static_cast<int>(pairs.size()))
+    return spec.defaultExt;
+  std::string first;
+  for (const std::string &p : PatternList(pairs[static_cast<std::size_t>(filterIndex - 1)].second)) {
+    if (p.size() < 3 || p.compare(0, 2, "*.") != 0 || p.find_first_of("*?", 2) != std::string::npos)
+      continue;
+    const std::string ext = p.substr(2);
+    if (strcasecmp(ext.c_str(), spec.defaultExt.c_str()) == 0)
+      return spec.defaultExt;
+    if (first.empty())
+      first = ext;
+  }
+  return first.empty() ? spec.defaultExt : first;
 }
 
 namespace {

@@ -54,6 +54,12 @@ std::vector<std::string> FileDialogFilters(std::string_view filter);
 // the initial folder, the first of them that exists; else the home folder.
 std::string FileDialogStartFolder(const FileDialogSpec &spec);
 
+// The extension a save dialog adds to a name typed without one while the type filterIndex
+// (1-based) is chosen, as the Windows dialog does: nothing without a default extension; else the
+// chosen type's: the default extension itself when the type lists it, else the type's first
+// concrete "*.ext"; a type of wildcards only ("*.*") takes the default.
+std::string SaveTypeExtension(const FileDialogSpec &spec, int filterIndex);
+
 struct FolderDialogSpec {
   std::string title;
   std::string initialDir;

@@ -30,6 +30,11 @@ public:
   // Closes the innermost open dialog of this prompter as confirmed, with what it shows; false
   // when none is open.
   static bool AcceptOpenDialog();
+  // In the innermost open file dialog: chooses the type index (1-based) in its type list as a
+  // click does, or puts text into its name field; false when no file dialog is open or it has
+  // no such type.
+  static bool ChooseFileType(int index);
+  static bool TypeFileName(const std::string &text);
 
   // What the innermost open dialog (or else message box) of this prompter shows, for tests of
   // the real dialogs: its title, its width in pixels, the folder a file dialog is in, and the

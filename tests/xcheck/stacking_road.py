@@ -18,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import stop, WAIT, fail, focus, geometry, key, run, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import stop, WAIT, fail, focus, geometry, key, list_frames, run, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 
 def click_dlu(window, dlu_size, x, y):
@@ -95,23 +95,7 @@ def road(program, scratch):
     app = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT, cwd=scratch)
     try:
         main = wait_for("^Orvalis", "the program did not start")
-        focus(main)
-        # The first start opens an image window filling the client area. A click on its title
-        # bar leaves the keyboard with the MDI client, not the picture: Ctrl+O is the image
-        # window's all the same, as its menu shows.
-        left, top, width, _ = geometry(main)
-        xdo("mousemove", "--sync", str(left + width // 3), str(top + 70))
-        xdo("click", "1")
-        key("ctrl+o")
-        chooser = wait_for("^Bilder auswählen$", "Ctrl+O in the image window")
-        if visible("^Hinweis:$"):
-            fail("Ctrl+O in the image window answered with the frame's notice")
-        focus(chooser)
-        xdo("type", "--delay", "2", frames + "/")
-        key("Return")
-        xdo("type", "--delay", "2", " ".join('"%s"' % n for n in names))
-        key("Return")
-        wait_gone("^Bilder auswählen$", "the file dialog did not take the names")
+        list_frames(main, frames, names)
 
         # Abbrechen by mouse.
         dialog = open_stack_dialog_from_menu(main, "the file dialog")

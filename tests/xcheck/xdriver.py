@@ -121,6 +121,27 @@ def start(program, scratch, *args):
     return app, log
 
 
+def list_frames(main, folder, names):
+    """Ctrl+O in the image window that the first start opens: the frames' folder and names typed
+    into "Bilder auswählen"."""
+    focus(main)
+    # The image window fills the client area. A click on its title bar leaves the keyboard with
+    # the MDI client, not the picture: Ctrl+O is the image window's all the same, as its menu
+    # shows.
+    left, top, width, _ = geometry(main)
+    click(left + width // 3, top + 70)
+    key("ctrl+o")
+    chooser = wait_for("^Bilder auswählen$", "Ctrl+O in the image window")
+    if visible("^Hinweis:$"):
+        fail("Ctrl+O in the image window answered with the frame's notice")
+    focus(chooser)
+    xdo("type", "--delay", "2", folder + "/")
+    key("Return")
+    xdo("type", "--delay", "2", " ".join('"%s"' % n for n in names))
+    key("Return")
+    wait_gone("^Bilder auswählen$", "the file dialog did not take the names")
+
+
 def command_window(main):
     """Ctrl+Shift+B brings the command window with its input line focused (a plot window takes
     Ctrl+B for its labels)."""

@@ -30,8 +30,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char *kModelFilter =
-    "Fit-Modell (*.fmo)|*.fmo|Daten (*.xdf)|*.xdf|Alle Dateien  (*.*)|*.*|";
 constexpr const char *kDataFilter =
     "Brelix Daten (*.xdf, *.mmp)|*.xdf; *.mmp|Excel Arbeitsmappe (*.xls)|*.xls|Textformate "
     "(*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Fit-Modell (*.fmo)|*.fmo|Alle Dateien  (*.*)|*.*|";

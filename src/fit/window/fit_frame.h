@@ -173,6 +173,9 @@ struct FitFrameBlock {
 
 class FitFrame : public DMDIChild {
 public:
+  // The types of the fit model's file dialogs.
+  static constexpr char kModelFilter[] =
+      "Fit-Modell (*.fmo)|*.fmo|Daten (*.xdf)|*.xdf|Alle Dateien  (*.*)|*.*|";
   // A new window: its id from counter (the fit range); file (may be null) is opened at set-up.
   FitFrame(platform::MdiClient *client, int32_t *counter, const char *file = nullptr);
   // A window from a project record, with the record's id.

@@ -976,12 +976,13 @@ public:
   // After an edit was read: a master file that is gone is looked for beside data or through the
   // path replacement; whether the master can be shown.
   bool RelocateListMaster(const char *data);
+  // The name of the window's edit files: their types and extension.
+  static FName MakeEditFileName();
 
 private:
   // What a read edit leaves for the choice of the image source.
   struct EditSourceState;
   void ChooseEditSource(const char *data, int mode, const EditSourceState &state);
-  static FName MakeEditFileName();
   FName editName_ = MakeEditFileName();
   bool editBound_ = false;
   // Size word 44, flags word (at 22) with the current-layout bit 15.

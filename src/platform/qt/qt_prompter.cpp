@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
@@ -123,6 +124,28 @@ QHBoxLayout *AddButtonRow(QDialog &box, QVBoxLayout *layout, const std::function
   return row;
 }
 
+// A case-blind pattern as written: "[fF][iI][tT][sS]" is "fits".
+QString PlainPattern(const QString &pattern) {
+  QString out;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '[' && i + 3 < pattern.size() && pattern[i + 3] == ']') {
+      out += pattern[i + 1];
+      i += 3;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+// The chosen type (1-based). The dialog names it by the text it shows, which lacks the hidden
+// patterns: its place in the type list tells.
+int ChosenType(const QFileDialog &dialog, const QStringList &filters) {
+  if (const auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+    return std::clamp(types->currentIndex() + 1, 1, std::max(1, static_cast<int>(filters.size())));
+  return std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+}
+
 std::optional<FileDialogResult> RunFileDialog(Window *owner, const FileDialogSpec &spec,
                                               bool save) {
   QFileDialog dialog(OwnerWidget(owner));
@@ -165,8 +188,24 @@ std::optional<FileDialogResult> RunFileDialog(Window *owner, const FileDialogSpe
   const QString name = QFileInfo(Q(spec.initialName)).fileName();
   if (!name.isEmpty() && !name.contains('*') && !name.contains('?'))
     dialog.selectFile(name);
-  if (!spec.defaultExt.empty())
+  if (save) {
+    // As the system's dialog does: a name typed without extension gets the chosen type's.
+    const auto follow = [&dialog, &filters, &spec] {
+      dialog.setDefaultSuffix(Q(SaveTypeExtension(spec, ChosenType(dialog, filters))));
+      // On a change of type Qt puts the new type's first pattern in place of a typed extension:
+      // a case-blind one ("[fF][iI][tT][sS]") is the extension it stands for.
+      if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+        const QString text = edit->text();
+        const QString suffix = QFileInfo(text).suffix();
+        if (suffix.contains('['))
+          edit->setText(text.left(text.size() - suffix.size()) + PlainPattern(suffix));
+      }
+    };
+    follow();
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+  } else if (!spec.defaultExt.empty()) {
     dialog.setDefaultSuffix(Q(spec.defaultExt));
+  }
 
   if (!RunDialog(dialog))
     return std::nullopt;
@@ -177,8 +216,7 @@ std::optional<FileDialogResult> RunFileDialog(Window *owner, const FileDialogSpe
   result.folder = QFileInfo(files.front()).absolutePath().toStdString();
   for (const QString &f : files)
     result.names.push_back(QFileInfo(f).fileName().toStdString());
-  result.filterIndex =
-      std::max(1, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+  result.filterIndex = ChosenType(dialog, filters);
   return result;
 }
 
@@ -320,6 +358,27 @@ bool QtPrompter::AcceptOpenDialog() {
   if (!dialog)
     return false;
   dialog->accept();
+  return true;
+}
+
+bool QtPrompter::ChooseFileType(int index) {
+  auto *dialog = qobject_cast<QFileDialog *>(InnermostDialog());
+  auto *types = dialog ? dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")) : nullptr;
+  if (!types || index < 1 || index > types->count())
+    return false;
+  // What a click in the open list does.
+  types->setCurrentIndex(index - 1);
+  emit types->activated(index - 1);
+  emit types->textActivated(types->itemText(index - 1));
+  return true;
+}
+
+bool QtPrompter::TypeFileName(const std::string &text) {
+  auto *dialog = qobject_cast<QFileDialog *>(InnermostDialog());
+  auto *edit = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+  if (!edit)
+    return false;
+  edit->setText(Q(text));
   return true;
 }
 

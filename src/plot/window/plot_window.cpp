@@ -40,8 +40,6 @@ constexpr int kRecentNameLength = 1024;
 constexpr char kLoadFilter[] =
     "Diagrammdateien (*.qgm)|*.qgm|Datensätze (*.xdf)|*.xdf|Textdateien (*.txt, *.asc, "
     "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappe (*.xls)|*.xls|Alle Dateien (*.*)|*.*|";
-constexpr char kSaveFilter[] =
-    "Diagrammdateien (*.qgm)|*.qgm|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 constexpr char kMetafileFilter[] =
     "Scalable Vector Graphics (*.svg)|*.svg|Alle Dateien   (*.*)|*.*|";
 constexpr char kAbortPrintQuestion[] = "Laufenden Ausdruck abbrechen?";

@@ -80,6 +80,9 @@ inline constexpr int kEdgeColourPickerId = 13586;
 
 class PlotWindow : public DiagWindow {
 public:
+  // The types of the plot's save dialog.
+  static constexpr char kSaveFilter[] =
+      "Diagrammdateien (*.qgm)|*.qgm|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
   // count < 0: |count| diagrams, each flagged as added by the program; diagrams are owned.
   PlotWindow(platform::Window *parent, const char *title, int count = 0,
              Diagram **diagrams = nullptr);

@@ -1,7 +1,7 @@
 // The image window's conversion command: the options accepted, the folder and format chosen,
-// one file per image written by the modeless run, which is on screen with its progress; a Bayer
-// image saved undecoded at another scale is refused and the dialog comes again; a cancelled save
-// dialog starts nothing.
+// one file per image written by the modeless run, which is on screen with its progress; the
+// type chosen in the real file dialog decides the format; a Bayer image saved undecoded at
+// another scale is refused and the dialog comes again; a cancelled save dialog starts nothing.
 
 #include "../../ui/dialog/modal_script.h"
 #include "../align/align_fixture.h"
@@ -11,6 +11,8 @@
 #include "imagewin/convert/res/convert_resources.h"
 #include "platform/dc.h"
 #include "platform/dialog.h"
+#include "platform/prompt/timer_steps.h"
+#include "platform/qt_prompter.h"
 #include "stack/convert/convert_job.h"
 #include "support/fits_header.h"
 
@@ -258,4 +260,36 @@ TEST_F(ConvertCommandTest, TheRunIsShownWithItsProgressWhileItConverts) {
     EXPECT_GT(positions[i], i == 0 ? 0 : positions[i - 1]);
     EXPECT_EQ(texts[i], std::to_string(positions[i]) + " von 5 Bildern konvertiert");
   }
+}
+
+// The format is the type chosen in the real file dialog, also for a name typed without
+// extension.
+TEST_F(ConvertCommandTest, TheTypeChosenInTheFileDialogDecidesTheFormat) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 1);
+  ASSERT_NE(v, nullptr);
+  const std::filesystem::path out = scratch.dir / "out";
+  std::filesystem::create_directory(out);
+  v->ImageFileName().Set((out / "frame.png").c_str(), 0);
+  DialogAnswer answer([](HDialog &d, int) {
+    if (d.GetControl(kCvOkId))
+      uitest::Click(d, kCvOkId);
+  });
+  QtPrompter qt;
+  Answerer answerer;
+  answerer.steps = {[] { return QtPrompter::ViewOpenDialog().has_value(); },
+                    [] { return QtPrompter::ChooseFileType(kFitsFilter); },
+                    [] { return QtPrompter::TypeFileName("konvert"); },
+                    [] { return QtPrompter::AcceptOpenDialog(); }};
+  Prompter *scripted = SetPrompter(&qt);
+  v->RunCommand(18253);
+  SetPrompter(scripted);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Running() == nullptr; }));
+  for (int k = 0; k < 2; ++k) {
+    const std::filesystem::path file = out / ("frame" + std::to_string(k) + ".fits");
+    ASSERT_TRUE(std::filesystem::exists(file)) << k;
+    EXPECT_EQ(testfits::IntKey(file, "NAXIS"), 2) << k;
+  }
+  EXPECT_EQ(FilesIn(out), 2);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace platform {
 namespace {
@@ -137,6 +138,55 @@ TEST_F(FileDialogFolderTest, TheQtDialogSpeaksGermanAndOpensWhereItShould) {
   EXPECT_EQ(seen->folder, At("home"));
   EXPECT_TRUE(Shows(*seen, "Alle Dateien"));
   EXPECT_TRUE(Shows(*seen, "S&peichern"));
+}
+
+// The real save dialog, answered as a person does: a type chosen in its list and a name typed.
+// A name without extension gets the chosen type's; a typed extension stays, and a change of type
+// after it puts the new type's in its place, as the Windows dialog does.
+TEST_F(FileDialogFolderTest, TheChosenTypeGivesANameWithoutExtensionItsExtension) {
+  struct Case {
+    const char *what;
+    const char *defaultExt;
+    std::vector<std::function<bool()>> answer; // after the dialog opened
+    const char *written;
+    int type;
+  };
+  const auto choose = [](int type) { return [type] { return QtPrompter::ChooseFileType(type); }; };
+  const auto typeName = [](const char *name) {
+    return [name] { return QtPrompter::TypeFileName(name); };
+  };
+  const Case cases[] = {
+      {"FITS chosen", "png", {choose(2), typeName("konvert")}, "konvert.fits", 2},
+      {"name typed first, then FITS", "png", {typeName("konvert"), choose(2)}, "konvert.fits", 2},
+      {"the type shown at first", "png", {typeName("konvert")}, "konvert.png", 1},
+      {"all files: the default", "png", {choose(3), typeName("konvert")}, "konvert.png", 3},
+      {"a default the type lists", "fit", {choose(2), typeName("konvert")}, "konvert.fit", 2},
+      {"a typed extension stays", "png", {choose(2), typeName("konvert.tif")}, "konvert.tif", 2},
+      {"a typed extension follows the type", "png", {typeName("konvert.png"), choose(2)},
+       "konvert.fits", 2},
+      {"no default extension: nothing added", "", {choose(2), typeName("konvert")}, "konvert",
+       2},
+  };
+  for (const Case &c : cases) {
+    QtPrompter qt;
+    Answerer answerer;
+    answerer.steps = c.answer;
+    answerer.steps.insert(answerer.steps.begin(),
+                          [] { return QtPrompter::ViewOpenDialog().has_value(); });
+    answerer.steps.push_back([] { return QtPrompter::AcceptOpenDialog(); });
+    FileDialogSpec spec;
+    spec.filter = "PNG (*.png)|*.png|FITS - FITS Datei (*.fits, *.fit)|*.fits;*.fit|Alle "
+                  "Dateien (*.*)|*.*|";
+    spec.initialDir = At("bilder");
+    spec.defaultExt = c.defaultExt;
+    const auto result = qt.AskSaveFile(nullptr, spec);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(answerer.next, answerer.steps.size()) << c.what;
+    ASSERT_EQ(result->names.size(), 1u) << c.what;
+    EXPECT_EQ(result->names[0], c.written) << c.what;
+    EXPECT_EQ(result->folder, At("bilder")) << c.what;
+    EXPECT_EQ(result->filterIndex, c.type) << c.what;
+  }
 }
 
 // The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run;
