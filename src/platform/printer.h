@@ -6,10 +6,19 @@
 #include "platform/dc.h"
 #include "platform/printer_settings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The printers of the system by name, the default one first; empty on a machine without a
+// printer. Tests put a lookup of their own in place of the system's (nullptr: the system's
+// again) and get the one it replaces.
+using PrinterLookup = std::function<std::vector<std::string>()>;
+std::vector<std::string> SystemPrinters();
+PrinterLookup SetPrinterLookup(PrinterLookup lookup);
 
 class Window;
 
@@ -63,13 +72,14 @@ private:
 
 class Printer {
 public:
-  // The system's default printer with A4 paper; printing goes to a PDF file when the settings
-  // name one.
+  // The system's default printer (SystemPrinters' first) with A4 paper; printing goes to a PDF
+  // file when the settings name one.
   Printer();
 
   PrintSettings &Settings() { return settings_; }
   const PrintSettings &Settings() const { return settings_; }
-  // Whether there is a device to print on: a printer of the system, or an output file.
+  // Whether there is a device to print on: an output file, or the printer of the settings among
+  // the system's (without a name, any of them).
   bool Available() const;
 
   // A context with the printer's metrics that draws nothing; nullptr without a device.

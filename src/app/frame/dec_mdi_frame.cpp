@@ -109,7 +109,8 @@ void DecMDIFrame::MakeBars() {
 }
 
 AppPrinter *DecMDIFrame::GetPrinter() {
-  if (!printer_ && printerDue_) {
+  // No printer on the system is no printer object (one set up later is taken then).
+  if (!printer_ && printerDue_ && !SystemPrinters().empty()) {
     printerDue_ = false;
     // A printer that cannot be made is simply absent.
     try {

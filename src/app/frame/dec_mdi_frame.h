@@ -83,7 +83,7 @@ private:
   std::unique_ptr<AppPrinter> printer_;
   // The status bar's font as an object, for windows that take it over with WM_SETFONT.
   platform::FontHolder statusFont_;
-  bool printerDue_ = false; // set up, and no printer tried since
+  bool printerDue_ = false; // set up, and no printer made since
 };
 
 // Window ids of the list items: 32001-32009 for the first nine, 32011 upwards from the tenth.

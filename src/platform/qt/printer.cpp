@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -86,20 +87,45 @@ void Printout::GetDialogInfo(int &minPage, int &maxPage, int &fromPage, int &toP
   minPage = maxPage = fromPage = toPage = 1;
 }
 
-Printer::Printer() {
+namespace {
+
+PrinterLookup &InstalledLookup() {
+  static PrinterLookup lookup;
+  return lookup;
+}
+
+} // namespace
+
+std::vector<std::string> SystemPrinters() {
+  if (const PrinterLookup &lookup = InstalledLookup())
+    return lookup();
   detail::Runtime::Get();
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (!info.isNull())
-    settings_.printerName = info.printerName().toStdString();
+  const QString standard = QPrinterInfo::defaultPrinterName();
+  std::vector<std::string> names;
+  if (!standard.isEmpty())
+    names.push_back(standard.toStdString());
+  for (const QString &name : QPrinterInfo::availablePrinterNames())
+    if (name != standard)
+      names.push_back(name.toStdString());
+  return names;
+}
+
+PrinterLookup SetPrinterLookup(PrinterLookup lookup) {
+  return std::exchange(InstalledLookup(), std::move(lookup));
+}
+
+Printer::Printer() {
+  if (const std::vector<std::string> names = SystemPrinters(); !names.empty())
+    settings_.printerName = names.front();
 }
 
 bool Printer::Available() const {
   if (!settings_.outputFile.empty())
     return true;
-  detail::Runtime::Get();
-  if (!settings_.printerName.empty())
-    return !QPrinterInfo::printerInfo(QString::fromStdString(settings_.printerName)).isNull();
-  return !QPrinterInfo::defaultPrinter().isNull();
+  const std::vector<std::string> names = SystemPrinters();
+  if (settings_.printerName.empty())
+    return !names.empty();
+  return std::find(names.begin(), names.end(), settings_.printerName) != names.end();
 }
 
 std::unique_ptr<PrinterDC> Printer::CreateDC() const {

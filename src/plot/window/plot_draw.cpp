@@ -319,10 +319,9 @@ bool PlotWindow::Print() {
   }
   printer->SetOrientation(PageHeight() > 0 ? PageWidth() / PageHeight() : 1);
   PlotPrintout printout(*this);
+  // A failure has been told by the printer.
   const bool done = printer->Print(this, printout, true);
   printing_ = false;
-  if (!done && !printer->GetError().empty())
-    ErrorBox(this, printer->GetError().c_str());
   return done;
 }
 
