@@ -2,13 +2,16 @@
 
 #include "base/datafile/file_handles.h"
 #include "base/datafile/le_bytes.h"
+#include "image/files/format_libraries.h"
 #include "image/files/reader_support.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,96 @@
 namespace {
 
 bool IsGzipMagic(const uint8_t *b) { return b[0] == 0x1f && b[1] == 0x8b; }
+
+constexpr size_t kRecord = 2880; // the library reads whole records of a file
+
+// Our driver: the library opens "orvheld://N" and reads the bytes of the object in slot N, one
+// slot per reader that has the library open (the library itself takes at most 10000 files).
+constexpr char kDriverPrefix[] = "orvheld://";
+constexpr int kDriverSlots = 10000;
+
+struct DriverSlot {
+  FitsFileBytes *bytes = nullptr;
+  uint64_t position = 0;
+};
+
+// A slot is taken and given back under the lock; between, only the thread that uses the
+// library's file touches it.
+std::mutex driverMutex;
+DriverSlot driverSlots[kDriverSlots];
+
+int DriverNothing() { return 0; }
+int DriverSetOptions(int) { return 0; }
+int DriverGetOptions(int *options) {
+  *options = 0;
+  return 0;
+}
+int DriverGetVersion(int *version) {
+  *version = 1;
+  return 0;
+}
+int DriverCreate(char *, int *) { return FILE_NOT_CREATED; }
+int DriverTruncate(int, LONGLONG) { return READONLY_FILE; }
+int DriverRemove(char *) { return FILE_NOT_OPENED; }
+int DriverWrite(int, void *, long) { return READONLY_FILE; }
+int DriverClose(int) { return 0; }
+int DriverFlush(int) { return 0; }
+
+int DriverOpen(char *name, int mode, int *handle) {
+  if (mode != READONLY)
+    return READONLY_FILE;
+  const char *digits = name;
+  if (std::strncmp(digits, kDriverPrefix, sizeof kDriverPrefix - 1) == 0)
+    digits += sizeof kDriverPrefix - 1;
+  char *end = nullptr;
+  const long slot = std::strtol(digits, &end, 10);
+  std::lock_guard lock(driverMutex);
+  if (end == digits || *end || slot < 0 || slot >= kDriverSlots || !driverSlots[slot].bytes)
+    return FILE_NOT_OPENED;
+  driverSlots[slot].position = 0;
+  *handle = static_cast<int>(slot);
+  return 0;
+}
+
+int DriverSize(int handle, LONGLONG *size) {
+  *size = static_cast<LONGLONG>(driverSlots[handle].bytes->Size());
+  return 0;
+}
+
+int DriverSeek(int handle, LONGLONG offset) {
+  if (offset < 0)
+    return SEEK_ERROR;
+  driverSlots[handle].position = static_cast<uint64_t>(offset);
+  return 0;
+}
+
+// As the library's own file reads: a read that runs past the end is an error (the part past the
+// end zero here, never what the buffer held).
+int DriverRead(int handle, void *buffer, long n) {
+  DriverSlot &s = driverSlots[handle];
+  if (n < 0)
+    return READ_ERROR;
+  const size_t want = static_cast<size_t>(n);
+  const size_t got = s.bytes->Read(s.position, buffer, want);
+  s.position += want;
+  if (got == want)
+    return 0;
+  std::memset(static_cast<char *>(buffer) + got, 0, want - got);
+  return READ_ERROR;
+}
+
+bool RegisterDriver() {
+  const CfitsioCalls *calls = Cfitsio();
+  if (!calls || !calls->initLibrary || !calls->registerDriver || calls->initLibrary() != 0)
+    return false;
+  char prefix[sizeof kDriverPrefix];
+  std::memcpy(prefix, kDriverPrefix, sizeof prefix);
+  return calls->registerDriver(prefix, DriverNothing, DriverNothing, DriverSetOptions,
+                               DriverGetOptions, DriverGetVersion, nullptr, DriverOpen,
+                               DriverCreate, DriverTruncate, DriverClose, DriverRemove,
+                               DriverSize, DriverFlush, DriverSeek, DriverRead,
+                               DriverWrite) == 0;
+}
 
 } // namespace
 
@@ -48,9 +141,15 @@ bool FitsFileBytes::Open(const char *name, int fd) {
 }
 
 void FitsFileBytes::Close() {
+  if (driverSlot_ >= 0) {
+    std::lock_guard lock(driverMutex);
+    driverSlots[driverSlot_] = {};
+    driverSlot_ = -1;
+  }
   if (fd_ >= 0)
     ::close(fd_);
   fd_ = -1;
+  std::map<uint64_t, std::vector<uint8_t>>().swap(vouched_);
   size_ = 0;
   unpacked_ = false;
   LargeVector<uint8_t>().swap(buffer_);
@@ -66,31 +165,96 @@ size_t FitsFileBytes::Read(uint64_t offset, void *out, size_t n) const {
     std::memcpy(out, buffer_.data() + offset, n);
     return n;
   }
-  auto *p = static_cast<char *>(out);
+  auto *p = static_cast<uint8_t *>(out);
   size_t done = 0;
   while (done < n) {
     const ssize_t got = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR)
       continue;
-    if (got <= 0)
-      return got == 0 ? done : 0;
+    if (got < 0)
+      return 0;
+    if (got == 0)
+      break;
     done += static_cast<size_t>(got);
+  }
+  if (vouched_.empty() || done == 0)
+    return done;
+  // The vouched spans over [offset, offset + done), each as it was read for its check.
+  const uint64_t end = offset + done;
+  auto it = vouched_.upper_bound(offset);
+  if (it != vouched_.begin())
+    --it;
+  for (; it != vouched_.end() && it->first < end; ++it) {
+    const uint64_t from = std::max(offset, it->first);
+    const uint64_t to = std::min(end, it->first + it->second.size());
+    if (from < to)
+      std::memcpy(p + (from - offset), it->second.data() + (from - it->first), to - from);
   }
   return done;
 }
 
-std::string FitsFileBytes::LibraryPath() const {
+void FitsFileBytes::Keep(uint64_t offset, const uint8_t *bytes, size_t n) {
+  // Only what no span holds yet: where one does, Read gave its bytes already.
+  const uint64_t end = offset + n;
+  uint64_t at = offset;
+  auto next = vouched_.upper_bound(offset);
+  if (next != vouched_.begin()) {
+    const auto before = std::prev(next);
+    at = std::max(at, before->first + before->second.size());
+  }
+  while (at < end) {
+    const uint64_t stop = next == vouched_.end() ? end : std::min(end, next->first);
+    if (at < stop)
+      vouched_.emplace_hint(next, at,
+                            std::vector<uint8_t>(bytes + (at - offset), bytes + (stop - offset)));
+    if (next == vouched_.end())
+      break;
+    at = std::max(at, next->first + next->second.size());
+    ++next;
+  }
+}
+
+size_t FitsFileBytes::ReadToVouch(uint64_t offset, void *out, size_t n) {
+  const size_t got = Read(offset, out, n);
+  // Unpacked bytes are ours and change no more.
+  if (!unpacked_ && got > 0)
+    Keep(offset, static_cast<const uint8_t *>(out), got);
+  return got;
+}
+
+bool FitsFileBytes::Vouch(uint64_t offset, uint64_t n) {
+  if (offset > size_ || n > size_ - offset)
+    return false;
+  if (unpacked_)
+    return true;
+  try {
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    if (Read(offset, bytes.data(), bytes.size()) != bytes.size())
+      return false;
+    Keep(offset, bytes.data(), bytes.size());
+  } catch (const std::bad_alloc &) {
+    return false;
+  } catch (const std::length_error &) {
+    return false;
+  }
+  return true;
+}
+
+std::string FitsFileBytes::LibraryName() {
   if (fd_ < 0 || unpacked_)
     return {};
-  // The name must lead to the very file held: where /proc is missing or shows something else,
-  // nothing is opened by name at all.
-  const std::string path = "/proc/self/fd/" + std::to_string(fd_);
-  struct stat held {};
-  struct stat named {};
-  if (::fstat(fd_, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
-      held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+  static const bool registered = RegisterDriver();
+  if (!registered)
     return {};
-  return path;
+  if (driverSlot_ < 0) {
+    std::lock_guard lock(driverMutex);
+    for (int k = 0; k < kDriverSlots && driverSlot_ < 0; ++k)
+      if (!driverSlots[k].bytes) {
+        driverSlots[k].bytes = this;
+        driverSlot_ = k;
+      }
+  }
+  return driverSlot_ < 0 ? std::string() : kDriverPrefix + std::to_string(driverSlot_);
 }
 
 bool FitsFileBytes::Unpack() {
@@ -102,7 +266,8 @@ bool FitsFileBytes::Unpack() {
   uint64_t guess = 1 << 20;
   if (compressed >= 18 && Read(compressed - 4, trailer, 4) == 4)
     guess = std::max<uint64_t>(GetU32(trailer), 1);
-  guess = std::min(guess, bound);
+  // Room for the zeros that complete the last record as well.
+  guess = (std::min(guess, bound) + kRecord - 1) / kRecord * kRecord;
 
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) // gzip wrapper, its CRC and length checked
@@ -156,9 +321,19 @@ bool FitsFileBytes::Unpack() {
     LargeVector<uint8_t>().swap(buffer_);
     return false;
   }
+  // The library reads the memory in whole records: the last one is completed with zeros, as the
+  // padding of a file would be.
+  const size_t whole = (used + kRecord - 1) / kRecord * kRecord;
+  try {
+    buffer_.resize(std::max(whole, kRecord));
+  } catch (const std::bad_alloc &) {
+    LargeVector<uint8_t>().swap(buffer_);
+    return false;
+  }
+  std::memset(buffer_.data() + used, 0, buffer_.size() - used);
   unpacked_ = true;
   size_ = used;
   memory_ = buffer_.data();
-  memorySize_ = used;
+  memorySize_ = buffer_.size();
   return true;
 }
