@@ -83,9 +83,9 @@ bool Overwrite(const std::string &name, const std::string &bytes) {
   return ok;
 }
 
-// A primary image of 5 x 4 and an image extension of 6 x 5 behind a header of some hundred
-// records: reading the extension's header cycles the library's record buffers, so a move back to
-// the primary header reads it from the file again.
+// A primary image of 5 x 4 behind a header of four records, and an image extension of 6 x 5
+// behind a header of some hundred records: reading the extension's header cycles the library's
+// record buffers, so a move back to the primary header reads it from the file again.
 void WriteTwoImagesLongSecondHeader(const std::string &name) {
   fitsfile *f = nullptr;
   int st = 0;
@@ -95,6 +95,8 @@ void WriteTwoImagesLongSecondHeader(const std::string &name) {
     pixels[k] = static_cast<unsigned short>(100 * k);
   fits_create_diskfile(&f, name.c_str(), &st);
   fits_create_img(f, USHORT_IMG, 2, first, &st);
+  for (int k = 0; k < 120; ++k)
+    fits_write_comment(f, "a shorter history", &st);
   fits_write_img(f, TUSHORT, 1, 20, pixels.data(), &st);
   fits_create_img(f, USHORT_IMG, 2, second, &st);
   for (int k = 0; k < 3000; ++k)
@@ -170,13 +172,16 @@ TEST(FitsOpen, KeptReaderMovingBackParsesTheHeaderAsChecked) {
   // which the library then reads again. It must get the header that was checked.
   const std::string name = TempPath("rewritten.fits");
   WriteTwoImagesLongSecondHeader(name);
-  ASSERT_GT(ReadAll(name).size(), CrashingHeader().size() + 2880);
+  // 104 axes of length 1: header and data take the first HDU's place, so the library moves there
+  // without complaint (and overruns its axis table).
+  const std::string hostile = FitsImageHeader(false, FitsAxes(104, 1)) + FitsData(1);
+  ASSERT_EQ(ReadAll(name).substr(0, hostile.size()).find("XTENSION"), std::string::npos);
   EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(256u << 20, 30, 60), [&] {
     ImageFileIter it(nullptr, nullptr);
     if (!LoadImageFile(it, name.c_str(), 1, true, FK_BINARY) || LoadedWidth(it) != 6)
       return false;
     struct stat before {};
-    if (stat(name.c_str(), &before) != 0 || !Overwrite(name, CrashingHeader()))
+    if (stat(name.c_str(), &before) != 0 || !Overwrite(name, hostile))
       return false;
     timespec times[2];
     times[0] = before.st_atim;
