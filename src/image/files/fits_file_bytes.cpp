@@ -8,11 +8,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +39,55 @@ struct DriverSlot {
 // library's file touches it.
 std::mutex driverMutex;
 DriverSlot driverSlots[kDriverSlots];
+
+// SipHash-2-4 under a key drawn at start: a record's bytes cannot be forged to match the hash of
+// what was checked without the key.
+uint64_t RotateLeft(uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
+
+struct SipState {
+  uint64_t v0, v1, v2, v3;
+  void Round() {
+    v0 += v1;
+    v1 = RotateLeft(v1, 13) ^ v0;
+    v0 = RotateLeft(v0, 32);
+    v2 += v3;
+    v3 = RotateLeft(v3, 16) ^ v2;
+    v0 += v3;
+    v3 = RotateLeft(v3, 21) ^ v0;
+    v2 += v1;
+    v1 = RotateLeft(v1, 17) ^ v2;
+    v2 = RotateLeft(v2, 32);
+  }
+  void Take(uint64_t m) {
+    v3 ^= m;
+    Round();
+    Round();
+    v0 ^= m;
+  }
+};
+
+uint64_t RecordHash(const uint8_t *bytes, size_t n) {
+  static const std::array<uint64_t, 2> key = [] {
+    std::random_device random;
+    std::array<uint64_t, 2> k{};
+    for (uint64_t &word : k)
+      word = (uint64_t{random()} << 32) ^ random();
+    return k;
+  }();
+  SipState s{key[0] ^ 0x736f6d6570736575ULL, key[1] ^ 0x646f72616e646f6dULL,
+             key[0] ^ 0x6c7967656e657261ULL, key[1] ^ 0x7465646279746573ULL};
+  size_t at = 0;
+  for (; at + 8 <= n; at += 8)
+    s.Take(uint64_t{GetU32(bytes + at)} | uint64_t{GetU32(bytes + at + 4)} << 32);
+  uint64_t last = uint64_t{n & 0xff} << 56;
+  for (size_t k = 0; at + k < n; ++k)
+    last |= uint64_t{bytes[at + k]} << (8 * k);
+  s.Take(last);
+  s.v2 ^= 0xff;
+  for (int k = 0; k < 4; ++k)
+    s.Round();
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
 
 int DriverNothing() { return 0; }
 int DriverSetOptions(int) { return 0; }
@@ -149,7 +200,7 @@ void FitsFileBytes::Close() {
   if (fd_ >= 0)
     ::close(fd_);
   fd_ = -1;
-  std::map<uint64_t, std::vector<uint8_t>>().swap(vouched_);
+  std::map<uint64_t, VouchedRecord>().swap(vouched_);
   size_ = 0;
   unpacked_ = false;
   LargeVector<uint8_t>().swap(buffer_);
@@ -166,9 +217,37 @@ size_t FitsFileBytes::Read(uint64_t offset, void *out, size_t n) const {
     return n;
   }
   auto *p = static_cast<uint8_t *>(out);
+  const size_t done = ReadFile(offset, p, n);
+  if (vouched_.empty() || done == 0)
+    return done;
+  // Every record vouched for that the read touches must be as it was checked; one the read holds
+  // only in part is read whole beside it, checked, and its part taken from there.
+  const uint64_t end = offset + done;
+  std::vector<uint8_t> whole;
+  for (auto it = vouched_.lower_bound(offset / kRecord * kRecord);
+       it != vouched_.end() && it->first < end; ++it) {
+    const uint64_t from = it->first, to = from + it->second.length;
+    if (to <= offset)
+      continue;
+    if (from >= offset && to <= end) {
+      if (RecordHash(p + (from - offset), it->second.length) != it->second.hash)
+        return 0;
+      continue;
+    }
+    whole.resize(it->second.length);
+    if (ReadFile(from, whole.data(), whole.size()) != whole.size() ||
+        RecordHash(whole.data(), whole.size()) != it->second.hash)
+      return 0;
+    const uint64_t a = std::max(from, offset), b = std::min(to, end);
+    std::memcpy(p + (a - offset), whole.data() + (a - from), b - a);
+  }
+  return done;
+}
+
+size_t FitsFileBytes::ReadFile(uint64_t offset, uint8_t *out, size_t n) const {
   size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
@@ -177,40 +256,18 @@ size_t FitsFileBytes::Read(uint64_t offset, void *out, size_t n) const {
       break;
     done += static_cast<size_t>(got);
   }
-  if (vouched_.empty() || done == 0)
-    return done;
-  // The vouched spans over [offset, offset + done), each as it was read for its check.
-  const uint64_t end = offset + done;
-  auto it = vouched_.upper_bound(offset);
-  if (it != vouched_.begin())
-    --it;
-  for (; it != vouched_.end() && it->first < end; ++it) {
-    const uint64_t from = std::max(offset, it->first);
-    const uint64_t to = std::min(end, it->first + it->second.size());
-    if (from < to)
-      std::memcpy(p + (from - offset), it->second.data() + (from - it->first), to - from);
-  }
   return done;
 }
 
 void FitsFileBytes::Keep(uint64_t offset, const uint8_t *bytes, size_t n) {
-  // Only what no span holds yet: where one does, Read gave its bytes already.
+  // Whole records only (the last one of the file may be short), each once.
   const uint64_t end = offset + n;
-  uint64_t at = offset;
-  auto next = vouched_.upper_bound(offset);
-  if (next != vouched_.begin()) {
-    const auto before = std::prev(next);
-    at = std::max(at, before->first + before->second.size());
-  }
-  while (at < end) {
-    const uint64_t stop = next == vouched_.end() ? end : std::min(end, next->first);
-    if (at < stop)
-      vouched_.emplace_hint(next, at,
-                            std::vector<uint8_t>(bytes + (at - offset), bytes + (stop - offset)));
-    if (next == vouched_.end())
+  for (uint64_t at = (offset + kRecord - 1) / kRecord * kRecord; at < end; at += kRecord) {
+    const uint64_t to = std::min(at + kRecord, size_);
+    if (to > end)
       break;
-    at = std::max(at, next->first + next->second.size());
-    ++next;
+    vouched_.try_emplace(at, VouchedRecord{static_cast<uint32_t>(to - at),
+                                           RecordHash(bytes + (at - offset), to - at)});
   }
 }
 
@@ -227,15 +284,12 @@ bool FitsFileBytes::Vouch(uint64_t offset, uint64_t n) {
     return false;
   if (unpacked_)
     return true;
-  try {
-    std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    if (Read(offset, bytes.data(), bytes.size()) != bytes.size())
+  std::vector<uint8_t> chunk(std::min<uint64_t>(n, kRecord * 64));
+  for (uint64_t at = offset; at < offset + n;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), offset + n - at));
+    if (ReadToVouch(at, chunk.data(), want) != want)
       return false;
-    Keep(offset, bytes.data(), bytes.size());
-  } catch (const std::bad_alloc &) {
-    return false;
-  } catch (const std::length_error &) {
-    return false;
+    at += want;
   }
   return true;
 }

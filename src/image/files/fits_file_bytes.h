@@ -6,10 +6,10 @@
 // goes to the library through a driver of ours that reads the descriptor held here, and a whole
 // file compressed with gzip is unpacked here, within a bound, and given to the library as memory.
 //
-// What a check vouched for (headers, the tiles of compressed images) is kept as it was read and
-// is what the library gets there, whatever the file holds by then: a file rewritten in place
-// after its check, or while a kept reader moves back to an earlier header, never reaches the
-// library's parser unchecked. Pixel data of plain images are read from the file as they lie.
+// What a check vouched for (headers, the tiles of compressed images) is remembered record by
+// record (a keyed hash of each) and must be what the library reads there: a record rewritten in
+// place after its check, or before a kept reader moves back to an earlier header, is a read
+// error and never reaches the library's parser. Pixel data of plain images are read as they lie.
 
 #include "base/array/large_buffer.h"
 
@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 class FitsFileBytes {
 public:
@@ -36,14 +35,13 @@ public:
   // The bytes the FITS data lie in: the file's, or the unpacked ones.
   uint64_t Size() const { return size_; }
   bool Unpacked() const { return unpacked_; }
-  // Up to n bytes from offset into out; the count copied (fewer at the end, 0 on a read error).
-  // Bytes vouched for come as they were when vouched for.
+  // Up to n bytes from offset into out; the count copied (fewer at the end, 0 on a read error,
+  // and when a record vouched for is no longer as it was).
   size_t Read(uint64_t offset, void *out, size_t n) const;
-  // Read, for a check that is to vouch for the bytes read: from now on they are what Read gives
-  // there, and what the library reads there.
+  // Read, for a check that is to vouch for the bytes read: from now on the whole records among
+  // them must stay as they are, for Read and so for the library.
   size_t ReadToVouch(uint64_t offset, void *out, size_t n);
-  // Vouches for [offset, offset + n) as it lies now; false when the bytes cannot be read whole
-  // or kept.
+  // Vouches for [offset, offset + n) as it lies now; false when it cannot be read whole.
   bool Vouch(uint64_t offset, uint64_t n);
 
   // For CFITSIO: the name under which the library opens the bytes held through our driver
@@ -60,10 +58,15 @@ public:
 
 private:
   bool Unpack();
+  size_t ReadFile(uint64_t offset, uint8_t *out, size_t n) const;
   void Keep(uint64_t offset, const uint8_t *bytes, size_t n);
 
-  // The vouched bytes by offset; the spans do not overlap.
-  std::map<uint64_t, std::vector<uint8_t>> vouched_;
+  struct VouchedRecord {
+    uint32_t length;
+    uint64_t hash;
+  };
+  // The records vouched for, by offset.
+  std::map<uint64_t, VouchedRecord> vouched_;
   int driverSlot_ = -1; // where our driver finds this object (-1: not handed to the library)
 
   int fd_ = -1;

@@ -166,10 +166,11 @@ TEST(FitsOpen, TheFileOpenedIsTheFileRead) {
   });
 }
 
-TEST(FitsOpen, KeptReaderMovingBackParsesTheHeaderAsChecked) {
+TEST(FitsOpen, KeptReaderMovingBackNeverParsesARewrittenHeader) {
   // The file's head is rewritten in place with a header the library dies on, its time put back:
   // the kept reader takes the file for the one it opened and moves back to the first header,
-  // which the library then reads again. It must get the header that was checked.
+  // which the library then reads again. What it reads there is no longer what was checked: a
+  // read error, as is the file opened afresh (its new header is refused).
   const std::string name = TempPath("rewritten.fits");
   WriteTwoImagesLongSecondHeader(name);
   // 104 axes of length 1: header and data take the first HDU's place, so the library moves there
@@ -188,8 +189,10 @@ TEST(FitsOpen, KeptReaderMovingBackParsesTheHeaderAsChecked) {
     times[1] = before.st_mtim;
     if (utimensat(AT_FDCWD, name.c_str(), times, 0) != 0)
       return false;
-    return LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && LoadedWidth(it) == 5 &&
-           LoadImageFile(it, name.c_str(), 1, true, FK_BINARY) && LoadedWidth(it) == 6;
+    ImageFileIter fresh(nullptr, nullptr);
+    return !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) &&
+           ErrorOf(it) == kFitsReadError && !LoadImageFile(fresh, name.c_str(), 0, true, FK_BINARY) &&
+           ErrorOf(fresh) == kImgTextFitsCannotOpen;
   });
 }
 
