@@ -287,7 +287,7 @@ bool ReadDibFile(const char *name, std::unique_ptr<Dib> &out) {
     }
   }
   if (rle) {
-    dib->bits.assign(static_cast<size_t>(rowBytes * height), 0);
+    dib->bits.resize(static_cast<size_t>(rowBytes * height)); // zeros, cleared by memset
     uint64_t covered = 0;
     if (!DecodeRle(codes, h.width, height, h.bitCount, dib.get(), covered))
       return false;

@@ -2,14 +2,19 @@
 
 #include "base/datafile/file_handles.h"
 #include "base/datafile/le_bytes.h"
+#include "image/files/format_libraries.h"
 #include "image/files/reader_support.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +22,145 @@
 namespace {
 
 bool IsGzipMagic(const uint8_t *b) { return b[0] == 0x1f && b[1] == 0x8b; }
+
+constexpr size_t kRecord = 2880; // the library reads whole records of a file
+
+// Our driver: the library opens "orvheld://N" and reads the bytes of the object in slot N, one
+// slot per reader that has the library open (the library itself takes at most 10000 files).
+constexpr char kDriverPrefix[] = "orvheld://";
+constexpr int kDriverSlots = 10000;
+
+struct DriverSlot {
+  FitsFileBytes *bytes = nullptr;
+  uint64_t position = 0;
+};
+
+// A slot is taken and given back under the lock; between, only the thread that uses the
+// library's file touches it.
+std::mutex driverMutex;
+DriverSlot driverSlots[kDriverSlots];
+
+// SipHash-2-4 under a key drawn at start: a record's bytes cannot be forged to match the hash of
+// what was checked without the key.
+uint64_t RotateLeft(uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
+
+struct SipState {
+  uint64_t v0, v1, v2, v3;
+  void Round() {
+    v0 += v1;
+    v1 = RotateLeft(v1, 13) ^ v0;
+    v0 = RotateLeft(v0, 32);
+    v2 += v3;
+    v3 = RotateLeft(v3, 16) ^ v2;
+    v0 += v3;
+    v3 = RotateLeft(v3, 21) ^ v0;
+    v2 += v1;
+    v1 = RotateLeft(v1, 17) ^ v2;
+    v2 = RotateLeft(v2, 32);
+  }
+  void Take(uint64_t m) {
+    v3 ^= m;
+    Round();
+    Round();
+    v0 ^= m;
+  }
+};
+
+uint64_t RecordHash(const uint8_t *bytes, size_t n) {
+  static const std::array<uint64_t, 2> key = [] {
+    std::random_device random;
+    std::array<uint64_t, 2> k{};
+    for (uint64_t &word : k)
+      word = (uint64_t{random()} << 32) ^ random();
+    return k;
+  }();
+  SipState s{key[0] ^ 0x736f6d6570736575ULL, key[1] ^ 0x646f72616e646f6dULL,
+             key[0] ^ 0x6c7967656e657261ULL, key[1] ^ 0x7465646279746573ULL};
+  size_t at = 0;
+  for (; at + 8 <= n; at += 8)
+    s.Take(uint64_t{GetU32(bytes + at)} | uint64_t{GetU32(bytes + at + 4)} << 32);
+  uint64_t last = uint64_t{n & 0xff} << 56;
+  for (size_t k = 0; at + k < n; ++k)
+    last |= uint64_t{bytes[at + k]} << (8 * k);
+  s.Take(last);
+  s.v2 ^= 0xff;
+  for (int k = 0; k < 4; ++k)
+    s.Round();
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+int DriverNothing() { return 0; }
+int DriverSetOptions(int) { return 0; }
+int DriverGetOptions(int *options) {
+  *options = 0;
+  return 0;
+}
+int DriverGetVersion(int *version) {
+  *version = 1;
+  return 0;
+}
+int DriverCreate(char *, int *) { return FILE_NOT_CREATED; }
+int DriverTruncate(int, LONGLONG) { return READONLY_FILE; }
+int DriverRemove(char *) { return FILE_NOT_OPENED; }
+int DriverWrite(int, void *, long) { return READONLY_FILE; }
+int DriverClose(int) { return 0; }
+int DriverFlush(int) { return 0; }
+
+int DriverOpen(char *name, int mode, int *handle) {
+  if (mode != READONLY)
+    return READONLY_FILE;
+  const char *digits = name;
+  if (std::strncmp(digits, kDriverPrefix, sizeof kDriverPrefix - 1) == 0)
+    digits += sizeof kDriverPrefix - 1;
+  char *end = nullptr;
+  const long slot = std::strtol(digits, &end, 10);
+  std::lock_guard lock(driverMutex);
+  if (end == digits || *end || slot < 0 || slot >= kDriverSlots || !driverSlots[slot].bytes)
+    return FILE_NOT_OPENED;
+  driverSlots[slot].position = 0;
+  *handle = static_cast<int>(slot);
+  return 0;
+}
+
+int DriverSize(int handle, LONGLONG *size) {
+  *size = static_cast<LONGLONG>(driverSlots[handle].bytes->Size());
+  return 0;
+}
+
+int DriverSeek(int handle, LONGLONG offset) {
+  if (offset < 0)
+    return SEEK_ERROR;
+  driverSlots[handle].position = static_cast<uint64_t>(offset);
+  return 0;
+}
+
+// As the library's own file reads: a read that runs past the end is an error (the part past the
+// end zero here, never what the buffer held).
+int DriverRead(int handle, void *buffer, long n) {
+  DriverSlot &s = driverSlots[handle];
+  if (n < 0)
+    return READ_ERROR;
+  const size_t want = static_cast<size_t>(n);
+  const size_t got = s.bytes->Read(s.position, buffer, want);
+  s.position += want;
+  if (got == want)
+    return 0;
+  std::memset(static_cast<char *>(buffer) + got, 0, want - got);
+  return READ_ERROR;
+}
+
+bool RegisterDriver() {
+  const CfitsioCalls *calls = Cfitsio();
+  if (!calls || !calls->initLibrary || !calls->registerDriver || calls->initLibrary() != 0)
+    return false;
+  char prefix[sizeof kDriverPrefix];
+  std::memcpy(prefix, kDriverPrefix, sizeof prefix);
+  return calls->registerDriver(prefix, DriverNothing, DriverNothing, DriverSetOptions,
+                               DriverGetOptions, DriverGetVersion, nullptr, DriverOpen,
+                               DriverCreate, DriverTruncate, DriverClose, DriverRemove,
+                               DriverSize, DriverFlush, DriverSeek, DriverRead,
+                               DriverWrite) == 0;
+}
 
 } // namespace
 
@@ -48,9 +192,15 @@ bool FitsFileBytes::Open(const char *name, int fd) {
 }
 
 void FitsFileBytes::Close() {
+  if (driverSlot_ >= 0) {
+    std::lock_guard lock(driverMutex);
+    driverSlots[driverSlot_] = {};
+    driverSlot_ = -1;
+  }
   if (fd_ >= 0)
     ::close(fd_);
   fd_ = -1;
+  std::map<uint64_t, VouchedRecord>().swap(vouched_);
   size_ = 0;
   unpacked_ = false;
   LargeVector<uint8_t>().swap(buffer_);
@@ -66,31 +216,99 @@ size_t FitsFileBytes::Read(uint64_t offset, void *out, size_t n) const {
     std::memcpy(out, buffer_.data() + offset, n);
     return n;
   }
-  auto *p = static_cast<char *>(out);
+  auto *p = static_cast<uint8_t *>(out);
+  const size_t done = ReadFile(offset, p, n);
+  if (vouched_.empty() || done == 0)
+    return done;
+  // Every record vouched for that the read touches must be as it was checked; one the read holds
+  // only in part is read whole beside it, checked, and its part taken from there.
+  const uint64_t end = offset + done;
+  std::vector<uint8_t> whole;
+  for (auto it = vouched_.lower_bound(offset / kRecord * kRecord);
+       it != vouched_.end() && it->first < end; ++it) {
+    const uint64_t from = it->first, to = from + it->second.length;
+    if (to <= offset)
+      continue;
+    if (from >= offset && to <= end) {
+      if (RecordHash(p + (from - offset), it->second.length) != it->second.hash)
+        return 0;
+      continue;
+    }
+    whole.resize(it->second.length);
+    if (ReadFile(from, whole.data(), whole.size()) != whole.size() ||
+        RecordHash(whole.data(), whole.size()) != it->second.hash)
+      return 0;
+    const uint64_t a = std::max(from, offset), b = std::min(to, end);
+    std::memcpy(p + (a - offset), whole.data() + (a - from), b - a);
+  }
+  return done;
+}
+
+size_t FitsFileBytes::ReadFile(uint64_t offset, uint8_t *out, size_t n) const {
   size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR)
       continue;
-    if (got <= 0)
-      return got == 0 ? done : 0;
+    if (got < 0)
+      return 0;
+    if (got == 0)
+      break;
     done += static_cast<size_t>(got);
   }
   return done;
 }
 
-std::string FitsFileBytes::LibraryPath() const {
+void FitsFileBytes::Keep(uint64_t offset, const uint8_t *bytes, size_t n) {
+  // Whole records only (the last one of the file may be short), each once.
+  const uint64_t end = offset + n;
+  for (uint64_t at = (offset + kRecord - 1) / kRecord * kRecord; at < end; at += kRecord) {
+    const uint64_t to = std::min(at + kRecord, size_);
+    if (to > end)
+      break;
+    vouched_.try_emplace(at, VouchedRecord{static_cast<uint32_t>(to - at),
+                                           RecordHash(bytes + (at - offset), to - at)});
+  }
+}
+
+size_t FitsFileBytes::ReadToVouch(uint64_t offset, void *out, size_t n) {
+  const size_t got = Read(offset, out, n);
+  // Unpacked bytes are ours and change no more.
+  if (!unpacked_ && got > 0)
+    Keep(offset, static_cast<const uint8_t *>(out), got);
+  return got;
+}
+
+bool FitsFileBytes::Vouch(uint64_t offset, uint64_t n) {
+  if (offset > size_ || n > size_ - offset)
+    return false;
+  if (unpacked_)
+    return true;
+  std::vector<uint8_t> chunk(std::min<uint64_t>(n, kRecord * 64));
+  for (uint64_t at = offset; at < offset + n;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), offset + n - at));
+    if (ReadToVouch(at, chunk.data(), want) != want)
+      return false;
+    at += want;
+  }
+  return true;
+}
+
+std::string FitsFileBytes::LibraryName() {
   if (fd_ < 0 || unpacked_)
     return {};
-  // The name must lead to the very file held: where /proc is missing or shows something else,
-  // nothing is opened by name at all.
-  const std::string path = "/proc/self/fd/" + std::to_string(fd_);
-  struct stat held {};
-  struct stat named {};
-  if (::fstat(fd_, &held) != 0 || ::stat(path.c_str(), &named) != 0 ||
-      held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+  static const bool registered = RegisterDriver();
+  if (!registered)
     return {};
-  return path;
+  if (driverSlot_ < 0) {
+    std::lock_guard lock(driverMutex);
+    for (int k = 0; k < kDriverSlots && driverSlot_ < 0; ++k)
+      if (!driverSlots[k].bytes) {
+        driverSlots[k].bytes = this;
+        driverSlot_ = k;
+      }
+  }
+  return driverSlot_ < 0 ? std::string() : kDriverPrefix + std::to_string(driverSlot_);
 }
 
 bool FitsFileBytes::Unpack() {
@@ -102,7 +320,8 @@ bool FitsFileBytes::Unpack() {
   uint64_t guess = 1 << 20;
   if (compressed >= 18 && Read(compressed - 4, trailer, 4) == 4)
     guess = std::max<uint64_t>(GetU32(trailer), 1);
-  guess = std::min(guess, bound);
+  // Room for the zeros that complete the last record as well.
+  guess = (std::min(guess, bound) + kRecord - 1) / kRecord * kRecord;
 
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) // gzip wrapper, its CRC and length checked
@@ -156,9 +375,19 @@ bool FitsFileBytes::Unpack() {
     LargeVector<uint8_t>().swap(buffer_);
     return false;
   }
+  // The library reads the memory in whole records: the last one is completed with zeros, as the
+  // padding of a file would be.
+  const size_t whole = (used + kRecord - 1) / kRecord * kRecord;
+  try {
+    buffer_.resize(std::max(whole, kRecord));
+  } catch (const std::bad_alloc &) {
+    LargeVector<uint8_t>().swap(buffer_);
+    return false;
+  }
+  std::memset(buffer_.data() + used, 0, buffer_.size() - used);
   unpacked_ = true;
   size_ = used;
   memory_ = buffer_.data();
-  memorySize_ = used;
+  memorySize_ = buffer_.size();
   return true;
 }

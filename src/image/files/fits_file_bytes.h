@@ -3,13 +3,19 @@
 // opened once, and the library is given exactly that file, never a name of its own to open. Handed
 // a name, CFITSIO opens NAME.gz, NAME.Z and other siblings when the name itself is missing (a
 // file nobody checked), and unpacks compressed files into memory without bound. So a plain file
-// goes to the library as /proc/self/fd/N of the descriptor held here, and a whole file compressed
-// with gzip is unpacked here, within a bound, and given to the library as memory.
+// goes to the library through a driver of ours that reads the descriptor held here, and a whole
+// file compressed with gzip is unpacked here, within a bound, and given to the library as memory.
+//
+// What a check vouched for (headers, the tiles of compressed images) is remembered record by
+// record (a keyed hash of each) and must be what the library reads there: a record rewritten in
+// place after its check, or before a kept reader moves back to an earlier header, is a read
+// error and never reaches the library's parser. Pixel data of plain images are read as they lie.
 
 #include "base/array/large_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 class FitsFileBytes {
@@ -29,13 +35,20 @@ public:
   // The bytes the FITS data lie in: the file's, or the unpacked ones.
   uint64_t Size() const { return size_; }
   bool Unpacked() const { return unpacked_; }
-  // Up to n bytes from offset into out; the count copied (fewer at the end, 0 on a read error).
+  // Up to n bytes from offset into out; the count copied (fewer at the end, 0 on a read error,
+  // and when a record vouched for is no longer as it was).
   size_t Read(uint64_t offset, void *out, size_t n) const;
+  // Read, for a check that is to vouch for the bytes read: from now on the whole records among
+  // them must stay as they are, for Read and so for the library.
+  size_t ReadToVouch(uint64_t offset, void *out, size_t n);
+  // Vouches for [offset, offset + n) as it lies now; false when it cannot be read whole.
+  bool Vouch(uint64_t offset, uint64_t n);
 
-  // For CFITSIO: the name under which the library opens the very file held (empty when the
-  // system offers no such name, or for unpacked bytes) ...
-  std::string LibraryPath() const;
-  // ... or, for unpacked bytes, the buffer and its size, which the library keeps pointers to.
+  // For CFITSIO: the name under which the library opens the bytes held through our driver
+  // (empty for unpacked bytes, or when the library takes no driver of ours) ...
+  std::string LibraryName();
+  // ... or, for unpacked bytes, the buffer and its size, which the library keeps pointers to:
+  // the bytes and zeros up to a whole record, as the library reads whole records of them.
   void **MemoryAddress() { return &memory_; }
   size_t *MemorySize() { return &memorySize_; }
 
@@ -45,6 +58,16 @@ public:
 
 private:
   bool Unpack();
+  size_t ReadFile(uint64_t offset, uint8_t *out, size_t n) const;
+  void Keep(uint64_t offset, const uint8_t *bytes, size_t n);
+
+  struct VouchedRecord {
+    uint32_t length;
+    uint64_t hash;
+  };
+  // The records vouched for, by offset.
+  std::map<uint64_t, VouchedRecord> vouched_;
+  int driverSlot_ = -1; // where our driver finds this object (-1: not handed to the library)
 
   int fd_ = -1;
   uint64_t size_ = 0;

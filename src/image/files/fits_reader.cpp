@@ -99,8 +99,8 @@ int32_t FitsReader::OpenLibrary() {
       opened = !Fits().openMemFile(&file, "unpacked", READONLY, bytes.MemoryAddress(),
                                    bytes.MemorySize(), 0, nullptr, &status);
     } else {
-      const std::string held = bytes.LibraryPath();
-      opened = !held.empty() && !Fits().openDiskFile(&file, held.c_str(), READONLY, &status);
+      const std::string held = bytes.LibraryName();
+      opened = !held.empty() && !Fits().openFile(&file, held.c_str(), READONLY, &status);
     }
   }
   if (!opened) {
@@ -299,7 +299,18 @@ bool FitsReader::SizeIsPlausible() {
 
 bool FitsReader::TilesAreSound() {
   if (hdu == 0 || tilesCheckedHdu != hdu) {
-    tilesSound = CompressedTilesAreSound(file, fileSize);
+    // The tiles are decompressed as they were checked: their table and heap are vouched for.
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    int st = 0;
+    const bool compressed = Fits().isCompressedImage(file, &st) != 0;
+    const bool kept =
+        !compressed ||
+        (!Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st) && dataStart >= 0 &&
+         dataEnd >= dataStart && static_cast<uint64_t>(dataStart) <= fileSize &&
+         bytes.Vouch(static_cast<uint64_t>(dataStart),
+                     std::min<uint64_t>(static_cast<uint64_t>(dataEnd), fileSize) -
+                         static_cast<uint64_t>(dataStart)));
+    tilesSound = kept && CompressedTilesAreSound(file, fileSize);
     tilesCheckedHdu = hdu;
   }
   return tilesSound;

@@ -226,7 +226,7 @@ struct TileKeys {
 
 } // namespace
 
-bool HeaderIsSafeToParse(const FitsFileBytes &bytes, uint64_t offset) {
+bool HeaderIsSafeToParse(FitsFileBytes &bytes, uint64_t offset) {
   bool extension = false, compressed = false;
   std::vector<Card> placed;
   TileKeys tiles;
@@ -234,7 +234,7 @@ bool HeaderIsSafeToParse(const FitsFileBytes &bytes, uint64_t offset) {
   bool end = false;
   uint64_t at = offset;
   size_t got = 0;
-  while (!end && (got = bytes.Read(at, block, kBlock)) > 0) {
+  while (!end && (got = bytes.ReadToVouch(at, block, kBlock)) > 0) {
     at += got;
     // A short block counts as well, filled with blanks: what a short file begins with is
     // checked, never taken on trust.
@@ -271,6 +271,9 @@ bool HeaderIsSafeToParse(const FitsFileBytes &bytes, uint64_t offset) {
   }
   if (placed.empty())
     return true; // nothing to parse: the library fails on its own
+  // Nor does the library take a header without its end; the check keeps no more of it.
+  if (!end)
+    return false;
   // The library takes the mandatory keywords by their place, whatever their names.
   size_t i = 1;
   double v = 0;

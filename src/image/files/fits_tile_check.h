@@ -39,5 +39,6 @@ static_assert(kFitsMaxAxes <= sizeof(FITSfile::imgnaxis) / sizeof(FITSfile::imgn
 // kFitsMaxAxes), NAXISn, PCOUNT, GCOUNT and TFIELDS must be clean integers, and a compressed
 // image's ZNAXISn, ZTILEn and Rice block size clean positive numbers and its other ZVALi plain
 // numbers. Cards are read as the library reads them (names, value indicators, the HIERARCH
-// convention), in one pass over the header, keeping a bounded number of them.
-bool HeaderIsSafeToParse(const FitsFileBytes &bytes, uint64_t offset);
+// convention), in one pass over the header, keeping a bounded number of them. The header's bytes
+// are vouched for (FitsFileBytes::ReadToVouch): the library parses them as they were checked.
+bool HeaderIsSafeToParse(FitsFileBytes &bytes, uint64_t offset);

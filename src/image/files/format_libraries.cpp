@@ -18,7 +18,7 @@ namespace {
 
 // Entries in the order of CfitsioCalls.
 #define ORV_CFITSIO_CALLS(X)                                                                       \
-  X(openDiskFile, fits_open_diskfile)                                                              \
+  X(openFile, ffopen)                                                                              \
   X(openMemFile, fits_open_memfile)                                                                \
   X(closeFile, fits_close_file)                                                                    \
   X(movAbsHdu, fits_movabs_hdu)                                                                    \
@@ -82,6 +82,9 @@ bool LoadCfitsio(CfitsioState &s) {
   // Optional: the byte-level reads only speed the FITS reader up.
   Resolve(library, "ffmbyt", calls.moveToByte);
   Resolve(library, "ffgbyt", calls.readBytes);
+  // Without them the FITS reader opens no plain file.
+  Resolve(library, "fits_init_cfitsio", calls.initLibrary);
+  Resolve(library, "fits_register_driver", calls.registerDriver);
   s.calls = calls;
   return true;
 }

@@ -8,7 +8,8 @@
 
 // CFITSIO's calls the FITS reader and writer use.
 struct CfitsioCalls {
-  decltype(&fits_open_diskfile) openDiskFile;
+  // Opens by URL: the FITS reader's names lead to its own driver.
+  decltype(&ffopen) openFile;
   decltype(&fits_open_memfile) openMemFile;
   decltype(&fits_close_file) closeFile;
   decltype(&fits_movabs_hdu) movAbsHdu;
@@ -36,6 +37,17 @@ struct CfitsioCalls {
   // bytes from there as stored (the second is declared in the library's internal header only).
   decltype(&ffmbyt) moveToByte;
   int (*readBytes)(fitsfile *, LONGLONG, void *, int *);
+  // The library's set-up and its registration of an I/O driver under a URL prefix (declared in
+  // its internal header); null when the library lacks them.
+  int (*initLibrary)();
+  int (*registerDriver)(char *prefix, int (*init)(), int (*shutdown)(), int (*setOptions)(int),
+                        int (*getOptions)(int *), int (*getVersion)(int *),
+                        int (*checkFile)(char *, char *, char *),
+                        int (*open)(char *, int, int *), int (*create)(char *, int *),
+                        int (*truncate)(int, LONGLONG), int (*close)(int),
+                        int (*remove)(char *), int (*size)(int, LONGLONG *), int (*flush)(int),
+                        int (*seek)(int, LONGLONG), int (*read)(int, void *, long),
+                        int (*write)(int, void *, long));
 };
 
 // The calls, the library loaded on the first use; null when it cannot be loaded or lacks one of

@@ -18,7 +18,12 @@ std::unique_ptr<Dib> CreateDib24(int32_t width, int32_t height) {
     // thousands of page faults to a few dozen.
     dib->bits.reserve(bytes);
     AdviseHugePages(dib->bits.data(), bytes);
-    dib->bits.assign(bytes, 0);
+    // Cleared by value-initialising resize, not assign(n, 0): with our allocator the vector
+    // fills through a library loop that reloads the fill value after every byte stored (a byte
+    // store may alias it), which becomes memset only where that loop is inlined, so whether
+    // 70 MB were cleared by memset or byte by byte depended on the unity group compiled with
+    // it. Zeros of a value-initialisation are a constant and become memset everywhere.
+    dib->bits.resize(bytes);
     return dib;
   } catch (const std::bad_alloc &) {
     return nullptr;

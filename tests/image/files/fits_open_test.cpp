@@ -14,11 +14,15 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +71,45 @@ bool SamePixels(ImageFileIter &a, ImageFileIter &b) {
       if (PixelAt(*x, xx, yy).Bits() != PixelAt(*y, xx, yy).Bits())
         return false;
   return true;
+}
+
+// Writes bytes over the start of the file, in place (same file, same size).
+bool Overwrite(const std::string &name, const std::string &bytes) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  const bool ok = fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), 0) ==
+                                 static_cast<ssize_t>(bytes.size());
+  if (fd >= 0)
+    close(fd);
+  return ok;
+}
+
+// A primary image of 5 x 4 behind a header of four records, and an image extension of 6 x 5
+// behind a header of some hundred records: reading the extension's header cycles the library's
+// record buffers, so a move back to the primary header reads it from the file again.
+void WriteTwoImagesLongSecondHeader(const std::string &name) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  long first[2] = {5, 4}, second[2] = {6, 5};
+  std::vector<unsigned short> pixels(30);
+  for (size_t k = 0; k < pixels.size(); ++k)
+    pixels[k] = static_cast<unsigned short>(100 * k);
+  fits_create_diskfile(&f, name.c_str(), &st);
+  fits_create_img(f, USHORT_IMG, 2, first, &st);
+  for (int k = 0; k < 120; ++k)
+    fits_write_comment(f, "a shorter history", &st);
+  fits_write_img(f, TUSHORT, 1, 20, pixels.data(), &st);
+  fits_create_img(f, USHORT_IMG, 2, second, &st);
+  for (int k = 0; k < 3000; ++k)
+    fits_write_comment(f, "a long history", &st);
+  fits_write_img(f, TUSHORT, 1, 30, pixels.data(), &st);
+  fits_close_file(f, &st);
+  ASSERT_EQ(st, 0);
+}
+
+int32_t LoadedWidth(ImageFileIter &it) {
+  int32_t w = 0, h = 0;
+  it.SourceSize(w, h);
+  return w;
 }
 
 // The empty primary header and an extension header of the cards, as a file.
@@ -121,6 +164,92 @@ TEST(FitsOpen, TheFileOpenedIsTheFileRead) {
     return w == 6 && h == 5 && CountFitsFrames(name.c_str(), fd) == 1 &&
            CountFitsFrames(name.c_str()) == 0;
   });
+}
+
+TEST(FitsOpen, KeptReaderMovingBackNeverParsesARewrittenHeader) {
+  // The file's head is rewritten in place with a header the library dies on, its time put back:
+  // the kept reader takes the file for the one it opened and moves back to the first header,
+  // which the library then reads again. What it reads there is no longer what was checked: a
+  // read error, as is the file opened afresh (its new header is refused).
+  const std::string name = TempPath("rewritten.fits");
+  WriteTwoImagesLongSecondHeader(name);
+  // 104 axes of length 1: header and data take the first HDU's place, so the library moves there
+  // without complaint (and overruns its axis table).
+  const std::string hostile = FitsImageHeader(false, FitsAxes(104, 1)) + FitsData(1);
+  ASSERT_EQ(ReadAll(name).substr(0, hostile.size()).find("XTENSION"), std::string::npos);
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(256u << 20, 30, 60), [&] {
+    ImageFileIter it(nullptr, nullptr);
+    if (!LoadImageFile(it, name.c_str(), 1, true, FK_BINARY) || LoadedWidth(it) != 6)
+      return false;
+    struct stat before {};
+    if (stat(name.c_str(), &before) != 0 || !Overwrite(name, hostile))
+      return false;
+    timespec times[2];
+    times[0] = before.st_atim;
+    times[1] = before.st_mtim;
+    if (utimensat(AT_FDCWD, name.c_str(), times, 0) != 0)
+      return false;
+    ImageFileIter fresh(nullptr, nullptr);
+    return !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) &&
+           ErrorOf(it) == kFitsReadError && !LoadImageFile(fresh, name.c_str(), 0, true, FK_BINARY) &&
+           ErrorOf(fresh) == kImgTextFitsCannotOpen;
+  });
+}
+
+TEST(FitsOpen, HeadRewrittenWhileFilesAreReadNeverReachesTheLibraryUnchecked) {
+  // One thread turns the file's head back and forth between its own header and one the library
+  // dies on, in place, while the other loads its frames again and again: whatever a check saw is
+  // what the library parses.
+  const std::string name = TempPath("flipping.fits");
+  WriteTwoImagesLongSecondHeader(name);
+  const std::string hostile = CrashingHeader();
+  const std::string own = ReadAll(name).substr(0, hostile.size());
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(512u << 20, 60, 60), [&] {
+    std::atomic<bool> done{false};
+    std::thread flipper([&] {
+      for (bool turn = false; !done; turn = !turn)
+        Overwrite(name, turn ? hostile : own);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int loaded = 0;
+    for (int k = 0; k < 20000 && std::chrono::steady_clock::now() < until; ++k) {
+      ImageFileIter it(nullptr, nullptr);
+      loaded += LoadImageFile(it, name.c_str(), k & 1, true, FK_BINARY) ? 1 : 0;
+      loaded += LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) ? 1 : 0;
+    }
+    done = true;
+    flipper.join();
+    return Overwrite(name, own) && loaded >= 0;
+  });
+  ImageFileIter it(nullptr, nullptr);
+  EXPECT_TRUE(LoadImageFile(it, name.c_str(), 1, true, FK_BINARY));
+  EXPECT_EQ(LoadedWidth(it), 6);
+}
+
+TEST(FitsOpen, GzipOfPartRecordsIsCompletedWithZeros) {
+  // The library reads its memory file in whole records: a stream that unpacks to a part record
+  // (a 3 x 2 x 4 float cube without the padding of its data) must be given as whole records,
+  // completed with zeros, and read as the padded file is.
+  const std::string plain = TempPath("cube32.fits");
+  WriteFitsFile(plain, {-32, {3, 2, 4}, {}, {}}, [](long long k) { return double(k) / 24; });
+  const std::string whole = ReadAll(plain);
+  ASSERT_EQ(whole.size(), 5760u);
+  const std::string packed = TempPath("cube32_packed.fits");
+  WriteGzip(packed, whole.substr(0, 2880 + 3 * 2 * 4 * 4));
+
+  FitsFileBytes bytes;
+  ASSERT_TRUE(bytes.Open(packed.c_str()));
+  ASSERT_TRUE(bytes.Unpacked());
+  EXPECT_EQ(bytes.Size(), 2976u);
+  ASSERT_EQ(*bytes.MemorySize(), 5760u);
+  const auto *memory = static_cast<const char *>(*bytes.MemoryAddress());
+  EXPECT_EQ(std::string(memory, 2976), whole.substr(0, 2976));
+  EXPECT_EQ(std::string(memory + 2976, 5760 - 2976), std::string(5760 - 2976, '\0'));
+
+  ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(a, plain.c_str(), 0, true, FK_BINARY)) << ErrorOf(a);
+  ASSERT_TRUE(LoadImageFile(b, packed.c_str(), 0, true, FK_BINARY)) << ErrorOf(b);
+  EXPECT_TRUE(SamePixels(a, b));
 }
 
 TEST(FitsOpen, WholeFileGzipIsRead) {
