@@ -4,7 +4,10 @@
 // as well), both timed in the same run; the ratio of the CPU minimums is the counter
 // "x library". Grey: no decoding settings, the samples copied as grey pixels. Bayer: a file with
 // a BAYERPAT key read with the default decoding settings, each photosite levelled by its colour
-// into the grey mosaic. Run with OMP_NUM_THREADS=1 for per-core figures.
+// into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Rice float:
+// the same samples as 32-bit floats with some noise, 100 lower (the first rows negative, as in a
+// calibrated frame), quantised and Rice-compressed as the library does by default. Run with
+// OMP_NUM_THREADS=1 for per-core figures.
 //
 // Open: the grey file opened into an image window of the running program (as from the command
 // line or a drop) until the window is painted, against siril-cli loading the same file in a
@@ -55,7 +58,7 @@ constexpr long kW = 6000, kH = 4000;
 // removed at exit.
 struct BenchFile {
   std::string name;
-  explicit BenchFile(const char *what, bool bayer) {
+  explicit BenchFile(const char *what, bool bayer, bool rice = false, bool floating = false) {
     name = (std::filesystem::temp_directory_path() /
             (std::to_string(static_cast<long>(getpid())) + "_orv_load_" + what + ".fits"))
                .string();
@@ -64,7 +67,9 @@ struct BenchFile {
     int st = 0;
     long axes[2] = {kW, kH};
     fits_create_diskfile(&f, name.c_str(), &st);
-    fits_create_img(f, USHORT_IMG, 2, axes, &st);
+    if (rice)
+      fits_set_compression_type(f, RICE_1, &st);
+    fits_create_img(f, floating ? FLOAT_IMG : USHORT_IMG, 2, axes, &st);
     if (bayer)
       fits_update_key_str(f, "BAYERPAT", "RGGB", nullptr, &st);
     std::vector<unsigned short> samples(static_cast<size_t>(kW * kH));
@@ -72,7 +77,14 @@ struct BenchFile {
       for (long x = 0; x < kW; ++x)
         samples[static_cast<size_t>(y * kW + x)] = static_cast<unsigned short>(x * 7 + y * 13);
     long first[2] = {1, 1};
-    fits_write_pix(f, TUSHORT, first, kW * kH, samples.data(), &st);
+    if (floating) {
+      std::vector<float> values(samples.size());
+      for (size_t k = 0; k < values.size(); ++k)
+        values[k] = static_cast<float>(samples[k]) - 100.0f + static_cast<float>(k * 7919 % 17);
+      fits_write_pix(f, TFLOAT, first, kW * kH, values.data(), &st);
+    } else {
+      fits_write_pix(f, TUSHORT, first, kW * kH, samples.data(), &st);
+    }
     fits_close_file(f, &st);
     if (st)
       name.clear();
@@ -91,25 +103,45 @@ const std::string &BayerFile() {
   static const BenchFile file("bayer", true);
   return file.name;
 }
+const std::string &RiceFile() {
+  static const BenchFile file("rice", false, true);
+  return file.name;
+}
+const std::string &RiceFloatFile() {
+  static const BenchFile file("rice_float", false, true, true);
+  return file.name;
+}
 
-void LibraryRead(const std::string &name, std::vector<unsigned short> &buffer) {
+// Float samples are read as floats: the library stops an unsigned read of compressed ones at
+// the first tile with a negative value.
+template <class T> void LibraryRead(const std::string &name, std::vector<T> &buffer) {
   fitsfile *f = nullptr;
   int st = 0, anyNull = 0;
   long first[2] = {1, 1};
   fits_open_diskfile(&f, name.c_str(), READONLY, &st);
-  fits_read_pix(f, TUSHORT, first, kW * kH, nullptr, buffer.data(), &anyNull, &st);
+  int hdus = 0, type = 0;
+  if (!fits_get_num_hdus(f, &hdus, &st) && hdus > 1) // a compressed image's extension
+    fits_movabs_hdu(f, 2, &type, &st);
+  fits_read_pix(f, sizeof(T) == 2 ? TUSHORT : TFLOAT, first, kW * kH, nullptr, buffer.data(),
+                &anyNull, &st);
   fits_close_file(f, &st);
   benchmark::DoNotOptimize(buffer.data());
 }
 
 void LoadAgainstLibrary(benchmark::State &state, const std::string &name,
-                        const DecodeSettings *settings) {
+                        const DecodeSettings *settings, bool floating = false) {
   if (name.empty()) {
     state.SkipWithError("no FITS file");
     return;
   }
-  std::vector<unsigned short> buffer(static_cast<size_t>(kW * kH));
-  const bench::MinTimes reference = bench::TimeReference(5, [&] { LibraryRead(name, buffer); });
+  std::vector<unsigned short> buffer(floating ? 0 : static_cast<size_t>(kW * kH));
+  std::vector<float> floats(floating ? static_cast<size_t>(kW * kH) : 0);
+  const bench::MinTimes reference = bench::TimeReference(5, [&] {
+    if (floating)
+      LibraryRead(name, floats);
+    else
+      LibraryRead(name, buffer);
+  });
   bench::MinTimes own;
   bool loaded = true;
   for (auto _ : state)
@@ -131,6 +163,14 @@ void BM_FitsLoadBayer(benchmark::State &state) {
   LoadAgainstLibrary(state, BayerFile(), &settings);
 }
 BENCHMARK(BM_FitsLoadBayer)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_FitsLoadRice(benchmark::State &state) { LoadAgainstLibrary(state, RiceFile(), nullptr); }
+BENCHMARK(BM_FitsLoadRice)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_FitsLoadRiceFloat(benchmark::State &state) {
+  LoadAgainstLibrary(state, RiceFloatFile(), nullptr, true);
+}
+BENCHMARK(BM_FitsLoadRiceFloat)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // A header of 20000 cards, each the whole card wide (1.6 MB), loaded with its text kept, as a
 // data set's image import keeps it; "min s" is the shortest load.

@@ -654,6 +654,7 @@ void FitsAndTiff() {
   FitsImage("f64_frames.fits", -64, {3, 2, 4}, nullptr, false, nullptr);
   FitsImage("rice.fits", 16, {32, 8}, nullptr, false, "rice");
   FitsImage("gzip.fits", -32, {8, 8}, nullptr, false, "gzip");
+  FitsImage("rice_float.fits", -32, {32, 8}, nullptr, false, "rice"); // quantised tiles
 
   // Headers the library will not write: more axes than it holds, in the primary and in an
   // extension (lengths of the bytes it would take as a pointer), the most axes read, and a

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +24,14 @@ namespace {
 
 constexpr int kOverflowErr = -11; // CFITSIO's internal code for a clipped conversion
 constexpr int kReportEof = 0;     // a position past the end of the file is an error
+
+// Values of compressed data read as doubles are clipped a run of about this many at a time.
+constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
+
+template <class T> struct SampleType;
+template <> struct SampleType<uint16_t> { static constexpr int kCode = TUSHORT; };
+template <> struct SampleType<int16_t> { static constexpr int kCode = TSHORT; };
+template <> struct SampleType<uint8_t> { static constexpr int kCode = TBYTE; };
 
 const char *const kFloatOverflowAuto =
     "Überlauf beim Lesen von Float-Daten aus der FITS-Datei trotz automatischer Skalierung mit "
@@ -340,17 +348,66 @@ bool FitsReader::FrameDataComplete() {
   return true;
 }
 
-bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow) {
-  return ReadRows16(layer, 0, height, signedSamples, out, overflow);
+template <class T>
+bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow) {
+  overflow = false;
+  int st = 0;
+  const bool compressed = Fits().isCompressedImage(file, &st) != 0;
+  status = 0;
+  // The library reads a tile-compressed image tile by tile and stops at the first tile holding a
+  // value the type cannot take, the rest left unread; a plain file's read clips such a value and
+  // goes on. Compressed float data, and integer data whose read stopped so, are therefore read
+  // as doubles and clipped here as the plain read clips them, whatever tile a pixel is in.
+  if (!compressed || bitpix > 0) {
+    T zero = 0;
+    int anyNull = 0;
+    Fits().readImg(file, SampleType<T>::kCode, first, n, &zero, out, &anyNull, &status);
+    if (status != NUM_OVERFLOW && status != kOverflowErr)
+      return status == 0;
+    overflow = true;
+    status = 0;
+    if (!compressed)
+      return true;
+  }
+  // A run of whole tile rows at a time, so that no tile is decompressed twice. The library
+  // scales the tiles of a quantised image that it keeps unquantised by 1 whatever scale is set:
+  // the values are read unscaled and scaled as the plain read scales them.
+  const FITSfile &hdu = *file->Fptr;
+  const double scale = hdu.cn_bscale, zero = hdu.cn_bzero;
+  const LONGLONG w = width, size = w * height;
+  const LONGLONG tileRows = hdu.zndim >= 2 ? std::clamp<LONGLONG>(hdu.tilesize[1], 1, height) : 1;
+  const LONGLONG runRows = tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows));
+  const LONGLONG firstRow = (first - 1) % size / w, endRow = firstRow + n / w;
+  LargeVector<double> values;
+  try {
+    values.resize(static_cast<size_t>(std::min(endRow - firstRow, runRows) * w));
+  } catch (...) {
+    status = MEMORY_ALLOCATION;
+    return false;
+  }
+  if (Fits().setBscale(file, 1.0, 0.0, &status))
+    return false;
+  for (LONGLONG row = firstRow; row < endRow && !status;) {
+    const LONGLONG end = std::min(endRow, (row / runRows + 1) * runRows);
+    const LONGLONG done = (row - firstRow) * w, count = (end - row) * w;
+    // Undefined pixels come back as NaN and read as 0, as in a plain file; a null value of 0
+    // would make the library take quantised tiles' undefined pixels for numbers.
+    double undefined = std::numeric_limits<double>::quiet_NaN();
+    int anyNull = 0;
+    if (!Fits().readImg(file, TDOUBLE, first + done, count, &undefined, values.data(), &anyNull,
+                        &status))
+      overflow =
+          ValuesToSamples(values.data(), static_cast<size_t>(count), scale, zero, out + done) ||
+          overflow;
+    row = end;
+  }
+  st = 0;
+  Fits().setBscale(file, scale, zero, &st);
+  return status == 0;
 }
 
-// The library's read of a compressed image stops at the first tile whose samples overflow the
-// type and leaves the rest of the buffer as it was: those rows start as 0, never as whatever the
-// buffer held before.
-void FitsReader::ClearIfCompressed(void *buffer, size_t bytes) {
-  int st = 0;
-  if (Fits().isCompressedImage(file, &st))
-    std::memset(buffer, 0, bytes);
+bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow) {
+  return ReadRows16(layer, 0, height, signedSamples, out, overflow);
 }
 
 bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
@@ -364,7 +421,6 @@ bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, boo
   const LONGLONG first = size * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) +
                          static_cast<LONGLONG>(firstRow) * width + 1;
   const LONGLONG n = static_cast<LONGLONG>(endRow - firstRow) * width;
-  int anyNull = 0;
   status = 0;
   if (wordsZero >= 0 && !signedSamples) {
     // The library's own byte reads, without its separate passes of swapping and converting.
@@ -376,20 +432,9 @@ bool FitsReader::ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, boo
     overflow = StoredWordsToUnsigned(out, static_cast<size_t>(n), wordsZero != 0);
     return true;
   }
-  ClearIfCompressed(out, static_cast<size_t>(n) * sizeof *out);
-  if (signedSamples) {
-    short zero = 0;
-    Fits().readImg(file, TSHORT, first, n, &zero, reinterpret_cast<short *>(out), &anyNull,
-                   &status);
-  } else {
-    unsigned short zero = 0;
-    Fits().readImg(file, TUSHORT, first, n, &zero, out, &anyNull, &status);
-  }
-  if (status == NUM_OVERFLOW || status == kOverflowErr) {
-    overflow = true;
-    status = 0;
-  }
-  return status == 0;
+  if (signedSamples)
+    return ReadSamples(first, n, reinterpret_cast<int16_t *>(out), overflow);
+  return ReadSamples(first, n, out, overflow);
 }
 
 bool FitsReader::ReadsInBands() {
@@ -525,16 +570,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       failed = !ReadLayer16(i, signedSamples, samples.data(), overflow);
     } else {
       const LONGLONG first = count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1;
-      unsigned char zero = 0;
-      int anyNull = 0;
-      status = 0;
-      ClearIfCompressed(bytes.data(), static_cast<size_t>(count));
-      Fits().readImg(file, TBYTE, first, count, &zero, bytes.data(), &anyNull, &status);
-      if (status == NUM_OVERFLOW || status == kOverflowErr) {
-        overflow = true;
-        status = 0;
-      }
-      failed = status != 0;
+      failed = !ReadSamples(first, count, bytes.data(), overflow);
     }
     if (failed)
       break;

@@ -77,7 +77,6 @@ public:
   // afterwards is CFITSIO's; NUM_OVERFLOW is cleared.
   bool ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow);
   // The same for stored rows [firstRow, endRow) of the layer.
-  void ClearIfCompressed(void *buffer, size_t bytes);
   bool ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
                   uint16_t *out, bool &overflow);
   // Whether the selected frame can be read a band of rows at a time without CFITSIO
@@ -94,6 +93,10 @@ private:
   // tiles the read left half loaded are loaded again by the next read. False.
   bool FailRead(ImageFileIter &it);
   bool SizeIsPlausible();
+  // Reads n samples (whole rows of one layer) from element `first` (1-based) of the selected
+  // frame's HDU as T, with the scale set; every value outside T's range is clipped, as in a
+  // plain file's read, and reported through `overflow`. The status afterwards is CFITSIO's.
+  template <class T> bool ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow);
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
   // Whether CFITSIO may decompress the current HDU; checked once per HDU.

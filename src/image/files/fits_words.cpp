@@ -1,5 +1,7 @@
 #include "image/files/fits_words.h"
 
+#include <limits>
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORV_WORDS_X86 1
 #include <immintrin.h>
@@ -97,4 +99,39 @@ bool StoredWordsToUnsigned(uint16_t *words, size_t n, bool flipSign, bool widest
   const bool rest = flipSign ? ScalarWords<true>(words + done, n - done)
                              : ScalarWords<false>(words + done, n - done);
   return clipped || rest;
+}
+
+namespace {
+
+template <class T>
+bool ClipValues(const double *values, size_t n, double scale, double zero, T *out) {
+  constexpr double low = std::numeric_limits<T>::min() - 0.49;
+  constexpr double high = std::numeric_limits<T>::max() + 0.49;
+  const bool scaled = !(scale == 1.0 && zero == 0.0);
+  bool clipped = false;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = scaled ? values[i] * scale + zero : values[i];
+    if (v < low) {
+      out[i] = std::numeric_limits<T>::min();
+      clipped = true;
+    } else if (v > high) {
+      out[i] = std::numeric_limits<T>::max();
+      clipped = true;
+    } else {
+      out[i] = v == v ? static_cast<T>(static_cast<int32_t>(v)) : T{0};
+    }
+  }
+  return clipped;
+}
+
+} // namespace
+
+bool ValuesToSamples(const double *values, size_t n, double scale, double zero, uint16_t *out) {
+  return ClipValues(values, n, scale, zero, out);
+}
+bool ValuesToSamples(const double *values, size_t n, double scale, double zero, int16_t *out) {
+  return ClipValues(values, n, scale, zero, out);
+}
+bool ValuesToSamples(const double *values, size_t n, double scale, double zero, uint8_t *out) {
+  return ClipValues(values, n, scale, zero, out);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// 16-bit FITS samples as stored (big-endian, two's complement) turned into the unsigned words
-// CFITSIO reads from them with BSCALE 1 and BZERO 32768 or 0, in one pass over the buffer.
+// FITS samples turned into the words CFITSIO reads from them: 16-bit samples as stored
+// (big-endian, two's complement) in one pass over the buffer, and values read as doubles.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,3 +9,11 @@
 // become 0 (BZERO 0). True when a sample was clipped. `widest` false keeps to the SSE2 kernel
 // (for tests of it on machines with AVX2).
 bool StoredWordsToUnsigned(uint16_t *words, size_t n, bool flipSign, bool widest = true);
+
+// Values read as doubles turned into the samples CFITSIO gives for the same values read as
+// unsigned or signed 16-bit or 8-bit samples from an uncompressed file with the scale given:
+// value x scale + zero (unless the scale is 1 and the zero 0), cut towards zero, clipped to the
+// type's range when more than 0.49 outside it, NaN 0. True when a value was clipped.
+bool ValuesToSamples(const double *values, size_t n, double scale, double zero, uint16_t *out);
+bool ValuesToSamples(const double *values, size_t n, double scale, double zero, int16_t *out);
+bool ValuesToSamples(const double *values, size_t n, double scale, double zero, uint8_t *out);

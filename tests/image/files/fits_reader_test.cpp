@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <utility>
@@ -138,8 +139,7 @@ TEST(FitsReader, BandsOfRowsDecodeAsTheWholeFrame) {
   // A grey frame is read and decoded a band of rows at a time unless a step needs the whole
   // frame, as a bad-pixel list does (here one without entries, which changes no sample). Both
   // give the same image, pattern, texts and messages across band boundaries, cropped, flipped,
-  // compressed, into arrays and bitmaps. One sample of the last band is negative in the
-  // uncompressed frames.
+  // compressed, into arrays and bitmaps. One sample of the last band is negative.
   const long w = 41, h = 301;
   const auto positive = [](long long k) { return static_cast<double>((k * 37 + 11) % 30000); };
   const auto value = [&](long long k) { return k == 290 * w + 7 ? -5.0 : positive(k); };
@@ -162,11 +162,7 @@ TEST(FitsReader, BandsOfRowsDecodeAsTheWholeFrame) {
     for (bool flip : {false, true}) {
       const std::string what = std::string(c.what) + (flip ? " flipped" : "");
       const std::string name = TempPath("bands.fits");
-      // CFITSIO leaves the tiles after one that overflows unread: no negative sample there.
-      if (c.tileRows > 0)
-        WriteSixteenBitFrame(name, w, h, c.tileRows, positive);
-      else
-        WriteSixteenBitFrame(name, w, h, c.tileRows, value);
+      WriteSixteenBitFrame(name, w, h, c.tileRows, value);
       const auto read = [&](Reading &r, bool whole) {
         r.it.bayerCode = c.bayerCode;
         r.it.decoding.decodingChoice = c.choice;
@@ -191,10 +187,8 @@ TEST(FitsReader, BandsOfRowsDecodeAsTheWholeFrame) {
       EXPECT_EQ(bands.Text(), whole.Text()) << what;
       EXPECT_EQ(bands.it.mosaicCode, whole.it.mosaicCode) << what;
       // The negative sample is reported or, for signed samples, gives the offset.
-      if (c.tileRows == 0) {
-        EXPECT_EQ(bands.it.signedOffset, c.options ? 5 : 0) << what;
-        EXPECT_EQ(bands.it.severity, c.options ? 0 : 1) << what;
-      }
+      EXPECT_EQ(bands.it.signedOffset, c.options ? 5 : 0) << what;
+      EXPECT_EQ(bands.it.severity, c.options ? 0 : 1) << what;
       EXPECT_STREQ(bands.it.error.text, whole.it.error.text) << what;
       if (!c.array16) {
         ASSERT_EQ(bands.it.source, SrcDib) << what;
@@ -219,14 +213,14 @@ TEST(FitsReader, BandsOfRowsDecodeAsTheWholeFrame) {
     }
 }
 
-TEST(FitsReader, RowsAfterAnOverflowingTileAreNeverStaleMemory) {
+TEST(FitsReader, RowsAfterAnOverflowingTileAreRead) {
   // The library stops reading a compressed frame at a tile whose sample does not fit the
-  // unsigned type; the rows it leaves are 0 in both the banded and the whole-frame read, never
-  // the rows of an earlier band.
+  // unsigned type; the rows after it are read all the same in both the banded and the
+  // whole-frame read, never left 0 or as the rows of an earlier band.
   const long w = 41, h = 301, bad = 130;
   const std::string name = TempPath("overflow_tile.fits");
   WriteSixteenBitFrame(name, w, h, 1,
-                       [&](long long k) { return k == bad * w + 7 ? -5.0 : 1000.0; });
+                       [&](long long k) { return k == bad * w + 7 ? -5.0 : 1000.0 + k % 3; });
   const Arry noEntries;
   for (bool whole : {false, true}) {
     FitsReader reader;
@@ -235,12 +229,11 @@ TEST(FitsReader, RowsAfterAnOverflowingTileAreNeverStaleMemory) {
     if (whole)
       r.it.badPixelData = &noEntries;
     ASSERT_TRUE(reader.ReadFrame(0, true, r.it));
+    EXPECT_EQ(r.it.severity, 1); // the clipped sample is reported
     const Arry &a = *r.it.array;
-    EXPECT_EQ(PixelAt(a, 0, 0).w[0], PixelAt(a, 3, 100).w[0]);
-    EXPECT_NE(PixelAt(a, 0, 0).w[0], 0);
-    for (int y = int(bad) + 1; y < 256; ++y)
+    for (int y = 0; y < int(h); ++y)
       for (int x = 0; x < int(w); ++x)
-        ASSERT_EQ(PixelAt(a, x, y).w[0], 0)
+        ASSERT_EQ(PixelAt(a, x, y).w[0], y == bad && x == 7 ? 0 : 1000 + (y * w + x) % 3)
             << (whole ? "whole" : "bands") << " at " << x << "," << y;
   }
 }
@@ -662,4 +655,225 @@ TEST(FitsReader, StoredSamplesConvertAsTheLibraryDoes) {
         }
       }
   }
+}
+
+namespace {
+
+// A frame as the loader reads it: a band of rows at a time, or whole (as with a bad-pixel list).
+struct FrameRead {
+  uint16_t options = 0;
+  double gain = 1.0;
+  bool array16 = true;
+};
+
+bool ReadFrameOf(const std::string &name, const FrameRead &how, bool whole, Reading &r) {
+  static const Arry noEntries;
+  r.it.decoding.rawOptions = how.options;
+  r.it.decoding.levelGain = how.gain;
+  if (whole)
+    r.it.badPixelData = &noEntries;
+  FitsReader reader;
+  EXPECT_EQ(reader.Open(name.c_str()), 1) << name;
+  return reader.ReadFrame(0, how.array16, r.it);
+}
+
+// The largest quantisation step of a compressed file's tiles; 0 when the values are kept whole.
+double QuantisationStep(const std::string &name) {
+  fitsfile *f = nullptr;
+  int st = 0, type = 0, column = 0;
+  fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+  fits_movabs_hdu(f, 2, &type, &st);
+  double step = 0;
+  LONGLONG rows = 0;
+  if (!fits_get_colnum(f, CASEINSEN, const_cast<char *>("ZSCALE"), &column, &st) &&
+      !fits_get_num_rowsll(f, &rows, &st)) {
+    std::vector<double> scales(static_cast<size_t>(rows));
+    int anyNull = 0;
+    fits_read_col(f, TDOUBLE, column, 1, 1, rows, nullptr, scales.data(), &anyNull, &st);
+    for (double s : scales)
+      step = std::max(step, s);
+  }
+  int ignored = 0;
+  fits_close_file(f, &ignored);
+  return step;
+}
+
+// Whether two readings of a frame hold the same picture, words apart by at most `tolerance`
+// (for signed samples as such).
+::testing::AssertionResult SameReading(const Reading &a, const Reading &b, int tolerance,
+                                       bool signedSamples) {
+  if (std::string(a.it.error.text ? a.it.error.text : "") !=
+          (b.it.error.text ? b.it.error.text : "") ||
+      a.it.severity != b.it.severity || a.it.signedOffset != b.it.signedOffset ||
+      a.it.source != b.it.source)
+    return ::testing::AssertionFailure()
+           << "message, offset or source differ: '" << (a.it.error.text ? a.it.error.text : "")
+           << "' (" << a.it.severity << ", " << a.it.signedOffset << ") against '"
+           << (b.it.error.text ? b.it.error.text : "") << "' (" << b.it.severity << ", "
+           << b.it.signedOffset << ")";
+  if (a.it.source == SrcDib) {
+    for (int y = 0; y < a.it.dib->height; ++y)
+      for (int x = 0; x < a.it.dib->width * 3; ++x)
+        if (std::abs(a.it.dib->Row(y)[x] - b.it.dib->Row(y)[x]) > tolerance)
+          return ::testing::AssertionFailure()
+                 << "byte " << x << " of row " << y << ": " << int(a.it.dib->Row(y)[x])
+                 << " against " << int(b.it.dib->Row(y)[x]);
+    return ::testing::AssertionSuccess();
+  }
+  if (!a.it.array || !b.it.array || a.it.array->DimSize(0) != b.it.array->DimSize(0) ||
+      a.it.array->DimSize(1) != b.it.array->DimSize(1))
+    return ::testing::AssertionFailure() << "no image or another size";
+  for (int y = 0; y < int(a.it.array->DimSize(1)); ++y)
+    for (int x = 0; x < int(a.it.array->DimSize(0)); ++x) {
+      const dRGB16 p = PixelAt(*a.it.array, x, y), q = PixelAt(*b.it.array, x, y);
+      for (int k = 0; k < 4; ++k)
+        if (std::abs(signedSamples ? int16_t(p.w[k]) - int16_t(q.w[k]) : p.w[k] - q.w[k]) >
+            (k < 3 ? tolerance : 0))
+          return ::testing::AssertionFailure() << "word " << k << " at " << x << "," << y << ": "
+                                               << p.w[k] << " against " << q.w[k];
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// A frame written plain and tile-compressed in each of the ways given reads the same from every
+// file, a band at a time and whole; quantised float data within their quantisation step.
+struct Compression {
+  const char *what;
+  int type;
+  long tileWidth, tileRows; // 0: the image's width
+  bool lossless;
+};
+
+struct StoredFrame {
+  const char *what;
+  FitsSpec spec;
+  std::function<double(long long)> value;
+  FrameRead how;
+  double scale = 1; // of a stored value to the words read
+};
+
+void ExpectCompressedReadsAsPlain(const StoredFrame &frame,
+                                  const std::vector<Compression> &compressions) {
+  const std::string plain = TempPath("plain.fits");
+  WriteFitsFile(plain, frame.spec, frame.value);
+  Reading expected;
+  ASSERT_EQ(ReadFrameOf(plain, frame.how, false, expected), frame.spec.axes.size() == 2)
+      << frame.what;
+  for (const Compression &c : compressions) {
+    const std::string what = std::string(frame.what) + ", " + c.what;
+    const std::string name = TempPath("compressed.fits");
+    FitsSpec spec = frame.spec;
+    spec.compression = c.type;
+    spec.lossless = c.lossless;
+    spec.tile = {c.tileWidth ? c.tileWidth : spec.axes[0], c.tileRows};
+    if (spec.axes.size() == 3)
+      spec.tile.push_back(1);
+    WriteFitsFile(name, spec, frame.value);
+    const double step = QuantisationStep(name);
+    ASSERT_EQ(step == 0, c.lossless || frame.spec.bitpix > 0) << what;
+    const int tolerance = static_cast<int>(std::ceil(step * frame.scale)) + (step > 0);
+    for (bool whole : {false, true}) {
+      Reading r;
+      ReadFrameOf(name, frame.how, whole, r);
+      EXPECT_TRUE(SameReading(r, expected, tolerance, frame.how.options & DsRawSigned16))
+          << what << (whole ? ", whole" : "");
+    }
+  }
+}
+
+constexpr long kCw = 400, kCh = 300; // tiles of rows cross the bands and the runs of a read
+
+// A smooth sky with some noise; clipped values in several tiles: below 0 in stored rows 2, 90,
+// 200 and 299, above 65535 in rows 50, 150 and 260, NaN in row 120, and -0.3, which is 0
+// without clipping. Rows 60 to 89 are flat: quantised data keep such tiles unquantised.
+double Sky(long long k) {
+  const long long x = k % kCw, y = k / kCw % kCh;
+  if (y >= 60 && y < 90)
+    return 100 + 1000 * (k / (kCw * kCh));
+  switch (k % (kCw * kCh)) {
+  case 2 * kCw + 10:
+    return -1234.5;
+  case 90 * kCw + 5:
+    return -0.3;
+  case 200 * kCw + 399:
+    return -7;
+  case 299 * kCw + 399:
+    return -50000;
+  case 50 * kCw + 1:
+    return 70000.25;
+  case 150 * kCw + 200:
+    return 1e7;
+  case 260 * kCw + 30:
+    return 65535.6;
+  case 120 * kCw + 7:
+    return std::nan("");
+  default:
+    return 3000 + 2500 * std::sin(x * 0.05) * std::cos(y * 0.03) + (k * 7919 % 41) - 20 +
+           1000 * (k / (kCw * kCh));
+  }
+}
+
+} // namespace
+
+TEST(FitsReader, CompressedFloatFramesReadAsThePlainFile) {
+  // The library stops a compressed read at the first tile holding a value outside the samples'
+  // range; no pixel after it may be lost, and quantised tiles must open.
+  const std::vector<Compression> compressions = {
+      {"GZIP_1 lossless", GZIP_1, 0, 5, true},
+      {"GZIP_2 lossless", GZIP_2, 0, 1, true},
+      {"RICE_1 quantised", RICE_1, 0, 5, false},
+      {"GZIP_2 quantised", GZIP_2, 0, 16, false},
+      {"HCOMPRESS_1 quantised", HCOMPRESS_1, 100, 100, false},
+  };
+  const auto colour = [](long long k) { return Sky(k) / 60000; };
+  // The library reads the unquantised tiles of quantised data as floating point only.
+  const auto inRange = [](long long k) {
+    const double v = Sky(k);
+    return v >= 0 && v <= 65535 ? v : 1000.0;
+  };
+  for (const StoredFrame &frame : {
+           StoredFrame{"grey", {-32, {kCw, kCh}}, Sky, {}},
+           StoredFrame{"grey, nothing clipped", {-32, {kCw, kCh}}, inRange, {}},
+           StoredFrame{"grey, signed samples", {-32, {kCw, kCh}}, Sky, {DsRawSigned16}},
+           StoredFrame{"grey, 64 bits", {-64, {kCw, kCh}}, Sky, {}},
+           StoredFrame{"colour, scaled", {-32, {kCw, kCh, 3}}, colour, {}, 65534},
+       })
+    ExpectCompressedReadsAsPlain(frame, compressions);
+}
+
+TEST(FitsReader, CompressedIntegerFramesReadAsThePlainFile) {
+  const std::vector<Compression> compressions = {
+      {"RICE_1", RICE_1, 0, 5, true},
+      {"GZIP_2", GZIP_2, 0, 1, true},
+      {"HCOMPRESS_1", HCOMPRESS_1, 100, 100, true},
+  };
+  // Stored values beyond what the sixteen or eight bits read take, in several tiles.
+  const auto sky = [](long long k, double times, double minus, double low, double high) {
+    const double v = Sky(k);
+    return std::clamp((v == v ? std::round(v) : 0) * times - minus, low, high);
+  };
+  const double top = 2147483648.0;
+  const auto i16 = [&](long long k) { return sky(k, 1, 0, -32768, 32767); };
+  const auto quarter = [&](long long k) { return std::round(sky(k, 0.25, 0, -32768, 32767)); };
+  const auto u16 = [&](long long k) { return sky(k, 4, 32768, -32768, 32767); };
+  const auto i32 = [&](long long k) { return sky(k, 3, 0, -top, top - 1); };
+  const auto u32 = [&](long long k) { return sky(k, 70000, top, -top, top - 1); };
+  for (const StoredFrame &frame : {
+           StoredFrame{"16 bits, signed", {16, {kCw, kCh}}, i16, {}},
+           StoredFrame{"16 bits, BSCALE and BZERO",
+                       {16, {kCw, kCh}, {}, {{"BSCALE", 25}, {"BZERO", 1000}}},
+                       quarter,
+                       {}},
+           StoredFrame{
+               "16 bits, colour, gain", {16, {kCw, kCh, 3}, {}, {{"BZERO", 32768}}}, u16, {0, 2}},
+           StoredFrame{"32 bits", {32, {kCw, kCh}}, i32, {}},
+           StoredFrame{"32 bits, signed samples", {32, {kCw, kCh}}, i32, {DsRawSigned16}},
+           StoredFrame{
+               "32 bits, colour, gain", {32, {kCw, kCh, 3}, {}, {{"BZERO", top}}}, u32, {0, 3}},
+           StoredFrame{"8 bits, colour, gain, bitmap",
+                       {8, {kCw, kCh, 3}},
+                       [](long long k) { return double(k * 7 % 200); },
+                       {0, 2, false}},
+       })
+    ExpectCompressedReadsAsPlain(frame, compressions);
 }

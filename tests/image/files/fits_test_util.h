@@ -11,6 +11,7 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,13 +94,18 @@ inline uint16_t Pattern(int x, int y, int w) {
 }
 
 // A FITS file of one image HDU (after an empty primary HDU when extension is set) with the
-// given BITPIX, axes and keywords; the data are values(k) for element k.
+// given BITPIX, axes and keywords; the data are values(k) for element k. With a compression type
+// the image is tile-compressed in tiles of the given size (the library's default without), float
+// data quantised as the library does by default, or kept whole when lossless is set.
 struct FitsSpec {
   int bitpix = 16;
   std::vector<long> axes;
-  std::vector<std::pair<std::string, std::string>> strings;
-  std::vector<std::pair<std::string, double>> numbers;
+  std::vector<std::pair<std::string, std::string>> strings{};
+  std::vector<std::pair<std::string, double>> numbers{};
   bool extension = false;
+  int compression = 0;
+  std::vector<long> tile{};
+  bool lossless = false;
 };
 
 template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &spec, V values) {
@@ -108,6 +114,14 @@ template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &s
   ASSERT_EQ(fits_create_diskfile(&f, name.c_str(), &st), 0);
   if (spec.extension)
     fits_create_img(f, SHORT_IMG, 0, nullptr, &st);
+  if (spec.compression) {
+    fits_set_compression_type(f, spec.compression, &st);
+    if (!spec.tile.empty())
+      fits_set_tile_dim(f, static_cast<int>(spec.tile.size()), const_cast<long *>(spec.tile.data()),
+                        &st);
+    if (spec.lossless)
+      fits_set_quantize_level(f, 0.0f, &st);
+  }
   std::vector<long> axes = spec.axes;
   fits_create_img(f, spec.bitpix, static_cast<int>(axes.size()), axes.data(), &st);
   for (const auto &[k, v] : spec.strings)
@@ -124,7 +138,39 @@ template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &s
     data[static_cast<size_t>(k)] = values(k);
   // Raw values as stored: no scaling while writing.
   fits_set_bscale(f, 1.0, 0.0, &st);
-  fits_write_img(f, TDOUBLE, 1, n, data.data(), &st);
+  if (spec.compression) {
+    // The library takes a compressed image's values only in the image's own type. Undefined
+    // values are flagged as a compressing tool flags them, or quantised tiles would lose them.
+    const auto write = [&](auto type, int code) {
+      std::vector<decltype(type)> values(data.size());
+      for (size_t k = 0; k < data.size(); ++k)
+        values[k] = spec.bitpix > 0 ? static_cast<decltype(type)>(std::lround(data[k]))
+                                    : static_cast<decltype(type)>(data[k]);
+      decltype(type) flag = spec.bitpix > 0 ? 0 : static_cast<decltype(type)>(-9.11912e-36);
+      for (auto &v : values)
+        if (v != v)
+          v = flag;
+      fits_write_imgnull(f, code, 1, n, values.data(), spec.bitpix > 0 ? nullptr : &flag, &st);
+    };
+    switch (spec.bitpix) {
+    case BYTE_IMG:
+      write((unsigned char)0, TBYTE);
+      break;
+    case SHORT_IMG:
+      write(short(0), TSHORT);
+      break;
+    case LONG_IMG:
+      write(int(0), TINT);
+      break;
+    case FLOAT_IMG:
+      write(0.0f, TFLOAT);
+      break;
+    default:
+      write(0.0, TDOUBLE);
+    }
+  } else {
+    fits_write_img(f, TDOUBLE, 1, n, data.data(), &st);
+  }
   fits_close_file(f, &st);
   ASSERT_EQ(st, 0);
 }
