@@ -129,6 +129,15 @@ for y in range(12):
         codes += bytes([0, 4, 7, 8, 9, 10, 12, 50, 0, 0])  # even absolute, run, line end
 codes += bytes([0, 2, 3, 0, 2, 60, 0, 1])  # on the last line a move, a run, the end
 bmp('rle8_codes.bmp', 40, 8, 1, (), bytes(codes), grey, height=13)
+# Rows coded as runs of the width rounded up, each with a line end: 16 pixels as 18.
+codes = bytearray()
+for y in range(12):
+    codes += bytes([10, y * 20, 8, 255 - y * 20, 0, 0])
+codes += bytes([0, 1])
+bmp('rle8_row_overrun.bmp', 40, 8, 1, (), bytes(codes), grey)
+# A palette bitmap with the 124-byte info header.
+bmp('pal8_v5.bmp', 124, 8, 0, (), bytes((x * 16 + y) & 255 for y in range(12) for x in range(16)),
+    grey)
 EOF
 
 d=$corpus/tiff_reader_fuzz
@@ -140,6 +149,11 @@ im "${src[@]}" -strip -depth 8 -compress RLE "$d/rgb8_packbits.tif"
 im "${src[@]}" -strip -colorspace Gray -depth 32 -define quantum:format=floating-point -compress Zip \
   "$d/grey_float32.tif"
 im "${src[@]}" -strip -depth 8 -define tiff:tile-geometry=16x16 "$d/rgb8_tiled.tif"
+# Partial tiles at the right and bottom edges.
+convert -size 40x28 "${src[@]}" -strip -colorspace Gray -depth 16 -define tiff:tile-geometry=16x16 \
+  "$d/grey16_tiled_partial.tif"
+convert -size 40x28 "${src[@]}" -strip -depth 16 -interlace Plane -define tiff:tile-geometry=16x16 \
+  "$d/rgb16_tiled_planar.tif"
 im "${src[@]}" -strip -depth 8 -interlace Plane "$d/rgb8_planar.tif"
 im "${src[@]}" -strip -depth 16 -define tiff:endian=msb "$d/rgb16_bigendian.tif"
 im "${src[@]}" -strip -colors 16 -type Palette "$d/palette.tif"

@@ -5,6 +5,7 @@
 #include "image/files/image_file_texts.h"
 #include "image/files/reader_support.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// The file header and the size fields of the info header; accept lists the header sizes taken.
+// The file header and the size fields of the info header; infoOnly leaves the bit fields.
 bool ReadHeader(FILE *f, BmpHeader &h, bool infoOnly) {
   unsigned char b[14 + 40 + 12];
   if (std::fread(b, 1, 18, f) != 18 || GetU16(b) != kBmpSignature)
@@ -52,11 +53,10 @@ bool ReadHeader(FILE *f, BmpHeader &h, bool infoOnly) {
     h.bitCount = GetU16(b + 24);
     return true;
   }
-  // The later info headers begin with the 40-byte one; reading takes them, the description
-  // only the two classic sizes.
-  const bool known =
-      h.headerSize == 40 || (!infoOnly && (h.headerSize == 52 || h.headerSize == 56 ||
-                                           h.headerSize == 108 || h.headerSize == 124));
+  // The later info headers begin with the 40-byte one: the description takes them as the
+  // reading does, so every bitmap that loads can be described.
+  const bool known = h.headerSize == 40 || h.headerSize == 52 || h.headerSize == 56 ||
+                     h.headerSize == 108 || h.headerSize == 124;
   if (!known || std::fread(b + 18, 1, 36, f) != 36)
     return false;
   h.width = static_cast<int32_t>(GetU32(b + 18));
@@ -172,7 +172,9 @@ void PutIndex(uint8_t *row, int64_t x, uint16_t bits, uint8_t index) {
 
 // Decodes RLE8 (bits 8) or RLE4 (bits 4) codes into the rows of dib in stored order, or, with
 // no bitmap, only walks them. Pixels no code writes keep index 0; covered counts those written.
-// False for a code cut off, or a run or move past its row or the picture.
+// A run that reaches past its row is cut at the row end: writers code a row as a run of its
+// width rounded up. False for a code cut off, a run below the picture's last row, or an
+// absolute run or move past its row or the picture.
 bool DecodeRle(const std::vector<uint8_t> &data, int32_t width, int32_t height, uint16_t bits,
                Dib *dib, uint64_t &covered) {
   covered = 0;
@@ -183,15 +185,16 @@ bool DecodeRle(const std::vector<uint8_t> &data, int32_t width, int32_t height, 
     const uint8_t count = data[i], code = data[i + 1];
     i += 2;
     if (count > 0) { // a run of one index (RLE4: two alternating)
-      if (y >= height || x + count > width)
+      if (y >= height)
         return false;
+      const int64_t kept = std::min<int64_t>(count, width - x);
       if (dib) {
         uint8_t *row = dib->Row(static_cast<int32_t>(y));
-        for (int k = 0; k < count; ++k)
+        for (int k = 0; k < kept; ++k)
           PutIndex(row, x + k, bits, bits == 8 ? code : (k & 1) ? code & 0x0F : code >> 4);
       }
-      x += count;
-      covered += count;
+      x += kept;
+      covered += static_cast<uint64_t>(kept);
     } else if (code == 0) { // end of line
       x = 0;
       ++y;

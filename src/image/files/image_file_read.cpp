@@ -64,12 +64,12 @@ bool RawRead(ImageFileIter &it, const char *name, int &fd, int frame, bool array
 }
 
 // The readers of PNG, JPEG, BMP and TIFF files take the first picture only (a TIFF's first
-// page, an animated PNG's still image): a later number is refused as a FITS frame beyond the
-// file's count is, never answered with the first picture.
+// page, an animated PNG's still image): a later number is refused, never answered with the
+// first picture.
 bool FirstPictureOnly(ImageFileIter &it, int frame) {
   if (frame <= 0)
     return true;
-  it.SetError(kImgTextFitsNoImage);
+  it.SetError(kImgTextOnlyOneImage);
   return false;
 }
 

@@ -52,6 +52,7 @@ struct TiffInfo {
   uint16_t spp = 1, bps = 1, photometric = 0, compression = 1, planar = 1, format = 1;
   int32_t layout = 0;
   bool grey = false;
+  uint64_t maxTileBytes = 0; // the most a tile buffer may take for the file's data
 };
 
 // Bytes of image data (strips or tiles) that really lie in the file: what a reader can decode
@@ -138,54 +139,46 @@ inline uint16_t Limit16(double v) {
   return !(v > 0) ? 0 : v >= 65535.0 ? 65535 : static_cast<uint16_t>(v);
 }
 
-// Reads the rows of a strip-organised image, one strip buffer per plane.
-class StripRows {
+// Reads the rows of an image one strip buffer per plane, or for a tiled image one band of
+// tile rows per plane, put together from its tiles: every pixel where the file has it, also in
+// the partial tiles at the right and bottom edges.
+class StoredRows {
 public:
-  bool Init(TIFF *t, int32_t planeCount, uint32_t height) {
+  // maxTileBytes bounds the one tile buffer by what the file's data can fill.
+  bool Init(TIFF *t, const TiffInfo &ti, int32_t planeCount, uint64_t maxTileBytes) {
     tif = t;
     planes = planeCount;
+    imageHeight = ti.height;
+    tiled = TIFFIsTiled(tif) != 0;
     scan = TIFFScanlineSize(tif);
-    const tmsize_t strip = TIFFStripSize(tif);
-    uint32_t rows = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
-    if (scan <= 0 || strip <= 0)
+    // A row must hold every sample the conversion takes of it (subsampled colour rows do not).
+    const uint64_t samples = uint64_t{ti.width} * (ti.planar == PLANARCONFIG_SEPARATE ? 1 : ti.spp);
+    if (scan <= 0 || static_cast<uint64_t>(scan) < (samples * ti.bps + 7) / 8)
       return false;
-    if (rows == 0 || rows > height)
-      rows = static_cast<uint32_t>(std::max<tmsize_t>(1, strip / scan));
-    rowsPerStrip = rows;
-    stripsPerPlane = (height + rows - 1) / rows;
-    // A strip never holds more than its rows; libtiff's strip size is cut to that.
-    const tmsize_t bytes = std::min<tmsize_t>(strip, scan * static_cast<tmsize_t>(rows));
-    try {
-      for (int32_t p = 0; p < planes; ++p)
-        buffer[p].assign(static_cast<size_t>(bytes), 0);
-    } catch (...) {
-      return false;
-    }
-    return true;
+    return tiled ? InitTiles(maxTileBytes) : InitStrips();
   }
   // Row r of plane p, null when it cannot be read.
   const uint8_t *Row(uint32_t r, int32_t p) {
-    const uint32_t strip = r / rowsPerStrip + static_cast<uint32_t>(p) * stripsPerPlane;
-    if (strip >= TIFFNumberOfStrips(tif))
-      return nullptr;
-    if (strip != current[p]) {
-      current[p] = strip;
-      got[p] = TIFFReadEncodedStrip(tif, strip, buffer[p].data(),
-                                    static_cast<tmsize_t>(buffer[p].size()));
+    const uint32_t block = r / rowsPerBlock;
+    if (block != current[p]) {
+      current[p] = block;
+      got[p] = tiled ? LoadBand(block, p) : LoadStrip(block, p);
     }
-    const tmsize_t offset = static_cast<tmsize_t>(r % rowsPerStrip) * scan;
+    const tmsize_t offset = static_cast<tmsize_t>(r % rowsPerBlock) * scan;
     if (got[p] < 0 || offset + scan > got[p])
       return nullptr;
     return buffer[p].data() + offset;
   }
   tmsize_t ScanBytes() const { return scan; }
-  // The rows of plane 0 decoded straight into `to`, the strips one after the other: no strip
-  // buffer between. False when a strip cannot be read or holds fewer rows than it should.
-  bool ReadFirstPlane(uint32_t height, uint8_t *to) {
-    for (uint32_t strip = 0; strip < stripsPerPlane; ++strip) {
-      const uint32_t first = strip * rowsPerStrip;
-      const tmsize_t want = scan * static_cast<tmsize_t>(std::min(rowsPerStrip, height - first));
+  bool Tiled() const { return tiled; }
+  // The rows of plane 0 of a striped image decoded straight into `to`, the strips one after
+  // the other: no strip buffer between. False when a strip cannot be read or holds fewer rows
+  // than it should.
+  bool ReadFirstPlane(uint8_t *to) {
+    for (uint32_t strip = 0; strip < blocksPerPlane; ++strip) {
+      const uint32_t first = strip * rowsPerBlock;
+      const tmsize_t want =
+          scan * static_cast<tmsize_t>(std::min(rowsPerBlock, imageHeight - first));
       if (strip >= TIFFNumberOfStrips(tif) ||
           TIFFReadEncodedStrip(tif, strip, to + static_cast<size_t>(first) * scan, want) < want)
         return false;
@@ -194,11 +187,91 @@ public:
   }
 
 private:
+  bool InitStrips() {
+    const tmsize_t strip = TIFFStripSize(tif);
+    uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    if (strip <= 0)
+      return false;
+    if (rows == 0 || rows > imageHeight)
+      rows = static_cast<uint32_t>(std::max<tmsize_t>(1, strip / scan));
+    rowsPerBlock = rows;
+    blocksPerPlane = (imageHeight + rows - 1) / rows;
+    // A strip never holds more than its rows; libtiff's strip size is cut to that.
+    const tmsize_t bytes = std::min<tmsize_t>(strip, scan * static_cast<tmsize_t>(rows));
+    return Allocate(static_cast<size_t>(bytes));
+  }
+  bool InitTiles(uint64_t maxTileBytes) {
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    const uint64_t tileBytes = TIFFTileSize64(tif), tileRow = TIFFTileRowSize64(tif);
+    if (tw == 0 || th == 0 || tileRow == 0 || tileBytes < tileRow * std::min(th, imageHeight) ||
+        tileBytes > maxTileBytes)
+      return false;
+    tileWidth = tw;
+    tileRowBytes = static_cast<tmsize_t>(tileRow);
+    // A band holds the image's rows only, however long the tiles are.
+    rowsPerBlock = std::min(th, imageHeight);
+    tileLength = th;
+    try {
+      tile.assign(static_cast<size_t>(tileBytes), 0);
+    } catch (...) {
+      return false;
+    }
+    return Allocate(static_cast<size_t>(scan) * rowsPerBlock);
+  }
+  bool Allocate(size_t bytes) {
+    try {
+      for (int32_t p = 0; p < planes; ++p)
+        buffer[p].assign(bytes, 0);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  tmsize_t LoadStrip(uint32_t strip, int32_t p) {
+    strip += static_cast<uint32_t>(p) * blocksPerPlane;
+    if (strip >= TIFFNumberOfStrips(tif))
+      return -1;
+    return TIFFReadEncodedStrip(tif, strip, buffer[p].data(),
+                                static_cast<tmsize_t>(buffer[p].size()));
+  }
+  // Band b of plane p from its tiles: the rows the image has of them, each tile's part of a
+  // row at its place in the scanline.
+  tmsize_t LoadBand(uint32_t band, int32_t p) {
+    const uint64_t top = uint64_t{band} * tileLength;
+    if (top >= imageHeight)
+      return -1;
+    const uint32_t rows =
+        static_cast<uint32_t>(std::min<uint64_t>(rowsPerBlock, imageHeight - top));
+    const tmsize_t need = tileRowBytes * static_cast<tmsize_t>(rows);
+    uint8_t *to = buffer[p].data();
+    tmsize_t at = 0;
+    for (uint64_t x = 0; at < scan; x += tileWidth, at += tileRowBytes) {
+      const uint32_t index = TIFFComputeTile(
+          tif, static_cast<uint32_t>(x), static_cast<uint32_t>(top), 0, static_cast<uint16_t>(p));
+      if (index >= TIFFNumberOfTiles(tif) ||
+          TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(tile.size())) < need)
+        return -1;
+      const size_t part = static_cast<size_t>(std::min(tileRowBytes, scan - at));
+      for (uint32_t k = 0; k < rows; ++k)
+        std::memcpy(to + static_cast<size_t>(k) * scan + at,
+                    tile.data() + static_cast<size_t>(k) * tileRowBytes, part);
+    }
+    return scan * static_cast<tmsize_t>(rows);
+  }
+
   TIFF *tif = nullptr;
+  bool tiled = false;
   int32_t planes = 1;
+  uint32_t imageHeight = 0;
   tmsize_t scan = 0;
-  uint32_t rowsPerStrip = 1;
-  uint32_t stripsPerPlane = 1;
+  uint32_t rowsPerBlock = 1;   // rows of a strip, or of a band of tiles
+  uint32_t blocksPerPlane = 1; // strips
+  uint32_t tileWidth = 0, tileLength = 0;
+  tmsize_t tileRowBytes = 0;
+  std::vector<uint8_t> tile;
   std::vector<uint8_t> buffer[4];
   uint32_t current[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
   tmsize_t got[4] = {-1, -1, -1, -1};
@@ -269,14 +342,14 @@ enum class Pass { Done, Again, Failed };
 
 // Grey images: the first sample of every pixel, first stored row first.
 Pass ReadGreySamples(TIFF *tif, const TiffInfo &ti, SampleReader &s, uint16_t *out) {
-  StripRows rows;
+  StoredRows rows;
   const int32_t planes = ti.planar == PLANARCONFIG_SEPARATE ? std::min<int32_t>(ti.spp, 4) : 1;
-  if (!rows.Init(tif, planes, ti.height))
+  if (!rows.Init(tif, ti, planes, ti.maxTileBytes))
     return Pass::Failed;
   const bool plain16 = s.bytes == 2 && !s.packed && !s.isFloat;
-  if (plain16 && (s.planar || s.spp == 1) && rows.ScanBytes() == tmsize_t(ti.width) * 2)
-    return rows.ReadFirstPlane(ti.height, reinterpret_cast<uint8_t *>(out)) ? Pass::Done
-                                                                            : Pass::Failed;
+  if (plain16 && (s.planar || s.spp == 1) && !rows.Tiled() &&
+      rows.ScanBytes() == tmsize_t(ti.width) * 2)
+    return rows.ReadFirstPlane(reinterpret_cast<uint8_t *>(out)) ? Pass::Done : Pass::Failed;
   for (uint32_t r = 0; r < ti.height; ++r) {
     const uint8_t *row[4] = {rows.Row(r, 0), nullptr, nullptr, nullptr};
     if (!row[0])
@@ -300,9 +373,9 @@ Pass ReadGreySamples(TIFF *tif, const TiffInfo &ti, SampleReader &s, uint16_t *o
 // Colour images: the crop rows into the target, the first stored row becoming the last.
 Pass ReadColourRows(TIFF *tif, const TiffInfo &ti, SampleReader &s, const croppedI &crop,
                     Arr2DIter &target) {
-  StripRows rows;
+  StoredRows rows;
   const int32_t planes = ti.planar == PLANARCONFIG_SEPARATE ? std::min<int32_t>(ti.spp, 4) : 1;
-  if (!rows.Init(tif, planes, ti.height))
+  if (!rows.Init(tif, ti, planes, ti.maxTileBytes))
     return Pass::Failed;
   const bool alpha = (ti.layout & TiffExtra) != 0;
   const int32_t h = crop.Height();
@@ -538,7 +611,9 @@ int32_t ReadTiffImage(const char *name, int handle, bool want16, ImageFileIter *
           (ti.compression != COMPRESSION_NONE && !AllocateUpFront(DecodedBytes(ti), dataBytes) &&
            !VerifyImageData(tif, ti))) {
         result = -1;
-      } else if (ti.layout && !TIFFIsTiled(tif)) {
+      } else if (ti.layout) {
+        // Tiled files too: libtiff's RGBA interface misplaces the partial tiles of some layouts.
+        ti.maxTileBytes = UpFrontBytes(dataBytes);
         result = ReadDirect(tif, ti, want16, it);
       } else {
         result = ReadRgba(tif, ti, want16, it);

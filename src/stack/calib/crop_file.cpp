@@ -2,9 +2,15 @@
 
 #include "base/datafile/file_handles.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
-#include <sstream>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,34 +126,77 @@ bool ParseBadPixelLine(std::string_view line, BadPixelFileData &data) {
   return ParsePixel(line, data) || ParseKeyword(line, data);
 }
 
-BadPixelFileData ParseBadPixelStream(std::istream &in) {
+namespace {
+
+// Splits text into lines and parses them; false once a line longer than the limit ends the
+// reading. A last line without its LF counts only when atEnd (else it waits for more text);
+// consumed tells how far the text was taken.
+bool ParseLines(std::string_view text, bool atEnd, BadPixelFileData &data, size_t &consumed) {
+  consumed = 0;
+  while (consumed < text.size()) {
+    const size_t lf = text.find('\n', consumed);
+    if (lf == std::string_view::npos && !atEnd) {
+      // Room for the longest line, the CR of a Windows line end and a character more.
+      return text.size() - consumed <= kMaxLineLength + 2;
+    }
+    const size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string_view line = text.substr(consumed, end - consumed);
+    consumed = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (line.size() > kMaxLineLength + 2)
+      return false;
+    // What follows a zero byte is no part of the line.
+    line = line.substr(0, line.find('\0'));
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (line.size() > kMaxLineLength)
+      return false;
+    ParseBadPixelLine(line, data);
+  }
+  return true;
+}
+
+} // namespace
+
+BadPixelFileData ParseBadPixelText(std::string_view text) {
   BadPixelFileData data;
   data.opened = true;
   data.entries.reserve(1000);
-  // Room for the longest accepted line, a CR of a Windows line end and one character more to
-  // tell an overlong line; getline stops there instead of reading on.
-  char line[kMaxLineLength + 3];
-  while (in.getline(line, sizeof line)) {
-    size_t n = std::char_traits<char>::length(line);
-    if (n > 0 && line[n - 1] == '\r')
-      --n;
-    if (n > kMaxLineLength)
-      break;
-    ParseBadPixelLine(std::string_view(line, n), data);
-  }
-  // An overlong line sets failbit without reaching the end: the lines before it count.
+  size_t consumed = 0;
+  ParseLines(text, true, data, consumed);
   return data;
 }
 
-BadPixelFileData ParseBadPixelText(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  return ParseBadPixelStream(in);
-}
-
 BadPixelFileData ReadBadPixelFile(const std::string &path) {
-  // A regular file only, as it held when opened: a FIFO or a device is never read.
-  std::string text;
-  if (ReadWholeFile(path.c_str(), text, kMaxFileBytes))
+  // A regular file only, as long as it was when opened: a FIFO or a device is never read. The
+  // text passes through a small buffer, so a long list costs only its entries.
+  int fd = -1;
+  if (OpenHandle(path.c_str(), false, fd))
     return {};
-  return ParseBadPixelText(text);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    return {};
+  }
+  BadPixelFileData data;
+  data.opened = true;
+  data.entries.reserve(1000);
+  uint64_t left = static_cast<uint64_t>(st.st_size);
+  std::vector<char> buffer(size_t{1} << 16);
+  size_t held = 0; // a line begun but not ended, at the front of the buffer
+  bool going = true;
+  while (going) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size() - held, left));
+    const ssize_t got = want ? ::read(fd, buffer.data() + held, want) : 0;
+    if (got < 0 && errno == EINTR)
+      continue;
+    const bool atEnd = got <= 0;
+    held += got > 0 ? static_cast<size_t>(got) : 0;
+    left -= got > 0 ? static_cast<uint64_t>(got) : 0;
+    size_t consumed = 0;
+    going = ParseLines(std::string_view(buffer.data(), held), atEnd, data, consumed) && !atEnd;
+    std::memmove(buffer.data(), buffer.data() + consumed, held - consumed);
+    held -= consumed;
+  }
+  ::close(fd);
+  return data;
 }

@@ -8,7 +8,6 @@
 
 #include "image/calib/bad_pixel_list.h"
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +24,6 @@ struct BadPixelFileData {
 bool ParseBadPixelLine(std::string_view line, BadPixelFileData &data);
 
 // Lines end at LF (a CR before it is dropped).
-BadPixelFileData ParseBadPixelStream(std::istream &in);
 BadPixelFileData ParseBadPixelText(std::string_view text);
 
 BadPixelFileData ReadBadPixelFile(const std::string &path);

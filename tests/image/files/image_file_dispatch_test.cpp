@@ -5,6 +5,7 @@
 #include "image/files/camera_files.h"
 #include "image/files/image_file_read.h"
 #include "image/files/image_file_texts.h"
+#include "image/files/image_save.h"
 #include "image/files/image_writers.h"
 #include "image/files/raw_file_hook.h"
 #include "image/files/xdf_image.h"
@@ -219,6 +220,36 @@ TEST(ImageFileDispatch, XdfFieldsAreCountedAndLoadedByOrdinal) {
   EXPECT_EQ(PixelAt(*it.GetArray(), 4, 3).Bits(), PixelAt(Pattern(5, 4, 1), 4, 3).Bits());
   EXPECT_FALSE(LoadImageFile(it, name.c_str(), 0, true, 1));
   EXPECT_STREQ(it.error.text, kImgTextCannotRead2D);
+}
+
+// A picture number past the one picture of a PNG, JPEG, BMP or TIFF file is refused in both
+// operations with the words for a single-picture file; a FITS file past its images keeps its own.
+TEST(ImageFileDispatch, PictureNumberPastTheFileIsRefusedWithItsFormatsWords) {
+  ScratchDir dir;
+  const Arry image = Pattern(6, 4);
+  struct Case {
+    const char *file;
+    int type;
+    const char *refusal;
+  } cases[] = {{"a.png", ImgSavePng16, kImgTextOnlyOneImage},
+               {"a.jpg", ImgSaveJpeg, kImgTextOnlyOneImage},
+               {"a.bmp", ImgSaveBmp, kImgTextOnlyOneImage},
+               {"a.tif", ImgSaveTiff16, kImgTextOnlyOneImage},
+               {"a.fits", ImgSaveFits, kImgTextFitsNoImage}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string name = dir.File(c.file);
+    ASSERT_EQ(SaveImageFile(c.type, name.c_str(), image, false, 90, 0, nullptr), nullptr);
+    ImageFileIter info(nullptr, nullptr), load(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, 1)) << info.error.text;
+    EXPECT_TRUE(LoadImageFile(load, name.c_str(), 0, true, 1)) << load.error.text;
+    ImageFileIter pastInfo(nullptr, nullptr), pastLoad(nullptr, nullptr);
+    EXPECT_FALSE(ReadImageFileInfo(pastInfo, name.c_str(), 1, 1));
+    EXPECT_STREQ(pastInfo.error.text, c.refusal);
+    EXPECT_FALSE(LoadImageFile(pastLoad, name.c_str(), 1, true, 1));
+    EXPECT_STREQ(pastLoad.error.text, c.refusal);
+    EXPECT_EQ(pastLoad.source, SrcNone);
+  }
 }
 
 } // namespace

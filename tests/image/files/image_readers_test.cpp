@@ -53,16 +53,19 @@ TEST(BmpFiles, TwentyFourBitRoundTripAndPaletteGrey) {
   EXPECT_EQ(PixelAt(*gi.GetArray(), 2, 1).w[1], 200 * 256);
 }
 
-TEST(BmpFiles, InfoAcceptsOnlyClassicHeaderSizes) {
+// The description takes every info header the reading takes (the later ones begin with the
+// 40-byte one), and no other.
+TEST(BmpFiles, InfoAcceptsTheHeaderSizesReadingTakes) {
   ScratchDir dir;
   struct Case {
     uint32_t headerSize;
     uint16_t bits;
     bool ok;
     int channels, bitsPerSample;
-  } cases[] = {{40, 24, true, 3, 8},   {40, 8, true, 3, -8}, {40, 4, true, 3, -4},
-               {40, 1, true, 1, 1},    {40, 16, true, 3, 5}, {12, 24, true, 3, 8},
-               {108, 24, false, 0, 0}, {64, 24, false, 0, 0}};
+  } cases[] = {{40, 24, true, 3, 8},  {40, 8, true, 3, -8},   {40, 4, true, 3, -4},
+               {40, 1, true, 1, 1},   {40, 16, true, 3, 5},   {12, 24, true, 3, 8},
+               {52, 32, true, 3, 8},  {56, 16, true, 3, 5},   {108, 24, true, 3, 8},
+               {124, 8, true, 3, -8}, {64, 24, false, 0, 0}, {16, 24, false, 0, 0}};
   for (const Case &c : cases) {
     std::vector<unsigned char> b(14 + 40 + 64, 0);
     b[0] = 'B';
@@ -282,7 +285,15 @@ TEST(BmpFiles, RunLengthCodedBitmaps) {
        4, 7, 1,
        {0, 5, 0xAB, 0xCD, 0xE0, 0, 2, 0xF1, 0, 1},
        {{0xA, 0xB, 0xC, 0xD, 0xE, 0xF, 1}}},
-      {"run past the row", 8, 6, 2, {7, 1, 0, 1}, {}},
+      // Writers code a row as a run of its width rounded up: the run ends at the row end.
+      {"RLE8 run past the row end, then end of line",
+       8, 6, 2,
+       {8, 1, 0, 0, 2, 3, 4, 4, 0, 1},
+       {{1, 1, 1, 1, 1, 1}, {3, 3, 4, 4, 4, 4}}},
+      {"RLE8 run past the row end without end of line", 8, 6, 2, {7, 1, 0, 1},
+       {{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}}},
+      {"RLE4 run past the row end", 4, 5, 2, {8, 0x12, 0, 0, 6, 0x34, 0, 1},
+       {{1, 2, 1, 2, 1}, {3, 4, 3, 4, 3}}},
       {"run past the picture", 8, 2, 1, {2, 1, 0, 0, 1, 1, 0, 1}, {}},
       {"absolute past the row", 8, 2, 1, {0, 3, 1, 2, 3, 0, 0, 1}, {}},
       {"absolute cut off", 8, 12, 1, {0, 10, 1, 2, 3}, {}},

@@ -4,9 +4,11 @@
 #include "image/files/tiff_writer.h"
 
 #include "fits_test_util.h"
+#include "support/child_limits.h"
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -36,6 +38,7 @@ struct TiffSpec {
   uint16_t planar = PLANARCONFIG_CONTIG;
   bool tiled = false;
   const char *description = nullptr;
+  uint32_t tileSize = 16;
 };
 
 // Sample s of pixel (x, y from the top) as a double, stored in the layout's sample format.
@@ -69,15 +72,21 @@ void WriteTiffFile(const std::string &name, const TiffSpec &t,
   const int planes = t.planar == PLANARCONFIG_SEPARATE ? t.spp : 1;
   const int perPixel = t.planar == PLANARCONFIG_SEPARATE ? 1 : t.spp;
   if (t.tiled) {
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
-    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)), 0);
-    for (uint32_t x = 0; x < 16; ++x)
-      for (uint32_t y = 0; y < 16; ++y)
-        for (int s = 0; s < t.spp; ++s)
-          if (x < t.w && y < t.h)
-            put(tile.data() + ((y * 16 + x) * t.spp + s) * bytes, value(x, y, s));
-    TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0);
+    const uint32_t ts = t.tileSize;
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, ts);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, ts);
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tif)));
+    for (int p = 0; p < planes; ++p)
+      for (uint32_t ty = 0; ty < t.h; ty += ts)
+        for (uint32_t tx = 0; tx < t.w; tx += ts) {
+          std::fill(tile.begin(), tile.end(), uint8_t{0xA5}); // what lies outside the picture
+          for (uint32_t y = 0; y < ts && ty + y < t.h; ++y)
+            for (uint32_t x = 0; x < ts && tx + x < t.w; ++x)
+              for (int s = 0; s < perPixel; ++s)
+                put(tile.data() + ((y * ts + x) * perPixel + s) * bytes,
+                    value(tx + x, ty + y, planes > 1 ? p : s));
+          ASSERT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, static_cast<uint16_t>(p)), 0);
+        }
   } else {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3u);
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tif)));
@@ -236,11 +245,12 @@ TEST(TiffReader, SampleLayouts) {
        ramp,
        {10, 1010, 2010},
        kTiffCmykWarning},
+      // Tiles are read directly as strips are, with all 16 bits.
       {"tiled 16",
        {6, 4, 3, 16, 1, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, true},
-       [](int, int, int s) { return 256.0 * (10 + s); },
-       {2560, 2816, 3072},
-       kTiffOnly8Bit},
+       [](int, int, int s) { return 256.0 * (10 + s) + 1; },
+       {2561, 2817, 3073},
+       ""},
       // Strips of three rows: the last one holds a single row.
       {"16-bit grey", {6, 4, 1, 16, 1}, ramp, {10, 10, 10}, ""},
       {"8-bit grey",
@@ -260,6 +270,80 @@ TEST(TiffReader, SampleLayouts) {
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(p.w[k], c.expect[k]) << k;
   }
+}
+
+// A tiled file reads as the same picture written in strips: the partial tiles at the right and
+// bottom edges put each pixel where the file has it and nothing of their padding.
+TEST(TiffReader, TiledFilesReadAsTheirStripedTwins) {
+  struct Case {
+    const char *label;
+    uint32_t w, h;
+    uint16_t spp, bps, photometric, planar;
+    uint32_t tile;
+  };
+  const Case cases[] = {
+      {"16-bit grey, 536 wide in 32 x 32 tiles", 536, 40, 1, 16, PHOTOMETRIC_MINISBLACK,
+       PLANARCONFIG_CONTIG, 32},
+      {"16-bit grey", 37, 21, 1, 16, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, 16},
+      {"8-bit grey", 37, 21, 1, 8, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, 16},
+      {"16-bit RGB", 37, 21, 3, 16, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 16},
+      {"8-bit RGB", 37, 21, 3, 8, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 16},
+      {"16-bit RGB planes", 37, 21, 3, 16, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, 16},
+      {"8-bit RGB planes", 37, 21, 3, 8, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, 16},
+      {"16-bit grey, tiles larger than the picture", 20, 9, 1, 16, PHOTOMETRIC_MINISBLACK,
+       PLANARCONFIG_CONTIG, 32},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const uint32_t top = c.bps == 8 ? 255 : 65535;
+    auto value = [&](int x, int y, int s) { return double((x * 257 + y * 31 + s * 1000) % top); };
+    TiffSpec spec{c.w, c.h, c.spp, c.bps, SAMPLEFORMAT_UINT, c.photometric, c.planar};
+    const std::string striped = TempPath("striped.tif"), tiled = TempPath("tiled.tif");
+    WriteTiffFile(striped, spec, value);
+    spec.tiled = true;
+    spec.tileSize = c.tile;
+    WriteTiffFile(tiled, spec, value);
+    Reading s, t;
+    ASSERT_GE(s.Read(striped), 0) << s.Message();
+    ASSERT_GE(t.Read(tiled), 0) << t.Message();
+    EXPECT_EQ(t.Message(), s.Message());
+    ASSERT_EQ(t.it.array->DimSize(0), c.w);
+    ASSERT_EQ(t.it.array->DimSize(1), c.h);
+    // The file's top right pixel, in the last tile column.
+    const uint16_t expect = static_cast<uint16_t>(value(int(c.w) - 1, 0, 0))
+                            << (c.bps == 8 ? 8 : 0);
+    EXPECT_EQ(PixelAt(*t.it.array, int(c.w) - 1, int(c.h) - 1).w[0], expect);
+    int wrong = 0;
+    for (int y = 0; y < int(c.h); ++y)
+      for (int x = 0; x < int(c.w); ++x)
+        if (PixelAt(*t.it.array, x, y).Bits() != PixelAt(*s.it.array, x, y).Bits() && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << ", " << y;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// A tile far larger than the data of the file could fill is never allocated.
+TEST(TiffReader, HostileTileSizeAllocatesNothing) {
+  const std::string name = TempPath("bigtile.tif");
+  {
+    TIFF *tif = TIFFOpen(name.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 40u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 30u);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1});
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t{16});
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 1u << 16); // a tile of 8 GiB
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 1u << 16);
+    const uint8_t junk[64] = {0x78, 0x9C};
+    TIFFWriteRawTile(tif, 0, const_cast<uint8_t *>(junk), sizeof junk);
+    TIFFClose(tif);
+  }
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+    Reading r;
+    return r.Read(name) == -1 && r.Message() == kTiffReadError && r.it.array == nullptr;
+  });
 }
 
 TEST(TiffReader, PaletteThroughTheRgbaInterface) {

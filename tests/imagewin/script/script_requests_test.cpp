@@ -506,7 +506,8 @@ bool WriteTwoFrameFits(const std::string &name, long w, long h) {
 
 // OPENIMG(file, n): picture n of the file, answered 1. Where the reader of the format takes only
 // the first picture (PNG, JPEG, BMP, every page of a TIFF), a later number answers 0 with the
-// message of a FITS frame beyond the file's count, and shows nothing: never picture 1 instead.
+// message of a single-picture file (a FITS frame beyond the file's count keeps the FITS words),
+// and shows nothing: never picture 1 instead.
 TEST_F(ScriptRequests, OpenImageOfAPictureBeyondTheFileAnswersZero) {
   Scratch s;
   const int w = 12, h = 8;
@@ -538,8 +539,9 @@ TEST_F(ScriptRequests, OpenImageOfAPictureBeyondTheFileAnswersZero) {
     const std::string what = std::string(c.file) + " n=" + std::to_string(c.n);
     BitmapView *v = OpenEmpty();
     ASSERT_NE(v, nullptr);
+    const bool fits = std::string(c.file).ends_with(".fits");
     if (c.answer == 0)
-      prompts.AnswerMessageBox(IDOK, kImgTextFitsNoImage);
+      prompts.AnswerMessageBox(IDOK, fits ? kImgTextFitsNoImage : kImgTextOnlyOneImage);
     const std::string name = s.File(c.file);
     const int32_t pair[2] = {c.n, 0};
     ClientRequest r = Request(1021, Ptr(name.c_str()), Ptr(pair));

@@ -84,3 +84,40 @@ TEST(CropFile, WhatIsNoRegularFileIsNotOpened) {
   });
   std::filesystem::remove_all(dir);
 }
+
+// A long list is read through a small buffer: a file larger than the child's whole address
+// space limit is read to its end, without a copy of its text in memory, and lines that straddle
+// the buffer's ends are read whole.
+TEST(CropFile, LongFileIsReadWithoutHoldingItsText) {
+  std::string dir = (std::filesystem::temp_directory_path() / "orv_crop_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string name = dir + "/lang.txt";
+  constexpr int kLines = 1600000; // of 100 bytes: 160 MB
+  auto at = [](int i) { return std::pair<int, int>{i % 30011, i % 29989}; };
+  {
+    std::ofstream out(name, std::ios::binary);
+    std::string block;
+    for (int i = 0; i < kLines; ++i) {
+      char line[128];
+      const auto [x, y] = at(i);
+      const int n = std::snprintf(line, sizeof line, "%d %d ", x, y);
+      block.append(line, static_cast<size_t>(n)).append(98 - n, 'x').append("\r\n");
+      if (block.size() > (1u << 20)) {
+        out << block;
+        block.clear();
+      }
+    }
+    out << block << "crop 1 2 3 4\n40 50 g"; // the last line without its line end
+  }
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(128u << 20), [&] {
+    const BadPixelFileData d = ReadBadPixelFile(name);
+    if (!d.opened || d.entries.size() != size_t{kLines} + 1 || !d.crop ||
+        !(*d.crop == CropRecord{1, 2, 3, 4}))
+      return false;
+    for (int i = 0; i < kLines; ++i)
+      if (std::pair<int, int>{d.entries[i].x, d.entries[i].y} != at(i) || d.entries[i].mask != 7)
+        return false;
+    return d.entries.back().x == 40 && d.entries.back().mask == 2;
+  });
+  std::filesystem::remove_all(dir);
+}
