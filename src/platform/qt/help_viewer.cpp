@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -51,6 +53,18 @@ HelpSink *installedSink = nullptr;
 constexpr std::size_t kMaxPageBytes = std::size_t{4} << 20;
 constexpr std::size_t kMaxPictureBytes = std::size_t{16} << 20;
 
+// What the text layout is given of a page: the book's largest page has some 45 KB, 800 tags and
+// two tables one in the other, yet the layout's time grows much faster than a page with long
+// words, deep nesting and tables in tables. A page is cut at the tag where it passes a bound.
+constexpr qsizetype kMaxLayoutChars = qsizetype{512} << 10;
+constexpr int kMaxLayoutElements = 4000;
+constexpr int kMaxTableDepth = 4;
+// A word longer than this gets a place to break: no line of a help page needs more.
+constexpr int kLongestWord = 200;
+// Titles, contents entries and keywords: more than a line would show is left off.
+constexpr qsizetype kMaxEntryChars = 200;
+constexpr int kMaxContentsEntries = 2000;
+
 // Whether file lies inside the folder root (both absolute and clean).
 bool Inside(const QString &root, const QString &file) { return file.startsWith(root + "/"); }
 
@@ -69,6 +83,67 @@ std::optional<QByteArray> ReadBookFile(const QString &realRoot, const QString &f
     return std::nullopt;
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
+
+// The part of a page that goes to the text layout (see kMaxLayoutChars): the text as written up
+// to the first tag past a bound, with a zero-width space in every word longer than
+// kLongestWord. Linear in the length of the page.
+QString LayoutHtml(const QString &html) {
+  QString out;
+  out.reserve(std::min(html.size(), kMaxLayoutChars) + 64);
+  const qsizetype size = html.size();
+  int elements = 0, tables = 0, word = 0;
+  bool raw = false; // inside <style> or <script>: no text to lay out
+  int entity = 0;   // characters into "&name;" (0: none): no break in it
+  for (qsizetype i = 0; i < size && out.size() < kMaxLayoutChars;) {
+    const QChar c = html[i];
+    const QChar next = i + 1 < size ? html[i + 1] : QChar();
+    if (c == '<' && (next.isLetter() || next == '/' || next == '!')) {
+      const qsizetype close = html.indexOf('>', i + 1);
+      const qsizetype end = close < 0 ? size : close + 1;
+      const bool closing = next == '/';
+      qsizetype at = i + (closing ? 2 : 1), nameEnd = at;
+      while (nameEnd < end && html[nameEnd].isLetterOrNumber())
+        ++nameEnd;
+      const QStringView name = QStringView(html).mid(at, nameEnd - at);
+      auto is = [&](const char *tag) {
+        return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0;
+      };
+      if ((!closing && next != '!' && ++elements > kMaxLayoutElements) ||
+          out.size() + (end - i) > kMaxLayoutChars)
+        break;
+      if (is("table")) {
+        if (!closing && tables == kMaxTableDepth)
+          break;
+        tables = closing ? std::max(0, tables - 1) : tables + 1;
+      } else if (is("style") || is("script")) {
+        raw = !closing;
+      }
+      out += QStringView(html).mid(i, end - i);
+      entity = 0;
+      i = end;
+      continue;
+    }
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      word = 0;
+      entity = 0;
+    } else if (!raw) {
+      // No entity name is this long; a new '&' may have a break before it.
+      if (c == '&' || entity > 32 || (c != ';' && c != '#' && !c.isLetterOrNumber()))
+        entity = 0;
+      if (++word > kLongestWord && entity == 0) {
+        out += QChar(0x200B);
+        word = 1;
+      }
+      entity = c == '&' ? 1 : entity > 0 && c != ';' ? entity + 1 : 0;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// At most kMaxEntryChars of a title or entry.
+QString Entry(const QString &text) { return text.left(kMaxEntryChars); }
 
 // The first place at or after a given one where a mark stands (case ignored), -1 when none.
 // The places asked for must never go back: a place found then answers every ask up to it, so
@@ -103,7 +178,7 @@ std::vector<ContentsPart> ContentsParts(const QString &html) {
   NextMark link(html, "<a"), linkClose(html, "</a>"), linkEnd(html, ">"), quote(html, "\"");
   std::vector<ContentsPart> parts;
   const qsizetype size = html.size();
-  for (qsizetype at = 0;;) {
+  for (qsizetype at = 0; parts.size() < static_cast<std::size_t>(kMaxContentsEntries);) {
     const qsizetype h = heading.From(at), a = link.From(at);
     if (h < 0 && a < 0)
       break;
@@ -122,8 +197,8 @@ std::vector<ContentsPart> ContentsParts(const QString &html) {
     qsizetype p = a + 2;
     while (p < size && html[p].isSpace())
       ++p;
-    const bool href = p > a + 2 && html.mid(p, 6).compare(QLatin1String("href=\""),
-                                                           Qt::CaseInsensitive) == 0;
+    const bool href =
+        p > a + 2 && html.mid(p, 6).compare(QLatin1String("href=\""), Qt::CaseInsensitive) == 0;
     const qsizetype value = p + 6;
     const qsizetype end = href ? quote.From(value) : -1;
     if (end <= value || html[value] == '#') {
@@ -151,7 +226,8 @@ struct Book {
     QString file;
     QString title;
     QString html;
-    QString text; // plain text, lower case, made by the first search
+    QString layout; // what the text layout is given of html
+    QString text;   // plain text, lower case, made by the first search
   };
   QString root;
   QString realRoot; // root with its links resolved: what the files must lie in
@@ -161,6 +237,7 @@ struct Book {
   QHash<QString, QString> keywordFiles;     // lower-case keyword -> file#anchor
   QHash<QString, QStringList> pageKeywords; // file -> the lower-case keywords leading there
   QHash<int, QString> commandAnchors;       // command id -> file#anchor
+  QSet<QPair<QString, QString>> listed;     // the entries of keywords
 
   void Load(const QString &folder) {
     root = folder;
@@ -171,6 +248,7 @@ struct Book {
     keywordFiles.clear();
     pageKeywords.clear();
     commandAnchors.clear();
+    listed.clear();
     static const QRegularExpression anchorRe(R"re(<a\s+name="cmd(\d+)")re");
     QDirIterator it(root, {"*.html"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -184,9 +262,10 @@ struct Book {
       const qsizetype title = html.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
       const qsizetype titleEnd =
           title < 0 ? -1 : html.indexOf(QLatin1String("</title>"), title + 7, Qt::CaseInsensitive);
-      page.title = titleEnd >= 0 ? html.mid(title + 7, titleEnd - title - 7).trimmed()
-                                 : QFileInfo(file).baseName();
+      page.title = Entry(titleEnd >= 0 ? html.mid(title + 7, titleEnd - title - 7).trimmed()
+                                       : QFileInfo(file).baseName());
       page.html = html;
+      page.layout = LayoutHtml(html);
       for (auto m = anchorRe.globalMatch(html); m.hasNext();) {
         const auto a = m.next();
         commandAnchors.insert(a.captured(1).toInt(), file + "#cmd" + a.captured(1));
@@ -223,6 +302,8 @@ struct Book {
     if (!bytes)
       return;
     const QString text = QString::fromUtf8(*bytes);
+    const QString folder = list.absolutePath() + "/";
+    QHash<QString, QString> files; // name as written -> page of the book, empty when none
     for (const QString &line : text.split('\n')) {
       const qsizetype eq = line.indexOf('=');
       if (eq <= 0)
@@ -234,17 +315,24 @@ struct Book {
         anchor = name.mid(hash + 1);
         name.truncate(hash);
       }
-      if (keyword.isEmpty() || name.isEmpty() || QDir::isAbsolutePath(name))
+      if (keyword.isEmpty() || keyword.size() > kMaxEntryChars || name.isEmpty() ||
+          QDir::isAbsolutePath(name))
         continue;
-      const QString file = QDir::cleanPath(list.absolutePath() + "/" + name);
-      if (!Find(file))
+      auto known = files.constFind(name);
+      if (known == files.constEnd()) {
+        const QString file = QDir::cleanPath(folder + name);
+        known = files.insert(name, Find(file) ? file : QString());
+      }
+      const QString &file = *known;
+      if (file.isEmpty())
         continue;
       const QString target = anchor.isEmpty() ? file : file + "#" + anchor;
       const QString key = keyword.toLower();
       if (!keywordFiles.contains(key))
         keywordFiles.insert(key, target);
-      if (keywords.contains({keyword, target}))
+      if (listed.contains({keyword, target}))
         continue;
+      listed.insert({keyword, target});
       keywords.append({keyword, target});
       pageKeywords[file].append(key);
     }
@@ -257,9 +345,21 @@ struct Book {
   }
 };
 
+// A small framed grey square in place of a picture that cannot be shown.
+QImage MissingPicture() {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(QColor(160, 160, 160));
+  for (int i = 2; i < 14; ++i)
+    for (int j = 2; j < 14; ++j)
+      image.setPixel(i, j, qRgb(235, 235, 235));
+  return image;
+}
+
 // A page of a book with its pictures and style sheets: the pages come from the book as read,
-// everything else only from files inside it. A resource refused is answered empty, not left
-// unanswered: the document would read the file itself.
+// everything else only from files inside it. A resource refused is answered, not left
+// unanswered: the document would read the file itself. A picture is answered with a picture,
+// the placeholder when it is refused or not one: on an empty answer the text engine opens the
+// named file on its own, from anywhere, a FIFO included.
 class BookBrowser : public QTextBrowser {
 public:
   explicit BookBrowser(const Book &book, QWidget *parent = nullptr)
@@ -270,11 +370,16 @@ public:
     const QString file = url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
     if (type == QTextDocument::HtmlResource) {
       const Book::Page *page = book_.Find(file);
-      return page ? page->html : QString();
+      return page ? page->layout : QString();
     }
     const std::optional<QByteArray> bytes =
         file.isEmpty() ? std::nullopt : ReadBookFile(book_.realRoot, file, kMaxPictureBytes);
-    return bytes ? *bytes : QByteArray();
+    if (type != QTextDocument::ImageResource)
+      return bytes ? *bytes : QByteArray();
+    QImage picture;
+    if (bytes)
+      picture.loadFromData(*bytes);
+    return picture.isNull() ? MissingPicture() : picture;
   }
 
 private:
@@ -325,6 +430,8 @@ public:
     indexFilter_ = new QLineEdit();
     indexFilter_->setPlaceholderText(QStringLiteral("Stichwort eingeben"));
     index_ = new QListWidget();
+    // One line each: no item is measured on its own, however long the list of a book.
+    index_->setUniformItemSizes(true);
     indexLayout->addWidget(indexFilter_);
     indexLayout->addWidget(index_);
     tabs_->addTab(indexPage, QStringLiteral("Index"));
@@ -362,7 +469,7 @@ public:
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
       topic_ = TopicOf(url);
       browser_->setExtraSelections({}); // marks belong to the page of the search
-      const QString title = browser_->documentTitle();
+      const QString title = Entry(browser_->documentTitle());
       setWindowTitle(title.isEmpty() ? QStringLiteral("Orvalis-Hilfe")
                                      : QStringLiteral("Orvalis-Hilfe – ") + title);
     });
@@ -536,33 +643,41 @@ private:
     if (!index)
       return;
     QTreeWidgetItem *branch = nullptr;
-    for (const ContentsPart &part : ContentsParts(index->html)) {
+    // An entry's text: what a line of the tree shows of it.
+    auto text = [](const QString &html) {
       QTextDocument plain;
+      plain.setHtml(LayoutHtml(html.left(kMaxEntryChars * 8)));
+      return Entry(plain.toPlainText().trimmed());
+    };
+    for (const ContentsPart &part : ContentsParts(index->html)) {
       if (part.file.isEmpty()) {
         if (part.html.isEmpty())
           continue;
-        plain.setHtml(part.html);
-        branch = new QTreeWidgetItem(contents_, {plain.toPlainText().trimmed()});
+        branch = new QTreeWidgetItem(contents_, {text(part.html)});
         branch->setExpanded(true);
         continue;
       }
-      plain.setHtml(part.html);
       const QString file = QDir::cleanPath(book_.root + "/" + part.file);
       if (!book_.Find(file))
         continue;
-      auto *leaf = branch ? new QTreeWidgetItem(branch, {plain.toPlainText().trimmed()})
-                          : new QTreeWidgetItem(contents_, {plain.toPlainText().trimmed()});
+      auto *leaf = branch ? new QTreeWidgetItem(branch, {text(part.html)})
+                          : new QTreeWidgetItem(contents_, {text(part.html)});
       leaf->setData(0, Qt::UserRole, file);
     }
     contents_->expandAll();
   }
 
+  // The items go in at once: one at a time, the list takes time growing with the square of its
+  // length.
   void FillIndex() {
     index_->clear();
-    for (const auto &[keyword, file] : book_.keywords) {
-      auto *item = new QListWidgetItem(keyword, index_);
-      item->setData(Qt::UserRole, file);
-    }
+    QStringList shown;
+    shown.reserve(book_.keywords.size());
+    for (const auto &entry : book_.keywords)
+      shown << entry.first;
+    index_->addItems(shown);
+    for (int i = 0; i < index_->count(); ++i)
+      index_->item(i)->setData(Qt::UserRole, book_.keywords[i].second);
   }
 
   void FilterIndex(const QString &text) {
@@ -619,7 +734,7 @@ private:
     for (Book::Page &page : book_.pages) {
       if (page.text.isEmpty()) {
         QTextDocument doc;
-        doc.setHtml(page.html);
+        doc.setHtml(page.layout);
         page.text = doc.toPlainText().toLower();
       }
       const QString title = page.title.toLower();
@@ -799,7 +914,7 @@ private:
       popup_ = new PopupWindow(book_);
     popup_->setSource(QUrl::fromLocalFile(file));
     // Named after its topic, so that it can be told from the program's other windows.
-    popup_->setWindowTitle(QStringLiteral("Kurzhilfe: ") + popup_->documentTitle());
+    popup_->setWindowTitle(QStringLiteral("Kurzhilfe: ") + Entry(popup_->documentTitle()));
     // The height is measured in the window's own layout of the text, once it is shown at its
     // width: a layout made elsewhere breaks the lines differently and cuts the last ones off.
     const int width = 380, most = 400;

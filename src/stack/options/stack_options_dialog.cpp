@@ -297,6 +297,16 @@ SigmaExportSettings &ProgramSigmaExport(uint16_t kappa) {
   return s;
 }
 
+const AutoLabel kSigmaExportLabels[] = {
+    {"Sigma als Bild in neuem Bildfenster &anzeigen?", 1},
+    {"        &Exportiertes Sigma skalieren mit", 0},
+    {"  Sigma/Mittel statt Sigma e&xportieren", 1},
+    {"&Pixel mit großem Sigma durch Interpolation entfernen?", 1},
+    {"       &Grenzwert: Interpolieren wenn Sigma größer als", 0},
+    {"  &Sigma/Mittel statt Sigma als Kriterium verwenden", 1},
+    {"       Helle Pixel nicht &interpolieren, wenn Intensität über", 0},
+    {nullptr, 0}};
+
 bool AskSigmaExport(Window *parent, SigmaExportSettings &s) {
   int32_t show = s.showSigma, overMean = s.sigmaOverMean, interpolate = s.interpolate,
           criterion = s.criterionOverMean;
@@ -310,17 +320,8 @@ bool AskSigmaExport(Window *parent, SigmaExportSettings &s) {
   r[5].InitInt(&criterion, 0, 1, 1);
   r[6].InitDbl(&bright, 0.1, 256, 1);
   AutoEditItem *rows[] = {&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6], nullptr};
-  static const AutoLabel texts[] = {
-      {"Sigma als Bild in neuem Bildfenster &anzeigen?", 1},
-      {"        &Exportiertes Sigma skalieren mit", 0},
-      {"  Sigma/Mittel statt Sigma e&xportieren", 1},
-      {"&Pixel mit großem Sigma durch Interpolation entfernen?", 1},
-      {"       &Grenzwert: Interpolieren wenn Sigma größer als", 0},
-      {"  &Sigma/Mittel statt Sigma als Kriterium verwenden", 1},
-      {"       Helle Pixel nicht &interpolieren, wenn Intensität über", 0},
-      {nullptr, 0}};
-  AutoNEditDialog(parent, DialogInfo{kDeviationHelp, RegisterSigmaRowsResources()}, rows, texts,
-                  "Sigma-Export und Interpolation - Abschließen durch <Abbrechen>")
+  AutoNEditDialog(parent, DialogInfo{kDeviationHelp, RegisterSigmaRowsResources()}, rows,
+                  kSigmaExportLabels, kSigmaExportCaption)
       .RunModal();
   if (!AutoNEditDialog::WasConfirmed())
     return false;

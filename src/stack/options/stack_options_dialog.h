@@ -99,8 +99,12 @@ struct SigmaExportSettings {
 };
 // The record of the program run; at first use the threshold becomes max(0.01, kappa / 100).
 SigmaExportSettings &ProgramSigmaExport(uint16_t kappa);
-// The rows dialog "Sigma-Export und Interpolation - Abschließen durch <Abbrechen>"; true when
-// confirmed (the values are then stored).
+// The sigma-export rows dialog: its caption and the labels of its rows in their order (check
+// rows with control id 1), ended by a null text.
+inline constexpr const char *kSigmaExportCaption =
+    "Sigma-Export und Interpolation - Abschließen durch <Abbrechen>";
+extern const AutoLabel kSigmaExportLabels[];
+// The rows dialog kSigmaExportCaption; true when confirmed (the values are then stored).
 bool AskSigmaExport(platform::Window *parent, SigmaExportSettings &settings);
 
 // "Bilder kombinieren:": the mix limits and the brightness ratio of the list. Both buttons store

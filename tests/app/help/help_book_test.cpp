@@ -570,6 +570,14 @@ TEST_F(HelpWindowTest, F1CtrlF1AndRightClickInADialog) {
   dialog.Destroy(IDCANCEL);
 }
 
+// The topic a table gives a control id; 0 when it has none.
+int32_t TableTopic(const HelpIdPair *table, int id) {
+  for (const HelpIdPair *p = table; p && p->controlId != 0; ++p)
+    if (p->controlId == id)
+      return p->helpContext;
+  return 0;
+}
+
 // F1 in a field opens the dialog's page at the field's row where the page marks it, else at the
 // page's top.
 TEST_F(HelpWindowTest, F1InAFieldOpensTheDialogsPageAtTheFieldsRow) {
@@ -585,6 +593,22 @@ TEST_F(HelpWindowTest, F1InAFieldOpensTheDialogsPageAtTheFieldsRow) {
   EXPECT_TRUE(Shows("7653.html"));
   EXPECT_EQ(CurrentHelpTopic().find('#'), std::string::npos) << CurrentHelpTopic();
   dialog.Destroy(IDCANCEL);
+
+  // The rows dialog after a sigma-clipped pass shares its page with "Streuungs-Clipping:": its
+  // fields open the page at its section, edits and check boxes alike.
+  HDialog sigma(nullptr, DialogInfo{kDeviationHelp, RegisterSigmaRowsResources(), nullptr,
+                                    kAutoRowsHelpTable});
+  ASSERT_TRUE(sigma.Create());
+  sigma.Show(SW_SHOW);
+  for (const int field : {kAutoEditId + 1, kAutoCheckId}) {
+    SCOPED_TRACE(field);
+    sigma.GetControl(field)->Show(SW_SHOW); // a check row shows its box
+    sigma.GetControl(field)->SetFocus();
+    Key(VK_F1);
+    const std::string place = "ctx" + std::to_string(TableTopic(kAutoRowsHelpTable, field));
+    EXPECT_TRUE(Shows("6395.html#" + place)) << CurrentHelpTopic();
+  }
+  sigma.Destroy(IDCANCEL);
 }
 
 // The dialogs of the program: each template with the topic and the control table its dialog
@@ -694,14 +718,6 @@ const DialogHelpRow kDialogHelpRows[] = {
     {[] { return RegisterPolynomResources(); }, 4430, nullptr},
     {[] { return RegisterTexteResources(); }, 4420, nullptr},
 };
-
-// The topic a table gives a control id; 0 when it has none.
-int32_t TableTopic(const HelpIdPair *table, int id) {
-  for (const HelpIdPair *p = table; p && p->controlId != 0; ++p)
-    if (p->controlId == id)
-      return p->helpContext;
-  return 0;
-}
 
 // A right click and F1 with the "?" on every control of every dialog: the control's pop-up
 // text (a label speaks for the field it names), else the dialog's page; never a message box.

@@ -33,6 +33,7 @@
 #include "imagewin/postproc/res/artefakt_resources.h"
 #include "imagewin/postproc/res/transform_resources.h"
 #include "imagewin/res/image_menus.h"
+#include "imagewin/tools/image_tools.h"
 #include "platform/menu.h"
 #include "platform/resources.h"
 #include "plot/control/diag_control.h"
@@ -61,6 +62,7 @@
 #include "stack/imagelist/res/list_dialog_resources.h"
 #include "stack/options/res/diff_histo_resources.h"
 #include "stack/options/res/stack_options_resources.h"
+#include "stack/options/stack_options_dialog.h"
 #include "ui/dialog/res/dialog_resources.h"
 #include "ui/dialog/res/drag_list_resources.h"
 
@@ -74,6 +76,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -232,7 +235,16 @@ struct DialogPage {
   int help;                               // the dialog's help context: the page's number
   std::function<int()> templateId;        // registers the dialog's template
   std::function<int()> variant = nullptr; // a second template the same page describes
+  const AutoLabel *rows = nullptr; // the labels of a rows dialog that shares the help context
 };
+
+// The labels of a rows dialog as shown.
+std::vector<std::string> RowLabels(const AutoLabel *rows) {
+  std::vector<std::string> labels;
+  for (const AutoLabel *r = rows; r && r->text; ++r)
+    labels.push_back(Shown(r->text));
+  return labels;
+}
 
 // Every dialog page with a field table, by the help context the dialog gives.
 const std::vector<DialogPage> &DialogPages() {
@@ -252,7 +264,7 @@ const std::vector<DialogPage> &DialogPages() {
       {5210, [] { return RegisterFieldSplitResources(); }},
       {kTextExportHelp, [] { return RegisterTextExportResources(); }},
       {kDeviationHelp, [] { return RegisterDeviationResources(false); },
-       [] { return RegisterDeviationResources(true); }},
+       [] { return RegisterDeviationResources(true); }, kSigmaExportLabels},
       {kSubHelp, [] { return RegisterSubDialogResources(); }},
       {kZuwsHelp, [] { return RegisterZuwsResources(), kZuwsDialogId; }},
       {kPAuswahlHelp, [] { return RegisterPAuswahlResources(); }},
@@ -310,6 +322,8 @@ TEST(HelpPages, DialogPagesNameTheControlsOfTheirDialog) {
       const std::vector<std::string> more = ControlLabels(*other);
       labels.insert(labels.end(), more.begin(), more.end());
     }
+    const std::vector<std::string> rows = RowLabels(d.rows);
+    labels.insert(labels.end(), rows.begin(), rows.end());
     std::string known;
     for (const std::string &l : labels)
       known += "\n" + Lower(l);
@@ -546,6 +560,66 @@ TEST(HelpPages, MenuPathsAndItemsOfThePagesAreMenusOfTheProgram) {
   }
   EXPECT_GT(paths, 50u);
   EXPECT_GT(items, 300u);
+}
+
+// What pages say the program does, against the program: the Script menu's command files are
+// not shipped and lie where the page says the program looks; the conversion does not align;
+// the dialog after a sigma-clipped pass has its section, field by field, reached from the road
+// to the stacked image.
+TEST(HelpPages, PagesSayWhatTheProgramDoes) {
+  const std::string menu = Readable(PageText(kHelpBook / "menues_bildfenster.html"));
+  EXPECT_EQ(menu.find("mit dem Programm geliefert"), std::string::npos);
+  EXPECT_NE(menu.find("gehören nicht zum Programm"), std::string::npos);
+  const MenuBook menus; // a tool without a menu item (a script's own helper) needs no name here
+  for (const ImageTool &tool : ImageTools()) {
+    if (tool.file && std::any_of(menus.Entries().begin(), menus.Entries().end(),
+                                 [&](const MenuEntry &e) { return e.id == tool.id; })) {
+      EXPECT_NE(menu.find(std::string("„") + tool.file + "“"), std::string::npos) << tool.file;
+    }
+  }
+  // The folder named below the program's data folder is the one a tool is run from.
+  std::smatch named;
+  ASSERT_TRUE(std::regex_search(menu, named, std::regex(R"(share/orvalis/(\w+))")));
+  const fs::path data =
+      fs::temp_directory_path() / ("orv-help-tools-" + std::to_string(::getpid()));
+  fs::create_directories(data / named[1].str());
+  std::ofstream(data / named[1].str() / "Bild-Lupe.qcm") << "\n";
+  const char *before = std::getenv("ORVALIS_SYSTEM_DIR");
+  const std::string kept = before ? before : "";
+  ::setenv("ORVALIS_SYSTEM_DIR", data.c_str(), 1);
+  const char *found = ImageToolPath(18471);
+  EXPECT_TRUE(found && fs::path(found) == data / named[1].str() / "Bild-Lupe.qcm");
+  EXPECT_EQ(ImageToolPath(18472), nullptr); // missing: the command window asks for a file
+  before ? ::setenv("ORVALIS_SYSTEM_DIR", kept.c_str(), 1) : ::unsetenv("ORVALIS_SYSTEM_DIR");
+  std::error_code ec;
+  fs::remove_all(data, ec);
+
+  // "ausgerichtet" only as "nicht ausgerichtet" (the field "... nicht ausgerichteter Bilder" is
+  // another word).
+  const std::string convert = Lower(Readable(PageText(kHelpBook / "7665.html")));
+  int denied = 0;
+  for (size_t at = convert.find("ausgerichtet"); at != std::string::npos;
+       at = convert.find("ausgerichtet", at + 1)) {
+    const size_t end = at + std::string("ausgerichtet").size();
+    if (end < convert.size() && std::isalpha(static_cast<unsigned char>(convert[end])))
+      continue;
+    EXPECT_TRUE(at >= 6 && convert.compare(at - 6, 6, "nicht ") == 0)
+        << "7665.html: \"" << convert.substr(at >= 40 ? at - 40 : 0, 60) << "\"";
+    ++denied;
+  }
+  EXPECT_GT(denied, 0) << "7665.html does not say that the images are not aligned";
+
+  const std::string clipping = PageText(kHelpBook / "6395.html");
+  const size_t start = clipping.find("<a name=\"sigma\">");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = std::min(clipping.find("<h2", start + 1), clipping.find("<hr", start));
+  const std::string section = clipping.substr(start, end - start);
+  EXPECT_NE(Readable(section).find(kSigmaExportCaption), std::string::npos);
+  EXPECT_EQ(FieldNames(section), RowLabels(kSigmaExportLabels));
+
+  const std::string road = PageText(kHelpBook / "bildweg.html");
+  EXPECT_NE(Readable(road).find(kSigmaExportCaption), std::string::npos);
+  EXPECT_NE(road.find("href=\"6395.html#sigma\""), std::string::npos);
 }
 
 } // namespace

@@ -76,6 +76,25 @@ protected:
     r.file = (folder / "Orvalis.chm").string(); // the book beside it, named by its stem
     return r;
   }
+  bool Context(std::uint32_t id) {
+    HelpRequest r = Request(HELP_CONTEXT);
+    r.context = id;
+    return ShowHelp(r);
+  }
+  bool Keyword(const std::string &word) {
+    HelpRequest r = Request(HELP_KEY);
+    r.keyword = word;
+    return ShowHelp(r);
+  }
+  // The pop-up topic of a dialog's field.
+  bool Popup(int id) {
+    TestWindow dialog;
+    TestWindow field(&dialog, 1115);
+    HelpRequest r = Request(HELP_CONTEXTMENU);
+    r.table = {{1115, id}, {0, 0}};
+    r.window = field.GetHandle();
+    return ShowHelp(r);
+  }
   // The topic's file, and its anchor when file names one.
   static bool Shows(const std::string &file) {
     std::string topic = CurrentHelpTopic();
@@ -234,24 +253,6 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
     ASSERT_EQ(::mkfifo((book / name).c_str(), 0600), 0);
   };
   std::ofstream(folder / "aussen.html") << "<title>Geheim</title><p>Geheim</p>";
-  auto context = [&](std::uint32_t id) {
-    HelpRequest r = Request(HELP_CONTEXT);
-    r.context = id;
-    return ShowHelp(r);
-  };
-  auto keyword = [&](const std::string &word) {
-    HelpRequest r = Request(HELP_KEY);
-    r.keyword = word;
-    return ShowHelp(r);
-  };
-  auto popup = [&](int id) {
-    TestWindow dialog;
-    TestWindow field(&dialog, 1115);
-    HelpRequest r = Request(HELP_CONTEXTMENU);
-    r.table = {{1115, id}, {0, 0}};
-    r.window = field.GetHandle();
-    return ShowHelp(r);
-  };
   std::string unclosed;
   for (int i = 0; i < 20000; ++i)
     unclosed += "<title><h2 ><a href=\"7692.html\">x ";
@@ -263,22 +264,36 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
   };
   const Case cases[] = {
       {"a page linked to /dev/zero", [&] { link("/dev/zero", "7692.html"); },
-       [&] { return !context(7692) && context(5004) && Shows("/Orvalis/5004.html"); }},
+       [&] { return !Context(7692) && Context(5004) && Shows("/Orvalis/5004.html"); }},
       {"the keyword list linked to /dev/zero", [&] { link("/dev/zero", "keywords.txt"); },
-       [&] { return context(7692) && keyword("Datensatz") && Shows("/Orvalis/index.html"); }},
+       [&] { return Context(7692) && Keyword("Datensatz") && Shows("/Orvalis/index.html"); }},
       {"a picture linked to /dev/zero",
        [&] {
          Write("7692.html", "<h1>Hilfe</h1><img src=\"bild.png\">");
          link("/dev/zero", "bild.png");
        },
-       [&] { return context(7692) && Shows("/Orvalis/7692.html"); }},
+       [&] { return Context(7692) && Shows("/Orvalis/7692.html"); }},
       {"a picture that is a FIFO, in the window and in the pop-up",
        [&] {
          Write("7692.html", "<h1>Hilfe</h1><img src=\"rohr.png\">");
          Write("5004.html", "<p>Kurz</p><img src=\"rohr.png\">");
          fifo("rohr.png");
        },
-       [&] { return context(7692) && popup(5004) && Shows("/Orvalis/5004.html"); }},
+       [&] { return Context(7692) && Popup(5004) && Shows("/Orvalis/5004.html"); }},
+      // A refused picture answered with nothing makes the text engine open the named file on
+      // its own: from outside the book, and a FIFO for good.
+      {"pictures named by absolute paths, FIFOs outside and inside the book",
+       [&] {
+         const std::string outside = (folder / "aussen.png").string();
+         fs::remove(outside);
+         ASSERT_EQ(::mkfifo(outside.c_str(), 0600), 0);
+         fifo("rohr.png");
+         const std::string pictures = "<img src=\"" + outside + "\"><img src=\"file://" +
+                                      (book / "rohr.png").string() + "\">";
+         Write("7692.html", "<h1>Hilfe</h1>" + pictures);
+         Write("5004.html", "<p>Kurz</p>" + pictures);
+       },
+       [&] { return Context(7692) && Popup(5004) && Shows("/Orvalis/5004.html"); }},
       {"pages and a keyword linked out of the book",
        [&] {
          link(folder / "aussen.html", "7692.html");
@@ -286,8 +301,8 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
          Write("keywords.txt", "Geheim=innen.html\nAussen=../aussen.html\n");
        },
        [&] {
-         return !context(7692) && keyword("Geheim") && Shows("/Orvalis/index.html") &&
-                keyword("Aussen") && Shows("/Orvalis/index.html");
+         return !Context(7692) && Keyword("Geheim") && Shows("/Orvalis/index.html") &&
+                Keyword("Aussen") && Shows("/Orvalis/index.html");
        }},
       {"links of a page out of the book",
        [&] {
@@ -296,7 +311,7 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
                             "<h2 id=\"unten\">Unten</h2>");
        },
        [&] {
-         bool ok = context(7692);
+         bool ok = Context(7692);
          for (const char *out : {"../aussen.html", "../../../../etc/passwd", "file:///etc/passwd",
                                  "/etc/passwd", "http://example.org/", "fehlt.html"})
            ok = ok && !FollowHelpLink(out) && Shows("/Orvalis/7692.html");
@@ -304,7 +319,7 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
          return ok && FollowHelpLink("5004.html") && Shows("/Orvalis/5004.html");
        }},
       {"20 000 unclosed tags in the contents", [&] { Write("index.html", unclosed); },
-       [&] { return context(7692) && Shows("/Orvalis/7692.html"); }},
+       [&] { return Context(7692) && Shows("/Orvalis/7692.html"); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -315,6 +330,71 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
     SetUp();
     c.damage();
     EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 10, 60), c.works);
+  }
+}
+
+// A hand-made book far beyond what a help page needs: long keyword lists, a page of one word,
+// unclosed links, tables in tables. The help shows it within the limits of a child, since the
+// time the text layout takes grows much faster than such a page.
+TEST_F(HelpBook, AHandMadeBookBeyondARealOneIsShownInBoundedTime) {
+  namespace fs = std::filesystem;
+  auto repeat = [](const std::string &piece, std::size_t bytes) {
+    std::string text;
+    while (text.size() + piece.size() <= bytes)
+      text += piece;
+    return text;
+  };
+  auto keywords = [](int from, int count, const std::string &page) {
+    std::string list;
+    for (int i = from; i < from + count; ++i)
+      list += "Wort" + std::to_string(i) + "=" + page + "\n";
+    return list;
+  };
+  const std::size_t fourMiB = (std::size_t{4} << 20) - 64;
+
+  struct Case {
+    const char *what;
+    std::function<void()> make;
+    std::function<bool()> works;
+  };
+  const Case cases[] = {
+      {"100 000 keywords in one list",
+       [&] { Write("keywords.txt", keywords(0, 100000, "7692.html")); },
+       [&] { return Keyword("Wort99999") && Shows("/Orvalis/7692.html"); }},
+      {"25 lists of 8 000 keywords",
+       [&] {
+         for (int i = 0; i < 25; ++i) {
+           fs::create_directories(folder / "Orvalis" / ("teil" + std::to_string(i)));
+           Write("teil" + std::to_string(i) + "/keywords.txt",
+                 keywords(i * 8000, 8000, "../5004.html"));
+         }
+       },
+       [&] { return Keyword("Wort199999") && Shows("/Orvalis/5004.html"); }},
+      {"a page of one word of 4 MiB, in the window, the pop-up and the search",
+       [&] {
+         Write("7692.html", "<title>Wort</title>" + std::string(fourMiB, 'x'));
+         Write("5004.html", "<title>" + std::string(fourMiB, 'y') + "</title>");
+       },
+       [&] { return Context(7692) && Popup(5004) && Context(7692) && SearchHelp("zz").empty(); }},
+      {"a page of 4 MiB of unclosed links",
+       [&] { Write("7692.html", repeat("<a href=\"5004.html\">x ", fourMiB)); },
+       [&] { return Context(7692) && Popup(7692) && Shows("/Orvalis/7692.html"); }},
+      {"a contents page of 60 000 unclosed links",
+       [&] { Write("index.html", repeat("<a href=\"7692.html\">Eintrag ", 60000 * 30)); },
+       [&] { return ShowHelp(Request(HELP_CONTENTS)) && Shows("/Orvalis/index.html"); }},
+      {"30 tables one in the other",
+       [&] { Write("7692.html", repeat("<table border=1><tr><td>x ", 30 * 26)); },
+       [&] { return Context(7692) && Popup(7692) && Shows("/Orvalis/7692.html"); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HelpRequest quit;
+    quit.command = HELP_QUIT;
+    ShowHelp(quit); // the book is read again
+    fs::remove_all(folder / "Orvalis");
+    SetUp();
+    c.make();
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 20, 60), c.works);
   }
 }
 
