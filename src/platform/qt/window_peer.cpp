@@ -5,6 +5,7 @@
 #include "platform/qt/runtime.h"
 #include "platform/window.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QHash>
 #include <QWindowStateChangeEvent>
@@ -35,9 +36,22 @@ public:
   WindowPeer *peer_; // cleared when the peer goes
 
   bool eventFilter(QObject *watched, QEvent *e) override {
-    if (!peer_ || watched != peer_->widget_)
+    if (!peer_)
       return false;
-    return peer_->TranslateEvent(e);
+    if (watched == peer_->widget_)
+      return peer_->TranslateEvent(e);
+    // A scroll area's viewport has no window of its own: a right click or a help click there
+    // asks for the menu or help of the whole window, as the window system asks the control.
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::ContextMenu || t == QEvent::QueryWhatsThis || t == QEvent::WhatsThis) &&
+        IsViewportOf(watched, peer_->widget_))
+      return peer_->TranslateEvent(e);
+    return false;
+  }
+
+  static bool IsViewportOf(const QObject *part, const QWidget *widget) {
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
+    return area && area->viewport() == part;
   }
 };
 
@@ -45,6 +59,8 @@ WindowPeer::WindowPeer(Window &owner, QWidget *widget)
     : owner_(owner), widget_(widget), filter_(new Filter(this)) {
   Registry().insert(widget, this);
   widget->installEventFilter(filter_);
+  if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+    area->viewport()->installEventFilter(filter_);
   // A widget that Qt deletes by itself must not leave its address behind.
   QObject::connect(widget, &QObject::destroyed, filter_, [widget] { Registry().remove(widget); });
 }
