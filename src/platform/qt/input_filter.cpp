@@ -315,7 +315,8 @@ int VirtualKeyOf(const QKeyEvent &e) {
 
 char32_t CharOfKey(const QKeyEvent &e) {
   const int vk = VirtualKeyOf(e);
-  if (vk == VK_RETURN && (e.modifiers() & Qt::ControlModifier) && !(e.modifiers() & Qt::AltModifier))
+  if (vk == VK_RETURN && (e.modifiers() & Qt::ControlModifier) &&
+      !(e.modifiers() & Qt::AltModifier))
     return U'\n';
   const QString text = e.text();
   return text.isEmpty() ? 0 : text.toUcs4().value(0);

@@ -1,11 +1,13 @@
 #include "platform/qt/window_peer.h"
 
 #include "platform/qt/fonts.h"
+#include "platform/qt/mouse_filter.h"
 #include "platform/qt/paint.h"
 #include "platform/qt/runtime.h"
 #include "platform/window.h"
 
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHash>
 #include <QWindowStateChangeEvent>
@@ -247,6 +249,15 @@ bool WindowPeer::TranslateEvent(QEvent *e) {
   }
   case QEvent::Paint:
     return detail::PaintWindow(*this, e);
+  case QEvent::ContextMenu:
+    if (detail::KeepsEventForQt(this))
+      return false;
+    // A plain window asks for its menu when the right button comes up (the button's message
+    // goes there, see Window::DefaultProcessing); the menu key asks here, at no point.
+    if (static_cast<QContextMenuEvent *>(e)->reason() == QContextMenuEvent::Keyboard)
+      Deliver({WM_CONTEXTMENU, static_cast<WParam>(owner_.GetHandle()), MakeLParam(-1, -1)});
+    e->accept();
+    return true;
   case QEvent::Close:
     // The close box: the window decides through WM_CLOSE whether and how it closes.
     e->ignore();
