@@ -8,8 +8,9 @@ ausführen" (key b) runs them: the loop's sum names the message box it opens. Th
 the same menu, whose "Hilfe" (key h) opens the language reference at the word before the caret.
 The toolkit's own edit menu has neither item, so its keys would open nothing.
 
-A right click on a data view, on the main client's background, on a fit window and on an image
-window shows each one's own menu: the key of an item that only that menu holds opens its dialog.
+A right click on a data view, on the main client's background, on a fit window, on an image
+window and on a text editor shows each one's own menu: the key of an item that only that menu
+holds opens its dialog.
 
 The children are the program's own widgets, so the active one is found on pictures of the
 screen by its caption; a menu is a new small window.
@@ -32,6 +33,7 @@ DATA_SELECTION = "^Daten und Optionen für Datenansicht wählen$"
 MANAGEMENT = "^(Datensätze verwalten$|Datensatz [0-9]+: )"  # its caption names the current set
 FIT_MODEL = "^Fitmodell auswählen$"
 IMAGE_DESCRIPTION = "^Beschreibung von Bild [0-9]+$"
+USER_TITLE = "^Titel für Datenansicht vorgeben"  # the text editor's "Fenstertitel vorgeben"
 
 # The lines of a loop, each but the last ended by Ctrl+Return.
 BLOCK = ["V1 = 0; V2 = 0",
@@ -149,6 +151,12 @@ def windows_road(program, scratch):
         caption = active_child("Ctrl+Shift+I opened no image window")
         dialog_by_menu(right_click_at(*below_caption(caption)), "c", IMAGE_DESCRIPTION,
                        "the image window")
+
+        focus(main)
+        key("ctrl+shift+e")
+        caption = active_child("Ctrl+Shift+E opened no text editor")
+        dialog_by_menu(right_click_at(*below_caption(caption)), "i", USER_TITLE,
+                       "the text editor")
     finally:
         stop(app, log)
 
