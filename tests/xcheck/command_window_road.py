@@ -9,8 +9,8 @@ the same menu, whose "Hilfe" (key h) opens the language reference at the word be
 The toolkit's own edit menu has neither item, so its keys would open nothing.
 
 A right click on a data view, on the main client's background, on a fit window, on an image
-window and on a text editor shows each one's own menu: the key of an item that only that menu
-holds opens its dialog.
+window and on a text editor shows each one's own menu (the image window's also by the menu key):
+the key of an item that only that menu holds opens its dialog.
 
 The children are the program's own widgets, so the active one is found on pictures of the
 screen by its caption; a menu is a new small window.
@@ -151,6 +151,9 @@ def windows_road(program, scratch):
         caption = active_child("Ctrl+Shift+I opened no image window")
         dialog_by_menu(right_click_at(*below_caption(caption)), "c", IMAGE_DESCRIPTION,
                        "the image window")
+        focus(main)
+        dialog_by_menu(lambda: key("Menu"), "c", IMAGE_DESCRIPTION,
+                       "the menu key in the image window")
 
         focus(main)
         key("ctrl+shift+e")
