@@ -7,9 +7,11 @@
 #include "platform/window.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace platform {
@@ -186,6 +188,39 @@ bool SendMouseMessageInput(Window &target, std::uint32_t msg, Point client, unsi
                 ModifiersOf(keys));
   Runtime::Get().Sync([&] { QCoreApplication::sendEvent(w, &e); });
   return true;
+}
+
+bool SendContextMenuInput(Window &target, Point client, bool byKeyboard) {
+  if (!target.GetPeer())
+    return false;
+  QPoint local;
+  QWidget *w = WidgetAt(target, client, local);
+  if (byKeyboard) {
+    QWidget *top = target.GetPeer()->Widget();
+    QWidget *focus = QApplication::focusWidget();
+    w = focus && (focus == top || top->isAncestorOf(focus)) ? focus : top;
+    local = w->rect().center();
+  }
+  QWidget *before = QApplication::activePopupWidget();
+  bool foreign = false;
+  auto closeForeign = [&] {
+    QWidget *popup = QApplication::activePopupWidget();
+    if (popup && popup != before) {
+      foreign = true;
+      popup->close();
+    }
+  };
+  QContextMenuEvent e(byKeyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, local,
+                      w->mapToGlobal(local), ModifiersOf(0));
+  Runtime::Get().Sync([&] {
+    // A menu run in a loop of its own is closed from inside that loop; the timer goes with
+    // guard, so it never fires later.
+    QObject guard;
+    QTimer::singleShot(0, &guard, closeForeign);
+    QCoreApplication::sendEvent(w, &e);
+    closeForeign();
+  });
+  return !foreign;
 }
 
 } // namespace platform

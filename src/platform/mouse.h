@@ -63,5 +63,12 @@ bool SendWheelInput(Window &target, Point client, int delta, unsigned keys = 0);
 // SendMouseInput (controls/control.h) does not make. WM_MOUSELEAVE tells the control at point
 // that the pointer has left it.
 bool SendMouseMessageInput(Window &target, std::uint32_t msg, Point client, unsigned keys = 0);
+// A context-menu request as the window system makes it for a right click at point (client
+// coordinates of target), or with byKeyboard for the menu key (point ignored: it goes to the
+// focus widget inside target, else to target): delivered to the innermost widget there and
+// handed on to its parents as the toolkit hands it on. A menu that the toolkit opens by itself
+// (a program's menu goes through the popup-menu handler in tests) is closed again at once, and
+// the answer is false then; false also when target has no window.
+bool SendContextMenuInput(Window &target, Point client, bool byKeyboard = false);
 
 } // namespace platform

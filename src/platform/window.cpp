@@ -7,6 +7,7 @@
 #include "platform/mdi_child.h"
 #include "platform/mdi_client.h"
 #include "platform/mdi_frame.h"
+#include "platform/mouse.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
 
@@ -439,6 +440,13 @@ LResult Window::DefaultProcessing(const Message &m) {
         return *r;
     }
     return 0;
+  case WM_RBUTTONUP: {
+    // The right button's release that nobody took asks for the window's menu, at the point on
+    // the screen.
+    const Point at = ClientToScreen(PointOfLParam(m.lParam));
+    SendMessage(WM_CONTEXTMENU, static_cast<WParam>(GetHandle()), MakeLParam(at.x, at.y));
+    return 0;
+  }
   case WM_HELP:
   case WM_CONTEXTMENU:
   case WM_MOUSEWHEEL:

@@ -17,28 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, command_window, end_box, fail, focus, geometry, key, run, screen, start, stop, wait_for, xdo  # noqa: E402
-
-
-def active_caption(picture):
-    """The box (x0, y0, x1, y1) of the rows that hold a long run of the highlight blue: the
-    caption of the active child (the toolbar's blue icons are far shorter)."""
-    width, height, rgb = picture
-    box = None
-    for y in range(height):
-        row = rgb[y * width * 3:(y + 1) * width * 3]
-        run = 0
-        for x in range(width + 1):
-            blue = x < width and row[3 * x + 2] > 150 and row[3 * x + 2] - row[3 * x] > 100
-            if blue:
-                run += 1
-                continue
-            if run >= 120:
-                x0, x1 = x - run, x - 1
-                box = (x0, y, x1, y) if box is None else (
-                    min(box[0], x0), box[1], max(box[2], x1), y)
-            run = 0
-    return box
+from xdriver import active_caption, click, command_window, end_box, fail, focus, geometry, key, run, start, stop, wait_for, wait_picture, xdo  # noqa: E402
 
 
 def white_share(picture, area):
@@ -51,17 +30,6 @@ def white_share(picture, area):
         total += x1 - x0
         white += sum(1 for i in range(0, len(row), 3) if row[i:i + 3] == b"\xff\xff\xff")
     return white / total
-
-
-def wait_picture(test, why):
-    """Takes pictures of the screen until test(picture) holds (bounded); answers the picture."""
-    end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        picture = screen()
-        if test(picture):
-            return picture
-        time.sleep(0.1)
-    fail(why)
 
 
 def run_typed(line, title, why):

@@ -14,19 +14,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, command_window, fail, focus, geometry, key, run, start, stop, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import WAIT, command_window, fail, focus, geometry, key, program_windows, run, start, stop, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 IMPORT_DIALOG = "^Datei im Textformat laden$"
 IMPORT_DLU = (310, 187)  # the template's client size in dialog units
 MANAGEMENT = "^(Datensätze verwalten$|Datensatz [0-9]+: )"  # its caption names the current set
 MANAGEMENT_DLU = (460, 230)
 HELP = "^Orvalis-Hilfe"
-
-
-def program_windows():
-    """The ids of every visible window, pop-ups without a title among them."""
-    out = xdo("search", "--onlyvisible", "--classname", ".")
-    return set(w for w in out.split() if w)
 
 
 def right_click_shows_popup(dialog, dlu_size, x, y, what):

@@ -33,6 +33,12 @@ def visible(title):
     return [w for w in out.split() if w]
 
 
+def program_windows():
+    """The ids of every visible window, pop-ups without a title among them."""
+    out = xdo("search", "--onlyvisible", "--classname", ".")
+    return set(w for w in out.split() if w)
+
+
 def wait_for(title, why, wait=WAIT):
     end = time.monotonic() + wait
     while time.monotonic() < end:
@@ -103,6 +109,38 @@ def screen():
     if len(rgb) != width * height * 3:
         fail("no picture of the screen from import")
     return width, height, rgb
+
+
+def active_caption(picture):
+    """The box (x0, y0, x1, y1) of the rows that hold a long run of the highlight blue: the
+    caption of the active child (the toolbar's blue icons are far shorter)."""
+    width, height, rgb = picture
+    box = None
+    for y in range(height):
+        row = rgb[y * width * 3:(y + 1) * width * 3]
+        run = 0
+        for x in range(width + 1):
+            blue = x < width and row[3 * x + 2] > 150 and row[3 * x + 2] - row[3 * x] > 100
+            if blue:
+                run += 1
+                continue
+            if run >= 120:
+                x0, x1 = x - run, x - 1
+                box = (x0, y, x1, y) if box is None else (
+                    min(box[0], x0), box[1], max(box[2], x1), y)
+            run = 0
+    return box
+
+
+def wait_picture(test, why):
+    """Takes pictures of the screen until test(picture) holds (bounded); answers the picture."""
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        picture = screen()
+        if test(picture):
+            return picture
+        time.sleep(0.1)
+    fail(why)
 
 
 def key(*keys):

@@ -204,9 +204,9 @@ LResult CmdEdit::EvContextMenu(WParam, LParam lParam) {
   if (!frame || !popup)
     return 0;
   const auto packed = static_cast<uintptr_t>(lParam);
-  const Point where = lParam == -1 ? ClientToScreen({0, 0})
-                                   : Point{static_cast<int16_t>(LowWord(packed)),
-                                           static_cast<int16_t>(HighWord(packed))};
+  const Point at{static_cast<int16_t>(LowWord(packed)), static_cast<int16_t>(HighWord(packed))};
+  // From the keyboard (-1, -1) the menu opens at the control's top left corner.
+  const Point where = at.x == -1 && at.y == -1 ? ClientToScreen({0, 0}) : at;
   // The menu's commands are the control's and the window's: both are on the route from here.
   SetFocus();
   if (const int id = TrackPopupMenu(*popup, TPM_RETURNCMD, where, *frame))

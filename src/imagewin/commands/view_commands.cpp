@@ -12,6 +12,7 @@
 #include "platform/drop.h"
 #include "platform/keyboard.h"
 #include "platform/menu.h"
+#include "platform/mouse.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/recent_lists.h"
 #include "ui/help/help.h"
@@ -150,15 +151,22 @@ LResult BitmapView::EvDropFiles(const Message &m) {
   return 0;
 }
 
-LResult BitmapView::EvRButtonUp(const Message &m) {
+void BitmapView::ShowContextMenu(Point client) {
   RegisterImageWindowResources();
   std::unique_ptr<Menu> bar = Menu::Load(kImageContextMenu);
-  Menu *menu = bar ? bar->GetSubMenu(0) : nullptr;
-  if (menu) {
-    const auto packed = static_cast<uintptr_t>(m.lParam);
-    TrackForView(*this, *menu,
-                 {static_cast<int16_t>(LowWord(packed)), static_cast<int16_t>(HighWord(packed))});
-  }
+  if (Menu *menu = bar ? bar->GetSubMenu(0) : nullptr)
+    TrackForView(*this, *menu, client);
+}
+
+LResult BitmapView::EvRButtonUp(const Message &m) {
+  ShowContextMenu(PointOfLParam(m.lParam));
+  return 0;
+}
+
+// The menu key asks at (-1, -1): the menu opens at the view's top left corner.
+LResult BitmapView::EvContextMenu(const Message &m) {
+  const Point at = PointOfLParam(m.lParam);
+  ShowContextMenu(at.x == -1 && at.y == -1 ? Point{0, 0} : ScreenToClient(at));
   return 0;
 }
 

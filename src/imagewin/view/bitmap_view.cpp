@@ -385,6 +385,7 @@ const ResponseTable<BitmapView> &BitmapView::CommandTable() {
         OnMessage(WM_LBUTTONUP, &View::EvLButtonUp),
         OnMessage(WM_LBUTTONDBLCLK, &View::EvLButtonDblClk),
         OnMessage(WM_RBUTTONUP, &View::EvRButtonUp),
+        OnMessage(WM_CONTEXTMENU, &View::EvContextMenu),
         OnMessage(WM_MOUSEWHEEL, &View::EvMouseWheel),
         OnMessage(WM_MOUSEHWHEEL, &View::EvMouseWheel),
         OnMessage(WM_SETCURSOR, &View::EvSetCursor),

@@ -1209,6 +1209,9 @@ private:
   void CmMainMenuPopup(int id);
   void CmDirectHelp();
   platform::LResult EvRButtonUp(const platform::Message &m);
+  platform::LResult EvContextMenu(const platform::Message &m);
+  // The view's context menu at a point of the client area.
+  void ShowContextMenu(platform::Point client);
   bool ImageShown() const { return display_ != nullptr; }
   bool PartialCurrentSubField();
   void CeImageShown(platform::CommandEnabler &enabler);

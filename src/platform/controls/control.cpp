@@ -51,6 +51,8 @@ LResult Control::DefaultProcessing(const Message &m) {
     Notify(KillFocusCode());
     return 0;
   }
+  if (m.msg == WM_RBUTTONUP)
+    return 0; // the toolkit asks for a control's menu itself (on the press)
   if (m.msg == WM_GETTEXTLENGTH)
     return static_cast<LResult>(GetCaption().size());
   if (m.msg == WM_SETTEXT) {

@@ -442,7 +442,7 @@ private:
       if (code & DLGC_WANTALLKEYS) {
         // The characters these keys make, as the window system sends them.
         if (vk == VK_RETURN)
-          offer({WM_CHAR, static_cast<WParam>('\r'), 1});
+          offer({WM_CHAR, static_cast<WParam>(detail::CharOfKey(*e)), 1});
         else if (vk == VK_ESCAPE)
           offer({WM_CHAR, static_cast<WParam>(0x1B), 1});
         return true;
@@ -466,7 +466,8 @@ private:
       offer({WM_CHAR, static_cast<WParam>('\b'), 1});
       return true;
     } else if (vk == VK_RETURN) {
-      if (offer({WM_CHAR, static_cast<WParam>('\r'), 1}))
+      // Ctrl+Return types a line feed: a line break in a multi-line edit, never its Return.
+      if (offer({WM_CHAR, static_cast<WParam>(detail::CharOfKey(*e)), 1}))
         return true;
       auto *edit = dynamic_cast<Edit *>(Window::FromHandle(h));
       // Enter in a dialog belongs to the dialog unless a multi-line edit wants it.
@@ -508,7 +509,7 @@ public:
       Deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, HeldModifiers()));
       return;
     }
-    if (ch == '\r') {
+    if (ch == '\r' || ch == '\n') {
       Deliver(QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
       return;
     }
@@ -673,9 +674,10 @@ std::optional<LResult> Edit::Respond(const Message &m) {
     if (EditPeer *p = PeerOf(*this)) {
       const auto ch = static_cast<char32_t>(m.wParam);
       // A carriage return is typed only where a new line is wanted; elsewhere Enter belongs
-      // to the dialog.
+      // to the dialog. A line feed (Ctrl+Return) breaks the line of any multi-line edit.
       const bool typed =
           ch == '\b' || (ch == '\r' && IsMultiLine() && (GetStyle() & ES_WANTRETURN)) ||
+          (ch == '\n' && IsMultiLine()) ||
           (ch >= 0x20 && ch != 0x7F && ch < 0x110000 && !(ch >= 0xD800 && ch <= 0xDFFF));
       if (typed) {
         Runtime::Get().Sync([&] { p->TypeChar(ch); });

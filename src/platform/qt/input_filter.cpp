@@ -262,9 +262,8 @@ private:
       if (offer({msg, static_cast<WParam>(vk), flags}))
         return true;
     }
-    const QString text = e.text();
-    if (down && !text.isEmpty()) {
-      const char32_t ch = text.toUcs4().value(0);
+    if (down) {
+      const char32_t ch = CharOfKey(e);
       if (ch && offer({alt ? WM_SYSCHAR : WM_CHAR, static_cast<WParam>(ch), flags}))
         return true;
     }
@@ -312,6 +311,15 @@ int VirtualKeyOf(const QKeyEvent &e) {
   if (key == Qt::Key_Period)
     return VK_OEM_PERIOD;
   return 0;
+}
+
+char32_t CharOfKey(const QKeyEvent &e) {
+  const int vk = VirtualKeyOf(e);
+  if (vk == VK_RETURN && (e.modifiers() & Qt::ControlModifier) &&
+      !(e.modifiers() & Qt::AltModifier))
+    return U'\n';
+  const QString text = e.text();
+  return text.isEmpty() ? 0 : text.toUcs4().value(0);
 }
 
 int QtKeyOf(int vk) {

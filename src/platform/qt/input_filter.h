@@ -14,6 +14,10 @@ void InstallInputFilter(QObject *parent);
 // by their place (VK_OEM_PLUS / VK_OEM_MINUS whichever level Shift selects) where the X
 // keyboard map is at hand, else by the character.
 int VirtualKeyOf(const QKeyEvent &e);
+// The character of WM_CHAR for a key event: its text's first character; Return with Ctrl types a
+// line feed (10), which a multi-line edit takes as a line break, where Return alone types 13.
+// 0 when the key types nothing.
+char32_t CharOfKey(const QKeyEvent &e);
 // The Qt key of a virtual-key code; 0 when there is none.
 int QtKeyOf(int vk);
 

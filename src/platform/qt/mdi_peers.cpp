@@ -4,7 +4,9 @@
 #include "platform/qt/runtime.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
@@ -56,6 +58,24 @@ MdiAreaPeer::MdiAreaPeer(MdiClient &owner, QMdiArea *area) : WindowPeer(owner, a
         c->QtActivated(ChildOf(sub));
     });
   });
+}
+
+bool MdiAreaPeer::TranslateEvent(QEvent *e) {
+  if (e->type() != QEvent::ContextMenu)
+    return WindowPeer::TranslateEvent(e);
+  // The background between the children has no window of its own: a right click there (or the
+  // menu key while the area has the focus) asks the client for its menu. What a child left
+  // comes this way as well and stays unanswered, as the child's own window asked already.
+  const auto *ce = static_cast<QContextMenuEvent *>(e);
+  QWidget *viewport = Area()->viewport();
+  const bool byKey = ce->reason() == QContextMenuEvent::Keyboard;
+  const bool own = byKey ? QApplication::focusWidget() == Area()
+                         : !viewport->childAt(viewport->mapFromGlobal(ce->globalPos()));
+  if (own)
+    Deliver({WM_CONTEXTMENU, static_cast<WParam>(Owner().GetHandle()),
+             byKey ? MakeLParam(-1, -1) : MakeLParam(ce->globalPos().x(), ce->globalPos().y())});
+  e->accept();
+  return true;
 }
 
 MdiChild *MdiAreaPeer::ChildOf(QMdiSubWindow *sub) {

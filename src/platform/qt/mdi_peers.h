@@ -37,6 +37,9 @@ public:
   MdiAreaPeer(MdiClient &owner, QMdiArea *area);
   QMdiArea *Area() const { return static_cast<QMdiArea *>(Widget()); }
   static MdiChild *ChildOf(QMdiSubWindow *sub);
+
+protected:
+  bool TranslateEvent(QEvent *e) override;
 };
 
 class MdiChildPeer : public WindowPeer {

@@ -116,16 +116,6 @@ std::uint32_t MessageOf(QEvent::Type type, Qt::MouseButton button) {
   return base;
 }
 
-// Controls, dialogs, frames and their bars keep the event for their Qt side as well (buttons
-// press, a frame's dock separators and a toolbar's handle drag); plain windows are the
-// program's alone.
-bool KeepsEventForQt(WindowPeer *peer) {
-  const QWidget *w = peer->Widget();
-  return !w || dynamic_cast<ControlPeer *>(peer) || dynamic_cast<DialogPeer *>(peer) ||
-         w->inherits("QMainWindow") || w->inherits("QToolBar") || w->inherits("QStatusBar") ||
-         w->inherits("QAbstractScrollArea");
-}
-
 LParam PackPoint(QPoint p) { return MakeLParam(p.x(), p.y()); }
 
 void Deliver(Handle h, const Message &m) {
@@ -330,6 +320,13 @@ private:
 };
 
 } // namespace
+
+bool KeepsEventForQt(const WindowPeer *peer) {
+  const QWidget *w = peer->Widget();
+  return !w || dynamic_cast<const ControlPeer *>(peer) || dynamic_cast<const DialogPeer *>(peer) ||
+         w->inherits("QMainWindow") || w->inherits("QToolBar") || w->inherits("QStatusBar") ||
+         w->inherits("QAbstractScrollArea");
+}
 
 void DeliverKeyToPlainWindow(QWidget &widget, const Message &m) {
   WindowPeer *peer = WindowPeer::ForWidget(&widget);

@@ -19,6 +19,7 @@
 
 namespace platform {
 class Window;
+class WindowPeer;
 namespace detail {
 
 void InstallMouseFilter(QObject *parent);
@@ -40,6 +41,10 @@ const QCursor *ResourceCursor(int id);
 void ApplyCursor(QWidget *widget, Cursor cursor);
 // The MK_ flags of buttons and modifiers.
 unsigned KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+// Controls, dialogs, frames and their bars keep input events for their Qt side as well (buttons
+// press, a frame's dock separators and a toolbar's handle drag); plain windows are the
+// program's alone.
+bool KeepsEventForQt(const WindowPeer *peer);
 // A key message that the pre-translation left, to the window of widget when it is a plain window
 // (no control, dialog or frame with keys of its own), as the window system hands keys to the
 // focus window.

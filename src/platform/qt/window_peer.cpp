@@ -1,10 +1,13 @@
 #include "platform/qt/window_peer.h"
 
 #include "platform/qt/fonts.h"
+#include "platform/qt/mouse_filter.h"
 #include "platform/qt/paint.h"
 #include "platform/qt/runtime.h"
 #include "platform/window.h"
 
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHash>
 #include <QWindowStateChangeEvent>
@@ -35,9 +38,22 @@ public:
   WindowPeer *peer_; // cleared when the peer goes
 
   bool eventFilter(QObject *watched, QEvent *e) override {
-    if (!peer_ || watched != peer_->widget_)
+    if (!peer_)
       return false;
-    return peer_->TranslateEvent(e);
+    if (watched == peer_->widget_)
+      return peer_->TranslateEvent(e);
+    // A scroll area's viewport has no window of its own: a right click or a help click there
+    // asks for the menu or help of the whole window, as the window system asks the control.
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::ContextMenu || t == QEvent::QueryWhatsThis || t == QEvent::WhatsThis) &&
+        IsViewportOf(watched, peer_->widget_))
+      return peer_->TranslateEvent(e);
+    return false;
+  }
+
+  static bool IsViewportOf(const QObject *part, const QWidget *widget) {
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
+    return area && area->viewport() == part;
   }
 };
 
@@ -45,6 +61,8 @@ WindowPeer::WindowPeer(Window &owner, QWidget *widget)
     : owner_(owner), widget_(widget), filter_(new Filter(this)) {
   Registry().insert(widget, this);
   widget->installEventFilter(filter_);
+  if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+    area->viewport()->installEventFilter(filter_);
   // A widget that Qt deletes by itself must not leave its address behind.
   QObject::connect(widget, &QObject::destroyed, filter_, [widget] { Registry().remove(widget); });
 }
@@ -231,6 +249,15 @@ bool WindowPeer::TranslateEvent(QEvent *e) {
   }
   case QEvent::Paint:
     return detail::PaintWindow(*this, e);
+  case QEvent::ContextMenu:
+    if (detail::KeepsEventForQt(this))
+      return false;
+    // A plain window asks for its menu when the right button comes up (the button's message
+    // goes there, see Window::DefaultProcessing); the menu key asks here, at no point.
+    if (static_cast<QContextMenuEvent *>(e)->reason() == QContextMenuEvent::Keyboard)
+      Deliver({WM_CONTEXTMENU, static_cast<WParam>(owner_.GetHandle()), MakeLParam(-1, -1)});
+    e->accept();
+    return true;
   case QEvent::Close:
     // The close box: the window decides through WM_CLOSE whether and how it closes.
     e->ignore();

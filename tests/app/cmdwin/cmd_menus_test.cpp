@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/mdi_frame_menu.h"
 #include "platform/menu.h"
+#include "platform/mouse.h"
 #include "script/script_request.h"
 #include "script/session/named_pipes.h"
 #include "script/session/script_session.h"
@@ -102,6 +103,28 @@ TEST_F(CmdMenusTest, ContextMenuOffersTheWindowsCommands) {
                                        7267, 1140}));
   EXPECT_TRUE(editItems);
   EXPECT_EQ(Text(), ">"); // cleared, with a new prompt
+}
+
+// A right click on the text and the menu key, as the toolkit delivers them, show the window's
+// menu, never the toolkit's own edit menu.
+TEST_F(CmdMenusTest, RightClickAndMenuKeyOnTheTextShowTheWindowsMenu) {
+  Open();
+  std::vector<std::vector<int>> shown;
+  auto previous = SetPopupMenuHandler([&](PopupMenuSession &s) {
+    shown.push_back(IdsOf(s.GetMenu()));
+    return 0;
+  });
+  Frame()->Show(SW_SHOW); // the click lands on what is shown there: the text's viewport
+  uitest::Pump();
+  CmdEdit &edit = frame->Edit();
+  ASSERT_TRUE(edit.IsVisible());
+  edit.SetFocus();
+  const Rect r = edit.GetClientRect();
+  EXPECT_TRUE(SendContextMenuInput(edit, {r.right / 2, r.bottom / 2}));
+  EXPECT_TRUE(SendContextMenuInput(edit, {0, 0}, true));
+  SetPopupMenuHandler(previous);
+  const std::vector<int> menu{7181, 7182, 0, 7183, 24322, 24323, 24324, 0, 11702, 7266, 7267, 1140};
+  EXPECT_EQ(shown, (std::vector<std::vector<int>>{menu, menu}));
 }
 
 TEST_F(CmdMenusTest, EditCommandsActOnTheControl) {

@@ -58,6 +58,21 @@ TEST_F(CmdWindowTest, TypedStatementShowsResultAndNewPrompt) {
   EXPECT_EQ(Text(), ">PRINT(6*7)\n42\n>\n>");
 }
 
+// Ctrl+Return breaks the line and runs nothing; Return on the selected lines runs them as one
+// text, so that a block may span them.
+TEST_F(CmdWindowTest, CtrlReturnBreaksTheLineAndTheSelectedBlockRuns) {
+  Type("PRINT(6*7)");
+  SendKeyInput(VK_CONTROL, true);
+  cmdtest::Key(VK_RETURN);
+  SendKeyInput(VK_CONTROL, false);
+  Type("PRINT(2+3)");
+  EXPECT_EQ(Text(), ">PRINT(6*7)\nPRINT(2+3)");
+  frame->Edit().SetSelection(1, -1);
+  cmdtest::Key(VK_RETURN);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Text().find("425") != std::string::npos; }, 5000));
+  EXPECT_EQ(Text(), ">PRINT(6*7)\nPRINT(2+3)\n425\n>");
+}
+
 TEST_F(CmdWindowTest, EveryOpeningPathFindsTheOneWindow) {
   EXPECT_EQ(Client()->GetCommandWindow(), frame);
   EXPECT_EQ(Client()->OpenCommandWindow(false, nullptr), frame);

@@ -14,6 +14,7 @@
 #include "platform/drop.h"
 #include "platform/keyboard.h"
 #include "platform/menu.h"
+#include "platform/mouse.h"
 #include "support/child_limits.h"
 #include "support/test_window.h"
 #include "ui/edit/txt_edit.h"
@@ -504,8 +505,15 @@ TEST_F(TextEditorTest, ContextMenusByModeAndTheirCommandsReachTheControl) {
   choose = kCmBold;
   edit.SendMessage(WM_RBUTTONDOWN, 0, MakeLParam(5, 5));
   uitest::Pump();
+  // A right click on the shown text as the toolkit reports it: the editor's menu, not the
+  // toolkit's own edit menu.
+  choose = 0;
+  Frame()->Show(SW_SHOW);
+  uitest::Pump();
+  EXPECT_TRUE(SendContextMenuInput(edit, {20, 20}));
   SetPopupMenuHandler(previous);
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2], shown[1]);
   EXPECT_EQ(shown[0], (std::vector<int>{24322, 24323, 24324, 0, 16219, 16233}));
   EXPECT_EQ(shown[1], (std::vector<int>{24322, 24323, 24324, 0, 16233, 16220, 16221, 16222, 0,
                                         16236, 16237, 0, 16239}));

@@ -478,6 +478,13 @@ TEST_F(ImageCommandsTest, ContextMenuReachesACommandTheReducedMenuLacks) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].where, v->ClientToScreen({30, 20}));
   EXPECT_EQ(v->MouseMode(), 16) << "peak analysis was not offered or not run";
+
+  // The menu key's request: the same menu, at the view's top left corner.
+  AnswerPopups(0);
+  v->SendMessage(WM_CONTEXTMENU, v->GetHandle(), MakeLParam(-1, -1));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].where, v->ClientToScreen({0, 0}));
+  EXPECT_EQ(shown[1].items, shown[0].items);
 }
 
 } // namespace

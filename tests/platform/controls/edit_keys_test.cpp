@@ -6,6 +6,7 @@
 #include "platform/controls/edit.h"
 #include "platform/controls/range_controls.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,60 @@ TEST_F(EditKeys, SentKeysMoveTheCaretAndDeleteSentCharactersType) {
   notes.SendMessage(WM_CHAR, 'b', 1);
   EXPECT_EQ(notes.GetLineCount(), 2);
   EXPECT_EQ(notes.GetLine(1), "b");
+}
+
+// Typed as a person types: Ctrl+Return breaks the line of any multi-line edit (the window
+// system's line feed) and leaves the dialog's Enter alone; a single-line edit takes nothing.
+// A right click on the text and the menu key ask the control's parent for its menu, with the
+// control named, where the toolkit would show its own edit menu.
+TEST_F(EditKeys, CtrlReturnAndContextMenuOfMultiLineEdits) {
+  Edit &notes = *dialog.GetControlAs<Edit>(kNotes);
+  Edit &name = *dialog.GetControlAs<Edit>(kName);
+  auto ctrlReturn = [](Edit &edit) {
+    edit.SetFocus();
+    SendKeyInput(VK_CONTROL, true);
+    SendKeyInput(VK_RETURN, true);
+    SendKeyInput(VK_RETURN, false);
+    SendKeyInput(VK_CONTROL, false);
+    for (int i = 0; i < 5; ++i)
+      Application::Current()->PumpWaitingMessages();
+  };
+  for (const bool wantReturn : {true, false}) {
+    SCOPED_TRACE(wantReturn ? "ES_WANTRETURN" : "without ES_WANTRETURN");
+    notes.SetStyle(wantReturn ? notes.GetStyle() | ES_WANTRETURN
+                              : notes.GetStyle() & ~ES_WANTRETURN);
+    notes.SetText("ab");
+    notes.SetSelection(1, 1);
+    dialog.seen.clear();
+    ctrlReturn(notes);
+    EXPECT_EQ(notes.GetLineCount(), 2);
+    EXPECT_EQ(notes.GetLine(0), "a");
+    EXPECT_EQ(notes.GetLine(1), "b");
+    EXPECT_FALSE(dialog.Saw(WM_COMMAND, IDOK, 0));
+  }
+  std::vector<std::pair<Handle, LParam>> asked;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg != WM_CONTEXTMENU)
+      return std::nullopt;
+    asked.emplace_back(static_cast<Handle>(m.wParam), m.lParam);
+    return 0;
+  };
+  notes.SetFocus();
+  const Rect r = notes.GetClientRect();
+  EXPECT_TRUE(SendContextMenuInput(notes, {r.right / 2, r.bottom / 2}));
+  EXPECT_TRUE(SendContextMenuInput(notes, {0, 0}, true));
+  dialog.onMessage = nullptr;
+  ASSERT_EQ(asked.size(), 2u);
+  const Point screen = notes.ClientToScreen({r.right / 2, r.bottom / 2});
+  EXPECT_EQ(asked[0], std::make_pair(notes.GetHandle(), MakeLParam(screen.x, screen.y)));
+  EXPECT_EQ(asked[1], std::make_pair(notes.GetHandle(), MakeLParam(-1, -1)));
+
+  // In a single-line edit the key is the dialog's Enter.
+  name.SetText("Wega");
+  name.SetSelection(2, 2);
+  ctrlReturn(name);
+  EXPECT_EQ(name.GetText(), "Wega");
+  EXPECT_TRUE(dialog.Saw(WM_COMMAND, IDOK, 0));
 }
 
 // A scroll bar that takes its own notices and tells its parent again.

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Right clicks, the menu key and Ctrl+Return as a person uses them: the real program under a
+virtual X server, driven by xdotool's mouse and keys.
+
+In the command window Ctrl+Return breaks the line without running it, so a loop is typed over
+several lines; a right click on the selected lines shows the window's own menu, whose "Block
+ausführen" (key b) runs them: the loop's sum names the message box it opens. The menu key shows
+the same menu, whose "Hilfe" (key h) opens the language reference at the word before the caret.
+The toolkit's own edit menu has neither item, so its keys would open nothing.
+
+A right click on a data view, on the main client's background, on a fit window, on an image
+window and on a text editor shows each one's own menu (the image window's also by the menu key):
+the key of an item that only that menu holds opens its dialog.
+
+The children are the program's own widgets, so the active one is found on pictures of the
+screen by its caption; a menu is a new small window.
+
+Usage: command_window_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
+ImageMagick's import is missing.
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdriver import WAIT, active_caption, command_window, end_box, fail, focus, geometry, key, program_windows, run, start, stop, wait_for, wait_gone, wait_picture, xdo  # noqa: E402
+
+IMPORT_DIALOG = "^Datei im Textformat laden$"
+HELP = "^Orvalis-Hilfe"
+# The dialogs of items that only one window's menu holds.
+DATA_SELECTION = "^Daten und Optionen für Datenansicht wählen$"
+MANAGEMENT = "^(Datensätze verwalten$|Datensatz [0-9]+: )"  # its caption names the current set
+FIT_MODEL = "^Fitmodell auswählen$"
+IMAGE_DESCRIPTION = "^Beschreibung von Bild [0-9]+$"
+USER_TITLE = "^Titel für Datenansicht vorgeben"  # the text editor's "Fenstertitel vorgeben"
+
+# The lines of a loop, each but the last ended by Ctrl+Return.
+BLOCK = ["V1 = 0; V2 = 0",
+         "WHILE (V1 < 3) {",
+         "V1 += 1; V2 += V1 }",
+         'IF (V2 == 6) { MSGBOX("Block", "Summe sechs") }']
+
+
+def typed(text):
+    xdo("type", "--clearmodifiers", "--delay", "2", text)
+
+
+def active_child(why):
+    """The box (x0, y0, x1, y1) of the active child's caption."""
+    return active_caption(wait_picture(active_caption, why))
+
+
+def wait_menu(before, what):
+    """Waits for a new small window, the menu, that was not among before."""
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        for w in program_windows() - before:
+            _, _, width, height = geometry(w)
+            if width < 600 and height < 700:
+                return
+        time.sleep(0.05)
+    fail("%s showed no menu" % what)
+
+
+def choose(open_menu, item_key, what):
+    """Opens a menu by open_menu() and takes the item of item_key once the menu is there."""
+    before = program_windows()
+    open_menu()
+    wait_menu(before, what)
+    key(item_key)
+
+
+def right_click_at(x, y):
+    def click():
+        xdo("mousemove", "--sync", str(x), str(y))
+        xdo("click", "3")
+    return click
+
+
+def below_caption(caption, down=100):
+    """A point inside the active child, below the middle of its caption."""
+    x0, _, x1, y1 = caption
+    return (x0 + x1) // 2, y1 + down
+
+
+def command_window_road(program, scratch):
+    app, log = start(program, scratch)
+    try:
+        main = wait_for("^Orvalis", "the program did not start")
+        command_window(main)
+        for i, line in enumerate(BLOCK):
+            typed(line)
+            if i + 1 < len(BLOCK):
+                key("ctrl+Return")
+        # The typed lines, selected from the end back to the start of the first.
+        key(*["shift+Up"] * (len(BLOCK) - 1), "shift+Home")
+        caption = active_child("the command window shows no active caption")
+        choose(right_click_at(*below_caption(caption, 40)), "b", "a right click on the text")
+        end_box("^Summe sechs$", "\"Block ausführen\" of a right click did not run the loop "
+                "typed with Ctrl+Return (Ctrl+Return ran its lines, or the menu was another)")
+
+        focus(main)
+        typed("HISTOGRAM")
+        choose(lambda: key("Menu"), "h", "the menu key in the command window")
+        wait_for(HELP + " – Glätten, Filter, Histogramme",
+                 "\"Hilfe\" of the menu key's menu did not open the reference at HISTOGRAM")
+    finally:
+        stop(app, log)
+
+
+def dialog_by_menu(open_menu, item_key, title, what):
+    """The item of item_key in the menu that open_menu() shows opens the dialog title; Esc ends
+    it."""
+    choose(open_menu, item_key, what)
+    dialog = wait_for(title, "the menu of %s was not its own" % what)
+    focus(dialog)
+    key("Escape")
+    wait_gone(title, "Esc did not end the dialog chosen in the menu of %s" % what)
+
+
+def windows_road(program, scratch):
+    data = os.path.join(scratch, "messung.txt")
+    with open(data, "w") as f:
+        for i in range(10):
+            f.write("%d %d\n" % (i, i * i))
+    app, log = start(program, scratch, data)
+    try:
+        main = wait_for("^Orvalis", "the program did not start")
+        dialog = wait_for(IMPORT_DIALOG, "the text import did not ask")
+        focus(dialog)
+        key("Return")
+        wait_gone(IMPORT_DIALOG, "Return did not take the import dialog's Ok")
+
+        # The data view of the imported set; the client's background lies beside it.
+        caption = active_child("no data view after the import")
+        dialog_by_menu(right_click_at(*below_caption(caption)), "u", DATA_SELECTION,
+                       "the data view")
+        left, top, width, _ = geometry(main)
+        dialog_by_menu(right_click_at(left + (caption[2] + width) // 2, caption[3] + 100), "w",
+                       MANAGEMENT, "the main client's background")
+
+        focus(main)
+        key("ctrl+shift+f")
+        caption = active_child("Ctrl+Shift+F opened no fit window")
+        dialog_by_menu(right_click_at(*below_caption(caption)), "m", FIT_MODEL,
+                       "the fit window")
+
+        focus(main)
+        key("ctrl+shift+i")
+        caption = active_child("Ctrl+Shift+I opened no image window")
+        dialog_by_menu(right_click_at(*below_caption(caption)), "c", IMAGE_DESCRIPTION,
+                       "the image window")
+        focus(main)
+        dialog_by_menu(lambda: key("Menu"), "c", IMAGE_DESCRIPTION,
+                       "the menu key in the image window")
+
+        focus(main)
+        key("ctrl+shift+e")
+        caption = active_child("Ctrl+Shift+E opened no text editor")
+        dialog_by_menu(right_click_at(*below_caption(caption)), "i", USER_TITLE,
+                       "the text editor")
+    finally:
+        stop(app, log)
+
+
+def road(program, scratch):
+    command_window_road(program, scratch)
+    windows_road(program, scratch)
+
+
+def main():
+    return run(__file__, __doc__, road, "right clicks, the menu key and Ctrl+Return",
+               tools=("xvfb-run", "xdotool", "import"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
