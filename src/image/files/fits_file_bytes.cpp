@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,53 +41,47 @@ struct DriverSlot {
 std::mutex driverMutex;
 DriverSlot driverSlots[kDriverSlots];
 
-// SipHash-2-4 under a key drawn at start: a record's bytes cannot be forged to match the hash of
-// what was checked without the key.
-uint64_t RotateLeft(uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
+// The file's bytes as the system gives them; tests put a read of their own in place.
+std::atomic<FitsFileBytes::PositionedRead> positionedRead{::pread};
 
-struct SipState {
-  uint64_t v0, v1, v2, v3;
-  void Round() {
-    v0 += v1;
-    v1 = RotateLeft(v1, 13) ^ v0;
-    v0 = RotateLeft(v0, 32);
-    v2 += v3;
-    v3 = RotateLeft(v3, 16) ^ v2;
-    v0 += v3;
-    v3 = RotateLeft(v3, 21) ^ v0;
-    v2 += v1;
-    v1 = RotateLeft(v1, 17) ^ v2;
-    v2 = RotateLeft(v2, 32);
-  }
-  void Take(uint64_t m) {
-    v3 ^= m;
-    Round();
-    Round();
-    v0 ^= m;
-  }
-};
+// Records are compared by a hash keyed with words drawn at start (NH, the universal hash of
+// UMAC, on 64-bit words): for two different records of the same length, the chance that their
+// hashes agree is at most 2^-64 whatever their bytes, and the hashes are never shown, so a
+// record cannot be forged to match what was checked. One multiplication for 16 bytes: the
+// library reads the records of a long header many times over.
+constexpr size_t kHashWords = kRecord / 8;
 
-uint64_t RecordHash(const uint8_t *bytes, size_t n) {
-  static const std::array<uint64_t, 2> key = [] {
+const std::array<uint64_t, kHashWords> &HashKey() {
+  static const std::array<uint64_t, kHashWords> key = [] {
     std::random_device random;
-    std::array<uint64_t, 2> k{};
+    std::array<uint64_t, kHashWords> k{};
     for (uint64_t &word : k)
       word = (uint64_t{random()} << 32) ^ random();
     return k;
   }();
-  SipState s{key[0] ^ 0x736f6d6570736575ULL, key[1] ^ 0x646f72616e646f6dULL,
-             key[0] ^ 0x6c7967656e657261ULL, key[1] ^ 0x7465646279746573ULL};
-  size_t at = 0;
-  for (; at + 8 <= n; at += 8)
-    s.Take(uint64_t{GetU32(bytes + at)} | uint64_t{GetU32(bytes + at + 4)} << 32);
-  uint64_t last = uint64_t{n & 0xff} << 56;
-  for (size_t k = 0; at + k < n; ++k)
-    last |= uint64_t{bytes[at + k]} << (8 * k);
-  s.Take(last);
-  s.v2 ^= 0xff;
-  for (int k = 0; k < 4; ++k)
-    s.Round();
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  return key;
+}
+
+uint64_t Word(const uint8_t *bytes) {
+  uint64_t w = 0;
+  std::memcpy(&w, bytes, 8);
+  return w;
+}
+
+// n at most a record; the last words completed with zeros (records compared are alike long).
+FitsFileBytes::RecordHash HashRecord(const uint8_t *bytes, size_t n) {
+  const std::array<uint64_t, kHashWords> &key = HashKey();
+  unsigned __int128 sum = 0;
+  size_t at = 0, k = 0;
+  for (; at + 16 <= n; at += 16, k += 2)
+    sum += static_cast<unsigned __int128>(Word(bytes + at) + key[k]) *
+           (Word(bytes + at + 8) + key[k + 1]);
+  if (at < n) {
+    uint8_t last[16] = {};
+    std::memcpy(last, bytes + at, n - at);
+    sum += static_cast<unsigned __int128>(Word(last) + key[k]) * (Word(last + 8) + key[k + 1]);
+  }
+  return {static_cast<uint64_t>(sum), static_cast<uint64_t>(sum >> 64)};
 }
 
 int DriverNothing() { return 0; }
@@ -157,9 +152,8 @@ bool RegisterDriver() {
   std::memcpy(prefix, kDriverPrefix, sizeof prefix);
   return calls->registerDriver(prefix, DriverNothing, DriverNothing, DriverSetOptions,
                                DriverGetOptions, DriverGetVersion, nullptr, DriverOpen,
-                               DriverCreate, DriverTruncate, DriverClose, DriverRemove,
-                               DriverSize, DriverFlush, DriverSeek, DriverRead,
-                               DriverWrite) == 0;
+                               DriverCreate, DriverTruncate, DriverClose, DriverRemove, DriverSize,
+                               DriverFlush, DriverSeek, DriverRead, DriverWrite) == 0;
 }
 
 } // namespace
@@ -200,12 +194,26 @@ void FitsFileBytes::Close() {
   if (fd_ >= 0)
     ::close(fd_);
   fd_ = -1;
-  std::map<uint64_t, VouchedRecord>().swap(vouched_);
+  std::map<uint64_t, std::vector<RecordHash>>().swap(vouched_);
   size_ = 0;
   unpacked_ = false;
   LargeVector<uint8_t>().swap(buffer_);
   memory_ = nullptr;
   memorySize_ = 0;
+}
+
+uint64_t FitsFileBytes::RecordStart(uint64_t r) const { return r * kRecord; }
+
+size_t FitsFileBytes::RecordLength(uint64_t r) const {
+  return static_cast<size_t>(std::min<uint64_t>(kRecord, size_ - RecordStart(r)));
+}
+
+const FitsFileBytes::RecordHash *FitsFileBytes::Vouched(uint64_t r) const {
+  auto run = vouched_.upper_bound(r);
+  if (run == vouched_.begin())
+    return nullptr;
+  --run;
+  return r - run->first < run->second.size() ? &run->second[r - run->first] : nullptr;
 }
 
 size_t FitsFileBytes::Read(uint64_t offset, void *out, size_t n) const {
@@ -222,32 +230,37 @@ size_t FitsFileBytes::Read(uint64_t offset, void *out, size_t n) const {
     return done;
   // Every record vouched for that the read touches must be as it was checked; one the read holds
   // only in part is read whole beside it, checked, and its part taken from there.
-  const uint64_t end = offset + done;
+  const uint64_t end = offset + done, first = offset / kRecord, last = (end - 1) / kRecord;
+  auto run = vouched_.upper_bound(first);
+  if (run != vouched_.begin())
+    --run;
   std::vector<uint8_t> whole;
-  for (auto it = vouched_.lower_bound(offset / kRecord * kRecord);
-       it != vouched_.end() && it->first < end; ++it) {
-    const uint64_t from = it->first, to = from + it->second.length;
-    if (to <= offset)
-      continue;
-    if (from >= offset && to <= end) {
-      if (RecordHash(p + (from - offset), it->second.length) != it->second.hash)
+  for (; run != vouched_.end() && run->first <= last; ++run) {
+    const uint64_t runEnd = std::min<uint64_t>(run->first + run->second.size(), last + 1);
+    for (uint64_t r = std::max(run->first, first); r < runEnd; ++r) {
+      const RecordHash &hash = run->second[r - run->first];
+      const uint64_t from = RecordStart(r), to = from + RecordLength(r);
+      if (from >= offset && to <= end) {
+        if (!(HashRecord(p + (from - offset), to - from) == hash))
+          return 0;
+        continue;
+      }
+      whole.resize(to - from);
+      if (ReadFile(from, whole.data(), whole.size()) != whole.size() ||
+          !(HashRecord(whole.data(), whole.size()) == hash))
         return 0;
-      continue;
+      const uint64_t a = std::max(from, offset), b = std::min(to, end);
+      std::memcpy(p + (a - offset), whole.data() + (a - from), b - a);
     }
-    whole.resize(it->second.length);
-    if (ReadFile(from, whole.data(), whole.size()) != whole.size() ||
-        RecordHash(whole.data(), whole.size()) != it->second.hash)
-      return 0;
-    const uint64_t a = std::max(from, offset), b = std::min(to, end);
-    std::memcpy(p + (a - offset), whole.data() + (a - from), b - a);
   }
   return done;
 }
 
 size_t FitsFileBytes::ReadFile(uint64_t offset, uint8_t *out, size_t n) const {
+  const PositionedRead read = positionedRead.load(std::memory_order_relaxed);
   size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t got = read(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
@@ -259,30 +272,53 @@ size_t FitsFileBytes::ReadFile(uint64_t offset, uint8_t *out, size_t n) const {
   return done;
 }
 
-void FitsFileBytes::Keep(uint64_t offset, const uint8_t *bytes, size_t n) {
-  // Whole records only (the last one of the file may be short), each once.
+bool FitsFileBytes::Keep(uint64_t offset, const uint8_t *bytes, size_t n) {
+  // Each record once; one the bytes hold only in part is read whole beside them, and its part
+  // must be what they hold.
   const uint64_t end = offset + n;
-  for (uint64_t at = (offset + kRecord - 1) / kRecord * kRecord; at < end; at += kRecord) {
-    const uint64_t to = std::min(at + kRecord, size_);
-    if (to > end)
-      break;
-    vouched_.try_emplace(at, VouchedRecord{static_cast<uint32_t>(to - at),
-                                           RecordHash(bytes + (at - offset), to - at)});
+  std::vector<uint8_t> whole;
+  for (uint64_t r = offset / kRecord; RecordStart(r) < end; ++r) {
+    if (Vouched(r))
+      continue; // compared by the read that gave the bytes
+    const uint64_t from = RecordStart(r), to = from + RecordLength(r);
+    RecordHash hash{};
+    if (from >= offset && to <= end) {
+      hash = HashRecord(bytes + (from - offset), to - from);
+    } else {
+      whole.resize(to - from);
+      const uint64_t a = std::max(from, offset), b = std::min(to, end);
+      if (ReadFile(from, whole.data(), whole.size()) != whole.size() ||
+          std::memcmp(whole.data() + (a - from), bytes + (a - offset), b - a) != 0)
+        return false;
+      hash = HashRecord(whole.data(), whole.size());
+    }
+    // A record right after a run extends it.
+    auto run = vouched_.upper_bound(r);
+    if (run != vouched_.begin() && std::prev(run)->first + std::prev(run)->second.size() == r)
+      std::prev(run)->second.push_back(hash);
+    else
+      vouched_.emplace_hint(run, r, std::vector<RecordHash>{hash});
   }
+  return true;
 }
 
 size_t FitsFileBytes::ReadToVouch(uint64_t offset, void *out, size_t n) {
   const size_t got = Read(offset, out, n);
+  // A read that comes back short of what the file held at open (a network or user-space file
+  // system may answer so) vouches for nothing: the library's read of the same bytes a moment
+  // later might come back whole, with bytes nobody checked.
+  if (offset >= size_ || got != std::min<uint64_t>(n, size_ - offset))
+    return 0;
   // Unpacked bytes are ours and change no more.
-  if (!unpacked_ && got > 0)
-    Keep(offset, static_cast<const uint8_t *>(out), got);
+  if (!unpacked_ && !Keep(offset, static_cast<const uint8_t *>(out), got))
+    return 0;
   return got;
 }
 
 bool FitsFileBytes::Vouch(uint64_t offset, uint64_t n) {
   if (offset > size_ || n > size_ - offset)
     return false;
-  if (unpacked_)
+  if (unpacked_ || n == 0)
     return true;
   std::vector<uint8_t> chunk(std::min<uint64_t>(n, kRecord * 64));
   for (uint64_t at = offset; at < offset + n;) {
@@ -292,6 +328,10 @@ bool FitsFileBytes::Vouch(uint64_t offset, uint64_t n) {
     at += want;
   }
   return true;
+}
+
+FitsFileBytes::PositionedRead FitsFileBytes::SetPositionedReadForTest(PositionedRead read) {
+  return positionedRead.exchange(read ? read : ::pread);
 }
 
 std::string FitsFileBytes::LibraryName() {

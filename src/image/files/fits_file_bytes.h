@@ -6,10 +6,12 @@
 // goes to the library through a driver of ours that reads the descriptor held here, and a whole
 // file compressed with gzip is unpacked here, within a bound, and given to the library as memory.
 //
-// What a check vouched for (headers, the tiles of compressed images) is remembered record by
-// record (a keyed hash of each) and must be what the library reads there: a record rewritten in
-// place after its check, or before a kept reader moves back to an earlier header, is a read
-// error and never reaches the library's parser. Pixel data of plain images are read as they lie.
+// What a check vouched for (headers, the table and the tiles of compressed images) is remembered
+// record by record (a keyed hash of each) and must be what the library reads there: a record
+// rewritten in place after its check, or before a kept reader moves back to an earlier header,
+// is a read error and never reaches the library's parser. A check's read that comes back short
+// of the size known at open vouches for nothing and gives nothing: what the check did not see,
+// the library must not get a moment later. Pixel data of plain images are read as they lie.
 
 #include "base/array/large_buffer.h"
 
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 class FitsFileBytes {
 public:
@@ -38,8 +42,9 @@ public:
   // Up to n bytes from offset into out; the count copied (fewer at the end, 0 on a read error,
   // and when a record vouched for is no longer as it was).
   size_t Read(uint64_t offset, void *out, size_t n) const;
-  // Read, for a check that is to vouch for the bytes read: from now on the whole records among
-  // them must stay as they are, for Read and so for the library.
+  // Read, for a check that is to vouch for the bytes read: from now on every record they touch
+  // must stay as it is, for Read and so for the library. 0 unless all of the n bytes the size
+  // known at open holds there were read.
   size_t ReadToVouch(uint64_t offset, void *out, size_t n);
   // Vouches for [offset, offset + n) as it lies now; false when it cannot be read whole.
   bool Vouch(uint64_t offset, uint64_t n);
@@ -56,17 +61,27 @@ public:
   // front for data of that size, never more than half of the machine's memory.
   static uint64_t GzipUnpackBound(uint64_t compressedBytes);
 
+  // Tests: the file's bytes are read through this in place of pread from now on, as a network
+  // or user-space file system may answer (nullptr: pread again); returns the one replaced.
+  using PositionedRead = ssize_t (*)(int fd, void *out, size_t n, off_t offset);
+  static PositionedRead SetPositionedReadForTest(PositionedRead read);
+
+  struct RecordHash {
+    uint64_t low, high;
+    bool operator==(const RecordHash &) const = default;
+  };
+
 private:
   bool Unpack();
   size_t ReadFile(uint64_t offset, uint8_t *out, size_t n) const;
-  void Keep(uint64_t offset, const uint8_t *bytes, size_t n);
+  // The bytes of record r (all of them up to the end: the last one may be short).
+  uint64_t RecordStart(uint64_t r) const;
+  size_t RecordLength(uint64_t r) const;
+  const RecordHash *Vouched(uint64_t r) const;
+  bool Keep(uint64_t offset, const uint8_t *bytes, size_t n);
 
-  struct VouchedRecord {
-    uint32_t length;
-    uint64_t hash;
-  };
-  // The records vouched for, by offset.
-  std::map<uint64_t, VouchedRecord> vouched_;
+  // The records vouched for, in runs of consecutive ones: the hash of record first + k at k.
+  std::map<uint64_t, std::vector<RecordHash>> vouched_;
   int driverSlot_ = -1; // where our driver finds this object (-1: not handed to the library)
 
   int fd_ = -1;

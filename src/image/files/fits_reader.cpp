@@ -307,18 +307,8 @@ bool FitsReader::SizeIsPlausible() {
 
 bool FitsReader::TilesAreSound() {
   if (hdu == 0 || tilesCheckedHdu != hdu) {
-    // The tiles are decompressed as they were checked: their table and heap are vouched for.
-    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
-    int st = 0;
-    const bool compressed = Fits().isCompressedImage(file, &st) != 0;
-    const bool kept =
-        !compressed ||
-        (!Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st) && dataStart >= 0 &&
-         dataEnd >= dataStart && static_cast<uint64_t>(dataStart) <= fileSize &&
-         bytes.Vouch(static_cast<uint64_t>(dataStart),
-                     std::min<uint64_t>(static_cast<uint64_t>(dataEnd), fileSize) -
-                         static_cast<uint64_t>(dataStart)));
-    tilesSound = kept && CompressedTilesAreSound(file, fileSize);
+    // The tiles are decompressed as they were checked: what the checks read is vouched for.
+    tilesSound = CompressedTilesAreSound(file, bytes);
     tilesCheckedHdu = hdu;
   }
   return tilesSound;

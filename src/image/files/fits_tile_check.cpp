@@ -269,8 +269,10 @@ bool HeaderIsSafeToParse(FitsFileBytes &bytes, uint64_t offset) {
         placed.push_back(std::move(card));
     }
   }
+  // Nothing to parse at the end of the file: the library fails on its own. A read that gave
+  // nothing before it vouched for nothing, and the library must not read there.
   if (placed.empty())
-    return true; // nothing to parse: the library fails on its own
+    return offset >= bytes.Size();
   // Nor does the library take a header without its end; the check keeps no more of it.
   if (!end)
     return false;
@@ -300,65 +302,52 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
   if (blockSize < 1 || pixels < 0)
     return false;
   const RiceCoding k = CodingFor(bytePix);
-  // The first value is stored raw, in as many bytes as the decoder's word.
-  size_t at = static_cast<size_t>(k.bBits / 8);
-  auto next = [&](uint32_t &byte) {
-    if (at >= count)
-      return false;
-    byte = bytes[at++];
-    return true;
-  };
-  // The unread bits of the current byte(s): b holds the lowest nbits of them.
-  uint32_t b = 0, in = 0;
-  int nbits = 8;
-  if (!next(b))
+  // The first value is stored raw, in as many bytes as the decoder's word; the decoder takes the
+  // byte after it at once, and every further byte only once it needs a bit of it. So the tile is
+  // sound when it holds that byte and every bit the codes take: the walk goes by bit position
+  // (`at`, counted from the byte after the first value) and compares with the end once a block.
+  const size_t raw = static_cast<size_t>(k.bBits / 8);
+  if (count <= raw)
     return false;
+  const uint8_t *codes = bytes + raw;
+  const size_t n = count - raw;
+  const uint64_t bits = uint64_t{n} * 8;
+  // The 64 bits from bit `at` on, the first in the top bit; zeros past the end, and in the low
+  // (at % 8) bits.
+  auto peek = [&](uint64_t at) {
+    const uint64_t byte = at / 8;
+    uint64_t w = 0;
+    if (byte + 8 <= n) {
+      std::memcpy(&w, codes + byte, 8);
+      if constexpr (std::endian::native == std::endian::little)
+        w = __builtin_bswap64(w);
+    } else {
+      for (uint64_t b = byte; b < byte + 8; ++b)
+        w = w << 8 | (b < n ? codes[b] : 0);
+    }
+    return w << (at % 8);
+  };
+  uint64_t at = 0;
   for (int64_t i = 0; i < pixels;) {
-    nbits -= k.fsBits;
-    while (nbits < 0) {
-      if (!next(in))
-        return false;
-      b = (b << 8) | in;
-      nbits += 8;
-    }
-    const int fs = static_cast<int>(b >> nbits) - 1;
-    b &= (1u << nbits) - 1;
+    const int fs = static_cast<int>(peek(at) >> (64 - k.fsBits)) - 1;
+    at += static_cast<uint64_t>(k.fsBits);
     const int64_t end = pixels - i > blockSize ? i + blockSize : pixels;
-    if (fs < 0) { // a block of zero differences, no further bits
-      i = end;
-    } else if (fs == k.fsMax) { // each difference stored in bBits bits
-      for (; i < end; ++i) {
-        int left = k.bBits - nbits;
-        for (left -= 8; left >= 0; left -= 8)
-          if (!next(b))
+    if (fs == k.fsMax) { // each difference stored in bBits bits
+      at += static_cast<uint64_t>(end - i) * static_cast<uint64_t>(k.bBits);
+    } else if (fs >= 0) { // Rice codes: zeros up to a one bit, then fs bits
+      for (int64_t p = i; p < end; ++p) {
+        uint64_t w;
+        while ((w = peek(at)) == 0) {
+          at += 64 - at % 8; // all the bits the word held were zeros
+          if (at > bits)
             return false;
-        if (nbits > 0) {
-          if (!next(b))
-            return false;
-          b &= (1u << nbits) - 1;
-        } else {
-          b = 0;
         }
+        at += static_cast<uint64_t>(std::countl_zero(w)) + 1 + static_cast<uint64_t>(fs);
       }
-    } else { // Rice codes: leading zeros up to a one bit, then fs bits
-      for (; i < end; ++i) {
-        while (b == 0) {
-          nbits += 8;
-          if (!next(b))
-            return false;
-        }
-        nbits = static_cast<int>(std::bit_width(b)) - 1; // past the zeros and the one bit
-        b ^= 1u << nbits;
-        nbits -= fs;
-        while (nbits < 0) {
-          if (!next(in))
-            return false;
-          b = (b << 8) | in;
-          nbits += 8;
-        }
-        b &= (1u << nbits) - 1;
-      }
-    }
+    } // else a block of zero differences, no further bits
+    i = end;
+    if (at > bits)
+      return false;
   }
   return true;
 }
@@ -386,10 +375,69 @@ uint64_t CompressedTilePixels(fitsfile *f) {
 
 namespace {
 
+// The table of the current HDU as the tile checks read it: its rows are vouched for (a few
+// records at a time) before the library reads their descriptors, and each tile the checks look
+// at is read from the heap and vouched for in one go, so that the library later decompresses
+// the very bytes that were checked. Nothing else of the data is read: a heap that is mostly a
+// hole costs only what its tiles hold.
+class CheckedTable {
+public:
+  CheckedTable(fitsfile *f, FitsFileBytes &bytes) : hdu_(*f->Fptr), bytes_(bytes) {
+    vouchedTo_ = static_cast<uint64_t>(std::max<LONGLONG>(hdu_.datastart, 0));
+  }
+
+  // Rows 1 to row vouched for.
+  bool Reach(LONGLONG row) {
+    if (hdu_.datastart < 0 || hdu_.rowlength < 0 || row < 1 || row > hdu_.numrows)
+      return false;
+    const uint64_t start = static_cast<uint64_t>(hdu_.datastart);
+    const uint64_t width = static_cast<uint64_t>(hdu_.rowlength);
+    const uint64_t rows = static_cast<uint64_t>(hdu_.numrows);
+    uint64_t need = 0, tableEnd = 0;
+    if (__builtin_mul_overflow(width, static_cast<uint64_t>(row), &need) ||
+        __builtin_add_overflow(need, start, &need) || need > bytes_.Size())
+      return false;
+    if (need <= vouchedTo_)
+      return true;
+    if (__builtin_mul_overflow(width, rows, &tableEnd) ||
+        __builtin_add_overflow(tableEnd, start, &tableEnd))
+      tableEnd = UINT64_MAX;
+    const uint64_t to = std::min({std::max(need, vouchedTo_ + kAhead), tableEnd, bytes_.Size()});
+    if (!bytes_.Vouch(vouchedTo_, to - vouchedTo_))
+      return false;
+    vouchedTo_ = to;
+    return true;
+  }
+
+  // Whether the column holds its values as arrays of bytes in the heap (descriptors), as every
+  // column of tiles does; the checks read those bytes themselves.
+  bool ByteArrays(int column) const {
+    return column >= 1 && column <= hdu_.tfield && hdu_.tableptr &&
+           hdu_.tableptr[column - 1].tdatatype == -TBYTE;
+  }
+
+  // n bytes from byte `from` of the array a descriptor names, vouched for.
+  bool Read(LONGLONG offset, LONGLONG from, LONGLONG n, uint8_t *out) {
+    LONGLONG at = 0;
+    if (offset < 0 || from < 0 || n < 0 ||
+        __builtin_add_overflow(hdu_.datastart, hdu_.heapstart, &at) ||
+        __builtin_add_overflow(at, offset, &at) || __builtin_add_overflow(at, from, &at) || at < 0)
+      return false;
+    return bytes_.ReadToVouch(static_cast<uint64_t>(at), out, static_cast<size_t>(n)) ==
+           static_cast<size_t>(n);
+  }
+
+private:
+  static constexpr uint64_t kAhead = uint64_t{kBlock} * 16;
+  const FITSfile &hdu_;
+  FitsFileBytes &bytes_;
+  uint64_t vouchedTo_ = 0;
+};
+
 // CFITSIO sizes its buffer for a gzip-compressed tile by the stream's own trailer (the last four
 // bytes, the uncompressed length), so a hostile trailer asks for gigabytes; a tile never holds
 // more than its pixels at 8 bytes.
-bool GzipTrailersAreSound(fitsfile *f, uint64_t fileSize) {
+bool GzipTrailersAreSound(fitsfile *f, CheckedTable &table, uint64_t fileSize) {
   const FITSfile &hdu = *f->Fptr;
   int columns[2] = {}, n = 0;
   if ((hdu.compress_type == GZIP_1 || hdu.compress_type == GZIP_2) && hdu.cn_compressed > 0)
@@ -405,32 +453,37 @@ bool GzipTrailersAreSound(fitsfile *f, uint64_t fileSize) {
   LONGLONG rows = 0;
   if (Fits().getNumRowsLL(f, &rows, &st))
     return false;
-  for (int c = 0; c < n; ++c)
+  for (int c = 0; c < n; ++c) {
+    if (!table.ByteArrays(columns[c]))
+      return false;
     for (LONGLONG row = 1; row <= rows; ++row) {
       LONGLONG length = 0, offset = 0;
-      if (Fits().readDescriptLL(f, columns[c], row, &length, &offset, &st) || length < 0)
+      if (!table.Reach(row) || Fits().readDescriptLL(f, columns[c], row, &length, &offset, &st) ||
+          length < 0)
         return false;
       if (length == 0) // kept in another column
         continue;
       if (length < 4 || static_cast<uint64_t>(length) > fileSize)
         return false;
       unsigned char trailer[4] = {};
-      int anyNull = 0;
-      if (Fits().readColByt(f, columns[c], row, length - 3, 4, 0, trailer, &anyNull, &st))
+      if (!table.Read(offset, length - 4, 4, trailer))
         return false;
       if (GetU32(trailer) > pixels * 8) // gzip keeps its length little-endian
         return false;
     }
+  }
   return true;
 }
 
 } // namespace
 
-bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
+bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
   int st = 0;
   if (!Fits().isCompressedImage(f, &st))
     return st == 0;
-  if (!GzipTrailersAreSound(f, fileSize))
+  const uint64_t fileSize = bytes.Size();
+  CheckedTable table(f, bytes);
+  if (!GzipTrailersAreSound(f, table, fileSize))
     return false;
   // What CFITSIO took from the header when it moved to this HDU is what it decodes with: the
   // ZNAMEi/ZVALi keywords alone do not tell it (they may be out of order or incomplete).
@@ -439,7 +492,7 @@ bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
     return true;
   const int blockSize = hdu.rice_blocksize, bytePix = hdu.rice_bytepix;
   const int naxis = hdu.zndim, column = hdu.cn_compressed;
-  if (blockSize < 1 || naxis < 1 || naxis > MAX_COMPRESS_DIM || column < 1)
+  if (blockSize < 1 || naxis < 1 || naxis > MAX_COMPRESS_DIM || !table.ByteArrays(column))
     return false;
   long axes[MAX_COMPRESS_DIM] = {}, tile[MAX_COMPRESS_DIM] = {};
   for (int d = 0; d < naxis; ++d) {
@@ -456,12 +509,13 @@ bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
 
   // Tiles are stored one a row, the first axis running fastest; edge tiles are smaller.
   long start[MAX_COMPRESS_DIM] = {};
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> tileBytes;
   for (LONGLONG row = 1;; ++row) {
     if (row > rows)
       return false;
     LONGLONG length = 0, offset = 0;
-    if (Fits().readDescriptLL(f, column, row, &length, &offset, &st) || length < 0)
+    if (!table.Reach(row) || Fits().readDescriptLL(f, column, row, &length, &offset, &st) ||
+        length < 0)
       return false;
     if (length > 0) { // an empty cell means the tile is kept in another column
       if (static_cast<uint64_t>(length) > fileSize)
@@ -470,13 +524,12 @@ bool CompressedTilesAreSound(fitsfile *f, uint64_t fileSize) {
       for (int d = 0; d < naxis; ++d)
         pixels = SaturatingProduct(pixels, std::min(tile[d], axes[d] - start[d]));
       try {
-        bytes.resize(static_cast<size_t>(length));
+        tileBytes.resize(static_cast<size_t>(length));
       } catch (const std::bad_alloc &) {
         return false;
       }
-      int anyNull = 0;
-      if (Fits().readColByt(f, column, row, 1, length, 0, bytes.data(), &anyNull, &st) ||
-          !RiceTileIsSound(bytes.data(), bytes.size(), pixels, blockSize, bytePix))
+      if (!table.Read(offset, 0, length, tileBytes.data()) ||
+          !RiceTileIsSound(tileBytes.data(), tileBytes.size(), pixels, blockSize, bytePix))
         return false;
     }
     int d = 0;

@@ -18,8 +18,10 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
 
 // Whether every RICE_1 tile of the current HDU decodes within its bytes and every gzip-compressed
 // tile's stream claims no more than the tile can hold; true for images that are not
-// tile-compressed. Tiles larger than `fileSize` are refused unread.
-bool CompressedTilesAreSound(fitsfile *file, uint64_t fileSize);
+// tile-compressed. `bytes` holds the file the library has open: the table rows and tile bytes
+// the checks read come from there and are vouched for. Tiles larger than the file are refused
+// unread.
+bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);
 
 // Pixels of one tile of the current HDU's compressed image as CFITSIO took them from the header
 // (clamped to the image; 1 for an image that is not tile-compressed, 0 when they make no sense).

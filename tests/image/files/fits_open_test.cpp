@@ -14,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace imagefiles_test;
@@ -76,8 +78,8 @@ bool SamePixels(ImageFileIter &a, ImageFileIter &b) {
 // Writes bytes over the start of the file, in place (same file, same size).
 bool Overwrite(const std::string &name, const std::string &bytes) {
   const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  const bool ok = fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), 0) ==
-                                 static_cast<ssize_t>(bytes.size());
+  const bool ok =
+      fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
   if (fd >= 0)
     close(fd);
   return ok;
@@ -115,6 +117,31 @@ int32_t LoadedWidth(ImageFileIter &it) {
 // The empty primary header and an extension header of the cards, as a file.
 std::string ExtensionFile(const std::vector<std::string> &cards) {
   return FitsImageHeader(false, {}) + FitsHeader(cards);
+}
+
+// The first read of a whole record at `at` is answered with `bytes` (maybe none) and then the end
+// of the file, as a network or user-space file system may answer; every other read as the file.
+struct ShortAnswer {
+  ShortAnswer(uint64_t at_ = 0, std::string bytes_ = {}) : at(at_), bytes(std::move(bytes_)) {}
+  uint64_t at;
+  std::string bytes;
+  int state = 0; // 0 not yet asked, 1 answered in part, 2 answered
+};
+ShortAnswer shortAnswer;
+
+ssize_t AnswerShortOnce(int fd, void *out, size_t n, off_t offset) {
+  ShortAnswer &s = shortAnswer;
+  if (s.state == 0 && static_cast<uint64_t>(offset) == s.at && n >= 2880) {
+    const size_t k = std::min(n, s.bytes.size());
+    std::memcpy(out, s.bytes.data(), k);
+    s.state = k > 0 ? 1 : 2;
+    return static_cast<ssize_t>(k);
+  }
+  if (s.state == 1) {
+    s.state = 2;
+    return 0;
+  }
+  return pread(fd, out, n, offset);
 }
 
 } // namespace
@@ -190,8 +217,8 @@ TEST(FitsOpen, KeptReaderMovingBackNeverParsesARewrittenHeader) {
     if (utimensat(AT_FDCWD, name.c_str(), times, 0) != 0)
       return false;
     ImageFileIter fresh(nullptr, nullptr);
-    return !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) &&
-           ErrorOf(it) == kFitsReadError && !LoadImageFile(fresh, name.c_str(), 0, true, FK_BINARY) &&
+    return !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && ErrorOf(it) == kFitsReadError &&
+           !LoadImageFile(fresh, name.c_str(), 0, true, FK_BINARY) &&
            ErrorOf(fresh) == kImgTextFitsCannotOpen;
   });
 }
@@ -224,6 +251,45 @@ TEST(FitsOpen, HeadRewrittenWhileFilesAreReadNeverReachesTheLibraryUnchecked) {
   ImageFileIter it(nullptr, nullptr);
   EXPECT_TRUE(LoadImageFile(it, name.c_str(), 1, true, FK_BINARY));
   EXPECT_EQ(LoadedWidth(it), 6);
+}
+
+TEST(FitsOpen, AHeadReadShortForItsCheckIsNotGivenToTheLibrary) {
+  // The check's read of a header comes back empty or short (with a sound header in it), the
+  // library's a moment later whole, with a header it dies on. Nothing the check did not see may
+  // reach the library: the file is refused, or the walk ends before that header.
+  const std::string sound =
+      FitsHeader({"SIMPLE  =                    T", FitsCard("BITPIX", 16), FitsCard("NAXIS", 2),
+                  FitsCard("NAXIS1", 4), FitsCard("NAXIS2", 4)});
+  const std::string soundExtension = FitsHeader(
+      {"XTENSION= 'IMAGE   '", FitsCard("BITPIX", 16), FitsCard("NAXIS", 2), FitsCard("NAXIS1", 4),
+       FitsCard("NAXIS2", 4), FitsCard("PCOUNT", 0), FitsCard("GCOUNT", 1)});
+  struct Case {
+    const char *what;
+    std::string file;
+    uint64_t at;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"the head read empty", CrashingHeader(), 0, ""},
+      {"the head read short", CrashingHeader(), 0, sound.substr(0, 6 * 80)},
+      {"an extension's head read short",
+       FitsImageHeader(false, {}) + FitsImageHeader(true, FitsAxes(104, 1)) + FitsData(1), 2880,
+       soundExtension.substr(0, 8 * 80)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = TempPath("short_read.fits");
+    WriteAll(name, c.file);
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(256u << 20, 30, 60), [&] {
+      const PositionedReadScope answered(AnswerShortOnce);
+      shortAnswer = ShortAnswer(c.at, c.answer);
+      ImageFileIter load(nullptr, nullptr);
+      const bool loaded = LoadImageFile(load, name.c_str(), 0, true, FK_BINARY);
+      shortAnswer = ShortAnswer(c.at, c.answer);
+      FitsReader reader;
+      return !loaded && !ErrorOf(load).empty() && reader.Open(name.c_str()) <= 0;
+    });
+  }
 }
 
 TEST(FitsOpen, GzipOfPartRecordsIsCompletedWithZeros) {

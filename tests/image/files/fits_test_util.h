@@ -48,6 +48,17 @@ inline bool HeaderSafeInFile(const std::string &name, uint64_t offset) {
   return bytes.Open(name.c_str()) && HeaderIsSafeToParse(bytes, offset);
 }
 
+// The held file's bytes read through a test's own function while in scope (what a network or
+// user-space file system may answer).
+struct PositionedReadScope {
+  explicit PositionedReadScope(FitsFileBytes::PositionedRead read)
+      : previous(FitsFileBytes::SetPositionedReadForTest(read)) {}
+  ~PositionedReadScope() { FitsFileBytes::SetPositionedReadForTest(previous); }
+  PositionedReadScope(const PositionedReadScope &) = delete;
+  PositionedReadScope &operator=(const PositionedReadScope &) = delete;
+  FitsFileBytes::PositionedRead previous;
+};
+
 inline bool HaveTool(const char *tool) {
   const std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
   return std::system(probe.c_str()) == 0;

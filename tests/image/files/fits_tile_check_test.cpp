@@ -5,10 +5,12 @@
 #include "support/child_limits.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace imagefiles_test;
@@ -185,7 +187,8 @@ TEST(FitsTileCheck, ValidRiceImagesLoadAsTheirPlainCopies) {
     int st = 0, type = 0;
     fits_open_diskfile(&f, rice.c_str(), READONLY, &st);
     fits_movabs_hdu(f, 2, &type, &st);
-    EXPECT_TRUE(CompressedTilesAreSound(f, ReadBytes(rice).size()));
+    FitsFileBytes held;
+    EXPECT_TRUE(held.Open(rice.c_str()) && CompressedTilesAreSound(f, held));
     fits_close_file(f, &st);
 
     const std::vector<uint64_t> fromRice = FirstFramePixels(rice);
@@ -248,7 +251,9 @@ TEST(FitsTileCheck, DamagedRiceTilesAreRefusedBeforeDecompression) {
     int st = 0, type = 0;
     fits_open_diskfile(&f, name.c_str(), READONLY, &st);
     fits_movabs_hdu(f, 2, &type, &st);
-    EXPECT_FALSE(CompressedTilesAreSound(f, bytes.size()));
+    FitsFileBytes held;
+    EXPECT_TRUE(held.Open(name.c_str()));
+    EXPECT_FALSE(CompressedTilesAreSound(f, held));
     fits_close_file(f, &st);
 
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
@@ -267,6 +272,30 @@ TEST(FitsTileCheck, DamagedRiceTilesAreRefusedBeforeDecompression) {
       return reader.SelectFrame(0) && !reader.ReadLayer16(0, false, samples.data(), overflow);
     });
   }
+}
+
+TEST(FitsTileCheck, AHeapThatIsMostlyAHoleCostsWhatItsTilesHold) {
+  // The heap declared 100 GiB long, all but the tiles a hole of the file: the table and the
+  // tiles its descriptors name are read and vouched for, nothing else of the heap.
+  const std::string name = TempPath("rice_hole.fits");
+  WriteRiceFile(name, {16, {64, 48}, {64, 1}});
+  const std::vector<uint64_t> pixels = FirstFramePixels(name);
+  ASSERT_EQ(pixels.size(), 64u * 48);
+  Bytes bytes = ReadBytes(name);
+  const TableLayout at = LayoutOf(name);
+  const std::string key = "PCOUNT  =";
+  const auto card = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+  ASSERT_NE(card, bytes.end());
+  const long long heap = 100LL << 30;
+  const std::string pcount = FitsCard("PCOUNT", heap);
+  std::fill(card, card + 80, ' ');
+  std::copy(pcount.begin(), pcount.end(), card);
+  WriteBytes(name, bytes);
+  const uint64_t end = (at.heap + heap + 2879) / 2880 * 2880;
+  ASSERT_EQ(truncate(name.c_str(), static_cast<off_t>(end)), 0);
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(256u << 20, 20, 120),
+                          [&] { return FirstFramePixels(name) == pixels; });
+  std::remove(name.c_str());
 }
 
 TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {

@@ -240,10 +240,9 @@ TEST(ReaderBudget, PngChunkDeclaringGigabytesIsSkippedFromItsHeader) {
       const size_t before = testlimits::PeakResidentBytes();
       ImageFileIter info(nullptr, nullptr);
       ImageFileIter it(nullptr, nullptr);
-      const bool refused = !ReadPngInfo(info, name.c_str(), -1) &&
-                           ErrorIs(info, kImgTextPngCannotRead) &&
-                           LoadPng(it, name.c_str(), -1, true) == ReaderFailed &&
-                           ErrorIs(it, kImgTextPngCannotRead);
+      const bool refused =
+          !ReadPngInfo(info, name.c_str(), -1) && ErrorIs(info, kImgTextPngCannotRead) &&
+          LoadPng(it, name.c_str(), -1, true) == ReaderFailed && ErrorIs(it, kImgTextPngCannotRead);
       return refused && testlimits::PeakResidentBytes() - before < (64u << 20);
     });
   }
@@ -432,7 +431,8 @@ TEST(ReaderBudget, GzipTileClaimingMoreThanItsPixelsIsRefused) {
       fits_read_descriptll(f, f->Fptr->cn_compressed, 1, &length, &offset, &st);
       *trailerAt = data + heap + offset + length - 4;
     }
-    const bool ok = st == 0 && CompressedTilesAreSound(f, 1u << 30);
+    FitsFileBytes held;
+    const bool ok = st == 0 && held.Open(name.c_str()) && CompressedTilesAreSound(f, held);
     fits_close_file(f, &st);
     return ok;
   };
