@@ -240,9 +240,10 @@ TEST(ReaderBudget, PngChunkDeclaringGigabytesIsSkippedFromItsHeader) {
       const size_t before = testlimits::PeakResidentBytes();
       ImageFileIter info(nullptr, nullptr);
       ImageFileIter it(nullptr, nullptr);
-      const bool refused =
-          !ReadPngInfo(info, name.c_str(), -1) && ErrorIs(info, kImgTextPngCannotRead) &&
-          LoadPng(it, name.c_str(), -1, true) == ReaderFailed && ErrorIs(it, kImgTextPngCannotRead);
+      const bool refused = !ReadPngInfo(info, name.c_str(), -1) &&
+                           ErrorIs(info, kImgTextPngCannotRead) &&
+                           LoadPng(it, name.c_str(), -1, true) == ReaderFailed &&
+                           ErrorIs(it, kImgTextPngCannotRead);
       return refused && testlimits::PeakResidentBytes() - before < (64u << 20);
     });
   }
