@@ -312,37 +312,66 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
   const uint8_t *codes = bytes + raw;
   const size_t n = count - raw;
   const uint64_t bits = uint64_t{n} * 8;
-  // The 64 bits from bit `at` on, the first in the top bit; zeros past the end, and in the low
-  // (at % 8) bits.
-  auto peek = [&](uint64_t at) {
-    const uint64_t byte = at / 8;
-    uint64_t w = 0;
-    if (byte + 8 <= n) {
-      std::memcpy(&w, codes + byte, 8);
+  // The next `avail` bits from bit `at` on lie at the top of `w`, the rest of it zeros; bytes
+  // past the end read as zeros.
+  uint64_t at = 0, w = 0;
+  unsigned avail = 0;
+  size_t next = 0; // the byte after those in w
+  auto refill = [&] {
+    if (next + 8 <= n) {
+      uint64_t v = 0;
+      std::memcpy(&v, codes + next, 8);
       if constexpr (std::endian::native == std::endian::little)
-        w = __builtin_bswap64(w);
+        v = __builtin_bswap64(v);
+      w |= v >> avail;
+      next += (63 - avail) / 8;
+      avail |= 56;
+      w &= ~(~uint64_t{0} >> avail); // the bits of the byte only partly taken
     } else {
-      for (uint64_t b = byte; b < byte + 8; ++b)
-        w = w << 8 | (b < n ? codes[b] : 0);
+      for (; avail <= 56; avail += 8, ++next)
+        w |= uint64_t{next < n ? codes[next] : 0u} << (56 - avail);
     }
-    return w << (at % 8);
   };
-  uint64_t at = 0;
+  auto take = [&](unsigned k) { // k <= avail < 64
+    w <<= k;
+    avail -= k;
+    at += k;
+  };
+  auto seek = [&](uint64_t to) {
+    at = to & ~uint64_t{7};
+    next = static_cast<size_t>(std::min<uint64_t>(to / 8, n));
+    w = 0;
+    avail = 0;
+    refill();
+    take(static_cast<unsigned>(to % 8));
+  };
+  seek(0);
   for (int64_t i = 0; i < pixels;) {
-    const int fs = static_cast<int>(peek(at) >> (64 - k.fsBits)) - 1;
-    at += static_cast<uint64_t>(k.fsBits);
+    if (avail < 32)
+      refill();
+    const int fs = static_cast<int>(w >> (64 - k.fsBits)) - 1;
+    take(static_cast<unsigned>(k.fsBits));
     const int64_t end = pixels - i > blockSize ? i + blockSize : pixels;
     if (fs == k.fsMax) { // each difference stored in bBits bits
-      at += static_cast<uint64_t>(end - i) * static_cast<uint64_t>(k.bBits);
+      const uint64_t skip = static_cast<uint64_t>(end - i) * static_cast<uint64_t>(k.bBits);
+      if (at + skip > bits)
+        return false;
+      seek(at + skip);
     } else if (fs >= 0) { // Rice codes: zeros up to a one bit, then fs bits
       for (int64_t p = i; p < end; ++p) {
-        uint64_t w;
-        while ((w = peek(at)) == 0) {
-          at += 64 - at % 8; // all the bits the word held were zeros
+        if (avail < 32)
+          refill();
+        while (w == 0) { // all the bits held are zeros
+          at += avail;
+          avail = 0;
           if (at > bits)
             return false;
+          refill();
         }
-        at += static_cast<uint64_t>(std::countl_zero(w)) + 1 + static_cast<uint64_t>(fs);
+        take(static_cast<unsigned>(std::countl_zero(w)) + 1);
+        if (avail < 32)
+          refill();
+        take(static_cast<unsigned>(fs));
       }
     } // else a block of zero differences, no further bits
     i = end;
