@@ -225,85 +225,103 @@ bool DecodeRle(const std::vector<uint8_t> &data, int32_t width, int32_t height, 
   return true; // the codes end without an end of bitmap: the rest keeps index 0
 }
 
-} // namespace
-
-bool ReadDibFile(const char *name, std::unique_ptr<Dib> &out) {
-  out.reset();
-  FilePtr f(OpenImageStream(name, -1));
-  if (!f)
-    return false;
+// What reading a bitmap takes from its file before anything is allocated for the picture.
+// Whatever refuses a bitmap is decided here, so that a description never passes a bitmap the
+// reading refuses.
+struct DibPlan {
   BmpHeader h;
-  if (!ReadHeader(f.get(), h, false) || !KnownDepth(h.bitCount) || h.width <= 0 || h.height == 0 ||
+  bool rle = false;
+  bool fields = false;
+  BitField layout[3];
+  int32_t height = 0; // rows, however they are stored
+  int64_t rowBytes = 0;
+  std::vector<uint32_t> colours; // the table of 1- to 8-bit bitmaps, filled with 0
+  std::vector<uint8_t> codes;    // run-length codes
+};
+
+bool PlanDib(FILE *f, DibPlan &p) {
+  BmpHeader &h = p.h;
+  if (!ReadHeader(f, h, false) || !KnownDepth(h.bitCount) || h.width <= 0 || h.height == 0 ||
       h.height == INT32_MIN)
     return false;
-  const bool rle = (h.compression == kBiRle8 && h.bitCount == 8) ||
-                   (h.compression == kBiRle4 && h.bitCount == 4);
-  const bool fields = (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) &&
-                      (h.bitCount == 16 || h.bitCount == 32);
-  if (h.compression != kBiRgb && !rle && !fields)
+  p.rle = (h.compression == kBiRle8 && h.bitCount == 8) ||
+          (h.compression == kBiRle4 && h.bitCount == 4);
+  p.fields = (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) &&
+             (h.bitCount == 16 || h.bitCount == 32);
+  if (h.compression != kBiRgb && !p.rle && !p.fields)
     return false;
-  BitField layout[3];
-  if (fields && !MakeFields(h.masks, h.bitCount, layout))
+  if (p.fields && !MakeFields(h.masks, h.bitCount, p.layout))
     return false;
-  const int64_t length = StreamLength(f.get());
-  const bool topDown = h.height < 0;
-  const int32_t height = topDown ? -h.height : h.height;
-  const int64_t rowBytes = Dib::RowBytes(h.width, h.bitCount);
+  const int64_t length = StreamLength(f);
+  p.height = h.height < 0 ? -h.height : h.height;
+  p.rowBytes = Dib::RowBytes(h.width, h.bitCount);
   if (length < 0 || h.offBits > length)
     return false;
   const int64_t dataBytes = length - int64_t{h.offBits};
   // Every pixel must be in the file before anything is allocated for it.
-  if (!rle && rowBytes > dataBytes / height)
+  if (!p.rle && p.rowBytes > dataBytes / p.height)
     return false;
-  std::vector<uint8_t> codes;
-  if (rle) {
-    codes.resize(static_cast<size_t>(dataBytes));
-    if (std::fseek(f.get(), static_cast<long>(h.offBits), SEEK_SET) != 0 ||
-        std::fread(codes.data(), 1, codes.size(), f.get()) != codes.size())
-      return false;
-    // A few codes can declare a huge picture: beyond what the data may make us allocate up
-    // front (the bitmap and the picture's 8-byte pixels), the codes must write every pixel.
-    uint64_t covered = 0;
-    const uint64_t pixels = uint64_t(h.width) * uint64_t(height);
-    const uint64_t decoded = pixels > (uint64_t{1} << 59) ? UINT64_MAX : pixels * 9;
-    if (!AllocateUpFront(decoded, codes.size()) &&
-        (!DecodeRle(codes, h.width, height, h.bitCount, nullptr, covered) || covered < pixels))
-      return false;
-  }
-  auto dib = std::make_unique<Dib>();
-  dib->width = h.width;
-  dib->height = height;
-  dib->bitCount = h.bitCount;
   if (h.bitCount <= 8) {
     const uint32_t maxColours = 1u << h.bitCount;
     const uint32_t n = h.coloursUsed && h.coloursUsed < maxColours ? h.coloursUsed : maxColours;
     const int entryBytes = h.headerSize == 12 ? 3 : 4;
     const long tableAt = 14 + static_cast<long>(h.headerSize);
     std::vector<unsigned char> table(size_t(n) * entryBytes);
-    if (std::fseek(f.get(), tableAt, SEEK_SET) != 0 ||
-        std::fread(table.data(), 1, table.size(), f.get()) != table.size())
+    if (std::fseek(f, tableAt, SEEK_SET) != 0 ||
+        std::fread(table.data(), 1, table.size(), f) != table.size())
       return false;
-    dib->colours.resize(maxColours, 0);
+    p.colours.assign(maxColours, 0);
     for (uint32_t i = 0; i < n; ++i) {
       const unsigned char *e = table.data() + size_t(i) * entryBytes;
-      dib->colours[i] = e[0] | e[1] << 8 | e[2] << 16;
+      p.colours[i] = e[0] | e[1] << 8 | e[2] << 16;
     }
   }
-  if (rle) {
-    dib->bits.resize(static_cast<size_t>(rowBytes * height)); // zeros, cleared by memset
+  if (p.rle) {
+    p.codes.resize(static_cast<size_t>(dataBytes));
+    if (std::fseek(f, static_cast<long>(h.offBits), SEEK_SET) != 0 ||
+        std::fread(p.codes.data(), 1, p.codes.size(), f) != p.codes.size())
+      return false;
+    // A few codes can declare a huge picture: beyond what the data may make us allocate up
+    // front (the bitmap and the picture's 8-byte pixels), the codes must write every pixel.
     uint64_t covered = 0;
-    if (!DecodeRle(codes, h.width, height, h.bitCount, dib.get(), covered))
+    const uint64_t pixels = uint64_t(h.width) * uint64_t(p.height);
+    const uint64_t decoded = pixels > (uint64_t{1} << 59) ? UINT64_MAX : pixels * 9;
+    if (!DecodeRle(p.codes, h.width, p.height, h.bitCount, nullptr, covered) ||
+        (!AllocateUpFront(decoded, p.codes.size()) && covered < pixels))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool ReadDibFile(const char *name, std::unique_ptr<Dib> &out) {
+  out.reset();
+  FilePtr f(OpenImageStream(name, -1));
+  DibPlan p;
+  if (!f || !PlanDib(f.get(), p))
+    return false;
+  const BmpHeader &h = p.h;
+  const int32_t height = p.height;
+  auto dib = std::make_unique<Dib>();
+  dib->width = h.width;
+  dib->height = height;
+  dib->bitCount = h.bitCount;
+  dib->colours = std::move(p.colours);
+  dib->bits.resize(static_cast<size_t>(p.rowBytes * height)); // index 0 where no code writes
+  if (p.rle) {
+    uint64_t covered = 0;
+    if (!DecodeRle(p.codes, h.width, height, h.bitCount, dib.get(), covered))
       return false;
   } else {
-    dib->bits.resize(static_cast<size_t>(rowBytes * height));
     if (std::fseek(f.get(), static_cast<long>(h.offBits), SEEK_SET) != 0 ||
         std::fread(dib->bits.data(), 1, dib->bits.size(), f.get()) != dib->bits.size())
       return false;
-    if (fields && !StandardFields(layout, h.bitCount))
-      dib = FieldsToDib24(*dib, layout);
+    if (p.fields && !StandardFields(p.layout, h.bitCount))
+      dib = FieldsToDib24(*dib, p.layout);
   }
   const int64_t storedRowBytes = dib->RowBytes();
-  if (topDown)
+  if (h.height < 0) // rows stored from the top
     for (int32_t y = 0; y < height / 2; ++y)
       std::swap_ranges(dib->Row(y), dib->Row(y) + storedRowBytes, dib->Row(height - 1 - y));
   out = std::move(dib);
@@ -351,6 +369,13 @@ bool ReadBmpInfo(ImageFileIter &it, const char *name) {
   // Sizes that cannot be read are refused here as well: INT32_MIN has no positive height.
   if (!f || !ReadHeader(f.get(), h, true) || h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
     return false; // the dispatch's opening error stays
+  // A bitmap the reading refuses is refused here as well, with the reading's text.
+  DibPlan plan;
+  std::rewind(f.get());
+  if (!PlanDib(f.get(), plan)) {
+    it.SetError(kImgTextRawFailed);
+    return false;
+  }
   it.SetError(nullptr);
   it.width = h.width;
   it.height = h.height < 0 ? -h.height : h.height;

@@ -18,8 +18,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,17 +57,51 @@ struct TiffInfo {
   uint64_t maxTileBytes = 0; // the most a tile buffer may take for the file's data
 };
 
-// Bytes of image data (strips or tiles) that really lie in the file: what a reader can decode
-// from, unlike the file's length, which other tags and padding make up as well.
-uint64_t ImageDataBytes(TIFF *tif, uint64_t fileSize) {
+// Where the image data (strips or tiles) lie in the file: the bytes a reader can decode from,
+// unlike the file's length, which other tags and padding make up as well.
+struct ImageData {
+  uint64_t bytes = 0;  // each byte of the file counted once, however many strips name it
+  bool shared = false; // some strips or tiles name the same bytes
+};
+
+ImageData ImageDataIn(TIFF *tif, uint64_t fileSize) {
   const uint32_t n = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  uint64_t sum = 0;
-  for (uint32_t i = 0; i < n && sum < fileSize; ++i) {
+  // The part of strip i within the file; empty when it has none.
+  const auto range = [&](uint32_t i) {
     const uint64_t at = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
-    if (at < fileSize)
-      sum += std::min(count, fileSize - at);
+    return at < fileSize ? std::pair{at, at + std::min(count, fileSize - at)} : std::pair{at, at};
+  };
+  ImageData d;
+  // Writers store the strips one after the other: then nothing need be kept.
+  uint64_t end = 0;
+  bool ordered = true;
+  for (uint32_t i = 0; i < n && ordered; ++i)
+    if (const auto [from, to] = range(i); from < to) {
+      ordered = from >= end;
+      d.bytes += to - from;
+      end = to;
+    }
+  if (ordered)
+    return d;
+  d = ImageData{};
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  try {
+    for (uint32_t i = 0; i < n; ++i)
+      if (const auto r = range(i); r.first < r.second)
+        ranges.push_back(r);
+  } catch (const std::bad_alloc &) {
+    return d; // no data counted: the picture is refused
   }
-  return std::min(sum, fileSize);
+  std::sort(ranges.begin(), ranges.end());
+  end = 0;
+  for (const auto &[from, to] : ranges) {
+    d.shared = d.shared || from < end;
+    if (to > end) {
+      d.bytes += to - std::max(from, end);
+      end = to;
+    }
+  }
+  return d;
 }
 
 // The stored bits of the image must come from the image data: all of them when uncompressed,
@@ -604,12 +640,15 @@ int32_t ReadTiffImage(const char *name, int handle, bool want16, ImageFileIter *
       it->height = static_cast<int32_t>(ti.height);
       result = 0;
     } else {
-      const uint64_t dataBytes = ImageDataBytes(tif, FileSizeOf(name));
+      const ImageData data = ImageDataIn(tif, FileSizeOf(name));
+      const uint64_t dataBytes = data.bytes;
       // Compressed data that would expand far beyond their size are decoded once before
       // anything is allocated for the picture, so only data that really fill it are loaded.
+      // That proves nothing when strips share their bytes: the same data would fill the
+      // picture once for every strip that names them.
       if (!StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, dataBytes, ti.compression) ||
           (ti.compression != COMPRESSION_NONE && !AllocateUpFront(DecodedBytes(ti), dataBytes) &&
-           !VerifyImageData(tif, ti))) {
+           (data.shared || !VerifyImageData(tif, ti)))) {
         result = -1;
       } else if (ti.layout) {
         // Tiled files too: libtiff's RGBA interface misplaces the partial tiles of some layouts.

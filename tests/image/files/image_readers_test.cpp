@@ -67,9 +67,12 @@ TEST(BmpFiles, InfoAcceptsTheHeaderSizesReadingTakes) {
                {52, 32, true, 3, 8},  {56, 16, true, 3, 5},   {108, 24, true, 3, 8},
                {124, 8, true, 3, -8}, {64, 24, false, 0, 0}, {16, 24, false, 0, 0}};
   for (const Case &c : cases) {
-    std::vector<unsigned char> b(14 + 40 + 64, 0);
+    // The largest header, a full colour table, then pixel data enough for every case.
+    constexpr uint32_t kPixelsAt = 14 + 124 + 1024;
+    std::vector<unsigned char> b(kPixelsAt + 512, 0);
     b[0] = 'B';
     b[1] = 'M';
+    PutLe(b, 10, kPixelsAt, 4);
     PutLe(b, 14, c.headerSize, 4);
     if (c.headerSize == 12) {
       PutLe(b, 18, 7, 2);
@@ -85,6 +88,8 @@ TEST(BmpFiles, InfoAcceptsTheHeaderSizesReadingTakes) {
     ImageFileIter it(nullptr, nullptr);
     EXPECT_EQ(ReadImageFileInfo(it, name.c_str(), 0, FK_BMP), c.ok) << c.headerSize;
     if (c.ok) {
+      ImageFileIter loaded(nullptr, nullptr);
+      EXPECT_TRUE(LoadImageFile(loaded, name.c_str(), 0, true, FK_BMP)) << c.headerSize;
       EXPECT_EQ(it.width, 7);
       EXPECT_EQ(it.height, 9);
       EXPECT_EQ(it.channels, c.channels);
@@ -102,7 +107,7 @@ TEST(BmpFiles, InfoRefusesSizesNoBitmapCanHave) {
     bool ok;
   } cases[] = {{7, -9, true}, {7, INT32_MIN, false}, {7, 0, false}, {0, 9, false}, {-7, 9, false}};
   for (const Case &c : cases) {
-    std::vector<unsigned char> b(14 + 40 + 64, 0);
+    std::vector<unsigned char> b(14 + 40 + 256, 0);
     b[0] = 'B';
     b[1] = 'M';
     PutLe(b, 10, 14 + 40, 4);
@@ -164,6 +169,50 @@ std::vector<unsigned char> PixelRow(const std::vector<uint32_t> &pixels, int byt
   for (size_t x = 0; x < pixels.size(); ++x)
     PutLe(row, x * bytes, pixels[x], bytes);
   return row;
+}
+
+// A bitmap the reading refuses is never described as fine: the description refuses it with the
+// reading's text.
+TEST(BmpFiles, InfoRefusesWhatReadingRefuses) {
+  ScratchDir dir;
+  const auto spec = [](int32_t w, int32_t h, uint16_t bits, uint32_t compression,
+                       std::vector<unsigned char> data) {
+    BmpSpec s;
+    s.width = w;
+    s.height = h;
+    s.bits = bits;
+    s.compression = compression;
+    s.data = std::move(data);
+    return s;
+  };
+  BmpSpec sharedMasks = spec(4, 2, 16, 3, std::vector<unsigned char>(16, 0));
+  sharedMasks.masks = {0x7C00, 0x07E0, 0x001F};
+  const struct Case {
+    const char *what;
+    BmpSpec spec;
+  } cases[] = {
+      // A header claiming 3158064 x 48 pixels over a few bytes.
+      {"too little data", spec(3158064, 48, 24, 0, std::vector<unsigned char>(64, 0x30))},
+      {"unknown compression", spec(4, 2, 24, 4, std::vector<unsigned char>(32, 0))},
+      {"masks sharing bits", sharedMasks},
+      {"colour table cut off", spec(4, 2, 8, 0, std::vector<unsigned char>(8, 0))},
+      {"run below the last row", spec(4, 2, 8, 1, {4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1})},
+      {"two bits a pixel", spec(4, 2, 2, 0, std::vector<unsigned char>(8, 0))},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BmpSpec s = c.spec;
+    if (s.bits == 8 && s.compression == 1)
+      s.palette.assign(256, 0);
+    const std::string name = dir.File("refused.bmp");
+    WriteBytes(name, MakeBmp(s));
+    ImageFileIter loaded(nullptr, nullptr);
+    EXPECT_FALSE(LoadImageFile(loaded, name.c_str(), 0, true, FK_BMP));
+    EXPECT_STREQ(loaded.error.text, kImgTextRawFailed);
+    ImageFileIter info(nullptr, nullptr);
+    EXPECT_FALSE(ReadImageFileInfo(info, name.c_str(), 0, FK_BMP));
+    EXPECT_STREQ(info.error.text, kImgTextRawFailed);
+  }
 }
 
 TEST(BmpFiles, BitFieldsGiveEachChannelItsBits) {

@@ -20,6 +20,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +155,88 @@ void WriteTiff(const std::string &name, uint32_t w, uint32_t h, uint16_t bits) {
   for (uint32_t y = 0; y < h; ++y)
     TIFFWriteScanline(tif, row.data(), y, 0);
   TIFFClose(tif);
+}
+
+// The zstd-coded data of a 16-bit grey block of w x h samples, value(x, y) each: one strip of
+// that width and height, and equally one tile of that size.
+Bytes ZstdBlock(uint32_t w, uint32_t h, uint16_t (*value)(uint32_t, uint32_t),
+                const std::string &scratch) {
+  TIFF *tif = TIFFOpen(scratch.c_str(), "w");
+  if (!tif)
+    return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t{16});
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1});
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ZSTD);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  std::vector<uint16_t> samples(size_t(w) * h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      samples[size_t(y) * w + x] = value(x, y);
+  TIFFWriteEncodedStrip(tif, 0, samples.data(), static_cast<tmsize_t>(samples.size() * 2));
+  TIFFClose(tif);
+  tif = TIFFOpen(scratch.c_str(), "r");
+  if (!tif)
+    return {};
+  Bytes blob(static_cast<size_t>(TIFFGetStrileByteCount(tif, 0)));
+  if (TIFFReadRawStrip(tif, 0, blob.data(), static_cast<tmsize_t>(blob.size())) !=
+      static_cast<tmsize_t>(blob.size()))
+    blob.clear();
+  TIFFClose(tif);
+  return blob;
+}
+
+// A zstd 16-bit grey TIFF of w x h whose tiles of block x block pixels (or strips of block
+// rows), at least two, all name the one blob.
+Bytes SharedBlobTiff(uint32_t w, uint32_t h, uint32_t block, bool tiled, const Bytes &blob) {
+  const uint32_t n =
+      tiled ? ((w + block - 1) / block) * ((h + block - 1) / block) : (h + block - 1) / block;
+  Bytes b = {'I', 'I', 42, 0};
+  auto u16 = [&](uint16_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  auto u32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+      b.push_back(static_cast<unsigned char>(v >> (8 * k)));
+  };
+  const uint32_t blobAt = 8, offsetsAt = blobAt + uint32_t(blob.size());
+  const uint32_t countsAt = offsetsAt + 4 * n, ifdAt = countsAt + 4 * n;
+  u32(ifdAt);
+  b.insert(b.end(), blob.begin(), blob.end());
+  for (uint32_t i = 0; i < n; ++i)
+    u32(blobAt);
+  for (uint32_t i = 0; i < n; ++i)
+    u32(uint32_t(blob.size()));
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  std::vector<Entry> entries = {{256, 4, 1, w},  {257, 4, 1, h},
+                                {258, 3, 1, 16}, {259, 3, 1, COMPRESSION_ZSTD},
+                                {262, 3, 1, 1},  {277, 3, 1, 1}};
+  if (tiled)
+    entries.insert(
+        entries.end(),
+        {{322, 4, 1, block}, {323, 4, 1, block}, {324, 4, n, offsetsAt}, {325, 4, n, countsAt}});
+  else
+    entries.insert(entries.end(),
+                   {{273, 4, n, offsetsAt}, {278, 4, 1, block}, {279, 4, n, countsAt}});
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry &a, const Entry &c) { return a.tag < c.tag; });
+  u16(static_cast<uint16_t>(entries.size()));
+  for (const Entry &e : entries) {
+    u16(e.tag);
+    u16(e.type);
+    u32(e.count);
+    if (e.type == 3 && e.count == 1) {
+      u16(static_cast<uint16_t>(e.value));
+      u16(0);
+    } else {
+      u32(e.value);
+    }
+  }
+  u32(0);
+  return b;
 }
 
 // A GZIP tile-compressed 16-bit FITS image of zeros in tiles of 256 rows.
@@ -404,6 +487,49 @@ TEST(ReaderBudget, TiffDataMustFillThePictureBeforeItIsAllocated) {
              it.GetArray()->DimSize(0) == c.w && it.GetArray()->DimSize(1) == c.h &&
              PixelAt(*it.GetArray(), 5, 7).w[0] == 0;
     });
+  }
+}
+
+// Strips or tiles that all name one compressed blob: decoding each of them proves nothing about
+// the bytes the file holds, so the picture is bounded by that one blob.
+TEST(ReaderBudget, TiffStripsAndTilesSharingOneBlobCountItOnce) {
+  ScratchDir dir;
+  // 16 tiles or strips of 16 MB each, all zeros from one blob of a few hundred bytes, claiming
+  // 16384 x 16384 pixels: gigabytes once allocated.
+  const Bytes zeros = ZstdBlock(
+      4096, 4096, [](uint32_t, uint32_t) { return uint16_t{0}; }, dir.File("z.tif"));
+  ASSERT_FALSE(zeros.empty());
+  ASSERT_LT(zeros.size(), 4096u);
+  for (const bool tiled : {true, false}) {
+    SCOPED_TRACE(tiled ? "tiles" : "strips");
+    const std::string name = dir.File(tiled ? "tiles.tif" : "strips.tif");
+    WriteBytes(name, SharedBlobTiff(16384, 16384, 4096, tiled, zeros));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+      ImageFileIter it(nullptr, nullptr);
+      return ReadTiffImage(name.c_str(), -1, true, &it, false) == -1 &&
+             ErrorIs(it, kTiffReadError) && it.source == SrcNone;
+    });
+  }
+
+  // Small pictures of one blob repeated stay readable: every block shows the blob's samples.
+  const auto value = [](uint32_t x, uint32_t y) { return static_cast<uint16_t>(x * 300 + y * 7); };
+  const Bytes pattern = ZstdBlock(16, 16, value, dir.File("p.tif"));
+  const Bytes rows = ZstdBlock(64, 16, value, dir.File("r.tif"));
+  for (const bool tiled : {true, false}) {
+    SCOPED_TRACE(tiled ? "tiles" : "strips");
+    const std::string name = dir.File(tiled ? "small-tiles.tif" : "small-strips.tif");
+    WriteBytes(name, SharedBlobTiff(64, 48, 16, tiled, tiled ? pattern : rows));
+    ImageFileIter it(nullptr, nullptr);
+    ASSERT_EQ(ReadTiffImage(name.c_str(), -1, true, &it, false), 1);
+    ASSERT_NE(it.GetArray(), nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y) // bottom-up: the file's first row is the last
+      for (int x = 0; x < 64; ++x)
+        if (PixelAt(*it.GetArray(), x, y).w[0] !=
+                value(tiled ? x % 16 : x, static_cast<uint32_t>(47 - y) % 16) &&
+            ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << ", " << y;
+    EXPECT_EQ(wrong, 0);
   }
 }
 
