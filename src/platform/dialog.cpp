@@ -24,24 +24,10 @@
 
 namespace platform {
 
+using detail::MnemonicOf;
 using detail::Runtime;
 
 namespace {
-
-// The letter a text marks with '&' (0 when none), lower case.
-char32_t MnemonicOf(const std::string &text) {
-  const QString s = QString::fromStdString(text);
-  for (qsizetype i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] != '&')
-      continue;
-    if (s[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return s.mid(i + 1, 1).toLower().toUcs4().value(0);
-  }
-  return 0;
-}
 
 bool IsLabel(const Window *w) {
   if (dynamic_cast<const Static *>(w))
