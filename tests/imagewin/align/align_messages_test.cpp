@@ -116,7 +116,7 @@ TEST_F(AlignMessagesTest, ReturnInTheLogPressesOk) {
     caption = d.GetCaption();
     auto *c = dynamic_cast<CmntDialog *>(&d);
     if (!c || !c->Field(0)) {
-      uitest::Click(d, IDCANCEL);
+      DialogAnswer::Press(d, IDCANCEL);
       return;
     }
     c->Field(0)->SetFocus();
@@ -126,7 +126,7 @@ TEST_F(AlignMessagesTest, ReturnInTheLogPressesOk) {
     shown = c->Field(0)->GetText();
     code = d.GetEndCode();
     if (code != IDOK)
-      uitest::Click(d, IDCANCEL);
+      DialogAnswer::Press(d, IDCANCEL); // it has no Cancel button
   });
   EXPECT_EQ(v->SendMessage(kMsgAlignResult, 0, reinterpret_cast<LParam>(new NewStr(text.c_str()))),
             1);
