@@ -24,24 +24,10 @@
 
 namespace platform {
 
+using detail::MnemonicOf;
 using detail::Runtime;
 
 namespace {
-
-// The letter a text marks with '&' (0 when none), lower case.
-char32_t MnemonicOf(const std::string &text) {
-  const QString s = QString::fromStdString(text);
-  for (qsizetype i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] != '&')
-      continue;
-    if (s[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return s.mid(i + 1, 1).toLower().toUcs4().value(0);
-  }
-  return 0;
-}
 
 bool IsLabel(const Window *w) {
   if (dynamic_cast<const Static *>(w))
@@ -59,6 +45,41 @@ bool ReachesMnemonic(const Window *w) {
     return true;
   auto *b = dynamic_cast<const Button *>(w);
   return b && b->Exists() && b->IsEnabled() && b->IsPushButton();
+}
+
+// The first control in order that is a tab stop, neither hidden nor disabled.
+Control *FirstTabStop(const Dialog &dialog) {
+  for (Window *w : dialog.GetControlsInOrder())
+    if (auto *c = dynamic_cast<Control *>(w); c && (c->GetStyle() & WS_TABSTOP) &&
+                                              !(c->GetStyle() & (kHidden | WS_DISABLED)) &&
+                                              c->IsEnabled())
+      return c;
+  return nullptr;
+}
+
+// The arrow keys on a button: the next (or previous) usable control of its group, round, takes
+// the focus, as in the window system's dialogs; a radio button reached so is chosen and tells the
+// dialog as a click does (an automatic one checks itself and unchecks the others of its group).
+bool MoveInGroup(Dialog &dialog, Window &from, bool forward) {
+  const std::vector<Window *> order = dialog.GetControlsInOrder();
+  const auto at = std::find(order.begin(), order.end(), &from);
+  if (at == order.end())
+    return false;
+  std::size_t i = static_cast<std::size_t>(at - order.begin());
+  const auto [first, last] = detail::GroupAround(order, i);
+  for (std::size_t step = 1; step < last - first; ++step) {
+    i = forward ? (i + 1 < last ? i + 1 : first) : (i > first ? i - 1 : last - 1);
+    Window *w = order[i];
+    if (!Usable(w) || !w->GetPeer() || w->GetPeer()->Widget()->focusPolicy() == Qt::NoFocus)
+      continue;
+    const Handle h = w->GetHandle();
+    w->SetFocus();
+    if (auto *b = dynamic_cast<Button *>(Window::FromHandle(h));
+        b && b->IsRadio() && b->GetCheck() != BST_CHECKED)
+      b->Click();
+    return true;
+  }
+  return true;
 }
 
 } // namespace
@@ -261,13 +282,23 @@ void Dialog::SetupWindow() {
     }
   });
   // The first control with WS_TABSTOP has the focus.
-  for (Window *w : order)
-    if (auto *c = dynamic_cast<Control *>(w);
-        c && (c->GetStyle() & WS_TABSTOP) && !(c->GetStyle() & (kHidden | WS_DISABLED))) {
-      c->SetFocus();
-      break;
-    }
+  if (Control *first = FirstTabStop(*this)) {
+    first->SetFocus();
+    if (auto *peer = static_cast<detail::DialogPeer *>(GetPeer()))
+      peer->NoteFirstFocus(first->GetHandle());
+  }
 }
+
+namespace detail {
+
+void SettleFirstFocus(Dialog &dialog, Handle first) {
+  if (Window::GetFocus() != Window::FromHandle(first))
+    return; // the set-up put the focus where it wants it
+  if (Control *now = FirstTabStop(dialog); now && now->GetHandle() != first)
+    now->SetFocus();
+}
+
+} // namespace detail
 
 void Dialog::SetDefaultId(int id) {
   if (auto *old = dynamic_cast<Button *>(GetChild(defId_)); old && old->IsPushButton())
@@ -477,6 +508,14 @@ bool Dialog::HandleDialogKey(int vk, char32_t ch, bool alt) {
     SendMessage(WM_COMMAND, CommandWParam(defId_ ? defId_ : IDOK, BN_CLICKED), 0);
     return true;
   }
+  case VK_LEFT:
+  case VK_UP:
+  case VK_RIGHT:
+  case VK_DOWN:
+    // Buttons want no arrows: these move through the focus's group.
+    if (auto *b = dynamic_cast<Button *>(focus))
+      return MoveInGroup(*this, *b, vk == VK_RIGHT || vk == VK_DOWN);
+    return false;
   case VK_F1: {
     HelpInfo info;
     Window *target = focus ? focus : this;

@@ -31,4 +31,10 @@ bool ClickShownItem(Window &window, int id);
 // Closes the popups ShowBarPopup opened.
 void CloseBarPopups(Window &window);
 
+// Opens the popup of window's bar whose text marks letter (lower case) with '&', as a key opens
+// it: its first item highlighted. False when no item of the bar marks it (or the bar is hidden).
+bool OpenBarPopupByMnemonic(Window &window, char32_t letter);
+// The position (in the program's menu) of the popup of window's bar that is open, -1 for none.
+int OpenBarPopup(Window &window);
+
 } // namespace platform

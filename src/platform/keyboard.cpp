@@ -1,7 +1,9 @@
 #include "platform/keyboard.h"
 
+#include "platform/frame_popups.h"
 #include "platform/messages.h"
 #include "platform/qt/input_filter.h"
+#include "platform/qt/menu_bar_qt.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
 #include "platform/window.h"
@@ -16,6 +18,30 @@ namespace {
 
 // Modifiers of synthetic input, kept when the keys are queued (before they are delivered).
 Qt::KeyboardModifiers syntheticModifiers;
+
+// Alt alone in synthetic input: pressed, then let go with no key between (the menu mode).
+enum class AltAlone { No, Pressed, Tapped };
+AltAlone altAlone = AltAlone::No;
+int menuKeyHeld = 0; // the letter that opened a bar's popup: its release goes nowhere
+
+// The letter or digit after a tapped Alt: the bar of target's top-level window opens the popup
+// that marks it once the keys queued before have been delivered. False without a bar.
+bool QueueMenuKey(int vk, Window *target) {
+  Window *top = target ? target->GetTopLevel() : nullptr;
+  detail::QtMenuBar *bar = top && top->GetPeer() ? top->GetPeer()->MenuBar() : nullptr;
+  if (!bar || !bar->Bar())
+    return false;
+  const Handle h = top->GetHandle();
+  const auto letter = static_cast<char32_t>(vk >= 'A' && vk <= 'Z' ? vk - 'A' + 'a' : vk);
+  QMetaObject::invokeMethod(
+      bar->Bar(),
+      [h, letter] {
+        if (Window *w = Window::FromHandle(h))
+          OpenBarPopupByMnemonic(*w, letter);
+      },
+      Qt::QueuedConnection);
+  return true;
+}
 
 Qt::KeyboardModifier ModifierOf(int vk) {
   switch (vk) {
@@ -91,6 +117,24 @@ bool SendKeyInput(int vk, bool down, Window *target) {
   const int key = detail::QtKeyOf(vk);
   if (!widget || !key)
     return false;
+  // As on the window system, Alt typed alone puts the menu bar of the target's top-level window
+  // in its menu mode: the next key, a letter or digit, opens the bar's popup that marks it with
+  // '&' and types nothing.
+  if (vk == VK_MENU) {
+    altAlone = down ? AltAlone::Pressed
+                    : (altAlone == AltAlone::Pressed ? AltAlone::Tapped : AltAlone::No);
+  } else if (down) {
+    const bool menuMode = altAlone == AltAlone::Tapped && !syntheticModifiers &&
+                          ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'));
+    altAlone = AltAlone::No;
+    if (menuMode && QueueMenuKey(vk, target)) {
+      menuKeyHeld = vk;
+      return true;
+    }
+  } else if (vk == menuKeyHeld) {
+    menuKeyHeld = 0;
+    return true;
+  }
   // A modifier key's own event carries the state before it, as the window system reports it.
   Qt::KeyboardModifiers mods = syntheticModifiers;
   if (const Qt::KeyboardModifier m = ModifierOf(vk); m != Qt::NoModifier)

@@ -116,7 +116,7 @@ def road(program, scratch):
 
         # The frames are not aligned yet: the run aligns them first (its options confirmed by a
         # click on Ok), adds them and asks for the sigma export, which Esc ends as its Abbrechen
-        # does; the alignment log stays open below it until its OK is clicked.
+        # does; the alignment log stays open below it until Return in its text presses its OK.
         sigma_ended = False
         log_closed = False
         end = time.monotonic() + 4 * WAIT
@@ -132,13 +132,14 @@ def road(program, scratch):
                 wait_gone("^Sigma-Export und Interpolation", "Esc did not end the sigma export")
                 sigma_ended = True
             # The run always shows its log; a window list read while the sigma export closes
-            # may miss it, so the road goes on only once its OK was clicked.
+            # may miss it, so the road goes on only once it was ended.
             log_windows = visible("^Ausrichtungs-Ergebnis$")
             if sigma_ended and log_closed and not log_windows:
                 break
             if sigma_ended and log_windows:
-                click_dlu(log_windows[0], (330, 122), 167, 109)
-                wait_gone("^Ausrichtungs-Ergebnis$", "a click on OK was ignored")
+                focus(log_windows[0])
+                key("Return")
+                wait_gone("^Ausrichtungs-Ergebnis$", "Return in the log's text did not press OK")
                 log_closed = True
             time.sleep(0.05)
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -207,9 +208,22 @@ public:
     if (push_)
       push_->setDefault(on);
   }
+  void SetTabStop(bool on) {
+    if (button_)
+      button_->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+  }
 
 protected:
   bool TranslateEvent(QEvent *e) override {
+    // A button wants no arrow keys: in a dialog they move through its group (the dialog's
+    // keyboard handling), not on to the next tab stop as Qt's buttons would.
+    if (e->type() == QEvent::KeyPress) {
+      auto *key = static_cast<QKeyEvent *>(e);
+      const int k = key->key();
+      if ((k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down) &&
+          !(key->modifiers() & ~Qt::KeypadModifier) && detail::OfferKeyToDialog(Owner(), *key))
+        return true;
+    }
     // Classes that open something on the press (a menu button) take it; every other push
     // button presses and clicks as the widget does.
     if (push_ &&
@@ -244,6 +258,17 @@ private:
 
 namespace {
 ButtonPeer *PeerOf(const Button &b) { return static_cast<ButtonPeer *>(b.GetPeer()); }
+
+// As the window system's radio buttons: one is a tab stop while it is checked, so that Tab
+// enters its group at the checked button (the program's check moves the tab stop too).
+void FollowCheckWithTabStop(Button &b) {
+  if (!b.IsRadio())
+    return;
+  const bool checked = b.GetCheck() == BST_CHECKED;
+  b.SetStyle(checked ? b.GetStyle() | WS_TABSTOP : b.GetStyle() & ~WS_TABSTOP);
+  if (ButtonPeer *p = PeerOf(b))
+    Runtime::Get().Sync([&] { p->SetTabStop(checked); });
+}
 } // namespace
 
 Button::Button(Window *parent, int id) : Control(parent, id, ControlKind::Button) {}
@@ -283,6 +308,7 @@ void Button::SetCheck(int state) {
   check_ = state;
   if (ButtonPeer *p = PeerOf(*this))
     p->Apply(state);
+  FollowCheckWithTabStop(*this);
 }
 
 void Button::Click() {
@@ -315,24 +341,18 @@ bool Button::TakeMousePress(bool) { return false; }
 int Button::GetState() const { return GetCheck() | (pushed_ ? BST_PUSHED : 0); }
 
 void Button::AfterClick() {
+  FollowCheckWithTabStop(*this);
   if (GetType() != BS_AUTORADIOBUTTON || GetCheck() != BST_CHECKED || !GetParent())
     return;
   const std::vector<Window *> order = ControlsInOrder(*GetParent());
   const auto self = std::find(order.begin(), order.end(), this);
   if (self == order.end())
     return;
-  auto grouped = [](Window *w) {
-    auto *c = dynamic_cast<Control *>(w);
-    return c && (c->GetStyle() & WS_GROUP);
-  };
-  auto first = self;
-  while (first != order.begin() && !grouped(*first))
-    --first;
-  auto last = self + 1;
-  while (last != order.end() && !grouped(*last))
-    ++last;
-  for (auto it = first; it != last; ++it)
-    if (auto *b = dynamic_cast<Button *>(*it); b && b != this && b->GetType() == BS_AUTORADIOBUTTON)
+  const auto [first, last] =
+      detail::GroupAround(order, static_cast<std::size_t>(self - order.begin()));
+  for (std::size_t i = first; i < last; ++i)
+    if (auto *b = dynamic_cast<Button *>(order[i]);
+        b && b != this && b->GetType() == BS_AUTORADIOBUTTON)
       b->SetCheck(BST_UNCHECKED);
 }
 

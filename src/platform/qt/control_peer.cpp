@@ -13,6 +13,20 @@ QString QTextOf(std::string_view text) {
 
 std::string Utf8Of(const QString &text) { return text.toStdString(); }
 
+char32_t MnemonicOf(std::string_view text) {
+  const QString s = QTextOf(text);
+  for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] != '&')
+      continue;
+    if (s[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return s.mid(i + 1, 1).toLower().toUcs4().value(0);
+  }
+  return 0;
+}
+
 QWidget *ParentWidgetOf(const Window &w) {
   Window *parent = w.GetParent();
   return parent && parent->GetPeer() ? parent->GetPeer()->Widget() : nullptr;

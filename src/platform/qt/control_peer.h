@@ -12,6 +12,8 @@ namespace platform::detail {
 // Text of the resources ("&Datei") as Qt shows it; both use '&' for mnemonics and "&&" for '&'.
 QString QTextOf(std::string_view text);
 std::string Utf8Of(const QString &text);
+// The letter a text marks with '&' (0 when none), lower case.
+char32_t MnemonicOf(std::string_view text);
 
 class ControlPeer : public WindowPeer {
 public:

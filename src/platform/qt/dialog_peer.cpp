@@ -206,6 +206,14 @@ bool DialogPeer::TranslateEvent(QEvent *e) {
   }
   if (e->type() == QEvent::WindowStateChange && OfferStateChange(e->spontaneous()))
     return true;
+  if (e->type() == QEvent::Show && firstFocus_) {
+    const Handle h = Owner().GetHandle(), first = firstFocus_;
+    firstFocus_ = 0;
+    Runtime::Get().Guarded([h, first] {
+      if (auto *d = dynamic_cast<Dialog *>(Window::FromHandle(h)))
+        SettleFirstFocus(*d, first);
+    });
+  }
   if (e->type() == QEvent::Resize)
     PlaceMenuBar();
   const bool result = WindowPeer::TranslateEvent(e);
@@ -222,6 +230,21 @@ bool DialogPeer::TranslateEvent(QEvent *e) {
 } // namespace platform::detail
 
 namespace platform::detail {
+
+std::pair<std::size_t, std::size_t> GroupAround(const std::vector<Window *> &order,
+                                                std::size_t index) {
+  auto grouped = [&order](std::size_t i) {
+    auto *c = dynamic_cast<Control *>(order[i]);
+    return c && (c->GetStyle() & WS_GROUP);
+  };
+  std::size_t first = index;
+  while (first > 0 && !grouped(first))
+    --first;
+  std::size_t last = index + 1;
+  while (last < order.size() && !grouped(last))
+    ++last;
+  return {first, last};
+}
 
 bool OfferKeyToDialog(Window &control, QKeyEvent &e) {
   const Handle h = control.GetHandle();

@@ -10,6 +10,8 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform::detail {
 
@@ -40,6 +42,9 @@ public:
   void RebuildMenuBar();
   Point ClientOrigin() const override;
   QtMenuBar *MenuBar() override { return bar_.get(); }
+  // The control the dialog's set-up gave the first focus; when the dialog is first shown, a focus
+  // still there follows the tab stops as the whole set-up left them (SettleFirstFocus).
+  void NoteFirstFocus(Handle control) { firstFocus_ = control; }
 
 protected:
   bool TranslateEvent(QEvent *e) override;
@@ -64,6 +69,7 @@ private:
   bool ownChange_ = false;              // the program itself changes the window's state
   Qt::WindowStates seenState_;          // minimised and maximised bits as last seen
   std::deque<Qt::WindowStates> echoes_; // states the program set, not yet confirmed
+  Handle firstFocus_ = 0;
 };
 
 QImage QImageOf(const ImageSpec &spec);
@@ -74,4 +80,12 @@ namespace platform::detail {
 // Hands a key a control leaves to the dialog it lies in (Enter, Alt+letter); true when the
 // dialog did something with it.
 bool OfferKeyToDialog(Window &control, QKeyEvent &e);
+// The group of order[index] in a control order, as positions [first, last): a control with
+// WS_GROUP begins a group, which runs up to the next one.
+std::pair<std::size_t, std::size_t> GroupAround(const std::vector<Window *> &order,
+                                                std::size_t index);
+// As the window system gives a dialog its first focus after the whole set-up: a focus still on
+// first (the first tab stop when the platform's set-up ran) moves to the first tab stop now
+// (the checked button of a radio group, a control still enabled).
+void SettleFirstFocus(Dialog &dialog, Handle first);
 } // namespace platform::detail

@@ -6,6 +6,7 @@
 #include "platform/window.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -181,6 +182,37 @@ bool QtMenuBar::ClickShownItem(int id) {
   return false;
 }
 
+bool QtMenuBar::OpenByMnemonic(char32_t letter) {
+  QMenuBar *bar = bar_;
+  if (!bar || !bar->isVisible())
+    return false;
+  for (QAction *a : bar->actions()) {
+    QMenu *popup = a->menu();
+    if (!popup || !a->isVisible() || !a->isEnabled() || MnemonicOf(Utf8Of(a->text())) != letter)
+      continue;
+    ClosePopups();
+    bar->setActiveAction(a);
+    shown_.push_back(popup);
+    // Opened by a key, the popup has its first item highlighted (a popup item's own popup stays
+    // shut), as the key Down gives it: Return chooses it.
+    if (popup->isVisible()) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+      QCoreApplication::sendEvent(popup, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+      QCoreApplication::sendEvent(popup, &release);
+    }
+    return true;
+  }
+  return false;
+}
+
+int QtMenuBar::OpenPosition() const {
+  for (std::size_t p = 0; p < popups_.size(); ++p)
+    if (popups_[p] && popups_[p]->isVisible())
+      return static_cast<int>(p);
+  return -1;
+}
+
 void QtMenuBar::ClosePopups() {
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
     if (*it && (*it)->isVisible())
@@ -213,6 +245,18 @@ bool ClickShownItem(Window &window, int id) {
   if (detail::QtMenuBar *bar = BarOf(window))
     detail::Runtime::Get().Sync([&] { clicked = bar->ClickShownItem(id); });
   return clicked;
+}
+
+bool OpenBarPopupByMnemonic(Window &window, char32_t letter) {
+  bool opened = false;
+  if (detail::QtMenuBar *bar = BarOf(window))
+    detail::Runtime::Get().Sync([&] { opened = bar->OpenByMnemonic(letter); });
+  return opened;
+}
+
+int OpenBarPopup(Window &window) {
+  detail::QtMenuBar *bar = BarOf(window);
+  return bar ? bar->OpenPosition() : -1;
 }
 
 void CloseBarPopups(Window &window) {

@@ -34,6 +34,9 @@ public:
   std::vector<ShownMenuItem> ShowPopup(int position, const std::vector<int> &subPath);
   bool ClickShownItem(int id);
   void ClosePopups();
+  // OpenBarPopupByMnemonic and OpenBarPopup of frame_popups.h.
+  bool OpenByMnemonic(char32_t letter);
+  int OpenPosition() const;
 
 private:
   void FillPopup(QMenu &q, Menu &menu);

@@ -1,6 +1,8 @@
 #include "shell_fixture.h"
 
 #include "app/mdi/dmdi_child.h"
+#include "imagewin/frame/bitmap_frame.h"
+#include "imagewin/view/bitmap_view.h"
 #include "platform/application.h"
 #include "platform/font.h"
 #include "platform/frame_popups.h"
@@ -95,4 +97,38 @@ TEST_F(ShellTest, WindowMenuEntriesCanBeChosenAndActivateTheirWindow) {
     Application::Current()->PumpWaitingMessages();
   EXPECT_EQ(Client()->GetActiveChild(), windows[0]);
   CloseBarPopups(*Frame());
+}
+
+// The image window's "Datei-Menü", "Ansicht-Menü" and "Fenster-Menü" (it takes Alt+D, Alt+A and
+// Alt+F for popups of its own): the frame types Alt and the letter, and the main menu's popup of
+// that letter opens.
+TEST_F(ShellTest, ImageWindowItemsOpenTheMainMenusPopupOfTheirLetter) {
+  Start();
+  Frame()->Show(SW_SHOWNORMAL);
+  RegisterImageWindowKind();
+  ASSERT_TRUE(Client()->OpenEmptyImageWindow());
+  auto *image = dynamic_cast<BitmapFrame *>(Client()->GetActiveChild());
+  ASSERT_TRUE(image);
+  const auto pump = [] {
+    for (int i = 0; i < 10; ++i)
+      Application::Current()->PumpWaitingMessages();
+  };
+  pump();
+  struct Case {
+    int command;
+    const char *popup;
+  };
+  for (const Case c : {Case{17826, "&Datei"}, Case{17827, "&Ansicht"}, Case{17825, "&Fenster"}}) {
+    SCOPED_TRACE(c.popup);
+    image->View()->SetFocus();
+    image->View()->SendMessage(WM_COMMAND, CommandWParam(c.command, 0), 0);
+    pump();
+    const int open = OpenBarPopup(*Frame());
+    ASSERT_GE(open, 0);
+    EXPECT_EQ(Frame()->GetMenu().GetText(open, MF_BYPOSITION).rfind(c.popup, 0), 0u)
+        << Frame()->GetMenu().GetText(open, MF_BYPOSITION);
+    CloseBarPopups(*Frame());
+    pump();
+  }
+  UnregisterWindowKind(WindowKind::Image);
 }

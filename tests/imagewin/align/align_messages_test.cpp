@@ -4,6 +4,8 @@
 
 #include "align_fixture.h"
 
+#include "base/text/new_str.h"
+#include "platform/keyboard.h"
 #include "stack/job/align_job.h"
 
 namespace {
@@ -100,4 +102,35 @@ TEST_F(AlignMessagesTest, EntriesAndStatisticsAreTakenOverOnlyWhereTheyBelong) {
   EXPECT_EQ(v->SendMessage(kMsgAlignJob, AlignMsgHandList, reinterpret_cast<LParam>(&handed)),
             AlignAnswerDone);
   EXPECT_EQ(handed, &list);
+}
+
+// The log "Ausrichtungs-Ergebnis" is for reading: Return in its text presses OK (Ctrl+Return
+// would break a line there), and the text stays as it came.
+TEST_F(AlignMessagesTest, ReturnInTheLogPressesOk) {
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  const std::string text = "1: m.fits: < MASTER\r\n2: a.fits: 42 matches";
+  std::string caption, shown;
+  int code = -1;
+  DialogAnswer answer([&](HDialog &d, int) {
+    caption = d.GetCaption();
+    auto *c = dynamic_cast<CmntDialog *>(&d);
+    if (!c || !c->Field(0)) {
+      DialogAnswer::Press(d, IDCANCEL);
+      return;
+    }
+    c->Field(0)->SetFocus();
+    SendKeyInput(VK_RETURN, true);
+    SendKeyInput(VK_RETURN, false);
+    uitest::Pump(5);
+    shown = c->Field(0)->GetText();
+    code = d.GetEndCode();
+    if (code != IDOK)
+      DialogAnswer::Press(d, IDCANCEL); // it has no Cancel button
+  });
+  EXPECT_EQ(v->SendMessage(kMsgAlignResult, 0, reinterpret_cast<LParam>(new NewStr(text.c_str()))),
+            1);
+  EXPECT_EQ(caption, "Ausrichtungs-Ergebnis");
+  EXPECT_EQ(code, IDOK);
+  EXPECT_EQ(shown, "1: m.fits: < MASTER\n2: a.fits: 42 matches"); // no line added
 }

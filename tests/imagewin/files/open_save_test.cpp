@@ -12,6 +12,7 @@
 #include "image/pixels/drgb16.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "platform/controls/button.h"
+#include "support/key_input.h"
 #include "ui/dialog/res/input_resources.h"
 
 #include <cstdio>
@@ -483,6 +484,47 @@ TEST_F(ImageFilesTest, ChooserWithoutDisplayOffersProjectAndEditAndSelectsProjec
   EXPECT_EQ(caption, "Bild(er) speichern als:");
   EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false, false}));
   EXPECT_EQ(selected, SaveChoiceProject);
+}
+
+// By keys: the chooser opens on its choice, the arrows move the choice through the kinds it
+// offers (round, past the greyed masters), Tab goes on to the first check box it offers and
+// Shift+Tab back to the choice.
+TEST_F(ImageFilesTest, ChooserKeysMoveTheChoiceAndTabStopsOnceInIt) {
+  BitmapView *v = OpenWith(RampImage(64, 48));
+  ASSERT_NE(v, nullptr);
+  Paint(*v);
+  v->SaveChooserOptions().radioIndex = SaveChoiceGraphic;
+  std::vector<std::pair<int, int>> seen; // focus and choice (radio indices; else the id)
+  DialogAnswer answer([&](HDialog &d, int) {
+    auto note = [&] {
+      uitest::Pump(5);
+      const Window *f = Window::GetFocus();
+      int focus = f ? f->GetId() : 0, choice = -1;
+      if (focus > kSaveChooserGroupId && focus <= kSaveChooserGroupId + 5)
+        focus -= kSaveChooserGroupId + 1;
+      for (int i = 0; i < 5; ++i)
+        if (IsDlgButtonChecked(d, kSaveChooserGroupId + 1 + i) == BST_CHECKED)
+          choice = i;
+      seen.emplace_back(focus, choice);
+    };
+    auto key = [&](int vk, std::initializer_list<int> held = {}) {
+      uitest::TypeKey(vk, held);
+      note();
+    };
+    note();
+    key(VK_DOWN);
+    key(VK_UP);
+    key(VK_UP);
+    key(VK_TAB);
+    key(VK_TAB, {VK_SHIFT});
+    uitest::Click(d, IDCANCEL);
+  });
+  v->SaveChooser();
+  const std::vector<std::pair<int, int>> expected = {
+      {SaveChoiceGraphic, SaveChoiceGraphic},    {SaveChoiceProject, SaveChoiceProject},
+      {SaveChoiceGraphic, SaveChoiceGraphic},    {SaveChoiceEdit, SaveChoiceEdit},
+      {kSaveChooserCheckId + 2, SaveChoiceEdit}, {SaveChoiceEdit, SaveChoiceEdit}};
+  EXPECT_EQ(seen, expected);
 }
 
 TEST_F(ImageFilesTest, DISABLED_PictureOfTheSaveChooser) {

@@ -5,6 +5,7 @@
 #include "platform/controls/edit.h"
 #include "platform/controls/list_box.h"
 #include "platform/keyboard.h"
+#include "support/key_input.h"
 #include "support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,54 @@ TEST(Dialog, KeysEnterMnemonicsTabAndHelp) {
   SendKeyInput(VK_TAB, false);
   Pump();
   EXPECT_EQ(Window::GetFocus(), dialog.GetControl(kNotes));
+  dialog.Destroy(0);
+}
+
+void Key(int vk, bool shift = false) {
+  uitest::TypeKey(vk, shift ? std::initializer_list<int>{VK_SHIFT} : std::initializer_list<int>{});
+  Pump();
+}
+
+// As in the window system's dialogs: a radio group is one tab stop, its checked button; the
+// arrow keys move through a group and choose the radio button they reach.
+TEST(Dialog, ArrowsMoveThroughAGroupAndTabStopsOnceInARadioGroup) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(SW_SHOW);
+  CheckRadioButton(dialog, kRadio1, kRadio3, kRadio2);
+  auto focused = [] { return Window::GetFocus() ? Window::GetFocus()->GetId() : 0; };
+  dialog.GetControl(kTriState)->SetFocus();
+  Key(VK_TAB);
+  EXPECT_EQ(focused(), kRadio2);
+  struct Step {
+    int vk;
+    int focus; // and the one checked
+  };
+  dialog.seen.clear();
+  for (const Step s : {Step{VK_DOWN, kRadio3}, Step{VK_RIGHT, kRadio1}, Step{VK_UP, kRadio3},
+                       Step{VK_LEFT, kRadio2}}) {
+    Key(s.vk);
+    EXPECT_EQ(focused(), s.focus);
+    for (int id : {kRadio1, kRadio2, kRadio3})
+      EXPECT_EQ(IsDlgButtonChecked(dialog, id), id == s.focus ? BST_CHECKED : BST_UNCHECKED) << id;
+    EXPECT_TRUE(dialog.Saw(WM_COMMAND, s.focus, BN_CLICKED));
+  }
+  // A disabled button is passed over; Tab leaves the group, Shift+Tab comes back to the choice.
+  dialog.GetControl(kRadio3)->Enable(false);
+  Key(VK_DOWN);
+  EXPECT_EQ(focused(), kRadio1);
+  Key(VK_TAB);
+  EXPECT_EQ(focused(), kTrack);
+  Key(VK_TAB, true);
+  EXPECT_EQ(focused(), kRadio1);
+  // A check box: the arrows move the focus through its group and change no state.
+  dialog.GetControl(kCheck)->SetFocus();
+  const int check = IsDlgButtonChecked(dialog, kCheck);
+  Key(VK_DOWN);
+  EXPECT_EQ(focused(), kTriState);
+  Key(VK_UP);
+  EXPECT_EQ(focused(), kCheck);
+  EXPECT_EQ(IsDlgButtonChecked(dialog, kCheck), check);
   dialog.Destroy(0);
 }
 

@@ -1,14 +1,18 @@
 // Keys between the main frame and the active MDI child, sent as Qt key events to the real
 // widgets: the active child's keys come before the frame's wherever the focus lies on the frame's
-// own windows (the client, a child's title bar, the frame), and never from a dialog.
+// own windows (the client, a child's title bar, the frame), and never from a dialog. Alt typed
+// alone and then a letter opens the bar's popup of that letter.
 
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/dialog.h"
+#include "platform/frame_popups.h"
 #include "platform/keyboard.h"
 #include "platform/mdi_child.h"
 #include "platform/mdi_client.h"
 #include "platform/mdi_frame.h"
+#include "platform/menu.h"
+#include "support/key_input.h"
 #include "support/test_window.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +22,7 @@ namespace {
 
 using test::TestWindow;
 
-constexpr int kChildOpen = 500, kFrameOpen = 600, kFrameChoose = 601;
+constexpr int kChildOpen = 500, kChildDark = 501, kFrameOpen = 600, kFrameChoose = 601;
 
 void Pump() {
   for (int i = 0; i < 5; ++i)
@@ -37,11 +41,12 @@ void CtrlKey(int vk, Window &target) {
   Pump();
 }
 
-// A view with keys of its own (Ctrl+O), as the image window has them.
+// A view with keys of its own (Ctrl+O, Alt+D), as the image window has them.
 class KeyedView : public TestWindow {
 public:
   explicit KeyedView(Window *parent) : TestWindow(parent, 1) {
     keys_.Add({FVIRTKEY | FCONTROL, 'O', kChildOpen});
+    keys_.Add({FVIRTKEY | FALT, 'D', kChildDark});
     ClaimAcceleratorKeys(*this, &keys_);
   }
   ~KeyedView() override { ClaimAcceleratorKeys(*this, nullptr); }
@@ -155,6 +160,53 @@ TEST_F(FrameKeysTest, NeitherTheChildsNorTheFramesKeysActInADialog) {
   EXPECT_EQ(ViewCommands(), 0);
   EXPECT_TRUE(frame->commands.empty());
   dialog.Destroy(0);
+}
+
+// The view takes Alt+D as the image window does: only Alt typed alone reaches the bar.
+TEST_F(FrameKeysTest, AltTypedAloneThenALetterOpensTheBarsPopupOfThatLetter) {
+  Menu bar;
+  for (const char *text : {"&Datei", "&Ansicht", "&Fenster"}) {
+    auto popup = std::make_unique<Menu>();
+    popup->AppendItem(0, kFrameChoose, "&Wählen");
+    bar.AppendPopup(std::move(popup), text);
+  }
+  frame->SetMenuDescr(MenuDescr(bar, {1, 0, 0, 1, 1, 0}));
+  Pump();
+  const auto type = [](int vk, std::initializer_list<int> held = {}, Window *at = nullptr) {
+    uitest::TypeKey(vk, held, at);
+    Pump();
+  };
+  struct Case {
+    int letter;
+    int position;
+  };
+  for (const Case c : {Case{'D', 0}, Case{'A', 1}, Case{'F', 2}}) {
+    SCOPED_TRACE(static_cast<char>(c.letter));
+    type(VK_MENU, {}, frame);
+    type(c.letter, {}, frame);
+    EXPECT_EQ(OpenBarPopup(*frame), c.position);
+    CloseBarPopups(*frame);
+    Pump();
+    EXPECT_EQ(OpenBarPopup(*frame), -1);
+  }
+  // At the view: the letter after Alt alone is the menu's even where no item marks it (nothing
+  // is typed); a letter with Alt held is the view's key; a key between ends the menu mode.
+  view->SetFocus();
+  view->received.clear();
+  type(VK_MENU);
+  type('Q');
+  type('D', {VK_MENU});
+  EXPECT_EQ(OpenBarPopup(*frame), -1);
+  EXPECT_EQ(view->Count(WM_CHAR), 0);
+  bool dark = false;
+  for (const Message &m : view->received)
+    dark = dark || (m.msg == WM_COMMAND && LowWord(m.wParam) == kChildDark);
+  EXPECT_TRUE(dark);
+  type(VK_MENU);
+  type(VK_F1 + 11);
+  type('D');
+  EXPECT_EQ(OpenBarPopup(*frame), -1);
+  EXPECT_EQ(view->Count(WM_CHAR), 1);
 }
 
 } // namespace

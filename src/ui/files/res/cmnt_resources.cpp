@@ -54,8 +54,9 @@ const ControlSpec kTextWithHelp[] = {
     {ControlKind::Static, 65533, "", DluRect(327, 119, 3, 3), 0},
 };
 // A log to read (520 x 140): lines of some 130 characters, a dozen of them, shown unwrapped.
+// Return there presses OK.
 const ControlSpec kTextPlain[] = {
-    {ControlKind::Edit, kCmntFirstEditId, "", DluRect(7, 7, 506, 106), kText},
+    {ControlKind::Edit, kCmntFirstEditId, "", DluRect(7, 7, 506, 106), kText & ~ES_WANTRETURN},
     {ControlKind::Button, IDOK, "&OK", DluRect(232, 120, 55, 14), kDefault},
     {ControlKind::Static, 65534, "", DluRect(514, 134, 3, 3), 0},
     {ControlKind::Static, 65533, "", DluRect(517, 137, 3, 3), 0},

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""The main menu from an image window, as a keyboard user and a mouse user reach it: the real
+program under a virtual X server, driven by xdotool's mouse and keys.
+
+The image window takes Alt+D, Alt+A and Alt+F for popups of its own; the first item of its
+Alt+D popup, "Datei-Menü", chosen by Down and Return, opens the main menu's "Datei" popup. A
+right click on the picture shows the window's menu, whose "Datei-Menü", "Ansicht-Menü" and
+"Fenster-Menü", clicked, open the main menu's popup of that letter. The popup that opens is
+compared with the one Alt typed alone and the letter open from the menu bar itself.
+
+Usage: image_menu_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
+ImageMagick's import is missing.
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, screen, start, stop, wait_for, xdo  # noqa: E402
+
+LETTERS = "daf"  # "Datei", "Ansicht", "Fenster"
+# The three items in the window's menu, between its last two separators.
+ITEMS = {"d": 0, "a": 1, "f": 2}
+
+
+def wait_popup(before, what):
+    """The geometry of a new small window, the popup, that was not among before."""
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        for w in program_windows() - before:
+            g = geometry(w)
+            if g[2] < 700 and g[3] < 900:
+                return w, g
+        time.sleep(0.05)
+    fail("%s showed no popup" % what)
+
+
+def close_popups(before, what):
+    """Esc until the popups opened since before are gone (a menu opened from the bar by a key
+    leaves the bar highlighted: one more Esc)."""
+    end = time.monotonic() + WAIT
+    while program_windows() - before:
+        if time.monotonic() > end:
+            fail("Esc did not close the popups of %s" % what)
+        key("Escape")
+        time.sleep(0.05)
+    key("Escape")
+
+
+def into_picture(main):
+    """A click into the image window's picture: the keyboard is the window's."""
+    left, top, width, height = geometry(main)
+    focus(main)
+    click(left + width // 2, top + height // 2)
+
+
+def separators(popup_box):
+    """The rows (relative to the popup) of the separator lines of a popup on the screen: rows of
+    one grey that spans the popup's inside; waits (bounded) until the popup shows two."""
+    x0, y0, w, h = popup_box
+    end = time.monotonic() + WAIT
+    while True:
+        width, _, rgb = screen()
+        rows = []
+        for y in range(y0 + 1, y0 + h - 1):
+            at = (y * width + x0 + 10) * 3
+            row = rgb[at:at + (w - 20) * 3]
+            first = row[0:3]
+            if first != b"\xff\xff\xff" and row == first * (w - 20):
+                rows.append(y - y0)
+        if len(rows) >= 2 or time.monotonic() > end:
+            return rows
+        time.sleep(0.1)
+
+
+def road(program, scratch):
+    app, log = start(program, scratch)
+    try:
+        main = wait_for("^Orvalis", "the program did not start")
+        # The image window the start opens fills the client; its picture has the keyboard.
+        into_picture(main)
+        # Where the bar's own popups open: Alt typed alone, then the letter.
+        bar_popups = {}
+        for letter in LETTERS:
+            before = program_windows()
+            key("alt")
+            key(letter)
+            _, bar_popups[letter] = wait_popup(before, "Alt, then %s," % letter)
+            close_popups(before, "the bar")
+            into_picture(main)
+        _, main_top, _, _ = geometry(main)
+        if any(g[1] > main_top + 60 for g in bar_popups.values()):
+            fail("the bar's popups do not open below the bar: %s" % bar_popups)
+
+        # Keys: Alt+D is the window's popup; its "Datei-Menü" opens the bar's "Datei".
+        before = program_windows()
+        key("alt+d")
+        _, own = wait_popup(before, "Alt+D in the image window")
+        if own == bar_popups["d"]:
+            fail("Alt+D in the image window opened the bar's \"Datei\", not its own popup")
+        shown = program_windows()
+        key("Down")
+        key("Return")
+        _, opened = wait_popup(shown, "\"Datei-Menü\" of Alt+D's popup")
+        if opened != bar_popups["d"]:
+            fail("\"Datei-Menü\" opened a popup at %s, the bar's \"Datei\" lies at %s"
+                 % (opened, bar_popups["d"]))
+        close_popups(before, "\"Datei-Menü\"")
+
+        # Mouse: the items of the right click's menu.
+        for letter in LETTERS:
+            into_picture(main)
+            left, top, width, height = geometry(main)
+            before = program_windows()
+            xdo("mousemove", "--sync", str(left + width // 2), str(top + height // 2))
+            xdo("click", "3")
+            _, menu = wait_popup(before, "a right click on the picture")
+            rows = separators(menu)
+            if len(rows) < 2:
+                fail("the image window's menu shows no separators: %s" % rows)
+            upper, lower = rows[-2], rows[-1]
+            y = menu[1] + upper + (2 * ITEMS[letter] + 1) * (lower - upper) // 6
+            shown = program_windows()
+            click(menu[0] + menu[2] // 3, y)
+            _, opened = wait_popup(shown, "the menu item of %s" % letter)
+            if opened != bar_popups[letter]:
+                fail("the menu item of %s opened a popup at %s, the bar's lies at %s"
+                     % (letter, opened, bar_popups[letter]))
+            close_popups(before, "the menu item of %s" % letter)
+    finally:
+        stop(app, log)
+
+
+def main():
+    return run(__file__, __doc__, road, "the main menu from an image window",
+               tools=("xvfb-run", "xdotool", "import"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
