@@ -70,7 +70,9 @@ void RunSteps(benchmark::State &state, bool zoomOne) {
   v->SetMouseMode(32);
   // The first stroke switches the dark subtraction on (a whole render), untimed.
   v->BrushStroke({100, 100});
-  platform::Application::Current()->PumpWaitingMessages();
+  v->UpdateDisplay();
+  for (int i = 0; i < 3; ++i)
+    platform::Application::Current()->PumpWaitingMessages();
   bench::MinTimes times;
   int32_t x = 200;
   for (auto _ : state) {
