@@ -233,7 +233,10 @@ void BitmapView::BrushStroke(Point at) {
       return;
     }
     DropMasterCaches(MasterDark);
-    RequestRedraw(true);
+    // Only the disc changed: its rectangle is shown anew, a pixel wider for the neighbours that
+    // an interpolated mosaic reads.
+    RedrawImagePart(int64_t{x} - radius - 1, int64_t{y} - radius - 1, int64_t{x} + radius + 2,
+                    int64_t{y} + radius + 2);
   } catch (const std::bad_alloc &) {
     ShowImageError(nullptr);
   } catch (const AnyError &e) {

@@ -30,6 +30,12 @@ namespace {
 
 constexpr const char *kNoMemory = "Nicht ausreichend Speicher verfügbar!";
 
+// A part as small as a brush disc is rendered by the calling thread alone: waking the thread
+// team costs more than its pixels, and on a busy machine the team's end waits until every thread
+// has had a core.
+constexpr int64_t kSerialPixels = int64_t{1} << 16;
+bool Small(int32_t cols, int32_t rows) { return int64_t{cols} * rows <= kSerialPixels; }
+
 uint64_t LoadBits(const char *p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -288,6 +294,11 @@ void Pass::Finish(int32_t x, int32_t y, int32_t v[3], int site, uint16_t tag) co
 // Blocks write disjoint pixels, so they run in parallel.
 constexpr int32_t kRunRows = 512, kRunCols = 512;
 template <class Run> void WalkColumnRuns(int32_t cols, int32_t rows, Run &&run) {
+  if (Small(cols, rows)) {
+    for (int32_t i = 0; i < cols; ++i)
+      run(i, 0, rows);
+    return;
+  }
   const int32_t strips = (rows + kRunRows - 1) / kRunRows;
   const int32_t chunks = (cols + kRunCols - 1) / kRunCols;
   ORV_PARALLEL_BLOCKS
@@ -722,14 +733,21 @@ bool RenderImage(const RenderJob &job, const char **error) {
       constexpr int32_t kStrip = 64;
       const int32_t strips = (area.width + kStrip - 1) / kStrip;
       std::atomic<bool> outOfMemory{false};
-      ORV_PARALLEL_ROWS
-      for (int32_t k = 0; k < strips; ++k) {
+      const auto strip = [&](int32_t k) {
         const int32_t c0 = area.x + k * kStrip, c1 = std::min(area.x + area.width, c0 + kStrip);
         try {
           DecodeColumns(pass, dp, c0, c1, area.y, area.y + area.height);
         } catch (const std::bad_alloc &) {
           outOfMemory = true;
         }
+      };
+      if (Small(area.width, area.height)) {
+        for (int32_t k = 0; k < strips; ++k)
+          strip(k);
+      } else {
+        ORV_PARALLEL_ROWS
+        for (int32_t k = 0; k < strips; ++k)
+          strip(k);
       }
       if (outOfMemory)
         return Fail(error, kNoMemory);
@@ -754,10 +772,15 @@ bool RenderImage(const RenderJob &job, const char **error) {
       TablesToWords(pass, area);
     } else {
       const int32_t ax = area.x, ay = area.y;
-      WalkTiles(area.width, area.height, [&](int32_t j, int32_t i0, int32_t i1) {
+      const auto row = [&](int32_t j, int32_t i0, int32_t i1) {
         for (int32_t i = i0; i < i1; ++i)
           pass.Pixel(ax + i, ay + j);
-      });
+      };
+      if (Small(area.width, area.height))
+        for (int32_t j = 0; j < area.height; ++j)
+          row(j, 0, area.width);
+      else
+        WalkTiles(area.width, area.height, row);
     }
 
     // 10. Filters over the output (the region only, when given).

@@ -261,6 +261,39 @@ void BitmapView::RequestRedraw(bool recompute) {
     InvalidateRect(*this, nullptr, false);
 }
 
+void BitmapView::RedrawImagePart(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  // The noise filter's result at a pixel depends on pixels far around it.
+  if (displayState_ > 0 || !display_ || (settingsInUse_->noiseThreshold & 0xFF)) {
+    RequestRedraw(true);
+    return;
+  }
+  const regions::ImageExtent e = ImageSize();
+  int64_t ox = 0, oy = 0, w = e.width, h = e.height;
+  if (const ArryRange *r = SubFieldRange()) {
+    ox = r[0].start;
+    oy = r[1].start;
+    w = r[0].count;
+    h = r[1].count;
+  }
+  if (display_->width != w || display_->height != h) {
+    RequestRedraw(true);
+    return;
+  }
+  const int64_t left = std::max<int64_t>(x0 - ox, 0), bottom = std::max<int64_t>(y0 - oy, 0);
+  const int64_t right = std::min(x1 - ox, w), top = std::min(y1 - oy, h);
+  if (left >= right || bottom >= top)
+    return;
+  const RenderRect part{static_cast<int32_t>(left), static_cast<int32_t>(bottom),
+                        static_cast<int32_t>(right - left), static_cast<int32_t>(top - bottom)};
+  if (!RenderImage(nullptr, 0, &part)) {
+    RequestRedraw(true);
+    return;
+  }
+  const Rect shown = DisplayPartOnScreen(part);
+  if (Exists() && shown.right > shown.left && shown.bottom > shown.top)
+    InvalidateRect(*this, &shown, false);
+}
+
 std::unique_ptr<Arry> BitmapView::RenderImage(int renderFlags) {
   auto target = std::make_unique<Arry>();
   if (!RenderImage(target.get(), static_cast<uint32_t>(renderFlags)))

@@ -752,6 +752,14 @@ public:
   void UpdateDisplay();
   void Refresh();
   void RequestRedraw(bool recompute);
+  // After a change of the image pixels x0 <= x < x1, y0 <= y < y1 (whole-image coordinates, rows
+  // from the bottom): renders that part of the display bitmap again, clipped to the image and
+  // the sub-field, and invalidates where it shows. A whole render when one is due anyway or a
+  // display filter reaches beyond the part.
+  void RedrawImagePart(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+  // Where the display bitmap's part r (rows from the bottom) shows in the view, widened by what
+  // the smoothed stretch reads beside it; empty when it lies outside the view.
+  platform::Rect DisplayPartOnScreen(const RenderRect &r) const;
   void DropDisplay() { display_.reset(); }
   const Dib *DisplayDib() const { return display_.get(); }
   int32_t DisplayState() const { return displayState_; }

@@ -105,6 +105,42 @@ LResult BitmapView::EvPaint(const Message &m) {
   return 0;
 }
 
+Rect BitmapView::DisplayPartOnScreen(const RenderRect &r) const {
+  if (!display_ || display_->width <= 0 || display_->height <= 0)
+    return {};
+  const Rect view = ViewRect();
+  // Rows from the picture's top, as the paint counts them.
+  const int64_t top = int64_t{display_->height} - r.y - r.height;
+  const int64_t bottom = int64_t{display_->height} - r.y;
+  int64_t left, right, upper, lower;
+  double scale;
+  if (viewFlags_ & kViewZoomToWindow) {
+    const double sx = double(view.Width()) / display_->width;
+    const double sy = double(view.Height()) / display_->height;
+    left = view.left + int64_t(std::floor(r.x * sx));
+    right = view.left + int64_t(std::ceil((int64_t{r.x} + r.width) * sx));
+    upper = view.top + int64_t(std::floor(top * sy));
+    lower = view.top + int64_t(std::ceil(bottom * sy));
+    scale = std::max(sx, sy);
+  } else {
+    const int64_t z = zoom_;
+    left = ((r.x * z) >> 8) - scrollX_;
+    right = (((int64_t{r.x} + r.width) * z + 255) >> 8) - scrollX_;
+    upper = ((top * z) >> 8) - scrollY_;
+    lower = ((bottom * z + 255) >> 8) - scrollY_;
+    scale = z / 256.0;
+  }
+  // The smoothed stretch blends each screen pixel with the picture's pixels next to it.
+  const int64_t margin = 1 + int64_t(std::ceil(scale));
+  const Rect shown{ClampInt(std::max<int64_t>(left - margin, view.left)),
+                   ClampInt(std::max<int64_t>(upper - margin, view.top)),
+                   ClampInt(std::min<int64_t>(right + margin, view.right)),
+                   ClampInt(std::min<int64_t>(lower + margin, view.bottom))};
+  if (shown.right <= shown.left || shown.bottom <= shown.top)
+    return {};
+  return shown;
+}
+
 void BitmapView::ShowDib() {
   if (!display_)
     return;

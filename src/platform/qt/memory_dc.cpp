@@ -3,6 +3,7 @@
 #include "platform/qt/memory_dc.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
+#include "platform/shown_window.h"
 #include "platform/window.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -440,6 +442,29 @@ bool RenderWindow(Window &window, MemoryDC &dc) {
   p.setClipping(false);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   w->render(&p, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  p.restore();
+  return true;
+}
+
+bool CopyShownWindow(Window &window, MemoryDC &dc) {
+  WindowPeer *peer = window.GetPeer();
+  QWidget *w = peer ? peer->Widget() : nullptr;
+  QWidget *top = w ? w->window() : nullptr;
+  QWindow *handle = top ? top->windowHandle() : nullptr;
+  if (!handle || !handle->screen() || !w->isVisible())
+    return false;
+  const Rect client = window.GetClientRect();
+  const Point origin = peer->ClientOrigin();
+  const QPoint at = w->mapTo(top, QPoint(origin.x, origin.y));
+  const QPixmap shown = handle->screen()->grabWindow(handle->winId(), at.x(), at.y(),
+                                                     client.Width(), client.Height());
+  if (shown.isNull())
+    return false;
+  QPainter &p = dc.GetImpl().painter;
+  p.save();
+  p.setClipping(false);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawPixmap(0, 0, shown);
   p.restore();
   return true;
 }

@@ -2,7 +2,9 @@
 // --gtest_also_run_disabled_tests, under xvfb-run for the real look): the frame's menus 9300 and
 // 9301 with each popup drawn open (ORV_FIT_MENU_PNG, default fit_menu_%d.png), the context menus
 // 9304 and 9305 (fit_context_9304.png, fit_context_9305.png), "Fit plotten" (fit_plot_select.png),
-// "Anzeigeoptionen für Fit-Parameter" (fit_plot_options.png) and a fit plot (fit_plot.png).
+// "Anzeigeoptionen für Fit-Parameter" (fit_plot_options.png), a fit plot (fit_plot.png) and the
+// fit plot of a model curve that starts high, whose parameter text stands above the diagram
+// (fit_plot_falling.png).
 
 #include "fit/window/fit_plot_fixture.h"
 
@@ -124,6 +126,25 @@ TEST_F(FitPlotPicture, DISABLED_WritesTheTwoPlotDialogsAndAFitPlot) {
   frame->Show(SW_SHOWMAXIMIZED);
   uitest::Pump(30);
   Save(*Frame(), Path("ORV_FIT_PLOT_PNG", "fit_plot.png"));
+}
+
+TEST_F(FitPlotPicture, DISABLED_WritesAFitPlotOfACurveThatStartsHigh) {
+  SetParabola(*fit);
+  fit->Model()->Values()[0] = 8;
+  fit->Model()->Values()[1] = -0.3;
+  fit->Model()->Values()[2] = -0.02;
+  fit->ShowModelCurve();
+  uitest::Pump(30);
+  fit->Block().plotOptions = kFitPlotShowParameters;
+  FitPlotTarget &t = FitFrame::PlotTarget();
+  t = FitPlotTarget{};
+  t.choice = kFitPlotModel | kFitPlotData;
+  ASSERT_EQ(fit->FitPlot(t), 1);
+  auto *frame = dynamic_cast<DMDIChild *>(Client()->FindChildById(t.plot));
+  ASSERT_NE(frame, nullptr);
+  frame->Show(SW_SHOWMAXIMIZED);
+  uitest::Pump(30);
+  Save(*Frame(), Path("ORV_FIT_PLOT_FALLING_PNG", "fit_plot_falling.png"));
 }
 
 } // namespace

@@ -664,4 +664,42 @@ TEST_F(FitPlotTest, ThePlotOptionsSetTheTemplateTheSwitchAndTheStyles) {
   EXPECT_EQ(std::string(f->Model()->Template()), column);
 }
 
+// The parameter text stands at (0.05, 0.45) of the data area from the model curve's first point
+// inside it, as the free-text rule of the curves places a text that is not placed absolutely: on
+// a curve that starts low inside the diagram, on one that starts high beyond the page's top.
+TEST_F(FitPlotTest, TheParameterTextStandsAboveTheFirstPointOfTheModelCurve) {
+  struct Case {
+    const char *what;
+    double a0, a1, a2; // the model's values
+    bool inside;
+  };
+  const Case cases[] = {{"rising", 2, 1.5, -0.12, true}, {"falling", 8, -0.3, -0.02, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FitFrame *f = OpenWithModel();
+    ASSERT_NE(f, nullptr);
+    f->Model()->Values()[0] = c.a0;
+    f->Model()->Values()[1] = c.a1;
+    f->Model()->Values()[2] = c.a2;
+    f->Block().plotOptions = kFitPlotShowParameters;
+    FitPlotTarget &t = FitFrame::PlotTarget();
+    t = FitPlotTarget{};
+    t.choice = kFitPlotModel;
+    uitest::Prompts prompts;
+    ASSERT_EQ(f->FitPlot(t), 1);
+    FramedPlotWindow *plot = Plot(t.plot);
+    ASSERT_NE(plot, nullptr);
+    plot->GetParent()->Show(SW_SHOWMAXIMIZED);
+    Render(*plot, 0);
+    Diagram &d = *plot->Diagrams().GetAt(0);
+    const Curve &model = *d.GetCurve(0);
+    const double *box = model.textRects[0];
+    // The model's first point is the left end of the data area: the text starts a little right
+    // of it; on the page (0 to 1) only when the curve starts low enough.
+    const double W = d.dataArea.x1 - d.dataArea.x0;
+    EXPECT_NEAR(box[0], d.dataArea.x0 + 0.05 * W, 0.05 * W);
+    EXPECT_EQ(box[1] >= 0 && box[3] <= 1, c.inside) << box[1] << " " << box[3];
+  }
+}
+
 } // namespace
