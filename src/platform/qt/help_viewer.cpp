@@ -77,6 +77,18 @@ std::optional<QByteArray> ReadBookFile(const QString &realRoot, const QString &f
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// The text of a page or a part of one. The document is given no file: on its own it reads a
+// style sheet the page names from anywhere, a device that never ends included.
+QString PlainText(const QString &html) {
+  class TextOnly : public QTextDocument {
+  protected:
+    QVariant loadResource(int, const QUrl &) override { return QString(); }
+  };
+  TextOnly doc;
+  doc.setHtml(html);
+  return doc.toPlainText();
+}
+
 // At most kMaxEntryChars of a title or entry.
 QString Entry(const QString &text) { return text.left(kMaxEntryChars); }
 
@@ -589,9 +601,7 @@ private:
     QTreeWidgetItem *branch = nullptr;
     // An entry's text: what a line of the tree shows of it.
     auto text = [](const QString &html) {
-      QTextDocument plain;
-      plain.setHtml(detail::HelpLayoutHtml(html.left(kMaxEntryChars * 8)));
-      return Entry(plain.toPlainText().trimmed());
+      return Entry(PlainText(detail::HelpLayoutHtml(html.left(kMaxEntryChars * 8))).trimmed());
     };
     for (const ContentsPart &part : ContentsParts(index->html)) {
       if (part.file.isEmpty()) {
@@ -677,9 +687,7 @@ private:
     std::vector<Found> found;
     for (Book::Page &page : book_.pages) {
       if (page.text.isEmpty()) {
-        QTextDocument doc;
-        doc.setHtml(page.layout);
-        page.text = doc.toPlainText().toLower();
+        page.text = PlainText(page.layout).toLower();
       }
       const QString title = page.title.toLower();
       const QStringList keywords = book_.pageKeywords.value(page.file);

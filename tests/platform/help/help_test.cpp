@@ -302,6 +302,13 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
          Write("5004.html", "<p>Kurz</p>" + pictures);
        },
        [&] { return Context(7692) && Popup(5004) && Shows("/Orvalis/5004.html"); }},
+      {"a style sheet named by a device, in the window, the pop-up and the search",
+       [&] {
+         const std::string sheet = "<link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\">";
+         Write("7692.html", "<h1>Hilfe</h1>" + sheet);
+         Write("5004.html", "<p>Kurz</p>" + sheet);
+       },
+       [&] { return Context(7692) && Popup(5004) && SearchHelp("hilfe").size() == 1; }},
       {"pages and a keyword linked out of the book",
        [&] {
          link(folder / "aussen.html", "7692.html");
