@@ -31,6 +31,9 @@ platform::HelpRequest Request(unsigned command) {
 
 } // namespace
 
+// fontconfig keeps its caches until the process ends (nothing of ours).
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   static platform::Application app("OrvalisFuzz");
   char pattern[] = "/tmp/orv_fuzz_help_XXXXXX";

@@ -333,9 +333,11 @@ QString HelpLayoutHtml(const QString &html) {
           tables.append(Grid());
         else if (!tables.isEmpty())
           tables.removeLast();
-      } else if (!tag.closing && !tables.isEmpty() &&
+      } else if (!tag.closing &&
                  (tag.name == QLatin1String("tr") || tag.name == QLatin1String("td") ||
                   tag.name == QLatin1String("th"))) {
+        if (tables.isEmpty())
+          tables.append(Grid()); // the engine makes a table of cells outside one
         Grid &grid = tables.last();
         const qsizetype before = grid.Cells();
         if (tag.name == QLatin1String("tr")) {

@@ -429,6 +429,8 @@ TEST_F(HelpBook, PagesOfHugeSizesSpansRulesAndAccentsAreShownInBoundedTime) {
        }},
       {"a cell spanning 20 000 columns in each of 1 300 rows",
        [&] { return title + "<table>" + repeat("<tr><td colspan=\"20000\">x</td></tr>", 1300); }},
+      {"cells spanning 20 000 columns in 1 300 rows outside any table",
+       [&] { return title + repeat("<tr><td colspan=\"20000\">x</td></tr>", 1300); }},
       {"40 000 style rules for every element",
        [&] { return title + "<style>" + rules + "</style>" + repeat("<p>Absatz</p>", 1000); }},
       {"a linked style sheet of 40 000 rules",
