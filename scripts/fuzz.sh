@@ -63,7 +63,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # next: libFuzzer's leak check after each input would run nearly every input twice and scan the
 # heap (60 instead of 600 inputs/s). They fuzz without it, then run their whole corpus once with
 # it, each input checked as it ends (a leak leaves its leak- reproducer as usual).
-leak_pass=" project_reader_fuzz "
+leak_pass=" project_reader_fuzz help_page_fuzz "
 
 # One table row: target | seconds | executions | exec/s | findings.
 run_one() {

@@ -227,6 +227,34 @@ printf 'V9 = SCAN("101 x1F 7.5", "%%o x%%x%%*d%%g", V1, V2, V3)' >"$d/scan.txt"
 printf 'V8 = EVAL("V9 = ("), V0 = (VAR A = 1, B, CC(2)), V3 = ISDEF "A"' >"$d/eval_isdef.txt"
 printf 'A = VALIDIDX(VECTOR(1/0, 5, 0/0, 2)), V4 = -2 ^ 0.5 %% 3' >"$d/numbers.txt"
 
+d=$corpus/help_page_fuzz
+mkdir -p "$d"
+# Pages of the shipped book (the largest, a dialog's, the contents, the language reference's),
+# its style sheet, and pages past the bounds of a page in size, spans, style rules, pictures and
+# accents, and tags spelled as few pages spell them.
+help=$root/share/orvalis/help
+for page in menues_bildfenster.html menues_hauptfenster.html 5020.html 28107.html index.html \
+  hilfe.css; do
+  cp "$help/$page" "$d/$page"
+done
+cp "$help/sprache/mathematik.html" "$d/sprache_mathematik.html"
+python3 - "$d" <<'EOF'
+import sys
+pages = {
+    'tall_pictures.html': '<img src="bild.png" width="10" height="5000000"><br>' * 2,
+    'spans.html': '<table>' + '<tr><td colspan="20000" rowspan="3">x</td></tr>' * 300,
+    'style_rules.html': '<style>' + '*{color:red}' * 2000 + '</style>' + '<p>Absatz</p>' * 100,
+    'linked_rules.html': '<link rel="stylesheet" type="text/css" href="regeln.css">' + '*{color:red}' * 2000,
+    'pictures.html': '<img src="bild.png" width="20000" height="20000">' * 200,
+    'accents.html': '<title>Seite</title><p>a' + '\u0301' * 10000 + '&#769;' * 100 + '</p>',
+    'line_height.html': '<p style="line-height:5000000px">a<br>b</p><p>c</p>',
+    'tags.html': '<title>Seite</title>< td colspan=99999><t&#97;ble><img alt=">" height=9e9>'
+                 '<!-- <style> --><style><!-- *{} --></style>',
+}
+for name, text in pages.items():
+    open(f'{sys.argv[1]}/{name}', 'w', encoding='utf-8').write(text)
+EOF
+
 echo "seeds:"
 for t in "$corpus"/*/; do
   printf '  %-24s %3d files %7d bytes\n' "$(basename "$t")" "$(ls "$t" | wc -l)" \

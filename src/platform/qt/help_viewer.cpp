@@ -3,6 +3,7 @@
 
 #include "platform/help.h"
 
+#include "platform/qt/help_page.h"
 #include "platform/qt/runtime.h"
 #include "platform/regular_file.h"
 #include "platform/window.h"
@@ -53,14 +54,6 @@ HelpSink *installedSink = nullptr;
 constexpr std::size_t kMaxPageBytes = std::size_t{4} << 20;
 constexpr std::size_t kMaxPictureBytes = std::size_t{16} << 20;
 
-// What the text layout is given of a page: the book's largest page has some 45 KB, 800 tags and
-// two tables one in the other, yet the layout's time grows much faster than a page with long
-// words, deep nesting and tables in tables. A page is cut at the tag where it passes a bound.
-constexpr qsizetype kMaxLayoutChars = qsizetype{512} << 10;
-constexpr int kMaxLayoutElements = 4000;
-constexpr int kMaxTableDepth = 4;
-// A word longer than this gets a place to break: no line of a help page needs more.
-constexpr int kLongestWord = 200;
 // Titles, contents entries and keywords: more than a line would show is left off.
 constexpr qsizetype kMaxEntryChars = 200;
 constexpr int kMaxContentsEntries = 2000;
@@ -84,62 +77,16 @@ std::optional<QByteArray> ReadBookFile(const QString &realRoot, const QString &f
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The part of a page that goes to the text layout (see kMaxLayoutChars): the text as written up
-// to the first tag past a bound, with a zero-width space in every word longer than
-// kLongestWord. Linear in the length of the page.
-QString LayoutHtml(const QString &html) {
-  QString out;
-  out.reserve(std::min(html.size(), kMaxLayoutChars) + 64);
-  const qsizetype size = html.size();
-  int elements = 0, tables = 0, word = 0;
-  bool raw = false; // inside <style> or <script>: no text to lay out
-  int entity = 0;   // characters into "&name;" (0: none): no break in it
-  for (qsizetype i = 0; i < size && out.size() < kMaxLayoutChars;) {
-    const QChar c = html[i];
-    const QChar next = i + 1 < size ? html[i + 1] : QChar();
-    if (c == '<' && (next.isLetter() || next == '/' || next == '!')) {
-      const qsizetype close = html.indexOf('>', i + 1);
-      const qsizetype end = close < 0 ? size : close + 1;
-      const bool closing = next == '/';
-      qsizetype at = i + (closing ? 2 : 1), nameEnd = at;
-      while (nameEnd < end && html[nameEnd].isLetterOrNumber())
-        ++nameEnd;
-      const QStringView name = QStringView(html).mid(at, nameEnd - at);
-      auto is = [&](const char *tag) {
-        return name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0;
-      };
-      if ((!closing && next != '!' && ++elements > kMaxLayoutElements) ||
-          out.size() + (end - i) > kMaxLayoutChars)
-        break;
-      if (is("table")) {
-        if (!closing && tables == kMaxTableDepth)
-          break;
-        tables = closing ? std::max(0, tables - 1) : tables + 1;
-      } else if (is("style") || is("script")) {
-        raw = !closing;
-      }
-      out += QStringView(html).mid(i, end - i);
-      entity = 0;
-      i = end;
-      continue;
-    }
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-      word = 0;
-      entity = 0;
-    } else if (!raw) {
-      // No entity name is this long; a new '&' may have a break before it.
-      if (c == '&' || entity > 32 || (c != ';' && c != '#' && !c.isLetterOrNumber()))
-        entity = 0;
-      if (++word > kLongestWord && entity == 0) {
-        out += QChar(0x200B);
-        word = 1;
-      }
-      entity = c == '&' ? 1 : entity > 0 && c != ';' ? entity + 1 : 0;
-    }
-    out += c;
-    ++i;
-  }
-  return out;
+// The text of a page or a part of one. The document is given no file: on its own it reads a
+// style sheet the page names from anywhere, a device that never ends included.
+QString PlainText(const QString &html) {
+  class TextOnly : public QTextDocument {
+  protected:
+    QVariant loadResource(int, const QUrl &) override { return QString(); }
+  };
+  TextOnly doc;
+  doc.setHtml(html);
+  return doc.toPlainText();
 }
 
 // At most kMaxEntryChars of a title or entry.
@@ -265,7 +212,7 @@ struct Book {
       page.title = Entry(titleEnd >= 0 ? html.mid(title + 7, titleEnd - title - 7).trimmed()
                                        : QFileInfo(file).baseName());
       page.html = html;
-      page.layout = LayoutHtml(html);
+      page.layout = detail::HelpLayoutHtml(html);
       for (auto m = anchorRe.globalMatch(html); m.hasNext();) {
         const auto a = m.next();
         commandAnchors.insert(a.captured(1).toInt(), file + "#cmd" + a.captured(1));
@@ -374,12 +321,21 @@ public:
     }
     const std::optional<QByteArray> bytes =
         file.isEmpty() ? std::nullopt : ReadBookFile(book_.realRoot, file, kMaxPictureBytes);
+    if (type == QTextDocument::StyleSheetResource)
+      return bytes ? detail::HelpStyleSheet(QString::fromUtf8(*bytes)) : QString();
     if (type != QTextDocument::ImageResource)
       return bytes ? *bytes : QByteArray();
     QImage picture;
     if (bytes)
       picture.loadFromData(*bytes);
-    return picture.isNull() ? MissingPicture() : picture;
+    if (picture.isNull())
+      return MissingPicture();
+    // A picture given no size on the page is laid out at its own: held as a page holds sizes.
+    const QSize most(detail::kMaxPictureSide, detail::kMaxPictureSide);
+    if (picture.width() > most.width() || picture.height() > most.height())
+      picture = picture.scaled(picture.size().scaled(most, Qt::KeepAspectRatio).expandedTo({1, 1}),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
   }
 
 private:
@@ -645,9 +601,7 @@ private:
     QTreeWidgetItem *branch = nullptr;
     // An entry's text: what a line of the tree shows of it.
     auto text = [](const QString &html) {
-      QTextDocument plain;
-      plain.setHtml(LayoutHtml(html.left(kMaxEntryChars * 8)));
-      return Entry(plain.toPlainText().trimmed());
+      return Entry(PlainText(detail::HelpLayoutHtml(html.left(kMaxEntryChars * 8))).trimmed());
     };
     for (const ContentsPart &part : ContentsParts(index->html)) {
       if (part.file.isEmpty()) {
@@ -733,9 +687,7 @@ private:
     std::vector<Found> found;
     for (Book::Page &page : book_.pages) {
       if (page.text.isEmpty()) {
-        QTextDocument doc;
-        doc.setHtml(page.layout);
-        page.text = doc.toPlainText().toLower();
+        page.text = PlainText(page.layout).toLower();
       }
       const QString title = page.title.toLower();
       const QStringList keywords = book_.pageKeywords.value(page.file);

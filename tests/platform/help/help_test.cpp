@@ -67,6 +67,14 @@ protected:
     ShowHelp(quit);
     std::filesystem::remove_all(folder);
   }
+  // The book as SetUp writes it, read again at the next request.
+  void NewBook() {
+    HelpRequest quit;
+    quit.command = HELP_QUIT;
+    ShowHelp(quit);
+    std::filesystem::remove_all(folder / "Orvalis");
+    SetUp();
+  }
   void Write(const std::string &name, const std::string &text) {
     std::ofstream(folder / "Orvalis" / name) << text;
   }
@@ -294,6 +302,13 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
          Write("5004.html", "<p>Kurz</p>" + pictures);
        },
        [&] { return Context(7692) && Popup(5004) && Shows("/Orvalis/5004.html"); }},
+      {"a style sheet named by a device, in the window, the pop-up and the search",
+       [&] {
+         const std::string sheet = "<link rel=\"stylesheet\" type=\"text/css\" href=\"/dev/zero\">";
+         Write("7692.html", "<h1>Hilfe</h1>" + sheet);
+         Write("5004.html", "<p>Kurz</p>" + sheet);
+       },
+       [&] { return Context(7692) && Popup(5004) && SearchHelp("hilfe").size() == 1; }},
       {"pages and a keyword linked out of the book",
        [&] {
          link(folder / "aussen.html", "7692.html");
@@ -323,11 +338,7 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    HelpRequest quit;
-    quit.command = HELP_QUIT;
-    ShowHelp(quit); // the book is read again
-    fs::remove_all(book);
-    SetUp();
+    NewBook();
     c.damage();
     EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 10, 60), c.works);
   }
@@ -388,13 +399,84 @@ TEST_F(HelpBook, AHandMadeBookBeyondARealOneIsShownInBoundedTime) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    HelpRequest quit;
-    quit.command = HELP_QUIT;
-    ShowHelp(quit); // the book is read again
-    fs::remove_all(folder / "Orvalis");
-    SetUp();
+    NewBook();
     c.make();
     EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 20, 60), c.works);
+  }
+}
+
+// Pages within the bounds of a page that still cost the layout minutes or gigabytes: sizes,
+// spans, style rules and accents beyond any help page. Each is shown in the window, in the
+// pop-up and by the first search, within the limits of a child.
+TEST_F(HelpBook, PagesOfHugeSizesSpansRulesAndAccentsAreShownInBoundedTime) {
+  namespace fs = std::filesystem;
+  auto repeat = [](const std::string &piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += piece;
+    return text;
+  };
+  const std::string title = "<title>Seite</title>";
+  const std::string rules = repeat("*{color:red}", 40000);
+  struct Case {
+    const char *what;
+    std::function<std::string()> page; // the page, after what it needs is written
+  };
+  const Case cases[] = {
+      {"two pictures 5 000 000 px high, a line break between",
+       [&] {
+         return title + repeat("<img src=\"bild.png\" width=\"10\" height=\"5000000\"><br>", 2);
+       }},
+      {"a cell spanning 20 000 columns in each of 1 300 rows",
+       [&] { return title + "<table>" + repeat("<tr><td colspan=\"20000\">x</td></tr>", 1300); }},
+      {"cells spanning 20 000 columns in 1 300 rows outside any table",
+       [&] { return title + repeat("<tr><td colspan=\"20000\">x</td></tr>", 1300); }},
+      {"40 000 style rules for every element",
+       [&] { return title + "<style>" + rules + "</style>" + repeat("<p>Absatz</p>", 1000); }},
+      {"a linked style sheet of 40 000 rules",
+       [&] {
+         Write("regeln.css", rules);
+         return title + "<link rel=\"stylesheet\" type=\"text/css\" href=\"regeln.css\">" +
+                repeat("<p>Absatz</p>", 3000);
+       }},
+      {"1 000 pictures of 20 000 x 20 000 px",
+       [&] {
+         return title + repeat("<img src=\"bild.png\" width=\"20000\" height=\"20000\">", 1000);
+       }},
+      {"a letter with 500 000 accents",
+       [&] { return title + "<p>a" + repeat("\xCC\x81", 500000) + "</p>"; }},
+      {"lines 5 000 000 px high by their style",
+       [&] { return title + "<p style=\"line-height:5000000px\">a<br>b<br>c</p>"; }},
+      {"a picture file of 1 KB, 5 000 000 px high, twice",
+       [&] {
+         // A bitmap of one column whose runs end at once (the reader fills the rest).
+         auto le = [](std::uint32_t v, int bytes) {
+           std::string s;
+           for (int i = 0; i < bytes; ++i)
+             s += static_cast<char>(v >> (8 * i));
+           return s;
+         };
+         std::string palette;
+         for (std::uint32_t i = 0; i < 256; ++i)
+           palette += le(i * 0x010101, 4);
+         const std::uint32_t offset = 14 + 40 + 1024;
+         Write("hoch.bmp", "BM" + le(offset + 2, 4) + le(0, 4) + le(offset, 4) + le(40, 4) +
+                               le(1, 4) + le(5000000, 4) + le(1, 2) + le(8, 2) + le(1, 4) +
+                               le(2, 4) + le(2835, 4) + le(2835, 4) + le(256, 4) + le(0, 4) +
+                               palette + std::string("\0\1", 2));
+         return title + "<img src=\"hoch.bmp\"><br><img src=\"hoch.bmp\">";
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    NewBook();
+    const std::string page = c.page();
+    Write("7692.html", page);
+    Write("5004.html", page);
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{1} << 30, 20, 120), [&] {
+      return Context(7692) && Shows("/Orvalis/7692.html") && Popup(5004) &&
+             Shows("/Orvalis/5004.html") && Context(7692) && SearchHelp("seite").size() == 2;
+    });
   }
 }
 

@@ -1,0 +1,94 @@
+// Help pages of a hand-made book within the bounds of a page, yet far beyond any help page:
+// pictures 5 000 000 px high, a cell spanning 20 000 columns in 1 300 rows, 40 000 style rules,
+// 1 000 pictures of 20 000 x 20 000 px, a letter with 500 000 accents, lines 5 000 000 px high by
+// their style. Each is shown as a user meets it: in the help window, as the pop-up of a control
+// and by the first full-text search over the book. Reported are the shortest run of the three
+// and the growth of the peak resident size.
+
+#include "bench_client.h"
+#include "bench_timing.h"
+
+#include "platform/help.h"
+#include "platform/window.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Repeat(const std::string &piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += piece;
+  return text;
+}
+
+std::string HostilePage(int which) {
+  const std::string title = "<title>Seite</title>";
+  switch (which) {
+  case 0:
+    return title + Repeat("<img src=\"bild.png\" width=\"10\" height=\"5000000\"><br>", 2);
+  case 1:
+    return title + "<table>" + Repeat("<tr><td colspan=\"20000\">x</td></tr>", 1300);
+  case 2:
+    return title + "<style>" + Repeat("*{color:red}", 40000) + "</style>" +
+           Repeat("<p>Absatz</p>", 1000);
+  case 3:
+    return title + Repeat("<img src=\"bild.png\" width=\"20000\" height=\"20000\">", 1000);
+  case 4:
+    return title + "<p>a" + Repeat("\xCC\x81", 500000) + "</p>";
+  default:
+    return title + "<p style=\"line-height:5000000px\">a<br>b<br>c</p>";
+  }
+}
+
+const char *const kNames[] = {"tall pictures", "spans",   "style rules",
+                              "many pictures", "accents", "line height"};
+
+void BM_HelpHostilePage(benchmark::State &state) {
+  EnsureApplication();
+  const fs::path folder = fs::temp_directory_path() / "orvalis-help-bench";
+  fs::create_directories(folder / "Orvalis");
+  const std::string page = HostilePage(static_cast<int>(state.range(0)));
+  for (const char *name : {"7692.html", "5004.html"})
+    std::ofstream(folder / "Orvalis" / name) << page;
+  std::ofstream(folder / "Orvalis" / "index.html") << "<h1>Inhalt</h1>";
+  state.SetLabel(kNames[state.range(0)]);
+
+  auto request = [&](unsigned command) {
+    platform::HelpRequest r;
+    r.command = command;
+    r.file = (folder / "Orvalis.chm").string();
+    return r;
+  };
+  platform::Window dialog;
+  platform::Window field(&dialog, 1115);
+  bool ok = true;
+  auto run = [&] {
+    platform::ShowHelp(request(platform::HELP_QUIT)); // the book is read again
+    platform::HelpRequest window = request(platform::HELP_CONTEXT);
+    window.context = 7692;
+    platform::HelpRequest popup = request(platform::HELP_CONTEXTMENU);
+    popup.table = {{1115, 5004}, {0, 0}};
+    popup.window = field.GetHandle();
+    ok = platform::ShowHelp(window) && platform::ShowHelp(popup) &&
+         platform::SearchHelp("seite").size() == 2 && ok;
+  };
+  bench::MinTimes times;
+  bench::ResetPeak();
+  const long before = bench::PeakKb();
+  for (auto _ : state)
+    times.Time(run);
+  state.counters["min s"] = times.wall;
+  state.counters["peak MB"] = static_cast<double>(bench::PeakKb() - before) / 1024.0;
+  if (!ok)
+    state.SkipWithError("a page was not shown");
+  platform::ShowHelp(request(platform::HELP_QUIT));
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_HelpHostilePage)->DenseRange(0, 5)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
