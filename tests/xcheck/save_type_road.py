@@ -122,7 +122,14 @@ def road(program, scratch):
         # with its box, however quick the frames before it were. Removed, the frame is written
         # again ("Wiederholen", the middle one of the box's buttons) and the run goes on; it
         # closes its window at the end.
-        box = wait_for(WRITE_BOX, "no box for the file already in the target folder")
+        end = time.monotonic() + WAIT
+        while not visible(WRITE_BOX):
+            if time.monotonic() > end:
+                # What the run wrote tells a run that did not start from one in another type.
+                fail("no box for the file already in the target folder, which holds %s"
+                     % sorted(os.listdir(out)))
+            time.sleep(0.05)
+        box = visible(WRITE_BOX)[0]
         progress = wait_for(RUN_WINDOW, "no progress window while the frames are converted")
         end = time.monotonic() + WAIT
         while not painted(progress):
