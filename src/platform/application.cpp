@@ -74,7 +74,7 @@ void Application::DeleteDestroyedPeers() { detail::Runtime::Get().DeleteDeferred
 void Application::DeleteAfterMessage(Window *window) { detail::Runtime::Get().Condemn(window); }
 
 int Application::AddIdleHandler(std::function<void()> handler) {
-  const int id = nextIdleId_++;
+  const int id = nextHandlerId_++;
   idleHandlers_.emplace_back(id, std::move(handler));
   return id;
 }
@@ -90,6 +90,22 @@ void Application::RunIdleHandlers() {
   const auto handlers = idleHandlers_;
   for (const auto &h : handlers)
     h.second();
+}
+
+int Application::AddModalHandler(std::function<void(Window &)> handler) {
+  const int id = nextHandlerId_++;
+  modalHandlers_.emplace_back(id, std::move(handler));
+  return id;
+}
+
+void Application::RemoveModalHandler(int id) {
+  std::erase_if(modalHandlers_, [id](const auto &h) { return h.first == id; });
+}
+
+void Application::RunModalHandlers(Window &window) {
+  const auto handlers = modalHandlers_;
+  for (const auto &h : handlers)
+    h.second(window);
 }
 
 bool Application::ProcessAppMsg(Window &target, const Message &m) {

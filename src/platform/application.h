@@ -87,6 +87,11 @@ public:
   // Called when a loop of the application (main or modal) runs out of messages.
   int AddIdleHandler(std::function<void()> handler);
   void RemoveIdleHandler(int id);
+  // Called when a modal loop begins (the application's or the system's dialog loop), with the
+  // window it runs for, before the loop takes its first message. A dialog that ends on its own
+  // (a job) may be gone before any timer ticks; this is where a test learns that it came.
+  int AddModalHandler(std::function<void(Window &)> handler);
+  void RemoveModalHandler(int id);
 
   // Pre-translation of a message from the loop, before it is delivered to target; true
   // consumes it. The base asks target and its ancestors (Window::PreProcessMessage).
@@ -106,6 +111,7 @@ protected:
 private:
   friend class detail::Runtime;
   void RunIdleHandlers();
+  void RunModalHandlers(Window &window);
 
   std::string name_;
   Window *mainWindow_ = nullptr;
@@ -113,7 +119,8 @@ private:
   ExceptionHook exceptionHook_;
   Application *previous_ = nullptr;
   std::vector<std::pair<int, std::function<void()>>> idleHandlers_;
-  int nextIdleId_ = 1;
+  int nextHandlerId_ = 1;
+  std::vector<std::pair<int, std::function<void(Window &)>>> modalHandlers_;
 };
 
 } // namespace platform

@@ -345,6 +345,8 @@ int Dialog::Execute() {
         o->Enable(true);
       return -1;
     }
+    if (!ended_ && Exists())
+      Runtime::Get().ModalBegins(*this);
     if (!ended_ && Exists()) {
       auto *peer = static_cast<detail::DialogPeer *>(GetPeer());
       QDialog *widget = peer->Widget();

@@ -2,9 +2,11 @@
 // Answers the modal dialogs a command opens, from a timer that ticks inside their modal loops.
 // Two forms: a script that gets every dialog taking the focus, or a list of expected modal
 // dialogs, each recognised by its caption, its controls set by id and one button pressed; a modal
-// dialog the list does not expect fails the test and is cancelled; job dialogs (progress dialogs,
-// modal or not) run on their own and are passed over. A modal loop that shows no
-// dialog for two seconds (and runs no job) is ended, so a test cannot hang.
+// dialog the list does not expect fails the test and is cancelled. Job dialogs (progress dialogs)
+// run on their own: the list passes them over; the script gets each modal one once, from a
+// message posted as its loop begins (a quick job ends before any tick), and no modeless one. A
+// modal loop that shows no dialog for two seconds (and runs no job) is ended, so a test cannot
+// hang.
 
 #include "platform/application.h"
 #include "platform/controls/button.h"
@@ -46,6 +48,8 @@ public:
     Start();
   }
   ~DialogAnswer() override {
+    if (modalHandler_)
+      platform::Application::Current()->RemoveModalHandler(modalHandler_);
     for (const DialogStep &s : steps_)
       ADD_FAILURE() << "the dialog \"" << s.caption << "\" was expected but never came";
   }
@@ -90,15 +94,27 @@ public:
   std::vector<std::string> captions; // of every dialog answered, in order
 
 private:
+  static constexpr std::uint32_t kJobBegun = platform::WM_USER + 778;
+
   void Start() {
     onMessage = [this](platform::test::TestWindow &,
                        const platform::Message &m) -> std::optional<platform::LResult> {
       if (m.msg == platform::WM_TIMER)
         Tick();
-      return m.msg == platform::WM_TIMER ? std::optional<platform::LResult>(0) : std::nullopt;
+      else if (m.msg == kJobBegun)
+        JobBegun(static_cast<platform::Handle>(m.wParam));
+      else
+        return std::nullopt;
+      return 0;
     };
     Create();
     SetTimer(1, 20);
+    if (!stepsOnly_)
+      modalHandler_ =
+          platform::Application::Current()->AddModalHandler([this](platform::Window &w) {
+            if (auto *d = dynamic_cast<HDialog *>(&w); d && IsJob(d))
+              PostMessage(kJobBegun, d->GetHandle());
+          });
   }
 
   static bool IsModal(const HDialog &d) { return d.IsExecuting() || d.InOwnModalLoop(); }
@@ -108,7 +124,7 @@ private:
   // newest modal dialog below the main window.
   static HDialog *Current(bool modalOnly) {
     for (platform::Window *w = platform::Window::GetFocus(); w; w = w->GetParent())
-      if (auto *d = dynamic_cast<HDialog *>(w); d && (!modalOnly || (IsModal(*d) && !IsJob(d))))
+      if (auto *d = dynamic_cast<HDialog *>(w); d && !IsJob(d) && (!modalOnly || IsModal(*d)))
         return d;
     return NewestModal(false);
   }
@@ -154,11 +170,22 @@ private:
     }
   }
 
+  // A job's dialog whose loop has begun. It is still there: this message was posted behind the
+  // job's start and before any step could post its end.
+  void JobBegun(platform::Handle job) {
+    auto *d = dynamic_cast<HDialog *>(platform::Window::FromHandle(job));
+    if (!d || !d->Exists())
+      return;
+    captions.push_back(d->GetCaption());
+    script_(*d, answered++);
+  }
+
   std::function<void(HDialog &, int)> script_;
   std::deque<DialogStep> steps_;
   bool stepsOnly_ = false;
   platform::Handle last_ = 0;
   int idle_ = 0;
+  int modalHandler_ = 0;
 };
 
 } // namespace uitest

@@ -49,24 +49,37 @@ def road(program, scratch):
         run_typed('MSGBOX("Befehlseingabe", "Bereit")', "^Bereit$",
                   "the command window did not run a typed statement")
         focus(main)
-        picture = wait_picture(active_caption, "no active child's caption on the screen")
+
+        # A picture may catch the screen half drawn: each wait takes pictures until all that it
+        # looks for is there.
+        def text_area(p):
+            """The left half of the command window's text area, below its active caption, when
+            it is drawn (white)."""
+            caption = active_caption(p)
+            if not caption:
+                return None
+            x0, _, x1, y1 = caption
+            area = (x0 + 10, y1 + 15, (x0 + x1) // 2 - 10, y1 + 110)
+            return area if white_share(p, area) >= 0.5 else None
+
+        picture = wait_picture(text_area, "no active child's caption with its text area below")
+        area = text_area(picture)
         x0, y0, x1, y1 = active_caption(picture)
-        # The left half of the command window's text area, below its caption.
         middle = (x0 + x1) // 2
-        area = (x0 + 10, y1 + 15, middle - 10, y1 + 110)
-        if white_share(picture, area) < 0.5:
-            fail("the command window's text area is not where its caption says")
 
         # The new plot covers the command window's left half, caption included, and stays
         # behind the activation: the command window's caption is still drawn active.
         xdo("type", "--delay", "2",
             "HANDLE P = PLOT(); P.SETPOS(0, 0); P.SETSIZE(%d, %d)" % (middle - left, height))
         key("Return")
-        covered = wait_picture(lambda p: white_share(p, area) < 0.05,
-                               "the plot did not cover the command window")
+
+        def plot_over(p):
+            caption = active_caption(p)
+            return white_share(p, area) < 0.05 and caption and caption[0] > middle - 20
+
+        covered = wait_picture(plot_over, "the plot did not cover the command window's left half "
+                               "with its caption, or took the activation")
         caption = active_caption(covered)
-        if not caption or caption[0] <= middle - 20:
-            fail("the plot took the activation or left the caption uncovered: %s" % (caption,))
 
         # The visible rest of the caption, clear of the window buttons at its right end.
         click(caption[0] + 30, (y0 + y1) // 2)

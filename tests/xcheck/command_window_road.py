@@ -46,9 +46,11 @@ def typed(text):
     xdo("type", "--clearmodifiers", "--delay", "2", text)
 
 
-def active_child(why):
-    """The box (x0, y0, x1, y1) of the active child's caption."""
-    return active_caption(wait_picture(active_caption, why))
+def active_child(why, before=None):
+    """The box (x0, y0, x1, y1) of the active child's caption; with before, of a child that
+    another caption than before says is active (the child active until then still shows its own
+    when a new one is slow to come)."""
+    return active_caption(wait_picture(lambda p: active_caption(p) not in (None, before), why))
 
 
 def wait_menu(before, what):
@@ -142,13 +144,13 @@ def windows_road(program, scratch):
 
         focus(main)
         key("ctrl+shift+f")
-        caption = active_child("Ctrl+Shift+F opened no fit window")
+        caption = active_child("Ctrl+Shift+F opened no fit window", caption)
         dialog_by_menu(right_click_at(*below_caption(caption)), "m", FIT_MODEL,
                        "the fit window")
 
         focus(main)
         key("ctrl+shift+i")
-        caption = active_child("Ctrl+Shift+I opened no image window")
+        caption = active_child("Ctrl+Shift+I opened no image window", caption)
         dialog_by_menu(right_click_at(*below_caption(caption)), "c", IMAGE_DESCRIPTION,
                        "the image window")
         focus(main)
@@ -157,7 +159,7 @@ def windows_road(program, scratch):
 
         focus(main)
         key("ctrl+shift+e")
-        caption = active_child("Ctrl+Shift+E opened no text editor")
+        caption = active_child("Ctrl+Shift+E opened no text editor", caption)
         dialog_by_menu(right_click_at(*below_caption(caption)), "i", USER_TITLE,
                        "the text editor")
     finally:

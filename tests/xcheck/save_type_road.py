@@ -3,8 +3,9 @@
 under a virtual X server, driven by xdotool's mouse and keys. Frames listed through Ctrl+O in the
 image window, "Bilder konvertieren (kalibrieren)..." from the menu, its options taken by Return,
 then in the real file dialog a name typed without extension and the type "FITS" chosen in the
-type list by mouse and keys. The run shows its progress window while it converts; every frame is
-written as a FITS file.
+type list by mouse and keys. The run shows its progress window while it converts: a file already
+in the target folder under one frame's name stops it with a box there until the file is removed
+and the frame written again; every frame is written as a FITS file.
 
 Usage: save_type_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or import is
 missing. Windows are found by their title, polled with a bounded wait; nothing sleeps for a fixed
@@ -22,8 +23,10 @@ from xdriver import (WAIT, click, fail, focus, geometry, key, list_frames, run, 
                      stop, visible, wait_for, wait_gone, xdo)
 
 FRAMES = 12
-WIDTH, HEIGHT = 1600, 1200  # large enough that the run takes a while, so its window is seen
+WIDTH, HEIGHT = 400, 300
 RUN_WINDOW = "^Bild-Konvertierung wird ausgeführt:$"
+WRITE_BOX = "^Fehler beim Schreiben:$"
+IN_THE_WAY = 5  # the frame whose name a file in the target folder already has
 TARGET_DIALOG = "^Zielformat und -verzeichnis"
 
 
@@ -84,6 +87,9 @@ def road(program, scratch):
     for i in range(FRAMES):
         names.append("light%02d.fits" % i)
         write_fits(os.path.join(frames, names[-1]), rng)
+    in_the_way = os.path.join(out, names[IN_THE_WAY])
+    with open(in_the_way, "w") as f:
+        f.write("im Weg\n")
     app, log = start(program, scratch)
     try:
         main = wait_for("^Orvalis", "the program did not start")
@@ -112,13 +118,28 @@ def road(program, scratch):
         key("Return")
         wait_gone(TARGET_DIALOG, "Return did not end the file dialog")
 
-        # The run shows its window (drawn) while it converts, and closes it at the end.
+        # The run shows its window (drawn) while it converts: the file in the way holds it there
+        # with its box, however quick the frames before it were. Removed, the frame is written
+        # again ("Wiederholen", the middle one of the box's buttons) and the run goes on; it
+        # closes its window at the end.
+        end = time.monotonic() + WAIT
+        while not visible(WRITE_BOX):
+            if time.monotonic() > end:
+                # What the run wrote tells a run that did not start from one in another type.
+                fail("no box for the file already in the target folder, which holds %s"
+                     % sorted(os.listdir(out)))
+            time.sleep(0.05)
+        box = visible(WRITE_BOX)[0]
         progress = wait_for(RUN_WINDOW, "no progress window while the frames are converted")
         end = time.monotonic() + WAIT
         while not painted(progress):
-            if time.monotonic() > end or not visible(RUN_WINDOW):
+            if time.monotonic() > end:
                 fail("the progress window was not drawn while it was shown")
             time.sleep(0.05)
+        os.remove(in_the_way)
+        bx, by, bw, bh = geometry(box)
+        click(bx + bw // 2, by + bh - 25)  # the middle one of its buttons, the lowest row
+        wait_gone(WRITE_BOX, "a click on the box's \"Wiederholen\" did not end it")
         end = time.monotonic() + 4 * WAIT
         while visible(RUN_WINDOW):
             if time.monotonic() > end:

@@ -45,7 +45,7 @@ def wait_for(title, why, wait=WAIT):
         found = visible(title)
         if found:
             return found[0]
-        if title != "^Fehler" and visible("^Fehler"):
+        if not title.startswith("^Fehler") and visible("^Fehler"):
             fail("an error box while waiting for %r: %s" % (title, why))
         time.sleep(0.05)
     fail("no window %r: %s" % (title, why))

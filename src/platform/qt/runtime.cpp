@@ -220,6 +220,16 @@ int Runtime::RunModalLoop(Window *modalWindow) {
       throw;
     }
   }
+  if (modalWindow && !c.ended) {
+    try {
+      ModalBegins(*modalWindow);
+    } catch (...) {
+      leave();
+      if (Window *m = FindWindow(disabledMain))
+        m->Enable(true);
+      throw;
+    }
+  }
   if (!queue_.empty() || quitPending_)
     PostWake();
   if (!c.ended)
@@ -229,6 +239,11 @@ int Runtime::RunModalLoop(Window *modalWindow) {
     m->Enable(true);
   RethrowPending();
   return c.result;
+}
+
+void Runtime::ModalBegins(Window &window) {
+  if (Application *app = Application::Current())
+    app->RunModalHandlers(window);
 }
 
 void Runtime::EndModalLoop(int code) {

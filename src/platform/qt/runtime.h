@@ -71,6 +71,8 @@ public:
   // Runs exec (a Qt modal dialog's loop) as a loop of the system: no pre-translation inside.
   // exit must end it early (for example by rejecting the dialog).
   void RunSystemLoop(const std::function<void()> &exec, std::function<void()> exit);
+  // Tells the application's modal handlers that a modal loop for window begins.
+  void ModalBegins(Window &window);
 
   // A layer call that may make Qt send events at once; exceptions of handlers run meanwhile
   // are thrown when fn returns.

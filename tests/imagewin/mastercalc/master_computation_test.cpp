@@ -10,6 +10,7 @@
 #include "platform/drop.h"
 #include "stack/mastercalc/master_options.h"
 #include "ui/dialog/modal_script.h"
+#include "ui/progress/progress_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,12 @@ constexpr const char *kFormatCaption = "Einstellungen für Dateiformat und Vorsc
 struct OkThenJob {
   int okId;
   std::vector<std::string> captions;
+  int jobsShown = 0; // progress windows on the screen while their job ran
   void operator()(HDialog &d, int) {
     captions.push_back(d.GetCaption());
-    if (d.GetCaption() == kFormatCaption)
+    if (dynamic_cast<ProgressDialog *>(&d))
+      jobsShown += d.IsVisible();
+    else if (d.GetCaption() == kFormatCaption)
       uitest::DialogAnswer::Press(d, IDOK);
     else if (d.GetControl(okId))
       uitest::Click(d, okId);
@@ -115,6 +119,7 @@ TEST_F(MasterComputationTest, DarkFromChosenFilesWithMeanTemperature) {
   EXPECT_EQ(prompts.Records()[0].caption, "Darks auswählen");
   EXPECT_EQ(script.captions,
             (std::vector<std::string>{"Master-Dark erzeugen", "Korrekturbild wird berechnet:"}));
+  EXPECT_EQ(script.jobsShown, 1);
   const CalibMaster &dark = v->Master(MasterDark);
   ASSERT_TRUE(dark.HasImage());
   EXPECT_EQ(dark.weight, 10);
@@ -162,18 +167,22 @@ TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
     v->RunCommand(18282);
   }
   ASSERT_TRUE(v->Master(MasterDark).HasImage());
-  bool subtractOffered = false, subtractChecked = false;
+  bool subtractOffered = false, subtractChecked = false, jobShown = false;
   DialogAnswer answer([&](HDialog &d, int n) {
     if (n == 0) {
       auto *box = dynamic_cast<Button *>(d.GetControl(18896));
       subtractOffered = box && box->IsEnabled();
       subtractChecked = box && box->GetCheck() == BST_CHECKED;
       uitest::Click(d, kFlatOkId);
+    } else if (dynamic_cast<ProgressDialog *>(&d)) {
+      jobShown = d.IsVisible();
     }
   });
   v->RunCommand(18402);
   EXPECT_TRUE(subtractOffered);
   EXPECT_TRUE(subtractChecked);
+  // The second computation of the run shows its progress window as the first did.
+  EXPECT_TRUE(jobShown);
   const CalibMaster &flat = v->Master(MasterFlat);
   ASSERT_TRUE(flat.HasImage());
   EXPECT_EQ(flat.weight, 4);
@@ -529,8 +538,7 @@ TEST_F(MasterComputationTest, MasterOfTopDownFramesIsSavedSayingItsRowOrder) {
       ASSERT_EQ(f.rows.size(), size_t(kW) * kH);
       // The stored rows run as the frames' did: with the key a reader turns them back.
       for (int y = 0; y < kH; ++y)
-        EXPECT_EQ(f.rows[size_t(y) * kW + 3], Word(m->image, 3, topDown ? kH - 1 - y : y, 0))
-            << y;
+        EXPECT_EQ(f.rows[size_t(y) * kW + 3], Word(m->image, 3, topDown ? kH - 1 - y : y, 0)) << y;
     }
 
     // Read back by another window: the same picture, and saved again the same way.

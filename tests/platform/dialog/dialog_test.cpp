@@ -100,6 +100,30 @@ TEST(Dialog, ExecuteEndsWithItsCodeAndDisablesTheOwner) {
   EXPECT_TRUE(dialog.Saw(WM_COMMAND, IDOK, BN_CLICKED));
 }
 
+TEST(Dialog, ModalHandlersHearOfTheSystemLoop) {
+  RecordingDialog dialog(nullptr, kAllControlsDialog);
+  bool acted = false;
+  dialog.onMessage = [&](const Message &m) -> std::optional<LResult> {
+    if (m.msg != kAct)
+      return std::nullopt;
+    acted = true;
+    static_cast<Button *>(dialog.GetControl(IDOK))->Click();
+    return 0;
+  };
+  Application *app = Application::Current();
+  int heard = 0;
+  bool actedBefore = true;
+  const int id = app->AddModalHandler([&](Window &w) {
+    heard += &w == &dialog;
+    actedBefore = acted;
+  });
+  dialog.PostMessage(kAct);
+  EXPECT_EQ(dialog.Execute(), IDOK);
+  app->RemoveModalHandler(id);
+  EXPECT_EQ(heard, 1);
+  EXPECT_FALSE(actedBefore);
+}
+
 // A dialog whose close check can refuse, and which ends the application's modal loop when it
 // is destroyed (as a dialog run inside that loop does).
 class LoopDialog : public RecordingDialog {

@@ -334,6 +334,30 @@ TEST_F(Loops, IdleHandlersRunWhenTheLoopWaits) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST_F(Loops, ModalHandlersHearOfALoopBeforeItsFirstMessage) {
+  TestWindow dialog;
+  ASSERT_TRUE(dialog.Create());
+  // Its first message ends the loop, as a job done in its first step ends its dialog.
+  dialog.onMessage = [&](TestWindow &, const Message &m) -> std::optional<LResult> {
+    if (m.msg == WM_USER)
+      app.EndModalLoop(7);
+    return std::nullopt;
+  };
+  std::vector<Window *> heard;
+  int takenBefore = -1;
+  const int id = app.AddModalHandler([&](Window &w) {
+    heard.push_back(&w);
+    takenBefore = dialog.Count(WM_USER);
+  });
+  dialog.PostMessage(WM_USER);
+  EXPECT_EQ(app.RunModalLoop(&dialog), 7);
+  app.RemoveModalHandler(id);
+  dialog.PostMessage(WM_USER);
+  EXPECT_EQ(app.RunModalLoop(&dialog), 7);
+  EXPECT_EQ(heard, std::vector<Window *>{&dialog});
+  EXPECT_EQ(takenBefore, 0);
+}
+
 TEST_F(Loops, DestroyingTheMainWindowEndsTheLoop) {
   frame.onMessage = [&](TestWindow &self, const Message &m) -> std::optional<LResult> {
     if (m.msg == WM_USER)

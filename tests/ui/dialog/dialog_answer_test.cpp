@@ -3,6 +3,7 @@
 
 #include "support/dialog_answer.h"
 #include "ui/dialog/test_dialog.h"
+#include "ui/progress/progress_dialog.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -39,6 +40,24 @@ TEST(DialogAnswer, SetsTheListedControlsAndPressesTheButton) {
   EXPECT_EQ(dialog.RunModal(), IDOK);
   EXPECT_EQ(typed, "42");
   EXPECT_EQ(answer.captions, std::vector<std::string>{"Testdialog"});
+}
+
+// A job done in its first step ends long before the driver's timer ticks: the script gets its
+// dialog all the same, once, while it is there.
+TEST(DialogAnswer, ScriptGetsAQuickJobsDialogOnce) {
+  class OneStep : public ProgressDialog {
+  public:
+    OneStep() : ProgressDialog(nullptr, 0, "Ein Schritt") {}
+
+  protected:
+    int32_t Step() override { return -1; }
+  };
+  OneStep job;
+  std::vector<bool> there;
+  DialogAnswer answer([&](HDialog &d) { there.push_back(d.Exists()); });
+  EXPECT_EQ(job.RunModal(), IDOK);
+  EXPECT_EQ(answer.captions, std::vector<std::string>{"Ein Schritt"});
+  EXPECT_EQ(there, std::vector<bool>{true});
 }
 
 TEST(DialogAnswer, UnexpectedOrMissingDialogsFail) {
