@@ -28,7 +28,7 @@ constexpr int kReportEof = 0;     // a position past the end of the file is an e
 // Values of compressed data are clipped a run of about this many at a time, and never more
 // bytes of them at once than the bound.
 constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
-constexpr LONGLONG kValueRunBytes = LONGLONG{64} << 20;
+constexpr LONGLONG kValueRunBytes = LONGLONG{16} << 20;
 
 template <class T> struct SampleType;
 template <> struct SampleType<uint16_t> { static constexpr int kCode = TUSHORT; };

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -978,4 +980,27 @@ TEST(FitsReader, QuantisedFloatTilesReadAsTheFloatsTheyHold) {
       }
     EXPECT_EQ(differing, 0) << (whole ? "whole" : "in bands");
   }
+}
+
+TEST(FitsReader, TilesOfOneColumnAreReadWithinABoundOfMemory) {
+  // Tiles a column wide and the frame high made the run of values read the whole frame, as
+  // doubles, beside the library's decompressed tiles.
+  const long w = 1000, h = 5000;
+  const std::string name = TempPath("column_tiles.fits");
+  // Written by a process of its own, so that the writing leaves the reading's peak unraised.
+  const pid_t writer = fork();
+  if (writer == 0) {
+    WriteFitsFile(name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
+                  [](long long k) { return 100.0 + static_cast<double>(k % 4999) * 0.25; });
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int written = -1;
+  ASSERT_EQ(waitpid(writer, &written, 0), writer);
+  ASSERT_EQ(written, 0);
+  // The picture and its samples take 50 MB; the values read at once 16 MB at most (as doubles
+  // they took the frame's 40 MB), the library's tiles 20 MB as floats (40 MB as doubles).
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(80u << 20), [&] {
+    Reading r(false);
+    return ReadFrameOf(name, {}, false, r) && r.it.array;
+  });
 }
