@@ -4,6 +4,7 @@
 #include "image/files/fits_reader.h"
 
 #include "base/array/large_buffer.h"
+#include "base/datafile/le_bytes.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
@@ -85,6 +86,54 @@ uint64_t DataBytes(fitsfile *f) {
   if (!(bytes >= 0) || bytes >= static_cast<long double>(UINT64_MAX))
     return UINT64_MAX;
   return static_cast<uint64_t>(bytes);
+}
+
+// The library takes the tiles of a float image kept unquantised (its quantise level then 9999)
+// for floats, or for doubles whatever they decode to: a gzip stream of two bytes a pixel would
+// be read eight bytes a pixel out of a buffer of four. zlib ends a stream only where its trailer
+// gives the length it decoded to, so the trailers say what each tile decodes to.
+bool UnquantisedTilesHoldValues(fitsfile *f, uint64_t fileSize) {
+  const FITSfile &h = *f->Fptr;
+  constexpr float kKeptWhole = 9999;
+  if (h.quantize_level != kKeptWhole || h.zbitpix != FLOAT_IMG || h.cn_compressed < 1)
+    return true;
+  const int naxis = h.zndim;
+  if (naxis < 1 || naxis > MAX_COMPRESS_DIM)
+    return false;
+  int st = 0;
+  LONGLONG rows = 0;
+  if (Fits().getNumRowsLL(f, &rows, &st))
+    return false;
+  long start[MAX_COMPRESS_DIM] = {};
+  for (LONGLONG row = 1; row <= rows; ++row) {
+    uint64_t pixels = 1;
+    for (int d = 0; d < naxis; ++d) {
+      if (h.tilesize[d] <= 0 || h.znaxis[d] <= 0)
+        return false;
+      pixels *= static_cast<uint64_t>(std::min(h.tilesize[d], h.znaxis[d] - start[d]));
+    }
+    LONGLONG length = 0, offset = 0;
+    if (Fits().readDescriptLL(f, h.cn_compressed, row, &length, &offset, &st) || length < 0 ||
+        static_cast<uint64_t>(length) > fileSize)
+      return false;
+    if (length > 0) { // an empty cell: the tile is kept in another column, read as floats
+      unsigned char trailer[4] = {};
+      int anyNull = 0;
+      if (length < 4 ||
+          Fits().readColByt(f, h.cn_compressed, row, length - 3, 4, 0, trailer, &anyNull, &st))
+        return false;
+      const uint64_t decoded = GetU32(trailer); // little-endian
+      if (decoded != pixels * 4 && decoded != pixels * 8)
+        return false;
+    }
+    for (int d = 0; d < naxis; ++d) {
+      start[d] += h.tilesize[d];
+      if (start[d] < h.znaxis[d])
+        break;
+      start[d] = 0;
+    }
+  }
+  return true;
 }
 
 } // namespace
@@ -336,7 +385,8 @@ bool FitsReader::TilesAreSound() {
          bytes.Vouch(static_cast<uint64_t>(dataStart),
                      std::min<uint64_t>(static_cast<uint64_t>(dataEnd), fileSize) -
                          static_cast<uint64_t>(dataStart)));
-    tilesSound = kept && CompressedTilesAreSound(file, fileSize);
+    tilesSound = kept && CompressedTilesAreSound(file, fileSize) &&
+                 UnquantisedTilesHoldValues(file, fileSize);
     tilesCheckedHdu = hdu;
   }
   return tilesSound;

@@ -394,6 +394,21 @@ TEST(FitsTileCheck, KeysOfQuantisingAndDitheringAreCheckedBeforeTheLibraryUsesTh
       return reader.Open(name.c_str()) == 0 && !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY);
     });
   }
+  // A tile of a float image kept unquantised that decodes to two bytes a pixel: the library
+  // would read it eight bytes a pixel out of a buffer of four, past its end.
+  {
+    const std::string big = TempPath("gzip_words_tile.fits");
+    WriteFitsFile(big,
+                  {.bitpix = 16, .axes = {1000, 1000}, .compression = GZIP_1, .tile = {1000, 1000}},
+                  [](long long k) { return double(k % 1000); });
+    const std::string name = WithCard(WithCard(big, "ZSIMPLE", "ZQUANTIZ= 'NONE'"), "ZBITPIX",
+                                      "ZBITPIX =                  -32");
+    EXPECT_TRUE(HeaderSafeInFile(name, 2880));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      ImageFileIter it(nullptr, nullptr);
+      return !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY);
+    });
+  }
   // What writers write stays readable: the table's ends, no ZDITHER0 at all (the library starts
   // at the first entry), and the other methods.
   const Case read[] = {
