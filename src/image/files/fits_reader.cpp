@@ -88,17 +88,21 @@ uint64_t DataBytes(fitsfile *f) {
   return static_cast<uint64_t>(bytes);
 }
 
-// The library takes the tiles of a float image kept unquantised (its quantise level then 9999)
-// for floats, or for doubles whatever they decode to: a gzip stream of two bytes a pixel would
-// be read eight bytes a pixel out of a buffer of four. zlib ends a stream only where its trailer
-// gives the length it decoded to, so the trailers say what each tile decodes to.
-bool UnquantisedTilesHoldValues(fitsfile *f, uint64_t fileSize) {
+// What the library reads of each tile: the cell of the compressed column, which must lie in
+// the file (the library allocates and reads as long a cell as it says, whatever the type), and
+// of a gzip tile as much as its trailer says it decodes to (zlib ends a stream only there). The
+// library fails on a gzip tile of other than 1, 2, 4 or 8 bytes a pixel without freeing its
+// bytes; and it takes the tiles of a float image kept unquantised (quantise level 9999) for
+// floats, or for doubles whatever they decode to: two bytes a pixel would be read eight bytes a
+// pixel out of a buffer of four.
+bool TileCellsAreSound(fitsfile *f, uint64_t fileSize) {
   const FITSfile &h = *f->Fptr;
   constexpr float kKeptWhole = 9999;
-  if (h.quantize_level != kKeptWhole || h.zbitpix != FLOAT_IMG || h.cn_compressed < 1)
-    return true;
+  const bool gzip = h.compress_type == GZIP_1 || h.compress_type == GZIP_2;
+  const bool keptWhole = h.quantize_level == kKeptWhole && h.zbitpix == FLOAT_IMG;
+  const uint64_t cellBytes = h.compress_type == PLIO_1 ? 2 : 1;
   const int naxis = h.zndim;
-  if (naxis < 1 || naxis > MAX_COMPRESS_DIM)
+  if (h.cn_compressed < 1 || naxis < 1 || naxis > MAX_COMPRESS_DIM)
     return false;
   int st = 0;
   LONGLONG rows = 0;
@@ -114,16 +118,17 @@ bool UnquantisedTilesHoldValues(fitsfile *f, uint64_t fileSize) {
     }
     LONGLONG length = 0, offset = 0;
     if (Fits().readDescriptLL(f, h.cn_compressed, row, &length, &offset, &st) || length < 0 ||
-        static_cast<uint64_t>(length) > fileSize)
+        offset < 0 || static_cast<uint64_t>(length) > fileSize / cellBytes)
       return false;
-    if (length > 0) { // an empty cell: the tile is kept in another column, read as floats
+    if (length > 0 && gzip) { // an empty cell: the tile is kept in another column
       unsigned char trailer[4] = {};
       int anyNull = 0;
       if (length < 4 ||
           Fits().readColByt(f, h.cn_compressed, row, length - 3, 4, 0, trailer, &anyNull, &st))
         return false;
       const uint64_t decoded = GetU32(trailer); // little-endian
-      if (decoded != pixels * 4 && decoded != pixels * 8)
+      if (decoded != pixels * 4 && decoded != pixels * 8 &&
+          (keptWhole || (decoded != pixels && decoded != pixels * 2)))
         return false;
     }
     for (int d = 0; d < naxis; ++d) {
@@ -386,7 +391,7 @@ bool FitsReader::TilesAreSound() {
                      std::min<uint64_t>(static_cast<uint64_t>(dataEnd), fileSize) -
                          static_cast<uint64_t>(dataStart)));
     tilesSound = kept && CompressedTilesAreSound(file, fileSize) &&
-                 UnquantisedTilesHoldValues(file, fileSize);
+                 (!compressed || TileCellsAreSound(file, fileSize));
     tilesCheckedHdu = hdu;
   }
   return tilesSound;

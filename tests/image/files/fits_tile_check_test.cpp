@@ -426,3 +426,26 @@ TEST(FitsTileCheck, KeysOfQuantisingAndDitheringAreCheckedBeforeTheLibraryUsesTh
     EXPECT_EQ(FirstFramePixels(name).size(), 40u * 30u);
   }
 }
+
+TEST(FitsTileCheck, TileCellsLongerThanTheFileAreRefused) {
+  // The library allocates and reads a tile's cell as long as its descriptor says, for every
+  // compression type: a cell of 60 MB in a file of a few kilobytes took that much memory and
+  // long seconds before the tile failed.
+  const std::string good = TempPath("hcompress_cell.fits");
+  WriteFitsFile(good,
+                {.bitpix = 16, .axes = {64, 64}, .compression = HCOMPRESS_1, .tile = {64, 64}},
+                [](long long k) { return double(k % 977); });
+  Bytes bytes = ReadBytes(good);
+  const size_t at = LayoutOf(good).descriptors;
+  const uint32_t length = 60u << 20;
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
+  const std::string name = TempPath("hcompress_long_cell.fits");
+  WriteBytes(name, bytes);
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(512u << 20, 60, 120), [&] {
+    const size_t before = testlimits::PeakResidentBytes();
+    const bool refused = FirstFramePixels(name).empty();
+    return refused && testlimits::PeakResidentBytes() - before < (16u << 20);
+  });
+  EXPECT_EQ(FirstFramePixels(good).size(), 64u * 64u);
+}
