@@ -42,6 +42,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -726,6 +727,139 @@ void FitsAndTiff() {
     Put("tiff_reader_fuzz", "grey16_cards.tif", ReadAll(tif));
 }
 
+// Tile-compressed images of every compression type, quantising method and tile shape the reader
+// takes, for both FITS targets: a new road through the library's decompression is fuzzed from
+// its first seed on. Names say type, BITPIX, method and tiles.
+struct CompressedSeed {
+  int type; // RICE_1, GZIP_1, GZIP_2, HCOMPRESS_1, PLIO_1
+  int bitpix;
+  int method;        // float data: NO_DITHER, SUBTRACTIVE_DITHER_1 or _2; 0 kept whole (NONE)
+  const char *tiles; // "rows", "blocks", "column" or "whole"
+  long layers = 1;
+};
+
+void CompressedFitsSeed(const CompressedSeed &c) {
+  constexpr long w = 24, h = 16;
+  const char *type = c.type == RICE_1        ? "rice"
+                     : c.type == GZIP_1      ? "gzip1"
+                     : c.type == GZIP_2      ? "gzip2"
+                     : c.type == HCOMPRESS_1 ? "hcompress"
+                                             : "plio";
+  const char *method = c.bitpix > 0                       ? ""
+                       : c.method == NO_DITHER            ? "_nodither"
+                       : c.method == SUBTRACTIVE_DITHER_1 ? "_dither1"
+                       : c.method == SUBTRACTIVE_DITHER_2 ? "_dither2"
+                                                          : "_none";
+  const std::string name =
+      std::string("z_") + type + "_" +
+      (c.bitpix < 0 ? "f" + std::to_string(-c.bitpix) : "i" + std::to_string(c.bitpix)) + method +
+      "_" + c.tiles + (c.layers > 1 ? "_rgb" : "") + ".fits";
+  const std::string path = Scratch(name.c_str());
+  std::remove(path.c_str());
+  fitsfile *f = nullptr;
+  int status = 0;
+  fits_create_file(&f, path.c_str(), &status);
+  fits_set_compression_type(f, c.type, &status);
+  const std::string tiles = c.tiles;
+  long tile[3] = {w, 1, 1};
+  if (tiles == "blocks")
+    tile[0] = 8, tile[1] = 4;
+  else if (tiles == "column")
+    tile[0] = 1, tile[1] = h;
+  else if (tiles == "whole")
+    tile[1] = h;
+  fits_set_tile_dim(f, 3, tile, &status);
+  if (c.bitpix < 0) {
+    if (c.method)
+      fits_set_quantize_method(f, c.method, &status);
+    else
+      fits_set_quantize_level(f, 0.0f, &status);
+    fits_set_dither_seed(f, 4321, &status); // not the clock: the same bytes every time
+  }
+  long axes[3] = {w, h, c.layers};
+  fits_create_img(f, c.bitpix, c.layers > 1 ? 3 : 2, axes, &status);
+  const long n = w * h * c.layers;
+  // Noise on a slope, a flat stretch (quantising keeps such tiles whole), and for float data
+  // an undefined value and values below 0 and above 65535.
+  std::vector<double> values(static_cast<size_t>(n));
+  for (long k = 0; k < n; ++k) {
+    const long x = k % w, y = k / w % h;
+    values[size_t(k)] = y >= 8 && y < 12 ? 700 : 100 + x * 37 + y * 11 + (k * 7919 % 23);
+  }
+  if (c.bitpix < 0) {
+    values[5] = std::nan("");
+    values[30] = -250.25;
+    values[61] = 70000.5;
+    for (long k = 100; k < 110; ++k)
+      values[size_t(k)] = 0.001 * double(k);
+  }
+  // Compressed images take their own pixel type only.
+  auto write = [&](auto zero, int code) {
+    std::vector<decltype(zero)> data(values.size());
+    for (size_t k = 0; k < data.size(); ++k)
+      data[k] =
+          static_cast<decltype(zero)>(c.bitpix == 8 ? std::fmod(values[k], 250.0) : values[k]);
+    decltype(zero) flag = c.bitpix < 0 ? decltype(zero)(-9.11912e-36) : decltype(zero)(0);
+    for (auto &v : data)
+      if (v != v)
+        v = flag;
+    fits_write_imgnull(f, code, 1, n, data.data(), c.bitpix < 0 ? &flag : nullptr, &status);
+  };
+  switch (c.bitpix) {
+  case BYTE_IMG:
+    write((unsigned char)0, TBYTE);
+    break;
+  case SHORT_IMG:
+    write(short(0), TSHORT);
+    break;
+  case LONG_IMG:
+    write(int(0), TINT);
+    break;
+  case FLOAT_IMG:
+    write(0.0f, TFLOAT);
+    break;
+  default:
+    write(0.0, TDOUBLE);
+  }
+  fits_close_file(f, &status);
+  if (status) {
+    std::fprintf(stderr, "FITS seed %s: status %d\n", name.c_str(), status);
+    return;
+  }
+  Put("fits_reader_fuzz", name, ReadAll(path));
+  Put("fits_gzip_fuzz", name, ReadAll(path));
+}
+
+void CompressedFitsSeeds() {
+  const char *shapes[] = {"rows", "blocks", "column", "whole"};
+  for (const char *tiles : shapes) {
+    for (int method : {NO_DITHER, SUBTRACTIVE_DITHER_1, SUBTRACTIVE_DITHER_2})
+      CompressedFitsSeed({RICE_1, FLOAT_IMG, method, tiles});
+    for (int type : {GZIP_1, GZIP_2}) {
+      CompressedFitsSeed({type, FLOAT_IMG, 0, tiles});
+      CompressedFitsSeed({type, FLOAT_IMG, SUBTRACTIVE_DITHER_2, tiles});
+    }
+    CompressedFitsSeed({RICE_1, SHORT_IMG, 0, tiles});
+    CompressedFitsSeed({GZIP_2, SHORT_IMG, 0, tiles});
+  }
+  // The library's Hcompress takes tiles of at least four rows and columns.
+  for (const char *tiles : {"blocks", "whole"}) {
+    CompressedFitsSeed({HCOMPRESS_1, FLOAT_IMG, SUBTRACTIVE_DITHER_1, tiles});
+    CompressedFitsSeed({HCOMPRESS_1, SHORT_IMG, 0, tiles});
+    CompressedFitsSeed({HCOMPRESS_1, LONG_IMG, 0, tiles});
+  }
+  CompressedFitsSeed({PLIO_1, SHORT_IMG, 0, "rows"});
+  CompressedFitsSeed({PLIO_1, BYTE_IMG, 0, "blocks"});
+  CompressedFitsSeed({RICE_1, BYTE_IMG, 0, "rows"});
+  CompressedFitsSeed({GZIP_1, BYTE_IMG, 0, "column"});
+  CompressedFitsSeed({RICE_1, LONG_IMG, 0, "blocks"});
+  CompressedFitsSeed({RICE_1, DOUBLE_IMG, SUBTRACTIVE_DITHER_1, "rows"});
+  CompressedFitsSeed({GZIP_2, DOUBLE_IMG, 0, "blocks"});
+  CompressedFitsSeed({GZIP_1, DOUBLE_IMG, NO_DITHER, "rows"});
+  CompressedFitsSeed({RICE_1, SHORT_IMG, 0, "rows", 3});
+  CompressedFitsSeed({RICE_1, FLOAT_IMG, SUBTRACTIVE_DITHER_2, "blocks", 3});
+}
+
 // ---- file names stored in containers ----
 void FileNames() {
   const std::string path = Scratch("names.xdf");
@@ -1034,6 +1168,7 @@ int main(int argc, char **argv) {
   Variables();
   Videos();
   FitsAndTiff();
+  CompressedFitsSeeds();
   FileNames();
   DiagramRecords();
   PlotFiles();

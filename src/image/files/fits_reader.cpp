@@ -4,6 +4,7 @@
 #include "image/files/fits_reader.h"
 
 #include "base/array/large_buffer.h"
+#include "base/datafile/le_bytes.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
@@ -25,13 +26,31 @@ namespace {
 constexpr int kOverflowErr = -11; // CFITSIO's internal code for a clipped conversion
 constexpr int kReportEof = 0;     // a position past the end of the file is an error
 
-// Values of compressed data read as doubles are clipped a run of about this many at a time.
+// Values of compressed data are clipped a run of about this many at a time, and never more
+// bytes of them at once than the bound.
 constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
+constexpr LONGLONG kValueRunBytes = LONGLONG{16} << 20;
 
 template <class T> struct SampleType;
 template <> struct SampleType<uint16_t> { static constexpr int kCode = TUSHORT; };
 template <> struct SampleType<int16_t> { static constexpr int kCode = TSHORT; };
 template <> struct SampleType<uint8_t> { static constexpr int kCode = TBYTE; };
+template <> struct SampleType<float> { static constexpr int kCode = TFLOAT; };
+template <> struct SampleType<double> { static constexpr int kCode = TDOUBLE; };
+
+// Reads n values from element `first` with the scale set, undefined ones as NaN: a null value
+// of 0 would make the library take quantised tiles' undefined pixels for numbers.
+template <class V> bool ReadValues(fitsfile *f, LONGLONG first, LONGLONG n, V *out, int &st) {
+  V undefined = std::numeric_limits<V>::quiet_NaN();
+  int anyNull = 0;
+  return !Fits().readImg(f, SampleType<V>::kCode, first, n, &undefined, out, &anyNull, &st);
+}
+
+// Float data are read as floats: that is what the file holds (a dequantised value truncated
+// as a double may lie a level below it), and the library's tile cache takes half the memory.
+template <class F> auto WithValueType(int32_t bitpix, F f) {
+  return bitpix == FLOAT_IMG ? f(float{}) : f(double{});
+}
 
 const char *const kFloatOverflowAuto =
     "Überlauf beim Lesen von Float-Daten aus der FITS-Datei trotz automatischer Skalierung mit "
@@ -67,6 +86,59 @@ uint64_t DataBytes(fitsfile *f) {
   if (!(bytes >= 0) || bytes >= static_cast<long double>(UINT64_MAX))
     return UINT64_MAX;
   return static_cast<uint64_t>(bytes);
+}
+
+// What the library reads of each tile: the cell of the compressed column, which must lie in
+// the file (the library allocates and reads as long a cell as it says, whatever the type), and
+// of a gzip tile as much as its trailer says it decodes to (zlib ends a stream only there). The
+// library fails on a gzip tile of other than 1, 2, 4 or 8 bytes a pixel without freeing its
+// bytes; and it takes the tiles of a float image kept unquantised (quantise level 9999) for
+// floats, or for doubles whatever they decode to: two bytes a pixel would be read eight bytes a
+// pixel out of a buffer of four.
+bool TileCellsAreSound(fitsfile *f, uint64_t fileSize) {
+  const FITSfile &h = *f->Fptr;
+  constexpr float kKeptWhole = 9999;
+  const bool gzip = h.compress_type == GZIP_1 || h.compress_type == GZIP_2;
+  const bool keptWhole = h.quantize_level == kKeptWhole && h.zbitpix == FLOAT_IMG;
+  const uint64_t cellBytes = h.compress_type == PLIO_1 ? 2 : 1;
+  const int naxis = h.zndim;
+  if (h.cn_compressed < 1 || naxis < 1 || naxis > MAX_COMPRESS_DIM)
+    return false;
+  int st = 0;
+  LONGLONG rows = 0;
+  if (Fits().getNumRowsLL(f, &rows, &st))
+    return false;
+  long start[MAX_COMPRESS_DIM] = {};
+  for (LONGLONG row = 1; row <= rows; ++row) {
+    uint64_t pixels = 1;
+    for (int d = 0; d < naxis; ++d) {
+      if (h.tilesize[d] <= 0 || h.znaxis[d] <= 0)
+        return false;
+      pixels *= static_cast<uint64_t>(std::min(h.tilesize[d], h.znaxis[d] - start[d]));
+    }
+    LONGLONG length = 0, offset = 0;
+    if (Fits().readDescriptLL(f, h.cn_compressed, row, &length, &offset, &st) || length < 0 ||
+        offset < 0 || static_cast<uint64_t>(length) > fileSize / cellBytes)
+      return false;
+    if (length > 0 && gzip) { // an empty cell: the tile is kept in another column
+      unsigned char trailer[4] = {};
+      int anyNull = 0;
+      if (length < 4 ||
+          Fits().readColByt(f, h.cn_compressed, row, length - 3, 4, 0, trailer, &anyNull, &st))
+        return false;
+      const uint64_t decoded = GetU32(trailer); // little-endian
+      if (decoded != pixels * 4 && decoded != pixels * 8 &&
+          (keptWhole || (decoded != pixels && decoded != pixels * 2)))
+        return false;
+    }
+    for (int d = 0; d < naxis; ++d) {
+      start[d] += h.tilesize[d];
+      if (start[d] < h.znaxis[d])
+        break;
+      start[d] = 0;
+    }
+  }
+  return true;
 }
 
 } // namespace
@@ -308,7 +380,10 @@ bool FitsReader::SizeIsPlausible() {
 bool FitsReader::TilesAreSound() {
   if (hdu == 0 || tilesCheckedHdu != hdu) {
     // The tiles are decompressed as they were checked: what the checks read is vouched for.
-    tilesSound = CompressedTilesAreSound(file, bytes);
+    int st = 0;
+    const bool compressed = Fits().isCompressedImage(file, &st) != 0;
+    tilesSound = CompressedTilesAreSound(file, bytes) &&
+                 (!compressed || TileCellsAreSound(file, fileSize));
     tilesCheckedHdu = hdu;
   }
   return tilesSound;
@@ -318,24 +393,56 @@ bool FitsReader::FrameDataComplete() {
   // The layers of the frame are decompressed once into one small buffer.
   const LONGLONG n = static_cast<LONGLONG>(width) * height;
   const LONGLONG chunk = std::min<LONGLONG>(n, LONGLONG{1} << 20);
-  std::vector<double> buffer;
-  try {
-    buffer.resize(static_cast<size_t>(chunk));
-  } catch (const std::bad_alloc &) {
-    return false;
-  }
-  for (int32_t layer = 0; layer < layersPerFrame; ++layer) {
-    const LONGLONG first = n * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) + 1;
-    for (LONGLONG done = 0; done < n; done += chunk) {
-      double zero = 0;
-      int anyNull = 0, st = 0;
-      Fits().readImg(file, TDOUBLE, first + done, std::min(chunk, n - done), &zero, buffer.data(),
-                     &anyNull, &st);
-      if (st != 0 && st != NUM_OVERFLOW)
-        return false;
+  return WithValueType(bitpix, [&](auto type) {
+    std::vector<decltype(type)> buffer;
+    try {
+      buffer.resize(static_cast<size_t>(chunk));
+    } catch (const std::bad_alloc &) {
+      return false;
     }
-  }
-  return true;
+    for (int32_t layer = 0; layer < layersPerFrame; ++layer) {
+      const LONGLONG first = n * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) + 1;
+      for (LONGLONG done = 0; done < n; done += chunk) {
+        int st = 0;
+        ReadValues(file, first + done, std::min(chunk, n - done), buffer.data(), st);
+        if (st != 0 && st != NUM_OVERFLOW)
+          return false;
+      }
+    }
+    return true;
+  });
+}
+
+bool FitsReader::LayerInUnitRange(LONGLONG first, LONGLONG n) {
+  // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
+  // image by 1 whatever scale is set.
+  const double scale = KeyOr(file, "BSCALE", 1.0), zero = KeyOr(file, "BZERO", 0.0);
+  int st = 0;
+  if (Fits().setBscale(file, 1.0, 0.0, &st))
+    return false;
+  const LONGLONG w = std::max<LONGLONG>(width, 1);
+  const LONGLONG chunk = std::min(n, std::max<LONGLONG>(1, kValueRunPixels / w) * w);
+  return WithValueType(bitpix, [&](auto type) {
+    std::vector<decltype(type)> values;
+    try {
+      values.resize(static_cast<size_t>(chunk));
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    bool finite = false;
+    for (LONGLONG done = 0; done < n; done += chunk) {
+      const LONGLONG count = std::min(chunk, n - done);
+      if (!ReadValues(file, first + done, count, values.data(), st))
+        return false;
+      for (LONGLONG k = 0; k < count; ++k) {
+        const double v = static_cast<double>(values[static_cast<size_t>(k)]) * scale + zero;
+        if (v > 1.0 && std::isfinite(v))
+          return false;
+        finite = finite || std::isfinite(v);
+      }
+    }
+    return finite;
+  });
 }
 
 template <class T>
@@ -361,36 +468,39 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
   }
   // A run of whole tile rows at a time, so that no tile is decompressed twice. The library
   // scales the tiles of a quantised image that it keeps unquantised by 1 whatever scale is set:
-  // the values are read unscaled and scaled as the plain read scales them.
+  // the values are read unscaled and scaled as the plain read scales them. Runs are bounded in
+  // bytes as well: of tiles taller than that the library keeps the last of each tile column
+  // decompressed, so that they are decompressed once all the same.
   const FITSfile &hdu = *file->Fptr;
   const double scale = hdu.cn_bscale, zero = hdu.cn_bzero;
   const LONGLONG w = width, size = w * height;
   const LONGLONG tileRows = hdu.zndim >= 2 ? std::clamp<LONGLONG>(hdu.tilesize[1], 1, height) : 1;
-  const LONGLONG runRows = tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows));
   const LONGLONG firstRow = (first - 1) % size / w, endRow = firstRow + n / w;
-  LargeVector<double> values;
-  try {
-    values.resize(static_cast<size_t>(std::min(endRow - firstRow, runRows) * w));
-  } catch (...) {
-    status = MEMORY_ALLOCATION;
-    return false;
-  }
   if (Fits().setBscale(file, 1.0, 0.0, &status))
     return false;
-  for (LONGLONG row = firstRow; row < endRow && !status;) {
-    const LONGLONG end = std::min(endRow, (row / runRows + 1) * runRows);
-    const LONGLONG done = (row - firstRow) * w, count = (end - row) * w;
-    // Undefined pixels come back as NaN and read as 0, as in a plain file; a null value of 0
-    // would make the library take quantised tiles' undefined pixels for numbers.
-    double undefined = std::numeric_limits<double>::quiet_NaN();
-    int anyNull = 0;
-    if (!Fits().readImg(file, TDOUBLE, first + done, count, &undefined, values.data(), &anyNull,
-                        &status))
-      overflow =
-          ValuesToSamples(values.data(), static_cast<size_t>(count), scale, zero, out + done) ||
-          overflow;
-    row = end;
-  }
+  WithValueType(bitpix, [&](auto type) {
+    using V = decltype(type);
+    const LONGLONG runRows =
+        std::min(tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows)),
+                 std::max<LONGLONG>(1, kValueRunBytes / (w * static_cast<LONGLONG>(sizeof(V)))));
+    LargeVector<V> values;
+    try {
+      values.resize(static_cast<size_t>(std::min(endRow - firstRow, runRows) * w));
+    } catch (...) {
+      status = MEMORY_ALLOCATION;
+      return false;
+    }
+    for (LONGLONG row = firstRow; row < endRow && !status;) {
+      const LONGLONG end = std::min(endRow, (row / runRows + 1) * runRows);
+      const LONGLONG done = (row - firstRow) * w, count = (end - row) * w;
+      if (ReadValues(file, first + done, count, values.data(), status))
+        overflow =
+            ValuesToSamples(values.data(), static_cast<size_t>(count), scale, zero, out + done) ||
+            overflow;
+      row = end;
+    }
+    return true;
+  });
   st = 0;
   Fits().setBscale(file, scale, zero, &st);
   return status == 0;
@@ -464,6 +574,13 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     return FailRead(it);
   }
 
+  // A single float layer whose values lie in 0..1, as some programs write their frames, is
+  // scaled as a colour frame is: cut towards zero as it stands, it would come in black. Small
+  // negatives, which calibration leaves in such frames, are clipped to 0 without a word, as
+  // they are without the scale.
+  const bool unitRange =
+      p == 1 && floating && LayerInUnitRange(count * static_cast<LONGLONG>(frameInHdu) + 1, count);
+
   double Z = 0;
   if (bitpix >= 1) {
     const double z = KeyOr(file, "BZERO", 0.0);
@@ -479,6 +596,10 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     if (p != 1) {
       S = G * K;
       T = (Z - O / K) * S;
+      scaleSet = true;
+    } else if (unitRange) { // gain and offset are the decoding's
+      S = K;
+      T = 0;
       scaleSet = true;
     }
   } else if (p > 1 && (signedSamples || G != 1.0 || static_cast<int32_t>(O) != 0)) {
@@ -633,7 +754,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     it.signedOffset = static_cast<int16_t>(-smallest);
     if (bitpix != 16)
       it.decoding.rawOptions &= static_cast<uint16_t>(~DsRawSigned16);
-  } else if (overflowed) {
+  } else if (overflowed && !unitRange) {
     if (floating)
       it.SetMessageOnce(2, (G == 1.0 && O == 0.0) ? kFloatOverflowAuto : kFloatOverflow);
     else {

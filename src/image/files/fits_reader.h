@@ -99,6 +99,10 @@ private:
   template <class T> bool ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow);
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
+  // Whether the n values from element `first` (1-based) of the selected frame's HDU, as the
+  // file's scale makes them, hold a finite one and none above 1 that is finite. Leaves the
+  // library's scale at 1 and 0.
+  bool LayerInUnitRange(LONGLONG first, LONGLONG n);
   // Whether CFITSIO may decompress the current HDU; checked once per HDU.
   bool TilesAreSound();
 };

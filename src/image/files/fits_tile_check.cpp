@@ -192,8 +192,13 @@ size_t KeyIndex(const std::string &key, size_t prefix) {
 
 // What the tile keywords of an extension say, gathered card by card: whether any is unclean, and
 // which ZVALi below 1 stand with a ZNAMEi of 'BLOCKSIZE' (index 0 stands for every other suffix).
+// The library undoes the dither from the entry ZDITHER0 - 1 of its table of 10000 random values
+// on, unchecked, for any image read as floating point values; and it takes the tiles of an image
+// kept unquantised (ZQUANTIZ 'NONE') for floats, or for doubles when they decode to fewer bytes
+// a pixel, which only gzip tiles of a floating point image do as their writer meant.
 struct TileKeys {
   bool fault = false;
+  bool unquantised = false, otherThanGzip = false, integerData = false;
   bool belowOne[1000] = {};
   bool blockSize[1000] = {};
 
@@ -203,11 +208,29 @@ struct TileKeys {
         blockSize[KeyIndex(key, 5)] = true;
       return;
     }
+    if (key == "ZQUANTIZ") {
+      const std::string method = StringValue(field);
+      unquantised = unquantised || method == "NONE";
+      fault = fault || !(method == "NONE" || method == "NO_DITHER" ||
+                         method == "SUBTRACTIVE_DITHER_1" || method == "SUBTRACTIVE_DITHER_2");
+      return;
+    }
+    if (key == "ZCMPTYPE") {
+      const std::string type = StringValue(field);
+      otherThanGzip = otherThanGzip || !(type == "GZIP_1" || type == "GZIP_2");
+      return;
+    }
+    double v = 0;
+    if (key == "ZDITHER0") {
+      fault = fault || !CleanNumber(field, true, v) || v < 1 || v > 10000;
+      return;
+    }
+    if (key == "ZBITPIX" && CleanNumber(field, true, v))
+      integerData = integerData || !(v == -32 || v == -64);
     const bool parameter = StartsWith(key, "ZVAL");
     const bool size = (StartsWith(key, "ZNAXIS") && key != "ZNAXIS") || StartsWith(key, "ZTILE");
     if (!parameter && !size && key != "ZNAXIS" && key != "ZBITPIX")
       return;
-    double v = 0;
     if (!CleanNumber(field, !parameter, v) || (size && v < 1))
       fault = true;
     else if (parameter && v < 1)
@@ -215,7 +238,7 @@ struct TileKeys {
   }
 
   bool Sound() const {
-    if (fault)
+    if (fault || (unquantised && (otherThanGzip || integerData)))
       return false;
     for (size_t i = 0; i < 1000; ++i)
       if (belowOne[i] && blockSize[i])

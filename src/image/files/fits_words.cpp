@@ -101,16 +101,15 @@ bool StoredWordsToUnsigned(uint16_t *words, size_t n, bool flipSign, bool widest
   return clipped || rest;
 }
 
-namespace {
-
-template <class T>
-bool ClipValues(const double *values, size_t n, double scale, double zero, T *out) {
+// Float values are taken as they stand: a value held as float is what the file holds.
+template <class V, class T>
+bool ValuesToSamples(const V *values, size_t n, double scale, double zero, T *out) {
   constexpr double low = std::numeric_limits<T>::min() - 0.49;
   constexpr double high = std::numeric_limits<T>::max() + 0.49;
   const bool scaled = !(scale == 1.0 && zero == 0.0);
   bool clipped = false;
   for (size_t i = 0; i < n; ++i) {
-    const double v = scaled ? values[i] * scale + zero : values[i];
+    const double v = scaled ? static_cast<double>(values[i]) * scale + zero : values[i];
     if (v < low) {
       out[i] = std::numeric_limits<T>::min();
       clipped = true;
@@ -123,15 +122,9 @@ bool ClipValues(const double *values, size_t n, double scale, double zero, T *ou
   }
   return clipped;
 }
-
-} // namespace
-
-bool ValuesToSamples(const double *values, size_t n, double scale, double zero, uint16_t *out) {
-  return ClipValues(values, n, scale, zero, out);
-}
-bool ValuesToSamples(const double *values, size_t n, double scale, double zero, int16_t *out) {
-  return ClipValues(values, n, scale, zero, out);
-}
-bool ValuesToSamples(const double *values, size_t n, double scale, double zero, uint8_t *out) {
-  return ClipValues(values, n, scale, zero, out);
-}
+template bool ValuesToSamples(const double *, size_t, double, double, uint16_t *);
+template bool ValuesToSamples(const double *, size_t, double, double, int16_t *);
+template bool ValuesToSamples(const double *, size_t, double, double, uint8_t *);
+template bool ValuesToSamples(const float *, size_t, double, double, uint16_t *);
+template bool ValuesToSamples(const float *, size_t, double, double, int16_t *);
+template bool ValuesToSamples(const float *, size_t, double, double, uint8_t *);

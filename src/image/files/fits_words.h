@@ -10,10 +10,10 @@
 // (for tests of it on machines with AVX2).
 bool StoredWordsToUnsigned(uint16_t *words, size_t n, bool flipSign, bool widest = true);
 
-// Values read as doubles turned into the samples CFITSIO gives for the same values read as
-// unsigned or signed 16-bit or 8-bit samples from an uncompressed file with the scale given:
+// Values read as doubles or floats turned into the samples CFITSIO gives for the same values read
+// as unsigned or signed 16-bit or 8-bit samples from an uncompressed file with the scale given:
 // value x scale + zero (unless the scale is 1 and the zero 0), cut towards zero, clipped to the
 // type's range when more than 0.49 outside it, NaN 0. True when a value was clipped.
-bool ValuesToSamples(const double *values, size_t n, double scale, double zero, uint16_t *out);
-bool ValuesToSamples(const double *values, size_t n, double scale, double zero, int16_t *out);
-bool ValuesToSamples(const double *values, size_t n, double scale, double zero, uint8_t *out);
+// Defined for double and float values into uint16_t, int16_t and uint8_t samples.
+template <class V, class T>
+bool ValuesToSamples(const V *values, size_t n, double scale, double zero, T *out);

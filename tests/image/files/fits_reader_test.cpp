@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -876,4 +878,129 @@ TEST(FitsReader, CompressedIntegerFramesReadAsThePlainFile) {
                        {0, 2, false}},
        })
     ExpectCompressedReadsAsPlain(frame, compressions);
+}
+
+namespace {
+
+constexpr long kUw = 64, kUh = 48;
+
+// Grey values in 0..1 by column (the same whichever way the rows stand): column 3 holds 1
+// exactly, column 5 NaN, and with negatives columns 7 and 9 small negative values.
+double UnitValue(long long k, bool negatives) {
+  const long x = static_cast<long>(k % kUw), y = static_cast<long>(k / kUw);
+  if (x == 3)
+    return 1.0;
+  if (x == 5)
+    return std::nan("");
+  if (negatives && (x == 7 || x == 9))
+    return -0.0004 * (x - 6);
+  return 0.05 + 0.9 * ((x * 7919 + y * 0) % 1000) / 1000.0 + 0.00001 * x;
+}
+
+} // namespace
+
+TEST(FitsReader, OneLayerFloatFramesInZeroToOneAreScaled) {
+  // Frames whose values lie in 0..1 (as some programs write their 32-bit frames) came in black;
+  // they are scaled onto 0..65534 as colour frames are, plain or compressed, and negatives clip
+  // to 0 without a word. A frame with a value above 1 keeps its values as they stand.
+  const std::vector<Compression> files = {
+      {"plain", 0, 0, 0, true},
+      {"GZIP_2 lossless", GZIP_2, 0, 5, true},
+      {"RICE_1 quantised", RICE_1, 0, 5, false},
+  };
+  for (bool negatives : {false, true})
+    for (const Compression &c : files) {
+      const std::string what = std::string(c.what) + (negatives ? ", negatives" : "");
+      const std::string name = TempPath("unit.fits");
+      FitsSpec spec{-32, {kUw, kUh}};
+      spec.compression = c.type;
+      spec.lossless = c.lossless;
+      if (c.type)
+        spec.tile = {kUw, c.tileRows};
+      WriteFitsFile(name, spec, [&](long long k) { return UnitValue(k, negatives); });
+      const double step = c.type ? QuantisationStep(name) : 0;
+      for (bool whole : {false, true}) {
+        Reading r;
+        ASSERT_TRUE(ReadFrameOf(name, {}, whole, r)) << what;
+        EXPECT_EQ(r.it.error.text, nullptr) << what << ": " << r.it.error.text;
+        ASSERT_TRUE(r.it.array) << what;
+        for (long x = 0; x < kUw; ++x)
+          for (long y = 0; y < kUh; ++y) {
+            const double v = UnitValue(y * kUw + x, negatives);
+            const double expected =
+                v == v && v > 0 ? std::floor(static_cast<float>(v) * 65534.0) : 0.0;
+            const int got = PixelAt(*r.it.array, static_cast<int>(x), static_cast<int>(y)).w[0];
+            ASSERT_NEAR(got, expected, std::ceil(step * 65534) + (step > 0))
+                << what << (whole ? ", whole" : "") << " at " << x << "," << y;
+          }
+      }
+    }
+  const std::string above = TempPath("above_one.fits");
+  WriteFitsFile(above, {-32, {kUw, kUh}},
+                [](long long k) { return k == 100 ? 1.5 : UnitValue(k, false); });
+  Reading r;
+  ASSERT_TRUE(ReadFrameOf(above, {}, false, r));
+  for (long x = 0; x < kUw; ++x)
+    EXPECT_EQ(PixelAt(*r.it.array, static_cast<int>(x), 20).w[0], x == 3 ? 1 : 0) << x;
+}
+
+TEST(FitsReader, QuantisedFloatTilesReadAsTheFloatsTheyHold) {
+  // A dequantised value is a float of the file's type: cut towards zero as a double, a whole
+  // number held as 48199.0 could come in as 48198.
+  const std::string name = TempPath("whole_numbers.fits");
+  const auto value = [](long long k) { return 40000.0 + static_cast<double>(k * 7919 % 9973); };
+  WriteFitsFile(name, {.bitpix = -32, .axes = {kCw, kCh}, .compression = RICE_1, .tile = {kCw, 5}},
+                value);
+  std::vector<long> axes;
+  std::vector<float> floats(static_cast<size_t>(kCw * kCh));
+  {
+    fitsfile *f = nullptr;
+    int st = 0, type = 0, anyNull = 0;
+    fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    fits_read_img(f, TFLOAT, 1, kCw * kCh, nullptr, floats.data(), &anyNull, &st);
+    fits_close_file(f, &st);
+    ASSERT_EQ(st, 0);
+  }
+  for (bool whole : {false, true}) {
+    Reading r;
+    ASSERT_TRUE(ReadFrameOf(name, {}, whole, r));
+    FitsReader reader;
+    ASSERT_EQ(reader.Open(name.c_str()), 1);
+    ImageFileIter probe(nullptr, nullptr);
+    ASSERT_TRUE(reader.ReadHeader(0, probe));
+    const bool flip = reader.FirstRowIsTop(false);
+    long differing = 0;
+    for (long y = 0; y < kCh; ++y)
+      for (long x = 0; x < kCw; ++x) {
+        const long row = flip ? kCh - 1 - y : y;
+        const float v = floats[static_cast<size_t>(row * kCw + x)];
+        differing += PixelAt(*r.it.array, static_cast<int>(x), static_cast<int>(y)).w[0] !=
+                     static_cast<int>(v);
+      }
+    EXPECT_EQ(differing, 0) << (whole ? "whole" : "in bands");
+  }
+}
+
+TEST(FitsReader, TilesOfOneColumnAreReadWithinABoundOfMemory) {
+  // Tiles a column wide and the frame high made the run of values read the whole frame, as
+  // doubles, beside the library's decompressed tiles.
+  const long w = 1000, h = 5000;
+  const std::string name = TempPath("column_tiles.fits");
+  // Written by a process of its own, so that the writing leaves the reading's peak unraised.
+  const pid_t writer = fork();
+  if (writer == 0) {
+    WriteFitsFile(name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
+                  [](long long k) { return 100.0 + static_cast<double>(k % 4999) * 0.25; });
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int written = -1;
+  ASSERT_EQ(waitpid(writer, &written, 0), writer);
+  ASSERT_EQ(written, 0);
+  // The picture and its samples take 50 MB; the values read at once 16 MB at most (as doubles
+  // they took the frame's 40 MB), the library's tiles 20 MB as floats (40 MB as doubles).
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(80u << 20), [&] {
+    Reading r(false);
+    return ReadFrameOf(name, {}, false, r) && r.it.array;
+  });
 }

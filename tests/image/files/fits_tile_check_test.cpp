@@ -1,5 +1,7 @@
+#include "base/datafile/file_kind.h"
 #include "image/files/fits_reader.h"
 #include "image/files/fits_tile_check.h"
+#include "image/files/image_file_read.h"
 
 #include "fits_test_util.h"
 #include "support/child_limits.h"
@@ -353,4 +355,126 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
   const std::vector<uint64_t> pixels = FirstFramePixels(name);
   EXPECT_FALSE(pixels.empty());
   EXPECT_EQ(pixels, FirstFramePixels(good));
+}
+
+namespace {
+
+// The file with the 80 columns of the first card named `key` in the compressed HDU's header
+// replaced by `card`.
+std::string WithCard(const std::string &from, const std::string &key, const std::string &card) {
+  Bytes bytes = ReadBytes(from);
+  size_t at = 2880;
+  for (; at + 80 <= bytes.size(); at += 80)
+    if (std::equal(key.begin(), key.end(), bytes.begin() + static_cast<long>(at)) &&
+        (bytes[at + key.size()] == ' ' || bytes[at + key.size()] == '='))
+      break;
+  EXPECT_LT(at + 80, bytes.size()) << key;
+  if (at + 80 > bytes.size())
+    return from;
+  std::fill_n(bytes.begin() + static_cast<long>(at), 80, ' ');
+  std::copy(card.begin(), card.end(), bytes.begin() + static_cast<long>(at));
+  const std::string name = TempPath("changed_card.fits");
+  WriteBytes(name, bytes);
+  return name;
+}
+
+double Ramp(long long k) { return 1000.0 + (k % 397) * 3.25 + (k * 7919 % 13) * 0.1; }
+
+} // namespace
+
+TEST(FitsTileCheck, KeysOfQuantisingAndDitheringAreCheckedBeforeTheLibraryUsesThem) {
+  // A dithered image is undone from the entry ZDITHER0 - 1 of the library's table of 10000
+  // random values on; outside 1..10000 it read before the table and died. A method it does not
+  // know, and an unquantised image whose tiles decode to other than floats, are refused too.
+  const std::string dithered = TempPath("dithered.fits");
+  WriteFitsFile(dithered, {.bitpix = -32, .axes = {40, 30}, .compression = RICE_1}, Ramp);
+  ASSERT_EQ(KeyString(dithered, "ZQUANTIZ"), "SUBTRACTIVE_DITHER_1");
+  const std::string lossless = TempPath("lossless.fits");
+  WriteFitsFile(lossless,
+                {.bitpix = -32, .axes = {40, 30}, .compression = GZIP_1, .lossless = true}, Ramp);
+  ASSERT_EQ(KeyString(lossless, "ZQUANTIZ"), "NONE");
+  const std::string words = TempPath("gzip_words.fits");
+  WriteFitsFile(words, {.bitpix = 16, .axes = {40, 30}, .compression = GZIP_1}, Ramp);
+
+  struct Case {
+    const std::string &file;
+    std::string key, card;
+  };
+  const Case refused[] = {
+      {dithered, "ZDITHER0", "ZDITHER0=                   -5"},
+      {dithered, "ZDITHER0", "ZDITHER0=                    0"},
+      {dithered, "ZDITHER0", "ZDITHER0=          -2000000000"},
+      {dithered, "ZDITHER0", "ZDITHER0=           2147483647"},
+      {dithered, "ZDITHER0", "ZDITHER0=                10001"},
+      {dithered, "ZDITHER0", "ZDITHER0=                 12.5"},
+      {dithered, "ZDITHER0", "ZDITHER0= 'ONE'"},
+      {dithered, "ZQUANTIZ", "ZQUANTIZ= 'SUBTRACTIVE_DITHER_3'"},
+      {dithered, "ZQUANTIZ", "ZQUANTIZ= 'subtractive_dither_1'"},
+      {dithered, "ZQUANTIZ", "ZQUANTIZ= 'NONE'"},
+      {words, "ZSIMPLE", "ZQUANTIZ= 'NONE'"},
+  };
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.card);
+    const std::string name = WithCard(c.file, c.key, c.card);
+    EXPECT_FALSE(HeaderSafeInFile(name, 2880));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      FitsReader reader;
+      ImageFileIter it(nullptr, nullptr);
+      return reader.Open(name.c_str()) == 0 && !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY);
+    });
+  }
+  // A tile of a float image kept unquantised that decodes to two bytes a pixel: the library
+  // would read it eight bytes a pixel out of a buffer of four, past its end.
+  {
+    const std::string big = TempPath("gzip_words_tile.fits");
+    WriteFitsFile(big,
+                  {.bitpix = 16, .axes = {1000, 1000}, .compression = GZIP_1, .tile = {1000, 1000}},
+                  [](long long k) { return double(k % 1000); });
+    const std::string name = WithCard(WithCard(big, "ZSIMPLE", "ZQUANTIZ= 'NONE'"), "ZBITPIX",
+                                      "ZBITPIX =                  -32");
+    EXPECT_TRUE(HeaderSafeInFile(name, 2880));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      ImageFileIter it(nullptr, nullptr);
+      return !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY);
+    });
+  }
+  // What writers write stays readable: the table's ends, no ZDITHER0 at all (the library starts
+  // at the first entry), and the other methods.
+  const Case read[] = {
+      {dithered, "ZDITHER0", "ZDITHER0=                    1"},
+      {dithered, "ZDITHER0", "ZDITHER0=                10000 / dither offset"},
+      {dithered, "ZDITHER0", "COMMENT no dither offset"},
+      {dithered, "ZQUANTIZ", "ZQUANTIZ= 'SUBTRACTIVE_DITHER_2'"},
+      {dithered, "ZQUANTIZ", "ZQUANTIZ= 'NO_DITHER'"},
+      {lossless, "ZQUANTIZ", "ZQUANTIZ= 'NONE    '"},
+  };
+  for (const Case &c : read) {
+    SCOPED_TRACE(c.card);
+    const std::string name = WithCard(c.file, c.key, c.card);
+    EXPECT_TRUE(HeaderSafeInFile(name, 2880));
+    EXPECT_EQ(FirstFramePixels(name).size(), 40u * 30u);
+  }
+}
+
+TEST(FitsTileCheck, TileCellsLongerThanTheFileAreRefused) {
+  // The library allocates and reads a tile's cell as long as its descriptor says, for every
+  // compression type: a cell of 60 MB in a file of a few kilobytes took that much memory and
+  // long seconds before the tile failed.
+  const std::string good = TempPath("hcompress_cell.fits");
+  WriteFitsFile(good,
+                {.bitpix = 16, .axes = {64, 64}, .compression = HCOMPRESS_1, .tile = {64, 64}},
+                [](long long k) { return double(k % 977); });
+  Bytes bytes = ReadBytes(good);
+  const size_t at = LayoutOf(good).descriptors;
+  const uint32_t length = 60u << 20;
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
+  const std::string name = TempPath("hcompress_long_cell.fits");
+  WriteBytes(name, bytes);
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(512u << 20, 60, 120), [&] {
+    const size_t before = testlimits::PeakResidentBytes();
+    const bool refused = FirstFramePixels(name).empty();
+    return refused && testlimits::PeakResidentBytes() - before < (16u << 20);
+  });
+  EXPECT_EQ(FirstFramePixels(good).size(), 64u * 64u);
 }
