@@ -63,8 +63,9 @@ TEST_F(ShellTest, DroppedFilesOpenAtTheDropPointWithTheMainWindowInFront) {
   const std::string plot = (dir_ / "kurve.qgm").string();
   std::ofstream(plot) << "x";
   Start();
-  RegisterImageWindowKind();
   Frame()->Show(platform::SW_SHOW);
+  uitest::Pump(); // the start-up step first, without files
+  RegisterImageWindowKind();
   platform::SettingsStore store;
   ASSERT_TRUE(store.CreateKey(Key("Links")));
   uitest::Prompts prompts;
