@@ -666,6 +666,18 @@ Window *Window::SetFocus() {
 
 Window *Window::GetFocus() { return FromHandle(Runtime::Get().Focus()); }
 
+void Window::SetForeground() {
+  if (peer_)
+    Runtime::Get().Sync([&] { peer_->SetForeground(); });
+}
+
+bool Window::IsForeground() const {
+  bool active = false;
+  if (peer_)
+    Runtime::Get().Sync([&] { active = peer_->IsForeground(); });
+  return active;
+}
+
 bool Window::SetTimer(unsigned id, unsigned ms) {
   return handle_ && Runtime::Get().SetTimer(handle_, id, ms);
 }

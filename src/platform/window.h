@@ -121,6 +121,10 @@ public:
   // WM_SETFOCUS to this one. Returns the window that had the focus.
   Window *SetFocus();
   static Window *GetFocus();
+  // Brings the window's top-level window to the front and activates it, as the system's
+  // foreground window; IsForeground tells whether that top-level window is the active one.
+  void SetForeground();
+  bool IsForeground() const;
 
   // Timer id of this window: WM_TIMER (wParam = id) arrives every ms milliseconds until the
   // timer is killed; setting an id again restarts it. A killed timer delivers nothing more.

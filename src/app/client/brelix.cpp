@@ -472,8 +472,9 @@ LResult Brelix::EvRequest(WParam wParam, LParam lParam) {
   return HandleRequest(static_cast<int>(wParam), lParam);
 }
 
-LResult Brelix::EvOpenQueued(WParam wParam, LParam) {
-  return OpenFilesByExtension(static_cast<int>(static_cast<intptr_t>(wParam)));
+LResult Brelix::EvOpenQueued(WParam wParam, LParam lParam) {
+  return OpenFilesByExtension(static_cast<int>(static_cast<intptr_t>(wParam)),
+                              reinterpret_cast<const Point *>(lParam));
 }
 
 LResult Brelix::EvServiceMessage(const Message &m) {

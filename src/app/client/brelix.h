@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -380,9 +381,11 @@ public:
   void UpdateFrameCaption();
   void SaveSettings();
   bool OpenEmptyImageWindow();
-  // The command-line and dropped files queued at the frame, each opened by its action code.
-  // -1 when the queue was empty, else the number of data sets loaded.
-  int OpenFilesByExtension(int mode);
+  // The command-line and dropped files queued at the frame, each opened by its action code;
+  // plots and image windows are placed at the drop point when there is one (x -1: none). The
+  // main window comes to the front first. -1 when the queue was empty, else the number of data
+  // sets loaded.
+  int OpenFilesByExtension(int mode, const platform::Point *drop = nullptr);
 
   // Message boxes (texts pass the product-name rewrite, except ShowDataSetError).
   int ShowError(const char *text);
@@ -498,7 +501,8 @@ private:
   void ReadSettings();
   void AttachRecentLists(std::unique_ptr<SettingsKey> key);
   // The window that opened the file, or null.
-  DMDIChild *OpenByCode(const std::string &file, int code);
+  DMDIChild *OpenByCode(const std::string &file, int code,
+                        std::optional<platform::Point> placement);
   void DefaultLayout(BrelixData &set, int index) const;
   void ShowDataSetInView(ClientRequest &r);
   platform::LResult ScriptRequest(ClientRequest &r);

@@ -73,21 +73,29 @@ bool FileHoldsProject(const std::string &file) {
   return project;
 }
 
-DMDIChild *Brelix::OpenByCode(const std::string &file, int code) {
+DMDIChild *Brelix::OpenByCode(const std::string &file, int code,
+                              std::optional<platform::Point> placement) {
   const WindowKindEntry *kind = KindForLink(code);
   if (!kind || !kind->openFile) {
     FileErrorBox(this, file.c_str(), kCannotOpen, nullptr, 0);
     return nullptr;
   }
-  DMDIChild *window = kind->openFile(*this, file);
+  DMDIChild *window = kind->openFile(*this, file, placement);
   if (window)
     ActivateChild(window);
   return window;
 }
 
-int Brelix::OpenFilesByExtension(int mode) {
+int Brelix::OpenFilesByExtension(int mode, const platform::Point *drop) {
   platform::Application *app = platform::Application::Current();
   platform::Window *main = app ? app->GetMainWindow() : nullptr;
+  // Files dropped from another program's window: the user looks for them here.
+  if (main)
+    main->SetForeground();
+  // Plots and image windows open where the files were dropped.
+  std::optional<platform::Point> placement;
+  if (drop && drop->x >= 0)
+    placement = *drop;
   bool first = true;
   bool projectFirst = false;
   bool anyName = false;
@@ -152,7 +160,7 @@ int Brelix::OpenFilesByExtension(int mode) {
       if (kind && kind->addFile && kind->addFile(*listWindow, file))
         continue;
     }
-    DMDIChild *window = OpenByCode(file, code);
+    DMDIChild *window = OpenByCode(file, code, placement);
     if (code == kLinkImageList && !listWindow)
       listWindow = window;
   }

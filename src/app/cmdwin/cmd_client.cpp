@@ -177,7 +177,8 @@ void RegisterCommandWindowKind() {
     auto *brelix = dynamic_cast<Brelix *>(&client);
     return brelix ? brelix->OpenCommandWindow(false, nullptr) : nullptr;
   };
-  entry.openFile = [](MdiClient &client, const std::string &file) -> DMDIChild * {
+  entry.openFile = [](MdiClient &client, const std::string &file,
+                      std::optional<Point>) -> DMDIChild * {
     auto *brelix = dynamic_cast<Brelix *>(&client);
     return brelix ? brelix->OpenCommandWindow(true, file.c_str()) : nullptr;
   };

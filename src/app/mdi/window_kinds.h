@@ -4,8 +4,10 @@
 // client reaches the kinds only through this table and never includes their headers.
 
 #include "app/mdi/window_ids.h"
+#include "platform/geometry.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +26,11 @@ struct WindowKindEntry {
   std::vector<std::string> extensions;
   // A new, empty window of the kind; nullptr when it cannot be made.
   std::function<DMDIChild *(platform::MdiClient &client)> create;
-  // A new window showing file; nullptr on failure (the kind has told the user).
-  std::function<DMDIChild *(platform::MdiClient &client, const std::string &file)> openFile;
+  // A new window showing file, placed at the point given (client coordinates) when the kind
+  // takes a placement; nullptr on failure (the kind has told the user).
+  std::function<DMDIChild *(platform::MdiClient &client, const std::string &file,
+                            std::optional<platform::Point> placement)>
+      openFile;
   // Adds file to the file list of a window the kind made (start-up files of code 80); false
   // when the window cannot take it.
   std::function<bool(DMDIChild &window, const std::string &file)> addFile;

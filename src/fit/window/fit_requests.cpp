@@ -44,8 +44,9 @@ void NewFitRequest(Brelix &client, ClientRequest &r) {
   if (!kind || (mode != kOpenFile && mode != kOpenEmpty))
     return;
   const char *name = mode == kOpenFile ? r.b.Ptr<const char>() : nullptr;
-  DMDIChild *w = name && *name ? (kind->openFile ? kind->openFile(client, name) : nullptr)
-                               : (kind->create ? kind->create(client) : nullptr);
+  DMDIChild *w = name && *name
+                     ? (kind->openFile ? kind->openFile(client, name, std::nullopt) : nullptr)
+                     : (kind->create ? kind->create(client) : nullptr);
   r.code = w ? w->GetWindowId() : 0;
 }
 

@@ -70,8 +70,10 @@ void RegisterFitWindowKind() {
   fit.create = [](platform::MdiClient &client) -> DMDIChild * {
     return NewFitFrame(client, nullptr);
   };
-  // The frame reads the file once it is set up and reports what fails there itself.
-  fit.openFile = [](platform::MdiClient &client, const std::string &file) -> DMDIChild * {
+  // The frame reads the file once it is set up and reports what fails there itself; a fit
+  // window opens at its own place.
+  fit.openFile = [](platform::MdiClient &client, const std::string &file,
+                    std::optional<platform::Point>) -> DMDIChild * {
     return NewFitFrame(client, file.c_str());
   };
   if (kFitProjectEntries)

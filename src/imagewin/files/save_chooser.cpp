@@ -38,28 +38,6 @@ constexpr int kProjectSaveAs = 7118;
 constexpr int kReplaceMode = 1;
 constexpr const char *kProcessedSuffix = "_bearbeitet";
 
-// A processed image is never proposed under the name of a frame of the list it came from (saved
-// in place, it would replace the raw frame): such a name gets a suffix and the extension of the
-// type chosen last, in the frame's folder.
-void ProposeProcessedName(FName &name, const ImageList &list) {
-  const std::string current = name.Text();
-  bool source = false;
-  for (int i = 0; i < list.Size() && !source; ++i)
-    if (const ImageListEntry *e = list.Entry(i))
-      source = e->name == current;
-  if (!source)
-    return;
-  const int type = name.FilterIndex();
-  const char *ext =
-      type >= 1 && type <= 8 ? kSaveImageExtensions[type - 1] : kSaveImageExtensions[0];
-  name.SetExternal(nullptr);
-  name.Set(current.c_str(), 0x01);
-  name.SetExtension(nullptr);
-  const std::string stem = name.NamePart();
-  name.SetNamePart((stem + kProcessedSuffix).c_str());
-  name.SetExtension(ext);
-}
-
 const int kRenderDefault = 0; // not a null pointer: picks the rendering into a new image
 
 const ControlSpec kControls[] = {
@@ -175,6 +153,24 @@ void BitmapView::SaveChooser() {
   }
 }
 
+void BitmapView::ProposeProcessedName(FName &name, const char *const *extensions, int count) const {
+  const std::string current = name.Text();
+  bool source = !current.empty() && current == madeFrom_;
+  for (int i = 0; i < list_.Size() && !source; ++i)
+    if (const ImageListEntry *e = list_.Entry(i))
+      source = e->name == current;
+  if (!source)
+    return;
+  const int type = name.FilterIndex();
+  const char *ext = type >= 1 && type <= count ? extensions[type - 1] : extensions[0];
+  name.SetExternal(nullptr);
+  name.Set(current.c_str(), 0x01);
+  name.SetExtension(nullptr);
+  const std::string stem = name.NamePart();
+  name.SetNamePart((stem + kProcessedSuffix).c_str());
+  name.SetExtension(ext);
+}
+
 bool BitmapView::SaveMasterFile(int kind, bool) {
   // Always through the save dialog, with the weight in the proposed name.
   return SaveMaster(kind);
@@ -254,7 +250,7 @@ int BitmapView::SaveGraphic(uint32_t checks, int) {
       image = currentImage();
     }
     infoText_ = text;
-    ProposeProcessedName(imageName_, list_);
+    ProposeProcessedName(imageName_, kSaveImageExtensions, 8);
     if (checks & SaveCheckWeights)
       result = ExportWithWeights(*this, imageName_, request.preselection, image, text.c_str());
     else

@@ -95,7 +95,7 @@ LResult BitmapFrame::EvSize(const Message &m) {
 }
 
 BitmapFrame *NewImageWindow(MdiClient &client, int32_t dataSet, const char *fileName, bool hidden,
-                            int32_t *counter) {
+                            std::optional<Point> placement, int32_t *counter) {
   auto *brelix = dynamic_cast<Brelix *>(&client);
   if (!counter && brelix)
     counter = brelix->windowIds.For(WindowKind::Image);
@@ -108,7 +108,7 @@ BitmapFrame *NewImageWindow(MdiClient &client, int32_t dataSet, const char *file
   const int width = s.cx + 2 * 4 + 20;
   const int height = s.cy + 2 * 4 + 2 + 24;
   const int layer = brelix ? brelix->CurrentLayerIndex() : -1;
-  if (!frame->CreateShown(width, height, layer)) {
+  if (!frame->CreateShown(width, height, layer, placement)) {
     delete frame;
     return nullptr;
   }
@@ -122,8 +122,9 @@ void RegisterImageWindowKind() {
   entry.create = [](MdiClient &client) -> DMDIChild * {
     return NewImageWindow(client, -1, nullptr, false);
   };
-  entry.openFile = [](MdiClient &client, const std::string &file) -> DMDIChild * {
-    return NewImageWindow(client, -1, file.c_str(), false);
+  entry.openFile = [](MdiClient &client, const std::string &file,
+                      std::optional<Point> placement) -> DMDIChild * {
+    return NewImageWindow(client, -1, file.c_str(), false, placement);
   };
   entry.addFile = [](DMDIChild &window, const std::string &file) {
     auto *frame = dynamic_cast<BitmapFrame *>(&window);

@@ -6,6 +6,7 @@
 #include "app/mdi/dmdi_child.h"
 
 #include <cstdint>
+#include <optional>
 
 struct ProjectWindowRecord;
 
@@ -55,9 +56,11 @@ private:
 };
 
 // A new image window for a data set (-1 none) or a file (null none), shown at 640 x 480 in the
-// client's current layer unless hidden; null when it cannot be made.
+// client's current layer unless hidden, with its top left corner at placement (client
+// coordinates) when given; null when it cannot be made.
 BitmapFrame *NewImageWindow(platform::MdiClient &client, int32_t dataSet, const char *fileName,
-                            bool hidden, int32_t *counter = nullptr);
+                            bool hidden, std::optional<platform::Point> placement = std::nullopt,
+                            int32_t *counter = nullptr);
 
 // Appends a file to the image list of the frame's view (one entry); false without a view.
 bool AddFileToImageList(BitmapFrame &frame, const char *fileName);

@@ -56,6 +56,7 @@ BitmapView *BitmapView::NewEditWindow(const char *history, const DecodeSettings 
   }
   v->history_.Assign(history ? history : "");
   v->imageName_ = imageName_;
+  v->madeFrom_ = imageName_.Text();
   v->corrDir_ = corrDir_;
   v->flatDir_ = flatDir_;
   v->editName_ = editName_;

@@ -305,6 +305,7 @@ void BitmapView::StackFinalResult() {
   if (options & StackOptExportHiRes) {
     // The 32-bit sum with its weights; the sums keep the level gain afterwards.
     FName name = ImageFileName();
+    ProposeProcessedName(name, kStackExportExtensions, 4);
     WorkImageExport source(sum);
     ExportStack(*this, name, 2, true, source, offset, gain, description.c_str());
   }

@@ -1104,6 +1104,10 @@ public:
   // Saves the image as the chooser's "Grafik" does (check bits as the chooser's); r 1 keeps the
   // name, 2 asks it. Positive when saved, 0 cancelled or failed (reported), -1 not rendered.
   int SaveGraphic(uint32_t checks, int r);
+  // A processed image is never proposed under the name of a file it was made from (a frame of
+  // the list, or the source window's file for a result window): such a name gets a suffix and
+  // the extension of the type chosen last (index into extensions), in the file's folder.
+  void ProposeProcessedName(FName &name, const char *const *extensions, int count) const;
   // selector 0 image, 1 dark, 2 flat; options bit 0 current image, bit 7 sub-field, bit 1
   // weights; format the save dialog's index; bayer -1 none, else the pattern.
   struct ScriptSave {
@@ -1289,6 +1293,8 @@ private:
 
   // --- opening, saving, information texts (fields) ---
   FName imageName_;
+  // The image name of the window a result window was made from: its file, never proposed.
+  std::string madeFrom_;
   FName corrDir_;
   FName flatDir_;
   uint16_t autoApplyList_ = 0;

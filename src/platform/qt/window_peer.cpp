@@ -207,6 +207,14 @@ void WindowPeer::Lower() { widget_->lower(); }
 bool WindowPeer::IsMinimized() const { return widget_->isMinimized(); }
 bool WindowPeer::IsMaximized() const { return widget_->isMaximized(); }
 
+void WindowPeer::SetForeground() {
+  QWidget *top = widget_->window();
+  top->raise();
+  top->activateWindow();
+}
+
+bool WindowPeer::IsForeground() const { return widget_->window()->isActiveWindow(); }
+
 WindowPeer *WindowPeer::ForWidget(const QWidget *widget) { return Registry().value(widget); }
 
 Window *WindowPeer::WindowOf(const QWidget *widget) {

@@ -49,6 +49,9 @@ public:
   void Reparent(QWidget *parent, bool shown);
   virtual void Raise();
   virtual void Lower();
+  // The top-level widget raised and activated; whether it is the active window.
+  void SetForeground();
+  bool IsForeground() const;
   virtual bool IsMinimized() const;
   virtual bool IsMaximized() const;
   // The window's font (nullptr: the default one, as the parent shows it); with redraw the

@@ -102,7 +102,8 @@ void RegisterPlotWindowKind() {
   };
   plot.extensions = {"qgm"};
   // A project linked to the plots' code still opens as the project.
-  plot.openFile = [](platform::MdiClient &client, const std::string &file) -> DMDIChild * {
+  plot.openFile = [](platform::MdiClient &client, const std::string &file,
+                     std::optional<platform::Point> placement) -> DMDIChild * {
     auto *brelix = dynamic_cast<Brelix *>(&client);
     if (!brelix)
       return nullptr;
@@ -110,7 +111,7 @@ void RegisterPlotWindowKind() {
       brelix->OpenProject(file.c_str(), false);
       return nullptr;
     }
-    PlotWindow *window = OpenPlotFrame(*brelix, nullptr, nullptr, nullptr);
+    PlotWindow *window = OpenPlotFrame(*brelix, nullptr, nullptr, nullptr, placement);
     if (!window)
       return nullptr;
     // A file that cannot be read was reported; the empty plot stays.

@@ -129,7 +129,7 @@ TEST_F(FitGroupTest, FmoFilesOpenInANewFitWindow) {
   const WindowKindEntry *kind = FindWindowKindForExtension(".FMO");
   ASSERT_TRUE(kind);
   ASSERT_TRUE(kind->openFile);
-  auto *b = dynamic_cast<FitFrame *>(kind->openFile(*Client(), name));
+  auto *b = dynamic_cast<FitFrame *>(kind->openFile(*Client(), name, std::nullopt));
   ASSERT_TRUE(b);
   uitest::Pump();
   EXPECT_NE(b, a);
@@ -143,7 +143,7 @@ TEST_F(FitGroupTest, FmoFilesOpenInANewFitWindow) {
   std::ofstream(name, std::ios::trunc) << "x";
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, "");
-  auto *c = dynamic_cast<FitFrame *>(kind->openFile(*Client(), name));
+  auto *c = dynamic_cast<FitFrame *>(kind->openFile(*Client(), name, std::nullopt));
   ASSERT_TRUE(c);
   uitest::Pump();
   EXPECT_EQ(prompts.PendingAnswers(), 0u);

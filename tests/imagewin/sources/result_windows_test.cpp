@@ -4,12 +4,18 @@
 #include "base/datafile/xdf_file.h"
 #include "image/files/fits_writer.h"
 #include "image/files/image_writers.h"
+#include "imagewin/files/save_chooser.h"
+#include "imagewin/postproc/polynom_surface.h"
+#include "imagewin/postproc/res/correction_resources.h"
+#include "imagewin/postproc/res/transform_resources.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "stack/accum/work_image.h"
 
 #include "base/datafile/support/temp_dir.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -235,6 +241,101 @@ TEST_F(ResultWindowsTest, StackResultBecomesTheLocalImage) {
   BitmapView *w = v->ResultToNewWindow(copy, nullptr, nullptr);
   ASSERT_TRUE(w);
   EXPECT_EQ(w->OwnSettings().decodeMode & DsModeMask, 1);
+}
+
+std::string FileBytes(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A result window starts with the file name of the window it came from. Its first "... speichern
+// unter" proposes a new name beside that file, never the file itself (which a save under the
+// proposal would replace), for Strg+T and the background correction into a new window.
+TEST_F(ResultWindowsTest, FirstSaveAsOfAResultWindowNeverProposesItsSourceFile) {
+  struct Kind {
+    const char *what;
+    std::function<void(BitmapView &)> make;
+  };
+  const Kind kinds[] = {
+      {"Strg+T",
+       [](BitmapView &v) {
+         DialogAnswer answer(std::vector<uitest::DialogStep>{{"Bildtransformationen",
+                                                              {{kTrScaleId, "1"},
+                                                               {kTrRotationId, "90"},
+                                                               {kTrMedianRadiusId, "0"},
+                                                               {kTrMedianCountId, "0"},
+                                                               {kTrMeanRadiusId, "0"},
+                                                               {kTrRedShiftId, "0"},
+                                                               {kTrBlueShiftId, "0"}},
+                                                              {{kTrFirstCheckId + 0, true},
+                                                               {kTrFirstCheckId + 1, false},
+                                                               {kTrFirstCheckId + 3, false},
+                                                               {kTrFirstCheckId + 4, false},
+                                                               {kTrFirstCheckId + 5, false},
+                                                               {kTrFirstCheckId + 6, false}},
+                                                              IDOK}});
+         v.RunCommand(18438);
+       }},
+      {"Untergrund",
+       [](BitmapView &v) {
+         PolynomRecord(false) = PolynomSettings{.bits = 0x202};
+         DialogAnswer answer(std::vector<uitest::DialogStep>{
+             {"Ausleuchtungs/Untergrundkorrektur",
+              {{kPolyOrderId, "1"}, {kPolyLimitId, "256"}, {kPolyTileId, "0"}},
+              {{kPolyFirstCheckId + 1, true}, {kPolyFirstCheckId + 9, false}},
+              kPolyOkId}});
+         v.RunCommand(17851);
+       }},
+  };
+  // A grey sky with a slope, as a FITS file of its own.
+  Arry sky;
+  CreateRGB16Image(sky, 64, 48);
+  Arr2DIter it;
+  it.Init(&sky);
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 48; ++y)
+      dRGB16::Grey(uint16_t(1000 + 6 * x + 4 * y + (x * 7 + y * 13) % 9)).Store(it.Seek(x, y));
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    const std::string source = (dir.path / "trap8.fits").string();
+    std::filesystem::remove(source);
+    ASSERT_EQ(WriteFitsRGB16(source.c_str(), sky, false, FitsModeGrey, nullptr), nullptr);
+    const std::string before = FileBytes(source);
+    uitest::Prompts prompts;
+    BitmapView *v = OpenEmpty();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->OpenImage(source.c_str()), 0);
+    kind.make(*v);
+    uitest::Pump();
+    const std::vector<BitmapView *> views = Views();
+    ASSERT_GE(views.size(), 2u);
+    BitmapView *w = views.back();
+    ASSERT_NE(w, v);
+    ASSERT_TRUE(w->HasLocalImage());
+
+    // The proposal, the dialog cancelled; then the proposal taken as it stands.
+    prompts.AnswerSaveFile(std::nullopt);
+    EXPECT_EQ(w->SaveGraphic(SaveCheckRaw | SaveCheckWhole, 2), 0);
+    ASSERT_FALSE(prompts.Records().empty());
+    const std::filesystem::path proposed = prompts.Records().back().file.initialName;
+    EXPECT_EQ(proposed.parent_path(), dir.path);
+    EXPECT_EQ(proposed.filename(), "trap8_bearbeitet.png");
+    FileDialogResult taken;
+    taken.folder = proposed.parent_path().string();
+    taken.names = {proposed.filename().string()};
+    prompts.AnswerSaveFile(taken);
+    EXPECT_GT(w->SaveGraphic(SaveCheckRaw | SaveCheckWhole, 2), 0);
+    EXPECT_TRUE(std::filesystem::exists(proposed));
+    EXPECT_EQ(FileBytes(source), before) << "the source file was written";
+    EXPECT_TRUE(prompts.Failures().empty());
+
+    for (BitmapView *view : {w, v}) {
+      view->Frame()->StateQuery(0);
+      view->Frame()->Destroy();
+    }
+    uitest::Pump();
+    std::filesystem::remove(proposed);
+  }
 }
 
 TEST_F(ResultWindowsTest, LocalImageOfAStoredEdit) {

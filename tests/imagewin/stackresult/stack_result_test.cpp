@@ -175,6 +175,41 @@ TEST_F(StackResultTest, HighResolutionSumIsExportedBeforeTheWindowTakesIt) {
   CloseAll(prompts, {v});
 }
 
+// The result window of a stack that was listed from its frames, as "Bilder auswählen" leaves
+// the image name at the first frame: neither the export of the sum nor the first "... speichern
+// unter" proposes a frame, where a save under the proposal would replace it.
+TEST_F(StackResultTest, NoSaveOfTheResultProposesAFrame) {
+  uitest::Prompts prompts;
+  Scratch scratch;
+  BitmapView *v = WithFrames(scratch, 2);
+  ASSERT_NE(v, nullptr);
+  const std::string frame = v->List()->Name(0);
+  v->ImageFileName().Set(frame.c_str(), 0x01);
+  v->List()->StackOptions = 0x280; // with the export of the sum
+  prompts.AnswerSaveFile(std::nullopt);
+  DialogAnswer answer([](HDialog &d, int) {
+    if (d.GetControl(kSoOkId))
+      uitest::Click(d, kSoOkId);
+  });
+  v->RunCommand(18252);
+  const auto others = OtherViews({v});
+  ASSERT_EQ(others.size(), 1u);
+  BitmapView *result = others[0];
+  ASSERT_TRUE(uitest::PumpUntil([&] { return result->CurrentStackJob() == nullptr; }, 20000));
+  ASSERT_EQ(prompts.Records().size(), 1u);
+  const std::filesystem::path exported = prompts.Records()[0].file.initialName;
+  EXPECT_EQ(exported.parent_path(), scratch.dir);
+  EXPECT_EQ(exported.filename(), "frame0_bearbeitet.tif");
+
+  prompts.AnswerSaveFile(std::nullopt);
+  EXPECT_EQ(result->SaveGraphic(SaveCheckRaw | SaveCheckWhole, 2), 0);
+  ASSERT_EQ(prompts.Records().size(), 2u);
+  const std::filesystem::path saved = prompts.Records()[1].file.initialName;
+  EXPECT_EQ(saved.parent_path(), scratch.dir);
+  EXPECT_EQ(saved.filename(), "frame0_bearbeitet.png");
+  CloseAll(prompts, {result, v});
+}
+
 // Grey frames stack to a grey result: its image data saved as FITS and the exported sum have one
 // plane of brightness; colour frames keep three.
 TEST_F(StackResultTest, GreyFramesStackToAGreyResult) {
@@ -198,15 +233,15 @@ TEST_F(StackResultTest, GreyFramesStackToAGreyResult) {
     Paint(*v);
     v->List()->StackOptions = 0x280; // with the 32-bit export
     const std::filesystem::path sum = scratch.dir / "sum.fits";
-    prompts.AnswerSaveFile(platform::FileDialogResult{sum.parent_path().string(),
-                                                      {sum.filename().string()}, 2});
+    prompts.AnswerSaveFile(
+        platform::FileDialogResult{sum.parent_path().string(), {sum.filename().string()}, 2});
     BitmapView *result = Stacked(*v);
     ASSERT_NE(result, nullptr);
     // The exported sum carries the weights as its last plane.
     EXPECT_EQ(testfits::IntKey(sum, "NAXIS3"), grey ? 2 : 4);
     const std::filesystem::path saved = scratch.dir / "stack.fits";
-    prompts.AnswerSaveFile(platform::FileDialogResult{saved.parent_path().string(),
-                                                      {saved.filename().string()}, 6});
+    prompts.AnswerSaveFile(
+        platform::FileDialogResult{saved.parent_path().string(), {saved.filename().string()}, 6});
     ASSERT_GT(result->SaveGraphic(SaveCheckRaw | SaveCheckWhole, 2), 0);
     EXPECT_EQ(testfits::IntKey(saved, "NAXIS"), grey ? 2 : 3);
     CloseAll(prompts, {result, v});
