@@ -261,7 +261,7 @@ void BM_OpenFitsWindow(benchmark::State &state) {
     without = std::min(without, b);
     DMDIChild *window = nullptr;
     own.Time([&] {
-      window = kind->openFile(*client, GreyFile());
+      window = kind->openFile(*client, GreyFile(), std::nullopt);
       platform::Application::Current()->PumpWaitingMessages();
       // The offscreen main frame is not shown: the window is painted as the screen would.
       if (window) {
