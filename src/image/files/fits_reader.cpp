@@ -4,7 +4,6 @@
 #include "image/files/fits_reader.h"
 
 #include "base/array/large_buffer.h"
-#include "base/datafile/le_bytes.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
@@ -86,59 +85,6 @@ uint64_t DataBytes(fitsfile *f) {
   if (!(bytes >= 0) || bytes >= static_cast<long double>(UINT64_MAX))
     return UINT64_MAX;
   return static_cast<uint64_t>(bytes);
-}
-
-// What the library reads of each tile: the cell of the compressed column, which must lie in
-// the file (the library allocates and reads as long a cell as it says, whatever the type), and
-// of a gzip tile as much as its trailer says it decodes to (zlib ends a stream only there). The
-// library fails on a gzip tile of other than 1, 2, 4 or 8 bytes a pixel without freeing its
-// bytes; and it takes the tiles of a float image kept unquantised (quantise level 9999) for
-// floats, or for doubles whatever they decode to: two bytes a pixel would be read eight bytes a
-// pixel out of a buffer of four.
-bool TileCellsAreSound(fitsfile *f, uint64_t fileSize) {
-  const FITSfile &h = *f->Fptr;
-  constexpr float kKeptWhole = 9999;
-  const bool gzip = h.compress_type == GZIP_1 || h.compress_type == GZIP_2;
-  const bool keptWhole = h.quantize_level == kKeptWhole && h.zbitpix == FLOAT_IMG;
-  const uint64_t cellBytes = h.compress_type == PLIO_1 ? 2 : 1;
-  const int naxis = h.zndim;
-  if (h.cn_compressed < 1 || naxis < 1 || naxis > MAX_COMPRESS_DIM)
-    return false;
-  int st = 0;
-  LONGLONG rows = 0;
-  if (Fits().getNumRowsLL(f, &rows, &st))
-    return false;
-  long start[MAX_COMPRESS_DIM] = {};
-  for (LONGLONG row = 1; row <= rows; ++row) {
-    uint64_t pixels = 1;
-    for (int d = 0; d < naxis; ++d) {
-      if (h.tilesize[d] <= 0 || h.znaxis[d] <= 0)
-        return false;
-      pixels *= static_cast<uint64_t>(std::min(h.tilesize[d], h.znaxis[d] - start[d]));
-    }
-    LONGLONG length = 0, offset = 0;
-    if (Fits().readDescriptLL(f, h.cn_compressed, row, &length, &offset, &st) || length < 0 ||
-        offset < 0 || static_cast<uint64_t>(length) > fileSize / cellBytes)
-      return false;
-    if (length > 0 && gzip) { // an empty cell: the tile is kept in another column
-      unsigned char trailer[4] = {};
-      int anyNull = 0;
-      if (length < 4 ||
-          Fits().readColByt(f, h.cn_compressed, row, length - 3, 4, 0, trailer, &anyNull, &st))
-        return false;
-      const uint64_t decoded = GetU32(trailer); // little-endian
-      if (decoded != pixels * 4 && decoded != pixels * 8 &&
-          (keptWhole || (decoded != pixels && decoded != pixels * 2)))
-        return false;
-    }
-    for (int d = 0; d < naxis; ++d) {
-      start[d] += h.tilesize[d];
-      if (start[d] < h.znaxis[d])
-        break;
-      start[d] = 0;
-    }
-  }
-  return true;
 }
 
 } // namespace
@@ -380,10 +326,7 @@ bool FitsReader::SizeIsPlausible() {
 bool FitsReader::TilesAreSound() {
   if (hdu == 0 || tilesCheckedHdu != hdu) {
     // The tiles are decompressed as they were checked: what the checks read is vouched for.
-    int st = 0;
-    const bool compressed = Fits().isCompressedImage(file, &st) != 0;
-    tilesSound = CompressedTilesAreSound(file, bytes) &&
-                 (!compressed || TileCellsAreSound(file, fileSize));
+    tilesSound = CompressedTilesAreSound(file, bytes);
     tilesCheckedHdu = hdu;
   }
   return tilesSound;

@@ -404,6 +404,59 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
   return true;
 }
 
+bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
+  // The line list is read as big-endian 16-bit words; the decoder reads the third word first,
+  // and for a list with the long header (third word not positive) the second, fourth and fifth.
+  const size_t n = count / 2;
+  auto word = [&](size_t i) { // i counted from 1, as the decoder counts
+    return static_cast<int16_t>(bytes[2 * i - 2] << 8 | bytes[2 * i - 1]);
+  };
+  if (pixels < 1 || n < 3)
+    return false;
+  int64_t length = word(3), first = 4;
+  if (length <= 0) {
+    if (n < 5)
+      return false;
+    length = int64_t{word(5)} * 32768 + word(4);
+    first = int64_t{word(2)} + 1;
+  }
+  // A list of no words leaves the tile's pixels unwritten; one starting before its header reads
+  // before the buffer.
+  if (length <= 0 || first < 1)
+    return false;
+  // The decoder reads words up to the length the header gives, whatever the cell holds, and
+  // stops once the tile's pixels are covered. The runs it writes are clipped to the tile and
+  // single pixels are written only within it, so only the reads need the walk.
+  int64_t x = 1; // the next pixel of the tile
+  for (int64_t i = first; i <= length && x <= pixels; ++i) {
+    if (i > static_cast<int64_t>(n))
+      return false;
+    const int w = word(static_cast<size_t>(i));
+    const int opcode = w / 4096, data = w & 4095;
+    if (opcode == 1) { // a high value: the data of the next word
+      if (++i > static_cast<int64_t>(n))
+        return false;
+    } else if (opcode == 0 || opcode == 4 || opcode == 5) { // a run of zeros or of the value
+      x += data;
+    } else if (opcode == 6 || opcode == 7) { // one pixel of a changed value
+      ++x;
+    }
+  }
+  return true;
+}
+
+bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
+  // After the two bytes of the magic number, the width and height as big-endian 32-bit words.
+  if (count < kHcompressSizeBytes)
+    return false;
+  const auto size = [&](size_t at) {
+    return int64_t{static_cast<int32_t>(uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+                                        uint32_t{bytes[at + 2]} << 8 | bytes[at + 3])};
+  };
+  const int64_t nx = size(2), ny = size(6);
+  return nx >= 1 && ny >= 1 && nx * ny == pixels;
+}
+
 uint64_t CompressedTilePixels(fitsfile *f) {
   int st = 0;
   if (!Fits().isCompressedImage(f, &st))
@@ -461,11 +514,12 @@ public:
     return true;
   }
 
-  // Whether the column holds its values as arrays of bytes in the heap (descriptors), as every
-  // column of tiles does; the checks read those bytes themselves.
-  bool ByteArrays(int column) const {
+  // Whether the column holds its values as arrays in the heap (descriptors) of values of the
+  // type (TBYTE, or TSHORT for PLIO tiles), as every column of tiles does; the checks read
+  // those bytes themselves.
+  bool Arrays(int column, int type) const {
     return column >= 1 && column <= hdu_.tfield && hdu_.tableptr &&
-           hdu_.tableptr[column - 1].tdatatype == -TBYTE;
+           hdu_.tableptr[column - 1].tdatatype == -type;
   }
 
   // n bytes from byte `from` of the array a descriptor names, vouched for.
@@ -486,112 +540,130 @@ private:
   uint64_t vouchedTo_ = 0;
 };
 
-// CFITSIO sizes its buffer for a gzip-compressed tile by the stream's own trailer (the last four
-// bytes, the uncompressed length), so a hostile trailer asks for gigabytes; a tile never holds
-// more than its pixels at 8 bytes.
-bool GzipTrailersAreSound(fitsfile *f, CheckedTable &table, uint64_t fileSize) {
-  const FITSfile &hdu = *f->Fptr;
-  int columns[2] = {}, n = 0;
-  if ((hdu.compress_type == GZIP_1 || hdu.compress_type == GZIP_2) && hdu.cn_compressed > 0)
-    columns[n++] = hdu.cn_compressed;
-  if (hdu.cn_gzip_data > 0)
-    columns[n++] = hdu.cn_gzip_data;
-  if (n == 0)
-    return true;
-  const uint64_t pixels = CompressedTilePixels(f);
-  if (pixels == 0 || pixels > UINT64_MAX / 8)
+// The size in bytes a gzip-compressed tile's stream claims to decode to, from the last four bytes
+// of its cell (gzip keeps the uncompressed length there, little-endian).
+bool GzipDecodedBytes(CheckedTable &table, LONGLONG offset, LONGLONG length, uint64_t &decoded) {
+  unsigned char trailer[4] = {};
+  if (length < 4 || !table.Read(offset, length - 4, 4, trailer))
     return false;
-  int st = 0;
-  LONGLONG rows = 0;
-  if (Fits().getNumRowsLL(f, &rows, &st))
-    return false;
-  for (int c = 0; c < n; ++c) {
-    if (!table.ByteArrays(columns[c]))
-      return false;
-    for (LONGLONG row = 1; row <= rows; ++row) {
-      LONGLONG length = 0, offset = 0;
-      if (!table.Reach(row) || Fits().readDescriptLL(f, columns[c], row, &length, &offset, &st) ||
-          length < 0)
-        return false;
-      if (length == 0) // kept in another column
-        continue;
-      if (length < 4 || static_cast<uint64_t>(length) > fileSize)
-        return false;
-      unsigned char trailer[4] = {};
-      if (!table.Read(offset, length - 4, 4, trailer))
-        return false;
-      if (GetU32(trailer) > pixels * 8) // gzip keeps its length little-endian
-        return false;
-    }
-  }
+  decoded = GetU32(trailer);
   return true;
 }
 
+// The image's tiles, one a row of the table in the order of the rows.
+struct TileGrid {
+  int naxis = 0;
+  long axes[MAX_COMPRESS_DIM] = {}, tile[MAX_COMPRESS_DIM] = {};
+  long start[MAX_COMPRESS_DIM] = {}; // of the current tile
+
+  int64_t Pixels() const { // of the current tile: edge tiles are smaller
+    int64_t pixels = 1;
+    for (int d = 0; d < naxis; ++d)
+      pixels = SaturatingProduct(pixels, std::min(tile[d], axes[d] - start[d]));
+    return pixels;
+  }
+  // On to the next tile, the first axis running fastest; false after the last.
+  bool Next() {
+    for (int d = 0; d < naxis; ++d) {
+      start[d] += tile[d];
+      if (start[d] < axes[d])
+        return true;
+      start[d] = 0;
+    }
+    return false;
+  }
+};
+
 } // namespace
 
+// CFITSIO reads each tile's cell as long as its descriptor says, whatever the type, and sizes
+// its buffer for a gzip-compressed tile by the stream's own trailer (zlib ends a stream only
+// there), so a hostile trailer asks for gigabytes. The library fails on a gzip tile of other than
+// 1, 2, 4 or 8 bytes a pixel without freeing its bytes; and it takes the tiles of a float image
+// kept unquantised (quantise level 9999) for floats, or for doubles whatever they decode to: two
+// bytes a pixel would be read eight bytes a pixel out of a buffer of four. The tiles of the
+// column kept for tiles that could not be quantised hold no more than their pixels at 8 bytes.
 bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
   int st = 0;
   if (!Fits().isCompressedImage(f, &st))
     return st == 0;
   const uint64_t fileSize = bytes.Size();
   CheckedTable table(f, bytes);
-  if (!GzipTrailersAreSound(f, table, fileSize))
-    return false;
   // What CFITSIO took from the header when it moved to this HDU is what it decodes with: the
   // ZNAMEi/ZVALi keywords alone do not tell it (they may be out of order or incomplete).
   const FITSfile &hdu = *f->Fptr;
-  if (hdu.compress_type != RICE_1)
-    return true;
+  const int type = hdu.compress_type, column = hdu.cn_compressed;
+  const bool gzip = type == GZIP_1 || type == GZIP_2, rice = type == RICE_1, plio = type == PLIO_1;
+  constexpr float kKeptWhole = 9999;
+  const bool keptWhole = hdu.quantize_level == kKeptWhole && hdu.zbitpix == FLOAT_IMG;
   const int blockSize = hdu.rice_blocksize, bytePix = hdu.rice_bytepix;
-  const int naxis = hdu.zndim, column = hdu.cn_compressed;
-  if (blockSize < 1 || naxis < 1 || naxis > MAX_COMPRESS_DIM || !table.ByteArrays(column))
+  const int cellBytes = plio ? 2 : 1;
+  const uint64_t tilePixels = CompressedTilePixels(f);
+  TileGrid grid;
+  grid.naxis = hdu.zndim;
+  if (grid.naxis < 1 || grid.naxis > MAX_COMPRESS_DIM ||
+      !table.Arrays(column, plio ? TSHORT : TBYTE) ||
+      (hdu.cn_gzip_data > 0 && !table.Arrays(hdu.cn_gzip_data, TBYTE)) || (rice && blockSize < 1))
     return false;
-  long axes[MAX_COMPRESS_DIM] = {}, tile[MAX_COMPRESS_DIM] = {};
-  for (int d = 0; d < naxis; ++d) {
-    axes[d] = hdu.znaxis[d];
-    tile[d] = hdu.tilesize[d];
-    if (axes[d] <= 0)
-      return true; // no pixels, nothing is decompressed
-    if (tile[d] <= 0)
-      return false;
-  }
   LONGLONG rows = 0;
   if (Fits().getNumRowsLL(f, &rows, &st))
     return false;
+  bool empty = false;
+  for (int d = 0; d < grid.naxis; ++d) {
+    grid.axes[d] = hdu.znaxis[d];
+    grid.tile[d] = hdu.tilesize[d];
+    if (grid.tile[d] <= 0)
+      return false;
+    empty = empty || grid.axes[d] <= 0;
+  }
+  if (empty) // no pixels, nothing is decompressed; nor are there tiles
+    return rows == 0;
+  if (tilePixels == 0 || tilePixels > UINT64_MAX / 8)
+    return false;
 
-  // Tiles are stored one a row, the first axis running fastest; edge tiles are smaller.
-  long start[MAX_COMPRESS_DIM] = {};
   std::vector<uint8_t> tileBytes;
   for (LONGLONG row = 1;; ++row) {
+    // Rice tiles are all walked; the library fails on the others' missing rows by itself.
     if (row > rows)
-      return false;
+      return !rice;
+    const uint64_t pixels = static_cast<uint64_t>(grid.Pixels());
     LONGLONG length = 0, offset = 0;
     if (!table.Reach(row) || Fits().readDescriptLL(f, column, row, &length, &offset, &st) ||
-        length < 0)
+        length < 0 || offset < 0 || static_cast<uint64_t>(length) > fileSize / cellBytes)
       return false;
-    if (length > 0) { // an empty cell means the tile is kept in another column
-      if (static_cast<uint64_t>(length) > fileSize)
+    uint64_t decoded = 0;
+    if (length > 0 && gzip) { // an empty cell means the tile is kept in another column
+      if (!GzipDecodedBytes(table, offset, length, decoded) ||
+          (decoded != pixels * 4 && decoded != pixels * 8 &&
+           (keptWhole || (decoded != pixels && decoded != pixels * 2))))
         return false;
-      int64_t pixels = 1;
-      for (int d = 0; d < naxis; ++d)
-        pixels = SaturatingProduct(pixels, std::min(tile[d], axes[d] - start[d]));
+    } else if (length > 0 && type == HCOMPRESS_1) {
+      uint8_t head[kHcompressSizeBytes] = {};
+      if (!table.Read(offset, 0, std::min<LONGLONG>(length, sizeof head), head) ||
+          !HcompressTileIsSound(head, std::min<size_t>(static_cast<size_t>(length), sizeof head),
+                                static_cast<int64_t>(pixels)))
+        return false;
+    } else if (length > 0 && (rice || plio)) {
+      const size_t n = static_cast<size_t>(length) * static_cast<size_t>(cellBytes);
       try {
-        tileBytes.resize(static_cast<size_t>(length));
+        tileBytes.resize(n);
       } catch (const std::bad_alloc &) {
         return false;
       }
-      if (!table.Read(offset, 0, length, tileBytes.data()) ||
-          !RiceTileIsSound(tileBytes.data(), tileBytes.size(), pixels, blockSize, bytePix))
+      if (!table.Read(offset, 0, static_cast<LONGLONG>(n), tileBytes.data()) ||
+          !(rice ? RiceTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels), blockSize,
+                                   bytePix)
+                 : PlioTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
         return false;
     }
-    int d = 0;
-    for (; d < naxis; ++d) {
-      start[d] += tile[d];
-      if (start[d] < axes[d])
-        break;
-      start[d] = 0;
+    if (hdu.cn_gzip_data > 0) {
+      if (Fits().readDescriptLL(f, hdu.cn_gzip_data, row, &length, &offset, &st) || length < 0 ||
+          static_cast<uint64_t>(length) > fileSize ||
+          (length > 0 &&
+           (!GzipDecodedBytes(table, offset, length, decoded) || decoded > tilePixels * 8)))
+        return false;
     }
-    if (d == naxis)
+    if (!grid.Next())
       return true;
   }
 }

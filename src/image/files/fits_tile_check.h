@@ -1,7 +1,8 @@
 #pragma once
 // Checks tile-compressed FITS images before CFITSIO decompresses them. The library's Rice
-// decoder notices the end of a tile's bytes only after each block, so a damaged tile makes it
-// read far past its buffer; each RICE_1 tile is therefore walked first as the decoder walks it.
+// decoder notices the end of a tile's bytes only after each block, and its PLIO decoder reads as
+// far as a tile's own header says, so a damaged tile makes them read far past its buffer; each
+// RICE_1 and PLIO_1 tile is therefore walked first as the decoder walks it.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,20 @@ class FitsFileBytes;
 bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
                      int bytePix);
 
-// Whether every RICE_1 tile of the current HDU decodes within its bytes and every gzip-compressed
-// tile's stream claims no more than the tile can hold; true for images that are not
-// tile-compressed. `bytes` holds the file the library has open: the table rows and tile bytes
+// Whether a PLIO line list of `count` bytes (big-endian 16-bit words) decodes into `pixels`
+// values reading only its own words: the library's decoder reads as many words as the list's
+// header gives, whatever the cell holds.
+bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
+
+// Whether an Hcompress stream of `count` bytes gives a width and height (which the library's
+// decoder takes from the stream and writes as many pixels by) that make the tile's `pixels`.
+inline constexpr size_t kHcompressSizeBytes = 10; // magic number, width, height
+bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
+
+// Whether every tile's cell of the current HDU lies within the file, every RICE_1 and PLIO_1 tile
+// decodes within its bytes, every HCOMPRESS_1 tile's stream gives the tile's size and every
+// gzip-compressed tile's stream claims a size the tile's pixels can take; true for images that are
+// not tile-compressed. `bytes` holds the file the library has open: the table rows and tile bytes
 // the checks read come from there and are vouched for. Tiles larger than the file are refused
 // unread.
 bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);
