@@ -860,6 +860,55 @@ void CompressedFitsSeeds() {
   CompressedFitsSeed({RICE_1, FLOAT_IMG, SUBTRACTIVE_DITHER_2, "blocks", 3});
 }
 
+} // namespace
+
+// The library's Rice coders, exported though declared in its internal header only.
+extern "C" {
+int fits_rcomp(int a[], int nx, unsigned char *c, int clen, int nblock);
+int fits_rcomp_short(short a[], int nx, unsigned char *c, int clen, int nblock);
+int fits_rcomp_byte(signed char a[], int nx, unsigned char *c, int clen, int nblock);
+}
+
+namespace {
+
+// Rice tiles as the library's coder writes them, each code kind of each value size: zero
+// blocks (flat), short and long Rice codes (noise), differences stored raw (extremes). The first
+// four bytes choose the value size, block size and pixel count as the fuzzer reads them.
+void RiceTileSeeds() {
+  const char *kinds[] = {"flat", "noise", "wide", "extremes"};
+  for (int bytePix : {1, 2, 4})
+    for (int kind = 0; kind < 4; ++kind) {
+      const int n = 300, block = kind == 2 ? 16 : 32;
+      std::vector<int> values(n);
+      for (int i = 0; i < n; ++i) {
+        const int top = bytePix == 1 ? 127 : bytePix == 2 ? 32767 : 2000000000;
+        values[static_cast<size_t>(i)] = kind == 0   ? 17
+                                         : kind == 1 ? 100 + (i * 7919) % 9
+                                         : kind == 2 ? (i * 7919) % 5000 * 3 % top
+                                                     : (i % 2 ? top : -top);
+      }
+      Bytes stream(static_cast<size_t>(n) * 8 + 64);
+      const int clen = static_cast<int>(stream.size());
+      int length = 0;
+      if (bytePix == 1) {
+        std::vector<signed char> a(values.begin(), values.end());
+        length = fits_rcomp_byte(a.data(), n, stream.data(), clen, block);
+      } else if (bytePix == 2) {
+        std::vector<short> a(values.begin(), values.end());
+        length = fits_rcomp_short(a.data(), n, stream.data(), clen, block);
+      } else {
+        length = fits_rcomp(values.data(), n, stream.data(), clen, block);
+      }
+      if (length <= 0)
+        continue;
+      Bytes seed{static_cast<uint8_t>(bytePix == 1 ? 0 : bytePix == 2 ? 1 : 2),
+                 static_cast<uint8_t>(block - 1), static_cast<uint8_t>(n >> 8),
+                 static_cast<uint8_t>(n & 255)};
+      seed.insert(seed.end(), stream.begin(), stream.begin() + length);
+      Put("rice_tile_fuzz", std::to_string(bytePix) + "_" + kinds[kind] + ".bin", seed);
+    }
+}
+
 // ---- file names stored in containers ----
 void FileNames() {
   const std::string path = Scratch("names.xdf");
@@ -1169,6 +1218,7 @@ int main(int argc, char **argv) {
   Videos();
   FitsAndTiff();
   CompressedFitsSeeds();
+  RiceTileSeeds();
   FileNames();
   DiagramRecords();
   PlotFiles();

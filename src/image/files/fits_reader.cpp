@@ -158,6 +158,7 @@ bool FitsReader::CloseLibrary() {
   hduFirstFrame = 0;
   frame = -1;
   tilesCheckedHdu = 0;
+  riceTiles.Drop();
   wordsZero = -1;
   return ok;
 }
@@ -325,11 +326,31 @@ bool FitsReader::SizeIsPlausible() {
 
 bool FitsReader::TilesAreSound() {
   if (hdu == 0 || tilesCheckedHdu != hdu) {
-    // The tiles are decompressed as they were checked: what the checks read is vouched for.
-    tilesSound = CompressedTilesAreSound(file, bytes);
+    // Rice tiles this decodes are checked as they are decoded. The library decompresses the
+    // others as they were checked: what the checks read is vouched for.
+    tilesSound = riceTiles.Take(file, bytes) || CompressedTilesAreSound(file, bytes);
     tilesCheckedHdu = hdu;
   }
   return tilesSound;
+}
+
+bool FitsReader::LeaveOwnTiles() {
+  riceTiles.Drop();
+  tilesSound = CompressedTilesAreSound(file, bytes);
+  return tilesSound;
+}
+
+template <class V> bool FitsReader::ReadValueRun(LONGLONG first, LONGLONG n, V *out, int &st) {
+  if (OwnTiles()) {
+    const RiceRead r = riceTiles.ReadValues(first, n, out);
+    if (r == RiceRead::Done)
+      return true;
+    if (r == RiceRead::Damaged || !LeaveOwnTiles()) {
+      st = DATA_DECOMPRESSION_ERR;
+      return false;
+    }
+  }
+  return ReadValues(file, first, n, out, st);
 }
 
 bool FitsReader::FrameDataComplete() {
@@ -347,7 +368,7 @@ bool FitsReader::FrameDataComplete() {
       const LONGLONG first = n * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) + 1;
       for (LONGLONG done = 0; done < n; done += chunk) {
         int st = 0;
-        ReadValues(file, first + done, std::min(chunk, n - done), buffer.data(), st);
+        ReadValueRun(first + done, std::min(chunk, n - done), buffer.data(), st);
         if (st != 0 && st != NUM_OVERFLOW)
           return false;
       }
@@ -375,7 +396,7 @@ bool FitsReader::LayerInUnitRange(LONGLONG first, LONGLONG n) {
     bool finite = false;
     for (LONGLONG done = 0; done < n; done += chunk) {
       const LONGLONG count = std::min(chunk, n - done);
-      if (!ReadValues(file, first + done, count, values.data(), st))
+      if (!ReadValueRun(first + done, count, values.data(), st))
         return false;
       for (LONGLONG k = 0; k < count; ++k) {
         const double v = static_cast<double>(values[static_cast<size_t>(k)]) * scale + zero;
@@ -394,6 +415,16 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
   int st = 0;
   const bool compressed = Fits().isCompressedImage(file, &st) != 0;
   status = 0;
+  if (compressed && bitpix > 0 && OwnTiles()) {
+    const RiceRead r = riceTiles.ReadSamples(first, n, out, overflow);
+    if (r == RiceRead::Done)
+      return true;
+    overflow = false;
+    if (r == RiceRead::Damaged || !LeaveOwnTiles()) {
+      status = DATA_DECOMPRESSION_ERR;
+      return false;
+    }
+  }
   // The library reads a tile-compressed image tile by tile and stops at the first tile holding a
   // value the type cannot take, the rest left unread; a plain file's read clips such a value and
   // goes on. Compressed float data, and integer data whose read stopped so, are therefore read
@@ -436,7 +467,7 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
     for (LONGLONG row = firstRow; row < endRow && !status;) {
       const LONGLONG end = std::min(endRow, (row / runRows + 1) * runRows);
       const LONGLONG done = (row - firstRow) * w, count = (end - row) * w;
-      if (ReadValues(file, first + done, count, values.data(), status))
+      if (ReadValueRun(first + done, count, values.data(), status))
         overflow =
             ValuesToSamples(values.data(), static_cast<size_t>(count), scale, zero, out + done) ||
             overflow;

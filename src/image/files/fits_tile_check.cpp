@@ -2,10 +2,10 @@
 
 #include "base/datafile/le_bytes.h"
 #include "image/files/fits_file_bytes.h"
+#include "image/files/fits_rice_tiles.h"
 #include "image/files/format_libraries.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct RiceCoding {
-  int fsBits, fsMax, bBits;
-};
-
-RiceCoding CodingFor(int bytePix) {
-  if (bytePix == 1)
-    return {3, 6, 8};
-  if (bytePix == 2)
-    return {4, 14, 16};
-  return {5, 25, 32};
-}
 
 int64_t SaturatingProduct(int64_t a, int64_t b) {
   int64_t r = 0;
@@ -322,86 +310,10 @@ bool HeaderIsSafeToParse(FitsFileBytes &bytes, uint64_t offset) {
 
 bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize,
                      int bytePix) {
-  if (blockSize < 1 || pixels < 0)
-    return false;
-  const RiceCoding k = CodingFor(bytePix);
-  // The first value is stored raw, in as many bytes as the decoder's word; the decoder takes the
-  // byte after it at once, and every further byte only once it needs a bit of it. So the tile is
-  // sound when it holds that byte and every bit the codes take: the walk goes by bit position
-  // (`at`, counted from the byte after the first value) and compares with the end once a block.
-  const size_t raw = static_cast<size_t>(k.bBits / 8);
-  if (count <= raw)
-    return false;
-  const uint8_t *codes = bytes + raw;
-  const size_t n = count - raw;
-  const uint64_t bits = uint64_t{n} * 8;
-  // The next `avail` bits from bit `at` on lie at the top of `w`, the rest of it zeros; bytes
-  // past the end read as zeros.
-  uint64_t at = 0, w = 0;
-  unsigned avail = 0;
-  size_t next = 0; // the byte after those in w
-  auto refill = [&] {
-    if (next + 8 <= n) {
-      uint64_t v = 0;
-      std::memcpy(&v, codes + next, 8);
-      if constexpr (std::endian::native == std::endian::little)
-        v = __builtin_bswap64(v);
-      w |= v >> avail;
-      next += (63 - avail) / 8;
-      avail |= 56;
-      w &= ~(~uint64_t{0} >> avail); // the bits of the byte only partly taken
-    } else {
-      for (; avail <= 56; avail += 8, ++next)
-        w |= uint64_t{next < n ? codes[next] : 0u} << (56 - avail);
-    }
-  };
-  auto take = [&](unsigned k) { // k <= avail < 64
-    w <<= k;
-    avail -= k;
-    at += k;
-  };
-  auto seek = [&](uint64_t to) {
-    at = to & ~uint64_t{7};
-    next = static_cast<size_t>(std::min<uint64_t>(to / 8, n));
-    w = 0;
-    avail = 0;
-    refill();
-    take(static_cast<unsigned>(to % 8));
-  };
-  seek(0);
-  for (int64_t i = 0; i < pixels;) {
-    if (avail < 32)
-      refill();
-    const int fs = static_cast<int>(w >> (64 - k.fsBits)) - 1;
-    take(static_cast<unsigned>(k.fsBits));
-    const int64_t end = pixels - i > blockSize ? i + blockSize : pixels;
-    if (fs == k.fsMax) { // each difference stored in bBits bits
-      const uint64_t skip = static_cast<uint64_t>(end - i) * static_cast<uint64_t>(k.bBits);
-      if (at + skip > bits)
-        return false;
-      seek(at + skip);
-    } else if (fs >= 0) { // Rice codes: zeros up to a one bit, then fs bits
-      for (int64_t p = i; p < end; ++p) {
-        if (avail < 32)
-          refill();
-        while (w == 0) { // all the bits held are zeros
-          at += avail;
-          avail = 0;
-          if (at > bits)
-            return false;
-          refill();
-        }
-        take(static_cast<unsigned>(std::countl_zero(w)) + 1);
-        if (avail < 32)
-          refill();
-        take(static_cast<unsigned>(fs));
-      }
-    } // else a block of zero differences, no further bits
-    i = end;
-    if (at > bits)
-      return false;
-  }
-  return true;
+  std::vector<uint8_t> padded(count + kRicePadding, 0);
+  if (count)
+    std::memcpy(padded.data(), bytes, count);
+  return DecodeRiceTile(padded.data(), count, pixels, blockSize, bytePix, nullptr);
 }
 
 bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
@@ -646,13 +558,14 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
     } else if (length > 0 && (rice || plio)) {
       const size_t n = static_cast<size_t>(length) * static_cast<size_t>(cellBytes);
       try {
-        tileBytes.resize(n);
+        tileBytes.resize(n + kRicePadding);
       } catch (const std::bad_alloc &) {
         return false;
       }
+      std::memset(tileBytes.data() + n, 0, kRicePadding);
       if (!table.Read(offset, 0, static_cast<LONGLONG>(n), tileBytes.data()) ||
-          !(rice ? RiceTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels), blockSize,
-                                   bytePix)
+          !(rice ? DecodeRiceTile(tileBytes.data(), n, static_cast<int64_t>(pixels), blockSize,
+                                  bytePix, nullptr)
                  : PlioTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
         return false;
     }

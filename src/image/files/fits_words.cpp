@@ -128,3 +128,6 @@ template bool ValuesToSamples(const double *, size_t, double, double, uint8_t *)
 template bool ValuesToSamples(const float *, size_t, double, double, uint16_t *);
 template bool ValuesToSamples(const float *, size_t, double, double, int16_t *);
 template bool ValuesToSamples(const float *, size_t, double, double, uint8_t *);
+template bool ValuesToSamples(const int32_t *, size_t, double, double, uint16_t *);
+template bool ValuesToSamples(const int32_t *, size_t, double, double, int16_t *);
+template bool ValuesToSamples(const int32_t *, size_t, double, double, uint8_t *);

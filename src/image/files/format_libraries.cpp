@@ -35,6 +35,7 @@ namespace {
   X(getNumRowsLL, fits_get_num_rowsll)                                                             \
   X(readDescriptLL, fits_read_descriptll)                                                          \
   X(readColByt, fits_read_col_byt)                                                                 \
+  X(readColDbl, fits_read_col_dbl)                                                                 \
   X(createDiskFile, fits_create_diskfile)                                                          \
   X(setCompressionType, fits_set_compression_type)                                                 \
   X(createImg, fits_create_img)                                                                    \

@@ -26,6 +26,7 @@ struct CfitsioCalls {
   decltype(&fits_get_num_rowsll) getNumRowsLL;
   decltype(&fits_read_descriptll) readDescriptLL;
   decltype(&fits_read_col_byt) readColByt;
+  decltype(&fits_read_col_dbl) readColDbl;
   decltype(&fits_create_diskfile) createDiskFile;
   decltype(&fits_set_compression_type) setCompressionType;
   decltype(&fits_create_img) createImg;

@@ -117,6 +117,8 @@ struct FitsSpec {
   int compression = 0;
   std::vector<long> tile{};
   bool lossless = false;
+  int quantize = 0;   // the library's quantising method when set (SUBTRACTIVE_DITHER_1 unless)
+  int ditherSeed = 0; // ZDITHER0 when set
 };
 
 template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &spec, V values) {
@@ -132,6 +134,10 @@ template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &s
                         &st);
     if (spec.lossless)
       fits_set_quantize_level(f, 0.0f, &st);
+    if (spec.quantize)
+      fits_set_quantize_method(f, spec.quantize, &st);
+    if (spec.ditherSeed)
+      fits_set_dither_seed(f, spec.ditherSeed, &st);
   }
   std::vector<long> axes = spec.axes;
   fits_create_img(f, spec.bitpix, static_cast<int>(axes.size()), axes.data(), &st);
