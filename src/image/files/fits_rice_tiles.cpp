@@ -31,13 +31,14 @@ inline uint64_t Load64(const uint8_t *p) {
 // The walk for values of Word: the first value stored raw, then blocks of a code number of
 // fsBits bits (all zero differences, raw differences of bBits bits, or Rice codes with fs low
 // bits), differences mapped to unsigned and added to the previous value as Word adds them.
-// Position `at` counts bits from the byte after the raw value; it never exceeds `bits` by more
-// than one code before it is compared, so every load stays in the padding.
+// The next `held` bits of the stream stand at the top of `w`, zeros below them; bytes before
+// `next` are in w or taken. The position taken (`Taken()`) is compared with the stream's bits
+// before every code, so that no load reaches past the padding.
 template <class Word, class Store>
 bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Store store) {
-  constexpr int fsBits = sizeof(Word) == 1 ? 3 : sizeof(Word) == 2 ? 4 : 5;
+  constexpr unsigned fsBits = sizeof(Word) == 1 ? 3 : sizeof(Word) == 2 ? 4 : 5;
   constexpr int fsMax = sizeof(Word) == 1 ? 6 : sizeof(Word) == 2 ? 14 : 25;
-  constexpr int bBits = 8 * sizeof(Word);
+  constexpr unsigned bBits = 8 * sizeof(Word);
   constexpr size_t raw = sizeof(Word);
   if (blockSize < 1 || pixels < 0 || count <= raw)
     return false;
@@ -46,76 +47,86 @@ bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Sto
     last = last << 8 | bytes[i];
   const uint8_t *codes = bytes + raw;
   const uint64_t bits = uint64_t{count - raw} * 8;
-  uint64_t at = 0;
-  const auto peek = [&] { return Load64(codes + (at >> 3)) << (at & 7); };
+  uint64_t w = 0;
+  unsigned held = 0;
+  size_t next = 0;
+  const auto taken = [&] { return uint64_t{next} * 8 - held; };
+  const auto refill = [&] { // held < 57: 56 or more after
+    w |= Load64(codes + next) >> held;
+    next += (63 - held) / 8;
+    held |= 56;
+    w &= ~(~uint64_t{0} >> held); // not the bits of the byte only partly in w
+  };
+  const auto take = [&](unsigned k) { // k <= held, k < 64
+    w <<= k;
+    held -= k;
+  };
   const auto add = [&](uint32_t diff) {
     last = static_cast<Word>(((diff & 1) ? ~(diff >> 1) : diff >> 1) + last);
     return static_cast<Word>(last);
   };
   for (int64_t i = 0; i < pixels;) {
-    if (at > bits)
+    if (taken() > bits)
       return false;
-    const int fs = static_cast<int>(peek() >> (64 - fsBits)) - 1;
-    at += fsBits;
+    if (held < fsBits)
+      refill();
+    const int fs = static_cast<int>(w >> (64 - fsBits)) - 1;
+    take(fsBits);
     const int64_t end = pixels - i > blockSize ? i + blockSize : pixels;
     if (fs < 0) { // no differences
       for (; i < end; ++i)
         store(i, static_cast<Word>(last));
     } else if (fs == fsMax) { // each difference stored raw
       for (; i < end; ++i) {
-        if (at > bits)
+        if (taken() > bits)
           return false;
-        const uint32_t diff = static_cast<uint32_t>(peek() >> (64 - bBits));
-        at += bBits;
+        if (held < bBits)
+          refill();
+        const uint32_t diff = static_cast<uint32_t>(w >> (64 - bBits));
+        take(bBits);
         store(i, add(diff));
       }
     } else {
+      const unsigned f = static_cast<unsigned>(fs);
       for (; i < end; ++i) {
-        if (at > bits)
+        if (taken() > bits)
           return false;
-        uint64_t v = peek();
+        if (held < 32)
+          refill();
         uint64_t zeros = 0;
-        while (v == 0) { // every bit the load holds of the stream is zero
-          const unsigned held = 64 - static_cast<unsigned>(at & 7);
+        while (w == 0) { // every bit held is zero
           zeros += held;
-          at += held;
-          if (at > bits)
+          held = 0;
+          if (taken() > bits)
             return false;
-          v = peek();
+          refill();
         }
-        const unsigned lead = static_cast<unsigned>(std::countl_zero(v));
+        const unsigned lead = static_cast<unsigned>(std::countl_zero(w));
         zeros += lead;
+        take(lead + 1);
         uint64_t low = 0;
-        if (fs > 0) {
-          if (lead + 1 + static_cast<unsigned>(fs) <= 57) {
-            low = (v << (lead + 1)) >> (64 - fs);
-            at += lead + 1;
-          } else {
-            at += lead + 1;
-            if (at > bits)
-              return false;
-            low = peek() >> (64 - fs);
-          }
+        if (f > 0) {
+          if (held < f)
+            refill();
+          low = w >> (64 - f);
           if constexpr (sizeof(Word) == 4) {
             // A code number above the largest a writer uses gives more low bits than the
             // library's 32-bit bit buffer holds beside the byte it reads them from: it loses
             // the top ones.
-            if (fs > 24) {
-              const unsigned left = static_cast<unsigned>(-at & 7); // of the current byte
-              const unsigned held = left + (static_cast<unsigned>(fs) - left + 7) / 8 * 8;
-              if (held > 32)
-                low &= (uint64_t{1} << (32 - (held - static_cast<unsigned>(fs)))) - 1;
+            if (f > 24) {
+              const unsigned left = held & 7; // of the current byte
+              const unsigned inBuffer = left + (f - left + 7) / 8 * 8;
+              if (inBuffer > 32)
+                low &= (uint64_t{1} << (32 - (inBuffer - f))) - 1;
             }
           }
-          at += static_cast<unsigned>(fs);
-        } else {
-          at += lead + 1;
+          take(f);
         }
-        store(i, add(static_cast<uint32_t>(zeros << fs | low)));
+        store(i, add(static_cast<uint32_t>(zeros << f | low)));
       }
     }
   }
-  return at <= bits;
+  return taken() <= bits;
 }
 
 template <class Word, class Signed>

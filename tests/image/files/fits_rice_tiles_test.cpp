@@ -105,10 +105,10 @@ TEST(FitsRiceTiles, StreamsDecodeAsTheLibraryDecodesThem) {
         EXPECT_FALSE(DecodeRiceTile(padded.data(), static_cast<size_t>(length) - 1, n, block,
                                     bytePix, ours.data()));
       }
-  // Damaged streams: where the walk takes one, the library decodes it within its bytes to the
-  // same values.
+  // Damaged streams: the walk takes exactly those the library decodes without reading past
+  // their bytes (given room to run on: zeros, then ones), and to the same values.
   int taken = 0;
-  for (int trial = 0; trial < 100000; ++trial) {
+  for (int trial = 0; trial < 200000; ++trial) {
     const int bytePix = trial % 3 == 0 ? 1 : trial % 3 == 1 ? 2 : 4;
     const size_t count = 1 + random() % 40;
     const int pixels = 1 + static_cast<int>(random() % 60),
@@ -117,11 +117,14 @@ TEST(FitsRiceTiles, StreamsDecodeAsTheLibraryDecodesThem) {
     for (uint8_t &b : bytes)
       b = static_cast<uint8_t>(random() % 4 == 0 ? 0 : random());
     const std::vector<uint8_t> padded = Padded(bytes.data(), count);
+    std::vector<uint8_t> room = padded;
+    room.resize(count + 4096, 0xff);
     std::vector<int32_t> ours(static_cast<size_t>(pixels)), theirs;
-    if (!DecodeRiceTile(padded.data(), count, pixels, block, bytePix, ours.data()))
+    const bool ok = DecodeRiceTile(padded.data(), count, pixels, block, bytePix, ours.data());
+    ASSERT_EQ(LibraryDecode(room, count, pixels, block, bytePix, theirs), ok) << "trial " << trial;
+    if (!ok)
       continue;
     ++taken;
-    ASSERT_TRUE(LibraryDecode(padded, count, pixels, block, bytePix, theirs)) << trial;
     ASSERT_EQ(ours, theirs) << "trial " << trial << ", " << pixels << " pixels, block " << block;
   }
   EXPECT_GT(taken, 100);
