@@ -2,7 +2,8 @@
 // Checks tile-compressed FITS images before CFITSIO decompresses them. The library's Rice
 // decoder notices the end of a tile's bytes only after each block, and its PLIO decoder reads as
 // far as a tile's own header says, so a damaged tile makes them read far past its buffer; each
-// RICE_1 and PLIO_1 tile is therefore walked first as the decoder walks it.
+// RICE_1 and PLIO_1 tile is therefore walked first as the decoder walks it. Rice tiles of whole
+// rows the reader decodes itself, checked in the same walk (fits_rice_tiles.h).
 
 #include <cstddef>
 #include <cstdint>
