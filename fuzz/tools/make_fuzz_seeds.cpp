@@ -853,6 +853,8 @@ void CompressedFitsSeeds() {
   CompressedFitsSeed({RICE_1, BYTE_IMG, 0, "rows"});
   CompressedFitsSeed({GZIP_1, BYTE_IMG, 0, "column"});
   CompressedFitsSeed({RICE_1, LONG_IMG, 0, "blocks"});
+  CompressedFitsSeed({RICE_1, LONG_IMG, 0, "rows"});
+  CompressedFitsSeed({RICE_1, BYTE_IMG, 0, "whole"});
   CompressedFitsSeed({RICE_1, DOUBLE_IMG, SUBTRACTIVE_DITHER_1, "rows"});
   CompressedFitsSeed({GZIP_2, DOUBLE_IMG, 0, "blocks"});
   CompressedFitsSeed({GZIP_1, DOUBLE_IMG, NO_DITHER, "rows"});
