@@ -94,10 +94,15 @@ def focus(window):
 
 
 def click(x, y):
+    """One click at (x, y), never the second half of a double click: a click where the pointer
+    already is follows the last one soon enough on a quick machine (a double click on a picture
+    fits its window to the image), so the pointer leaves the place and comes back first, which
+    ends the double click."""
     # A synchronous move to where the pointer already is waits for a motion that never comes.
     here = dict(line.partition("=")[::2] for line in xdo("getmouselocation", "--shell").split())
-    if (here.get("X"), here.get("Y")) != (str(x), str(y)):
-        xdo("mousemove", "--sync", str(x), str(y))
+    if (here.get("X"), here.get("Y")) == (str(x), str(y)):
+        xdo("mousemove", "--sync", str(x + 20 if x < 20 else x - 20), str(y))
+    xdo("mousemove", "--sync", str(x), str(y))
     xdo("click", "1")
 
 
