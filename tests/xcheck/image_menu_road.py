@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, screen, start, stop, wait_for, xdo  # noqa: E402
+from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, screen, start, stop, wait_popup, wait_started, xdo  # noqa: E402
 
 LETTERS = "daf"  # "Datei", "Ansicht", "Fenster"
 # Letters of the bar in its order ("Bearbeiten": B is the window's blue channel too), and "Datei"
@@ -28,18 +28,6 @@ LETTERS = "daf"  # "Datei", "Ansicht", "Fenster"
 BAR_KEYS = "dbafd"
 # The three items in the window's menu, between its last two separators.
 ITEMS = {"d": 0, "a": 1, "f": 2}
-
-
-def wait_popup(before, what):
-    """The geometry of a new small window, the popup, that was not among before."""
-    end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        for w in program_windows() - before:
-            g = geometry(w)
-            if g[2] < 700 and g[3] < 900:
-                return w, g
-        time.sleep(0.05)
-    fail("%s showed no popup" % what)
 
 
 def close_popups(before, what):
@@ -86,7 +74,7 @@ def separators(popup_box):
 def road(program, scratch):
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         # The image window the start opens fills the client; its picture has the keyboard.
         into_picture(main)
         # Where the bar's own popups open: Alt typed alone, then the letter, as a quick keyboard

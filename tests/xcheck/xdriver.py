@@ -59,6 +59,18 @@ def end_box(title, why):
     wait_gone(title, "Return did not end the box %r" % title)
 
 
+def wait_popup(before, what):
+    """The geometry of a new small window, the popup, that was not among before."""
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        for w in program_windows() - before:
+            g = geometry(w)
+            if g[2] < 700 and g[3] < 900:
+                return w, g
+        time.sleep(0.05)
+    fail("%s showed no popup" % what)
+
+
 def wait_gone(title, why):
     end = time.monotonic() + WAIT
     while time.monotonic() < end:
@@ -148,6 +160,17 @@ def wait_picture(test, why):
     fail(why)
 
 
+def wait_started(why="the program did not start"):
+    """Waits for the main window and then for the child window its start opens (the empty image
+    window, or the window of a file named at the start), shown active: the start posts that
+    step, and a key typed before it ran would reach a window it then covers. Answers the main
+    window."""
+    main = wait_for("^Orvalis", why)
+    wait_picture(lambda picture: active_caption(picture) is not None,
+                 "%s: no active window in its client area" % why)
+    return main
+
+
 def key(*keys):
     xdo("key", "--clearmodifiers", *keys)
 
@@ -230,7 +253,7 @@ def wait_unused(folder):
         time.sleep(0.1)
 
 
-def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
+def run(script, doc, road, passed, tools=("xvfb-run", "xdotool", "import"), why_not=None):
     """The check's main: outside, skips where a tool is missing (or why_not() names a reason) and
     runs script again under xvfb-run; inside, runs road(program, scratch) in a scratch folder and
     prints the program's log when it fails."""
