@@ -3,7 +3,6 @@
 #include "base/text/new_str.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/sources/drop_dialog.h"
-#include "imagewin/sources/master_files.h"
 #include "imagewin/sources/res/drop_resources.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/drop.h"
@@ -179,23 +178,13 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
     return;
   case kDropMasterDarkId:
   case kDropMasterBiasId:
-  case kDropMasterFlatId: {
-    const int kind = action == kDropMasterDarkId   ? MasterDark
-                     : action == kDropMasterBiasId ? MasterBias
-                                                   : MasterFlat;
-    Arry pixels;
-    if (const char *error = LoadImagePixels(first.c_str(), pixels, nullptr, nullptr)) {
-      FileErrorBox(this, first.c_str(), error, nullptr, 0);
-      return;
-    }
-    CalibMaster &m = Master(kind);
-    m.image = std::move(pixels);
-    m.fileName.Assign(first.c_str());
-    m.flags = CalibMaster::Stored;
-    EnableMaster(kind, 1);
-    Refresh();
+  case kDropMasterFlatId:
+    // As the menu loads them: installed, fitted, derived forms of the old master dropped.
+    LoadMasterWithTemperature(action == kDropMasterDarkId   ? MasterDark
+                              : action == kDropMasterBiasId ? MasterBias
+                                                            : MasterFlat,
+                              first.c_str());
     return;
-  }
   case kDropBadPixelsId:
     if (LoadBadPixelFile(*this, first))
       Refresh();

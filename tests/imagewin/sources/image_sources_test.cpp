@@ -1,6 +1,7 @@
 #include "app/client/xdf_object_record.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "image/calibrated/calibrated_image.h"
 #include "image/files/image_save.h"
 #include "image/files/image_writers.h"
 #include "imagewin/sources/res/drop_resources.h"
@@ -230,6 +231,87 @@ TEST_F(ImageSourcesTest, DroppedFolderBecomesTheLightFrames) {
   EXPECT_FALSE(b.settingsEnabled);
   EXPECT_EQ(v->List()->Size(), 3);
   v->Frame()->StateQuery(0);
+}
+
+// What the window shows of pixel (2, 2) of its image, calibrated by its masters.
+int ShownValue(BitmapView &v) {
+  Arry out;
+  EXPECT_TRUE(v.CalibrateImage(*v.CurrentImage(), out, kDebayerRowDecoder, 1, 0,
+                               v.OwnSettings().decodeMode, false));
+  Arr2DIter it;
+  it.Init(&out);
+  return dRGB16::Load(it.Seek(2, 2)).w[0];
+}
+
+// A master dropped on the window is loaded as the menu loads it: a new dark takes scale 1 and
+// no scaled form of the old one; a new bias or flat drops what was derived from the old.
+TEST_F(ImageSourcesTest, DroppedMastersAreInstalledAsTheMenuLoadsThem) {
+  const auto grey = [&](const char *name, uint16_t v) {
+    const std::string path = (dir.path / name).string();
+    EXPECT_EQ(SaveImageFile(ImgSaveFits, path.c_str(), UniformImage(8, 6, v, v, v), false, 85, 0,
+                            nullptr),
+              nullptr);
+    return path;
+  };
+  const std::string darkA = grey("darkA.fits", 4000), darkB = grey("darkB.fits", 8000);
+  const std::string bias = grey("bias.fits", 1000);
+  const std::string flatA = grey("flatA.fits", 20000), flatB = grey("flatB.fits", 40000);
+  struct Case {
+    const char *what;
+    int kind;
+    int button; // 0: the menu's load
+    const std::string &file;
+    int before, after;
+    double scale; // the dark scale afterwards
+  };
+  const Case cases[] = {
+      // Dark A (4000) at scale 0.5 leaves 8000 of 10000; dark B (8000) at scale 1 leaves 2000.
+      {"dark by menu", MasterDark, 0, darkB, 8000, 2000, 1.0},
+      {"dark dropped", MasterDark, kDropMasterDarkId, darkB, 8000, 2000, 1.0},
+      // At scale 0.5 the bias is the other half: 10000 - (2000 + 500).
+      {"bias by menu", MasterBias, 0, bias, 8000, 7500, 0.5},
+      {"bias dropped", MasterBias, kDropMasterBiasId, bias, 8000, 7500, 0.5},
+      // A flat of 40000 after one of 20000: its own normalisation, not the old flat's.
+      {"flat by menu", MasterFlat, 0, flatB, 10000, 10000, 1.0},
+      {"flat dropped", MasterFlat, kDropMasterFlatId, flatB, 10000, 10000, 1.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BitmapView *v = OpenWith(UniformImage(8, 6, 10000, 10000, 10000));
+    ASSERT_TRUE(v);
+    if (c.kind == MasterFlat) {
+      ASSERT_TRUE(v->LoadMasterWithTemperature(MasterFlat, flatA.c_str()));
+    } else {
+      ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, darkA.c_str()));
+      v->OwnSettings().darkScale = 0.5;
+    }
+    ASSERT_EQ(ShownValue(*v), c.before);
+    // What was said of the old master does not pass to the new one.
+    v->Master(c.kind).description.Assign("alt");
+    v->Master(c.kind).weight = 7;
+    if (c.button) {
+      DropAnswer a(c.button);
+      auto answer = AnswerDrop(a);
+      platform::DroppedFiles drop;
+      drop.paths = {c.file};
+      v->DropFiles(drop, false, false);
+      EXPECT_EQ(answer->answered, 1);
+    } else {
+      ASSERT_TRUE(v->LoadMasterWithTemperature(c.kind, c.file.c_str()));
+    }
+    EXPECT_EQ(ShownValue(*v), c.after);
+    const CalibMaster &m = v->Master(c.kind);
+    EXPECT_TRUE(m.Has(CalibMaster::Stored));
+    EXPECT_EQ(std::string(m.fileName.text), c.file);
+    EXPECT_EQ(std::string(m.description.text), std::filesystem::path(c.file).filename().string());
+    EXPECT_EQ(m.weight, 0);
+    EXPECT_EQ(v->OwnSettings().darkScale, c.scale);
+    // The bias goes with the dark; only the flat has a switch of its own.
+    EXPECT_EQ((v->OwnSettings().options & DsOptApplyFlat) != 0, c.kind == MasterFlat);
+    v->Frame()->StateQuery(0);
+    v->Frame()->CloseWindow();
+    uitest::Pump();
+  }
 }
 
 TEST_F(ImageSourcesTest, DroppedCommandFiles) {
