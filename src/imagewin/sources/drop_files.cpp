@@ -75,11 +75,12 @@ bool BitmapView::SettingsOnFirstImageSwitch(bool askMenu) const {
   return EditSettingsOnFirstImage() && (!askMenu || (frame_ && frame_->menuType == 1));
 }
 
+bool BitmapView::IsEmptyWindow() const {
+  return list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0;
+}
+
 bool BitmapView::SelectImages() {
-  // The window is empty: no list, no image, nothing read yet.
-  const bool settingsFirst = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0 &&
-                             SettingsOnFirstImageSwitch(true);
-  (void)settingsFirst; // the format and preview dialog opens here once it exists
+  const bool settingsFirst = IsEmptyWindow() && SettingsOnFirstImageSwitch(true);
   if (!ConfirmListOverwrite())
     return false;
   FName names;
@@ -100,6 +101,8 @@ bool BitmapView::SelectImages() {
   // The chosen images' folder is where the next dialog starts, in this run and the next.
   imageName_.Set(list_.Name(0), 0x01);
   SaveSettings(2);
+  if (settingsFirst)
+    ShowFormatDialog();
   return shown;
 }
 
@@ -150,7 +153,7 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
   }
   const int files = folder ? 0 : static_cast<int>(count);
 
-  bool settingsFirst = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0;
+  bool settingsFirst = IsEmptyWindow();
   if (shift)
     settingsFirst = settingsFirst && SettingsOnFirstImageSwitch(true);
   int action = shift ? kDropDarksId : ctrl ? kDropAppendId : 0;
@@ -162,7 +165,7 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
       choice.title = "Bild-Verzeichnis laden:";
     else if (files > 1)
       choice.title = NewStr("%i Bilder laden:", files).text;
-    choice.settingsEnabled = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0;
+    choice.settingsEnabled = IsEmptyWindow();
     choice.overwriteEnabled = list_.Size() >= 2 && frame_ && frame_->StateQuery(-1);
     choice.settingsChecked = EditSettingsOnFirstImage();
     action = DropDialog(this, choice).RunModal();
@@ -222,5 +225,6 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
       StartList();
     }
   }
-  (void)settingsFirst; // the format and preview dialog opens here once it exists
+  if (settingsFirst)
+    ShowFormatDialog();
 }

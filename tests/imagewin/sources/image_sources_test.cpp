@@ -177,6 +177,8 @@ TEST_F(ImageSourcesTest, QuestionsThatProtectUnsavedWork) {
   v->Frame()->StateQuery(0);
 }
 
+constexpr const char *kFormatDialog = "Einstellungen für Dateiformat und Vorschau";
+
 // Answers the drop dialog: records its template, title and check-box states, presses button.
 struct DropAnswer {
   explicit DropAnswer(int b) : button(b) {}
@@ -325,11 +327,15 @@ TEST_F(ImageSourcesTest, DroppedCommandFiles) {
   v->DropFiles(drop, false, false);
   EXPECT_EQ(client->Of(kMsgRunCommandFile).size(), 1u);
   // With Ctrl it is a file to take into the list, not a script to run; as the list's master it
-  // cannot be shown, which is said with its name.
+  // cannot be shown, which is said with its name. (Into an empty window the format dialog
+  // follows a Ctrl drop.)
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, "run.qcm");
   client->received.clear();
-  v->DropFiles(drop, false, true);
+  {
+    DialogAnswer format({{kFormatDialog, {}, {}, IDCANCEL}});
+    v->DropFiles(drop, false, true);
+  }
   EXPECT_TRUE(client->Of(kMsgRunCommandFile).empty());
   EXPECT_EQ(v->List()->Size(), 1);
   // An empty name is refused with its message and nothing else.
@@ -459,6 +465,101 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   EXPECT_FALSE(v->AddImages());
   EXPECT_EQ(v->List()->Size(), 3);
   v->Frame()->StateQuery(0);
+}
+
+// The drop dialog's check box is program-wide: each case sets it, and it is off afterwards.
+struct SettingsBox {
+  explicit SettingsBox(bool on) { BitmapView::EditSettingsOnFirstImage() = on; }
+  ~SettingsBox() { BitmapView::EditSettingsOnFirstImage() = false; }
+};
+
+// The first images chosen by Ctrl+O in an empty window with "Einstellungen bearbeiten wenn
+// erstes Bild" on and the reduced menus open the format dialog; not otherwise.
+TEST_F(ImageSourcesTest, FirstImagesByCtrlOOpenTheFormatDialog) {
+  const std::filesystem::path lights = dir.path / "first";
+  WritePngFile(lights, "a.png", 9, 5);
+  WritePngFile(lights, "b.png", 9, 5);
+  struct Case {
+    const char *what;
+    bool box;
+    int menuType;
+    bool empty;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"box on, reduced menus, empty", true, 1, true, true},
+      {"box off", false, 1, true, false},
+      {"full menus", true, 0, true, false},
+      {"an image shown already", true, 1, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsBox box(c.box);
+    BitmapView *v = c.empty ? OpenEmpty() : OpenWith(RampImage(6, 4));
+    ASSERT_TRUE(v);
+    v->Frame()->menuType = c.menuType;
+    uitest::Prompts prompts;
+    prompts.AnswerOpenFile(FileDialogResult{lights.string(), {"a.png", "b.png"}, 1});
+    std::vector<uitest::DialogStep> steps;
+    if (c.opens)
+      steps.push_back({kFormatDialog, {}, {}, IDCANCEL});
+    {
+      DialogAnswer answer(steps); // any other dialog fails
+      ASSERT_TRUE(v->SelectImages());
+    }
+    EXPECT_EQ(v->List()->Size(), 2);
+    v->Frame()->StateQuery(0);
+    v->Frame()->CloseWindow();
+    uitest::Pump();
+  }
+}
+
+// A drop into an empty window opens the format dialog once the image is there when the drop
+// dialog's box is ticked (whatever the menus), and after Ctrl always.
+TEST_F(ImageSourcesTest, FirstImageDroppedOpensTheFormatDialog) {
+  const std::string one = WritePngFile(dir.path / "drop", "one.png", 9, 5);
+  struct Case {
+    const char *what;
+    bool box; // ticked in the drop dialog (or before, for a window that is not empty)
+    int menuType;
+    bool empty;
+    bool ctrl;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"box ticked, reduced menus, empty", true, 1, true, false, true},
+      {"box ticked, full menus", true, 0, true, false, true},
+      {"box not ticked", false, 1, true, false, false},
+      {"an image shown already", true, 1, false, false, false},
+      {"Ctrl into an empty window", false, 1, true, true, true},
+      {"Ctrl into a window with an image", true, 1, false, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsBox box(c.empty ? false : c.box);
+    BitmapView *v = c.empty ? OpenEmpty() : OpenWith(RampImage(6, 4));
+    ASSERT_TRUE(v);
+    v->Frame()->menuType = c.menuType;
+    std::vector<uitest::DialogStep> steps;
+    if (!c.ctrl) {
+      uitest::DialogStep drop{"Bild laden:", {}, {}, kDropLightId};
+      if (c.empty) // a person cannot tick a disabled box
+        drop.checks = {{kDropSettingsCheckId, c.box}};
+      steps.push_back(drop);
+    }
+    if (c.opens)
+      steps.push_back({kFormatDialog, {}, {}, IDCANCEL});
+    {
+      DialogAnswer answer(steps);
+      platform::DroppedFiles drop;
+      drop.paths = {one};
+      v->DropFiles(drop, false, c.ctrl);
+    }
+    ASSERT_NE(v->CurrentImage(), nullptr);
+    v->Frame()->StateQuery(0);
+    v->Frame()->CloseWindow();
+    uitest::Pump();
+  }
 }
 
 TEST_F(ImageSourcesTest, GeneratedDescriptionGoesWithTheShownMaster) {
