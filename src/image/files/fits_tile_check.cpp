@@ -533,13 +533,16 @@ bool GzipCellInflates(CheckedTable &table, LONGLONG offset, LONGLONG length, uin
     at += n;
     z.next_in = in.data();
     z.avail_in = static_cast<uInt>(n);
-    while (ok && z.avail_in > 0 && !ended) {
+    // On while input is left, or the last call filled the output (more may be pending).
+    do {
       z.next_out = out.data();
       z.avail_out = static_cast<uInt>(out.size());
       const int rc = inflate(&z, Z_NO_FLUSH);
       ended = rc == Z_STREAM_END;
-      ok = (rc == Z_OK || ended) && z.total_out <= most;
-    }
+      ok = (rc == Z_OK || rc == Z_BUF_ERROR || ended) && z.total_out <= most;
+      if (rc == Z_BUF_ERROR) // nothing more without input
+        break;
+    } while (ok && !ended && (z.avail_in > 0 || z.avail_out == 0));
     // The stream must end with the cell: the library takes the cell's last bytes as its trailer.
     ok = ok && (!ended || (z.avail_in == 0 && at == length));
   }

@@ -886,6 +886,12 @@ TEST(FitsTileCheck, GzipTilesAreInflatedWithinTheirTile) {
                 [](long long k) { return double(k % 1000); });
   EXPECT_EQ(TileVerdicts(good), std::make_pair(true, true));
   EXPECT_EQ(FirstFramePixels(good).size(), 1000u * 1000u);
+  // A tile of one value, its stream a thousandth of it, is taken as well.
+  const std::string flat = TempPath("bomb_flat.fits");
+  WriteFitsFile(flat,
+                {.bitpix = 16, .axes = {1000, 1000}, .compression = GZIP_1, .tile = {1000, 1000}},
+                [](long long) { return 5.0; });
+  EXPECT_EQ(TileVerdicts(flat), std::make_pair(true, true));
 
   const Bytes bomb = GzipOfZeros((uint64_t{4} << 30) + 2000000);
   ASSERT_LT(bomb.size(), 6u << 20);
