@@ -226,7 +226,10 @@ void BitmapView::CmEscape() {
     ApplyZoom(zoom_);
 }
 
-void BitmapView::CmPixelInfoShift() { PixelInfoSetting() = PixelInfoSetting() == 1 ? 0 : 1; }
+void BitmapView::CmPixelInfoShift() {
+  PixelInfoSetting() = PixelInfoSetting() == 1 ? 0 : 1;
+  SaveSettings(128);
+}
 
 void BitmapView::CePixelInfoShift(CommandEnabler &e) {
   e.SetCheck(PixelInfoSetting() == 1 ? BST_CHECKED : BST_UNCHECKED);
