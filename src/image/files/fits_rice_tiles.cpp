@@ -387,7 +387,7 @@ template <class F> RiceRead FitsRiceTiles::ForEachTile(LONGLONG first, LONGLONG 
 }
 
 template <class V> RiceRead FitsRiceTiles::ReadValues(LONGLONG first, LONGLONG n, V *out) {
-  return ForEachTile(first, n, [&](int64_t tile, const TileScale &s, int64_t from, int64_t count,
+  return ForEachTile(first, n, [&](int64_t tile, const TileScale s, int64_t from, int64_t count,
                                    int64_t to) {
     const int32_t *x = tile_.data() + from;
     V *o = out + to;
@@ -421,7 +421,7 @@ template <class V> RiceRead FitsRiceTiles::ReadValues(LONGLONG first, LONGLONG n
 template <class T>
 RiceRead FitsRiceTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clipped) {
   clipped = false;
-  return ForEachTile(first, n, [&](int64_t, const TileScale &s, int64_t from, int64_t count,
+  return ForEachTile(first, n, [&](int64_t, const TileScale s, int64_t from, int64_t count,
                                    int64_t to) {
     const int32_t *x = tile_.data() + from;
     T *o = out + to;
