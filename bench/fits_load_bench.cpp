@@ -6,7 +6,8 @@
 // a BAYERPAT key read with the default decoding settings, each photosite levelled by its colour
 // into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Rice float:
 // the same samples as 32-bit floats with some noise, 100 lower (the first rows negative, as in a
-// calibrated frame), quantised and Rice-compressed as the library does by default. Run with
+// calibrated frame), quantised and Rice-compressed as the library does by default; Gzip: the grey
+// file in GZIP_2 tiles of a row, decoded by the library after the tile check inflated each. Run with
 // OMP_NUM_THREADS=1 for per-core figures.
 //
 // Open: the grey file opened into an image window of the running program (as from the command
@@ -58,7 +59,7 @@ constexpr long kW = 6000, kH = 4000;
 // removed at exit.
 struct BenchFile {
   std::string name;
-  explicit BenchFile(const char *what, bool bayer, bool rice = false, bool floating = false) {
+  explicit BenchFile(const char *what, bool bayer, int compression = 0, bool floating = false) {
     name = (std::filesystem::temp_directory_path() /
             (std::to_string(static_cast<long>(getpid())) + "_orv_load_" + what + ".fits"))
                .string();
@@ -67,8 +68,8 @@ struct BenchFile {
     int st = 0;
     long axes[2] = {kW, kH};
     fits_create_diskfile(&f, name.c_str(), &st);
-    if (rice)
-      fits_set_compression_type(f, RICE_1, &st);
+    if (compression)
+      fits_set_compression_type(f, compression, &st);
     fits_create_img(f, floating ? FLOAT_IMG : USHORT_IMG, 2, axes, &st);
     if (bayer)
       fits_update_key_str(f, "BAYERPAT", "RGGB", nullptr, &st);
@@ -104,11 +105,15 @@ const std::string &BayerFile() {
   return file.name;
 }
 const std::string &RiceFile() {
-  static const BenchFile file("rice", false, true);
+  static const BenchFile file("rice", false, RICE_1);
+  return file.name;
+}
+const std::string &GzipFile() {
+  static const BenchFile file("gzip", false, GZIP_2);
   return file.name;
 }
 const std::string &RiceFloatFile() {
-  static const BenchFile file("rice_float", false, true, true);
+  static const BenchFile file("rice_float", false, RICE_1, true);
   return file.name;
 }
 
@@ -166,6 +171,9 @@ BENCHMARK(BM_FitsLoadBayer)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_FitsLoadRice(benchmark::State &state) { LoadAgainstLibrary(state, RiceFile(), nullptr); }
 BENCHMARK(BM_FitsLoadRice)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_FitsLoadGzip(benchmark::State &state) { LoadAgainstLibrary(state, GzipFile(), nullptr); }
+BENCHMARK(BM_FitsLoadGzip)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_FitsLoadRiceFloat(benchmark::State &state) {
   LoadAgainstLibrary(state, RiceFloatFile(), nullptr, true);

@@ -66,42 +66,18 @@ struct ImageData {
 
 ImageData ImageDataIn(TIFF *tif, uint64_t fileSize) {
   const uint32_t n = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  // The part of strip i within the file; empty when it has none.
-  const auto range = [&](uint32_t i) {
-    const uint64_t at = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
-    return at < fileSize ? std::pair{at, at + std::min(count, fileSize - at)} : std::pair{at, at};
-  };
-  ImageData d;
-  // Writers store the strips one after the other: then nothing need be kept.
-  uint64_t end = 0;
-  bool ordered = true;
-  for (uint32_t i = 0; i < n && ordered; ++i)
-    if (const auto [from, to] = range(i); from < to) {
-      ordered = from >= end;
-      d.bytes += to - from;
-      end = to;
-    }
-  if (ordered)
-    return d;
-  d = ImageData{};
-  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  ByteRangeCover cover;
   try {
-    for (uint32_t i = 0; i < n; ++i)
-      if (const auto r = range(i); r.first < r.second)
-        ranges.push_back(r);
-  } catch (const std::bad_alloc &) {
-    return d; // no data counted: the picture is refused
-  }
-  std::sort(ranges.begin(), ranges.end());
-  end = 0;
-  for (const auto &[from, to] : ranges) {
-    d.shared = d.shared || from < end;
-    if (to > end) {
-      d.bytes += to - std::max(from, end);
-      end = to;
+    // The part of each strip within the file.
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint64_t at = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
+      if (at < fileSize)
+        cover.Add(at, at + std::min(count, fileSize - at));
     }
+    return {cover.Bytes(), cover.Shared()};
+  } catch (const std::bad_alloc &) {
+    return {}; // no data counted: the picture is refused
   }
-  return d;
 }
 
 // The stored bits of the image must come from the image data: all of them when uncompressed,
