@@ -1144,8 +1144,9 @@ TEST(FitsReader, TilesOfOneColumnAreReadWithinABoundOfMemory) {
   ASSERT_TRUE(WriteFitsFileApart(
       name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
       [](long long k) { return 100.0 + static_cast<double>(k % 4999) * 0.25; }));
-  // The picture and its samples take 50 MB; the values read at once 16 MB at most (as doubles
-  // they took the frame's 40 MB), the library's tiles 20 MB as floats (40 MB as doubles).
+  // The picture and its samples take 50 MB; the values read at once and the library's tiles a
+  // strip of whole tiles each, 4 MB (as doubles the values took the frame's 40 MB, and the
+  // library kept every tile, 20 MB as floats).
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(80u << 20), [&] {
     Reading r(false);
     return ReadFrameOf(name, {}, false, r) && r.it.array;
@@ -1161,8 +1162,9 @@ TEST(FitsReader, TilesOfOneColumnAreEachReadOnce) {
   ASSERT_TRUE(WriteFitsFileApart(
       name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
       [](long long k) { return static_cast<double>(k % 1000) / 1000; }));
-  // The picture and its samples take 120 MB, the values read and the library's tiles a few.
-  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(160u << 20, 6, 120), [&] {
+  // The picture and its samples take 115 MB, the values read and the library's tiles a few
+  // (the library kept every tile, 48 MB more).
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(145u << 20, 6, 120), [&] {
     Reading r(false);
     return ReadFrameOf(name, {}, false, r) && r.it.array && LargestWord(r) > 65000;
   });
