@@ -4,6 +4,7 @@ Nothing sleeps for a fixed time to let the program catch up."""
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -178,6 +179,20 @@ def list_frames(main, folder, names):
     xdo("type", "--delay", "2", " ".join('"%s"' % n for n in names))
     key("Return")
     wait_gone("^Bilder auswählen$", "the file dialog did not take the names")
+
+
+def write_fits(path, width, height, pixels):
+    """A 16-bit grey FITS image of the pixels (0..65535, row after row)."""
+    cards = ["SIMPLE  =                    T", "BITPIX  =                   16",
+             "NAXIS   =                    2", "NAXIS1  = %20d" % width,
+             "NAXIS2  = %20d" % height, "BZERO   =                32768",
+             "BSCALE  =                    1", "END"]
+    header = "".join(c.ljust(80) for c in cards)
+    header = header.ljust((len(header) + 2879) // 2880 * 2880)
+    data = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
+    data += b"\0" * (-len(data) % 2880)
+    with open(path, "wb") as f:
+        f.write(header.encode("ascii") + data)
 
 
 def command_window(main):
