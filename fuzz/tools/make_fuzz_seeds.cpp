@@ -51,6 +51,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -738,6 +739,7 @@ struct CompressedSeed {
   int method;        // float data: NO_DITHER, SUBTRACTIVE_DITHER_1 or _2; 0 kept whole (NONE)
   const char *tiles; // "rows", "blocks", "column" or "whole"
   long layers = 1;
+  bool unit = false; // float values in 0..1 (a few at 1, some just below 0)
 };
 
 void CompressedFitsSeed(const CompressedSeed &c) {
@@ -755,7 +757,7 @@ void CompressedFitsSeed(const CompressedSeed &c) {
   const std::string name =
       std::string("z_") + type + "_" +
       (c.bitpix < 0 ? "f" + std::to_string(-c.bitpix) : "i" + std::to_string(c.bitpix)) + method +
-      "_" + c.tiles + (c.layers > 1 ? "_rgb" : "") + ".fits";
+      "_" + c.tiles + (c.layers > 1 ? "_rgb" : "") + (c.unit ? "_unit" : "") + ".fits";
   const std::string path = Scratch(name.c_str());
   std::remove(path.c_str());
   fitsfile *f = nullptr;
@@ -794,6 +796,9 @@ void CompressedFitsSeed(const CompressedSeed &c) {
     values[61] = 70000.5;
     for (long k = 100; k < 110; ++k)
       values[size_t(k)] = 0.001 * double(k);
+    if (c.unit)
+      for (double &v : values)
+        v = v == v ? std::min(v / 2000, 1.0) : v;
   }
   // Compressed images take their own pixel type only.
   auto write = [&](auto zero, int code) {
@@ -830,6 +835,11 @@ void CompressedFitsSeed(const CompressedSeed &c) {
   }
   Put("fits_reader_fuzz", name, ReadAll(path));
   Put("fits_gzip_fuzz", name, ReadAll(path));
+  if (c.unit && tiles == "column") { // the last byte (padding) asks for small runs: strips
+    Bytes bytes = ReadAll(path);
+    bytes.back() = 0x10;
+    Put("fits_reader_fuzz", name.substr(0, name.size() - 5) + "_strips.fits", bytes);
+  }
 }
 
 void CompressedFitsSeeds() {
@@ -860,6 +870,45 @@ void CompressedFitsSeeds() {
   CompressedFitsSeed({RICE_1, DOUBLE_IMG, SUBTRACTIVE_DITHER_1, "rows"});
   CompressedFitsSeed({GZIP_2, DOUBLE_IMG, 0, "blocks"});
   CompressedFitsSeed({GZIP_1, DOUBLE_IMG, NO_DITHER, "rows"});
+  // Frames in 0..1, judged by all their values before they are read; tall tiles narrower than
+  // the image are read in strips of whole tiles (the fuzzers make the strips small).
+  for (const char *tiles : {"column", "rows"}) {
+    CompressedFitsSeed({RICE_1, FLOAT_IMG, SUBTRACTIVE_DITHER_1, tiles, 1, true});
+    CompressedFitsSeed({GZIP_1, FLOAT_IMG, 0, tiles, 1, true});
+  }
+  CompressedFitsSeed({GZIP_2, FLOAT_IMG, SUBTRACTIVE_DITHER_2, "whole", 1, true});
+  CompressedFitsSeed({RICE_1, FLOAT_IMG, SUBTRACTIVE_DITHER_1, "column", 3, true});
+  CompressedFitsSeed({GZIP_1, DOUBLE_IMG, 0, "column", 1, true});
+  // Plain frames whose BSCALE and BZERO make their values 0..1, and a quantised one with BSCALE.
+  for (const auto &[name, scale, zero, type] :
+       {std::tuple{"unit_bscale_minus1.fits", -1.0, 0.0, 0},
+        std::tuple{"unit_bzero_minus_half.fits", 1.0, -0.5, 0},
+        std::tuple{"unit_bscale_1000.fits", 1000.0, 0.0, 0},
+        std::tuple{"unit_bscale_half_rice.fits", 0.5, 0.0, RICE_1}}) {
+    const std::string path = Scratch(name);
+    std::remove(path.c_str());
+    fitsfile *f = nullptr;
+    int status = 0;
+    fits_create_file(&f, path.c_str(), &status);
+    if (type) {
+      fits_set_compression_type(f, type, &status);
+      fits_set_dither_seed(f, 4321, &status);
+    }
+    long axes[2] = {12, 8};
+    fits_create_img(f, FLOAT_IMG, 2, axes, &status);
+    std::vector<float> stored(96);
+    for (size_t k = 0; k < stored.size(); ++k)
+      stored[k] = static_cast<float>((std::min(double(k % 13) / 12, 1.0) - zero) / scale);
+    fits_write_img(f, TFLOAT, 1, 96, stored.data(), &status);
+    // The keys after the values, which are written as stored.
+    fits_update_key(f, TDOUBLE, "BSCALE", const_cast<double *>(&scale), nullptr, &status);
+    fits_update_key(f, TDOUBLE, "BZERO", const_cast<double *>(&zero), nullptr, &status);
+    fits_close_file(f, &status);
+    if (status)
+      std::fprintf(stderr, "FITS seed %s: status %d\n", name, status);
+    else
+      Put("fits_reader_fuzz", name, ReadAll(path));
+  }
   CompressedFitsSeed({RICE_1, SHORT_IMG, 0, "rows", 3});
   CompressedFitsSeed({RICE_1, FLOAT_IMG, SUBTRACTIVE_DITHER_2, "blocks", 3});
 }
