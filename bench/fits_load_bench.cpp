@@ -6,7 +6,8 @@
 // a BAYERPAT key read with the default decoding settings, each photosite levelled by its colour
 // into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Rice float:
 // the same samples as 32-bit floats with some noise, 100 lower (the first rows negative, as in a
-// calibrated frame), quantised and Rice-compressed as the library does by default. Run with
+// calibrated frame), quantised and Rice-compressed as the library does by default; Gzip: the grey
+// file in GZIP_2 tiles of a row, decoded by the library after the tile check inflated each. Run with
 // OMP_NUM_THREADS=1 for per-core figures.
 //
 // Open: the grey file opened into an image window of the running program (as from the command
@@ -37,17 +38,20 @@
 
 #include <benchmark/benchmark.h>
 #include <fitsio.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,19 +60,31 @@ constexpr long kW = 6000, kH = 4000;
 
 // Named after the process (other runs on the machine must not replace the file being read) and
 // removed at exit.
-struct BenchFile {
+struct TempFitsName {
   std::string name;
-  explicit BenchFile(const char *what, bool bayer, bool rice = false, bool floating = false) {
-    name = (std::filesystem::temp_directory_path() /
-            (std::to_string(static_cast<long>(getpid())) + "_orv_load_" + what + ".fits"))
-               .string();
+  explicit TempFitsName(const char *what)
+      : name((std::filesystem::temp_directory_path() /
+              (std::to_string(static_cast<long>(getpid())) + "_orv_load_" + what + ".fits"))
+                 .string()) {
     std::filesystem::remove(name);
+  }
+  ~TempFitsName() {
+    if (!name.empty())
+      std::filesystem::remove(name);
+  }
+  TempFitsName(const TempFitsName &) = delete;
+  TempFitsName &operator=(const TempFitsName &) = delete;
+};
+
+struct BenchFile : TempFitsName {
+  explicit BenchFile(const char *what, bool bayer, int compression = 0, bool floating = false)
+      : TempFitsName(what) {
     fitsfile *f = nullptr;
     int st = 0;
     long axes[2] = {kW, kH};
     fits_create_diskfile(&f, name.c_str(), &st);
-    if (rice)
-      fits_set_compression_type(f, RICE_1, &st);
+    if (compression)
+      fits_set_compression_type(f, compression, &st);
     fits_create_img(f, floating ? FLOAT_IMG : USHORT_IMG, 2, axes, &st);
     if (bayer)
       fits_update_key_str(f, "BAYERPAT", "RGGB", nullptr, &st);
@@ -89,10 +105,6 @@ struct BenchFile {
     if (st)
       name.clear();
   }
-  ~BenchFile() {
-    if (!name.empty())
-      std::filesystem::remove(name);
-  }
 };
 
 const std::string &GreyFile() {
@@ -104,11 +116,15 @@ const std::string &BayerFile() {
   return file.name;
 }
 const std::string &RiceFile() {
-  static const BenchFile file("rice", false, true);
+  static const BenchFile file("rice", false, RICE_1);
+  return file.name;
+}
+const std::string &GzipFile() {
+  static const BenchFile file("gzip", false, GZIP_2);
   return file.name;
 }
 const std::string &RiceFloatFile() {
-  static const BenchFile file("rice_float", false, true, true);
+  static const BenchFile file("rice_float", false, RICE_1, true);
   return file.name;
 }
 
@@ -167,10 +183,110 @@ BENCHMARK(BM_FitsLoadBayer)->Unit(benchmark::kMillisecond)->MinTime(2);
 void BM_FitsLoadRice(benchmark::State &state) { LoadAgainstLibrary(state, RiceFile(), nullptr); }
 BENCHMARK(BM_FitsLoadRice)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+void BM_FitsLoadGzip(benchmark::State &state) { LoadAgainstLibrary(state, GzipFile(), nullptr); }
+BENCHMARK(BM_FitsLoadGzip)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 void BM_FitsLoadRiceFloat(benchmark::State &state) {
   LoadAgainstLibrary(state, RiceFloatFile(), nullptr, true);
 }
 BENCHMARK(BM_FitsLoadRiceFloat)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A grey 32-bit float frame of 6000 x 6000 values in 0..1 (a gradient with some noise), GZIP_1
+// tile-compressed once in tiles of one column and once in tiles of one row, each loaded by
+// LoadImageFile in a child process of its own: "col s" and "row s" are the shortest loads
+// (wall), "col MB" and "row MB" the most the peak resident memory of a child rose by the load;
+// "x row s" and "x row MB" the column-tiled figures over the row-tiled ones.
+struct TiledFloatFile : TempFitsName {
+  TiledFloatFile(const char *what, long w, long h, bool columns) : TempFitsName(what) {
+    fitsfile *f = nullptr;
+    int st = 0;
+    long axes[2] = {w, h}, tile[2] = {columns ? 1 : w, columns ? h : 1};
+    fits_create_diskfile(&f, name.c_str(), &st);
+    fits_set_compression_type(f, GZIP_1, &st);
+    fits_set_tile_dim(f, 2, tile, &st);
+    fits_set_quantize_level(f, 0.0f, &st); // lossless: both files hold the same values
+    fits_create_img(f, FLOAT_IMG, 2, axes, &st);
+    std::vector<float> values(static_cast<size_t>(w * h));
+    for (long y = 0; y < h; ++y)
+      for (long x = 0; x < w; ++x)
+        values[static_cast<size_t>(y * w + x)] =
+            static_cast<float>(0.1 + 0.5 * x / w + 0.3 * y / h) +
+            static_cast<float>((x * 7919 + y * 104729) % 64) / 8192.0f;
+    long first[2] = {1, 1};
+    fits_write_pix(f, TFLOAT, first, w * h, values.data(), &st);
+    fits_close_file(f, &st);
+    if (st)
+      name.clear();
+  }
+};
+
+// Wall seconds of a child that loads the file and how far its peak resident memory rose (kB);
+// negative seconds when the load failed. The child first hands back the blocks and the heap it
+// inherited, so that the load cannot take memory that counted before it.
+std::pair<double, long> LoadInChild(const std::string &name) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return {-1, 0};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    DropKeptBlocks();
+    malloc_trim(0);
+    bench::ResetPeak();
+    const long before = bench::PeakKb();
+    const auto t0 = std::chrono::steady_clock::now();
+    ImageFileIter it(nullptr, nullptr);
+    const bool ok = LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && it.array;
+    double result[2] = {
+        ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1.0,
+        static_cast<double>(bench::PeakKb() - before)};
+    const ssize_t written = write(fds[1], result, sizeof result);
+    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+  }
+  close(fds[1]);
+  double result[2] = {-1, 0};
+  const bool got = pid > 0 && read(fds[0], result, sizeof result) == sizeof result;
+  close(fds[0]);
+  int status = 0;
+  if (pid > 0)
+    waitpid(pid, &status, 0);
+  return got ? std::pair{result[0], static_cast<long>(result[1])} : std::pair{-1.0, 0L};
+}
+
+void BM_FitsLoadColumnTiles(benchmark::State &state) {
+  constexpr long kSide = 6000;
+  static const TiledFloatFile columns("float_column_tiles", kSide, kSide, true);
+  static const TiledFloatFile rows("float_row_tiles", kSide, kSide, false);
+  if (columns.name.empty() || rows.name.empty()) {
+    state.SkipWithError("no FITS files");
+    return;
+  }
+  double colSeconds = 1e9, rowSeconds = 1e9;
+  long colKb = 0, rowKb = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    const auto row = LoadInChild(rows.name);
+    const auto col = LoadInChild(columns.name);
+    ok = ok && row.first >= 0 && col.first >= 0;
+    rowSeconds = std::min(rowSeconds, row.first);
+    colSeconds = std::min(colSeconds, col.first);
+    rowKb = std::max(rowKb, row.second);
+    colKb = std::max(colKb, col.second);
+  }
+  if (!ok) {
+    state.SkipWithError("LoadImageFile failed");
+    return;
+  }
+  using benchmark::Counter;
+  const double colMb = colKb / 1024.0, rowMb = rowKb / 1024.0;
+  state.counters["col s"] = Counter(colSeconds);
+  state.counters["row s"] = Counter(rowSeconds);
+  state.counters["col MB"] = Counter(colMb);
+  state.counters["row MB"] = Counter(rowMb);
+  state.counters["x row s"] = Counter(colSeconds / rowSeconds);
+  state.counters["x row MB"] = Counter(colMb / rowMb);
+}
+BENCHMARK(BM_FitsLoadColumnTiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A header of 20000 cards, each the whole card wide (1.6 MB), loaded with its text kept, as a
 // data set's image import keeps it; "min s" is the shortest load.

@@ -1,7 +1,7 @@
 #pragma once
 // Shared body of the FITS reader fuzzers: a file is opened, its frames counted and the first few
 // of them read in both result forms, with and without the row flip and the signed-sample option,
-// as the flags (the input's last byte) say.
+// in runs of values of the usual size or small ones, as the flags (the input's last byte) say.
 
 #include "image/decode/load_context.h"
 #include "image/files/fits_reader.h"
@@ -10,6 +10,8 @@
 #include <string>
 
 inline void FuzzFitsFile(const std::string &name, uint8_t flags) {
+  // Small runs of values: tall tiles of small images are read in strips.
+  FitsReader::valueRunBytes = (flags & 0x10) ? 1024 : LONGLONG{16} << 20;
   FitsReader reader;
   const int32_t frames = reader.Open(name.c_str());
   for (int32_t i = 0; i < frames && i < 4; ++i) {

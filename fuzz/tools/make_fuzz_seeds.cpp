@@ -42,13 +42,16 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -736,6 +739,7 @@ struct CompressedSeed {
   int method;        // float data: NO_DITHER, SUBTRACTIVE_DITHER_1 or _2; 0 kept whole (NONE)
   const char *tiles; // "rows", "blocks", "column" or "whole"
   long layers = 1;
+  bool unit = false; // float values in 0..1 (a few at 1, some just below 0)
 };
 
 void CompressedFitsSeed(const CompressedSeed &c) {
@@ -753,7 +757,7 @@ void CompressedFitsSeed(const CompressedSeed &c) {
   const std::string name =
       std::string("z_") + type + "_" +
       (c.bitpix < 0 ? "f" + std::to_string(-c.bitpix) : "i" + std::to_string(c.bitpix)) + method +
-      "_" + c.tiles + (c.layers > 1 ? "_rgb" : "") + ".fits";
+      "_" + c.tiles + (c.layers > 1 ? "_rgb" : "") + (c.unit ? "_unit" : "") + ".fits";
   const std::string path = Scratch(name.c_str());
   std::remove(path.c_str());
   fitsfile *f = nullptr;
@@ -792,6 +796,9 @@ void CompressedFitsSeed(const CompressedSeed &c) {
     values[61] = 70000.5;
     for (long k = 100; k < 110; ++k)
       values[size_t(k)] = 0.001 * double(k);
+    if (c.unit)
+      for (double &v : values)
+        v = v == v ? std::min(v / 2000, 1.0) : v;
   }
   // Compressed images take their own pixel type only.
   auto write = [&](auto zero, int code) {
@@ -828,6 +835,11 @@ void CompressedFitsSeed(const CompressedSeed &c) {
   }
   Put("fits_reader_fuzz", name, ReadAll(path));
   Put("fits_gzip_fuzz", name, ReadAll(path));
+  if (c.unit && tiles == "column") { // the last byte (padding) asks for small runs: strips
+    Bytes bytes = ReadAll(path);
+    bytes.back() = 0x10;
+    Put("fits_reader_fuzz", name.substr(0, name.size() - 5) + "_strips.fits", bytes);
+  }
 }
 
 void CompressedFitsSeeds() {
@@ -858,8 +870,149 @@ void CompressedFitsSeeds() {
   CompressedFitsSeed({RICE_1, DOUBLE_IMG, SUBTRACTIVE_DITHER_1, "rows"});
   CompressedFitsSeed({GZIP_2, DOUBLE_IMG, 0, "blocks"});
   CompressedFitsSeed({GZIP_1, DOUBLE_IMG, NO_DITHER, "rows"});
+  // Frames in 0..1, judged by all their values before they are read; tall tiles narrower than
+  // the image are read in strips of whole tiles (the fuzzers make the strips small).
+  for (const char *tiles : {"column", "rows"}) {
+    CompressedFitsSeed({RICE_1, FLOAT_IMG, SUBTRACTIVE_DITHER_1, tiles, 1, true});
+    CompressedFitsSeed({GZIP_1, FLOAT_IMG, 0, tiles, 1, true});
+  }
+  CompressedFitsSeed({GZIP_2, FLOAT_IMG, SUBTRACTIVE_DITHER_2, "whole", 1, true});
+  CompressedFitsSeed({RICE_1, FLOAT_IMG, SUBTRACTIVE_DITHER_1, "column", 3, true});
+  CompressedFitsSeed({GZIP_1, DOUBLE_IMG, 0, "column", 1, true});
+  // Plain frames whose BSCALE and BZERO make their values 0..1, and a quantised one with BSCALE.
+  for (const auto &[name, scale, zero, type] :
+       {std::tuple{"unit_bscale_minus1.fits", -1.0, 0.0, 0},
+        std::tuple{"unit_bzero_minus_half.fits", 1.0, -0.5, 0},
+        std::tuple{"unit_bscale_1000.fits", 1000.0, 0.0, 0},
+        std::tuple{"unit_bscale_half_rice.fits", 0.5, 0.0, RICE_1}}) {
+    const std::string path = Scratch(name);
+    std::remove(path.c_str());
+    fitsfile *f = nullptr;
+    int status = 0;
+    fits_create_file(&f, path.c_str(), &status);
+    if (type) {
+      fits_set_compression_type(f, type, &status);
+      fits_set_dither_seed(f, 4321, &status);
+    }
+    long axes[2] = {12, 8};
+    fits_create_img(f, FLOAT_IMG, 2, axes, &status);
+    std::vector<float> stored(96);
+    for (size_t k = 0; k < stored.size(); ++k)
+      stored[k] = static_cast<float>((std::min(double(k % 13) / 12, 1.0) - zero) / scale);
+    fits_write_img(f, TFLOAT, 1, 96, stored.data(), &status);
+    // The keys after the values, which are written as stored.
+    fits_update_key(f, TDOUBLE, "BSCALE", const_cast<double *>(&scale), nullptr, &status);
+    fits_update_key(f, TDOUBLE, "BZERO", const_cast<double *>(&zero), nullptr, &status);
+    fits_close_file(f, &status);
+    if (status)
+      std::fprintf(stderr, "FITS seed %s: status %d\n", name, status);
+    else
+      Put("fits_reader_fuzz", name, ReadAll(path));
+  }
   CompressedFitsSeed({RICE_1, SHORT_IMG, 0, "rows", 3});
   CompressedFitsSeed({RICE_1, FLOAT_IMG, SUBTRACTIVE_DITHER_2, "blocks", 3});
+}
+
+// The table of a file's tile-compressed HDU (the second): where its data start, its rows and
+// their width, and the heap's length; a width of 0 when the header is not found.
+struct CompressedTable {
+  size_t data = 0, pcountCard = 0;
+  long long rowBytes = 0, rows = 0, pcount = 0;
+};
+
+CompressedTable TableOf(const Bytes &b) {
+  CompressedTable t;
+  size_t at = 0;
+  for (int header = 0; header < 2; ++header) {
+    for (; at + 80 <= b.size() && std::memcmp(&b[at], "END     ", 8) != 0; at += 80) {
+      const auto value = [&] { return std::atoll(reinterpret_cast<const char *>(&b[at + 10])); };
+      if (header == 1 && std::memcmp(&b[at], "NAXIS1  ", 8) == 0)
+        t.rowBytes = value();
+      else if (header == 1 && std::memcmp(&b[at], "NAXIS2  ", 8) == 0)
+        t.rows = value();
+      else if (header == 1 && std::memcmp(&b[at], "PCOUNT  ", 8) == 0)
+        t.pcount = value(), t.pcountCard = at;
+    }
+    at = (at + 80 + 2879) / 2880 * 2880;
+  }
+  t.data = at;
+  if (at > b.size() || !t.pcountCard)
+    t.rowBytes = 0;
+  return t;
+}
+
+// Sets the descriptor (length, offset) of `row` (from 1) of the table's first column.
+void SetCell(Bytes &b, const CompressedTable &t, long long row, uint32_t length, uint32_t offset) {
+  uint8_t *d = &b[t.data + static_cast<size_t>((row - 1) * t.rowBytes)];
+  for (int k = 0; k < 4; ++k) {
+    d[k] = static_cast<uint8_t>(length >> (24 - 8 * k));
+    d[4 + k] = static_cast<uint8_t>(offset >> (24 - 8 * k));
+  }
+}
+
+uint32_t CellWord(const Bytes &b, const CompressedTable &t, long long row, int word) {
+  const uint8_t *d = &b[t.data + static_cast<size_t>((row - 1) * t.rowBytes) + 4 * word];
+  return uint32_t{d[0]} << 24 | uint32_t{d[1]} << 16 | uint32_t{d[2]} << 8 | d[3];
+}
+
+void PutBothFits(const std::string &name, const Bytes &bytes) {
+  Put("fits_reader_fuzz", name, bytes);
+  Put("fits_gzip_fuzz", name, bytes);
+}
+
+// The shapes of hostile tile tables and streams, made from the seeds above: cells that all name
+// one tile's bytes, a cell longer than its tile can need, one claiming a gigabyte, a gzip tile
+// inflating far beyond its tile while its trailer claims the tile's size, and a scale column of
+// text in a quantised image.
+void HostileTileSeeds() {
+  const Bytes rows = ReadAll(Scratch("z_rice_i16_rows.fits"));
+  const CompressedTable t = TableOf(rows);
+  if (t.rowBytes < 8 || t.rows < 2) {
+    std::fprintf(stderr, "hostile tile seeds: no table\n");
+    return;
+  }
+  Bytes b = rows;
+  for (long long row = 2; row <= t.rows; ++row)
+    SetCell(b, t, row, CellWord(rows, t, 1, 0), CellWord(rows, t, 1, 1));
+  PutBothFits("rice_cells_shared.fits", b);
+  b = rows;
+  SetCell(b, t, 2, static_cast<uint32_t>(t.pcount), 0);
+  PutBothFits("rice_cell_longer_than_tile.fits", b);
+  b = rows;
+  SetCell(b, t, 1, 1u << 30, 0);
+  PutBothFits("rice_cell_of_a_gigabyte.fits", b);
+
+  // One GZIP_2 tile of 24 x 16 16-bit values (768 bytes) whose stream inflates to 64 KiB more,
+  // its trailer saying 768; appended to the heap.
+  const Bytes whole = ReadAll(Scratch("z_gzip2_i16_whole.fits"));
+  const CompressedTable g = TableOf(whole);
+  if (g.rowBytes >= 8 && g.rows == 1) {
+    Bytes stream = Gzip(Bytes(768 + 65536, 0));
+    for (int k = 0; k < 4; ++k)
+      stream[stream.size() - 4 + static_cast<size_t>(k)] = static_cast<uint8_t>(768 >> (8 * k));
+    b.assign(whole.begin(), whole.begin() + static_cast<long>(g.data + g.rowBytes + g.pcount));
+    b.insert(b.end(), stream.begin(), stream.end());
+    b.resize((b.size() + 2879) / 2880 * 2880, 0);
+    const std::string card = imagefiles_test::FitsCard(
+        "PCOUNT", g.pcount + static_cast<long long>(stream.size()));
+    std::fill_n(b.begin() + static_cast<long>(g.pcountCard), 80, ' ');
+    std::copy(card.begin(), card.end(), b.begin() + static_cast<long>(g.pcountCard));
+    SetCell(b, g, 1, static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(g.pcount));
+    PutBothFits("gzip2_tile_inflating_beyond_it.fits", b);
+  }
+
+  // The quantised float image with its ZSCALE column declared as text of 8 characters.
+  b = ReadAll(Scratch("z_rice_f32_dither1_rows.fits"));
+  const std::string type = "'ZSCALE";
+  const auto name = std::search(b.begin(), b.end(), type.begin(), type.end());
+  if (name != b.end()) {
+    const auto card = b.begin() + (name - b.begin()) / 80 * 80 + 80;
+    const std::string form = "'8A      '";
+    if (std::equal(card, card + 5, "TFORM")) {
+      std::copy(form.begin(), form.end(), card + 10);
+      PutBothFits("rice_zscale_text.fits", b);
+    }
+  }
 }
 
 } // namespace
@@ -1220,6 +1373,7 @@ int main(int argc, char **argv) {
   Videos();
   FitsAndTiff();
   CompressedFitsSeeds();
+  HostileTileSeeds();
   RiceTileSeeds();
   FileNames();
   DiagramRecords();

@@ -4,6 +4,7 @@ Nothing sleeps for a fixed time to let the program catch up."""
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -161,10 +162,9 @@ def wait_picture(test, why):
 
 
 def wait_started(why="the program did not start"):
-    """Waits for the main window and then for the child window its start opens (the empty image
-    window, or the window of a file named at the start), shown active: the start posts that
-    step, and a key typed before it ran would reach a window it then covers. Answers the main
-    window."""
+    """Waits for the main window and then for the empty image window its start opens, shown
+    active: the start posts that step, and a key typed or a click made before it ran would reach
+    a window it then covers. Answers the main window."""
     main = wait_for("^Orvalis", why)
     wait_picture(lambda picture: active_caption(picture) is not None,
                  "%s: no active window in its client area" % why)
@@ -206,6 +206,20 @@ def list_frames(main, folder, names):
     xdo("type", "--delay", "2", " ".join('"%s"' % n for n in names))
     key("Return")
     wait_gone("^Bilder auswählen$", "the file dialog did not take the names")
+
+
+def write_fits(path, width, height, pixels):
+    """A 16-bit grey FITS image of the pixels (0..65535, row after row)."""
+    cards = ["SIMPLE  =                    T", "BITPIX  =                   16",
+             "NAXIS   =                    2", "NAXIS1  = %20d" % width,
+             "NAXIS2  = %20d" % height, "BZERO   =                32768",
+             "BSCALE  =                    1", "END"]
+    header = "".join(c.ljust(80) for c in cards)
+    header = header.ljust((len(header) + 2879) // 2880 * 2880)
+    data = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
+    data += b"\0" * (-len(data) % 2880)
+    with open(path, "wb") as f:
+        f.write(header.encode("ascii") + data)
 
 
 def command_window(main):

@@ -26,9 +26,16 @@ constexpr int kOverflowErr = -11; // CFITSIO's internal code for a clipped conve
 constexpr int kReportEof = 0;     // a position past the end of the file is an error
 
 // Values of compressed data are clipped a run of about this many at a time, and never more
-// bytes of them at once than the bound.
+// bytes of them at once than FitsReader::valueRunBytes.
 constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
-constexpr LONGLONG kValueRunBytes = LONGLONG{16} << 20;
+
+// A float frame whose largest value exceeds 1 by no more than this is a frame of 0..1 all the
+// same: processing leaves such traces above 1 and quantising, about a step; steps that large
+// and larger ones are allowed up to the bound.
+constexpr double kUnitSlack = 1.0 / 128;
+constexpr double kUnitSlackBound = 1.0 / 32;
+// The 16-bit sample that 1 (the full range of floating-point data) becomes.
+constexpr uint16_t kUnitTop = 65534;
 
 template <class T> struct SampleType;
 template <> struct SampleType<uint16_t> { static constexpr int kCode = TUSHORT; };
@@ -353,60 +360,163 @@ template <class V> bool FitsReader::ReadValueRun(LONGLONG first, LONGLONG n, V *
   return ReadValues(file, first, n, out, st);
 }
 
-bool FitsReader::FrameDataComplete() {
-  // The layers of the frame are decompressed once into one small buffer.
-  const LONGLONG n = static_cast<LONGLONG>(width) * height;
-  const LONGLONG chunk = std::min<LONGLONG>(n, LONGLONG{1} << 20);
-  return WithValueType(bitpix, [&](auto type) {
-    std::vector<decltype(type)> buffer;
+template <class V, class F>
+bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG endRow, int &st,
+                                   F f) {
+  const LONGLONG w = width, h = height, size = w * h;
+  int cst = 0;
+  const bool compressed = Fits().isCompressedImage(file, &cst) != 0;
+  const FITSfile &fh = *file->Fptr;
+  const LONGLONG tileRows =
+      compressed && fh.zndim >= 2 ? std::clamp<LONGLONG>(fh.tilesize[1], 1, h) : 1;
+  const LONGLONG tileColumns =
+      compressed && fh.zndim >= 1 ? std::clamp<LONGLONG>(fh.tilesize[0], 1, w) : w;
+  const LONGLONG runRows =
+      std::min(tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows)),
+               std::max<LONGLONG>(1, valueRunBytes / (w * static_cast<LONGLONG>(sizeof(V)))));
+  LargeVector<V> values;
+  const auto allocate = [&](LONGLONG n) {
     try {
-      buffer.resize(static_cast<size_t>(chunk));
-    } catch (const std::bad_alloc &) {
+      values.resize(static_cast<size_t>(n));
+      return true;
+    } catch (...) {
+      st = MEMORY_ALLOCATION;
       return false;
     }
+  };
+  // Runs of whole rows, each run whole tile rows where they fit: the library keeps the last tile
+  // of every tile column decompressed, so a tile row read in several runs is decompressed once.
+  if (!(compressed && runRows < tileRows && tileColumns < w && !OwnTiles() && fh.zndim >= 2)) {
+    if (firstRow >= endRow || !allocate(std::min(endRow - firstRow, runRows) * w))
+      return firstRow >= endRow;
+    for (LONGLONG row = firstRow; row < endRow;) {
+      const LONGLONG end = std::min(endRow, (row / runRows + 1) * runRows);
+      if (!ReadValueRun(size * layer + row * w + 1, (end - row) * w, values.data(), st))
+        return false;
+      if (!f(values.data(), row, end - row, LONGLONG{0}, w))
+        return true;
+      row = end;
+    }
+    return true;
+  }
+  // Tall tiles narrower than the image (tiles of a column, say): runs of rows would keep a whole
+  // row of tiles decompressed, and runs shorter than a tile make the library walk every tile
+  // column for each. Strips of whole tiles instead, the library's tiles dropped after each.
+  // Strips of a quarter of a run's bytes (at least one tile column): the strip and the library's
+  // copy of its tiles stay well below a run.
+  const LONGLONG stripColumns =
+      std::min(w, tileColumns * std::max<LONGLONG>(
+                                    1, valueRunBytes / 4 /
+                                           (tileRows * tileColumns *
+                                            static_cast<LONGLONG>(sizeof(V)))));
+  if (firstRow >= endRow || !allocate(std::min(endRow - firstRow, tileRows) * stripColumns))
+    return firstRow >= endRow;
+  std::vector<long> low(static_cast<size_t>(fh.zndim), 1), high(low), step(low);
+  if (fh.zndim >= 3)
+    low[2] = high[2] = static_cast<long>(layer + 1);
+  for (LONGLONG band = firstRow / tileRows * tileRows; band < endRow; band += tileRows) {
+    const LONGLONG r0 = std::max(firstRow, band), r1 = std::min(endRow, band + tileRows);
+    for (LONGLONG c0 = 0; c0 < w; c0 += stripColumns) {
+      const LONGLONG c1 = std::min(w, c0 + stripColumns);
+      low[0] = static_cast<long>(c0 + 1);
+      high[0] = static_cast<long>(c1);
+      low[1] = static_cast<long>(r0 + 1);
+      high[1] = static_cast<long>(r1);
+      V undefined = std::numeric_limits<V>::quiet_NaN();
+      int anyNull = 0;
+      if (Fits().readSubset(file, SampleType<V>::kCode, low.data(), high.data(), step.data(),
+                            &undefined, values.data(), &anyNull, &st))
+        return false;
+      const bool go = f(values.data(), r0, r1 - r0, c0, c1 - c0);
+      if (!DropDecompressedTiles(st))
+        return false;
+      if (!go)
+        return true;
+    }
+  }
+  return true;
+}
+
+bool FitsReader::DropDecompressedTiles(int &st) {
+  if (hdu <= 1)
+    return true;
+  const double scale = file->Fptr->cn_bscale, zero = file->Fptr->cn_bzero;
+  int type = 0;
+  return !Fits().movAbsHdu(file, 1, &type, &st) && !Fits().movAbsHdu(file, hdu, &type, &st) &&
+         !Fits().setBscale(file, scale, zero, &st);
+}
+
+bool FitsReader::FrameDataComplete() {
+  // The layers of the frame are decompressed once, a bounded piece at a time.
+  return WithValueType(bitpix, [&](auto type) {
     for (int32_t layer = 0; layer < layersPerFrame; ++layer) {
-      const LONGLONG first = n * (static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer) + 1;
-      for (LONGLONG done = 0; done < n; done += chunk) {
-        int st = 0;
-        ReadValueRun(first + done, std::min(chunk, n - done), buffer.data(), st);
-        if (st != 0 && st != NUM_OVERFLOW)
-          return false;
-      }
+      int st = 0;
+      const bool read =
+          ForEachValuePiece<decltype(type)>(static_cast<LONGLONG>(frameInHdu) * layersPerFrame +
+                                                layer,
+                                            0, height, st, [](auto &&...) { return true; });
+      if (!read && st != NUM_OVERFLOW)
+        return false;
     }
     return true;
   });
 }
 
-bool FitsReader::LayerInUnitRange(LONGLONG first, LONGLONG n) {
+double FitsReader::QuantisationStep() {
+  int st = 0;
+  if (!Fits().isCompressedImage(file, &st))
+    return 0;
+  const FITSfile &fh = *file->Fptr;
+  const auto step = [](double v) { return std::isfinite(v) ? std::fabs(v) : 0.0; };
+  if (fh.cn_zscale == -1)
+    return step(fh.zscale);
+  LONGLONG rows = 0;
+  if (fh.cn_zscale < 1 || Fits().getNumRowsLL(file, &rows, &st) || rows < 1)
+    return 0;
+  std::vector<double> scales(static_cast<size_t>(std::min<LONGLONG>(rows, 4096)));
+  double largest = 0;
+  for (LONGLONG row = 1; row <= rows; row += static_cast<LONGLONG>(scales.size())) {
+    const LONGLONG n = std::min<LONGLONG>(rows - row + 1, static_cast<LONGLONG>(scales.size()));
+    int anyNull = 0;
+    if (Fits().readColDbl(file, fh.cn_zscale, row, 1, n, 0.0, scales.data(), &anyNull, &st))
+      return largest;
+    for (LONGLONG k = 0; k < n; ++k)
+      largest = std::max(largest, step(scales[static_cast<size_t>(k)]));
+  }
+  return largest;
+}
+
+bool FitsReader::LayerInUnitRange(LONGLONG layer) {
   // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
   // image by 1 whatever scale is set.
   const double scale = KeyOr(file, "BSCALE", 1.0), zero = KeyOr(file, "BZERO", 0.0);
   int st = 0;
-  if (Fits().setBscale(file, 1.0, 0.0, &st))
+  if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero) ||
+      Fits().setBscale(file, 1.0, 0.0, &st))
     return false;
-  const LONGLONG w = std::max<LONGLONG>(width, 1);
-  const LONGLONG chunk = std::min(n, std::max<LONGLONG>(1, kValueRunPixels / w) * w);
-  return WithValueType(bitpix, [&](auto type) {
-    std::vector<decltype(type)> values;
-    try {
-      values.resize(static_cast<size_t>(chunk));
-    } catch (const std::bad_alloc &) {
-      return false;
-    }
-    bool finite = false;
-    for (LONGLONG done = 0; done < n; done += chunk) {
-      const LONGLONG count = std::min(chunk, n - done);
-      if (!ReadValueRun(first + done, count, values.data(), st))
-        return false;
-      for (LONGLONG k = 0; k < count; ++k) {
-        const double v = static_cast<double>(values[static_cast<size_t>(k)]) * scale + zero;
-        if (v > 1.0 && std::isfinite(v))
-          return false;
-        finite = finite || std::isfinite(v);
-      }
-    }
-    return finite;
+  const double limit =
+      1.0 + std::clamp(QuantisationStep() * std::fabs(scale), kUnitSlack, kUnitSlackBound);
+  bool finite = false, above = false;
+  const bool read = WithValueType(bitpix, [&](auto type) {
+    using V = decltype(type);
+    return ForEachValuePiece<V>(layer, 0, height, st,
+                                [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG,
+                                    LONGLONG columns) {
+                                  for (LONGLONG k = 0; k < rows * columns; ++k) {
+                                    const double v =
+                                        static_cast<double>(values[k]) * scale + zero;
+                                    if (std::isfinite(v)) {
+                                      if (v > limit) {
+                                        above = true;
+                                        return false;
+                                      }
+                                      finite = true;
+                                    }
+                                  }
+                                  return true;
+                                });
   });
+  return read && finite && !above;
 }
 
 template <class T>
@@ -440,40 +550,31 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
     if (!compressed)
       return true;
   }
-  // A run of whole tile rows at a time, so that no tile is decompressed twice. The library
-  // scales the tiles of a quantised image that it keeps unquantised by 1 whatever scale is set:
-  // the values are read unscaled and scaled as the plain read scales them. Runs are bounded in
-  // bytes as well: of tiles taller than that the library keeps the last of each tile column
-  // decompressed, so that they are decompressed once all the same.
-  const FITSfile &hdu = *file->Fptr;
-  const double scale = hdu.cn_bscale, zero = hdu.cn_bzero;
+  // Each tile decompressed once (ForEachValuePiece). The library scales the tiles of a quantised
+  // image that it keeps unquantised by 1 whatever scale is set: the values are read unscaled and
+  // scaled as the plain read scales them.
+  const double scale = file->Fptr->cn_bscale, zero = file->Fptr->cn_bzero;
   const LONGLONG w = width, size = w * height;
-  const LONGLONG tileRows = hdu.zndim >= 2 ? std::clamp<LONGLONG>(hdu.tilesize[1], 1, height) : 1;
-  const LONGLONG firstRow = (first - 1) % size / w, endRow = firstRow + n / w;
+  const LONGLONG layer = (first - 1) / size, firstRow = (first - 1) % size / w;
+  const LONGLONG endRow = firstRow + n / w;
   if (Fits().setBscale(file, 1.0, 0.0, &status))
     return false;
   WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
-    const LONGLONG runRows =
-        std::min(tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows)),
-                 std::max<LONGLONG>(1, kValueRunBytes / (w * static_cast<LONGLONG>(sizeof(V)))));
-    LargeVector<V> values;
-    try {
-      values.resize(static_cast<size_t>(std::min(endRow - firstRow, runRows) * w));
-    } catch (...) {
-      status = MEMORY_ALLOCATION;
-      return false;
-    }
-    for (LONGLONG row = firstRow; row < endRow && !status;) {
-      const LONGLONG end = std::min(endRow, (row / runRows + 1) * runRows);
-      const LONGLONG done = (row - firstRow) * w, count = (end - row) * w;
-      if (ReadValueRun(first + done, count, values.data(), status))
-        overflow =
-            ValuesToSamples(values.data(), static_cast<size_t>(count), scale, zero, out + done) ||
-            overflow;
-      row = end;
-    }
-    return true;
+    return ForEachValuePiece<V>(
+        layer, firstRow, endRow, status,
+        [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+          T *at = out + (row - firstRow) * w + column;
+          if (columns == w) {
+            overflow = ValuesToSamples(values, static_cast<size_t>(rows * w), scale, zero, at) ||
+                       overflow;
+            return true;
+          }
+          for (LONGLONG r = 0; r < rows; ++r, at += w, values += columns)
+            overflow =
+                ValuesToSamples(values, static_cast<size_t>(columns), scale, zero, at) || overflow;
+          return true;
+        });
   });
   st = 0;
   Fits().setBscale(file, scale, zero, &st);
@@ -552,8 +653,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   // scaled as a colour frame is: cut towards zero as it stands, it would come in black. Small
   // negatives, which calibration leaves in such frames, are clipped to 0 without a word, as
   // they are without the scale.
-  const bool unitRange =
-      p == 1 && floating && LayerInUnitRange(count * static_cast<LONGLONG>(frameInHdu) + 1, count);
+  const bool unitRange = p == 1 && floating && LayerInUnitRange(frameInHdu);
 
   double Z = 0;
   if (bitpix >= 1) {
@@ -566,14 +666,15 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   if (bitpix > 16 || floating) {
     const double R = floating ? 1.0 : std::ldexp(1.0, bitpix) - 1.0;
     // The target holds 16-bit words whenever such data are read, so the range is 16 bits.
-    const double K = (sixteen ? 65534.0 : 254.0) / R;
+    const double K = (sixteen ? kUnitTop : 254.0) / R;
     if (p != 1) {
       S = G * K;
       T = (Z - O / K) * S;
       scaleSet = true;
     } else if (unitRange) { // gain and offset are the decoding's
-      S = K;
-      T = 0;
+      // The file's scale gives the values in 0..1; this one takes them on to 0..K.
+      S = K * KeyOr(file, "BSCALE", 1.0);
+      T = K * KeyOr(file, "BZERO", 0.0);
       scaleSet = true;
     }
   } else if (p > 1 && (signedSamples || G != 1.0 || static_cast<int32_t>(O) != 0)) {
@@ -661,13 +762,17 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       break;
     if (overflow && !(options & DsRawNoOverflowReport))
       overflowed = true;
-    auto noteSmallest = [&](const uint16_t *s, int64_t n) {
+    // Samples of a 0..1 frame above 1 are clipped to what 1 gives.
+    auto samplesRead = [&](uint16_t *s, int64_t n) {
       if (signedSamples)
         for (int64_t k = 0; k < n; ++k)
           smallest = std::min<int32_t>(smallest, static_cast<int16_t>(s[k]));
+      else if (unitRange)
+        for (int64_t k = 0; k < n; ++k)
+          s[k] = std::min(s[k], kUnitTop);
     };
     if (sixteen && !bands)
-      noteSmallest(samples.data(), count);
+      samplesRead(samples.data(), count);
 
     if (p == 1) {
       // The decoder takes the code of the first stored row and walks the rows itself; the code
@@ -683,7 +788,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
           }
           if (over && !(options & DsRawNoOverflowReport))
             overflowed = true;
-          noteSmallest(samples.data(), static_cast<int64_t>(end - first) * w);
+          samplesRead(samples.data(), static_cast<int64_t>(end - first) * w);
           return samples.data();
         };
         decoded = DecodeSampleBands(&it, rows, w, h, flip, flip, it.mosaicCode, 0, want16);

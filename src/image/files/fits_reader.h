@@ -53,6 +53,9 @@ public:
   int32_t wordsZero = -1;
   // Tests: false reads every sample through the library's conversion.
   static inline bool storedWords = true;
+  // The most bytes of values read at once from compressed data (a row of taller tiles is read in
+  // strips of whole tile columns). Tests: smaller, to read small images in strips.
+  static inline LONGLONG valueRunBytes = LONGLONG{16} << 20;
 
   FitsReader() = default;
   ~FitsReader() override { Close(); }
@@ -103,10 +106,23 @@ private:
   template <class T> bool ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow);
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
-  // Whether the n values from element `first` (1-based) of the selected frame's HDU, as the
-  // file's scale makes them, hold a finite one and none above 1 that is finite. Leaves the
-  // library's scale at 1 and 0.
-  bool LayerInUnitRange(LONGLONG first, LONGLONG n);
+  // Whether layer `layer` of the current HDU (counted over the whole HDU), as the file's scale
+  // makes its values, holds a finite one and none above 1 (plus what quantising and processing
+  // add) that is finite. Leaves the library's scale at 1 and 0.
+  bool LayerInUnitRange(LONGLONG layer);
+  // The largest quantisation step (ZSCALE) of the current HDU's tiles; 0 when it has none.
+  double QuantisationStep();
+  // The values of stored rows [firstRow, endRow) of layer `layer` of the current HDU, read as V
+  // with the scale set (undefined ones as NaN), piece by piece: f(values, row, rows, column,
+  // columns), the values `columns` wide, returns false to stop. Each compressed tile is
+  // decompressed once and only a bounded part of the image at a time: runs of whole tile rows,
+  // or where a row of tiles is larger than that, strips of whole tile columns, the library's
+  // decompressed tiles dropped after each. False with st set when a read failed.
+  template <class V, class F>
+  bool ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG endRow, int &st, F f);
+  // Lets the library forget the tiles of the current HDU it keeps decompressed (it keeps the last
+  // of every tile column until it leaves the HDU); the scale set stays.
+  bool DropDecompressedTiles(int &st);
   // Whether CFITSIO may decompress the current HDU; checked once per HDU.
   bool TilesAreSound();
   // Whether the current HDU's tiles are decoded by riceTiles.

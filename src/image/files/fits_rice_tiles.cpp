@@ -1,6 +1,7 @@
 #include "image/files/fits_rice_tiles.h"
 
 #include "image/files/fits_file_bytes.h"
+#include "image/files/fits_tile_check.h"
 #include "image/files/fits_words.h"
 #include "image/files/format_libraries.h"
 
@@ -216,6 +217,18 @@ bool DecodeRiceTile(const uint8_t *bytes, size_t count, int64_t pixels, int bloc
   return WalkInto<uint32_t, int32_t>(bytes, count, pixels, blockSize, out);
 }
 
+uint64_t MaxRiceStreamBytes(int64_t pixels, int blockSize, int bytePix) {
+  if (pixels < 0 || blockSize < 1)
+    return 0;
+  const uint64_t raw = bytePix == 1 ? 1 : bytePix == 2 ? 2 : 4;
+  const uint64_t fsBits = raw == 1 ? 3 : raw == 2 ? 4 : 5;
+  const uint64_t n = static_cast<uint64_t>(pixels);
+  const uint64_t blocks = (n + static_cast<uint64_t>(blockSize) - 1) / static_cast<uint64_t>(blockSize);
+  if (n > (UINT64_MAX / 64) / (8 * raw + 1))
+    return UINT64_MAX;
+  return raw + (n * (8 * raw + 1) + blocks * (fsBits + 1) + 7) / 8;
+}
+
 bool FitsRiceTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
   Drop();
   int st = 0;
@@ -268,6 +281,9 @@ bool FitsRiceTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
           : bp == 2 ? static_cast<short>(hdu.zblank)
                     : static_cast<int32_t>(hdu.zblank);
   floating_ = hdu.zbitpix < 0;
+  // Every cell is bounded by its tile before any is read.
+  if (!TileCellsAreBounded(file, bytes))
+    return false;
   column_ = hdu.cn_compressed;
   blockSize_ = hdu.rice_blocksize;
   bytePix_ = bp;
@@ -309,12 +325,12 @@ RiceRead FitsRiceTiles::Load(int64_t tile) {
     return RiceRead::Damaged;
   if (length == 0) // kept in another column
     return RiceRead::NotHandled;
-  if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &at) ||
-      __builtin_add_overflow(at, offset, &at) || at < 0 ||
-      static_cast<uint64_t>(length) > bytes_->Size())
-    return RiceRead::Damaged;
   const int64_t firstRow = tile % tilesPerLayer_ * tileRows_;
   const int64_t pixels = std::min(tileRows_, height_ - firstRow) * width_;
+  if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &at) ||
+      __builtin_add_overflow(at, offset, &at) || at < 0 ||
+      static_cast<uint64_t>(length) > MaxRiceStreamBytes(pixels, blockSize_, bytePix_))
+    return RiceRead::Damaged;
   const size_t n = static_cast<size_t>(length);
   try {
     stream_.resize(n + kRicePadding);
@@ -330,22 +346,23 @@ RiceRead FitsRiceTiles::Load(int64_t tile) {
   return RiceRead::Done;
 }
 
-FitsRiceTiles::TileScale FitsRiceTiles::ScaleOf(int64_t tile) {
+bool FitsRiceTiles::ScaleOf(int64_t tile, TileScale &s) {
   // As the library takes them: the tile's own scale, combined with the image's for floating
-  // point data; without one of its own, the image's.
+  // point data; without one of its own, the image's. A scale that cannot be read fails the tile,
+  // as it fails the library's read.
   const FITSfile &hdu = *file_->Fptr;
-  TileScale s{keyScale_, keyZero_};
+  s = {keyScale_, keyZero_};
   if (scaleColumn_ > 0) {
     int st = 0, anyNull = 0;
     if (Fits().readColDbl(file_, scaleColumn_, tile + 1, 1, 1, 0.0, &s.scale, &anyNull, &st) ||
         Fits().readColDbl(file_, zeroColumn_, tile + 1, 1, 1, 0.0, &s.zero, &anyNull, &st))
-      s = {std::numeric_limits<double>::quiet_NaN(), 0};
-    else if (floating_ && (hdu.cn_bscale != 1.0 || hdu.cn_bzero != 0.0))
+      return false;
+    if (floating_ && (hdu.cn_bscale != 1.0 || hdu.cn_bzero != 0.0))
       s = {s.scale * hdu.cn_bscale, s.zero * hdu.cn_bscale + hdu.cn_bzero};
   }
   if (s.scale == 1.0 && s.zero == 0.0)
     s = {hdu.cn_bscale, hdu.cn_bzero};
-  return s;
+  return true;
 }
 
 template <class F> RiceRead FitsRiceTiles::ForEachTile(LONGLONG first, LONGLONG n, F f) {
@@ -359,16 +376,19 @@ template <class F> RiceRead FitsRiceTiles::ForEachTile(LONGLONG first, LONGLONG 
     const RiceRead r = Load(tile);
     if (r != RiceRead::Done)
       return r;
+    TileScale s;
+    if (!ScaleOf(tile, s))
+      return RiceRead::Damaged;
     const int64_t from = e - start, count = std::min(end, start + pixels) - e;
-    f(tile, from, count, e - (first - 1));
+    f(tile, s, from, count, e - (first - 1));
     e += count;
   }
   return RiceRead::Done;
 }
 
 template <class V> RiceRead FitsRiceTiles::ReadValues(LONGLONG first, LONGLONG n, V *out) {
-  return ForEachTile(first, n, [&](int64_t tile, int64_t from, int64_t count, int64_t to) {
-    const TileScale s = ScaleOf(tile);
+  return ForEachTile(first, n, [&](int64_t tile, const TileScale s, int64_t from, int64_t count,
+                                   int64_t to) {
     const int32_t *x = tile_.data() + from;
     V *o = out + to;
     constexpr V undefined = std::numeric_limits<V>::quiet_NaN();
@@ -401,8 +421,8 @@ template <class V> RiceRead FitsRiceTiles::ReadValues(LONGLONG first, LONGLONG n
 template <class T>
 RiceRead FitsRiceTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clipped) {
   clipped = false;
-  return ForEachTile(first, n, [&](int64_t tile, int64_t from, int64_t count, int64_t to) {
-    const TileScale s = ScaleOf(tile);
+  return ForEachTile(first, n, [&](int64_t, const TileScale s, int64_t from, int64_t count,
+                                   int64_t to) {
     const int32_t *x = tile_.data() + from;
     T *o = out + to;
     bool over = false;

@@ -26,6 +26,12 @@ inline constexpr size_t kRicePadding = 16;
 bool DecodeRiceTile(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, int bytePix,
                     int32_t *out);
 
+// The most bytes a Rice stream of `pixels` values of `bytePix` bytes in blocks of `blockSize` can
+// take as the writers' coder makes it: the first value stored raw, then per block its code
+// number and values of at most one bit more than raw (the coder codes a block raw when its
+// codes would take more). A longer cell holds bytes no decoder reads. 0 for no block size.
+uint64_t MaxRiceStreamBytes(int64_t pixels, int blockSize, int bytePix);
+
 // What a read came to.
 enum class RiceRead {
   Done,
@@ -57,7 +63,8 @@ private:
   RiceRead Load(int64_t tile);
   // The first element (0-based) and the pixels of the tile holding element e.
   int64_t TileOf(int64_t e, int64_t &start, int64_t &pixels) const;
-  TileScale ScaleOf(int64_t tile);
+  // False when the tile's scale cannot be read (a column of text).
+  bool ScaleOf(int64_t tile, TileScale &s);
   template <class F> RiceRead ForEachTile(LONGLONG first, LONGLONG n, F f);
 
   fitsfile *file_ = nullptr;

@@ -1,9 +1,11 @@
 #include "image/files/fits_tile_check.h"
 
-#include "base/datafile/le_bytes.h"
 #include "image/files/fits_file_bytes.h"
 #include "image/files/fits_rice_tiles.h"
 #include "image/files/format_libraries.h"
+#include "image/files/reader_support.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -452,16 +454,6 @@ private:
   uint64_t vouchedTo_ = 0;
 };
 
-// The size in bytes a gzip-compressed tile's stream claims to decode to, from the last four bytes
-// of its cell (gzip keeps the uncompressed length there, little-endian).
-bool GzipDecodedBytes(CheckedTable &table, LONGLONG offset, LONGLONG length, uint64_t &decoded) {
-  unsigned char trailer[4] = {};
-  if (length < 4 || !table.Read(offset, length - 4, 4, trailer))
-    return false;
-  decoded = GetU32(trailer);
-  return true;
-}
-
 // The image's tiles, one a row of the table in the order of the rows.
 struct TileGrid {
   int naxis = 0;
@@ -486,21 +478,179 @@ struct TileGrid {
   }
 };
 
+// The image's tile grid as CFITSIO took it from the header; false when it makes no sense.
+// `pixels`: of the whole image (saturating), 0 when an axis is empty.
+bool GridOf(const FITSfile &hdu, TileGrid &grid, uint64_t &pixels) {
+  grid = TileGrid{};
+  grid.naxis = hdu.zndim;
+  if (grid.naxis < 1 || grid.naxis > MAX_COMPRESS_DIM)
+    return false;
+  int64_t all = 1;
+  for (int d = 0; d < grid.naxis; ++d) {
+    grid.axes[d] = hdu.znaxis[d];
+    grid.tile[d] = hdu.tilesize[d];
+    if (grid.tile[d] <= 0)
+      return false;
+    all = SaturatingProduct(all, std::max<int64_t>(grid.axes[d], 0));
+  }
+  pixels = static_cast<uint64_t>(all);
+  return true;
+}
+
+// The bytes a deflate stream of n bytes takes at most, whatever the coder's settings (zlib's
+// bound for any of them), in a gzip wrapper without optional fields.
+uint64_t DeflatedAtMost(uint64_t n) { return n + ((n + 7) >> 3) + ((n + 63) >> 6) + 5 + 18; }
+
+// Bytes of one element of a tile column: PLIO_1 line lists are of 16-bit words.
+int CellElementBytes(const FITSfile &hdu, bool keptWhole) {
+  return !keptWhole && hdu.compress_type == PLIO_1 ? 2 : 1;
+}
+
+// Whether the gzip stream in a tile's cell (`length` bytes from `offset` of the heap, vouched for
+// as they are read) ends exactly at the cell's end and inflates to at most `most` bytes, their
+// count in `decoded`. The library sizes its buffer by the stream's trailer, which holds the size
+// modulo 2^32, and inflates on past it: the stream itself is inflated here, its output dropped as
+// it comes.
+bool GzipCellInflates(CheckedTable &table, LONGLONG offset, LONGLONG length, uint64_t most,
+                      uint64_t &decoded) {
+  z_stream z{};
+  if (length < 1 || inflateInit2(&z, 15 + 16) != Z_OK)
+    return false;
+  constexpr LONGLONG kChunk = LONGLONG{1} << 20;
+  std::vector<uint8_t> in, out(size_t{1} << 16);
+  bool ended = false, ok = true;
+  try {
+    in.resize(static_cast<size_t>(std::min(length, kChunk)));
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
+  for (LONGLONG at = 0; ok && !ended && at < length;) {
+    const LONGLONG n = std::min(length - at, kChunk);
+    if (!table.Read(offset, at, n, in.data())) {
+      ok = false;
+      break;
+    }
+    at += n;
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(n);
+    // On while input is left, or the last call filled the output (more may be pending).
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      const int rc = inflate(&z, Z_NO_FLUSH);
+      ended = rc == Z_STREAM_END;
+      ok = (rc == Z_OK || rc == Z_BUF_ERROR || ended) && z.total_out <= most;
+      if (rc == Z_BUF_ERROR) // nothing more without input
+        break;
+    } while (ok && !ended && (z.avail_in > 0 || z.avail_out == 0));
+    // The stream must end with the cell: the library takes the cell's last bytes as its trailer.
+    ok = ok && (!ended || (z.avail_in == 0 && at == length));
+  }
+  decoded = z.total_out;
+  inflateEnd(&z);
+  return ok && ended;
+}
+
+// Whether every cell of the tiles lies in the file and is no longer than a sound stream of its
+// tile, and cells sharing bytes could not make the picture larger than the bytes they cover.
+bool CellsAreBounded(fitsfile *f, CheckedTable &table, FitsFileBytes &bytes) {
+  const FITSfile &hdu = *f->Fptr;
+  TileGrid grid;
+  uint64_t imagePixels = 0;
+  LONGLONG rows = 0;
+  int st = 0;
+  if (!GridOf(hdu, grid, imagePixels) || Fits().getNumRowsLL(f, &rows, &st) ||
+      !table.Arrays(hdu.cn_compressed, hdu.compress_type == PLIO_1 ? TSHORT : TBYTE) ||
+      (hdu.cn_gzip_data > 0 && !table.Arrays(hdu.cn_gzip_data, TBYTE)))
+    return false;
+  if (imagePixels == 0) // no pixels, nothing is decompressed; nor are there tiles
+    return rows == 0;
+  LONGLONG heap = 0;
+  if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &heap) || heap < 0)
+    return false;
+  ByteRangeCover cover;
+  const auto cell = [&](int column, LONGLONG row, uint64_t pixels, bool keptWhole) {
+    LONGLONG length = 0, offset = 0;
+    if (Fits().readDescriptLL(f, column, row, &length, &offset, &st) || length < 0 || offset < 0)
+      return false;
+    if (length == 0) // the tile is kept in another column
+      return true;
+    uint64_t from = 0, n = 0;
+    if (static_cast<uint64_t>(length) > MaxSoundCellLength(hdu, pixels, keptWhole) ||
+        __builtin_mul_overflow(static_cast<uint64_t>(length),
+                               static_cast<uint64_t>(CellElementBytes(hdu, keptWhole)), &n) ||
+        __builtin_add_overflow(static_cast<uint64_t>(heap), static_cast<uint64_t>(offset), &from) ||
+        from > bytes.Size() || n > bytes.Size() - from)
+      return false;
+    cover.Add(from, from + n);
+    return true;
+  };
+  try {
+    for (LONGLONG row = 1; row <= rows; ++row) {
+      const uint64_t pixels = static_cast<uint64_t>(grid.Pixels());
+      if (!table.Reach(row) || !cell(hdu.cn_compressed, row, pixels, false) ||
+          (hdu.cn_gzip_data > 0 && !cell(hdu.cn_gzip_data, row, pixels, true)))
+        return false;
+      if (!grid.Next())
+        break;
+    }
+    // Cells that name the same bytes decode them once for each: the picture may take no more than
+    // the bytes they cover allow up front (16 bytes a pixel, as the reader's decoding takes).
+    return !cover.Shared() || AllocateUpFront(SaturatingProduct(static_cast<int64_t>(imagePixels), 16),
+                                              cover.Bytes());
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
 } // namespace
 
-// CFITSIO reads each tile's cell as long as its descriptor says, whatever the type, and sizes
-// its buffer for a gzip-compressed tile by the stream's own trailer (zlib ends a stream only
-// there), so a hostile trailer asks for gigabytes. The library fails on a gzip tile of other than
-// 1, 2, 4 or 8 bytes a pixel without freeing its bytes; and it takes the tiles of a float image
-// kept unquantised (quantise level 9999) for floats, or for doubles whatever they decode to: two
-// bytes a pixel would be read eight bytes a pixel out of a buffer of four. The tiles of the
-// column kept for tiles that could not be quantised hold no more than their pixels at 8 bytes.
+uint64_t MaxSoundCellLength(const FITSfile &hdu, uint64_t pixels, bool keptWhole) {
+  if (pixels > UINT64_MAX / 64)
+    return UINT64_MAX;
+  // A tile decodes to at most 8 bytes a pixel (gzip tiles to any of 1, 2, 4 or 8).
+  const uint64_t raw = pixels * 8;
+  if (keptWhole)
+    return DeflatedAtMost(raw);
+  switch (hdu.compress_type) {
+  case RICE_1:
+    return MaxRiceStreamBytes(static_cast<int64_t>(pixels), hdu.rice_blocksize,
+                              hdu.rice_bytepix);
+  case PLIO_1: // the header, then per pixel at most a high value (two words) and a store
+    return 8 + 3 * pixels;
+  case HCOMPRESS_1: // up to 64 bit planes of about two bits a pixel, and their tree codes
+    return 16 * pixels + 1024;
+  case GZIP_1:
+  case GZIP_2:
+    return DeflatedAtMost(raw);
+  default: // the tile stored raw, or in a coder of about deflate's bound
+    return DeflatedAtMost(raw) + 1024;
+  }
+}
+
+bool TileCellsAreBounded(fitsfile *f, FitsFileBytes &bytes) {
+  int st = 0;
+  if (!Fits().isCompressedImage(f, &st))
+    return st == 0;
+  CheckedTable table(f, bytes);
+  return CellsAreBounded(f, table, bytes);
+}
+
+// CFITSIO reads each tile's cell as long as its descriptor says, whatever the type, so cells
+// longer than their tile can need are refused first (CellsAreBounded). It sizes its buffer for a
+// gzip-compressed tile by the stream's own trailer and inflates on past it; so each gzip stream
+// is inflated here, bounded by its tile. The library fails on a gzip tile of other than 1, 2, 4
+// or 8 bytes a pixel without freeing its bytes; and it takes the tiles of a float image kept
+// unquantised (quantise level 9999) for floats, or for doubles whatever they decode to: two bytes
+// a pixel would be read eight bytes a pixel out of a buffer of four. The tiles of the column kept
+// for tiles that could not be quantised hold no more than their pixels at 8 bytes.
 bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
   int st = 0;
   if (!Fits().isCompressedImage(f, &st))
     return st == 0;
-  const uint64_t fileSize = bytes.Size();
   CheckedTable table(f, bytes);
+  if (!CellsAreBounded(f, table, bytes))
+    return false;
   // What CFITSIO took from the header when it moved to this HDU is what it decodes with: the
   // ZNAMEi/ZVALi keywords alone do not tell it (they may be out of order or incomplete).
   const FITSfile &hdu = *f->Fptr;
@@ -512,23 +662,12 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
   const int cellBytes = plio ? 2 : 1;
   const uint64_t tilePixels = CompressedTilePixels(f);
   TileGrid grid;
-  grid.naxis = hdu.zndim;
-  if (grid.naxis < 1 || grid.naxis > MAX_COMPRESS_DIM ||
-      !table.Arrays(column, plio ? TSHORT : TBYTE) ||
-      (hdu.cn_gzip_data > 0 && !table.Arrays(hdu.cn_gzip_data, TBYTE)) || (rice && blockSize < 1))
-    return false;
+  uint64_t imagePixels = 0;
   LONGLONG rows = 0;
-  if (Fits().getNumRowsLL(f, &rows, &st))
+  if (!GridOf(hdu, grid, imagePixels) || Fits().getNumRowsLL(f, &rows, &st) ||
+      (rice && blockSize < 1))
     return false;
-  bool empty = false;
-  for (int d = 0; d < grid.naxis; ++d) {
-    grid.axes[d] = hdu.znaxis[d];
-    grid.tile[d] = hdu.tilesize[d];
-    if (grid.tile[d] <= 0)
-      return false;
-    empty = empty || grid.axes[d] <= 0;
-  }
-  if (empty) // no pixels, nothing is decompressed; nor are there tiles
+  if (imagePixels == 0) // no pixels, nothing is decompressed; nor are there tiles
     return rows == 0;
   if (tilePixels == 0 || tilePixels > UINT64_MAX / 8)
     return false;
@@ -540,12 +679,11 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
       return !rice;
     const uint64_t pixels = static_cast<uint64_t>(grid.Pixels());
     LONGLONG length = 0, offset = 0;
-    if (!table.Reach(row) || Fits().readDescriptLL(f, column, row, &length, &offset, &st) ||
-        length < 0 || offset < 0 || static_cast<uint64_t>(length) > fileSize / cellBytes)
+    if (Fits().readDescriptLL(f, column, row, &length, &offset, &st))
       return false;
     uint64_t decoded = 0;
     if (length > 0 && gzip) { // an empty cell means the tile is kept in another column
-      if (!GzipDecodedBytes(table, offset, length, decoded) ||
+      if (!GzipCellInflates(table, offset, length, pixels * 8, decoded) ||
           (decoded != pixels * 4 && decoded != pixels * 8 &&
            (keptWhole || (decoded != pixels && decoded != pixels * 2))))
         return false;
@@ -569,13 +707,10 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
                  : PlioTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
         return false;
     }
-    if (hdu.cn_gzip_data > 0) {
-      if (Fits().readDescriptLL(f, hdu.cn_gzip_data, row, &length, &offset, &st) || length < 0 ||
-          static_cast<uint64_t>(length) > fileSize ||
-          (length > 0 &&
-           (!GzipDecodedBytes(table, offset, length, decoded) || decoded > tilePixels * 8)))
-        return false;
-    }
+    if (hdu.cn_gzip_data > 0 &&
+        (Fits().readDescriptLL(f, hdu.cn_gzip_data, row, &length, &offset, &st) ||
+         (length > 0 && !GzipCellInflates(table, offset, length, pixels * 8, decoded))))
+      return false;
     if (!grid.Next())
       return true;
   }

@@ -28,13 +28,26 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 inline constexpr size_t kHcompressSizeBytes = 10; // magic number, width, height
 bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 
-// Whether every tile's cell of the current HDU lies within the file, every RICE_1 and PLIO_1 tile
-// decodes within its bytes, every HCOMPRESS_1 tile's stream gives the tile's size and every
-// gzip-compressed tile's stream claims a size the tile's pixels can take; true for images that are
-// not tile-compressed. `bytes` holds the file the library has open: the table rows and tile bytes
-// the checks read come from there and are vouched for. Tiles larger than the file are refused
-// unread.
+// Whether the tiles' cells of the current HDU are as TileCellsAreBounded asks, every RICE_1 and
+// PLIO_1 tile decodes within its bytes, every HCOMPRESS_1 tile's stream gives the tile's size and
+// every gzip-compressed tile's stream inflates, within what its tile can take, to a size the
+// tile's pixels make; true for images that are not tile-compressed. `bytes` holds the file the
+// library has open: the table rows and tile bytes the checks read come from there and are
+// vouched for.
 bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);
+
+// The most a sound cell of a tile of `pixels` can hold in the current HDU's compression, in the
+// column's elements (bytes; 16-bit words for PLIO_1 line lists): what the writers' coders make of
+// such a tile at worst. `keptWhole`: the cell of the column keeping tiles whole with gzip.
+uint64_t MaxSoundCellLength(const FITSfile &hdu, uint64_t pixels, bool keptWhole);
+
+// Whether every tile's cell of the current HDU lies in the file and is no longer than
+// MaxSoundCellLength, and cells that share bytes (each cell is read and decoded whole, so shared
+// bytes are decoded once for each) do not make a picture larger than the bytes they cover allow
+// up front. Reads the table's descriptors, vouched for, and no tile: a cell over a hole of a
+// sparse file, or many cells over one range, cost nothing. True for images that are not
+// tile-compressed.
+bool TileCellsAreBounded(fitsfile *file, FitsFileBytes &bytes);
 
 // Pixels of one tile of the current HDU's compressed image as CFITSIO took them from the header
 // (clamped to the image; 1 for an image that is not tile-compressed, 0 when they make no sense).

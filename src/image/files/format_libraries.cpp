@@ -31,6 +31,7 @@ namespace {
   X(readKey, fits_read_key)                                                                        \
   X(isCompressedImage, fits_is_compressed_image)                                                   \
   X(readImg, fits_read_img)                                                                        \
+  X(readSubset, fits_read_subset)                                                                  \
   X(setBscale, fits_set_bscale)                                                                    \
   X(getNumRowsLL, fits_get_num_rowsll)                                                             \
   X(readDescriptLL, fits_read_descriptll)                                                          \

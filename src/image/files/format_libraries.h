@@ -22,6 +22,7 @@ struct CfitsioCalls {
   decltype(&fits_read_key) readKey;
   decltype(&fits_is_compressed_image) isCompressedImage;
   decltype(&fits_read_img) readImg;
+  decltype(&fits_read_subset) readSubset;
   decltype(&fits_set_bscale) setBscale;
   decltype(&fits_get_num_rowsll) getNumRowsLL;
   decltype(&fits_read_descriptll) readDescriptLL;

@@ -40,6 +40,54 @@ bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes) {
   return decodedBytes <= UpFrontBytes(dataBytes);
 }
 
+void ByteRangeCover::Add(uint64_t from, uint64_t to) {
+  if (from >= to)
+    return;
+  if (ordered_ && from >= end_) {
+    bytes_ += to - from;
+    if (!runs_.empty() && runs_.back().second == from)
+      runs_.back().second = to;
+    else
+      runs_.emplace_back(from, to);
+    end_ = to;
+    return;
+  }
+  ordered_ = false;
+  runs_.emplace_back(from, to);
+}
+
+void ByteRangeCover::Merge() {
+  if (ordered_)
+    return;
+  std::sort(runs_.begin(), runs_.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const auto [from, to] = runs_[i];
+    if (kept > 0 && from <= runs_[kept - 1].second) {
+      shared_ = shared_ || from < runs_[kept - 1].second;
+      runs_[kept - 1].second = std::max(runs_[kept - 1].second, to);
+    } else {
+      runs_[kept++] = {from, to};
+    }
+  }
+  runs_.resize(kept);
+  bytes_ = 0;
+  for (const auto &[from, to] : runs_)
+    bytes_ += to - from;
+  end_ = runs_.empty() ? 0 : runs_.back().second;
+  ordered_ = true;
+}
+
+uint64_t ByteRangeCover::Bytes() {
+  Merge();
+  return bytes_;
+}
+
+bool ByteRangeCover::Shared() {
+  Merge();
+  return shared_;
+}
+
 void TopDownRowWriter::Begin(const Arr2DIter &target, bool array16) {
   Arr2DIter t = target;
   width = static_cast<int32_t>(t.cursor[0].count);

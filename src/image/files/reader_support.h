@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 class ImageFileIter;
@@ -41,6 +42,24 @@ bool DeflateCanProduce(uint64_t storedBytes, uint64_t compressedBytes);
 bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes);
 // The most bytes AllocateUpFront accepts for data of that size.
 uint64_t UpFrontBytes(uint64_t dataBytes);
+
+// The bytes of a file that ranges [from, to) of it (strips, tiles, cells) cover, each byte counted
+// once however many ranges name it, and whether any two ranges share bytes: data that name the
+// same bytes many times would otherwise pass for far more than the file holds. Ranges that follow
+// one another, as writers store them, are joined as they come; the others are kept and sorted.
+class ByteRangeCover {
+public:
+  // An empty range counts nothing. Throws std::bad_alloc when the ranges kept do not fit.
+  void Add(uint64_t from, uint64_t to);
+  uint64_t Bytes();
+  bool Shared();
+
+private:
+  void Merge();
+  std::vector<std::pair<uint64_t, uint64_t>> runs_;
+  uint64_t end_ = 0, bytes_ = 0;
+  bool ordered_ = true, shared_ = false;
+};
 
 // Receives rows of a picture from the top and writes them into the target rows from the last
 // one down (targets are bottom-up). Arrays whose rows are far apart in memory (the row index

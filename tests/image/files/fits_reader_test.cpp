@@ -944,6 +944,144 @@ TEST(FitsReader, OneLayerFloatFramesInZeroToOneAreScaled) {
     EXPECT_EQ(PixelAt(*r.it.array, static_cast<int>(x), 20).w[0], x == 3 ? 1 : 0) << x;
 }
 
+namespace {
+
+// The largest word of a reading's picture (word 0 of every pixel).
+int LargestWord(const Reading &r) {
+  int largest = -1;
+  for (int y = 0; y < int(r.it.array->DimSize(1)); ++y)
+    for (int x = 0; x < int(r.it.array->DimSize(0)); ++x)
+      largest = std::max<int>(largest, PixelAt(*r.it.array, x, y).w[0]);
+  return largest;
+}
+
+} // namespace
+
+TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
+  // Quantising puts values a step above 1 at most; such frames came in black. Files written by
+  // the programs named, each against its plain frame, within its quantisation step; values above
+  // 1 clip to what 1 gives.
+  const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
+  const std::vector<std::pair<const char *, std::vector<const char *>>> sets = {
+      {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
+      {"noisy01.fits",
+       {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits",
+        "astropy_noisy01_rice.fits", "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit",
+        "siril_noisy01_gzip1_q4.fit"}},
+  };
+  for (const auto &[plainName, copies] : sets) {
+    Reading plain;
+    ASSERT_TRUE(ReadFrameOf(folder + plainName, {}, false, plain)) << plainName;
+    ASSERT_EQ(LargestWord(plain), 65534) << plainName;
+    for (const char *copy : copies) {
+      const double step = QuantisationStep(folder + copy);
+      ASSERT_GT(step, 0) << copy;
+      for (bool whole : {false, true}) {
+        Reading r;
+        ASSERT_TRUE(ReadFrameOf(folder + copy, {}, whole, r)) << copy;
+        EXPECT_TRUE(SameReading(r, plain, static_cast<int>(std::ceil(step * 65534)) + 1, false))
+            << copy << (whole ? ", whole" : "");
+        EXPECT_EQ(LargestWord(r), 65534) << copy;
+      }
+    }
+  }
+}
+
+TEST(FitsReader, ZeroToOneFramesKeepTheFilesScale) {
+  // The frame is judged by its values as BSCALE and BZERO make them, and read with that scale
+  // and the one onto 0..65534 together: with the file's scale replaced, BSCALE = -1 came in
+  // black, BSCALE = 0.5 half white.
+  struct Case {
+    double scale, zero;
+  };
+  for (const Case c : {Case{-1, 0}, Case{1e-30, 0}, Case{1, -0.5}, Case{0.5, 0}, Case{1000, 0}}) {
+    const std::string what = "BSCALE " + std::to_string(c.scale) + ", BZERO " +
+                             std::to_string(c.zero);
+    const std::string name = TempPath("scaled_unit.fits");
+    WriteFitsFile(name, {-32, {kUw, kUh}, {}, {{"BSCALE", c.scale}, {"BZERO", c.zero}}},
+                  [&](long long k) { return (UnitValue(k, true) - c.zero) / c.scale; });
+    Reading r;
+    ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << what;
+    EXPECT_EQ(r.it.error.text, nullptr) << what << ": " << r.it.error.text;
+    for (long x = 0; x < kUw; ++x)
+      for (long y = 0; y < kUh; ++y) {
+        const double v = UnitValue(y * kUw + x, true);
+        const double expected = v == v && v > 0 ? std::floor(v * 65534.0) : 0.0;
+        ASSERT_NEAR(PixelAt(*r.it.array, int(x), int(y)).w[0], expected, 1)
+            << what << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(FitsReader, ZeroToOneFramesAllowWhatStorageAddsAboveOne) {
+  // A little above 1 (what processing leaves, a quantisation step) is still a frame of 0..1;
+  // clearly above, the values are read as they stand (cut towards zero: 0 and 1 here).
+  struct Case {
+    const char *what;
+    double largest;      // the value of column 3
+    float quantizeLevel; // 0: plain
+    bool scaled;
+  };
+  for (const Case c : {Case{"plain, 1.0001", 1.0001, 0, true},
+                       Case{"plain, 1.007", 1.007, 0, true},
+                       Case{"plain, 1.05", 1.05, 0, false},
+                       Case{"quantised in steps of 0.03", 1.0, -0.03f, true},
+                       Case{"quantised in steps of 0.2, 1.1", 1.1, -0.2f, false}}) {
+    const std::string name = TempPath("above_unit.fits");
+    FitsSpec spec{-32, {kUw, kUh}};
+    if (c.quantizeLevel != 0) {
+      spec.compression = RICE_1;
+      spec.quantizeLevel = c.quantizeLevel;
+    }
+    const auto value = [&](long long k) { return k % kUw == 3 ? c.largest : UnitValue(k, false); };
+    WriteFitsFile(name, spec, value);
+    const double step = c.quantizeLevel != 0 ? QuantisationStep(name) : 0;
+    Reading r;
+    ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << c.what;
+    EXPECT_EQ(r.it.error.text, nullptr) << c.what << ": " << r.it.error.text;
+    const int tolerance = static_cast<int>(std::ceil(step * 65534)) + 1;
+    for (long x = 0; x < kUw; ++x)
+      for (long y = 0; y < kUh; ++y) {
+        const double v = value(y * kUw + x);
+        const int got = PixelAt(*r.it.array, int(x), int(y)).w[0];
+        if (!c.scaled) {
+          ASSERT_LE(got, 1) << c.what << " at " << x << "," << y;
+        } else if (v == v) {
+          ASSERT_NEAR(got, std::min(std::floor(v * 65534.0), 65534.0), tolerance)
+              << c.what << " at " << x << "," << y;
+        }
+      }
+    if (c.scaled) {
+      EXPECT_EQ(LargestWord(r), 65534) << c.what;
+    }
+  }
+}
+
+TEST(FitsReader, TallNarrowTilesReadAsThePlainFile) {
+  // Rows of tiles too large for one run are read in strips of whole tile columns; every layer
+  // and every kind of float frame comes out as from the plain file.
+  struct SmallRuns {
+    LONGLONG kept = FitsReader::valueRunBytes;
+    SmallRuns() { FitsReader::valueRunBytes = 8192; }
+    ~SmallRuns() { FitsReader::valueRunBytes = kept; }
+  } smallRuns;
+  const std::vector<Compression> compressions = {
+      {"GZIP_1 lossless, tiles of a column", GZIP_1, 1, kCh, true},
+      {"RICE_1 quantised, tiles of 7 columns", RICE_1, 7, kCh, false},
+      {"GZIP_2 quantised, tiles of 64 x 100", GZIP_2, 64, 100, false},
+  };
+  const auto unit = [](long long k) {
+    const double v = Sky(k) / 6000;
+    return v == v ? std::clamp(v, -0.01, 1.0) : v;
+  };
+  for (const StoredFrame &frame : {
+           StoredFrame{"grey", {-32, {kCw, kCh}}, Sky, {}},
+           StoredFrame{"grey in 0..1", {-32, {kCw, kCh}}, unit, {}, 65534},
+           StoredFrame{"colour, scaled", {-32, {kCw, kCh, 3}}, unit, {}, 65534},
+       })
+    ExpectCompressedReadsAsPlain(frame, compressions);
+}
+
 TEST(FitsReader, QuantisedFloatTilesReadAsTheFloatsTheyHold) {
   // A dequantised value is a float of the file's type: cut towards zero as a double, a whole
   // number held as 48199.0 could come in as 48198.
@@ -982,25 +1120,52 @@ TEST(FitsReader, QuantisedFloatTilesReadAsTheFloatsTheyHold) {
   }
 }
 
+namespace {
+
+// WriteFitsFile in a process of its own, so that the writing leaves the reading's peak unraised.
+template <class V>
+bool WriteFitsFileApart(const std::string &name, const FitsSpec &spec, V values) {
+  const pid_t writer = fork();
+  if (writer == 0) {
+    WriteFitsFile(name, spec, values);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int written = -1;
+  return writer > 0 && waitpid(writer, &written, 0) == writer && written == 0;
+}
+
+} // namespace
+
 TEST(FitsReader, TilesOfOneColumnAreReadWithinABoundOfMemory) {
   // Tiles a column wide and the frame high made the run of values read the whole frame, as
   // doubles, beside the library's decompressed tiles.
   const long w = 1000, h = 5000;
   const std::string name = TempPath("column_tiles.fits");
-  // Written by a process of its own, so that the writing leaves the reading's peak unraised.
-  const pid_t writer = fork();
-  if (writer == 0) {
-    WriteFitsFile(name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
-                  [](long long k) { return 100.0 + static_cast<double>(k % 4999) * 0.25; });
-    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int written = -1;
-  ASSERT_EQ(waitpid(writer, &written, 0), writer);
-  ASSERT_EQ(written, 0);
-  // The picture and its samples take 50 MB; the values read at once 16 MB at most (as doubles
-  // they took the frame's 40 MB), the library's tiles 20 MB as floats (40 MB as doubles).
+  ASSERT_TRUE(WriteFitsFileApart(
+      name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
+      [](long long k) { return 100.0 + static_cast<double>(k % 4999) * 0.25; }));
+  // The picture and its samples take 50 MB; the values read at once and the library's tiles a
+  // strip of whole tiles each, 4 MB (as doubles the values took the frame's 40 MB, and the
+  // library kept every tile, 20 MB as floats).
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(80u << 20), [&] {
     Reading r(false);
     return ReadFrameOf(name, {}, false, r) && r.it.array;
+  });
+}
+
+TEST(FitsReader, TilesOfOneColumnAreEachReadOnce) {
+  // Runs of a few rows made the library walk every tile column for each run, once to find
+  // whether the frame lies in 0..1 and again to read it: a frame of many short columns took
+  // seconds a column thousand. Read tile by tile, it takes a fraction of a second.
+  const long w = 60000, h = 200;
+  const std::string name = TempPath("many_columns.fits");
+  ASSERT_TRUE(WriteFitsFileApart(
+      name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
+      [](long long k) { return static_cast<double>(k % 1000) / 1000; }));
+  // The picture and its samples take 115 MB, the values read and the library's tiles a few
+  // (the library kept every tile, 48 MB more).
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(145u << 20, 6, 120), [&] {
+    Reading r(false);
+    return ReadFrameOf(name, {}, false, r) && r.it.array && LargestWord(r) > 65000;
   });
 }

@@ -119,6 +119,7 @@ struct FitsSpec {
   bool lossless = false;
   int quantize = 0;   // the library's quantising method when set (SUBTRACTIVE_DITHER_1 unless)
   int ditherSeed = 0; // ZDITHER0 when set
+  float quantizeLevel = 0; // the library's quantise level when set (negative: the step itself)
 };
 
 template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &spec, V values) {
@@ -134,6 +135,8 @@ template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &s
                         &st);
     if (spec.lossless)
       fits_set_quantize_level(f, 0.0f, &st);
+    else if (spec.quantizeLevel != 0)
+      fits_set_quantize_level(f, spec.quantizeLevel, &st);
     if (spec.quantize)
       fits_set_quantize_method(f, spec.quantize, &st);
     if (spec.ditherSeed)

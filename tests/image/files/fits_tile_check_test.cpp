@@ -6,13 +6,18 @@
 #include "fits_test_util.h"
 #include "support/child_limits.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace imagefiles_test;
@@ -129,17 +134,24 @@ std::vector<uint64_t> FirstFramePixels(const std::string &name) {
   return pixels;
 }
 
-// The damaged tile-compressed file is refused by the tile check and by every read of the reader,
-// in a child, as a decoder running past its tile's bytes may take the process down.
-void ExpectRefusedBeforeDecompression(const std::string &name, size_t pixels) {
+// The current HDU's check verdicts for the compressed image of a file: cells bounded, tiles sound.
+std::pair<bool, bool> TileVerdicts(const std::string &name) {
   fitsfile *f = nullptr;
   int st = 0, type = 0;
   fits_open_diskfile(&f, name.c_str(), READONLY, &st);
   fits_movabs_hdu(f, 2, &type, &st);
   FitsFileBytes held;
   EXPECT_TRUE(held.Open(name.c_str()));
-  EXPECT_FALSE(CompressedTilesAreSound(f, held));
+  const bool bounded = TileCellsAreBounded(f, held);
+  const bool sound = CompressedTilesAreSound(f, held);
   fits_close_file(f, &st);
+  return {bounded, sound};
+}
+
+// The damaged tile-compressed file is refused by the tile check and by every read of the reader,
+// in a child, as a decoder running past its tile's bytes may take the process down.
+void ExpectRefusedBeforeDecompression(const std::string &name, size_t pixels) {
+  EXPECT_FALSE(TileVerdicts(name).second);
 
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
     FitsReader reader;
@@ -214,13 +226,7 @@ TEST(FitsTileCheck, ValidRiceImagesLoadAsTheirPlainCopies) {
     WriteFitsFile(plain, {spec.bitpix, spec.axes, {}, {}},
                   [&](long long k) { return values[static_cast<size_t>(k)]; });
 
-    fitsfile *f = nullptr;
-    int st = 0, type = 0;
-    fits_open_diskfile(&f, rice.c_str(), READONLY, &st);
-    fits_movabs_hdu(f, 2, &type, &st);
-    FitsFileBytes held;
-    EXPECT_TRUE(held.Open(rice.c_str()) && CompressedTilesAreSound(f, held));
-    fits_close_file(f, &st);
+    EXPECT_EQ(TileVerdicts(rice), std::make_pair(true, true));
 
     const std::vector<uint64_t> fromRice = FirstFramePixels(rice);
     EXPECT_EQ(fromRice.size(), static_cast<size_t>(spec.axes[0] * spec.axes[1]));
@@ -613,4 +619,431 @@ TEST(FitsTileCheck, HcompressStreamsOfAnotherSizeThanTheirTileAreRefused) {
     std::remove(name.c_str());
   }
   std::remove(good.c_str());
+}
+
+namespace {
+
+// The compressed HDU of `from` (a table of one column of descriptors) rewritten: its heap grown
+// by `extra` bytes that are a hole of the file (zeros), and the descriptor of each row given by
+// `cell` (row from 1, its length and offset, and the heap offset `extraAt` where the extra bytes
+// start; returns the new length and offset). `heap` is where the heap starts in the file.
+struct GrownHeap {
+  std::string name;
+  uint64_t heap = 0, extraAt = 0;
+};
+
+template <class Cell>
+GrownHeap GrowHeap(const std::string &from, const std::string &to, uint64_t extra, Cell cell) {
+  Bytes bytes = ReadBytes(from);
+  const TableLayout at = LayoutOf(from);
+  long long rows = 0, pcount = 0, rowBytes = 0;
+  {
+    fitsfile *f = nullptr;
+    int st = 0, type = 0;
+    fits_open_diskfile(&f, from.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    fits_read_key(f, TLONGLONG, "NAXIS2", &rows, nullptr, &st);
+    fits_read_key(f, TLONGLONG, "NAXIS1", &rowBytes, nullptr, &st);
+    fits_read_key(f, TLONGLONG, "PCOUNT", &pcount, nullptr, &st);
+    fits_close_file(f, &st);
+    EXPECT_EQ(st, 0);
+  }
+  EXPECT_EQ(rowBytes, 8); // one column of descriptors
+  const std::string key = "PCOUNT  =";
+  const auto card = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+  EXPECT_NE(card, bytes.end());
+  const std::string pcountCard = FitsCard("PCOUNT", pcount + static_cast<long long>(extra));
+  std::fill(card, card + 80, ' ');
+  std::copy(pcountCard.begin(), pcountCard.end(), card);
+  for (long long row = 1; row <= rows; ++row) {
+    uint8_t *d = bytes.data() + at.descriptors + 8 * (row - 1);
+    const auto [length, offset] =
+        cell(row, BigEndian32(d), BigEndian32(d + 4), static_cast<uint32_t>(pcount));
+    for (int b = 0; b < 4; ++b) {
+      d[b] = static_cast<uint8_t>(length >> (24 - 8 * b));
+      d[4 + b] = static_cast<uint8_t>(offset >> (24 - 8 * b));
+    }
+  }
+  bytes.resize(at.heap + static_cast<size_t>(pcount));
+  WriteBytes(to, bytes);
+  const uint64_t end = (at.heap + static_cast<uint64_t>(pcount) + extra + 2879) / 2880 * 2880;
+  EXPECT_EQ(truncate(to.c_str(), static_cast<off_t>(end)), 0);
+  return {to, at.heap, static_cast<uint64_t>(pcount)};
+}
+
+std::atomic<uint64_t> bytesRead{0};
+ssize_t CountingRead(int fd, void *out, size_t n, off_t offset) {
+  const ssize_t got = ::pread(fd, out, n, offset);
+  if (got > 0)
+    bytesRead += static_cast<uint64_t>(got);
+  return got;
+}
+
+} // namespace
+
+TEST(FitsTileCheck, CellsLongerThanTheirTileCanNeedAreRefused) {
+  // Every cell is read whole, by the library and by the reader's own Rice decoding: a cell is
+  // refused unread when it is longer than its tile's stream can be, here one byte (or word)
+  // longer, or spanning a gigabyte that is a hole of the file. The files as written are taken.
+  struct Case {
+    const char *what;
+    FitsSpec spec;
+    uint64_t longer; // elements beyond the bound; 0: a cell of a gigabyte
+  };
+  const Case cases[] = {
+      {"rice 16", {.bitpix = 16, .axes = {64, 24}, .compression = RICE_1, .tile = {64, 1}}, 1},
+      {"rice 8", {.bitpix = 8, .axes = {64, 24}, .compression = RICE_1, .tile = {64, 2}}, 1},
+      {"rice 32", {.bitpix = 32, .axes = {64, 24}, .compression = RICE_1, .tile = {64, 1}}, 1},
+      {"rice 16 over a hole",
+       {.bitpix = 16, .axes = {64, 24}, .compression = RICE_1, .tile = {64, 1}},
+       0},
+      {"gzip 1", {.bitpix = 16, .axes = {64, 24}, .compression = GZIP_1, .tile = {64, 1}}, 1},
+      {"gzip 2", {.bitpix = 32, .axes = {64, 24}, .compression = GZIP_2, .tile = {16, 4}}, 1},
+      {"plio", {.bitpix = 16, .axes = {64, 24}, .compression = PLIO_1, .tile = {64, 1}}, 1},
+      {"hcompress",
+       {.bitpix = 16, .axes = {64, 24}, .compression = HCOMPRESS_1, .tile = {64, 4}},
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string good = TempPath("cell_good.fits");
+    WriteFitsFile(good, c.spec, [](long long k) { return double(k * 7919 % 4001); });
+    EXPECT_EQ(TileVerdicts(good), std::make_pair(true, true));
+    const std::vector<uint64_t> pixels = FirstFramePixels(good);
+    EXPECT_EQ(pixels.size(), 64u * 24u);
+
+    fitsfile *f = nullptr;
+    int st = 0, type = 0;
+    fits_open_diskfile(&f, good.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    const uint64_t tilePixels = static_cast<uint64_t>(c.spec.tile[0] * c.spec.tile[1]);
+    const uint64_t bound = MaxSoundCellLength(*f->Fptr, tilePixels, false);
+    fits_close_file(f, &st);
+    ASSERT_GT(bound, tilePixels / 2);
+    const uint64_t length = c.longer ? bound + c.longer : uint64_t{1} << 30;
+    const int element = c.spec.compression == PLIO_1 ? 2 : 1;
+    // The second tile's cell starts where the bytes added to the heap start.
+    const GrownHeap grown = GrowHeap(
+        good, TempPath("cell_long.fits"), length * element,
+        [&](long long row, uint32_t l, uint32_t o, uint32_t extraAt) {
+          return row == 2 ? std::pair{static_cast<uint32_t>(length), extraAt} : std::pair{l, o};
+        });
+    EXPECT_EQ(TileVerdicts(grown.name), std::make_pair(false, false));
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(256u << 20, 20, 60), [&] {
+      const PositionedReadScope counting(CountingRead);
+      bytesRead = 0;
+      return FirstFramePixels(grown.name).empty() && bytesRead < (uint64_t{1} << 20);
+    });
+  }
+}
+
+TEST(FitsTileCheck, CellsNamingTheSameBytesCountThemOnce) {
+  // Tiles whose cells all name the first tile's bytes: each is decoded whole, so the same bytes
+  // would fill the picture once for every tile. A picture the bytes they cover could fill up
+  // front is taken; one they could not is refused before any tile is decoded.
+  for (const long rows : {64L, 8192L}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    const std::string good = TempPath("shared_good.fits");
+    WriteFitsFile(good,
+                  {.bitpix = 16, .axes = {1024, rows}, .compression = RICE_1, .tile = {1024, 1}},
+                  [](long long k) { return double(k % 1024 * 7 % 1000); });
+    EXPECT_EQ(TileVerdicts(good), std::make_pair(true, true));
+    std::pair<uint32_t, uint32_t> first;
+    const GrownHeap shared = GrowHeap(good, TempPath("shared.fits"), 0,
+                                      [&](long long row, uint32_t l, uint32_t o, uint32_t) {
+                                        if (row == 1)
+                                          first = {l, o};
+                                        return first;
+                                      });
+    const bool small = rows == 64;
+    EXPECT_EQ(TileVerdicts(shared.name), std::make_pair(small, small));
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(256u << 20, 20, 60), [&] {
+      const std::vector<uint64_t> pixels = FirstFramePixels(shared.name);
+      if (!small)
+        return pixels.empty();
+      // Every row as the first.
+      const std::vector<uint64_t> rowsOfGood = FirstFramePixels(good);
+      if (pixels.size() != 1024u * 64u || rowsOfGood.size() != pixels.size())
+        return false;
+      for (size_t k = 0; k < pixels.size(); ++k)
+        if (pixels[k] != pixels[k % 1024] || pixels[k % 1024] != rowsOfGood[k % 1024])
+          return false;
+      return true;
+    });
+  }
+}
+
+namespace {
+
+// The file's bytes as one gzip member, as archives hand FITS files out.
+void GzipFile(const std::string &from, const std::string &to) {
+  const Bytes in = ReadBytes(from);
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&z, static_cast<uLong>(in.size())));
+  z.next_in = const_cast<Bytef *>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  WriteBytes(to, out);
+}
+
+} // namespace
+
+TEST(FitsTileCheck, ManyTilesOverOneLongCellAreRefusedUnread) {
+  // 20000 one-row tiles whose cells all name one range of 4 MiB: read whole for every tile, they
+  // took minutes (more from a file compressed whole, read from memory). Refused before a tile is
+  // read, the file's bytes read about once.
+  const std::string good = TempPath("one_range_good.fits");
+  WriteFitsFile(good, {.bitpix = 16, .axes = {64, 20000}, .compression = RICE_1, .tile = {64, 1}},
+                [](long long k) { return double(k % 977); });
+  const uint32_t length = 4u << 20;
+  const GrownHeap grown =
+      GrowHeap(good, TempPath("one_range.fits"), length,
+               [&](long long, uint32_t, uint32_t, uint32_t extraAt) {
+                 return std::pair{length, extraAt};
+               });
+  const std::string packed = TempPath("one_range.fits.gz");
+  GzipFile(grown.name, packed);
+  EXPECT_EQ(TileVerdicts(grown.name), std::make_pair(false, false));
+  const uint64_t fileSize = std::filesystem::file_size(grown.name);
+  for (const std::string &name : {grown.name, packed}) {
+    SCOPED_TRACE(name);
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(512u << 20, 20, 60), [&] {
+      const PositionedReadScope counting(CountingRead);
+      bytesRead = 0;
+      return FirstFramePixels(name).empty() && bytesRead < 2 * fileSize;
+    });
+  }
+}
+
+namespace {
+
+// A gzip member of `zeros` zero bytes, made fast for sizes of gigabytes: a stretch of zeros
+// compressed once after a flush (its codes copy from the zeros before) is repeated, and the
+// trailer set for the whole.
+Bytes GzipOfZeros(uint64_t zeros) {
+  constexpr uint64_t kLead = 1 << 20, kStretch = 64 << 20;
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const Bytes in(1 << 20, 0);
+  // n zeros, the last of them with `flush`.
+  const auto deflated = [&](uint64_t n, int flush) {
+    Bytes part;
+    uint8_t buffer[1 << 16];
+    for (uint64_t done = 0; done < n;) {
+      const uint64_t take = std::min<uint64_t>(n - done, in.size());
+      done += take;
+      z.next_in = const_cast<Bytef *>(in.data());
+      z.avail_in = static_cast<uInt>(take);
+      do {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        deflate(&z, done == n ? flush : Z_NO_FLUSH);
+        part.insert(part.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+      } while (z.avail_out == 0);
+    }
+    return part;
+  };
+  EXPECT_GT(zeros, kLead + kStretch);
+  const uint64_t stretches = (zeros - kLead) / kStretch;
+  Bytes out = deflated(kLead, Z_SYNC_FLUSH);
+  const Bytes stretch = deflated(kStretch, Z_SYNC_FLUSH);
+  for (uint64_t k = 0; k < stretches; ++k)
+    out.insert(out.end(), stretch.begin(), stretch.end());
+  const Bytes tail = deflated(zeros - kLead - stretches * kStretch, Z_FINISH);
+  out.insert(out.end(), tail.begin(), tail.end());
+  deflateEnd(&z);
+  // The trailer: CRC-32 and length (modulo 2^32) of all the zeros.
+  const uLong mib = crc32(crc32(0, Z_NULL, 0), in.data(), static_cast<uInt>(in.size()));
+  uLong crc = crc32(0, Z_NULL, 0);
+  for (uint64_t left = zeros; left > 0;) {
+    const uint64_t n = std::min<uint64_t>(left, in.size());
+    crc = n == in.size() ? crc32_combine(crc, mib, static_cast<z_off_t>(n))
+                         : crc32(crc, in.data(), static_cast<uInt>(n));
+    left -= n;
+  }
+  const uint32_t size = static_cast<uint32_t>(zeros);
+  for (int b = 0; b < 4; ++b) {
+    out[out.size() - 8 + static_cast<size_t>(b)] = static_cast<uint8_t>(crc >> (8 * b));
+    out[out.size() - 4 + static_cast<size_t>(b)] = static_cast<uint8_t>(size >> (8 * b));
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(FitsTileCheck, GzipTilesAreInflatedWithinTheirTile) {
+  // One tile of 1000 x 1000 16-bit pixels whose stream inflates to 4 GiB and the tile's 2 MB:
+  // its trailer, which holds the size modulo 2^32, says 2 MB. The library sized its buffer by the
+  // trailer and inflated on, for a minute and gigabytes. Inflated here within the tile's bound.
+  const std::string good = TempPath("bomb_good.fits");
+  WriteFitsFile(good,
+                {.bitpix = 16, .axes = {1000, 1000}, .compression = GZIP_1, .tile = {1000, 1000}},
+                [](long long k) { return double(k % 1000); });
+  EXPECT_EQ(TileVerdicts(good), std::make_pair(true, true));
+  EXPECT_EQ(FirstFramePixels(good).size(), 1000u * 1000u);
+  // A tile of one value, its stream a thousandth of it, is taken as well.
+  const std::string flat = TempPath("bomb_flat.fits");
+  WriteFitsFile(flat,
+                {.bitpix = 16, .axes = {1000, 1000}, .compression = GZIP_1, .tile = {1000, 1000}},
+                [](long long) { return 5.0; });
+  EXPECT_EQ(TileVerdicts(flat), std::make_pair(true, true));
+
+  const Bytes bomb = GzipOfZeros((uint64_t{4} << 30) + 2000000);
+  ASSERT_LT(bomb.size(), 6u << 20);
+  const GrownHeap grown = GrowHeap(good, TempPath("bomb.fits"), bomb.size(),
+                                   [&](long long, uint32_t, uint32_t, uint32_t extraAt) {
+                                     return std::pair{static_cast<uint32_t>(bomb.size()), extraAt};
+                                   });
+  {
+    std::fstream out(grown.name, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(grown.heap + grown.extraAt));
+    out.write(reinterpret_cast<const char *>(bomb.data()),
+              static_cast<std::streamsize>(bomb.size()));
+  }
+  // The cell is within what a tile of 8 MB may take; its stream is not.
+  EXPECT_EQ(TileVerdicts(grown.name), std::make_pair(true, false));
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(512u << 20, 20, 60),
+                          [&] { return FirstFramePixels(grown.name).empty(); });
+}
+
+TEST(FitsTileCheck, AScaleColumnOfTextFailsTheRead) {
+  // A quantised image keeps each tile's scale and zero in columns of numbers; as text they
+  // cannot be read, and the library's read fails. So does the reader's, with its message, where
+  // it took every value for undefined without a word.
+  const std::string good = TempPath("zscale_good.fits");
+  WriteFitsFile(good, {.bitpix = -32, .axes = {40, 30}, .compression = RICE_1, .tile = {40, 1}},
+                Ramp);
+  EXPECT_EQ(FirstFramePixels(good).size(), 40u * 30u);
+  for (const char *column : {"ZSCALE", "ZZERO"}) {
+    SCOPED_TRACE(column);
+    Bytes bytes = ReadBytes(good);
+    const std::string type = std::string("'") + column;
+    const auto name = std::search(bytes.begin() + 2880, bytes.end(), type.begin(), type.end());
+    ASSERT_NE(name, bytes.end());
+    // TTYPEn names the column, TFORMn in the next card gives its type: 8 characters for a double.
+    const auto card = bytes.begin() + (name - bytes.begin()) / 80 * 80 + 80;
+    ASSERT_TRUE(std::equal(card, card + 5, "TFORM"));
+    const std::string form = "'8A      '";
+    std::copy(form.begin(), form.end(), card + 10);
+    const std::string name2 = TempPath("zscale_text.fits");
+    WriteBytes(name2, bytes);
+
+    fitsfile *f = nullptr;
+    int st = 0, type2 = 0, anyNull = 0;
+    std::vector<float> values(40 * 30);
+    fits_open_diskfile(&f, name2.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type2, &st);
+    fits_read_img(f, TFLOAT, 1, 40 * 30, nullptr, values.data(), &anyNull, &st);
+    EXPECT_NE(st, 0);
+    st = 0;
+    fits_close_file(f, &st);
+
+    FitsReader reader;
+    ASSERT_EQ(reader.Open(name2.c_str()), 1);
+    ImageFileIter it(nullptr, nullptr);
+    EXPECT_FALSE(reader.ReadFrame(0, true, it) && it.array);
+    ASSERT_TRUE(it.error.text);
+    EXPECT_STREQ(it.error.text, kFitsReadError);
+  }
+}
+
+TEST(FitsTileCheck, FilesOfRealWritersAreTaken) {
+  // The bounds on cells and streams are those of the writers' coders at worst: files fpack and
+  // astropy write of noise over the whole range of the values (the least compressible data), in
+  // every compression type and tile shape, are read, the lossless ones as their plain copies.
+  const bool fpack = HaveTool("fpack");
+  const bool astropy = RunQuiet("/usr/bin/python3 -c 'import astropy.io.fits'") == 0;
+  if (!fpack && !astropy)
+    GTEST_SKIP() << "neither fpack nor astropy";
+  constexpr long kW = 300, kH = 200;
+  const auto noise = [](long long k) {
+    const long long r = (k * 2654435761LL + (k >> 7) * 40503LL) % 65536;
+    return double(k % 97 == 0 ? (k % 2 ? 65535 : 0) : r);
+  };
+  const std::string words = TempPath("writers_u16.fits"), small = TempPath("writers_s16.fits"),
+                    floats = TempPath("writers_f32.fits");
+  WriteFitsFile(words, {.bitpix = 16, .axes = {kW, kH}, .numbers = {{"BZERO", 32768}}},
+                [&](long long k) { return noise(k) - 32768; });
+  // PLIO takes values of 0 to 2^24 only; its writer overruns its buffer on changes beyond 4095.
+  WriteFitsFile(small, {.bitpix = 16, .axes = {kW, kH}},
+                [&](long long k) { return double(int(noise(k)) % 3000); });
+  WriteFitsFile(floats, {.bitpix = -32, .axes = {kW, kH}},
+                [&](long long k) { return noise(k) * 0.013 - 100; });
+  struct Case {
+    std::string from, options;
+    bool lossless;
+  };
+  std::vector<Case> cases;
+  for (const char *tiles : {"", "-t 7,5", "-t 1,200", "-w"}) {
+    const std::string t = tiles;
+    for (const char *type : {"-r", "-g", "-g2"})
+      cases.push_back({words, std::string(type) + " " + t, true});
+    cases.push_back({small, "-p " + t, true});
+    for (const char *type : {"-r", "-g", "-g2"})
+      cases.push_back({floats, std::string(type) + " -q 4 " + t, false});
+    cases.push_back({floats, "-g -q 0 " + t, true});
+    cases.push_back({floats, "-r -q0 16 " + t, false});
+  }
+  // Hcompress of such noise in tiles of fewer than 16 rows or columns overruns its writer.
+  for (const char *tiles : {"", "-t 16,16", "-w"})
+    cases.push_back({words, std::string("-h ") + tiles, true});
+  cases.push_back({floats, "-h -q 4", false});
+  cases.push_back({words, "-h -s 4", false});
+  cases.push_back({words, "-d", true});
+  int n = 0;
+  for (const Case &c : fpack ? cases : std::vector<Case>{}) {
+    SCOPED_TRACE("fpack " + c.options);
+    const std::string out = TempPath("writers_" + std::to_string(n++) + ".fits.fz");
+    ASSERT_EQ(RunQuiet("fpack " + c.options + " -O " + out + " " + c.from), 0);
+    EXPECT_EQ(TileVerdicts(out), std::make_pair(true, true));
+    const std::vector<uint64_t> pixels = FirstFramePixels(out);
+    EXPECT_EQ(pixels.size(), size_t(kW * kH));
+    if (c.lossless)
+      EXPECT_TRUE(pixels == FirstFramePixels(c.from));
+  }
+  if (!astropy)
+    return;
+  // astropy's own tile compression, in its tile shapes (numpy order: rows, columns).
+  const std::string script = TempPath("writers.py");
+  std::ofstream(script) << R"(import sys
+import numpy as np
+from astropy.io import fits
+w, h = 300, 200
+k = np.arange(w * h, dtype=np.int64)
+v = (k * 2654435761 + (k >> 7) * 40503) % 65536
+v[k % 97 == 0] = np.where(k[k % 97 == 0] % 2 == 1, 65535, 0)
+u16 = (v - 32768).astype(np.int16).reshape(h, w)
+p16 = (v % 3000).astype(np.int16).reshape(h, w)
+f32 = (v * 0.013 - 100).astype(np.float32).reshape(h, w)
+n = 0
+for kind in ['RICE_1', 'GZIP_1', 'GZIP_2', 'PLIO_1', 'HCOMPRESS_1']:
+    # Hcompress of full-range noise overruns the writer's buffer: smaller values, larger tiles.
+    shapes = [None, [16, 16], [200, 300]] if kind == 'HCOMPRESS_1' else [None, [5, 7], [200, 1]]
+    for tiles in shapes:
+        small = kind in ('PLIO_1', 'HCOMPRESS_1')
+        for name, data in [('i', p16 if small else u16), ('f', f32)]:
+            if kind == 'PLIO_1' and name == 'f':
+                continue
+            hdu = fits.CompImageHDU(data, compression_type=kind, tile_size=tiles)
+            fits.HDUList([fits.PrimaryHDU(), hdu]).writeto(
+                '%s/astropy_%d_%s.fits' % (sys.argv[1], n, name), overwrite=True)
+            n += 1
+)";
+  const std::string folder = TempPath("astropy_files");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(RunQuiet("/usr/bin/python3 " + script + " " + folder), 0);
+  int files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().string();
+    SCOPED_TRACE(name);
+    ++files;
+    EXPECT_EQ(TileVerdicts(name), std::make_pair(true, true));
+    EXPECT_EQ(FirstFramePixels(name).size(), size_t(kW * kH));
+  }
+  EXPECT_GE(files, 20);
 }

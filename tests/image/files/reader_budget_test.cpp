@@ -9,6 +9,7 @@
 #include "image/files/image_file_texts.h"
 #include "image/files/jpeg_reader.h"
 #include "image/files/png_reader.h"
+#include "image/files/reader_support.h"
 #include "image/files/tiff_reader.h"
 
 #include "image_files_fixture.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -643,4 +645,39 @@ TEST(ReaderBudget, CompressedFitsMustDecodeBeforeThePictureIsAllocated) {
     ImageFileIter it(nullptr, nullptr);
     return !LoadImageFile(it, wholeTile.c_str(), 0, true, 1) && ErrorIs(it, kFitsReadError);
   });
+}
+
+TEST(ReaderBudget, ByteRangesCountEachByteOnce) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    uint64_t bytes;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"none", {}, 0, false},
+      {"in order, touching", {{0, 10}, {10, 25}, {25, 30}}, 30, false},
+      {"in order, with gaps and empty ones", {{5, 10}, {20, 20}, {40, 50}}, 15, false},
+      {"out of order, touching", {{10, 20}, {0, 10}, {20, 30}}, 30, false},
+      {"overlapping", {{0, 10}, {5, 15}}, 15, true},
+      {"nested", {{0, 100}, {10, 20}, {150, 160}}, 110, true},
+      {"the same range again and again", {{7, 9}, {7, 9}, {7, 9}, {7, 9}}, 2, true},
+      {"out of order, then overlapping the first", {{50, 60}, {0, 10}, {55, 70}}, 30, true},
+  };
+  for (const Case &c : cases) {
+    ByteRangeCover cover;
+    for (const auto &[from, to] : c.ranges)
+      cover.Add(from, to);
+    EXPECT_EQ(cover.Bytes(), c.bytes) << c.what;
+    EXPECT_EQ(cover.Shared(), c.shared) << c.what;
+  }
+  // Ranges added after a count go on from there.
+  ByteRangeCover cover;
+  cover.Add(10, 20);
+  cover.Add(0, 5);
+  EXPECT_EQ(cover.Bytes(), 15u);
+  cover.Add(20, 30);
+  cover.Add(25, 26);
+  EXPECT_EQ(cover.Bytes(), 25u);
+  EXPECT_TRUE(cover.Shared());
 }
