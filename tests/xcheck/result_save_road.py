@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdriver import (fail, focus, key, list_frames, run, start, stop, visible,  # noqa: E402
-                     wait_file, wait_for, wait_gone, xdo)
+                     wait_file, wait_for, wait_gone, write_fits16, xdo)
 
 WIDTH, HEIGHT = 200, 150
 SOURCE = "trap8.fits"
@@ -30,17 +30,8 @@ LIST_OFF = "^Bearbeitetes Bild lokal verwenden"  # the source window's own list 
 
 def write_fits(path):
     """A 16-bit grey FITS frame: a sky that rises to the right and upwards."""
-    cards = ["SIMPLE  =                    T", "BITPIX  =                   16",
-             "NAXIS   =                    2", "NAXIS1  = %20d" % WIDTH,
-             "NAXIS2  = %20d" % HEIGHT, "BZERO   =                32768",
-             "BSCALE  =                    1", "END"]
-    header = "".join(c.ljust(80) for c in cards)
-    header = header.ljust((len(header) + 2879) // 2880 * 2880)
     pixels = [1000 + 40 * x + 30 * y - 32768 for y in range(HEIGHT) for x in range(WIDTH)]
-    data = struct.pack(">%dh" % len(pixels), *pixels)
-    data += b"\0" * (-len(data) % 2880)
-    with open(path, "wb") as f:
-        f.write(header.encode("ascii") + data)
+    write_fits16(path, WIDTH, HEIGHT, struct.pack(">%dh" % len(pixels), *pixels))
 
 
 def png_size(path):

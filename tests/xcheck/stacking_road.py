@@ -18,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import stop, WAIT, fail, focus, geometry, key, list_frames, run, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import stop, WAIT, fail, focus, geometry, key, list_frames, run, visible, wait_for, wait_gone, write_fits16, xdo  # noqa: E402
 
 
 def click_dlu(window, dlu_size, x, y):
@@ -35,16 +35,8 @@ def key(*keys):
 
 
 def write_fits(path, width, height, pixels):
-    cards = ["SIMPLE  =                    T", "BITPIX  =                   16",
-             "NAXIS   =                    2", "NAXIS1  = %20d" % width,
-             "NAXIS2  = %20d" % height, "BZERO   =                32768",
-             "BSCALE  =                    1", "END"]
-    header = "".join(c.ljust(80) for c in cards)
-    header = header.ljust((len(header) + 2879) // 2880 * 2880)
-    data = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
-    data += b"\0" * (-len(data) % 2880)
-    with open(path, "wb") as f:
-        f.write(header.encode("ascii") + data)
+    words = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
+    write_fits16(path, width, height, words)
 
 
 def make_frames(folder, count=4, width=160, height=120):
