@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The background brush as a person drags it: the real program under a virtual X server, driven by
-xdotool's mouse and keys. A frame of 3000 x 2250 pixels named on the command line opens fitted
-into its image window; "Untergrund manuell subtrahieren" (Alt+N, M) is answered with a limit above
-the sky, no residual brightness and the largest brush; then a drag with Ctrl held zig-zags across
-the sky, one pointer move every 10 ms, as a quick hand moves. The first move makes the Dark
-master's subtraction take effect; every later move must still reach the brush: the black trace
-covers every point of the zig-zag, its start included. Moves that arrive while a step is under
-way are merged by the window system into the last of them, and the brush stamps only where the
-pointer was reported, so a slow first step leaves the corners after the start without trace.
+xdotool's mouse and keys. In the main window made large, Ctrl+O lists a frame of 4000 x 3000
+pixels, shown fitted into the image window; "Untergrund manuell subtrahieren" (Alt+N, M) is
+answered with a limit above the sky, no residual brightness and the largest brush; then a drag
+with Ctrl held zig-zags across the sky, one pointer move every 15 ms, as a quick hand moves. The
+first move switches the Dark master's subtraction on; every later move must still reach the
+brush: the black trace covers every point of the zig-zag, its start included. Moves that arrive
+while a step is under way are merged by the window system into the last of them, and the brush
+stamps only where the pointer was reported, so a slow first step leaves the zig-zag after the
+start without trace.
 
 Usage: brush_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
 ImageMagick's import is missing.
@@ -18,15 +19,17 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import (click, fail, focus, key, run, start, stop, wait_for, wait_gone,  # noqa: E402
-                     wait_picture, write_fits16, xdo)
+from xdriver import (click, fail, focus, key, list_frames, run, start, stop, wait_for,  # noqa: E402
+                     wait_gone, wait_picture, write_fits16, xdo)
 
-WIDTH, HEIGHT = 3000, 2250
+WIDTH, HEIGHT = 4000, 3000
 DIALOG = "^Untergrund manuell korrigieren:$"
-MOVES = 80
-STEP_X, STEP_Y, LEG = 2, 2, 10  # pixels a move on the screen; moves from corner to corner
+MOVES = 120
+STEP_X, STEP_Y, LEG = 2, 2, 20  # pixels a move on the screen; moves from corner to corner
 BLACK = 30  # the trace shows black; the sky about 74
-PACE = "0.01"  # seconds from move to move
+# Seconds from move to move. A trace of 25 pixels (the brush at the fitted zoom of 25 %) closes
+# over up to 8 moves the program merged: a step may take 120 ms.
+PACE = "0.015"
 
 
 def write_sky(path):
@@ -81,11 +84,13 @@ def untraced(picture, points):
 
 
 def road(program, scratch):
-    frame = os.path.join(scratch, "sky.fits")
-    write_sky(frame)
-    app, log = start(program, scratch, frame)
+    write_sky(os.path.join(scratch, "sky.fits"))
+    app, log = start(program, scratch)
     try:
         main = wait_for("^Orvalis", "the program did not start")
+        # The image window the start opens fills the main window: a large picture.
+        xdo("windowsize", "--sync", main, "1270", "1000")
+        list_frames(main, scratch, ["sky.fits"])
         picture = wait_picture(lambda p: sky_box(p) is not None, "the frame is not shown")
         box = sky_box(picture)
         points = zig_zag(box)
