@@ -1,9 +1,10 @@
-// Help pages of a hand-made book within the bounds of a page, yet far beyond any help page:
-// pictures 5 000 000 px high, a cell spanning 20 000 columns in 1 300 rows, 40 000 style rules,
-// 1 000 pictures of 20 000 x 20 000 px, a letter with 500 000 accents, lines 5 000 000 px high by
-// their style. Each is shown as a user meets it: in the help window, as the pop-up of a control
-// and by the first full-text search over the book. Reported are the shortest run of the three
-// and the growth of the peak resident size.
+// Help pages of a hand-made book far beyond any help page: pictures 5 000 000 px high, a cell
+// spanning 20 000 columns in 1 300 rows, 40 000 style rules, 1 000 pictures of 20 000 x
+// 20 000 px, a letter with 500 000 accents, lines 5 000 000 px high by their style, cells with
+// two spans, margins of 9e6 px, 8 000 lines of 2 000 px type, 1 000 imports of a style sheet.
+// Each is shown as a user meets it: in the help window, as the pop-up of a control and by the
+// first full-text search over the book. Reported are the shortest run of the three and the
+// growth of the peak resident size.
 
 #include "bench_client.h"
 #include "bench_timing.h"
@@ -40,13 +41,26 @@ std::string HostilePage(int which) {
     return title + Repeat("<img src=\"bild.png\" width=\"20000\" height=\"20000\">", 1000);
   case 4:
     return title + "<p>a" + Repeat("\xCC\x81", 500000) + "</p>";
-  default:
+  case 5:
     return title + "<p style=\"line-height:5000000px\">a<br>b<br>c</p>";
+  case 6:
+    return title + "<table>" + Repeat("<tr><td colspan=\"1\" colspan=\"20000\">x</td></tr>", 1300);
+  case 7:
+    return title + Repeat("<p style=\"margin-top:9e6px\">a</p>", 2);
+  case 8:
+    return title + "<pre style=\"font-size:2000px\">" + Repeat("x\n", 8000) + "</pre>";
+  default: {
+    std::string imports;
+    for (int i = 0; i < 1000; ++i)
+      imports += "@import url(regeln.css#" + std::to_string(i) + ");";
+    return title + "<style>" + imports + "</style>" + Repeat("<p>Absatz</p>", 1000);
+  }
   }
 }
 
-const char *const kNames[] = {"tall pictures", "spans",   "style rules",
-                              "many pictures", "accents", "line height"};
+const char *const kNames[] = {"tall pictures", "spans",      "style rules",   "many pictures",
+                              "accents",       "line height", "two spans",     "exponent margins",
+                              "large type",    "imports"};
 
 void BM_HelpHostilePage(benchmark::State &state) {
   EnsureApplication();
@@ -55,6 +69,7 @@ void BM_HelpHostilePage(benchmark::State &state) {
   const std::string page = HostilePage(static_cast<int>(state.range(0)));
   for (const char *name : {"7692.html", "5004.html"})
     std::ofstream(folder / "Orvalis" / name) << page;
+  std::ofstream(folder / "Orvalis" / "regeln.css") << Repeat("p{color:red}", 64);
   std::ofstream(folder / "Orvalis" / "index.html") << "<h1>Inhalt</h1>";
   state.SetLabel(kNames[state.range(0)]);
 
@@ -89,6 +104,6 @@ void BM_HelpHostilePage(benchmark::State &state) {
   platform::ShowHelp(request(platform::HELP_QUIT));
   fs::remove_all(folder);
 }
-BENCHMARK(BM_HelpHostilePage)->DenseRange(0, 5)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HelpHostilePage)->DenseRange(0, 9)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

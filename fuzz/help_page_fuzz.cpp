@@ -1,7 +1,8 @@
 // A page of a damaged or hand-made help book: the input is the page, and also the style sheet
-// "regeln.css" and the picture "bild.png" a page may name. It is shown as the help window shows
-// it, as the pop-up topic of a control and by the first full-text search, headless on the
-// offscreen platform. Any crash, hang or runaway allocation is a finding.
+// "regeln.css" and the picture "bild.png" a page may name. No page of this book is one the
+// program ships, so each is shown as its text. It is shown as the help window shows it, as the
+// pop-up topic of a control and by the first full-text search, headless on the offscreen
+// platform. Any crash, hang or runaway allocation is a finding.
 
 #include "platform/application.h"
 #include "platform/help.h"

@@ -14,7 +14,9 @@
 // page there.
 // A book may be damaged or made by hand: its pages, keyword lists, pictures and style sheets are
 // read only from regular files of bounded size whose real place (links resolved) lies inside the
-// book's folder; a link of a page that leads anywhere else is not followed.
+// book's folder; a link of a page that leads anywhere else is not followed. Only the pages,
+// style sheets and pictures the program ships are used as written: any other page is shown and
+// searched as its text (its beginning), under a note that says so.
 // The request names the book by its folder, by a file name whose folder without the extension
 // is the book (".../Orvalis.chm" -> ".../Orvalis/"), or by a file name in the book's folder
 // (".../help/Orvalis.chm" when .../help/index.html exists). There is no old help system here:
@@ -98,6 +100,9 @@ bool FollowHelpLink(const std::string &href);
 bool OpenHelpSearchResult(int row);
 // The passages marked in the page shown.
 std::vector<std::string> MarkedHelpText();
+// The text the pop-up shows while one is open, else the page of the help window; empty when
+// neither is open.
+std::string ShownHelpText();
 // Whether the help window is open and lies wholly, frame and all, on its screen.
 bool HelpWindowLiesOnScreen();
 // Writes the help window, or the pop-up while one is shown, as a PNG picture; false when neither

@@ -2,6 +2,10 @@
 
 #include "platform/safe_file.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 // The file, one line each:
@@ -380,6 +384,30 @@ SettingsFileRead ReadSettingsFile(const std::filesystem::path &file, std::string
 
 bool WriteSettingsFileAtomically(const std::filesystem::path &file, const std::string &content) {
   return WriteFileAtomically(file, content);
+}
+
+SettingsFileLock::SettingsFileLock(const std::filesystem::path &file) {
+  if (file.empty())
+    return;
+  std::error_code ec;
+  if (!file.parent_path().empty())
+    std::filesystem::create_directories(file.parent_path(), ec);
+  const std::string name = file.string() + ".lock";
+  fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd_ < 0)
+    return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
+SettingsFileLock::~SettingsFileLock() {
+  if (fd_ >= 0)
+    ::close(fd_); // closing the only descriptor releases the lock
 }
 
 void ParseSettingsText(std::string_view text, SettingsStore::Tree &tree) { Parser{tree}.Run(text); }

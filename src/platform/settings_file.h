@@ -45,6 +45,20 @@ SettingsFileRead ReadSettingsFile(const std::filesystem::path &file, std::string
 // any step leaves the old file as it was.
 bool WriteSettingsFileAtomically(const std::filesystem::path &file, const std::string &content);
 
+// Held by every writer of a settings file while it reads, changes and replaces the file, so that
+// two programs never write over each other's changes: a lock on a file beside it (the file's name
+// with ".lock"), made when missing. Where none can be made the writer goes on alone.
+class SettingsFileLock {
+public:
+  explicit SettingsFileLock(const std::filesystem::path &file);
+  ~SettingsFileLock();
+  SettingsFileLock(const SettingsFileLock &) = delete;
+  SettingsFileLock &operator=(const SettingsFileLock &) = delete;
+
+private:
+  int fd_ = -1;
+};
+
 // Adds what the text holds to an empty tree; lines that make no sense are skipped.
 void ParseSettingsText(std::string_view text, SettingsStore::Tree &tree);
 std::string FormatSettingsText(const SettingsStore::Tree &tree);

@@ -10,11 +10,27 @@
 
 namespace platform {
 
+namespace {
+
+using Parts = std::vector<std::string_view>;
+
+// One change of this program, kept by a batch to be made again on the file as another program
+// may have left it when the batch ends.
+struct Change {
+  enum Kind { MakeKey, SetValue, EraseValue, EraseKey } kind;
+  std::vector<std::string> parts; // below the root, as spelled
+  std::string name;
+  SettingsStore::Value value;
+};
+
+} // namespace
+
 struct SettingsStore::Batch::State {
   std::filesystem::path file;
   int depth = 0;
   std::unique_ptr<Tree> tree; // read at the first use inside the batch
   bool changed = false;
+  std::vector<Change> changes;
 };
 
 namespace {
@@ -23,7 +39,7 @@ std::string Fold(std::string_view s) { return FoldSettingsName(s); }
 
 // Splits a key path at its backslashes (empty parts are ignored) and answers the parts below
 // the program root; false for a path outside the root or beyond the limits.
-bool PartsBelowRoot(std::string_view key, std::vector<std::string_view> &below) {
+bool PartsBelowRoot(std::string_view key, Parts &below) {
   static const std::string_view root[] = {"software", "qantrel", "orvalis"};
   below.clear();
   std::size_t matched = 0;
@@ -49,6 +65,192 @@ bool PartsBelowRoot(std::string_view key, std::vector<std::string_view> &below) 
   return matched == 3;
 }
 
+using Tree = SettingsStore::Tree;
+using Node = SettingsStore::Node;
+using Value = SettingsStore::Value;
+
+std::size_t CountValuesAndKeys(const Node &node, std::size_t &values) {
+  std::size_t keys = 0;
+  values += node.values.size();
+  for (const auto &[folded, child] : node.keys)
+    keys += 1 + CountValuesAndKeys(*child, values);
+  return keys;
+}
+
+Node *FindNode(Tree &tree, const Parts &parts) {
+  Node *node = &tree.root;
+  for (std::string_view part : parts) {
+    auto it = node->keys.find(Fold(part));
+    if (it == node->keys.end())
+      return nullptr;
+    node = it->second.get();
+  }
+  return node;
+}
+
+// The key of the path, with what is missing of it made; null beyond the key limit, which leaves
+// the tree as it was.
+Node *MakeNode(Tree &tree, const Parts &parts, bool &created) {
+  created = false;
+  std::size_t present = 0;
+  for (const Node *node = &tree.root; present < parts.size(); ++present) {
+    auto it = node->keys.find(Fold(parts[present]));
+    if (it == node->keys.end())
+      break;
+    node = it->second.get();
+  }
+  if (parts.size() - present >
+      SettingsStore::kMaxKeys - std::min(tree.keyCount, SettingsStore::kMaxKeys))
+    return nullptr;
+  Node *node = &tree.root;
+  for (std::string_view part : parts) {
+    std::string folded = Fold(part);
+    auto it = node->keys.find(folded);
+    if (it == node->keys.end()) {
+      auto child = std::make_unique<Node>();
+      child->name = std::string(part);
+      it = node->keys.emplace(std::move(folded), std::move(child)).first;
+      ++tree.keyCount;
+      created = true;
+    }
+    node = it->second.get();
+  }
+  return node;
+}
+
+// Removes the key with everything below it; false when it is missing or the root.
+bool EraseNode(Tree &tree, Parts parts) {
+  if (parts.empty())
+    return false;
+  const std::string folded = Fold(parts.back());
+  parts.pop_back();
+  Node *parent = FindNode(tree, parts);
+  if (!parent)
+    return false;
+  auto it = parent->keys.find(folded);
+  if (it == parent->keys.end())
+    return false;
+  std::size_t values = 0;
+  tree.keyCount -= 1 + CountValuesAndKeys(*it->second, values);
+  tree.valueCount -= values;
+  parent->keys.erase(it);
+  return true;
+}
+
+// The named value of node, added when missing (an existing value keeps its spelling); null at a
+// limit.
+Value *MakeSlot(Tree &tree, Node &node, std::string_view name) {
+  if (name.size() > SettingsStore::kMaxValueName)
+    return nullptr;
+  std::string folded = Fold(name);
+  auto it = node.values.find(folded);
+  if (it == node.values.end()) {
+    if (tree.valueCount >= SettingsStore::kMaxValues)
+      return nullptr;
+    ++tree.valueCount;
+    it = node.values.emplace(std::move(folded), Value{}).first;
+    it->second.name = std::string(name);
+  }
+  return &it->second;
+}
+
+bool EraseSlot(Tree &tree, Node &node, std::string_view name) {
+  auto it = node.values.find(Fold(name));
+  if (it == node.values.end())
+    return false;
+  node.values.erase(it);
+  --tree.valueCount;
+  return true;
+}
+
+void Assign(Value &to, const Value &from) {
+  to.type = from.type;
+  to.dword = from.dword;
+  to.data = from.data;
+}
+
+bool Same(const Value &a, const Value &b) {
+  return a.type == b.type && a.dword == b.dword && a.data == b.data;
+}
+
+// A batch's change made on the file as it is when the batch ends; what a limit refuses is left.
+void Replay(Tree &tree, const Change &c) {
+  const Parts parts(c.parts.begin(), c.parts.end());
+  bool created = false;
+  switch (c.kind) {
+  case Change::MakeKey:
+    MakeNode(tree, parts, created);
+    break;
+  case Change::SetValue:
+    if (Node *node = MakeNode(tree, parts, created))
+      if (Value *slot = MakeSlot(tree, *node, c.name))
+        Assign(*slot, c.value);
+    break;
+  case Change::EraseValue:
+    if (Node *node = FindNode(tree, parts))
+      EraseSlot(tree, *node, c.name);
+    break;
+  case Change::EraseKey:
+    EraseNode(tree, parts);
+    break;
+  }
+}
+
+// What this program last read or wrote of each value (nullopt: found missing or deleted), by
+// file. A value written again as this program saw it is no change of its own: the file keeps
+// what another program wrote since, as the other's change. So a program that ends after another
+// one, writing its whole state, does not undo the other's changes, and never resurrects what the
+// other deleted.
+using SeenValues = std::map<std::string, std::optional<Value>>;
+thread_local std::map<std::string, SeenValues> t_seen;
+
+// Folded key parts, each ended by a backslash, a zero byte, the folded value name.
+std::string SeenName(const Parts &parts, std::string_view name) {
+  std::string out;
+  for (std::string_view part : parts) {
+    out += Fold(part);
+    out += '\\';
+  }
+  out += '\0';
+  out += Fold(name);
+  return out;
+}
+
+void Remember(const std::filesystem::path &file, const std::string &seen, const Value *value) {
+  std::optional<Value> &slot = t_seen[file.native()][seen];
+  if (value)
+    slot = *value;
+  else
+    slot.reset();
+}
+
+// True when value (null: missing) is what this program last saw of the value.
+bool AsSeen(const std::filesystem::path &file, const std::string &seen, const Value *value) {
+  const auto values = t_seen.find(file.native());
+  if (values == t_seen.end())
+    return false;
+  const auto it = values->second.find(seen);
+  if (it == values->second.end())
+    return false;
+  return it->second ? value && Same(*it->second, *value) : !value;
+}
+
+// After a key was deleted: what was seen of its values says nothing any more.
+void ForgetKey(const std::filesystem::path &file, const Parts &parts) {
+  const auto values = t_seen.find(file.native());
+  if (values == t_seen.end())
+    return;
+  std::string prefix;
+  for (std::string_view part : parts) {
+    prefix += Fold(part);
+    prefix += '\\';
+  }
+  auto &map = values->second;
+  auto it = map.lower_bound(prefix);
+  while (it != map.end() && it->first.starts_with(prefix))
+    it = map.erase(it);
+}
+
 // The batches open on this thread, one per file.
 thread_local std::vector<std::unique_ptr<SettingsStore::Batch::State>> t_batches;
 // The tree the last batch ended with: the next batch takes it over while the file still holds
@@ -63,12 +265,26 @@ SettingsStore::Batch::State *OpenBatch(const std::filesystem::path &file) {
   return nullptr;
 }
 
-std::size_t CountValuesAndKeys(const SettingsStore::Node &node, std::size_t &values) {
-  std::size_t keys = 0;
-  values += node.values.size();
-  for (const auto &[folded, child] : node.keys)
-    keys += 1 + CountValuesAndKeys(*child, values);
-  return keys;
+// Outside a batch a change reads, changes and writes the file under the lock; a batch takes it
+// when it ends.
+class ChangeLock {
+public:
+  explicit ChangeLock(const std::filesystem::path &file) {
+    if (!OpenBatch(file))
+      lock_.emplace(file);
+  }
+
+private:
+  std::optional<SettingsFileLock> lock_;
+};
+
+void Record(const std::filesystem::path &file, Change change) {
+  if (SettingsStore::Batch::State *batch = OpenBatch(file))
+    batch->changes.push_back(std::move(change));
+}
+
+std::vector<std::string> Spelled(const Parts &parts) {
+  return std::vector<std::string>(parts.begin(), parts.end());
 }
 
 } // namespace
@@ -130,15 +346,30 @@ SettingsStore::Batch::~Batch() {
   try {
     bool current = state_->tree != nullptr; // the tree stands for what the file holds
     if (current && state_->changed) {
-      std::string out = FormatSettingsText(*state_->tree);
-      if (out != state_->tree->bytes) {
-        current = out.size() <= kMaxFileBytes && WriteSettingsFileAtomically(state_->file, out);
-        state_->tree->bytes = std::move(out);
+      const SettingsFileLock lock(state_->file);
+      std::string now;
+      current = ReadSettingsFile(state_->file, now) != SettingsFileRead::Unusable;
+      if (current && now != state_->tree->bytes) {
+        // Another program wrote the file since the batch read it: this batch's changes are
+        // made again on what it holds now.
+        auto fresh = std::make_unique<Tree>();
+        ParseSettingsText(now, *fresh);
+        for (const Change &change : state_->changes)
+          Replay(*fresh, change);
+        state_->tree = std::move(fresh);
       }
+      std::string out = FormatSettingsText(*state_->tree);
+      if (current && out != now)
+        current = out.size() <= kMaxFileBytes && WriteSettingsFileAtomically(state_->file, out);
+      state_->tree->bytes = std::move(out);
     }
     if (current) {
       t_lastFile = state_->file;
       t_lastTree = std::move(state_->tree);
+    } else {
+      // What the batch answered for was not written: nothing of it counts as seen.
+      for (const Change &change : state_->changes)
+        ForgetKey(state_->file, Parts(change.parts.begin(), change.parts.end()));
     }
   } catch (const std::bad_alloc &) {
     // The file keeps what it held.
@@ -153,11 +384,16 @@ bool SettingsStore::Load() {
     tree_ = batch->tree.get(); // read once for the whole batch
     return true;
   }
-  if (ReadSettingsFile(file_, bytes) == SettingsFileRead::Unusable) {
+  const SettingsFileRead read = ReadSettingsFile(file_, bytes);
+  if (read == SettingsFileRead::Unusable) {
     own_.reset();
     tree_ = nullptr;
     return false;
   }
+  // Without the file the settings start anew (removed by the user): all this program writes
+  // then is its own change.
+  if (read == SettingsFileRead::Missing)
+    t_seen.erase(file_.native());
   std::unique_ptr<Tree> &kept = batch ? batch->tree : own_;
   if (batch && t_lastTree && t_lastFile.native() == file_.native())
     kept = std::move(t_lastTree);
@@ -172,17 +408,10 @@ bool SettingsStore::Load() {
 }
 
 SettingsStore::Node *SettingsStore::Find(std::string_view key) {
-  std::vector<std::string_view> parts;
+  Parts parts;
   if (!tree_ || !PartsBelowRoot(key, parts))
     return nullptr;
-  Node *node = &tree_->root;
-  for (std::string_view part : parts) {
-    auto it = node->keys.find(Fold(part));
-    if (it == node->keys.end())
-      return nullptr;
-    node = it->second.get();
-  }
-  return node;
+  return FindNode(*tree_, parts);
 }
 
 bool SettingsStore::Save() {
@@ -205,60 +434,35 @@ bool SettingsStore::Save() {
 }
 
 bool SettingsStore::CreateKey(std::string_view key) {
-  std::vector<std::string_view> parts;
-  if (!PartsBelowRoot(key, parts) || !Load())
+  Parts parts;
+  if (!PartsBelowRoot(key, parts))
     return false;
-  // The keys missing are counted first: a key beyond the limit leaves the tree as it was.
-  std::size_t missing = 0;
-  for (const Node *node = &tree_->root; missing < parts.size(); ++missing) {
-    auto it = node->keys.find(Fold(parts[missing]));
-    if (it == node->keys.end())
-      break;
-    node = it->second.get();
-  }
-  missing = parts.size() - missing;
-  if (missing > kMaxKeys - std::min(tree_->keyCount, kMaxKeys))
+  const ChangeLock lock(file_);
+  if (!Load())
     return false;
-  Node *node = &tree_->root;
   bool created = false;
-  for (std::string_view part : parts) {
-    std::string folded = Fold(part);
-    auto it = node->keys.find(folded);
-    if (it == node->keys.end()) {
-      auto child = std::make_unique<Node>();
-      child->name = std::string(part);
-      it = node->keys.emplace(std::move(folded), std::move(child)).first;
-      ++tree_->keyCount;
-      created = true;
-    }
-    node = it->second.get();
-  }
-  return !created || Save();
+  if (!MakeNode(*tree_, parts, created))
+    return false;
+  if (!created)
+    return true;
+  if (!Save())
+    return false;
+  Record(file_, Change{Change::MakeKey, Spelled(parts), {}, {}});
+  return true;
 }
 
 bool SettingsStore::KeyExists(std::string_view key) { return Load() && Find(key); }
 
 bool SettingsStore::DeleteKey(std::string_view key) {
-  std::vector<std::string_view> parts;
-  if (!PartsBelowRoot(key, parts) || parts.empty() || !Load())
+  Parts parts;
+  if (!PartsBelowRoot(key, parts) || parts.empty())
     return false;
-  const std::string_view last = parts.back();
-  parts.pop_back();
-  Node *parent = &tree_->root;
-  for (std::string_view part : parts) {
-    auto it = parent->keys.find(Fold(part));
-    if (it == parent->keys.end())
-      return false;
-    parent = it->second.get();
-  }
-  auto it = parent->keys.find(Fold(last));
-  if (it == parent->keys.end())
+  const ChangeLock lock(file_);
+  if (!Load() || !EraseNode(*tree_, parts) || !Save())
     return false;
-  std::size_t values = 0;
-  tree_->keyCount -= 1 + CountValuesAndKeys(*it->second, values);
-  tree_->valueCount -= values;
-  parent->keys.erase(it);
-  return Save();
+  ForgetKey(file_, parts);
+  Record(file_, Change{Change::EraseKey, Spelled(parts), {}, {}});
+  return true;
 }
 
 std::optional<std::vector<std::string>> SettingsStore::SubKeys(std::string_view key) {
@@ -287,102 +491,56 @@ std::optional<std::vector<SettingsValueInfo>> SettingsStore::Values(std::string_
   return values;
 }
 
-std::optional<SettingsType> SettingsStore::TypeOf(std::string_view key, std::string_view name) {
-  if (!Load())
-    return std::nullopt;
-  const Node *node = Find(key);
+const SettingsStore::Value *SettingsStore::Look(std::string_view key, std::string_view name) {
+  Parts parts;
+  if (!PartsBelowRoot(key, parts) || !Load())
+    return nullptr;
+  const Node *node = FindNode(*tree_, parts);
   if (!node)
-    return std::nullopt;
+    return nullptr;
   auto it = node->values.find(Fold(name));
-  if (it == node->values.end())
-    return std::nullopt;
-  return it->second.type;
+  const Value *value = it == node->values.end() ? nullptr : &it->second;
+  Remember(file_, SeenName(parts, name), value);
+  return value;
+}
+
+std::optional<SettingsType> SettingsStore::TypeOf(std::string_view key, std::string_view name) {
+  const Value *v = Look(key, name);
+  return v ? std::optional(v->type) : std::nullopt;
 }
 
 std::optional<std::uint32_t> SettingsStore::ReadDword(std::string_view key, std::string_view name) {
-  if (!Load())
-    return std::nullopt;
-  const Node *node = Find(key);
-  if (!node)
-    return std::nullopt;
-  auto it = node->values.find(Fold(name));
-  if (it == node->values.end() || it->second.type != SettingsType::Dword)
-    return std::nullopt;
-  return it->second.dword;
+  const Value *v = Look(key, name);
+  return v && v->type == SettingsType::Dword ? std::optional(v->dword) : std::nullopt;
 }
 
 std::optional<std::string> SettingsStore::ReadString(std::string_view key, std::string_view name) {
-  if (!Load())
-    return std::nullopt;
-  const Node *node = Find(key);
-  if (!node)
-    return std::nullopt;
-  auto it = node->values.find(Fold(name));
-  if (it == node->values.end() || it->second.type != SettingsType::String)
-    return std::nullopt;
-  return it->second.data;
+  const Value *v = Look(key, name);
+  return v && v->type == SettingsType::String ? std::optional(v->data) : std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> SettingsStore::ReadBinary(std::string_view key,
                                                                    std::string_view name) {
-  if (!Load())
+  const Value *v = Look(key, name);
+  if (!v || v->type != SettingsType::Binary)
     return std::nullopt;
-  const Node *node = Find(key);
-  if (!node)
-    return std::nullopt;
-  auto it = node->values.find(Fold(name));
-  if (it == node->values.end() || it->second.type != SettingsType::Binary)
-    return std::nullopt;
-  const std::string &d = it->second.data;
-  return std::vector<std::uint8_t>(d.begin(), d.end());
+  return std::vector<std::uint8_t>(v->data.begin(), v->data.end());
 }
 
-SettingsStore::Value *SettingsStore::Slot(Node &node, std::string_view name) {
-  if (name.size() > kMaxValueName)
-    return nullptr;
-  std::string folded = Fold(name);
-  auto it = node.values.find(folded);
-  if (it == node.values.end()) {
-    if (tree_->valueCount >= kMaxValues)
-      return nullptr;
-    ++tree_->valueCount;
-    it = node.values.emplace(std::move(folded), Value{}).first;
-    it->second.name = std::string(name); // an existing value keeps its spelling
-  }
-  return &it->second;
-}
-
-template <class F>
-bool SettingsStore::Change(std::string_view key, std::string_view name, F &&apply) {
-  if (name.size() > kMaxValueName || !Load())
+bool SettingsStore::SetValues(std::string_view key, const Value *first, std::size_t count) {
+  const std::span<const Value> values(first, count);
+  Parts parts;
+  if (!PartsBelowRoot(key, parts))
     return false;
-  Node *node = Find(key);
-  if (!node)
-    return false;
-  Value *value = Slot(*node, name);
-  if (!value)
-    return false;
-  apply(*value);
-  return Save();
-}
-
-namespace {
-void SetString(SettingsStore::Value &v, std::string_view text) {
-  v.type = SettingsType::String;
-  v.dword = 0;
-  v.data.assign(text);
-}
-} // namespace
-
-bool SettingsStore::WriteStrings(std::string_view key, std::span<const NamedText> values) {
+  const ChangeLock lock(file_);
   if (!Load())
     return false;
-  Node *node = Find(key);
+  Node *node = FindNode(*tree_, parts);
   if (!node)
     return false;
   // Checked before anything changes: all values are written or none.
   std::vector<std::string> added;
-  for (const NamedText &v : values) {
+  for (const Value &v : values) {
     if (v.name.size() > kMaxValueName)
       return false;
     std::string folded = Fold(v.name);
@@ -392,45 +550,77 @@ bool SettingsStore::WriteStrings(std::string_view key, std::span<const NamedText
   }
   if (added.size() > kMaxValues - std::min(tree_->valueCount, kMaxValues))
     return false;
-  for (const NamedText &v : values)
-    SetString(*Slot(*node, v.name), v.text);
-  return Save();
+  std::vector<std::string> seen;
+  std::vector<const Value *> changed;
+  for (const Value &v : values) {
+    seen.push_back(SeenName(parts, v.name));
+    if (AsSeen(file_, seen.back(), &v))
+      continue; // not changed by this program: the file keeps what it holds
+    Assign(*MakeSlot(*tree_, *node, v.name), v);
+    changed.push_back(&v);
+  }
+  if (!Save())
+    return false;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    Remember(file_, seen[i], &values[i]);
+  for (const Value *v : changed)
+    Record(file_, Change{Change::SetValue, Spelled(parts), v->name, *v});
+  return true;
+}
+
+bool SettingsStore::WriteStrings(std::string_view key, std::span<const NamedText> values) {
+  std::vector<Value> all(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    all[i].name = values[i].name;
+    all[i].type = SettingsType::String;
+    all[i].data = values[i].text;
+  }
+  return SetValues(key, all.data(), all.size());
 }
 
 bool SettingsStore::WriteDword(std::string_view key, std::string_view name, std::uint32_t value) {
-  return Change(key, name, [&](Value &v) {
-    v.type = SettingsType::Dword;
-    v.dword = value;
-    v.data.clear();
-  });
+  Value v;
+  v.name = std::string(name);
+  v.type = SettingsType::Dword;
+  v.dword = value;
+  return SetValues(key, &v, 1);
 }
 
 bool SettingsStore::WriteString(std::string_view key, std::string_view name,
                                 std::string_view text) {
-  return Change(key, name, [&](Value &v) { SetString(v, text); });
+  Value v;
+  v.name = std::string(name);
+  v.type = SettingsType::String;
+  v.data.assign(text);
+  return SetValues(key, &v, 1);
 }
 
 bool SettingsStore::WriteBinary(std::string_view key, std::string_view name,
                                 std::span<const std::uint8_t> data) {
-  return Change(key, name, [&](Value &v) {
-    v.type = SettingsType::Binary;
-    v.dword = 0;
-    v.data.assign(data.begin(), data.end());
-  });
+  Value v;
+  v.name = std::string(name);
+  v.type = SettingsType::Binary;
+  v.data.assign(data.begin(), data.end());
+  return SetValues(key, &v, 1);
 }
 
 bool SettingsStore::DeleteValue(std::string_view key, std::string_view name) {
+  Parts parts;
+  if (!PartsBelowRoot(key, parts))
+    return false;
+  const std::string seen = SeenName(parts, name);
+  // Missing when this program last looked: what the file holds now another program wrote.
+  if (AsSeen(file_, seen, nullptr))
+    return false;
+  const ChangeLock lock(file_);
   if (!Load())
     return false;
-  Node *node = Find(key);
-  if (!node)
+  Node *node = FindNode(*tree_, parts);
+  if (!node || !EraseSlot(*tree_, *node, name) || !Save())
     return false;
-  auto it = node->values.find(Fold(name));
-  if (it == node->values.end())
-    return false;
-  node->values.erase(it);
-  --tree_->valueCount;
-  return Save();
+  Remember(file_, seen, nullptr);
+  Record(file_, Change{Change::EraseValue, Spelled(parts), std::string(name), {}});
+  return true;
 }
 
 } // namespace platform

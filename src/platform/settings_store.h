@@ -6,7 +6,10 @@
 //
 // One text file holds one root (registry.ini for the current user, machine.ini for the
 // machine-wide settings). Nothing is kept between uses: every operation reads the file as it is
-// now, and every change writes it again, atomically (temporary file, fsync, rename). Inside a
+// now, and every change writes it again at once, atomically (temporary file, fsync, rename),
+// under a lock that all programs writing the file take, so that each change reaches the file
+// value by value, beside what other programs wrote. A value written again as this program last
+// read or wrote it is no change: the file keeps what another program wrote since. Inside a
 // SettingsStore::Batch the stores of its file share one reading and write once at its end.
 // Names of keys and values compare without regard to case; the stored spelling is kept.
 
@@ -95,7 +98,9 @@ public:
   // Many changes in a row (a restored recent list, the start-up): while a batch of a file is
   // open on this thread, every store of that file reads it once and keeps what it changes in
   // memory; the outermost batch writes the result when it ends, in one rewrite, or none when the
-  // text is as the file holds it. Reads inside see the batch's changes. Batches of one file
+  // text is as the file holds it; when another program wrote the file meanwhile, the batch's
+  // changes are made on what the file holds then. Reads inside see the batch's changes (and
+  // not what other programs write meanwhile), so a batch lasts one command. Batches of one file
   // nest. A failed write at the end leaves the file as it was, though the writes inside the
   // batch answered true. An empty path makes no batch.
   class Batch {
@@ -116,9 +121,9 @@ private:
   bool Load();                      // reads the file; false when it exists but is unusable
   Node *Find(std::string_view key); // after Load
   bool Save();                      // writes the tree; on failure forgets what was loaded
-  template <class F> bool Change(std::string_view key, std::string_view name, F &&apply);
-  // The named value of node, added when missing; null at a limit.
-  Value *Slot(Node &node, std::string_view name);
+  // The value as the file holds it (null when missing), noted as seen by this program.
+  const Value *Look(std::string_view key, std::string_view name);
+  bool SetValues(std::string_view key, const Value *first, std::size_t count);
 
   std::filesystem::path file_;
   std::unique_ptr<Tree> own_; // the last reading outside a batch

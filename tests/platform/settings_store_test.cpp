@@ -1,4 +1,4 @@
-#include "platform/settings_store.h"
+#include "platform/settings_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,57 +13,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace fs = std::filesystem;
-using platform::SettingsHive;
-using platform::SettingsStore;
-using platform::SettingsType;
+using namespace settingstest;
 
 namespace {
-
-const char kFrame[] = "Software\\Qantrel\\Orvalis\\Frame";
-const char kPlot[] = "Software\\Qantrel\\Orvalis\\Plot";
-const char kRoot[] = "Software\\Qantrel\\Orvalis";
-
-// Each test gets its own settings folder.
-class SettingsStoreTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orv-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    if (const char *old = std::getenv("ORVALIS_CONFIG_DIR"))
-      oldDir_ = old;
-    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (oldDir_)
-      ::setenv("ORVALIS_CONFIG_DIR", oldDir_->c_str(), 1);
-    else
-      ::unsetenv("ORVALIS_CONFIG_DIR");
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
-  }
-  fs::path File() const { return dir_ / "registry.ini"; }
-  std::string FileText() const {
-    std::ifstream in(File(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  void WriteFileText(const std::string &text) const {
-    std::ofstream(File(), std::ios::binary) << text;
-  }
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir_))
-      names.push_back(e.path().filename());
-    return names;
-  }
-
-  fs::path dir_;
-  std::optional<std::string> oldDir_;
-};
 
 TEST_F(SettingsStoreTest, FileLiesInTheConfigFolder) {
   EXPECT_EQ(SettingsStore::FileOf(SettingsHive::CurrentUser), File());
@@ -419,7 +371,8 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFile) {
     EXPECT_FALSE(store.WriteString(kFrame, "Long", std::string(10000, 'l')));
   }
   EXPECT_EQ(FileText(), before);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.ini"}); // no temporary left
+  // No temporary left, only the lock that writers take.
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.ini", "registry.ini.lock"}));
   // The failed value is not seen, neither by this store nor by a new one.
   EXPECT_EQ(store.ReadString(kFrame, "Long"), std::nullopt);
   EXPECT_EQ(SettingsStore().ReadString(kFrame, "Long"), std::nullopt);
@@ -521,12 +474,21 @@ void ChangeMuch(SettingsStore &a, SettingsStore &b) {
 } // namespace
 
 TEST_F(SettingsStoreTest, ABatchWritesOnceAtItsEndTheBytesOfWritingEachChange) {
-  WriteFileText("[Frame]\nY=dword:1\n");
+  // Each change written at once, to a file of another folder: this program has seen nothing of
+  // it yet, as nothing of the batch's file.
+  const fs::path each = dir_ / "each";
+  ::setenv("ORVALIS_CONFIG_DIR", each.c_str(), 1);
+  fs::create_directory(each);
+  std::ofstream(each / "registry.ini", std::ios::binary) << "[Frame]\nY=dword:1\n";
   {
     SettingsStore a, b;
     ChangeMuch(a, b);
   }
-  const std::string eachAtOnce = FileText();
+  std::stringstream eachText;
+  eachText << std::ifstream(each / "registry.ini", std::ios::binary).rdbuf();
+  const std::string eachAtOnce = eachText.str();
+  fs::remove_all(each);
+  ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
   WriteFileText("[Frame]\nY=dword:1\n");
   const fs::path held = dir_ / "held.ini";
   fs::create_hard_link(File(), held);
@@ -542,7 +504,7 @@ TEST_F(SettingsStoreTest, ABatchWritesOnceAtItsEndTheBytesOfWritingEachChange) {
   }
   EXPECT_EQ(fs::hard_link_count(File()), 1u);
   EXPECT_EQ(FileText(), eachAtOnce);
-  EXPECT_EQ(FolderEntries().size(), 2u); // the file and the held link, no temporary
+  EXPECT_EQ(FolderEntries().size(), 3u); // the file, the held link and the lock, no temporary
 
   // A batch that reads only, or writes what the file holds, leaves the file alone.
   fs::remove(held);
@@ -579,7 +541,50 @@ TEST_F(SettingsStoreTest, ABatchCoversOnlyItsFileAndAFailedEndKeepsTheOldOne) {
     EXPECT_TRUE(user.WriteString(kFrame, "Long", std::string(10000, 'l')));
   }
   EXPECT_EQ(FileText(), before);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.ini"});
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.ini", "registry.ini.lock"}));
   EXPECT_EQ(user.ReadString(kFrame, "Long"), std::nullopt);
   EXPECT_EQ(user.ReadDword(kFrame, "X"), 1u);
+}
+
+TEST_F(SettingsStoreTest, ABatchEndsOnWhatAnotherProgramWroteMeanwhile) {
+  WriteFileText("[Frame]\nX=dword:1\nOld=dword:2\n");
+  {
+    const SettingsStore::Batch batch;
+    SettingsStore store;
+    ASSERT_TRUE(store.WriteDword(kFrame, "Y", 5));
+    ASSERT_TRUE(store.DeleteValue(kFrame, "X"));
+    ASSERT_TRUE(store.CreateKey(kPlot));
+    ASSERT_TRUE(store.DeleteKey(kPlot));
+    ASSERT_TRUE(store.CreateKey(std::string(kPlot) + "\\Achsen"));
+    // Another program, between two commands of this one.
+    WriteFileText("[Frame]\nX=dword:1\nOld=dword:3\nZ=dword:9\n[Plot]\nTitel=sz:Tag\n");
+  }
+  SettingsStore after;
+  EXPECT_EQ(after.ReadDword(kFrame, "Y"), 5u);
+  EXPECT_EQ(after.ReadDword(kFrame, "X"), std::nullopt);
+  EXPECT_EQ(after.ReadDword(kFrame, "Old"), 3u);
+  EXPECT_EQ(after.ReadDword(kFrame, "Z"), 9u);
+  EXPECT_EQ(after.ReadString(kPlot, "Titel"), std::nullopt); // deleted by this program
+  EXPECT_TRUE(after.KeyExists(std::string(kPlot) + "\\Achsen"));
+}
+
+// A value written again as this program last saw it leaves what another program wrote since;
+// once the file was removed, everything written is new again.
+TEST_F(SettingsStoreTest, AValueWrittenAsSeenKeepsAnotherProgramsChange) {
+  SettingsStore store;
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  ASSERT_TRUE(store.WriteDword(kFrame, "X", 1));
+  ASSERT_TRUE(store.WriteDword(kFrame, "Y", 1));
+  WriteFileText("[Frame]\nX=dword:2\nY=dword:2\n"); // another program
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 1));
+  EXPECT_TRUE(store.WriteDword(kFrame, "Y", 3));
+  EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), 2u);
+  EXPECT_EQ(SettingsStore().ReadDword(kFrame, "Y"), 3u);
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 1)); // seen as 2 now: a change
+  EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), 1u);
+
+  fs::remove(File());
+  ASSERT_TRUE(store.CreateKey(kFrame));
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 1));
+  EXPECT_EQ(SettingsStore().ReadDword(kFrame, "X"), 1u);
 }

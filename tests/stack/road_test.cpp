@@ -615,10 +615,13 @@ TEST_F(RoadTest, BayerPatternSetByHandDecidesOverTheFiles) {
     uitest::DialogAnswer answer([patternButton](HDialog &d, int) {
       for (int id : {18550, patternButton}) {
         auto *b = dynamic_cast<Button *>(d.GetControl(id));
-        ASSERT_TRUE(b && b->IsEnabled()) << id;
+        // A person waits until the button can be clicked.
+        EXPECT_TRUE(uitest::PumpUntil([b] { return b && b->IsEnabled(); })) << id;
+        if (!b || !b->IsEnabled())
+          break;
         b->Click();
-        uitest::Pump();
       }
+      uitest::Pump();
       uitest::DialogAnswer::Press(d, IDOK);
     });
     v.RunCommand(18249);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
@@ -150,6 +151,7 @@ private:
     HDialog *d = Current(stepsOnly_);
     if (d && d->GetHandle() != last_) {
       last_ = d->GetHandle();
+      answeredAt_ = std::chrono::steady_clock::now();
       idle_ = 0;
       captions.push_back(d->GetCaption());
       const int n = answered++;
@@ -164,6 +166,18 @@ private:
         const DialogStep step = std::move(steps_.front());
         steps_.pop_front();
         Answer(*d, step);
+      }
+    } else if (d && IsModal(*d)) {
+      // A script that failed before it pressed a button would leave the test hanging in the
+      // dialog's loop: end the dialog, so that the failure is reported. A job it started may
+      // keep it open for as long as the job runs.
+      const auto now = std::chrono::steady_clock::now();
+      if (NewestModal(true)) {
+        answeredAt_ = now;
+      } else if (now - answeredAt_ > kStuck) {
+        ADD_FAILURE() << "the dialog \"" << d->GetCaption() << "\" stayed open after its answer";
+        answeredAt_ = now;
+        Press(*d, platform::IDCANCEL);
       }
     } else if (!d && app->ModalDepth() > 0 && !NewestModal(true) && ++idle_ > 100) {
       app->EndModalLoop(platform::IDCANCEL);
@@ -183,7 +197,9 @@ private:
   std::function<void(HDialog &, int)> script_;
   std::deque<DialogStep> steps_;
   bool stepsOnly_ = false;
+  static constexpr std::chrono::seconds kStuck{120};
   platform::Handle last_ = 0;
+  std::chrono::steady_clock::time_point answeredAt_;
   int idle_ = 0;
   int modalHandler_ = 0;
 };

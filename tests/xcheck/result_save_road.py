@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdriver import (fail, focus, key, list_frames, run, start, stop, visible,  # noqa: E402
-                     wait_file, wait_for, wait_gone, write_fits16, xdo)
+                     wait_file, wait_for, wait_gone, write_fits, xdo)
 
 WIDTH, HEIGHT = 200, 150
 SOURCE = "trap8.fits"
@@ -28,10 +28,10 @@ SAVE_DIALOG = "^Bild speichern als"
 LIST_OFF = "^Bearbeitetes Bild lokal verwenden"  # the source window's own list given up
 
 
-def write_fits(path):
+def write_sky(path):
     """A 16-bit grey FITS frame: a sky that rises to the right and upwards."""
-    pixels = [1000 + 40 * x + 30 * y - 32768 for y in range(HEIGHT) for x in range(WIDTH)]
-    write_fits16(path, WIDTH, HEIGHT, struct.pack(">%dh" % len(pixels), *pixels))
+    write_fits(path, WIDTH, HEIGHT,
+               [1000 + 40 * x + 30 * y for y in range(HEIGHT) for x in range(WIDTH)])
 
 
 def png_size(path):
@@ -46,7 +46,7 @@ def road(program, scratch):
     folder = os.path.join(scratch, "bilder")
     os.mkdir(folder)
     source = os.path.join(folder, SOURCE)
-    write_fits(source)
+    write_sky(source)
     with open(source, "rb") as f:
         before = f.read()
     app, log = start(program, scratch)

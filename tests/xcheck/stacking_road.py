@@ -12,13 +12,12 @@ to let the program catch up.
 import math
 import os
 import random
-import struct
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import stop, WAIT, fail, focus, geometry, key, list_frames, run, visible, wait_for, wait_gone, write_fits16, xdo  # noqa: E402
+from xdriver import stop, WAIT, fail, focus, geometry, key, list_frames, run, visible, wait_for, wait_gone, write_fits, xdo  # noqa: E402
 
 
 def click_dlu(window, dlu_size, x, y):
@@ -32,11 +31,6 @@ def click_dlu(window, dlu_size, x, y):
 
 def key(*keys):
     xdo("key", "--clearmodifiers", *keys)
-
-
-def write_fits(path, width, height, pixels):
-    words = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
-    write_fits16(path, width, height, words)
 
 
 def make_frames(folder, count=4, width=160, height=120):

@@ -4,6 +4,7 @@ Nothing sleeps for a fixed time to let the program catch up."""
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -193,6 +194,12 @@ def list_frames(main, folder, names):
     xdo("type", "--delay", "2", " ".join('"%s"' % n for n in names))
     key("Return")
     wait_gone("^Bilder auswählen$", "the file dialog did not take the names")
+
+
+def write_fits(path, width, height, pixels):
+    """A 16-bit grey FITS image of the pixels (0..65535, row after row)."""
+    words = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
+    write_fits16(path, width, height, words)
 
 
 def command_window(main):

@@ -180,10 +180,11 @@ inline uint16_t Limit16(double v) {
 // the partial tiles at the right and bottom edges.
 class StoredRows {
 public:
-  // maxTileBytes bounds the one tile buffer by what the file's data can fill.
-  bool Init(TIFF *t, const TiffInfo &ti, int32_t planeCount, uint64_t maxTileBytes) {
+  // Whether the rows can be read this way, and the sizes of the buffers; nothing allocated.
+  // ti.maxTileBytes bounds the one tile buffer by what the file's data can fill.
+  bool Plan(TIFF *t, const TiffInfo &ti) {
     tif = t;
-    planes = planeCount;
+    planes = ti.planar == PLANARCONFIG_SEPARATE ? std::min<int32_t>(ti.spp, 4) : 1;
     imageHeight = ti.height;
     tiled = TIFFIsTiled(tif) != 0;
     scan = TIFFScanlineSize(tif);
@@ -191,8 +192,21 @@ public:
     const uint64_t samples = uint64_t{ti.width} * (ti.planar == PLANARCONFIG_SEPARATE ? 1 : ti.spp);
     if (scan <= 0 || static_cast<uint64_t>(scan) < (samples * ti.bps + 7) / 8)
       return false;
-    return tiled ? InitTiles(maxTileBytes) : InitStrips();
+    return tiled ? PlanTiles(ti.maxTileBytes) : PlanStrips();
   }
+  bool Init(TIFF *t, const TiffInfo &ti) {
+    if (!Plan(t, ti))
+      return false;
+    try {
+      tile.assign(tileBytes, 0);
+      for (int32_t p = 0; p < planes; ++p)
+        buffer[p].assign(bufferBytes, 0);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  int32_t Planes() const { return planes; }
   // Row r of plane p, null when it cannot be read.
   const uint8_t *Row(uint32_t r, int32_t p) {
     const uint32_t block = r / rowsPerBlock;
@@ -223,7 +237,7 @@ public:
   }
 
 private:
-  bool InitStrips() {
+  bool PlanStrips() {
     const tmsize_t strip = TIFFStripSize(tif);
     uint32_t rows = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
@@ -234,36 +248,25 @@ private:
     rowsPerBlock = rows;
     blocksPerPlane = (imageHeight + rows - 1) / rows;
     // A strip never holds more than its rows; libtiff's strip size is cut to that.
-    const tmsize_t bytes = std::min<tmsize_t>(strip, scan * static_cast<tmsize_t>(rows));
-    return Allocate(static_cast<size_t>(bytes));
+    bufferBytes =
+        static_cast<size_t>(std::min<tmsize_t>(strip, scan * static_cast<tmsize_t>(rows)));
+    return true;
   }
-  bool InitTiles(uint64_t maxTileBytes) {
+  bool PlanTiles(uint64_t maxTileBytes) {
     uint32_t tw = 0, th = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-    const uint64_t tileBytes = TIFFTileSize64(tif), tileRow = TIFFTileRowSize64(tif);
-    if (tw == 0 || th == 0 || tileRow == 0 || tileBytes < tileRow * std::min(th, imageHeight) ||
-        tileBytes > maxTileBytes)
+    const uint64_t size = TIFFTileSize64(tif), tileRow = TIFFTileRowSize64(tif);
+    if (tw == 0 || th == 0 || tileRow == 0 || size < tileRow * std::min(th, imageHeight) ||
+        size > maxTileBytes)
       return false;
     tileWidth = tw;
     tileRowBytes = static_cast<tmsize_t>(tileRow);
     // A band holds the image's rows only, however long the tiles are.
     rowsPerBlock = std::min(th, imageHeight);
     tileLength = th;
-    try {
-      tile.assign(static_cast<size_t>(tileBytes), 0);
-    } catch (...) {
-      return false;
-    }
-    return Allocate(static_cast<size_t>(scan) * rowsPerBlock);
-  }
-  bool Allocate(size_t bytes) {
-    try {
-      for (int32_t p = 0; p < planes; ++p)
-        buffer[p].assign(bytes, 0);
-    } catch (...) {
-      return false;
-    }
+    tileBytes = static_cast<size_t>(size);
+    bufferBytes = static_cast<size_t>(scan) * rowsPerBlock;
     return true;
   }
   tmsize_t LoadStrip(uint32_t strip, int32_t p) {
@@ -307,6 +310,7 @@ private:
   uint32_t blocksPerPlane = 1; // strips
   uint32_t tileWidth = 0, tileLength = 0;
   tmsize_t tileRowBytes = 0;
+  size_t tileBytes = 0, bufferBytes = 0; // of the one tile buffer, and of each plane's rows
   std::vector<uint8_t> tile;
   std::vector<uint8_t> buffer[4];
   uint32_t current[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
@@ -379,8 +383,7 @@ enum class Pass { Done, Again, Failed };
 // Grey images: the first sample of every pixel, first stored row first.
 Pass ReadGreySamples(TIFF *tif, const TiffInfo &ti, SampleReader &s, uint16_t *out) {
   StoredRows rows;
-  const int32_t planes = ti.planar == PLANARCONFIG_SEPARATE ? std::min<int32_t>(ti.spp, 4) : 1;
-  if (!rows.Init(tif, ti, planes, ti.maxTileBytes))
+  if (!rows.Init(tif, ti))
     return Pass::Failed;
   const bool plain16 = s.bytes == 2 && !s.packed && !s.isFloat;
   if (plain16 && (s.planar || s.spp == 1) && !rows.Tiled() &&
@@ -410,9 +413,9 @@ Pass ReadGreySamples(TIFF *tif, const TiffInfo &ti, SampleReader &s, uint16_t *o
 Pass ReadColourRows(TIFF *tif, const TiffInfo &ti, SampleReader &s, const croppedI &crop,
                     Arr2DIter &target) {
   StoredRows rows;
-  const int32_t planes = ti.planar == PLANARCONFIG_SEPARATE ? std::min<int32_t>(ti.spp, 4) : 1;
-  if (!rows.Init(tif, ti, planes, ti.maxTileBytes))
+  if (!rows.Init(tif, ti))
     return Pass::Failed;
+  const int32_t planes = rows.Planes();
   const bool alpha = (ti.layout & TiffExtra) != 0;
   const int32_t h = crop.Height();
   for (int32_t r = crop.firstRow; r < crop.endRow; ++r) {
@@ -494,15 +497,19 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
   return 0;
 }
 
+// The error of the RGBA interface refusing a picture, with libtiff's message.
+void SetRgbaError(ImageFileIter *it, const char *message) {
+  NewStr text;
+  text.AppendFormat(static_cast<uint32_t>(std::strlen(message) + 64), kTiffReadErrorWith, message);
+  it->SetError(text.text);
+}
+
 // The RGBA interface; -1 failed, else the result of the reader.
 int32_t ReadRgba(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it) {
   char message[1024] = "";
   TIFFRGBAImage img;
-  if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&img, tif, 0, message)) {
-    NewStr text;
-    text.AppendFormat(static_cast<uint32_t>(std::strlen(message) + 64), kTiffReadErrorWith,
-                      message);
-    it->SetError(text.text);
+  if (!TIFFRGBAImageBegin(&img, tif, 0, message)) {
+    SetRgbaError(it, message);
     return -1;
   }
   const uint32_t w = ti.width, h = ti.height;
@@ -571,6 +578,30 @@ int32_t ReadRgba(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it) 
   return result;
 }
 
+// Whatever the load refuses before it allocates for the picture is decided here, so that a
+// description never passes a picture the load refuses: the stored size against the image data,
+// compressed data that would expand far beyond their size (decoded once; refused when strips
+// share their bytes, as the same data would then fill the picture once for every strip that
+// names them), and the limits of the road the picture takes. Sets ti.maxTileBytes.
+bool LoadPlanned(TIFF *tif, TiffInfo &ti, const char *name, ImageFileIter *it) {
+  const ImageData data = ImageDataIn(tif, FileSizeOf(name));
+  if (!StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, data.bytes, ti.compression) ||
+      (ti.compression != COMPRESSION_NONE && !AllocateUpFront(DecodedBytes(ti), data.bytes) &&
+       (data.shared || !VerifyImageData(tif, ti))))
+    return false;
+  ti.maxTileBytes = UpFrontBytes(data.bytes);
+  // Tiled files too take the direct road: libtiff's RGBA interface misplaces the partial tiles
+  // of some layouts.
+  if (ti.layout)
+    return StoredRows().Plan(tif, ti);
+  char message[1024] = "";
+  if (!TIFFRGBAImageOK(tif, message)) {
+    SetRgbaError(it, message);
+    return false;
+  }
+  return true;
+}
+
 void AppendTag(ImageFileIter *it, TIFF *tif, uint32_t tag, const char *format) {
   char *value = nullptr;
   if (!TIFFGetField(tif, tag, &value) || !value || !*value)
@@ -635,28 +666,14 @@ int32_t ReadTiffImage(const char *name, int handle, bool want16, ImageFileIter *
     it->channels = ti.photometric == PHOTOMETRIC_PALETTE ? -ti.spp : ti.spp;
     it->bitsPerSample = ti.format == SAMPLEFORMAT_IEEEFP ? -b : b;
 
-    if (infoOnly) {
+    if (!LoadPlanned(tif, ti, name, it)) {
+      result = -1;
+    } else if (infoOnly) {
       it->width = static_cast<int32_t>(ti.width);
       it->height = static_cast<int32_t>(ti.height);
       result = 0;
     } else {
-      const ImageData data = ImageDataIn(tif, FileSizeOf(name));
-      const uint64_t dataBytes = data.bytes;
-      // Compressed data that would expand far beyond their size are decoded once before
-      // anything is allocated for the picture, so only data that really fill it are loaded.
-      // That proves nothing when strips share their bytes: the same data would fill the
-      // picture once for every strip that names them.
-      if (!StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, dataBytes, ti.compression) ||
-          (ti.compression != COMPRESSION_NONE && !AllocateUpFront(DecodedBytes(ti), dataBytes) &&
-           (data.shared || !VerifyImageData(tif, ti)))) {
-        result = -1;
-      } else if (ti.layout) {
-        // Tiled files too: libtiff's RGBA interface misplaces the partial tiles of some layouts.
-        ti.maxTileBytes = UpFrontBytes(dataBytes);
-        result = ReadDirect(tif, ti, want16, it);
-      } else {
-        result = ReadRgba(tif, ti, want16, it);
-      }
+      result = ti.layout ? ReadDirect(tif, ti, want16, it) : ReadRgba(tif, ti, want16, it);
     }
     if (it->description) {
       AppendTag(it, tif, TIFFTAG_DATETIME, "Timestamp: %s\r\n");

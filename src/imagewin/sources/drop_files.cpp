@@ -3,7 +3,6 @@
 #include "base/text/new_str.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/sources/drop_dialog.h"
-#include "imagewin/sources/master_files.h"
 #include "imagewin/sources/res/drop_resources.h"
 #include "imagewin/view/bitmap_view.h"
 #include "platform/drop.h"
@@ -76,11 +75,12 @@ bool BitmapView::SettingsOnFirstImageSwitch(bool askMenu) const {
   return EditSettingsOnFirstImage() && (!askMenu || (frame_ && frame_->menuType == 1));
 }
 
+bool BitmapView::IsEmptyWindow() const {
+  return list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0;
+}
+
 bool BitmapView::SelectImages() {
-  // The window is empty: no list, no image, nothing read yet.
-  const bool settingsFirst = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0 &&
-                             SettingsOnFirstImageSwitch(true);
-  (void)settingsFirst; // the format and preview dialog opens here once it exists
+  const bool settingsFirst = IsEmptyWindow() && SettingsOnFirstImageSwitch(true);
   if (!ConfirmListOverwrite())
     return false;
   FName names;
@@ -101,6 +101,8 @@ bool BitmapView::SelectImages() {
   // The chosen images' folder is where the next dialog starts, in this run and the next.
   imageName_.Set(list_.Name(0), 0x01);
   SaveSettings(2);
+  if (settingsFirst)
+    ShowFormatDialog();
   return shown;
 }
 
@@ -151,7 +153,7 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
   }
   const int files = folder ? 0 : static_cast<int>(count);
 
-  bool settingsFirst = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0;
+  bool settingsFirst = IsEmptyWindow();
   if (shift)
     settingsFirst = settingsFirst && SettingsOnFirstImageSwitch(true);
   int action = shift ? kDropDarksId : ctrl ? kDropAppendId : 0;
@@ -163,7 +165,7 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
       choice.title = "Bild-Verzeichnis laden:";
     else if (files > 1)
       choice.title = NewStr("%i Bilder laden:", files).text;
-    choice.settingsEnabled = list_.Size() == 0 && !CurrentImageConst() && fileState_ == 0;
+    choice.settingsEnabled = IsEmptyWindow();
     choice.overwriteEnabled = list_.Size() >= 2 && frame_ && frame_->StateQuery(-1);
     choice.settingsChecked = EditSettingsOnFirstImage();
     action = DropDialog(this, choice).RunModal();
@@ -179,23 +181,13 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
     return;
   case kDropMasterDarkId:
   case kDropMasterBiasId:
-  case kDropMasterFlatId: {
-    const int kind = action == kDropMasterDarkId   ? MasterDark
-                     : action == kDropMasterBiasId ? MasterBias
-                                                   : MasterFlat;
-    Arry pixels;
-    if (const char *error = LoadImagePixels(first.c_str(), pixels, nullptr, nullptr)) {
-      FileErrorBox(this, first.c_str(), error, nullptr, 0);
-      return;
-    }
-    CalibMaster &m = Master(kind);
-    m.image = std::move(pixels);
-    m.fileName.Assign(first.c_str());
-    m.flags = CalibMaster::Stored;
-    EnableMaster(kind, 1);
-    Refresh();
+  case kDropMasterFlatId:
+    // As the menu loads them: installed, fitted, derived forms of the old master dropped.
+    LoadMasterWithTemperature(action == kDropMasterDarkId   ? MasterDark
+                              : action == kDropMasterBiasId ? MasterBias
+                                                            : MasterFlat,
+                              first.c_str());
     return;
-  }
   case kDropBadPixelsId:
     if (LoadBadPixelFile(*this, first))
       Refresh();
@@ -233,5 +225,6 @@ void BitmapView::DropFiles(const platform::DroppedFiles &drop, bool shift, bool 
       StartList();
     }
   }
-  (void)settingsFirst; // the format and preview dialog opens here once it exists
+  if (settingsFirst)
+    ShowFormatDialog();
 }

@@ -908,6 +908,8 @@ public:
   // The settings-on-first-image switch: the drop dialog's check box is on and, when askMenu,
   // the frame shows the reduced menus.
   bool SettingsOnFirstImageSwitch(bool askMenu) const;
+  // No list entries, no image and nothing read yet: the first image is still to come.
+  bool IsEmptyWindow() const;
   // Questions that protect unsaved work; true to continue.
   bool ConfirmListOverwrite();
   bool AskSaveEdit(const char *text);

@@ -133,8 +133,13 @@ void BitmapView::AppendCorrections(std::string &text, Point full, const unsigned
     const dRGB16 p = dRGB16::Load(it.Seek(full.x, full.y));
     for (int c = 0; c < 3; ++c)
       d[c] = p.w[c];
-    text += d[0] == d[1] && d[1] == d[2] ? Format("\r\n Dark: 0x%x", d[0])
-                                         : Format("\r\n Dark: 0x%x, 0x%x, 0x%x", d[0], d[1], d[2]);
+    // A raw dark is an undecoded mosaic: one value per photosite.
+    if (dark_.dark.Has(CalibMaster::Raw))
+      text += Format("\r\n RawDark: 0x%x", d[0]);
+    else
+      text += d[0] == d[1] && d[1] == d[2]
+                  ? Format("\r\n Dark: 0x%x", d[0])
+                  : Format("\r\n Dark: 0x%x, 0x%x, 0x%x", d[0], d[1], d[2]);
   }
   if (flat) {
     const float *table =
@@ -226,7 +231,10 @@ void BitmapView::CmEscape() {
     ApplyZoom(zoom_);
 }
 
-void BitmapView::CmPixelInfoShift() { PixelInfoSetting() = PixelInfoSetting() == 1 ? 0 : 1; }
+void BitmapView::CmPixelInfoShift() {
+  PixelInfoSetting() = PixelInfoSetting() == 1 ? 0 : 1;
+  SaveSettings(128);
+}
 
 void BitmapView::CePixelInfoShift(CommandEnabler &e) {
   e.SetCheck(PixelInfoSetting() == 1 ? BST_CHECKED : BST_UNCHECKED);

@@ -1,24 +1,35 @@
 #pragma once
-// What the text layout is given of a help page and of a style sheet of the book. A book may be
-// damaged or made by hand, and the layout's time and memory grow far faster than a page: a page
-// is cut at the tag where it passes a bound, and sizes, table spans, style rules and runs of
-// accents are held to what a help page needs. Tags are read as the text engine reads them, so
-// no spelling of a tag slips past the bounds. Linear in the length of the page.
+// Which pages of a help book the help lays out as they are written, and how it shows the others.
+// The text layout's time and memory grow far faster than a page for many a construct, and no
+// cleaning of hand-made pages catches them all: only the files the program ships (listed at build
+// time with a hash of each) are read as HTML. Any other page (a damaged or hand-made book, an
+// edited page) is shown and searched as its text, bounded, with a note; any other style sheet or
+// picture is not used.
 
+#include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace platform::detail {
 
-// The page as the layout gets it: the text as written up to the first tag past a bound, a
-// zero-width space in every over-long word, pictures at most kMaxPictureSide on a side (a
-// picture with one size given is shown at its own size), numbers in sizes and styles held
-// below the largest a page needs, and no letter with more than a few accents.
-QString HelpLayoutHtml(const QString &html);
-// A style sheet of the book as the layout gets it: its first rules, up to the selectors a page
-// may have, with its numbers held as in a page.
-QString HelpStyleSheet(const QString &css);
+struct ShippedHelpFile {
+  const char *name;   // relative to the book's folder, '/' between folders
+  const char *sha256; // of its bytes, lower-case hex
+};
+// The files of the help book the program ships (made at build time).
+const std::vector<ShippedHelpFile> &ShippedHelpFiles();
 
-// The largest side of a picture shown on a page, in pixels.
-inline constexpr int kMaxPictureSide = 2000;
+// Whether bytes are those of the file name (relative to the book's folder) the program ships.
+bool IsShippedHelpFile(const QString &name, const QByteArray &bytes);
+
+// The part of a page not shipped that is shown and searched: its first kMaxTextPageChars
+// characters, line ends as '\n', and no letter with more than a few accents.
+QString TextOfPage(const QString &page);
+// A page not shipped as the help window shows it: the note (saying when the page goes on beyond
+// what is shown), then TextOfPage as written.
+QString TextPageHtml(const QString &title, const QString &page);
+
+inline constexpr qsizetype kMaxTextPageChars = qsizetype{64} << 10;
 
 } // namespace platform::detail

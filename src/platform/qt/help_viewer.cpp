@@ -42,6 +42,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -77,8 +78,8 @@ std::optional<QByteArray> ReadBookFile(const QString &realRoot, const QString &f
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The text of a page or a part of one. The document is given no file: on its own it reads a
-// style sheet the page names from anywhere, a device that never ends included.
+// The text of a shipped page or a part of one. The document is given no file: on its own it
+// reads a style sheet the page names from anywhere.
 QString PlainText(const QString &html) {
   class TextOnly : public QTextDocument {
   protected:
@@ -87,6 +88,16 @@ QString PlainText(const QString &html) {
   TextOnly doc;
   doc.setHtml(html);
   return doc.toPlainText();
+}
+
+// Shows url in the browser. Asked for the page it shows, a browser keeps what it showed of it:
+// read again when the book was read again since.
+void ShowSource(QTextBrowser &browser, const QUrl &url, bool bookReread) {
+  const bool same =
+      browser.source().adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment);
+  browser.setSource(url);
+  if (same && bookReread)
+    browser.reload();
 }
 
 // At most kMaxEntryChars of a title or entry.
@@ -167,13 +178,15 @@ std::vector<ContentsPart> ContentsParts(const QString &html) {
 }
 
 // What the help window knows of one book: its pages with their titles, the keywords of every
-// keywords.txt below it, and the anchors "cmd<id>" of menu commands on its pages.
+// keywords.txt below it, and the anchors "cmd<id>" of menu commands on its pages. Only a file
+// the program ships is used as written (see help_page.h).
 struct Book {
   struct Page {
     QString file;
     QString title;
     QString html;
-    QString layout; // what the text layout is given of html
+    bool shipped = false;
+    QString layout; // what the text layout is given: html, or the page as text
     QString text;   // plain text, lower case, made by the first search
   };
   QString root;
@@ -212,7 +225,8 @@ struct Book {
       page.title = Entry(titleEnd >= 0 ? html.mid(title + 7, titleEnd - title - 7).trimmed()
                                        : QFileInfo(file).baseName());
       page.html = html;
-      page.layout = detail::HelpLayoutHtml(html);
+      page.shipped = Shipped(file, *bytes);
+      page.layout = page.shipped ? html : detail::TextPageHtml(page.title, html);
       for (auto m = anchorRe.globalMatch(html); m.hasNext();) {
         const auto a = m.next();
         commandAnchors.insert(a.captured(1).toInt(), file + "#cmd" + a.captured(1));
@@ -285,6 +299,11 @@ struct Book {
     }
   }
 
+  // Whether bytes are those of file (absolute and clean) in the book the program ships.
+  bool Shipped(const QString &file, const QByteArray &bytes) const {
+    return Inside(root, file) && detail::IsShippedHelpFile(file.mid(root.size() + 1), bytes);
+  }
+
   // The page of the book read from file (absolute and clean); null when the book has none.
   const Page *Find(const QString &file) const {
     const auto at = pageAt.constFind(file);
@@ -303,10 +322,10 @@ QImage MissingPicture() {
 }
 
 // A page of a book with its pictures and style sheets: the pages come from the book as read,
-// everything else only from files inside it. A resource refused is answered, not left
-// unanswered: the document would read the file itself. A picture is answered with a picture,
-// the placeholder when it is refused or not one: on an empty answer the text engine opens the
-// named file on its own, from anywhere, a FIFO included.
+// everything else only from the files the program ships. A resource refused is answered, not
+// left unanswered: the document would read the file itself. A picture is answered with a
+// picture, the placeholder when it is refused or not one: on an empty answer the text engine
+// opens the named file on its own, from anywhere, a FIFO included.
 class BookBrowser : public QTextBrowser {
 public:
   explicit BookBrowser(const Book &book, QWidget *parent = nullptr)
@@ -319,23 +338,18 @@ public:
       const Book::Page *page = book_.Find(file);
       return page ? page->layout : QString();
     }
-    const std::optional<QByteArray> bytes =
+    std::optional<QByteArray> bytes =
         file.isEmpty() ? std::nullopt : ReadBookFile(book_.realRoot, file, kMaxPictureBytes);
+    if (bytes && !book_.Shipped(file, *bytes))
+      bytes.reset();
     if (type == QTextDocument::StyleSheetResource)
-      return bytes ? detail::HelpStyleSheet(QString::fromUtf8(*bytes)) : QString();
+      return bytes ? QString::fromUtf8(*bytes) : QString();
     if (type != QTextDocument::ImageResource)
       return bytes ? *bytes : QByteArray();
     QImage picture;
     if (bytes)
       picture.loadFromData(*bytes);
-    if (picture.isNull())
-      return MissingPicture();
-    // A picture given no size on the page is laid out at its own: held as a page holds sizes.
-    const QSize most(detail::kMaxPictureSide, detail::kMaxPictureSide);
-    if (picture.width() > most.width() || picture.height() > most.height())
-      picture = picture.scaled(picture.size().scaled(most, Qt::KeepAspectRatio).expandedTo({1, 1}),
-                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    return picture.isNull() ? MissingPicture() : picture;
   }
 
 private:
@@ -478,7 +492,7 @@ public:
     QUrl url = QUrl::fromLocalFile(hash < 0 ? fileAndAnchor : fileAndAnchor.left(hash));
     if (hash >= 0)
       url.setFragment(fileAndAnchor.mid(hash + 1));
-    browser_->setSource(url);
+    ShowSource(*browser_, url, std::exchange(reread_, false));
     topic_ = TopicOf(url);
     if (tab >= 0)
       tabs_->setCurrentIndex(tab);
@@ -518,6 +532,8 @@ public:
     return true;
   }
 
+  QString PageText() const { return browser_->toPlainText(); }
+
   QStringList Marked() const {
     QStringList texts;
     for (const QTextEdit::ExtraSelection &m : browser_->extraSelections())
@@ -525,8 +541,12 @@ public:
     return texts;
   }
 
-  // The book is read again at the next request (after the help was closed).
-  void Forget() { book_ = Book(); }
+  // The book is read again at the next request (after the help was closed), and so is the page
+  // shown then.
+  void Forget() {
+    book_ = Book();
+    reread_ = true;
+  }
 
   // Types text into the index's field and presses Enter, as a user looks a word up.
   bool OpenIndexEntry(const QString &text) {
@@ -599,9 +619,11 @@ private:
     if (!index)
       return;
     QTreeWidgetItem *branch = nullptr;
-    // An entry's text: what a line of the tree shows of it.
-    auto text = [](const QString &html) {
-      return Entry(PlainText(detail::HelpLayoutHtml(html.left(kMaxEntryChars * 8))).trimmed());
+    // An entry's text: what a line of the tree shows of it; of a contents page not shipped,
+    // as written.
+    auto text = [&](const QString &html) {
+      const QString part = html.left(kMaxEntryChars * 8);
+      return Entry((index->shipped ? PlainText(part) : part).simplified());
     };
     for (const ContentsPart &part : ContentsParts(index->html)) {
       if (part.file.isEmpty()) {
@@ -686,9 +708,8 @@ private:
     };
     std::vector<Found> found;
     for (Book::Page &page : book_.pages) {
-      if (page.text.isEmpty()) {
-        page.text = PlainText(page.layout).toLower();
-      }
+      if (page.text.isEmpty())
+        page.text = (page.shipped ? PlainText(page.html) : detail::TextOfPage(page.html)).toLower();
       const QString title = page.title.toLower();
       const QStringList keywords = book_.pageKeywords.value(page.file);
       int total = 0;
@@ -758,6 +779,7 @@ private:
   QLineEdit *searchText_ = nullptr;
   QListWidget *results_ = nullptr;
   BookBrowser *browser_ = nullptr;
+  bool reread_ = false; // the book was read again since the page shown was
   QToolButton *back_ = nullptr, *forward_ = nullptr, *home_ = nullptr;
   std::string topic_;
 };
@@ -822,6 +844,12 @@ public:
 
   HelpWindow *Shown() const { return window_ && window_->isVisible() ? window_.data() : nullptr; }
 
+  QString ShownText() const {
+    if (popup_ && popup_->isVisible())
+      return popup_->toPlainText();
+    return Shown() ? window_->PageText() : QString();
+  }
+
   bool SavePicture(const std::string &png) {
     QWidget *shown = popup_ && popup_->isVisible()     ? static_cast<QWidget *>(popup_)
                      : window_ && window_->isVisible() ? static_cast<QWidget *>(window_)
@@ -864,7 +892,8 @@ private:
       return false;
     if (!popup_)
       popup_ = new PopupWindow(book_);
-    popup_->setSource(QUrl::fromLocalFile(file));
+    // Read again each time: the book may have been read again since.
+    ShowSource(*popup_, QUrl::fromLocalFile(file), true);
     // Named after its topic, so that it can be told from the program's other windows.
     popup_->setWindowTitle(QStringLiteral("Kurzhilfe: ") + Entry(popup_->documentTitle()));
     // The height is measured in the window's own layout of the text, once it is shown at its
@@ -1016,6 +1045,12 @@ std::vector<std::string> MarkedHelpText() {
         texts.push_back(t.toStdString());
   });
   return texts;
+}
+
+std::string ShownHelpText() {
+  std::string text;
+  detail::Runtime::Get().Sync([&] { text = Viewer().ShownText().toStdString(); });
+  return text;
 }
 
 bool HelpWindowLiesOnScreen() {

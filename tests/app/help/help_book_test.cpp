@@ -537,6 +537,18 @@ TEST_F(HelpWindowTest, TheBuildTreeHoldsTheBookTheProgramFinds) {
   EXPECT_TRUE(Shows("index.html"));
   EXPECT_TRUE(ShowHelp(Handle{0}, HELP_CONTEXT, uint32_t{7692}));
   EXPECT_TRUE(Shows("7692.html"));
+  // Every page of the book is one the program ships: shown as written, not as text.
+  int pages = 0;
+  for (const auto &e : fs::recursive_directory_iterator(folder)) {
+    if (e.path().extension() != ".html")
+      continue;
+    ++pages;
+    ASSERT_TRUE(FollowHelpLink("file://" + e.path().string())) << e.path();
+    EXPECT_EQ(ShownHelpText().find("nicht zur mitgelieferten Hilfe"), std::string::npos)
+        << e.path();
+  }
+  EXPECT_GE(pages, 300);
+  ASSERT_TRUE(ShowHelp(Handle{0}, HELP_CONTENTS, uint32_t{0}));
   // The switch to the old help finds no second system: the contents again, and no check mark.
   Window frame(nullptr, 0);
   EXPECT_FALSE(ShowHelp(frame.GetHandle(), kHelpSwitchSystem, uint32_t{1}));

@@ -1,5 +1,6 @@
 #include "ui/settings/settings_key.h"
 
+#include "platform/settings_fixture.h"
 #include "platform/settings_store.h"
 #include "ui/files/fname.h"
 
@@ -21,24 +22,8 @@ namespace {
 const char kRoot[] = "Software\\Qantrel\\Orvalis";
 const char kSection[] = "Software\\Qantrel\\Orvalis\\Test";
 
-class SettingsKeyTest : public ::testing::Test {
+class SettingsKeyTest : public settingstest::SettingsStoreTest {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orv-key-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    if (const char *old = std::getenv("ORVALIS_CONFIG_DIR"))
-      oldDir_ = old;
-    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (oldDir_)
-      ::setenv("ORVALIS_CONFIG_DIR", oldDir_->c_str(), 1);
-    else
-      ::unsetenv("ORVALIS_CONFIG_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   // What the store holds, seen without SettingsKey.
   std::optional<std::string> StoredText(const char *name) {
     return platform::SettingsStore().ReadString(kSection, name);
@@ -46,9 +31,6 @@ protected:
   std::optional<std::uint32_t> StoredDword(const char *name) {
     return platform::SettingsStore().ReadDword(kSection, name);
   }
-
-  fs::path dir_;
-  std::optional<std::string> oldDir_;
 };
 
 TEST_F(SettingsKeyTest, OpensOrCreatesItsSection) {

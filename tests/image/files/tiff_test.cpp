@@ -1,3 +1,5 @@
+#include "base/datafile/file_kind.h"
+#include "image/files/image_file_read.h"
 #include "image/files/tiff_description.h"
 #include "image/files/tiff_layout.h"
 #include "image/files/tiff_reader.h"
@@ -7,6 +9,7 @@
 #include "support/child_limits.h"
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -99,6 +102,82 @@ void WriteTiffFile(const std::string &name, const TiffSpec &t,
       }
   }
   TIFFClose(tif);
+}
+
+// A little-endian TIFF of one 16-bit signed grey picture, deflated, whose strips (block rows
+// each) or tiles (block x block) all name the same bytes: one block of noise and zeros.
+std::string SharedBlobTiff(uint32_t side, uint32_t block, bool tiled) {
+  std::string raw(static_cast<size_t>(block) * (tiled ? block : side) * 2, '\0');
+  uint32_t noise = 12345;
+  for (size_t i = 0; i < 48000; ++i, noise = noise * 1103515245u + 12345u)
+    raw[i] = static_cast<char>(noise >> 24);
+  uLongf packedSize = compressBound(raw.size());
+  std::string blob(packedSize, '\0');
+  compress2(reinterpret_cast<Bytef *>(blob.data()), &packedSize,
+            reinterpret_cast<const Bytef *>(raw.data()), raw.size(), 1);
+  blob.resize(packedSize);
+
+  const uint32_t blocks = tiled ? (side / block) * (side / block) : side / block;
+  const uint16_t entries = tiled ? 11 : 10;
+  const uint32_t offsetsAt = 8 + 2 + 12 * entries + 4, countsAt = offsetsAt + 4 * blocks,
+                 blobAt = countsAt + 4 * blocks;
+  std::string d("II*\0\x08\0\0\0", 8);
+  auto u16 = [&](uint16_t v) { d.append(reinterpret_cast<const char *>(&v), 2); };
+  auto u32 = [&](uint32_t v) { d.append(reinterpret_cast<const char *>(&v), 4); };
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    u16(tag);
+    u16(type);
+    u32(count);
+    u32(value);
+  };
+  u16(entries);
+  entry(256, 4, 1, side);
+  entry(257, 4, 1, side);
+  entry(258, 3, 1, 16);
+  entry(259, 3, 1, COMPRESSION_ADOBE_DEFLATE);
+  entry(262, 3, 1, PHOTOMETRIC_MINISBLACK);
+  if (tiled) {
+    entry(277, 3, 1, 1);
+    entry(322, 4, 1, block);
+    entry(323, 4, 1, block);
+    entry(324, 4, blocks, offsetsAt);
+    entry(325, 4, blocks, countsAt);
+  } else {
+    entry(273, 4, blocks, offsetsAt);
+    entry(277, 3, 1, 1);
+    entry(278, 4, 1, block);
+    entry(279, 4, blocks, countsAt);
+  }
+  entry(339, 3, 1, SAMPLEFORMAT_INT);
+  u32(0);
+  for (uint32_t i = 0; i < blocks; ++i)
+    u32(blobAt);
+  for (uint32_t i = 0; i < blocks; ++i)
+    u32(static_cast<uint32_t>(blob.size()));
+  return d + blob;
+}
+
+// A little-endian header with one IFD claiming 100000 x 100000 16-bit pixels in 120 bytes.
+std::string HugeClaimTiff() {
+  std::string d("II*\0\x08\0\0\0", 8);
+  auto u16 = [&](uint16_t v) { d.append(reinterpret_cast<const char *>(&v), 2); };
+  auto u32 = [&](uint32_t v) { d.append(reinterpret_cast<const char *>(&v), 4); };
+  u16(7);
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+    u16(tag);
+    u16(type);
+    u32(1);
+    u32(value);
+  };
+  entry(256, 4, 100000);
+  entry(257, 4, 100000);
+  entry(258, 3, 16);
+  entry(262, 3, 1);
+  entry(273, 4, 8);
+  entry(278, 4, 100000);
+  entry(279, 4, 20000000);
+  u32(0);
+  return d;
 }
 
 std::string Identify(const std::string &name) {
@@ -370,30 +449,43 @@ TEST(TiffReader, PaletteThroughTheRgbaInterface) {
   EXPECT_EQ(PixelAt(*r.it.array, 1, 0).w[2], 0x8000);
 }
 
-TEST(TiffReader, DamagedFilesAreRefused) {
-  // A little-endian header with one IFD claiming 100000 x 100000 16-bit pixels in 120 bytes.
-  const std::string big = TempPath("big.tif");
-  {
-    std::string d("II*\0\x08\0\0\0", 8);
-    auto u16 = [&](uint16_t v) { d.append(reinterpret_cast<const char *>(&v), 2); };
-    auto u32 = [&](uint32_t v) { d.append(reinterpret_cast<const char *>(&v), 4); };
-    u16(7);
-    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
-      u16(tag);
-      u16(type);
-      u32(1);
-      u32(value);
-    };
-    entry(256, 4, 100000);
-    entry(257, 4, 100000);
-    entry(258, 3, 16);
-    entry(262, 3, 1);
-    entry(273, 4, 8);
-    entry(278, 4, 100000);
-    entry(279, 4, 20000000);
-    u32(0);
-    std::ofstream(big, std::ios::binary) << d;
+// The description of a picture refuses what its load refuses, with the load's text: strips or
+// tiles that share their bytes (the data would fill a picture of 300 MB from 50 KB), a picture
+// far larger than its data. A sound picture is described.
+TEST(TiffReader, DescriptionRefusesWhatTheLoadRefuses) {
+  const std::string fine = TempPath("fine.tif");
+  WriteTiffFile(fine, {64, 48, 1, 16, 1}, [](int x, int, int) { return x; });
+  ImageFileIter described(nullptr, nullptr);
+  ASSERT_TRUE(ReadImageFileInfo(described, fine.c_str(), 0, FK_TIFF));
+  EXPECT_EQ(described.width, 64);
+  EXPECT_EQ(described.height, 48);
+
+  struct Case {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"strips sharing one blob", SharedBlobTiff(4096, 512, false)},
+      {"tiles sharing one blob", SharedBlobTiff(4096, 1024, true)},
+      {"a picture far larger than its data", HugeClaimTiff()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = TempPath("shared.tif");
+    std::ofstream(name, std::ios::binary) << c.bytes;
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(size_t{256} << 20), [&] {
+      ImageFileIter loaded(nullptr, nullptr);
+      const bool load = LoadImageFile(loaded, name.c_str(), 0, true, FK_TIFF);
+      ImageFileIter info(nullptr, nullptr);
+      const bool described = ReadImageFileInfo(info, name.c_str(), 0, FK_TIFF);
+      return !load && !described && loaded.error.text && info.error.text &&
+             std::string(info.error.text) == loaded.error.text;
+    });
   }
+}
+
+TEST(TiffReader, DamagedFilesAreRefused) {
+  const std::string big = TempPath("big.tif");
+  std::ofstream(big, std::ios::binary) << HugeClaimTiff();
   Reading r;
   EXPECT_EQ(r.Read(big), -1);
   EXPECT_EQ(r.Message(), kTiffReadError);

@@ -7,6 +7,8 @@
 #include "ui/settings/open_settings_key.h"
 #include "ui/support/ui_fixture.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,6 +143,26 @@ TEST_F(BmpViewSettingsTest, MenuSwitchWritesEachChangeAndTwiceReturns) {
   f->CmMenuType();
   EXPECT_EQ(f->menuType, 1);
   EXPECT_EQ(Dword("MenuType"), 1u);
+}
+
+// The option is in the file as soon as the command returns: a program killed right after
+// keeps it.
+TEST_F(BmpViewSettingsTest, PixelInfoOptionIsWrittenWhenTicked) {
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  const auto fileText = [] {
+    std::ifstream in(platform::SettingsStore::FileOf(platform::SettingsHive::CurrentUser),
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const char *written : {"PixelInfo=dword:1", "PixelInfo=dword:0"}) {
+    v->SendMessage(WM_COMMAND, kCmPixelInfoShift, 0);
+    const std::string text = fileText();
+    const std::size_t section = text.find("[BmpView]\n");
+    ASSERT_NE(section, std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("\n") + written + "\n", section), std::string::npos) << text;
+  }
+  EXPECT_EQ(BitmapView::PixelInfoOption(), 0);
 }
 
 TEST_F(BmpViewSettingsTest, FitsFlipAndRawCompatibilityReachOnlyNewWindows) {

@@ -1,6 +1,7 @@
 #include "app/client/xdf_object_record.h"
 #include "base/datafile/xdf_entry_type.h"
 #include "base/datafile/xdf_file.h"
+#include "image/calibrated/calibrated_image.h"
 #include "image/files/image_save.h"
 #include "image/files/image_writers.h"
 #include "imagewin/sources/res/drop_resources.h"
@@ -176,6 +177,8 @@ TEST_F(ImageSourcesTest, QuestionsThatProtectUnsavedWork) {
   v->Frame()->StateQuery(0);
 }
 
+constexpr const char *kFormatDialog = "Einstellungen für Dateiformat und Vorschau";
+
 // Answers the drop dialog: records its template, title and check-box states, presses button.
 struct DropAnswer {
   explicit DropAnswer(int b) : button(b) {}
@@ -232,6 +235,87 @@ TEST_F(ImageSourcesTest, DroppedFolderBecomesTheLightFrames) {
   v->Frame()->StateQuery(0);
 }
 
+// What the window shows of pixel (2, 2) of its image, calibrated by its masters.
+int ShownValue(BitmapView &v) {
+  Arry out;
+  EXPECT_TRUE(v.CalibrateImage(*v.CurrentImage(), out, kDebayerRowDecoder, 1, 0,
+                               v.OwnSettings().decodeMode, false));
+  Arr2DIter it;
+  it.Init(&out);
+  return dRGB16::Load(it.Seek(2, 2)).w[0];
+}
+
+// A master dropped on the window is loaded as the menu loads it: a new dark takes scale 1 and
+// no scaled form of the old one; a new bias or flat drops what was derived from the old.
+TEST_F(ImageSourcesTest, DroppedMastersAreInstalledAsTheMenuLoadsThem) {
+  const auto grey = [&](const char *name, uint16_t v) {
+    const std::string path = (dir.path / name).string();
+    EXPECT_EQ(SaveImageFile(ImgSaveFits, path.c_str(), UniformImage(8, 6, v, v, v), false, 85, 0,
+                            nullptr),
+              nullptr);
+    return path;
+  };
+  const std::string darkA = grey("darkA.fits", 4000), darkB = grey("darkB.fits", 8000);
+  const std::string bias = grey("bias.fits", 1000);
+  const std::string flatA = grey("flatA.fits", 20000), flatB = grey("flatB.fits", 40000);
+  struct Case {
+    const char *what;
+    int kind;
+    int button; // 0: the menu's load
+    const std::string &file;
+    int before, after;
+    double scale; // the dark scale afterwards
+  };
+  const Case cases[] = {
+      // Dark A (4000) at scale 0.5 leaves 8000 of 10000; dark B (8000) at scale 1 leaves 2000.
+      {"dark by menu", MasterDark, 0, darkB, 8000, 2000, 1.0},
+      {"dark dropped", MasterDark, kDropMasterDarkId, darkB, 8000, 2000, 1.0},
+      // At scale 0.5 the bias is the other half: 10000 - (2000 + 500).
+      {"bias by menu", MasterBias, 0, bias, 8000, 7500, 0.5},
+      {"bias dropped", MasterBias, kDropMasterBiasId, bias, 8000, 7500, 0.5},
+      // A flat of 40000 after one of 20000: its own normalisation, not the old flat's.
+      {"flat by menu", MasterFlat, 0, flatB, 10000, 10000, 1.0},
+      {"flat dropped", MasterFlat, kDropMasterFlatId, flatB, 10000, 10000, 1.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BitmapView *v = OpenWith(UniformImage(8, 6, 10000, 10000, 10000));
+    ASSERT_TRUE(v);
+    if (c.kind == MasterFlat) {
+      ASSERT_TRUE(v->LoadMasterWithTemperature(MasterFlat, flatA.c_str()));
+    } else {
+      ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, darkA.c_str()));
+      v->OwnSettings().darkScale = 0.5;
+    }
+    ASSERT_EQ(ShownValue(*v), c.before);
+    // What was said of the old master does not pass to the new one.
+    v->Master(c.kind).description.Assign("alt");
+    v->Master(c.kind).weight = 7;
+    if (c.button) {
+      DropAnswer a(c.button);
+      auto answer = AnswerDrop(a);
+      platform::DroppedFiles drop;
+      drop.paths = {c.file};
+      v->DropFiles(drop, false, false);
+      EXPECT_EQ(answer->answered, 1);
+    } else {
+      ASSERT_TRUE(v->LoadMasterWithTemperature(c.kind, c.file.c_str()));
+    }
+    EXPECT_EQ(ShownValue(*v), c.after);
+    const CalibMaster &m = v->Master(c.kind);
+    EXPECT_TRUE(m.Has(CalibMaster::Stored));
+    EXPECT_EQ(std::string(m.fileName.text), c.file);
+    EXPECT_EQ(std::string(m.description.text), std::filesystem::path(c.file).filename().string());
+    EXPECT_EQ(m.weight, 0);
+    EXPECT_EQ(v->OwnSettings().darkScale, c.scale);
+    // The bias goes with the dark; only the flat has a switch of its own.
+    EXPECT_EQ((v->OwnSettings().options & DsOptApplyFlat) != 0, c.kind == MasterFlat);
+    v->Frame()->StateQuery(0);
+    v->Frame()->CloseWindow();
+    uitest::Pump();
+  }
+}
+
 TEST_F(ImageSourcesTest, DroppedCommandFiles) {
   const std::string qcm = (dir.path / "run.qcm").string();
   WriteAll(qcm, {'1', '\n'});
@@ -243,11 +327,15 @@ TEST_F(ImageSourcesTest, DroppedCommandFiles) {
   v->DropFiles(drop, false, false);
   EXPECT_EQ(client->Of(kMsgRunCommandFile).size(), 1u);
   // With Ctrl it is a file to take into the list, not a script to run; as the list's master it
-  // cannot be shown, which is said with its name.
+  // cannot be shown, which is said with its name. (Into an empty window the format dialog
+  // follows a Ctrl drop.)
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDOK, "run.qcm");
   client->received.clear();
-  v->DropFiles(drop, false, true);
+  {
+    DialogAnswer format({{kFormatDialog, {}, {}, IDCANCEL}});
+    v->DropFiles(drop, false, true);
+  }
   EXPECT_TRUE(client->Of(kMsgRunCommandFile).empty());
   EXPECT_EQ(v->List()->Size(), 1);
   // An empty name is refused with its message and nothing else.
@@ -377,6 +465,101 @@ TEST_F(ImageSourcesTest, SelectedImagesReplaceTheList) {
   EXPECT_FALSE(v->AddImages());
   EXPECT_EQ(v->List()->Size(), 3);
   v->Frame()->StateQuery(0);
+}
+
+// The drop dialog's check box is program-wide: each case sets it, and it is off afterwards.
+struct SettingsBox {
+  explicit SettingsBox(bool on) { BitmapView::EditSettingsOnFirstImage() = on; }
+  ~SettingsBox() { BitmapView::EditSettingsOnFirstImage() = false; }
+};
+
+// The first images chosen by Ctrl+O in an empty window with "Einstellungen bearbeiten wenn
+// erstes Bild" on and the reduced menus open the format dialog; not otherwise.
+TEST_F(ImageSourcesTest, FirstImagesByCtrlOOpenTheFormatDialog) {
+  const std::filesystem::path lights = dir.path / "first";
+  WritePngFile(lights, "a.png", 9, 5);
+  WritePngFile(lights, "b.png", 9, 5);
+  struct Case {
+    const char *what;
+    bool box;
+    int menuType;
+    bool empty;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"box on, reduced menus, empty", true, 1, true, true},
+      {"box off", false, 1, true, false},
+      {"full menus", true, 0, true, false},
+      {"an image shown already", true, 1, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsBox box(c.box);
+    BitmapView *v = c.empty ? OpenEmpty() : OpenWith(RampImage(6, 4));
+    ASSERT_TRUE(v);
+    v->Frame()->menuType = c.menuType;
+    uitest::Prompts prompts;
+    prompts.AnswerOpenFile(FileDialogResult{lights.string(), {"a.png", "b.png"}, 1});
+    std::vector<uitest::DialogStep> steps;
+    if (c.opens)
+      steps.push_back({kFormatDialog, {}, {}, IDCANCEL});
+    {
+      DialogAnswer answer(steps); // any other dialog fails
+      ASSERT_TRUE(v->SelectImages());
+    }
+    EXPECT_EQ(v->List()->Size(), 2);
+    v->Frame()->StateQuery(0);
+    v->Frame()->CloseWindow();
+    uitest::Pump();
+  }
+}
+
+// A drop into an empty window opens the format dialog once the image is there when the drop
+// dialog's box is ticked (whatever the menus), and after Ctrl always.
+TEST_F(ImageSourcesTest, FirstImageDroppedOpensTheFormatDialog) {
+  const std::string one = WritePngFile(dir.path / "drop", "one.png", 9, 5);
+  struct Case {
+    const char *what;
+    bool box; // ticked in the drop dialog (or before, for a window that is not empty)
+    int menuType;
+    bool empty;
+    bool ctrl;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"box ticked, reduced menus, empty", true, 1, true, false, true},
+      {"box ticked, full menus", true, 0, true, false, true},
+      {"box not ticked", false, 1, true, false, false},
+      {"an image shown already", true, 1, false, false, false},
+      {"Ctrl into an empty window", false, 1, true, true, true},
+      {"Ctrl into a window with an image", true, 1, false, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsBox box(c.empty ? false : c.box);
+    BitmapView *v = c.empty ? OpenEmpty() : OpenWith(RampImage(6, 4));
+    ASSERT_TRUE(v);
+    v->Frame()->menuType = c.menuType;
+    std::vector<uitest::DialogStep> steps;
+    if (!c.ctrl) {
+      uitest::DialogStep drop{"Bild laden:", {}, {}, kDropLightId};
+      if (c.empty) // a person cannot tick a disabled box
+        drop.checks = {{kDropSettingsCheckId, c.box}};
+      steps.push_back(drop);
+    }
+    if (c.opens)
+      steps.push_back({kFormatDialog, {}, {}, IDCANCEL});
+    {
+      DialogAnswer answer(steps);
+      platform::DroppedFiles drop;
+      drop.paths = {one};
+      v->DropFiles(drop, false, c.ctrl);
+    }
+    ASSERT_NE(v->CurrentImage(), nullptr);
+    v->Frame()->StateQuery(0);
+    v->Frame()->CloseWindow();
+    uitest::Pump();
+  }
 }
 
 TEST_F(ImageSourcesTest, GeneratedDescriptionGoesWithTheShownMaster) {

@@ -225,6 +225,43 @@ TEST_F(ImageWindowTest, PixelInformationShowsWeightsAndActiveCorrections) {
       << BitmapView::PixelInfoText();
 }
 
+// A raw dark (an undecoded mosaic) is named so in the tooltip, with one value; a developed
+// dark with its three channels.
+TEST_F(ImageWindowTest, PixelInformationNamesARawDark) {
+  struct Case {
+    const char *what;
+    uint16_t r, g, b;
+    uint32_t flags;
+    const char *line;
+  };
+  const Case cases[] = {
+      {"raw", 0x800, 0x800, 0x800, CalibMaster::Raw | CalibMaster::RawConfirmed,
+       "\r\n RawDark: 0x800\r\n"},
+      {"developed", 0x800, 0x900, 0xA00, 0, "\r\n Dark: 0x800, 0x900, 0xa00\r\n"},
+  };
+  BitmapView::SetPixelInfoOption(1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // A grey Bayer mosaic.
+    BitmapView *v = OpenWith(UniformImage(40, 30, 0x3000, 0x3000, 0x3000));
+    ASSERT_TRUE(v);
+    v->OwnSettings().decodeMode = 1 | DsModeBayer;
+    CalibMaster &dark = v->Master(MasterDark);
+    dark.image = UniformImage(40, 30, c.r, c.g, c.b);
+    dark.flags = c.flags;
+    v->OwnSettings().options |= DsOptApplyDark;
+    v->Refresh();
+    Paint(*v);
+    SendMouseInput(*v, WM_MOUSEMOVE, {6, 5}, MK_SHIFT);
+    const std::string &text = BitmapView::PixelInfoText();
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.flags ? " Dark:" : "RawDark"), std::string::npos) << text;
+    v->Frame()->StateQuery(0);
+    v->Frame()->CloseWindow();
+    uitest::Pump();
+  }
+}
+
 TEST_F(ImageWindowTest, WithAnImageListMarksChooseSubFieldOneThreeOrAsk) {
   BitmapView *v = OpenWith(RampImage(2000, 1500));
   ASSERT_TRUE(v);

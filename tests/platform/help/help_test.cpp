@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace platform {
@@ -77,6 +79,15 @@ protected:
   }
   void Write(const std::string &name, const std::string &text) {
     std::ofstream(folder / "Orvalis" / name) << text;
+  }
+  // A file of the book the program ships, as it is written.
+  static std::string Shipped(const std::string &name) {
+    const std::filesystem::path repo =
+        std::filesystem::path(ORV_TEST_DATA_DIR).parent_path().parent_path();
+    std::ifstream in(repo / "share" / "orvalis" / "help" / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   HelpRequest Request(unsigned command) {
     HelpRequest r;
@@ -309,6 +320,30 @@ TEST_F(HelpBook, DamagedFilesAreRefusedAndTheRestOfTheBookWorks) {
          Write("5004.html", "<p>Kurz</p>" + sheet);
        },
        [&] { return Context(7692) && Popup(5004) && SearchHelp("hilfe").size() == 1; }},
+      // The shipped pages name it: it is read, and refused, before it could be used.
+      {"the style sheet of shipped pages linked to /dev/zero, then a FIFO, then made by hand",
+       [&] {
+         Write("7692.html", Shipped("7692.html"));
+         Write("5004.html", Shipped("5004.html"));
+         link("/dev/zero", "hilfe.css");
+       },
+       [&] {
+         auto shown = [&] {
+           ShowHelp(Request(HELP_QUIT));
+           return Context(7692) && Popup(5004) && Shows("/Orvalis/5004.html") &&
+                  SearchHelp("hilfe").size() == 1;
+         };
+         bool ok = shown();
+         fs::remove(book / "hilfe.css");
+         fifo("hilfe.css");
+         ok = ok && shown();
+         fs::remove(book / "hilfe.css");
+         std::string imports;
+         for (int i = 0; i < 1000; ++i)
+           imports += "@import url(hilfe.css);";
+         Write("hilfe.css", imports + "p{margin-top:9e6px}");
+         return ok && shown();
+       }},
       {"pages and a keyword linked out of the book",
        [&] {
          link(folder / "aussen.html", "7692.html");
@@ -405,9 +440,9 @@ TEST_F(HelpBook, AHandMadeBookBeyondARealOneIsShownInBoundedTime) {
   }
 }
 
-// Pages within the bounds of a page that still cost the layout minutes or gigabytes: sizes,
-// spans, style rules and accents beyond any help page. Each is shown in the window, in the
-// pop-up and by the first search, within the limits of a child.
+// Pages that would cost the text layout minutes or gigabytes: sizes, spans, style rules, imports
+// and accents beyond any help page, and a shipped page under a style sheet made by hand. Each is
+// shown in the window, in the pop-up and by the first search, within the limits of a child.
 TEST_F(HelpBook, PagesOfHugeSizesSpansRulesAndAccentsAreShownInBoundedTime) {
   namespace fs = std::filesystem;
   auto repeat = [](const std::string &piece, int count) {
@@ -447,6 +482,25 @@ TEST_F(HelpBook, PagesOfHugeSizesSpansRulesAndAccentsAreShownInBoundedTime) {
        [&] { return title + "<p>a" + repeat("\xCC\x81", 500000) + "</p>"; }},
       {"lines 5 000 000 px high by their style",
        [&] { return title + "<p style=\"line-height:5000000px\">a<br>b<br>c</p>"; }},
+      // A cleaner that reads the first of two spans lets the layout take the second.
+      {"cells spanning 1 and 20 000 columns in each of 1 300 rows",
+       [&] {
+         return title + "<table>" +
+                repeat("<tr><td colspan=\"1\" colspan=\"20000\">x</td></tr>", 1300);
+       }},
+      {"margins 9e6 px high, twice",
+       [&] { return title + repeat("<p style=\"margin-top:9e6px\">a</p>", 2); }},
+      {"8 000 lines of 2 000 px type in a pre block",
+       [&] { return title + "<pre style=\"font-size:2000px\">" + repeat("x\n", 8000) + "</pre>"; }},
+      {"1 000 imports of one style sheet, each by another name",
+       [&] {
+         Write("regeln.css", repeat("p{color:red}", 64));
+         std::string imports;
+         for (int i = 0; i < 1000; ++i)
+           imports += "@import url(regeln.css#" + std::to_string(i) + ");";
+         return title + "<style>" + imports + "</style>" + repeat("<p>Absatz</p>", 1000);
+       }},
+
       {"a picture file of 1 KB, 5 000 000 px high, twice",
        [&] {
          // A bitmap of one column whose runs end at once (the reader fills the rest).
@@ -478,6 +532,78 @@ TEST_F(HelpBook, PagesOfHugeSizesSpansRulesAndAccentsAreShownInBoundedTime) {
              Shows("/Orvalis/5004.html") && Context(7692) && SearchHelp("seite").size() == 2;
     });
   }
+}
+
+// Only the pages the program ships are laid out as written: an edited page, a page made by hand
+// and a shipped page under another name are shown as their text under a note, the pop-up too,
+// and a long one is cut with a note that says so.
+TEST_F(HelpBook, APageNotShippedIsShownAsItsTextUnderANote) {
+  const std::string note =
+      "Diese Seite gehört nicht zur mitgelieferten Hilfe und wird als Text angezeigt.";
+  const std::string shipped = Shipped("7692.html");
+  ASSERT_NE(shipped.find("<h1>Hilfe verwenden</h1>"), std::string::npos);
+  Write("7692.html", shipped);
+  Write("hilfe.css", Shipped("hilfe.css"));
+  ASSERT_TRUE(Context(7692));
+  std::string shown = ShownHelpText();
+  EXPECT_EQ(shown.rfind("Hilfe verwenden\n", 0), 0u) << shown.substr(0, 200);
+  EXPECT_EQ(shown.find('<'), std::string::npos);
+  EXPECT_EQ(shown.find(note), std::string::npos);
+
+  struct Case {
+    const char *what;
+    std::string page; // 7692.html
+  };
+  std::string edited = shipped;
+  edited.replace(edited.find("Hilfe verwenden</h1>"), 5, "Halfe");
+  const Case cases[] = {
+      {"one letter changed", edited},
+      {"made by hand", "<title>Eigen</title><h1>Eigene Seite</h1><p>x &lt; y</p>"},
+      {"another shipped page", Shipped("18162.html")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    NewBook();
+    Write("7692.html", c.page);
+    Write("5004.html", c.page);
+    ASSERT_TRUE(Context(7692));
+    shown = ShownHelpText();
+    EXPECT_EQ(shown.rfind(note + "\n", 0), 0u) << shown.substr(0, 200);
+    EXPECT_NE(shown.find(c.page.substr(0, 40)), std::string::npos) << shown.substr(0, 200);
+    ASSERT_TRUE(Popup(5004));
+    EXPECT_EQ(ShownHelpText().rfind(note + "\n", 0), 0u);
+  }
+
+  NewBook();
+  std::string longPage = "<title>Lang</title>";
+  while (longPage.size() < 200000)
+    longPage += "Zeile " + std::to_string(longPage.size()) + "\n";
+  Write("7692.html", longPage);
+  ASSERT_TRUE(Context(7692));
+  shown = ShownHelpText();
+  EXPECT_EQ(shown.rfind(note + " Gezeigt wird ihr Anfang.\n", 0), 0u) << shown.substr(0, 200);
+  EXPECT_GT(shown.size(), 60000u);
+  EXPECT_LT(shown.size(), 70000u);
+  // The search reads as much as is shown.
+  EXPECT_EQ(SearchHelp("zeile").size(), 1u);
+  EXPECT_TRUE(SearchHelp("199990").empty());
+}
+
+// The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run; a
+// page made by hand in the help window and in the pop-up, written to ORV_HELP_TEXT_PNG and
+// ORV_HELP_TEXT_POPUP_PNG (default help_text_page.png and help_text_popup.png).
+TEST_F(HelpBook, DISABLED_WritesAPageNotShippedAsText) {
+  Write("7692.html", "<!DOCTYPE html>\n<html lang=\"de\">\n<head>\n<title>Eigene Seite</title>\n"
+                     "</head>\n<body>\n<h1>Eigene Seite</h1>\n<p>Diese Seite hat jemand von "
+                     "Hand geschrieben; sie steht nicht im Buch des Programms.</p>\n"
+                     "<table><tr><td colspan=\"2\">Zelle</td></tr></table>\n</body>\n</html>\n");
+  Write("5004.html", "<title>Kurz</title><p>Eine Kurzhilfe, von Hand geändert.</p>");
+  ASSERT_TRUE(Context(7692));
+  const char *path = std::getenv("ORV_HELP_TEXT_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_text_page.png"));
+  ASSERT_TRUE(Popup(5004));
+  path = std::getenv("ORV_HELP_TEXT_POPUP_PNG");
+  EXPECT_TRUE(SaveHelpWindowPicture(path ? path : "help_text_popup.png"));
 }
 
 TEST_F(HelpBook, TheHelpWindowLiesOnTheScreen) {
