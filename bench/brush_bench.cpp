@@ -10,8 +10,8 @@
 // memory fresh from the system (the blocks freed before are dropped first).
 // BM_BrushFirstStepAfterCommand times it as the user meets it: after "Untergrund manuell
 // subtrahieren", which prepares a black Dark master already (its dialog is cancelled here).
-// Until the first step showed only its disc it rendered the whole frame: 470-620 ms, against
-// 20 ms after the command and 45 ms with fresh memory (minimum of 5, 8 cores shared with others).
+// Until the first step showed only its disc it rendered the whole frame: 430-500 ms, against
+// 11-17 ms since (minimum of 5 runs on 8 cores shared with other work).
 
 #include "base/array/arry.h"
 #include "bench_client.h"
