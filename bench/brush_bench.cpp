@@ -4,7 +4,16 @@
 // system's paint of the invalidated part is pumped). The window shows the frame fitted into it, and
 // again at zoom 1 (a part of it). Compare the minimum wall time of a step with a whole render of
 // the frame (BM_RenderDarkFlat).
+//
+// BM_BrushFirstStep times the first step of a fresh window, the one that makes the Dark master
+// (the frame's size, every pixel black), switches its subtraction on and shows the disc, with
+// memory fresh from the system (the blocks freed before are dropped first).
+// BM_BrushFirstStepAfterCommand times it as the user meets it: after "Untergrund manuell
+// subtrahieren", which prepares a black Dark master already (its dialog is cancelled here).
+// Until the first step showed only its disc it rendered the whole frame: 430-500 ms, against
+// 11-17 ms since (minimum of 5 runs on 8 cores shared with other work).
 
+#include "base/array/arry.h"
 #include "bench_client.h"
 #include "bench_image_window.h"
 #include "bench_timing.h"
@@ -14,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <random>
 
@@ -34,6 +45,22 @@ Arry Sky() {
   return a;
 }
 
+const Arry &SharedSky() {
+  static const Arry sky = Sky();
+  return sky;
+}
+
+void ShowMainWindow(BitmapView *w) {
+  if (platform::Window *top = w->Frame() ? w->Frame()->GetParent() : nullptr)
+    if (platform::Window *main = top->GetParent())
+      main->Show(platform::SW_SHOW);
+}
+
+void Pump() {
+  for (int i = 0; i < 3; ++i)
+    platform::Application::Current()->PumpWaitingMessages();
+}
+
 BitmapView *SkyWindow(benchmark::State &state) {
   Brelix *client = EnsureClient();
   if (!client) {
@@ -43,9 +70,7 @@ BitmapView *SkyWindow(benchmark::State &state) {
   static BitmapView *v = [&] {
     BitmapView *w = OpenImageWindow(*client);
     if (w) {
-      if (platform::Window *top = w->Frame() ? w->Frame()->GetParent() : nullptr)
-        if (platform::Window *main = top->GetParent())
-          main->Show(platform::SW_SHOW);
+      ShowMainWindow(w);
       w->SetImage(Sky());
       platform::Application::Current()->PumpWaitingMessages();
     }
@@ -94,5 +119,59 @@ BENCHMARK(BM_BrushStepFitted)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_BrushStepZoom1(benchmark::State &state) { RunSteps(state, true); }
 BENCHMARK(BM_BrushStepZoom1)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void RunFirstSteps(benchmark::State &state, bool afterCommand) {
+  Brelix *client = EnsureClient();
+  if (!client) {
+    state.SkipWithError("no main client");
+    return;
+  }
+  platform::ScriptedPrompter prompts;
+  double fastest = 1e9, slowest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BitmapView *v = OpenImageWindow(*client);
+    if (!v) {
+      state.SkipWithError("no image window");
+      return;
+    }
+    ShowMainWindow(v);
+    Arry image;
+    image.Assign(SharedSky(), Arry::CopyShare);
+    v->SetImage(std::move(image));
+    v->SetZoom(0);
+    v->UpdateDisplay();
+    Pump();
+    BitmapView::BrushSettings() = ManualBackgroundSettings{12, {4, 4, 4}, 20, 0};
+    if (afterCommand) {
+      ModalCanceller cancel;
+      v->ManualBackground(true, nullptr);
+    } else {
+      DropKeptBlocks();
+    }
+    v->SetMouseMode(32);
+    Pump();
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    v->BrushStroke({3000, 2000});
+    v->UpdateDisplay();
+    Pump();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    fastest = std::min(fastest, ms);
+    slowest = std::max(slowest, ms);
+    state.PauseTiming();
+    CloseImageWindow(v);
+    state.ResumeTiming();
+  }
+  state.counters["min ms"] = fastest;
+  state.counters["max ms"] = slowest;
+}
+
+void BM_BrushFirstStep(benchmark::State &state) { RunFirstSteps(state, false); }
+BENCHMARK(BM_BrushFirstStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BrushFirstStepAfterCommand(benchmark::State &state) { RunFirstSteps(state, true); }
+BENCHMARK(BM_BrushFirstStepAfterCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

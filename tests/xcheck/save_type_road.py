@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdriver import (WAIT, click, fail, focus, geometry, key, list_frames, run, start,  # noqa: E402
-                     stop, visible, wait_for, wait_gone, wait_started, xdo)
+                     stop, visible, wait_for, wait_gone, wait_started, write_fits16, xdo)
 
 FRAMES = 12
 WIDTH, HEIGHT = 400, 300
@@ -32,17 +32,10 @@ TARGET_DIALOG = "^Zielformat und -verzeichnis"
 
 def write_fits(path, rng):
     """A 16-bit FITS frame of noise."""
-    cards = ["SIMPLE  =                    T", "BITPIX  =                   16",
-             "NAXIS   =                    2", "NAXIS1  = %20d" % WIDTH,
-             "NAXIS2  = %20d" % HEIGHT, "END"]
-    header = "".join(c.ljust(80) for c in cards)
-    header = header.ljust((len(header) + 2879) // 2880 * 2880)
     # Values from 1000 to 1255, big-endian: a high byte of 3 or 4 and any low byte.
     data = bytearray(rng.randbytes(WIDTH * HEIGHT * 2))
     data[0::2] = bytes((3 + (b & 1)) for b in data[0::2])
-    data += b"\0" * (-len(data) % 2880)
-    with open(path, "wb") as f:
-        f.write(header.encode("ascii") + bytes(data))
+    write_fits16(path, WIDTH, HEIGHT, data, unsigned=False)
 
 
 def windows():

@@ -92,6 +92,19 @@ def wait_file(path, why):
     fail("no file %s: %s" % (path, why))
 
 
+def write_fits16(path, width, height, data, unsigned=True):
+    """A FITS file of 16-bit pixels: data holds their big-endian words row by row; unsigned
+    frames declare the offset 32768 (the words are then the values less 32768)."""
+    cards = ["SIMPLE  =                    T", "BITPIX  =                   16",
+             "NAXIS   =                    2", "NAXIS1  = %20d" % width, "NAXIS2  = %20d" % height]
+    if unsigned:
+        cards += ["BZERO   =                32768", "BSCALE  =                    1"]
+    header = "".join(c.ljust(80) for c in cards + ["END"])
+    header = header.ljust((len(header) + 2879) // 2880 * 2880)
+    with open(path, "wb") as f:
+        f.write(header.encode("ascii") + bytes(data) + b"\0" * (-len(data) % 2880))
+
+
 def geometry(window):
     """Position and size of a window's client area on the screen."""
     values = {}
@@ -151,14 +164,16 @@ def active_caption(picture):
 
 
 def wait_picture(test, why):
-    """Takes pictures of the screen until test(picture) holds (bounded); answers the picture."""
+    """Takes pictures of the screen until test(picture) holds (bounded); answers the picture. why
+    is the failure's text, or a function that makes it from the last picture."""
     end = time.monotonic() + WAIT
-    while time.monotonic() < end:
+    while True:
         picture = screen()
         if test(picture):
             return picture
+        if time.monotonic() >= end:
+            fail(why(picture) if callable(why) else why)
         time.sleep(0.1)
-    fail(why)
 
 
 def wait_started(why="the program did not start"):
@@ -210,16 +225,8 @@ def list_frames(main, folder, names):
 
 def write_fits(path, width, height, pixels):
     """A 16-bit grey FITS image of the pixels (0..65535, row after row)."""
-    cards = ["SIMPLE  =                    T", "BITPIX  =                   16",
-             "NAXIS   =                    2", "NAXIS1  = %20d" % width,
-             "NAXIS2  = %20d" % height, "BZERO   =                32768",
-             "BSCALE  =                    1", "END"]
-    header = "".join(c.ljust(80) for c in cards)
-    header = header.ljust((len(header) + 2879) // 2880 * 2880)
-    data = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
-    data += b"\0" * (-len(data) % 2880)
-    with open(path, "wb") as f:
-        f.write(header.encode("ascii") + data)
+    words = struct.pack(">%dh" % len(pixels), *[v - 32768 for v in pixels])
+    write_fits16(path, width, height, words)
 
 
 def command_window(main):

@@ -1,5 +1,6 @@
 #include "base/array/large_buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -12,6 +13,16 @@ void AdviseHugePages(void *p, size_t bytes) {
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
   if (end > begin)
     madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE); // a hint only
+}
+
+void FillWordsInBlocks(uint64_t *p, size_t n, uint64_t pattern) {
+  constexpr size_t kBlock = size_t{1} << 19; // words: 4 MiB
+  const long long blocks = static_cast<long long>((n + kBlock - 1) / kBlock);
+#pragma omp parallel for schedule(dynamic, 1) if (blocks > 1)
+  for (long long b = 0; b < blocks; ++b) {
+    const size_t at = static_cast<size_t>(b) * kBlock;
+    std::fill_n(p + at, std::min(kBlock, n - at), pattern);
+  }
 }
 
 void ReleasePagesLazily(void *p, size_t bytes) {

@@ -6,6 +6,7 @@
 // completely by their first loop are not cleared before it.
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
@@ -13,6 +14,10 @@
 // Asks for huge pages over the whole 2 MiB pages inside [p, p + bytes); nothing for small
 // buffers or where the kernel does not offer them. Call before the first write.
 void AdviseHugePages(void *p, size_t bytes);
+
+// Writes the pattern into n words in blocks shared out among the threads: into a fresh buffer
+// one thread alone takes every page fault in turn while the others wait.
+void FillWordsInBlocks(uint64_t *p, size_t n, uint64_t pattern);
 
 // Lets the kernel take back the whole pages inside [p, p + bytes) when it needs memory; until
 // then they keep their contents and cost nothing to touch again. The contents are undefined

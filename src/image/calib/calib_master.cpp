@@ -1,6 +1,7 @@
 #include "image/calib/calib_master.h"
 
 #include "base/array/arr_iter.h"
+#include "base/array/large_buffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,12 @@ NewStr MasterText(int kind, const char *format) {
 void FillWithBlackPixels(Arry &array) {
   if (array.Rank() == 0 || array.Data() == nullptr || array.ElementSize() != 8)
     return;
+  if (array.CountSubranged() == 0 && array.Count() == array.AllocatedCount()) {
+    // The whole block, as a master just made to an image's layout: in one run.
+    FillWordsInBlocks(reinterpret_cast<uint64_t *>(array.Data()), array.Count(),
+                      kBlackPixelPattern);
+    return;
+  }
   ArrNDIter it;
   if (!it.Init(&array))
     return;

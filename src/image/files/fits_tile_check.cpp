@@ -707,9 +707,11 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
                  : PlioTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
         return false;
     }
+    // The library reads a tile of that column as values of the image's ZBITPIX.
     if (hdu.cn_gzip_data > 0 &&
         (Fits().readDescriptLL(f, hdu.cn_gzip_data, row, &length, &offset, &st) ||
-         (length > 0 && !GzipCellInflates(table, offset, length, pixels * 8, decoded))))
+         (length > 0 && (!GzipCellInflates(table, offset, length, pixels * 8, decoded) ||
+                         decoded != pixels * static_cast<uint64_t>(std::abs(hdu.zbitpix) / 8)))))
       return false;
     if (!grid.Next())
       return true;

@@ -41,6 +41,10 @@ std::string NamePart(const char *path) {
 
 bool BitmapView::AssignMaster(int kind, const Arry &array, uint32_t assignFlags, int valueScale) {
   try {
+    // A master made to a layout replaces the slot's whole image: the old block goes first, so
+    // that the new one can take it again with its pages in place, and the two never coexist.
+    if ((assignFlags & Arry::CopyLayoutOnly) && &array != &Master(kind).image)
+      Master(kind).image.Clear();
     Arry copy;
     copy.CopyFrom(array, assignFlags);
     const int scale = valueScale == -1 ? GuessValueScale(copy) : valueScale;
@@ -123,10 +127,13 @@ bool BitmapView::DropMasterCaches(int kind) {
   }
 }
 
+bool BitmapView::MasterActsOnRead(int kind) {
+  return kind == MasterBadpixel ||
+         ((kind == MasterDark || kind == MasterBias) && (RawDarkActive(true) || OwnImageIsRaw()));
+}
+
 void BitmapView::RefreshForMaster(int kind) {
-  const bool reload = kind == MasterBadpixel || ((kind == MasterDark || kind == MasterBias) &&
-                                                 (RawDarkActive(true) || OwnImageIsRaw()));
-  if (reload)
+  if (MasterActsOnRead(kind))
     Reload();
   else
     RequestRedraw(true);

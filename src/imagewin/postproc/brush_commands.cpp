@@ -228,7 +228,8 @@ void BitmapView::BrushStroke(Point at) {
                    reinterpret_cast<uint16_t *>(d.At(col, row)), col, row);
       }
     }
-    if (!on && !CorrectionDarkOn()) {
+    // The first stroke's dark is fresh: black but for the disc, which is shown below.
+    if (!on && !CorrectionDarkOn(true)) {
       EndMouseMode();
       return;
     }

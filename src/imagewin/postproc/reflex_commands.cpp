@@ -4,11 +4,13 @@
 
 #include "base/text/any_error.h"
 #include "image/calib/calib_master.h"
+#include "image/calib/temperature_scaling.h"
 #include "image/decode/decode_settings.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/postproc/res/correction_resources.h"
 #include "imagewin/postproc/stray_light.h"
 #include "imagewin/regions/sub_fields.h"
+#include "imagewin/render/render_image.h"
 #include "imagewin/view/bitmap_view.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/progress/msg_box.h"
@@ -107,11 +109,17 @@ bool BitmapView::AskRawDarkDelete(bool halo) {
   return true;
 }
 
-bool BitmapView::CorrectionDarkOn() {
+bool BitmapView::CorrectionDarkOn(bool freshDarkShown) {
   // The dark scaling of the settings stays as it is.
   DropMasterCaches(MasterDark);
   const bool on = EnableMaster(MasterDark, 1);
-  RefreshForMaster(MasterDark);
+  // A fresh dark is 0 wherever nothing was written; the scaling would make it something else.
+  const DecodeSettings &s = *settingsInUse_;
+  const bool restStays = freshDarkShown && !MasterActsOnRead(MasterDark) &&
+                         DarkScalingOf(s).Inactive() &&
+                         ZeroDarkKeepsPicture(s, RenderIntensityScale());
+  if (!restStays)
+    RefreshForMaster(MasterDark);
   MarkModified();
   return on;
 }

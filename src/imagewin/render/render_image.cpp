@@ -479,7 +479,35 @@ bool Fail(const char **error, const char *text) {
   return false;
 }
 
+// |Q| limited to 0.001..10000 (NaN counts as 1).
+double ScaleInUse(double intensityScale) {
+  const double q = std::fabs(intensityScale);
+  return std::isnan(q) ? 1.0 : std::clamp(q, 0.001, 10000.0);
+}
+
 } // namespace
+
+bool ZeroDarkKeepsPicture(const DecodeSettings &s, double intensityScale) {
+  // After a dark the flat rounds otherwise than alone, and a scale goes into the pixels instead
+  // of the tables.
+  if ((s.options & DsOptApplyFlat) || ScaleInUse(intensityScale) != 1.0)
+    return false;
+  if (!(s.options & DsOptKeepNegative))
+    return true;
+  // Negative sums add the level offset to the corrected pixel, limited to 16 bits, instead of
+  // taking it in the tables: the same while neither the value nor the sum leaves 16 bits, so
+  // for an offset of at most 0 and no colour balance above 1 in the interpolated rows. A grey
+  // image then takes no offset at all.
+  const bool bayer = s.decodeMode & DsModeBayer;
+  const bool grey = !bayer && (s.decodeMode & DsModeMask) == 2;
+  for (int c = 0; c < 3; ++c) {
+    const int32_t o = s.LevelOffset(c);
+    if (grey ? o != 0 : o > 0)
+      return false;
+  }
+  return !bayer || !(s.options & DsOptModeFlag40) ||
+         (s.debayerBalance[0] <= 1.0 && s.debayerBalance[1] <= 1.0);
+}
 
 bool RenderImage(const RenderJob &job, const char **error) {
   if (error)
@@ -584,9 +612,8 @@ bool RenderImage(const RenderJob &job, const char **error) {
     if (all && optionChannels == 1)
       pass.joint = pass.hue = false;
 
-    // 5. Scale: |Q| limited to 0.001..10000 (NaN counts as 1).
-    double Q = std::fabs(job.intensityScale);
-    Q = std::isnan(Q) ? 1.0 : std::clamp(Q, 0.001, 10000.0);
+    // 5. Scale.
+    double Q = ScaleInUse(job.intensityScale);
 
     // 6. Decoding: a Bayer mosaic is interpolated by the row decoder or shown per photosite.
     pass.format = s.decodeMode & DsModeMask;

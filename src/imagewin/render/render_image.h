@@ -45,3 +45,7 @@ struct RenderJob {
 // False (with a German text in *error when given) when there is nothing to render, the display
 // bitmap for a region is missing or of another size, or memory runs out.
 bool RenderImage(const RenderJob &job, const char **error = nullptr);
+
+// True when switching on the subtraction of a dark that is 0 everywhere leaves every pixel of the
+// picture as it was: a dark written in places then changes the picture only there.
+bool ZeroDarkKeepsPicture(const DecodeSettings &settings, double intensityScale);

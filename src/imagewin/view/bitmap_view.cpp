@@ -164,6 +164,10 @@ regions::ImageExtent BitmapView::ImageSize() const { return ExtentOf(CurrentImag
 
 // --- rendering --------------------------------------------------------------------------------
 
+double BitmapView::RenderIntensityScale() const {
+  return CurrentImageConst() == &image_ ? intensityScale_ : 1.0;
+}
+
 bool BitmapView::RenderImage(Arry *target, uint32_t flags, const RenderRect *region) {
   const Arry *image = CurrentImage();
   if (!image && !(target && (flags & RenderInPlace)))
@@ -172,7 +176,7 @@ bool BitmapView::RenderImage(Arry *target, uint32_t flags, const RenderRect *reg
   job.settings = settingsInUse_;
   job.gradation = &gradation_;
   job.image = image;
-  job.intensityScale = image == &image_ ? intensityScale_ : 1.0;
+  job.intensityScale = RenderIntensityScale();
   job.flags = flags;
   job.region = region;
   if (target)

@@ -208,6 +208,8 @@ private:
   int FitDarkToImage(int kind, bool oneRowMore);
   int AskMasterMismatch(int kind);
   bool OwnImageIsRaw() const;
+  // The master acts while the image is read (crop, bad pixels, raw darks): a change reloads it.
+  bool MasterActsOnRead(int kind);
   int DecodeRawMasterQuestion(int kind);
   int ScaleFlatToImage(int64_t mw, int64_t mh, uint32_t iw, uint32_t ih);
   FName &MasterFileRecord(int kind) { return kind == MasterFlat ? flatDir_ : corrDir_; }
@@ -373,8 +375,12 @@ private:
                             unsigned shown);
   bool ReflexParamsDialog(ReflexParams &p, int flags);
   bool AskRawDarkDelete(bool halo);
-  // The Dark master switched on after a correction was added, its scaling kept.
-  bool CorrectionDarkOn();
+  // The Dark master switched on after a correction was added, its scaling kept. The picture is
+  // redrawn, unless the dark is fresh from DarkForCorrection, the caller shows the pixels it
+  // wrote (freshDarkShown) and the rest of the picture cannot change.
+  bool CorrectionDarkOn(bool freshDarkShown = false);
+  // The intensity scale the renderer takes for the current image.
+  double RenderIntensityScale() const;
   // The Bayer code of the shown image, -1 when it is no mosaic.
   int32_t ShownBayerCode() const;
   bool ManualBackgroundDialog();

@@ -911,6 +911,26 @@ TEST(FitsTileCheck, GzipTilesAreInflatedWithinTheirTile) {
                           [&] { return FirstFramePixels(grown.name).empty(); });
 }
 
+TEST(FitsTileCheck, TilesKeptInTheGzipColumnHoldValuesOfTheImagesType) {
+  // A float image keeps a tile it cannot quantise (one value throughout) whole, gzipped, in a
+  // column of its own, and the library reads that tile as values of ZBITPIX: relabelled as
+  // doubles, its floats were read eight bytes a pixel out of a buffer of four.
+  const std::string good = TempPath("kept_good.fits");
+  WriteFitsFile(good, {.bitpix = -32, .axes = {40, 30}, .compression = RICE_1, .tile = {40, 1}},
+                [](long long k) { return k / 40 == 7 ? 5.25 : Ramp(k) * 0.37; });
+  EXPECT_EQ(TileVerdicts(good), std::make_pair(true, true));
+  ASSERT_EQ(FirstFramePixels(good).size(), 40u * 30u);
+  Bytes bytes = ReadBytes(good);
+  const std::string key = "ZBITPIX =";
+  const auto card = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+  ASSERT_NE(card, bytes.end());
+  ASSERT_TRUE(std::equal(card + 27, card + 30, "-32"));
+  std::copy_n("-64", 3, card + 27);
+  const std::string doubles = TempPath("kept_doubles.fits");
+  WriteBytes(doubles, bytes);
+  ExpectRefusedBeforeDecompression(doubles, 40 * 30);
+}
+
 TEST(FitsTileCheck, AScaleColumnOfTextFailsTheRead) {
   // A quantised image keeps each tile's scale and zero in columns of numbers; as text they
   // cannot be read, and the library's read fails. So does the reader's, with its message, where

@@ -2,6 +2,12 @@
 // image and the sub-field), and the picture it leaves equals a whole render: at several zooms,
 // scrolled, fitted to the window, in a sub-field, at the image's corners and on an interpolated
 // mosaic, whose colours reach one pixel beyond the photosites changed.
+//
+// The first step, which makes the Dark master and switches its subtraction on, does the same
+// where the fresh black dark changes no pixel outside the disc, and renders the whole picture
+// where it could (a level offset above 0 with negative sums, a grey image's offset with them, an
+// intensity scale) or where the image is read again (a mosaic of the window's own): the picture
+// equals a whole render either way.
 
 #include "imagewin/postproc/stray_light.h"
 #include "imagewin/view/image_window_fixture.h"
@@ -63,6 +69,34 @@ void Poison(const BitmapView &v) {
 }
 bool Poisoned(const uint8_t *p) { return p[0] == 1 && p[1] == 254 && p[2] == 1; }
 
+// The box of the bitmap rendered since it was poisoned.
+Box Rendered(const ::Dib &d) {
+  Box box;
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x)
+      if (!Poisoned(d.Row(y) + 3 * x))
+        box.Include(x, y);
+  return box;
+}
+
+void ExpectBox(const Box &got, const Box &want) {
+  EXPECT_EQ(got.l, want.l);
+  EXPECT_EQ(got.b, want.b);
+  EXPECT_EQ(got.r, want.r);
+  EXPECT_EQ(got.t, want.t);
+}
+
+// The picture a partial render leaves: its part, and the bitmap from before around it.
+Bits LeftPicture(const ::Dib &d, const Bits &before, const Box &rendered) {
+  Bits left = Copy(d);
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x)
+      if (!rendered.Holds(x, y))
+        std::memcpy(left.data() + (d.Row(y) - d.bits.data()) + 3 * x,
+                    before.data() + (d.Row(y) - d.bits.data()) + 3 * x, 3);
+  return left;
+}
+
 struct Case {
   const char *what;
   uint16_t zoom; // 0: fitted to the window
@@ -73,7 +107,58 @@ struct Case {
   int radius;
 };
 
-class BrushRedrawTest : public ImageWindowTest {};
+class BrushRedrawTest : public ImageWindowTest {
+protected:
+  // A window of 330 x 260 that keeps its size whatever it shows.
+  BitmapView *OpenFixed() {
+    BitmapView *v = OpenEmpty();
+    if (v) {
+      v->SetViewFlags(kViewFitWindow, true);
+      v->Frame()->MoveWindow({0, 0, 330, 260});
+    }
+    return v;
+  }
+};
+
+// The sky above with stars of 65000 on a grid, away from the brush.
+Arry StarrySky() {
+  Arry a = Sky();
+  PixelGrid g;
+  g.Init(&a);
+  for (int x = 5; x < kW; x += 37)
+    for (int y = 7; y < kH; y += 29) {
+      auto *p = reinterpret_cast<uint16_t *>(g.At(x, y));
+      p[0] = p[1] = p[2] = 65000;
+    }
+  return a;
+}
+
+// The same sky as grey 8.8 values.
+Arry GreySky() {
+  const Arry rgb = StarrySky();
+  PixelGrid from;
+  from.Init(&rgb);
+  const uint32_t counts[2] = {kW, kH};
+  Arry a(ArrDouble, 2, counts);
+  PixelGrid to;
+  to.Init(&a);
+  for (int x = 0; x < kW; ++x)
+    for (int y = 0; y < kH; ++y) {
+      const double v = reinterpret_cast<const uint16_t *>(from.At(x, y))[0] / 256.0;
+      std::memcpy(to.At(x, y), &v, 8);
+    }
+  return a;
+}
+
+struct FirstCase {
+  const char *what;
+  bool negativeSums;
+  int16_t offset;
+  double gain;
+  bool grey, mosaic;
+  double intensityScale;
+  bool discAlone; // the rest of the picture cannot change: only the disc is rendered
+};
 
 } // namespace
 
@@ -90,10 +175,8 @@ TEST_F(BrushRedrawTest, AStepRedrawsTheDiscAloneAndLeavesTheWholeRendersPicture)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     uitest::Prompts prompts;
-    BitmapView *v = OpenEmpty();
+    BitmapView *v = OpenFixed();
     ASSERT_NE(v, nullptr);
-    v->SetViewFlags(kViewFitWindow, true);
-    v->Frame()->MoveWindow({0, 0, 330, 260});
     PlainSettings(v->OwnSettings());
     if (c.mosaic) {
       v->OwnSettings().decodeMode |= DsModeBayer;
@@ -133,25 +216,12 @@ TEST_F(BrushRedrawTest, AStepRedrawsTheDiscAloneAndLeavesTheWholeRendersPicture)
     Poison(*v);
     v->BrushStroke(c.at);
     EXPECT_EQ(v->DisplayState(), 0);
-    Box rendered;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (!Poisoned(dib.Row(y) + 3 * x))
-          rendered.Include(x, y);
+    const Box rendered = Rendered(dib);
     // The disc widened by the pixel an interpolation reads, within the shown picture.
     const Box disc{std::max(c.at.x - c.radius - 1, 0), std::max(c.at.y - c.radius - 1, 0),
                    std::min(c.at.x + c.radius + 2, w), std::min(c.at.y + c.radius + 2, h)};
-    EXPECT_EQ(rendered.l, disc.l);
-    EXPECT_EQ(rendered.b, disc.b);
-    EXPECT_EQ(rendered.r, disc.r);
-    EXPECT_EQ(rendered.t, disc.t);
-    // The picture the step leaves: its part, and the bitmap from before around it.
-    Bits left = Copy(dib);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (!rendered.Holds(x, y))
-          std::memcpy(left.data() + (dib.Row(y) - dib.bits.data()) + 3 * x,
-                      before.data() + (dib.Row(y) - dib.bits.data()) + 3 * x, 3);
+    ExpectBox(rendered, disc);
+    const Bits left = LeftPicture(dib, before, rendered);
     std::copy(left.begin(), left.end(), const_cast<::Dib &>(dib).bits.begin());
     uitest::Pump();
     const Rect client = v->GetClientRect();
@@ -207,6 +277,73 @@ TEST_F(BrushRedrawTest, AStepRedrawsTheDiscAloneAndLeavesTheWholeRendersPicture)
     const double cx = (c.at.x + 0.5) * sx - scrollX, cy = (h - c.at.y - 0.5) * sy - scrollY;
     EXPECT_TRUE(cx >= left0 && cx < right0 && cy >= top0 && cy < bottom0);
     v->RequestRedraw(true);
+    v->Frame()->StateQuery(0);
+    v->Frame()->PostMessage(WM_CLOSE, 0, 0);
+    uitest::Pump();
+  }
+}
+
+TEST_F(BrushRedrawTest, FirstStepRendersTheDiscAloneWhereTheFreshDarkChangesNothingElse) {
+  const FirstCase cases[] = {
+      {"plain", false, 0, 1, false, false, 1, true},
+      {"negative sums", true, 0, 1, false, false, 1, true},
+      {"negative sums, black level below 0", true, -300, 2, false, false, 1, true},
+      {"negative sums, level offset above 0, gain below 1", true, 3000, 0.5, false, false, 1,
+       false},
+      {"grey 8.8 without negative sums", false, -256, 1, true, false, 1, true},
+      {"grey 8.8, negative sums, black level", true, -256, 1, true, false, 1, false},
+      {"interpolated mosaic, read again", true, 0, 1, false, true, 1, false},
+      {"intensity scale 1.3", false, 0, 1, false, false, 1.3, false},
+  };
+  const platform::Point at{60, 50};
+  const int radius = 5;
+  for (const FirstCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    uitest::Prompts prompts;
+    BitmapView *v = OpenFixed();
+    ASSERT_NE(v, nullptr);
+    DecodeSettings &s = v->OwnSettings();
+    PlainSettings(s, c.grey ? 2 : 1);
+    if (c.negativeSums)
+      s.options |= DsOptKeepNegative;
+    s.baseOffset = c.offset;
+    s.baseGain = c.gain;
+    if (c.mosaic) {
+      s.decodeMode |= DsModeBayer;
+      s.options |= 0x20;
+    }
+    v->SetImage(c.grey ? GreySky() : StarrySky(), c.intensityScale);
+    v->ApplyZoom(256);
+    Paint(*v);
+    ASSERT_NE(v->DisplayDib(), nullptr);
+    const ::Dib &dib = *v->DisplayDib();
+    const int w = dib.width, h = dib.height;
+    ASSERT_EQ(w, kW);
+    const Bits before = Copy(dib);
+
+    BitmapView::BrushSettings() = ManualBackgroundSettings{20, {4, 4, 4}, radius, 0};
+    v->SetMouseMode(32);
+    Poison(*v);
+    v->BrushStroke(at);
+    Paint(*v);
+    ASSERT_NE(v->DisplayDib(), nullptr);
+    ASSERT_EQ(v->DisplayDib(), &dib);
+    EXPECT_TRUE(v->OwnSettings().options & DsOptApplyDark);
+    EXPECT_EQ(v->MouseMode(), 33);
+    const Box rendered = Rendered(dib);
+    ExpectBox(rendered, c.discAlone ? Box{at.x - radius - 1, at.y - radius - 1, at.x + radius + 2,
+                                          at.y + radius + 2}
+                                    : Box{0, 0, w, h});
+    const Bits left = LeftPicture(dib, before, rendered);
+
+    v->RequestRedraw(true);
+    uitest::Pump();
+    ASSERT_NE(v->DisplayDib(), nullptr);
+    const Bits whole = Copy(*v->DisplayDib());
+    EXPECT_TRUE(whole == left);
+    if (!c.grey) { // the brush reads a grey image's doubles as words: it may leave them alone
+      EXPECT_TRUE(whole != before);
+    }
     v->Frame()->StateQuery(0);
     v->Frame()->PostMessage(WM_CLOSE, 0, 0);
     uitest::Pump();

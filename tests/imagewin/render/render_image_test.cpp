@@ -721,3 +721,77 @@ TEST(RenderImage, LargePictureMatchesThePixelByPixelResult) {
       }
   }
 }
+
+// Switching on a dark that is 0 everywhere leaves the picture as it was wherever
+// ZeroDarkKeepsPicture says so; where it says otherwise, these pictures show why.
+TEST(RenderImage, AZeroDarkKeepsThePictureWhereThePredicateSaysSo) {
+  constexpr int w = 24, h = 16;
+  // A sky with a slope and stars of 65000 (a level offset above 0 takes them past 16 bits).
+  std::vector<dRGB16> sky;
+  std::vector<double> grey;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint16_t v = (x * 7 + y * 5) % 13 == 0 ? 65000 : uint16_t(1500 + 97 * x + 61 * y);
+      sky.push_back(dRGB16::Make(v, uint16_t(v - v / 9), uint16_t(v - v / 5)));
+      grey.push_back(v / 256.0);
+    }
+  const Arry rgb = Image(w, h, sky), greyImage = Doubles(w, h, grey);
+  const Arry dark = Image(w, h, std::vector<dRGB16>(w * h, dRGB16::Make(0, 0, 0)));
+  struct Case {
+    const char *what;
+    bool negativeSums;
+    int16_t offset;
+    double gain;
+    uint16_t mode; // decoding mode word
+    bool interpolate;
+    double balance; // the debayer colour balance when above 0
+    double scale;
+    bool keeps;
+  } cases[] = {
+      {"16-bit RGB", false, -300, 2, 1, false, 0, 1, true},
+      {"negative sums", true, 0, 1, 1, false, 0, 1, true},
+      {"negative sums, black level", true, -300, 1, 1, false, 0, 1, true},
+      {"negative sums, offset above 0, gain below 1", true, 3000, 0.5, 1, false, 0, 1, false},
+      {"grey 8.8, black level", false, -256, 1, 2, false, 0, 1, true},
+      {"grey 8.8, negative sums, black level", true, -256, 1, 2, false, 0, 1, false},
+      {"mosaic, negative sums, black level", true, -300, 1, 1 | DsModeBayer, false, 0, 1, true},
+      {"interpolated, negative sums, black level", true, -300, 1, 1 | DsModeBayer, true, 0, 1,
+       true},
+      {"interpolated, colour balance 0.9, negative sums, black level", true, -300, 1,
+       1 | DsModeBayer, true, 0.9, 1, true},
+      {"interpolated, colour balance 1.5, negative sums, black level", true, -300, 1,
+       1 | DsModeBayer, true, 1.5, 1, false},
+      {"intensity scale 1.3", false, 0, 1, 1, false, 0, 1.3, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    DecodeSettings s = Plain();
+    s.decodeMode = c.mode;
+    s.options =
+        static_cast<uint16_t>(0x1C | (c.negativeSums ? DsOptKeepNegative : 0) |
+                              (c.interpolate ? 0x20 : 0) | (c.balance > 0 ? DsOptModeFlag40 : 0));
+    s.debayerBalance[0] = s.debayerBalance[1] = c.balance;
+    s.baseOffset = c.offset;
+    s.baseGain = c.gain;
+    EXPECT_EQ(ZeroDarkKeepsPicture(s, c.scale), c.keeps);
+    const Arry &image = (c.mode & DsModeMask) == 2 ? greyImage : rgb;
+    GradationLut lut;
+    std::unique_ptr<Dib> without, with;
+    RenderJob job;
+    job.settings = &s;
+    job.gradation = &lut;
+    job.image = &image;
+    job.intensityScale = c.scale;
+    job.display = &without;
+    ASSERT_TRUE(RenderImage(job));
+    s.options |= DsOptApplyDark;
+    CorrIter corr;
+    ASSERT_TRUE(corr.SetDark(&dark, nullptr));
+    corr.SetMode(CorrDark);
+    corr.keepSign = c.negativeSums;
+    job.corr = &corr;
+    job.display = &with;
+    ASSERT_TRUE(RenderImage(job));
+    EXPECT_EQ(with->bits == without->bits, c.keeps);
+  }
+}

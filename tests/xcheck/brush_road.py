@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""The background brush as a person drags it: the real program under a virtual X server, driven by
+xdotool's mouse and keys. In the main window made large, Ctrl+O lists a frame of 4000 x 3000
+pixels, shown fitted into the image window; "Untergrund manuell subtrahieren" (Alt+N, M) is
+answered with a limit above the sky, no residual brightness and the largest brush; then a drag
+with Ctrl held zig-zags across the sky, one pointer move every 15 ms, as a quick hand moves. The
+first move switches the Dark master's subtraction on; every later move must still reach the
+brush: the black trace covers every point of the zig-zag, its start included. Moves that arrive
+while a step is under way are merged by the window system into the last of them, and the brush
+stamps only where the pointer was reported, so a slow first step leaves the zig-zag after the
+start without trace.
+
+Usage: brush_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
+ImageMagick's import is missing.
+"""
+
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xdriver import (click, fail, focus, key, list_frames, run, start, stop, wait_for,  # noqa: E402
+                     wait_gone, wait_picture, wait_started, write_fits16, xdo)
+
+WIDTH, HEIGHT = 4000, 3000
+DIALOG = "^Untergrund manuell korrigieren:$"
+MOVES = 120
+STEP_X, STEP_Y, LEG = 2, 2, 20  # pixels a move on the screen; moves from corner to corner
+BLACK = 30  # the trace shows black; the sky about 74
+# Seconds from move to move. A trace of 25 pixels (the brush at the fitted zoom of 25 %) closes
+# over up to 8 moves the program merged: a step may take 120 ms.
+PACE = "0.015"
+
+
+def write_sky(path):
+    """A 16-bit FITS frame of a sky of about 18000 in faint columns."""
+    row = struct.pack(">%dh" % WIDTH, *[18000 + (x % 97) * 20 - 32768 for x in range(WIDTH)])
+    write_fits16(path, WIDTH, HEIGHT, row * HEIGHT)
+
+
+def is_sky(rgb, at):
+    return rgb[at] == rgb[at + 1] == rgb[at + 2] and 60 <= rgb[at] <= 85
+
+
+def sky_box(picture):
+    """The box (x0, y0, x1, y1) of the shown sky: the rows with a long stretch of its grey; None
+    while it is not shown."""
+    width, height, rgb = picture
+    rows, spans = [], []
+    for y in range(height):
+        hits = [x for x in range(0, width, 2) if is_sky(rgb, (y * width + x) * 3)]
+        if len(hits) >= 100:
+            rows.append(y)
+            spans.append((hits[0], hits[-1]))
+    if len(rows) < 100:
+        return None
+    return min(a for a, _ in spans), rows[0], max(b for _, b in spans), rows[-1]
+
+
+def zig_zag(box):
+    """The pointer's points: the press, then one point a move, up and down in legs of LEG moves."""
+    x0, y0, x1, y1 = box
+    start_x, mid_y = x0 + 40, (y0 + y1) // 2
+    points = []
+    for i in range(MOVES + 1):
+        phase = i % (2 * LEG)
+        up = phase if phase <= LEG else 2 * LEG - phase
+        points.append((start_x + i * STEP_X, mid_y + (LEG // 2 - up) * STEP_Y))
+    if points[-1][0] >= x1 - 10:
+        fail("the sky is too narrow for the path: %s" % (box,))
+    return points
+
+
+def untraced(picture, points):
+    """The points of the path without a black pixel in the 3 x 3 pixels around them."""
+    width, _, rgb = picture
+    missing = []
+    for x, y in points:
+        dark = any(max(rgb[((y + dy) * width + x + dx) * 3:((y + dy) * width + x + dx) * 3 + 3])
+                   < BLACK for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+        if not dark:
+            missing.append((x, y))
+    return missing
+
+
+def road(program, scratch):
+    write_sky(os.path.join(scratch, "sky.fits"))
+    app, log = start(program, scratch)
+    try:
+        main = wait_started()
+        # The image window the start opens fills the main window: a large picture.
+        xdo("windowsize", "--sync", main, "1270", "1000")
+        list_frames(main, scratch, ["sky.fits"])
+        picture = wait_picture(lambda p: sky_box(p) is not None, "the frame is not shown")
+        box = sky_box(picture)
+        points = zig_zag(box)
+        if len(untraced(picture, points)) != len(points):
+            fail("the sky shows black before the brush")
+
+        # A click into the picture gives the window the keyboard; Alt+N, M is the menu item.
+        focus(main)
+        click((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+        key("alt+n")
+        key("m")
+        dialog = wait_for(DIALOG, "Alt+N, M did not open the manual background settings")
+        focus(dialog)
+        # Limit 200 (above the sky), residuals 0, radius 50; the sample box stays off.
+        for value in ("200", "0", "0", "0", "50"):
+            xdo("type", "--delay", "2", value)
+            key("Tab")
+        key("Return")
+        wait_gone(DIALOG, "Return did not take the settings")
+
+        # One xdotool run: the moves leave at a person's pace whatever the program does.
+        drag = ["keydown", "ctrl", "mousemove", "--sync", str(points[0][0]), str(points[0][1]),
+                "mousedown", "1"]
+        for x, y in points[1:]:
+            drag += ["sleep", PACE, "mousemove", str(x), str(y)]
+        drag += ["sleep", PACE, "mouseup", "1", "keyup", "ctrl"]
+        xdo(*drag)
+
+        # The first move's disc covers the press; all the others follow.
+        def why(picture):
+            missing = untraced(picture, points)
+            return ("the brush left no trace at %d of %d points of its path: %s"
+                    % (len(missing), len(points), missing[:12]))
+
+        wait_picture(lambda p: not untraced(p, points), why)
+    finally:
+        stop(app, log)
+
+
+def main():
+    return run(__file__, __doc__, road, "the brush's trace along its whole path",
+               tools=("xvfb-run", "xdotool", "import"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
