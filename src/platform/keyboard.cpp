@@ -106,9 +106,12 @@ bool SendKeyInput(int vk, bool down, Window *target) {
   detail::Runtime &rt = detail::Runtime::Get();
   QWidget *widget = nullptr;
   if (!target) {
-    // An open menu holds the keyboard, as the window system gives it the keys.
+    // An open menu, or a menu bar in its menu mode, holds the keyboard, as the window system
+    // gives it the keys.
     if (QWidget *popup = QApplication::activePopupWidget())
       widget = popup->focusWidget() ? popup->focusWidget() : popup;
+    else if (QWidget *focus = QApplication::focusWidget(); detail::InMenuMode(focus))
+      widget = focus;
     target = Window::GetFocus();
   }
   if (!widget)

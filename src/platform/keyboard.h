@@ -9,10 +9,11 @@ class Window;
 // VK_CONTROL, VK_MENU) also count as held when the system's modifier state says so.
 bool IsKeyDown(int vk);
 
-// Queues a key stroke as if typed: it reaches target (or the open menu, else the focus window)
-// through the application's pre-translation and then the window itself. Keys held down with it
-// (VK_SHIFT, VK_CONTROL, VK_MENU sent down earlier) act as modifiers; keys that type a character
-// carry it. False when there is no window to send it to or the key is unknown.
+// Queues a key stroke as if typed: it reaches target (or the open menu or the menu bar in its
+// menu mode, else the focus window) through the application's pre-translation and then the
+// window itself. Keys held down with it (VK_SHIFT, VK_CONTROL, VK_MENU sent down earlier) act as
+// modifiers; keys that type a character carry it. False when there is no window to send it to or
+// the key is unknown.
 bool SendKeyInput(int vk, bool down, Window *target = nullptr);
 
 // The virtual-key code of the key that types ch (VkKeyScan's low byte), 0 when none does:

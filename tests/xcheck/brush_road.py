@@ -20,7 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdriver import (click, fail, focus, key, list_frames, run, start, stop, wait_for,  # noqa: E402
-                     wait_gone, wait_picture, write_fits16, xdo)
+                     wait_gone, wait_picture, wait_started, write_fits16, xdo)
 
 WIDTH, HEIGHT = 4000, 3000
 DIALOG = "^Untergrund manuell korrigieren:$"
@@ -87,7 +87,7 @@ def road(program, scratch):
     write_sky(os.path.join(scratch, "sky.fits"))
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         # The image window the start opens fills the main window: a large picture.
         xdo("windowsize", "--sync", main, "1270", "1000")
         list_frames(main, scratch, ["sky.fits"])

@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import active_caption, click, command_window, end_box, fail, focus, geometry, key, run, start, stop, wait_for, wait_picture, xdo  # noqa: E402
+from xdriver import active_caption, click, command_window, end_box, fail, focus, geometry, key, run, start, stop, wait_picture, wait_started, xdo  # noqa: E402
 
 
 def white_share(picture, area):
@@ -43,7 +43,7 @@ def run_typed(line, title, why):
 def road(program, scratch):
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         left, _, _, height = geometry(main)
         command_window(main)
         run_typed('MSGBOX("Befehlseingabe", "Bereit")', "^Bereit$",

@@ -24,7 +24,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, active_caption, command_window, end_box, fail, focus, geometry, key, program_windows, run, start, stop, wait_for, wait_gone, wait_picture, xdo  # noqa: E402
+from xdriver import WAIT, active_caption, command_window, end_box, fail, focus, geometry, key, program_windows, run, start, stop, wait_for, wait_gone, wait_picture, wait_started, xdo  # noqa: E402
 
 IMPORT_DIALOG = "^Datei im Textformat laden$"
 HELP = "^Orvalis-Hilfe"
@@ -89,7 +89,7 @@ def below_caption(caption, down=100):
 def command_window_road(program, scratch):
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         command_window(main)
         for i, line in enumerate(BLOCK):
             typed(line)

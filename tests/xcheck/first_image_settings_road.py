@@ -7,7 +7,8 @@ window without an image. Frames listed by Ctrl+O then open "Einstellungen für D
 Vorschau" (the reduced menus are those of a first start); Esc ends it.
 
 Usage: first_image_settings_road.py PATH_TO_ORVALIS, with ORV_XDND_DROP naming the drop helper
-(tests/tools/xdnd_drop.cpp). Exits 77 (skipped) where xvfb-run, xdotool or the helper is missing.
+(tests/tools/xdnd_drop.cpp). Exits 77 (skipped) where xvfb-run, xdotool, ImageMagick's import or
+the helper is missing.
 """
 
 import os
@@ -15,7 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import click, fail, focus, geometry, key, list_frames, run, start, stop, visible, wait_for, wait_gone, write_fits  # noqa: E402
+from xdriver import click, fail, focus, geometry, key, list_frames, run, start, stop, visible, wait_for, wait_gone, wait_started, write_fits  # noqa: E402
 
 DROP_DIALOG = "^Bild laden:$"
 DROP_DLU = (270, 173)  # the one-file template's client size in dialog units
@@ -49,7 +50,7 @@ def road(program, scratch):
     app, log = start(program, scratch)
     dropper = None
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         left, top, width, height = geometry(main)
         # The empty image window fills the client area: the drop lands on its picture.
         dropper = subprocess.Popen([drop_helper(), main, str(left + width // 2),

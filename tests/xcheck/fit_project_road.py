@@ -5,8 +5,8 @@ as a project (Strg+Shift+S, the full path typed); the project opened again (Strg
 a second start, named on the command line brings the panel back on its own: nobody presses the
 panel's toolbar button or its keys.
 
-Usage: fit_project_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is
-missing.
+Usage: fit_project_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
+ImageMagick's import is missing.
 """
 
 import os
@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, command_window, end_box, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import WAIT, click, command_window, end_box, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, wait_started, xdo  # noqa: E402
 
 PANEL = "^Kurvenfit 1$"  # the parameter panel carries its fit window's number
 FIT = ('HANDLE FF = FIT(); FF.SETDATA(VECTOR(0, 1, 2, 3), VECTOR(4, 3, 1, 7)); '
@@ -49,7 +49,7 @@ def road(program, scratch):
     os.mkdir(os.path.dirname(project))
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         command_window(main)
         xdo("type", "--delay", "2", FIT)
         key("Return")

@@ -8,14 +8,15 @@ read from) that folder, not from the home folder:
   (Datei, Fitmodell laden) in a third fit reads the first file by its bare name;
 - "Befehldatei ausführen" (Strg+A in the command window) runs two command files.
 
-Usage: folders_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is missing.
+Usage: folders_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
+ImageMagick's import is missing.
 """
 
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import click, command_window, end_box, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import click, command_window, end_box, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, wait_started, xdo  # noqa: E402
 
 FIT_DATA = ('%s.SETDATA(VECTOR(0, 1, 2, 3), VECTOR(4, 3, 1, 7)); '
             '%s.SETMODEL("Var a = 1, b = 2; y = a*x + b")')
@@ -65,7 +66,7 @@ def road(program, scratch):
             f.write('MSGBOX("Befehlseingabe", "%s")\n' % text)
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
 
         command_window(main)
         key("ctrl+a")

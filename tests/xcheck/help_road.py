@@ -6,7 +6,8 @@ pop-up text, never an error box; F1 on the highlighted "Datei-Info" of the open 
 that item's place in the menu pages; Ctrl+F1 with the caret after HISTOGRAM in the command window
 opens the language reference at HISTOGRAM. The help window names the page it shows in its title.
 
-Usage: help_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is missing.
+Usage: help_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or ImageMagick's
+import is missing.
 """
 
 import os

@@ -2,7 +2,10 @@
 """The main menu from an image window, as a keyboard user and a mouse user reach it: the real
 program under a virtual X server, driven by xdotool's mouse and keys.
 
-The image window takes Alt+D, Alt+A and Alt+F for popups of its own; the first item of its
+Alt typed alone and then a letter opens the bar's popup of that letter; Esc closes it and Esc
+again leaves the bar, and at once the next Alt and letter open the next popup, with no click
+between, "Bearbeiten" among them although B is also a key of the image window. The image window
+takes Alt+D, Alt+A and Alt+F for popups of its own; the first item of its
 Alt+D popup, "Datei-Menü", chosen by Down and Return, opens the main menu's "Datei" popup. A
 right click on the picture shows the window's menu, whose "Datei-Menü", "Ansicht-Menü" and
 "Fenster-Menü", clicked, open the main menu's popup of that letter. The popup that opens is
@@ -17,34 +20,28 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, screen, start, stop, wait_for, xdo  # noqa: E402
+from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, screen, start, stop, wait_popup, wait_started, xdo  # noqa: E402
 
 LETTERS = "daf"  # "Datei", "Ansicht", "Fenster"
+# Letters of the bar in its order ("Bearbeiten": B is the window's blue channel too), and "Datei"
+# once more after them.
+BAR_KEYS = "dbafd"
 # The three items in the window's menu, between its last two separators.
 ITEMS = {"d": 0, "a": 1, "f": 2}
 
 
-def wait_popup(before, what):
-    """The geometry of a new small window, the popup, that was not among before."""
-    end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        for w in program_windows() - before:
-            g = geometry(w)
-            if g[2] < 700 and g[3] < 900:
-                return w, g
-        time.sleep(0.05)
-    fail("%s showed no popup" % what)
-
-
 def close_popups(before, what):
-    """Esc until the popups opened since before are gone (a menu opened from the bar by a key
-    leaves the bar highlighted: one more Esc)."""
-    end = time.monotonic() + WAIT
-    while program_windows() - before:
-        if time.monotonic() > end:
-            fail("Esc did not close the popups of %s" % what)
+    """Esc for each popup opened since before, each time waiting until one is gone; then one Esc
+    more: a popup of the bar closed by Esc leaves the bar highlighted in its menu mode."""
+    shown = program_windows() - before
+    while shown:
         key("Escape")
-        time.sleep(0.05)
+        end = time.monotonic() + WAIT
+        while len(program_windows() - before) >= len(shown):
+            if time.monotonic() > end:
+                fail("Esc did not close the popups of %s" % what)
+            time.sleep(0.05)
+        shown = program_windows() - before
     key("Escape")
 
 
@@ -77,23 +74,30 @@ def separators(popup_box):
 def road(program, scratch):
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         # The image window the start opens fills the client; its picture has the keyboard.
         into_picture(main)
-        # Where the bar's own popups open: Alt typed alone, then the letter.
+        # Where the bar's own popups open: Alt typed alone, then the letter, as a quick keyboard
+        # user types them one after the other.
         bar_popups = {}
-        for letter in LETTERS:
+        for n, letter in enumerate(BAR_KEYS):
             before = program_windows()
             key("alt")
             key(letter)
-            _, bar_popups[letter] = wait_popup(before, "Alt, then %s," % letter)
+            _, popup = wait_popup(before, "Alt, then %s, after %s," % (letter, BAR_KEYS[:n]))
+            if bar_popups.setdefault(letter, popup) != popup:
+                fail("Alt, then %s, opened a popup at %s, first at %s"
+                     % (letter, popup, bar_popups[letter]))
             close_popups(before, "the bar")
-            into_picture(main)
         _, main_top, _, _ = geometry(main)
         if any(g[1] > main_top + 60 for g in bar_popups.values()):
             fail("the bar's popups do not open below the bar: %s" % bar_popups)
+        lefts = [bar_popups[letter][0] for letter in "dbaf"]
+        if lefts != sorted(set(lefts)):
+            fail("the bar's popups of d, b, a, f do not open left to right: %s" % lefts)
 
-        # Keys: Alt+D is the window's popup; its "Datei-Menü" opens the bar's "Datei".
+        # Keys: Alt+D is the window's popup (the last Esc gave the picture its keyboard back);
+        # its "Datei-Menü" opens the bar's "Datei".
         before = program_windows()
         key("alt+d")
         _, own = wait_popup(before, "Alt+D in the image window")
@@ -113,7 +117,8 @@ def road(program, scratch):
             into_picture(main)
             left, top, width, height = geometry(main)
             before = program_windows()
-            xdo("mousemove", "--sync", str(left + width // 2), str(top + height // 2))
+            # Below the left click's place: the pointer moves there.
+            xdo("mousemove", "--sync", str(left + width // 2), str(top + height // 2 + 30))
             xdo("click", "3")
             _, menu = wait_popup(before, "a right click on the picture")
             rows = separators(menu)

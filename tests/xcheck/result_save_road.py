@@ -6,9 +6,9 @@ Ctrl+S, "Grafik" and "... speichern unter" by their keys, and the real file dial
 taken with Return. The proposal is a new file beside the source (the turned image as PNG); the
 source FITS file stays as it was.
 
-Usage: result_save_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is
-missing. Windows are found by their title, polled with a bounded wait; nothing sleeps for a fixed
-time to let the program catch up.
+Usage: result_save_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
+ImageMagick's import is missing. Windows are found by their title, polled with a bounded wait;
+nothing sleeps for a fixed time to let the program catch up.
 """
 
 import os
@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdriver import (fail, focus, key, list_frames, run, start, stop, visible,  # noqa: E402
-                     wait_file, wait_for, wait_gone, write_fits, xdo)
+                     wait_file, wait_for, wait_gone, wait_started, write_fits, xdo)
 
 WIDTH, HEIGHT = 200, 150
 SOURCE = "trap8.fits"
@@ -51,7 +51,7 @@ def road(program, scratch):
         before = f.read()
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         list_frames(main, folder, [SOURCE])
 
         # Ctrl+T: the rotation typed into its field (Alt+D), the new window left on, Return.

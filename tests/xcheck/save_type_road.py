@@ -7,9 +7,9 @@ type list by mouse and keys. The run shows its progress window while it converts
 in the target folder under one frame's name stops it with a box there until the file is removed
 and the frame written again; every frame is written as a FITS file.
 
-Usage: save_type_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or import is
-missing. Windows are found by their title, polled with a bounded wait; nothing sleeps for a fixed
-time to let the program catch up.
+Usage: save_type_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
+ImageMagick's import is missing. Windows are found by their title, polled with a bounded wait;
+nothing sleeps for a fixed time to let the program catch up.
 """
 
 import os
@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xdriver import (WAIT, click, fail, focus, geometry, key, list_frames, run, start,  # noqa: E402
-                     stop, visible, wait_for, wait_gone, write_fits16, xdo)
+                     stop, visible, wait_for, wait_gone, wait_started, write_fits16, xdo)
 
 FRAMES = 12
 WIDTH, HEIGHT = 400, 300
@@ -85,7 +85,7 @@ def road(program, scratch):
         f.write("im Weg\n")
     app, log = start(program, scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         list_frames(main, frames, names)
         focus(main)
         key("alt+b")

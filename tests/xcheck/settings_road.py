@@ -4,7 +4,8 @@ under a virtual X server. "Pixel-Info nur mit Shift" (Bearbeiten, Optionen) tick
 registry.ini while the program runs, and stays there when the program is killed right after;
 the next start reads it, and ticking again writes the other value.
 
-Usage: settings_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is missing.
+Usage: settings_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
+ImageMagick's import is missing.
 """
 
 import os
@@ -13,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, start, wait_for  # noqa: E402
+from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, start, wait_started  # noqa: E402
 
 
 def pixel_info(config):
@@ -66,7 +67,7 @@ def road(program, scratch):
     for wanted in (1, 0):
         app, log = start(program, scratch)
         try:
-            main = wait_for("^Orvalis", "the program did not start")
+            main = wait_started()
             tick(main)
             wait_pixel_info(config, wanted, "ticked while the program runs")
         finally:

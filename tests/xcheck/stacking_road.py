@@ -4,9 +4,9 @@ xdotool's mouse and keys. Frames listed through Ctrl+O in the image window, "Bil
 opened from the menu after each dialog and answered by mouse (Abbrechen, then kappa typed as "2"
 and Ok), the sigma export ended by Esc.
 
-Usage: stacking_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is missing.
-Windows are found by their title, polled with a bounded wait; nothing sleeps for a fixed time
-to let the program catch up.
+Usage: stacking_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or ImageMagick's
+import is missing. Windows are found by their title, polled with a bounded wait; nothing sleeps for
+a fixed time to let the program catch up.
 """
 
 import math
@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import stop, WAIT, fail, focus, geometry, key, list_frames, run, visible, wait_for, wait_gone, write_fits, xdo  # noqa: E402
+from xdriver import stop, WAIT, fail, focus, geometry, key, list_frames, run, visible, wait_for, wait_gone, wait_started, write_fits, xdo  # noqa: E402
 
 
 def click_dlu(window, dlu_size, x, y):
@@ -80,7 +80,7 @@ def road(program, scratch):
     log = open(os.path.join(scratch, "orvalis.log"), "w")
     app = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT, cwd=scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         list_frames(main, frames, names)
 
         # Abbrechen by mouse.

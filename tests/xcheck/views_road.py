@@ -5,7 +5,8 @@ by Return), Ctrl+W from the command window opens the data-set management and lea
 window open, and "Plot erstellen" (Ctrl+Shift+P) answered by Return twice makes a plot of the
 highlighted data set, whose title the command language shows in a message box's caption.
 
-Usage: views_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run or xdotool is missing.
+Usage: views_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or ImageMagick's
+import is missing.
 """
 
 import math

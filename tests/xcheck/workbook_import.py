@@ -8,9 +8,9 @@ by keys and its proposed used range read back through the clipboard; the target 
 confirmed; then the grid opened with Strg+G, and the set written by a command typed into the
 command window, so that its values can be compared.
 
-Usage: workbook_import.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool, xclip,
-the office, its Python module or openpyxl is missing. Windows are found by their title, polled
-with a bounded wait.
+Usage: workbook_import.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool, ImageMagick's
+import, xclip, the office, its Python module or openpyxl is missing. Windows are found by their
+title, polled with a bounded wait.
 """
 
 import os
@@ -19,8 +19,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import (WAIT, stop, click, fail, focus, geometry, key, run, visible,  # noqa: E402
-                     wait_file, wait_for, wait_gone, xdo)
+from xdriver import (WAIT, active_caption, click, fail, focus, geometry, key, program_windows,  # noqa: E402
+                     run, stop, visible, wait_file, wait_for, wait_gone, wait_picture, wait_popup,
+                     wait_started, xdo)
 
 OFFICE_WAIT = 90.0  # the office's first start
 PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
@@ -80,17 +81,21 @@ def road(program, scratch):
     log = open(os.path.join(scratch, "orvalis.log"), "w")
     app = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT, cwd=scratch)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
+        main = wait_started()
         focus(main)
         left, top, _, _ = geometry(main)
         # The first start's image window has the menu bar; its close box (top right of the
         # window, below the toolbar) leaves the frame's menus.
         click(left + 625, top + 70)
+        wait_picture(lambda picture: active_caption(picture) is None,
+                     "the close box left the image window open")
         # Datei > I&mport > &Excel Arbeitsmappe...
+        shown = program_windows()
         click(left + 25, top + 8)
-        time.sleep(0.3)
+        wait_popup(shown, "a click on \"Datei\"")
+        shown = program_windows()
         key("m")
-        time.sleep(0.2)
+        wait_popup(shown, "I&mport in \"Datei\"")
         key("e")
         chooser = wait_for("^Excel Arbeitsmappe importieren", "the menu item did not run "
                            "(still the image window's menu?)")
@@ -167,7 +172,7 @@ def office_missing():
 
 def main():
     return run(__file__, __doc__, road, "workbook import by mouse and keys",
-               ("xvfb-run", "xdotool", "xclip"), office_missing)
+               ("xvfb-run", "xdotool", "import", "xclip"), office_missing)
 
 
 if __name__ == "__main__":

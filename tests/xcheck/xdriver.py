@@ -60,6 +60,18 @@ def end_box(title, why):
     wait_gone(title, "Return did not end the box %r" % title)
 
 
+def wait_popup(before, what):
+    """The geometry of a new small window, the popup, that was not among before."""
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        for w in program_windows() - before:
+            g = geometry(w)
+            if g[2] < 700 and g[3] < 900:
+                return w, g
+        time.sleep(0.05)
+    fail("%s showed no popup" % what)
+
+
 def wait_gone(title, why):
     end = time.monotonic() + WAIT
     while time.monotonic() < end:
@@ -108,10 +120,15 @@ def focus(window):
 
 
 def click(x, y):
+    """One click at (x, y), never the second half of a double click: a click where the pointer
+    already is follows the last one soon enough on a quick machine (a double click on a picture
+    fits its window to the image), so the pointer leaves the place and comes back first, which
+    ends the double click."""
     # A synchronous move to where the pointer already is waits for a motion that never comes.
     here = dict(line.partition("=")[::2] for line in xdo("getmouselocation", "--shell").split())
-    if (here.get("X"), here.get("Y")) != (str(x), str(y)):
-        xdo("mousemove", "--sync", str(x), str(y))
+    if (here.get("X"), here.get("Y")) == (str(x), str(y)):
+        xdo("mousemove", "--sync", str(x + 20 if x < 20 else x - 20), str(y))
+    xdo("mousemove", "--sync", str(x), str(y))
     xdo("click", "1")
 
 
@@ -157,6 +174,16 @@ def wait_picture(test, why):
         if time.monotonic() >= end:
             fail(why(picture) if callable(why) else why)
         time.sleep(0.1)
+
+
+def wait_started(why="the program did not start"):
+    """Waits for the main window and then for the empty image window its start opens, shown
+    active: the start posts that step, and a key typed or a click made before it ran would reach
+    a window it then covers. Answers the main window."""
+    main = wait_for("^Orvalis", why)
+    wait_picture(lambda picture: active_caption(picture) is not None,
+                 "%s: no active window in its client area" % why)
+    return main
 
 
 def key(*keys):
@@ -247,7 +274,7 @@ def wait_unused(folder):
         time.sleep(0.1)
 
 
-def run(script, doc, road, passed, tools=("xvfb-run", "xdotool"), why_not=None):
+def run(script, doc, road, passed, tools=("xvfb-run", "xdotool", "import"), why_not=None):
     """The check's main: outside, skips where a tool is missing (or why_not() names a reason) and
     runs script again under xvfb-run; inside, runs road(program, scratch) in a scratch folder and
     prints the program's log when it fails."""

@@ -3,6 +3,7 @@
 #include "platform/accelerator.h"
 #include "platform/dialog.h"
 #include "platform/messages.h"
+#include "platform/qt/menu_bar_qt.h"
 #include "platform/qt/mouse_filter.h"
 #include "platform/qt/runtime.h"
 #include "platform/qt/window_peer.h"
@@ -186,8 +187,12 @@ private:
   }
 
   // The window a key typed at widget is aimed at; nullptr where the widget lies in a window of
-  // Qt's own (an open menu, a Qt dialog): keys there are that window's, never an accelerator.
+  // Qt's own (an open menu, a Qt dialog) or is a menu bar in its menu mode: keys there are that
+  // window's or the bar's, never an accelerator (the active child's Esc would leave the bar in
+  // its menu mode, and the next Alt would end it instead of starting it).
   static Window *KeyTarget(QWidget &widget) {
+    if (InMenuMode(&widget))
+      return nullptr;
     return WindowPeer::ForWidget(widget.window()) ? WindowPeer::WindowOf(&widget) : nullptr;
   }
 

@@ -5,6 +5,7 @@
 #include "platform/qt/window_peer.h"
 #include "platform/window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -29,6 +30,11 @@ void Select(Handle owner, int id, unsigned flags, const Menu *menu) {
 }
 
 } // namespace
+
+bool InMenuMode(const QWidget *widget) {
+  const auto *bar = qobject_cast<const QMenuBar *>(widget);
+  return bar && bar->hasFocus() && bar->activeAction() && !QApplication::activePopupWidget();
+}
 
 QtMenuBar::QtMenuBar(QMenuBar *bar, Handle owner, Hooks hooks)
     : bar_(bar), owner_(owner), hooks_(std::move(hooks)) {

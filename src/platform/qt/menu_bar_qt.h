@@ -17,6 +17,11 @@
 
 namespace platform::detail {
 
+// Whether widget is a menu bar in its menu mode (Alt struck alone, or its popup closed by Esc,
+// an item highlighted): it holds the keyboard, as the system's menu loop does, so that Esc,
+// Alt or a letter typed next is the bar's, never a window's key.
+bool InMenuMode(const QWidget *widget);
+
 class QtMenuBar {
 public:
   struct Hooks {

@@ -22,7 +22,8 @@ namespace {
 
 using test::TestWindow;
 
-constexpr int kChildOpen = 500, kChildDark = 501, kFrameOpen = 600, kFrameChoose = 601;
+constexpr int kChildOpen = 500, kChildDark = 501, kChildNormal = 502, kChildBlue = 503,
+              kFrameOpen = 600, kFrameChoose = 601;
 
 void Pump() {
   for (int i = 0; i < 5; ++i)
@@ -41,12 +42,14 @@ void CtrlKey(int vk, Window &target) {
   Pump();
 }
 
-// A view with keys of its own (Ctrl+O, Alt+D), as the image window has them.
+// A view with keys of its own (Ctrl+O, Alt+D, Esc, B), as the image window has them.
 class KeyedView : public TestWindow {
 public:
   explicit KeyedView(Window *parent) : TestWindow(parent, 1) {
     keys_.Add({FVIRTKEY | FCONTROL, 'O', kChildOpen});
     keys_.Add({FVIRTKEY | FALT, 'D', kChildDark});
+    keys_.Add({FVIRTKEY, VK_ESCAPE, kChildNormal});
+    keys_.Add({FVIRTKEY, 'B', kChildBlue});
     ClaimAcceleratorKeys(*this, &keys_);
   }
   ~KeyedView() override { ClaimAcceleratorKeys(*this, nullptr); }
@@ -102,11 +105,26 @@ protected:
     Pump();
   }
   // The view's own key command; frame commands routed past the active child do not count.
-  int ViewCommands() const {
+  int ViewCommands(int id = kChildOpen) const {
     int n = 0;
     for (const Message &m : view->received)
-      n += m.msg == WM_COMMAND && LowWord(m.wParam) == kChildOpen;
+      n += m.msg == WM_COMMAND && LowWord(m.wParam) == id;
     return n;
+  }
+  // The bar of the image window's frame: "&Datei", "&Bearbeiten", "&Fenster".
+  void SetBar() {
+    Menu bar;
+    for (const char *text : {"&Datei", "&Bearbeiten", "&Fenster"}) {
+      auto popup = std::make_unique<Menu>();
+      popup->AppendItem(0, kFrameChoose, "&Wählen");
+      bar.AppendPopup(std::move(popup), text);
+    }
+    frame->SetMenuDescr(MenuDescr(bar, {1, 0, 0, 1, 1, 0}));
+    Pump();
+  }
+  static void Type(int vk, std::initializer_list<int> held = {}, Window *at = nullptr) {
+    uitest::TypeKey(vk, held, at);
+    Pump();
   }
 
   Application *app = nullptr;
@@ -164,26 +182,15 @@ TEST_F(FrameKeysTest, NeitherTheChildsNorTheFramesKeysActInADialog) {
 
 // The view takes Alt+D as the image window does: only Alt typed alone reaches the bar.
 TEST_F(FrameKeysTest, AltTypedAloneThenALetterOpensTheBarsPopupOfThatLetter) {
-  Menu bar;
-  for (const char *text : {"&Datei", "&Ansicht", "&Fenster"}) {
-    auto popup = std::make_unique<Menu>();
-    popup->AppendItem(0, kFrameChoose, "&Wählen");
-    bar.AppendPopup(std::move(popup), text);
-  }
-  frame->SetMenuDescr(MenuDescr(bar, {1, 0, 0, 1, 1, 0}));
-  Pump();
-  const auto type = [](int vk, std::initializer_list<int> held = {}, Window *at = nullptr) {
-    uitest::TypeKey(vk, held, at);
-    Pump();
-  };
+  SetBar();
   struct Case {
     int letter;
     int position;
   };
-  for (const Case c : {Case{'D', 0}, Case{'A', 1}, Case{'F', 2}}) {
+  for (const Case c : {Case{'D', 0}, Case{'B', 1}, Case{'F', 2}}) {
     SCOPED_TRACE(static_cast<char>(c.letter));
-    type(VK_MENU, {}, frame);
-    type(c.letter, {}, frame);
+    Type(VK_MENU, {}, frame);
+    Type(c.letter, {}, frame);
     EXPECT_EQ(OpenBarPopup(*frame), c.position);
     CloseBarPopups(*frame);
     Pump();
@@ -193,20 +200,51 @@ TEST_F(FrameKeysTest, AltTypedAloneThenALetterOpensTheBarsPopupOfThatLetter) {
   // is typed); a letter with Alt held is the view's key; a key between ends the menu mode.
   view->SetFocus();
   view->received.clear();
-  type(VK_MENU);
-  type('Q');
-  type('D', {VK_MENU});
+  Type(VK_MENU);
+  Type('Q');
+  Type('D', {VK_MENU});
   EXPECT_EQ(OpenBarPopup(*frame), -1);
   EXPECT_EQ(view->Count(WM_CHAR), 0);
   bool dark = false;
   for (const Message &m : view->received)
     dark = dark || (m.msg == WM_COMMAND && LowWord(m.wParam) == kChildDark);
   EXPECT_TRUE(dark);
-  type(VK_MENU);
-  type(VK_F1 + 11);
-  type('D');
+  Type(VK_MENU);
+  Type(VK_F1 + 11);
+  Type('D');
   EXPECT_EQ(OpenBarPopup(*frame), -1);
   EXPECT_EQ(view->Count(WM_CHAR), 1);
+}
+
+// Esc in a popup of the bar leaves the bar in its menu mode, an item highlighted: the keys typed
+// next are the bar's, even where the active child has them (the image window's Esc and B). A
+// letter opens its popup; Esc ends the menu mode and gives the view its keyboard back, so that Alt
+// and a letter open the bar again (an Esc taken by the view left the bar in its menu mode, and
+// the next Alt ended it).
+TEST_F(FrameKeysTest, TheBarInItsMenuModeTakesTheKeysBeforeTheActiveChild) {
+  SetBar();
+  view->SetFocus();
+  view->received.clear();
+  Type(VK_MENU);
+  Type('D');
+  ASSERT_EQ(OpenBarPopup(*frame), 0);
+  Type(VK_ESCAPE);
+  EXPECT_EQ(OpenBarPopup(*frame), -1);
+  Type('B');
+  EXPECT_EQ(OpenBarPopup(*frame), 1);
+  Type(VK_ESCAPE);
+  Type(VK_ESCAPE);
+  EXPECT_EQ(OpenBarPopup(*frame), -1);
+  EXPECT_EQ(ViewCommands(kChildBlue), 0);
+  EXPECT_EQ(ViewCommands(kChildNormal), 0);
+  EXPECT_EQ(Window::GetFocus(), view);
+  // The view's keys are its own again.
+  Type(VK_ESCAPE);
+  EXPECT_EQ(ViewCommands(kChildNormal), 1);
+  Type(VK_MENU);
+  Type('F');
+  EXPECT_EQ(OpenBarPopup(*frame), 2);
+  CloseBarPopups(*frame);
 }
 
 } // namespace
