@@ -30,10 +30,10 @@ constexpr int kReportEof = 0;     // a position past the end of the file is an e
 constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
 
 // A float frame whose largest value exceeds 1 by no more than this is a frame of 0..1 all the
-// same: processing leaves such traces above 1 and quantising, about a step; steps that large
-// and larger ones are allowed up to the bound.
+// same: processing leaves such traces above 1 and quantising, about a step; larger steps are
+// allowed up to the bound (noise across the whole range, quantised coarsely, has steps of 0.1).
 constexpr double kUnitSlack = 1.0 / 128;
-constexpr double kUnitSlackBound = 1.0 / 32;
+constexpr double kUnitSlackBound = 1.0 / 4;
 // The 16-bit sample that 1 (the full range of floating-point data) becomes.
 constexpr uint16_t kUnitTop = 65534;
 

@@ -968,6 +968,7 @@ TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
        {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits",
         "astropy_noisy01_rice.fits", "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit",
         "siril_noisy01_gzip1_q4.fit"}},
+      {"uniform01.fits", {"fpack_uniform01_rice_q4.fits", "siril_uniform01_rice_q4.fit"}},
   };
   for (const auto &[plainName, copies] : sets) {
     Reading plain;
@@ -1026,7 +1027,8 @@ TEST(FitsReader, ZeroToOneFramesAllowWhatStorageAddsAboveOne) {
                        Case{"plain, 1.007", 1.007, 0, true},
                        Case{"plain, 1.05", 1.05, 0, false},
                        Case{"quantised in steps of 0.03", 1.0, -0.03f, true},
-                       Case{"quantised in steps of 0.2, 1.1", 1.1, -0.2f, false}}) {
+                       Case{"quantised in steps of 0.1", 1.0, -0.1f, true},
+                       Case{"quantised in steps of 0.2, 1.5", 1.5, -0.2f, false}}) {
     const std::string name = TempPath("above_unit.fits");
     FitsSpec spec{-32, {kUw, kUh}};
     if (c.quantizeLevel != 0) {
