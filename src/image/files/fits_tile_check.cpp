@@ -102,7 +102,8 @@ constexpr size_t kPlacedCards = kFitsMaxAxes + 8;
 // The longest keyword name the library reads (FLEN_KEYWORD less its terminator).
 constexpr size_t kMaxKeyName = FLEN_KEYWORD - 1;
 
-// One header card as CFITSIO reads it. The card ends at a NUL byte and loses its trailing blanks.
+// One header card as CFITSIO parses it. The card ends at a NUL byte and loses its trailing blanks
+// (the library's lookups by name read on past it: such cards of the checked keywords are refused).
 // Its name runs to the first blank or '=' (after "HIERARCH ", to the '='); only the first card of
 // a header is named by its first eight columns. The value follows "= " in columns 9-10, or else
 // the first '=' anywhere in the card, except on commentary cards.
@@ -267,6 +268,10 @@ bool HeaderIsSafeToParse(FitsFileBytes &bytes, uint64_t offset) {
       // occurrence counts: which of repeated keywords the library takes is not ours to guess.
       const bool table = extension && !key.empty() && (key[0] == 'Z' || key[0] == 'T');
       const bool structure = StructureKey(key);
+      // The library's lookups by name read such a card on past a NUL byte (a 'BLOCKSIZE' after
+      // one gave it a block size of 0 to divide by); what it takes there is not ours to guess.
+      if ((table || structure) && std::memchr(block + c, 0, kCard))
+        return false;
       if (card.hasValue && (table || structure)) {
         // The structure keywords of any HDU: a garbled count makes the library allocate beyond
         // reason.

@@ -361,6 +361,26 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
       return reader.Open(name.c_str()) == 0 && CountFitsFrames(name.c_str()) == 0;
     });
   }
+  // A NUL byte in a tile card: the library's lookup by name reads on past it, here to a block
+  // size, and divided by the ZVAL1 of 0.
+  {
+    Bytes bytes = original;
+    const auto put = [&](const std::string &key, const std::string &card) {
+      const auto at = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+      ASSERT_NE(at, bytes.end());
+      std::fill(at, at + 80, ' ');
+      std::copy(card.begin(), card.end(), at);
+    };
+    put("ZVAL1   ", "ZVAL1   =                    0");
+    put("ZNAME1  ", std::string("ZNAME1  \x05\0\0\0= 'BLOCKSIZE'", 25));
+    const std::string name = TempPath("rice_nul_in_card.fits");
+    WriteBytes(name, bytes);
+    EXPECT_FALSE(HeaderSafeInFile(name, 2880));
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      FitsReader reader;
+      return reader.Open(name.c_str()) == 0 && CountFitsFrames(name.c_str()) == 0;
+    });
+  }
   // Garbage between a clean name and its '=' leaves the card what the library reads: BITPIX 8.
   const std::string name = replaced("BITPIX  ", "BITPIX  \x02\x02\x02\x02\x02PIX  =     8");
   EXPECT_TRUE(HeaderSafeInFile(name, 2880));
