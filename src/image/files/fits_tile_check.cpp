@@ -515,17 +515,25 @@ int CellElementBytes(const FITSfile &hdu, bool keptWhole) {
 // as they are read) ends exactly at the cell's end and inflates to at most `most` bytes, their
 // count in `decoded`. The library sizes its buffer by the stream's trailer, which holds the size
 // modulo 2^32, and inflates on past it: the stream itself is inflated here, its output dropped as
-// it comes.
+// it comes. The buffers are the caller's, kept from tile to tile (filling fresh ones for every
+// tile cost as much as the inflating).
+struct GzipBuffers {
+  std::vector<uint8_t> in, out;
+};
+
 bool GzipCellInflates(CheckedTable &table, LONGLONG offset, LONGLONG length, uint64_t most,
-                      uint64_t &decoded) {
+                      uint64_t &decoded, GzipBuffers &buffers) {
   z_stream z{};
   if (length < 1 || inflateInit2(&z, 15 + 16) != Z_OK)
     return false;
   constexpr LONGLONG kChunk = LONGLONG{1} << 20;
-  std::vector<uint8_t> in, out(size_t{1} << 16);
+  std::vector<uint8_t> &in = buffers.in, &out = buffers.out;
   bool ended = false, ok = true;
   try {
-    in.resize(static_cast<size_t>(std::min(length, kChunk)));
+    if (out.size() < (size_t{1} << 16))
+      out.resize(size_t{1} << 16);
+    if (in.size() < static_cast<size_t>(std::min(length, kChunk)))
+      in.resize(static_cast<size_t>(std::min(length, kChunk)));
   } catch (const std::bad_alloc &) {
     ok = false;
   }
@@ -601,8 +609,8 @@ bool CellsAreBounded(fitsfile *f, CheckedTable &table, FitsFileBytes &bytes) {
     }
     // Cells that name the same bytes decode them once for each: the picture may take no more than
     // the bytes they cover allow up front (16 bytes a pixel, as the reader's decoding takes).
-    return !cover.Shared() || AllocateUpFront(SaturatingProduct(static_cast<int64_t>(imagePixels), 16),
-                                              cover.Bytes());
+    return !cover.Shared() ||
+           AllocateUpFront(SaturatingProduct(static_cast<int64_t>(imagePixels), 16), cover.Bytes());
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -619,8 +627,7 @@ uint64_t MaxSoundCellLength(const FITSfile &hdu, uint64_t pixels, bool keptWhole
     return DeflatedAtMost(raw);
   switch (hdu.compress_type) {
   case RICE_1:
-    return MaxRiceStreamBytes(static_cast<int64_t>(pixels), hdu.rice_blocksize,
-                              hdu.rice_bytepix);
+    return MaxRiceStreamBytes(static_cast<int64_t>(pixels), hdu.rice_blocksize, hdu.rice_bytepix);
   case PLIO_1: // the header, then per pixel at most a high value (two words) and a store
     return 8 + 3 * pixels;
   case HCOMPRESS_1: // up to 64 bit planes of about two bits a pixel, and their tree codes
@@ -678,6 +685,7 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
     return false;
 
   std::vector<uint8_t> tileBytes;
+  GzipBuffers gzipBuffers;
   for (LONGLONG row = 1;; ++row) {
     // Rice tiles are all walked; the library fails on the others' missing rows by itself.
     if (row > rows)
@@ -688,7 +696,7 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
       return false;
     uint64_t decoded = 0;
     if (length > 0 && gzip) { // an empty cell means the tile is kept in another column
-      if (!GzipCellInflates(table, offset, length, pixels * 8, decoded) ||
+      if (!GzipCellInflates(table, offset, length, pixels * 8, decoded, gzipBuffers) ||
           (decoded != pixels * 4 && decoded != pixels * 8 &&
            (keptWhole || (decoded != pixels && decoded != pixels * 2))))
         return false;
@@ -715,8 +723,9 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
     // The library reads a tile of that column as values of the image's ZBITPIX.
     if (hdu.cn_gzip_data > 0 &&
         (Fits().readDescriptLL(f, hdu.cn_gzip_data, row, &length, &offset, &st) ||
-         (length > 0 && (!GzipCellInflates(table, offset, length, pixels * 8, decoded) ||
-                         decoded != pixels * static_cast<uint64_t>(std::abs(hdu.zbitpix) / 8)))))
+         (length > 0 &&
+          (!GzipCellInflates(table, offset, length, pixels * 8, decoded, gzipBuffers) ||
+           decoded != pixels * static_cast<uint64_t>(std::abs(hdu.zbitpix) / 8)))))
       return false;
     if (!grid.Next())
       return true;
