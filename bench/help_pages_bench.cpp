@@ -5,6 +5,10 @@
 // Each is shown as a user meets it: in the help window, as the pop-up of a control and by the
 // first full-text search over the book. Reported are the shortest run of the three and the
 // growth of the peak resident size.
+//
+// BM_HelpLargeFolder: hand-made folders of many large files: one page of 4 MiB under 400 names
+// (hard links, 4 MiB on disk), 100 sparse pages of 4 MiB, one keyword list of 4 MiB in 400
+// folders; the same three steps, with a shipped page among them.
 
 #include "bench_client.h"
 #include "bench_timing.h"
@@ -58,21 +62,14 @@ std::string HostilePage(int which) {
   }
 }
 
-const char *const kNames[] = {"tall pictures", "spans",      "style rules",   "many pictures",
-                              "accents",       "line height", "two spans",     "exponent margins",
+const char *const kNames[] = {"tall pictures", "spans",       "style rules", "many pictures",
+                              "accents",       "line height", "two spans",   "exponent margins",
                               "large type",    "imports"};
 
-void BM_HelpHostilePage(benchmark::State &state) {
-  EnsureApplication();
-  const fs::path folder = fs::temp_directory_path() / "orvalis-help-bench";
-  fs::create_directories(folder / "Orvalis");
-  const std::string page = HostilePage(static_cast<int>(state.range(0)));
-  for (const char *name : {"7692.html", "5004.html"})
-    std::ofstream(folder / "Orvalis" / name) << page;
-  std::ofstream(folder / "Orvalis" / "regeln.css") << Repeat("p{color:red}", 64);
-  std::ofstream(folder / "Orvalis" / "index.html") << "<h1>Inhalt</h1>";
-  state.SetLabel(kNames[state.range(0)]);
-
+// The book of folder/Orvalis as a user meets it, read again each run: topic 7692 in the window,
+// 5004 as the pop-up of a control and the first search for "seite", which finds at least
+// `found` pages. Reports the shortest run and the growth of the peak resident size.
+void MeasureBook(benchmark::State &state, const fs::path &folder, std::size_t found) {
   auto request = [&](unsigned command) {
     platform::HelpRequest r;
     r.command = command;
@@ -90,7 +87,7 @@ void BM_HelpHostilePage(benchmark::State &state) {
     popup.table = {{1115, 5004}, {0, 0}};
     popup.window = field.GetHandle();
     ok = platform::ShowHelp(window) && platform::ShowHelp(popup) &&
-         platform::SearchHelp("seite").size() == 2 && ok;
+         platform::SearchHelp("seite").size() >= found && ok;
   };
   bench::MinTimes times;
   bench::ResetPeak();
@@ -104,6 +101,67 @@ void BM_HelpHostilePage(benchmark::State &state) {
   platform::ShowHelp(request(platform::HELP_QUIT));
   fs::remove_all(folder);
 }
+
+void BM_HelpHostilePage(benchmark::State &state) {
+  EnsureApplication();
+  const fs::path folder = fs::temp_directory_path() / "orvalis-help-bench";
+  fs::create_directories(folder / "Orvalis");
+  const std::string page = HostilePage(static_cast<int>(state.range(0)));
+  for (const char *name : {"7692.html", "5004.html"})
+    std::ofstream(folder / "Orvalis" / name) << page;
+  std::ofstream(folder / "Orvalis" / "regeln.css") << Repeat("p{color:red}", 64);
+  std::ofstream(folder / "Orvalis" / "index.html") << "<h1>Inhalt</h1>";
+  state.SetLabel(kNames[state.range(0)]);
+  MeasureBook(state, folder, 2);
+}
 BENCHMARK(BM_HelpHostilePage)->DenseRange(0, 9)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void MakeLargeFolder(const fs::path &book, int which) {
+  const std::size_t fourMiB = std::size_t{4} << 20;
+  switch (which) {
+  case 0:
+    std::ofstream(book / "gross.html") << "<title>Gross</title>" << std::string(fourMiB - 64, 'x');
+    for (int i = 0; i < 400; ++i)
+      fs::create_hard_link(book / "gross.html", book / ("gross" + std::to_string(i) + ".html"));
+    break;
+  case 1:
+    for (int i = 0; i < 100; ++i) {
+      const fs::path page = book / ("leer" + std::to_string(i) + ".html");
+      std::ofstream(page) << "<title>Leer</title>";
+      fs::resize_file(page, fourMiB);
+    }
+    break;
+  default: {
+    std::string list;
+    while (list.size() < fourMiB - 64)
+      list += "Wort" + std::to_string(list.size()) + "=../7692.html\n";
+    for (int i = 0; i < 400; ++i) {
+      const fs::path part = book / ("teil" + std::to_string(i));
+      fs::create_directories(part);
+      if (i == 0)
+        std::ofstream(part / "keywords.txt") << list;
+      else
+        fs::create_hard_link(book / "teil0" / "keywords.txt", part / "keywords.txt");
+    }
+  }
+  }
+}
+
+const char *const kFolders[] = {"400 names of a 4 MiB page", "100 sparse 4 MiB pages",
+                                "a 4 MiB keyword list in 400 folders"};
+
+void BM_HelpLargeFolder(benchmark::State &state) {
+  EnsureApplication();
+  const fs::path folder = fs::temp_directory_path() / "orvalis-help-folder-bench";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "Orvalis");
+  std::ofstream(folder / "Orvalis" / "index.html") << "<h1>Inhalt</h1>";
+  std::ofstream(folder / "Orvalis" / "7692.html") << "<title>Seite</title><h1>Hilfe</h1>";
+  std::ofstream(folder / "Orvalis" / "5004.html") << "<title>Seite</title><h1>Kurz</h1>";
+  MakeLargeFolder(folder / "Orvalis", static_cast<int>(state.range(0)));
+  state.SetLabel(kFolders[state.range(0)]);
+  MeasureBook(state, folder, 2);
+}
+BENCHMARK(BM_HelpLargeFolder)->DenseRange(0, 2)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

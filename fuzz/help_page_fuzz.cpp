@@ -1,8 +1,9 @@
 // A page of a damaged or hand-made help book: the input is the page, and also the style sheet
-// "regeln.css" and the picture "bild.png" a page may name. No page of this book is one the
-// program ships, so each is shown as its text. It is shown as the help window shows it, as the
-// pop-up topic of a control and by the first full-text search, headless on the offscreen
-// platform. Any crash, hang or runaway allocation is a finding.
+// "regeln.css" and the picture "bild.png" a page may name. Written as 7692.html and 5004.html, the
+// page is one the program ships only when it is that file's bytes (a seed); any other is shown as
+// its text. It is shown as the help window shows it, as the pop-up topic of a control and by the
+// first full-text search, headless on the offscreen platform. Any crash, hang or runaway
+// allocation is a finding.
 
 #include "platform/application.h"
 #include "platform/help.h"

@@ -1,5 +1,5 @@
-# Lists the files of the help book the program ships, each with the SHA-256 of its bytes, as a
-# C++ table: the help shows a page as it is written only when name and bytes are on this list.
+# Lists the files of the help book the program ships, each with its size and the SHA-256 of its
+# bytes, as a C++ table: the help shows a page as it is written only when name and bytes are on this list.
 #   cmake -DBOOK=<share/orvalis/help> -DOUT=<file.cpp> -P help_book_hashes.cmake
 file(GLOB_RECURSE files RELATIVE "${BOOK}" "${BOOK}/*")
 list(SORT files)
@@ -9,7 +9,8 @@ foreach(name IN LISTS files)
     message(FATAL_ERROR "A file of the help book needs a plain name: ${name}")
   endif()
   file(SHA256 "${BOOK}/${name}" hash)
-  string(APPEND rows "    {\"${name}\", \"${hash}\"},\n")
+  file(SIZE "${BOOK}/${name}" size)
+  string(APPEND rows "    {\"${name}\", ${size}, \"${hash}\"},\n")
 endforeach()
 file(WRITE "${OUT}.new"
   "// Made by scripts/help_book_hashes.cmake from the help book: do not edit.\n"

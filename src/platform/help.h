@@ -84,6 +84,12 @@ std::string HelpBookFolder(const std::string &name);
 // The file of the topic the help window (or its pop-up) shows, with "#anchor" when it was
 // opened at one; empty when it shows none.
 std::string CurrentHelpTopic();
+// A click of the left mouse button on the help window's tab of that caption ("Inhalt",
+// "Index", "Suchen"): false when the window is not open or has no such tab.
+bool ClickHelpTab(const std::string &caption);
+// Types text into the widget of the help window that has the focus: false when the window is
+// not open or no widget of it has the focus.
+bool TypeIntoHelpWindow(const std::string &text);
 // The text of the help window's index field; empty when the window is not open.
 std::string HelpIndexText();
 // Types text into the help window's index and presses Enter: false when no entry begins so (or

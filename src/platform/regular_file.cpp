@@ -1,5 +1,6 @@
 #include "platform/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -8,9 +9,14 @@
 
 namespace platform {
 
-RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t maxBytes,
-                                std::string &bytes, bool followLinks) {
+namespace {
+
+// whole: a file beyond maxBytes is Unusable; else its first maxBytes are read and more tells
+// whether it goes on.
+RegularFileRead Read(const std::filesystem::path &file, std::size_t maxBytes, std::string &bytes,
+                     bool followLinks, bool whole, bool &more) {
   bytes.clear();
+  more = false;
   if (file.empty())
     return RegularFileRead::Unusable;
   // O_NONBLOCK: a FIFO in place of the file must not block the program.
@@ -21,20 +27,32 @@ RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t m
   struct stat st {};
   RegularFileRead result = RegularFileRead::Ok;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+      (whole && static_cast<std::uint64_t>(st.st_size) > maxBytes)) {
     result = RegularFileRead::Unusable;
   } else {
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), maxBytes)));
     char chunk[65536];
     while (true) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      // One byte beyond the bound tells whether the file goes on.
+      const std::size_t wanted = std::min(sizeof chunk, maxBytes - bytes.size() + 1);
+      const ssize_t n = ::read(fd, chunk, wanted);
       if (n < 0 && errno == EINTR)
         continue;
       if (n == 0)
         break;
-      // The size is checked again: the file may have grown since fstat.
-      if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+      if (n < 0) {
         result = RegularFileRead::Unusable;
+        break;
+      }
+      // The size is checked again: the file may have grown since fstat.
+      if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+        if (whole) {
+          result = RegularFileRead::Unusable;
+        } else {
+          bytes.append(chunk, maxBytes - bytes.size());
+          more = true;
+        }
         break;
       }
       bytes.append(chunk, static_cast<std::size_t>(n));
@@ -44,6 +62,19 @@ RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t m
   if (result != RegularFileRead::Ok)
     bytes.clear();
   return result;
+}
+
+} // namespace
+
+RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t maxBytes,
+                                std::string &bytes, bool followLinks) {
+  bool more = false;
+  return Read(file, maxBytes, bytes, followLinks, true, more);
+}
+
+RegularFileRead ReadRegularFileStart(const std::filesystem::path &file, std::size_t maxBytes,
+                                     std::string &bytes, bool &more, bool followLinks) {
+  return Read(file, maxBytes, bytes, followLinks, false, more);
 }
 
 } // namespace platform

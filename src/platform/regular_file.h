@@ -16,5 +16,9 @@ enum class RegularFileRead { Ok, Missing, Unusable };
 // symbolic link in the name's last part.
 RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t maxBytes,
                                 std::string &bytes, bool followLinks = true);
+// The same for the first maxBytes of a file of any size: more tells whether the file goes on
+// beyond them.
+RegularFileRead ReadRegularFileStart(const std::filesystem::path &file, std::size_t maxBytes,
+                                     std::string &bytes, bool &more, bool followLinks = true);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "app/cmdwin/cmd_frame.h"
 
 #include "app/cmdwin/res/cmd_resources.h"
+#include "base/datafile/clipboard_file.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -12,9 +13,9 @@
 #include "platform/response_table.h"
 #include "script/script_request.h"
 #include "script/symbol_table.h"
-#include "ui/help/help.h"
 #include "ui/dialog/client_request.h"
 #include "ui/files/fname.h"
+#include "ui/help/help.h"
 #include "ui/settings/open_settings_key.h"
 #include "ui/settings/settings_key.h"
 #include "ui/shell/child_messages.h"
@@ -333,6 +334,8 @@ std::optional<LResult> CmdEdit::Respond(const Message &m) {
   if (m.msg == WM_CHAR)
     if (auto r = EvChar(m); r >= 0)
       return r;
+  if (m.msg == WM_PASTE)
+    return EvPaste();
   // Escape types no character here: its key-down stands for it.
   if (m.msg == WM_KEYDOWN && m.wParam == static_cast<WParam>(VK_ESCAPE))
     return EvChar({WM_CHAR, static_cast<WParam>(VK_ESCAPE), 0});
@@ -368,6 +371,21 @@ LResult CmdEdit::EvChar(const Message &m) {
     return 0;
   }
   return -1;
+}
+
+// A line copied whole (a triple click, a line of a file) ends with its line break: pasted so, the
+// caret would stand on an empty line, and Return would run nothing. Breaks at the end of the
+// text are left off; the lines of a longer text keep theirs.
+LResult CmdEdit::EvPaste() {
+  recount_ = true;
+  std::string text;
+  if (GetClipboardText(this, text) != nullptr)
+    return 0;
+  const size_t end = text.find_last_not_of("\r\n");
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  if (!text.empty())
+    ReplaceSel(text);
+  return 0;
 }
 
 // --- CmdFrame ---------------------------------------------------------------------------------

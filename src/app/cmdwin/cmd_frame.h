@@ -99,6 +99,7 @@ protected:
 
 private:
   platform::LResult EvChar(const platform::Message &m);
+  platform::LResult EvPaste();
   platform::LResult EvContextMenu(platform::WParam wParam, platform::LParam lParam);
   void CmEdit(int id);
   void CmSelectAll();

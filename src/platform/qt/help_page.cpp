@@ -29,16 +29,29 @@ bool IsMark(char32_t code) {
 
 } // namespace
 
-bool IsShippedHelpFile(const QString &name, const QByteArray &bytes) {
-  static const QHash<QString, QByteArray> listed = [] {
-    QHash<QString, QByteArray> files;
+namespace {
+
+const QHash<QString, const ShippedHelpFile *> &Listed() {
+  static const QHash<QString, const ShippedHelpFile *> listed = [] {
+    QHash<QString, const ShippedHelpFile *> files;
     for (const ShippedHelpFile &f : ShippedHelpFiles())
-      files.insert(QString::fromLatin1(f.name), QByteArray(f.sha256));
+      files.insert(QString::fromLatin1(f.name), &f);
     return files;
   }();
-  const auto at = listed.constFind(name);
-  return at != listed.constEnd() &&
-         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() == *at;
+  return listed;
+}
+
+} // namespace
+
+long long ShippedHelpFileSize(const QString &name) {
+  const ShippedHelpFile *file = Listed().value(name);
+  return file ? file->size : -1;
+}
+
+bool IsShippedHelpFile(const QString &name, const QByteArray &bytes) {
+  const ShippedHelpFile *file = Listed().value(name);
+  return file && file->size == bytes.size() &&
+         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() == file->sha256;
 }
 
 QString TextOfPage(const QString &page) {
@@ -73,14 +86,14 @@ QString TextOfPage(const QString &page) {
   return text;
 }
 
-QString TextPageHtml(const QString &title, const QString &page) {
+QString TextPageHtml(const QString &title, const QString &shown, bool goesOn) {
   QString note = QStringLiteral(
       "Diese Seite gehört nicht zur mitgelieferten Hilfe und wird als Text angezeigt.");
-  if (page.size() > kMaxTextPageChars)
+  if (goesOn)
     note += QStringLiteral(" Gezeigt wird ihr Anfang.");
   return "<html><head><title>" + title.toHtmlEscaped() +
          "</title></head><body><p style=\"background-color:#fff4c8\">" + note.toHtmlEscaped() +
-         "</p><pre style=\"white-space:pre-wrap\">" + TextOfPage(page).toHtmlEscaped() +
+         "</p><pre style=\"white-space:pre-wrap\">" + shown.toHtmlEscaped() +
          "</pre></body></html>";
 }
 

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QDirIterator>
@@ -21,12 +22,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -54,6 +57,14 @@ HelpSink *installedSink = nullptr;
 // low enough that no file of it can take the program's memory.
 constexpr std::size_t kMaxPageBytes = std::size_t{4} << 20;
 constexpr std::size_t kMaxPictureBytes = std::size_t{16} << 20;
+// The book as a whole, some twenty times the one the program ships: its folder is looked
+// through up to kMaxBookEntries entries, its pages read up to kMaxBookPageBytes in all, its
+// keyword lists up to kMaxBookListBytes and kMaxKeywords entries. What lies beyond is left out;
+// the pages the program ships are read first.
+constexpr int kMaxBookEntries = 100000;
+constexpr std::size_t kMaxBookPageBytes = std::size_t{32} << 20;
+constexpr std::size_t kMaxBookListBytes = std::size_t{16} << 20;
+constexpr qsizetype kMaxKeywords = 250000;
 
 // Titles, contents entries and keywords: more than a line would show is left off.
 constexpr qsizetype kMaxEntryChars = 200;
@@ -64,16 +75,18 @@ bool Inside(const QString &root, const QString &file) { return file.startsWith(r
 
 // The bytes of a file of the book: a regular file of at most maxBytes whose real place, links
 // resolved, lies inside the book's real folder. A link out of the book, a device, a FIFO or a
-// file too large is refused, without blocking.
+// file too large is refused, without blocking. With goesOn given, a file of any size gives its
+// first maxBytes, and goesOn tells whether it goes on beyond them.
 std::optional<QByteArray> ReadBookFile(const QString &realRoot, const QString &file,
-                                       std::size_t maxBytes) {
+                                       std::size_t maxBytes, bool *goesOn = nullptr) {
   const QString real = QFileInfo(file).canonicalFilePath();
   if (realRoot.isEmpty() || real.isEmpty() || !Inside(realRoot, real))
     return std::nullopt;
   std::string bytes;
   // The real path holds no link: one planted in its place now is not followed.
-  if (ReadRegularFile(QFile::encodeName(real).toStdString(), maxBytes, bytes, false) !=
-      RegularFileRead::Ok)
+  const std::string name = QFile::encodeName(real).toStdString();
+  if ((goesOn ? ReadRegularFileStart(name, maxBytes, bytes, *goesOn, false)
+              : ReadRegularFile(name, maxBytes, bytes, false)) != RegularFileRead::Ok)
     return std::nullopt;
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -179,15 +192,21 @@ std::vector<ContentsPart> ContentsParts(const QString &html) {
 
 // What the help window knows of one book: its pages with their titles, the keywords of every
 // keywords.txt below it, and the anchors "cmd<id>" of menu commands on its pages. Only a file
-// the program ships is used as written (see help_page.h).
+// the program ships is used as written (see help_page.h); of any other page only what is shown
+// is kept.
 struct Book {
   struct Page {
     QString file;
     QString title;
-    QString html;
+    // A shipped page's HTML; of any other page the part shown (TextOfPage).
+    QString source;
     bool shipped = false;
-    QString layout; // what the text layout is given: html, or the page as text
-    QString text;   // plain text, lower case, made by the first search
+    bool goesOn = false; // a page not shipped goes on beyond the part shown
+    QString text;        // plain text, lower case, made by the first search
+    // What the text layout is given.
+    QString Layout() const {
+      return shipped ? source : detail::TextPageHtml(title, source, goesOn);
+    }
   };
   QString root;
   QString realRoot; // root with its links resolved: what the files must lie in
@@ -210,28 +229,32 @@ struct Book {
     commandAnchors.clear();
     listed.clear();
     static const QRegularExpression anchorRe(R"re(<a\s+name="cmd(\d+)")re");
-    QDirIterator it(root, {"*.html"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString file = QFileInfo(it.next()).absoluteFilePath();
-      const std::optional<QByteArray> bytes = ReadBookFile(realRoot, file, kMaxPageBytes);
-      if (!bytes)
+    // One walk through the folder, bounded by its entries however deep or wide it is.
+    QStringList pageFiles, lists;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    for (int entries = 0; entries < kMaxBookEntries && it.hasNext(); ++entries) {
+      const QFileInfo found(it.next());
+      if (!found.isFile())
         continue;
-      const QString html = QString::fromUtf8(*bytes);
-      Page page;
-      page.file = file;
-      const qsizetype title = html.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
-      const qsizetype titleEnd =
-          title < 0 ? -1 : html.indexOf(QLatin1String("</title>"), title + 7, Qt::CaseInsensitive);
-      page.title = Entry(titleEnd >= 0 ? html.mid(title + 7, titleEnd - title - 7).trimmed()
-                                       : QFileInfo(file).baseName());
-      page.html = html;
-      page.shipped = Shipped(file, *bytes);
-      page.layout = page.shipped ? html : detail::TextPageHtml(page.title, html);
-      for (auto m = anchorRe.globalMatch(html); m.hasNext();) {
+      if (found.fileName().endsWith(QLatin1String(".html"), Qt::CaseInsensitive))
+        pageFiles << found.absoluteFilePath();
+      else if (found.fileName().compare(QLatin1String("keywords.txt"), Qt::CaseInsensitive) == 0)
+        lists << found.absoluteFilePath();
+    }
+    // The pages the program ships first: a book beyond the bounds still has them.
+    pageFiles.sort();
+    std::stable_partition(pageFiles.begin(), pageFiles.end(),
+                          [&](const QString &file) { return ShippedSize(file) >= 0; });
+    std::size_t left = kMaxBookPageBytes;
+    for (const QString &file : pageFiles) {
+      std::optional<Page> page = ReadPage(file, left);
+      if (!page)
+        continue;
+      for (auto m = anchorRe.globalMatch(page->source); m.hasNext();) {
         const auto a = m.next();
         commandAnchors.insert(a.captured(1).toInt(), file + "#cmd" + a.captured(1));
       }
-      pages.append(page);
+      pages.append(std::move(*page));
     }
     std::sort(pages.begin(), pages.end(),
               [](const Page &a, const Page &b) { return a.title.localeAwareCompare(b.title) < 0; });
@@ -239,33 +262,73 @@ struct Book {
       pageAt.insert(pages[i].file, i);
     // The lists of subfolders (the language reference) come first: a keyword that two lists
     // name is looked up in the deeper one, since keywords looked up from a text are its words.
-    QStringList lists;
-    for (QDirIterator found(root, {"keywords.txt"}, QDir::Files, QDirIterator::Subdirectories);
-         found.hasNext();)
-      lists << QFileInfo(found.next()).absoluteFilePath();
     std::sort(lists.begin(), lists.end(), [](const QString &a, const QString &b) {
       const auto da = a.count('/'), db = b.count('/');
       return da != db ? da > db : a < b;
     });
+    left = kMaxBookListBytes;
     for (const QString &list : lists)
-      ReadKeywords(QFileInfo(list));
+      ReadKeywords(QFileInfo(list), left);
     std::stable_sort(keywords.begin(), keywords.end(), [](const auto &a, const auto &b) {
       return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
     });
   }
 
+  // The page of file, its bytes taken from left, what remains of the book's bound; none when it
+  // is refused or nothing is left. A page that may be one the program ships is read whole and
+  // hashed; of any other only the part shown is read and kept.
+  std::optional<Page> ReadPage(const QString &file, std::size_t &left) const {
+    const long long shippedSize = ShippedSize(file);
+    const std::size_t most = std::min(
+        std::max(static_cast<std::size_t>(std::max(shippedSize, 0LL)), detail::kMaxTextPageBytes),
+        left);
+    bool goesOn = false;
+    const std::optional<QByteArray> bytes =
+        most == 0 ? std::nullopt : ReadBookFile(realRoot, file, most, &goesOn);
+    if (!bytes)
+      return std::nullopt;
+    left -= static_cast<std::size_t>(bytes->size());
+    Page page;
+    page.file = file;
+    page.shipped = !goesOn && shippedSize == bytes->size() && Shipped(file, *bytes);
+    const qsizetype shownBytes = static_cast<qsizetype>(detail::kMaxTextPageBytes);
+    const QString html =
+        page.shipped ? QString::fromUtf8(*bytes) : QString::fromUtf8(bytes->left(shownBytes));
+    const qsizetype title = html.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+    const qsizetype titleEnd =
+        title < 0 ? -1 : html.indexOf(QLatin1String("</title>"), title + 7, Qt::CaseInsensitive);
+    page.title = Entry(titleEnd >= 0 ? html.mid(title + 7, titleEnd - title - 7).trimmed()
+                                     : QFileInfo(file).baseName());
+    if (page.shipped) {
+      page.source = html;
+    } else {
+      page.source = detail::TextOfPage(html);
+      page.goesOn = goesOn || bytes->size() > shownBytes || html.size() > detail::kMaxTextPageChars;
+    }
+    return page;
+  }
+
+  // The size of the file the program ships in file's place; -1 when it ships none there.
+  long long ShippedSize(const QString &file) const {
+    return Inside(root, file) ? detail::ShippedHelpFileSize(file.mid(root.size() + 1)) : -1;
+  }
+
   // Lines "keyword=file.html" or "keyword=file.html#anchor", the file relative to the list's
   // own folder; a file outside the book or missing is left out. Every entry is in the index;
   // a lookup by keyword takes the first list's.
-  void ReadKeywords(const QFileInfo &list) {
+  // The list's bytes are taken from left, what remains of the book's bound.
+  void ReadKeywords(const QFileInfo &list, std::size_t &left) {
     const std::optional<QByteArray> bytes =
-        ReadBookFile(realRoot, list.absoluteFilePath(), kMaxPageBytes);
+        ReadBookFile(realRoot, list.absoluteFilePath(), std::min(kMaxPageBytes, left));
     if (!bytes)
       return;
+    left -= static_cast<std::size_t>(bytes->size());
     const QString text = QString::fromUtf8(*bytes);
     const QString folder = list.absolutePath() + "/";
     QHash<QString, QString> files; // name as written -> page of the book, empty when none
     for (const QString &line : text.split('\n')) {
+      if (keywords.size() >= kMaxKeywords)
+        return;
       const qsizetype eq = line.indexOf('=');
       if (eq <= 0)
         continue;
@@ -336,7 +399,7 @@ public:
     const QString file = url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
     if (type == QTextDocument::HtmlResource) {
       const Book::Page *page = book_.Find(file);
-      return page ? page->layout : QString();
+      return page ? page->Layout() : QString();
     }
     std::optional<QByteArray> bytes =
         file.isEmpty() ? std::nullopt : ReadBookFile(book_.realRoot, file, kMaxPictureBytes);
@@ -460,6 +523,18 @@ public:
     connect(searchText_, &QLineEdit::returnPressed, this, &HelpWindow::Search);
     connect(results_, &QListWidget::itemActivated, this, &HelpWindow::OpenResult);
     connect(results_, &QListWidget::itemClicked, results_, &QListWidget::itemActivated);
+    // A click on the index's tab puts the caret into its field, since typing is what the tab is
+    // for: a click on the bar leaves the focus where it was (often the page).
+    connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int tab) {
+      if (tab == tabs_->currentIndex())
+        FocusField(tab);
+      else
+        clickedTab_ = tab; // the bar switches after this, if the button was the left one
+    });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+      if (std::exchange(clickedTab_, -1) == tab)
+        FocusField(tab);
+    });
     back_->setEnabled(false);
     forward_->setEnabled(false);
   }
@@ -568,6 +643,39 @@ public:
 
   QString IndexText() const { return indexFilter_->text(); }
 
+  // A click of the left button on the tab of that caption, as the mouse gives it to the bar.
+  bool ClickTab(const QString &caption) {
+    QTabBar *bar = tabs_->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+      if (bar->tabText(i) != caption)
+        continue;
+      const QPointF at = bar->tabRect(i).center();
+      const QPointF global = bar->mapToGlobal(at);
+      QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QCoreApplication::sendEvent(bar, &press);
+      QCoreApplication::sendEvent(bar, &release);
+      return true;
+    }
+    return false;
+  }
+
+  // Keys typing text, given to the widget of the window that has the focus.
+  bool Type(const QString &text) {
+    QWidget *target = focusWidget();
+    if (!target)
+      return false;
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(target, &press);
+      QCoreApplication::sendEvent(target, &release);
+    }
+    return true;
+  }
+
   std::string Topic() const { return isVisible() ? topic_ : std::string(); }
 
 private:
@@ -604,6 +712,15 @@ private:
       move(at);
   }
 
+  // The index's field, when tab is the index: its word selected, so that what is typed looks
+  // up a new one.
+  void FocusField(int tab) {
+    if (tab != 1)
+      return;
+    indexFilter_->setFocus(Qt::MouseFocusReason);
+    indexFilter_->selectAll();
+  }
+
   static QToolButton *Button(QHBoxLayout *bar, const QString &text) {
     auto *b = new QToolButton();
     b->setText(text);
@@ -625,7 +742,7 @@ private:
       const QString part = html.left(kMaxEntryChars * 8);
       return Entry((index->shipped ? PlainText(part) : part).simplified());
     };
-    for (const ContentsPart &part : ContentsParts(index->html)) {
+    for (const ContentsPart &part : ContentsParts(index->source)) {
       if (part.file.isEmpty()) {
         if (part.html.isEmpty())
           continue;
@@ -709,7 +826,7 @@ private:
     std::vector<Found> found;
     for (Book::Page &page : book_.pages) {
       if (page.text.isEmpty())
-        page.text = (page.shipped ? PlainText(page.html) : detail::TextOfPage(page.html)).toLower();
+        page.text = (page.shipped ? PlainText(page.source) : page.source).toLower();
       const QString title = page.title.toLower();
       const QStringList keywords = book_.pageKeywords.value(page.file);
       int total = 0;
@@ -780,6 +897,7 @@ private:
   QListWidget *results_ = nullptr;
   BookBrowser *browser_ = nullptr;
   bool reread_ = false; // the book was read again since the page shown was
+  int clickedTab_ = -1; // a tab clicked that is not yet the current one
   QToolButton *back_ = nullptr, *forward_ = nullptr, *home_ = nullptr;
   std::string topic_;
 };
@@ -807,7 +925,7 @@ public:
       // The control's row, where the page marks it.
       const QString place = "ctx" + QString::number(request.place);
       if (const Book::Page *page = request.place != 0 ? book.Find(file) : nullptr;
-          page && page->html.contains("name=\"" + place + "\""))
+          page && page->source.contains("name=\"" + place + "\""))
         file += "#" + place;
       return OpenPage(file);
     }
@@ -948,7 +1066,10 @@ int HelpRequest::TableContext() const {
 std::string HelpBookFolder(const std::string &name) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path given = fs::absolute(fs::path(name), ec).lexically_normal();
+  fs::path given = fs::absolute(fs::path(name), ec).lexically_normal();
+  // A folder named with a final '/': the book's pages are known by paths without it.
+  if (!given.has_filename() && given.has_relative_path())
+    given = given.parent_path();
   if (ec || given.extension() == ".hlp")
     return {}; // no old help system on this platform
   if (fs::is_directory(given, ec))
@@ -999,6 +1120,24 @@ std::vector<std::string> SearchHelp(const std::string &text) {
         titles.push_back(t.toStdString());
   });
   return titles;
+}
+
+bool ClickHelpTab(const std::string &caption) {
+  bool clicked = false;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      clicked = w->ClickTab(QString::fromStdString(caption));
+  });
+  return clicked;
+}
+
+bool TypeIntoHelpWindow(const std::string &text) {
+  bool typed = false;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      typed = w->Type(QString::fromStdString(text));
+  });
+  return typed;
 }
 
 std::string HelpIndexText() {

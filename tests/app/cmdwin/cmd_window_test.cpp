@@ -4,6 +4,7 @@
 #include "app/cmdwin/cmd_frame.h"
 #include "app/cmdwin/cmd_typing.h"
 #include "app/shell/shell_fixture.h"
+#include "base/datafile/clipboard_file.h"
 #include "platform/dc.h"
 #include "platform/drop.h"
 #include "platform/keyboard.h"
@@ -71,6 +72,37 @@ TEST_F(CmdWindowTest, CtrlReturnBreaksTheLineAndTheSelectedBlockRuns) {
   cmdtest::Key(VK_RETURN);
   ASSERT_TRUE(uitest::PumpUntil([&] { return Text().find("425") != std::string::npos; }, 5000));
   EXPECT_EQ(Text(), ">PRINT(6*7)\nPRINT(2+3)\n425\n>");
+}
+
+// A line copied whole ends with its line break (a triple click in the help): pasted with Ctrl+V
+// it runs on Return. A longer text keeps the breaks between its lines, and Return runs the caret
+// line, its last.
+TEST_F(CmdWindowTest, APastedLineRunsOnReturn) {
+  struct Case {
+    const char *clipboard;
+    const char *pasted;
+    const char *run;
+  };
+  const Case cases[] = {
+      {"PRINT(6*7)\n", ">PRINT(6*7)", ">PRINT(6*7)\n42\n>"},
+      {"PRINT(6*7)\r\n\r\n", ">PRINT(6*7)", ">PRINT(6*7)\n42\n>"},
+      {"PRINT(1)\r\nPRINT(6*7)\n", ">PRINT(1)\nPRINT(6*7)", ">PRINT(1)\nPRINT(6*7)\n42\n>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.clipboard);
+    frame->RunCommand(kCmClearOutput);
+    ASSERT_EQ(PutClipboardText(nullptr, c.clipboard, true), nullptr);
+    frame->Edit().SetFocus();
+    SendKeyInput(VK_CONTROL, true);
+    cmdtest::Key('V');
+    SendKeyInput(VK_CONTROL, false);
+    Pump();
+    EXPECT_EQ(Text(), c.pasted);
+    cmdtest::Key(VK_RETURN);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return Text().find("42") != std::string::npos; }, 5000))
+        << Text();
+    EXPECT_EQ(Text(), c.run);
+  }
 }
 
 TEST_F(CmdWindowTest, EveryOpeningPathFindsTheOneWindow) {

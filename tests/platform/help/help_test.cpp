@@ -589,6 +589,100 @@ TEST_F(HelpBook, APageNotShippedIsShownAsItsTextUnderANote) {
   EXPECT_TRUE(SearchHelp("199990").empty());
 }
 
+// However the book is named (a file beside its folder, the folder, the folder with a final
+// '/'), a page the program ships is shown as written.
+TEST_F(HelpBook, AShippedPageIsShownAsWrittenHoweverTheBookIsNamed) {
+  Write("7692.html", Shipped("7692.html"));
+  Write("hilfe.css", Shipped("hilfe.css"));
+  const std::string book = (folder / "Orvalis").string();
+  for (const std::string &name : {(folder / "Orvalis.chm").string(), book, book + "/"}) {
+    SCOPED_TRACE(name);
+    HelpRequest quit;
+    quit.command = HELP_QUIT; // the book is read again
+    ShowHelp(quit);
+    HelpRequest r = Request(HELP_CONTEXT);
+    r.file = name;
+    r.context = 7692;
+    ASSERT_TRUE(ShowHelp(r));
+    const std::string shown = ShownHelpText();
+    EXPECT_EQ(shown.rfind("Hilfe verwenden\n", 0), 0u) << shown.substr(0, 200);
+    EXPECT_EQ(HelpBookFolder(name), book);
+  }
+}
+
+// A folder made to cost the help its time and memory: one page of 4 MiB under 400 names (4 MiB
+// on disk), 100 sparse pages of 4 MiB, one keyword list of 4 MiB in 400 folders. Of a page not
+// shipped only the part shown is read and kept, and the book is bounded as a whole: the window,
+// the pop-up and the first search come within the limits of a child, and the page the program
+// ships is still shown as written.
+TEST_F(HelpBook, AFolderOfManyLargeFilesIsBoundedAsABook) {
+  namespace fs = std::filesystem;
+  const std::size_t fourMiB = std::size_t{4} << 20;
+  const fs::path book = folder / "Orvalis";
+  struct Case {
+    const char *what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"one page of 4 MiB under 400 names",
+       [&] {
+         Write("gross.html", "<title>Gross</title>" + std::string(fourMiB - 64, 'x'));
+         for (int i = 0; i < 400; ++i)
+           fs::create_hard_link(book / "gross.html",
+                                book / ("gross" + std::to_string(i) + ".html"));
+       }},
+      {"100 sparse pages of 4 MiB",
+       [&] {
+         for (int i = 0; i < 100; ++i) {
+           const fs::path page = book / ("leer" + std::to_string(i) + ".html");
+           std::ofstream(page) << "<title>Leer</title>";
+           fs::resize_file(page, fourMiB);
+         }
+       }},
+      {"one keyword list of 4 MiB in 400 folders",
+       [&] {
+         std::string list;
+         while (list.size() < fourMiB - 64)
+           list += "Wort" + std::to_string(list.size()) + "=../7692.html\n";
+         fs::create_directories(book / "teil0");
+         Write("teil0/keywords.txt", list);
+         for (int i = 1; i < 400; ++i) {
+           const fs::path part = book / ("teil" + std::to_string(i));
+           fs::create_directories(part);
+           fs::create_hard_link(book / "teil0" / "keywords.txt", part / "keywords.txt");
+         }
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    NewBook();
+    Write("7692.html", Shipped("7692.html"));
+    Write("hilfe.css", Shipped("hilfe.css"));
+    c.make();
+    EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 20, 60), [&] {
+      return Context(7692) && ShownHelpText().rfind("Hilfe verwenden\n", 0) == 0 && Popup(5004) &&
+             Shows("/Orvalis/5004.html") && !SearchHelp("hilfe").empty();
+    });
+  }
+}
+
+// A click on the index's tab, shown or not, puts the caret into its field, the word there
+// selected: what is typed then looks a new word up.
+TEST_F(HelpBook, AClickOnTheIndexTabLetsTypingReachItsField) {
+  ASSERT_TRUE(Keyword("Unbekannt")); // the index, at the word
+  ASSERT_EQ(HelpIndexText(), "Unbekannt");
+  ASSERT_TRUE(ClickHelpTab("Index"));
+  EXPECT_TRUE(TypeIntoHelpWindow("Daten"));
+  EXPECT_EQ(HelpIndexText(), "Daten");
+
+  ASSERT_TRUE(Context(7692));
+  ASSERT_TRUE(ClickHelpTab("Inhalt"));
+  ASSERT_TRUE(ClickHelpTab("Index"));
+  EXPECT_TRUE(TypeIntoHelpWindow("Wort"));
+  EXPECT_EQ(HelpIndexText(), "Wort");
+  EXPECT_FALSE(ClickHelpTab("Verlauf"));
+}
+
 // The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run; a
 // page made by hand in the help window and in the pop-up, written to ORV_HELP_TEXT_PNG and
 // ORV_HELP_TEXT_POPUP_PNG (default help_text_page.png and help_text_popup.png).
