@@ -19,28 +19,31 @@ from xdriver import click, command_window, end_box, fail, focus, geometry, key, 
 HELP = "^Orvalis-Hilfe"
 OUTPUT_PAGE = HELP + " – Ausgabe und Dialoge"
 FILTER_PAGE = HELP + " – Glätten, Filter, Histogramme"
-EXAMPLE_GREY = (240, 240, 240)  # the background of the help's examples
 PAGE_LEFT = 320  # the page lies right of the tabs, this far into the window at least
+INDEX_TAB = (92, 46)  # the middle of the "Index" tab in the help window
 
 
 def first_example(picture, help_box):
     """The box (x0, y0, x1, y1) of the first example shown in the page of the help window, by
-    its grey background; None when the page shows none."""
+    its grey background across the page (a call's grey in the text is far shorter); None when
+    the page shows none."""
     width, _, rgb = picture
     left, top, w, h = help_box
+    across = (w - PAGE_LEFT) * 2 // 3
     box = None
     for y in range(top + 40, top + h):
         row = rgb[y * width * 3:(y + 1) * width * 3]
         run, longest = 0, None
         for x in range(left + PAGE_LEFT, left + w):
-            if tuple(row[3 * x:3 * x + 3]) == EXAMPLE_GREY:
+            r, g, b = row[3 * x:3 * x + 3]
+            if r == g == b and 230 <= r <= 250:  # the light grey behind the help's examples
                 run += 1
-                if run >= 200 and longest is None:
+                if run >= across and longest is None:
                     longest = x - run + 1
             else:
                 run = 0
         if longest is not None:
-            box = (longest, y, longest + 200, y) if box is None else (box[0], box[1], box[2], y)
+            box = (longest, y, longest + across, y) if box is None else (box[0], box[1], box[2], y)
         elif box is not None:
             return box
     return box
@@ -71,10 +74,10 @@ def road(program, scratch):
         end_box("^Frage:$", "the example copied by a triple click and pasted with Ctrl+V did "
                 "not run on Return")
 
-        # The tab is found where the window lays it: left above the contents, after "Inhalt".
+        # The tab lies where the window lays it out: below the buttons, after "Inhalt".
         focus(help_window)
         left, top, _, _ = geometry(help_window)
-        click(left + 75, top + 48)
+        click(left + INDEX_TAB[0], top + INDEX_TAB[1])
         xdo("type", "--clearmodifiers", "--delay", "2", "HISTOGRAM")
         key("Return")
         wait_for(FILTER_PAGE, "what was typed after a click on the \"Index\" tab did not look "
