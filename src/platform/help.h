@@ -14,9 +14,11 @@
 // page there.
 // A book may be damaged or made by hand: its pages, keyword lists, pictures and style sheets are
 // read only from regular files of bounded size whose real place (links resolved) lies inside the
-// book's folder; a link of a page that leads anywhere else is not followed. Only the pages,
-// style sheets and pictures the program ships are used as written: any other page is shown and
-// searched as its text (its beginning), under a note that says so.
+// book's folder; a link of a page that leads anywhere else is not followed. A book far beyond a
+// real one (in files, bytes or keywords) is read as far as bounds well above a real one go, the
+// shipped pages first. Only the pages, style sheets and pictures the program ships are used as
+// written: any other page is shown and searched as its text (its beginning), under a note that
+// says so; nothing more of it is read or kept.
 // The request names the book by its folder, by a file name whose folder without the extension
 // is the book (".../Orvalis.chm" -> ".../Orvalis/"), or by a file name in the book's folder
 // (".../help/Orvalis.chm" when .../help/index.html exists). There is no old help system here:
