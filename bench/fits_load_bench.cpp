@@ -191,6 +191,39 @@ void BM_FitsLoadRiceFloat(benchmark::State &state) {
 }
 BENCHMARK(BM_FitsLoadRiceFloat)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The image list's description of a frame (ReadImageFileInfo, a fresh load context each, as a
+// list's descriptions are made) against its load: the description runs the load's checks of the
+// data, which for compressed tiles read the tiles, but allocates and converts nothing.
+void DescribeAgainstLoad(benchmark::State &state, const std::string &name) {
+  if (name.empty()) {
+    state.SkipWithError("no FITS file");
+    return;
+  }
+  bool loaded = true, described = true;
+  const bench::MinTimes load = bench::TimeReference(3, [&] {
+    ImageFileIter it(nullptr, nullptr);
+    loaded = LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && loaded;
+  });
+  bench::MinTimes own;
+  for (auto _ : state)
+    own.Time([&] {
+      ImageFileIter it(nullptr, nullptr);
+      described = ReadImageFileInfo(it, name.c_str(), 0, FK_BINARY) && it.width == kW && described;
+    });
+  if (!loaded || !described)
+    state.SkipWithError("the file was not read");
+  bench::ReportAgainst(state, own, load, "load");
+}
+
+void BM_FitsDescribeGrey(benchmark::State &state) { DescribeAgainstLoad(state, GreyFile()); }
+BENCHMARK(BM_FitsDescribeGrey)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_FitsDescribeRice(benchmark::State &state) { DescribeAgainstLoad(state, RiceFile()); }
+BENCHMARK(BM_FitsDescribeRice)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_FitsDescribeGzip(benchmark::State &state) { DescribeAgainstLoad(state, GzipFile()); }
+BENCHMARK(BM_FitsDescribeGzip)->Unit(benchmark::kMillisecond)->MinTime(1);
+
 // A grey 32-bit float frame of 6000 x 6000 values in 0..1 (a gradient with some noise), GZIP_1
 // tile-compressed once in tiles of one column and once in tiles of one row, each loaded by
 // LoadImageFile in a child process of its own: "col s" and "row s" are the shortest loads

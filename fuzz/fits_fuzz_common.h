@@ -3,8 +3,10 @@
 // of them read in both result forms, with and without the row flip and the signed-sample option,
 // in runs of values of the usual size or small ones, as the flags (the input's last byte) say.
 
+#include "base/datafile/file_kind.h"
 #include "image/decode/load_context.h"
 #include "image/files/fits_reader.h"
+#include "image/files/image_file_read.h"
 
 #include <cstdint>
 #include <string>
@@ -26,4 +28,9 @@ inline void FuzzFitsFile(const std::string &name, uint8_t flags) {
   }
   reader.Close();
   CountFitsFrames(name.c_str());
+  // The image list's road: a frame described, then loaded through the reader the description
+  // keeps open.
+  ImageFileIter listed(nullptr, nullptr);
+  ReadImageFileInfo(listed, name.c_str(), flags & 1, FK_BINARY);
+  LoadImageFile(listed, name.c_str(), flags & 1, true, FK_BINARY);
 }

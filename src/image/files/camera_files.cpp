@@ -284,17 +284,19 @@ int ReadAndorFile(const char *name, int fd, int frame, bool array16, ImageFileIt
         }
         it->description->AppendN(info.text ? info.text : "", info.Length());
       }
+      const int64_t skip = (frame - before) * img.frameSamples * 4;
+      const int64_t at = std::ftell(f.get());
+      // The frame's samples must lie inside the file before anything is allocated for them; a
+      // description of a frame that is not there does not say it is fine either.
+      if (at < 0 || skip < 0 || at + skip + int64_t{img.width} * img.height * 4 > length + 0)
+        return 0;
       if (infoOnly) {
         it->SetError(nullptr);
         it->width = img.width;
         it->height = img.height;
         return static_cast<int>(sum);
       }
-      const int64_t skip = (frame - before) * img.frameSamples * 4;
-      const int64_t at = std::ftell(f.get());
-      // The frame's samples must lie inside the file before anything is allocated for them.
-      if (at < 0 || skip < 0 || at + skip + int64_t{img.width} * img.height * 4 > length + 0 ||
-          std::fseek(f.get(), static_cast<long>(at + skip), SEEK_SET) != 0)
+      if (std::fseek(f.get(), static_cast<long>(at + skip), SEEK_SET) != 0)
         return 0;
       try {
         if (!ReadAndorFrame(f.get(), img, array16, *it))

@@ -86,6 +86,9 @@ public:
   // The same for stored rows [firstRow, endRow) of the layer.
   bool ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
                   uint16_t *out, bool &overflow);
+  // Whether the selected frame's data are in the file and can be read: the checks a read runs
+  // before it allocates for the frame (its compressed tiles' included).
+  bool SizeIsPlausible();
   // Whether the selected frame can be read a band of rows at a time without CFITSIO
   // decompressing any tile more than about once.
   bool ReadsInBands();
@@ -99,7 +102,6 @@ private:
   // reader nothing of the library's state: the library opens the file held afresh, so records and
   // tiles the read left half loaded are loaded again by the next read. False.
   bool FailRead(ImageFileIter &it);
-  bool SizeIsPlausible();
   // Reads n samples (whole rows of one layer) from element `first` (1-based) of the selected
   // frame's HDU as T, with the scale set; every value outside T's range is clipped, as in a
   // plain file's read, and reported through `overflow`. The status afterwards is CFITSIO's.

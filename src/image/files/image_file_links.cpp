@@ -22,6 +22,12 @@
 
 namespace {
 
+// Lets go of the FITS reader the context keeps open.
+void DropFits(ImageFileIter &it) {
+  it.fits.reset();
+  it.openFileName.Free();
+}
+
 // The FITS reader open on name: the context's when it is open on that file, else a new one on
 // fd (a descriptor of name that is taken over; -1: name is opened). Null with the message set
 // when the file cannot be opened or has no such frame.
@@ -32,8 +38,7 @@ FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame, int fd) {
       close(fd);
     return open;
   }
-  it.fits.reset();
-  it.openFileName.Free();
+  DropFits(it);
   const FileStamp stamp = FileStamp::Of(name);
   auto reader = std::make_unique<FitsReader>();
   const int32_t frames = reader->Open(name, fd);
@@ -55,9 +60,16 @@ FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame, int fd) {
 bool FitsReadInfo(ImageFileIter &it, const char *name, int frame, int fd) {
   it.format = ImgFmtFits;
   FitsReader *reader = OpenFits(it, name, frame, fd);
-  if (!reader)
+  if (!reader || !reader->ReadHeaderSize(frame, it))
     return false;
-  return reader->ReadHeaderSize(frame, it);
+  // A frame the load refuses is not described as fine. The checks may have left the library
+  // part of the frame's tiles; the next use opens the file afresh.
+  if (!reader->SizeIsPlausible()) {
+    it.SetError(kFitsReadError);
+    DropFits(it);
+    return false;
+  }
+  return true;
 }
 
 int FitsLoad(ImageFileIter &it, const char *name, int frame, bool array16, int fd) {

@@ -301,8 +301,8 @@ bool ReadJpegInfo(ImageFileIter &it, const char *name, int fd) {
     return false;
   }
   it.SetError(nullptr);
-  // The description allocates nothing for pixels: the scan data are not measured for it.
-  const int core = InfoCore(it, *r, UINT64_MAX);
+  // A picture its scans cannot fill, which the load refuses, is not described as fine.
+  const int core = InfoCore(it, *r, EntropyCodedBytes(r->file));
   if (core == -2)
     it.SetError(kImgTextJpegCannotRead);
   DeleteJpegReader(&r);

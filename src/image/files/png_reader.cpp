@@ -55,16 +55,6 @@ void Describe(ImageFileIter &it, png_structp png, png_infop info) {
   it.format = ImgFmtPng;
 }
 
-int ReadInfoCore(ImageFileIter &it, PngFileRowReader &r) {
-  if (setjmp(png_jmpbuf(r.png)))
-    return -1;
-  png_init_io(r.png, r.file);
-  png_set_sig_bytes(r.png, 0);
-  png_read_info(r.png, r.info);
-  Describe(it, r.png, r.info);
-  return 0;
-}
-
 // Calls visit(offset, bytes) for the data of every IDAT chunk after the file's position, as far
 // as they lie in the file, until it answers false; false when the file cannot be walked. Chunk
 // headers are read by offset, so the stream keeps its position and buffer.
@@ -179,8 +169,9 @@ struct LoadState {
   ImageFileIter *it = nullptr;
   PngFileRowReader *r = nullptr;
   bool array16 = true;
-  uint64_t dataBytes = 0; // compressed image data in the file
-  bool verified = false;  // the data are known to fill the picture
+  uint64_t dataBytes = 0;  // compressed image data in the file
+  bool verified = false;   // the data are known to fill the picture
+  bool checksOnly = false; // LoadCore ends after the checks: nothing allocated, no row read
   int channels = 0;
   int depth = 0;
   bool alpha = false;
@@ -300,6 +291,8 @@ int LoadCore(LoadState &s) {
   s.filteredBytes = (storedRowBytes + 1) * uint64_t(r.height);
   if (!s.verified && s.dataBytes != UINT64_MAX && !AllocateUpFront(decoded, s.dataBytes))
     return kVerifyFirst;
+  if (s.checksOnly)
+    return 0;
   it.sixteenBit = s.depth > 8 ? 1 : 0;
   it.format = ImgFmtPng;
   it.bitsPerSample = s.depth;
@@ -381,6 +374,31 @@ void PngFileRowReader::DestroyLibraryState() {
   file = nullptr;
 }
 
+// LoadCore from the file's position, the data of a highly compressed picture decoded once first
+// (rows of one pass only inflated); 0 when it succeeded.
+int CheckedLoadCore(ImageFileIter &it, PngFileRowReader &r, LoadState &s) {
+  const long start = std::ftell(r.file);
+  s.dataBytes = ImageDataBytes(r.file);
+  int core = RunReaderStep(it, [&] { return LoadCore(s); });
+  if (core == kVerifyFirst) {
+    if (s.interlaced)
+      core = RestartPng(it, r, start) ? RunReaderStep(it, [&] { return VerifyRowsCore(r); }) : -1;
+    else
+      core = std::fseek(r.file, start, SEEK_SET) == 0 && ImageDataInflate(r.file, s.filteredBytes)
+                 ? 0
+                 : -2;
+    if (core == 0 && RestartPng(it, r, start)) {
+      s.verified = true;
+      core = RunReaderStep(it, [&] { return LoadCore(s); });
+    } else if (core == 0) {
+      core = -1;
+    }
+  }
+  if (core == -2)
+    it.SetError(kImgTextPngCannotRead);
+  return core;
+}
+
 bool ReadPngInfo(ImageFileIter &it, const char *name, int fd) {
   PngFileRowReader r;
   r.file = OpenImageStream(name, fd);
@@ -389,8 +407,14 @@ bool ReadPngInfo(ImageFileIter &it, const char *name, int fd) {
   it.SetError(nullptr);
   if (!CreateStructs(it, r))
     return false;
-  if (ReadInfoCore(it, r) != 0) {
-    it.SetError(kImgTextPngCannotRead);
+  // The load's checks: a picture the load refuses is not described as fine.
+  LoadState s;
+  s.it = &it;
+  s.r = &r;
+  s.checksOnly = true;
+  if (CheckedLoadCore(it, r, s) != 0) {
+    if (!it.HasMessage())
+      it.SetError(kImgTextPngCannotRead);
     return false;
   }
   return true;
@@ -414,27 +438,7 @@ ReaderResult LoadPng(ImageFileIter &it, const char *name, int fd, bool array16) 
   s.it = &it;
   s.r = r.get();
   s.array16 = array16;
-  const long start = std::ftell(r->file);
-  s.dataBytes = ImageDataBytes(r->file);
-  int core = RunReaderStep(it, [&] { return LoadCore(s); });
-  if (core == kVerifyFirst) {
-    // Highly compressed: the rows are decoded once before the picture is allocated (rows of
-    // one pass only inflated).
-    if (s.interlaced)
-      core = RestartPng(it, *r, start) ? RunReaderStep(it, [&] { return VerifyRowsCore(*r); }) : -1;
-    else
-      core = std::fseek(r->file, start, SEEK_SET) == 0 && ImageDataInflate(r->file, s.filteredBytes)
-                 ? 0
-                 : -2;
-    if (core == 0 && RestartPng(it, *r, start)) {
-      s.verified = true;
-      core = RunReaderStep(it, [&] { return LoadCore(s); });
-    } else if (core == 0) {
-      core = -1;
-    }
-  }
-  if (core == -2)
-    it.SetError(kImgTextPngCannotRead);
+  const int core = CheckedLoadCore(it, *r, s);
   r->DestroyLibraryState(); // the file is closed in every case
   if (core != 0) {
     if (s.result == ReaderPostProcess && it.source != SrcNone) {

@@ -62,19 +62,22 @@ struct TiffInfo {
 struct ImageData {
   uint64_t bytes = 0;  // each byte of the file counted once, however many strips name it
   bool shared = false; // some strips or tiles name the same bytes
+  bool outside = true; // some strip or tile reaches past the end of the file
 };
 
 ImageData ImageDataIn(TIFF *tif, uint64_t fileSize) {
   const uint32_t n = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   ByteRangeCover cover;
+  bool outside = false;
   try {
     // The part of each strip within the file.
     for (uint32_t i = 0; i < n; ++i) {
       const uint64_t at = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
+      outside = outside || at > fileSize || count > fileSize - at;
       if (at < fileSize)
         cover.Add(at, at + std::min(count, fileSize - at));
     }
-    return {cover.Bytes(), cover.Shared()};
+    return {cover.Bytes(), cover.Shared(), outside};
   } catch (const std::bad_alloc &) {
     return {}; // no data counted: the picture is refused
   }
@@ -555,13 +558,15 @@ int32_t ReadRgba(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it) 
 }
 
 // Whatever the load refuses before it allocates for the picture is decided here, so that a
-// description never passes a picture the load refuses: the stored size against the image data,
+// description never passes a picture the load refuses: strips or tiles reaching past the end of
+// the file (the library refuses to read them), the stored size against the image data,
 // compressed data that would expand far beyond their size (decoded once; refused when strips
 // share their bytes, as the same data would then fill the picture once for every strip that
 // names them), and the limits of the road the picture takes. Sets ti.maxTileBytes.
 bool LoadPlanned(TIFF *tif, TiffInfo &ti, const char *name, ImageFileIter *it) {
   const ImageData data = ImageDataIn(tif, FileSizeOf(name));
-  if (!StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, data.bytes, ti.compression) ||
+  if (data.outside ||
+      !StoredSizePlausible(ti.width, ti.height, ti.spp, ti.bps, data.bytes, ti.compression) ||
       (ti.compression != COMPRESSION_NONE && !AllocateUpFront(DecodedBytes(ti), data.bytes) &&
        (data.shared || !VerifyImageData(tif, ti))))
     return false;

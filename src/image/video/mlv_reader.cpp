@@ -175,21 +175,26 @@ const char *MlvReader::Open(const char *name, int32_t frame, ImageList *list) {
   return kMlvTextNoSuchFrame;
 }
 
-bool MlvReader::LoadFrame(int32_t n, bool array16, ImageFileIter *it) {
-  if (!it)
-    return false;
-  if (int64_t{width} * height == 0) {
-    it->SetError(kMlvTextUnknownFormat);
-    return false;
-  }
+const char *MlvReader::FrameRefusal(int32_t n) const {
+  if (int64_t{width} * height == 0)
+    return kMlvTextUnknownFormat;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   // Even the densest frame coding needs one bit per sample: a block too small for the frame
   // is damage, and no buffer is sized from the header alone.
   if (n < 0 || n >= index.FrameCount() ||
-      count / 8 > index.Frame(n).blockSize + uint64_t{kMinFrameBlock}) {
-    it->SetError("Frame nicht gefunden!");
+      count / 8 > index.Frame(n).blockSize + uint64_t{kMinFrameBlock})
+    return "Frame nicht gefunden!";
+  return nullptr;
+}
+
+bool MlvReader::LoadFrame(int32_t n, bool array16, ImageFileIter *it) {
+  if (!it)
+    return false;
+  if (const char *refusal = FrameRefusal(n)) {
+    it->SetError(refusal);
     return false;
   }
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::vector<uint16_t> buffer;
   try {
     buffer.assign(count, 0);
@@ -402,6 +407,11 @@ bool ReadMlvInfo(ImageFileIter &it, const char *name, int32_t frame) {
   it.mosaicCode = reader->MosaicCode();
   if (frame < 0 || frame >= reader->FrameCount()) {
     it.SetError(kMlvTextNoSuchFrame);
+    return false;
+  }
+  // A frame the load refuses is not described as fine.
+  if (const char *refusal = reader->FrameRefusal(frame)) {
+    it.SetError(refusal);
     return false;
   }
   return true;

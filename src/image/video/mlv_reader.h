@@ -31,6 +31,9 @@ public:
   const char *Open(const char *name, int32_t frame, ImageList *list);
   // Reads, decodes and describes frame n into the context.
   bool LoadFrame(int32_t n, bool array16, ImageFileIter *it);
+  // Why LoadFrame refuses frame n before it reads anything (the text it reports); null when it
+  // does not.
+  const char *FrameRefusal(int32_t n) const;
   // Appends the frame's description to the context's description text.
   bool Describe(int32_t n, ImageFileIter *it);
   void Close();

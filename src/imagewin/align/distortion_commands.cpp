@@ -306,7 +306,7 @@ void BitmapView::CalculateTemplate() {
   const int answer =
       MsgBoxEx(this, 0, question.c_str(), kCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDYES || answer == IDNO)
-    WorkTemplateIntoList(true, true);
+    WorkTemplateIntoList(answer == IDYES, true);
 }
 
 void BitmapView::PasteTemplate() {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -639,6 +640,66 @@ TEST(FitsTileCheck, HcompressStreamsOfAnotherSizeThanTheirTileAreRefused) {
     std::remove(name.c_str());
   }
   std::remove(good.c_str());
+}
+
+// The image list's description of a file refuses what the load's checks refuse, with the load's
+// text: cells outside the file, a tile stream of another size, data cut short. The same files
+// whole are described and loaded.
+TEST(FitsTileCheck, DescriptionRefusesWhatTheLoadRefuses) {
+  const std::string rice = TempPath("describe_rice.fits");
+  WriteRiceFile(rice, {16, {64, 16}, {64, 4}});
+  const std::string hcompress = TempPath("describe_hcompress.fits");
+  WriteFitsFile(hcompress,
+                {.bitpix = 16, .axes = {50, 40}, .compression = HCOMPRESS_1, .tile = {32, 32}},
+                [](long long k) { return double(k % 977); });
+  const std::string plain = TempPath("describe_plain.fits");
+  WriteFitsFile(plain, {.bitpix = 16, .axes = {64, 48}}, [](long long k) { return double(k); });
+  for (const std::string &name : {rice, hcompress, plain}) {
+    ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY)) << name;
+    EXPECT_GT(info.width, 0) << name;
+    EXPECT_TRUE(LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY)) << name;
+  }
+
+  const auto put32 = [](Bytes &b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  struct Case {
+    const char *what;
+    const std::string &from;
+    std::function<void(Bytes &)> damage;
+  };
+  const Case cases[] = {
+      {"a Rice cell starting past the end of the file", rice,
+       [&](Bytes &b) { put32(b, LayoutOf(rice).descriptors + 8 + 4, 1u << 30); }},
+      {"HCOMPRESS stream of a wider tile", hcompress,
+       [&](Bytes &b) {
+         const TableLayout at = LayoutOf(hcompress);
+         put32(b, at.heap + BigEndian32(&b[at.descriptors + 4]) + 2, 4096);
+       }},
+      {"a cell of 60 MB", hcompress,
+       [&](Bytes &b) { put32(b, LayoutOf(hcompress).descriptors, 60u << 20); }},
+      {"data cut short", plain, [](Bytes &b) { b.resize(2 * 2880); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = ReadBytes(c.from);
+    c.damage(bytes);
+    const std::string name = TempPath("describe_damaged.fits");
+    WriteBytes(name, bytes);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+      ImageFileIter info(nullptr, nullptr);
+      const bool described = ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY);
+      ImageFileIter loaded(nullptr, nullptr);
+      const bool load = LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY);
+      return !described && !load && info.error.text && loaded.error.text &&
+             std::strcmp(info.error.text, loaded.error.text) == 0;
+    });
+    std::remove(name.c_str());
+  }
+  for (const std::string &name : {rice, hcompress, plain})
+    std::remove(name.c_str());
 }
 
 namespace {

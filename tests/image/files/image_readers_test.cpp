@@ -620,4 +620,23 @@ TEST(AndorFiles, FramesAcrossImagesAndInformationText) {
   EXPECT_NE(t1.find("Date (UTC)\t: 02.01.1970 00:00:00"), std::string::npos) << t1;
 }
 
+// A file cut after three of the ten frames its header names: a frame beyond the cut is refused
+// by the description as by the load, one before it described and loaded.
+TEST(AndorFiles, DescriptionRefusesAFrameTheFileDoesNotHold) {
+  ScratchDir dir;
+  std::string s = "Andor Technology Multi-Channel File\n";
+  s += AndorHeader(true, 10, 3, 2, "-999", "0", "0");
+  AppendFrames(s, 3, 3, 2, 1000);
+  const std::string name = dir.File("cut.sif");
+  WriteBytes(name, {s.begin(), s.end()});
+  for (const int frame : {2, 5}) {
+    ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
+    const bool described = ReadImageFileInfo(info, name.c_str(), frame, 1);
+    EXPECT_EQ(described, LoadImageFile(loaded, name.c_str(), frame, true, 1)) << frame;
+    EXPECT_EQ(described, frame == 2);
+    if (!described)
+      EXPECT_STREQ(info.error.text, loaded.error.text);
+  }
+}
+
 } // namespace

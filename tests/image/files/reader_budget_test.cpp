@@ -409,11 +409,13 @@ TEST(ReaderBudget, HighlyCompressedLayoutsLoadTheirSamples) {
   }
 }
 
-TEST(ReaderBudget, JpegCommentPaddingIsNoImageData) {
-  ScratchDir dir;
+// A 16 x 16 JPEG whose header claims 10000 x 11682 pixels, its scans behind 128 KB of comments.
+Bytes CommentPaddedJpeg() {
   Bytes b = BlackJpeg(16, 16, false);
   const size_t sof = FindMarker(b, 0xC0);
-  ASSERT_LT(sof, b.size());
+  EXPECT_LT(sof + 8, b.size());
+  if (sof + 8 >= b.size())
+    return b;
   b[sof + 5] = 11682 >> 8; // height
   b[sof + 6] = 11682 & 0xFF;
   b[sof + 7] = 10000 >> 8; // width
@@ -424,8 +426,13 @@ TEST(ReaderBudget, JpegCommentPaddingIsNoImageData) {
     comments.insert(comments.end(), 65533, ' ');
   }
   b.insert(b.begin() + static_cast<long>(FindMarker(b, 0xDA)), comments.begin(), comments.end());
+  return b;
+}
+
+TEST(ReaderBudget, JpegCommentPaddingIsNoImageData) {
+  ScratchDir dir;
   const std::string name = dir.File("padded.jpg");
-  WriteBytes(name, b);
+  WriteBytes(name, CommentPaddedJpeg());
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
     ImageFileIter it(nullptr, nullptr);
     return LoadJpeg(it, name.c_str(), -1, true) == ReaderFailed &&
@@ -444,6 +451,44 @@ TEST(ReaderBudget, HighlyCompressedValidJpegLoads) {
       return LoadJpeg(it, name.c_str(), -1, true) == ReaderDone && it.GetArray() &&
              it.GetArray()->DimSize(0) == 4096 && it.GetArray()->DimSize(1) == 4096 &&
              PixelAt(*it.GetArray(), 100, 4000).w[0] < 0x400;
+    });
+  }
+}
+
+// The image list's description of a picture refuses what its load refuses, with the load's
+// text, and describes the highly compressed pictures the load takes.
+TEST(ReaderBudget, DescriptionRefusesWhatTheLoadRefuses) {
+  ScratchDir dir;
+  const std::string flat = dir.File("flat.png"), black = dir.File("black.jpg");
+  WriteFlatPng(flat, 12000, 12000);
+  WriteBytes(black, BlackJpeg(4096, 4096, false));
+  for (const std::string &name : {flat, black}) {
+    SCOPED_TRACE(name);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+      ImageFileIter it(nullptr, nullptr);
+      return ReadImageFileInfo(it, name.c_str(), 0, 1) && it.width == it.height && it.width >= 4096;
+    });
+  }
+  const Bytes half = GreyPng(12000, 12000, 6000, 1, 0);
+  struct Case {
+    const char *what;
+    Bytes bytes;
+  } cases[] = {
+      {"padding.png", GreyPng(10000, 10000, 1, 9, 1 << 20)},
+      {"cut.png", half},
+      {"damaged.png", BadBlockType(half)},
+      {"padded.jpg", CommentPaddedJpeg()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = dir.File(c.what);
+    WriteBytes(name, c.bytes);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+      ImageFileIter info(nullptr, nullptr);
+      const bool described = ReadImageFileInfo(info, name.c_str(), 0, 1);
+      ImageFileIter loaded(nullptr, nullptr);
+      const bool load = LoadImageFile(loaded, name.c_str(), 0, true, 1);
+      return !described && !load && info.error.text && ErrorIs(loaded, info.error.text);
     });
   }
 }

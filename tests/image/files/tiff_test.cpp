@@ -104,6 +104,19 @@ void WriteTiffFile(const std::string &name, const TiffSpec &t,
   TIFFClose(tif);
 }
 
+// The bytes of a little-endian TIFF put together field by field, the first IFD at 8.
+struct TiffBytes {
+  std::string d{"II*\0\x08\0\0\0", 8};
+  void U16(uint16_t v) { d.append(reinterpret_cast<const char *>(&v), 2); }
+  void U32(uint32_t v) { d.append(reinterpret_cast<const char *>(&v), 4); }
+  void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    U16(tag);
+    U16(type);
+    U32(count);
+    U32(value);
+  }
+};
+
 // A little-endian TIFF of one 16-bit signed grey picture, deflated, whose strips (block rows
 // each) or tiles (block x block) all name the same bytes: one block of noise and zeros.
 std::string SharedBlobTiff(uint32_t side, uint32_t block, bool tiled) {
@@ -121,63 +134,75 @@ std::string SharedBlobTiff(uint32_t side, uint32_t block, bool tiled) {
   const uint16_t entries = tiled ? 11 : 10;
   const uint32_t offsetsAt = 8 + 2 + 12 * entries + 4, countsAt = offsetsAt + 4 * blocks,
                  blobAt = countsAt + 4 * blocks;
-  std::string d("II*\0\x08\0\0\0", 8);
-  auto u16 = [&](uint16_t v) { d.append(reinterpret_cast<const char *>(&v), 2); };
-  auto u32 = [&](uint32_t v) { d.append(reinterpret_cast<const char *>(&v), 4); };
-  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    u16(tag);
-    u16(type);
-    u32(count);
-    u32(value);
-  };
-  u16(entries);
-  entry(256, 4, 1, side);
-  entry(257, 4, 1, side);
-  entry(258, 3, 1, 16);
-  entry(259, 3, 1, COMPRESSION_ADOBE_DEFLATE);
-  entry(262, 3, 1, PHOTOMETRIC_MINISBLACK);
+  TiffBytes t;
+  t.U16(entries);
+  t.Entry(256, 4, 1, side);
+  t.Entry(257, 4, 1, side);
+  t.Entry(258, 3, 1, 16);
+  t.Entry(259, 3, 1, COMPRESSION_ADOBE_DEFLATE);
+  t.Entry(262, 3, 1, PHOTOMETRIC_MINISBLACK);
   if (tiled) {
-    entry(277, 3, 1, 1);
-    entry(322, 4, 1, block);
-    entry(323, 4, 1, block);
-    entry(324, 4, blocks, offsetsAt);
-    entry(325, 4, blocks, countsAt);
+    t.Entry(277, 3, 1, 1);
+    t.Entry(322, 4, 1, block);
+    t.Entry(323, 4, 1, block);
+    t.Entry(324, 4, blocks, offsetsAt);
+    t.Entry(325, 4, blocks, countsAt);
   } else {
-    entry(273, 4, blocks, offsetsAt);
-    entry(277, 3, 1, 1);
-    entry(278, 4, 1, block);
-    entry(279, 4, blocks, countsAt);
+    t.Entry(273, 4, blocks, offsetsAt);
+    t.Entry(277, 3, 1, 1);
+    t.Entry(278, 4, 1, block);
+    t.Entry(279, 4, blocks, countsAt);
   }
-  entry(339, 3, 1, SAMPLEFORMAT_INT);
-  u32(0);
+  t.Entry(339, 3, 1, SAMPLEFORMAT_INT);
+  t.U32(0);
   for (uint32_t i = 0; i < blocks; ++i)
-    u32(blobAt);
+    t.U32(blobAt);
   for (uint32_t i = 0; i < blocks; ++i)
-    u32(static_cast<uint32_t>(blob.size()));
-  return d + blob;
+    t.U32(static_cast<uint32_t>(blob.size()));
+  return t.d + blob;
 }
 
 // A little-endian header with one IFD claiming 100000 x 100000 16-bit pixels in 120 bytes.
 std::string HugeClaimTiff() {
-  std::string d("II*\0\x08\0\0\0", 8);
-  auto u16 = [&](uint16_t v) { d.append(reinterpret_cast<const char *>(&v), 2); };
-  auto u32 = [&](uint32_t v) { d.append(reinterpret_cast<const char *>(&v), 4); };
-  u16(7);
-  auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
-    u16(tag);
-    u16(type);
-    u32(1);
-    u32(value);
-  };
-  entry(256, 4, 100000);
-  entry(257, 4, 100000);
-  entry(258, 3, 16);
-  entry(262, 3, 1);
-  entry(273, 4, 8);
-  entry(278, 4, 100000);
-  entry(279, 4, 20000000);
-  u32(0);
-  return d;
+  TiffBytes t;
+  t.U16(7);
+  t.Entry(256, 4, 1, 100000);
+  t.Entry(257, 4, 1, 100000);
+  t.Entry(258, 3, 1, 16);
+  t.Entry(262, 3, 1, 1);
+  t.Entry(273, 4, 1, 8);
+  t.Entry(278, 4, 1, 100000);
+  t.Entry(279, 4, 1, 20000000);
+  t.U32(0);
+  return t.d;
+}
+
+// A little-endian uncompressed signed 16-bit grey picture of 64 x 48 in four strips; with
+// pastTheEnd the last strip's byte count is the largest there is, reaching far past the file.
+std::string SignedStripsTiff(bool pastTheEnd) {
+  constexpr uint32_t w = 64, h = 48, rows = 12, strips = h / rows, stripBytes = w * rows * 2;
+  constexpr uint16_t entries = 9;
+  const uint32_t offsetsAt = 8 + 2 + 12 * entries + 4, countsAt = offsetsAt + 4 * strips,
+                 dataAt = countsAt + 4 * strips;
+  TiffBytes t;
+  t.U16(entries);
+  t.Entry(256, 4, 1, w);
+  t.Entry(257, 4, 1, h);
+  t.Entry(258, 3, 1, 16);
+  t.Entry(259, 3, 1, COMPRESSION_NONE);
+  t.Entry(262, 3, 1, PHOTOMETRIC_MINISBLACK);
+  t.Entry(273, 4, strips, offsetsAt);
+  t.Entry(278, 4, 1, rows);
+  t.Entry(279, 4, strips, countsAt);
+  t.Entry(339, 3, 1, SAMPLEFORMAT_INT);
+  t.U32(0);
+  for (uint32_t i = 0; i < strips; ++i)
+    t.U32(dataAt + i * stripBytes);
+  for (uint32_t i = 0; i < strips; ++i)
+    t.U32(i + 1 < strips || !pastTheEnd ? stripBytes : UINT32_MAX);
+  for (uint32_t i = 0; i < w * h; ++i)
+    t.U16(static_cast<uint16_t>(i * 7));
+  return t.d;
 }
 
 std::string Identify(const std::string &name) {
@@ -451,14 +476,19 @@ TEST(TiffReader, PaletteThroughTheRgbaInterface) {
 
 // The description of a picture refuses what its load refuses, with the load's text: strips or
 // tiles that share their bytes (the data would fill a picture of 300 MB from 50 KB), a picture
-// far larger than its data. A sound picture is described.
+// far larger than its data, a strip the library will not read. A sound picture is described.
 TEST(TiffReader, DescriptionRefusesWhatTheLoadRefuses) {
   const std::string fine = TempPath("fine.tif");
   WriteTiffFile(fine, {64, 48, 1, 16, 1}, [](int x, int, int) { return x; });
-  ImageFileIter described(nullptr, nullptr);
-  ASSERT_TRUE(ReadImageFileInfo(described, fine.c_str(), 0, FK_TIFF));
-  EXPECT_EQ(described.width, 64);
-  EXPECT_EQ(described.height, 48);
+  const std::string signedStrips = TempPath("signed_strips.tif");
+  std::ofstream(signedStrips, std::ios::binary) << SignedStripsTiff(false);
+  for (const std::string &name : {fine, signedStrips}) {
+    ImageFileIter described(nullptr, nullptr), loaded(nullptr, nullptr);
+    ASSERT_TRUE(ReadImageFileInfo(described, name.c_str(), 0, FK_TIFF)) << name;
+    EXPECT_EQ(described.width, 64);
+    EXPECT_EQ(described.height, 48);
+    EXPECT_TRUE(LoadImageFile(loaded, name.c_str(), 0, true, FK_TIFF)) << name;
+  }
 
   struct Case {
     const char *what;
@@ -467,6 +497,7 @@ TEST(TiffReader, DescriptionRefusesWhatTheLoadRefuses) {
       {"strips sharing one blob", SharedBlobTiff(4096, 512, false)},
       {"tiles sharing one blob", SharedBlobTiff(4096, 1024, true)},
       {"a picture far larger than its data", HugeClaimTiff()},
+      {"a strip reaching past the end of the file", SignedStripsTiff(true)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

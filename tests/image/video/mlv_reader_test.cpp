@@ -176,6 +176,24 @@ TEST_F(MlvFile, ImpossibleFrameSizeIsRefusedWithoutAllocation) {
   EXPECT_EQ(Text(it.error), "Frame nicht gefunden!");
 }
 
+// What the load refuses before it reads, the description refuses with the same text: a frame
+// its block cannot hold, and a continuation file without its base file.
+TEST_F(MlvFile, DescriptionRefusesWhatTheLoadRefuses) {
+  MlvWriter huge;
+  huge.Mlvi(1).Rawi(65535, 65535, 14, 0, 16383, 0).Vidf(0, std::vector<uint8_t>(64, 0));
+  MlvWriter cont;
+  cont.Vidf(120000, PackMlvSamples(FrameSamples(kW, kH, 14, 7), 14));
+  for (const std::string &name : {Write("huge.mlv", huge), Write("lone.M01", cont)}) {
+    ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
+    EXPECT_FALSE(ReadMlvInfo(info, name.c_str(), 0)) << name;
+    EXPECT_FALSE(LoadMlvFrame(loaded, name.c_str(), 0, true)) << name;
+    EXPECT_EQ(Text(info.error), Text(loaded.error)) << name;
+  }
+  ImageFileIter info(nullptr, nullptr);
+  EXPECT_TRUE(ReadMlvInfo(info, Standard().c_str(), 2)) << Text(info.error);
+  EXPECT_EQ(info.width, kW);
+}
+
 TEST_F(MlvFile, ImageListCachesFramePositions) {
   const std::string path = Standard();
   std::vector<int32_t> list;

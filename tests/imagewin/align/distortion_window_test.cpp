@@ -30,10 +30,33 @@ Arry Table(uint32_t rows, uint32_t cols, double first) {
   return a;
 }
 
+// 40 scattered stars of a 400 x 300 image seen twice; the second image counts y from the top,
+// so its pairs mirror y1.
+Arry IdenticalStarPairs() {
+  constexpr uint32_t n = 40;
+  DimSpec spec;
+  spec.Set2D(4, n);
+  Arry pairs(ArrDouble, spec);
+  auto *p = reinterpret_cast<double *>(pairs.Data());
+  uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % 10000 / 10000.0;
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    const double x = 10 + 380 * next(), y = 10 + 280 * next();
+    p[i] = x;
+    p[n + i] = y;
+    p[2 * n + i] = x;
+    p[3 * n + i] = 300 - y;
+  }
+  return pairs;
+}
+
 class DistortionWindowTest : public ImageWindowTest {
 protected:
-  BitmapView *WithEntries(int n) {
-    BitmapView *v = OpenWith(RampImage(40, 30));
+  BitmapView *WithEntries(int n, int w = 40, int h = 30) {
+    BitmapView *v = OpenWith(RampImage(w, h));
     if (!v)
       return nullptr;
     for (int i = 0; i < n; ++i)
@@ -237,25 +260,7 @@ TEST_F(DistortionWindowTest, StarPairListGivesATemplate) {
   uitest::Prompts prompts;
   BitmapView *v = OpenWith(RampImage(400, 300));
   ASSERT_NE(v, nullptr);
-  // 40 scattered stars; the second image counts y from the top, so its pairs mirror y1.
-  constexpr uint32_t n = 40;
-  DimSpec spec;
-  spec.Set2D(4, n);
-  Arry pairs(ArrDouble, spec);
-  auto *p = reinterpret_cast<double *>(pairs.Data());
-  uint32_t seed = 12345;
-  const auto next = [&] {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % 10000 / 10000.0;
-  };
-  for (uint32_t i = 0; i < n; ++i) {
-    const double x = 10 + 380 * next(), y = 10 + 280 * next();
-    p[i] = x;
-    p[n + i] = y;
-    p[2 * n + i] = x;
-    p[3 * n + i] = 300 - y;
-  }
-  ASSERT_TRUE(v->CopyArray(pairs, "Sternpaare"));
+  ASSERT_TRUE(v->CopyArray(IdenticalStarPairs(), "Sternpaare"));
   prompts.AnswerMessageBox(IDOK, "Stern-Übereinstimmungen (von ");
   v->RunCommand(18073);
   EXPECT_EQ(prompts.PendingAnswers(), 0u);
@@ -267,4 +272,42 @@ TEST_F(DistortionWindowTest, StarPairListGivesATemplate) {
       EXPECT_NEAR(*reinterpret_cast<const double *>(t.ElementPtr(index, 1)), 0, 1e-6)
           << "identical star fields leave no distortion";
     }
+}
+
+// Both commands that make a template ask whether to realign the list: Yes opens the automatic
+// alignment (cancelled here, so nothing changes), No gives the template to every entry at once
+// without it, Cancel leaves the list alone.
+TEST_F(DistortionWindowTest, WorkingIntoTheListRealignsOnlyForYes) {
+  uitest::Prompts prompts;
+  struct Case {
+    int command, answer;
+  } cases[] = {{18073, IDYES}, {18073, IDNO}, {18073, IDCANCEL},
+               {18074, IDYES}, {18074, IDNO}, {18074, IDCANCEL}};
+  for (const Case &c : cases) {
+    const std::string what = std::to_string(c.command) + " answered " + std::to_string(c.answer);
+    BitmapView *v = WithEntries(4, 400, 300);
+    ASSERT_NE(v, nullptr);
+    v->List()->active = true;
+    if (c.command == 18073)
+      ASSERT_TRUE(v->CopyArray(IdenticalStarPairs(), "Sternpaare"));
+    else
+      SetOrder(*v, 2, PolyTransform::KindDistortion);
+    int realigns = 0;
+    DialogAnswer answer([&](HDialog &d, int) {
+      if (dynamic_cast<AutoMatchDialog *>(&d)) {
+        ++realigns;
+        uitest::Click(d, IDCANCEL);
+      }
+    });
+    prompts.AnswerMessageBox(c.answer, "Soll dazu die automatische Ausrichtung ausgeführt/erneuert "
+                                       "werden");
+    v->RunCommand(c.command);
+    EXPECT_EQ(prompts.PendingAnswers(), 0u) << what;
+    ASSERT_TRUE(IsDistortionTemplate(v->DistortionTemplate())) << what;
+    EXPECT_EQ(realigns, c.answer == IDYES ? 1 : 0) << what;
+    for (const int i : {0, 1, 3})
+      EXPECT_EQ(v->List()->Entry(i)->alignment.transform.order == PolyTransform::KindDistortion,
+                c.answer == IDNO)
+          << what << ", entry " << i;
+  }
 }
