@@ -1048,39 +1048,49 @@ void TileColumnSeeds() {
   const auto stem = [](const std::string &base) { return base.substr(2, base.size() - 7); };
   for (const std::string &base : bases) {
     variant(base, "uncompressed_" + stem(base) + ".fits", [](fitsfile *f, int &status) {
-      // The values of the second tile (the first when there is one), as doubles.
+      // The second tile (the first when there is one) kept in that column, as are the tiles the
+      // writer kept whole in its gzip column: the library then reads them from there.
       const FITSfile &h = *f->Fptr;
-      long start[3] = {0, 0, 0}, end[3] = {1, 1, 1}, tiles = 1;
+      long tiles = 1;
       for (int d = 0; d < h.zndim && d < 3; ++d)
         tiles *= (h.znaxis[d] + h.tilesize[d] - 1) / h.tilesize[d];
-      long index = tiles > 1 ? 1 : 0;
-      for (int d = 0; d < h.zndim && d < 3; ++d) {
-        const long along = (h.znaxis[d] + h.tilesize[d] - 1) / h.tilesize[d];
-        start[d] = index % along * h.tilesize[d];
-        end[d] = std::min(start[d] + h.tilesize[d], h.znaxis[d]);
-        index /= along;
+      const auto tileValues = [&](long index) {
+        long first[3] = {1, 1, 1}, last[3] = {1, 1, 1}, step[3] = {1, 1, 1};
+        for (int d = 0; d < h.zndim && d < 3; ++d) {
+          const long along = (h.znaxis[d] + h.tilesize[d] - 1) / h.tilesize[d];
+          first[d] = index % along * h.tilesize[d] + 1;
+          last[d] = std::min(first[d] - 1 + h.tilesize[d], h.znaxis[d]);
+          index /= along;
+        }
+        std::vector<double> values(
+            size_t((last[0] - first[0] + 1) * (last[1] - first[1] + 1) * (last[2] - first[2] + 1)));
+        int anyNull = 0;
+        fits_read_subset(f, TDOUBLE, first, last, step, nullptr, values.data(), &anyNull, &status);
+        return values;
+      };
+      int columns = 0, compressed = 0;
+      fits_get_num_cols(f, &columns, &status);
+      char name[] = "UNCOMPRESSED_DATA", compressedName[] = "COMPRESSED_DATA";
+      fits_get_colnum(f, CASEINSEN, compressedName, &compressed, &status);
+      const long chosen = tiles > 1 ? 2 : 1;
+      std::vector<std::pair<long, std::vector<double>>> kept;
+      for (long row = 1; row <= tiles && !status; ++row) {
+        long length = 0, offset = 0;
+        fits_read_descript(f, compressed, row, &length, &offset, &status);
+        if (row == chosen || length == 0)
+          kept.emplace_back(row, tileValues(row - 1));
       }
-      long first[3] = {start[0] + 1, start[1] + 1, start[2] + 1},
-           last[3] = {end[0], end[1], end[2]};
-      long step[3] = {1, 1, 1};
-      std::vector<double> values(
-          size_t((end[0] - start[0]) * (end[1] - start[1]) * (end[2] - start[2])));
-      int anyNull = 0;
-      fits_read_subset(f, TDOUBLE, first, last, step, nullptr, values.data(), &anyNull, &status);
       const int bitpix = h.zbitpix;
       const char *form = bitpix == 8     ? "1PB"
                          : bitpix == 16  ? "1PI"
                          : bitpix == 32  ? "1PJ"
                          : bitpix == -32 ? "1PE"
                                          : "1PD";
-      int columns = 0, compressed = 0;
-      fits_get_num_cols(f, &columns, &status);
-      char name[] = "UNCOMPRESSED_DATA", compressedName[] = "COMPRESSED_DATA";
-      fits_get_colnum(f, CASEINSEN, compressedName, &compressed, &status);
       fits_insert_col(f, columns + 1, name, const_cast<char *>(form), &status);
-      const long row = tiles > 1 ? 2 : 1;
-      fits_write_col(f, TDOUBLE, columns + 1, row, 1, long(values.size()), values.data(), &status);
-      fits_write_descript(f, compressed, row, 0, 0, &status);
+      for (auto &[row, values] : kept)
+        fits_write_col(f, TDOUBLE, columns + 1, row, 1, long(values.size()), values.data(),
+                       &status);
+      fits_write_descript(f, compressed, chosen, 0, 0, &status);
       return true;
     });
     const bool integer = base.find("_i") != std::string::npos;
