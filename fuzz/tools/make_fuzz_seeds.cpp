@@ -1015,6 +1015,128 @@ void HostileTileSeeds() {
   }
 }
 
+// The compressed seeds above with each column and keyword the library's tile reader reads besides
+// the compressed cells: a tile kept in the column UNCOMPRESSED_DATA, its compressed cell empty
+// (every compression type, quantising method and tile shape); a ZBLANK column in the integer
+// images; the scale and zero as keywords in place of columns in the quantised ones; and a
+// NULL_PIXEL_MASK column, which the library passes over.
+void TileColumnSeeds() {
+  std::vector<std::string> bases;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator("/tmp", ec)) {
+    const std::string path = e.path().string(), prefix = Scratch("z_");
+    if (path.rfind(prefix, 0) == 0 && path.find("_strips") == std::string::npos)
+      bases.push_back(path.substr(g_scratch.size() + 1));
+  }
+  std::sort(bases.begin(), bases.end());
+  // The seed `base` changed by `change` on its compressed HDU, put as `name`.
+  const auto variant = [&](const std::string &base, const std::string &name, auto change) {
+    const std::string path = Scratch(("col_" + name).c_str());
+    fs::copy_file(Scratch(base.c_str()), path, fs::copy_options::overwrite_existing, ec);
+    fitsfile *f = nullptr;
+    int status = 0, type = 0;
+    fits_open_file(&f, path.c_str(), READWRITE, &status);
+    fits_movabs_hdu(f, 2, &type, &status);
+    const bool changed = !status && change(f, status);
+    fits_close_file(f, &status);
+    if (changed && !status)
+      PutBothFits(name, ReadAll(path));
+    else if (changed)
+      std::fprintf(stderr, "FITS seed %s: status %d\n", name.c_str(), status);
+    std::remove(path.c_str());
+  };
+  const auto stem = [](const std::string &base) { return base.substr(2, base.size() - 7); };
+  for (const std::string &base : bases) {
+    variant(base, "uncompressed_" + stem(base) + ".fits", [](fitsfile *f, int &status) {
+      // The second tile (the first when there is one) kept in that column, as are the tiles the
+      // writer kept whole in its gzip column: the library then reads them from there.
+      const FITSfile &h = *f->Fptr;
+      long tiles = 1;
+      for (int d = 0; d < h.zndim && d < 3; ++d)
+        tiles *= (h.znaxis[d] + h.tilesize[d] - 1) / h.tilesize[d];
+      const auto tileValues = [&](long index) {
+        long first[3] = {1, 1, 1}, last[3] = {1, 1, 1}, step[3] = {1, 1, 1};
+        for (int d = 0; d < h.zndim && d < 3; ++d) {
+          const long along = (h.znaxis[d] + h.tilesize[d] - 1) / h.tilesize[d];
+          first[d] = index % along * h.tilesize[d] + 1;
+          last[d] = std::min(first[d] - 1 + h.tilesize[d], h.znaxis[d]);
+          index /= along;
+        }
+        std::vector<double> values(
+            size_t((last[0] - first[0] + 1) * (last[1] - first[1] + 1) * (last[2] - first[2] + 1)));
+        int anyNull = 0;
+        fits_read_subset(f, TDOUBLE, first, last, step, nullptr, values.data(), &anyNull, &status);
+        return values;
+      };
+      int columns = 0, compressed = 0;
+      fits_get_num_cols(f, &columns, &status);
+      char name[] = "UNCOMPRESSED_DATA", compressedName[] = "COMPRESSED_DATA";
+      fits_get_colnum(f, CASEINSEN, compressedName, &compressed, &status);
+      const long chosen = tiles > 1 ? 2 : 1;
+      std::vector<std::pair<long, std::vector<double>>> kept;
+      for (long row = 1; row <= tiles && !status; ++row) {
+        long length = 0, offset = 0;
+        fits_read_descript(f, compressed, row, &length, &offset, &status);
+        if (row == chosen || length == 0)
+          kept.emplace_back(row, tileValues(row - 1));
+      }
+      const int bitpix = h.zbitpix;
+      const char *form = bitpix == 8     ? "1PB"
+                         : bitpix == 16  ? "1PI"
+                         : bitpix == 32  ? "1PJ"
+                         : bitpix == -32 ? "1PE"
+                                         : "1PD";
+      fits_insert_col(f, columns + 1, name, const_cast<char *>(form), &status);
+      for (auto &[row, values] : kept)
+        fits_write_col(f, TDOUBLE, columns + 1, row, 1, long(values.size()), values.data(),
+                       &status);
+      fits_write_descript(f, compressed, chosen, 0, 0, &status);
+      return true;
+    });
+    const bool integer = base.find("_i") != std::string::npos;
+    if (integer)
+      variant(base, "zblank_column_" + stem(base) + ".fits", [](fitsfile *f, int &status) {
+        int columns = 0;
+        LONGLONG rows = 0;
+        fits_get_num_cols(f, &columns, &status);
+        fits_get_num_rowsll(f, &rows, &status);
+        char name[] = "ZBLANK", form[] = "1J";
+        fits_insert_col(f, columns + 1, name, form, &status);
+        for (LONGLONG row = 1; row <= rows; ++row) {
+          int blank = row % 2 ? 700 : -2147483647; // a value of the flat stretch, or none
+          fits_write_col(f, TINT, columns + 1, row, 1, 1, &blank, &status);
+        }
+        return true;
+      });
+    else if (base.find("_none_") == std::string::npos)
+      variant(base, "zscale_keys_" + stem(base) + ".fits", [](fitsfile *f, int &status) {
+        int scaleColumn = 0, zeroColumn = 0, anyNull = 0;
+        double scale = 0, zero = 0;
+        char scaleName[] = "ZSCALE", zeroName[] = "ZZERO";
+        if (fits_get_colnum(f, CASEINSEN, scaleName, &scaleColumn, &status) ||
+            fits_get_colnum(f, CASEINSEN, zeroName, &zeroColumn, &status))
+          return false;
+        fits_read_col(f, TDOUBLE, scaleColumn, 1, 1, 1, nullptr, &scale, &anyNull, &status);
+        fits_read_col(f, TDOUBLE, zeroColumn, 1, 1, 1, nullptr, &zero, &anyNull, &status);
+        fits_delete_col(f, std::max(scaleColumn, zeroColumn), &status);
+        fits_delete_col(f, std::min(scaleColumn, zeroColumn), &status);
+        fits_update_key(f, TDOUBLE, "ZSCALE", &scale, nullptr, &status);
+        fits_update_key(f, TDOUBLE, "ZZERO", &zero, nullptr, &status);
+        return true;
+      });
+  }
+  for (const char *base : {"z_rice_f32_dither1_rows.fits", "z_gzip2_i16_blocks.fits"})
+    variant(base, std::string("null_mask_") + stem(base) + ".fits", [](fitsfile *f, int &status) {
+      int columns = 0;
+      fits_get_num_cols(f, &columns, &status);
+      char name[] = "NULL_PIXEL_MASK", form[] = "1PB";
+      fits_insert_col(f, columns + 1, name, form, &status);
+      unsigned char mask[4] = {0, 1, 0, 1};
+      fits_write_col(f, TBYTE, columns + 1, 1, 1, 4, mask, &status);
+      return true;
+    });
+}
+
 } // namespace
 
 // The library's Rice coders, exported though declared in its internal header only.
@@ -1374,6 +1496,7 @@ int main(int argc, char **argv) {
   FitsAndTiff();
   CompressedFitsSeeds();
   HostileTileSeeds();
+  TileColumnSeeds();
   RiceTileSeeds();
   FileNames();
   DiagramRecords();

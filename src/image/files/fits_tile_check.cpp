@@ -102,8 +102,7 @@ constexpr size_t kPlacedCards = kFitsMaxAxes + 8;
 // The longest keyword name the library reads (FLEN_KEYWORD less its terminator).
 constexpr size_t kMaxKeyName = FLEN_KEYWORD - 1;
 
-// One header card as CFITSIO parses it. The card ends at a NUL byte and loses its trailing blanks
-// (the library's lookups by name read on past it: such cards of the checked keywords are refused).
+// One header card as CFITSIO parses it. The card ends at a NUL byte and loses its trailing blanks.
 // Its name runs to the first blank or '=' (after "HIERARCH ", to the '='); only the first card of
 // a header is named by its first eight columns. The value follows "= " in columns 9-10, or else
 // the first '=' anywhere in the card, except on commentary cards.
@@ -189,9 +188,17 @@ size_t KeyIndex(const std::string &key, size_t prefix) {
 // a pixel, which only gzip tiles of a floating point image do as their writer meant.
 struct TileKeys {
   bool fault = false;
-  bool unquantised = false, otherThanGzip = false, integerData = false;
+  bool unquantised = false, otherThanGzip = false, integerData = false, rice = false;
   bool belowOne[1000] = {};
   bool blockSize[1000] = {};
+
+  // The keywords Note reads: a card of one of them holding a NUL byte is refused, as what the
+  // library makes of it is not ours to guess.
+  static bool Guarded(const std::string &key) {
+    return StartsWith(key, "ZNAME") || StartsWith(key, "ZVAL") || StartsWith(key, "ZNAXIS") ||
+           StartsWith(key, "ZTILE") || key == "ZQUANTIZ" || key == "ZCMPTYPE" ||
+           key == "ZDITHER0" || key == "ZBITPIX";
+  }
 
   void Note(const std::string &key, const std::string &field) {
     if (StartsWith(key, "ZNAME")) {
@@ -209,6 +216,7 @@ struct TileKeys {
     if (key == "ZCMPTYPE") {
       const std::string type = StringValue(field);
       otherThanGzip = otherThanGzip || !(type == "GZIP_1" || type == "GZIP_2");
+      rice = rice || type == "RICE_1" || type == "RICE_ONE";
       return;
     }
     double v = 0;
@@ -229,7 +237,9 @@ struct TileKeys {
   }
 
   bool Sound() const {
-    if (fault || (unquantised && (otherThanGzip || integerData)))
+    // The library takes ZVAL1 of a Rice image for its block size whatever ZNAME1 says, and
+    // divides by it as it moves to the HDU.
+    if (fault || (unquantised && (otherThanGzip || integerData)) || (rice && belowOne[1]))
       return false;
     for (size_t i = 0; i < 1000; ++i)
       if (belowOne[i] && blockSize[i])
@@ -268,9 +278,7 @@ bool HeaderIsSafeToParse(FitsFileBytes &bytes, uint64_t offset) {
       // occurrence counts: which of repeated keywords the library takes is not ours to guess.
       const bool table = extension && !key.empty() && (key[0] == 'Z' || key[0] == 'T');
       const bool structure = StructureKey(key);
-      // The library's lookups by name read such a card on past a NUL byte (a 'BLOCKSIZE' after
-      // one gave it a block size of 0 to divide by); what it takes there is not ours to guess.
-      if ((table || structure) && std::memchr(block + c, 0, kCard))
+      if (extension && TileKeys::Guarded(key) && std::memchr(block + c, 0, kCard))
         return false;
       if (card.hasValue && (table || structure)) {
         // The structure keywords of any HDU: a garbled count makes the library allocate beyond
@@ -441,6 +449,27 @@ public:
            hdu_.tableptr[column - 1].tdatatype == -type;
   }
 
+  // Bytes of an element of the column when it holds its values as arrays in the heap of a plain
+  // number type (bytes, 16-, 32- and 64-bit integers, floats, doubles); 0 for any other column.
+  uint64_t NumberArrayBytes(int column) const {
+    if (column < 1 || column > hdu_.tfield || !hdu_.tableptr)
+      return 0;
+    switch (-hdu_.tableptr[column - 1].tdatatype) {
+    case TBYTE:
+      return 1;
+    case TSHORT:
+      return 2;
+    case TLONG:
+    case TFLOAT:
+      return 4;
+    case TLONGLONG:
+    case TDOUBLE:
+      return 8;
+    default:
+      return 0;
+    }
+  }
+
   // n bytes from byte `from` of the array a descriptor names, vouched for.
   bool Read(LONGLONG offset, LONGLONG from, LONGLONG n, uint8_t *out) {
     LONGLONG at = 0;
@@ -582,27 +611,51 @@ bool CellsAreBounded(fitsfile *f, CheckedTable &table, FitsFileBytes &bytes) {
   if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &heap) || heap < 0)
     return false;
   ByteRangeCover cover;
-  const auto cell = [&](int column, LONGLONG row, uint64_t pixels, bool keptWhole) {
-    LONGLONG length = 0, offset = 0;
-    if (Fits().readDescriptLL(f, column, row, &length, &offset, &st) || length < 0 || offset < 0)
-      return false;
-    if (length == 0) // the tile is kept in another column
-      return true;
+  // Whether `length` elements of `elementBytes` from `offset` of the heap lie in the file; they
+  // join the cover.
+  const auto inFile = [&](LONGLONG length, LONGLONG offset, uint64_t elementBytes) {
     uint64_t from = 0, n = 0;
-    if (static_cast<uint64_t>(length) > MaxSoundCellLength(hdu, pixels, keptWhole) ||
-        __builtin_mul_overflow(static_cast<uint64_t>(length),
-                               static_cast<uint64_t>(CellElementBytes(hdu, keptWhole)), &n) ||
+    if (__builtin_mul_overflow(static_cast<uint64_t>(length), elementBytes, &n) ||
         __builtin_add_overflow(static_cast<uint64_t>(heap), static_cast<uint64_t>(offset), &from) ||
         from > bytes.Size() || n > bytes.Size() - from)
       return false;
     cover.Add(from, from + n);
     return true;
   };
+  const auto cell = [&](int column, LONGLONG row, uint64_t pixels, bool keptWhole) {
+    LONGLONG length = 0, offset = 0;
+    if (Fits().readDescriptLL(f, column, row, &length, &offset, &st) || length < 0 || offset < 0)
+      return false;
+    if (length == 0) // the tile is kept in another column
+      return true;
+    return static_cast<uint64_t>(length) <= MaxSoundCellLength(hdu, pixels, keptWhole) &&
+           inFile(length, offset, static_cast<uint64_t>(CellElementBytes(hdu, keptWhole)));
+  };
+  // The column of tiles kept uncompressed (as writers kept tiles they could not compress until
+  // 2011): for a tile whose compressed cell is empty the library reads as many values as this
+  // column's cell says, whatever the tile holds, into a buffer of one tile. So a cell there holds
+  // its tile's values exactly, of a plain number type, or nothing; and a tile with neither cell
+  // is refused, as its values would be whatever that buffer held before.
+  const int uncompressed = hdu.cn_uncompressed;
+  const uint64_t valueBytes = uncompressed > 0 ? table.NumberArrayBytes(uncompressed) : 0;
+  if (uncompressed > 0 && valueBytes == 0)
+    return false;
+  const auto uncompressedCell = [&](LONGLONG row, uint64_t pixels) {
+    LONGLONG compressed = 0, length = 0, offset = 0;
+    if (Fits().readDescriptLL(f, hdu.cn_compressed, row, &compressed, &offset, &st) ||
+        Fits().readDescriptLL(f, uncompressed, row, &length, &offset, &st) || length < 0 ||
+        offset < 0)
+      return false;
+    if (length == 0)
+      return compressed > 0;
+    return static_cast<uint64_t>(length) == pixels && inFile(length, offset, valueBytes);
+  };
   try {
     for (LONGLONG row = 1; row <= rows; ++row) {
       const uint64_t pixels = static_cast<uint64_t>(grid.Pixels());
       if (!table.Reach(row) || !cell(hdu.cn_compressed, row, pixels, false) ||
-          (hdu.cn_gzip_data > 0 && !cell(hdu.cn_gzip_data, row, pixels, true)))
+          (hdu.cn_gzip_data > 0 && !cell(hdu.cn_gzip_data, row, pixels, true)) ||
+          (uncompressed > 0 && !uncompressedCell(row, pixels)))
         return false;
       if (!grid.Next())
         break;

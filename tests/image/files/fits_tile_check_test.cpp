@@ -362,9 +362,12 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
       return reader.Open(name.c_str()) == 0 && CountFitsFrames(name.c_str()) == 0;
     });
   }
-  // A NUL byte in a tile card: the library's lookup by name reads on past it, here to a block
-  // size, and divided by the ZVAL1 of 0.
-  {
+  // The library takes ZVAL1 of a Rice image for its block size whatever ZNAME1 names, and
+  // divided by the 0 here: a ZNAME1 of another name, none, or one the check cannot read.
+  for (const std::string &name1 :
+       {std::string("ZNAME1  = 'OTHER'"), std::string("COMMENT no name of the first parameter"),
+        std::string("ZNAME1  \x05\0\0\0= 'BLOCKSIZE'", 25)}) {
+    SCOPED_TRACE(name1.substr(0, 20));
     Bytes bytes = original;
     const auto put = [&](const std::string &key, const std::string &card) {
       const auto at = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
@@ -373,8 +376,8 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
       std::copy(card.begin(), card.end(), at);
     };
     put("ZVAL1   ", "ZVAL1   =                    0");
-    put("ZNAME1  ", std::string("ZNAME1  \x05\0\0\0= 'BLOCKSIZE'", 25));
-    const std::string name = TempPath("rice_nul_in_card.fits");
+    put("ZNAME1  ", name1);
+    const std::string name = TempPath("rice_block_size_0.fits");
     WriteBytes(name, bytes);
     EXPECT_FALSE(HeaderSafeInFile(name, 2880));
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
@@ -388,6 +391,124 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
   const std::vector<uint64_t> pixels = FirstFramePixels(name);
   EXPECT_FALSE(pixels.empty());
   EXPECT_EQ(pixels, FirstFramePixels(good));
+}
+
+TEST(FitsTileCheck, ANulByteCountsOnlyInTheTileKeysTheCheckReads) {
+  // A NUL byte ends a card for the library as for the check. Cards the check reads for the
+  // library's sake (the tile keys) are refused with one; any other card keeps its file readable,
+  // as it is for the library: a telescope's name or a temperature in the compressed image's
+  // header, and the comment of a structure card.
+  const std::string good = TempPath("nul_good.fits");
+  WriteFitsFile(good,
+                {.bitpix = 16,
+                 .axes = {32, 8},
+                 .strings = {{"TELESCOP", "Refraktor"}, {"TIMESYS", "UTC"}},
+                 .numbers = {{"TEMPERAT", -10.5}},
+                 .compression = RICE_1,
+                 .tile = {32, 1}},
+                [](long long k) { return double(k * 7919 % 4001); });
+  const std::vector<uint64_t> pixels = FirstFramePixels(good);
+  ASSERT_EQ(pixels.size(), 32u * 8u);
+  const Bytes original = ReadBytes(good);
+  struct Case {
+    const char *key; // the first card of the compressed HDU so named; the NUL after its value
+    bool refused;
+  };
+  const Case cases[] = {
+      {"TELESCOP", false}, {"TIMESYS ", false}, {"TEMPERAT", false}, {"NAXIS   ", false},
+      {"TFIELDS ", false}, {"ZTILE1  ", true},  {"ZCMPTYPE", true},  {"ZVAL1   ", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    Bytes bytes = original;
+    const std::string key = c.key;
+    const auto at = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+    ASSERT_NE(at, bytes.end());
+    const auto blank = std::find(at + 31, at + 80, ' ');
+    ASSERT_NE(blank, at + 80);
+    *blank = 0;
+    const std::string name = TempPath("nul_in_card.fits");
+    WriteBytes(name, bytes);
+    EXPECT_EQ(HeaderSafeInFile(name, 2880), !c.refused);
+    if (c.refused) {
+      EXPECT_TRUE(FirstFramePixels(name).empty());
+    } else { // the library reads it as well
+      std::vector<long> axes;
+      EXPECT_EQ(ReadAllElements(name, axes).size(), 32u * 8u);
+      EXPECT_EQ(FirstFramePixels(name), pixels);
+    }
+  }
+}
+
+namespace {
+
+// The one-row tiles of the 64 x 4 image `from` (values `value`) with a column UNCOMPRESSED_DATA
+// of type `form` added, as writers before 2011 kept a tile they could not compress: tile 2's
+// compressed cell emptied and `values` of its values (repeated) in that column, or none at an
+// offset of the heap.
+template <class V>
+std::string KeptUncompressed(const std::string &from, const char *form, long values, V value) {
+  const std::string to = TempPath("kept_uncompressed.fits");
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  fitsfile *f = nullptr;
+  int st = 0, type = 0;
+  fits_open_diskfile(&f, to.c_str(), READWRITE, &st);
+  fits_movabs_hdu(f, 2, &type, &st);
+  char column[] = "UNCOMPRESSED_DATA";
+  fits_insert_col(f, 2, column, const_cast<char *>(form), &st);
+  std::vector<double> row(static_cast<size_t>(values));
+  for (long k = 0; k < values; ++k)
+    row[static_cast<size_t>(k)] = value(64 + k % 64);
+  if (values > 0)
+    fits_write_col(f, TDOUBLE, 2, 2, 1, values, row.data(), &st);
+  else
+    fits_write_descript(f, 2, 2, 0, 8, &st);
+  fits_write_descript(f, 1, 2, 0, 0, &st);
+  fits_close_file(f, &st);
+  EXPECT_EQ(st, 0);
+  return to;
+}
+
+} // namespace
+
+TEST(FitsTileCheck, TilesKeptUncompressedHoldTheirTileExactly) {
+  // For a tile whose compressed cell is empty the library reads the values of the column
+  // UNCOMPRESSED_DATA, as many as that column's cell says, into a buffer of one tile: 100000 of
+  // them overran it (the process died). A cell of the tile's values exactly, of a plain number
+  // type, is read as writers meant it; any other is refused before the library reads it.
+  const auto value = [](long long k) { return double(k * 7919 % 4001); };
+  struct Case {
+    const char *what;
+    int compression;
+    const char *form;
+    long values;
+    bool read;
+  };
+  const Case cases[] = {
+      {"rice, the tile's values", RICE_1, "1PI", 64, true},
+      {"gzip, the tile's values", GZIP_1, "1PI", 64, true},
+      {"rice, the tile's values as doubles", RICE_1, "1PD", 64, true},
+      {"rice, 100000 values", RICE_1, "1PI", 100000, false},
+      {"gzip, 100000 values", GZIP_1, "1PI", 100000, false},
+      {"rice, a value short", RICE_1, "1PI", 63, false},
+      {"rice, no values", RICE_1, "1PI", 0, false},
+      {"rice, complex values", RICE_1, "1PC", 64, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string good = TempPath("uncompressed_good.fits");
+    WriteFitsFile(good,
+                  {.bitpix = 16, .axes = {64, 4}, .compression = c.compression, .tile = {64, 1}},
+                  value);
+    const std::vector<uint64_t> pixels = FirstFramePixels(good);
+    ASSERT_EQ(pixels.size(), 64u * 4u);
+    const std::string name = KeptUncompressed(good, c.form, c.values, value);
+    EXPECT_EQ(TileVerdicts(name).first, c.read);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+      const std::vector<uint64_t> read = FirstFramePixels(name);
+      return c.read ? read == pixels : read.empty();
+    });
+  }
 }
 
 namespace {
