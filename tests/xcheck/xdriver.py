@@ -3,6 +3,7 @@ and keys, and the run of a check under xvfb-run (exit 77, skipped, where a tool 
 Nothing sleeps for a fixed time to let the program catch up."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -90,6 +91,20 @@ def wait_file(path, why):
             return
         time.sleep(0.05)
     fail("no file %s: %s" % (path, why))
+
+
+def settings_dwords(config, section):
+    """The DWORD values of a section of the settings file in the folder config, as the file holds
+    them now, by name; empty when there is no file or no such section."""
+    try:
+        with open(os.path.join(config, "registry.ini"), encoding="utf-8") as f:
+            text = f.read()
+    except FileNotFoundError:
+        return {}
+    found = re.search(r"^\[%s\]\n((?:[^\[\n].*\n|\n)*)" % re.escape(section), text, re.M)
+    return {m.group(1): int(m.group(2))
+            for m in re.finditer(r"^([^=\n]+)=dword:(-?\d+)$", found.group(1) if found else "",
+                                 re.M)}
 
 
 def write_fits16(path, width, height, data, unsigned=True):
