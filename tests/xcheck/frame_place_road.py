@@ -9,8 +9,8 @@ saved above the screen comes back where the title bar can be reached. Two progra
 another way (one only across, the other down and larger) and ended one after the other leave the
 whole place of the one that ended last, never a mix of both.
 
-Usage: frame_place_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
-openbox is missing.
+Usage: frame_place_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool,
+ImageMagick's import, openbox, xprop or xwininfo is missing.
 """
 
 import os
@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, fail, focus, key, run, settings_dwords, start, visible, xdo  # noqa: E402
+from xdriver import WAIT, fail, focus, highlight_box, key, run, settings_dwords, start, visible, wait_picture, xdo  # noqa: E402
 
 SCREEN = (1280, 1024)
 
@@ -75,14 +75,26 @@ def start_wm():
     fail("openbox did not start")
 
 
-def main_window():
+def main_window(others=()):
+    """The main window of the program just started (not one of others), once its start is
+    through: the empty image window that the start opens shows its active caption in the client
+    area (keys typed before would reach a window the start then covers)."""
     end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        found = visible("^Orvalis")
+    while True:
+        found = [w for w in visible("^Orvalis") if w not in others]
         if found:
-            return found[0]
+            break
+        if time.monotonic() > end:
+            fail("no main window")
         time.sleep(0.05)
-    fail("no main window")
+    window = found[0]
+
+    def started(picture):
+        x, y, w, h = geometry(window)
+        box = highlight_box(picture, y + 30, y + h, 120)
+        return box is not None and x <= box[0] < x + w
+    wait_picture(started, "the program did not start: no active window in its client area")
+    return window
 
 
 def wait_geometry(window, test, why):
@@ -234,12 +246,7 @@ def two_programs(program, scratch):
         window_a = main_window()
         wait_geometry(window_a, lambda g: g[2] > 100, "the first program's start")
         b, log_b = start(program, scratch)
-        end = time.monotonic() + WAIT
-        while len(visible("^Orvalis")) < 2:
-            if time.monotonic() > end:
-                fail("the second program showed no main window")
-            time.sleep(0.05)
-        window_b = [w for w in visible("^Orvalis") if w != window_a][0]
+        window_b = main_window([window_a])
         xa, ya, _, _ = geometry(window_a)
         alt_drag(window_a, 150, 0)
         wait_geometry(window_a, lambda g: g[0] == xa + 150 and g[1] == ya,
@@ -284,7 +291,7 @@ def alt_drag(window, dx, dy):
 
 def main():
     return run(__file__, __doc__, road, "the main window's saved place",
-               tools=("xvfb-run", "xdotool", "openbox", "xprop", "xwininfo"))
+               tools=("xvfb-run", "xdotool", "import", "openbox", "xprop", "xwininfo"))
 
 
 if __name__ == "__main__":

@@ -160,9 +160,15 @@ def screen():
 def active_caption(picture):
     """The box (x0, y0, x1, y1) of the rows that hold a long run of the highlight blue: the
     caption of the active child (the toolbar's blue icons are far shorter)."""
+    return highlight_box(picture, 0, picture[1], 120)
+
+
+def highlight_box(picture, top, bottom, shortest):
+    """The box (x0, y0, x1, y1) of the runs of the highlight blue at least shortest pixels long in
+    the rows from top to bottom (excluded); None without one."""
     width, height, rgb = picture
     box = None
-    for y in range(height):
+    for y in range(max(top, 0), min(bottom, height)):
         row = rgb[y * width * 3:(y + 1) * width * 3]
         run = 0
         for x in range(width + 1):
@@ -170,7 +176,7 @@ def active_caption(picture):
             if blue:
                 run += 1
                 continue
-            if run >= 120:
+            if run >= shortest:
                 x0, x1 = x - run, x - 1
                 box = (x0, y, x1, y) if box is None else (
                     min(box[0], x0), box[1], max(box[2], x1), y)
