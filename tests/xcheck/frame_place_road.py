@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, fail, focus, highlight_box, key, run, settings_dwords, start, visible, wait_picture, xdo  # noqa: E402
+from xdriver import WAIT, fail, highlight_box, key, run, settings_dwords, start, visible, wait_picture, xdo  # noqa: E402
 
 SCREEN = (1280, 1024)
 
@@ -129,9 +129,15 @@ def unmaximise(window):
     return wait_geometry(window, lambda g: not maximised(g), "a double click on the title bar")
 
 
+def activate(window):
+    """The window brought to the front with the keyboard, as a task bar does: the window manager
+    is asked, and the keys it binds (Alt+F4) act on the window it holds active."""
+    xdo("windowactivate", "--sync", window)
+
+
 def end_by_keys(app, window):
     """Alt+F4 to the window (the window manager's close), then the program's end."""
-    focus(window)
+    activate(window)
     key("alt+F4")
     try:
         app.wait(WAIT)
@@ -277,8 +283,7 @@ def two_programs(program, scratch):
 def alt_drag(window, dx, dy):
     """Alt and the left button dragged from the middle of the window: the window manager moves
     the window by (dx, dy)."""
-    # Brought to the front as a task bar does (the window manager is asked).
-    xdo("windowactivate", "--sync", window)
+    activate(window)
     x, y, w, h = geometry(window)
     xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
     xdo("keydown", "alt")
