@@ -38,6 +38,7 @@ void Select(Handle owner, int id, unsigned flags, const Menu *menu) {
 // no sign on the screen.
 class MenuModeStyle : public QProxyStyle {
 public:
+  explicit MenuModeStyle(const QString &base) : QProxyStyle(base) {}
   void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                    const QWidget *widget) const override {
     if (element == CE_MenuBarItem && (option->state & State_Selected) && InMenuMode(widget)) {
@@ -60,7 +61,7 @@ bool InMenuMode(const QWidget *widget) {
 QtMenuBar::QtMenuBar(QMenuBar *bar, Handle owner, Hooks hooks)
     : bar_(bar), owner_(owner), hooks_(std::move(hooks)) {
   bar->setNativeMenuBar(false);
-  auto *style = new MenuModeStyle;
+  auto *style = new MenuModeStyle(QApplication::style()->name());
   style->setParent(bar);
   bar->setStyle(style);
 }
