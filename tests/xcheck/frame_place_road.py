@@ -184,6 +184,22 @@ def outer_size(window):
     return w + left + right, h + top + bottom
 
 
+def wait_framed_at(window, place, when):
+    """Waits (bounded) until the window's frame lies at X, Y of place and measures its W x H:
+    the program makes the place again once the window manager has framed the window."""
+    end = time.monotonic() + WAIT
+    while True:
+        g = geometry(window)
+        at = client_of_place(place, window)
+        size = outer_size(window)
+        if (g[0], g[1]) == at and size == (place["W"], place["H"]):
+            return
+        if time.monotonic() > end:
+            fail("%s, the frame measures %s with its client area at %s; the place is %d x %d "
+                 "with the client area at %s" % (when, size, g[:2], place["W"], place["H"], at))
+        time.sleep(0.05)
+
+
 def client_of_place(place, window):
     """Where the client area of a frame at place lies: the frame's edges are those the window
     manager gives the window now."""
@@ -206,15 +222,8 @@ def road(program, scratch):
 
         # Un-maximised, the frame is at the saved place (its title bar on the screen).
         def back_at_place(window):
-            g = unmaximise(window)
-            wanted = client_of_place(first, window)
-            size = outer_size(window)
-            if size != (first["W"], first["H"]):
-                fail("un-maximised, the frame measures %s, the saved place %d x %d"
-                     % (size, first["W"], first["H"]))
-            if (g[0], g[1]) != wanted:
-                fail("un-maximised, the client area lies at %s, not at %s below the frame at "
-                     "%d, %d" % (g[:2], wanted, first["X"], first["Y"]))
+            unmaximise(window)
+            wait_framed_at(window, first, "un-maximised")
         one_run(program, scratch, back_at_place)
 
         # A place above the screen comes back reachable.
@@ -222,17 +231,13 @@ def road(program, scratch):
 
         def reachable(window):
             g = geometry(window)
-            _, top = client_of_place({"X": 0, "Y": 0}, window)
+            left, top = client_of_place({"X": 0, "Y": 0}, window)
             if g[1] - top < 0:
                 fail("a place saved at Y -57 shows the title bar above the screen: client area "
                      "at %s" % (g[:2],))
             # Framed by the window manager, the frame keeps the saved size.
-            end = time.monotonic() + WAIT
-            while outer_size(window) != (first["W"], first["H"]):
-                if time.monotonic() > end:
-                    fail("started in the normal state, the frame measures %s, the saved place "
-                         "%d x %d" % (outer_size(window), first["W"], first["H"]))
-                time.sleep(0.05)
+            wait_framed_at(window, {"X": g[0] - left, "Y": g[1] - top, "W": first["W"],
+                                    "H": first["H"]}, "started in the normal state")
         one_run(program, scratch, reachable, lambda g: not maximised(g))
 
         two_programs(program, scratch)

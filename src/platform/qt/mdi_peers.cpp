@@ -75,7 +75,13 @@ void MdiFramePeer::NoteNormalRect() {
     return;
   if (placeDue_ && Framed()) {
     placeDue_ = false;
-    WindowPeer::SetOuterRect(normal_);
+    // Through the window, which hears of its new size as of any other placing.
+    const Handle h = Owner().GetHandle();
+    const Rect place = normal_;
+    Runtime::Get().Guarded([h, place] {
+      if (Window *w = Window::FromHandle(h))
+        w->MoveWindow(place);
+    });
     return;
   }
   normal_ = OuterRect();
