@@ -26,6 +26,7 @@ packages=(
   libxcb1-dev                 # the X keyboard map: which key types '+' / '-' (Ctrl+'+' steps number fields)
   xclip xvfb xauth            # independent check: a block pasted into the data-entry grid from another program; pictures under xvfb-run
   xdotool                     # the X check drives the real program with a person's mouse and keys (tests/xcheck/)
+  openbox x11-utils           # a window manager for the X check of the main window's saved place (title bar, maximising); xprop and xwininfo read its frame
   libx11-dev                  # the X checks drop files as a file manager does (tests/tools/xdnd_drop.cpp)
   fonts-liberation2           # metric twins of the dialog fonts, so dialog units measure the same everywhere
   python3-uno                 # the spreadsheet exchange drives LibreOffice Calc through its Python bridge

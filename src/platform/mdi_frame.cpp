@@ -9,11 +9,15 @@
 #include "platform/status_bar.h"
 #include "platform/toolbar.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -282,18 +286,29 @@ bool MdiFrame::SetIcon(const ResourceId &icon, const ResourceModule &module) {
 }
 
 Rect MdiFrame::GetRestoredRect() const {
-  if (!GetPeer() || (!IsMaximized() && !IsMinimized()))
-    return GetWindowRect();
-  const QWidget *w = GetPeer()->Widget();
-  const QRect n = w->normalGeometry();
-  const QRect frame = w->frameGeometry();
-  const QRect client = w->geometry();
-  const int left = client.x() - frame.x();
-  const int top = client.y() - frame.y();
-  const int extraW = frame.width() - client.width();
-  const int extraH = frame.height() - client.height();
-  return {n.x() - left, n.y() - top, n.x() - left + n.width() + extraW,
-          n.y() - top + n.height() + extraH};
+  auto *peer = static_cast<MdiFramePeer *>(GetPeer());
+  return peer ? peer->NormalRect() : GetWindowRect();
+}
+
+Rect MdiFrame::OntoScreen(const Rect &r) {
+  const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  const QScreen *screen = QGuiApplication::screenAt(centre);
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return r;
+  const QRect a = screen->availableGeometry();
+  // Room for a grip on the title bar beside its buttons.
+  constexpr int kGrip = 100;
+  return ReachableIn(r, {a.left(), a.top(), a.left() + a.width(), a.top() + a.height()}, kGrip);
+}
+
+Rect ReachableIn(const Rect &r, const Rect &area, int grip) {
+  const int w = r.Width(), h = r.Height();
+  const int overlap = std::min(w, grip);
+  const int x = std::max(std::min(r.left, area.right - overlap), area.left + overlap - w);
+  const int y = std::max(std::min(r.top, area.bottom - grip), area.top);
+  return {x, y, x + w, y + h};
 }
 
 MdiFrame *FindFrame(Window *window) {

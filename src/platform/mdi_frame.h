@@ -91,8 +91,12 @@ public:
   void SetBackgroundColour(Colour colour);
   // The window icon from an icon resource; false when module lacks it.
   bool SetIcon(const ResourceId &icon, const ResourceModule &module = ApplicationModule());
-  // The outer rectangle the frame has when neither minimised nor maximised.
+  // The outer rectangle the frame has when neither minimised nor maximised: as the program last
+  // placed it there, or as the user last left it in that state.
   Rect GetRestoredRect() const;
+  // r moved where its title bar can be reached in the free area of the screen that holds its
+  // centre (of the primary screen when none does); r itself where there is no screen.
+  static Rect OntoScreen(const Rect &r);
 
   void Destroy(int code = 0) override;
 
@@ -132,6 +136,11 @@ private:
   bool barsMade_ = false;
   Colour background_ = 0xABABAB;
 };
+
+// r moved as little as needed for its top edge to lie in area, with at least grip pixels of its
+// width (all of it when narrower) inside: a window placed so shows a title bar that can be
+// reached with the mouse.
+Rect ReachableIn(const Rect &r, const Rect &area, int grip);
 
 // The nearest frame from window up its parent chain (the window itself included), or nullptr.
 MdiFrame *FindFrame(Window *window);

@@ -3,18 +3,20 @@
 // that the receiving toolkit takes its own road from the protocol to the program's drop handler.
 // For the X checks, which have no file manager to drag from.
 //
-// Usage: xdnd_drop WINDOW ROOT_X ROOT_Y FILE...   (WINDOW as xdotool prints it)
-// Exits 0 once the drop was accepted and the target said it finished (or the wait for that ran
-// out after the drop), 1 when the target refused, 2 on wrong use or without a display.
+// Usage: xdnd_drop [--finish-wait SECONDS] WINDOW ROOT_X ROOT_Y FILE...
+//        (WINDOW as xdotool prints it; the target has SECONDS, 120 unless given, to finish)
+// Exits 0 once the drop was accepted and the target said it finished it with success, 1 when
+// the target refused the files, did not answer, failed the drop or never said it finished, 2 on
+// wrong use or without a display.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <sys/select.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -104,8 +106,14 @@ std::string FileUri(const char *path) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: xdnd_drop WINDOW ROOT_X ROOT_Y FILE...\n");
+  double finishWait = 120.0;
+  if (argc > 2 && std::strcmp(argv[1], "--finish-wait") == 0) {
+    finishWait = std::strtod(argv[2], nullptr);
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc < 5 || !(finishWait > 0)) {
+    std::fprintf(stderr, "usage: xdnd_drop [--finish-wait SECONDS] WINDOW ROOT_X ROOT_Y FILE...\n");
     return 2;
   }
   dpy = XOpenDisplay(nullptr);
@@ -139,7 +147,7 @@ int main(int argc, char **argv) {
   XEvent e;
   // A target takes a moment to ask for the data and answer; a modal loop that the drop starts
   // (a dialog asking what to do with the files) holds back its finish until it ends.
-  while (NextEvent(e, dropped ? 120.0 : 30.0)) {
+  while (NextEvent(e, dropped ? finishWait : 30.0)) {
     if (e.type == SelectionRequest) {
       Answer(e.xselectionrequest);
     } else if (e.type == ClientMessage && e.xclient.message_type == aStatus && !dropped) {
@@ -150,11 +158,17 @@ int main(int argc, char **argv) {
       }
       Send(aDrop, 0, CurrentTime, 0, 0);
       dropped = true;
-    } else if (e.type == ClientMessage && e.xclient.message_type == aFinished) {
-      return 0;
+    } else if (e.type == ClientMessage && e.xclient.message_type == aFinished && dropped) {
+      // Bit 0 of the second field: the target took the data.
+      if (e.xclient.data.l[1] & 1)
+        return 0;
+      std::fprintf(stderr, "xdnd_drop: the window finished the drop without taking the files\n");
+      return 1;
     }
   }
   if (!dropped)
     std::fprintf(stderr, "xdnd_drop: no answer from the window\n");
-  return dropped ? 0 : 1;
+  else
+    std::fprintf(stderr, "xdnd_drop: the window did not finish the drop within %g s\n", finishWait);
+  return 1;
 }

@@ -2,8 +2,9 @@
 """The main menu from an image window, as a keyboard user and a mouse user reach it: the real
 program under a virtual X server, driven by xdotool's mouse and keys.
 
-Alt typed alone and then a letter opens the bar's popup of that letter; Esc closes it and Esc
-again leaves the bar, and at once the next Alt and letter open the next popup, with no click
+Alt typed alone and then a letter opens the bar's popup of that letter; Esc closes it, the bar's
+item highlighted in its menu mode, where Alt and a letter open that letter's popup; Esc again
+leaves the bar, and at once the next Alt and letter open the next popup, with no click
 between, "Bearbeiten" among them although B is also a key of the image window. The image window
 takes Alt+D, Alt+A and Alt+F for popups of its own; the first item of its
 Alt+D popup, "Datei-Menü", chosen by Down and Return, opens the main menu's "Datei" popup. A
@@ -20,12 +21,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, screen, start, stop, wait_popup, wait_started, xdo  # noqa: E402
+from xdriver import WAIT, click, fail, focus, geometry, highlight_box, key, program_windows, run, screen, start, stop, wait_picture, wait_popup, wait_started, xdo  # noqa: E402
 
 LETTERS = "daf"  # "Datei", "Ansicht", "Fenster"
 # Letters of the bar in its order ("Bearbeiten": B is the window's blue channel too), and "Datei"
 # once more after them.
 BAR_KEYS = "dbafd"
+BAR_HEIGHT = 22  # the menu bar's rows at the top of the main window's client area
 # The three items in the window's menu, between its last two separators.
 ITEMS = {"d": 0, "a": 1, "f": 2}
 
@@ -43,6 +45,15 @@ def close_popups(before, what):
             time.sleep(0.05)
         shown = program_windows() - before
     key("Escape")
+
+
+def wait_closed(before, what):
+    """Waits (bounded) until the popups opened since before are gone."""
+    end = time.monotonic() + WAIT
+    while program_windows() - before:
+        if time.monotonic() > end:
+            fail("%s closed no popup" % what)
+        time.sleep(0.05)
 
 
 def into_picture(main):
@@ -89,7 +100,32 @@ def road(program, scratch):
                 fail("Alt, then %s, opened a popup at %s, first at %s"
                      % (letter, popup, bar_popups[letter]))
             close_popups(before, "the bar")
+        # One Esc leaves the bar in its menu mode with its item highlighted, as the desktop shows
+        # it; Alt there keeps the mode, and the letter then opens its popup: B is the bar's, never
+        # the picture's blue channel.
+        before = program_windows()
+        key("alt")
+        key("d")
+        wait_popup(before, "Alt, then d")
+        key("Escape")
+        wait_closed(before, "Esc in the bar's popup")
         _, main_top, _, _ = geometry(main)
+
+        def in_bar(picture):
+            return highlight_box(picture, main_top, main_top + BAR_HEIGHT, 12)
+        lit = in_bar(wait_picture(in_bar, "after Esc in its popup the bar shows no item "
+                                          "highlighted"))
+        if lit[0] > bar_popups["d"][0] + 20:
+            fail("after Esc in \"Datei\" the bar highlights the item at x %d, \"Datei\" lies "
+                 "at %d" % (lit[0], bar_popups["d"][0]))
+        key("alt")
+        key("b")
+        _, popup = wait_popup(before, "Alt, d, Esc, then Alt, b")
+        if popup != bar_popups["b"]:
+            fail("Alt, d, Esc, then Alt, b opened a popup at %s, the bar's \"Bearbeiten\" lies "
+                 "at %s" % (popup, bar_popups["b"]))
+        close_popups(before, "\"Bearbeiten\" after Esc and Alt")
+
         if any(g[1] > main_top + 60 for g in bar_popups.values()):
             fail("the bar's popups do not open below the bar: %s" % bar_popups)
         lefts = [bar_popups[letter][0] for letter in "dbaf"]

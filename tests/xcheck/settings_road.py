@@ -9,24 +9,16 @@ ImageMagick's import is missing.
 """
 
 import os
-import re
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, start, wait_started  # noqa: E402
+from xdriver import WAIT, click, fail, focus, geometry, key, program_windows, run, settings_dwords, start, wait_started  # noqa: E402
 
 
 def pixel_info(config):
     """PixelInfo of section BmpView as the file holds it now, None when it is not there."""
-    try:
-        with open(os.path.join(config, "registry.ini"), encoding="utf-8") as f:
-            text = f.read()
-    except FileNotFoundError:
-        return None
-    section = re.search(r"^\[BmpView\]\n((?:[^\[\n].*\n|\n)*)", text, re.M)
-    value = section and re.search(r"^PixelInfo=dword:(-?\d+)$", section.group(1), re.M)
-    return int(value.group(1)) if value else None
+    return settings_dwords(config, "BmpView").get("PixelInfo")
 
 
 def wait_new_window(before, what):

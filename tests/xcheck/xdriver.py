@@ -3,6 +3,7 @@ and keys, and the run of a check under xvfb-run (exit 77, skipped, where a tool 
 Nothing sleeps for a fixed time to let the program catch up."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -92,6 +93,20 @@ def wait_file(path, why):
     fail("no file %s: %s" % (path, why))
 
 
+def settings_dwords(config, section):
+    """The DWORD values of a section of the settings file in the folder config, as the file holds
+    them now, by name; empty when there is no file or no such section."""
+    try:
+        with open(os.path.join(config, "registry.ini"), encoding="utf-8") as f:
+            text = f.read()
+    except FileNotFoundError:
+        return {}
+    found = re.search(r"^\[%s\]\n((?:[^\[\n].*\n|\n)*)" % re.escape(section), text, re.M)
+    return {m.group(1): int(m.group(2))
+            for m in re.finditer(r"^([^=\n]+)=dword:(-?\d+)$", found.group(1) if found else "",
+                                 re.M)}
+
+
 def write_fits16(path, width, height, data, unsigned=True):
     """A FITS file of 16-bit pixels: data holds their big-endian words row by row; unsigned
     frames declare the offset 32768 (the words are then the values less 32768)."""
@@ -145,9 +160,15 @@ def screen():
 def active_caption(picture):
     """The box (x0, y0, x1, y1) of the rows that hold a long run of the highlight blue: the
     caption of the active child (the toolbar's blue icons are far shorter)."""
+    return highlight_box(picture, 0, picture[1], 120)
+
+
+def highlight_box(picture, top, bottom, shortest):
+    """The box (x0, y0, x1, y1) of the runs of the highlight blue at least shortest pixels long in
+    the rows from top to bottom (excluded); None without one."""
     width, height, rgb = picture
     box = None
-    for y in range(height):
+    for y in range(max(top, 0), min(bottom, height)):
         row = rgb[y * width * 3:(y + 1) * width * 3]
         run = 0
         for x in range(width + 1):
@@ -155,7 +176,7 @@ def active_caption(picture):
             if blue:
                 run += 1
                 continue
-            if run >= 120:
+            if run >= shortest:
                 x0, x1 = x - run, x - 1
                 box = (x0, y, x1, y) if box is None else (
                     min(box[0], x0), box[1], max(box[2], x1), y)

@@ -470,8 +470,18 @@ bool CmdFrame::PreProcessMessage(const Message &m) {
 }
 
 void CmdFrame::Print(std::string_view text) {
-  if (edit_->Exists())
-    edit_->Append(text);
+  if (!edit_->Exists())
+    return;
+  if (freshLine_) {
+    // The first output of a command file starts on a line of its own, not after the prompt or
+    // the output before it.
+    freshLine_ = false;
+    const bool breaks = !text.empty() && (text.front() == '\r' || text.front() == '\n');
+    const std::string shown = edit_->Text();
+    if (!breaks && !shown.empty() && shown.back() != '\n')
+      edit_->Append("\r\n");
+  }
+  edit_->Append(text);
 }
 
 void CmdFrame::BringToView() {
@@ -584,12 +594,15 @@ int32_t CmdFrame::RunCommandFile(const char *text, bool runFile, bool quiet,
   if (!CheckIdle(true))
     return 0;
   ++runDepth_;
+  freshLine_ = runDepth_ == 1;
   int32_t result = 0;
   if (runFile)
     result = session_->RunCommandFile(text, true, quiet, remember);
   else if (text && *text)
     result = session_->RunText(text, quiet, true);
   --runDepth_;
+  if (runDepth_ == 0)
+    freshLine_ = false;
   AfterRun();
   return result;
 }

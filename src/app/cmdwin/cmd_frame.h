@@ -218,5 +218,6 @@ private:
   int32_t toolbarSelector_ = kCommandWindowId;
   int runDepth_ = 0;
   bool closePending_ = false;
+  bool freshLine_ = false; // a command file runs that has printed nothing yet
   bool dropping_ = false;
 };

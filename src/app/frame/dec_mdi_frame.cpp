@@ -82,7 +82,9 @@ DecMDIFrame::DecMDIFrame(const char *title, const char *className, Brelix *clien
   }
   const int x = key.ReadInt("X", 0), y = key.ReadInt("Y", 0);
   const int h = key.ReadInt("H", 480), w = key.ReadInt("W", 640);
-  MoveWindow(Rect{x, y, x + w, y + h}, false);
+  // A place saved on a larger or another screen, or one left above it, comes back where the
+  // title bar can be reached.
+  MoveWindow(OntoScreen(Rect{x, y, x + w, y + h}), false);
 }
 
 DecMDIFrame::~DecMDIFrame() = default;
@@ -166,17 +168,29 @@ void DecMDIFrame::NextPendingFile(PendingFileRecord &record) {
 void DecMDIFrame::SaveSettings() {
   if (Brelix *client = GetBrelix())
     client->SendMessage(WM_SAVE_SETTINGS, 0, 0);
+  SaveFrameRecord();
+  SettingsStore store;
+  toolbars.SaveLayout(store);
+}
+
+void DecMDIFrame::SaveFrameRecord() {
+  const Rect r = GetRestoredRect();
+  const std::pair<const char *, int> record[] = {{"Z", IsMaximized() ? 1 : 0},
+                                                 {"X", r.left},
+                                                 {"Y", r.top},
+                                                 {"H", r.bottom - r.top},
+                                                 {"W", r.right - r.left}};
+  // The place is one record of this window. The store leaves alone a value written as this
+  // program last saw it; read now, each differing value of this window replaces what another
+  // program wrote since, and the batch writes the record in one go.
+  const SettingsStore::Batch batch;
   std::unique_ptr<SettingsKey> key(OpenSettingsKey(this, "Frame"));
   if (!key)
     return;
-  const Rect r = GetRestoredRect();
-  key->WriteInt("Z", IsMaximized() ? 1 : 0);
-  key->WriteInt("X", r.left);
-  key->WriteInt("Y", r.top);
-  key->WriteInt("H", r.bottom - r.top);
-  key->WriteInt("W", r.right - r.left);
-  SettingsStore store;
-  toolbars.SaveLayout(store);
+  for (const auto &[name, value] : record) {
+    (void)key->Store().ReadDword(key->Name(), name);
+    key->WriteInt(name, value);
+  }
 }
 
 void DecMDIFrame::DropFiles(const Message &m) {

@@ -66,6 +66,8 @@ private:
   void StatusText(platform::WParam which, const char *text);
   void NextPendingFile(PendingFileRecord &record);
   void SaveSettings();
+  // Section "Frame": the normal place and the maximised state, written as one record.
+  void SaveFrameRecord();
   void DropFiles(const platform::Message &m);
   void FrameMoved();
   void ChooseWindow();

@@ -118,6 +118,13 @@ public:
         e->accept();
         return true;
       }
+      // Alt in the bar's menu mode is a key of the bar's own: Qt's bar would end the mode without
+      // a sign, and the letter typed next would reach the window; so Alt and a letter open the
+      // letter's popup, and Esc ends the mode.
+      if (widget && InMenuMode(widget) && IsAltAlone(*static_cast<QKeyEvent *>(e))) {
+        e->accept();
+        return true;
+      }
       // A key that a window's accelerators claim is theirs before a menu bar's mnemonic.
       if (widget && ClaimedByAccelerators(*widget, *static_cast<QKeyEvent *>(e))) {
         e->accept();
@@ -171,6 +178,10 @@ private:
   static char32_t PrintableOf(const QKeyEvent &e) {
     const QString text = e.text();
     return text.isEmpty() || !text[0].isPrint() ? 0 : text.toUcs4().value(0);
+  }
+
+  static bool IsAltAlone(const QKeyEvent &e) {
+    return e.key() == Qt::Key_Alt && (e.modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
   }
 
   static bool IsAltCharacter(const QKeyEvent &e) {

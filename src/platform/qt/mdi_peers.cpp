@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 
 namespace platform {
 
@@ -42,6 +43,65 @@ void MdiFramePeer::Show(int command) {
   if (command != SW_HIDE)
     static_cast<MdiFrame &>(Owner()).EnsureBars();
   WindowPeer::Show(command);
+}
+
+bool MdiFramePeer::InNormalState() const {
+  return !(Widget()->windowState() &
+           (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+bool MdiFramePeer::Framed() const { return Widget()->frameGeometry() != Widget()->geometry(); }
+
+void MdiFramePeer::SetOuterRect(const Rect &rect) {
+  WindowPeer::SetOuterRect(rect);
+  if (InNormalState()) {
+    normal_ = rect;
+    normalKnown_ = true;
+    // Before a window manager has framed the window its frame is not known: the client area
+    // took the whole size, and the place is made again once the frame is there.
+    placeDue_ = !Framed();
+  }
+}
+
+Rect MdiFramePeer::NormalRect() const {
+  if ((InNormalState() && Widget()->isVisible()) || !normalKnown_)
+    return OuterRect();
+  return normal_;
+}
+
+void MdiFramePeer::NoteNormalRect() {
+  notePending_ = false;
+  if (!InNormalState() || !Widget()->isVisible())
+    return;
+  if (placeDue_ && Framed()) {
+    placeDue_ = false;
+    // Through the window, which hears of its new size as of any other placing.
+    const Handle h = Owner().GetHandle();
+    const Rect place = normal_;
+    Runtime::Get().Guarded([h, place] {
+      if (Window *w = Window::FromHandle(h))
+        w->MoveWindow(place);
+    });
+    return;
+  }
+  normal_ = OuterRect();
+  normalKnown_ = true;
+}
+
+bool MdiFramePeer::TranslateEvent(QEvent *e) {
+  if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !notePending_ &&
+      InNormalState() && Widget()->isVisible()) {
+    // A window manager that maximises the frame may report the new size before the new state:
+    // the place is taken once the events of that change are through, and only when the frame is
+    // still in its normal state then.
+    notePending_ = true;
+    QWidget *w = Widget();
+    QTimer::singleShot(0, w, [w] {
+      if (auto *peer = dynamic_cast<MdiFramePeer *>(ForWidget(w)))
+        peer->NoteNormalRect();
+    });
+  }
+  return WindowPeer::TranslateEvent(e);
 }
 
 // ---- client ------------------------------------------------------------------------------

@@ -27,9 +27,24 @@ public:
   detail::QtMenuBar &Bar() { return bar_; }
   detail::QtMenuBar *MenuBar() override { return &bar_; }
   void Show(int command) override;
+  void SetOuterRect(const Rect &rect) override;
+  // The frame's outer rectangle in its normal state (MdiFrame::GetRestoredRect).
+  Rect NormalRect() const;
+
+protected:
+  bool TranslateEvent(QEvent *e) override;
 
 private:
+  bool InNormalState() const;
+  bool Framed() const;
+  void NoteNormalRect();
   detail::QtMenuBar bar_;
+  // Kept here, not taken from Qt's normal geometry: that is the client area, and for a frame
+  // shown maximised at once it is where the frame was to go, before any title bar.
+  Rect normal_{};
+  bool normalKnown_ = false;
+  bool notePending_ = false;
+  bool placeDue_ = false;
 };
 
 class MdiAreaPeer : public WindowPeer {

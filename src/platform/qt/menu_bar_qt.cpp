@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 namespace platform::detail {
 
@@ -31,6 +33,26 @@ void Select(Handle owner, int id, unsigned flags, const Menu *menu) {
 
 } // namespace
 
+// The bar's items as the application's style draws them, and the item of the menu mode
+// highlighted as when its popup is open: the style shows a highlight only then, so the mode had
+// no sign on the screen.
+class MenuModeStyle : public QProxyStyle {
+public:
+  explicit MenuModeStyle(const QString &base) : QProxyStyle(base) {}
+  void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                   const QWidget *widget) const override {
+    if (element == CE_MenuBarItem && (option->state & State_Selected) && InMenuMode(widget)) {
+      if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+        QStyleOptionMenuItem shown = *item;
+        shown.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &shown, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
 bool InMenuMode(const QWidget *widget) {
   const auto *bar = qobject_cast<const QMenuBar *>(widget);
   return bar && bar->hasFocus() && bar->activeAction() && !QApplication::activePopupWidget();
@@ -39,6 +61,9 @@ bool InMenuMode(const QWidget *widget) {
 QtMenuBar::QtMenuBar(QMenuBar *bar, Handle owner, Hooks hooks)
     : bar_(bar), owner_(owner), hooks_(std::move(hooks)) {
   bar->setNativeMenuBar(false);
+  auto *style = new MenuModeStyle(QApplication::style()->name());
+  style->setParent(bar);
+  bar->setStyle(style);
 }
 
 void QtMenuBar::FillPopup(QMenu &q, Menu &menu) {

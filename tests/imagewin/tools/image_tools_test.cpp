@@ -70,6 +70,29 @@ TEST_F(ImageToolsTest, ScriptMenuRunsTheToolFolderFileInANewCommandWindow) {
   EXPECT_EQ(prompts.Records().size(), 0u);
 }
 
+// The window shows its prompt when it comes up; a tool's output starts on a line of its own,
+// the first time and when the window is there already.
+TEST_F(ImageToolsTest, ToolOutputStartsOnItsOwnLine) {
+  Write(dir_ / "system" / "tools" / "Bild-Lupe.qcm", "PRINT(300)\n");
+  BitmapView *v = OpenImage(imagewintest::RampImage(8, 6));
+  ASSERT_TRUE(v);
+  for (const size_t runs : {1u, 2u}) {
+    SCOPED_TRACE(runs);
+    v->RunCommand(18471); // "&Lupe"
+    const auto count = [&] {
+      size_t n = 0;
+      for (size_t at = Output().find("300"); at != std::string::npos;
+           at = Output().find("300", at + 1))
+        ++n;
+      return n;
+    };
+    ASSERT_TRUE(uitest::PumpUntil([&] { return count() == runs; }, 5000)) << Output();
+    const std::string out = Output();
+    const size_t at = out.rfind("300");
+    EXPECT_TRUE(at > 0 && out[at - 1] == '\n') << out;
+  }
+}
+
 TEST_F(ImageToolsTest, MissingToolAndFreeChoiceAskForTheFile) {
   BitmapView *v = OpenImage(imagewintest::RampImage(8, 6));
   ASSERT_TRUE(v);
