@@ -141,24 +141,18 @@ public:
   template <class V>
   bool Take(const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
     for (LONGLONG r = 0; r < rows; ++r, values += columns) {
-      const LONGLONG rowTiles = tiles_ ? (row + r) / tiles_->height * tiles_->across : 0;
-      for (LONGLONG c = 0; c < columns;) {
-        // To the end of the piece or of the tile the column is in.
-        const LONGLONG end =
-            tiles_ ? std::min(columns, ((column + c) / tiles_->width + 1) * tiles_->width - column)
-                   : columns;
-        const LONGLONG tile = tiles_ ? rowTiles + (column + c) / tiles_->width : 0;
-        bool any = false;
-        for (; c < end; ++c) {
-          const double v = static_cast<double>(values[c]) * scale_ + zero_;
-          if (std::isfinite(v)) {
-            any = true;
-            largest_ = std::max(largest_, v);
+      if (!tiles_) {
+        finite_ = Scan(values, columns) || finite_;
+      } else {
+        // Tile by tile along the row: the first from `column` to its tile's end.
+        const LONGLONG width = tiles_->width;
+        LONGLONG tile = (row + r) / tiles_->height * tiles_->across + column / width;
+        for (LONGLONG c = 0, end = std::min(columns, (column / width + 1) * width - column);
+             c < columns; c = end, end = std::min(columns, end + width), ++tile)
+          if (Scan(values + c, end - c)) {
+            finite_ = true;
+            finiteTiles_[static_cast<size_t>(tile)] = true;
           }
-        }
-        if (any && tiles_)
-          finiteTiles_[static_cast<size_t>(tile)] = true;
-        finite_ = finite_ || any;
       }
       if (largest_ > stop_)
         return false;
@@ -171,6 +165,21 @@ public:
   const std::vector<bool> &FiniteTiles() const { return finiteTiles_; }
 
 private:
+  // Takes n values into the largest; whether any is finite. Without branches: most frames are
+  // scanned whole.
+  template <class V> bool Scan(const V *values, LONGLONG n) {
+    double largest = largest_;
+    bool any = false;
+    for (LONGLONG k = 0; k < n; ++k) {
+      const double v = static_cast<double>(values[k]) * scale_ + zero_;
+      const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
+      any |= finite;
+      largest = finite && v > largest ? v : largest;
+    }
+    largest_ = largest;
+    return any;
+  }
+
   double scale_, zero_, stop_;
   const LayerTiles *tiles_;
   bool finite_ = false;
