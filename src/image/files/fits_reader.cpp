@@ -30,8 +30,9 @@ constexpr int kReportEof = 0;     // a position past the end of the file is an e
 constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
 
 // A float frame whose largest value exceeds 1 by no more than this is a frame of 0..1 all the
-// same: processing leaves such traces above 1 and quantising, about a step; larger steps are
-// allowed up to the bound (noise across the whole range, quantised coarsely, has steps of 0.1).
+// same: processing leaves such traces above 1. Storing it lossily may add what its tiles can
+// move a value by (a quantisation step, and what HCOMPRESS adds), up to the bound (noise across
+// the whole range, quantised coarsely, has steps of 0.1).
 constexpr double kUnitSlack = 1.0 / 128;
 constexpr double kUnitSlackBound = 1.0 / 4;
 // The 16-bit sample that 1 (the full range of floating-point data) becomes.
@@ -92,6 +93,106 @@ uint64_t DataBytes(fitsfile *f) {
   if (!(bytes >= 0) || bytes >= static_cast<long double>(UINT64_MAX))
     return UINT64_MAX;
   return static_cast<uint64_t>(bytes);
+}
+
+// Where the tiles of one layer (a plane of the image, counted over all axes past the second) of
+// a tile-compressed image lie: a grid of `across` x `down` tiles of at most `width` x `height`
+// pixels, held by the table's rows `first` + 1 onwards, row by row of tiles.
+struct LayerTiles {
+  LONGLONG width = 1, height = 1, across = 1, down = 1, first = 0;
+
+  // False when the library's tile sizes make no grid.
+  static bool Of(const FITSfile &fh, LONGLONG layer, LayerTiles &t) {
+    if (fh.zndim < 2 || fh.zndim > MAX_COMPRESS_DIM)
+      return false;
+    LONGLONG counts[MAX_COMPRESS_DIM] = {};
+    for (int d = 0; d < fh.zndim; ++d) {
+      if (fh.tilesize[d] < 1 || fh.znaxis[d] < 1)
+        return false;
+      counts[d] = (fh.znaxis[d] - 1) / fh.tilesize[d] + 1;
+    }
+    t.width = std::min<LONGLONG>(fh.tilesize[0], fh.znaxis[0]);
+    t.height = std::min<LONGLONG>(fh.tilesize[1], fh.znaxis[1]);
+    t.across = counts[0];
+    t.down = counts[1];
+    LONGLONG stride = t.across * t.down, rest = layer;
+    t.first = 0;
+    for (int d = 2; d < fh.zndim; ++d) {
+      t.first += rest % fh.znaxis[d] / fh.tilesize[d] * stride;
+      rest /= fh.znaxis[d];
+      stride *= counts[d];
+    }
+    return rest == 0;
+  }
+  LONGLONG Count() const { return across * down; }
+};
+
+// The scan of a layer for the 0..1 test: its largest finite value as the file's scale makes it
+// and, for a compressed layer, which tiles hold a finite value. Stops at a value above `stop`.
+class UnitRangeScan {
+public:
+  UnitRangeScan(double scale, double zero, double stop, const LayerTiles *tiles)
+      : scale_(scale), zero_(zero), stop_(stop), tiles_(tiles) {
+    if (tiles)
+      finiteTiles_.assign(static_cast<size_t>(tiles->Count()), false);
+  }
+
+  // A piece of `rows` x `columns` values from stored row `row`, column `column`; false to stop.
+  template <class V>
+  bool Take(const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+    for (LONGLONG r = 0; r < rows; ++r, values += columns) {
+      if (!tiles_) {
+        finite_ = Scan(values, columns) || finite_;
+      } else {
+        // Tile by tile along the row: the first from `column` to its tile's end.
+        const LONGLONG width = tiles_->width;
+        LONGLONG tile = (row + r) / tiles_->height * tiles_->across + column / width;
+        for (LONGLONG c = 0, end = std::min(columns, (column / width + 1) * width - column);
+             c < columns; c = end, end = std::min(columns, end + width), ++tile)
+          if (Scan(values + c, end - c)) {
+            finite_ = true;
+            finiteTiles_[static_cast<size_t>(tile)] = true;
+          }
+      }
+      if (largest_ > stop_)
+        return false;
+    }
+    return true;
+  }
+
+  bool Finite() const { return finite_; }
+  double Largest() const { return largest_; }
+  const std::vector<bool> &FiniteTiles() const { return finiteTiles_; }
+
+private:
+  // Takes n values into the largest; whether any is finite. Without branches: most frames are
+  // scanned whole.
+  template <class V> bool Scan(const V *values, LONGLONG n) {
+    double largest = largest_;
+    bool any = false;
+    for (LONGLONG k = 0; k < n; ++k) {
+      const double v = static_cast<double>(values[k]) * scale_ + zero_;
+      const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
+      any |= finite;
+      largest = finite && v > largest ? v : largest;
+    }
+    largest_ = largest;
+    return any;
+  }
+
+  double scale_, zero_, stop_;
+  const LayerTiles *tiles_;
+  bool finite_ = false;
+  double largest_ = -std::numeric_limits<double>::infinity();
+  std::vector<bool> finiteTiles_;
+};
+
+// What the inverse transform of an HCOMPRESS tile of scale `s` (in quantised units) can move a
+// value by. The coder rounds every coefficient to a multiple of s (half of s off at most) and the
+// decoder's smoothing moves one by at most half of s more; over the transform's levels such
+// errors add up to three quarters of s a pixel for each half s, and its rounding to two units.
+double HcompressLossUnits(int32_t s, bool smooth) {
+  return s > 1 ? (smooth ? 1.5 : 0.75) * s + 2 : 0;
 }
 
 } // namespace
@@ -462,26 +563,44 @@ bool FitsReader::FrameDataComplete() {
   });
 }
 
-double FitsReader::QuantisationStep() {
+double FitsReader::StorageLoss(LONGLONG first, const std::vector<bool> &finite) {
   int st = 0;
   if (!Fits().isCompressedImage(file, &st))
     return 0;
   const FITSfile &fh = *file->Fptr;
   const auto step = [](double v) { return std::isfinite(v) ? std::fabs(v) : 0.0; };
-  if (fh.cn_zscale == -1)
-    return step(fh.zscale);
-  LONGLONG rows = 0;
-  if (fh.cn_zscale < 1 || Fits().getNumRowsLL(file, &rows, &st) || rows < 1)
+  if (fh.cn_zscale == 0) // not quantised
     return 0;
-  std::vector<double> scales(static_cast<size_t>(std::min<LONGLONG>(rows, 4096)));
+  const bool hcompress = fh.compress_type == HCOMPRESS_1;
+  const bool smooth = fh.hcomp_smooth != 0;
+  // A tile's own scale, in its stream after the magic number, width and height. A cell too short
+  // to hold it is no tile the library decodes.
+  const auto hcompressUnits = [&](LONGLONG row) {
+    constexpr LONGLONG kScaleAt = 11, kScaleBytes = 4;
+    unsigned char b[kScaleBytes] = {};
+    int anyNull = 0, cst = 0;
+    if (!hcompress || fh.cn_compressed < 1 ||
+        Fits().readColByt(file, fh.cn_compressed, row, kScaleAt, kScaleBytes, 0, b, &anyNull, &cst))
+      return 0.0;
+    const auto s = static_cast<int32_t>(uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 |
+                                        uint32_t{b[2]} << 8 | b[3]);
+    return HcompressLossUnits(s, smooth);
+  };
+  const auto count = static_cast<LONGLONG>(finite.size());
+  std::vector<double> scales(static_cast<size_t>(std::min<LONGLONG>(count, 4096)));
   double largest = 0;
-  for (LONGLONG row = 1; row <= rows; row += static_cast<LONGLONG>(scales.size())) {
-    const LONGLONG n = std::min<LONGLONG>(rows - row + 1, static_cast<LONGLONG>(scales.size()));
+  for (LONGLONG t = 0; t < count; t += static_cast<LONGLONG>(scales.size())) {
+    const LONGLONG n = std::min<LONGLONG>(count - t, static_cast<LONGLONG>(scales.size()));
     int anyNull = 0;
-    if (Fits().readColDbl(file, fh.cn_zscale, row, 1, n, 0.0, scales.data(), &anyNull, &st))
+    if (fh.cn_zscale < 0)
+      std::fill_n(scales.begin(), n, fh.zscale);
+    else if (Fits().readColDbl(file, fh.cn_zscale, first + t + 1, 1, n, 0.0, scales.data(),
+                               &anyNull, &st))
       return largest;
     for (LONGLONG k = 0; k < n; ++k)
-      largest = std::max(largest, step(scales[static_cast<size_t>(k)]));
+      if (finite[static_cast<size_t>(t + k)])
+        largest = std::max(largest, step(scales[static_cast<size_t>(k)]) *
+                                        (1 + hcompressUnits(first + t + k + 1)));
   }
   return largest;
 }
@@ -494,29 +613,31 @@ bool FitsReader::LayerInUnitRange(LONGLONG layer) {
   if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero) ||
       Fits().setBscale(file, 1.0, 0.0, &st))
     return false;
-  const double limit =
-      1.0 + std::clamp(QuantisationStep() * std::fabs(scale), kUnitSlack, kUnitSlackBound);
-  bool finite = false, above = false;
+  // A compressed layer is judged by what the tiles holding its values may have added: a tile of
+  // undefined values alone tells nothing (its writer gives it a step of its own), nor do the tiles
+  // of other layers.
+  LayerTiles tiles;
+  const bool compressed = Fits().isCompressedImage(file, &st) != 0;
+  if (st || (compressed && !LayerTiles::Of(*file->Fptr, layer, tiles)))
+    return false;
+  UnitRangeScan scan(scale, zero, 1.0 + (compressed ? kUnitSlackBound : kUnitSlack),
+                     compressed ? &tiles : nullptr);
   const bool read = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
-    return ForEachValuePiece<V>(layer, 0, height, st,
-                                [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG,
-                                    LONGLONG columns) {
-                                  for (LONGLONG k = 0; k < rows * columns; ++k) {
-                                    const double v =
-                                        static_cast<double>(values[k]) * scale + zero;
-                                    if (std::isfinite(v)) {
-                                      if (v > limit) {
-                                        above = true;
-                                        return false;
-                                      }
-                                      finite = true;
-                                    }
-                                  }
-                                  return true;
-                                });
+    return ForEachValuePiece<V>(
+        layer, 0, height, st,
+        [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+          return scan.Take(values, row, rows, column, columns);
+        });
   });
-  return read && finite && !above;
+  if (!read || !scan.Finite())
+    return false;
+  const double above = scan.Largest() - 1.0;
+  return above <= kUnitSlack ||
+         (compressed &&
+          above <=
+              std::min(kUnitSlack + StorageLoss(tiles.first, scan.FiniteTiles()) * std::fabs(scale),
+                       kUnitSlackBound));
 }
 
 template <class T>

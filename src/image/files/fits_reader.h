@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <fitsio.h>
 
@@ -109,11 +110,13 @@ private:
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
   // Whether layer `layer` of the current HDU (counted over the whole HDU), as the file's scale
-  // makes its values, holds a finite one and none above 1 (plus what quantising and processing
+  // makes its values, holds a finite one and none above 1 (plus what processing and storing
   // add) that is finite. Leaves the library's scale at 1 and 0.
   bool LayerInUnitRange(LONGLONG layer);
-  // The largest quantisation step (ZSCALE) of the current HDU's tiles; 0 when it has none.
-  double QuantisationStep();
+  // The most that storing may have moved a stored value of the current HDU's tiles by, over the
+  // tiles of table rows `first` + 1 onwards that `finite` marks: the tile's quantisation step
+  // (ZSCALE), plus for HCOMPRESS what its transform adds. 0 when they are not quantised.
+  double StorageLoss(LONGLONG first, const std::vector<bool> &finite);
   // The values of stored rows [firstRow, endRow) of layer `layer` of the current HDU, read as V
   // with the scale set (undefined ones as NaN), piece by piece: f(values, row, rows, column,
   // columns), the values `columns` wide, returns false to stop. Each compressed tile is

@@ -47,6 +47,17 @@ bool CleanNumber(std::string field, bool integer, double &value) {
   return *end == 0 || *end == '/';
 }
 
+// A tile parameter (ZVALi) as the library reads it: a number, or a logical, which it takes as 1
+// when it begins with T and as 0 when with F (astropy writes HCOMPRESS's smoothing so).
+bool ParameterValue(const std::string &field, double &value) {
+  const size_t i = field.find_first_not_of(' ');
+  if (i != std::string::npos && (field[i] == 'T' || field[i] == 'F')) {
+    value = field[i] == 'T' ? 1 : 0;
+    return true;
+  }
+  return CleanNumber(field, false, value);
+}
+
 // The content of a quoted string value without its trailing blanks.
 std::string StringValue(const std::string &field) {
   const size_t open = field.find('\'');
@@ -230,7 +241,7 @@ struct TileKeys {
     const bool size = (StartsWith(key, "ZNAXIS") && key != "ZNAXIS") || StartsWith(key, "ZTILE");
     if (!parameter && !size && key != "ZNAXIS" && key != "ZBITPIX")
       return;
-    if (!CleanNumber(field, !parameter, v) || (size && v < 1))
+    if (!(parameter ? ParameterValue(field, v) : CleanNumber(field, true, v)) || (size && v < 1))
       fault = true;
     else if (parameter && v < 1)
       belowOne[KeyIndex(key, 4)] = true;

@@ -957,34 +957,103 @@ int LargestWord(const Reading &r) {
 
 } // namespace
 
+namespace {
+
+// The most CFITSIO's own read of a lossy copy differs from its plain frame, over the pixels both
+// define: what the writer lost.
+double WritersLoss(const std::string &plain, const std::string &copy) {
+  std::vector<long> plainAxes, copyAxes;
+  double undefined = std::nan("");
+  const std::vector<double> a = ReadAllElements(plain, plainAxes, &undefined);
+  const std::vector<double> b = ReadAllElements(copy, copyAxes, &undefined);
+  if (a.size() != b.size() || a.empty())
+    return std::nan("");
+  double loss = 0;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (std::isfinite(a[k]) && std::isfinite(b[k]))
+      loss = std::max(loss, std::fabs(a[k] - b[k]));
+  return loss;
+}
+
+} // namespace
+
 TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
-  // Quantising puts values a step above 1 at most; such frames came in black. Files written by
-  // the programs named, each against its plain frame, within its quantisation step; values above
+  // Storing lossily puts values of a frame of 0..1 above 1: a quantisation step, and HCOMPRESS's
+  // transform (with or without its smoothing) many steps. Such frames came in black, and
+  // astropy's HCOMPRESS files (their smoothing written as a logical) not at all. Files written by
+  // the programs named, each against its plain frame, within what the writer lost; values above
   // 1 clip to what 1 gives.
   const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
   const std::vector<std::pair<const char *, std::vector<const char *>>> sets = {
       {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
       {"noisy01.fits",
-       {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits",
-        "astropy_noisy01_rice.fits", "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit",
-        "siril_noisy01_gzip1_q4.fit"}},
+       {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits", "astropy_noisy01_rice.fits",
+        "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit", "siril_noisy01_gzip1_q4.fit"}},
       {"uniform01.fits", {"fpack_uniform01_rice_q4.fits", "siril_uniform01_rice_q4.fit"}},
+      {"stars01.fits",
+       {"fpack_stars01_hcomp_s16.fits", "imcopy_stars01_hcomp_smooth_s16.fits",
+        "astropy_stars01_hcomp_smooth.fits", "fpack_stars01_rice_q1.fits"}},
   };
   for (const auto &[plainName, copies] : sets) {
     Reading plain;
     ASSERT_TRUE(ReadFrameOf(folder + plainName, {}, false, plain)) << plainName;
     ASSERT_EQ(LargestWord(plain), 65534) << plainName;
     for (const char *copy : copies) {
-      const double step = QuantisationStep(folder + copy);
-      ASSERT_GT(step, 0) << copy;
+      const double loss = WritersLoss(folder + plainName, folder + copy);
+      ASSERT_GT(loss, 0) << copy;
       for (bool whole : {false, true}) {
         Reading r;
         ASSERT_TRUE(ReadFrameOf(folder + copy, {}, whole, r)) << copy;
-        EXPECT_TRUE(SameReading(r, plain, static_cast<int>(std::ceil(step * 65534)) + 1, false))
+        EXPECT_TRUE(SameReading(r, plain, static_cast<int>(std::ceil(loss * 65534)) + 1, false))
             << copy << (whole ? ", whole" : "");
         EXPECT_EQ(LargestWord(r), 65534) << copy;
       }
     }
+  }
+}
+
+TEST(FitsReader, ZeroToOneMarginComesFromTheTilesHoldingTheFramesValues) {
+  // A frame of values to 1.05 is no frame of 0..1, however fine its own tiles' steps: tiles of
+  // undefined values alone (their writer gives them a step of a quarter) and the tiles of another
+  // plane of the image (noise across 0..1, steps of 0.05 to 0.08; fpack's file, as the library
+  // writes no compressed image of four axes) made it one. Each copy reads as its plain frame; a
+  // frame of 0..1 beside such tiles is still one.
+  const auto frame = [](long long k, double top) {
+    const long x = static_cast<long>(k % kUw), y = static_cast<long>(k / kUw);
+    if (x == 20 && y == 20)
+      return top;
+    return k < 8 * kUw ? std::nan("") : 0.1 + 0.8 * x / kUw + 0.002 * ((x * 31 + y * 17) % 7);
+  };
+  const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
+  struct Case {
+    const char *what;
+    std::string plain, copy;
+    double top; // of a frame written here; 0: the files named
+    bool unit;
+  };
+  for (const Case &c : {Case{"rows of undefined values, 1.05", "", "", 1.05, false},
+                        Case{"rows of undefined values, 1.003", "", "", 1.003, true},
+                        Case{"a second plane of noise, 1.05", folder + "cube01.fits",
+                             folder + "fpack_cube01_rice_q4.fits", 0, false}}) {
+    std::string plain = c.plain, copy = c.copy;
+    if (c.top > 0) {
+      plain = TempPath("margin_plain.fits");
+      copy = TempPath("margin_copy.fits");
+      const auto value = [&](long long k) { return frame(k, c.top); };
+      WriteFitsFile(plain, {-32, {kUw, kUh}}, value);
+      FitsSpec spec{-32, {kUw, kUh}};
+      spec.compression = RICE_1;
+      spec.quantizeLevel = 4;
+      WriteFitsFile(copy, spec, value);
+    }
+    Reading expected, r;
+    ASSERT_TRUE(ReadFrameOf(plain, {}, false, expected)) << c.what;
+    ASSERT_EQ(LargestWord(expected), c.unit ? 65534 : 1) << c.what;
+    ASSERT_TRUE(ReadFrameOf(copy, {}, false, r)) << c.what;
+    const double loss = c.top > 0 ? WritersLoss(plain, copy) : 0;
+    EXPECT_TRUE(SameReading(r, expected, static_cast<int>(std::ceil(loss * 65534)) + 1, false))
+        << c.what;
+    EXPECT_EQ(LargestWord(r), c.unit ? 65534 : 1) << c.what;
   }
 }
 
@@ -1015,29 +1084,34 @@ TEST(FitsReader, ZeroToOneFramesKeepTheFilesScale) {
 }
 
 TEST(FitsReader, ZeroToOneFramesAllowWhatStorageAddsAboveOne) {
-  // A little above 1 (what processing leaves, a quantisation step) is still a frame of 0..1;
-  // clearly above, the values are read as they stand (cut towards zero: 0 and 1 here).
+  // A little above 1 (what processing leaves, and on top of it a quantisation step of the file's
+  // scale) is still a frame of 0..1; clearly above, the values are read as they stand (cut
+  // towards zero: 0 and 1 here).
   struct Case {
     const char *what;
     double largest;      // the value of column 3
-    float quantizeLevel; // 0: plain
+    float quantizeLevel; // 0: plain; a step of stored values
     bool scaled;
+    double bscale = 1;
   };
-  for (const Case c : {Case{"plain, 1.0001", 1.0001, 0, true},
-                       Case{"plain, 1.007", 1.007, 0, true},
-                       Case{"plain, 1.05", 1.05, 0, false},
-                       Case{"quantised in steps of 0.03", 1.0, -0.03f, true},
-                       Case{"quantised in steps of 0.1", 1.0, -0.1f, true},
-                       Case{"quantised in steps of 0.2, 1.5", 1.5, -0.2f, false}}) {
+  for (const Case c :
+       {Case{"plain, 1.0001", 1.0001, 0, true}, Case{"plain, 1.007", 1.007, 0, true},
+        Case{"plain, 1.05", 1.05, 0, false}, Case{"quantised in steps of 0.03", 1.0, -0.03f, true},
+        Case{"quantised in steps of 0.1", 1.0, -0.1f, true},
+        Case{"quantised in steps of 0.2, 1.5", 1.5, -0.2f, false},
+        Case{"quantised in steps of 0.004, 1.0075", 1.0075, -0.004f, true},
+        Case{"BSCALE 4, steps of 0.01 stored, 1.025", 1.025, -0.01f, true, 4},
+        Case{"BSCALE -4, steps of 0.01 stored, 1.025", 1.025, -0.01f, true, -4},
+        Case{"BSCALE 0.5, steps of 0.08 stored, 1.08", 1.08, -0.08f, false, 0.5}}) {
     const std::string name = TempPath("above_unit.fits");
-    FitsSpec spec{-32, {kUw, kUh}};
+    FitsSpec spec{-32, {kUw, kUh}, {}, {{"BSCALE", c.bscale}}};
     if (c.quantizeLevel != 0) {
       spec.compression = RICE_1;
       spec.quantizeLevel = c.quantizeLevel;
     }
     const auto value = [&](long long k) { return k % kUw == 3 ? c.largest : UnitValue(k, false); };
-    WriteFitsFile(name, spec, value);
-    const double step = c.quantizeLevel != 0 ? QuantisationStep(name) : 0;
+    WriteFitsFile(name, spec, [&](long long k) { return value(k) / c.bscale; });
+    const double step = c.quantizeLevel != 0 ? QuantisationStep(name) * std::fabs(c.bscale) : 0;
     Reading r;
     ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << c.what;
     EXPECT_EQ(r.it.error.text, nullptr) << c.what << ": " << r.it.error.text;

@@ -195,8 +195,10 @@ template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &s
   ASSERT_EQ(st, 0);
 }
 
-// The raw elements of the first image HDU holding data, through CFITSIO with its own scaling.
-inline std::vector<double> ReadAllElements(const std::string &name, std::vector<long> &axes) {
+// The raw elements of the first image HDU holding data, through CFITSIO with its own scaling;
+// with `undefined`, undefined ones are read as that value.
+inline std::vector<double> ReadAllElements(const std::string &name, std::vector<long> &axes,
+                                           double *undefined = nullptr) {
   fitsfile *f = nullptr;
   int st = 0, naxis = 0, bitpix = 0, type = 0;
   std::vector<double> out;
@@ -213,7 +215,7 @@ inline std::vector<double> ReadAllElements(const std::string &name, std::vector<
         n *= a;
       out.resize(static_cast<size_t>(n));
       int anyNull = 0;
-      fits_read_img(f, TDOUBLE, 1, n, nullptr, out.data(), &anyNull, &st);
+      fits_read_img(f, TDOUBLE, 1, n, undefined, out.data(), &anyNull, &st);
       break;
     }
   }

@@ -330,6 +330,7 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
       {"", "ZTILE1  = 'BLOCKSIZE'"},
       {"", "ZNAXIS1 =                    0"},
       {"", "ZVAL1   =                    0"},
+      {"", "ZVAL1   =                    F"}, // a logical the library takes as 0
       {"", "ZVAL2   =           (        2"},
       {"", "NAXIS1  =     \"              8"},
       {"", "TFIELDS =           1000000000"},
