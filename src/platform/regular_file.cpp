@@ -9,7 +9,7 @@
 namespace platform {
 
 RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t maxBytes,
-                                std::string &bytes, bool followLinks) {
+                                std::string &bytes, bool followLinks, struct stat *status) {
   bytes.clear();
   if (file.empty())
     return RegularFileRead::Unusable;
@@ -41,6 +41,8 @@ RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t m
     }
   }
   ::close(fd);
+  if (status)
+    *status = st;
   if (result != RegularFileRead::Ok)
     bytes.clear();
   return result;
