@@ -62,8 +62,9 @@ bool WriteSettingsFileAtomically(const std::filesystem::path &file, const std::s
 // two programs never write over each other's changes: a lock on a file beside it (the file's name
 // with ".lock"), made when missing; reading it is enough. The wait is bounded: a program stopped
 // while it holds the lock (by a debugger, Ctrl+Z, a child that inherited the descriptor) keeps
-// the others waiting kWait at most, and after such a wait the next lock of the same file is only
-// tried, not waited for, until one is had again. Without the lock the writer goes on alone.
+// the others waiting kWaitMilliseconds at most, and after such a wait the next lock of the same
+// file is only tried, not waited for, until one is had again. Without the lock the writer goes
+// on alone.
 class SettingsFileLock {
 public:
   static constexpr int kWaitMilliseconds = 2000;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <pwd.h>
 #include <unistd.h>
@@ -219,10 +220,18 @@ bool Make(Tree &tree, std::string &text, const Change &asGiven) {
       return false;
     break;
   }
-  case Change::EraseKey:
+  case Change::EraseKey: {
     if (!EraseNode(tree, parts))
       return false;
-    break;
+    // The keys left may have taken their spelling from a header that went: they are read anew.
+    EditSettingsText(text, c);
+    Tree fresh;
+    ParseSettingsText(text, fresh);
+    tree.root = std::move(fresh.root);
+    tree.keyCount = fresh.keyCount;
+    tree.valueCount = fresh.valueCount;
+    return true;
+  }
   }
   EditSettingsText(text, c);
   return true;
@@ -549,8 +558,17 @@ bool SettingsStore::KnownKey(std::string_view key) {
   if (OpenBatch(file_) || !PartsBelowRoot(key, parts))
     return false;
   const Cached *cached = CacheOf(file_);
-  return cached && cached->tree && cached->stamp.Known() &&
-         StampOfSettingsFile(file_) == cached->stamp && FindNode(*cached->tree, parts);
+  if (!cached || !cached->tree || !cached->stamp.Known())
+    return false;
+  // File times advance by clock ticks: a file written in place again within the tick of its
+  // last change keeps its stamp, so only a stamp older than any tick tells the content.
+  constexpr std::uint64_t kTick = 10'000'000; // ns
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::uint64_t nowNs = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+                              static_cast<std::uint64_t>(now.tv_nsec);
+  return nowNs > cached->stamp.modified + kTick && StampOfSettingsFile(file_) == cached->stamp &&
+         FindNode(*cached->tree, parts);
 }
 
 SettingsStore::Node *SettingsStore::Find(std::string_view key) {

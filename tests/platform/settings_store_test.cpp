@@ -1,3 +1,4 @@
+#include "platform/settings_changes.h"
 #include "platform/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -450,24 +451,6 @@ TEST_F(SettingsStoreTest, AHandEditedFileKeepsEveryLineNotChanged) {
                         "Top=sz:t\n");
 }
 
-namespace {
-
-// Every key and value below key as the store answers, one line each.
-void Dump(SettingsStore &store, const std::string &key, std::string &out) {
-  for (const auto &v : store.Values(key).value_or(std::vector<platform::SettingsValueInfo>{})) {
-    out += key + " | " + v.name + " = ";
-    if (v.type == SettingsType::Dword)
-      out += "dword " + std::to_string(store.ReadDword(key, v.name).value_or(12345));
-    else
-      out += "text " + store.ReadString(key, v.name).value_or("?");
-    out += '\n';
-  }
-  for (const std::string &sub : store.SubKeys(key).value_or(std::vector<std::string>{}))
-    Dump(store, key + "\\" + sub, out += key + " [" + sub + "]\n");
-}
-
-} // namespace
-
 // Whatever a hand-edited file holds (keys in several places and spellings, values twice, lines
 // that mean nothing), the file each change leaves reads as the store answers right after it.
 TEST_F(SettingsStoreTest, ChangesOnAnyTextReadBackAsMade) {
@@ -482,30 +465,12 @@ TEST_F(SettingsStoreTest, ChangesOnAnyTextReadBackAsMade) {
     const std::string &key = keys[random() % keys.size()];
     const std::string &name = names[random() % names.size()];
     const unsigned value = random() % 3;
-    switch (random() % 9) {
-    case 0:
-      store.DeleteKey(key);
-      break;
-    case 1:
-      store.CreateKey(key);
-      break;
-    case 2:
-    case 3:
-      store.DeleteValue(key, name);
-      break;
-    case 4:
-    case 5:
-      store.WriteString(key, name, std::string(value, 's'));
-      break;
-    default:
-      store.WriteDword(key, name, value);
-      break;
-    }
+    MakeChange(store, random(), key, name, value);
     std::string made;
-    Dump(store, kRoot, made);
+    DumpSettings(store, kRoot, made);
     WriteFileText(FileText() + "\n; read anew\n");
     std::string read;
-    Dump(store, kRoot, read);
+    DumpSettings(store, kRoot, read);
     ASSERT_EQ(read, made) << "step " << step << "\n" << FileText();
   }
 }
