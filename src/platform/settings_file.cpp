@@ -377,6 +377,23 @@ struct Parser {
   }
 };
 
+// False when the header surely names another key than the folded path (a header without escapes
+// is compared name by name; folding keeps the length of a name); true when it may name the key.
+bool IsHeaderOf(std::string_view line, const std::vector<std::string> &path) {
+  if (line.find('\\') != std::string_view::npos || !line.ends_with(']'))
+    return true; // left to the whole parse
+  std::string_view inner = line.substr(1, line.size() - 2);
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t slash = inner.find('/');
+    const std::string_view name = inner.substr(0, slash);
+    if (i >= path.size() || name.size() != path[i].size() || Fold(name) != path[i])
+      return inner.empty() && path.empty(); // "[]" is the root
+    if (slash == std::string_view::npos)
+      return i + 1 == path.size();
+    inner.remove_prefix(slash + 1);
+  }
+}
+
 // The start of the next line from `from` on that the parser takes for a key's header (its first
 // character past blanks a '['), or the text's size. Only the brackets are looked at, so that a
 // change finds its key without going through every line.
@@ -622,6 +639,8 @@ void EditSettingsText(std::string &text, const SettingsChange &change) {
     const std::size_t end = NextHeader(text, body);
     const std::size_t at = header;
     header = end;
+    if (change.kind != SettingsChange::EraseKey && !IsHeaderOf(headerLine.trimmed, target))
+      continue;
     if (!HeaderNames(headerLine.trimmed, names))
       continue; // its lines belong to no key
     const std::vector<std::string> path = Folded(names);

@@ -558,17 +558,11 @@ bool SettingsStore::KnownKey(std::string_view key) {
   if (OpenBatch(file_) || !PartsBelowRoot(key, parts))
     return false;
   const Cached *cached = CacheOf(file_);
-  if (!cached || !cached->tree || !cached->stamp.Known())
-    return false;
-  // File times advance by clock ticks: a file written in place again within the tick of its
-  // last change keeps its stamp, so only a stamp older than any tick tells the content.
-  constexpr std::uint64_t kTick = 10'000'000; // ns
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const std::uint64_t nowNs = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-                              static_cast<std::uint64_t>(now.tv_nsec);
-  return nowNs > cached->stamp.modified + kTick && StampOfSettingsFile(file_) == cached->stamp &&
-         FindNode(*cached->tree, parts);
+  // Every writer of this program puts a new file in place, which the stamp tells apart; only a
+  // file rewritten in place, to the same size, within the clock tick of the last reading would
+  // go unseen here, and then the next write, which reads the file, finds the key missing.
+  return cached && cached->tree && cached->stamp.Known() &&
+         StampOfSettingsFile(file_) == cached->stamp && FindNode(*cached->tree, parts);
 }
 
 SettingsStore::Node *SettingsStore::Find(std::string_view key) {
