@@ -14,7 +14,7 @@ namespace {
 // whole: a file beyond maxBytes is Unusable; else its first maxBytes are read and more tells
 // whether it goes on.
 RegularFileRead Read(const std::filesystem::path &file, std::size_t maxBytes, std::string &bytes,
-                     bool followLinks, bool whole, bool &more) {
+                     bool followLinks, bool whole, bool &more, struct stat *status) {
   bytes.clear();
   more = false;
   if (file.empty())
@@ -59,6 +59,8 @@ RegularFileRead Read(const std::filesystem::path &file, std::size_t maxBytes, st
     }
   }
   ::close(fd);
+  if (status)
+    *status = st;
   if (result != RegularFileRead::Ok)
     bytes.clear();
   return result;
@@ -67,14 +69,14 @@ RegularFileRead Read(const std::filesystem::path &file, std::size_t maxBytes, st
 } // namespace
 
 RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t maxBytes,
-                                std::string &bytes, bool followLinks) {
+                                std::string &bytes, bool followLinks, struct stat *status) {
   bool more = false;
-  return Read(file, maxBytes, bytes, followLinks, true, more);
+  return Read(file, maxBytes, bytes, followLinks, true, more, status);
 }
 
 RegularFileRead ReadRegularFileStart(const std::filesystem::path &file, std::size_t maxBytes,
                                      std::string &bytes, bool &more, bool followLinks) {
-  return Read(file, maxBytes, bytes, followLinks, false, more);
+  return Read(file, maxBytes, bytes, followLinks, false, more, nullptr);
 }
 
 } // namespace platform

@@ -7,15 +7,18 @@
 #include <filesystem>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 enum class RegularFileRead { Ok, Missing, Unusable };
 
 // The whole of file into bytes (cleared unless Ok). Missing: nothing has the name. Unusable:
 // anything but a readable regular file of at most maxBytes; with followLinks false also a
-// symbolic link in the name's last part.
+// symbolic link in the name's last part. The file's status, when asked, is that of what was read.
 RegularFileRead ReadRegularFile(const std::filesystem::path &file, std::size_t maxBytes,
-                                std::string &bytes, bool followLinks = true);
+                                std::string &bytes, bool followLinks = true,
+                                struct stat *status = nullptr);
 // The same for the first maxBytes of a file of any size: more tells whether the file goes on
 // beyond them.
 RegularFileRead ReadRegularFileStart(const std::filesystem::path &file, std::size_t maxBytes,

@@ -282,7 +282,8 @@ void SafeFile::Discard(bool keepOpen) {
   Reset();
 }
 
-int WriteFileSafely(const std::string &target, std::string_view content, mode_t newMode) {
+int WriteFileSafely(const std::string &target, std::string_view content, mode_t newMode,
+                    struct stat *written) {
   SafeFile file;
   if (const int error = file.Begin(target, SafeReplace::Overwrite, newMode))
     return error;
@@ -291,6 +292,8 @@ int WriteFileSafely(const std::string &target, std::string_view content, mode_t 
     return errno ? errno : EIO;
   if (const int error = WriteWhole(fd, content.data(), content.size()))
     return error; // the destructor removes the temporary
+  if (written && ::fstat(fd, written) != 0)
+    return errno ? errno : EIO;
   return file.Commit();
 }
 

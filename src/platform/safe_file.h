@@ -12,6 +12,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+struct stat;
+
 namespace platform {
 
 // How the finished file takes the target's place.
@@ -78,7 +80,9 @@ private:
   bool replaceFailed_ = false;
 };
 
-// The whole content as the new file of that name, through SafeFile: 0 or an errno value.
-int WriteFileSafely(const std::string &target, std::string_view content, mode_t newMode = 0666);
+// The whole content as the new file of that name, through SafeFile: 0 or an errno value. The
+// new file's status, when asked, is taken before it takes the target's place.
+int WriteFileSafely(const std::string &target, std::string_view content, mode_t newMode = 0666,
+                    struct stat *written = nullptr);
 
 } // namespace platform

@@ -2,9 +2,16 @@
 
 #include "platform/safe_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <optional>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -209,46 +216,123 @@ bool ParseHex(std::string_view s, std::string &out) {
 }
 
 // The settings may name private files and folders: a new file is readable by its owner only.
-bool WriteFileAtomically(const std::filesystem::path &file, const std::string &content) {
+bool WriteFileAtomically(const std::filesystem::path &file, const std::string &content,
+                         struct stat *written) {
   if (file.empty())
     return false;
   const std::filesystem::path folder = file.parent_path();
   std::error_code ec;
   if (!folder.empty())
     std::filesystem::create_directories(folder, ec);
-  return WriteFileSafely(file.string(), content, 0600) == 0;
+  return WriteFileSafely(file.string(), content, 0600, written) == 0;
 }
 
 using Tree = SettingsStore::Tree;
 using NodeT = SettingsStore::Node;
 using ValueT = SettingsStore::Value;
 
+// "[a/b]": the names of the key a\b below the root (none for the root); false for a broken header.
+bool HeaderNames(std::string_view line, std::vector<std::string> &names) {
+  names.clear();
+  const std::size_t close = FindUnescaped(line, ']', 1);
+  if (close == std::string_view::npos || close + 1 != line.size())
+    return false;
+  const std::string_view inner = line.substr(1, close - 1);
+  if (inner.empty())
+    return true;
+  for (std::size_t start = 0; start <= inner.size();) {
+    std::size_t end = FindUnescaped(inner, '/', start);
+    if (end == std::string_view::npos)
+      end = inner.size();
+    std::string name = Unescape(inner.substr(start, end - start));
+    if (name.empty() || name.size() > SettingsStore::kMaxKeyName ||
+        name.find('\\') != std::string::npos || names.size() >= SettingsStore::kMaxDepth)
+      return false;
+    names.push_back(std::move(name));
+    start = end + 1;
+  }
+  return true;
+}
+
+// "name=type:data": false for a line that makes no sense.
+bool ValueOfLine(std::string_view line, ValueT &value) {
+  const std::size_t eq = FindUnescaped(line, '=');
+  if (eq == std::string_view::npos)
+    return false;
+  const std::string_view rawName = Trim(line.substr(0, eq));
+  const std::string_view rest = Trim(line.substr(eq + 1));
+  if (rawName.empty())
+    return false; // the default value is written "@"
+  value.name = rawName == "@" ? std::string() : Unescape(rawName);
+  if (value.name.size() > SettingsStore::kMaxValueName)
+    return false;
+  if (rest.starts_with("dword:")) {
+    value.type = SettingsType::Dword;
+    return ParseDword(Trim(rest.substr(6)), value.dword);
+  }
+  if (rest.starts_with("sz:")) {
+    value.type = SettingsType::String;
+    value.data = Unescape(rest.substr(3));
+    return true;
+  }
+  if (rest.starts_with("hex:")) {
+    value.type = SettingsType::Binary;
+    return ParseHex(rest.substr(4), value.data);
+  }
+  return false;
+}
+
+// The lines of a text as the parser takes them: each trimmed, its end of line apart.
+class Lines {
+public:
+  explicit Lines(std::string_view text) : text_(text) {
+    if (text_.starts_with("\xEF\xBB\xBF"))
+      next_ = 3;
+  }
+  // The lines from `from` (a line's start) to `to` (the start of another, or the end).
+  Lines(std::string_view text, std::size_t from, std::size_t to)
+      : text_(text.substr(0, to)), next_(from == 0 && text.starts_with("\xEF\xBB\xBF") ? 3 : from) {
+  }
+  // The next line, false at the end. `begin`..`next` is the whole line with its end.
+  bool Next() {
+    if (next_ >= text_.size())
+      return false;
+    begin = next_;
+    std::size_t end = text_.find('\n', begin);
+    next = end == std::string_view::npos ? text_.size() : end + 1;
+    if (end == std::string_view::npos)
+      end = text_.size();
+    std::string_view line = text_.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    trimmed = Trim(line);
+    next_ = next;
+    return true;
+  }
+  bool Skipped() const {
+    return trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#';
+  }
+  bool Header() const { return trimmed.front() == '['; }
+
+  std::size_t begin = 0, next = 0;
+  std::string_view trimmed;
+
+private:
+  std::string_view text_;
+  std::size_t next_ = 0;
+};
+
 struct Parser {
   Tree &tree;
   NodeT *current = nullptr;
+  std::vector<std::string> names;
 
-  // "[a/b]": the key a\b below the root, created when missing; null for a broken header.
+  // The key of a header, created when missing; null for a broken header.
   NodeT *Header(std::string_view line) {
-    const std::size_t close = FindUnescaped(line, ']', 1);
-    if (close == std::string_view::npos || close + 1 != line.size())
-      return nullptr;
-    const std::string_view inner = line.substr(1, close - 1);
-    NodeT *node = &tree.root;
-    if (inner.empty())
-      return node;
     // The whole path is checked before any key is made.
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start <= inner.size();) {
-      std::size_t end = FindUnescaped(inner, '/', start);
-      if (end == std::string_view::npos)
-        end = inner.size();
-      std::string name = Unescape(inner.substr(start, end - start));
-      if (name.empty() || name.size() > SettingsStore::kMaxKeyName ||
-          name.find('\\') != std::string::npos || names.size() >= SettingsStore::kMaxDepth)
-        return nullptr;
-      names.push_back(std::move(name));
-      start = end + 1;
-    }
+    if (!HeaderNames(line, names))
+      return nullptr;
+    NodeT *node = &tree.root;
     for (std::string &name : names) {
       std::string folded = Fold(name);
       auto it = node->keys.find(folded);
@@ -266,111 +350,126 @@ struct Parser {
   }
 
   void ValueLine(std::string_view line) {
-    if (!current)
-      return;
-    const std::size_t eq = FindUnescaped(line, '=');
-    if (eq == std::string_view::npos)
-      return;
-    const std::string_view rawName = Trim(line.substr(0, eq));
-    const std::string_view rest = Trim(line.substr(eq + 1));
-    if (rawName.empty())
-      return; // the default value is written "@"
-    std::string name = rawName == "@" ? std::string() : Unescape(rawName);
-    if (name.size() > SettingsStore::kMaxValueName)
-      return;
     ValueT value;
-    if (rest.starts_with("dword:")) {
-      value.type = SettingsType::Dword;
-      if (!ParseDword(Trim(rest.substr(6)), value.dword))
-        return;
-    } else if (rest.starts_with("sz:")) {
-      value.type = SettingsType::String;
-      value.data = Unescape(rest.substr(3));
-    } else if (rest.starts_with("hex:")) {
-      value.type = SettingsType::Binary;
-      if (!ParseHex(rest.substr(4), value.data))
-        return;
-    } else {
+    if (!current || !ValueOfLine(line, value))
       return;
-    }
-    std::string folded = Fold(name);
+    std::string folded = Fold(value.name);
     auto it = current->values.find(folded);
     if (it == current->values.end()) {
       if (tree.valueCount >= SettingsStore::kMaxValues)
         return;
       ++tree.valueCount;
-      value.name = std::move(name);
       current->values.emplace(std::move(folded), std::move(value));
     } else {
-      value.name = std::move(name);
       it->second = std::move(value);
     }
   }
 
   void Run(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF"))
-      text.remove_prefix(3);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string_view::npos)
-        end = text.size();
-      std::string_view line = text.substr(start, end - start);
-      start = end + 1;
-      if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-      line = Trim(line);
-      if (line.empty() || line.front() == ';' || line.front() == '#')
+    for (Lines lines(text); lines.Next();) {
+      if (lines.Skipped())
         continue;
-      if (line.front() == '[') {
-        current = Header(line);
-      } else {
-        ValueLine(line);
-      }
+      if (lines.Header())
+        current = Header(lines.trimmed);
+      else
+        ValueLine(lines.trimmed);
     }
   }
 };
 
-void WriteNode(const NodeT &node, std::string &path, std::string &out, bool isRoot) {
-  if (!isRoot || !node.values.empty()) {
-    out += '[';
-    out += path;
-    out += "]\n";
+// False when the header surely names another key than the folded path (a header without escapes
+// is compared name by name; folding keeps the length of a name); true when it may name the key.
+bool IsHeaderOf(std::string_view line, const std::vector<std::string> &path) {
+  if (line.find('\\') != std::string_view::npos || !line.ends_with(']'))
+    return true; // left to the whole parse
+  std::string_view inner = line.substr(1, line.size() - 2);
+  for (std::size_t i = 0;; ++i) {
+    const std::size_t slash = inner.find('/');
+    const std::string_view name = inner.substr(0, slash);
+    if (i >= path.size() || name.size() != path[i].size() || Fold(name) != path[i])
+      return inner.empty() && path.empty(); // "[]" is the root
+    if (slash == std::string_view::npos)
+      return i + 1 == path.size();
+    inner.remove_prefix(slash + 1);
   }
-  for (const auto &[folded, v] : node.values) {
-    if (v.name.empty()) {
-      out += '@';
-    } else if (v.name == "@") {
-      out += "\\@";
-    } else {
-      out += Escape(v.name, false);
-    }
-    switch (v.type) {
-    case SettingsType::Dword:
-      out += "=dword:";
-      out += std::to_string(static_cast<std::int32_t>(v.dword));
-      break;
-    case SettingsType::String:
-      out += "=sz:";
-      out += Escape(v.data, false);
-      break;
-    case SettingsType::Binary:
-      out += "=hex:";
-      for (char c : v.data)
-        AppendHexByte(out, static_cast<unsigned char>(c));
-      break;
-    }
-    out += '\n';
+}
+
+// The start of the next line from `from` on that the parser takes for a key's header (its first
+// character past blanks a '['), or the text's size. Only the brackets are looked at, so that a
+// change finds its key without going through every line.
+std::size_t NextHeader(std::string_view text, std::size_t from) {
+  for (std::size_t bracket = from; (bracket = text.find('[', bracket)) != std::string_view::npos;
+       ++bracket) {
+    std::size_t start = text.rfind('\n', bracket);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    if (start < from)
+      continue;
+    std::size_t first = start;
+    if (first == 0 && text.starts_with("\xEF\xBB\xBF"))
+      first = 3;
+    while (first < bracket && IsBlank(text[first]))
+      ++first;
+    if (first == bracket)
+      return start;
   }
-  if (!isRoot || !node.values.empty())
-    out += '\n';
-  for (const auto &[folded, child] : node.keys) {
-    const std::size_t length = path.size();
-    if (!isRoot)
-      path += '/';
-    path += Escape(child->name, true);
-    WriteNode(*child, path, out, false);
-    path.resize(length);
+  return text.size();
+}
+
+void AppendValueLine(std::string &out, const ValueT &v) {
+  if (v.name.empty()) {
+    out += '@';
+  } else if (v.name == "@") {
+    out += "\\@";
+  } else {
+    out += Escape(v.name, false);
+  }
+  switch (v.type) {
+  case SettingsType::Dword:
+    out += "=dword:";
+    out += std::to_string(static_cast<std::int32_t>(v.dword));
+    break;
+  case SettingsType::String:
+    out += "=sz:";
+    out += Escape(v.data, false);
+    break;
+  case SettingsType::Binary:
+    out += "=hex:";
+    for (char c : v.data)
+      AppendHexByte(out, static_cast<unsigned char>(c));
+    break;
+  }
+}
+
+std::vector<std::string> Folded(const std::vector<std::string> &names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string &name : names)
+    out.push_back(Fold(name));
+  return out;
+}
+
+bool StartsWith(const std::vector<std::string> &path, const std::vector<std::string> &prefix) {
+  return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// A new key, with the value when one is given, at the end of the text.
+void AppendSection(std::string &text, const std::vector<std::string> &parts, const ValueT *value) {
+  if (text.empty())
+    text = "; Orvalis settings\n";
+  if (text.back() != '\n')
+    text += '\n';
+  if (!text.ends_with("\n\n"))
+    text += '\n';
+  text += '[';
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i)
+      text += '/';
+    text += Escape(parts[i], true);
+  }
+  text += "]\n";
+  if (value) {
+    AppendValueLine(text, *value);
+    text += '\n';
   }
 }
 
@@ -378,12 +477,103 @@ void WriteNode(const NodeT &node, std::string &path, std::string &out, bool isRo
 
 std::string FoldSettingsName(std::string_view name) { return Fold(name); }
 
-SettingsFileRead ReadSettingsFile(const std::filesystem::path &file, std::string &bytes) {
-  return ReadRegularFile(file, SettingsStore::kMaxFileBytes, bytes);
+namespace {
+
+SettingsFileStamp StampOf(const struct stat &st) {
+  SettingsFileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                   static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+  return stamp;
 }
 
-bool WriteSettingsFileAtomically(const std::filesystem::path &file, const std::string &content) {
-  return WriteFileAtomically(file, content);
+// Files whose lock could not be had in time on this thread: their next lock is only tried.
+thread_local std::vector<std::string> t_stuckLocks;
+
+void Wake(int) {}
+
+// An exclusive lock on fd, waited for as long as given: a timer aimed at this thread interrupts
+// the blocking wait again and again until the time is up (a blocking wait, not polling, so that
+// a waiter takes its turn among programs that write one change after another). False with errno
+// EINTR when the time ran out.
+bool WaitForLock(int fd, int milliseconds) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    return true;
+  if (errno != EWOULDBLOCK)
+    return false;
+  errno = EINTR;
+  if (milliseconds <= 0)
+    return false;
+  // A real-time signal of the program's own with a handler that does nothing and does not
+  // restart the wait.
+  static const int wake = [] {
+    const int signal = SIGRTMIN + 5;
+    struct sigaction action {};
+    action.sa_handler = Wake;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    return signal;
+  }();
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = wake;
+  event._sigev_un._tid = ::gettid();
+  timer_t timer;
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+    return false;
+  sigset_t only, old;
+  sigemptyset(&only);
+  sigaddset(&only, wake);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, &old);
+  constexpr long kTick = 20'000'000; // ns
+  const itimerspec ticks{{0, kTick}, {0, kTick}};
+  ::timer_settime(timer, 0, &ticks, nullptr);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  bool held = false;
+  int error = 0;
+  while (!(held = ::flock(fd, LOCK_EX) == 0)) {
+    error = errno;
+    if (error != EINTR || Clock::now() >= until)
+      break;
+  }
+  // No tick may stay pending to interrupt anything else.
+  ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+  ::timer_delete(timer);
+  const timespec now{0, 0};
+  while (::sigtimedwait(&only, nullptr, &now) == wake) {
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return held;
+}
+
+} // namespace
+
+SettingsFileStamp StampOfSettingsFile(const std::filesystem::path &file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? StampOf(st) : SettingsFileStamp{};
+}
+
+SettingsFileRead ReadSettingsFile(const std::filesystem::path &file, std::string &bytes,
+                                  SettingsFileStamp *stamp) {
+  struct stat st {};
+  const SettingsFileRead read =
+      ReadRegularFile(file, SettingsStore::kMaxFileBytes, bytes, true, stamp ? &st : nullptr);
+  if (stamp)
+    *stamp = read == SettingsFileRead::Ok ? StampOf(st) : SettingsFileStamp{};
+  return read;
+}
+
+bool WriteSettingsFileAtomically(const std::filesystem::path &file, const std::string &content,
+                                 SettingsFileStamp *stamp) {
+  struct stat st {};
+  const bool written = WriteFileAtomically(file, content, stamp ? &st : nullptr);
+  if (stamp)
+    *stamp = written ? StampOf(st) : SettingsFileStamp{};
+  return written;
 }
 
 SettingsFileLock::SettingsFileLock(const std::filesystem::path &file) {
@@ -393,16 +583,25 @@ SettingsFileLock::SettingsFileLock(const std::filesystem::path &file) {
   if (!file.parent_path().empty())
     std::filesystem::create_directories(file.parent_path(), ec);
   const std::string name = file.string() + ".lock";
-  fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  // Reading is enough for the lock, so one left by another user still serves when it can be
+  // read; a new one may be read by all, it holds nothing.
+  const int flags = O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  fd_ = ::open(name.c_str(), O_RDONLY | flags, 0644);
+  if (fd_ < 0 && errno == EACCES)
+    fd_ = ::open(name.c_str(), O_WRONLY | flags, 0644);
   if (fd_ < 0)
     return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
+  const auto stuck = std::find(t_stuckLocks.begin(), t_stuckLocks.end(), name);
+  const bool waited = stuck == t_stuckLocks.end();
+  if (WaitForLock(fd_, waited ? kWaitMilliseconds : 0)) {
+    if (!waited)
+      t_stuckLocks.erase(stuck);
+    return;
   }
+  if (waited && errno == EINTR)
+    t_stuckLocks.push_back(name);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 SettingsFileLock::~SettingsFileLock() {
@@ -410,13 +609,97 @@ SettingsFileLock::~SettingsFileLock() {
     ::close(fd_); // closing the only descriptor releases the lock
 }
 
-void ParseSettingsText(std::string_view text, SettingsStore::Tree &tree) { Parser{tree}.Run(text); }
+void ParseSettingsText(std::string_view text, SettingsStore::Tree &tree) {
+  Parser parser{tree, nullptr, {}};
+  parser.Run(text);
+}
 
-std::string FormatSettingsText(const SettingsStore::Tree &tree) {
-  std::string out = "; Orvalis settings\n\n";
-  std::string path;
-  WriteNode(tree.root, path, out, true);
-  return out;
+void EditSettingsText(std::string &text, const SettingsChange &change) {
+  const std::vector<std::string> target = Folded(change.parts);
+  const std::string name = Fold(change.name);
+  // Where the change goes: the lines to remove, the line to replace, the place of a new value.
+  struct Range {
+    std::size_t begin, end;
+  };
+  std::vector<Range> remove;
+  std::optional<Range> replace;
+  std::optional<std::size_t> insertAt; // after the last value of the key's last header
+  // A key erased may have been all that made its parent: the parent keeps a header of its own.
+  std::vector<std::string> parent = target;
+  if (!parent.empty())
+    parent.pop_back();
+  bool parentStays = parent.empty();
+  std::vector<std::string> names;
+  ValueT value;
+  // Key by key: a header line, then its lines up to the next header.
+  for (std::size_t header = NextHeader(text, 0); header < text.size();) {
+    Lines headerLine(text, header, text.size());
+    headerLine.Next();
+    const std::size_t body = headerLine.next;
+    const std::size_t end = NextHeader(text, body);
+    const std::size_t at = header;
+    header = end;
+    if (change.kind != SettingsChange::EraseKey && !IsHeaderOf(headerLine.trimmed, target))
+      continue;
+    if (!HeaderNames(headerLine.trimmed, names))
+      continue; // its lines belong to no key
+    const std::vector<std::string> path = Folded(names);
+    if (change.kind == SettingsChange::EraseKey && StartsWith(path, target)) {
+      remove.push_back({at, end});
+      continue;
+    }
+    parentStays = parentStays || StartsWith(path, parent);
+    if (path != target)
+      continue;
+    insertAt = body;
+    for (Lines lines(text, body, end); lines.Next();) {
+      if (lines.Skipped() || !ValueOfLine(lines.trimmed, value))
+        continue;
+      insertAt = lines.next;
+      if (Fold(value.name) != name)
+        continue;
+      if (change.kind == SettingsChange::EraseValue)
+        remove.push_back({lines.begin, lines.next});
+      else
+        replace = Range{lines.begin, lines.next}; // the last line of the name counts
+    }
+  }
+
+  switch (change.kind) {
+  case SettingsChange::MakeKey:
+    AppendSection(text, change.parts, nullptr);
+    return;
+  case SettingsChange::EraseValue:
+  case SettingsChange::EraseKey:
+    for (auto it = remove.rbegin(); it != remove.rend(); ++it)
+      text.erase(it->begin, it->end - it->begin);
+    if (change.kind == SettingsChange::EraseKey && !parentStays)
+      AppendSection(text, {change.parts.begin(), change.parts.end() - 1}, nullptr);
+    return;
+  case SettingsChange::SetValue:
+    break;
+  }
+  if (!replace && !insertAt) {
+    AppendSection(text, change.parts, &change.value);
+    return;
+  }
+  std::string line;
+  AppendValueLine(line, change.value);
+  if (replace) {
+    // The line's own end (CRLF in a file edited elsewhere) stays.
+    std::size_t end = replace->end;
+    if (end > replace->begin && text[end - 1] == '\n')
+      --end;
+    if (end > replace->begin && text[end - 1] == '\r')
+      --end;
+    text.replace(replace->begin, end - replace->begin, line);
+    return;
+  }
+  if (*insertAt == text.size() && !text.empty() && text.back() != '\n')
+    line.insert(line.begin(), '\n');
+  else
+    line += '\n';
+  text.insert(*insertAt, line);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <pwd.h>
 #include <unistd.h>
@@ -13,15 +14,7 @@ namespace platform {
 namespace {
 
 using Parts = std::vector<std::string_view>;
-
-// One change of this program, kept by a batch to be made again on the file as another program
-// may have left it when the batch ends.
-struct Change {
-  enum Kind { MakeKey, SetValue, EraseValue, EraseKey } kind;
-  std::vector<std::string> parts; // below the root, as spelled
-  std::string name;
-  SettingsStore::Value value;
-};
+using Change = SettingsChange;
 
 } // namespace
 
@@ -29,7 +22,11 @@ struct SettingsStore::Batch::State {
   std::filesystem::path file;
   int depth = 0;
   std::unique_ptr<Tree> tree; // read at the first use inside the batch
+  SettingsFileStamp stamp;    // of what the tree was read from
+  std::string text;           // the tree's text with the batch's changes made
   bool changed = false;
+  // What the batch changed, to be made again on the file as another program may have left it
+  // when the batch ends.
   std::vector<Change> changes;
 };
 
@@ -173,27 +170,71 @@ bool Same(const Value &a, const Value &b) {
   return a.type == b.type && a.dword == b.dword && a.data == b.data;
 }
 
-// A batch's change made on the file as it is when the batch ends; what a limit refuses is left.
-void Replay(Tree &tree, const Change &c) {
-  const Parts parts(c.parts.begin(), c.parts.end());
+// The key names of a path as the tree spells those it holds.
+std::vector<std::string> SpelledAsHeld(const Tree &tree, const std::vector<std::string> &names) {
+  std::vector<std::string> out = names;
+  const Node *node = &tree.root;
+  for (std::string &name : out) {
+    const auto it = node->keys.find(Fold(name));
+    if (it == node->keys.end())
+      break;
+    node = it->second.get();
+    name = node->name;
+  }
+  return out;
+}
+
+// Makes a change on the tree and, where the tree changed, on its text, spelled as the tree
+// holds it; false when nothing changed (a key that exists, a value as it stands, something
+// missing, a limit).
+bool Make(Tree &tree, std::string &text, const Change &asGiven) {
+  const Parts parts(asGiven.parts.begin(), asGiven.parts.end());
+  Change c = asGiven;
+  c.parts = SpelledAsHeld(tree, asGiven.parts); // a key made now takes the spelling given
   bool created = false;
   switch (c.kind) {
   case Change::MakeKey:
-    MakeNode(tree, parts, created);
+    if (!MakeNode(tree, parts, created) || !created)
+      return false;
     break;
-  case Change::SetValue:
-    if (Node *node = MakeNode(tree, parts, created))
-      if (Value *slot = MakeSlot(tree, *node, c.name))
-        Assign(*slot, c.value);
-    break;
-  case Change::EraseValue:
-    if (Node *node = FindNode(tree, parts))
-      EraseSlot(tree, *node, c.name);
-    break;
-  case Change::EraseKey:
-    EraseNode(tree, parts);
+  case Change::SetValue: {
+    Node *node = MakeNode(tree, parts, created);
+    if (!node)
+      return false;
+    const auto it = node->values.find(Fold(c.name));
+    if (it != node->values.end() && Same(it->second, c.value))
+      return false;
+    Value *slot = MakeSlot(tree, *node, c.name);
+    if (!slot) {
+      if (created)
+        EditSettingsText(text, Change{Change::MakeKey, c.parts, {}, {}});
+      return created;
+    }
+    Assign(*slot, c.value);
+    c.value.name = slot->name; // an existing value keeps its spelling
     break;
   }
+  case Change::EraseValue: {
+    Node *node = FindNode(tree, parts);
+    if (!node || !EraseSlot(tree, *node, c.name))
+      return false;
+    break;
+  }
+  case Change::EraseKey: {
+    if (!EraseNode(tree, parts))
+      return false;
+    // The keys left may have taken their spelling from a header that went: they are read anew.
+    EditSettingsText(text, c);
+    Tree fresh;
+    ParseSettingsText(text, fresh);
+    tree.root = std::move(fresh.root);
+    tree.keyCount = fresh.keyCount;
+    tree.valueCount = fresh.valueCount;
+    return true;
+  }
+  }
+  EditSettingsText(text, c);
+  return true;
 }
 
 // What this program last read or wrote of each value (nullopt: found missing or deleted), by
@@ -201,7 +242,13 @@ void Replay(Tree &tree, const Change &c) {
 // what another program wrote since, as the other's change. So a program that ends after another
 // one, writing its whole state, does not undo the other's changes, and never resurrects what the
 // other deleted.
-using SeenValues = std::map<std::string, std::optional<Value>>;
+// A value found missing may stand for the default the program took in its place: writing that
+// default back is no change either.
+struct Seen {
+  std::optional<Value> value;
+  std::optional<Value> standIn;
+};
+using SeenValues = std::map<std::string, Seen>;
 thread_local std::map<std::string, SeenValues> t_seen;
 
 // Folded key parts, each ended by a backslash, a zero byte, the folded value name.
@@ -217,11 +264,19 @@ std::string SeenName(const Parts &parts, std::string_view name) {
 }
 
 void Remember(const std::filesystem::path &file, const std::string &seen, const Value *value) {
-  std::optional<Value> &slot = t_seen[file.native()][seen];
+  Seen &slot = t_seen[file.native()][seen];
   if (value)
-    slot = *value;
+    slot.value = *value;
   else
-    slot.reset();
+    slot.value.reset();
+  slot.standIn.reset();
+}
+
+// After a change that may not have reached the file (written without the lock, or not at all):
+// what was seen of it says nothing, so writing it again is a change of this program's own.
+void Forget(const std::filesystem::path &file, const std::string &seen) {
+  if (const auto values = t_seen.find(file.native()); values != t_seen.end())
+    values->second.erase(seen);
 }
 
 // True when value (null: missing) is what this program last saw of the value.
@@ -232,7 +287,10 @@ bool AsSeen(const std::filesystem::path &file, const std::string &seen, const Va
   const auto it = values->second.find(seen);
   if (it == values->second.end())
     return false;
-  return it->second ? value && Same(*it->second, *value) : !value;
+  const Seen &seen_ = it->second;
+  if (seen_.value)
+    return value && Same(*seen_.value, *value);
+  return !value || (seen_.standIn && Same(*seen_.standIn, *value));
 }
 
 // After a key was deleted: what was seen of its values says nothing any more.
@@ -251,12 +309,51 @@ void ForgetKey(const std::filesystem::path &file, const Parts &parts) {
     it = map.erase(it);
 }
 
+void Forget(const std::filesystem::path &file, const Change &c) {
+  const Parts parts(c.parts.begin(), c.parts.end());
+  if (c.kind == Change::SetValue || c.kind == Change::EraseValue)
+    Forget(file, SeenName(parts, c.name));
+  else
+    ForgetKey(file, parts);
+}
+
 // The batches open on this thread, one per file.
 thread_local std::vector<std::unique_ptr<SettingsStore::Batch::State>> t_batches;
-// The tree the last batch ended with: the next batch takes it over while the file still holds
-// its text, instead of parsing that text again.
-thread_local std::filesystem::path t_lastFile;
-thread_local std::unique_ptr<SettingsStore::Tree> t_lastTree;
+
+// The trees of the files last used on this thread, newest first, each with the stamp of the
+// content it stands for: a use reads the file and parses it only when its text changed, and
+// opening a key that the tree holds, while the file's stamp is unchanged, reads nothing.
+struct Cached {
+  std::filesystem::path file;
+  std::unique_ptr<SettingsStore::Tree> tree;
+  SettingsFileStamp stamp;
+};
+constexpr std::size_t kCachedFiles = 2; // the user's and the machine's
+thread_local std::vector<Cached> t_cache;
+
+Cached *CacheOf(const std::filesystem::path &file) {
+  for (Cached &c : t_cache)
+    if (c.file.native() == file.native())
+      return &c;
+  return nullptr;
+}
+
+Cached &CacheFor(const std::filesystem::path &file) {
+  auto it = std::find_if(t_cache.begin(), t_cache.end(),
+                         [&](const Cached &c) { return c.file.native() == file.native(); });
+  if (it == t_cache.end()) {
+    if (t_cache.size() >= kCachedFiles)
+      t_cache.pop_back();
+    t_cache.insert(t_cache.begin(), Cached{file, nullptr, {}});
+  } else {
+    std::rotate(t_cache.begin(), it, it + 1);
+  }
+  return t_cache.front();
+}
+
+void DropCache(const std::filesystem::path &file) {
+  std::erase_if(t_cache, [&](const Cached &c) { return c.file.native() == file.native(); });
+}
 
 SettingsStore::Batch::State *OpenBatch(const std::filesystem::path &file) {
   for (const auto &batch : t_batches)
@@ -273,15 +370,11 @@ public:
     if (!OpenBatch(file))
       lock_.emplace(file);
   }
+  bool Held() const { return !lock_ || lock_->Held(); }
 
 private:
   std::optional<SettingsFileLock> lock_;
 };
-
-void Record(const std::filesystem::path &file, Change change) {
-  if (SettingsStore::Batch::State *batch = OpenBatch(file))
-    batch->changes.push_back(std::move(change));
-}
 
 std::vector<std::string> Spelled(const Parts &parts) {
   return std::vector<std::string>(parts.begin(), parts.end());
@@ -342,51 +435,67 @@ SettingsStore::Batch::Batch(const std::filesystem::path &file) {
 SettingsStore::Batch::~Batch() {
   if (!state_ || --state_->depth > 0)
     return;
-  t_lastTree.reset();
+  State &batch = *state_;
   try {
-    bool current = state_->tree != nullptr; // the tree stands for what the file holds
-    if (current && state_->changed) {
-      const SettingsFileLock lock(state_->file);
+    if (batch.tree && batch.changed) {
+      const SettingsFileLock lock(batch.file);
       std::string now;
-      current = ReadSettingsFile(state_->file, now) != SettingsFileRead::Unusable;
-      if (current && now != state_->tree->bytes) {
+      SettingsFileStamp stamp;
+      bool written = ReadSettingsFile(batch.file, now, &stamp) != SettingsFileRead::Unusable;
+      std::string out;
+      if (written && now == batch.tree->bytes) {
+        out = std::move(batch.text);
+      } else if (written) {
         // Another program wrote the file since the batch read it: this batch's changes are
         // made again on what it holds now.
         auto fresh = std::make_unique<Tree>();
         ParseSettingsText(now, *fresh);
-        for (const Change &change : state_->changes)
-          Replay(*fresh, change);
-        state_->tree = std::move(fresh);
+        out = now;
+        for (const Change &change : batch.changes)
+          Make(*fresh, out, change);
+        batch.tree = std::move(fresh);
       }
-      std::string out = FormatSettingsText(*state_->tree);
-      if (current && out != now)
-        current = out.size() <= kMaxFileBytes && WriteSettingsFileAtomically(state_->file, out);
-      state_->tree->bytes = std::move(out);
+      if (written && out != now)
+        written =
+            out.size() <= kMaxFileBytes && WriteSettingsFileAtomically(batch.file, out, &stamp);
+      if (written) {
+        batch.tree->bytes = std::move(out);
+        batch.stamp = stamp;
+      } else {
+        batch.tree.reset();
+      }
+      // What the batch answered for may not have reached the file: nothing of it counts as seen.
+      if (!written || !lock.Held())
+        for (const Change &change : batch.changes)
+          Forget(batch.file, change);
     }
-    if (current) {
-      t_lastFile = state_->file;
-      t_lastTree = std::move(state_->tree);
+    if (batch.tree) {
+      Cached &cached = CacheFor(batch.file);
+      cached.tree = std::move(batch.tree);
+      cached.stamp = batch.stamp;
     } else {
-      // What the batch answered for was not written: nothing of it counts as seen.
-      for (const Change &change : state_->changes)
-        ForgetKey(state_->file, Parts(change.parts.begin(), change.parts.end()));
+      DropCache(batch.file);
     }
   } catch (const std::bad_alloc &) {
-    // The file keeps what it held.
+    DropCache(batch.file); // the file keeps what it held
   }
-  std::erase_if(t_batches, [this](const auto &batch) { return batch.get() == state_; });
+  std::erase_if(t_batches, [this](const auto &b) { return b.get() == state_; });
 }
 
 bool SettingsStore::Load() {
-  std::string bytes;
   Batch::State *batch = OpenBatch(file_);
   if (batch && batch->tree) {
     tree_ = batch->tree.get(); // read once for the whole batch
     return true;
   }
-  const SettingsFileRead read = ReadSettingsFile(file_, bytes);
+  // Each reading goes to the same memory: the file read again as the tree has it costs no new
+  // memory.
+  thread_local std::string t_reading;
+  std::string &bytes = t_reading;
+  SettingsFileStamp stamp;
+  const SettingsFileRead read = ReadSettingsFile(file_, bytes, &stamp);
   if (read == SettingsFileRead::Unusable) {
-    own_.reset();
+    DropCache(file_);
     tree_ = nullptr;
     return false;
   }
@@ -394,17 +503,66 @@ bool SettingsStore::Load() {
   // then is its own change.
   if (read == SettingsFileRead::Missing)
     t_seen.erase(file_.native());
-  std::unique_ptr<Tree> &kept = batch ? batch->tree : own_;
-  if (batch && t_lastTree && t_lastFile.native() == file_.native())
-    kept = std::move(t_lastTree);
-  if (!kept || kept->bytes != bytes) { // else nothing changed since the last use
+  Cached &cached = CacheFor(file_);
+  if (!cached.tree || cached.tree->bytes != bytes) { // else nothing changed since the last use
     auto tree = std::make_unique<Tree>();
     ParseSettingsText(bytes, *tree);
     tree->bytes = std::move(bytes);
-    kept = std::move(tree);
+    cached.tree = std::move(tree);
   }
-  tree_ = kept.get();
+  cached.stamp = stamp;
+  if (batch) {
+    batch->tree = std::move(cached.tree);
+    batch->stamp = stamp;
+    batch->text = batch->tree->bytes;
+    DropCache(file_);
+    tree_ = batch->tree.get();
+  } else {
+    tree_ = cached.tree.get();
+  }
   return true;
+}
+
+bool SettingsStore::Apply(std::span<const SettingsChange> changes, bool *changed) {
+  bool any = false;
+  Batch::State *batch = OpenBatch(file_);
+  // The text is changed in place: should the write fail, the tree, changed too, is dropped.
+  std::string &text = batch ? batch->text : tree_->bytes;
+  for (const Change &change : changes) {
+    if (!Make(*tree_, text, change))
+      continue;
+    any = true;
+    if (batch) {
+      batch->changed = true; // written when the batch ends
+      batch->changes.push_back(change);
+    }
+  }
+  if (changed)
+    *changed = any;
+  // A change that leaves the tree as it was (a value written again as it stands) spares the
+  // rewrite and its flush to disk: restoring recent lists writes every slot.
+  if (batch || !any)
+    return true;
+  SettingsFileStamp stamp;
+  if (text.size() > kMaxFileBytes || !WriteSettingsFileAtomically(file_, text, &stamp)) {
+    DropCache(file_); // the file keeps its old content; read it again next time
+    tree_ = nullptr;
+    return false;
+  }
+  CacheFor(file_).stamp = stamp;
+  return true;
+}
+
+bool SettingsStore::KnownKey(std::string_view key) {
+  Parts parts;
+  if (OpenBatch(file_) || !PartsBelowRoot(key, parts))
+    return false;
+  const Cached *cached = CacheOf(file_);
+  // Every writer of this program puts a new file in place, which the stamp tells apart; only a
+  // file rewritten in place, to the same size, within the clock tick of the last reading would
+  // go unseen here, and then the next write, which reads the file, finds the key missing.
+  return cached && cached->tree && cached->stamp.Known() &&
+         StampOfSettingsFile(file_) == cached->stamp && FindNode(*cached->tree, parts);
 }
 
 SettingsStore::Node *SettingsStore::Find(std::string_view key) {
@@ -414,41 +572,18 @@ SettingsStore::Node *SettingsStore::Find(std::string_view key) {
   return FindNode(*tree_, parts);
 }
 
-bool SettingsStore::Save() {
-  if (Batch::State *batch = OpenBatch(file_)) {
-    batch->changed = true; // written when the batch ends
-    return true;
-  }
-  std::string out = FormatSettingsText(*tree_);
-  // A change that leaves the text as the file holds it (a value written again as it stands)
-  // spares the rewrite and its flush to disk: restoring recent lists writes every slot.
-  if (out == tree_->bytes)
-    return true;
-  if (out.size() > kMaxFileBytes || !WriteSettingsFileAtomically(file_, out)) {
-    own_.reset(); // the file keeps its old content; read it again next time
-    tree_ = nullptr;
-    return false;
-  }
-  tree_->bytes = std::move(out);
-  return true;
-}
-
 bool SettingsStore::CreateKey(std::string_view key) {
   Parts parts;
   if (!PartsBelowRoot(key, parts))
     return false;
+  // Opening a section for one change costs no reading of its own.
+  if (KnownKey(key))
+    return true;
   const ChangeLock lock(file_);
   if (!Load())
     return false;
-  bool created = false;
-  if (!MakeNode(*tree_, parts, created))
-    return false;
-  if (!created)
-    return true;
-  if (!Save())
-    return false;
-  Record(file_, Change{Change::MakeKey, Spelled(parts), {}, {}});
-  return true;
+  const Change change{Change::MakeKey, Spelled(parts), {}, {}};
+  return Apply({&change, 1}) && Find(key);
 }
 
 bool SettingsStore::KeyExists(std::string_view key) { return Load() && Find(key); }
@@ -458,10 +593,12 @@ bool SettingsStore::DeleteKey(std::string_view key) {
   if (!PartsBelowRoot(key, parts) || parts.empty())
     return false;
   const ChangeLock lock(file_);
-  if (!Load() || !EraseNode(*tree_, parts) || !Save())
+  if (!Load() || !Find(key))
+    return false;
+  const Change change{Change::EraseKey, Spelled(parts), {}, {}};
+  if (!Apply({&change, 1}))
     return false;
   ForgetKey(file_, parts);
-  Record(file_, Change{Change::EraseKey, Spelled(parts), {}, {}});
   return true;
 }
 
@@ -551,20 +688,22 @@ bool SettingsStore::SetValues(std::string_view key, const Value *first, std::siz
   if (added.size() > kMaxValues - std::min(tree_->valueCount, kMaxValues))
     return false;
   std::vector<std::string> seen;
-  std::vector<const Value *> changed;
+  std::vector<Change> changes;
   for (const Value &v : values) {
-    seen.push_back(SeenName(parts, v.name));
-    if (AsSeen(file_, seen.back(), &v))
+    std::string name = SeenName(parts, v.name);
+    if (AsSeen(file_, name, &v))
       continue; // not changed by this program: the file keeps what it holds
-    Assign(*MakeSlot(*tree_, *node, v.name), v);
-    changed.push_back(&v);
+    seen.push_back(std::move(name));
+    changes.push_back(Change{Change::SetValue, Spelled(parts), v.name, v});
   }
-  if (!Save())
+  if (!Apply(changes))
     return false;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    Remember(file_, seen[i], &values[i]);
-  for (const Value *v : changed)
-    Record(file_, Change{Change::SetValue, Spelled(parts), v->name, *v});
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (lock.Held())
+      Remember(file_, seen[i], &changes[i].value);
+    else
+      Forget(file_, seen[i]);
+  }
   return true;
 }
 
@@ -615,12 +754,43 @@ bool SettingsStore::DeleteValue(std::string_view key, std::string_view name) {
   const ChangeLock lock(file_);
   if (!Load())
     return false;
-  Node *node = FindNode(*tree_, parts);
-  if (!node || !EraseSlot(*tree_, *node, name) || !Save())
+  const Change change{Change::EraseValue, Spelled(parts), std::string(name), {}};
+  bool erased = false;
+  if (!Apply({&change, 1}, &erased) || !erased)
     return false;
-  Remember(file_, seen, nullptr);
-  Record(file_, Change{Change::EraseValue, Spelled(parts), std::string(name), {}});
+  if (lock.Held())
+    Remember(file_, seen, nullptr);
+  else
+    Forget(file_, seen);
   return true;
+}
+
+void SettingsStore::NoteDefault(std::string_view key, std::string_view name, const Value &standIn) {
+  Parts parts;
+  if (!PartsBelowRoot(key, parts))
+    return;
+  const auto values = t_seen.find(file_.native());
+  if (values == t_seen.end())
+    return;
+  const auto it = values->second.find(SeenName(parts, name));
+  if (it != values->second.end() && !it->second.value)
+    it->second.standIn = standIn;
+}
+
+void SettingsStore::NoteDefault(std::string_view key, std::string_view name,
+                                std::uint32_t standIn) {
+  Value v;
+  v.type = SettingsType::Dword;
+  v.dword = standIn;
+  NoteDefault(key, name, v);
+}
+
+void SettingsStore::NoteDefault(std::string_view key, std::string_view name,
+                                std::string_view standIn) {
+  Value v;
+  v.type = SettingsType::String;
+  v.data.assign(standIn);
+  NoteDefault(key, name, v);
 }
 
 } // namespace platform

@@ -5,10 +5,11 @@
 // The value with the empty name is the key's default value.
 //
 // One text file holds one root (registry.ini for the current user, machine.ini for the
-// machine-wide settings). Nothing is kept between uses: every operation reads the file as it is
-// now, and every change writes it again at once, atomically (temporary file, fsync, rename),
-// under a lock that all programs writing the file take, so that each change reaches the file
-// value by value, beside what other programs wrote. A value written again as this program last
+// machine-wide settings). Every operation sees the file as it is now, and every change writes it
+// again at once, atomically (temporary file, fsync, rename), under a lock that all programs
+// writing the file take, so that each change reaches the file value by value, beside what other
+// programs wrote; a change edits only its own line, so comments and lines written by hand stay.
+// A change reads the file once and writes it once. A value written again as this program last
 // read or wrote it is no change: the file keeps what another program wrote since. Inside a
 // SettingsStore::Batch the stores of its file share one reading and write once at its end.
 // Names of keys and values compare without regard to case; the stored spelling is kept.
@@ -30,6 +31,8 @@ inline constexpr const char *kSettingsRoot = "Software\\Qantrel\\Orvalis";
 enum class SettingsHive { CurrentUser, LocalMachine };
 
 enum class SettingsType { Dword, String, Binary };
+
+struct SettingsChange;
 
 struct SettingsValueInfo {
   std::string name;
@@ -72,7 +75,14 @@ public:
   bool WriteDword(std::string_view key, std::string_view name, std::uint32_t value);
   bool WriteString(std::string_view key, std::string_view name, std::string_view text);
   bool WriteBinary(std::string_view key, std::string_view name, std::span<const std::uint8_t> data);
-  bool DeleteValue(std::string_view key, std::string_view name); // false when it was missing
+  // False when it was missing, or missing when this program last looked (another program wrote
+  // it since).
+  bool DeleteValue(std::string_view key, std::string_view name);
+  // After a read found the value missing, the program goes on with standIn in its place:
+  // writing that back is then no change of its own, and the file keeps what another program
+  // writes meanwhile.
+  void NoteDefault(std::string_view key, std::string_view name, std::uint32_t standIn);
+  void NoteDefault(std::string_view key, std::string_view name, std::string_view standIn);
   // Several string values of one key in one rewrite of the file; all or none are written.
   struct NamedText {
     std::string name;
@@ -120,14 +130,17 @@ public:
 private:
   bool Load();                      // reads the file; false when it exists but is unusable
   Node *Find(std::string_view key); // after Load
-  bool Save();                      // writes the tree; on failure forgets what was loaded
+  // After Load: makes the changes on the tree and its text and writes the text (in a batch: at
+  // its end); on failure forgets what was loaded. `changed` tells whether any changed the tree.
+  bool Apply(std::span<const SettingsChange> changes, bool *changed = nullptr);
+  bool KnownKey(std::string_view key); // held by the last reading, which the file still is
   // The value as the file holds it (null when missing), noted as seen by this program.
   const Value *Look(std::string_view key, std::string_view name);
   bool SetValues(std::string_view key, const Value *first, std::size_t count);
+  void NoteDefault(std::string_view key, std::string_view name, const Value &standIn);
 
   std::filesystem::path file_;
-  std::unique_ptr<Tree> own_; // the last reading outside a batch
-  Tree *tree_ = nullptr;      // own_ or the open batch's tree, after Load
+  Tree *tree_ = nullptr; // the last reading of this thread or the open batch's, after Load
 };
 
 } // namespace platform

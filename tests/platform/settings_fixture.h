@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace settingstest {
@@ -54,6 +55,13 @@ protected:
   }
   void WriteFileText(const std::string &text) const {
     std::ofstream(File(), std::ios::binary) << text;
+  }
+  // A value as the file holds it, read apart from this thread's own view (nothing of it counts
+  // as seen by the program under test).
+  std::optional<std::uint32_t> DwordInFile(const std::string &key, const std::string &name) const {
+    std::optional<std::uint32_t> v;
+    std::thread([&] { v = SettingsStore(File()).ReadDword(key, name); }).join();
+    return v;
   }
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;

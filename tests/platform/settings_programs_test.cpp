@@ -1,112 +1,94 @@
 // Two programs on one settings folder, each this test program run again: what each changes
 // stays, whichever ends last, and writing at the same time loses nothing.
 
+#include "platform/settings_file.h"
 #include "platform/settings_fixture.h"
+#include "platform/settings_programs.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <condition_variable>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <memory>
-#include <spawn.h>
+#include <mutex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 using namespace settingstest;
 
 namespace {
 
-// Another program on the same settings folder: this test program run again as the child below,
-// which follows one order a line and answers each when it is done, so the test decides the
-// order of both programs' steps.
-class OtherProgram {
-public:
-  OtherProgram() {
-    int orders[2], answers[2];
-    if (::pipe2(orders, O_CLOEXEC) != 0)
-      return;
-    if (::pipe2(answers, O_CLOEXEC) != 0) {
-      ::close(orders[0]);
-      ::close(orders[1]);
-      return;
-    }
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string all = "--gtest_also_run_disabled_tests";
-    std::string filter = "--gtest_filter=SettingsProgram.DISABLED_FollowsOrders";
-    char *argv[] = {self.data(), all.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, orders[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, answers[1], 4);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, environ) != 0)
-      pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(orders[0]);
-    ::close(answers[1]);
-    orders_ = orders[1];
-    answers_ = ::fdopen(answers[0], "r");
-  }
-  ~OtherProgram() { End(); }
-  OtherProgram(const OtherProgram &) = delete;
-  OtherProgram &operator=(const OtherProgram &) = delete;
+const char kChild[] = "SettingsProgram.DISABLED_FollowsOrders";
 
-  // Gives an order and returns the answer, empty when the program is gone.
-  std::string Do(const std::string &order) {
-    Give(order);
-    return Answer();
+// The settings lock as a program holds it that stopped while writing; let go at the latest
+// after the given time, so that a test of a writer that would wait for it ends all the same.
+class StuckLock {
+public:
+  StuckLock(const fs::path &file, int seconds) {
+    fd_ = ::open((file.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+    release_ = std::thread([this, seconds] {
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; });
+      ::close(fd_);
+    });
   }
-  void Give(const std::string &order) {
-    const std::string line = order + "\n";
-    if (orders_ >= 0 && ::write(orders_, line.data(), line.size()) < 0)
-      ADD_FAILURE() << "the other program is gone";
+  ~StuckLock() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    release_.join();
   }
-  std::string Answer() {
-    char line[256];
-    if (!answers_ || !std::fgets(line, sizeof line, answers_))
-      return {};
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    return text;
-  }
-  // Ends the program (it sees the end of its orders); true when it ended well.
-  bool End() {
-    if (orders_ >= 0)
-      ::close(orders_);
-    orders_ = -1;
-    if (answers_)
-      std::fclose(answers_);
-    answers_ = nullptr;
-    int status = -1;
-    if (pid_ > 0)
-      ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
+  bool Held() const { return held_; }
 
 private:
-  pid_t pid_ = 0;
-  int orders_ = -1;
-  FILE *answers_ = nullptr;
+  int fd_ = -1;
+  bool held_ = false;
+  bool done_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread release_;
 };
+
+// Whether any program holds the lock of the settings file now.
+bool LockTaken(const fs::path &file) {
+  const int fd = ::open((file.string() + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return taken;
+}
+
+// Takes the rights of a plain user: even the files of root obey their permissions.
+bool DropRights() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
 
 } // namespace
 
-// Run only as the other program above. Orders: "read Key Name", "write Key Name Value" (opening
-// or creating the key, as a settings section does), "delete Key Name", "count Key Prefix N"
-// (writes Prefix0 ... each its number).
+// Run only as the other program. Orders: "read Key Name", "write Key Name Value" (opening or
+// creating the key, as a settings section does), "delete Key Name", "count Key Prefix N"
+// (writes Prefix0 ... each its number); "stuck Seconds" holds the settings lock as a stopped
+// program does, "keep" reads the file as it is and "resume" writes that reading back and lets
+// the lock go, as the stopped program does when it goes on; "plain" drops the rights of root and
+// "lock" takes the store's lock, answering "held" or "none".
 TEST(SettingsProgram, DISABLED_FollowsOrders) {
-  FILE *orders = ::fdopen(3, "r");
-  ASSERT_NE(orders, nullptr);
   SettingsStore store;
-  char line[256];
-  while (std::fgets(line, sizeof line, orders)) {
+  std::unique_ptr<StuckLock> stuck;
+  std::unique_ptr<platform::SettingsFileLock> lock;
+  std::string kept;
+  FollowOrders([&](const std::string &line) -> std::string {
     std::istringstream words(line);
     std::string verb, key, name;
     words >> verb >> key >> name;
@@ -129,13 +111,27 @@ TEST(SettingsProgram, DISABLED_FollowsOrders) {
       for (std::uint32_t i = 0; i < n; ++i)
         if (!store.CreateKey(key) || !store.WriteDword(key, name + std::to_string(i), i))
           answer = "failed";
+    } else if (verb == "stuck") {
+      stuck = std::make_unique<StuckLock>(store.File(), std::stoi(line.substr(6)));
+      answer = stuck->Held() ? "ok" : "failed";
+    } else if (verb == "keep") {
+      if (platform::ReadSettingsFile(store.File(), kept) != platform::SettingsFileRead::Ok)
+        answer = "failed";
+    } else if (verb == "resume") {
+      if (!platform::WriteSettingsFileAtomically(store.File(), kept))
+        answer = "failed";
+      stuck.reset();
+    } else if (verb == "plain") {
+      if (::geteuid() == 0 && !DropRights())
+        answer = "failed";
+    } else if (verb == "lock") {
+      lock = std::make_unique<platform::SettingsFileLock>(store.File());
+      answer = lock->Held() ? "held" : "none";
     } else {
       answer = "unknown";
     }
-    answer += '\n';
-    ASSERT_EQ(::write(4, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
-  }
-  std::fclose(orders);
+    return answer;
+  });
 }
 
 // Two programs on one settings folder: one ticks an option and deletes a value, the other moves
@@ -155,7 +151,7 @@ TEST_F(SettingsStoreTest, TwoProgramsKeepEachOthersChanges) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     WriteFileText("[BmpView]\nOld=dword:7\nPixelInfo=dword:0\n\n[Frame]\nX=dword:0\nY=dword:0\n");
-    OtherProgram option, window;
+    OtherProgram option(kChild), window(kChild);
     for (OtherProgram *p : {&option, &window}) { // both start
       EXPECT_EQ(p->Do("read Frame X"), "0");
       EXPECT_EQ(p->Do("read Frame Y"), "0");
@@ -204,7 +200,7 @@ TEST_F(SettingsStoreTest, ProgramsWritingAtTheSameTimeLoseNothing) {
   constexpr int kEach = 150;
   std::vector<std::unique_ptr<OtherProgram>> programs;
   for (int i = 0; i < 3; ++i) {
-    programs.push_back(std::make_unique<OtherProgram>());
+    programs.push_back(std::make_unique<OtherProgram>(kChild));
     ASSERT_EQ(programs.back()->Do("read Frame X"), "-"); // started
   }
   for (int i = 0; i < 3; ++i)
@@ -228,4 +224,40 @@ TEST_F(SettingsStoreTest, ProgramsWritingAtTheSameTimeLoseNothing) {
     }
   EXPECT_EQ(lost, std::vector<std::string>{});
   EXPECT_EQ(after.ReadString(kPlot, "Titel"), "fest");
+}
+
+// A program stopped while it holds the settings lock keeps another one waiting a bounded time
+// only: that one writes without the lock, and what the stopped one writes over it when it goes
+// on is written again at the end of this one.
+TEST_F(SettingsStoreTest, AStuckLockIsWaitedForABoundedTime) {
+  WriteFileText("[Frame]\nX=dword:1\n");
+  SettingsStore store;
+  ASSERT_EQ(store.ReadDword(kFrame, "X"), 1u);
+  OtherProgram stopped(kChild);
+  ASSERT_EQ(stopped.Do("keep"), "ok");
+  ASSERT_EQ(stopped.Do("stuck 60"), "ok");
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 5));
+  EXPECT_TRUE(store.WriteDword(kFrame, "Y", 6));
+  EXPECT_TRUE(LockTaken(File())) << "written only once the lock was let go";
+  EXPECT_EQ(DwordInFile(kFrame, "X"), 5u);
+  ASSERT_EQ(stopped.Do("resume"), "ok"); // its old reading over this program's changes
+  ASSERT_EQ(DwordInFile(kFrame, "X"), 1u);
+  // At its end the program writes what it holds.
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 5));
+  EXPECT_TRUE(store.WriteDword(kFrame, "Y", 6));
+  EXPECT_EQ(DwordInFile(kFrame, "X"), 5u);
+  EXPECT_EQ(DwordInFile(kFrame, "Y"), 6u);
+  EXPECT_TRUE(stopped.End());
+}
+
+// A lock file that this user may read but not write (left by another user) still locks.
+TEST_F(SettingsStoreTest, ALockFileThisUserCannotWriteStillLocks) {
+  const fs::path lockFile = File().string() + ".lock";
+  std::ofstream(lockFile).close();
+  fs::permissions(lockFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  OtherProgram other(kChild);
+  ASSERT_EQ(other.Do("plain"), "ok");
+  EXPECT_EQ(other.Do("lock"), "held");
+  EXPECT_TRUE(LockTaken(File()));
+  EXPECT_TRUE(other.End());
 }

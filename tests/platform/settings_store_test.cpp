@@ -1,3 +1,4 @@
+#include "platform/settings_changes.h"
 #include "platform/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -233,14 +234,11 @@ TEST_F(SettingsStoreTest, FileIsReadableText) {
                                 std::vector<std::uint8_t>{0x0A, 0xFF}));
   EXPECT_EQ(FileText(), "; Orvalis settings\n\n"
                         "[Frame]\n"
-                        "Title=sz:a\\=b\n"
                         "X=dword:-8\n"
-                        "\n"
-                        "[Toolbars]\n"
+                        "Title=sz:a\\=b\n"
                         "\n"
                         "[Toolbars/Bar1]\n"
-                        "@=hex:0aff\n"
-                        "\n");
+                        "@=hex:0aff\n");
 }
 
 TEST_F(SettingsStoreTest, HandEditedLinesAreRead) {
@@ -294,9 +292,10 @@ TEST_F(SettingsStoreTest, DamagedLinesAreSkipped) {
     EXPECT_EQ(store.TypeOf(kFrame, skipped), std::nullopt) << skipped;
   EXPECT_EQ(store.TypeOf(kRoot, "Orphan"), std::nullopt);
   EXPECT_EQ(*store.SubKeys(kRoot), std::vector<std::string>{"Frame"});
-  // The next write leaves a clean file with what was read.
+  // The next write changes its own line only: what was skipped stays for whoever wrote it.
   ASSERT_TRUE(store.WriteDword(kFrame, "Good", 6));
-  EXPECT_EQ(FileText().find("garbage"), std::string::npos);
+  EXPECT_NE(FileText().find("garbage"), std::string::npos);
+  EXPECT_NE(FileText().find("InBroken=dword:1"), std::string::npos);
   SettingsStore again;
   EXPECT_EQ(again.ReadDword(kFrame, "Good"), 6u);
   EXPECT_EQ(again.ReadDword(kFrame, "Tail"), 7u);
@@ -399,12 +398,81 @@ TEST_F(SettingsStoreTest, UnchangedWriteLeavesTheFileAlone) {
   EXPECT_TRUE(store.WriteString(kFrame, "N", "7"));
   EXPECT_EQ(links(), 1u);
   EXPECT_EQ(SettingsStore().ReadString(kFrame, "N"), "7");
-  // A hand-edited file is written again in the store's own form even for an equal value.
-  WriteFileText("[Frame]\nName = sz:a\n");
+  // A hand-edited line holding the value already stays as it is.
+  WriteFileText("[Frame]\nName = sz:a\nN = dword:0x7\n");
   const std::string edited = FileText();
   EXPECT_TRUE(store.WriteString(kFrame, "Name", "a"));
-  EXPECT_NE(FileText(), edited);
+  EXPECT_TRUE(store.WriteDword(kFrame, "N", 7));
+  EXPECT_EQ(FileText(), edited);
   EXPECT_EQ(SettingsStore().ReadString(kFrame, "Name"), "a");
+}
+
+// A change rewrites its own line only: comments, blank lines, lines the store cannot read and
+// the layout of every other line stay, whatever the change.
+TEST_F(SettingsStoreTest, AHandEditedFileKeepsEveryLineNotChanged) {
+  WriteFileText("\xEF\xBB\xBF# by hand\r\n"
+                "[Frame]\r\n"
+                "  X = dword:0x10  \r\n"
+                "; the window's place\n"
+                "Broken line\n"
+                "Y=dword:nonsense\n"
+                "Old=dword:3\n"
+                "W = dword:640\n"
+                "\n"
+                "[Trash]\n"
+                "; all of this goes\n"
+                "A=dword:1\n"
+                "[Plot/]\n"
+                "Z=dword:1\n"
+                "# end");
+  SettingsStore store;
+  EXPECT_TRUE(store.WriteDword(kFrame, "x", 17));
+  EXPECT_TRUE(store.DeleteValue(kFrame, "Old"));
+  EXPECT_TRUE(store.WriteDword(kFrame, "New", 1));
+  EXPECT_TRUE(store.DeleteKey(std::string(kRoot) + "\\Trash"));
+  EXPECT_TRUE(store.CreateKey(kPlot));
+  EXPECT_TRUE(store.WriteString(kRoot, "Top", "t"));
+  EXPECT_EQ(FileText(), "\xEF\xBB\xBF# by hand\r\n"
+                        "[Frame]\r\n"
+                        "X=dword:17\r\n"
+                        "; the window's place\n"
+                        "Broken line\n"
+                        "Y=dword:nonsense\n"
+                        "W = dword:640\n"
+                        "New=dword:1\n"
+                        "\n"
+                        "[Plot/]\n"
+                        "Z=dword:1\n"
+                        "# end\n"
+                        "\n"
+                        "[Plot]\n"
+                        "\n"
+                        "[]\n"
+                        "Top=sz:t\n");
+}
+
+// Whatever a hand-edited file holds (keys in several places and spellings, values twice, lines
+// that mean nothing), the file each change leaves reads as the store answers right after it.
+TEST_F(SettingsStoreTest, ChangesOnAnyTextReadBackAsMade) {
+  WriteFileText("[frame]\nX=dword:1\n; note\n[Plot]\nA=sz:a\n[FRAME]\nx=dword:2\nbad\n"
+                "X=dword:3\n[Frame/Sub]\n\n[Frame/Sub/Deep]\n@=sz:d\n[]\nR=dword:1");
+  const std::string sub = std::string(kFrame) + "\\Sub";
+  const std::vector<std::string> keys = {kFrame, sub, sub + "\\Deep", kPlot, kRoot};
+  const std::vector<std::string> names = {"X", "x", "A", "", "@", "Neu"};
+  std::mt19937 random(11);
+  SettingsStore store;
+  for (int step = 0; step < 300; ++step) {
+    const std::string &key = keys[random() % keys.size()];
+    const std::string &name = names[random() % names.size()];
+    const unsigned value = random() % 3;
+    MakeChange(store, random(), key, name, value);
+    std::string made;
+    DumpSettings(store, kRoot, made);
+    WriteFileText(FileText() + "\n; read anew\n");
+    std::string read;
+    DumpSettings(store, kRoot, read);
+    ASSERT_EQ(read, made) << "step " << step << "\n" << FileText();
+  }
 }
 
 TEST_F(SettingsStoreTest, SeveralStringsAreWrittenWholeOrNotAtAll) {
@@ -566,6 +634,20 @@ TEST_F(SettingsStoreTest, ABatchEndsOnWhatAnotherProgramWroteMeanwhile) {
   EXPECT_EQ(after.ReadDword(kFrame, "Z"), 9u);
   EXPECT_EQ(after.ReadString(kPlot, "Titel"), std::nullopt); // deleted by this program
   EXPECT_TRUE(after.KeyExists(std::string(kPlot) + "\\Achsen"));
+}
+
+// A value this program found missing, and another program wrote since, is not this one's to
+// delete; once seen, it is.
+TEST_F(SettingsStoreTest, AValueSeenMissingIsNotDeletedOverAnotherProgramsWrite) {
+  WriteFileText("[Frame]\nY=dword:1\n");
+  SettingsStore store;
+  EXPECT_EQ(store.ReadDword(kFrame, "X"), std::nullopt);
+  WriteFileText("[Frame]\nX=dword:2\nY=dword:1\n"); // another program
+  EXPECT_FALSE(store.DeleteValue(kFrame, "X"));
+  EXPECT_EQ(DwordInFile(kFrame, "X"), 2u);
+  EXPECT_EQ(store.ReadDword(kFrame, "X"), 2u);
+  EXPECT_TRUE(store.DeleteValue(kFrame, "X"));
+  EXPECT_EQ(DwordInFile(kFrame, "X"), std::nullopt);
 }
 
 // A value written again as this program last saw it leaves what another program wrote since;

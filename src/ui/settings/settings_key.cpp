@@ -103,6 +103,14 @@ int FormatLong(char *out, std::size_t room, int v) {
 
 int FormatReal(char *out, std::size_t room, double v) { return std::snprintf(out, room, "%lg", v); }
 
+std::string StoredText(const char *text) {
+  std::string stored = text ? text : "";
+  // Blanks at either end would be lost to readers that trim, so such a text is quoted.
+  if (!stored.empty() && (IsCSpace(stored.front()) || IsCSpace(stored.back())))
+    stored = '"' + stored + '"';
+  return stored;
+}
+
 } // namespace
 
 bool FormatValueName(char *out, int room, const char *pattern, int index) {
@@ -189,11 +197,16 @@ void SettingsKey::SetNamePattern(const char *pattern) {
 
 // Reads --------------------------------------------------------------------------------------
 
+// A missing value read as its default is noted, so that writing the default back (as every
+// window does at the end) is no change of this program's own and keeps what another one wrote.
 int SettingsKey::ReadInt(const char *name, int def) {
   if (!open_)
     return def;
   const auto v = store_.ReadDword(path_, name ? name : "");
-  return v ? static_cast<int>(*v) : def;
+  if (v)
+    return static_cast<int>(*v);
+  store_.NoteDefault(path_, name ? name : "", static_cast<std::uint32_t>(def));
+  return def;
 }
 
 int SettingsKey::ReadIntF(const char *pattern, int index, int def) {
@@ -211,6 +224,7 @@ bool SettingsKey::ReadString(const char *name, char *buffer, int size, const cha
       buffer[v->size()] = 0;
       return true;
     }
+    store_.NoteDefault(path_, name ? name : "", StoredText(def));
   }
   StrCopyN(buffer, def ? def : "", size);
   return false;
@@ -250,7 +264,11 @@ int SettingsKey::ReadDoubleListF(const char *pattern, int index, double *values,
 
 double SettingsKey::ReadDouble(const char *name, double def) {
   double v = 0;
-  return ReadDoubleList(name, &v, 1) == 1 ? v : def;
+  if (ReadDoubleList(name, &v, 1) == 1)
+    return v;
+  if (open_)
+    store_.NoteDefault(path_, name ? name : "", JoinList(&def, 1, FormatReal));
+  return def;
 }
 
 bool SettingsKey::ReadFolder(const char *name, FName &fileName) {
@@ -286,16 +304,6 @@ bool SettingsKey::WriteIntF(const char *pattern, int index, int value) {
   char name[kNameRoom];
   return FormatValueName(name, kNameRoom, pattern, index) && WriteInt(name, value);
 }
-
-namespace {
-std::string StoredText(const char *text) {
-  std::string stored = text ? text : "";
-  // Blanks at either end would be lost to readers that trim, so such a text is quoted.
-  if (!stored.empty() && (IsCSpace(stored.front()) || IsCSpace(stored.back())))
-    stored = '"' + stored + '"';
-  return stored;
-}
-} // namespace
 
 bool SettingsKey::WriteString(const char *name, const char *text) {
   return open_ && store_.WriteString(path_, name ? name : "", StoredText(text));

@@ -1,6 +1,7 @@
 #include "ui/settings/open_settings_key.h"
 
 #include "platform/application.h"
+#include "platform/settings_fixture.h"
 #include "support/test_window.h"
 #include "ui/settings/settings_key.h"
 
@@ -16,19 +17,11 @@ using platform::test::TestWindow;
 
 namespace {
 
-class OpenSettingsKeyTest : public ::testing::Test {
+class OpenSettingsKeyTest : public settingstest::SettingsStoreTest {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orv-open-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
-  }
   void TearDown() override {
     platform::Application::Current()->SetMainWindow(nullptr);
-    ::unsetenv("ORVALIS_CONFIG_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    SettingsStoreTest::TearDown();
   }
   static void AnswerWithKeys(TestWindow &w) {
     w.onMessage = [](TestWindow &, const platform::Message &m) -> std::optional<platform::LResult> {
@@ -37,7 +30,6 @@ protected:
       return reinterpret_cast<platform::LResult>(NewSettingsKeyFor(m.wParam, m.lParam));
     };
   }
-  fs::path dir_;
 };
 
 TEST_F(OpenSettingsKeyTest, MainWindowAnswersWithAKeyOfTheSection) {

@@ -1,6 +1,7 @@
 #include "ui/settings/settings_key.h"
 
 #include "platform/settings_fixture.h"
+#include "platform/settings_programs.h"
 #include "platform/settings_store.h"
 #include "ui/files/fname.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -371,6 +373,65 @@ TEST_F(SettingsKeyTest, KeysSeeEachOthersWrites) {
   ASSERT_TRUE(second.WriteInt("B", 2));
   ASSERT_TRUE(first.WriteInt("C", 3));
   EXPECT_EQ(SettingsKey(kRoot, "Test", true).ReadInt("B", 0), 2);
+}
+
+// Run only as another program. Orders "readint Section Name Default", "writeint Section Name
+// Value", the same for "text" ("-" stands for the empty text) and "double", each through a key
+// of its own as the windows use them.
+TEST(SettingsKeyProgram, DISABLED_FollowsOrders) {
+  settingstest::FollowOrders([](const std::string &line) -> std::string {
+    std::istringstream words(line);
+    std::string verb, section, name, value;
+    words >> verb >> section >> name >> value;
+    if (value == "-")
+      value.clear();
+    SettingsKey key(kRoot, section.c_str(), true);
+    if (verb == "readint")
+      return std::to_string(key.ReadInt(name.c_str(), std::stoi(value)));
+    if (verb == "writeint")
+      return key.WriteInt(name.c_str(), std::stoi(value)) ? "ok" : "failed";
+    if (verb == "readtext") {
+      char text[64];
+      key.ReadString(name.c_str(), text, sizeof text, value.c_str());
+      return *text ? text : "-";
+    }
+    if (verb == "writetext")
+      return key.WriteString(name.c_str(), value.c_str()) ? "ok" : "failed";
+    if (verb == "readdouble")
+      return std::to_string(key.ReadDouble(name.c_str(), std::stod(value)));
+    if (verb == "writedouble")
+      return key.WriteDouble(name.c_str(), std::stod(value)) ? "ok" : "failed";
+    return "unknown";
+  });
+}
+
+// Two programs start on settings without the value. One changes it; the other, which read it
+// as missing, writes its default back at its end: that is no change, the first one's stays.
+TEST_F(SettingsKeyTest, ADefaultWrittenBackKeepsAnotherProgramsChange) {
+  struct Case {
+    const char *read, *change, *writeBack, *kept;
+  };
+  const Case cases[] = {
+      {"readint BmpView PixelInfo 0", "writeint BmpView PixelInfo 1",
+       "writeint BmpView PixelInfo 0", "1"},
+      {"readtext BmpView WorkDir -", "writetext BmpView WorkDir /daten",
+       "writetext BmpView WorkDir -", "/daten"},
+      {"readdouble Plot Scale 1.5", "writedouble Plot Scale 2", "writedouble Plot Scale 1.5",
+       "2.000000"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.read);
+    WriteFileText("[BmpView]\nJPGQuality=dword:85\n");
+    settingstest::OtherProgram ticks("SettingsKeyProgram.DISABLED_FollowsOrders");
+    settingstest::OtherProgram closes("SettingsKeyProgram.DISABLED_FollowsOrders");
+    const std::string missing = closes.Do(c.read);
+    EXPECT_EQ(ticks.Do(c.read), missing);
+    EXPECT_EQ(ticks.Do(c.change), "ok");
+    EXPECT_EQ(closes.Do(c.writeBack), "ok");
+    EXPECT_TRUE(closes.End());
+    EXPECT_EQ(ticks.Do(c.read), c.kept);
+    EXPECT_TRUE(ticks.End());
+  }
 }
 
 } // namespace

@@ -84,8 +84,8 @@ TEST_F(ShellTest, FirstStartWritesTheSettingsOnce) {
   EXPECT_EQ(rewrites.Take(), 1);
   std::ifstream in(dir_ / "config" / "registry.ini", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "; Orvalis settings\n\n[Client]\nStatusbar=dword:0\n\n[Frame]\nW=dword:800\n"
-                  "X=dword:0\n\n[Links]\nfits=dword:70\nxdf=dword:1\n\n");
+  EXPECT_EQ(text, "; Orvalis settings\n\n[Frame]\nW=dword:800\nX=dword:0\n\n[Links]\n"
+                  "fits=dword:70\nxdf=dword:1\n\n[Client]\nStatusbar=dword:0\n");
   EXPECT_EQ(Client()->StatusbarFlag(), 0);
 }
 
@@ -100,6 +100,8 @@ TEST_F(ShellTest, HiddenStartIgnoresTheMaximisedFlag) {
 TEST_F(ShellTest, ShutDownSavesClientThenChildrenThenFrame) {
   WriteIni("[Client]\r\nStatusbar=0\r\n");
   Start();
+  // Removed after the start, both sections are written anew, nothing of them as it was read.
+  platform::SettingsStore().DeleteKey(Key("Client"));
   platform::SettingsStore().DeleteKey(Key("Frame"));
   // A child window checks at its save what was written before it.
   struct Child : MdiChild {

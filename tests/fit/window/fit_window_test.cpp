@@ -582,14 +582,11 @@ TEST_F(FitWindowTest, SettingsKeepTheStylesOfTheThreeCurves) {
     const char *name;
     std::optional<uint32_t> value;
   } cases[] = {
-      {"PC0Color", 1u},
-      {"PC0Symbol", 4u},
-      {"PC0Dens", static_cast<uint32_t>(-33)},
-      {"PC1Color", 7u},
-      {"PC1LblDir", 30u},
-      {"PC2Style", 4444u},
-      {"PC0LblIvl", std::nullopt},
-      {"PC0LblDir", std::nullopt},
+      // The defaults, read as missing and unchanged, are not written.
+      {"PC0Color", std::nullopt},  {"PC0Symbol", std::nullopt},
+      {"PC0Dens", std::nullopt},   {"PC1Color", 7u},
+      {"PC1LblDir", 30u},          {"PC2Style", std::nullopt},
+      {"PC0LblIvl", std::nullopt}, {"PC0LblDir", std::nullopt},
       {"PC2LblDir", std::nullopt},
   };
   for (const Case &c : cases)

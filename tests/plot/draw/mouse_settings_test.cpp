@@ -75,7 +75,7 @@ TEST(MouseThresholds, TheDialogsEditAndStoreBothValues) {
   }
   EXPECT_EQ(DiagWindow::CaptureRange(), 25);
   EXPECT_EQ(StoredInt("CaptureRange"), 25);
-  EXPECT_EQ(StoredInt("HitTolerance"), 10);
+  EXPECT_EQ(StoredInt("HitTolerance"), -1); // its default, unchanged: not written
   {
     DialogAnswer answer("4");
     EXPECT_TRUE(w.AskHitTolerance());

@@ -1,6 +1,7 @@
 #include "ui/files/file_combo_box.h"
 
 #include "platform/dc.h"
+#include "platform/settings_fixture.h"
 #include "ui/dialog/test_dialog.h"
 #include "ui/settings/settings_key.h"
 #include "ui/support/ui_fixture.h"
@@ -43,20 +44,8 @@ DialogInfo Info() {
   return DialogInfo{0, kDialogId, nullptr, nullptr};
 }
 
-class FileComboBoxTest : public ::testing::Test {
+class FileComboBoxTest : public settingstest::SettingsStoreTest {
 protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "orv-filecombo-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("ORVALIS_CONFIG_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   static SettingsKey *Section() {
     auto *key = new SettingsKey(kRoot, "Import", true);
     key->SetIndexFormat("Datei%d");
@@ -68,7 +57,6 @@ protected:
       out.push_back(box.GetString(i));
     return out;
   }
-  std::filesystem::path dir_;
 };
 
 using Names = std::vector<std::string>;

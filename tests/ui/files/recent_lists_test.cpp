@@ -5,6 +5,7 @@
 #include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/scripted_prompter.h"
+#include "platform/settings_fixture.h"
 #include "ui/settings/settings_key.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,10 @@ constexpr int kGroup = 2;
 const char kRoot[] = "Software\\Qantrel\\Orvalis";
 using Names = std::vector<std::string>;
 
-class RecentListsTest : public ::testing::Test {
+class RecentListsTest : public settingstest::SettingsStoreTest {
 protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "orv-recentlists-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
+    SettingsStoreTest::SetUp();
     Prompts().Clear();
     RecentLists &lists = RecentLists::Instance();
     lists.FileMenu(kGroup).Setup(new SettingsKey(kRoot, "Edit", true), "MRU%dFile", 10, 1024);
@@ -39,9 +36,7 @@ protected:
   void TearDown() override {
     EXPECT_EQ(Prompts().PendingAnswers(), 0u);
     RecentLists::Instance().Detach(kGroup);
-    ::unsetenv("ORVALIS_CONFIG_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    SettingsStoreTest::TearDown();
   }
   static ScriptedPrompter &Prompts() { return static_cast<ScriptedPrompter &>(GetPrompter()); }
   static RecentMenu &Files() { return RecentLists::Instance().FileMenu(kGroup); }
@@ -69,7 +64,6 @@ protected:
   bool Dir(int command, std::string &out) {
     return RecentLists::Instance().ResolveDir(nullptr, kGroup, command, out);
   }
-  std::filesystem::path dir_;
 };
 
 TEST(RecentItemText, NumbersAndLetters) {

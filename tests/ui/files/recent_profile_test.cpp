@@ -2,6 +2,7 @@
 
 #include "base/datafile/xdf_file.h"
 #include "base/text/new_str.h"
+#include "platform/settings_fixture.h"
 #include "support/rename_counter.h"
 #include "ui/settings/settings_key.h"
 
@@ -16,20 +17,8 @@
 
 namespace {
 
-class RecentProfileTest : public ::testing::Test {
+class RecentProfileTest : public settingstest::SettingsStoreTest {
 protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "orv-recent-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    ::setenv("ORVALIS_CONFIG_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("ORVALIS_CONFIG_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   static SettingsKey *Section() {
     return new SettingsKey("Software\\Qantrel\\Orvalis", "Test", true);
   }
@@ -40,7 +29,6 @@ protected:
         out.push_back(list.Entry());
     return out;
   }
-  std::filesystem::path dir_;
 };
 
 using Names = std::vector<std::string>;
@@ -196,7 +184,9 @@ TEST_F(RecentProfileTest, EachChangeOfTheListIsOneRewrite) {
       {"remove the first", [&] { list.Remove(0); }, 1, {"/n", "/a", "/b", "/c", "/e"}},
       {"sort", [&] { list.Sort(); }, 1, {"/a", "/b", "/c", "/e", "/n"}},
       {"sorted already", [&] { list.Sort(); }, 0, {"/a", "/b", "/c", "/e", "/n"}},
-      {"clean two", [&] { list.Clean([](const std::string &s) { return s < "/c"; }); }, 1,
+      {"clean two",
+       [&] { list.Clean([](const std::string &s) { return s < "/c"; }); },
+       1,
        {"/c", "/e", "/n"}},
       {"find", [&] { EXPECT_EQ(list.Find("/E"), 1); }, 0, {"/c", "/e", "/n"}},
   };
@@ -210,7 +200,7 @@ TEST_F(RecentProfileTest, EachChangeOfTheListIsOneRewrite) {
   std::ifstream in(dir_ / "registry.ini", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "; Orvalis settings\n\n[Test]\nMRU0File=sz:/c\nMRU1File=sz:/e\nMRU2File=sz:/n\n"
-                  "MRU3File=sz:\nMRU4File=sz:\nMRU5File=sz:\n\n");
+                  "MRU3File=sz:\nMRU4File=sz:\nMRU5File=sz:\n");
 }
 
 TEST(RecentCommands, IdRanges) {
