@@ -1,6 +1,6 @@
 #include "image/files/fits_reader.h"
-#include "image/files/fits_rice_tiles.h"
 #include "image/files/fits_tile_check.h"
+#include "image/files/fits_tiles.h"
 #include "image/files/fits_words.h"
 
 #include "fits_test_util.h"
@@ -58,7 +58,7 @@ bool LibraryDecode(std::vector<uint8_t> stream, size_t count, int pixels, int bl
 
 } // namespace
 
-TEST(FitsRiceTiles, StreamsDecodeAsTheLibraryDecodesThem) {
+TEST(FitsTiles, StreamsDecodeAsTheLibraryDecodesThem) {
   // Streams the library's encoder wrote, of every code kind: zero blocks, Rice codes of small
   // and large numbers of low bits, directly stored differences, differences that wrap.
   std::mt19937 random(7);
@@ -157,11 +157,12 @@ std::vector<V> LibraryValues(FitsReader &reader, LONGLONG first, LONGLONG n, int
   return out;
 }
 
+// The same bits (a zero's sign too), or both undefined.
 template <class V> bool SameValues(const std::vector<V> &a, const std::vector<V> &b) {
   if (a.size() != b.size())
     return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (!(a[i] == b[i] || (a[i] != a[i] && b[i] != b[i]))) {
+    if (!(std::memcmp(&a[i], &b[i], sizeof(V)) == 0 || (a[i] != a[i] && b[i] != b[i]))) {
       ADD_FAILURE() << "value " << i << ": " << a[i] << " against " << b[i];
       return false;
     }
@@ -169,19 +170,28 @@ template <class V> bool SameValues(const std::vector<V> &a, const std::vector<V>
 }
 
 template <class T>
-void ExpectSamples(FitsReader &reader, FitsRiceTiles &tiles, LONGLONG first, LONGLONG n) {
+void ExpectSamples(FitsReader &reader, FitsTiles &tiles, LONGLONG first, LONGLONG n) {
   const std::vector<double> values = LibraryValues<double>(reader, first, n, TDOUBLE);
   std::vector<T> expected(static_cast<size_t>(n)), got(static_cast<size_t>(n));
   const bool clipped = ValuesToSamples(values.data(), values.size(), 1.0, 0.0, expected.data());
   bool ourClip = false;
-  ASSERT_EQ(tiles.ReadSamples(first, n, got.data(), ourClip), RiceRead::Done);
+  ASSERT_EQ(tiles.ReadSamples(first, n, got.data(), ourClip), TileRead::Done);
   EXPECT_EQ(got, expected) << sizeof(T) << " bytes";
   EXPECT_EQ(ourClip, clipped);
 }
 
 } // namespace
 
-TEST(FitsRiceTiles, ImagesReadAsTheLibraryReadsThem) {
+TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
+  // Floats kept lossless hold what no quantised tile does: infinities, zeros of either sign and
+  // values too small for the exponent, which the library's reads take as their own.
+  const auto special = [](long long k) {
+    return k % 53 == 4   ? std::nan("")
+           : k % 59 == 5 ? (k % 2 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity()
+           : k % 61 == 6 ? -0.0
+           : k % 67 == 7 ? 1e-40
+                         : Sky(k) * 0.37 - 100;
+  };
   const auto withNulls = [](long long k) { return k % 53 == 4 ? std::nan("") : Sky(k) * 0.37; };
   const auto withZeros = [](long long k) {
     return k % 53 == 4 ? std::nan("") : k % 29 == 3 ? 0.0 : Sky(k) * 0.37 - 200;
@@ -243,22 +253,82 @@ TEST(FitsRiceTiles, ImagesReadAsTheLibraryReadsThem) {
       {"tiles narrower than the image",
        {.bitpix = 16, .axes = {kW, kH}, .compression = RICE_1, .tile = {16, 8}},
        false},
-      {"gzip tiles",
-       {.bitpix = 16, .axes = {kW, kH}, .compression = GZIP_2, .tile = {kW, 1}},
-       false},
+      {"gzip, 16-bit unsigned, row tiles",
+       {.bitpix = 16,
+        .axes = {kW, kH},
+        .numbers = {{"BZERO", 32768}},
+        .compression = GZIP_1,
+        .tile = {kW, 1}}},
+      {"gzip 2, 16-bit signed, rectangles",
+       {.bitpix = 16, .axes = {kW, kH}, .compression = GZIP_2, .tile = {16, 8}}},
+      {"gzip, 16-bit with BLANK, columns",
+       {.bitpix = 16,
+        .axes = {kW, kH},
+        .numbers = {{"BLANK", 900}},
+        .compression = GZIP_1,
+        .tile = {1, kH}}},
+      {"gzip 2, 8-bit, columns of three",
+       {.bitpix = 8, .axes = {kW, kH}, .compression = GZIP_2, .tile = {3, kH}}},
+      {"gzip, 32-bit, offset, rectangles",
+       {.bitpix = 32,
+        .axes = {kW, kH},
+        .numbers = {{"BZERO", 2147483648.0}},
+        .compression = GZIP_1,
+        .tile = {7, 5}}},
+      {"gzip 2, 32-bit, rectangles",
+       {.bitpix = 32, .axes = {kW, kH}, .compression = GZIP_2, .tile = {10, 4}}},
+      {"gzip 2, 16-bit scaled, three layers",
+       {.bitpix = 16,
+        .axes = {kW, kH, 3},
+        .numbers = {{"BSCALE", 2.5}, {"BZERO", 7}},
+        .compression = GZIP_2,
+        .tile = {9, 5, 1}}},
+      {"gzip, float, dither 1, rectangles",
+       {.bitpix = -32, .axes = {kW, kH}, .compression = GZIP_1, .tile = {10, 4}}},
+      {"gzip 2, float, dither 2, columns",
+       {.bitpix = -32,
+        .axes = {kW, kH},
+        .compression = GZIP_2,
+        .tile = {1, kH},
+        .quantize = SUBTRACTIVE_DITHER_2}},
+      {"gzip, float, no dither, row tiles",
+       {.bitpix = -32,
+        .axes = {kW, kH},
+        .compression = GZIP_1,
+        .tile = {kW, 2},
+        .quantize = NO_DITHER}},
+      {"gzip 2, double, dither 1, from the table's end",
+       {.bitpix = -64,
+        .axes = {kW, kH},
+        .compression = GZIP_2,
+        .tile = {8, 3},
+        .ditherSeed = 9999}},
+      {"gzip, float lossless, rectangles",
+       {.bitpix = -32, .axes = {kW, kH}, .compression = GZIP_1, .tile = {6, 7}, .lossless = true}},
+      {"gzip 2, float lossless, scaled",
+       {.bitpix = -32,
+        .axes = {kW, kH},
+        .numbers = {{"BSCALE", 0.5}, {"BZERO", 3}},
+        .compression = GZIP_2,
+        .tile = {kW, 3},
+        .lossless = true}},
+      {"gzip 2, double lossless, columns",
+       {.bitpix = -64, .axes = {kW, kH}, .compression = GZIP_2, .tile = {1, kH}, .lossless = true}},
   };
   for (const TileCase &c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = TempPath("rice_tiles.fits");
+    const std::string name = TempPath("own_tiles.fits");
     const bool zeros = c.spec.quantize == SUBTRACTIVE_DITHER_2;
     WriteFitsFile(name, c.spec, [&](long long k) {
+      if (c.spec.lossless)
+        return special(k);
       return c.spec.bitpix < 0 ? (zeros ? withZeros(k) : withNulls(k))
                                : std::round(Sky(k) * (c.spec.bitpix == 8 ? 0.2 : 3) - 1000);
     });
     FitsReader reader;
     ASSERT_GE(reader.Open(name.c_str()), 1);
     ASSERT_TRUE(reader.SelectFrame(0));
-    FitsRiceTiles tiles;
+    FitsTiles tiles;
     ASSERT_EQ(tiles.Take(reader.file, reader.bytes), c.taken);
     if (!c.taken)
       continue;
@@ -273,8 +343,8 @@ TEST(FitsRiceTiles, ImagesReadAsTheLibraryReadsThem) {
         SCOPED_TRACE("from " + std::to_string(first) + ", scale " + std::to_string(scale));
         std::vector<float> f(static_cast<size_t>(count));
         std::vector<double> d(static_cast<size_t>(count));
-        ASSERT_EQ(tiles.ReadValues(first, count, f.data()), RiceRead::Done);
-        ASSERT_EQ(tiles.ReadValues(first, count, d.data()), RiceRead::Done);
+        ASSERT_EQ(tiles.ReadValues(first, count, f.data()), TileRead::Done);
+        ASSERT_EQ(tiles.ReadValues(first, count, d.data()), TileRead::Done);
         EXPECT_TRUE(SameValues(f, LibraryValues<float>(reader, first, count, TFLOAT)));
         EXPECT_TRUE(SameValues(d, LibraryValues<double>(reader, first, count, TDOUBLE)));
         if (c.spec.bitpix > 0) {
@@ -287,41 +357,50 @@ TEST(FitsRiceTiles, ImagesReadAsTheLibraryReadsThem) {
   }
 }
 
-TEST(FitsRiceTiles, ATileKeptInTheGzipColumnHandsTheImageToTheLibrary) {
-  // The library keeps a tile it cannot quantise (one value throughout) whole in a column of its
-  // own; the reader then reads the image through the library, its tiles checked first.
-  const std::string name = TempPath("kept_tile.fits");
-  const auto value = [](long long k) { return k / kW == 7 ? 5.25 : Sky(k) * 0.37; };
-  WriteFitsFile(name, {.bitpix = -32, .axes = {kW, kH}, .compression = RICE_1, .tile = {kW, 1}},
-                value);
-  FitsReader reader;
-  ASSERT_EQ(reader.Open(name.c_str()), 1);
-  ASSERT_TRUE(reader.SelectFrame(0));
-  FitsRiceTiles tiles;
-  ASSERT_TRUE(tiles.Take(reader.file, reader.bytes));
-  std::vector<float> values(static_cast<size_t>(kW * kH));
-  EXPECT_EQ(tiles.ReadValues(1, kW * kH, values.data()), RiceRead::NotHandled);
-  int st = 0;
-  fits_set_bscale(reader.file, 1.0, 0.0, &st);
-  const std::vector<float> library = LibraryValues<float>(reader, 1, kW * kH, TFLOAT);
-  ASSERT_EQ(library[7 * kW + 3], 5.25f);
+TEST(FitsTiles, TilesKeptWholeInTheGzipColumnReadAsTheLibraryReadsThem) {
+  // A float image keeps a tile it cannot quantise (one value throughout) whole, gzipped, in a
+  // column of its own, read whatever the scale set.
+  for (int compression : {RICE_1, GZIP_1, GZIP_2}) {
+    SCOPED_TRACE(compression);
+    const std::string name = TempPath("kept_tile.fits");
+    const auto value = [](long long k) { return k / kW == 7 ? 5.25 : Sky(k) * 0.37; };
+    WriteFitsFile(name,
+                  {.bitpix = -32, .axes = {kW, kH}, .compression = compression, .tile = {kW, 1}},
+                  value);
+    FitsReader reader;
+    ASSERT_EQ(reader.Open(name.c_str()), 1);
+    ASSERT_TRUE(reader.SelectFrame(0));
+    FitsTiles tiles;
+    ASSERT_TRUE(tiles.Take(reader.file, reader.bytes));
+    int st = 0;
+    for (const double scale : {1.0, 2.0}) {
+      fits_set_bscale(reader.file, scale, 0.0, &st);
+      std::vector<float> values(static_cast<size_t>(kW * kH));
+      ASSERT_EQ(tiles.ReadValues(1, kW * kH, values.data()), TileRead::Done);
+      const std::vector<float> library = LibraryValues<float>(reader, 1, kW * kH, TFLOAT);
+      ASSERT_EQ(library[7 * kW + 3], 5.25f);
+      EXPECT_TRUE(SameValues(values, library));
+    }
+    fits_set_bscale(reader.file, 1.0, 0.0, &st);
+    const std::vector<float> library = LibraryValues<float>(reader, 1, kW * kH, TFLOAT);
 
-  for (bool whole : {false, true}) {
-    SCOPED_TRACE(whole ? "whole" : "in bands");
-    static const Arry noEntries;
-    ImageFileIter it(nullptr, nullptr);
-    if (whole)
-      it.badPixelData = &noEntries;
-    ASSERT_TRUE(reader.ReadFrame(0, true, it));
-    ASSERT_TRUE(it.array);
-    EXPECT_FALSE(reader.riceTiles.Active());
-    const bool flip = reader.FirstRowIsTop(false);
-    for (long y = 0; y < kH; ++y)
-      for (long x = 0; x < kW; ++x) {
-        const long row = flip ? kH - 1 - y : y;
-        ASSERT_EQ(PixelAt(*it.array, static_cast<int>(x), static_cast<int>(y)).w[0],
-                  static_cast<int>(library[static_cast<size_t>(row * kW + x)]))
-            << x << "," << y;
-      }
+    for (bool whole : {false, true}) {
+      SCOPED_TRACE(whole ? "whole" : "in bands");
+      static const Arry noEntries;
+      ImageFileIter it(nullptr, nullptr);
+      if (whole)
+        it.badPixelData = &noEntries;
+      ASSERT_TRUE(reader.ReadFrame(0, true, it));
+      ASSERT_TRUE(it.array);
+      EXPECT_TRUE(reader.tiles.Active());
+      const bool flip = reader.FirstRowIsTop(false);
+      for (long y = 0; y < kH; ++y)
+        for (long x = 0; x < kW; ++x) {
+          const long row = flip ? kH - 1 - y : y;
+          ASSERT_EQ(PixelAt(*it.array, static_cast<int>(x), static_cast<int>(y)).w[0],
+                    static_cast<int>(library[static_cast<size_t>(row * kW + x)]))
+              << x << "," << y;
+        }
+    }
   }
 }
