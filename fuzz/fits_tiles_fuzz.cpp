@@ -50,9 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (reader.Open(name.c_str()) < 1 || !reader.SelectFrame(0))
     return 0;
   const long long n = static_cast<long long>(reader.width) * reader.height * reader.layers;
-  if (n > kMostValues || !reader.tiles.Take(reader.file, reader.bytes))
-    return 0;
+  // The reader reads a tile-compressed image only when the file holds its data whole.
+  LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
   int st = 0;
+  if (n > kMostValues || Fits().getHduAddrLL(reader.file, &headStart, &dataStart, &dataEnd, &st) ||
+      static_cast<uint64_t>(dataEnd) > reader.fileSize ||
+      !reader.tiles.Take(reader.file, reader.bytes))
+    return 0;
   // The file's own scale, then another.
   Fits().setBscale(reader.file, size % 2 ? 1.0 : 0.5, size % 2 ? 0.0 : 10.0, &st);
   if (reader.bitpix == FLOAT_IMG)

@@ -28,6 +28,8 @@ constexpr int kReportEof = 0;     // a position past the end of the file is an e
 // Values of compressed data are clipped a run of about this many at a time, and never more
 // bytes of them at once than FitsReader::valueRunBytes.
 constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
+// Runs of tiles decoded here: long enough that a row of narrow tiles is walked seldom.
+constexpr LONGLONG kOwnTileRunPixels = LONGLONG{1} << 20;
 
 // A float frame whose largest value exceeds 1 by no more than this is a frame of 0..1 all the
 // same: processing leaves such traces above 1 and quantising, about a step; larger steps are
@@ -375,7 +377,7 @@ bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG e
   // tiles at a time.
   const LONGLONG runRows =
       OwnTiles()
-          ? std::max<LONGLONG>(1, kValueRunPixels / w)
+          ? std::max<LONGLONG>(1, kOwnTileRunPixels / w)
           : std::min(tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows)),
                      std::max<LONGLONG>(1, valueRunBytes / (w * static_cast<LONGLONG>(sizeof(V)))));
   LargeVector<V> values;

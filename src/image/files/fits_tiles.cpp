@@ -5,6 +5,9 @@
 #include "image/files/fits_words.h"
 #include "image/files/format_libraries.h"
 
+#include <libdeflate.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -224,7 +227,35 @@ template <class U> void SwapInPlace(uint8_t *p, int64_t n) {
 // `in`, most significant first; the values come out native.
 template <class U> void UnshuffleInto(const uint8_t *in, int64_t n, uint8_t *out) {
   constexpr size_t size = sizeof(U);
-  for (int64_t i = 0; i < n; ++i) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little && (size == 2 || size == 4)) {
+    const auto load = [&](size_t b) {
+      return _mm_loadu_si128(
+          reinterpret_cast<const __m128i *>(in + static_cast<int64_t>(b) * n + i));
+    };
+    const auto store = [&](size_t k, __m128i v) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + static_cast<size_t>(i) * size + 16 * k),
+                       v);
+    };
+    for (; i + 16 <= n; i += 16) {
+      if constexpr (size == 2) {
+        const __m128i high = load(0), low = load(1);
+        store(0, _mm_unpacklo_epi8(low, high));
+        store(1, _mm_unpackhi_epi8(low, high));
+      } else {
+        const __m128i b3 = load(3), b2 = load(2), b1 = load(1), b0 = load(0);
+        const __m128i lowLo = _mm_unpacklo_epi8(b3, b2), lowHi = _mm_unpackhi_epi8(b3, b2);
+        const __m128i highLo = _mm_unpacklo_epi8(b1, b0), highHi = _mm_unpackhi_epi8(b1, b0);
+        store(0, _mm_unpacklo_epi16(lowLo, highLo));
+        store(1, _mm_unpackhi_epi16(lowLo, highLo));
+        store(2, _mm_unpacklo_epi16(lowHi, highHi));
+        store(3, _mm_unpackhi_epi16(lowHi, highHi));
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) {
     U v = 0;
     for (size_t b = 0; b < size; ++b)
       v = static_cast<U>(v << 8 | in[static_cast<int64_t>(b) * n + i]);
@@ -293,38 +324,45 @@ int GzipTileValueBytes(const FITSfile &hdu) {
 }
 
 GzipTileInflater::~GzipTileInflater() {
-  if (ready_)
-    inflateEnd(&z_);
+  if (d_)
+    libdeflate_free_decompressor(d_);
 }
 
-bool GzipTileInflater::Inflate(const uint8_t *bytes, size_t count, uint8_t *out, size_t size) {
-  if (!ready_) {
-    z_ = z_stream{};
-    if (inflateInit2(&z_, 15 + 16) != Z_OK)
+namespace {
+
+// Whether a gzip header's own checksum (FHCRC, which no writer sets) is right, as zlib checks it
+// and the whole-buffer inflating does not.
+bool GzipHeaderSound(const uint8_t *p, size_t n) {
+  if (n < 10 || !(p[3] & 0x02))
+    return true;
+  size_t at = 10;
+  if (p[3] & 0x04) { // extra field
+    if (n < at + 2)
       return false;
-    ready_ = true;
-  } else if (inflateReset(&z_) != Z_OK) {
+    at += 2 + (p[at] | size_t{p[at + 1]} << 8);
+  }
+  for (const uint8_t flag : {uint8_t{0x08}, uint8_t{0x10}}) // name, comment
+    if (p[3] & flag) {
+      while (at < n && p[at] != 0)
+        ++at;
+      ++at;
+    }
+  if (n < at + 2)
     return false;
-  }
-  // In pieces the stream's counters hold; the output is never more than `size`.
-  constexpr size_t kPiece = size_t{1} << 30;
-  size_t inLeft = count, outLeft = size;
-  z_.next_in = const_cast<Bytef *>(bytes);
-  z_.next_out = out;
-  for (;;) {
-    const size_t in = std::min(inLeft, kPiece), outNow = std::min(outLeft, kPiece);
-    z_.avail_in = static_cast<uInt>(in);
-    z_.avail_out = static_cast<uInt>(outNow);
-    const int rc = inflate(&z_, inLeft == in && outLeft == outNow ? Z_FINISH : Z_NO_FLUSH);
-    inLeft -= in - z_.avail_in;
-    outLeft -= outNow - z_.avail_out;
-    if (rc == Z_STREAM_END)
-      return inLeft == 0 && outLeft == 0;
-    // Output full with the stream going on, input spent before its end, or damaged.
-    if ((rc != Z_OK && rc != Z_BUF_ERROR) || outLeft == 0 || inLeft == 0 ||
-        (in - z_.avail_in == 0 && outNow - z_.avail_out == 0))
-      return false;
-  }
+  const uLong crc = crc32(0, p, static_cast<uInt>(at));
+  return (crc & 0xFFFF) == (p[at] | unsigned{p[at + 1]} << 8);
+}
+
+} // namespace
+
+bool GzipTileInflater::Inflate(const uint8_t *bytes, size_t count, uint8_t *out, size_t size) {
+  if (!d_ && !(d_ = libdeflate_alloc_decompressor()))
+    return false;
+  size_t in = 0, got = 0;
+  return GzipHeaderSound(bytes, count) &&
+         libdeflate_gzip_decompress_ex(d_, bytes, count, out, size, &in, &got) ==
+             LIBDEFLATE_SUCCESS &&
+         in == count && got == size;
 }
 
 bool FitsTiles::TakeGeometry(const FITSfile &hdu) {

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include <fitsio.h>
-#include <zlib.h>
+
+struct libdeflate_decompressor;
 
 class FitsFileBytes;
 
@@ -43,7 +44,7 @@ uint64_t MaxRiceStreamBytes(int64_t pixels, int blockSize, int bytePix);
 // inflates to, and reads a tile of another size as values of one type from a buffer of another.
 int GzipTileValueBytes(const FITSfile &hdu);
 
-// Inflates gzip streams of tiles, its state kept from stream to stream.
+// Inflates gzip streams of tiles, whole, its state kept from stream to stream.
 class GzipTileInflater {
 public:
   GzipTileInflater() = default;
@@ -52,13 +53,13 @@ public:
   GzipTileInflater &operator=(const GzipTileInflater &) = delete;
 
   // Whether the stream of `count` bytes inflates to exactly `size` bytes into `out` and ends with
-  // its last byte (the library takes a cell's last bytes as the trailer). The inflating stops
-  // where `out` is full: a stream that would give more costs no more than its tile.
+  // its last byte (the library takes a cell's last bytes as the trailer), its checksums and
+  // length right as the library's inflating checks them. The inflating stops where `out` is
+  // full: a stream that would give more costs no more than its tile.
   bool Inflate(const uint8_t *bytes, size_t count, uint8_t *out, size_t size);
 
 private:
-  z_stream z_{};
-  bool ready_ = false;
+  libdeflate_decompressor *d_ = nullptr;
 };
 
 // What a read came to.
