@@ -5,6 +5,8 @@
 
 #include "fits_test_util.h"
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -402,5 +404,65 @@ TEST(FitsTiles, TilesKeptWholeInTheGzipColumnReadAsTheLibraryReadsThem) {
               << x << "," << y;
         }
     }
+  }
+}
+
+namespace {
+
+// A gzip member of the bytes; `headerCrc` adds the header's own checksum, as zlib can write it.
+std::vector<uint8_t> Gzip(const std::vector<uint8_t> &data, bool headerCrc) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  gz_header header{};
+  header.hcrc = headerCrc ? 1 : 0;
+  char name[] = "tile";
+  header.name = reinterpret_cast<Bytef *>(name);
+  EXPECT_EQ(deflateSetHeader(&z, &header), Z_OK);
+  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(data.size())) + 64);
+  z.next_in = const_cast<Bytef *>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+} // namespace
+
+TEST(FitsTiles, GzipStreamsInflateExactlyToTheirTile) {
+  // As the library's inflating takes them: the stream whole, its checksums right (the header's
+  // too, which the whole-buffer inflating skips), and for a tile exactly its bytes.
+  std::vector<uint8_t> data(5000);
+  for (size_t k = 0; k < data.size(); ++k)
+    data[k] = static_cast<uint8_t>(k * 7 % 251);
+  const std::vector<uint8_t> plain = Gzip(data, false), withCrc = Gzip(data, true);
+  std::vector<uint8_t> badCrc = withCrc, trailing = plain, badSum = plain;
+  badCrc[10 + 5] ^= 1; // the header's checksum, after the fixed part and the name
+  trailing.push_back(0);
+  badSum[badSum.size() - 6] ^= 1; // the data's checksum
+  struct Case {
+    const char *what;
+    const std::vector<uint8_t> &stream;
+    size_t size;
+    bool sound;
+  };
+  const Case cases[] = {{"plain", plain, data.size(), true},
+                        {"header checksum", withCrc, data.size(), true},
+                        {"wrong header checksum", badCrc, data.size(), false},
+                        {"bytes after the stream", trailing, data.size(), false},
+                        {"wrong data checksum", badSum, data.size(), false},
+                        {"tile larger than the stream's bytes", plain, data.size() + 1, false},
+                        {"tile smaller than the stream's bytes", plain, data.size() - 1, false},
+                        {"cut short", plain, data.size(), false}};
+  GzipTileInflater inflater;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t count = std::string(c.what) == "cut short" ? c.stream.size() - 9 : c.stream.size();
+    std::vector<uint8_t> out(c.size);
+    EXPECT_EQ(inflater.Inflate(c.stream.data(), count, out.data(), out.size()), c.sound);
+    if (c.sound)
+      EXPECT_EQ(out, data);
   }
 }
