@@ -327,6 +327,75 @@ void BM_FitsLoadColumnTiles(benchmark::State &state) {
 }
 BENCHMARK(BM_FitsLoadColumnTiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// 12000 x 12000 16-bit zeros (a file of a few MB) in GZIP_1 tiles of one column and of one row,
+// loaded as above: "col s", "row s", "x row s", and "col x library", the column-tiled load over
+// the library's own read of the file's samples (the shortest of two, wall).
+struct ZerosFile : TempFitsName {
+  static constexpr long kSide = 12000;
+  ZerosFile(const char *what, bool columns) : TempFitsName(what) {
+    fitsfile *f = nullptr;
+    int st = 0;
+    long axes[2] = {kSide, kSide}, tile[2] = {columns ? 1 : kSide, columns ? kSide : 1};
+    fits_create_diskfile(&f, name.c_str(), &st);
+    fits_set_compression_type(f, GZIP_1, &st);
+    fits_set_tile_dim(f, 2, tile, &st);
+    fits_create_img(f, USHORT_IMG, 2, axes, &st);
+    const std::vector<unsigned short> zeros(static_cast<size_t>(kSide * kSide), 0);
+    long first[2] = {1, 1};
+    fits_write_pix(f, TUSHORT, first, kSide * kSide, const_cast<unsigned short *>(zeros.data()),
+                   &st);
+    fits_close_file(f, &st);
+    if (st)
+      name.clear();
+  }
+};
+
+void BM_FitsLoadColumnTilesOfZeros(benchmark::State &state) {
+  static const ZerosFile columns("zeros_column_tiles", true), rows("zeros_row_tiles", false);
+  if (columns.name.empty() || rows.name.empty()) {
+    state.SkipWithError("no FITS files");
+    return;
+  }
+  double colSeconds = 1e9, rowSeconds = 1e9, librarySeconds = 1e9;
+  bool ok = true;
+  for (auto _ : state) {
+    const auto row = LoadInChild(rows.name);
+    const auto col = LoadInChild(columns.name);
+    ok = ok && row.first >= 0 && col.first >= 0;
+    rowSeconds = std::min(rowSeconds, row.first);
+    colSeconds = std::min(colSeconds, col.first);
+  }
+  std::vector<unsigned short> samples(static_cast<size_t>(ZerosFile::kSide * ZerosFile::kSide));
+  for (int k = 0; k < 2; ++k) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fitsfile *f = nullptr;
+    int st = 0, anyNull = 0, type = 0;
+    long first[2] = {1, 1};
+    fits_open_diskfile(&f, columns.name.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    fits_read_pix(f, TUSHORT, first, ZerosFile::kSide * ZerosFile::kSide, nullptr, samples.data(),
+                  &anyNull, &st);
+    fits_close_file(f, &st);
+    benchmark::DoNotOptimize(samples.data());
+    librarySeconds =
+        std::min(librarySeconds,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  if (!ok) {
+    state.SkipWithError("LoadImageFile failed");
+    return;
+  }
+  using benchmark::Counter;
+  state.counters["col s"] = Counter(colSeconds);
+  state.counters["row s"] = Counter(rowSeconds);
+  state.counters["x row s"] = Counter(colSeconds / rowSeconds);
+  state.counters["col x library"] = Counter(colSeconds / librarySeconds);
+}
+BENCHMARK(BM_FitsLoadColumnTilesOfZeros)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
 // A plain (uncompressed) float frame of values in 0..1 of 6000 x 4000, as the column-tiled
 // frames hold them, against the library's read of its values.
 void BM_FitsLoadUnitFloat(benchmark::State &state) {

@@ -812,16 +812,33 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
       const E *x = reinterpret_cast<const E *>(p.values);
       const E null = static_cast<E>(s.null);
       bool over = false;
+      if constexpr (std::is_same_v<T, uint16_t> && std::is_same_v<E, int16_t>) {
+        // Unsigned camera data, the common case: in vectors along rows, or where tiles are a few
+        // columns wide, down them.
+        if (!checkNull_ && s.scale == 1.0 && (s.zero == 32768.0 || s.zero == 0.0)) {
+          const bool flip = s.zero != 0.0;
+          if (p.columns >= 16) {
+            for (int64_t r = 0; r < p.rows; ++r)
+              over = ShortsToUnsigned(x + r * p.stride, p.columns, flip, out + p.to + r * width_) ||
+                     over;
+          } else {
+            for (int64_t r = 0; r < p.rows; ++r) {
+              const E *in = x + r * p.stride;
+              T *o = out + p.to + r * width_;
+              for (int64_t c = 0; c < p.columns; ++c) {
+                const int32_t v = flip ? in[c] + 32768 : in[c];
+                over = over || v < 0;
+                o[c] = static_cast<uint16_t>(v < 0 ? 0 : v);
+              }
+            }
+          }
+          clipped = clipped || over;
+          return;
+        }
+      }
       for (int64_t r = 0; r < p.rows; ++r) {
         const E *in = x + r * p.stride;
         T *o = out + p.to + r * width_;
-        if constexpr (std::is_same_v<T, uint16_t> && std::is_same_v<E, int16_t>) {
-          // Unsigned camera data, the common case, in vectors.
-          if (!checkNull_ && s.scale == 1.0 && (s.zero == 32768.0 || s.zero == 0.0)) {
-            over = ShortsToUnsigned(in, p.columns, s.zero != 0.0, o) || over;
-            continue;
-          }
-        }
         if (!checkNull_) {
           over = ValuesToSamples(in, static_cast<size_t>(p.columns), s.scale, s.zero, o) || over;
         } else {
