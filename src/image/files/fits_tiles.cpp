@@ -401,6 +401,11 @@ bool FitsTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
   // Rice tiles of whole rows only: the library reads narrower ones in strips of little memory.
   if (rice && (hdu.rice_blocksize < 1 || tileColumns_ < width_))
     return false;
+  // The types of FITS images only: the library takes others (a ZBITPIX of -28, say) for floating
+  // point in some of its steps and not in others.
+  if (hdu.zbitpix != BYTE_IMG && hdu.zbitpix != SHORT_IMG && hdu.zbitpix != LONG_IMG &&
+      hdu.zbitpix != FLOAT_IMG && hdu.zbitpix != DOUBLE_IMG)
+    return false;
   quantised_ = hdu.quantize_level != kNoQuantize;
   floating_ = hdu.zbitpix < 0;
   // Lossless tiles hold floats; integers are always kept as they are.

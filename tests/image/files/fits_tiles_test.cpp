@@ -7,8 +7,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -357,6 +360,30 @@ TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
       }
     }
   }
+}
+
+TEST(FitsTiles, ImagesOfOtherValueTypesAreLeftToTheLibrary) {
+  // A ZBITPIX that is no FITS type (-28): the library combines a float image's scales for -32 and
+  // -64 only, and took the tiles' values otherwise than they were decoded here.
+  const std::string name = TempPath("other_type.fits");
+  WriteFitsFile(name, {.bitpix = -32, .axes = {kW, kH}, .compression = RICE_1, .tile = {kW, 1}},
+                [](long long k) { return Sky(k) * 0.37; });
+  std::string bytes;
+  {
+    std::ifstream in(name, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string key = "ZBITPIX =";
+  const auto card = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+  ASSERT_NE(card, bytes.end());
+  ASSERT_TRUE(std::equal(card + 27, card + 30, "-32"));
+  std::copy_n("-28", 3, card + 27);
+  std::ofstream(name, std::ios::binary) << bytes;
+  FitsReader reader;
+  ASSERT_EQ(reader.Open(name.c_str()), 1);
+  ASSERT_TRUE(reader.SelectFrame(0));
+  FitsTiles tiles;
+  EXPECT_FALSE(tiles.Take(reader.file, reader.bytes));
 }
 
 TEST(FitsTiles, TilesKeptWholeInTheGzipColumnReadAsTheLibraryReadsThem) {
