@@ -493,3 +493,49 @@ TEST(FitsTiles, GzipStreamsInflateExactlyToTheirTile) {
       EXPECT_EQ(out, data);
   }
 }
+
+TEST(FitsTiles, GzipFilesOfOtherWritersReadAsTheLibraryReadsThem) {
+  // Files of siril-cli and python's fitsio, and fpack's own of every gzip kind and tile shape
+  // where fpack is at hand: decoded here, every value as the library reads it.
+  const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
+  std::vector<std::string> files = {folder + "siril_grey01_gzip2_q16.fit",
+                                    folder + "siril_noisy01_gzip1_q4.fit",
+                                    folder + "fitsio_noisy01_gzip_q4.fits"};
+  if (HaveTool("fpack")) {
+    const std::string words = TempPath("writers_words.fits"),
+                      floats = TempPath("writers_floats.fits");
+    WriteFitsFile(words, {.bitpix = 16, .axes = {kW, kH}, .numbers = {{"BZERO", 32768}}},
+                  [](long long k) { return Sky(k) * 20 - 32768; });
+    WriteFitsFile(floats, {.bitpix = -32, .axes = {kW, kH}},
+                  [](long long k) { return k % 97 == 3 ? std::nan("") : Sky(k) * 0.013; });
+    int n = 0;
+    for (const char *type : {"-g", "-g2"})
+      for (const char *tiles : {"", "-t 7,5", "-t 1,21", "-w"})
+        for (const auto &[from, quantise] :
+             {std::pair{words, ""}, std::pair{floats, "-q 4"}, std::pair{floats, "-qz 4"},
+              std::pair{floats, "-q0 4"}, std::pair{floats, "-q 0"}}) {
+          const std::string to = TempPath("writers_" + std::to_string(n++) + ".fits");
+          std::remove(to.c_str());
+          ASSERT_EQ(RunQuiet("fpack " + std::string(type) + " " + tiles + " " + quantise + " -O " +
+                             to + " " + from),
+                    0)
+              << type << " " << tiles << " " << quantise;
+          files.push_back(to);
+        }
+  }
+  for (const std::string &name : files) {
+    SCOPED_TRACE(name);
+    FitsReader reader;
+    ASSERT_GE(reader.Open(name.c_str()), 1);
+    ASSERT_TRUE(reader.SelectFrame(0));
+    FitsTiles tiles;
+    ASSERT_TRUE(tiles.Take(reader.file, reader.bytes));
+    const LONGLONG n = static_cast<LONGLONG>(reader.width) * reader.height * reader.layers;
+    std::vector<float> f(static_cast<size_t>(n));
+    std::vector<double> d(static_cast<size_t>(n));
+    ASSERT_EQ(tiles.ReadValues(1, n, f.data()), TileRead::Done);
+    ASSERT_EQ(tiles.ReadValues(1, n, d.data()), TileRead::Done);
+    EXPECT_TRUE(SameValues(f, LibraryValues<float>(reader, 1, n, TFLOAT)));
+    EXPECT_TRUE(SameValues(d, LibraryValues<double>(reader, 1, n, TDOUBLE)));
+  }
+}
