@@ -827,15 +827,18 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
               over = ShortsToUnsigned(x + r * p.stride, p.columns, flip, out + p.to + r * width_) ||
                      over;
           } else {
-            for (int64_t r = 0; r < p.rows; ++r) {
-              const E *in = x + r * p.stride;
-              T *o = out + p.to + r * width_;
-              for (int64_t c = 0; c < p.columns; ++c) {
-                const int32_t v = flip ? in[c] + 32768 : in[c];
-                over = over || v < 0;
-                o[c] = static_cast<uint16_t>(v < 0 ? 0 : v);
+            const int32_t add = flip ? 32768 : 0;
+            int32_t negative = 0;
+            for (int64_t c = 0; c < p.columns; ++c) {
+              const E *in = x + c;
+              T *o = out + p.to + c;
+              for (int64_t r = 0; r < p.rows; ++r) {
+                const int32_t v = in[r * p.stride] + add;
+                negative |= v;
+                o[r * width_] = static_cast<uint16_t>(v < 0 ? 0 : v);
               }
             }
+            over = over || negative < 0;
           }
           clipped = clipped || over;
           return;

@@ -264,6 +264,12 @@ TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
         .numbers = {{"BZERO", 32768}},
         .compression = GZIP_1,
         .tile = {kW, 1}}},
+      {"gzip 2, 16-bit unsigned, columns",
+       {.bitpix = 16,
+        .axes = {kW, kH},
+        .numbers = {{"BZERO", 32768}},
+        .compression = GZIP_2,
+        .tile = {1, kH}}},
       {"gzip 2, 16-bit signed, rectangles",
        {.bitpix = 16, .axes = {kW, kH}, .compression = GZIP_2, .tile = {16, 8}}},
       {"gzip, 16-bit with BLANK, columns",
@@ -340,7 +346,7 @@ TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
     long long n = kW * kH * (c.spec.axes.size() > 2 ? c.spec.axes[2] : 1);
     // The whole HDU, a run starting and ending inside tiles, twice with other scales.
     const std::pair<LONGLONG, LONGLONG> runs[] = {{1, n}, {kW + 3, kW * 5 + 7}, {n - 50, 50}};
-    const std::pair<double, double> scales[] = {{1.0, 0.0}, {0.5, 100.0}};
+    const std::pair<double, double> scales[] = {{1.0, 0.0}, {0.5, 100.0}, {1.0, 32768.0}};
     for (const auto &[scale, zero] : scales) {
       int st = 0;
       fits_set_bscale(reader.file, scale, zero, &st);
