@@ -7,7 +7,7 @@
 // into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Rice float:
 // the same samples as 32-bit floats with some noise, 100 lower (the first rows negative, as in a
 // calibrated frame), quantised and Rice-compressed as the library does by default; Gzip: the grey
-// file in GZIP_2 tiles of a row, decoded by the library after the tile check inflated each. Run with
+// file and the float one in GZIP_1 and GZIP_2 tiles of a row (the library's default). Run with
 // OMP_NUM_THREADS=1 for per-core figures.
 //
 // Open: the grey file opened into an image window of the running program (as from the command
@@ -119,9 +119,11 @@ const std::string &RiceFile() {
   static const BenchFile file("rice", false, RICE_1);
   return file.name;
 }
-const std::string &GzipFile() {
-  static const BenchFile file("gzip", false, GZIP_2);
-  return file.name;
+const std::string &GzipFile(int type, bool floating) {
+  static const BenchFile files[2][2] = {
+      {BenchFile("gzip1", false, GZIP_1), BenchFile("gzip1_float", false, GZIP_1, true)},
+      {BenchFile("gzip2", false, GZIP_2), BenchFile("gzip2_float", false, GZIP_2, true)}};
+  return files[type == GZIP_2][floating].name;
 }
 const std::string &RiceFloatFile() {
   static const BenchFile file("rice_float", false, RICE_1, true);
@@ -183,8 +185,20 @@ BENCHMARK(BM_FitsLoadBayer)->Unit(benchmark::kMillisecond)->MinTime(2);
 void BM_FitsLoadRice(benchmark::State &state) { LoadAgainstLibrary(state, RiceFile(), nullptr); }
 BENCHMARK(BM_FitsLoadRice)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_FitsLoadGzip(benchmark::State &state) { LoadAgainstLibrary(state, GzipFile(), nullptr); }
-BENCHMARK(BM_FitsLoadGzip)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Arguments: GZIP_1 or GZIP_2, 16-bit samples (0) or quantised floats (1).
+void BM_FitsLoadGzip(benchmark::State &state) {
+  const bool floating = state.range(1) != 0;
+  LoadAgainstLibrary(state, GzipFile(static_cast<int>(state.range(0)), floating), nullptr,
+                     floating);
+}
+BENCHMARK(BM_FitsLoadGzip)
+    ->ArgNames({"type", "float"})
+    ->Args({GZIP_1, 0})
+    ->Args({GZIP_2, 0})
+    ->Args({GZIP_1, 1})
+    ->Args({GZIP_2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 void BM_FitsLoadRiceFloat(benchmark::State &state) {
   LoadAgainstLibrary(state, RiceFloatFile(), nullptr, true);
@@ -228,16 +242,21 @@ BENCHMARK(BM_FitsDescribeGzip)->Unit(benchmark::kMillisecond)->MinTime(1);
 // tile-compressed once in tiles of one column and once in tiles of one row, each loaded by
 // LoadImageFile in a child process of its own: "col s" and "row s" are the shortest loads
 // (wall), "col MB" and "row MB" the most the peak resident memory of a child rose by the load;
-// "x row s" and "x row MB" the column-tiled figures over the row-tiled ones.
+// "x row s" and "x row MB" the column-tiled figures over the row-tiled ones; "col x library" and
+// "row x library" the loads over the library's own read of the same file's values (the shortest
+// of three, wall).
 struct TiledFloatFile : TempFitsName {
-  TiledFloatFile(const char *what, long w, long h, bool columns) : TempFitsName(what) {
+  TiledFloatFile(const char *what, long w, long h, bool columns, bool compressed = true)
+      : TempFitsName(what) {
     fitsfile *f = nullptr;
     int st = 0;
     long axes[2] = {w, h}, tile[2] = {columns ? 1 : w, columns ? h : 1};
     fits_create_diskfile(&f, name.c_str(), &st);
-    fits_set_compression_type(f, GZIP_1, &st);
-    fits_set_tile_dim(f, 2, tile, &st);
-    fits_set_quantize_level(f, 0.0f, &st); // lossless: both files hold the same values
+    if (compressed) {
+      fits_set_compression_type(f, GZIP_1, &st);
+      fits_set_tile_dim(f, 2, tile, &st);
+      fits_set_quantize_level(f, 0.0f, &st); // lossless: both files hold the same values
+    }
     fits_create_img(f, FLOAT_IMG, 2, axes, &st);
     std::vector<float> values(static_cast<size_t>(w * h));
     for (long y = 0; y < h; ++y)
@@ -310,7 +329,27 @@ void BM_FitsLoadColumnTiles(benchmark::State &state) {
     state.SkipWithError("LoadImageFile failed");
     return;
   }
+  const auto libraryRead = [](const std::string &name) {
+    std::vector<float> values(static_cast<size_t>(kSide * kSide));
+    double best = 1e9;
+    for (int k = 0; k < 3; ++k) {
+      const auto t0 = std::chrono::steady_clock::now();
+      fitsfile *f = nullptr;
+      int st = 0, anyNull = 0, type = 0;
+      long first[2] = {1, 1};
+      fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+      fits_movabs_hdu(f, 2, &type, &st);
+      fits_read_pix(f, TFLOAT, first, kSide * kSide, nullptr, values.data(), &anyNull, &st);
+      fits_close_file(f, &st);
+      benchmark::DoNotOptimize(values.data());
+      best = std::min(best,
+                      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+  };
   using benchmark::Counter;
+  state.counters["col x library"] = Counter(colSeconds / libraryRead(columns.name));
+  state.counters["row x library"] = Counter(rowSeconds / libraryRead(rows.name));
   const double colMb = colKb / 1024.0, rowMb = rowKb / 1024.0;
   state.counters["col s"] = Counter(colSeconds);
   state.counters["row s"] = Counter(rowSeconds);
@@ -320,6 +359,83 @@ void BM_FitsLoadColumnTiles(benchmark::State &state) {
   state.counters["x row MB"] = Counter(colMb / rowMb);
 }
 BENCHMARK(BM_FitsLoadColumnTiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 12000 x 12000 16-bit zeros (a file of a few MB) in GZIP_1 tiles of one column and of one row,
+// loaded as above: "col s", "row s", "x row s", and "col x library", the column-tiled load over
+// the library's own read of the file's samples (the shortest of two, wall).
+struct ZerosFile : TempFitsName {
+  static constexpr long kSide = 12000;
+  ZerosFile(const char *what, bool columns) : TempFitsName(what) {
+    fitsfile *f = nullptr;
+    int st = 0;
+    long axes[2] = {kSide, kSide}, tile[2] = {columns ? 1 : kSide, columns ? kSide : 1};
+    fits_create_diskfile(&f, name.c_str(), &st);
+    fits_set_compression_type(f, GZIP_1, &st);
+    fits_set_tile_dim(f, 2, tile, &st);
+    fits_create_img(f, USHORT_IMG, 2, axes, &st);
+    const std::vector<unsigned short> zeros(static_cast<size_t>(kSide * kSide), 0);
+    long first[2] = {1, 1};
+    fits_write_pix(f, TUSHORT, first, kSide * kSide, const_cast<unsigned short *>(zeros.data()),
+                   &st);
+    fits_close_file(f, &st);
+    if (st)
+      name.clear();
+  }
+};
+
+void BM_FitsLoadColumnTilesOfZeros(benchmark::State &state) {
+  static const ZerosFile columns("zeros_column_tiles", true), rows("zeros_row_tiles", false);
+  if (columns.name.empty() || rows.name.empty()) {
+    state.SkipWithError("no FITS files");
+    return;
+  }
+  double colSeconds = 1e9, rowSeconds = 1e9, librarySeconds = 1e9;
+  bool ok = true;
+  for (auto _ : state) {
+    const auto row = LoadInChild(rows.name);
+    const auto col = LoadInChild(columns.name);
+    ok = ok && row.first >= 0 && col.first >= 0;
+    rowSeconds = std::min(rowSeconds, row.first);
+    colSeconds = std::min(colSeconds, col.first);
+  }
+  std::vector<unsigned short> samples(static_cast<size_t>(ZerosFile::kSide * ZerosFile::kSide));
+  for (int k = 0; k < 2; ++k) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fitsfile *f = nullptr;
+    int st = 0, anyNull = 0, type = 0;
+    long first[2] = {1, 1};
+    fits_open_diskfile(&f, columns.name.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    fits_read_pix(f, TUSHORT, first, ZerosFile::kSide * ZerosFile::kSide, nullptr, samples.data(),
+                  &anyNull, &st);
+    fits_close_file(f, &st);
+    benchmark::DoNotOptimize(samples.data());
+    librarySeconds =
+        std::min(librarySeconds,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  if (!ok) {
+    state.SkipWithError("LoadImageFile failed");
+    return;
+  }
+  using benchmark::Counter;
+  state.counters["col s"] = Counter(colSeconds);
+  state.counters["row s"] = Counter(rowSeconds);
+  state.counters["x row s"] = Counter(colSeconds / rowSeconds);
+  state.counters["col x library"] = Counter(colSeconds / librarySeconds);
+}
+BENCHMARK(BM_FitsLoadColumnTilesOfZeros)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+// A plain (uncompressed) float frame of values in 0..1 of 6000 x 4000, as the column-tiled
+// frames hold them, against the library's read of its values.
+void BM_FitsLoadUnitFloat(benchmark::State &state) {
+  static const TiledFloatFile file("unit_float", kW, kH, false, false);
+  LoadAgainstLibrary(state, file.name, nullptr, true);
+}
+BENCHMARK(BM_FitsLoadUnitFloat)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // A header of 20000 cards, each the whole card wide (1.6 MB), loaded with its text kept, as a
 // data set's image import keeps it; "min s" is the shortest load.

@@ -2,7 +2,7 @@
 // count) and, where the decoder takes it, decodes it with CFITSIO's own decoder as well: the two
 // must give the same values. Any crash, difference or read outside the stream is a finding.
 
-#include "image/files/fits_rice_tiles.h"
+#include "image/files/fits_tiles.h"
 
 #include <cstdint>
 #include <cstdlib>

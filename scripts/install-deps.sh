@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev   # unit tests
   libbenchmark-dev            # bench/
   zlib1g-dev                  # xdf data blocks are zlib-compressed
+  libdeflate-dev              # FITS gzip tiles inflated whole (libtiff-dev brings it as well)
   libraw-dev                  # camera raw files; the demosaicing benchmarks compare against it
   libcfitsio-dev libtiff-dev libpng-dev libjpeg-dev   # image file formats
   fitsverify libcfitsio-bin imagemagick libimage-exiftool-perl  # independent checks of written files

@@ -28,6 +28,8 @@ constexpr int kReportEof = 0;     // a position past the end of the file is an e
 // Values of compressed data are clipped a run of about this many at a time, and never more
 // bytes of them at once than FitsReader::valueRunBytes.
 constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
+// Runs of tiles decoded here: long enough that a row of narrow tiles is walked seldom.
+constexpr LONGLONG kOwnTileRunPixels = LONGLONG{1} << 20;
 
 // A float frame whose largest value exceeds 1 by no more than this is a frame of 0..1 all the
 // same: processing leaves such traces above 1. Storing it lossily may add what its tiles can
@@ -266,7 +268,7 @@ bool FitsReader::CloseLibrary() {
   hduFirstFrame = 0;
   frame = -1;
   tilesCheckedHdu = 0;
-  riceTiles.Drop();
+  tiles.Drop();
   wordsZero = -1;
   return ok;
 }
@@ -434,26 +436,26 @@ bool FitsReader::SizeIsPlausible() {
 
 bool FitsReader::TilesAreSound() {
   if (hdu == 0 || tilesCheckedHdu != hdu) {
-    // Rice tiles this decodes are checked as they are decoded. The library decompresses the
+    // Tiles this decodes are checked as they are decoded. The library decompresses the
     // others as they were checked: what the checks read is vouched for.
-    tilesSound = riceTiles.Take(file, bytes) || CompressedTilesAreSound(file, bytes);
+    tilesSound = (decodeTiles && tiles.Take(file, bytes)) || CompressedTilesAreSound(file, bytes);
     tilesCheckedHdu = hdu;
   }
   return tilesSound;
 }
 
 bool FitsReader::LeaveOwnTiles() {
-  riceTiles.Drop();
+  tiles.Drop();
   tilesSound = CompressedTilesAreSound(file, bytes);
   return tilesSound;
 }
 
 template <class V> bool FitsReader::ReadValueRun(LONGLONG first, LONGLONG n, V *out, int &st) {
   if (OwnTiles()) {
-    const RiceRead r = riceTiles.ReadValues(first, n, out);
-    if (r == RiceRead::Done)
+    const TileRead r = tiles.ReadValues(first, n, out);
+    if (r == TileRead::Done)
       return true;
-    if (r == RiceRead::Damaged || !LeaveOwnTiles()) {
+    if (r == TileRead::Damaged || !LeaveOwnTiles()) {
       st = DATA_DECOMPRESSION_ERR;
       return false;
     }
@@ -472,9 +474,13 @@ bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG e
       compressed && fh.zndim >= 2 ? std::clamp<LONGLONG>(fh.tilesize[1], 1, h) : 1;
   const LONGLONG tileColumns =
       compressed && fh.zndim >= 1 ? std::clamp<LONGLONG>(fh.tilesize[0], 1, w) : w;
+  // Tiles decoded here are decoded once whatever the runs; the library's are kept a row of
+  // tiles at a time.
   const LONGLONG runRows =
-      std::min(tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows)),
-               std::max<LONGLONG>(1, valueRunBytes / (w * static_cast<LONGLONG>(sizeof(V)))));
+      OwnTiles()
+          ? std::max<LONGLONG>(1, kOwnTileRunPixels / w)
+          : std::min(tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows)),
+                     std::max<LONGLONG>(1, valueRunBytes / (w * static_cast<LONGLONG>(sizeof(V)))));
   LargeVector<V> values;
   const auto allocate = [&](LONGLONG n) {
     try {
@@ -548,6 +554,15 @@ bool FitsReader::DropDecompressedTiles(int &st) {
 }
 
 bool FitsReader::FrameDataComplete() {
+  // Tiles decoded here are decoded into the copy the reads then take their values from.
+  if (OwnTiles()) {
+    const TileRead r =
+        tiles.DecodeLayers(static_cast<int64_t>(frameInHdu) * layersPerFrame, layersPerFrame);
+    if (r != TileRead::NotHandled)
+      return r == TileRead::Done;
+    if (!LeaveOwnTiles())
+      return false;
+  }
   // The layers of the frame are decompressed once, a bounded piece at a time.
   return WithValueType(bitpix, [&](auto type) {
     for (int32_t layer = 0; layer < layersPerFrame; ++layer) {
@@ -647,11 +662,11 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
   const bool compressed = Fits().isCompressedImage(file, &st) != 0;
   status = 0;
   if (compressed && bitpix > 0 && OwnTiles()) {
-    const RiceRead r = riceTiles.ReadSamples(first, n, out, overflow);
-    if (r == RiceRead::Done)
+    const TileRead r = tiles.ReadSamples(first, n, out, overflow);
+    if (r == TileRead::Done)
       return true;
     overflow = false;
-    if (r == RiceRead::Damaged || !LeaveOwnTiles()) {
+    if (r == TileRead::Damaged || !LeaveOwnTiles()) {
       status = DATA_DECOMPRESSION_ERR;
       return false;
     }
@@ -741,7 +756,7 @@ bool FitsReader::ReadsInBands() {
   // once, taller ones would be decompressed for every band they overlap. Tiles are a row high
   // unless ZTILE2 tells otherwise.
   const double tileRows = KeyOr(file, "ZTILE2", 1.0);
-  return tileRows >= 1 && tileRows <= kPlaneBandRows / 8;
+  return OwnTiles() || (tileRows >= 1 && tileRows <= kPlaneBandRows / 8);
 }
 
 bool FitsReader::FailRead(ImageFileIter &it) {
@@ -977,6 +992,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     if (flip)
       it.description->AppendN("Vertical Flip\r\n", 15);
   }
+  tiles.Forget();
   return p == 1;
 }
 

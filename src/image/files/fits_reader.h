@@ -5,7 +5,7 @@
 
 #include "image/decode/load_context.h"
 #include "image/files/fits_file_bytes.h"
-#include "image/files/fits_rice_tiles.h"
+#include "image/files/fits_tiles.h"
 
 #include <cstdint>
 #include <string>
@@ -44,9 +44,11 @@ public:
   // The HDU whose compressed tiles were checked (0: none yet) and the verdict.
   int32_t tilesCheckedHdu = 0;
   bool tilesSound = false;
-  // Rice tiles of whole rows are decoded here, checked in the same pass; the library decodes
-  // (checked tiles) only what this does not take.
-  FitsRiceTiles riceTiles;
+  // Rice tiles of whole rows and gzip tiles are decoded here, checked in the same pass, each
+  // once for a frame; the library decodes (checked tiles) only what this does not take.
+  FitsTiles tiles;
+  // Tests: false leaves every tile to the library.
+  static inline bool decodeTiles = true;
   // Set by ReadFrame for uncompressed 16-bit data that the scale it set leaves as stored but
   // for the sign bit: where the HDU's data start and the zero (32768 or 0; -1: the library
   // converts). Unsigned 16-bit reads then take the stored bytes and convert them in one pass.
@@ -130,9 +132,9 @@ private:
   bool DropDecompressedTiles(int &st);
   // Whether CFITSIO may decompress the current HDU; checked once per HDU.
   bool TilesAreSound();
-  // Whether the current HDU's tiles are decoded by riceTiles.
-  bool OwnTiles() const { return hdu != 0 && tilesCheckedHdu == hdu && riceTiles.Active(); }
-  // The library takes over a HDU riceTiles met a tile it does not decode in: checked first.
+  // Whether the current HDU's tiles are decoded by `tiles`.
+  bool OwnTiles() const { return hdu != 0 && tilesCheckedHdu == hdu && tiles.Active(); }
+  // The library takes over a HDU `tiles` met a tile it does not decode in: checked first.
   bool LeaveOwnTiles();
   // n values from element `first` (1-based) as the library reads them as V with the scale
   // set, undefined ones as NaN; the status afterwards as CFITSIO's.

@@ -1,7 +1,7 @@
 #include "image/files/fits_tile_check.h"
 
 #include "image/files/fits_file_bytes.h"
-#include "image/files/fits_rice_tiles.h"
+#include "image/files/fits_tiles.h"
 #include "image/files/format_libraries.h"
 #include "image/files/reader_support.h"
 
@@ -715,11 +715,11 @@ bool TileCellsAreBounded(fitsfile *f, FitsFileBytes &bytes) {
 // CFITSIO reads each tile's cell as long as its descriptor says, whatever the type, so cells
 // longer than their tile can need are refused first (CellsAreBounded). It sizes its buffer for a
 // gzip-compressed tile by the stream's own trailer and inflates on past it; so each gzip stream
-// is inflated here, bounded by its tile. The library fails on a gzip tile of other than 1, 2, 4
-// or 8 bytes a pixel without freeing its bytes; and it takes the tiles of a float image kept
-// unquantised (quantise level 9999) for floats, or for doubles whatever they decode to: two bytes
-// a pixel would be read eight bytes a pixel out of a buffer of four. The tiles of the column kept
-// for tiles that could not be quantised hold no more than their pixels at 8 bytes.
+// is inflated here, bounded by its tile, and must give its pixels in the values its writers make
+// (GzipTileValueBytes): the library takes a tile's values by the size it inflates to (it fails on
+// other sizes without freeing its bytes, reads a byte tile of a 16-bit image from a buffer of
+// another size, and two bytes a pixel of a lossless float image as doubles). The tiles of the
+// column kept for tiles that could not be quantised hold no more than their pixels at 8 bytes.
 bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
   int st = 0;
   if (!Fits().isCompressedImage(f, &st))
@@ -732,8 +732,6 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
   const FITSfile &hdu = *f->Fptr;
   const int type = hdu.compress_type, column = hdu.cn_compressed;
   const bool gzip = type == GZIP_1 || type == GZIP_2, rice = type == RICE_1, plio = type == PLIO_1;
-  constexpr float kKeptWhole = 9999;
-  const bool keptWhole = hdu.quantize_level == kKeptWhole && hdu.zbitpix == FLOAT_IMG;
   const int blockSize = hdu.rice_blocksize, bytePix = hdu.rice_bytepix;
   const int cellBytes = plio ? 2 : 1;
   const uint64_t tilePixels = CompressedTilePixels(f);
@@ -760,9 +758,9 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
       return false;
     uint64_t decoded = 0;
     if (length > 0 && gzip) { // an empty cell means the tile is kept in another column
-      if (!GzipCellInflates(table, offset, length, pixels * 8, decoded, gzipBuffers) ||
-          (decoded != pixels * 4 && decoded != pixels * 8 &&
-           (keptWhole || (decoded != pixels && decoded != pixels * 2))))
+      const uint64_t size = pixels * static_cast<uint64_t>(GzipTileValueBytes(hdu));
+      if (size == 0 || !GzipCellInflates(table, offset, length, size, decoded, gzipBuffers) ||
+          decoded != size)
         return false;
     } else if (length > 0 && type == HCOMPRESS_1) {
       uint8_t head[kHcompressSizeBytes] = {};

@@ -3,7 +3,7 @@
 // decoder notices the end of a tile's bytes only after each block, and its PLIO decoder reads as
 // far as a tile's own header says, so a damaged tile makes them read far past its buffer; each
 // RICE_1 and PLIO_1 tile is therefore walked first as the decoder walks it. Rice tiles of whole
-// rows the reader decodes itself, checked in the same walk (fits_rice_tiles.h).
+// rows and gzip tiles the reader decodes itself, checked in the same pass (fits_tiles.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,10 +30,10 @@ bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 
 // Whether the tiles' cells of the current HDU are as TileCellsAreBounded asks, every RICE_1 and
 // PLIO_1 tile decodes within its bytes, every HCOMPRESS_1 tile's stream gives the tile's size and
-// every gzip-compressed tile's stream inflates, within what its tile can take, to a size the
-// tile's pixels make; true for images that are not tile-compressed. `bytes` holds the file the
-// library has open: the table rows and tile bytes the checks read come from there and are
-// vouched for.
+// every gzip-compressed tile's stream inflates, within what its tile can take, to its pixels in
+// the values its writers make (GzipTileValueBytes); true for images that are not tile-compressed.
+// `bytes` holds the file the library has open: the table rows and tile bytes the checks read come
+// from there and are vouched for.
 bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);
 
 // The most a sound cell of a tile of `pixels` can hold in the current HDU's compression, in the

@@ -1229,6 +1229,27 @@ TEST(FitsReader, TilesOfOneColumnAreReadWithinABoundOfMemory) {
   });
 }
 
+TEST(FitsReader, TilesOfOneColumnTheLibraryDecodesAreReadWithinABoundOfMemory) {
+  // Tiles a column wide read through the library: runs of rows would keep every tile of the
+  // frame decompressed in the library beside the run, strips of whole tile columns whose tiles
+  // were not dropped after each would leave them all there by the end.
+  const long w = 2000, h = 4000;
+  const std::string name = TempPath("column_tiles_library.fits");
+  ASSERT_TRUE(WriteFitsFileApart(
+      name,
+      {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true},
+      [](long long k) { return 100.0 + static_cast<double>(k % 4999); }));
+  // The picture and its samples take 80 MB, a strip and the library's copy of its tiles 8 MB;
+  // every tile of the frame kept by the library 32 MB more.
+  const bool decodeTiles = FitsReader::decodeTiles;
+  FitsReader::decodeTiles = false;
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(100u << 20), [&] {
+    Reading r(false);
+    return ReadFrameOf(name, {}, false, r) && r.it.array;
+  });
+  FitsReader::decodeTiles = decodeTiles;
+}
+
 TEST(FitsReader, TilesOfOneColumnAreEachReadOnce) {
   // Runs of a few rows made the library walk every tile column for each run, once to find
   // whether the frame lies in 0..1 and again to read it: a frame of many short columns took

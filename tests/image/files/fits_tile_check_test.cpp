@@ -1108,10 +1108,60 @@ TEST(FitsTileCheck, GzipTilesAreInflatedWithinTheirTile) {
     out.write(reinterpret_cast<const char *>(bomb.data()),
               static_cast<std::streamsize>(bomb.size()));
   }
-  // The cell is within what a tile of 8 MB may take; its stream is not.
-  EXPECT_EQ(TileVerdicts(grown.name), std::make_pair(true, false));
-  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(512u << 20, 20, 60),
+  // The cell is within what a tile of 8 MB may take; its stream is not. Inflated on to its end
+  // (seconds), it would still be refused: the inflating stops where the tile is full, on the
+  // reader's own decoding and on the check before the library's.
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(512u << 20, 3, 60),
+                          [&] { return TileVerdicts(grown.name) == std::make_pair(true, false); });
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(512u << 20, 3, 60),
                           [&] { return FirstFramePixels(grown.name).empty(); });
+}
+
+TEST(FitsTileCheck, GzipStreamsEndingBeforeTheirCellAreRefused) {
+  // The library takes a cell's last bytes as the stream's trailer: a stream followed by other
+  // bytes in its cell is not what it inflates.
+  const std::string good = TempPath("short_stream_good.fits");
+  WriteFitsFile(good, {.bitpix = 16, .axes = {60, 20}, .compression = GZIP_2, .tile = {60, 4}},
+                [](long long k) { return double(k % 700); });
+  ASSERT_EQ(TileVerdicts(good), std::make_pair(true, true));
+  ASSERT_EQ(FirstFramePixels(good).size(), 60u * 20u);
+  bool last = false;
+  const GrownHeap grown =
+      GrowHeap(good, TempPath("short_stream.fits"), 8,
+               [&](long long row, uint32_t length, uint32_t offset, uint32_t extraAt) {
+                 // The last stream runs on into the zeros after it.
+                 const bool lastRow = row == 5 && offset + length == extraAt;
+                 last = last || lastRow;
+                 return std::pair{lastRow ? length + 8 : length, offset};
+               });
+  ASSERT_TRUE(last);
+  ExpectRefusedBeforeDecompression(grown.name, 60 * 20);
+}
+
+TEST(FitsTileCheck, GzipTilesInflatingToOtherValuesThanTheImagesAreRefused) {
+  // The library takes a gzip tile's values by the size it inflates to: a tile of bytes in a
+  // 16-bit image it read from a buffer of another size (heap bytes that changed from read to
+  // read). A tile must inflate to its pixels in the image's values, as every writer makes it.
+  const struct {
+    int bitpix;
+    const char *as;
+  } cases[] = {{8, "16"}, {32, "16"}, {16, " 8"}, {16, "32"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.bitpix) + " as " + c.as);
+    const std::string good = TempPath("other_size_good.fits");
+    WriteFitsFile(good,
+                  {.bitpix = c.bitpix, .axes = {40, 30}, .compression = GZIP_1, .tile = {40, 5}},
+                  [](long long k) { return double(k % 100); });
+    ASSERT_EQ(TileVerdicts(good), std::make_pair(true, true));
+    Bytes bytes = ReadBytes(good);
+    const std::string key = "ZBITPIX =";
+    const auto card = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+    ASSERT_NE(card, bytes.end());
+    std::copy_n(c.as, 2, card + 28);
+    const std::string other = TempPath("other_size.fits");
+    WriteBytes(other, bytes);
+    ExpectRefusedBeforeDecompression(other, 40 * 30);
+  }
 }
 
 TEST(FitsTileCheck, TilesKeptInTheGzipColumnHoldValuesOfTheImagesType) {

@@ -1,0 +1,148 @@
+#pragma once
+// Tiles of a tile-compressed FITS image decoded here: RICE_1 tiles of whole rows, and GZIP_1 and
+// GZIP_2 tiles of any shape. The decoding is the check as well: a Rice walk refuses a tile whose
+// codes run past its bytes at the same point the tile check does, a gzip stream is inflated into
+// its tile's bytes and no further, and nothing of the tiles reaches CFITSIO, which would
+// otherwise decode them again. Each layer read is decoded once, tile by tile as the reads reach
+// its tiles, into a copy that the completeness check, the 0..1 scan and the read all take their
+// values from. Values come out as the library's reads give them (its scaling, dequantising and
+// dither, its undefined values); what this does not cover (Rice tiles narrower than the image,
+// tiles of more than one layer, 64-bit integers, tiles kept in the old column of unquantised
+// values) is left to the library.
+
+#include "base/array/large_buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <fitsio.h>
+
+struct libdeflate_decompressor;
+
+class FitsFileBytes;
+
+// Zero bytes a Rice stream must be followed by in memory: the walk loads eight bytes at a time.
+inline constexpr size_t kRicePadding = 16;
+
+// Decodes a Rice stream of `count` bytes (followed by kRicePadding zero bytes) into `pixels`
+// values of `bytePix` bytes (1, 2, any other value as 4) in blocks of `blockSize`, as the
+// library's decoder does: bytes as 0..255, 2-byte values signed, 4-byte ones as int32. `out`
+// may be null (only the walk). False when the codes need bits past the stream's end.
+bool DecodeRiceTile(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, int bytePix,
+                    int32_t *out);
+
+// The most bytes a Rice stream of `pixels` values of `bytePix` bytes in blocks of `blockSize` can
+// take as the writers' coder makes it: the first value stored raw, then per block its code
+// number and values of at most one bit more than raw (the coder codes a block raw when its
+// codes would take more). A longer cell holds bytes no decoder reads. 0 for no block size.
+uint64_t MaxRiceStreamBytes(int64_t pixels, int blockSize, int bytePix);
+
+// Bytes a pixel of the current HDU's gzip tiles inflate to, as its writers make them: the image's
+// integers, floats kept lossless, quantised floats as 32-bit integers. 0 for 64-bit integers,
+// whose tiles the library takes for doubles. The library takes a tile's values by the size it
+// inflates to, and reads a tile of another size as values of one type from a buffer of another.
+int GzipTileValueBytes(const FITSfile &hdu);
+
+// Inflates gzip streams of tiles, whole, its state kept from stream to stream.
+class GzipTileInflater {
+public:
+  GzipTileInflater() = default;
+  ~GzipTileInflater();
+  GzipTileInflater(const GzipTileInflater &) = delete;
+  GzipTileInflater &operator=(const GzipTileInflater &) = delete;
+
+  // Whether the stream of `count` bytes inflates to exactly `size` bytes into `out` and ends with
+  // its last byte (the library takes a cell's last bytes as the trailer), its checksums and
+  // length right as the library's inflating checks them. The inflating stops where `out` is
+  // full: a stream that would give more costs no more than its tile.
+  bool Inflate(const uint8_t *bytes, size_t count, uint8_t *out, size_t size);
+
+private:
+  libdeflate_decompressor *d_ = nullptr;
+};
+
+// What a read came to.
+enum class TileRead {
+  Done,
+  Damaged,   // a tile or its descriptor is unsound: a read error
+  NotHandled // a tile this does not decode: the library must read the HDU
+};
+
+class FitsTiles {
+public:
+  // Whether the current HDU of `file` is an image whose tiles this decodes; it then reads the
+  // tiles from `bytes` (the file the library has open), every cell bounded by its tile first.
+  bool Take(fitsfile *file, FitsFileBytes &bytes);
+  void Drop();
+  bool Active() const { return file_ != nullptr; }
+  // Frees the decoded layers; a later read decodes what it needs again.
+  void Forget();
+
+  // Decodes every tile of `count` layers from `layer` (counted over the HDU, 0-based).
+  TileRead DecodeLayers(int64_t layer, int64_t count);
+  // n values from element `first` (1-based, over the whole HDU) as the library's read of V
+  // (float or double) gives them with the scale currently set and undefined values as NaN.
+  template <class V> TileRead ReadValues(LONGLONG first, LONGLONG n, V *out);
+  // The same as samples T (uint16_t, int16_t, uint8_t) of an integer image, undefined values
+  // as 0 and values out of T's range clipped as a plain file's read clips them; `clipped` tells
+  // whether any was.
+  template <class T> TileRead ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clipped);
+
+private:
+  // What a tile decodes to, as its values are kept in the copy.
+  enum class Kind : uint8_t { Byte, Short, Int, Float, Double };
+  struct TileScale {
+    double scale = 1, zero = 0;
+    int32_t null = 0;
+  };
+  // A part of one tile in the rows read: `rows` of `columns` values, the tile's rows `stride`
+  // values apart in the copy and the frame's `width` apart in the output.
+  struct Span {
+    int64_t tile = 0;
+    const uint8_t *values = nullptr;
+    int64_t stride = 0, rows = 0, columns = 0;
+    int64_t to = 0;     // the output's index of the first value
+    int64_t offset = 0; // the tile's pixel the span starts at
+    bool raw = false;   // kept whole, unquantised, in the gzip column
+  };
+  struct Layer {
+    int64_t index = -1;
+    uint64_t used = 0;
+    LargeVector<uint8_t> values;
+    std::vector<uint8_t> state; // per tile: 0 not decoded, 1 decoded, 2 decoded raw
+  };
+
+  bool TakeGeometry(const FITSfile &hdu);
+  TileRead LayerOf(int64_t layer, Layer *&out);
+  // Decodes tile `tile` (0-based over the HDU) of `layer` into its place unless it is there.
+  TileRead Load(Layer &layer, int64_t tile);
+  TileRead LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
+  TileRead LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw);
+  // Where tile `t` (within its layer) starts in the layer's copy, and its size.
+  void TilePlace(int64_t t, int64_t &start, int64_t &columns, int64_t &rows) const;
+  // False when the tile's scale or null value cannot be read (a column of text).
+  bool ScaleOf(int64_t tile, TileScale &s);
+  template <class F> TileRead ForEachSpan(LONGLONG first, LONGLONG n, F f);
+
+  fitsfile *file_ = nullptr;
+  FitsFileBytes *bytes_ = nullptr;
+  int compression_ = 0;
+  Kind kind_ = Kind::Int;
+  size_t valueBytes_ = 4;
+  int64_t width_ = 0, height_ = 0, tileColumns_ = 1, tileRows_ = 1;
+  int64_t tilesAcross_ = 1, tilesDown_ = 1, tilesPerLayer_ = 0, layers_ = 0, tiles_ = 0;
+  int column_ = 0, gzipColumn_ = 0, blockSize_ = 0, bytePix_ = 0;
+  int scaleColumn_ = 0, zeroColumn_ = 0, nullColumn_ = 0; // 0: the keywords' (or none)
+  double keyScale_ = 1, keyZero_ = 0;
+  bool quantised_ = true;                    // lossless floats are not
+  bool dither_ = false, zeroValues_ = false; // subtractive dither; its second method's zeros
+  int64_t ditherStart_ = 0;                  // the random table's entry for the first tile
+  bool checkNull_ = false;
+  int32_t null_ = 0;
+  bool floating_ = false;
+  uint64_t uses_ = 0;
+  std::vector<Layer> layerCopies_;
+  std::vector<uint8_t> stream_, shuffled_;
+  GzipTileInflater inflater_;
+};
