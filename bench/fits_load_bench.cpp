@@ -235,7 +235,7 @@ BENCHMARK(BM_FitsDescribeGrey)->Unit(benchmark::kMillisecond)->MinTime(1);
 void BM_FitsDescribeRice(benchmark::State &state) { DescribeAgainstLoad(state, RiceFile()); }
 BENCHMARK(BM_FitsDescribeRice)->Unit(benchmark::kMillisecond)->MinTime(1);
 
-void BM_FitsDescribeGzip(benchmark::State &state) { DescribeAgainstLoad(state, GzipFile()); }
+void BM_FitsDescribeGzip(benchmark::State &state) { DescribeAgainstLoad(state, GzipFile(GZIP_2, false)); }
 BENCHMARK(BM_FitsDescribeGzip)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 // A grey 32-bit float frame of 6000 x 6000 values in 0..1 (a gradient with some noise), GZIP_1

@@ -1276,8 +1276,9 @@ TEST(FitsTileCheck, FilesOfRealWritersAreTaken) {
     EXPECT_EQ(TileVerdicts(out), std::make_pair(true, true));
     const std::vector<uint64_t> pixels = FirstFramePixels(out);
     EXPECT_EQ(pixels.size(), size_t(kW * kH));
-    if (c.lossless)
+    if (c.lossless) {
       EXPECT_TRUE(pixels == FirstFramePixels(c.from));
+    }
   }
   if (!astropy)
     return;

@@ -495,8 +495,9 @@ TEST(FitsTiles, GzipStreamsInflateExactlyToTheirTile) {
     const size_t count = std::string(c.what) == "cut short" ? c.stream.size() - 9 : c.stream.size();
     std::vector<uint8_t> out(c.size);
     EXPECT_EQ(inflater.Inflate(c.stream.data(), count, out.data(), out.size()), c.sound);
-    if (c.sound)
+    if (c.sound) {
       EXPECT_EQ(out, data);
+    }
   }
 }
 

@@ -634,8 +634,9 @@ TEST(AndorFiles, DescriptionRefusesAFrameTheFileDoesNotHold) {
     const bool described = ReadImageFileInfo(info, name.c_str(), frame, 1);
     EXPECT_EQ(described, LoadImageFile(loaded, name.c_str(), frame, true, 1)) << frame;
     EXPECT_EQ(described, frame == 2);
-    if (!described)
+    if (!described) {
       EXPECT_STREQ(info.error.text, loaded.error.text);
+    }
   }
 }
 

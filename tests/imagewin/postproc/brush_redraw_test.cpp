@@ -198,10 +198,12 @@ TEST_F(BrushRedrawTest, AStepRedrawsTheDiscAloneAndLeavesTheWholeRendersPicture)
       v->SetViewFlags(kViewZoomToWindow, false);
     Paint(*v);
     v->ScrollTo(c.scroll.x, c.scroll.y);
-    if (c.scroll.x)
+    if (c.scroll.x) {
       EXPECT_GT(v->ScrollPosition().x, 0);
-    if (c.scroll.y)
+    }
+    if (c.scroll.y) {
       EXPECT_GT(v->ScrollPosition().y, 0);
+    }
     BitmapView::BrushSettings() = ManualBackgroundSettings{20, {4, 4, 4}, c.radius, 0};
     v->SetMouseMode(32);
     // The first stroke switches the dark subtraction on: a whole render.
