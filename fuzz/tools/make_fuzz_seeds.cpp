@@ -34,6 +34,7 @@
 #include "diagram/support/full_diagram.h"
 #include "diagram/support/plot_file.h"
 #include "image/files/support/fits_cards.h"
+#include "image/files/support/hcompress_tiles.h"
 #include "image/video/support/ljpeg_encoder.h"
 #include "image/video/support/mlv_writer.h"
 #include "platform/avi_test_writer.h"
@@ -1015,6 +1016,38 @@ void HostileTileSeeds() {
   }
 }
 
+// HCOMPRESS tiles a pixel high or wide, which the library's writer never makes: one whose empty
+// quadrants carry a bit plane (the decoder writes past its scratch buffer there), one whose do
+// not, and a stream cut inside its header.
+void ThinHcompressSeeds() {
+  using imagefiles_test::HcompressStream;
+  struct Seed {
+    const char *name;
+    long width, height, tileWidth, tileHeight;
+    Bytes stream;
+  };
+  Bytes cut = HcompressStream(4, 64, {0, 0, 0}, {});
+  cut.resize(24);
+  const Seed seeds[] = {
+      {"hcompress_row_tiles_planes_in_empty_quadrant.fits", 400, 2, 400, 1,
+       HcompressStream(1, 400, {0, 0, 1}, {0xFF, 0x80, 0x00})},
+      {"hcompress_column_tiles_planes_in_empty_quadrant.fits", 2, 400, 1, 400,
+       HcompressStream(400, 1, {0, 1, 0}, {0xFF, 0xBF, 0xE0, 0x00})},
+      {"hcompress_row_tiles_no_planes_in_empty_quadrants.fits", 400, 2, 400, 1,
+       HcompressStream(1, 400, {0, 0, 0}, {0x00, 0x00})},
+      {"hcompress_stream_cut_in_header.fits", 64, 8, 64, 4, cut},
+  };
+  for (const Seed &s : seeds) {
+    const std::string path = Scratch(s.name);
+    if (imagefiles_test::WriteHcompressTiles(path, s.width, s.height, s.tileWidth, s.tileHeight,
+                                             s.stream))
+      PutBothFits(s.name, ReadAll(path));
+    else
+      std::fprintf(stderr, "FITS seed %s: not written\n", s.name);
+    std::remove(path.c_str());
+  }
+}
+
 // The compressed seeds above with each column and keyword the library's tile reader reads besides
 // the compressed cells: a tile kept in the column UNCOMPRESSED_DATA, its compressed cell empty
 // (every compression type, quantising method and tile shape); a ZBLANK column in the integer
@@ -1496,6 +1529,7 @@ int main(int argc, char **argv) {
   FitsAndTiff();
   CompressedFitsSeeds();
   HostileTileSeeds();
+  ThinHcompressSeeds();
   TileColumnSeeds();
   RiceTileSeeds();
   FileNames();

@@ -384,15 +384,21 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
 }
 
 bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
-  // After the two bytes of the magic number, the width and height as big-endian 32-bit words.
-  if (count < kHcompressSizeBytes)
+  // After the two bytes of the magic number, the sizes as big-endian 32-bit words (the slower
+  // axis first), the scale, the sum of the pixels as a 64-bit word, then the bit planes of the
+  // first quadrant, of the two mixed ones and of the last.
+  if (count < kHcompressHeadBytes)
     return false;
   const auto size = [&](size_t at) {
     return int64_t{static_cast<int32_t>(uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
                                         uint32_t{bytes[at + 2]} << 8 | bytes[at + 3])};
   };
   const int64_t nx = size(2), ny = size(6);
-  return nx >= 1 && ny >= 1 && nx * ny == pixels;
+  if (nx < 1 || ny < 1 || nx * ny != pixels)
+    return false;
+  // A side of one pixel leaves the mixed quadrants or the last without pixels.
+  const uint8_t mixedPlanes = bytes[23], lastPlanes = bytes[24];
+  return (nx > 1 && ny > 1) || (mixedPlanes == 0 && lastPlanes == 0);
 }
 
 uint64_t CompressedTilePixels(fitsfile *f) {
@@ -763,7 +769,7 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
           decoded != size)
         return false;
     } else if (length > 0 && type == HCOMPRESS_1) {
-      uint8_t head[kHcompressSizeBytes] = {};
+      uint8_t head[kHcompressHeadBytes] = {};
       if (!table.Read(offset, 0, std::min<LONGLONG>(length, sizeof head), head) ||
           !HcompressTileIsSound(head, std::min<size_t>(static_cast<size_t>(length), sizeof head),
                                 static_cast<int64_t>(pixels)))

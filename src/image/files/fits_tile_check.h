@@ -23,9 +23,13 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
 // header gives, whatever the cell holds.
 bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 
-// Whether an Hcompress stream of `count` bytes gives a width and height (which the library's
-// decoder takes from the stream and writes as many pixels by) that make the tile's `pixels`.
-inline constexpr size_t kHcompressSizeBytes = 10; // magic number, width, height
+// Whether an Hcompress stream of `count` bytes holds the whole header the library's decoder
+// reads unchecked, and gives a width and height (which the decoder takes from the stream and
+// writes as many pixels by) that make the tile's `pixels`. The decoder splits the tile into four
+// quadrants; one of a tile a single pixel high or wide has no pixels, and decoding bit planes
+// into it writes past the decoder's scratch buffer. Writers make no such tile (none narrower than
+// four pixels); one whose empty quadrants carry no bit planes decodes safely and is taken.
+inline constexpr size_t kHcompressHeadBytes = 25; // magic, sizes, scale, sum, bit planes
 bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 
 // Whether the tiles' cells of the current HDU are as TileCellsAreBounded asks, every RICE_1 and

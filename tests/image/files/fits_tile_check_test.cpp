@@ -4,6 +4,7 @@
 #include "image/files/image_file_read.h"
 
 #include "fits_test_util.h"
+#include "image/files/support/hcompress_tiles.h"
 #include "support/child_limits.h"
 
 #include <zlib.h>
@@ -762,6 +763,47 @@ TEST(FitsTileCheck, HcompressStreamsOfAnotherSizeThanTheirTileAreRefused) {
     std::remove(name.c_str());
   }
   std::remove(good.c_str());
+}
+
+TEST(FitsTileCheck, HcompressTilesOfOnePixelAcrossDecodeOnlyWithoutPlanesInTheirEmptyQuadrants) {
+  // The decoder splits a tile into four quadrants; for a tile one pixel high or wide two of them
+  // are empty, and its scratch buffer for them holds nothing. A bit plane coded as a quadtree
+  // there (the nybble 0xF, then a code of zero: 1111 111110) writes past that buffer, about
+  // 10000 bytes here; the process died. The bits end with the end nybble 0000.
+  struct Case {
+    const char *what;
+    long width, height, tileWidth, tileHeight;
+    Bytes stream;
+    bool read;
+  };
+  const Case cases[] = {
+      {"a row, a plane in its empty last quadrant", 40000, 2, 40000, 1,
+       HcompressStream(1, 40000, {0, 0, 1}, {0xFF, 0x80, 0x00}), false},
+      {"a column, a plane in its empty mixed quadrant", 2, 40000, 1, 40000,
+       HcompressStream(40000, 1, {0, 1, 0}, {0xFF, 0xBF, 0xE0, 0x00}), false},
+      {"a row, planes only where it has pixels", 40000, 2, 40000, 1,
+       HcompressStream(1, 40000, {0, 0, 0}, {0x00, 0x00}), true},
+      {"a tile of four rows, cut inside the header", 64, 8, 64, 4,
+       [] {
+         Bytes s = HcompressStream(4, 64, {0, 0, 0}, {});
+         s.resize(24);
+         return s;
+       }(),
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = TempPath("hcompress_thin.fits");
+    ASSERT_TRUE(WriteHcompressTiles(name, c.width, c.height, c.tileWidth, c.tileHeight, c.stream));
+    const size_t pixels = static_cast<size_t>(c.width * c.height);
+    if (c.read) {
+      EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20),
+                              [&] { return FirstFramePixels(name).size() == pixels; });
+    } else {
+      ExpectRefusedBeforeDecompression(name, pixels);
+    }
+    std::remove(name.c_str());
+  }
 }
 
 // The image list's description of a file refuses what the load's checks refuse, with the load's
