@@ -53,6 +53,20 @@ def wait_new_window(before, why):
     fail(why)
 
 
+def settled_geometry(window):
+    """The window's place once it has kept it for a moment: a loaded machine may lay a new dialog
+    out again after it is shown, and a click aimed by its first size misses its controls."""
+    end = time.monotonic() + WAIT
+    last = geometry(window)
+    while time.monotonic() < end:
+        time.sleep(0.3)
+        now = geometry(window)
+        if now == last:
+            return now
+        last = now
+    fail("the window did not keep its place: %s" % (last,))
+
+
 def wait_closed(window, why):
     end = time.monotonic() + WAIT
     while time.monotonic() < end:
@@ -101,7 +115,7 @@ def road(program, scratch):
         focus(dialog)
         key("ctrl+a")
         xdo("type", "--delay", "2", os.path.join(out, "konvert"))
-        dx, dy, dw, dh = geometry(dialog)
+        dx, dy, dw, dh = settled_geometry(dialog)
         shown = windows()
         click(dx + dw // 2, dy + dh - 22)  # the type list, the dialog's lowest row
         popup = wait_new_window(shown, "a click on the type list did not open it")
