@@ -74,12 +74,20 @@ Rect MdiFramePeer::OuterRect() const {
 }
 
 void MdiFramePeer::SetOuterRect(const Rect &rect) {
-  // Qt sizes a window's client area and places its frame (with the margins just read).
   const QMargins m = FrameMargins();
+  placedWith_ = m;
   QWidget *w = Widget();
-  w->resize(std::max(rect.Width() - m.left() - m.right(), 0),
-            std::max(rect.Height() - m.top() - m.bottom(), 0));
-  w->move(rect.left, rect.top);
+  const int width = std::max(rect.Width() - m.left() - m.right(), 0);
+  const int height = std::max(rect.Height() - m.top() - m.bottom(), 0);
+  if (m.isNull()) {
+    // Not framed yet: Qt places the frame once it is there.
+    w->resize(width, height);
+    w->move(rect.left, rect.top);
+  } else {
+    // The client area placed with the margins just read: a move of the frame goes by the
+    // widget's copy of them.
+    w->setGeometry(rect.left + m.left(), rect.top + m.top(), width, height);
+  }
   if (InNormalState()) {
     normal_ = rect;
     normalKnown_ = true;
@@ -102,10 +110,11 @@ void MdiFramePeer::NoteNormalRect() {
     return;
   if (placeDue_ && Framed()) {
     // The window manager may report the new frame before or after the window's new size, and
-    // its margins late: the place is made again until the window is seen at it, a few times at
-    // most (a window manager may keep the window from a place).
+    // its margins late: a place made with margins that have changed since is made again, a few
+    // times at most. One that the window manager changed with the same margins stays its own.
     constexpr int kPlaceTries = 3;
-    if (OuterRect() != normal_ && placeTries_ < kPlaceTries) {
+    if (OuterRect() != normal_ && placeTries_ < kPlaceTries &&
+        (placeTries_ == 0 || FrameMargins() != placedWith_)) {
       ++placeTries_;
       // Through the window, which hears of its new size as of any other placing.
       const Handle h = Owner().GetHandle();

@@ -49,6 +49,7 @@ private:
   bool notePending_ = false;
   bool placeDue_ = false;
   int placeTries_ = 0;
+  QMargins placedWith_; // of the last place made
 };
 
 class MdiAreaPeer : public WindowPeer {
