@@ -16,6 +16,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -50,16 +53,48 @@ bool MdiFramePeer::InNormalState() const {
            (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
-bool MdiFramePeer::Framed() const { return Widget()->frameGeometry() != Widget()->geometry(); }
+QMargins MdiFramePeer::FrameMargins() const {
+  // The window's own margins, read again once the window manager changed them: the widget's
+  // are updated only when it next moves or resizes, so that right after a change of state they
+  // can still be those of the maximised frame (without borders).
+  const QWidget *w = Widget();
+  if (const QWindow *window = w->windowHandle(); window && w->isVisible())
+    return window->frameMargins();
+  const QRect f = w->frameGeometry(), g = w->geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+bool MdiFramePeer::Framed() const { return !FrameMargins().isNull(); }
+
+Rect MdiFramePeer::OuterRect() const {
+  const QRect g = Widget()->geometry();
+  const QMargins m = FrameMargins();
+  return {g.left() - m.left(), g.top() - m.top(), g.left() + g.width() + m.right(),
+          g.top() + g.height() + m.bottom()};
+}
 
 void MdiFramePeer::SetOuterRect(const Rect &rect) {
-  WindowPeer::SetOuterRect(rect);
+  const QMargins m = FrameMargins();
+  placedWith_ = m;
+  QWidget *w = Widget();
+  const int width = std::max(rect.Width() - m.left() - m.right(), 0);
+  const int height = std::max(rect.Height() - m.top() - m.bottom(), 0);
+  if (m.isNull()) {
+    // Not framed yet: Qt places the frame once it is there.
+    w->resize(width, height);
+    w->move(rect.left, rect.top);
+  } else {
+    // The client area placed with the margins just read: a move of the frame goes by the
+    // widget's copy of them.
+    w->setGeometry(rect.left + m.left(), rect.top + m.top(), width, height);
+  }
   if (InNormalState()) {
     normal_ = rect;
     normalKnown_ = true;
     // Before a window manager has framed the window its frame is not known: the client area
-    // took the whole size, and the place is made again once the frame is there.
-    placeDue_ = !Framed();
+    // took the whole size, and the place is made again once the frame is there. A place made
+    // is due until the window is seen there.
+    placeDue_ = placeDue_ || !Framed();
   }
 }
 
@@ -74,26 +109,36 @@ void MdiFramePeer::NoteNormalRect() {
   if (!InNormalState() || !Widget()->isVisible())
     return;
   if (placeDue_ && Framed()) {
+    // The window manager may report the new frame before or after the window's new size, and
+    // its margins late: a place made with margins that have changed since is made again, a few
+    // times at most. One that the window manager changed with the same margins stays its own.
+    constexpr int kPlaceTries = 3;
+    if (OuterRect() != normal_ && placeTries_ < kPlaceTries &&
+        (placeTries_ == 0 || FrameMargins() != placedWith_)) {
+      ++placeTries_;
+      // Through the window, which hears of its new size as of any other placing.
+      const Handle h = Owner().GetHandle();
+      const Rect place = normal_;
+      Runtime::Get().Guarded([h, place] {
+        if (Window *w = Window::FromHandle(h))
+          w->MoveWindow(place);
+      });
+      return;
+    }
     placeDue_ = false;
-    // Through the window, which hears of its new size as of any other placing.
-    const Handle h = Owner().GetHandle();
-    const Rect place = normal_;
-    Runtime::Get().Guarded([h, place] {
-      if (Window *w = Window::FromHandle(h))
-        w->MoveWindow(place);
-    });
-    return;
+    placeTries_ = 0;
   }
   normal_ = OuterRect();
   normalKnown_ = true;
 }
 
 bool MdiFramePeer::TranslateEvent(QEvent *e) {
-  if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !notePending_ &&
-      InNormalState() && Widget()->isVisible()) {
-    // A window manager that maximises the frame may report the new size before the new state:
-    // the place is taken once the events of that change are through, and only when the frame is
-    // still in its normal state then.
+  const QEvent::Type type = e->type();
+  if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange) &&
+      !notePending_ && InNormalState() && Widget()->isVisible()) {
+    // A window manager that maximises the frame may report the new size before the new state,
+    // and one that restores it the new place before the new state: the place is taken once the
+    // events of that change are through, and only when the frame is in its normal state then.
     notePending_ = true;
     QWidget *w = Widget();
     QTimer::singleShot(0, w, [w] {

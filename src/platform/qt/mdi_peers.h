@@ -10,6 +10,7 @@
 #include "platform/qt/window_peer.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -27,6 +28,7 @@ public:
   detail::QtMenuBar &Bar() { return bar_; }
   detail::QtMenuBar *MenuBar() override { return &bar_; }
   void Show(int command) override;
+  Rect OuterRect() const override;
   void SetOuterRect(const Rect &rect) override;
   // The frame's outer rectangle in its normal state (MdiFrame::GetRestoredRect).
   Rect NormalRect() const;
@@ -36,6 +38,7 @@ protected:
 
 private:
   bool InNormalState() const;
+  QMargins FrameMargins() const;
   bool Framed() const;
   void NoteNormalRect();
   detail::QtMenuBar bar_;
@@ -45,6 +48,8 @@ private:
   bool normalKnown_ = false;
   bool notePending_ = false;
   bool placeDue_ = false;
+  int placeTries_ = 0;
+  QMargins placedWith_; // of the last place made
 };
 
 class MdiAreaPeer : public WindowPeer {
