@@ -484,7 +484,11 @@ void FitsTiles::Forget() {
 }
 
 void FitsTiles::TilePlace(int64_t t, int64_t &start, int64_t &columns, int64_t &rows) const {
-  const int64_t down = t / tilesAcross_, across = t % tilesAcross_;
+  TilePlace(t / tilesAcross_, t % tilesAcross_, start, columns, rows);
+}
+
+void FitsTiles::TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
+                          int64_t &rows) const {
   rows = std::min(tileRows_, height_ - down * tileRows_);
   columns = std::min(tileColumns_, width_ - across * tileColumns_);
   // A row of tiles takes its rows of the layer, each tile a block of them after the other.
@@ -698,7 +702,7 @@ template <class F> TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, F
         if (copy->state[static_cast<size_t>(t)] == 0)
           continue; // its decoding writes it
         int64_t start = 0, columns = 0, tileRows = 0;
-        TilePlace(t, start, columns, tileRows);
+        TilePlace(down, a, start, columns, tileRows);
         const uint8_t *p =
             copy->values.data() +
             static_cast<size_t>(start + (row - down * tileRows_) * columns) * valueBytes_;
@@ -711,7 +715,7 @@ template <class F> TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, F
       if ((r = Load(*copy, tile)) != TileRead::Done)
         return r;
       int64_t start = 0, columns = 0, tileRows = 0;
-      TilePlace(t, start, columns, tileRows);
+      TilePlace(down, across, start, columns, tileRows);
       const int64_t left = across * tileColumns_;
       const int64_t s0 = std::max(c0, left), s1 = std::min(c1, left + columns);
       Span span;
