@@ -23,6 +23,11 @@
 
 namespace {
 
+// How far ahead the lines of narrow tiles are asked for: tiles, and bytes of each at most (the
+// processor's own prefetching follows longer runs).
+constexpr int64_t kPrefetchTiles = 8;
+constexpr int64_t kPrefetchBytes = 4096;
+
 // Big-endian 64 bits from p.
 inline uint64_t Load64(const uint8_t *p) {
   uint64_t v = 0;
@@ -479,7 +484,11 @@ void FitsTiles::Forget() {
 }
 
 void FitsTiles::TilePlace(int64_t t, int64_t &start, int64_t &columns, int64_t &rows) const {
-  const int64_t down = t / tilesAcross_, across = t % tilesAcross_;
+  TilePlace(t / tilesAcross_, t % tilesAcross_, start, columns, rows);
+}
+
+void FitsTiles::TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
+                          int64_t &rows) const {
   rows = std::min(tileRows_, height_ - down * tileRows_);
   columns = std::min(tileColumns_, width_ - across * tileColumns_);
   // A row of tiles takes its rows of the layer, each tile a block of them after the other.
@@ -679,12 +688,34 @@ template <class F> TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, F
     TileRead r = LayerOf(layer, copy);
     if (r != TileRead::Done)
       return r;
-    for (int64_t across = c0 / tileColumns_; across * tileColumns_ < c1; ++across) {
+    // Tiles narrower than a cache line (tiles of a column, say): each span is a few lines of
+    // the copy far from the last span's, which the processor cannot foresee, and walked one
+    // after another every span waits for its lines from memory in turn. The lines of the spans
+    // a few tiles ahead are asked for while this one is walked. (Written out here: a function
+    // that does nothing but prefetch is taken for one without effect and its calls dropped.)
+    const bool narrow = rows > 1 && tileColumns_ * static_cast<int64_t>(valueBytes_) < 64;
+    const int64_t firstAcross = c0 / tileColumns_;
+    for (int64_t across = firstAcross; across * tileColumns_ < c1; ++across) {
+      for (int64_t a = across == firstAcross ? across : across + kPrefetchTiles;
+           narrow && a <= across + kPrefetchTiles && a * tileColumns_ < c1; ++a) {
+        const int64_t t = down * tilesAcross_ + a;
+        if (copy->state[static_cast<size_t>(t)] == 0)
+          continue; // its decoding writes it
+        int64_t start = 0, columns = 0, tileRows = 0;
+        TilePlace(down, a, start, columns, tileRows);
+        const uint8_t *p =
+            copy->values.data() +
+            static_cast<size_t>(start + (row - down * tileRows_) * columns) * valueBytes_;
+        const int64_t bytes =
+            std::min(rows * columns * static_cast<int64_t>(valueBytes_), kPrefetchBytes);
+        for (int64_t k = 0; k < bytes + 63; k += 64)
+          __builtin_prefetch(p + std::min(k, bytes - 1));
+      }
       const int64_t t = down * tilesAcross_ + across, tile = layer * tilesPerLayer_ + t;
       if ((r = Load(*copy, tile)) != TileRead::Done)
         return r;
       int64_t start = 0, columns = 0, tileRows = 0;
-      TilePlace(t, start, columns, tileRows);
+      TilePlace(down, across, start, columns, tileRows);
       const int64_t left = across * tileColumns_;
       const int64_t s0 = std::max(c0, left), s1 = std::min(c1, left + columns);
       Span span;

@@ -121,6 +121,9 @@ private:
   TileRead LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw);
   // Where tile `t` (within its layer) starts in the layer's copy, and its size.
   void TilePlace(int64_t t, int64_t &start, int64_t &columns, int64_t &rows) const;
+  // The same for the tile `across` in the row of tiles `down` (no divisions: spans walk many).
+  void TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
+                 int64_t &rows) const;
   // False when the tile's scale or null value cannot be read (a column of text).
   bool ScaleOf(int64_t tile, TileScale &s);
   template <class F> TileRead ForEachSpan(LONGLONG first, LONGLONG n, F f);
